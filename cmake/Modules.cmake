@@ -1,0 +1,51 @@
+# One static library per module folder under src/, one test executable per
+# folder under tests/ that holds .cpp files. Sources are globbed so that a new
+# file needs no edit here.
+
+set(BRINDLE_PCH_HEADERS
+  <string> <vector> <map> <memory> <functional> <optional> <mutex> <chrono>
+  <QtCore/QObject> <QtCore/QString> <QtCore/QDateTime> <QtCore/QDate>)
+
+function(brindle_module target dir)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/src/${dir}/*.h)
+  set(cpps ${srcs})
+  list(FILTER cpps INCLUDE REGEX "\\.cpp$")
+  if(NOT cpps)
+    # A module whose folder holds no code yet still links as a name.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_precompile_headers(${target} PRIVATE ${BRINDLE_PCH_HEADERS})
+  set_property(GLOBAL APPEND PROPERTY BRINDLE_MODULES ${target})
+endfunction()
+
+# Adds every folder below tests/<dir> that holds .cpp files as one gtest
+# executable named after the folder path.
+function(brindle_tests dir)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  string(REPLACE "/" "_" name "${dir}")
+  string(TOLOWER "${name}" name)
+  set(target test_${name})
+  add_executable(${target} ${srcs})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock)
+  target_compile_definitions(${target} PRIVATE
+    BRINDLE_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
+    BRINDLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    BRINDLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> ${BRINDLE_PCH_HEADERS})
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the program and the tests need.
+# Idempotent: packages already present are skipped; nothing is downloaded
+# outside Debian's archive.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config git
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6-dev
+  qt6-translations-l10n qt6-l10n-tools libqt6opengl6-dev
+  qt6-qpa-plugins libgl-dev libxkbcommon-dev
+  libx11-dev libxtst-dev libxi-dev
+  nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev
+  libzstd-dev libmsgpack-cxx-dev zlib1g-dev
+  libxlsxwriter-dev libminizip-dev libavformat-dev libavcodec-dev libavutil-dev
+  libbackward-cpp-dev libdw-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  fonts-noto-cjk ca-certificates
+  xvfb xauth xdotool x11-apps imagemagick
+  python3 python3-cryptography python3-openpyxl python3-lunardate
+  ntfs-3g openssl sqlite3 ffmpeg
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

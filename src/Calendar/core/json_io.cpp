@@ -1,0 +1,121 @@
+#include "Calendar/core/json_io.h"
+
+#include "Calendar/core/atomic_file.h"
+
+#include <QFileInfo>
+
+namespace brindle {
+namespace {
+
+class JsonWriter {
+public:
+    explicit JsonWriter(const JsonFormat& format)
+        : format_(format), newline_(format.crlf ? "\r\n" : "\n") {}
+
+    std::string write(const Json& value)
+    {
+        out_.clear();
+        write_value(value, 0);
+        return std::move(out_);
+    }
+
+private:
+    void write_value(const Json& value, int depth)
+    {
+        if (value.is_object())
+            emit_container(value, depth, '{', '}', true);
+        else if (value.is_array())
+            emit_container(value, depth, '[', ']', false);
+        else
+            out_ += value.dump(-1, ' ', format_.ensure_ascii);
+    }
+
+    void emit_container(const Json& value, int depth, char open, char close, bool is_object)
+    {
+        out_ += open;
+        if (value.empty()) {
+            out_ += close;
+            return;
+        }
+        const bool spread = format_.indent >= 0;
+        bool first = true;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (!first)
+                out_ += spread ? "," : format_.item_separator;
+            first = false;
+            if (spread) {
+                out_ += newline_;
+                out_.append(static_cast<size_t>(format_.indent * (depth + 1)), ' ');
+            }
+            if (is_object) {
+                out_ += Json(it.key()).dump(-1, ' ', format_.ensure_ascii);
+                out_ += format_.key_separator;
+            }
+            write_value(it.value(), depth + 1);
+        }
+        if (spread) {
+            out_ += newline_;
+            out_.append(static_cast<size_t>(format_.indent * depth), ' ');
+        }
+        out_ += close;
+    }
+
+    const JsonFormat& format_;
+    std::string newline_;
+    std::string out_;
+};
+
+} // namespace
+
+std::string dump_json(const Json& value, const JsonFormat& format)
+{
+    return JsonWriter(format).write(value);
+}
+
+std::optional<Json> parse_json_bytes(const std::string& bytes)
+{
+    // The parser would skip a byte-order mark; such a file counts as unreadable.
+    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF
+        && static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF)
+        return std::nullopt;
+    Json value = Json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded())
+        return std::nullopt;
+    return value;
+}
+
+Json default_for_path(const QString& file_path)
+{
+    return file_path.endsWith(QLatin1String("config.json")) ? Json::object() : Json::array();
+}
+
+JsonLoadResult load_json_ex(const QString& file_path, const Json& default_value)
+{
+    if (!QFileInfo::exists(file_path))
+        return {default_value, JsonLoadStatus::Missing};
+    bool ok = false;
+    const QByteArray bytes = read_file_bytes(file_path, &ok);
+    if (ok) {
+        if (auto parsed = parse_json_bytes(bytes.toStdString()))
+            return {std::move(*parsed), JsonLoadStatus::Ok};
+    }
+    return {default_value, JsonLoadStatus::Unreadable};
+}
+
+Json load_json(const QString& file_path, const std::optional<Json>& default_value)
+{
+    return load_json_ex(file_path, default_value ? *default_value : default_for_path(file_path)).value;
+}
+
+void save_json(const QString& file_path, const Json& data)
+{
+    std::string text;
+    try {
+        text = dump_json(data);
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error(std::string("value has no JSON form: ") + e.what());
+    }
+    write_file_atomic(file_path, QByteArray::fromStdString(text));
+}
+
+} // namespace brindle

@@ -1,0 +1,37 @@
+#include "support/temp_data_dir.h"
+
+#include "Calendar/core/data_paths.h"
+
+#include <QFile>
+#include <stdexcept>
+
+namespace brindle::test {
+
+TempDataDir::TempDataDir()
+{
+    if (!dir_.isValid())
+        throw std::runtime_error("cannot create temporary data folder");
+    set_data_dir_override(dir_.path());
+}
+
+TempDataDir::~TempDataDir()
+{
+    set_data_dir_override(QString());
+}
+
+QByteArray read_bytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void write_bytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write test file");
+}
+
+} // namespace brindle::test
