@@ -1,16 +1,7 @@
-// The program: until the main window exists, start-up locates the data folder
-// and opens an empty frame so that the build can be run end to end.
-#include "Calendar/core/data_paths.h"
-
-#include <QApplication>
-#include <QLabel>
+// The program: one main window, one running copy per instance name.
+#include "Calendar/app/startup_sequence.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    brindle::DATA_DIR();
-    QLabel label(QStringLiteral("日历"));
-    label.resize(480, 320);
-    label.show();
-    return app.exec();
+    return brindle::run_brindle_calendar(argc, argv);
 }

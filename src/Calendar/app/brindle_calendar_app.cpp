@@ -1,0 +1,195 @@
+#include "Calendar/app/brindle_calendar_app.h"
+
+#include "Calendar/app/defer_queue.h"
+#include "Calendar/core/config.h"
+#include "Calendar/core/custom_festival_manager.h"
+#include "Calendar/core/console_diagnostic.h"
+#include "Calendar/core/data_paths.h"
+#include "Calendar/core/guarded_thread.h"
+#include "Calendar/core/holiday_manager.h"
+#include "Calendar/core/reminder_manager.h"
+#include "Calendar/core/safe_slot.h"
+#include "Calendar/core/task_manager.h"
+#include "Calendar/core/window_config.h"
+#include "cloud_guard/cloud_rate_limiter.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QTimer>
+
+namespace brindle {
+
+namespace {
+
+bool json_truthy(const Json& v)
+{
+    if (v.is_boolean())
+        return v.get<bool>();
+    if (v.is_number())
+        return v.get<double>() != 0.0;
+    if (v.is_string() || v.is_array() || v.is_object())
+        return !v.empty() && !(v.is_string() && v.get<std::string>().empty());
+    return false;
+}
+
+} // namespace
+
+BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
+    : QMainWindow(nullptr), features_(std::move(features))
+{
+    features_.complete();
+    defer_queue_ = new DeferQueue(this, [this] { return _closing; });
+
+    _in_startup = true;
+    config = std::make_unique<Config>();
+    try {
+        if (features_.backtest->present())
+            features_.backtest->set_default_cache_dir(QDir(DATA_DIR()).filePath(QStringLiteral("tickvault_cache")));
+    } catch (...) {
+    }
+    window_config = std::make_unique<WindowConfig>();
+    task_manager = std::make_unique<TaskManager>();
+    reminder_manager = std::make_unique<ReminderManager>();
+    festival_manager = std::make_unique<CustomFestivalManager>();
+    holiday_manager = std::make_unique<HolidayManager>([this] { features_.grid->refresh_calendar(); });
+
+    try {
+        _need_holiday = features_.holidays->should_auto_update();
+    } catch (...) {
+        _need_holiday = true;
+    }
+    if (_need_holiday) {
+        QTimer::singleShot(1500, this, safe_slot(QStringLiteral("BrindleCalendarApp._start_holiday_online_refresh"),
+                                                 [this] { features_.holidays->start_online_refresh(); }));
+    }
+
+    try {
+        _cloud_guard = std::make_unique<CloudRateLimiter>(CLOUD_GUARD_FILE(), nullptr,
+                                                          qEnvironmentVariable("CLOUD_GUARD_DISABLE") != "1");
+    } catch (...) {
+        _cloud_guard.reset();
+    }
+
+    const QDate today = QDate::currentDate();
+    current_year = today.year();
+    current_month = today.month();
+    calendar_cells.clear();
+    cell_layouts.clear();
+
+    _schedule_mode = false;
+    _schedule_running = false;
+    try {
+        if (features_.timetable->present())
+            _schedule_running = features_.timetable->load_running();
+    } catch (...) {
+        _schedule_running = false;
+    }
+
+    // No system frame: the window draws its own and handles move and resize.
+    setWindowFlags(Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground, true);
+    edge_width = 12;
+    setMouseTracking(true);
+    drag_pos.reset();
+    resize_edge.clear();
+    drag_start_pos.reset();
+    drag_start_geom.reset();
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+
+    _desktop_lock_active = false;
+    _desktop_native_state.reset();
+    _pinned_rect.reset();
+    _user_minimized = false;
+    _sunk_at = 0.0;
+    _tools_mode = false;
+
+    _create_media_thread();
+    _create_media_players();
+
+    _schedule_engine = false;
+    if (features_.timetable->present()) {
+        try {
+            _schedule_engine = features_.timetable->create_engine();
+        } catch (...) {
+            _schedule_engine = false;
+        }
+    }
+    if (_schedule_running && _schedule_engine)
+        _defer(2000, [this] { features_.timetable->autostart(); }, QStringLiteral("schedule_autostart"));
+
+    reminded_today.clear();
+    _task_reminded_check.clear();
+
+    set_window_icon();
+    setup_ui();
+    features_.tools->mem_release_maybe_autostart();
+    features_.hotkeys->setup_shortcuts();
+
+    const bool show_reminders = json_truthy(config->get("show_reminders_in_right", true));
+    if (reminder_container) {
+        reminder_container->setVisible(show_reminders);
+        if (!show_reminders)
+            reminder_container->hide();
+    }
+
+    load_window_geometry();
+    load_splitter_state();
+
+    features_.grid->refresh_calendar();
+    features_.reminders->start_reminder_checker();
+    features_.reminders->update_clock();
+    features_.reminders->check_reminders_on_startup();
+
+    const QDate now = QDate::currentDate();
+    if (year_combo)
+        year_combo->setCurrentText(QString::number(now.year()));
+    if (month_combo)
+        month_combo->setCurrentIndex(now.month() - 1);
+
+    countdown_remaining_seconds = 0;
+    countdown_timer = new QTimer(this);
+    connect(countdown_timer, &QTimer::timeout, this,
+            [slot = safe_slot(QStringLiteral("BrindleCalendarApp.update_countdown"),
+                              [this] { features_.reminders->update_countdown(); })]() mutable { slot(); });
+    countdown_running = false;
+    edge_highlight = nullptr;
+
+    features_.styles->apply_styles();
+    features_.grid->update_window_background();
+    features_.grid->update_lock_button();
+    features_.grid->ensure_desktop_lock_timer();
+
+    if (json_truthy(config->get("window_locked", false)))
+        QTimer::singleShot(500, this, [this] { features_.grid->apply_locked_state_on_startup(); });
+
+    _in_startup = false;
+}
+
+BrindleCalendarApp::~BrindleCalendarApp()
+{
+    // A window destroyed without being closed still must not leave its media
+    // thread running behind it.
+    _closing = true;
+    _stop_media_thread();
+}
+
+void BrindleCalendarApp::_defer(double ms, std::function<void()> fn, const QString& key)
+{
+    defer_queue_->_defer(ms, std::move(fn), key);
+}
+
+void BrindleCalendarApp::set_window_icon()
+{
+    try {
+        QGuiApplication::setDesktopFileName(QStringLiteral("BrindleCalendar.App"));
+        const QIcon icon = QApplication::windowIcon();
+        if (!icon.isNull() && !icon.availableSizes().isEmpty())
+            setWindowIcon(icon);
+    } catch (const std::exception& e) {
+        print_diagnostic_line(QStringLiteral("设置窗口图标失败: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace brindle

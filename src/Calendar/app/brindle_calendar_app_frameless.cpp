@@ -1,0 +1,210 @@
+// Move and resize of the frameless main window: a left press within
+// edge_width of an edge or corner resizes, a press on the title bar moves,
+// hovering an edge shows the resize cursor. A locked window does neither.
+#include "Calendar/app/brindle_calendar_app.h"
+
+#include "Calendar/core/config.h"
+#include "Calendar/core/widget_style_sheet.h"
+
+#include <QFrame>
+#include <QMouseEvent>
+
+namespace brindle {
+
+namespace {
+constexpr int MIN_WIDTH = 400;
+constexpr int MIN_HEIGHT = 200;
+} // namespace
+
+bool BrindleCalendarApp::_window_locked() const
+{
+    const Json v = config->get("window_locked", false);
+    return v.is_boolean() ? v.get<bool>() : (v.is_number() && v.get<double>() != 0.0);
+}
+
+QString BrindleCalendarApp::_get_resize_edge(const QPoint& pos) const
+{
+    const int x = pos.x();
+    const int y = pos.y();
+    const int e = edge_width;
+    const bool left = x <= e;
+    const bool right = x >= width() - e;
+    const bool top = y <= e;
+    const bool bottom = y >= height() - e;
+    if (top && left)
+        return QStringLiteral("topleft");
+    if (top && right)
+        return QStringLiteral("topright");
+    if (bottom && left)
+        return QStringLiteral("bottomleft");
+    if (bottom && right)
+        return QStringLiteral("bottomright");
+    if (top)
+        return QStringLiteral("top");
+    if (bottom)
+        return QStringLiteral("bottom");
+    if (left)
+        return QStringLiteral("left");
+    if (right)
+        return QStringLiteral("right");
+    return QString();
+}
+
+std::optional<Qt::CursorShape> BrindleCalendarApp::_get_cursor_shape(const QString& edge)
+{
+    if (edge == QLatin1String("top") || edge == QLatin1String("bottom"))
+        return Qt::SizeVerCursor;
+    if (edge == QLatin1String("left") || edge == QLatin1String("right"))
+        return Qt::SizeHorCursor;
+    if (edge == QLatin1String("topleft") || edge == QLatin1String("bottomright"))
+        return Qt::SizeFDiagCursor;
+    if (edge == QLatin1String("topright") || edge == QLatin1String("bottomleft"))
+        return Qt::SizeBDiagCursor;
+    return std::nullopt;
+}
+
+void BrindleCalendarApp::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || _window_locked()) {
+        QMainWindow::mousePressEvent(event);
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    const QString edge = _get_resize_edge(pos);
+    if (!edge.isEmpty()) {
+        resize_edge = edge;
+        drag_start_pos = event->globalPosition().toPoint();
+        drag_start_geom = geometry();
+        event->accept();
+        return;
+    }
+    if (title_bar && title_bar->geometry().contains(pos)) {
+        drag_pos = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        event->accept();
+        return;
+    }
+    QMainWindow::mousePressEvent(event);
+}
+
+void BrindleCalendarApp::mouseMoveEvent(QMouseEvent* event)
+{
+    if (_window_locked()) {
+        unsetCursor();
+        QMainWindow::mouseMoveEvent(event);
+        return;
+    }
+    if (event->buttons() == Qt::NoButton) {
+        if (const auto shape = _get_cursor_shape(_get_resize_edge(event->position().toPoint())))
+            setCursor(*shape);
+        else
+            unsetCursor();
+        QMainWindow::mouseMoveEvent(event);
+        return;
+    }
+    if (!resize_edge.isEmpty() && event->buttons() == Qt::LeftButton) {
+        _resize_window(event->globalPosition().toPoint());
+        event->accept();
+        return;
+    }
+    if (drag_pos && event->buttons() == Qt::LeftButton) {
+        move(event->globalPosition().toPoint() - *drag_pos);
+        event->accept();
+        return;
+    }
+    QMainWindow::mouseMoveEvent(event);
+}
+
+void BrindleCalendarApp::mouseReleaseEvent(QMouseEvent* event)
+{
+    resize_edge.clear();
+    drag_pos.reset();
+    unsetCursor();
+    QMainWindow::mouseReleaseEvent(event);
+}
+
+void BrindleCalendarApp::leaveEvent(QEvent* event)
+{
+    unsetCursor();
+    QMainWindow::leaveEvent(event);
+}
+
+void BrindleCalendarApp::_resize_window(const QPoint& global_pos)
+{
+    if (!drag_start_geom || !drag_start_pos)
+        return;
+    const QRect geom = *drag_start_geom;
+    const QPoint delta = global_pos - *drag_start_pos;
+    int x = geom.left();
+    int y = geom.top();
+    int w = geom.width();
+    int h = geom.height();
+    // A step that would go below the minimum leaves that dimension alone;
+    // the reference point still advances to the pointer.
+    if (resize_edge.contains(QLatin1String("left"))) {
+        const int nw = w - delta.x();
+        if (nw >= MIN_WIDTH) {
+            x = geom.left() + delta.x();
+            w = nw;
+        }
+    }
+    if (resize_edge.contains(QLatin1String("right"))) {
+        const int nw = w + delta.x();
+        if (nw >= MIN_WIDTH)
+            w = nw;
+    }
+    if (resize_edge.contains(QLatin1String("top"))) {
+        const int nh = h - delta.y();
+        if (nh >= MIN_HEIGHT) {
+            y = geom.top() + delta.y();
+            h = nh;
+        }
+    }
+    if (resize_edge.contains(QLatin1String("bottom"))) {
+        const int nh = h + delta.y();
+        if (nh >= MIN_HEIGHT)
+            h = nh;
+    }
+    setGeometry(x, y, w, h);
+    drag_start_pos = global_pos;
+    drag_start_geom = geometry();
+}
+
+void BrindleCalendarApp::show_edge_highlight(const QString& edge)
+{
+    if (!edge_highlight) {
+        edge_highlight = new QFrame(this);
+        set_widget_style_sheet(edge_highlight, QStringLiteral("QFrame {"
+                                                              "background-color: rgba(100, 150, 255, 20);"
+                                                              "border: 2px solid rgba(100, 150, 255, 80);"
+                                                              "border-radius: 2px;"
+                                                              "}"));
+        edge_highlight->raise();
+    }
+    const int w = width();
+    const int h = height();
+    if (edge == QLatin1String("top"))
+        edge_highlight->setGeometry(0, 0, w, 6);
+    else if (edge == QLatin1String("bottom"))
+        edge_highlight->setGeometry(0, h - 6, w, 6);
+    else if (edge == QLatin1String("left"))
+        edge_highlight->setGeometry(0, 0, 6, h);
+    else if (edge == QLatin1String("right"))
+        edge_highlight->setGeometry(w - 6, 0, 6, h);
+    else if (edge == QLatin1String("topleft"))
+        edge_highlight->setGeometry(0, 0, 12, 12);
+    else if (edge == QLatin1String("topright"))
+        edge_highlight->setGeometry(w - 12, 0, 12, 12);
+    else if (edge == QLatin1String("bottomleft"))
+        edge_highlight->setGeometry(0, h - 12, 12, 12);
+    else if (edge == QLatin1String("bottomright"))
+        edge_highlight->setGeometry(w - 12, h - 12, 12, 12);
+    edge_highlight->show();
+}
+
+void BrindleCalendarApp::hide_edge_highlight()
+{
+    if (edge_highlight)
+        edge_highlight->hide();
+}
+
+} // namespace brindle

@@ -1,0 +1,104 @@
+// Closing the main window takes the program down in order: hotkeys and hooks
+// first, then every worker is told to stop and waited for within its bound,
+// then the window state and settings are saved, the remaining threads are
+// waited for and the event loop ends.
+#include "Calendar/app/brindle_calendar_app.h"
+
+#include "Calendar/core/config.h"
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/live_threads.h"
+#include "Calendar/core/window_config.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QThread>
+
+namespace brindle {
+
+namespace {
+
+constexpr int WORKER_WAIT_MS = 8000;
+
+// A step whose failure must not stop the shutdown: logged and passed over.
+template <class F>
+void guarded(const char* tag, F&& step)
+{
+    try {
+        step();
+    } catch (...) {
+        _log_exc(QStringLiteral("closeEvent:%1").arg(QLatin1String(tag)));
+    }
+}
+
+} // namespace
+
+void BrindleCalendarApp::closeEvent(QCloseEvent* event)
+{
+    if (_closing) {  // already taken down by an earlier close
+        event->accept();
+        return;
+    }
+    _closing = true;
+    AppFeatures& f = features_;
+
+    guarded("hotkeys", [&] { f.hotkeys->unbind_all_and_detach(); });
+    guarded("dblctrl_hook", [&] { f.hotkeys->uninstall_dblctrl_hook(); });
+    guarded("dblctrl_filter", [&] { f.hotkeys->remove_dblctrl_filter(); });
+    guarded("market", [&] { _stop_market_workers(); });
+    guarded("reminder_sound", [&] { f.reminders->stop_reminder_sound(); });
+    guarded("schedule_engine", [&] { f.timetable->stop_engine(3.0); });
+    guarded("schedule_course", [&] { f.timetable->stop_course_main(); });
+    guarded("schedule_reminder", [&] { f.timetable->stop_reminder_timer(); });
+    guarded("media", [&] { _stop_media_thread(); });
+    guarded("fs_verify_timer", [&] { f.file_search->stop_verify_timer(); });
+    guarded("fs_index", [&] { f.file_search->cancel_index_work(); });
+    guarded("fs_verify", [&] { f.file_search->cancel_verify(true); });
+    guarded("fs_usn", [&] { f.file_search->stop_usn_monitors(); });
+    guarded("fs_checkpoint", [&] { f.file_search->checkpoint_all(); });
+    guarded("fm_worker", [&] { f.file_management->cancel_and_wait_worker(WORKER_WAIT_MS); });
+    guarded("bt_worker", [&] { f.backtest->stop_run_and_wait(WORKER_WAIT_MS); });
+    guarded("bt_minute_worker", [&] { f.backtest->wait_minute_worker(WORKER_WAIT_MS); });
+    guarded("bt_minute_popup", [&] { f.backtest->close_minute_popup(); });
+    guarded("watch_reg", [&] { f.file_search->stop_watch_registration(WORKER_WAIT_MS); });
+
+    // A save that fails (data folder not writable) is logged; the thread
+    // gate and the quit below must still run.
+    guarded("save_geometry", [&] { window_config->set_geometry(saveGeometry()); });
+    guarded("save_splitter", [&] { save_splitter_state(); });
+    guarded("save_columns", [&] { save_reminder_column_widths(); });
+    guarded("save_config", [&] { config->save(); });
+
+    guarded("live_threads", [] { _wait_all_live_threads(); });
+    event->accept();
+    guarded("quit", [] { QCoreApplication::quit(); });
+}
+
+void BrindleCalendarApp::_stop_market_workers(int timeout)
+{
+    MarketPort& market = *features_.market;
+    guarded("market_timer", [&] { market.stop_refresh_timer(); });
+
+    // Every worker is told to stop before any is waited for, so they wind
+    // down in parallel.
+    std::vector<StoppableWorker> running;
+    for (StoppableWorker& w : market.workers()) {
+        if (!w.thread || !w.thread->isRunning())
+            continue;
+        running.push_back(w);
+        guarded("market_stop", [&] { if (w.stop) w.stop(); });
+    }
+    for (StoppableWorker& w : running) {
+        guarded("market_interrupt", [&] { w.thread->requestInterruption(); });
+        guarded("market_wait", [&] { w.thread->wait(timeout); });
+    }
+
+    guarded("market_chart", [&] {
+        if (auto chart = market.chart_worker(); chart && chart->thread && chart->thread->isRunning()) {
+            guarded("market_chart_stop", [&] { if (chart->stop) chart->stop(); });
+            guarded("market_chart_wait", [&] { chart->thread->wait(timeout); });
+        }
+        market.close_chart_window();
+    });
+}
+
+} // namespace brindle

@@ -1,0 +1,70 @@
+// Geometry, main splitter division and reminder column widths between runs,
+// kept in window_config.json.
+#include "Calendar/app/brindle_calendar_app.h"
+
+#include "Calendar/core/console_diagnostic.h"
+#include "Calendar/core/window_config.h"
+
+#include <QHeaderView>
+#include <QSplitter>
+#include <QTableWidget>
+
+namespace brindle {
+
+QSplitter* BrindleCalendarApp::_main_splitter() const
+{
+    return findChild<QSplitter*>();
+}
+
+void BrindleCalendarApp::load_window_geometry()
+{
+    const QVariant stored = WindowConfig().get_geometry();
+    if (!stored.isValid() || stored.isNull()) {
+        resize(1200, 700);
+        return;
+    }
+    QByteArray blob;
+    if (stored.typeId() == QMetaType::QByteArray)
+        blob = stored.toByteArray();
+    else if (stored.typeId() == QMetaType::QString)
+        blob = QByteArray::fromBase64(stored.toString().toLatin1());
+    else
+        return;  // a hand-edited value of another kind: keep the layout's size
+    restoreGeometry(blob);
+}
+
+void BrindleCalendarApp::load_splitter_state()
+{
+    QSplitter* s = _main_splitter();
+    if (!s)
+        return;
+    const QVariant stored = window_config->get_splitter_state();
+    if (stored.isValid() && stored.typeId() == QMetaType::QByteArray && !stored.toByteArray().isEmpty()) {
+        s->restoreState(stored.toByteArray());
+        return;
+    }
+    const Json w = window_config->get_right_panel_width();
+    const int right_width = w.is_number() ? int(w.get<double>()) : 400;
+    s->setSizes({width() - right_width, right_width});
+}
+
+void BrindleCalendarApp::save_splitter_state()
+{
+    if (QSplitter* s = _main_splitter())
+        window_config->set_splitter_state(s->saveState());
+}
+
+void BrindleCalendarApp::save_reminder_column_widths()
+{
+    if (!reminder_table)
+        return;
+    window_config->set_reminder_column_widths(
+        Json::array({reminder_table->columnWidth(0), reminder_table->columnWidth(1), reminder_table->columnWidth(2)}));
+}
+
+void BrindleCalendarApp::on_reminder_column_resized(int, int, int)
+{
+    save_reminder_column_widths();
+}
+
+} // namespace brindle

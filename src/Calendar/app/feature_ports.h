@@ -1,0 +1,186 @@
+#pragma once
+// What the main window's construction and shutdown call of the features that
+// are built as their own parts (grid, styles, hotkeys, reminders, timetable,
+// file search, file management, market, backtest, cloud, holidays, tools).
+// Each port has a null form that does nothing and reports "absent", so the
+// window opens and closes cleanly while a feature does not exist yet; a
+// feature replaces its null form in make_app_features().
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QThread;
+
+namespace brindle {
+
+class BrindleCalendarApp;
+
+// A worker thread with the stop request it understands.
+struct StoppableWorker {
+    QThread* thread = nullptr;
+    std::function<void()> stop;
+};
+
+// The month grid and window lock.
+class CalendarGridPort {
+public:
+    virtual ~CalendarGridPort() = default;
+    virtual void refresh_calendar() = 0;
+    virtual void update_window_background() = 0;
+    virtual void update_lock_button() = 0;
+    virtual void ensure_desktop_lock_timer() = 0;
+    virtual void apply_locked_state_on_startup() = 0;
+};
+
+class StylePort {
+public:
+    virtual ~StylePort() = default;
+    virtual void apply_styles() = 0;
+};
+
+// System-wide hotkeys and the double-Ctrl detector.
+class HotkeyPort {
+public:
+    virtual ~HotkeyPort() = default;
+    virtual void setup_shortcuts() = 0;
+    virtual void unbind_all_and_detach() = 0;
+    virtual void uninstall_dblctrl_hook() = 0;
+    virtual void remove_dblctrl_filter() = 0;
+};
+
+// Reminder checking, the clock, the reminder sound and the countdown.
+class ReminderPort {
+public:
+    virtual ~ReminderPort() = default;
+    virtual void start_reminder_checker() = 0;
+    virtual void update_clock() = 0;
+    virtual void check_reminders_on_startup() = 0;
+    virtual void update_countdown() = 0;
+    virtual void stop_reminder_sound() = 0;
+};
+
+// Timetable configuration and playback engine.
+class TimetablePort {
+public:
+    virtual ~TimetablePort() = default;
+    virtual bool present() const = 0;
+    virtual bool load_running() = 0;     // the "running" key of the timetable file
+    virtual bool create_engine() = 0;    // false: no engine
+    virtual void autostart() = 0;
+    virtual void stop_engine(double timeout_s) = 0;
+    virtual void stop_course_main() = 0;
+    virtual void stop_reminder_timer() = 0;  // also drops a pending reminder
+};
+
+// The file-search page's index work.
+class FileSearchPort {
+public:
+    virtual ~FileSearchPort() = default;
+    virtual void stop_verify_timer() = 0;
+    virtual void cancel_index_work() = 0;
+    virtual void cancel_verify(bool wait) = 0;
+    virtual void stop_usn_monitors() = 0;
+    virtual void checkpoint_all() = 0;
+    virtual void stop_watch_registration(int wait_ms) = 0;
+};
+
+class FileManagementPort {
+public:
+    virtual ~FileManagementPort() = default;
+    virtual void cancel_and_wait_worker(int wait_ms) = 0;
+};
+
+// The market page's resident workers and the hover chart window.
+class MarketPort {
+public:
+    virtual ~MarketPort() = default;
+    virtual void stop_refresh_timer() = 0;
+    // Spark, K-line, quote and search workers that exist, in that order.
+    virtual std::vector<StoppableWorker> workers() = 0;
+    virtual std::optional<StoppableWorker> chart_worker() = 0;
+    virtual void close_chart_window() = 0;
+};
+
+// The backtest engine, its page and the minute-bar popup.
+class BacktestPort {
+public:
+    virtual ~BacktestPort() = default;
+    virtual bool present() const = 0;
+    virtual void set_default_cache_dir(const QString& dir) = 0;
+    virtual std::pair<bool, QString> fetch_tickvault_token(const QString& account, const QString& password,
+                                                           double timeout_s) = 0;
+    virtual void set_tickvault_token(const QString& token, double exp, const QString& account) = 0;
+    virtual QString get_tickvault_token() = 0;
+    virtual void stop_run_and_wait(int wait_ms) = 0;
+    virtual void wait_minute_worker(int wait_ms) = 0;
+    virtual void close_minute_popup() = 0;
+};
+
+// The four hooks through which the cloud module reaches the backtest
+// engine's data-download token.
+struct DownloadTokenHooks {
+    std::function<bool(const QString& account, const QString& password, double timeout_s)> fetch;
+    std::function<void()> clear;
+    std::function<QString()> get;
+    std::function<void(const QString& token, double exp)> set_;
+};
+
+class CloudPort {
+public:
+    virtual ~CloudPort() = default;
+    virtual bool present() const = 0;
+    virtual void register_download_token_hooks(const DownloadTokenHooks& hooks) = 0;
+};
+
+// Holiday sources and their online refresh.
+class HolidayPort {
+public:
+    virtual ~HolidayPort() = default;
+    virtual bool should_auto_update() = 0;  // may throw: counts as due
+    virtual void start_online_refresh() = 0;
+};
+
+// The tools view: the memory-release service and the page switch.
+class ToolsPort {
+public:
+    virtual ~ToolsPort() = default;
+    virtual void mem_release_maybe_autostart() = 0;
+    virtual void open_file_search_page() = 0;
+};
+
+struct AppFeatures {
+    std::unique_ptr<CalendarGridPort> grid;
+    std::unique_ptr<StylePort> styles;
+    std::unique_ptr<HotkeyPort> hotkeys;
+    std::unique_ptr<ReminderPort> reminders;
+    std::unique_ptr<TimetablePort> timetable;
+    std::unique_ptr<FileSearchPort> file_search;
+    std::unique_ptr<FileManagementPort> file_management;
+    std::unique_ptr<MarketPort> market;
+    std::unique_ptr<BacktestPort> backtest;
+    std::unique_ptr<CloudPort> cloud;
+    std::unique_ptr<HolidayPort> holidays;
+    std::unique_ptr<ToolsPort> tools;
+
+    // Every port in its null form.
+    static AppFeatures null_features();
+    // Fills every missing port with its null form.
+    void complete();
+};
+
+// The features of the program as built (null forms where a feature does not
+// exist yet).
+AppFeatures make_app_features();
+
+// The token hooks over `backtest`, as the cloud module receives them.
+DownloadTokenHooks _download_token_hooks(BacktestPort& backtest);
+
+// Registers the hooks only when both modules are present; an error of the
+// registration is ignored.
+void _register_download_token_hooks(CloudPort& cloud, BacktestPort& backtest);
+
+} // namespace brindle

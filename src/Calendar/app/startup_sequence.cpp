@@ -1,0 +1,118 @@
+#include "Calendar/app/startup_sequence.h"
+
+#include "Calendar/app/app_appearance.h"
+#include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/app/instance_activation.h"
+#include "Calendar/core/console_diagnostic.h"
+#include "Calendar/core/data_paths.h"
+#include "Calendar/core/exception_hooks.h"
+#include "Calendar/core/hang_watchdog.h"
+#include "Calendar/core/safe_app.h"
+#include "Calendar/core/startup_log.h"
+#include "platform/activation_server.h"
+#include "platform/single_instance.h"
+#include "platform/termination_signals.h"
+
+#include <QDir>
+#include <QIcon>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdio>
+#include <malloc.h>
+#include <unistd.h>
+
+namespace brindle {
+
+namespace {
+
+// Tests and side-by-side runs point the data folder elsewhere.
+void apply_data_dir_override()
+{
+    const QString dir = qEnvironmentVariable("BRINDLECAL_DATA_DIR").trimmed();
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    set_data_dir_override(dir);
+}
+
+void set_app_identity(SafeApp& app)
+{
+    try {
+        QGuiApplication::setDesktopFileName(QStringLiteral("BrindleCalendar.App"));
+    } catch (const std::exception& e) {
+        print_diagnostic_line(QStringLiteral("设置AppUserModelID失败: ") + QString::fromUtf8(e.what()));
+    }
+    try {
+        // The icon files beside the program; the icon loader proper replaces this.
+        for (const QString& name : {QStringLiteral("图标.ico"), QStringLiteral("icon.ico")}) {
+            const QIcon icon(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name);
+            if (!icon.availableSizes().isEmpty()) {
+                app.setWindowIcon(icon);
+                return;
+            }
+        }
+        print_diagnostic_line(QStringLiteral("警告：未能加载可用应用图标（任务栏图标可能为空白）"));
+    } catch (const std::exception& e) {
+        print_diagnostic_line(QStringLiteral("设置应用图标失败: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
+int run_brindle_calendar(int argc, char** argv)
+{
+    _take_startup_t0();
+    _prefer_ffmpeg_media_backend();
+    apply_data_dir_override();
+    _startup_mark(QStringLiteral("进入 main"));
+
+    _install_crash_guard();
+    _install_fault_handler();
+
+    SafeApp app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+
+    const QString key = _single_instance_key();
+    if (_single_instance_already_running(key)) {
+        _activate_existing_instance(key);
+        std::fflush(nullptr);
+        ::_exit(0);
+    }
+    ActivationServer* server = ActivationServer::_setup_activation_server(&app, key);
+    _setup_app_appearance(&app);
+    _startup_mark(QStringLiteral("QApplication + 外观补丁就绪"));
+
+    set_app_identity(app);
+
+    AppFeatures features = make_app_features();
+    _register_download_token_hooks(*features.cloud, *features.backtest);
+    BrindleCalendarApp window(std::move(features));
+    _startup_mark(QStringLiteral("主窗口构造完成"));
+    app.installEventFilter(&window);
+
+    // A session end or `kill` closes the window in order instead of killing it.
+    if (TerminationSignals* term = TerminationSignals::install(&app))
+        QObject::connect(term, &TerminationSignals::terminationRequested, &window, [&window] { window.close(); });
+
+    window.show();
+    _startup_mark(QStringLiteral("主窗口 show 返回（首绘已入队）"));
+    QTimer::singleShot(0, &app, [] { _startup_mark(QStringLiteral("首帧（事件循环启动）")); });
+    QTimer::singleShot(1200, &app, [] { _startup_mark(QStringLiteral("启动后 1.2s（排程任务跑完）")); });
+    // Hand freed start-up memory back to the system once the window is up.
+    QTimer::singleShot(3000, &app, [] { ::malloc_trim(0); });
+
+    _install_hang_watchdog(&window);
+    if (!qEnvironmentVariableIsEmpty("BRINDLECAL_AUTO_SEARCH"))
+        window._defer(0, [&window] { window.features().tools->open_file_search_page(); },
+                      QStringLiteral("auto_search"));
+
+    if (server) {
+        QPointer<QWidget> holder(&window);
+        QObject::connect(server, &ActivationServer::activationRequested, &window,
+                         [holder] { _on_activation_request(holder); });
+    }
+    return app.exec();
+}
+
+} // namespace brindle

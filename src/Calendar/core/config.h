@@ -1,0 +1,44 @@
+#pragma once
+// The appearance and general settings in config.json. Construction completes
+// the file's content with the defaults in memory; nothing is written until a
+// setter or save runs. Other features read `data` directly and may write a
+// member into it and call save.
+#include "Calendar/core/json_io.h"
+#include "Calendar/core/unreadable_file_guard.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brindle {
+
+class Config {
+public:
+    Config();
+
+    // The 84 built-in defaults, in the order in which they complete a file.
+    static const Json& default_table();
+
+    // The stored value (a stored null included); for a missing key the given
+    // default, or this instance's default for the key when none is given.
+    Json get(const std::string& key, const Json& default_value = nullptr) const;
+    void set(const std::string& key, Json value);  // stores, then saves
+    void save();                                   // throws std::runtime_error
+    void reload();                                 // file content as is, not completed
+
+    std::vector<std::string> get_skin_names() const;
+    // A stored name that is not a text counts as missing.
+    std::string get_current_skin() const;
+    // Unknown names are ignored: no change, no write.
+    void set_current_skin(const std::string& skin_name);
+
+    Json data;      // object
+    Json defaults;  // this instance's copy of default_table()
+
+private:
+    void load();
+
+    UnreadableFileGuard guard_;
+};
+
+} // namespace brindle

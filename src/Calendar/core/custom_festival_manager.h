@@ -1,0 +1,49 @@
+#pragma once
+// The user's own festivals in custom_festivals.json: fixed Gregorian dates,
+// fixed lunar dates and weekday rules (the second Sunday of May), optionally
+// every month or every week, turned into a date map for one year at a time.
+#include "Calendar/core/json_io.h"
+#include "Calendar/core/record_list_file.h"
+
+#include <QString>
+#include <map>
+#include <optional>
+
+namespace brindle {
+
+class CustomFestivalManager {
+public:
+    // "YYYY-MM-DD" -> the names of that day's festivals, joined by one blank.
+    using DateMap = std::map<QString, QString>;
+
+    // Reads the file; records without an id, or with an id an earlier record
+    // holds, are numbered. Nothing is written.
+    CustomFestivalManager();
+
+    // The records in file order; callers only read them.
+    const Json& festivals() const { return festivals_; }
+
+    void save();
+    void reload();
+
+    Json add_festival(const QString& name, const QString& f_type, const Json& month = nullptr,
+                      const Json& day = nullptr, bool is_monthly = false, const Json& week_of_month = nullptr,
+                      const Json& weekday = nullptr, bool is_weekly = false);
+    bool update_festival(long long fid, const Json& fields);
+    void delete_festival(long long fid);
+
+    // The date map of the Gregorian year, kept until the next change or a
+    // request for another year. Throws std::invalid_argument (and keeps the
+    // previous map) when a record lacks a field its rule needs.
+    const DateMap& get_festivals_for_year(int year);
+
+private:
+    void load();
+
+    RecordListFile file_;
+    Json festivals_ = Json::array();
+    DateMap cache_;
+    std::optional<int> cache_year_;
+};
+
+} // namespace brindle

@@ -1,0 +1,40 @@
+#include "Calendar/core/guarded_thread.h"
+
+#include "Calendar/core/exception_hooks.h"
+
+#include <cxxabi.h>
+
+namespace brindle {
+
+GuardedThread::GuardedThread(QObject* parent)
+    : QThread(parent)
+{
+}
+
+GuardedThread* GuardedThread::create(std::function<void()> fn, QObject* parent)
+{
+    auto* thread = new GuardedThread(parent);
+    thread->fn_ = std::move(fn);
+    return thread;
+}
+
+void GuardedThread::work()
+{
+    if (fn_)
+        fn_();
+    else
+        exec();
+}
+
+void GuardedThread::run()
+{
+    try {
+        work();
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        _th_hook();
+    }
+}
+
+} // namespace brindle

@@ -1,0 +1,28 @@
+#pragma once
+// The program's Qt thread. Its run is closed to subclasses: they put their
+// work in work() (by default the function given to create, else an event loop
+// for objects moved onto the thread), and an exception escaping it lands in
+// crash.log under "thread-excepthook" instead of ending the process. Threads
+// are started only through start_thread (live_threads.h).
+#include <QThread>
+#include <functional>
+
+namespace brindle {
+
+class GuardedThread : public QThread {
+    Q_OBJECT
+public:
+    explicit GuardedThread(QObject* parent = nullptr);
+
+    // A thread that runs `fn` once.
+    static GuardedThread* create(std::function<void()> fn, QObject* parent = nullptr);
+
+protected:
+    virtual void work();
+    void run() final;
+
+private:
+    std::function<void()> fn_;
+};
+
+} // namespace brindle

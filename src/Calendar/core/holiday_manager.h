@@ -1,0 +1,69 @@
+#pragma once
+// The statutory holiday map: the built-in table overlaid with marks fetched
+// from the public holiday sources and kept in holidays.json. Lookups run on
+// the GUI thread while an online refresh merges on a worker thread; every
+// access to the map goes through one lock, and refresh runs never overlap.
+#include "Calendar/core/holiday_sources.h"
+#include "Calendar/core/json_io.h"
+#include "Calendar/core/local_clock.h"
+#include "Calendar/core/market_http_getter.h"
+#include "Calendar/core/unreadable_file_guard.h"
+
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace brindle {
+
+class HolidayManager {
+public:
+    using RefreshCallback = std::function<void()>;
+
+    // Without sources every online fetch fails as "unavailable".
+    explicit HolidayManager(RefreshCallback refresh_callback = {}, std::shared_ptr<HolidaySources> sources = {},
+                            MarketHttpGet http_get = {}, LocalClock clock = system_local_now);
+
+    // "休", "班", or nullopt for an ordinary day (or a date in another form).
+    std::optional<QString> get_holiday_type(const QString& date_str) const;
+    // In memory only, until the next start.
+    void add_holiday(const QString& date_str, const QString& holiday_type);
+    void remove_holiday(const QString& date_str);
+
+    // The year's checked marks from the configured source, an empty object on
+    // failure; sets last_used_source. Does not change the map.
+    Json fetch_online_year(int year);
+    // Fetches the years (this year and the next by default), merges what
+    // differs, stores the online part when it changed, stamps the settings.
+    // Returns whether any date was added or changed. With `refresh` the
+    // callback runs at the next turn of the calling thread's event loop.
+    bool refresh_online(const std::optional<std::vector<int>>& years = std::nullopt, bool refresh = true);
+
+    QString last_used_source() const;
+    // The entries holidays.json holds, in their order.
+    Json online_part() const;
+
+private:
+    void load_cache();
+    void save_cache();
+    Json checked_marks(const Json& marks, int year) const;
+
+    RefreshCallback refresh_callback_;
+    std::shared_ptr<HolidaySources> sources_;
+    MarketHttpGet http_get_;
+    LocalClock clock_;
+    QString path_;
+
+    mutable std::mutex map_lock_;  // holidays_, online_, last_used_source_
+    QHash<QString, QString> holidays_;
+    Json online_ = Json::object();
+    QString last_used_source_;
+
+    std::mutex run_lock_;  // one refresh run at a time; also serialises the file writes
+    UnreadableFileGuard file_guard_;
+};
+
+} // namespace brindle

@@ -1,0 +1,42 @@
+#include "Calendar/core/json_values.h"
+
+namespace brindle {
+
+std::optional<long long> json_whole_number(const Json& value)
+{
+    if (!value.is_number_integer())
+        return std::nullopt;
+    return value.get<long long>();
+}
+
+bool json_truthy(const Json& value)
+{
+    if (value.is_null())
+        return false;
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number())
+        return value.get<double>() != 0.0;
+    if (value.is_string())
+        return !value.get_ref<const std::string&>().empty();
+    return !value.empty();
+}
+
+QString json_display_text(const Json& value)
+{
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    return QString::fromStdString(dump_json(value, JsonFormat::compact()));
+}
+
+std::optional<QString> json_member_text(const Json& record, const char* key)
+{
+    if (!record.is_object())
+        return std::nullopt;
+    const auto it = record.find(key);
+    if (it == record.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+} // namespace brindle

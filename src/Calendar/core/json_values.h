@@ -1,0 +1,25 @@
+#pragma once
+// Reading loosely typed fields of the JSON stores the way the records were
+// written: whole numbers, truth values and texts for messages.
+#include "Calendar/core/json_io.h"
+
+#include <QString>
+#include <optional>
+
+namespace brindle {
+
+// A JSON integer; floats, booleans, texts and null are not whole numbers.
+std::optional<long long> json_whole_number(const Json& value);
+
+// false, null, 0, "" and empty containers are false; everything else true.
+bool json_truthy(const Json& value);
+
+// Text as a message shows it: a JSON text without quotes, anything else in
+// its compact JSON form.
+QString json_display_text(const Json& value);
+
+// The member as text when it is a JSON text, else nullopt (missing, null or
+// another type).
+std::optional<QString> json_member_text(const Json& record, const char* key);
+
+} // namespace brindle

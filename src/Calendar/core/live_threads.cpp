@@ -1,0 +1,102 @@
+#include "Calendar/core/live_threads.h"
+
+#include "Calendar/core/guarded_thread.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <algorithm>
+#include <cxxabi.h>
+#include <mutex>
+#include <vector>
+
+namespace brindle {
+namespace {
+
+// The raw address identifies an entry even after the object is gone; the
+// QPointer tells whether it still exists.
+struct LiveEntry {
+    const QThread* address;
+    QPointer<QThread> thread;
+};
+
+std::mutex g_live_lock;
+
+std::vector<LiveEntry>& live_threads()
+{
+    static std::vector<LiveEntry> entries;
+    return entries;
+}
+
+void register_live_thread(QThread* t)
+{
+    QPointer<QThread> handle(t);
+    std::lock_guard<std::mutex> guard(g_live_lock);
+    auto& entries = live_threads();
+    // Entries destroyed before their release ran would otherwise pile up, and
+    // a new thread may reuse such an entry's address.
+    std::erase_if(entries, [t](const LiveEntry& e) { return e.thread.isNull() || e.address == t; });
+    entries.push_back({t, handle});
+}
+
+} // namespace
+
+void start_thread(GuardedThread* t, QThread::Priority priority)
+{
+    if (!t)
+        return;
+    register_live_thread(t);
+    // Context `t`: delivered in the thread that owns the object, and dropped
+    // with it if it is destroyed first. Connected before the start, so the
+    // thread cannot finish unobserved.
+    QObject::connect(t, &QThread::finished, t, [t] { _release_live_thread(t); });
+    t->QThread::start(priority);
+}
+
+void _release_live_thread(QThread* t)
+{
+    std::lock_guard<std::mutex> guard(g_live_lock);
+    std::erase_if(live_threads(), [t](const LiveEntry& e) { return e.address == t; });
+}
+
+bool _is_live_thread(const QThread* t)
+{
+    std::lock_guard<std::mutex> guard(g_live_lock);
+    const auto& entries = live_threads();
+    return std::any_of(entries.begin(), entries.end(),
+                       [t](const LiveEntry& e) { return e.address == t && !e.thread.isNull(); });
+}
+
+int _wait_all_live_threads(int per_thread_ms, int total_ms)
+{
+    std::vector<QPointer<QThread>> snapshot;
+    {
+        std::lock_guard<std::mutex> guard(g_live_lock);
+        for (const LiveEntry& e : live_threads())
+            snapshot.push_back(e.thread);
+    }
+    if (snapshot.empty())
+        return 0;
+
+    // Monotonic, so a clock change during shutdown cannot stretch the budget.
+    QElapsedTimer clock;
+    clock.start();
+    int waited = 0;
+    for (const QPointer<QThread>& w : snapshot) {
+        try {
+            if (w.isNull() || !w->isRunning())
+                continue;
+            w->requestInterruption();
+            const double remain_s = std::max(0.2, total_ms / 1000.0 - clock.nsecsElapsed() / 1e9);
+            const int remain_ms = static_cast<int>(remain_s * 1000.0);
+            w->wait(QDeadlineTimer(std::max(0, std::min(per_thread_ms, remain_ms))));
+            ++waited;
+        } catch (abi::__forced_unwind&) {
+            throw;
+        } catch (...) {
+        }
+    }
+    return waited;
+}
+
+} // namespace brindle

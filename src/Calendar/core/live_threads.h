@@ -1,0 +1,26 @@
+#pragma once
+// Every started thread stays in one process-wide set from its start until its
+// finished signal has been delivered; at exit the gate asks each one still
+// running to stop and waits for it within a per-thread and an overall budget.
+#include <QThread>
+
+namespace brindle {
+
+class GuardedThread;
+
+// The registering start: records `t`, connects its release to `finished`
+// (both before the thread can run), then starts it.
+void start_thread(GuardedThread* t, QThread::Priority priority = QThread::InheritPriority);
+
+// Removes `t` from the set; idempotent.
+void _release_live_thread(QThread* t);
+
+// Whether `t` is in the set (its finished signal not yet delivered).
+bool _is_live_thread(const QThread* t);
+
+// Interrupts and waits for every registered thread still running: each wait
+// is min(per_thread_ms, max(200 ms, total_ms - elapsed)). Destroyed or
+// finished entries are skipped. Returns the number of threads waited for.
+int _wait_all_live_threads(int per_thread_ms = 2000, int total_ms = 5000);
+
+} // namespace brindle

@@ -1,0 +1,105 @@
+#include "Calendar/core/notepad_disk_store.h"
+
+#include "Calendar/core/atomic_file.h"
+#include "Calendar/core/crypto_box_port.h"
+#include "Calendar/core/data_paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace brindle {
+namespace {
+
+const char* const kCannotDecrypt =
+    "本地记事本无法用当前账号解密：\n该数据可能由其他云端账号加密，或文件已损坏。";
+
+QString utf8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QByteArray read_whole_file(const QString& path)
+{
+    if (QFileInfo(path).isDir())
+        throw std::runtime_error(std::strerror(EISDIR));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(file.errorString().toStdString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw std::runtime_error(file.errorString().toStdString());
+    return bytes;
+}
+
+// The array held by UTF-8 JSON text, or nullopt for anything else.
+std::optional<Json> parse_notes_array(const QByteArray& bytes)
+{
+    auto parsed = parse_json_bytes(bytes.toStdString());
+    if (parsed && parsed->is_array())
+        return parsed;
+    return std::nullopt;
+}
+
+std::optional<Json> decrypt_notes(CryptoBoxPort& box, const QByteArray& bytes)
+{
+    try {
+        return parse_notes_array(box.decrypt(bytes));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+CryptoBoxPort* _notepad_crypto_box()
+{
+    try {
+        return &crypto_box();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+NotepadReadResult notepad_disk_read()
+{
+    try {
+        const QString path = NOTEPAD_FILE();
+        if (!QFileInfo::exists(path))
+            return {Json::array(), std::nullopt};
+        const QByteArray bytes = read_whole_file(path);
+        if (bytes.trimmed().isEmpty())
+            return {Json::array(), std::nullopt};
+        if (CryptoBoxPort* box = _notepad_crypto_box()) {
+            if (auto notes = decrypt_notes(*box, bytes))
+                return {std::move(notes), std::nullopt};
+        }
+        if (auto notes = parse_notes_array(bytes))
+            return {std::move(notes), utf8(kNotepadPlainMarker)};
+        return {std::nullopt, utf8(kCannotDecrypt)};
+    } catch (const std::exception& e) {
+        return {std::nullopt, utf8("读取记事本失败：%1").arg(QString::fromUtf8(e.what()))};
+    }
+}
+
+std::optional<QString> notepad_disk_write(const Json& notes)
+{
+    try {
+        CryptoBoxPort* box = _notepad_crypto_box();
+        if (!box)
+            return utf8("云端加密模块不可用，无法加密保存记事本。");
+        // A file whose plaintext is not an array would never read back.
+        if (!notes.is_array())
+            throw std::runtime_error("记事本数据不是列表");
+        const std::string plaintext = dump_json(notes, JsonFormat::compact());
+        const QByteArray token = box->encrypt(QByteArray::fromStdString(plaintext));
+        write_file_atomic(NOTEPAD_FILE(), token);
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return utf8("保存记事本失败：%1").arg(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace brindle

@@ -1,0 +1,35 @@
+#include "Calendar/core/record_list_file.h"
+
+#include "Calendar/core/crash_log.h"
+
+namespace brindle {
+
+Json RecordListFile::load()
+{
+    JsonLoadResult loaded = load_json_ex(path_, Json::array());
+    existed_ = loaded.status != JsonLoadStatus::Missing;
+    JsonLoadStatus status = loaded.status;
+    Json records = Json::array();
+    if (loaded.value.is_array()) {
+        for (Json& entry : loaded.value) {
+            if (entry.is_object())
+                records.push_back(std::move(entry));
+            else
+                status = JsonLoadStatus::Unreadable;
+        }
+    } else {
+        status = JsonLoadStatus::Unreadable;
+    }
+    if (status == JsonLoadStatus::Unreadable && loaded.status == JsonLoadStatus::Ok)
+        _log_note(QStringLiteral("%1: entries that are not records were left out").arg(path_));
+    guard_.remember(path_, status);
+    return records;
+}
+
+void RecordListFile::save(const Json& records)
+{
+    guard_.before_write(path_);
+    save_json(path_, records);
+}
+
+} // namespace brindle

@@ -1,0 +1,33 @@
+#pragma once
+// The file of a record store: one JSON array of objects, read whole and
+// rewritten whole. A file that exists but cannot be read (or holds no array,
+// or non-object entries) is copied aside before the first write replaces it.
+#include "Calendar/core/json_io.h"
+#include "Calendar/core/unreadable_file_guard.h"
+
+#include <QString>
+
+namespace brindle {
+
+class RecordListFile {
+public:
+    explicit RecordListFile(QString path) : path_(std::move(path)) {}
+
+    // The records of the file: an empty array when it is missing or
+    // unreadable; entries that are not objects are left out.
+    Json load();
+    // Whether the last load found the file at all.
+    bool existed() const { return existed_; }
+
+    // Replaces the file with the written form of `records`; throws on failure.
+    void save(const Json& records);
+
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+    UnreadableFileGuard guard_;
+    bool existed_ = false;
+};
+
+} // namespace brindle

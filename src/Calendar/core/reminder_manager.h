@@ -1,0 +1,54 @@
+#pragma once
+// The user's reminders in reminders.json, one-time and repeating, and the due
+// check the reminder checker runs every 10 s: which reminders fire in a given
+// minute, each reported once per minute.
+#include "Calendar/core/json_io.h"
+#include "Calendar/core/record_list_file.h"
+
+#include <QDateTime>
+#include <QString>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace brindle {
+
+class ReminderManager {
+public:
+    // Reads reminders.json, converts legacy records and numbers missing or
+    // duplicate ids. The file is written back only when that changed something
+    // or it did not exist; a failed write is logged and the list kept.
+    ReminderManager();
+
+    // The records in file order; callers only read them.
+    const Json& reminders() const { return reminders_; }
+
+    void save();
+    // Re-reads the file; what was already reported stays reported.
+    void reload();
+
+    // Throws std::invalid_argument when the date part of `start_datetime` is
+    // no date; the list is then unchanged. Returns a copy of the new record.
+    Json add_reminder(const QString& title, const QString& start_datetime, int duration_days,
+                      const QString& reminder_type = QStringLiteral("once"),
+                      const QString& repeat_type = QStringLiteral("none"), const Json& repeat_value = nullptr,
+                      const Json& end_date = nullptr, const QString& remind_time = QStringLiteral("08:00"));
+    bool update_reminder(long long rid, const Json& fields);
+    void delete_reminder(long long rid);
+
+    // The records due in the minute of `dt` that were not yet reported for
+    // it, in list order. A record that cannot be evaluated costs one console
+    // line and is skipped.
+    std::vector<Json> get_active_reminders_for_datetime(const QDateTime& dt);
+
+private:
+    bool migrate();
+    bool is_due(const Json& reminder, const QDateTime& dt);
+
+    RecordListFile file_;
+    Json reminders_ = Json::array();
+    std::unordered_set<std::string> once_triggered_;
+    std::unordered_map<std::string, int> last_trigger_;
+};
+
+} // namespace brindle

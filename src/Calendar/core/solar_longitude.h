@@ -1,0 +1,22 @@
+#pragma once
+// The sun's apparent geocentric longitude from an abridged VSOP87 series for
+// the Earth, with nutation, aberration and the FK5 correction: accurate to a
+// few arc seconds (well under a minute of time) in this and the next century.
+
+namespace brindle {
+
+class SolarLongitude {
+ public:
+  // Apparent longitude in degrees [0, 360) at a Julian Ephemeris Day (TT).
+  static double apparent_degrees(double jde);
+
+  // The Julian Day (UT) at which the apparent longitude reaches `degrees`,
+  // starting from a guess within about ten days of it.
+  static double crossing_jd_ut(double degrees, double jd_ut_guess);
+
+  // TT - UT in seconds for a decimal Gregorian year (2005-2050 fit, used a
+  // little beyond; an error of seconds moves no term across midnight unnoticed).
+  static double delta_t_seconds(double year);
+};
+
+} // namespace brindle

@@ -1,0 +1,39 @@
+#include "Calendar/core/sqlite_checkpoint.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace brindle {
+
+bool _sqlite_checkpoint_truncate(const QString& db_path, bool truncate, double timeout)
+{
+    if (db_path.isEmpty() || !QFileInfo(db_path).isFile())
+        return false;
+    sqlite3* db = nullptr;
+    // READWRITE without CREATE: a file removed meanwhile is not recreated.
+    int rc = sqlite3_open_v2(QFile::encodeName(db_path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    bool ok = false;
+    if (rc == SQLITE_OK) {
+        const int busy_ms = static_cast<int>(timeout * 1000.0);
+        sqlite3_busy_timeout(db, busy_ms);
+        const QByteArray pragma_timeout = QByteArray("PRAGMA busy_timeout=") + QByteArray::number(busy_ms);
+        rc = sqlite3_exec(db, pragma_timeout.constData(), nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+            const char* sql = truncate ? "PRAGMA wal_checkpoint(TRUNCATE)" : "PRAGMA wal_checkpoint(PASSIVE)";
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+                rc = sqlite3_step(stmt);
+                if (rc == SQLITE_ROW)
+                    ok = sqlite3_column_int(stmt, 0) == 0;
+                else
+                    ok = rc == SQLITE_DONE;
+            }
+            sqlite3_finalize(stmt);
+        }
+    }
+    sqlite3_close_v2(db);
+    return ok;
+}
+
+} // namespace brindle

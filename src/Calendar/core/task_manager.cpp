@@ -1,0 +1,231 @@
+#include "Calendar/core/task_manager.h"
+
+#include "Calendar/core/data_paths.h"
+#include "Calendar/core/date_text.h"
+#include "Calendar/core/json_values.h"
+#include "Calendar/core/record_ids.h"
+#include "Calendar/core/repeat_dates.h"
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+namespace brindle {
+namespace {
+
+bool is_archived(const Json& task)
+{
+    const auto it = task.find("archived");
+    return it != task.end() && json_truthy(*it);
+}
+
+const Json& required(const Json& task, const char* key)
+{
+    const auto it = task.find(key);
+    if (it == task.end())
+        throw std::invalid_argument(std::string("task record without ") + key);
+    return *it;
+}
+
+// A date member as the repeat rule reads it: null or missing is "no date".
+QString optional_date_text(const Json& task, const char* key)
+{
+    const auto it = task.find(key);
+    if (it == task.end() || it->is_null())
+        return {};
+    if (!it->is_string())
+        throw std::invalid_argument(std::string("task ") + key + " is not a text");
+    return QString::fromStdString(it->get<std::string>());
+}
+
+bool falls_on(const Json& task, const QString& date_str)
+{
+    const Json& type = required(task, "task_type");
+    const Json& date = required(task, "date");
+    if (type == "once")
+        return date.is_string() && QString::fromStdString(date.get<std::string>()) == date_str;
+    const auto repeat_type = task.contains("repeat_type") ? json_member_text(task, "repeat_type").value_or(QString())
+                                                          : QStringLiteral("none");
+    const Json repeat_value = task.value("repeat_value", Json());
+    return repeat_dates_contain(optional_date_text(task, "date"), repeat_type, repeat_value,
+                                optional_date_text(task, "end_date"), date_str);
+}
+
+std::set<long long> id_set(const std::vector<long long>& ids)
+{
+    return {ids.begin(), ids.end()};
+}
+
+bool id_in(const Json& task, const std::set<long long>& ids)
+{
+    const auto id = record_id(task);
+    return id && ids.count(*id) > 0;
+}
+
+} // namespace
+
+TaskManager::TaskManager(LocalClock clock) : clock_(std::move(clock)), file_(TASKS_FILE())
+{
+    load();
+}
+
+void TaskManager::load()
+{
+    tasks_ = file_.load();
+    cache_.clear();
+    ensure_record_ids(tasks_, QStringLiteral("tasks.json"));
+}
+
+void TaskManager::save()
+{
+    // The list already holds the change, so the memo is stale even if the write fails.
+    cache_.clear();
+    file_.save(tasks_);
+}
+
+void TaskManager::reload()
+{
+    load();
+}
+
+Json* TaskManager::find_task(long long task_id)
+{
+    for (Json& task : tasks_) {
+        if (record_id(task) == task_id)
+            return &task;
+    }
+    return nullptr;
+}
+
+Json TaskManager::add_task(const QString& name, const QString& date_str, const QString& task_type,
+                           const QString& repeat_type, const Json& repeat_value, const Json& end_date,
+                           const Json& remind_time)
+{
+    Json task = Json::object();
+    task["id"] = next_record_id(tasks_);
+    task["name"] = name.toStdString();
+    task["date"] = date_str.toStdString();
+    task["task_type"] = task_type.toStdString();
+    task["repeat_type"] = repeat_type.toStdString();
+    task["repeat_value"] = repeat_value;
+    task["end_date"] = end_date;
+    task["remind_time"] = remind_time;
+    task["created"] = format_ymd_hms(clock_()).toStdString();
+    tasks_.push_back(task);
+    save();
+    return task;
+}
+
+bool TaskManager::update_task(long long task_id, const Json& fields)
+{
+    Json* task = find_task(task_id);
+    if (!task)
+        return false;
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        (*task)[it.key()] = it.value();
+    save();
+    return true;
+}
+
+void TaskManager::delete_task(long long task_id)
+{
+    Json kept = Json::array();
+    for (Json& task : tasks_) {
+        if (record_id(task) != task_id)
+            kept.push_back(std::move(task));
+    }
+    tasks_ = std::move(kept);
+    save();
+}
+
+int TaskManager::archive_tasks(const std::vector<long long>& task_ids)
+{
+    const auto ids = id_set(task_ids);
+    const std::string now = format_ymd_hms(clock_()).toStdString();
+    int count = 0;
+    for (Json& task : tasks_) {
+        if (id_in(task, ids) && !is_archived(task)) {
+            task["archived"] = true;
+            task["archived_at"] = now;
+            ++count;
+        }
+    }
+    if (count > 0)
+        save();
+    return count;
+}
+
+int TaskManager::restore_tasks(const std::vector<long long>& task_ids)
+{
+    const auto ids = id_set(task_ids);
+    int count = 0;
+    for (Json& task : tasks_) {
+        if (id_in(task, ids) && is_archived(task)) {
+            task.erase("archived");
+            task.erase("archived_at");
+            ++count;
+        }
+    }
+    if (count > 0)
+        save();
+    return count;
+}
+
+int TaskManager::delete_archived(const std::vector<long long>& task_ids)
+{
+    const auto ids = id_set(task_ids);
+    Json kept = Json::array();
+    int removed = 0;
+    for (Json& task : tasks_) {
+        if (id_in(task, ids) && is_archived(task))
+            ++removed;
+        else
+            kept.push_back(std::move(task));
+    }
+    tasks_ = std::move(kept);
+    if (removed > 0)
+        save();
+    return removed;
+}
+
+std::vector<Json> TaskManager::archived_tasks() const
+{
+    std::vector<Json> result;
+    for (const Json& task : tasks_) {
+        if (is_archived(task))
+            result.push_back(task);
+    }
+    return result;
+}
+
+const std::vector<Json>& TaskManager::get_tasks_by_date(const QString& date_str)
+{
+    if (const auto hit = cache_.find(date_str); hit != cache_.end())
+        return hit->second;
+    if (!parse_ymd(date_str))
+        throw std::invalid_argument("not a date: " + date_str.toStdString());
+    std::vector<Json> found;
+    for (const Json& task : tasks_) {
+        if (!is_archived(task) && falls_on(task, date_str))
+            found.push_back(task);
+    }
+    return cache_.emplace(date_str, std::move(found)).first->second;
+}
+
+std::vector<Json> TaskManager::get_all_sorted() const
+{
+    std::vector<Json> active;
+    for (const Json& task : tasks_) {
+        if (is_archived(task))
+            continue;
+        if (!required(task, "date").is_string())
+            throw std::invalid_argument("task date is not a text");
+        active.push_back(task);
+    }
+    std::stable_sort(active.begin(), active.end(), [](const Json& a, const Json& b) {
+        return a["date"].get_ref<const std::string&>() < b["date"].get_ref<const std::string&>();
+    });
+    return active;
+}
+
+} // namespace brindle

@@ -1,0 +1,58 @@
+#pragma once
+// The user's tasks in tasks.json: one-time and repeating tasks, a history of
+// archived ones, and the tasks that fall on a date (memoised per date until
+// the next change).
+#include "Calendar/core/json_io.h"
+#include "Calendar/core/local_clock.h"
+#include "Calendar/core/record_list_file.h"
+
+#include <QString>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace brindle {
+
+class TaskManager {
+public:
+    // Reads tasks.json of the data folder; records without an id, or with an
+    // id an earlier record holds, are numbered. Nothing is written.
+    explicit TaskManager(LocalClock clock = system_local_now);
+
+    // The records in file order; callers only read them.
+    const Json& tasks() const { return tasks_; }
+
+    void save();
+    void reload();
+
+    // Builds, appends and saves the record; returns a copy of it.
+    Json add_task(const QString& name, const QString& date_str, const QString& task_type = QStringLiteral("once"),
+                  const QString& repeat_type = QStringLiteral("none"), const Json& repeat_value = nullptr,
+                  const Json& end_date = nullptr, const Json& remind_time = nullptr);
+    // Merges the members of `fields` into the first record with the id.
+    bool update_task(long long task_id, const Json& fields);
+    // Removes every record with the id and saves, also when none had it.
+    void delete_task(long long task_id);
+
+    int archive_tasks(const std::vector<long long>& task_ids);
+    int restore_tasks(const std::vector<long long>& task_ids);
+    int delete_archived(const std::vector<long long>& task_ids);
+    std::vector<Json> archived_tasks() const;
+
+    // Active tasks on the date, in list order. Throws std::invalid_argument
+    // for a text that is not a "%Y-%m-%d" date or a record it cannot read.
+    // The list stays valid until the next change.
+    const std::vector<Json>& get_tasks_by_date(const QString& date_str);
+    std::vector<Json> get_all_sorted() const;
+
+private:
+    void load();
+    Json* find_task(long long task_id);
+
+    LocalClock clock_;
+    RecordListFile file_;
+    Json tasks_ = Json::array();
+    std::map<QString, std::vector<Json>> cache_;
+};
+
+} // namespace brindle

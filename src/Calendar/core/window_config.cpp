@@ -1,0 +1,249 @@
+#include "Calendar/core/window_config.h"
+
+#include "Calendar/core/data_paths.h"
+
+#include <QRegularExpression>
+#include <QVariantList>
+#include <QVariantMap>
+#include <cmath>
+#include <limits>
+
+namespace brindle {
+namespace {
+
+QVariant json_to_variant(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::boolean:
+        return value.get<bool>();
+    case Json::value_t::number_integer:
+        return QVariant::fromValue(value.get<qlonglong>());
+    case Json::value_t::number_unsigned:
+        return QVariant::fromValue(value.get<qulonglong>());
+    case Json::value_t::number_float:
+        return value.get<double>();
+    case Json::value_t::string:
+        return QString::fromStdString(value.get<std::string>());
+    case Json::value_t::array: {
+        QVariantList list;
+        for (const Json& item : value)
+            list.append(json_to_variant(item));
+        return list;
+    }
+    case Json::value_t::object: {
+        QVariantMap map;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            map.insert(QString::fromStdString(it.key()), json_to_variant(it.value()));
+        return map;
+    }
+    default:
+        return {};
+    }
+}
+
+// Bytes of a non-empty Base64 text; nullopt for anything else or bad Base64.
+std::optional<QByteArray> decode_base64_text(const Json& value)
+{
+    if (!value.is_string() || value.get_ref<const std::string&>().empty())
+        return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(
+        QByteArray::fromStdString(value.get<std::string>()), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return *decoded;
+}
+
+bool is_positive_integer(const Json& value)
+{
+    return value.is_number_unsigned() ? value.get<unsigned long long>() > 0
+        : value.is_number_integer()   ? value.get<long long>() > 0
+                                      : false;
+}
+
+bool all_positive_integers(const Json& values)
+{
+    for (const Json& v : values) {
+        if (!is_positive_integer(v))
+            return false;
+    }
+    return true;
+}
+
+// Integer reading of a stored index: whole numbers as they are, fractions
+// cut toward zero, texts of decimal digits (with optional sign and blanks).
+std::optional<long long> to_integer(const Json& value)
+{
+    if (value.is_boolean())
+        return value.get<bool>() ? 1 : 0;
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<unsigned long long>();
+        if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+            return std::nullopt;
+        return static_cast<long long>(u);
+    }
+    if (value.is_number_integer())
+        return value.get<long long>();
+    if (value.is_number_float()) {
+        const double d = std::trunc(value.get<double>());
+        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
+            return std::nullopt;
+        return static_cast<long long>(d);
+    }
+    if (value.is_string()) {
+        const QString text = QString::fromStdString(value.get<std::string>()).trimmed();
+        static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+        if (!digits.match(text).hasMatch())
+            return std::nullopt;
+        bool ok = false;
+        const long long n = text.toLongLong(&ok);
+        return ok ? std::optional<long long>(n) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<long long>> to_integer_list(const Json& values)
+{
+    if (!values.is_array())
+        return std::nullopt;
+    std::vector<long long> out;
+    out.reserve(values.size());
+    for (const Json& v : values) {
+        const auto n = to_integer(v);
+        if (!n)
+            return std::nullopt;
+        out.push_back(*n);
+    }
+    return out;
+}
+
+} // namespace
+
+WindowConfig::WindowConfig()
+{
+    reload();
+}
+
+void WindowConfig::reload()
+{
+    const QString path = WINDOW_CONFIG_FILE();
+    JsonLoadResult loaded = load_json_ex(path, Json::object());
+    // Only an object can hold the layout; anything else is kept aside like an
+    // unreadable file before the first write.
+    if (loaded.status == JsonLoadStatus::Ok && !loaded.value.is_object())
+        loaded = {Json::object(), JsonLoadStatus::Unreadable};
+    guard_.remember(path, loaded.status);
+    data = std::move(loaded.value);
+}
+
+void WindowConfig::save()
+{
+    const QString path = WINDOW_CONFIG_FILE();
+    guard_.before_write(path);
+    save_json(path, data);
+}
+
+Json WindowConfig::stored(const char* key, const Json& fallback) const
+{
+    const auto it = data.find(key);
+    return it != data.end() ? *it : fallback;
+}
+
+QVariant WindowConfig::get_geometry() const
+{
+    const Json value = stored("geometry");
+    if (value.is_string() && !value.get_ref<const std::string&>().empty()) {
+        const auto bytes = decode_base64_text(value);
+        return bytes ? QVariant(*bytes) : QVariant();
+    }
+    return json_to_variant(value);
+}
+
+void WindowConfig::set_geometry(const QByteArray& geometry)
+{
+    data["geometry"] = geometry.isEmpty() ? Json() : Json(geometry.toBase64().toStdString());
+    save();
+}
+
+QVariant WindowConfig::get_splitter_state() const
+{
+    const auto bytes = decode_base64_text(stored("splitter_state"));
+    return bytes ? QVariant(*bytes) : QVariant();
+}
+
+void WindowConfig::set_splitter_state(const std::optional<QByteArray>& state)
+{
+    data["splitter_state"] = state ? Json(state->toBase64().toStdString()) : Json();
+    save();
+}
+
+Json WindowConfig::get_right_panel_width() const
+{
+    return stored("right_panel_width", 400);
+}
+
+void WindowConfig::set_right_panel_width(const Json& width)
+{
+    data["right_panel_width"] = width;
+    save();
+}
+
+Json WindowConfig::get_reminder_column_widths() const
+{
+    return stored("reminder_column_widths", Json::array({120, 230, 200}));
+}
+
+void WindowConfig::set_reminder_column_widths(const Json& widths)
+{
+    data["reminder_column_widths"] = widths;
+    save();
+}
+
+Json WindowConfig::get_file_search_column_widths() const
+{
+    return stored("file_search_column_widths");
+}
+
+std::optional<std::vector<long long>> WindowConfig::get_file_search_manual_cols() const
+{
+    return to_integer_list(stored("file_search_manual_cols"));
+}
+
+void WindowConfig::set_file_search_column_widths(const Json& widths, const Json& manual)
+{
+    if (!widths.is_array() || widths.size() != 4 || !all_positive_integers(widths))
+        return;
+    data["file_search_column_widths"] = widths;
+    if (!manual.is_null()) {
+        if (const auto cols = to_integer_list(manual))
+            data["file_search_manual_cols"] = *cols;
+    }
+    save();
+}
+
+Json WindowConfig::get_file_search_sidebar_width() const
+{
+    return stored("file_search_sidebar_width");
+}
+
+void WindowConfig::set_file_search_sidebar_width(const Json& width)
+{
+    if (!is_positive_integer(width))
+        return;
+    data["file_search_sidebar_width"] = width;
+    save();
+}
+
+Json WindowConfig::get_file_management_column_widths() const
+{
+    return stored("file_management_column_widths");
+}
+
+void WindowConfig::set_file_management_column_widths(const Json& widths)
+{
+    if (!widths.is_array() || widths.size() < 2 || !all_positive_integers(widths))
+        return;
+    data["file_management_column_widths"] = widths;
+    save();
+}
+
+} // namespace brindle

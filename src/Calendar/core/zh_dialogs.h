@@ -1,0 +1,74 @@
+#pragma once
+// Standard dialogs with Chinese button texts. The whole program asks through
+// these instead of QMessageBox's static boxes, QColorDialog::getColor,
+// QFileDialog's and QInputDialog's static getters; each dialog runs through
+// exec_dialog, so the test answer hook reaches all of them.
+#include <QColor>
+#include <QColorDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <utility>
+
+class QDialogButtonBox;
+class QWidget;
+
+namespace brindle {
+
+// Standard message-box buttons with their texts, in the order boxes add them.
+extern const std::array<std::pair<QMessageBox::StandardButton, const char*>, 14> _BTN_ZH;
+
+// Builds a box with `buttons` (those in _BTN_ZH, in its order, with Chinese
+// texts), runs it and returns the standard button that closed it.
+int _zh_msgbox(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text,
+               QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+               QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+
+// Relabels the standard buttons of a freshly built button box; returns `bb`.
+QDialogButtonBox* _zh_buttonbox(QDialogButtonBox* bb);
+
+// Drop-in replacements for QMessageBox's four static boxes.
+struct ZhMessageBox {
+    static int information(QWidget* parent, const QString& title, const QString& text,
+                           QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                           QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+    static int warning(QWidget* parent, const QString& title, const QString& text,
+                       QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                       QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+    static int critical(QWidget* parent, const QString& title, const QString& text,
+                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                        QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+    static int question(QWidget* parent, const QString& title, const QString& text,
+                        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+                        QMessageBox::StandardButton default_button = QMessageBox::No);
+};
+
+// QColorDialog::getColor with Chinese buttons; an invalid colour on cancel.
+QColor _zh_get_color(const QColor& initial = QColor(), QWidget* parent = nullptr,
+                     const QString& title = QString(),
+                     QColorDialog::ColorDialogOptions options = {});
+
+// QFileDialog's static getters; an empty result on cancel.
+QString zh_get_open_file_name(QWidget* parent, const QString& caption, const QString& dir = QString(),
+                              const QString& filter = QString());
+QStringList zh_get_open_file_names(QWidget* parent, const QString& caption, const QString& dir = QString(),
+                                   const QString& filter = QString());
+QString zh_get_save_file_name(QWidget* parent, const QString& caption, const QString& dir = QString(),
+                              const QString& filter = QString());
+QString zh_get_existing_directory(QWidget* parent, const QString& caption, const QString& dir = QString());
+
+// QInputDialog's static getters; *ok (when given) tells accepted from cancelled.
+QString zh_get_text(QWidget* parent, const QString& title, const QString& label,
+                    QLineEdit::EchoMode mode = QLineEdit::Normal, const QString& text = QString(),
+                    bool* ok = nullptr);
+int zh_get_int(QWidget* parent, const QString& title, const QString& label, int value = 0,
+               int min = -2147483647, int max = 2147483647, int step = 1, bool* ok = nullptr);
+double zh_get_double(QWidget* parent, const QString& title, const QString& label, double value = 0,
+                     double min = -2147483647, double max = 2147483647, int decimals = 1,
+                     bool* ok = nullptr);
+QString zh_get_item(QWidget* parent, const QString& title, const QString& label,
+                    const QStringList& items, int current = 0, bool editable = true, bool* ok = nullptr);
+
+} // namespace brindle

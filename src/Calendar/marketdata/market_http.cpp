@@ -1,0 +1,102 @@
+#include "Calendar/marketdata/market_http.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+
+#include "Calendar/marketdata/gb18030_text.h"
+#include "Calendar/marketdata/market_transport.h"
+#include "net_ssl/net_error.h"
+#include "net_ssl/opener.h"
+
+namespace brindle {
+
+namespace {
+
+std::atomic<const Opener*> _MARKET_OPENER{nullptr};
+std::mutex _MARKET_OPENER_LOCK;
+
+constexpr double kDefaultTimeout = 12.0;
+constexpr double kLastSecond = 1.0;
+constexpr std::chrono::duration<double> kPause{0.15};
+
+double seconds_left(const MarketTransport& io, std::chrono::steady_clock::time_point deadline)
+{
+    return std::chrono::duration<double>(deadline - io.now()).count();
+}
+
+}  // namespace
+
+const Opener& _market_opener()
+{
+    if (const Opener* ready = _MARKET_OPENER.load(std::memory_order_acquire))
+        return *ready;
+    std::lock_guard lock(_MARKET_OPENER_LOCK);
+    if (!_MARKET_OPENER.load(std::memory_order_relaxed))
+        _MARKET_OPENER.store(&opener(), std::memory_order_release);
+    return *_MARKET_OPENER.load(std::memory_order_relaxed);
+}
+
+QString _market_decode_body(const std::string& body)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QString text = utf8.decode(QByteArrayView(body.data(), static_cast<qsizetype>(body.size())));
+    if (!utf8.hasError())
+        return text;
+    return Gb18030Text::decode_lossy(body);
+}
+
+QString _market_http_get(const QString& url, double timeout, MarketDeadline deadline, int retries,
+                         const QString& referer)
+{
+    const MarketTransport& io = MarketTransport::current();
+    const int tries = std::max(1, retries);
+    const std::string target = url.toStdString();
+    Opener::check_url(target);
+
+    std::exception_ptr last_error;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        double t = timeout > 0 && std::isfinite(timeout) ? timeout : kDefaultTimeout;
+        if (deadline) {
+            const double remaining = seconds_left(io, *deadline);
+            if (remaining <= kLastSecond)
+                throw NetError(NetErrorKind::timeout, "market fetch budget exhausted");
+            t = std::max(kLastSecond, std::min(t, remaining));
+        }
+
+        HttpRequest request;
+        request.url = target;
+        request.timeout = t;
+        // With a chain deadline the whole try must end in time, not only
+        // each wait on the server.
+        if (deadline)
+            request.total_timeout = t;
+        request.headers = {
+            {"User-Agent", _MARKET_UA},
+            {"Referer", referer.isEmpty() ? std::string(MARKET_DEFAULT_REFERER) : referer.toStdString()},
+            {"Cache-Control", "no-cache"},
+            {"Pragma", "no-cache"},
+        };
+
+        try {
+            return _market_decode_body(io.fetch(request));
+        } catch (const HttpError&) {
+            throw;  // another source is the better remedy than the same URL
+        } catch (...) {
+            last_error = std::current_exception();
+        }
+        if (deadline && seconds_left(io, *deadline) <= kLastSecond)
+            break;
+        io.pause(kPause);
+    }
+    if (last_error)
+        std::rethrow_exception(last_error);
+    throw std::runtime_error("market http failed");
+}
+
+}  // namespace brindle

@@ -1,0 +1,40 @@
+#pragma once
+// The one blocking HTTP GET of the market data layer: browser-like headers,
+// a few tries for sporadic failures, an optional deadline shared by a whole
+// source chain, and the body decoded as UTF-8 or else GB18030.
+#include <QString>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace brindle {
+
+class Opener;
+
+inline constexpr const char* _MARKET_UA =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
+    "(KHTML, like Gecko) Chrome/120.0 Safari/537.36";
+// Sent when the caller names no Referer: the Tencent stock site.
+inline constexpr const char* MARKET_DEFAULT_REFERER = "https://gu.qq.com/";
+
+using MarketDeadline = std::optional<std::chrono::steady_clock::time_point>;
+
+// The process-wide opener of the market requests, taken once from opener().
+// A failure passes on and leaves it unset, so the next call tries again.
+const Opener& _market_opener();
+
+// GET `url` and return the body as text. `timeout` (seconds, 0 = 12) bounds
+// one try; `deadline` is the chain's absolute deadline; `retries` is the
+// number of tries in total (at least 1); an empty `referer` sends the
+// default. Throws HttpError at once for an error status, NetError(timeout)
+// "market fetch budget exhausted" when at most 1 s of the deadline is left
+// before a try, otherwise the last try's error.
+QString _market_http_get(const QString& url, double timeout = 12, MarketDeadline deadline = std::nullopt,
+                         int retries = 2, const QString& referer = QString());
+
+// UTF-8 when the bytes are valid UTF-8, else GB18030 with undecodable bytes
+// replaced by U+FFFD.
+QString _market_decode_body(const std::string& body);
+
+}  // namespace brindle

@@ -1,0 +1,29 @@
+#pragma once
+// What the market GET needs from the outside world: the monotonic clock,
+// the pause between tries and the exchange itself. Tests replace them to
+// check timeouts, pauses and tries without waiting.
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "net_ssl/http_types.h"
+
+namespace brindle {
+
+struct MarketTransport {
+    std::function<std::chrono::steady_clock::time_point()> now;
+    std::function<void(std::chrono::duration<double>)> pause;
+    // Sends the request and returns the raw body; throws like Opener::open.
+    std::function<std::string(const HttpRequest&)> fetch;
+
+    // The real clock, sleep and the market opener.
+    static MarketTransport system();
+
+    // The transport in use; set_current replaces it (tests), reset_current
+    // goes back to the system one. Not for use while requests run.
+    static const MarketTransport& current();
+    static void set_current(MarketTransport transport);
+    static void reset_current();
+};
+
+}  // namespace brindle

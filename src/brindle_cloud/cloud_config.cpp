@@ -1,0 +1,108 @@
+#include "brindle_cloud/cloud_config.h"
+
+#include "Calendar/core/atomic_file.h"
+#include "brindle_cloud/cloud_module.h"
+#include "Calendar/core/unreadable_file_guard.h"
+
+#include <QDateTime>
+#include <mutex>
+
+namespace brindle::cloud {
+namespace {
+
+std::recursive_mutex& config_lock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+QString text_member(const Json& cfg, const char* key)
+{
+    const auto it = cfg.find(key);
+    if (it == cfg.end() || !it->is_string())
+        return {};
+    return QString::fromStdString(it->get<std::string>());
+}
+
+} // namespace
+
+Json _load_cloud_config()
+{
+    std::lock_guard<std::recursive_mutex> guard(config_lock());
+    const JsonLoadResult loaded = load_json_ex(CLOUD_CONFIG_FILE(), Json::object());
+    if (loaded.value.is_object())
+        return loaded.value;
+    return Json::object();
+}
+
+void _save_cloud_config(const Json& cfg)
+{
+    std::lock_guard<std::recursive_mutex> guard(config_lock());
+    try {
+        write_file_atomic(CLOUD_CONFIG_FILE(), QByteArray::fromStdString(dump_json(cfg, JsonFormat::file())));
+    } catch (const std::exception&) {
+        // The change is lost; the next read returns what the file still holds.
+    }
+}
+
+void update_cloud_config(const std::function<void(Json&)>& change)
+{
+    std::lock_guard<std::recursive_mutex> guard(config_lock());
+    const JsonLoadResult loaded = load_json_ex(CLOUD_CONFIG_FILE(), Json::object());
+    Json cfg = loaded.value.is_object() ? loaded.value : Json::object();
+    change(cfg);
+    if (loaded.status == JsonLoadStatus::Unreadable)
+        set_aside_unreadable(CLOUD_CONFIG_FILE());
+    _save_cloud_config(cfg);
+}
+
+QString get_account()
+{
+    const QString account = text_member(_load_cloud_config(), "account");
+    return account.isEmpty() ? QStringLiteral("default") : account;
+}
+
+void set_account(const QString& name)
+{
+    update_cloud_config([&](Json& cfg) {
+        cfg["account"] = (name.isEmpty() ? QStringLiteral("default") : name).toStdString();
+    });
+}
+
+bool is_logged_in()
+{
+    return get_account() != QLatin1String("default");
+}
+
+LoginInfo get_login_info()
+{
+    const Json cfg = _load_cloud_config();
+    LoginInfo info;
+    info.account = text_member(cfg, "account");
+    if (info.account.isEmpty())
+        info.account = QStringLiteral("default");
+    info.username = text_member(cfg, "username");
+    info.login_at = text_member(cfg, "login_at");
+    return info;
+}
+
+void _save_login_info(const QString& account, const QString& username)
+{
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    update_cloud_config([&](Json& cfg) {
+        cfg["account"] = account.toStdString();
+        cfg["username"] = username.toStdString();
+        cfg["login_at"] = now.toStdString();
+    });
+}
+
+void _clear_login_info()
+{
+    update_cloud_config([](Json& cfg) {
+        cfg.erase("account");
+        cfg.erase("username");
+        cfg.erase("login_at");
+    });
+}
+
+} // namespace brindle::cloud

@@ -1,0 +1,31 @@
+#pragma once
+// Widget helpers shared by the cloud dialogs. The cloud module keeps its own
+// DPI helpers: they scale by the device pixel ratio alone, unlike the main
+// program's helpers of the same names.
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class QDialog;
+class QLineEdit;
+class QWidget;
+
+namespace brindle::cloud {
+
+bool _sc_dark();
+double _dpi_scale();
+int _spx(double n);
+int _spx_at(double n, double scale);  // n × scale, halves to even
+
+void _info(QWidget* parent, const QString& title, const QString& msg);
+void _warn(QWidget* parent, const QString& title, const QString& msg);
+void _err(QWidget* parent, const QString& title, const QString& msg);
+QLineEdit* _pwd_edit(const QString& placeholder);
+
+// Runs the dialog modally, keeps it listed while it runs, waits for its cloud
+// workers, then releases it. Returns the modal result.
+int _show_modal(QDialog* dlg);
+// The dialogs inside _show_modal right now.
+QList<QPointer<QDialog>> _open_dialogs();
+
+} // namespace brindle::cloud

@@ -1,0 +1,28 @@
+#include "brindle_cloud/cloud_worker.h"
+
+#include <exception>
+
+namespace brindle::cloud {
+
+CloudWorker::CloudWorker(Fn fn, QObject* parent)
+    : GuardedThread(parent)
+    , fn_(std::move(fn))
+{
+}
+
+void CloudWorker::work()
+{
+    bool ok = false;
+    QVariant result;
+    try {
+        result = fn_ ? fn_() : QVariant();
+        ok = true;
+    } catch (const std::exception& error) {
+        result = QString::fromUtf8(error.what());
+    } catch (...) {
+        result = QString();
+    }
+    emit done(ok, result);
+}
+
+} // namespace brindle::cloud

@@ -1,0 +1,204 @@
+#include "brindle_cloud/crypto_box.h"
+
+#include "Calendar/core/atomic_file.h"
+#include "brindle_cloud/cloud_module.h"
+#include "brindle_cloud/crypto_util.h"
+#include "brindle_cloud/fernet.h"
+#include "brindle_cloud/key_seal.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <memory>
+#include <stdexcept>
+
+namespace brindle::cloud {
+namespace {
+
+// Fixed for all machines and versions: a change gives other account keys.
+constexpr const char* kAccountSaltPrefix = "BrindleCal-account-key::";  // 24 characters
+constexpr int kMinKeyBytes = 16;
+
+} // namespace
+
+QByteArray _derive_account_key(const QString& account, const QString& password)
+{
+    const QByteArray salt = QByteArray(kAccountSaltPrefix) + account.toUtf8();
+    return urlsafe_b64encode(pbkdf2_sha256(password.toUtf8(), salt, _DK_ROUNDS, 32));
+}
+
+CryptoBox::CryptoBox()
+{
+    device_key_ = _load_or_create_device_key();
+    account_key_ = _load_account_key();
+}
+
+QByteArray CryptoBox::device_key() const
+{
+    std::lock_guard<std::mutex> guard(keys_lock_);
+    return device_key_;
+}
+
+std::optional<QByteArray> CryptoBox::account_key() const
+{
+    std::lock_guard<std::mutex> guard(keys_lock_);
+    return account_key_;
+}
+
+std::optional<QByteArray> CryptoBox::_read_key_file(const QString& path)
+{
+    try {
+        if (!QFileInfo(path).isFile())
+            return std::nullopt;
+        bool ok = false;
+        const QByteArray stored = read_file_bytes(path, &ok);
+        if (!ok)
+            return std::nullopt;
+        if (is_sealed(stored)) {
+            const auto plain = unseal_text(stored);
+            if (!plain)
+                return std::nullopt;
+            const QByteArray text = plain->trimmed();
+            if (text.size() < kMinKeyBytes)
+                return std::nullopt;
+            return text;
+        }
+        const QByteArray text = stored.trimmed();
+        if (text.size() < kMinKeyBytes)
+            return std::nullopt;
+        _write_key(path, text);  // earlier versions wrote the key bare
+        return text;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void CryptoBox::_write_key(const QString& path, const QByteArray& key_text)
+{
+    QByteArray stored;
+    try {
+        stored = seal_text(key_text);
+    } catch (const std::exception&) {
+        // Without a usable seal the owner-only file still keeps the key across
+        // restarts, as earlier versions stored it; losing the device key would
+        // lock the user out of the notes it encrypted.
+        stored = key_text;
+    }
+    try {
+        write_file_atomic(path, stored, 0600);
+    } catch (const std::exception&) {
+        // The key then lives in memory for this run only.
+    }
+}
+
+QByteArray CryptoBox::_load_or_create_device_key()
+{
+    if (auto existing = _read_key_file(_KEY_FILE()))
+        return *existing;
+    const QByteArray key = urlsafe_b64encode(random_bytes(32));
+    _write_key(_KEY_FILE(), key);
+    return key;
+}
+
+std::optional<QByteArray> CryptoBox::_load_account_key()
+{
+    return _read_key_file(_DK_FILE());
+}
+
+void CryptoBox::bind_account_key(const QString& account, const QString& password)
+{
+    QByteArray key;
+    try {
+        key = _derive_account_key(account, password);
+    } catch (const std::exception&) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(keys_lock_);
+        account_key_ = key;
+    }
+    _write_key(_DK_FILE(), key);
+}
+
+void CryptoBox::clear_account_key()
+{
+    {
+        std::lock_guard<std::mutex> guard(keys_lock_);
+        account_key_.reset();
+    }
+    QFile::remove(_DK_FILE());
+}
+
+std::vector<Fernet> CryptoBox::_fernets() const
+{
+    std::vector<Fernet> ciphers;
+    if (!HAS_CRYPTO())
+        return ciphers;
+    std::optional<QByteArray> account;
+    QByteArray device;
+    {
+        std::lock_guard<std::mutex> guard(keys_lock_);
+        account = account_key_;
+        device = device_key_;
+    }
+    for (const auto& key : {account.value_or(QByteArray()), device}) {
+        if (key.isEmpty())
+            continue;
+        try {
+            ciphers.emplace_back(key);
+        } catch (const std::invalid_argument&) {
+            // A stored text that is no usable key yields no cipher.
+        }
+    }
+    return ciphers;
+}
+
+QByteArray CryptoBox::encrypt(const QByteArray& data)
+{
+    if (!HAS_CRYPTO())
+        throw std::runtime_error(kCryptoMissingLibrary);
+    const std::vector<Fernet> ciphers = _fernets();
+    if (ciphers.empty())
+        throw std::runtime_error(kCryptoEncryptKeyUnavailable);
+    return ciphers.front().encrypt(data);
+}
+
+QByteArray CryptoBox::decrypt(const QByteArray& blob)
+{
+    if (!HAS_CRYPTO())
+        throw std::runtime_error(kCryptoMissingLibrary);
+    const std::vector<Fernet> ciphers = _fernets();
+    if (ciphers.empty())
+        throw std::runtime_error(kCryptoDecryptKeyUnavailable);
+    for (const Fernet& cipher : ciphers) {
+        try {
+            return cipher.decrypt(blob);
+        } catch (const std::exception&) {
+            // Wrong key or damaged token: try the next key.
+        }
+    }
+    throw std::runtime_error(kCryptoDecryptFailed);
+}
+
+namespace {
+
+std::mutex g_box_lock;
+std::unique_ptr<CryptoBox> g_box;
+
+} // namespace
+
+CryptoBox& crypto_box()
+{
+    // Made once even when several threads ask at the same moment.
+    std::lock_guard<std::mutex> guard(g_box_lock);
+    if (!g_box)
+        g_box = std::make_unique<CryptoBox>();
+    return *g_box;
+}
+
+void _reset_crypto_box_for_test()
+{
+    std::lock_guard<std::mutex> guard(g_box_lock);
+    g_box.reset();
+}
+
+} // namespace brindle::cloud

@@ -1,0 +1,24 @@
+#pragma once
+// Runs cloud calls off the GUI thread for a window. Each call gets a
+// CloudWorker owned by the window; the outcome reaches the callback on the
+// GUI thread. A window that goes away while a worker still runs neither
+// aborts the program nor receives the late result: the worker is detached
+// and deletes itself when its thread ends.
+#include "brindle_cloud/cloud_worker.h"
+
+#include <QList>
+#include <QObject>
+
+#include <functional>
+
+namespace brindle::cloud {
+
+using CloudCallback = std::function<void(bool ok, const QVariant& result)>;
+
+CloudWorker* run_async(QObject* owner, CloudWorker::Fn fn, CloudCallback callback);
+// The workers started for the owner, oldest first (finished ones included).
+QList<CloudWorker*> cloud_workers(const QObject* owner);
+// Waits for each running worker of the owner, at most `ms` milliseconds each.
+void wait_workers(QObject* owner, int ms = 4000);
+
+} // namespace brindle::cloud

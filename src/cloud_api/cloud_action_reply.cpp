@@ -1,0 +1,60 @@
+#include "cloud_api/cloud_action_reply.h"
+
+#include "cloud_api/cloud_error.h"
+
+namespace brindle {
+
+bool json_truthy(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+        return false;
+    case Json::value_t::boolean:
+        return value.get<bool>();
+    case Json::value_t::number_integer:
+        return value.get<long long>() != 0;
+    case Json::value_t::number_unsigned:
+        return value.get<unsigned long long>() != 0;
+    case Json::value_t::number_float:
+        return value.get<double>() != 0.0;
+    case Json::value_t::string:
+        return !value.get_ref<const std::string&>().empty();
+    default:
+        return !value.empty();
+    }
+}
+
+namespace {
+
+// The code as text, the way the service's own values would print.
+std::string code_text(const Json& value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_boolean())
+        return value.get<bool>() ? "True" : "False";
+    return dump_json(value, JsonFormat::compact(false));
+}
+
+} // namespace
+
+Json CloudActionReply::data() const
+{
+    const auto parsed = parse_json_bytes(text);
+    if (!parsed)
+        throw CloudError("bad_response", "服务端返回异常（HTTP " + std::to_string(status) + "）", status);
+    if (parsed->is_object()) {
+        const auto ok = parsed->find("ok");
+        if (ok != parsed->end() && json_truthy(*ok)) {
+            const auto data = parsed->find("data");
+            return data == parsed->end() ? Json() : *data;
+        }
+        const auto error = parsed->find("error");
+        if (error != parsed->end() && json_truthy(*error))
+            throw CloudError(code_text(*error), std::nullopt, status);
+    }
+    throw CloudError("unknown", std::nullopt, status);
+}
+
+} // namespace brindle

@@ -1,0 +1,173 @@
+#include "cloud_api/cloud_api.h"
+
+#include "net_ssl/net_error.h"
+#include "net_ssl/opener.h"
+
+#include <QString>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace brindle::cloud_api {
+namespace {
+
+constexpr const char* kDefaultEndpoint = "https://cloud.brindlecal.invalid/qx/cloud.php";
+constexpr std::chrono::milliseconds kRetryPause{350};
+
+std::mutex g_lock;
+std::optional<std::string> g_url_override;
+TokenGetter g_token_getter;
+
+std::string endpoint_setting()
+{
+    static const std::string url = qEnvironmentVariableIsSet("BRINDLECAL_CLOUD_API")
+        ? qEnvironmentVariable("BRINDLECAL_CLOUD_API").toStdString()
+        : std::string(kDefaultEndpoint);
+    return url;
+}
+
+// A failure of the connection itself, as opposed to a reply.
+struct ConnectionFailure {
+    std::string description;
+    bool timed_out = false;
+    bool maybe_sent = false;  // the request may have reached the server
+};
+
+std::optional<ConnectionFailure> connection_failure(const NetError& error)
+{
+    const std::string description = error.what();
+    switch (error.kind()) {
+    case NetErrorKind::connect:
+    case NetErrorKind::tls:
+        return ConnectionFailure{description, false, false};
+    case NetErrorKind::timeout:
+        return ConnectionFailure{description, true, true};
+    case NetErrorKind::transfer:
+        return ConnectionFailure{description, false, true};
+    default:
+        return std::nullopt;
+    }
+}
+
+bool mentions_timed_out(const std::string& text)
+{
+    return QString::fromUtf8(text).toLower().contains(QLatin1String("timed out"));
+}
+
+} // namespace
+
+std::string CLOUD_API_URL()
+{
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        if (g_url_override)
+            return *g_url_override;
+    }
+    return endpoint_setting();
+}
+
+void _set_cloud_api_url_for_test(const std::string& url)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (url.empty())
+        g_url_override.reset();
+    else
+        g_url_override = url;
+}
+
+void set_token_getter(TokenGetter getter)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_token_getter = std::move(getter);
+}
+
+std::string _token()
+{
+    TokenGetter getter;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        getter = g_token_getter;
+    }
+    if (!getter)
+        return {};
+    try {
+        return getter().toStdString();
+    } catch (...) {
+        return {};
+    }
+}
+
+bool is_repeatable(const std::string& action)
+{
+    return action != "register" && action != "msg_add" && action != "pwd_change";
+}
+
+CloudActionReply _post(const std::string& body, double timeout, const std::string& token)
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.url = CLOUD_API_URL();
+    request.body = body;
+    request.timeout = timeout;
+    request.follow_redirects = false;
+    request.fresh_connection = true;
+    request.accept_gzip = false;
+    request.headers = {
+        {"Content-Type", "application/json; charset=utf-8"},
+        {"Accept", "application/json"},
+        {"User-Agent", "BrindleCalendar-Cloud/1.0"},
+        {"Connection", "close"},
+        {"Accept-Encoding", "identity"},
+    };
+    if (!token.empty())
+        request.headers.emplace_back("X-QX-Token", token);
+
+    HttpResponse response;
+    try {
+        response = opener().open(request);
+    } catch (const HttpError& error) {
+        response = error.response();  // a reply under any status is still a reply
+    }
+    // Invalid UTF-8 becomes U+FFFD, as a lenient decoder would.
+    const std::string text = QString::fromUtf8(response.body.data(), static_cast<qsizetype>(response.body.size()))
+                                 .toUtf8()
+                                 .toStdString();
+    return CloudActionReply{static_cast<int>(response.status), text};
+}
+
+Json call(const std::string& action, const Json& params, double timeout)
+{
+    const std::string body = CloudActionRequest{action, params}.body();
+    const std::string token = _token();
+    std::optional<CloudActionReply> reply;
+    for (int attempt = 1; !reply; ++attempt) {
+        try {
+            reply = _post(body, timeout, token);
+        } catch (const NetError& error) {
+            const auto failure = connection_failure(error);
+            if (!failure)
+                throw;
+            const bool retry = attempt == 1 && (!failure->maybe_sent || is_repeatable(action));
+            if (retry) {
+                std::this_thread::sleep_for(kRetryPause);
+                continue;
+            }
+            const bool timed_out = failure->timed_out || mentions_timed_out(failure->description);
+            throw CloudError(timed_out ? "timeout" : "network", "网络不可用：" + failure->description, 0);
+        }
+    }
+    return reply->data();
+}
+
+bool available(double timeout)
+{
+    try {
+        call("ping", Json::object(), timeout);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace brindle::cloud_api

@@ -1,0 +1,40 @@
+#pragma once
+// Client of the cloud action protocol: one HTTPS endpoint that takes named
+// actions as JSON objects (POST) and answers each with a JSON object. Blocking;
+// safe from any thread; every exchange opens and closes its own connection.
+#include "Calendar/core/json_io.h"
+#include "cloud_api/cloud_action_reply.h"
+#include "cloud_api/cloud_action_request.h"
+#include "cloud_api/cloud_error.h"
+
+#include <functional>
+#include <string>
+
+namespace brindle::cloud_api {
+
+// BRINDLECAL_CLOUD_API when set (an empty value counts as set), else the
+// built-in endpoint; read once.
+std::string CLOUD_API_URL();
+// Tests aim the client at a local fake service; empty restores the setting.
+void _set_cloud_api_url_for_test(const std::string& url);
+
+using TokenGetter = std::function<QString()>;
+void set_token_getter(TokenGetter getter);
+// The registered getter's token; empty when none, empty, or when it fails.
+std::string _token();
+
+// Actions whose repetition would do a thing twice. A failure that may have
+// come after the request was sent is not retried for them.
+bool is_repeatable(const std::string& action);
+
+// One exchange with the endpoint.
+CloudActionReply _post(const std::string& body, double timeout, const std::string& token);
+
+// Sends one action and returns the reply's "data" (null when missing).
+// Throws CloudError for every failure of the exchange or the reply.
+Json call(const std::string& action, const Json& params = Json::object(), double timeout = 20.0);
+
+// True when "ping" succeeds; never throws.
+bool available(double timeout = 6.0);
+
+} // namespace brindle::cloud_api

@@ -1,0 +1,14 @@
+#pragma once
+// The limiter the main window holds: on CLOUD_GUARD_FILE, switched off when
+// the environment variable CLOUD_GUARD_DISABLE is exactly "1".
+#include "cloud_guard/cloud_rate_limiter.h"
+
+#include <memory>
+
+namespace brindle::cloud_guard {
+
+bool CLOUD_GUARD_DISABLE();
+// nullptr when the limiter cannot be created; the caller tries again later.
+std::unique_ptr<CloudRateLimiter> make_app_rate_limiter();
+
+} // namespace brindle::cloud_guard

@@ -1,0 +1,132 @@
+#include "holiday_sources/holiday_settings_file.h"
+
+#include "Calendar/core/atomic_file.h"
+#include "Calendar/core/data_paths.h"
+#include "Calendar/core/unreadable_file_guard.h"
+#include "holiday_sources/holiday_choices.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <mutex>
+
+namespace brindle::holiday_sources {
+namespace {
+
+std::mutex& dir_lock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+QString& dir_override()
+{
+    static QString dir;
+    return dir;
+}
+
+// Serialises every load-change-save and save of the process.
+std::recursive_mutex& save_lock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+bool valid_choice(const Json& value, const QStringList& keys)
+{
+    return value.is_string() && keys.contains(QString::fromStdString(value.get<std::string>()));
+}
+
+// Keeps a file that exists but does not parse as a copy before it is replaced.
+void keep_unreadable_copy(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    if (load_json_ex(path, Json()).status == JsonLoadStatus::Unreadable)
+        set_aside_unreadable(path);
+}
+
+} // namespace
+
+const SettingsRecord& DEFAULT_SETTINGS()
+{
+    static const SettingsRecord defaults = [] {
+        SettingsRecord d = Json::object();
+        d["auto"] = "monthly";
+        d["source"] = "auto";
+        d["last_month"] = "";
+        d["last_week"] = "";
+        d["last_update"] = "";
+        d["last_source"] = "";
+        d["last_result"] = "尚未更新";
+        return d;
+    }();
+    return defaults;
+}
+
+void set_data_dir(const QString& path)
+{
+    std::lock_guard<std::mutex> guard(dir_lock());
+    dir_override() = path;
+}
+
+QString data_dir()
+{
+    {
+        std::lock_guard<std::mutex> guard(dir_lock());
+        if (!dir_override().isEmpty())
+            return dir_override();
+    }
+    try {
+        return DATA_DIR();
+    } catch (...) {
+        return QDir(QDir::currentPath()).filePath(QStringLiteral("CData"));
+    }
+}
+
+QString settings_file()
+{
+    return QDir(data_dir()).filePath(QString::fromLatin1(SETTINGS_FILE_NAME));
+}
+
+SettingsRecord load_settings()
+{
+    SettingsRecord record = DEFAULT_SETTINGS();
+    const JsonLoadResult loaded = load_json_ex(settings_file(), Json());
+    if (loaded.status == JsonLoadStatus::Ok && loaded.value.is_object()) {
+        for (auto it = loaded.value.begin(); it != loaded.value.end(); ++it) {
+            if (record.contains(it.key()))
+                record[it.key()] = it.value();
+        }
+    }
+    if (!valid_choice(record["auto"], AUTO_MODE_KEYS()))
+        record["auto"] = "monthly";
+    if (!valid_choice(record["source"], SOURCE_KEYS()))
+        record["source"] = "auto";
+    return record;
+}
+
+bool save_settings(const SettingsRecord& cfg)
+{
+    std::lock_guard<std::recursive_mutex> guard(save_lock());
+    try {
+        if (!QDir().mkpath(data_dir()))
+            return false;
+        const QString path = settings_file();
+        keep_unreadable_copy(path);
+        write_file_atomic(path, QByteArray::fromStdString(dump_json(cfg.is_null() ? Json::object() : cfg)));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool update_settings(const std::function<void(SettingsRecord&)>& change)
+{
+    std::lock_guard<std::recursive_mutex> guard(save_lock());
+    SettingsRecord record = load_settings();
+    if (change)
+        change(record);
+    return save_settings(record);
+}
+
+} // namespace brindle::holiday_sources

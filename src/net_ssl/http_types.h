@@ -1,0 +1,44 @@
+#pragma once
+// Request and response records of the program's one HTTP(S) client.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace brindle {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    // Sent in this order; a header with an empty value removes the client's
+    // own header of that name.
+    HttpHeaders headers;
+    std::string body;
+    // Seconds for the connection set-up and for every wait on the server
+    // (like a socket time-out); 0 or less means no limit.
+    double timeout = 30.0;
+    // Optional cap on the whole exchange, in seconds.
+    std::optional<double> total_timeout;
+    // Ask the server for a gzip body. A gzip or deflate body is decoded
+    // whether it was asked for or not.
+    bool accept_gzip = false;
+    bool follow_redirects = true;
+    // Open a new connection for this request and close it afterwards instead
+    // of reusing the thread's keep-alive connection.
+    bool fresh_connection = false;
+};
+
+struct HttpResponse {
+    long status = 0;
+    std::string reason;  // reason phrase of the status line
+    std::string url;  // after redirects
+    HttpHeaders headers;  // of the final response, in arrival order
+    std::string body;
+
+    // First value of the header `name` (case-insensitive), if present.
+    std::optional<std::string> header(const std::string& name) const;
+};
+
+}  // namespace brindle

@@ -1,0 +1,342 @@
+#include "net_ssl/opener.h"
+
+#include <openssl/ssl.h>
+#include <strings.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "net_ssl/curl_handle.h"
+#include "net_ssl/tls_context.h"
+
+namespace brindle {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<std::uint64_t> g_opener_ids{0};
+
+// Error bodies are kept for the caller's HttpError, up to this size.
+constexpr std::size_t kMaxErrorBody = 1 << 20;
+
+struct Transfer {
+    HttpResponse response;
+    const Opener::ChunkSink* sink = nullptr;
+    std::size_t chunk_size = 0;
+    std::string pending;  // sink mode: bytes not yet handed over
+    bool sink_refused = false;
+
+    double idle_limit = 0;  // seconds, 0 = none
+    Clock::time_point last_activity = Clock::now();
+    curl_off_t last_bytes = 0;
+    bool idle_expired = false;
+
+    bool success_status() const
+    {
+        return response.status >= 200 && response.status <= 299;
+    }
+};
+
+struct SlistFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+size_t on_header(char* data, size_t size, size_t count, void* user)
+{
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    std::string line(data, n);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    if (line.rfind("HTTP/", 0) == 0) {
+        // A new status line: an interim, proxy or redirect reply is over.
+        t->response.headers.clear();
+        t->response.reason.clear();
+        const auto first_space = line.find(' ');
+        if (first_space != std::string::npos) {
+            t->response.status = std::strtol(line.c_str() + first_space + 1, nullptr, 10);
+            const auto second_space = line.find(' ', first_space + 1);
+            if (second_space != std::string::npos)
+                t->response.reason = line.substr(second_space + 1);
+        }
+        return n;
+    }
+    const auto colon = line.find(':');
+    if (colon != std::string::npos && colon > 0) {
+        std::string value = line.substr(colon + 1);
+        const auto start = value.find_first_not_of(" \t");
+        value = start == std::string::npos ? std::string() : value.substr(start);
+        t->response.headers.emplace_back(line.substr(0, colon), value);
+    }
+    return n;
+}
+
+bool flush_chunks(Transfer* t, bool everything)
+{
+    std::size_t offset = 0;
+    while (t->pending.size() - offset >= t->chunk_size
+           || (everything && offset < t->pending.size())) {
+        const std::size_t len = std::min(t->chunk_size, t->pending.size() - offset);
+        if (!(*t->sink)(t->pending.data() + offset, len)) {
+            t->sink_refused = true;
+            return false;
+        }
+        offset += len;
+    }
+    t->pending.erase(0, offset);
+    return true;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user)
+{
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    if (!t->sink || !t->success_status()) {
+        if (t->success_status() || t->response.body.size() < kMaxErrorBody)
+            t->response.body.append(data, n);
+        return n;
+    }
+    t->pending.append(data, n);
+    return flush_chunks(t, false) ? n : 0;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
+{
+    auto* t = static_cast<Transfer*>(user);
+    const Clock::time_point now = Clock::now();
+    if (dlnow + ulnow != t->last_bytes) {
+        t->last_bytes = dlnow + ulnow;
+        t->last_activity = now;
+        return 0;
+    }
+    if (t->idle_limit > 0
+        && std::chrono::duration<double>(now - t->last_activity).count() > t->idle_limit) {
+        t->idle_expired = true;
+        return 1;
+    }
+    return 0;
+}
+
+CURLcode install_trust(CURL*, void* ssl_ctx, void* store)
+{
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(store));
+    return CURLE_OK;
+}
+
+long to_ms(double seconds)
+{
+    return std::max(1L, static_cast<long>(std::llround(seconds * 1000.0)));
+}
+
+NetErrorKind kind_of(CURLcode code)
+{
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return NetErrorKind::bad_url;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+        return NetErrorKind::connect;
+    case CURLE_OPERATION_TIMEDOUT:
+        return NetErrorKind::timeout;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CLIENTCERT:
+        return NetErrorKind::tls;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_WRITE_ERROR:
+    case CURLE_ABORTED_BY_CALLBACK:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2_STREAM:
+        return NetErrorKind::transfer;
+    default:
+        return NetErrorKind::other;
+    }
+}
+
+[[noreturn]] void raise_failure(CURLcode code, const char* errbuf, const Transfer& t)
+{
+    if (t.idle_expired)
+        throw NetError(NetErrorKind::timeout, "timed out waiting for the server",
+                       static_cast<int>(CURLE_OPERATION_TIMEDOUT));
+    if (t.sink_refused)
+        throw NetError(NetErrorKind::transfer, "the body was refused by its reader",
+                       static_cast<int>(code));
+    std::string message = errbuf[0] ? std::string(errbuf) : curl_easy_strerror(code);
+    const NetErrorKind kind = kind_of(code);
+    if (kind == NetErrorKind::tls)
+        throw TlsError(message, static_cast<int>(code));
+    throw NetError(kind, message, static_cast<int>(code));
+}
+
+}  // namespace
+
+void Opener::check_url(const std::string& url)
+{
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        throw NetError(NetErrorKind::bad_url, "unknown url type: " + url);
+    char* scheme = nullptr;
+    curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0);
+    const bool web = scheme && (std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0);
+    curl_free(scheme);
+    if (!web)
+        throw NetError(NetErrorKind::bad_url, "unknown url type: " + url);
+}
+
+namespace {
+
+HttpResponse perform(const Opener& opener, const HttpRequest& request,
+                     const Opener::ChunkSink* sink, std::size_t chunk_size)
+{
+    Opener::check_url(request.url);
+    CURL* curl = CurlHandle::for_thread(opener.id());
+
+    Transfer t;
+    t.sink = sink;
+    t.chunk_size = std::max<std::size_t>(1, chunk_size);
+    t.idle_limit = request.timeout > 0 ? request.timeout : 0;
+
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+
+    // Trust comes only from the shared store; certificate and host-name
+    // checks are always on.
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, install_trust);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, opener.tls().trust_store());
+
+    if (request.timeout > 0)
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, to_ms(request.timeout));
+    if (request.total_timeout && *request.total_timeout > 0)
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, to_ms(*request.total_timeout));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+
+    if (request.fresh_connection) {
+        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    }
+
+    if (request.method == "GET") {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    } else {
+        if (request.method != "POST")
+            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+    }
+
+    // Compressed replies are always decoded; the Accept-Encoding header is
+    // only sent when the caller asks for compression.
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    curl_slist* raw_headers = nullptr;
+    bool caller_sets_encoding = false;
+    for (const auto& [name, value] : request.headers) {
+        caller_sets_encoding = caller_sets_encoding || strcasecmp(name.c_str(), "Accept-Encoding") == 0;
+        const std::string line = value.empty() ? name + ":" : name + ": " + value;
+        raw_headers = curl_slist_append(raw_headers, line.c_str());
+    }
+    if (!request.accept_gzip && !caller_sets_encoding)
+        raw_headers = curl_slist_append(raw_headers, "Accept-Encoding:");
+    raw_headers = curl_slist_append(raw_headers, "Expect:");
+    std::unique_ptr<curl_slist, SlistFree> headers(raw_headers);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+
+    const CURLcode code = curl_easy_perform(curl);
+    // The handle outlives this call: drop every pointer into this frame.
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    if (code != CURLE_OK)
+        raise_failure(code, errbuf, t);
+
+    char* final_url = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &final_url) == CURLE_OK && final_url)
+        t.response.url = final_url;
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status)
+        t.response.status = status;
+
+    if (!t.success_status())
+        throw HttpError(std::move(t.response));
+    if (sink && !flush_chunks(&t, true))
+        raise_failure(CURLE_WRITE_ERROR, "", t);
+    return std::move(t.response);
+}
+
+}  // namespace
+
+Opener::Opener(const TlsContext& tls) : tls_(tls), id_(++g_opener_ids) {}
+
+HttpResponse Opener::open(const HttpRequest& request) const
+{
+    return perform(*this, request, nullptr, 0);
+}
+
+HttpResponse Opener::open_stream(const HttpRequest& request, const ChunkSink& sink,
+                                 std::size_t chunk_size) const
+{
+    return perform(*this, request, &sink, chunk_size);
+}
+
+HttpResponse Opener::get(const std::string& url, const HttpHeaders& headers, double timeout) const
+{
+    HttpRequest request;
+    request.url = url;
+    request.headers = headers;
+    request.timeout = timeout;
+    return open(request);
+}
+
+HttpResponse Opener::post(const std::string& url, const std::string& body,
+                          const HttpHeaders& headers, double timeout) const
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.body = body;
+    request.headers = headers;
+    request.timeout = timeout;
+    return open(request);
+}
+
+}  // namespace brindle

@@ -1,0 +1,74 @@
+#pragma once
+// The notes store: the ordered list of NoteRecord objects of notepad.json,
+// persisted whole through the notes disk store. A failed load locks the store
+// against every write until a later load succeeds or the user takes it over
+// with an empty list, so a foreign account's file is never overwritten. Every
+// write changes the list, saves once and undoes its own change when the save
+// fails. No windows, no message boxes: callers word the outcomes.
+#include "Calendar/core/json_io.h"
+#include "Calendar/core/notepad_disk_store.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace brindle {
+
+// One note of an import: (title, content, created).
+struct NoteImportItem {
+    QString title;
+    QString content;
+    QString created;
+};
+
+class NotepadManager {
+public:
+    using DiskRead = std::function<NotepadReadResult()>;
+    using DiskWrite = std::function<std::optional<QString>(const Json&)>;
+
+    // No disk access. The disk functions default to notepad_disk_read/write.
+    explicit NotepadManager(DiskRead read = {}, DiskWrite write = {});
+
+    Json notes = Json::array();
+    std::optional<QString> _load_error;
+
+    bool reload();
+    bool save();
+    // Starts an empty notepad under the current keys; the disk store's error
+    // text when the empty list could not be written (the store stays empty
+    // and writable in memory).
+    std::optional<QString> take_over();
+
+    // The new record as it stands in the list, nullopt when refused or unsaved.
+    std::optional<Json> add_note(const QString& title, const QString& content);
+    int add_notes_bulk(const std::vector<NoteImportItem>& items);
+    // Merges `fields` (an object) into the note; refuses locked notes.
+    bool update_note(qint64 nid, const Json& fields);
+    bool delete_note(qint64 nid);
+
+    // --- the per-note password lock (notepad_manager_lock.cpp) ---
+    bool lock_note(qint64 nid, const QString& password);
+    // The note key for the right password of a locked note.
+    std::optional<QByteArray> verify_lock(qint64 nid, const QString& password) const;
+    std::optional<QString> decrypt_locked(qint64 nid, const QString& password) const;
+    bool reencrypt_locked(qint64 nid, const QString& title, const QString& content, const QByteArray& key);
+    bool cancel_lock(qint64 nid, const QString& password);
+
+    // Position of the first note with that id, -1 when none.
+    int index_of(qint64 nid) const;
+    const Json* find_note(qint64 nid) const;
+
+    void _ensure_ids();
+
+private:
+    qint64 next_id() const;
+    // Saves; on failure puts the record at `index` back to `before`.
+    bool save_or_restore(size_t index, Json before);
+
+    DiskRead read_;
+    DiskWrite write_;
+};
+
+} // namespace brindle

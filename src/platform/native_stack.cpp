@@ -1,0 +1,114 @@
+#include "platform/native_stack.h"
+
+#define BACKWARD_HAS_DW 1
+#include <backward.hpp>
+
+#include <execinfo.h>
+#include <link.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace brindle {
+namespace {
+
+// Loading the debug information is the slow part, so one resolver is kept
+// and rebuilt only when the set of loaded objects has changed. libdw sessions
+// are not thread-safe: one user at a time.
+struct CachedResolver {
+    std::mutex lock;
+    std::unique_ptr<backward::TraceResolver> resolver;
+    unsigned long long loads = 0;
+    unsigned long long unloads = 0;
+    // Walking the debug information for one address takes milliseconds, and
+    // the same places are logged again and again.
+    std::unordered_map<void*, std::string> described;
+};
+
+constexpr size_t kMaxDescribedFrames = 8192;
+
+CachedResolver& cached_resolver()
+{
+    static auto* cache = new CachedResolver;
+    return *cache;
+}
+
+int read_load_counters(dl_phdr_info* info, size_t, void* data)
+{
+    auto* counters = static_cast<unsigned long long*>(data);
+    counters[0] = info->dlpi_adds;
+    counters[1] = info->dlpi_subs;
+    return 1;  // the counters are the same in every entry
+}
+
+backward::TraceResolver& resolver_for_current_objects(CachedResolver& cache)
+{
+    unsigned long long counters[2] = { 0, 0 };
+    dl_iterate_phdr(read_load_counters, counters);
+    if (!cache.resolver || counters[0] != cache.loads || counters[1] != cache.unloads) {
+        cache.resolver = std::make_unique<backward::TraceResolver>();
+        cache.described.clear();
+        cache.loads = counters[0];
+        cache.unloads = counters[1];
+    }
+    return *cache.resolver;
+}
+
+std::string describe_frame(backward::TraceResolver& resolver, void* address, size_t index)
+{
+    // A return address points past the call; look up the call instruction.
+    void* lookup = static_cast<char*>(address) - 1;
+    backward::ResolvedTrace trace = resolver.resolve(backward::ResolvedTrace(backward::Trace(lookup, index)));
+    std::string function = !trace.source.function.empty() ? trace.source.function : trace.object_function;
+    char pc[32];
+    std::snprintf(pc, sizeof pc, "0x%zx", reinterpret_cast<size_t>(address));
+    std::string line = function.empty() ? std::string("??") : function;
+    if (!trace.source.filename.empty()) {
+        line += " at " + trace.source.filename;
+        if (trace.source.line > 0)
+            line += ":" + std::to_string(trace.source.line);
+    } else if (!trace.object_filename.empty()) {
+        line += " in " + trace.object_filename;
+    }
+    return line + " [" + pc + "]";
+}
+
+} // namespace
+
+__attribute__((noinline)) std::vector<void*> capture_native_stack(int skip, int max_depth)
+{
+    const int wanted = std::max(1, max_depth + skip + 1);
+    std::vector<void*> frames(static_cast<size_t>(wanted));
+    const int depth = backtrace(frames.data(), wanted);
+    frames.resize(static_cast<size_t>(std::max(depth, 0)));
+    const size_t drop = std::min(frames.size(), static_cast<size_t>(skip + 1));
+    frames.erase(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(drop));
+    if (frames.size() > static_cast<size_t>(max_depth))
+        frames.resize(static_cast<size_t>(max_depth));
+    return frames;
+}
+
+std::string format_native_stack(const std::vector<void*>& frames, const std::string& indent)
+{
+    if (frames.empty())
+        return indent + "(no frames)\n";
+    CachedResolver& cache = cached_resolver();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    backward::TraceResolver& resolver = resolver_for_current_objects(cache);
+    resolver.load_addresses(frames.data(), static_cast<int>(frames.size()));
+    std::string text;
+    if (cache.described.size() > kMaxDescribedFrames)
+        cache.described.clear();
+    for (size_t i = frames.size(); i-- > 0;) {
+        auto known = cache.described.find(frames[i]);
+        if (known == cache.described.end())
+            known = cache.described.emplace(frames[i], describe_frame(resolver, frames[i], i)).first;
+        text += indent + "#" + std::to_string(i) + " " + known->second + "\n";
+    }
+    return text;
+}
+
+} // namespace brindle

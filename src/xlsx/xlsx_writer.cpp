@@ -1,0 +1,220 @@
+#include "xlsx/xlsx_writer.h"
+
+#include "xlsx/xlsx_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+
+namespace brindle {
+namespace {
+
+QString library_text(lxw_error error)
+{
+    return QString::fromUtf8(lxw_strerror(error));
+}
+
+// Text that looks like the format's "_xHHHH_" character escape must be
+// escaped itself, or readers turn it into that character.
+QString escape_literal_escapes(const QString& text)
+{
+    if (!text.contains(u"_x"))
+        return text;
+    static const QRegularExpression pattern(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
+    QString out = text;
+    return out.replace(pattern, QStringLiteral("_x005F_\\1"));
+}
+
+lxw_datetime to_lxw(const QDateTime& value)
+{
+    const QDate d = value.date();
+    const QTime t = value.time();
+    return lxw_datetime{d.year(), d.month(), d.day(), t.hour(), t.minute(),
+                        t.second() + t.msec() / 1000.0};
+}
+
+struct WorkbookCloser {
+    void operator()(lxw_workbook* wb) const
+    {
+        if (wb)
+            workbook_close(wb);
+    }
+};
+
+// Mode of a new file as the user's umask allows it (temporary files start 0600).
+void set_default_file_mode(const QString& path)
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
+}
+
+class SheetFiller {
+public:
+    SheetFiller(lxw_workbook* wb, lxw_worksheet* ws) : wb_(wb), ws_(ws) {}
+
+    void write(int row, int col, const XlsxValue& value, bool bold)
+    {
+        lxw_format* fmt = bold ? bold_format() : nullptr;
+        lxw_error err = LXW_NO_ERROR;
+        const auto r = static_cast<lxw_row_t>(row);
+        const auto c = static_cast<lxw_col_t>(col);
+        if (const auto* text = std::get_if<QString>(&value)) {
+            const QByteArray utf8 = escape_literal_escapes(*text).toUtf8();
+            err = worksheet_write_string(ws_, r, c, utf8.constData(), fmt);
+        } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+            err = worksheet_write_number(ws_, r, c, static_cast<double>(*integer), fmt);
+        } else if (const auto* number = std::get_if<double>(&value)) {
+            err = worksheet_write_number(ws_, r, c, *number, fmt);
+        } else if (const auto* flag = std::get_if<bool>(&value)) {
+            err = worksheet_write_boolean(ws_, r, c, *flag ? 1 : 0, fmt);
+        } else if (const auto* when = std::get_if<QDateTime>(&value)) {
+            lxw_datetime dt = to_lxw(*when);
+            err = worksheet_write_datetime(ws_, r, c, &dt, date_format(bold));
+        } else if (const auto* time = std::get_if<QTime>(&value)) {
+            lxw_datetime dt{0, 0, 0, time->hour(), time->minute(), time->second() + time->msec() / 1000.0};
+            err = worksheet_write_datetime(ws_, r, c, &dt, time_format(bold));
+        } else if (bold) {
+            err = worksheet_write_blank(ws_, r, c, fmt);
+        }
+        if (err == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
+            throw XlsxError(QStringLiteral("第 %1 行第 %2 列的文字超过 Excel 单元格上限（32767 个字符），无法写入")
+                                .arg(row + 1)
+                                .arg(col + 1));
+        if (err != LXW_NO_ERROR)
+            throw XlsxError(QStringLiteral("写入第 %1 行第 %2 列失败：%3").arg(row + 1).arg(col + 1).arg(library_text(err)));
+    }
+
+private:
+    lxw_format* bold_format()
+    {
+        if (!bold_) {
+            bold_ = workbook_add_format(wb_);
+            format_set_bold(bold_);
+        }
+        return bold_;
+    }
+
+    lxw_format* date_format(bool bold)
+    {
+        lxw_format*& slot = bold ? bold_date_ : date_;
+        if (!slot) {
+            slot = workbook_add_format(wb_);
+            format_set_num_format(slot, "yyyy-mm-dd hh:mm:ss");
+            if (bold)
+                format_set_bold(slot);
+        }
+        return slot;
+    }
+
+    lxw_format* time_format(bool bold)
+    {
+        lxw_format*& slot = bold ? bold_time_ : time_;
+        if (!slot) {
+            slot = workbook_add_format(wb_);
+            format_set_num_format(slot, "hh:mm:ss");
+            if (bold)
+                format_set_bold(slot);
+        }
+        return slot;
+    }
+
+    lxw_workbook* wb_;
+    lxw_worksheet* ws_;
+    lxw_format* bold_ = nullptr;
+    lxw_format* date_ = nullptr;
+    lxw_format* bold_date_ = nullptr;
+    lxw_format* time_ = nullptr;
+    lxw_format* bold_time_ = nullptr;
+};
+
+} // namespace
+
+XlsxWriter::XlsxWriter(const QString& sheet_name) : sheet_name_(sheet_name) {}
+
+void XlsxWriter::append_row(XlsxRow row)
+{
+    rows_.push_back(std::move(row));
+}
+
+void XlsxWriter::set_bold(int row, int col)
+{
+    if (row >= 0 && col >= 0)
+        bold_cells_.insert({row, col});
+}
+
+void XlsxWriter::set_column_width(int col, double width)
+{
+    if (col >= 0 && width >= 0)
+        column_widths_[col] = width;
+}
+
+void XlsxWriter::freeze_panes(int row, int col)
+{
+    freeze_ = {std::max(0, row), std::max(0, col)};
+}
+
+void XlsxWriter::save(const QString& path) const
+{
+    const QFileInfo target(path);
+    if (target.fileName().isEmpty())
+        throw XlsxError(QStringLiteral("保存 Excel 失败：文件名为空"));
+    if (target.isDir())
+        throw XlsxError(QStringLiteral("保存 Excel 失败：%1 是文件夹").arg(path));
+    const QString folder = target.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        throw XlsxError(QStringLiteral("保存 Excel 失败：文件夹不存在：%1").arg(folder));
+
+    QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    if (!temp.open())
+        throw XlsxError(QStringLiteral("保存 Excel 失败：无法在 %1 创建文件（%2）").arg(folder, temp.errorString()));
+    const QString temp_path = temp.fileName();
+    temp.close();
+
+    const QByteArray temp_name = QFile::encodeName(temp_path);
+    lxw_workbook_options options{};
+    options.use_zip64 = LXW_TRUE;
+    std::unique_ptr<lxw_workbook, WorkbookCloser> wb(workbook_new_opt(temp_name.constData(), &options));
+    if (!wb)
+        throw XlsxError(QStringLiteral("保存 Excel 失败：无法创建工作簿"));
+    const QByteArray sheet_utf8 = sheet_name_.toUtf8();
+    lxw_worksheet* ws = workbook_add_worksheet(wb.get(), sheet_name_.isEmpty() ? nullptr : sheet_utf8.constData());
+    if (!ws)
+        throw XlsxError(QStringLiteral("保存 Excel 失败：工作表名无效：%1").arg(sheet_name_));
+
+    SheetFiller filler(wb.get(), ws);
+    for (int r = 0; r < row_count(); ++r) {
+        const XlsxRow& row = rows_[static_cast<size_t>(r)];
+        for (int c = 0; c < static_cast<int>(row.size()); ++c)
+            filler.write(r, c, row[static_cast<size_t>(c)], bold_cells_.count({r, c}) > 0);
+    }
+    for (const auto& [r, c] : bold_cells_) {
+        const bool written = r < row_count() && c < static_cast<int>(rows_[static_cast<size_t>(r)].size());
+        if (!written)
+            filler.write(r, c, XlsxValue{}, true);
+    }
+    for (const auto& [col, width] : column_widths_)
+        worksheet_set_column(ws, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), width, nullptr);
+    if (freeze_.first > 0 || freeze_.second > 0)
+        worksheet_freeze_panes(ws, static_cast<lxw_row_t>(freeze_.first), static_cast<lxw_col_t>(freeze_.second));
+
+    const lxw_error closed = workbook_close(wb.release());
+    if (closed != LXW_NO_ERROR)
+        throw XlsxError(QStringLiteral("保存 Excel 失败：%1").arg(library_text(closed)));
+    set_default_file_mode(temp_path);
+    if (std::rename(temp_name.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        throw XlsxError(QStringLiteral("保存 Excel 失败：无法写入 %1（%2）").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    temp.setAutoRemove(false);
+}
+
+} // namespace brindle

@@ -1,0 +1,41 @@
+#pragma once
+// Writes a workbook of one worksheet: rows of values, bold cells, column
+// widths and a frozen pane. The sheet is built in memory and the file is
+// written once by save(), through a temporary file in the target's folder,
+// so a failed save leaves an existing file as it was.
+#include "xlsx/xlsx_value.h"
+
+#include <QString>
+
+#include <map>
+#include <set>
+#include <utility>
+
+namespace brindle {
+
+class XlsxWriter {
+public:
+    explicit XlsxWriter(const QString& sheet_name);
+
+    void append_row(XlsxRow row);
+    // Zero-based row and column.
+    void set_bold(int row, int col);
+    // Width in the workbook format's character units.
+    void set_column_width(int col, double width);
+    // Rows above `row` and columns left of `col` stay in view.
+    void freeze_panes(int row, int col);
+
+    int row_count() const { return static_cast<int>(rows_.size()); }
+
+    // Creates or replaces the file. Throws XlsxError with a Chinese text.
+    void save(const QString& path) const;
+
+private:
+    QString sheet_name_;
+    std::vector<XlsxRow> rows_;
+    std::set<std::pair<int, int>> bold_cells_;
+    std::map<int, double> column_widths_;
+    std::pair<int, int> freeze_{0, 0};
+};
+
+} // namespace brindle

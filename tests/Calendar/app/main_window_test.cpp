@@ -1,0 +1,288 @@
+// The main window built in-process with recording feature ports: the order
+// of construction and shutdown, the media thread, and what construction
+// leaves behind.
+#include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/app/defer_queue.h"
+#include "Calendar/core/guarded_thread.h"
+#include "Calendar/core/live_threads.h"
+#include "cloud_guard/cloud_rate_limiter.h"
+#include "recording_features.h"
+#include "support/temp_data_dir.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSplitter>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace brindle {
+namespace {
+
+using test::CallLog;
+
+std::unique_ptr<BrindleCalendarApp> make_window(const std::shared_ptr<CallLog>& log)
+{
+    return std::make_unique<BrindleCalendarApp>(test::recording_features(log));
+}
+
+// `expected` appears in `calls` in this order (other calls may lie between).
+::testing::AssertionResult in_order(const QStringList& calls, const QStringList& expected)
+{
+    int from = 0;
+    for (const QString& e : expected) {
+        const int at = calls.indexOf(e, from);
+        if (at < 0)
+            return ::testing::AssertionFailure()
+                   << "missing or out of order: " << e.toStdString() << "\ncalls: "
+                   << calls.join(", ").toStdString();
+        from = at + 1;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(MainWindowConstruction, CallsTheFeaturesInTheFixedOrder)
+{
+    test::TempDataDir data;
+    auto log = std::make_shared<CallLog>();
+    auto w = make_window(log);
+    EXPECT_TRUE(in_order(log->calls, {
+        "backtest.set_default_cache_dir tickvault_cache",
+        "holidays.should_auto_update",
+        "timetable.load_running",
+        "timetable.create_engine",
+        "tools.mem_release_maybe_autostart",
+        "hotkeys.setup_shortcuts",
+        "grid.refresh_calendar",
+        "reminders.start_reminder_checker",
+        "reminders.update_clock",
+        "reminders.check_reminders_on_startup",
+        "styles.apply_styles",
+        "grid.update_window_background",
+        "grid.update_lock_button",
+        "grid.ensure_desktop_lock_timer",
+    }));
+    EXPECT_FALSE(w->_in_startup);
+    EXPECT_FALSE(w->countdown_timer->isActive());
+    EXPECT_EQ(w->edge_highlight, nullptr);
+    EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(w->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST(MainWindowConstruction, TimetableAutostartIsDeferredTwoSecondsOnlyWhenItWasRunning)
+{
+    test::TempDataDir data;
+    for (bool running : {false, true}) {
+        SCOPED_TRACE(running);
+        auto log = std::make_shared<CallLog>();
+        log->timetable_running = running;
+        auto w = make_window(log);
+        DeferQueue& q = w->defer_queue();
+        EXPECT_EQ(q.contains("schedule_autostart"), running);
+        if (running)
+            EXPECT_NEAR(*q.deadline("schedule_autostart") - q.now(), 2.0, 0.5);
+        EXPECT_FALSE(log->calls.contains("timetable.autostart"));
+    }
+}
+
+TEST(MainWindowConstruction, AbsentModulesAreSkipped)
+{
+    test::TempDataDir data;
+    auto log = std::make_shared<CallLog>();
+    log->modules_present = false;
+    log->timetable_running = true;
+    auto w = make_window(log);
+    EXPECT_FALSE(log->calls.contains("timetable.load_running"));
+    EXPECT_FALSE(log->calls.contains("timetable.create_engine"));
+    EXPECT_FALSE(log->calls.filter("backtest.set_default_cache_dir").size());
+    EXPECT_FALSE(w->_schedule_running);
+    EXPECT_FALSE(w->_schedule_engine);
+    EXPECT_FALSE(w->defer_queue().contains("schedule_autostart"));
+}
+
+TEST(MainWindowConstruction, HolidayUpdateCheckFailureSchedulesTheUpdate)
+{
+    test::TempDataDir data;
+    auto log = std::make_shared<CallLog>();
+    log->holiday_update_throws = true;
+    auto w = make_window(log);
+    EXPECT_TRUE(w->_need_holiday);
+}
+
+TEST(MainWindowConstruction, RateLimiterIsDisabledOnlyByExactlyOne)
+{
+    test::TempDataDir data;
+    const QByteArray saved = qgetenv("CLOUD_GUARD_DISABLE");
+    for (auto [value, enabled] : std::vector<std::pair<const char*, bool>>{{"1", false}, {"0", true}, {"", true}, {"1 ", true}}) {
+        SCOPED_TRACE(value);
+        qputenv("CLOUD_GUARD_DISABLE", value);
+        auto w = make_window(std::make_shared<CallLog>());
+        ASSERT_TRUE(w->_cloud_guard);
+        const double now = 1.7e9;
+        for (int i = 0; i < 12; ++i)
+            w->_cloud_guard->commit(now + i);
+        // An enabled limiter refuses after ten transfers within the hour.
+        EXPECT_EQ(w->_cloud_guard->check(now + 20).allowed, !enabled);
+        EXPECT_EQ(w->_cloud_guard->path(), data.file("cloud_rate_limit.json"));
+        w->_cloud_guard->wait_for_saves();
+    }
+    qputenv("CLOUD_GUARD_DISABLE", saved);
+}
+
+TEST(MainWindowConstruction, ReminderPanelFollowsItsSetting)
+{
+    test::TempDataDir data;
+    test::write_bytes(data.file("config.json"), R"({"show_reminders_in_right": false})");
+    auto w = make_window(std::make_shared<CallLog>());
+    ASSERT_NE(w->reminder_container, nullptr);
+    EXPECT_TRUE(w->reminder_container->isHidden());
+}
+
+TEST(MainWindowConstruction, MediaThreadOwnsThePlayersAndEndsWithTheWindow)
+{
+    test::TempDataDir data;
+    auto w = make_window(std::make_shared<CallLog>());
+    GuardedThread* media = w->_media_thread;
+    ASSERT_NE(media, nullptr);
+    EXPECT_TRUE(media->isRunning());
+    EXPECT_TRUE(_is_live_thread(media));
+    for (QObject* o : {(QObject*)w->player, (QObject*)w->_audio_output, (QObject*)w->_sch_player,
+                       (QObject*)w->_sch_audio, (QObject*)w->_sch_tip_player, (QObject*)w->_sch_tip_audio})
+        EXPECT_EQ(o->thread(), media);
+    w.reset();
+    EXPECT_FALSE(_is_live_thread(media));
+}
+
+const QStringList SHUTDOWN_ORDER = {
+    "hotkeys.unbind_all_and_detach",
+    "hotkeys.uninstall_dblctrl_hook",
+    "hotkeys.remove_dblctrl_filter",
+    "market.stop_refresh_timer",
+    "market.close_chart_window",
+    "reminders.stop_reminder_sound",
+    "timetable.stop_engine 3",
+    "timetable.stop_course_main",
+    "timetable.stop_reminder_timer",
+    "fs.stop_verify_timer",
+    "fs.cancel_index_work",
+    "fs.cancel_verify 1",
+    "fs.stop_usn_monitors",
+    "fs.checkpoint_all",
+    "fm.cancel_and_wait_worker 8000",
+    "backtest.stop_run_and_wait 8000",
+    "backtest.wait_minute_worker 8000",
+    "backtest.close_minute_popup",
+    "fs.stop_watch_registration 8000",
+};
+
+TEST(MainWindowShutdown, StopsEverythingInOrderSavesAndAccepts)
+{
+    test::TempDataDir data;
+    auto log = std::make_shared<CallLog>();
+    auto w = make_window(log);
+    GuardedThread* media = w->_media_thread;
+    log->calls.clear();
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(log->calls, SHUTDOWN_ORDER);
+    EXPECT_TRUE(w->_closing);
+    EXPECT_EQ(w->_media_thread, nullptr);
+    EXPECT_FALSE(_is_live_thread(media));
+
+    const QJsonDocument saved = QJsonDocument::fromJson(test::read_bytes(data.file("window_config.json")));
+    EXPECT_TRUE(saved["geometry"].isString());
+    EXPECT_TRUE(saved["splitter_state"].isString());
+    EXPECT_EQ(saved["reminder_column_widths"].toArray().size(), 3);
+    EXPECT_TRUE(QFile::exists(data.file("config.json")));
+
+    // Closed once: the deferral queue takes nothing any more.
+    w->_defer(0, [] {}, "late");
+    EXPECT_FALSE(w->defer_queue().contains("late"));
+}
+
+TEST(MainWindowShutdown, AFailingStepDoesNotStopTheRest)
+{
+    test::TempDataDir data;
+    auto log = std::make_shared<CallLog>();
+    auto w = make_window(log);
+    log->calls.clear();
+    log->throw_in = "fs.cancel_index_work";
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(log->calls, SHUTDOWN_ORDER);
+    EXPECT_TRUE(QFile::exists(data.file("window_config.json")));
+    EXPECT_TRUE(test::read_bytes(data.file("crash.log")).contains("closeEvent:fs_index"));
+}
+
+// A market worker that ends only once told to stop.
+class StopFlagThread : public QThread {
+public:
+    std::atomic<bool> stop{false};
+    void run() override
+    {
+        while (!stop)
+            msleep(1);
+    }
+};
+
+TEST(MainWindowShutdown, MarketWorkersAreAllToldToStopBeforeAnyIsWaitedFor)
+{
+    test::TempDataDir data;
+    auto log = std::make_shared<CallLog>();
+    StopFlagThread spark, kline, idle;
+    spark.start();
+    kline.start();
+    bool spark_interrupted_when_kline_stopped = true;
+    log->market_workers = {
+        {&spark, [&] { log->calls << "stop spark"; spark.stop = true; }},
+        {&idle, [&] { log->calls << "stop idle"; }},  // not running: skipped
+        {&kline, [&] {
+             log->calls << "stop kline";
+             spark_interrupted_when_kline_stopped = spark.isInterruptionRequested();
+             kline.stop = true;
+         }},
+    };
+    auto w = make_window(log);
+    log->calls.clear();
+    w->close();
+    EXPECT_TRUE(in_order(log->calls, {"market.stop_refresh_timer", "stop spark", "stop kline", "market.close_chart_window"}));
+    EXPECT_FALSE(log->calls.contains("stop idle"));
+    EXPECT_FALSE(spark_interrupted_when_kline_stopped);
+    EXPECT_TRUE(spark.isFinished());
+    EXPECT_TRUE(kline.isFinished());
+}
+
+TEST(DownloadTokenHooks, ForwardToTheEngineAndRegisterOnlyWithBothModules)
+{
+    auto log = std::make_shared<CallLog>();
+    AppFeatures f = test::recording_features(log);
+    DownloadTokenHooks hooks = _download_token_hooks(*f.backtest);
+    EXPECT_FALSE(hooks.fetch("u", "wrong", 8));
+    EXPECT_EQ(hooks.get(), "tok");
+    hooks.clear();
+    hooks.set_("abc", 0);
+    EXPECT_EQ(log->calls, QStringList({"backtest.fetch u wrong 8", "backtest.get_token",
+                                       "backtest.set_token '' 0 ''", "backtest.set_token 'abc' 0 ''"}));
+
+    log->calls.clear();
+    _register_download_token_hooks(*f.cloud, *f.backtest);
+    EXPECT_EQ(log->calls, QStringList({"cloud.register_hooks"}));
+    log->calls.clear();
+    log->modules_present = false;
+    _register_download_token_hooks(*f.cloud, *f.backtest);
+    EXPECT_TRUE(log->calls.isEmpty());
+}
+
+TEST(MainWindowNullFeatures, OpensAndClosesCleanly)
+{
+    test::TempDataDir data;
+    BrindleCalendarApp w(AppFeatures::null_features());
+    w.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(_wait_all_live_threads(), 0);
+}
+
+} // namespace
+} // namespace brindle

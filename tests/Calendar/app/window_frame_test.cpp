@@ -1,0 +1,228 @@
+// The frameless window's hit test, move and resize; window state restore and
+// save; layout clearing.
+#include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/core/config.h"
+#include "Calendar/core/window_config.h"
+#include "support/temp_data_dir.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace brindle {
+namespace {
+
+struct EdgeCase {
+    QPoint pos;
+    const char* edge;
+    std::optional<Qt::CursorShape> cursor;
+};
+
+TEST(FramelessWindow, EdgeBandsAndCursors)
+{
+    test::TempDataDir data;
+    BrindleCalendarApp w(AppFeatures::null_features());
+    w.resize(800, 600);
+    const std::vector<EdgeCase> cases = {
+        {{12, 300}, "left", Qt::SizeHorCursor},
+        {{13, 300}, "", std::nullopt},
+        {{788, 300}, "right", Qt::SizeHorCursor},
+        {{787, 300}, "", std::nullopt},
+        {{400, 588}, "bottom", Qt::SizeVerCursor},
+        {{400, 587}, "", std::nullopt},
+        {{400, 12}, "top", Qt::SizeVerCursor},
+        {{5, 5}, "topleft", Qt::SizeFDiagCursor},
+        {{795, 5}, "topright", Qt::SizeBDiagCursor},
+        {{0, 595}, "bottomleft", Qt::SizeBDiagCursor},
+        {{799, 599}, "bottomright", Qt::SizeFDiagCursor},
+    };
+    for (const EdgeCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pos.x() << "," << c.pos.y());
+        EXPECT_EQ(w._get_resize_edge(c.pos), QString(c.edge));
+        EXPECT_EQ(BrindleCalendarApp::_get_cursor_shape(c.edge), c.cursor);
+    }
+}
+
+TEST(FramelessWindow, ResizeStepsBelowTheMinimumAreDroppedWhileThePointerAdvances)
+{
+    test::TempDataDir data;
+    BrindleCalendarApp w(AppFeatures::null_features());
+    w.setGeometry(100, 100, 405, 300);
+    w.resize_edge = "left";
+    w.drag_start_pos = QPoint(100, 200);
+    w.drag_start_geom = w.geometry();
+    w._resize_window(QPoint(110, 200));  // would make it 395 wide
+    EXPECT_EQ(w.geometry(), QRect(100, 100, 405, 300));
+    w._resize_window(QPoint(107, 200));  // 3 back to the left
+    EXPECT_EQ(w.geometry(), QRect(97, 100, 408, 300));
+
+    // Corner: the height part is refused, the width part applies.
+    w.setGeometry(100, 100, 600, 210);
+    w.resize_edge = "topleft";
+    w.drag_start_pos = QPoint(100, 100);
+    w.drag_start_geom = w.geometry();
+    w._resize_window(QPoint(80, 120));
+    EXPECT_EQ(w.geometry(), QRect(80, 100, 620, 210));
+}
+
+class ShownWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        w = std::make_unique<BrindleCalendarApp>(AppFeatures::null_features());
+        w->setGeometry(50, 40, 700, 500);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    }
+    QPoint title_point() const { return w->title_bar->geometry().center(); }
+
+    test::TempDataDir data;
+    std::unique_ptr<BrindleCalendarApp> w;
+};
+
+TEST_F(ShownWindow, DragOnTheTitleBarMovesTheWindow)
+{
+    const QPoint start = title_point();
+    ASSERT_GT(start.y(), 12);
+    const QRect before = w->geometry();
+    QTest::mousePress(w.get(), Qt::LeftButton, Qt::NoModifier, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(30, 40)), w->mapToGlobal(QPointF(start + QPoint(30, 40))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &move);
+    QTest::mouseRelease(w.get(), Qt::LeftButton, Qt::NoModifier, start + QPoint(30, 40));
+    EXPECT_EQ(w->geometry(), before.translated(30, 40));
+}
+
+TEST_F(ShownWindow, PressOnTheTitleBarNearTheTopEdgeResizes)
+{
+    QTest::mousePress(w.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 8));
+    EXPECT_EQ(w->resize_edge, "top");
+    EXPECT_FALSE(w->drag_pos.has_value());
+    QTest::mouseRelease(w.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 8));
+    EXPECT_TRUE(w->resize_edge.isEmpty());
+}
+
+TEST_F(ShownWindow, LockedWindowNeitherMovesNorResizes)
+{
+    w->config->data["window_locked"] = true;
+    QTest::mousePress(w.get(), Qt::LeftButton, Qt::NoModifier, title_point());
+    EXPECT_FALSE(w->drag_pos.has_value());
+    QTest::mousePress(w.get(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 250));
+    EXPECT_TRUE(w->resize_edge.isEmpty());
+    QTest::mouseMove(w.get(), QPoint(3, 250));
+    EXPECT_FALSE(w->testAttribute(Qt::WA_SetCursor));
+}
+
+TEST_F(ShownWindow, RightButtonOnAnEdgeStartsNothing)
+{
+    QTest::mousePress(w.get(), Qt::RightButton, Qt::NoModifier, QPoint(3, 250));
+    EXPECT_TRUE(w->resize_edge.isEmpty());
+}
+
+TEST(WindowState, DefaultsWithoutAStoredState)
+{
+    test::TempDataDir data;
+    BrindleCalendarApp w(AppFeatures::null_features());
+    EXPECT_EQ(w.size(), QSize(1200, 700));
+    QSplitter* s = w._main_splitter();
+    ASSERT_EQ(s, w.splitter);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // The splitter shares its own width (less margins and handle) in the
+    // ratio of window width - 400 to 400.
+    EXPECT_NEAR(s->sizes().value(1), 400, 8);
+}
+
+TEST(WindowState, StoredRightPanelWidthIsUsedWithoutSplitterState)
+{
+    test::TempDataDir data;
+    test::write_bytes(data.file("window_config.json"), R"({"right_panel_width": 500})");
+    BrindleCalendarApp w(AppFeatures::null_features());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_NEAR(w.splitter->sizes().value(1), 500, 8);
+}
+
+TEST(WindowState, StoredStateWinsAndRoundTrips)
+{
+    test::TempDataDir data;
+    QByteArray geometry;
+    QByteArray splitter_state;
+    QList<int> sizes;
+    {
+        BrindleCalendarApp first(AppFeatures::null_features());
+        first.setGeometry(30, 50, 640, 420);
+        first.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+        first.splitter->setSizes({300, 330});
+        geometry = first.saveGeometry();
+        splitter_state = first.splitter->saveState();
+        sizes = first.splitter->sizes();
+        first.close();
+    }
+    {
+        WindowConfig cfg;
+        cfg.set_right_panel_width(250);  // must lose against the stored state
+    }
+    BrindleCalendarApp second(AppFeatures::null_features());
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+    EXPECT_EQ(second.geometry(), QRect(30, 50, 640, 420));
+    EXPECT_EQ(second.splitter->saveState(), splitter_state);
+    EXPECT_EQ(second.splitter->sizes(), sizes);
+    EXPECT_NEAR(sizes.value(1), 330, 8);
+}
+
+TEST(WindowState, ColumnResizeIsStoredAtOnce)
+{
+    test::TempDataDir data;
+    BrindleCalendarApp w(AppFeatures::null_features());
+    w.reminder_table->setColumnWidth(0, 150);
+    WindowConfig cfg;
+    const Json widths = cfg.get_reminder_column_widths();
+    ASSERT_TRUE(widths.is_array());
+    EXPECT_EQ(widths[0], 150);
+    EXPECT_EQ(widths[1], w.reminder_table->columnWidth(1));
+}
+
+TEST(LayoutClearing, EmptiesNestedLayoutsAndReleasesWidgetsLater)
+{
+    test::TempDataDir data;
+    BrindleCalendarApp w(AppFeatures::null_features());
+    QWidget host;
+    auto* outer = new QVBoxLayout(&host);
+    QPointer<QLabel> label = new QLabel("a");
+    outer->addWidget(label);
+    outer->addStretch();
+    auto* inner = new QHBoxLayout;
+    QPointer<QPushButton> b1 = new QPushButton("1");
+    QPointer<QPushButton> b2 = new QPushButton("2");
+    inner->addWidget(b1);
+    inner->addWidget(b2);
+    outer->addLayout(inner);
+    host.show();
+
+    w.clear_layout(outer);
+    EXPECT_EQ(outer->count(), 0);
+    EXPECT_EQ(inner->count(), 0);
+    for (QWidget* x : {(QWidget*)label, (QWidget*)b1, (QWidget*)b2}) {
+        ASSERT_NE(x, nullptr);  // not destroyed during the call
+        EXPECT_TRUE(x->isHidden());
+        EXPECT_EQ(x->parent(), nullptr);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(label.isNull());
+    EXPECT_TRUE(b1.isNull());
+    EXPECT_TRUE(b2.isNull());
+
+    w.clear_layout(outer);  // an empty layout: nothing happens
+    EXPECT_EQ(outer->count(), 0);
+}
+
+} // namespace
+} // namespace brindle

@@ -1,0 +1,274 @@
+#include "Calendar/core/config.h"
+#include "Calendar/core/data_paths.h"
+#include "Calendar/core/skins.h"
+#include "support/temp_data_dir.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace brindle;
+using brindle::test::read_bytes;
+using brindle::test::TempDataDir;
+using brindle::test::write_bytes;
+
+namespace {
+
+QStringList corrupt_copies(const TempDataDir& dir, const QString& name)
+{
+    return QDir(dir.path()).entryList({name + QStringLiteral(".corrupt-*")}, QDir::Files);
+}
+
+void write_json_file(const QString& path, const char* text)
+{
+    write_bytes(path, QByteArray(text));
+}
+
+} // namespace
+
+TEST(ConfigDefaults, TableHoldsTheDocumentedValuesInOrder)
+{
+    const Json& d = Config::default_table();
+    ASSERT_EQ(d.size(), 84u);
+    EXPECT_EQ(d.begin().key(), "week_font_family");
+    EXPECT_EQ((--d.end()).key(), "window_locked");
+    // Text roles come first, five keys each, ending with the pop-up role.
+    auto it = d.begin();
+    std::advance(it, 45);
+    EXPECT_EQ(it.key(), "popup_font_family");
+    std::advance(it, 5);
+    EXPECT_EQ(it.key(), "window_bg_color");
+
+    const std::pair<const char*, Json> spot_checks[] = {
+        {"week_font_weight", "bold"},        {"week_font_size", 12},
+        {"other_month_text_color", "#a0a0a0"}, {"task_text_color", "#ff9999"},
+        {"title_font_weight", "bold"},       {"toolbar_alpha", 255},
+        {"popup_font_family", "Microsoft YaHei"}, {"popup_font_size", 16},
+        {"popup_text_color", "#f0f0f0"},     {"window_alpha", 200},
+        {"popup_bg_color", "#2d2d2d"},       {"popup_bg_alpha", 230},
+        {"icon_button_size", 30},            {"popup_width", 500},
+        {"popup_height", 300},               {"mark_size", 24},
+        {"mark_border_radius", 12},          {"mark_font_family", "幼圆"},
+        {"mark_font_weight", "bold"},        {"current_skin", "默认皮肤"},
+        {"reminder_music_file", ""},         {"app_icon_file", ""},
+        {"show_reminders_in_right", true},   {"show_notepad_btn", true},
+        {"window_locked", false},
+    };
+    for (const auto& [key, value] : spot_checks)
+        EXPECT_EQ(d.at(key), value) << key;
+}
+
+TEST(Config, FreshFolderHasAllDefaultsAndWritesNothing)
+{
+    TempDataDir dir;
+    Config config;
+    EXPECT_EQ(config.data, Config::default_table());
+    EXPECT_EQ(config.defaults, Config::default_table());
+    EXPECT_EQ(config.get("window_alpha"), 200);
+    EXPECT_FALSE(QFileInfo::exists(CONFIG_FILE()));
+
+    config.save();
+    EXPECT_EQ(load_json(CONFIG_FILE()), Config::default_table());
+}
+
+TEST(Config, CompletesStoredFileWithoutTouchingIt)
+{
+    TempDataDir dir;
+    const QByteArray original = R"({"zzz": [1, {"a": null}], "window_alpha": "x", "grid_width": null})";
+    write_bytes(CONFIG_FILE(), original);
+
+    Config config;
+    EXPECT_EQ(config.data.begin().key(), "zzz");  // stored members keep their place
+    EXPECT_EQ(config.data["zzz"], Json::parse(R"([1, {"a": null}])"));
+    EXPECT_EQ(config.data["window_alpha"], "x");  // no coercion
+    EXPECT_TRUE(config.data["grid_width"].is_null());
+    EXPECT_EQ(config.data.size(), 85u);
+    EXPECT_EQ(read_bytes(CONFIG_FILE()), original);
+
+    config.set("popup_width", 640);
+    const Json written = load_json(CONFIG_FILE());
+    EXPECT_EQ(written["zzz"], config.data["zzz"]);
+    EXPECT_EQ(written["popup_width"], 640);
+    EXPECT_TRUE(corrupt_copies(dir, "config.json").isEmpty());
+}
+
+TEST(Config, NumericFontWeightsBecomeTexts)
+{
+    struct Case {
+        const char* key;
+        const char* stored;
+        Json expected;
+    };
+    const Case cases[] = {
+        {"week_font_weight", "75", "bold"},
+        {"week_font_weight", "87", "bold"},
+        {"week_font_weight", "74", "normal"},
+        {"week_font_weight", "50", "normal"},
+        {"week_font_weight", "-3", "normal"},
+        {"week_font_weight", "true", "normal"},
+        {"week_font_weight", "false", "normal"},
+        {"week_font_weight", "\"bold\"", "bold"},
+        {"week_font_weight", "75.0", 75.0},
+        {"week_font_weight", "null", nullptr},
+        {"current_month_font_weight", "99", "bold"},
+        {"mark_font_weight", "40", "normal"},
+        {"right_font_weight", "18446744073709551615", "bold"},
+        {"popup_font_weight", "75", 75},
+        {"status_font_weight", "75", 75},
+        {"toolbar_font_weight", "50", 50},
+    };
+    for (const Case& c : cases) {
+        TempDataDir dir;
+        const QByteArray original = QByteArray("{\"") + c.key + "\": " + c.stored + "}";
+        write_bytes(CONFIG_FILE(), original);
+        Config config;
+        const Json& got = config.data[c.key];
+        EXPECT_EQ(got, c.expected) << c.key << " = " << c.stored;
+        // 75 and 75.0 compare equal: a float must stay a float.
+        EXPECT_EQ(got.is_number_float(), c.expected.is_number_float()) << c.key << " = " << c.stored;
+        EXPECT_EQ(read_bytes(CONFIG_FILE()), original) << "migration must not write";
+    }
+}
+
+TEST(Config, GetPrefersStoredThenGivenThenOwnDefault)
+{
+    TempDataDir dir;
+    write_json_file(CONFIG_FILE(), R"({"kept_null": null, "title_bg_alpha": 17})");
+    Config config;
+    EXPECT_TRUE(config.get("no_such_key").is_null());
+    EXPECT_EQ(config.get("no_such_key", "given"), "given");
+    EXPECT_EQ(config.get("window_alpha", 100), 200);
+    EXPECT_EQ(config.get("title_bg_alpha", 100), 17);
+    EXPECT_TRUE(config.get("kept_null").is_null());
+    EXPECT_TRUE(config.get("kept_null", 5).is_null());
+}
+
+TEST(Config, ReloadTakesFileAsIs)
+{
+    TempDataDir dir;
+    Config config;
+    write_json_file(CONFIG_FILE(), R"({"week_font_weight": 80, "other": 1})");
+    config.reload();
+    EXPECT_FALSE(config.data.contains("window_alpha"));
+    EXPECT_EQ(config.get("window_alpha"), 200);
+    EXPECT_EQ(config.get("window_alpha", 100), 100);
+    EXPECT_EQ(config.data["week_font_weight"], 80);  // not converted by reload
+    EXPECT_EQ(config.data.size(), 2u);
+    EXPECT_EQ(config.defaults, Config::default_table());
+    EXPECT_EQ(config.get_current_skin(), "默认皮肤");
+}
+
+TEST(Config, SetWritesTheWholeFileInItsWrittenForm)
+{
+    TempDataDir dir;
+    write_json_file(CONFIG_FILE(), R"({"shortcuts": {"show": "Ctrl+Alt+C"}})");
+    Config config;
+    config.set("reminder_music_file", "提醒.mp3");
+    const QByteArray bytes = read_bytes(CONFIG_FILE());
+    EXPECT_TRUE(bytes.startsWith("{\r\n  \"shortcuts\": {\r\n    \"show\": \"Ctrl+Alt+C\"\r\n  },\r\n"));
+    EXPECT_TRUE(bytes.contains("\"reminder_music_file\": \"提醒.mp3\""));
+    EXPECT_TRUE(bytes.endsWith("\"window_locked\": false\r\n}"));
+    Config again;
+    EXPECT_EQ(again.data, config.data);
+}
+
+TEST(Config, FailedWriteReachesCallerAndKeepsValueInMemory)
+{
+    TempDataDir dir;
+    Config config;
+    set_data_dir_override(dir.path() + QStringLiteral("/gone"));
+    EXPECT_THROW(config.set("window_alpha", 10), std::runtime_error);
+    EXPECT_EQ(config.get("window_alpha"), 10);
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/gone")));
+}
+
+TEST(Config, UnreadableFileIsKeptAsideBeforeFirstOverwrite)
+{
+    const QByteArray contents[] = {
+        QByteArray("\xEF\xBB\xBF{\"window_alpha\": 3}"),  // byte-order mark
+        QByteArray("{\"window_alpha\": 3"),               // truncated
+        QByteArray("[1, 2]"),                              // not an object
+        QByteArray("{\"n\": \"\xC4\xE3\xBA\xC3\"}"),       // GBK bytes
+    };
+    for (const QByteArray& original : contents) {
+        TempDataDir dir;
+        write_bytes(CONFIG_FILE(), original);
+        Config config;
+        EXPECT_EQ(config.data, Config::default_table());
+        EXPECT_EQ(read_bytes(CONFIG_FILE()), original);
+        EXPECT_TRUE(corrupt_copies(dir, "config.json").isEmpty());
+
+        config.set("window_alpha", 99);
+        const QStringList copies = corrupt_copies(dir, "config.json");
+        ASSERT_EQ(copies.size(), 1) << original.toStdString();
+        EXPECT_EQ(read_bytes(dir.file(copies.first())), original);
+        EXPECT_EQ(load_json(CONFIG_FILE())["window_alpha"], 99);
+
+        config.set("window_alpha", 98);  // only the first overwrite keeps a copy
+        EXPECT_EQ(corrupt_copies(dir, "config.json").size(), 1);
+    }
+}
+
+TEST(Skins, BuiltInTableMatchesTheDefaults)
+{
+    const Json& skins = builtin_skins();
+    const std::vector<std::string> names = {"默认皮肤", "暗黑皮肤", "清新绿皮肤", "海洋蓝皮肤", "暖阳皮肤", "水晶皮肤"};
+    std::vector<std::string> got;
+    for (auto it = skins.begin(); it != skins.end(); ++it)
+        got.push_back(it.key());
+    EXPECT_EQ(got, names);
+
+    const Json& first = skins.at("默认皮肤");
+    ASSERT_EQ(first.size(), 27u);
+    for (auto it = first.begin(); it != first.end(); ++it)
+        EXPECT_EQ(it.value(), Config::default_table().at(it.key())) << it.key();
+    for (auto skin = skins.begin(); skin != skins.end(); ++skin) {
+        ASSERT_EQ(skin->size(), 27u) << skin.key();
+        auto a = first.begin();
+        for (auto b = skin->begin(); b != skin->end(); ++a, ++b)
+            EXPECT_EQ(a.key(), b.key()) << skin.key();
+    }
+    EXPECT_EQ(skins.at("海洋蓝皮肤").at("week_bg_alpha"), 87);
+    EXPECT_EQ(skins.at("水晶皮肤").at("today_bg_color"), "#333333");
+    EXPECT_EQ(skins.at("清新绿皮肤").at("title_bg_color"), "#79e672");
+}
+
+TEST(Skins, ApplyingASkinReplacesItsKeysAndSaves)
+{
+    TempDataDir dir;
+    Config config;
+    config.set_current_skin("不存在的皮肤");
+    EXPECT_FALSE(QFileInfo::exists(CONFIG_FILE()));
+    EXPECT_EQ(config.data, Config::default_table());
+
+    config.set_current_skin("暗黑皮肤");
+    const Json& dark = SKINS().at("暗黑皮肤");
+    for (auto it = dark.begin(); it != dark.end(); ++it)
+        EXPECT_EQ(config.data[it.key()], it.value()) << it.key();
+    EXPECT_EQ(config.get_current_skin(), "暗黑皮肤");
+    EXPECT_EQ(config.data["popup_bg_color"], "#2d2d2d");  // not a skin key: untouched
+    EXPECT_EQ(load_json(CONFIG_FILE()), config.data);
+}
+
+TEST(Skins, UserSkinsJoinTheTableForTheRun)
+{
+    TempDataDir dir;
+    Config config;
+    const std::vector<std::string> before = config.get_skin_names();
+    ASSERT_EQ(before.size(), 6u);
+    SKINS()["我的皮肤"] = Json{{"window_bg_color", "#123456"}, {"grid_width", 3}};
+    const std::vector<std::string> after = config.get_skin_names();
+    EXPECT_EQ(after.size(), 7u);
+    EXPECT_EQ(after.back(), "我的皮肤");
+
+    config.set_current_skin("我的皮肤");
+    EXPECT_EQ(config.data["window_bg_color"], "#123456");
+    EXPECT_EQ(config.data["grid_width"], 3);
+    EXPECT_EQ(load_json(CONFIG_FILE())["current_skin"], "我的皮肤");
+    SKINS().erase("我的皮肤");
+
+    // A stored name outlives its skin.
+    Config later;
+    EXPECT_EQ(later.get_current_skin(), "我的皮肤");
+    EXPECT_EQ(later.get_skin_names(), before);
+}

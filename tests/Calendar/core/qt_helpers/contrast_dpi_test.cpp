@@ -1,0 +1,77 @@
+#include "Calendar/core/color_contrast.h"
+#include "Calendar/core/dpi_scale.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace brindle;
+
+namespace {
+
+QColor grey(int v)
+{
+    return QColor(v, v, v);
+}
+
+TEST(ColorLuminance, MatchesWcagValues)
+{
+    EXPECT_DOUBLE_EQ(_color_luminance(QColor(255, 255, 255)), 1.0);
+    EXPECT_DOUBLE_EQ(_color_luminance(QColor(0, 0, 0)), 0.0);
+    EXPECT_NEAR(_color_luminance(grey(128)), 0.2159, 1e-4);
+    EXPECT_DOUBLE_EQ(_color_luminance(QColor(255, 0, 0)), 0.2126);
+    // 10 takes the straight division, 11 the power branch.
+    EXPECT_DOUBLE_EQ(_color_luminance(grey(10)), 10 / 255.0 / 12.92);
+    EXPECT_DOUBLE_EQ(_color_luminance(grey(11)), std::pow((11 / 255.0 + 0.055) / 1.055, 2.4));
+}
+
+TEST(ContrastText, KeepsPreferredAtRatioThreeElseWhiteOrBlackByLuminance)
+{
+    struct Case {
+        QColor bg;
+        QColor preferred;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {grey(255), grey(148), "#949494"},          // ratio about 3.03
+        {grey(255), grey(149), "#000000"},          // about 2.995: L_bg 1.0 gives black
+        {grey(128), grey(119), "#ffffff"},          // ratio 1.13 on L_bg 0.216
+        {grey(178), grey(170), "#ffffff"},          // L_bg 0.4452 < 0.45
+        {grey(179), grey(170), "#000000"},          // L_bg 0.4508
+        {grey(51), QColor(0, 0, 0), "#ffffff"},     // default preferred fails on dark
+        {grey(255), QColor(QStringLiteral("#1A2B3C")), "#1a2b3c"},
+        {grey(255), QColor(0x11, 0x22, 0x33, 0x80), "#112233"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(_contrast_text(c.bg, c.preferred), QString::fromLatin1(c.expected))
+            << c.bg.name().toStdString() << " / " << c.preferred.name().toStdString();
+    EXPECT_EQ(_contrast_text(grey(51)), QStringLiteral("#ffffff"));
+}
+
+TEST(DpiScale, FactorFollowsLogicalDpiOnlyWithoutQtScaling)
+{
+    EXPECT_DOUBLE_EQ(_dpi_scale_for(1.0, 96), 1.0);
+    EXPECT_DOUBLE_EQ(_dpi_scale_for(1.0, 120), 1.25);
+    EXPECT_DOUBLE_EQ(_dpi_scale_for(1.0, 168), 1.75);
+    EXPECT_DOUBLE_EQ(_dpi_scale_for(1.0, 72), 1.0);
+    EXPECT_DOUBLE_EQ(_dpi_scale_for(1.0, 288), 3.0);
+    EXPECT_DOUBLE_EQ(_dpi_scale_for(1.5, 288), 1.0);
+    EXPECT_DOUBLE_EQ(_dpi_scale_for(0.0, 144), 1.5);  // a ratio of 0 counts as 1
+    EXPECT_DOUBLE_EQ(_dpi_scale_for(1.0, 0.0), 1.0);
+    EXPECT_GE(_dpi_scale(), 1.0);
+}
+
+TEST(Spx, RoundsHalvesToEven)
+{
+    EXPECT_EQ(_spx_at(12.5, 1.0), 12);
+    EXPECT_EQ(_spx_at(17.5, 1.0), 18);
+    EXPECT_EQ(_spx_at(10, 1.25), 12);
+    EXPECT_EQ(_spx_at(14, 1.25), 18);
+    EXPECT_EQ(_spx_at(9, 1.25), 11);
+    EXPECT_EQ(_spx_at(12, 1.25), 15);
+    EXPECT_EQ(_spx_at(11, 1.5), 16);
+    EXPECT_EQ(_spx_at(13, 1.5), 20);
+    EXPECT_EQ(_spx_at(0, 2.0), 0);
+    EXPECT_EQ(_spx(14), _spx_at(14, _dpi_scale()));
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+#include "Calendar/core/sqlite_checkpoint.h"
+#include "support/temp_data_dir.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace brindle;
+
+namespace {
+
+// One connection of the test's own, closed at scope end.
+class Connection {
+public:
+    explicit Connection(const QString& path)
+    {
+        if (sqlite3_open(QFile::encodeName(path).constData(), &db_) != SQLITE_OK)
+            ADD_FAILURE() << "open failed";
+    }
+    ~Connection() { sqlite3_close_v2(db_); }
+    void exec(const char* sql)
+    {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+            ADD_FAILURE() << sql << ": " << (err ? err : "");
+            sqlite3_free(err);
+        }
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+class SqliteCheckpoint : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString db = dir.filePath(QStringLiteral("index.db"));
+    QString wal = db + QStringLiteral("-wal");
+
+    // A WAL database whose log holds committed pages; the writer stays open
+    // so that closing it does not checkpoint on its own.
+    std::unique_ptr<Connection> make_wal_db()
+    {
+        auto writer = std::make_unique<Connection>(db);
+        writer->exec("PRAGMA journal_mode=WAL");
+        writer->exec("CREATE TABLE t(x TEXT)");
+        writer->exec("BEGIN");
+        for (int i = 0; i < 200; ++i)
+            writer->exec("INSERT INTO t VALUES(hex(randomblob(200)))");
+        writer->exec("COMMIT");
+        return writer;
+    }
+};
+
+TEST_F(SqliteCheckpoint, MissingOrEmptyPathIsFalseAndCreatesNothing)
+{
+    EXPECT_FALSE(_sqlite_checkpoint_truncate(QString()));
+    EXPECT_FALSE(_sqlite_checkpoint_truncate(db));
+    EXPECT_FALSE(QFileInfo::exists(db));
+}
+
+TEST_F(SqliteCheckpoint, TruncateEmptiesTheLogWhenNoReaderIsIn)
+{
+    auto writer = make_wal_db();
+    ASSERT_GT(QFileInfo(wal).size(), 0);
+    EXPECT_TRUE(_sqlite_checkpoint_truncate(db));
+    EXPECT_TRUE(QFileInfo::exists(wal));
+    EXPECT_EQ(QFileInfo(wal).size(), 0);
+}
+
+TEST_F(SqliteCheckpoint, OpenReadTransactionBlocksTruncateForTheBusyWaitButNotPassive)
+{
+    auto writer = make_wal_db();
+    Connection reader(db);
+    reader.exec("BEGIN");
+    reader.exec("SELECT count(*) FROM t");
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(_sqlite_checkpoint_truncate(db, true, 0.3));
+    EXPECT_GE(clock.elapsed(), 250);  // it waited for the reader before giving up
+    EXPECT_GT(QFileInfo(wal).size(), 0);
+
+    EXPECT_TRUE(_sqlite_checkpoint_truncate(db, false, 0.3));
+    reader.exec("COMMIT");
+    EXPECT_TRUE(_sqlite_checkpoint_truncate(db, true, 0.3));
+    EXPECT_EQ(QFileInfo(wal).size(), 0);
+}
+
+TEST_F(SqliteCheckpoint, RollbackJournalDatabaseIsTrueAndNonDatabaseIsFalse)
+{
+    {
+        Connection plain(db);
+        plain.exec("CREATE TABLE t(x)");
+    }
+    EXPECT_TRUE(_sqlite_checkpoint_truncate(db));
+
+    const QString junk = dir.filePath(QStringLiteral("notes.txt"));
+    brindle::test::write_bytes(junk, QByteArray("this is not a database file, only some text.\n").repeated(50));
+    EXPECT_FALSE(_sqlite_checkpoint_truncate(junk));
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+#include "cloud_fixture.h"
+
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/crypto_box_port.h"
+#include "brindle_cloud/cloud_module.h"
+#include "brindle_cloud/crypto_box.h"
+#include "brindle_cloud/fernet.h"
+#include "brindle_cloud/key_seal.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace brindle;
+using namespace brindle::cloud;
+using brindle::test::read_bytes;
+using brindle::test::write_bytes;
+
+namespace {
+
+class CryptoBoxTest : public brindle::test::CloudFixture {};
+
+std::string error_of(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+TEST_F(CryptoBoxTest, DeviceKeyIsRandomSealedOwnerOnlyAndStable)
+{
+    QByteArray first;
+    {
+        CryptoBox box;
+        first = box.device_key();
+        EXPECT_EQ(first.size(), 44);
+        EXPECT_EQ(Fernet(first).decrypt(Fernet(first).encrypt("x")), "x");
+    }
+    const QByteArray stored = read_bytes(data_file(".cloud_key"));
+    EXPECT_TRUE(is_sealed(stored));
+    EXPECT_FALSE(stored.contains(first)) << "the key is never stored in the clear";
+    EXPECT_EQ(file_mode(data_file(".cloud_key")), 0600);
+    EXPECT_EQ(file_mode(master_key_path()), 0600);
+    EXPECT_EQ(CryptoBox().device_key(), first) << "the next start reads the same key";
+
+    // Another data folder (another machine) makes its own random key.
+    {
+        brindle::test::TempDataDir other;
+        EXPECT_NE(CryptoBox().device_key(), first);
+    }
+    use_own_data_dir();
+}
+
+TEST_F(CryptoBoxTest, SealedFileFromAnotherUserIsUnreadableAndReplaced)
+{
+    const QByteArray first = CryptoBox().device_key();
+    set_seal_master_key_path_override(user_home.filePath(QStringLiteral("other-user/seal.key")));
+    const QByteArray second = CryptoBox().device_key();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(CryptoBox().device_key(), second);
+}
+
+TEST_F(CryptoBoxTest, BareLegacyKeyIsAcceptedAndRewrittenSealed)
+{
+    const QByteArray legacy = Fernet::generate_key();
+    write_bytes(data_file(".cloud_key"), "  " + legacy + "\r\n");
+    CryptoBox box;
+    EXPECT_EQ(box.device_key(), legacy);
+    const QByteArray stored = read_bytes(data_file(".cloud_key"));
+    EXPECT_TRUE(is_sealed(stored));
+    EXPECT_EQ(unseal_text(stored).value_or(QByteArray()), legacy);
+    EXPECT_EQ(file_mode(data_file(".cloud_key")), 0600);
+    EXPECT_EQ(CryptoBox().device_key(), legacy);
+}
+
+TEST_F(CryptoBoxTest, ShortKeyFileIsReplacedAndUnusableLongOneStays)
+{
+    write_bytes(data_file(".cloud_key"), "  fifteen-bytes \n");  // 14 bytes once trimmed
+    const QByteArray fresh = CryptoBox().device_key();
+    EXPECT_EQ(fresh.size(), 44);
+
+    write_bytes(data_file(".cloud_key"), "sixteen-bytes-ok");  // accepted, but no usable key
+    CryptoBox box;
+    EXPECT_EQ(box.device_key(), QByteArray("sixteen-bytes-ok"));
+    EXPECT_EQ(error_of([&] { box.encrypt("x"); }), kCryptoEncryptKeyUnavailable);
+    EXPECT_EQ(error_of([&] { box.decrypt("x"); }), kCryptoDecryptKeyUnavailable);
+}
+
+TEST_F(CryptoBoxTest, AccountKeyFirstDeviceKeyFallback)
+{
+    CryptoBox box;
+    const QByteArray before_login = box.encrypt("made while logged out");
+    box.bind_account_key(QStringLiteral("alice"), QStringLiteral("password1"));
+    EXPECT_EQ(box.account_key().value_or(QByteArray()), _derive_account_key("alice", "password1"));
+    EXPECT_EQ(file_mode(data_file(".cloud_dk")), 0600);
+    EXPECT_FALSE(read_bytes(data_file(".cloud_dk")).contains(*box.account_key()));
+
+    const QByteArray after_login = box.encrypt("made while logged in");
+    EXPECT_EQ(Fernet(*box.account_key()).decrypt(after_login), "made while logged in");
+    EXPECT_EQ(box.decrypt(before_login), "made while logged out") << "device-key data still opens";
+
+    // Another machine: other device key, same account and password.
+    {
+        brindle::test::TempDataDir other;
+        CryptoBox elsewhere;
+        EXPECT_EQ(error_of([&] { elsewhere.decrypt(after_login); }), kCryptoDecryptFailed);
+        elsewhere.bind_account_key(QStringLiteral("alice"), QStringLiteral("password1"));
+        EXPECT_EQ(elsewhere.decrypt(after_login), "made while logged in");
+    }
+    use_own_data_dir();
+
+    EXPECT_EQ(CryptoBox().account_key(), box.account_key()) << "the bound key is found at the next start";
+    box.clear_account_key();
+    EXPECT_FALSE(QFile::exists(data_file(".cloud_dk")));
+    EXPECT_EQ(error_of([&] { box.decrypt(after_login); }), kCryptoDecryptFailed);
+    EXPECT_EQ(error_of([&] { box.decrypt("garbage"); }), kCryptoDecryptFailed);
+}
+
+TEST_F(CryptoBoxTest, TheBoxIsTheProgramsProviderAndNeedsTheLibrary)
+{
+    CryptoBoxPort& port = brindle::crypto_box();
+    EXPECT_EQ(&port, static_cast<CryptoBoxPort*>(&cloud::crypto_box()));
+    EXPECT_EQ(port.decrypt(port.encrypt("notes")), "notes");
+
+    override_components_for_test(true, false, true);
+    EXPECT_EQ(error_of([&] { port.encrypt("x"); }), kCryptoMissingLibrary);
+    EXPECT_EQ(error_of([&] { port.decrypt("x"); }), kCryptoMissingLibrary);
+}
+
+TEST_F(CryptoBoxTest, SingleBoxUnderConcurrentFirstUse)
+{
+    std::vector<std::thread> threads;
+    std::vector<CryptoBox*> seen(8, nullptr);
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&seen, i] { seen[i] = &cloud::crypto_box(); });
+    for (auto& t : threads)
+        t.join();
+    for (CryptoBox* box : seen)
+        EXPECT_EQ(box, seen.front());
+}
+
+TEST_F(CryptoBoxTest, KeyTextsNeverReachTheCrashLog)
+{
+    CryptoBox box;
+    box.bind_account_key(QStringLiteral("bob"), QStringLiteral("hunter22"));
+    write_bytes(data_file(".cloud_key"), "garbage-that-is-long-enough");
+    CryptoBox reread;
+    _log_note(QStringLiteral("marker"));
+    const QByteArray log = read_bytes(data_file("crash.log"));
+    EXPECT_FALSE(log.contains(box.device_key()));
+    EXPECT_FALSE(log.contains(box.account_key().value_or("?")));
+    EXPECT_FALSE(log.contains("hunter22"));
+}
+
+} // namespace

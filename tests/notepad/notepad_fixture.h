@@ -1,0 +1,35 @@
+#pragma once
+// A private data folder with the fake encryption box installed, and a store
+// whose disk writes can be counted and made to fail.
+#include "Calendar/core/notepad_disk_store.h"
+#include "notepad/notepad_manager.h"
+#include "support/fake_crypto_box.h"
+#include "support/temp_data_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace brindle::test {
+
+class NotepadFixture : public ::testing::Test {
+protected:
+    // A store over the real disk functions, with a switch that fails writes.
+    NotepadManager make_store()
+    {
+        return NotepadManager(notepad_disk_read, [this](const Json& notes) -> std::optional<QString> {
+            ++writes;
+            if (fail_writes)
+                return QStringLiteral("保存记事本失败：磁盘已满");
+            return notepad_disk_write(notes);
+        });
+    }
+
+    static Json parse(const char* text) { return Json::parse(text); }
+
+    TempDataDir data;
+    FakeCryptoBox box;
+    ScopedCryptoBox installed{box};
+    bool fail_writes = false;
+    int writes = 0;
+};
+
+} // namespace brindle::test

@@ -1,0 +1,206 @@
+#include "notepad/notepad_fixture.h"
+
+#include "Calendar/core/data_paths.h"
+#include "brindle_cloud/cloud_module.h"
+#include "brindle_cloud/crypto_box.h"
+#include "brindle_cloud/key_seal.h"
+#include "notepad/note_record.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace brindle {
+namespace {
+
+using test::NotepadFixture;
+
+std::vector<qint64> ids_of(const Json& notes)
+{
+    std::vector<qint64> out;
+    for (const Json& n : notes)
+        out.push_back(note_id(n).value_or(-1));
+    return out;
+}
+
+TEST(NotepadStoreRealBox, NotesOnDiskAreUnreadableWithoutTheKeyAndSurviveARestart)
+{
+    test::TempDataDir data;
+    QTemporaryDir home;
+    cloud::set_seal_master_key_path_override(home.filePath(QStringLiteral("seal.key")));
+    cloud::_reset_crypto_box_for_test();
+    cloud::load_cloud_module();
+    {
+        NotepadManager store;
+        ASSERT_TRUE(store.reload());
+        ASSERT_TRUE(store.add_note(QStringLiteral("银行卡"), QStringLiteral("密码提示：生日倒序")));
+    }
+    const QByteArray bytes = test::read_bytes(NOTEPAD_FILE());
+    EXPECT_FALSE(bytes.contains(QStringLiteral("银行卡").toUtf8()));
+    EXPECT_FALSE(bytes.contains("title"));
+    EXPECT_TRUE(bytes.startsWith("gAAAAA"));  // a Fernet token
+
+    NotepadManager restarted;  // a new process with the same keys
+    ASSERT_TRUE(restarted.reload());
+    ASSERT_EQ(restarted.notes.size(), 1u);
+    EXPECT_EQ(note_text(restarted.notes[0], "content"), QStringLiteral("密码提示：生日倒序"));
+
+    // Another machine's keys cannot open the file, and it stays untouched.
+    test::FakeCryptoBox other;
+    {
+        test::ScopedCryptoBox installed(other);
+        NotepadManager foreign;
+        EXPECT_FALSE(foreign.reload());
+        EXPECT_EQ(*foreign._load_error,
+                  QStringLiteral("本地记事本无法用当前账号解密：\n该数据可能由其他云端账号加密，或文件已损坏。"));
+        EXPECT_FALSE(foreign.add_note(QStringLiteral("x"), QStringLiteral("y")));
+        EXPECT_EQ(test::read_bytes(NOTEPAD_FILE()), bytes);
+    }
+    cloud::_reset_crypto_box_for_test();
+    cloud::set_seal_master_key_path_override(QString());
+}
+
+TEST_F(NotepadFixture, MissingOrBlankFileLoadsEmpty)
+{
+    auto store = make_store();
+    EXPECT_TRUE(store.reload());
+    EXPECT_TRUE(store.notes.empty());
+    test::write_bytes(NOTEPAD_FILE(), " \r\n ");
+    EXPECT_TRUE(store.reload());
+    EXPECT_TRUE(store.notes.empty());
+    EXPECT_EQ(writes, 0);
+}
+
+TEST_F(NotepadFixture, LegacyPlainFileIsRewrittenEncrypted)
+{
+    test::write_bytes(NOTEPAD_FILE(), R"([{"id": 1, "title": "旧", "content": "明文"}])");
+    auto store = make_store();
+    ASSERT_TRUE(store.reload());
+    EXPECT_EQ(writes, 1);
+    EXPECT_FALSE(test::read_bytes(NOTEPAD_FILE()).startsWith("["));
+    EXPECT_EQ(notepad_disk_read().err, std::nullopt);
+
+    // Without the box the plain file stays and still loads.
+    test::write_bytes(NOTEPAD_FILE(), R"([{"id": 1, "title": "旧"}])");
+    box.library_present = false;
+    ASSERT_TRUE(store.reload());
+    EXPECT_TRUE(test::read_bytes(NOTEPAD_FILE()).startsWith("[{"));
+}
+
+TEST_F(NotepadFixture, FailedLoadRefusesEveryWriteUntilTakeOver)
+{
+    test::write_bytes(NOTEPAD_FILE(), R"({"not": "a list"})");
+    auto store = make_store();
+    store.notes = parse(R"([{"id": 4, "title": "kept"}])");
+    EXPECT_FALSE(store.reload());
+    ASSERT_TRUE(store._load_error);
+    EXPECT_EQ(store.notes.size(), 1u);
+    EXPECT_FALSE(store.add_note(QStringLiteral("a"), QStringLiteral("b")));
+    EXPECT_EQ(store.add_notes_bulk({{QStringLiteral("a"), QStringLiteral("b"), {}}}), 0);
+    EXPECT_FALSE(store.update_note(4, parse(R"({"title": "x"})")));
+    EXPECT_FALSE(store.delete_note(4));
+    EXPECT_FALSE(store.save());
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(test::read_bytes(NOTEPAD_FILE()), QByteArray(R"({"not": "a list"})"));
+
+    EXPECT_EQ(store.take_over(), std::nullopt);
+    EXPECT_TRUE(store.notes.empty());
+    EXPECT_FALSE(store._load_error);
+    const auto reread = notepad_disk_read();
+    ASSERT_TRUE(reread.notes);
+    EXPECT_TRUE(reread.notes->empty());
+    EXPECT_EQ(reread.err, std::nullopt);
+    EXPECT_TRUE(store.add_note(QStringLiteral("a"), QStringLiteral("b")));
+}
+
+TEST_F(NotepadFixture, LoadedIdsAreCompletedAndUnique)
+{
+    const struct {
+        const char* file;
+        std::vector<qint64> ids;
+    } cases[] = {
+        {R"([{"t": 1}, {"id": 5}, {"t": 2}])", {1, 5, 6}},
+        {R"([{"id": 3}, {"t": 1}, {"id": 2}])", {3, 4, 2}},
+        {R"([{"t": 1}, {"id": 1}])", {2, 1}},
+        {R"([{"id": 2}, {"id": 2}, {"t": 1}])", {2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        test::write_bytes(NOTEPAD_FILE(), c.file);
+        auto store = make_store();
+        ASSERT_TRUE(store.reload());
+        EXPECT_EQ(ids_of(store.notes), c.ids);
+    }
+}
+
+TEST_F(NotepadFixture, AddAssignsLargestPlusOneAndRollsBackOnFailure)
+{
+    auto store = make_store();
+    ASSERT_TRUE(store.reload());
+    const auto first = store.add_note(QStringLiteral("t"), QStringLiteral("c"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(note_id(*first), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(note_text(*first, "created"))
+                    .hasMatch());
+    store.notes = parse(R"([{"id": 2}, {"id": 7}, {"id": 4}])");
+    EXPECT_EQ(note_id(*store.add_note({}, {})), 8);
+    EXPECT_TRUE(store.delete_note(8));
+    EXPECT_EQ(note_id(*store.add_note({}, {})), 8);
+
+    fail_writes = true;
+    const Json before = store.notes;
+    EXPECT_FALSE(store.add_note(QStringLiteral("x"), {}));
+    EXPECT_EQ(store.notes, before);
+}
+
+TEST_F(NotepadFixture, BulkAddSkipsEmptyItemsAndSavesOnce)
+{
+    auto store = make_store();
+    ASSERT_TRUE(store.reload());
+    store.notes = parse(R"([{"id": 1}, {"id": 2}])");
+    const QString t = QStringLiteral("2020-01-01 08:00:00");
+    EXPECT_EQ(store.add_notes_bulk({{QStringLiteral("A"), QStringLiteral("X"), {}}, {{}, {}, t}, {{}, QStringLiteral("Y"), t}}), 2);
+    EXPECT_EQ(writes, 1);
+    ASSERT_EQ(store.notes.size(), 4u);
+    EXPECT_EQ(note_id(store.notes[2]), 3);
+    EXPECT_NE(note_text(store.notes[2], "created"), t);
+    EXPECT_EQ(note_id(store.notes[3]), 4);
+    EXPECT_EQ(note_text(store.notes[3], "title"), QString());
+    EXPECT_EQ(note_text(store.notes[3], "created"), t);
+
+    EXPECT_EQ(store.add_notes_bulk({{{}, {}, t}}), 0);
+    EXPECT_EQ(writes, 1);
+    fail_writes = true;
+    const Json before = store.notes;
+    EXPECT_EQ(store.add_notes_bulk({{QStringLiteral("a"), {}, {}}, {QStringLiteral("b"), {}, {}}}), 0);
+    EXPECT_EQ(store.notes, before);
+}
+
+TEST_F(NotepadFixture, UpdateAndDeleteRestoreTheRecordWhenTheSaveFails)
+{
+    auto store = make_store();
+    ASSERT_TRUE(store.reload());
+    store.notes = parse(R"([{"id": 1, "title": "a", "x": [1]}, {"id": 2, "title": "b"}, {"id": 3, "locked": true}])");
+    EXPECT_FALSE(store.update_note(9, parse(R"({"title": "z"})")));
+    EXPECT_FALSE(store.update_note(3, parse(R"({"content": "plain"})")));
+    EXPECT_EQ(writes, 0);
+
+    fail_writes = true;
+    const Json before = store.notes;
+    EXPECT_FALSE(store.update_note(1, parse(R"({"title": "new", "added": 1})")));
+    EXPECT_FALSE(store.delete_note(1));
+    EXPECT_EQ(store.notes, before);
+    EXPECT_EQ(store.notes[0].dump(), before[0].dump());  // field order too
+
+    fail_writes = false;
+    EXPECT_TRUE(store.update_note(2, parse(R"({"title": "B", "content": "c"})")));
+    EXPECT_EQ(store.notes[1].dump(), R"({"id":2,"title":"B","content":"c"})");
+    EXPECT_TRUE(store.delete_note(1));
+    EXPECT_EQ(ids_of(store.notes), (std::vector<qint64>{2, 3}));
+    NotepadManager reloaded;
+    ASSERT_TRUE(reloaded.reload());
+    EXPECT_EQ(reloaded.notes, store.notes);
+}
+
+} // namespace
+} // namespace brindle

@@ -1,0 +1,67 @@
+#pragma once
+// A stand-in for the cloud module's encryption box: tokens are URL-safe Base64
+// of the key's name and the plaintext, so only the key that made a token
+// opens it. Holds a device key and, while "logged in", an account key.
+#include "Calendar/core/crypto_box_port.h"
+
+#include <QByteArray>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace brindle::test {
+
+class FakeCryptoBox : public CryptoBoxPort {
+public:
+    std::optional<std::string> account_key;
+    std::optional<std::string> device_key = std::string("device-1");
+    bool library_present = true;
+    int encrypt_calls = 0;
+
+    static constexpr const char* kMissingLibrary = "缺少加密库，请先安装后再试。";
+
+    QByteArray encrypt(const QByteArray& data) override
+    {
+        ++encrypt_calls;
+        if (!library_present)
+            throw std::runtime_error(kMissingLibrary);
+        const auto& key = account_key ? account_key : device_key;
+        if (!key)
+            throw std::runtime_error(kCryptoEncryptKeyUnavailable);
+        return (QByteArray::fromStdString(*key) + '\n' + data)
+            .toBase64(QByteArray::Base64UrlEncoding);
+    }
+
+    QByteArray decrypt(const QByteArray& blob) override
+    {
+        if (!library_present)
+            throw std::runtime_error(kMissingLibrary);
+        if (!account_key && !device_key)
+            throw std::runtime_error(kCryptoDecryptKeyUnavailable);
+        // Like a Fernet decoder, a trailing line end around the token is ignored.
+        const auto decoded = QByteArray::fromBase64Encoding(
+            blob.trimmed(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+        const QByteArray bytes = decoded ? *decoded : QByteArray();
+        const qsizetype cut = bytes.indexOf('\n');
+        if (cut < 0)
+            throw std::runtime_error(kCryptoDecryptFailed);
+        const std::string key = bytes.left(cut).toStdString();
+        if (key != account_key && key != device_key)
+            throw std::runtime_error(kCryptoDecryptFailed);
+        return bytes.mid(cut + 1);
+    }
+};
+
+// Makes `box` the process's box for the lifetime of this object.
+class ScopedCryptoBox {
+public:
+    explicit ScopedCryptoBox(CryptoBoxPort& box)
+    {
+        set_crypto_box_provider([&box]() -> CryptoBoxPort& { return box; });
+    }
+    ~ScopedCryptoBox() { set_crypto_box_provider({}); }
+    ScopedCryptoBox(const ScopedCryptoBox&) = delete;
+    ScopedCryptoBox& operator=(const ScopedCryptoBox&) = delete;
+};
+
+} // namespace brindle::test
