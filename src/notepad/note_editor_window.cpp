@@ -244,6 +244,7 @@ void NoteEditorWindow::_cleanup()
         }
     }
     feature_.unregister_editor(window_key(), this);
+    deleteLater();
 }
 
 } // namespace brindle

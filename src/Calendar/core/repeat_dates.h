@@ -3,6 +3,7 @@
 // "weekly" (weekday 0 = Monday … 6 = Sunday) and "monthly_by_date" (day of
 // the month), from a start date to an inclusive end date.
 #include "Calendar/core/json_io.h"
+#include "Calendar/core/repeat_rule.h"
 
 #include <QDate>
 #include <QString>
@@ -10,9 +11,6 @@
 #include <vector>
 
 namespace brindle {
-
-// No rule expands further than this past its start, whatever its end date.
-inline constexpr int kRepeatSpanYears = 100;
 
 // The rule's dates in ascending order, as "YYYY-MM-DD".
 // "none" or an empty start gives { start_date } unchanged. A start or end that
@@ -28,7 +26,7 @@ std::vector<QString> get_repeat_dates(const QString& start_date, const QString& 
 
 // Whether `date_text` is one of the dates get_repeat_dates gives for the rule
 // (without max_count), answered without expanding the rule. Throws as
-// get_repeat_dates does; `date_text` itself must already be a valid date.
+// get_repeat_dates does.
 bool repeat_dates_contain(const QString& start_date, const QString& repeat_type,
                           const Json& repeat_value, const QString& end_date, const QString& date_text);
 

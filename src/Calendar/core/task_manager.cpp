@@ -4,7 +4,6 @@
 #include "Calendar/core/date_text.h"
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/record_ids.h"
-#include "Calendar/core/repeat_dates.h"
 
 #include <algorithm>
 #include <set>
@@ -38,19 +37,6 @@ QString optional_date_text(const Json& task, const char* key)
     return QString::fromStdString(it->get<std::string>());
 }
 
-bool falls_on(const Json& task, const QString& date_str)
-{
-    const Json& type = required(task, "task_type");
-    const Json& date = required(task, "date");
-    if (type == "once")
-        return date.is_string() && QString::fromStdString(date.get<std::string>()) == date_str;
-    const auto repeat_type = task.contains("repeat_type") ? json_member_text(task, "repeat_type").value_or(QString())
-                                                          : QStringLiteral("none");
-    const Json repeat_value = task.value("repeat_value", Json());
-    return repeat_dates_contain(optional_date_text(task, "date"), repeat_type, repeat_value,
-                                optional_date_text(task, "end_date"), date_str);
-}
-
 std::set<long long> id_set(const std::vector<long long>& ids)
 {
     return {ids.begin(), ids.end()};
@@ -72,14 +58,20 @@ TaskManager::TaskManager(LocalClock clock) : clock_(std::move(clock)), file_(TAS
 void TaskManager::load()
 {
     tasks_ = file_.load();
-    cache_.clear();
+    changed();
     ensure_record_ids(tasks_, QStringLiteral("tasks.json"));
+}
+
+void TaskManager::changed()
+{
+    cache_.clear();
+    matchers_.reset();
 }
 
 void TaskManager::save()
 {
     // The list already holds the change, so the memo is stale even if the write fails.
-    cache_.clear();
+    changed();
     file_.save(tasks_);
 }
 
@@ -198,16 +190,55 @@ std::vector<Json> TaskManager::archived_tasks() const
     return result;
 }
 
+const std::vector<TaskManager::Matcher>& TaskManager::matchers()
+{
+    if (matchers_)
+        return *matchers_;
+    std::vector<Matcher> built;
+    built.reserve(tasks_.size());
+    for (const Json& task : tasks_) {
+        Matcher& m = built.emplace_back();
+        m.archived = is_archived(task);
+        if (m.archived)
+            continue;
+        try {
+            const Json& type = required(task, "task_type");
+            const Json& date = required(task, "date");
+            if (type == "once") {
+                if (date.is_string())
+                    m.once_date = QString::fromStdString(date.get<std::string>());
+                continue;
+            }
+            const auto repeat_type = task.contains("repeat_type")
+                ? json_member_text(task, "repeat_type").value_or(QString())
+                : QStringLiteral("none");
+            m.rule.emplace(optional_date_text(task, "date"), repeat_type, task.value("repeat_value", Json()),
+                           optional_date_text(task, "end_date"));
+        } catch (const std::invalid_argument& e) {
+            m.error = e.what();
+        }
+    }
+    matchers_ = std::move(built);
+    return *matchers_;
+}
+
 const std::vector<Json>& TaskManager::get_tasks_by_date(const QString& date_str)
 {
     if (const auto hit = cache_.find(date_str); hit != cache_.end())
         return hit->second;
     if (!parse_ymd(date_str))
         throw std::invalid_argument("not a date: " + date_str.toStdString());
+    const std::vector<Matcher>& all = matchers();
     std::vector<Json> found;
-    for (const Json& task : tasks_) {
-        if (!is_archived(task) && falls_on(task, date_str))
-            found.push_back(task);
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Matcher& m = all[i];
+        if (m.archived)
+            continue;
+        if (!m.error.empty())
+            throw std::invalid_argument(m.error);
+        const bool falls = m.rule ? m.rule->contains(date_str) : m.once_date == date_str;
+        if (falls)
+            found.push_back(tasks_[i]);
     }
     return cache_.emplace(date_str, std::move(found)).first->second;
 }

@@ -5,6 +5,7 @@
 #include "Calendar/core/json_io.h"
 #include "Calendar/core/local_clock.h"
 #include "Calendar/core/record_list_file.h"
+#include "Calendar/core/repeat_rule.h"
 
 #include <QString>
 #include <map>
@@ -46,13 +47,25 @@ public:
     std::vector<Json> get_all_sorted() const;
 
 private:
+    // How one record answers "does it fall on this date", read from the
+    // record once per change instead of once per date asked.
+    struct Matcher {
+        bool archived = false;
+        std::optional<QString> once_date;  // one-time task: its date text, when it is a text
+        std::optional<RepeatRule> rule;    // repeating task
+        std::string error;                 // the record cannot be read: thrown when asked
+    };
+
     void load();
+    void changed();
     Json* find_task(long long task_id);
+    const std::vector<Matcher>& matchers();
 
     LocalClock clock_;
     RecordListFile file_;
     Json tasks_ = Json::array();
     std::map<QString, std::vector<Json>> cache_;
+    std::optional<std::vector<Matcher>> matchers_;
 };
 
 } // namespace brindle

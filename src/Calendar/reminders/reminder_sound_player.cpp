@@ -2,7 +2,6 @@
 
 #include "Calendar/core/config.h"
 #include "Calendar/core/console_diagnostic.h"
-#include "Calendar/core/json_values.h"
 #include "Calendar/reminders/reminder_media_port.h"
 
 #include <QCoreApplication>

@@ -1,0 +1,129 @@
+#include "Calendar/app/grid_render_settings.h"
+
+#include "Calendar/core/config.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brindle {
+
+namespace {
+
+// A stored number, or numeric text, as a whole number; anything else gives
+// the fallback so that one hand-edited value cannot stop every redraw.
+int int_value(const Json& v, int fallback)
+{
+    if (v.is_number())
+        return int(std::trunc(v.get<double>()));
+    if (v.is_string()) {
+        bool ok = false;
+        const int n = QString::fromStdString(v.get<std::string>()).trimmed().toInt(&ok);
+        if (ok)
+            return n;
+    }
+    return fallback;
+}
+
+QString text_value(const Json& v, const QString& fallback)
+{
+    if (v.is_string()) {
+        const QString s = QString::fromStdString(v.get<std::string>());
+        return s.isEmpty() ? fallback : s;
+    }
+    return fallback;
+}
+
+QColor color_value(const Json& v, const QString& fallback)
+{
+    QColor c(text_value(v, fallback));
+    return c.isValid() ? c : QColor(fallback);
+}
+
+TextRole role(const Config& cfg, const std::string& prefix, int default_size, const QString& default_color)
+{
+    TextRole r;
+    const QString family = text_value(cfg.get(prefix + "_font_family"), QStringLiteral("幼圆"));
+    const int size = std::max(1, int_value(cfg.get(prefix + "_font_size"), default_size));
+    const bool bold = text_value(cfg.get(prefix + "_font_weight"), QString()) == QLatin1String("bold");
+    r.font = QFont(family, size, bold ? QFont::Bold : QFont::Normal);
+    r.color = color_value(cfg.get(prefix + "_text_color"), default_color);
+    r.color.setAlpha(std::clamp(int_value(cfg.get(prefix + "_alpha"), 255), 0, 255));
+    return r;
+}
+
+} // namespace
+
+QString rgba_text(const QColor& c)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+GridRenderSettings GridRenderSettings::from_config(const Config& cfg)
+{
+    GridRenderSettings s;
+    s.calendar_bg = color_value(cfg.get("calendar_bg_color"), QStringLiteral("#ffffff"));
+    s.calendar_bg.setAlpha(std::clamp(int_value(cfg.get("calendar_bg_alpha"), 255), 0, 255));
+    s.grid_color = color_value(cfg.get("grid_color"), QStringLiteral("#cccccc"));
+    s.grid_width = int_value(cfg.get("grid_width"), 1);
+    s.today_bg = color_value(cfg.get("today_bg_color"), QStringLiteral("#ffeb3b"));
+    const int today_alpha = std::clamp(int_value(cfg.get("today_bg_alpha"), 255), 0, 255);
+    s.today_bg.setAlpha(today_alpha);
+
+    s.current_month = role(cfg, "current_month", 12, QStringLiteral("#000000"));
+    s.other_month = role(cfg, "other_month", 12, QStringLiteral("#a0a0a0"));
+    s.festival = role(cfg, "festival", 10, QStringLiteral("#ff0000"));
+    s.task = role(cfg, "task", 10, QStringLiteral("#ff9999"));
+
+    s.border_text = s.grid_width > 0
+                        ? QStringLiteral("border: %1px solid %2; border-radius: 10px;")
+                              .arg(s.grid_width)
+                              .arg(s.grid_color.name())
+                        : QStringLiteral("border: none; border-radius: 10px;");
+    QColor hover = s.today_bg;
+    hover.setAlpha(std::min(120, today_alpha + 20));
+    s.hover_color = rgba_text(hover);
+
+    s.mark_size = int_value(cfg.get("mark_size"), 24);
+    s.mark_bg_alpha = std::clamp(int_value(cfg.get("mark_bg_alpha"), 255), 0, 255);
+    s.mark_border_radius = int_value(cfg.get("mark_border_radius"), 12);
+    s.mark_font_family = text_value(cfg.get("mark_font_family"), QStringLiteral("Microsoft YaHei"));
+    s.mark_font_size = int_value(cfg.get("mark_font_size"), 16);
+    s.mark_font_weight = text_value(cfg.get("mark_font_weight"), QStringLiteral("bold"));
+    s.mark_text_color = text_value(cfg.get("mark_text_color"), QStringLiteral("#ffffff"));
+    s.mark_holiday_bg_color = text_value(cfg.get("mark_holiday_bg_color"), QStringLiteral("#ff0000"));
+    s.mark_workday_bg_color = text_value(cfg.get("mark_workday_bg_color"), QStringLiteral("#4caf50"));
+    return s;
+}
+
+QString GridRenderSettings::cell_sheet(bool is_today) const
+{
+    if (is_today)
+        return QStringLiteral("QFrame { background-color: %1; %2 } QFrame:hover { background-color: %3; }")
+            .arg(rgba_text(today_bg), border_text, hover_color);
+    return QStringLiteral("QFrame { background-color: %1; %2 } "
+                          "QFrame:hover { background-color: %3; border: %4px solid %5; }")
+        .arg(rgba_text(calendar_bg), border_text, hover_color)
+        .arg(std::max(1, grid_width))
+        .arg(grid_color.name());
+}
+
+QString GridRenderSettings::label_sheet(const QColor& color)
+{
+    return QStringLiteral("color: %1; background-color: transparent; border: none;").arg(rgba_text(color));
+}
+
+QString GridRenderSettings::mark_sheet(const QString& holiday_type) const
+{
+    QColor bg(holiday_type == QLatin1String("班") ? mark_workday_bg_color : mark_holiday_bg_color);
+    if (!bg.isValid())
+        bg = QColor(holiday_type == QLatin1String("班") ? QStringLiteral("#4caf50") : QStringLiteral("#ff0000"));
+    bg.setAlpha(mark_bg_alpha);
+    return QStringLiteral("background-color: %1; color: %2; font-family: %3; font-size: %4px; "
+                          "font-weight: %5; border-radius: %6px;")
+        .arg(rgba_text(bg), mark_text_color, mark_font_family)
+        .arg(mark_font_size)
+        .arg(mark_font_weight)
+        .arg(mark_border_radius);
+}
+
+} // namespace brindle

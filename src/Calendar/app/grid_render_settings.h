@@ -1,0 +1,58 @@
+#pragma once
+// The look of the month grid for one refresh, read once from config.json:
+// cell backgrounds and borders, the hover colour, the fonts and colours of
+// the four text roles and the day-off / workday corner mark, with the style
+// sheets built from them.
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+namespace brindle {
+
+class Config;
+
+struct TextRole {
+    QFont font;
+    QColor color;  // with the role's alpha
+};
+
+class GridRenderSettings {
+public:
+    // Every key through Config::get (its defaults apply); the mark keys fall
+    // back once more when they hold null or an empty text.
+    static GridRenderSettings from_config(const Config& config);
+
+    // "QFrame { … } QFrame:hover { … }" of a day cell.
+    QString cell_sheet(bool is_today) const;
+    // Text colour, transparent background, no border.
+    static QString label_sheet(const QColor& color);
+    // Background by holiday type ("班": workday colour, else the day-off colour).
+    QString mark_sheet(const QString& holiday_type) const;
+
+    QString border_text;  // the cell border, or "border: none; border-radius: 10px;"
+    QString hover_color;  // rgba of today's colour, alpha min(120, today alpha + 20)
+    QColor calendar_bg;
+    QColor today_bg;
+    QColor grid_color;
+    int grid_width = 1;
+
+    TextRole current_month;
+    TextRole other_month;
+    TextRole festival;
+    TextRole task;
+
+    int mark_size = 24;
+    int mark_bg_alpha = 255;
+    int mark_border_radius = 12;
+    QString mark_font_family = QStringLiteral("Microsoft YaHei");
+    int mark_font_size = 16;
+    QString mark_font_weight = QStringLiteral("bold");
+    QString mark_text_color = QStringLiteral("#ffffff");
+    QString mark_holiday_bg_color = QStringLiteral("#ff0000");
+    QString mark_workday_bg_color = QStringLiteral("#4caf50");
+};
+
+// "rgba(r, g, b, a)" with four integers.
+QString rgba_text(const QColor& color);
+
+} // namespace brindle

@@ -1,0 +1,129 @@
+#include "Calendar/reminders/reminder_checker.h"
+
+#include "Calendar/core/console_diagnostic.h"
+#include "Calendar/core/json_values.h"
+#include "Calendar/core/reminder_manager.h"
+#include "Calendar/core/safe_slot.h"
+#include "Calendar/core/task_manager.h"
+
+#include <QTimer>
+#include <stdexcept>
+
+namespace brindle {
+
+namespace {
+
+constexpr int kCheckIntervalMs = 10000;
+// A key set is emptied as a whole once it passes this size.
+constexpr int kMaxKeys = 1000;
+
+// Adds `key` unless present; returns false when it was already notified.
+bool remember_key(QSet<QString>& keys, const QString& key)
+{
+    if (keys.contains(key))
+        return false;
+    keys.insert(key);
+    if (keys.size() > kMaxKeys)
+        keys.clear();
+    return true;
+}
+
+QString required_text(const Json& record, const char* key)
+{
+    const auto it = record.find(key);
+    if (it == record.end())
+        throw std::invalid_argument(std::string("record without ") + key);
+    return json_display_text(*it);
+}
+
+// "H:M" with exactly two decimal integers; "8:5" means 08:05.
+std::pair<int, int> parse_hour_minute(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() != 2)
+        throw std::invalid_argument("remind_time is not two parts: '" + text.toStdString() + "'");
+    bool hour_ok = false;
+    bool minute_ok = false;
+    const int hour = parts[0].trimmed().toInt(&hour_ok, 10);
+    const int minute = parts[1].trimmed().toInt(&minute_ok, 10);
+    if (!hour_ok || !minute_ok)
+        throw std::invalid_argument("remind_time is not a number: '" + text.toStdString() + "'");
+    return {hour, minute};
+}
+
+} // namespace
+
+ReminderChecker::ReminderChecker(ReminderManager& reminders, TaskManager& tasks, Notify notify, LocalClock clock,
+                                 QObject* parent)
+    : QObject(parent)
+    , reminders_(reminders)
+    , tasks_(tasks)
+    , notify_(std::move(notify))
+    , clock_(std::move(clock))
+{
+}
+
+QString ReminderChecker::reminder_text(const QString& title, const QDateTime& now)
+{
+    return QStringLiteral("提醒事项：") + title + QStringLiteral("\n时间：") + now.toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString ReminderChecker::task_text(const QString& name, const QDateTime& now)
+{
+    return QStringLiteral("任务：") + name + QStringLiteral("\n时间：") + now.toString(QStringLiteral("HH:mm:ss"));
+}
+
+void ReminderChecker::start_reminder_checker()
+{
+    reminder_timer = new QTimer(this);
+    connect(reminder_timer, &QTimer::timeout, this,
+            [slot = safe_slot(QStringLiteral("BrindleCalendarApp.check_and_notify_reminders"),
+                              [this] { check_and_notify_reminders(); })]() mutable { slot(); });
+    reminder_timer->start(kCheckIntervalMs);
+}
+
+void ReminderChecker::check_reminders_on_startup()
+{
+    check_and_notify_reminders();
+}
+
+void ReminderChecker::check_and_notify_reminders()
+{
+    const QDateTime now = clock_();
+    const QString minute = now.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    for (const Json& reminder : reminders_.get_active_reminders_for_datetime(now)) {
+        const QString key = required_text(reminder, "id") + QLatin1Char('_') + minute;
+        if (!remember_key(reminded_today, key))
+            continue;
+        notify_(reminder_text(required_text(reminder, "title"), now));
+    }
+    notify_due_tasks(now);
+}
+
+void ReminderChecker::notify_due_tasks(const QDateTime& now)
+{
+    const QString day = now.toString(QStringLiteral("yyyy-MM-dd"));
+    // A copy: the modal pop-up lets other code change the tasks meanwhile.
+    const std::vector<Json> tasks = tasks_.get_tasks_by_date(day);
+    for (const Json& task : tasks) {
+        const Json remind_time = task.value("remind_time", Json(""));
+        if (!json_truthy(remind_time))
+            continue;
+        try {
+            if (!remind_time.is_string())
+                throw std::invalid_argument("remind_time is not a text");
+            const auto [hour, minute] = parse_hour_minute(QString::fromStdString(remind_time.get<std::string>()));
+            if (now.time().hour() != hour || now.time().minute() != minute)
+                continue;
+            const QString key = QStringLiteral("task_") + required_text(task, "id") + QLatin1Char('_') + day
+                + QLatin1Char('_') + now.toString(QStringLiteral("HH:mm"));
+            if (!remember_key(_task_reminded_check, key))
+                continue;
+            notify_(task_text(required_text(task, "name"), now));
+        } catch (const std::exception& e) {
+            print_diagnostic_line(QStringLiteral("任务提醒检查失败: ") + QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+} // namespace brindle

@@ -1,0 +1,149 @@
+#include "Calendar/reminders/reminder_popup.h"
+
+#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/reminders/popup_style.h"
+#include "Calendar/reminders/reminder_sound_player.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace brindle {
+
+namespace {
+
+const QString kOkButtonSheet = QStringLiteral(
+    "QPushButton {"
+    " min-width: 120px;"
+    " min-height: 40px;"
+    " font-size: 18px;"
+    " font-weight: bold;"
+    " border: none;"
+    " border-radius: 8px;"
+    " background-color: #ff9800;"
+    " color: #2d2d2d;"
+    " }"
+    " QPushButton:hover { background-color: #ffb74d; }"
+    " QPushButton:pressed { background-color: #f57c00; }");
+
+QRect available_area(QDialog* dialog)
+{
+    QScreen* screen = dialog->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+} // namespace
+
+ReminderPopup::ReminderPopup(Config& config, ReminderSoundPlayer& sound, std::function<QWidget*()> parent)
+    : config_(config)
+    , sound_(sound)
+    , parent_(std::move(parent))
+{
+}
+
+QString ReminderPopup::sound_type_for(const QString& message)
+{
+    if (message.contains(QStringLiteral("倒计时")) || message.contains(QStringLiteral("主人")))
+        return QStringLiteral("countdown");
+    if (message.contains(QStringLiteral("任务")))
+        return QStringLiteral("task");
+    if (message.contains(QStringLiteral("提醒")))
+        return QStringLiteral("reminder");
+    return QString();
+}
+
+void ReminderPopup::show_bottom_right_message(const QString& message)
+{
+    const QString type = sound_type_for(message);
+    if (type.isEmpty())
+        sound_.play_reminder_sound();
+    else
+        sound_.play_reminder_sound(type);
+    show_topmost_message(QStringLiteral("提示"), message, true);
+}
+
+void ReminderPopup::show_preview_popup()
+{
+    show_topmost_message(QStringLiteral("预览"),
+                         QStringLiteral("这是提醒弹窗的预览效果\n可以查看字体、背景和大小设置"));
+}
+
+void ReminderPopup::show_topmost_message(const QString& /*title*/, const QString& message, bool is_countdown)
+{
+    exec_dialog(build_popup(message, is_countdown));
+}
+
+QDialog* ReminderPopup::build_popup(const QString& message, bool is_countdown)
+{
+    const PopupStyle style = PopupStyle::from_config(config_);
+
+    auto* dialog = new QDialog(parent_ ? parent_() : nullptr);
+    dialog->setWindowFlags(Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint | Qt::Tool);
+    dialog->setWindowTitle(QString());
+    dialog->setFixedSize(style.width, style.height);
+    dialog->setAttribute(Qt::WA_TranslucentBackground);
+
+    auto* container = new QWidget(dialog);
+    container->setObjectName(QStringLiteral("container"));
+    container->setGeometry(0, 0, style.width, style.height);
+    set_widget_style_sheet(container, QStringLiteral("QWidget { background-color: %1; border-radius: 12px; }")
+                                          .arg(rgba_text(style.background)));
+
+    auto* layout = new QVBoxLayout(container);
+    layout->setContentsMargins(25, 25, 25, 25);
+    layout->setSpacing(15);
+
+    const bool clock_icon = is_countdown || message.contains(QStringLiteral("倒计时"));
+    auto* icon_label = new QLabel(clock_icon ? QStringLiteral("⏰") : QStringLiteral("🔔"));
+    icon_label->setObjectName(QStringLiteral("icon_label"));
+    set_widget_style_sheet(icon_label, QStringLiteral("font-size: %1px; background-color: transparent;")
+                                           .arg(popup_icon_px(style.height)));
+    icon_label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(icon_label);
+
+    auto* rule = new QFrame;
+    rule->setObjectName(QStringLiteral("rule"));
+    rule->setFrameShape(QFrame::HLine);
+    set_widget_style_sheet(rule, QStringLiteral("background-color: #ff9800; max-height: 2px;"));
+    layout->addWidget(rule);
+
+    auto* msg_label = new QLabel(message);
+    msg_label->setObjectName(QStringLiteral("msg_label"));
+    QFont font(style.font_family, style.font_size);
+    font.setBold(style.bold);
+    msg_label->setFont(font);
+    set_widget_style_sheet(msg_label, QStringLiteral("color: %1; background-color: transparent;")
+                                          .arg(rgba_text(style.text)));
+    msg_label->setAlignment(Qt::AlignCenter);
+    msg_label->setWordWrap(true);
+    layout->addWidget(msg_label);
+
+    layout->addStretch();
+
+    auto* btn_layout = new QHBoxLayout;
+    btn_layout->addStretch();
+    auto* ok_btn = new QPushButton(QStringLiteral("知道了"));
+    ok_btn->setObjectName(QStringLiteral("ok_btn"));
+    set_widget_style_sheet(ok_btn, kOkButtonSheet);
+    btn_layout->addWidget(ok_btn);
+    btn_layout->addStretch();
+    layout->addLayout(btn_layout);
+
+    QObject::connect(ok_btn, &QPushButton::clicked, dialog, [this, dialog] {
+        sound_.stop_reminder_sound();
+        dialog->accept();
+    });
+
+    dialog->move(popup_position(available_area(dialog), style.width, style.height));
+    return dialog;
+}
+
+} // namespace brindle

@@ -1,0 +1,97 @@
+#include "holiday_sources/holiday_fetch.h"
+
+#include "holiday_sources/holiday_choices.h"
+
+#include <map>
+
+namespace brindle::holiday_sources {
+namespace {
+
+using Fetcher = HolidayMap (*)(int, const MarketHttpGet&, const HolidayEndpoints&);
+
+const std::map<QString, Fetcher>& _FETCHERS()
+{
+    static const std::map<QString, Fetcher> table{
+        {QStringLiteral("tencent"), &_fetch_tencent},
+        {QStringLiteral("baidu"), &_fetch_baidu},
+        {QStringLiteral("holidaycn"), &_fetch_holidaycn},
+        {QStringLiteral("nager"), &_fetch_nager},
+    };
+    return table;
+}
+
+QString get(const MarketHttpGet& http_get, const QString& url)
+{
+    return http_get(url, HOLIDAY_HTTP_TIMEOUT_S, std::nullopt, 2, QString());
+}
+
+} // namespace
+
+const QStringList& _AUTO_ORDER()
+{
+    static const QStringList order{QStringLiteral("tencent"), QStringLiteral("holidaycn"), QStringLiteral("baidu"),
+                                   QStringLiteral("nager")};
+    return order;
+}
+
+HolidayMap _fetch_tencent(int year, const MarketHttpGet& http_get, const HolidayEndpoints& endpoints)
+{
+    return checked_year_marks(parse_tencent_reply(get(http_get, endpoints.tencent_year_url(year)), year), year);
+}
+
+HolidayMap _fetch_holidaycn(int year, const MarketHttpGet& http_get, const HolidayEndpoints& endpoints)
+{
+    for (const QString& url : endpoints.holidaycn_mirror_urls(year)) {
+        try {
+            HolidayMap marks = checked_year_marks(parse_holidaycn_reply(get(http_get, url)), year);
+            if (!marks.empty())
+                return marks;
+        } catch (...) {
+            // This mirror failed; the next one may still answer.
+        }
+    }
+    return Json::object();
+}
+
+HolidayMap _fetch_baidu(int year, const MarketHttpGet& http_get, const HolidayEndpoints& endpoints)
+{
+    try {
+        return checked_year_marks(parse_baidu_reply(get(http_get, endpoints.baidu_calendar_url(year)), year), year);
+    } catch (...) {
+        return Json::object();
+    }
+}
+
+HolidayMap _fetch_nager(int year, const MarketHttpGet& http_get, const HolidayEndpoints& endpoints)
+{
+    try {
+        return checked_year_marks(parse_nager_reply(get(http_get, endpoints.nager_year_url(year))), year);
+    } catch (...) {
+        return Json::object();
+    }
+}
+
+YearFetch fetch_year(int year, const QString& source, const MarketHttpGet& http_get,
+                     const HolidayEndpoints& endpoints)
+{
+    const QString src = SOURCE_KEYS().contains(source) ? source : QStringLiteral("auto");
+    if (src == QLatin1String("local"))
+        return {Json::object(), QStringLiteral("local")};
+    const QStringList keys = src == QLatin1String("auto") ? _AUTO_ORDER() : QStringList{src};
+    for (const QString& key : keys) {
+        const auto fetcher = _FETCHERS().find(key);
+        if (fetcher == _FETCHERS().end() || !http_get)
+            continue;
+        HolidayMap marks;
+        try {
+            marks = fetcher->second(year, http_get, endpoints);
+        } catch (...) {
+            continue;  // a source that fails counts as empty
+        }
+        if (!marks.empty())
+            return {std::move(marks), key};
+    }
+    return {};
+}
+
+} // namespace brindle::holiday_sources

@@ -1,0 +1,64 @@
+#pragma once
+// The notes manager: a free-standing window listing every note, with add,
+// edit, delete, lock and unlock, cloud upload and download, workbook import
+// and export, and the switch of the status-bar button. The table is refreshed
+// in place and always looked up anew, so callbacks that outlive the window
+// do nothing.
+#include <QDialog>
+
+#include <memory>
+
+class QCheckBox;
+class QPushButton;
+class QTableWidget;
+
+namespace brindle {
+
+class NotepadFeature;
+class NotesTransferCommands;
+
+class NotesManagerWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit NotesManagerWindow(NotepadFeature& feature);
+    ~NotesManagerWindow() override;
+
+    // A refresh callback for other windows: finds the live manager, if any.
+    static std::function<void()> refresh_callback(NotepadFeature& feature);
+    static QTableWidget* _live_table(NotepadFeature& feature);
+
+    void refresh_table();
+    // The row of the note the current table row shows, -1 when none.
+    int selected_note_index() const;
+    void add_note();
+    void edit_note();
+    void edit_note_by_row(int row);
+    void del_note();
+    void on_crypto_btn();
+    void update_crypto_btn_label();
+    void on_show_notepad_toggled(bool checked);
+
+    QTableWidget* table = nullptr;
+    QPushButton* add_btn = nullptr;
+    QPushButton* edit_btn = nullptr;
+    QPushButton* del_btn = nullptr;
+    QPushButton* crypto_btn = nullptr;
+    QPushButton* _top_btn = nullptr;
+    QPushButton* _bottom_btn = nullptr;
+    QPushButton* note_up_btn = nullptr;
+    QPushButton* note_down_btn = nullptr;
+    QPushButton* imp_btn = nullptr;
+    QPushButton* exp_btn = nullptr;
+    QCheckBox* show_notepad_checkbox = nullptr;
+    QPushButton* close_btn = nullptr;
+
+private:
+    void build_ui();
+    void open_note_at(int index);
+    void sync(const QString& mode);
+
+    NotepadFeature& feature_;
+    std::unique_ptr<NotesTransferCommands> commands_;
+};
+
+} // namespace brindle
