@@ -230,7 +230,8 @@ BENCHMARK(BM_ReminderCheck_Reference_ReadFields)->Unit(benchmark::kMicrosecond);
 void BM_ReminderCheck_DueCheck(benchmark::State& state)
 {
     Fixture& f = fixture();
-    QDateTime now(QDate(2025, 3, 1), QTime(9, 29));
+    // Time runs on across the benchmark's runs, so every run meets fresh minutes.
+    static QDateTime now(QDate(2025, 3, 1), QTime(9, 29));
     // The firing lines would dominate the figure; send them nowhere.
     std::fflush(stdout);
     const int saved = ::dup(1);

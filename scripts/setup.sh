@@ -15,7 +15,8 @@ PACKAGES=(
   libxlsxwriter-dev libminizip-dev libavformat-dev libavcodec-dev libavutil-dev
   libbackward-cpp-dev libdw-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  fonts-noto-cjk ca-certificates
+  fonts-noto-cjk fonts-noto-color-emoji ca-certificates
+  desktop-file-utils
   xvfb xauth xdotool x11-apps imagemagick
   python3 python3-cryptography python3-openpyxl python3-lunardate
   python3-gi gir1.2-lunardate-3.0

@@ -111,6 +111,11 @@ void NotepadFeature::_clear_notepad_win_ref()
     _notepad_win = nullptr;
 }
 
+NotesManagerWindow* NotepadFeature::notepad_window() const
+{
+    return _notepad_win.data();
+}
+
 QWidget* NotepadFeature::_notepad_msg_parent() const
 {
     return _notepad_win.data();

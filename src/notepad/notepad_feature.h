@@ -56,7 +56,7 @@ public:
     void _open_notepad_manager_now();
     void _clear_notepad_win_ref();
     QWidget* _notepad_msg_parent() const;
-    NotesManagerWindow* notepad_window() const { return _notepad_win; }
+    NotesManagerWindow* notepad_window() const;
 
     // --- editors ---
     void notepad_edit_dialog(std::optional<Json> note = std::nullopt, std::function<void()> on_saved = {},

@@ -54,7 +54,10 @@ bool X11EventConnection::run_checked(const std::function<void()>& requests)
         return false;
     XSync(display_, False);
     const ErrorTrap outer = g_trap;
-    g_trap = ErrorTrap{display_, false, XSetErrorHandler(trap_errors)};
+    XErrorHandler previous = XSetErrorHandler(trap_errors);
+    if (previous == trap_errors)  // a run of another connection is under way
+        previous = outer.previous;
+    g_trap = ErrorTrap{display_, false, previous};
     requests();
     XSync(display_, False);
     const bool ok = !g_trap.failed;

@@ -18,7 +18,7 @@ XdgAutostart::XdgAutostart(QString name, QString program)
 QString XdgAutostart::autostart_dir()
 {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // The specification ignores a relative XDG_CONFIG_HOME.
+    // The XDG base-directory rules ignore a relative XDG_CONFIG_HOME.
     if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::homePath() + QStringLiteral("/.config");
     return base + QStringLiteral("/autostart");

@@ -26,7 +26,7 @@ public:
     bool disable(QString* error = nullptr) const;
 
     // The entry's text: Desktop Entry with an Exec line that starts `program`
-    // without arguments, quoted and escaped as the specification of desktop
+    // without arguments, quoted and escaped as the rules of desktop
     // entries asks. Throws std::invalid_argument for a path holding control
     // characters, which no Exec line can carry.
     QByteArray entry_text() const;

@@ -115,9 +115,15 @@ TEST(AppDirs, DataFoldersFirstThenBasesWithoutDuplicates)
 
 TEST(AppDirs, RelativeLaunchPathResolvesAgainstWorkingFolder)
 {
+    // A fresh working folder: other tests may leave a CData folder in the usual one.
+    QTemporaryDir tmp;
+    const fs::path previous = fs::current_path();
+    fs::current_path(tmp.path().toStdString());
     const auto dirs = _app_dirs_from({"prog"});
+    const std::string expected = fs::current_path().string();
+    fs::current_path(previous);
     ASSERT_EQ(dirs.size(), 1u);
-    EXPECT_EQ(dirs[0], fs::current_path().string());
+    EXPECT_EQ(dirs[0], expected);
 }
 
 TEST(AppDirs, ProcessFoldersIncludeTheExecutableFolder)

@@ -1,6 +1,11 @@
 #include "Calendar/app/brindle_calendar_app.h"
 
 #include "Calendar/app/defer_queue.h"
+#include "Calendar/app/window_lock_ops.h"
+#include "Calendar/marketdata/market_http.h"
+#include "holiday_sources/holiday_cadence.h"
+#include "holiday_sources/online_holiday_sources.h"
+#include "Calendar/reminders/countdown.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/custom_festival_manager.h"
 #include "Calendar/core/console_diagnostic.h"
@@ -23,6 +28,35 @@ namespace brindle {
 
 namespace {
 
+// The month grid and the lock as the window's own methods, for the
+// constructor's calls through the grid port.
+class WindowGridPort final : public CalendarGridPort {
+public:
+    explicit WindowGridPort(BrindleCalendarApp& w) : w_(w) {}
+    void refresh_calendar() override { w_.refresh_calendar(); }
+    void update_window_background() override { w_.update_window_background(); }
+    void update_lock_button() override { w_.update_lock_button(); }
+    void ensure_desktop_lock_timer() override {}
+    void apply_locked_state_on_startup() override { w_._apply_locked_state_on_startup(); }
+
+private:
+    BrindleCalendarApp& w_;
+};
+
+// The start-up holiday refresh: due by the cadence in holiday_settings.json.
+class WindowHolidayPort final : public HolidayPort {
+public:
+    explicit WindowHolidayPort(BrindleCalendarApp& w) : w_(w) {}
+    bool should_auto_update() override
+    {
+        return holiday_sources::should_auto_update(holiday_sources::load_settings());
+    }
+    void start_online_refresh() override { w_._start_holiday_online_refresh(); }
+
+private:
+    BrindleCalendarApp& w_;
+};
+
 bool json_truthy(const Json& v)
 {
     if (v.is_boolean())
@@ -39,7 +73,12 @@ bool json_truthy(const Json& v)
 BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     : QMainWindow(nullptr), features_(std::move(features))
 {
+    if (!features_.grid)
+        features_.grid = std::make_unique<WindowGridPort>(*this);
+    if (!features_.holidays)
+        features_.holidays = std::make_unique<WindowHolidayPort>(*this);
     features_.complete();
+    _lock_ops = make_qt_window_lock_ops(this);
     defer_queue_ = new DeferQueue(this, [this] { return _closing; });
 
     _in_startup = true;
@@ -53,7 +92,12 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     task_manager = std::make_unique<TaskManager>();
     reminder_manager = std::make_unique<ReminderManager>();
     festival_manager = std::make_unique<CustomFestivalManager>();
-    holiday_manager = std::make_unique<HolidayManager>([this] { features_.grid->refresh_calendar(); });
+    _holiday_sources = std::make_shared<OnlineHolidaySources>();
+    holiday_manager = std::make_unique<HolidayManager>(
+        [this] { features_.grid->refresh_calendar(); }, _holiday_sources,
+        [](const QString& url, double timeout_s, MonotonicDeadline deadline, int retries, const QString& referer) {
+            return _market_http_get(url, timeout_s, deadline, retries, referer);
+        });
 
     try {
         _need_holiday = features_.holidays->should_auto_update();
@@ -143,16 +187,16 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     features_.reminders->check_reminders_on_startup();
 
     const QDate now = QDate::currentDate();
-    if (year_combo)
-        year_combo->setCurrentText(QString::number(now.year()));
     if (month_combo)
         month_combo->setCurrentIndex(now.month() - 1);
 
     countdown_remaining_seconds = 0;
-    countdown_timer = new QTimer(this);
-    connect(countdown_timer, &QTimer::timeout, this,
-            [slot = safe_slot(QStringLiteral("BrindleCalendarApp.update_countdown"),
-                              [this] { features_.reminders->update_countdown(); })]() mutable { slot(); });
+    if (countdown_timer)
+        connect(countdown_timer, &QTimer::timeout, this,
+                [slot = safe_slot(QStringLiteral("BrindleCalendarApp.update_countdown"), [this] {
+                    if (_countdown)
+                        _countdown->update_countdown();
+                })]() mutable { slot(); });
     countdown_running = false;
     edge_highlight = nullptr;
 
@@ -172,6 +216,9 @@ BrindleCalendarApp::~BrindleCalendarApp()
     // A window destroyed without being closed still must not leave its media
     // thread running behind it.
     _closing = true;
+    if (_holiday_sources)
+        _holiday_sources->request_stop();
+    _wait_holiday_refresh();
     _stop_media_thread();
 }
 

@@ -5,8 +5,11 @@
 // are reached through the ports of AppFeatures.
 #include "Calendar/app/feature_ports.h"
 
+#include "Calendar/core/json_io.h"
+
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSet>
 #include <QString>
@@ -15,21 +18,36 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QAudioOutput;
+class QButtonGroup;
 class QCloseEvent;
 class QComboBox;
 class QFrame;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLayout;
 class QMediaPlayer;
+class QMenu;
+class QPushButton;
+class QScrollArea;
 class QSplitter;
+class QStackedWidget;
 class QTableWidget;
+class QTableWidgetItem;
 class QTimer;
+class QVBoxLayout;
 
 namespace brindle {
 
+class CalendarCell;
 class CloudRateLimiter;
 class Config;
+class Countdown;
+class OnlineHolidaySources;
+class WindowLockOps;
+struct HolidayRefreshState;
 class CustomFestivalManager;
 class DeferQueue;
 class GuardedThread;
@@ -57,8 +75,76 @@ public:
     // --- construction (brindle_calendar_app.cpp) ---
     void set_window_icon();
 
-    // --- the window frame (brindle_calendar_app_frame.cpp) ---
+    // --- the layout (brindle_calendar_app_layout*.cpp) ---
     void setup_ui();
+    int _icon_btn_d() const;
+    QString _lock_hotkey_hint() const;
+    // A menu entry or button whose feature is not part of this build yet.
+    void _report_unavailable(const QString& feature);
+    // A tool page; a builder that fails gives a page with the error text.
+    QWidget* _build_tool_page(const QString& title, const std::function<QWidget*()>& builder);
+    static QWidget* _placeholder_page(const QString& text);
+    void _on_tools_tab_selected(int index);
+    void _toggle_tools_left_bar();
+    void toggle_tools_view();
+    void _open_file_search_tool();
+    void _open_calculator_tool();
+    void _toggle_schedule_mode();
+    void _update_schedule_bar_visibility();
+    void show_settings_menu();
+    void on_auto_start_toggled(bool checked);
+    void _open_cloud(const QString& kind);
+
+    // --- month grid and navigation (brindle_calendar_app_grid.cpp) ---
+    void refresh_calendar();
+    void reposition_all_marks();
+    void on_year_month_changed();
+    void goto_today();
+    void year_decrease();
+    void year_increase();
+    void month_decrease();
+    void month_increase();
+    void on_cell_clicked(int row, int col);
+
+    // --- today panel and task dialog (brindle_calendar_app_tasks.cpp) ---
+    void refresh_tasks_and_reminders();
+    void edit_task_from_list(QTableWidgetItem* item);
+    void delete_selected_task();
+    void edit_reminder_from_list(QTableWidgetItem* item);
+    void delete_selected_reminder();
+    void add_task_dialog(const std::optional<QString>& default_date = std::nullopt, const Json& task = nullptr,
+                         std::function<void()> on_done = {});
+    void _add_task_dialog_now(const std::optional<QString>& default_date, const Json& task,
+                              const std::function<void()>& on_done);
+    void _build_task_dialog(const std::optional<QString>& default_date, const Json& task);
+
+    // --- frame visuals and window events (brindle_calendar_app_events.cpp) ---
+    void update_window_background();
+    void toggle_maximize();
+    void update_maximize_button();
+    void on_splitter_moved(int pos, int index);
+
+    // --- window lock (brindle_calendar_app_lock.cpp) ---
+    unsigned long long _window_hwnd();
+    bool _dock_to_desktop(bool on);
+    void _refresh_lock_visual();
+    void update_lock_button();
+    void toggle_window_lock();
+    void _apply_locked_state_on_startup();
+    void _pin_desktop_lock_current();
+    bool _pin_desktop_lock(bool on);
+    // False (after scheduling a retry) while a modal dialog is open.
+    bool _pin_desktop_lock_deferred_ok();
+    void _lock_clear_transient_ui();
+    void _lock_input_selfheal();
+    void _on_minimize_clicked();
+    void set_window_lock_ops(std::unique_ptr<WindowLockOps> ops);
+
+    // --- holiday refresh at start-up (brindle_calendar_app_holidays.cpp) ---
+    void _start_holiday_online_refresh();
+    void _poll_holiday_refresh(int tries = 0);
+    // Waits for a running refresh worker.
+    void _wait_holiday_refresh();
 
     // --- media thread (brindle_calendar_app_media.cpp) ---
     void _create_media_thread();
@@ -95,13 +181,14 @@ public:
     std::unique_ptr<TaskManager> task_manager;
     std::unique_ptr<ReminderManager> reminder_manager;
     std::unique_ptr<CustomFestivalManager> festival_manager;
+    std::shared_ptr<OnlineHolidaySources> _holiday_sources;
     std::unique_ptr<HolidayManager> holiday_manager;
     bool _need_holiday = false;
     std::unique_ptr<CloudRateLimiter> _cloud_guard;  // none when it could not be made
     int current_year = 0;
     int current_month = 0;
-    QList<QWidget*> calendar_cells;
-    QList<QLayout*> cell_layouts;
+    QList<QList<CalendarCell*>> calendar_cells;
+    QList<QList<QVBoxLayout*>> cell_layouts;
     bool _schedule_mode = false;
     bool _schedule_running = false;
     bool _schedule_engine = false;  // the timetable engine exists
@@ -135,15 +222,95 @@ public:
     bool countdown_running = false;
     QFrame* edge_highlight = nullptr;
 
-    // Widgets of the frame that other parts use.
+    // Layout widgets that other parts use.
+    QWidget* central = nullptr;
     QWidget* title_bar = nullptr;
+    QPushButton* year_left_btn = nullptr;
+    QComboBox* year_combo = nullptr;
+    QPushButton* year_right_btn = nullptr;
+    QPushButton* month_left_btn = nullptr;
+    QComboBox* month_combo = nullptr;
+    QPushButton* month_right_btn = nullptr;
+    QPushButton* today_btn = nullptr;
+    QLabel* title_label = nullptr;
+    QPushButton* login_btn = nullptr;
+    QPushButton* settings_btn = nullptr;
+    QPushButton* lock_btn = nullptr;
+    QPushButton* min_btn = nullptr;
+    QPushButton* max_btn = nullptr;
+    QPushButton* close_btn = nullptr;
+    int _cloud_sync_seq = 0;
+    bool _cloud_sync_busy = false;
+
+    QMenu* settings_menu = nullptr;
+    QAction* reminder_action = nullptr;
+    QAction* festival_action = nullptr;
+    QAction* notepad_action = nullptr;
+    QAction* style_action = nullptr;
+    QAction* task_action = nullptr;
+    QAction* auto_start_action = nullptr;
+    QMenu* cloud_submenu = nullptr;
+    QAction* member_action = nullptr;
+    QAction* device_action = nullptr;
+    QAction* cloud_storage_action = nullptr;
+    QAction* msg_action = nullptr;
+    QAction* tutorial_action = nullptr;
+    QAction* update_action = nullptr;
+    QAction* shortcuts_settings_action = nullptr;
+
     QSplitter* splitter = nullptr;
+    QWidget* calendar_view = nullptr;
+    QWidget* week_header_widget = nullptr;
+    QList<QLabel*> week_labels;
+    QWidget* calendar_grid = nullptr;
+    QGridLayout* grid_layout = nullptr;
     QWidget* right_widget = nullptr;
+    QTableWidget* task_list = nullptr;
     QWidget* reminder_container = nullptr;
     QTableWidget* reminder_table = nullptr;
-    QComboBox* year_combo = nullptr;
-    QComboBox* month_combo = nullptr;
+
+    QWidget* tools_bar = nullptr;
+    QWidget* _tools_left_bar = nullptr;
+    bool _tools_left_collapsed = false;
+    QPushButton* tools_left_toggle_btn = nullptr;
+    QWidget* tools_tab_container = nullptr;
+    QList<QPushButton*> tools_tab_btns;
+    QButtonGroup* tools_tab_group = nullptr;
+    int _tools_left_width = 96;
+    int _tools_cur_page = -1;
+    QStackedWidget* tools_stack = nullptr;
+    QWidget* file_manage_page = nullptr;
+    QWidget* file_search_page = nullptr;
+    QWidget* market_page = nullptr;
+    QWidget* bt_page = nullptr;
+    QWidget* mem_release_page = nullptr;
+    QWidget* calc_page = nullptr;
+    QScrollArea* tools_scroll = nullptr;
+
     QLabel* status_label = nullptr;
+    QPushButton* notepad_btn = nullptr;
+    QPushButton* search_tool_btn = nullptr;
+    QPushButton* calc_open_btn = nullptr;
+    QPushButton* tools_toggle_btn = nullptr;
+    QPushButton* schedule_mode_btn = nullptr;
+    QPushButton* schedule_settings_btn = nullptr;
+    QLabel* countdown_label = nullptr;
+    QComboBox* countdown_hour_combo = nullptr;
+    QLabel* colon_label = nullptr;
+    QComboBox* countdown_min_combo = nullptr;
+    QPushButton* countdown_start_btn = nullptr;
+    QLabel* countdown_remain_label = nullptr;
+    std::unique_ptr<Countdown> _countdown;
+
+    // Month grid, dialogs and lock state.
+    bool _cal_shown_once = false;
+    bool _task_dlg_open = false;
+    int _pin_wait_modal = 0;
+    double _lock_minimize_at = 0.0;
+    std::unique_ptr<WindowLockOps> _lock_ops;
+    std::shared_ptr<HolidayRefreshState> _holiday_refresh;
+    int _holiday_run_no = 0;
+    QPointer<GuardedThread> _holiday_thread;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -151,9 +318,22 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     bool _window_locked() const;
+    void _build_title_bar();
+    void _build_title_buttons(QWidget* right_container, int side);
+    void _build_settings_menu();
+    void _build_calendar_pane();
+    void _build_right_panel();
+    void _build_tools_area();
+    void _apply_panel_sizes();
+    QWidget* _build_status_bar();
+    void _build_countdown(QHBoxLayout* status_layout);
+    void _track_mouse_below_window();
 
     AppFeatures features_;
     DeferQueue* defer_queue_ = nullptr;

@@ -3,6 +3,7 @@
 // then the window state and settings are saved, the remaining threads are
 // waited for and the event loop ends.
 #include "Calendar/app/brindle_calendar_app.h"
+#include "holiday_sources/online_holiday_sources.h"
 
 #include "Calendar/core/config.h"
 #include "Calendar/core/crash_log.h"
@@ -60,6 +61,11 @@ void BrindleCalendarApp::closeEvent(QCloseEvent* event)
     guarded("bt_minute_worker", [&] { f.backtest->wait_minute_worker(WORKER_WAIT_MS); });
     guarded("bt_minute_popup", [&] { f.backtest->close_minute_popup(); });
     guarded("watch_reg", [&] { f.file_search->stop_watch_registration(WORKER_WAIT_MS); });
+    guarded("holiday_refresh", [&] {
+        if (_holiday_sources)
+            _holiday_sources->request_stop();
+        _wait_holiday_refresh();
+    });
 
     // A save that fails (data folder not writable) is logged; the thread
     // gate and the quit below must still run.

@@ -136,7 +136,12 @@ AppFeatures AppFeatures::null_features()
 
 AppFeatures make_app_features()
 {
-    return AppFeatures::null_features();
+    // The month grid, the lock and the start-up holiday refresh are the
+    // window's own: it fills these two ports itself.
+    AppFeatures f = AppFeatures::null_features();
+    f.grid.reset();
+    f.holidays.reset();
+    return f;
 }
 
 DownloadTokenHooks _download_token_hooks(BacktestPort& backtest)

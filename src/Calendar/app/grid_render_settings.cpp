@@ -114,9 +114,9 @@ QString GridRenderSettings::label_sheet(const QColor& color)
 
 QString GridRenderSettings::mark_sheet(const QString& holiday_type) const
 {
-    QColor bg(holiday_type == QLatin1String("班") ? mark_workday_bg_color : mark_holiday_bg_color);
+    QColor bg(holiday_type == QStringLiteral("班") ? mark_workday_bg_color : mark_holiday_bg_color);
     if (!bg.isValid())
-        bg = QColor(holiday_type == QLatin1String("班") ? QStringLiteral("#4caf50") : QStringLiteral("#ff0000"));
+        bg = QColor(holiday_type == QStringLiteral("班") ? QStringLiteral("#4caf50") : QStringLiteral("#ff0000"));
     bg.setAlpha(mark_bg_alpha);
     return QStringLiteral("background-color: %1; color: %2; font-family: %3; font-size: %4px; "
                           "font-weight: %5; border-radius: %6px;")

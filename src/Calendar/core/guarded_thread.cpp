@@ -1,6 +1,7 @@
 #include "Calendar/core/guarded_thread.h"
 
 #include "Calendar/core/exception_hooks.h"
+#include "platform/native_crash_handler.h"
 
 #include <cxxabi.h>
 
@@ -28,6 +29,8 @@ void GuardedThread::work()
 
 void GuardedThread::run()
 {
+    // A stack overflow in this thread must still reach the crash handler.
+    ensure_signal_alt_stack();
     try {
         work();
     } catch (abi::__forced_unwind&) {

@@ -77,16 +77,23 @@ bool RepeatRule::contains(const QString& text) const
     if (kind_ == Kind::Nothing)
         return false;
     const auto day = parse_ymd(text);
+    return day && contains(*day, text, format_ymd(*day) == text);
+}
+
+bool RepeatRule::contains(const QDate& day, const QString& text, bool padded) const
+{
+    if (kind_ == Kind::Single)
+        return text == start_text_;
     // Produced dates are always zero-padded, so "2025-1-5" is never one of them.
-    if (!day || *day < start_ || *day > last_ || format_ymd(*day) != text)
+    if (kind_ == Kind::Nothing || !padded || day < start_ || day > last_)
         return false;
     switch (kind_) {
     case Kind::Daily:
-        return start_.daysTo(*day) % value_ == 0;
+        return start_.daysTo(day) % value_ == 0;
     case Kind::Weekly:
-        return weekday_mon0(*day) == value_;
+        return weekday_mon0(day) == value_;
     default:
-        return day->day() == value_;
+        return day.day() == value_;
     }
 }
 

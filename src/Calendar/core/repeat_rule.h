@@ -23,6 +23,9 @@ public:
     // Whether `text` (the padded form of `day`, or any other text for "none")
     // is one of the rule's dates.
     bool contains(const QString& text) const;
+    // The same for a date known to be valid; `padded` says whether the text
+    // asked about was written "YYYY-MM-DD" (only "none" rules match other forms).
+    bool contains(const QDate& day, const QString& text, bool padded) const;
     std::vector<QString> dates(std::optional<int> max_count, std::optional<QDate> horizon) const;
 
 private:

@@ -226,8 +226,10 @@ const std::vector<Json>& TaskManager::get_tasks_by_date(const QString& date_str)
 {
     if (const auto hit = cache_.find(date_str); hit != cache_.end())
         return hit->second;
-    if (!parse_ymd(date_str))
+    const auto day = parse_ymd(date_str);
+    if (!day)
         throw std::invalid_argument("not a date: " + date_str.toStdString());
+    const bool padded = format_ymd(*day) == date_str;
     const std::vector<Matcher>& all = matchers();
     std::vector<Json> found;
     for (size_t i = 0; i < all.size(); ++i) {
@@ -236,7 +238,7 @@ const std::vector<Json>& TaskManager::get_tasks_by_date(const QString& date_str)
             continue;
         if (!m.error.empty())
             throw std::invalid_argument(m.error);
-        const bool falls = m.rule ? m.rule->contains(date_str) : m.once_date == date_str;
+        const bool falls = m.rule ? m.rule->contains(*day, date_str, padded) : m.once_date == date_str;
         if (falls)
             found.push_back(tasks_[i]);
     }

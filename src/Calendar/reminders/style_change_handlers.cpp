@@ -49,7 +49,8 @@ bool StyleChangeHandlers::choose_area_colour(const char* key, QAbstractButton* b
 
 bool StyleChangeHandlers::choose_mark_colour(const char* key)
 {
-    const QColor chosen = _zh_get_color();
+    // Starts on white whatever the current mark colour is.
+    const QColor chosen = _zh_get_color(QColor(Qt::white));
     if (!chosen.isValid())
         return false;
     config_.set(key, chosen.name().toStdString());

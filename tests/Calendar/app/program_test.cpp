@@ -121,6 +121,13 @@ TEST_F(Program, StartupMarksInOrderTranslationTraceAndCleanExit)
     const QStringList marks = {
         QStringLiteral("进入 main"),
         QStringLiteral("QApplication + 外观补丁就绪"),
+        QStringLiteral("工具页·文件提取"),
+        QStringLiteral("工具页·文件搜索"),
+        QStringLiteral("工具页·股票行情"),
+        QStringLiteral("工具页·股票回测"),
+        QStringLiteral("工具页·内存释放"),
+        QStringLiteral("工具页·计算器"),
+        QStringLiteral("工具页·就绪"),
         QStringLiteral("主窗口构造完成"),
         QStringLiteral("主窗口 show 返回（首绘已入队）"),
         FIRST_FRAME,
@@ -147,7 +154,7 @@ TEST_F(Program, GeometryAndSplitterStateSurviveARestart)
         // The state a user leaves behind, made by the same window class.
         test::TempDataDir scratch;
         BrindleCalendarApp w(AppFeatures::null_features());
-        w.setGeometry(60, 70, 640, 420);
+        w.setGeometry(60, 70, 900, 700);
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         w.splitter->setSizes({380, 250});
@@ -172,7 +179,7 @@ TEST_F(Program, GeometryAndSplitterStateSurviveARestart)
     QWidget probe;
     probe.setWindowFlags(Qt::FramelessWindowHint);
     ASSERT_TRUE(probe.restoreGeometry(saved_geometry));
-    EXPECT_EQ(probe.geometry(), QRect(60, 70, 640, 420));
+    EXPECT_EQ(probe.geometry(), QRect(60, 70, 900, 700));
     QSplitter probe_splitter;
     probe_splitter.addWidget(new QWidget);
     probe_splitter.addWidget(new QWidget);

@@ -156,10 +156,10 @@ TEST(WindowState, StoredStateWinsAndRoundTrips)
     QList<int> sizes;
     {
         BrindleCalendarApp first(AppFeatures::null_features());
-        first.setGeometry(30, 50, 640, 420);
+        first.setGeometry(30, 50, 900, 700);
         first.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
-        first.splitter->setSizes({300, 330});
+        first.splitter->setSizes({560, 330});
         geometry = first.saveGeometry();
         splitter_state = first.splitter->saveState();
         sizes = first.splitter->sizes();
@@ -172,7 +172,7 @@ TEST(WindowState, StoredStateWinsAndRoundTrips)
     BrindleCalendarApp second(AppFeatures::null_features());
     second.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
-    EXPECT_EQ(second.geometry(), QRect(30, 50, 640, 420));
+    EXPECT_EQ(second.geometry(), QRect(30, 50, 900, 700));
     EXPECT_EQ(second.splitter->saveState(), splitter_state);
     EXPECT_EQ(second.splitter->sizes(), sizes);
     EXPECT_NEAR(sizes.value(1), 330, 8);

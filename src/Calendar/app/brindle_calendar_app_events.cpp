@@ -1,0 +1,134 @@
+// The window's frame look (translucent body, title bar colour, maximise
+// button) and its show, resize, state and activation handling. Handlers only
+// file follow-ups on the deferral queue, so a burst of events runs each
+// follow-up once, after the burst.
+#include "Calendar/app/brindle_calendar_app.h"
+
+#include "Calendar/core/config.h"
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/widget_style_sheet.h"
+#include "uiset/title_bar_icons.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include <chrono>
+#include <cmath>
+
+namespace brindle {
+
+namespace {
+
+QColor config_color(const Json& v, const char* fallback)
+{
+    QColor c(v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromLatin1(fallback));
+    return c.isValid() ? c : QColor(QString::fromLatin1(fallback));
+}
+
+int config_alpha(const Json& v, int fallback)
+{
+    return v.is_number() ? std::clamp(int(std::trunc(v.get<double>())), 0, 255) : fallback;
+}
+
+QString rgba_sheet(const QColor& c, int alpha)
+{
+    return QStringLiteral("background-color: rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
+}
+
+double monotonic_seconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+void BrindleCalendarApp::update_window_background()
+{
+    const QColor bg = config_color(config->get("window_bg_color"), "#f0f0f0");
+    set_widget_style_sheet(central, rgba_sheet(bg, config_alpha(config->get("window_alpha"), 200)) +
+                                        QStringLiteral("; border-radius: 10px;"));
+    features_.styles->apply_styles();
+    const QColor title = config_color(config->get("title_bg_color"), "#d0d0d0");
+    set_widget_style_sheet(title_bar, rgba_sheet(title, config_alpha(config->get("title_bg_alpha"), 255)) +
+                                          QStringLiteral(";"));
+}
+
+void BrindleCalendarApp::toggle_maximize()
+{
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+}
+
+void BrindleCalendarApp::update_maximize_button()
+{
+    if (!max_btn)
+        return;
+    const QColor color = config_color(config->get("title_text_color"), "#000000");
+    const int side = _icon_btn_d();
+    max_btn->setIconSize(QSize(side, side));
+    if (isMaximized()) {
+        max_btn->setIcon(create_restore_icon(color, side));
+        max_btn->setToolTip(QStringLiteral("还原"));
+    } else {
+        max_btn->setIcon(create_maximize_icon(color, side));
+        max_btn->setToolTip(QStringLiteral("最大化"));
+    }
+}
+
+void BrindleCalendarApp::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    try {
+        if (_cal_shown_once)
+            _defer(100, [this] { refresh_calendar(); }, QStringLiteral("refresh_cal"));
+        else
+            _cal_shown_once = true;
+    } catch (...) {
+        _log_exc(QStringLiteral("BrindleCalendarApp.showEvent"));
+    }
+}
+
+void BrindleCalendarApp::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    try {
+        _defer(50, [this] { reposition_all_marks(); }, QStringLiteral("marks_rs_a"));
+        _defer(200, [this] { reposition_all_marks(); }, QStringLiteral("marks_rs_b"));
+    } catch (...) {
+        _log_exc(QStringLiteral("BrindleCalendarApp.resizeEvent"));
+    }
+}
+
+void BrindleCalendarApp::on_splitter_moved(int, int)
+{
+    try {
+        _defer(50, [this] { reposition_all_marks(); }, QStringLiteral("marks_split"));
+        save_splitter_state();
+    } catch (...) {
+        _log_exc(QStringLiteral("BrindleCalendarApp.on_splitter_moved"));
+    }
+}
+
+void BrindleCalendarApp::changeEvent(QEvent* event)
+{
+    try {
+        if (event->type() == QEvent::WindowStateChange) {
+            update_maximize_button();
+        } else if (event->type() == QEvent::ActivationChange && isActiveWindow() && !isHidden()) {
+            // The native minimise of a locked window itself produces an
+            // activation; it must not end the user's minimise.
+            const bool just_lock_minimised =
+                _lock_minimize_at != 0.0 && monotonic_seconds() - _lock_minimize_at < 0.8;
+            if (!just_lock_minimised)
+                _user_minimized = false;
+        }
+        QMainWindow::changeEvent(event);
+    } catch (...) {
+        _log_exc(QStringLiteral("BrindleCalendarApp.changeEvent"));
+    }
+}
+
+} // namespace brindle

@@ -1,0 +1,118 @@
+// The month grid: redraw of the 42 day cells, month and year navigation and
+// the press on a day, which opens the task dialog for it.
+#include "Calendar/app/brindle_calendar_app.h"
+
+#include "Calendar/app/calendar_cell.h"
+#include "Calendar/app/grid_render_settings.h"
+#include "Calendar/app/month_grid_composer.h"
+#include "Calendar/app/month_grid_renderer.h"
+#include "Calendar/core/config.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+
+namespace brindle {
+
+namespace {
+
+int combo_number(const QComboBox* combo, const QString& unit)
+{
+    QString text = combo->currentText();
+    text.remove(unit);
+    return text.toInt();
+}
+
+} // namespace
+
+void BrindleCalendarApp::refresh_calendar()
+{
+    if (calendar_cells.size() != 6)
+        return;  // the layout is not built
+    MonthGridComposer composer(*task_manager, holiday_manager.get(), *festival_manager);
+    // The timetable view has no course source in this build: the grid shows
+    // the calendar view.
+    const MonthGridContents contents = composer.compose(current_year, current_month, QDate::currentDate());
+    const GridRenderSettings settings = GridRenderSettings::from_config(*config);
+    MonthGridRenderer([this](QLayout* layout) { clear_layout(layout); })
+        .render(calendar_cells, cell_layouts, contents, settings);
+    refresh_tasks_and_reminders();
+    _defer(50, [this] { reposition_all_marks(); }, QStringLiteral("marks_rc"));
+    reposition_all_marks();
+}
+
+void BrindleCalendarApp::reposition_all_marks()
+{
+    MonthGridRenderer::reposition_all_marks(calendar_cells);
+}
+
+void BrindleCalendarApp::on_year_month_changed()
+{
+    current_year = combo_number(year_combo, QStringLiteral("年"));
+    current_month = combo_number(month_combo, QStringLiteral("月"));
+    refresh_calendar();
+    _defer(100, [this] { reposition_all_marks(); }, QStringLiteral("marks_ym"));
+}
+
+void BrindleCalendarApp::goto_today()
+{
+    const QDate today = QDate::currentDate();
+    current_year = today.year();
+    current_month = today.month();
+    {
+        // One redraw for the whole jump, not one per selector.
+        const QSignalBlocker block_year(year_combo);
+        const QSignalBlocker block_month(month_combo);
+        year_combo->setCurrentText(QStringLiteral("%1年").arg(current_year));
+        month_combo->setCurrentIndex(current_month - 1);
+    }
+    refresh_calendar();
+    _defer(100, [this] { reposition_all_marks(); }, QStringLiteral("marks_ym"));
+}
+
+void BrindleCalendarApp::year_decrease()
+{
+    const int year = combo_number(year_combo, QStringLiteral("年"));
+    if (year > 1950)
+        year_combo->setCurrentText(QStringLiteral("%1年").arg(year - 1));
+}
+
+void BrindleCalendarApp::year_increase()
+{
+    const int year = combo_number(year_combo, QStringLiteral("年"));
+    if (year < 2050)
+        year_combo->setCurrentText(QStringLiteral("%1年").arg(year + 1));
+}
+
+void BrindleCalendarApp::month_decrease()
+{
+    const int month = combo_number(month_combo, QStringLiteral("月"));
+    if (month > 1) {
+        month_combo->setCurrentIndex(month - 2);
+    } else {
+        month_combo->setCurrentIndex(11);
+        year_decrease();
+    }
+}
+
+void BrindleCalendarApp::month_increase()
+{
+    const int month = combo_number(month_combo, QStringLiteral("月"));
+    if (month < 12) {
+        month_combo->setCurrentIndex(month);
+    } else {
+        month_combo->setCurrentIndex(0);
+        year_increase();
+    }
+}
+
+void BrindleCalendarApp::on_cell_clicked(int row, int col)
+{
+    if (row < 0 || row > 5 || col < 0 || col > 6)
+        return;
+    const MonthDateGrid dates = MonthGridComposer::get_month_dates_grid(current_year, current_month);
+    const QDate date = dates[size_t(row)][size_t(col)];
+    if (date.isValid())
+        add_task_dialog(date.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+} // namespace brindle

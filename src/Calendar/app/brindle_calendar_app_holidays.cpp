@@ -1,0 +1,69 @@
+// The start-up holiday refresh: the online fetch runs on a worker thread that
+// touches no Qt object; the GUI thread polls its flags every 100 ms through
+// the deferral queue and redraws the grid when the map changed. One run at a
+// time; the worker is waited for when the window closes.
+#include "Calendar/app/brindle_calendar_app.h"
+
+#include "Calendar/app/holiday_refresh_state.h"
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/guarded_thread.h"
+#include "Calendar/core/holiday_manager.h"
+#include "Calendar/core/live_threads.h"
+
+namespace brindle {
+
+namespace {
+
+constexpr int kMaxPolls = 900;
+
+} // namespace
+
+void BrindleCalendarApp::_start_holiday_online_refresh()
+{
+    if (_closing || !holiday_manager)
+        return;
+    if (_holiday_thread && _holiday_thread->isRunning())
+        return;  // one refresh at a time
+    auto state = std::make_shared<HolidayRefreshState>(++_holiday_run_no);
+    _holiday_refresh = state;
+    HolidayManager* manager = holiday_manager.get();
+    try {
+        auto* thread = GuardedThread::create([state, manager] {
+            try {
+                state->changed.store(manager->refresh_online(std::nullopt, false), std::memory_order_relaxed);
+            } catch (...) {
+                _log_exc(QStringLiteral("holiday_refresh"));
+            }
+            state->done.store(true, std::memory_order_release);
+        });
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        _holiday_thread = thread;
+        start_thread(thread);
+    } catch (...) {
+        _log_exc(QStringLiteral("holiday_refresh_start"));
+        return;
+    }
+    _poll_holiday_refresh(0);
+}
+
+void BrindleCalendarApp::_poll_holiday_refresh(int tries)
+{
+    if (_closing || !_holiday_refresh)
+        return;
+    const std::shared_ptr<HolidayRefreshState> state = _holiday_refresh;
+    if (state->done.load(std::memory_order_acquire)) {
+        if (state->changed.load(std::memory_order_relaxed))
+            refresh_calendar();
+        return;
+    }
+    if (tries < kMaxPolls)
+        _defer(100, [this, tries] { _poll_holiday_refresh(tries + 1); }, QStringLiteral("holiday_poll"));
+}
+
+void BrindleCalendarApp::_wait_holiday_refresh()
+{
+    if (_holiday_thread && _holiday_thread->isRunning())
+        _holiday_thread->wait();
+}
+
+} // namespace brindle

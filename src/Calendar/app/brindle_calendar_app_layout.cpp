@@ -1,0 +1,233 @@
+// The window's layout, built once by the constructor: title bar with the
+// date navigation and the window buttons, the settings menu, the splitter
+// with the month grid, the right panel and the hidden tools area, and the
+// status bar with the countdown. Sizes are plain pixels.
+#include "Calendar/app/brindle_calendar_app.h"
+
+#include "Calendar/core/config.h"
+#include "Calendar/core/json_values.h"
+#include "Calendar/core/widget_style_sheet.h"
+#include "uiset/title_bar_icons.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace brindle {
+
+namespace {
+
+QPushButton* fixed_button(const QString& text, int w, int h)
+{
+    auto* b = new QPushButton(text);
+    b->setFixedSize(w, h);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+} // namespace
+
+int BrindleCalendarApp::_icon_btn_d() const
+{
+    // "30.9" and " 40 " count as 30 and 40; "30.5" or letters give 30.
+    const Json v = config->get("icon_button_size", 30);
+    long long n = 30;
+    if (v.is_number_integer()) {
+        n = v.get<long long>();
+    } else if (v.is_number()) {
+        n = (long long)std::trunc(v.get<double>());
+    } else if (v.is_string()) {
+        bool ok = false;
+        const int parsed = QString::fromStdString(v.get<std::string>()).trimmed().toInt(&ok);
+        if (ok)
+            n = parsed;
+    }
+    return int(std::clamp<long long>(n, 16, 48));
+}
+
+QString BrindleCalendarApp::_lock_hotkey_hint() const
+{
+    try {
+        const Json shortcuts = config->get("shortcuts", Json::object());
+        if (shortcuts.is_object() && shortcuts.contains("toggle_lock") && shortcuts["toggle_lock"].is_string()) {
+            const QString key = QString::fromStdString(shortcuts["toggle_lock"].get<std::string>()).trimmed();
+            if (!key.isEmpty())
+                return key;
+        }
+    } catch (...) {
+    }
+    return QStringLiteral("Ctrl+L");
+}
+
+void BrindleCalendarApp::_report_unavailable(const QString& feature)
+{
+    if (status_label)
+        status_label->setText(QStringLiteral("「%1」暂不可用（该功能尚未接入）").arg(feature));
+}
+
+void BrindleCalendarApp::setup_ui()
+{
+    setWindowTitle(QStringLiteral("Korvane日历"));
+    central = new QWidget;
+    setCentralWidget(central);
+    auto* main_layout = new QVBoxLayout(central);
+    main_layout->setContentsMargins(5, 5, 5, 5);
+    main_layout->setSpacing(5);
+
+    _build_title_bar();
+    main_layout->addWidget(title_bar);
+    _build_settings_menu();
+
+    _build_calendar_pane();  // the splitter is in the main layout before its panes exist
+    _build_right_panel();
+    _build_tools_area();
+    _apply_panel_sizes();
+
+    main_layout->addWidget(_build_status_bar());
+
+    features_.styles->apply_styles();
+    update_window_background();
+    update_lock_button();
+    if (notepad_btn) {
+        // One-time switch-on of the notepad button for configurations from
+        // before the button could be hidden.
+        try {
+            if (!json_truthy(config->get("notepad_btn_v102_migrated", false))) {
+                config->data["show_notepad_btn"] = true;
+                config->data["notepad_btn_v102_migrated"] = true;
+                config->save();
+            }
+        } catch (...) {
+        }
+        notepad_btn->setVisible(json_truthy(config->get("show_notepad_btn", true)));
+    }
+    _update_schedule_bar_visibility();
+}
+
+void BrindleCalendarApp::_build_title_bar()
+{
+    title_bar = new QWidget;
+    title_bar->setObjectName(QStringLiteral("TitleBar"));
+    title_bar->setFixedHeight(40);
+    auto* title_layout = new QHBoxLayout(title_bar);
+    title_layout->setContentsMargins(10, 0, 10, 0);
+
+    auto* left_container = new QWidget;
+    set_widget_style_sheet(left_container, QStringLiteral("background-color:transparent"));
+    auto* left_layout = new QHBoxLayout(left_container);
+    left_layout->setContentsMargins(0, 0, 0, 0);
+    left_layout->setSpacing(5);
+
+    auto* year_container = new QWidget;
+    auto* year_layout = new QHBoxLayout(year_container);
+    year_layout->setContentsMargins(0, 0, 0, 0);
+    year_layout->setSpacing(2);
+    year_left_btn = fixed_button(QStringLiteral("◀"), 25, 25);
+    connect(year_left_btn, &QPushButton::clicked, this, [this] { year_decrease(); });
+    year_combo = new QComboBox;
+    for (int y = 1950; y <= 2050; ++y)
+        year_combo->addItem(QStringLiteral("%1年").arg(y));
+    year_combo->setCurrentText(QStringLiteral("%1年").arg(current_year));
+    year_combo->setEditable(false);
+    year_combo->setCursor(Qt::PointingHandCursor);
+    connect(year_combo, &QComboBox::currentTextChanged, this, [this] { on_year_month_changed(); });
+    year_combo->view()->setMinimumWidth(130);
+    year_right_btn = fixed_button(QStringLiteral("▶"), 25, 25);
+    connect(year_right_btn, &QPushButton::clicked, this, [this] { year_increase(); });
+    year_layout->addWidget(year_left_btn);
+    year_layout->addWidget(year_combo);
+    year_layout->addWidget(year_right_btn);
+
+    auto* month_container = new QWidget;
+    auto* month_layout = new QHBoxLayout(month_container);
+    month_layout->setContentsMargins(0, 0, 0, 0);
+    month_layout->setSpacing(2);
+    month_left_btn = fixed_button(QStringLiteral("◀"), 25, 25);
+    connect(month_left_btn, &QPushButton::clicked, this, [this] { month_decrease(); });
+    month_combo = new QComboBox;
+    for (int m = 1; m <= 12; ++m)
+        month_combo->addItem(QStringLiteral("%1月").arg(m));
+    month_combo->setCurrentIndex(current_month - 1);
+    month_combo->setEditable(false);
+    month_combo->setCursor(Qt::PointingHandCursor);
+    connect(month_combo, &QComboBox::currentTextChanged, this, [this] { on_year_month_changed(); });
+    month_combo->view()->setMinimumWidth(110);
+    month_right_btn = fixed_button(QStringLiteral("▶"), 25, 25);
+    connect(month_right_btn, &QPushButton::clicked, this, [this] { month_increase(); });
+    month_layout->addWidget(month_left_btn);
+    month_layout->addWidget(month_combo);
+    month_layout->addWidget(month_right_btn);
+
+    today_btn = fixed_button(QStringLiteral("今天"), 50, 25);
+    connect(today_btn, &QPushButton::clicked, this, [this] { goto_today(); });
+    left_layout->addWidget(year_container);
+    left_layout->addWidget(month_container);
+    left_layout->addWidget(today_btn);
+
+    title_label = new QLabel(QStringLiteral("Korvane日历"));
+    title_label->setAlignment(Qt::AlignCenter);
+    set_widget_style_sheet(title_label, QStringLiteral("background-color: transparent;border:none;"));
+
+    auto* right_container = new QWidget;
+    set_widget_style_sheet(right_container, QStringLiteral("background-color: transparent"));
+    _build_title_buttons(right_container, _icon_btn_d());
+
+    title_layout->addWidget(left_container, 0);
+    title_layout->addWidget(title_label, 1);
+    title_layout->addWidget(right_container, 0);
+}
+
+void BrindleCalendarApp::_build_title_buttons(QWidget* right_container, int side)
+{
+    auto* right_layout = new QHBoxLayout(right_container);
+    right_layout->setContentsMargins(0, 0, 0, 0);
+    right_layout->setSpacing(8);
+    const auto square = [side](const QString& tip) {
+        auto* b = new QPushButton;
+        b->setFixedSize(side, side);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setToolTip(tip);
+        return b;
+    };
+
+    login_btn = square(QStringLiteral("未登录云端账号\n点击登录"));
+    login_btn->setIcon(create_status_dot_icon(QColor(0x9e, 0x9e, 0x9e), QColor(0x75, 0x75, 0x75), side));
+    login_btn->setIconSize(QSize(side, side));
+    connect(login_btn, &QPushButton::clicked, this, [this] { _open_cloud(QStringLiteral("member")); });
+    _cloud_sync_seq = 0;
+    _cloud_sync_busy = false;
+
+    settings_btn = square(QStringLiteral("设置菜单 (F2)"));
+    settings_btn->setIcon(create_gear_icon(Qt::black, side));
+    settings_btn->setIconSize(QSize(side, side));
+
+    lock_btn = square(QStringLiteral("锁定/解锁窗口位置 (%1)").arg(_lock_hotkey_hint()));
+    connect(lock_btn, &QPushButton::clicked, this, [this] { toggle_window_lock(); });
+    lock_btn->setIconSize(QSize(side, side));
+    const Json color = config->get("title_text_color");
+    lock_btn->setIcon(create_lock_icon(QColor(color.is_string() ? QString::fromStdString(color.get<std::string>())
+                                                                : QStringLiteral("#000000")),
+                                       false, 24, devicePixelRatioF()));
+
+    min_btn = square(QStringLiteral("最小化"));
+    connect(min_btn, &QPushButton::clicked, this, [this] { _on_minimize_clicked(); });
+    max_btn = square(QStringLiteral("最大化"));
+    connect(max_btn, &QPushButton::clicked, this, [this] { toggle_maximize(); });
+    close_btn = square(QStringLiteral("关闭"));
+    connect(close_btn, &QPushButton::clicked, this, [this] { close(); });
+    // Until the styles take over, the plain window drawings.
+    min_btn->setIcon(create_minimize_icon(Qt::black, side));
+    close_btn->setIcon(create_close_icon(Qt::black, side));
+
+    update_maximize_button();
+    for (QPushButton* b : {login_btn, settings_btn, lock_btn, min_btn, max_btn, close_btn})
+        right_layout->addWidget(b);
+}
+
+} // namespace brindle

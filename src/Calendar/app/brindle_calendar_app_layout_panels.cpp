@@ -1,0 +1,223 @@
+// The splitter's calendar pane (week header over the 6 x 7 day cells) and
+// the right panel (today's tasks above the reminder table).
+#include "Calendar/app/brindle_calendar_app.h"
+
+#include "Calendar/app/calendar_cell.h"
+#include "Calendar/core/config.h"
+#include "Calendar/core/json_values.h"
+#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/window_config.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace brindle {
+
+namespace {
+
+QSpacerItem* fixed_space(int h)
+{
+    return new QSpacerItem(20, h, QSizePolicy::Minimum, QSizePolicy::Fixed);
+}
+
+QPushButton* right_button(const QString& text)
+{
+    auto* b = new QPushButton(text);
+    b->setObjectName(QStringLiteral("RightButton"));
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QHBoxLayout* centred_row(QPushButton* a, QPushButton* b, QPushButton* c)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(20);
+    row->addStretch();
+    row->addWidget(a);
+    row->addWidget(b);
+    row->addWidget(c);
+    row->addStretch();
+    return row;
+}
+
+} // namespace
+
+void BrindleCalendarApp::_build_calendar_pane()
+{
+    splitter = new QSplitter(Qt::Horizontal);
+    splitter->setStyleSheet(QStringLiteral("background-color: transparent"));
+    splitter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    connect(splitter, &QSplitter::splitterMoved, this, [this](int pos, int index) { on_splitter_moved(pos, index); });
+    static_cast<QVBoxLayout*>(central->layout())->addWidget(splitter, 1);
+
+    calendar_view = new QWidget;
+    calendar_view->setStyleSheet(QStringLiteral("background-color: transparent"));
+    auto* left_layout_v = new QVBoxLayout(calendar_view);
+    left_layout_v->setContentsMargins(0, 0, 0, 0);
+    left_layout_v->setSpacing(1);
+
+    week_header_widget = new QWidget;
+    week_header_widget->setFixedHeight(40);
+    auto* week_header = new QHBoxLayout(week_header_widget);
+    week_header->setContentsMargins(0, 0, 0, 0);
+    week_header->setSpacing(1);
+    week_labels.clear();
+    for (const char* day : {"周一", "周二", "周三", "周四", "周五", "周六", "周日"}) {
+        auto* label = new QLabel(QString::fromUtf8(day));
+        label->setAlignment(Qt::AlignCenter);
+        label->setFixedHeight(50);
+        week_header->addWidget(label);
+        week_labels.append(label);
+    }
+    left_layout_v->addWidget(week_header_widget);
+
+    calendar_grid = new QWidget;
+    grid_layout = new QGridLayout(calendar_grid);
+    grid_layout->setSpacing(1);
+    grid_layout->setContentsMargins(0, 0, 0, 0);
+    calendar_cells.clear();
+    cell_layouts.clear();
+    for (int row = 0; row < 6; ++row) {
+        QList<CalendarCell*> cell_row;
+        QList<QVBoxLayout*> layout_row;
+        for (int col = 0; col < 7; ++col) {
+            auto* cell = new CalendarCell(row, col, [this](int r, int c) { on_cell_clicked(r, c); });
+            auto* cell_layout = new QVBoxLayout(cell);
+            cell_layout->setContentsMargins(5, 5, 5, 5);
+            cell_layout->setSpacing(2);
+            cell_layout->setAlignment(Qt::AlignCenter);
+            grid_layout->addWidget(cell, row, col, 1, 1);
+            cell_row.append(cell);
+            layout_row.append(cell_layout);
+        }
+        calendar_cells.append(cell_row);
+        cell_layouts.append(layout_row);
+    }
+    left_layout_v->addWidget(calendar_grid);
+    splitter->addWidget(calendar_view);
+    _track_mouse_below_window();
+}
+
+void BrindleCalendarApp::_track_mouse_below_window()
+{
+    // Moves over every widget built so far reach the frameless window's
+    // edge and cursor handling.
+    for (QWidget* w : findChildren<QWidget*>()) {
+        w->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        w->setMouseTracking(true);
+    }
+}
+
+void BrindleCalendarApp::_build_right_panel()
+{
+    right_widget = new QWidget;
+    auto* right_layout_v = new QVBoxLayout(right_widget);
+    right_layout_v->setSpacing(0);
+    right_layout_v->setContentsMargins(0, 0, 0, 0);
+    right_layout_v->addSpacerItem(fixed_space(20));
+    auto* task_title_label = new QLabel(QStringLiteral("📋 今日任务"));
+    task_title_label->setAlignment(Qt::AlignCenter);
+    right_layout_v->addWidget(task_title_label);
+    right_layout_v->addSpacerItem(fixed_space(10));
+
+    task_list = new QTableWidget;
+    task_list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    task_list->setMinimumHeight(100);
+    task_list->setAlternatingRowColors(false);
+    task_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    connect(task_list, &QTableWidget::itemDoubleClicked, this,
+            [this](QTableWidgetItem* item) { edit_task_from_list(item); });
+    right_layout_v->addWidget(task_list, 1);
+    right_layout_v->addSpacerItem(fixed_space(10));
+
+    auto* add_task_btn = right_button(QStringLiteral(" 新增 "));
+    auto* del_task_btn = right_button(QStringLiteral(" 删除 "));
+    auto* manage_task_btn = right_button(QStringLiteral(" 管理 "));
+    connect(add_task_btn, &QPushButton::clicked, this, [this] { add_task_dialog(); });
+    connect(del_task_btn, &QPushButton::clicked, this, [this] { delete_selected_task(); });
+    connect(manage_task_btn, &QPushButton::clicked, this, [this] { _report_unavailable(QStringLiteral("任务管理")); });
+    right_layout_v->addLayout(centred_row(add_task_btn, del_task_btn, manage_task_btn));
+    right_layout_v->addSpacerItem(fixed_space(20));
+
+    reminder_container = new QWidget;
+    reminder_container->setStyleSheet(QStringLiteral("background-color: transparent"));
+    auto* rem_layout = new QVBoxLayout(reminder_container);
+    rem_layout->setSpacing(0);
+    rem_layout->setContentsMargins(0, 0, 0, 0);
+    auto* reminder_title_label = new QLabel(QStringLiteral("⏰ 定时提醒"));
+    reminder_title_label->setAlignment(Qt::AlignCenter);
+    rem_layout->addWidget(reminder_title_label);
+    rem_layout->addSpacerItem(fixed_space(10));
+
+    reminder_table = new QTableWidget;
+    reminder_table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    reminder_table->setMinimumHeight(100);
+    reminder_table->setAlternatingRowColors(false);
+    reminder_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    reminder_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    reminder_table->setColumnCount(3);
+    reminder_table->setHorizontalHeaderLabels(
+        {QStringLiteral("提醒时间"), QStringLiteral("提醒事项"), QStringLiteral("起止日期")});
+    connect(reminder_table, &QTableWidget::itemDoubleClicked, this,
+            [this](QTableWidgetItem* item) { edit_reminder_from_list(item); });
+    QHeaderView* header = reminder_table->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::Interactive);
+    header->setSectionResizeMode(1, QHeaderView::Interactive);
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
+    reminder_table->verticalHeader()->setVisible(false);
+    reminder_table->setShowGrid(false);
+    rem_layout->addWidget(reminder_table, 1);
+
+    auto* add_rem_btn = right_button(QStringLiteral(" 新增 "));
+    auto* del_rem_btn = right_button(QStringLiteral(" 删除 "));
+    auto* manage_rem_btn = right_button(QStringLiteral(" 管理 "));
+    connect(add_rem_btn, &QPushButton::clicked, this, [this] { _report_unavailable(QStringLiteral("新增提醒")); });
+    connect(del_rem_btn, &QPushButton::clicked, this, [this] { delete_selected_reminder(); });
+    connect(manage_rem_btn, &QPushButton::clicked, this, [this] { _report_unavailable(QStringLiteral("提醒管理")); });
+    rem_layout->addLayout(centred_row(add_rem_btn, del_rem_btn, manage_rem_btn));
+    rem_layout->addSpacerItem(fixed_space(20));
+
+    right_layout_v->addWidget(reminder_container);
+    reminder_container->setVisible(json_truthy(config->get("show_reminders_in_right", true)));
+    splitter->addWidget(right_widget);
+    splitter->setSizes({800, 400});
+}
+
+void BrindleCalendarApp::_apply_panel_sizes()
+{
+    right_widget->setMinimumWidth(200);
+    right_widget->setMaximumWidth(600);
+    const Json stored = window_config->get_right_panel_width();
+    const int right_width = stored.is_number() ? int(stored.get<double>()) : 400;
+    splitter->setSizes({width() - right_width, right_width});
+
+    // Reminder column widths: a stored list of three or more whole numbers,
+    // else widths from the panel font size.
+    const Json widths = window_config->get_reminder_column_widths();
+    bool stored_ok = widths.is_array() && widths.size() >= 3;
+    for (size_t i = 0; stored_ok && i < 3; ++i)
+        stored_ok = widths[i].is_number();
+    if (stored_ok) {
+        for (int i = 0; i < 3; ++i)
+            reminder_table->setColumnWidth(i, int(widths[size_t(i)].get<double>()));
+    } else {
+        const Json fs = config->get("right_font_size");
+        const int font_size = fs.is_number() ? int(std::trunc(fs.get<double>())) : 10;
+        reminder_table->setColumnWidth(0, 120 + (font_size - 10) * 10);
+        reminder_table->setColumnWidth(1, 230 + (font_size - 10) * 10);
+        reminder_table->setColumnWidth(2, 200);
+    }
+    connect(reminder_table->horizontalHeader(), &QHeaderView::sectionResized, this,
+            &BrindleCalendarApp::on_reminder_column_resized);
+}
+
+} // namespace brindle

@@ -1,0 +1,115 @@
+// The status bar: the status line, the quick buttons (notepad, search,
+// calculator, tools view, timetable mode and settings) and the countdown.
+#include "Calendar/app/brindle_calendar_app.h"
+
+#include "Calendar/app/center_combo.h"
+#include "Calendar/reminders/countdown.h"
+#include "Calendar/core/zh_dialogs.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QTimer>
+
+namespace brindle {
+
+QWidget* BrindleCalendarApp::_build_status_bar()
+{
+    auto* status_widget = new QWidget;
+    status_widget->setFixedHeight(30);
+    status_widget->setStyleSheet(QStringLiteral("background-color:transparent"));
+    auto* status_layout = new QHBoxLayout(status_widget);
+    status_layout->setContentsMargins(0, 0, 0, 0);
+    status_layout->setSpacing(5);
+
+    status_label = new QLabel(QStringLiteral("就绪"));
+    status_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    status_layout->addWidget(status_label);
+    status_layout->addSpacing(20);
+
+    notepad_btn = new QPushButton(QStringLiteral("记事本"));
+    notepad_btn->setCursor(Qt::PointingHandCursor);
+    connect(notepad_btn, &QPushButton::clicked, this, [this] { _report_unavailable(QStringLiteral("记事本")); });
+    status_layout->addWidget(notepad_btn);
+
+    const auto button = [&](QPushButton*& slot, const QString& text, const QString& tip, auto handler) {
+        status_layout->addSpacing(8);
+        slot = new QPushButton(text);
+        slot->setCursor(Qt::PointingHandCursor);
+        slot->setToolTip(tip);
+        connect(slot, &QPushButton::clicked, this, handler);
+        status_layout->addWidget(slot);
+    };
+    button(search_tool_btn, QStringLiteral("搜索"), QStringLiteral("打开文件搜索工具"),
+           [this] { _open_file_search_tool(); });
+    button(calc_open_btn, QStringLiteral("计算"), QStringLiteral("打开计算器工具"), [this] { _open_calculator_tool(); });
+    button(tools_toggle_btn, QStringLiteral("工具"), QStringLiteral("切换显示工具/日历"), [this] { toggle_tools_view(); });
+    button(schedule_mode_btn, QStringLiteral("工作模式"), QStringLiteral("切换日历为「课表模式」/「工作模式」"),
+           [this] { _toggle_schedule_mode(); });
+    button(schedule_settings_btn, QStringLiteral("课表设置"),
+           QStringLiteral("打开课表设置（课程 / 时段 / 提醒 / 播放）"),
+           [this] { _report_unavailable(QStringLiteral("课表设置")); });
+    schedule_settings_btn->setVisible(_schedule_mode);
+    status_layout->addStretch(1);
+
+    _build_countdown(status_layout);
+    status_layout->addStretch(0);
+    return status_widget;
+}
+
+void BrindleCalendarApp::_build_countdown(QHBoxLayout* status_layout)
+{
+    countdown_label = new QLabel(QStringLiteral("倒计时："));
+    status_layout->addWidget(countdown_label);
+
+    const auto combo = [] {
+        auto* c = new CenterCombo;
+        c->setEditable(false);
+        c->setCursor(Qt::PointingHandCursor);
+        c->setFixedWidth(30);
+        c->view()->setMinimumWidth(80);
+        return c;
+    };
+    countdown_hour_combo = combo();
+    for (int h = 0; h < 100; ++h)
+        countdown_hour_combo->addItem(QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')));
+    countdown_hour_combo->setCurrentIndex(0);
+    status_layout->addWidget(countdown_hour_combo);
+    colon_label = new QLabel(QStringLiteral(":"));
+    status_layout->addWidget(colon_label);
+    countdown_min_combo = combo();
+    status_layout->addWidget(countdown_min_combo);
+    status_layout->addSpacing(20);
+
+    countdown_start_btn = new QPushButton(QStringLiteral("开始"));
+    countdown_start_btn->setFixedSize(50, 25);
+    countdown_start_btn->setCursor(Qt::PointingHandCursor);
+    countdown_start_btn->setObjectName(QStringLiteral("CountdownButton"));
+    status_layout->addWidget(countdown_start_btn);
+    status_layout->addSpacing(20);
+    countdown_remain_label = new QLabel;
+    countdown_remain_label->setMinimumWidth(80);
+    countdown_remain_label->setAlignment(Qt::AlignCenter);
+    status_layout->addWidget(countdown_remain_label);
+
+    countdown_timer = new QTimer(this);
+    _countdown = std::make_unique<Countdown>(
+        CountdownWidgets{countdown_hour_combo, countdown_min_combo, countdown_start_btn, countdown_remain_label},
+        countdown_timer,
+        [this](const QString& message) {
+            // Shown from a clean turn of the event loop, not inside the tick.
+            _defer(0, [this, message] { ZhMessageBox::information(this, QStringLiteral("提示"), message); },
+                   QStringLiteral("countdown_done"));
+        },
+        exclamation_beep,
+        this);
+    _countdown->update_minute_combo();
+    countdown_min_combo->setCurrentIndex(5);
+    connect(countdown_hour_combo, &QComboBox::currentIndexChanged, this, [this](int) {
+        _countdown->update_minute_combo();
+    });
+    connect(countdown_start_btn, &QPushButton::clicked, this, [this] { _countdown->start_countdown(); });
+}
+
+} // namespace brindle

@@ -1,0 +1,215 @@
+// The hidden tools area (tab column and the six tool pages) and the switch
+// between the calendar and the tools view. Pages of tools this build does
+// not carry are placeholders; a page whose builder fails shows its error
+// instead of stopping the window.
+#include "Calendar/app/brindle_calendar_app.h"
+
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/startup_log.h"
+#include "Calendar/core/window_config.h"
+
+#include <QButtonGroup>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace brindle {
+
+namespace {
+
+struct ToolTab {
+    const char* text;
+    int page;
+};
+// Buttons top to bottom; each carries its page's stack index.
+constexpr ToolTab kToolTabs[] = {{"文件搜索", 1}, {"文件提取", 0}, {"股票行情", 2},
+                                 {"股票回测", 3}, {"内存释放", 4}, {"计算器", 5}};
+
+} // namespace
+
+QWidget* BrindleCalendarApp::_placeholder_page(const QString& text)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* label = new QLabel(text);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    return page;
+}
+
+QWidget* BrindleCalendarApp::_build_tool_page(const QString& title, const std::function<QWidget*()>& builder)
+{
+    _startup_mark(QStringLiteral("工具页·%1").arg(title));
+    try {
+        if (QWidget* page = builder ? builder() : nullptr)
+            return page;
+        return _placeholder_page(QStringLiteral("「%1」功能暂未开放。").arg(title));
+    } catch (const std::exception& e) {
+        _log_exc(QStringLiteral("tool_page:%1").arg(title));
+        return _placeholder_page(QStringLiteral("「%1」页面加载失败：%2").arg(title, QString::fromUtf8(e.what())));
+    } catch (...) {
+        _log_exc(QStringLiteral("tool_page:%1").arg(title));
+        return _placeholder_page(QStringLiteral("「%1」页面加载失败：未知错误").arg(title));
+    }
+}
+
+void BrindleCalendarApp::_build_tools_area()
+{
+    tools_bar = new QWidget;
+    tools_bar->setStyleSheet(QStringLiteral("background-color: transparent"));
+    auto* tools_layout = new QHBoxLayout(tools_bar);
+    tools_layout->setContentsMargins(0, 0, 0, 0);
+    tools_layout->setSpacing(0);
+
+    _tools_left_bar = new QWidget;
+    _tools_left_bar->setStyleSheet(QStringLiteral("background-color: transparent"));
+    auto* tab_outer = new QVBoxLayout(_tools_left_bar);
+    tab_outer->setContentsMargins(6, 6, 6, 6);
+    tab_outer->setSpacing(8);
+    _tools_left_collapsed = false;
+    tools_left_toggle_btn = new QPushButton(QStringLiteral("◀"));
+    tools_left_toggle_btn->setFixedSize(15, 30);
+    tools_left_toggle_btn->setCursor(Qt::PointingHandCursor);
+    tools_left_toggle_btn->setToolTip(QStringLiteral("折叠功能栏"));
+    connect(tools_left_toggle_btn, &QPushButton::clicked, this, [this] { _toggle_tools_left_bar(); });
+    tab_outer->addWidget(tools_left_toggle_btn, 0, Qt::AlignRight);
+
+    tools_tab_container = new QWidget;
+    tools_tab_container->setStyleSheet(QStringLiteral("background-color: transparent"));
+    auto* tab_layout = new QVBoxLayout(tools_tab_container);
+    tab_layout->setContentsMargins(0, 0, 0, 0);
+    tab_layout->setSpacing(8);
+    tools_tab_btns.clear();
+    tools_tab_group = new QButtonGroup(this);
+    tools_tab_group->setExclusive(true);
+    for (const ToolTab& tab : kToolTabs) {
+        auto* b = new QPushButton(QString::fromUtf8(tab.text));
+        b->setCheckable(true);
+        b->setCursor(Qt::PointingHandCursor);
+        const int page = tab.page;
+        connect(b, &QPushButton::clicked, this, [this, page](bool) { _on_tools_tab_selected(page); });
+        tab_layout->addWidget(b);
+        tools_tab_group->addButton(b, tab.page);
+        tools_tab_btns.append(b);
+        if (tab.page == 0)
+            b->setChecked(true);
+    }
+    tab_layout->addStretch();
+    tab_outer->addWidget(tools_tab_container, 1);
+
+    const QFontMetrics fm(tools_tab_btns.first()->font());
+    int widest = 0;
+    for (const ToolTab& tab : kToolTabs)
+        widest = std::max(widest, fm.horizontalAdvance(QString::fromUtf8(tab.text)));
+    _tools_left_width = std::max(widest + 16, 96);
+    _tools_left_bar->setFixedWidth(_tools_left_width);
+    tools_layout->addWidget(_tools_left_bar);
+
+    tools_stack = new QStackedWidget;
+    file_manage_page = _build_tool_page(QStringLiteral("文件提取"), {});
+    file_search_page = _build_tool_page(QStringLiteral("文件搜索"), {});
+    market_page = _build_tool_page(QStringLiteral("股票行情"), {});
+    bt_page = _build_tool_page(QStringLiteral("股票回测"), {});
+    for (QWidget* page : {file_manage_page, file_search_page, market_page, bt_page})
+        tools_stack->addWidget(page);
+    mem_release_page = _build_tool_page(QStringLiteral("内存释放"), {});
+    tools_stack->addWidget(mem_release_page);
+    calc_page = _build_tool_page(QStringLiteral("计算器"), {});
+    tools_stack->addWidget(calc_page);
+    _startup_mark(QStringLiteral("工具页·就绪"));
+
+    tools_scroll = new QScrollArea;
+    tools_scroll->setWidgetResizable(true);
+    tools_scroll->setFrameShape(QFrame::NoFrame);
+    tools_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tools_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tools_scroll->setWidget(tools_stack);
+    tools_scroll->setMinimumHeight(0);
+    tools_layout->addWidget(tools_scroll, 1);
+    QSizePolicy policy = tools_stack->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Preferred);
+    tools_stack->setSizePolicy(policy);
+
+    splitter->addWidget(tools_bar);
+    tools_bar->hide();
+}
+
+void BrindleCalendarApp::_on_tools_tab_selected(int index)
+{
+    _tools_cur_page = index;
+    tools_stack->setCurrentIndex(index);
+    if (QAbstractButton* b = tools_tab_group->button(index))
+        b->setChecked(true);
+}
+
+void BrindleCalendarApp::_toggle_tools_left_bar()
+{
+    _tools_left_collapsed = !_tools_left_collapsed;
+    tools_tab_container->setVisible(!_tools_left_collapsed);
+    tools_left_toggle_btn->setText(_tools_left_collapsed ? QStringLiteral("▶") : QStringLiteral("◀"));
+    tools_left_toggle_btn->setToolTip(_tools_left_collapsed ? QStringLiteral("展开功能栏")
+                                                            : QStringLiteral("折叠功能栏"));
+    _tools_left_bar->setFixedWidth(_tools_left_collapsed ? 42 : _tools_left_width);
+}
+
+void BrindleCalendarApp::toggle_tools_view()
+{
+    _tools_mode = !_tools_mode;
+    if (_tools_mode) {
+        tools_toggle_btn->setText(QStringLiteral("日历"));
+        calendar_view->hide();
+        right_widget->hide();
+        tools_bar->show();
+        tools_stack->setCurrentIndex(0);
+        _tools_cur_page = 0;
+    } else {
+        tools_toggle_btn->setText(QStringLiteral("工具"));
+        tools_bar->hide();
+        calendar_view->show();
+        right_widget->show();
+        const Json stored = window_config->get_right_panel_width();
+        const int right_width = stored.is_number() ? int(stored.get<double>()) : 400;
+        splitter->setSizes({width() - right_width, right_width});
+    }
+    _update_schedule_bar_visibility();
+}
+
+void BrindleCalendarApp::_open_file_search_tool()
+{
+    if (!_tools_mode)
+        toggle_tools_view();
+    _on_tools_tab_selected(1);
+}
+
+void BrindleCalendarApp::_open_calculator_tool()
+{
+    if (!_tools_mode)
+        toggle_tools_view();
+    _on_tools_tab_selected(5);
+}
+
+void BrindleCalendarApp::_toggle_schedule_mode()
+{
+    _schedule_mode = !_schedule_mode;
+    schedule_mode_btn->setText(_schedule_mode ? QStringLiteral("课表模式") : QStringLiteral("工作模式"));
+    _update_schedule_bar_visibility();
+    refresh_calendar();
+}
+
+void BrindleCalendarApp::_update_schedule_bar_visibility()
+{
+    if (schedule_mode_btn)
+        schedule_mode_btn->setVisible(!_tools_mode);
+    if (schedule_settings_btn)
+        schedule_settings_btn->setVisible(!_tools_mode && _schedule_mode);
+}
+
+} // namespace brindle

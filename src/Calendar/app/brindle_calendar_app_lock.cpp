@@ -1,0 +1,249 @@
+// The window lock: one stored flag (window_locked) that the frameless move
+// and resize handling obeys, the lock button that shows it, and the change of
+// the native window, applied from a clean event-loop turn and held back while
+// a modal dialog runs.
+#include "Calendar/app/brindle_calendar_app.h"
+
+#include "Calendar/app/window_lock_ops.h"
+#include "Calendar/core/config.h"
+#include "Calendar/core/console_diagnostic.h"
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/json_values.h"
+#include "Calendar/core/widget_style_sheet.h"
+#include "uiset/title_bar_icons.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QLabel>
+#include <QEvent>
+#include <QPushButton>
+#include <QToolTip>
+
+#include <chrono>
+#include <cmath>
+
+namespace brindle {
+
+namespace {
+
+double monotonic_seconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+constexpr int kLockTransientDelays[] = {0, 150, 350, 600, 1000, 1600};
+constexpr int kMaxModalWaits = 30;
+
+template <class F>
+void guarded(const char* tag, F&& step)
+{
+    try {
+        step();
+    } catch (...) {
+        _log_exc(QString::fromLatin1(tag));
+    }
+}
+
+} // namespace
+
+void BrindleCalendarApp::set_window_lock_ops(std::unique_ptr<WindowLockOps> ops)
+{
+    _lock_ops = std::move(ops);
+}
+
+unsigned long long BrindleCalendarApp::_window_hwnd()
+{
+    try {
+        return _lock_ops ? _lock_ops->handle() : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool BrindleCalendarApp::_dock_to_desktop(bool on)
+{
+    if (_window_hwnd() == 0)
+        return false;
+    try {
+        if (!on) {
+            _pinned_rect.reset();
+            _refresh_lock_visual();
+            return true;
+        }
+        _pinned_rect = frameGeometry();
+        _lock_ops->ensure_locked_form();
+        _lock_ops->detach_from_parent();
+        if (_lock_ops->is_minimized())
+            _lock_ops->show_no_activate();
+        _refresh_lock_visual();
+        return true;
+    } catch (const std::exception& e) {
+        print_diagnostic_line(QStringLiteral("切换锁定状态失败: %1").arg(QString::fromUtf8(e.what())));
+        _log_exc(QStringLiteral("desktop_dock"));
+        return false;
+    }
+}
+
+void BrindleCalendarApp::_refresh_lock_visual()
+{
+    guarded("lock_visual", [this] { update_lock_button(); });
+    guarded("lock_repaint", [this] {
+        if (lock_btn) {
+            lock_btn->update();
+            lock_btn->repaint();
+        }
+        repaint();
+    });
+}
+
+void BrindleCalendarApp::update_lock_button()
+{
+    if (!lock_btn)
+        return;
+    const bool locked = _window_locked();
+    const Json color_value = config->get("title_text_color");
+    QColor c(color_value.is_string() ? QString::fromStdString(color_value.get<std::string>())
+                                     : QStringLiteral("#000000"));
+    if (!c.isValid())
+        c = Qt::black;
+    const int side = _icon_btn_d();
+    const Json alpha_value = config->get("title_alpha", 255);
+    const int ta = alpha_value.is_number() ? int(std::trunc(alpha_value.get<double>())) : 255;
+    const QString mixed = QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(ta);
+
+    lock_btn->setFixedSize(side, side);
+    lock_btn->setIconSize(QSize(side, side));
+    lock_btn->setIcon(create_lock_icon(c, locked, side, devicePixelRatioF()));
+    set_widget_style_sheet(
+        lock_btn, QStringLiteral("QPushButton { color: %1; background-color: transparent; border: none; "
+                                 "border-radius: 5px; }QPushButton:hover { background-color: rgba(%2, %3, %4, 80); "
+                                 "border-color: %1; }")
+                      .arg(mixed)
+                      .arg(c.red())
+                      .arg(c.green())
+                      .arg(c.blue()));
+    lock_btn->setToolTip(locked ? QStringLiteral("解锁窗口位置")
+                                : QStringLiteral("锁定窗口位置 (%1)").arg(_lock_hotkey_hint()));
+}
+
+void BrindleCalendarApp::toggle_window_lock()
+{
+    const bool now_locked = !_window_locked();
+    config->set("window_locked", now_locked);
+    if (status_label)
+        status_label->setText(now_locked ? QStringLiteral("窗口已锁定 (%1 解锁)").arg(_lock_hotkey_hint())
+                                         : QStringLiteral("窗口已解锁 (%1 锁定)").arg(_lock_hotkey_hint()));
+    _refresh_lock_visual();
+    _defer(0, [this] { _pin_desktop_lock_current(); }, QStringLiteral("desk_pin"));
+}
+
+void BrindleCalendarApp::_apply_locked_state_on_startup()
+{
+    if (!_window_locked())
+        return;
+    if (status_label)
+        status_label->setText(QStringLiteral("窗口已锁定 (%1 解锁)").arg(_lock_hotkey_hint()));
+    _defer(0, [this] { _pin_desktop_lock_current(); }, QStringLiteral("desk_pin"));
+}
+
+void BrindleCalendarApp::_pin_desktop_lock_current()
+{
+    _pin_desktop_lock(_window_locked());
+}
+
+bool BrindleCalendarApp::_pin_desktop_lock_deferred_ok()
+{
+    QWidget* modal = nullptr;
+    try {
+        modal = QApplication::activeModalWidget();
+    } catch (...) {
+        modal = nullptr;
+    }
+    if (!modal || _pin_wait_modal >= kMaxModalWaits)
+        return true;
+    ++_pin_wait_modal;
+    _defer(60, [this] { _pin_desktop_lock_current(); }, QStringLiteral("desk_pin"));
+    return false;
+}
+
+bool BrindleCalendarApp::_pin_desktop_lock(bool on)
+{
+    try {
+        if (!_pin_desktop_lock_deferred_ok())
+            return true;  // retried once the modal dialog has closed
+        _pin_wait_modal = 0;
+        _user_minimized = false;
+        _pinned_rect.reset();
+        _dock_to_desktop(on);
+        _refresh_lock_visual();
+        for (int i = 0; i < 6; ++i)
+            _defer(kLockTransientDelays[i], [this] { _lock_clear_transient_ui(); },
+                   QStringLiteral("lock_transient_%1").arg(i));
+        if (!on)
+            _defer(260, [this] { _lock_input_selfheal(); }, QStringLiteral("lock_selfheal"));
+        return true;
+    } catch (const std::exception& e) {
+        print_diagnostic_line(QStringLiteral("锁定窗口失败: %1").arg(QString::fromUtf8(e.what())));
+        _log_exc(QStringLiteral("desktop_pin"));
+        return false;
+    }
+}
+
+void BrindleCalendarApp::_lock_clear_transient_ui()
+{
+    guarded("lock_hover_release", [this] {
+        if (!lock_btn || !lock_btn->testAttribute(Qt::WA_UnderMouse))
+            return;
+        bool inside = false;
+        try {
+            inside = lock_btn->rect().contains(lock_btn->mapFromGlobal(QCursor::pos()));
+        } catch (...) {
+            inside = false;
+        }
+        if (inside)
+            return;
+        lock_btn->setAttribute(Qt::WA_UnderMouse, false);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(lock_btn, &leave);
+        lock_btn->update();
+    });
+    guarded("lock_tooltip_hide", [] { QToolTip::hideText(); });
+}
+
+void BrindleCalendarApp::_lock_input_selfheal()
+{
+    // Releases a stuck mouse grab and repaints. A dialog the user has open is
+    // left alone: closing it would throw away what was typed into it.
+    try {
+        if (QWidget* grabber = QWidget::mouseGrabber(); grabber && grabber != this) {
+            try {
+                grabber->releaseMouse();
+            } catch (...) {
+            }
+        }
+        _lock_clear_transient_ui();
+        if (_window_hwnd() != 0)
+            _lock_ops->enable_input();
+        repaint();
+    } catch (...) {
+        _log_exc(QStringLiteral("lock_input_selfheal"));
+    }
+}
+
+void BrindleCalendarApp::_on_minimize_clicked()
+{
+    _user_minimized = true;
+    if (_window_locked()) {
+        _lock_minimize_at = monotonic_seconds();
+        if (_window_hwnd() != 0) {
+            try {
+                if (_lock_ops->minimize())
+                    return;
+            } catch (...) {
+            }
+        }
+    }
+    showMinimized();
+}
+
+} // namespace brindle

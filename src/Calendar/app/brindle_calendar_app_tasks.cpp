@@ -1,0 +1,139 @@
+// The today panel's refresh and row actions, and the task dialog's
+// two-phase entry: the dialog is built one event-loop turn after the click
+// that asked for it, and only one is pending or open at a time.
+#include "Calendar/app/brindle_calendar_app.h"
+
+#include "Calendar/app/defer_queue.h"
+#include "Calendar/app/task_dialog.h"
+#include "Calendar/app/today_panel.h"
+#include "Calendar/core/config.h"
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/json_values.h"
+#include "Calendar/core/reminder_manager.h"
+#include "Calendar/core/task_manager.h"
+#include "Calendar/core/zh_dialogs.h"
+
+#include <QLabel>
+#include <QDate>
+#include <QTableWidget>
+
+namespace brindle {
+
+namespace {
+
+QString today_text()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace
+
+void BrindleCalendarApp::refresh_tasks_and_reminders()
+{
+    if (!right_widget || !task_list || !reminder_table)
+        return;
+    TodayPanel(TodayPanelWidgets{right_widget, task_list, reminder_container, reminder_table}, *task_manager,
+               *reminder_manager, *config)
+        .refresh(today_text());
+}
+
+void BrindleCalendarApp::edit_task_from_list(QTableWidgetItem* item)
+{
+    if (!item)
+        return;
+    const TodayPanel panel({right_widget, task_list, reminder_container, reminder_table}, *task_manager,
+                           *reminder_manager, *config);
+    if (const auto task = panel.task_at_row(item->row()))
+        add_task_dialog(std::nullopt, *task);
+}
+
+void BrindleCalendarApp::delete_selected_task()
+{
+    const TodayPanel panel({right_widget, task_list, reminder_container, reminder_table}, *task_manager,
+                           *reminder_manager, *config);
+    const auto id = TodayPanel::row_id(task_list, task_list->currentRow());
+    if (!id || !panel.task_at_row(task_list->currentRow()))
+        return;
+    if (ZhMessageBox::question(this, QStringLiteral("确认"), QStringLiteral("删除该任务？")) != QMessageBox::Yes)
+        return;
+    task_manager->delete_task(*id);
+    refresh_tasks_and_reminders();
+    refresh_calendar();
+}
+
+void BrindleCalendarApp::edit_reminder_from_list(QTableWidgetItem* item)
+{
+    if (item)
+        _report_unavailable(QStringLiteral("编辑提醒"));
+}
+
+void BrindleCalendarApp::delete_selected_reminder()
+{
+    const TodayPanel panel({right_widget, task_list, reminder_container, reminder_table}, *task_manager,
+                           *reminder_manager, *config);
+    const auto id = TodayPanel::row_id(reminder_table, reminder_table->currentRow());
+    if (!id || !panel.reminder_at_row(reminder_table->currentRow()))
+        return;
+    if (ZhMessageBox::question(this, QStringLiteral("确认"), QStringLiteral("删除该提醒？")) != QMessageBox::Yes)
+        return;
+    reminder_manager->delete_reminder(*id);
+    refresh_tasks_and_reminders();
+}
+
+void BrindleCalendarApp::add_task_dialog(const std::optional<QString>& default_date, const Json& task,
+                                         std::function<void()> on_done)
+{
+    if (_closing || _task_dlg_open)
+        return;
+    _task_dlg_open = true;
+    try {
+        _defer(0, [this, default_date, task, on_done] { _add_task_dialog_now(default_date, task, on_done); },
+               QStringLiteral("task_dlg"));
+    } catch (...) {
+        _task_dlg_open = false;
+        _log_exc(QStringLiteral("add_task_dialog"));
+        return;
+    }
+    if (!defer_queue().contains(QStringLiteral("task_dlg")))
+        _add_task_dialog_now(default_date, task, on_done);
+}
+
+void BrindleCalendarApp::_add_task_dialog_now(const std::optional<QString>& default_date, const Json& task,
+                                              const std::function<void()>& on_done)
+{
+    const auto finish = [this, &on_done] {
+        _task_dlg_open = false;
+        if (!on_done)
+            return;
+        try {
+            on_done();
+        } catch (...) {
+            _log_exc(QStringLiteral("add_task_dialog.on_done"));
+        }
+    };
+    try {
+        _build_task_dialog(default_date, task);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void BrindleCalendarApp::_build_task_dialog(const std::optional<QString>& default_date, const Json& task)
+{
+    auto* dialog = new TaskDialog(this, default_date, task);
+    if (exec_dialog(dialog) != QDialog::Accepted)
+        return;
+    // Read and write before control returns to the event loop, which
+    // releases the dialog.
+    if (dialog->save(*task_manager) == TaskDialog::SaveResult::EmptyName) {
+        ZhMessageBox::warning(dialog, QStringLiteral("错误"), QStringLiteral("任务名称不能为空"));
+        return;
+    }
+    refresh_tasks_and_reminders();
+    refresh_calendar();
+}
+
+} // namespace brindle

@@ -1,0 +1,47 @@
+#pragma once
+// One day cell of the month grid. A press with any mouse button reports the
+// cell's row and column and goes no further (a press on a cell never starts
+// a window move). The cell keeps its corner mark in its top-right corner:
+// every resize re-places the current mark before the frame's own handling.
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+
+#include <functional>
+
+
+namespace brindle {
+
+class CalendarCell : public QFrame {
+    Q_OBJECT
+public:
+    using PressHandler = std::function<void(int row, int col)>;
+
+    CalendarCell(int row, int col, PressHandler on_press, QWidget* parent = nullptr);
+
+    int row() const { return row_; }
+    int col() const { return col_; }
+
+    // The corner mark now shown, or null.
+    QLabel* holiday_mark() const { return _holiday_mark; }
+    // Makes `mark` (a child of this cell) the current mark and places it.
+    void set_holiday_mark(QLabel* mark);
+    // Schedules the current mark for deletion and forgets it.
+    void drop_holiday_mark();
+    // Moves the mark to 5 px from the top and right edges and raises it;
+    // nothing while there is no mark or the cell has no width yet.
+    void update_mark();
+    bool has_mark() const { return !_holiday_mark.isNull(); }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int row_;
+    int col_;
+    PressHandler on_press_;
+    QPointer<QLabel> _holiday_mark;
+};
+
+} // namespace brindle

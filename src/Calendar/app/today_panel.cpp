@@ -1,0 +1,226 @@
+#include "Calendar/app/today_panel.h"
+
+#include "Calendar/app/grid_render_settings.h"
+#include "Calendar/core/config.h"
+#include "Calendar/core/json_values.h"
+#include "Calendar/core/reminder_manager.h"
+#include "Calendar/core/table_items.h"
+#include "Calendar/core/task_manager.h"
+#include "Calendar/core/widget_style_sheet.h"
+
+#include <QAbstractItemView>
+#include <QFont>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <cmath>
+
+namespace brindle {
+
+namespace {
+
+int int_value(const Json& v, int fallback)
+{
+    if (v.is_number())
+        return int(std::trunc(v.get<double>()));
+    if (v.is_string()) {
+        bool ok = false;
+        const int n = QString::fromStdString(v.get<std::string>()).trimmed().toInt(&ok);
+        if (ok)
+            return n;
+    }
+    return fallback;
+}
+
+QString text_value(const Json& v, const QString& fallback)
+{
+    return v.is_string() ? QString::fromStdString(v.get<std::string>()) : fallback;
+}
+
+QTableWidgetItem* id_item(const QString& text, const Json& record)
+{
+    auto* item = new QTableWidgetItem(text);
+    if (const auto id = json_whole_number(record.contains("id") ? record["id"] : Json()))
+        item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(*id));
+    return item;
+}
+
+std::optional<Json> find_by_id(const Json& list, long long id)
+{
+    for (const Json& rec : list)
+        if (rec.is_object() && json_whole_number(rec.contains("id") ? rec["id"] : Json()) == id)
+            return rec;
+    return std::nullopt;
+}
+
+const char* const kTableRules =
+    "QTableWidget { color: %1; background-color: transparent; border: none; outline: none; }"
+    "QTableWidget::item { background-color: transparent; border: none; padding: 0px;%2 }"
+    "QTableWidget::item:selected { background-color: rgba(100, 100, 100, 50); }"
+    "QTableWidget::item:hover { background-color: rgba(100, 100, 100, 30); }";
+
+} // namespace
+
+TodayPanel::TodayPanel(TodayPanelWidgets widgets, TaskManager& tasks, ReminderManager& reminders,
+                       const Config& config)
+    : w_(widgets), tasks_(tasks), reminders_(reminders), config_(config)
+{
+}
+
+QString TodayPanel::task_row_text(const Json& task)
+{
+    const QString name = json_member_text(task, "name").value_or(QString());
+    const QString time = json_member_text(task, "remind_time").value_or(QString());
+    return time.isEmpty() ? QStringLiteral("✅") + name : QStringLiteral("✅%1 %2").arg(time, name);
+}
+
+QString TodayPanel::reminder_time_text(const Json& r)
+{
+    const bool active = !r.contains("active") || json_truthy(r["active"]);
+    QString time = QStringLiteral("08:00");
+    if (r.contains("remind_time"))
+        time = json_display_text(r["remind_time"]);
+    return (active ? QStringLiteral("✅") : QStringLiteral("❌")) + time;
+}
+
+QString TodayPanel::reminder_dates_text(const Json& r)
+{
+    const QString start_all = json_member_text(r, "start_datetime").value_or(QString());
+    const int blank = start_all.indexOf(QLatin1Char(' '));
+    const QString start = blank >= 0 ? start_all.left(blank) : start_all;
+    const Json& end_json = r.contains("repeat_end_date") ? r["repeat_end_date"]
+                                                         : (r.contains("end_date") ? r["end_date"] : Json());
+    const QString end = end_json.is_null() ? QString() : json_display_text(end_json);
+    return end.trimmed().isEmpty() ? start : start + QLatin1Char('\n') + end;
+}
+
+std::optional<long long> TodayPanel::row_id(const QTableWidget* table, int row)
+{
+    if (!table || row < 0 || row >= table->rowCount())
+        return std::nullopt;
+    const QTableWidgetItem* item = table->item(row, 0);
+    if (!item)
+        return std::nullopt;
+    const QVariant v = item->data(Qt::UserRole);
+    if (!v.isValid())
+        return std::nullopt;
+    return v.toLongLong();
+}
+
+std::optional<Json> TodayPanel::task_at_row(int row) const
+{
+    const auto id = row_id(w_.task_list, row);
+    return id ? find_by_id(tasks_.tasks(), *id) : std::nullopt;
+}
+
+std::optional<Json> TodayPanel::reminder_at_row(int row) const
+{
+    const auto id = row_id(w_.reminder_table, row);
+    return id ? find_by_id(reminders_.reminders(), *id) : std::nullopt;
+}
+
+void TodayPanel::refresh(const QString& today)
+{
+    const bool show_reminders = json_truthy(config_.get("show_reminders_in_right", true));
+    if (w_.reminder_container)
+        w_.reminder_container->setVisible(show_reminders);
+    QTableWidget* tl = w_.task_list;
+    tl->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    release_table_items(tl);
+    tl->setColumnCount(1);
+    tl->setHorizontalHeaderLabels({QStringLiteral("今日任务")});
+    tl->horizontalHeader()->setVisible(false);
+    tl->verticalHeader()->setVisible(false);
+    tl->setShowGrid(false);
+    tl->setAlternatingRowColors(false);
+    tl->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+
+    style_panel();
+
+    const int font_size = int_value(config_.get("right_font_size"), 10);
+    const bool bold = text_value(config_.get("right_font_weight"), QString()) == QLatin1String("bold");
+    const QFont right_font(text_value(config_.get("right_font_family"), QStringLiteral("幼圆")), font_size,
+                           bold ? QFont::Bold : QFont::Normal);
+    QColor fg(text_value(config_.get("right_text_color"), QStringLiteral("#000000")));
+    fg.setAlpha(std::clamp(int_value(config_.get("right_alpha"), 255), 0, 255));
+    const QString mixed_fg = rgba_text(fg);
+
+    const std::vector<Json> today_tasks = tasks_.get_tasks_by_date(today);
+    tl->setRowCount(int(today_tasks.size()));
+    tl->setFont(right_font);
+    tl->setWordWrap(true);
+    tl->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    tl->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    set_widget_style_sheet(tl, QString::fromLatin1(kTableRules).arg(mixed_fg, QStringLiteral(" white-space: normal;")));
+    for (int i = 0; i < int(today_tasks.size()); ++i)
+        tl->setItem(i, 0, id_item(task_row_text(today_tasks[size_t(i)]), today_tasks[size_t(i)]));
+    tl->resizeRowsToContents();
+
+    QTableWidget* rt = w_.reminder_table;
+    release_table_items(rt);
+    const Json& rems = reminders_.reminders();
+    rt->setRowCount(int(rems.size()));
+    rt->setAlternatingRowColors(false);
+    rt->setHorizontalHeaderLabels({QStringLiteral("提醒时间"), QStringLiteral("提醒事项"), QStringLiteral("起止日期")});
+    QHeaderView* header = rt->horizontalHeader();
+    header->setMinimumHeight(header_height(font_size));
+    header->setDefaultAlignment(Qt::AlignCenter);
+    header->setFont(right_font);
+    set_widget_style_sheet(header,
+                           QStringLiteral("QHeaderView::section { background-color: transparent; color: %1; }")
+                               .arg(mixed_fg));
+    rt->setFont(right_font);
+    set_widget_style_sheet(rt, QString::fromLatin1(kTableRules).arg(mixed_fg, QString()));
+    for (int i = 0; i < int(rems.size()); ++i) {
+        const Json& r = rems[size_t(i)];
+        auto* time_item = id_item(reminder_time_text(r), r);
+        time_item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        auto* title_item = new QTableWidgetItem(json_member_text(r, "title").value_or(QString()));
+        title_item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        auto* dates_item = new QTableWidgetItem(reminder_dates_text(r));
+        dates_item->setTextAlignment(Qt::AlignCenter);
+        rt->setItem(i, 0, time_item);
+        rt->setItem(i, 1, title_item);
+        rt->setItem(i, 2, dates_item);
+    }
+    rt->resizeRowsToContents();
+
+    QColor base(text_value(config_.get("right_text_color"), QStringLiteral("#000000")));
+    const QString rgb = QStringLiteral("%1, %2, %3").arg(base.red()).arg(base.green()).arg(base.blue());
+    const QString btn_style =
+        QStringLiteral("QPushButton#RightButton { color: %1; background-color: transparent; border: 1px solid %1; "
+                       "border-radius: %2px; padding: %3px 0px; }"
+                       "QPushButton#RightButton:hover { background-color: rgba(%4, 40); border: 1px solid %1; }"
+                       "QPushButton#RightButton:pressed { background-color: rgba(%4, 80); }")
+            .arg(mixed_fg)
+            .arg(button_radius(font_size))
+            .arg(padding_vertical(font_size))
+            .arg(rgb);
+    for (QPushButton* b : w_.right_widget->findChildren<QPushButton*>()) {
+        if (b->objectName() != QLatin1String("RightButton"))
+            continue;
+        set_widget_style_sheet(b, btn_style);
+        b->setFont(right_font);
+        b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    }
+    for (QLabel* l : w_.right_widget->findChildren<QLabel*>()) {
+        if (l->text() != QStringLiteral("📋 今日任务") && l->text() != QStringLiteral("⏰ 定时提醒"))
+            continue;
+        l->setFont(right_font);
+        set_widget_style_sheet(l, QStringLiteral("background-color: transparent;color: %1;").arg(mixed_fg));
+    }
+}
+
+void TodayPanel::style_panel()
+{
+    QColor bg(text_value(config_.get("right_bg_color"), QStringLiteral("#fafafa")));
+    if (!bg.isValid())
+        bg = QColor(0xfa, 0xfa, 0xfa);
+    bg.setAlpha(std::clamp(int_value(config_.get("right_bg_alpha"), 255), 0, 255));
+    set_widget_style_sheet(w_.right_widget, QStringLiteral("background-color: %1;").arg(rgba_text(bg)));
+}
+
+} // namespace brindle

@@ -1,0 +1,51 @@
+#pragma once
+// "自定义节日管理": the user's custom festivals, one row each with its
+// position, name, kind and date rule in words. Rows carry the record id, so
+// edit and delete always act on the record shown, whatever the list did
+// meanwhile; a damaged record is listed with "?" and can still be deleted.
+#include "Calendar/core/json_io.h"
+
+#include <QDialog>
+#include <optional>
+
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace brindle {
+
+class FestivalDialogs;
+class FestivalHost;
+
+class FestivalManagerWindow : public QDialog {
+    Q_OBJECT
+public:
+    FestivalManagerWindow(FestivalHost& host, FestivalDialogs& dialogs);
+
+    void refresh_tree();
+    void add_festival();
+    void edit_festival();
+    void edit_festival_by_item(QTreeWidgetItem* item);
+    void del_festival();
+
+    QTreeWidget* tree;
+    QPushButton* add_btn;
+    QPushButton* edit_btn;
+    QPushButton* del_btn;
+    QPushButton* _top_btn;
+    QPushButton* _bottom_btn;
+    QPushButton* settings_btn;
+    QPushButton* fest_up_btn;
+    QPushButton* fest_down_btn;
+    QPushButton* close_btn;
+
+private:
+    std::optional<Json> record_of(QTreeWidgetItem* item) const;
+    void edit_record(const Json& record);
+    std::function<void()> after_festival_edit();
+
+    FestivalHost& host_;
+    FestivalDialogs& dialogs_;
+};
+
+} // namespace brindle

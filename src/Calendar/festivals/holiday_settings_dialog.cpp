@@ -1,0 +1,191 @@
+#include "Calendar/festivals/holiday_settings_dialog.h"
+
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/holiday_manager.h"
+#include "Calendar/core/json_values.h"
+#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/festivals/festival_host.h"
+#include "Calendar/festivals/holiday_manual_update.h"
+#include "holiday_sources/holiday_choices.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+namespace brindle {
+namespace {
+
+namespace hs = holiday_sources;
+
+void fill_choices(QComboBox* combo, const std::vector<hs::Choice>& table, const Json& stored, const char* fallback)
+{
+    for (const auto& [key, label] : table)
+        combo->addItem(label, key);
+    const QString wanted = stored.is_string() ? QString::fromStdString(stored.get<std::string>())
+                                              : QString::fromLatin1(fallback);
+    const int index = combo->findData(wanted);
+    combo->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+QString shown(const Json& record, const char* key, const QString& when_empty)
+{
+    const auto it = record.find(key);
+    if (it == record.end() || it->is_null() || (it->is_string() && it->get<std::string>().empty()))
+        return when_empty;
+    return json_display_text(*it);
+}
+
+QString data_or(const QComboBox* combo, const char* fallback)
+{
+    const QString key = combo->currentData().toString();
+    return key.isEmpty() ? QString::fromLatin1(fallback) : key;
+}
+
+} // namespace
+
+HolidaySettingsDialog::HolidaySettingsDialog(QWidget* parent, FestivalHost& host, HolidayManualUpdate& updater)
+    : QDialog(parent), host_(host), updater_(updater)
+{
+    setWindowTitle(QStringLiteral("法定假日更新设置"));
+    resize(620, 460);
+    auto* layout = new QVBoxLayout(this);
+
+    const hs::SettingsRecord cfg = hs::load_settings();
+    auto* form = new QFormLayout();
+    auto_combo = new QComboBox(this);
+    fill_choices(auto_combo, hs::AUTO_MODES(), cfg.value("auto", Json()), "monthly");
+    form->addRow(QStringLiteral("自动更新时间："), auto_combo);
+    src_combo = new QComboBox(this);
+    fill_choices(src_combo, hs::SOURCES(), cfg.value("source", Json()), "auto");
+    form->addRow(QStringLiteral("数据源："), src_combo);
+    layout->addLayout(form);
+
+    note = new QLabel(hs::source_note(), this);
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("color:#666666; font-size:12px;"));
+    layout->addWidget(note);
+    state = new QLabel(this);
+    state->setWordWrap(true);
+    layout->addWidget(state);
+    progress = new QLabel(this);
+    progress->setWordWrap(true);
+    layout->addWidget(progress);
+
+    auto* row = new QHBoxLayout();
+    manual_btn = new QPushButton(QStringLiteral("手动更新"), this);
+    manual_btn->setToolTip(QStringLiteral("立即从所选数据源更新当年与次年的法定假日与调休安排"));
+    save_btn = new QPushButton(QStringLiteral("保存"), this);
+    close_btn = new QPushButton(QStringLiteral("关闭"), this);
+    row->addWidget(manual_btn);
+    row->addStretch(1);
+    row->addWidget(save_btn);
+    row->addWidget(close_btn);
+    layout->addLayout(row);
+    layout->addStretch(1);
+
+    connect(&updater_, &HolidayManualUpdate::finished, this, &HolidaySettingsDialog::on_manual_finished);
+    connect(manual_btn, &QPushButton::clicked, this, [this] { _do_manual(); });
+    connect(save_btn, &QPushButton::clicked, this, [this] { _do_save(); });
+    connect(close_btn, &QPushButton::clicked, this, &QDialog::accept);
+
+    // A run started from an earlier opening is still going: wait for it.
+    if (updater_.running()) {
+        awaited_run_ = updater_.current_run();
+        show_running();
+    }
+    _refresh_state();
+}
+
+void HolidaySettingsDialog::_refresh_state()
+{
+    const hs::SettingsRecord cfg = hs::load_settings();
+    const QString cadence = shown(cfg, "auto", QStringLiteral("monthly"));
+    const QString cadence_label = hs::AUTO_MODE_LABEL(cadence);
+    state->setText(QStringList{
+        QStringLiteral("上次更新：%1").arg(shown(cfg, "last_update", QStringLiteral("从未更新"))),
+        QStringLiteral("数据源：%1").arg(shown(cfg, "last_source", QStringLiteral("—"))),
+        QStringLiteral("结果：%1").arg(shown(cfg, "last_result", QStringLiteral("—"))),
+        QStringLiteral("自动节奏：%1").arg(cadence_label.isEmpty() ? QStringLiteral("—") : cadence_label),
+    }.join(QLatin1Char('\n')));
+}
+
+std::optional<hs::SettingsRecord> HolidaySettingsDialog::_apply()
+{
+    const QString cadence = data_or(auto_combo, "monthly");
+    const QString source = data_or(src_combo, "auto");
+    hs::SettingsRecord record;
+    const bool saved = hs::update_settings([&](hs::SettingsRecord& r) {
+        r["auto"] = cadence.toStdString();
+        r["source"] = source.toStdString();
+        record = r;
+    });
+    _refresh_state();
+    if (!saved)
+        return std::nullopt;
+    return record;
+}
+
+void HolidaySettingsDialog::_do_save()
+{
+    if (_apply()) {
+        ZhMessageBox::information(this, QStringLiteral("已保存"), QStringLiteral("法定假日更新设置已保存并立即生效。"));
+    } else {
+        ZhMessageBox::warning(this, QStringLiteral("保存失败"),
+                              QStringLiteral("法定假日更新设置未能保存，请检查数据目录是否可写。"));
+    }
+}
+
+void HolidaySettingsDialog::show_running()
+{
+    manual_btn->setEnabled(false);
+    progress->setText(QStringLiteral("正在联网更新法定假日（当年 + 次年）…"));
+}
+
+void HolidaySettingsDialog::_do_manual()
+{
+    if (updater_.running())
+        return;
+    // The refresh reads the source from the file: without the saved choice it
+    // would use another source than the one on screen.
+    if (!_apply()) {
+        progress->setText(QStringLiteral("更新失败：%1（已保留本地缓存）").arg(QStringLiteral("设置未能保存")));
+        return;
+    }
+    std::shared_ptr<HolidayManager> manager = host_.holiday_manager();
+    HolidayManualUpdate::Job job;
+    if (manager)
+        job = [manager] { return manager->refresh_online(std::nullopt, false); };
+    else
+        job = []() -> bool { throw std::runtime_error("节假日管理器不可用"); };
+    show_running();
+    awaited_run_ = updater_.start(std::move(job));
+}
+
+void HolidaySettingsDialog::on_manual_finished(int run, bool ok, bool changed, const QString& message)
+{
+    if (run != awaited_run_)
+        return;  // the outcome of a run this window did not wait for
+    awaited_run_ = 0;
+    if (ok) {
+        progress->setText(QStringLiteral("更新完成") +
+                          (changed ? QStringLiteral("（数据有变化，已刷新日历）") : QStringLiteral("（数据无变化）")));
+        if (changed) {
+            try {
+                host_.refresh_calendar();
+            } catch (...) {
+                _log_exc(QStringLiteral("HolidaySettingsDialog.refresh_calendar"));
+            }
+        }
+    } else {
+        progress->setText(QStringLiteral("更新失败：%1（已保留本地缓存）")
+                              .arg(message.isEmpty() ? QStringLiteral("未知错误") : message));
+    }
+    manual_btn->setEnabled(true);
+    _refresh_state();
+}
+
+} // namespace brindle

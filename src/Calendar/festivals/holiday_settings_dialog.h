@@ -1,0 +1,51 @@
+#pragma once
+// "法定假日更新设置": how often and from which source the statutory holiday
+// data is refreshed, the outcome of the last refresh, and a hand-started
+// refresh of this year and the next that runs off the GUI thread.
+#include "holiday_sources/holiday_settings_file.h"
+
+#include <QDialog>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace brindle {
+
+class FestivalHost;
+class HolidayManualUpdate;
+
+class HolidaySettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `updater` outlives the dialog; a run it still has going from an
+    // earlier opening is shown as running.
+    HolidaySettingsDialog(QWidget* parent, FestivalHost& host, HolidayManualUpdate& updater);
+
+    void _refresh_state();
+    // Stores the two choices on screen into a freshly read record, keeping
+    // its other keys; nullopt when the store failed.
+    std::optional<holiday_sources::SettingsRecord> _apply();
+    void _do_save();
+    void _do_manual();
+
+    QComboBox* auto_combo;
+    QComboBox* src_combo;
+    QLabel* note;
+    QLabel* state;
+    QLabel* progress;
+    QPushButton* manual_btn;
+    QPushButton* save_btn;
+    QPushButton* close_btn;
+
+private:
+    void show_running();
+    void on_manual_finished(int run, bool ok, bool changed, const QString& message);
+
+    FestivalHost& host_;
+    HolidayManualUpdate& updater_;
+    int awaited_run_ = 0;
+};
+
+} // namespace brindle

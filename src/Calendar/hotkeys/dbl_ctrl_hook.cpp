@@ -1,0 +1,75 @@
+#include "Calendar/hotkeys/dbl_ctrl_hook.h"
+
+#include "platform/raw_key_feed.h"
+
+namespace brindle {
+
+static_assert(DblCtrlHook::VK_CONTROL == raw_vk::CONTROL && DblCtrlHook::VK_LCONTROL == raw_vk::LCONTROL
+              && DblCtrlHook::VK_RCONTROL == raw_vk::RCONTROL);
+
+DblCtrlHook::DblCtrlHook(std::function<void()> callback, std::shared_ptr<RawKeyFeed> feed,
+                         DblCtrlRecognizer::Clock clock, QObject* parent)
+    : QObject(parent), _cb(std::move(callback)), feed_(std::move(feed)), state_(std::move(clock))
+{
+}
+
+DblCtrlHook::~DblCtrlHook()
+{
+    uninstall();
+}
+
+bool DblCtrlHook::feed(const QString& kind, unsigned vk)
+{
+    try {
+        const bool ctrl = vk == VK_CONTROL || vk == VK_LCONTROL || vk == VK_RCONTROL;
+        if (kind == QLatin1String("down")) {
+            if (ctrl)
+                state_.ctrl_down();
+            else
+                state_.other_down();
+            return false;
+        }
+        if (!ctrl || !state_.ctrl_up())
+            return false;
+        if (_cb)
+            _cb();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void DblCtrlHook::hook_proc(const RawKeyEvent& event)
+{
+    try {
+        if (event.injected && !count_injected_)
+            return;
+        feed(event.down ? QStringLiteral("down") : QStringLiteral("up"), event.vk);
+    } catch (...) {
+    }
+}
+
+bool DblCtrlHook::install()
+{
+    if (_installed)
+        return true;
+    try {
+        _installed = feed_ && feed_->install([this](const RawKeyEvent& event) { hook_proc(event); });
+    } catch (...) {
+        _installed = false;
+    }
+    return _installed;
+}
+
+void DblCtrlHook::uninstall()
+{
+    if (_installed && feed_) {
+        try {
+            feed_->uninstall();
+        } catch (...) {
+        }
+    }
+    _installed = false;
+}
+
+} // namespace brindle

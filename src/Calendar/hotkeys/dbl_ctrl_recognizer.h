@@ -1,0 +1,31 @@
+#pragma once
+// The double-Ctrl rule shared by both detectors: a tap is a Ctrl press and
+// release with no other key pressed in between, and two taps whose releases
+// lie at most WINDOW seconds apart make the gesture. The first press may be
+// held for any time; combinations such as Ctrl+C never count.
+#include <functional>
+
+namespace brindle {
+
+class DblCtrlRecognizer {
+public:
+    static constexpr double WINDOW = 0.45;
+    using Clock = std::function<double()>;  // monotonic seconds
+
+    // An empty clock means the steady clock.
+    explicit DblCtrlRecognizer(Clock clock = {});
+
+    void ctrl_down();
+    void other_down();
+    // True when this release completes the gesture (the state is then reset).
+    bool ctrl_up();
+
+    double _last_rel = 0.0;
+    bool _armed = false;
+    bool _clean = true;
+
+private:
+    Clock clock_;
+};
+
+} // namespace brindle

@@ -1,0 +1,209 @@
+#include "Calendar/hotkeys/hotkey_actions.h"
+
+#include "Calendar/core/config.h"
+#include "Calendar/core/crash_log.h"
+#include "Calendar/hotkeys/global_hotkeys.h"
+#include "Calendar/hotkeys/hotkey_host.h"
+#include "Calendar/hotkeys/shortcut_table.h"
+#include "platform/window_foreground.h"
+
+#include <QApplication>
+#include <QKeySequence>
+#include <QKeySequenceEdit>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace brindle {
+
+namespace {
+
+const QString DEFAULT_LOCK_KEY = QStringLiteral("Ctrl+L");
+
+// The focus sits in the editor's inner line edit, so look up the parents too.
+bool focus_in_key_sequence_edit()
+{
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (qobject_cast<QKeySequenceEdit*>(w))
+            return true;
+        if (w->isWindow())
+            break;
+    }
+    return false;
+}
+
+} // namespace
+
+HotkeyActions::HotkeyActions(HotkeyHost& host, HotkeyPlatform platform)
+    : host_(host), platform_(std::move(platform))
+{
+}
+
+HotkeyActions::~HotkeyActions() = default;
+
+GlobalHotkeys& HotkeyActions::_ensure_global_hotkeys()
+{
+    if (!_hotkeys)
+        _hotkeys = std::make_unique<GlobalHotkeys>(platform_.hotkeys);
+    return *_hotkeys;
+}
+
+bool HotkeyActions::_bind_global_file_search(const Json& seq)
+{
+    try {
+        GlobalHotkeys& hotkeys = _ensure_global_hotkeys();
+        hotkeys.unbind_name(QStringLiteral("file_search"));
+        const QString text = binding_text(seq);
+        if (text.isEmpty() || !hotkeys.enabled)
+            return false;
+        return hotkeys.bind(text, [this] { _on_global_file_search(); }, QStringLiteral("file_search"));
+    } catch (...) {
+        return false;
+    }
+}
+
+bool HotkeyActions::_bind_global_lock(const Json& seq)
+{
+    _lock_global_seq.reset();
+    try {
+        GlobalHotkeys& hotkeys = _ensure_global_hotkeys();
+        hotkeys.unbind_name(QStringLiteral("toggle_lock"));
+        const QString text = binding_text(seq);
+        if (text.isEmpty() || !hotkeys.enabled)
+            return false;
+        const auto callback = [this] { _on_global_toggle_lock(); };
+        if (hotkeys.bind(text, callback, QStringLiteral("toggle_lock"))) {
+            _lock_global_seq = text;
+            return true;
+        }
+        const QString fallback = _lock_fallback_seq(text);
+        if (!fallback.isEmpty() && hotkeys.bind(fallback, callback, QStringLiteral("toggle_lock"))) {
+            _lock_global_seq = fallback;
+            std::printf("%s\n", QStringLiteral("锁定热键 %1 已被其它程序占用，改用系统级兜底 %2")
+                                    .arg(text, fallback)
+                                    .toUtf8()
+                                    .constData());
+            std::fflush(stdout);
+            return true;
+        }
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString HotkeyActions::_lock_fallback_seq(const QString& text)
+{
+    const QKeySequence seq(text, QKeySequence::PortableText);
+    if (seq.count() != 1)
+        return QString();
+    const Qt::KeyboardModifiers mods = seq[0].keyboardModifiers();
+    if (!(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return QString();
+    const QString normal = seq.toString(QKeySequence::PortableText);
+    for (const QString& prefix : {QStringLiteral("Alt+"), QStringLiteral("Ctrl+"), QStringLiteral("Shift+")}) {
+        if (normal.contains(prefix))
+            continue;
+        const QString candidate =
+            QKeySequence(prefix + normal, QKeySequence::PortableText).toString(QKeySequence::PortableText);
+        if (!candidate.isEmpty() && candidate != normal)
+            return candidate;
+    }
+    return QString();
+}
+
+QString HotkeyActions::_lock_hotkey_hint() const
+{
+    if (_lock_global_seq && !_lock_global_seq->isEmpty())
+        return *_lock_global_seq;
+    try {
+        const Json merged = merge_shortcut_config(host_.config().get("shortcuts", Json::object()));
+        const QString configured = binding_text(merged["toggle_lock"]);
+        return configured.isEmpty() ? DEFAULT_LOCK_KEY : configured;
+    } catch (...) {
+        return DEFAULT_LOCK_KEY;
+    }
+}
+
+void HotkeyActions::_on_global_toggle_lock()
+{
+    try {
+        host_.defer(0, [this] { host_.toggle_window_lock(); }, QStringLiteral("hotkey_lock"));
+    } catch (...) {
+    }
+}
+
+void HotkeyActions::_on_global_file_search()
+{
+    try {
+        host_.defer(0, [this] { _open_file_search_from_hotkey(); }, QStringLiteral("hotkey_file_search"));
+    } catch (...) {
+    }
+}
+
+void HotkeyActions::_on_double_ctrl()
+{
+    try {
+        if (focus_in_key_sequence_edit() || QApplication::activeModalWidget())
+            return;
+    } catch (...) {
+    }
+    try {
+        host_.defer(0, [this] { _open_file_search_from_hotkey(); }, QStringLiteral("dblctrl_file_search"));
+    } catch (...) {
+    }
+}
+
+void HotkeyActions::_open_file_search_from_hotkey()
+{
+    bool reveal = true;
+    try {
+        QWidget* window = host_.main_window();
+        reveal = window->isMinimized() || !window->isVisible() || !window->isActiveWindow();
+    } catch (...) {
+        reveal = true;
+    }
+    try {
+        host_.open_file_search_tool();
+    } catch (...) {
+        _log_exc(QStringLiteral("_open_file_search_from_hotkey"));
+    }
+    if (!reveal)
+        return;
+    const int delay = std::max(0, _hotkey_reveal_ms.value_or(DEFAULT_REVEAL_MS));
+    try {
+        host_.defer(delay, [this] { _ensure_window_visible(); }, QStringLiteral("hotkey_reveal"));
+    } catch (...) {
+        try {
+            _ensure_window_visible();
+        } catch (...) {
+        }
+    }
+}
+
+void HotkeyActions::_ensure_window_visible()
+{
+    QWidget* window = host_.main_window();
+    bool minimized = false;
+    try {
+        minimized = window->isMinimized();
+    } catch (...) {
+    }
+    try {
+        // Only a minimised window is restored: a maximised one keeps its state.
+        if (minimized)
+            window->showNormal();
+        else if (!window->isVisible())
+            window->show();
+        window->raise();
+        window->activateWindow();
+    } catch (...) {
+    }
+    try {
+        if (platform_.foreground)
+            platform_.foreground->bring_to_front(quintptr(window->winId()), minimized);
+    } catch (...) {
+    }
+}
+
+} // namespace brindle

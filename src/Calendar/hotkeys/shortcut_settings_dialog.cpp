@@ -1,0 +1,178 @@
+#include "Calendar/hotkeys/shortcut_settings_dialog.h"
+
+#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/hotkeys/shortcut_table.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
+
+namespace brindle {
+
+namespace {
+
+const char* const TIP_TEXT =
+    "点击右侧输入框后直接按目标按键即可录制；留空表示不绑定该动作（Esc 为固定键，不参与自定义）。\n"
+    "「打开文件搜索」用带 Ctrl / Alt 的组合键时会注册为**系统级热键**——程序窗口最小化、或正在用别的软件时按下，"
+    "都能把窗口显示出来并切到文件搜索页；单功能键（如 F4）与多段序列只在窗口内生效。";
+
+const char* const NO_SYSTEM_WIDE_TEXT =
+    "当前显示环境不支持系统级热键与全局「双击 Ctrl」，所有按键只在本程序窗口激活时生效。";
+
+// A start value as editor text: a missing or empty value is "".
+QString start_text(const Json& value)
+{
+    if (value.is_null())
+        return QString();
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>()).trimmed();
+    return QString::fromStdString(value.dump()).trimmed();
+}
+
+} // namespace
+
+const std::array<const char*, 6> ShortcutSettingsDialog::_MODIFIER_ONLY{"Ctrl", "Alt",     "Shift",
+                                                                         "Meta", "Control", "Win"};
+
+ShortcutSettingsDialog::ShortcutSettingsDialog(QWidget* parent, const Json& current, bool system_wide)
+    : QDialog(parent), _cur(SHORTCUT_DEFAULTS())
+{
+    if (current.is_object()) {
+        for (const auto& [key, value] : current.items()) {
+            if (_cur.contains(key))
+                _cur[key] = value;
+        }
+    }
+
+    setWindowTitle(QStringLiteral("快捷键设置"));
+    setModal(true);
+    setMinimumWidth(520);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(16, 14, 16, 12);
+    root->setSpacing(8);
+
+    auto* tip = new QLabel(QString::fromUtf8(TIP_TEXT), this);
+    tip->setTextFormat(Qt::PlainText);
+    tip->setWordWrap(true);
+    root->addWidget(tip);
+    if (!system_wide) {
+        auto* note = new QLabel(QString::fromUtf8(NO_SYSTEM_WIDE_TEXT), this);
+        note->setTextFormat(Qt::PlainText);
+        note->setWordWrap(true);
+        note->setObjectName(QStringLiteral("system_wide_unavailable"));
+        root->addWidget(note);
+    }
+
+    auto* grid = new QGridLayout();
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(8);
+    grid->setColumnStretch(2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("动作"), this), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("按键"), this), 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("说明"), this), 0, 2);
+    int row = 1;
+    for (const ShortcutRow& r : SHORTCUT_ROWS()) {
+        grid->addWidget(new QLabel(QString::fromUtf8(r.action_name), this), row, 0);
+        auto* edit = new QKeySequenceEdit(this);
+        edit->setMinimumWidth(190);
+        edit->setToolTip(QStringLiteral("点进来后直接按按键组合；留空=不绑定"));
+        const QString text = start_text(_cur.value(r.key, Json()));
+        if (!text.isEmpty())
+            edit->setKeySequence(QKeySequence(text, QKeySequence::PortableText));
+        grid->addWidget(edit, row, 1);
+        auto* description = new QLabel(QString::fromUtf8(r.description), this);
+        description->setWordWrap(true);
+        grid->addWidget(description, row, 2);
+        _edits[r.key] = edit;
+        ++row;
+    }
+    root->addLayout(grid);
+
+    auto* buttons = new QHBoxLayout();
+    _btn_reset = new QPushButton(QStringLiteral("恢复默认"), this);
+    _btn_ok = new QPushButton(QStringLiteral("保存"), this);
+    _btn_cancel = new QPushButton(QStringLiteral("取消"), this);
+    buttons->addWidget(_btn_reset);
+    buttons->addStretch(1);
+    buttons->addWidget(_btn_ok);
+    buttons->addWidget(_btn_cancel);
+    root->addLayout(buttons);
+
+    connect(_btn_reset, &QPushButton::clicked, this, [this] { _on_reset(); });
+    connect(_btn_ok, &QPushButton::clicked, this, [this] { _on_save(); });
+    connect(_btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QKeySequenceEdit* ShortcutSettingsDialog::editor(const std::string& key) const
+{
+    const auto found = _edits.find(key);
+    return found == _edits.end() ? nullptr : found->second;
+}
+
+Json ShortcutSettingsDialog::values() const
+{
+    Json out = _cur;
+    for (const ShortcutRow& r : SHORTCUT_ROWS()) {
+        QString text;
+        if (const QKeySequenceEdit* edit = editor(r.key)) {
+            const QKeySequence seq = edit->keySequence();
+            if (!seq.isEmpty())
+                text = seq.toString(QKeySequence::PortableText);
+        }
+        out[r.key] = text.toStdString();
+    }
+    out["file_search_dblctrl"] = true;
+    return out;
+}
+
+void ShortcutSettingsDialog::_on_reset()
+{
+    for (const ShortcutRow& r : SHORTCUT_ROWS()) {
+        QKeySequenceEdit* edit = editor(r.key);
+        if (!edit)
+            continue;
+        const QString text = start_text(SHORTCUT_DEFAULTS().value(r.key, Json()));
+        edit->setKeySequence(text.isEmpty() ? QKeySequence() : QKeySequence(text, QKeySequence::PortableText));
+    }
+}
+
+void ShortcutSettingsDialog::_on_save()
+{
+    _result.reset();
+    const Json result = values();
+    QStringList errors;
+    std::map<QString, QString> first_user;  // binding text → action name
+    for (const ShortcutRow& r : SHORTCUT_ROWS()) {
+        const QString action = QString::fromUtf8(r.action_name);
+        const QString text = start_text(result.value(r.key, Json()));
+        if (text.isEmpty())
+            continue;
+        const bool modifier_only = std::any_of(_MODIFIER_ONLY.begin(), _MODIFIER_ONLY.end(),
+                                               [&](const char* m) { return text == QLatin1String(m); });
+        if (modifier_only) {
+            errors << QStringLiteral("「%1」不能只绑定修饰键（%2），请加上字母/功能键。").arg(action, text);
+            continue;
+        }
+        const auto used = first_user.find(text);
+        if (used != first_user.end()) {
+            errors << QStringLiteral("按键 %1 同时绑给了「%2」和「%3」。").arg(text, used->second, action);
+            continue;
+        }
+        first_user[text] = action;
+    }
+    if (!errors.isEmpty()) {
+        ZhMessageBox::warning(this, QStringLiteral("快捷键设置"), errors.join(QLatin1Char('\n')));
+        return;
+    }
+    _result = result;
+    accept();
+}
+
+} // namespace brindle

@@ -1,0 +1,51 @@
+#pragma once
+// The modal dialog "快捷键设置": one key-sequence editor per rebindable
+// action. Saving refuses modifier-only and duplicate keys; a passed save
+// leaves the bindings in result_values() and accepts. Nothing is stored by
+// the dialog itself.
+#include "Calendar/core/json_io.h"
+
+#include <QDialog>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+
+class QKeySequenceEdit;
+class QPushButton;
+
+namespace brindle {
+
+class ShortcutSettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The six texts that are a modifier alone.
+    static const std::array<const char*, 6> _MODIFIER_ONLY;
+
+    // `current`: the bindings to show (keys the table does not hold are
+    // dropped; a non-object shows the defaults). `system_wide`: whether this
+    // display offers system-wide hotkeys; when not, the tip says so.
+    ShortcutSettingsDialog(QWidget* parent, const Json& current, bool system_wide = true);
+
+    // What the editors show now, with every other key of the start values
+    // kept and the gesture always on.
+    Json values() const;
+    // The saved bindings once a save passed; none before. Touches no widget.
+    const std::optional<Json>& result_values() const { return _result; }
+
+    void _on_reset();
+    void _on_save();
+
+    QKeySequenceEdit* editor(const std::string& key) const;
+    QPushButton* _btn_reset = nullptr;
+    QPushButton* _btn_ok = nullptr;
+    QPushButton* _btn_cancel = nullptr;
+
+private:
+    Json _cur;
+    std::optional<Json> _result;
+    std::map<std::string, QKeySequenceEdit*> _edits;
+};
+
+} // namespace brindle

@@ -1,0 +1,83 @@
+#include "Calendar/hotkeys/shortcut_settings_opener.h"
+
+#include "Calendar/core/config.h"
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/dialog_exec.h"
+#include "Calendar/hotkeys/hotkey_host.h"
+#include "Calendar/hotkeys/shortcut_settings_dialog.h"
+
+#include <QPointer>
+
+namespace brindle {
+
+namespace {
+const QString DLG_KEY = QStringLiteral("shortcut_dlg");
+} // namespace
+
+ShortcutSettingsOpener::ShortcutSettingsOpener(HotkeyHost& host, std::function<Json()> current,
+                                               std::function<void()> apply, std::function<bool()> system_wide)
+    : host_(host), current_(std::move(current)), apply_(std::move(apply)), system_wide_(std::move(system_wide))
+{
+}
+
+void ShortcutSettingsOpener::show_shortcut_settings()
+{
+    if (host_.is_closing() || _shortcut_dlg_open)
+        return;
+    _shortcut_dlg_open = true;
+    try {
+        host_.defer(0, [this] { _open_shortcut_settings_now(); }, DLG_KEY);
+    } catch (...) {
+        _shortcut_dlg_open = false;
+        _log_exc(QStringLiteral("show_shortcut_settings"));
+        return;
+    }
+    if (!host_.has_deferred(DLG_KEY))  // the queue refused it, e.g. while closing
+        _open_shortcut_settings_now();
+}
+
+ShortcutSettingsDialog* ShortcutSettingsOpener::_build_shortcut_settings()
+{
+    return new ShortcutSettingsDialog(host_.main_window(), current_(), system_wide_());
+}
+
+void ShortcutSettingsOpener::_open_shortcut_settings_now()
+{
+    struct GuardReset {
+        bool& flag;
+        ~GuardReset() { flag = false; }
+    } reset{_shortcut_dlg_open};
+
+    QPointer<ShortcutSettingsDialog> dialog;
+    try {
+        dialog = _build_shortcut_settings();
+    } catch (...) {
+        return;
+    }
+    bool accepted = false;
+    try {
+        accepted = exec_dialog(dialog) == QDialog::Accepted;
+    } catch (...) {
+        accepted = false;
+    }
+    std::optional<Json> result;
+    if (accepted && dialog)
+        result = dialog->result_values();
+    if (!result || result->empty())
+        return;
+
+    try {
+        Config& config = host_.config();
+        config.set("shortcuts", *result);
+        config.save();
+    } catch (...) {
+        // Not stored: the bindings still apply until the program exits.
+    }
+    apply_();
+    try {
+        host_.set_status_text(QStringLiteral("快捷键设置已保存"));
+    } catch (...) {
+    }
+}
+
+} // namespace brindle

@@ -1,0 +1,36 @@
+#pragma once
+// Opens the shortcut dialog in two phases: the entry only sets a click guard
+// and queues the opening on a clean turn of the event loop; the opening
+// builds, runs and applies the dialog and resets the guard however it ends.
+#include "Calendar/core/json_io.h"
+
+#include <functional>
+
+namespace brindle {
+
+class HotkeyHost;
+class ShortcutSettingsDialog;
+
+class ShortcutSettingsOpener {
+public:
+    // `current` gives the bindings to show, `apply` makes stored bindings
+    // live, `system_wide` tells the dialog whether system hotkeys exist.
+    ShortcutSettingsOpener(HotkeyHost& host, std::function<Json()> current, std::function<void()> apply,
+                           std::function<bool()> system_wide);
+
+    void show_shortcut_settings();
+    // The entry's former name, for old callers.
+    void show_shortcuts_help() { show_shortcut_settings(); }
+    void _open_shortcut_settings_now();
+    ShortcutSettingsDialog* _build_shortcut_settings();
+
+    bool _shortcut_dlg_open = false;
+
+private:
+    HotkeyHost& host_;
+    std::function<Json()> current_;
+    std::function<void()> apply_;
+    std::function<bool()> system_wide_;
+};
+
+} // namespace brindle

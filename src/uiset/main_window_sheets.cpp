@@ -1,0 +1,155 @@
+#include "uiset/main_window_sheets.h"
+
+namespace brindle {
+
+QString rgba_of(const QColor& c, long long alpha)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
+}
+
+namespace {
+
+QString rgb3(const TitleInk& ink, int alpha)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(ink.r).arg(ink.g).arg(ink.b).arg(alpha);
+}
+
+} // namespace
+
+QString title_bar_button_qss(const TitleInk& ink)
+{
+    return QStringLiteral("QPushButton { color: %1; background-color: transparent; border: none; "
+                          "border-radius: 5px; }"
+                          "QPushButton:hover { background-color: %2; border-color: %1; }")
+        .arg(ink.t, rgb3(ink, 80));
+}
+
+QString month_combo_qss(const TitleInk& ink)
+{
+    return QStringLiteral(
+               "QComboBox { color: %1; background-color: transparent; border: 1px solid %1; "
+               "border-radius: 5px; padding: 3px 5px; text-align: center; }"
+               "QComboBox::drop-down { border: none; width: 0px; }"
+               "QComboBox::down-arrow { image: none; border: none; width: 0px; height: 0px; }"
+               "QComboBox:hover { background-color: %2; }"
+               "QComboBox QAbstractItemView { color: %1; text-align: center; }"
+               "QComboBox QAbstractItemView { color: %3; background-color: rgba(255, 255, 255, 150); "
+               "selection-background-color: %4; }"
+               "QComboBox QAbstractItemView::item:selected { background-color: %5; }")
+        .arg(ink.t, rgb3(ink, 80), rgb3(ink, 200), rgb3(ink, 50), rgb3(ink, 60));
+}
+
+QString month_nav_button_qss(const TitleInk& ink)
+{
+    return QStringLiteral("QPushButton { color: %1; background-color: transparent; border: 1px solid %1; "
+                          "border-radius: 5px; padding: 3px 8px; }"
+                          "QPushButton:hover { background-color:%2; }")
+        .arg(ink.t, rgb3(ink, 80));
+}
+
+QString countdown_combo_qss(const TitleInk& s)
+{
+    return QStringLiteral(
+               "QComboBox, Qlabel { color: %1; background-color: transparent; border: 1px solid %1; "
+               "border-radius: 5px; padding: 3px 5px; text-align: center; }"
+               "QComboBox::drop-down { border: none; width: 0px; }"
+               "QComboBox::down-arrow { image: none; border: none; width: 0px; height: 0px; }"
+               "QComboBox:hover { background-color: %2; border-color: %1; }"
+               "QComboBox QAbstractItemView { color: %3; background-color: rgba(255, 255, 255, 200); "
+               "selection-background-color: %4; border: 1px solid %5; }"
+               "QComboBox QAbstractItemView::item:selected { background-color: %6; }")
+        .arg(s.t, rgb3(s, 80), rgb3(s, 255), rgb3(s, 50), rgb3(s, 100), rgb3(s, 60));
+}
+
+const QString _status_btn_qss = QStringLiteral(
+    "QPushButton { color: #ffffff; background-color: #4a86ff; border: 1px solid #4a86ff; "
+    "border-radius: 4px; padding: 2px 8px; }"
+    "QPushButton:hover { background-color: #3a76ef; border-color: #3a76ef; }"
+    "QPushButton:pressed { background-color: #2f68e0; border-color: #2f68e0; }");
+
+QString tools_cmd_btn_style(const QString& c)
+{
+    return QStringLiteral("QPushButton { padding: 6px 0px; border: 1px solid ") + c +
+           QStringLiteral("; border-radius: 4px; background-color: transparent; color: ") + c +
+           QStringLiteral("; }QPushButton:hover { padding: 5px 0px; border: 2px solid ") + c +
+           QStringLiteral("; }QPushButton:pressed { padding: 5px 0px; border: 2px solid ") + c +
+           QStringLiteral("; }");
+}
+
+QString tools_nav_btn_style(const QString& c)
+{
+    return QStringLiteral("QPushButton { padding: 8px 0px; text-align: center; border: 1px solid ") + c +
+           QStringLiteral("; border-radius: 5px; background-color: transparent; color: ") + c +
+           QStringLiteral("; }QPushButton:hover { padding: 7px 0px; border: 2px solid ") + c +
+           QStringLiteral("; }QPushButton:checked { padding: 7px 0px; border: 2px solid ") + c +
+           QStringLiteral("; font-weight: bold; background-color: transparent; color: ") + c +
+           QStringLiteral("; }");
+}
+
+QString tool_label_qss(const QString& a)
+{
+    return QStringLiteral("color: %1; background-color: transparent;").arg(a);
+}
+
+QString tool_combo_qss(const QString& a)
+{
+    return QStringLiteral(
+               "QComboBox { border: 1px solid %1; border-radius: 4px; padding: 4px 6px; "
+               "background-color: transparent; color: %1; }"
+               "QComboBox:focus { border-color: #4a86ff; }"
+               "QComboBox::drop-down { border: none; width: 1px; background-color: transparent; }"
+               "QComboBox::down-arrow { image: none; width: 0px; height: 0px; }"
+               "QComboBox QAbstractItemView { border: 1px solid %1; background-color: #ffffff; color: #333333; "
+               "selection-background-color: #dce8ff; selection-color: #333333; }")
+        .arg(a);
+}
+
+QString tool_preview_qss(const QString& a)
+{
+    return QStringLiteral("QTextEdit { background-color: transparent; color: %1; border: 1px solid %1; "
+                          "border-radius: 4px; }")
+        .arg(a);
+}
+
+QString tool_result_table_qss(const QString& a)
+{
+    return QStringLiteral(
+               "QTableWidget { border: 1px solid %1; background-color: transparent; gridline-color: %1; "
+               "color: %1; border-radius: 0; }"
+               "QTableWidget::item { color: %1; }"
+               "QTableWidget::item:selected { color: %1; background-color: rgba(120,150,255,70); }"
+               "QHeaderView::section { background-color: transparent; color: %1; border: 1px solid %1; "
+               "padding: 4px 6px; border-radius: 0; }"
+               "QTableWidget QLineEdit { background-color: #ffffff; color: #333333; border: 1px solid #4a86ff; }")
+        .arg(a);
+}
+
+QString tool_grid_qss(const QString& a)
+{
+    return QStringLiteral(
+               "QTableView { background-color: transparent; border: 1px solid %1; gridline-color: %1; "
+               "color: %1; border-radius: 0; }"
+               "QTableView::item { color: %1; background-color: transparent; }"
+               "QTableView QTableCornerButton::section { background-color: transparent; border: 1px solid %1; "
+               "border-radius: 0; }"
+               "QTableView QLineEdit { background-color: #ffffff; border: 1px solid #a8a8a8; color: #333333; }")
+        .arg(a);
+}
+
+QString tool_header_qss(const QString& a)
+{
+    return QStringLiteral("QHeaderView { background-color: transparent; }"
+                          "QHeaderView::section { background-color: transparent; color: %1; "
+                          "border: 1px solid %1; border-radius: 0; }")
+        .arg(a);
+}
+
+QString tool_action_btn_qss(const QString& a)
+{
+    return QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 4px; "
+                          "background-color: transparent; padding: 4px 14px; }"
+                          "QPushButton:hover { background-color: rgba(120,150,255,45); }")
+        .arg(a);
+}
+
+} // namespace brindle

@@ -1,0 +1,38 @@
+#pragma once
+// The style sheets of the main window and the tool pages as plain text,
+// built from colours worked out of the settings.
+#include <QColor>
+#include <QString>
+
+namespace brindle {
+
+// "rgba(r, g, b, a)" with `alpha` written as given.
+QString rgba_of(const QColor& c, long long alpha);
+
+// Title-bar text colour {T} = rgba of the colour with title_alpha; r, g, b
+// are its channels for the translucent hover backgrounds.
+struct TitleInk {
+    QString t;
+    int r = 0, g = 0, b = 0;
+};
+
+QString title_bar_button_qss(const TitleInk& ink);   // settings, minimise, maximise, close
+QString month_combo_qss(const TitleInk& ink);        // year and month boxes
+QString month_nav_button_qss(const TitleInk& ink);   // arrows and "today"
+QString countdown_combo_qss(const TitleInk& status); // status colours
+extern const QString _status_btn_qss;
+
+// Tool view buttons drawn in the accent colour `c` (#rrggbb).
+QString tools_cmd_btn_style(const QString& c);
+QString tools_nav_btn_style(const QString& c);
+
+// Tool page sheets in the page text colour `a`.
+QString tool_label_qss(const QString& a);
+QString tool_combo_qss(const QString& a);
+QString tool_preview_qss(const QString& a);
+QString tool_result_table_qss(const QString& a);
+QString tool_grid_qss(const QString& a);
+QString tool_header_qss(const QString& a);
+QString tool_action_btn_qss(const QString& a);
+
+} // namespace brindle

@@ -1,0 +1,38 @@
+#pragma once
+// How the styling code turns stored settings into numbers. The settings file
+// may hold a number, a text or anything a download put there; these rules
+// decide which forms count.
+#include "Calendar/core/json_io.h"
+
+#include <QColor>
+#include <QString>
+
+#include <optional>
+
+namespace brindle {
+
+// A whole number the loose way: integers as they are, other numbers
+// truncated, true/false as 1/0, a text only when it spells an integer
+// (blanks around it allowed). nullopt for anything else.
+std::optional<long long> loose_int(const Json& value);
+
+// loose_int, or throws std::runtime_error naming `key`.
+long long int_value(const Json& value, const char* key);
+
+// Only a stored integer (or true/false) counts; a text or fraction throws
+// std::runtime_error naming `key`.
+long long strict_int(const Json& value, const char* key);
+
+// The stored text, or "" for a non-text value.
+QString json_text(const Json& value);
+
+// A colour from a stored text; invalid for a non-text or unknown name.
+QColor json_color(const Json& value);
+
+// "bold" exactly is bold; anything else is the normal weight.
+bool is_bold_weight(const Json& value);
+
+// Round half to even, as the icon geometry needs it.
+long long round_half_even(double v);
+
+} // namespace brindle

@@ -1,0 +1,73 @@
+#include "uiset/style_settings_dialog.h"
+
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/zh_dialogs.h"
+#include "uiset/appearance_tab.h"
+#include "uiset/marks_tab.h"
+#include "uiset/skin_tab.h"
+#include "uiset/system_tab.h"
+#include "uiset/text_tab.h"
+#include "uiset/tool_custom_tab.h"
+#include "uiset/ui_set.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <memory>
+
+namespace brindle {
+
+QDialog* build_style_settings_dialog(UiSet& ui)
+{
+    auto dialog = std::make_unique<QDialog>(ui.host().host_window());
+    dialog->setObjectName(QStringLiteral("style_settings_dialog"));
+    dialog->setWindowTitle(QStringLiteral("样式设置"));
+    dialog->resize(800, 600);
+    auto* layout = new QVBoxLayout(dialog.get());
+    auto* tabs = new QTabWidget;
+    tabs->setObjectName(QStringLiteral("style_tabs"));
+    layout->addWidget(tabs);
+
+    StyleDialogContext ctx{ui, ui.host(), dialog.get(), tabs, _style_settings_theme(), QString()};
+    ctx.groupbox_style = _style_groupbox_qss(ctx.th);
+
+    tabs->addTab(new SkinTab(ctx), QStringLiteral("皮肤"));
+    tabs->addTab(new AppearanceTab(ctx), QStringLiteral("外观"));
+    tabs->addTab(new TextTab(ctx), QStringLiteral("文字"));
+    tabs->addTab(new MarksTab(ctx), QStringLiteral("标记"));
+    tabs->addTab(new ToolCustomTab(ctx), QStringLiteral("工具订制"));
+
+    auto* box = _zh_buttonbox(new QDialogButtonBox(QDialogButtonBox::Close));
+    QObject::connect(box, &QDialogButtonBox::rejected, dialog.get(), &QDialog::accept);
+    layout->addWidget(box);
+
+    tabs->addTab(new SystemTab(ctx), QStringLiteral("系统"));
+
+    const QFontMetrics fm(tabs->tabBar()->font());
+    const int h = std::max(30, fm.height() + 16);
+    set_widget_style_sheet(tabs, QStringLiteral("QTabBar::tab{min-height:%1px; padding:6px 14px;}").arg(h));
+    tabs->tabBar()->setMinimumHeight(h + 5);
+    return dialog.release();
+}
+
+void UiSet::_open_style_settings_dialog()
+{
+    try {
+        exec_dialog(build_style_settings_dialog(*this));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "打开样式设置失败: %s\n", e.what());
+        _log_exc(QStringLiteral("_open_style_settings_dialog"));
+        ZhMessageBox::critical(host_.host_window(), QStringLiteral("错误"),
+                               QStringLiteral("打开样式设置失败: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace brindle

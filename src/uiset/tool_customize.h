@@ -1,0 +1,20 @@
+#pragma once
+// The tools whose names and visibility the user can change: key (as stored
+// in tool_enabled and tool_custom_name), default display name, page index in
+// the tools stack (-1 for none) and whether the row is fixed.
+#include <QString>
+
+#include <array>
+
+namespace brindle {
+
+struct ToolCustomizeRow {
+    QString bname;
+    QString disp;
+    int sidx;
+    bool locked;
+};
+
+const std::array<ToolCustomizeRow, 7>& TOOL_CUSTOMIZE();
+
+} // namespace brindle

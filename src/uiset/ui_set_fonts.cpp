@@ -1,0 +1,99 @@
+// The application's base font and the sweep that carries it to widgets whose
+// font was frozen at the previous default.
+#include "uiset/ui_set.h"
+
+#include "Calendar/core/config.h"
+#include "uiset/setting_values.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+namespace brindle {
+
+QFont UiSet::_ui_base_qfont() const
+{
+    QString family;
+    int size = 10;
+    try {
+        family = json_text(host_.host_config().get("status_font_family"));
+    } catch (...) {
+        family.clear();
+    }
+    if (family.isEmpty())
+        family = QStringLiteral("Microsoft YaHei");
+    try {
+        const Json raw = host_.host_config().get("status_font_size");
+        const bool empty = raw.is_null() || (raw.is_string() && raw.get<std::string>().empty()) ||
+                           (raw.is_number() && raw.get<double>() == 0.0);
+        const long long n = empty ? 10 : loose_int(raw).value_or(10);
+        size = n > 0 && n < 1000 ? static_cast<int>(n) : 10;
+    } catch (...) {
+        size = 10;
+    }
+    return QFont(family, size);
+}
+
+void UiSet::_apply_global_ui_font(bool force)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    const QFont f = _ui_base_qfont();
+    const QFont cur = QApplication::font();
+    if (!force && cur.family() == f.family() && cur.pointSize() == f.pointSize() && cur.weight() == f.weight())
+        return;
+    QApplication::setFont(f);
+    if (cur.pointSize() <= 0)
+        return;
+    _ui_font_sweep_old = std::make_pair(cur.family(), cur.pointSize());
+    _ui_font_sweep_target = f;
+    _ui_font_sweep_idx = 0;
+    if (host_.has_defer())
+        host_._defer(220, [this] { _apply_global_ui_font_sweep(); }, QStringLiteral("ui_font_sweep"));
+    else
+        _apply_global_ui_font_sweep();
+}
+
+void UiSet::_apply_global_ui_font_sweep()
+{
+    if (host_.closing() || !_ui_font_sweep_old)
+        return;
+    const auto [fam, pt] = *_ui_font_sweep_old;
+    const QWidgetList all = QApplication::allWidgets();
+    const int total = static_cast<int>(all.size());
+    const int idx = _ui_font_sweep_idx;
+    if (idx >= total) {
+        _ui_font_sweep_old.reset();
+        _ui_font_sweep_idx = 0;
+        return;
+    }
+    const int end = std::min(total, idx + _UI_FONT_SWEEP_CHUNK);
+    for (int i = idx; i < end; ++i) {
+        QPointer<QWidget> w = all.at(i);
+        if (w.isNull())
+            continue;
+        const QFont wf = w->font();
+        if (wf.pixelSize() <= 0 && wf.family() == fam && wf.pointSize() == pt)
+            w->setFont(_ui_font_sweep_target);
+    }
+    _ui_font_sweep_idx = end;
+    if (end < total) {
+        if (host_.has_defer())
+            host_._defer(0, [this] { _apply_global_ui_font_sweep(); }, QStringLiteral("ui_font_sweep"));
+    } else {
+        _ui_font_sweep_old.reset();
+        _ui_font_sweep_idx = 0;
+    }
+}
+
+void UiSet::_apply_text_style(const QString& prefix, const QString& font_family, int font_size,
+                              const QString& font_weight)
+{
+    Config& cfg = host_.host_config();
+    cfg.set((prefix + QStringLiteral("_font_family")).toStdString(), font_family.toStdString());
+    cfg.set((prefix + QStringLiteral("_font_size")).toStdString(), font_size);
+    cfg.set((prefix + QStringLiteral("_font_weight")).toStdString(), font_weight.toStdString());
+    apply_styles();
+}
+
+} // namespace brindle

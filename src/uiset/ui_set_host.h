@@ -1,0 +1,162 @@
+#pragma once
+// What the styling half needs of the main window: its settings, the widgets
+// it styles, the deferral queue and the refresh operations of other parts.
+// The main window implements this interface and owns the UiSet that uses it.
+#include "Calendar/core/json_io.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QStackedWidget;
+class QTableView;
+class QTableWidget;
+class QTextEdit;
+class QWidget;
+
+namespace brindle {
+
+class CloudSyncPort;
+class Config;
+class WindowConfig;
+
+// The widgets of the window layout that apply_styles styles. Required ones
+// (a null ends the restyle at that step): title_label, year_combo,
+// month_combo, the five navigation buttons, week_header_widget,
+// status_label and both countdown combo boxes. The rest are styled when set.
+struct MainWindowWidgets {
+    QWidget* title_bar = nullptr;
+    QLabel* title_label = nullptr;
+    QPushButton* login_btn = nullptr;
+    QPushButton* settings_btn = nullptr;
+    QPushButton* lock_btn = nullptr;
+    QPushButton* min_btn = nullptr;
+    QPushButton* max_btn = nullptr;
+    QPushButton* close_btn = nullptr;
+    QComboBox* year_combo = nullptr;
+    QComboBox* month_combo = nullptr;
+    QPushButton* today_btn = nullptr;
+    QPushButton* year_left_btn = nullptr;
+    QPushButton* year_right_btn = nullptr;
+    QPushButton* month_left_btn = nullptr;
+    QPushButton* month_right_btn = nullptr;
+    QWidget* week_header_widget = nullptr;
+    QList<QLabel*> week_labels;
+    QWidget* calendar_grid = nullptr;
+    QLabel* status_label = nullptr;
+    QPushButton* notepad_btn = nullptr;
+    QPushButton* search_tool_btn = nullptr;
+    QPushButton* tools_toggle_btn = nullptr;
+    QPushButton* calc_open_btn = nullptr;
+    QPushButton* countdown_start_btn = nullptr;
+    QPushButton* schedule_mode_btn = nullptr;
+    QPushButton* schedule_settings_btn = nullptr;
+    QLabel* countdown_label = nullptr;
+    QLabel* colon_label = nullptr;
+    QLabel* countdown_remain_label = nullptr;
+    // The countdown boxes draw their centred text in the colour held by the
+    // dynamic property "_center_text_color" (a QColor), which apply_styles sets.
+    QComboBox* countdown_hour_combo = nullptr;
+    QComboBox* countdown_min_combo = nullptr;
+    QMenu* settings_menu = nullptr;
+};
+
+// Widgets of the tools view and its pages; pages are built on first use, so
+// any of them may be missing.
+struct ToolPageWidgets {
+    QList<QPushButton*> tools_tab_btns;
+    QList<QPushButton*> _tools_cmd_btns;
+    QPushButton* sidebar_toggle_btn = nullptr;
+    QPushButton* tools_left_toggle_btn = nullptr;
+    QPushButton* _bt_side_collapse_btn = nullptr;
+    QPushButton* _bt_side_expand_btn = nullptr;
+    QLabel* search_status_label = nullptr;
+    QLabel* market_status = nullptr;
+    bool market_page_built = false;  // the market page restyles itself
+    QLabel* fm_status = nullptr;
+    QComboBox* search_type_combo = nullptr;
+    QTextEdit* preview_view = nullptr;
+    QTableWidget* file_result_table = nullptr;
+    QTableView* fm_grid = nullptr;
+    QStackedWidget* tools_stack = nullptr;
+    QList<QPushButton*> _fm_action_btns;
+};
+
+// The window's own style slots that the style settings dialog connects:
+// each stores one setting and refreshes what it affects.
+class WindowStyleSlots {
+public:
+    virtual ~WindowStyleSlots() = default;
+    virtual void _on_window_alpha_changed(int val, QLabel* label) = 0;
+    virtual void _on_title_bg_changed(QAbstractButton* btn, QWidget* dialog) = 0;
+    virtual void _on_title_bg_alpha_changed(int val, QLabel* label) = 0;
+    virtual void _on_right_bg_changed(QAbstractButton* btn, QWidget* dialog) = 0;
+    virtual void _on_right_bg_alpha_changed(int val, QLabel* label) = 0;
+    virtual void _on_week_bg_changed(QAbstractButton* btn, QWidget* dialog) = 0;
+    virtual void _on_week_bg_alpha_changed(int val, QLabel* label) = 0;
+    virtual void _on_today_bg_changed(QAbstractButton* btn, QWidget* dialog) = 0;
+    virtual void _on_today_bg_alpha_changed(int val, QLabel* label) = 0;
+    virtual void _on_popup_bg_changed(QAbstractButton* btn, QWidget* dialog) = 0;
+    virtual void _on_popup_bg_alpha_changed(int val, QLabel* label) = 0;
+    virtual void _on_grid_width_changed(QSpinBox* spin) = 0;
+    virtual void _on_size_changed(const QString& prefix, int size) = 0;
+    virtual void _on_weight_changed(const QString& prefix, const QString& weight) = 0;
+    virtual void _on_text_alpha_change(const QString& prefix, int value) = 0;
+    virtual void _on_mark_holiday_bg_changed() = 0;
+    virtual void _on_mark_workday_bg_changed() = 0;
+    virtual void _on_mark_bg_alpha_changed(int val, QLabel* label) = 0;
+    virtual void _on_mark_size_changed(int val, QLabel* label) = 0;
+    virtual void _on_mark_radius_changed(int val, QLabel* label) = 0;
+};
+
+class UiSetHost {
+public:
+    virtual ~UiSetHost() = default;
+
+    virtual QWidget* host_window() = 0;  // the main window; parent of the dialog
+    virtual Config& host_config() = 0;
+    virtual WindowConfig& host_window_config() = 0;
+    virtual MainWindowWidgets main_widgets() = 0;
+    virtual ToolPageWidgets tool_widgets() = 0;
+
+    // The keyed deferral queue; without one (has_defer false) work runs at once.
+    virtual bool has_defer() const = 0;
+    virtual void _defer(int ms, std::function<void()> fn, const QString& key) = 0;
+    virtual bool closing() const = 0;
+    virtual bool in_startup() const = 0;
+
+    virtual void refresh_calendar() = 0;
+    virtual void update_window_background() = 0;
+    virtual void update_lock_button() = 0;
+    virtual void update_maximize_button() = 0;
+    virtual void _update_login_button() = 0;
+    virtual void _market_apply_theme() = 0;
+    // The market page's settings (up_color, down_color, text_color); an empty
+    // object when the page has none.
+    virtual Json market_settings() = 0;
+    virtual void _apply_tool_customization() = 0;
+
+    virtual WindowStyleSlots& style_slots() = 0;
+
+    // System tab.
+    virtual bool check_auto_start_status() = 0;
+    // False when the change could not be made; the check box then goes back.
+    virtual bool on_auto_start_toggled(bool checked) = 0;
+    virtual bool set_reminder_music(const QString& path) = 0;
+    virtual bool play_reminder_sound() = 0;
+    virtual void stop_reminder_sound() = 0;
+    virtual void clear_reminder_player_source() = 0;
+    virtual void show_preview_popup() = 0;
+    virtual bool set_app_icon(const QString& path) = 0;
+    virtual CloudSyncPort& cloud_sync() = 0;
+};
+
+} // namespace brindle

@@ -1,0 +1,269 @@
+// apply_styles and the tool page restyle: the whole window's look rebuilt
+// from the settings, with nothing cached between calls.
+#include "uiset/ui_set.h"
+
+#include "Calendar/core/color_contrast.h"
+#include "Calendar/core/config.h"
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/widget_style_sheet.h"
+#include "uiset/main_window_sheets.h"
+#include "uiset/setting_values.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTextEdit>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace brindle {
+namespace {
+
+template <class W>
+W* required(W* widget, const char* name)
+{
+    if (!widget)
+        throw std::runtime_error(std::string("the window has no ") + name);
+    return widget;
+}
+
+QFont role_font(const Config& cfg, const QString& prefix)
+{
+    const std::string p = prefix.toStdString();
+    const std::string size_key = p + "_font_size";
+    QFont font(json_text(cfg.get(p + "_font_family")),
+               static_cast<int>(strict_int(cfg.get(size_key), size_key.c_str())));
+    font.setWeight(is_bold_weight(cfg.get(p + "_font_weight")) ? QFont::Bold : QFont::Normal);
+    return font;
+}
+
+void style_title_button(QPushButton* btn, const QFont& font, int s, const QIcon& icon, const QString& sheet)
+{
+    btn->setFont(font);
+    btn->setFixedSize(s, s);
+    btn->setIconSize(QSize(s, s));
+    if (!icon.isNull())
+        btn->setIcon(icon);
+    set_widget_style_sheet(btn, sheet);
+}
+
+} // namespace
+
+void UiSet::apply_styles()
+{
+    try {
+        Config& cfg = host_.host_config();
+        _apply_global_ui_font();
+
+        QColor win_bg(json_text(cfg.get("window_bg_color")));
+        win_bg.setAlpha(static_cast<int>(strict_int(cfg.get("window_alpha"), "window_alpha")));
+
+        const MainWindowWidgets w = host_.main_widgets();
+        if (w.title_bar) {
+            QColor c(json_text(cfg.get("title_bg_color")));
+            c.setAlpha(static_cast<int>(int_value(cfg.get("title_bg_alpha"), "title_bg_alpha")));
+            set_widget_style_sheet(w.title_bar, QStringLiteral("background-color: %1;").arg(rgba_of(c, c.alpha())));
+        }
+
+        const QFont title_font = role_font(cfg, QStringLiteral("title"));
+        const QColor title_color(json_text(cfg.get("title_text_color")));
+        const Json title_alpha = cfg.get("title_alpha");
+        TitleInk ink;
+        ink.r = title_color.red();
+        ink.g = title_color.green();
+        ink.b = title_color.blue();
+        ink.t = QStringLiteral("rgba(%1, %2, %3, %4)")
+                    .arg(ink.r).arg(ink.g).arg(ink.b)
+                    .arg(QString::fromStdString(title_alpha.is_string() ? title_alpha.get<std::string>()
+                                                                        : title_alpha.dump()));
+        QLabel* title_label = required(w.title_label, "title_label");
+        title_label->setFont(title_font);
+        set_widget_style_sheet(title_label, QStringLiteral("color: %1; background-color: transparent;").arg(ink.t));
+
+        const int s = _icon_btn_d();
+        const QString btn_ss = title_bar_button_qss(ink);
+        if (w.lock_btn) {
+            w.lock_btn->setFont(title_font);
+            host_.update_lock_button();
+        }
+        if (w.settings_btn)
+            style_title_button(w.settings_btn, title_font, s, create_gear_icon(title_color, s), btn_ss);
+        if (w.login_btn) {
+            w.login_btn->setFont(title_font);
+            host_._update_login_button();
+        }
+        if (w.min_btn)
+            style_title_button(w.min_btn, title_font, s, create_minimize_icon(title_color, s), btn_ss);
+        if (w.max_btn) {
+            style_title_button(w.max_btn, title_font, s, QIcon(), btn_ss);
+            host_.update_maximize_button();
+        }
+        if (w.close_btn)
+            style_title_button(w.close_btn, title_font, s, create_close_icon(title_color, s), btn_ss);
+
+        _apply_tools_styles();
+
+        const QString combo_ss = month_combo_qss(ink);
+        for (QComboBox* combo : {required(w.year_combo, "year_combo"), required(w.month_combo, "month_combo")}) {
+            combo->setFont(title_font);
+            set_widget_style_sheet(combo, combo_ss);
+        }
+        QPushButton* today = required(w.today_btn, "today_btn");
+        QPushButton* nav[] = {required(w.year_left_btn, "year_left_btn"),
+                              required(w.year_right_btn, "year_right_btn"),
+                              required(w.month_left_btn, "month_left_btn"),
+                              required(w.month_right_btn, "month_right_btn"), today};
+        today->setFont(title_font);
+        const QString nav_ss = month_nav_button_qss(ink);
+        for (QPushButton* b : nav) {
+            b->setFont(title_font);
+            set_widget_style_sheet(b, nav_ss);
+        }
+
+        QWidget* week_header = required(w.week_header_widget, "week_header_widget");
+        {
+            QColor c(json_text(cfg.get("week_bg_color")));
+            const long long a = int_value(cfg.get("week_bg_alpha"), "week_bg_alpha");
+            c.setAlpha(static_cast<int>(a));
+            set_widget_style_sheet(week_header, QStringLiteral("background-color: %1;").arg(rgba_of(c, a)));
+        }
+        const QFont week_font = role_font(cfg, QStringLiteral("week"));
+        const QColor week_color(json_text(cfg.get("week_text_color")));
+        const Json week_alpha = cfg.get("week_alpha");
+        const QString week_ink = QStringLiteral("rgba(%1, %2, %3, %4)")
+                                     .arg(week_color.red()).arg(week_color.green()).arg(week_color.blue())
+                                     .arg(QString::fromStdString(week_alpha.is_string() ? week_alpha.get<std::string>()
+                                                                                        : week_alpha.dump()));
+        for (QLabel* label : w.week_labels) {
+            label->setFont(week_font);
+            label->setFixedHeight(30);
+            set_widget_style_sheet(label, QStringLiteral("color: %1; background-color: transparent;").arg(week_ink));
+        }
+        if (w.calendar_grid)
+            set_widget_style_sheet(w.calendar_grid, QStringLiteral("background-color: transparent;"));
+
+        const QFont status_font = role_font(cfg, QStringLiteral("status"));
+        const QColor status_color(_contrast_text(win_bg, QColor(json_text(cfg.get("status_text_color")))));
+        const Json status_alpha = cfg.get("status_alpha");
+        TitleInk sink;
+        sink.r = status_color.red();
+        sink.g = status_color.green();
+        sink.b = status_color.blue();
+        sink.t = QStringLiteral("rgba(%1, %2, %3, %4)")
+                     .arg(sink.r).arg(sink.g).arg(sink.b)
+                     .arg(QString::fromStdString(status_alpha.is_string() ? status_alpha.get<std::string>()
+                                                                          : status_alpha.dump()));
+        QLabel* status_label = required(w.status_label, "status_label");
+        status_label->setFont(status_font);
+        set_widget_style_sheet(status_label, QStringLiteral("color: %1; background-color: transparent;").arg(sink.t));
+
+        int btn_h = w.countdown_start_btn ? w.countdown_start_btn->height() : 25;
+        if (btn_h <= 0)
+            btn_h = 25;
+        for (QPushButton* b : {w.notepad_btn, w.search_tool_btn, w.tools_toggle_btn, w.calc_open_btn,
+                               w.countdown_start_btn, w.schedule_mode_btn, w.schedule_settings_btn}) {
+            if (!b)
+                continue;
+            b->setFont(status_font);
+            set_widget_style_sheet(b, _status_btn_qss);
+            b->setFixedHeight(btn_h);
+        }
+        for (QLabel* label : {w.countdown_label, w.colon_label}) {
+            if (!label)
+                continue;
+            label->setFont(status_font);
+            set_widget_style_sheet(label, QStringLiteral("color: %1; background-color: transparent; font-weight: bold;")
+                                              .arg(sink.t));
+        }
+        const QString cd_ss = countdown_combo_qss(sink);
+        for (QComboBox* combo : {required(w.countdown_hour_combo, "countdown_hour_combo"),
+                                 required(w.countdown_min_combo, "countdown_min_combo")}) {
+            combo->setFont(status_font);
+            set_widget_style_sheet(combo, cd_ss);
+            QColor centre = status_color;
+            centre.setAlpha(static_cast<int>(int_value(status_alpha, "status_alpha")));
+            combo->setProperty("_center_text_color", centre);
+            combo->update();
+        }
+        if (w.countdown_remain_label) {
+            w.countdown_remain_label->setFont(status_font);
+            set_widget_style_sheet(w.countdown_remain_label,
+                                   QStringLiteral("color: %1; background-color: transparent;").arg(sink.t));
+        }
+
+        if (host_.has_defer()) {
+            if (!host_.in_startup())
+                host_._defer(0, [this] { host_.refresh_calendar(); }, QStringLiteral("cal_restyle"));
+        } else {
+            host_.refresh_calendar();
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "apply_styles: %s\n", e.what());
+    }
+}
+
+void UiSet::_apply_tools_styles()
+{
+    const ToolPageWidgets t = host_.tool_widgets();
+    const QString nav = _tools_nav_btn_style();
+    for (QPushButton* b : t.tools_tab_btns)
+        if (b)
+            set_widget_style_sheet(b, nav);
+    const QString cmd = _tools_cmd_btn_style();
+    for (QPushButton* b : t._tools_cmd_btns)
+        if (b)
+            set_widget_style_sheet(b, cmd);
+    for (QPushButton* b : {t.sidebar_toggle_btn, t.tools_left_toggle_btn, t._bt_side_collapse_btn, t._bt_side_expand_btn})
+        if (b)
+            set_widget_style_sheet(b, cmd);
+
+    const Config& cfg = host_.host_config();
+    QColor bg(json_text(cfg.get("window_bg_color")));
+    bg.setAlpha(static_cast<int>(strict_int(cfg.get("window_alpha"), "window_alpha")));
+    const QString a = _contrast_text(bg, _tools_accent_color());
+
+    if (t.search_status_label)
+        set_widget_style_sheet(t.search_status_label, tool_label_qss(a));
+    if (t.market_status)
+        set_widget_style_sheet(t.market_status, tool_label_qss(a));
+    if (t.market_page_built)
+        host_._market_apply_theme();
+    if (t.fm_status)
+        set_widget_style_sheet(t.fm_status, tool_label_qss(a));
+    if (t.search_type_combo)
+        set_widget_style_sheet(t.search_type_combo, tool_combo_qss(a));
+    if (t.preview_view)
+        set_widget_style_sheet(t.preview_view, tool_preview_qss(a));
+    if (t.file_result_table)
+        set_widget_style_sheet(t.file_result_table, tool_result_table_qss(a));
+    if (!t.fm_grid)
+        return;
+    set_widget_style_sheet(t.fm_grid, tool_grid_qss(a));
+    set_widget_style_sheet(t.fm_grid->horizontalHeader(), tool_header_qss(a));
+    set_widget_style_sheet(t.fm_grid->verticalHeader(), tool_header_qss(a));
+    try {
+        if (t.tools_stack && t.tools_stack->widget(0))
+            for (QLabel* label : t.tools_stack->widget(0)->findChildren<QLabel*>())
+                set_widget_style_sheet(label, tool_label_qss(a));
+    } catch (...) {
+        _log_exc(QStringLiteral("_apply_tools_styles.labels"));
+    }
+    for (QPushButton* b : t._fm_action_btns)
+        if (b)
+            set_widget_style_sheet(b, tool_action_btn_qss(a));
+    if (t.file_result_table) {
+        int h = t.fm_grid->horizontalHeader()->height();
+        if (h < 12)
+            h = QFontMetrics(t.fm_grid->font()).height() + 8;
+        t.file_result_table->horizontalHeader()->setFixedHeight(h);
+        t.fm_grid->horizontalHeader()->setFixedHeight(h);
+    }
+}
+
+} // namespace brindle

@@ -1,0 +1,186 @@
+// What the month grid shows, checked on the composed cell data: dates around
+// the month, lunar texts, solar terms, holiday marks, the festival line and
+// the first three tasks of a day; and the exact sheets of the grid's look.
+#include "Calendar/app/grid_render_settings.h"
+#include "Calendar/app/month_grid_composer.h"
+#include "Calendar/core/config.h"
+#include "Calendar/core/custom_festival_manager.h"
+#include "Calendar/core/holiday_manager.h"
+#include "Calendar/core/lunar_day_texts.h"
+#include "Calendar/core/task_manager.h"
+#include "support/temp_data_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace brindle {
+namespace {
+
+struct GridFixture : ::testing::Test {
+    test::TempDataDir data;
+    TaskManager tasks;
+    HolidayManager holidays;
+    CustomFestivalManager festivals;
+
+    MonthGridContents compose(int year, int month, QDate today = QDate(2000, 1, 1))
+    {
+        return MonthGridComposer(tasks, &holidays, festivals).compose(year, month, today);
+    }
+    static const DayCellContent& cell_of(const MonthGridContents& cells, const QDate& d)
+    {
+        for (const DayCellContent& c : cells)
+            if (c.date == d)
+                return c;
+        throw std::runtime_error("date not in grid");
+    }
+};
+
+TEST(MonthDatesGrid, FortyTwoDaysFromTheMondayOnOrBeforeTheFirst)
+{
+    const struct {
+        int year, month;
+        QDate first, last;
+    } cases[] = {
+        {2027, 2, QDate(2027, 2, 1), QDate(2027, 3, 14)},    // starts on a Monday
+        {2025, 6, QDate(2025, 5, 26), QDate(2025, 7, 6)},    // starts on a Sunday
+        {2025, 1, QDate(2024, 12, 30), QDate(2025, 2, 9)},
+        {2026, 12, QDate(2026, 11, 30), QDate(2027, 1, 10)},
+    };
+    for (const auto& c : cases) {
+        const MonthDateGrid g = MonthGridComposer::get_month_dates_grid(c.year, c.month);
+        EXPECT_EQ(g[0][0], c.first) << c.year << "-" << c.month;
+        EXPECT_EQ(g[5][6], c.last) << c.year << "-" << c.month;
+        for (int r = 0; r < 6; ++r)
+            for (int col = 0; col < 7; ++col) {
+                EXPECT_EQ(g[size_t(r)][size_t(col)], c.first.addDays(r * 7 + col));
+                EXPECT_EQ(g[size_t(r)][size_t(col)].dayOfWeek(), col + 1);
+            }
+    }
+}
+
+TEST_F(GridFixture, OctoberTwentyTwentyFiveShowsItsDaysMarksAndFestivals)
+{
+    const MonthGridContents cells = compose(2025, 10, QDate(2025, 10, 15));
+    const DayCellContent& first = cells[0];
+    EXPECT_EQ(first.date, QDate(2025, 9, 29));
+    EXPECT_FALSE(first.in_month);
+    EXPECT_EQ(first.day_text, "29");
+
+    const DayCellContent& national = cell_of(cells, QDate(2025, 10, 1));
+    EXPECT_TRUE(national.in_month);
+    EXPECT_EQ(national.day_text, "1");
+    EXPECT_EQ(national.holiday_type, "休");
+    EXPECT_EQ(national.festival_text, "国庆节");
+
+    const DayCellContent& midautumn = cell_of(cells, QDate(2025, 10, 6));
+    EXPECT_EQ(midautumn.lunar_text, "十五");
+    EXPECT_EQ(midautumn.festival_text, "中秋节");
+
+    EXPECT_EQ(cell_of(cells, QDate(2025, 10, 8)).festival_text, "寒露");        // solar term
+    EXPECT_EQ(cell_of(cells, QDate(2025, 10, 11)).holiday_type, "班");          // make-up workday
+    EXPECT_EQ(cell_of(cells, QDate(2025, 10, 21)).lunar_text, "九月");          // month name on day 1
+    EXPECT_EQ(cell_of(cells, QDate(2025, 10, 29)).festival_text, "重阳节");
+    EXPECT_EQ(cell_of(cells, QDate(2025, 10, 31)).festival_text, "万圣节");
+    EXPECT_TRUE(cell_of(cells, QDate(2025, 10, 15)).is_today);
+    EXPECT_FALSE(cell_of(cells, QDate(2025, 10, 16)).is_today);
+    EXPECT_TRUE(cell_of(cells, QDate(2025, 10, 16)).holiday_type.isEmpty());
+    EXPECT_FALSE(cell_of(cells, QDate(2025, 11, 9)).in_month);
+}
+
+TEST_F(GridFixture, LeapLunarMonthStartsWithTheNameOfTheMonthItRepeats)
+{
+    const MonthGridContents cells = compose(2025, 7);
+    EXPECT_EQ(cell_of(cells, QDate(2025, 7, 25)).lunar_text, "六月");  // first day of the leap sixth month
+    EXPECT_EQ(cell_of(cells, QDate(2025, 7, 26)).lunar_text, "初二");
+}
+
+TEST_F(GridFixture, FestivalLineCombinesTermBuiltInLunarAndCustomNames)
+{
+    // A solar term beats the Gregorian table, custom names follow one blank.
+    festivals.add_festival("家庭日", "solar", 12, 22);
+    festivals.add_festival("纪念日", "solar", 12, 22);
+    festivals.add_festival("自定", "solar", 12, 3);
+    const MonthGridContents cells = compose(2026, 12);
+    EXPECT_EQ(cell_of(cells, QDate(2026, 12, 22)).festival_text, "冬至 家庭日 纪念日");
+    EXPECT_EQ(cell_of(cells, QDate(2026, 12, 3)).festival_text, "自定");
+    EXPECT_EQ(cell_of(cells, QDate(2026, 12, 24)).festival_text, "平安夜");
+    EXPECT_EQ(cell_of(cells, QDate(2026, 12, 7)).festival_text, "大雪");
+    EXPECT_TRUE(cell_of(cells, QDate(2026, 12, 9)).festival_text.isEmpty());
+    EXPECT_EQ(cell_of(cells, QDate(2026, 12, 9)).lunar_text, "十一月");
+    // Custom festivals come only for the shown year: 3 January 2027 stays plain.
+    festivals.add_festival("新年聚会", "solar", 1, 3);
+    EXPECT_TRUE(cell_of(compose(2026, 12), QDate(2027, 1, 3)).festival_text.isEmpty());
+    EXPECT_EQ(cell_of(compose(2027, 1), QDate(2027, 1, 3)).festival_text, "新年聚会");
+}
+
+TEST_F(GridFixture, AtMostThreeTasksInStoredOrderWithEightCharacters)
+{
+    tasks.add_task("第一件事情需要很多字来描述", "2026-12-10");
+    tasks.add_task("二", "2026-12-10");
+    tasks.add_task("𠀀𠀁𠀂𠀃𠀄𠀅𠀆𠀇𠀈", "2026-12-10");  // characters outside the BMP count once
+    tasks.add_task("第四件", "2026-12-10");
+    tasks.add_task("每周四", "2026-12-03", "repeat", "weekly", 3, "2026-12-31");
+    const MonthGridContents cells = compose(2026, 12);
+    EXPECT_EQ(cell_of(cells, QDate(2026, 12, 10)).task_lines,
+              QStringList({"1.第一件事情需要很", "2.二", "3.𠀀𠀁𠀂𠀃𠀄𠀅𠀆𠀇"}));
+    EXPECT_EQ(cell_of(cells, QDate(2026, 12, 17)).task_lines, QStringList({"1.每周四"}));
+    EXPECT_TRUE(cell_of(cells, QDate(2026, 12, 18)).task_lines.isEmpty());
+}
+
+TEST_F(GridFixture, TimetableViewShowsCoursesInsteadOfFestivalAndTasks)
+{
+    tasks.add_task("会议", "2026-12-25");
+    const auto courses = [](int weekday) { return weekday == 4 ? QStringLiteral("数学 08:00-09:00") : QString(); };
+    const MonthGridContents cells =
+        MonthGridComposer(tasks, &holidays, festivals).compose(2026, 12, QDate(2026, 12, 1), courses);
+    const DayCellContent& friday = cell_of(cells, QDate(2026, 12, 25));
+    EXPECT_TRUE(friday.timetable);
+    EXPECT_EQ(friday.course_text, "数学 08:00-09:00");
+    EXPECT_TRUE(friday.festival_text.isEmpty());
+    EXPECT_TRUE(friday.task_lines.isEmpty());
+    EXPECT_TRUE(cell_of(cells, QDate(2026, 12, 24)).course_text.isEmpty());
+}
+
+TEST_F(GridFixture, WithoutTheLunarConverterNoLunarTextOrLunarFestival)
+{
+    set_has_zh_date(false);
+    const MonthGridContents cells = compose(2025, 10);
+    set_has_zh_date(true);
+    EXPECT_TRUE(cell_of(cells, QDate(2025, 10, 6)).lunar_text.isEmpty());
+    EXPECT_TRUE(cell_of(cells, QDate(2025, 10, 6)).festival_text.isEmpty());
+    EXPECT_EQ(cell_of(cells, QDate(2025, 10, 1)).festival_text, "国庆节");
+}
+
+TEST_F(GridFixture, GridLookFollowsTheSettings)
+{
+    Config cfg;
+    GridRenderSettings s = GridRenderSettings::from_config(cfg);
+    EXPECT_EQ(s.border_text, "border: 1px solid #cccccc; border-radius: 10px;");
+    EXPECT_EQ(s.hover_color, "rgba(255, 235, 59, 120)");
+    EXPECT_EQ(s.cell_sheet(false),
+              "QFrame { background-color: rgba(255, 255, 255, 255); border: 1px solid #cccccc; border-radius: 10px; } "
+              "QFrame:hover { background-color: rgba(255, 235, 59, 120); border: 1px solid #cccccc; }");
+    EXPECT_EQ(s.cell_sheet(true),
+              "QFrame { background-color: rgba(255, 235, 59, 255); border: 1px solid #cccccc; border-radius: 10px; } "
+              "QFrame:hover { background-color: rgba(255, 235, 59, 120); }");
+
+    cfg.data["grid_width"] = 0;
+    cfg.data["today_bg_alpha"] = 50;
+    cfg.data["festival_font_weight"] = "bold";
+    cfg.data["mark_size"] = nullptr;
+    cfg.data["mark_font_family"] = "";
+    cfg.data["mark_workday_bg_color"] = "";
+    s = GridRenderSettings::from_config(cfg);
+    EXPECT_EQ(s.border_text, "border: none; border-radius: 10px;");
+    EXPECT_EQ(s.hover_color, "rgba(255, 235, 59, 70)");
+    EXPECT_TRUE(s.cell_sheet(false).contains("QFrame:hover { background-color: rgba(255, 235, 59, 70); "
+                                             "border: 1px solid #cccccc; }"));
+    EXPECT_EQ(s.festival.font.weight(), QFont::Bold);
+    EXPECT_EQ(s.task.font.weight(), QFont::Normal);
+    EXPECT_EQ(s.mark_size, 24);
+    EXPECT_EQ(s.mark_font_family, "Microsoft YaHei");
+    EXPECT_TRUE(s.mark_sheet("班").startsWith("background-color: rgba(76, 175, 80, 255); color: #ffffff;"));
+    EXPECT_TRUE(s.mark_sheet("休").startsWith("background-color: rgba(255, 0, 0, 255);"));
+}
+
+} // namespace
+} // namespace brindle

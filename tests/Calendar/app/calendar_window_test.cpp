@@ -1,0 +1,368 @@
+// The calendar face of the main window driven by events: month navigation,
+// a press on a day opening the task dialog, the new task in the grid and the
+// today panel (also after a restart), rows acting by record id, the window
+// lock and the start-up holiday refresh.
+#include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/app/calendar_cell.h"
+#include "Calendar/app/defer_queue.h"
+#include "Calendar/app/holiday_refresh_state.h"
+#include "Calendar/app/task_dialog.h"
+#include "Calendar/app/window_lock_ops.h"
+#include "Calendar/core/config.h"
+#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/holiday_manager.h"
+#include "Calendar/core/task_manager.h"
+#include "support/temp_data_dir.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace brindle {
+namespace {
+
+AppFeatures window_features()
+{
+    AppFeatures f = AppFeatures::null_features();
+    f.grid.reset();
+    f.holidays.reset();
+    return f;
+}
+
+// Texts of the labels a cell's layout holds now.
+QStringList cell_texts(BrindleCalendarApp& w, int row, int col)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList texts;
+    QVBoxLayout* layout = w.cell_layouts[row][col];
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget* item = layout->itemAt(i)->widget()) {
+            if (auto* l = qobject_cast<QLabel*>(item))
+                texts << l->text();
+            for (QLabel* l : item->findChildren<QLabel*>())
+                texts << l->text();
+        }
+    return texts;
+}
+
+void run_due(BrindleCalendarApp& w)
+{
+    for (int i = 0; i < 5; ++i)
+        w.defer_queue().fire();
+}
+
+struct RecordingLockOps : WindowLockOps {
+    QStringList calls;
+    bool minimized = false;
+    unsigned long long handle() override { return 42; }
+    bool ensure_locked_form() override { calls << "form"; return false; }
+    bool detach_from_parent() override { calls << "parent"; return false; }
+    bool is_minimized() override { return minimized; }
+    void show_no_activate() override { calls << "show_no_activate"; }
+    bool minimize() override { calls << "minimize"; return true; }
+    void enable_input() override { calls << "enable"; }
+};
+
+struct CalendarWindow : ::testing::Test {
+    test::TempDataDir data;
+    void TearDown() override { set_dialog_answer_hook({}); }
+};
+
+TEST_F(CalendarWindow, NavigationKeepsSelectorsFieldsAndGridInStep)
+{
+    BrindleCalendarApp w(window_features());
+    w.year_combo->setCurrentText("2026年");
+    w.month_combo->setCurrentIndex(11);
+    EXPECT_EQ(w.current_year, 2026);
+    EXPECT_EQ(w.current_month, 12);
+    EXPECT_EQ(cell_texts(w, 0, 0).mid(0, 2), QStringList({"30", "廿二"}));
+    EXPECT_TRUE(cell_texts(w, 3, 3).contains("平安夜"));  // 24 December
+
+    QTest::mouseClick(w.month_right_btn, Qt::LeftButton);  // wraps into January 2027
+    EXPECT_EQ(w.year_combo->currentText(), "2027年");
+    EXPECT_EQ(w.month_combo->currentText(), "1月");
+    EXPECT_EQ(w.current_year, 2027);
+    EXPECT_EQ(w.current_month, 1);
+    QTest::mouseClick(w.month_left_btn, Qt::LeftButton);
+    EXPECT_EQ(std::make_pair(w.current_year, w.current_month), std::make_pair(2026, 12));
+    QTest::mouseClick(w.year_left_btn, Qt::LeftButton);
+    EXPECT_EQ(std::make_pair(w.current_year, w.current_month), std::make_pair(2025, 12));
+
+    // The ends of the year list: the year stays, the month wraps as written.
+    w.year_combo->setCurrentText("1950年");
+    w.month_combo->setCurrentIndex(0);
+    QTest::mouseClick(w.year_left_btn, Qt::LeftButton);
+    EXPECT_EQ(w.current_year, 1950);
+    QTest::mouseClick(w.month_left_btn, Qt::LeftButton);
+    EXPECT_EQ(std::make_pair(w.current_year, w.current_month), std::make_pair(1950, 12));
+    w.year_combo->setCurrentText("2050年");
+    QTest::mouseClick(w.month_right_btn, Qt::LeftButton);
+    EXPECT_EQ(std::make_pair(w.current_year, w.current_month), std::make_pair(2050, 1));
+    QTest::mouseClick(w.year_right_btn, Qt::LeftButton);
+    EXPECT_EQ(w.current_year, 2050);
+
+    QTest::mouseClick(w.today_btn, Qt::LeftButton);
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(std::make_pair(w.current_year, w.current_month), std::make_pair(today.year(), today.month()));
+    EXPECT_EQ(w.year_combo->currentText(), QStringLiteral("%1年").arg(today.year()));
+    EXPECT_EQ(w.month_combo->currentIndex(), today.month() - 1);
+    EXPECT_TRUE(w.defer_queue().contains("marks_ym"));
+}
+
+TEST_F(CalendarWindow, HolidayMarksSitInTheTopRightCornerOfTheirCell)
+{
+    BrindleCalendarApp w(window_features());
+    w.resize(1100, 800);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.year_combo->setCurrentText("2025年");
+    w.month_combo->setCurrentIndex(9);  // October 2025 begins on a Wednesday
+    CalendarCell* national = w.calendar_cells[0][2];
+    CalendarCell* workday = w.calendar_cells[1][5];  // 11 October
+    ASSERT_TRUE(national->has_mark());
+    EXPECT_EQ(national->holiday_mark()->text(), "休");
+    EXPECT_EQ(workday->holiday_mark()->text(), "班");
+    EXPECT_FALSE(w.calendar_cells[2][3]->has_mark());
+    national->resize(200, 120);
+    EXPECT_EQ(national->holiday_mark()->geometry().topRight(), QPoint(200 - 5 - 1, 5));
+}
+
+TEST_F(CalendarWindow, PressOnADayOpensTheTaskDialogAndTheTaskAppearsEverywhere)
+{
+    const QDate today = QDate::currentDate();
+    {
+        BrindleCalendarApp w(window_features());
+        int dialogs = 0;
+        set_dialog_answer_hook([&](QDialog& d) {
+            ++dialogs;
+            auto* dlg = qobject_cast<TaskDialog*>(&d);
+            ASSERT_NE(dlg, nullptr);
+            EXPECT_EQ(dlg->windowTitle(), "新增任务");
+            EXPECT_EQ(dlg->once_date->date(), today);
+            dlg->name_edit->setText("  买菜  ");
+            dlg->accept();
+        });
+        // The cell of today in the shown (current) month.
+        int row = -1, col = -1;
+        const QDate first = QDate(today.year(), today.month(), 1);
+        const int index = int(first.addDays(-(first.dayOfWeek() - 1)).daysTo(today));
+        row = index / 7;
+        col = index % 7;
+        QTest::mousePress(w.calendar_cells[row][col], Qt::RightButton);
+        QTest::mousePress(w.calendar_cells[row][col], Qt::LeftButton);  // a second press: still one dialog
+        EXPECT_EQ(dialogs, 0);  // built one event-loop turn later
+        EXPECT_TRUE(w._task_dlg_open);
+        run_due(w);
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_FALSE(w._task_dlg_open);
+
+        ASSERT_EQ(w.task_manager->tasks().size(), 1u);
+        EXPECT_EQ(w.task_manager->tasks()[0]["name"], "买菜");
+        EXPECT_EQ(w.task_manager->tasks()[0]["date"], today.toString("yyyy-MM-dd").toStdString());
+        EXPECT_TRUE(cell_texts(w, row, col).contains("1.买菜"));
+        ASSERT_EQ(w.task_list->rowCount(), 1);
+        EXPECT_TRUE(w.task_list->item(0, 0)->text().startsWith("✅"));
+        EXPECT_TRUE(w.task_list->item(0, 0)->text().endsWith(" 买菜"));
+    }
+    BrindleCalendarApp again(window_features());
+    ASSERT_EQ(again.task_list->rowCount(), 1);
+    EXPECT_TRUE(again.task_list->item(0, 0)->text().endsWith(" 买菜"));
+}
+
+TEST_F(CalendarWindow, EmptyNameSavesNothingAndCancelWritesNothing)
+{
+    BrindleCalendarApp w(window_features());
+    set_dialog_answer_hook([](QDialog& d) {
+        if (auto* dlg = qobject_cast<TaskDialog*>(&d)) {
+            dlg->name_edit->setText("   ");
+            dlg->accept();
+        } else {
+            d.accept();  // the warning box
+        }
+    });
+    w.add_task_dialog(QStringLiteral("2026-01-05"));
+    run_due(w);
+    set_dialog_answer_hook([](QDialog& d) { d.reject(); });
+    int done = 0;
+    w.add_task_dialog(std::nullopt, nullptr, [&] { ++done; });
+    run_due(w);
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(w.task_manager->tasks().empty());
+}
+
+TEST_F(CalendarWindow, TodayRowsActOnTheRecordTheyShow)
+{
+    BrindleCalendarApp w(window_features());
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    w.task_manager->add_task("甲", today);
+    w.task_manager->add_task("乙", today);
+    w.refresh_tasks_and_reminders();
+    ASSERT_EQ(w.task_list->rowCount(), 2);
+    // The list changes behind the panel's back: "甲" goes, so by position
+    // row 1 would now be nothing and row 0 would be "乙".
+    w.task_manager->delete_task(1);
+    w.task_list->setCurrentCell(1, 0);
+    set_dialog_answer_hook([](QDialog& d) {
+        static_cast<QMessageBox&>(d).button(QMessageBox::Yes)->click();
+    });
+    w.delete_selected_task();
+    EXPECT_TRUE(w.task_manager->tasks().empty());  // "乙" (the row shown) is gone
+
+    w.task_manager->add_task("丙", today);
+    w.refresh_tasks_and_reminders();
+    w.task_list->setCurrentCell(0, 0);
+    set_dialog_answer_hook([](QDialog& d) { static_cast<QMessageBox&>(d).button(QMessageBox::No)->click(); });
+    w.delete_selected_task();
+    EXPECT_EQ(w.task_manager->tasks().size(), 1u);
+}
+
+TEST_F(CalendarWindow, LockHoldsTheWindowAndIsAppliedFromACleanTurn)
+{
+    BrindleCalendarApp w(window_features());
+    auto ops = std::make_unique<RecordingLockOps>();
+    RecordingLockOps* rec = ops.get();
+    w.set_window_lock_ops(std::move(ops));
+    w.setGeometry(100, 100, 1000, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(w.lock_btn->toolTip(), "锁定窗口位置 (Ctrl+L)");
+
+    QTest::mouseClick(w.lock_btn, Qt::LeftButton);
+    EXPECT_TRUE(w.config->get("window_locked").get<bool>());
+    EXPECT_EQ(w.status_label->text(), "窗口已锁定 (Ctrl+L 解锁)");
+    EXPECT_EQ(w.lock_btn->toolTip(), "解锁窗口位置");
+    EXPECT_TRUE(rec->calls.isEmpty());  // the native change waits for a clean turn
+    run_due(w);
+    EXPECT_EQ(rec->calls, QStringList({"form", "parent"}));
+    EXPECT_EQ(w._pinned_rect, w.frameGeometry());
+
+    // A drag on the title bar no longer moves the window.
+    const QPoint before = w.pos();
+    const QPoint grip = w.title_bar->mapTo(&w, QPoint(w.title_bar->width() / 2, 20));
+    QTest::mousePress(&w, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(&w, grip + QPoint(80, 60));
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, grip + QPoint(80, 60));
+    EXPECT_EQ(w.pos(), before);
+    EXPECT_FALSE(w.drag_pos.has_value());
+
+    // Minimise while locked goes through the native minimise.
+    w._on_minimize_clicked();
+    EXPECT_TRUE(rec->calls.contains("minimize"));
+    EXPECT_TRUE(w._user_minimized);
+    EXPECT_GT(w._lock_minimize_at, 0.0);
+
+    // Two quick toggles: one change, with the final value.
+    rec->calls.clear();
+    w.toggle_window_lock();
+    w.toggle_window_lock();
+    run_due(w);
+    EXPECT_EQ(rec->calls, QStringList({"form", "parent"}));
+    EXPECT_TRUE(w.config->get("window_locked").get<bool>());
+}
+
+TEST_F(CalendarWindow, LockChangeWaitsForAModalDialogAndSelfHealLeavesItOpen)
+{
+    BrindleCalendarApp w(window_features());
+    auto ops = std::make_unique<RecordingLockOps>();
+    RecordingLockOps* rec = ops.get();
+    w.set_window_lock_ops(std::move(ops));
+    auto* dialog = new QDialog(&w);
+    dialog->setModal(true);
+    dialog->show();
+    ASSERT_EQ(QApplication::activeModalWidget(), dialog);
+
+    w.config->set("window_locked", true);
+    EXPECT_TRUE(w._pin_desktop_lock(true));
+    EXPECT_EQ(w._pin_wait_modal, 1);
+    EXPECT_TRUE(rec->calls.isEmpty());
+    EXPECT_TRUE(w.defer_queue().contains("desk_pin"));
+
+    w._pin_wait_modal = 30;  // the bound: applied although the dialog is open
+    w.config->set("window_locked", false);
+    EXPECT_TRUE(w._pin_desktop_lock(false));
+    EXPECT_EQ(w._pin_wait_modal, 0);
+    EXPECT_TRUE(w.defer_queue().contains("lock_selfheal"));
+    w._lock_input_selfheal();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(rec->calls.contains("enable"));
+    delete dialog;
+}
+
+TEST_F(CalendarWindow, StoredLockIsReappliedAtStartUp)
+{
+    {
+        Config cfg;
+        cfg.set("window_locked", true);
+    }
+    BrindleCalendarApp w(window_features());
+    auto ops = std::make_unique<RecordingLockOps>();
+    RecordingLockOps* rec = ops.get();
+    w.set_window_lock_ops(std::move(ops));
+    EXPECT_EQ(w.lock_btn->toolTip(), "解锁窗口位置");
+    QTest::qWait(650);
+    EXPECT_EQ(w.status_label->text(), "窗口已锁定 (Ctrl+L 解锁)");
+    run_due(w);
+    EXPECT_EQ(rec->calls, QStringList({"form", "parent"}));
+}
+
+class OneMarkSources : public HolidaySources {
+public:
+    explicit OneMarkSources(QString date) : date_(std::move(date)) {}
+    void set_data_dir(const QString&) override {}
+    HolidaySettings load_settings() override { return {}; }
+    HolidayYearFetch fetch_year(int year, const QString&, const MarketHttpGet&) override
+    {
+        HolidayYearFetch f;
+        if (date_.startsWith(QString::number(year)))
+            f.marks[date_.toStdString()] = "休";
+        f.source = "test";
+        return f;
+    }
+    QString source_label(const QString& key) override { return key; }
+    HolidaySettings mark_updated(const HolidaySettings& cfg, const QString&, bool, const QString&,
+                                 const std::optional<QDateTime>&) override
+    {
+        return cfg;
+    }
+    void save_settings(const HolidaySettings&) override {}
+
+private:
+    QString date_;
+};
+
+TEST_F(CalendarWindow, BackgroundHolidayRefreshRedrawsTheGridOnce)
+{
+    BrindleCalendarApp w(window_features());
+    const QDate today = QDate::currentDate();
+    const QDate marked(today.year(), today.month(), 9);
+    w.holiday_manager = std::make_unique<HolidayManager>(
+        HolidayManager::RefreshCallback{}, std::make_shared<OneMarkSources>(marked.toString("yyyy-MM-dd")),
+        [](const QString&, double, MonotonicDeadline, int, const QString&) -> QString { return {}; });
+    const QDate first(today.year(), today.month(), 1);
+    const int index = int(first.addDays(-(first.dayOfWeek() - 1)).daysTo(marked));
+    CalendarCell* cell = w.calendar_cells[index / 7][index % 7];
+    const bool marked_before = cell->has_mark();
+
+    w._start_holiday_online_refresh();
+    w._start_holiday_online_refresh();  // one run at a time
+    EXPECT_EQ(w._holiday_run_no, 1);
+    for (int i = 0; i < 50 && !(w._holiday_refresh && w._holiday_refresh->done && cell->has_mark()); ++i)
+        QTest::qWait(100);
+    EXPECT_TRUE(cell->has_mark());
+    if (!marked_before)
+        EXPECT_EQ(cell->holiday_mark()->text(), "休");
+    EXPECT_FALSE(w.defer_queue().contains("holiday_poll"));
+}
+
+} // namespace
+} // namespace brindle

@@ -1,0 +1,297 @@
+// The holiday update settings dialog: the stored choice, the state lines and
+// the hand-started update, which runs on its own thread through the real
+// holiday manager and sources with a scripted transport.
+#include <gtest/gtest.h>
+
+#include "Calendar/core/live_threads.h"
+#include "Calendar/festivals/festival_dialogs.h"
+#include "Calendar/festivals/holiday_manual_update.h"
+#include "Calendar/festivals/holiday_settings_dialog.h"
+#include "festival_test_host.h"
+#include "holiday_sources/holiday_settings_file.h"
+#include "holiday_sources/online_holiday_sources.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <condition_variable>
+
+namespace brindle {
+namespace {
+
+using test::DialogScript;
+using test::FakeFestivalHost;
+namespace hs = holiday_sources;
+
+// A transport that holds every request until opened, and notes the thread
+// each request ran on. Years answer with a day off on 31 December.
+struct GatedTransport {
+    std::mutex lock;
+    std::condition_variable cv;
+    bool open = false;
+    bool fail = false;
+    std::vector<QString> urls;
+    std::vector<QString> threads;
+    std::vector<bool> on_gui_thread;
+    QThread* gui = QThread::currentThread();
+
+    MarketHttpGet getter()
+    {
+        return [this](const QString& url, double, MonotonicDeadline, int, const QString&) -> QString {
+            std::unique_lock<std::mutex> guard(lock);
+            urls.push_back(url);
+            threads.push_back(QThread::currentThread()->objectName());
+            on_gui_thread.push_back(QThread::currentThread() == gui);
+            cv.wait(guard, [this] { return open; });
+            if (fail)
+                throw std::runtime_error("connection refused");
+            return QStringLiteral(R"({"holiday": {"12-31": {"holiday": true}}})");
+        };
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        open = true;
+        cv.notify_all();
+    }
+    size_t requests()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return urls.size();
+    }
+};
+
+HolidaySettingsDialog* settings_dialog(QDialog& d)
+{
+    auto* s = dynamic_cast<HolidaySettingsDialog*>(&d);
+    EXPECT_NE(s, nullptr);
+    return s;
+}
+
+class HolidaySettingsDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        hs::set_data_dir(QString());
+        host.holidays = std::make_shared<HolidayManager>(HolidayManager::RefreshCallback(),
+                                                         std::make_shared<OnlineHolidaySources>(), net.getter());
+    }
+    void TearDown() override
+    {
+        net.release();
+        _wait_all_live_threads(5000, 10000);
+        QCoreApplication::sendPostedEvents();
+        hs::set_data_dir(QString());
+    }
+
+    // Opens the dialog through its entry and runs `inside` while it is open.
+    void with_dialog(std::function<void(HolidaySettingsDialog&)> inside)
+    {
+        script.then([inside](QDialog& d) {
+            if (auto* s = settings_dialog(d))
+                inside(*s);
+            d.accept();
+        });
+        dialogs.open_holiday_settings(nullptr);
+        host.run_deferred();
+        EXPECT_FALSE(dialogs.holiday_settings_open());
+    }
+
+    static bool wait_for_progress(HolidaySettingsDialog& s, const QString& prefix)
+    {
+        return QTest::qWaitFor([&] { return s.progress->text().startsWith(prefix); }, 20000);
+    }
+
+    FakeFestivalHost host;
+    GatedTransport net;
+    FestivalDialogs dialogs{host};
+    DialogScript script;
+};
+
+TEST_F(HolidaySettingsDialogTest, AFreshRecordIsShownWithItsDefaults)
+{
+    with_dialog([this](HolidaySettingsDialog& s) {
+        EXPECT_EQ(s.windowTitle(), "法定假日更新设置");
+        EXPECT_EQ(s.size(), QSize(620, 460));
+        EXPECT_EQ(s.parentWidget(), &host.window);
+        EXPECT_EQ(s.auto_combo->count(), 4);
+        EXPECT_EQ(s.auto_combo->currentData().toString(), "monthly");
+        EXPECT_EQ(s.src_combo->count(), 6);
+        EXPECT_EQ(s.src_combo->currentData().toString(), "auto");
+        EXPECT_EQ(s.state->text(), "上次更新：从未更新\n数据源：—\n结果：尚未更新\n自动节奏：每月首次启动程序更新（默认，推荐）");
+        EXPECT_TRUE(s.note->text().startsWith("数据源说明："));
+        EXPECT_TRUE(s.progress->text().isEmpty());
+    });
+}
+
+TEST_F(HolidaySettingsDialogTest, SaveStoresOnlyTheTwoChoices)
+{
+    ASSERT_TRUE(hs::update_settings([](hs::SettingsRecord& r) {
+        r["auto"] = "off";
+        r["last_update"] = "2026-01-02 03:04:05";
+        r["last_result"] = 17;
+    }));
+    QString title;
+    with_dialog([&](HolidaySettingsDialog& s) {
+        EXPECT_EQ(s.auto_combo->currentData().toString(), "off");
+        EXPECT_TRUE(s.state->text().contains("结果：17"));
+        s.auto_combo->setCurrentIndex(s.auto_combo->findData("weekly"));
+        s.src_combo->setCurrentIndex(s.src_combo->findData("nager"));
+        script.then([&](QDialog& d) {
+            title = d.windowTitle();
+            EXPECT_EQ(dynamic_cast<QMessageBox&>(d).text(), "法定假日更新设置已保存并立即生效。");
+            d.accept();
+        });
+        s.save_btn->click();
+        EXPECT_TRUE(s.state->text().endsWith("自动节奏：每周首次启动程序更新"));
+    });
+    EXPECT_EQ(title, "已保存");
+    const hs::SettingsRecord cfg = hs::load_settings();
+    EXPECT_EQ(cfg["auto"], "weekly");
+    EXPECT_EQ(cfg["source"], "nager");
+    EXPECT_EQ(cfg["last_update"], "2026-01-02 03:04:05");
+    EXPECT_EQ(cfg["last_result"], 17);
+}
+
+TEST_F(HolidaySettingsDialogTest, AFailedSaveIsNotReportedAsSaved)
+{
+    test::write_bytes(host.data.file("blocker"), "x");
+    hs::set_data_dir(host.data.file("blocker/sub"));
+    QString title;
+    with_dialog([&](HolidaySettingsDialog& s) {
+        script.then([&](QDialog& d) {
+            title = d.windowTitle();
+            d.accept();
+        });
+        s.save_btn->click();
+        // Nor does a hand-started update run with a choice that was not stored.
+        s.manual_btn->click();
+        EXPECT_TRUE(s.manual_btn->isEnabled());
+        EXPECT_TRUE(s.progress->text().startsWith("更新失败："));
+    });
+    EXPECT_EQ(title, "保存失败");
+    EXPECT_EQ(net.requests(), 0u);
+}
+
+TEST_F(HolidaySettingsDialogTest, AHandStartedUpdateRunsOffTheGuiThreadOnceAtATime)
+{
+    with_dialog([&](HolidaySettingsDialog& s) {
+        s.src_combo->setCurrentIndex(s.src_combo->findData("tencent"));
+        s.manual_btn->click();
+        // The choice on screen is stored before anything is fetched.
+        EXPECT_EQ(hs::load_settings()["source"], "tencent");
+        EXPECT_FALSE(s.manual_btn->isEnabled());
+        EXPECT_EQ(s.progress->text(), "正在联网更新法定假日（当年 + 次年）…");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return net.requests() == 1; }, 20000));
+        // The window keeps handling events while the request hangs, and a
+        // second start is refused.
+        s.manual_btn->setEnabled(true);
+        s.manual_btn->click();
+        EXPECT_EQ(dialogs.manual_update().current_run(), 1);
+        net.release();
+        ASSERT_TRUE(wait_for_progress(s, "更新完成"));
+        EXPECT_EQ(s.progress->text(), "更新完成（数据有变化，已刷新日历）");
+        EXPECT_TRUE(s.manual_btn->isEnabled());
+        EXPECT_TRUE(s.state->text().contains("数据源：腾讯/Timor · 节假日 API（免 key）"));
+        EXPECT_TRUE(s.state->text().contains("结果：更新成功"));
+    });
+    EXPECT_EQ(host.redraws, 1);
+    const int year = QDate::currentDate().year();
+    EXPECT_EQ(host.holidays->get_holiday_type(QStringLiteral("%1-12-31").arg(year + 1)), QString("休"));
+    ASSERT_EQ(net.urls.size(), 2u);
+    for (size_t i = 0; i < net.urls.size(); ++i) {
+        EXPECT_FALSE(net.on_gui_thread[i]);
+        EXPECT_EQ(net.threads[i], "holiday-manual");
+    }
+}
+
+TEST_F(HolidaySettingsDialogTest, NoSourceAnsweringEndsWithoutARedraw)
+{
+    net.fail = true;
+    net.release();
+    with_dialog([&](HolidaySettingsDialog& s) {
+        s.manual_btn->click();
+        ASSERT_TRUE(wait_for_progress(s, "更新完成"));
+        EXPECT_EQ(s.progress->text(), "更新完成（数据无变化）");
+        EXPECT_TRUE(s.state->text().contains("结果：所选数据源暂不可用，已保留本地缓存与内置数据"));
+    });
+    EXPECT_EQ(host.redraws, 0);
+}
+
+TEST_F(HolidaySettingsDialogTest, AFailingRefreshIsReported)
+{
+    host.holidays.reset();
+    with_dialog([&](HolidaySettingsDialog& s) {
+        s.manual_btn->click();
+        ASSERT_TRUE(wait_for_progress(s, "更新失败"));
+        EXPECT_EQ(s.progress->text(), "更新失败：节假日管理器不可用（已保留本地缓存）");
+        EXPECT_TRUE(s.manual_btn->isEnabled());
+    });
+}
+
+TEST_F(HolidaySettingsDialogTest, ARunOutlivesItsWindowAndTheNextWindowWaitsForIt)
+{
+    with_dialog([&](HolidaySettingsDialog& s) { s.manual_btn->click(); });  // closed at once
+    ASSERT_TRUE(dialogs.manual_update().running());
+    with_dialog([&](HolidaySettingsDialog& s) {
+        EXPECT_FALSE(s.manual_btn->isEnabled());
+        EXPECT_EQ(s.progress->text(), "正在联网更新法定假日（当年 + 次年）…");
+        net.release();
+        ASSERT_TRUE(wait_for_progress(s, "更新完成"));
+        EXPECT_TRUE(s.manual_btn->isEnabled());
+    });
+    EXPECT_EQ(dialogs.manual_update().current_run(), 1);
+    EXPECT_EQ(host.redraws, 1);
+}
+
+TEST_F(HolidaySettingsDialogTest, EntryOpensOneWindowAndFallsBackToTheMainWindow)
+{
+    dialogs.open_holiday_settings(nullptr);
+    dialogs.open_holiday_settings(nullptr);
+    EXPECT_EQ(host.pending.size(), 1u);
+    script.then([&](QDialog& d) {
+        EXPECT_EQ(d.parentWidget(), &host.window);
+        d.accept();
+    });
+    host.run_deferred();
+    EXPECT_EQ(script.opened, 1);
+
+    // The asking window is gone by the time the build runs.
+    auto* asker = new QWidget();
+    dialogs.open_holiday_settings(asker);
+    delete asker;
+    script.then([&](QDialog& d) {
+        EXPECT_EQ(d.parentWidget(), &host.window);
+        d.accept();
+    });
+    host.run_deferred();
+
+    // The queue refuses (the window is closing): built at once.
+    host.refuse_defer = true;
+    script.then([](QDialog& d) { d.accept(); });
+    dialogs.open_holiday_settings(nullptr);
+    EXPECT_EQ(script.opened, 3);
+    EXPECT_FALSE(dialogs.holiday_settings_open());
+}
+
+TEST(HolidayManualUpdate, AnErrorWithoutTextReadsUnknown)
+{
+    HolidayManualUpdate update;
+    QSignalSpy spy(&update, &HolidayManualUpdate::finished);
+    const int run = update.start([]() -> bool { throw 42; });
+    EXPECT_EQ(run, 1);
+    EXPECT_EQ(update.start([] { return true; }), 0);  // still running
+    ASSERT_TRUE(spy.wait(20000));
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 1);
+    EXPECT_FALSE(spy.at(0).at(1).toBool());
+    EXPECT_EQ(spy.at(0).at(3).toString(), "未知错误");
+    EXPECT_FALSE(update.running());
+    _wait_all_live_threads(5000, 10000);
+}
+
+} // namespace
+} // namespace brindle

@@ -1,0 +1,249 @@
+#include "Calendar/hotkeys/shortcut_settings_dialog.h"
+
+#include "Calendar/core/dialog_exec.h"
+#include "Calendar/hotkeys/global_hotkeys.h"
+#include "Calendar/hotkeys/shortcut_bindings.h"
+#include "Calendar/hotkeys/shortcut_settings_opener.h"
+#include "Calendar/hotkeys/shortcut_table.h"
+#include "fake_hotkey_host.h"
+#include "platform/fake_hotkey_backend.h"
+#include "platform/fake_raw_key_feed.h"
+#include "platform/window_foreground.h"
+
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace brindle {
+namespace {
+
+QString shown(const ShortcutSettingsDialog& dialog, const char* key)
+{
+    return dialog.editor(key)->keySequence().toString(QKeySequence::PortableText);
+}
+
+void set_key(ShortcutSettingsDialog& dialog, const char* key, const QString& text)
+{
+    dialog.editor(key)->setKeySequence(QKeySequence(text, QKeySequence::PortableText));
+}
+
+// Answers message boxes by recording their text; hands the shortcut dialog
+// to `answer`.
+struct DialogScript {
+    std::function<void(ShortcutSettingsDialog&)> answer;
+    QStringList warnings;
+    int dialogs = 0;
+
+    DialogScript()
+    {
+        set_dialog_answer_hook([this](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                warnings << box->text();
+                box->done(QMessageBox::Ok);
+                return;
+            }
+            ++dialogs;
+            if (auto* shortcuts = qobject_cast<ShortcutSettingsDialog*>(&dialog); shortcuts && answer)
+                answer(*shortcuts);
+        });
+    }
+    ~DialogScript() { set_dialog_answer_hook({}); }
+};
+
+TEST(ShortcutSettingsDialog, StartsFromKnownKeysOverTheDefaults)
+{
+    ShortcutSettingsDialog defaults(nullptr, Json("not an object"));
+    EXPECT_EQ(shown(defaults, "toggle_lock"), QStringLiteral("Ctrl+L"));
+    EXPECT_EQ(shown(defaults, "open_file_search"), QString());
+    EXPECT_EQ(defaults.windowTitle(), QStringLiteral("快捷键设置"));
+    EXPECT_TRUE(defaults.findChildren<QLabel*>("system_wide_unavailable").isEmpty());
+
+    ShortcutSettingsDialog dialog(nullptr, Json::parse(R"({"quit": "", "foreign": "Ctrl+K",
+                                                           "open_settings": " F3 "})"),
+                                  /*system_wide=*/false);
+    EXPECT_EQ(shown(dialog, "quit"), QString());
+    EXPECT_EQ(shown(dialog, "open_settings"), QStringLiteral("F3"));
+    const Json values = dialog.values();
+    EXPECT_FALSE(values.contains("foreign"));
+    EXPECT_EQ(values["quit"], "");
+    EXPECT_EQ(values["file_search_dblctrl"], true);
+    EXPECT_EQ(dialog.findChildren<QLabel*>("system_wide_unavailable").size(), 1);
+}
+
+TEST(ShortcutSettingsDialog, SavingEmptyEditorsStoresEveryKeyUnbound)
+{
+    ShortcutSettingsDialog dialog(nullptr, Json::parse(R"({"file_search_dblctrl": false})"));
+    for (const char* key : {"open_file_search", "toggle_lock", "open_settings", "quit"})
+        dialog.editor(key)->clear();
+    dialog._on_save();
+    ASSERT_TRUE(dialog.result_values());
+    const Json expected = Json::parse(R"({"open_file_search": "", "file_search_dblctrl": true,
+        "toggle_lock": "", "open_settings": "", "quit": ""})");
+    EXPECT_EQ(*dialog.result_values(), expected);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(ShortcutSettingsDialog, RefusesModifierOnlyAndDuplicateKeysInRowOrder)
+{
+    DialogScript script;
+    ShortcutSettingsDialog dialog(nullptr, Json());
+    set_key(dialog, "open_file_search", "F5");
+    set_key(dialog, "toggle_lock", "F5");
+    set_key(dialog, "open_settings", "F5");
+    dialog._on_save();
+    EXPECT_FALSE(dialog.result_values());
+    ASSERT_EQ(script.warnings.size(), 1);
+    EXPECT_EQ(script.warnings[0], QStringLiteral("按键 F5 同时绑给了「打开文件搜索」和「锁定 / 解锁窗口」。\n"
+                                                 "按键 F5 同时绑给了「打开文件搜索」和「打开设置菜单」。"));
+
+    // A bare modifier is refused on each row, with no duplicate message.
+    ShortcutSettingsDialog bare(nullptr, Json());
+    bare.editor("open_settings")->setKeySequence(QKeySequence(Qt::Key_Control));
+    bare.editor("quit")->setKeySequence(QKeySequence(Qt::Key_Control));
+    ASSERT_EQ(shown(bare, "quit"), QStringLiteral("Control"));  // Qt's text for the lone key
+    bare._on_save();
+    EXPECT_FALSE(bare.result_values());
+    ASSERT_EQ(script.warnings.size(), 2);
+    EXPECT_EQ(script.warnings[1],
+              QStringLiteral("「打开设置菜单」不能只绑定修饰键（Control），请加上字母/功能键。\n"
+                             "「退出程序」不能只绑定修饰键（Control），请加上字母/功能键。"));
+}
+
+class OpenerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host = std::make_unique<test::FakeHotkeyHost>();
+        backend = std::make_shared<FakeHotkeyBackend>();
+        bindings = std::make_unique<ShortcutBindings>(
+            *host, HotkeyPlatform{backend, std::make_shared<FakeRawKeyFeed>(), std::make_shared<NoWindowForeground>()});
+        bindings->setup_shortcuts();
+    }
+    // Requests the dialog and runs the queued opening.
+    void open()
+    {
+        bindings->show_shortcut_settings();
+        host->run_deferred();
+    }
+    Json stored_on_disk() const
+    {
+        Config reloaded;
+        return reloaded.get("shortcuts", Json());
+    }
+
+    std::unique_ptr<test::FakeHotkeyHost> host;
+    std::shared_ptr<FakeHotkeyBackend> backend;
+    std::unique_ptr<ShortcutBindings> bindings;
+};
+
+TEST_F(OpenerTest, SavedBindingTakesEffectAtOnceAndSurvivesAReload)
+{
+    DialogScript script;
+    script.answer = [](ShortcutSettingsDialog& d) {
+        set_key(d, "toggle_lock", "Ctrl+Alt+K");
+        set_key(d, "open_file_search", "Ctrl+Alt+F");
+        d._btn_ok->click();
+    };
+    ASSERT_TRUE(backend->is_registered(GlobalHotkeys::MOD_CONTROL, 'L'));
+    open();
+    EXPECT_EQ(script.dialogs, 1);
+    EXPECT_FALSE(backend->is_registered(GlobalHotkeys::MOD_CONTROL, 'L'));
+    EXPECT_TRUE(backend->is_registered(GlobalHotkeys::MOD_CONTROL | GlobalHotkeys::MOD_ALT, 'K'));
+    EXPECT_TRUE(backend->is_registered(GlobalHotkeys::MOD_CONTROL | GlobalHotkeys::MOD_ALT, 'F'));
+    EXPECT_EQ(host->status, QStringLiteral("快捷键设置已保存"));
+    EXPECT_EQ(host->lock_btn->toolTip(), QStringLiteral("锁定/解锁窗口位置 (Ctrl+Alt+K)"));
+    EXPECT_FALSE(bindings->settings_opener()._shortcut_dlg_open);
+
+    const Json stored = stored_on_disk();
+    EXPECT_EQ(stored["toggle_lock"], "Ctrl+Alt+K");
+    EXPECT_EQ(stored["file_search_dblctrl"], true);
+
+    // A restart: fresh settings and bindings from the file.
+    auto restarted_backend = std::make_shared<FakeHotkeyBackend>();
+    host->cfg = std::make_unique<Config>();
+    ShortcutBindings restarted(*host, HotkeyPlatform{restarted_backend, std::make_shared<FakeRawKeyFeed>(),
+                                                     std::make_shared<NoWindowForeground>()});
+    restarted.setup_shortcuts();
+    EXPECT_TRUE(restarted_backend->is_registered(GlobalHotkeys::MOD_CONTROL | GlobalHotkeys::MOD_ALT, 'K'));
+    EXPECT_EQ(restarted._lock_hotkey_hint(), QStringLiteral("Ctrl+Alt+K"));
+}
+
+TEST_F(OpenerTest, RefusedSaveThenCancelStoresNothing)
+{
+    DialogScript script;
+    script.answer = [](ShortcutSettingsDialog& d) {
+        set_key(d, "quit", "F2");  // the settings menu's key
+        d._btn_ok->click();
+        EXPECT_TRUE(d.isVisible() || d.result() != QDialog::Accepted);
+        d._btn_cancel->click();
+    };
+    open();
+    EXPECT_EQ(script.warnings.size(), 1);
+    EXPECT_TRUE(stored_on_disk().is_null());
+    EXPECT_TRUE(backend->is_registered(GlobalHotkeys::MOD_CONTROL, 'L'));
+    EXPECT_TRUE(host->status.isEmpty());
+}
+
+TEST_F(OpenerTest, ResetThenCancelOrSave)
+{
+    host->cfg->data["shortcuts"] = Json::parse(R"({"toggle_lock": "Ctrl+Alt+J"})");
+    DialogScript script;
+    script.answer = [](ShortcutSettingsDialog& d) {
+        d._btn_reset->click();
+        EXPECT_EQ(shown(d, "toggle_lock"), QStringLiteral("Ctrl+L"));
+        d._btn_cancel->click();
+    };
+    open();
+    EXPECT_EQ(host->cfg->data["shortcuts"]["toggle_lock"], "Ctrl+Alt+J");
+
+    script.answer = [](ShortcutSettingsDialog& d) {
+        d._btn_reset->click();
+        d._btn_ok->click();
+    };
+    open();
+    EXPECT_EQ(stored_on_disk(), merge_shortcut_config(Json::object()));
+}
+
+TEST_F(OpenerTest, GuardAllowsOneOpeningAtATime)
+{
+    DialogScript script;
+    script.answer = [this](ShortcutSettingsDialog& d) {
+        bindings->show_shortcut_settings();  // a click inside the modal run
+        d.reject();
+    };
+    bindings->show_shortcut_settings();
+    bindings->show_shortcut_settings();  // while the first is queued
+    EXPECT_EQ(host->pending_keys(), QStringList{"shortcut_dlg"});
+    host->run_deferred();
+    EXPECT_EQ(script.dialogs, 1);
+    EXPECT_TRUE(host->pending_keys().isEmpty());
+    open();
+    EXPECT_EQ(script.dialogs, 2);
+
+    host->closing = true;
+    bindings->show_shortcut_settings();
+    EXPECT_TRUE(host->pending_keys().isEmpty());
+    EXPECT_FALSE(bindings->settings_opener()._shortcut_dlg_open);
+}
+
+TEST_F(OpenerTest, RequestTheQueueDropsRunsAtOnceAndAFailingQueueResetsTheGuard)
+{
+    DialogScript script;
+    script.answer = [](ShortcutSettingsDialog& d) { d.reject(); };
+    host->drop_defer = true;
+    bindings->show_shortcut_settings();
+    EXPECT_EQ(script.dialogs, 1);
+    EXPECT_FALSE(bindings->settings_opener()._shortcut_dlg_open);
+
+    host->drop_defer = false;
+    host->refuse_defer = true;
+    bindings->show_shortcut_settings();
+    EXPECT_EQ(script.dialogs, 1);
+    EXPECT_FALSE(bindings->settings_opener()._shortcut_dlg_open);
+}
+
+} // namespace
+} // namespace brindle

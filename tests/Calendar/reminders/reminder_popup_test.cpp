@@ -1,0 +1,173 @@
+#include "Calendar/core/config.h"
+#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/reminders/popup_style.h"
+#include "Calendar/reminders/reminder_popup.h"
+#include "Calendar/reminders/reminder_sound_player.h"
+#include "fake_media_port.h"
+#include "support/temp_data_dir.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace brindle;
+
+namespace {
+
+class ReminderPopupTest : public ::testing::Test {
+protected:
+    test::TempDataDir data;
+    Config config;
+    test::FakeMediaPort media;
+    ReminderSoundPlayer sound{config, media, [] { return true; }};
+    ReminderPopup popup{config, sound, [] { return nullptr; }};
+
+    std::unique_ptr<QDialog> build(const QString& message, bool is_countdown = false)
+    {
+        return std::unique_ptr<QDialog>(popup.build_popup(message, is_countdown));
+    }
+
+    // Runs `show` and returns the icon and message of the pop-up it opened.
+    QStringList run_and_close(const std::function<void()>& show)
+    {
+        QStringList seen;
+        set_dialog_answer_hook([&](QDialog& dialog) {
+            seen << dialog.findChild<QLabel*>(QStringLiteral("icon_label"))->text()
+                 << dialog.findChild<QLabel*>(QStringLiteral("msg_label"))->text();
+            dialog.findChild<QPushButton*>(QStringLiteral("ok_btn"))->click();
+        });
+        show();
+        set_dialog_answer_hook({});
+        return seen;
+    }
+};
+
+TEST_F(ReminderPopupTest, DefaultsBuildThePanelAsDescribed)
+{
+    auto dialog = build(QStringLiteral("提醒事项：开会\n时间：08:00:07"));
+    EXPECT_EQ(dialog->size(), QSize(500, 300));
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_TRUE(dialog->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(dialog->windowTitle().isEmpty());
+
+    auto* container = dialog->findChild<QWidget*>(QStringLiteral("container"));
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->geometry(), QRect(0, 0, 500, 300));
+    EXPECT_TRUE(container->styleSheet().contains("background-color: rgba(45, 45, 45, 230)"));
+    EXPECT_TRUE(container->styleSheet().contains("border-radius: 12px;"));
+
+    auto* icon = dialog->findChild<QLabel*>(QStringLiteral("icon_label"));
+    EXPECT_EQ(icon->text(), QStringLiteral("🔔"));
+    EXPECT_EQ(icon->styleSheet(), _tooltip_safe_sheet("font-size: 48px; background-color: transparent;"));
+
+    auto* rule = dialog->findChild<QFrame*>(QStringLiteral("rule"));
+    EXPECT_EQ(rule->frameShape(), QFrame::HLine);
+    EXPECT_TRUE(rule->styleSheet().contains("background-color: #ff9800; max-height: 2px;"));
+
+    auto* msg = dialog->findChild<QLabel*>(QStringLiteral("msg_label"));
+    EXPECT_EQ(msg->font().family(), QStringLiteral("Microsoft YaHei"));
+    EXPECT_EQ(msg->font().pointSize(), 16);
+    EXPECT_FALSE(msg->font().bold());
+    EXPECT_TRUE(msg->styleSheet().contains("color: rgba(240, 240, 240, 255); background-color: transparent;"));
+    EXPECT_TRUE(msg->wordWrap());
+    EXPECT_EQ(msg->alignment(), Qt::AlignCenter);
+
+    auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("ok_btn"));
+    EXPECT_EQ(ok->text(), QStringLiteral("知道了"));
+    for (const char* rule_text : {"min-width: 120px;", "background-color: #ff9800;", "color: #2d2d2d;",
+                                  "QPushButton:hover { background-color: #ffb74d; }",
+                                  "QPushButton:pressed { background-color: #f57c00; }"})
+        EXPECT_TRUE(ok->styleSheet().contains(rule_text)) << rule_text;
+}
+
+TEST_F(ReminderPopupTest, SettingsShapeThePanel)
+{
+    config.data["popup_height"] = 310;
+    config.data["popup_bg_alpha"] = 128;
+    config.data["popup_font_weight"] = "Bold";  // only "bold" makes it bold
+    auto dialog = build(QStringLiteral("x"));
+    EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("icon_label"))->styleSheet().startsWith("font-size: 49px;"));
+    EXPECT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("container"))->styleSheet().contains("rgba(45, 45, 45, 128)"));
+    EXPECT_FALSE(dialog->findChild<QLabel*>(QStringLiteral("msg_label"))->font().bold());
+
+    config.data["popup_font_weight"] = "bold";
+    EXPECT_TRUE(build(QStringLiteral("x"))->findChild<QLabel*>(QStringLiteral("msg_label"))->font().bold());
+}
+
+TEST_F(ReminderPopupTest, WrongTypedSettingReachesTheCaller)
+{
+    config.data["popup_bg_alpha"] = "230";
+    EXPECT_THROW(build(QStringLiteral("x")), std::exception);
+}
+
+TEST(PopupGeometryTest, IconSizeAndPlacement)
+{
+    EXPECT_EQ(popup_icon_px(300), 48);
+    EXPECT_EQ(popup_icon_px(310), 49);
+    EXPECT_EQ(popup_icon_px(200), 32);
+
+    EXPECT_EQ(popup_position(QRect(0, 0, 1920, 1040), 500, 300), QPoint(1390, 660));
+    EXPECT_EQ(popup_position(QRect(0, 0, 800, 600), 500, 300), QPoint(270, 220));
+    // A panel at the top or left moves the area's origin; the pop-up follows.
+    EXPECT_EQ(popup_position(QRect(0, 40, 1920, 1040), 500, 300), QPoint(1390, 700));
+    EXPECT_EQ(popup_position(QRect(1920, 0, 1280, 1024), 500, 300), QPoint(2670, 644));
+    // Larger than the area: pinned to its top-left corner, never outside.
+    EXPECT_EQ(popup_position(QRect(100, 50, 400, 300), 500, 300), QPoint(100, 50));
+}
+
+TEST_F(ReminderPopupTest, PlacedInsideTheAvailableAreaOfItsScreen)
+{
+    auto dialog = build(QStringLiteral("x"));
+    const QRect area = dialog->screen()->availableGeometry();
+    EXPECT_EQ(dialog->pos(), popup_position(area, 500, 300));
+}
+
+TEST_F(ReminderPopupTest, SoundChoiceFollowsTheWordsInOrder)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"主人，倒计时时间到啦！", "countdown"},
+        {"任务：买菜\n时间：08:00:00", "task"},
+        {"提醒事项：开会\n时间：08:00:00", "reminder"},
+        {"提醒事项：主人生日\n时间：08:00:00", "countdown"},
+        {"提醒事项：任务清单\n时间：08:00:00", "task"},
+        {"别的", ""},
+    };
+    for (const auto& [message, type] : cases)
+        EXPECT_EQ(ReminderPopup::sound_type_for(QString::fromUtf8(message)), QString::fromLatin1(type)) << message;
+}
+
+TEST_F(ReminderPopupTest, NotificationRingsFirstAndAlwaysShowsTheClock)
+{
+    const QStringList seen = run_and_close([&] { popup.show_bottom_right_message(QStringLiteral("提醒事项：开会")); });
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("⏰"), QStringLiteral("提醒事项：开会")}));
+    // ring: stop (the attention sound needs no player); button: stop
+    EXPECT_EQ(media.calls, (QStringList{"stop", "stop"}));
+}
+
+TEST_F(ReminderPopupTest, PreviewHasNoSoundButItsButtonStillStopsOne)
+{
+    const QStringList seen = run_and_close([&] { popup.show_preview_popup(); });
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("🔔"),
+                                 QStringLiteral("这是提醒弹窗的预览效果\n可以查看字体、背景和大小设置")}));
+    EXPECT_EQ(media.calls, QStringList{"stop"});
+}
+
+TEST_F(ReminderPopupTest, EscapeClosesWithoutStoppingTheSound)
+{
+    set_dialog_answer_hook([](QDialog& dialog) { dialog.reject(); });
+    popup.show_topmost_message(QStringLiteral("提示"), QStringLiteral("倒计时"));
+    set_dialog_answer_hook({});
+    EXPECT_TRUE(media.calls.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+#include "Calendar/core/config.h"
+#include "Calendar/core/data_paths.h"
+#include "Calendar/core/guarded_thread.h"
+#include "Calendar/core/live_threads.h"
+#include "Calendar/reminders/reminder_media_port.h"
+#include "Calendar/reminders/reminder_sound_player.h"
+#include "fake_media_port.h"
+#include "support/temp_data_dir.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace brindle;
+
+namespace {
+
+class SoundPlayerTest : public ::testing::Test {
+protected:
+    test::TempDataDir data;
+    QTemporaryDir program_dir;
+    Config config;
+    test::FakeMediaPort media;
+    bool beep_available = true;
+    int beeps = 0;
+    ReminderSoundPlayer sound{config, media, [this] {
+                                  ++beeps;
+                                  return beep_available;
+                              },
+                              program_dir.path()};
+
+    QString make_file(const QString& path)
+    {
+        test::write_bytes(path, "RIFF");
+        return path;
+    }
+};
+
+TEST_F(SoundPlayerTest, ConfiguredMusicIsStoppedSetAndPlayedInOrder)
+{
+    const QString music = make_file(data.file("song.mp3"));
+    config.data["reminder_music_file"] = music.toStdString();
+    EXPECT_TRUE(sound.play_reminder_sound(QStringLiteral("task")));
+    EXPECT_EQ(media.calls, (QStringList{"stop", "setSource " + music, "play"}));
+    EXPECT_EQ(beeps, 0);
+
+    // A second ring stops the first before its own source is set.
+    EXPECT_TRUE(sound.play_reminder_sound(QStringLiteral("countdown")));
+    EXPECT_EQ(media.calls.mid(3), (QStringList{"stop", "setSource " + music, "play"}));
+}
+
+TEST_F(SoundPlayerTest, FallbackChain)
+{
+    struct Case {
+        const char* name;
+        bool music_set, music_exists, beep, wav;
+        bool result;
+        QStringList calls;
+        bool says_none_found;
+    };
+    const QString wav = QDir(program_dir.path()).filePath(QStringLiteral("reminder.wav"));
+    const Case cases[] = {
+        {"no music, beep", false, false, true, true, true, {"stop"}, false},
+        {"deleted music rings the beep, not the file", true, false, true, true, true, {"stop"}, false},
+        {"no beep: default file", false, false, false, true, true, {"stop", "setSource " + wav, "play"}, false},
+        {"nothing playable", true, false, false, false, false, {"stop"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(wav);
+        if (c.wav)
+            make_file(wav);
+        const QString music = data.file("gone.mp3");
+        QFile::remove(music);
+        if (c.music_exists)
+            make_file(music);
+        config.data["reminder_music_file"] = c.music_set ? music.toStdString() : std::string();
+        beep_available = c.beep;
+        media.calls.clear();
+
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(sound.play_reminder_sound(), c.result);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(media.calls, c.calls);
+        EXPECT_EQ(out.find("未找到可用的提醒音乐") != std::string::npos, c.says_none_found) << out;
+    }
+}
+
+TEST_F(SoundPlayerTest, BrokenAttentionSoundFallsThroughToTheFile)
+{
+    ReminderSoundPlayer throwing(config, media, []() -> bool { throw std::runtime_error("no bell"); },
+                                 program_dir.path());
+    const QString wav = make_file(QDir(program_dir.path()).filePath(QStringLiteral("reminder.wav")));
+    EXPECT_TRUE(throwing.play_reminder_sound());
+    EXPECT_EQ(media.calls, (QStringList{"stop", "setSource " + wav, "play"}));
+}
+
+TEST_F(SoundPlayerTest, SetReminderMusic)
+{
+    EXPECT_FALSE(sound.set_reminder_music(QString()));
+    EXPECT_FALSE(sound.set_reminder_music(data.file("missing.mp3")));
+    EXPECT_EQ(config.get("reminder_music_file"), Json(""));
+    EXPECT_TRUE(media.calls.isEmpty());
+
+    const QString music = make_file(data.file("song.mp3"));
+    EXPECT_TRUE(sound.set_reminder_music(music));
+    EXPECT_EQ(media.calls, QStringList{"setSource " + music});  // set, not played
+    EXPECT_EQ(load_json(CONFIG_FILE())["reminder_music_file"], Json(music.toStdString()));
+}
+
+// Stands in for the media player: records what runs, and on which thread.
+class RecordingPlayer : public QObject {
+    Q_OBJECT
+public:
+    QStringList calls;
+    QList<QThread*> threads;
+    QMutex lock;
+    Q_INVOKABLE void setSource(const QUrl& url) { record("setSource " + url.toLocalFile()); }
+    Q_INVOKABLE void play() { record("play"); }
+    Q_INVOKABLE void stop() { record("stop"); }
+
+private:
+    void record(const QString& what)
+    {
+        QMutexLocker guard(&lock);
+        calls << what;
+        threads << QThread::currentThread();
+    }
+};
+
+TEST_F(SoundPlayerTest, QueuedPortRunsStopSetSourcePlayOnTheMediaThread)
+{
+    auto* thread = new GuardedThread;
+    start_thread(thread);
+    auto* player = new RecordingPlayer;
+    player->moveToThread(thread);
+    QueuedPlayerPort port([player] { return player; }, [thread] { return thread; });
+    ReminderSoundPlayer real(config, port, [] { return true; }, program_dir.path());
+    const QString music = make_file(data.file("song.mp3"));
+    config.data["reminder_music_file"] = music.toStdString();
+
+    EXPECT_TRUE(real.play_reminder_sound());
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QMutexLocker guard(&player->lock);
+        if (player->calls.size() >= 3 || waited.hasExpired(5000))
+            break;
+        guard.unlock();
+        QThread::msleep(5);
+    }
+    {
+        QMutexLocker guard(&player->lock);
+        EXPECT_EQ(player->calls, (QStringList{"stop", "setSource " + music, "play"}));
+        for (QThread* t : player->threads)
+            EXPECT_EQ(t, thread);
+    }
+    QMetaObject::invokeMethod(player, [player] { delete player; }, Qt::BlockingQueuedConnection);
+    thread->quit();
+    thread->wait();
+
+    // With the thread ended every call is dropped, and the ring still reports
+    // the file branch as started.
+    QueuedPlayerPort after([] { return nullptr; }, [thread] { return thread; });
+    ReminderSoundPlayer late(config, after, [] { return true; }, program_dir.path());
+    EXPECT_TRUE(late.play_reminder_sound());
+    QCoreApplication::processEvents();
+    _release_live_thread(thread);
+    delete thread;
+}
+
+} // namespace
+
+#include "reminder_sound_player_test.moc"

@@ -1,0 +1,257 @@
+#include "notepad/notepad_ui_fixture.h"
+
+#include "notepad/note_editor_window.h"
+#include "notepad/note_record.h"
+#include "notepad/note_text_search.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace brindle {
+namespace {
+
+// Lets the editor's own autosave timer fire once, now.
+void fire_autosave(NoteEditorWindow* editor)
+{
+    QTimer* timer = editor->autosave_timer;
+    EXPECT_EQ(timer->interval(), 60000);
+    QSignalSpy fired(timer, &QTimer::timeout);
+    timer->start(0);
+    fired.wait(5000);
+    timer->start(60000);
+}
+
+class NoteEditorTest : public test::NotepadUiFixture {
+protected:
+    int saved_calls = 0;
+};
+
+TEST_F(NoteEditorTest, NewNoteBecomesTheEditorOfThatNoteAfterItsFirstSave)
+{
+    ASSERT_TRUE(feature->notepad_manager.reload());
+    feature->notepad_edit_dialog(std::nullopt, [this] { ++saved_calls; });
+    NoteEditorWindow* editor = feature->editor_window(QStringLiteral("__new__"));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("添加记事"));
+    EXPECT_EQ(editor->size(), QSize(1000, 800));
+    feature->notepad_edit_dialog();  // a second "添加" raises the same window
+    EXPECT_EQ(feature->editor_window(QStringLiteral("__new__")), editor);
+
+    // Blank titles are refused; the silent autosave says nothing.
+    editor->title_edit->setText(QStringLiteral(" 　 "));
+    EXPECT_FALSE(editor->do_save(false));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("标题不能为空"));
+    fire_autosave(editor);
+    EXPECT_EQ(boxes.size(), 1u);
+
+    editor->title_edit->setText(QStringLiteral("  周报 "));
+    editor->text_edit->setPlainText(QStringLiteral("\n\n  第一项\n第二项  \n\n"));
+    fire_autosave(editor);
+    ASSERT_EQ(feature->notepad_manager.notes.size(), 1u);
+    const Json& note = feature->notepad_manager.notes[0];
+    EXPECT_EQ(note_text(note, "title"), QStringLiteral("周报"));
+    EXPECT_EQ(note_text(note, "content"), QStringLiteral("第一项\n第二项"));
+    EXPECT_EQ(editor->text_edit->toPlainText(), QStringLiteral("\n\n  第一项\n第二项  \n\n"));
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("编辑记事"));
+    EXPECT_EQ(feature->editor_window(QStringLiteral("1")), editor);
+    EXPECT_FALSE(feature->editor_window(QStringLiteral("__new__")));
+    EXPECT_EQ(saved_calls, 1);
+
+    // Ctrl+S saves again into the same note, "确定" closes.
+    editor->text_edit->setPlainText(QStringLiteral("改过"));
+    QApplication::setActiveWindow(editor);
+    QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(note_text(feature->notepad_manager.notes[0], "content"), QStringLiteral("改过"));
+    EXPECT_EQ(saved_calls, 2);
+    editor->resize(640, 480);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(feature->notepad_manager.notes.size(), 1u);
+    EXPECT_EQ(note_text(feature->notepad_manager.notes[0], "content"), QStringLiteral("改过"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(feature->editor_window(QStringLiteral("1")));
+    EXPECT_EQ(config.get("notepad_edit_size"), Json::array({640, 480}));
+}
+
+TEST_F(NoteEditorTest, StoredSizeAndFontSizeRules)
+{
+    ASSERT_TRUE(feature->notepad_manager.reload());
+    const struct {
+        Json size;
+        QSize expected;
+    } cases[] = {{Json::array({200, 900}), {1000, 800}}, {Json::array({201, 201}), {201, 201}},
+                 {Json::array({300}), {1000, 800}}, {Json("300x300"), {1000, 800}}};
+    config.set("notepad_font_size", 13);
+    for (const auto& c : cases) {
+        config.set("notepad_edit_size", c.size);
+        feature->notepad_edit_dialog();
+        NoteEditorWindow* editor = feature->editor_window(QStringLiteral("__new__"));
+        ASSERT_TRUE(editor);
+        // The layout's minimum still applies to a small stored size.
+        EXPECT_EQ(editor->size(), c.expected.expandedTo(editor->minimumSizeHint())) << c.size.dump();
+        EXPECT_EQ(editor->text_edit->font().pointSize(), 12);
+        editor->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(config.get("notepad_font_size"), 12);
+}
+
+TEST_F(NoteEditorTest, LoginIsRequiredAndALockedNoteSavesOnlyThroughReencryption)
+{
+    cloud->logged_in = false;
+    feature->notepad_edit_dialog();
+    EXPECT_FALSE(feature->editor_window(QStringLiteral("__new__")));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("需要登录"));
+    cloud->logged_in = true;
+
+    auto& store = feature->notepad_manager;
+    ASSERT_TRUE(store.reload());
+    ASSERT_TRUE(store.add_note(QStringLiteral("锁"), QStringLiteral("原文")));
+    ASSERT_TRUE(store.lock_note(1, QStringLiteral("pw")));
+    const Json salt = store.notes[0]["salt"];
+    const auto key = store.verify_lock(1, QStringLiteral("pw"));
+    feature->notepad_edit_dialog(store.notes[0], {}, NoteLockContext{*key, QStringLiteral("原文")});
+    NoteEditorWindow* editor = feature->editor_window(QStringLiteral("1"));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text_edit->toPlainText(), QStringLiteral("原文"));
+    editor->text_edit->setPlainText(QStringLiteral("新的秘密"));
+    ASSERT_TRUE(editor->do_save(false));
+    EXPECT_TRUE(_note_is_locked(store.notes[0]));
+    EXPECT_FALSE(store.notes[0].contains("content"));
+    EXPECT_EQ(store.notes[0]["salt"], salt);
+    EXPECT_EQ(store.decrypt_locked(1, QStringLiteral("pw")), QStringLiteral("新的秘密"));
+
+    // Once the lock is gone the held key no longer saves, and says so.
+    ASSERT_TRUE(store.cancel_lock(1, QStringLiteral("pw")));
+    EXPECT_FALSE(editor->do_save(false));
+    EXPECT_EQ(boxes.back().title, QStringLiteral("保存失败"));
+    EXPECT_EQ(note_text(store.notes[0], "content"), QStringLiteral("新的秘密"));
+}
+
+class NoteTextSearchTest : public ::testing::Test {
+protected:
+    QString selected() const { return edit.textCursor().selectedText(); }
+    int sel_start() const { return edit.textCursor().selectionStart(); }
+    void select(int from, int to)
+    {
+        QTextCursor c(edit.document());
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        edit.setTextCursor(c);
+    }
+    QPlainTextEdit edit;
+    NoteTextSearch search{&edit};
+};
+
+TEST_F(NoteTextSearchTest, FindWrapsAndIgnoresCase)
+{
+    edit.setPlainText(QStringLiteral("abc ABC aBc"));
+    search.find_next(QStringLiteral("abc"));
+    EXPECT_EQ(sel_start(), 0);
+    search.find_next(QStringLiteral("abc"));
+    search.find_next(QStringLiteral("abc"));
+    EXPECT_EQ(selected(), QStringLiteral("aBc"));
+    search.find_next(QStringLiteral("abc"));
+    EXPECT_EQ(sel_start(), 0);  // wrapped
+    QTextCursor c(edit.document());
+    edit.setTextCursor(c);
+    search.find_prev(QStringLiteral("abc"));
+    EXPECT_EQ(sel_start(), 8);  // from the start, the last hit
+    search.find_next(QStringLiteral("zzz"));
+    EXPECT_EQ(sel_start(), 8);
+
+    edit.setPlainText(QStringLiteral("aaa"));
+    select(2, 3);
+    search.find_prev(QStringLiteral("a"));
+    EXPECT_EQ(sel_start(), 0);
+}
+
+TEST_F(NoteTextSearchTest, MarksCountWithoutOverlapAndReplaceAllTerminates)
+{
+    edit.setPlainText(QStringLiteral("aaaa"));
+    EXPECT_EQ(search.highlight_all(QStringLiteral("aa")), 2);
+    EXPECT_EQ(edit.extraSelections().size(), 2);
+    EXPECT_EQ(edit.extraSelections()[0].format.background().color(), QColor(QStringLiteral("#ffe74c")));
+    EXPECT_EQ(search.highlight_all(QString()), -1);
+    EXPECT_TRUE(edit.extraSelections().isEmpty());
+
+    edit.setPlainText(QStringLiteral("aaa"));
+    EXPECT_EQ(search.replace_all(QStringLiteral("a"), QStringLiteral("aa")), 3);
+    EXPECT_EQ(edit.toPlainText(), QStringLiteral("aaaaaa"));
+    edit.undo();
+    EXPECT_EQ(edit.toPlainText(), QStringLiteral("aaaaa"));  // one replacement per undo step
+
+    edit.setPlainText(QStringLiteral("x-y-z"));
+    EXPECT_EQ(search.replace_all(QStringLiteral("-"), QString()), 2);
+    EXPECT_EQ(edit.toPlainText(), QStringLiteral("xyz"));
+}
+
+TEST_F(NoteTextSearchTest, ReplaceOneSelectsFirstThenReplacesEachSelectedHit)
+{
+    edit.setPlainText(QStringLiteral("cat Cat dog"));
+    EXPECT_TRUE(search.replace_next(QStringLiteral("cat"), QStringLiteral("fox")));
+    EXPECT_EQ(edit.toPlainText(), QStringLiteral("cat Cat dog"));
+    EXPECT_EQ(sel_start(), 0);
+    EXPECT_TRUE(search.replace_next(QStringLiteral("cat"), QStringLiteral("fox")));
+    EXPECT_EQ(edit.toPlainText(), QStringLiteral("fox Cat dog"));
+    EXPECT_EQ(selected(), QStringLiteral("Cat"));
+    EXPECT_FALSE(search.replace_next(QStringLiteral("cat"), QStringLiteral("fox")));
+    EXPECT_EQ(edit.toPlainText(), QStringLiteral("fox fox dog"));
+}
+
+TEST_F(NoteEditorTest, FindAndReplaceDialogsDriveTheEditorsTextField)
+{
+    ASSERT_TRUE(feature->notepad_manager.reload());
+    feature->notepad_edit_dialog();
+    NoteEditorWindow* editor = feature->editor_window(QStringLiteral("__new__"));
+    ASSERT_TRUE(editor);
+    editor->text_edit->setPlainText(QStringLiteral("苹果 香蕉 苹果"));
+
+    QString count_text;
+    int marks_while_open = -1;
+    script([&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("查找"));
+        d.findChild<QLineEdit*>()->setText(QStringLiteral("苹果"));
+        for (QPushButton* b : d.findChildren<QPushButton*>()) {
+            if (b->text() == QStringLiteral("全部标记"))
+                b->click();
+        }
+        count_text = d.findChild<QLabel*>(QStringLiteral("count_label"))->text();
+        marks_while_open = static_cast<int>(editor->text_edit->extraSelections().size());
+        QTest::keyClick(d.findChild<QLineEdit*>(), Qt::Key_Return);
+        d.accept();
+    });
+    EXPECT_EQ(editor->find_btn->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    EXPECT_EQ(editor->replace_btn->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
+    editor->find_btn->click();
+    EXPECT_EQ(count_text, QStringLiteral("共 2 处"));
+    EXPECT_EQ(marks_while_open, 2);
+    EXPECT_TRUE(editor->text_edit->extraSelections().isEmpty());  // closing removes the marks
+    EXPECT_EQ(editor->text_edit->textCursor().selectedText(), QStringLiteral("苹果"));
+
+    QString info;
+    script([&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("替换"));
+        const auto fields = d.findChildren<QLineEdit*>();
+        fields[0]->setText(QStringLiteral("苹果"));
+        d.findChild<QLineEdit*>(QStringLiteral("replacement"))->setText(QStringLiteral("梨"));
+        for (QPushButton* b : d.findChildren<QPushButton*>()) {
+            if (b->text() == QStringLiteral("全部替换"))
+                b->click();
+        }
+        info = d.findChild<QLabel*>(QStringLiteral("info_label"))->text();
+        d.accept();
+    });
+    editor->replace_btn->click();
+    EXPECT_EQ(info, QStringLiteral("共替换 2 处"));
+    EXPECT_EQ(editor->text_edit->toPlainText(), QStringLiteral("梨 香蕉 梨"));
+}
+
+} // namespace
+} // namespace brindle

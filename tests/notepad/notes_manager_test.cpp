@@ -1,0 +1,261 @@
+#include "notepad/notepad_ui_fixture.h"
+
+#include "Calendar/core/data_paths.h"
+#include "notepad/note_editor_window.h"
+#include "notepad/note_record.h"
+#include "notepad/notes_manager_window.h"
+#include "xlsx/workbook_oracle.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QJsonArray>
+#include <QPlainTextEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace brindle {
+namespace {
+
+class NotesManagerTest : public test::NotepadUiFixture {
+protected:
+    NotesManagerWindow* open_manager()
+    {
+        feature->open_notepad_manager();
+        return feature->notepad_window();
+    }
+    void seed(const char* notes_json)
+    {
+        NotepadManager writer;
+        writer.notes = parse(notes_json);
+        ASSERT_TRUE(writer.save());
+    }
+    static QStringList column(QTableWidget* t, int c)
+    {
+        QStringList out;
+        for (int r = 0; r < t->rowCount(); ++r)
+            out << (t->item(r, c) ? t->item(r, c)->text() : QStringLiteral("<none>"));
+        return out;
+    }
+    static void click_button(QDialog& d, const char* text)
+    {
+        for (QPushButton* b : d.findChildren<QPushButton*>()) {
+            if (b->text() == QString::fromUtf8(text)) {
+                b->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << text;
+    }
+    static void choose_file(QDialog& d, const QString& path)
+    {
+        auto& dialog = dynamic_cast<QFileDialog&>(d);
+        dialog.selectFile(path);
+        static_cast<QDialog&>(dialog).done(QDialog::Accepted);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(NotesManagerTest, LoginGateThenTableShowsNotesAndRaisesTheOpenWindow)
+{
+    cloud->logged_in = false;
+    EXPECT_FALSE(open_manager());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("记事本功能需要登录云端账号后才能使用。\n请先点击标题栏左侧的登录圆点完成登录。"));
+    cloud->logged_in = true;
+
+    seed(R"([{"id": 7, "title": "甲", "content": "一"}, {"id": 3, "title": "乙", "content": "二"}])");
+    NotesManagerWindow* window = open_manager();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("记事本管理"));
+    EXPECT_EQ(column(window->table, 0), (QStringList{"1", "2"}));
+    EXPECT_EQ(column(window->table, 1), (QStringList{"甲", "乙"}));
+    EXPECT_EQ(window->table->currentRow(), 0);
+    EXPECT_EQ(window->crypto_btn->text(), QStringLiteral("加密"));
+    EXPECT_EQ(open_manager(), window);  // raised, not rebuilt
+
+    // The table follows the store in place: shrink, grow, item reuse.
+    QTableWidgetItem* first = window->table->item(0, 1);
+    auto& store = feature->notepad_manager;
+    store.notes.push_back(parse(R"({"id": 9, "title": "丙", "locked": true})"));
+    window->refresh_table();
+    EXPECT_EQ(column(window->table, 2), (QStringList{"一", "二", "**"}));
+    EXPECT_EQ(window->table->item(0, 1), first);
+    store.notes.erase(store.notes.begin() + 1, store.notes.end());
+    window->refresh_table();
+    EXPECT_EQ(window->table->rowCount(), 1);
+
+    window->close_btn->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(feature->notepad_window());
+    NotesManagerWindow::refresh_callback(*feature)();  // a late refresh does nothing
+}
+
+TEST_F(NotesManagerTest, UndecryptableStoreAsksAndTakesOverOnlyOnYes)
+{
+    test::write_bytes(NOTEPAD_FILE(), "not a token");
+    script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::No); });
+    EXPECT_FALSE(open_manager());
+    EXPECT_EQ(boxes[0].title, QStringLiteral("记事本无法解密"));
+    EXPECT_EQ(test::read_bytes(NOTEPAD_FILE()), QByteArray("not a token"));
+
+    script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes); });
+    ASSERT_TRUE(open_manager());
+    EXPECT_EQ(feature->notepad_window()->table->rowCount(), 0);
+    EXPECT_NE(test::read_bytes(NOTEPAD_FILE()), QByteArray("not a token"));
+}
+
+TEST_F(NotesManagerTest, DeleteAsksWithTheCountAndClosesTheDeletedNotesEditor)
+{
+    seed(R"([{"id": 1, "title": "a"}, {"id": 2, "title": "b"}, {"id": 3, "title": "c"}])");
+    NotesManagerWindow* window = open_manager();
+    ASSERT_TRUE(window);
+    feature->notepad_edit_dialog(feature->notepad_manager.notes[0]);
+    ASSERT_TRUE(feature->editor_window(QStringLiteral("1")));
+
+    window->table->selectRow(0);
+    window->table->selectionModel()->select(window->table->model()->index(2, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::No); });
+    window->del_btn->click();
+    EXPECT_EQ(boxes.back().text, QStringLiteral("删除选中的 2 个记事？"));
+    EXPECT_EQ(feature->notepad_manager.notes.size(), 3u);
+
+    script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes); });
+    window->del_btn->click();
+    EXPECT_EQ(column(window->table, 1), QStringList{"b"});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(feature->editor_window(QStringLiteral("1")));
+    NotepadManager reread;
+    ASSERT_TRUE(reread.reload());
+    EXPECT_EQ(reread.notes.size(), 1u);
+
+    script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes); });
+    window->del_btn->click();
+    EXPECT_EQ(boxes.back().text, QStringLiteral("删除该记事？"));
+    EXPECT_EQ(window->table->rowCount(), 0);
+}
+
+TEST_F(NotesManagerTest, LockAndUnlockDialogsThroughTheCryptoButton)
+{
+    seed(R"([{"id": 1, "title": "a", "content": "秘密"}])");
+    NotesManagerWindow* window = open_manager();
+    ASSERT_TRUE(window);
+
+    QString error_text;
+    script([&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("设置记事密码"));
+        auto fields = d.findChildren<QLineEdit*>();
+        fields[0]->setText(QStringLiteral("  "));
+        fields[1]->setText(QStringLiteral(" "));
+        click_button(d, "确定加密");
+        error_text = d.findChild<QLabel*>(QStringLiteral("error_label"))->text();
+        fields[1]->setText(QStringLiteral("  "));
+        click_button(d, "确定加密");  // shows "已加密", then closes
+    });
+    window->crypto_btn->click();
+    EXPECT_EQ(error_text, QStringLiteral("两次输入的密码不一致"));
+    EXPECT_EQ(boxes.back().title, QStringLiteral("已加密"));
+    EXPECT_EQ(column(window->table, 2), QStringList{"**"});
+    EXPECT_EQ(window->crypto_btn->text(), QStringLiteral("解密"));
+
+    // 临时解密 opens the editor on the plaintext; the note stays locked.
+    script([&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("解密记事"));
+        d.findChild<QLineEdit*>()->setText(QStringLiteral("wrong"));
+        click_button(d, "临时解密");
+        error_text = d.findChild<QLabel*>(QStringLiteral("error_label"))->text();
+        d.findChild<QLineEdit*>()->setText(QStringLiteral("  "));
+        click_button(d, "临时解密");
+    });
+    window->edit_btn->click();
+    EXPECT_EQ(error_text, QStringLiteral("密码错误"));
+    NoteEditorWindow* editor = feature->editor_window(QStringLiteral("1"));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text_edit->toPlainText(), QStringLiteral("秘密"));
+    editor->reject();
+
+    script([&](QDialog& d) {
+        d.findChild<QLineEdit*>()->setText(QStringLiteral("  "));
+        click_button(d, "取消加密");
+    });
+    window->crypto_btn->click();
+    EXPECT_EQ(boxes.back().title, QStringLiteral("已取消加密"));
+    EXPECT_EQ(column(window->table, 2), QStringList{"秘密"});
+    EXPECT_EQ(window->crypto_btn->text(), QStringLiteral("加密"));
+}
+
+TEST_F(NotesManagerTest, UploadDownloadAndTheButtonSwitch)
+{
+    seed(R"([{"id": 1, "title": "a"}])");
+    NotesManagerWindow* window = open_manager();
+    ASSERT_TRUE(window);
+    window->note_up_btn->click();
+    window->note_down_btn->click();
+    ASSERT_EQ(sync_calls.size(), 2u);
+    EXPECT_EQ(sync_calls[0].mode, QStringLiteral("upload"));
+    EXPECT_EQ(sync_calls[0].module, QStringLiteral("notepad"));
+    EXPECT_EQ(sync_calls[0].files, QStringList{NOTEPAD_FILE()});
+    EXPECT_FALSE(sync_calls[0].has_refresh);
+    EXPECT_EQ(sync_calls[0].parent, window);
+    EXPECT_TRUE(sync_calls[1].has_refresh);
+
+    QPushButton status_button(QStringLiteral("记事本"), &main_window);
+    feature->set_notepad_button(&status_button);
+    config.data["show_notepad_btn"] = false;
+    feature->update_notepad_btn_visibility();  // the one-time migration shows it
+    EXPECT_FALSE(status_button.isHidden());
+    EXPECT_EQ(config.get("notepad_btn_v102_migrated"), true);
+    window->show_notepad_checkbox->setChecked(false);
+    EXPECT_TRUE(status_button.isHidden());
+    Config reread;
+    EXPECT_EQ(reread.get("show_notepad_btn"), false);
+}
+
+TEST_F(NotesManagerTest, ExportAndImportCommands)
+{
+    seed(R"([{"id": 1, "title": "甲", "content": "一", "created": "2024-01-01 00:00:00"},
+             {"id": 2, "title": "乙", "content": "二"}])");
+    NotesManagerWindow* window = open_manager();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(feature->notepad_manager.lock_note(2, QStringLiteral("pw")));
+
+    const QString target = dir.filePath(QStringLiteral("导出"));
+    script([&](QDialog& d) { choose_file(d, target); });
+    script([&](QDialog& d) {
+        auto& input = dynamic_cast<QInputDialog&>(d);
+        EXPECT_TRUE(input.labelText().startsWith(QStringLiteral("有 1 条记事设置了独立密码。")));
+        input.setTextValue(QString());
+        input.accept();
+    });
+    window->exp_btn->click();
+    EXPECT_EQ(boxes.back().title, QStringLiteral("导出完成"));
+    EXPECT_TRUE(boxes.back().text.contains(QStringLiteral("其中 1 条加密记事没能解开")));
+    const QJsonObject view = test::openpyxl_view(target + QStringLiteral(".xlsx"));
+    EXPECT_EQ(view["rows"].toArray().size(), 3);
+
+    // Importing that workbook appends two notes (the locked one as placeholder).
+    script([&](QDialog& d) { choose_file(d, target + QStringLiteral(".xlsx")); });
+    script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes); });
+    window->imp_btn->click();
+    EXPECT_TRUE(boxes[boxes.size() - 2].text.startsWith(QStringLiteral("从该文件读到 2 条记事。\n\n导入方式为「追加」：现有 2 条会保留")));
+    EXPECT_EQ(boxes.back().text, QStringLiteral("已导入 2 条记事，现在共 4 条。"));
+    EXPECT_EQ(column(window->table, 1), (QStringList{"甲", "乙", "甲", "乙"}));
+    EXPECT_EQ(column(window->table, 2)[3], QStringLiteral("（已加密，未导出内容）"));
+
+    // A damaged workbook is refused with its reason; the store is unchanged.
+    const QString broken = dir.filePath(QStringLiteral("坏.xlsx"));
+    test::write_bytes(broken, "PK\x03\x04garbage");
+    script([&](QDialog& d) { choose_file(d, broken); });
+    window->imp_btn->click();
+    EXPECT_EQ(boxes.back().title, QStringLiteral("导入失败"));
+    EXPECT_TRUE(boxes.back().text.startsWith(QStringLiteral("读取 Excel 失败：\n")));
+    EXPECT_EQ(feature->notepad_manager.notes.size(), 4u);
+}
+
+} // namespace
+} // namespace brindle

@@ -1,0 +1,200 @@
+#include "stand_in_window.h"
+#include "uiset/main_window_sheets.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+using namespace brindle;
+using namespace brindle::test;
+
+namespace {
+
+QString sheet(QWidget* w) { return w->styleSheet(); }
+
+} // namespace
+
+TEST(ApplyStyles, DefaultsGiveTheDocumentedLook)
+{
+    StandInWindow win;
+    win.ui->apply_styles();
+    EXPECT_TRUE(sheet(win.w.title_bar).startsWith(QStringLiteral("background-color: rgba(208, 208, 208, 255);")));
+    EXPECT_TRUE(sheet(win.w.title_label).startsWith(QStringLiteral("color: rgba(0, 0, 0, 255); background-color: transparent;")));
+    EXPECT_TRUE(sheet(win.w.week_header_widget).startsWith(QStringLiteral("background-color: rgba(232, 232, 232, 255);")));
+    EXPECT_EQ(win.w.title_label->font().weight(), QFont::Bold);
+    EXPECT_EQ(win.w.week_labels.first()->font().weight(), QFont::Bold);
+    EXPECT_EQ(win.w.week_labels.first()->height(), 30);
+    EXPECT_EQ(win.w.status_label->font().weight(), QFont::Normal);
+    EXPECT_EQ(win.w.settings_btn->size(), QSize(30, 30));
+    EXPECT_EQ(win.w.close_btn->iconSize(), QSize(30, 30));
+    EXPECT_FALSE(win.w.min_btn->icon().isNull());
+    EXPECT_TRUE(sheet(win.w.min_btn).contains(QStringLiteral("QPushButton:hover { background-color: rgba(0, 0, 0, 80);")));
+    EXPECT_TRUE(sheet(win.w.notepad_btn).startsWith(_status_btn_qss));
+    EXPECT_EQ(win.lock_updates, 1);
+    EXPECT_EQ(win.max_updates, 1);
+    EXPECT_EQ(win.login_updates, 1);
+    EXPECT_EQ(win.w.countdown_hour_combo->property("_center_text_color").value<QColor>(), QColor(0, 0, 0, 255));
+    // The grid is rebuilt once, later, whatever the number of restyles.
+    win.ui->apply_styles();
+    EXPECT_EQ(win.pending_delays().value(QStringLiteral("cal_restyle"), -1), 0);
+    EXPECT_EQ(win.refreshes, 0);
+    win.run_deferred();
+    EXPECT_EQ(win.refreshes, 1);
+}
+
+TEST(ApplyStyles, SettingsReachTheWidgets)
+{
+    StandInWindow win;
+    Config& c = win.host_config();
+    c.data["icon_button_size"] = 100;
+    c.data["title_alpha"] = 128;
+    c.data["title_bg_alpha"] = "128";
+    c.data["title_font_weight"] = "Bold";
+    c.data["window_bg_color"] = "#2d2d2d";
+    c.data["status_text_color"] = "#000000";
+    win.ui->apply_styles();
+    EXPECT_EQ(win.w.settings_btn->size(), QSize(48, 48));
+    EXPECT_TRUE(sheet(win.w.title_bar).startsWith(QStringLiteral("background-color: rgba(208, 208, 208, 128);")));
+    EXPECT_TRUE(sheet(win.w.year_combo).contains(QStringLiteral("border: 1px solid rgba(0, 0, 0, 128);")));
+    EXPECT_TRUE(sheet(win.w.year_combo).contains(QStringLiteral("QComboBox:hover { background-color: rgba(0, 0, 0, 80); }")));
+    EXPECT_EQ(win.w.title_label->font().weight(), QFont::Normal);
+    EXPECT_TRUE(sheet(win.w.status_label).startsWith(QStringLiteral("color: rgba(255, 255, 255, 255);")));
+
+    c.data["icon_button_size"] = 5;
+    c.data["window_bg_color"] = "#f0f0f0";
+    c.data["status_text_color"] = "#ffffff";
+    win.ui->apply_styles();
+    EXPECT_EQ(win.w.min_btn->size(), QSize(16, 16));
+    EXPECT_TRUE(sheet(win.w.status_label).startsWith(QStringLiteral("color: rgba(0, 0, 0, 255);")));
+}
+
+TEST(ApplyStyles, ErrorsEndThePassAtTheirStep)
+{
+    StandInWindow win;
+    win.host_config().data["window_alpha"] = "200";  // text: ends the pass at once
+    win.ui->apply_styles();
+    EXPECT_TRUE(sheet(win.w.title_bar).isEmpty());
+    EXPECT_TRUE(win.pending_delays().isEmpty() || !win.pending_delays().contains(QStringLiteral("cal_restyle")));
+
+    StandInWindow win2;
+    win2.w.status_label = nullptr;  // required: the week header is styled, the status bar not
+    win2.ui->apply_styles();
+    EXPECT_FALSE(sheet(win2.w.week_header_widget).isEmpty());
+    EXPECT_TRUE(sheet(win2.w.countdown_hour_combo).isEmpty());
+    EXPECT_FALSE(win2.pending_delays().contains(QStringLiteral("cal_restyle")));
+}
+
+TEST(ApplyStyles, OptionalWidgetsMayBeMissingAndStartupQueuesNoRebuild)
+{
+    StandInWindow win;
+    win.w.title_bar = nullptr;
+    win.w.settings_btn = win.w.login_btn = win.w.lock_btn = win.w.min_btn = win.w.max_btn = win.w.close_btn = nullptr;
+    win.w.calendar_grid = nullptr;
+    win.w.countdown_label = win.w.colon_label = win.w.countdown_remain_label = nullptr;
+    win.w.countdown_start_btn = nullptr;
+    win.in_startup_ = true;
+    win.ui->apply_styles();
+    EXPECT_TRUE(sheet(win.w.countdown_min_combo).contains(QStringLiteral("QComboBox, Qlabel")));
+    EXPECT_EQ(win.w.notepad_btn->height(), 25);
+    EXPECT_FALSE(win.pending_delays().contains(QStringLiteral("cal_restyle")));
+
+    StandInWindow direct(false);
+    direct.ui->apply_styles();
+    EXPECT_EQ(direct.refreshes, 1);
+}
+
+TEST(ToolStyles, AccentAndPageColours)
+{
+    StandInWindow win;
+    auto* result = new QTableWidget(2, 2, &win);
+    auto* grid = new QTableView(&win);
+    auto* preview = new QTextEdit(&win);
+    auto* stack = new QStackedWidget(&win);
+    auto* fm_page = new QWidget;
+    auto* fm_label = new QLabel(QStringLiteral("文件"), fm_page);
+    stack->addWidget(fm_page);
+    win.tools.file_result_table = result;
+    win.tools.preview_view = preview;
+
+    // Black window background with black title text: the pages turn white,
+    // the buttons keep the accent.
+    win.host_config().data["window_bg_color"] = "#000000";
+    win.ui->_apply_tools_styles();
+    EXPECT_TRUE(sheet(preview).contains(QStringLiteral("color: #ffffff;")));
+    EXPECT_EQ(sheet(win.tools.tools_tab_btns.first()).left(tools_nav_btn_style(QStringLiteral("#000000")).size()),
+              tools_nav_btn_style(QStringLiteral("#000000")));
+    EXPECT_TRUE(sheet(fm_label).isEmpty());  // no file-management page yet
+
+    win.tools.fm_grid = grid;
+    win.tools.tools_stack = stack;
+    win.tools.market_page_built = true;
+    win.host_config().data["window_bg_color"] = "#f0f0f0";
+    win.host_config().data["title_text_color"] = "#FF8800";
+    win.ui->_apply_tools_styles();
+    EXPECT_EQ(win.ui->_mk_icon_color(), QStringLiteral("#ff8800"));
+    EXPECT_TRUE(win.ui->_tools_cmd_btn_style().contains(QStringLiteral("border: 1px solid #ff8800;")));
+    EXPECT_TRUE(sheet(fm_label).startsWith(QStringLiteral("color: #000000; background-color: transparent;")));
+    EXPECT_EQ(win.market_themes, 1);
+    EXPECT_EQ(result->horizontalHeader()->height(), grid->horizontalHeader()->height());
+
+    win.host_config().data["title_text_color"] = "notacolor";
+    EXPECT_EQ(win.ui->_tools_accent_color(), QColor(0, 0, 0));
+    win.host_config().data["title_text_color"] = "";
+    EXPECT_EQ(win.ui->_mk_icon_color(), QStringLiteral("#000000"));
+}
+
+TEST(ToolStyles, ButtonSheetsAreExact)
+{
+    EXPECT_EQ(tools_cmd_btn_style(QStringLiteral("#123456")),
+              QStringLiteral("QPushButton { padding: 6px 0px; border: 1px solid #123456; border-radius: 4px; "
+                             "background-color: transparent; color: #123456; }QPushButton:hover { padding: 5px 0px; "
+                             "border: 2px solid #123456; }QPushButton:pressed { padding: 5px 0px; border: 2px solid "
+                             "#123456; }"));
+    EXPECT_EQ(tools_nav_btn_style(QStringLiteral("#123456")),
+              QStringLiteral("QPushButton { padding: 8px 0px; text-align: center; border: 1px solid #123456; "
+                             "border-radius: 5px; background-color: transparent; color: #123456; }QPushButton:hover "
+                             "{ padding: 7px 0px; border: 2px solid #123456; }QPushButton:checked { padding: 7px 0px; "
+                             "border: 2px solid #123456; font-weight: bold; background-color: transparent; color: "
+                             "#123456; }"));
+}
+
+TEST(MarketColours, PercentTexts)
+{
+    StandInWindow win;
+    EXPECT_EQ(win.ui->_mk_pct_color("2.5%"), QStringLiteral("#e53935"));
+    EXPECT_EQ(win.ui->_mk_pct_color("+0.01"), QStringLiteral("#e53935"));
+    EXPECT_EQ(win.ui->_mk_pct_color("-3.10%"), QStringLiteral("#2e7d32"));
+    EXPECT_EQ(win.ui->_mk_pct_color("0.00%"), QStringLiteral("#333333"));
+    EXPECT_EQ(win.ui->_mk_pct_color(0), QStringLiteral("#333333"));
+    EXPECT_EQ(win.ui->_mk_pct_color("--"), std::nullopt);
+    EXPECT_EQ(win.ui->_mk_pct_color(""), std::nullopt);
+    EXPECT_EQ(win.ui->_mk_pct_color(nullptr), std::nullopt);
+    EXPECT_EQ(win.ui->_mk_pct_color("abc"), std::nullopt);
+    win.market = {{"up_color", "#ff0000"}};
+    EXPECT_EQ(win.ui->_mk_pct_color(1.5), QStringLiteral("#ff0000"));
+}
+
+TEST(ButtonSizes, ConversionsAndBounds)
+{
+    StandInWindow win;
+    Config& c = win.host_config();
+    struct Case {
+        Json stored;
+        int icon;
+    };
+    for (const Case& k : {Case{10, 16}, Case{60, 48}, Case{30.9, 30}, Case{" 40 ", 40}, Case{"4x", 30}, Case{"30.5", 30}}) {
+        c.data["icon_button_size"] = k.stored;
+        EXPECT_EQ(win.ui->_icon_btn_d(), k.icon) << k.stored.dump();
+    }
+    c.data.erase("icon_button_size");
+    EXPECT_EQ(win.ui->_icon_btn_d(), 30);
+    for (const auto& [stored, d] : {std::pair<Json, int>{5, 16}, {12, 24}, {25, 50}, {"x", 20}}) {
+        c.data["title_font_size"] = stored;
+        EXPECT_EQ(win.ui->_btn_d(), d);
+        EXPECT_EQ(win.ui->_settings_btn_d(), d + 4);
+    }
+}

@@ -1,0 +1,262 @@
+#include "stand_in_window.h"
+
+#include "Calendar/core/data_paths.h"
+#include "Calendar/core/widget_style_sheet.h"
+#include "uiset/main_window_sheets.h"
+#include "uiset/setting_values.h"
+#include "uiset/tool_customize.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace brindle::test {
+
+StandInWindow::StandInWindow(bool with_defer) : with_defer_(with_defer)
+{
+    config_ = std::make_unique<Config>();
+    window_config_ = std::make_unique<WindowConfig>();
+    AppearanceHooks hooks;
+    hooks.apply_styles = [this] { ui->apply_styles(); };
+    hooks.update_window_background = [this] { update_window_background(); };
+    hooks.refresh_calendar = [this] { refresh_calendar(); };
+    if (with_defer)
+        hooks.defer = [this](double ms, std::function<void()> fn, const QString& key) {
+            _defer(static_cast<int>(ms), std::move(fn), key);
+        };
+    handlers_ = std::make_unique<StyleChangeHandlers>(*config_, hooks);
+    slots_ = std::make_unique<WindowStyleSlotsFor<StyleChangeHandlers>>(*handlers_);
+    ui = std::make_unique<UiSet>(*this);
+
+    resize(720, 520);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    central = new QWidget;
+    root->addWidget(central);
+    auto* layout = new QVBoxLayout(central);
+
+    w.title_bar = new QWidget;
+    auto* tb = new QHBoxLayout(w.title_bar);
+    w.title_label = new QLabel(QStringLiteral("Korvane日历"));
+    tb->addWidget(w.title_label);
+    tb->addStretch();
+    w.login_btn = new QPushButton;
+    w.settings_btn = new QPushButton;
+    w.lock_btn = new QPushButton;
+    w.min_btn = new QPushButton;
+    w.max_btn = new QPushButton;
+    w.close_btn = new QPushButton;
+    for (QPushButton* b : {w.login_btn, w.settings_btn, w.lock_btn, w.min_btn, w.max_btn, w.close_btn})
+        tb->addWidget(b);
+    layout->addWidget(w.title_bar);
+
+    auto* nav = new QHBoxLayout;
+    w.year_left_btn = new QPushButton(QStringLiteral("◀"));
+    w.year_combo = new QComboBox;
+    w.year_combo->addItem(QStringLiteral("2026年"));
+    w.year_right_btn = new QPushButton(QStringLiteral("▶"));
+    w.month_left_btn = new QPushButton(QStringLiteral("◀"));
+    w.month_combo = new QComboBox;
+    w.month_combo->addItem(QStringLiteral("12月"));
+    w.month_right_btn = new QPushButton(QStringLiteral("▶"));
+    w.today_btn = new QPushButton(QStringLiteral("今天"));
+    for (QWidget* x : std::initializer_list<QWidget*>{w.year_left_btn, w.year_combo, w.year_right_btn, w.month_left_btn,
+                                                      w.month_combo, w.month_right_btn, w.today_btn})
+        nav->addWidget(x);
+    nav->addStretch();
+    layout->addLayout(nav);
+
+    w.week_header_widget = new QWidget;
+    auto* wh = new QHBoxLayout(w.week_header_widget);
+    for (const char* d : {"一", "二", "三", "四", "五", "六", "日"}) {
+        auto* l = new QLabel(QString::fromUtf8(d));
+        l->setAlignment(Qt::AlignCenter);
+        w.week_labels.append(l);
+        wh->addWidget(l);
+    }
+    layout->addWidget(w.week_header_widget);
+
+    w.calendar_grid = new QWidget;
+    auto* grid = new QHBoxLayout(w.calendar_grid);
+    today_cell = new QLabel(QStringLiteral("17"));
+    today_cell->setAlignment(Qt::AlignCenter);
+    today_cell->setMinimumSize(80, 60);
+    holiday_mark = new QLabel(QStringLiteral("休"));
+    holiday_mark->setAlignment(Qt::AlignCenter);
+    grid->addWidget(today_cell);
+    grid->addWidget(holiday_mark);
+    grid->addStretch();
+    layout->addWidget(w.calendar_grid, 1);
+
+    tool_bar = new QWidget;
+    auto* tbar = new QHBoxLayout(tool_bar);
+    for (const ToolCustomizeRow& row : TOOL_CUSTOMIZE()) {
+        if (row.locked)
+            continue;
+        auto* b = new QPushButton(row.disp);
+        b->setCheckable(true);
+        tool_buttons[row.bname] = b;
+        tools.tools_tab_btns.append(b);
+        tbar->addWidget(b);
+    }
+    layout->addWidget(tool_bar);
+
+    auto* status = new QHBoxLayout;
+    w.status_label = new QLabel(QStringLiteral("就绪"));
+    status->addWidget(w.status_label, 1);
+    w.notepad_btn = new QPushButton(QStringLiteral("记事本"));
+    w.countdown_label = new QLabel(QStringLiteral("倒计时"));
+    w.countdown_hour_combo = new QComboBox;
+    w.countdown_hour_combo->addItem(QStringLiteral("00"));
+    w.colon_label = new QLabel(QStringLiteral(":"));
+    w.countdown_min_combo = new QComboBox;
+    w.countdown_min_combo->addItem(QStringLiteral("05"));
+    w.countdown_start_btn = new QPushButton(QStringLiteral("开始"));
+    w.countdown_start_btn->setFixedHeight(26);
+    w.countdown_remain_label = new QLabel(QStringLiteral("00:05:00"));
+    for (QWidget* x : std::initializer_list<QWidget*>{w.notepad_btn, w.countdown_label, w.countdown_hour_combo,
+                                                      w.colon_label, w.countdown_min_combo, w.countdown_start_btn,
+                                                      w.countdown_remain_label})
+        status->addWidget(x);
+    layout->addLayout(status);
+    w.settings_menu = new QMenu(this);
+}
+
+StandInWindow::~StandInWindow() = default;
+
+void StandInWindow::_defer(int ms, std::function<void()> fn, const QString& key)
+{
+    if (closing_ || !fn)
+        return;
+    pending_[key] = {std::max(0, ms), std::move(fn)};
+}
+
+QStringList StandInWindow::run_deferred()
+{
+    QStringList ran;
+    for (int round = 0; round < 100 && !pending_.isEmpty(); ++round) {
+        const auto due = pending_;
+        pending_.clear();
+        for (auto it = due.begin(); it != due.end(); ++it) {
+            ran << it.key();
+            it.value().fn();
+        }
+    }
+    return ran;
+}
+
+QMap<QString, int> StandInWindow::pending_delays() const
+{
+    QMap<QString, int> out;
+    for (auto it = pending_.begin(); it != pending_.end(); ++it)
+        out[it.key()] = it.value().ms;
+    return out;
+}
+
+void StandInWindow::refresh_calendar()
+{
+    ++refreshes;
+    const Config& c = *config_;
+    QColor today(json_text(c.get("today_bg_color")));
+    const long long ta = loose_int(c.get("today_bg_alpha")).value_or(255);
+    set_widget_style_sheet(today_cell, QStringLiteral("background-color: %1; border: %2px solid %3;")
+                                           .arg(rgba_of(today, ta))
+                                           .arg(loose_int(c.get("grid_width")).value_or(1))
+                                           .arg(json_text(c.get("grid_color"))));
+    QColor mark(json_text(c.get("mark_holiday_bg_color")));
+    set_widget_style_sheet(holiday_mark,
+                           QStringLiteral("background-color: %1; color: %2; border-radius: %3px; font-size: %4pt;")
+                               .arg(rgba_of(mark, loose_int(c.get("mark_bg_alpha")).value_or(255)))
+                               .arg(json_text(c.get("mark_text_color")))
+                               .arg(loose_int(c.get("mark_border_radius")).value_or(0))
+                               .arg(loose_int(c.get("mark_font_size")).value_or(16)));
+    const long long side = loose_int(c.get("mark_size")).value_or(24);
+    holiday_mark->setFixedSize(static_cast<int>(side), static_cast<int>(side));
+}
+
+void StandInWindow::update_window_background()
+{
+    ++backgrounds;
+    QColor bg(json_text(config_->get("window_bg_color")));
+    set_widget_style_sheet(central, QStringLiteral("background-color: %1; border-radius: 10px;")
+                                        .arg(rgba_of(bg, loose_int(config_->get("window_alpha")).value_or(200))));
+    ui->apply_styles();
+}
+
+void StandInWindow::_apply_tool_customization()
+{
+    ++tool_customizations;
+    const Json enabled = config_->get("tool_enabled", Json::object());
+    const Json names = config_->get("tool_custom_name", Json::object());
+    for (const ToolCustomizeRow& row : TOOL_CUSTOMIZE()) {
+        const std::string key = row.bname.toStdString();
+        const QString custom = names.is_object() && names.contains(key) ? json_text(names[key]).trimmed() : QString();
+        const QString shown = custom.isEmpty() ? row.disp : custom;
+        if (row.locked) {
+            w.title_label->setText(shown);
+            setWindowTitle(shown);
+            continue;
+        }
+        QPushButton* b = tool_buttons.value(row.bname);
+        b->setText(shown);
+        const bool visible = !(enabled.is_object() && enabled.contains(key) && enabled[key].is_boolean() &&
+                               !enabled[key].get<bool>());
+        b->setVisible(visible);
+    }
+}
+
+// The title-bar refreshes of other parts, reduced to their icons.
+void StandInWindow::update_lock_button()
+{
+    ++lock_updates;
+    const int s = ui->_icon_btn_d();
+    w.lock_btn->setFixedSize(s, s);
+    w.lock_btn->setIconSize(QSize(s, s));
+    w.lock_btn->setIcon(ui->create_lock_icon(QColor(json_text(config_->get("title_text_color"))), true, s));
+    set_widget_style_sheet(w.lock_btn, QStringLiteral("QPushButton { background-color: transparent; border: none; }"));
+}
+
+void StandInWindow::update_maximize_button()
+{
+    ++max_updates;
+    const int s = ui->_icon_btn_d();
+    w.max_btn->setIcon(ui->create_maximize_icon(QColor(json_text(config_->get("title_text_color"))), s));
+}
+
+void StandInWindow::_update_login_button()
+{
+    ++login_updates;
+    const int s = ui->_icon_btn_d();
+    w.login_btn->setFixedSize(s, s);
+    w.login_btn->setIconSize(QSize(s, s));
+    w.login_btn->setIcon(ui->create_status_dot_icon(QColor("#9e9e9e"), QColor("#757575"), s));
+    set_widget_style_sheet(w.login_btn, QStringLiteral("QPushButton { background-color: transparent; border: none; }"));
+}
+
+bool StandInWindow::on_auto_start_toggled(bool checked)
+{
+    if (!auto_start_writable)
+        return false;
+    auto_start = checked;
+    return true;
+}
+
+bool StandInWindow::set_reminder_music(const QString& path)
+{
+    if (path.isEmpty() || !QFile::exists(path))
+        return false;
+    config_->set("reminder_music_file", path.toStdString());
+    return true;
+}
+
+bool StandInWindow::set_app_icon(const QString& path)
+{
+    if (!path.isEmpty() && QPixmap(path).isNull())
+        return false;
+    icons_set << path;
+    config_->set("app_icon_file", path.toStdString());
+    return true;
+}
+
+} // namespace brindle::test

@@ -1,0 +1,117 @@
+#pragma once
+// A small window with the widgets the styling half styles, implementing
+// UiSetHost over a real Config in a temporary data folder. Its refreshes
+// paint a few cells from the settings, so a test can see a change arrive.
+#include "Calendar/core/config.h"
+#include "Calendar/core/window_config.h"
+#include "Calendar/reminders/style_change_handlers.h"
+#include "support/temp_data_dir.h"
+#include "uiset/cloud_sync_port.h"
+#include "uiset/ui_set.h"
+#include "uiset/window_style_slots_for.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMap>
+#include <QMenu>
+#include <QPushButton>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace brindle::test {
+
+class RecordingCloudSync final : public CloudSyncPort {
+public:
+    void _cloud_sync(const QString& mode, const QString& module, const QStringList& file_paths,
+                     std::function<void()> reload_fn) override
+    {
+        calls.append({mode, module, file_paths});
+        last_reload = std::move(reload_fn);
+    }
+    struct Call {
+        QString mode, module;
+        QStringList files;
+    };
+    QList<Call> calls;
+    std::function<void()> last_reload;
+};
+
+class StandInWindow : public QWidget, public UiSetHost {
+public:
+    // `with_defer` false: a window without a deferral queue.
+    explicit StandInWindow(bool with_defer = true);
+    ~StandInWindow() override;
+
+    // UiSetHost
+    QWidget* host_window() override { return this; }
+    Config& host_config() override { return *config_; }
+    WindowConfig& host_window_config() override { return *window_config_; }
+    MainWindowWidgets main_widgets() override { return w; }
+    ToolPageWidgets tool_widgets() override { return tools; }
+    bool has_defer() const override { return with_defer_; }
+    void _defer(int ms, std::function<void()> fn, const QString& key) override;
+    bool closing() const override { return closing_; }
+    bool in_startup() const override { return in_startup_; }
+    void refresh_calendar() override;
+    void update_window_background() override;
+    void update_lock_button() override;
+    void update_maximize_button() override;
+    void _update_login_button() override;
+    void _market_apply_theme() override { ++market_themes; }
+    Json market_settings() override { return market; }
+    void _apply_tool_customization() override;
+    WindowStyleSlots& style_slots() override { return *slots_; }
+    bool check_auto_start_status() override { return auto_start; }
+    bool on_auto_start_toggled(bool checked) override;
+    bool set_reminder_music(const QString& path) override;
+    bool play_reminder_sound() override { ++plays; return play_ok; }
+    void stop_reminder_sound() override { ++stops; }
+    void clear_reminder_player_source() override { ++source_clears; }
+    void show_preview_popup() override { ++preview_popups; }
+    bool set_app_icon(const QString& path) override;
+    CloudSyncPort& cloud_sync() override { return cloud; }
+
+    // Runs queued work until none is left; returns the keys run, in order.
+    QStringList run_deferred();
+    QMap<QString, int> pending_delays() const;
+
+    std::unique_ptr<UiSet> ui;
+    MainWindowWidgets w;
+    ToolPageWidgets tools;
+    QWidget* central = nullptr;
+    QLabel* today_cell = nullptr;   // painted by refresh_calendar
+    QLabel* holiday_mark = nullptr; // painted by refresh_calendar
+    QWidget* tool_bar = nullptr;
+    QMap<QString, QPushButton*> tool_buttons;
+
+    Json market = Json::object();
+    bool closing_ = false;
+    bool in_startup_ = false;
+    bool auto_start = false;
+    bool auto_start_writable = true;
+    bool play_ok = true;
+    int refreshes = 0, backgrounds = 0, lock_updates = 0, max_updates = 0, login_updates = 0;
+    int market_themes = 0, plays = 0, stops = 0, source_clears = 0, preview_popups = 0;
+    int tool_customizations = 0;
+    QStringList icons_set;
+    RecordingCloudSync cloud;
+
+private:
+    TempDataDir data_;
+    std::unique_ptr<Config> config_;
+    std::unique_ptr<WindowConfig> window_config_;
+    std::unique_ptr<StyleChangeHandlers> handlers_;
+    std::unique_ptr<WindowStyleSlotsFor<StyleChangeHandlers>> slots_;
+    bool with_defer_;
+    struct Pending {
+        int ms;
+        std::function<void()> fn;
+    };
+    QMap<QString, Pending> pending_;
+    std::vector<QString> order_;
+};
+
+} // namespace brindle::test

@@ -1,0 +1,512 @@
+#include "dialog_answers.h"
+#include "stand_in_window.h"
+
+#include "Calendar/core/data_paths.h"
+#include "Calendar/core/skins.h"
+#include "uiset/style_settings_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFontComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPalette>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace brindle;
+using namespace brindle::test;
+
+namespace {
+
+Json saved_config() { return load_json(CONFIG_FILE(), Json::object()); }
+
+class StyleDialog : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        skins_before = SKINS();
+        win = std::make_unique<StandInWindow>();
+        win->ui->apply_styles();
+        win->run_deferred();
+        win->refresh_calendar();
+        win->show();
+    }
+    void TearDown() override
+    {
+        delete dlg;
+        win.reset();
+        SKINS() = skins_before;
+    }
+    void open()
+    {
+        dlg = build_style_settings_dialog(*win->ui);
+        dlg->show();
+    }
+    template <class T>
+    T* find(const char* name)
+    {
+        T* w = dlg->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void click(const char* name) { QTest::mouseClick(find<QPushButton>(name), Qt::LeftButton); }
+    void settle() { win->run_deferred(); }
+
+    Json skins_before;
+    std::unique_ptr<StandInWindow> win;
+    QDialog* dlg = nullptr;
+};
+
+QString sheet_of(QWidget* w) { return w->styleSheet(); }
+
+} // namespace
+
+TEST_F(StyleDialog, OpeningAndClosingWritesNothing)
+{
+    DialogAnswers answers;
+    answers.other = [](QDialog& d) {
+        // The dialog's one button: "关闭".
+        auto* box = d.findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        ASSERT_EQ(box->buttons().size(), 1);
+        EXPECT_EQ(box->buttons().first()->text(), QStringLiteral("关闭"));
+        QStringList tabs;
+        auto* tw = d.findChild<QTabWidget*>();
+        for (int i = 0; i < tw->count(); ++i)
+            tabs << tw->tabText(i);
+        EXPECT_EQ(tabs, (QStringList{"皮肤", "外观", "文字", "标记", "工具订制", "系统"}));
+        box->buttons().first()->click();
+    };
+    win->ui->open_style_settings();
+    win->ui->open_style_settings();
+    EXPECT_EQ(win->pending_delays().value(QStringLiteral("style_dlg"), -1), 0);
+    EXPECT_EQ(win->run_deferred().count(QStringLiteral("style_dlg")), 1);
+    EXPECT_FALSE(QFile::exists(CONFIG_FILE()));
+    EXPECT_EQ(win->icons_set.size(), 0);
+    EXPECT_TRUE(answers.boxes.isEmpty());
+}
+
+TEST_F(StyleDialog, AppearanceColoursReachTheWindowAndTheFile)
+{
+    open();
+    DialogAnswers answers;
+    struct Case {
+        const char* button;
+        const char* key;
+        QColor colour;
+        std::function<QString()> shown;  // what the window shows afterwards
+    };
+    const Case cases[] = {
+        {"bg_btn", "window_bg_color", QColor("#102030"), [&] { return sheet_of(win->central); }},
+        {"title_bg_btn", "title_bg_color", QColor("#405060"), [&] { return sheet_of(win->w.title_bar); }},
+        {"week_bg_btn", "week_bg_color", QColor("#708090"), [&] { return sheet_of(win->w.week_header_widget); }},
+        {"today_bg_btn", "today_bg_color", QColor("#a0b0c0"), [&] { return sheet_of(win->today_cell); }},
+        {"grid_color_btn", "grid_color", QColor("#d0e0f0"), [&] { return sheet_of(win->today_cell); }},
+        {"right_bg_btn", "right_bg_color", QColor("#112233"), nullptr},
+        {"cal_bg_btn", "calendar_bg_color", QColor("#445566"), nullptr},
+        {"popup_bg_btn", "popup_bg_color", QColor("#778899"), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        answers.colours = {c.colour};
+        click(c.button);
+        settle();
+        EXPECT_EQ(saved_config()[c.key], c.colour.name().toStdString());
+        EXPECT_TRUE(sheet_of(find<QPushButton>(c.button)).startsWith(QStringLiteral("background-color: ") + c.colour.name()));
+        if (c.shown) {
+            const QString shown = c.shown();
+            EXPECT_TRUE(shown.contains(QStringLiteral("rgba(%1, %2, %3,").arg(c.colour.red()).arg(c.colour.green()).arg(c.colour.blue())) ||
+                        shown.contains(c.colour.name()))
+                << shown.toStdString();
+        }
+    }
+    // A cancelled colour dialog changes nothing.
+    const QString before = sheet_of(win->w.title_bar);
+    const int refreshes = win->refreshes;
+    answers.colours = {QColor()};
+    click("title_bg_btn");
+    settle();
+    EXPECT_EQ(saved_config()["title_bg_color"], "#405060");
+    EXPECT_EQ(sheet_of(win->w.title_bar), before);
+    EXPECT_EQ(win->refreshes, refreshes);
+}
+
+TEST_F(StyleDialog, AppearanceSlidersAndSpinBoxes)
+{
+    open();
+    struct Case {
+        const char* slider;
+        const char* key;
+        int value;
+        std::function<QString()> shown;
+    };
+    const Case cases[] = {
+        {"alpha_slider", "window_alpha", 120, [&] { return sheet_of(win->central); }},
+        {"title_bg_alpha_slider", "title_bg_alpha", 130, [&] { return sheet_of(win->w.title_bar); }},
+        {"week_bg_alpha_slider", "week_bg_alpha", 140, [&] { return sheet_of(win->w.week_header_widget); }},
+        {"today_bg_alpha_slider", "today_bg_alpha", 150, [&] { return sheet_of(win->today_cell); }},
+        {"cal_bg_alpha_slider", "calendar_bg_alpha", 128, nullptr},
+        {"right_bg_alpha_slider", "right_bg_alpha", 170, nullptr},
+        {"popup_bg_alpha_slider", "popup_bg_alpha", 180, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slider);
+        find<QSlider>(c.slider)->setValue(c.value);
+        settle();
+        EXPECT_EQ(saved_config()[c.key], c.value);
+        EXPECT_EQ(find<QLabel>((std::string(c.slider) + "_label").c_str())->text(), QString::number(c.value));
+        if (c.shown)
+            EXPECT_TRUE(c.shown().contains(QStringLiteral(", %1)").arg(c.value))) << c.shown().toStdString();
+    }
+    find<QSpinBox>("icon_size_spin")->setValue(40);
+    settle();
+    EXPECT_EQ(saved_config()["icon_button_size"], 40);
+    EXPECT_EQ(win->w.settings_btn->size(), QSize(40, 40));
+    find<QSpinBox>("grid_width_spin")->setValue(3);
+    settle();
+    EXPECT_EQ(saved_config()["grid_width"], 3);
+    EXPECT_TRUE(sheet_of(win->today_cell).contains(QStringLiteral("border: 3px solid")));
+}
+
+TEST_F(StyleDialog, TextRolesRestyleTheWindow)
+{
+    open();
+    DialogAnswers answers;
+    find<QSpinBox>("title_size_spin")->setValue(15);
+    find<QComboBox>("title_weight_combo")->setCurrentText(QStringLiteral("normal"));
+    EXPECT_EQ(win->pending_delays().value(QStringLiteral("apply_styles"), -1), 0);  // restyle waits for a later turn
+    settle();
+    EXPECT_EQ(saved_config()["title_font_size"], 15);
+    EXPECT_EQ(saved_config()["title_font_weight"], "normal");
+    EXPECT_EQ(win->w.title_label->font().pointSize(), 15);
+    EXPECT_EQ(win->w.title_label->font().weight(), QFont::Normal);
+
+    find<QFontComboBox>("title_font_combo")->setCurrentFont(QFont(QStringLiteral("DejaVu Serif")));
+    settle();
+    EXPECT_EQ(saved_config()["title_font_family"], win->w.title_label->font().family().toStdString());
+
+    answers.colours = {QColor("#336699")};
+    click("title_color_btn");
+    settle();
+    EXPECT_EQ(saved_config()["title_text_color"], "#336699");
+    EXPECT_TRUE(sheet_of(win->w.title_label).startsWith(QStringLiteral("color: rgba(51, 102, 153, 255)")));
+    EXPECT_TRUE(sheet_of(find<QPushButton>("title_color_btn")).startsWith(QStringLiteral("background-color: #336699")));
+
+    find<QSlider>("title_alpha_slider")->setValue(100);
+    settle();
+    EXPECT_EQ(saved_config()["title_alpha"], 100);
+    EXPECT_TRUE(sheet_of(win->w.title_label).startsWith(QStringLiteral("color: rgba(51, 102, 153, 100)")));
+
+    // Every row edits its own keys.
+    for (const char* prefix : {"week", "current_month", "other_month", "festival", "task", "right", "status", "popup"}) {
+        SCOPED_TRACE(prefix);
+        const std::string p = prefix;
+        find<QSpinBox>((p + "_size_spin").c_str())->setValue(9);
+        find<QComboBox>((p + "_weight_combo").c_str())->setCurrentText(QStringLiteral("bold"));
+        find<QSlider>((p + "_alpha_slider").c_str())->setValue(77);
+        const Json saved = saved_config();
+        EXPECT_EQ(saved[p + "_font_size"], 9);
+        EXPECT_EQ(saved[p + "_font_weight"], "bold");
+        EXPECT_EQ(saved[p + "_alpha"], 77);
+    }
+    settle();
+    EXPECT_EQ(win->w.week_labels.first()->font().pointSize(), 9);
+    EXPECT_EQ(win->w.status_label->font().weight(), QFont::Bold);
+}
+
+TEST_F(StyleDialog, MarksAndTheirPreview)
+{
+    open();
+    DialogAnswers answers;
+    QLabel* rest = find<QLabel>("preview_holiday_label");
+    QLabel* work = find<QLabel>("preview_workday_label");
+    EXPECT_EQ(rest->size(), QSize(24, 24));  // styled from the settings at once
+
+    find<QSlider>("mark_size_slider")->setValue(40);
+    find<QSlider>("mark_bg_alpha_slider")->setValue(0);
+    find<QSlider>("mark_radius_slider")->setValue(6);
+    find<QSpinBox>("mark_font_size_spin")->setValue(20);
+    find<QComboBox>("mark_weight_combo")->setCurrentText(QStringLiteral("normal"));
+    const Json saved = saved_config();
+    EXPECT_EQ(saved["mark_size"], 40);
+    EXPECT_EQ(saved["mark_bg_alpha"], 0);
+    EXPECT_EQ(saved["mark_border_radius"], 6);
+    EXPECT_EQ(saved["mark_font_size"], 20);
+    EXPECT_EQ(saved["mark_font_weight"], "normal");
+    EXPECT_EQ(rest->size(), QSize(40, 40));
+    EXPECT_EQ(work->size(), QSize(40, 40));
+    EXPECT_TRUE(sheet_of(rest).startsWith(QStringLiteral("background-color: rgba(255, 0, 0, 0);")));
+    EXPECT_TRUE(sheet_of(rest).contains(QStringLiteral("font-weight: normal;")));
+    EXPECT_EQ(win->holiday_mark->size(), QSize(40, 40));
+    EXPECT_TRUE(sheet_of(win->holiday_mark).contains(QStringLiteral("border-radius: 6px")));
+
+    const QString swatch_before = sheet_of(find<QPushButton>("mark_holiday_bg_btn"));
+    answers.colours = {QColor("#0000ff")};
+    click("mark_holiday_bg_btn");
+    EXPECT_EQ(saved_config()["mark_holiday_bg_color"], "#0000ff");
+    EXPECT_TRUE(sheet_of(rest).startsWith(QStringLiteral("background-color: rgba(0, 0, 255, 0);")));
+    EXPECT_TRUE(sheet_of(win->holiday_mark).startsWith(QStringLiteral("background-color: rgba(0, 0, 255, 0);")));
+    EXPECT_EQ(sheet_of(find<QPushButton>("mark_holiday_bg_btn")), swatch_before);
+
+    answers.colours = {QColor("#00ff00")};
+    click("mark_workday_bg_btn");
+    EXPECT_EQ(saved_config()["mark_workday_bg_color"], "#00ff00");
+    EXPECT_TRUE(sheet_of(work).startsWith(QStringLiteral("background-color: rgba(0, 255, 0, 0);")));
+
+    answers.colours = {QColor("#123456")};
+    click("mark_text_color_btn");
+    EXPECT_EQ(saved_config()["mark_text_color"], "#123456");
+    EXPECT_TRUE(sheet_of(rest).contains(QStringLiteral("color: #123456;")));
+    EXPECT_TRUE(sheet_of(win->holiday_mark).contains(QStringLiteral("color: #123456;")));
+
+    find<QFontComboBox>("mark_font_combo")->setCurrentFont(QFont(QStringLiteral("DejaVu Serif")));
+    const std::string family = saved_config()["mark_font_family"].get<std::string>();
+    EXPECT_FALSE(family.empty());
+    EXPECT_TRUE(sheet_of(rest).contains(QStringLiteral("font-family: ") + QString::fromStdString(family)));
+}
+
+TEST_F(StyleDialog, ToolCustomisation)
+{
+    win->host_config().data["tool_enabled"] = {{"Korvane日历", false}, {"Korvane", true}};
+    open();
+    auto* table = find<QTableWidget>("tool_table");
+    auto* fixed = qobject_cast<QComboBox*>(table->cellWidget(0, 2));
+    EXPECT_EQ(fixed->currentText(), QStringLiteral("是"));
+    EXPECT_FALSE(fixed->isEnabled());
+    EXPECT_EQ(table->item(0, 0)->toolTip(), QStringLiteral("主程序，必须显示，不可关闭"));
+    auto* name0 = qobject_cast<QLineEdit*>(table->cellWidget(0, 1));
+    EXPECT_EQ(name0->placeholderText(), QStringLiteral("默认：Korvane日历"));
+    EXPECT_FALSE(QFile::exists(CONFIG_FILE()));
+
+    QTest::keyClicks(name0, QStringLiteral("My"));
+    EXPECT_EQ(win->w.title_label->text(), QStringLiteral("My"));
+    EXPECT_EQ(win->windowTitle(), QStringLiteral("My"));
+    qobject_cast<QComboBox*>(table->cellWidget(3, 2))->setCurrentIndex(1);  // 股票行情: 否
+    EXPECT_TRUE(win->tool_buttons.value(QStringLiteral("股票行情"))->isHidden());
+    auto* name1 = qobject_cast<QLineEdit*>(table->cellWidget(1, 1));
+    name1->setText(QStringLiteral("  找 "));
+    EXPECT_EQ(win->tool_buttons.value(QStringLiteral("文件搜索"))->text(), QStringLiteral("找"));
+
+    const Json saved = saved_config();
+    Json want_enabled = Json::object();
+    for (const char* k : {"Korvane日历", "文件搜索", "文件提取", "股票行情", "股票回测", "内存释放", "计算器"})
+        want_enabled[k] = std::string(k) != "股票行情";
+    EXPECT_EQ(saved["tool_enabled"], want_enabled);
+    EXPECT_EQ(saved["tool_custom_name"]["文件搜索"], "找");
+    EXPECT_EQ(saved["tool_custom_name"].size(), 7u);
+
+    name0->clear();
+    EXPECT_EQ(win->w.title_label->text(), QStringLiteral("Korvane日历"));
+}
+
+TEST_F(StyleDialog, Skins)
+{
+    open();
+    DialogAnswers answers;
+    auto* list = find<QListWidget>("skin_list");
+    QLabel* preview = find<QLabel>("preview_label");
+    ASSERT_GE(list->count(), 6);
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("默认皮肤"));
+    EXPECT_EQ(list->item(0)->foreground().color(), QColor(0, 150, 0));
+
+    // A click previews only.
+    QListWidgetItem* dark = list->findItems(QStringLiteral("暗黑皮肤"), Qt::MatchExactly).first();
+    const QRect rect = list->visualItemRect(dark);
+    list->scrollToItem(dark);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(dark).center());
+    (void)rect;
+    const QString dark_bg = QString::fromStdString(SKINS()["暗黑皮肤"]["window_bg_color"].get<std::string>());
+    EXPECT_EQ(preview->text(), QStringLiteral("暗黑皮肤\n") + dark_bg);
+    EXPECT_FALSE(QFile::exists(CONFIG_FILE()));
+
+    click("apply_skin_btn");
+    settle();
+    Json saved = saved_config();
+    EXPECT_EQ(saved["current_skin"], "暗黑皮肤");
+    EXPECT_EQ(saved["window_bg_color"], dark_bg.toStdString());
+    EXPECT_TRUE(sheet_of(win->central).contains(QStringLiteral("rgba(%1, %2, %3,")
+                                                    .arg(QColor(dark_bg).red()).arg(QColor(dark_bg).green())
+                                                    .arg(QColor(dark_bg).blue())));
+    EXPECT_EQ(answers.boxes.last(), QStringLiteral("提示|已应用皮肤：暗黑皮肤"));
+
+    // Saving: empty name refused, trimmed name stored with the 14 keys.
+    QStringList names = {QStringLiteral("   "), QStringLiteral("  我的皮肤 ")};
+    answers.other = [&](QDialog& d) {
+        auto* edit = d.findChild<QLineEdit*>(QStringLiteral("skin_name_edit"));
+        auto* box = d.findChild<QDialogButtonBox*>();
+        for (const QString& n : names) {
+            edit->setText(n);
+            box->button(QDialogButtonBox::Ok)->click();
+            if (d.result() == QDialog::Accepted)
+                return;
+        }
+        d.reject();
+    };
+    click("save_skin_btn");
+    EXPECT_TRUE(answers.boxes.contains(QStringLiteral("错误|皮肤名称不能为空")));
+    EXPECT_EQ(answers.boxes.last(), QStringLiteral("成功|皮肤 '我的皮肤' 已保存"));
+    ASSERT_TRUE(SKINS().contains("我的皮肤"));
+    EXPECT_EQ(SKINS()["我的皮肤"].size(), 14u);
+    EXPECT_EQ(SKINS()["我的皮肤"]["window_bg_color"], dark_bg.toStdString());
+    EXPECT_EQ(saved_config()["current_skin"], "我的皮肤");
+    EXPECT_EQ(list->item(list->count() - 1)->text(), QStringLiteral("我的皮肤"));
+    EXPECT_EQ(list->item(list->count() - 1)->foreground().color(), QColor(0, 150, 0));
+
+    // An existing name needs a confirmation; "取消" keeps the old skin.
+    const Json builtin = SKINS()["暖阳皮肤"];
+    names = {QStringLiteral("暖阳皮肤")};
+    answers.press = QStringLiteral("取消");
+    click("save_skin_btn");
+    EXPECT_EQ(answers.boxes.last(), QStringLiteral("确认|皮肤 '暖阳皮肤' 已存在，是否覆盖？"));
+    EXPECT_EQ(SKINS()["暖阳皮肤"], builtin);
+}
+
+TEST_F(StyleDialog, SystemTab)
+{
+    QDir().mkpath(data_file(QStringLiteral("music")));
+    QDir().mkpath(data_file(QStringLiteral("icon")));
+    for (const char* n : {"b.mp3", "A.WAV", "notes.txt"})
+        write_bytes(data_file(QStringLiteral("music/") + QString::fromLatin1(n)), "x");
+    QPixmap px(8, 8);
+    px.fill(Qt::red);
+    for (const char* n : {"a.png", "Z.png"})
+        px.save(data_file(QStringLiteral("icon/") + QString::fromLatin1(n)), "PNG");
+    write_bytes(data_file(QStringLiteral("icon/bad.ico")), "not an icon");
+    win->auto_start = true;
+    open();
+    DialogAnswers answers;
+
+    auto* check = find<QCheckBox>("auto_start_check");
+    EXPECT_TRUE(check->isChecked());
+    win->auto_start_writable = false;
+    check->click();
+    EXPECT_TRUE(check->isChecked());  // the failed change is taken back
+    win->auto_start_writable = true;
+    check->click();
+    EXPECT_FALSE(win->auto_start);
+
+    auto* music = find<QComboBox>("music_combo");
+    QStringList items;
+    for (int i = 0; i < music->count(); ++i)
+        items << music->itemText(i);
+    items.sort();
+    EXPECT_EQ(items, (QStringList{"A.WAV", "b.mp3", "系统默认提示音"}));
+    music->setCurrentIndex(music->findText(QStringLiteral("b.mp3")));
+    EXPECT_EQ(answers.boxes.last(), QStringLiteral("成功|提醒音乐已更新为：b.mp3"));
+    EXPECT_EQ(saved_config()["reminder_music_file"], data_file(QStringLiteral("music/b.mp3")).toStdString());
+    EXPECT_EQ(find<QLabel>("music_path_label")->text(), QStringLiteral("b.mp3"));
+    const int boxes = answers.boxes.size();
+    click("music_refresh_btn");
+    EXPECT_EQ(answers.boxes.size(), boxes);
+    EXPECT_EQ(music->currentText(), QStringLiteral("b.mp3"));
+    QFile::remove(data_file(QStringLiteral("music/A.WAV")));
+    music->setCurrentIndex(music->findText(QStringLiteral("A.WAV")));
+    EXPECT_EQ(answers.boxes.last(), QStringLiteral("错误|无法加载音乐文件"));
+    music->setCurrentIndex(0);
+    EXPECT_EQ(answers.boxes.last(), QStringLiteral("提示|已恢复默认提示音"));
+    EXPECT_EQ(saved_config()["reminder_music_file"], "");
+    EXPECT_EQ(win->source_clears, 1);
+
+    auto* test_btn = find<QPushButton>("test_music_btn");
+    click("test_music_btn");
+    EXPECT_EQ(test_btn->text(), QStringLiteral("停止播放"));
+    click("test_music_btn");
+    EXPECT_EQ(test_btn->text(), QStringLiteral("测试播放"));
+    EXPECT_EQ(win->stops, 1);
+    win->play_ok = false;
+    click("test_music_btn");
+    EXPECT_EQ(test_btn->text(), QStringLiteral("测试播放"));
+    EXPECT_EQ(answers.boxes.last(), QStringLiteral("提示|播放音乐失败，请检查音乐文件是否有效"));
+
+    auto* icons = find<QComboBox>("icon_combo");
+    QStringList icon_items;
+    for (int i = 0; i < icons->count(); ++i)
+        icon_items << icons->itemText(i);
+    EXPECT_EQ(icon_items, (QStringList{"软件默认图标", "Z.png", "a.png", "bad.ico"}));
+    EXPECT_EQ(find<QLabel>("icon_preview")->text(), QStringLiteral("默认"));
+    icons->setCurrentIndex(2);
+    EXPECT_EQ(win->icons_set.last(), data_file(QStringLiteral("icon/a.png")));
+    EXPECT_EQ(find<QLabel>("icon_note")->text(), QStringLiteral("💡 已应用：a.png\u3000（窗口与任务栏图标已同步）"));
+    EXPECT_TRUE(find<QLabel>("icon_preview")->text().isEmpty());
+    icons->setCurrentIndex(3);
+    EXPECT_EQ(find<QLabel>("icon_note")->text(), QStringLiteral("⚠ 无法读取该图标文件，请换一个 .ico / .png 文件"));
+    click("icon_reset_btn");
+    EXPECT_EQ(win->icons_set.last(), QString());
+    EXPECT_EQ(icons->currentIndex(), 0);
+
+    find<QSpinBox>("width_spin")->setValue(640);
+    find<QSpinBox>("height_spin")->setValue(320);
+    EXPECT_EQ(saved_config()["popup_width"], 640);
+    EXPECT_EQ(saved_config()["popup_height"], 320);
+    click("preview_btn");
+    EXPECT_EQ(win->preview_popups, 1);
+
+    click("settings_up_btn");
+    click("settings_down_btn");
+    ASSERT_EQ(win->cloud.calls.size(), 2);
+    EXPECT_EQ(win->cloud.calls[0].mode, QStringLiteral("upload"));
+    EXPECT_EQ(win->cloud.calls[1].mode, QStringLiteral("download"));
+    EXPECT_EQ(win->cloud.calls[1].module, QStringLiteral("settings"));
+    EXPECT_EQ(win->cloud.calls[1].files, (QStringList{CONFIG_FILE(), WINDOW_CONFIG_FILE(), FILE_SEARCH_SETTINGS_FILE(),
+                                                      FILE_MANAGE_SETTINGS_FILE()}));
+    // After a download the settings are read again from the files.
+    Json replaced = saved_config();
+    replaced["popup_width"] = 777;
+    save_json(CONFIG_FILE(), replaced);
+    win->cloud.last_reload();
+    EXPECT_EQ(win->host_config().get("popup_width"), 777);
+}
+
+TEST(NullCloudSync, SaysTheCloudIsNotAvailable)
+{
+    DialogAnswers answers;
+    NullCloudSync sync([] { return nullptr; });
+    sync._cloud_sync(QStringLiteral("upload"), QStringLiteral("settings"), {}, {});
+    ASSERT_EQ(answers.boxes.size(), 1);
+    EXPECT_TRUE(answers.boxes.first().contains(QStringLiteral("暂不可用")));
+}
+
+TEST(StyleDialogTheme, DarkPaletteGivesDarkGroupBoxes)
+{
+    const QPalette saved = QApplication::palette();
+    QPalette dark = saved;
+    dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+    QApplication::setPalette(dark);
+    StandInWindow win;
+    std::unique_ptr<QDialog> dlg(build_style_settings_dialog(*win.ui));
+    QApplication::setPalette(saved);
+    const auto groups = dlg->findChildren<QGroupBox*>();
+    ASSERT_FALSE(groups.isEmpty());
+    for (QGroupBox* g : groups)
+        EXPECT_TRUE(g->styleSheet().contains(QStringLiteral("background-color: #2d2d31;")));
+    EXPECT_TRUE(dlg->findChild<QTableWidget*>(QStringLiteral("tool_table"))->styleSheet().contains(QStringLiteral("#252528")));
+}
+
+TEST(StyleDialogEntry, ABuildFailureIsReportedAndNothingIsShown)
+{
+    StandInWindow win(false);
+    write_bytes(data_file(QStringLiteral("music")), "a file where the music folder belongs");
+    DialogAnswers answers;
+    int dialogs = 0;
+    answers.other = [&](QDialog& d) {
+        ++dialogs;
+        d.reject();
+    };
+    win.ui->open_style_settings();  // no deferral queue: at once
+    EXPECT_EQ(dialogs, 0);
+    ASSERT_EQ(answers.boxes.size(), 1);
+    EXPECT_TRUE(answers.boxes.first().startsWith(QStringLiteral("错误|打开样式设置失败: ")));
+}
