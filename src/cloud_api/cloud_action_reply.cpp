@@ -4,7 +4,10 @@
 
 namespace brindle {
 
-bool json_truthy(const Json& value)
+namespace {
+
+// Present and not false, null, zero, an empty text, array or object.
+bool reply_truthy(const Json& value)
 {
     switch (value.type()) {
     case Json::value_t::null:
@@ -25,8 +28,6 @@ bool json_truthy(const Json& value)
     }
 }
 
-namespace {
-
 // The code as text, the way the service's own values would print.
 std::string code_text(const Json& value)
 {
@@ -46,12 +47,12 @@ Json CloudActionReply::data() const
         throw CloudError("bad_response", "服务端返回异常（HTTP " + std::to_string(status) + "）", status);
     if (parsed->is_object()) {
         const auto ok = parsed->find("ok");
-        if (ok != parsed->end() && json_truthy(*ok)) {
+        if (ok != parsed->end() && reply_truthy(*ok)) {
             const auto data = parsed->find("data");
             return data == parsed->end() ? Json() : *data;
         }
         const auto error = parsed->find("error");
-        if (error != parsed->end() && json_truthy(*error))
+        if (error != parsed->end() && reply_truthy(*error))
             throw CloudError(code_text(*error), std::nullopt, status);
     }
     throw CloudError("unknown", std::nullopt, status);

@@ -4,13 +4,11 @@
 // code is the truthy "error" member, else "unknown"; a body that is not JSON at
 // all is a bad response. The HTTP status decides nothing.
 #include "Calendar/core/json_io.h"
+#include "Calendar/core/json_values.h"  // json_truthy, for the callers that read replies
 
 #include <string>
 
 namespace brindle {
-
-// Present and not false, null, zero, an empty text, array or object.
-bool json_truthy(const Json& value);
 
 struct CloudActionReply {
     int status = 0;

@@ -1,5 +1,6 @@
 // The set-password and unlock dialogs of the notepad.
 #include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widget_style_sheet.h"
 #include "Calendar/core/zh_dialogs.h"
 #include "notepad/note_lock_crypto.h"
 #include "notepad/notepad_feature.h"
@@ -37,7 +38,7 @@ QLabel* error_label(QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QStringLiteral("error_label"));
-    label->setStyleSheet(QString::fromLatin1(kErrorStyle));
+    set_widget_style_sheet(label, QString::fromLatin1(kErrorStyle));
     return label;
 }
 
@@ -65,7 +66,7 @@ void NotepadFeature::_notepad_set_password_dialog(qint64 nid, std::function<void
     layout->addWidget(new QLabel(QStringLiteral("为选中记事设置单独密码："), dialog));
     auto* warning = new QLabel(QStringLiteral("⚠ 密码用于加密该记事本并保存；密码不会被保存，遗忘将无法恢复，请务必牢记！"), dialog);
     warning->setWordWrap(true);
-    warning->setStyleSheet(QString::fromLatin1(kErrorStyle));
+    set_widget_style_sheet(warning, QString::fromLatin1(kErrorStyle));
     layout->addWidget(warning);
     layout->addWidget(new QLabel(QStringLiteral("密码："), dialog));
     auto* first = password_field(QStringLiteral("输入密码"), dialog);

@@ -1,4 +1,5 @@
 #include "notepad/notes_manager_window.h"
+#include "Calendar/core/widget_style_sheet.h"
 
 #include "Calendar/core/config.h"
 #include "Calendar/core/data_paths.h"
@@ -25,7 +26,7 @@ const char* const kBtnPad = "padding-left:5px;padding-right:5px;padding-top:5px;
 
 QPushButton* _pad_btn(QPushButton* button)
 {
-    button->setStyleSheet(QString::fromLatin1(kBtnPad));
+    set_widget_style_sheet(button, QString::fromLatin1(kBtnPad));
     button->setMinimumHeight(QFontMetrics(button->font()).height() + 12);
     return button;
 }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLocale>
 #include <QPalette>
 #include <QToolTip>
 
@@ -79,6 +80,10 @@ void _setup_app_appearance(QApplication* app)
     if (app->property("_tip_patched").toBool())
         return;
     app->setProperty("_tip_patched", true);
+
+    // The interface is Chinese whatever the session's language: dates and
+    // numbers in date fields and spin boxes follow it.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
     try {
         _install_qt_translations(app);

@@ -1,5 +1,10 @@
 #include "Calendar/app/brindle_calendar_app.h"
 
+#include "Calendar/app/app_festival_host.h"
+#include "Calendar/app/app_hotkey_host.h"
+#include "Calendar/app/app_reminder_services.h"
+#include "Calendar/app/app_style_host.h"
+#include "Calendar/app/app_task_windows.h"
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/app/window_lock_ops.h"
 #include "Calendar/marketdata/market_http.h"
@@ -16,7 +21,12 @@
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/core/task_manager.h"
 #include "Calendar/core/window_config.h"
+#include "Calendar/winshell/app_icon_switcher.h"
+#include "Calendar/winshell/minimize_blocker.h"
 #include "cloud_guard/cloud_rate_limiter.h"
+#include "notepad/notepad_cloud_port.h"
+#include "notepad/notepad_feature.h"
+#include "uiset/settings_menu.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -77,6 +87,9 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
         features_.grid = std::make_unique<WindowGridPort>(*this);
     if (!features_.holidays)
         features_.holidays = std::make_unique<WindowHolidayPort>(*this);
+    const bool own_styles = !features_.styles;
+    const bool own_hotkeys = !features_.hotkeys;
+    const bool own_reminders = !features_.reminders;
     features_.complete();
     _lock_ops = make_qt_window_lock_ops(this);
     defer_queue_ = new DeferQueue(this, [this] { return _closing; });
@@ -93,11 +106,12 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     reminder_manager = std::make_unique<ReminderManager>();
     festival_manager = std::make_unique<CustomFestivalManager>();
     _holiday_sources = std::make_shared<OnlineHolidaySources>();
-    holiday_manager = std::make_unique<HolidayManager>(
+    holiday_manager = std::make_shared<HolidayManager>(
         [this] { features_.grid->refresh_calendar(); }, _holiday_sources,
         [](const QString& url, double timeout_s, MonotonicDeadline deadline, int retries, const QString& referer) {
             return _market_http_get(url, timeout_s, deadline, retries, referer);
         });
+    _attach_features(own_styles, own_hotkeys, own_reminders);
 
     try {
         _need_holiday = features_.holidays->should_auto_update();
@@ -163,9 +177,6 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     if (_schedule_running && _schedule_engine)
         _defer(2000, [this] { features_.timetable->autostart(); }, QStringLiteral("schedule_autostart"));
 
-    reminded_today.clear();
-    _task_reminded_check.clear();
-
     set_window_icon();
     setup_ui();
     features_.tools->mem_release_maybe_autostart();
@@ -190,14 +201,12 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     if (month_combo)
         month_combo->setCurrentIndex(now.month() - 1);
 
-    countdown_remaining_seconds = 0;
     if (countdown_timer)
         connect(countdown_timer, &QTimer::timeout, this,
                 [slot = safe_slot(QStringLiteral("BrindleCalendarApp.update_countdown"), [this] {
                     if (_countdown)
                         _countdown->update_countdown();
                 })]() mutable { slot(); });
-    countdown_running = false;
     edge_highlight = nullptr;
 
     features_.styles->apply_styles();
@@ -229,14 +238,41 @@ void BrindleCalendarApp::_defer(double ms, std::function<void()> fn, const QStri
 
 void BrindleCalendarApp::set_window_icon()
 {
-    try {
-        QGuiApplication::setDesktopFileName(QStringLiteral("BrindleCalendar.App"));
-        const QIcon icon = QApplication::windowIcon();
-        if (!icon.isNull() && !icon.availableSizes().isEmpty())
-            setWindowIcon(icon);
-    } catch (const std::exception& e) {
-        print_diagnostic_line(QStringLiteral("设置窗口图标失败: ") + QString::fromUtf8(e.what()));
+    brindle::set_window_icon(this);
+}
+
+bool BrindleCalendarApp::set_app_icon(const QString& path)
+{
+    return brindle::set_app_icon(path, *config, this);
+}
+
+void BrindleCalendarApp::_attach_features(bool own_styles, bool own_hotkeys, bool own_reminders)
+{
+    _task_windows = std::make_unique<AppTaskWindows>(*this);
+    _festival_host = std::make_unique<AppFestivalHost>(*this);
+    notepad = std::make_unique<NotepadFeature>(
+        NotepadHost{this, config.get(),
+                    [this](double ms, std::function<void()> fn, const QString& key) { _defer(ms, std::move(fn), key); }},
+        features_.cloud->present() ? make_brindle_notepad_cloud({}) : make_absent_notepad_cloud());
+    if (own_reminders) {
+        auto reminders = std::make_unique<AppReminderServices>(*this);
+        _reminder_services = reminders.get();
+        features_.reminders = std::move(reminders);
     }
+    if (own_styles && _reminder_services) {
+        auto styles = std::make_unique<AppStyleHost>(*this, *_reminder_services);
+        _style_host = styles.get();
+        features_.styles = std::move(styles);
+    }
+    if (own_hotkeys) {
+        auto hotkeys = std::make_unique<AppHotkeyHost>(*this);
+        _hotkey_host = hotkeys.get();
+        features_.hotkeys = std::move(hotkeys);
+    }
+    // Keeps the desktop's minimise-all from hiding the window while the lock
+    // switches the blocker on.
+    _minimize_blocker = std::make_unique<MinimizeBlocker>([this] { return std::uintptr_t(winId()); });
+    qApp->installNativeEventFilter(_minimize_blocker.get());
 }
 
 } // namespace brindle

@@ -11,7 +11,6 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
-#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -41,6 +40,14 @@ class QVBoxLayout;
 
 namespace brindle {
 
+class AppFestivalHost;
+class AppHotkeyHost;
+class AppReminderServices;
+class AppStyleHost;
+class AppTaskWindows;
+class MinimizeBlocker;
+class NotepadFeature;
+class SettingsMenu;
 class CalendarCell;
 class CloudRateLimiter;
 class Config;
@@ -68,12 +75,21 @@ public:
 
     AppFeatures& features() { return features_; }
     DeferQueue& defer_queue() { return *defer_queue_; }
+    AppTaskWindows& task_windows() { return *_task_windows; }
+    AppFestivalHost& festival_host() { return *_festival_host; }
+    // The window's own styling, hotkeys and reminder services; null when the
+    // window was given other ports for them.
+    AppStyleHost* style_host() { return _style_host; }
+    AppHotkeyHost* hotkey_host() { return _hotkey_host; }
+    AppReminderServices* reminder_services() { return _reminder_services; }
 
     // Keyed deferral (see DeferQueue::_defer).
     void _defer(double ms, std::function<void()> fn, const QString& key = QString());
 
     // --- construction (brindle_calendar_app.cpp) ---
     void set_window_icon();
+    // Sets and stores the program icon; false when `path` gives no usable icon.
+    bool set_app_icon(const QString& path);
 
     // --- the layout (brindle_calendar_app_layout*.cpp) ---
     void setup_ui();
@@ -92,7 +108,8 @@ public:
     void _toggle_schedule_mode();
     void _update_schedule_bar_visibility();
     void show_settings_menu();
-    void on_auto_start_toggled(bool checked);
+    // Both controls' slot; false when the entry could not be changed.
+    bool on_auto_start_toggled(bool checked);
     void _open_cloud(const QString& kind);
 
     // --- month grid and navigation (brindle_calendar_app_grid.cpp) ---
@@ -182,7 +199,7 @@ public:
     std::unique_ptr<ReminderManager> reminder_manager;
     std::unique_ptr<CustomFestivalManager> festival_manager;
     std::shared_ptr<OnlineHolidaySources> _holiday_sources;
-    std::unique_ptr<HolidayManager> holiday_manager;
+    std::shared_ptr<HolidayManager> holiday_manager;
     bool _need_holiday = false;
     std::unique_ptr<CloudRateLimiter> _cloud_guard;  // none when it could not be made
     int current_year = 0;
@@ -215,11 +232,7 @@ public:
     QMediaPlayer* _sch_tip_player = nullptr;
     QAudioOutput* _sch_tip_audio = nullptr;
 
-    QSet<QString> reminded_today;
-    QSet<QString> _task_reminded_check;
-    int countdown_remaining_seconds = 0;
     QTimer* countdown_timer = nullptr;
-    bool countdown_running = false;
     QFrame* edge_highlight = nullptr;
 
     // Layout widgets that other parts use.
@@ -302,6 +315,11 @@ public:
     QLabel* countdown_remain_label = nullptr;
     std::unique_ptr<Countdown> _countdown;
 
+    // Feature windows and services hung on the window.
+    std::unique_ptr<NotepadFeature> notepad;
+    std::unique_ptr<SettingsMenu> _settings_menu;
+    std::unique_ptr<MinimizeBlocker> _minimize_blocker;
+
     // Month grid, dialogs and lock state.
     bool _cal_shown_once = false;
     bool _task_dlg_open = false;
@@ -335,8 +353,17 @@ private:
     void _build_countdown(QHBoxLayout* status_layout);
     void _track_mouse_below_window();
 
+    // Builds the feature windows and the window's own ports once the
+    // settings and stores exist.
+    void _attach_features(bool own_styles, bool own_hotkeys, bool own_reminders);
+
     AppFeatures features_;
     DeferQueue* defer_queue_ = nullptr;
+    std::unique_ptr<AppTaskWindows> _task_windows;
+    std::unique_ptr<AppFestivalHost> _festival_host;
+    AppStyleHost* _style_host = nullptr;          // held by features_.styles
+    AppHotkeyHost* _hotkey_host = nullptr;        // held by features_.hotkeys
+    AppReminderServices* _reminder_services = nullptr;  // held by features_.reminders
 };
 
 } // namespace brindle

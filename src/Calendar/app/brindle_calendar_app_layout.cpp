@@ -4,9 +4,13 @@
 // status bar with the countdown. Sizes are plain pixels.
 #include "Calendar/app/brindle_calendar_app.h"
 
+#include "Calendar/app/app_hotkey_host.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/hotkeys/shortcut_bindings.h"
+#include "notepad/notepad_feature.h"
 #include "uiset/title_bar_icons.h"
 
 #include <QComboBox>
@@ -53,6 +57,8 @@ int BrindleCalendarApp::_icon_btn_d() const
 
 QString BrindleCalendarApp::_lock_hotkey_hint() const
 {
+    if (_hotkey_host)
+        return _hotkey_host->bindings()._lock_hotkey_hint();
     try {
         const Json shortcuts = config->get("shortcuts", Json::object());
         if (shortcuts.is_object() && shortcuts.contains("toggle_lock") && shortcuts["toggle_lock"].is_string()) {
@@ -67,8 +73,11 @@ QString BrindleCalendarApp::_lock_hotkey_hint() const
 
 void BrindleCalendarApp::_report_unavailable(const QString& feature)
 {
-    if (status_label)
-        status_label->setText(QStringLiteral("「%1」暂不可用（该功能尚未接入）").arg(feature));
+    // A message box rather than the status line, which the clock rewrites
+    // every second.
+    const QString text = QStringLiteral("「%1」暂不可用（该功能尚未接入）").arg(feature);
+    _defer(0, [this, text] { ZhMessageBox::information(this, QStringLiteral("提示"), text); },
+           QStringLiteral("feature_unavailable"));
 }
 
 void BrindleCalendarApp::setup_ui()
@@ -94,19 +103,7 @@ void BrindleCalendarApp::setup_ui()
     features_.styles->apply_styles();
     update_window_background();
     update_lock_button();
-    if (notepad_btn) {
-        // One-time switch-on of the notepad button for configurations from
-        // before the button could be hidden.
-        try {
-            if (!json_truthy(config->get("notepad_btn_v102_migrated", false))) {
-                config->data["show_notepad_btn"] = true;
-                config->data["notepad_btn_v102_migrated"] = true;
-                config->save();
-            }
-        } catch (...) {
-        }
-        notepad_btn->setVisible(json_truthy(config->get("show_notepad_btn", true)));
-    }
+    notepad->update_notepad_btn_visibility();
     _update_schedule_bar_visibility();
 }
 

@@ -1,9 +1,18 @@
-// The settings menu under the gear button and its cloud submenu. Entries of
-// features this build does not carry yet report that in the status line.
+// The settings menu under the gear button and its cloud submenu. The cloud
+// service centre's entries report that the account window is not there yet.
 #include "Calendar/app/brindle_calendar_app.h"
 
 #include "Calendar/core/zh_dialogs.h"
+#include "Calendar/app/app_festival_host.h"
+#include "Calendar/app/app_hotkey_host.h"
+#include "Calendar/app/app_style_host.h"
+#include "Calendar/app/app_task_windows.h"
+#include "Calendar/festivals/festival_dialogs.h"
+#include "Calendar/hotkeys/shortcut_bindings.h"
 #include "Calendar/reminders/auto_start_setting.h"
+#include "notepad/notepad_feature.h"
+#include "uiset/settings_menu.h"
+#include "uiset/ui_set.h"
 
 #include <QLabel>
 #include <QAction>
@@ -14,77 +23,69 @@ namespace brindle {
 
 void BrindleCalendarApp::_build_settings_menu()
 {
-    settings_menu = new QMenu(this);
-    const auto action = [this](const QString& text) { return new QAction(text, this); };
-    reminder_action = action(QStringLiteral("提醒管理"));
-    festival_action = action(QStringLiteral("节日管理"));
-    notepad_action = action(QStringLiteral("记事本管理"));
-    style_action = action(QStringLiteral("样式设置"));
-    task_action = action(QStringLiteral("任务管理"));
-    auto_start_action = action(QStringLiteral("开机自动启动"));
-
-    const auto unavailable = [this](QAction* a) {
-        const QString name = a->text();
-        connect(a, &QAction::triggered, this, [this, name] { _report_unavailable(name); });
+    SettingsMenuActions actions;
+    actions.open_task_manager = [this] { _task_windows->open_task_manager(); };
+    actions.open_reminder_manager = [this] { _task_windows->open_reminder_manager(); };
+    actions.open_festival_manager = [this] { _festival_host->dialogs().open_festival_manager(); };
+    actions.open_notepad_manager = [this] { notepad->open_notepad_manager(); };
+    if (_style_host)
+        actions.open_style_settings = [this] { _style_host->ui_set().open_style_settings(); };
+    actions.check_auto_start_status = [] {
+        try {
+            return AutoStartSetting().check_auto_start_status();
+        } catch (...) {
+            return false;
+        }
     };
-    unavailable(reminder_action);
-    auto_start_action->setCheckable(true);
-    bool auto_start = false;
-    try {
-        auto_start = AutoStartSetting().check_auto_start_status();
-    } catch (...) {
-    }
-    auto_start_action->setChecked(auto_start);
-    connect(auto_start_action, &QAction::triggered, this, [this](bool checked) { on_auto_start_toggled(checked); });
-    unavailable(festival_action);
-    unavailable(notepad_action);
-    unavailable(style_action);
-    unavailable(task_action);
+    actions.on_auto_start_toggled = [this](bool checked) { return on_auto_start_toggled(checked); };
+    if (_hotkey_host)
+        actions.show_shortcut_settings = [this] { _hotkey_host->bindings().show_shortcut_settings(); };
+    actions.open_cloud = [this](const QString& key) { _open_cloud(key); };
 
-    cloud_submenu = new QMenu(QStringLiteral("云服务中心"), this);
-    const struct {
-        QAction** slot;
-        const char* text;
-        const char* key;
-    } entries[] = {
-        {&member_action, "会员中心", "member"},       {&device_action, "设备管理", "devices"},
-        {&cloud_storage_action, "云空间管理", "cloud_storage"}, {&msg_action, "留言交流", "msg"},
-        {&tutorial_action, "使用教程", "tutorial"},   {&update_action, "检查更新", "update"},
-    };
-    for (const auto& e : entries) {
-        *e.slot = action(QString::fromUtf8(e.text));
-        const QString key = QString::fromLatin1(e.key);
-        connect(*e.slot, &QAction::triggered, this, [this, key] { _open_cloud(key); });
-        cloud_submenu->addAction(*e.slot);
-    }
-
-    settings_menu->addMenu(cloud_submenu);
-    settings_menu->addAction(task_action);
-    settings_menu->addAction(reminder_action);
-    settings_menu->addAction(festival_action);
-    settings_menu->addAction(notepad_action);
-    settings_menu->addAction(style_action);
-    settings_menu->addSeparator();
-    settings_menu->addAction(auto_start_action);
+    _settings_menu = std::make_unique<SettingsMenu>(this, std::move(actions));
+    const SettingsMenu& m = *_settings_menu;
+    settings_menu = m.settings_menu;
+    cloud_submenu = m.cloud_submenu;
+    task_action = m.task_action;
+    reminder_action = m.reminder_action;
+    festival_action = m.festival_action;
+    notepad_action = m.notepad_action;
+    style_action = m.style_action;
+    auto_start_action = m.auto_start_action;
+    shortcuts_settings_action = m.shortcuts_settings_action;
+    member_action = m.member_action;
+    device_action = m.device_action;
+    cloud_storage_action = m.cloud_storage_action;
+    msg_action = m.msg_action;
+    tutorial_action = m.tutorial_action;
+    update_action = m.update_action;
     connect(settings_btn, &QPushButton::clicked, this, [this] { show_settings_menu(); });
-    settings_menu->addSeparator();
-    shortcuts_settings_action = action(QStringLiteral("快捷键设置"));
-    unavailable(shortcuts_settings_action);
-    settings_menu->addAction(shortcuts_settings_action);
 }
 
 void BrindleCalendarApp::show_settings_menu()
 {
+    if (_style_host) {
+        _style_host->ui_set().show_settings_menu();
+        return;
+    }
     _defer(0, [this] {
         if (settings_menu && settings_btn)
             settings_menu->exec(settings_btn->mapToGlobal(QPoint(0, settings_btn->height())));
     }, QStringLiteral("settings_menu"));
 }
 
-void BrindleCalendarApp::on_auto_start_toggled(bool checked)
+bool BrindleCalendarApp::on_auto_start_toggled(bool checked)
 {
-    // A failed change is reported and the check mark goes back.
-    AutoStartSetting().on_auto_start_toggled(checked, status_label, auto_start_action);
+    // The entry itself is the setting: reading it back tells whether the
+    // change happened (a failure is reported in the status line).
+    AutoStartSetting setting;
+    setting.on_auto_start_toggled(checked, status_label, nullptr);
+    bool now = !checked;
+    try {
+        now = setting.check_auto_start_status();
+    } catch (...) {
+    }
+    return now == checked;
 }
 
 void BrindleCalendarApp::_open_cloud(const QString& kind)

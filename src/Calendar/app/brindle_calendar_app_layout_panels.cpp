@@ -2,6 +2,7 @@
 // the right panel (today's tasks above the reminder table).
 #include "Calendar/app/brindle_calendar_app.h"
 
+#include "Calendar/app/app_task_windows.h"
 #include "Calendar/app/calendar_cell.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/json_values.h"
@@ -54,13 +55,13 @@ QHBoxLayout* centred_row(QPushButton* a, QPushButton* b, QPushButton* c)
 void BrindleCalendarApp::_build_calendar_pane()
 {
     splitter = new QSplitter(Qt::Horizontal);
-    splitter->setStyleSheet(QStringLiteral("background-color: transparent"));
+    set_widget_style_sheet(splitter, QStringLiteral("background-color: transparent"));
     splitter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     connect(splitter, &QSplitter::splitterMoved, this, [this](int pos, int index) { on_splitter_moved(pos, index); });
     static_cast<QVBoxLayout*>(central->layout())->addWidget(splitter, 1);
 
     calendar_view = new QWidget;
-    calendar_view->setStyleSheet(QStringLiteral("background-color: transparent"));
+    set_widget_style_sheet(calendar_view, QStringLiteral("background-color: transparent"));
     auto* left_layout_v = new QVBoxLayout(calendar_view);
     left_layout_v->setContentsMargins(0, 0, 0, 0);
     left_layout_v->setSpacing(1);
@@ -144,12 +145,12 @@ void BrindleCalendarApp::_build_right_panel()
     auto* manage_task_btn = right_button(QStringLiteral(" 管理 "));
     connect(add_task_btn, &QPushButton::clicked, this, [this] { add_task_dialog(); });
     connect(del_task_btn, &QPushButton::clicked, this, [this] { delete_selected_task(); });
-    connect(manage_task_btn, &QPushButton::clicked, this, [this] { _report_unavailable(QStringLiteral("任务管理")); });
+    connect(manage_task_btn, &QPushButton::clicked, this, [this] { _task_windows->open_task_manager(); });
     right_layout_v->addLayout(centred_row(add_task_btn, del_task_btn, manage_task_btn));
     right_layout_v->addSpacerItem(fixed_space(20));
 
     reminder_container = new QWidget;
-    reminder_container->setStyleSheet(QStringLiteral("background-color: transparent"));
+    set_widget_style_sheet(reminder_container, QStringLiteral("background-color: transparent"));
     auto* rem_layout = new QVBoxLayout(reminder_container);
     rem_layout->setSpacing(0);
     rem_layout->setContentsMargins(0, 0, 0, 0);
@@ -180,9 +181,9 @@ void BrindleCalendarApp::_build_right_panel()
     auto* add_rem_btn = right_button(QStringLiteral(" 新增 "));
     auto* del_rem_btn = right_button(QStringLiteral(" 删除 "));
     auto* manage_rem_btn = right_button(QStringLiteral(" 管理 "));
-    connect(add_rem_btn, &QPushButton::clicked, this, [this] { _report_unavailable(QStringLiteral("新增提醒")); });
+    connect(add_rem_btn, &QPushButton::clicked, this, [this] { _task_windows->add_reminder(); });
     connect(del_rem_btn, &QPushButton::clicked, this, [this] { delete_selected_reminder(); });
-    connect(manage_rem_btn, &QPushButton::clicked, this, [this] { _report_unavailable(QStringLiteral("提醒管理")); });
+    connect(manage_rem_btn, &QPushButton::clicked, this, [this] { _task_windows->open_reminder_manager(); });
     rem_layout->addLayout(centred_row(add_rem_btn, del_rem_btn, manage_rem_btn));
     rem_layout->addSpacerItem(fixed_space(20));
 

@@ -1,9 +1,11 @@
 // The status bar: the status line, the quick buttons (notepad, search,
 // calculator, tools view, timetable mode and settings) and the countdown.
 #include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/core/widget_style_sheet.h"
 
 #include "Calendar/app/center_combo.h"
 #include "Calendar/reminders/countdown.h"
+#include "notepad/notepad_feature.h"
 #include "Calendar/core/zh_dialogs.h"
 
 #include <QHBoxLayout>
@@ -18,7 +20,7 @@ QWidget* BrindleCalendarApp::_build_status_bar()
 {
     auto* status_widget = new QWidget;
     status_widget->setFixedHeight(30);
-    status_widget->setStyleSheet(QStringLiteral("background-color:transparent"));
+    set_widget_style_sheet(status_widget, QStringLiteral("background-color:transparent"));
     auto* status_layout = new QHBoxLayout(status_widget);
     status_layout->setContentsMargins(0, 0, 0, 0);
     status_layout->setSpacing(5);
@@ -30,8 +32,9 @@ QWidget* BrindleCalendarApp::_build_status_bar()
 
     notepad_btn = new QPushButton(QStringLiteral("记事本"));
     notepad_btn->setCursor(Qt::PointingHandCursor);
-    connect(notepad_btn, &QPushButton::clicked, this, [this] { _report_unavailable(QStringLiteral("记事本")); });
+    connect(notepad_btn, &QPushButton::clicked, this, [this] { notepad->open_notepad_manager(); });
     status_layout->addWidget(notepad_btn);
+    notepad->set_notepad_button(notepad_btn);
 
     const auto button = [&](QPushButton*& slot, const QString& text, const QString& tip, auto handler) {
         status_layout->addSpacing(8);

@@ -3,6 +3,7 @@
 // not carry are placeholders; a page whose builder fails shows its error
 // instead of stopping the window.
 #include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/core/widget_style_sheet.h"
 
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/startup_log.h"
@@ -64,13 +65,13 @@ QWidget* BrindleCalendarApp::_build_tool_page(const QString& title, const std::f
 void BrindleCalendarApp::_build_tools_area()
 {
     tools_bar = new QWidget;
-    tools_bar->setStyleSheet(QStringLiteral("background-color: transparent"));
+    set_widget_style_sheet(tools_bar, QStringLiteral("background-color: transparent"));
     auto* tools_layout = new QHBoxLayout(tools_bar);
     tools_layout->setContentsMargins(0, 0, 0, 0);
     tools_layout->setSpacing(0);
 
     _tools_left_bar = new QWidget;
-    _tools_left_bar->setStyleSheet(QStringLiteral("background-color: transparent"));
+    set_widget_style_sheet(_tools_left_bar, QStringLiteral("background-color: transparent"));
     auto* tab_outer = new QVBoxLayout(_tools_left_bar);
     tab_outer->setContentsMargins(6, 6, 6, 6);
     tab_outer->setSpacing(8);
@@ -83,7 +84,7 @@ void BrindleCalendarApp::_build_tools_area()
     tab_outer->addWidget(tools_left_toggle_btn, 0, Qt::AlignRight);
 
     tools_tab_container = new QWidget;
-    tools_tab_container->setStyleSheet(QStringLiteral("background-color: transparent"));
+    set_widget_style_sheet(tools_tab_container, QStringLiteral("background-color: transparent"));
     auto* tab_layout = new QVBoxLayout(tools_tab_container);
     tab_layout->setContentsMargins(0, 0, 0, 0);
     tab_layout->setSpacing(8);

@@ -3,6 +3,7 @@
 // that asked for it, and only one is pending or open at a time.
 #include "Calendar/app/brindle_calendar_app.h"
 
+#include "Calendar/app/app_task_windows.h"
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/app/task_dialog.h"
 #include "Calendar/app/today_panel.h"
@@ -64,8 +65,12 @@ void BrindleCalendarApp::delete_selected_task()
 
 void BrindleCalendarApp::edit_reminder_from_list(QTableWidgetItem* item)
 {
-    if (item)
-        _report_unavailable(QStringLiteral("编辑提醒"));
+    if (!item)
+        return;
+    const TodayPanel panel({right_widget, task_list, reminder_container, reminder_table}, *task_manager,
+                           *reminder_manager, *config);
+    if (const auto reminder = panel.reminder_at_row(item->row()))
+        _task_windows->add_reminder(*reminder);
 }
 
 void BrindleCalendarApp::delete_selected_reminder()

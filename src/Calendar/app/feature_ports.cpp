@@ -136,11 +136,15 @@ AppFeatures AppFeatures::null_features()
 
 AppFeatures make_app_features()
 {
-    // The month grid, the lock and the start-up holiday refresh are the
-    // window's own: it fills these two ports itself.
+    // The month grid, the lock, the start-up holiday refresh, the styles,
+    // the hotkeys and the reminder services work on the window's own state:
+    // it fills these ports itself.
     AppFeatures f = AppFeatures::null_features();
     f.grid.reset();
     f.holidays.reset();
+    f.styles.reset();
+    f.hotkeys.reset();
+    f.reminders.reset();
     return f;
 }
 

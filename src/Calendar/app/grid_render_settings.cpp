@@ -53,11 +53,6 @@ TextRole role(const Config& cfg, const std::string& prefix, int default_size, co
 
 } // namespace
 
-QString rgba_text(const QColor& c)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 GridRenderSettings GridRenderSettings::from_config(const Config& cfg)
 {
     GridRenderSettings s;

@@ -3,6 +3,9 @@
 // cell backgrounds and borders, the hover colour, the fonts and colours of
 // the four text roles and the day-off / workday corner mark, with the style
 // sheets built from them.
+// rgba_text: the one "rgba(r, g, b, a)" writer, shared with the reminder pop-up.
+#include "Calendar/reminders/popup_style.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -51,8 +54,5 @@ public:
     QString mark_holiday_bg_color = QStringLiteral("#ff0000");
     QString mark_workday_bg_color = QStringLiteral("#4caf50");
 };
-
-// "rgba(r, g, b, a)" with four integers.
-QString rgba_text(const QColor& color);
 
 } // namespace brindle

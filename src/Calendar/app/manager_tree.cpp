@@ -1,4 +1,5 @@
 #include "Calendar/app/manager_tree.h"
+#include "Calendar/core/widget_style_sheet.h"
 
 #include "Calendar/core/list_manager_helpers.h"
 #include "Calendar/core/record_ids.h"
@@ -21,7 +22,7 @@ QTreeWidget* new_manager_tree(QWidget* parent, const QStringList& headers, const
     header->setDefaultAlignment(Qt::AlignCenter);
     for (int col = 0; col < widths.size(); ++col)
         tree->setColumnWidth(col, widths[col]);
-    tree->setStyleSheet(QStringLiteral("QTreeWidget::item { text-align: center; }"));
+    set_widget_style_sheet(tree, QStringLiteral("QTreeWidget::item { text-align: center; }"));
     return tree;
 }
 

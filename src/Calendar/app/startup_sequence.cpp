@@ -1,6 +1,7 @@
 #include "Calendar/app/startup_sequence.h"
 
 #include "Calendar/app/app_appearance.h"
+#include "Calendar/app/brindle_cloud_port.h"
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/instance_activation.h"
 #include "Calendar/core/console_diagnostic.h"
@@ -85,7 +86,10 @@ int run_brindle_calendar(int argc, char** argv)
 
     set_app_identity(app);
 
+    const bool cloud_loaded = load_cloud_module_at_startup();
     AppFeatures features = make_app_features();
+    if (cloud_loaded)
+        features.cloud = make_brindle_cloud_port();
     _register_download_token_hooks(*features.cloud, *features.backtest);
     BrindleCalendarApp window(std::move(features));
     _startup_mark(QStringLiteral("主窗口构造完成"));

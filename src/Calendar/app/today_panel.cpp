@@ -169,9 +169,11 @@ void TodayPanel::refresh(const QString& today)
     header->setMinimumHeight(header_height(font_size));
     header->setDefaultAlignment(Qt::AlignCenter);
     header->setFont(right_font);
-    set_widget_style_sheet(header,
-                           QStringLiteral("QHeaderView::section { background-color: transparent; color: %1; }")
-                               .arg(mixed_fg));
+    // The sections take the panel's own colour: a transparent section on the
+    // translucent window shows as a black strip.
+    set_widget_style_sheet(header, QStringLiteral("QHeaderView { background-color: %2; }"
+                                                  "QHeaderView::section { background-color: %2; color: %1; border: none; }")
+                                       .arg(mixed_fg, rgba_text(panel_background())));
     rt->setFont(right_font);
     set_widget_style_sheet(rt, QString::fromLatin1(kTableRules).arg(mixed_fg, QString()));
     for (int i = 0; i < int(rems.size()); ++i) {
@@ -214,13 +216,18 @@ void TodayPanel::refresh(const QString& today)
     }
 }
 
-void TodayPanel::style_panel()
+QColor TodayPanel::panel_background() const
 {
     QColor bg(text_value(config_.get("right_bg_color"), QStringLiteral("#fafafa")));
     if (!bg.isValid())
         bg = QColor(0xfa, 0xfa, 0xfa);
     bg.setAlpha(std::clamp(int_value(config_.get("right_bg_alpha"), 255), 0, 255));
-    set_widget_style_sheet(w_.right_widget, QStringLiteral("background-color: %1;").arg(rgba_text(bg)));
+    return bg;
+}
+
+void TodayPanel::style_panel()
+{
+    set_widget_style_sheet(w_.right_widget, QStringLiteral("background-color: %1;").arg(rgba_text(panel_background())));
 }
 
 } // namespace brindle

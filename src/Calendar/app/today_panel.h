@@ -6,6 +6,7 @@
 // day, an edit elsewhere) never makes an action hit another record.
 #include "Calendar/core/json_io.h"
 
+#include <QColor>
 #include <QString>
 
 #include <optional>
@@ -53,6 +54,8 @@ public:
 
 private:
     void style_panel();
+    // The right panel's ground colour with its alpha.
+    QColor panel_background() const;
 
     TodayPanelWidgets w_;
     TaskManager& tasks_;

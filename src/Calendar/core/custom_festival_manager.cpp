@@ -7,10 +7,20 @@
 #include "Calendar/core/lunar_day_texts.h"
 #include "Calendar/core/record_ids.h"
 
+#include <QFile>
+
 #include <stdexcept>
 
 namespace brindle {
 namespace {
+
+std::optional<QByteArray> file_bytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
 
 const Json& required(const Json& record, const char* key)
 {
@@ -152,6 +162,9 @@ CustomFestivalManager::CustomFestivalManager() : file_(CUSTOM_FESTIVALS_FILE())
 
 void CustomFestivalManager::load()
 {
+    // Read before the parse: a write in between then costs one more parse at
+    // the next reload instead of hiding behind stale bytes.
+    loaded_bytes_ = file_bytes(file_.path());
     festivals_ = file_.load();
     cache_.clear();
     cache_year_.reset();
@@ -162,11 +175,20 @@ void CustomFestivalManager::save()
 {
     cache_.clear();
     cache_year_.reset();
+    loaded_bytes_.reset();
     file_.save(festivals_);
 }
 
 void CustomFestivalManager::reload()
 {
+    const auto bytes = file_bytes(file_.path());
+    if (bytes && loaded_bytes_ && *bytes == *loaded_bytes_) {
+        // The file still holds what the list was read from: keep the records,
+        // drop the date map as every reload does.
+        cache_.clear();
+        cache_year_.reset();
+        return;
+    }
     load();
 }
 

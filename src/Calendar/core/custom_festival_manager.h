@@ -5,6 +5,7 @@
 #include "Calendar/core/json_io.h"
 #include "Calendar/core/record_list_file.h"
 
+#include <QByteArray>
 #include <QString>
 #include <map>
 #include <optional>
@@ -42,6 +43,9 @@ private:
 
     RecordListFile file_;
     Json festivals_ = Json::array();
+    // The file's bytes the list was read from, kept while the list still says
+    // exactly that: a reload of an unchanged file then skips the parse.
+    std::optional<QByteArray> loaded_bytes_;
     DateMap cache_;
     std::optional<int> cache_year_;
 };

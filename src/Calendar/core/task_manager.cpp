@@ -5,6 +5,8 @@
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/record_ids.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <set>
 #include <stdexcept>
@@ -37,6 +39,14 @@ QString optional_date_text(const Json& task, const char* key)
     return QString::fromStdString(it->get<std::string>());
 }
 
+std::optional<QByteArray> file_bytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
 std::set<long long> id_set(const std::vector<long long>& ids)
 {
     return {ids.begin(), ids.end()};
@@ -57,6 +67,9 @@ TaskManager::TaskManager(LocalClock clock) : clock_(std::move(clock)), file_(TAS
 
 void TaskManager::load()
 {
+    // Read before the parse: a write in between then costs one more parse at
+    // the next reload instead of hiding behind stale bytes.
+    loaded_bytes_ = file_bytes(file_.path());
     tasks_ = file_.load();
     changed();
     ensure_record_ids(tasks_, QStringLiteral("tasks.json"));
@@ -72,11 +85,19 @@ void TaskManager::save()
 {
     // The list already holds the change, so the memo is stale even if the write fails.
     changed();
+    loaded_bytes_.reset();
     file_.save(tasks_);
 }
 
 void TaskManager::reload()
 {
+    const auto bytes = file_bytes(file_.path());
+    if (bytes && loaded_bytes_ && *bytes == *loaded_bytes_) {
+        // The file still holds what the list was read from: the records and
+        // their parsed rules stay, only the per-date memo goes.
+        cache_.clear();
+        return;
+    }
     load();
 }
 
@@ -205,8 +226,12 @@ const std::vector<TaskManager::Matcher>& TaskManager::matchers()
             const Json& type = required(task, "task_type");
             const Json& date = required(task, "date");
             if (type == "once") {
-                if (date.is_string())
+                if (date.is_string()) {
                     m.once_date = QString::fromStdString(date.get<std::string>());
+                    const auto day = parse_ymd(*m.once_date);
+                    if (day && format_ymd(*day) == *m.once_date)
+                        m.once_day = day;
+                }
                 continue;
             }
             const auto repeat_type = task.contains("repeat_type")
@@ -238,7 +263,9 @@ const std::vector<Json>& TaskManager::get_tasks_by_date(const QString& date_str)
             continue;
         if (!m.error.empty())
             throw std::invalid_argument(m.error);
-        const bool falls = m.rule ? m.rule->contains(*day, date_str, padded) : m.once_date == date_str;
+        // Two padded texts are equal exactly when their dates are: compare the dates.
+        const bool falls = m.rule ? m.rule->contains(*day, date_str, padded)
+                                  : (padded ? m.once_day == *day : m.once_date == date_str);
         if (falls)
             found.push_back(tasks_[i]);
     }

@@ -7,6 +7,8 @@
 #include "Calendar/core/record_list_file.h"
 #include "Calendar/core/repeat_rule.h"
 
+#include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <map>
 #include <optional>
@@ -52,6 +54,7 @@ private:
     struct Matcher {
         bool archived = false;
         std::optional<QString> once_date;  // one-time task: its date text, when it is a text
+        std::optional<QDate> once_day;     // that text's date, when it is written "YYYY-MM-DD"
         std::optional<RepeatRule> rule;    // repeating task
         std::string error;                 // the record cannot be read: thrown when asked
     };
@@ -64,6 +67,9 @@ private:
     LocalClock clock_;
     RecordListFile file_;
     Json tasks_ = Json::array();
+    // The file's bytes the list was read from, kept while the list still says
+    // exactly that: a reload of an unchanged file then skips the parse.
+    std::optional<QByteArray> loaded_bytes_;
     std::map<QString, std::vector<Json>> cache_;
     std::optional<std::vector<Matcher>> matchers_;
 };

@@ -1,4 +1,5 @@
 #include "Calendar/festivals/holiday_settings_dialog.h"
+#include "Calendar/core/widget_style_sheet.h"
 
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/holiday_manager.h"
@@ -66,7 +67,7 @@ HolidaySettingsDialog::HolidaySettingsDialog(QWidget* parent, FestivalHost& host
 
     note = new QLabel(hs::source_note(), this);
     note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("color:#666666; font-size:12px;"));
+    set_widget_style_sheet(note, QStringLiteral("color:#666666; font-size:12px;"));
     layout->addWidget(note);
     state = new QLabel(this);
     state->setWordWrap(true);

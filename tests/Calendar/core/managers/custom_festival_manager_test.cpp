@@ -178,6 +178,12 @@ TEST_F(CustomFestivalTest, CacheIsKeptPerYearAndDroppedByChanges)
     EXPECT_EQ(fm.get_festivals_for_year(2025).begin()->second, "a");
     fm.reload();
     EXPECT_EQ(fm.get_festivals_for_year(2025), (DateMap{{"2025-02-02", "b"}}));
+    // An unchanged file reloads to the same map; a same-length edit still shows.
+    fm.reload();
+    EXPECT_EQ(fm.get_festivals_for_year(2025), (DateMap{{"2025-02-02", "b"}}));
+    write_bytes(CUSTOM_FESTIVALS_FILE(), "[{\"id\": 1, \"name\": \"b\", \"type\": \"solar\", \"month\": 2, \"day\": 3}]");
+    fm.reload();
+    EXPECT_EQ(fm.get_festivals_for_year(2025), (DateMap{{"2025-02-03", "b"}}));
     fm.add_festival("c", "solar", 3, 3);
     EXPECT_EQ(fm.get_festivals_for_year(2025).size(), 2u);
     EXPECT_EQ(fm.get_festivals_for_year(2026).count("2026-03-03"), 1u);

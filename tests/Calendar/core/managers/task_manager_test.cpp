@@ -222,3 +222,33 @@ TEST_F(TaskManagerTest, ReloadReadsTheReplacedFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TaskManagerTest, ReloadOfAnUnchangedFileKeepsTheListAndSeesEveryLaterEdit)
+{
+    write_tasks("[{\"id\": 1, \"name\": \"aaaa\", \"date\": \"2025-03-05\", \"task_type\": \"once\"},"
+                " {\"id\": 2, \"name\": \"week\", \"date\": \"2025-03-03\", \"task_type\": \"repeat\","
+                " \"repeat_type\": \"weekly\", \"repeat_value\": 2, \"end_date\": \"2025-03-31\"}]");
+    TaskManager tm = make();
+    ASSERT_EQ(ids_of(tm.get_tasks_by_date("2025-03-05")), (std::vector<long long>{1, 2}));
+    tm.reload();
+    EXPECT_EQ(ids_of(tm.get_tasks_by_date("2025-03-05")), (std::vector<long long>{1, 2}));
+    EXPECT_EQ(ids_of(tm.get_tasks_by_date("2025-03-12")), (std::vector<long long>{2}));
+
+    // Same length, other date and weekday: only the bytes tell the change.
+    write_tasks("[{\"id\": 1, \"name\": \"aaaa\", \"date\": \"2025-03-06\", \"task_type\": \"once\"},"
+                " {\"id\": 2, \"name\": \"week\", \"date\": \"2025-03-03\", \"task_type\": \"repeat\","
+                " \"repeat_type\": \"weekly\", \"repeat_value\": 3, \"end_date\": \"2025-03-31\"}]");
+    tm.reload();
+    EXPECT_TRUE(tm.get_tasks_by_date("2025-03-05").empty());
+    EXPECT_EQ(ids_of(tm.get_tasks_by_date("2025-03-06")), (std::vector<long long>{1, 2}));
+
+    // A save in between: the next reload reads the file again, whatever it holds.
+    tm.add_task("b", "2025-03-07");
+    write_tasks("[{\"id\": 9, \"name\": \"cloud\", \"date\": \"2025-03-07\", \"task_type\": \"once\"}]");
+    tm.reload();
+    EXPECT_EQ(ids_of(tm.get_tasks_by_date("2025-03-07")), (std::vector<long long>{9}));
+}
+
+} // namespace

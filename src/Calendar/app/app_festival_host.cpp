@@ -1,0 +1,51 @@
+#include "Calendar/app/app_festival_host.h"
+
+#include "Calendar/app/app_task_windows.h"
+#include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/app/data_set_sync.h"
+#include "Calendar/app/defer_queue.h"
+#include "Calendar/festivals/festival_dialogs.h"
+
+namespace brindle {
+
+AppFestivalHost::AppFestivalHost(BrindleCalendarApp& window)
+    : window_(window), dialogs_(new FestivalDialogs(*this, &window))
+{
+}
+
+AppFestivalHost::~AppFestivalHost() = default;
+
+QWidget* AppFestivalHost::main_window()
+{
+    return &window_;
+}
+
+CustomFestivalManager& AppFestivalHost::festival_manager()
+{
+    return *window_.festival_manager;
+}
+
+std::shared_ptr<HolidayManager> AppFestivalHost::holiday_manager()
+{
+    return window_.holiday_manager;
+}
+
+void AppFestivalHost::refresh_calendar()
+{
+    window_.features().grid->refresh_calendar();
+}
+
+bool AppFestivalHost::defer(int ms, std::function<void()> fn, const QString& key)
+{
+    window_._defer(ms, std::move(fn), key);
+    return window_.defer_queue().contains(key);
+}
+
+void AppFestivalHost::cloud_sync(const QString& mode, const QString& module, const QStringList& files,
+                                 std::function<void()> reload_fn, std::function<void()> refresh_ui)
+{
+    // The same seam as the task and reminder windows: no back end yet.
+    window_.task_windows().sync()._cloud_sync(mode, module, files, std::move(reload_fn), std::move(refresh_ui));
+}
+
+} // namespace brindle

@@ -1,0 +1,66 @@
+#include "Calendar/app/app_reminder_services.h"
+
+#include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/core/guarded_thread.h"
+#include "Calendar/reminders/countdown.h"
+#include "Calendar/reminders/reminder_checker.h"
+#include "Calendar/reminders/reminder_media_port.h"
+#include "Calendar/reminders/reminder_popup.h"
+#include "Calendar/reminders/reminder_sound_player.h"
+#include "Calendar/reminders/status_clock.h"
+
+#include <QMediaPlayer>
+#include <QUrl>
+
+namespace brindle {
+
+AppReminderServices::AppReminderServices(BrindleCalendarApp& window) : window_(window)
+{
+    BrindleCalendarApp* w = &window;
+    media_ = std::make_unique<QueuedPlayerPort>([w]() -> QObject* { return w->player; },
+                                                [w]() -> QThread* { return w->_media_thread; });
+    sound_ = std::make_unique<ReminderSoundPlayer>(*window.config, *media_);
+    popup_ = std::make_unique<ReminderPopup>(*window.config, *sound_, [w]() -> QWidget* { return w; });
+    ReminderPopup* popup = popup_.get();
+    checker_ = new ReminderChecker(
+        *window.reminder_manager, *window.task_manager,
+        [popup](const QString& message) { popup->show_bottom_right_message(message); }, system_local_now, w);
+    clock_ = std::make_unique<StatusClock>(
+        [w](double ms, std::function<void()> fn, const QString& key) { w->_defer(ms, std::move(fn), key); },
+        [w] { return w->status_label; });
+}
+
+AppReminderServices::~AppReminderServices() = default;
+
+void AppReminderServices::start_reminder_checker()
+{
+    checker_->start_reminder_checker();
+}
+
+void AppReminderServices::update_clock()
+{
+    clock_->update_clock();
+}
+
+void AppReminderServices::check_reminders_on_startup()
+{
+    checker_->check_reminders_on_startup();
+}
+
+void AppReminderServices::update_countdown()
+{
+    if (window_._countdown)
+        window_._countdown->update_countdown();
+}
+
+void AppReminderServices::stop_reminder_sound()
+{
+    sound_->stop_reminder_sound();
+}
+
+void AppReminderServices::clear_reminder_player_source()
+{
+    media_->_media_set_source(QUrl());
+}
+
+} // namespace brindle

@@ -1,0 +1,45 @@
+#pragma once
+// The window's reminder services: the sound on the media thread, the
+// notification pop-ups, the ten-second reminder check, the status-bar clock
+// and the countdown tick. Fills the window's reminder port.
+#include "Calendar/app/feature_ports.h"
+
+#include <memory>
+
+namespace brindle {
+
+class BrindleCalendarApp;
+class QueuedPlayerPort;
+class ReminderChecker;
+class ReminderPopup;
+class ReminderSoundPlayer;
+class StatusClock;
+
+class AppReminderServices final : public ReminderPort {
+public:
+    // Needs the window's config and both stores.
+    explicit AppReminderServices(BrindleCalendarApp& window);
+    ~AppReminderServices() override;
+
+    void start_reminder_checker() override;
+    void update_clock() override;
+    void check_reminders_on_startup() override;
+    void update_countdown() override;
+    void stop_reminder_sound() override;
+
+    ReminderSoundPlayer& sound() { return *sound_; }
+    ReminderPopup& popup() { return *popup_; }
+    ReminderChecker& checker() { return *checker_; }
+    // Drops the reminder player's source.
+    void clear_reminder_player_source();
+
+private:
+    BrindleCalendarApp& window_;
+    std::unique_ptr<QueuedPlayerPort> media_;
+    std::unique_ptr<ReminderSoundPlayer> sound_;
+    std::unique_ptr<ReminderPopup> popup_;
+    std::unique_ptr<StatusClock> clock_;
+    ReminderChecker* checker_ = nullptr;  // owned by the window
+};
+
+} // namespace brindle

@@ -1,0 +1,228 @@
+#include "Calendar/app/app_style_host.h"
+
+#include "Calendar/app/app_reminder_services.h"
+#include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/core/config.h"
+#include "Calendar/reminders/appearance_hooks.h"
+#include "Calendar/reminders/auto_start_setting.h"
+#include "Calendar/reminders/reminder_popup.h"
+#include "Calendar/reminders/reminder_sound_player.h"
+#include "Calendar/reminders/style_change_handlers.h"
+#include "uiset/cloud_sync_port.h"
+#include "uiset/ui_set.h"
+#include "uiset/window_style_slots_for.h"
+
+#include <QAction>
+#include <QLabel>
+
+namespace brindle {
+
+AppStyleHost::AppStyleHost(BrindleCalendarApp& window, AppReminderServices& reminders)
+    : window_(window), reminders_(reminders)
+{
+    ui_set_ = std::make_unique<UiSet>(*this);
+    handlers_ = std::make_unique<StyleChangeHandlers>(*window.config, appearance_hooks());
+    slots_ = std::make_unique<WindowStyleSlotsFor<StyleChangeHandlers>>(*handlers_);
+    BrindleCalendarApp* w = &window;
+    cloud_sync_ = std::make_unique<NullCloudSync>([w]() -> QWidget* { return w; });
+}
+
+AppStyleHost::~AppStyleHost() = default;
+
+AppearanceHooks AppStyleHost::appearance_hooks()
+{
+    BrindleCalendarApp* w = &window_;
+    return AppearanceHooks{
+        [w] { w->features().styles->apply_styles(); },
+        [w] { w->features().grid->update_window_background(); },
+        [w] { w->features().grid->refresh_calendar(); },
+        [w](double ms, std::function<void()> fn, const QString& key) { w->_defer(ms, std::move(fn), key); },
+    };
+}
+
+void AppStyleHost::apply_styles()
+{
+    ui_set_->apply_styles();
+}
+
+QWidget* AppStyleHost::host_window()
+{
+    return &window_;
+}
+
+Config& AppStyleHost::host_config()
+{
+    return *window_.config;
+}
+
+WindowConfig& AppStyleHost::host_window_config()
+{
+    return *window_.window_config;
+}
+
+MainWindowWidgets AppStyleHost::main_widgets()
+{
+    const BrindleCalendarApp& w = window_;
+    MainWindowWidgets m;
+    m.title_bar = w.title_bar;
+    m.title_label = w.title_label;
+    m.login_btn = w.login_btn;
+    m.settings_btn = w.settings_btn;
+    m.lock_btn = w.lock_btn;
+    m.min_btn = w.min_btn;
+    m.max_btn = w.max_btn;
+    m.close_btn = w.close_btn;
+    m.year_combo = w.year_combo;
+    m.month_combo = w.month_combo;
+    m.today_btn = w.today_btn;
+    m.year_left_btn = w.year_left_btn;
+    m.year_right_btn = w.year_right_btn;
+    m.month_left_btn = w.month_left_btn;
+    m.month_right_btn = w.month_right_btn;
+    m.week_header_widget = w.week_header_widget;
+    m.week_labels = w.week_labels;
+    m.calendar_grid = w.calendar_grid;
+    m.status_label = w.status_label;
+    m.notepad_btn = w.notepad_btn;
+    m.search_tool_btn = w.search_tool_btn;
+    m.tools_toggle_btn = w.tools_toggle_btn;
+    m.calc_open_btn = w.calc_open_btn;
+    m.countdown_start_btn = w.countdown_start_btn;
+    m.schedule_mode_btn = w.schedule_mode_btn;
+    m.schedule_settings_btn = w.schedule_settings_btn;
+    m.countdown_label = w.countdown_label;
+    m.colon_label = w.colon_label;
+    m.countdown_remain_label = w.countdown_remain_label;
+    m.countdown_hour_combo = w.countdown_hour_combo;
+    m.countdown_min_combo = w.countdown_min_combo;
+    m.settings_menu = w.settings_menu;
+    return m;
+}
+
+ToolPageWidgets AppStyleHost::tool_widgets()
+{
+    // Only the tools view's own frame exists in this build; its pages are
+    // placeholders without widgets of their own.
+    ToolPageWidgets t;
+    t.tools_tab_btns = window_.tools_tab_btns;
+    t.tools_left_toggle_btn = window_.tools_left_toggle_btn;
+    t.tools_stack = window_.tools_stack;
+    return t;
+}
+
+bool AppStyleHost::has_defer() const
+{
+    return true;
+}
+
+void AppStyleHost::_defer(int ms, std::function<void()> fn, const QString& key)
+{
+    window_._defer(ms, std::move(fn), key);
+}
+
+bool AppStyleHost::closing() const
+{
+    return window_._closing;
+}
+
+bool AppStyleHost::in_startup() const
+{
+    return window_._in_startup;
+}
+
+void AppStyleHost::refresh_calendar()
+{
+    window_.features().grid->refresh_calendar();
+}
+
+void AppStyleHost::update_window_background()
+{
+    window_.features().grid->update_window_background();
+}
+
+void AppStyleHost::update_lock_button()
+{
+    window_.features().grid->update_lock_button();
+}
+
+void AppStyleHost::update_maximize_button()
+{
+    window_.update_maximize_button();
+}
+
+void AppStyleHost::_update_login_button()
+{
+    // The account state comes with the cloud account window; until then the
+    // button keeps the signed-out dot it was built with.
+}
+
+void AppStyleHost::_market_apply_theme()
+{
+    // No market page in this build: nothing restyles itself.
+}
+
+Json AppStyleHost::market_settings()
+{
+    return Json::object();
+}
+
+void AppStyleHost::_apply_tool_customization()
+{
+    // The tool pages that read the customisation are not part of this build.
+}
+
+WindowStyleSlots& AppStyleHost::style_slots()
+{
+    return *slots_;
+}
+
+bool AppStyleHost::check_auto_start_status()
+{
+    return AutoStartSetting().check_auto_start_status();
+}
+
+bool AppStyleHost::on_auto_start_toggled(bool checked)
+{
+    const bool done = window_.on_auto_start_toggled(checked);
+    // The menu's check mark follows the dialog's box.
+    if (done && window_.auto_start_action)
+        window_.auto_start_action->setChecked(checked);
+    return done;
+}
+
+bool AppStyleHost::set_reminder_music(const QString& path)
+{
+    return reminders_.sound().set_reminder_music(path);
+}
+
+bool AppStyleHost::play_reminder_sound()
+{
+    return reminders_.sound().play_reminder_sound();
+}
+
+void AppStyleHost::stop_reminder_sound()
+{
+    reminders_.sound().stop_reminder_sound();
+}
+
+void AppStyleHost::clear_reminder_player_source()
+{
+    reminders_.clear_reminder_player_source();
+}
+
+void AppStyleHost::show_preview_popup()
+{
+    reminders_.popup().show_preview_popup();
+}
+
+bool AppStyleHost::set_app_icon(const QString& path)
+{
+    return window_.set_app_icon(path);
+}
+
+CloudSyncPort& AppStyleHost::cloud_sync()
+{
+    return *cloud_sync_;
+}
+
+} // namespace brindle

@@ -1,0 +1,69 @@
+#pragma once
+// The main window as the styling half sees it (its names overlap with the
+// window's own, hence an adapter), the window's style port over the one
+// UiSet it owns, and the style handlers the style dialog connects to.
+#include "Calendar/app/feature_ports.h"
+#include "uiset/ui_set_host.h"
+
+#include <memory>
+
+namespace brindle {
+
+class AppReminderServices;
+class BrindleCalendarApp;
+class NullCloudSync;
+class StyleChangeHandlers;
+class UiSet;
+struct AppearanceHooks;
+
+class AppStyleHost final : public UiSetHost, public StylePort {
+public:
+    AppStyleHost(BrindleCalendarApp& window, AppReminderServices& reminders);
+    ~AppStyleHost() override;
+
+    // StylePort
+    void apply_styles() override;
+
+    // UiSetHost
+    QWidget* host_window() override;
+    Config& host_config() override;
+    WindowConfig& host_window_config() override;
+    MainWindowWidgets main_widgets() override;
+    ToolPageWidgets tool_widgets() override;
+    bool has_defer() const override;
+    void _defer(int ms, std::function<void()> fn, const QString& key) override;
+    bool closing() const override;
+    bool in_startup() const override;
+    void refresh_calendar() override;
+    void update_window_background() override;
+    void update_lock_button() override;
+    void update_maximize_button() override;
+    void _update_login_button() override;
+    void _market_apply_theme() override;
+    Json market_settings() override;
+    void _apply_tool_customization() override;
+    WindowStyleSlots& style_slots() override;
+    bool check_auto_start_status() override;
+    bool on_auto_start_toggled(bool checked) override;
+    bool set_reminder_music(const QString& path) override;
+    bool play_reminder_sound() override;
+    void stop_reminder_sound() override;
+    void clear_reminder_player_source() override;
+    void show_preview_popup() override;
+    bool set_app_icon(const QString& path) override;
+    CloudSyncPort& cloud_sync() override;
+
+    UiSet& ui_set() { return *ui_set_; }
+    // The hooks the skin and style handlers refresh the window through.
+    AppearanceHooks appearance_hooks();
+
+private:
+    BrindleCalendarApp& window_;
+    AppReminderServices& reminders_;
+    std::unique_ptr<UiSet> ui_set_;
+    std::unique_ptr<StyleChangeHandlers> handlers_;
+    std::unique_ptr<WindowStyleSlots> slots_;
+    std::unique_ptr<NullCloudSync> cloud_sync_;
+};
+
+} // namespace brindle

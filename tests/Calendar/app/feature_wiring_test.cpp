@@ -1,0 +1,157 @@
+// The main window built with the program's own features: each menu entry,
+// today-panel button and the notepad button opens its real window, and the
+// window fills its style, hotkey and reminder ports itself.
+#include "Calendar/app/app_hotkey_host.h"
+#include "Calendar/app/app_reminder_services.h"
+#include "Calendar/app/app_style_host.h"
+#include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/app/brindle_cloud_port.h"
+#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/live_threads.h"
+#include "Calendar/reminders/reminder_checker.h"
+#include "support/temp_data_dir.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace brindle {
+namespace {
+
+class FeatureWiringTest : public ::testing::Test {
+protected:
+    test::TempDataDir data;
+    QStringList opened;  // titles of the dialogs run, in order; each is closed at once
+    std::unique_ptr<BrindleCalendarApp> window;
+
+    void SetUp() override
+    {
+        set_dialog_answer_hook([this](QDialog& dialog) {
+            opened << dialog.windowTitle();
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog))
+                opened.back() += QStringLiteral("|") + box->text();
+            dialog.reject();
+        });
+        window = std::make_unique<BrindleCalendarApp>();
+    }
+    void TearDown() override
+    {
+        window->close();
+        window.reset();
+        set_dialog_answer_hook({});
+        _wait_all_live_threads();
+    }
+
+    // Lets the window's deferral queue run what a click filed, until
+    // something was opened (or a generous bound passed).
+    void settle()
+    {
+        const QDeadlineTimer bound(5000);
+        while (opened.isEmpty() && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    QString open_through(const std::function<void()>& trigger)
+    {
+        opened.clear();
+        trigger();
+        settle();
+        return opened.isEmpty() ? QString() : opened.first();
+    }
+
+    QPushButton* right_panel_button(const QString& text, int index)
+    {
+        QList<QPushButton*> found;
+        for (QPushButton* b : window->right_widget->findChildren<QPushButton*>()) {
+            if (b->text() == text)
+                found << b;
+        }
+        return index < found.size() ? found[index] : nullptr;
+    }
+};
+
+TEST_F(FeatureWiringTest, WindowFillsItsOwnStyleHotkeyAndReminderPorts)
+{
+    ASSERT_NE(window->style_host(), nullptr);
+    ASSERT_NE(window->hotkey_host(), nullptr);
+    ASSERT_NE(window->reminder_services(), nullptr);
+    EXPECT_EQ(window->features().styles.get(), static_cast<StylePort*>(window->style_host()));
+    EXPECT_EQ(window->features().hotkeys.get(), static_cast<HotkeyPort*>(window->hotkey_host()));
+    EXPECT_EQ(window->features().reminders.get(), static_cast<ReminderPort*>(window->reminder_services()));
+    // The checker runs from construction on.
+    ASSERT_NE(window->reminder_services()->checker().reminder_timer, nullptr);
+    EXPECT_TRUE(window->reminder_services()->checker().reminder_timer->isActive());
+    // The clock wrote the status line.
+    EXPECT_FALSE(window->status_label->text().isEmpty());
+}
+
+TEST_F(FeatureWiringTest, SettingsMenuEntriesOpenTheRealWindows)
+{
+    const struct {
+        QAction* action;
+        QString title;
+    } cases[] = {
+        {window->task_action, QStringLiteral("任务管理")},
+        {window->reminder_action, QStringLiteral("提醒管理")},
+        {window->festival_action, QStringLiteral("自定义节日管理")},
+        {window->style_action, QStringLiteral("样式设置")},
+        {window->shortcuts_settings_action, QStringLiteral("快捷键设置")},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.action, nullptr) << c.title.toStdString();
+        EXPECT_EQ(open_through([&] { c.action->trigger(); }), c.title);
+    }
+}
+
+TEST_F(FeatureWiringTest, TodayPanelButtonsOpenTheTaskAndReminderWindows)
+{
+    // Tasks block first, reminders block second.
+    QPushButton* manage_tasks = right_panel_button(QStringLiteral(" 管理 "), 0);
+    QPushButton* add_reminder = right_panel_button(QStringLiteral(" 新增 "), 1);
+    QPushButton* manage_reminders = right_panel_button(QStringLiteral(" 管理 "), 1);
+    ASSERT_TRUE(manage_tasks && add_reminder && manage_reminders);
+    EXPECT_EQ(open_through([&] { manage_tasks->click(); }), QStringLiteral("任务管理"));
+    EXPECT_EQ(open_through([&] { add_reminder->click(); }), QStringLiteral("新增提醒"));
+    EXPECT_EQ(open_through([&] { manage_reminders->click(); }), QStringLiteral("提醒管理"));
+}
+
+TEST_F(FeatureWiringTest, NotepadEntriesReachTheNotepadLoginGate)
+{
+    // Without a signed-in cloud account the notepad asks for the login
+    // instead of reporting a missing feature.
+    ASSERT_NE(window->notepad_btn, nullptr);
+    for (const auto& trigger : {std::function<void()>([&] { window->notepad_btn->click(); }),
+                                std::function<void()>([&] { window->notepad_action->trigger(); })}) {
+        const QString shown = open_through(trigger);
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("需要登录|"))) << shown.toStdString();
+    }
+}
+
+TEST_F(FeatureWiringTest, CloudCentreEntriesStillReportUnavailable)
+{
+    // Without the cloud module the box says so; with it, the account
+    // window is not there yet.
+    const QString shown = open_through([&] { window->member_action->trigger(); });
+    EXPECT_TRUE(shown.contains(QStringLiteral("暂不可用")) || shown.contains(QStringLiteral("云端模块未加载")))
+        << shown.toStdString();
+}
+
+TEST_F(FeatureWiringTest, CloudCentreWithTheModuleLoadedReportsTheMissingAccountWindow)
+{
+    window->close();
+    window.reset();
+    AppFeatures features = make_app_features();
+    features.cloud = make_brindle_cloud_port();
+    window = std::make_unique<BrindleCalendarApp>(std::move(features));
+    const QString shown = open_through([&] { window->device_action->trigger(); });
+    EXPECT_TRUE(shown.contains(QStringLiteral("「云服务中心」暂不可用"))) << shown.toStdString();
+}
+
+} // namespace
+} // namespace brindle
