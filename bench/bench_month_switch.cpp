@@ -1,6 +1,7 @@
 // A month switch of the main window with 1,000 tasks stored: the data pass
-// over the 42 days and the rebuild of the 42 cells (labels, sheets, marks),
-// against the data pass alone as the in-run reference.
+// over the 42 days, the rebuild of the 42 cells (labels, sheets, marks) and
+// the event-loop work up to the next frame (layout, paint, deleting the old
+// cells), against the data pass alone as the in-run reference.
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/month_grid_composer.h"
 #include "Calendar/core/data_paths.h"
@@ -44,10 +45,14 @@ struct Fixture {
     }
 };
 
+// Owned by main, so the window goes before the application object does.
+std::unique_ptr<Fixture> g_fixture;
+
 Fixture& fixture()
 {
-    static Fixture f;
-    return f;
+    if (!g_fixture)
+        g_fixture = std::make_unique<Fixture>();
+    return *g_fixture;
 }
 
 void BM_MonthSwitch_DataPassOnly(benchmark::State& state)
@@ -71,9 +76,11 @@ void BM_MonthSwitch_Full(benchmark::State& state)
     for (auto _ : state) {
         f.window->task_manager->reload();
         f.window->month_combo->setCurrentIndex(m % 12);  // data pass + rebuild of the 42 cells
-        state.PauseTiming();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.ResumeTiming();
+        // What the event loop does before the next frame: layout, polish,
+        // paint and the deletion of the old cells. Left undone, the posted
+        // events pile up and every later deletion scans the whole pile.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         ++m;
     }
 }
@@ -88,5 +95,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_fixture.reset();
     return 0;
 }

@@ -129,6 +129,9 @@ void TodayPanel::refresh(const QString& today)
     QTableWidget* tl = w_.task_list;
     tl->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
+    // Rows are measured once after filling; measuring on every insertion and
+    // removal costs the square of the row count.
+    tl->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     release_table_items(tl);
     tl->setColumnCount(1);
     tl->setHorizontalHeaderLabels({QStringLiteral("今日任务")});
@@ -153,10 +156,10 @@ void TodayPanel::refresh(const QString& today)
     tl->setFont(right_font);
     tl->setWordWrap(true);
     tl->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    tl->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     set_widget_style_sheet(tl, QString::fromLatin1(kTableRules).arg(mixed_fg, QStringLiteral(" white-space: normal;")));
     for (int i = 0; i < int(today_tasks.size()); ++i)
         tl->setItem(i, 0, id_item(task_row_text(today_tasks[size_t(i)]), today_tasks[size_t(i)]));
+    tl->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tl->resizeRowsToContents();
 
     QTableWidget* rt = w_.reminder_table;

@@ -26,8 +26,13 @@ QString _tooltip_safe_sheet(const QString& sheet)
 
 void set_widget_style_sheet(QWidget* widget, const QString& sheet)
 {
-    if (widget)
-        widget->setStyleSheet(_tooltip_safe_sheet(sheet));
+    if (!widget)
+        return;
+    // Setting the same sheet again re-polishes the widget and its children
+    // for nothing; refreshes that restyle whole panels do it a lot.
+    const QString safe = _tooltip_safe_sheet(sheet);
+    if (widget->styleSheet() != safe)
+        widget->setStyleSheet(safe);
 }
 
 } // namespace brindle
