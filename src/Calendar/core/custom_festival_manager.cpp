@@ -2,6 +2,7 @@
 
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/date_text.h"
+#include "Calendar/core/festival_record_fields.h"
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/lunar_calendar.h"
 #include "Calendar/core/lunar_day_texts.h"
@@ -20,28 +21,6 @@ std::optional<QByteArray> file_bytes(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return file.readAll();
-}
-
-const Json& required(const Json& record, const char* key)
-{
-    const auto it = record.find(key);
-    if (it == record.end())
-        throw std::invalid_argument(std::string("festival record without ") + key);
-    return *it;
-}
-
-long long required_number(const Json& record, const char* key)
-{
-    const auto value = json_whole_number(required(record, key));
-    if (!value)
-        throw std::invalid_argument(std::string("festival ") + key + " is not a whole number");
-    return *value;
-}
-
-bool flag(const Json& record, const char* key)
-{
-    const auto it = record.find(key);
-    return it != record.end() && json_truthy(*it);
 }
 
 std::optional<int> small_number(const Json& record, const char* key)
@@ -79,26 +58,26 @@ private:
 
 void expand_solar(const Json& f, const YearMap& out, CustomFestivalManager::DateMap& map)
 {
-    if (flag(f, "is_monthly")) {
+    if (festival_flag(f, "is_monthly")) {
         if (const auto day = small_number(f, "day")) {
             for (int m = 1; m <= 12; ++m)
                 out.add_solar(m, *day, map);
         }
         return;
     }
-    const long long month = required_number(f, "month");
-    const long long day = required_number(f, "day");
+    const long long month = festival_number(f, "month");
+    const long long day = festival_number(f, "day");
     if (month >= 1 && month <= 12 && day >= 1 && day <= 31)
         out.add_solar(static_cast<int>(month), static_cast<int>(day), map);
 }
 
 void expand_lunar(const Json& f, int year, const YearMap& out, CustomFestivalManager::DateMap& map)
 {
-    required(f, "month");
-    required(f, "day");
+    festival_field(f, "month");
+    festival_field(f, "day");
     const auto month = small_number(f, "month");
     const auto day = small_number(f, "day");
-    if (flag(f, "is_monthly")) {
+    if (festival_flag(f, "is_monthly")) {
         if (!day)
             return;
         for (int m = 1; m <= 12; ++m) {
@@ -127,17 +106,17 @@ QDate first_weekday_of(int year, int month, long long weekday)
 
 void expand_weekday(const Json& f, int year, const YearMap& out, CustomFestivalManager::DateMap& map)
 {
-    const Json& month_value = required(f, "month");
-    required(f, "week_of_month");
-    const long long weekday = required_number(f, "weekday");
-    if (flag(f, "is_weekly")) {
+    const Json& month_value = festival_field(f, "month");
+    festival_field(f, "week_of_month");
+    const long long weekday = festival_number(f, "weekday");
+    if (festival_flag(f, "is_weekly")) {
         for (int m = 1; m <= 12; ++m) {
             for (QDate d = first_weekday_of(year, m, weekday); d.month() == m; d = d.addDays(7))
                 out.add(d, map);
         }
         return;
     }
-    const long long week = required_number(f, "week_of_month");
+    const long long week = festival_number(f, "week_of_month");
     const auto month = json_whole_number(month_value);
     if (!month || *month < 0 || *month > 12)
         throw std::invalid_argument("festival month is not 0-12");
@@ -251,7 +230,7 @@ const CustomFestivalManager::DateMap& CustomFestivalManager::get_festivals_for_y
             continue;
         if (type == "lunar" && !lunar_present)
             continue;
-        const YearMap out(year, json_display_text(required(f, "name")));
+        const YearMap out(year, json_display_text(festival_field(f, "name")));
         if (type == "solar")
             expand_solar(f, out, map);
         else if (type == "lunar")

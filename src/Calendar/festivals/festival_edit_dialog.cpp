@@ -1,6 +1,7 @@
 #include "Calendar/festivals/festival_edit_dialog.h"
 
 #include "Calendar/core/custom_festival_manager.h"
+#include "Calendar/core/festival_record_fields.h"
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/lunar_day_texts.h"
 #include "Calendar/core/record_ids.h"
@@ -28,28 +29,6 @@ QStringList month_items()
     for (int m = 1; m <= 12; ++m)
         items << QStringLiteral("%1月").arg(m);
     return items;
-}
-
-const Json& required(const Json& record, const char* key)
-{
-    const auto it = record.find(key);
-    if (it == record.end())
-        throw std::invalid_argument(std::string("festival record without ") + key);
-    return *it;
-}
-
-long long required_number(const Json& record, const char* key)
-{
-    const auto n = json_whole_number(required(record, key));
-    if (!n)
-        throw std::invalid_argument(std::string("festival ") + key + " is not a whole number");
-    return *n;
-}
-
-bool flag(const Json& record, const char* key)
-{
-    const auto it = record.find(key);
-    return it != record.end() && json_truthy(*it);
 }
 
 // "5月" -> 5; "第3周" -> 3.
@@ -120,31 +99,31 @@ void FestivalEditDialog::prefill(const Json& festival)
 {
     if (!festival.is_object())
         throw std::invalid_argument("festival record is not an object");
-    name_edit->setText(json_display_text(required(festival, "name")));
-    const Json& type_value = required(festival, "type");
+    name_edit->setText(json_display_text(festival_field(festival, "name")));
+    const Json& type_value = festival_field(festival, "type");
     const bool solar = type_value == "solar";
     const bool lunar = type_value == "lunar";
     type_combo->setCurrentIndex(solar ? 0 : lunar ? 1 : 2);
 
     if (solar || lunar) {
-        if (flag(festival, "is_monthly")) {
+        if (festival_flag(festival, "is_monthly")) {
             month_combo->setCurrentText(kEveryMonth);
         } else {
-            month_combo->setCurrentText(QStringLiteral("%1月").arg(required_number(festival, "month")));
+            month_combo->setCurrentText(QStringLiteral("%1月").arg(festival_number(festival, "month")));
         }
-        const long long day = required_number(festival, "day");
+        const long long day = festival_number(festival, "day");
         if (day < 1 || day > 31)
             throw std::invalid_argument("festival day out of range");
         day_spin->setValue(int(day));
         return;
     }
-    if (flag(festival, "is_weekly"))
+    if (festival_flag(festival, "is_weekly"))
         week_combo->setCurrentText(kEveryWeek);
     else
-        week_combo->setCurrentText(QStringLiteral("第%1周").arg(required_number(festival, "week_of_month")));
-    const long long month = required_number(festival, "month");
+        week_combo->setCurrentText(QStringLiteral("第%1周").arg(festival_number(festival, "week_of_month")));
+    const long long month = festival_number(festival, "month");
     month_combo2->setCurrentText(month == 0 ? kEveryMonth : QStringLiteral("%1月").arg(month));
-    const long long weekday = required_number(festival, "weekday");
+    const long long weekday = festival_number(festival, "weekday");
     if (weekday < 0 || weekday > 6)
         throw std::invalid_argument("festival weekday out of range");
     weekday_combo->setCurrentIndex(int(weekday));
