@@ -6,7 +6,11 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <utility>
+#include <vector>
 
 namespace brindle {
 
@@ -29,6 +33,50 @@ QString role_rule(const char* widget, const char* role_name, const QColor& color
         .arg(QLatin1String(widget), QLatin1String(role_name), GridRenderSettings::label_sheet(color));
 }
 
+// The label a layout item holds when it is one of the plain text labels the
+// grid makes (a role name as object name), else null.
+QLabel* role_label_at(QLayout* layout, int index)
+{
+    QLayoutItem* item = index < layout->count() ? layout->itemAt(index) : nullptr;
+    auto* label = item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+    if (!label)
+        return nullptr;
+    const QString name = label->objectName();
+    for (const char* role : {"cal_current", "cal_other", "cal_festival", "cal_task"})
+        if (name == QLatin1String(role))
+            return label;
+    return nullptr;
+}
+
+// Points an existing label at new text in a role; a changed role re-polishes
+// that one label so its colour rule follows the new name.
+void reuse_label(QLabel* label, const QString& text, const TextRole& role, const char* role_name)
+{
+    if (label->objectName() != QLatin1String(role_name)) {
+        label->setObjectName(QLatin1String(role_name));
+        label->style()->unpolish(label);
+        label->style()->polish(label);
+    }
+    label->setFont(role.font);
+    label->setWordWrap(false);
+    if (label->text() != text)
+        label->setText(text);
+}
+
+// Detaches and schedules the deletion of every layout item from `from` on.
+void drop_items_from(QLayout* layout, int from)
+{
+    while (layout->count() > from) {
+        QLayoutItem* item = layout->takeAt(from);
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
 } // namespace
 
 MonthGridRenderer::MonthGridRenderer(ClearLayout clear_layout) : clear_layout_(std::move(clear_layout)) {}
@@ -41,8 +89,89 @@ void MonthGridRenderer::render(const QList<QList<CalendarCell*>>& cells, const Q
             render_cell(cells[r][c], layouts[r][c], contents[size_t(r * 7 + c)], settings);
 }
 
+bool MonthGridRenderer::refill_cell(QVBoxLayout* layout, const DayCellContent& day,
+                                    const GridRenderSettings& s)
+{
+    // Only the calendar view's shape is refilled in place; anything else is rebuilt.
+    if (day.timetable || layout->count() == 0)
+        return false;
+    QWidget* date_row = layout->itemAt(0)->widget();
+    if (!date_row || date_row->objectName() != QLatin1String("cal_date_row") || !date_row->layout())
+        return false;
+    QLayout* date_layout = date_row->layout();
+    const TextRole& day_role = day.in_month ? s.current_month : s.other_month;
+    const char* day_role_name = day.in_month ? "cal_current" : "cal_other";
+    const bool has_lunar = !day.lunar_text.isEmpty();
+    QLabel* day_label = role_label_at(date_layout, 0);
+    QLabel* lunar_label = has_lunar ? role_label_at(date_layout, 2) : nullptr;
+    if (!day_label || date_layout->count() != (has_lunar ? 3 : 2) || (has_lunar && !lunar_label))
+        return false;
+    reuse_label(day_label, day.day_text, day_role, day_role_name);
+    if (lunar_label)
+        reuse_label(lunar_label, day.lunar_text, day_role, day_role_name);
+
+    // The lines under the date row, each with its role: the old labels take
+    // the first lines, surplus ones go and missing ones are made.
+    std::vector<std::pair<const QString*, bool>> lines;  // text, is festival
+    if (!day.festival_text.isEmpty())
+        lines.emplace_back(&day.festival_text, true);
+    for (const QString& line : day.task_lines)
+        lines.emplace_back(&line, false);
+    int kept = 0;
+    for (; kept < int(lines.size()); ++kept) {
+        const bool festival = lines[size_t(kept)].second;
+        QLabel* label = role_label_at(layout, kept + 1);
+        if (!label)
+            break;
+        reuse_label(label, *lines[size_t(kept)].first, festival ? s.festival : s.task,
+                    festival ? "cal_festival" : "cal_task");
+    }
+    drop_items_from(layout, kept + 1);
+    for (int i = kept; i < int(lines.size()); ++i) {
+        const bool festival = lines[size_t(i)].second;
+        QLabel* label = text_label(*lines[size_t(i)].first, festival ? s.festival : s.task,
+                                   festival ? "cal_festival" : "cal_task");
+        if (festival)
+            label->setWordWrap(false);
+        layout->addWidget(label);
+    }
+    return true;
+}
+
 void MonthGridRenderer::render_cell(CalendarCell* cell, QVBoxLayout* layout, const DayCellContent& day,
                                     const GridRenderSettings& s) const
+{
+    cell->setVisible(true);
+    const QString sheet = cell_sheet(day, s);
+    if (cell->styleSheet() != _tooltip_safe_sheet(sheet))
+        set_widget_style_sheet(cell, sheet);
+    cell->drop_holiday_mark();
+    if (!refill_cell(layout, day, s))
+        rebuild_cell(layout, day, s);
+    place_mark(cell, day, s);  // made last, so it sits above the labels
+}
+
+QString MonthGridRenderer::cell_sheet(const DayCellContent& day, const GridRenderSettings& s)
+{
+    return s.cell_sheet(day.is_today) +
+           QStringLiteral(" QWidget#cal_date_row { background-color: transparent; border:none; }") +
+           role_rule("QLabel", "cal_current", s.current_month.color) +
+           role_rule("QLabel", "cal_other", s.other_month.color) +
+           role_rule("QLabel", "cal_festival", s.festival.color) + role_rule("QLabel", "cal_task", s.task.color);
+}
+
+void MonthGridRenderer::place_mark(CalendarCell* cell, const DayCellContent& day, const GridRenderSettings& s)
+{
+    if (day.holiday_type.isEmpty())
+        return;
+    auto* mark = new QLabel(day.holiday_type, cell);
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setFixedSize(s.mark_size, s.mark_size);
+    set_widget_style_sheet(mark, s.mark_sheet(day.holiday_type));
+    cell->set_holiday_mark(mark);
+}
+
+void MonthGridRenderer::rebuild_cell(QVBoxLayout* layout, const DayCellContent& day, const GridRenderSettings& s) const
 {
     auto* date_row = new QWidget;
     auto* date_layout = new QHBoxLayout(date_row);
@@ -52,16 +181,6 @@ void MonthGridRenderer::render_cell(CalendarCell* cell, QVBoxLayout* layout, con
 
     if (clear_layout_)
         clear_layout_(layout);
-    cell->setVisible(true);
-    const QString sheet = s.cell_sheet(day.is_today) +
-                          QStringLiteral(" QWidget#cal_date_row { background-color: transparent; border:none; }") +
-                          role_rule("QLabel", "cal_current", s.current_month.color) +
-                          role_rule("QLabel", "cal_other", s.other_month.color) +
-                          role_rule("QLabel", "cal_festival", s.festival.color) +
-                          role_rule("QLabel", "cal_task", s.task.color);
-    if (cell->styleSheet() != _tooltip_safe_sheet(sheet))
-        set_widget_style_sheet(cell, sheet);
-    cell->drop_holiday_mark();
 
     const TextRole& day_role = day.in_month ? s.current_month : s.other_month;
     const char* day_role_name = day.in_month ? "cal_current" : "cal_other";
@@ -70,14 +189,6 @@ void MonthGridRenderer::render_cell(CalendarCell* cell, QVBoxLayout* layout, con
     if (!day.lunar_text.isEmpty())
         date_layout->addWidget(text_label(day.lunar_text, day_role, day_role_name));
     layout->addWidget(date_row);
-
-    if (!day.holiday_type.isEmpty()) {
-        auto* mark = new QLabel(day.holiday_type, cell);
-        mark->setAlignment(Qt::AlignCenter);
-        mark->setFixedSize(s.mark_size, s.mark_size);
-        set_widget_style_sheet(mark, s.mark_sheet(day.holiday_type));
-        cell->set_holiday_mark(mark);
-    }
 
     if (day.timetable) {
         if (!day.course_text.isEmpty()) {

@@ -16,6 +16,7 @@
 #include <QTableWidget>
 
 #include <cmath>
+#include <vector>
 
 namespace brindle {
 
@@ -39,20 +40,77 @@ QString text_value(const Json& v, const QString& fallback)
     return v.is_string() ? QString::fromStdString(v.get<std::string>()) : fallback;
 }
 
-QTableWidgetItem* id_item(const QString& text, const Json& record)
-{
-    auto* item = new QTableWidgetItem(text);
-    if (const auto id = json_whole_number(record.contains("id") ? record["id"] : Json()))
-        item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(*id));
-    return item;
-}
-
 std::optional<Json> find_by_id(const Json& list, long long id)
 {
     for (const Json& rec : list)
         if (rec.is_object() && json_whole_number(rec.contains("id") ? rec["id"] : Json()) == id)
             return rec;
     return std::nullopt;
+}
+
+// One table cell as a refresh wants it: text, record id (column 0 only) and
+// alignment (0 keeps the default).
+struct CellWant {
+    QString text;
+    QVariant id;
+    int alignment = 0;
+};
+using TableWant = std::vector<std::vector<CellWant>>;
+
+CellWant id_cell(const QString& text, const Json& record, int alignment = 0)
+{
+    CellWant c{text, QVariant(), alignment};
+    if (const auto id = json_whole_number(record.contains("id") ? record["id"] : Json()))
+        c.id = QVariant::fromValue<qlonglong>(*id);
+    return c;
+}
+
+// True when the table already shows exactly these rows. A refresh that
+// would put back the same items skips the refill: refilling re-measures and
+// repaints every row (emoji rows included) for the same picture.
+bool table_shows(const QTableWidget* table, const TableWant& want)
+{
+    if (table->rowCount() != int(want.size()))
+        return false;
+    for (int r = 0; r < int(want.size()); ++r) {
+        if (table->columnCount() < int(want[size_t(r)].size()))
+            return false;
+        for (int c = 0; c < int(want[size_t(r)].size()); ++c) {
+            const CellWant& w = want[size_t(r)][size_t(c)];
+            const QTableWidgetItem* item = table->item(r, c);
+            if (!item || item->text() != w.text || item->data(Qt::UserRole) != w.id)
+                return false;
+            if (w.alignment != 0 && item->textAlignment() != w.alignment)
+                return false;
+        }
+    }
+    return true;
+}
+
+void fill_table(QTableWidget* table, const TableWant& want)
+{
+    for (int r = 0; r < int(want.size()); ++r)
+        for (int c = 0; c < int(want[size_t(r)].size()); ++c) {
+            const CellWant& w = want[size_t(r)][size_t(c)];
+            auto* item = new QTableWidgetItem(w.text);
+            if (w.id.isValid())
+                item->setData(Qt::UserRole, w.id);
+            if (w.alignment != 0)
+                item->setTextAlignment(Qt::Alignment(w.alignment));
+            table->setItem(r, c, item);
+        }
+}
+
+// New header items make the table lay out and repaint again; same labels, nothing to do.
+void set_header_labels(QTableWidget* table, const QStringList& labels)
+{
+    bool same = table->columnCount() >= labels.size();
+    for (int i = 0; same && i < labels.size(); ++i) {
+        const QTableWidgetItem* item = table->horizontalHeaderItem(i);
+        same = item && item->text() == labels[i];
+    }
+    if (!same)
+        table->setHorizontalHeaderLabels(labels);
 }
 
 const char* const kTableRules =
@@ -128,17 +186,13 @@ void TodayPanel::refresh(const QString& today)
         w_.reminder_container->setVisible(show_reminders);
     QTableWidget* tl = w_.task_list;
     tl->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-
-    // Rows are measured once after filling; measuring on every insertion and
-    // removal costs the square of the row count.
-    tl->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    release_table_items(tl);
     tl->setColumnCount(1);
-    tl->setHorizontalHeaderLabels({QStringLiteral("今日任务")});
+    set_header_labels(tl, {QStringLiteral("今日任务")});
     tl->horizontalHeader()->setVisible(false);
     tl->verticalHeader()->setVisible(false);
     tl->setShowGrid(false);
-    tl->setAlternatingRowColors(false);
+    if (tl->alternatingRowColors())  // setting it always repaints the rows
+        tl->setAlternatingRowColors(false);
     tl->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
 
     style_panel();
@@ -152,22 +206,43 @@ void TodayPanel::refresh(const QString& today)
     const QString mixed_fg = rgba_text(fg);
 
     const std::vector<Json> today_tasks = tasks_.get_tasks_by_date(today);
-    tl->setRowCount(int(today_tasks.size()));
+    TableWant task_rows;
+    for (const Json& t : today_tasks)
+        task_rows.push_back({id_cell(task_row_text(t), t)});
+    const bool same_tasks = tl->font() == right_font && table_shows(tl, task_rows);
+    if (!same_tasks) {
+        // Rows are measured once after filling; measuring on every insertion
+        // and removal costs the square of the row count.
+        tl->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+        release_table_items(tl);
+        tl->setRowCount(int(today_tasks.size()));
+    }
     tl->setFont(right_font);
     tl->setWordWrap(true);
     tl->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     set_widget_style_sheet(tl, QString::fromLatin1(kTableRules).arg(mixed_fg, QStringLiteral(" white-space: normal;")));
-    for (int i = 0; i < int(today_tasks.size()); ++i)
-        tl->setItem(i, 0, id_item(task_row_text(today_tasks[size_t(i)]), today_tasks[size_t(i)]));
-    tl->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tl->resizeRowsToContents();
+    if (!same_tasks) {
+        fill_table(tl, task_rows);
+        tl->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        tl->resizeRowsToContents();
+    }
 
     QTableWidget* rt = w_.reminder_table;
-    release_table_items(rt);
     const Json& rems = reminders_.reminders();
-    rt->setRowCount(int(rems.size()));
-    rt->setAlternatingRowColors(false);
-    rt->setHorizontalHeaderLabels({QStringLiteral("提醒时间"), QStringLiteral("提醒事项"), QStringLiteral("起止日期")});
+    TableWant reminder_rows;
+    for (const Json& r : rems)
+        reminder_rows.push_back({id_cell(reminder_time_text(r), r, Qt::AlignLeft | Qt::AlignVCenter),
+                                 CellWant{json_member_text(r, "title").value_or(QString()), QVariant(),
+                                          Qt::AlignLeft | Qt::AlignVCenter},
+                                 CellWant{reminder_dates_text(r), QVariant(), Qt::AlignCenter}});
+    const bool same_reminders = rt->font() == right_font && table_shows(rt, reminder_rows);
+    if (!same_reminders) {
+        release_table_items(rt);
+        rt->setRowCount(int(rems.size()));
+    }
+    if (rt->alternatingRowColors())
+        rt->setAlternatingRowColors(false);
+    set_header_labels(rt, {QStringLiteral("提醒时间"), QStringLiteral("提醒事项"), QStringLiteral("起止日期")});
     QHeaderView* header = rt->horizontalHeader();
     header->setMinimumHeight(header_height(font_size));
     header->setDefaultAlignment(Qt::AlignCenter);
@@ -179,19 +254,10 @@ void TodayPanel::refresh(const QString& today)
                                        .arg(mixed_fg, rgba_text(panel_background())));
     rt->setFont(right_font);
     set_widget_style_sheet(rt, QString::fromLatin1(kTableRules).arg(mixed_fg, QString()));
-    for (int i = 0; i < int(rems.size()); ++i) {
-        const Json& r = rems[size_t(i)];
-        auto* time_item = id_item(reminder_time_text(r), r);
-        time_item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        auto* title_item = new QTableWidgetItem(json_member_text(r, "title").value_or(QString()));
-        title_item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        auto* dates_item = new QTableWidgetItem(reminder_dates_text(r));
-        dates_item->setTextAlignment(Qt::AlignCenter);
-        rt->setItem(i, 0, time_item);
-        rt->setItem(i, 1, title_item);
-        rt->setItem(i, 2, dates_item);
+    if (!same_reminders) {
+        fill_table(rt, reminder_rows);
+        rt->resizeRowsToContents();
     }
-    rt->resizeRowsToContents();
 
     QColor base(text_value(config_.get("right_text_color"), QStringLiteral("#000000")));
     const QString rgb = QStringLiteral("%1, %2, %3").arg(base.red()).arg(base.green()).arg(base.blue());
