@@ -1,6 +1,7 @@
 #include "Calendar/app/grid_render_settings.h"
 
 #include "Calendar/core/config.h"
+#include "Calendar/core/json_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,21 +9,6 @@
 namespace brindle {
 
 namespace {
-
-// A stored number, or numeric text, as a whole number; anything else gives
-// the fallback so that one hand-edited value cannot stop every redraw.
-int int_value(const Json& v, int fallback)
-{
-    if (v.is_number())
-        return int(std::trunc(v.get<double>()));
-    if (v.is_string()) {
-        bool ok = false;
-        const int n = QString::fromStdString(v.get<std::string>()).trimmed().toInt(&ok);
-        if (ok)
-            return n;
-    }
-    return fallback;
-}
 
 QString text_value(const Json& v, const QString& fallback)
 {
@@ -43,11 +29,11 @@ TextRole role(const Config& cfg, const std::string& prefix, int default_size, co
 {
     TextRole r;
     const QString family = text_value(cfg.get(prefix + "_font_family"), QStringLiteral("幼圆"));
-    const int size = std::max(1, int_value(cfg.get(prefix + "_font_size"), default_size));
+    const int size = std::max(1, json_int_or(cfg.get(prefix + "_font_size"), default_size));
     const bool bold = text_value(cfg.get(prefix + "_font_weight"), QString()) == QLatin1String("bold");
     r.font = QFont(family, size, bold ? QFont::Bold : QFont::Normal);
     r.color = color_value(cfg.get(prefix + "_text_color"), default_color);
-    r.color.setAlpha(std::clamp(int_value(cfg.get(prefix + "_alpha"), 255), 0, 255));
+    r.color.setAlpha(std::clamp(json_int_or(cfg.get(prefix + "_alpha"), 255), 0, 255));
     return r;
 }
 
@@ -57,11 +43,11 @@ GridRenderSettings GridRenderSettings::from_config(const Config& cfg)
 {
     GridRenderSettings s;
     s.calendar_bg = color_value(cfg.get("calendar_bg_color"), QStringLiteral("#ffffff"));
-    s.calendar_bg.setAlpha(std::clamp(int_value(cfg.get("calendar_bg_alpha"), 255), 0, 255));
+    s.calendar_bg.setAlpha(std::clamp(json_int_or(cfg.get("calendar_bg_alpha"), 255), 0, 255));
     s.grid_color = color_value(cfg.get("grid_color"), QStringLiteral("#cccccc"));
-    s.grid_width = int_value(cfg.get("grid_width"), 1);
+    s.grid_width = json_int_or(cfg.get("grid_width"), 1);
     s.today_bg = color_value(cfg.get("today_bg_color"), QStringLiteral("#ffeb3b"));
-    const int today_alpha = std::clamp(int_value(cfg.get("today_bg_alpha"), 255), 0, 255);
+    const int today_alpha = std::clamp(json_int_or(cfg.get("today_bg_alpha"), 255), 0, 255);
     s.today_bg.setAlpha(today_alpha);
 
     s.current_month = role(cfg, "current_month", 12, QStringLiteral("#000000"));
@@ -78,11 +64,11 @@ GridRenderSettings GridRenderSettings::from_config(const Config& cfg)
     hover.setAlpha(std::min(120, today_alpha + 20));
     s.hover_color = rgba_text(hover);
 
-    s.mark_size = int_value(cfg.get("mark_size"), 24);
-    s.mark_bg_alpha = std::clamp(int_value(cfg.get("mark_bg_alpha"), 255), 0, 255);
-    s.mark_border_radius = int_value(cfg.get("mark_border_radius"), 12);
+    s.mark_size = json_int_or(cfg.get("mark_size"), 24);
+    s.mark_bg_alpha = std::clamp(json_int_or(cfg.get("mark_bg_alpha"), 255), 0, 255);
+    s.mark_border_radius = json_int_or(cfg.get("mark_border_radius"), 12);
     s.mark_font_family = text_value(cfg.get("mark_font_family"), QStringLiteral("Microsoft YaHei"));
-    s.mark_font_size = int_value(cfg.get("mark_font_size"), 16);
+    s.mark_font_size = json_int_or(cfg.get("mark_font_size"), 16);
     s.mark_font_weight = text_value(cfg.get("mark_font_weight"), QStringLiteral("bold"));
     s.mark_text_color = text_value(cfg.get("mark_text_color"), QStringLiteral("#ffffff"));
     s.mark_holiday_bg_color = text_value(cfg.get("mark_holiday_bg_color"), QStringLiteral("#ff0000"));

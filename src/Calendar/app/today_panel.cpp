@@ -22,19 +22,6 @@ namespace brindle {
 
 namespace {
 
-int int_value(const Json& v, int fallback)
-{
-    if (v.is_number())
-        return int(std::trunc(v.get<double>()));
-    if (v.is_string()) {
-        bool ok = false;
-        const int n = QString::fromStdString(v.get<std::string>()).trimmed().toInt(&ok);
-        if (ok)
-            return n;
-    }
-    return fallback;
-}
-
 QString text_value(const Json& v, const QString& fallback)
 {
     return v.is_string() ? QString::fromStdString(v.get<std::string>()) : fallback;
@@ -197,12 +184,12 @@ void TodayPanel::refresh(const QString& today)
 
     style_panel();
 
-    const int font_size = int_value(config_.get("right_font_size"), 10);
+    const int font_size = json_int_or(config_.get("right_font_size"), 10);
     const bool bold = text_value(config_.get("right_font_weight"), QString()) == QLatin1String("bold");
     const QFont right_font(text_value(config_.get("right_font_family"), QStringLiteral("幼圆")), font_size,
                            bold ? QFont::Bold : QFont::Normal);
     QColor fg(text_value(config_.get("right_text_color"), QStringLiteral("#000000")));
-    fg.setAlpha(std::clamp(int_value(config_.get("right_alpha"), 255), 0, 255));
+    fg.setAlpha(std::clamp(json_int_or(config_.get("right_alpha"), 255), 0, 255));
     const QString mixed_fg = rgba_text(fg);
 
     const std::vector<Json> today_tasks = tasks_.get_tasks_by_date(today);
@@ -290,7 +277,7 @@ QColor TodayPanel::panel_background() const
     QColor bg(text_value(config_.get("right_bg_color"), QStringLiteral("#fafafa")));
     if (!bg.isValid())
         bg = QColor(0xfa, 0xfa, 0xfa);
-    bg.setAlpha(std::clamp(int_value(config_.get("right_bg_alpha"), 255), 0, 255));
+    bg.setAlpha(std::clamp(json_int_or(config_.get("right_bg_alpha"), 255), 0, 255));
     return bg;
 }
 

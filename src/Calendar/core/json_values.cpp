@@ -1,5 +1,7 @@
 #include "Calendar/core/json_values.h"
 
+#include <cmath>
+
 namespace brindle {
 
 std::optional<long long> json_whole_number(const Json& value)
@@ -37,6 +39,19 @@ std::optional<QString> json_member_text(const Json& record, const char* key)
     if (it == record.end() || !it->is_string())
         return std::nullopt;
     return QString::fromStdString(it->get<std::string>());
+}
+
+int json_int_or(const Json& value, int fallback)
+{
+    if (value.is_number())
+        return int(std::trunc(value.get<double>()));
+    if (value.is_string()) {
+        bool ok = false;
+        const int n = QString::fromStdString(value.get<std::string>()).trimmed().toInt(&ok);
+        if (ok)
+            return n;
+    }
+    return fallback;
 }
 
 } // namespace brindle

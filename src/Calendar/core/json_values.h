@@ -11,6 +11,10 @@ namespace brindle {
 // A JSON integer; floats, booleans, texts and null are not whole numbers.
 std::optional<long long> json_whole_number(const Json& value);
 
+// A stored number (truncated) or numeric text as a whole number; anything
+// else gives the fallback, so one hand-edited setting cannot stop a redraw.
+int json_int_or(const Json& value, int fallback);
+
 // false, null, 0, "" and empty containers are false; everything else true.
 bool json_truthy(const Json& value);
 
