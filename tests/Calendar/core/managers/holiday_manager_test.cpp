@@ -260,17 +260,25 @@ TEST_F(HolidayManagerTest, LookupsDuringConcurrentRefreshes)
     std::vector<std::thread> workers;
     for (int i = 0; i < 2; ++i)
         workers.emplace_back([&] { hm->refresh_online(std::vector<int>{2027}, false); });
-    int seen = 0;
-    while (!done) {
+    int torn = 0;
+    const auto look_up_the_year = [&] {
+        int seen = 0;
         for (QDate d(2027, 1, 1); d.year() == 2027; d = d.addDays(1)) {
-            if (const auto mark = hm->get_holiday_type(d.toString(Qt::ISODate)))
-                seen += (*mark == kRest || *mark == kWork) ? 1 : -100000;
+            if (const auto mark = hm->get_holiday_type(d.toString(Qt::ISODate))) {
+                ++seen;
+                torn += (*mark == kRest || *mark == kWork) ? 0 : 1;
+            }
         }
+        return seen;
+    };
+    while (!done) {
+        look_up_the_year();
         done = hm->online_part().size() == many.size();
     }
     for (auto& w : workers)
         w.join();
-    EXPECT_GT(seen, 0);
+    EXPECT_EQ(look_up_the_year(), int(many.size()));
+    EXPECT_EQ(torn, 0);
     EXPECT_EQ(load_json(HOLIDAYS_FILE(), Json::object()).size(), many.size());
 }
 
