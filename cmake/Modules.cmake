@@ -6,6 +6,23 @@ set(BRINDLE_PCH_HEADERS
   <string> <vector> <map> <memory> <functional> <optional> <mutex> <chrono>
   <QtCore/QObject> <QtCore/QString> <QtCore/QDateTime> <QtCore/QDate>)
 
+# One precompiled header for all module libraries and one for all test
+# executables: a header per target cost over 100 MB of disk each.
+function(brindle_pch_host target)
+  cmake_parse_arguments(ARG "" "" "DEPS;HEADERS;OPTIONS" ${ARGN})
+  set(stub ${CMAKE_BINARY_DIR}/${target}_stub.cpp)
+  file(CONFIGURE OUTPUT ${stub} CONTENT "// precompiled header host\n")
+  add_library(${target} OBJECT ${stub})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+  target_compile_options(${target} PRIVATE ${ARG_OPTIONS})
+  target_precompile_headers(${target} PRIVATE ${ARG_HEADERS})
+endfunction()
+
+brindle_pch_host(brindle_module_pch DEPS Qt6::Core OPTIONS -Wall -Wextra
+                 HEADERS ${BRINDLE_PCH_HEADERS})
+brindle_pch_host(brindle_test_pch DEPS Qt6::Core GTest::gtest
+                 HEADERS <gtest/gtest.h> ${BRINDLE_PCH_HEADERS})
+
 function(brindle_module target dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -23,7 +40,7 @@ function(brindle_module target dir)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   target_compile_options(${target} PRIVATE -Wall -Wextra)
-  target_precompile_headers(${target} PRIVATE ${BRINDLE_PCH_HEADERS})
+  target_precompile_headers(${target} REUSE_FROM brindle_module_pch)
   set_property(GLOBAL APPEND PROPERTY BRINDLE_MODULES ${target})
 endfunction()
 
@@ -45,7 +62,7 @@ function(brindle_tests dir)
     BRINDLE_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     BRINDLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     BRINDLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> ${BRINDLE_PCH_HEADERS})
+  target_precompile_headers(${target} REUSE_FROM brindle_test_pch)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()
