@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -41,7 +43,13 @@ struct Fixture {
         window = std::make_unique<BrindleCalendarApp>(std::move(f));
         window->resize(1100, 750);
         window->show();
-        QCoreApplication::processEvents();
+        // The start-up's delayed work (lock state, first layouts, table
+        // paints) runs out before any timing: the switches are measured in
+        // a settled window.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
 };
 
@@ -86,6 +94,24 @@ void BM_MonthSwitch_Full(benchmark::State& state)
 }
 BENCHMARK(BM_MonthSwitch_Full)->Unit(benchmark::kMillisecond);
 
+// The data pass and the rebuild of the 42 cells alone; the event-loop work
+// that follows (layout, paint, deletions) runs outside the timed region.
+void BM_MonthSwitch_Rebuild(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    int m = 0;
+    for (auto _ : state) {
+        f.window->task_manager->reload();
+        f.window->month_combo->setCurrentIndex(m % 12);
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        ++m;
+    }
+}
+BENCHMARK(BM_MonthSwitch_Rebuild)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -93,6 +119,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    fixture();  // built before any timing, so that profiles of a run hold the switches alone
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_fixture.reset();

@@ -19,6 +19,7 @@ void CalendarCell::set_holiday_mark(QLabel* mark)
     _holiday_mark = mark;
     if (mark) {
         mark->move(width() - mark->width() - 5, 5);
+        mark->raise();
         mark->show();
     }
 }

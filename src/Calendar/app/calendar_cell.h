@@ -24,7 +24,8 @@ public:
 
     // The corner mark now shown, or null.
     QLabel* holiday_mark() const { return _holiday_mark; }
-    // Makes `mark` (a child of this cell) the current mark and places it.
+    // Makes `mark` (a child of this cell) the current mark, places it and
+    // raises it above the cell's labels.
     void set_holiday_mark(QLabel* mark);
     // Schedules the current mark for deletion and forgets it.
     void drop_holiday_mark();

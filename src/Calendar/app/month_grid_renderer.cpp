@@ -2,6 +2,7 @@
 
 #include "Calendar/app/calendar_cell.h"
 #include "Calendar/app/grid_render_settings.h"
+#include "Calendar/app/grid_text_label.h"
 #include "Calendar/core/widget_style_sheet.h"
 
 #include <QHBoxLayout>
@@ -20,7 +21,7 @@ namespace {
 // cell's one sheet, so a redraw styles 42 cells instead of every label.
 QLabel* text_label(const QString& text, const TextRole& role, const char* role_name)
 {
-    auto* label = new QLabel(text);
+    auto* label = new GridTextLabel(text);
     label->setObjectName(QLatin1String(role_name));
     label->setAlignment(Qt::AlignCenter);
     label->setFont(role.font);
@@ -57,10 +58,14 @@ void reuse_label(QLabel* label, const QString& text, const TextRole& role, const
         label->style()->unpolish(label);
         label->style()->polish(label);
     }
-    label->setFont(role.font);
-    label->setWordWrap(false);
+    if (label->font() != role.font)
+        label->setFont(role.font);
+    if (label->wordWrap())
+        label->setWordWrap(false);
     if (label->text() != text)
         label->setText(text);
+    if (label->isHidden())
+        label->show();
 }
 
 // Detaches and schedules the deletion of every layout item from `from` on.
@@ -84,9 +89,17 @@ MonthGridRenderer::MonthGridRenderer(ClearLayout clear_layout) : clear_layout_(s
 void MonthGridRenderer::render(const QList<QList<CalendarCell*>>& cells, const QList<QList<QVBoxLayout*>>& layouts,
                                const MonthGridContents& contents, const GridRenderSettings& settings) const
 {
+    // The grid is repainted whole once afterwards: collecting the hundreds of
+    // small dirty areas of the changed labels costs more than the repaint.
+    QWidget* grid = !cells.isEmpty() && !cells[0].isEmpty() && cells[0][0] ? cells[0][0]->parentWidget() : nullptr;
+    const bool pause_updates = grid && grid->updatesEnabled();
+    if (pause_updates)
+        grid->setUpdatesEnabled(false);
     for (int r = 0; r < 6 && r < cells.size() && r < layouts.size(); ++r)
         for (int c = 0; c < 7 && c < cells[r].size() && c < layouts[r].size(); ++c)
             render_cell(cells[r][c], layouts[r][c], contents[size_t(r * 7 + c)], settings);
+    if (pause_updates)
+        grid->setUpdatesEnabled(true);
 }
 
 bool MonthGridRenderer::refill_cell(QVBoxLayout* layout, const DayCellContent& day,
@@ -126,7 +139,17 @@ bool MonthGridRenderer::refill_cell(QVBoxLayout* layout, const DayCellContent& d
         reuse_label(label, *lines[size_t(kept)].first, festival ? s.festival : s.task,
                     festival ? "cal_festival" : "cal_task");
     }
-    drop_items_from(layout, kept + 1);
+    // Surplus line labels are hidden and kept for a later month; showing
+    // one again costs far less than making a new one.
+    for (int i = kept + 1; i < layout->count(); ++i) {
+        QLabel* spare = role_label_at(layout, i);
+        if (!spare) {
+            drop_items_from(layout, i);
+            break;
+        }
+        if (!spare->isHidden())
+            spare->hide();
+    }
     for (int i = kept; i < int(lines.size()); ++i) {
         const bool festival = lines[size_t(i)].second;
         QLabel* label = text_label(*lines[size_t(i)].first, festival ? s.festival : s.task,
@@ -145,10 +168,9 @@ void MonthGridRenderer::render_cell(CalendarCell* cell, QVBoxLayout* layout, con
     const QString sheet = cell_sheet(day, s);
     if (cell->styleSheet() != _tooltip_safe_sheet(sheet))
         set_widget_style_sheet(cell, sheet);
-    cell->drop_holiday_mark();
     if (!refill_cell(layout, day, s))
         rebuild_cell(layout, day, s);
-    place_mark(cell, day, s);  // made last, so it sits above the labels
+    place_mark(cell, day, s);  // raised above the labels
 }
 
 QString MonthGridRenderer::cell_sheet(const DayCellContent& day, const GridRenderSettings& s)
@@ -162,10 +184,19 @@ QString MonthGridRenderer::cell_sheet(const DayCellContent& day, const GridRende
 
 void MonthGridRenderer::place_mark(CalendarCell* cell, const DayCellContent& day, const GridRenderSettings& s)
 {
-    if (day.holiday_type.isEmpty())
+    if (day.holiday_type.isEmpty()) {
+        cell->drop_holiday_mark();
         return;
-    auto* mark = new QLabel(day.holiday_type, cell);
-    mark->setAlignment(Qt::AlignCenter);
+    }
+    // The cell's mark is kept from month to month and only its text and
+    // colours follow the day.
+    QLabel* mark = cell->holiday_mark();
+    if (!mark) {
+        mark = new QLabel(cell);
+        mark->setAlignment(Qt::AlignCenter);
+    }
+    if (mark->text() != day.holiday_type)
+        mark->setText(day.holiday_type);
     mark->setFixedSize(s.mark_size, s.mark_size);
     set_widget_style_sheet(mark, s.mark_sheet(day.holiday_type));
     cell->set_holiday_mark(mark);

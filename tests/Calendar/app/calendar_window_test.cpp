@@ -39,14 +39,14 @@ AppFeatures window_features()
     return f;
 }
 
-// Texts of the labels a cell's layout holds now.
+// Texts of the labels a cell shows now (spare labels are hidden).
 QStringList cell_texts(BrindleCalendarApp& w, int row, int col)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QStringList texts;
     QVBoxLayout* layout = w.cell_layouts[row][col];
     for (int i = 0; i < layout->count(); ++i)
-        if (QWidget* item = layout->itemAt(i)->widget()) {
+        if (QWidget* item = layout->itemAt(i)->widget(); item && !item->isHidden()) {
             if (auto* l = qobject_cast<QLabel*>(item))
                 texts << l->text();
             for (QLabel* l : item->findChildren<QLabel*>())
@@ -135,6 +135,22 @@ TEST_F(CalendarWindow, HolidayMarksSitInTheTopRightCornerOfTheirCell)
     EXPECT_FALSE(w.calendar_cells[2][3]->has_mark());
     national->resize(200, 120);
     EXPECT_EQ(national->holiday_mark()->geometry().topRight(), QPoint(200 - 5 - 1, 5));
+
+    // Switching away and back keeps one mark per cell, on top of its labels,
+    // and a day without a holiday shows none.
+    w.month_combo->setCurrentIndex(10);
+    w.month_combo->setCurrentIndex(9);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto visible_marks = [](CalendarCell* cell) {
+        int n = 0;
+        for (QLabel* l : cell->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            n += !l->isHidden() && l == cell->holiday_mark();
+        return n;
+    };
+    EXPECT_EQ(visible_marks(national), 1);
+    EXPECT_EQ(national->children().last(), national->holiday_mark());
+    EXPECT_EQ(workday->holiday_mark()->text(), "班");
+    EXPECT_FALSE(w.calendar_cells[2][3]->has_mark());
 }
 
 TEST_F(CalendarWindow, PressOnADayOpensTheTaskDialogAndTheTaskAppearsEverywhere)
