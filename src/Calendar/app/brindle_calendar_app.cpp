@@ -23,6 +23,7 @@
 #include "Calendar/core/window_config.h"
 #include "Calendar/winshell/app_icon_switcher.h"
 #include "Calendar/winshell/minimize_blocker.h"
+#include "Calendar/winshell/window_ops.h"
 #include "cloud_guard/cloud_rate_limiter.h"
 #include "notepad/notepad_cloud_port.h"
 #include "notepad/notepad_feature.h"
@@ -91,7 +92,7 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     const bool own_hotkeys = !features_.hotkeys;
     const bool own_reminders = !features_.reminders;
     features_.complete();
-    _lock_ops = make_qt_window_lock_ops(this);
+    _lock_ops = make_window_lock_ops(this, _win32_user32());
     defer_queue_ = new DeferQueue(this, [this] { return _closing; });
 
     _in_startup = true;

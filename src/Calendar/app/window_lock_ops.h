@@ -9,6 +9,8 @@ class QWidget;
 
 namespace brindle {
 
+class WindowOps;
+
 class WindowLockOps {
 public:
     virtual ~WindowLockOps() = default;
@@ -26,7 +28,8 @@ public:
     virtual void enable_input() = 0;
 };
 
-// The Qt form over `window` (window flags and states).
-std::unique_ptr<WindowLockOps> make_qt_window_lock_ops(QWidget* window);
+// The lock's operations on `window` through the native window functions
+// `ops` (the extended style, parent and show state of the window's handle).
+std::unique_ptr<WindowLockOps> make_window_lock_ops(QWidget* window, WindowOps& ops);
 
 } // namespace brindle
