@@ -82,6 +82,28 @@ void drop_items_from(QLayout* layout, int from)
     }
 }
 
+// Holds a widget's updates off for a scope; it is repainted whole once at
+// the end. Collecting the hundreds of small dirty areas of the grid's changed
+// labels costs more than that one repaint.
+class UpdatesPaused {
+public:
+    explicit UpdatesPaused(QWidget* widget) : widget_(widget && widget->updatesEnabled() ? widget : nullptr)
+    {
+        if (widget_)
+            widget_->setUpdatesEnabled(false);
+    }
+    ~UpdatesPaused()
+    {
+        if (widget_)
+            widget_->setUpdatesEnabled(true);
+    }
+    UpdatesPaused(const UpdatesPaused&) = delete;
+    UpdatesPaused& operator=(const UpdatesPaused&) = delete;
+
+private:
+    QWidget* widget_;
+};
+
 } // namespace
 
 MonthGridRenderer::MonthGridRenderer(ClearLayout clear_layout) : clear_layout_(std::move(clear_layout)) {}
@@ -89,17 +111,11 @@ MonthGridRenderer::MonthGridRenderer(ClearLayout clear_layout) : clear_layout_(s
 void MonthGridRenderer::render(const QList<QList<CalendarCell*>>& cells, const QList<QList<QVBoxLayout*>>& layouts,
                                const MonthGridContents& contents, const GridRenderSettings& settings) const
 {
-    // The grid is repainted whole once afterwards: collecting the hundreds of
-    // small dirty areas of the changed labels costs more than the repaint.
     QWidget* grid = !cells.isEmpty() && !cells[0].isEmpty() && cells[0][0] ? cells[0][0]->parentWidget() : nullptr;
-    const bool pause_updates = grid && grid->updatesEnabled();
-    if (pause_updates)
-        grid->setUpdatesEnabled(false);
+    const UpdatesPaused paused(grid);
     for (int r = 0; r < 6 && r < cells.size() && r < layouts.size(); ++r)
         for (int c = 0; c < 7 && c < cells[r].size() && c < layouts[r].size(); ++c)
             render_cell(cells[r][c], layouts[r][c], contents[size_t(r * 7 + c)], settings);
-    if (pause_updates)
-        grid->setUpdatesEnabled(true);
 }
 
 bool MonthGridRenderer::refill_cell(QVBoxLayout* layout, const DayCellContent& day,
