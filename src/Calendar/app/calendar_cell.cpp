@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOption>
 
 namespace brindle {
 
@@ -45,6 +47,43 @@ void CalendarCell::mousePressEvent(QMouseEvent* event)
     event->accept();
     if (on_press_)
         on_press_(row_, col_);
+}
+
+bool CalendarCell::event(QEvent* event)
+{
+    const bool handled = QFrame::event(event);
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) {
+        // The style painted the background straight onto the window at
+        // every repaint; this cell paints its cached picture instead.
+        setAttribute(Qt::WA_StyledBackground, false);
+        background_ = QPixmap();
+    }
+    return handled;
+}
+
+CalendarCell::BackgroundKey CalendarCell::background_key() const
+{
+    return {size(), devicePixelRatioF(), underMouse(), styleSheet()};
+}
+
+void CalendarCell::paintEvent(QPaintEvent*)
+{
+    const BackgroundKey key = background_key();
+    if (background_.isNull() || !(background_for_ == key)) {
+        QPixmap picture(key.size * key.dpr);
+        picture.setDevicePixelRatio(key.dpr);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        QStyleOption option;
+        option.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &option, &p, this);
+        drawFrame(&p);
+        p.end();
+        background_ = picture;
+        background_for_ = key;
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, background_);
 }
 
 void CalendarCell::resizeEvent(QResizeEvent* event)

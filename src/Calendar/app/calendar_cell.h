@@ -3,8 +3,11 @@
 // cell's row and column and goes no further (a press on a cell never starts
 // a window move). The cell keeps its corner mark in its top-right corner:
 // every resize re-places the current mark before the frame's own handling.
+// The cell's styled background and border (rounded, from its style sheet) are
+// drawn once into a picture and reused while size, sheet and hover stay.
 #include <QFrame>
 #include <QLabel>
+#include <QPixmap>
 #include <QPointer>
 
 #include <functional>
@@ -35,10 +38,23 @@ public:
     bool has_mark() const { return !_holiday_mark.isNull(); }
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct BackgroundKey {
+        QSize size;
+        qreal dpr = 0;
+        bool hover = false;
+        QString sheet;
+        bool operator==(const BackgroundKey&) const = default;
+    };
+    BackgroundKey background_key() const;
+
+    QPixmap background_;
+    BackgroundKey background_for_;
     int row_;
     int col_;
     PressHandler on_press_;

@@ -56,7 +56,6 @@ void GridTextLabel::paintEvent(QPaintEvent* event)
         return;
     }
     QPainter painter(this);
-    drawFrame(&painter);  // the sheet's background and border, if any
     const QStaticText& line = prepared();
     const QRectF area = QRectF(contentsRect()).adjusted(margin(), margin(), -margin(), -margin());
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
@@ -76,6 +75,21 @@ void GridTextLabel::paintEvent(QPaintEvent* event)
     painter.setPen(palette().color(group, foregroundRole()));
     painter.setFont(font());
     painter.drawStaticText(QPointF(std::round(x), std::round(y)), line);
+}
+
+void GridTextLabel::repolish()
+{
+    style()->unpolish(this);
+    style()->polish(this);
+    setAttribute(Qt::WA_StyledBackground, false);
+}
+
+bool GridTextLabel::event(QEvent* event)
+{
+    const bool handled = QLabel::event(event);
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+        setAttribute(Qt::WA_StyledBackground, false);
+    return handled;
 }
 
 void GridTextLabel::changeEvent(QEvent* event)

@@ -3,6 +3,8 @@
 // for every size query and every paint; this one lays the text out once per
 // change of text or font and draws the prepared glyphs. Text is always shown
 // as plain text. A label switched to word wrap behaves as a plain label.
+// The label draws no background or border of its own, whatever its sheet
+// says: the grid's labels are transparent and the cell shows through.
 #include <QLabel>
 #include <QStaticText>
 
@@ -12,10 +14,14 @@ class GridTextLabel : public QLabel {
 public:
     explicit GridTextLabel(const QString& text, QWidget* parent = nullptr);
 
+    // Applies the sheet's rules again, after a change of object name.
+    void repolish();
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 

@@ -1,6 +1,7 @@
 #include "Calendar/app/month_grid_renderer.h"
 
 #include "Calendar/app/calendar_cell.h"
+#include "Calendar/app/grid_date_row.h"
 #include "Calendar/app/grid_render_settings.h"
 #include "Calendar/app/grid_text_label.h"
 #include "Calendar/core/widget_style_sheet.h"
@@ -36,10 +37,10 @@ QString role_rule(const char* widget, const char* role_name, const QColor& color
 
 // The label a layout item holds when it is one of the plain text labels the
 // grid makes (a role name as object name), else null.
-QLabel* role_label_at(QLayout* layout, int index)
+GridTextLabel* role_label_at(QLayout* layout, int index)
 {
     QLayoutItem* item = index < layout->count() ? layout->itemAt(index) : nullptr;
-    auto* label = item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+    auto* label = item ? dynamic_cast<GridTextLabel*>(item->widget()) : nullptr;
     if (!label)
         return nullptr;
     const QString name = label->objectName();
@@ -51,12 +52,11 @@ QLabel* role_label_at(QLayout* layout, int index)
 
 // Points an existing label at new text in a role; a changed role re-polishes
 // that one label so its colour rule follows the new name.
-void reuse_label(QLabel* label, const QString& text, const TextRole& role, const char* role_name)
+void reuse_label(GridTextLabel* label, const QString& text, const TextRole& role, const char* role_name)
 {
     if (label->objectName() != QLatin1String(role_name)) {
         label->setObjectName(QLatin1String(role_name));
-        label->style()->unpolish(label);
-        label->style()->polish(label);
+        label->repolish();
     }
     if (label->font() != role.font)
         label->setFont(role.font);
@@ -131,8 +131,8 @@ bool MonthGridRenderer::refill_cell(QVBoxLayout* layout, const DayCellContent& d
     const TextRole& day_role = day.in_month ? s.current_month : s.other_month;
     const char* day_role_name = day.in_month ? "cal_current" : "cal_other";
     const bool has_lunar = !day.lunar_text.isEmpty();
-    QLabel* day_label = role_label_at(date_layout, 0);
-    QLabel* lunar_label = has_lunar ? role_label_at(date_layout, 2) : nullptr;
+    GridTextLabel* day_label = role_label_at(date_layout, 0);
+    GridTextLabel* lunar_label = has_lunar ? role_label_at(date_layout, 2) : nullptr;
     if (!day_label || date_layout->count() != (has_lunar ? 3 : 2) || (has_lunar && !lunar_label))
         return false;
     reuse_label(day_label, day.day_text, day_role, day_role_name);
@@ -149,7 +149,7 @@ bool MonthGridRenderer::refill_cell(QVBoxLayout* layout, const DayCellContent& d
     int kept = 0;
     for (; kept < int(lines.size()); ++kept) {
         const bool festival = lines[size_t(kept)].second;
-        QLabel* label = role_label_at(layout, kept + 1);
+        GridTextLabel* label = role_label_at(layout, kept + 1);
         if (!label)
             break;
         reuse_label(label, *lines[size_t(kept)].first, festival ? s.festival : s.task,
@@ -158,7 +158,7 @@ bool MonthGridRenderer::refill_cell(QVBoxLayout* layout, const DayCellContent& d
     // Surplus line labels are hidden and kept for a later month; showing
     // one again costs far less than making a new one.
     for (int i = kept + 1; i < layout->count(); ++i) {
-        QLabel* spare = role_label_at(layout, i);
+        GridTextLabel* spare = role_label_at(layout, i);
         if (!spare) {
             drop_items_from(layout, i);
             break;
@@ -220,7 +220,7 @@ void MonthGridRenderer::place_mark(CalendarCell* cell, const DayCellContent& day
 
 void MonthGridRenderer::rebuild_cell(QVBoxLayout* layout, const DayCellContent& day, const GridRenderSettings& s) const
 {
-    auto* date_row = new QWidget;
+    auto* date_row = new GridDateRow;
     auto* date_layout = new QHBoxLayout(date_row);
     date_layout->setContentsMargins(5, 2, 5, 2);
     date_layout->setSpacing(4);
