@@ -63,7 +63,7 @@ bool CalendarCell::event(QEvent* event)
 
 CalendarCell::BackgroundKey CalendarCell::background_key() const
 {
-    return {size(), devicePixelRatioF(), underMouse(), styleSheet()};
+    return {size(), devicePixelRatioF(), underMouse()};
 }
 
 void CalendarCell::paintEvent(QPaintEvent*)

@@ -4,7 +4,8 @@
 // a window move). The cell keeps its corner mark in its top-right corner:
 // every resize re-places the current mark before the frame's own handling.
 // The cell's styled background and border (rounded, from its style sheet) are
-// drawn once into a picture and reused while size, sheet and hover stay.
+// drawn once into a picture and reused while size, sheet and hover stay
+// (a new sheet or style drops the picture).
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
@@ -48,7 +49,6 @@ private:
         QSize size;
         qreal dpr = 0;
         bool hover = false;
-        QString sheet;
         bool operator==(const BackgroundKey&) const = default;
     };
     BackgroundKey background_key() const;
