@@ -28,6 +28,12 @@ struct HttpRequest {
     // Open a new connection for this request and close it afterwards instead
     // of reusing the thread's keep-alive connection.
     bool fresh_connection = false;
+    // Resolve and connect over IPv4 only (hosts whose IPv6 nodes drop
+    // connections).
+    bool ipv4_only = false;
+    // Hand the body over as received: a gzip or deflate content coding is
+    // left in place for the caller to undo (chunking is always undone).
+    bool decode_content = true;
 };
 
 struct HttpResponse {

@@ -260,9 +260,16 @@ HttpResponse perform(const Opener& opener, const HttpRequest& request,
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
     }
 
-    // Compressed replies are always decoded; the Accept-Encoding header is
-    // only sent when the caller asks for compression.
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    if (request.ipv4_only)
+        curl_easy_setopt(curl, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
+
+    // Compressed replies are decoded unless the caller wants the raw body;
+    // the Accept-Encoding header is only sent when the caller asks for
+    // compression.
+    if (request.decode_content)
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    else
+        curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_slist* raw_headers = nullptr;
     bool caller_sets_encoding = false;
     for (const auto& [name, value] : request.headers) {
