@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -292,8 +293,18 @@ HttpResponse perform(const Opener& opener, const HttpRequest& request,
     // The handle outlives this call: drop every pointer into this frame.
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-    if (code != CURLE_OK)
+    if (code != CURLE_OK) {
+        // Say why a connection failed ("Connection refused", "Network is
+        // unreachable"): callers tell the causes apart by these words.
+        long os_errno = 0;
+        if (code == CURLE_COULDNT_CONNECT && curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_errno) == CURLE_OK
+            && os_errno != 0) {
+            const std::string reason = std::string(errbuf[0] ? errbuf : curl_easy_strerror(code)) + " ("
+                + std::strerror(static_cast<int>(os_errno)) + ")";
+            std::snprintf(errbuf, sizeof errbuf, "%s", reason.c_str());
+        }
         raise_failure(code, errbuf, t);
+    }
 
     char* final_url = nullptr;
     if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &final_url) == CURLE_OK && final_url)

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "bt_core/keepalive_transport.h"
+#include "support_net/test_http_server.h"
+#include "support_net/trusted_test_pki.h"
+
+namespace brindle::bt {
+namespace {
+
+using testnet::TestHttpServer;
+using testnet::TestReply;
+using testnet::TestRequest;
+
+class TransportTest : public ::testing::Test {
+protected:
+    TransportTest() : server_(testnet::trusted_test_pki().valid.cert, testnet::trusted_test_pki().valid.key) {}
+
+    TestHttpServer server_;
+};
+
+TEST_F(TransportTest, OneConnectionPerThread)
+{
+    server_.set_handler([](const TestRequest& r) { return TestReply::text("body of " + r.target); });
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(_http_get(server_.url("/q?i=" + std::to_string(i)), 5.0), "body of /q?i=" + std::to_string(i));
+    EXPECT_EQ(server_.connection_count(), 1);
+
+    std::vector<std::thread> threads;
+    std::atomic<int> good{0};
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 3; ++i)
+                good += _http_get(server_.url("/t"), 5.0) == "body of /t";
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(good.load(), 9);
+    EXPECT_EQ(server_.connection_count(), 4);
+
+    const auto requests = server_.requests();
+    EXPECT_EQ(requests[0].header("Accept-Encoding"), "identity");
+    EXPECT_EQ(requests[0].header("Connection"), "keep-alive");
+    EXPECT_FALSE(requests[0].has_header("User-Agent"));
+}
+
+TEST_F(TransportTest, ServerClosedIdleConnectionIsReopened)
+{
+    server_.set_handler([](const TestRequest& r) {
+        TestReply reply = TestReply::text("n" + std::to_string(r.connection));
+        reply.close_after = true;
+        return reply;
+    });
+    EXPECT_EQ(_http_get(server_.url("/a"), 5.0), "n1");
+    EXPECT_EQ(_http_get(server_.url("/b"), 5.0), "n2");
+    EXPECT_EQ(server_.connection_count(), 2);
+}
+
+TEST_F(TransportTest, ErrorStatusIsAskedTwiceThenRaised)
+{
+    server_.set_handler([](const TestRequest&) { return TestReply::text("missing", 404, "Not Found"); });
+    try {
+        _http_get(server_.url("/x"), 5.0);
+        FAIL() << "a 404 must raise";
+    } catch (const TickvaultHttpError& e) {
+        EXPECT_STREQ(e.what(), "tickvault http 404");
+    }
+    EXPECT_EQ(server_.request_count(), 2);
+
+    server_.set_handler([](const TestRequest&) { return TestReply::text("", 204, "No Content"); });
+    EXPECT_THROW(_http_get(server_.url("/x"), 5.0), TickvaultHttpError);
+}
+
+TEST_F(TransportTest, GzipUndoneAndBadGzipKept)
+{
+    server_.set_handler([](const TestRequest& r) {
+        TestReply reply = TestReply::text("{\"rows\": [1, 2, 3]}");
+        if (r.target == "/gz")
+            reply.gzip = true;
+        else
+            reply.headers.emplace_back("Content-Encoding", "gzip");
+        return reply;
+    });
+    EXPECT_EQ(_http_get(server_.url("/gz"), 5.0), "{\"rows\": [1, 2, 3]}");
+    EXPECT_EQ(_http_get(server_.url("/bad"), 5.0), "{\"rows\": [1, 2, 3]}");
+}
+
+TEST_F(TransportTest, CallerHeadersWinAndFailuresNameTheirCause)
+{
+    _http_get(server_.url("/h"), 5.0, {{"Accept-Encoding", "gzip"}, {"X-QX-Token", "t"}});
+    const auto request = server_.requests().back();
+    EXPECT_EQ(request.header("Accept-Encoding"), "gzip");
+    EXPECT_EQ(request.header("X-QX-Token"), "t");
+
+    try {
+        _http_get("https://127.0.0.1:1/none", 2.0);
+        FAIL();
+    } catch (const TickvaultHttpError& e) {
+        EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos) << e.what();
+    }
+    TestHttpServer untrusted(testnet::trusted_test_pki().untrusted.cert, testnet::trusted_test_pki().untrusted.key);
+    try {
+        _http_get(untrusted.url("/"), 5.0);
+        FAIL();
+    } catch (const TickvaultHttpError& e) {
+        std::string text = e.what();
+        for (char& ch : text)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_NE(text.find("ssl"), std::string::npos) << e.what();
+    }
+}
+
+// A listener on ::1 that counts the connections it accepts and drops them.
+class DroppingIpv6Listener {
+public:
+    explicit DroppingIpv6Listener(int port)
+    {
+        fd_ = ::socket(AF_INET6, SOCK_STREAM, 0);
+        int one = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in6 addr{};
+        addr.sin6_family = AF_INET6;
+        addr.sin6_port = htons(static_cast<uint16_t>(port));
+        addr.sin6_addr = in6addr_loopback;
+        bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd_, 8) == 0;
+        if (bound_)
+            thread_ = std::thread([this] {
+                while (!stop_) {
+                    pollfd p{fd_, POLLIN, 0};
+                    if (::poll(&p, 1, 50) > 0) {
+                        const int c = ::accept(fd_, nullptr, nullptr);
+                        if (c >= 0) {
+                            ++accepted_;
+                            ::close(c);
+                        }
+                    }
+                }
+            });
+    }
+    ~DroppingIpv6Listener()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        ::close(fd_);
+    }
+    bool bound() const { return bound_; }
+    int accepted() const { return accepted_; }
+
+private:
+    int fd_ = -1;
+    bool bound_ = false;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> accepted_{0};
+    std::thread thread_;
+};
+
+TEST_F(TransportTest, Ipv4OnlyGet)
+{
+    server_.set_handler([](const TestRequest& r) {
+        if (r.target == "/missing")
+            return TestReply::text("<html>error page</html>", 404, "Not Found");
+        TestReply reply = TestReply::text("{\"data\": {\"klines\": []}}");
+        reply.chunked = r.target == "/chunked";
+        reply.gzip = r.target == "/gz";
+        return reply;
+    });
+    DroppingIpv6Listener v6(server_.port());
+    EXPECT_EQ(_ipv4_http_get("localhost", "/chunked", 5.0, server_.port()), "{\"data\": {\"klines\": []}}");
+    EXPECT_EQ(_ipv4_http_get("127.0.0.1", "/plain", 5.0, server_.port()), "{\"data\": {\"klines\": []}}");
+    EXPECT_EQ(_ipv4_http_get("127.0.0.1", "/missing", 5.0, server_.port()), "")
+        << "an error page is no body, so the second transport runs";
+    EXPECT_EQ(testnet::gzip_compress("{\"data\": {\"klines\": []}}"),
+              _ipv4_http_get("127.0.0.1", "/gz", 5.0, server_.port()))
+        << "content coding is left in place";
+    EXPECT_EQ(_ipv4_http_get("::1", "/plain", 5.0, server_.port()), "");
+    if (v6.bound())
+        EXPECT_EQ(v6.accepted(), 0) << "never an IPv6 connection";
+    const auto request = server_.requests().front();
+    EXPECT_EQ(request.header("Connection"), "close");
+    EXPECT_EQ(request.header("Accept"), "*/*");
+    EXPECT_NE(request.header("User-Agent").find("Chrome/120.0"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brindle::bt
