@@ -20,7 +20,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-apps imagemagick
   python3 python3-cryptography python3-openpyxl python3-lunardate
   python3-gi gir1.2-lunardate-3.0
-  ntfs-3g openssl sqlite3 ffmpeg
+  ntfs-3g ntfs-3g-dev plocate clang openssl sqlite3 ffmpeg
 )
 
 missing=()

@@ -1,0 +1,47 @@
+#pragma once
+// Bounds-checked little-endian reads of on-disk NTFS bytes. Every offset is
+// checked against the buffer length with overflow-safe arithmetic.
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace brindle {
+
+class NtfsBytes {
+public:
+    NtfsBytes(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
+
+    std::size_t size() const { return size_; }
+    // Whether `len` bytes at `off` lie inside the buffer.
+    bool fits(std::size_t off, std::size_t len) const { return off <= size_ && len <= size_ - off; }
+
+    bool u8(std::size_t off, std::uint8_t* v) const { return read(off, v, 1); }
+    bool u16(std::size_t off, std::uint16_t* v) const { return read(off, v, 2); }
+    bool u32(std::size_t off, std::uint32_t* v) const { return read(off, v, 4); }
+    bool u64(std::size_t off, std::uint64_t* v) const { return read(off, v, 8); }
+    bool i64(std::size_t off, std::int64_t* v) const { return read(off, v, 8); }
+    bool starts_with(std::size_t off, const char* sig) const
+    {
+        return fits(off, 4) && std::memcmp(data_ + off, sig, 4) == 0;
+    }
+    // UTF-16LE text; unpaired surrogates become U+FFFD. The caller checked `fits`.
+    QString utf16(std::size_t off, std::size_t bytes) const;
+
+private:
+    bool read(std::size_t off, void* v, std::size_t len) const
+    {
+        if (!fits(off, len))
+            return false;
+        std::memcpy(v, data_ + off, len);
+        return true;
+    }
+
+    const unsigned char* data_;
+    std::size_t size_;
+};
+
+// Windows file time (100 ns since 1601) to seconds since 1970; 0 stays 0.0.
+double filetime_to_seconds(std::int64_t ft);
+
+} // namespace brindle

@@ -1,0 +1,261 @@
+#include "Calendar/search_support/path_policy.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <mutex>
+
+namespace brindle {
+
+namespace path_policy_detail {
+
+std::mutex& current_mutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::shared_ptr<const PathPolicy>& current_slot()
+{
+    static std::shared_ptr<const PathPolicy> slot;
+    return slot;
+}
+
+bool is_drive_letter_prefix(const QString& p)
+{
+    return p.size() >= 2 && p[1] == QLatin1Char(':') && p[0].isLetter() && p[0].unicode() < 128;
+}
+
+} // namespace path_policy_detail
+
+PathPolicy::PathPolicy(PathForm form, DirExists dir_exists, MountTable mounts)
+    : form_(form), dir_exists_(std::move(dir_exists)), mounts_(std::move(mounts))
+{
+    if (!dir_exists_)
+        dir_exists_ = [](const QString& p) { return QFileInfo(p).isDir(); };
+    if (!mounts_)
+        mounts_ = &read_mount_table;
+}
+
+QChar PathPolicy::separator() const
+{
+    return is_windows() ? QLatin1Char('\\') : QLatin1Char('/');
+}
+
+bool PathPolicy::is_absolute(const QString& path) const
+{
+    if (!is_windows())
+        return path.startsWith(QLatin1Char('/'));
+    if (path.startsWith(QLatin1String("\\\\")) || path.startsWith(QLatin1String("//")))
+        return true;
+    return path_policy_detail::is_drive_letter_prefix(path) && path.size() >= 3
+        && (path[2] == QLatin1Char('\\') || path[2] == QLatin1Char('/'));
+}
+
+QString PathPolicy::normalise(const QString& path) const
+{
+    if (!is_absolute(path))
+        return {};
+    const QChar sep = separator();
+    QString head;
+    QString rest;
+    if (is_windows()) {
+        QString p = path;
+        p.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        if (p.startsWith(QLatin1String("\\\\"))) {
+            head = QStringLiteral("\\\\");
+            rest = p.mid(2);
+        } else {
+            head = p.left(2) + QLatin1Char('\\');
+            rest = p.mid(3);
+        }
+    } else {
+        head = QStringLiteral("/");
+        rest = path.mid(1);
+    }
+    QStringList parts;
+    const QStringList pieces = rest.split(sep, Qt::SkipEmptyParts);
+    for (const QString& piece : pieces) {
+        if (piece == QLatin1String("."))
+            continue;
+        if (piece == QLatin1String("..")) {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts.append(piece);
+    }
+    return head + parts.join(sep);
+}
+
+QString PathPolicy::case_fold(const QString& path) const
+{
+    if (!is_windows())
+        return path;
+    QString p = path.toLower();
+    p.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return p;
+}
+
+bool PathPolicy::dir_exists(const QString& path) const
+{
+    return dir_exists_(path);
+}
+
+QString PathPolicy::join_dir_name(const QString& dirpath, const QString& name) const
+{
+    if (dirpath.endsWith(QLatin1Char('/')) || (is_windows() && dirpath.endsWith(QLatin1Char('\\'))))
+        return dirpath + name;
+    return dirpath + separator() + name;
+}
+
+bool PathPolicy::path_under_nc(const QString& fn, const QString& rk) const
+{
+    if (fn.isEmpty() || rk.isEmpty())
+        return false;
+    if (fn == rk)
+        return true;
+    const QChar sep = separator();
+    if (rk.endsWith(sep))
+        return fn.startsWith(rk);
+    return fn.size() > rk.size() && fn.startsWith(rk) && fn[rk.size()] == sep;
+}
+
+QString PathPolicy::parent_of(const QString& path) const
+{
+    int cut = path.lastIndexOf(separator());
+    if (is_windows())
+        cut = std::max(cut, int(path.lastIndexOf(QLatin1Char('/'))));
+    if (cut < 0)
+        return {};
+    if (cut == 0)
+        return path.left(1);
+    if (is_windows() && cut == 2 && path_policy_detail::is_drive_letter_prefix(path))
+        return path.left(3);
+    return path.left(cut);
+}
+
+int PathPolicy::depth_of(const QString& path) const
+{
+    return int(path.count(separator()));
+}
+
+bool PathPolicy::is_pseudo_fs(const QString& fs_type)
+{
+    static const QSet<QString> pseudo = {
+        QStringLiteral("proc"), QStringLiteral("sysfs"), QStringLiteral("tmpfs"),
+        QStringLiteral("devtmpfs"), QStringLiteral("cgroup"), QStringLiteral("cgroup2"),
+        QStringLiteral("devpts"), QStringLiteral("mqueue"), QStringLiteral("securityfs"),
+        QStringLiteral("debugfs"), QStringLiteral("tracefs"), QStringLiteral("pstore"),
+        QStringLiteral("bpf"), QStringLiteral("configfs"), QStringLiteral("fusectl"),
+        QStringLiteral("hugetlbfs"), QStringLiteral("autofs"), QStringLiteral("binfmt_misc"),
+        QStringLiteral("nsfs"), QStringLiteral("rpc_pipefs"), QStringLiteral("efivarfs"),
+        QStringLiteral("ramfs"), QStringLiteral("selinuxfs"), QStringLiteral("overlay"),
+        QStringLiteral("squashfs"), QStringLiteral("nfsd"), QStringLiteral("fuse.portal"),
+        QStringLiteral("fuse.gvfsd-fuse"),
+    };
+    return pseudo.contains(fs_type);
+}
+
+std::vector<MountEntry> PathPolicy::real_mounts() const
+{
+    std::vector<MountEntry> out;
+    QSet<QString> seen;
+    MountEntry root{QStringLiteral("/"), {}, {}};
+    const std::vector<MountEntry> table = mounts_();
+    // A later mount over the same point hides the earlier one.
+    for (auto it = table.rbegin(); it != table.rend(); ++it) {
+        if (it->mount_point == QLatin1String("/")) {
+            if (root.fs_type.isEmpty())
+                root = *it;
+            continue;
+        }
+        if (seen.contains(it->mount_point) || is_pseudo_fs(it->fs_type))
+            continue;
+        seen.insert(it->mount_point);
+        out.push_back(*it);
+    }
+    // Mounts below a pseudo file system (say /proc/sys/fs/binfmt_misc) are not drives either.
+    std::vector<MountEntry> kept{root};
+    for (const MountEntry& e : out) {
+        bool under_pseudo = false;
+        for (const MountEntry& t : table)
+            if (is_pseudo_fs(t.fs_type) && t.mount_point != QLatin1String("/")
+                && path_under_nc(e.mount_point, t.mount_point) && e.mount_point != t.mount_point)
+                under_pseudo = true;
+        if (!under_pseudo)
+            kept.push_back(e);
+    }
+    std::sort(kept.begin() + 1, kept.end(),
+              [](const MountEntry& a, const MountEntry& b) { return a.mount_point < b.mount_point; });
+    return kept;
+}
+
+QStringList PathPolicy::drive_roots() const
+{
+    QStringList out;
+    if (is_windows()) {
+        for (char c = 'A'; c <= 'Z'; ++c) {
+            const QString root = QStringLiteral("%1:\\").arg(QLatin1Char(c));
+            if (dir_exists(root))
+                out.append(root);
+        }
+        return out;
+    }
+    for (const MountEntry& e : real_mounts())
+        if (e.mount_point == QLatin1String("/") || dir_exists(e.mount_point))
+            out.append(e.mount_point);
+    return out;
+}
+
+QString PathPolicy::drive_of(const QString& path) const
+{
+    if (is_windows()) {
+        if (!path_policy_detail::is_drive_letter_prefix(path))
+            return {};
+        return path.left(1).toUpper() + QLatin1Char(':');
+    }
+    if (!path.startsWith(QLatin1Char('/')))
+        return {};
+    QString best = QStringLiteral("/");
+    for (const MountEntry& e : real_mounts())
+        if (e.mount_point.size() > best.size() && path_under_nc(path, e.mount_point))
+            best = e.mount_point;
+    return best;
+}
+
+QString PathPolicy::drive_root(const QString& drive) const
+{
+    if (is_windows())
+        return drive.left(1).toUpper() + QStringLiteral(":\\");
+    return drive;
+}
+
+MountEntry PathPolicy::mount_of(const QString& drive) const
+{
+    for (const MountEntry& e : real_mounts())
+        if (e.mount_point == drive)
+            return e;
+    return {};
+}
+
+const PathPolicy& PathPolicy::current()
+{
+    std::lock_guard lock(path_policy_detail::current_mutex());
+    auto& slot = path_policy_detail::current_slot();
+    if (!slot)
+        slot = std::make_shared<const PathPolicy>(PathForm::Posix);
+    return *slot;
+}
+
+void PathPolicy::set_current(std::shared_ptr<const PathPolicy> policy)
+{
+    std::lock_guard lock(path_policy_detail::current_mutex());
+    // Callers may still hold a reference to the policy being replaced.
+    static std::vector<std::shared_ptr<const PathPolicy>> retired;
+    if (path_policy_detail::current_slot())
+        retired.push_back(path_policy_detail::current_slot());
+    path_policy_detail::current_slot() = std::move(policy);
+}
+
+} // namespace brindle

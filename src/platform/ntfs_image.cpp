@@ -1,0 +1,470 @@
+#include "platform/ntfs_image.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace brindle {
+
+namespace ntfs_image_detail {
+
+constexpr std::uint64_t kRefMask = 0xFFFFFFFFFFFFULL;
+constexpr std::uint64_t kSparse = ~0ULL;
+constexpr std::uint64_t kFirstUserRecord = 16;  // 0..15 are the volume's own files
+constexpr std::uint64_t kChunkRecords = 256;
+constexpr std::uint32_t kDirectoryAttr = 0x10;
+
+std::uint16_t le16(const unsigned char* p)
+{
+    return std::uint16_t(p[0] | (p[1] << 8));
+}
+std::uint32_t le32(const unsigned char* p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+std::uint64_t le64(const unsigned char* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+void put16(unsigned char* p, std::uint16_t v) { std::memcpy(p, &v, 2); }
+void put32(unsigned char* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+void put64(unsigned char* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+
+bool is_pow2(std::uint64_t v) { return v && !(v & (v - 1)); }
+
+// What the enumeration reports of one file record.
+struct RecordFacts {
+    bool listed = false;  // in use, a base record, with a name
+    bool is_dir = false;
+    std::uint16_t sequence = 0;
+    std::uint64_t parent_ref = 0;
+    const unsigned char* name = nullptr;  // UTF-16LE inside the record
+    std::uint8_t name_units = 0;
+    std::uint64_t mtime_ft = 0;
+    std::uint32_t attrs = 0;
+};
+
+RecordFacts read_facts(const unsigned char* rec, std::size_t size)
+{
+    RecordFacts f;
+    if (size < 48 || std::memcmp(rec, "FILE", 4) != 0)
+        return f;
+    const std::uint16_t flags = le16(rec + 0x16);
+    if (!(flags & 1) || le64(rec + 0x20) != 0)
+        return f;
+    f.is_dir = flags & 2;
+    f.sequence = le16(rec + 0x10);
+    const std::size_t limit = std::min<std::size_t>(size, le32(rec + 0x18));
+    std::size_t pos = le16(rec + 0x14);
+    bool have_name = false;
+    bool have_dos = false;
+    RecordFacts dos;
+    while (pos + 8 <= limit) {
+        const std::uint32_t type = le32(rec + pos);
+        if (type == 0xFFFFFFFF)
+            break;
+        const std::uint32_t len = le32(rec + pos + 4);
+        if (len < 24 || len > limit - pos)
+            break;
+        const bool resident = rec[pos + 8] == 0;
+        if (resident && (type == 0x10 || type == 0x30)) {
+            const std::uint32_t vlen = le32(rec + pos + 16);
+            const std::uint16_t voff = le16(rec + pos + 20);
+            if (voff <= len && vlen <= len - voff) {
+                const unsigned char* v = rec + pos + voff;
+                if (type == 0x10 && vlen >= 36) {
+                    f.mtime_ft = le64(v + 8);
+                    f.attrs = le32(v + 32);
+                } else if (type == 0x30 && vlen >= 66 && 66u + 2u * v[64] <= vlen && !have_name) {
+                    RecordFacts& into = v[65] == 2 ? dos : f;
+                    into.parent_ref = le64(v);
+                    into.name = v + 66;
+                    into.name_units = v[64];
+                    if (v[65] == 2)
+                        have_dos = true;
+                    else
+                        have_name = true;
+                }
+            }
+        }
+        pos += len;
+    }
+    if (!have_name && have_dos) {
+        f.parent_ref = dos.parent_ref;
+        f.name = dos.name;
+        f.name_units = dos.name_units;
+        have_name = true;
+    }
+    f.listed = have_name;
+    return f;
+}
+
+QString name_of(const RecordFacts& f)
+{
+    QString s(f.name_units, Qt::Uninitialized);
+    for (int i = 0; i < f.name_units; ++i)
+        s[i] = QChar(le16(f.name + 2 * i));
+    return s;
+}
+
+} // namespace ntfs_image_detail
+
+using namespace ntfs_image_detail;
+
+std::unique_ptr<NtfsImage> NtfsImage::open(const QString& path, std::uint32_t* error)
+{
+    std::unique_ptr<NtfsImage> image(new NtfsImage);
+    image->fd_ = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+    if (image->fd_ < 0) {
+        *error = (errno == EACCES || errno == EPERM) ? win_error::ACCESS_DENIED
+               : errno == ENOENT                    ? win_error::FILE_NOT_FOUND
+                                                    : win_error::GEN_FAILURE;
+        return nullptr;
+    }
+    if (!image->load(error))
+        return nullptr;
+    return image;
+}
+
+NtfsImage::~NtfsImage()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool NtfsImage::read_at(std::uint64_t offset, void* out, std::size_t len) const
+{
+    if (offset > volume_bytes_ || len > volume_bytes_ - offset)
+        return false;
+    auto* p = static_cast<unsigned char*>(out);
+    while (len > 0) {
+        const ssize_t got = ::pread(fd_, p, len, off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        p += got;
+        offset += std::uint64_t(got);
+        len -= std::size_t(got);
+    }
+    return true;
+}
+
+bool NtfsImage::apply_fixups(unsigned char* rec, std::size_t size)
+{
+    auto bad = [rec] {
+        std::memcpy(rec, "BAAD", 4);
+        return false;
+    };
+    if (size < 512 || size % 512 != 0)
+        return bad();
+    const std::size_t usa_off = le16(rec + 4);
+    const std::size_t usa_count = le16(rec + 6);
+    if (usa_count != size / 512 + 1 || usa_off < 8 || usa_off % 2 != 0
+        || usa_off + 2 * usa_count > size)
+        return bad();
+    const unsigned char* usa = rec + usa_off;
+    for (std::size_t i = 1; i < usa_count; ++i) {
+        unsigned char* tail = rec + i * 512 - 2;
+        if (std::memcmp(tail, usa, 2) != 0)
+            return bad();
+    }
+    // Restoring the saved bytes may overwrite the array itself only after every check passed.
+    std::vector<unsigned char> saved(usa + 2, usa + 2 * usa_count);
+    for (std::size_t i = 1; i < usa_count; ++i)
+        std::memcpy(rec + i * 512 - 2, saved.data() + 2 * (i - 1), 2);
+    return true;
+}
+
+bool NtfsImage::decode_runs(const unsigned char* p, std::size_t n, std::uint64_t total_clusters,
+                            std::vector<NtfsRun>* runs)
+{
+    runs->clear();
+    std::size_t pos = 0;
+    std::uint64_t vcn = 0;
+    std::int64_t lcn = 0;
+    while (pos < n && p[pos] != 0) {
+        const unsigned len_size = p[pos] & 0xF;
+        const unsigned off_size = p[pos] >> 4;
+        if (len_size == 0 || len_size > 8 || off_size > 8 || 1 + len_size + off_size > n - pos)
+            return false;
+        std::uint64_t length = 0;
+        for (unsigned i = 0; i < len_size; ++i)
+            length |= std::uint64_t(p[pos + 1 + i]) << (8 * i);
+        if (length == 0 || length > total_clusters)
+            return false;
+        NtfsRun run{vcn, kSparse, length};
+        if (off_size > 0) {
+            std::uint64_t raw = 0;
+            for (unsigned i = 0; i < off_size; ++i)
+                raw |= std::uint64_t(p[pos + 1 + len_size + i]) << (8 * i);
+            if (off_size < 8 && (raw >> (8 * off_size - 1)) & 1)
+                raw |= ~0ULL << (8 * off_size);
+            std::int64_t next = 0;
+            if (__builtin_add_overflow(lcn, std::int64_t(raw), &next) || next < 0
+                || std::uint64_t(next) > total_clusters - length)
+                return false;
+            lcn = next;
+            run.lcn = std::uint64_t(lcn);
+        }
+        if (__builtin_add_overflow(vcn, length, &vcn))
+            return false;
+        runs->push_back(run);
+        pos += 1 + len_size + off_size;
+    }
+    std::vector<NtfsRun> placed;
+    for (const NtfsRun& r : *runs)
+        if (r.lcn != kSparse)
+            placed.push_back(r);
+    std::sort(placed.begin(), placed.end(), [](auto& a, auto& b) { return a.lcn < b.lcn; });
+    for (std::size_t i = 1; i < placed.size(); ++i)
+        if (placed[i].lcn < placed[i - 1].lcn + placed[i - 1].length)
+            return false;
+    return !runs->empty();
+}
+
+bool NtfsImage::load(std::uint32_t* error)
+{
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        *error = win_error::GEN_FAILURE;
+        return false;
+    }
+    volume_bytes_ = std::uint64_t(st.st_size);
+    if (S_ISBLK(st.st_mode)) {
+        std::uint64_t bytes = 0;
+        if (::ioctl(fd_, BLKGETSIZE64, &bytes) == 0)
+            volume_bytes_ = bytes;
+    }
+    *error = win_error::UNRECOGNIZED_VOLUME;
+    unsigned char boot[512];
+    if (!read_at(0, boot, sizeof boot) || std::memcmp(boot + 3, "NTFS    ", 8) != 0)
+        return false;
+    const std::uint64_t bps = le16(boot + 0x0B);
+    const unsigned spc_raw = boot[0x0D];
+    const std::uint64_t spc = spc_raw <= 0x80 ? spc_raw : (256 - spc_raw <= 20 ? 1ULL << (256 - spc_raw) : 0);
+    if (!is_pow2(bps) || bps < 256 || bps > 4096 || !is_pow2(spc))
+        return false;
+    cluster_size_ = bps * spc;
+    if (cluster_size_ > (1u << 21))
+        return false;
+    const std::uint64_t sectors = le64(boot + 0x28);
+    if (sectors > (volume_bytes_ / bps) + 1)
+        return false;
+    total_clusters_ = sectors * bps / cluster_size_;
+    const std::int8_t cpr = std::int8_t(boot[0x40]);
+    std::uint64_t rs = 0;
+    if (cpr > 0)
+        rs = std::uint64_t(cpr) * cluster_size_;
+    else if (cpr <= -9 && cpr >= -16)
+        rs = 1ULL << (-cpr);
+    if (!is_pow2(rs) || rs < 512 || rs > 65536)
+        return false;
+    record_size_ = std::uint32_t(rs);
+    serial_ = le64(boot + 0x48);
+    const std::uint64_t mft_lcn = le64(boot + 0x30);
+    if (mft_lcn >= total_clusters_)
+        return false;
+    std::vector<unsigned char> rec(record_size_);
+    if (!read_at(mft_lcn * cluster_size_, rec.data(), rec.size()) || !apply_fixups(rec.data(), rec.size())
+        || std::memcmp(rec.data(), "FILE", 4) != 0)
+        return false;
+    std::size_t pos = le16(rec.data() + 0x14);
+    const std::size_t limit = std::min<std::size_t>(rec.size(), le32(rec.data() + 0x18));
+    while (pos + 0x40 <= limit) {
+        const unsigned char* a = rec.data() + pos;
+        const std::uint32_t type = le32(a);
+        const std::uint32_t len = le32(a + 4);
+        if (type == 0xFFFFFFFF || len < 24 || len > limit - pos)
+            break;
+        if (type == 0x80 && a[8] != 0 && a[9] == 0 && le64(a + 0x10) == 0) {
+            const std::uint16_t runs_off = le16(a + 0x20);
+            if (runs_off >= len || !decode_runs(a + runs_off, len - runs_off, total_clusters_, &mft_runs_))
+                return false;
+            const std::uint64_t data_size = le64(a + 0x30);
+            std::uint64_t mapped = 0;
+            for (const NtfsRun& r : mft_runs_)
+                mapped += r.length;  // bounded by total_clusters_ each, no overflow for sane counts
+            record_count_ = std::min(data_size, mapped * cluster_size_) / record_size_;
+            *error = 0;
+            return record_count_ > 5;
+        }
+        pos += len;
+    }
+    return false;
+}
+
+bool NtfsImage::read_records(std::uint64_t first, std::uint64_t count, unsigned char* out) const
+{
+    if (first >= record_count_ || count > record_count_ - first)
+        return false;
+    std::uint64_t offset = first * record_size_;
+    std::uint64_t left = count * record_size_;
+    unsigned char* p = out;
+    for (const NtfsRun& r : mft_runs_) {
+        const std::uint64_t run_start = r.vcn * cluster_size_;
+        const std::uint64_t run_bytes = r.length * cluster_size_;
+        if (left == 0)
+            break;
+        if (offset >= run_start + run_bytes)
+            continue;
+        const std::uint64_t inside = offset - run_start;
+        const std::uint64_t take = std::min(left, run_bytes - inside);
+        if (r.lcn == kSparse)
+            std::memset(p, 0, take);
+        else if (!read_at(r.lcn * cluster_size_ + inside, p, take))
+            return false;
+        p += take;
+        offset += take;
+        left -= take;
+    }
+    if (left != 0)
+        return false;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        unsigned char* rec = out + i * record_size_;
+        if (std::memcmp(rec, "FILE", 4) == 0)
+            apply_fixups(rec, record_size_);
+    }
+    return true;
+}
+
+bool NtfsImage::read_record(std::uint64_t number, unsigned char* out) const
+{
+    return read_records(number, 1, out);
+}
+
+ControlResult NtfsImage::control(std::uint32_t code, const void* in, std::size_t in_len, void* out,
+                                 std::size_t out_len)
+{
+    switch (code) {
+    case FSCTL_ENUM_USN_DATA:
+        return enumerate(in, in_len, out, out_len);
+    case FSCTL_GET_NTFS_FILE_RECORD:
+        return file_record(in, in_len, out, out_len);
+    case FSCTL_QUERY_USN_JOURNAL:
+        return query_journal(out, out_len);
+    case FSCTL_READ_USN_JOURNAL:
+        // Linux drivers keep no change journal.
+        return {false, 0, win_error::JOURNAL_NOT_ACTIVE};
+    default:
+        return {false, 0, win_error::INVALID_FUNCTION};
+    }
+}
+
+ControlResult NtfsImage::query_journal(void* out, std::size_t out_len) const
+{
+    if (out_len < 56)
+        return {false, 0, win_error::INSUFFICIENT_BUFFER};
+    auto* p = static_cast<unsigned char*>(out);
+    std::memset(p, 0, std::min<std::size_t>(out_len, 64));
+    put64(p, serial_);                          // UsnJournalID
+    put64(p + 16, record_count_);               // NextUsn: a bound above every listed record
+    put64(p + 32, 0x7FFFFFFFFFFFFFFFULL);       // MaxUsn
+    if (out_len >= 64) {
+        put16(p + 56, 2);
+        put16(p + 58, 2);
+    }
+    return {true, std::uint32_t(std::min<std::size_t>(out_len, 64)), 0};
+}
+
+ControlResult NtfsImage::enumerate(const void* in, std::size_t in_len, void* out, std::size_t out_len)
+{
+    if (in_len < 24 || out_len < 8)
+        return {false, 0, win_error::INVALID_PARAMETER};
+    const std::uint64_t start = le64(static_cast<const unsigned char*>(in)) & kRefMask;
+    auto* o = static_cast<unsigned char*>(out);
+    std::size_t off = 8;
+    std::uint64_t next = std::max(start, kFirstUserRecord);
+    std::vector<unsigned char> chunk(kChunkRecords * record_size_);
+    bool full = false;
+    while (next < record_count_ && !full) {
+        const std::uint64_t count = std::min(kChunkRecords, record_count_ - next);
+        if (!read_records(next, count, chunk.data()))
+            return {false, 0, win_error::GEN_FAILURE};
+        std::uint64_t i = 0;
+        for (; i < count; ++i) {
+            const RecordFacts f = read_facts(chunk.data() + i * record_size_, record_size_);
+            if (!f.listed)
+                continue;
+            const std::size_t len = (60 + 2 * std::size_t(f.name_units) + 7) & ~std::size_t(7);
+            if (len > out_len - off) {
+                if (off == 8)
+                    return {false, 0, win_error::INSUFFICIENT_BUFFER};
+                full = true;
+                break;
+            }
+            unsigned char* r = o + off;
+            std::memset(r, 0, len);
+            put32(r, std::uint32_t(len));
+            put16(r + 4, 2);
+            put64(r + 8, (std::uint64_t(f.sequence) << 48) | (next + i));
+            put64(r + 16, f.parent_ref);
+            put64(r + 32, f.mtime_ft);
+            put32(r + 52, (f.attrs & 0xFFFF) | (f.is_dir ? kDirectoryAttr : 0));
+            put16(r + 56, std::uint16_t(2 * f.name_units));
+            put16(r + 58, 60);
+            std::memcpy(r + 60, f.name, 2 * std::size_t(f.name_units));
+            off += len;
+        }
+        next += i;
+    }
+    if (off == 8)
+        return {false, 0, win_error::HANDLE_EOF};
+    put64(o, next);
+    return {true, std::uint32_t(off), 0};
+}
+
+ControlResult NtfsImage::file_record(const void* in, std::size_t in_len, void* out, std::size_t out_len)
+{
+    if (in_len < 8)
+        return {false, 0, win_error::INVALID_PARAMETER};
+    const std::uint64_t number = le64(static_cast<const unsigned char*>(in)) & kRefMask;
+    if (number >= record_count_)
+        return {false, 0, win_error::INVALID_PARAMETER};
+    if (out_len < 12 + std::size_t(record_size_))
+        return {false, 0, win_error::INSUFFICIENT_BUFFER};
+    auto* o = static_cast<unsigned char*>(out);
+    if (!read_record(number, o + 12))
+        return {false, 0, win_error::GEN_FAILURE};
+    put64(o, (std::uint64_t(le16(o + 12 + 0x10)) << 48) | number);
+    put32(o + 8, record_size_);
+    return {true, 12 + record_size_, 0};
+}
+
+std::optional<std::uint64_t> NtfsImage::lookup_folder(const QStringList& parts)
+{
+    if (!folders_loaded_) {
+        std::vector<unsigned char> chunk(kChunkRecords * record_size_);
+        for (std::uint64_t first = kFirstUserRecord; first < record_count_; first += kChunkRecords) {
+            const std::uint64_t count = std::min(kChunkRecords, record_count_ - first);
+            if (!read_records(first, count, chunk.data()))
+                return std::nullopt;
+            for (std::uint64_t i = 0; i < count; ++i) {
+                const RecordFacts f = read_facts(chunk.data() + i * record_size_, record_size_);
+                if (f.listed && f.is_dir)
+                    folder_by_name_.insert({f.parent_ref & kRefMask, name_of(f)}, first + i);
+            }
+        }
+        folders_loaded_ = true;
+    }
+    std::uint64_t current = 5;
+    for (const QString& part : parts) {
+        auto it = folder_by_name_.constFind({current, part});
+        if (it == folder_by_name_.cend())
+            return std::nullopt;
+        current = it.value();
+    }
+    return current;
+}
+
+} // namespace brindle

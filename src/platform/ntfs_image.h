@@ -1,0 +1,71 @@
+#pragma once
+// Reads an NTFS file system from a raw device or an image file: the boot
+// sector, the $MFT run list and file records with their fix-ups applied. All
+// on-disk values are untrusted: every read is bounds-checked, a fix-up
+// mismatch turns a record into "BAAD", a bad run list makes the volume
+// unreadable. Answers the enumeration and file-record control calls.
+#include "platform/volume_io.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <vector>
+
+namespace brindle {
+
+// One extent of the $MFT data: `length` clusters at `lcn`, from `vcn`.
+struct NtfsRun {
+    std::uint64_t vcn = 0;
+    std::uint64_t lcn = 0;
+    std::uint64_t length = 0;
+};
+
+class NtfsImage final : public VolumeDevice {
+public:
+    // Null with `error` (win_error) when the file cannot be opened or read as NTFS.
+    static std::unique_ptr<NtfsImage> open(const QString& path, std::uint32_t* error);
+    ~NtfsImage() override;
+    NtfsImage(const NtfsImage&) = delete;
+    NtfsImage& operator=(const NtfsImage&) = delete;
+
+    ControlResult control(std::uint32_t code, const void* in, std::size_t in_len, void* out,
+                          std::size_t out_len) override;
+
+    std::uint32_t record_size() const { return record_size_; }
+    std::uint64_t record_count() const { return record_count_; }
+    // Record `number` with fix-ups applied (signature "BAAD" on a mismatch);
+    // false when it lies outside the table or cannot be read.
+    bool read_record(std::uint64_t number, unsigned char* out) const;
+    // The record number of the folder at `parts` below the root, by name.
+    std::optional<std::uint64_t> lookup_folder(const QStringList& parts);
+
+    // Decodes a run list; false for field sizes over 8, zero-length,
+    // overlapping runs or runs past `total_clusters`.
+    static bool decode_runs(const unsigned char* p, std::size_t n, std::uint64_t total_clusters,
+                            std::vector<NtfsRun>* runs);
+    // Applies the update sequence of one record in place; false (and the
+    // signature set to "BAAD") on a mismatch or a malformed array.
+    static bool apply_fixups(unsigned char* rec, std::size_t size);
+
+private:
+    NtfsImage() = default;
+    bool load(std::uint32_t* error);
+    bool read_at(std::uint64_t offset, void* out, std::size_t len) const;
+    bool read_records(std::uint64_t first, std::uint64_t count, unsigned char* out) const;
+    ControlResult enumerate(const void* in, std::size_t in_len, void* out, std::size_t out_len);
+    ControlResult file_record(const void* in, std::size_t in_len, void* out, std::size_t out_len);
+    ControlResult query_journal(void* out, std::size_t out_len) const;
+
+    int fd_ = -1;
+    std::uint64_t volume_bytes_ = 0;
+    std::uint64_t cluster_size_ = 0;
+    std::uint64_t total_clusters_ = 0;
+    std::uint32_t record_size_ = 0;
+    std::uint64_t record_count_ = 0;
+    std::uint64_t serial_ = 0;
+    std::vector<NtfsRun> mft_runs_;
+    bool folders_loaded_ = false;
+    QHash<QPair<std::uint64_t, QString>, std::uint64_t> folder_by_name_;
+};
+
+} // namespace brindle

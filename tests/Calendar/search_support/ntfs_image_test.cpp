@@ -1,0 +1,253 @@
+#include "Calendar/search_support/mft_record_reader.h"
+#include "Calendar/search_support/mft_volume_iterator.h"
+#include "Calendar/search_support/path_policy.h"
+#include "Calendar/search_support/usn_journal.h"
+#include "Calendar/search_support/volume_error.h"
+#include "platform/ntfs_image.h"
+#include "platform/ntfs_volume_io.h"
+#include "support_ntfs/ntfs_image_writer.h"
+
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace brindle;
+using brindle::test::NtfsImageWriter;
+
+namespace {
+
+const QString kMount = QStringLiteral("/mnt/brindle-test-image");
+
+// An image with nested folders, resident and non-resident files and CJK names.
+class NtfsImageFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp_.isValid());
+        image_ = tmp_.filePath(QStringLiteral("vol.img"));
+        NtfsImageWriter w(image_, 24);
+        ASSERT_TRUE(w.ok()) << w.error().toStdString();
+        for (const char* d : {"Docs", "Docs/Work", "Docs/Work/深层", "Media", "Empty dir", "Docs/Work/深层/x"})
+            ASSERT_TRUE(w.add_dir(QString::fromUtf8(d))) << d;
+        for (int i = 0; i < 40; ++i)
+            ASSERT_TRUE(w.add_file_of_size(QStringLiteral("Media/clip%1.mp4").arg(i), i * 997));
+        ASSERT_TRUE(w.add_file(QStringLiteral("Docs/readme.txt"), "hello"));
+        ASSERT_TRUE(w.add_file_of_size(QStringLiteral("Docs/Work/big.bin"), 300000));
+        ASSERT_TRUE(w.add_file(QString::fromUtf8("Docs/Work/深层/报告.docx"), "abc"));
+        ASSERT_TRUE(w.add_file(QStringLiteral("top.pdf"), QByteArray()));
+        ASSERT_TRUE(w.close());
+        io_ = std::make_shared<NtfsVolumeIo>();
+        io_->map_image(kMount, image_);
+        VolumeIo::set_current(io_);
+    }
+    void TearDown() override { VolumeIo::set_current(nullptr); }
+
+    // path below the volume root -> is folder, from `ntfsls -R -F`.
+    QMap<QString, bool> ntfsls_listing() const
+    {
+        QProcess p;
+        p.start(QStringLiteral("ntfsls"), {QStringLiteral("-R"), QStringLiteral("-F"), image_});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        QMap<QString, bool> out;
+        QString dir;
+        for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+            if (line.isEmpty() || line == QLatin1String("./") || line == QLatin1String("../"))
+                continue;
+            if (line.startsWith(QLatin1Char('/')) && line.endsWith(QLatin1String("/:"))) {
+                dir = line.chopped(2);
+                continue;
+            }
+            const bool folder = line.endsWith(QLatin1Char('/'));
+            out.insert(dir + QLatin1Char('/') + (folder ? line.chopped(1) : line), folder);
+        }
+        return out;
+    }
+
+    std::uint64_t ntfsinfo_size(const QString& rel) const
+    {
+        QProcess p;
+        p.start(QStringLiteral("ntfsinfo"), {QStringLiteral("-F"), rel, image_});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        const qsizetype at = text.indexOf(QLatin1String("Dumping attribute $DATA"));
+        if (at < 0)
+            return 0;
+        static const QRegularExpression re(QStringLiteral("Data size:\\s+(\\d+)"));
+        return re.match(text, at).captured(1).toULongLong();
+    }
+
+    QTemporaryDir tmp_;
+    QString image_;
+    std::shared_ptr<NtfsVolumeIo> io_;
+};
+
+} // namespace
+
+TEST_F(NtfsImageFixture, EnumerationEqualsNtfslsAndSizesEqualNtfsinfo)
+{
+    QMap<QString, bool> listed;
+    QMap<QString, std::uint64_t> sizes;
+    bool files_started = false;
+    auto it = _iter_mft_volume(kMount, {kMount});
+    while (auto e = it.next()) {
+        ASSERT_TRUE(e->path.startsWith(kMount + QLatin1Char('/'))) << e->path.toStdString();
+        const QString rel = e->path.mid(kMount.size());
+        EXPECT_FALSE(listed.contains(rel)) << rel.toStdString();
+        listed.insert(rel, e->is_dir);
+        sizes.insert(rel, e->size);
+        EXPECT_EQ(e->root_key, kMount);
+        EXPECT_GT(e->mtime, 1.0e9);
+        if (!e->is_dir)
+            files_started = true;
+        else
+            EXPECT_FALSE(files_started) << "folder after a file: " << rel.toStdString();
+    }
+    EXPECT_EQ(listed, ntfsls_listing());
+    EXPECT_EQ(listed.size(), 6 + 44);
+    for (const QString& rel : {QStringLiteral("/Docs/readme.txt"), QStringLiteral("/Docs/Work/big.bin"),
+                               QStringLiteral("/Media/clip39.mp4"), QStringLiteral("/top.pdf")})
+        EXPECT_EQ(sizes.value(rel), ntfsinfo_size(rel)) << rel.toStdString();
+    EXPECT_EQ(sizes.value(QStringLiteral("/Docs/Work/big.bin")), 300000u);
+}
+
+TEST_F(NtfsImageFixture, FolderRootIsFoundByNameAndOwnEntryListed)
+{
+    const QString root = kMount + QStringLiteral("/Docs/Work");
+    QStringList got;
+    auto it = _iter_mft_volume(kMount, {root + QLatin1Char('/')});
+    while (auto e = it.next())
+        got.append(e->path.mid(root.size()));
+    got.sort();
+    EXPECT_EQ(got, QStringList({QString(), QStringLiteral("/big.bin"), QString::fromUtf8("/深层"),
+                                QString::fromUtf8("/深层/x"), QString::fromUtf8("/深层/报告.docx")}));
+}
+
+TEST_F(NtfsImageFixture, JournalReadsAreNotActiveAndRecordsResolve)
+{
+    auto h = _usn_open_volume(kMount);
+    const auto [id, next] = _usn_query_journal(*h);
+    EXPECT_GT(next, 0);
+    std::vector<unsigned char> buf(1 << 16);
+    try {
+        _usn_read_journal(*h, id, next, buf);
+        FAIL();
+    } catch (const VolumeError& e) {
+        EXPECT_EQ(e.code(), win_error::JOURNAL_NOT_ACTIVE);
+        EXPECT_STREQ(e.what(), "read USN journal failed: 1179");
+    }
+    const auto docs = _dir_record_number(kMount + QStringLiteral("/Docs"));
+    ASSERT_TRUE(docs.has_value());
+    const FileNameMeta meta = _mft_record_meta(*h, *docs);
+    EXPECT_EQ(meta.name.value_or(QString()), QStringLiteral("Docs"));
+    EXPECT_EQ(meta.parent_ref.value_or(0) & 0xFFFFFFFFFFFFULL, 5u);
+    EXPECT_FALSE(_dir_record_number(kMount + QStringLiteral("/nope")).has_value());
+}
+
+TEST_F(NtfsImageFixture, DamagedRecordsAndVolumesAreRefused)
+{
+    std::uint32_t err = 0;
+    auto image = NtfsImage::open(image_, &err);
+    ASSERT_TRUE(image);
+    const auto media = image->lookup_folder({QStringLiteral("Media")});
+    ASSERT_TRUE(media.has_value());
+    // Break the second sector's fix-up of the Media folder's record on disk.
+    std::vector<unsigned char> rec(image->record_size());
+    ASSERT_TRUE(image->read_record(*media, rec.data()));
+    const QString path = image_;
+    image.reset();
+    {
+        // Find the record by its bytes: the first sector is unchanged by fix-ups.
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray all = f.readAll();
+        const QByteArray head(reinterpret_cast<const char*>(rec.data()), 200);
+        const qsizetype at = all.indexOf(head);
+        ASSERT_GE(at, 0);
+        ASSERT_TRUE(f.seek(at + 1022));
+        f.write("\x55\x55", 2);
+    }
+    image = NtfsImage::open(path, &err);
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(image->read_record(*media, rec.data()));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(rec.data()), 4), QByteArray("BAAD"));
+    // The folder and its files drop out; the rest is still listed.
+    int clips = 0;
+    int all = 0;
+    auto it = _iter_mft_volume(kMount, {kMount});
+    while (auto e = it.next()) {
+        ++all;
+        clips += e->path.contains(QLatin1String("clip"));
+    }
+    EXPECT_EQ(clips, 0);
+    EXPECT_EQ(all, 9);
+
+    QFile junk(tmp_.filePath(QStringLiteral("junk.img")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(1 << 16, 'j'));
+    junk.close();
+    EXPECT_EQ(NtfsImage::open(junk.fileName(), &err), nullptr);
+    EXPECT_EQ(err, win_error::UNRECOGNIZED_VOLUME);
+    io_->map_image(QStringLiteral("/mnt/junk"), junk.fileName());
+    try {
+        _usn_open_volume(QStringLiteral("/mnt/junk"));
+        FAIL();
+    } catch (const VolumeError& e) {
+        EXPECT_STREQ(e.what(), "open volume /mnt/junk failed: 1005");
+    }
+}
+
+TEST(NtfsRunList, DecodesAndRefusesBadRuns)
+{
+    const struct {
+        std::vector<unsigned char> bytes;
+        bool ok;
+        std::size_t runs;
+    } cases[] = {
+        {{0x21, 0x10, 0x00, 0x01, 0x00}, true, 1},                   // 16 clusters at 256
+        {{0x21, 0x10, 0x00, 0x01, 0x11, 0x08, 0x20, 0x00}, true, 2}, // second run relative +32
+        {{0x01, 0x05, 0x21, 0x04, 0x00, 0x02, 0x00}, true, 2},       // sparse run then a real one
+        {{0x91, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0x01}, false, 0},      // offset field over 8 bytes
+        {{0x20, 0x00, 0x01, 0x00}, false, 0},                        // no length field
+        {{0x21, 0x00, 0x00, 0x01, 0x00}, false, 0},                  // zero length
+        {{0x21, 0x10, 0x00, 0x01, 0x11, 0x08, 0xFC, 0x00}, false, 0}, // overlaps the first run
+        {{0x21, 0x10, 0xF0, 0xFF, 0x00}, false, 0},                  // before the volume start
+        {{0x22, 0x10, 0x00, 0xFF, 0x0F, 0x00}, false, 0},            // past the volume end
+        {{0x21, 0x10}, false, 0},                                    // cut short
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::vector<NtfsRun> runs;
+        EXPECT_EQ(NtfsImage::decode_runs(cases[i].bytes.data(), cases[i].bytes.size(), 4096, &runs), cases[i].ok) << i;
+        if (cases[i].ok)
+            EXPECT_EQ(runs.size(), cases[i].runs) << i;
+    }
+}
+
+TEST(NtfsFixups, AppliedOrMarkedBaad)
+{
+    std::vector<unsigned char> rec(1024, 0);
+    std::memcpy(rec.data(), "FILE", 4);
+    rec[4] = 48;  // update sequence array at 48, 3 entries
+    rec[6] = 3;
+    rec[48] = 0x07;
+    rec[49] = 0x00;
+    rec[50] = 0xAA;
+    rec[51] = 0xBB;
+    rec[52] = 0xCC;
+    rec[53] = 0xDD;
+    rec[510] = 0x07;
+    rec[1022] = 0x07;
+    auto good = rec;
+    EXPECT_TRUE(NtfsImage::apply_fixups(good.data(), good.size()));
+    EXPECT_EQ(good[510], 0xAA);
+    EXPECT_EQ(good[1023], 0xDD);
+    auto bad = rec;
+    bad[1022] = 0x08;
+    EXPECT_FALSE(NtfsImage::apply_fixups(bad.data(), bad.size()));
+    EXPECT_EQ(std::memcmp(bad.data(), "BAAD", 4), 0);
+    auto wrong_count = rec;
+    wrong_count[6] = 9;
+    EXPECT_FALSE(NtfsImage::apply_fixups(wrong_count.data(), wrong_count.size()));
+}
