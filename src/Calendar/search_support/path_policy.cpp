@@ -1,5 +1,6 @@
 #include "Calendar/search_support/path_policy.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -159,6 +160,10 @@ bool PathPolicy::is_pseudo_fs(const QString& fs_type)
 
 std::vector<MountEntry> PathPolicy::real_mounts() const
 {
+    std::lock_guard lock(mounts_mutex_);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (mounts_read_ms_ >= 0 && now - mounts_read_ms_ < 5000)
+        return mounts_cache_;
     std::vector<MountEntry> out;
     QSet<QString> seen;
     MountEntry root{QStringLiteral("/"), {}, {}};
@@ -188,6 +193,8 @@ std::vector<MountEntry> PathPolicy::real_mounts() const
     }
     std::sort(kept.begin() + 1, kept.end(),
               [](const MountEntry& a, const MountEntry& b) { return a.mount_point < b.mount_point; });
+    mounts_cache_ = kept;
+    mounts_read_ms_ = now;
     return kept;
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace brindle {
@@ -69,6 +70,10 @@ private:
     PathForm form_;
     DirExists dir_exists_;
     MountTable mounts_;
+    // The table is read at most every few seconds: drives are looked up per path.
+    mutable std::mutex mounts_mutex_;
+    mutable std::vector<MountEntry> mounts_cache_;
+    mutable qint64 mounts_read_ms_ = -1;
 };
 
 } // namespace brindle

@@ -1,0 +1,101 @@
+// MFT enumeration of an NTFS image of 100,000 files made here, against
+// `ntfsls -R` of the same image in the same run; peak memory of enumerations
+// with the same folders and ten times the files; 29,000 own-folder lookups.
+#include "Calendar/core/data_paths.h"
+#include "Calendar/search_support/mft_volume_iterator.h"
+#include "Calendar/search_support/self_dirs_cache.h"
+#include "platform/ntfs_volume_io.h"
+#include "support_ntfs/ntfs_image_writer.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace brindle;
+
+namespace {
+
+const QString kMount = QStringLiteral("/mnt/bench-image");
+
+bool make_image(const QString& path, int folders, int files, int size_mb)
+{
+    test::NtfsImageWriter w(path, size_mb);
+    if (!w.ok())
+        return false;
+    for (int d = 0; d < folders; ++d)
+        if (!w.add_dir(QStringLiteral("dir%1").arg(d)))
+            return false;
+    for (int f = 0; f < files; ++f)
+        if (!w.add_file(QStringLiteral("dir%1/report_%2_final.docx").arg(f % folders).arg(f), QByteArray()))
+            return false;
+    return w.close();
+}
+
+std::uint64_t enumerate(const QString& image)
+{
+    auto io = std::make_shared<NtfsVolumeIo>();
+    io->map_image(kMount, image);
+    VolumeIo::set_current(io);
+    std::uint64_t n = 0;
+    auto it = _iter_mft_volume(kMount, {kMount});
+    while (it.next())
+        ++n;
+    return n;
+}
+
+// Peak resident set of one enumeration in a child process, in KiB.
+long child_peak_kib(const QString& image)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        enumerate(image);
+        _exit(0);
+    }
+    int status = 0;
+    struct rusage ru {};
+    wait4(pid, &status, 0, &ru);
+    return ru.ru_maxrss;
+}
+
+} // namespace
+
+int main()
+{
+    QTemporaryDir tmp;
+    const QString big = tmp.filePath(QStringLiteral("big.img"));
+    const QString small = tmp.filePath(QStringLiteral("small.img"));
+    QElapsedTimer t;
+    t.start();
+    if (!make_image(big, 1000, 100000, 512) || !make_image(small, 1000, 10000, 512)) {
+        std::fprintf(stderr, "image creation failed\n");
+        return 1;
+    }
+    std::printf("images made in %.1f s\n", t.elapsed() / 1000.0);
+
+    t.restart();
+    const std::uint64_t entries = enumerate(big);
+    const double ours = t.nsecsElapsed() / 1e9;
+    t.restart();
+    QProcess ls;
+    ls.start(QStringLiteral("ntfsls"), {QStringLiteral("-R"), big});
+    ls.waitForFinished(-1);
+    const qsizetype lines = ls.readAllStandardOutput().count('\n');
+    const double reference = t.nsecsElapsed() / 1e9;
+    std::printf("enumeration of %llu entries: %.3f s; ntfsls -R (%lld lines): %.3f s\n",
+                static_cast<unsigned long long>(entries), ours, static_cast<long long>(lines), reference);
+
+    std::printf("peak RSS, 1000 folders: 10,000 files %ld KiB, 100,000 files %ld KiB\n", child_peak_kib(small),
+                child_peak_kib(big));
+
+    set_data_dir_override(tmp.path());
+    _fs_self_dirs_cached();
+    t.restart();
+    for (int i = 0; i < 29000; ++i)
+        _fs_self_dirs_cached();
+    std::printf("29,000 own-folder lookups: %.2f ms\n", t.nsecsElapsed() / 1e6);
+    return 0;
+}
