@@ -1,0 +1,259 @@
+#include "Calendar/core/sqlite_connection.h"
+
+#include <sqlite3.h>
+
+namespace brindle {
+
+namespace sqlite_connection_detail {
+
+// Whether a statement changes rows, by its first keyword.
+bool changes_rows(const QString& sql)
+{
+    qsizetype i = 0;
+    while (i < sql.size() && sql[i].isSpace())
+        ++i;
+    const QString head = sql.mid(i, 7).toUpper();
+    return head.startsWith(QLatin1String("INSERT")) || head.startsWith(QLatin1String("UPDATE"))
+        || head.startsWith(QLatin1String("DELETE")) || head.startsWith(QLatin1String("REPLACE"));
+}
+
+int progress_trampoline(void* ctx)
+{
+    auto* abort = static_cast<std::function<bool()>*>(ctx);
+    try {
+        return (*abort)() ? 1 : 0;
+    } catch (...) {
+        return 0;  // a failing check counts as not cancelled
+    }
+}
+
+} // namespace sqlite_connection_detail
+
+bool SqliteError::interrupted() const
+{
+    return code_ == SQLITE_INTERRUPT || QString::fromUtf8(what()).contains(QLatin1String("interrupt"), Qt::CaseInsensitive);
+}
+
+SqliteQuery::SqliteQuery(SqliteQuery&& other) noexcept : db_(other.db_), stmt_(other.stmt_)
+{
+    other.stmt_ = nullptr;
+}
+
+SqliteQuery::~SqliteQuery()
+{
+    if (stmt_)
+        sqlite3_finalize(stmt_);
+}
+
+bool SqliteQuery::next()
+{
+    if (!stmt_)
+        return false;
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const int code = sqlite3_extended_errcode(db_);
+    const std::string message = sqlite3_errmsg(db_);
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    throw SqliteError(code == SQLITE_OK ? rc : code, message);
+}
+
+bool SqliteQuery::is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+qint64 SqliteQuery::integer(int col) const { return sqlite3_column_int64(stmt_, col); }
+double SqliteQuery::real(int col) const { return sqlite3_column_double(stmt_, col); }
+
+QString SqliteQuery::text(int col) const
+{
+    const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(stmt_, col));
+    if (!p)
+        return {};
+    return QString::fromUtf16(p, sqlite3_column_bytes16(stmt_, col) / 2);
+}
+
+QVariant SqliteQuery::value(int col) const
+{
+    switch (sqlite3_column_type(stmt_, col)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt_, col)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt_, col));
+    case SQLITE_NULL:
+        return {};
+    default:
+        return QVariant(text(col));
+    }
+}
+
+std::unique_ptr<SqliteConnection> SqliteConnection::open(const QString& path, double timeout_s)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = db ? sqlite3_errmsg(db) : "cannot open database";
+        sqlite3_close_v2(db);
+        throw SqliteError(rc, message);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, int(timeout_s * 1000));
+    return std::unique_ptr<SqliteConnection>(new SqliteConnection(db));
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    sqlite3_close_v2(db_);
+}
+
+void SqliteConnection::fail(int code) const
+{
+    throw SqliteError(code, sqlite3_errmsg(db_));
+}
+
+sqlite3_stmt* SqliteConnection::prepare(const QString& sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    return stmt;
+}
+
+void SqliteConnection::bind(sqlite3_stmt* stmt, const SqlParams& params)
+{
+    for (int i = 0; i < int(params.size()); ++i) {
+        const QVariant& v = params[std::size_t(i)];
+        int rc = SQLITE_OK;
+        switch (v.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            rc = sqlite3_bind_null(stmt, i + 1);
+            break;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+            rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
+            break;
+        default: {
+            const QString s = v.toString();
+            rc = sqlite3_bind_text16(stmt, i + 1, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        }
+        }
+        if (rc != SQLITE_OK)
+            fail(rc);  // the statement's owner finalizes it
+    }
+}
+
+bool SqliteConnection::in_transaction() const
+{
+    return sqlite3_get_autocommit(db_) == 0;
+}
+
+void SqliteConnection::begin_if_needed(const QString& sql)
+{
+    if (!explicit_ && !in_transaction() && sqlite_connection_detail::changes_rows(sql)) {
+        const int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            fail(rc);
+    }
+}
+
+void SqliteConnection::execute(const QString& sql, const SqlParams& params)
+{
+    begin_if_needed(sql);
+    SqliteQuery q(db_, prepare(sql));
+    bind(q.stmt_, params);
+    while (q.next()) {
+    }
+}
+
+void SqliteConnection::executemany(const QString& sql, const std::vector<SqlParams>& rows)
+{
+    if (rows.empty())
+        return;
+    begin_if_needed(sql);
+    SqliteQuery q(db_, prepare(sql));
+    for (const SqlParams& row : rows) {
+        sqlite3_reset(q.stmt_);
+        sqlite3_clear_bindings(q.stmt_);
+        bind(q.stmt_, row);
+        const int rc = sqlite3_step(q.stmt_);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+            fail(sqlite3_extended_errcode(db_));
+    }
+}
+
+void SqliteConnection::executescript(const QString& sql)
+{
+    if (in_transaction())
+        commit();
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const std::string message = err ? err : sqlite3_errstr(rc);
+        sqlite3_free(err);
+        throw SqliteError(rc, message);
+    }
+}
+
+SqliteQuery SqliteConnection::query(const QString& sql, const SqlParams& params)
+{
+    begin_if_needed(sql);
+    SqliteQuery q(db_, prepare(sql));
+    bind(q.stmt_, params);
+    return q;
+}
+
+std::optional<QVariant> SqliteConnection::scalar(const QString& sql, const SqlParams& params)
+{
+    SqliteQuery q = query(sql, params);
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0);
+}
+
+void SqliteConnection::commit()
+{
+    if (!in_transaction())
+        return;
+    const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+}
+
+void SqliteConnection::rollback()
+{
+    if (!in_transaction())
+        return;
+    const int rc = sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+}
+
+void SqliteConnection::set_progress_handler(int instructions, std::function<bool()> abort)
+{
+    abort_ = std::move(abort);
+    if (abort_)
+        sqlite3_progress_handler(db_, instructions, &sqlite_connection_detail::progress_trampoline, &abort_);
+    else
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+}
+
+qint64 SqliteConnection::changes() const
+{
+    return sqlite3_changes64(db_);
+}
+
+} // namespace brindle

@@ -1,0 +1,98 @@
+#pragma once
+// One SQLite connection on the C API, owned and used by one thread. It keeps
+// the transaction rule the index code is written for: a data-changing
+// statement (INSERT, UPDATE, DELETE, REPLACE) opens a deferred transaction
+// when none is open, which lasts until commit() or rollback(); queries and
+// PRAGMAs outside a transaction run on their own; a script commits first.
+// set_explicit_transactions(true) turns that off: every statement then
+// commits by itself unless the caller ran "BEGIN". Errors throw SqliteError;
+// an interrupted statement (progress handler) throws with SQLITE_INTERRUPT.
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace brindle {
+
+class SqliteError : public std::runtime_error {
+public:
+    SqliteError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    int code() const { return code_; }
+    bool interrupted() const;
+
+private:
+    int code_;
+};
+
+using SqlParams = std::vector<QVariant>;
+
+// A prepared statement stepping over its rows; finalized when dropped.
+class SqliteQuery {
+public:
+    SqliteQuery(SqliteQuery&& other) noexcept;
+    SqliteQuery& operator=(SqliteQuery&&) = delete;
+    ~SqliteQuery();
+
+    // The next row; false at the end. Throws SqliteError.
+    bool next();
+    bool is_null(int col) const;
+    qint64 integer(int col) const;
+    double real(int col) const;
+    QString text(int col) const;
+    QVariant value(int col) const;
+
+private:
+    friend class SqliteConnection;
+    SqliteQuery(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    sqlite3* db_;
+    sqlite3_stmt* stmt_;
+};
+
+class SqliteConnection {
+public:
+    // Opens (creating when absent) with a busy wait of `timeout_s` seconds.
+    static std::unique_ptr<SqliteConnection> open(const QString& path, double timeout_s = 5.0);
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    void execute(const QString& sql, const SqlParams& params = {});
+    // One prepared statement run once per row of parameters.
+    void executemany(const QString& sql, const std::vector<SqlParams>& rows);
+    // Statements separated by ";": commits an open transaction first.
+    void executescript(const QString& sql);
+    SqliteQuery query(const QString& sql, const SqlParams& params = {});
+    // The first column of the first row, or no value without a row.
+    std::optional<QVariant> scalar(const QString& sql, const SqlParams& params = {});
+
+    void commit();
+    void rollback();
+    bool in_transaction() const;
+    void set_explicit_transactions(bool on) { explicit_ = on; }
+
+    // Calls `abort` every `instructions` virtual-machine steps; true stops the
+    // running statement with SQLITE_INTERRUPT. An empty function removes it.
+    void set_progress_handler(int instructions, std::function<bool()> abort);
+
+    sqlite3* handle() const { return db_; }
+    qint64 changes() const;
+
+private:
+    explicit SqliteConnection(sqlite3* db) : db_(db) {}
+    sqlite3_stmt* prepare(const QString& sql);
+    void bind(sqlite3_stmt* stmt, const SqlParams& params);
+    void begin_if_needed(const QString& sql);
+    [[noreturn]] void fail(int code) const;
+
+    sqlite3* db_;
+    bool explicit_ = false;
+    std::function<bool()> abort_;
+};
+
+} // namespace brindle

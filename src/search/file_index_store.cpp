@@ -1,0 +1,290 @@
+#include "search/file_index_store.h"
+
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/data_paths.h"
+#include "Calendar/core/guarded_thread.h"
+#include "Calendar/core/live_threads.h"
+#include "search/index_paths.h"
+#include "search/index_schema.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace brindle {
+
+struct FileIndexStore::OpenFiles {
+    std::mutex mutex;
+    QHash<QString, int> counts;
+};
+
+namespace file_index_store_detail {
+
+double now_seconds()
+{
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+} // namespace file_index_store_detail
+
+FileIndexStore::FileIndexStore() : open_files_(std::make_shared<OpenFiles>())
+{
+    migrate_legacy_index(FILE_INDEX_DIR());
+    QDir().mkpath(FILE_INDEX_DIR());
+}
+
+FileIndexStore::~FileIndexStore()
+{
+    reap_threads(true);
+    mt_conns_.clear();
+}
+
+QString FileIndexStore::_key(const QString& root) { return index_root_key(root); }
+QString FileIndexStore::_partition(const QString& root) { return index_partition(root); }
+QString FileIndexStore::_db_path(const QString& partition) { return index_db_path(partition); }
+
+IndexConn FileIndexStore::_connect(const QString& path, bool write)
+{
+    std::unique_ptr<SqliteConnection> raw = SqliteConnection::open(path, 15.0);
+    raw->execute(QStringLiteral("PRAGMA busy_timeout=15000"));
+    raw->execute(QStringLiteral("PRAGMA cache_size=-2000"));
+    if (write) {
+        // The page size only takes on a new file, so it goes before WAL.
+        raw->execute(QStringLiteral("PRAGMA page_size=8192"));
+        raw->scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
+        raw->execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        raw->executescript(QString::fromLatin1(index_schema_tables_sql()));
+        // A running build has dropped this index; duplicates it appended
+        // then make the creation fail, which must not fail this writer.
+        try {
+            raw->execute(QString::fromLatin1(index_unique_files_sql()));
+        } catch (const SqliteError&) {
+        }
+        try {
+            raw->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_name ON files(name)"));
+        } catch (const SqliteError&) {
+        }
+        try {
+            raw->execute(QStringLiteral("PRAGMA user_version=%1").arg(SCHEMA_VERSION));
+        } catch (const SqliteError&) {
+        }
+    }
+    std::shared_ptr<OpenFiles> files = open_files_;
+    {
+        std::lock_guard guard(files->mutex);
+        ++files->counts[path];
+    }
+    return IndexConn(raw.release(), [files, path](SqliteConnection* c) {
+        delete c;
+        std::lock_guard guard(files->mutex);
+        if (--files->counts[path] <= 0)
+            files->counts.remove(path);
+    });
+}
+
+bool FileIndexStore::is_held(const QString& db_path) const
+{
+    std::lock_guard guard(open_files_->mutex);
+    return open_files_->counts.value(db_path) > 0;
+}
+
+SqliteConnection& FileIndexStore::_mt_conn(const QString& partition)
+{
+    auto it = mt_conns_.constFind(partition);
+    if (it != mt_conns_.cend())
+        return **it;
+    IndexConn conn = _connect(_db_path(partition), true);
+    mt_conns_.insert(partition, conn);
+    return *conn;
+}
+
+IndexConn FileIndexStore::write_conn(const QString& root)
+{
+    return _connect(_db_path(_partition(root)), true);
+}
+
+IndexConn FileIndexStore::read_conn(const QString& root)
+{
+    return _connect(_db_path(_partition(root)), false);
+}
+
+bool FileIndexStore::is_ready(const QString& root) const
+{
+    std::lock_guard guard(lock_);
+    auto it = meta_.constFind(_key(root));
+    return it != meta_.cend() && it->ready;
+}
+
+std::optional<QString> FileIndexStore::root_path(const QString& root) const
+{
+    std::lock_guard guard(lock_);
+    auto it = meta_.constFind(_key(root));
+    if (it == meta_.cend())
+        return std::nullopt;
+    return it->path;
+}
+
+bool FileIndexStore::show_all_of(const QString& root) const
+{
+    std::lock_guard guard(lock_);
+    auto it = meta_.constFind(_key(root));
+    return it == meta_.cend() || it->show_all;
+}
+
+std::optional<RootMeta> FileIndexStore::meta_of(const QString& root) const
+{
+    std::lock_guard guard(lock_);
+    auto it = meta_.constFind(_key(root));
+    if (it == meta_.cend())
+        return std::nullopt;
+    return *it;
+}
+
+void FileIndexStore::create_pending(const QString& root, bool show_all)
+{
+    RootMeta m;
+    m.path = root;
+    m.show_all = show_all;
+    m.partition = _partition(root);
+    const QString key = _key(root);
+    std::lock_guard guard(lock_);
+    meta_.insert(key, m);
+}
+
+void FileIndexStore::mark_ready_mem(const QString& root, bool show_all, std::optional<qint64> count)
+{
+    const QString key = _key(root);
+    const QString partition = _partition(root);
+    std::lock_guard guard(lock_);
+    auto it = meta_.find(key);
+    if (it == meta_.end()) {
+        RootMeta m;
+        m.path = root;
+        m.partition = partition;
+        it = meta_.insert(key, m);
+    }
+    it->ready = true;
+    // The entry must carry the flag its index was built or validated with.
+    it->show_all = show_all;
+    if (count)
+        it->count = *count;
+}
+
+qint64 FileIndexStore::_ensure_root(SqliteConnection& conn, const QString& root, std::optional<bool> show_all)
+{
+    const QString k = _key(root);
+    const double now = file_index_store_detail::now_seconds();
+    if (!show_all)
+        conn.execute(QStringLiteral("INSERT OR IGNORE INTO roots(root, ready, count, updated, show_all) "
+                                    "VALUES(?,0,0,?,1)"),
+                     {k, now});
+    else
+        conn.execute(QStringLiteral("INSERT INTO roots(root, ready, count, updated, show_all) VALUES(?,0,0,?,?) "
+                                    "ON CONFLICT(root) DO UPDATE SET updated=excluded.updated, "
+                                    "show_all=excluded.show_all"),
+                     {k, now, *show_all ? 1 : 0});
+    return conn.scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {k}).value().toLongLong();
+}
+
+bool FileIndexStore::persist_ready_async(const QString& root, std::optional<qint64> count)
+{
+    try {
+        start_store_thread(QStringLiteral("fs_ready_%1").arg(_partition(root)), [this, root, count] {
+            try {
+                IndexConn conn = write_conn(root);
+                const qint64 rid = _ensure_root(*conn, root);
+                qint64 c = count.value_or(0);
+                if (!count)
+                    c = conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {rid})
+                            .value_or(QVariant(0))
+                            .toLongLong();
+                const bool show_all = show_all_of(root);
+                conn->execute(QStringLiteral("UPDATE roots SET ready=1, count=?, updated=?, show_all=? WHERE id=?"),
+                              {c, file_index_store_detail::now_seconds(), show_all ? 1 : 0, rid});
+                conn->commit();
+                std::lock_guard guard(lock_);
+                auto it = meta_.find(_key(root));
+                if (it != meta_.end()) {
+                    it->id = rid;
+                    it->count = c;
+                }
+            } catch (...) {
+                _log_exc(QStringLiteral("persist_ready_async"));
+            }
+        });
+        return true;
+    } catch (...) {
+        _log_exc(QStringLiteral("persist_ready_async.start"));
+        return false;
+    }
+}
+
+bool FileIndexStore::cache_valid(const QString& root, bool show_all)
+{
+    const QString db = _db_path(_partition(root));
+    if (!QFileInfo::exists(db))
+        return false;
+    try {
+        IndexConn conn = read_conn(root);
+        qint64 id = 0;
+        bool has_count = false;
+        {
+            SqliteQuery q = conn->query(QStringLiteral("SELECT id, ready, count, show_all FROM roots WHERE root=?"),
+                                        {_key(root)});
+            if (!q.next())
+                return false;
+            id = q.integer(0);
+            if (q.is_null(1) || q.integer(1) == 0)
+                return false;
+            if ((q.integer(3) != 0) != show_all)
+                return false;
+            has_count = !q.is_null(2) && q.integer(2) > 0;
+        }
+        if (has_count)
+            return true;
+        const qint64 cnt =
+            conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {id}).value_or(0).toLongLong();
+        if (cnt <= 0)
+            return false;
+        conn->execute(QStringLiteral("UPDATE roots SET count=? WHERE id=?"), {cnt, id});
+        conn->commit();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void FileIndexStore::start_store_thread(const QString& name, std::function<void()> body)
+{
+    reap_threads(false);
+    GuardedThread* thread = GuardedThread::create(std::move(body));
+    thread->setObjectName(name);
+    {
+        std::lock_guard guard(threads_mutex_);
+        threads_.push_back(thread);
+    }
+    start_thread(thread);
+}
+
+void FileIndexStore::reap_threads(bool wait_all)
+{
+    std::vector<GuardedThread*> done;
+    {
+        std::lock_guard guard(threads_mutex_);
+        std::vector<GuardedThread*> keep;
+        for (GuardedThread* t : threads_) {
+            if (wait_all || t->isFinished())
+                done.push_back(t);
+            else
+                keep.push_back(t);
+        }
+        threads_.swap(keep);
+    }
+    // A readiness write or checkpoint never outlives the store it touches.
+    for (GuardedThread* t : done) {
+        t->wait();
+        delete t;
+    }
+}
+
+} // namespace brindle

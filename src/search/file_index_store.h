@@ -1,0 +1,132 @@
+#pragma once
+// The file index: one SQLite database per partition (drive) in the index
+// folder, holding the folders and files of every indexed search root. The
+// store keeps no records in memory: queries stream them. Threading: the GUI
+// thread uses one cached connection per partition (_mt_conn) that no other
+// thread touches; workers open connections of their own (write_conn,
+// read_conn) and close them. `lock_` guards only the registry `meta_`. The
+// readiness and checkpoint threads the store starts are waited for when it
+// is destroyed. Database errors throw SqliteError unless a method says it
+// absorbs them. A database file a connection still holds is never deleted.
+#include "Calendar/core/sqlite_connection.h"
+#include "search/file_index_types.h"
+#include "search/lru_cache.h"
+
+#include <QHash>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace brindle {
+
+class GuardedThread;
+class FileFilterQuery;
+
+// A connection of the index; closing it tells the store the file is free.
+using IndexConn = std::shared_ptr<SqliteConnection>;
+
+class FileIndexStore {
+public:
+    static constexpr int SCHEMA_VERSION = 2;
+    static constexpr int BUILD_BATCH = 5000;
+    static constexpr int DIR_CACHE_CAP = 20000;
+
+    // Removes stale databases, then creates the index folder; opens nothing.
+    FileIndexStore();
+    ~FileIndexStore();
+    FileIndexStore(const FileIndexStore&) = delete;
+    FileIndexStore& operator=(const FileIndexStore&) = delete;
+
+    static QString _key(const QString& root);
+    static QString _partition(const QString& root);
+    static QString _db_path(const QString& partition);
+
+    // Connections. write: WAL, schema, version stamp.
+    IndexConn _connect(const QString& path, bool write = true);
+    SqliteConnection& _mt_conn(const QString& partition);  // GUI thread only
+    IndexConn write_conn(const QString& root);
+    IndexConn read_conn(const QString& root);
+
+    // Registry (memory only).
+    bool is_ready(const QString& root) const;
+    std::optional<QString> root_path(const QString& root) const;
+    bool show_all_of(const QString& root) const;
+    void create_pending(const QString& root, bool show_all = true);
+    // `show_all` is the flag the index was built or validated with.
+    void mark_ready_mem(const QString& root, bool show_all, std::optional<qint64> count = std::nullopt);
+    std::optional<RootMeta> meta_of(const QString& root) const;
+    // Writes readiness on a thread of its own; false when it cannot start.
+    bool persist_ready_async(const QString& root, std::optional<qint64> count = std::nullopt);
+    static qint64 _ensure_root(SqliteConnection& conn, const QString& root, std::optional<bool> show_all = std::nullopt);
+    bool cache_valid(const QString& root, bool show_all);
+
+    // Streaming build.
+    static qint64 _dir_id(SqliteConnection& conn, qint64 root_id, const QString& path, DirIdCache* cache = nullptr);
+    static std::optional<QString> _stored_path(SqliteConnection& conn, qint64 root_id, const QString& path);
+    static void insert_batch(SqliteConnection& conn, const QString& root, bool show_all,
+                             const std::vector<FileResultRow>& records, DirIdCache* cache = nullptr);
+    static qint64 prepare_root_build(SqliteConnection& conn, const QString& root, bool show_all = true);
+    // Never throws; returns the root's row count.
+    static qint64 finalize_root_build(SqliteConnection& conn, qint64 rid, bool mark_ready = true);
+
+    // Vacuum and checkpoints.
+    bool vacuum_partition(const QString& root);
+    bool checkpoint_partition_bg(const QString& root, bool truncate = true);
+    void ckpt_dispatch(const QString& partition, bool truncate = true);
+    // No value while running or never dispatched; true = failed; false = done.
+    std::optional<bool> ckpt_state(const QString& partition) const;
+    void _release_mt_conn(const QString& partition);
+    bool _checkpoint_part(const QString& name, bool truncate = true);
+    int checkpoint_all(bool truncate = true);
+
+    // Directory upkeep.
+    static DirChildren scan_dir(const QString& path, bool show_all = true);
+    static QString dir_sig(const DirChildren& children);
+    static DirSyncResult sync_dir(SqliteConnection& conn, qint64 root_id, const QString& path,
+                                  const DirChildren& children, const std::optional<QString>& sig = std::nullopt,
+                                  bool commit = true);
+    static QStringList delete_subtree(SqliteConnection& conn, qint64 root_id, const QString& dirpath);
+    DirSyncResult refresh_dir(const QString& root, const QString& path);
+
+    // Queries: lazy, on a read connection of their own; keywords match literally.
+    FileFilterQuery iter_filter(const QString& root, const QStringList& keywords, std::optional<int> kind = std::nullopt,
+                                std::function<bool()> cancel_check = {});
+    qint64 count_files(const QString& root, std::optional<int> kind = std::nullopt,
+                       std::function<bool()> cancel_check = {});
+
+    // Listings, single records, clearing.
+    QStringList all_dirs_ro(const QString& root, int limit = 20000);
+    void update_file_record(const QString& root, const QString& path, const QString& name, qint64 size,
+                            double mtime, bool is_dir, const QString& dirname);
+    static void refresh_root_count(SqliteConnection& conn, qint64 root_id);
+    void clear();
+
+    // Edits after the user's own file operations (GUI thread).
+    int remove_files_by_paths(const QStringList& paths);
+    bool rename_path(const QString& old_path, const QString& new_path);
+    bool rename_subtree_path(const QString& old_full, const QString& new_full);
+
+    // Whether some connection of this store still holds `db_path` open.
+    bool is_held(const QString& db_path) const;
+
+private:
+    struct OpenFiles;
+    void start_store_thread(const QString& name, std::function<void()> body);
+    void reap_threads(bool wait_all);
+    std::optional<std::pair<qint64, QString>> root_holding(SqliteConnection& conn, const QString& folded_path);
+
+    mutable std::recursive_mutex lock_;
+    QHash<QString, RootMeta> meta_;
+    QHash<QString, IndexConn> mt_conns_;
+    mutable std::mutex ckpt_mutex_;
+    QHash<QString, std::optional<bool>> ckpt_state_;
+    std::shared_ptr<OpenFiles> open_files_;
+    std::mutex threads_mutex_;
+    std::vector<GuardedThread*> threads_;
+};
+
+} // namespace brindle

@@ -1,0 +1,94 @@
+#include "search/file_index_store.h"
+
+#include "Calendar/core/data_paths.h"
+#include "Calendar/core/sqlite_checkpoint.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace brindle {
+
+bool FileIndexStore::vacuum_partition(const QString& root)
+{
+    try {
+        const QString db = _db_path(_partition(root));
+        if (!QFileInfo::exists(db))
+            return false;
+        auto conn = SqliteConnection::open(db, 3.0);
+        conn->execute(QStringLiteral("PRAGMA busy_timeout=3000"));
+        conn->execute(QStringLiteral("VACUUM"));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool FileIndexStore::checkpoint_partition_bg(const QString& root, bool truncate)
+{
+    return _sqlite_checkpoint_truncate(_db_path(_partition(root)), truncate);
+}
+
+void FileIndexStore::ckpt_dispatch(const QString& partition, bool truncate)
+{
+    {
+        std::lock_guard guard(ckpt_mutex_);
+        ckpt_state_.insert(partition, std::nullopt);
+    }
+    const QString db = _db_path(partition);
+    try {
+        start_store_thread(QStringLiteral("fs_ckpt_%1").arg(partition), [this, partition, db, truncate] {
+            bool ok = false;
+            try {
+                ok = _sqlite_checkpoint_truncate(db, truncate);
+            } catch (...) {
+                ok = false;
+            }
+            std::lock_guard guard(ckpt_mutex_);
+            ckpt_state_.insert(partition, !ok);
+        });
+    } catch (...) {
+        std::lock_guard guard(ckpt_mutex_);
+        ckpt_state_.insert(partition, true);
+    }
+}
+
+std::optional<bool> FileIndexStore::ckpt_state(const QString& partition) const
+{
+    std::lock_guard guard(ckpt_mutex_);
+    return ckpt_state_.value(partition, std::nullopt);
+}
+
+void FileIndexStore::_release_mt_conn(const QString& partition)
+{
+    mt_conns_.remove(partition);
+}
+
+bool FileIndexStore::_checkpoint_part(const QString& name, bool truncate)
+{
+    _release_mt_conn(name);
+    return _sqlite_checkpoint_truncate(_db_path(name), truncate);
+}
+
+int FileIndexStore::checkpoint_all(bool truncate)
+{
+    QSet<QString> names;
+    {
+        std::lock_guard guard(lock_);
+        for (const RootMeta& m : meta_)
+            if (!m.partition.isEmpty())
+                names.insert(m.partition);
+    }
+    const QDir dir(FILE_INDEX_DIR());
+    for (const QString& f : dir.entryList(QDir::Files))
+        if (f.startsWith(QLatin1String("fs_")) && f.endsWith(QLatin1String(".db")))
+            names.insert(f.mid(3, f.size() - 6));
+    int done = 0;
+    for (const QString& n : names)
+        if (_checkpoint_part(n, truncate))
+            ++done;
+    mt_conns_.clear();
+    return done;
+}
+
+} // namespace brindle

@@ -1,0 +1,277 @@
+#include "search/file_index_store.h"
+
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/data_paths.h"
+#include "Calendar/search_support/file_kinds.h"
+#include "Calendar/search_support/path_policy.h"
+#include "Calendar/search_support/size_time_text.h"
+#include "search/index_paths.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+namespace brindle {
+
+namespace file_index_store_edit_detail {
+
+void rollback_quietly(SqliteConnection& conn)
+{
+    try {
+        conn.rollback();
+    } catch (...) {
+    }
+}
+
+// (parent, name) of a normalised path; the name is empty for a drive root.
+std::pair<QString, QString> split_parent(const QString& path)
+{
+    const PathPolicy& policy = PathPolicy::current();
+    const QString parent = policy.parent_of(path);
+    if (parent.isEmpty() || parent == path)
+        return {parent, QString()};
+    return {parent, path.mid(policy.join_dir_name(parent, QString()).size())};
+}
+
+} // namespace file_index_store_edit_detail
+
+using namespace file_index_store_edit_detail;
+
+void FileIndexStore::update_file_record(const QString& root, const QString& /*path*/, const QString& name,
+                                        qint64 size, double mtime, bool is_dir, const QString& dirname)
+{
+    SqliteConnection& conn = _mt_conn(_partition(root));
+    try {
+        const qint64 rid = _ensure_root(conn, root);
+        const qint64 did = _dir_id(conn, rid, dirname);
+        conn.execute(QStringLiteral("INSERT OR REPLACE INTO files(dir, name, root_id, size, mtime, kind) "
+                                    "VALUES(?,?,?,?,?,?)"),
+                     {did, name, rid, size, qint64(_ms(mtime)), _classify_kind(name, is_dir)});
+        conn.commit();
+    } catch (...) {
+        rollback_quietly(conn);
+        throw;
+    }
+}
+
+void FileIndexStore::refresh_root_count(SqliteConnection& conn, qint64 root_id)
+{
+    const qint64 n =
+        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {root_id}).value_or(0).toLongLong();
+    conn.execute(QStringLiteral("UPDATE roots SET count=?, updated=? WHERE id=?"),
+                 {n, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0, root_id});
+}
+
+void FileIndexStore::clear()
+{
+    {
+        std::lock_guard guard(lock_);
+        meta_.clear();
+    }
+    mt_conns_.clear();
+    const QDir dir(FILE_INDEX_DIR());
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString& name : names) {
+        if (!name.startsWith(QLatin1String("fs_")))
+            continue;
+        QString db;
+        for (const char* tail : {".db", ".db-wal", ".db-shm"})
+            if (name.endsWith(QLatin1String(tail)))
+                db = dir.filePath(name.chopped(int(qstrlen(tail)) - 3));
+        if (db.isEmpty())
+            continue;
+        // Unlinking a database a connection still holds would split it in two.
+        if (is_held(db)) {
+            _log_note(QStringLiteral("FileIndexStore.clear: %1 still open, kept").arg(name));
+            continue;
+        }
+        QFile::remove(dir.filePath(name));
+    }
+}
+
+std::optional<std::pair<qint64, QString>> FileIndexStore::root_holding(SqliteConnection& conn,
+                                                                       const QString& folded_path)
+{
+    const PathPolicy& policy = PathPolicy::current();
+    SqliteQuery q = conn.query(QStringLiteral("SELECT id, root FROM roots"));
+    while (q.next()) {
+        const QString rk = _key(q.text(1));
+        if (policy.path_under_nc(folded_path, rk))
+            return std::make_pair(q.integer(0), rk);
+    }
+    return std::nullopt;
+}
+
+int FileIndexStore::remove_files_by_paths(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return 0;
+    const PathPolicy& policy = PathPolicy::current();
+    QStringList order;
+    QHash<QString, QStringList> groups;
+    for (const QString& p : paths) {
+        const QString normal = index_normal_path(p);
+        if (policy.case_fold(normal).isEmpty())
+            continue;
+        const QString part = _partition(policy.case_fold(normal));
+        if (!groups.contains(part))
+            order.append(part);
+        groups[part].append(normal);
+    }
+    int total = 0;
+    for (const QString& part : order) {
+        IndexConn conn;
+        try {
+            conn = _connect(_db_path(part), true);
+            conn->execute(QStringLiteral("PRAGMA busy_timeout=30000"));
+        } catch (...) {
+            continue;
+        }
+        int counted = 0;
+        try {
+            std::vector<std::pair<qint64, QString>> roots;
+            {
+                SqliteQuery q = conn->query(QStringLiteral("SELECT id, root FROM roots"));
+                while (q.next())
+                    roots.emplace_back(q.integer(0), _key(q.text(1)));
+            }
+            int unit_no = 0;
+            for (const auto& [rid, rk] : roots) {
+                for (const QString& p : groups.value(part)) {
+                    if (!policy.path_under_nc(policy.case_fold(p), rk))
+                        continue;
+                    const QString savepoint = QStringLiteral("unit%1").arg(++unit_no);
+                    int n = 0;
+                    try {
+                        conn->execute(QStringLiteral("SAVEPOINT ") + savepoint);
+                        const auto [parent, name] = split_parent(p);
+                        if (!name.isEmpty()) {
+                            if (const auto sp = _stored_path(*conn, rid, parent)) {
+                                if (auto did = conn->scalar(QStringLiteral("SELECT id FROM dirs WHERE root_id=? AND path=?"),
+                                                            {rid, *sp})) {
+                                    const qint64 c =
+                                        conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=? AND dir=? AND name=?"),
+                                                     {rid, *did, name})
+                                            .value_or(0)
+                                            .toLongLong();
+                                    if (c > 0) {
+                                        conn->execute(QStringLiteral("DELETE FROM files WHERE root_id=? AND dir=? AND name=?"),
+                                                      {rid, *did, name});
+                                        n += int(c);
+                                    }
+                                }
+                            }
+                        }
+                        if (const auto self = _stored_path(*conn, rid, p))
+                            n += int(delete_subtree(*conn, rid, *self).size());
+                        conn->execute(QStringLiteral("RELEASE ") + savepoint);
+                        counted += n;
+                    } catch (...) {
+                        _log_exc(QStringLiteral("FileIndexStore.remove_files_by_paths.per_path"));
+                        try {
+                            conn->execute(QStringLiteral("ROLLBACK TO ") + savepoint);
+                            conn->execute(QStringLiteral("RELEASE ") + savepoint);
+                        } catch (...) {
+                        }
+                    }
+                }
+            }
+            conn->commit();
+            total += counted;
+        } catch (...) {
+            rollback_quietly(*conn);
+            _log_exc(QStringLiteral("FileIndexStore.remove_files_by_paths"));
+        }
+        conn.reset();
+        if (total != 0) {
+            try {
+                _release_mt_conn(part);
+                ckpt_dispatch(part, true);
+            } catch (...) {
+            }
+        }
+    }
+    return total;
+}
+
+bool FileIndexStore::rename_path(const QString& old_path, const QString& new_path)
+{
+    const PathPolicy& policy = PathPolicy::current();
+    const QString old_normal = index_normal_path(old_path);
+    const QString old_folded = policy.case_fold(old_normal);
+    const QString new_normal = index_normal_path(new_path);
+    if (old_folded.isEmpty() || new_normal.isEmpty())
+        return false;
+    SqliteConnection* conn = nullptr;
+    try {
+        conn = &_mt_conn(_partition(old_folded));
+        const auto root = root_holding(*conn, old_folded);
+        if (!root)
+            return false;
+        const qint64 rid = root->first;
+        const auto [parent, old_name] = split_parent(old_normal);
+        const QString new_name = split_parent(new_normal).second;
+        bool renamed = false;
+        if (const auto sp = _stored_path(*conn, rid, parent)) {
+            if (auto did = conn->scalar(QStringLiteral("SELECT id FROM dirs WHERE root_id=? AND path=?"), {rid, *sp})) {
+                const qint64 n = conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=? AND dir=? AND name=?"),
+                                              {rid, *did, old_name})
+                                     .value_or(0)
+                                     .toLongLong();
+                if (n > 0) {
+                    conn->execute(QStringLiteral("UPDATE files SET name=? WHERE root_id=? AND dir=? AND name=?"),
+                                  {new_name, rid, *did, old_name});
+                    renamed = true;
+                }
+            }
+        }
+        conn->commit();
+        return renamed;
+    } catch (...) {
+        if (conn)
+            rollback_quietly(*conn);
+        _log_exc(QStringLiteral("FileIndexStore.rename_path"));
+        return false;
+    }
+}
+
+bool FileIndexStore::rename_subtree_path(const QString& old_full, const QString& new_full)
+{
+    const PathPolicy& policy = PathPolicy::current();
+    const QString old_folded = policy.case_fold(index_normal_path(old_full));
+    const QString new_normal = index_normal_path(new_full);
+    if (old_folded.isEmpty() || new_normal.isEmpty())
+        return false;
+    SqliteConnection* conn = nullptr;
+    try {
+        conn = &_mt_conn(_partition(old_folded));
+        const auto root = root_holding(*conn, old_folded);
+        if (!root)
+            return false;
+        const qint64 rid = root->first;
+        const auto old_stored = _stored_path(*conn, rid, policy.is_windows() ? old_folded : index_normal_path(old_full));
+        if (!old_stored)
+            return false;
+        conn->execute(QStringLiteral("UPDATE dirs SET path=? WHERE root_id=? AND path=?"), {new_normal, rid, *old_stored});
+        std::vector<std::pair<qint64, QString>> rows;
+        {
+            SqliteQuery q = conn->query(QStringLiteral("SELECT id, path FROM dirs WHERE root_id=?"), {rid});
+            while (q.next())
+                rows.emplace_back(q.integer(0), q.text(1));
+        }
+        for (const auto& [id, path] : rows) {
+            if (!policy.path_under_nc(policy.case_fold(path), old_folded))
+                continue;
+            conn->execute(QStringLiteral("UPDATE dirs SET path=? WHERE id=?"), {new_normal + path.mid(old_stored->size()), id});
+        }
+        conn->commit();
+        return true;
+    } catch (...) {
+        if (conn)
+            rollback_quietly(*conn);
+        _log_exc(QStringLiteral("FileIndexStore.rename_subtree_path"));
+        return false;
+    }
+}
+
+} // namespace brindle

@@ -1,0 +1,47 @@
+#include "search/file_index_store.h"
+
+#include "search/file_filter_query.h"
+
+namespace brindle {
+
+FileFilterQuery FileIndexStore::iter_filter(const QString& root, const QStringList& keywords, std::optional<int> kind,
+                                            std::function<bool()> cancel_check)
+{
+    return FileFilterQuery(this, root, keywords, kind, std::move(cancel_check));
+}
+
+qint64 FileIndexStore::count_files(const QString& root, std::optional<int> kind, std::function<bool()> cancel_check)
+{
+    IndexConn conn = read_conn(root);
+    if (cancel_check)
+        conn->set_progress_handler(20000, std::move(cancel_check));
+    try {
+        const auto rid = conn->scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {_key(root)});
+        if (!rid)
+            return 0;
+        if (kind)
+            return conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=? AND kind=?"), {*rid, *kind})
+                .value_or(0)
+                .toLongLong();
+        return conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {*rid}).value_or(0).toLongLong();
+    } catch (const SqliteError& e) {
+        if (e.interrupted())
+            return 0;
+        throw;
+    }
+}
+
+QStringList FileIndexStore::all_dirs_ro(const QString& root, int limit)
+{
+    IndexConn conn = read_conn(root);
+    const auto rid = conn->scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {_key(root)});
+    if (!rid)
+        return {};
+    QStringList out;
+    SqliteQuery q = conn->query(QStringLiteral("SELECT path FROM dirs WHERE root_id=? LIMIT ?"), {*rid, limit});
+    while (q.next())
+        out.append(q.text(0));
+    return out;
+}
+
+} // namespace brindle

@@ -1,0 +1,50 @@
+#pragma once
+// Records shared by the file index store, its workers and the search page.
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace brindle {
+
+// One result row or build record: (name, dirname, size, mtime s, is_dir, full path).
+struct FileResultRow {
+    QString name;
+    QString dirname;
+    qint64 size = 0;
+    double mtime = 0.0;
+    bool is_dir = false;
+    QString full;
+};
+
+// One entry of a directory listing.
+struct DirEntryInfo {
+    QString name;
+    qint64 size = 0;
+    double mtime = 0.0;
+    bool is_dir = false;
+};
+
+// A directory listing in enumeration order: full path -> entry.
+using DirChildren = std::vector<std::pair<QString, DirEntryInfo>>;
+
+struct DirSyncResult {
+    int added = 0;
+    int removed = 0;
+    int changed = 0;
+    QStringList new_dirs;
+    QStringList gone_dirs;
+};
+
+// The in-memory registry entry of a search root.
+struct RootMeta {
+    QString path;
+    bool ready = false;
+    qint64 count = 0;
+    bool show_all = true;
+    QString partition;
+    std::optional<qint64> id;
+};
+
+} // namespace brindle

@@ -1,0 +1,18 @@
+#pragma once
+// Where a search root's records live: its key (the comparison form stored
+// in roots.root), its partition (the drive: "C:" or a mount point; "root"
+// without one) and the partition's database file in the index folder.
+#include <QString>
+
+namespace brindle {
+
+// Lexical normalisation then case folding, by the current path policy.
+QString index_root_key(const QString& root);
+// The normalised path with its letter case, or the input with unified
+// separators when it is not absolute.
+QString index_normal_path(const QString& path);
+QString index_partition(const QString& root);
+// FILE_INDEX_DIR + "fs_" + partition with [^A-Za-z0-9] as "_" + ".db".
+QString index_db_path(const QString& partition);
+
+} // namespace brindle

@@ -1,0 +1,72 @@
+#include "search/index_schema.h"
+
+#include "Calendar/core/sqlite_connection.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace brindle {
+
+const char* index_schema_tables_sql()
+{
+    return "CREATE TABLE IF NOT EXISTS roots(id INTEGER PRIMARY KEY, root TEXT UNIQUE NOT NULL, "
+           "ready INTEGER DEFAULT 0, count INTEGER DEFAULT 0, updated REAL, show_all INTEGER DEFAULT 1);"
+           "CREATE TABLE IF NOT EXISTS dirs(id INTEGER PRIMARY KEY, root_id INTEGER NOT NULL, "
+           "path TEXT NOT NULL, sig TEXT);"
+           "CREATE UNIQUE INDEX IF NOT EXISTS ux_dirs ON dirs(root_id, path);"
+           "CREATE TABLE IF NOT EXISTS files(dir INTEGER NOT NULL, name TEXT NOT NULL, "
+           "root_id INTEGER NOT NULL, size INTEGER, mtime INTEGER, kind INTEGER NOT NULL DEFAULT 0);"
+           "CREATE INDEX IF NOT EXISTS ix_files_kind ON files(root_id, kind);";
+}
+
+const char* index_unique_files_sql()
+{
+    return "CREATE UNIQUE INDEX IF NOT EXISTS ux_files ON files(root_id, dir, name)";
+}
+
+std::optional<quint32> _sqlite_user_version_fast(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray head = f.read(100);
+    if (head.size() < 64 || !head.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return std::nullopt;
+    const auto* p = reinterpret_cast<const unsigned char*>(head.constData()) + 60;
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+void migrate_legacy_index(const QString& index_dir)
+{
+    const QDir dir(index_dir);
+    if (!dir.exists())
+        return;
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString& name : names) {
+        const QString path = dir.filePath(name);
+        if (name.endsWith(QLatin1String(".fidx")) || name == QLatin1String("meta.json")) {
+            QFile::remove(path);
+            continue;
+        }
+        if (!name.startsWith(QLatin1String("fs_")) || !name.endsWith(QLatin1String(".db")))
+            continue;
+        qint64 version = -1;
+        if (const auto fast = _sqlite_user_version_fast(path)) {
+            version = *fast;
+        } else {
+            try {
+                auto conn = SqliteConnection::open(path, 2.0);
+                version = conn->scalar(QStringLiteral("PRAGMA user_version")).value_or(QVariant(-1)).toLongLong();
+            } catch (...) {
+                version = -1;
+            }
+        }
+        if (version == INDEX_SCHEMA_VERSION)
+            continue;
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+    }
+}
+
+} // namespace brindle

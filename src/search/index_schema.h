@@ -1,0 +1,23 @@
+#pragma once
+// The on-disk format of the per-drive index databases and the clean-up of
+// databases of another version and of the earlier text-file index.
+#include <QString>
+#include <optional>
+
+namespace brindle {
+
+inline constexpr int INDEX_SCHEMA_VERSION = 2;
+
+// The schema script: every statement "IF NOT EXISTS". The unique index over
+// files is created apart (index_unique_files_sql) because a build drops it.
+const char* index_schema_tables_sql();
+const char* index_unique_files_sql();
+
+// The user version from the 100-byte header, without opening the database.
+std::optional<quint32> _sqlite_user_version_fast(const QString& path);
+
+// Deletes "*.fidx", "meta.json" and every "fs_*.db" (with "-wal", "-shm") of
+// another version in `index_dir`. Never fails.
+void migrate_legacy_index(const QString& index_dir);
+
+} // namespace brindle

@@ -1,0 +1,100 @@
+#include "search/index_paths.h"
+#include "search/index_schema.h"
+#include "search/index_test_support.h"
+
+using namespace brindle;
+using brindle::test::IndexFixture;
+using brindle::test::build_by_listing;
+
+TEST(IndexPaths, WindowsFormKeysPartitionsAndFiles)
+{
+    PathPolicy::set_current(std::make_shared<PathPolicy>(PathForm::Windows));
+    set_data_dir_override(QStringLiteral("/data"));
+    const struct {
+        const char* root;
+        const char* key;
+        const char* partition;
+        const char* file;
+    } cases[] = {
+        {"C:/Data/", "c:\\data", "C:", "fs_C_.db"},
+        {"C:\\", "c:\\", "C:", "fs_C_.db"},
+        {"c:/x", "c:\\x", "c:", "fs_c_.db"},
+        {"D:\\Foo Bar\\", "d:\\foo bar", "D:", "fs_D_.db"},
+        {"\\\\srv\\share\\d", "\\\\srv\\share\\d", "\\\\srv\\share", "fs___srv_share.db"},
+        {"relative\\dir", "relative\\dir", "root", "fs_root.db"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileIndexStore::_key(QString::fromUtf8(c.root)), QString::fromUtf8(c.key)) << c.root;
+        EXPECT_EQ(FileIndexStore::_partition(QString::fromUtf8(c.root)), QString::fromUtf8(c.partition)) << c.root;
+        EXPECT_EQ(FileIndexStore::_db_path(FileIndexStore::_partition(QString::fromUtf8(c.root))),
+                  QStringLiteral("/data/fsidx/") + QString::fromUtf8(c.file))
+            << c.root;
+    }
+    set_data_dir_override(QString());
+    PathPolicy::set_current(nullptr);
+}
+
+TEST(IndexPaths, PosixFormUsesMountPoints)
+{
+    const std::vector<MountEntry> table = {{QStringLiteral("/"), QStringLiteral("ext4"), QStringLiteral("/dev/a")},
+                                           {QStringLiteral("/home"), QStringLiteral("xfs"), QStringLiteral("/dev/b")}};
+    PathPolicy::set_current(std::make_shared<PathPolicy>(PathForm::Posix, [](const QString&) { return true; },
+                                                         [table] { return table; }));
+    set_data_dir_override(QStringLiteral("/data"));
+    EXPECT_EQ(FileIndexStore::_key(QStringLiteral("/home/Me//Docs/")), QStringLiteral("/home/Me/Docs"));
+    EXPECT_EQ(FileIndexStore::_partition(QStringLiteral("/home/Me")), QStringLiteral("/home"));
+    EXPECT_EQ(FileIndexStore::_partition(QStringLiteral("/homework")), QStringLiteral("/"));
+    EXPECT_EQ(FileIndexStore::_partition(QStringLiteral("rel")), QStringLiteral("root"));
+    EXPECT_EQ(FileIndexStore::_db_path(QStringLiteral("/home")), QStringLiteral("/data/fsidx/fs__home.db"));
+    EXPECT_EQ(FileIndexStore::_db_path(QStringLiteral("/")), QStringLiteral("/data/fsidx/fs__.db"));
+    set_data_dir_override(QString());
+    PathPolicy::set_current(nullptr);
+}
+
+TEST_F(IndexFixture, WriteConnectionSetsUpTheFileAsDecided)
+{
+    make_dir(QStringLiteral("a"));
+    write_file(QStringLiteral("a/b.txt"));
+    const QString root = tree_path();
+    build_by_listing(*store_, root);
+    const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
+    EXPECT_EQ(sqlite_cli(db, QStringLiteral("PRAGMA user_version")), QStringLiteral("2"));
+    EXPECT_EQ(sqlite_cli(db, QStringLiteral("PRAGMA page_size")), QStringLiteral("8192"));
+    EXPECT_EQ(sqlite_cli(db, QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+    EXPECT_EQ(sqlite_cli(db, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(sqlite_cli(db, QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
+                                            "WHERE type='index' AND name NOT LIKE 'sqlite_%' ORDER BY name)")),
+              QStringLiteral("ix_files_dir,ix_files_kind,ix_files_name,ux_dirs,ux_files"));
+    EXPECT_EQ(_sqlite_user_version_fast(db).value_or(99), 2u);
+}
+
+TEST_F(IndexFixture, LegacyCleanupKeepsOnlyCurrentDatabases)
+{
+    store_.reset();
+    const QString dir = FILE_INDEX_DIR();
+    auto put = [&](const QString& name, const QByteArray& data) {
+        QFile f(dir + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    };
+    auto make_db = [&](const QString& name, int version) {
+        auto c = SqliteConnection::open(dir + QLatin1Char('/') + name);
+        c->execute(QStringLiteral("CREATE TABLE t(x)"));
+        c->execute(QStringLiteral("PRAGMA user_version=%1").arg(version));
+    };
+    put(QStringLiteral("fs_C_.db"), {});
+    put(QStringLiteral("fs_C_.db-wal"), "w");
+    put(QStringLiteral("fs_C_.db-shm"), "s");
+    put(QStringLiteral("fs_D_.db"), QByteArray(200, 'z'));
+    make_db(QStringLiteral("fs_E_.db"), 3);
+    make_db(QStringLiteral("fs_F_.db"), 2);
+    for (const char* keep : {"FS_C_.DB", "fs_G_.db-wal", "notes.txt", "META.JSON"})
+        put(QString::fromLatin1(keep), "k");
+    put(QStringLiteral("old.fidx"), "o");
+    put(QStringLiteral("meta.json"), "{}");
+    store_ = std::make_unique<FileIndexStore>();
+    QStringList left = QDir(dir).entryList(QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, QStringList({QStringLiteral("FS_C_.DB"), QStringLiteral("META.JSON"), QStringLiteral("fs_F_.db"),
+                                 QStringLiteral("fs_G_.db-wal"), QStringLiteral("notes.txt")}));
+}

@@ -1,0 +1,94 @@
+#pragma once
+// A temporary data folder with a fresh index store, and small helpers to
+// write trees on disk and read databases back.
+#include "Calendar/core/data_paths.h"
+#include "Calendar/search_support/path_policy.h"
+#include "search/file_index_store.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace brindle::test {
+
+class IndexFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(data_.isValid());
+        set_data_dir_override(data_.path());
+        store_ = std::make_unique<FileIndexStore>();
+    }
+    void TearDown() override
+    {
+        store_.reset();
+        set_data_dir_override(QString());
+        PathPolicy::set_current(nullptr);
+    }
+
+    QString tree_path(const QString& rel = QString()) const
+    {
+        return rel.isEmpty() ? tree_.path() : tree_.path() + QLatin1Char('/') + rel;
+    }
+    void write_file(const QString& rel, const QByteArray& data = "x")
+    {
+        const QString path = tree_path(rel);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    void make_dir(const QString& rel) { ASSERT_TRUE(QDir().mkpath(tree_path(rel))); }
+
+    // One value from the sqlite3 command-line tool.
+    static QString sqlite_cli(const QString& db, const QString& sql)
+    {
+        QProcess p;
+        p.start(QStringLiteral("sqlite3"), {db, sql});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    // Every row a query of the root gives, as "dir|name|size|kind".
+    QStringList rows_of(SqliteConnection& conn, qint64 rid)
+    {
+        QStringList out;
+        SqliteQuery q = conn.query(QStringLiteral("SELECT d.path, f.name, f.size, f.kind FROM files f JOIN dirs d "
+                                                  "ON f.dir=d.id WHERE f.root_id=? ORDER BY d.path, f.name"),
+                                   {rid});
+        while (q.next())
+            out.append(QStringLiteral("%1|%2|%3|%4").arg(q.text(0), q.text(1)).arg(q.integer(2)).arg(q.integer(3)));
+        return out;
+    }
+
+    QTemporaryDir data_;
+    QTemporaryDir tree_;
+    std::unique_ptr<FileIndexStore> store_;
+};
+
+// Builds `root` the way the build worker does: its folders' listings.
+inline qint64 build_by_listing(FileIndexStore& store, const QString& root, bool show_all = true, bool mark_ready = true)
+{
+    IndexConn conn = store.write_conn(root);
+    const qint64 rid = FileIndexStore::prepare_root_build(*conn, root, show_all);
+    conn->execute(QStringLiteral("BEGIN"));
+    DirIdCache cache(FileIndexStore::DIR_CACHE_CAP);
+    std::vector<FileResultRow> batch;
+    QStringList stack{root};
+    while (!stack.isEmpty()) {
+        const QString dir = stack.takeLast();
+        for (const auto& [full, e] : FileIndexStore::scan_dir(dir, show_all)) {
+            batch.push_back({e.name, dir, e.size, e.mtime, e.is_dir, full});
+            if (e.is_dir)
+                stack.append(full);
+        }
+    }
+    FileIndexStore::insert_batch(*conn, root, show_all, batch, &cache);
+    return FileIndexStore::finalize_root_build(*conn, rid, mark_ready);
+}
+
+} // namespace brindle::test
