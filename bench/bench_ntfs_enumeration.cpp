@@ -8,6 +8,7 @@
 #include "support_ntfs/ntfs_image_writer.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -47,18 +48,41 @@ std::uint64_t enumerate(const QString& image)
     return n;
 }
 
-// Peak resident set of one enumeration in a child process, in KiB.
-long child_peak_kib(const QString& image)
+long status_kib(const char* field)
 {
+    QFile f(QStringLiteral("/proc/self/status"));
+    f.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Growth of the peak resident set during one enumeration, in KiB, measured
+// in a child process whose peak is reset first.
+long child_peak_growth_kib(const QString& image)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
     const pid_t pid = fork();
     if (pid == 0) {
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+        reset.close();
+        const long before = status_kib("VmRSS:");
         enumerate(image);
+        const long growth = status_kib("VmHWM:") - before;
+        (void)!write(fds[1], &growth, sizeof growth);
         _exit(0);
     }
-    int status = 0;
-    struct rusage ru {};
-    wait4(pid, &status, 0, &ru);
-    return ru.ru_maxrss;
+    long growth = -1;
+    (void)!read(fds[0], &growth, sizeof growth);
+    waitpid(pid, nullptr, 0);
+    close(fds[0]);
+    close(fds[1]);
+    return growth;
 }
 
 } // namespace
@@ -76,20 +100,29 @@ int main()
     }
     std::printf("images made in %.1f s\n", t.elapsed() / 1000.0);
 
-    t.restart();
-    const std::uint64_t entries = enumerate(big);
-    const double ours = t.nsecsElapsed() / 1e9;
-    t.restart();
-    QProcess ls;
-    ls.start(QStringLiteral("ntfsls"), {QStringLiteral("-R"), big});
-    ls.waitForFinished(-1);
-    const qsizetype lines = ls.readAllStandardOutput().count('\n');
-    const double reference = t.nsecsElapsed() / 1e9;
+    // Best of three warm runs each, so neither side pays for a cold page cache.
+    std::uint64_t entries = 0;
+    qsizetype lines = 0;
+    double ours = 1e9;
+    double reference = 1e9;
+    for (int round = 0; round < 4; ++round) {
+        t.restart();
+        entries = enumerate(big);
+        if (round > 0)
+            ours = std::min(ours, t.nsecsElapsed() / 1e9);
+        t.restart();
+        QProcess ls;
+        ls.start(QStringLiteral("ntfsls"), {QStringLiteral("-R"), big});
+        ls.waitForFinished(-1);
+        lines = ls.readAllStandardOutput().count('\n');
+        if (round > 0)
+            reference = std::min(reference, t.nsecsElapsed() / 1e9);
+    }
     std::printf("enumeration of %llu entries: %.3f s; ntfsls -R (%lld lines): %.3f s\n",
                 static_cast<unsigned long long>(entries), ours, static_cast<long long>(lines), reference);
 
-    std::printf("peak RSS, 1000 folders: 10,000 files %ld KiB, 100,000 files %ld KiB\n", child_peak_kib(small),
-                child_peak_kib(big));
+    std::printf("peak RSS growth, 1000 folders: 10,000 files %ld KiB, 100,000 files %ld KiB\n",
+                child_peak_growth_kib(small), child_peak_growth_kib(big));
 
     set_data_dir_override(tmp.path());
     _fs_self_dirs_cached();

@@ -166,7 +166,7 @@ bool NtfsImage::apply_fixups(unsigned char* rec, std::size_t size)
         std::memcpy(rec, "BAAD", 4);
         return false;
     };
-    if (size < 512 || size % 512 != 0)
+    if (size < 512 || size % 512 != 0 || size > 65536)
         return bad();
     const std::size_t usa_off = le16(rec + 4);
     const std::size_t usa_count = le16(rec + 6);
@@ -179,10 +179,11 @@ bool NtfsImage::apply_fixups(unsigned char* rec, std::size_t size)
         if (std::memcmp(tail, usa, 2) != 0)
             return bad();
     }
-    // Restoring the saved bytes may overwrite the array itself only after every check passed.
-    std::vector<unsigned char> saved(usa + 2, usa + 2 * usa_count);
+    // The array may lie in a sector tail it restores: copy it out first.
+    unsigned char saved[2 * 128];
+    std::memcpy(saved, usa + 2, 2 * (usa_count - 1));
     for (std::size_t i = 1; i < usa_count; ++i)
-        std::memcpy(rec + i * 512 - 2, saved.data() + 2 * (i - 1), 2);
+        std::memcpy(rec + i * 512 - 2, saved + 2 * (i - 1), 2);
     return true;
 }
 
@@ -338,9 +339,29 @@ bool NtfsImage::read_records(std::uint64_t first, std::uint64_t count, unsigned 
     return true;
 }
 
+bool NtfsImage::load_chunk(std::uint64_t first) const
+{
+    if (first == chunk_first_)
+        return true;
+    const std::uint64_t count = std::min(kChunkRecords, record_count_ - first);
+    chunk_cache_.resize(count * record_size_);
+    if (!read_records(first, count, chunk_cache_.data())) {
+        chunk_first_ = ~0ULL;
+        return false;
+    }
+    chunk_first_ = first;
+    chunk_count_ = count;
+    return true;
+}
+
 bool NtfsImage::read_record(std::uint64_t number, unsigned char* out) const
 {
-    return read_records(number, 1, out);
+    if (number >= record_count_)
+        return false;
+    if (!load_chunk(number - number % kChunkRecords))
+        return read_records(number, 1, out);
+    std::memcpy(out, chunk_cache_.data() + (number - chunk_first_) * record_size_, record_size_);
+    return true;
 }
 
 ControlResult NtfsImage::control(std::uint32_t code, const void* in, std::size_t in_len, void* out,
@@ -385,15 +406,16 @@ ControlResult NtfsImage::enumerate(const void* in, std::size_t in_len, void* out
     auto* o = static_cast<unsigned char*>(out);
     std::size_t off = 8;
     std::uint64_t next = std::max(start, kFirstUserRecord);
-    std::vector<unsigned char> chunk(kChunkRecords * record_size_);
+    // One chunk per call at most, kept in the record cache: the caller's
+    // file-record reads for what this call lists then cost no system call.
     bool full = false;
-    while (next < record_count_ && !full) {
-        const std::uint64_t count = std::min(kChunkRecords, record_count_ - next);
-        if (!read_records(next, count, chunk.data()))
+    while (next < record_count_ && !full && off == 8) {
+        const std::uint64_t first = next - next % kChunkRecords;
+        if (!load_chunk(first))
             return {false, 0, win_error::GEN_FAILURE};
-        std::uint64_t i = 0;
-        for (; i < count; ++i) {
-            const RecordFacts f = read_facts(chunk.data() + i * record_size_, record_size_);
+        std::uint64_t i = next - first;
+        for (; i < chunk_count_; ++i) {
+            const RecordFacts f = read_facts(chunk_cache_.data() + i * record_size_, record_size_);
             if (!f.listed)
                 continue;
             const std::size_t len = (60 + 2 * std::size_t(f.name_units) + 7) & ~std::size_t(7);
@@ -407,7 +429,7 @@ ControlResult NtfsImage::enumerate(const void* in, std::size_t in_len, void* out
             std::memset(r, 0, len);
             put32(r, std::uint32_t(len));
             put16(r + 4, 2);
-            put64(r + 8, (std::uint64_t(f.sequence) << 48) | (next + i));
+            put64(r + 8, (std::uint64_t(f.sequence) << 48) | (first + i));
             put64(r + 16, f.parent_ref);
             put64(r + 32, f.mtime_ft);
             put32(r + 52, (f.attrs & 0xFFFF) | (f.is_dir ? kDirectoryAttr : 0));
@@ -416,7 +438,7 @@ ControlResult NtfsImage::enumerate(const void* in, std::size_t in_len, void* out
             std::memcpy(r + 60, f.name, 2 * std::size_t(f.name_units));
             off += len;
         }
-        next += i;
+        next = first + i;
     }
     if (off == 8)
         return {false, 0, win_error::HANDLE_EOF};
@@ -443,6 +465,8 @@ ControlResult NtfsImage::file_record(const void* in, std::size_t in_len, void* o
 
 std::optional<std::uint64_t> NtfsImage::lookup_folder(const QStringList& parts)
 {
+    if (parts.isEmpty())
+        return 5;  // the root folder's record
     if (!folders_loaded_) {
         std::vector<unsigned char> chunk(kChunkRecords * record_size_);
         for (std::uint64_t first = kFirstUserRecord; first < record_count_; first += kChunkRecords) {

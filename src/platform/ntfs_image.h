@@ -52,6 +52,7 @@ private:
     bool load(std::uint32_t* error);
     bool read_at(std::uint64_t offset, void* out, std::size_t len) const;
     bool read_records(std::uint64_t first, std::uint64_t count, unsigned char* out) const;
+    bool load_chunk(std::uint64_t first) const;
     ControlResult enumerate(const void* in, std::size_t in_len, void* out, std::size_t out_len);
     ControlResult file_record(const void* in, std::size_t in_len, void* out, std::size_t out_len);
     ControlResult query_journal(void* out, std::size_t out_len) const;
@@ -64,6 +65,11 @@ private:
     std::uint64_t record_count_ = 0;
     std::uint64_t serial_ = 0;
     std::vector<NtfsRun> mft_runs_;
+    // File-record reads come in record order during an enumeration: keep
+    // the last chunk read so that each costs no system call.
+    mutable std::vector<unsigned char> chunk_cache_;
+    mutable std::uint64_t chunk_first_ = ~0ULL;
+    mutable std::uint64_t chunk_count_ = 0;
     bool folders_loaded_ = false;
     QHash<QPair<std::uint64_t, QString>, std::uint64_t> folder_by_name_;
 };

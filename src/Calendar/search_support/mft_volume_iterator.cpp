@@ -36,8 +36,8 @@ std::optional<std::uint64_t> _dir_record_number(const QString& path)
 // The volume's records from record number 0, one enumeration buffer at a time.
 class MftVolumeIterator::RawStream {
 public:
-    RawStream(VolumeDevice& h, std::int64_t high_usn, bool tracing)
-        : h_(h), buf_(kFirstBuffer), tracing_(tracing)
+    RawStream(VolumeDevice& h, std::int64_t high_usn, bool tracing, bool* any)
+        : h_(h), buf_(kFirstBuffer), tracing_(tracing), any_(any)
     {
         std::memset(input_, 0, sizeof input_);
         std::memcpy(input_ + 16, &high_usn, 8);
@@ -46,7 +46,9 @@ public:
         std::memcpy(input_ + 26, &v2, 2);
     }
 
-    std::optional<MftRawRecord> next()
+    // The next record whose directory bit equals `dirs`; names of the
+    // other kind are never decoded.
+    std::optional<MftRawRecord> next(bool dirs)
     {
         while (!ended_) {
             if (off_ + 12 <= n_) {
@@ -63,12 +65,15 @@ public:
                     if (major < 2 || len < 60 || !b.u16(rec + 56, &name_len) || !b.u16(rec + 58, &name_off)
                         || name_off > len || name_len > len - name_off)
                         continue;
+                    *any_ = true;
                     MftRawRecord r;
+                    b.u32(rec + 52, &r.fattr);
+                    if (bool(r.fattr & kDirAttr) != dirs)
+                        continue;
                     std::int64_t ts = 0;
                     b.u64(rec + 8, &r.file_ref);
                     b.u64(rec + 16, &r.parent_ref);
                     b.i64(rec + 32, &ts);
-                    b.u32(rec + 52, &r.fattr);
                     r.name = b.utf16(rec + name_off, name_len);
                     r.mtime = filetime_to_seconds(ts);
                     return r;
@@ -112,6 +117,7 @@ private:
     VolumeDevice& h_;
     std::vector<unsigned char> buf_;
     bool tracing_;
+    bool* any_;
     unsigned char input_[32];
     std::size_t n_ = 0;
     std::size_t off_ = 0;
@@ -165,6 +171,7 @@ void MftVolumeIterator::set_up()
     }
     sizes_ = std::make_unique<MftSizeReader>(*h_);
     const PathPolicy& policy = PathPolicy::current();
+    policy_ = &policy;
     std::vector<std::uint64_t> order;
     QHash<std::uint64_t, std::pair<QString, QString>> root_recs;
     for (const QString& root : roots_) {
@@ -198,7 +205,7 @@ std::optional<MftEntry> MftVolumeIterator::next()
         if (phase_ == Phase::NotStarted) {
             set_up();
             phase_ = Phase::Folders;
-            raw_ = std::make_unique<RawStream>(*h_, high_usn_, tracing_);
+            raw_ = std::make_unique<RawStream>(*h_, high_usn_, tracing_, &any_rec_);
         }
         if (phase_ == Phase::Folders) {
             if (auto e = next_folder())
@@ -209,7 +216,7 @@ std::optional<MftEntry> MftVolumeIterator::next()
             dir_defset_.clear();
             work_.clear();
             phase_ = Phase::Files;
-            raw_ = std::make_unique<RawStream>(*h_, high_usn_, tracing_);
+            raw_ = std::make_unique<RawStream>(*h_, high_usn_, tracing_, &any_rec_);
         }
         if (phase_ == Phase::Files) {
             if (auto e = next_file())
@@ -244,12 +251,10 @@ std::optional<MftEntry> MftVolumeIterator::next_folder()
             if (auto e = place_folder(rec))
                 return e;
         }
-        std::optional<MftRawRecord> rec = raw_->next();
+        std::optional<MftRawRecord> rec = raw_->next(true);
         if (!rec)
             return std::nullopt;
-        any_rec_ = true;
-        if (rec->fattr & kDirAttr)
-            work_.push_back(std::move(*rec));
+        work_.push_back(std::move(*rec));
     }
 }
 
@@ -263,7 +268,7 @@ std::optional<MftEntry> MftVolumeIterator::place_folder(const MftRawRecord& rec)
     } else if (under_.contains(rr)) {
         return std::nullopt;
     } else if (auto p = under_.constFind(prr); p != under_.cend()) {
-        placed = {p->root, PathPolicy::current().join_dir_name(p->path, rec.name)};
+        placed = {p->root, policy_->join_dir_name(p->path, rec.name)};
     } else if (dir_defset_.contains(prr) || prr >= rr) {
         dir_deferred_[prr].push_back(rec);
         dir_defset_.insert(rr);
@@ -287,16 +292,13 @@ std::optional<MftEntry> MftVolumeIterator::place_folder(const MftRawRecord& rec)
 
 std::optional<MftEntry> MftVolumeIterator::next_file()
 {
-    while (std::optional<MftRawRecord> rec = raw_->next()) {
-        any_rec_ = true;
-        if (rec->fattr & kDirAttr)
-            continue;
+    while (std::optional<MftRawRecord> rec = raw_->next(false)) {
         const std::uint64_t rr = record_of(rec->file_ref);
         Placed placed;
         if (auto it = root_idx_.constFind(rr); it != root_idx_.cend()) {
             placed = {it.value(), roots_info_[std::size_t(it.value())].second};
         } else if (auto p = under_.constFind(record_of(rec->parent_ref)); p != under_.cend()) {
-            placed = {p->root, PathPolicy::current().join_dir_name(p->path, rec->name)};
+            placed = {p->root, policy_->join_dir_name(p->path, rec->name)};
         } else {
             continue;
         }

@@ -18,6 +18,7 @@ namespace brindle {
 
 class VolumeDevice;
 class MftSizeReader;
+class PathPolicy;
 
 struct MftEntry {
     QString root_key;  // the root path normalised and case-folded
@@ -67,6 +68,7 @@ private:
     QString drive_;
     QStringList roots_;
     Phase phase_ = Phase::NotStarted;
+    const PathPolicy* policy_ = nullptr;
     std::unique_ptr<VolumeDevice> h_;
     std::unique_ptr<MftSizeReader> sizes_;
     std::unique_ptr<RawStream> raw_;

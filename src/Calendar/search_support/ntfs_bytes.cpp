@@ -5,20 +5,19 @@ namespace brindle {
 QString NtfsBytes::utf16(std::size_t off, std::size_t bytes) const
 {
     const std::size_t units = bytes / 2;
-    QString out;
-    out.reserve(qsizetype(units));
-    auto unit = [this, off](std::size_t i) {
-        return char16_t(data_[off + 2 * i] | (data_[off + 2 * i + 1] << 8));
-    };
+    QString out(qsizetype(units), Qt::Uninitialized);
+    QChar* dst = out.data();
+    const unsigned char* src = data_ + off;
     for (std::size_t i = 0; i < units; ++i) {
-        const char16_t u = unit(i);
-        if (QChar::isHighSurrogate(u) && i + 1 < units && QChar::isLowSurrogate(unit(i + 1))) {
-            out.append(QChar(u));
-            out.append(QChar(unit(++i)));
-        } else if (QChar::isSurrogate(u)) {
-            out.append(QChar(QChar::ReplacementCharacter));
+        const char16_t u = char16_t(src[2 * i] | (src[2 * i + 1] << 8));
+        if (QChar::isSurrogate(u)) {
+            const bool paired_high = QChar::isHighSurrogate(u) && i + 1 < units
+                && QChar::isLowSurrogate(char16_t(src[2 * i + 2] | (src[2 * i + 3] << 8)));
+            const bool paired_low = QChar::isLowSurrogate(u) && i > 0
+                && QChar::isHighSurrogate(char16_t(src[2 * i - 2] | (src[2 * i - 1] << 8)));
+            dst[i] = (paired_high || paired_low) ? QChar(u) : QChar(QChar::ReplacementCharacter);
         } else {
-            out.append(QChar(u));
+            dst[i] = QChar(u);
         }
     }
     return out;
