@@ -75,6 +75,8 @@ public:
 
     // Vacuum and checkpoints.
     bool vacuum_partition(const QString& root);
+    // VACUUM on a thread of the store's own, after a root's build.
+    void vacuum_partition_async(const QString& root);
     bool checkpoint_partition_bg(const QString& root, bool truncate = true);
     void ckpt_dispatch(const QString& partition, bool truncate = true);
     // No value while running or never dispatched; true = failed; false = done.

@@ -24,6 +24,14 @@ bool FileIndexStore::vacuum_partition(const QString& root)
     }
 }
 
+void FileIndexStore::vacuum_partition_async(const QString& root)
+{
+    try {
+        start_store_thread(QStringLiteral("fs_vacuum_%1").arg(_partition(root)), [this, root] { vacuum_partition(root); });
+    } catch (...) {
+    }
+}
+
 bool FileIndexStore::checkpoint_partition_bg(const QString& root, bool truncate)
 {
     return _sqlite_checkpoint_truncate(_db_path(_partition(root)), truncate);

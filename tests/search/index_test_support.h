@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// Readable test failures for texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace brindle::test {
 
 class IndexFixture : public ::testing::Test {

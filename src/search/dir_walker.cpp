@@ -1,0 +1,107 @@
+#include "search/dir_walker.h"
+
+#include "Calendar/search_support/path_policy.h"
+#include "search/index_paths.h"
+
+#include <QFile>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace brindle {
+
+struct DirWalker::Chain {
+    unsigned long long dev;
+    unsigned long long ino;
+    std::shared_ptr<const Chain> parent;
+
+    bool holds(unsigned long long d, unsigned long long i) const
+    {
+        for (const Chain* c = this; c; c = c->parent.get())
+            if (c->dev == d && c->ino == i)
+                return true;
+        return false;
+    }
+};
+
+DirWalker::DirWalker(const QString& root, const PathFilter& filter, const std::atomic<bool>* cancelled)
+    : filter_(filter), cancelled_(cancelled)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(root).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        root_dev_ = st.st_dev;
+        root_ok_ = true;
+        stack_.push_back({root, std::make_shared<const Chain>(Chain{st.st_dev, st.st_ino, nullptr})});
+    }
+}
+
+DirWalker::~DirWalker()
+{
+    close_dir();
+}
+
+void DirWalker::close_dir()
+{
+    if (dir_)
+        closedir(dir_);
+    dir_ = nullptr;
+}
+
+bool DirWalker::open_next_dir()
+{
+    while (!stack_.empty()) {
+        if (cancelled_ && cancelled_->load())
+            return false;
+        current_ = std::move(stack_.back());
+        stack_.pop_back();
+        current_searchable_ = filter_.searchable(index_root_key(current_.path));
+        dir_ = opendir(QFile::encodeName(current_.path).constData());
+        if (dir_)
+            return true;
+    }
+    return false;
+}
+
+std::optional<WalkEntry> DirWalker::next()
+{
+    if (!root_ok_)
+        return std::nullopt;
+    const PathPolicy& policy = PathPolicy::current();
+    while (true) {
+        if (!dir_ && !open_next_dir())
+            return std::nullopt;
+        if (cancelled_ && cancelled_->load()) {
+            close_dir();
+            stack_.clear();
+            return std::nullopt;
+        }
+        const dirent* e = readdir(dir_);
+        if (!e) {
+            close_dir();
+            continue;
+        }
+        const char* raw = e->d_name;
+        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
+            continue;
+        struct stat st {};
+        if (fstatat(dirfd(dir_), raw, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        WalkEntry w;
+        w.name = QFile::decodeName(raw);
+        w.full = policy.join_dir_name(current_.path, w.name);
+        w.is_dir = S_ISDIR(st.st_mode);
+        w.size = w.is_dir ? 0 : qint64(st.st_size);
+        w.mtime = double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
+        w.attrs = (w.is_dir ? 0x10u : 0u) | (raw[0] == '.' ? 0x2u : 0u);
+        if (w.is_dir) {
+            const bool same_fs = (unsigned long long)st.st_dev == root_dev_;
+            if (same_fs && !current_.chain->holds(st.st_dev, st.st_ino) && filter_.descend(index_root_key(w.full)))
+                stack_.push_back({w.full, std::make_shared<const Chain>(Chain{st.st_dev, st.st_ino, current_.chain})});
+            return w;
+        }
+        if (current_searchable_)
+            return w;
+    }
+}
+
+} // namespace brindle

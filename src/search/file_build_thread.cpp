@@ -1,0 +1,218 @@
+#include "search/file_build_thread.h"
+
+#include "Calendar/core/crash_log.h"
+#include "Calendar/search_support/path_policy.h"
+#include "search/dir_walker.h"
+#include "search/file_index_store.h"
+#include "search/index_paths.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <map>
+
+namespace brindle {
+
+struct FileBuildThread::RootBuilder {
+    IndexConn conn;
+    qint64 rid = 0;
+    QString root;
+    std::unique_ptr<DirIdCache> dir_cache;
+    std::vector<FileResultRow> batch;
+    double last_partial = 0.0;
+};
+
+namespace file_build_thread_detail {
+
+double now_s()
+{
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+QString drive_group(const QString& root)
+{
+    const PathPolicy& policy = PathPolicy::current();
+    if (policy.is_windows())
+        return root.left(1).toUpper() + QLatin1Char(':');
+    const QString drive = policy.drive_of(index_normal_path(root));
+    return drive.isEmpty() ? QStringLiteral("root") : drive;
+}
+
+// The comparison form of a drive's root folder.
+QString drive_root_key(const QString& drive)
+{
+    const PathPolicy& policy = PathPolicy::current();
+    return policy.case_fold(policy.is_windows() ? drive + QLatin1Char('\\') : drive);
+}
+
+} // namespace file_build_thread_detail
+
+using namespace file_build_thread_detail;
+
+FileBuildThread::FileBuildThread(FileIndexStore* store, QStringList roots, const QStringList& excluded,
+                                 const QStringList& includes, bool show_all, bool rebuild, QObject* parent)
+    : GuardedThread(parent), store_(store), roots_(std::move(roots)), filter_(excluded, includes),
+      show_all_(show_all), rebuild_(rebuild)
+{
+    mft_source_ = [](const QString& drive, const QStringList& roots) -> MftPull {
+        auto it = std::make_shared<MftVolumeIterator>(_iter_mft_volume(drive, roots));
+        return [it] { return it->next(); };
+    };
+}
+
+bool FileBuildThread::_accept(const PathFilter& filter, const QString& full, const QString& name, bool is_dir,
+                              quint32 attrs, bool show_all)
+{
+    if (!show_all && (name.startsWith(QLatin1Char('.')) || (attrs & 0x2)))
+        return false;
+    if (is_dir)
+        return filter.descend(index_root_key(full));
+    return filter.searchable(index_root_key(PathPolicy::current().parent_of(index_normal_path(full))));
+}
+
+void FileBuildThread::count_entry()
+{
+    ++counter_;
+    if (counter_ % PROGRESS_STEP == 0)
+        emit progress(counter_);
+}
+
+void FileBuildThread::flush_one(RootBuilder& b, const QString& full, const QString& name, qint64 size, double mtime,
+                                bool is_dir)
+{
+    const QString dir = PathPolicy::current().parent_of(full);
+    b.batch.push_back({name, dir, size, mtime, is_dir, full});
+    if (int(b.batch.size()) < FileIndexStore::BUILD_BATCH)
+        return;
+    FileIndexStore::insert_batch(*b.conn, b.root, show_all_, b.batch, b.dir_cache.get());
+    b.batch.clear();
+    try {
+        b.conn->commit();
+        b.conn->execute(QStringLiteral("BEGIN"));
+    } catch (...) {
+    }
+    const double now = now_s();
+    if (now - b.last_partial >= 1.0) {
+        b.last_partial = now;
+        emit partial_ready(b.root);
+    }
+}
+
+void FileBuildThread::work()
+{
+    std::vector<std::pair<QString, QStringList>> groups;
+    for (const QString& root : roots_) {
+        if (cancelled.load())
+            break;
+        if (!filter_.descend(index_root_key(root)))
+            continue;
+        const QString drive = drive_group(root);
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == drive; });
+        if (it == groups.end())
+            groups.push_back({drive, {root}});
+        else
+            it->second.append(root);
+    }
+    for (const auto& [drive, group_roots] : groups) {
+        if (cancelled.load())
+            return;
+        build_group(drive, group_roots);
+    }
+}
+
+void FileBuildThread::build_group(const QString& drive, const QStringList& group_roots)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<RootBuilder> builders;
+    std::map<QString, std::size_t> by_key;
+    try {
+        for (const QString& root : group_roots) {
+            RootBuilder b;
+            b.conn = store_->write_conn(root);
+            b.root = root;
+            b.rid = FileIndexStore::prepare_root_build(*b.conn, root, show_all_);
+            builders.push_back(std::move(b));
+            RootBuilder& added = builders.back();
+            added.conn->execute(QStringLiteral("PRAGMA synchronous=OFF"));
+            added.conn->execute(QStringLiteral("PRAGMA temp_store=FILE"));
+            added.conn->execute(QStringLiteral("BEGIN"));
+            added.dir_cache = std::make_unique<DirIdCache>(FileIndexStore::DIR_CACHE_CAP);
+            by_key[FileIndexStore::_key(root)] = builders.size() - 1;
+        }
+        const QString drive_key = drive_root_key(drive);
+        bool use_mft = false;
+        QStringList normal_roots;
+        for (const QString& root : group_roots) {
+            normal_roots.append(index_normal_path(root));
+            use_mft = use_mft || FileIndexStore::_key(root) == drive_key;
+        }
+        bool walked_needed = !use_mft;
+        if (use_mft) {
+            try {
+                MftPull pull = mft_source_(drive, normal_roots);
+                while (std::optional<MftEntry> e = pull()) {
+                    if (cancelled.load())
+                        break;
+                    auto b = by_key.find(e->root_key);
+                    if (b == by_key.end())
+                        continue;
+                    if (!_accept(filter_, e->path, e->name, e->is_dir, e->attrs, show_all_))
+                        continue;
+                    flush_one(builders[b->second], e->path, e->name, qint64(e->size), e->mtime, e->is_dir);
+                    count_entry();
+                }
+            } catch (...) {
+                walked_needed = true;  // the table cannot be read: walk the drive instead
+            }
+        }
+        if (walked_needed) {
+            for (RootBuilder& b : builders) {
+                DirWalker walk(b.root, filter_, &cancelled);
+                while (std::optional<WalkEntry> e = walk.next()) {
+                    if (cancelled.load())
+                        break;
+                    if (!_accept(filter_, e->full, e->name, e->is_dir, e->attrs, show_all_))
+                        continue;
+                    flush_one(b, e->full, e->name, e->size, e->mtime, e->is_dir);
+                    count_entry();
+                }
+            }
+        }
+    } catch (...) {
+        // The run ends here, but the prepared roots get their indexes back.
+        _log_exc(QStringLiteral("_FileBuildThread.run"));
+        for (RootBuilder& b : builders) {
+            try {
+                b.conn->rollback();
+            } catch (...) {
+            }
+            FileIndexStore::finalize_root_build(*b.conn, b.rid, false);
+            b.conn.reset();
+        }
+        cancelled.store(true);
+        return;
+    }
+    for (RootBuilder& b : builders) {
+        qint64 count = 0;
+        bool last_batch_ok = true;
+        try {
+            if (!b.batch.empty())
+                FileIndexStore::insert_batch(*b.conn, b.root, show_all_, b.batch, b.dir_cache.get());
+        } catch (...) {
+            last_batch_ok = false;
+            _log_exc(QStringLiteral("_FileBuildThread.run.finalize"));
+        }
+        // Finalising also when the last batch failed gives the partition its
+        // unique index back; such a root is not marked ready.
+        const qint64 rows = FileIndexStore::finalize_root_build(*b.conn, b.rid, last_batch_ok && !cancelled.load());
+        if (last_batch_ok)
+            count = rows;
+        b.conn.reset();
+        if (cancelled.load())
+            continue;
+        emit root_finished(b.root, count, clock.nsecsElapsed() / 1e9);
+        store_->vacuum_partition_async(b.root);
+    }
+}
+
+} // namespace brindle

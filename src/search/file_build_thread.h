@@ -1,0 +1,68 @@
+#pragma once
+// Builds the index of a set of search roots from scratch, streaming into the
+// per-drive databases in committed batches of 5,000. A root that is the
+// mount point of a readable NTFS volume is read from its master file table;
+// any other root, or a drive whose table cannot be read, is walked. Roots of
+// one drive are prepared together, finalised one after another and each
+// announced with root_finished (root, rows, seconds) before the next drive.
+// Cancel with `cancelled`; prepared roots are then finalised not ready. A
+// run-ending error still finalises the prepared roots (ready 0) so the
+// partition gets its unique index back. Signals are emitted on this thread.
+#include "Calendar/core/guarded_thread.h"
+#include "Calendar/search_support/mft_volume_iterator.h"
+#include "search/path_filter.h"
+
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace brindle {
+
+class FileIndexStore;
+
+class FileBuildThread : public GuardedThread {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FileBuildThread)
+public:
+    static constexpr int PROGRESS_STEP = 50000;
+
+    FileBuildThread(FileIndexStore* store, QStringList roots, const QStringList& excluded,
+                    const QStringList& includes, bool show_all, bool rebuild = false, QObject* parent = nullptr);
+
+    std::atomic<bool> cancelled{false};
+
+    static bool _accept(const PathFilter& filter, const QString& full, const QString& name, bool is_dir,
+                        quint32 attrs, bool show_all);
+
+    // A pull over a drive's master file table; throws VolumeError.
+    using MftPull = std::function<std::optional<MftEntry>()>;
+    using MftSource = std::function<MftPull(const QString& drive, const QStringList& roots)>;
+    // Replaces the table reader (tests); the default is _iter_mft_volume.
+    void set_mft_source(MftSource source) { mft_source_ = std::move(source); }
+
+signals:
+    void root_finished(const QString& root, qint64 count, double seconds);
+    void partial_ready(const QString& root);
+    void progress(qint64 count);
+
+protected:
+    void work() override;
+
+private:
+    struct RootBuilder;
+    void build_group(const QString& drive, const QStringList& group_roots);
+    void flush_one(RootBuilder& b, const QString& full, const QString& name, qint64 size, double mtime, bool is_dir);
+    void count_entry();
+
+    FileIndexStore* store_;
+    QStringList roots_;
+    PathFilter filter_;
+    bool show_all_;
+    bool rebuild_;
+    MftSource mft_source_;
+    qint64 counter_ = 0;
+};
+
+} // namespace brindle

@@ -1,0 +1,133 @@
+#include "search/file_filter_thread.h"
+
+#include "Calendar/core/live_threads.h"
+#include "search/file_filter_query.h"
+#include "search/file_index_store.h"
+
+#include <cstdio>
+
+namespace brindle {
+
+FileFilterThread::FileFilterThread(FileIndexStore* store, std::shared_ptr<FilterFlag> flag)
+    : flag_(std::move(flag)), store_(store)
+{
+    qRegisterMetaType<brindle::FileResultBatch>();
+}
+
+FileFilterThread::~FileFilterThread()
+{
+    stop();
+    wait();
+}
+
+void FileFilterThread::submit(FileIndexStore* store, const QStringList& roots, const QStringList& keywords,
+                              std::optional<int> kind, qint64 seq, const QString& mode)
+{
+    {
+        std::lock_guard lock(mutex_);
+        store_ = store;
+        job_ = Job{roots, keywords, kind, seq, mode};
+        cancelled.store(false);
+    }
+    cv_.notify_one();
+    if (!isRunning() && !stopping_.load())
+        start_thread(this);
+}
+
+bool FileFilterThread::in_flight() const
+{
+    std::lock_guard lock(mutex_);
+    return job_.has_value() || job_running_.load();
+}
+
+void FileFilterThread::stop(int wait_ms)
+{
+    try {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_.store(true);
+            cancelled.store(true);
+        }
+        cv_.notify_all();
+        if (isRunning())
+            wait(QDeadlineTimer(wait_ms));
+    } catch (...) {
+    }
+}
+
+bool FileFilterThread::_aborted() const
+{
+    return cancelled.load() || stopping_.load() || (flag_ && flag_->val.load()) || isInterruptionRequested();
+}
+
+void FileFilterThread::work()
+{
+    while (true) {
+        Job job;
+        FileIndexStore* store = nullptr;
+        {
+            std::unique_lock lock(mutex_);
+            while (!job_ && !stopping_.load())
+                cv_.wait_for(lock, std::chrono::milliseconds(200));
+            if (stopping_.load())
+                return;
+            job = std::move(*job_);
+            job_.reset();
+            store = store_;
+            job_running_.store(true);
+        }
+        try {
+            run_one(store, job);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "[FileFilterThread] job %lld: %s\n", static_cast<long long>(job.seq), e.what());
+        } catch (...) {
+            std::fprintf(stderr, "[FileFilterThread] job %lld failed\n", static_cast<long long>(job.seq));
+        }
+        job_running_.store(false);
+    }
+}
+
+void FileFilterThread::run_one(FileIndexStore* store, const Job& job)
+{
+    qint64 total = 0;
+    FileResultBatch batch;
+    QStringList kws;
+    for (const QString& k : job.keywords)
+        kws.append(k.toLower());
+    auto abort = [this] { return _aborted(); };
+    auto finish = [&] {
+        if (!batch.empty() && !_aborted())
+            emit batch_ready(batch, job.seq);
+        {
+            std::lock_guard lock(mutex_);
+            job_running_.store(false);
+        }
+        emit job_done(total, job.seq, job.mode);
+    };
+    try {
+        for (const QString& root : job.roots) {
+            if (_aborted())
+                break;
+            if (kws.isEmpty())
+                total += store->count_files(root, job.kind, abort);
+            FileFilterQuery q = store->iter_filter(root, kws, job.kind, abort);
+            while (std::optional<FileResultRow> row = q.next()) {
+                if (_aborted())
+                    break;
+                batch.push_back(std::move(*row));
+                if (!kws.isEmpty())
+                    ++total;
+                if (int(batch.size()) == BATCH_ROWS) {
+                    emit batch_ready(batch, job.seq);
+                    batch = {};
+                }
+            }
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+} // namespace brindle

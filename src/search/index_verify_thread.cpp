@@ -1,0 +1,155 @@
+#include "search/index_verify_thread.h"
+
+#include "Calendar/core/live_threads.h"
+#include "search/file_index_store.h"
+#include "search/index_paths.h"
+
+#include <QFileInfo>
+#include <cstdio>
+
+namespace brindle {
+
+IndexVerifyThread::IndexVerifyThread(FileIndexStore* store) : store_(store) {}
+
+IndexVerifyThread::~IndexVerifyThread()
+{
+    stop();
+    wait();
+}
+
+void IndexVerifyThread::submit(FileIndexStore* store, const QStringList& roots, const QStringList& excluded,
+                               const QStringList& includes, bool show_all)
+{
+    {
+        std::lock_guard lock(mutex_);
+        store_ = store;
+        job_ = Job{roots, excluded, includes, show_all};
+        cancelled.store(false);
+    }
+    cv_.notify_one();
+    if (!isRunning())
+        start_thread(this);
+}
+
+bool IndexVerifyThread::in_flight() const
+{
+    std::lock_guard lock(mutex_);
+    return job_.has_value() || job_running_;
+}
+
+void IndexVerifyThread::stop(int wait_ms)
+{
+    try {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            cancelled.store(true);
+        }
+        cv_.notify_all();
+        if (isRunning())
+            wait(QDeadlineTimer(wait_ms));
+    } catch (...) {
+    }
+}
+
+void IndexVerifyThread::work()
+{
+    while (true) {
+        Job job;
+        FileIndexStore* store = nullptr;
+        {
+            std::unique_lock lock(mutex_);
+            while (!job_ && !stopping_)
+                cv_.wait_for(lock, std::chrono::milliseconds(200));
+            if (stopping_)
+                return;
+            job = std::move(*job_);
+            job_.reset();
+            store = store_;
+            job_running_ = true;
+        }
+        try {
+            run_one(store, job);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "[IndexVerifyThread] %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "[IndexVerifyThread] job failed\n");
+        }
+        std::lock_guard lock(mutex_);
+        job_running_ = false;
+    }
+}
+
+std::pair<DirChildren, QStringList> IndexVerifyThread::_children_of(const QString& d) const
+{
+    const bool searchable = filter_.searchable(index_root_key(d));
+    DirChildren accepted;
+    QStringList subdirs;
+    for (auto& [full, e] : FileIndexStore::scan_dir(d, show_all_)) {
+        if (e.is_dir) {
+            if (filter_.descend(index_root_key(full))) {
+                subdirs.append(full);
+                accepted.emplace_back(full, e);
+            }
+        } else if (searchable) {
+            accepted.emplace_back(full, e);
+        }
+    }
+    return {std::move(accepted), std::move(subdirs)};
+}
+
+void IndexVerifyThread::run_one(FileIndexStore* store, const Job& job)
+{
+    filter_ = PathFilter(job.excluded, job.includes);
+    show_all_ = job.show_all;
+    int added = 0, removed = 0, changed = 0, scanned = 0;
+    for (const QString& root : job.roots) {
+        if (cancelled.load())
+            break;
+        if (!QFileInfo(root).isDir())
+            continue;
+        try {
+            IndexConn conn = store->write_conn(root);
+            try {
+                const qint64 rid = FileIndexStore::_ensure_root(*conn, root, job.show_all);
+                QStringList stack{index_normal_path(root)};
+                while (!stack.isEmpty() && !cancelled.load()) {
+                    const QString d = stack.takeLast();
+                    auto [accepted, subdirs] = _children_of(d);
+                    if (accepted.empty() && !QFileInfo(d).isDir()) {
+                        if (!FileIndexStore::delete_subtree(*conn, rid, d).isEmpty())
+                            ++removed;
+                        continue;
+                    }
+                    const QString sig = FileIndexStore::dir_sig(accepted);
+                    ++scanned;
+                    const auto stored =
+                        conn->scalar(QStringLiteral("SELECT sig FROM dirs WHERE root_id=? AND path=?"), {rid, d});
+                    if (stored && !stored->isNull() && stored->toString() == sig)
+                        continue;
+                    const DirSyncResult r = FileIndexStore::sync_dir(*conn, rid, d, accepted, sig, scanned % 500 == 0);
+                    added += r.added;
+                    removed += r.removed;
+                    changed += r.changed;
+                    stack.append(subdirs);
+                }
+                FileIndexStore::refresh_root_count(*conn, rid);
+                conn->commit();
+            } catch (...) {
+                try {
+                    conn->rollback();
+                } catch (...) {
+                }
+            }
+        } catch (...) {
+        }
+        try {
+            store->checkpoint_partition_bg(root);
+        } catch (...) {
+        }
+    }
+    if (!cancelled.load())
+        emit verify_finished(added, removed, changed, scanned);
+}
+
+} // namespace brindle

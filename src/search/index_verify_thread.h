@@ -1,0 +1,63 @@
+#pragma once
+// The one verifier of the process: walks each ready root from the top,
+// compares every folder's signature with the stored one, re-synchronises
+// only changed folders and skips the subtree of an unchanged one. Jobs come
+// through a one-slot mailbox; verify_finished(added, removed, changed,
+// scanned) ends every job that was not cancelled. The same rule of use as
+// the build decides what belongs to the index.
+#include "Calendar/core/guarded_thread.h"
+#include "search/file_index_types.h"
+#include "search/path_filter.h"
+
+#include <QStringList>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+namespace brindle {
+
+class FileIndexStore;
+
+class IndexVerifyThread : public GuardedThread {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(IndexVerifyThread)
+public:
+    explicit IndexVerifyThread(FileIndexStore* store);
+    ~IndexVerifyThread() override;
+
+    void submit(FileIndexStore* store, const QStringList& roots, const QStringList& excluded,
+                const QStringList& includes, bool show_all);
+    void request_cancel() { cancelled.store(true); }
+    bool in_flight() const;
+    void stop(int wait_ms = 3000);
+
+    // (accepted children, accepted subfolders in listing order) of `d`.
+    std::pair<DirChildren, QStringList> _children_of(const QString& d) const;
+
+    std::atomic<bool> cancelled{false};
+
+signals:
+    void verify_finished(int added, int removed, int changed, int scanned);
+
+protected:
+    void work() override;
+
+private:
+    struct Job {
+        QStringList roots, excluded, includes;
+        bool show_all = true;
+    };
+    void run_one(FileIndexStore* store, const Job& job);
+
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    FileIndexStore* store_;
+    std::optional<Job> job_;
+    bool job_running_ = false;
+    bool stopping_ = false;
+    PathFilter filter_;
+    bool show_all_ = true;
+};
+
+} // namespace brindle

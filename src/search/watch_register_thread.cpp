@@ -1,0 +1,63 @@
+#include "search/watch_register_thread.h"
+
+#include "Calendar/search_support/path_policy.h"
+#include "search/file_index_store.h"
+
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+
+namespace brindle {
+
+WatchRegisterThread::WatchRegisterThread(FileIndexStore* store, QStringList roots,
+                                         std::function<bool(const QString&)> is_self_fn, int limit, QObject* parent)
+    : GuardedThread(parent), store_(store), roots_(std::move(roots)), is_self_(std::move(is_self_fn)),
+      limit_(std::max(1, limit))
+{
+}
+
+void WatchRegisterThread::work()
+{
+    const PathPolicy& policy = PathPolicy::current();
+    QStringList out;
+    QSet<QString> seen;
+    try {
+        for (const QString& root : roots_) {
+            if (isInterruptionRequested() || out.size() >= limit_)
+                break;
+            QStringList candidates;
+            try {
+                candidates = store_->all_dirs_ro(root);
+            } catch (...) {
+                continue;
+            }
+            std::stable_sort(candidates.begin(), candidates.end(), [&policy](const QString& a, const QString& b) {
+                const int da = policy.depth_of(a);
+                const int db = policy.depth_of(b);
+                return da != db ? da < db : a.size() < b.size();
+            });
+            for (const QString& c : candidates) {
+                if (out.size() >= limit_)
+                    break;
+                if (c.isEmpty() || seen.contains(c))
+                    continue;
+                try {
+                    if (is_self_ && is_self_(c))
+                        continue;
+                    ++checks_;
+                    if (!QFileInfo(c).isDir())
+                        continue;
+                } catch (...) {
+                    continue;
+                }
+                seen.insert(c);
+                out.append(c);
+            }
+        }
+    } catch (...) {
+    }
+    if (!out.isEmpty() && !isInterruptionRequested())
+        emit dirs_ready(out);
+}
+
+} // namespace brindle

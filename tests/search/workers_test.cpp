@@ -1,0 +1,339 @@
+#include "Calendar/search_support/search_constants.h"
+#include "platform/ntfs_volume_io.h"
+#include "Calendar/search_support/volume_error.h"
+#include "search/dir_walker.h"
+#include "search/file_build_thread.h"
+#include "search/file_filter_thread.h"
+#include "search/index_test_support.h"
+#include "search/index_verify_thread.h"
+#include "search/path_filter.h"
+#include "search/watch_register_thread.h"
+#include "support_ntfs/ntfs_image_writer.h"
+
+#include "Calendar/core/live_threads.h"
+
+#include <QRegularExpression>
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <mutex>
+
+using namespace brindle;
+using brindle::test::IndexFixture;
+
+namespace {
+
+// Runs a build to its end; returns root -> announced rows.
+QMap<QString, qint64> run_build(FileBuildThread& b)
+{
+    QMap<QString, qint64> done;
+    std::mutex m;
+    QObject::connect(&b, &FileBuildThread::root_finished, &b,
+                     [&](const QString& r, qint64 n, double) {
+                         std::lock_guard l(m);
+                         done.insert(r, n);
+                     },
+                     Qt::DirectConnection);
+    start_thread(&b);
+    b.wait();
+    return done;
+}
+
+// "relative path|size|d or f" of every stored entry of a root.
+QStringList stored_entries(FileIndexStore& store, const QString& root)
+{
+    QStringList out;
+    IndexConn c = store.read_conn(root);
+    SqliteQuery q = c->query(QStringLiteral("SELECT d.path, f.name, f.size, f.kind FROM files f JOIN dirs d ON f.dir=d.id "
+                                            "JOIN roots r ON r.id=f.root_id WHERE r.root=?"),
+                             {FileIndexStore::_key(root)});
+    while (q.next()) {
+        const QString full = PathPolicy::current().join_dir_name(q.text(0), q.text(1));
+        out.append(QStringLiteral("%1|%2|%3").arg(full.mid(root.size())).arg(q.integer(2)).arg(q.integer(3) == KIND_FOLDER ? 'd' : 'f'));
+    }
+    out.sort();
+    return out;
+}
+
+QStringList find_listing(const QString& root, bool show_all)
+{
+    QProcess p;
+    p.start(QStringLiteral("find"), {root, QStringLiteral("-xdev"), QStringLiteral("-mindepth"), QStringLiteral("1"),
+                                     QStringLiteral("-printf"), QStringLiteral("%p|%s|%y\\n")});
+    p.waitForFinished(60000);
+    QStringList out;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QStringList f = line.split(QLatin1Char('|'));
+        const QString rel = f[0].mid(root.size());
+        // Without show-all an entry is left out by its own name only.
+        if (!show_all && rel.section(QLatin1Char('/'), -1).startsWith(QLatin1Char('.')))
+            continue;
+        const bool dir = f[2] == QLatin1String("d");
+        out.append(QStringLiteral("%1|%2|%3").arg(rel, dir ? QStringLiteral("0") : f[1], dir ? QStringLiteral("d") : QStringLiteral("f")));
+    }
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+TEST(PathFilterRules, WorkedExamples)
+{
+    PathPolicy::set_current(std::make_shared<PathPolicy>(PathForm::Windows));
+    const struct {
+        QStringList excluded, includes;
+        const char* p;
+        bool searchable, descend;
+    } cases[] = {
+        {{QStringLiteral("C:\\Windows")}, {}, "c:\\windows\\system32", false, false},
+        {{QStringLiteral("C:\\Windows")}, {}, "c:\\windowsold", true, true},
+        {{QStringLiteral("C:\\Windows")}, {QStringLiteral("C:\\Windows\\Fonts")}, "c:\\", true, true},
+        {{QStringLiteral("C:\\Windows")}, {QStringLiteral("C:\\Windows\\Fonts")}, "c:\\windows", false, true},
+        {{QStringLiteral("C:\\Windows")}, {QStringLiteral("C:\\Windows\\Fonts")}, "c:\\windows\\fonts\\truetype", true, true},
+        {{QStringLiteral("C:\\Windows")}, {QStringLiteral("C:\\Windows\\Fonts")}, "c:\\windows\\system32", false, false},
+        {{QStringLiteral("C:\\Windows"), QStringLiteral("C:\\Windows\\Fonts\\Cache")}, {QStringLiteral("C:\\Windows\\Fonts")},
+         "c:\\windows\\fonts\\cache", true, true},
+        {{QStringLiteral("D:\\")}, {}, "d:\\music", false, false},
+        {{QStringLiteral("D:/Temp/")}, {}, "d:\\temp\\x", false, false},
+        {{QStringLiteral("D:/Temp/")}, {}, "d:\\temporary", true, true},
+        {{QString()}, {}, "c:\\x", true, true},
+        {{}, {QStringLiteral("C:\\Users\\Public")}, "c:\\users", true, true},
+    };
+    for (const auto& c : cases) {
+        const PathFilter f(c.excluded, c.includes);
+        EXPECT_EQ(f.searchable(QString::fromUtf8(c.p)), c.searchable) << c.p;
+        EXPECT_EQ(f.descend(QString::fromUtf8(c.p)), c.descend) << c.p;
+    }
+    PathPolicy::set_current(nullptr);
+    const PathFilter posix({QStringLiteral("/data/Own/")}, {QStringLiteral("/data/Own/keep")});
+    EXPECT_FALSE(posix.searchable(QStringLiteral("/data/Own")));
+    EXPECT_TRUE(posix.descend(QStringLiteral("/data/Own")));
+    EXPECT_TRUE(posix.searchable(QStringLiteral("/data/Own/keep/x")));
+    EXPECT_TRUE(posix.searchable(QStringLiteral("/data/own")));  // case kept on Linux
+}
+
+TEST_F(IndexFixture, WalkBuildEqualsFindAndVerifiesClean)
+{
+    for (const char* f : {"a.txt", "Docs/r.pdf", "Docs/Deep/x.jpg", ".hidden/in.txt", "Docs/.dot", "Own/cache.db",
+                          "Own/keep/k.txt", "empty/"}) {
+        const QString rel = QString::fromUtf8(f);
+        if (rel.endsWith(QLatin1Char('/')))
+            make_dir(rel);
+        else
+            write_file(rel, rel.toUtf8());
+    }
+    ASSERT_TRUE(QFile::link(tree_path(QStringLiteral("Docs")), tree_path(QStringLiteral("loop"))));
+    const QString root = tree_path();
+    for (bool show_all : {true, false}) {
+        FileBuildThread b(store_.get(), {root}, {}, {}, show_all);
+        const auto done = run_build(b);
+        ASSERT_TRUE(done.contains(root));
+        QStringList expected = find_listing(root, show_all);
+        expected.replaceInStrings(QRegularExpression(QStringLiteral("^/loop\\|\\d+\\|f$")), QStringLiteral("/loop|0|f"));
+        QStringList got = stored_entries(*store_, root);
+        got.replaceInStrings(QRegularExpression(QStringLiteral("^/loop\\|\\d+\\|f$")), QStringLiteral("/loop|0|f"));
+        EXPECT_EQ(got, expected) << show_all;
+        EXPECT_EQ(done.value(root), expected.size());
+    }
+    // Excluded folders (the program's own) stay out; a re-included one inside comes back.
+    FileBuildThread b(store_.get(), {root}, {tree_path(QStringLiteral("Own"))}, {tree_path(QStringLiteral("Own/keep"))}, true);
+    run_build(b);
+    const QStringList got = stored_entries(*store_, root);
+    EXPECT_TRUE(got.contains(QStringLiteral("/Own|0|d")));
+    EXPECT_FALSE(got.contains(QStringLiteral("/Own/cache.db|7|f")));
+    EXPECT_TRUE(got.filter(QStringLiteral("/Own/keep/k.txt")).size() == 1);
+    // Every stored signature equals the verifier's fresh one: nothing changes, one listing.
+    IndexVerifyThread v(store_.get());
+    QSignalSpy spy(&v, &IndexVerifyThread::verify_finished);
+    v.submit(store_.get(), {root}, {tree_path(QStringLiteral("Own"))}, {tree_path(QStringLiteral("Own/keep"))}, true);
+    ASSERT_TRUE(spy.wait(10000));
+    EXPECT_EQ(spy.at(0).value(0).toInt() + spy.at(0).value(1).toInt() + spy.at(0).value(2).toInt(), 0);
+    EXPECT_EQ(spy.at(0).value(3).toInt(), 1);  // one listing: the root's signature is unchanged
+    v.stop();
+}
+
+TEST_F(IndexFixture, VerificationFindsScriptedChanges)
+{
+    write_file(QStringLiteral("keep.txt"), "1");
+    write_file(QStringLiteral("old.txt"), "1");
+    write_file(QStringLiteral("gone/x.txt"), "1");
+    write_file(QStringLiteral("sub/a.txt"), "1");
+    const QString root = tree_path();
+    FileBuildThread b(store_.get(), {root}, {}, {}, true);
+    run_build(b);
+    QFile::remove(tree_path(QStringLiteral("old.txt")));
+    write_file(QStringLiteral("new.txt"), "22");
+    ASSERT_TRUE(QDir(tree_path(QStringLiteral("gone"))).removeRecursively());
+    write_file(QStringLiteral("fresh/inner/deep.txt"), "333");
+    // A rename alone keeps a folder's signature (count, times, sizes); this one also grows the file.
+    ASSERT_TRUE(QFile::rename(tree_path(QStringLiteral("sub/a.txt")), tree_path(QStringLiteral("sub/b.txt"))));
+    write_file(QStringLiteral("sub/b.txt"), "22");
+    IndexVerifyThread v(store_.get());
+    QSignalSpy spy(&v, &IndexVerifyThread::verify_finished);
+    v.submit(store_.get(), {root}, {}, {}, true);
+    ASSERT_TRUE(spy.wait(10000));
+    // root: +new.txt +fresh -old.txt -gone, sub changed; sub: +b.txt -a.txt; fresh: +inner; inner: +deep.txt
+    EXPECT_EQ(spy.at(0).value(0).toInt(), 5);
+    EXPECT_EQ(spy.at(0).value(1).toInt(), 3);
+    EXPECT_EQ(spy.at(0).value(2).toInt(), 1);
+    v.stop();
+    // The verified index equals a fresh build.
+    const QStringList verified = stored_entries(*store_, root);
+    FileBuildThread again(store_.get(), {root}, {}, {}, true);
+    run_build(again);
+    EXPECT_EQ(verified, stored_entries(*store_, root));
+}
+
+TEST_F(IndexFixture, TableBuildFallsBackToTheWalkWithoutDuplicates)
+{
+    for (int i = 0; i < 13000; ++i)
+        write_file(QStringLiteral("d%1/f%2.txt").arg(i % 20).arg(i), QByteArray());
+    const QString root = tree_path();
+    const std::vector<MountEntry> mounts = {{QStringLiteral("/"), QStringLiteral("ext4"), {}},
+                                            {root, QStringLiteral("fuseblk"), QStringLiteral("/dev/none")}};
+    PathPolicy::set_current(std::make_shared<PathPolicy>(PathForm::Posix, [](const QString& p) { return QFileInfo(p).isDir(); }, [mounts] { return mounts; }));
+    FileBuildThread b(store_.get(), {root}, {}, {}, true);
+    int pulled = 0;
+    // A table reader that lists the tree and breaks after 12,000 entries.
+    auto none = std::make_shared<PathFilter>();
+    b.set_mft_source([&pulled, root, none](const QString&, const QStringList&) -> FileBuildThread::MftPull {
+        auto walk = std::make_shared<DirWalker>(root, *none, nullptr);
+        return [&pulled, root, walk, none]() -> std::optional<MftEntry> {
+            if (++pulled > 12000)
+                throw VolumeError("enumeration broke");
+            auto e = walk->next();
+            if (!e)
+                return std::nullopt;
+            return MftEntry{FileIndexStore::_key(root), e->full, e->name, quint64(e->size), e->mtime, e->is_dir, e->attrs};
+        };
+    });
+    QSignalSpy progress(&b, &FileBuildThread::progress);
+    const auto done = run_build(b);
+    EXPECT_EQ(done.value(root), 13020);
+    EXPECT_EQ(stored_entries(*store_, root).size(), 13020);
+    EXPECT_EQ(progress.size(), 0);  // 12,000 + 13,020 accepted entries: no multiple of 50,000
+}
+
+TEST_F(IndexFixture, TableBuildOfAnImageEqualsTheWalkOfTheSameTree)
+{
+    QTemporaryDir images;
+    const QString image = images.filePath(QStringLiteral("v.img"));
+    {
+        test::NtfsImageWriter w(image, 16);
+        ASSERT_TRUE(w.ok()) << w.error().toStdString();
+        for (const char* d : {"A", "A/B", "C"}) {
+            ASSERT_TRUE(w.add_dir(QString::fromUtf8(d)));
+            make_dir(QString::fromUtf8(d));
+        }
+        for (const auto& [rel, size] : std::vector<std::pair<const char*, int>>{{"A/x.pdf", 10}, {"A/B/y.jpg", 70000},
+                                                                                   {"top.txt", 0}, {"C/z.doc", 3}}) {
+            ASSERT_TRUE(w.add_file_of_size(QString::fromUtf8(rel), size));
+            write_file(QString::fromUtf8(rel), QByteArray(size, 'x'));
+        }
+        ASSERT_TRUE(w.close());
+    }
+    const QString mount = QStringLiteral("/mnt/brindle-build-image");
+    auto io = std::make_shared<NtfsVolumeIo>();
+    io->map_image(mount, image);
+    VolumeIo::set_current(io);
+    const std::vector<MountEntry> mounts = {{QStringLiteral("/"), QStringLiteral("ext4"), {}},
+                                            {mount, QStringLiteral("fuseblk"), QStringLiteral("/dev/none")}};
+    PathPolicy::set_current(std::make_shared<PathPolicy>(PathForm::Posix, [](const QString& p) { return QFileInfo(p).isDir(); },
+                                                         [mounts] { return mounts; }));
+    FileBuildThread from_table(store_.get(), {mount}, {}, {}, true);
+    EXPECT_EQ(run_build(from_table).value(mount), 7);
+    FileBuildThread walked(store_.get(), {tree_path()}, {}, {}, true);
+    run_build(walked);
+    EXPECT_EQ(stored_entries(*store_, mount), stored_entries(*store_, tree_path()));
+    VolumeIo::set_current(nullptr);
+}
+
+TEST_F(IndexFixture, FilterWorkerStreamsBatchesAndCancels)
+{
+    const QString root = tree_path();
+    {
+        IndexConn conn = store_->write_conn(root);
+        const qint64 rid = FileIndexStore::prepare_root_build(*conn, root);
+        std::vector<FileResultRow> rows;
+        for (int i = 0; i < 250; ++i)
+            rows.push_back({QStringLiteral("match%1.txt").arg(i), root, 1, 1.0, false, {}});
+        for (int i = 0; i < 200000; ++i)
+            rows.push_back({QStringLiteral("other%1.bin").arg(i), root + QStringLiteral("/d%1").arg(i % 100), 1, 1.0, false, {}});
+        conn->execute(QStringLiteral("BEGIN"));
+        FileIndexStore::insert_batch(*conn, root, true, rows);
+        FileIndexStore::finalize_root_build(*conn, rid);
+    }
+    auto flag = std::make_shared<FilterFlag>();
+    FileFilterThread worker(store_.get(), flag);
+    QSignalSpy started(&worker, &QThread::started);
+    std::mutex m;
+    std::vector<std::pair<int, qint64>> batches;  // (rows, seq)
+    std::vector<std::pair<qint64, qint64>> done;  // (total, seq)
+    QObject::connect(&worker, &FileFilterThread::batch_ready, &worker,
+                     [&](const FileResultBatch& b, qint64 seq) {
+                         std::lock_guard l(m);
+                         batches.emplace_back(int(b.size()), seq);
+                     },
+                     Qt::DirectConnection);
+    QObject::connect(&worker, &FileFilterThread::job_done, &worker,
+                     [&](qint64 total, qint64 seq, const QString&) {
+                         std::lock_guard l(m);
+                         done.emplace_back(total, seq);
+                     },
+                     Qt::DirectConnection);
+    auto wait_done = [&](std::size_t n) {
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired()) {
+            {
+                std::lock_guard l(m);
+                if (done.size() >= n)
+                    return true;
+            }
+            QThread::msleep(5);
+        }
+        return false;
+    };
+    worker.submit(store_.get(), {root}, {QStringLiteral("MATCH")}, std::nullopt, 7, QStringLiteral("filter"));
+    ASSERT_TRUE(wait_done(1));
+    {
+        std::lock_guard l(m);
+        EXPECT_EQ(batches, (std::vector<std::pair<int, qint64>>{{100, 7}, {100, 7}, {50, 7}}));
+        EXPECT_EQ(done[0], (std::pair<qint64, qint64>{250, 7}));
+        batches.clear();
+    }
+    // A long scan for a rare name stops within the scan when cancelled.
+    worker.submit(store_.get(), {root}, {QStringLiteral("zz-no-such")}, std::nullopt, 8, QStringLiteral("refresh"));
+    flag->val.store(true);
+    ASSERT_TRUE(wait_done(2));
+    {
+        std::lock_guard l(m);
+        EXPECT_EQ(done[1].second, 8);
+        EXPECT_TRUE(batches.empty());
+    }
+    flag->val.store(false);
+    for (int i = 0; i < 1000; ++i)
+        worker.submit(store_.get(), {root}, {}, KIND_PDF, 100 + i, QStringLiteral("filter"));
+    ASSERT_TRUE(wait_done(3));
+    QDeadlineTimer idle(10000);
+    while (worker.in_flight() && !idle.hasExpired())
+        QThread::msleep(5);
+    EXPECT_EQ(started.size(), 1);  // one thread for every submit
+    worker.stop();
+}
+
+TEST_F(IndexFixture, WatchRegistrationPicksShallowExistingFoldersOnly)
+{
+    // A folder has a row of its own once it holds an entry.
+    for (const char* f : {"a/deep/f", "bb/f", "own/f", "gone/f"})
+        write_file(QString::fromUtf8(f));
+    const QString root = tree_path();
+    FileBuildThread b(store_.get(), {root}, {}, {}, true);
+    run_build(b);
+    ASSERT_TRUE(QDir(tree_path(QStringLiteral("gone"))).removeRecursively());
+    WatchRegisterThread w(store_.get(), {root, root}, [&](const QString& p) { return p == tree_path(QStringLiteral("own")); }, 3);
+    QSignalSpy spy(&w, &WatchRegisterThread::dirs_ready);
+    start_thread(&w);
+    w.wait();
+    ASSERT_EQ(spy.size(), 1);
+    EXPECT_EQ(spy.at(0).value(0).toStringList(),
+              QStringList({root, tree_path(QStringLiteral("a")), tree_path(QStringLiteral("bb"))}));
+}
