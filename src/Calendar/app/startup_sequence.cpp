@@ -2,6 +2,7 @@
 
 #include "Calendar/app/app_appearance.h"
 #include "Calendar/app/brindle_cloud_port.h"
+#include "Calendar/app/bt_engine_port.h"
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/instance_activation.h"
 #include "Calendar/core/console_diagnostic.h"
@@ -90,6 +91,8 @@ int run_brindle_calendar(int argc, char** argv)
     AppFeatures features = make_app_features();
     if (cloud_loaded)
         features.cloud = make_brindle_cloud_port();
+    if (auto engine = make_bt_engine_port())
+        features.backtest = std::move(engine);
     _register_download_token_hooks(*features.cloud, *features.backtest);
     BrindleCalendarApp window(std::move(features));
     _startup_mark(QStringLiteral("主窗口构造完成"));
