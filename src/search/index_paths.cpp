@@ -42,6 +42,9 @@ QString index_partition(const QString& root)
 QString index_db_path(const QString& partition)
 {
     QString safe = partition;
+    // Windows names ignore case: "C:" and "c:" are one database file.
+    if (PathPolicy::current().is_windows() && safe.size() == 2 && safe[1] == QLatin1Char(':'))
+        safe[0] = safe[0].toUpper();
     for (QChar& c : safe)
         if (!((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
               || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))))

@@ -18,7 +18,7 @@ TEST(IndexPaths, WindowsFormKeysPartitionsAndFiles)
     } cases[] = {
         {"C:/Data/", "c:\\data", "C:", "fs_C_.db"},
         {"C:\\", "c:\\", "C:", "fs_C_.db"},
-        {"c:/x", "c:\\x", "c:", "fs_c_.db"},
+        {"c:/x", "c:\\x", "c:", "fs_C_.db"},  // one file for C: and c:
         {"D:\\Foo Bar\\", "d:\\foo bar", "D:", "fs_D_.db"},
         {"\\\\srv\\share\\d", "\\\\srv\\share\\d", "\\\\srv\\share", "fs___srv_share.db"},
         {"relative\\dir", "relative\\dir", "root", "fs_root.db"},

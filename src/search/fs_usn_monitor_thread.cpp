@@ -1,0 +1,346 @@
+#include "search/fs_usn_monitor_thread.h"
+
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/data_paths.h"
+#include "Calendar/search_support/file_kinds.h"
+#include "Calendar/search_support/mft_record_reader.h"
+#include "Calendar/search_support/path_policy.h"
+#include "Calendar/search_support/search_constants.h"
+#include "Calendar/search_support/self_dirs_cache.h"
+#include "Calendar/search_support/size_time_text.h"
+#include "Calendar/search_support/usn_journal.h"
+#include "platform/volume_io.h"
+#include "search/file_build_thread.h"
+#include "search/file_index_store.h"
+#include "search/index_paths.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+namespace brindle {
+
+namespace fs_usn_monitor_detail {
+
+constexpr std::uint32_t kDirAttr = 0x10;
+constexpr std::size_t kReadBuffer = 1 << 20;
+
+QStringList with_own_folders(const QStringList& excluded)
+{
+    QStringList out = excluded;
+    out += *_fs_self_dirs_cached();
+    return out;
+}
+
+// Drops every cached folder at or under `old_path`: its paths are stale.
+void forget_under(UsnDirCache& cache, const QString& old_path)
+{
+    const PathPolicy& policy = PathPolicy::current();
+    const QString key = policy.case_fold(old_path);
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (policy.path_under_nc(policy.case_fold(it.value()), key))
+            it = cache.erase(it);
+        else
+            ++it;
+    }
+}
+
+// The drive a monitor follows: "C:", or the mount point holding `drive`.
+QString monitor_drive(const QString& drive)
+{
+    const PathPolicy& policy = PathPolicy::current();
+    if (policy.is_windows())
+        return _volume_drive_text(drive);
+    const QString d = policy.drive_of(index_normal_path(drive));
+    return d.isEmpty() ? drive : d;
+}
+
+} // namespace fs_usn_monitor_detail
+
+using namespace fs_usn_monitor_detail;
+
+FsUsnMonitorThread::FsUsnMonitorThread(const QString& drive, FileIndexStore* store,
+                                       std::function<QStringList()> get_roots, const QStringList& excluded,
+                                       const QStringList& includes, bool show_all, QObject* parent)
+    : GuardedThread(parent), drive_(monitor_drive(drive)), store_(store), get_roots_(std::move(get_roots)),
+      filter_(with_own_folders(excluded), includes), show_all_(show_all)
+{
+    qRegisterMetaType<brindle::UsnChangeBatch>();
+}
+
+FsUsnMonitorThread::~FsUsnMonitorThread()
+{
+    cancel();
+    wait();
+}
+
+std::optional<QString> FsUsnMonitorThread::_root_for(const QString& full) const
+{
+    const PathPolicy& policy = PathPolicy::current();
+    const QString f = policy.case_fold(full);
+    for (const QString& root : get_roots_()) {
+        const QString rk = index_root_key(root);
+        if (policy.path_under_nc(f, rk))
+            return rk;
+    }
+    return std::nullopt;
+}
+
+bool FsUsnMonitorThread::accepts(const QString& full, const QString& name, bool is_dir) const
+{
+    // The index only holds what the build would take; anything else (the
+    // program's own folders above all) never reaches it.
+    const quint32 attrs = name.startsWith(QLatin1Char('.')) ? 0x2u : 0u;
+    return FileBuildThread::_accept(filter_, full, name, is_dir, attrs, show_all_);
+}
+
+std::pair<QString, std::optional<QString>> FsUsnMonitorThread::_classify(std::uint32_t reason, std::uint64_t file_ref,
+                                                                          std::uint64_t parent_ref, const QString& name,
+                                                                          VolumeDevice& h, UsnDirCache& cache,
+                                                                          const QString& dl)
+{
+    if (reason & _USN_REASON_RENAME_OLD_NAME)
+        return {QStringLiteral("remove"), _usn_resolve_path(h, file_ref, parent_ref, name, dl, cache)};
+    if (reason & (_USN_REASON_RENAME_NEW_NAME | _USN_REASON_FILE_CREATE))
+        return {QStringLiteral("add"), std::nullopt};
+    if (reason & _USN_REASON_FILE_DELETE)
+        return {QStringLiteral("remove"), std::nullopt};
+    if (reason & (_USN_REASON_DATA_EXTEND | _USN_REASON_DATA_OVERWRITE | _USN_REASON_DATA_TRUNCATION))
+        return {QStringLiteral("add"), std::nullopt};
+    return {QString(), std::nullopt};
+}
+
+void FsUsnMonitorThread::add_record(UsnChangeRecord rec)
+{
+    const PathPolicy& policy = PathPolicy::current();
+    const QString prefix = policy.join_dir_name(policy.parent_of(rec.full), QString());
+    if (!accepts(rec.full, rec.full.mid(prefix.size()), rec.is_dir))
+        return;
+    batch_.push_back(std::move(rec));
+}
+
+void FsUsnMonitorThread::flush_check()
+{
+    if (batch_.empty())
+        return;
+    if (int(batch_.size()) >= BULK_THRESHOLD) {
+        emit usn_bulk();
+        batch_.clear();
+        since_emit_.restart();
+    } else if (int(batch_.size()) >= FLUSH_RECORDS || since_emit_.elapsed() > FLUSH_SECONDS * 1000) {
+        UsnChangeBatch out;
+        out.swap(batch_);
+        _apply_and_emit(out);
+        since_emit_.restart();
+    }
+}
+
+void FsUsnMonitorThread::drain()
+{
+    if (batch_.empty())
+        return;
+    UsnChangeBatch out;
+    out.swap(batch_);
+    if (int(out.size()) >= BULK_THRESHOLD)
+        emit usn_bulk();
+    else
+        _apply_and_emit(out);
+}
+
+void FsUsnMonitorThread::work()
+{
+    std::unique_ptr<VolumeDevice> h;
+    std::uint64_t journal_id = 0;
+    std::int64_t start_usn = 0;
+    QString init_error;
+    try {
+        h = _usn_open_volume(drive_);
+        std::tie(journal_id, start_usn) = _usn_query_journal(*h);
+    } catch (const std::exception& e) {
+        h.reset();
+        init_error = QString::fromUtf8(e.what());
+    }
+    since_emit_.start();
+    if (h) {
+        if (run_journal(*h, journal_id, start_usn))
+            return;
+        // A journal that is present but not active (every Linux driver) is
+        // no journal: follow the folders instead.
+        init_error = QStringLiteral("read USN journal failed: %1").arg(win_error::JOURNAL_NOT_ACTIVE);
+        h.reset();
+    }
+    if (!inotify_allowed_) {
+        emit usn_failed(QStringLiteral("usn init: %1").arg(init_error));
+        return;
+    }
+    QString error;
+    if (!run_inotify(&error))
+        emit usn_failed(QStringLiteral("usn init: %1").arg(error.isEmpty() ? init_error : error));
+}
+
+bool FsUsnMonitorThread::run_journal(VolumeDevice& h, std::uint64_t journal_id, std::int64_t start_usn)
+{
+    UsnDirCache cache;
+    std::vector<unsigned char> buf(kReadBuffer);
+    bool first_read = true;
+    while (!cancelled_.load()) {
+        std::pair<std::uint64_t, std::uint32_t> got;
+        try {
+            got = _usn_read_journal(h, journal_id, start_usn, buf);
+        } catch (const VolumeError& e) {
+            if (first_read && e.code() == win_error::JOURNAL_NOT_ACTIVE && inotify_allowed_)
+                return false;
+            emit usn_failed(QStringLiteral("usn read: %1").arg(QString::fromUtf8(e.what())));
+            break;
+        }
+        first_read = false;
+        start_usn = std::int64_t(got.first);
+        if (got.second <= 8) {
+            QThread::msleep(50);
+            continue;
+        }
+        auto walk = _iter_usn_records(buf, got.second);
+        while (std::optional<UsnRecord> r = walk.next()) {
+            if (cancelled_.load())
+                break;
+            const bool is_dir = r->fattr & kDirAttr;
+            auto [kind, payload] = _classify(r->reason, r->file_ref, r->parent_ref, r->name, h, cache, drive_);
+            if (kind.isEmpty())
+                continue;
+            if (kind == QLatin1String("remove")) {
+                std::optional<QString> path = payload;
+                if (!path)
+                    path = _usn_resolve_path(h, r->file_ref, r->parent_ref, r->name, drive_, cache);
+                if (!path)
+                    continue;
+                if (is_dir)
+                    forget_under(cache, *path);  // later changes must not resolve to the old path
+                if (!_under_root(*path))
+                    continue;
+                add_record({QStringLiteral("remove"), *path, std::nullopt, is_dir, 0, 0.0});
+                continue;
+            }
+            const auto full = _usn_resolve_path(h, r->file_ref, r->parent_ref, r->name, drive_, cache);
+            if (!full || !_under_root(*full))
+                continue;
+            if (is_dir && (r->reason & _USN_REASON_RENAME_NEW_NAME)) {
+                add_record({QStringLiteral("rescan"), *full, std::nullopt, true, 0, 0.0});
+                continue;
+            }
+            const FileNameMeta meta = _mft_record_meta(h, r->file_ref);
+            add_record({QStringLiteral("add"), *full, std::nullopt, is_dir, qint64(meta.size), meta.mtime});
+        }
+        flush_check();
+    }
+    drain();
+    return true;
+}
+
+void FsUsnMonitorThread::_apply_and_emit(const UsnChangeBatch& batch)
+{
+    const PathPolicy& policy = PathPolicy::current();
+    QStringList order;
+    QHash<QString, std::vector<const UsnChangeRecord*>> groups;
+    for (const UsnChangeRecord& rec : batch) {
+        const auto root = _root_for(rec.full);
+        if (!root)
+            continue;
+        if (!groups.contains(*root))
+            order.append(*root);
+        groups[*root].push_back(&rec);
+    }
+    for (const QString& root : order) {
+        IndexConn conn;
+        try {
+            conn = store_->write_conn(root);
+            const qint64 rid = FileIndexStore::_ensure_root(*conn, root, store_->show_all_of(root));
+            for (const UsnChangeRecord* rec : groups.value(root)) {
+                const QString dir = policy.parent_of(rec->full);
+                const QString name = rec->full.mid(policy.join_dir_name(dir, QString()).size());
+                if (rec->kind == QLatin1String("rescan")) {
+                    // A moved-in folder also gets its own row in its parent.
+                    const QFileInfo info(rec->full);
+                    const QString stored_dir = FileIndexStore::_stored_path(*conn, rid, dir).value_or(dir);
+                    const qint64 did = FileIndexStore::_dir_id(*conn, rid, stored_dir);
+                    conn->execute(QStringLiteral("INSERT OR REPLACE INTO files(dir,name,root_id,size,mtime,kind) "
+                                                 "VALUES(?,?,?,0,?,?)"),
+                                  {did, name, rid, qint64(_ms(info.lastModified().toMSecsSinceEpoch() / 1000.0)),
+                                   KIND_FOLDER});
+                    _rescan_subtree(*conn, rid, rec->full);
+                } else if (rec->kind == QLatin1String("add")) {
+                    const QString stored_dir = FileIndexStore::_stored_path(*conn, rid, dir).value_or(dir);
+                    const qint64 did = FileIndexStore::_dir_id(*conn, rid, stored_dir);
+                    conn->execute(QStringLiteral("INSERT OR REPLACE INTO files(dir,name,root_id,size,mtime,kind) "
+                                                 "VALUES(?,?,?,?,?,?)"),
+                                  {did, name, rid, rec->size, qint64(_ms(rec->mtime)), _classify_kind(name, rec->is_dir)});
+                } else if (rec->is_dir) {
+                    FileIndexStore::delete_subtree(*conn, rid, rec->full);
+                } else if (const auto stored_dir = FileIndexStore::_stored_path(*conn, rid, dir)) {
+                    if (auto did = conn->scalar(QStringLiteral("SELECT id FROM dirs WHERE root_id=? AND path=?"),
+                                                {rid, *stored_dir}))
+                        conn->execute(QStringLiteral("DELETE FROM files WHERE root_id=? AND dir=? AND name=?"),
+                                      {rid, *did, name});
+                }
+            }
+            conn->commit();
+        } catch (...) {
+            if (conn) {
+                try {
+                    conn->rollback();
+                } catch (...) {
+                }
+            }
+            _log_exc(QStringLiteral("FsUsnMonitor._apply_and_emit"));
+        }
+        conn.reset();
+        if (++ckpt_ticks_ % 40 == 0) {
+            try {
+                store_->checkpoint_partition_bg(root, true);
+            } catch (...) {
+            }
+        }
+    }
+    emit usn_results(batch);
+}
+
+void FsUsnMonitorThread::_rescan_subtree(SqliteConnection& conn, qint64 rid, const QString& path)
+{
+    QStringList stack{path};
+    int count = 0;
+    while (!stack.isEmpty() && !cancelled_.load()) {
+        const QString d = stack.takeLast();
+        DirChildren children;
+        try {
+            children = FileIndexStore::scan_dir(d, show_all_);
+        } catch (...) {
+            continue;
+        }
+        // Only what the build would take, as for every other change.
+        DirChildren kept;
+        QStringList subdirs;
+        for (auto& [full, e] : children) {
+            if (!accepts(full, e.name, e.is_dir))
+                continue;
+            if (e.is_dir)
+                subdirs.append(full);
+            kept.emplace_back(full, e);
+        }
+        children.swap(kept);
+        try {
+            FileIndexStore::sync_dir(conn, rid, d, children, FileIndexStore::dir_sig(children), false);
+        } catch (...) {
+        }
+        stack += subdirs;
+        if (++count % 500 == 0) {
+            try {
+                conn.commit();
+            } catch (...) {
+            }
+        }
+    }
+    try {
+        conn.commit();
+    } catch (...) {
+    }
+}
+
+} // namespace brindle

@@ -1,0 +1,86 @@
+#pragma once
+// Keeps one drive's index and the visible results current. Where the drive
+// has an NTFS change journal it follows the journal; Linux drivers keep
+// none, so there it reads inotify on this thread over the indexed folders of
+// the query roots on its drive (shallowest first, up to half the user's
+// watch limit; the program's own folders never). Changes pass the build's
+// rule of use (exclusions with the own folders always out, the hidden rule)
+// or are dropped, so the program's own index writes never feed back. Changes
+// are batched (800 records or 0.3 s; 3,000 or a queue overflow is a bulk
+// change, written nowhere), written into the index, then announced with
+// usn_results. usn_failed when neither the journal nor inotify can be read.
+#include "Calendar/core/guarded_thread.h"
+#include "Calendar/search_support/usn_path_resolver.h"
+#include "search/path_filter.h"
+#include "search/usn_change_record.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace brindle {
+
+class FileIndexStore;
+class SqliteConnection;
+class VolumeDevice;
+
+class FsUsnMonitorThread : public GuardedThread {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FsUsnMonitorThread)
+public:
+    static constexpr int BULK_THRESHOLD = 3000;
+    static constexpr int FLUSH_RECORDS = 800;
+    static constexpr double FLUSH_SECONDS = 0.3;
+
+    FsUsnMonitorThread(const QString& drive, FileIndexStore* store, std::function<QStringList()> get_roots,
+                       const QStringList& excluded, const QStringList& includes, bool show_all,
+                       QObject* parent = nullptr);
+
+    ~FsUsnMonitorThread() override;
+
+    void cancel() { cancelled_.store(true); }
+    // Off: a drive without a readable journal fails instead of using inotify.
+    void set_inotify_allowed(bool on) { inotify_allowed_ = on; }
+
+    std::optional<QString> _root_for(const QString& full) const;
+    bool _under_root(const QString& full) const { return _root_for(full).has_value(); }
+    // ("add" / "remove" / none, resolved old path for a rename's old name).
+    std::pair<QString, std::optional<QString>> _classify(std::uint32_t reason, std::uint64_t file_ref,
+                                                         std::uint64_t parent_ref, const QString& name,
+                                                         VolumeDevice& h, UsnDirCache& cache, const QString& dl);
+    void _apply_and_emit(const UsnChangeBatch& batch);
+    void _rescan_subtree(SqliteConnection& conn, qint64 rid, const QString& path);
+
+signals:
+    void usn_results(const brindle::UsnChangeBatch& batch);
+    void usn_bulk();
+    void usn_failed(const QString& text);
+
+protected:
+    void work() override;
+
+private:
+    bool accepts(const QString& full, const QString& name, bool is_dir) const;
+    void add_record(UsnChangeRecord rec);
+    void flush_check();
+    void drain();
+    // False when the journal turned out not active before anything was read.
+    bool run_journal(VolumeDevice& h, std::uint64_t journal_id, std::int64_t start_usn);
+    bool run_inotify(QString* error);
+
+    QString drive_;
+    FileIndexStore* store_;
+    std::function<QStringList()> get_roots_;
+    PathFilter filter_;
+    bool show_all_;
+    bool inotify_allowed_ = true;
+    std::atomic<bool> cancelled_{false};
+    int ckpt_ticks_ = 0;
+    UsnChangeBatch batch_;
+    QElapsedTimer since_emit_;
+};
+
+} // namespace brindle

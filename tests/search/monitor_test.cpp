@@ -1,0 +1,286 @@
+#include "../Calendar/search_support/ntfs_record_bytes.h"
+#include "Calendar/core/live_threads.h"
+#include "Calendar/search_support/search_constants.h"
+#include "platform/fake_volume_io.h"
+#include "search/file_build_thread.h"
+#include "search/file_filter_query.h"
+#include "search/fs_usn_monitor_thread.h"
+#include "search/index_test_support.h"
+
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+using namespace brindle;
+using brindle::test::IndexFixture;
+using brindle::test::RecordBytes;
+using brindle::test::usn_record_v2;
+
+namespace {
+
+// A Windows-form drive C: whose journal serves scripted buffers, then empty reads.
+class FakeJournal {
+public:
+    FakeJournal()
+    {
+        PathPolicy::set_current(std::make_shared<PathPolicy>(PathForm::Windows, [](const QString&) { return true; }));
+        io_ = new FakeVolumeIo;
+        VolumeIo::set_current(std::shared_ptr<VolumeIo>(io_));
+        io_->set_volume(QStringLiteral("C:"), [this](std::uint32_t code, const void* in, std::size_t, void* out,
+                                                     std::size_t out_len) -> ControlResult {
+            std::lock_guard l(m_);
+            if (code == FSCTL_QUERY_USN_JOURNAL)
+                return {true, 64, 0};
+            if (code == FSCTL_GET_NTFS_FILE_RECORD) {
+                std::uint64_t ref = 0;
+                std::memcpy(&ref, in, 8);
+                const auto it = folders_.find(ref & 0xFFFFFFFFFFFFULL);
+                const QByteArray reply = it == folders_.end()
+                    ? RecordBytes().file_name(5, QStringLiteral("f"), 1, 0, 116444736000000000LL + 20000000LL)
+                          .data_resident(int(ref & 0xFF))
+                          .end()
+                          .reply()
+                    : RecordBytes().file_name(it->second.second, it->second.first, 1, 0, 0).end().reply();
+                std::memcpy(out, reply.constData(), std::min<std::size_t>(out_len, std::size_t(reply.size())));
+                return {true, 300, 0};
+            }
+            if (read_error_)
+                return {false, 0, read_error_};
+            ++reads_;
+            QByteArray b(8, '\0');
+            if (!buffers_.empty()) {
+                b += buffers_.front();
+                buffers_.pop_front();
+            }
+            const std::size_t n = std::min<std::size_t>(out_len, std::size_t(b.size()));
+            std::memcpy(out, b.constData(), n);
+            return {true, std::uint32_t(n), 0};
+        });
+    }
+    ~FakeJournal()
+    {
+        VolumeIo::set_current(nullptr);
+        PathPolicy::set_current(nullptr);
+    }
+    void push(const QByteArray& records)
+    {
+        std::lock_guard l(m_);
+        buffers_.push_back(records);
+    }
+    void folder(std::uint64_t rec, const QString& name, std::uint64_t parent) { folders_[rec] = {name, parent}; }
+    int reads()
+    {
+        std::lock_guard l(m_);
+        return reads_;
+    }
+    void fail_reads(std::uint32_t code) { read_error_ = code; }
+    FakeVolumeIo& io() { return *io_; }
+
+private:
+    std::mutex m_;
+    FakeVolumeIo* io_;
+    std::deque<QByteArray> buffers_;
+    std::map<std::uint64_t, std::pair<QString, std::uint64_t>> folders_;
+    int reads_ = 0;
+    std::uint32_t read_error_ = 0;
+};
+
+struct Collected {
+    std::mutex m;
+    std::vector<UsnChangeBatch> results;
+    int bulks = 0;
+    QStringList failures;
+};
+
+void collect(FsUsnMonitorThread& mon, Collected& c)
+{
+    QObject::connect(&mon, &FsUsnMonitorThread::usn_results, &mon, [&c](const UsnChangeBatch& b) {
+        std::lock_guard l(c.m);
+        c.results.push_back(b);
+    }, Qt::DirectConnection);
+    QObject::connect(&mon, &FsUsnMonitorThread::usn_bulk, &mon, [&c] {
+        std::lock_guard l(c.m);
+        ++c.bulks;
+    }, Qt::DirectConnection);
+    QObject::connect(&mon, &FsUsnMonitorThread::usn_failed, &mon, [&c](const QString& t) {
+        std::lock_guard l(c.m);
+        c.failures.append(t);
+    }, Qt::DirectConnection);
+}
+
+template <typename F>
+bool until(F done, int ms = 10000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+QByteArray adds(int n, std::uint64_t parent = 5)
+{
+    QByteArray out;
+    for (int i = 0; i < n; ++i)
+        out += usn_record_v2(std::uint64_t(1000 + i), parent, 0x100, 0x20, QStringLiteral("n%1.txt").arg(i));
+    return out;
+}
+
+} // namespace
+
+TEST_F(IndexFixture, JournalRecordsBecomeOrderedChanges)
+{
+    FakeJournal journal;
+    journal.folder(800, QStringLiteral("Data"), 5);
+    journal.folder(801, QStringLiteral("Sub"), 800);
+    QByteArray records;
+    records += usn_record_v2(900, 800, 0x1000, 0x20, QStringLiteral("old.txt"));          // rename, old name
+    records += usn_record_v2(900, 800, 0x2000, 0x20, QStringLiteral("new.txt"));          // rename, new name
+    records += usn_record_v2(901, 800, 0x1000, 0x10, QStringLiteral("Dir"));              // folder renamed
+    records += usn_record_v2(901, 800, 0x2000, 0x10, QStringLiteral("Dir2"));
+    records += usn_record_v2(902, 801, 0x100 | 0x200, 0x20, QStringLiteral("both.txt"));  // create wins over delete
+    records += usn_record_v2(903, 800, 0x4 | 0x80000000, 0x20, QStringLiteral("t.bin"));  // truncation: an upsert
+    records += usn_record_v2(904, 800, 0x8000 | 0x800, 0x20, QStringLiteral("attr.txt")); // close/attributes only
+    records += usn_record_v2(905, 5, 0x100, 0x20, QStringLiteral("outside.txt"));         // under no root
+    records += usn_record_v2(906, 800, 0x100, 0x20, QStringLiteral(".hidden"));           // the hidden rule
+    journal.push(records);
+    FsUsnMonitorThread mon(QStringLiteral("c:\\"), store_.get(), [] { return QStringList{QStringLiteral("C:\\Data")}; },
+                           {}, {}, false);
+    mon.set_inotify_allowed(false);
+    Collected c;
+    collect(mon, c);
+    start_thread(&mon);
+    // The batch stays pending while the journal reads come back empty; stopping drains it.
+    ASSERT_TRUE(until([&] { return journal.reads() >= 3; }));
+    {
+        std::lock_guard l(c.m);
+        EXPECT_TRUE(c.results.empty());
+    }
+    mon.cancel();
+    mon.wait();
+    ASSERT_EQ(c.results.size(), 1u);
+    QStringList got;
+    for (const UsnChangeRecord& r : c.results[0])
+        got.append(QStringLiteral("%1 %2%3").arg(r.kind, r.full, r.is_dir ? QStringLiteral("/") : QString()));
+    EXPECT_EQ(got, QStringList({QStringLiteral("remove C:\\Data\\old.txt"), QStringLiteral("add C:\\Data\\new.txt"),
+                                QStringLiteral("remove C:\\Data\\Dir/"), QStringLiteral("rescan C:\\Data\\Dir2/"),
+                                QStringLiteral("add C:\\Data\\Sub\\both.txt"), QStringLiteral("add C:\\Data\\t.bin")}));
+    EXPECT_EQ(c.results[0][1].size, 900 & 0xFF);
+    EXPECT_DOUBLE_EQ(c.results[0][1].mtime, 2.0);
+    // Written before it was announced.
+    EXPECT_EQ(store_->count_files(QStringLiteral("C:\\Data")), 4);  // new.txt, Dir2, both.txt, t.bin
+}
+
+TEST_F(IndexFixture, JournalBatchesFlushAtTheirBoundsAndDrain)
+{
+    const struct {
+        int records;
+        bool written_at_once;
+        bool bulk;
+    } cases[] = {{799, false, false}, {800, true, false}, {2999, true, false}, {3000, false, true}};
+    for (const auto& c : cases) {
+        FakeJournal journal;
+        journal.folder(800, QStringLiteral("Data"), 5);
+        FsUsnMonitorThread mon(QStringLiteral("C:"), store_.get(), [] { return QStringList{QStringLiteral("C:\\Data")}; },
+                               {}, {}, true);
+        mon.set_inotify_allowed(false);
+        Collected got;
+        collect(mon, got);
+        journal.push(adds(c.records, 800));
+        start_thread(&mon);
+        // Three empty reads after the batch: whatever was due has been written.
+        ASSERT_TRUE(until([&] { return journal.reads() >= 4; })) << c.records;
+        {
+            std::lock_guard l(got.m);
+            EXPECT_EQ(got.results.size(), c.written_at_once ? 1u : 0u) << c.records;
+            EXPECT_EQ(got.bulks, c.bulk ? 1 : 0) << c.records;
+        }
+        mon.cancel();
+        mon.wait();
+        std::lock_guard l(got.m);
+        // Pending changes are drained when the monitor stops.
+        EXPECT_EQ(got.results.size(), c.bulk ? 0u : 1u) << c.records;
+        if (!c.bulk)
+            EXPECT_EQ(int(got.results[0].size()), c.records);
+    }
+}
+
+TEST_F(IndexFixture, JournalFailuresNameTheirCause)
+{
+    {
+        FakeJournal journal;
+        FsUsnMonitorThread mon(QStringLiteral("Q:"), store_.get(), [] { return QStringList(); }, {}, {}, true);
+        mon.set_inotify_allowed(false);
+        Collected c;
+        collect(mon, c);
+        start_thread(&mon);
+        mon.wait();
+        EXPECT_EQ(c.failures, QStringList({QStringLiteral("usn init: open volume Q: failed: 2")}));
+    }
+    {
+        FakeJournal journal;
+        journal.fail_reads(1179);
+        FsUsnMonitorThread mon(QStringLiteral("C:"), store_.get(), [] { return QStringList(); }, {}, {}, true);
+        mon.set_inotify_allowed(false);
+        Collected c;
+        collect(mon, c);
+        start_thread(&mon);
+        mon.wait();
+        EXPECT_EQ(c.failures, QStringList({QStringLiteral("usn read: read USN journal failed: 1179")}));
+    }
+}
+
+TEST_F(IndexFixture, InotifyMonitorKeepsTheIndexEqualToAFreshBuild)
+{
+    for (const char* f : {"keep.txt", "old.txt", "sub/a.txt", "deep/x/y/z.txt", "gone/inner/f.txt"})
+        write_file(QString::fromUtf8(f), "1");
+    const QString root = tree_path();
+    FileBuildThread b(store_.get(), {root}, {}, {}, true);
+    start_thread(&b);
+    b.wait();
+    FsUsnMonitorThread mon(root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+    Collected c;
+    collect(mon, c);
+    start_thread(&mon);
+    // A probe change, repeated until one is reported, tells the watches are in place.
+    int probes = 0;
+    ASSERT_TRUE(until([&] {
+        write_file(QStringLiteral("probe.txt"), QByteArray(++probes % 7 + 1, 'p'));
+        QThread::msleep(20);
+        std::lock_guard l(c.m);
+        return !c.results.empty();
+    }));
+    QFile::remove(tree_path(QStringLiteral("old.txt")));
+    write_file(QStringLiteral("new.txt"), "22");
+    ASSERT_TRUE(QFile::rename(tree_path(QStringLiteral("sub/a.txt")), tree_path(QStringLiteral("sub/renamed.txt"))));
+    write_file(QStringLiteral("deep/x/y/added.pdf"), "333");
+    write_file(QStringLiteral("fresh/one/two/t.doc"), "4444");
+    ASSERT_TRUE(QDir(tree_path(QStringLiteral("gone"))).removeRecursively());
+    auto rows = [&](FileIndexStore& s) {
+        QStringList out;
+        auto q = s.iter_filter(root, {QString()});
+        while (auto r = q.next())
+            out.append(QStringLiteral("%1|%2|%3").arg(r->full).arg(r->size).arg(r->is_dir));
+        out.sort();
+        return out;
+    };
+    QStringList fresh;
+    {
+        QTemporaryDir other;
+        set_data_dir_override(other.path());
+        FileIndexStore rebuilt;
+        FileBuildThread again(&rebuilt, {root}, {}, {}, true);
+        start_thread(&again);
+        again.wait();
+        fresh = rows(rebuilt);
+        set_data_dir_override(data_.path());
+    }
+    EXPECT_TRUE(until([&] { return rows(*store_) == fresh; })) << rows(*store_).join(QLatin1Char('\n')).toStdString();
+    mon.cancel();
+    mon.wait();
+    EXPECT_TRUE(c.failures.isEmpty());
+}
