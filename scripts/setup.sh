@@ -18,8 +18,7 @@ PACKAGES=(
   fonts-noto-cjk fonts-noto-color-emoji ca-certificates
   desktop-file-utils
   xvfb xauth xdotool x11-apps imagemagick
-  python3 python3-cryptography python3-openpyxl python3-lunardate
-  python3-gi gir1.2-lunardate-3.0
+  python3 python3-cryptography python3-openpyxl
   ntfs-3g ntfs-3g-dev plocate clang openssl sqlite3 ffmpeg
 )
 

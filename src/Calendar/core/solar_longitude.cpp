@@ -102,20 +102,48 @@ double SolarLongitude::apparent_degrees(double jde) {
   // Earth's distance (AU) from the sun's mean anomaly; only scales aberration.
   const double mean_anomaly = (357.52911 + 35999.05029 * t) * kDeg;
   const double radius = 1.000140 - 0.016708 * std::cos(mean_anomaly) - 0.000139 * std::cos(2 * mean_anomaly);
-  // Nutation in longitude (arc seconds), the four largest terms.
+  const double fk5 = -0.09033;
+  const double aberration = -20.4898 / radius;
+  return normalize(geometric + nutation_degrees(jde) + (fk5 + aberration) / 3600.0);
+}
+
+double SolarLongitude::nutation_degrees(double jde) {
+  const double t = (jde - kJ2000) / 36525.0;
   const double node = (125.04452 - 1934.136261 * t) * kDeg;
   const double sun_mean = (280.4665 + 36000.7698 * t) * kDeg;
   const double moon_mean = (218.3165 + 481267.8813 * t) * kDeg;
-  const double nutation = -17.20 * std::sin(node) - 1.32 * std::sin(2 * sun_mean) -
-                          0.23 * std::sin(2 * moon_mean) + 0.21 * std::sin(2 * node);
-  const double fk5 = -0.09033;
-  const double aberration = -20.4898 / radius;
-  return normalize(geometric + (fk5 + nutation + aberration) / 3600.0);
+  const double arc_seconds = -17.20 * std::sin(node) - 1.32 * std::sin(2 * sun_mean) -
+                             0.23 * std::sin(2 * moon_mean) + 0.21 * std::sin(2 * node);
+  return arc_seconds / 3600.0;
 }
 
 double SolarLongitude::delta_t_seconds(double year) {
-  const double t = year - 2000.0;
-  return 62.92 + 0.32217 * t + 0.005589 * t * t;
+  if (year < 1920) {
+    const double t = year - 1900;
+    return -2.79 + t * (1.494119 + t * (-0.0598939 + t * (0.0061966 - 0.000197 * t)));
+  }
+  if (year < 1941) {
+    const double t = year - 1920;
+    return 21.20 + t * (0.84493 + t * (-0.076100 + 0.0020936 * t));
+  }
+  if (year < 1961) {
+    const double t = year - 1950;
+    return 29.07 + 0.407 * t - t * t / 233 + t * t * t / 2547;
+  }
+  if (year < 1986) {
+    const double t = year - 1975;
+    return 45.45 + 1.067 * t - t * t / 260 - t * t * t / 718;
+  }
+  if (year < 2005) {
+    const double t = year - 2000;
+    return 63.86 + t * (0.3345 + t * (-0.060374 + t * (0.0017275 + t * (0.000651814 + 0.00002373599 * t))));
+  }
+  if (year < 2050) {
+    const double t = year - 2000;
+    return 62.92 + 0.32217 * t + 0.005589 * t * t;
+  }
+  const double u = (year - 1820) / 100;
+  return -20 + 32 * u * u - 0.5628 * (2150 - year);
 }
 
 double SolarLongitude::crossing_jd_ut(double degrees, double jd_ut_guess) {

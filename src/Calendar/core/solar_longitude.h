@@ -14,8 +14,13 @@ class SolarLongitude {
   // starting from a guess within about ten days of it.
   static double crossing_jd_ut(double degrees, double jd_ut_guess);
 
-  // TT - UT in seconds for a decimal Gregorian year (2005-2050 fit, used a
-  // little beyond; an error of seconds moves no term across midnight unnoticed).
+  // Nutation in longitude in degrees at a Julian Ephemeris Day, the four
+  // largest terms (within half an arc second); the moon needs the same one.
+  static double nutation_degrees(double jde);
+
+  // TT - UT in seconds for a decimal Gregorian year, 1900-2150: the
+  // Espenak-Meeus polynomials, fitted to the observed values up to 2005 and
+  // extrapolated after (uncertain by a minute or more near 2100).
   static double delta_t_seconds(double year);
 };
 
