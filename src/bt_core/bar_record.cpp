@@ -22,8 +22,12 @@ nlohmann::ordered_json bar_to_json(const BarRecord& bar)
     put("high", bar.high);
     put("low", bar.low);
     out["close"] = bar.close;
-    if (bar.volume)
-        out["volume"] = *bar.volume;
+    if (bar.volume) {
+        if (bar.volume_is_integer && std::fabs(*bar.volume) < 9.0e15)
+            out["volume"] = static_cast<std::int64_t>(*bar.volume);
+        else
+            out["volume"] = *bar.volume;
+    }
     put("amount", bar.amount);
     put("pct_chg", bar.pct_chg);
     put("pre_close", bar.pre_close);
@@ -43,7 +47,7 @@ BarRecord _mk_bar(const std::string& code, std::int64_t date, double o, double h
     bar.high = round_half_even(h, 3);
     bar.low = round_half_even(l, 3);
     bar.close = round_half_even(c, 3);
-    bar.volume = std::isfinite(v) && std::fabs(v) < 9.0e18 ? static_cast<std::int64_t>(std::trunc(v)) : 0;
+    bar.volume = std::isfinite(v) ? std::trunc(v) : 0.0;
     bar.amount = round_half_even(v * c, 2);
     if (prev_close && *prev_close != 0.0) {
         bar.pct_chg = round_half_even((c / *prev_close - 1.0) * 100.0, 2);

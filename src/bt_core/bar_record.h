@@ -5,6 +5,7 @@
 // week and month bars, YYYYMMDDHHMM for online minute bars, YYYYMMDDHHMMSS
 // for minute bars of the Tickvault server; its first 8 digits are the day.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ struct BarRecord {
     std::optional<double> high;
     std::optional<double> low;
     double close = 0.0;
-    std::optional<std::int64_t> volume;
+    std::optional<double> volume;
+    bool volume_is_integer = true;  // written as an integer when true
     std::optional<double> amount;
     std::optional<double> pct_chg;
     std::optional<double> pre_close;
@@ -36,6 +38,8 @@ using BarList = std::vector<BarRecord>;
 
 // The bar as a map with its keys in the order of the record above; absent
 // fields are left out.
+using SharedBars = std::shared_ptr<const BarList>;
+
 nlohmann::ordered_json bar_to_json(const BarRecord& bar);
 
 // A bar of an online source: prices to 3 places, amount = v * c (as passed)

@@ -1,0 +1,88 @@
+// The classic signals of all ten indicator types on 5,000 daily bars
+// against a loop that only reads the same closes, highs and lows, in the
+// same run. Prints the ratio.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+
+#include "bt_core/classic_signals.h"
+#include "bt_core/engine_tables.h"
+
+namespace {
+
+using brindle::bt::Series;
+
+struct DailySeries {
+    Series close, high, low;
+};
+
+const DailySeries& daily_series()
+{
+    static const DailySeries series = [] {
+        DailySeries s;
+        std::mt19937 gen(5);
+        std::normal_distribution<double> step(0.0, 0.015);
+        double price = 30.0;
+        for (int i = 0; i < 5000; ++i) {
+            price *= 1 + step(gen);
+            s.close.push_back(price);
+            s.high.push_back(price * 1.01);
+            s.low.push_back(price * 0.99);
+        }
+        return s;
+    }();
+    return series;
+}
+
+void BM_TenTypesSignals(benchmark::State& state)
+{
+    const DailySeries& s = daily_series();
+    for (auto _ : state)
+        for (std::string_view name : brindle::bt::INDICATOR_TYPES)
+            benchmark::DoNotOptimize(brindle::bt::compute_indicator(std::string(name), s.close, s.high, s.low));
+}
+
+void BM_ReadSeries(benchmark::State& state)
+{
+    const DailySeries& s = daily_series();
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < s.close.size(); ++i)
+            sum += s.close[i] + s.high[i] + s.low[i];
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+BENCHMARK(BM_TenTypesSignals)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ReadSeries)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+class IndicatorRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                seconds[run.run_name.function_name] = run.real_accumulated_time / run.iterations;
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    IndicatorRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double signals = reporter.seconds["BM_TenTypesSignals"];
+    const double read = reporter.seconds["BM_ReadSeries"];
+    if (signals > 0 && read > 0)
+        std::printf("ten indicator types on 5000 bars %.3f ms, reading loop %.4f ms, ratio %.0fx\n", signals * 1000,
+                    read * 1000, signals / read);
+    benchmark::Shutdown();
+    return 0;
+}

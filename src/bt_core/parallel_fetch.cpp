@@ -1,0 +1,52 @@
+#include "bt_core/parallel_fetch.h"
+
+#include <algorithm>
+#include <map>
+
+#include "bt_core/task_pool.h"
+
+namespace brindle::bt {
+
+BarList sorted_unique_bars(BarList bars)
+{
+    std::stable_sort(bars.begin(), bars.end(),
+                     [](const BarRecord& a, const BarRecord& b) { return a.date < b.date; });
+    bars.erase(std::unique(bars.begin(), bars.end(),
+                           [](const BarRecord& a, const BarRecord& b) { return a.date == b.date; }),
+               bars.end());
+    return bars;
+}
+
+CodeBars _all_strategy_bars(BarClient& client, const std::vector<std::string>& codes, const std::string& freq,
+                            const std::string& start, const std::string& end, const std::optional<std::string>& fq,
+                            const StopTest& should_stop)
+{
+    // A code listed twice is fetched once.
+    std::vector<std::string> distinct;
+    for (const std::string& code : codes)
+        if (std::find(distinct.begin(), distinct.end(), code) == distinct.end())
+            distinct.push_back(code);
+
+    std::vector<SharedBars> results(distinct.size());
+    {
+        TaskPool<SharedBars> pool(std::min<std::size_t>(8, std::max<std::size_t>(1, distinct.size())));
+        for (const std::string& code : distinct)
+            pool.submit([&client, code, &freq, &start, &end, &fq] {
+                return std::make_shared<const BarList>(sorted_unique_bars(client.get_one(code, start, end, freq, fq)));
+            });
+        while (auto done = pool.next_done()) {
+            if (done->value && *done->value && !(*done->value)->empty())
+                results[done->index] = *done->value;
+            if (should_stop && should_stop())
+                pool.cancel_queued();
+        }
+    }
+
+    CodeBars bars;
+    for (std::size_t i = 0; i < distinct.size(); ++i)
+        if (results[i])
+            bars.emplace_back(distinct[i], results[i]);
+    return bars;
+}
+
+}  // namespace brindle::bt

@@ -1,0 +1,27 @@
+#pragma once
+// The bars of every code of a run, fetched at once on a pool of
+// min(8, codes) workers. Each code's bars come back sorted by date (stable)
+// with exact repeats of a date reduced to the first, and the codes in the
+// order they were asked for, whatever order the fetches finish in. A code
+// whose fetch failed or found nothing is absent.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bt_core/bar_client.h"
+#include "bt_core/minute_alignment.h"
+
+namespace brindle::bt {
+
+// True to cancel: fetches not yet started are dropped.
+using StopTest = std::function<bool()>;
+
+CodeBars _all_strategy_bars(BarClient& client, const std::vector<std::string>& codes, const std::string& freq,
+                            const std::string& start, const std::string& end,
+                            const std::optional<std::string>& fq = std::nullopt, const StopTest& should_stop = {});
+
+// Sorted by date (stable), a repeated date kept once (its first bar).
+BarList sorted_unique_bars(BarList bars);
+
+}  // namespace brindle::bt
