@@ -11,7 +11,7 @@ PACKAGES=(
   qt6-qpa-plugins libgl-dev libxkbcommon-dev
   libx11-dev libxtst-dev libxi-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev
-  libzstd-dev libmsgpack-cxx-dev zlib1g-dev
+  libzstd-dev libmsgpack-cxx-dev zlib1g-dev libgmp-dev
   libxlsxwriter-dev libminizip-dev libavformat-dev libavcodec-dev libavutil-dev
   libbackward-cpp-dev libdw-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
