@@ -162,8 +162,9 @@ bool NtfsImage::read_at(std::uint64_t offset, void* out, std::size_t len) const
 
 bool NtfsImage::apply_fixups(unsigned char* rec, std::size_t size)
 {
-    auto bad = [rec] {
-        std::memcpy(rec, "BAAD", 4);
+    auto bad = [rec, size] {
+        if (size >= 4)
+            std::memcpy(rec, "BAAD", 4);
         return false;
     };
     if (size < 512 || size % 512 != 0 || size > 65536)

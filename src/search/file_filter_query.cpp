@@ -59,7 +59,9 @@ void FileFilterQuery::start()
         finish();
         return;
     }
-    QStringList conditions{QStringLiteral("f.root_id=?")};
+    // With keywords "+" keeps SQLite off the (root_id, kind) index: such a scan
+    // reads every row anyway, and a plain table scan does it at half the cost.
+    QStringList conditions{keywords_.isEmpty() ? QStringLiteral("f.root_id=?") : QStringLiteral("+f.root_id=?")};
     SqlParams params{*rid};
     if (kind_) {
         conditions.append(QStringLiteral("f.kind=?"));

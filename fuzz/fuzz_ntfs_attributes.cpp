@@ -1,0 +1,14 @@
+// The attribute walk of the three record parsers at any base offset.
+#include "Calendar/search_support/ntfs_record_parser.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const std::size_t base = data[0];
+    const brindle::NtfsBytes bytes(data + 1, size - 1);
+    brindle::_mft_parse_filesize(bytes, base);
+    brindle::_parse_file_name_attr(bytes, base);
+    brindle::_mft_attr_list_data_ref(bytes, base);
+    return 0;
+}
