@@ -69,6 +69,20 @@ bool FileBuildThread::_accept(const PathFilter& filter, const QString& full, con
     return filter.searchable(index_root_key(PathPolicy::current().parent_of(index_normal_path(full))));
 }
 
+bool FileBuildThread::accept_entry(const QString& full, const QString& name, bool is_dir, quint32 attrs)
+{
+    if (is_dir || (!show_all_ && (name.startsWith(QLatin1Char('.')) || (attrs & 0x2))))
+        return _accept(filter_, full, name, is_dir, attrs, show_all_);
+    // Files come grouped by folder: decide each folder once.
+    const QString parent = full.left(full.size() - name.size());
+    if (parent != last_parent_) {
+        last_parent_ = parent;
+        last_parent_searchable_ =
+            filter_.searchable(index_root_key(PathPolicy::current().parent_of(index_normal_path(full))));
+    }
+    return last_parent_searchable_;
+}
+
 void FileBuildThread::count_entry()
 {
     ++counter_;
@@ -135,6 +149,9 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
             RootBuilder& added = builders.back();
             added.conn->execute(QStringLiteral("PRAGMA synchronous=OFF"));
             added.conn->execute(QStringLiteral("PRAGMA temp_store=FILE"));
+            // A larger page cache while the rows stream in keeps the name
+            // index's upkeep in memory; finalising puts it back to 2 MB.
+            added.conn->execute(QStringLiteral("PRAGMA cache_size=-32768"));
             added.conn->execute(QStringLiteral("BEGIN"));
             added.dir_cache = std::make_unique<DirIdCache>(FileIndexStore::DIR_CACHE_CAP);
             by_key[FileIndexStore::_key(root)] = builders.size() - 1;
@@ -156,7 +173,7 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
                     auto b = by_key.find(e->root_key);
                     if (b == by_key.end())
                         continue;
-                    if (!_accept(filter_, e->path, e->name, e->is_dir, e->attrs, show_all_))
+                    if (!accept_entry(e->path, e->name, e->is_dir, e->attrs))
                         continue;
                     flush_one(builders[b->second], e->path, e->name, qint64(e->size), e->mtime, e->is_dir);
                     count_entry();
@@ -171,7 +188,7 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
                 while (std::optional<WalkEntry> e = walk.next()) {
                     if (cancelled.load())
                         break;
-                    if (!_accept(filter_, e->full, e->name, e->is_dir, e->attrs, show_all_))
+                    if (!accept_entry(e->full, e->name, e->is_dir, e->attrs))
                         continue;
                     flush_one(b, e->full, e->name, e->size, e->mtime, e->is_dir);
                     count_entry();

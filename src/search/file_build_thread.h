@@ -55,6 +55,7 @@ private:
     void build_group(const QString& drive, const QStringList& group_roots);
     void flush_one(RootBuilder& b, const QString& full, const QString& name, qint64 size, double mtime, bool is_dir);
     void count_entry();
+    bool accept_entry(const QString& full, const QString& name, bool is_dir, quint32 attrs);
 
     FileIndexStore* store_;
     QStringList roots_;
@@ -63,6 +64,8 @@ private:
     bool rebuild_;
     MftSource mft_source_;
     qint64 counter_ = 0;
+    QString last_parent_;
+    bool last_parent_searchable_ = false;
 };
 
 } // namespace brindle

@@ -104,19 +104,29 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
 
 qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, bool mark_ready)
 {
-    // The building root keeps its first row of a name (its own values); other
-    // roots keep their newest, so other writers' later values survive.
-    guarded_step("finalize_root_build.dedup", [&] {
-        conn.execute(QStringLiteral("DELETE FROM files WHERE root_id=? AND rowid NOT IN "
-                                    "(SELECT MIN(rowid) FROM files WHERE root_id=? GROUP BY dir, name)"),
-                     {rid, rid});
-        conn.execute(QStringLiteral("DELETE FROM files WHERE root_id<>? AND rowid NOT IN "
-                                    "(SELECT MAX(rowid) FROM files WHERE root_id<>? GROUP BY root_id, dir, name)"),
-                     {rid, rid});
-    });
-    guarded_step("finalize_root_build.ux_files", [&] {
+    // Without duplicates the unique index takes at once; only when it is
+    // refused is the table de-duplicated: the building root keeps its first
+    // row of a name (its own values), other roots keep their newest, so other
+    // writers' later values survive.
+    bool unique_ok = false;
+    try {
         conn.execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ux_files ON files(root_id, dir, name)"));
-    });
+        unique_ok = true;
+    } catch (const SqliteError&) {
+    }
+    if (!unique_ok) {
+        guarded_step("finalize_root_build.dedup", [&] {
+            conn.execute(QStringLiteral("DELETE FROM files WHERE root_id=? AND rowid NOT IN "
+                                        "(SELECT MIN(rowid) FROM files WHERE root_id=? GROUP BY dir, name)"),
+                         {rid, rid});
+            conn.execute(QStringLiteral("DELETE FROM files WHERE root_id<>? AND rowid NOT IN "
+                                        "(SELECT MAX(rowid) FROM files WHERE root_id<>? GROUP BY root_id, dir, name)"),
+                         {rid, rid});
+        });
+        guarded_step("finalize_root_build.ux_files", [&] {
+            conn.execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ux_files ON files(root_id, dir, name)"));
+        });
+    }
     guarded_step("finalize_root_build.ix_files_dir",
                  [&] { conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_dir ON files(dir)")); });
     guarded_step("finalize_root_build.dir_sig", [&] {
@@ -128,6 +138,7 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
     qint64 count = 0;
     guarded_step("finalize_root_build.ready", [&] {
         conn.execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        conn.execute(QStringLiteral("PRAGMA cache_size=-2000"));
         count = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {rid}).value().toLongLong();
         conn.execute(QStringLiteral("UPDATE roots SET count=?, updated=?, ready=? WHERE id=?"),
                      {count, now_s(), mark_ready ? 1 : 0, rid});
