@@ -1,5 +1,6 @@
 #pragma once
 // Request and response records of the program's one HTTP(S) client.
+#include <atomic>
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,6 +35,10 @@ struct HttpRequest {
     // Hand the body over as received: a gzip or deflate content coding is
     // left in place for the caller to undo (chunking is always undone).
     bool decode_content = true;
+    // When set, the request ends with NetError(aborted) soon after the flag
+    // turns true (checked about once a second while waiting): a stopping
+    // worker does not wait out a slow server. Must outlive the request.
+    const std::atomic<bool>* abort_flag = nullptr;
 };
 
 struct HttpResponse {

@@ -17,6 +17,7 @@ enum class NetErrorKind {
     transfer,    // broken read or write, malformed reply, bad compression
     http_status, // the final reply had a status outside 200-299
     other,
+    aborted,     // the caller's abort flag ended the request
 };
 
 class NetError : public std::runtime_error {

@@ -35,6 +35,8 @@ struct Transfer {
     Clock::time_point last_activity = Clock::now();
     curl_off_t last_bytes = 0;
     bool idle_expired = false;
+    const std::atomic<bool>* abort_flag = nullptr;
+    bool aborted = false;
 
     bool success_status() const
     {
@@ -108,6 +110,10 @@ size_t on_body(char* data, size_t size, size_t count, void* user)
 int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
 {
     auto* t = static_cast<Transfer*>(user);
+    if (t->abort_flag && t->abort_flag->load(std::memory_order_relaxed)) {
+        t->aborted = true;
+        return 1;
+    }
     const Clock::time_point now = Clock::now();
     if (dlnow + ulnow != t->last_bytes) {
         t->last_bytes = dlnow + ulnow;
@@ -177,6 +183,8 @@ NetErrorKind kind_of(CURLcode code)
 
 [[noreturn]] void raise_failure(CURLcode code, const char* errbuf, const Transfer& t)
 {
+    if (t.aborted)
+        throw NetError(NetErrorKind::aborted, "request aborted", static_cast<int>(code));
     if (t.idle_expired)
         throw NetError(NetErrorKind::timeout, "timed out waiting for the server",
                        static_cast<int>(CURLE_OPERATION_TIMEDOUT));
@@ -211,12 +219,15 @@ HttpResponse perform(const Opener& opener, const HttpRequest& request,
                      const Opener::ChunkSink* sink, std::size_t chunk_size)
 {
     Opener::check_url(request.url);
+    if (request.abort_flag && request.abort_flag->load())
+        throw NetError(NetErrorKind::aborted, "request aborted");
     CURL* curl = CurlHandle::for_thread(opener.id());
 
     Transfer t;
     t.sink = sink;
     t.chunk_size = std::max<std::size_t>(1, chunk_size);
     t.idle_limit = request.timeout > 0 ? request.timeout : 0;
+    t.abort_flag = request.abort_flag;
 
     char errbuf[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "Calendar/marketdata/gb18030_text.h"
+#include "Calendar/marketdata/market_abort.h"
 #include "Calendar/marketdata/market_transport.h"
 #include "net_ssl/net_error.h"
 #include "net_ssl/opener.h"
@@ -61,6 +62,7 @@ QString _market_http_get(const QString& url, double timeout, MarketDeadline dead
 
     std::exception_ptr last_error;
     for (int attempt = 0; attempt < tries; ++attempt) {
+        market_throw_if_aborted();
         double t = timeout > 0 && std::isfinite(timeout) ? timeout : kDefaultTimeout;
         if (deadline) {
             const double remaining = seconds_left(io, *deadline);
@@ -72,6 +74,7 @@ QString _market_http_get(const QString& url, double timeout, MarketDeadline dead
         HttpRequest request;
         request.url = target;
         request.timeout = t;
+        request.abort_flag = market_abort_flag();
         // With a chain deadline the whole try must end in time, not only
         // each wait on the server.
         if (deadline)
@@ -87,10 +90,16 @@ QString _market_http_get(const QString& url, double timeout, MarketDeadline dead
             return _market_decode_body(io.fetch(request));
         } catch (const HttpError&) {
             throw;  // another source is the better remedy than the same URL
+        } catch (const NetError& e) {
+            if (e.kind() == NetErrorKind::aborted)
+                throw;
+            last_error = std::current_exception();
         } catch (...) {
             last_error = std::current_exception();
         }
         if (deadline && seconds_left(io, *deadline) <= kLastSecond)
+            break;
+        if (market_aborted())
             break;
         io.pause(kPause);
     }

@@ -21,6 +21,9 @@ MarketTransport MarketTransport::system()
 {
     MarketTransport t;
     t.now = [] { return std::chrono::steady_clock::now(); };
+    t.wall = [] {
+        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    };
     t.pause = [](std::chrono::duration<double> d) { std::this_thread::sleep_for(d); };
     t.fetch = [](const HttpRequest& request) { return _market_opener().open(request).body; };
     return t;

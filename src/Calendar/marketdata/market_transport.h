@@ -12,6 +12,9 @@ namespace brindle {
 
 struct MarketTransport {
     std::function<std::chrono::steady_clock::time_point()> now;
+    // Wall clock in seconds since 1970: cool-downs, log stamps and lines,
+    // ages of last-good results, the time values in request URLs.
+    std::function<double()> wall;
     std::function<void(std::chrono::duration<double>)> pause;
     // Sends the request and returns the raw body; throws like Opener::open.
     std::function<std::string(const HttpRequest&)> fetch;

@@ -1,0 +1,63 @@
+#include "Calendar/marketdata/market_chain.h"
+
+#include <stdexcept>
+
+#include "Calendar/marketdata/market_abort.h"
+#include "Calendar/marketdata/market_clock.h"
+#include "Calendar/marketdata/market_fetch_log.h"
+#include "Calendar/marketdata/market_source_health.h"
+#include "net_ssl/net_error.h"
+
+namespace brindle {
+
+MarketTimePoint MarketChainSteps::deadline_after(double budget_seconds)
+{
+    return market_steady_now()
+           + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+               std::chrono::duration<double>(budget_seconds));
+}
+
+bool MarketChainSteps::out_of_time(MarketTimePoint deadline)
+{
+    return market_aborted() || market_steady_now() >= deadline;
+}
+
+void MarketChainSteps::on_error(const QString& kind, const QString& source, int position, const QString& text)
+{
+    _market_src_failed(kind, source, text);
+    if (position > 0)
+        _market_src_log(QStringLiteral("行情源降级 %1/%2: %3").arg(kind, source, text));
+}
+
+void MarketChainSteps::on_empty(const QString& kind, const QString& source, int position)
+{
+    _market_src_failed(kind, source, QStringLiteral("empty payload"));
+    if (position > 0)
+        _market_src_log(QStringLiteral("行情源降级 %1/%2: 空数据").arg(kind, source));
+}
+
+void MarketChainSteps::on_success(const QString& kind, const QString& source, int position)
+{
+    _market_src_ok(kind, source);
+    if (position > 0)
+        _market_src_log(QStringLiteral("行情源降级 %1 改用 %2").arg(kind, source));
+}
+
+std::optional<QString> MarketChainSteps::error_text(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const NetError& e) {
+        if (e.kind() == NetErrorKind::aborted || market_aborted())
+            return std::nullopt;
+        return QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        if (market_aborted())
+            return std::nullopt;
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+}  // namespace brindle
