@@ -1,9 +1,11 @@
-// A month switch of the main window with 1,000 tasks stored: the data pass
-// over the 42 days, the rebuild of the 42 cells (labels, sheets, marks) and
-// the event-loop work up to the next frame (layout, paint, deleting the old
-// cells), against the data pass alone as the in-run reference.
+// A month switch of the main window with 1,000 tasks and 100 custom
+// festivals stored: the data pass over the 42 days, the rebuild of the grid
+// and the event-loop work up to the next frame (layout, paint), against the
+// data pass alone as the in-run reference. Both walk the twelve months of
+// the same year, inside the stored data's span, with the same today.
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/month_grid_composer.h"
+#include "Calendar/core/custom_festival_manager.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/task_manager.h"
 
@@ -18,6 +20,9 @@
 namespace {
 
 using namespace brindle;
+
+// Tasks and festivals are stored for 2025 and 2026; the switches walk 2026.
+constexpr int kSwitchYear = 2026;
 
 struct Fixture {
     QTemporaryDir dir;
@@ -36,6 +41,14 @@ struct Fixture {
                 else
                     tasks.add_task(QStringLiteral("任务%1").arg(i), d.toString("yyyy-MM-dd"));
             }
+            CustomFestivalManager festivals;
+            for (int i = 0; i < 100; ++i) {
+                const QString name = QStringLiteral("纪念日%1").arg(i);
+                if (i % 4 == 3)
+                    festivals.add_festival(name, "weekday", i % 12 + 1, nullptr, false, i % 4 + 1, i % 7);
+                else
+                    festivals.add_festival(name, i % 4 == 2 ? "lunar" : "solar", i % 12 + 1, i % 28 + 1);
+            }
         }
         AppFeatures f = AppFeatures::null_features();
         f.grid.reset();
@@ -43,6 +56,7 @@ struct Fixture {
         window = std::make_unique<BrindleCalendarApp>(std::move(f));
         window->resize(1100, 750);
         window->show();
+        window->year_combo->setCurrentText(QStringLiteral("%1年").arg(kSwitchYear));
         // The start-up's delayed work (lock state, first layouts, table
         // paints) runs out before any timing: the switches are measured in
         // a settled window.
@@ -71,7 +85,7 @@ void BM_MonthSwitch_DataPassOnly(benchmark::State& state)
         f.window->task_manager->reload();  // a cold per-date memo, as after a change
         MonthGridComposer composer(*f.window->task_manager, f.window->holiday_manager.get(),
                                    *f.window->festival_manager);
-        benchmark::DoNotOptimize(composer.compose(2025 + (m / 12) % 2, m % 12 + 1, QDate(2025, 6, 1)));
+        benchmark::DoNotOptimize(composer.compose(kSwitchYear, m % 12 + 1, QDate::currentDate()));
         ++m;
     }
 }

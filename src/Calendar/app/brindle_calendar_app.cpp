@@ -135,7 +135,6 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     current_year = today.year();
     current_month = today.month();
     calendar_cells.clear();
-    cell_layouts.clear();
 
     _schedule_mode = false;
     _schedule_running = false;

@@ -36,7 +36,6 @@ class QStackedWidget;
 class QTableWidget;
 class QTableWidgetItem;
 class QTimer;
-class QVBoxLayout;
 
 namespace brindle {
 
@@ -205,7 +204,6 @@ public:
     int current_year = 0;
     int current_month = 0;
     QList<QList<CalendarCell*>> calendar_cells;
-    QList<QList<QVBoxLayout*>> cell_layouts;
     bool _schedule_mode = false;
     bool _schedule_running = false;
     bool _schedule_engine = false;  // the timetable engine exists

@@ -33,8 +33,7 @@ void BrindleCalendarApp::refresh_calendar()
     // the calendar view.
     const MonthGridContents contents = composer.compose(current_year, current_month, QDate::currentDate());
     const GridRenderSettings settings = GridRenderSettings::from_config(*config);
-    MonthGridRenderer([this](QLayout* layout) { clear_layout(layout); })
-        .render(calendar_cells, cell_layouts, contents, settings);
+    MonthGridRenderer().render(calendar_cells, contents, settings);
     refresh_tasks_and_reminders();
     _defer(50, [this] { reposition_all_marks(); }, QStringLiteral("marks_rc"));
     reposition_all_marks();

@@ -86,22 +86,16 @@ void BrindleCalendarApp::_build_calendar_pane()
     grid_layout->setSpacing(1);
     grid_layout->setContentsMargins(0, 0, 0, 0);
     calendar_cells.clear();
-    cell_layouts.clear();
     for (int row = 0; row < 6; ++row) {
         QList<CalendarCell*> cell_row;
-        QList<QVBoxLayout*> layout_row;
         for (int col = 0; col < 7; ++col) {
+            // The cell paints its texts itself: 42 widgets instead of 42
+            // cells with a date row and four or five labels each.
             auto* cell = new CalendarCell(row, col, [this](int r, int c) { on_cell_clicked(r, c); });
-            auto* cell_layout = new QVBoxLayout(cell);
-            cell_layout->setContentsMargins(5, 5, 5, 5);
-            cell_layout->setSpacing(2);
-            cell_layout->setAlignment(Qt::AlignCenter);
             grid_layout->addWidget(cell, row, col, 1, 1);
             cell_row.append(cell);
-            layout_row.append(cell_layout);
         }
         calendar_cells.append(cell_row);
-        cell_layouts.append(layout_row);
     }
     left_layout_v->addWidget(calendar_grid);
     splitter->addWidget(calendar_view);

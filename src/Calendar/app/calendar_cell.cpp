@@ -16,6 +16,24 @@ CalendarCell::CalendarCell(int row, int col, PressHandler on_press, QWidget* par
     setProperty("col", col);
 }
 
+void CalendarCell::set_text(DayCellText text)
+{
+    if (text.same_texts(text_))
+        return;
+    const bool resized = text.size_hint() != text_.size_hint();
+    text_ = std::move(text);
+    if (resized)
+        updateGeometry();
+    update();
+}
+
+QSize CalendarCell::sizeHint() const
+{
+    ensurePolished();
+    const QMargins m = contentsMargins();
+    return text_.size_hint() + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
 void CalendarCell::set_holiday_mark(QLabel* mark)
 {
     _holiday_mark = mark;
@@ -84,6 +102,7 @@ void CalendarCell::paintEvent(QPaintEvent*)
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, background_);
+    text_.paint(painter, contentsRect());
 }
 
 void CalendarCell::resizeEvent(QResizeEvent* event)

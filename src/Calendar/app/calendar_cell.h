@@ -5,7 +5,10 @@
 // every resize re-places the current mark before the frame's own handling.
 // The cell's styled background and border (rounded, from its style sheet) are
 // drawn once into a picture and reused while size, sheet and hover stay
-// (a new sheet or style drops the picture).
+// (a new sheet or style drops the picture); the day's texts are painted over
+// it, and the cell's size hint is what its texts need.
+#include "Calendar/app/day_cell_text.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
@@ -25,6 +28,15 @@ public:
 
     int row() const { return row_; }
     int col() const { return col_; }
+
+    // The day's texts; the cell repaints (and asks the grid for a new layout
+    // when their size changed) only when they differ from the shown ones.
+    void set_text(DayCellText text);
+    const DayCellText& text() const { return text_; }
+
+    // What the texts need plus the contents margins the sheet's border gives.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
     // The corner mark now shown, or null.
     QLabel* holiday_mark() const { return _holiday_mark; }
@@ -53,6 +65,7 @@ private:
     };
     BackgroundKey background_key() const;
 
+    DayCellText text_;
     QPixmap background_;
     BackgroundKey background_for_;
     int row_;

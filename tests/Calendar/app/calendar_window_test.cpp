@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
-#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace brindle {
@@ -39,20 +38,10 @@ AppFeatures window_features()
     return f;
 }
 
-// Texts of the labels a cell shows now (spare labels are hidden).
+// The texts a cell paints now.
 QStringList cell_texts(BrindleCalendarApp& w, int row, int col)
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QStringList texts;
-    QVBoxLayout* layout = w.cell_layouts[row][col];
-    for (int i = 0; i < layout->count(); ++i)
-        if (QWidget* item = layout->itemAt(i)->widget(); item && !item->isHidden()) {
-            if (auto* l = qobject_cast<QLabel*>(item))
-                texts << l->text();
-            for (QLabel* l : item->findChildren<QLabel*>())
-                texts << l->text();
-        }
-    return texts;
+    return w.calendar_cells[row][col]->text().texts();
 }
 
 void run_due(BrindleCalendarApp& w)

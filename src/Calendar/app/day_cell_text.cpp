@@ -1,0 +1,198 @@
+#include "Calendar/app/day_cell_text.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace brindle {
+
+namespace {
+
+// The column of texts and the date row inside it.
+constexpr int kColumnMargin = 5;
+constexpr int kColumnSpacing = 2;
+constexpr int kRowMarginX = 5;
+constexpr int kRowMarginY = 2;
+constexpr int kRowSpacing = 4;
+
+constexpr int kWrapFlags = Qt::AlignCenter | Qt::TextWordWrap;
+
+// Fits a column whose least heights (with `spacing` between them) exceed
+// `space` the way the box layout squeezes it: the spacing shrinks in
+// proportion, then the tallest items are cut down to a common height.
+void squeeze_column(std::vector<int>& heights, int& spacing, int space)
+{
+    const int n = int(heights.size());
+    int least = (n - 1) * spacing;
+    for (int h : heights)
+        least += h;
+    spacing = least > 0 ? spacing * space / least : 0;
+    const int space_left = space - spacing * (n - 1);
+    std::vector<int> sorted = heights;
+    std::sort(sorted.begin(), sorted.end());
+    int sum = 0;
+    int idx = 0;
+    int used = 0;
+    int current = 0;
+    while (idx < n && used < space_left) {
+        current = sorted[size_t(idx)];
+        used = sum + current * (n - idx);
+        sum += current;
+        ++idx;
+    }
+    --idx;
+    const int items = n - idx;
+    const int deficit = used - space_left;
+    const int remainder = deficit % items;
+    const int cap = current - deficit / items;
+    int rest = 0;
+    for (int& h : heights) {
+        int limit = cap;
+        rest += remainder;
+        if (rest >= items) {
+            --limit;
+            rest -= items;
+        }
+        h = std::min(h, limit);
+    }
+}
+
+} // namespace
+
+DayCellText::DayCellText(Line day, Line lunar, QList<Line> lines, Line wrapped)
+{
+    day_ = prepare(day);
+    int row_width = 2 * kRowMarginX + day_.hint.width();
+    int row_line = day_.hint.height();
+    if (!lunar.text.isEmpty()) {
+        lunar_ = prepare(lunar);
+        row_width += kRowSpacing + lunar_->hint.width();
+        row_line = std::max(row_line, lunar_->hint.height());
+    }
+    row_height_ = 2 * kRowMarginY + row_line;
+
+    int width = row_width;
+    int height = row_height_;
+    for (const Line& line : lines) {
+        lines_.append(prepare(line));
+        width = std::max(width, lines_.last().hint.width());
+        height += kColumnSpacing + lines_.last().hint.height();
+    }
+    if (!wrapped.text.isEmpty()) {
+        wrapped_ = wrapped;
+        // The course text takes the width the other texts need and grows
+        // in height to hold its lines.
+        height += kColumnSpacing + wrapped_height(width);
+    }
+    hint_ = QSize(width + 2 * kColumnMargin, height + 2 * kColumnMargin);
+}
+
+DayCellText::Prepared DayCellText::prepare(const Line& line)
+{
+    Prepared p;
+    p.line = line;
+    p.glyphs.setTextFormat(Qt::PlainText);
+    p.glyphs.setPerformanceHint(QStaticText::AggressiveCaching);
+    p.glyphs.setText(line.text);
+    p.glyphs.prepare(QTransform(), line.font);
+    // The laid-out line's box, taller than the font's own line where a
+    // fallback font draws some of the characters.
+    p.size = p.glyphs.size();
+    p.hint = QSize(int(std::ceil(p.size.width())), int(std::ceil(p.size.height())));
+    return p;
+}
+
+int DayCellText::wrapped_height(int width) const
+{
+    if (!wrapped_)
+        return 0;
+    const QFontMetrics fm(wrapped_->font);
+    return fm.boundingRect(QRect(0, 0, std::max(1, width), 100000), kWrapFlags, wrapped_->text).height();
+}
+
+bool DayCellText::same_texts(const DayCellText& other) const
+{
+    if (lines_.size() != other.lines_.size() || lunar_.has_value() != other.lunar_.has_value() ||
+        !(day_.line == other.day_.line) || wrapped_ != other.wrapped_)
+        return false;
+    if (lunar_ && !(lunar_->line == other.lunar_->line))
+        return false;
+    for (qsizetype i = 0; i < lines_.size(); ++i)
+        if (!(lines_[i].line == other.lines_[i].line))
+            return false;
+    return true;
+}
+
+QList<QRect> DayCellText::boxes(const QRect& area) const
+{
+    const int left = area.left() + kColumnMargin;
+    const int width = area.width() - 2 * kColumnMargin;
+    std::vector<int> heights{row_height_};
+    for (const Prepared& line : lines_)
+        heights.push_back(line.hint.height());
+    if (wrapped_)
+        heights.push_back(wrapped_height(width));
+    int spacing = kColumnSpacing;
+    int y = area.top() + kColumnMargin;
+    if (area.height() < hint_.height())
+        squeeze_column(heights, spacing, area.height() - 2 * kColumnMargin);
+    else
+        y += (area.height() - hint_.height()) / 2;
+
+    QList<QRect> out;
+    const int line_height = heights[0] - 2 * kRowMarginY;
+    out.append(QRect(left + kRowMarginX, y + kRowMarginY, day_.hint.width(), line_height));
+    if (lunar_) {
+        const int right = left + width - kRowMarginX;
+        out.append(QRect(right - lunar_->hint.width(), y + kRowMarginY, lunar_->hint.width(), line_height));
+    }
+    y += heights[0] + spacing;
+    for (size_t i = 1; i < heights.size(); ++i) {
+        out.append(QRect(left, y, width, heights[i]));
+        y += heights[i] + spacing;
+    }
+    return out;
+}
+
+void DayCellText::draw(QPainter& painter, const Prepared& text, const QRect& box)
+{
+    const QRectF area(box);
+    const qreal x = area.left() + (area.width() - text.size.width()) / 2;
+    const qreal y = area.top() + (area.height() - text.hint.height()) / 2;
+    painter.setPen(text.line.color);
+    painter.setFont(text.line.font);
+    painter.drawStaticText(QPointF(std::round(x), std::round(y)), text.glyphs);
+}
+
+void DayCellText::paint(QPainter& painter, const QRect& area) const
+{
+    const QList<QRect> at = boxes(area);
+    qsizetype i = 0;
+    draw(painter, day_, at[i++]);
+    if (lunar_)
+        draw(painter, *lunar_, at[i++]);
+    for (const Prepared& line : lines_)
+        draw(painter, line, at[i++]);
+    if (wrapped_) {
+        painter.setPen(wrapped_->color);
+        painter.setFont(wrapped_->font);
+        painter.drawText(at[i], kWrapFlags, wrapped_->text);
+    }
+}
+
+QStringList DayCellText::texts() const
+{
+    QStringList out{day_.line.text};
+    if (lunar_)
+        out << lunar_->line.text;
+    for (const Prepared& line : lines_)
+        out << line.line.text;
+    if (wrapped_)
+        out << wrapped_->text;
+    return out;
+}
+
+} // namespace brindle

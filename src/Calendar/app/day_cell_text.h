@@ -1,0 +1,71 @@
+#pragma once
+// The texts of one day cell and where they sit: the date row (day number at
+// the left, lunar text at the right), then the festival line and the task
+// lines, or the wrapped course text of the timetable view. Each text is laid
+// out once per change and drawn from its prepared glyphs.
+// The placement is the one the cell's former label layout gave: a column
+// with 5 px margins and 2 px spacing centred vertically in the cell, each
+// line centred across the cell's width; the date row with 5/2 px margins and
+// 4 px between day and lunar text. The size hint is that column's size, so
+// the grid sizes its columns and rows as before.
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <QStaticText>
+#include <QString>
+
+#include <optional>
+
+class QPainter;
+
+namespace brindle {
+
+class DayCellText {
+public:
+    struct Line {
+        QString text;
+        QFont font;
+        QColor color;
+        bool operator==(const Line&) const = default;
+    };
+
+    DayCellText() = default;
+    // `lunar` may be empty (no lunar converter); `wrapped` is the course text
+    // of the timetable view, broken into lines at the cell's width.
+    DayCellText(Line day, Line lunar, QList<Line> lines, Line wrapped = {});
+
+    bool same_texts(const DayCellText& other) const;
+
+    // The size the texts need, without the cell's own contents margins.
+    QSize size_hint() const { return hint_; }
+
+    // Boxes of the texts in the cell's contents rectangle `area`: day, lunar
+    // (when shown), then the lines below the date row in order.
+    QList<QRect> boxes(const QRect& area) const;
+    void paint(QPainter& painter, const QRect& area) const;
+
+    // The texts shown, in the order of `boxes`.
+    QStringList texts() const;
+
+private:
+    struct Prepared {
+        Line line;
+        QStaticText glyphs;
+        QSizeF size;  // the laid-out line's own size
+        QSize hint;   // rounded up, as a label's size hint
+    };
+    static Prepared prepare(const Line& line);
+    static void draw(QPainter& painter, const Prepared& text, const QRect& box);
+    int wrapped_height(int width) const;
+
+    Prepared day_;
+    std::optional<Prepared> lunar_;
+    QList<Prepared> lines_;
+    std::optional<Line> wrapped_;
+    int row_height_ = 0;  // the date row, margins included
+    QSize hint_;
+};
+
+} // namespace brindle

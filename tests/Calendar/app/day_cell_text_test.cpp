@@ -1,0 +1,173 @@
+// The painted texts of a day cell sit where the label layout the cell used
+// to hold put them: a column of plain labels with 5 px margins, 2 px spacing,
+// centred, under a date row of day and lunar labels.
+#include "Calendar/app/day_cell_text.h"
+
+#include "Calendar/core/widget_style_sheet.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace brindle {
+namespace {
+
+const QString kCellSheet = QStringLiteral(
+    "QFrame { background-color: rgba(255, 255, 255, 255); border: 1px solid #cccccc; border-radius: 10px; } "
+    "QFrame:hover { background-color: rgba(255, 235, 59, 120); border: 1px solid #cccccc; }");
+
+QLabel* plain_label(const DayCellText::Line& line)
+{
+    auto* label = new QLabel(line.text);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(line.font);
+    set_widget_style_sheet(label, QStringLiteral("color: %1; background-color: transparent; border: none;")
+                                      .arg(line.color.name()));
+    return label;
+}
+
+// The widget form the painted cell replaces, with its labels in the order
+// of DayCellText::boxes.
+struct LabelCell {
+    QFrame frame;
+    QList<QLabel*> labels;
+
+    LabelCell(const DayCellText::Line& day, const DayCellText::Line& lunar, const QList<DayCellText::Line>& lines)
+    {
+        set_widget_style_sheet(&frame, kCellSheet);
+        auto* column = new QVBoxLayout(&frame);
+        column->setContentsMargins(5, 5, 5, 5);
+        column->setSpacing(2);
+        column->setAlignment(Qt::AlignCenter);
+        auto* row = new QWidget;
+        auto* row_layout = new QHBoxLayout(row);
+        row_layout->setContentsMargins(5, 2, 5, 2);
+        row_layout->setSpacing(4);
+        labels << plain_label(day);
+        row_layout->addWidget(labels.last());
+        row_layout->addStretch();
+        if (!lunar.text.isEmpty()) {
+            labels << plain_label(lunar);
+            row_layout->addWidget(labels.last());
+        }
+        column->addWidget(row);
+        for (const auto& line : lines) {
+            labels << plain_label(line);
+            column->addWidget(labels.last());
+        }
+    }
+};
+
+TEST(DayCellText, PlacesAndSizesItsTextsLikeTheLabelLayout)
+{
+    const QFont day_font(QStringLiteral("幼圆"), 12);
+    const QFont small(QStringLiteral("幼圆"), 10);
+    const DayCellText::Line day{QStringLiteral("24"), day_font, Qt::black};
+    const DayCellText::Line lunar{QStringLiteral("十六"), day_font, Qt::black};
+    const DayCellText::Line festival{QStringLiteral("平安夜 纪念日59"), small, Qt::red};
+    const DayCellText::Line task{QStringLiteral("1.每周例会150"), small, QColor(0xff, 0x99, 0x99)};
+    struct Case {
+        const char* name;
+        DayCellText::Line lunar;
+        QList<DayCellText::Line> lines;
+    };
+    const Case cases[] = {
+        {"date row only", lunar, {}},
+        {"no lunar text", {}, {task}},
+        {"festival and three tasks", lunar, {festival, task, task, task}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LabelCell widgets(day, c.lunar, c.lines);
+        const DayCellText text(day, c.lunar, c.lines);
+        const QMargins m = widgets.frame.contentsMargins();
+        const QSize margins(m.left() + m.right(), m.top() + m.bottom());
+        EXPECT_EQ(text.size_hint() + margins, widgets.frame.sizeHint());
+        EXPECT_EQ(text.size_hint() + margins, widgets.frame.minimumSizeHint());
+        // Roomy cells, and cells lower than the texts need (the grid gives
+        // less than that when the window is low).
+        for (const QSize size : {text.size_hint() + margins, QSize(180, 140), QSize(151, 133), QSize(120, 100),
+                                 QSize(120, 77), QSize(120, 41), QSize(168, 110), QSize(168, 109), QSize(168, 111), QSize(168, 108)}) {
+            widgets.frame.resize(size);
+            widgets.frame.show();
+            widgets.frame.layout()->activate();
+            widgets.frame.findChild<QWidget*>()->layout()->activate();
+            const QList<QRect> boxes = text.boxes(widgets.frame.contentsRect());
+            ASSERT_EQ(boxes.size(), widgets.labels.size());
+            for (qsizetype i = 0; i < boxes.size(); ++i) {
+                QLabel* label = widgets.labels[i];
+                const QRect expected(label->mapTo(&widgets.frame, QPoint(0, 0)), label->size());
+                EXPECT_EQ(boxes[i], expected) << label->text().toStdString() << " in " << size.width() << "x"
+                                              << size.height();
+            }
+        }
+    }
+}
+
+// The box of the pixels inside `box` where `image` differs from `plain`.
+QRect ink_in(const QImage& image, const QImage& plain, const QRect& box)
+{
+    QRect ink;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (image.pixel(x, y) != plain.pixel(x, y))
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+TEST(DayCellText, DrawsEachTextWhereItsLabelDrewIt)
+{
+    const DayCellText::Line day{QStringLiteral("17"), QFont(QStringLiteral("幼圆"), 12), Qt::black};
+    const DayCellText::Line lunar{QStringLiteral("初九"), QFont(QStringLiteral("幼圆"), 12), Qt::black};
+    const QList<DayCellText::Line> lines{
+        {QStringLiteral("冬至 纪念日71"), QFont(QStringLiteral("幼圆"), 10), Qt::red},
+        {QStringLiteral("1.每周例会10"), QFont(QStringLiteral("幼圆"), 10), QColor(0xff, 0x99, 0x99)}};
+    LabelCell widgets(day, lunar, lines);
+    widgets.frame.resize(140, 110);
+    widgets.frame.show();
+    const QImage labels = widgets.frame.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    QFrame background;
+    set_widget_style_sheet(&background, kCellSheet);
+    background.resize(140, 110);
+    background.show();
+    const QImage plain = background.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage painted = plain.copy();
+    const DayCellText text(day, lunar, lines);
+    {
+        QPainter p(&painted);
+        text.paint(p, background.contentsRect());
+    }
+    // The glyphs are placed from the laid-out line's size, rounded once, so
+    // they may sit a pixel apart from where the label's own text engine put them.
+    for (const QRect& box : text.boxes(background.contentsRect())) {
+        const QRect want = ink_in(labels, plain, box);
+        const QRect got = ink_in(painted, plain, box);
+        ASSERT_FALSE(got.isEmpty());
+        EXPECT_LE(std::abs(want.left() - got.left()), 1);
+        EXPECT_LE(std::abs(want.right() - got.right()), 1);
+        EXPECT_LE(std::abs(want.top() - got.top()), 1);
+        EXPECT_LE(std::abs(want.bottom() - got.bottom()), 1);
+    }
+}
+
+TEST(DayCellText, ComparesByTextsFontsAndColours)
+{
+    const DayCellText::Line day{QStringLiteral("1"), QFont(QStringLiteral("幼圆"), 12), Qt::black};
+    const DayCellText a(day, {}, {{QStringLiteral("元旦"), QFont(QStringLiteral("幼圆"), 10), Qt::red}});
+    const DayCellText b(day, {}, {{QStringLiteral("元旦"), QFont(QStringLiteral("幼圆"), 10), Qt::red}});
+    const DayCellText c(day, {}, {{QStringLiteral("元旦"), QFont(QStringLiteral("幼圆"), 10), Qt::blue}});
+    EXPECT_TRUE(a.same_texts(b));
+    EXPECT_FALSE(a.same_texts(c));
+    EXPECT_FALSE(a.same_texts(DayCellText(day, {}, {})));
+    EXPECT_EQ(a.texts(), QStringList({"1", "元旦"}));
+}
+
+} // namespace
+} // namespace brindle
