@@ -18,7 +18,8 @@ AppReminderServices::AppReminderServices(BrindleCalendarApp& window) : window_(w
 {
     BrindleCalendarApp* w = &window;
     media_ = std::make_unique<QueuedPlayerPort>([w]() -> QObject* { return w->player; },
-                                                [w]() -> QThread* { return w->_media_thread; });
+                                                [w]() -> QThread* { return w->_media_thread; },
+                                                [w] { return w->_media_pending; });
     sound_ = std::make_unique<ReminderSoundPlayer>(*window.config, *media_);
     popup_ = std::make_unique<ReminderPopup>(*window.config, *sound_, [w]() -> QWidget* { return w; });
     ReminderPopup* popup = popup_.get();
@@ -56,6 +57,11 @@ void AppReminderServices::update_countdown()
 void AppReminderServices::stop_reminder_sound()
 {
     sound_->stop_reminder_sound();
+}
+
+void AppReminderServices::media_ready()
+{
+    media_->deliver_pending();
 }
 
 void AppReminderServices::clear_reminder_player_source()

@@ -32,6 +32,8 @@ public:
     ReminderChecker& checker() { return *checker_; }
     // Drops the reminder player's source.
     void clear_reminder_player_source();
+    // The media thread and its players are up: sounds asked for before go out.
+    void media_ready();
 
 private:
     BrindleCalendarApp& window_;

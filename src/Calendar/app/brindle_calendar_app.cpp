@@ -163,8 +163,7 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     _sunk_at = 0.0;
     _tools_mode = false;
 
-    _create_media_thread();
-    _create_media_players();
+    // The media thread and players come after the first frame (_after_first_frame).
 
     _schedule_engine = false;
     if (features_.timetable->present()) {

@@ -115,6 +115,10 @@ public:
     void refresh_calendar();
     void reposition_all_marks();
     void on_year_month_changed();
+    // A wheel turn or key press on a date selector: month switches it causes
+    // are drawn once the burst of such input is handled, the last one only.
+    void _on_selector_input();
+    void _draw_switched_month();
     void goto_today();
     void year_decrease();
     void year_increase();
@@ -135,6 +139,9 @@ public:
     void _build_task_dialog(const std::optional<QString>& default_date, const Json& task);
 
     // --- frame visuals and window events (brindle_calendar_app_events.cpp) ---
+    // The sheets update_window_background gives the central widget and the title bar.
+    QString _window_background_sheet() const;
+    QString _title_bar_sheet() const;
     void update_window_background();
     void toggle_maximize();
     void update_maximize_button();
@@ -163,6 +170,9 @@ public:
     void _wait_holiday_refresh();
 
     // --- media thread (brindle_calendar_app_media.cpp) ---
+    // Start-up work the first frame does not need, queued by the start-up
+    // right after that frame: the media thread and its players.
+    void _after_first_frame();
     void _create_media_thread();
     void _create_media_players();
     // Deletes the media objects on their thread, then ends it within 3 s.
@@ -222,6 +232,8 @@ public:
     bool _tools_mode = false;
 
     GuardedThread* _media_thread = nullptr;
+    bool _selector_burst = false;
+    bool _media_pending = true;  // until the players exist (after the first frame)
     QMediaPlayer* player = nullptr;
     QAudioOutput* _audio_output = nullptr;
     bool is_music_playing = false;

@@ -43,15 +43,23 @@ double monotonic_seconds()
 
 } // namespace
 
-void BrindleCalendarApp::update_window_background()
+QString BrindleCalendarApp::_window_background_sheet() const
 {
     const QColor bg = config_color(config->get("window_bg_color"), "#f0f0f0");
-    set_widget_style_sheet(central, rgba_sheet(bg, config_alpha(config->get("window_alpha"), 200)) +
-                                        QStringLiteral("; border-radius: 10px;"));
-    features_.styles->apply_styles();
+    return rgba_sheet(bg, config_alpha(config->get("window_alpha"), 200)) + QStringLiteral("; border-radius: 10px;");
+}
+
+QString BrindleCalendarApp::_title_bar_sheet() const
+{
     const QColor title = config_color(config->get("title_bg_color"), "#d0d0d0");
-    set_widget_style_sheet(title_bar, rgba_sheet(title, config_alpha(config->get("title_bg_alpha"), 255)) +
-                                          QStringLiteral(";"));
+    return rgba_sheet(title, config_alpha(config->get("title_bg_alpha"), 255)) + QStringLiteral(";");
+}
+
+void BrindleCalendarApp::update_window_background()
+{
+    set_widget_style_sheet(central, _window_background_sheet());
+    features_.styles->apply_styles();
+    set_widget_style_sheet(title_bar, _title_bar_sheet());
 }
 
 void BrindleCalendarApp::toggle_maximize()

@@ -3,6 +3,7 @@
 #include "Calendar/app/brindle_calendar_app.h"
 
 #include "Calendar/app/calendar_cell.h"
+#include "Calendar/app/defer_queue.h"
 #include "Calendar/app/grid_render_settings.h"
 #include "Calendar/app/month_grid_composer.h"
 #include "Calendar/app/month_grid_renderer.h"
@@ -48,6 +49,24 @@ void BrindleCalendarApp::on_year_month_changed()
 {
     current_year = combo_number(year_combo, QStringLiteral("年"));
     current_month = combo_number(month_combo, QStringLiteral("月"));
+    if (_selector_burst) {
+        // A held key or a fast wheel queues many switches in one go: each
+        // replaces the last, and the month the burst ends on is drawn.
+        _defer(0, [this] { _draw_switched_month(); }, QStringLiteral("month_switch"));
+        if (defer_queue_->contains(QStringLiteral("month_switch")))
+            return;
+    }
+    _draw_switched_month();
+}
+
+void BrindleCalendarApp::_on_selector_input()
+{
+    _selector_burst = true;
+    _defer(0, [this] { _selector_burst = false; }, QStringLiteral("selector_burst"));
+}
+
+void BrindleCalendarApp::_draw_switched_month()
+{
     refresh_calendar();
     _defer(100, [this] { reposition_all_marks(); }, QStringLiteral("marks_ym"));
 }

@@ -5,6 +5,7 @@
 #include "Calendar/app/brindle_calendar_app.h"
 
 #include "Calendar/app/app_hotkey_host.h"
+#include "Calendar/app/input_burst_watch.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/widget_style_sheet.h"
@@ -84,6 +85,9 @@ void BrindleCalendarApp::setup_ui()
 {
     setWindowTitle(QStringLiteral("Korvane日历"));
     central = new QWidget;
+    // The two outer sheets are set before the widgets under them exist: set
+    // later, each would restyle the whole built tree again.
+    set_widget_style_sheet(central, _window_background_sheet());
     setCentralWidget(central);
     auto* main_layout = new QVBoxLayout(central);
     main_layout->setContentsMargins(5, 5, 5, 5);
@@ -111,6 +115,7 @@ void BrindleCalendarApp::_build_title_bar()
 {
     title_bar = new QWidget;
     title_bar->setObjectName(QStringLiteral("TitleBar"));
+    set_widget_style_sheet(title_bar, _title_bar_sheet());
     title_bar->setFixedHeight(40);
     auto* title_layout = new QHBoxLayout(title_bar);
     title_layout->setContentsMargins(10, 0, 10, 0);
@@ -155,6 +160,9 @@ void BrindleCalendarApp::_build_title_bar()
     month_combo->setCursor(Qt::PointingHandCursor);
     connect(month_combo, &QComboBox::currentTextChanged, this, [this] { on_year_month_changed(); });
     month_combo->view()->setMinimumWidth(110);
+    auto* selector_input = new InputBurstWatch([this] { _on_selector_input(); }, this);
+    selector_input->watch(year_combo);
+    selector_input->watch(month_combo);
     month_right_btn = fixed_button(QStringLiteral("▶"), 25, 25);
     connect(month_right_btn, &QPushButton::clicked, this, [this] { month_increase(); });
     month_layout->addWidget(month_left_btn);

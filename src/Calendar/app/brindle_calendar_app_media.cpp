@@ -3,6 +3,8 @@
 // block the GUI thread. The GUI reaches them only through queued calls.
 #include "Calendar/app/brindle_calendar_app.h"
 
+#include "Calendar/app/app_reminder_services.h"
+
 #include "Calendar/core/console_diagnostic.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/guarded_thread.h"
@@ -18,6 +20,21 @@ namespace brindle {
 
 namespace {
 constexpr int MEDIA_THREAD_WAIT_MS = 3000;
+}
+
+void BrindleCalendarApp::_after_first_frame()
+{
+    // Making the players loads the media back end (plug-ins, codecs): the
+    // largest single cost of a start, none of which the first frame shows.
+    _defer(0, [this] {
+        if (_media_thread)
+            return;
+        _create_media_thread();
+        _create_media_players();
+        _media_pending = false;
+        if (_reminder_services)
+            _reminder_services->media_ready();
+    }, QStringLiteral("media_init"));
 }
 
 void BrindleCalendarApp::_create_media_thread()
@@ -80,6 +97,7 @@ void BrindleCalendarApp::_stop_media_thread()
     _sch_audio = nullptr;
     _sch_tip_player = nullptr;
     _sch_tip_audio = nullptr;
+    _media_pending = false;
 
     if (!_media_thread)
         return;

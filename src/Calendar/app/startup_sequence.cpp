@@ -104,7 +104,10 @@ int run_brindle_calendar(int argc, char** argv)
 
     window.show();
     _startup_mark(QStringLiteral("主窗口 show 返回（首绘已入队）"));
-    QTimer::singleShot(0, &app, [] { _startup_mark(QStringLiteral("首帧（事件循环启动）")); });
+    QTimer::singleShot(0, &app, [&window] {
+        _startup_mark(QStringLiteral("首帧（事件循环启动）"));
+        window._after_first_frame();
+    });
     QTimer::singleShot(1200, &app, [] { _startup_mark(QStringLiteral("启动后 1.2s（排程任务跑完）")); });
     // Hand freed start-up memory back to the system once the window is up.
     QTimer::singleShot(3000, &app, [] { ::malloc_trim(0); });

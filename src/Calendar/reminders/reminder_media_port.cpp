@@ -6,9 +6,11 @@
 
 namespace brindle {
 
-QueuedPlayerPort::QueuedPlayerPort(std::function<QObject*()> player, std::function<QThread*()> thread)
+QueuedPlayerPort::QueuedPlayerPort(std::function<QObject*()> player, std::function<QThread*()> thread,
+                                   std::function<bool()> starting)
     : player_(std::move(player))
     , thread_(std::move(thread))
+    , starting_(std::move(starting))
 {
 }
 
@@ -21,22 +23,43 @@ QObject* QueuedPlayerPort::ready_player() const
     return player;
 }
 
+void QueuedPlayerPort::post(const char* method, const std::optional<QUrl>& url)
+{
+    QObject* player = ready_player();
+    if (!player) {
+        if (starting_ && starting_())
+            pending_.push_back({method, url});
+        return;
+    }
+    if (url)
+        QMetaObject::invokeMethod(player, method, Qt::QueuedConnection, Q_ARG(QUrl, *url));
+    else
+        QMetaObject::invokeMethod(player, method, Qt::QueuedConnection);
+}
+
 void QueuedPlayerPort::_media_set_source(const QUrl& url)
 {
-    if (QObject* player = ready_player())
-        QMetaObject::invokeMethod(player, "setSource", Qt::QueuedConnection, Q_ARG(QUrl, url));
+    post("setSource", url);
 }
 
 void QueuedPlayerPort::_media_play()
 {
-    if (QObject* player = ready_player())
-        QMetaObject::invokeMethod(player, "play", Qt::QueuedConnection);
+    post("play", std::nullopt);
 }
 
 void QueuedPlayerPort::_media_stop()
 {
-    if (QObject* player = ready_player())
-        QMetaObject::invokeMethod(player, "stop", Qt::QueuedConnection);
+    post("stop", std::nullopt);
+}
+
+void QueuedPlayerPort::deliver_pending()
+{
+    std::vector<PendingCall> calls;
+    calls.swap(pending_);
+    if (!ready_player())
+        return;
+    for (const PendingCall& call : calls)
+        post(call.method, call.url);
 }
 
 } // namespace brindle

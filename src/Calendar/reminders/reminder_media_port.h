@@ -5,6 +5,8 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QObject;
 class QThread;
@@ -21,20 +23,34 @@ public:
 
 // Posts "setSource", "play" and "stop" to the player object. The getters are
 // read on every call; a missing player or thread, or a thread that is not
-// running, drops the call silently.
+// running, drops the call silently - unless `starting` says the player is
+// still being set up (the window makes it after its first frame): such calls
+// are kept and posted in order by deliver_pending().
 class QueuedPlayerPort final : public ReminderMediaPort {
 public:
-    QueuedPlayerPort(std::function<QObject*()> player, std::function<QThread*()> thread);
+    QueuedPlayerPort(std::function<QObject*()> player, std::function<QThread*()> thread,
+                     std::function<bool()> starting = {});
 
     void _media_set_source(const QUrl& url) override;
     void _media_play() override;
     void _media_stop() override;
 
+    // Posts the calls kept while the player was being set up; drops them
+    // when it still is not ready.
+    void deliver_pending();
+
 private:
+    struct PendingCall {
+        const char* method;
+        std::optional<QUrl> url;
+    };
     QObject* ready_player() const;
+    void post(const char* method, const std::optional<QUrl>& url);
 
     std::function<QObject*()> player_;
     std::function<QThread*()> thread_;
+    std::function<bool()> starting_;
+    std::vector<PendingCall> pending_;
 };
 
 } // namespace brindle

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace brindle {
@@ -106,6 +107,31 @@ TEST_F(CalendarWindow, NavigationKeepsSelectorsFieldsAndGridInStep)
     EXPECT_EQ(w.year_combo->currentText(), QStringLiteral("%1年").arg(today.year()));
     EXPECT_EQ(w.month_combo->currentIndex(), today.month() - 1);
     EXPECT_TRUE(w.defer_queue().contains("marks_ym"));
+}
+
+TEST_F(CalendarWindow, FastWheelOnTheMonthSelectorDrawsOnlyTheLastMonth)
+{
+    BrindleCalendarApp w(window_features());
+    w.year_combo->setCurrentText("2026年");
+    w.month_combo->setCurrentIndex(0);  // January 2026: drawn at once
+    ASSERT_EQ(cell_texts(w, 0, 3).value(0), "1");
+    // Three wheel notches down in one burst: February, March, April.
+    for (int i = 0; i < 3; ++i) {
+        QWheelEvent wheel(QPointF(5, 5), w.month_combo->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.month_combo, &wheel);
+    }
+    EXPECT_EQ(w.current_month, 4);
+    EXPECT_EQ(w.month_combo->currentIndex(), 3);
+    EXPECT_EQ(cell_texts(w, 0, 3).value(0), "1");  // still January's grid
+    EXPECT_TRUE(w.defer_queue().contains("month_switch"));
+    run_due(w);
+    EXPECT_EQ(cell_texts(w, 0, 2).value(0), "1");  // 1 April 2026 is a Wednesday
+    EXPECT_FALSE(w.defer_queue().contains("month_switch"));
+
+    // Outside a burst a switch is drawn at once.
+    w.month_combo->setCurrentIndex(4);  // May 2026 begins on a Friday
+    EXPECT_EQ(cell_texts(w, 0, 4).value(0), "1");
 }
 
 TEST_F(CalendarWindow, HolidayMarksSitInTheTopRightCornerOfTheirCell)

@@ -145,6 +145,11 @@ TEST(MainWindowConstruction, MediaThreadOwnsThePlayersAndEndsWithTheWindow)
 {
     test::TempDataDir data;
     auto w = make_window(std::make_shared<CallLog>());
+    // Made after the first frame, through the deferral queue.
+    EXPECT_EQ(w->_media_thread, nullptr);
+    w->_after_first_frame();
+    EXPECT_TRUE(w->defer_queue().contains("media_init"));
+    w->defer_queue().fire();
     GuardedThread* media = w->_media_thread;
     ASSERT_NE(media, nullptr);
     EXPECT_TRUE(media->isRunning());

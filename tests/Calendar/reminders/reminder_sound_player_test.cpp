@@ -172,6 +172,48 @@ TEST_F(SoundPlayerTest, QueuedPortRunsStopSetSourcePlayOnTheMediaThread)
     delete thread;
 }
 
+TEST_F(SoundPlayerTest, QueuedPortKeepsCallsWhileThePlayerIsBeingSetUp)
+{
+    auto* thread = new GuardedThread;
+    RecordingPlayer* player = nullptr;
+    bool starting = true;
+    QueuedPlayerPort port([&player]() -> QObject* { return player; }, [thread] { return thread; },
+                          [&starting] { return starting; });
+    ReminderSoundPlayer early(config, port, [] { return true; }, program_dir.path());
+    const QString music = make_file(data.file("song.mp3"));
+    config.data["reminder_music_file"] = music.toStdString();
+    EXPECT_TRUE(early.play_reminder_sound());  // before the player exists
+
+    start_thread(thread);
+    player = new RecordingPlayer;
+    player->moveToThread(thread);
+    starting = false;
+    port.deliver_pending();
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QMutexLocker guard(&player->lock);
+        if (player->calls.size() >= 3 || waited.hasExpired(5000))
+            break;
+        guard.unlock();
+        QThread::msleep(5);
+    }
+    {
+        QMutexLocker guard(&player->lock);
+        EXPECT_EQ(player->calls, (QStringList{"stop", "setSource " + music, "play"}));
+    }
+    // Delivered once: a second delivery posts nothing more.
+    port.deliver_pending();
+    QMetaObject::invokeMethod(player, [player] {
+        EXPECT_EQ(player->calls.size(), 3);
+        delete player;
+    }, Qt::BlockingQueuedConnection);
+    thread->quit();
+    thread->wait();
+    _release_live_thread(thread);
+    delete thread;
+}
+
 } // namespace
 
 #include "reminder_sound_player_test.moc"
