@@ -91,6 +91,7 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     const bool own_styles = !features_.styles;
     const bool own_hotkeys = !features_.hotkeys;
     const bool own_reminders = !features_.reminders;
+    _own_market = !features_.market;
     features_.complete();
     _lock_ops = make_window_lock_ops(this, _win32_user32());
     defer_queue_ = new DeferQueue(this, [this] { return _closing; });

@@ -99,6 +99,9 @@ public:
     // A tool page; a builder that fails gives a page with the error text.
     QWidget* _build_tool_page(const QString& title, const std::function<QWidget*()>& builder);
     static QWidget* _placeholder_page(const QString& text);
+    // The market quote page over the window's data folder and holiday map;
+    // also makes the market port the shutdown reaches it through.
+    QWidget* _create_market_page();
     void _on_tools_tab_selected(int index);
     void _toggle_tools_left_bar();
     void toggle_tools_view();
@@ -201,6 +204,7 @@ public:
 
     // State that the feature parts read and change.
     bool _in_startup = true;
+    bool _own_market = false;  // the window builds the market page and its port
     bool _closing = false;
     std::unique_ptr<Config> config;
     std::unique_ptr<WindowConfig> window_config;

@@ -117,7 +117,9 @@ void BrindleCalendarApp::_build_tools_area()
     tools_stack = new QStackedWidget;
     file_manage_page = _build_tool_page(QStringLiteral("文件提取"), {});
     file_search_page = _build_tool_page(QStringLiteral("文件搜索"), {});
-    market_page = _build_tool_page(QStringLiteral("股票行情"), {});
+    market_page = _build_tool_page(QStringLiteral("股票行情"), _own_market ? std::function<QWidget*()>([this] {
+        return _create_market_page();
+    }) : std::function<QWidget*()>());
     bt_page = _build_tool_page(QStringLiteral("股票回测"), {});
     for (QWidget* page : {file_manage_page, file_search_page, market_page, bt_page})
         tools_stack->addWidget(page);

@@ -137,7 +137,8 @@ AppFeatures AppFeatures::null_features()
 AppFeatures make_app_features()
 {
     // The month grid, the lock, the start-up holiday refresh, the styles,
-    // the hotkeys and the reminder services work on the window's own state:
+    // the hotkeys, the reminder services and the market page work on the
+    // window's own state:
     // it fills these ports itself.
     AppFeatures f = AppFeatures::null_features();
     f.grid.reset();
@@ -145,6 +146,7 @@ AppFeatures make_app_features()
     f.styles.reset();
     f.hotkeys.reset();
     f.reminders.reset();
+    f.market.reset();
     return f;
 }
 

@@ -1,0 +1,21 @@
+#include "Calendar/app/app_market_port.h"
+
+namespace brindle {
+
+void AppMarketPort::stop_refresh_timer()
+{
+    if (page_)
+        page_->stop_refresh_timer();
+}
+
+std::vector<StoppableWorker> AppMarketPort::workers()
+{
+    std::vector<StoppableWorker> out;
+    if (!page_)
+        return out;
+    for (const MarketWorkerHandle& w : page_->workers())
+        out.push_back({w.thread, w.stop});
+    return out;
+}
+
+}  // namespace brindle

@@ -1,0 +1,24 @@
+// The window's market quote page (tools page 2) and its shutdown port.
+#include "Calendar/app/app_market_port.h"
+#include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/core/data_paths.h"
+#include "Calendar/core/holiday_manager.h"
+
+namespace brindle {
+
+QWidget* BrindleCalendarApp::_create_market_page()
+{
+    MarketPageHost host;
+    host.data_dir = DATA_DIR();
+    std::weak_ptr<HolidayManager> holidays = holiday_manager;
+    host.holiday_type = [holidays](const QString& date) -> std::optional<QString> {
+        if (auto manager = holidays.lock())
+            return manager->get_holiday_type(date);
+        return std::nullopt;
+    };
+    auto* page = new MarketPage(std::move(host));
+    features_.market = std::make_unique<AppMarketPort>(page);
+    return page;
+}
+
+}  // namespace brindle

@@ -1,0 +1,159 @@
+#pragma once
+// The market quote page of the tools area: a search box with its hit list,
+// the watch list as a ten-column quote table (pin, name, curve, code, price,
+// percent, change, turnover, volume ratio, delete) and a status line. Quotes,
+// searches, intraday series and daily K-lines come from four resident
+// workers, one per mode, created on first use; the GUI thread never waits
+// on the network. Results carry a request number: a quote or search result
+// that is not the latest request's is dropped.
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "Calendar/core/json_io.h"
+#include "market/market_net_worker.h"
+#include "market/market_page_files.h"
+#include "market/market_trading_session.h"
+#include "market/watch_item.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QTableWidget;
+class QThread;
+class QTimer;
+
+namespace brindle {
+
+// A worker thread with the stop request it understands (for shutdown).
+struct MarketWorkerHandle {
+    QThread* thread = nullptr;
+    std::function<void()> stop;
+};
+
+// What the page needs of its surroundings; tests give their own.
+struct MarketPageHost {
+    QString data_dir;
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    MarketHolidayLookup holiday_type;
+    MarketFetchFunctions fetch = MarketFetchFunctions::standard();
+};
+
+class MarketPage : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MarketPage)
+public:
+    explicit MarketPage(MarketPageHost host, QWidget* parent = nullptr);
+    ~MarketPage() override;
+
+    // Page operations (also the slots of its widgets).
+    void refresh(bool force = false);
+    void refresh_sparks(bool force = false);
+    void refresh_klines(bool force = false);
+    void do_search();
+    void add_watch(const QString& key, const QString& name, const QString& code);
+    void remove(const QString& key);
+    void toggle_pin(const QString& key);
+    void toggle_auto(int state);
+    void on_header_clicked(int column);
+    void on_cell_clicked(int row, int column);
+    void on_cell_entered(int row, int column);
+    void render();
+    void render_soon();
+    void resize_columns();
+    bool trading_session() const;
+
+    // Shutdown: stops the refresh timer, asks every worker to stop and
+    // waits up to `wait_ms` for each; a worker still running is left alone
+    // (never destroyed while it runs) and reported false.
+    bool stop_workers(int wait_ms);
+    void stop_refresh_timer();
+    std::vector<MarketWorkerHandle> workers() const;
+
+    // State, read by tests.
+    const std::vector<WatchItem>& watch() const { return watch_; }
+    const QuoteMap& quotes() const { return quotes_; }
+    const std::vector<WatchItem>& ordered() const { return ordered_; }
+    std::optional<WatchItem> row_watch(int row) const;
+    QString status_text() const;
+    QTableWidget* table() const { return table_; }
+    QListWidget* search_list() const { return search_list_; }
+    QLineEdit* search_edit() const { return search_edit_; }
+    QTimer* refresh_timer() const { return market_timer_; }
+    int widgets_created() const { return widgets_created_; }
+    const SparkMap& sparks() const { return sparks_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    // The table and its viewport: a resize re-lays the columns once per
+    // burst, leaving the viewport clears the hovered row.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    MarketNetWorker* worker(const QString& mode);
+    void start_worker(const QString& mode, MarketWorkerRequest request);
+    void on_data(const QString& mode, quint64 request, const MarketWorkerValue& value);
+    void on_error(quint64 request, const QString& text);
+    void show_search(const std::vector<SearchHit>& hits);
+    void search_clicked(QListWidgetItem* item);
+    void save();
+    void set_status(const QString& text);
+    void reset_cell_widgets();
+    QWidget* pooled(const QString& kind, int row);
+    void update_pin_visibility();
+    void apply_columns();
+    void apply_table_style();
+    QPixmap make_spark(const SparkEntry& sp, int w, int h) const;
+    QColor setting_color(const char* key, const char* fallback) const;
+
+    MarketPageHost host_;
+    MarketPageFiles files_;
+    Json settings_;
+    std::vector<WatchItem> watch_;
+    std::vector<WatchItem> ordered_;
+    QuoteMap quotes_;
+    SparkMap sparks_;
+    std::map<QString, std::pair<KlineRows, double>> klines_;
+    std::optional<int> sort_col_;
+    QString sort_dir_ = QStringLiteral("desc");
+    bool fetching_ = false;
+    double sparks_ts_ = 0;
+    double klines_ts_ = 0;
+    double off_hours_hint_ = 0;
+    quint64 next_request_ = 0;
+    quint64 latest_quotes_ = 0;
+    quint64 latest_search_ = 0;
+    int hover_row_ = -1;
+    std::optional<std::pair<int, bool>> struct_key_;
+    std::map<QString, std::vector<QPointer<QWidget>>> pool_;
+    int widgets_created_ = 0;
+    bool render_pending_ = false;
+    std::map<QString, QPointer<MarketNetWorker>> workers_;
+
+    QLineEdit* search_edit_ = nullptr;
+    QPushButton* search_btn_ = nullptr;
+    QPushButton* refresh_btn_ = nullptr;
+    QCheckBox* auto_chk_ = nullptr;
+    QListWidget* search_list_ = nullptr;
+    QTableWidget* table_ = nullptr;
+    QLabel* status_ = nullptr;
+    QTimer* market_timer_ = nullptr;
+    QTimer* search_timer_ = nullptr;
+    QTimer* col_timer_ = nullptr;
+};
+
+// The sort key of an item for a column: lower-cased text for 1 and 3,
+// numbers for 4-8 (see the table rules), 0 otherwise.
+std::variant<QString, double> market_sort_key(const WatchItem& w, const QuoteMap& quotes, int column);
+
+}  // namespace brindle

@@ -1,0 +1,262 @@
+// The quote page offscreen with scripted fetch functions: construction,
+// search and add, quotes in the table, failures, sorting, pinning, removal,
+// refresh gating and the column pass.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+
+#include "market/market_columns.h"
+#include "market/market_page.h"
+#include "support/temp_data_dir.h"
+
+namespace brindle {
+namespace {
+
+struct FakeFetch {
+    std::mutex m;
+    std::vector<QStringList> quote_calls;
+    std::atomic<bool> fail{false};
+    std::map<QString, QuoteRecord> answers;
+
+    MarketFetchFunctions functions()
+    {
+        MarketFetchFunctions f;
+        f.quotes = [this](const QStringList& keys) {
+            std::lock_guard lock(m);
+            quote_calls.push_back(keys);
+            if (fail)
+                throw std::runtime_error("所有行情数据源均不可用（腾讯 / 东方财富 / 新浪）");
+            QuoteMap out;
+            for (const QString& k : keys)
+                if (answers.count(k))
+                    out[k] = answers[k];
+            return out;
+        };
+        f.search = [](const QString& kw) {
+            std::vector<SearchHit> hits = {{"nf_IF0", "IF0", "沪深300股指连续", "nf"},
+                                           {"sz000001", "000001", "平安银行", "sz"}};
+            if (kw == "none")
+                hits.clear();
+            return hits;
+        };
+        f.minute = [](const QString&) -> std::optional<IntradaySeries> {
+            IntradaySeries s;
+            s.pre = 10;
+            s.pts = {{"0930", 10, 1, 1}, {"0931", 10.5, 2, 2}, {"0932", 10.2, 3, 3}};
+            return s;
+        };
+        f.kline = [](const QString&) -> std::optional<KlineRows> { return std::nullopt; };
+        f.wall_now = [] { return 1.0; };
+        return f;
+    }
+    int calls()
+    {
+        std::lock_guard lock(m);
+        return static_cast<int>(quote_calls.size());
+    }
+};
+
+QuoteRecord quote(const QString& name, const QString& price, const QString& pct)
+{
+    return {name, "", price, "0.10", pct, "1.00", "0.90", false};
+}
+
+class MarketPageTest : public ::testing::Test {
+protected:
+    std::unique_ptr<MarketPage> make(const QDateTime& now)
+    {
+        MarketPageHost host;
+        host.data_dir = data_.path();
+        host.now = [now] { return now; };
+        host.fetch = fake_.functions();
+        auto page = std::make_unique<MarketPage>(host);
+        page->resize(900, 500);
+        return page;
+    }
+    const QDateTime trading_{QDate(2025, 9, 29), QTime(10, 0)};
+    const QDateTime evening_{QDate(2025, 9, 29), QTime(20, 0)};
+    test::TempDataDir data_;
+    FakeFetch fake_;
+};
+
+TEST_F(MarketPageTest, ConstructionWithoutFileRequestsNothing)
+{
+    auto page = make(trading_);
+    EXPECT_EQ(page->status_text(), "自动刷新：开市每 5 秒");
+    EXPECT_EQ(page->table()->rowCount(), 0);
+    EXPECT_TRUE(page->refresh_timer()->isActive());
+    EXPECT_EQ(page->refresh_timer()->interval(), 5000);
+    QTest::qWait(50);
+    EXPECT_EQ(fake_.calls(), 0);
+    EXPECT_TRUE(page->table()->horizontalHeaderItem(0)->text().isEmpty());
+    EXPECT_EQ(page->table()->horizontalHeaderItem(4)->text(), "现价");
+    EXPECT_EQ(make(evening_)->status_text(), "自动刷新：休市中（保持最新）");
+}
+
+TEST_F(MarketPageTest, SearchAddQuotesAndNoWidgetsOnRefresh)
+{
+    fake_.answers["sz000001"] = quote("平安银行", "11.20", "1.23");
+    fake_.answers["nf_IF0"] = quote("沪深300", "3950.00", "-0.50");
+    auto page = make(trading_);
+    page->search_edit()->setText("平安");
+    page->do_search();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->search_list()->count() == 2; }, 5000));
+    EXPECT_EQ(page->search_list()->item(1)->text(), "平安银行  000001  (SZ)");
+    EXPECT_EQ(page->search_list()->item(0)->text(), "沪深300股指连续  IF0  (NF)");
+
+    emit page->search_list()->itemClicked(page->search_list()->item(1));
+    EXPECT_TRUE(page->search_list()->isHidden());
+    EXPECT_TRUE(page->search_edit()->text().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->table()->item(0, 4) && page->table()->item(0, 4)->text() == "11.20"; }, 5000));
+    EXPECT_EQ(page->table()->item(0, 1)->text(), "平安银行");
+    EXPECT_EQ(page->table()->item(0, 5)->foreground().color(), QColor("#e53935"));
+    EXPECT_TRUE(QFile::exists(data_.file("market_watchlist.json")));
+
+    page->add_watch("nf_IF0", "沪深300股指连续", "IF0");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->quotes().size() == 2; }, 5000));
+    QTest::qWait(20);
+    const int made = page->widgets_created();
+    page->add_watch("sz000001", "", "");
+    EXPECT_EQ(page->status_text(), "已在自选股中：sz000001");
+
+    // A quote refresh rewrites texts only.
+    const int calls = fake_.calls();
+    page->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake_.calls() > calls; }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(page->widgets_created(), made);
+    EXPECT_TRUE(page->status_text().startsWith("行情已更新 "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->sparks().empty(); }, 5000));
+    page->render();
+    auto* curve = qobject_cast<QLabel*>(page->table()->cellWidget(0, 2));
+    ASSERT_TRUE(curve);
+    EXPECT_FALSE(curve->pixmap().isNull());
+}
+
+TEST_F(MarketPageTest, FailureKeepsTheLastQuotes)
+{
+    fake_.answers["sh600519"] = quote("贵州茅台", "1700.00", "0.10");
+    auto page = make(trading_);
+    page->add_watch("sh600519", "贵州茅台", "600519");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->quotes().size() == 1; }, 5000));
+    fake_.fail = true;
+    page->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->status_text().startsWith("获取失败："); }, 5000));
+    EXPECT_EQ(page->status_text(), "获取失败：所有行情数据源均不可用（腾讯 / 东方财富 / 新浪）");
+    EXPECT_EQ(page->table()->item(0, 4)->text(), "1700.00");
+}
+
+TEST_F(MarketPageTest, OffHoursRefreshAsksNoQuotesAndReloadKeepsTheList)
+{
+    {
+        auto page = make(evening_);
+        page->add_watch("sh600519", "贵州茅台", "600519");  // forced: one request
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fake_.calls() == 1; }, 5000));
+        QTest::qWait(50);
+        page->refresh();
+        QTest::qWait(50);
+        EXPECT_EQ(fake_.calls(), 1);
+        EXPECT_EQ(page->status_text(), "休市中（保持最新数据）");
+    }
+    auto again = make(evening_);
+    ASSERT_EQ(again->watch().size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake_.calls() == 2; }, 5000)) << "construction forces one request";
+}
+
+TEST_F(MarketPageTest, SortingPinningAndRemoval)
+{
+    fake_.answers = {{"a", quote("A", "10.00", "1.23%")},
+                     {"b", quote("B", "1,234.50", "--")},
+                     {"c", quote("C", "停牌", "-2.00")},
+                     {"d", quote("D", "5.00", "1.23")}};
+    auto page = make(evening_);
+    for (const char* k : {"a", "b", "c", "d"})
+        page->add_watch(k, k, k);
+    // One quote request at a time: the adds after the first found it pending.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->quotes().size() == 1; }, 5000));
+    page->refresh(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->quotes().size() == 4; }, 5000));
+    auto order = [&] {
+        QStringList keys;
+        for (const WatchItem& w : page->ordered())
+            keys << w.key;
+        return keys;
+    };
+    page->on_header_clicked(4);
+    page->render();
+    EXPECT_EQ(order(), (QStringList{"b", "a", "d", "c"}));
+    page->on_header_clicked(4);
+    page->render();
+    EXPECT_EQ(order(), (QStringList{"c", "d", "a", "b"}));
+    page->on_header_clicked(5);
+    page->render();
+    EXPECT_EQ(order(), (QStringList{"a", "d", "b", "c"})) << "equal keys keep list order; -- reads as 0";
+    page->on_header_clicked(2);
+    page->render();
+    EXPECT_EQ(order(), (QStringList{"a", "d", "b", "c"}));
+
+    const int made = page->widgets_created();
+    page->on_cell_clicked(3, 0);  // pin "c"
+    page->render();
+    EXPECT_EQ(order(), (QStringList{"c", "a", "d", "b"}));
+    EXPECT_EQ(page->widgets_created(), made) << "pinning reorders without a rebuild";
+    auto button_text = [&](int r, int c) { return qobject_cast<QPushButton*>(page->table()->cellWidget(r, c))->text(); };
+    EXPECT_FALSE(button_text(0, 0).isEmpty()) << "a pinned row shows its pin";
+    EXPECT_TRUE(button_text(1, 0).isEmpty());
+    EXPECT_TRUE(button_text(1, 9).isEmpty());
+    page->on_cell_entered(1, 4);
+    EXPECT_FALSE(button_text(1, 0).isEmpty());
+    EXPECT_FALSE(button_text(1, 9).isEmpty());
+    EXPECT_TRUE(button_text(2, 9).isEmpty());
+
+    page->on_cell_clicked(1, 9);  // delete "a"
+    page->render();
+    EXPECT_EQ(order(), (QStringList{"c", "d", "b"}));
+    EXPECT_FALSE(page->row_watch(3));
+    EXPECT_FALSE(page->row_watch(-1));
+}
+
+TEST(MarketColumns, WidthTable)
+{
+    std::array<bool, MARKET_COLUMNS> all;
+    all.fill(true);
+    const auto w800 = market_column_widths(800, all);
+    EXPECT_EQ(w800.at(0), 30);
+    EXPECT_EQ(w800.at(9), 30);
+    EXPECT_EQ(w800.at(2), 148);
+    for (int c : {1, 3, 4, 5, 6, 7})
+        EXPECT_EQ(w800.at(c), 84) << c;
+    EXPECT_EQ(w800.at(8), 88);
+
+    std::array<bool, MARKET_COLUMNS> two{};
+    two[1] = two[5] = true;
+    const auto w301 = market_column_widths(301, two);
+    EXPECT_EQ(w301.size(), 2u);
+    EXPECT_EQ(w301.at(1), 150);
+    EXPECT_EQ(w301.at(5), 151);
+
+    const auto w70 = market_column_widths(70, all);
+    EXPECT_EQ(w70.at(2), 2);
+    EXPECT_EQ(w70.at(1), 1);
+    EXPECT_EQ(w70.at(8), 2);
+    const auto w64 = market_column_widths(64, all);
+    EXPECT_EQ(w64.at(2), 0);
+    EXPECT_EQ(w64.at(8), 1);
+    const auto w60 = market_column_widths(60, all);
+    EXPECT_EQ(w60.size(), 2u);
+    EXPECT_TRUE(market_column_widths(0, all).empty());
+}
+
+}  // namespace
+}  // namespace brindle
