@@ -1,6 +1,6 @@
-// The classic signals of all ten indicator types on 5,000 daily bars
-// against a loop that only reads the same closes, highs and lows, in the
-// same run. Prints the ratio.
+// The indicator suite of all ten types on 5,000 daily bars (classic
+// signals, template signals and display series) against a loop that only
+// reads the same closes, highs and lows, in the same run. Prints the ratio.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +10,8 @@
 
 #include "bt_core/classic_signals.h"
 #include "bt_core/engine_tables.h"
+#include "bt_core/indicator_display.h"
+#include "bt_core/signal_templates.h"
 
 namespace {
 
@@ -37,12 +39,17 @@ const DailySeries& daily_series()
     return series;
 }
 
-void BM_TenTypesSignals(benchmark::State& state)
+void BM_TenTypesSuite(benchmark::State& state)
 {
     const DailySeries& s = daily_series();
     for (auto _ : state)
-        for (std::string_view name : brindle::bt::INDICATOR_TYPES)
-            benchmark::DoNotOptimize(brindle::bt::compute_indicator(std::string(name), s.close, s.high, s.low));
+        for (std::string_view type : brindle::bt::INDICATOR_TYPES) {
+            const std::string name(type);
+            benchmark::DoNotOptimize(brindle::bt::compute_indicator(name, s.close, s.high, s.low));
+            benchmark::DoNotOptimize(
+                brindle::bt::indicator_signals_cond(name, s.close, s.high, s.low, "超卖上穿水平线L", "MACD死叉"));
+            benchmark::DoNotOptimize(brindle::bt::indicator_display_series(name, s.close, s.high, s.low));
+        }
 }
 
 void BM_ReadSeries(benchmark::State& state)
@@ -56,7 +63,7 @@ void BM_ReadSeries(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_TenTypesSignals)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_TenTypesSuite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ReadSeries)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 class IndicatorRatioReporter : public benchmark::ConsoleReporter {
@@ -78,10 +85,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     IndicatorRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double signals = reporter.seconds["BM_TenTypesSignals"];
+    const double signals = reporter.seconds["BM_TenTypesSuite"];
     const double read = reporter.seconds["BM_ReadSeries"];
     if (signals > 0 && read > 0)
-        std::printf("ten indicator types on 5000 bars %.3f ms, reading loop %.4f ms, ratio %.0fx\n", signals * 1000,
+        std::printf("indicator suite of ten types on 5000 bars %.3f ms, reading loop %.4f ms, ratio %.0fx\n", signals * 1000,
                     read * 1000, signals / read);
     benchmark::Shutdown();
     return 0;
