@@ -1,0 +1,62 @@
+#include "Calendar/core/sqlite_checkpoint.h"
+#include "search/index_test_support.h"
+#include "search/lru_cache.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+using namespace brindle;
+using brindle::test::build_by_listing;
+using brindle::test::IndexFixture;
+
+TEST(LRUCacheRules, RecencyEvictionAndMisses)
+{
+    LRUCache<qint64> cache(2);
+    EXPECT_FALSE(cache.get(QStringLiteral("missing")).has_value());
+    cache.set(QStringLiteral("a"), 1);
+    cache.set(QStringLiteral("b"), 2);
+    EXPECT_EQ(cache.get(QStringLiteral("a")).value_or(-1), 1);  // a is now the most recent
+    cache.set(QStringLiteral("c"), 3);                           // evicts b
+    EXPECT_FALSE(cache.contains(QStringLiteral("b")));
+    cache.set(QStringLiteral("a"), 10);                          // present: moved, nothing evicted
+    EXPECT_TRUE(cache.contains(QStringLiteral("c")));
+    EXPECT_EQ(cache.size(), 2);
+    cache.set(QStringLiteral("d"), 4);                           // c is the least recent now
+    EXPECT_FALSE(cache.contains(QStringLiteral("c")));
+    EXPECT_EQ(cache.get(QStringLiteral("a")).value_or(-1), 10);
+}
+
+TEST_F(IndexFixture, CheckpointsAndVacuum)
+{
+    write_file(QStringLiteral("a.txt"));
+    const QString root = tree_path();
+    build_by_listing(*store_, root);
+    const QString part = FileIndexStore::_partition(root);
+    EXPECT_FALSE(store_->ckpt_state(part).has_value());  // never dispatched reads like running
+    store_->_mt_conn(part);
+    store_->_release_mt_conn(part);
+    store_->ckpt_dispatch(part);
+    QElapsedTimer t;
+    t.start();
+    while (!store_->ckpt_state(part).has_value() && t.elapsed() < 10000)
+        QThread::yieldCurrentThread();
+    EXPECT_EQ(store_->ckpt_state(part), std::optional<bool>(false));
+    EXPECT_EQ(QFileInfo(FileIndexStore::_db_path(part) + QStringLiteral("-wal")).size(), 0);
+    // A snapshot held by a reader blocks a truncating checkpoint.
+    {
+        IndexConn reader = store_->read_conn(root);
+        reader->execute(QStringLiteral("BEGIN"));
+        reader->scalar(QStringLiteral("SELECT COUNT(*) FROM files"));
+        IndexConn writer = store_->write_conn(root);
+        writer->execute(QStringLiteral("UPDATE roots SET count=count"));
+        writer->commit();
+        EXPECT_FALSE(_sqlite_checkpoint_truncate(FileIndexStore::_db_path(part), true, 0.2));
+    }
+    EXPECT_TRUE(store_->vacuum_partition(root));
+    EXPECT_FALSE(store_->_checkpoint_part(QStringLiteral("never_made")));  // no file is made either
+    EXPECT_FALSE(QFile::exists(FileIndexStore::_db_path(QStringLiteral("never_made"))));
+    // At exit: every database of the folder, GUI connections closed.
+    store_->_mt_conn(part);
+    EXPECT_GE(store_->checkpoint_all(), 1);
+    EXPECT_FALSE(store_->is_held(FileIndexStore::_db_path(part)));
+}
