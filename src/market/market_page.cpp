@@ -2,6 +2,10 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,7 +25,9 @@
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/zh_dialogs.h"
 #include "Calendar/marketdata/market_fetch_log.h"
+#include "market/market_code.h"
 #include "market/market_columns.h"
 
 namespace brindle {
@@ -119,7 +125,13 @@ MarketPage::MarketPage(MarketPageHost host, QWidget* parent)
     row->addWidget(search_btn_);
     row->addWidget(refresh_btn_);
     row->addWidget(auto_chk_);
+    auto* import_btn = new QPushButton(QStringLiteral("导入"));
+    auto* export_btn = new QPushButton(QStringLiteral("导出"));
+    row->addWidget(import_btn);
+    row->addWidget(export_btn);
     layout->addLayout(row);
+    connect(import_btn, &QPushButton::clicked, this, [this] { import_watch(); });
+    connect(export_btn, &QPushButton::clicked, this, [this] { export_watch(); });
     connect(search_edit_, &QLineEdit::returnPressed, this, [this] { do_search(); });
     connect(search_btn_, &QPushButton::clicked, this, [this] { do_search(); });
     connect(refresh_btn_, &QPushButton::clicked, this, [this] { refresh(true); });
@@ -444,6 +456,65 @@ void MarketPage::toggle_auto(int state)
         market_timer_->stop();
         set_status(QStringLiteral("已停止自动刷新"));
     }
+}
+
+void MarketPage::import_watch()
+{
+    const QString path = zh_get_open_file_name(window(), QStringLiteral("导入自选股"), QString(),
+                                               QStringLiteral("文本文件 (*.txt);;所有文件 (*.*)"));
+    if (!path.isEmpty())
+        import_from(path);
+}
+
+void MarketPage::export_watch()
+{
+    const QString path = zh_get_save_file_name(window(), QStringLiteral("导出自选股"), QStringLiteral("watchlist.txt"),
+                                               QStringLiteral("文本文件 (*.txt);;所有文件 (*.*)"));
+    if (!path.isEmpty())
+        export_to(path);
+}
+
+void MarketPage::import_from(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        set_status(QStringLiteral("读取失败：") + file.errorString());
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        set_status(QStringLiteral("读取失败：文件不是 UTF-8 文本"));
+        return;
+    }
+    static const QRegularExpression separators(QStringLiteral("[\\s,，;；]+"));
+    int added = 0;
+    for (const QString& token : text.split(separators, Qt::SkipEmptyParts)) {
+        const std::optional<QString> key = _market_normalize_code(token);
+        if (!key || std::any_of(watch_.begin(), watch_.end(), [&](const WatchItem& w) { return w.key == *key; }))
+            continue;
+        watch_.push_back({*key, QString(), QString(), false});
+        ++added;
+    }
+    save();
+    render_soon();
+    refresh(true);
+    set_status(QStringLiteral("已导入 %1 只。").arg(added));
+}
+
+void MarketPage::export_to(const QString& path)
+{
+    QByteArray bytes;
+    for (const WatchItem& w : watch_)
+        bytes += w.key.toUtf8() + '\n';
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        set_status(QStringLiteral("导出失败：") + file.errorString());
+        return;
+    }
+    file.close();
+    set_status(QStringLiteral("已导出 %1 只到 %2").arg(watch_.size()).arg(QFileInfo(path).fileName()));
 }
 
 void MarketPage::on_header_clicked(int column)

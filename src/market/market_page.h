@@ -68,6 +68,14 @@ public:
     void on_header_clicked(int column);
     void on_cell_clicked(int row, int column);
     void on_cell_entered(int row, int column);
+    // The "导入" / "导出" buttons: ask for a file, then import_from/export_to.
+    void import_watch();
+    void export_watch();
+    // Tokens of the file (split at blanks, commas and semicolons, ASCII or
+    // full width) that normalise to keys not yet in the list are appended.
+    void import_from(const QString& path);
+    // One key per line ("\n"), in list order.
+    void export_to(const QString& path);
     void render();
     void render_soon();
     void resize_columns();

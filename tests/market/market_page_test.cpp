@@ -227,6 +227,40 @@ TEST_F(MarketPageTest, SortingPinningAndRemoval)
     EXPECT_FALSE(page->row_watch(-1));
 }
 
+TEST_F(MarketPageTest, ImportAndExport)
+{
+    auto page = make(evening_);
+    page->export_to(data_.file("empty.txt"));
+    EXPECT_EQ(page->status_text(), "已导出 0 只到 empty.txt");
+    EXPECT_TRUE(test::read_bytes(data_.file("empty.txt")).isEmpty());
+
+    test::write_bytes(data_.file("in.txt"), "600519, 000001；sh601398 贵州茅台\n600519;if2406，，x\n");
+    page->import_from(data_.file("in.txt"));
+    EXPECT_EQ(page->status_text(), "已导入 4 只。");
+    QStringList keys;
+    for (const WatchItem& w : page->watch())
+        keys << w.key;
+    EXPECT_EQ(keys, (QStringList{"sh600519", "sz000001", "sh601398", "nf_IF2406"}));
+    EXPECT_TRUE(page->watch()[0].name.isEmpty());
+
+    page->on_header_clicked(1);  // a sorted table still exports in list order
+    page->render();
+    page->export_to(data_.file("out.txt"));
+    EXPECT_EQ(page->status_text(), "已导出 4 只到 out.txt");
+    EXPECT_EQ(test::read_bytes(data_.file("out.txt")), "sh600519\nsz000001\nsh601398\nnf_IF2406\n");
+    page->import_from(data_.file("out.txt"));
+    EXPECT_EQ(page->status_text(), "已导入 0 只。");
+
+    page->import_from(data_.file("missing.txt"));
+    EXPECT_TRUE(page->status_text().startsWith("读取失败：")) << page->status_text().toStdString();
+    test::write_bytes(data_.file("latin.txt"), "\xff\xfe600000");
+    page->import_from(data_.file("latin.txt"));
+    EXPECT_TRUE(page->status_text().startsWith("读取失败："));
+    EXPECT_EQ(page->watch().size(), 4u);
+    page->export_to(data_.path() + "/no/such/folder/x.txt");
+    EXPECT_TRUE(page->status_text().startsWith("导出失败："));
+}
+
 TEST(MarketColumns, WidthTable)
 {
     std::array<bool, MARKET_COLUMNS> all;
