@@ -125,13 +125,13 @@ MarketPage::MarketPage(MarketPageHost host, QWidget* parent)
     row->addWidget(search_btn_);
     row->addWidget(refresh_btn_);
     row->addWidget(auto_chk_);
-    auto* import_btn = new QPushButton(QStringLiteral("导入"));
-    auto* export_btn = new QPushButton(QStringLiteral("导出"));
-    row->addWidget(import_btn);
-    row->addWidget(export_btn);
+    import_btn_ = new QPushButton(QStringLiteral("导入"));
+    export_btn_ = new QPushButton(QStringLiteral("导出"));
+    row->addWidget(import_btn_);
+    row->addWidget(export_btn_);
     layout->addLayout(row);
-    connect(import_btn, &QPushButton::clicked, this, [this] { import_watch(); });
-    connect(export_btn, &QPushButton::clicked, this, [this] { export_watch(); });
+    connect(import_btn_, &QPushButton::clicked, this, [this] { import_watch(); });
+    connect(export_btn_, &QPushButton::clicked, this, [this] { export_watch(); });
     connect(search_edit_, &QLineEdit::returnPressed, this, [this] { do_search(); });
     connect(search_btn_, &QPushButton::clicked, this, [this] { do_search(); });
     connect(refresh_btn_, &QPushButton::clicked, this, [this] { refresh(true); });
@@ -172,6 +172,7 @@ MarketPage::MarketPage(MarketPageHost host, QWidget* parent)
 
     status_ = new QLabel(QStringLiteral("就绪"));
     layout->addWidget(status_);
+    apply_theme(QColor(Qt::black));
 
     market_timer_ = new QTimer(this);
     connect(market_timer_, &QTimer::timeout, this, safe_slot(QStringLiteral("MarketPage.refresh"), [this] { refresh(); }));
@@ -235,6 +236,28 @@ void MarketPage::apply_table_style()
                                                         " QListWidget::item { padding: 4px 8px; }"
                                                         " QListWidget::item:hover { background-color: #eef3ff; }")
                                          .arg(bg.name(), text));
+}
+
+void MarketPage::apply_theme(const QColor& accent_in)
+{
+    const QColor accent = accent_in.isValid() ? accent_in : QColor(Qt::black);
+    QColor hover = accent;
+    hover.setAlphaF(0.12);
+    const QString hover_css = QStringLiteral("rgba(%1, %2, %3, 0.12)").arg(hover.red()).arg(hover.green()).arg(hover.blue());
+    const QString button = QStringLiteral("QPushButton { padding: 5px 12px; border: 1px solid %1; border-radius: 4px;"
+                                          " background-color: transparent; color: %1; }"
+                                          " QPushButton:hover { background-color: %2; }")
+                               .arg(accent.name(), hover_css);
+    for (QPushButton* b : {search_btn_, refresh_btn_, import_btn_, export_btn_})
+        if (b)
+            set_widget_style_sheet(b, button);
+    const QString plain = QStringLiteral("color: %1; background-color: transparent;").arg(accent.name());
+    set_widget_style_sheet(auto_chk_, plain);
+    set_widget_style_sheet(status_, plain);
+    set_widget_style_sheet(search_edit_, QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px;"
+                                                        " padding: 5px 8px; background-color: #ffffff; color: #333333; }"
+                                                        " QLineEdit:focus { border-color: %1; }")
+                                             .arg(accent.name()));
 }
 
 MarketNetWorker* MarketPage::worker(const QString& mode)

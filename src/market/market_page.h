@@ -80,6 +80,10 @@ public:
     void render_soon();
     void resize_columns();
     bool trading_session() const;
+    // Buttons, check box, status line and search box in the tools accent
+    // colour (the title-bar text colour); called again when it changes.
+    void apply_theme(const QColor& accent);
+    const Json& settings() const { return settings_; }
 
     // Shutdown: stops the refresh timer, asks every worker to stop and
     // waits up to `wait_ms` for each; a worker still running is left alone
@@ -151,6 +155,8 @@ private:
     QLineEdit* search_edit_ = nullptr;
     QPushButton* search_btn_ = nullptr;
     QPushButton* refresh_btn_ = nullptr;
+    QPushButton* import_btn_ = nullptr;
+    QPushButton* export_btn_ = nullptr;
     QCheckBox* auto_chk_ = nullptr;
     QListWidget* search_list_ = nullptr;
     QTableWidget* table_ = nullptr;

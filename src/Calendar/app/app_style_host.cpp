@@ -8,6 +8,7 @@
 #include "Calendar/reminders/reminder_popup.h"
 #include "Calendar/reminders/reminder_sound_player.h"
 #include "Calendar/reminders/style_change_handlers.h"
+#include "market/market_page.h"
 #include "uiset/cloud_sync_port.h"
 #include "uiset/ui_set.h"
 #include "uiset/window_style_slots_for.h"
@@ -158,11 +159,14 @@ void AppStyleHost::_update_login_button()
 
 void AppStyleHost::_market_apply_theme()
 {
-    // No market page in this build: nothing restyles itself.
+    if (auto* page = qobject_cast<MarketPage*>(window_.market_page))
+        page->apply_theme(ui_set_->_tools_accent_color());
 }
 
 Json AppStyleHost::market_settings()
 {
+    if (auto* page = qobject_cast<MarketPage*>(window_.market_page))
+        return page->settings();
     return Json::object();
 }
 
