@@ -1,5 +1,6 @@
 #include "Calendar/app/calendar_cell.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,6 +33,15 @@ QSize CalendarCell::sizeHint() const
     ensurePolished();
     const QMargins m = contentsMargins();
     return text_.size_hint() + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+QSize CalendarCell::minimumSizeHint() const
+{
+    ensurePolished();
+    const QMargins m = contentsMargins();
+    const QFontMetrics fm = fontMetrics();
+    return QSize(fm.horizontalAdvance(QStringLiteral("30 初十")) + m.left() + m.right(),
+                 2 * fm.height() + m.top() + m.bottom());
 }
 
 void CalendarCell::set_holiday_mark(QLabel* mark)

@@ -36,7 +36,10 @@ public:
 
     // What the texts need plus the contents margins the sheet's border gives.
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // A date row's room, the same for every month: a month with longer
+    // festival or task lines must not widen the grid and move the splitter
+    // (the layout still gives each cell its size hint when there is room).
+    QSize minimumSizeHint() const override;
 
     // The corner mark now shown, or null.
     QLabel* holiday_mark() const { return _holiday_mark; }

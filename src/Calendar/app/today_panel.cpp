@@ -1,5 +1,6 @@
 #include "Calendar/app/today_panel.h"
 
+#include "Calendar/app/cached_item_delegate.h"
 #include "Calendar/app/grid_render_settings.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/json_values.h"
@@ -112,6 +113,10 @@ TodayPanel::TodayPanel(TodayPanelWidgets widgets, TaskManager& tasks, ReminderMa
                        const Config& config)
     : w_(widgets), tasks_(tasks), reminders_(reminders), config_(config)
 {
+    // Rows begin with colour-emoji marks: drawn once, then reused as pictures.
+    for (QTableWidget* table : {w_.task_list, w_.reminder_table})
+        if (table && !qobject_cast<CachedItemDelegate*>(table->itemDelegate()))
+            table->setItemDelegate(new CachedItemDelegate(table));
 }
 
 QString TodayPanel::task_row_text(const Json& task)

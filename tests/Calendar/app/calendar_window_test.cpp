@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTest>
 #include <QWheelEvent>
@@ -132,6 +133,35 @@ TEST_F(CalendarWindow, FastWheelOnTheMonthSelectorDrawsOnlyTheLastMonth)
     // Outside a burst a switch is drawn at once.
     w.month_combo->setCurrentIndex(4);  // May 2026 begins on a Friday
     EXPECT_EQ(cell_texts(w, 0, 4).value(0), "1");
+}
+
+TEST_F(CalendarWindow, MonthSwitchLeavesTheSplitterAndTheTodayPanelAlone)
+{
+    {
+        TaskManager tasks;  // one month with a line far wider than a column
+        tasks.add_task(QStringLiteral("一个很长很长很长很长很长很长很长很长很长的任务名称"), "2026-03-10");
+    }
+    BrindleCalendarApp w(window_features());
+    w.resize(900, 600);
+    w.show();
+    w.year_combo->setCurrentText("2026年");
+    w.month_combo->setCurrentIndex(1);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const QSize grid_minimum = w.calendar_grid->minimumSizeHint();
+    const QList<int> sizes = w.splitter->sizes();
+    const QSize panel = w.task_list->size();
+    for (const int month : {2, 11, 0}) {
+        w.month_combo->setCurrentIndex(month);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(month + 1);
+        if (month == 2)  // 10 March 2026, a Tuesday in the third row
+            EXPECT_TRUE(cell_texts(w, 2, 1).join(' ').contains(QStringLiteral("很长")));
+        EXPECT_EQ(w.calendar_grid->minimumSizeHint(), grid_minimum);
+        EXPECT_EQ(w.splitter->sizes(), sizes);
+        EXPECT_EQ(w.task_list->size(), panel);
+    }
 }
 
 TEST_F(CalendarWindow, HolidayMarksSitInTheTopRightCornerOfTheirCell)
