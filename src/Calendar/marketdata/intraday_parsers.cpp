@@ -1,6 +1,5 @@
 #include "Calendar/marketdata/intraday_parsers.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -41,6 +40,24 @@ QString intraday_ascii_digits(const QString& s)
     for (QChar c : s)
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             out.append(c);
+    return out;
+}
+
+// Fields separated by runs of white space (a regular expression costs more
+// than the rest of a 241-minute parse).
+QStringList intraday_blank_fields(const QString& row)
+{
+    QStringList out;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= row.size(); ++i) {
+        const bool blank = i == row.size() || row[i].isSpace();
+        if (blank && start >= 0) {
+            out << row.mid(start, i - start);
+            start = -1;
+        } else if (!blank && start < 0) {
+            start = i;
+        }
+    }
     return out;
 }
 
@@ -120,12 +137,11 @@ std::optional<IntradaySeries> _parse_minute_tencent(const QString& raw, const QS
     if (!rows.is_array())
         return std::nullopt;
 
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
     std::vector<IntradayPoint> pts;
     for (const MarketJson& row : rows) {
         if (!row.is_string())
             continue;
-        const QStringList f = QString::fromStdString(row.get<std::string>()).split(blanks, Qt::SkipEmptyParts);
+        const QStringList f = intraday_blank_fields(QString::fromStdString(row.get_ref<const std::string&>()));
         if (f.size() < 2)
             continue;
         const QString& t = f[0];
@@ -163,7 +179,6 @@ std::optional<IntradaySeries> _parse_minute_em(const QString& raw, const QString
         return std::nullopt;
     const std::optional<double> pre = _market_num(data.value("preClose", MarketJson()));
 
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
     std::vector<CollectedMinute> minutes;
     std::vector<QString> volumes;
     std::vector<QString> amounts;
@@ -173,7 +188,7 @@ std::optional<IntradaySeries> _parse_minute_em(const QString& raw, const QString
         const QStringList f = text.split(QLatin1Char(','));
         if (f.size() < 7)
             continue;
-        const QStringList words = f[0].trimmed().split(blanks, Qt::SkipEmptyParts);
+        const QStringList words = intraday_blank_fields(f[0]);
         const QString digits = words.isEmpty() ? QString() : intraday_ascii_digits(words.last()).left(4);
         if (digits.size() < 4 || !intraday_minute_in_session(digits))
             continue;
