@@ -1,5 +1,6 @@
 #include "Calendar/core/task_manager.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/date_text.h"
 #include "Calendar/core/json_values.h"
@@ -240,7 +241,10 @@ const std::vector<TaskManager::Matcher>& TaskManager::matchers()
             m.rule.emplace(optional_date_text(task, "date"), repeat_type, task.value("repeat_value", Json()),
                            optional_date_text(task, "end_date"));
         } catch (const std::invalid_argument& e) {
-            m.error = e.what();
+            // Logged once per change; the record is then left out of every date.
+            m.unreadable = true;
+            _log_note(QStringLiteral("tasks.json: skipped unreadable task %1: %2")
+                          .arg(QString::fromStdString(task.value("id", Json()).dump()), QString::fromUtf8(e.what())));
         }
     }
     matchers_ = std::move(built);
@@ -259,10 +263,8 @@ const std::vector<Json>& TaskManager::get_tasks_by_date(const QString& date_str)
     std::vector<Json> found;
     for (size_t i = 0; i < all.size(); ++i) {
         const Matcher& m = all[i];
-        if (m.archived)
+        if (m.archived || m.unreadable)
             continue;
-        if (!m.error.empty())
-            throw std::invalid_argument(m.error);
         // Two padded texts are equal exactly when their dates are: compare the dates.
         const bool falls = m.rule ? m.rule->contains(*day, date_str, padded)
                                   : (padded ? m.once_day == *day : m.once_date == date_str);
@@ -276,10 +278,9 @@ std::vector<Json> TaskManager::get_all_sorted() const
 {
     std::vector<Json> active;
     for (const Json& task : tasks_) {
-        if (is_archived(task))
+        const auto date = task.find("date");
+        if (is_archived(task) || date == task.end() || !date->is_string())
             continue;
-        if (!required(task, "date").is_string())
-            throw std::invalid_argument("task date is not a text");
         active.push_back(task);
     }
     std::stable_sort(active.begin(), active.end(), [](const Json& a, const Json& b) {

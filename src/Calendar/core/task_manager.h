@@ -43,9 +43,11 @@ public:
     std::vector<Json> archived_tasks() const;
 
     // Active tasks on the date, in list order. Throws std::invalid_argument
-    // for a text that is not a "%Y-%m-%d" date or a record it cannot read.
-    // The list stays valid until the next change.
+    // for a text that is not a "%Y-%m-%d" date. A record it cannot read (no
+    // task_type or date, a broken rule) is left out and noted in crash.log
+    // once per change. The list stays valid until the next change.
     const std::vector<Json>& get_tasks_by_date(const QString& date_str);
+    // Active tasks with a text date, by date; the others are left out.
     std::vector<Json> get_all_sorted() const;
 
 private:
@@ -56,7 +58,7 @@ private:
         std::optional<QString> once_date;  // one-time task: its date text, when it is a text
         std::optional<QDate> once_day;     // that text's date, when it is written "YYYY-MM-DD"
         std::optional<RepeatRule> rule;    // repeating task
-        std::string error;                 // the record cannot be read: thrown when asked
+        bool unreadable = false;           // the record cannot be read: it falls on no date
     };
 
     void load();

@@ -9,6 +9,7 @@
 #include "Calendar/app/task_dialog.h"
 #include "Calendar/app/window_lock_ops.h"
 #include "Calendar/core/config.h"
+#include "Calendar/core/data_paths.h"
 #include "Calendar/core/dialog_exec.h"
 #include "Calendar/core/holiday_manager.h"
 #include "Calendar/core/task_manager.h"
@@ -285,6 +286,22 @@ TEST_F(CalendarWindow, TodayRowsActOnTheRecordTheyShow)
     set_dialog_answer_hook([](QDialog& d) { static_cast<QMessageBox&>(d).button(QMessageBox::No)->click(); });
     w.delete_selected_task();
     EXPECT_EQ(w.task_manager->tasks().size(), 1u);
+}
+
+TEST_F(CalendarWindow, TaskRecordWithoutTypeIsLeftOutOfTheTodayPanelAndTheGrid)
+{
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    test::write_bytes(TASKS_FILE(), QStringLiteral(R"([{"id": 1, "name": "a", "date": "%1"},
+        {"id": 2, "name": "b", "date": "%1", "task_type": "once"}])")
+                                        .arg(today)
+                                        .toUtf8());
+    BrindleCalendarApp w(window_features());
+    w.refresh_tasks_and_reminders();
+    ASSERT_EQ(w.task_list->rowCount(), 1);
+    EXPECT_TRUE(w.task_list->item(0, 0)->text().contains("b"));
+    const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    const int index = int(first.addDays(-(first.dayOfWeek() - 1)).daysTo(QDate::currentDate()));
+    EXPECT_TRUE(cell_texts(w, index / 7, index % 7).contains("1.b"));
 }
 
 TEST_F(CalendarWindow, LockHoldsTheWindowAndIsAppliedFromACleanTurn)

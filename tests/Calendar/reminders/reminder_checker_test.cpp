@@ -1,4 +1,5 @@
 #include "Calendar/core/config.h"
+#include "Calendar/core/data_paths.h"
 #include "Calendar/core/dialog_exec.h"
 #include "Calendar/core/reminder_manager.h"
 #include "Calendar/core/task_manager.h"
@@ -117,6 +118,16 @@ TEST_F(ReminderCheckerTest, TaskPopUpFailureIsReportedAndTheNextTaskStillFires)
     failing.check_and_notify_reminders();
     EXPECT_NE(testing::internal::GetCapturedStdout().find("任务提醒检查失败: popup broke"), std::string::npos);
     EXPECT_EQ(shown, QStringList{QStringLiteral("任务：second\n时间：08:00:07")});
+}
+
+TEST_F(ReminderCheckerTest, TaskRecordWithoutTypeDoesNotHoldBackTheOthers)
+{
+    test::write_bytes(TASKS_FILE(), R"([{"id": 1, "name": "untyped", "date": "2026-03-01", "remind_time": "08:00"},
+        {"id": 2, "name": "typed", "date": "2026-03-01", "task_type": "once", "remind_time": "08:00"}])");
+    tasks.reload();
+
+    checker.check_and_notify_reminders();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("任务：typed\n时间：08:00:07")});
 }
 
 TEST_F(ReminderCheckerTest, ReminderFailureEndsTheCheckBeforeTheTasks)

@@ -130,13 +130,29 @@ TEST_F(TaskManagerTest, MemoIsDroppedEvenWhenTheWriteFails)
     EXPECT_EQ(tm.get_tasks_by_date("2025-03-05").size(), 2u);
 }
 
-TEST_F(TaskManagerTest, BadDateOrRecordThrows)
+TEST_F(TaskManagerTest, BadDateThrows)
 {
     TaskManager tm = make();
     EXPECT_THROW(tm.get_tasks_by_date("2025-13-01"), std::invalid_argument);
     EXPECT_THROW(tm.get_tasks_by_date("tomorrow"), std::invalid_argument);
-    tm.add_task("bad rule", "2025-02-30", "repeat", "daily", 1, "2025-03-30");
-    EXPECT_THROW(tm.get_tasks_by_date("2025-03-01"), std::invalid_argument);
+}
+
+TEST_F(TaskManagerTest, UnreadableRecordsAreSkippedAndNotedOnce)
+{
+    write_tasks(R"([{"id": 1, "name": "no type", "date": "2025-03-01"},
+        {"id": 2, "name": "no date", "task_type": "once"},
+        {"id": 3, "name": "bad rule", "date": "2025-02-30", "task_type": "repeat", "repeat_type": "daily",
+         "repeat_value": 1, "end_date": "2025-03-30"},
+        {"id": 4, "name": "date not a text", "date": 20250301, "task_type": "once"},
+        {"id": 5, "name": "good", "date": "2025-03-01", "task_type": "once"}])");
+    TaskManager tm = make();
+    EXPECT_EQ(ids_of(tm.get_tasks_by_date("2025-03-01")), (std::vector<long long>{5}));
+    EXPECT_TRUE(tm.get_tasks_by_date("2025-03-02").empty());
+    EXPECT_EQ(ids_of(tm.get_all_sorted()), (std::vector<long long>{1, 3, 5}));
+    const QString log = QString::fromUtf8(read_bytes(data.file("crash.log")));
+    EXPECT_EQ(log.count(QStringLiteral("skipped unreadable task")), 3);
+    EXPECT_TRUE(log.contains(QStringLiteral("task 1: task record without task_type")));
+    EXPECT_TRUE(log.contains(QStringLiteral("task 2: task record without date")));
 }
 
 TEST_F(TaskManagerTest, ArchiveRestoreAndDeleteFromHistory)
