@@ -2,6 +2,7 @@
 
 #include "Calendar/core/config.h"
 #include "Calendar/core/json_values.h"
+#include "Calendar/core/style_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,11 +26,13 @@ QColor color_value(const Json& v, const QString& fallback)
     return c.isValid() ? c : QColor(fallback);
 }
 
-TextRole role(const Config& cfg, const std::string& prefix, int default_size, const QString& default_color)
+TextRole role(const Config& cfg, const std::string& prefix, const QString& default_color)
 {
     TextRole r;
     const QString family = text_value(cfg.get(prefix + "_font_family"), QStringLiteral("幼圆"));
-    const int size = std::max(1, json_int_or(cfg.get(prefix + "_font_size"), default_size));
+    // An unusable size (a negative one would draw the day numbers invisibly
+    // small) gives the role's default.
+    const int size = style_int(cfg, prefix + "_font_size");
     const bool bold = text_value(cfg.get(prefix + "_font_weight"), QString()) == QLatin1String("bold");
     r.font = QFont(family, size, bold ? QFont::Bold : QFont::Normal);
     r.color = color_value(cfg.get(prefix + "_text_color"), default_color);
@@ -50,10 +53,10 @@ GridRenderSettings GridRenderSettings::from_config(const Config& cfg)
     const int today_alpha = std::clamp(json_int_or(cfg.get("today_bg_alpha"), 255), 0, 255);
     s.today_bg.setAlpha(today_alpha);
 
-    s.current_month = role(cfg, "current_month", 12, QStringLiteral("#000000"));
-    s.other_month = role(cfg, "other_month", 12, QStringLiteral("#a0a0a0"));
-    s.festival = role(cfg, "festival", 10, QStringLiteral("#ff0000"));
-    s.task = role(cfg, "task", 10, QStringLiteral("#ff9999"));
+    s.current_month = role(cfg, "current_month", QStringLiteral("#000000"));
+    s.other_month = role(cfg, "other_month", QStringLiteral("#a0a0a0"));
+    s.festival = role(cfg, "festival", QStringLiteral("#ff0000"));
+    s.task = role(cfg, "task", QStringLiteral("#ff9999"));
 
     s.border_text = s.grid_width > 0
                         ? QStringLiteral("border: %1px solid %2; border-radius: 10px;")

@@ -4,6 +4,7 @@
 #include "Calendar/app/grid_render_settings.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/json_values.h"
+#include "Calendar/core/style_values.h"
 #include "Calendar/core/reminder_manager.h"
 #include "Calendar/core/table_items.h"
 #include "Calendar/core/task_manager.h"
@@ -189,7 +190,7 @@ void TodayPanel::refresh(const QString& today)
 
     style_panel();
 
-    const int font_size = json_int_or(config_.get("right_font_size"), 10);
+    const int font_size = style_int(config_, "right_font_size");
     const bool bold = text_value(config_.get("right_font_weight"), QString()) == QLatin1String("bold");
     const QFont right_font(text_value(config_.get("right_font_family"), QStringLiteral("幼圆")), font_size,
                            bold ? QFont::Bold : QFont::Normal);

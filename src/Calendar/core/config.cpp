@@ -2,6 +2,7 @@
 
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/skins.h"
+#include "Calendar/core/style_values.h"
 
 namespace brindle {
 namespace {
@@ -115,6 +116,7 @@ Config::Config()
     }
     for (const char* key : kMigratedWeightKeys)
         migrate_numeric_weight(data[key]);
+    replace_unusable_style_values(data, defaults);
 }
 
 void Config::load()

@@ -1,25 +1,13 @@
 #include "Calendar/reminders/popup_style.h"
 
 #include "Calendar/core/config.h"
+#include "Calendar/core/style_values.h"
 
 #include <algorithm>
 
 namespace brindle {
 
 namespace {
-
-QString text_setting(const Config& config, const char* key)
-{
-    return QString::fromStdString(config.get(key).get<std::string>());
-}
-
-int int_setting(const Config& config, const char* key)
-{
-    const Json value = config.get(key);
-    if (!value.is_number())
-        throw std::invalid_argument(std::string(key) + " is not a number");
-    return value.get<int>();
-}
 
 QColor colour_with_alpha(const QString& name, int alpha)
 {
@@ -32,15 +20,16 @@ QColor colour_with_alpha(const QString& name, int alpha)
 
 PopupStyle PopupStyle::from_config(const Config& config)
 {
+    // Values read through the style getters: a hand-edited setting falls back
+    // to its default instead of stopping the pop-up.
     PopupStyle style;
-    style.background = colour_with_alpha(text_setting(config, "popup_bg_color"), int_setting(config, "popup_bg_alpha"));
-    style.width = int_setting(config, "popup_width");
-    style.height = int_setting(config, "popup_height");
-    style.font_family = text_setting(config, "popup_font_family");
-    style.font_size = int_setting(config, "popup_font_size");
-    const Json weight = config.get("popup_font_weight");
-    style.bold = weight.is_string() && weight.get<std::string>() == "bold";
-    style.text = colour_with_alpha(text_setting(config, "popup_text_color"), int_setting(config, "popup_alpha"));
+    style.background = colour_with_alpha(style_text(config, "popup_bg_color"), style_int(config, "popup_bg_alpha"));
+    style.width = style_int(config, "popup_width");
+    style.height = style_int(config, "popup_height");
+    style.font_family = style_text(config, "popup_font_family");
+    style.font_size = style_int(config, "popup_font_size");
+    style.bold = style_text(config, "popup_font_weight") == QLatin1String("bold");
+    style.text = colour_with_alpha(style_text(config, "popup_text_color"), style_int(config, "popup_alpha"));
     return style;
 }
 

@@ -18,7 +18,7 @@ struct PopupStyle {
     int font_size = 16;
     bool bold = false;
 
-    // Throws when a value has the wrong type (a text where a number belongs).
+    // A value of the wrong type or out of range gives the default. Never throws.
     static PopupStyle from_config(const Config& config);
 };
 

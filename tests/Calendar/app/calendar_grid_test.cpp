@@ -180,6 +180,13 @@ TEST_F(GridFixture, GridLookFollowsTheSettings)
     EXPECT_EQ(s.mark_font_family, "Microsoft YaHei");
     EXPECT_TRUE(s.mark_sheet("班").startsWith("background-color: rgba(76, 175, 80, 255); color: #ffffff;"));
     EXPECT_TRUE(s.mark_sheet("休").startsWith("background-color: rgba(255, 0, 0, 255);"));
+
+    // A size the text cannot be drawn at gives the role's default size.
+    cfg.data["current_month_font_size"] = -12;
+    cfg.data["task_font_size"] = "big";
+    s = GridRenderSettings::from_config(cfg);
+    EXPECT_EQ(s.current_month.font.pointSize(), 12);
+    EXPECT_EQ(s.task.font.pointSize(), 10);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -104,10 +105,17 @@ TEST_F(ReminderPopupTest, SettingsShapeThePanel)
     EXPECT_TRUE(build(QStringLiteral("x"))->findChild<QLabel*>(QStringLiteral("msg_label"))->font().bold());
 }
 
-TEST_F(ReminderPopupTest, WrongTypedSettingReachesTheCaller)
+TEST_F(ReminderPopupTest, UnusableSettingsGiveTheDefaultLook)
 {
-    config.data["popup_bg_alpha"] = "230";
-    EXPECT_THROW(build(QStringLiteral("x")), std::exception);
+    config.data["popup_width"] = "wide";
+    config.data["popup_height"] = -5;
+    config.data["popup_bg_alpha"] = "lots";
+    config.data["popup_bg_color"] = 12;
+    config.data["popup_font_size"] = Json::array();
+    auto dialog = build(QStringLiteral("x"));
+    EXPECT_EQ(dialog->size(), QSize(500, 300));
+    EXPECT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("container"))->styleSheet().contains("rgba(45, 45, 45, 230)"));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("msg_label"))->font().pointSize(), 16);
 }
 
 TEST(PopupGeometryTest, IconSizeAndPlacement)
@@ -164,9 +172,17 @@ TEST_F(ReminderPopupTest, PreviewHasNoSoundButItsButtonStillStopsOne)
 
 TEST_F(ReminderPopupTest, EscapeClosesWithoutStoppingTheSound)
 {
-    set_dialog_answer_hook([](QDialog& dialog) { dialog.reject(); });
-    popup.show_topmost_message(QStringLiteral("提示"), QStringLiteral("倒计时"));
+    QString shown;
+    bool rejected = false;
+    set_dialog_answer_hook([&](QDialog& dialog) {
+        shown = dialog.findChild<QLabel*>(QStringLiteral("msg_label"))->text();
+        QObject::connect(&dialog, &QDialog::rejected, [&rejected] { rejected = true; });
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    popup.show_topmost_message(QStringLiteral("提示"), QStringLiteral("倒计时结束"));
     set_dialog_answer_hook({});
+    EXPECT_EQ(shown, QStringLiteral("倒计时结束"));
+    EXPECT_TRUE(rejected);
     EXPECT_TRUE(media.calls.isEmpty());
 }
 

@@ -1,6 +1,7 @@
 #include "Calendar/core/config.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/skins.h"
+#include "Calendar/core/style_values.h"
 #include "support/temp_data_dir.h"
 
 #include <QDir>
@@ -74,14 +75,14 @@ TEST(Config, FreshFolderHasAllDefaultsAndWritesNothing)
 TEST(Config, CompletesStoredFileWithoutTouchingIt)
 {
     TempDataDir dir;
-    const QByteArray original = R"({"zzz": [1, {"a": null}], "window_alpha": "x", "grid_width": null})";
+    const QByteArray original = R"({"zzz": [1, {"a": null}], "window_alpha": 150, "grid_width": 3})";
     write_bytes(CONFIG_FILE(), original);
 
     Config config;
     EXPECT_EQ(config.data.begin().key(), "zzz");  // stored members keep their place
     EXPECT_EQ(config.data["zzz"], Json::parse(R"([1, {"a": null}])"));
-    EXPECT_EQ(config.data["window_alpha"], "x");  // no coercion
-    EXPECT_TRUE(config.data["grid_width"].is_null());
+    EXPECT_EQ(config.data["window_alpha"], 150);
+    EXPECT_EQ(config.data["grid_width"], 3);
     EXPECT_EQ(config.data.size(), 85u);
     EXPECT_EQ(read_bytes(CONFIG_FILE()), original);
 
@@ -90,6 +91,42 @@ TEST(Config, CompletesStoredFileWithoutTouchingIt)
     EXPECT_EQ(written["zzz"], config.data["zzz"]);
     EXPECT_EQ(written["popup_width"], 640);
     EXPECT_TRUE(corrupt_copies(dir, "config.json").isEmpty());
+}
+
+TEST(Config, UnusableStyleValuesGiveTheirDefaultsInMemoryOnly)
+{
+    TempDataDir dir;
+    const QByteArray original = R"({"popup_width": "wide", "current_month_font_size": -12, "window_alpha": 999,
+        "grid_width": null, "popup_bg_alpha": "230", "status_font_size": 11.8, "popup_height": true,
+        "mark_size": [24], "task_font_size": 0})";
+    write_bytes(CONFIG_FILE(), original);
+
+    Config config;
+    struct Row {
+        const char* key;
+        Json value;
+    };
+    const std::vector<Row> rows = {
+        {"popup_width", 500},       {"current_month_font_size", 12}, {"window_alpha", 200},
+        {"grid_width", 1},          {"popup_bg_alpha", 230},          {"status_font_size", 11},
+        {"popup_height", 300},      {"mark_size", 24},                {"task_font_size", 10},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.key);
+        EXPECT_EQ(config.data[r.key], r.value);
+        if (r.value.is_number_integer())
+            EXPECT_EQ(style_int(config, r.key), r.value.get<int>());
+    }
+    EXPECT_EQ(read_bytes(CONFIG_FILE()), original);
+    const QString log = QString::fromUtf8(read_bytes(dir.file("crash.log")));
+    EXPECT_TRUE(log.contains(R"(config.json: popup_width = "wide" is unusable, the default 500 is used)"));
+    EXPECT_TRUE(log.contains("config.json: current_month_font_size = -12 is unusable"));
+
+    // Values put in later (a skin, a download) are read the same way.
+    config.data["popup_width"] = "x";
+    config.data["popup_font_family"] = nullptr;
+    EXPECT_EQ(style_int(config, "popup_width"), 500);
+    EXPECT_EQ(style_text(config, "popup_font_family"), "Microsoft YaHei");
 }
 
 TEST(Config, NumericFontWeightsBecomeTexts)
