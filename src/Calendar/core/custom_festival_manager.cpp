@@ -1,5 +1,6 @@
 #include "Calendar/core/custom_festival_manager.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/date_text.h"
 #include "Calendar/core/festival_record_fields.h"
@@ -230,13 +231,19 @@ const CustomFestivalManager::DateMap& CustomFestivalManager::get_festivals_for_y
             continue;
         if (type == "lunar" && !lunar_present)
             continue;
-        const YearMap out(year, json_display_text(festival_field(f, "name")));
-        if (type == "solar")
-            expand_solar(f, out, map);
-        else if (type == "lunar")
-            expand_lunar(f, year, out, map);
-        else
-            expand_weekday(f, year, out, map);
+        // A record its rule cannot read hides only itself; the others still show.
+        try {
+            const YearMap out(year, json_display_text(festival_field(f, "name")));
+            if (type == "solar")
+                expand_solar(f, out, map);
+            else if (type == "lunar")
+                expand_lunar(f, year, out, map);
+            else
+                expand_weekday(f, year, out, map);
+        } catch (const std::invalid_argument& e) {
+            _log_note(QStringLiteral("custom_festivals.json: skipped unreadable festival %1: %2")
+                          .arg(QString::fromStdString(f.value("id", Json()).dump()), QString::fromUtf8(e.what())));
+        }
     }
     cache_ = std::move(map);
     cache_year_ = year;

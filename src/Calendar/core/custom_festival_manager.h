@@ -34,8 +34,8 @@ public:
     void delete_festival(long long fid);
 
     // The date map of the Gregorian year, kept until the next change or a
-    // request for another year. Throws std::invalid_argument (and keeps the
-    // previous map) when a record lacks a field its rule needs.
+    // request for another year. A record that lacks a field its rule needs
+    // (or holds one of the wrong kind) is left out and noted in crash.log.
     const DateMap& get_festivals_for_year(int year);
 
 private:

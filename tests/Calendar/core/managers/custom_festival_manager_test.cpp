@@ -4,6 +4,7 @@
 #include "support/temp_data_dir.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace brindle;
@@ -189,41 +190,29 @@ TEST_F(CustomFestivalTest, CacheIsKeptPerYearAndDroppedByChanges)
     EXPECT_EQ(fm.get_festivals_for_year(2026).count("2026-03-03"), 1u);
 }
 
-TEST_F(CustomFestivalTest, ABadRecordFailsTheRequest)
+TEST_F(CustomFestivalTest, ABadRecordHidesOnlyItself)
 {
+    const Json good = Json{{"id", 1}, {"name", "g"}, {"type", "solar"}, {"month", 6}, {"day", 1}};
     const Json bad_records[] = {
         Json{{"name", "w"}, {"type", "weekday"}, {"month", 5}, {"week_of_month", 2}, {"weekday", nullptr}},
         Json{{"name", "w"}, {"type", "weekday"}, {"month", 13}, {"week_of_month", 2}, {"weekday", 1}},
         Json{{"name", "w"}, {"type", "weekday"}, {"month", 5}, {"week_of_month", "2"}, {"weekday", 1}},
         Json{{"name", "w"}, {"type", "weekday"}, {"week_of_month", 2}, {"weekday", 1}},
         Json{{"name", "s"}, {"type", "solar"}, {"month", "5"}, {"day", 1}},
+        Json{{"name", "s"}, {"type", "solar"}, {"day", 1}},
         Json{{"name", "l"}, {"type", "lunar"}, {"month", 5}},
     };
     for (const Json& bad : bad_records) {
-        write_bytes(CUSTOM_FESTIVALS_FILE(), QByteArray::fromStdString(Json::array({bad}).dump()));
+        SCOPED_TRACE(bad.dump());
+        QFile::remove(data.file("crash.log"));
+        Json record = bad;
+        record["id"] = 2;
+        write_bytes(CUSTOM_FESTIVALS_FILE(), QByteArray::fromStdString(Json::array({record, good}).dump()));
         CustomFestivalManager fm;
-        EXPECT_THROW(fm.get_festivals_for_year(2025), std::invalid_argument) << bad.dump();
+        EXPECT_EQ(fm.get_festivals_for_year(2025), (DateMap{{"2025-06-01", "g"}}));
+        EXPECT_TRUE(QString::fromUtf8(read_bytes(data.file("crash.log")))
+                        .contains("custom_festivals.json: skipped unreadable festival 2: "));
     }
-}
-
-TEST_F(CustomFestivalTest, AFailedRequestKeepsThePreviousMap)
-{
-    CustomFestivalManager fm;
-    fm.add_festival("a", "solar", 1, 1);
-    fm.add_festival("l", "lunar", 5, nullptr);
-    write_bytes(CUSTOM_FESTIVALS_FILE(), QByteArray::fromStdString([&] {
-        Json list = fm.festivals();
-        list[1].erase("day");
-        return list.dump();
-    }()));
-    fm.reload();
-    // Without the converter the lunar record is passed over, so 2025 computes.
-    set_has_zh_date(false);
-    const DateMap* cached = &fm.get_festivals_for_year(2025);
-    set_has_zh_date(true);
-    EXPECT_THROW(fm.get_festivals_for_year(2026), std::invalid_argument);
-    EXPECT_EQ(&fm.get_festivals_for_year(2025), cached);
-    EXPECT_EQ(*cached, (DateMap{{"2025-01-01", "a"}}));
 }
 
 TEST_F(CustomFestivalTest, WithoutTheLunarConverterLunarRecordsAddNothing)
