@@ -9,6 +9,7 @@
 
 #include "Calendar/core/atomic_file.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/json_depth.h"
 #include "Calendar/core/json_io.h"
 #include "bt_core/engine_clock.h"
 #include "bt_core/engine_settings.h"
@@ -82,7 +83,7 @@ std::pair<bool, std::string> token_reply_outcome(long status, const std::string&
 {
     const std::string body = QString::fromUtf8(raw_body.data(), static_cast<qsizetype>(raw_body.size()))
                                  .toStdString();
-    const Json reply = Json::parse(body, nullptr, false);
+    const Json reply = parse_json_text(body);
     if (status != 200) {
         if (reply.is_object() && reply.contains("error") && json_truthy(reply["error"]))
             return {false, member_text(reply["error"])};

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Calendar/core/json_depth.h"
 #include "bt_core/browser_http.h"
 #include "bt_core/engine_tables.h"
 #include "bt_core/keepalive_transport.h"
@@ -118,7 +119,7 @@ BarList fetch_eastmoney(const std::string& code6, const std::string& start, cons
     }
     if (body.empty())
         return {};
-    const Json reply = Json::parse(_decode_web_text(body), nullptr, false);
+    const Json reply = parse_json_text(_decode_web_text(body));
     if (reply.is_discarded())
         return {};
     if (!reply.is_object())

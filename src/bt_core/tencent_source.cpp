@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Calendar/core/json_depth.h"
 #include "bt_core/browser_http.h"
 #include "bt_core/engine_tables.h"
 #include "bt_core/source_endpoints.h"
@@ -83,10 +84,12 @@ Json tencent_page(const std::array<std::string, 2>& prefixes, const std::string&
     for (const std::string& prefix : prefixes) {
         Json reply;
         try {
-            reply = Json::parse(_tencent_http_get(prefix + param, kTencentTimeout));
+            reply = parse_json_text(_tencent_http_get(prefix + param, kTencentTimeout));
         } catch (const std::exception&) {
             continue;
         }
+        if (reply.is_discarded())
+            continue;
         const Json* node = tencent_node(reply, key);
         if (!node)
             continue;

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Calendar/core/json_depth.h"
 #include "bt_core/browser_http.h"
 #include "bt_core/engine_clock.h"
 #include "bt_core/engine_tables.h"
@@ -118,7 +119,7 @@ std::pair<std::vector<std::string>, Json> _ths_records(const std::string& mkt_co
     const std::size_t close = text.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close <= open)
         return {{}, Json::object()};
-    const Json wrapped = Json::parse(text.substr(open + 1, close - open - 1), nullptr, false);
+    const Json wrapped = parse_json_text(text.substr(open + 1, close - open - 1));
     if (wrapped.is_discarded())
         return {{}, Json::object()};
     if (!wrapped.is_object())

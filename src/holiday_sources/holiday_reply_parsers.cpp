@@ -1,5 +1,6 @@
 #include "holiday_sources/holiday_reply_parsers.h"
 
+#include "Calendar/core/json_depth.h"
 #include "Calendar/core/json_values.h"
 
 #include <QDate>
@@ -15,7 +16,10 @@ const char* const kWork = "班";
 
 Json parse_body(const QString& body)
 {
-    auto parsed = parse_json_bytes(body.toStdString());
+    const std::string bytes = body.toStdString();
+    if (json_nesting_too_deep(bytes))
+        throw std::runtime_error("holiday reply nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    auto parsed = parse_json_bytes(bytes);
     if (!parsed)
         throw std::runtime_error("holiday reply is not JSON");
     return std::move(*parsed);

@@ -1,6 +1,7 @@
 #pragma once
 // Request and response records of the program's one HTTP(S) client.
 #include <atomic>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -39,6 +40,10 @@ struct HttpRequest {
     // turns true (checked about once a second while waiting): a stopping
     // worker does not wait out a slow server. Must outlive the request.
     const std::atomic<bool>* abort_flag = nullptr;
+    // The most bytes of a successful body open() keeps (after any decoding); a
+    // longer reply fails with a NetError of kind transfer. Streamed bodies
+    // are bounded by their reader.
+    std::size_t max_body_bytes = 64u << 20;
 };
 
 struct HttpResponse {

@@ -30,6 +30,8 @@ struct Transfer {
     std::size_t chunk_size = 0;
     std::string pending;  // sink mode: bytes not yet handed over
     bool sink_refused = false;
+    std::size_t max_body = 0;  // whole-body mode: the most bytes kept
+    bool body_too_large = false;
 
     double idle_limit = 0;  // seconds, 0 = none
     Clock::time_point last_activity = Clock::now();
@@ -99,6 +101,10 @@ size_t on_body(char* data, size_t size, size_t count, void* user)
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
     if (!t->sink || !t->success_status()) {
+        if (t->success_status() && t->response.body.size() + n > t->max_body) {
+            t->body_too_large = true;
+            return 0;
+        }
         if (t->success_status() || t->response.body.size() < kMaxErrorBody)
             t->response.body.append(data, n);
         return n;
@@ -191,6 +197,10 @@ NetErrorKind kind_of(CURLcode code)
     if (t.sink_refused)
         throw NetError(NetErrorKind::transfer, "the body was refused by its reader",
                        static_cast<int>(code));
+    if (t.body_too_large)
+        throw NetError(NetErrorKind::transfer,
+                       "the reply body is larger than " + std::to_string(t.max_body) + " bytes",
+                       static_cast<int>(code));
     std::string message = errbuf[0] ? std::string(errbuf) : curl_easy_strerror(code);
     const NetErrorKind kind = kind_of(code);
     if (kind == NetErrorKind::tls)
@@ -226,6 +236,7 @@ HttpResponse perform(const Opener& opener, const HttpRequest& request,
     Transfer t;
     t.sink = sink;
     t.chunk_size = std::max<std::size_t>(1, chunk_size);
+    t.max_body = request.max_body_bytes;
     t.idle_limit = request.timeout > 0 ? request.timeout : 0;
     t.abort_flag = request.abort_flag;
 

@@ -111,15 +111,18 @@ TEST(PortalWalk, DepthAndListLimits)
     EXPECT_EQ(out.size(), 1u);
 }
 
-TEST(PortalWalk, DeeplyNestedReplyIsHarmless)
+TEST(PortalWalk, DeeplyNestedReplyIsRefusedBeforeParsing)
 {
     const QString deep = QString("[").repeated(200000) + QString("]").repeated(200000);
-    EXPECT_NO_FATAL_FAILURE({
-        try {
-            EXPECT_TRUE(parse_baidu_reply(deep, 2026).empty());
-        } catch (const std::exception&) {
-        }
-    });
+    try {
+        parse_baidu_reply(deep, 2026);
+        FAIL() << "a reply nested 200000 deep was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "holiday reply nests deeper than 256 levels");
+    }
+    // At the limit the reply is still read.
+    const QString at_limit = QString("[").repeated(256) + QString("]").repeated(256);
+    EXPECT_TRUE(parse_baidu_reply(at_limit, 2026).empty());
 }
 
 TEST(NagerReply, EveryDatedElementIsADayOff)

@@ -91,6 +91,32 @@ TEST_F(OpenerTest, GzipBodiesAreDecodedAndOnlyAskedForOnRequest)
     EXPECT_NE(log[1].header("Accept-Encoding").find("gzip"), std::string::npos);
 }
 
+TEST_F(OpenerTest, BodyLongerThanTheCapIsRefusedAlsoWhenItArrivesGzipped)
+{
+    const std::string text(5000, 'z');
+    http_.set_handler([&](const TestRequest& r) {
+        TestReply reply = TestReply::text(text);
+        reply.gzip = r.target == "/gz";
+        return reply;
+    });
+    HttpRequest request;
+    request.url = http_.url("/plain");
+    request.max_body_bytes = 5000;
+    EXPECT_EQ(opener().open(request).body, text);
+    for (const char* target : {"/plain", "/gz"}) {
+        SCOPED_TRACE(target);
+        request.url = http_.url(target);
+        request.max_body_bytes = 4999;
+        try {
+            opener().open(request);
+            FAIL() << "no error for a long body";
+        } catch (const NetError& e) {
+            EXPECT_EQ(e.kind(), NetErrorKind::transfer);
+            EXPECT_STREQ(e.what(), "the reply body is larger than 4999 bytes");
+        }
+    }
+}
+
 TEST_F(OpenerTest, StreamedBodyArrivesInBoundedChunks)
 {
     std::string text;

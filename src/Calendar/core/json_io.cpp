@@ -1,8 +1,11 @@
 #include "Calendar/core/json_io.h"
 
 #include "Calendar/core/atomic_file.h"
+#include "Calendar/core/json_depth.h"
 
 #include <QFileInfo>
+
+#include <stdexcept>
 
 namespace brindle {
 namespace {
@@ -22,6 +25,8 @@ public:
 private:
     void write_value(const Json& value, int depth)
     {
+        if (depth >= kMaxJsonDepth && value.is_structured())
+            throw std::runtime_error("value nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
         if (value.is_object())
             emit_container(value, depth, '{', '}', true);
         else if (value.is_array())
@@ -77,6 +82,8 @@ std::optional<Json> parse_json_bytes(const std::string& bytes)
     // The parser would skip a byte-order mark; such a file counts as unreadable.
     if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF
         && static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF)
+        return std::nullopt;
+    if (json_nesting_too_deep(bytes))
         return std::nullopt;
     Json value = Json::parse(bytes, nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded())

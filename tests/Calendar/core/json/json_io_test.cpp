@@ -1,7 +1,10 @@
+#include "Calendar/core/atomic_file.h"
+#include "Calendar/core/json_depth.h"
 #include "Calendar/core/json_io.h"
 #include "support/temp_data_dir.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace brindle;
@@ -147,4 +150,72 @@ TEST(JsonLoader, AcceptsLfAndCrLf)
     EXPECT_EQ(load_json(dir.file("a.json")), load_json(dir.file("b.json")));
     EXPECT_EQ(load_json_ex(dir.file("a.json"), Json()).status, JsonLoadStatus::Ok);
     EXPECT_EQ(load_json_ex(dir.file("none.json"), Json()).status, JsonLoadStatus::Missing);
+}
+
+TEST(JsonDepth, OutsideTextDeeperThanTheLimitIsRefusedAndTheWriterStopsToo)
+{
+    const auto nested = [](int depth) { return std::string(size_t(depth), '[') + std::string(size_t(depth), ']'); };
+    EXPECT_TRUE(parse_json_bytes(nested(kMaxJsonDepth)).has_value());
+    EXPECT_FALSE(parse_json_bytes(nested(kMaxJsonDepth + 1)).has_value());
+    EXPECT_FALSE(parse_json_bytes(nested(100000)).has_value());
+    EXPECT_TRUE(parse_json_text(nested(100000)).is_discarded());
+    // Brackets inside texts are not nesting.
+    const std::string in_text = "[\"" + std::string(1000, '[') + "\\\"{\"]";
+    EXPECT_FALSE(json_nesting_too_deep(in_text));
+    EXPECT_TRUE(parse_json_bytes(in_text).has_value());
+
+    Json deep = Json::array();
+    for (int i = 0; i < kMaxJsonDepth; ++i)
+        deep = Json::array({deep});
+    EXPECT_THROW(dump_json(deep), std::runtime_error);
+    EXPECT_NO_THROW(dump_json(deep[0]));
+}
+
+class AtomicWriteStepFails : public ::testing::TestWithParam<AtomicWriteStep> {
+protected:
+    void TearDown() override { _set_atomic_write_fault({}); }
+};
+
+TEST_P(AtomicWriteStepFails, TargetKeepsItsBytesAndNoTemporaryFileStays)
+{
+    TempDataDir dir;
+    const QString path = dir.file("tasks.json");
+    brindle::test::write_bytes(path, "old bytes");
+    const AtomicWriteStep failing = GetParam();
+    _set_atomic_write_fault([failing](AtomicWriteStep step) { return step == failing ? EIO : 0; });
+    EXPECT_THROW(write_file_atomic(path, "new bytes"), std::runtime_error);
+    EXPECT_EQ(brindle::test::read_bytes(path), "old bytes");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"tasks.json"});
+
+    _set_atomic_write_fault({});
+    write_file_atomic(path, "new bytes");
+    EXPECT_EQ(brindle::test::read_bytes(path), "new bytes");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"tasks.json"});
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, AtomicWriteStepFails,
+                         ::testing::Values(AtomicWriteStep::create, AtomicWriteStep::write, AtomicWriteStep::sync,
+                                           AtomicWriteStep::close, AtomicWriteStep::rename));
+
+TEST(AtomicWrite, StaleTemporaryFilesOfOurNamingAreRemoved)
+{
+    TempDataDir dir;
+    const QDateTime start = QDateTime::currentDateTime();
+    const QStringList stale = {"tasks.json.tmp.4242.1a2b3c4d", "config.json.tmp.7.0"};
+    const QStringList kept = {"tasks.json", "notes.tmp", "x.json.tmp.12.zz", "x.json.tmp.12.", "tmp.1.2"};
+    for (const QString& name : stale + kept) {
+        brindle::test::write_bytes(dir.file(name), "x");
+        QFile file(dir.file(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(start.addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    // A save of this run in progress is younger than the process.
+    brindle::test::write_bytes(dir.file("reminders.json.tmp.99.ff"), "x");
+
+    EXPECT_EQ(remove_stale_temp_files(dir.path(), start), 2);
+    QStringList left = QDir(dir.path()).entryList(QDir::Files);
+    QStringList expected = kept + QStringList{"reminders.json.tmp.99.ff"};
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected);
 }
