@@ -1,8 +1,10 @@
 #include "Calendar/core/atomic_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +15,36 @@
 namespace brindle {
 namespace {
 
+std::function<int(AtomicWriteStep)>& atomic_write_fault()
+{
+    static std::function<int(AtomicWriteStep)> fault;
+    return fault;
+}
+
+// True when the test seam makes this step fail; errno then holds its error.
+bool injected_failure(AtomicWriteStep step)
+{
+    const auto& fault = atomic_write_fault();
+    if (!fault)
+        return false;
+    const int err = fault(step);
+    if (err == 0)
+        return false;
+    errno = err;
+    return true;
+}
+
+// A crash after the rename could otherwise lose the new directory entry.
+void sync_folder_of(const QString& path)
+{
+    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    ::fsync(dir);
+    ::close(dir);
+}
+
 [[noreturn]] void fail(const char* step, const QString& path, int err)
 {
     throw std::runtime_error(std::string(step) + " " + path.toStdString() + ": " + std::strerror(err));
@@ -20,6 +52,8 @@ namespace {
 
 int open_unique_temp(const QString& path, int mode, QByteArray* temp_name)
 {
+    if (injected_failure(AtomicWriteStep::create))
+        return -1;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = QFile::encodeName(path) + ".tmp."
             + QByteArray::number(::getpid()) + "."
@@ -49,7 +83,7 @@ void write_file_atomic(const QString& path, const QByteArray& bytes, int mode)
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        const ssize_t n = injected_failure(AtomicWriteStep::write) ? -1 : ::write(fd, data, static_cast<size_t>(left));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -61,16 +95,43 @@ void write_file_atomic(const QString& path, const QByteArray& bytes, int mode)
         data += n;
         left -= n;
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if (injected_failure(AtomicWriteStep::sync) || ::fsync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(temp.constData());
+        fail("cannot flush", path, err);
+    }
+    if (::close(fd) != 0 || injected_failure(AtomicWriteStep::close)) {
         const int err = errno;
         ::unlink(temp.constData());
         fail("cannot flush", path, err);
     }
-    if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
+    if (injected_failure(AtomicWriteStep::rename)
+        || ::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
         const int err = errno;
         ::unlink(temp.constData());
         fail("cannot replace", path, err);
     }
+    sync_folder_of(path);
+}
+
+int remove_stale_temp_files(const QString& folder, const QDateTime& older_than)
+{
+    static const QRegularExpression ours(QStringLiteral("^.+\\.tmp\\.[0-9]+\\.[0-9a-f]{1,8}$"));
+    int removed = 0;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        if (!ours.match(entry.fileName()).hasMatch() || entry.lastModified() >= older_than)
+            continue;
+        if (QFile::remove(entry.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
+}
+
+void _set_atomic_write_fault(std::function<int(AtomicWriteStep)> fault)
+{
+    atomic_write_fault() = std::move(fault);
 }
 
 QByteArray read_file_bytes(const QString& path, bool* ok)

@@ -3,13 +3,28 @@
 // uniquely named temporary file in the same folder, are flushed to disk and
 // renamed over the target.
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+
+#include <functional>
 
 namespace brindle {
 
-// Throws std::runtime_error with the system's reason when any step fails.
-// `mode` applies from creation on, so 0600 files are never readable by others.
+// Throws std::runtime_error with the system's reason when any step fails;
+// the target then keeps its old bytes and no temporary file is left. After
+// the rename the folder is flushed too, so the new name survives a power
+// loss. `mode` applies from creation on, so 0600 files are never readable by
+// others. Temporary files are named "<name>.tmp.<pid>.<hex>".
 void write_file_atomic(const QString& path, const QByteArray& bytes, int mode = 0644);
+
+// Removes the temporary files a crash mid-write left in `folder` (our
+// naming only, last changed before `older_than`); returns how many.
+int remove_stale_temp_files(const QString& folder, const QDateTime& older_than);
+
+// Test seam: called before each step of write_file_atomic; a non-zero
+// result is taken as that step failing with this errno. Empty restores.
+enum class AtomicWriteStep { create, write, sync, close, rename };
+void _set_atomic_write_fault(std::function<int(AtomicWriteStep)> fault);
 
 // Reads the whole file; nullopt-like empty result with ok=false on failure.
 QByteArray read_file_bytes(const QString& path, bool* ok = nullptr);
