@@ -13,7 +13,9 @@ namespace brindle {
 QString thumbnail_cache_name(const QString& path);
 
 // The largest cached thumbnail of `path` whose recorded modification time
-// matches the file; none when there is no current one.
+// matches the file; none when there is no current one. A cache file that is
+// not a whole PNG (a chunk longer than the file), larger than 16 MiB or
+// needing more than 64 MB to decode is passed over without decoding it.
 std::optional<QImage> cached_thumbnail(const QString& path);
 
 } // namespace brindle

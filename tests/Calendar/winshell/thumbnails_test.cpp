@@ -5,6 +5,7 @@
 #include "Calendar/winshell/thumbnail_cache.h"
 #include "Calendar/winshell/video_frame_extractor.h"
 #include "Calendar/winshell/video_thumbnails.h"
+#include "support/required_tool.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,11 +146,52 @@ TEST_F(ThumbnailTest, DesktopRouteUsesACurrentCachedCoverElseTheIcon)
     EXPECT_FALSE(_video_thumbnail_windows(scratch.filePath(QStringLiteral("missing.mp4"))).has_value());
 }
 
+// A PNG chunk: length, type, data and a CRC (never checked before the length).
+QByteArray png_chunk(const QByteArray& type, const QByteArray& data, quint32 declared_length)
+{
+    QByteArray chunk;
+    for (int shift : {24, 16, 8, 0})
+        chunk.append(char((declared_length >> shift) & 0xff));
+    return chunk + type + data + QByteArray(4, '\0');
+}
+
+TEST_F(ThumbnailTest, CachedCoverWithAChunkLongerThanTheFileIsNotDecoded)
+{
+    const QString video = write_file(QStringLiteral("clip.mp4"), "x");
+    const QByteArray uri = QUrl::fromLocalFile(video).toEncoded();
+    const QByteArray mtime = QByteArray::number(QFileInfo(video).lastModified().toSecsSinceEpoch());
+    const QByteArray ihdr("\x00\x00\x00\x10\x00\x00\x00\x10\x08\x06\x00\x00\x00", 13);
+    // 150 bytes whose last text chunk claims about 2 GB.
+    const QByteArray crafted = QByteArray("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr, 13)
+        + png_chunk("tEXt", "Thumb::URI" + QByteArray(1, '\0') + uri, quint32(11 + uri.size()))
+        + png_chunk("tEXt", "Thumb::MTime" + QByteArray(1, '\0') + mtime, quint32(13 + mtime.size()))
+        + png_chunk("tEXt", "x", 0x7ffffff0u);
+    const QString cache_dir = scratch.filePath(QStringLiteral("cache/thumbnails/large"));
+    QDir().mkpath(cache_dir);
+    const QString cached = cache_dir + QLatin1Char('/') + thumbnail_cache_name(video);
+    write_file(QStringLiteral("cache/thumbnails/large/") + thumbnail_cache_name(video), crafted);
+    EXPECT_FALSE(cached_thumbnail(video).has_value());
+
+    // The same cover cut off before its end chunk is refused too; whole, it is read.
+    QImage cover(16, 16, QImage::Format_ARGB32);
+    cover.fill(Qt::red);
+    cover.setText(QStringLiteral("Thumb::URI"), QString::fromUtf8(uri));
+    cover.setText(QStringLiteral("Thumb::MTime"), QString::fromLatin1(mtime));
+    ASSERT_TRUE(cover.save(cached));
+    ASSERT_TRUE(cached_thumbnail(video).has_value());
+    QFile file(cached);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    write_file(QStringLiteral("cache/thumbnails/large/") + thumbnail_cache_name(video), whole.left(whole.size() - 12));
+    EXPECT_FALSE(cached_thumbnail(video).has_value());
+}
+
 TEST_F(ThumbnailTest, FfmpegWritesTheFirstFrameAtTheAskedWidth)
 {
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not installed";
+        BRINDLE_SKIP_WITHOUT_TOOL("ffmpeg");
     const QString video = scratch.filePath(QStringLiteral("t.mp4"));
     QProcess make;
     make.start(ffmpeg, {"-v", "error", "-f", "lavfi", "-i", "testsrc=duration=1:size=640x360", "-pix_fmt", "yuv420p",
@@ -182,9 +224,11 @@ TEST_F(ThumbnailTest, FfmpegFailuresGiveNone)
     EXPECT_FALSE(_video_thumbnail_ffmpeg(video, 256, {5000, bin}).has_value());
     EXPECT_TRUE(QDir(private_temp_dir()).entryList({QStringLiteral("brindle_cal_vf_*")}).isEmpty());
 
-    // Hangs: killed at the limit.
-    fake_ffmpeg(QStringLiteral("exec sleep 30"));
+    // Hangs: killed at the limit, so the script never reaches its last line.
+    const QString finished = scratch.filePath(QStringLiteral("finished"));
+    fake_ffmpeg(QStringLiteral("sleep 30; : > '") + finished + QStringLiteral("'"));
     EXPECT_FALSE(_video_thumbnail_ffmpeg(video, 256, {500, bin}).has_value());
+    EXPECT_FALSE(QFile::exists(finished)) << "ffmpeg ran to its end instead of being stopped at the limit";
 
     // Receives the argument list as given, without a shell in between.
     const QString args = scratch.filePath(QStringLiteral("args.txt"));
