@@ -51,7 +51,7 @@ void update_cloud_config(const std::function<void(Json&)>& change)
     const JsonLoadResult loaded = load_json_ex(CLOUD_CONFIG_FILE(), Json::object());
     Json cfg = loaded.value.is_object() ? loaded.value : Json::object();
     change(cfg);
-    if (loaded.status == JsonLoadStatus::Unreadable)
+    if (loaded.status == JsonLoadStatus::Unreadable || (loaded.status == JsonLoadStatus::Ok && !loaded.value.is_object()))
         set_aside_unreadable(CLOUD_CONFIG_FILE());
     _save_cloud_config(cfg);
 }

@@ -36,12 +36,14 @@ bool valid_choice(const Json& value, const QStringList& keys)
     return value.is_string() && keys.contains(QString::fromStdString(value.get<std::string>()));
 }
 
-// Keeps a file that exists but does not parse as a copy before it is replaced.
+// Keeps a file that exists but cannot hold the settings (it does not parse,
+// or is not an object) as a copy before it is replaced.
 void keep_unreadable_copy(const QString& path)
 {
     if (!QFileInfo::exists(path))
         return;
-    if (load_json_ex(path, Json()).status == JsonLoadStatus::Unreadable)
+    const JsonLoadResult loaded = load_json_ex(path, Json());
+    if (loaded.status == JsonLoadStatus::Unreadable || !loaded.value.is_object())
         set_aside_unreadable(path);
 }
 

@@ -93,14 +93,20 @@ TEST_F(HolidaySettingsTest, SaveCreatesTheFolderAndReportsFailure)
     EXPECT_FALSE(QFileInfo::exists(QDir(dir_.path()).filePath("blocker/sub")));
 }
 
-TEST_F(HolidaySettingsTest, AnUnreadableFileIsKeptAsideBeforeItIsReplaced)
+TEST_F(HolidaySettingsTest, AnUnusableFileIsKeptAsideBeforeItIsReplaced)
 {
-    store("{broken");
-    ASSERT_TRUE(save_settings(load_settings()));
-    const QStringList aside = QDir(dir_.path()).entryList({"holiday_settings.json.corrupt-*"});
-    ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(read_bytes(QDir(dir_.path()).filePath(aside.first())), "{broken");
-    EXPECT_EQ(load_settings(), DEFAULT_SETTINGS());
+    // Text that does not parse, and JSON of the wrong type.
+    for (const QByteArray& bytes : {QByteArray("{broken"), QByteArray("[\"auto\", \"off\"]"), QByteArray("7")}) {
+        SCOPED_TRACE(bytes.toStdString());
+        for (const QString& old : QDir(dir_.path()).entryList({"holiday_settings.json.corrupt-*"}))
+            QFile::remove(QDir(dir_.path()).filePath(old));
+        store(bytes);
+        ASSERT_TRUE(save_settings(load_settings()));
+        const QStringList aside = QDir(dir_.path()).entryList({"holiday_settings.json.corrupt-*"});
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(read_bytes(QDir(dir_.path()).filePath(aside.first())), bytes);
+        EXPECT_EQ(load_settings(), DEFAULT_SETTINGS());
+    }
 }
 
 TEST_F(HolidaySettingsTest, UpdateChangesOnlyWhatItIsGiven)

@@ -1,6 +1,7 @@
 #include "Calendar/core/unreadable_file_guard.h"
 
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/set_aside_listener.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -33,6 +34,7 @@ QString set_aside_unreadable(const QString& path)
         return {};
     }
     _log_note(QStringLiteral("unreadable file copied aside before overwrite: %1 -> %2").arg(path, target));
+    notify_set_aside(path, target);
     return target;
 }
 
