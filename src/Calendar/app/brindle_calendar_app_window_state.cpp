@@ -5,6 +5,7 @@
 #include "Calendar/core/console_diagnostic.h"
 #include "Calendar/core/window_config.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QSplitter>
 #include <QTableWidget>
@@ -64,7 +65,10 @@ void BrindleCalendarApp::save_reminder_column_widths()
 
 void BrindleCalendarApp::on_reminder_column_resized(int, int, int)
 {
-    save_reminder_column_widths();
+    // Only a drag of a header divider is the user's choice; widths a layout
+    // pass hands out are not stored.
+    if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+        save_reminder_column_widths();
 }
 
 } // namespace brindle

@@ -142,6 +142,16 @@ void WindowConfig::save()
     save_json(path, data);
 }
 
+void WindowConfig::store(const char* key, const Json& value)
+{
+    // The same value again (a layout pass reporting the sizes it was given)
+    // leaves the file alone.
+    if (const auto it = data.find(key); it != data.end() && *it == value)
+        return;
+    data[key] = value;
+    save();
+}
+
 Json WindowConfig::stored(const char* key, const Json& fallback) const
 {
     const auto it = data.find(key);
@@ -160,8 +170,7 @@ QVariant WindowConfig::get_geometry() const
 
 void WindowConfig::set_geometry(const QByteArray& geometry)
 {
-    data["geometry"] = geometry.isEmpty() ? Json() : Json(geometry.toBase64().toStdString());
-    save();
+    store("geometry", geometry.isEmpty() ? Json() : Json(geometry.toBase64().toStdString()));
 }
 
 QVariant WindowConfig::get_splitter_state() const
@@ -172,8 +181,7 @@ QVariant WindowConfig::get_splitter_state() const
 
 void WindowConfig::set_splitter_state(const std::optional<QByteArray>& state)
 {
-    data["splitter_state"] = state ? Json(state->toBase64().toStdString()) : Json();
-    save();
+    store("splitter_state", state ? Json(state->toBase64().toStdString()) : Json());
 }
 
 Json WindowConfig::get_right_panel_width() const
@@ -183,8 +191,7 @@ Json WindowConfig::get_right_panel_width() const
 
 void WindowConfig::set_right_panel_width(const Json& width)
 {
-    data["right_panel_width"] = width;
-    save();
+    store("right_panel_width", width);
 }
 
 Json WindowConfig::get_reminder_column_widths() const
@@ -194,8 +201,7 @@ Json WindowConfig::get_reminder_column_widths() const
 
 void WindowConfig::set_reminder_column_widths(const Json& widths)
 {
-    data["reminder_column_widths"] = widths;
-    save();
+    store("reminder_column_widths", widths);
 }
 
 Json WindowConfig::get_file_search_column_widths() const
@@ -212,12 +218,14 @@ void WindowConfig::set_file_search_column_widths(const Json& widths, const Json&
 {
     if (!widths.is_array() || widths.size() != 4 || !all_positive_integers(widths))
         return;
+    const Json before = data;
     data["file_search_column_widths"] = widths;
     if (!manual.is_null()) {
         if (const auto cols = to_integer_list(manual))
             data["file_search_manual_cols"] = *cols;
     }
-    save();
+    if (data != before)
+        save();
 }
 
 Json WindowConfig::get_file_search_sidebar_width() const
@@ -229,8 +237,7 @@ void WindowConfig::set_file_search_sidebar_width(const Json& width)
 {
     if (!is_positive_integer(width))
         return;
-    data["file_search_sidebar_width"] = width;
-    save();
+    store("file_search_sidebar_width", width);
 }
 
 Json WindowConfig::get_file_management_column_widths() const
@@ -242,8 +249,7 @@ void WindowConfig::set_file_management_column_widths(const Json& widths)
 {
     if (!widths.is_array() || widths.size() < 2 || !all_positive_integers(widths))
         return;
-    data["file_management_column_widths"] = widths;
-    save();
+    store("file_management_column_widths", widths);
 }
 
 } // namespace brindle

@@ -2,7 +2,8 @@
 // The window layout between runs in window_config.json: geometry and splitter
 // state as Base64 text, panel and column widths. There is no defaults table;
 // each getter carries its own default and the file holds only what a setter
-// stored. Every setter that stores something writes the file at once.
+// stored. Every setter that changes something writes the file at once; one
+// that gives a member the value it already holds writes nothing.
 #include "Calendar/core/json_io.h"
 #include "Calendar/core/unreadable_file_guard.h"
 
@@ -55,6 +56,7 @@ public:
 
 private:
     Json stored(const char* key, const Json& fallback = nullptr) const;
+    void store(const char* key, const Json& value);
 
     UnreadableFileGuard guard_;
 };

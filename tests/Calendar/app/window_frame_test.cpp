@@ -6,6 +6,7 @@
 #include "support/temp_data_dir.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
@@ -178,15 +179,24 @@ TEST(WindowState, StoredStateWinsAndRoundTrips)
     EXPECT_NEAR(sizes.value(1), 330, 8);
 }
 
-TEST(WindowState, ColumnResizeIsStoredAtOnce)
+TEST(WindowState, AColumnDragIsStoredAtOnceALayoutPassIsNot)
 {
     test::TempDataDir data;
     BrindleCalendarApp w(AppFeatures::null_features());
-    w.reminder_table->setColumnWidth(0, 150);
-    WindowConfig cfg;
-    const Json widths = cfg.get_reminder_column_widths();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.reminder_table->setColumnWidth(0, 150);  // as a layout pass does
+    EXPECT_FALSE(WindowConfig().get_reminder_column_widths().contains(150));
+
+    QHeaderView* header = w.reminder_table->horizontalHeader();
+    const QPoint divider(header->sectionViewportPosition(1) - 1, header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, divider);
+    QTest::mouseMove(header->viewport(), divider + QPoint(40, 0));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, divider + QPoint(40, 0));
+    ASSERT_NE(w.reminder_table->columnWidth(0), 150);
+    const Json widths = WindowConfig().get_reminder_column_widths();
     ASSERT_TRUE(widths.is_array());
-    EXPECT_EQ(widths[0], 150);
+    EXPECT_EQ(widths[0], w.reminder_table->columnWidth(0));
     EXPECT_EQ(widths[1], w.reminder_table->columnWidth(1));
 }
 

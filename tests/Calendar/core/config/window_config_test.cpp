@@ -101,6 +101,28 @@ TEST(WindowConfig, UncheckedSettersStoreAsGiven)
     EXPECT_TRUE(wc.get_right_panel_width().is_null());  // a stored null is handed out
 }
 
+TEST(WindowConfig, SettersThatChangeNothingWriteNothing)
+{
+    TempDataDir dir;
+    const QByteArray original = R"({"geometry": "AQI=", "splitter_state": "AwQ=", "right_panel_width": 380,
+        "reminder_column_widths": [90, 150, 100], "file_search_column_widths": [100, 200, 300, 400],
+        "file_search_manual_cols": [1], "file_search_sidebar_width": 210,
+        "file_management_column_widths": [50, 60]})";
+    store(original.constData());
+    WindowConfig wc;
+    wc.set_geometry(QByteArray("\x01\x02"));
+    wc.set_splitter_state(QByteArray("\x03\x04"));
+    wc.set_right_panel_width(380);
+    wc.set_reminder_column_widths(Json::array({90, 150, 100}));
+    wc.set_file_search_column_widths(Json::array({100, 200, 300, 400}), Json::array({1}));
+    wc.set_file_search_sidebar_width(210);
+    wc.set_file_management_column_widths(Json::array({50, 60}));
+    EXPECT_EQ(read_bytes(WINDOW_CONFIG_FILE()), original);
+
+    wc.set_reminder_column_widths(Json::array({90, 150, 101}));
+    EXPECT_EQ(on_disk()["reminder_column_widths"], Json::array({90, 150, 101}));
+}
+
 TEST(WindowConfig, FileSearchColumnWidths)
 {
     struct Case {
