@@ -4,6 +4,8 @@
 #include "net_ssl/opener.h"
 
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -48,6 +50,27 @@ std::optional<ConnectionFailure> connection_failure(const NetError& error)
     default:
         return std::nullopt;
     }
+}
+
+// Plain HTTP would send the login token in clear; only this machine's own
+// addresses (a local test or proxy) may be reached that way.
+bool clear_text_allowed(const QUrl& url)
+{
+    if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)
+        return true;
+    const QString host = url.host().toLower();
+    if (host == QLatin1String("localhost") || host == QLatin1String("::1"))
+        return true;
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4 || parts[0] != QLatin1String("127"))
+        return false;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int n = part.toInt(&ok);
+        if (!ok || n < 0 || n > 255)
+            return false;
+    }
+    return true;
 }
 
 bool mentions_timed_out(const std::string& text)
@@ -108,6 +131,8 @@ CloudActionReply _post(const std::string& body, double timeout, const std::strin
     HttpRequest request;
     request.method = "POST";
     request.url = CLOUD_API_URL();
+    if (!clear_text_allowed(QUrl(QString::fromStdString(request.url))))
+        throw CloudError("insecure_endpoint", "云服务地址必须使用 HTTPS（仅本机地址可用 HTTP）：" + request.url, 0);
     request.body = body;
     request.timeout = timeout;
     request.follow_redirects = false;

@@ -27,7 +27,8 @@ std::string _token();
 // come after the request was sent is not retried for them.
 bool is_repeatable(const std::string& action);
 
-// One exchange with the endpoint.
+// One exchange with the endpoint. Throws CloudError "insecure_endpoint"
+// before sending anything when the endpoint is plain HTTP on another machine.
 CloudActionReply _post(const std::string& body, double timeout, const std::string& token);
 
 // Sends one action and returns the reply's "data" (null when missing).

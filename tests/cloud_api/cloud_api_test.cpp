@@ -5,6 +5,10 @@
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -115,6 +119,8 @@ TEST_F(CloudApiTest, ReplyTable)
          "网络不可用，请检查网络连接。"},
         {"backend_unavailable", 503, R"({"ok": 0, "error": "backend_unavailable"})", std::nullopt,
          "backend_unavailable", 503, "服务端暂时无法连接数据库，请稍后再试。"},
+        {"nested_100000_deep", 200, std::string(100000, '[') + std::string(100000, ']'), std::nullopt,
+         "bad_response", 200, "服务端返回的数据嵌套过深（超过 256 层）"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,13 +216,23 @@ TEST_F(CloudApiTest, TimeoutTwiceIsTimeout)
 
 TEST_F(CloudApiTest, TimeoutOnFirstAttemptThenReply)
 {
-    server->set_handler([](const TestRequest& req) {
-        TestReply reply = TestReply::text(R"({"ok": true, "data": "second"})");
-        if (req.connection == 1)
-            reply.delay_ms = 1500;
-        return reply;
+    // The first answer is held back until the retry has arrived, so the first
+    // attempt surely timed out; the retry is answered at once, well inside
+    // its own wait however loaded the machine is.
+    std::mutex lock;
+    std::condition_variable retried;
+    bool second_arrived = false;
+    server->set_handler([&](const TestRequest& req) {
+        std::unique_lock<std::mutex> guard(lock);
+        if (req.connection == 1) {
+            retried.wait_for(guard, std::chrono::seconds(60), [&] { return second_arrived; });
+            return TestReply::text(R"({"ok": true, "data": "first"})");
+        }
+        second_arrived = true;
+        retried.notify_all();
+        return TestReply::text(R"({"ok": true, "data": "second"})");
     });
-    EXPECT_EQ(cloud_api::call("sync_get", Json{{"module", "tasks"}}, 0.3), Json("second"));
+    EXPECT_EQ(cloud_api::call("sync_get", Json{{"module", "tasks"}}, 2.0), Json("second"));
     EXPECT_EQ(server->request_count(), 2);
 }
 
@@ -268,6 +284,25 @@ TEST(CloudApiPlain, HttpEndpointWithPortPathAndQuery)
     EXPECT_EQ(cloud_api::call("ping"), Json("plain"));
     ASSERT_EQ(plain.request_count(), 1);
     EXPECT_EQ(plain.requests().front().target, "/qx/cloud.php?v=2&x=y");
+    cloud_api::_set_cloud_api_url_for_test({});
+}
+
+TEST(CloudApiPlain, ClearTextEndpointOnAnotherMachineIsRefusedBeforeSending)
+{
+    cloud_api::set_token_getter([] { return QStringLiteral("secret-token"); });
+    for (const char* url : {"http://cloud.example.invalid/qx/cloud.php", "HTTP://10.0.0.1:8080/x",
+                            "http://127.0.0.1.example.invalid/x"}) {
+        SCOPED_TRACE(url);
+        cloud_api::_set_cloud_api_url_for_test(url);
+        try {
+            cloud_api::call("ping");
+            ADD_FAILURE() << "no error";
+        } catch (const CloudError& e) {
+            EXPECT_EQ(e.code(), "insecure_endpoint");
+            EXPECT_EQ(std::string(e.what()), std::string("云服务地址必须使用 HTTPS（仅本机地址可用 HTTP）：") + url);
+        }
+    }
+    cloud_api::set_token_getter(nullptr);
     cloud_api::_set_cloud_api_url_for_test({});
 }
 
