@@ -37,22 +37,29 @@ TerminationSignals::~TerminationSignals()
         g_instance = nullptr;
 }
 
-TerminationSignals* TerminationSignals::install(QObject* parent)
+bool TerminationSignals::catch_signals()
 {
-    if (g_instance)
-        return g_instance;
-    if (g_pipe[0] < 0) {
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0)
-            return nullptr;
-        ::fcntl(g_pipe[1], F_SETFL, ::fcntl(g_pipe[1], F_GETFL) | O_NONBLOCK);
-    }
-    g_instance = new TerminationSignals(parent);
+    if (g_pipe[0] >= 0)
+        return true;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0)
+        return false;
+    ::fcntl(g_pipe[1], F_SETFL, ::fcntl(g_pipe[1], F_GETFL) | O_NONBLOCK);
     struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    return true;
+}
+
+TerminationSignals* TerminationSignals::install(QObject* parent)
+{
+    if (g_instance)
+        return g_instance;
+    if (!catch_signals())
+        return nullptr;
+    g_instance = new TerminationSignals(parent);
     return g_instance;
 }
 

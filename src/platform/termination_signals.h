@@ -12,7 +12,14 @@ namespace brindle {
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
-    // Installs the handlers once per process; later calls return the same object.
+    // Installs the signal handlers (once per process) without needing the
+    // event loop: a signal from now on is kept until install() delivers it,
+    // so a SIGTERM during start-up never kills the process. False when the
+    // handlers cannot be set up.
+    static bool catch_signals();
+    // Catches the signals if not yet done and delivers them as
+    // terminationRequested (also those caught before); later calls return
+    // the same object.
     static TerminationSignals* install(QObject* parent);
     ~TerminationSignals() override;
 

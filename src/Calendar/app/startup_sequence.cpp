@@ -5,13 +5,17 @@
 #include "Calendar/app/bt_engine_port.h"
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/instance_activation.h"
+#include "Calendar/app/set_aside_notice.h"
+#include "Calendar/core/atomic_file.h"
 #include "Calendar/core/console_diagnostic.h"
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/exception_hooks.h"
 #include "Calendar/core/hang_watchdog.h"
 #include "Calendar/core/safe_app.h"
 #include "Calendar/core/startup_log.h"
 #include "platform/activation_server.h"
+#include "platform/process_age.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
 
@@ -36,6 +40,20 @@ void apply_data_dir_override()
         return;
     QDir().mkpath(dir);
     set_data_dir_override(dir);
+}
+
+// A crash mid-save leaves "<name>.tmp.*" files behind; those last changed
+// before this process began belong to no writer any more.
+void remove_stale_store_temp_files()
+{
+    try {
+        const qint64 age_ms = qint64(process_age_seconds().value_or(0.0) * 1000.0);
+        const int removed = remove_stale_temp_files(DATA_DIR(), QDateTime::currentDateTime().addMSecs(-age_ms));
+        if (removed > 0)
+            _log_note(QStringLiteral("removed %1 temporary files left by an interrupted save").arg(removed));
+    } catch (const std::exception& e) {
+        print_diagnostic_line(QStringLiteral("清理临时文件失败: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 void set_app_identity(SafeApp& app)
@@ -65,8 +83,12 @@ void set_app_identity(SafeApp& app)
 int run_brindle_calendar(int argc, char** argv)
 {
     _take_startup_t0();
+    // Before anything else: a SIGTERM during start-up then waits for the
+    // window and closes it in order.
+    TerminationSignals::catch_signals();
     _prefer_ffmpeg_media_backend();
     apply_data_dir_override();
+    remove_stale_store_temp_files();
     _startup_mark(QStringLiteral("进入 main"));
 
     _install_crash_guard();
@@ -74,6 +96,7 @@ int run_brindle_calendar(int argc, char** argv)
 
     SafeApp app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    install_set_aside_notice(nullptr);
 
     const QString key = _single_instance_key();
     if (_single_instance_already_running(key)) {

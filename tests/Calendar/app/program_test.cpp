@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "Calendar/app/brindle_calendar_app.h"
 
@@ -184,6 +185,48 @@ TEST_F(Program, GeometryAndSplitterStateSurviveARestart)
     probe_splitter.addWidget(new QWidget);
     probe_splitter.addWidget(new QWidget);
     ASSERT_TRUE(probe_splitter.restoreState(saved_splitter));
+}
+
+// Name, inode and change time of every JSON store in the folder: a rewrite
+// with the same bytes still shows as a new inode (the rename) and time.
+QStringList store_identities(const QString& folder)
+{
+    QStringList out;
+    for (const QString& name : QDir(folder).entryList({"*.json"}, QDir::Files, QDir::Name)) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(QDir(folder).filePath(name)).constData(), &st) == 0)
+            out << QStringLiteral("%1 %2 %3.%4").arg(name).arg(st.st_ino).arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec);
+    }
+    return out;
+}
+
+TEST_F(Program, AStartWritesNoStoreBack)
+{
+    Instance inst;
+    {
+        // A first run leaves its stores behind.
+        auto first = inst.start();
+        ASSERT_TRUE(inst.wait_for_mark(FIRST_FRAME));
+        ASSERT_TRUE(terminate_cleanly(*first));
+    }
+    const QStringList before = store_identities(inst.data.path());
+    ASSERT_TRUE(before.join(' ').contains("window_config.json")) << before.join('\n').toStdString();
+    test::write_bytes(inst.data.filePath("startup.log"), QByteArray());
+
+    auto p = inst.start();
+    ASSERT_TRUE(inst.wait_for_mark(QStringLiteral("启动后 1.2s（排程任务跑完）")));
+    EXPECT_EQ(store_identities(inst.data.path()), before);
+    EXPECT_TRUE(terminate_cleanly(*p));
+}
+
+TEST_F(Program, TerminationDuringStartUpStillClosesInOrder)
+{
+    Instance inst;
+    auto p = inst.start();
+    // The first mark is written once the signal handling is in place, long
+    // before the window exists.
+    ASSERT_TRUE(inst.wait_for_mark(QStringLiteral("进入 main")));
+    EXPECT_TRUE(terminate_cleanly(*p));
 }
 
 } // namespace
