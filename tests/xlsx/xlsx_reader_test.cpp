@@ -45,7 +45,7 @@ TEST_F(XlsxReaderTest, ReadsTheFirstSheetInTabOrderWithEveryValueKind)
     EXPECT_EQ(cell(rows, 0, 0), XlsxValue(QStringLiteral("text")));
     EXPECT_EQ(cell(rows, 0, 1), XlsxValue(QStringLiteral("中文")));
     EXPECT_EQ(cell(rows, 0, 2), XlsxValue(std::int64_t{12}));
-    EXPECT_TRUE(std::holds_alternative<std::int64_t>(cell(rows, 0, 3)) || cell(rows, 0, 3) == XlsxValue(12.0));
+    EXPECT_EQ(cell(rows, 0, 3), XlsxValue(std::int64_t{12}));  // the fixture's writer stores 12.0 as "12"
     EXPECT_EQ(cell(rows, 0, 4), XlsxValue(12.5));
     EXPECT_EQ(cell(rows, 0, 5), XlsxValue(true));
     EXPECT_EQ(cell(rows, 0, 6), XlsxValue(false));
@@ -106,7 +106,7 @@ TEST_F(XlsxReaderTest, HostileOrBrokenFilesAreRefusedWithAChineseText)
         {"bad_xml.xlsx", "已损坏"},
         {"bad_shared.xlsx", "共享字符串"},
         {"no_workbook.xlsx", "找不到工作簿"},
-        {"truncated.xlsx", "xlsx"},
+        {"truncated.xlsx", "不是有效的 Excel(.xlsx) 文件，或文件已损坏："},
         {"text.xlsx", "不是有效的"},
         {"missing.xlsx", "不存在"},
     };

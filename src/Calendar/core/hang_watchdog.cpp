@@ -32,6 +32,7 @@ struct WatchdogState {
     std::atomic<double> min_dump_gap { 30.0 };
     std::atomic<int> beat_ms { 500 };
     std::atomic<unsigned> timer_generation { 0 };
+    std::atomic<int> dumps_begun { 0 };
     std::mutex path_lock;
     QByteArray slow_log_path;
     QPointer<QTimer> timer;                      // GUI thread only
@@ -87,6 +88,7 @@ void write_dump(double lag)
             continue;
         // Set before the dump, so a failed dump still holds the next one back.
         watchdog.last_dump.store(now);
+        ++watchdog.dumps_begun;
         try {
             write_dump(lag);
         } catch (abi::__forced_unwind&) {
@@ -97,6 +99,11 @@ void write_dump(double lag)
 }
 
 } // namespace
+
+int _hang_dumps_begun()
+{
+    return state().dumps_begun.load();
+}
 
 void _beat()
 {

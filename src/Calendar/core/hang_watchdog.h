@@ -22,4 +22,7 @@ struct HangWatchdogTiming {
 };
 void _set_hang_watchdog_timing(const HangWatchdogTiming& timing);
 
+// Dumps begun since the process started, written or lost (for tests).
+int _hang_dumps_begun();
+
 } // namespace brindle

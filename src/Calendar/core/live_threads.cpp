@@ -13,6 +13,13 @@
 namespace brindle {
 namespace {
 
+// Set by tests only, before the gate runs, on the thread that runs it.
+LiveThreadGateHooks& gate_hooks()
+{
+    static LiveThreadGateHooks hooks;
+    return hooks;
+}
+
 // The raw address identifies an entry even after the object is gone; the
 // QPointer tells whether it still exists.
 struct LiveEntry {
@@ -81,15 +88,21 @@ int _wait_all_live_threads(int per_thread_ms, int total_ms)
     // Monotonic, so a clock change during shutdown cannot stretch the budget.
     QElapsedTimer clock;
     clock.start();
+    const LiveThreadGateHooks& hooks = gate_hooks();
+    const auto elapsed_ms = [&] { return hooks.elapsed_ms ? hooks.elapsed_ms() : clock.elapsed(); };
+    const qint64 start_ms = elapsed_ms();
     int waited = 0;
     for (const QPointer<QThread>& w : snapshot) {
         try {
             if (w.isNull() || !w->isRunning())
                 continue;
             w->requestInterruption();
-            const double remain_s = std::max(0.2, total_ms / 1000.0 - clock.nsecsElapsed() / 1e9);
-            const int remain_ms = static_cast<int>(remain_s * 1000.0);
-            w->wait(QDeadlineTimer(std::max(0, std::min(per_thread_ms, remain_ms))));
+            const qint64 remain_ms = std::max<qint64>(200, total_ms - (elapsed_ms() - start_ms));
+            const int timeout_ms = int(std::max<qint64>(0, std::min<qint64>(per_thread_ms, remain_ms)));
+            if (hooks.wait)
+                hooks.wait(w.data(), timeout_ms);
+            else
+                w->wait(QDeadlineTimer(timeout_ms));
             ++waited;
         } catch (abi::__forced_unwind&) {
             throw;
@@ -97,6 +110,11 @@ int _wait_all_live_threads(int per_thread_ms, int total_ms)
         }
     }
     return waited;
+}
+
+void _set_live_thread_gate_hooks(LiveThreadGateHooks hooks)
+{
+    gate_hooks() = std::move(hooks);
 }
 
 } // namespace brindle

@@ -4,6 +4,8 @@
 // running to stop and waits for it within a per-thread and an overall budget.
 #include <QThread>
 
+#include <functional>
+
 namespace brindle {
 
 class GuardedThread;
@@ -22,5 +24,14 @@ bool _is_live_thread(const QThread* t);
 // is min(per_thread_ms, max(200 ms, total_ms - elapsed)). Destroyed or
 // finished entries are skipped. Returns the number of threads waited for.
 int _wait_all_live_threads(int per_thread_ms = 2000, int total_ms = 5000);
+
+// Test seam of the exit gate: the monotonic clock its budget is measured on
+// and the wait for one thread (true when it finished in time). Empty
+// members use the real ones.
+struct LiveThreadGateHooks {
+    std::function<qint64()> elapsed_ms;
+    std::function<bool(QThread* thread, int timeout_ms)> wait;
+};
+void _set_live_thread_gate_hooks(LiveThreadGateHooks hooks);
 
 } // namespace brindle

@@ -135,11 +135,10 @@ TEST_F(FeatureWiringTest, NotepadEntriesReachTheNotepadLoginGate)
 
 TEST_F(FeatureWiringTest, CloudCentreEntriesStillReportUnavailable)
 {
-    // Without the cloud module the box says so; with it, the account
-    // window is not there yet.
+    // Without the cloud module the box says so (the test below covers the
+    // window with the module loaded).
     const QString shown = open_through([&] { window->member_action->trigger(); });
-    EXPECT_TRUE(shown.contains(QStringLiteral("暂不可用")) || shown.contains(QStringLiteral("云端模块未加载")))
-        << shown.toStdString();
+    EXPECT_EQ(shown, QStringLiteral("提示|云端模块未加载（brindle_cloud 缺失或导入失败）。"));
 }
 
 TEST_F(FeatureWiringTest, CloudCentreWithTheModuleLoadedReportsTheMissingAccountWindow)

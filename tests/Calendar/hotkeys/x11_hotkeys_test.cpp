@@ -10,6 +10,7 @@
 #include "platform/window_foreground.h"
 #include "platform/x11_hotkey_backend.h"
 #include "platform/x11_raw_key_feed.h"
+#include "support/required_tool.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -97,7 +98,7 @@ protected:
     void SetUp() override
     {
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-            GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): X11 hotkey tests skipped";
+            BRINDLE_SKIP_WITHOUT_TOOL("Xvfb (Debian package xvfb)");
         ASSERT_TRUE(client) << "Xvfb did not start";
     }
 

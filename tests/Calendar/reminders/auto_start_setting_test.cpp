@@ -1,4 +1,5 @@
 #include "Calendar/reminders/auto_start_setting.h"
+#include "support/required_tool.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,7 +33,7 @@ protected:
     {
         const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
         if (validator.isEmpty())
-            GTEST_SKIP() << "desktop-file-validate is not installed";
+            BRINDLE_SKIP_WITHOUT_TOOL("desktop-file-validate");
         QProcess p;
         p.start(validator, {path});
         ASSERT_TRUE(p.waitForFinished(10000));

@@ -7,6 +7,7 @@
 #include "Calendar/reminders/reminder_popup.h"
 #include "Calendar/reminders/reminder_sound_player.h"
 #include "fake_media_port.h"
+#include "support/required_tool.h"
 #include "support/temp_data_dir.h"
 
 #include <QCoreApplication>
@@ -73,7 +74,7 @@ TEST(PopupOnDisplayTest, UnderXvfb)
         GTEST_SKIP() << "this is the child";
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
     if (xvfb.isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed";
+        BRINDLE_SKIP_WITHOUT_TOOL("xvfb-run");
     QTemporaryDir dir;
     const QString shot = qEnvironmentVariable("BRINDLE_KEEP_POPUP_SCREENSHOT", dir.filePath(QStringLiteral("popup.png")));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -128,11 +128,14 @@ TEST_F(HangWatchdogTest, LostDumpStillHoldsTheNextOneBack)
     QObject window;
     ASSERT_TRUE(_install_hang_watchdog(&window, 0.2));
     run_events(100);
+    const int begun = _hang_dumps_begun();
     brindle_test_block_gui_thread(std::chrono::milliseconds(600));
     run_events(100);
+    ASSERT_EQ(_hang_dumps_begun(), begun + 1) << "the watchdog did not fire on the first hang";
     ASSERT_TRUE(QDir(data_.path()).rmdir(QStringLiteral("slow.log")));
     brindle_test_block_gui_thread(std::chrono::milliseconds(600));
     run_events(100);
+    EXPECT_EQ(_hang_dumps_begun(), begun + 1);
     EXPECT_FALSE(QFile::exists(data_.file("slow.log")));
 }
 

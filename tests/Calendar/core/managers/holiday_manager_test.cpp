@@ -256,10 +256,13 @@ TEST_F(HolidayManagerTest, LookupsDuringConcurrentRefreshes)
         many[d.toString(Qt::ISODate).toStdString()] = d.dayOfWeek() >= 6 ? "班" : "休";
     sources->years[2027] = tencent(many);
     auto hm = make();
-    std::atomic<bool> done{false};
+    std::atomic<int> finished{0};
     std::vector<std::thread> workers;
     for (int i = 0; i < 2; ++i)
-        workers.emplace_back([&] { hm->refresh_online(std::vector<int>{2027}, false); });
+        workers.emplace_back([&] {
+            hm->refresh_online(std::vector<int>{2027}, false);
+            ++finished;
+        });
     int torn = 0;
     const auto look_up_the_year = [&] {
         int seen = 0;
@@ -271,10 +274,10 @@ TEST_F(HolidayManagerTest, LookupsDuringConcurrentRefreshes)
         }
         return seen;
     };
-    while (!done) {
+    // Reads race the writers until both refreshes have ended, however they end.
+    do {
         look_up_the_year();
-        done = hm->online_part().size() == many.size();
-    }
+    } while (finished.load() < 2);
     for (auto& w : workers)
         w.join();
     EXPECT_EQ(look_up_the_year(), int(many.size()));

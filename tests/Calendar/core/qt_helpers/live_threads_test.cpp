@@ -3,7 +3,6 @@
 #include "crash_log_reader.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
@@ -22,43 +21,31 @@ void deliver_finished_signals()
     QCoreApplication::processEvents();
 }
 
-// A worker that ignores the stop request until the test lets it go, and
-// notes (on a monotonic clock) when the stop request reached it.
+// A worker that ignores the stop request until the test lets it go.
 class StuckThread : public GuardedThread {
 public:
-    StuckThread(const QElapsedTimer& clock, std::atomic<bool>& release)
-        : clock_(clock)
-        , release_(release)
-    {
-    }
-    std::atomic<qint64> interrupted_at_ms{-1};
+    explicit StuckThread(std::atomic<bool>& release) : release_(release) {}
 
 protected:
     void work() override
     {
-        while (!release_.load()) {
-            if (interrupted_at_ms.load() < 0 && isInterruptionRequested())
-                interrupted_at_ms = clock_.elapsed();
+        while (!release_.load())
             msleep(1);
-        }
     }
 
 private:
-    const QElapsedTimer& clock_;
     std::atomic<bool>& release_;
 };
 
 // Owns stuck threads and always lets them finish, also when a check fails.
 struct StuckSet {
-    QElapsedTimer clock;
     std::atomic<bool> release{false};
     std::vector<std::unique_ptr<StuckThread>> threads;
 
     explicit StuckSet(int n)
     {
-        clock.start();
         for (int i = 0; i < n; ++i) {
-            threads.push_back(std::make_unique<StuckThread>(clock, release));
+            threads.push_back(std::make_unique<StuckThread>(release));
             start_thread(threads.back().get());
         }
     }
@@ -116,50 +103,49 @@ TEST(LiveThreads, ThreadThatStopsWhenAskedEndsItsWaitEarlyAndIsCounted)
             QThread::msleep(1);
     }));
     start_thread(t.get());
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_EQ(_wait_all_live_threads(), 1);
-    EXPECT_LT(clock.elapsed(), 1500);
+    // The wait ends because the thread finished, not because its bound passed.
+    EXPECT_EQ(_wait_all_live_threads(600000, 600000), 1);
     EXPECT_TRUE(t->isFinished());
     deliver_finished_signals();
 }
 
+// The gate on a clock of its own: every wait lasts its whole bound, as it
+// does for threads that ignore the stop request.
+struct ScriptedGate {
+    qint64 now_ms = 0;
+    std::vector<int> waits;
+
+    ScriptedGate()
+    {
+        _set_live_thread_gate_hooks({[this] { return now_ms; },
+                                     [this](QThread* thread, int timeout_ms) {
+                                         EXPECT_TRUE(thread->isInterruptionRequested());
+                                         waits.push_back(timeout_ms);
+                                         now_ms += timeout_ms;
+                                         return false;
+                                     }});
+    }
+    ~ScriptedGate() { _set_live_thread_gate_hooks({}); }
+};
+
 TEST(LiveThreads, ExitGateBudgetWithThreadsThatIgnoreTheStopRequest)
 {
     StuckSet set(4);
-    const qint64 gate_start = set.clock.elapsed();
-    const int waited = _wait_all_live_threads();
-    const qint64 gate_end = set.clock.elapsed();
-    EXPECT_EQ(waited, 4);
-
-    std::vector<qint64> at;
+    ScriptedGate gate;
+    EXPECT_EQ(_wait_all_live_threads(), 4);
+    // 2000, 2000, what is left of 5000, then the 200 ms floor.
+    EXPECT_EQ(gate.waits, (std::vector<int>{2000, 2000, 1000, 200}));
     for (auto& t : set.threads)
-        at.push_back(t->interrupted_at_ms.load());
-    std::sort(at.begin(), at.end());
-    ASSERT_GE(at.front(), gate_start);
-    // Waits in order: 2000, 2000, what is left of 5000 (about 1000), then the
-    // 200 ms floor. Bounds are loose for a loaded machine.
-    const qint64 w1 = at[1] - at[0], w2 = at[2] - at[1], w3 = at[3] - at[2], w4 = gate_end - at[3];
-    EXPECT_GE(w1, 1990);
-    EXPECT_LT(w1, 2600);
-    EXPECT_GE(w2, 1990);
-    EXPECT_LT(w2, 2600);
-    EXPECT_GE(w3, 400);
-    EXPECT_LE(w3, 1010);
-    EXPECT_GE(w4, 190);
-    EXPECT_LT(w4, 800);
-    EXPECT_GE(gate_end - gate_start, 5000);
+        EXPECT_TRUE(t->isInterruptionRequested());
 }
 
 TEST(LiveThreads, SmallPerThreadWaitHoldsAlsoAfterTheBudgetIsSpent)
 {
     StuckSet set(4);
-    const qint64 gate_start = set.clock.elapsed();
+    ScriptedGate gate;
     EXPECT_EQ(_wait_all_live_threads(60, 100), 4);
-    const qint64 total = set.clock.elapsed() - gate_start;
-    // Four waits of 60 ms each: the 200 ms floor never lengthens them.
-    EXPECT_GE(total, 4 * 58);
-    EXPECT_LT(total, 800);
+    // The 200 ms floor never lengthens a wait past its own bound.
+    EXPECT_EQ(gate.waits, (std::vector<int>{60, 60, 60, 60}));
 }
 
 TEST(GuardedThread, ExceptionEscapingWorkLandsInTheCrashLog)
