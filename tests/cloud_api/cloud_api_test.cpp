@@ -49,6 +49,31 @@ protected:
         });
     }
 
+    // Replies only once the test has its answer (or after a minute), so the
+    // client's wait surely runs out first, however slow the machine.
+    void hold_replies()
+    {
+        {
+            std::lock_guard<std::mutex> guard(hold_lock_);
+            released_flag_ = false;
+        }
+        server->set_handler([this](const TestRequest&) {
+            std::unique_lock<std::mutex> guard(hold_lock_);
+            released_.wait_for(guard, std::chrono::seconds(60), [this] { return released_flag_; });
+            return TestReply::text(R"({"ok": true})");
+        });
+    }
+    void release_replies()
+    {
+        std::lock_guard<std::mutex> guard(hold_lock_);
+        released_flag_ = true;
+        released_.notify_all();
+    }
+
+    // Declared before the server: its connection threads use them until it stops.
+    std::mutex hold_lock_;
+    std::condition_variable released_;
+    bool released_flag_ = false;
     std::unique_ptr<TestHttpServer> server;
 };
 
@@ -198,19 +223,16 @@ TEST_F(CloudApiTest, RefusedPortGivesNetwork)
 
 TEST_F(CloudApiTest, TimeoutTwiceIsTimeout)
 {
-    server->set_handler([](const TestRequest&) {
-        TestReply reply = TestReply::text(R"({"ok": true})");
-        reply.delay_ms = 1500;
-        return reply;
-    });
+    hold_replies();
     try {
-        cloud_api::call("sync_total", Json::object(), 0.3);
+        cloud_api::call("sync_total", Json::object(), 1.0);
         ADD_FAILURE() << "no error";
     } catch (const CloudError& e) {
         EXPECT_EQ(e.code(), "timeout");
         EXPECT_EQ(e.status(), 0);
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("网络不可用："))) << e.what();
     }
+    release_replies();
     EXPECT_EQ(server->request_count(), 2);
 }
 
@@ -219,17 +241,14 @@ TEST_F(CloudApiTest, TimeoutOnFirstAttemptThenReply)
     // The first answer is held back until the retry has arrived, so the first
     // attempt surely timed out; the retry is answered at once, well inside
     // its own wait however loaded the machine is.
-    std::mutex lock;
-    std::condition_variable retried;
-    bool second_arrived = false;
-    server->set_handler([&](const TestRequest& req) {
-        std::unique_lock<std::mutex> guard(lock);
+    hold_replies();
+    server->set_handler([this](const TestRequest& req) {
         if (req.connection == 1) {
-            retried.wait_for(guard, std::chrono::seconds(60), [&] { return second_arrived; });
+            std::unique_lock<std::mutex> guard(hold_lock_);
+            released_.wait_for(guard, std::chrono::seconds(60), [this] { return released_flag_; });
             return TestReply::text(R"({"ok": true, "data": "first"})");
         }
-        second_arrived = true;
-        retried.notify_all();
+        release_replies();
         return TestReply::text(R"({"ok": true, "data": "second"})");
     });
     EXPECT_EQ(cloud_api::call("sync_get", Json{{"module", "tasks"}}, 2.0), Json("second"));
@@ -243,17 +262,14 @@ TEST_F(CloudApiTest, ChangingActionsAreNotRepeatedAfterTheRequestWentOut)
     for (const char* action : {"register", "msg_add", "pwd_change"}) {
         SCOPED_TRACE(action);
         server->clear_log();
-        server->set_handler([](const TestRequest&) {
-            TestReply reply = TestReply::text(R"({"ok": true})");
-            reply.delay_ms = 1500;
-            return reply;
-        });
+        hold_replies();
         try {
-            cloud_api::call(action, Json{{"x", 1}}, 0.3);
+            cloud_api::call(action, Json{{"x", 1}}, 1.0);
             ADD_FAILURE() << "no error";
         } catch (const CloudError& e) {
             EXPECT_EQ(e.code(), "timeout");
         }
+        release_replies();
         EXPECT_EQ(server->request_count(), 1);
     }
     EXPECT_TRUE(cloud_api::is_repeatable("sync_put"));

@@ -15,7 +15,7 @@ namespace brindle {
 
 QString set_aside_notice_text(const QString& path, const QString& copy)
 {
-    return QStringLiteral("数据文件“%1”的内容无法读取，程序已不再使用其中的内容。\n原文件已另存为：\n%2")
+    return QStringLiteral("数据文件“%1”的内容无法读取，程序已从空白（默认）内容重新开始。\n原文件已另存为：\n%2")
         .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(copy));
 }
 

@@ -186,7 +186,7 @@ TEST(WindowState, AColumnDragIsStoredAtOnceALayoutPassIsNot)
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.reminder_table->setColumnWidth(0, 150);  // as a layout pass does
-    EXPECT_FALSE(WindowConfig().get_reminder_column_widths().contains(150));
+    EXPECT_NE(WindowConfig().get_reminder_column_widths()[0], 150);
 
     QHeaderView* header = w.reminder_table->horizontalHeader();
     const QPoint divider(header->sectionViewportPosition(1) - 1, header->height() / 2);

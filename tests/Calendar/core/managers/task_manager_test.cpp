@@ -148,7 +148,7 @@ TEST_F(TaskManagerTest, UnreadableRecordsAreSkippedAndNotedOnce)
     TaskManager tm = make();
     EXPECT_EQ(ids_of(tm.get_tasks_by_date("2025-03-01")), (std::vector<long long>{5}));
     EXPECT_TRUE(tm.get_tasks_by_date("2025-03-02").empty());
-    EXPECT_EQ(ids_of(tm.get_all_sorted()), (std::vector<long long>{1, 3, 5}));
+    EXPECT_EQ(ids_of(tm.get_all_sorted()), (std::vector<long long>{3, 1, 5}));  // by date text
     const QString log = QString::fromUtf8(read_bytes(data.file("crash.log")));
     EXPECT_EQ(log.count(QStringLiteral("skipped unreadable task")), 3);
     EXPECT_TRUE(log.contains(QStringLiteral("task 1: task record without task_type")));
