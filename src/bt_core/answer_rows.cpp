@@ -8,6 +8,7 @@
 #include <msgpack.hpp>
 #include <nlohmann/json.hpp>
 
+#include "Calendar/core/json_depth.h"
 #include "bt_core/source_values.h"
 
 namespace brindle::bt {
@@ -272,7 +273,8 @@ std::string _freq_level_label(const std::string& frequency)
 
 Json decode_answer(const std::string& body)
 {
-    Json parsed = Json::parse(body, nullptr, false);
+    // Deeper than the JSON limit counts as not JSON.
+    Json parsed = parse_json_text(body);
     if (!parsed.is_discarded())
         return parsed;
     // Limits keep a forged length from allocating gigabytes.
