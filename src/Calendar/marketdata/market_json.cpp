@@ -1,5 +1,7 @@
 #include "Calendar/marketdata/market_json.h"
 
+#include "Calendar/core/json_depth.h"
+
 #include <QLocale>
 
 #include <stdexcept>
@@ -9,6 +11,8 @@ namespace brindle {
 MarketJson MarketJsonReader::parse(const QString& raw)
 {
     const QByteArray utf8 = raw.toUtf8();
+    if (json_nesting_too_deep(utf8.toStdString()))
+        throw std::runtime_error("invalid JSON reply: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     try {
         return MarketJson::parse(utf8.constData(), utf8.constData() + utf8.size());
     } catch (const nlohmann::json::exception& e) {
