@@ -16,4 +16,11 @@ const std::array<ToolCustomizeRow, 7>& TOOL_CUSTOMIZE()
     return rows;
 }
 
+QStringList _LEGACY_TOOL_KEYS(const QString& bname)
+{
+    if (bname == QStringLiteral("Korvane日历"))
+        return {QStringLiteral("Korvane"), QStringLiteral("Brindle日历")};
+    return {};
+}
+
 } // namespace brindle

@@ -3,6 +3,7 @@
 // in tool_enabled and tool_custom_name), default display name, page index in
 // the tools stack (-1 for none) and whether the row is fixed.
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -16,5 +17,9 @@ struct ToolCustomizeRow {
 };
 
 const std::array<ToolCustomizeRow, 7>& TOOL_CUSTOMIZE();
+
+// Older keys under which saved settings may still hold a tool's custom
+// name, tried in order after the current key (only the calendar has any).
+QStringList _LEGACY_TOOL_KEYS(const QString& bname);
 
 } // namespace brindle

@@ -27,6 +27,7 @@
 #include "cloud_guard/cloud_rate_limiter.h"
 #include "notepad/notepad_cloud_port.h"
 #include "notepad/notepad_feature.h"
+#include "platform/linux_working_set.h"
 #include "uiset/settings_menu.h"
 
 #include <QApplication>
@@ -68,6 +69,17 @@ private:
     BrindleCalendarApp& w_;
 };
 
+// The tools view as the window's own methods.
+class WindowToolsPort final : public ToolsPort {
+public:
+    explicit WindowToolsPort(BrindleCalendarApp& w) : w_(w) {}
+    void mem_release_maybe_autostart() override { w_._mem_release_maybe_autostart(); }
+    void open_file_search_page() override { w_._open_file_search_tool(); }
+
+private:
+    BrindleCalendarApp& w_;
+};
+
 bool json_truthy(const Json& v)
 {
     if (v.is_boolean())
@@ -88,6 +100,9 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
         features_.grid = std::make_unique<WindowGridPort>(*this);
     if (!features_.holidays)
         features_.holidays = std::make_unique<WindowHolidayPort>(*this);
+    if (!features_.tools)
+        features_.tools = std::make_unique<WindowToolsPort>(*this);
+    _working_set = std::make_unique<LinuxWorkingSet>();
     const bool own_styles = !features_.styles;
     const bool own_hotkeys = !features_.hotkeys;
     const bool own_reminders = !features_.reminders;
@@ -229,6 +244,11 @@ BrindleCalendarApp::~BrindleCalendarApp()
         _holiday_sources->request_stop();
     _wait_holiday_refresh();
     _stop_media_thread();
+}
+
+void BrindleCalendarApp::set_working_set_layer(std::unique_ptr<WorkingSetLayer> layer)
+{
+    _working_set = std::move(layer);
 }
 
 void BrindleCalendarApp::_defer(double ms, std::function<void()> fn, const QString& key)

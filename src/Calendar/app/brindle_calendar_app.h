@@ -8,6 +8,8 @@
 #include "Calendar/core/json_io.h"
 
 #include <QMainWindow>
+#include <QMap>
+#include <QSet>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -29,8 +31,10 @@ class QLabel;
 class QLayout;
 class QMediaPlayer;
 class QMenu;
+class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QSpinBox;
 class QSplitter;
 class QStackedWidget;
 class QTableWidget;
@@ -44,6 +48,10 @@ class AppHotkeyHost;
 class AppReminderServices;
 class AppStyleHost;
 class AppTaskWindows;
+class CalculatorWidget;
+class ThemeCheckBox;
+class WorkingSetLayer;
+struct MemReleaseCounts;
 class MinimizeBlocker;
 class NotepadFeature;
 class SettingsMenu;
@@ -109,6 +117,44 @@ public:
     void _open_calculator_tool();
     void _toggle_schedule_mode();
     void _update_schedule_bar_visibility();
+    // True when the month grid is drawn as a timetable.
+    bool _schedule_view_active() const;
+
+    // --- tool tabs and customisation (brindle_calendar_app_tools.cpp) ---
+    void _apply_tool_customization();
+    void _ensure_file_search_initialized();
+    QWidget* _create_calculator_page();
+    void _calc_on_show();
+
+    // --- idle parking of tool pages (brindle_calendar_app_parking.cpp) ---
+    QTimer* _ensure_park_timer(const QString& key);
+    bool _tool_page_active(const QString& key) const;
+    void _tool_park_schedule(const QString& key);
+    void _tool_park_cancel(const QString& key);
+    void _tool_park_update();
+    void _tool_park_fire(const QString& key);
+
+    // --- memory release (brindle_calendar_app_mem_release.cpp) ---
+    QWidget* _create_memory_release_page();
+    void _mem_release_load_settings();
+    void _mem_release_on_autostart(bool ticked);
+    void _mem_release_on_timed(bool ticked);
+    void _mem_release_on_interval(int value);
+    void _mem_release_on_excludes();
+    bool _mem_release_service_running() const;
+    QTimer* _mem_timer_ensure();
+    void _mem_release_set_service(bool running);
+    void _mem_release_on_timer();
+    void _mem_release_on_show();
+    void _mem_release_update_status();
+    void _mem_release_now();
+    // `excludes` null: the stored names, read afresh.
+    MemReleaseCounts _mem_release_do(const QSet<QString>* excludes = nullptr, bool include_self = false);
+    void _mem_release_maybe_autostart();
+    void _mem_release_self();
+    void _startup_ws_trim();
+    WorkingSetLayer& working_set() { return *_working_set; }
+    void set_working_set_layer(std::unique_ptr<WorkingSetLayer> layer);
     void show_settings_menu();
     // Both controls' slot; false when the entry could not be changed.
     bool on_auto_start_toggled(bool checked);
@@ -305,6 +351,9 @@ public:
     QButtonGroup* tools_tab_group = nullptr;
     int _tools_left_width = 96;
     int _tools_cur_page = -1;
+    bool _file_search_initialized = false;
+    int _tool_park_ms = 60000;
+    QMap<QString, QTimer*> _tool_park_timers;
     QStackedWidget* tools_stack = nullptr;
     QWidget* file_manage_page = nullptr;
     QWidget* file_search_page = nullptr;
@@ -312,7 +361,16 @@ public:
     QWidget* bt_page = nullptr;
     QWidget* mem_release_page = nullptr;
     QWidget* calc_page = nullptr;
+    CalculatorWidget* calc_widget = nullptr;
     QScrollArea* tools_scroll = nullptr;
+
+    ThemeCheckBox* mem_release_autostart_chk = nullptr;
+    ThemeCheckBox* mem_release_timed_chk = nullptr;
+    QSpinBox* mem_release_interval = nullptr;
+    QPlainTextEdit* mem_release_excludes = nullptr;
+    QPushButton* mem_release_now_btn = nullptr;
+    QLabel* mem_release_status = nullptr;
+    QTimer* _mem_timer = nullptr;
 
     QLabel* status_label = nullptr;
     QPushButton* notepad_btn = nullptr;
@@ -374,6 +432,7 @@ private:
     AppFeatures features_;
     DeferQueue* defer_queue_ = nullptr;
     std::unique_ptr<AppTaskWindows> _task_windows;
+    std::unique_ptr<WorkingSetLayer> _working_set;
     std::unique_ptr<AppFestivalHost> _festival_host;
     AppStyleHost* _style_host = nullptr;          // held by features_.styles
     AppHotkeyHost* _hotkey_host = nullptr;        // held by features_.hotkeys

@@ -115,6 +115,12 @@ void BrindleCalendarApp::_build_tools_area()
     tools_layout->addWidget(_tools_left_bar);
 
     tools_stack = new QStackedWidget;
+    // Parking state and its timers exist before any switch can need them.
+    _tool_park_ms = 60000;
+    _tool_park_timers.clear();
+    _tools_cur_page = 0;
+    _ensure_park_timer(QStringLiteral("fs"));
+    _ensure_park_timer(QStringLiteral("market"));
     file_manage_page = _build_tool_page(QStringLiteral("文件提取"), {});
     file_search_page = _build_tool_page(QStringLiteral("文件搜索"), {});
     market_page = _build_tool_page(QStringLiteral("股票行情"), _own_market ? std::function<QWidget*()>([this] {
@@ -123,9 +129,9 @@ void BrindleCalendarApp::_build_tools_area()
     bt_page = _build_tool_page(QStringLiteral("股票回测"), {});
     for (QWidget* page : {file_manage_page, file_search_page, market_page, bt_page})
         tools_stack->addWidget(page);
-    mem_release_page = _build_tool_page(QStringLiteral("内存释放"), {});
+    mem_release_page = _build_tool_page(QStringLiteral("内存释放"), [this] { return _create_memory_release_page(); });
     tools_stack->addWidget(mem_release_page);
-    calc_page = _build_tool_page(QStringLiteral("计算器"), {});
+    calc_page = _build_tool_page(QStringLiteral("计算器"), [this] { return _create_calculator_page(); });
     tools_stack->addWidget(calc_page);
     _startup_mark(QStringLiteral("工具页·就绪"));
 
@@ -143,24 +149,22 @@ void BrindleCalendarApp::_build_tools_area()
 
     splitter->addWidget(tools_bar);
     tools_bar->hide();
-}
-
-void BrindleCalendarApp::_on_tools_tab_selected(int index)
-{
-    _tools_cur_page = index;
-    tools_stack->setCurrentIndex(index);
-    if (QAbstractButton* b = tools_tab_group->button(index))
-        b->setChecked(true);
+    _apply_tool_customization();
 }
 
 void BrindleCalendarApp::_toggle_tools_left_bar()
 {
+    if (!_tools_left_bar)
+        return;
     _tools_left_collapsed = !_tools_left_collapsed;
-    tools_tab_container->setVisible(!_tools_left_collapsed);
-    tools_left_toggle_btn->setText(_tools_left_collapsed ? QStringLiteral("▶") : QStringLiteral("◀"));
-    tools_left_toggle_btn->setToolTip(_tools_left_collapsed ? QStringLiteral("展开功能栏")
-                                                            : QStringLiteral("折叠功能栏"));
-    _tools_left_bar->setFixedWidth(_tools_left_collapsed ? 42 : _tools_left_width);
+    if (tools_tab_container)
+        tools_tab_container->setVisible(!_tools_left_collapsed);
+    if (tools_left_toggle_btn) {
+        tools_left_toggle_btn->setText(_tools_left_collapsed ? QStringLiteral("▶") : QStringLiteral("◀"));
+        tools_left_toggle_btn->setToolTip(_tools_left_collapsed ? QStringLiteral("展开功能栏")
+                                                                : QStringLiteral("折叠功能栏"));
+    }
+    _tools_left_bar->setFixedWidth(_tools_left_collapsed ? 42 : (_tools_left_width > 0 ? _tools_left_width : 120));
 }
 
 void BrindleCalendarApp::toggle_tools_view()
@@ -171,8 +175,13 @@ void BrindleCalendarApp::toggle_tools_view()
         calendar_view->hide();
         right_widget->hide();
         tools_bar->show();
+        // Every entry starts on the first page, whatever was shown last.
         tools_stack->setCurrentIndex(0);
         _tools_cur_page = 0;
+        if (QAbstractButton* b = tools_tab_group->button(0))
+            b->setChecked(true);
+        _apply_tool_customization();
+        features_.file_management->fm_schedule_columns();
     } else {
         tools_toggle_btn->setText(QStringLiteral("工具"));
         tools_bar->hide();
@@ -182,29 +191,23 @@ void BrindleCalendarApp::toggle_tools_view()
         const int right_width = stored.is_number() ? int(stored.get<double>()) : 400;
         splitter->setSizes({width() - right_width, right_width});
     }
+    _tool_park_update();
     _update_schedule_bar_visibility();
-}
-
-void BrindleCalendarApp::_open_file_search_tool()
-{
-    if (!_tools_mode)
-        toggle_tools_view();
-    _on_tools_tab_selected(1);
-}
-
-void BrindleCalendarApp::_open_calculator_tool()
-{
-    if (!_tools_mode)
-        toggle_tools_view();
-    _on_tools_tab_selected(5);
 }
 
 void BrindleCalendarApp::_toggle_schedule_mode()
 {
     _schedule_mode = !_schedule_mode;
-    schedule_mode_btn->setText(_schedule_mode ? QStringLiteral("课表模式") : QStringLiteral("工作模式"));
+    if (schedule_mode_btn)
+        schedule_mode_btn->setText(_schedule_mode ? QStringLiteral("课表模式") : QStringLiteral("工作模式"));
     _update_schedule_bar_visibility();
-    refresh_calendar();
+    // The timetable presentation follows _schedule_view_active().
+    features_.grid->refresh_calendar();
+}
+
+bool BrindleCalendarApp::_schedule_view_active() const
+{
+    return _schedule_mode && _schedule_running;
 }
 
 void BrindleCalendarApp::_update_schedule_bar_visibility()

@@ -137,9 +137,8 @@ AppFeatures AppFeatures::null_features()
 AppFeatures make_app_features()
 {
     // The month grid, the lock, the start-up holiday refresh, the styles,
-    // the hotkeys, the reminder services and the market page work on the
-    // window's own state:
-    // it fills these ports itself.
+    // the hotkeys, the reminder services, the market page and the tools view
+    // work on the window's own state: it fills these ports itself.
     AppFeatures f = AppFeatures::null_features();
     f.grid.reset();
     f.holidays.reset();
@@ -147,6 +146,7 @@ AppFeatures make_app_features()
     f.hotkeys.reset();
     f.reminders.reset();
     f.market.reset();
+    f.tools.reset();
     return f;
 }
 

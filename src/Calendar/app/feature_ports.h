@@ -86,12 +86,22 @@ public:
     virtual void stop_usn_monitors() = 0;
     virtual void checkpoint_all() = 0;
     virtual void stop_watch_registration(int wait_ms) = 0;
+
+    // The tools view's hooks into the page; until the page exists they do
+    // nothing and the page counts as not built.
+    virtual bool page_built() { return false; }  // the result table exists
+    virtual void start_file_search() {}          // may throw
+    virtual void restore_file_search_layout() {}
+    virtual void fs_park() {}
+    virtual void fs_resume() {}
 };
 
 class FileManagementPort {
 public:
     virtual ~FileManagementPort() = default;
     virtual void cancel_and_wait_worker(int wait_ms) = 0;
+    // Refits the grid's columns when the page is shown (no page: nothing).
+    virtual void fm_schedule_columns() {}
 };
 
 // The market page's resident workers and the hover chart window.
@@ -103,6 +113,11 @@ public:
     virtual std::vector<StoppableWorker> workers() = 0;
     virtual std::optional<StoppableWorker> chart_worker() = 0;
     virtual void close_chart_window() = 0;
+
+    // The tools view's hooks into the page (no page: nothing).
+    virtual void market_on_show() {}
+    virtual void market_park() {}
+    virtual void market_resume() {}
 };
 
 // The backtest engine, its page and the minute-bar popup.
@@ -118,6 +133,8 @@ public:
     virtual void stop_run_and_wait(int wait_ms) = 0;
     virtual void wait_minute_worker(int wait_ms) = 0;
     virtual void close_minute_popup() = 0;
+    // Applies the tools accent theme when the page is shown (no page: nothing).
+    virtual void bt_on_show() {}
 };
 
 // The four hooks through which the cloud module reaches the backtest

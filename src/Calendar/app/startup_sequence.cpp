@@ -25,7 +25,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <malloc.h>
 #include <unistd.h>
 
 namespace brindle {
@@ -133,7 +132,7 @@ int run_brindle_calendar(int argc, char** argv)
     });
     QTimer::singleShot(1200, &app, [] { _startup_mark(QStringLiteral("启动后 1.2s（排程任务跑完）")); });
     // Hand freed start-up memory back to the system once the window is up.
-    QTimer::singleShot(3000, &app, [] { ::malloc_trim(0); });
+    QTimer::singleShot(3000, &window, [&window] { window._startup_ws_trim(); });
 
     _install_hang_watchdog(&window);
     if (!qEnvironmentVariableIsEmpty("BRINDLECAL_AUTO_SEARCH"))

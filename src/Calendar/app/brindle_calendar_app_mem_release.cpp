@@ -1,0 +1,292 @@
+// The memory-release page (tools page 4): settings kept in config.json, the
+// periodic release service, release now, and the program's own trim.
+#include "Calendar/app/brindle_calendar_app.h"
+
+#include "Calendar/app/mem_release_run.h"
+#include "Calendar/app/theme_check_box.h"
+#include "Calendar/core/config.h"
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/json_values.h"
+#include "Calendar/core/safe_slot.h"
+#include "Calendar/core/widget_style_sheet.h"
+#include "platform/working_set.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace brindle {
+
+namespace app_mem_release_detail {
+
+const QString kTitleSheet = QStringLiteral("font-size:20px;font-weight:bold;");
+const QString kStopped = QStringLiteral("自动释放服务：未启动");
+
+// The stored interval in minutes; a stored 0 or empty value reads as 10.
+int stored_interval(const Config& config)
+{
+    const Json v = config.get("mem_release_interval", 10);
+    if (v.is_string() && v.get<std::string>().empty())
+        return 10;
+    const int minutes = json_int_or(v, 10);
+    return minutes == 0 ? 10 : minutes;
+}
+
+QString stored_excludes(const Config& config)
+{
+    const Json v = config.get("mem_release_excludes", "");
+    return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString();
+}
+
+// Stores a setting only when it differs from what is in force, so building
+// the page does not rewrite config.json at every start.
+void store_setting(Config& config, const char* key, const Json& value, const Json& default_value)
+{
+    if (config.get(key, default_value) == value)
+        return;
+    config.set(key, value);
+}
+
+} // namespace app_mem_release_detail
+
+using namespace app_mem_release_detail;
+
+QWidget* BrindleCalendarApp::_create_memory_release_page()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("MemRelease"));
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(18, 18, 18, 18);
+    v->setSpacing(10);
+
+    auto* title = new QLabel(QStringLiteral("说明"));
+    set_widget_style_sheet(title, kTitleSheet);
+    v->addWidget(title);
+    auto* desc = new QLabel(QStringLiteral(
+        "释放应用程序运行时未能及时释放的内存资源，降低内存占用，保证系统流畅。可立即释放，也可设定随软件启动后定时自动释放；"
+        "可指定不优化的进程名以跳过关键程序。"));
+    desc->setWordWrap(true);
+    set_widget_style_sheet(desc, QStringLiteral("border: 1px solid #c0c4cc;border-radius: 4px;padding: 6px;"
+                                                "background-color: #fafafa;color: #555;"));
+    v->addWidget(desc);
+    if (!_working_set->can_release_others()) {
+        // Without the right to page out other processes, say what a run does.
+        auto* scope = new QLabel(QStringLiteral("本系统不允许本程序释放其他进程的内存：只释放本程序自身的内存，其他进程记为无法打开。"));
+        scope->setObjectName(QStringLiteral("mem_release_scope"));
+        scope->setWordWrap(true);
+        v->addWidget(scope);
+    }
+    v->addSpacing(10);
+
+    auto* settings_title = new QLabel(QStringLiteral("设置"));
+    set_widget_style_sheet(settings_title, kTitleSheet);
+    v->addWidget(settings_title);
+
+    mem_release_autostart_chk = new ThemeCheckBox(QStringLiteral("随软件自动启动（启动程序时自动开启内存释放服务）"));
+    connect(mem_release_autostart_chk, &QCheckBox::toggled, this,
+            [this](bool ticked) { _mem_release_on_autostart(ticked); });
+    v->addWidget(mem_release_autostart_chk);
+    mem_release_timed_chk = new ThemeCheckBox(QStringLiteral("定时释放内存"));
+    connect(mem_release_timed_chk, &QCheckBox::toggled, this, [this](bool ticked) { _mem_release_on_timed(ticked); });
+    v->addWidget(mem_release_timed_chk);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(new QLabel(QStringLiteral("释放间隔：")));
+    mem_release_interval = new QSpinBox;
+    mem_release_interval->setRange(1, 180);
+    mem_release_interval->setSuffix(QStringLiteral(" 分钟"));
+    set_widget_style_sheet(mem_release_interval,
+                           QStringLiteral("QSpinBox {  border: 1px solid #c0c4cc;  border-radius: 4px;  padding: 4px "
+                                          "6px;  background-color: #fafafa;  color: #555;}"));
+    connect(mem_release_interval, &QSpinBox::valueChanged, this, [this](int value) { _mem_release_on_interval(value); });
+    row->addWidget(mem_release_interval);
+    row->addStretch(1);
+    v->addLayout(row);
+
+    v->addWidget(new QLabel(QStringLiteral("不优化进程名（换行或逗号分隔；留空表示优化全部进程）：")));
+    mem_release_excludes = new QPlainTextEdit;
+    mem_release_excludes->setPlainText(stored_excludes(*config));
+    mem_release_excludes->setMaximumHeight(80);
+    set_widget_style_sheet(mem_release_excludes,
+                           QStringLiteral("QPlainTextEdit {  border: 1px solid #c0c4cc;  border-radius: 4px;  "
+                                          "padding: 6px;  background-color: #fafafa;  color: #555;}"));
+    connect(mem_release_excludes, &QPlainTextEdit::textChanged, this, [this] { _mem_release_on_excludes(); });
+    v->addWidget(mem_release_excludes);
+
+    mem_release_now_btn = new QPushButton(QStringLiteral("立即释放"));
+    mem_release_now_btn->setCursor(Qt::PointingHandCursor);
+    mem_release_now_btn->setMinimumHeight(34);
+    set_widget_style_sheet(mem_release_now_btn,
+                           QStringLiteral("QPushButton {  border: 1px solid #1a73e8;  border-radius: 4px;  padding: "
+                                          "6px 12px;  background-color: #1a73e8;  color: #ffffff;}QPushButton:hover "
+                                          "{  background-color: #3b8bf0;  border: 1px solid #3b8bf0;}"
+                                          "QPushButton:pressed {  background-color: #1558b0;  border: 1px solid "
+                                          "#1558b0;}"));
+    connect(mem_release_now_btn, &QPushButton::clicked, this, [this] { _mem_release_now(); });
+    v->addWidget(mem_release_now_btn);
+
+    mem_release_status = new QLabel(kStopped);
+    mem_release_status->setWordWrap(true);
+    v->addWidget(mem_release_status);
+    v->addStretch(1);
+
+    _mem_timer_ensure();
+    _mem_release_load_settings();
+    return page;
+}
+
+void BrindleCalendarApp::_mem_release_load_settings()
+{
+    // The handlers run as for a user's change: a ticked box starts the
+    // service, an interval other than 1 is rewritten clamped.
+    mem_release_autostart_chk->setChecked(json_truthy(config->get("mem_release_autostart", false)));
+    mem_release_timed_chk->setChecked(json_truthy(config->get("mem_release_timed", false)));
+    mem_release_interval->setValue(stored_interval(*config));
+    _mem_release_update_status();
+}
+
+void BrindleCalendarApp::_mem_release_on_autostart(bool ticked)
+{
+    store_setting(*config, "mem_release_autostart", ticked, false);
+    if (ticked && !_mem_release_service_running())
+        _mem_release_set_service(true);
+    else if (!ticked && !(mem_release_timed_chk && mem_release_timed_chk->isChecked()))
+        _mem_release_set_service(false);
+    _mem_release_update_status();
+}
+
+void BrindleCalendarApp::_mem_release_on_timed(bool ticked)
+{
+    store_setting(*config, "mem_release_timed", ticked, false);
+    _mem_release_set_service(ticked);
+    _mem_release_update_status();
+}
+
+void BrindleCalendarApp::_mem_release_on_interval(int value)
+{
+    store_setting(*config, "mem_release_interval", value, 10);
+    if (_mem_release_service_running())
+        _mem_release_set_service(true);
+}
+
+void BrindleCalendarApp::_mem_release_on_excludes()
+{
+    store_setting(*config, "mem_release_excludes", mem_release_excludes->toPlainText().toStdString(), "");
+}
+
+bool BrindleCalendarApp::_mem_release_service_running() const
+{
+    return _mem_timer && _mem_timer->isActive();
+}
+
+QTimer* BrindleCalendarApp::_mem_timer_ensure()
+{
+    if (!_mem_timer) {
+        _mem_timer = new QTimer(this);
+        connect(_mem_timer, &QTimer::timeout, this,
+                [slot = safe_slot(QStringLiteral("BrindleCalendarApp._mem_release_on_timer"),
+                                  [this] { _mem_release_on_timer(); })]() mutable { slot(); });
+    }
+    return _mem_timer;
+}
+
+void BrindleCalendarApp::_mem_release_set_service(bool running)
+{
+    QTimer* t = _mem_timer_ensure();
+    t->stop();
+    if (running) {
+        const int minutes = std::max(1, stored_interval(*config));
+        t->setInterval(minutes * 60 * 1000);
+        t->start();
+    }
+    _mem_release_update_status();
+}
+
+void BrindleCalendarApp::_mem_release_update_status()
+{
+    if (!mem_release_status)
+        return;
+    if (_mem_release_service_running()) {
+        const bool timed = mem_release_timed_chk && mem_release_timed_chk->isChecked();
+        mem_release_status->setText(QStringLiteral("自动释放服务：运行中（每 %1 分钟%2）")
+                                        .arg(stored_interval(*config))
+                                        .arg(timed ? QStringLiteral("自动释放") : QStringLiteral("，但定时释放未启用")));
+    } else {
+        mem_release_status->setText(kStopped);
+    }
+}
+
+void BrindleCalendarApp::_mem_release_on_show()
+{
+    _mem_release_update_status();
+}
+
+MemReleaseCounts BrindleCalendarApp::_mem_release_do(const QSet<QString>* excludes, bool include_self)
+{
+    const QSet<QString> names = excludes ? *excludes : _mem_parse_excludes(stored_excludes(*config));
+    return mem_release_run(*_working_set, names, include_self);
+}
+
+void BrindleCalendarApp::_mem_release_now()
+{
+    try {
+        const std::uint64_t before = _working_set->avail_phys();
+        const MemReleaseCounts result = _mem_release_do(nullptr, true);
+        const std::uint64_t after = _working_set->avail_phys();
+        const double change = (double(after) - double(before)) / 1048576.0;
+        mem_release_status->setText(QString::asprintf("上次释放：处理 %d 个进程，跳过 %d 个；系统可用内存变化 %+.1f MB",
+                                                      result.trimmed, result.skipped, change));
+    } catch (const std::exception& e) {
+        mem_release_status->setText(QStringLiteral("释放失败：") + QString::fromUtf8(e.what()));
+        _log_exc(QStringLiteral("_mem_release_now"));
+    } catch (...) {
+        mem_release_status->setText(QStringLiteral("释放失败：未知错误"));
+        _log_exc(QStringLiteral("_mem_release_now"));
+    }
+}
+
+void BrindleCalendarApp::_mem_release_on_timer()
+{
+    try {
+        _mem_release_do();
+    } catch (...) {
+        _log_exc(QStringLiteral("_mem_release_on_timer"));
+    }
+}
+
+void BrindleCalendarApp::_mem_release_maybe_autostart()
+{
+    try {
+        if (json_truthy(config->get("mem_release_autostart", false)))
+            _mem_release_set_service(true);
+    } catch (...) {
+        _log_exc(QStringLiteral("_mem_release_maybe_autostart"));
+    }
+}
+
+void BrindleCalendarApp::_mem_release_self()
+{
+    try {
+        if (_working_set)
+            _working_set->release(_working_set->self_pid());
+    } catch (...) {
+    }
+}
+
+void BrindleCalendarApp::_startup_ws_trim()
+{
+    try {
+        _mem_release_self();
+    } catch (...) {
+        _log_exc(QStringLiteral("startup_ws_trim"));
+    }
+}
+
+} // namespace brindle

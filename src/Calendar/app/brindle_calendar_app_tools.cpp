@@ -1,0 +1,192 @@
+// Tool tabs: selecting a page with its on-show work, the user's tool names
+// and visibility, the two openers, and the calculator page.
+#include "Calendar/app/brindle_calendar_app.h"
+
+#include "Calendar/core/config.h"
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/json_values.h"
+#include "caculator/calculator_widget.h"
+#include "uiset/tool_customize.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace brindle {
+
+namespace app_tools_detail {
+
+Json stored_object(const Config& config, const char* key)
+{
+    Json v = config.get(key, Json::object());
+    return v.is_object() ? v : Json::object();
+}
+
+// The custom name under `key`, trimmed; "" when missing or null. A value of
+// another type is a broken setting and stops the customisation.
+QString custom_name_under(const Json& names, const QString& key)
+{
+    const auto it = names.find(key.toStdString());
+    if (it == names.end() || it->is_null())
+        return {};
+    if (!it->is_string())
+        throw std::runtime_error("tool_custom_name holds a value that is not text");
+    return QString::fromStdString(it->get<std::string>()).trimmed();
+}
+
+bool tool_enabled_in(const Json& enabled, const QString& key)
+{
+    const auto it = enabled.find(key.toStdString());
+    return it == enabled.end() || json_truthy(*it);
+}
+
+} // namespace app_tools_detail
+
+using namespace app_tools_detail;
+
+void BrindleCalendarApp::_on_tools_tab_selected(int index)
+{
+    _tools_cur_page = index;
+    tools_stack->setCurrentIndex(index);
+    if (tools_tab_group)
+        if (QAbstractButton* b = tools_tab_group->button(index))
+            b->setChecked(true);
+    switch (index) {
+    case 0:
+        features_.file_management->fm_schedule_columns();
+        break;
+    case 1:
+        // Starting the search creates threads: never inside the click.
+        _defer(0, [this] { _ensure_file_search_initialized(); }, QStringLiteral("fs_init"));
+        _defer(0, [this] { features_.file_search->restore_file_search_layout(); }, QStringLiteral("fs_layout"));
+        break;
+    case 2:
+        features_.market->market_on_show();
+        break;
+    case 3:
+        features_.backtest->bt_on_show();
+        break;
+    case 4:
+        _mem_release_on_show();
+        break;
+    case 5:
+        _calc_on_show();
+        break;
+    default:
+        break;
+    }
+    _tool_park_update();
+}
+
+void BrindleCalendarApp::_ensure_file_search_initialized()
+{
+    if (!features_.file_search->page_built() || _file_search_initialized)
+        return;
+    try {
+        features_.file_search->start_file_search();
+        _file_search_initialized = true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "_ensure_file_search_initialized: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "_ensure_file_search_initialized: unknown error\n");
+    }
+}
+
+void BrindleCalendarApp::_apply_tool_customization()
+{
+    try {
+        const Json enabled = stored_object(*config, "tool_enabled");
+        const Json names = stored_object(*config, "tool_custom_name");
+        if (tools_tab_btns.isEmpty() || !tools_stack)
+            return;
+        QMap<int, QPushButton*> by_page;
+        for (qsizetype i = 0; i < tools_tab_btns.size(); ++i) {
+            QPushButton* b = tools_tab_btns[i];
+            const int id = tools_tab_group ? tools_tab_group->id(b) : int(i);
+            if (id >= 0)
+                by_page.insert(id, b);
+        }
+        const ToolCustomizeRow* current = nullptr;
+        for (const ToolCustomizeRow& row : TOOL_CUSTOMIZE()) {
+            QString custom = custom_name_under(names, row.bname);
+            for (const QString& older : _LEGACY_TOOL_KEYS(row.bname)) {
+                if (!custom.isEmpty())
+                    break;
+                custom = custom_name_under(names, older);
+            }
+            const QString shown = custom.isEmpty() ? row.disp : custom;
+            if (row.sidx < 0) {
+                if (title_label)
+                    title_label->setText(shown);
+                setWindowTitle(shown);
+                continue;
+            }
+            QPushButton* b = by_page.value(row.sidx);
+            if (!b)
+                continue;
+            b->setText(shown);
+            b->setVisible(tool_enabled_in(enabled, row.bname));
+            if (tools_stack->currentIndex() == row.sidx)
+                current = &row;
+        }
+        if (!current || tool_enabled_in(enabled, current->bname))
+            return;
+        for (const ToolCustomizeRow& row : TOOL_CUSTOMIZE()) {
+            if (row.sidx < 0 || !tool_enabled_in(enabled, row.bname))
+                continue;
+            // Shown in the tools view: select it as a click would, so the page
+            // counts as shown, does its on-show work and is never parked.
+            if (_tools_mode) {
+                _on_tools_tab_selected(row.sidx);
+            } else {
+                _tools_cur_page = row.sidx;
+                tools_stack->setCurrentIndex(row.sidx);
+                if (QPushButton* b = by_page.value(row.sidx))
+                    b->setChecked(true);
+            }
+            break;
+        }
+    } catch (...) {
+        _log_exc(QStringLiteral("_apply_tool_customization"));
+    }
+}
+
+void BrindleCalendarApp::_open_file_search_tool()
+{
+    if (!_tools_mode)
+        toggle_tools_view();
+    _on_tools_tab_selected(1);
+}
+
+void BrindleCalendarApp::_open_calculator_tool()
+{
+    if (!_tools_mode)
+        toggle_tools_view();
+    _on_tools_tab_selected(5);
+}
+
+QWidget* BrindleCalendarApp::_create_calculator_page()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("Calc"));
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(50, 18, 18, 18);
+    layout->setSpacing(100);
+    calc_widget = new CalculatorWidget;
+    layout->addWidget(calc_widget, 0, Qt::AlignTop);
+    layout->addStretch(1);
+    return page;
+}
+
+void BrindleCalendarApp::_calc_on_show()
+{
+    if (calc_widget)
+        calc_widget->setFocus();
+}
+
+} // namespace brindle

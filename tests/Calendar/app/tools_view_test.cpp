@@ -1,0 +1,262 @@
+// The tools view in the real main window, offscreen: the calendar/tools
+// switch, the left bar, the timetable buttons, tabs and customisation, the
+// calculator page and idle parking.
+#include "Calendar/app/defer_queue.h"
+#include "caculator/calculator_widget.h"
+#include "tools_view_fixture.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace brindle {
+namespace {
+
+using test::ToolsWindow;
+
+QPushButton* tab(BrindleCalendarApp& w, int page)
+{
+    return qobject_cast<QPushButton*>(w.tools_tab_group->button(page));
+}
+
+TEST(ToolsView, EntryStartsOnFileManagementAndLeavingRestoresThePanel)
+{
+    ToolsWindow t;
+    BrindleCalendarApp& w = *t.w;
+    w.resize(1200, 800);
+    w.show();
+    w.toggle_tools_view();
+    EXPECT_TRUE(w._tools_mode);
+    EXPECT_EQ(w.tools_toggle_btn->text(), QStringLiteral("日历"));
+    EXPECT_TRUE(w.tools_bar->isVisible());
+    EXPECT_FALSE(w.calendar_view->isVisible());
+    w._on_tools_tab_selected(2);
+    EXPECT_EQ(w.tools_stack->currentIndex(), 2);
+    w.toggle_tools_view();
+    EXPECT_EQ(w.tools_toggle_btn->text(), QStringLiteral("工具"));
+    // [1200 - 400, 400] asked for; the splitter fits it into its own width.
+    const QList<int> sizes = w.splitter->sizes();
+    EXPECT_NEAR(sizes[1], 400, 6);
+    EXPECT_NEAR(sizes[0], 800, 12);
+    w.toggle_tools_view();
+    EXPECT_EQ(w.tools_stack->currentIndex(), 0);
+    EXPECT_EQ(w._tools_cur_page, 0);
+    EXPECT_TRUE(tab(w, 0)->isChecked());
+}
+
+TEST(ToolsView, LeftBarCollapseSurvivesLeavingTheView)
+{
+    ToolsWindow t;
+    BrindleCalendarApp& w = *t.w;
+    w.show();
+    EXPECT_GE(w._tools_left_width, 96);
+    w.toggle_tools_view();
+    w._toggle_tools_left_bar();
+    w.toggle_tools_view();
+    w.toggle_tools_view();
+    EXPECT_TRUE(w._tools_left_collapsed);
+    EXPECT_EQ(w._tools_left_bar->width(), 42);
+    EXPECT_FALSE(w.tools_tab_container->isVisible());
+    EXPECT_EQ(w.tools_left_toggle_btn->text(), QStringLiteral("▶"));
+    EXPECT_EQ(w.tools_left_toggle_btn->toolTip(), QStringLiteral("展开功能栏"));
+    w._toggle_tools_left_bar();
+    EXPECT_EQ(w._tools_left_bar->minimumWidth(), w._tools_left_width);
+    EXPECT_EQ(w.tools_left_toggle_btn->toolTip(), QStringLiteral("折叠功能栏"));
+}
+
+TEST(ToolsView, TimetableButtonsFollowViewAndMode)
+{
+    ToolsWindow t;
+    BrindleCalendarApp& w = *t.w;
+    w.show();
+    struct Case {
+        bool tools;
+        bool timetable;
+        bool mode_shown;
+        bool settings_shown;
+        const char* mode_text;
+    };
+    const Case cases[] = {{false, false, true, false, "工作模式"},
+                          {false, true, true, true, "课表模式"},
+                          {true, false, false, false, "工作模式"},
+                          {true, true, false, false, "课表模式"}};
+    for (const Case& c : cases) {
+        if (w._tools_mode != c.tools)
+            w.toggle_tools_view();
+        if (w._schedule_mode != c.timetable)
+            w._toggle_schedule_mode();
+        EXPECT_EQ(w.schedule_mode_btn->isVisible(), c.mode_shown);
+        EXPECT_EQ(w.schedule_settings_btn->isVisible(), c.settings_shown);
+        EXPECT_EQ(w.schedule_mode_btn->text(), QString::fromUtf8(c.mode_text));
+    }
+    // Timetable mode while the timetable is not started: normal calendar.
+    w._schedule_running = false;
+    EXPECT_FALSE(w._schedule_view_active());
+    w._schedule_running = true;
+    EXPECT_TRUE(w._schedule_view_active());
+}
+
+TEST(ToolCustomization, NamesTitlesAndLegacyKeys)
+{
+    {
+        ToolsWindow t(R"({"tool_custom_name": {"文件搜索": "  找文件  ", "计算器": "   ", "Korvane": "旧名"}})");
+        BrindleCalendarApp& w = *t.w;
+        EXPECT_EQ(tab(w, 1)->text(), QStringLiteral("找文件"));
+        EXPECT_EQ(tab(w, 5)->text(), QStringLiteral("计算器"));
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("旧名"));
+        EXPECT_EQ(w.title_label->text(), QStringLiteral("旧名"));
+    }
+    {
+        ToolsWindow t(R"({"tool_custom_name": {"Korvane": "旧名", "Korvane日历": "新名"},
+                          "tool_enabled": {"Korvane日历": false}})");
+        EXPECT_EQ(t.w->windowTitle(), QStringLiteral("新名"));
+    }
+    {
+        // A name that is not text stops the customisation without failing.
+        ToolsWindow t(R"({"tool_custom_name": {"Korvane日历": 5}})");
+        EXPECT_TRUE(test::read_bytes(t.data.file("crash.log")).contains("_apply_tool_customization"));
+    }
+}
+
+TEST(ToolCustomization, HiddenCurrentToolIsReplacedLikeATabClick)
+{
+    {
+        ToolsWindow t(R"({"tool_enabled": {"文件提取": false}})");
+        BrindleCalendarApp& w = *t.w;
+        w.show();
+        EXPECT_FALSE(tab(w, 0)->isVisible());
+        w.toggle_tools_view();
+        EXPECT_EQ(w.tools_stack->currentIndex(), 1);
+        EXPECT_TRUE(tab(w, 1)->isChecked());
+        // The file-search page counts as shown: its first search is queued and
+        // its countdown never parks it.
+        EXPECT_EQ(w._tools_cur_page, 1);
+        EXPECT_TRUE(w._tool_page_active(QStringLiteral("fs")));
+        EXPECT_TRUE(w.defer_queue().contains(QStringLiteral("fs_init")));
+        EXPECT_FALSE(w._tool_park_timers.value(QStringLiteral("fs"))->isActive());
+    }
+    {
+        // The opener shows a hidden tool's page all the same.
+        ToolsWindow t2(R"({"tool_enabled": {"计算器": false}})");
+        t2.w->show();
+        t2.w->_open_calculator_tool();
+        EXPECT_EQ(t2.w->tools_stack->currentIndex(), 5);
+        EXPECT_TRUE(tab(*t2.w, 5)->isChecked());
+    }
+}
+
+TEST(ToolCustomization, AllToolsHiddenKeepsThePage)
+{
+    ToolsWindow t(R"({"tool_enabled": {"文件搜索": false, "文件提取": 0, "股票行情": "", "股票回测": null,
+                       "内存释放": false, "计算器": false}})");
+    BrindleCalendarApp& w = *t.w;
+    w.show();
+    w.toggle_tools_view();
+    EXPECT_EQ(w.tools_stack->currentIndex(), 0);
+    for (QPushButton* b : w.tools_tab_btns)
+        EXPECT_FALSE(b->isVisible());
+}
+
+TEST(ToolTabs, FileSearchFirstShowingStartsOnceAndRetriesAfterAFailure)
+{
+    ToolsWindow t;
+    BrindleCalendarApp& w = *t.w;
+    t.counts->search_throws = true;
+    w._open_file_search_tool();
+    EXPECT_EQ(t.counts->start_search, 0);  // never inside the click
+    w.defer_queue().fire();
+    EXPECT_EQ(t.counts->start_search, 1);
+    EXPECT_FALSE(w._file_search_initialized);
+    t.counts->search_throws = false;
+    w._on_tools_tab_selected(1);
+    w._on_tools_tab_selected(1);
+    w.defer_queue().fire();
+    EXPECT_EQ(t.counts->start_search, 2);
+    EXPECT_TRUE(w._file_search_initialized);
+    w._on_tools_tab_selected(1);
+    w.defer_queue().fire();
+    EXPECT_EQ(t.counts->start_search, 2);
+}
+
+TEST(ToolTabs, CalculatorPageHoldsTheWidgetTopLeft)
+{
+    ToolsWindow t;
+    BrindleCalendarApp& w = *t.w;
+    ASSERT_TRUE(w.calc_widget);
+    EXPECT_EQ(w.calc_page->objectName(), QStringLiteral("Calc"));
+    auto* layout = qobject_cast<QHBoxLayout*>(w.calc_page->layout());
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->contentsMargins(), QMargins(50, 18, 18, 18));
+    EXPECT_EQ(layout->spacing(), 100);
+    EXPECT_EQ(layout->itemAt(0)->widget(), w.calc_widget);
+    EXPECT_EQ(layout->itemAt(0)->alignment(), Qt::AlignTop);
+    w.show();
+    w._open_calculator_tool();
+    QTest::keyClicks(w.calc_widget, QStringLiteral("6/2="));
+    EXPECT_EQ(w.calc_widget->display->text(), QStringLiteral("3"));
+}
+
+// Waits for the event loop until `cond` holds (bounded).
+template <class F>
+bool wait_for(F cond)
+{
+    return QTest::qWaitFor(cond, 5000);
+}
+
+TEST(ToolParking, NoCountdownAtStartAndPagesParkOutOfSight)
+{
+    ToolsWindow t;
+    BrindleCalendarApp& w = *t.w;
+    for (const char* key : {"fs", "market"})
+        EXPECT_FALSE(w._tool_park_timers.value(QString::fromUtf8(key))->isActive());
+    w._tool_park_ms = 40;
+    w.show();
+
+    // Search, then market, then back to search within the delay: not parked.
+    w._open_file_search_tool();
+    w._on_tools_tab_selected(2);
+    w._on_tools_tab_selected(1);
+    ASSERT_TRUE(wait_for([&] { return t.counts->market_park == 1; }));
+    EXPECT_EQ(t.counts->fs_park, 0);
+
+    // Leave: both park.
+    w.toggle_tools_view();
+    ASSERT_TRUE(wait_for([&] { return t.counts->fs_park == 1; }));
+    // Entering shows page 0: nothing resumes, countdowns restart.
+    const int resumes = t.counts->fs_resume;
+    w.toggle_tools_view();
+    EXPECT_EQ(t.counts->fs_resume, resumes);
+    EXPECT_TRUE(w._tool_park_timers.value(QStringLiteral("fs"))->isActive());
+    // Showing the page resumes it and stops its countdown.
+    w._on_tools_tab_selected(1);
+    EXPECT_EQ(t.counts->fs_resume, resumes + 1);
+    EXPECT_FALSE(w._tool_park_timers.value(QStringLiteral("fs"))->isActive());
+    // Market tab: its own on-show work, then the update's resume.
+    const int shows = t.counts->market_on_show;
+    const int market_resumes = t.counts->market_resume;
+    w._on_tools_tab_selected(2);
+    EXPECT_EQ(t.counts->market_on_show, shows + 1);
+    EXPECT_EQ(t.counts->market_resume, market_resumes + 1);
+}
+
+TEST(ToolParking, LateCountdownNeverParksAShownPage)
+{
+    ToolsWindow t;
+    BrindleCalendarApp& w = *t.w;
+    w.show();
+    w._open_file_search_tool();
+    w._tool_park_fire(QStringLiteral("fs"));
+    EXPECT_EQ(t.counts->fs_park, 0);
+    w._tool_park_fire(QStringLiteral("market"));
+    EXPECT_EQ(t.counts->market_park, 1);
+}
+
+} // namespace
+} // namespace brindle
