@@ -10,6 +10,7 @@
 #include "Calendar/core/config.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QSignalBlocker>
 
 namespace brindle {
@@ -35,6 +36,10 @@ void BrindleCalendarApp::refresh_calendar()
     const MonthGridContents contents = composer.compose(current_year, current_month, QDate::currentDate());
     const GridRenderSettings settings = GridRenderSettings::from_config(*config);
     MonthGridRenderer().render(calendar_cells, contents, settings);
+    // The cells take their new sizes now: otherwise the next frame paints
+    // them at the old sizes and the layout pass that follows paints them again.
+    if (grid_layout && calendar_grid && calendar_grid->isVisible())
+        grid_layout->activate();
     refresh_tasks_and_reminders();
     _defer(50, [this] { reposition_all_marks(); }, QStringLiteral("marks_rc"));
     reposition_all_marks();
