@@ -456,6 +456,8 @@ BarList TickvaultClient::get_one(const std::string& code_in, const std::string& 
     if (!bars.empty() && log_usage) {
         SourceLogEntry entry{frequency, _freq_level_label(frequency), concrete, code, {}, {}, int(bars.size())};
         for (const BarRecord& bar : bars) {
+            if (bar.date == 0)
+                continue;
             const std::string day = day_prefix(bar.date);
             if (entry.start.empty() || day < entry.start)
                 entry.start = day;
