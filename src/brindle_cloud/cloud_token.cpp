@@ -15,7 +15,7 @@
 namespace brindle::cloud {
 namespace {
 
-std::mutex g_lock;
+std::mutex g_token_lock;
 DownloadTokenHooks g_hooks;
 QString g_token;
 
@@ -23,7 +23,7 @@ QString g_token;
 
 void register_download_token_hooks(const DownloadTokenHooks& hooks)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_token_lock);
     if (hooks.fetch)
         g_hooks.fetch = hooks.fetch;
     if (hooks.clear)
@@ -36,20 +36,20 @@ void register_download_token_hooks(const DownloadTokenHooks& hooks)
 
 DownloadTokenHooks _qx_token_hooks()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_token_lock);
     return g_hooks;
 }
 
 void _clear_token_state_for_test()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_token_lock);
     g_hooks = DownloadTokenHooks{};
     g_token.clear();
 }
 
 QString _cloud_token_memory()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_token_lock);
     return g_token;
 }
 
@@ -118,7 +118,7 @@ bool _adopt_cloud_token(const Json& res)
         return false;
     const long long exp = json_to_int_or_throw(member_or_null(res, "exp"));
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_token_lock);
         g_token = token;
     }
     try {
@@ -134,7 +134,7 @@ bool _adopt_cloud_token(const Json& res)
 void _qx_clear_download_token()
 {
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_token_lock);
         g_token.clear();
     }
     if (const auto clear = _qx_token_hooks().clear) {

@@ -12,13 +12,13 @@ namespace {
 
 constexpr char kVersion = static_cast<char>(0x80);
 constexpr int kHeaderSize = 1 + 8 + 16;
-constexpr int kTagSize = 32;
+constexpr int kFernetTagSize = 32;
 
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+using FernetCipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
 QByteArray run_cipher(bool encrypting, const QByteArray& key, const QByteArray& iv, const QByteArray& input)
 {
-    CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    FernetCipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     if (!ctx)
         throw std::runtime_error("cipher context unavailable");
     const auto* k = reinterpret_cast<const unsigned char*>(key.constData());
@@ -64,7 +64,7 @@ QByteArray Fernet::encrypt_at(const QByteArray& data, std::uint64_t timestamp, c
     if (iv.size() != 16)
         throw std::invalid_argument("Fernet IV must be 16 bytes");
     QByteArray body;
-    body.reserve(kHeaderSize + data.size() + 16 + kTagSize);
+    body.reserve(kHeaderSize + data.size() + 16 + kFernetTagSize);
     body.append(kVersion);
     for (int shift = 56; shift >= 0; shift -= 8)
         body.append(static_cast<char>((timestamp >> shift) & 0xFF));
@@ -77,11 +77,11 @@ QByteArray Fernet::encrypt_at(const QByteArray& data, std::uint64_t timestamp, c
 QByteArray Fernet::decrypt(const QByteArray& token) const
 {
     const QByteArray raw = urlsafe_b64decode(token);
-    const qsizetype cipher_size = raw.size() - kHeaderSize - kTagSize;
+    const qsizetype cipher_size = raw.size() - kHeaderSize - kFernetTagSize;
     if (raw.isEmpty() || raw.at(0) != kVersion || cipher_size < 16 || cipher_size % 16 != 0)
         throw std::runtime_error("invalid Fernet token");
-    const QByteArray signed_part = raw.left(raw.size() - kTagSize);
-    if (!equal_digests(hmac_sha256(signing_key_, signed_part), raw.right(kTagSize)))
+    const QByteArray signed_part = raw.left(raw.size() - kFernetTagSize);
+    if (!equal_digests(hmac_sha256(signing_key_, signed_part), raw.right(kFernetTagSize)))
         throw std::runtime_error("invalid Fernet token");
     const QByteArray iv = raw.mid(9, 16);
     return run_cipher(false, encryption_key_, iv, raw.mid(kHeaderSize, cipher_size));

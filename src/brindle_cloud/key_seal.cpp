@@ -20,10 +20,10 @@ namespace {
 
 constexpr int kMasterKeySize = 32;
 constexpr int kNonceSize = 12;
-constexpr int kTagSize = 16;
+constexpr int kGcmTagSize = 16;
 const QByteArray kAad = QByteArrayLiteral("BCSEAL1");
 
-std::mutex g_lock;
+std::mutex g_seal_lock;
 QString g_override;
 QString g_cached_path;
 QByteArray g_cached_key;
@@ -77,7 +77,7 @@ QByteArray create_master_key(const QString& path)
 
 QByteArray master_key(bool create)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_seal_lock);
     const QString path = g_override.isEmpty() ? default_master_key_path() : g_override;
     if (path == g_cached_path && !g_cached_key.isEmpty())
         return g_cached_key;
@@ -92,19 +92,19 @@ QByteArray master_key(bool create)
     return key;
 }
 
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+using SealCipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
 } // namespace
 
 QString seal_master_key_path()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_seal_lock);
     return g_override.isEmpty() ? default_master_key_path() : g_override;
 }
 
 void set_seal_master_key_path_override(const QString& path)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_seal_lock);
     g_override = path;
     g_cached_path.clear();
     g_cached_key.clear();
@@ -119,9 +119,9 @@ QByteArray seal_text(const QByteArray& plain)
 {
     const QByteArray key = master_key(true);
     const QByteArray nonce = random_bytes(kNonceSize);
-    CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    SealCipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     QByteArray cipher(plain.size() + 16, '\0');
-    QByteArray tag(kTagSize, '\0');
+    QByteArray tag(kGcmTagSize, '\0');
     int len = 0;
     int tail = 0;
     auto* out = reinterpret_cast<unsigned char*>(cipher.data());
@@ -134,7 +134,7 @@ QByteArray seal_text(const QByteArray& plain)
         || EVP_EncryptUpdate(ctx.get(), out, &len, reinterpret_cast<const unsigned char*>(plain.constData()),
                              static_cast<int>(plain.size())) != 1
         || EVP_EncryptFinal_ex(ctx.get(), out + len, &tail) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) != 1)
+        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kGcmTagSize, tag.data()) != 1)
         throw std::runtime_error("sealing failed");
     cipher.resize(len + tail);
     return QByteArray(kSealPrefix) + (nonce + cipher + tag).toBase64();
@@ -146,7 +146,7 @@ std::optional<QByteArray> unseal_text(const QByteArray& stored)
         return std::nullopt;
     QByteArray raw;
     if (!std_b64decode_strict(stored.mid(static_cast<qsizetype>(std::strlen(kSealPrefix))).trimmed(), &raw)
-        || raw.size() < kNonceSize + kTagSize)
+        || raw.size() < kNonceSize + kGcmTagSize)
         return std::nullopt;
     QByteArray key;
     try {
@@ -157,9 +157,9 @@ std::optional<QByteArray> unseal_text(const QByteArray& stored)
     if (key.isEmpty())
         return std::nullopt;
     const QByteArray nonce = raw.left(kNonceSize);
-    QByteArray tag = raw.right(kTagSize);
-    const QByteArray cipher = raw.mid(kNonceSize, raw.size() - kNonceSize - kTagSize);
-    CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    QByteArray tag = raw.right(kGcmTagSize);
+    const QByteArray cipher = raw.mid(kNonceSize, raw.size() - kNonceSize - kGcmTagSize);
+    SealCipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     QByteArray plain(cipher.size() + 16, '\0');
     int len = 0;
     int tail = 0;
@@ -172,7 +172,7 @@ std::optional<QByteArray> unseal_text(const QByteArray& stored)
                              static_cast<int>(kAad.size())) != 1
         || EVP_DecryptUpdate(ctx.get(), out, &len, reinterpret_cast<const unsigned char*>(cipher.constData()),
                              static_cast<int>(cipher.size())) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1
+        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kGcmTagSize, tag.data()) != 1
         || EVP_DecryptFinal_ex(ctx.get(), out + len, &tail) != 1)
         return std::nullopt;
     plain.resize(len + tail);

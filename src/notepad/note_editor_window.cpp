@@ -22,7 +22,7 @@ namespace brindle {
 namespace {
 
 // Unicode white space at both ends (blank lines and the ideographic space too).
-QString trim_unicode(const QString& text)
+QString editor_trim_unicode(const QString& text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -195,8 +195,8 @@ void NoteEditorWindow::_notepad_ctx(const QPoint& pos)
 
 bool NoteEditorWindow::do_save(bool close_after, bool silent)
 {
-    const QString title = trim_unicode(title_edit->text());
-    const QString text = trim_unicode(text_edit->toPlainText());
+    const QString title = editor_trim_unicode(title_edit->text());
+    const QString text = editor_trim_unicode(text_edit->toPlainText());
     if (title.isEmpty()) {
         if (!silent)
             ZhMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("标题不能为空"));

@@ -18,7 +18,7 @@ QString zh(const char* text)
 }
 
 // Unicode white space at both ends, the ideographic space included.
-QString trim_unicode(const QString& text)
+QString workbook_trim_unicode(const QString& text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -45,7 +45,7 @@ QString title_from_content(const QString& content)
             break;
         line << ch;
     }
-    QString first = trim_unicode(QString::fromUcs4(reinterpret_cast<const char32_t*>(line.constData()), line.size()));
+    QString first = workbook_trim_unicode(QString::fromUcs4(reinterpret_cast<const char32_t*>(line.constData()), line.size()));
     const auto trimmed = first.toUcs4();
     if (trimmed.size() > 20)
         first = QString::fromUcs4(reinterpret_cast<const char32_t*>(trimmed.constData()), 20);
@@ -90,7 +90,7 @@ QString _note_cell_text(const XlsxValue& value)
 
 QString _note_head_key(const XlsxValue& value)
 {
-    const QString t = trim_unicode(_note_cell_text(value)).toLower().remove(u' ');
+    const QString t = workbook_trim_unicode(_note_cell_text(value)).toLower().remove(u' ');
     if (t.isEmpty())
         return {};
     for (const NoteHeadAliases& entry : _NOTE_HEAD_ALIASES()) {
@@ -168,7 +168,7 @@ std::vector<NoteImportItem> notepad_read_xlsx(const QString& path)
     const auto text_at = [](const XlsxRow& row, int c) {
         if (c < 0 || c >= static_cast<int>(row.size()))
             return QString();
-        return trim_unicode(_note_cell_text(row[static_cast<size_t>(c)]));
+        return workbook_trim_unicode(_note_cell_text(row[static_cast<size_t>(c)]));
     };
     for (size_t r = has_header ? 1 : 0; r < rows.size(); ++r) {
         const XlsxRow& row = rows[r];

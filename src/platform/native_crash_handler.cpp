@@ -15,7 +15,7 @@ namespace brindle {
 namespace {
 
 constexpr int kFatalSignals[] = { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT };
-constexpr int kPerThreadTimeoutMs = 300;
+constexpr int kCrashSampleTimeoutMs = 300;
 constexpr size_t kAltStackSize = 256 * 1024;
 
 std::atomic<int> g_crash_fd { -1 };
@@ -91,7 +91,7 @@ void write_other_thread(pid_t tid, void* context)
         return;
     put_thread_heading(fd, tid, "");
     void* frames[kMaxSampledFrames];
-    const int depth = sample_thread_stack(tid, frames, kMaxSampledFrames, kPerThreadTimeoutMs);
+    const int depth = sample_thread_stack(tid, frames, kMaxSampledFrames, kCrashSampleTimeoutMs);
     if (depth < 0) {
         put(fd, "  (no answer)\n");
         return;

@@ -57,7 +57,7 @@ void on_sample_signal(int, siginfo_t*, void*)
     errno = saved_errno;
 }
 
-double monotonic_ms()
+double sampler_clock_ms()
 {
     timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -77,10 +77,10 @@ public:
     explicit SamplerTurn(int grace_ms)
     {
         const pid_t self = current_thread_id();
-        const double until = monotonic_ms() + grace_ms;
+        const double until = sampler_clock_ms() + grace_ms;
         pid_t idle = 0;
         while (!g_sampler_owner.compare_exchange_weak(idle, self)) {
-            if (idle == self || monotonic_ms() > until)
+            if (idle == self || sampler_clock_ms() > until)
                 return;
             idle = 0;
             pause_briefly();
@@ -191,17 +191,17 @@ int sample_thread_stack(pid_t tid, void** frames, int max_frames, int timeout_ms
         g_slot.request.store(base | kIdle, std::memory_order_release);
         return -1;
     }
-    const double until = monotonic_ms() + timeout_ms;
+    const double until = sampler_clock_ms() + timeout_ms;
     for (;;) {
         const uint64_t request = g_slot.request.load(std::memory_order_acquire);
         if (request == (base | kDone))
             break;
-        if (monotonic_ms() > until) {
+        if (sampler_clock_ms() > until) {
             uint64_t expected = base | kRequested;
             if (g_slot.request.compare_exchange_strong(expected, base | kIdle))
                 return -1;
             // The thread is copying its frames right now: that takes no time.
-            if (monotonic_ms() > until + 100.0)
+            if (sampler_clock_ms() > until + 100.0)
                 return -1;
         }
         pause_briefly();

@@ -19,7 +19,7 @@ struct CellRef {
     int col = 0;
 };
 
-QString damaged(const QString& part, const QString& what)
+QString sheet_damaged(const QString& part, const QString& what)
 {
     return QStringLiteral("Excel 文件已损坏（%1：%2）").arg(part, what);
 }
@@ -90,7 +90,7 @@ public:
                 read_cell();
         }
         if (xml_.hasError())
-            throw XlsxError(damaged(part_, QStringLiteral("第 %1 行：%2").arg(xml_.lineNumber()).arg(xml_.errorString())));
+            throw XlsxError(sheet_damaged(part_, QStringLiteral("第 %1 行：%2").arg(xml_.lineNumber()).arg(xml_.errorString())));
         return std::move(rows_);
     }
 
@@ -113,7 +113,7 @@ private:
             bool ok = false;
             const int n = r.toInt(&ok);
             if (!ok || n < 1 || n > kMaxRows)
-                throw XlsxError(damaged(part_, QStringLiteral("行号无效：%1").arg(r)));
+                throw XlsxError(sheet_damaged(part_, QStringLiteral("行号无效：%1").arg(r)));
             row_ = n;
         }
         col_ = 0;
@@ -127,7 +127,7 @@ private:
         } else {
             const auto parsed = parse_ref(ref);
             if (!parsed)
-                throw XlsxError(damaged(part_, QStringLiteral("单元格位置无效：%1").arg(ref)));
+                throw XlsxError(sheet_damaged(part_, QStringLiteral("单元格位置无效：%1").arg(ref)));
             col_ = parsed->col;
             if (parsed->row > 0)
                 row_ = parsed->row;
@@ -135,7 +135,7 @@ private:
         if (row_ < 1)
             row_ = 1;
         if (col_ > kMaxColumns)
-            throw XlsxError(damaged(part_, QStringLiteral("列号超出范围")));
+            throw XlsxError(sheet_damaged(part_, QStringLiteral("列号超出范围")));
 
         const QString type = attribute(u"t");
         const int style = attribute(u"s").toInt();
@@ -172,7 +172,7 @@ private:
             const int index = raw.trimmed().toInt(&ok);
             const QStringList& strings = *context_.shared_strings;
             if (!ok || index < 0 || index >= strings.size())
-                throw XlsxError(damaged(part_, QStringLiteral("共享字符串编号无效：%1").arg(raw)));
+                throw XlsxError(sheet_damaged(part_, QStringLiteral("共享字符串编号无效：%1").arg(raw)));
             return strings[index];
         }
         if (type == u"str" || type == u"e")

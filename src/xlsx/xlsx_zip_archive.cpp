@@ -10,7 +10,7 @@
 namespace brindle {
 namespace {
 
-QString damaged(const QString& name)
+QString archive_damaged(const QString& name)
 {
     return QStringLiteral("Excel 文件已损坏，无法读取其中的 %1").arg(name);
 }
@@ -71,14 +71,14 @@ std::optional<QByteArray> XlsxZipArchive::read(const QString& name)
         return std::nullopt;
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-        throw XlsxError(damaged(name));
+        throw XlsxError(archive_damaged(name));
     if (info.flag & 1)
         throw XlsxError(QStringLiteral("Excel 文件已加密，无法读取"));
     if (static_cast<std::int64_t>(info.uncompressed_size) > limits_.max_part_bytes ||
         total_read_ + static_cast<std::int64_t>(info.uncompressed_size) > limits_.max_total_bytes)
         throw XlsxError(too_large());
     if (unzOpenCurrentFile(zip) != UNZ_OK)
-        throw XlsxError(damaged(name));
+        throw XlsxError(archive_damaged(name));
     OpenEntry entry(zip);
 
     QByteArray out;
@@ -87,7 +87,7 @@ std::optional<QByteArray> XlsxZipArchive::read(const QString& name)
     for (;;) {
         const int n = unzReadCurrentFile(zip, buffer, sizeof buffer);
         if (n < 0)
-            throw XlsxError(damaged(name));
+            throw XlsxError(archive_damaged(name));
         if (n == 0)
             break;
         // The directory's size may lie: count what really comes out.
@@ -96,7 +96,7 @@ std::optional<QByteArray> XlsxZipArchive::read(const QString& name)
         out.append(buffer, n);
     }
     if (entry.close() != UNZ_OK)
-        throw XlsxError(damaged(name));
+        throw XlsxError(archive_damaged(name));
     total_read_ += out.size();
     return out;
 }

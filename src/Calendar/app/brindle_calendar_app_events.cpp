@@ -36,7 +36,7 @@ QString rgba_sheet(const QColor& c, int alpha)
     return QStringLiteral("background-color: rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
 }
 
-double monotonic_seconds()
+double events_clock_seconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -129,7 +129,7 @@ void BrindleCalendarApp::changeEvent(QEvent* event)
             // The native minimise of a locked window itself produces an
             // activation; it must not end the user's minimise.
             const bool just_lock_minimised =
-                _lock_minimize_at != 0.0 && monotonic_seconds() - _lock_minimize_at < 0.8;
+                _lock_minimize_at != 0.0 && events_clock_seconds() - _lock_minimize_at < 0.8;
             if (!just_lock_minimised)
                 _user_minimized = false;
         }

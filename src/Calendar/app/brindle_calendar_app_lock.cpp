@@ -26,7 +26,7 @@ namespace brindle {
 
 namespace {
 
-double monotonic_seconds()
+double lock_clock_seconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -35,7 +35,7 @@ constexpr int kLockTransientDelays[] = {0, 150, 350, 600, 1000, 1600};
 constexpr int kMaxModalWaits = 30;
 
 template <class F>
-void guarded(const char* tag, F&& step)
+void lock_guarded_step(const char* tag, F&& step)
 {
     try {
         step();
@@ -86,8 +86,8 @@ bool BrindleCalendarApp::_dock_to_desktop(bool on)
 
 void BrindleCalendarApp::_refresh_lock_visual()
 {
-    guarded("lock_visual", [this] { update_lock_button(); });
-    guarded("lock_repaint", [this] {
+    lock_guarded_step("lock_visual", [this] { update_lock_button(); });
+    lock_guarded_step("lock_repaint", [this] {
         if (lock_btn) {
             lock_btn->update();
             lock_btn->repaint();
@@ -191,7 +191,7 @@ bool BrindleCalendarApp::_pin_desktop_lock(bool on)
 
 void BrindleCalendarApp::_lock_clear_transient_ui()
 {
-    guarded("lock_hover_release", [this] {
+    lock_guarded_step("lock_hover_release", [this] {
         if (!lock_btn || !lock_btn->testAttribute(Qt::WA_UnderMouse))
             return;
         bool inside = false;
@@ -207,7 +207,7 @@ void BrindleCalendarApp::_lock_clear_transient_ui()
         QApplication::sendEvent(lock_btn, &leave);
         lock_btn->update();
     });
-    guarded("lock_tooltip_hide", [] { QToolTip::hideText(); });
+    lock_guarded_step("lock_tooltip_hide", [] { QToolTip::hideText(); });
 }
 
 void BrindleCalendarApp::_lock_input_selfheal()
@@ -234,7 +234,7 @@ void BrindleCalendarApp::_on_minimize_clicked()
 {
     _user_minimized = true;
     if (_window_locked()) {
-        _lock_minimize_at = monotonic_seconds();
+        _lock_minimize_at = lock_clock_seconds();
         if (_window_hwnd() != 0) {
             try {
                 if (_lock_ops->minimize())

@@ -11,7 +11,7 @@ namespace brindle {
 
 namespace {
 
-QString text_value(const Json& v, const QString& fallback)
+QString grid_text_value(const Json& v, const QString& fallback)
 {
     if (v.is_string()) {
         const QString s = QString::fromStdString(v.get<std::string>());
@@ -22,18 +22,18 @@ QString text_value(const Json& v, const QString& fallback)
 
 QColor color_value(const Json& v, const QString& fallback)
 {
-    QColor c(text_value(v, fallback));
+    QColor c(grid_text_value(v, fallback));
     return c.isValid() ? c : QColor(fallback);
 }
 
 TextRole role(const Config& cfg, const std::string& prefix, const QString& default_color)
 {
     TextRole r;
-    const QString family = text_value(cfg.get(prefix + "_font_family"), QStringLiteral("幼圆"));
+    const QString family = grid_text_value(cfg.get(prefix + "_font_family"), QStringLiteral("幼圆"));
     // An unusable size (a negative one would draw the day numbers invisibly
     // small) gives the role's default.
     const int size = style_int(cfg, prefix + "_font_size");
-    const bool bold = text_value(cfg.get(prefix + "_font_weight"), QString()) == QLatin1String("bold");
+    const bool bold = grid_text_value(cfg.get(prefix + "_font_weight"), QString()) == QLatin1String("bold");
     r.font = QFont(family, size, bold ? QFont::Bold : QFont::Normal);
     r.color = color_value(cfg.get(prefix + "_text_color"), default_color);
     r.color.setAlpha(std::clamp(json_int_or(cfg.get(prefix + "_alpha"), 255), 0, 255));
@@ -70,12 +70,12 @@ GridRenderSettings GridRenderSettings::from_config(const Config& cfg)
     s.mark_size = json_int_or(cfg.get("mark_size"), 24);
     s.mark_bg_alpha = std::clamp(json_int_or(cfg.get("mark_bg_alpha"), 255), 0, 255);
     s.mark_border_radius = json_int_or(cfg.get("mark_border_radius"), 12);
-    s.mark_font_family = text_value(cfg.get("mark_font_family"), QStringLiteral("Microsoft YaHei"));
+    s.mark_font_family = grid_text_value(cfg.get("mark_font_family"), QStringLiteral("Microsoft YaHei"));
     s.mark_font_size = json_int_or(cfg.get("mark_font_size"), 16);
-    s.mark_font_weight = text_value(cfg.get("mark_font_weight"), QStringLiteral("bold"));
-    s.mark_text_color = text_value(cfg.get("mark_text_color"), QStringLiteral("#ffffff"));
-    s.mark_holiday_bg_color = text_value(cfg.get("mark_holiday_bg_color"), QStringLiteral("#ff0000"));
-    s.mark_workday_bg_color = text_value(cfg.get("mark_workday_bg_color"), QStringLiteral("#4caf50"));
+    s.mark_font_weight = grid_text_value(cfg.get("mark_font_weight"), QStringLiteral("bold"));
+    s.mark_text_color = grid_text_value(cfg.get("mark_text_color"), QStringLiteral("#ffffff"));
+    s.mark_holiday_bg_color = grid_text_value(cfg.get("mark_holiday_bg_color"), QStringLiteral("#ff0000"));
+    s.mark_workday_bg_color = grid_text_value(cfg.get("mark_workday_bg_color"), QStringLiteral("#4caf50"));
     return s;
 }
 

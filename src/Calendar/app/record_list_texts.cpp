@@ -7,7 +7,7 @@
 namespace brindle {
 namespace {
 
-const std::array<const char*, 7> kWeekdays = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
+const std::array<const char*, 7> kRecordWeekdays = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
 
 bool member_is(const Json& record, const char* key, const char* value)
 {
@@ -29,7 +29,7 @@ QString repeat_desc(const Json& record, const char* type_key, bool hourly)
         const auto it = record.find("repeat_value");
         const auto day = it == record.end() ? std::nullopt : json_whole_number(*it);
         if (day && *day >= 0 && *day <= 6)
-            return QStringLiteral("每周") + QString::fromUtf8(kWeekdays[static_cast<size_t>(*day)]);
+            return QStringLiteral("每周") + QString::fromUtf8(kRecordWeekdays[static_cast<size_t>(*day)]);
         return QStringLiteral("每周");
     }
     if (member_is(record, "repeat_type", "monthly_by_date"))

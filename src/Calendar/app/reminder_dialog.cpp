@@ -31,7 +31,7 @@
 namespace brindle {
 namespace {
 
-const QString kDeferKey = QStringLiteral("reminder_dlg");
+const QString kReminderDialogDeferKey = QStringLiteral("reminder_dlg");
 
 struct RepeatKind {
     const char* text;
@@ -43,7 +43,7 @@ const std::array<RepeatKind, 4> kRepeatKinds = {{
     {"每周", "weekly"},
     {"每月", "monthly_by_date"},
 }};
-const std::array<const char*, 7> kWeekdays = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
+const std::array<const char*, 7> kDialogWeekdays = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
 
 QString text_of(const Json& record, const char* key)
 {
@@ -140,7 +140,7 @@ ReminderForm build_form(QDialog* dialog, const QDateTime& now)
     f.hourly_spin->setSuffix(QStringLiteral(" 小时"));
     repeat_form->addRow(QStringLiteral("间隔:"), f.hourly_spin);
     f.weekly_combo = named(new QComboBox, "weekly_combo");
-    for (const char* day : kWeekdays)
+    for (const char* day : kDialogWeekdays)
         f.weekly_combo->addItem(QString::fromUtf8(day));
     repeat_form->addRow(QStringLiteral("星期:"), f.weekly_combo);
     f.monthly_spin = named(new QSpinBox, "monthly_spin");
@@ -402,8 +402,8 @@ void ReminderDialog::add_reminder_dialog(std::optional<Json> reminder, std::func
             if (self)
                 self->_add_reminder_dialog_now(reminder, on_done);
         },
-        kDeferKey);
-    if (!queue_->contains(kDeferKey))
+        kReminderDialogDeferKey);
+    if (!queue_->contains(kReminderDialogDeferKey))
         _add_reminder_dialog_now(reminder, on_done);
 }
 

@@ -25,7 +25,7 @@
 namespace brindle {
 namespace {
 
-const QString kDeferKey = QStringLiteral("rem_mgr");
+const QString kReminderManagerDeferKey = QStringLiteral("rem_mgr");
 constexpr const char* kShowInRight = "show_reminders_in_right";
 
 } // namespace
@@ -57,7 +57,7 @@ void ReminderManagerWindow::open_reminder_manager()
             if (self)
                 self->_open_reminder_manager_now();
         },
-        kDeferKey);
+        kReminderManagerDeferKey);
 }
 
 void ReminderManagerWindow::_open_reminder_manager_now()

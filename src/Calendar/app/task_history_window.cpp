@@ -22,7 +22,7 @@
 namespace brindle {
 namespace {
 
-const QString kDeferKey = QStringLiteral("task_hist");
+const QString kTaskHistoryDeferKey = QStringLiteral("task_hist");
 const QString kTitle = QStringLiteral("移入历史");
 
 // Archive time, else date, else nothing: the text forms sort by time.
@@ -55,8 +55,8 @@ void TaskHistoryWindow::_open_task_history_dialog(std::function<void()> refresh_
             if (self)
                 self->_open_task_history_now(refresh_caller);
         },
-        kDeferKey);
-    if (!queue_->contains(kDeferKey))
+        kTaskHistoryDeferKey);
+    if (!queue_->contains(kTaskHistoryDeferKey))
         _open_task_history_now(refresh_caller);
 }
 

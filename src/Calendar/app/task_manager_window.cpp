@@ -25,7 +25,7 @@
 namespace brindle {
 namespace {
 
-const QString kDeferKey = QStringLiteral("task_mgr");
+const QString kTaskManagerDeferKey = QStringLiteral("task_mgr");
 
 bool is_archived(const Json& task)
 {
@@ -61,7 +61,7 @@ void TaskManagerWindow::open_task_manager()
             if (self)
                 self->_open_task_manager_now();
         },
-        kDeferKey);
+        kTaskManagerDeferKey);
 }
 
 void TaskManagerWindow::_open_task_manager_now()

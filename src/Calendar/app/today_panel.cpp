@@ -24,7 +24,7 @@ namespace brindle {
 
 namespace {
 
-QString text_value(const Json& v, const QString& fallback)
+QString panel_text_value(const Json& v, const QString& fallback)
 {
     return v.is_string() ? QString::fromStdString(v.get<std::string>()) : fallback;
 }
@@ -191,10 +191,10 @@ void TodayPanel::refresh(const QString& today)
     style_panel();
 
     const int font_size = style_int(config_, "right_font_size");
-    const bool bold = text_value(config_.get("right_font_weight"), QString()) == QLatin1String("bold");
-    const QFont right_font(text_value(config_.get("right_font_family"), QStringLiteral("幼圆")), font_size,
+    const bool bold = panel_text_value(config_.get("right_font_weight"), QString()) == QLatin1String("bold");
+    const QFont right_font(panel_text_value(config_.get("right_font_family"), QStringLiteral("幼圆")), font_size,
                            bold ? QFont::Bold : QFont::Normal);
-    QColor fg(text_value(config_.get("right_text_color"), QStringLiteral("#000000")));
+    QColor fg(panel_text_value(config_.get("right_text_color"), QStringLiteral("#000000")));
     fg.setAlpha(std::clamp(json_int_or(config_.get("right_alpha"), 255), 0, 255));
     const QString mixed_fg = rgba_text(fg);
 
@@ -252,7 +252,7 @@ void TodayPanel::refresh(const QString& today)
         rt->resizeRowsToContents();
     }
 
-    QColor base(text_value(config_.get("right_text_color"), QStringLiteral("#000000")));
+    QColor base(panel_text_value(config_.get("right_text_color"), QStringLiteral("#000000")));
     const QString rgb = QStringLiteral("%1, %2, %3").arg(base.red()).arg(base.green()).arg(base.blue());
     const QString btn_style =
         QStringLiteral("QPushButton#RightButton { color: %1; background-color: transparent; border: 1px solid %1; "
@@ -280,7 +280,7 @@ void TodayPanel::refresh(const QString& today)
 
 QColor TodayPanel::panel_background() const
 {
-    QColor bg(text_value(config_.get("right_bg_color"), QStringLiteral("#fafafa")));
+    QColor bg(panel_text_value(config_.get("right_bg_color"), QStringLiteral("#fafafa")));
     if (!bg.isValid())
         bg = QColor(0xfa, 0xfa, 0xfa);
     bg.setAlpha(std::clamp(json_int_or(config_.get("right_bg_alpha"), 255), 0, 255));

@@ -16,7 +16,7 @@
 namespace brindle {
 namespace {
 
-std::optional<QByteArray> file_bytes(const QString& path)
+std::optional<QByteArray> festival_file_bytes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -144,7 +144,7 @@ void CustomFestivalManager::load()
 {
     // Read before the parse: a write in between then costs one more parse at
     // the next reload instead of hiding behind stale bytes.
-    loaded_bytes_ = file_bytes(file_.path());
+    loaded_bytes_ = festival_file_bytes(file_.path());
     festivals_ = file_.load();
     cache_.clear();
     cache_year_.reset();
@@ -161,7 +161,7 @@ void CustomFestivalManager::save()
 
 void CustomFestivalManager::reload()
 {
-    const auto bytes = file_bytes(file_.path());
+    const auto bytes = festival_file_bytes(file_.path());
     if (bytes && loaded_bytes_ && *bytes == *loaded_bytes_) {
         // The file still holds what the list was read from: keep the records,
         // drop the date map as every reload does.

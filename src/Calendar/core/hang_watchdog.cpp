@@ -45,7 +45,7 @@ WatchdogState& state()
     return *watchdog;
 }
 
-double monotonic_now()
+double watchdog_clock_now()
 {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -79,10 +79,10 @@ void write_dump(double lag)
         const double beat = watchdog.heartbeat.load();
         if (beat <= 0.0)
             continue;
-        const double lag = monotonic_now() - beat;
+        const double lag = watchdog_clock_now() - beat;
         if (lag < watchdog.threshold.load())
             continue;
-        const double now = monotonic_now();
+        const double now = watchdog_clock_now();
         const double last = watchdog.last_dump.load();
         if (last > 0.0 && now - last < watchdog.min_dump_gap.load())
             continue;
@@ -107,7 +107,7 @@ int _hang_dumps_begun()
 
 void _beat()
 {
-    state().heartbeat.store(monotonic_now());
+    state().heartbeat.store(watchdog_clock_now());
 }
 
 bool _install_hang_watchdog(QObject* window, double threshold)

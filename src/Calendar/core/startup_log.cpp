@@ -22,7 +22,7 @@ constexpr int kMarkNameWidth = 30;
 std::atomic<double> g_startup_t0 { -1.0 };
 StartupLogClock g_clock;  // GUI thread only, like the marks
 
-double monotonic_now()
+double startup_clock_now()
 {
     if (g_clock.monotonic)
         return g_clock.monotonic();
@@ -85,7 +85,7 @@ QString pad_right(const QString& text, int width)
 
 void _take_startup_t0()
 {
-    g_startup_t0.store(monotonic_now());
+    g_startup_t0.store(startup_clock_now());
 }
 
 double _STARTUP_T0()
@@ -112,7 +112,7 @@ std::optional<double> _process_elapsed()
 void _startup_mark(const QString& name)
 {
     try {
-        const double el = monotonic_now() - _STARTUP_T0();
+        const double el = startup_clock_now() - _STARTUP_T0();
         const std::optional<double> age = _process_elapsed();
         const QString dir = DATA_DIR();
         QDir().mkpath(dir);

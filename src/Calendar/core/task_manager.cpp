@@ -40,7 +40,7 @@ QString optional_date_text(const Json& task, const char* key)
     return QString::fromStdString(it->get<std::string>());
 }
 
-std::optional<QByteArray> file_bytes(const QString& path)
+std::optional<QByteArray> task_file_bytes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -70,7 +70,7 @@ void TaskManager::load()
 {
     // Read before the parse: a write in between then costs one more parse at
     // the next reload instead of hiding behind stale bytes.
-    loaded_bytes_ = file_bytes(file_.path());
+    loaded_bytes_ = task_file_bytes(file_.path());
     tasks_ = file_.load();
     changed();
     ensure_record_ids(tasks_, QStringLiteral("tasks.json"));
@@ -92,7 +92,7 @@ void TaskManager::save()
 
 void TaskManager::reload()
 {
-    const auto bytes = file_bytes(file_.path());
+    const auto bytes = task_file_bytes(file_.path());
     if (bytes && loaded_bytes_ && *bytes == *loaded_bytes_) {
         // The file still holds what the list was read from: the records and
         // their parsed rules stay, only the per-date memo goes.

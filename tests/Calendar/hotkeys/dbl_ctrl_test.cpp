@@ -16,7 +16,7 @@
 namespace brindle {
 namespace {
 
-constexpr unsigned CTRL = DblCtrlHook::VK_CONTROL;
+constexpr unsigned kCtrlKey = DblCtrlHook::VK_CONTROL;
 constexpr unsigned KEY_C = 0x43;
 
 // A hook driven through feed() on a hand-set clock.
@@ -26,7 +26,7 @@ struct FeedRig {
     DblCtrlHook hook{[this] { ++fired; }, std::make_shared<FakeRawKeyFeed>(), [this] { return now; }};
 
     // A clean tap whose release happens at `release_at`.
-    bool tap(double release_at, unsigned vk = CTRL)
+    bool tap(double release_at, unsigned vk = kCtrlKey)
     {
         hook.feed("down", vk);
         now = release_at;
@@ -55,7 +55,7 @@ TEST(DblCtrlRecognition, EitherCtrlKeyCountsAndSidesMayMix)
              {DblCtrlHook::VK_LCONTROL, DblCtrlHook::VK_LCONTROL},
              {DblCtrlHook::VK_RCONTROL, DblCtrlHook::VK_RCONTROL},
              {DblCtrlHook::VK_LCONTROL, DblCtrlHook::VK_RCONTROL},
-             {CTRL, DblCtrlHook::VK_RCONTROL}}) {
+             {kCtrlKey, DblCtrlHook::VK_RCONTROL}}) {
         FeedRig rig;
         EXPECT_FALSE(rig.tap(100.0, first));
         EXPECT_TRUE(rig.tap(100.2, second)) << first << " then " << second;
@@ -65,10 +65,10 @@ TEST(DblCtrlRecognition, EitherCtrlKeyCountsAndSidesMayMix)
 TEST(DblCtrlRecognition, OtherKeysBreakTheTap)
 {
     FeedRig combo;  // Ctrl+C first: not a clean tap
-    combo.hook.feed("down", CTRL);
+    combo.hook.feed("down", kCtrlKey);
     combo.hook.feed("down", KEY_C);
     combo.hook.feed("up", KEY_C);
-    combo.hook.feed("up", CTRL);
+    combo.hook.feed("up", kCtrlKey);
     EXPECT_FALSE(combo.tap(100.2));
     EXPECT_TRUE(combo.tap(100.4));  // a third clean tap pairs with the second
 
@@ -82,9 +82,9 @@ TEST(DblCtrlRecognition, HeldCtrlRepeatsAndTapCounts)
 {
     FeedRig held;
     for (int i = 0; i < 20; ++i)
-        held.hook.feed("down", CTRL);
+        held.hook.feed("down", kCtrlKey);
     held.now = 103.0;  // held for seconds
-    EXPECT_FALSE(held.hook.feed("up", CTRL));
+    EXPECT_FALSE(held.hook.feed("up", kCtrlKey));
     EXPECT_TRUE(held.tap(103.3));
 
     FeedRig four;
@@ -107,20 +107,20 @@ TEST(DblCtrlRecognition, UpOfOtherKeysAndUnknownKindsBehaveAsUp)
     EXPECT_FALSE(rig.hook.feed("up", KEY_C));
     EXPECT_EQ(rig.hook.recognizer()._armed, before._armed);
     EXPECT_EQ(rig.hook.recognizer()._last_rel, before._last_rel);
-    rig.hook.feed("down", CTRL);
+    rig.hook.feed("down", kCtrlKey);
     rig.now = 100.1;
-    EXPECT_TRUE(rig.hook.feed("released", CTRL));
+    EXPECT_TRUE(rig.hook.feed("released", kCtrlKey));
 }
 
 TEST(DblCtrlRecognition, ThrowingCallbackReportsFalseAfterReset)
 {
     double now = 0;
     DblCtrlHook hook([] { throw std::runtime_error("boom"); }, nullptr, [&] { return now; });
-    hook.feed("down", CTRL);
-    hook.feed("up", CTRL);
-    hook.feed("down", CTRL);
+    hook.feed("down", kCtrlKey);
+    hook.feed("up", kCtrlKey);
+    hook.feed("down", kCtrlKey);
     now = 0.1;
-    EXPECT_FALSE(hook.feed("up", CTRL));
+    EXPECT_FALSE(hook.feed("up", kCtrlKey));
     EXPECT_FALSE(hook.recognizer()._armed);
 }
 
@@ -143,11 +143,11 @@ TEST(DblCtrlHook, InjectedKeysNeitherCountNorDisturb)
     EXPECT_EQ(fired, 1);
 
     hook.set_count_injected(true);
-    feed->send(true, CTRL, true);
-    feed->send(false, CTRL, true);
+    feed->send(true, kCtrlKey, true);
+    feed->send(false, kCtrlKey, true);
     now = 0.3;
-    feed->send(true, CTRL, true);
-    feed->send(false, CTRL, true);
+    feed->send(true, kCtrlKey, true);
+    feed->send(false, kCtrlKey, true);
     EXPECT_EQ(fired, 2);
 }
 

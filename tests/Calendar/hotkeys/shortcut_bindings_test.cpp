@@ -19,7 +19,7 @@
 namespace brindle {
 namespace {
 
-constexpr unsigned CTRL = GlobalHotkeys::MOD_CONTROL;
+constexpr unsigned kCtrlModifier = GlobalHotkeys::MOD_CONTROL;
 constexpr unsigned ALT = GlobalHotkeys::MOD_ALT;
 
 class RecordingForeground : public WindowForeground {
@@ -64,7 +64,7 @@ protected:
 TEST_F(BindingsTest, DefaultsRegisterTheLockSystemWideAndTheRestInWindow)
 {
     make();
-    EXPECT_TRUE(backend->is_registered(CTRL, 'L'));
+    EXPECT_TRUE(backend->is_registered(kCtrlModifier, 'L'));
     EXPECT_EQ(backend->registrations().size(), 1u);
     EXPECT_EQ(window_keys(), (QStringList{"F2", "Ctrl+Q", "Esc"}));
     EXPECT_TRUE(feed->installed());
@@ -77,16 +77,16 @@ TEST_F(BindingsTest, DefaultsRegisterTheLockSystemWideAndTheRestInWindow)
 
 TEST_F(BindingsTest, TakenLockKeyGetsTheFallbackChordAndAWindowShortcut)
 {
-    backend->hold_elsewhere(CTRL, 'L');
+    backend->hold_elsewhere(kCtrlModifier, 'L');
     make();
-    EXPECT_TRUE(backend->is_registered(CTRL | ALT, 'L'));
+    EXPECT_TRUE(backend->is_registered(kCtrlModifier | ALT, 'L'));
     EXPECT_EQ(bindings->actions()._lock_global_seq, QStringLiteral("Ctrl+Alt+L"));
     EXPECT_EQ(bindings->_lock_hotkey_hint(), QStringLiteral("Ctrl+Alt+L"));
     EXPECT_TRUE(window_keys().contains("Ctrl+L"));
     // The tool tip names the configured key, not the fallback.
     EXPECT_EQ(host->lock_btn->toolTip(), QStringLiteral("锁定/解锁窗口位置 (Ctrl+L)"));
 
-    backend->hold_elsewhere(CTRL | ALT, 'L');
+    backend->hold_elsewhere(kCtrlModifier | ALT, 'L');
     bindings->apply_shortcuts();
     EXPECT_FALSE(bindings->actions()._lock_global_seq);
     EXPECT_EQ(bindings->_lock_hotkey_hint(), QStringLiteral("Ctrl+L"));
@@ -117,14 +117,14 @@ TEST_F(BindingsTest, UnusualStoredBindings)
 TEST_F(BindingsTest, FileSearchKeyClashingWithQuitStaysInWindow)
 {
     make(Json::parse(R"({"open_file_search": "ctrl+q "})"));
-    EXPECT_FALSE(backend->is_registered(CTRL, 'Q'));
+    EXPECT_FALSE(backend->is_registered(kCtrlModifier, 'Q'));
     EXPECT_EQ(window_keys().count("Ctrl+Q"), 2);
 }
 
 TEST_F(BindingsTest, FileSearchChordRegistersSystemWideOnly)
 {
     make(Json::parse(R"({"open_file_search": "Ctrl+Alt+F"})"));
-    EXPECT_TRUE(backend->is_registered(CTRL | ALT, 'F'));
+    EXPECT_TRUE(backend->is_registered(kCtrlModifier | ALT, 'F'));
     EXPECT_FALSE(window_keys().contains("Ctrl+Alt+F"));
 }
 
@@ -163,8 +163,8 @@ TEST_F(BindingsTest, RerunReplacesEverything)
 TEST_F(BindingsTest, HotkeysOnlyQueueTheirWork)
 {
     make(Json::parse(R"({"open_file_search": "Ctrl+Alt+F"})"));
-    ASSERT_TRUE(backend->press(CTRL, 'L'));
-    ASSERT_TRUE(backend->press(CTRL | ALT, 'F'));
+    ASSERT_TRUE(backend->press(kCtrlModifier, 'L'));
+    ASSERT_TRUE(backend->press(kCtrlModifier | ALT, 'F'));
     EXPECT_EQ(host->lock_toggles, 0);
     EXPECT_EQ(host->file_search_opens, 0);
     EXPECT_EQ(host->pending_keys(), (QStringList{"hotkey_lock", "hotkey_file_search"}));
