@@ -2,6 +2,19 @@
 # folder under tests/ that holds .cpp files. Sources are globbed so that a new
 # file needs no edit here.
 
+# Unity builds: each target compiles its sources in batches of this many files
+# per translation unit, which parses the shared headers once per batch instead
+# of once per file. File-local names must therefore be unique within a target.
+option(BRINDLE_UNITY_BUILD "Compile module libraries and tests in unity batches" ON)
+set(BRINDLE_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity translation unit")
+
+function(brindle_unity target)
+  if(BRINDLE_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRINDLE_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
 set(BRINDLE_PCH_HEADERS
   <string> <vector> <map> <memory> <functional> <optional> <mutex> <chrono>
   <QtCore/QObject> <QtCore/QString> <QtCore/QDateTime> <QtCore/QDate>)
@@ -20,7 +33,12 @@ endfunction()
 
 brindle_pch_host(brindle_module_pch DEPS Qt6::Core OPTIONS -Wall -Wextra
                  HEADERS ${BRINDLE_PCH_HEADERS})
+# Tests keep line tables (enough for stack traces and a debugger's line
+# stepping) but not the full type and variable information: -g1 is the cheaper
+# level, set on the header host too so the precompiled header stays valid.
+set(BRINDLE_TEST_DEBUG_OPTIONS $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
 brindle_pch_host(brindle_test_pch DEPS Qt6::Core GTest::gtest
+                 OPTIONS ${BRINDLE_TEST_DEBUG_OPTIONS}
                  HEADERS <gtest/gtest.h> ${BRINDLE_PCH_HEADERS})
 
 function(brindle_module target dir)
@@ -41,6 +59,7 @@ function(brindle_module target dir)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   target_precompile_headers(${target} REUSE_FROM brindle_module_pch)
+  brindle_unity(${target})
   set_property(GLOBAL APPEND PROPERTY BRINDLE_MODULES ${target})
 endfunction()
 
@@ -62,7 +81,9 @@ function(brindle_tests dir)
     BRINDLE_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     BRINDLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     BRINDLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_compile_options(${target} PRIVATE ${BRINDLE_TEST_DEBUG_OPTIONS})
   target_precompile_headers(${target} REUSE_FROM brindle_test_pch)
+  brindle_unity(${target})
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()

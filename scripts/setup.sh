@@ -5,8 +5,8 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config git
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6-dev
+  build-essential cmake ninja-build ccache mold pkg-config git
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev
   qt6-translations-l10n qt6-l10n-tools libqt6opengl6-dev
   qt6-qpa-plugins libgl-dev libxkbcommon-dev
   libx11-dev libxtst-dev libxi-dev

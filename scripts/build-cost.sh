@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Measures what CI pays: clones the current commit into a temporary folder,
+# configures, builds cold (compiler cache off) and runs the whole test suite,
+# then prints wall time and CPU seconds (user + system) for each step.
+#
+#   scripts/build-cost.sh              # JOBS = number of cores
+#   JOBS=2 scripts/build-cost.sh       # what a 2-core CI machine would see
+#   KEEP=1 scripts/build-cost.sh       # keep the clone (build/.ninja_log)
+#   COMMIT=<rev> scripts/build-cost.sh # measure another commit
+#
+# CPU seconds count every child process (compiler, linker, tests), so the
+# figure hardly depends on how busy the machine is; wall time does.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+JOBS=${JOBS:-$(nproc)}
+COMMIT=$(git -C "$repo" rev-parse "${COMMIT:-HEAD}")
+work=$(mktemp -d "${TMPDIR:-/tmp}/build-cost.XXXXXX")
+if [ "${KEEP:-0}" != 1 ]; then
+  trap 'rm -rf "$work"' EXIT
+fi
+
+git clone -q --no-checkout "$repo" "$work/src"
+git -C "$work/src" checkout -q "$COMMIT"
+cd "$work/src"
+
+export CCACHE_DISABLE=1
+
+# Runs one step and prints its wall time and the CPU time of its children.
+step() {
+  local label=$1
+  shift
+  local t0 t1 out
+  t0=$(date +%s.%N)
+  out=$(mktemp)
+  /usr/bin/time -f '%U %S' -o "$out" "$@"
+  t1=$(date +%s.%N)
+  read -r user sys <"$out"
+  rm -f "$out"
+  printf '%-10s wall %8.1f s   cpu %8.1f s (user %8.1f  sys %7.1f)\n' \
+    "$label" "$(echo "$t1 - $t0" | bc)" "$(echo "$user + $sys" | bc)" "$user" "$sys" \
+    | tee -a "$work/summary"
+}
+
+echo "commit $COMMIT, JOBS=$JOBS, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+bash scripts/setup.sh >/dev/null 2>&1 || echo "warning: scripts/setup.sh failed"
+step configure bash -c "cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >'$work/configure.log' 2>&1 || { tail -40 '$work/configure.log'; exit 1; }"
+step build bash -c "cmake --build build -j $JOBS >'$work/build.log' 2>&1 || { tail -40 '$work/build.log'; exit 1; }"
+step test bash -c "cd build && ctest -j $JOBS --timeout 600 --output-on-failure >'$work/ctest.log' 2>&1 || { tail -40 '$work/ctest.log'; exit 1; }"
+tail -3 "$work/ctest.log" | head -1
+awk '{ w += $3; c += $6 } END { printf "total      wall %8.1f s   cpu %8.1f s\n", w, c }' "$work/summary"
+lines=$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' | xargs cat | wc -l)
+echo "lines of C++ (src, tests, bench): $lines"
+echo "load at the end $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ "${KEEP:-0}" = 1 ]; then echo "kept in $work/src"; fi
