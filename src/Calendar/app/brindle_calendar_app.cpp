@@ -17,6 +17,7 @@
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/holiday_manager.h"
+#include "Calendar/core/json_values.h"
 #include "Calendar/core/reminder_manager.h"
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/core/task_manager.h"
@@ -79,17 +80,6 @@ public:
 private:
     BrindleCalendarApp& w_;
 };
-
-bool json_truthy(const Json& v)
-{
-    if (v.is_boolean())
-        return v.get<bool>();
-    if (v.is_number())
-        return v.get<double>() != 0.0;
-    if (v.is_string() || v.is_array() || v.is_object())
-        return !v.empty() && !(v.is_string() && v.get<std::string>().empty());
-    return false;
-}
 
 } // namespace
 
