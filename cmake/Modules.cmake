@@ -8,11 +8,23 @@
 option(BRINDLE_UNITY_BUILD "Compile module libraries and tests in unity batches" ON)
 set(BRINDLE_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity translation unit")
 
+# Files that include Xlib headers compile on their own: Xlib defines macros
+# (None, Bool, Status, Always...) that break every Qt header after them.
 function(brindle_unity target)
-  if(BRINDLE_UNITY_BUILD)
-    set_target_properties(${target} PROPERTIES
-      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRINDLE_UNITY_BATCH_SIZE})
+  if(NOT BRINDLE_UNITY_BUILD)
+    return()
   endif()
+  set_target_properties(${target} PROPERTIES
+    UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRINDLE_UNITY_BATCH_SIZE})
+  get_target_property(srcs ${target} SOURCES)
+  foreach(src ${srcs})
+    if(src MATCHES "\\.cpp$")
+      file(STRINGS ${src} xlib REGEX "^#include <X11/" LIMIT_COUNT 1)
+      if(xlib)
+        set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endif()
+  endforeach()
 endfunction()
 
 set(BRINDLE_PCH_HEADERS

@@ -11,7 +11,7 @@ namespace brindle {
 
 namespace file_index_store_build_detail {
 
-double now_s()
+double store_clock_seconds()
 {
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
@@ -98,7 +98,7 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
     conn.execute(QStringLiteral("DELETE FROM roots WHERE root=?"), {k});
     conn.execute(QStringLiteral("DROP INDEX IF EXISTS ux_files"));
     conn.execute(QStringLiteral("INSERT INTO roots(root, ready, count, updated, show_all) VALUES(?,0,0,?,?)"),
-                 {k, now_s(), show_all ? 1 : 0});
+                 {k, store_clock_seconds(), show_all ? 1 : 0});
     return conn.scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {k}).value().toLongLong();
 }
 
@@ -141,7 +141,7 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
         conn.execute(QStringLiteral("PRAGMA cache_size=-2000"));
         count = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {rid}).value().toLongLong();
         conn.execute(QStringLiteral("UPDATE roots SET count=?, updated=?, ready=? WHERE id=?"),
-                     {count, now_s(), mark_ready ? 1 : 0, rid});
+                     {count, store_clock_seconds(), mark_ready ? 1 : 0, rid});
         conn.commit();
     });
     return count;

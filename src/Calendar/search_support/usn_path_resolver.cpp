@@ -10,7 +10,7 @@ namespace brindle {
 
 namespace usn_path_resolver_detail {
 
-constexpr std::uint64_t kRefMask = 0xFFFFFFFFFFFFULL;
+constexpr std::uint64_t kResolverRefMask = 0xFFFFFFFFFFFFULL;
 
 QString volume_root(const QString& dl)
 {
@@ -29,7 +29,7 @@ std::optional<QString> _usn_resolve_dir(VolumeDevice& h, std::uint64_t ref, cons
     QString base;
     std::uint64_t cur = ref;
     while (true) {
-        if ((cur & kRefMask) <= 5) {
+        if ((cur & kResolverRefMask) <= 5) {
             base = volume_root(dl);
             break;
         }

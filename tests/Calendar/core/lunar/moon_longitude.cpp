@@ -36,7 +36,7 @@ constexpr std::array<MoonTerm, 59> kMoonTerms = {{
 constexpr double kMoonPi = 3.14159265358979323846;
 constexpr double kMoonDeg = kMoonPi / 180.0;
 constexpr double kMoonJ2000 = 2451545.0;
-constexpr double kSynodicMonth = 29.530588861;
+constexpr double kMoonSynodicMonth = 29.530588861;
 
 double moon_normalize(double degrees) {
   const double d = std::fmod(degrees, 360.0);
@@ -78,7 +78,7 @@ double MoonLongitude::new_moon_jd_ut(double jd_ut_guess) {
   // Newton steps with the mean rate of the elongation (360° a synodic month).
   for (int i = 0; i < 30; ++i) {
     const double gap = std::remainder(SolarLongitude::apparent_degrees(jde) - apparent_degrees(jde), 360.0);
-    const double step = gap * kSynodicMonth / 360.0;
+    const double step = gap * kMoonSynodicMonth / 360.0;
     jde += step;
     if (std::abs(step) < 1e-8) break;
   }
