@@ -7,12 +7,13 @@
 #   JOBS=2 scripts/build-cost.sh       # what a 2-core CI machine would see
 #   KEEP=1 scripts/build-cost.sh       # keep the clone (build/.ninja_log)
 #   COMMIT=<rev> scripts/build-cost.sh # measure another commit
+#   REPO=<path>                        # of another clone (default: this one)
 #
 # CPU seconds count every child process (compiler, linker, tests), so the
 # figure hardly depends on how busy the machine is; wall time does.
 set -euo pipefail
 
-repo=$(cd "$(dirname "$0")/.." && pwd)
+repo=${REPO:-$(cd "$(dirname "$0")/.." && pwd)}
 JOBS=${JOBS:-$(nproc)}
 COMMIT=$(git -C "$repo" rev-parse "${COMMIT:-HEAD}")
 work=$(mktemp -d "${TMPDIR:-/tmp}/build-cost.XXXXXX")
