@@ -1,8 +1,10 @@
 #include "Calendar/reminders/reminder_popup.h"
 
 #include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/resize_hook.h"
 #include "Calendar/core/widget_style_sheet.h"
 #include "Calendar/reminders/popup_style.h"
+#include "Calendar/reminders/popup_text_fit.h"
 #include "Calendar/reminders/reminder_sound_player.h"
 
 #include <QDialog>
@@ -122,11 +124,12 @@ QDialog* ReminderPopup::build_popup(const QString& message, bool is_countdown)
     msg_label->setFont(font);
     set_widget_style_sheet(msg_label, QStringLiteral("color: %1; background-color: transparent;")
                                           .arg(rgba_text(style.text)));
-    msg_label->setAlignment(Qt::AlignCenter);
+    // The label takes the room between the rule and the button and never asks
+    // for more: the text is laid out to fit it once the layout has settled.
+    msg_label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     msg_label->setWordWrap(true);
-    layout->addWidget(msg_label);
-
-    layout->addStretch();
+    msg_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    layout->addWidget(msg_label, 1);
 
     auto* btn_layout = new QHBoxLayout;
     btn_layout->addStretch();
@@ -141,6 +144,17 @@ QDialog* ReminderPopup::build_popup(const QString& message, bool is_countdown)
         sound_.stop_reminder_sound();
         dialog->accept();
     });
+
+    // The text is laid out for the label's room now and again whenever that
+    // room changes (the style sheets' sizes settle when the pop-up shows).
+    const auto fit_text = [msg_label, message, font] {
+        const QRect area = msg_label->contentsRect();
+        msg_label->setText(fit_popup_text(message, font, area.width(), area.height()));
+    };
+    container->ensurePolished();
+    layout->activate();
+    fit_text();
+    new ResizeHook(msg_label, fit_text);
 
     dialog->move(popup_position(available_area(dialog), style.width, style.height));
     return dialog;

@@ -8,6 +8,7 @@
 #include "support/temp_data_dir.h"
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -81,7 +82,8 @@ TEST_F(ReminderPopupTest, DefaultsBuildThePanelAsDescribed)
     EXPECT_FALSE(msg->font().bold());
     EXPECT_TRUE(msg->styleSheet().contains("color: rgba(240, 240, 240, 255); background-color: transparent;"));
     EXPECT_TRUE(msg->wordWrap());
-    EXPECT_EQ(msg->alignment(), Qt::AlignCenter);
+    EXPECT_EQ(msg->alignment(), Qt::AlignHCenter | Qt::AlignTop);
+    EXPECT_EQ(msg->text(), QStringLiteral("提醒事项：开会\n时间：08:00:07"));  // short texts stay as they are
 
     auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("ok_btn"));
     EXPECT_EQ(ok->text(), QStringLiteral("知道了"));
@@ -89,6 +91,30 @@ TEST_F(ReminderPopupTest, DefaultsBuildThePanelAsDescribed)
                                   "QPushButton:hover { background-color: #ffb74d; }",
                                   "QPushButton:pressed { background-color: #f57c00; }"})
         EXPECT_TRUE(ok->styleSheet().contains(rule_text)) << rule_text;
+}
+
+TEST_F(ReminderPopupTest, LongTitleWrapsAndIsCutInsideItsAreaAndTheTimeStays)
+{
+    for (const QString& title : {QString(400, QLatin1Char('W')), QString(300, QChar(0x4F1A)),
+                                 QStringLiteral("word ").repeated(80)}) {
+        auto dialog = build(QStringLiteral("提醒事项：") + title + QStringLiteral("\n时间：08:00:07"));
+        dialog->show();
+        auto* msg = dialog->findChild<QLabel*>(QStringLiteral("msg_label"));
+        const QRect area = msg->contentsRect();
+        const QStringList rows = msg->text().split(QLatin1Char('\n'));
+        ASSERT_GE(rows.size(), 2);
+        EXPECT_EQ(rows.last(), QStringLiteral("时间：08:00:07"));
+        EXPECT_TRUE(rows[rows.size() - 2].endsWith(QChar(0x2026))) << rows[rows.size() - 2].toStdString();
+        const QFontMetrics metrics(msg->font());
+        EXPECT_LE(metrics.boundingRect(QRect(0, 0, area.width(), 10000), Qt::AlignHCenter | Qt::TextWordWrap, msg->text())
+                      .height(),
+                  area.height());
+        for (const QString& row : rows)
+            EXPECT_LE(metrics.horizontalAdvance(row), area.width()) << row.toStdString();
+        // The label stays inside the panel, above the button.
+        const QWidget* ok = dialog->findChild<QPushButton*>(QStringLiteral("ok_btn"));
+        EXPECT_LE(msg->geometry().bottom(), ok->mapTo(msg->parentWidget(), QPoint(0, 0)).y());
+    }
 }
 
 TEST_F(ReminderPopupTest, SettingsShapeThePanel)
