@@ -52,6 +52,7 @@ QString countdown_combo_qss(const TitleInk& s)
     return QStringLiteral(
                "QComboBox, Qlabel { color: %1; background-color: transparent; border: 1px solid %1; "
                "border-radius: 5px; padding: 3px 5px; text-align: center; }"
+               "QComboBox { combobox-popup: 0; }"  // a scrolling list of a few rows, not one screen high
                "QComboBox::drop-down { border: none; width: 0px; }"
                "QComboBox::down-arrow { image: none; border: none; width: 0px; height: 0px; }"
                "QComboBox:hover { background-color: %2; border-color: %1; }"

@@ -1,7 +1,9 @@
 #include "stand_in_window.h"
 #include "uiset/main_window_sheets.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QStackedWidget>
 #include <QTableView>
@@ -44,6 +46,21 @@ TEST(ApplyStyles, DefaultsGiveTheDocumentedLook)
     EXPECT_EQ(win.refreshes, 0);
     win.run_deferred();
     EXPECT_EQ(win.refreshes, 1);
+}
+
+TEST(ApplyStyles, CountdownListsOpenAsAShortScrollingList)
+{
+    StandInWindow win;
+    win.ui->apply_styles();
+    QComboBox* minutes = win.w.countdown_min_combo;
+    for (int m = 0; m < 60; ++m)
+        minutes->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
+    minutes->show();
+    minutes->showPopup();
+    const int row = minutes->view()->sizeHintForRow(0);
+    ASSERT_GT(row, 0);
+    EXPECT_LE(minutes->view()->window()->height(), (minutes->maxVisibleItems() + 1) * row + 12);
+    minutes->hidePopup();
 }
 
 TEST(ApplyStyles, SettingsReachTheWidgets)

@@ -64,6 +64,11 @@ void AppReminderServices::media_ready()
     media_->deliver_pending();
 }
 
+void AppReminderServices::show_bottom_right_message(const QString& message)
+{
+    popup_->show_bottom_right_message(message);
+}
+
 void AppReminderServices::clear_reminder_player_source()
 {
     media_->_media_set_source(QUrl());

@@ -26,6 +26,7 @@ public:
     void check_reminders_on_startup() override;
     void update_countdown() override;
     void stop_reminder_sound() override;
+    void show_bottom_right_message(const QString& message) override;
 
     ReminderSoundPlayer& sound() { return *sound_; }
     ReminderPopup& popup() { return *popup_; }

@@ -6,7 +6,6 @@
 #include "Calendar/app/center_combo.h"
 #include "Calendar/reminders/countdown.h"
 #include "notepad/notepad_feature.h"
-#include "Calendar/core/zh_dialogs.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -72,6 +71,10 @@ void BrindleCalendarApp::_build_countdown(QHBoxLayout* status_layout)
         c->setCursor(Qt::PointingHandCursor);
         c->setFixedWidth(30);
         c->view()->setMinimumWidth(80);
+        // The list scrolls within a few rows instead of covering the screen;
+        // the countdown's style sheet keeps the same rule.
+        c->setMaxVisibleItems(10);
+        set_widget_style_sheet(c, QStringLiteral("QComboBox { combobox-popup: 0; }"));
         return c;
     };
     countdown_hour_combo = combo();
@@ -102,7 +105,7 @@ void BrindleCalendarApp::_build_countdown(QHBoxLayout* status_layout)
         countdown_timer,
         [this](const QString& message) {
             // Shown from a clean turn of the event loop, not inside the tick.
-            _defer(0, [this, message] { ZhMessageBox::information(this, QStringLiteral("提示"), message); },
+            _defer(0, [this, message] { features_.reminders->show_bottom_right_message(message); },
                    QStringLiteral("countdown_done"));
         },
         exclamation_beep,

@@ -33,6 +33,7 @@ public:
     void check_reminders_on_startup() override {}
     void update_countdown() override {}
     void stop_reminder_sound() override {}
+    void show_bottom_right_message(const QString&) override {}
 };
 
 class NullTimetable final : public TimetablePort {

@@ -61,6 +61,8 @@ public:
     virtual void check_reminders_on_startup() = 0;
     virtual void update_countdown() = 0;
     virtual void stop_reminder_sound() = 0;
+    // The dark bottom-right pop-up with the sound its words pick.
+    virtual void show_bottom_right_message(const QString& message) = 0;
 };
 
 // Timetable configuration and playback engine.

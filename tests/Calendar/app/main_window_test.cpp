@@ -3,17 +3,22 @@
 // leaves behind.
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/defer_queue.h"
+#include "Calendar/reminders/countdown.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
 #include "cloud_guard/cloud_rate_limiter.h"
 #include "recording_features.h"
 #include "support/temp_data_dir.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -182,6 +187,35 @@ const QStringList SHUTDOWN_ORDER = {
     "backtest.close_minute_popup",
     "fs.stop_watch_registration 8000",
 };
+
+TEST(MainWindowCountdown, EndShowsTheBottomRightPopUpAndTheListsStayShort)
+{
+    test::TempDataDir data;
+    auto log = std::make_shared<CallLog>();
+    auto w = make_window(log);
+    w->countdown_hour_combo->setCurrentIndex(0);
+    w->countdown_min_combo->setCurrentText(QStringLiteral("01"));
+    w->countdown_start_btn->click();
+    for (int tick = 0; tick < 60; ++tick)
+        w->_countdown->update_countdown();
+    EXPECT_EQ(w->countdown_remain_label->text(), QStringLiteral("时间到！"));
+    // The pop-up comes from a clean turn of the event loop.
+    for (int turn = 0; turn < 5 && !log->calls.contains("reminders.show_bottom_right_message 主人，倒计时时间到啦！");
+         ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(log->calls.contains("reminders.show_bottom_right_message 主人，倒计时时间到啦！")) << log->calls.join(", ").toStdString();
+
+    // A hundred hours or sixty minutes open as a short scrolling list.
+    w->show();
+    for (QComboBox* combo : {w->countdown_hour_combo, w->countdown_min_combo}) {
+        combo->showPopup();
+        const QWidget* list = combo->view()->window();
+        const int row = combo->view()->sizeHintForRow(0);
+        ASSERT_GT(row, 0);
+        EXPECT_LE(list->height(), (combo->maxVisibleItems() + 1) * row + 12) << combo->count();
+        combo->hidePopup();
+    }
+}
 
 TEST(MainWindowShutdown, StopsEverythingInOrderSavesAndAccepts)
 {

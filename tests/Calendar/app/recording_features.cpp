@@ -48,6 +48,10 @@ struct Reminders final : ReminderPort {
     void check_reminders_on_startup() override { l->record("reminders.check_reminders_on_startup"); }
     void update_countdown() override { l->record("reminders.update_countdown"); }
     void stop_reminder_sound() override { l->record("reminders.stop_reminder_sound"); }
+    void show_bottom_right_message(const QString& message) override
+    {
+        l->record("reminders.show_bottom_right_message " + message);
+    }
 };
 
 struct Timetable final : TimetablePort {
