@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QAudioOutput;
@@ -280,6 +281,7 @@ public:
     bool _user_minimized = false;
     double _sunk_at = 0.0;
     bool _tools_mode = false;
+    int _right_width_before_tools = 0;  // the right panel's width when the tools view opened
 
     GuardedThread* _media_thread = nullptr;
     bool _selector_burst = false;
@@ -421,6 +423,13 @@ private:
     void _build_right_panel();
     void _build_tools_area();
     void _apply_panel_sizes();
+    // The reminder columns' widths from the panel font size.
+    std::vector<int> _reminder_column_font_widths() const;
+    // Shares the reminder columns over the table's room while no widths were
+    // stored at start and the user has set none.
+    void _fit_reminder_columns();
+    bool _fitting_reminder_columns = false;
+    bool _reminder_columns_fitted = false;
     QWidget* _build_status_bar();
     void _build_countdown(QHBoxLayout* status_layout);
     void _track_mouse_below_window();

@@ -3,6 +3,7 @@
 // file follow-ups on the deferral queue, so a burst of events runs each
 // follow-up once, after the burst.
 #include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/core/window_config.h"
 
 #include "Calendar/core/config.h"
 #include "Calendar/core/crash_log.h"
@@ -115,6 +116,10 @@ void BrindleCalendarApp::on_splitter_moved(int, int)
     try {
         _defer(50, [this] { reposition_all_marks(); }, QStringLiteral("marks_split"));
         save_splitter_state();
+        // The width the user dragged is the panel's width from now on, also
+        // after a visit to the tools view.
+        if (right_widget && right_widget->isVisible())
+            window_config->set_right_panel_width(right_widget->width());
     } catch (...) {
         _log_exc(QStringLiteral("BrindleCalendarApp.on_splitter_moved"));
     }

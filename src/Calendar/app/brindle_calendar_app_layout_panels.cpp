@@ -4,6 +4,8 @@
 
 #include "Calendar/app/app_task_windows.h"
 #include "Calendar/app/calendar_cell.h"
+#include "Calendar/app/column_fit.h"
+#include "Calendar/core/resize_hook.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/widget_style_sheet.h"
@@ -196,23 +198,48 @@ void BrindleCalendarApp::_apply_panel_sizes()
     splitter->setSizes({width() - right_width, right_width});
 
     // Reminder column widths: a stored list of three or more whole numbers,
-    // else widths from the panel font size.
+    // else widths from the panel font size. With nothing stored yet those
+    // widths are shared out over the panel's room, which is narrower than
+    // their sum at the default panel width.
+    const bool widths_stored = window_config->data.is_object() && window_config->data.contains("reminder_column_widths");
     const Json widths = window_config->get_reminder_column_widths();
-    bool stored_ok = widths.is_array() && widths.size() >= 3;
+    bool stored_ok = widths_stored && widths.is_array() && widths.size() >= 3;
     for (size_t i = 0; stored_ok && i < 3; ++i)
         stored_ok = widths[i].is_number();
     if (stored_ok) {
         for (int i = 0; i < 3; ++i)
             reminder_table->setColumnWidth(i, int(widths[size_t(i)].get<double>()));
     } else {
-        const Json fs = config->get("right_font_size");
-        const int font_size = fs.is_number() ? int(std::trunc(fs.get<double>())) : 10;
-        reminder_table->setColumnWidth(0, 120 + (font_size - 10) * 10);
-        reminder_table->setColumnWidth(1, 230 + (font_size - 10) * 10);
-        reminder_table->setColumnWidth(2, 200);
+        const std::vector<int> wanted = _reminder_column_font_widths();
+        for (int i = 0; i < 3; ++i)
+            reminder_table->setColumnWidth(i, wanted[size_t(i)]);
+        if (!widths_stored) {
+            _reminder_columns_fitted = true;
+            new ResizeHook(reminder_table->viewport(), [this] { _fit_reminder_columns(); });
+        }
     }
     connect(reminder_table->horizontalHeader(), &QHeaderView::sectionResized, this,
             &BrindleCalendarApp::on_reminder_column_resized);
+}
+
+std::vector<int> BrindleCalendarApp::_reminder_column_font_widths() const
+{
+    const Json fs = config->get("right_font_size");
+    const int font_size = fs.is_number() ? int(std::trunc(fs.get<double>())) : 10;
+    return {120 + (font_size - 10) * 10, 230 + (font_size - 10) * 10, 200};
+}
+
+void BrindleCalendarApp::_fit_reminder_columns()
+{
+    // Once the user has set a width, the widths are kept as set.
+    if (!reminder_table || !_reminder_columns_fitted)
+        return;
+    const std::vector<int> fitted =
+        fit_column_widths(_reminder_column_font_widths(), reminder_table->viewport()->width());
+    _fitting_reminder_columns = true;
+    reminder_table->setColumnWidth(0, fitted[0]);
+    reminder_table->setColumnWidth(1, fitted[1]);
+    _fitting_reminder_columns = false;
 }
 
 } // namespace brindle

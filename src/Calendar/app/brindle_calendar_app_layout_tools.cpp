@@ -172,6 +172,7 @@ void BrindleCalendarApp::toggle_tools_view()
     _tools_mode = !_tools_mode;
     if (_tools_mode) {
         tools_toggle_btn->setText(QStringLiteral("日历"));
+        _right_width_before_tools = right_widget->isVisible() ? right_widget->width() : 0;
         calendar_view->hide();
         right_widget->hide();
         tools_bar->show();
@@ -187,8 +188,11 @@ void BrindleCalendarApp::toggle_tools_view()
         tools_bar->hide();
         calendar_view->show();
         right_widget->show();
+        // Back to the width the panel had; the stored width when it had none.
         const Json stored = window_config->get_right_panel_width();
-        const int right_width = stored.is_number() ? int(stored.get<double>()) : 400;
+        const int right_width = _right_width_before_tools > 0 ? _right_width_before_tools
+                                : stored.is_number()          ? int(stored.get<double>())
+                                                              : 400;
         splitter->setSizes({width() - right_width, right_width});
     }
     _tool_park_update();

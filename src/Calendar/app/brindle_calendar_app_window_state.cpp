@@ -65,10 +65,14 @@ void BrindleCalendarApp::save_reminder_column_widths()
 
 void BrindleCalendarApp::on_reminder_column_resized(int, int, int)
 {
+    if (_fitting_reminder_columns)  // widths fitted to the panel are not the user's choice
+        return;
     // Only a drag of a header divider is the user's choice; widths a layout
-    // pass hands out are not stored.
-    if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+    // pass hands out are not stored. After a drag the widths stay as set.
+    if (QGuiApplication::mouseButtons() & Qt::LeftButton) {
+        _reminder_columns_fitted = false;
         save_reminder_column_widths();
+    }
 }
 
 } // namespace brindle

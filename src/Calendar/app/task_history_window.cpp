@@ -12,6 +12,7 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -85,6 +86,10 @@ void TaskHistoryWindow::_build_task_history_dialog(const std::function<void()>& 
                                    QStringLiteral("类型"), QStringLiteral("重复规则"), QStringLiteral("提醒时间"),
                                    QStringLiteral("归档时间")},
                                   {70, 120, 320, 80, 130, 100, 150});
+    // The name column gives way, so the archive time at the right stays whole
+    // inside the window.
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(2, QHeaderView::Stretch);
     dlg_ = dlg;
     tree_ = tree;
     refresh_caller_ = refresh_caller;

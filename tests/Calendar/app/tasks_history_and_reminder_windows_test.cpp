@@ -7,7 +7,10 @@
 #include "tasks_fixture.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
 
 namespace brindle::test {
 namespace {
@@ -59,6 +62,22 @@ TEST_F(TasksHistoryWindowTest, ListsArchivedTasksOldestFirst)
         EXPECT_EQ(row(tree, 0), QStringList({"1", "", "全无", "一次", "", "", ""}));
     });
     EXPECT_FALSE(history->_task_hist_open);
+}
+
+TEST_F(TasksHistoryWindowTest, EveryColumnIsInsideTheWindowAtItsSize)
+{
+    with_window([](QDialog& d, QTreeWidget* tree) {
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        const int last = tree->columnCount() - 1;
+        ASSERT_EQ(tree->headerItem()->text(last), QStringLiteral("归档时间"));
+        const QHeaderView* header = tree->header();
+        EXPECT_LE(header->sectionViewportPosition(last) + header->sectionSize(last), tree->viewport()->width());
+        EXPECT_GE(header->sectionSize(last), 150);
+        for (int col : {0, 1, 3, 4, 5})
+            EXPECT_EQ(header->sectionSize(col), QList<int>({70, 120, 320, 80, 130, 100})[col]) << col;
+        d.reject();
+    });
 }
 
 TEST_F(TasksHistoryWindowTest, RestoreAndPermanentDeleteActOnTheChosenRows)

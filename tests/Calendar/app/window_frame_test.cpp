@@ -1,6 +1,7 @@
 // The frameless window's hit test, move and resize; window state restore and
 // save; layout clearing.
 #include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/app/column_fit.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/window_config.h"
 #include "support/temp_data_dir.h"
@@ -198,6 +199,93 @@ TEST(WindowState, AColumnDragIsStoredAtOnceALayoutPassIsNot)
     ASSERT_TRUE(widths.is_array());
     EXPECT_EQ(widths[0], w.reminder_table->columnWidth(0));
     EXPECT_EQ(widths[1], w.reminder_table->columnWidth(1));
+}
+
+TEST(WindowState, DraggedRightPanelWidthSurvivesTheToolsView)
+{
+    test::TempDataDir data;
+    BrindleCalendarApp w(AppFeatures::null_features());
+    w.resize(1000, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // A drag of the handle: the sizes change, then the splitter reports the move.
+    w.splitter->setSizes({1000 - 330, 330});
+    w.on_splitter_moved(1000 - 330, 1);
+    const int dragged = w.right_widget->width();
+    EXPECT_NEAR(dragged, 330, 8);
+    EXPECT_EQ(WindowConfig().get_right_panel_width(), dragged);
+
+    w.toggle_tools_view();
+    QCoreApplication::processEvents();
+    w.toggle_tools_view();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.right_widget->width(), dragged);
+    EXPECT_EQ(WindowConfig().get_right_panel_width(), dragged);
+}
+
+TEST(ColumnFit, SharesTheRoomByTheWantedWidths)
+{
+    struct Case {
+        std::vector<int> wanted;
+        int available;
+        std::vector<int> want;
+    } const cases[] = {
+        {{120, 230, 200}, 550, {120, 230, 200}},
+        {{120, 230, 200}, 374, {81, 156, 137}},   // the default panel: narrower than the sum
+        {{120, 230, 200}, 1100, {240, 460, 400}},
+        {{120, 230, 200}, 60, {40, 40, 40}},      // floors win over the room
+        {{120, 230, 200}, 0, {120, 230, 200}},    // not laid out yet: unchanged
+        {{}, 300, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fit_column_widths(c.wanted, c.available), c.want) << c.available;
+}
+
+int reminder_columns_total(const BrindleCalendarApp& w)
+{
+    return w.reminder_table->columnWidth(0) + w.reminder_table->columnWidth(1) + w.reminder_table->columnWidth(2);
+}
+
+TEST(WindowState, ReminderColumnsFitThePanelUntilTheUserSetsThem)
+{
+    test::TempDataDir data;
+    BrindleCalendarApp w(AppFeatures::null_features());
+    w.resize(1000, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const int room = w.reminder_table->viewport()->width();
+    ASSERT_GT(room, 200);
+    ASSERT_LT(room, 550);  // the default panel is narrower than the wanted 120 + 230 + 200
+    EXPECT_LE(std::abs(reminder_columns_total(w) - room), 1);
+    EXPECT_GE(w.reminder_table->columnWidth(2), room * 200 / 550 - 1);  // 起止日期 keeps its share
+
+    // A width the user drags is stored and kept however the panel changes.
+    QHeaderView* header = w.reminder_table->horizontalHeader();
+    const QPoint divider(header->sectionViewportPosition(1) - 1, header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, divider);
+    QTest::mouseMove(header->viewport(), divider - QPoint(20, 0));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, divider - QPoint(20, 0));
+    const int dragged = w.reminder_table->columnWidth(0);
+    ASSERT_LT(dragged, room * 120 / 550 - 10);
+    w.splitter->setSizes({600, 380});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.reminder_table->columnWidth(0), dragged);
+    EXPECT_EQ(WindowConfig().get_reminder_column_widths()[0], dragged);
+}
+
+TEST(WindowState, StoredReminderColumnWidthsAreKept)
+{
+    test::TempDataDir data;
+    {
+        WindowConfig cfg;
+        cfg.set_reminder_column_widths(Json::array({90, 140, 100}));
+    }
+    BrindleCalendarApp w(AppFeatures::null_features());
+    w.resize(1000, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(w.reminder_table->columnWidth(0), 90);
+    EXPECT_EQ(w.reminder_table->columnWidth(1), 140);
 }
 
 TEST(LayoutClearing, EmptiesNestedLayoutsAndReleasesWidgetsLater)
