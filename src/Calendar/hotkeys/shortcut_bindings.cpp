@@ -32,7 +32,7 @@ ShortcutBindings::ShortcutBindings(HotkeyHost& host, HotkeyPlatform platform, QO
 {
     opener_ = std::make_unique<ShortcutSettingsOpener>(
         host, [this] { return shortcut_config(); }, [this] { apply_shortcuts(); },
-        [this] { return system_wide_available(); });
+        [this] { return system_wide_available(); }, [this] { actions_->_ensure_global_hotkeys().unbind_all(); });
 }
 
 ShortcutBindings::~ShortcutBindings()

@@ -25,6 +25,23 @@ const char* const TIP_TEXT =
 const char* const NO_SYSTEM_WIDE_TEXT =
     "当前显示环境不支持系统级热键与全局「双击 Ctrl」，所有按键只在本程序窗口激活时生效。";
 
+// The tip as rich text: "**word**" is shown bold, line ends become breaks.
+QString tip_rich_text(const QString& plain)
+{
+    const QStringList parts = plain.split(QStringLiteral("**"));
+    QString html;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString escaped = parts[i].toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        if (i % 2 == 0)
+            html += escaped;
+        else if (i + 1 < parts.size())
+            html += QStringLiteral("<b>%1</b>").arg(escaped);
+        else  // an unpaired "**" stays as it was written
+            html += QStringLiteral("**") + escaped;
+    }
+    return html;
+}
+
 // A start value as editor text: a missing or empty value is "".
 QString start_text(const Json& value)
 {
@@ -58,8 +75,8 @@ ShortcutSettingsDialog::ShortcutSettingsDialog(QWidget* parent, const Json& curr
     root->setContentsMargins(16, 14, 16, 12);
     root->setSpacing(8);
 
-    auto* tip = new QLabel(QString::fromUtf8(TIP_TEXT), this);
-    tip->setTextFormat(Qt::PlainText);
+    auto* tip = new QLabel(tip_rich_text(QString::fromUtf8(TIP_TEXT)), this);
+    tip->setTextFormat(Qt::RichText);
     tip->setWordWrap(true);
     root->addWidget(tip);
     if (!system_wide) {

@@ -15,8 +15,13 @@ const QString DLG_KEY = QStringLiteral("shortcut_dlg");
 } // namespace
 
 ShortcutSettingsOpener::ShortcutSettingsOpener(HotkeyHost& host, std::function<Json()> current,
-                                               std::function<void()> apply, std::function<bool()> system_wide)
-    : host_(host), current_(std::move(current)), apply_(std::move(apply)), system_wide_(std::move(system_wide))
+                                               std::function<void()> apply, std::function<bool()> system_wide,
+                                               std::function<void()> suspend)
+    : host_(host),
+      current_(std::move(current)),
+      apply_(std::move(apply)),
+      system_wide_(std::move(system_wide)),
+      suspend_(std::move(suspend))
 {
 }
 
@@ -54,6 +59,30 @@ void ShortcutSettingsOpener::_open_shortcut_settings_now()
     } catch (...) {
         return;
     }
+    struct HotkeysBack {
+        std::function<void()>& apply;
+        HotkeyHost& host;
+        bool suspended = false;
+        ~HotkeysBack()
+        {
+            // A window that is closing has let go of its hotkeys for good.
+            if (!suspended || !apply || host.is_closing())
+                return;
+            try {
+                apply();
+            } catch (...) {
+                _log_exc(QStringLiteral("apply_shortcuts"));
+            }
+        }
+    } hotkeys_back{apply_, host_};
+    try {
+        if (suspend_) {
+            suspend_();
+            hotkeys_back.suspended = true;
+        }
+    } catch (...) {
+        hotkeys_back.suspended = true;
+    }
     bool accepted = false;
     try {
         accepted = exec_dialog(dialog) == QDialog::Accepted;
@@ -65,6 +94,7 @@ void ShortcutSettingsOpener::_open_shortcut_settings_now()
         result = dialog->result_values();
     if (!result || result->empty())
         return;
+    hotkeys_back.suspended = false;  // the apply below takes them back
 
     try {
         Config& config = host_.config();

@@ -112,6 +112,21 @@ TEST(ShortcutSettingsDialog, RefusesModifierOnlyAndDuplicateKeysInRowOrder)
                              "「退出程序」不能只绑定修饰键（Control），请加上字母/功能键。"));
 }
 
+TEST(ShortcutSettingsDialog, TipShowsTheEmphasisInsteadOfAsterisks)
+{
+    ShortcutSettingsDialog dialog(nullptr, Json::object());
+    QLabel* tip = nullptr;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral("系统级热键")))
+            tip = label;
+    }
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->textFormat(), Qt::RichText);
+    EXPECT_TRUE(tip->text().contains(QStringLiteral("<b>系统级热键</b>")));
+    EXPECT_FALSE(tip->text().contains(QStringLiteral("**")));
+    EXPECT_TRUE(tip->text().contains(QStringLiteral("不参与自定义）。<br>「打开文件搜索」")));
+}
+
 class OpenerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -185,6 +200,34 @@ TEST_F(OpenerTest, RefusedSaveThenCancelStoresNothing)
     EXPECT_TRUE(stored_on_disk().is_null());
     EXPECT_TRUE(backend->is_registered(GlobalHotkeys::MOD_CONTROL, 'L'));
     EXPECT_TRUE(host->status.isEmpty());
+}
+
+TEST_F(OpenerTest, SystemWideKeysAreReleasedWhileTheDialogRecords)
+{
+    // A grabbed key never reaches the focused field: Ctrl+L must be free to record.
+    DialogScript script;
+    bool held_while_open = true;
+    script.answer = [&](ShortcutSettingsDialog& d) {
+        held_while_open = backend->is_registered(GlobalHotkeys::MOD_CONTROL, 'L');
+        d._btn_cancel->click();
+    };
+    ASSERT_TRUE(backend->is_registered(GlobalHotkeys::MOD_CONTROL, 'L'));
+    open();
+    EXPECT_EQ(script.dialogs, 1);
+    EXPECT_FALSE(held_while_open);
+    EXPECT_TRUE(backend->is_registered(GlobalHotkeys::MOD_CONTROL, 'L'));  // back after a cancel
+
+    // Recording the released key itself and saving it binds it again.
+    script.answer = [&](ShortcutSettingsDialog& d) {
+        held_while_open = backend->is_registered(GlobalHotkeys::MOD_CONTROL, 'L');
+        set_key(d, "toggle_lock", "");
+        set_key(d, "open_file_search", "Ctrl+L");
+        d._btn_ok->click();
+    };
+    open();
+    EXPECT_FALSE(held_while_open);
+    EXPECT_EQ(stored_on_disk()["open_file_search"], "Ctrl+L");
+    EXPECT_TRUE(backend->is_registered(GlobalHotkeys::MOD_CONTROL, 'L'));
 }
 
 TEST_F(OpenerTest, ResetThenCancelOrSave)
