@@ -83,6 +83,7 @@ void NotepadFeature::_notepad_set_password_dialog(qint64 nid, std::function<void
 
     QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     QObject::connect(box, &QDialogButtonBox::accepted, dialog, [=, this] {
+        error->clear();
         const QString password = first->text();
         if (password.isEmpty()) {
             error->setText(QStringLiteral("密码不能为空"));
@@ -129,7 +130,10 @@ void NotepadFeature::_notepad_unlock_dialog(qint64 nid, std::function<void()> on
     layout->addLayout(row);
 
     QObject::connect(cancel_btn, &QPushButton::clicked, dialog, &QDialog::reject);
+    // Enter in the field opens the note, the dialog's main action.
+    QObject::connect(field, &QLineEdit::returnPressed, open_btn, &QPushButton::click);
     QObject::connect(open_btn, &QPushButton::clicked, dialog, [=, this] {
+        error->clear();
         const auto key = notepad_manager.verify_lock(nid, field->text());
         if (!key) {
             error->setText(QStringLiteral("密码错误"));
@@ -146,6 +150,7 @@ void NotepadFeature::_notepad_unlock_dialog(qint64 nid, std::function<void()> on
             notepad_edit_dialog(*note, on_done, NoteLockContext{*key, *plain});
     });
     QObject::connect(remove_btn, &QPushButton::clicked, dialog, [=, this] {
+        error->clear();
         if (!notepad_manager.verify_lock(nid, field->text())) {
             error->setText(QStringLiteral("密码错误"));
             return;

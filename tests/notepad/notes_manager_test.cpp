@@ -147,6 +147,7 @@ TEST_F(NotesManagerTest, LockAndUnlockDialogsThroughTheCryptoButton)
     ASSERT_TRUE(window);
 
     QString error_text;
+    QString error_after_retry = QStringLiteral("<unset>");
     script([&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("设置记事密码"));
         auto fields = d.findChildren<QLineEdit*>();
@@ -156,9 +157,11 @@ TEST_F(NotesManagerTest, LockAndUnlockDialogsThroughTheCryptoButton)
         error_text = d.findChild<QLabel*>(QStringLiteral("error_label"))->text();
         fields[1]->setText(QStringLiteral("  "));
         click_button(d, "确定加密");  // shows "已加密", then closes
+        error_after_retry = d.findChild<QLabel*>(QStringLiteral("error_label"))->text();
     });
     window->crypto_btn->click();
     EXPECT_EQ(error_text, QStringLiteral("两次输入的密码不一致"));
+    EXPECT_EQ(error_after_retry, QString());  // the old complaint is gone once a retry passes
     EXPECT_EQ(boxes.back().title, QStringLiteral("已加密"));
     EXPECT_EQ(column(window->table, 2), QStringList{"**"});
     EXPECT_EQ(window->crypto_btn->text(), QStringLiteral("解密"));
@@ -170,7 +173,7 @@ TEST_F(NotesManagerTest, LockAndUnlockDialogsThroughTheCryptoButton)
         click_button(d, "临时解密");
         error_text = d.findChild<QLabel*>(QStringLiteral("error_label"))->text();
         d.findChild<QLineEdit*>()->setText(QStringLiteral("  "));
-        click_button(d, "临时解密");
+        QTest::keyClick(d.findChild<QLineEdit*>(), Qt::Key_Return);  // Enter opens as 临时解密 does
     });
     window->edit_btn->click();
     EXPECT_EQ(error_text, QStringLiteral("密码错误"));

@@ -4,6 +4,7 @@
 #include "Calendar/app/brindle_cloud_port.h"
 #include "Calendar/app/bt_engine_port.h"
 #include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/app/chinese_system_dates.h"
 #include "Calendar/app/instance_activation.h"
 #include "Calendar/app/set_aside_notice.h"
 #include "Calendar/core/atomic_file.h"
@@ -14,6 +15,7 @@
 #include "Calendar/core/hang_watchdog.h"
 #include "Calendar/core/safe_app.h"
 #include "Calendar/core/startup_log.h"
+#include "Calendar/winshell/app_icon.h"
 #include "platform/activation_server.h"
 #include "platform/process_age.h"
 #include "platform/single_instance.h"
@@ -63,13 +65,10 @@ void set_app_identity(SafeApp& app)
         print_diagnostic_line(QStringLiteral("设置AppUserModelID失败: ") + QString::fromUtf8(e.what()));
     }
     try {
-        // The icon files beside the program; the icon loader proper replaces this.
-        for (const QString& name : {QStringLiteral("图标.ico"), QStringLiteral("icon.ico")}) {
-            const QIcon icon(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name);
-            if (!icon.availableSizes().isEmpty()) {
-                app.setWindowIcon(icon);
-                return;
-            }
+        const QIcon icon = _load_app_icon();
+        if (_icon_usable(icon)) {
+            app.setWindowIcon(icon);
+            return;
         }
         print_diagnostic_line(QStringLiteral("警告：未能加载可用应用图标（任务栏图标可能为空白）"));
     } catch (const std::exception& e) {
@@ -93,7 +92,9 @@ int run_brindle_calendar(int argc, char** argv)
     _install_crash_guard();
     _install_fault_handler();
 
+    prefer_chinese_system_dates();
     SafeApp app(argc, argv);
+    restore_c_library_locale();
     app.setQuitOnLastWindowClosed(false);
     install_set_aside_notice(nullptr);
 

@@ -1,5 +1,6 @@
 // Qt's Chinese translations and the application's look.
 #include "Calendar/app/app_appearance.h"
+#include "Calendar/app/chinese_system_dates.h"
 #include "Calendar/app/qt_translations.h"
 #include "support/temp_data_dir.h"
 
@@ -30,6 +31,67 @@ struct TranslatorsGuard {
         }
     }
 };
+
+// Sets the three variables for one case and puts the test process's own back.
+class LocaleEnvGuard {
+public:
+    LocaleEnvGuard()
+    {
+        for (const char* name : NAMES)
+            saved_.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+    }
+    ~LocaleEnvGuard()
+    {
+        for (const Saved& s : saved_)
+            s.set ? qputenv(s.name, s.value) : qunsetenv(s.name);
+    }
+    static void set(const char* name, const char* value) { value ? qputenv(name, value) : qunsetenv(name); }
+    static constexpr const char* NAMES[] = {"LC_ALL", "LC_TIME", "LANG"};
+
+private:
+    struct Saved {
+        const char* name;
+        bool set;
+        QByteArray value;
+    };
+    std::vector<Saved> saved_;
+};
+
+TEST(ChineseSystemDates, TimeCategoryPointsAtChineseAndOtherCategoriesKeepTheSession)
+{
+    struct Case {
+        const char* all;
+        const char* time;
+        const char* lang;
+        const char* want_all;
+        const char* want_time;
+        const char* want_lang;
+    } const cases[] = {
+        {nullptr, nullptr, "C.UTF-8", nullptr, "zh_CN.UTF-8", "C.UTF-8"},
+        {nullptr, nullptr, nullptr, nullptr, "zh_CN.UTF-8", nullptr},
+        {nullptr, "en_GB.UTF-8", "zh_CN.UTF-8", nullptr, "zh_CN.UTF-8", "zh_CN.UTF-8"},
+        {"en_US.UTF-8", nullptr, "de_DE.UTF-8", nullptr, "zh_CN.UTF-8", "en_US.UTF-8"},
+        // Already Chinese: nothing is touched.
+        {"zh_TW.UTF-8", nullptr, "C", "zh_TW.UTF-8", nullptr, "C"},
+        {nullptr, nullptr, "zh_CN.GB18030", nullptr, nullptr, "zh_CN.GB18030"},
+        {nullptr, "zh_HK.UTF-8", "C", nullptr, "zh_HK.UTF-8", "C"},
+    };
+    for (const Case& c : cases) {
+        LocaleEnvGuard guard;
+        LocaleEnvGuard::set("LC_ALL", c.all);
+        LocaleEnvGuard::set("LC_TIME", c.time);
+        LocaleEnvGuard::set("LANG", c.lang);
+        prefer_chinese_system_dates();
+        const auto value = [](const char* name) {
+            return qEnvironmentVariableIsSet(name) ? qgetenv(name).toStdString() : std::string("<unset>");
+        };
+        const auto want = [](const char* v) { return v ? std::string(v) : std::string("<unset>"); };
+        const std::string label = std::string("LC_ALL=") + want(c.all) + " LC_TIME=" + want(c.time);
+        EXPECT_EQ(value("LC_ALL"), want(c.want_all)) << label;
+        EXPECT_EQ(value("LC_TIME"), want(c.want_time)) << label;
+        EXPECT_EQ(value("LANG"), want(c.want_lang)) << label;
+    }
+}
 
 TEST(QtTranslations, CandidateFoldersHaveNoBlanksOrRepeats)
 {
