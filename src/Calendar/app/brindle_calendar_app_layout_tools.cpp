@@ -193,7 +193,9 @@ void BrindleCalendarApp::toggle_tools_view()
         const int right_width = _right_width_before_tools > 0 ? _right_width_before_tools
                                 : stored.is_number()          ? int(stored.get<double>())
                                                               : 400;
-        splitter->setSizes({width() - right_width, right_width});
+        // Sized from the splitter's own room, so the panel comes back exactly.
+        const int room = splitter->width() - splitter->handleWidth();
+        splitter->setSizes({std::max(0, room - right_width), right_width});
     }
     _tool_park_update();
     _update_schedule_bar_visibility();

@@ -10,7 +10,6 @@ class QWidget;
 namespace brindle {
 
 class ResizeHook : public QObject {
-    Q_OBJECT
     Q_DISABLE_COPY_MOVE(ResizeHook)
 public:
     ResizeHook(QWidget* watched, std::function<void()> on_resize);
