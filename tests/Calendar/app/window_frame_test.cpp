@@ -186,6 +186,7 @@ TEST(WindowState, AColumnDragIsStoredAtOnceALayoutPassIsNot)
     BrindleCalendarApp w(AppFeatures::null_features());
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::mouseRelease(&w, Qt::LeftButton);  // no press left over from an earlier test
     w.reminder_table->setColumnWidth(0, 150);  // as a layout pass does
     EXPECT_NE(WindowConfig().get_reminder_column_widths()[0], 150);
 
