@@ -172,7 +172,7 @@ Json AppStyleHost::market_settings()
 
 void AppStyleHost::_apply_tool_customization()
 {
-    // The tool pages that read the customisation are not part of this build.
+    window_._apply_tool_customization();
 }
 
 WindowStyleSlots& AppStyleHost::style_slots()
