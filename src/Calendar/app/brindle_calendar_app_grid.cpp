@@ -8,6 +8,8 @@
 #include "Calendar/app/month_grid_composer.h"
 #include "Calendar/app/month_grid_renderer.h"
 #include "Calendar/core/config.h"
+#include "schedule_mode/progress_texts.h"
+#include "schedule_mode/schedule_store.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -31,9 +33,14 @@ void BrindleCalendarApp::refresh_calendar()
     if (calendar_cells.size() != 6)
         return;  // the layout is not built
     MonthGridComposer composer(*task_manager, holiday_manager.get(), *festival_manager);
-    // The timetable view has no course source in this build: the grid shows
-    // the calendar view.
-    const MonthGridContents contents = composer.compose(current_year, current_month, QDate::currentDate());
+    MonthGridComposer::CourseText course_text;
+    if (_schedule_mode && _schedule_running) {
+        course_text = [timetable = schedule_mode::load_config()](int weekday) {
+            return schedule_mode::cell_text_for_date(timetable, weekday);
+        };
+    }
+    const MonthGridContents contents =
+        composer.compose(current_year, current_month, QDate::currentDate(), course_text);
     const GridRenderSettings settings = GridRenderSettings::from_config(*config);
     MonthGridRenderer().render(calendar_cells, contents, settings);
     // The cells take their new sizes now: otherwise the next frame paints

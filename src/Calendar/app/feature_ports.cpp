@@ -1,5 +1,8 @@
 #include "Calendar/app/feature_ports.h"
 
+#include "Calendar/core/json_values.h"
+#include "schedule_mode/schedule_store.h"
+
 namespace brindle {
 
 namespace {
@@ -36,10 +39,12 @@ public:
     void show_bottom_right_message(const QString&) override {}
 };
 
-class NullTimetable final : public TimetablePort {
+// The timetable file without a playback engine: start-up learns whether
+// playback was left on, so the grid can show the courses.
+class FileOnlyTimetable final : public TimetablePort {
 public:
-    bool present() const override { return false; }
-    bool load_running() override { return false; }
+    bool present() const override { return true; }
+    bool load_running() override { return json_truthy(schedule_mode::load_config().value("running", Json())); }
     bool create_engine() override { return false; }
     void autostart() override {}
     void stop_engine(double) override {}
@@ -118,7 +123,7 @@ void AppFeatures::complete()
     fill<StylePort, NullStyles>(styles);
     fill<HotkeyPort, NullHotkeys>(hotkeys);
     fill<ReminderPort, NullReminders>(reminders);
-    fill<TimetablePort, NullTimetable>(timetable);
+    fill<TimetablePort, FileOnlyTimetable>(timetable);
     fill<FileSearchPort, NullFileSearch>(file_search);
     fill<FileManagementPort, NullFileManagement>(file_management);
     fill<MarketPort, NullMarket>(market);
