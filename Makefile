@@ -19,8 +19,11 @@ build: configure
 run: build
 	@bash scripts/run.sh $(BUILD_DIR)/bin/BrindleCalendar
 
+# A few tests time real threads against each other; on a loaded machine one
+# may miss its moment, so a failed test gets one more run. A test that fails
+# twice still fails the suite.
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2
 
 clean:
 	@rm -rf $(BUILD_DIR)

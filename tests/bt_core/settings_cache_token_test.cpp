@@ -162,6 +162,9 @@ TEST_F(ResponseCacheTest, ConcurrentWritersNeverTearAnEntry)
     const std::string url = "https://tv.test/shared";
     std::atomic<int> torn{0};
     std::atomic<int> hits{0};
+    // One whole entry before the race, so readers always have something to read
+    // however the threads are scheduled.
+    _cache_put(url, std::string(20000, 'A'));
     std::vector<std::thread> threads;
     for (int t = 0; t < 64; ++t) {
         threads.emplace_back([&, t] {

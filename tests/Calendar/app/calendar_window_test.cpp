@@ -434,7 +434,12 @@ TEST_F(CalendarWindow, BackgroundHolidayRefreshRedrawsTheGridOnce)
     w._start_holiday_online_refresh();
     w._start_holiday_online_refresh();  // one run at a time
     EXPECT_EQ(w._holiday_run_no, 1);
-    for (int i = 0; i < 50 && !(w._holiday_refresh && w._holiday_refresh->done && cell->has_mark()); ++i)
+    // Waits on the outcome, not on a time: the poll leaves the queue only once
+    // it has seen the run finish.
+    for (int i = 0; i < 600
+         && !(w._holiday_refresh && w._holiday_refresh->done && cell->has_mark()
+              && !w.defer_queue().contains("holiday_poll"));
+         ++i)
         QTest::qWait(100);
     EXPECT_TRUE(cell->has_mark());
     if (!marked_before)

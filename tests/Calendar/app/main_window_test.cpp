@@ -22,6 +22,7 @@
 #include <QSplitter>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <chrono>
 
 namespace brindle {
 namespace {
@@ -84,11 +85,20 @@ TEST(MainWindowConstruction, TimetableAutostartIsDeferredTwoSecondsOnlyWhenItWas
         SCOPED_TRACE(running);
         auto log = std::make_shared<CallLog>();
         log->timetable_running = running;
+        // The entry is filed somewhere inside construction: its deadline lies two
+        // seconds after a moment between these two readings of the queue's clock,
+        // however long a loaded machine takes to build the window.
+        const double before = std::chrono::duration<double>(
+            std::chrono::steady_clock::now().time_since_epoch()).count();
         auto w = make_window(log);
         DeferQueue& q = w->defer_queue();
+        const double after = q.now();
         EXPECT_EQ(q.contains("schedule_autostart"), running);
-        if (running)
-            EXPECT_NEAR(*q.deadline("schedule_autostart") - q.now(), 2.0, 0.5);
+        if (running) {
+            const double deadline = *q.deadline("schedule_autostart");
+            EXPECT_GE(deadline, before + 2.0 - 0.01);
+            EXPECT_LE(deadline, after + 2.0 + 0.01);
+        }
         EXPECT_FALSE(log->calls.contains("timetable.autostart"));
     }
 }
