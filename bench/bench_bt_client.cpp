@@ -8,6 +8,7 @@
 //   and stable sort of the same log by level.
 // Prints the ratios at the end.
 #include <benchmark/benchmark.h>
+#include "seconds_reporter.h"
 
 #include <QTemporaryDir>
 
@@ -116,18 +117,6 @@ BENCHMARK(BM_BareBatchGets)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRea
 BENCHMARK(BM_SourceBreakdown)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_CopyAndSortLog)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-class ClientRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.run_name.function_name] = run.real_accumulated_time / run.iterations;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -139,7 +128,7 @@ int main(int argc, char** argv)
     });
     set_default_cache_dir("");
     benchmark::Initialize(&argc, argv);
-    ClientRatioReporter reporter;
+    SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& s = reporter.seconds;
     if (s.count("BM_GetOneYearOfMinutes") && s.count("BM_BareBatchGets"))

@@ -2,6 +2,7 @@
 // signals, template signals and display series) against a loop that only
 // reads the same closes, highs and lows, in the same run. Prints the ratio.
 #include <benchmark/benchmark.h>
+#include "seconds_reporter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -66,24 +67,12 @@ void BM_ReadSeries(benchmark::State& state)
 BENCHMARK(BM_TenTypesSuite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ReadSeries)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-class IndicatorRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.run_name.function_name] = run.real_accumulated_time / run.iterations;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    IndicatorRatioReporter reporter;
+    SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double signals = reporter.seconds["BM_TenTypesSuite"];
     const double read = reporter.seconds["BM_ReadSeries"];

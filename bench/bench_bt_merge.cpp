@@ -2,6 +2,7 @@
 // 241 rows) against a loop that only reads date, open, high, low, close and
 // volume of the same rows, in the same run. Prints the ratio.
 #include <benchmark/benchmark.h>
+#include "seconds_reporter.h"
 
 #include <cstdio>
 #include <map>
@@ -70,24 +71,12 @@ void BM_ReadRows(benchmark::State& state)
 BENCHMARK(BM_Merge5m)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ReadRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-class MergeRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.run_name.function_name] = run.real_accumulated_time / run.iterations;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    MergeRatioReporter reporter;
+    SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double merge = reporter.seconds["BM_Merge5m"];
     const double read = reporter.seconds["BM_ReadRows"];

@@ -7,6 +7,7 @@
 //   plain whole-file reads of the same 200 files.
 // Prints the ratios at the end.
 #include <benchmark/benchmark.h>
+#include "seconds_reporter.h"
 
 #include <QTemporaryDir>
 
@@ -119,25 +120,13 @@ BENCHMARK(BM_NewConnectionEach)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Us
 BENCHMARK(BM_CacheHits)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PlainReads)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-class BtRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.run_name.function_name] = run.real_accumulated_time / run.iterations;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     brindle::testnet::trusted_test_pki();
     benchmark::Initialize(&argc, argv);
-    BtRatioReporter reporter;
+    SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& s = reporter.seconds;
     if (s["BM_HttpGetKeepAlive"] > 0 && s["BM_NewConnectionEach"] > 0)

@@ -2,6 +2,7 @@
 // keep-alive connection against a new connection (TCP + TLS handshake) for
 // every request. Prints the ratio of the two at the end.
 #include <benchmark/benchmark.h>
+#include "seconds_reporter.h"
 
 #include <cstdio>
 #include <map>
@@ -45,25 +46,13 @@ BENCHMARK(BM_KeepAlive200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_NewConnection200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Keeps each benchmark's time per iteration so that main can compare them.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.run_name.function_name] = run.real_accumulated_time / run.iterations;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     brindle::testnet::trusted_test_pki();  // trust the local server's CA
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double keep = reporter.seconds["BM_KeepAlive200"];
     const double fresh = reporter.seconds["BM_NewConnection200"];

@@ -4,6 +4,7 @@
 // the reply parsers on a 50-quote answer and a 241-minute day. Prints the
 // ratios at the end.
 #include <benchmark/benchmark.h>
+#include "seconds_reporter.h"
 
 #include <QStringList>
 
@@ -163,18 +164,6 @@ BENCHMARK(BM_ParseSina50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseMinuteTencent241)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseMinuteEastMoney241)->Unit(benchmark::kMicrosecond);
 
-class MarketRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.run_name.function_name] = run.real_accumulated_time / run.iterations;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -186,7 +175,7 @@ int main(int argc, char** argv)
         return testnet::TestReply::text(tencent_answer(list.split(',')));
     });
     benchmark::Initialize(&argc, argv);
-    MarketRatioReporter reporter;
+    SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& s = reporter.seconds;
     if (s["BM_FetchQuotes120"] > 0 && s["BM_BareGets3"] > 0)

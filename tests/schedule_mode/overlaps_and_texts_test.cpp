@@ -9,21 +9,21 @@ using namespace brindle::schedule_mode;
 namespace {
 
 // A timetable of rows given as (name, weekday, "start-end" slots).
-struct RowSpec {
+struct RowPlan {
     const char* name;
     int day;
     std::vector<std::pair<const char*, const char*>> slots_of_day;
 };
 
-Json timetable(const std::vector<RowSpec>& specs)
+Json timetable(const std::vector<RowPlan>& rows)
 {
     Json cfg = default_config();
     cfg["rows"] = Json::array();
-    for (const RowSpec& spec : specs) {
+    for (const RowPlan& wanted : rows) {
         Json row = new_row();
-        row["name"] = spec.name;
-        for (const auto& [start, end] : spec.slots_of_day)
-            row["weekdays"][std::to_string(spec.day)].push_back(Json{{"start", start}, {"end", end}});
+        row["name"] = wanted.name;
+        for (const auto& [start, end] : wanted.slots_of_day)
+            row["weekdays"][std::to_string(wanted.day)].push_back(Json{{"start", start}, {"end", end}});
         cfg["rows"].push_back(row);
     }
     return cfg;
