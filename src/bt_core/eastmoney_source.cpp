@@ -49,20 +49,6 @@ struct EmBar {
     double open, high, low, close, volume;
 };
 
-std::vector<std::string> em_split_fields(const std::string& row)
-{
-    std::vector<std::string> fields;
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t cut = row.find(',', from);
-        fields.push_back(row.substr(from, cut == std::string::npos ? std::string::npos : cut - from));
-        if (cut == std::string::npos)
-            break;
-        from = cut + 1;
-    }
-    return fields;
-}
-
 }  // namespace
 
 std::string _em_secid(const std::string& code6)
@@ -139,7 +125,7 @@ BarList fetch_eastmoney(const std::string& code6, const std::string& start, cons
         last_day = 20500101;
     std::map<std::int64_t, EmBar> bar_map;
     for (const Json& row : *klines) {
-        const std::vector<std::string> fields = em_split_fields(value_text(row));
+        const std::vector<std::string> fields = split_commas(value_text(row));
         if (fields.size() < 6)
             continue;
         const std::string stamp = decimal_digits(fields[0]);

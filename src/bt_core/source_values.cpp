@@ -84,4 +84,18 @@ std::int64_t stamp_day(std::int64_t stamp)
     return stamp <= 99999999 ? stamp : stamp / 10000;
 }
 
+std::vector<std::string> split_commas(const std::string& record)
+{
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t cut = record.find(',', from);
+        fields.push_back(record.substr(from, cut == std::string::npos ? std::string::npos : cut - from));
+        if (cut == std::string::npos)
+            break;
+        from = cut + 1;
+    }
+    return fields;
+}
+
 }  // namespace brindle::bt

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -21,6 +22,8 @@ bool loosely_empty(const nlohmann::ordered_json& value);
 std::string decimal_digits(const std::string& text);
 // The first (up to) eight digits of a text as one integer; 0 when none.
 std::int64_t leading_day_int(const std::string& text);
+// The comma-separated fields of a record, empty ones kept.
+std::vector<std::string> split_commas(const std::string& record);
 // Today's local calendar date as YYYYMMDD (on the engine clock).
 std::int64_t _today_ymd_int();
 // The day of a stamp: itself when it has at most 8 digits, else stamp / 10000.

@@ -46,20 +46,6 @@ void split_records(const std::string& text, std::vector<std::string>& out)
     }
 }
 
-std::vector<std::string> ths_split_fields(const std::string& record)
-{
-    std::vector<std::string> fields;
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t cut = record.find(',', from);
-        fields.push_back(record.substr(from, cut == std::string::npos ? std::string::npos : cut - from));
-        if (cut == std::string::npos)
-            break;
-        from = cut + 1;
-    }
-    return fields;
-}
-
 std::vector<std::string> ths_data_records(const Json& data)
 {
     std::vector<std::string> records;
@@ -225,7 +211,7 @@ BarList fetch_ths(const std::string& code6, const std::string& start, const std:
     std::map<std::int64_t, ThsBar> bar_map;
     for (const auto& records : lists) {
         for (const std::string& record : records) {
-            const std::vector<std::string> fields = ths_split_fields(record);
+            const std::vector<std::string> fields = split_commas(record);
             if (fields.size() < 6)
                 continue;
             const std::string stamp = decimal_digits(fields[0]);
