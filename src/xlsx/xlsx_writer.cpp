@@ -61,9 +61,9 @@ void set_default_file_mode(const QString& path)
 
 class SheetFiller {
 public:
-    SheetFiller(lxw_workbook* wb, lxw_worksheet* ws) : wb_(wb), ws_(ws) {}
+    explicit SheetFiller(lxw_workbook* wb) : wb_(wb) {}
 
-    void write(int row, int col, const XlsxValue& value, bool bold)
+    void write(lxw_worksheet* ws, int row, int col, const XlsxValue& value, bool bold)
     {
         lxw_format* fmt = bold ? bold_format() : nullptr;
         lxw_error err = LXW_NO_ERROR;
@@ -71,21 +71,21 @@ public:
         const auto c = static_cast<lxw_col_t>(col);
         if (const auto* text = std::get_if<QString>(&value)) {
             const QByteArray utf8 = escape_literal_escapes(*text).toUtf8();
-            err = worksheet_write_string(ws_, r, c, utf8.constData(), fmt);
+            err = worksheet_write_string(ws, r, c, utf8.constData(), fmt);
         } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
-            err = worksheet_write_number(ws_, r, c, static_cast<double>(*integer), fmt);
+            err = worksheet_write_number(ws, r, c, static_cast<double>(*integer), fmt);
         } else if (const auto* number = std::get_if<double>(&value)) {
-            err = worksheet_write_number(ws_, r, c, *number, fmt);
+            err = worksheet_write_number(ws, r, c, *number, fmt);
         } else if (const auto* flag = std::get_if<bool>(&value)) {
-            err = worksheet_write_boolean(ws_, r, c, *flag ? 1 : 0, fmt);
+            err = worksheet_write_boolean(ws, r, c, *flag ? 1 : 0, fmt);
         } else if (const auto* when = std::get_if<QDateTime>(&value)) {
             lxw_datetime dt = to_lxw(*when);
-            err = worksheet_write_datetime(ws_, r, c, &dt, date_format(bold));
+            err = worksheet_write_datetime(ws, r, c, &dt, date_format(bold));
         } else if (const auto* time = std::get_if<QTime>(&value)) {
             lxw_datetime dt{0, 0, 0, time->hour(), time->minute(), time->second() + time->msec() / 1000.0};
-            err = worksheet_write_datetime(ws_, r, c, &dt, time_format(bold));
+            err = worksheet_write_datetime(ws, r, c, &dt, time_format(bold));
         } else if (bold) {
-            err = worksheet_write_blank(ws_, r, c, fmt);
+            err = worksheet_write_blank(ws, r, c, fmt);
         }
         if (err == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
             throw XlsxError(QStringLiteral("第 %1 行第 %2 列的文字超过 Excel 单元格上限（32767 个字符），无法写入")
@@ -130,7 +130,6 @@ private:
     }
 
     lxw_workbook* wb_;
-    lxw_worksheet* ws_;
     lxw_format* bold_ = nullptr;
     lxw_format* date_ = nullptr;
     lxw_format* bold_date_ = nullptr;
@@ -140,28 +139,36 @@ private:
 
 } // namespace
 
-XlsxWriter::XlsxWriter(const QString& sheet_name) : sheet_name_(sheet_name) {}
+XlsxWriter::XlsxWriter(const QString& sheet_name)
+{
+    add_sheet(sheet_name);
+}
+
+void XlsxWriter::add_sheet(const QString& sheet_name)
+{
+    sheets_.push_back(Sheet{sheet_name, {}, {}, {}, {0, 0}});
+}
 
 void XlsxWriter::append_row(XlsxRow row)
 {
-    rows_.push_back(std::move(row));
+    sheets_.back().rows.push_back(std::move(row));
 }
 
 void XlsxWriter::set_bold(int row, int col)
 {
     if (row >= 0 && col >= 0)
-        bold_cells_.insert({row, col});
+        sheets_.back().bold_cells.insert({row, col});
 }
 
 void XlsxWriter::set_column_width(int col, double width)
 {
     if (col >= 0 && width >= 0)
-        column_widths_[col] = width;
+        sheets_.back().column_widths[col] = width;
 }
 
 void XlsxWriter::freeze_panes(int row, int col)
 {
-    freeze_ = {std::max(0, row), std::max(0, col)};
+    sheets_.back().freeze = {std::max(0, row), std::max(0, col)};
 }
 
 void XlsxWriter::save(const QString& path) const
@@ -187,26 +194,29 @@ void XlsxWriter::save(const QString& path) const
     std::unique_ptr<lxw_workbook, WorkbookCloser> wb(workbook_new_opt(temp_name.constData(), &options));
     if (!wb)
         throw XlsxError(QStringLiteral("保存 Excel 失败：无法创建工作簿"));
-    const QByteArray sheet_utf8 = sheet_name_.toUtf8();
-    lxw_worksheet* ws = workbook_add_worksheet(wb.get(), sheet_name_.isEmpty() ? nullptr : sheet_utf8.constData());
-    if (!ws)
-        throw XlsxError(QStringLiteral("保存 Excel 失败：工作表名无效：%1").arg(sheet_name_));
-
-    SheetFiller filler(wb.get(), ws);
-    for (int r = 0; r < row_count(); ++r) {
-        const XlsxRow& row = rows_[static_cast<size_t>(r)];
-        for (int c = 0; c < static_cast<int>(row.size()); ++c)
-            filler.write(r, c, row[static_cast<size_t>(c)], bold_cells_.count({r, c}) > 0);
+    SheetFiller filler(wb.get());
+    for (const Sheet& sheet : sheets_) {
+        const QByteArray sheet_utf8 = sheet.name.toUtf8();
+        lxw_worksheet* ws = workbook_add_worksheet(wb.get(), sheet.name.isEmpty() ? nullptr : sheet_utf8.constData());
+        if (!ws)
+            throw XlsxError(QStringLiteral("保存 Excel 失败：工作表名无效：%1").arg(sheet.name));
+        const int rows = static_cast<int>(sheet.rows.size());
+        for (int r = 0; r < rows; ++r) {
+            const XlsxRow& row = sheet.rows[static_cast<size_t>(r)];
+            for (int c = 0; c < static_cast<int>(row.size()); ++c)
+                filler.write(ws, r, c, row[static_cast<size_t>(c)], sheet.bold_cells.count({r, c}) > 0);
+        }
+        for (const auto& [r, c] : sheet.bold_cells) {
+            const bool written = r < rows && c < static_cast<int>(sheet.rows[static_cast<size_t>(r)].size());
+            if (!written)
+                filler.write(ws, r, c, XlsxValue{}, true);
+        }
+        for (const auto& [col, width] : sheet.column_widths)
+            worksheet_set_column(ws, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), width, nullptr);
+        if (sheet.freeze.first > 0 || sheet.freeze.second > 0)
+            worksheet_freeze_panes(ws, static_cast<lxw_row_t>(sheet.freeze.first),
+                                   static_cast<lxw_col_t>(sheet.freeze.second));
     }
-    for (const auto& [r, c] : bold_cells_) {
-        const bool written = r < row_count() && c < static_cast<int>(rows_[static_cast<size_t>(r)].size());
-        if (!written)
-            filler.write(r, c, XlsxValue{}, true);
-    }
-    for (const auto& [col, width] : column_widths_)
-        worksheet_set_column(ws, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), width, nullptr);
-    if (freeze_.first > 0 || freeze_.second > 0)
-        worksheet_freeze_panes(ws, static_cast<lxw_row_t>(freeze_.first), static_cast<lxw_col_t>(freeze_.second));
 
     const lxw_error closed = workbook_close(wb.release());
     if (closed != LXW_NO_ERROR)

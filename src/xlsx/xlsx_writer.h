@@ -1,6 +1,6 @@
 #pragma once
-// Writes a workbook of one worksheet: rows of values, bold cells, column
-// widths and a frozen pane. The sheet is built in memory and the file is
+// Writes a workbook of named worksheets: rows of values, bold cells, column
+// widths and a frozen pane. Rows and cell settings go to the sheet added last. The sheet is built in memory and the file is
 // written once by save(), through a temporary file in the target's folder,
 // so a failed save leaves an existing file as it was.
 #include "xlsx/xlsx_value.h"
@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace brindle {
 
@@ -17,6 +18,8 @@ class XlsxWriter {
 public:
     explicit XlsxWriter(const QString& sheet_name);
 
+    // Starts another worksheet after the ones already added.
+    void add_sheet(const QString& sheet_name);
     void append_row(XlsxRow row);
     // Zero-based row and column.
     void set_bold(int row, int col);
@@ -25,17 +28,21 @@ public:
     // Rows above `row` and columns left of `col` stay in view.
     void freeze_panes(int row, int col);
 
-    int row_count() const { return static_cast<int>(rows_.size()); }
+    int row_count() const { return static_cast<int>(sheets_.back().rows.size()); }
 
     // Creates or replaces the file. Throws XlsxError with a Chinese text.
     void save(const QString& path) const;
 
 private:
-    QString sheet_name_;
-    std::vector<XlsxRow> rows_;
-    std::set<std::pair<int, int>> bold_cells_;
-    std::map<int, double> column_widths_;
-    std::pair<int, int> freeze_{0, 0};
+    struct Sheet {
+        QString name;
+        std::vector<XlsxRow> rows;
+        std::set<std::pair<int, int>> bold_cells;
+        std::map<int, double> column_widths;
+        std::pair<int, int> freeze{0, 0};
+    };
+
+    std::vector<Sheet> sheets_;
 };
 
 } // namespace brindle
