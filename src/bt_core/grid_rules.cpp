@@ -25,19 +25,25 @@ std::vector<double> accumulated_sweep(double lo, double hi, double step)
 
 }  // namespace
 
-GridLevels _grid_count_levels(double lp, double extreme, double step, bool up, const std::string&)
+void grid_levels_into(double lp, double extreme, double step, bool up, std::vector<double>& out)
 {
-    GridLevels levels;
+    out.clear();
     if (step <= 0 || lp <= 0)
-        return levels;
+        return;
     double current = lp;
     for (int i = 0; i < kMaxGridLevels; ++i) {
         const double next = up ? current * (1 + step) : current * (1 - step);
         if (up ? next > extreme : next < extreme)
             break;
-        levels.prices.push_back(next);
+        out.push_back(next);
         current = next;
     }
+}
+
+GridLevels _grid_count_levels(double lp, double extreme, double step, bool up, const std::string&)
+{
+    GridLevels levels;
+    grid_levels_into(lp, extreme, step, up, levels.prices);
     levels.count = static_cast<int>(levels.prices.size());
     return levels;
 }

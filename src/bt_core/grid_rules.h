@@ -17,6 +17,9 @@ struct GridLevels {
 // (1 +/- step); a level equal to `extreme` counts; at most 399. `mode` has
 // no effect (the sell width already carries it).
 GridLevels _grid_count_levels(double lp, double extreme, double step, bool up, const std::string& mode = {});
+// The same levels written into `out` (cleared first), for the simulation's
+// inner loop, which reuses one buffer.
+void grid_levels_into(double lp, double extreme, double step, bool up, std::vector<double>& out);
 
 // Buy widths from lo to hi by step, 4 places, hi always included; empty
 // when lo > hi; [lo] for a step <= 0 with lo <= hi.

@@ -1,0 +1,124 @@
+#include "bt_core/grid_timeline.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace brindle::bt {
+
+namespace {
+
+int decimal_length(std::int64_t value)
+{
+    int digits = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+std::int64_t leading_digits(std::int64_t date, int keep)
+{
+    for (int digits = decimal_length(date); digits > keep; --digits)
+        date /= 10;
+    return date;
+}
+
+struct TimelineBar {
+    std::int64_t day;
+    std::int64_t ts;
+    const BarRecord* bar;
+};
+
+}  // namespace
+
+std::int64_t grid_bar_day(std::int64_t date)
+{
+    if (date <= 0 || decimal_length(date) < 8)
+        return 0;
+    return leading_digits(date, 8);
+}
+
+std::int64_t grid_bar_time(std::int64_t date)
+{
+    return date <= 0 ? 0 : leading_digits(date, 12);
+}
+
+GridTimeline::GridTimeline(const CodeBars& stock_bars)
+{
+    std::vector<std::vector<TimelineBar>> per_code;
+    for (const auto& [code, bars] : stock_bars) {
+        codes_.push_back(code);
+        finest_.push_back(bars);
+        std::vector<TimelineBar> laid;
+        if (bars) {
+            laid.reserve(bars->size());
+            for (const BarRecord& bar : *bars)
+                if (const std::int64_t day = grid_bar_day(bar.date); day != 0)
+                    laid.push_back({day, grid_bar_time(bar.date), &bar});
+        }
+        // Grouped by day, each day in time order; equal times keep input order.
+        std::stable_sort(laid.begin(), laid.end(), [](const TimelineBar& a, const TimelineBar& b) {
+            return std::tie(a.day, a.ts) < std::tie(b.day, b.ts);
+        });
+        for (const TimelineBar& t : laid)
+            days_.push_back(t.day);
+        per_code.push_back(std::move(laid));
+    }
+    // Eight-digit days: numeric order is the text order of the day keys.
+    std::sort(days_.begin(), days_.end());
+    days_.erase(std::unique(days_.begin(), days_.end()), days_.end());
+
+    code_bars_.resize(codes_.size());
+    code_day_begin_.resize(codes_.size());
+    for (std::size_t c = 0; c < codes_.size(); ++c) {
+        const std::vector<TimelineBar>& laid = per_code[c];
+        std::vector<std::size_t>& begin = code_day_begin_[c];
+        begin.resize(days_.size() + 1);
+        for (std::size_t d = 0; d < days_.size(); ++d)
+            begin[d] = static_cast<std::size_t>(
+                std::lower_bound(laid.begin(), laid.end(), days_[d],
+                                 [](const TimelineBar& t, std::int64_t day) { return t.day < day; }) -
+                laid.begin());
+        begin[days_.size()] = laid.size();
+        code_bars_[c].reserve(laid.size());
+        for (const TimelineBar& t : laid)
+            code_bars_[c].push_back(t.bar);
+    }
+
+    event_begin_.reserve(days_.size() + 1);
+    std::vector<std::size_t> cursor(codes_.size(), 0);
+    for (std::size_t d = 0; d < days_.size(); ++d) {
+        event_begin_.push_back(events_.size());
+        for (std::size_t c = 0; c < codes_.size(); ++c) {
+            const std::vector<TimelineBar>& laid = per_code[c];
+            std::size_t& i = cursor[c];
+            while (i < laid.size() && laid[i].day == days_[d]) {
+                events_.push_back({laid[i].ts, static_cast<int>(c), laid[i].bar});
+                ++i;
+            }
+        }
+        std::stable_sort(events_.begin() + static_cast<long>(event_begin_.back()), events_.end(),
+                         [](const GridEvent& a, const GridEvent& b) { return a.ts < b.ts; });
+    }
+    event_begin_.push_back(events_.size());
+}
+
+std::span<const GridEvent> GridTimeline::events(std::size_t day_index) const
+{
+    return {events_.data() + event_begin_[day_index], event_begin_[day_index + 1] - event_begin_[day_index]};
+}
+
+std::span<const BarRecord* const> GridTimeline::day_bars(std::size_t code, std::size_t day_index) const
+{
+    const std::vector<std::size_t>& begin = code_day_begin_[code];
+    return {code_bars_[code].data() + begin[day_index], begin[day_index + 1] - begin[day_index]};
+}
+
+long GridTimeline::day_index(std::int64_t day) const
+{
+    const auto it = std::lower_bound(days_.begin(), days_.end(), day);
+    return it != days_.end() && *it == day ? static_cast<long>(it - days_.begin()) : -1;
+}
+
+}  // namespace brindle::bt

@@ -1,0 +1,56 @@
+#pragma once
+// The bars of a grid run laid out for the simulation: each code's bars
+// grouped by trading day and put in time order, the sorted list of all
+// trading days, and per day the bar events of every code ordered by time
+// (equal times keep the run's code order). Built once from the run's bars
+// and only read afterwards, so every variant of a sweep can share it. It
+// points into the bar lists it was built from and keeps them alive.
+//
+// A bar's day is the first 8 digits of its date, its time the first 12
+// (a date with seconds orders with its minute). A bar whose date has fewer
+// than 8 digits is left out: it belongs to no trading day.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "bt_core/minute_alignment.h"
+
+namespace brindle::bt {
+
+struct GridEvent {
+    std::int64_t ts = 0;
+    int code = 0;  // index into codes()
+    const BarRecord* bar = nullptr;
+};
+
+class GridTimeline {
+public:
+    explicit GridTimeline(const CodeBars& stock_bars);
+
+    const std::vector<std::string>& codes() const { return codes_; }
+    // Each code's bars as handed in (null for a code without a list).
+    const std::vector<SharedBars>& finest() const { return finest_; }
+    // All trading days of all codes, ascending.
+    const std::vector<std::int64_t>& days() const { return days_; }
+    std::span<const GridEvent> events(std::size_t day_index) const;
+    // The bars of one code on one day, in time order.
+    std::span<const BarRecord* const> day_bars(std::size_t code, std::size_t day_index) const;
+    // Index of a day in days(), or -1.
+    long day_index(std::int64_t day) const;
+
+private:
+    std::vector<std::string> codes_;
+    std::vector<SharedBars> finest_;
+    std::vector<std::int64_t> days_;
+    std::vector<GridEvent> events_;
+    std::vector<std::size_t> event_begin_;  // days_.size() + 1 offsets
+    std::vector<std::vector<const BarRecord*>> code_bars_;
+    std::vector<std::vector<std::size_t>> code_day_begin_;  // per code, days_.size() + 1 offsets
+};
+
+// Day and time of a bar date; the day is 0 for a date of fewer than 8 digits.
+std::int64_t grid_bar_day(std::int64_t date);
+std::int64_t grid_bar_time(std::int64_t date);
+
+}  // namespace brindle::bt
