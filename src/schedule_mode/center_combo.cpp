@@ -1,0 +1,51 @@
+#include "schedule_mode/center_combo.h"
+
+#include "schedule_mode/center_item_delegate.h"
+
+#include <QAbstractItemView>
+#include <QPainter>
+#include <QStyleOptionComboBox>
+
+namespace brindle::schedule_mode {
+
+namespace center_combo_detail {
+
+// Keeps the label clear of the frame's inner edge.
+constexpr int kLabelInset = 2;
+
+} // namespace center_combo_detail
+
+CenterCombo* CenterCombo::setup_center()
+{
+    setItemDelegate(new CenterItemDelegate(this));
+    if (QAbstractItemView* list = view())
+        list->setTextElideMode(Qt::ElideMiddle);
+    return this;
+}
+
+void CenterCombo::paintEvent(QPaintEvent* event)
+{
+    using center_combo_detail::kLabelInset;
+    try {
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QString text = option.currentText;
+        option.currentText.clear();
+        QPainter painter(this);
+        style()->drawComplexControl(QStyle::CC_ComboBox, &option, &painter, this);
+        if (!text.isEmpty()) {
+            const QRect field = style()
+                                    ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this)
+                                    .adjusted(kLabelInset, 0, -kLabelInset, 0);
+            if (field.width() > 2 * kLabelInset) {
+                painter.setClipRect(field, Qt::IntersectClip);
+                style()->drawItemText(&painter, field, Qt::AlignCenter, palette(), isEnabled(), text,
+                                      QPalette::ButtonText);
+            }
+        }
+    } catch (...) {
+        QComboBox::paintEvent(event);
+    }
+}
+
+} // namespace brindle::schedule_mode

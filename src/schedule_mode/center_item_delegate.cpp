@@ -1,0 +1,11 @@
+#include "schedule_mode/center_item_delegate.h"
+
+namespace brindle::schedule_mode {
+
+void CenterItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->displayAlignment = Qt::AlignCenter;
+}
+
+} // namespace brindle::schedule_mode

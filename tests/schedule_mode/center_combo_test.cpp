@@ -1,0 +1,177 @@
+#include "schedule_mode/center_combo.h"
+#include "schedule_mode/center_item_delegate.h"
+
+#include <QAbstractItemView>
+#include <QImage>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStandardItemModel>
+#include <QStyleFactory>
+#include <gtest/gtest.h>
+
+using namespace brindle::schedule_mode;
+
+namespace {
+
+// Records what the combo asks of its style; can narrow the edit field.
+class RecordingStyle : public QProxyStyle {
+public:
+    RecordingStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    struct ItemText {
+        QRect rect;
+        int alignment;
+        bool enabled;
+        QString text;
+        QPalette::ColorRole role;
+    };
+    std::vector<QString> control_texts;
+    std::vector<bool> control_enabled;
+    std::vector<ItemText> item_texts;
+    std::optional<int> field_width;
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        if (control == CC_ComboBox) {
+            auto* self = const_cast<RecordingStyle*>(this);
+            self->control_texts.push_back(qstyleoption_cast<const QStyleOptionComboBox*>(option)->currentText);
+            self->control_enabled.push_back(option->state & State_Enabled);
+        }
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& pal, bool enabled,
+                      const QString& text, QPalette::ColorRole role) const override
+    {
+        const_cast<RecordingStyle*>(this)->item_texts.push_back({rect, flags, enabled, text, role});
+        QProxyStyle::drawItemText(painter, rect, flags, pal, enabled, text, role);
+    }
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                         const QWidget* widget) const override
+    {
+        QRect r = QProxyStyle::subControlRect(control, option, sub, widget);
+        if (control == CC_ComboBox && sub == SC_ComboBoxEditField && field_width)
+            r.setWidth(*field_width);
+        return r;
+    }
+};
+
+class ExposedDelegate : public CenterItemDelegate {
+public:
+    using CenterItemDelegate::CenterItemDelegate;
+    using CenterItemDelegate::initStyleOption;
+};
+
+void paint(QWidget& widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    widget.render(&image);
+}
+
+} // namespace
+
+TEST(CenterCombo, LabelIsCentredInTheNarrowedEditField)
+{
+    RecordingStyle style;
+    CenterCombo combo;
+    combo.setStyle(&style);
+    combo.resize(200, 30);
+    combo.setup_center();
+    combo.addItems({QStringLiteral("顺序播放"), QStringLiteral("单曲循环")});
+    paint(combo);
+    ASSERT_FALSE(style.control_texts.empty());
+    EXPECT_EQ(style.control_texts.back(), "");  // the style draws no label of its own
+    ASSERT_EQ(style.item_texts.size(), 1u);
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    const QRect field = style.QProxyStyle::subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
+    EXPECT_EQ(style.item_texts[0].rect, field.adjusted(2, 0, -2, 0));
+    EXPECT_EQ(style.item_texts[0].alignment, int(Qt::AlignCenter));
+    EXPECT_EQ(style.item_texts[0].text, "顺序播放");
+    EXPECT_EQ(style.item_texts[0].role, QPalette::ButtonText);
+    EXPECT_TRUE(style.item_texts[0].enabled);
+
+    // A new current item repaints with its text.
+    combo.setCurrentIndex(1);
+    style.item_texts.clear();
+    paint(combo);
+    ASSERT_EQ(style.item_texts.size(), 1u);
+    EXPECT_EQ(style.item_texts[0].text, "单曲循环");
+
+    combo.setEnabled(false);
+    style.item_texts.clear();
+    paint(combo);
+    EXPECT_FALSE(style.control_enabled.back());
+    ASSERT_EQ(style.item_texts.size(), 1u);
+    EXPECT_FALSE(style.item_texts[0].enabled);
+}
+
+TEST(CenterCombo, NothingDrawnForAnEmptyTextOrANarrowField)
+{
+    RecordingStyle style;
+    CenterCombo combo;
+    combo.setStyle(&style);
+    combo.resize(200, 30);
+    paint(combo);  // no items at all
+    EXPECT_FALSE(style.control_texts.empty());
+    EXPECT_TRUE(style.item_texts.empty());
+    combo.addItem(QString());
+    paint(combo);
+    EXPECT_TRUE(style.item_texts.empty());
+
+    combo.addItem(QStringLiteral("x"));
+    combo.setCurrentIndex(1);
+    for (const auto& [width, drawn] : {std::pair(8, false), std::pair(9, true)}) {
+        style.field_width = width;
+        style.item_texts.clear();
+        paint(combo);
+        EXPECT_EQ(style.item_texts.size(), drawn ? 1u : 0u) << width;
+    }
+}
+
+TEST(CenterCombo, WideLabelIsCutAtBothEdgesNotElided)
+{
+    CenterCombo combo;
+    combo.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    combo.resize(80, 30);
+    combo.addItem(QString(40, QChar(u'W')));
+    QImage image(combo.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    combo.render(&image);
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    const QRect field = combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo)
+                            .adjusted(2, 0, -2, 0);
+    // Ink reaches both edges of the field: centred and cut, with no ellipsis.
+    auto column_has_ink = [&](int x) {
+        for (int y = field.top() + 2; y < field.bottom() - 2; ++y)
+            if (qGray(image.pixel(x, y)) < 128)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(column_has_ink(field.left() + 1) || column_has_ink(field.left() + 2));
+    EXPECT_TRUE(column_has_ink(field.right() - 1) || column_has_ink(field.right() - 2));
+}
+
+TEST(CenterCombo, ListItemsCentredKeepTheirColourAndElideInTheMiddle)
+{
+    CenterCombo combo;
+    EXPECT_EQ(combo.setup_center(), &combo);
+    EXPECT_NE(dynamic_cast<CenterItemDelegate*>(combo.itemDelegate()), nullptr);
+    EXPECT_EQ(combo.view()->textElideMode(), Qt::ElideMiddle);
+    EXPECT_FALSE(combo.isEditable());
+
+    QStandardItemModel model;
+    auto* item = new QStandardItem(QStringLiteral("lesson2/03.mp3"));
+    item->setForeground(QColor(Qt::gray));
+    model.appendRow(item);
+    ExposedDelegate delegate;
+    QStyleOptionViewItem option;
+    delegate.initStyleOption(&option, model.index(0, 0));
+    EXPECT_EQ(option.displayAlignment, Qt::AlignCenter);
+    EXPECT_EQ(option.text, "lesson2/03.mp3");
+    EXPECT_EQ(option.palette.color(QPalette::Text), QColor(Qt::gray));
+}
