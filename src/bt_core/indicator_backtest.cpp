@@ -7,6 +7,7 @@
 
 #include "bt_core/indicator_display.h"
 #include "bt_core/parallel_fetch.h"
+#include "bt_core/request_values.h"
 #include "bt_core/source_values.h"
 #include "bt_core/stock_codes.h"
 #include "bt_core/strategy_finalisation.h"
@@ -16,33 +17,6 @@ namespace brindle::bt {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-double request_number(const Json& config, const char* key, double fallback)
-{
-    const auto it = config.find(key);
-    if (it == config.end() || it->is_null())
-        return fallback;
-    const auto value = finite_number(*it);
-    if (!value)
-        throw BacktestRequestError(std::string("回测参数无效：") + key + " 不是有效数字");
-    return *value;
-}
-
-double soft_number(const Json& config, const char* key, double fallback)
-{
-    const auto it = config.find(key);
-    if (it == config.end())
-        return fallback;
-    return finite_number(*it).value_or(fallback);
-}
-
-std::string request_text(const Json& config, const char* key, const std::string& fallback = {})
-{
-    const auto it = config.find(key);
-    if (it == config.end() || it->is_null())
-        return fallback;
-    return value_text(*it);
-}
 
 Json trades_json(const std::vector<IndicatorTrade>& trades)
 {
@@ -83,9 +57,9 @@ Json run_indicator(BarClient& client, const Json& config, const ProgressCallback
     trade.fee = fee;
     trade.buy_tpl = request_text(config, "buy_cond");
     trade.sell_tpl = request_text(config, "sell_cond");
-    trade.n1 = soft_number(config, "n1", 5.0);
-    trade.n2 = soft_number(config, "n2", 20.0);
-    trade.level = soft_number(config, "level", 30.0);
+    trade.n1 = soft_request_number(config, "n1", 5.0);
+    trade.n2 = soft_request_number(config, "n2", 20.0);
+    trade.level = soft_request_number(config, "level", 30.0);
 
     if (progress_cb)
         progress_cb(0.1, "获取行情…");

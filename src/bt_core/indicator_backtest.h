@@ -9,17 +9,11 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "bt_core/bar_client.h"
+#include "bt_core/request_values.h"
 
 namespace brindle::bt {
 
 using ProgressCallback = std::function<void(double fraction, const std::string& text)>;
-
-// A request value that cannot be read; the message is Chinese and names the
-// field (e.g. "回测参数无效：capital 不是有效数字").
-class BacktestRequestError : public std::invalid_argument {
-public:
-    using std::invalid_argument::invalid_argument;
-};
 
 // The finished strategy record (type "indicator", codes), the error record
 // {"type", "error"} for no code, or {"type", "stopped", "codes"}. Throws

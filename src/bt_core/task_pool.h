@@ -4,6 +4,7 @@
 // that throws hands its failure over instead of a value. Tasks still queued
 // can be cancelled (they never run). The destructor cancels what is queued
 // and joins every worker, so no worker outlives the pool.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -79,6 +80,27 @@ public:
         done_.pop_front();
         ++handed_;
         return done;
+    }
+
+    // As next_done, waiting at most `wait`; nullopt also when the time ran
+    // out (finished() tells the two apart).
+    std::optional<Done> next_done_within(std::chrono::milliseconds wait)
+    {
+        std::unique_lock lock(mutex_);
+        done_cv_.wait_for(lock, wait, [this] { return !done_.empty() || handed_ + cancelled_ >= submitted_; });
+        if (done_.empty())
+            return std::nullopt;
+        Done done = std::move(done_.front());
+        done_.pop_front();
+        ++handed_;
+        return done;
+    }
+
+    // Every submitted task has been handed out or cancelled.
+    bool finished()
+    {
+        std::lock_guard lock(mutex_);
+        return done_.empty() && handed_ + cancelled_ >= submitted_;
     }
 
 private:

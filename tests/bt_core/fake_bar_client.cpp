@@ -15,11 +15,13 @@ FakeBarClient::FakeBarClient(const nlohmann::ordered_json& fixture)
         bars_[it.key()] = _normalize_json_rows(it.value());
 }
 
-BarList FakeBarClient::get_one(const std::string& code, const std::string&, const std::string&, const std::string&,
+BarList FakeBarClient::get_one(const std::string& code, const std::string&, const std::string&, const std::string& frequency,
                                const std::optional<std::string>&, bool)
 {
     ++calls_;
     std::unique_lock lock(mutex_);
+    const std::string keyed = code + "@" + frequency;
+    fetches_.push_back(keyed);
     if (const auto it = after_.find(code); it != after_.end()) {
         const std::string earlier = it->second;
         served_cv_.wait_for(lock, std::chrono::seconds(10), [&] { return served_.count(earlier) > 0; });
@@ -28,10 +30,13 @@ BarList FakeBarClient::get_one(const std::string& code, const std::string&, cons
     served_cv_.notify_all();
     if (failing_.count(code))
         throw std::runtime_error("fake fetch failed");
-    const auto it = bars_.find(code);
+    auto it = bars_.find(keyed);
     if (it == bars_.end())
+        it = bars_.find(code);
+    if (it == bars_.end() || it->second.empty())
         return {};
-    last_source_ = "tickvault";
+    const auto source = sources_.count(keyed) ? sources_.find(keyed) : sources_.find(code);
+    last_source_ = source == sources_.end() ? "tickvault" : source->second;
     return it->second;
 }
 
@@ -39,6 +44,24 @@ std::optional<std::string> FakeBarClient::last_source() const
 {
     std::lock_guard lock(mutex_);
     return last_source_;
+}
+
+std::vector<std::string> FakeBarClient::fetches() const
+{
+    std::lock_guard lock(mutex_);
+    return fetches_;
+}
+
+std::string FakeBarClient::fq() const
+{
+    std::lock_guard lock(mutex_);
+    return fq_;
+}
+
+void FakeBarClient::set_fq(const std::string& fq)
+{
+    std::lock_guard lock(mutex_);
+    fq_ = fq;
 }
 
 void FakeBarClient::reset_source_stats()

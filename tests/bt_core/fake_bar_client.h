@@ -1,7 +1,9 @@
 #pragma once
 // An in-memory bar client for engine tests, fed from a JSON fixture
-// {"<code>": [bar objects...]}. Codes can be made to fail or to finish
-// late, so that completion order can be turned around.
+// {"<code>": [bar objects...]}: a plain code serves every frequency, a key
+// "<code>@<freq>" only that frequency (and comes first). Codes can be made
+// to fail or to finish late, so that completion order can be turned around,
+// and a key can be served as another source ("synthetic", "online").
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -24,6 +26,12 @@ public:
     // get_one of `code` waits for the codes listed before it to be served.
     void finish_after(const std::string& code, const std::string& earlier) { after_[code] = earlier; }
     int calls() const { return calls_.load(); }
+    // "<code>@<freq>" or "<code>" answered as `source`.
+    void serve_as(const std::string& key, const std::string& source) { sources_[key] = source; }
+    void set_prefer_tickvault(bool on) { prefer_tickvault_ = on; }
+    // Every get_one as "<code>@<freq>", in call order.
+    std::vector<std::string> fetches() const;
+    std::string fq() const;
 
     BarList get_one(const std::string& code, const std::string& start, const std::string& end,
                     const std::string& frequency, const std::optional<std::string>& fq = std::nullopt,
@@ -35,9 +43,9 @@ public:
     void set_online_fallback(bool on) override { online_ = on; }
     bool force_minute() const override { return force_minute_; }
     void set_force_minute(bool on) override { force_minute_ = on; }
-    bool prefer_tickvault() const override { return false; }
+    bool prefer_tickvault() const override { return prefer_tickvault_; }
     std::string source_tag() const override { return "fake"; }
-    void set_fq(const std::string& fq) override { fq_ = fq; }
+    void set_fq(const std::string& fq) override;
     void reset_source_stats() override;
     void set_base(const std::optional<std::string>&, std::optional<int>, const std::optional<std::string>&) override {}
     std::pair<bool, std::string> check_reachable(double) override { return {true, {}}; }
@@ -46,6 +54,9 @@ public:
 private:
     std::map<std::string, BarList> bars_;
     std::set<std::string> failing_;
+    std::map<std::string, std::string> sources_;
+    std::vector<std::string> fetches_;
+    bool prefer_tickvault_ = false;
     std::map<std::string, std::string> after_;
     mutable std::mutex mutex_;
     std::condition_variable served_cv_;

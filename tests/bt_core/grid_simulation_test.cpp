@@ -11,7 +11,7 @@
 namespace brindle::bt {
 namespace {
 
-BarRecord bar(std::int64_t date, double o, double h, double l, double c, std::optional<double> pre = std::nullopt)
+BarRecord grid_bar(std::int64_t date, double o, double h, double l, double c, std::optional<double> pre = std::nullopt)
 {
     BarRecord b;
     b.date = date;
@@ -23,7 +23,7 @@ BarRecord bar(std::int64_t date, double o, double h, double l, double c, std::op
     return b;
 }
 
-CodeBars feed(std::initializer_list<std::pair<std::string, BarList>> codes)
+CodeBars grid_feed(std::initializer_list<std::pair<std::string, BarList>> codes)
 {
     CodeBars out;
     for (const auto& [code, bars] : codes)
@@ -31,7 +31,7 @@ CodeBars feed(std::initializer_list<std::pair<std::string, BarList>> codes)
     return out;
 }
 
-GridParams params(double capital, double init_pos, double grid_w, double ratio, double fee = 0.0)
+GridParams grid_params(double capital, double init_pos, double grid_w, double ratio, double fee = 0.0)
 {
     GridParams p;
     p.capital = capital;
@@ -43,7 +43,7 @@ GridParams params(double capital, double init_pos, double grid_w, double ratio, 
 }
 
 // Every recorded trade of a code as (dir, price, shares).
-std::vector<std::tuple<std::string, double, long long>> moves(const GridPerStock& stock)
+std::vector<std::tuple<std::string, double, long long>> grid_moves(const GridPerStock& stock)
 {
     std::vector<std::tuple<std::string, double, long long>> out;
     for (const GridTrade& t : stock.trades)
@@ -51,29 +51,29 @@ std::vector<std::tuple<std::string, double, long long>> moves(const GridPerStock
     return out;
 }
 
-using Moves = std::vector<std::tuple<std::string, double, long long>>;
+using GridMoves = std::vector<std::tuple<std::string, double, long long>>;
 
 TEST(GridSimulation, GapAndIntrabarSellsOfTheWorkedExample)
 {
     // Built with 2000 shares at 10.0 and a unit of 300 (ratio 0.15).
     struct Case {
         BarRecord day2;
-        Moves sells;
+        GridMoves sells;
         double ref_after;
     };
     const Case cases[] = {
-        {bar(20250103, 10.85, 10.9, 10.8, 10.85), {{"S", 10.85, 1200}}, 10.85},
-        {bar(20250103, 10.05, 10.45, 10.0, 10.3), {{"S", 10.2, 300}, {"S", 10.404, 300}}, 10 * 1.02 * 1.02},
+        {grid_bar(20250103, 10.85, 10.9, 10.8, 10.85), {{"S", 10.85, 1200}}, 10.85},
+        {grid_bar(20250103, 10.05, 10.45, 10.0, 10.3), {{"S", 10.2, 300}, {"S", 10.404, 300}}, 10 * 1.02 * 1.02},
     };
     for (const Case& c : cases) {
-        const CodeBars bars = feed({{"600000", {bar(20250102, 10.0, 10.0, 10.0, 10.0), c.day2}}});
+        const CodeBars bars = grid_feed({{"600000", {grid_bar(20250102, 10.0, 10.0, 10.0, 10.0), c.day2}}});
         const GridTimeline timeline(bars);
-        GridSimulation sim(timeline, params(40000, 0.5, 2.0, 0.15));
+        GridSimulation sim(timeline, grid_params(40000, 0.5, 2.0, 0.15));
         const GridRunOutcome outcome = sim.run(nullptr, nullptr);
-        Moves made;
+        GridMoves made;
         for (const StockTradeEntry& w : outcome.stock_trades[0])
             made.emplace_back(w.dir, w.price, w.shares);
-        Moves expected{{"B", 10.0, 2000}};
+        GridMoves expected{{"B", 10.0, 2000}};
         expected.insert(expected.end(), c.sells.begin(), c.sells.end());
         EXPECT_EQ(made, expected);
         EXPECT_EQ(sim.state(0).ref, c.ref_after);
@@ -85,14 +85,14 @@ TEST(GridSimulation, StartingBuildSizesToTheBudgetAndThePool)
 {
     // Budget 250000 at 10.0 with fee 0.001: 250 lots when the pool pays
     // 250250, 249 lots when it holds exactly 250000.0.
-    const CodeBars bars = feed({{"600000", {bar(20250102, 10.0, 10.0, 10.0, 10.0)}}});
-    EXPECT_EQ(moves(_grid_shared_trade(bars, params(500000, 0.5, 2, 0.1, 0.001)).per_stock[0]),
-              (Moves{{"B", 10.0, 25000}}));
-    EXPECT_EQ(moves(_grid_shared_trade(bars, params(250000, 1.0, 2, 0.1, 0.001)).per_stock[0]),
-              (Moves{{"B", 10.0, 24900}}));
+    const CodeBars bars = grid_feed({{"600000", {grid_bar(20250102, 10.0, 10.0, 10.0, 10.0)}}});
+    EXPECT_EQ(grid_moves(_grid_shared_trade(bars, grid_params(500000, 0.5, 2, 0.1, 0.001)).per_stock[0]),
+              (GridMoves{{"B", 10.0, 25000}}));
+    EXPECT_EQ(grid_moves(_grid_shared_trade(bars, grid_params(250000, 1.0, 2, 0.1, 0.001)).per_stock[0]),
+              (GridMoves{{"B", 10.0, 24900}}));
     // Half a lot rounds to none: built without shares, unit one lot.
     const GridTimeline timeline(bars);
-    GridSimulation sim(timeline, params(1000, 0.5, 2, 0.1));
+    GridSimulation sim(timeline, grid_params(1000, 0.5, 2, 0.1));
     EXPECT_TRUE(sim.run(nullptr, nullptr).stock_trades[0].empty());
     EXPECT_TRUE(sim.state(0).built);
     EXPECT_EQ(sim.state(0).base_trade, 100);
@@ -105,10 +105,10 @@ TEST(GridSimulation, LimitUpOpenWaitsForTheBoardToBreak)
     ASSERT_EQ(limit, 13.574000000000002);
     // Opens at the limit, every close 13.57 < the unrounded limit: broken by
     // the closes, built at the limit with bar position 0 that same day.
-    const CodeBars broken = feed({{"600000",
-                                   {bar(202501020931, 13.57, 13.574, 13.57, 13.57, 12.34),
-                                    bar(202501020932, 13.57, 13.574, 13.57, 13.57)}}});
-    const GridStrategy s = _grid_shared_trade(broken, params(200000, 0.5, 2, 0.1));
+    const CodeBars broken = grid_feed({{"600000",
+                                   {grid_bar(202501020931, 13.57, 13.574, 13.57, 13.57, 12.34),
+                                    grid_bar(202501020932, 13.57, 13.574, 13.57, 13.57)}}});
+    const GridStrategy s = _grid_shared_trade(broken, grid_params(200000, 0.5, 2, 0.1));
     ASSERT_EQ(s.per_stock[0].trades.size(), 1u);
     const StockTradeEntry& w = s.per_stock[0].trades[0].entry;
     EXPECT_EQ(w.price, 13.574);
@@ -116,25 +116,25 @@ TEST(GridSimulation, LimitUpOpenWaitsForTheBoardToBreak)
     EXPECT_EQ(w.intraday_idx, 0);
     {
         const GridTimeline timeline(broken);
-        GridSimulation sim(timeline, params(200000, 0.5, 2, 0.1));
+        GridSimulation sim(timeline, grid_params(200000, 0.5, 2, 0.1));
         sim.run(nullptr, nullptr);
         EXPECT_EQ(sim.state(0).build_price, limit);
     }
     // Held at the limit all day: nothing; the next day's first open builds.
-    const CodeBars held = feed({{"600000",
-                                 {bar(20250102, limit, limit, limit * 0.999, limit, 12.34),
-                                  bar(20250103, 13.0, 13.2, 12.9, 13.1, limit)}}});
-    const GridStrategy waited = _grid_shared_trade(held, params(200000, 0.5, 2, 0.1));
+    const CodeBars held = grid_feed({{"600000",
+                                 {grid_bar(20250102, limit, limit, limit * 0.999, limit, 12.34),
+                                  grid_bar(20250103, 13.0, 13.2, 12.9, 13.1, limit)}}});
+    const GridStrategy waited = _grid_shared_trade(held, grid_params(200000, 0.5, 2, 0.1));
     ASSERT_EQ(waited.per_stock[0].trades.size(), 1u);
     EXPECT_EQ(waited.per_stock[0].trades[0].entry.day, 20250103);
     EXPECT_EQ(waited.per_stock[0].trades[0].entry.price, 13.0);
     // 10.99 against a previous close of 10.0 is a limit-up open, 10.98 not.
-    EXPECT_TRUE(_grid_shared_trade(feed({{"600000", {bar(20250102, 10.99, 11.0, 10.99, 11.0, 10.0)}}}),
-                                   params(200000, 0.5, 2, 0.1))
+    EXPECT_TRUE(_grid_shared_trade(grid_feed({{"600000", {grid_bar(20250102, 10.99, 11.0, 10.99, 11.0, 10.0)}}}),
+                                   grid_params(200000, 0.5, 2, 0.1))
                     .per_stock[0]
                     .trades.empty());
-    EXPECT_EQ(_grid_shared_trade(feed({{"600000", {bar(20250102, 10.98, 11.0, 10.98, 11.0, 10.0)}}}),
-                                 params(200000, 0.5, 2, 0.1))
+    EXPECT_EQ(_grid_shared_trade(grid_feed({{"600000", {grid_bar(20250102, 10.98, 11.0, 10.98, 11.0, 10.0)}}}),
+                                 grid_params(200000, 0.5, 2, 0.1))
                   .per_stock[0]
                   .trades.size(),
               1u);
@@ -142,9 +142,9 @@ TEST(GridSimulation, LimitUpOpenWaitsForTheBoardToBreak)
 
 TEST(GridSimulation, RebuildTargetAndShortPurchase)
 {
-    const CodeBars bars = feed({{"600000", {}}, {"000001", {}}});
+    const CodeBars bars = grid_feed({{"600000", {}}, {"000001", {}}});
     const GridTimeline timeline(bars);
-    GridParams p = params(100000, 0.5, 2, 0.2, 0.001);
+    GridParams p = grid_params(100000, 0.5, 2, 0.2, 0.001);
     p.sell_after = "drop";
     GridSimulation sim(timeline, p);
     // Cash 60000, the other code 4000 shares closing at 10, target price 8:
@@ -189,9 +189,9 @@ TEST(GridSimulation, SnapshotsReplayThePoolAfterEachTrade)
 {
     // Capital 100000, fee 0.001: a build of 1000 at 10.0, then a sell of 500
     // at the 10 % level.
-    const CodeBars bars = feed({{"600000", {bar(20250102, 10.0, 10.0, 10.0, 10.0),
-                                            bar(20250103, 10.5, 11.2, 10.5, 11.1)}}});
-    const GridStrategy s = _grid_shared_trade(bars, params(100000, 0.1, 10, 0.5, 0.001));
+    const CodeBars bars = grid_feed({{"600000", {grid_bar(20250102, 10.0, 10.0, 10.0, 10.0),
+                                            grid_bar(20250103, 10.5, 11.2, 10.5, 11.1)}}});
+    const GridStrategy s = _grid_shared_trade(bars, grid_params(100000, 0.1, 10, 0.5, 0.001));
     ASSERT_EQ(s.trades.size(), 2u);
     const GridTrade& buy = s.trades[0];
     EXPECT_EQ(buy.entry.amount, 10000.0);
@@ -215,9 +215,9 @@ TEST(GridSimulation, SnapshotsReplayThePoolAfterEachTrade)
 
 TEST(GridSimulation, CombinedListByDayAndCodeReplayByTime)
 {
-    const CodeBars bars = feed({{"600519", {bar(202501020931, 10, 10, 10, 10)}},
-                                {"000001", {bar(202501021400, 25, 25, 25, 25)}}});
-    const GridStrategy s = _grid_shared_trade(bars, params(100000, 0.5, 2, 0.1));
+    const CodeBars bars = grid_feed({{"600519", {grid_bar(202501020931, 10, 10, 10, 10)}},
+                                {"000001", {grid_bar(202501021400, 25, 25, 25, 25)}}});
+    const GridStrategy s = _grid_shared_trade(bars, grid_params(100000, 0.5, 2, 0.1));
     ASSERT_EQ(s.trades.size(), 2u);
     EXPECT_EQ(s.trades[0].code, "000001");
     EXPECT_EQ(s.trades[1].code, "600519");
@@ -233,11 +233,11 @@ TEST(GridSimulation, SmallestHoldingBuysFirstWhenCashIsShort)
 {
     // Both codes fall one level in the same minute; the pool pays one buy.
     // 000002 holds less, so it buys although it comes second in code order.
-    const CodeBars bars = feed({{"000001", {bar(202501020930, 10, 10, 10, 10), bar(202501020931, 9.8, 9.8, 9.7, 9.7)}},
-                                {"000002", {bar(202501020930, 14, 14, 14, 14), bar(202501020931, 13.72, 13.72, 13.7, 13.7)}}});
+    const CodeBars bars = grid_feed({{"000001", {grid_bar(202501020930, 10, 10, 10, 10), grid_bar(202501020931, 9.8, 9.8, 9.7, 9.7)}},
+                                {"000002", {grid_bar(202501020930, 14, 14, 14, 14), grid_bar(202501020931, 13.72, 13.72, 13.7, 13.7)}}});
     // Budgets 2 x 49000: 4900 and 3500 shares, 2000 left; 000002 takes one
     // lot at 13.72 and the rest does not pay for one of 000001.
-    const GridStrategy s = _grid_shared_trade(bars, params(100000, 0.98, 2, 0.5));
+    const GridStrategy s = _grid_shared_trade(bars, grid_params(100000, 0.98, 2, 0.5));
     ASSERT_EQ(s.per_stock[1].trades.size(), 2u);
     EXPECT_EQ(s.per_stock[1].trades[1].entry.dir, "B");
     EXPECT_EQ(s.per_stock[1].trades[1].entry.shares, 100) << "the whole lots the pool pays";
@@ -246,7 +246,7 @@ TEST(GridSimulation, SmallestHoldingBuysFirstWhenCashIsShort)
 
 TEST(GridSimulation, RunWithoutCodesGivesTheReducedRecord)
 {
-    const GridStrategy s = _grid_shared_trade(CodeBars{}, params(12345.678, 0.5, 2, 0.1));
+    const GridStrategy s = _grid_shared_trade(CodeBars{}, grid_params(12345.678, 0.5, 2, 0.1));
     const nlohmann::ordered_json j = grid_strategy_to_json(s);
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it)
@@ -257,7 +257,7 @@ TEST(GridSimulation, RunWithoutCodesGivesTheReducedRecord)
 }
 
 // A seeded walk of minute bars for a few codes, one of them on fewer days.
-CodeBars random_walk(unsigned seed, int days, int bars_per_day)
+CodeBars grid_random_walk(unsigned seed, int days, int bars_per_day)
 {
     std::mt19937 rng(seed);
     std::normal_distribution<double> step(0.0, 0.004);
@@ -273,7 +273,7 @@ CodeBars random_walk(unsigned seed, int days, int bars_per_day)
                 const double o = price;
                 price *= 1 + step(rng);
                 const double c1 = price;
-                BarRecord b = bar((20240101 + d / 28 * 100 + d % 28) * 10000LL + 930 + m, o,
+                BarRecord b = grid_bar((20240101 + d / 28 * 100 + d % 28) * 10000LL + 930 + m, o,
                                   std::max(o, c1) * 1.001, std::min(o, c1) * 0.999, c1);
                 bars->push_back(b);
             }
@@ -287,9 +287,9 @@ TEST(GridSimulation, SeededWalksKeepThePoolSound)
 {
     const char* rebuilds[] = {"wait", "init", "drop"};
     for (unsigned seed = 1; seed <= 6; ++seed) {
-        const CodeBars bars = random_walk(seed, 60, 20);
+        const CodeBars bars = grid_random_walk(seed, 60, 20);
         const GridTimeline timeline(bars);
-        GridParams p = params(300000, 0.6, 0.5 + seed * 0.3, 0.2, 0.001);
+        GridParams p = grid_params(300000, 0.6, 0.5 + seed * 0.3, 0.2, 0.001);
         p.sell_after = rebuilds[seed % 3];
         p.rebuild_drop_pct = 1.0;
         GridSimulation sim(timeline, p);
@@ -336,17 +336,17 @@ TEST(GridSimulation, SeededWalksKeepThePoolSound)
 
 TEST(GridSimulation, BadBarsTradeNothingAndNeverBreakTheRun)
 {
-    BarRecord no_high = bar(202501030931, 10.5, 0, 9.0, 10.0);
+    BarRecord no_high = grid_bar(202501030931, 10.5, 0, 9.0, 10.0);
     no_high.high.reset();
-    BarRecord no_open = bar(202501030932, 0, 10.1, 9.9, 0);
+    BarRecord no_open = grid_bar(202501030932, 0, 10.1, 9.9, 0);
     no_open.open.reset();
-    const CodeBars bars = feed({{"600000",
-                                 {bar(202501020931, 10, 10, 10, 10), bar(202501020930, 10, 10, 10, 10),
-                                  bar(202501020931, 10, 10, 10, 10), no_high, no_open,
-                                  bar(202501030933, -5, -4, -6, -5), bar(20250, 1, 1, 1, 1),
-                                  bar(202501060931, 9.0, 9.1, 8.9, 9.0)}},
+    const CodeBars bars = grid_feed({{"600000",
+                                 {grid_bar(202501020931, 10, 10, 10, 10), grid_bar(202501020930, 10, 10, 10, 10),
+                                  grid_bar(202501020931, 10, 10, 10, 10), no_high, no_open,
+                                  grid_bar(202501030933, -5, -4, -6, -5), grid_bar(20250, 1, 1, 1, 1),
+                                  grid_bar(202501060931, 9.0, 9.1, 8.9, 9.0)}},
                                 {"000001", {}}});
-    const GridStrategy s = _grid_shared_trade(bars, params(100000, 0.5, 2, 0.2));
+    const GridStrategy s = _grid_shared_trade(bars, grid_params(100000, 0.5, 2, 0.2));
     EXPECT_EQ(s.dates, (std::vector<std::int64_t>{20250102, 20250103, 20250106}));
     ASSERT_FALSE(s.per_stock[0].trades.empty());
     // Built on the 09:30 bar (position 0 after sorting); the empty code kept

@@ -1,0 +1,104 @@
+#include "bt_core/grid_freq_choice.h"
+
+#include <set>
+#include <utility>
+
+#include "bt_core/engine_clock.h"
+#include "bt_core/probe_dates.h"
+#include "bt_core/stock_codes.h"
+
+namespace brindle::bt {
+
+namespace {
+
+constexpr const char* kCandidateLevels[] = {"1m", "5m", "15m", "30m", "60m"};
+constexpr double kReferencePause = 0.6;
+
+using DaySet = std::set<std::string>;
+
+DaySet probe_day_keys(const BarList& bars)
+{
+    DaySet days;
+    for (const BarRecord& bar : bars) {
+        const std::string key = std::to_string(bar.date).substr(0, 8);
+        if (!key.empty() && key.find_first_not_of("0123456789") == std::string::npos)
+            days.insert(key);
+    }
+    return days;
+}
+
+// More than one reference day missing from the probed days.
+bool misses_reference(const DaySet& reference, const DaySet& probed)
+{
+    int missing = 0;
+    for (const std::string& day : reference)
+        if (!probed.count(day) && ++missing > 1)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::string _auto_pick_freq(BarClient& client, const std::vector<std::string>& codes, const std::string& start,
+                            const std::string& end, const std::string& fq,
+                            const std::optional<std::string>& preferred)
+{
+    if (client.force_minute())
+        return "1m";
+    if (preferred && !preferred->empty())
+        return *preferred;
+    if (_window_day_int(start) == 0 || _window_day_int(end) == 0)
+        return "1d";
+
+    std::vector<std::pair<std::string, DaySet>> reference;
+    for (const std::string& code : codes) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const BarList bars = client.get_one(code, start, end, "1d", fq, false);
+            if (!bars.empty() && client.last_source() != "synthetic") {
+                DaySet days = probe_day_keys(bars);
+                if (!days.empty())
+                    reference.emplace_back(code, std::move(days));
+                break;
+            }
+            if (attempt == 0)
+                pause_seconds(kReferencePause);
+        }
+    }
+    if (reference.empty())
+        return "1d";
+
+    if (client.prefer_tickvault()) {
+        for (const auto& [code, days] : reference) {
+            const BarList bars = client.get_one(code, start, end, "1m", fq, false);
+            const auto source = client.last_source();
+            if (bars.empty() || (source != "tickvault" && source != "online"))
+                return "1d";
+            const DaySet probed = probe_day_keys(bars);
+            if (probed.empty() || misses_reference(days, probed))
+                return "1d";
+        }
+        return "1m";
+    }
+
+    for (const char* level : kCandidateLevels) {
+        const bool want_minutes = _is_minute_token(level);
+        bool good = true;
+        for (const auto& [code, days] : reference) {
+            const BarList bars = client.get_one(code, start, end, level, fq, false);
+            if (bars.empty() || client.last_source() == "synthetic" || (want_minutes && !_has_minute_stamps(bars))) {
+                good = false;
+                break;
+            }
+            const DaySet probed = probe_day_keys(bars);
+            if (probed.empty() || misses_reference(days, probed)) {
+                good = false;
+                break;
+            }
+        }
+        if (good)
+            return level;
+    }
+    return "1d";
+}
+
+}  // namespace brindle::bt

@@ -1,0 +1,21 @@
+#pragma once
+// The bar level a grid run is simulated at. A client that forces minute
+// bars gets "1m" and a preferred level is taken as it is, both without a
+// fetch; otherwise each code's daily bars of the window are the reference
+// days, and the finest minute level that covers all of them for every code
+// (one missing day tolerated) wins, "1d" when none does. Fetches run one
+// after the other on the caller's thread, outside the source log.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bt_core/bar_client.h"
+
+namespace brindle::bt {
+
+// Throws what the client throws.
+std::string _auto_pick_freq(BarClient& client, const std::vector<std::string>& codes, const std::string& start,
+                            const std::string& end, const std::string& fq = {},
+                            const std::optional<std::string>& preferred = std::nullopt);
+
+}  // namespace brindle::bt
