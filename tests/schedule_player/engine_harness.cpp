@@ -85,7 +85,7 @@ Json EngineHarness::config(const Json& monday_slots) const
 
 void EngineHarness::make_engine(const Json& cfg, double tick_sec)
 {
-    store = std::make_unique<schedule_mode::ScheduleStore>(data.file("schedule.json"));
+    store = std::make_unique<schedule_mode::ScheduleStore>(store_path.isEmpty() ? data.file("schedule.json") : store_path);
     store->save(cfg);
     ScheduleEngineOptions options;
     options.clock = [this] { return wall; };

@@ -46,6 +46,7 @@ public:
     std::optional<RowSnapshot> row_state(int index = 0);
 
     brindle::test::TempDataDir data;
+    QString store_path;  // schedule.json of the data folder unless set first
     QString courses;
     QString music;
     std::shared_ptr<RecordingBackend> backend = std::make_shared<RecordingBackend>();
