@@ -8,7 +8,11 @@
 #include "Calendar/core/holiday_manager.h"
 #include "Calendar/core/lunar_day_texts.h"
 #include "Calendar/core/task_manager.h"
+#include "schedule_mode/progress_texts.h"
+#include "schedule_mode/schedule_store.h"
 #include "support/temp_data_dir.h"
+
+#include <ctime>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +142,52 @@ TEST_F(GridFixture, TimetableViewShowsCoursesInsteadOfFestivalAndTasks)
     EXPECT_TRUE(friday.festival_text.isEmpty());
     EXPECT_TRUE(friday.task_lines.isEmpty());
     EXPECT_TRUE(cell_of(cells, QDate(2026, 12, 24)).course_text.isEmpty());
+}
+
+// Sets the process's time zone for as long as it lives.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) : saved_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (had_)
+            qputenv("TZ", saved_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray saved_;
+    bool had_;
+};
+
+// Weekdays come from the grid's dates, never from instants: across the
+// daylight-saving changes of March and October every week shows the same courses.
+TEST_F(GridFixture, TimetableWeeksAcrossDaylightSavingChangesShowTheSameCourses)
+{
+    const ScopedTimeZone berlin("Europe/Berlin");
+    schedule_mode::ScheduleConfig cfg = schedule_mode::default_config();
+    cfg["rows"][0]["name"] = "数学";
+    cfg["rows"][0]["weekdays"]["0"] = Json::parse(R"([{"start": "00:00", "end": "00:45"}])");
+    cfg["rows"][0]["weekdays"]["6"] = Json::parse(R"([{"start": "23:00", "end": "23:59"}])");
+    cfg["rows"][1]["name"] = "英语";
+    cfg["rows"][1]["weekdays"]["6"] = Json::parse(R"([{"start": "02:00", "end": "03:00"}])");
+    cfg["rows"][1]["weekdays"]["2"] = Json::parse(R"([{"start": "02:30", "end": "03:30"}])");
+    schedule_mode::save_config(cfg);
+    const schedule_mode::ScheduleConfig stored = schedule_mode::load_config();
+    const auto courses = [&](int weekday) { return schedule_mode::cell_text_for_date(stored, weekday); };
+    const QString expected[7] = {"数学 00:00-00:45", "", "英语 02:30-03:30", "", "", "", "英语 02:00-03:00\n数学 23:00-23:59"};
+    for (const int month : {3, 10}) {
+        const MonthGridContents cells =
+            MonthGridComposer(tasks, &holidays, festivals).compose(2026, month, QDate(2026, month, 1), courses);
+        for (const DayCellContent& cell : cells)
+            EXPECT_EQ(cell.course_text, expected[cell.date.dayOfWeek() - 1]) << cell.date.toString(Qt::ISODate).toStdString();
+    }
 }
 
 TEST_F(GridFixture, WithoutTheLunarConverterNoLunarTextOrLunarFestival)
