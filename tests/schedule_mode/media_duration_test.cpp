@@ -157,3 +157,20 @@ TEST(MediaDuration, AgreesWithFfprobeOnAudioAndVideo)
         EXPECT_NEAR(media_duration_sec(path), expected, 0.05) << f.name;
     }
 }
+
+TEST(MediaDuration, AgreesWithFfprobeOnSoxFiles)
+{
+    if (QStandardPaths::findExecutable("sox").isEmpty() || QStandardPaths::findExecutable("ffprobe").isEmpty())
+        BRINDLE_SKIP_WITHOUT_TOOL("sox");
+    QTemporaryDir dir;
+    for (const char* name : {"tone.wav", "tone.aiff", "tone.au", "tone.flac", "tone.ogg"}) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QProcess make;
+        make.start("sox", {"-n", "-r", "22050", "-c", "2", path, "synth", "1.75", "sine", "440"});
+        ASSERT_TRUE(make.waitForFinished(60000)) << name;
+        ASSERT_EQ(make.exitCode(), 0) << name << make.readAllStandardError().toStdString();
+        const double expected = ffprobe_duration(path);
+        ASSERT_GT(expected, 1.0) << name;
+        EXPECT_NEAR(media_duration_sec(path), expected, 0.05) << name;
+    }
+}
