@@ -27,6 +27,9 @@ constexpr std::size_t kMaxErrorBody = 1 << 20;
 struct Transfer {
     HttpResponse response;
     const Opener::ChunkSink* sink = nullptr;
+    const Opener::HeadCheck* head_check = nullptr;
+    bool head_seen = false;
+    bool head_refused = false;
     std::size_t chunk_size = 0;
     std::string pending;  // sink mode: bytes not yet handed over
     bool sink_refused = false;
@@ -80,6 +83,19 @@ size_t on_header(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
+// Hands the head of a successful reply to the caller's check, once.
+bool pass_head(Transfer* t)
+{
+    if (t->head_seen)
+        return true;
+    t->head_seen = true;
+    if (t->head_check && *t->head_check && !(*t->head_check)(t->response)) {
+        t->head_refused = true;
+        return false;
+    }
+    return true;
+}
+
 bool flush_chunks(Transfer* t, bool everything)
 {
     std::size_t offset = 0;
@@ -109,6 +125,8 @@ size_t on_body(char* data, size_t size, size_t count, void* user)
             t->response.body.append(data, n);
         return n;
     }
+    if (!pass_head(t))
+        return 0;
     t->pending.append(data, n);
     return flush_chunks(t, false) ? n : 0;
 }
@@ -194,6 +212,9 @@ NetErrorKind kind_of(CURLcode code)
     if (t.idle_expired)
         throw NetError(NetErrorKind::timeout, "timed out waiting for the server",
                        static_cast<int>(CURLE_OPERATION_TIMEDOUT));
+    if (t.head_refused)
+        throw NetError(NetErrorKind::transfer, "the reply was refused by its reader",
+                       static_cast<int>(code));
     if (t.sink_refused)
         throw NetError(NetErrorKind::transfer, "the body was refused by its reader",
                        static_cast<int>(code));
@@ -226,7 +247,8 @@ void Opener::check_url(const std::string& url)
 namespace {
 
 HttpResponse perform(const Opener& opener, const HttpRequest& request,
-                     const Opener::ChunkSink* sink, std::size_t chunk_size)
+                     const Opener::ChunkSink* sink, std::size_t chunk_size,
+                     const Opener::HeadCheck* head_check = nullptr)
 {
     Opener::check_url(request.url);
     if (request.abort_flag && request.abort_flag->load())
@@ -235,6 +257,7 @@ HttpResponse perform(const Opener& opener, const HttpRequest& request,
 
     Transfer t;
     t.sink = sink;
+    t.head_check = head_check;
     t.chunk_size = std::max<std::size_t>(1, chunk_size);
     t.max_body = request.max_body_bytes;
     t.idle_limit = request.timeout > 0 ? request.timeout : 0;
@@ -338,7 +361,7 @@ HttpResponse perform(const Opener& opener, const HttpRequest& request,
 
     if (!t.success_status())
         throw HttpError(std::move(t.response));
-    if (sink && !flush_chunks(&t, true))
+    if (sink && (!pass_head(&t) || !flush_chunks(&t, true)))
         raise_failure(CURLE_WRITE_ERROR, "", t);
     return std::move(t.response);
 }
@@ -353,9 +376,9 @@ HttpResponse Opener::open(const HttpRequest& request) const
 }
 
 HttpResponse Opener::open_stream(const HttpRequest& request, const ChunkSink& sink,
-                                 std::size_t chunk_size) const
+                                 std::size_t chunk_size, const HeadCheck& on_head) const
 {
-    return perform(*this, request, &sink, chunk_size);
+    return perform(*this, request, &sink, chunk_size, &on_head);
 }
 
 HttpResponse Opener::get(const std::string& url, const HttpHeaders& headers, double timeout) const

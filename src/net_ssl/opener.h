@@ -24,6 +24,10 @@ public:
     // Receives the body chunk by chunk; returning false aborts the transfer
     // with a NetError of kind transfer.
     using ChunkSink = std::function<bool(const char* data, std::size_t size)>;
+    // Sees the final successful reply's status and headers once, before the
+    // first body byte reaches the sink (also when the body is empty);
+    // returning false aborts the transfer with a NetError of kind transfer.
+    using HeadCheck = std::function<bool(const HttpResponse& head)>;
 
     explicit Opener(const TlsContext& tls);
     Opener(const Opener&) = delete;
@@ -38,7 +42,7 @@ public:
     // `chunk_size` bytes instead of keeping it; the response's body stays
     // empty. An error status is raised before any byte reaches the sink.
     HttpResponse open_stream(const HttpRequest& request, const ChunkSink& sink,
-                             std::size_t chunk_size = 262144) const;
+                             std::size_t chunk_size = 262144, const HeadCheck& on_head = {}) const;
 
     HttpResponse get(const std::string& url, const HttpHeaders& headers = {},
                      double timeout = 30.0) const;

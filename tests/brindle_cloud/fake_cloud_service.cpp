@@ -73,6 +73,30 @@ void FakeCloudService::expire_all_tokens()
         session.exp = now_seconds() - 1;
 }
 
+void FakeCloudService::set_messages(Json rows)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    messages_ = std::move(rows);
+}
+
+Json FakeCloudService::messages() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return messages_;
+}
+
+void FakeCloudService::set_tutorials(Json data)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    tutorials_ = std::move(data);
+}
+
+void FakeCloudService::set_version_info(Json data)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    version_info_ = std::move(data);
+}
+
 std::vector<std::string> FakeCloudService::actions() const
 {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -175,7 +199,29 @@ Json FakeCloudService::dispatch(const std::string& action, const Json& body, con
             throw Refusal{"bad_credentials", 403};
         return issue_token(it->first);
     }
+    if (action == "msg_list")
+        return messages_;
+    if (action == "tut_list")
+        return tutorials_;
+    if (action == "ver_latest") {
+        if (text_of(body, "product") != "calendar")
+            throw Refusal{"missing", 400};
+        return version_info_;
+    }
     const std::string account = account_of(token);
+    if (action == "msg_add") {
+        const std::string content = text_of(body, "content");
+        if (content.empty())
+            throw Refusal{"missing", 400};
+        if (!messages_.is_array())
+            messages_ = Json::array();
+        messages_.push_back(Json{{"account", account},
+                                 {"username", account + " (display)"},
+                                 {"type", text_of(body, "type")},
+                                 {"content", content},
+                                 {"created_at", "2024-05-15 12:00:00"}});
+        return Json();
+    }
     if (action == "me")
         return Json{{"username", account + " (display)"}, {"account", account}};
     if (action == "pwd_change") {

@@ -24,6 +24,14 @@ public:
     void set_token_lifetime(long long seconds);
     void expire_all_tokens();
 
+    // The message board as "msg_list" returns it; "msg_add" appends to it.
+    void set_messages(Json rows);
+    Json messages() const;
+    // The data of "tut_list" and of "ver_latest" (any JSON value, so that
+    // malformed replies can be scripted).
+    void set_tutorials(Json data);
+    void set_version_info(Json data);
+
     std::vector<std::string> actions() const;  // in arrival order
     std::vector<testnet::TestRequest> requests() const;
     std::string stored_payload(const std::string& account, const std::string& module) const;
@@ -63,6 +71,9 @@ private:
     std::map<std::string, std::map<std::string, Stored>> store_;
     std::map<std::string, std::pair<std::string, int>> failures_;
     std::vector<std::string> actions_;
+    Json messages_ = Json::array();
+    Json tutorials_;
+    Json version_info_;
     long long token_lifetime_ = 3600;
     int next_token_ = 1;
     long long clock_ = 1700000000;

@@ -205,7 +205,8 @@ TEST_F(LoginStateTest, LoadingSetsUpWithoutTouchingFiles)
     EXPECT_EQ(CLOUD_MODULE_NAMES().size(), 5u);
     EXPECT_EQ(cloud_module_name("festivals"), QStringLiteral("自定义节日"));
     EXPECT_EQ(cloud_module_name("other"), QStringLiteral("other"));
-    EXPECT_EQ(DEFAULT_TUTORIALS().size(), 4u);
+    ASSERT_EQ(DEFAULT_TUTORIALS().size(), 5u);
+    EXPECT_EQ(DEFAULT_TUTORIALS()[2].key, QStringLiteral("云服务中心"));
 }
 
 } // namespace

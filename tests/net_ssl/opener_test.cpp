@@ -152,6 +152,47 @@ TEST_F(OpenerTest, StreamedBodyArrivesInBoundedChunks)
     EXPECT_THROW(opener().open_stream(request, [](const char*, std::size_t) { return false; }), NetError);
 }
 
+TEST_F(OpenerTest, StreamedReplyHeadIsCheckedOnceBeforeTheBody)
+{
+    https_.set_handler([](const TestRequest& r) {
+        TestReply reply = TestReply::text(r.target == "/empty" ? "" : "0123456789");
+        reply.headers.emplace_back("X-Kind", r.target);
+        return reply;
+    });
+    HttpRequest request;
+    for (const char* path : {"/full", "/empty"}) {
+        request.url = https_.url(path);
+        std::vector<std::string> events;
+        opener().open_stream(
+            request,
+            [&](const char* data, std::size_t size) {
+                events.push_back("body " + std::string(data, size));
+                return true;
+            },
+            4,
+            [&](const HttpResponse& head) {
+                events.push_back("head " + std::to_string(head.status) + " " + head.header("X-Kind").value_or(""));
+                return true;
+            });
+        if (std::string(path) == "/full")
+            EXPECT_EQ(events, (std::vector<std::string>{"head 200 /full", "body 0123", "body 4567", "body 89"}));
+        else
+            EXPECT_EQ(events, (std::vector<std::string>{"head 200 /empty"})) << "an empty body has a head too";
+    }
+
+    request.url = https_.url("/full");
+    bool sink_called = false;
+    try {
+        opener().open_stream(
+            request, [&](const char*, std::size_t) { return sink_called = true; }, 4,
+            [](const HttpResponse&) { return false; });
+        FAIL() << "a refused head ends the transfer";
+    } catch (const NetError& e) {
+        EXPECT_EQ(e.kind(), NetErrorKind::transfer);
+    }
+    EXPECT_FALSE(sink_called);
+}
+
 TEST_F(OpenerTest, SequentialRequestsOfAThreadShareOneConnection)
 {
     for (int i = 0; i < 4; ++i)
