@@ -7,21 +7,39 @@ namespace brindle::bt {
 
 namespace {
 
+constexpr std::int64_t kPowersOfTen[] = {1,
+                                         10,
+                                         100,
+                                         1000,
+                                         10000,
+                                         100000,
+                                         1000000,
+                                         10000000,
+                                         100000000,
+                                         1000000000,
+                                         10000000000,
+                                         100000000000,
+                                         1000000000000,
+                                         10000000000000,
+                                         100000000000000,
+                                         1000000000000000,
+                                         10000000000000000,
+                                         100000000000000000,
+                                         1000000000000000000};
+
+// Digits of a positive number.
 int decimal_length(std::int64_t value)
 {
     int digits = 1;
-    while (value >= 10) {
-        value /= 10;
+    while (digits < 19 && value >= kPowersOfTen[digits])
         ++digits;
-    }
     return digits;
 }
 
 std::int64_t leading_digits(std::int64_t date, int keep)
 {
-    for (int digits = decimal_length(date); digits > keep; --digits)
-        date /= 10;
-    return date;
+    const int digits = decimal_length(date);
+    return digits > keep ? date / kPowersOfTen[digits - keep] : date;
 }
 
 struct TimelineBar {
@@ -57,12 +75,16 @@ GridTimeline::GridTimeline(const CodeBars& stock_bars)
                 if (const std::int64_t day = grid_bar_day(bar.date); day != 0)
                     laid.push_back({day, grid_bar_time(bar.date), &bar});
         }
-        // Grouped by day, each day in time order; equal times keep input order.
-        std::stable_sort(laid.begin(), laid.end(), [](const TimelineBar& a, const TimelineBar& b) {
+        // Grouped by day, each day in time order; equal times keep input
+        // order. Fetched bars come sorted already.
+        const auto earlier = [](const TimelineBar& a, const TimelineBar& b) {
             return std::tie(a.day, a.ts) < std::tie(b.day, b.ts);
-        });
-        for (const TimelineBar& t : laid)
-            days_.push_back(t.day);
+        };
+        if (!std::is_sorted(laid.begin(), laid.end(), earlier))
+            std::stable_sort(laid.begin(), laid.end(), earlier);
+        for (std::size_t i = 0; i < laid.size(); ++i)
+            if (i == 0 || laid[i].day != laid[i - 1].day)
+                days_.push_back(laid[i].day);
         per_code.push_back(std::move(laid));
     }
     // Eight-digit days: numeric order is the text order of the day keys.
@@ -87,9 +109,15 @@ GridTimeline::GridTimeline(const CodeBars& stock_bars)
     }
 
     event_begin_.reserve(days_.size() + 1);
+    std::size_t bar_count = 0;
+    for (const auto& laid : per_code)
+        bar_count += laid.size();
+    events_.reserve(bar_count);
     std::vector<std::size_t> cursor(codes_.size(), 0);
+    std::vector<std::size_t> code_ends;
     for (std::size_t d = 0; d < days_.size(); ++d) {
         event_begin_.push_back(events_.size());
+        code_ends.clear();
         for (std::size_t c = 0; c < codes_.size(); ++c) {
             const std::vector<TimelineBar>& laid = per_code[c];
             std::size_t& i = cursor[c];
@@ -97,9 +125,15 @@ GridTimeline::GridTimeline(const CodeBars& stock_bars)
                 events_.push_back({laid[i].ts, static_cast<int>(c), laid[i].bar});
                 ++i;
             }
+            code_ends.push_back(events_.size() - event_begin_.back());
         }
-        std::stable_sort(events_.begin() + static_cast<long>(event_begin_.back()), events_.end(),
-                         [](const GridEvent& a, const GridEvent& b) { return a.ts < b.ts; });
+        // Each code's run is in time order: merging them one after the
+        // other keeps code order among equal times.
+        const auto day_begin = events_.begin() + static_cast<long>(event_begin_.back());
+        for (std::size_t k = 1; k < code_ends.size(); ++k)
+            std::inplace_merge(day_begin, day_begin + static_cast<long>(code_ends[k - 1]),
+                               day_begin + static_cast<long>(code_ends[k]),
+                               [](const GridEvent& a, const GridEvent& b) { return a.ts < b.ts; });
     }
     event_begin_.push_back(events_.size());
 }
