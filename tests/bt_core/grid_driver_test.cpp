@@ -164,6 +164,24 @@ TEST_F(GridDriver, ErrorAbortStopAndUnknownRecordsKeepTheirKeys)
     EXPECT_EQ(client.fq(), "");
 }
 
+TEST_F(GridDriver, StopDuringTheSweepEndsRunningSimulations)
+{
+    test::FakeBarClient client(Json{{"600000", driver_walk_bars(10, 40, 240)}, {"000001", driver_walk_bars(11, 40, 240, 20)}});
+    Json r = request("600000 000001");
+    r["freq"] = "1m";
+    r["grid_lo"] = 0.5;
+    r["grid_hi"] = 10;
+    r["grid_step"] = 0.5;
+    int taken = 0;
+    const Json j = run_grid(
+                       client, r,
+                       [&taken](double, const std::string& text) { taken += text.rfind("回测 ", 0) == 0; },
+                       [&taken] { return taken > 0; }, 2)
+                       .to_json();
+    EXPECT_EQ(j.dump(), R"({"type":"grid","stopped":true,"gran":"1m","codes":["600000","000001"]})");
+    EXPECT_EQ(taken, 1) << "no strategy is taken after the stop";
+}
+
 TEST_F(GridDriver, SyntheticFallbackComesBackAfterAFetchThrows)
 {
     test::FakeBarClient client(Json{{"600000", driver_walk_bars(5, 30, 0)}});
