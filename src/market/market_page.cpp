@@ -358,6 +358,8 @@ void MarketPage::on_data(const QString& mode, quint64 request, const MarketWorke
     } else if (mode == QLatin1String("search")) {
         if (request == latest_search_)
             show_search(std::get<std::vector<SearchHit>>(value));
+    } else if (parked_) {
+        return;  // a chart answer that left before parking must not refill the caches
     } else if (mode == QLatin1String("sparks")) {
         for (const auto& [key, entry] : std::get<SparkMap>(value))
             if (!entry.pts.empty())
@@ -479,6 +481,41 @@ void MarketPage::toggle_auto(int state)
         market_timer_->stop();
         set_status(QStringLiteral("已停止自动刷新"));
     }
+}
+
+void MarketPage::park()
+{
+    if (parked_)
+        return;
+    parked_ = true;
+    auto_before_park_ = market_timer_->isActive();
+    market_timer_->stop();
+    sparks_.clear();
+    klines_.clear();
+    sparks_ts_ = 0;
+    klines_ts_ = 0;
+    for (const QPointer<QWidget>& widget : pool_[QStringLiteral("curve")]) {
+        if (auto* label = qobject_cast<QLabel*>(widget.data()))
+            label->clear();
+    }
+}
+
+void MarketPage::resume()
+{
+    if (!parked_)
+        return;
+    parked_ = false;
+    if (settings_.value("show_curve", true))
+        refresh_sparks(true);
+    if (auto_before_park_)
+        market_timer_->start(market_interval_seconds(settings_) * 1000);
+}
+
+void MarketPage::on_show()
+{
+    resume();
+    if (!watch_.empty())
+        refresh();
 }
 
 void MarketPage::import_watch()
@@ -736,6 +773,8 @@ void MarketPage::render()
     table_->horizontalHeader()->setFixedHeight(kMarketRowHeight);
     table_->verticalHeader()->setDefaultSectionSize(kMarketRowHeight);
     update_pin_visibility();
+    if (parked_)
+        return;  // parked: no chart fetches until resumed
     if (show_curve && !watch_.empty())
         refresh_sparks();
     if (settings_.value("hover_chart", true) && !watch_.empty())

@@ -85,6 +85,17 @@ public:
     void apply_theme(const QColor& accent);
     const Json& settings() const { return settings_; }
 
+    // Idle parking while the page is out of sight. park() stops the automatic
+    // refresh (remembering whether it ran), drops the sparkline and K-line
+    // caches with their times and clears the curve cells; resume() fetches
+    // the sparklines at once when curves are shown and restarts a refresh
+    // that ran before. Parking a parked page, or resuming a running one,
+    // does nothing. on_show() resumes and refreshes the quotes once.
+    void park();
+    void resume();
+    void on_show();
+    bool parked() const { return parked_; }
+
     // Shutdown: stops the refresh timer, asks every worker to stop and
     // waits up to `wait_ms` for each; a worker still running is left alone
     // (never destroyed while it runs) and reported false.
@@ -150,6 +161,8 @@ private:
     std::map<QString, std::vector<QPointer<QWidget>>> pool_;
     int widgets_created_ = 0;
     bool render_pending_ = false;
+    bool parked_ = false;
+    bool auto_before_park_ = false;
     std::map<QString, QPointer<MarketNetWorker>> workers_;
 
     QLineEdit* search_edit_ = nullptr;

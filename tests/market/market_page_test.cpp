@@ -261,6 +261,46 @@ TEST_F(MarketPageTest, ImportAndExport)
     EXPECT_TRUE(page->status_text().startsWith("导出失败："));
 }
 
+TEST_F(MarketPageTest, ParkDropsChartCachesAndStopsRefreshResumeRestoresThem)
+{
+    fake_.answers["sz000001"] = quote("平安银行", "11.20", "1.23");
+    auto page = make(trading_);
+    page->add_watch("sz000001", "平安银行", "000001");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->sparks().empty(); }, 5000));
+    page->render();
+    auto* curve = qobject_cast<QLabel*>(page->table()->cellWidget(0, 2));
+    ASSERT_TRUE(curve);
+    ASSERT_FALSE(curve->pixmap().isNull());
+    ASSERT_TRUE(page->refresh_timer()->isActive());
+
+    page->park();
+    EXPECT_TRUE(page->parked());
+    EXPECT_FALSE(page->refresh_timer()->isActive());
+    EXPECT_TRUE(page->sparks().empty());
+    EXPECT_TRUE(curve->pixmap().isNull());
+    // Redrawing while parked fetches no charts.
+    page->render();
+    QTest::qWait(50);
+    EXPECT_TRUE(page->sparks().empty());
+    page->park();  // nothing more to do
+    EXPECT_FALSE(page->refresh_timer()->isActive());
+
+    const int calls = fake_.calls();
+    page->on_show();
+    EXPECT_FALSE(page->parked());
+    EXPECT_TRUE(page->refresh_timer()->isActive());
+    EXPECT_EQ(page->refresh_timer()->interval(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->sparks().empty() && fake_.calls() > calls; }, 5000));
+
+    // A refresh switched off before parking stays off after resuming.
+    page->toggle_auto(0);
+    page->park();
+    page->resume();
+    EXPECT_FALSE(page->refresh_timer()->isActive());
+    page->resume();  // not parked: nothing happens
+    EXPECT_FALSE(page->refresh_timer()->isActive());
+}
+
 TEST(MarketColumns, WidthTable)
 {
     std::array<bool, MARKET_COLUMNS> all;

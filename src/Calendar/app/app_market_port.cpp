@@ -18,4 +18,25 @@ std::vector<StoppableWorker> AppMarketPort::workers()
     return out;
 }
 
+void AppMarketPort::market_on_show()
+{
+    if (page_)
+        page_->on_show();
+}
+
+void AppMarketPort::market_park()
+{
+    if (!page_ || page_->parked())
+        return;
+    page_->park();
+    if (release_memory_)
+        release_memory_();
+}
+
+void AppMarketPort::market_resume()
+{
+    if (page_)
+        page_->resume();
+}
+
 }  // namespace brindle

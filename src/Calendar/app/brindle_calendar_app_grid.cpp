@@ -34,7 +34,7 @@ void BrindleCalendarApp::refresh_calendar()
         return;  // the layout is not built
     MonthGridComposer composer(*task_manager, holiday_manager.get(), *festival_manager);
     MonthGridComposer::CourseText course_text;
-    if (_schedule_mode && _schedule_running) {
+    if (_schedule_view_active()) {
         course_text = [timetable = schedule_mode::load_config()](int weekday) {
             return schedule_mode::cell_text_for_date(timetable, weekday);
         };

@@ -17,7 +17,7 @@ QWidget* BrindleCalendarApp::_create_market_page()
         return std::nullopt;
     };
     auto* page = new MarketPage(std::move(host));
-    features_.market = std::make_unique<AppMarketPort>(page);
+    features_.market = std::make_unique<AppMarketPort>(page, [this] { _mem_release_self(); });
     return page;
 }
 

@@ -1,8 +1,11 @@
 // The tools view in the real main window, offscreen: the calendar/tools
 // switch, the left bar, the timetable buttons, tabs and customisation, the
 // calculator page and idle parking.
+#include "Calendar/app/calendar_cell.h"
 #include "Calendar/app/defer_queue.h"
 #include "caculator/calculator_widget.h"
+#include "market/market_page.h"
+#include "schedule_mode/schedule_store.h"
 #include "tools_view_fixture.h"
 
 #include <QButtonGroup>
@@ -101,6 +104,28 @@ TEST(ToolsView, TimetableButtonsFollowViewAndMode)
     EXPECT_FALSE(w._schedule_view_active());
     w._schedule_running = true;
     EXPECT_TRUE(w._schedule_view_active());
+}
+
+TEST(ScheduleModeSwitch, GridShowsCoursesOnlyWhileTheTimetableViewIsActive)
+{
+    ToolsWindow t;
+    BrindleCalendarApp& w = *t.w;
+    schedule_mode::ScheduleConfig cfg = schedule_mode::default_config();
+    cfg["rows"][0]["name"] = "数学";
+    for (const char* day : {"0", "1", "2", "3", "4", "5", "6"})
+        cfg["rows"][0]["weekdays"][day] = Json::parse(R"([{"start": "08:00", "end": "08:45"}])");
+    schedule_mode::save_config(cfg);
+    w.show();
+    const auto grid_mentions_course = [&] {
+        w.refresh_calendar();
+        return w.calendar_cells[2][3]->text().texts().join(u'|').contains(QStringLiteral("数学"));
+    };
+    w._schedule_running = true;
+    EXPECT_FALSE(grid_mentions_course());  // work mode
+    w._toggle_schedule_mode();
+    EXPECT_TRUE(grid_mentions_course());
+    w._schedule_running = false;  // timetable mode, timetable not started
+    EXPECT_FALSE(grid_mentions_course());
 }
 
 TEST(ToolCustomization, NamesTitlesAndLegacyKeys)
@@ -256,6 +281,38 @@ TEST(ToolParking, LateCountdownNeverParksAShownPage)
     EXPECT_EQ(t.counts->fs_park, 0);
     w._tool_park_fire(QStringLiteral("market"));
     EXPECT_EQ(t.counts->market_park, 1);
+}
+
+TEST(ToolParking, TheWindowsOwnMarketPageParksTrimsAndResumes)
+{
+    test::TempDataDir data;
+    AppFeatures f = AppFeatures::null_features();
+    f.tools.reset();
+    f.market.reset();  // the window builds its own quote page
+    BrindleCalendarApp w(std::move(f));
+    auto fake = std::make_unique<FakeWorkingSet>();
+    FakeWorkingSet* layer = fake.get();
+    w.set_working_set_layer(std::move(fake));
+    w.show();
+    w.toggle_tools_view();
+    w._on_tools_tab_selected(2);
+    auto* page = w.findChild<MarketPage*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->refresh_timer()->isActive());
+
+    w._on_tools_tab_selected(1);
+    layer->released.clear();
+    w._tool_park_fire(QStringLiteral("market"));
+    EXPECT_TRUE(page->parked());
+    EXPECT_FALSE(page->refresh_timer()->isActive());
+    EXPECT_EQ(layer->released, std::vector<std::int64_t>{layer->own_pid});
+    w._tool_park_fire(QStringLiteral("market"));  // already parked: no second trim
+    EXPECT_EQ(layer->released.size(), 1u);
+
+    w._on_tools_tab_selected(2);
+    EXPECT_FALSE(page->parked());
+    EXPECT_TRUE(page->refresh_timer()->isActive());
+    w.close();
 }
 
 } // namespace
