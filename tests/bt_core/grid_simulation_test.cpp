@@ -81,6 +81,28 @@ TEST(GridSimulation, GapAndIntrabarSellsOfTheWorkedExample)
     }
 }
 
+TEST(GridSimulation, ABarCrossingBothWaysSellsFirstAndTheCloseChoosesTheReference)
+{
+    // Built at 10.0 with 2000 shares, unit 300; the build day never sells.
+    struct Case {
+        double close;
+        double ref_after;
+    };
+    for (const Case c : {Case{9.9, 10 * 0.98}, Case{10.1, 10 * 1.02}}) {
+        const CodeBars bars = grid_feed({{"600000", {grid_bar(202501020930, 10.0, 10.0, 10.0, 10.0),
+                                                     grid_bar(202501020931, 10.0, 10.3, 10.0, 10.3),
+                                                     grid_bar(202501030930, 10.0, 10.25, 9.75, c.close)}}});
+        const GridTimeline timeline(bars);
+        GridSimulation sim(timeline, grid_params(40000, 0.5, 2.0, 0.15));
+        const GridRunOutcome outcome = sim.run(nullptr, nullptr);
+        GridMoves made;
+        for (const StockTradeEntry& w : outcome.stock_trades[0])
+            made.emplace_back(w.dir, w.price, w.shares);
+        EXPECT_EQ(made, (GridMoves{{"B", 10.0, 2000}, {"S", 10.2, 300}, {"B", 9.8, 300}})) << c.close;
+        EXPECT_EQ(sim.state(0).ref, c.ref_after) << c.close;
+    }
+}
+
 TEST(GridSimulation, StartingBuildSizesToTheBudgetAndThePool)
 {
     // Budget 250000 at 10.0 with fee 0.001: 250 lots when the pool pays
