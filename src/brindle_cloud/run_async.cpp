@@ -81,4 +81,28 @@ void wait_workers(QObject* owner, int ms)
     }
 }
 
+void release_when_idle(QObject* owner)
+{
+    if (!owner)
+        return;
+    bool running = false;
+    for (CloudWorker* worker : cloud_workers(owner)) {
+        if (!worker->isRunning())
+            continue;
+        running = true;
+        // Each running worker re-checks when it ends; the last one releases.
+        // `finished` comes just before the thread ends: let it end first.
+        const QPointer<QObject> alive(owner);
+        const QPointer<CloudWorker> ended(worker);
+        QObject::connect(worker, &QThread::finished, owner, [alive, ended] {
+            if (ended)
+                ended->wait(QDeadlineTimer(2000));
+            if (alive)
+                release_when_idle(alive);
+        }, static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+    if (!running)
+        owner->deleteLater();
+}
+
 } // namespace brindle::cloud

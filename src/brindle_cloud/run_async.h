@@ -20,5 +20,8 @@ CloudWorker* run_async(QObject* owner, CloudWorker::Fn fn, CloudCallback callbac
 QList<CloudWorker*> cloud_workers(const QObject* owner);
 // Waits for each running worker of the owner, at most `ms` milliseconds each.
 void wait_workers(QObject* owner, int ms = 4000);
+// Deletes the owner (deleteLater) once none of its workers runs any more:
+// at once when none runs, else when the last running one has finished.
+void release_when_idle(QObject* owner);
 
 } // namespace brindle::cloud

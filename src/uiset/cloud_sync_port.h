@@ -29,4 +29,20 @@ private:
     std::function<QWidget*()> parent_;
 };
 
+// Hands every request to the window's sync of a data set.
+class ForwardingCloudSync final : public CloudSyncPort {
+public:
+    using Sync = std::function<void(const QString& mode, const QString& module, const QStringList& file_paths,
+                                    std::function<void()> reload_fn)>;
+    explicit ForwardingCloudSync(Sync sync) : sync_(std::move(sync)) {}
+    void _cloud_sync(const QString& mode, const QString& module, const QStringList& file_paths,
+                     std::function<void()> reload_fn) override
+    {
+        sync_(mode, module, file_paths, std::move(reload_fn));
+    }
+
+private:
+    Sync sync_;
+};
+
 } // namespace brindle

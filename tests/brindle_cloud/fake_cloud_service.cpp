@@ -39,7 +39,7 @@ FakeCloudService::FakeCloudService()
     : server_(testnet::trusted_test_pki().valid.cert, testnet::trusted_test_pki().valid.key)
 {
     server_.set_handler([this](const testnet::TestRequest& request) { return handle(request); });
-    cloud_api::_set_cloud_api_url_for_test(server_.url("/qx/cloud.php"));
+    cloud_api::_set_cloud_api_url_for_test(url());
 }
 
 FakeCloudService::~FakeCloudService()
@@ -95,6 +95,11 @@ void FakeCloudService::set_version_info(Json data)
 {
     std::lock_guard<std::mutex> guard(mutex_);
     version_info_ = std::move(data);
+}
+
+std::string FakeCloudService::url() const
+{
+    return server_.url("/qx/cloud.php");
 }
 
 std::vector<std::string> FakeCloudService::actions() const

@@ -32,6 +32,7 @@ public:
     void set_tutorials(Json data);
     void set_version_info(Json data);
 
+    std::string url() const;  // the action endpoint
     std::vector<std::string> actions() const;  // in arrival order
     std::vector<testnet::TestRequest> requests() const;
     std::string stored_payload(const std::string& account, const std::string& module) const;

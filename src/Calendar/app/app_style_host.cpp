@@ -25,7 +25,10 @@ AppStyleHost::AppStyleHost(BrindleCalendarApp& window, AppReminderServices& remi
     handlers_ = std::make_unique<StyleChangeHandlers>(*window.config, appearance_hooks());
     slots_ = std::make_unique<WindowStyleSlotsFor<StyleChangeHandlers>>(*handlers_);
     BrindleCalendarApp* w = &window;
-    cloud_sync_ = std::make_unique<NullCloudSync>([w]() -> QWidget* { return w; });
+    cloud_sync_ = std::make_unique<ForwardingCloudSync>(
+        [w](const QString& mode, const QString& module, const QStringList& files, std::function<void()> reload_fn) {
+            w->_cloud_sync(mode, module, files, std::move(reload_fn));
+        });
 }
 
 AppStyleHost::~AppStyleHost() = default;
@@ -153,8 +156,7 @@ void AppStyleHost::update_maximize_button()
 
 void AppStyleHost::_update_login_button()
 {
-    // The account state comes with the cloud account window; until then the
-    // button keeps the signed-out dot it was built with.
+    window_._update_login_button();
 }
 
 void AppStyleHost::_market_apply_theme()

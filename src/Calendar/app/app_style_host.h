@@ -11,7 +11,7 @@ namespace brindle {
 
 class AppReminderServices;
 class BrindleCalendarApp;
-class NullCloudSync;
+class CloudSyncPort;
 class StyleChangeHandlers;
 class UiSet;
 struct AppearanceHooks;
@@ -63,7 +63,7 @@ private:
     std::unique_ptr<UiSet> ui_set_;
     std::unique_ptr<StyleChangeHandlers> handlers_;
     std::unique_ptr<WindowStyleSlots> slots_;
-    std::unique_ptr<NullCloudSync> cloud_sync_;
+    std::unique_ptr<CloudSyncPort> cloud_sync_;
 };
 
 } // namespace brindle

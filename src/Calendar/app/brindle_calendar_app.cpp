@@ -26,6 +26,7 @@
 #include "Calendar/winshell/minimize_blocker.h"
 #include "Calendar/winshell/window_ops.h"
 #include "cloud_guard/cloud_rate_limiter.h"
+#include "Calendar/app/data_set_sync.h"
 #include "notepad/notepad_cloud_port.h"
 #include "notepad/notepad_feature.h"
 #include "platform/linux_working_set.h"
@@ -263,7 +264,17 @@ void BrindleCalendarApp::_attach_features(bool own_styles, bool own_hotkeys, boo
     notepad = std::make_unique<NotepadFeature>(
         NotepadHost{this, config.get(),
                     [this](double ms, std::function<void()> fn, const QString& key) { _defer(ms, std::move(fn), key); }},
-        features_.cloud->present() ? make_brindle_notepad_cloud({}) : make_absent_notepad_cloud());
+        features_.cloud->present()
+            ? make_brindle_notepad_cloud([this](const QString& mode, const QString& module, const QStringList& files,
+                                                std::function<void()> reload_fn, std::function<void()> refresh_ui,
+                                                QWidget* parent) {
+                  _cloud_sync(mode, module, files, std::move(reload_fn), std::move(refresh_ui), parent);
+              })
+            : make_absent_notepad_cloud());
+    _task_windows->sync().set_backend([this](const QString& mode, const QString& module, const QStringList& files,
+                                             std::function<void()> reload_fn, std::function<void()> refresh_ui) {
+        _cloud_sync(mode, module, files, std::move(reload_fn), std::move(refresh_ui));
+    });
     if (own_reminders) {
         auto reminders = std::make_unique<AppReminderServices>(*this);
         _reminder_services = reminders.get();

@@ -3,6 +3,7 @@
 // method groups live in one source file per feature
 // (brindle_calendar_app_<feature>.cpp); features that are parts of their own
 // are reached through the ports of AppFeatures.
+#include "Calendar/app/cloud_sync_job.h"
 #include "Calendar/app/feature_ports.h"
 
 #include "Calendar/core/json_io.h"
@@ -14,8 +15,10 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -159,7 +162,22 @@ public:
     void show_settings_menu();
     // Both controls' slot; false when the entry could not be changed.
     bool on_auto_start_toggled(bool checked);
+
+    // --- cloud account and data-set sync (brindle_calendar_app_cloud.cpp) ---
     void _open_cloud(const QString& kind);
+    void _update_login_button();
+    void _auto_restore_login();
+    void _on_login_btn_clicked();
+    // Backs up ("upload") or restores ("download") one data set; returns at
+    // once, the outcome reaches the user in message boxes. One job per data
+    // set runs at a time. `parent` null: the main window.
+    void _cloud_sync(const QString& mode, const QString& module, const QStringList& file_paths,
+                     std::function<void()> reload_fn = {}, std::function<void()> refresh_ui = {},
+                     QWidget* parent = nullptr, bool rate_limit = true);
+    bool _confirm_cloud_overwrite(const QString& mode, const QString& module, QWidget* parent = nullptr);
+    void _on_cloud_sync_finished(const QString& key, bool ok, const QString& info);
+    // Data-set key → display name of the overwrite question.
+    static QString _cloud_module_name(const QString& module);
 
     // --- month grid and navigation (brindle_calendar_app_grid.cpp) ---
     void refresh_calendar();
@@ -314,6 +332,7 @@ public:
     QPushButton* min_btn = nullptr;
     QPushButton* max_btn = nullptr;
     QPushButton* close_btn = nullptr;
+    std::map<QString, CloudSyncJob> _cloud_sync_jobs;
     int _cloud_sync_seq = 0;
     bool _cloud_sync_busy = false;
 
@@ -403,6 +422,11 @@ public:
     std::shared_ptr<HolidayRefreshState> _holiday_refresh;
     int _holiday_run_no = 0;
     QPointer<GuardedThread> _holiday_thread;
+
+signals:
+    // A data-set transfer ended: its job key, success, and "upload:<bytes>",
+    // "download" or the error text.
+    void cloudSyncFinished(const QString& key, bool ok, const QString& info);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -6,6 +6,7 @@
 
 #include "Calendar/app/app_hotkey_host.h"
 #include "Calendar/app/input_burst_watch.h"
+#include "Calendar/core/safe_slot.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/widget_style_sheet.h"
@@ -93,8 +94,17 @@ void BrindleCalendarApp::setup_ui()
     main_layout->setContentsMargins(5, 5, 5, 5);
     main_layout->setSpacing(5);
 
+    connect(this, &BrindleCalendarApp::cloudSyncFinished, this,
+            safe_slot(QStringLiteral("BrindleCalendarApp._on_cloud_sync_finished"),
+                      [this](const QString& key, bool ok, const QString& info) { _on_cloud_sync_finished(key, ok, info); }));
+    _cloud_sync_jobs.clear();
+    _cloud_sync_seq = 0;
+    _cloud_sync_busy = false;
+
     _build_title_bar();
     main_layout->addWidget(title_bar);
+    _update_login_button();
+    _auto_restore_login();
     _build_settings_menu();
 
     _build_calendar_pane();  // the splitter is in the main layout before its panes exist
@@ -204,9 +214,7 @@ void BrindleCalendarApp::_build_title_buttons(QWidget* right_container, int side
     login_btn = square(QStringLiteral("未登录云端账号\n点击登录"));
     login_btn->setIcon(create_status_dot_icon(QColor(0x9e, 0x9e, 0x9e), QColor(0x75, 0x75, 0x75), side));
     login_btn->setIconSize(QSize(side, side));
-    connect(login_btn, &QPushButton::clicked, this, [this] { _open_cloud(QStringLiteral("member")); });
-    _cloud_sync_seq = 0;
-    _cloud_sync_busy = false;
+    connect(login_btn, &QPushButton::clicked, this, [this] { _on_login_btn_clicked(); });
 
     settings_btn = square(QStringLiteral("设置菜单 (F2)"));
     settings_btn->setIcon(create_gear_icon(Qt::black, side));

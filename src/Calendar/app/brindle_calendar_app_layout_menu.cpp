@@ -88,17 +88,4 @@ bool BrindleCalendarApp::on_auto_start_toggled(bool checked)
     return now == checked;
 }
 
-void BrindleCalendarApp::_open_cloud(const QString& kind)
-{
-    Q_UNUSED(kind);
-    if (!features_.cloud->present()) {
-        _defer(0, [this] {
-            ZhMessageBox::information(this, QStringLiteral("提示"),
-                                      QStringLiteral("云端模块未加载（brindle_cloud 缺失或导入失败）。"));
-        }, QStringLiteral("cloud_missing"));
-        return;
-    }
-    _report_unavailable(QStringLiteral("云服务中心"));
-}
-
 } // namespace brindle

@@ -96,6 +96,10 @@ public:
     virtual void restore_file_search_layout() {}
     virtual void fs_park() {}
     virtual void fs_resume() {}
+    // Re-reads file_search_settings.json after a cloud restore.
+    virtual void _load_search_settings() {}
+    // The page's status line while it is the page shown.
+    virtual void show_search_status(const QString& text) { Q_UNUSED(text); }
 };
 
 class FileManagementPort {

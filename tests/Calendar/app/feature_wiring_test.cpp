@@ -133,7 +133,7 @@ TEST_F(FeatureWiringTest, NotepadEntriesReachTheNotepadLoginGate)
     }
 }
 
-TEST_F(FeatureWiringTest, CloudCentreEntriesStillReportUnavailable)
+TEST_F(FeatureWiringTest, CloudCentreEntriesWithoutTheModuleSaySo)
 {
     // Without the cloud module the box says so (the test below covers the
     // window with the module loaded).
@@ -141,15 +141,16 @@ TEST_F(FeatureWiringTest, CloudCentreEntriesStillReportUnavailable)
     EXPECT_EQ(shown, QStringLiteral("提示|云端模块未加载（brindle_cloud 缺失或导入失败）。"));
 }
 
-TEST_F(FeatureWiringTest, CloudCentreWithTheModuleLoadedReportsTheMissingAccountWindow)
+TEST_F(FeatureWiringTest, CloudCentreWithTheModuleLoadedReachesTheDevicesDialog)
 {
     window->close();
     window.reset();
     AppFeatures features = make_app_features();
     features.cloud = make_brindle_cloud_port();
     window = std::make_unique<BrindleCalendarApp>(std::move(features));
+    // Nobody is logged in: the hidden account centre's devices entry says so.
     const QString shown = open_through([&] { window->device_action->trigger(); });
-    EXPECT_TRUE(shown.contains(QStringLiteral("「云服务中心」暂不可用"))) << shown.toStdString();
+    EXPECT_EQ(shown, QStringLiteral("提示|请先登录后再管理设备。"));
 }
 
 } // namespace

@@ -1,0 +1,380 @@
+// The window's side of the cloud account: the cloud entry, the title-bar
+// login button, and the backup and restore of one data set (checks and
+// questions on the GUI thread, the transfer on a registered thread of its
+// own, the completion back on the GUI thread).
+#include "Calendar/app/brindle_calendar_app.h"
+
+#include "Calendar/app/login_button_look.h"
+#include "Calendar/core/config.h"
+#include "Calendar/core/console_diagnostic.h"
+#include "Calendar/core/data_paths.h"
+#include "Calendar/core/guarded_thread.h"
+#include "Calendar/core/live_threads.h"
+#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/zh_dialogs.h"
+#include "brindle_cloud/account_ops.h"
+#include "brindle_cloud/cloud_config.h"
+#include "brindle_cloud/cloud_status.h"
+#include "brindle_cloud/cloud_token.h"
+#include "brindle_cloud/cloud_transfer.h"
+#include "brindle_cloud/crypto_box.h"
+#include "brindle_cloud/membership_entries.h"
+#include "cloud_guard/cloud_rate_limiter.h"
+#include "cloud_guard/rate_limit_message.h"
+#include "uiset/title_bar_icons.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QPushButton>
+#include <exception>
+
+namespace brindle {
+namespace app_cloud {
+
+const QString kModuleMissing = QStringLiteral("云端模块未加载（brindle_cloud 缺失或导入失败）。");
+
+QString error_text(const std::exception& error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace app_cloud
+
+QString BrindleCalendarApp::_cloud_module_name(const QString& module)
+{
+    static const std::map<QString, QString> names = {
+        {QStringLiteral("notepad"), QStringLiteral("记事本")},
+        {QStringLiteral("settings"), QStringLiteral("设置")},
+        {QStringLiteral("festivals"), QStringLiteral("节日")},
+        {QStringLiteral("reminders"), QStringLiteral("提醒")},
+        {QStringLiteral("tasks"), QStringLiteral("任务")},
+    };
+    if (module.isEmpty())
+        return QStringLiteral("当前");
+    const auto it = names.find(module);
+    return it == names.end() ? module : it->second;
+}
+
+// ---------------------------------------------------------------- cloud entry
+
+void BrindleCalendarApp::_open_cloud(const QString& kind)
+{
+    if (!features_.cloud->present()) {
+        ZhMessageBox::information(this, QStringLiteral("提示"), app_cloud::kModuleMissing);
+        return;
+    }
+    if (kind == u"member")
+        cloud::open_membership(this);
+    else if (kind == u"devices")
+        cloud::open_devices(this);
+    else if (kind == u"cloud_storage")
+        cloud::open_cloud_storage(this);
+    else if (kind == u"msg" || kind == u"tutorial" || kind == u"update")
+        _report_unavailable(QStringLiteral("云服务中心"));
+    _update_login_button();
+}
+
+// ---------------------------------------------------------------- login button
+
+void BrindleCalendarApp::_update_login_button()
+{
+    if (!login_btn)
+        return;
+    bool logged = false;
+    QString name;
+    if (features_.cloud->present()) {
+        try {
+            logged = cloud::is_logged_in();
+        } catch (...) {
+            logged = false;
+        }
+        try {
+            const cloud::LoginInfo info = cloud::get_login_info();
+            name = info.username.isEmpty() ? info.account : info.username;
+        } catch (...) {
+            name.clear();
+        }
+    }
+    const LoginButtonLook look =
+        login_button_look(logged, name, config->get("title_text_color"), config->get("title_alpha", 255));
+    const int side = _icon_btn_d();
+    login_btn->setFixedSize(side, side);
+    login_btn->setIconSize(QSize(side, side));
+    login_btn->setIcon(create_status_dot_icon(look.fill, look.border, side));
+    set_widget_style_sheet(login_btn, look.sheet);
+    login_btn->setToolTip(look.tooltip);
+}
+
+void BrindleCalendarApp::_auto_restore_login()
+{
+    if (features_.cloud->present()) {
+        try {
+            if (cloud::is_logged_in())
+                cloud::crypto_box();  // loads the account key of the remembered login
+        } catch (...) {
+        }
+    }
+    _update_login_button();
+}
+
+void BrindleCalendarApp::_on_login_btn_clicked()
+{
+    if (!features_.cloud->present()) {
+        ZhMessageBox::information(this, QStringLiteral("提示"), app_cloud::kModuleMissing);
+        return;
+    }
+    bool logged = false;
+    try {
+        logged = cloud::is_logged_in();
+    } catch (...) {
+    }
+    if (!logged) {
+        _open_cloud(QStringLiteral("member"));
+        _update_login_button();
+        return;
+    }
+    QString label;
+    try {
+        label = cloud::current_account_label();
+    } catch (...) {
+    }
+    const QString question = QStringLiteral("确定要登出云端账号%1吗？\n登出后需重新登录才能取回云端数据。")
+                                 .arg(label.isEmpty() ? QString() : QStringLiteral("（%1）").arg(label));
+    if (ZhMessageBox::question(this, QStringLiteral("登出确认"), question, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    try {
+        cloud::logout();
+    } catch (const std::exception& error) {
+        ZhMessageBox::critical(this, QStringLiteral("登出失败"), app_cloud::error_text(error));
+        return;
+    }
+    _update_login_button();
+}
+
+// ---------------------------------------------------------------- data-set sync
+
+bool BrindleCalendarApp::_confirm_cloud_overwrite(const QString& mode, const QString& module, QWidget* parent)
+{
+    QWidget* where = parent ? parent : this;
+    const QString name = _cloud_module_name(module);
+    const bool upload = mode == u"upload";
+    const QString title = upload ? QStringLiteral("上传确认") : QStringLiteral("下载确认");
+    const QString text = upload
+        ? QStringLiteral("即将把本地「%1」数据加密后上传到云端，\n云端已有的同名数据将被完全覆盖且无法恢复。\n\n确定继续上传吗？")
+              .arg(name)
+        : QStringLiteral("即将从云端取回「%1」数据，\n本地现有的「%1」数据将被完全覆盖且无法恢复。\n\n确定继续下载吗？")
+              .arg(name);
+    return ZhMessageBox::question(where, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module, const QStringList& file_paths,
+                                     std::function<void()> reload_fn, std::function<void()> refresh_ui,
+                                     QWidget* parent, bool rate_limit)
+{
+    QWidget* where = parent ? parent : this;
+
+    // Two transfers of one data set would race on its files.
+    for (const auto& [key, job] : _cloud_sync_jobs) {
+        if (job.module == module) {
+            ZhMessageBox::information(where, QStringLiteral("提示"),
+                                      QStringLiteral("「%1」正在同步，请稍候再试。").arg(_cloud_module_name(module)));
+            return;
+        }
+    }
+
+    CloudRateLimiter* limiter = nullptr;
+    if (rate_limit) {
+        if (!_cloud_guard) {
+            try {
+                _cloud_guard = std::make_unique<CloudRateLimiter>(CLOUD_GUARD_FILE(), nullptr,
+                                                                  qEnvironmentVariable("CLOUD_GUARD_DISABLE") != "1");
+            } catch (...) {
+                _cloud_guard.reset();
+            }
+        }
+        limiter = _cloud_guard.get();
+        RateCheckResult verdict;
+        if (limiter) {
+            try {
+                verdict = limiter->check();
+            } catch (...) {
+                verdict = RateCheckResult{};
+            }
+        }
+        if (!verdict.allowed) {
+            ZhMessageBox::information(where, QStringLiteral("操作过于频繁"),
+                                      cloud_guard::build_message(verdict.level, verdict.wait_seconds, verdict.stat));
+            return;
+        }
+    }
+
+    if (!features_.cloud->present()) {
+        ZhMessageBox::information(where, QStringLiteral("提示"), QStringLiteral("云端模块未加载（brindle_cloud 缺失）。"));
+        return;
+    }
+    if (!cloud::cloud_available()) {
+        ZhMessageBox::warning(where, QStringLiteral("依赖缺失"), cloud::cloud_status_text());
+        return;
+    }
+
+    std::optional<QString> token_problem;
+    try {
+        token_problem = cloud::token_problem();
+    } catch (...) {
+    }
+    if (token_problem) {
+        const QString again = mode == u"upload" ? QStringLiteral("上传") : QStringLiteral("下载");
+        const int answer = ZhMessageBox::question(
+            where, QStringLiteral("需要重新登录"),
+            QStringLiteral("%1\n\n现在打开会员中心登录吗？\n（登录成功后请再点一次「%2」）").arg(*token_problem, again),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer == QMessageBox::Yes) {
+            try {
+                _open_cloud(QStringLiteral("member"));
+            } catch (...) {
+            }
+        }
+        return;
+    }
+
+    std::optional<QString> login_warning;
+    try {
+        login_warning = cloud::login_warning_text();
+    } catch (...) {
+    }
+    if (login_warning
+        && ZhMessageBox::question(where, QStringLiteral("未登录云端账号"), *login_warning,
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes)
+        return;
+
+    QString acc = QStringLiteral("default");
+    try {
+        acc = cloud::current_account_label();
+    } catch (...) {
+    }
+
+    if (!_confirm_cloud_overwrite(mode, module, where))
+        return;
+    // Counted once the user has confirmed: a transfer that then fails still
+    // used the service.
+    if (limiter) {
+        try {
+            limiter->commit();
+        } catch (...) {
+        }
+    }
+
+    const QString key = QStringLiteral("cs%1").arg(++_cloud_sync_seq);
+    _cloud_sync_jobs[key] = CloudSyncJob{mode, module, acc, std::move(reload_fn), std::move(refresh_ui),
+                                         QPointer<QWidget>(parent)};
+
+    if (!_cloud_sync_busy) {
+        _cloud_sync_busy = true;
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    }
+    try {
+        if (tools_bar && tools_bar->isVisible() && _tools_cur_page == 1) {
+            features_.file_search->show_search_status(
+                QStringLiteral("正在%1云端数据…").arg(mode == u"upload" ? QStringLiteral("上传") : QStringLiteral("下载")));
+        }
+    } catch (...) {
+    }
+
+    // The thread reports through a queued call on the application object,
+    // which reaches the window only while it still exists.
+    const QPointer<BrindleCalendarApp> window(this);
+    GuardedThread* thread = GuardedThread::create([window, key, mode, module, file_paths] {
+        bool ok = false;
+        QString info;
+        try {
+            if (mode == u"upload") {
+                info = QStringLiteral("upload:%1").arg(cloud::cloud_upload(module, file_paths));
+            } else {
+                cloud::cloud_download(module, file_paths);
+                info = QStringLiteral("download");
+            }
+            ok = true;
+        } catch (const std::exception& error) {
+            info = app_cloud::error_text(error);
+        } catch (...) {
+            info.clear();
+        }
+        if (!ok && info.isEmpty())
+            info = QStringLiteral("未知错误");
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app, [window, key, ok, info] {
+                    if (window)
+                        emit window->cloudSyncFinished(key, ok, info);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+    thread->setObjectName(QStringLiteral("cloud-sync-%1").arg(mode));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    start_thread(thread);
+}
+
+void BrindleCalendarApp::_on_cloud_sync_finished(const QString& key, bool ok, const QString& info)
+{
+    const auto it = _cloud_sync_jobs.find(key);
+    if (it == _cloud_sync_jobs.end())
+        return;
+    const CloudSyncJob job = std::move(it->second);
+    _cloud_sync_jobs.erase(it);
+    if (_cloud_sync_jobs.empty()) {
+        _cloud_sync_busy = false;
+        QApplication::restoreOverrideCursor();
+    }
+    QWidget* where = job.parent ? job.parent.data() : this;
+    if (!ok) {
+        ZhMessageBox::critical(where, QStringLiteral("云端同步失败"), info);
+        return;
+    }
+    if (job.mode == u"download") {
+        if (job.reload_fn) {
+            try {
+                job.reload_fn();
+            } catch (const std::exception& error) {
+                print_diagnostic_line(QStringLiteral("下载后重新载入失败: ") + app_cloud::error_text(error));
+            } catch (...) {
+                print_diagnostic_line(QStringLiteral("下载后重新载入失败: "));
+            }
+        }
+        if (job.refresh_ui) {
+            try {
+                job.refresh_ui();
+            } catch (const std::exception& error) {
+                print_diagnostic_line(QStringLiteral("下载后刷新界面失败: ") + app_cloud::error_text(error));
+            } catch (...) {
+                print_diagnostic_line(QStringLiteral("下载后刷新界面失败: "));
+            }
+        }
+        try {
+            features_.file_search->_load_search_settings();
+        } catch (...) {
+        }
+        try {
+            refresh_tasks_and_reminders();
+            refresh_calendar();
+        } catch (...) {
+        }
+        ZhMessageBox::information(
+            where, QStringLiteral("下载成功"),
+            QStringLiteral("账号：%1\n已从云端取回密文并解密，「覆盖式」写回本地数据。").arg(job.acc));
+        return;
+    }
+    bool parsed = false;
+    const qsizetype colon = info.indexOf(u':');
+    long long bytes = colon >= 0 ? info.mid(colon + 1).toLongLong(&parsed) : 0;
+    if (!parsed)
+        bytes = 0;
+    ZhMessageBox::information(where, QStringLiteral("上传成功"),
+                              QStringLiteral("账号：%1\n已将 %2 字节数据加密后「覆盖式」上传到云端。").arg(job.acc).arg(bytes));
+}
+
+} // namespace brindle

@@ -1,0 +1,23 @@
+#pragma once
+// What the title-bar account button shows for a login state and the
+// title-bar colours: the dot's colours, the style sheet and the tooltip.
+#include "Calendar/core/json_io.h"
+
+#include <QColor>
+#include <QString>
+
+namespace brindle {
+
+struct LoginButtonLook {
+    QColor fill;
+    QColor border;
+    QString sheet;
+    QString tooltip;
+};
+
+// `name` is the account's display name (used while logged in);
+// `title_text_color` and `title_alpha` are the configuration's values.
+LoginButtonLook login_button_look(bool logged, const QString& name, const Json& title_text_color,
+                                  const Json& title_alpha);
+
+} // namespace brindle

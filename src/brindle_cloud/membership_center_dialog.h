@@ -1,0 +1,118 @@
+#pragma once
+// The account centre "会员中心": tabs 登录, 注册 and 密码修改, a status line,
+// a busy state during account actions, and the view kept in line with the
+// login state of the cloud module. Every network call runs on a cloud worker
+// owned by the dialog; the dialog waits for them when it closes.
+//
+// Never shown, the same dialog hosts the devices and cloud storage dialogs:
+// their entries build them on a later event-loop turn through the dialog's
+// one-slot deferral, and a hidden host releases itself once the sub-dialog
+// has closed and its last worker has ended.
+//
+// GUI thread only.
+#include <QDialog>
+#include <QVariant>
+
+#include <functional>
+#include <utility>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QWidget;
+
+namespace brindle::cloud {
+
+class MembershipCenterDialog : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MembershipCenterDialog)
+public:
+    explicit MembershipCenterDialog(QWidget* parent = nullptr);
+
+    // --- frame ---
+    void _set_info(const QString& text);
+    void _apply_tab_size(int idx = -1);
+    // Runs `fn` after `ms` on a later event-loop turn; one slot: a callable
+    // still waiting is dropped. False when it could not be scheduled.
+    bool _defer(double ms, std::function<void()> fn);
+    void _run_deferred();
+    QList<QPushButton*> _all_buttons() const;
+    void _set_busy(bool busy, const QString& msg = QString());
+    void _refresh_login_status();
+    void _sync_view();
+    void _refresh();
+    void _on_refresh(bool ok, const QVariant& res);
+
+    // --- login and registration ---
+    void _do_login();
+    void _on_login(bool ok, const QVariant& res);
+    void _do_register();
+    void _on_register(bool ok, const QVariant& res);
+
+    // --- password change and logout ---
+    void _do_change_pwd();
+    void _on_change_pwd(bool ok, const QVariant& res);
+    void _do_logout();
+
+    // --- hosted sub-dialogs ---
+    void _open_devices();
+    void _open_devices_now();
+    void _build_devices_dialog();
+    void _open_cloud_storage();
+    void _open_cloud_storage_now();
+    void _build_cloud_storage_dialog();
+
+    std::pair<int, int> _size_auth{500, 400};
+    bool _busy = false;
+    bool _first_shown = false;
+    bool _devices_open = false;
+    bool _cloud_storage_open = false;
+
+    QTabWidget* tabs = nullptr;
+    QLabel* status_label = nullptr;
+    // 登录
+    QLabel* login_status_bar = nullptr;
+    QWidget* login_form = nullptr;
+    QWidget* login_logged = nullptr;
+    QLineEdit* li_user = nullptr;
+    QLineEdit* li_pwd = nullptr;
+    QPushButton* li_show = nullptr;
+    QPushButton* login_btn = nullptr;
+    QPushButton* goto_reg_btn = nullptr;
+    QPushButton* login_logout_btn = nullptr;
+    // 注册
+    QLineEdit* rg_user = nullptr;
+    QLineEdit* rg_pwd = nullptr;
+    QLineEdit* rg_pwd2 = nullptr;
+    QLineEdit* rg_email = nullptr;
+    QPushButton* rg_show = nullptr;
+    QPushButton* register_btn = nullptr;
+    QPushButton* goto_login_btn = nullptr;
+    // 密码修改
+    QLineEdit* cp_old = nullptr;
+    QLineEdit* cp_new = nullptr;
+    QLineEdit* cp_new2 = nullptr;
+    QPushButton* change_pwd_btn = nullptr;
+    QPushButton* logout_btn = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void _build_ui();
+    QWidget* _build_login_tab();
+    QWidget* _build_register_tab();
+    QWidget* _build_account_tab();
+    // After a hosted sub-dialog: a hidden host goes once its workers ended.
+    void _release_if_hidden_host();
+    // A hidden host has no place on screen: its sub-dialog centres on the window.
+    void _place_sub_dialog(QDialog* dlg) const;
+
+    QTimer* _defer_timer = nullptr;
+    std::function<void()> _defer_pending;
+};
+
+} // namespace brindle::cloud

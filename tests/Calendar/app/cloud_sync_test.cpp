@@ -1,0 +1,411 @@
+// The main window's cloud account parts against the local fake service: the
+// backup and restore of each data set through the seam its window uses, the
+// refusals of the check chain, the job table and busy cursor, the title-bar
+// login button and the cloud entry.
+#include "brindle_cloud/cloud_fixture.h"
+#include "brindle_cloud/fake_cloud_service.h"
+
+#include "Calendar/app/app_festival_host.h"
+#include "Calendar/app/app_style_host.h"
+#include "Calendar/app/app_task_windows.h"
+#include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/app/brindle_cloud_port.h"
+#include "Calendar/app/data_set_sync.h"
+#include "Calendar/app/login_button_look.h"
+#include "Calendar/core/config.h"
+#include "Calendar/core/data_paths.h"
+#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/live_threads.h"
+#include "Calendar/core/task_manager.h"
+#include "brindle_cloud/account_ops.h"
+#include "brindle_cloud/cloud_config.h"
+#include "brindle_cloud/cloud_module.h"
+#include "brindle_cloud/cloud_token.h"
+#include "brindle_cloud/membership_center_dialog.h"
+#include "cloud_guard/cloud_rate_limiter.h"
+#include "notepad/notepad_cloud_port.h"
+#include "notepad/notepad_feature.h"
+#include "uiset/cloud_sync_port.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <deque>
+#include <gtest/gtest.h>
+
+namespace brindle {
+namespace {
+
+using test::FakeCloudService;
+using test::read_bytes;
+using test::write_bytes;
+
+class CloudSyncTest : public test::CloudFixture {
+protected:
+    FakeCloudService service;
+    std::unique_ptr<BrindleCalendarApp> window;
+    QStringList boxes;    // "title|text"
+    QStringList opened;   // titles of other dialogs
+    std::deque<QMessageBox::StandardButton> answers;  // for boxes with Yes; the default when none is left
+    QStringList defaults; // default button text of each question
+    std::map<QString, std::function<void(QDialog&)>> scripts;  // other dialogs, by title
+
+    void SetUp() override
+    {
+        CloudFixture::SetUp();
+        set_dialog_answer_hook([this](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                boxes << box->windowTitle() + QStringLiteral("|") + box->text();
+                QAbstractButton* which = box->button(QMessageBox::Ok);
+                if (box->button(QMessageBox::Yes)) {
+                    defaults << (box->defaultButton() ? box->defaultButton()->text() : QString());
+                    which = answers.empty() ? box->defaultButton() : box->button(answers.front());
+                    if (!answers.empty())
+                        answers.pop_front();
+                }
+                which->click();
+                return;
+            }
+            opened << dialog.windowTitle();
+            if (const auto it = scripts.find(dialog.windowTitle()); it != scripts.end())
+                it->second(dialog);
+            dialog.reject();
+        });
+        window = make_window(true);
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->close();
+        window.reset();
+        _wait_all_live_threads();
+        set_dialog_answer_hook({});
+        CloudFixture::TearDown();
+    }
+
+    static std::unique_ptr<BrindleCalendarApp> make_window(bool cloud)
+    {
+        AppFeatures features = make_app_features();
+        if (cloud)
+            features.cloud = make_brindle_cloud_port();
+        return std::make_unique<BrindleCalendarApp>(std::move(features));
+    }
+    // A limiter on its own file whose uses the test can count.
+    CloudRateLimiter& own_limiter(bool enabled = true)
+    {
+        window->_cloud_guard = std::make_unique<CloudRateLimiter>(data_file("guard.json"), nullptr, enabled);
+        return *window->_cloud_guard;
+    }
+    void settle_until(const std::function<bool()>& done)
+    {
+        const QDeadlineTimer bound(20000);
+        while (!done() && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(done());
+    }
+    void wait_for_box(const QString& title)
+    {
+        settle_until([&] { return !boxes.filter(QRegularExpression("^" + title + "\\|")).isEmpty(); });
+    }
+    void sync(const QString& mode, const QString& module, const QStringList& files,
+              std::function<void()> reload = {})
+    {
+        window->_cloud_sync(mode, module, files, std::move(reload));
+    }
+};
+
+TEST_F(CloudSyncTest, EachRefusalShowsItsBoxAndCountsNothing)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        QString box_title;
+    };
+    const std::vector<Case> cases = {
+        {"rate limit", [&] {
+             for (int i = 0; i < 20; ++i)
+                 window->_cloud_guard->commit();
+         }, QStringLiteral("操作过于频繁")},
+        {"dependencies", [] { cloud::override_components_for_test(true, false, true); }, QStringLiteral("依赖缺失")},
+        {"logged out, No", [] {}, QStringLiteral("未登录云端账号")},
+        {"token lost", [] {
+             cloud::_save_login_info(QStringLiteral("alice"), QStringLiteral("alice"));
+             cloud::_clear_token_state_for_test();
+         }, QStringLiteral("需要重新登录")},
+        {"declined", [] {
+             cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1"));
+         }, QStringLiteral("上传确认")},
+    };
+    for (const Case& c : cases) {
+        window.reset();
+        cloud::restore_components_for_test();
+        cloud::_clear_token_state_for_test();
+        cloud::_clear_login_info();
+        cloud::set_account(QString());
+        window = make_window(true);
+        CloudRateLimiter& limiter = own_limiter();
+        limiter.reset();
+        c.prepare();
+        const size_t hits = limiter.hits().size();
+        boxes.clear();
+        answers.clear();
+        sync(QStringLiteral("upload"), QStringLiteral("tasks"), {TASKS_FILE()});
+        ASSERT_EQ(boxes.size(), 1) << c.what;
+        EXPECT_TRUE(boxes[0].startsWith(c.box_title + QStringLiteral("|"))) << c.what << boxes[0].toStdString();
+        EXPECT_EQ(limiter.hits().size(), hits) << c.what;
+        EXPECT_EQ(window->_cloud_sync_seq, 0) << c.what;
+        EXPECT_TRUE(window->_cloud_sync_jobs.empty()) << c.what;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.what;
+    }
+    cloud::restore_components_for_test();
+    // The token question defaults to Yes, the login warning to No.
+    EXPECT_EQ(defaults, (QStringList{QStringLiteral("取消"), QStringLiteral("确定"), QStringLiteral("取消")}));
+
+    window = make_window(false);
+    boxes.clear();
+    sync(QStringLiteral("download"), QStringLiteral("tasks"), {TASKS_FILE()});
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("提示|云端模块未加载（brindle_cloud 缺失）。")});
+}
+
+TEST_F(CloudSyncTest, EachDataSetRoundTripsThroughItsWindowsSeam)
+{
+    cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1"));
+    own_limiter(false);
+    using Start = std::function<void(const QString& mode, const QStringList& files)>;
+    struct Seam {
+        QString module;
+        QString name;
+        QStringList files;
+        Start start;
+    };
+    int task_reloads = 0;
+    const std::vector<Seam> seams = {
+        {QStringLiteral("tasks"), QStringLiteral("任务"), {TASKS_FILE()},
+         [&](const QString& mode, const QStringList& files) {
+             window->task_windows().sync()._cloud_sync(mode, QStringLiteral("tasks"), files, [&] {
+                 window->task_manager->reload();
+                 ++task_reloads;
+             });
+         }},
+        {QStringLiteral("reminders"), QStringLiteral("提醒"), {REMINDERS_FILE()},
+         [&](const QString& mode, const QStringList& files) {
+             window->task_windows().sync()._cloud_sync(mode, QStringLiteral("reminders"), files);
+         }},
+        {QStringLiteral("festivals"), QStringLiteral("节日"), {CUSTOM_FESTIVALS_FILE()},
+         [&](const QString& mode, const QStringList& files) {
+             window->festival_host().cloud_sync(mode, QStringLiteral("festivals"), files, {}, {});
+         }},
+        {QStringLiteral("notepad"), QStringLiteral("记事本"), {NOTEPAD_FILE()},
+         [&](const QString& mode, const QStringList& files) {
+             window->notepad->cloud().cloud_sync(mode, QStringLiteral("notepad"), files, {}, {}, nullptr);
+         }},
+        {QStringLiteral("settings"), QStringLiteral("设置"),
+         {CONFIG_FILE(), WINDOW_CONFIG_FILE(), FILE_SEARCH_SETTINGS_FILE(), FILE_MANAGE_SETTINGS_FILE()},
+         [&](const QString& mode, const QStringList& files) {
+             window->style_host()->cloud_sync()._cloud_sync(mode, QStringLiteral("settings"), files, {});
+         }},
+    };
+    for (const Seam& seam : seams) {
+        std::vector<QByteArray> saved;
+        for (const QString& file : seam.files) {
+            const QByteArray content = seam.module == u"tasks"
+                ? QByteArray(R"([{"id": 1, "name": "买菜", "date": "2025-03-10", "task_type": "once"}])")
+                : ("{\"file\": \"" + QFile::encodeName(file) + "\"}");
+            write_bytes(file, content);
+            saved.push_back(content);
+        }
+        boxes.clear();
+        answers = {QMessageBox::Yes};
+        seam.start(QStringLiteral("upload"), seam.files);
+        wait_for_box(QStringLiteral("上传成功"));
+        EXPECT_TRUE(boxes[0].contains(QStringLiteral("即将把本地「%1」数据").arg(seam.name))) << boxes[0].toStdString();
+        for (const QString& file : seam.files)
+            write_bytes(file, "changed");
+        boxes.clear();
+        answers = {QMessageBox::Yes};
+        seam.start(QStringLiteral("download"), seam.files);
+        wait_for_box(QStringLiteral("下载成功"));
+        EXPECT_EQ(boxes.last(),
+                  QStringLiteral("下载成功|账号：alice（已登录）\n已从云端取回密文并解密，「覆盖式」写回本地数据。"));
+        for (size_t i = 0; i < saved.size(); ++i)
+            EXPECT_EQ(read_bytes(seam.files[int(i)]), saved[i]) << seam.files[int(i)].toStdString();
+    }
+    EXPECT_EQ(task_reloads, 1);
+    ASSERT_EQ(window->task_manager->tasks().size(), 1u);
+}
+
+TEST_F(CloudSyncTest, JobsShareOneBusyCursorAndADataSetRunsOnce)
+{
+    cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1"));
+    CloudRateLimiter& limiter = own_limiter();
+    limiter.reset();
+    write_bytes(TASKS_FILE(), "[]");
+    answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes};
+    sync(QStringLiteral("upload"), QStringLiteral("tasks"), {TASKS_FILE()});
+    sync(QStringLiteral("download"), QStringLiteral("tasks"), {TASKS_FILE()});
+    sync(QStringLiteral("upload"), QStringLiteral("reminders"), {REMINDERS_FILE()});
+    EXPECT_EQ(boxes[1], QStringLiteral("提示|「任务」正在同步，请稍候再试。"));
+    std::vector<QString> keys;
+    for (const auto& [key, job] : window->_cloud_sync_jobs)
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<QString>{QStringLiteral("cs1"), QStringLiteral("cs2")}));
+    EXPECT_EQ(limiter.hits().size(), 2u);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    settle_until([&] { return boxes.filter(QStringLiteral("上传成功|")).size() == 2; });
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // pushed once, popped once
+    EXPECT_FALSE(window->_cloud_sync_busy);
+    EXPECT_TRUE(boxes.contains(QStringLiteral("上传成功|账号：alice（已登录）\n已将 2 字节数据加密后「覆盖式」上传到云端。")));
+    // A completion for a key that is gone changes nothing.
+    window->_on_cloud_sync_finished(QStringLiteral("cs1"), false, QStringLiteral("late"));
+    EXPECT_FALSE(boxes.last().contains(QStringLiteral("late")));
+}
+
+TEST_F(CloudSyncTest, ATransferFailureShowsTheServicesText)
+{
+    cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1"));
+    own_limiter(false);
+    service.fail_action("sync_put", "backend_unavailable", 503);
+    answers = {QMessageBox::Yes};
+    sync(QStringLiteral("upload"), QStringLiteral("tasks"), {TASKS_FILE()});
+    wait_for_box(QStringLiteral("云端同步失败"));
+    EXPECT_TRUE(boxes.last().startsWith(QStringLiteral("云端同步失败|上传到云端失败："))) << boxes.last().toStdString();
+    answers = {QMessageBox::Yes};
+    sync(QStringLiteral("download"), QStringLiteral("reminders"), {REMINDERS_FILE()});
+    settle_until([&] { return boxes.filter(QStringLiteral("云端同步失败|")).size() == 2; });
+    EXPECT_TRUE(boxes.last().contains(QStringLiteral("云端没有该模块的数据，请先上传。"))) << boxes.last().toStdString();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(CloudSyncTest, AStoredCopyOpensWithIndependentTools)
+{
+    cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1"));
+    own_limiter(false);
+    write_bytes(TASKS_FILE(), R"([{"name": "买菜"}])");
+    answers = {QMessageBox::Yes};
+    sync(QStringLiteral("upload"), QStringLiteral("tasks"), {TASKS_FILE()});
+    wait_for_box(QStringLiteral("上传成功"));
+    const QByteArray payload = QByteArray::fromStdString(service.stored_payload("alice", "tasks"));
+    // The account key from the name and the password alone, then Fernet, then zstd.
+    const QByteArray bundle = test::run_python(
+        QStringLiteral("import sys, base64, hashlib, subprocess\nfrom cryptography.fernet import Fernet\n"
+                       "key = base64.urlsafe_b64encode(hashlib.pbkdf2_hmac('sha256', b'password1',"
+                       " b'BrindleCal-account-key::alice', 60000, 32))\n"
+                       "frame = Fernet(key).decrypt(base64.b64decode(sys.argv[1], validate=True))\n"
+                       "sys.stdout.buffer.write(subprocess.run(['zstd', '-d', '-c'], input=frame,"
+                       " capture_output=True, check=True).stdout)"),
+        {QString::fromLatin1(payload)});
+    EXPECT_EQ(bundle, QByteArray("{\"v\": 1, \"files\": {\"tasks.json\": \"")
+                          + QByteArray(R"([{"name": "买菜"}])").toBase64() + "\"}}");
+}
+
+TEST_F(CloudSyncTest, AWindowClosedDuringATransferGetsNoCompletion)
+{
+    cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1"));
+    own_limiter(false);
+    answers = {QMessageBox::Yes};
+    sync(QStringLiteral("upload"), QStringLiteral("tasks"), {TASKS_FILE()});
+    window.reset();
+    _wait_all_live_threads();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.size(), 1);  // the confirmation only
+    QApplication::restoreOverrideCursor();  // the window that pushed it is gone
+}
+
+TEST_F(CloudSyncTest, LoginButtonLooks)
+{
+    struct SizeCase {
+        Json setting;
+        int edge;
+    };
+    for (const SizeCase& c : std::vector<SizeCase>{{30, 30}, {100, 48}, {8, 16}, {"wide", 30}}) {
+        window->config->set("icon_button_size", c.setting);
+        window->_update_login_button();
+        EXPECT_EQ(window->login_btn->size(), QSize(c.edge, c.edge)) << c.setting.dump();
+        EXPECT_EQ(window->login_btn->iconSize(), QSize(c.edge, c.edge));
+    }
+    const LoginButtonLook white = login_button_look(false, QString(), Json("#ffffff"), Json(200));
+    EXPECT_EQ(white.sheet, QStringLiteral("QPushButton { color: rgba(255, 255, 255, 200); background-color: transparent; "
+                                          "border: none; border-radius: 5px; }QPushButton:hover { background-color: "
+                                          "rgba(255, 255, 255, 80); border-color: rgba(255, 255, 255, 200); }"));
+    EXPECT_EQ(white.tooltip, QStringLiteral("未登录云端账号\n点击登录"));
+    EXPECT_EQ(white.fill, QColor(QStringLiteral("#9e9e9e")));
+    EXPECT_TRUE(login_button_look(true, QStringLiteral("小明"), Json(), Json())
+                    .sheet.startsWith(QStringLiteral("QPushButton { color: rgba(0, 0, 0, 255); ")));
+
+    EXPECT_EQ(window->login_btn->toolTip(), QStringLiteral("未登录云端账号\n点击登录"));
+    cloud::_save_login_info(QStringLiteral("alice"), QStringLiteral("小明"));
+    window->_update_login_button();
+    EXPECT_EQ(window->login_btn->toolTip(), QStringLiteral("云端账号：小明（已登录）\n点击登出"));
+    cloud::_save_login_info(QStringLiteral("alice"), QString());
+    window->_update_login_button();
+    EXPECT_EQ(window->login_btn->toolTip(), QStringLiteral("云端账号：alice（已登录）\n点击登出"));
+
+    // Logged in: the click asks, No by default, and keeps the login.
+    window->login_btn->click();
+    EXPECT_EQ(boxes.last(), QStringLiteral("登出确认|确定要登出云端账号（alice（已登录））吗？\n登出后需重新登录才能取回云端数据。"));
+    EXPECT_EQ(defaults.last(), QStringLiteral("取消"));
+    EXPECT_TRUE(cloud::is_logged_in());
+    answers = {QMessageBox::Yes};
+    window->login_btn->click();
+    EXPECT_FALSE(cloud::is_logged_in());
+    EXPECT_EQ(window->login_btn->toolTip(), QStringLiteral("未登录云端账号\n点击登录"));
+    // Logged out: the click opens the account centre.
+    window->login_btn->click();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("会员中心")});
+}
+
+TEST_F(CloudSyncTest, TheNotepadOpensAfterALoginThroughTheDot)
+{
+    cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1"));
+    cloud::logout();
+    window->_update_login_button();
+    scripts[QStringLiteral("会员中心")] = [&](QDialog& dialog) {
+        auto& centre = static_cast<cloud::MembershipCenterDialog&>(dialog);
+        settle_until([&] { return !centre._busy; });
+        centre.li_user->setText(QStringLiteral("alice"));
+        centre.li_pwd->setText(QStringLiteral("password1"));
+        centre.login_btn->click();
+        settle_until([&] { return !centre._busy; });
+    };
+    window->login_btn->click();
+    EXPECT_TRUE(cloud::is_logged_in());
+    EXPECT_EQ(window->login_btn->toolTip(), QStringLiteral("云端账号：alice (display)（已登录）\n点击登出"));
+    window->notepad_btn->click();
+    const auto notepad_shown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->windowTitle() == u"记事本管理" && w->isVisible())
+                return true;
+        }
+        return false;
+    };
+    settle_until(notepad_shown);
+    EXPECT_TRUE(boxes.filter(QStringLiteral("需要登录|")).isEmpty());
+}
+
+TEST_F(CloudSyncTest, CloudEntryKinds)
+{
+    window->member_action->trigger();
+    window->cloud_storage_action->trigger();
+    settle_until([&] { return !boxes.isEmpty(); });
+    EXPECT_EQ(opened, QStringList{QStringLiteral("会员中心")});
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("提示|请先登录后再管理云空间。")});
+    boxes.clear();
+    window->_open_cloud(QStringLiteral("no-such-kind"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.isEmpty());
+
+    auto bare = make_window(false);
+    bare->device_action->trigger();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("提示|云端模块未加载（brindle_cloud 缺失或导入失败）。")});
+    bare->login_btn->click();
+    EXPECT_EQ(boxes.size(), 2);
+    EXPECT_EQ(bare->login_btn->toolTip(), QStringLiteral("未登录云端账号\n点击登录"));
+    bare->close();
+}
+
+} // namespace
+} // namespace brindle

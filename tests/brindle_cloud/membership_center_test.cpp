@@ -1,0 +1,411 @@
+// The account centre and its devices and cloud storage dialogs against the
+// local fake service, with every message box and dialog answered by script.
+#include "cloud_fixture.h"
+#include "fake_cloud_service.h"
+
+#include "Calendar/core/dialog_exec.h"
+#include "brindle_cloud/account_ops.h"
+#include "brindle_cloud/cloud_config.h"
+#include "brindle_cloud/cloud_module.h"
+#include "brindle_cloud/cloud_storage_dialog.h"
+#include "brindle_cloud/cloud_transfer.h"
+#include "brindle_cloud/devices.h"
+#include "brindle_cloud/devices_dialog.h"
+#include "brindle_cloud/membership_center_dialog.h"
+#include "brindle_cloud/membership_entries.h"
+#include "brindle_cloud/run_async.h"
+#include "cloud_api/cloud_api.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <deque>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace brindle;
+using namespace brindle::cloud;
+using brindle::test::FakeCloudService;
+using brindle::test::write_bytes;
+
+namespace {
+
+class MembershipCenterTest : public brindle::test::CloudFixture {
+protected:
+    FakeCloudService service;
+    QStringList boxes;  // "title|text" of every message box, in order
+    std::deque<QMessageBox::StandardButton> answers;  // for boxes with Yes; the default when none is left
+    std::map<QString, std::function<void(QDialog&)>> scripts;  // other dialogs, by title
+    QStringList default_buttons;  // the default button's text of each question
+
+    void SetUp() override
+    {
+        CloudFixture::SetUp();
+        set_dialog_answer_hook([this](QDialog& dialog) { answer(dialog); });
+    }
+    void TearDown() override
+    {
+        set_dialog_answer_hook({});
+        CloudFixture::TearDown();
+    }
+
+    void answer(QDialog& dialog)
+    {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes << box->windowTitle() + QStringLiteral("|") + box->text();
+            QAbstractButton* which = box->button(QMessageBox::Ok);
+            if (box->button(QMessageBox::Yes)) {
+                default_buttons << (box->defaultButton() ? box->defaultButton()->text() : QString());
+                which = answers.empty() ? box->defaultButton() : box->button(answers.front());
+                if (!answers.empty())
+                    answers.pop_front();
+            }
+            which->click();
+            return;
+        }
+        const auto it = scripts.find(dialog.windowTitle());
+        if (it != scripts.end())
+            it->second(dialog);
+        dialog.reject();
+    }
+
+    static void settle_until(const std::function<bool()>& done)
+    {
+        const QDeadlineTimer bound(15000);
+        while (!done() && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(done());
+    }
+    static void settle_idle(MembershipCenterDialog& dlg)
+    {
+        settle_until([&] { return !dlg._busy; });
+    }
+    static QList<bool> enabled(const MembershipCenterDialog& dlg)
+    {
+        QList<bool> states;
+        for (QPushButton* b : dlg._all_buttons())
+            states << b->isEnabled();
+        return states;
+    }
+    static QStringList rows(const QListWidget* list)
+    {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->text();
+        return texts;
+    }
+};
+
+TEST_F(MembershipCenterTest, ViewStatesFollowTheClientAndTheLogin)
+{
+    {
+        override_components_for_test(false, true, true);
+        MembershipCenterDialog dlg;
+        EXPECT_EQ(dlg.tabs->currentIndex(), 0);
+        EXPECT_EQ(enabled(dlg), QList<bool>(5, false));
+        EXPECT_TRUE(dlg.status_label->text().startsWith(QStringLiteral("⚠ 缺少云服务模块 cloud_api")));
+        EXPECT_TRUE(cloud_workers(&dlg).isEmpty());
+        restore_components_for_test();
+    }
+    {
+        MembershipCenterDialog dlg;
+        EXPECT_EQ(dlg.tabs->currentIndex(), 0);
+        EXPECT_EQ(dlg.login_status_bar->text(), QStringLiteral("登录状态：未登录"));
+        EXPECT_FALSE(dlg.change_pwd_btn->isEnabled());
+        EXPECT_FALSE(dlg.logout_btn->isEnabled());
+        EXPECT_FALSE(dlg.login_form->isHidden());
+        EXPECT_TRUE(dlg.login_logged->isHidden());
+        EXPECT_TRUE(cloud_workers(&dlg).isEmpty());
+    }
+    register_member(QStringLiteral("alice"), QStringLiteral("password1"));
+    {
+        MembershipCenterDialog dlg;
+        EXPECT_EQ(dlg.tabs->currentIndex(), 2);
+        EXPECT_EQ(dlg.status_label->text(), QStringLiteral("正在从云端获取会员信息…"));
+        EXPECT_EQ(enabled(dlg), QList<bool>(5, false));
+        settle_idle(dlg);
+        EXPECT_EQ(dlg.status_label->text(), QString());
+        EXPECT_EQ(enabled(dlg), QList<bool>(5, true));
+        EXPECT_EQ(dlg.login_status_bar->text(), QStringLiteral("登录状态：已登录\n账号：alice"));
+        EXPECT_TRUE(dlg.login_form->isHidden());
+        EXPECT_EQ(dlg.width(), 500);
+        EXPECT_EQ(dlg.height(), 400);
+    }
+    service.fail_action("me", "no_user", 404);
+    {
+        MembershipCenterDialog dlg;
+        settle_idle(dlg);
+        EXPECT_EQ(dlg.status_label->text(),
+                  QStringLiteral("云端未找到当前账号（alice）的会员记录，可能已被删除。请重新注册或联系管理员。"));
+        EXPECT_TRUE(is_logged_in());
+    }
+}
+
+TEST_F(MembershipCenterTest, InputRulesWarnBeforeAnythingIsSent)
+{
+    struct Case {
+        const char* tab;
+        QString user, pwd, confirm;
+        QString warning;
+    };
+    const QString forbidden = QStringLiteral("用户名不能包含空格或特殊符号（'\" \\ / ` ; %）");
+    const std::vector<Case> cases = {
+        {"login", QStringLiteral("   "), QStringLiteral("x"), {}, QStringLiteral("请输入用户名")},
+        {"login", QStringLiteral("ab"), QStringLiteral("x"), {}, QStringLiteral("用户名长度需为 3–32 个字符")},
+        {"login", QStringLiteral("a b"), QStringLiteral("x"), {}, forbidden},
+        {"login", QStringLiteral("alice"), QString(), {}, QStringLiteral("请输入密码")},
+        {"register", QString(33, u'a'), QStringLiteral("password1"), QStringLiteral("password1"),
+         QStringLiteral("用户名长度需为 3–32 个字符")},
+        {"register", QStringLiteral("alice"), QStringLiteral("1234567"), QStringLiteral("1234567"),
+         QStringLiteral("密码至少 8 位")},
+        {"register", QStringLiteral("alice"), QString(65, u'p'), QString(65, u'p'), QStringLiteral("密码不能超过 64 位")},
+        {"register", QStringLiteral("alice"), QStringLiteral("password1"), QStringLiteral("password2"),
+         QStringLiteral("两次输入的密码不一致")},
+    };
+    MembershipCenterDialog dlg;
+    for (const Case& c : cases) {
+        boxes.clear();
+        if (QByteArray(c.tab) == "login") {
+            dlg.li_user->setText(c.user);
+            dlg.li_pwd->setText(c.pwd);
+            dlg._do_login();
+        } else {
+            dlg.rg_user->setText(c.user);
+            dlg.rg_pwd->setText(c.pwd);
+            dlg.rg_pwd2->setText(c.confirm);
+            dlg._do_register();
+        }
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("提示|") + c.warning}) << c.user.toStdString();
+        EXPECT_FALSE(dlg._busy);
+    }
+    boxes.clear();
+    dlg._do_change_pwd();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("提示|请先登录后再修改密码")});
+    EXPECT_TRUE(service.actions().empty());
+}
+
+TEST_F(MembershipCenterTest, RegisterLogoutLoginAndPasswordChange)
+{
+    MembershipCenterDialog dlg;
+    dlg.rg_user->setText(QStringLiteral("  alice "));
+    dlg.rg_pwd->setText(QStringLiteral("password1"));
+    dlg.rg_pwd2->setText(QStringLiteral("password1"));
+    dlg.rg_email->setText(QStringLiteral(" a@b.c "));
+    dlg._do_register();
+    EXPECT_TRUE(dlg._busy);
+    dlg._do_register();  // ignored while busy
+    settle_until([&] { return !boxes.isEmpty() && !dlg._busy; });
+    settle_idle(dlg);
+    EXPECT_EQ(boxes.first(), QStringLiteral("注册成功|账号「alice」注册成功，已自动登录。\n\n请牢记密码：云端备份的解密依赖它。"));
+    EXPECT_TRUE(dlg.rg_pwd->text().isEmpty());
+    EXPECT_TRUE(dlg.rg_pwd2->text().isEmpty());
+    EXPECT_EQ(dlg.rg_email->text(), QStringLiteral(" a@b.c "));
+    EXPECT_EQ(dlg.tabs->currentIndex(), 2);
+    const std::vector<std::string> actions = service.actions();
+    EXPECT_EQ(std::count(actions.begin(), actions.end(), "register"), 1);
+
+    // Logout: No is the default and keeps the login.
+    boxes.clear();
+    dlg._do_logout();
+    EXPECT_EQ(default_buttons.last(), QStringLiteral("取消"));
+    EXPECT_TRUE(is_logged_in());
+    answers = {QMessageBox::Yes};
+    dlg.li_pwd->setText(QStringLiteral("typed"));
+    dlg._do_logout();
+    EXPECT_FALSE(is_logged_in());
+    EXPECT_TRUE(dlg.li_pwd->text().isEmpty());
+    EXPECT_EQ(dlg.tabs->currentIndex(), 0);
+    EXPECT_FALSE(dlg.change_pwd_btn->isEnabled());
+    EXPECT_EQ(boxes.last(), QStringLiteral("已退出|已退出登录。"));
+
+    // A wrong password keeps what was typed; the right one clears it.
+    boxes.clear();
+    dlg.li_user->setText(QStringLiteral("alice"));
+    dlg.li_pwd->setText(QStringLiteral("wrong-one"));
+    dlg._do_login();
+    settle_until([&] { return !boxes.isEmpty(); });
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("登录失败|密码错误，请重新输入。")});
+    EXPECT_EQ(dlg.li_pwd->text(), QStringLiteral("wrong-one"));
+    boxes.clear();
+    dlg.li_pwd->setText(QStringLiteral("password1"));
+    dlg._do_login();
+    settle_until([&] { return !boxes.isEmpty(); });
+    settle_idle(dlg);
+    EXPECT_TRUE(boxes.first().startsWith(QStringLiteral("登录成功|欢迎回来，")));
+    EXPECT_TRUE(dlg.li_pwd->text().isEmpty());
+    EXPECT_EQ(dlg.li_user->text(), QStringLiteral("alice"));
+    EXPECT_EQ(service.device_count("alice"), 1);
+
+    // Password change: equal passwords fail before sending; a real change clears the fields.
+    boxes.clear();
+    dlg.cp_old->setText(QStringLiteral("password1"));
+    dlg.cp_new->setText(QStringLiteral("password1"));
+    dlg.cp_new2->setText(QStringLiteral("password1"));
+    const size_t sent = service.actions().size();
+    dlg._do_change_pwd();
+    settle_until([&] { return !boxes.isEmpty(); });
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("修改失败|新密码不能与旧密码相同")});
+    EXPECT_EQ(service.actions().size(), sent);
+    boxes.clear();
+    dlg.cp_new->setText(QStringLiteral("password2"));
+    dlg.cp_new2->setText(QStringLiteral("password2"));
+    dlg._do_change_pwd();
+    settle_until([&] { return !boxes.isEmpty(); });
+    EXPECT_EQ(boxes.first(), QStringLiteral("修改成功|密码已更新，数据密钥已同步更新。\n建议到各管理窗口重新执行一次「数据上传」。"));
+    EXPECT_TRUE(dlg.cp_old->text().isEmpty() && dlg.cp_new->text().isEmpty() && dlg.cp_new2->text().isEmpty());
+    EXPECT_EQ(service.password_of("alice"), "password2");
+    EXPECT_TRUE(is_logged_in());
+}
+
+TEST_F(MembershipCenterTest, DeferralKeepsOneSlot)
+{
+    MembershipCenterDialog dlg;
+    QStringList ran;
+    EXPECT_TRUE(dlg._defer(0, [&] { ran << QStringLiteral("first"); }));
+    EXPECT_TRUE(dlg._defer(-5, [&] { ran << QStringLiteral("second"); }));
+    EXPECT_TRUE(ran.isEmpty());
+    settle_until([&] { return !ran.isEmpty(); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, QStringList{QStringLiteral("second")});
+    EXPECT_TRUE(dlg._defer(0, [] { throw std::runtime_error("boom"); }));
+    QCoreApplication::processEvents();
+    dlg._run_deferred();  // the slot is empty again: nothing runs
+}
+
+TEST_F(MembershipCenterTest, DevicesListMarksThisMachineAndUnbindsOthers)
+{
+    QWidget window;
+    open_devices(&window);
+    settle_until([&] { return !boxes.isEmpty(); });
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("提示|请先登录后再管理设备。")});
+    settle_until([&] { return window.findChildren<MembershipCenterDialog*>().isEmpty(); });
+
+    register_member(QStringLiteral("alice"), QStringLiteral("password1"));
+    login_member(QStringLiteral("alice"), QStringLiteral("password1"));
+    cloud_api::call("device_reg", Json{{"device_key", "0123456789abcdef0123456789abcdef"}, {"device_name", "laptop"}});
+    boxes.clear();
+    QStringList first_rows, after_rows, infos;
+    int shown = 0;
+    scripts[QStringLiteral("设备管理")] = [&](QDialog& dialog) {
+        ++shown;
+        auto& d = static_cast<DevicesDialog&>(dialog);
+        first_rows = rows(d.lst);
+        settle_until([&] { return d.info->text().contains(QStringLiteral("近10分钟在线")); });
+        infos << d.info->text();
+        for (int i = 0; i < d.lst->count(); ++i) {
+            if (d.lst->item(i)->data(Qt::UserRole).toString() == device_key())
+                d.lst->setCurrentRow(i);
+        }
+        d.unbind_btn->click();
+        d.lst->setCurrentRow(d.lst->count() - 1);
+        for (int i = 0; i < d.lst->count(); ++i) {
+            if (d.lst->item(i)->data(Qt::UserRole).toString() != device_key())
+                d.lst->setCurrentRow(i);
+        }
+        d.unbind_btn->click();
+        after_rows = rows(d.lst);
+        infos << d.info->text();
+    };
+    auto* host = new MembershipCenterDialog(&window);
+    host->_open_devices();
+    host->_open_devices();  // pending already: ignored
+    settle_until([&] { return !after_rows.isEmpty(); });
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(first_rows.size(), 2);
+    EXPECT_EQ(first_rows.filter(QStringLiteral("laptop    最近活动：")).size(), 1);
+    EXPECT_EQ(first_rows.filter(QStringLiteral("（本机）")).size(), 1);
+    EXPECT_EQ(boxes.first(), QStringLiteral("无法解绑|不能解绑当前正在使用的设备。"));
+    EXPECT_EQ(after_rows.size(), 1);
+    EXPECT_TRUE(after_rows.first().contains(QStringLiteral("（本机）")));
+    EXPECT_EQ(infos.first(), QStringLiteral("已绑定 2 台。    近10分钟在线：2"));
+    // Every host goes once its dialog closed and its workers ended.
+    settle_until([&] { return window.findChildren<MembershipCenterDialog*>().isEmpty(); });
+}
+
+TEST_F(MembershipCenterTest, DeviceInfoAndTimeTexts)
+{
+    EXPECT_EQ(DevicesDialog::fmt_info(3, 0), QStringLiteral("已绑定 3 台。    近10分钟在线：0"));
+    EXPECT_EQ(DevicesDialog::fmt_info(3, std::nullopt), QStringLiteral("已绑定 3 台。"));
+    EXPECT_EQ(CloudStorageDialog::_fmt_ts(Json()), QStringLiteral("-"));
+    EXPECT_EQ(CloudStorageDialog::_fmt_ts(Json("2024-05-15 12:00:59")), QStringLiteral("2024-05-15 12:00"));
+    EXPECT_EQ(CloudStorageDialog::_fmt_ts(Json(1700000000)), QStringLiteral("1700000000"));
+}
+
+TEST_F(MembershipCenterTest, StorageListsTicksAndDeletesServerCopies)
+{
+    register_member(QStringLiteral("alice"), QStringLiteral("password1"));
+    write_bytes(data_file("tasks.json"), "[1]");
+    write_bytes(data_file("notepad.json"), "[2]");
+    cloud_upload(QStringLiteral("tasks"), {data_file("tasks.json")});
+    cloud_upload(QStringLiteral("notepad"), {data_file("notepad.json")});
+    QStringList listed, after;
+    QList<Qt::CheckState> ticks;
+    bool buttons_after = true;
+    QString total_after;
+    scripts[QStringLiteral("云空间管理")] = [&](QDialog& dialog) {
+        auto& d = static_cast<CloudStorageDialog&>(dialog);
+        listed = rows(d.lst);
+        d.lst->item(0)->setCheckState(Qt::Checked);
+        d.sel_all_btn->click();  // partly ticked → all
+        ticks << d.lst->item(0)->checkState() << d.lst->item(1)->checkState();
+        d.sel_all_btn->click();  // all → none
+        ticks << d.lst->item(0)->checkState() << d.lst->item(1)->checkState();
+        d.clear_btn->click();  // nothing ticked
+        d.sel_all_btn->click();
+        answers = {QMessageBox::No};
+        d.clear_btn->click();
+        answers = {QMessageBox::Yes};
+        d.clear_btn->click();
+        after = rows(d.lst);
+        buttons_after = d.sel_all_btn->isEnabled() || d.clear_btn->isEnabled();
+        total_after = d.total_lbl->text();
+    };
+    QWidget window;
+    open_cloud_storage(&window);
+    settle_until([&] { return !after.isEmpty(); });
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_TRUE(listed.filter(QStringLiteral("任务     ")).size() == 1);
+    EXPECT_TRUE(listed.filter(QStringLiteral("记事本     ")).size() == 1);
+    EXPECT_EQ(ticks, (QList<Qt::CheckState>{Qt::Checked, Qt::Checked, Qt::Unchecked, Qt::Unchecked}));
+    ASSERT_EQ(boxes.size(), 3);
+    EXPECT_EQ(boxes[0], QStringLiteral("提示|请先勾选要清除的云数据项。"));
+    EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("清除云数据|确定要清除以下云数据吗？\n\n")));
+    EXPECT_TRUE(boxes[1].contains(QStringLiteral("、")));
+    EXPECT_EQ(after, QStringList{QStringLiteral("（暂无云数据，可到各管理窗口执行「数据上传」）")});
+    EXPECT_FALSE(buttons_after);
+    EXPECT_EQ(total_after, QStringLiteral("已使用：0 B"));
+    EXPECT_TRUE(service.stored_payload("alice", "tasks").empty());
+    settle_until([&] { return window.findChildren<MembershipCenterDialog*>().isEmpty(); });
+}
+
+TEST_F(MembershipCenterTest, HostOutlivesItsRunningWorkerAndDropsTheLateResult)
+{
+    register_member(QStringLiteral("alice"), QStringLiteral("password1"));
+    QWidget window;
+    auto* host = new MembershipCenterDialog(&window);  // its account check is running
+    const QPointer<MembershipCenterDialog> alive(host);
+    ASSERT_FALSE(cloud_workers(host).isEmpty());
+    CloudWorker* worker = cloud_workers(host).first();
+    std::atomic<bool> release{false};
+    // A slow worker keeps the host alive until it ends.
+    run_async(host, [&]() -> QVariant {
+        while (!release)
+            QThread::msleep(5);
+        return {};
+    }, [](bool, const QVariant&) {});
+    worker->wait();
+    release_when_idle(host);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(alive);
+    release = true;
+    settle_until([&] { return alive.isNull(); });
+}
+
+} // namespace
