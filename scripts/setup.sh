@@ -18,7 +18,7 @@ PACKAGES=(
   fonts-noto-cjk fonts-noto-color-emoji ca-certificates
   desktop-file-utils
   xvfb xauth xdotool x11-apps imagemagick
-  python3 python3-cryptography python3-openpyxl
+  python3 python3-cryptography python3-openpyxl python3-msgpack
   ntfs-3g ntfs-3g-dev plocate clang openssl sqlite3 ffmpeg sox
 )
 

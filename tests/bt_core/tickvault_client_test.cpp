@@ -133,10 +133,11 @@ TEST_F(TickvaultClientTest, TokenTravelsOnlyToHttpsOrThisMachine)
 
 TEST_F(TickvaultClientTest, AnswerShapesBecomeBars)
 {
-    // [["600519", {"date": 20250102, "close": 12.5}]] as MessagePack, written out by hand:
-    // fixarray, fixarray, fixstr, fixmap, fixstr, uint32, fixstr, float64.
-    const std::string msgpack_pairs =
-        hex_bytes("9192a636303035313982a464617465ce0134fdf6a5636c6f7365cb4029000000000000");
+    // Three [code, record] pairs packed by python3-msgpack
+    // (data/make_tickvault_msgpack.py).
+    std::ifstream packed(BRINDLE_SOURCE_DIR "/tests/bt_core/data/tickvault_pairs.msgpack", std::ios::binary);
+    const std::string msgpack_pairs((std::istreambuf_iterator<char>(packed)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(msgpack_pairs.empty());
     struct Case {
         const char* name;
         std::string body;
@@ -148,7 +149,7 @@ TEST_F(TickvaultClientTest, AnswerShapesBecomeBars)
         {"arrays", R"([[20250102,12,13,11,12.5,100,1000],[20250103,12,13,11,12.6]])", false, 2},
         {"rows member", R"({"count":1,"rows":[{"date":20250102,"close":12.5}]})", false, 1},
         {"gzip", R"([{"date":20250102,"close":12.5}])", true, 1},
-        {"msgpack pairs", msgpack_pairs, false, 1},
+        {"msgpack pairs", msgpack_pairs, false, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,6 +170,14 @@ TEST_F(TickvaultClientTest, AnswerShapesBecomeBars)
         EXPECT_EQ(bars[0].date, 20250102);
         EXPECT_DOUBLE_EQ(bars[0].close, 12.5);
         EXPECT_EQ(cl.last_source(), "tickvault");
+        if (std::string(c.name) == "msgpack pairs") {
+            ASSERT_EQ(bars.size(), 3u);
+            EXPECT_EQ(bars[2].date, 20250106);
+            EXPECT_EQ(bars[1].close, 13.0);
+            EXPECT_EQ(bars[2].close, 12.75);
+            EXPECT_EQ(bars[0].high, 12.8);
+            EXPECT_EQ(bars[1].volume, 2000.0);
+        }
     }
 }
 
