@@ -179,6 +179,13 @@ public:
     // Data-set key → display name of the overwrite question.
     static QString _cloud_module_name(const QString& module);
 
+    // --- automatic update (brindle_calendar_app_auto_update.cpp) ---
+    // Makes the one update watcher (when there is none) and starts it.
+    void _start_auto_update();
+    void _on_auto_update_state(const QString& msg);
+    void _on_auto_update_ready(const QString& path, const QString& ver);
+    void _show_auto_update_prompt(const QString& path, const QString& ver);
+
     // --- month grid and navigation (brindle_calendar_app_grid.cpp) ---
     void refresh_calendar();
     void reposition_all_marks();
@@ -333,6 +340,7 @@ public:
     QPushButton* max_btn = nullptr;
     QPushButton* close_btn = nullptr;
     std::map<QString, CloudSyncJob> _cloud_sync_jobs;
+    QPointer<QObject> _auto_update_watcher;  // the cloud module's AutoUpdateWatcher
     int _cloud_sync_seq = 0;
     bool _cloud_sync_busy = false;
 

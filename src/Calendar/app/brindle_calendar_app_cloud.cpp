@@ -69,8 +69,12 @@ void BrindleCalendarApp::_open_cloud(const QString& kind)
         cloud::open_devices(this);
     else if (kind == u"cloud_storage")
         cloud::open_cloud_storage(this);
-    else if (kind == u"msg" || kind == u"tutorial" || kind == u"update")
+    else if (kind == u"msg" || kind == u"tutorial")
         _report_unavailable(QStringLiteral("云服务中心"));
+    else if (kind == u"update") {
+        _start_auto_update();
+        _report_unavailable(QStringLiteral("检查更新"));
+    }
     _update_login_button();
 }
 

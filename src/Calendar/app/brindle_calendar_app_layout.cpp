@@ -119,6 +119,7 @@ void BrindleCalendarApp::setup_ui()
     update_lock_button();
     notepad->update_notepad_btn_visibility();
     _update_schedule_bar_visibility();
+    _defer(3000, [this] { _start_auto_update(); }, QStringLiteral("auto_update_boot"));
 }
 
 void BrindleCalendarApp::_build_title_bar()

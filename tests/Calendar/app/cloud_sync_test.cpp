@@ -18,6 +18,8 @@
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/task_manager.h"
 #include "brindle_cloud/account_ops.h"
+#include "brindle_cloud/auto_update_watcher.h"
+#include "brindle_cloud/update_settings.h"
 #include "brindle_cloud/cloud_config.h"
 #include "brindle_cloud/cloud_module.h"
 #include "brindle_cloud/cloud_token.h"
@@ -29,6 +31,8 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QStatusBar>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -52,6 +56,7 @@ protected:
     std::deque<QMessageBox::StandardButton> answers;  // for boxes with Yes; the default when none is left
     QStringList defaults; // default button text of each question
     std::map<QString, std::function<void(QDialog&)>> scripts;  // other dialogs, by title
+    QString choice;  // the button clicked on a box with buttons of its own
 
     void SetUp() override
     {
@@ -60,6 +65,10 @@ protected:
             if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
                 boxes << box->windowTitle() + QStringLiteral("|") + box->text();
                 QAbstractButton* which = box->button(QMessageBox::Ok);
+                for (QAbstractButton* b : box->buttons()) {
+                    if (!which && b->text() == choice)
+                        which = b;
+                }
                 if (box->button(QMessageBox::Yes)) {
                     defaults << (box->defaultButton() ? box->defaultButton()->text() : QString());
                     which = answers.empty() ? box->defaultButton() : box->button(answers.front());
@@ -384,6 +393,48 @@ TEST_F(CloudSyncTest, TheNotepadOpensAfterALoginThroughTheDot)
     };
     settle_until(notepad_shown);
     EXPECT_TRUE(boxes.filter(QStringLiteral("需要登录|")).isEmpty());
+}
+
+TEST_F(CloudSyncTest, ADownloadedInstallerIsOfferedOnceAndInstallsOnRequest)
+{
+    const QString marker = data_file("installer-ran");
+    QDir().mkpath(cloud::AUTO_UPDATE_DIR());
+    const QString installer = QDir(cloud::AUTO_UPDATE_DIR()).filePath(QStringLiteral("installer-v9.9.9.exe"));
+    write_bytes(installer, "#!/bin/sh\necho ran > '" + QFile::encodeName(marker) + "'\n");
+    QFile::setPermissions(installer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    cloud::set_auto_update_enabled(false);
+    window->_start_auto_update();
+    window->_start_auto_update();
+    EXPECT_EQ(window->findChildren<cloud::AutoUpdateWatcher*>().size(), 1);
+    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("自动更新未启用"));
+    EXPECT_FALSE(window->defer_queue().pending_keys().contains(QStringLiteral("auto_update_prompt")));
+
+    // "稍后" records the version; the next start does not ask again.
+    cloud::set_auto_update_enabled(true);
+    choice = QStringLiteral("稍后");
+    window->_start_auto_update();
+    EXPECT_TRUE(window->defer_queue().pending_keys().contains(QStringLiteral("auto_update_prompt")));
+    settle_until([&] { return !boxes.isEmpty(); });
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("发现新版本|新版本 v9.9.9 已下载完成。")});
+    EXPECT_EQ(cloud::get_prompted_version(), QStringLiteral("9.9.9"));
+    window->close();
+    window = make_window(true);
+    window->_start_auto_update();
+    EXPECT_FALSE(window->defer_queue().pending_keys().contains(QStringLiteral("auto_update_prompt")));
+
+    // "立即安装" starts the installer and closes the window.
+    cloud::set_prompted_version(QString());
+    window->close();
+    window = make_window(true);
+    window->show();
+    choice = QStringLiteral("立即安装");
+    window->_start_auto_update();
+    settle_until([&] { return boxes.size() == 2; });
+    settle_until([&] { return QFile::exists(marker); });
+    EXPECT_TRUE(window->_closing);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(cloud::get_prompted_version(), QStringLiteral("9.9.9"));
 }
 
 TEST_F(CloudSyncTest, CloudEntryKinds)
