@@ -60,6 +60,12 @@ void FakeCloudService::clear_failures()
     failures_.clear();
 }
 
+void FakeCloudService::delay_replies(const std::string& action, int ms)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    delays_[action] = ms;
+}
+
 void FakeCloudService::set_token_lifetime(long long seconds)
 {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -153,11 +159,15 @@ testnet::TestReply FakeCloudService::handle(const testnet::TestRequest& request)
     actions_.push_back(action);
     if (const auto forced = failures_.find(action); forced != failures_.end())
         return json_reply(Json{{"ok", false}, {"error", forced->second.first}}, forced->second.second);
+    testnet::TestReply reply;
     try {
-        return json_reply(Json{{"ok", true}, {"data", dispatch(action, body, request.header("X-QX-Token"))}});
+        reply = json_reply(Json{{"ok", true}, {"data", dispatch(action, body, request.header("X-QX-Token"))}});
     } catch (const Refusal& refusal) {
-        return json_reply(Json{{"ok", false}, {"error", refusal.code}}, refusal.status);
+        reply = json_reply(Json{{"ok", false}, {"error", refusal.code}}, refusal.status);
     }
+    if (const auto delay = delays_.find(action); delay != delays_.end())
+        reply.delay_ms = delay->second;
+    return reply;
 }
 
 std::string FakeCloudService::account_of(const std::string& token) const

@@ -20,6 +20,8 @@ public:
     // The next calls of `action` fail with this error code and HTTP status.
     void fail_action(const std::string& action, const std::string& code, int status = 200);
     void clear_failures();
+    // Replies to `action` are computed on arrival but sent this much later.
+    void delay_replies(const std::string& action, int ms);
     // Tokens issued from now on expire this many seconds after issue.
     void set_token_lifetime(long long seconds);
     void expire_all_tokens();
@@ -71,6 +73,7 @@ private:
     std::map<std::string, std::vector<Device>> devices_;
     std::map<std::string, std::map<std::string, Stored>> store_;
     std::map<std::string, std::pair<std::string, int>> failures_;
+    std::map<std::string, int> delays_;
     std::vector<std::string> actions_;
     Json messages_ = Json::array();
     Json tutorials_;

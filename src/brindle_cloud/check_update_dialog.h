@@ -1,0 +1,49 @@
+#pragma once
+// "检查更新": compares the running version with the one the cloud service
+// publishes (as text: any other published version reads "发现新版本"), shows
+// the release note as plain text, opens the download address in the browser
+// and switches the background auto-update. Changing the switch restarts the
+// AutoUpdateWatcher that the parent window holds as a direct child, if any.
+// The dialog itself neither downloads nor installs.
+#include <QDialog>
+#include <QString>
+
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTextEdit;
+
+namespace brindle::cloud {
+
+class CheckUpdateDialog : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CheckUpdateDialog)
+public:
+    // An empty `current_version` means APP_VERSION.
+    explicit CheckUpdateDialog(QWidget* parent = nullptr, const QString& current_version = {});
+
+    void _check();
+    void _on_check(bool ok, const QVariant& res);
+    void _on_auto_toggle(bool on);
+    void _open_download();
+
+    QString current_version;
+    std::optional<QString> _latest_url;
+    std::optional<QString> _latest_version;
+
+    QLabel* info = nullptr;
+    QTextEdit* note = nullptr;
+    QCheckBox* auto_chk = nullptr;
+    QPushButton* check_btn = nullptr;
+    QPushButton* update_btn = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+};
+
+// Runs a new check-update dialog over `parent` modally; returns when closed.
+void open_check_update(QWidget* parent, const QString& current_version);
+
+} // namespace brindle::cloud

@@ -1,0 +1,199 @@
+#include "Calendar/core/dialog_exec.h"
+#include "brindle_cloud/auto_update_watcher.h"
+#include "brindle_cloud/check_update_dialog.h"
+#include "brindle_cloud/cloud_config.h"
+#include "brindle_cloud/cloud_module.h"
+#include "brindle_cloud/run_async.h"
+#include "brindle_cloud/update_settings.h"
+#include "cloud_fixture.h"
+#include "fake_cloud_service.h"
+#include "support_net/scoped_env.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTextEdit>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+using namespace brindle;
+using namespace brindle::cloud;
+using brindle::testnet::ScopedEnv;
+
+namespace {
+
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+class CheckUpdateDialogTest : public test::CloudFixture {
+protected:
+    void SetUp() override
+    {
+        CloudFixture::SetUp();
+        cloud.emplace();
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+        set_dialog_answer_hook([this](QDialog& box) {
+            if (auto* message = qobject_cast<QMessageBox*>(&box))
+                boxes << message->windowTitle() + QStringLiteral("|") + message->text();
+            box.reject();
+        });
+    }
+    void TearDown() override
+    {
+        if (dialog)
+            wait_workers(dialog.get());
+        dialog.reset();
+        set_dialog_answer_hook(nullptr);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        cloud.reset();
+        CloudFixture::TearDown();
+    }
+    void open(QWidget* parent = nullptr)
+    {
+        dialog = std::make_unique<CheckUpdateDialog>(parent, QString());
+        settle();
+    }
+    void recheck()
+    {
+        dialog->_check();
+        EXPECT_FALSE(dialog->check_btn->isEnabled());
+        settle();
+    }
+    void settle()
+    {
+        wait_workers(dialog.get());
+        QCoreApplication::sendPostedEvents();
+    }
+
+    OpenedUrls browser;
+    QStringList boxes;
+    std::optional<test::FakeCloudService> cloud;
+    std::unique_ptr<CheckUpdateDialog> dialog;
+};
+
+TEST_F(CheckUpdateDialogTest, StatusIsTextEqualityAndTheButtonNeedsAnAddress)
+{
+    struct Case {
+        Json record;
+        QString info;
+        bool enabled;
+        QString button;
+    };
+    const Case cases[] = {
+        {Json{{"version", "1.0.2"}, {"url", "https://example.test/dl"}}, QStringLiteral("当前版本：1.0.2\n最新版本：1.0.2\n状态：已是最新"),
+         false, QStringLiteral("前往下载")},
+        {Json{{"version", "1.0.3"}, {"note", "新功能"}}, QStringLiteral("当前版本：1.0.2\n最新版本：1.0.3\n状态：发现新版本"), false,
+         QStringLiteral("前往下载")},
+        {Json{{"version", "1.0.1"}, {"url", "https://example.test/dl"}}, QStringLiteral("当前版本：1.0.2\n最新版本：1.0.1\n状态：发现新版本"),
+         true, QStringLiteral("前往下载（1.0.1）")},
+        {Json(nullptr), QStringLiteral("当前版本：1.0.2\n\n服务器端暂未发布版本信息。"), false, QStringLiteral("前往下载")},
+        {Json{{"url", "https://example.test/dl"}}, QStringLiteral("当前版本：1.0.2\n最新版本：（未提供）\n状态：发现新版本"), false,
+         QStringLiteral("前往下载")},
+    };
+    for (const Case& c : cases) {
+        cloud->set_version_info(c.record);
+        open();
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("检查更新"));
+        EXPECT_EQ(dialog->info->text(), c.info) << c.record.dump();
+        EXPECT_EQ(dialog->update_btn->isEnabled(), c.enabled) << c.record.dump();
+        EXPECT_EQ(dialog->update_btn->text(), c.button) << c.record.dump();
+        EXPECT_TRUE(dialog->check_btn->isEnabled());
+    }
+    EXPECT_EQ(dialog->note->toPlainText(), QStringLiteral("更新说明：\n"));
+}
+
+TEST_F(CheckUpdateDialogTest, AFailedRecheckKeepsTheButtonAndALaterOneDisablesIt)
+{
+    cloud->set_version_info(Json{{"version", "1.0.3"}, {"url", "https://example.test/v1.0.3.exe"}, {"note", "<i>修复</i>"}});
+    open();
+    EXPECT_TRUE(dialog->update_btn->isEnabled());
+    EXPECT_EQ(dialog->update_btn->text(), QStringLiteral("前往下载（1.0.3）"));
+    EXPECT_EQ(dialog->note->toPlainText(), QStringLiteral("更新说明：\n<i>修复</i>")) << "plain text";
+
+    cloud->fail_action("ver_latest", "timeout", 200);
+    recheck();
+    EXPECT_TRUE(dialog->info->text().startsWith(QStringLiteral("检查失败：")));
+    EXPECT_TRUE(dialog->update_btn->isEnabled());
+    EXPECT_EQ(dialog->update_btn->text(), QStringLiteral("前往下载（1.0.3）"));
+
+    dialog->update_btn->click();
+    ASSERT_EQ(browser.urls.size(), 1);
+    EXPECT_EQ(browser.urls[0], QUrl(QStringLiteral("https://example.test/v1.0.3.exe")));
+    EXPECT_EQ(dialog->info->text(), QStringLiteral("已在默认浏览器打开下载，若 Edge 拦截请选择“保留”以下载安装包。"));
+
+    cloud->clear_failures();
+    cloud->set_version_info(Json{{"version", "1.0.2"}, {"url", "https://example.test/dl"}});
+    recheck();
+    EXPECT_FALSE(dialog->update_btn->isEnabled());
+    EXPECT_EQ(dialog->update_btn->text(), QStringLiteral("前往下载（1.0.3）"));
+}
+
+TEST_F(CheckUpdateDialogTest, AnArchiveAddressOpensTheDownloadPage)
+{
+    ScopedEnv page("BRINDLECAL_DOWNLOAD_PAGE", std::string("https://example.test/download-page"));
+    cloud->set_version_info(Json{{"version", "1.0.3"}, {"url", "https://example.test/setup.ZIP?x=1"}});
+    open();
+    EXPECT_EQ(dialog->update_btn->text(), QStringLiteral("前往下载（1.0.3）"));
+    dialog->update_btn->click();
+    ASSERT_EQ(browser.urls.size(), 1);
+    EXPECT_EQ(browser.urls[0], QUrl(QStringLiteral("https://example.test/download-page")));
+    EXPECT_TRUE(boxes.isEmpty());
+
+    ScopedEnv broken("BRINDLECAL_DOWNLOAD_PAGE", std::string("ftp://example.test/page"));
+    dialog->update_btn->click();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("无法打开浏览器|请手动访问下载页：\nftp://example.test/page")});
+    EXPECT_EQ(browser.urls.size(), 1);
+}
+
+TEST_F(CheckUpdateDialogTest, WithoutTheCloudClientNothingIsAsked)
+{
+    override_components_for_test(false, true, true);
+    open();
+    EXPECT_EQ(dialog->info->text(), QStringLiteral("云服务不可用，无法检查更新。\n请检查网络后重试。"));
+    EXPECT_TRUE(dialog->check_btn->isEnabled());
+    EXPECT_TRUE(cloud->actions().empty());
+}
+
+TEST_F(CheckUpdateDialogTest, TheSwitchIsStoredAndRestartsTheParentsWatcher)
+{
+    QWidget host;
+    auto* watcher = new AutoUpdateWatcher(&host);
+    QSignalSpy states(watcher, &AutoUpdateWatcher::state_changed);
+    watcher->start();
+    ASSERT_TRUE(watcher->pending());
+    open(&host);
+    EXPECT_TRUE(dialog->auto_chk->isChecked());
+    EXPECT_FALSE(_load_cloud_config().contains("auto_update")) << "opening stores nothing";
+
+    dialog->auto_chk->setChecked(false);
+    EXPECT_FALSE(auto_update_enabled());
+    EXPECT_EQ(_load_cloud_config()["auto_update"], Json(false));
+    ASSERT_EQ(states.count(), 1);
+    EXPECT_EQ(states.at(0).at(0).toString(), QStringLiteral("自动更新未启用"));
+    EXPECT_FALSE(watcher->pending());
+
+    dialog->auto_chk->setChecked(true);
+    EXPECT_TRUE(watcher->pending());
+    dialog.reset();
+
+    // Another host window without a watcher: only the setting changes.
+    open();
+    dialog->auto_chk->setChecked(false);
+    EXPECT_FALSE(auto_update_enabled());
+}
+
+} // namespace
+
+#include "check_update_dialog_test.moc"
