@@ -5,6 +5,7 @@
 #include "schedule_mode/schedule_constants.h"
 #include "schedule_player/schedule_engine_internal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cxxabi.h>
 #include <typeinfo>
@@ -238,9 +239,36 @@ void ScheduleEngine::take_mailbox()
         cfg.swap(mailbox_->cfg);
         requests.swap(mailbox_->requests);
     }
-    if (cfg)
+    if (cfg) {
+        keep_saved_progress(*cfg);
         cfg_ = std::move(*cfg);
+    }
     _drain_requests(std::move(requests));
+}
+
+void ScheduleEngine::keep_saved_progress(ScheduleConfig& incoming)
+{
+    Json& incoming_rows = incoming["rows"];
+    for (auto it = unmerged_.begin(); it != unmerged_.end();) {
+        const int ri = it->first;
+        const SavedProgress& saved = it->second;
+        const bool same_row = incoming_rows.is_array() && ri < static_cast<int>(incoming_rows.size()) &&
+                              incoming_rows[ri].is_object() &&
+                              incoming_rows[ri].value("course_dir", Json("")) == saved.course_dir;
+        if (!same_row) {
+            it = unmerged_.erase(it);
+            continue;
+        }
+        Json& row = incoming_rows[ri];
+        const Json progress = row.value("progress", Json());
+        const bool stale = std::find(saved.earlier.begin(), saved.earlier.end(), progress) != saved.earlier.end();
+        if (stale && progress != saved.after) {
+            row["progress"] = saved.after;
+            ++it;  // still waiting for the GUI to take it in
+        } else {
+            it = unmerged_.erase(it);  // taken in, or changed by the user since
+        }
+    }
 }
 
 QString ScheduleEngine::tick(const std::optional<QDateTime>& now)

@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace brindle::schedule_mode {
 class ScheduleStore;
@@ -117,6 +118,7 @@ private:
     void finish_run(const std::shared_ptr<EngineRun>& run);
     QString tick_locked(const QDateTime& now);
     void take_mailbox();
+    void keep_saved_progress(ScheduleConfig& incoming);
     void wake_locked();
     double mono() const;
 
@@ -165,6 +167,17 @@ private:
     QStringList errors_;
     int chain_quick_ = 0;
     int cur_ri_ = 0;
+
+    // A row's resume point as saved by playback, until a reloaded timetable
+    // shows that the GUI has taken it in: a reload made before the GUI merged
+    // it still carries the value from before the save. Switches are the
+    // GUI's own choice and are not kept here.
+    struct SavedProgress {
+        Json course_dir;
+        std::vector<Json> earlier;  // values a stale GUI copy may still hold
+        Json after;
+    };
+    std::map<int, SavedProgress> unmerged_;
 };
 
 } // namespace brindle::schedule_player

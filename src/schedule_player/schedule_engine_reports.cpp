@@ -31,12 +31,20 @@ void ScheduleEngine::_persist_progress(int ri, const RowRuntime& rt, bool with_s
         Json& row = all_rows[ri];
         if (!row.is_object())
             row = Json::object();
+        SavedProgress saved;
+        saved.course_dir = row.value("course_dir", Json(""));
+        const auto earlier = unmerged_.find(ri);
+        if (earlier != unmerged_.end() && earlier->second.course_dir == saved.course_dir)
+            saved.earlier = earlier->second.earlier;
+        saved.earlier.push_back(row.value("progress", Json()));
         ScheduleRowChange change;
         change.row = ri;
         change.course_dir = row_text(row, "course_dir");
         change.file = rt.file_at(rt.cur);
         change.pos = format_pos(rt.pos);
         row["progress"] = Json{{"file", change.file.toStdString()}, {"pos", change.pos.toStdString()}};
+        saved.after = row["progress"];
+        unmerged_[ri] = saved;
         std::optional<Json> start_file;
         if (with_start_file) {
             change.start_file = row_text(row, "start_file");

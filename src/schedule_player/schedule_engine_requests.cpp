@@ -120,11 +120,13 @@ void ScheduleEngine::_do_switch_track(int ri, const QString& rel, bool set_start
     if (!in_slot) {
         status(QStringLiteral("课表：已切换到 %1（下节课开始播放）").arg(base));
         _persist_progress(ri, rt, set_start);
+        unmerged_.erase(ri);
         return;
     }
     _start_track(row, rt, 0);
     status(QStringLiteral("课表：已切换曲目 %1，从 00:00 开始播放").arg(base));
     _persist_progress(ri, rt, set_start);
+    unmerged_.erase(ri);
 }
 
 } // namespace brindle::schedule_player

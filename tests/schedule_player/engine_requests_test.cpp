@@ -287,3 +287,32 @@ TEST(EngineLifecycle, ReloadKeepsPlaybackAndRebuildsAChangedFolderAtTheNextEntry
     EXPECT_EQ(h.row_state()->files, 1);
     EXPECT_EQ(h.row_state()->played_days, 1);
 }
+
+TEST(EngineProgress, AReloadMadeBeforeTheGuiMergedKeepsTheSavedPosition)
+{
+    EngineHarness h;
+    h.add_files({"01.mp3", "02.mp3"});
+    Json cfg = h.config();
+    h.row(cfg)["progress"] = Json{{"file", "01.mp3"}, {"pos", "00:00"}};
+    h.make_engine(cfg);
+    h.tick_at(8, 0);
+    h.backend->queue_reports({report(false, 1500.0)});
+    h.step();
+    h.tick_at(8, 45);
+    EXPECT_EQ(h.store->load()["rows"][0]["progress"]["pos"], "00:25");
+
+    const auto next_monday_start = [&h](int week) {
+        h.backend->clear();
+        h.tick_at(8, 0, 0, 7 * week);
+        const QString play = h.actions().filter("play_course").value(0);
+        h.tick_at(8, 45, 0, 7 * week);
+        return play;
+    };
+    h.engine->reload(cfg);  // the GUI's copy from before the save
+    EXPECT_EQ(next_monday_start(1), "play_course 01.mp3 1500 audio");
+
+    Json merged = h.store->load();  // the GUI took the change in
+    merged["rows"][0]["progress"] = Json{{"file", "02.mp3"}, {"pos", "00:00"}};  // and the user chose anew
+    h.engine->reload(merged);
+    EXPECT_EQ(next_monday_start(2), "play_course 02.mp3 0 audio");
+}
