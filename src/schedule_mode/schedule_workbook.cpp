@@ -190,6 +190,16 @@ bool is_executable_file(const Json& value)
     return info.isFile() && info.isExecutable();
 }
 
+// The normalisation's own error carries no Chinese text for the user.
+ScheduleConfig normalized_or_fail(const Json& raw)
+{
+    try {
+        return _normalize(raw);
+    } catch (const std::runtime_error& error) {
+        fail(QStringLiteral("课表配置内容无法读取（%1）").arg(QString::fromUtf8(error.what())));
+    }
+}
+
 } // namespace schedule_workbook_detail
 
 QString export_config(const ScheduleConfig& cfg, const QString& path)
@@ -197,7 +207,7 @@ QString export_config(const ScheduleConfig& cfg, const QString& path)
     using namespace schedule_workbook_detail;
     if (path.isEmpty())
         fail(QStringLiteral("导出路径为空"));
-    const ScheduleConfig normalized = _normalize(cfg);
+    const ScheduleConfig normalized = normalized_or_fail(cfg);
 
     XlsxWriter writer(qs(XLSX_GLOBAL_SHEET));
     writer.append_row({QStringLiteral("键"), QStringLiteral("值")});
@@ -292,12 +302,7 @@ ScheduleConfig import_config(const QString& path)
         if (!row.is_object())
             fail(QStringLiteral("不是合法的课表配置文件（缺少 rows 列表）"));
     }
-    ScheduleConfig cfg;
-    try {
-        cfg = _normalize(raw);
-    } catch (const std::runtime_error& error) {
-        fail(QStringLiteral("课表配置内容无法读取（%1）").arg(QString::fromUtf8(error.what())));
-    }
+    ScheduleConfig cfg = normalized_or_fail(raw);
     for (const char* player : {"audio_player", "video_player"}) {
         if (!is_executable_file(cfg[player]))
             cfg[player] = "";

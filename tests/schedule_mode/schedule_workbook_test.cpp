@@ -266,6 +266,9 @@ TEST(ScheduleWorkbook, ErrorsAndFileKinds)
         return dir.filePath(name);
     };
     EXPECT_EQ(error_of([&] { export_config(default_config(), ""); }), "导出路径为空");
+    EXPECT_TRUE(error_of([&] { export_config(Json::parse(R"({"rows": 5})"), dir.filePath("x.xlsx")); })
+                    .startsWith("课表配置内容无法读取"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("x.xlsx")));
     EXPECT_EQ(error_of([&] { import_config(""); }), "文件不存在：");
     EXPECT_EQ(error_of([&] { import_config(dir.path()); }), "文件不存在：" + dir.path());
     EXPECT_EQ(error_of([&] { import_config(dir.filePath("x.xlsx")); }), "文件不存在：" + dir.filePath("x.xlsx"));
@@ -281,8 +284,8 @@ TEST(ScheduleWorkbook, ErrorsAndFileKinds)
     EXPECT_EQ(error_of([&] { import_config(write_text("norows.json", R"({"first_col": "事项"})")); }),
               "不是合法的课表配置文件（缺少 rows 列表）");
     EXPECT_NE(error_of([&] { import_config(write_text("bad.json", "{\"rows\": [")); }), "<no error>");
-    EXPECT_NE(error_of([&] { import_config(write_text("bad-day.json", R"({"rows": [{"weekdays": {"0": 5}}]})")); }),
-              "<no error>");
+    EXPECT_TRUE(error_of([&] { import_config(write_text("bad-day.json", R"({"rows": [{"weekdays": {"0": 5}}]})")); })
+                    .startsWith("课表配置内容无法读取"));
 
     // Any other extension, or none, is JSON; .XLSX and .xlsm are workbooks.
     const QByteArray legacy = R"({"rows": [], "running": true, "audio_player": "/bin/sh"})";
