@@ -13,12 +13,16 @@
 #include "Calendar/core/widget_style_sheet.h"
 #include "Calendar/core/zh_dialogs.h"
 #include "brindle_cloud/account_ops.h"
+#include "brindle_cloud/check_update_dialog.h"
+#include "brindle_cloud/cloud_module.h"
 #include "brindle_cloud/cloud_config.h"
 #include "brindle_cloud/cloud_status.h"
 #include "brindle_cloud/cloud_token.h"
 #include "brindle_cloud/cloud_transfer.h"
 #include "brindle_cloud/crypto_box.h"
 #include "brindle_cloud/membership_entries.h"
+#include "brindle_cloud/message_board_dialog.h"
+#include "brindle_cloud/tutorial_dialog.h"
 #include "cloud_guard/cloud_rate_limiter.h"
 #include "cloud_guard/rate_limit_message.h"
 #include "uiset/title_bar_icons.h"
@@ -69,11 +73,13 @@ void BrindleCalendarApp::_open_cloud(const QString& kind)
         cloud::open_devices(this);
     else if (kind == u"cloud_storage")
         cloud::open_cloud_storage(this);
-    else if (kind == u"msg" || kind == u"tutorial")
-        _report_unavailable(QStringLiteral("云服务中心"));
+    else if (kind == u"msg")
+        cloud::open_messages(this);
+    else if (kind == u"tutorial")
+        cloud::open_tutorials(this);
     else if (kind == u"update") {
         _start_auto_update();
-        _report_unavailable(QStringLiteral("检查更新"));
+        cloud::open_check_update(this, QString::fromLatin1(cloud::APP_VERSION));
     }
     _update_login_button();
 }

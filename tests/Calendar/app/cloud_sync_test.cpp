@@ -440,9 +440,14 @@ TEST_F(CloudSyncTest, ADownloadedInstallerIsOfferedOnceAndInstallsOnRequest)
 TEST_F(CloudSyncTest, CloudEntryKinds)
 {
     window->member_action->trigger();
+    window->msg_action->trigger();
+    window->tutorial_action->trigger();
+    window->update_action->trigger();
+    EXPECT_EQ(window->findChildren<cloud::AutoUpdateWatcher*>().size(), 1);  // started before the dialog
     window->cloud_storage_action->trigger();
     settle_until([&] { return !boxes.isEmpty(); });
-    EXPECT_EQ(opened, QStringList{QStringLiteral("会员中心")});
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("会员中心"), QStringLiteral("留言交流"), QStringLiteral("使用教程"),
+                                   QStringLiteral("检查更新")}));
     EXPECT_EQ(boxes, QStringList{QStringLiteral("提示|请先登录后再管理云空间。")});
     boxes.clear();
     window->_open_cloud(QStringLiteral("no-such-kind"));
