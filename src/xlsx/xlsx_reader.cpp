@@ -80,7 +80,7 @@ const std::vector<XlsxNumberKind>& XlsxReader::style_kinds()
     return *style_kinds_;
 }
 
-std::vector<XlsxRow> XlsxReader::read_rows(const QString& sheet_name)
+XlsxSheetContext XlsxReader::sheet_context(const QString& sheet_name, QByteArray& xml_out, QString& part_out)
 {
     const XlsxSheetEntry* entry = nullptr;
     for (const XlsxSheetEntry& sheet : workbook_.sheets) {
@@ -102,7 +102,35 @@ std::vector<XlsxRow> XlsxReader::read_rows(const QString& sheet_name)
     context.style_kinds = &style_kinds();
     context.date1904 = workbook_.date1904;
     context.limits = limits_;
-    return parse_sheet_rows(*xml, context, target->second);
+    xml_out = *xml;
+    part_out = target->second;
+    return context;
+}
+
+std::vector<XlsxRow> XlsxReader::read_rows(const QString& sheet_name)
+{
+    QByteArray xml;
+    QString part;
+    const XlsxSheetContext context = sheet_context(sheet_name, xml, part);
+    return parse_sheet_rows(xml, context, part);
+}
+
+void XlsxReader::for_each_row(const QString& sheet_name, const XlsxReadOptions& options, const XlsxRowSink& sink)
+{
+    QByteArray xml;
+    QString part;
+    XlsxSheetContext context = sheet_context(sheet_name, xml, part);
+    context.options = options;
+    for_each_sheet_row(xml, context, part, sink);
+}
+
+void XlsxReader::require_workbook_name(const QString& path)
+{
+    static const char* const kSuffixes[] = {".xlsx", ".xlsm", ".xltx", ".xltm"};
+    for (const char* suffix : kSuffixes)
+        if (path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
+            return;
+    throw XlsxError(QStringLiteral("只能读取 .xlsx / .xlsm / .xltx / .xltm 格式的 Excel 文件"));
 }
 
 std::optional<std::vector<XlsxRow>> XlsxReader::read_first_sheet(const QString& path, const XlsxLimits& limits)

@@ -48,18 +48,22 @@ std::optional<CellRef> parse_ref(const QString& ref)
     return out;
 }
 
-XlsxValue number_value(const QString& text, XlsxNumberKind kind, bool date1904)
+XlsxValue number_value(const QString& text, XlsxNumberKind kind, const XlsxSheetContext& context)
 {
     bool ok = false;
     const double number = text.toDouble(&ok);
     if (!ok || !std::isfinite(number))
         return text;
-    if (kind == XlsxNumberKind::Time && number >= 0 && number < 1) {
+    if (kind == XlsxNumberKind::Duration && context.options.durations)
+        return XlsxDuration{number};
+    const bool dated = kind == XlsxNumberKind::Time || kind == XlsxNumberKind::DateTime;
+    // A date format over a fraction of a day is a time of day.
+    if (dated && number >= 0 && number < 1) {
         const qint64 ms = std::llround(number * kMsPerDay);
         return ms >= kMsPerDay ? QTime(0, 0) : QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
     }
     if (kind == XlsxNumberKind::DateTime || kind == XlsxNumberKind::Time) {
-        const QDateTime when = xlsx_serial_to_datetime(number, date1904);
+        const QDateTime when = xlsx_serial_to_datetime(number, context.date1904);
         if (when.isValid())
             return when;
     }
@@ -74,12 +78,12 @@ XlsxValue number_value(const QString& text, XlsxNumberKind kind, bool date1904)
 
 class SheetReader {
 public:
-    SheetReader(const QByteArray& data, const XlsxSheetContext& context, const QString& part)
-        : xml_(data), context_(context), part_(part)
+    SheetReader(const QByteArray& data, const XlsxSheetContext& context, const QString& part, const XlsxRowSink& sink)
+        : xml_(data), context_(context), part_(part), sink_(sink)
     {
     }
 
-    std::vector<XlsxRow> run()
+    void run()
     {
         while (!xml_.atEnd()) {
             if (xml_.readNext() != QXmlStreamReader::StartElement)
@@ -88,10 +92,13 @@ public:
                 start_row();
             else if (xml_.name() == u"c")
                 read_cell();
+            else if (xml_.name() == u"dimension")
+                read_dimension();
         }
         if (xml_.hasError())
             throw XlsxError(sheet_damaged(part_, QStringLiteral("第 %1 行：%2").arg(xml_.lineNumber()).arg(xml_.errorString())));
-        return std::move(rows_);
+        if (cur_index_ >= 0)
+            emit_row(cur_index_, cur_);
     }
 
 private:
@@ -102,6 +109,16 @@ private:
                 return a.value().toString();
         }
         return {};
+    }
+
+    void read_dimension()
+    {
+        if (!context_.options.pad_to_used_range)
+            return;
+        const QString ref = attribute(u"ref");
+        const QString last = ref.section(u':', -1);
+        if (const auto parsed = parse_ref(last))
+            width_ = parsed->col;
     }
 
     void start_row()
@@ -188,29 +205,59 @@ private:
         const auto& kinds = *context_.style_kinds;
         const XlsxNumberKind kind =
             style >= 0 && style < static_cast<int>(kinds.size()) ? kinds[static_cast<size_t>(style)] : XlsxNumberKind::Number;
-        return number_value(raw.trimmed(), kind, context_.date1904);
+        return number_value(raw.trimmed(), kind, context_);
+    }
+
+    void count_cells(std::int64_t n)
+    {
+        cells_ += n;
+        if (cells_ > context_.limits.max_cells)
+            throw XlsxError(QStringLiteral("工作表过大（超过 %1 个单元格），已拒绝读取").arg(context_.limits.max_cells));
+    }
+
+    // Hands a finished row on, padded to the used range when asked.
+    void emit_row(int index, XlsxRow& row)
+    {
+        if (static_cast<int>(row.size()) < width_) {
+            count_cells(width_ - static_cast<std::int64_t>(row.size()));
+            row.resize(static_cast<size_t>(width_));
+        }
+        sink_(index, row);
+        next_emit_ = index + 1;
     }
 
     void store(XlsxValue value)
     {
         if (xlsx_is_empty(value))
             return;
-        if (static_cast<int>(rows_.size()) < row_)
-            rows_.resize(static_cast<size_t>(row_));
-        XlsxRow& row = rows_[static_cast<size_t>(row_ - 1)];
-        if (static_cast<int>(row.size()) < col_) {
-            cells_ += col_ - static_cast<std::int64_t>(row.size());
-            if (cells_ > context_.limits.max_cells)
-                throw XlsxError(QStringLiteral("工作表过大（超过 %1 个单元格），已拒绝读取").arg(context_.limits.max_cells));
-            row.resize(static_cast<size_t>(col_));
+        const int index = row_ - 1;
+        if (index != cur_index_) {
+            if (index < cur_index_)
+                throw XlsxError(sheet_damaged(part_, QStringLiteral("行顺序无效：%1").arg(row_)));
+            if (cur_index_ >= 0)
+                emit_row(cur_index_, cur_);
+            for (int gap = next_emit_; gap < index; ++gap) {
+                XlsxRow empty;
+                emit_row(gap, empty);
+            }
+            cur_index_ = index;
+            cur_.clear();
         }
-        row[static_cast<size_t>(col_ - 1)] = std::move(value);
+        if (static_cast<int>(cur_.size()) < col_) {
+            count_cells(col_ - static_cast<std::int64_t>(cur_.size()));
+            cur_.resize(static_cast<size_t>(col_));
+        }
+        cur_[static_cast<size_t>(col_ - 1)] = std::move(value);
     }
 
     QXmlStreamReader xml_;
     const XlsxSheetContext& context_;
     QString part_;
-    std::vector<XlsxRow> rows_;
+    const XlsxRowSink& sink_;
+    XlsxRow cur_;
+    int cur_index_ = -1;
+    int next_emit_ = 0;
+    int width_ = 0;
     std::int64_t cells_ = 0;
     int row_ = 0;
     int col_ = 0;
@@ -240,9 +287,17 @@ QDateTime xlsx_serial_to_datetime(double serial, bool date1904)
     return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)), Qt::UTC);
 }
 
+void for_each_sheet_row(const QByteArray& xml, const XlsxSheetContext& context, const QString& part,
+                        const XlsxRowSink& sink)
+{
+    SheetReader(xml, context, part, sink).run();
+}
+
 std::vector<XlsxRow> parse_sheet_rows(const QByteArray& xml, const XlsxSheetContext& context, const QString& part)
 {
-    return SheetReader(xml, context, part).run();
+    std::vector<XlsxRow> rows;
+    for_each_sheet_row(xml, context, part, [&rows](int, XlsxRow& row) { rows.push_back(std::move(row)); });
+    return rows;
 }
 
 } // namespace brindle

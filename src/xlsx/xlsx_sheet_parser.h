@@ -9,14 +9,35 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <functional>
+
 namespace brindle {
+
+// What the reader makes of cells beyond their stored values.
+struct XlsxReadOptions {
+    // Elapsed-time cells as XlsxDuration (else their plain number).
+    bool durations = false;
+    // Every row padded from column A to the last column of the used range
+    // the sheet records (<dimension>), when it records one.
+    bool pad_to_used_range = false;
+};
 
 struct XlsxSheetContext {
     const QStringList* shared_strings = nullptr;
     const std::vector<XlsxNumberKind>* style_kinds = nullptr;
     bool date1904 = false;
     XlsxLimits limits;
+    XlsxReadOptions options;
 };
+
+// Called once per row in sheet order from row 1 (index 0) to the last row
+// holding a value; missing rows come as empty (or padded) rows.
+using XlsxRowSink = std::function<void(int index, XlsxRow& row)>;
+
+// Streams the rows of one worksheet part. Throws XlsxError as below; rows
+// delivered before a failure stay delivered.
+void for_each_sheet_row(const QByteArray& xml, const XlsxSheetContext& context, const QString& part,
+                        const XlsxRowSink& sink);
 
 // Throws XlsxError for malformed XML, bad cell references or a sheet beyond
 // the cell limit.

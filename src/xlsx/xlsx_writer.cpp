@@ -1,6 +1,7 @@
 #include "xlsx/xlsx_writer.h"
 
 #include "xlsx/xlsx_error.h"
+#include "xlsx/xlsx_value_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,6 +138,28 @@ private:
     lxw_format* bold_time_ = nullptr;
 };
 
+constexpr qsizetype kCellTextLimit = 32767;
+
+// A text as text-only mode stores it: cut at the cell limit by code points,
+// refused when it holds a control character XML cannot carry.
+QString text_only_cell(const QString& text, int row, int col)
+{
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r')
+            throw XlsxError(QStringLiteral("第 %1 行第 %2 列含有无法写入 Excel 的控制字符（U+%3）")
+                                .arg(row + 1)
+                                .arg(col + 1)
+                                .arg(static_cast<int>(u), 4, 16, QLatin1Char('0')));
+    }
+    if (text.size() <= kCellTextLimit)
+        return text;
+    qsizetype units = 0;
+    for (qsizetype points = 0; points < kCellTextLimit && units < text.size(); ++points)
+        units += text[units].isHighSurrogate() && units + 1 < text.size() && text[units + 1].isLowSurrogate() ? 2 : 1;
+    return text.left(units);
+}
+
 } // namespace
 
 XlsxWriter::XlsxWriter(const QString& sheet_name)
@@ -195,6 +218,7 @@ void XlsxWriter::save(const QString& path) const
     if (!wb)
         throw XlsxError(QStringLiteral("保存 Excel 失败：无法创建工作簿"));
     SheetFiller filler(wb.get());
+    lxw_format* plain = text_only_ ? workbook_add_format(wb.get()) : nullptr;
     for (const Sheet& sheet : sheets_) {
         const QByteArray sheet_utf8 = sheet.name.toUtf8();
         lxw_worksheet* ws = workbook_add_worksheet(wb.get(), sheet.name.isEmpty() ? nullptr : sheet_utf8.constData());
@@ -203,8 +227,19 @@ void XlsxWriter::save(const QString& path) const
         const int rows = static_cast<int>(sheet.rows.size());
         for (int r = 0; r < rows; ++r) {
             const XlsxRow& row = sheet.rows[static_cast<size_t>(r)];
-            for (int c = 0; c < static_cast<int>(row.size()); ++c)
-                filler.write(ws, r, c, row[static_cast<size_t>(c)], sheet.bold_cells.count({r, c}) > 0);
+            for (int c = 0; c < static_cast<int>(row.size()); ++c) {
+                const XlsxValue& value = row[static_cast<size_t>(c)];
+                const bool bold = sheet.bold_cells.count({r, c}) > 0;
+                if (!text_only_) {
+                    filler.write(ws, r, c, value, bold);
+                    continue;
+                }
+                const QString text = text_only_cell(xlsx_value_text(value), r, c);
+                if (text.isEmpty() && !bold)
+                    worksheet_write_blank(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), plain);
+                else
+                    filler.write(ws, r, c, text, bold);
+            }
         }
         for (const auto& [r, c] : sheet.bold_cells) {
             const bool written = r < rows && c < static_cast<int>(sheet.rows[static_cast<size_t>(r)].size());

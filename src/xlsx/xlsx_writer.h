@@ -20,6 +20,13 @@ public:
 
     // Starts another worksheet after the ones already added.
     void add_sheet(const QString& sheet_name);
+    // Text-only mode: every value is stored as a text cell, a text longer
+    // than the format's 32,767-character cell limit is cut to its first
+    // 32,767 code points, an empty text still gives a cell of the used
+    // range, and a control character other than tab, line feed and carriage
+    // return fails the save. Without it, an over-long text fails the save.
+    void set_text_only(bool on) { text_only_ = on; }
+
     void append_row(XlsxRow row);
     // Zero-based row and column.
     void set_bold(int row, int col);
@@ -43,6 +50,7 @@ private:
     };
 
     std::vector<Sheet> sheets_;
+    bool text_only_ = false;
 };
 
 } // namespace brindle

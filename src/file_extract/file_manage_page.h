@@ -1,0 +1,130 @@
+#pragma once
+// The file-management tool page ("文件提取"): source and target folder
+// fields, the run options, the run and batch buttons, the spreadsheet-like
+// grid and a status line. The page owns the grid's column layout, its
+// settings file, rename-on-edit of the name column, the link column's
+// opening, clearing, and the workbook import and export. The scan run and
+// the batch actions come through FmRunActions (null until they exist).
+#include "Calendar/core/json_io.h"
+#include "file_extract/fm_column_layout.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace brindle {
+
+class FMTableModel;
+class FMTableView;
+class FmRunActions;
+
+// What the page needs of the main window; tests give their own.
+struct FileManagePageHost {
+    QString settings_file;
+    QString accent = QStringLiteral("#000000");  // the tools accent text colour
+    std::function<Json()> load_column_widths = [] { return Json(); };
+    std::function<void(const Json&)> save_column_widths = [](const Json&) {};
+    // Keyed deferral of the main window; empty: run after `ms` on a timer.
+    std::function<void(int ms, std::function<void()> fn, const QString& key)> defer;
+    std::function<Qt::MouseButtons()> mouse_buttons;  // empty: the application's
+    std::function<QPoint()> cursor_pos;               // empty: QCursor::pos
+    // Opens a file or folder with its program; throws std::exception on failure.
+    std::function<void(const QString& path)> shell_open;
+    QObject* timer_parent = nullptr;  // owner of the page's timers
+};
+
+class FileManagePage : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FileManagePage)
+public:
+    static constexpr int FM_MAX_DISPLAY = 200000;
+    static const QStringList& FM_COLUMNS();
+    static const QStringList& FM_SCAN_MODES();
+
+    explicit FileManagePage(FileManagePageHost host, QWidget* parent = nullptr);
+    ~FileManagePage() override;
+
+    void set_run_actions(std::unique_ptr<FmRunActions> actions);
+    FmRunActions& run_actions() { return *run_actions_; }
+
+    // Settings and path fields.
+    void _fm_load_settings();
+    void _fm_save_settings();
+    void _fm_browse_src();
+    void _fm_browse_dst();
+    void _fm_src_toggle();
+    void _fm_dst_toggle();
+
+    // Columns.
+    void _fm_schedule_columns();
+    void _fm_ensure_columns();
+    void _fm_on_section_resized(int index, int old_size, int new_size);
+    void _fm_add_column();
+    const FmColumnLayout& column_layout() const { return layout_; }
+
+    // Workbook.
+    void _fm_import_excel();
+    void _fm_export_excel();
+    void import_from(const QString& path);
+    void export_to(const QString& path);
+
+    // Cells.
+    void _fm_cell_clicked(int row, int col);
+    void _fm_on_name_edited(const QModelIndex& top_left);
+    void _fm_clear_grid();
+    void _fm_highlight_changed();
+
+    // Widgets.
+    FMTableView* fm_grid = nullptr;
+    FMTableModel* fm_model = nullptr;
+    QLabel* fm_status = nullptr;
+    QLineEdit* fm_src_edit = nullptr;
+    QPushButton* fm_src_toggle_btn = nullptr;
+    QLineEdit* fm_dst_edit = nullptr;
+    QPushButton* fm_dst_toggle_btn = nullptr;
+    QComboBox* fm_opt_rename = nullptr;
+    QComboBox* fm_opt_mode = nullptr;
+    QComboBox* fm_opt_copy = nullptr;
+    QComboBox* fm_opt_read = nullptr;
+    QPushButton* fm_exec_btn = nullptr;
+    QPushButton* fm_cancel_btn = nullptr;
+    QList<QPushButton*> _fm_action_btns;
+    QTimer* _fm_content_timer = nullptr;
+    QTimer* _fm_fill_timer = nullptr;
+
+    // Restyles labels, status and grid with the accent colour of the moment.
+    void apply_accent(const QString& accent);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Syncing;
+
+    void build();
+    QWidget* build_row1();
+    QWidget* build_row2();
+    QWidget* build_row3();
+    void build_grid();
+    void toggle_field(QLineEdit* edit, QPushButton* button);
+    void browse_into(QLineEdit* edit, const QString& title);
+    void defer(int ms, std::function<void()> fn, const QString& key);
+    void persist_columns();
+
+    FileManagePageHost host_;
+    std::unique_ptr<FmRunActions> run_actions_;
+    FmColumnLayout layout_;
+    bool _fm_resizing = false;
+    bool _fm_syncing = false;
+    QList<QLabel*> labels_;
+};
+
+} // namespace brindle

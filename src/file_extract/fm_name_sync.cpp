@@ -1,0 +1,78 @@
+#include "file_extract/fm_name_sync.h"
+
+#include "platform/no_replace_rename.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace brindle {
+
+FmNameSyncOps FmNameSyncOps::host()
+{
+    FmNameSyncOps ops;
+    ops.exists = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    };
+    ops.rename = rename_no_replace;
+    return ops;
+}
+
+std::optional<QString> fm_clean_file_name(const QString& typed_name)
+{
+    QString name = typed_name;
+    name.remove(u'/');
+    name.remove(u'\\');
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return std::nullopt;
+    for (const QChar ch : QStringLiteral(":*?\"<>|"))
+        if (name.contains(ch))
+            return std::nullopt;
+    return name;
+}
+
+FmNameSyncResult fm_sync_name(const QString& old_path, const QString& typed_name, const PathPolicy& policy,
+                              const FmNameSyncOps& ops)
+{
+    FmNameSyncResult out;
+    if (old_path.isEmpty())
+        return out;
+    const std::optional<QString> name = fm_clean_file_name(typed_name);
+    if (!name) {
+        out.status = QStringLiteral("文件名含非法字符，未重命名原文件。");
+        return out;
+    }
+    if (*name != typed_name)
+        out.name_writeback = *name;
+    const QString folder = policy.parent_of(old_path);
+    const QString new_path = folder.isEmpty() ? *name : policy.join_dir_name(folder, *name);
+    const bool absolute = policy.is_absolute(old_path);
+    if (absolute ? policy.normalise(new_path) == policy.normalise(old_path)
+                 : QFileInfo(new_path).absoluteFilePath() == QFileInfo(old_path).absoluteFilePath())
+        return out;
+    const QString list_only = QStringLiteral("原文件不存在，仅更新列表路径为：%1").arg(*name);
+    if (!absolute || !ops.exists(old_path)) {
+        out.path_writeback = new_path;
+        out.status = list_only;
+        return out;
+    }
+    const NoReplaceRename done = ops.rename(old_path, new_path);
+    switch (done.outcome) {
+    case NoReplaceRename::Outcome::Renamed:
+        out.path_writeback = new_path;
+        out.status = QStringLiteral("已重命名：%1 → %2").arg(old_path.mid(old_path.lastIndexOf(policy.separator()) + 1), *name);
+        break;
+    case NoReplaceRename::Outcome::TargetExists:
+        out.status = QStringLiteral("目标已存在，未覆盖：%1").arg(*name);
+        break;
+    case NoReplaceRename::Outcome::Failed:
+        out.path_writeback = new_path;
+        out.status = QStringLiteral("重命名失败（仅更新列表路径）：%1").arg(done.error);
+        break;
+    }
+    return out;
+}
+
+} // namespace brindle

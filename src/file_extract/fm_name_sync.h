@@ -1,0 +1,38 @@
+#pragma once
+// What an edit of a row's name (column 1) does: the cleaned name, the new
+// path beside the old one, and the rename on disk. The disk is touched only
+// when the row's path is absolute (a keyword or a bare name never renames a
+// file of the working folder), a rename never replaces an existing file, and
+// when the target exists the row keeps its old path so a later edit cannot
+// rename the other file. No widgets; the page applies the write-backs.
+#include "Calendar/search_support/path_policy.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace brindle {
+
+struct NoReplaceRename;
+
+struct FmNameSyncResult {
+    std::optional<QString> name_writeback;  // cleaned name for column 1
+    std::optional<QString> path_writeback;  // new path for column 0
+    QString status;                         // empty: no message
+};
+
+struct FmNameSyncOps {
+    std::function<bool(const QString&)> exists;  // lstat-like: a dangling link exists
+    std::function<NoReplaceRename(const QString&, const QString&)> rename;
+    static FmNameSyncOps host();
+};
+
+// `old_path` and `typed_name` are the trimmed texts of columns 0 and 1.
+FmNameSyncResult fm_sync_name(const QString& old_path, const QString& typed_name, const PathPolicy& policy,
+                              const FmNameSyncOps& ops = FmNameSyncOps::host());
+
+// The cleaned name (separators removed), or none when it is not allowed.
+std::optional<QString> fm_clean_file_name(const QString& typed_name);
+
+} // namespace brindle

@@ -1,0 +1,359 @@
+#include "file_extract/fm_table_model.h"
+
+#include <QGuiApplication>
+
+#include <algorithm>
+
+namespace brindle {
+
+namespace {
+
+bool fm_model_blank(const QString& text)
+{
+    for (const QChar ch : text)
+        if (!ch.isSpace())
+            return false;
+    return true;
+}
+
+} // namespace
+
+FMTableModel::FMTableModel(const QStringList& headers, QObject* parent)
+    : QAbstractTableModel(parent), _headers(headers), _ncols(static_cast<int>(headers.size()))
+{
+}
+
+int FMTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(_rows.size());
+}
+
+int FMTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : _ncols;
+}
+
+QString FMTableModel::added_column_title(int number) const
+{
+    return QStringLiteral("新增列%1").arg(number);
+}
+
+QVariant FMTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal) {
+        if (section >= 0 && section < _headers.size())
+            return _headers[section];
+        return added_column_title(section + 1);
+    }
+    return QString::number(section + 1);
+}
+
+Qt::ItemFlags FMTableModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+}
+
+bool FMTableModel::in_table(int r, int c) const
+{
+    return r >= 0 && r < static_cast<int>(_rows.size()) && c >= 0 && c < _ncols;
+}
+
+QVariant FMTableModel::data(const QModelIndex& index, int role) const
+{
+    const int r = index.row();
+    const int c = index.column();
+    if (!in_table(r, c))
+        return {};
+    const bool link = c == LINK_COL;
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return cell(r, c);
+    case Qt::ForegroundRole:
+        return link ? QVariant(link_fg()) : QVariant();
+    case Qt::TextAlignmentRole:
+        return link ? QVariant(int(Qt::AlignCenter)) : QVariant();
+    case Qt::FontRole:
+        return link ? QVariant(link_font()) : QVariant();
+    case Qt::UserRole:
+        return link ? QVariant() : QVariant(path_of(r));
+    default:
+        return {};
+    }
+}
+
+void FMTableModel::pad_row(QStringList& row) const
+{
+    while (row.size() < _ncols)
+        row.append(QString());
+}
+
+bool FMTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || (role != Qt::EditRole && role != Qt::DisplayRole))
+        return false;
+    const int r = index.row();
+    const int c = index.column();
+    if (!in_table(r, c) || c == LINK_COL)
+        return false;
+    QStringList& row = _rows[static_cast<size_t>(r)];
+    pad_row(row);
+    row[c] = value.isNull() ? QString() : value.toString();
+    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+}
+
+QFont FMTableModel::link_font() const
+{
+    if (!_link_font) {
+        QFont f = QGuiApplication::font();
+        f.setUnderline(true);
+        _link_font = f;
+    }
+    return *_link_font;
+}
+
+QColor FMTableModel::link_fg() const
+{
+    if (!_link_fg)
+        _link_fg = QColor(QStringLiteral("#1a5fb4"));
+    return *_link_fg;
+}
+
+QString FMTableModel::link_text(int r) const
+{
+    if (r < 0 || r >= static_cast<int>(_rows.size()) || row_is_empty(r))
+        return QString();
+    return QStringLiteral("查看");
+}
+
+QString FMTableModel::cell(int r, int c) const
+{
+    if (!in_table(r, c))
+        return QString();
+    if (c == LINK_COL)
+        return link_text(r);
+    const QStringList& row = _rows[static_cast<size_t>(r)];
+    return c < row.size() ? row[c] : QString();
+}
+
+void FMTableModel::set_cell(int r, int c, const QString& text)
+{
+    if (!in_table(r, c) || c == LINK_COL)
+        return;
+    QStringList& row = _rows[static_cast<size_t>(r)];
+    pad_row(row);
+    row[c] = text;
+    const QModelIndex i = index(r, c);
+    emit dataChanged(i, i, {Qt::DisplayRole});
+}
+
+bool FMTableModel::row_is_empty(int r) const
+{
+    if (r < 0 || r >= static_cast<int>(_rows.size()))
+        return true;
+    const QStringList& row = _rows[static_cast<size_t>(r)];
+    for (qsizetype c = 0; c < row.size(); ++c) {
+        if (c != LINK_COL && !fm_model_blank(row[c]))
+            return false;
+    }
+    return true;
+}
+
+void FMTableModel::set_cells_batch(const std::vector<CellWrite>& writes)
+{
+    const int n = _ncols;
+    const int nrows = static_cast<int>(_rows.size());
+    for (const CellWrite& w : writes) {
+        if (w.row < 0 || w.row >= nrows || w.col < 0 || w.col >= n || w.col == LINK_COL)
+            continue;
+        QStringList& row = _rows[static_cast<size_t>(w.row)];
+        pad_row(row);
+        row[w.col] = w.text;
+    }
+}
+
+void FMTableModel::notify_range(int r0, int c0, int r1, int c1)
+{
+    if (_rows.empty() || _ncols <= 0)
+        return;
+    const int last_row = static_cast<int>(_rows.size()) - 1;
+    const int last_col = _ncols - 1;
+    r0 = std::max(0, std::min(r0, last_row));
+    r1 = std::max(0, std::min(r1, last_row));
+    c0 = std::max(0, std::min(c0, last_col));
+    c1 = std::max(0, std::min(c1, last_col));
+    if (r0 > r1 || c0 > c1)
+        return;
+    emit dataChanged(index(r0, c0), index(r1, c1), {Qt::DisplayRole});
+}
+
+QString FMTableModel::path_of(int r) const
+{
+    if (r < 0 || r >= static_cast<int>(_rows.size()))
+        return QString();
+    const QStringList& row = _rows[static_cast<size_t>(r)];
+    return row.isEmpty() ? QString() : row.first();
+}
+
+void FMTableModel::set_path(int r, const QString& p)
+{
+    set_cell(r, 0, p);
+}
+
+void FMTableModel::set_headers(const QStringList& labels)
+{
+    // A change of the column count is a new shape for the views: reset.
+    const bool reshaped = labels.size() != _ncols;
+    if (reshaped)
+        beginResetModel();
+    _headers = labels;
+    _ncols = static_cast<int>(labels.size());
+    if (reshaped) {
+        endResetModel();
+        return;
+    }
+    emit headerDataChanged(Qt::Horizontal, 0, std::max(0, _ncols - 1));
+    emit layoutChanged();
+}
+
+void FMTableModel::set_header(int col, const QString& text)
+{
+    if (col < 0)
+        return;
+    while (_headers.size() <= col)
+        _headers.append(added_column_title(static_cast<int>(_headers.size()) + 1));
+    _headers[col] = text;
+    emit headerDataChanged(Qt::Horizontal, col, col);
+}
+
+QStringList FMTableModel::_blank_row() const
+{
+    QStringList row;
+    row.reserve(_ncols);
+    for (int c = 0; c < _ncols; ++c)
+        row.append(QString());
+    return row;
+}
+
+void FMTableModel::setRowCount(int n)
+{
+    const int cur = static_cast<int>(_rows.size());
+    n = std::max(0, n);
+    if (n == cur)
+        return;
+    if (n < cur) {
+        beginRemoveRows(QModelIndex(), n, cur - 1);
+        _rows.resize(static_cast<size_t>(n));
+        endRemoveRows();
+        return;
+    }
+    beginInsertRows(QModelIndex(), cur, n - 1);
+    _rows.reserve(static_cast<size_t>(n));
+    for (int i = cur; i < n; ++i)
+        _rows.push_back(_blank_row());
+    endInsertRows();
+}
+
+bool FMTableModel::insertRows(int row, int count, const QModelIndex& parent)
+{
+    if (count < 1)
+        return false;
+    row = std::max(0, std::min(row, static_cast<int>(_rows.size())));
+    beginInsertRows(parent, row, row + count - 1);
+    std::vector<QStringList> blank(static_cast<size_t>(count), _blank_row());
+    _rows.insert(_rows.begin() + row, blank.begin(), blank.end());
+    endInsertRows();
+    return true;
+}
+
+bool FMTableModel::removeRows(int row, int count, const QModelIndex& parent)
+{
+    const int nrows = static_cast<int>(_rows.size());
+    if (row < 0 || row >= nrows || count < 1)
+        return false;
+    const int last = std::min(row + count - 1, nrows - 1);
+    beginRemoveRows(parent, row, last);
+    _rows.erase(_rows.begin() + row, _rows.begin() + last + 1);
+    endRemoveRows();
+    return true;
+}
+
+bool FMTableModel::insertColumns(int col, int count, const QModelIndex& parent)
+{
+    if (count < 1)
+        return false;
+    col = std::max(0, std::min(col, _ncols));
+    beginInsertColumns(parent, col, col + count - 1);
+    _ncols += count;
+    for (QStringList& row : _rows) {
+        const qsizetype at = std::min<qsizetype>(col, row.size());
+        for (int i = 0; i < count; ++i)
+            row.insert(at, QString());
+    }
+    while (_headers.size() < _ncols)
+        _headers.append(added_column_title(static_cast<int>(_headers.size()) + 1));
+    endInsertColumns();
+    return true;
+}
+
+void FMTableModel::clear_contents()
+{
+    for (QStringList& row : _rows)
+        for (QString& text : row)
+            text.clear();
+    if (!_rows.empty() && _ncols > 0)
+        emit dataChanged(index(0, 0), index(static_cast<int>(_rows.size()) - 1, _ncols - 1), {Qt::DisplayRole});
+}
+
+void FMTableModel::clear_all()
+{
+    beginResetModel();
+    _rows.clear();
+    endResetModel();
+}
+
+void FMTableModel::append_rows(const std::vector<PathNameFolder>& rows)
+{
+    if (rows.empty())
+        return;
+    const int first = static_cast<int>(_rows.size());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+    _rows.reserve(_rows.size() + rows.size());
+    for (const PathNameFolder& src : rows) {
+        QStringList row = _blank_row();
+        const QString* values[] = {&src.path, &src.name, &src.folder};
+        for (int c = 0; c < 3 && c < _ncols; ++c)
+            row[c] = *values[c];
+        _rows.push_back(std::move(row));
+    }
+    endInsertRows();
+}
+
+void FMTableModel::append_rows_raw(const std::vector<QStringList>& rows)
+{
+    if (rows.empty())
+        return;
+    qsizetype maxcols = 0;
+    for (const QStringList& src : rows)
+        maxcols = std::max(maxcols, src.size());
+    if (maxcols > _ncols)
+        insertColumns(_ncols, static_cast<int>(maxcols) - _ncols);
+    const int first = static_cast<int>(_rows.size());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+    _rows.reserve(_rows.size() + rows.size());
+    for (const QStringList& src : rows) {
+        QStringList row = _blank_row();
+        const qsizetype n = std::min<qsizetype>(src.size(), _ncols);
+        for (qsizetype c = 0; c < n; ++c)
+            row[c] = src[c];
+        _rows.push_back(std::move(row));
+    }
+    endInsertRows();
+}
+
+} // namespace brindle

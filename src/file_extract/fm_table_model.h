@@ -1,0 +1,82 @@
+#pragma once
+// The file-management grid's table model: every row is a plain list of short
+// texts, so a virtual view can show hundreds of thousands of rows. Column
+// LINK_COL shows a computed "查看" on rows with data and is never written;
+// single writes notify their one cell, bulk writes go through
+// set_cells_batch (silent) followed by one notify_range, and every
+// structural change sends one begin/end pair or one reset. Reads and writes
+// outside the table never fail: they give empty text or are ignored.
+// GUI thread only; no locks.
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QFont>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace brindle {
+
+// One pending write of the grid.
+struct CellWrite {
+    int row = 0;
+    int col = 0;
+    QString text;
+};
+
+class FMTableModel : public QAbstractTableModel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FMTableModel)
+public:
+    static constexpr int LINK_COL = 3;
+    static constexpr int CONTENT_COL = 4;
+
+    explicit FMTableModel(const QStringList& headers = {}, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    QFont link_font() const;
+    QColor link_fg() const;
+    QString link_text(int r) const;
+    QString cell(int r, int c) const;
+    void set_cell(int r, int c, const QString& text);
+    bool row_is_empty(int r) const;
+    void set_cells_batch(const std::vector<CellWrite>& writes);
+    void notify_range(int r0, int c0, int r1, int c1);
+    QString path_of(int r) const;
+    void set_path(int r, const QString& p);
+    void set_headers(const QStringList& labels);
+    void set_header(int col, const QString& text);
+
+    // Structure.
+    void setRowCount(int n);
+    bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+    bool insertColumns(int col, int count = 1, const QModelIndex& parent = QModelIndex()) override;
+    void clear_contents();
+    void clear_all();
+    struct PathNameFolder {
+        QString path, name, folder;
+    };
+    void append_rows(const std::vector<PathNameFolder>& rows);
+    void append_rows_raw(const std::vector<QStringList>& rows);
+
+private:
+    QStringList _blank_row() const;
+    bool in_table(int r, int c) const;
+    void pad_row(QStringList& row) const;
+    QString added_column_title(int number) const;
+
+    QStringList _headers;
+    int _ncols = 0;
+    std::vector<QStringList> _rows;
+    mutable std::optional<QFont> _link_font;
+    mutable std::optional<QColor> _link_fg;
+};
+
+} // namespace brindle
