@@ -228,7 +228,9 @@ void FMTableModel::set_header(int col, const QString& text)
     while (_headers.size() <= col)
         _headers.append(added_column_title(static_cast<int>(_headers.size()) + 1));
     _headers[col] = text;
-    emit headerDataChanged(Qt::Horizontal, col, col);
+    // A title beyond the shown columns has no section to announce yet.
+    if (col < _ncols)
+        emit headerDataChanged(Qt::Horizontal, col, col);
 }
 
 QStringList FMTableModel::_blank_row() const

@@ -8,6 +8,8 @@
 #include "Calendar/reminders/reminder_popup.h"
 #include "Calendar/reminders/reminder_sound_player.h"
 #include "Calendar/reminders/style_change_handlers.h"
+#include "file_extract/file_manage_page.h"
+#include "file_extract/fm_table_view.h"
 #include "market/market_page.h"
 #include "uiset/cloud_sync_port.h"
 #include "uiset/ui_set.h"
@@ -111,6 +113,11 @@ ToolPageWidgets AppStyleHost::tool_widgets()
     t.tools_tab_btns = window_.tools_tab_btns;
     t.tools_left_toggle_btn = window_.tools_left_toggle_btn;
     t.tools_stack = window_.tools_stack;
+    if (auto* page = qobject_cast<FileManagePage*>(window_.file_manage_page)) {
+        t.fm_status = page->fm_status;
+        t.fm_grid = page->fm_grid;
+        t._fm_action_btns = page->_fm_action_btns;
+    }
     return t;
 }
 

@@ -98,6 +98,7 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     const bool own_hotkeys = !features_.hotkeys;
     const bool own_reminders = !features_.reminders;
     _own_market = !features_.market;
+    _own_file_management = !features_.file_management;
     features_.complete();
     _lock_ops = make_window_lock_ops(this, _win32_user32());
     defer_queue_ = new DeferQueue(this, [this] { return _closing; });

@@ -114,6 +114,9 @@ public:
     // The market quote page over the window's data folder and holiday map;
     // also makes the market port the shutdown reaches it through.
     QWidget* _create_market_page();
+    // A tool page by title: "股票行情" the market page, "文件提取" the
+    // file-management page (and its port), any other a placeholder.
+    QWidget* _create_management_page(const QString& title);
     void _on_tools_tab_selected(int index);
     void _toggle_tools_left_bar();
     void toggle_tools_view();
@@ -277,6 +280,7 @@ public:
     // State that the feature parts read and change.
     bool _in_startup = true;
     bool _own_market = false;  // the window builds the market page and its port
+    bool _own_file_management = false;  // likewise the file-management page
     bool _closing = false;
     std::unique_ptr<Config> config;
     std::unique_ptr<WindowConfig> window_config;

@@ -91,6 +91,7 @@ void BrindleCalendarApp::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     try {
+        _defer(150, [this] { features_.file_management->fm_schedule_columns(); }, QStringLiteral("fm_cols_show"));
         if (_cal_shown_once)
             _defer(100, [this] { refresh_calendar(); }, QStringLiteral("refresh_cal"));
         else
@@ -106,6 +107,8 @@ void BrindleCalendarApp::resizeEvent(QResizeEvent* event)
     try {
         _defer(50, [this] { reposition_all_marks(); }, QStringLiteral("marks_rs_a"));
         _defer(200, [this] { reposition_all_marks(); }, QStringLiteral("marks_rs_b"));
+        if (_tools_mode)
+            _defer(120, [this] { features_.file_management->fm_schedule_columns(); }, QStringLiteral("fm_cols_rs"));
     } catch (...) {
         _log_exc(QStringLiteral("BrindleCalendarApp.resizeEvent"));
     }
@@ -130,6 +133,7 @@ void BrindleCalendarApp::changeEvent(QEvent* event)
     try {
         if (event->type() == QEvent::WindowStateChange) {
             update_maximize_button();
+            _defer(150, [this] { features_.file_management->fm_schedule_columns(); }, QStringLiteral("fm_cols_state"));
         } else if (event->type() == QEvent::ActivationChange && isActiveWindow() && !isHidden()) {
             // The native minimise of a locked window itself produces an
             // activation; it must not end the user's minimise.

@@ -121,7 +121,10 @@ void BrindleCalendarApp::_build_tools_area()
     _tools_cur_page = 0;
     _ensure_park_timer(QStringLiteral("fs"));
     _ensure_park_timer(QStringLiteral("market"));
-    file_manage_page = _build_tool_page(QStringLiteral("文件提取"), {});
+    file_manage_page = _build_tool_page(
+        QStringLiteral("文件提取"), _own_file_management ? std::function<QWidget*()>([this] {
+            return _create_management_page(QStringLiteral("文件提取"));
+        }) : std::function<QWidget*()>());
     file_search_page = _build_tool_page(QStringLiteral("文件搜索"), {});
     market_page = _build_tool_page(QStringLiteral("股票行情"), _own_market ? std::function<QWidget*()>([this] {
         return _create_market_page();

@@ -1,0 +1,62 @@
+// The window's file-management page (tools page 0) and its port.
+#include "Calendar/app/app_file_management_port.h"
+#include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/core/data_paths.h"
+#include "Calendar/core/dpi_scale.h"
+#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/window_config.h"
+#include "file_extract/fm_run_actions.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace brindle {
+
+void AppFileManagementPort::cancel_and_wait_worker(int wait_ms)
+{
+    if (page_)
+        page_->run_actions().cancel_and_wait_worker(wait_ms);
+}
+
+void AppFileManagementPort::fm_schedule_columns()
+{
+    if (page_)
+        page_->_fm_schedule_columns();
+}
+
+QWidget* BrindleCalendarApp::_create_management_page(const QString& title)
+{
+    if (title == QStringLiteral("股票行情"))
+        return _create_market_page();
+    if (title != QStringLiteral("文件提取")) {
+        auto* page = new QWidget;
+        set_widget_style_sheet(page, QStringLiteral("background-color: transparent"));
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(20, 20, 20, 20);
+        auto* label = new QLabel(QStringLiteral("「%1」功能暂未开放。").arg(title));
+        set_widget_style_sheet(label, QStringLiteral("color: #888888; font-size: %1px;").arg(_spx(13)));
+        layout->addStretch();
+        layout->addWidget(label, 0, Qt::AlignCenter);
+        layout->addStretch();
+        return page;
+    }
+    FileManagePageHost host;
+    host.settings_file = FILE_MANAGE_SETTINGS_FILE();
+    host.load_column_widths = [this] { return window_config->get_file_management_column_widths(); };
+    host.save_column_widths = [this](const Json& widths) { window_config->set_file_management_column_widths(widths); };
+    host.defer = [this](int ms, std::function<void()> fn, const QString& key) { _defer(ms, std::move(fn), key); };
+    host.shell_open = [](const QString& path) {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            throw std::runtime_error("没有可以打开它的程序");
+    };
+    host.timer_parent = this;
+    auto* page = new FileManagePage(std::move(host));
+    features_.file_management = std::make_unique<AppFileManagementPort>(page);
+    return page;
+}
+
+} // namespace brindle
