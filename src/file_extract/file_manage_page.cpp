@@ -312,6 +312,8 @@ void FileManagePage::build_grid()
     fm_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     const int natural = fm_grid->fontMetrics().height() + 6;
     fm_grid->set_row_heights(natural, natural * 2 / 3);
+    // The header's own minimum would keep rows at a line's height.
+    fm_grid->verticalHeader()->setMinimumSectionSize(std::max(1, std::min(fm_grid->compact_row_h(), fm_grid->verticalHeader()->minimumSectionSize())));
     fm_grid->verticalHeader()->setDefaultSectionSize(fm_grid->compact_row_h());
     for (int c = 0; c < fm_grid->columnCount(); ++c)
         fm_grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Interactive);

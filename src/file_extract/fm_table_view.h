@@ -34,6 +34,7 @@ class FMTableView : public QTableView {
 public:
     explicit FMTableView(QWidget* parent = nullptr);
 
+    using QTableView::edit;
     void setModel(QAbstractItemModel* model) override;
     // Also learns when the delegate's editor closes (base is not virtual).
     void setItemDelegate(QAbstractItemDelegate* delegate);
