@@ -1,0 +1,218 @@
+// The file-management page: its fresh state, settings, path toggles,
+// rename-on-edit through the grid, the link column, clearing and columns.
+#include "Calendar/core/json_io.h"
+#include "file_extract/file_manage_page.h"
+#include "file_extract/fm_table_model.h"
+#include "file_extract/fm_table_view.h"
+#include "support/temp_data_dir.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace brindle {
+namespace {
+
+class FmPage : public ::testing::Test {
+protected:
+    test::TempDataDir dir;
+    std::unique_ptr<FileManagePage> page;
+    Json saved_widths;
+    Qt::MouseButtons buttons = Qt::NoButton;
+    QPoint cursor;
+    QStringList opened;
+
+    FileManagePageHost host(const Json& stored_widths = Json())
+    {
+        FileManagePageHost h;
+        h.settings_file = dir.file("file_manage_settings.json");
+        h.load_column_widths = [stored_widths] { return stored_widths; };
+        h.save_column_widths = [this](const Json& w) { saved_widths = w; };
+        h.mouse_buttons = [this] { return buttons; };
+        h.cursor_pos = [this] { return cursor; };
+        h.shell_open = [this](const QString& path) { opened << path; };
+        return h;
+    }
+    void build(const Json& stored_widths = Json())
+    {
+        page = std::make_unique<FileManagePage>(host(stored_widths));
+        page->resize(1000, 600);
+    }
+    FMTableModel& m() { return *page->fm_model; }
+};
+
+TEST_F(FmPage, AFreshPage)
+{
+    build();
+    EXPECT_EQ(m().rowCount(), 20);
+    EXPECT_EQ(m().columnCount(), 5);
+    EXPECT_EQ(m().headerData(1, Qt::Horizontal).toString(), "文件名/新文件名");
+    EXPECT_EQ(page->fm_status->text(), "就绪");
+    EXPECT_TRUE(page->fm_exec_btn->isEnabled());
+    EXPECT_FALSE(page->fm_cancel_btn->isEnabled());
+    EXPECT_EQ(page->fm_exec_btn->text(), " 执行 ");
+    EXPECT_EQ(page->fm_src_toggle_btn->text(), " 粘贴 ");
+    EXPECT_EQ(page->fm_opt_mode->currentText(), "单层级文件夹");
+    EXPECT_EQ(page->fm_opt_rename->currentText(), "否");
+    const int natural = page->fm_grid->fontMetrics().height() + 6;
+    EXPECT_EQ(page->fm_grid->natural_row_h(), natural);
+    EXPECT_EQ(page->fm_grid->verticalHeader()->defaultSectionSize(), natural * 2 / 3);
+    QStringList buttons;
+    for (QPushButton* b : page->findChildren<QPushButton*>())
+        buttons << b->text();
+    for (const char* text : {" 复制文件 ", " 新建文件夹 ", " 文件上移 ", " 重命名 ", " 清空列表 ", " 添加行 ", " 添加列 ",
+                             " 导入 ", " 导出 ", " 浏览 "})
+        EXPECT_TRUE(buttons.contains(QString::fromUtf8(text))) << text;
+    // Until the runs exist, the run button answers in the status line.
+    page->fm_exec_btn->click();
+    EXPECT_EQ(page->fm_status->text(), "该功能暂未开放。");
+}
+
+TEST_F(FmPage, SettingsLoadAndSave)
+{
+    struct Case {
+        QByteArray file;
+        QString src, rename, mode;
+    };
+    const Case cases[] = {
+        {"", "", "否", "单层级文件夹"},
+        {"{not json", "", "否", "单层级文件夹"},
+        {"[1, 2]", "", "否", "单层级文件夹"},
+        {R"({"src": "/data/in", "rename": "", "mode": "其它"})", "/data/in", "否", "单层级文件夹"},
+        {R"({"rename": "是", "mode": "各层级文件夹内文件", "src": 5})", "", "是", "各层级文件夹内文件"},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(dir.file("file_manage_settings.json"));
+        if (!c.file.isEmpty())
+            test::write_bytes(dir.file("file_manage_settings.json"), c.file);
+        build();
+        EXPECT_EQ(page->fm_src_edit->text(), c.src) << c.file.toStdString();
+        EXPECT_EQ(page->fm_src_toggle_btn->text(), c.src.isEmpty() ? " 粘贴 " : " 清空 ");
+        EXPECT_EQ(page->fm_opt_rename->currentText(), c.rename);
+        EXPECT_EQ(page->fm_opt_mode->currentText(), c.mode);
+    }
+    page->fm_src_edit->setText("  /中文/源  ");
+    page->fm_opt_copy->setCurrentIndex(1);
+    page->_fm_save_settings();
+    const QByteArray written = test::read_bytes(dir.file("file_manage_settings.json"));
+    EXPECT_EQ(written, QByteArray("{\r\n  \"src\": \"/中文/源\",\r\n  \"dst\": \"\",\r\n  \"rename\": \"是\",\r\n  \"mode\": "
+                                  "\"各层级文件夹内文件\",\r\n  \"copy\": \"是\",\r\n  \"read\": \"否\"\r\n}"));
+}
+
+TEST_F(FmPage, PasteClearToggle)
+{
+    build();
+    QApplication::clipboard()->setText("  /from/clip\n");
+    page->_fm_src_toggle();
+    EXPECT_EQ(page->fm_src_edit->text(), "/from/clip");
+    EXPECT_EQ(page->fm_src_toggle_btn->text(), " 清空 ");
+    page->_fm_src_toggle();
+    EXPECT_EQ(page->fm_src_edit->text(), "");
+    EXPECT_EQ(page->fm_src_toggle_btn->text(), " 粘贴 ");
+    QApplication::clipboard()->clear();
+    page->_fm_dst_toggle();
+    EXPECT_EQ(page->fm_dst_edit->text(), "");
+    EXPECT_EQ(page->fm_dst_toggle_btn->text(), " 清空 ");
+}
+
+TEST_F(FmPage, EditingANameRenamesTheFileRowByRow)
+{
+    build();
+    test::write_bytes(dir.file("a.txt"), "A");
+    test::write_bytes(dir.file("b.txt"), "B");
+    test::write_bytes(dir.file("c.txt"), "C");
+    m().set_cells_batch({{0, 0, dir.file("a.txt")}, {1, 0, dir.file("b.txt")}, {2, 0, "keyword"}});
+    // A typed edit goes through setData like the editor's commit.
+    m().setData(m().index(0, 1), "x/y.txt");
+    EXPECT_EQ(m().cell(0, 1), "xy.txt");
+    EXPECT_EQ(m().cell(0, 0), dir.file("xy.txt"));
+    EXPECT_EQ(test::read_bytes(dir.file("xy.txt")), "A");
+    EXPECT_EQ(page->fm_status->text(), "已重命名：a.txt → xy.txt");
+    // Target exists: both files intact, the row keeps its path.
+    m().set_cell(1, 1, "c.txt");
+    EXPECT_EQ(page->fm_status->text(), "目标已存在，未覆盖：c.txt");
+    EXPECT_EQ(m().cell(1, 0), dir.file("b.txt"));
+    EXPECT_EQ(test::read_bytes(dir.file("b.txt")), "B");
+    EXPECT_EQ(test::read_bytes(dir.file("c.txt")), "C");
+    // A block paste renames each pasted row.
+    test::write_bytes(dir.file("d.txt"), "D");
+    m().set_cell(3, 0, dir.file("d.txt"));
+    page->fm_grid->selectionModel()->select(m().index(0, 1), QItemSelectionModel::ClearAndSelect);
+    QApplication::clipboard()->setText("first.txt\nb2.txt\nk2\nfourth.txt");
+    page->fm_grid->paste_clipboard();
+    EXPECT_TRUE(QFile::exists(dir.file("first.txt")));
+    EXPECT_TRUE(QFile::exists(dir.file("b2.txt")));
+    EXPECT_TRUE(QFile::exists(dir.file("fourth.txt")));
+    EXPECT_EQ(m().cell(2, 0), "k2");  // a keyword: list only
+    EXPECT_FALSE(QFile::exists(dir.file("k2")));
+}
+
+TEST_F(FmPage, LinkClickOpensOnlyOnTheWord)
+{
+    build();
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    page->_fm_ensure_columns();
+    m().set_cell(0, 0, dir.path());
+    const QRect cell = page->fm_grid->visualRect(m().index(0, 3));
+    QWidget* vp = page->fm_grid->viewport();
+    cursor = vp->mapToGlobal(cell.center());
+    page->_fm_cell_clicked(0, 3);
+    EXPECT_EQ(opened, QStringList{dir.path()});
+    cursor = vp->mapToGlobal(QPoint(cell.left() + 1, cell.center().y()));
+    page->_fm_cell_clicked(0, 3);
+    page->_fm_cell_clicked(1, 3);  // an empty row shows no link
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(FmPage, ClearingKeepsAddedColumns)
+{
+    build();
+    page->_fm_add_column();
+    m().set_cell(3, 5, "x");
+    page->_fm_clear_grid();
+    EXPECT_EQ(m().rowCount(), 20);
+    EXPECT_EQ(m().columnCount(), 6);
+    EXPECT_EQ(m().headerData(5, Qt::Horizontal).toString(), "新增列6");
+    EXPECT_EQ(m().cell(3, 5), "");
+    EXPECT_EQ(page->fm_status->text(), "列表已清空");
+    page->fm_grid->insertRow(page->fm_grid->rowCount());
+    EXPECT_EQ(m().rowCount(), 21);
+}
+
+TEST_F(FmPage, ColumnsFitAndAUserDragIsSaved)
+{
+    build();
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    QHeaderView* header = page->fm_grid->horizontalHeader();
+    page->_fm_ensure_columns();
+    const int room = header->width() - 350;
+    EXPECT_EQ(header->sectionSize(0), static_cast<int>(room * FmColumnLayout::kRatio));
+    EXPECT_TRUE(saved_widths.is_null());  // fits are never saved
+    header->resizeSection(2, 200);        // no button held: the program's own
+    EXPECT_TRUE(saved_widths.is_null());
+    buttons = Qt::LeftButton;
+    header->resizeSection(2, 210);
+    ASSERT_TRUE(saved_widths.is_array());
+    EXPECT_EQ(saved_widths.size(), 5u);
+    EXPECT_EQ(saved_widths[2], 210);
+    EXPECT_TRUE(page->column_layout().user_sized());
+
+    build(Json::parse("[300, 0, 150, 100, 100]"));
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    page->_fm_ensure_columns();
+    EXPECT_EQ(page->fm_grid->horizontalHeader()->sectionSize(0), 300);
+    EXPECT_EQ(page->fm_grid->horizontalHeader()->sectionSize(1), 120);
+}
+
+} // namespace
+} // namespace brindle
