@@ -50,7 +50,17 @@ void BrindleCalendarApp::_start_auto_update()
 
 void BrindleCalendarApp::_on_auto_update_state(const QString& msg)
 {
-    statusBar()->showMessage(msg, 8000);
+    // The frameless window has no status bar of its own: this one shows
+    // only while it carries a message, on a solid background.
+    const bool made = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly) == nullptr;
+    QStatusBar* bar = statusBar();
+    if (made) {
+        bar->setSizeGripEnabled(false);
+        bar->setAutoFillBackground(true);
+        connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& text) { bar->setVisible(!text.isEmpty()); });
+    }
+    bar->showMessage(msg, 8000);
+    bar->setVisible(!msg.isEmpty());
 }
 
 void BrindleCalendarApp::_on_auto_update_ready(const QString& path, const QString& ver)

@@ -105,6 +105,7 @@ void BrindleCalendarApp::_update_login_button()
             name.clear();
         }
     }
+    _cloud_logged_in = logged;
     const LoginButtonLook look =
         login_button_look(logged, name, config->get("title_text_color"), config->get("title_alpha", 255));
     const int side = _icon_btn_d();

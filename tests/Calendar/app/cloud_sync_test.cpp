@@ -349,6 +349,7 @@ TEST_F(CloudSyncTest, LoginButtonLooks)
     cloud::_save_login_info(QStringLiteral("alice"), QStringLiteral("小明"));
     window->_update_login_button();
     EXPECT_EQ(window->login_btn->toolTip(), QStringLiteral("云端账号：小明（已登录）\n点击登出"));
+    EXPECT_TRUE(window->_cloud_logged_in);
     cloud::_save_login_info(QStringLiteral("alice"), QString());
     window->_update_login_button();
     EXPECT_EQ(window->login_btn->toolTip(), QStringLiteral("云端账号：alice（已登录）\n点击登出"));
@@ -361,6 +362,7 @@ TEST_F(CloudSyncTest, LoginButtonLooks)
     answers = {QMessageBox::Yes};
     window->login_btn->click();
     EXPECT_FALSE(cloud::is_logged_in());
+    EXPECT_FALSE(window->_cloud_logged_in);
     EXPECT_EQ(window->login_btn->toolTip(), QStringLiteral("未登录云端账号\n点击登录"));
     // Logged out: the click opens the account centre.
     window->login_btn->click();
