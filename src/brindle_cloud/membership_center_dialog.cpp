@@ -63,17 +63,18 @@ void MembershipCenterDialog::_set_info(const QString& text)
 void MembershipCenterDialog::_apply_tab_size(int idx)
 {
     Q_UNUSED(idx);  // every tab has the same size
-    auto [w, h] = _size_auth;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        if (!area.isEmpty()) {
-            w = std::min(w, area.width());
-            h = std::min(h, area.height());
-        }
-    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const auto [w, h] = _clamp_to_area(_size_auth, screen ? screen->availableGeometry() : QRect());
     setFixedSize(w, h);
     tabs->repaint();
     update();
+}
+
+std::pair<int, int> MembershipCenterDialog::_clamp_to_area(std::pair<int, int> size, const QRect& area)
+{
+    if (area.isEmpty())
+        return size;
+    return {std::min(size.first, area.width()), std::min(size.second, area.height())};
 }
 
 void MembershipCenterDialog::showEvent(QShowEvent* event)

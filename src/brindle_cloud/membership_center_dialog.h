@@ -11,6 +11,7 @@
 //
 // GUI thread only.
 #include <QDialog>
+#include <QRect>
 #include <QVariant>
 
 #include <functional>
@@ -34,6 +35,8 @@ public:
     // --- frame ---
     void _set_info(const QString& text);
     void _apply_tab_size(int idx = -1);
+    // `size` limited to a non-empty available screen area.
+    static std::pair<int, int> _clamp_to_area(std::pair<int, int> size, const QRect& area);
     // Runs `fn` after `ms` on a later event-loop turn; one slot: a callable
     // still waiting is dropped. False when it could not be scheduled.
     bool _defer(double ms, std::function<void()> fn);

@@ -328,8 +328,12 @@ TEST_F(MembershipCenterTest, DevicesListMarksThisMachineAndUnbindsOthers)
     settle_until([&] { return window.findChildren<MembershipCenterDialog*>().isEmpty(); });
 }
 
-TEST_F(MembershipCenterTest, DeviceInfoAndTimeTexts)
+TEST_F(MembershipCenterTest, SizeInfoAndTimeTexts)
 {
+    using Size = std::pair<int, int>;
+    EXPECT_EQ(MembershipCenterDialog::_clamp_to_area({500, 400}, QRect(0, 0, 1024, 360)), Size(500, 360));
+    EXPECT_EQ(MembershipCenterDialog::_clamp_to_area({500, 400}, QRect(0, 0, 1920, 1040)), Size(500, 400));
+    EXPECT_EQ(MembershipCenterDialog::_clamp_to_area({500, 400}, QRect()), Size(500, 400));
     EXPECT_EQ(DevicesDialog::fmt_info(3, 0), QStringLiteral("已绑定 3 台。    近10分钟在线：0"));
     EXPECT_EQ(DevicesDialog::fmt_info(3, std::nullopt), QStringLiteral("已绑定 3 台。"));
     EXPECT_EQ(CloudStorageDialog::_fmt_ts(Json()), QStringLiteral("-"));
