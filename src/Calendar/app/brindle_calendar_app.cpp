@@ -99,6 +99,7 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     const bool own_reminders = !features_.reminders;
     _own_market = !features_.market;
     _own_file_management = !features_.file_management;
+    _own_file_search = !features_.file_search;
     features_.complete();
     _lock_ops = make_window_lock_ops(this, _win32_user32());
     defer_queue_ = new DeferQueue(this, [this] { return _closing; });

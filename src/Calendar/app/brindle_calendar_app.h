@@ -117,6 +117,8 @@ public:
     // A tool page by title: "股票行情" the market page, "文件提取" the
     // file-management page (and its port), any other a placeholder.
     QWidget* _create_management_page(const QString& title);
+    // The file-search page; also makes the file-search port.
+    QWidget* _create_file_search_page();
     void _on_tools_tab_selected(int index);
     void _toggle_tools_left_bar();
     void toggle_tools_view();
@@ -281,6 +283,7 @@ public:
     bool _in_startup = true;
     bool _own_market = false;  // the window builds the market page and its port
     bool _own_file_management = false;  // likewise the file-management page
+    bool _own_file_search = false;  // likewise the file-search page
     bool _closing = false;
     std::unique_ptr<Config> config;
     std::unique_ptr<WindowConfig> window_config;

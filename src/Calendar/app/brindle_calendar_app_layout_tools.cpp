@@ -125,7 +125,9 @@ void BrindleCalendarApp::_build_tools_area()
         QStringLiteral("文件提取"), _own_file_management ? std::function<QWidget*()>([this] {
             return _create_management_page(QStringLiteral("文件提取"));
         }) : std::function<QWidget*()>());
-    file_search_page = _build_tool_page(QStringLiteral("文件搜索"), {});
+    file_search_page = _build_tool_page(QStringLiteral("文件搜索"), _own_file_search ? std::function<QWidget*()>([this] {
+        return _create_file_search_page();
+    }) : std::function<QWidget*()>());
     market_page = _build_tool_page(QStringLiteral("股票行情"), _own_market ? std::function<QWidget*()>([this] {
         return _create_market_page();
     }) : std::function<QWidget*()>());

@@ -143,7 +143,8 @@ AppFeatures AppFeatures::null_features()
 AppFeatures make_app_features()
 {
     // The month grid, the lock, the start-up holiday refresh, the styles,
-    // the hotkeys, the reminder services, the market page and the tools view
+    // the hotkeys, the reminder services, the market and file-search pages
+    // and the tools view
     // work on the window's own state: it fills these ports itself.
     AppFeatures f = AppFeatures::null_features();
     f.grid.reset();
@@ -152,6 +153,7 @@ AppFeatures make_app_features()
     f.hotkeys.reset();
     f.reminders.reset();
     f.market.reset();
+    f.file_search.reset();
     f.tools.reset();
     return f;
 }

@@ -1,0 +1,36 @@
+#pragma once
+// The file-search port over the window's own search page: the tools view's
+// first showing and layout hooks, and the shutdown of the page's index work.
+// Parking, the journal monitors, the verification and the watch
+// registration do not exist yet, so their steps do nothing.
+#include "Calendar/app/feature_ports.h"
+
+#include <memory>
+
+namespace brindle {
+
+class FileSearchFeature;
+
+class AppFileSearchPort final : public FileSearchPort {
+public:
+    explicit AppFileSearchPort(std::unique_ptr<FileSearchFeature> feature);
+    ~AppFileSearchPort() override;
+
+    FileSearchFeature& feature() { return *feature_; }
+
+    void stop_verify_timer() override;
+    void cancel_index_work() override;
+    void cancel_verify(bool) override {}
+    void stop_usn_monitors() override {}
+    void checkpoint_all() override;
+    void stop_watch_registration(int) override {}
+
+    bool page_built() override;
+    void start_file_search() override;
+    void restore_file_search_layout() override;
+
+private:
+    std::unique_ptr<FileSearchFeature> feature_;
+};
+
+} // namespace brindle

@@ -1,0 +1,212 @@
+#pragma once
+// The file-search page and its search flow, a feature part the main window
+// owns. The page turns the search box into roots and keywords, has the
+// index of roots without a usable stored index built on one background
+// thread (watched by a watchdog), and streams matches from the one resident
+// filter worker into the result table while the build runs. Stale work is
+// told apart by numbers, never by disconnecting: every build carries its
+// search's number (_build_seq) and every filter job its own
+// (_active_filter_seq); batches and ends of other jobs are dropped. A worker
+// signal never starts a job directly: the next job starts from the window's
+// deferral queue. Everything runs on the GUI thread. Live upkeep (journal
+// monitors, directory watcher, verification, checkpoints) is reached through
+// seams that report "not covered" until it exists.
+#include "Calendar/filesearch/search_settings.h"
+#include "search/file_filter_thread.h"
+#include "search/file_index_types.h"
+#include "search/filter_flag.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSplitter;
+class QTableWidgetItem;
+class QTimer;
+class QVBoxLayout;
+class QWidget;
+
+namespace brindle {
+
+class FileBuildThread;
+class FileIndexStore;
+class ResultTable;
+class SquarePreview;
+class WindowConfig;
+
+// What the page needs of the main window.
+struct FileSearchHost {
+    std::function<void(double ms, std::function<void()> fn, const QString& key)> defer;
+    std::function<bool()> page_shown;        // the tools view shows this page
+    std::function<void()> mem_release_self;  // trims the program's working set
+    std::function<bool()> search_initialized;  // the page's first search has run
+    WindowConfig* window_config = nullptr;
+    QString settings_file;                   // file_search_settings.json
+};
+
+class FileSearchFeature : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FileSearchFeature)
+public:
+    explicit FileSearchFeature(FileSearchHost host, QObject* parent = nullptr);
+    // Stops the build and the filter worker before the index store goes.
+    ~FileSearchFeature() override;
+
+    // Builds the page once; the caller owns the widget.
+    QWidget* _create_file_search_page();
+    bool page_built() const { return file_result_table != nullptr; }
+
+    // --- starting a search ---
+    void start_file_search(bool force_reindex = false);
+    void _on_search_type_changed(int index);
+    qint64 _next_search_seq() { return ++_search_seq; }
+    QStringList _default_search_roots() const;
+
+    // --- index build and watchdog ---
+    void _start_background_prepare(bool force_reindex, qint64 seq);
+    void _fs_arm_build_watchdog();
+    void _fs_watchdog_tick();
+    void _on_build_progress(qint64 count, qint64 seq);
+    void _on_index_partial_ready(const QString& root, qint64 seq);
+    void _on_index_root_finished(const QString& root, qint64 count, qint64 seq, double seconds);
+    void _build_thread_done(FileBuildThread* sender, qint64 seq);
+    bool _build_stale(qint64 seq) const { return seq != 0 && _build_seq != 0 && seq != _build_seq; }
+
+    // --- filter jobs ---
+    FileFilterThread* _get_filter_worker();
+    void _start_filter_all();
+    void _post_fs_refresh();
+    void _on_filter_batch(const FileResultBatch& rows, qint64 seq);
+    void _on_filter_job_done(qint64 total, qint64 seq, const QString& mode);
+    void _on_filter_done(qint64 total, qint64 seq);
+    void _fs_refresh_done(qint64 total, qint64 seq);
+    void _maybe_start_pending();
+    void _schedule_pending_start();
+    bool _filter_in_flight() const;
+    void _finish_query_if_done();
+    void _cancel_filter();
+    void _cancel_build();
+    void _stop_filter_worker();
+    void _cancel_index_work();
+
+    // --- rows, sort, refresh pass ---
+    void _append_rows(const FileResultBatch& rows);
+    void _apply_result_sort();
+    void _on_result_sort_changed();
+    QString _type_filter_hint() const;
+    void _fs_capture_selection(bool reset = false);
+    void _fs_restore_selection();
+    void _fs_table_freeze();
+    void _fs_table_thaw();
+    void _fs_release_table_items();
+    void _on_result_item_changed(QTableWidgetItem* item);
+
+    // --- search row and side bar ---
+    void _set_search_row_stretch(bool collapsed);
+    void _sync_search_row_to_splitter();
+    void _toggle_sidebar();
+    void _restore_file_search_layout();
+    void _search_paste_toggle();
+    void _search_update_paste_btn(const QString& text);
+    void _on_search_splitter_moved();
+    void _save_file_table_columns();
+
+    // --- live upkeep seams (not covered until the monitors exist) ---
+    bool _fs_start_usn_monitor_for(const QString& root);
+    void _schedule_watch_register(const QStringList& roots);
+    void _fs_checkpoint(const QString& root, int retry);
+    void _start_index_verify();
+
+    FileIndexStore* file_index() const { return _file_index.get(); }
+
+    // Page state.
+    FileResultBatch _search_results;
+    qint64 _search_total = 0;
+    int _display_count = 0;
+    QSet<QString> _fs_checked_paths;  // path keys
+    FileBuildThread* build_thread() const;
+    QStringList _pending_roots;
+    QStringList _query_roots;
+    bool _fs_parked = false;
+    QStringList _query_keywords;
+    std::optional<int> _query_kind;
+    int _query_kind_index = 0;
+    std::shared_ptr<FilterFlag> _filter_cancel = std::make_shared<FilterFlag>();
+    qint64 _search_seq = 0;
+    qint64 _build_seq = 0;
+    qint64 _active_filter_seq = 0;
+    // Jobs numbered up to here were superseded by a waiting query: their
+    // rows and totals belong to the old query.
+    qint64 _superseded_filter_seq = 0;
+    std::optional<std::pair<QStringList, int>> _search_roots_key;
+    double _fs_index_start = 0.0;
+    double _fs_index_elapsed = 0.0;
+    QHash<QString, double> _fs_index_drive_seconds;  // per drive of the build
+    QSet<QString> _fs_pending_build;
+    bool _fs_index_elapsed_finalized = false;
+    bool _filter_reset_pending = false;
+    QStringList _fs_sel_keep;
+    std::optional<QString> _fs_sel_cur;
+    int _fs_sel_col = 0;
+    bool _fs_table_frozen = false;
+    QSet<QString> _fs_partial_roots;
+    bool _fs_did_startup_verify = false;
+    int _fs_watchdog_ticks = 0;
+    QTimer* _fs_watchdog_timer = nullptr;
+    bool _fs_watchdog_armed = false;
+    struct PendingQuery {
+        QStringList roots;  // the query's full roots
+        QStringList keywords;
+        std::optional<int> kind;
+    };
+    std::optional<PendingQuery> _filter_pending;
+    QPointer<FileFilterThread> _filter_thread;
+    SearchSettings settings;  // search_*_dirs, show-all, row limit
+
+    // Widgets.
+    QWidget* page = nullptr;
+    QLineEdit* search_edit = nullptr;
+    QPushButton* search_paste_btn = nullptr;
+    QComboBox* search_type_combo = nullptr;
+    QPushButton* sidebar_toggle_btn = nullptr;
+    QHBoxLayout* _search_row = nullptr;
+    QTimer* search_timer = nullptr;
+    QSplitter* _search_splitter = nullptr;
+    ResultTable* file_result_table = nullptr;
+    QWidget* _search_sidebar = nullptr;
+    bool sidebar_visible = true;
+    SquarePreview* preview_view = nullptr;
+    QList<QPushButton*> _tools_cmd_btns;
+    QLabel* search_status_label = nullptr;
+    QTimer* _fs_verify_timer = nullptr;
+
+    // Wall-clock seconds (tests replace it).
+    std::function<double()> wall_clock;
+
+private:
+    void set_status(const QString& text);
+    int display_limit() const;
+    void build_search_row(QVBoxLayout* layout);
+    void build_result_table();
+    void build_sidebar();
+    void restore_saved_widths();
+    void submit_filter(const QStringList& roots, const QString& mode);
+
+    FileSearchHost host_;
+    std::unique_ptr<FileIndexStore> _file_index;
+    QPointer<FileBuildThread> _build_thread;
+    std::unique_ptr<FileFilterThread> _filter_worker;
+};
+
+} // namespace brindle

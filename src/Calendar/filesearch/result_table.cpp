@@ -1,0 +1,367 @@
+#include "Calendar/filesearch/result_table.h"
+
+#include "Calendar/filesearch/file_search_constants.h"
+#include "Calendar/filesearch/search_folder_lists.h"
+#include "Calendar/search_support/size_time_text.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSet>
+#include <QUrl>
+
+#include <algorithm>
+#include <numeric>
+
+namespace brindle {
+
+namespace result_table_detail {
+
+bool in_drag_cols(int col)
+{
+    return col == 0 || col == 1;
+}
+
+// Clears a flag on every way out of a scope.
+struct FlagGuard {
+    bool& flag;
+    explicit FlagGuard(bool& f) : flag(f) { flag = true; }
+    ~FlagGuard() { flag = false; }
+};
+
+} // namespace result_table_detail
+
+using namespace result_table_detail;
+
+ResultTable::ResultTable(QWidget* parent) : QTableWidget(parent)
+{
+    left_button_held = [] { return QApplication::mouseButtons().testFlag(Qt::LeftButton); };
+    // First on the signal, so a drag's refit runs before the width store.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int i, int o, int n) { _on_section_resized(i, o, n); });
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
+    setDragDropOverwriteMode(false);
+}
+
+std::array<int, 4> ResultTable::_fit_widths(int vw, const QMap<int, int>& manual, std::optional<int> user_size_w,
+                                            std::optional<int> user_mtime_w, int fixed_size_w, int fixed_mtime_w)
+{
+    std::array<int, 4> w{0, 0, 0, 0};
+    for (auto it = manual.begin(); it != manual.end(); ++it) {
+        if (it.key() < 0 || it.key() > 3)
+            continue;
+        w[it.key()] = it.value();
+    }
+    w[2] = manual.contains(2) ? manual.value(2) : user_size_w.value_or(fixed_size_w);
+    w[3] = manual.contains(3) ? manual.value(3) : user_mtime_w.value_or(fixed_mtime_w);
+    std::vector<int> flexible;
+    for (int c : {0, 1})
+        if (!manual.contains(c))
+            flexible.push_back(c);
+    const auto spare_now = [&] {
+        int used = 0;
+        for (int c = 0; c < 4; ++c)
+            if (std::find(flexible.begin(), flexible.end(), c) == flexible.end())
+                used += w[c];
+        return vw - used;
+    };
+    int spare = spare_now();
+    if (!flexible.empty()) {
+        const int need = _MIN_FLEX_W * int(flexible.size());
+        if (spare < need) {
+            int deficit = need - spare;
+            for (int c : {3, 2}) {
+                if (deficit <= 0)
+                    break;
+                if (manual.contains(c))
+                    continue;
+                const int cut = std::min(std::max(0, w[c] - _MIN_FIXED_W), deficit);
+                w[c] -= cut;
+                deficit -= cut;
+            }
+            spare = spare_now();
+        }
+        if (flexible.size() == 2) {
+            w[0] = std::max(1, int(double(spare) * _NAME_RATIO / (_NAME_RATIO + _DIR_RATIO)));
+            w[1] = std::max(1, spare - w[0]);
+        } else {
+            w[flexible.front()] = std::max(1, spare);
+        }
+    } else if (spare > 0) {
+        for (int c : {3, 2}) {
+            if (!manual.contains(c)) {
+                w[c] += spare;
+                break;
+            }
+        }
+    }
+    return w;
+}
+
+void ResultTable::_apply_columns(bool reset_ratio)
+{
+    const int n = columnCount();
+    if (n < 4)
+        return;
+    FlagGuard guard(_programmatic);
+    const int vw = viewport() ? viewport()->width() : width();
+    QMap<int, int> manual;
+    for (auto it = _user_widths.begin(); it != _user_widths.end(); ++it)
+        if (it.key() >= 0 && it.key() < n && it.value() > 0)
+            manual.insert(it.key(), it.value());
+    if (reset_ratio) {
+        manual.remove(0);
+        manual.remove(1);
+    }
+    _user_widths = manual;
+    const std::array<int, 4> w = _fit_widths(vw, manual, _user_size_w,
+                                             _user_mtime_w, _fixed_size_width, _fixed_mtime_width);
+    for (int c = 0; c < 4; ++c)
+        setColumnWidth(c, w[c]);
+}
+
+void ResultTable::_on_section_resized(int logical_index, int /*old_size*/, int new_size)
+{
+    if (_programmatic || !isVisible())
+        return;
+    if (!left_button_held || !left_button_held())
+        return;
+    if (new_size > 0)
+        _user_widths.insert(logical_index, new_size);
+    if (logical_index == 2)
+        _user_size_w = new_size;
+    else if (logical_index == 3)
+        _user_mtime_w = new_size;
+    if (_reapplying)
+        return;
+    FlagGuard guard(_reapplying);
+    _apply_columns(false);
+}
+
+void ResultTable::_apply_columns_on_resize()
+{
+    _apply_columns(true);
+    if (!sync_row_hook || sync_guard_)
+        return;
+    FlagGuard guard(sync_guard_);
+    try {
+        sync_row_hook();
+    } catch (...) {
+    }
+}
+
+void ResultTable::resizeEvent(QResizeEvent* event)
+{
+    QTableWidget::resizeEvent(event);
+    if (defer_hook)
+        defer_hook(0, [this] { _apply_columns_on_resize(); }, QStringLiteral("fs_result_cols"));
+    else
+        _apply_columns(true);
+}
+
+void ResultTable::showEvent(QShowEvent* event)
+{
+    QTableWidget::showEvent(event);
+    _apply_columns(false);
+}
+
+bool ResultTable::SortKey::operator<(const SortKey& o) const
+{
+    if (type != o.type)
+        return type < o.type;
+    if (type == 0)
+        return number < o.number;
+    return text < o.text;
+}
+
+ResultTable::SortKey ResultTable::_sort_key(int column, const QTableWidgetItem* item)
+{
+    if (!item)
+        return {1, 0.0, QString()};
+    const QVariant v = item->data(SORT_ROLE);
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return {0, v.toBool() ? 1.0 : 0.0, QString()};
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return {0, v.toDouble(), QString()};
+    default:
+        break;
+    }
+    const QString text = item->text();
+    if (column == 2)
+        return {0, _parse_size_text(text), QString()};
+    return {1, 0.0, text};
+}
+
+void ResultTable::sortItems(int column, Qt::SortOrder order)
+{
+    const int ncol = columnCount();
+    if (column < 0 || column >= ncol)
+        return;
+    if (!_setting_indicator) {
+        FlagGuard guard(_setting_indicator);
+        horizontalHeader()->setSortIndicator(column, order);
+    }
+    const int n = rowCount();
+    if (n <= 1)
+        return;
+    std::vector<SortKey> keys(n);
+    for (int r = 0; r < n; ++r)
+        keys[r] = _sort_key(column, item(r, column));
+    std::vector<int> rows(n);
+    std::iota(rows.begin(), rows.end(), 0);
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return keys[a] < keys[b]; });
+    if (order == Qt::DescendingOrder)
+        std::reverse(rows.begin(), rows.end());
+
+    QSet<QString> selected;
+    for (QTableWidgetItem* it : selectedItems()) {
+        const QString p = it->data(Qt::UserRole).toString();
+        if (!p.isEmpty())
+            selected.insert(_fs_path_key(p));
+    }
+    std::optional<QString> current;
+    if (QTableWidgetItem* cur = currentItem()) {
+        const QString p = cur->data(Qt::UserRole).toString();
+        if (!p.isEmpty())
+            current = _fs_path_key(p);
+    }
+    const int cur_col = currentColumn();
+    const int scroll = verticalScrollBar()->value();
+
+    const bool was_blocked = blockSignals(true);
+    const bool suppress = _suppress_updates;
+    if (!suppress)
+        setUpdatesEnabled(false);
+    std::vector<std::vector<QTableWidgetItem*>> taken(n, std::vector<QTableWidgetItem*>(ncol));
+    for (int k = 0; k < n; ++k)
+        for (int c = 0; c < ncol; ++c) {
+            QTableWidgetItem* it = takeItem(rows[k], c);
+            taken[k][c] = it ? it : new QTableWidgetItem;
+        }
+    for (int k = 0; k < n; ++k)
+        for (int c = 0; c < ncol; ++c)
+            setItem(k, c, taken[k][c]);
+
+    if (!selected.isEmpty() || current) {
+        const int last = std::max(0, ncol - 1);
+        std::vector<int> hits;
+        int cur_row = -1;
+        for (int r = 0; r < n; ++r) {
+            const QTableWidgetItem* name = item(r, 0);
+            const QString p = name ? name->data(Qt::UserRole).toString() : QString();
+            if (p.isEmpty())
+                continue;
+            const QString key = _fs_path_key(p);
+            if (!selected.contains(key))
+                continue;
+            hits.push_back(r);
+            if (current && key == *current)
+                cur_row = r;
+        }
+        if (!hits.empty()) {
+            const int anchor = cur_row >= 0 ? cur_row : hits.front();
+            setCurrentCell(anchor, std::clamp(cur_col, 0, last));
+            for (int r : hits)
+                setRangeSelected(QTableWidgetSelectionRange(r, 0, r, last), true);
+        }
+    }
+    if (!suppress)
+        setUpdatesEnabled(true);
+    blockSignals(was_blocked);
+    verticalScrollBar()->setValue(scroll);
+}
+
+QMimeData* ResultTable::mimeData(const QList<QTableWidgetItem*>& items) const
+{
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    QStringList paths;
+    QSet<QString> seen;
+    for (const QTableWidgetItem* it : items) {
+        if (!it)
+            continue;
+        const QString p = it->data(Qt::UserRole).toString();
+        if (p.isEmpty())
+            continue;
+        const QString key = _fs_path_key(p);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        paths.append(p);
+        urls.append(QUrl::fromLocalFile(p));
+    }
+    if (!urls.isEmpty()) {
+        data->setUrls(urls);
+        data->setText(paths.join(QStringLiteral("\r\n")));
+    }
+    return data;
+}
+
+void ResultTable::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex idx = indexAt(event->position().toPoint());
+    _press_col = idx.isValid() ? idx.column() : -1;
+    if (!in_drag_cols(_press_col)) {
+        if (dragEnabled()) {
+            _drag_suspended = true;
+            setDragEnabled(false);
+        }
+    } else if (_drag_suspended) {
+        _drag_suspended = false;
+        setDragEnabled(true);
+    }
+    QTableWidget::mousePressEvent(event);
+}
+
+void ResultTable::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTableWidget::mouseReleaseEvent(event);
+    if (_drag_suspended) {
+        _drag_suspended = false;
+        setDragEnabled(true);
+    }
+}
+
+void ResultTable::startDrag(Qt::DropActions supported)
+{
+    if (!in_drag_cols(_press_col))
+        return;
+    QTableWidget::startDrag(supported);
+}
+
+bool ResultTable::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const int natural = _natural_row_h;
+    if (natural > 0 && index.isValid() && index.row() >= 0
+        && verticalHeader()->sectionSize(index.row()) < natural) {
+        _edit_row = index.row();
+        setRowHeight(index.row(), natural);
+    }
+    const bool started = QTableWidget::edit(index, trigger, event);
+    if (!started && _edit_row >= 0)
+        _restore_edit_row();
+    return started;
+}
+
+void ResultTable::_restore_edit_row()
+{
+    const int row = _edit_row;
+    const int compact = _compact_row_h;
+    if (row >= 0 && compact > 0 && row < rowCount() && verticalHeader()->sectionSize(row) != compact)
+        setRowHeight(row, compact);
+    _edit_row = -1;
+}
+
+} // namespace brindle

@@ -1,0 +1,86 @@
+#pragma once
+// The result list of the file-search page: four columns (name, folder,
+// size, time) that always fill the visible width (size and time fixed at
+// 108/150 px or where the user dragged them, name and folder sharing the
+// rest 3:2), its own stable sort by stored values that keeps the selection,
+// current cell and scroll position, drag-out of the files from the name and
+// folder columns, and a compact row raised only while its name is edited.
+// GUI thread only.
+#include <QMap>
+#include <QTableWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace brindle {
+
+class ResultTable : public QTableWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ResultTable)
+public:
+    static constexpr int _NAME_RATIO = 3;
+    static constexpr int _DIR_RATIO = 2;
+    static constexpr int _MIN_FLEX_W = 40;
+    static constexpr int _MIN_FIXED_W = 46;
+
+    explicit ResultTable(QWidget* parent = nullptr);
+
+    // The four widths a fit gives for viewport width `vw`; `manual` holds
+    // the dragged columns (already cleaned).
+    static std::array<int, 4> _fit_widths(int vw, const QMap<int, int>& manual, std::optional<int> user_size_w,
+                                          std::optional<int> user_mtime_w, int fixed_size_w = 108,
+                                          int fixed_mtime_w = 150);
+    void _apply_columns(bool reset_ratio = false);
+    void _on_section_resized(int logical_index, int old_size, int new_size);
+    void _apply_columns_on_resize();
+
+    // (type, number, text): numbers (type 0) order before texts (type 1).
+    struct SortKey {
+        int type = 1;
+        double number = 0.0;
+        QString text;
+        bool operator<(const SortKey& o) const;
+    };
+    static SortKey _sort_key(int column, const QTableWidgetItem* item);
+    // Hides the base sort: the only way the rows are reordered.
+    void sortItems(int column, Qt::SortOrder order = Qt::AscendingOrder);
+
+    QMimeData* mimeData(const QList<QTableWidgetItem*>& items) const override;
+    void _restore_edit_row();
+
+    int _fixed_size_width = 108;
+    int _fixed_mtime_width = 150;
+    std::optional<int> _user_size_w;
+    std::optional<int> _user_mtime_w;
+    QMap<int, int> _user_widths;
+    bool _reapplying = false;
+    bool _programmatic = false;
+    bool _setting_indicator = false;
+    bool _suppress_updates = false;
+    int _natural_row_h = 0;
+    int _compact_row_h = 0;
+    int _edit_row = -1;
+    int _press_col = -1;
+    bool _drag_suspended = false;
+
+    // The window's deferral (0 ms, key "fs_result_cols") and its search-row
+    // pin; without a deferral a resize refits at once without the pin.
+    std::function<void(double, std::function<void()>, const QString&)> defer_hook;
+    std::function<void()> sync_row_hook;
+    // Whether the left mouse button is held (tests replace it).
+    std::function<bool()> left_button_held;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions supported) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool sync_guard_ = false;
+};
+
+} // namespace brindle

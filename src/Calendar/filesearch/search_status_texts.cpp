@@ -1,0 +1,47 @@
+#include "Calendar/filesearch/search_status_texts.h"
+
+#include "Calendar/search_support/search_constants.h"
+
+namespace brindle {
+
+QString _type_filter_hint(int kind_index)
+{
+    if (kind_index <= 0 || kind_index >= FILE_TYPE_OPTIONS().size())
+        return {};
+    return QStringLiteral("（类型：%1）").arg(FILE_TYPE_OPTIONS().at(kind_index));
+}
+
+QString _build_progress_text(qint64 count, double seconds)
+{
+    QString digits = QString::number(count < 0 ? -count : count);
+    for (int i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, QLatin1Char(','));
+    if (count < 0)
+        digits.prepend(QLatin1Char('-'));
+    return QStringLiteral("正在构建索引… 已扫描 %1 个文件，已用 %2 秒").arg(digits, QString::number(seconds, 'f', 1));
+}
+
+QString _interim_status_text(int shown)
+{
+    return QStringLiteral("正在构建索引…已显示 %1 条匹配结果（构建完成后自动补齐）").arg(shown);
+}
+
+QString _final_status_text(qint64 total, int shown, const QString& hint, double elapsed)
+{
+    QString text = QStringLiteral("搜索完成，共 %1 条结果%2").arg(total).arg(hint);
+    if (elapsed > 0)
+        text += QStringLiteral("（索引构建耗时 %1 秒）").arg(QString::number(elapsed, 'f', 2));
+    if (total > shown)
+        text += QStringLiteral("（为保护内存仅显示前 %1 条，请用更精确的关键字缩小范围）").arg(shown);
+    return text;
+}
+
+QString _refresh_done_text(qint64 total, int shown, const QString& hint)
+{
+    QString text = QStringLiteral("搜索完成(已更新)，共 %1 条结果%2").arg(total).arg(hint);
+    if (total > shown)
+        text += QStringLiteral("（仅显示前 %1 条）").arg(shown);
+    return text;
+}
+
+} // namespace brindle

@@ -1,0 +1,18 @@
+#pragma once
+// The status lines of the file-search page.
+#include <QString>
+
+namespace brindle {
+
+// "（类型：图片）" for positions 1..6 of FILE_TYPE_OPTIONS, else "".
+QString _type_filter_hint(int kind_index);
+// "正在构建索引… 已扫描 1,234,567 个文件，已用 12.3 秒".
+QString _build_progress_text(qint64 count, double seconds);
+// "正在构建索引…已显示 N 条匹配结果（构建完成后自动补齐）".
+QString _interim_status_text(int shown);
+// The final line of a query; `elapsed` above 0 adds the build time.
+QString _final_status_text(qint64 total, int shown, const QString& hint, double elapsed);
+// The final line of a refresh pass.
+QString _refresh_done_text(qint64 total, int shown, const QString& hint);
+
+} // namespace brindle

@@ -1,0 +1,44 @@
+#include "Calendar/filesearch/square_preview.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace brindle {
+
+SquarePreview::SquarePreview(QWidget* parent) : QTextEdit(parent)
+{
+    setMinimumHeight(_MIN);
+}
+
+int SquarePreview::heightForWidth(int w) const
+{
+    return std::max(_MIN, w);
+}
+
+void SquarePreview::resizeEvent(QResizeEvent* event)
+{
+    QTextEdit::resizeEvent(event);
+    _sync_square();
+}
+
+void SquarePreview::_sync_square()
+{
+    if (_square_syncing)
+        return;
+    const int w = width();
+    if (w <= 0)
+        return;
+    const int target = std::max(_MIN, w);
+    if (std::abs(height() - target) <= 1)
+        return;
+    _square_syncing = true;
+    try {
+        setFixedHeight(target);
+    } catch (...) {
+        _square_syncing = false;
+        throw;
+    }
+    _square_syncing = false;
+}
+
+} // namespace brindle

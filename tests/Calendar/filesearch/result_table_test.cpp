@@ -1,0 +1,277 @@
+// The result table: column fit, user drags, its own sort, drag-out data and
+// the raised editing row.
+#include "Calendar/filesearch/file_search_constants.h"
+#include "Calendar/filesearch/result_table.h"
+#include "Calendar/filesearch/square_preview.h"
+
+#include <QHeaderView>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include "Calendar/filesearch/qstring_print.h"
+
+namespace brindle {
+namespace {
+
+using Widths = std::array<int, 4>;
+
+TEST(ResultColumns, FitFillsTheViewportAndShrinksFixedColumnsLast)
+{
+    struct Case {
+        int vw;
+        QMap<int, int> manual;
+        std::optional<int> size_w;
+        Widths expected;
+    };
+    const std::vector<Case> cases = {
+        {1000, {}, {}, {445, 297, 108, 150}},
+        {300, {}, {}, {48, 32, 108, 112}},
+        {150, {}, {}, {34, 24, 46, 46}},
+        {50, {}, {}, {1, 1, 46, 46}},
+        {173, {}, {}, {48, 32, 47, 46}},
+        {172, {}, {}, {48, 32, 46, 46}},
+        {1000, {{0, 400}}, {}, {400, 342, 108, 150}},
+        {1000, {{0, 900}}, {}, {900, 8, 46, 46}},
+        {1000, {{0, 300}, {1, 200}}, {}, {300, 200, 108, 392}},
+        {1000, {{0, 300}, {1, 200}, {2, 120}, {3, 100}}, {}, {300, 200, 120, 100}},
+        {500, {{2, 200}}, 200, {90, 60, 200, 150}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResultTable::_fit_widths(c.vw, c.manual, c.size_w, std::nullopt), c.expected) << c.vw;
+}
+
+class ShownTable : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        table_.setColumnCount(4);
+        table_.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        table_.left_button_held = [this] { return left_held_; };
+        table_.resize(1000 + 2 * table_.frameWidth(), 300);
+        table_.show();
+        table_._apply_columns(true);
+    }
+    Widths widths() const
+    {
+        return {table_.columnWidth(0), table_.columnWidth(1), table_.columnWidth(2), table_.columnWidth(3)};
+    }
+    void drag(int column, int width)
+    {
+        left_held_ = true;
+        table_.horizontalHeader()->resizeSection(column, width);
+        left_held_ = false;
+    }
+    ResultTable table_;
+    bool left_held_ = false;
+};
+
+TEST_F(ShownTable, UserDragsRefitTheOthersAndResizesResetTheRatio)
+{
+    ASSERT_EQ(table_.viewport()->width(), 1000);
+    EXPECT_EQ(widths(), (Widths{445, 297, 108, 150}));
+    drag(0, 400);
+    EXPECT_EQ(widths(), (Widths{400, 342, 108, 150}));
+    drag(2, 200);
+    EXPECT_EQ(table_._user_size_w, 200);
+    // A resize brings name and folder back to 3:2; the dragged size stays.
+    table_._apply_columns(true);
+    EXPECT_EQ(widths(), (Widths{390, 260, 200, 150}));
+    EXPECT_EQ(table_._user_widths.keys(), QList<int>({2}));
+
+    // Resizes without the left button, while programmatic or hidden are not the user's.
+    table_.horizontalHeader()->resizeSection(3, 90);
+    table_._programmatic = true;
+    drag(3, 80);
+    table_._programmatic = false;
+    table_.hide();
+    drag(3, 70);
+    EXPECT_FALSE(table_._user_mtime_w.has_value());
+    EXPECT_EQ(table_._user_widths.keys(), QList<int>({2}));
+}
+
+TEST_F(ShownTable, UnusableUserWidthsAreDroppedByTheFit)
+{
+    table_._user_widths = {{5, 100}, {1, 0}, {-1, 30}, {3, 120}};
+    table_._apply_columns();
+    EXPECT_EQ(table_._user_widths, (QMap<int, int>{{3, 120}}));
+    EXPECT_EQ(widths(), (Widths{463, 309, 108, 120}));
+}
+
+// name | dir | size text (+ stored bytes or none) | time (+ stored seconds or none)
+void fill(ResultTable& t, const std::vector<std::array<QVariant, 4>>& rows)
+{
+    t.setRowCount(int(rows.size()));
+    for (int r = 0; r < int(rows.size()); ++r) {
+        auto* name = new QTableWidgetItem(rows[r][0].toString());
+        name->setData(Qt::UserRole, "/d/" + rows[r][0].toString());
+        t.setItem(r, 0, name);
+        t.setItem(r, 1, new QTableWidgetItem(rows[r][1].toString()));
+        auto* size = new QTableWidgetItem(rows[r][2].toString());
+        t.setItem(r, 2, size);
+        if (!rows[r][3].isNull()) {
+            auto* time = new QTableWidgetItem(QStringLiteral("t"));
+            time->setData(SORT_ROLE, rows[r][3]);
+            t.setItem(r, 3, time);
+        }
+    }
+}
+
+QStringList names(const ResultTable& t)
+{
+    QStringList out;
+    for (int r = 0; r < t.rowCount(); ++r)
+        out.append(t.item(r, 0)->text());
+    return out;
+}
+
+TEST(ResultSort, KeysOrderNumbersBeforeTextsAndSizesByBytes)
+{
+    ResultTable t;
+    t.setColumnCount(4);
+    fill(t, {{"a.txt", "x", "2.3 GB", 30.0}, {"B.txt", "y", "800 KB", QVariant()}, {"Z", "z", "1.5 MB", 10.0},
+             {"c", "w", "junk", 20.0}});
+    t.sortItems(2);
+    EXPECT_EQ(names(t), QStringList({"c", "B.txt", "Z", "a.txt"}));
+    t.sortItems(0);
+    EXPECT_EQ(names(t), QStringList({"B.txt", "Z", "a.txt", "c"}));
+    t.sortItems(3);  // stored times first, the cell without an item last
+    EXPECT_EQ(names(t), QStringList({"Z", "c", "a.txt", "B.txt"}));
+    t.sortItems(3, Qt::DescendingOrder);
+    EXPECT_EQ(names(t), QStringList({"B.txt", "a.txt", "c", "Z"}));
+
+    // Equal keys keep their order ascending and mirror it descending.
+    ResultTable eq;
+    eq.setColumnCount(4);
+    fill(eq, {{"A", "same", "", QVariant()}, {"B", "same", "", QVariant()}, {"C", "same", "", QVariant()}});
+    eq.sortItems(1);
+    EXPECT_EQ(names(eq), QStringList({"A", "B", "C"}));
+    eq.sortItems(1, Qt::DescendingOrder);
+    EXPECT_EQ(names(eq), QStringList({"C", "B", "A"}));
+}
+
+TEST(ResultSort, OutOfRangeColumnsChangeNothingAndTheArrowEchoIsMarked)
+{
+    ResultTable t;
+    t.setColumnCount(4);
+    fill(t, {{"b", "", "", QVariant()}, {"a", "", "", QVariant()}});
+    t.horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder);
+    t.sortItems(-1);
+    t.sortItems(4);
+    EXPECT_EQ(names(t), QStringList({"b", "a"}));
+    EXPECT_EQ(t.horizontalHeader()->sortIndicatorSection(), 1);
+
+    std::vector<bool> flag_during_echo;
+    QObject::connect(t.horizontalHeader(), &QHeaderView::sortIndicatorChanged, &t,
+                     [&](int, Qt::SortOrder) { flag_during_echo.push_back(t._setting_indicator); });
+    t.sortItems(0);
+    EXPECT_EQ(flag_during_echo, std::vector<bool>({true}));
+    EXPECT_FALSE(t._setting_indicator);
+    EXPECT_EQ(names(t), QStringList({"a", "b"}));
+}
+
+TEST(ResultSort, SelectionCurrentCellAndScrollSurviveWithoutSignals)
+{
+    ResultTable t;
+    t.setColumnCount(4);
+    t.setSelectionBehavior(QAbstractItemView::SelectRows);
+    t.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    std::vector<std::array<QVariant, 4>> rows;
+    for (int i = 0; i < 60; ++i)
+        rows.push_back({QStringLiteral("f%1").arg(59 - i, 2, 10, QLatin1Char('0')), "", "", double(i)});
+    fill(t, rows);
+    t.resize(400, 200);
+    t.show();
+    t.setCurrentCell(5, 1);
+    t.setRangeSelected(QTableWidgetSelectionRange(2, 0, 2, 3), true);
+    t.setRangeSelected(QTableWidgetSelectionRange(5, 0, 5, 3), true);
+    t.verticalScrollBar()->setValue(7);
+    QSignalSpy selection(&t, &QTableWidget::itemSelectionChanged);
+    QSignalSpy changed(&t, &QTableWidget::itemChanged);
+    t._suppress_updates = true;
+    t.setUpdatesEnabled(false);
+    t.sortItems(0);
+    EXPECT_FALSE(t.updatesEnabled());  // a refresh pass holds painting off
+    t.setUpdatesEnabled(true);
+    EXPECT_EQ(selection.count(), 0);
+    EXPECT_EQ(changed.count(), 0);
+    QStringList selected;
+    for (QTableWidgetItem* it : t.selectedItems())
+        if (it->column() == 0)
+            selected.append(it->text());
+    selected.sort();
+    EXPECT_EQ(selected, QStringList({"f54", "f57"}));
+    // The current cell was in the folder column: the upper selected row takes it.
+    EXPECT_EQ(t.item(t.currentRow(), 0)->text(), "f54");
+    EXPECT_EQ(t.currentColumn(), 1);
+    EXPECT_EQ(t.verticalScrollBar()->value(), 7);
+}
+
+TEST(ResultDrag, MimeListsEachFileOnceWithUrlsAndCrLfText)
+{
+    ResultTable t;
+    t.setColumnCount(4);
+    t.setRowCount(4);
+    const QStringList paths = {"/d/One.txt", "/d/one.txt", "/d/One.txt", "/d/two"};
+    QList<QTableWidgetItem*> items;
+    for (int r = 0; r < 4; ++r) {
+        auto* name = new QTableWidgetItem("n");
+        name->setData(Qt::UserRole, paths[r]);
+        t.setItem(r, 0, name);
+        t.setItem(r, 1, new QTableWidgetItem("dir"));
+        items << t.item(r, 1) << name;
+    }
+    std::unique_ptr<QMimeData> data(t.mimeData(items));
+    // On this host names that differ in case are two files.
+    EXPECT_EQ(data->urls(), QList<QUrl>({QUrl::fromLocalFile("/d/One.txt"), QUrl::fromLocalFile("/d/one.txt"),
+                                         QUrl::fromLocalFile("/d/two")}));
+    EXPECT_EQ(data->text(), "/d/One.txt\r\n/d/one.txt\r\n/d/two");
+    EXPECT_TRUE(data->hasFormat("text/uri-list"));
+
+    std::unique_ptr<QMimeData> empty(t.mimeData({t.item(0, 1)}));
+    EXPECT_FALSE(empty->hasUrls());
+    EXPECT_FALSE(empty->hasText());
+}
+
+TEST(ResultEdit, RowIsRaisedOnlyWhileItsEditorIsOpen)
+{
+    ResultTable t;
+    t.setColumnCount(4);
+    t.setRowCount(2);
+    t.setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    auto* name = new QTableWidgetItem("a");
+    t.setItem(0, 0, name);
+    auto* dir = new QTableWidgetItem("d");
+    dir->setFlags(dir->flags() & ~Qt::ItemIsEditable);
+    t.setItem(0, 1, dir);
+    t._natural_row_h = 30;
+    t._compact_row_h = 20;
+    t.setRowHeight(0, 20);
+    t.show();
+    t.editItem(dir);
+    EXPECT_EQ(t.rowHeight(0), 20);
+    EXPECT_EQ(t._edit_row, -1);
+    t.editItem(name);
+    EXPECT_EQ(t.rowHeight(0), 30);
+    EXPECT_EQ(t._edit_row, 0);
+    t._restore_edit_row();
+    EXPECT_EQ(t.rowHeight(0), 20);
+    EXPECT_EQ(t._edit_row, -1);
+}
+
+TEST(SquarePreviewBox, KeepsItsSideAtLeastTwoHundred)
+{
+    SquarePreview p;
+    p.show();
+    EXPECT_EQ(p.heightForWidth(150), 200);
+    EXPECT_EQ(p.heightForWidth(300), 300);
+    p.resize(300, 120);
+    EXPECT_EQ(p.height(), 300);
+    p.resize(150, 300);
+    EXPECT_EQ(p.height(), 200);
+}
+
+} // namespace
+} // namespace brindle
