@@ -144,8 +144,8 @@ AppFeatures make_app_features()
 {
     // The month grid, the lock, the start-up holiday refresh, the styles,
     // the hotkeys, the reminder services, the market and file-search pages
-    // and the tools view
-    // work on the window's own state: it fills these ports itself.
+    // and the tools view work on the window's own state: it fills these
+    // ports itself.
     AppFeatures f = AppFeatures::null_features();
     f.grid.reset();
     f.holidays.reset();
