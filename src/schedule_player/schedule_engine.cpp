@@ -99,9 +99,7 @@ bool ScheduleEngine::start()
     }
     try {
         auto* thread = GuardedThread::create(
-            [engine = weak_from_this(), mailbox = mailbox_, run, backend = backend_] {
-                run_loop(engine, mailbox, run, backend);
-            });
+            [engine = weak_from_this(), mailbox = mailbox_, run] { run_loop(engine, mailbox, run); });
         thread->setObjectName(QStringLiteral("SchedulePlayer"));
         QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
         start_thread(thread);
@@ -115,7 +113,7 @@ bool ScheduleEngine::start()
 }
 
 void ScheduleEngine::run_loop(std::weak_ptr<ScheduleEngine> engine, std::shared_ptr<EngineMailbox> mailbox,
-                              std::shared_ptr<EngineRun> run, std::shared_ptr<ScheduleMediaBackend> backend)
+                              std::shared_ptr<EngineRun> run)
 {
     {
         std::lock_guard hold(mailbox->mutex);
@@ -138,7 +136,6 @@ void ScheduleEngine::run_loop(std::weak_ptr<ScheduleEngine> engine, std::shared_
     }
     if (auto strong = engine.lock())
         strong->finish_run(run);
-    backend.reset();
     {
         std::lock_guard hold(run->done_mutex);
         run->done = true;

@@ -13,10 +13,10 @@
 // thread, so a GUI thread posting them never waits out a tick; stop and
 // state_snapshot take the engine lock. Each start runs a thread with its own
 // stop token: a run that was stopped (or superseded by a later start) ticks
-// no more and, when superseded, sends no final course stop. The thread keeps
-// only a weak reference to the engine between ticks and shares ownership of
-// the backend, so one still running after its owner is gone frees nothing it
-// touches. Positions it reaches are saved as row changes through the
+// no more and, when superseded, sends no final course stop. The thread is
+// started through start_thread, so the exit gate waits for it; it keeps only
+// a weak reference to the engine between ticks and owns the state it shares,
+// so one still running after its owner is gone frees nothing it touches. Positions it reaches are saved as row changes through the
 // timetable store and announced with on_config_changed.
 #include "schedule_player/course_playlist.h"
 #include "schedule_player/row_runtime.h"
@@ -112,8 +112,10 @@ public:
 private:
     ScheduleEngine(std::shared_ptr<ScheduleMediaBackend> backend, ScheduleConfig cfg, ScheduleEngineOptions options);
 
+    // The thread holds the engine (and through it the backend) only while it
+    // ticks; the hand-over state and its run token it shares outright.
     static void run_loop(std::weak_ptr<ScheduleEngine> engine, std::shared_ptr<EngineMailbox> mailbox,
-                         std::shared_ptr<EngineRun> run, std::shared_ptr<ScheduleMediaBackend> backend);
+                         std::shared_ptr<EngineRun> run);
     void tick_for_run(const EngineRun& run);
     void finish_run(const std::shared_ptr<EngineRun>& run);
     QString tick_locked(const QDateTime& now);
