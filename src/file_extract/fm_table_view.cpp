@@ -1,8 +1,8 @@
 #include "file_extract/fm_table_view.h"
 
 #include "Calendar/core/crash_log.h"
-#include "Calendar/core/widget_style_sheet.h"
 #include "file_extract/fm_grid_commands.h"
+#include "file_extract/grid_edit_commands.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -18,11 +18,6 @@
 namespace brindle {
 
 namespace {
-
-const char* const kFmMenuStyle =
-    "QMenu { background-color: #ffffff; color: #222222; border: 1px solid #cccccc; padding: 4px; } "
-    "QMenu::item { padding: 5px 18px 5px 10px; border-radius: 3px; background-color: transparent; } "
-    "QMenu::item:selected { background-color: #e3e8ff; color: #000000; }";
 
 bool fm_view_ctrl(Qt::KeyboardModifiers modifiers)
 {
@@ -40,7 +35,7 @@ FMTableView::FMTableView(QWidget* parent) : QTableView(parent)
     viewport()->setMouseTracking(true);
     connect(this, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { emit cellClicked(index.row(), index.column()); });
-    menu_runner_ = [](QMenu& menu, const QPoint& pos) { return menu.exec(pos); };
+    menu_runner_ = exec_grid_menu;
 }
 
 void FMTableView::setModel(QAbstractItemModel* model)
@@ -388,26 +383,8 @@ void FMTableView::mouseDoubleClickEvent(QMouseEvent* e)
 void FMTableView::keyPressEvent(QKeyEvent* e)
 {
     try {
-        if (fm_view_ctrl(e->modifiers())) {
-            switch (e->key()) {
-            case Qt::Key_C:
-                copy_selection();
-                return;
-            case Qt::Key_V:
-                paste_clipboard();
-                return;
-            case Qt::Key_D:
-                fill_down();
-                return;
-            default:
-                break;
-            }
-        }
-        if (e->key() == Qt::Key_Delete) {
-            clear_selection_cells();
-            return;
-        }
-        QTableView::keyPressEvent(e);
+        if (!run_edit_command(grid_key_command(*e)))
+            QTableView::keyPressEvent(e);
     } catch (...) {
         _log_exc(QStringLiteral("FMTableView.keyPressEvent"));
     }
@@ -415,24 +392,31 @@ void FMTableView::keyPressEvent(QKeyEvent* e)
 
 void FMTableView::contextMenuEvent(QContextMenuEvent* e)
 {
-    QMenu menu(this);
-    set_widget_style_sheet(&menu, QString::fromUtf8(kFmMenuStyle));
-    QAction* copy = menu.addAction(QStringLiteral("复制"));
-    QAction* paste = menu.addAction(QStringLiteral("粘贴"));
-    QAction* remove = menu.addAction(QStringLiteral("删除选中行"));
-    QAction* down = menu.addAction(QStringLiteral("向下填充"));
-    QAction* clear = menu.addAction(QStringLiteral("清除"));
-    QAction* chosen = menu_runner_(menu, e->globalPos());
-    if (chosen == copy)
+    run_edit_command(run_grid_edit_menu(this, e->globalPos(), menu_runner_));
+}
+
+bool FMTableView::run_edit_command(GridEditCommand command)
+{
+    switch (command) {
+    case GridEditCommand::Copy:
         copy_selection();
-    else if (chosen == paste)
+        return true;
+    case GridEditCommand::Paste:
         paste_clipboard();
-    else if (chosen == remove)
+        return true;
+    case GridEditCommand::DeleteRows:
         delete_selected_rows();
-    else if (chosen == down)
+        return true;
+    case GridEditCommand::FillDown:
         fill_down();
-    else if (chosen == clear)
+        return true;
+    case GridEditCommand::Clear:
         clear_selection_cells();
+        return true;
+    case GridEditCommand::None:
+        break;
+    }
+    return false;
 }
 
 } // namespace brindle

@@ -11,6 +11,7 @@
 #include "file_extract/fm_cell.h"
 #include "file_extract/fm_fill_geometry.h"
 #include "file_extract/fm_table_model.h"
+#include "file_extract/grid_edit_commands.h"
 
 #include <QTableView>
 
@@ -80,7 +81,7 @@ public:
 
     // Test seam: shows the context menu and returns the chosen action
     // (default: the modal QMenu::exec at `pos`).
-    using MenuRunner = std::function<QAction*(QMenu& menu, const QPoint& pos)>;
+    using MenuRunner = GridMenuRunner;
     void set_menu_runner(MenuRunner runner) { menu_runner_ = std::move(runner); }
 
 signals:
@@ -99,6 +100,8 @@ protected:
 
 private:
     void _fm_on_editor_closed();
+    // Runs a shared key or menu command; false for none.
+    bool run_edit_command(GridEditCommand command);
     std::vector<std::pair<int, int>> selected_cells() const;
     void paint_fill_overlay();
 

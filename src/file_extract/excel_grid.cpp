@@ -1,0 +1,415 @@
+#include "file_extract/excel_grid.h"
+
+#include "Calendar/core/crash_log.h"
+#include "file_extract/excel_grid_editor_delegate.h"
+#include "file_extract/fm_fill_sequence.h"
+#include "file_extract/sheet_text.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QMouseEvent>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace brindle {
+
+namespace {
+
+// Blocks the grid's signals for a scope and always unblocks them after.
+class ExcelGridSignalBlock {
+public:
+    explicit ExcelGridSignalBlock(QObject* target) : target_(target) { target_->blockSignals(true); }
+    ~ExcelGridSignalBlock() { target_->blockSignals(false); }
+    ExcelGridSignalBlock(const ExcelGridSignalBlock&) = delete;
+    ExcelGridSignalBlock& operator=(const ExcelGridSignalBlock&) = delete;
+
+private:
+    QObject* target_;
+};
+
+bool excel_grid_is_formula(const QTableWidgetItem* item)
+{
+    return item && item->text().startsWith(u'=');
+}
+
+} // namespace
+
+bool ExcelGrid::Cells::cell_text(int row, int col, QString& out) const
+{
+    const QTableWidgetItem* it = grid_.item(row, col);
+    if (!it)
+        return false;
+    out = it->text();
+    return true;
+}
+
+ExcelGrid::ExcelGrid(int rows, int cols, QWidget* parent) : QTableWidget(rows, cols, parent)
+{
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    setAlternatingRowColors(true);
+    QTableWidget::setItemDelegate(new ExcelGridEditorDelegate(this));
+    connect(this, &QTableWidget::cellChanged, this, &ExcelGrid::on_cell_changed);
+    QAbstractItemModel* m = model();
+    connect(m, &QAbstractItemModel::dataChanged, this, &ExcelGrid::track_formulas);
+    connect(m, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { shift_formula_rows(first, last - first + 1); });
+    connect(m, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first, int last) { shift_formula_rows(first, -(last - first + 1)); });
+    connect(m, &QAbstractItemModel::columnsInserted, this, &ExcelGrid::rebuild_formula_index);
+    connect(m, &QAbstractItemModel::columnsRemoved, this, &ExcelGrid::rebuild_formula_index);
+    connect(m, &QAbstractItemModel::modelReset, this, &ExcelGrid::rebuild_formula_index);
+    connect(m, &QAbstractItemModel::layoutChanged, this, &ExcelGrid::rebuild_formula_index);
+}
+
+// --- formula index -------------------------------------------------------
+
+void ExcelGrid::track_formulas(const QModelIndex& top_left, const QModelIndex& bottom_right)
+{
+    for (int r = top_left.row(); r <= bottom_right.row(); ++r) {
+        for (int c = top_left.column(); c <= bottom_right.column(); ++c) {
+            if (excel_grid_is_formula(item(r, c)))
+                formula_cells_.insert({r, c});
+            else
+                formula_cells_.erase({r, c});
+        }
+    }
+}
+
+void ExcelGrid::shift_formula_rows(int first, int count)
+{
+    std::set<std::pair<int, int>> shifted;
+    for (const auto& [r, c] : formula_cells_) {
+        if (r < first)
+            shifted.insert({r, c});
+        else if (count > 0 || r >= first - count)
+            shifted.insert({r + count, c});
+    }
+    formula_cells_.swap(shifted);
+}
+
+void ExcelGrid::rebuild_formula_index()
+{
+    formula_cells_.clear();
+    for (int r = 0; r < rowCount(); ++r)
+        for (int c = 0; c < columnCount(); ++c)
+            if (excel_grid_is_formula(item(r, c)))
+                formula_cells_.insert({r, c});
+}
+
+// --- cells ---------------------------------------------------------------
+
+QString ExcelGrid::cell_text(int row, int col) const
+{
+    const QTableWidgetItem* it = item(row, col);
+    return it ? it->text() : QString();
+}
+
+void ExcelGrid::write_cell(int row, int col, const QString& text)
+{
+    if (QTableWidgetItem* it = item(row, col))
+        it->setText(text);
+    else
+        setItem(row, col, new QTableWidgetItem(text));
+}
+
+// --- clipboard, clear, delete --------------------------------------------
+
+void ExcelGrid::copy_selection()
+{
+    const QList<QTableWidgetSelectionRange> ranges = selectedRanges();
+    if (ranges.isEmpty())
+        return;
+    int top = ranges[0].topRow();
+    int bottom = ranges[0].bottomRow();
+    int left = ranges[0].leftColumn();
+    int right = ranges[0].rightColumn();
+    for (const auto& rg : ranges) {
+        top = std::min(top, rg.topRow());
+        bottom = std::max(bottom, rg.bottomRow());
+        left = std::min(left, rg.leftColumn());
+        right = std::max(right, rg.rightColumn());
+    }
+    QStringList lines;
+    for (int r = top; r <= bottom; ++r) {
+        QStringList cells;
+        for (int c = left; c <= right; ++c)
+            cells << cell_text(r, c);
+        lines << cells.join(u'\t');
+    }
+    QApplication::clipboard()->setText(lines.join(u'\n'));
+}
+
+void ExcelGrid::paste_clipboard()
+{
+    const QString text = QApplication::clipboard()->text();
+    if (text.isEmpty())
+        return;
+    const QList<QTableWidgetSelectionRange> ranges = selectedRanges();
+    const int start_row = ranges.isEmpty() ? 0 : ranges[0].topRow();
+    const int start_col = ranges.isEmpty() ? 0 : ranges[0].leftColumn();
+    {
+        ExcelGridSignalBlock block(this);
+        const QStringList lines = text.split(u'\n');
+        for (int i = 0; i < lines.size(); ++i) {
+            const int row = start_row + i;
+            if (row >= rowCount())
+                insertRow(rowCount());
+            const QStringList values = lines[i].split(u'\t');
+            for (int j = 0; j < values.size() && start_col + j < columnCount(); ++j)
+                write_cell(row, start_col + j, values[j]);
+        }
+    }
+    _recalculate();
+}
+
+void ExcelGrid::clear_selection_cells()
+{
+    {
+        ExcelGridSignalBlock block(this);
+        for (const auto& rg : selectedRanges())
+            for (int r = rg.topRow(); r <= rg.bottomRow(); ++r)
+                for (int c = rg.leftColumn(); c <= rg.rightColumn(); ++c)
+                    if (QTableWidgetItem* it = item(r, c))
+                        it->setText(QString());
+    }
+    _recalculate();
+}
+
+void ExcelGrid::delete_selected_rows()
+{
+    std::set<int> rows;
+    for (const auto& rg : selectedRanges())
+        for (int r = rg.topRow(); r <= rg.bottomRow(); ++r)
+            rows.insert(r);
+    ExcelGridSignalBlock block(this);
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        for (int c = 0; c < columnCount(); ++c)
+            delete takeItem(*it, c);
+        removeRow(*it);
+    }
+}
+
+// --- fills ---------------------------------------------------------------
+
+QString ExcelGrid::_fmt_num(double v)
+{
+    if (!std::isfinite(v))
+        throw std::domain_error("fill number beyond the double range");
+    return fm_fill_down_text(v);
+}
+
+void ExcelGrid::fill_down()
+{
+    for (const auto& rg : selectedRanges()) {
+        for (int c = rg.leftColumn(); c <= rg.rightColumn(); ++c) {
+            const QString seed = cell_text(rg.topRow(), c);
+            std::optional<double> n = sheet_decimal_text(seed);
+            for (int r = rg.topRow() + 1; r <= rg.bottomRow(); ++r) {
+                if (n) {
+                    *n += 1;
+                    write_cell(r, c, _fmt_num(*n));
+                } else {
+                    write_cell(r, c, seed);
+                }
+            }
+        }
+    }
+    _recalculate();
+}
+
+void ExcelGrid::_fill_rect(int src_top, int src_left, int src_bottom, int src_right, int tgt_bottom, int tgt_right)
+{
+    // Only the source's columns are filled, from its top row: a wider
+    // target adds nothing to the right.
+    Q_UNUSED(src_bottom);
+    Q_UNUSED(tgt_right);
+    {
+        ExcelGridSignalBlock block(this);
+        for (int c = src_left; c <= src_right; ++c) {
+            const QString seed = cell_text(src_top, c);
+            const std::optional<double> n = sheet_decimal_text(seed);
+            for (int r = src_top; r <= tgt_bottom; ++r)
+                write_cell(r, c, n ? _fmt_num(*n + (r - src_top)) : seed);
+        }
+    }
+    _recalculate();
+}
+
+// --- evaluation ----------------------------------------------------------
+
+void ExcelGrid::on_cell_changed(int r, int c)
+{
+    if (signalsBlocked())
+        return;
+    QTableWidgetItem* it = item(r, c);
+    if (!it)
+        return;
+    const QString text = it->text();
+    if (text.startsWith(u'=')) {
+        const QString shown = sheet_display(evaluator_._eval_formula(text));
+        ExcelGridSignalBlock block(this);
+        it->setText(shown);
+    }
+    _recalculate();
+}
+
+void ExcelGrid::_recalculate()
+{
+    ExcelGridSignalBlock block(this);
+    // A snapshot: results written below update the index as they land.
+    const std::vector<std::pair<int, int>> cells(formula_cells_.begin(), formula_cells_.end());
+    for (const auto& [r, c] : cells) {
+        QTableWidgetItem* it = item(r, c);
+        if (!excel_grid_is_formula(it))
+            continue;
+        it->setText(sheet_display(evaluator_._eval_formula(it->text())));
+    }
+}
+
+// --- editing -------------------------------------------------------------
+
+void ExcelGrid::setItemDelegate(QAbstractItemDelegate* delegate)
+{
+    QTableWidget::setItemDelegate(delegate);
+    if (delegate)
+        connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { _fm_on_editor_closed(); });
+}
+
+void ExcelGrid::set_row_heights(int natural, int compact)
+{
+    _natural_row_h = natural;
+    _compact_row_h = compact;
+}
+
+bool ExcelGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const int nat = _natural_row_h;
+    if (nat > 0 && index.isValid()) {
+        const int row = index.row();
+        if (row >= 0 && verticalHeader()->sectionSize(row) < nat) {
+            _fm_edit_row = row;
+            verticalHeader()->resizeSection(row, nat);
+        }
+    }
+    const bool started = QTableWidget::edit(index, trigger, event);
+    if (!started && _fm_edit_row >= 0)
+        _fm_on_editor_closed();
+    return started;
+}
+
+void ExcelGrid::_fm_on_editor_closed()
+{
+    const int row = _fm_edit_row;
+    const int comp = _compact_row_h;
+    if (row >= 0 && comp > 0 && row < rowCount() && verticalHeader()->sectionSize(row) != comp)
+        verticalHeader()->resizeSection(row, comp);
+    _fm_edit_row = -1;
+}
+
+bool ExcelGrid::run_edit_command(GridEditCommand command)
+{
+    switch (command) {
+    case GridEditCommand::Copy:
+        copy_selection();
+        return true;
+    case GridEditCommand::Paste:
+        paste_clipboard();
+        return true;
+    case GridEditCommand::DeleteRows:
+        delete_selected_rows();
+        return true;
+    case GridEditCommand::FillDown:
+        fill_down();
+        return true;
+    case GridEditCommand::Clear:
+        clear_selection_cells();
+        return true;
+    case GridEditCommand::None:
+        break;
+    }
+    return false;
+}
+
+void ExcelGrid::keyPressEvent(QKeyEvent* event)
+{
+    try {
+        if (!run_edit_command(grid_key_command(*event)))
+            QTableWidget::keyPressEvent(event);
+    } catch (...) {
+        _log_exc(QStringLiteral("ExcelGrid.keyPressEvent"));
+    }
+}
+
+void ExcelGrid::contextMenuEvent(QContextMenuEvent* event)
+{
+    run_edit_command(run_grid_edit_menu(this, event->globalPos(), menu_runner_));
+}
+
+// --- drag fill -----------------------------------------------------------
+
+void ExcelGrid::mousePressEvent(QMouseEvent* event)
+{
+    try {
+        QTableWidget::mousePressEvent(event);
+        if (event->button() != Qt::LeftButton)
+            return;
+        const QPoint pos = event->position().toPoint();
+        const QModelIndex index = indexAt(pos);
+        const QList<QTableWidgetSelectionRange> ranges = selectedRanges();
+        if (!index.isValid() || ranges.isEmpty())
+            return;
+        const QTableWidgetSelectionRange& rg = ranges[0];
+        if (index.row() != rg.bottomRow() || index.column() != rg.rightColumn())
+            return;
+        const QRect rect = visualRect(index);
+        if (pos.x() > rect.right() - 8 && pos.y() > rect.bottom() - 8) {
+            _fill_drag = true;
+            _fill_start = std::array<int, 4>{rg.topRow(), rg.leftColumn(), rg.bottomRow(), rg.rightColumn()};
+        }
+    } catch (...) {
+        _log_exc(QStringLiteral("ExcelGrid.mousePressEvent"));
+    }
+}
+
+void ExcelGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    try {
+        if (!_fill_drag) {
+            QTableWidget::mouseMoveEvent(event);
+            return;
+        }
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid())
+            _fill_target = std::pair{index.row(), index.column()};
+    } catch (...) {
+        _log_exc(QStringLiteral("ExcelGrid.mouseMoveEvent"));
+    }
+}
+
+void ExcelGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    try {
+        if (!_fill_drag) {
+            QTableWidget::mouseReleaseEvent(event);
+            return;
+        }
+        _fill_drag = false;
+        const auto start = std::exchange(_fill_start, std::nullopt);
+        const auto target = std::exchange(_fill_target, std::nullopt);
+        if (!start || !target)
+            return;
+        const auto [top, left, bottom, right] = *start;
+        const int tgt_bottom = std::max(bottom, target->first);
+        const int tgt_right = std::max(right, target->second);
+        if (tgt_bottom > bottom || tgt_right > right)
+            _fill_rect(top, left, bottom, right, tgt_bottom, tgt_right);
+    } catch (...) {
+        _log_exc(QStringLiteral("ExcelGrid.mouseReleaseEvent"));
+    }
+}
+
+} // namespace brindle
