@@ -60,26 +60,26 @@ QString quoted_for_message(const QString& text)
     throw UpdateDownloadError(message.toStdString());
 }
 
-QByteArray native_path(const QString& path)
+QByteArray installer_native_path(const QString& path)
 {
     return QFile::encodeName(path);
 }
 
 // The ".part" file: private from the start, never followed through a link.
-class PartFile {
+class InstallerPartFile {
 public:
-    explicit PartFile(QString path) : path_(std::move(path)) {}
-    ~PartFile()
+    explicit InstallerPartFile(QString path) : path_(std::move(path)) {}
+    ~InstallerPartFile()
     {
         if (fd_ >= 0)
             ::close(fd_);
     }
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
+    InstallerPartFile(const InstallerPartFile&) = delete;
+    InstallerPartFile& operator=(const InstallerPartFile&) = delete;
 
     bool open(std::string* error)
     {
-        fd_ = ::open(native_path(path_).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        fd_ = ::open(installer_native_path(path_).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd_ < 0 || ::fchmod(fd_, 0600) != 0) {
             *error = std::strerror(errno);
             return false;
@@ -128,7 +128,7 @@ private:
 void set_aside_rejected(const QString& tmp)
 {
     // Replaces an older rejected download of the same version.
-    std::rename(native_path(tmp).constData(), native_path(tmp + QLatin1String(".bad")).constData());
+    std::rename(installer_native_path(tmp).constData(), installer_native_path(tmp + QLatin1String(".bad")).constData());
 }
 
 QString size_mismatch_text(qint64 received, const Json& size)
@@ -177,7 +177,7 @@ QString download_update(const QString& url, const QString& version, const Json& 
     qint64 total = 0;
     qint64 declared = 0;
     std::string write_error;
-    PartFile part(tmp);
+    InstallerPartFile part(tmp);
     Sha256Stream hash;
 
     HttpRequest request;
@@ -211,7 +211,13 @@ QString download_update(const QString& url, const QString& version, const Json& 
             stop = Stop::write_failed;
             return false;
         }
-        hash.update(data, n);
+        try {  // nothing may be thrown through the transfer library
+            hash.update(data, n);
+        } catch (const std::exception& error) {
+            write_error = error.what();
+            stop = Stop::write_failed;
+            return false;
+        }
         total += static_cast<qint64>(n);
         return true;
     };
@@ -249,8 +255,8 @@ QString download_update(const QString& url, const QString& version, const Json& 
         refuse_value(QStringLiteral("更新包校验失败：sha256 %1 != %2")
                          .arg(QString::fromLatin1(got.left(16)), QString::fromLatin1(want.left(16))));
     }
-    if (::chmod(native_path(tmp).constData(), 0700) != 0
-        || std::rename(native_path(tmp).constData(), native_path(final_path).constData()) != 0)
+    if (::chmod(installer_native_path(tmp).constData(), 0700) != 0
+        || std::rename(installer_native_path(tmp).constData(), installer_native_path(final_path).constData()) != 0)
         fail_download(QStringLiteral("无法保存更新包：%1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     return final_path;
 }
