@@ -85,29 +85,56 @@ bool CalendarCell::event(QEvent* event)
         // every repaint; this cell paints its cached picture instead.
         setAttribute(Qt::WA_StyledBackground, false);
         background_ = QPixmap();
+        // The cell's own sheet is part of the pictures' key; a change above
+        // the cells redraws every picture.
+        if (styleSheet() == sheet_seen_) {
+            if (CellBackgroundCache* cache = backgrounds())
+                cache->clear();
+        }
+        sheet_seen_ = styleSheet();
+    } else if (event->type() == QEvent::ParentChange) {
+        backgrounds_ = nullptr;
+        background_ = QPixmap();
     }
     return handled;
 }
 
-CalendarCell::BackgroundKey CalendarCell::background_key() const
+CellBackgroundCache* CalendarCell::backgrounds()
 {
-    return {size(), devicePixelRatioF(), underMouse()};
+    if (!backgrounds_)
+        backgrounds_ = CellBackgroundCache::of(parentWidget());
+    return backgrounds_;
+}
+
+CellBackgroundCache::Key CalendarCell::background_key() const
+{
+    return {styleSheet(), size(), devicePixelRatioF(), underMouse()};
+}
+
+QPixmap CalendarCell::draw_background(const CellBackgroundCache::Key& key)
+{
+    QPixmap picture(key.size * key.dpr);
+    picture.setDevicePixelRatio(key.dpr);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    QStyleOption option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &p, this);
+    drawFrame(&p);
+    return picture;
 }
 
 void CalendarCell::paintEvent(QPaintEvent*)
 {
-    const BackgroundKey key = background_key();
+    const CellBackgroundCache::Key key = background_key();
     if (background_.isNull() || !(background_for_ == key)) {
-        QPixmap picture(key.size * key.dpr);
-        picture.setDevicePixelRatio(key.dpr);
-        picture.fill(Qt::transparent);
-        QPainter p(&picture);
-        QStyleOption option;
-        option.initFrom(this);
-        style()->drawPrimitive(QStyle::PE_Widget, &option, &p, this);
-        drawFrame(&p);
-        p.end();
-        background_ = picture;
+        CellBackgroundCache* cache = backgrounds();
+        background_ = cache ? cache->find(key) : QPixmap();
+        if (background_.isNull()) {
+            background_ = draw_background(key);
+            if (cache)
+                cache->insert(key, background_);
+        }
         background_for_ = key;
     }
     QPainter painter(this);

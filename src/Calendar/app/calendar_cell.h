@@ -4,9 +4,11 @@
 // a window move). The cell keeps its corner mark in its top-right corner:
 // every resize re-places the current mark before the frame's own handling.
 // The cell's styled background and border (rounded, from its style sheet) are
-// drawn once into a picture and reused while size, sheet and hover stay
-// (a new sheet or style drops the picture); the day's texts are painted over
-// it, and the cell's size hint is what its texts need.
+// drawn once into a picture, shared with the grid's other cells of the same
+// sheet, size and hover, and reused while those stay (a new style above the
+// cells drops them all); the day's texts are painted over it, and the cell's
+// size hint is what its texts need.
+#include "Calendar/app/cell_background_cache.h"
 #include "Calendar/app/day_cell_text.h"
 
 #include <QFrame>
@@ -60,17 +62,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct BackgroundKey {
-        QSize size;
-        qreal dpr = 0;
-        bool hover = false;
-        bool operator==(const BackgroundKey&) const = default;
-    };
-    BackgroundKey background_key() const;
+    CellBackgroundCache::Key background_key() const;
+    QPixmap draw_background(const CellBackgroundCache::Key& key);
+    CellBackgroundCache* backgrounds();
 
     DayCellText text_;
     QPixmap background_;
-    BackgroundKey background_for_;
+    CellBackgroundCache::Key background_for_;
+    QPointer<CellBackgroundCache> backgrounds_;
+    QString sheet_seen_;  // tells the cell's own new sheet from a style change above it
     int row_;
     int col_;
     PressHandler on_press_;

@@ -1,0 +1,48 @@
+#pragma once
+// The drawn backgrounds (styled fill and rounded border) of the month grid's
+// cells, shared by the cells of one grid. Within a month the 42 cells come in
+// a few sizes and two or three looks (other days, today, hovered), and the
+// sizes change from month to month, so a picture per look and size serves
+// many cells and many months. The cache lives as a child of the grid widget;
+// a cell clears it when a style or palette above the cells changes, since
+// that changes every picture.
+#include <QObject>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+#include <vector>
+
+class QWidget;
+
+namespace brindle {
+
+class CellBackgroundCache : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CellBackgroundCache)
+public:
+    struct Key {
+        QString sheet;  // the cell's own style sheet
+        QSize size;
+        qreal dpr = 0;
+        bool hover = false;
+        bool operator==(const Key&) const = default;
+    };
+
+    explicit CellBackgroundCache(QObject* parent) : QObject(parent) {}
+
+    // The cache of `grid`, made on first use; null without a grid.
+    static CellBackgroundCache* of(QWidget* grid);
+
+    // The picture for `key`, or a null pixmap.
+    QPixmap find(const Key& key) const;
+    void insert(Key key, QPixmap picture);
+    void clear() { entries_.clear(); }
+
+private:
+    // More looks and sizes than a few months show are dropped whole.
+    static constexpr size_t kMaxEntries = 96;
+    std::vector<std::pair<Key, QPixmap>> entries_;
+};
+
+} // namespace brindle
