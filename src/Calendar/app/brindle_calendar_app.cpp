@@ -6,6 +6,7 @@
 #include "Calendar/app/app_style_host.h"
 #include "Calendar/app/app_task_windows.h"
 #include "Calendar/app/defer_queue.h"
+#include "Calendar/app/month_grid_renderer.h"
 #include "Calendar/app/window_lock_ops.h"
 #include "Calendar/marketdata/market_http.h"
 #include "holiday_sources/holiday_cadence.h"

@@ -60,6 +60,7 @@ class MinimizeBlocker;
 class NotepadFeature;
 class SettingsMenu;
 class CalendarCell;
+class MonthGridRenderer;
 class CloudRateLimiter;
 class Config;
 class Countdown;
@@ -297,6 +298,7 @@ public:
     int current_year = 0;
     int current_month = 0;
     QList<QList<CalendarCell*>> calendar_cells;
+    std::unique_ptr<MonthGridRenderer> _grid_renderer;  // keeps recent months' laid-out texts
     bool _schedule_mode = false;
     bool _schedule_running = false;
     bool _schedule_engine = false;  // the timetable engine exists

@@ -42,7 +42,9 @@ void BrindleCalendarApp::refresh_calendar()
     const MonthGridContents contents =
         composer.compose(current_year, current_month, QDate::currentDate(), course_text);
     const GridRenderSettings settings = GridRenderSettings::from_config(*config);
-    MonthGridRenderer().render(calendar_cells, contents, settings);
+    if (!_grid_renderer)
+        _grid_renderer = std::make_unique<MonthGridRenderer>();
+    _grid_renderer->render(calendar_cells, contents, settings);
     // The cells take their new sizes now: otherwise the next frame paints
     // them at the old sizes and the layout pass that follows paints them again.
     if (grid_layout && calendar_grid && calendar_grid->isVisible())

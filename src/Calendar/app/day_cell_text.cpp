@@ -1,5 +1,7 @@
 #include "Calendar/app/day_cell_text.h"
 
+#include "Calendar/app/prepared_text_cache.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -62,13 +64,13 @@ void squeeze_column(std::vector<int>& heights, int& spacing, int space)
 
 } // namespace
 
-DayCellText::DayCellText(Line day, Line lunar, QList<Line> lines, Line wrapped)
+DayCellText::DayCellText(Line day, Line lunar, QList<Line> lines, Line wrapped, PreparedTextCache* cache)
 {
-    day_ = prepare(day);
+    day_ = prepare(day, cache);
     int row_width = 2 * kRowMarginX + day_.hint.width();
     int row_line = day_.hint.height();
     if (!lunar.text.isEmpty()) {
-        lunar_ = prepare(lunar);
+        lunar_ = prepare(lunar, cache);
         row_width += kRowSpacing + lunar_->hint.width();
         row_line = std::max(row_line, lunar_->hint.height());
     }
@@ -77,7 +79,7 @@ DayCellText::DayCellText(Line day, Line lunar, QList<Line> lines, Line wrapped)
     int width = row_width;
     int height = row_height_;
     for (const Line& line : lines) {
-        lines_.append(prepare(line));
+        lines_.append(prepare(line, cache));
         width = std::max(width, lines_.last().hint.width());
         height += kColumnSpacing + lines_.last().hint.height();
     }
@@ -90,17 +92,14 @@ DayCellText::DayCellText(Line day, Line lunar, QList<Line> lines, Line wrapped)
     hint_ = QSize(width + 2 * kColumnMargin, height + 2 * kColumnMargin);
 }
 
-DayCellText::Prepared DayCellText::prepare(const Line& line)
+DayCellText::Prepared DayCellText::prepare(const Line& line, PreparedTextCache* cache)
 {
+    PreparedTextCache::Glyphs glyphs =
+        cache ? cache->get(line.text, line.font) : PreparedTextCache::prepare(line.text, line.font);
     Prepared p;
     p.line = line;
-    p.glyphs.setTextFormat(Qt::PlainText);
-    p.glyphs.setPerformanceHint(QStaticText::AggressiveCaching);
-    p.glyphs.setText(line.text);
-    p.glyphs.prepare(QTransform(), line.font);
-    // The laid-out line's box, taller than the font's own line where a
-    // fallback font draws some of the characters.
-    p.size = p.glyphs.size();
+    p.glyphs = std::move(glyphs.text);
+    p.size = glyphs.size;
     p.hint = QSize(int(std::ceil(p.size.width())), int(std::ceil(p.size.height())));
     return p;
 }

@@ -22,6 +22,8 @@ class QPainter;
 
 namespace brindle {
 
+class PreparedTextCache;
+
 class DayCellText {
 public:
     struct Line {
@@ -33,8 +35,9 @@ public:
 
     DayCellText() = default;
     // `lunar` may be empty (no lunar converter); `wrapped` is the course text
-    // of the timetable view, broken into lines at the cell's width.
-    DayCellText(Line day, Line lunar, QList<Line> lines, Line wrapped = {});
+    // of the timetable view, broken into lines at the cell's width. The
+    // lines' layouts come from `cache` when given.
+    DayCellText(Line day, Line lunar, QList<Line> lines, Line wrapped = {}, PreparedTextCache* cache = nullptr);
 
     bool same_texts(const DayCellText& other) const;
 
@@ -56,7 +59,7 @@ private:
         QSizeF size;  // the laid-out line's own size
         QSize hint;   // rounded up, as a label's size hint
     };
-    static Prepared prepare(const Line& line);
+    static Prepared prepare(const Line& line, PreparedTextCache* cache);
     static void draw(QPainter& painter, const Prepared& text, const QRect& box);
     int wrapped_height(int width) const;
 

@@ -41,7 +41,7 @@ private:
 } // namespace
 
 void MonthGridRenderer::render(const QList<QList<CalendarCell*>>& cells, const MonthGridContents& contents,
-                               const GridRenderSettings& settings) const
+                               const GridRenderSettings& settings)
 {
     QWidget* grid = !cells.isEmpty() && !cells[0].isEmpty() && cells[0][0] ? cells[0][0]->parentWidget() : nullptr;
     const GridUpdatesPaused paused(grid);
@@ -50,7 +50,8 @@ void MonthGridRenderer::render(const QList<QList<CalendarCell*>>& cells, const M
             render_cell(cells[r][c], contents[size_t(r * 7 + c)], settings);
 }
 
-DayCellText MonthGridRenderer::cell_text(const DayCellContent& day, const GridRenderSettings& s, const QFont& base)
+DayCellText MonthGridRenderer::cell_text(const DayCellContent& day, const GridRenderSettings& s, const QFont& base,
+                                         PreparedTextCache* cache)
 {
     const TextRole& day_role = day.in_month ? s.current_month : s.other_month;
     QList<DayCellText::Line> lines;
@@ -65,7 +66,7 @@ DayCellText MonthGridRenderer::cell_text(const DayCellContent& day, const GridRe
             lines.append(role_line(line, s.task, base));
     }
     return DayCellText(role_line(day.day_text, day_role, base), role_line(day.lunar_text, day_role, base),
-                       std::move(lines), std::move(course));
+                       std::move(lines), std::move(course), cache);
 }
 
 void MonthGridRenderer::render_cell(CalendarCell* cell, const DayCellContent& day, const GridRenderSettings& s)
@@ -74,7 +75,7 @@ void MonthGridRenderer::render_cell(CalendarCell* cell, const DayCellContent& da
     const QString sheet = s.cell_sheet(day.is_today);
     if (cell->styleSheet() != _tooltip_safe_sheet(sheet))
         set_widget_style_sheet(cell, sheet);
-    cell->set_text(cell_text(day, s, cell->font()));
+    cell->set_text(cell_text(day, s, cell->font(), &texts_));
     place_mark(cell, day, s);
 }
 

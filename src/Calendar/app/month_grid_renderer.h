@@ -2,8 +2,10 @@
 // Puts the composed contents of the 42 days into the grid's cells: restyles
 // each cell, hands it the texts it paints (date row, festival line, task
 // lines or the course text) and places the corner mark.
-// The cells are made once by the window and never replaced.
+// The cells are made once by the window and never replaced. The renderer
+// keeps the laid-out texts of recent months (one renderer per grid).
 #include "Calendar/app/month_grid_composer.h"
+#include "Calendar/app/prepared_text_cache.h"
 
 #include <QList>
 
@@ -17,18 +19,22 @@ class MonthGridRenderer {
 public:
     // `cells[r][c]`, 6 rows of 7.
     void render(const QList<QList<CalendarCell*>>& cells, const MonthGridContents& contents,
-                const GridRenderSettings& settings) const;
+                const GridRenderSettings& settings);
 
     // The texts one day's cell paints, in the fonts and colours of their roles
-    // (fonts completed from `base`, the cell's own font).
-    static DayCellText cell_text(const DayCellContent& day, const GridRenderSettings& settings, const QFont& base);
+    // (fonts completed from `base`, the cell's own font); layouts come from
+    // `cache` when given.
+    static DayCellText cell_text(const DayCellContent& day, const GridRenderSettings& settings, const QFont& base,
+                                 PreparedTextCache* cache = nullptr);
 
     // Re-places the mark of every cell; one failing cell does not stop the rest.
     static void reposition_all_marks(const QList<QList<CalendarCell*>>& cells);
 
 private:
-    static void render_cell(CalendarCell* cell, const DayCellContent& day, const GridRenderSettings& settings);
+    void render_cell(CalendarCell* cell, const DayCellContent& day, const GridRenderSettings& settings);
     static void place_mark(CalendarCell* cell, const DayCellContent& day, const GridRenderSettings& settings);
+
+    PreparedTextCache texts_;
 };
 
 } // namespace brindle

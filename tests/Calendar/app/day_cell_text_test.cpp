@@ -3,6 +3,7 @@
 // centred, under a date row of day and lunar labels.
 #include "Calendar/app/day_cell_text.h"
 
+#include "Calendar/app/prepared_text_cache.h"
 #include "Calendar/core/widget_style_sheet.h"
 
 #include <QFrame>
@@ -167,6 +168,39 @@ TEST(DayCellText, ComparesByTextsFontsAndColours)
     EXPECT_FALSE(a.same_texts(c));
     EXPECT_FALSE(a.same_texts(DayCellText(day, {}, {})));
     EXPECT_EQ(a.texts(), QStringList({"1", "元旦"}));
+}
+
+// Texts laid out once and reused: a cell built from the cache looks exactly
+// like one laid out on its own, the same text in another font is its own
+// entry, and the cache stays bounded.
+TEST(DayCellText, CachedLayoutsDrawTheSameAndStayBounded)
+{
+    const QFont big(QStringLiteral("幼圆"), 12);
+    const QFont small(QStringLiteral("幼圆"), 10);
+    const DayCellText::Line day{QStringLiteral("24"), big, Qt::black};
+    const DayCellText::Line lunar{QStringLiteral("十六"), big, Qt::black};
+    const QList<DayCellText::Line> lines{{QStringLiteral("平安夜 纪念日59"), small, Qt::red},
+                                         {QStringLiteral("24"), small, Qt::blue}};
+    PreparedTextCache cache;
+    const DayCellText own(day, lunar, lines);
+    const DayCellText first(day, lunar, lines, {}, &cache);
+    const DayCellText again(day, lunar, lines, {}, &cache);
+    EXPECT_EQ(cache.size(), 4);  // "24" in two fonts
+    const auto draw = [](const DayCellText& text) {
+        QImage image(140, 110, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        text.paint(p, image.rect());
+        return image;
+    };
+    EXPECT_EQ(own.size_hint(), first.size_hint());
+    EXPECT_EQ(draw(own), draw(first));
+    EXPECT_EQ(draw(own), draw(again));
+
+    for (int i = 0; i < PreparedTextCache::kMaxEntries + 10; ++i)
+        cache.get(QString::number(i), small);
+    EXPECT_LE(cache.size(), PreparedTextCache::kMaxEntries);
+    EXPECT_EQ(cache.get(QStringLiteral("24"), big).size, PreparedTextCache::prepare(QStringLiteral("24"), big).size);
 }
 
 } // namespace
