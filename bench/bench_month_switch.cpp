@@ -77,6 +77,15 @@ Fixture& fixture()
     return *g_fixture;
 }
 
+// The event loop's work between a switch and the next frame; sendPostedEvents
+// leaves deferred deletions to the event loop, so they are sent here.
+void next_frame_work()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void BM_MonthSwitch_DataPassOnly(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -99,10 +108,9 @@ void BM_MonthSwitch_Full(benchmark::State& state)
         f.window->task_manager->reload();
         f.window->month_combo->setCurrentIndex(m % 12);  // data pass + rebuild of the 42 cells
         // What the event loop does before the next frame: layout, polish,
-        // paint and the deletion of the old cells. Left undone, the posted
-        // events pile up and every later deletion scans the whole pile.
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+        // paint and the deletions the switch asked for. Left undone, the
+        // posted events pile up and every later deletion scans the whole pile.
+        next_frame_work();
         ++m;
     }
 }
@@ -118,8 +126,7 @@ void BM_MonthSwitch_Rebuild(benchmark::State& state)
         f.window->task_manager->reload();
         f.window->month_combo->setCurrentIndex(m % 12);
         state.PauseTiming();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+        next_frame_work();
         state.ResumeTiming();
         ++m;
     }

@@ -46,6 +46,8 @@ QSize CalendarCell::minimumSizeHint() const
 
 void CalendarCell::set_holiday_mark(QLabel* mark)
 {
+    if (spare_mark_ == mark)
+        spare_mark_ = nullptr;
     _holiday_mark = mark;
     if (mark) {
         mark->move(width() - mark->width() - 5, 5);
@@ -56,8 +58,12 @@ void CalendarCell::set_holiday_mark(QLabel* mark)
 
 void CalendarCell::drop_holiday_mark()
 {
-    if (_holiday_mark)
-        _holiday_mark->deleteLater();
+    if (!_holiday_mark)
+        return;
+    _holiday_mark->hide();
+    if (spare_mark_)
+        spare_mark_->deleteLater();
+    spare_mark_ = _holiday_mark;
     _holiday_mark = nullptr;
 }
 

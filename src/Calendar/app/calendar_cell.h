@@ -45,10 +45,13 @@ public:
 
     // The corner mark now shown, or null.
     QLabel* holiday_mark() const { return _holiday_mark; }
+    // The cell's mark label to show next: the current or the hidden spare
+    // one, or null when the cell never had one (the caller makes it).
+    QLabel* reusable_mark() const { return _holiday_mark ? _holiday_mark.data() : spare_mark_.data(); }
     // Makes `mark` (a child of this cell) the current mark, places it and
-    // raises it above the cell's labels.
+    // raises it above the cell's texts.
     void set_holiday_mark(QLabel* mark);
-    // Schedules the current mark for deletion and forgets it.
+    // Hides the current mark and keeps it as the spare for a later day.
     void drop_holiday_mark();
     // Moves the mark to 5 px from the top and right edges and raises it;
     // nothing while there is no mark or the cell has no width yet.
@@ -75,6 +78,7 @@ private:
     int col_;
     PressHandler on_press_;
     QPointer<QLabel> _holiday_mark;
+    QPointer<QLabel> spare_mark_;  // hidden; month switches reuse it rather than make a new label
 };
 
 } // namespace brindle

@@ -85,18 +85,25 @@ void MonthGridRenderer::place_mark(CalendarCell* cell, const DayCellContent& day
         cell->drop_holiday_mark();
         return;
     }
-    // The cell's mark is kept from month to month and only its text and
-    // colours follow the day.
-    QLabel* mark = cell->holiday_mark();
+    // The cell's mark label is kept from month to month and only its text
+    // and colours follow the day; unchanged values are not set again (a
+    // style sheet set anew repolishes the label).
+    QLabel* mark = cell->reusable_mark();
     if (!mark) {
         mark = new QLabel(cell);
         mark->setAlignment(Qt::AlignCenter);
     }
     if (mark->text() != day.holiday_type)
         mark->setText(day.holiday_type);
-    mark->setFixedSize(s.mark_size, s.mark_size);
-    set_widget_style_sheet(mark, s.mark_sheet(day.holiday_type));
-    cell->set_holiday_mark(mark);
+    if (mark->size() != QSize(s.mark_size, s.mark_size) || mark->minimumSize() != mark->maximumSize())
+        mark->setFixedSize(s.mark_size, s.mark_size);
+    const QString sheet = s.mark_sheet(day.holiday_type);
+    if (mark->styleSheet() != _tooltip_safe_sheet(sheet))
+        set_widget_style_sheet(mark, sheet);
+    if (mark != cell->holiday_mark() || mark->isHidden())
+        cell->set_holiday_mark(mark);
+    else
+        cell->update_mark();
 }
 
 void MonthGridRenderer::reposition_all_marks(const QList<QList<CalendarCell*>>& cells)

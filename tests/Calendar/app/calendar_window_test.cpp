@@ -197,6 +197,13 @@ TEST_F(CalendarWindow, HolidayMarksSitInTheTopRightCornerOfTheirCell)
     EXPECT_EQ(national->children().last(), national->holiday_mark());
     EXPECT_EQ(workday->holiday_mark()->text(), "班");
     EXPECT_FALSE(w.calendar_cells[2][3]->has_mark());
+
+    // Month switches reuse a cell's mark labels rather than pile up new ones.
+    for (int i = 0; i < 4; ++i)
+        w.month_combo->setCurrentIndex(10 - i % 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_LE(national->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).size(), 2);
+    EXPECT_EQ(visible_marks(national), 1);
 }
 
 TEST_F(CalendarWindow, PressOnADayOpensTheTaskDialogAndTheTaskAppearsEverywhere)
