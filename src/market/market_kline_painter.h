@@ -1,0 +1,47 @@
+#pragma once
+// The K-line chart as a picture of its rows, visible window and size:
+// candles, MA5/20/30/250 computed over all rows (the visible values widen
+// the price scale), high and low markers, volume pane, three time labels
+// and the crosshair with its price tag and information block. Runs without
+// a display (QImage). A bar whose open, close, high or low is not a number
+// is skipped.
+#include <QImage>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "Calendar/marketdata/market_types.h"
+#include "market/market_chart_model.h"
+#include "market/market_chart_style.h"
+
+namespace brindle {
+
+struct KlineChartInput {
+    const KlineRows* rows = nullptr;
+    KlineWindow window;  // from market_kl_window over `rows`
+    int cross_idx = -1;
+    std::optional<int> cross_y;
+    ChartColors colors;
+};
+
+inline constexpr std::array<int, 4> MARKET_MA_PERIODS{5, 20, 30, 250};
+
+struct KlineChartScene {
+    KlineLayout layout;
+    // Visible values of MA5, MA20, MA30 and MA250, none where undefined.
+    std::array<std::vector<std::optional<double>>, 4> ma;
+    int high_index = -1;  // visible index of the highest high (earliest on ties)
+    int low_index = -1;
+    std::vector<QString> info;  // crosshair texts, empty without a crosshair
+};
+
+// Simple moving average of the closes over `m` bars; positions before the
+// first full window, and windows holding a bad close, have none.
+std::vector<std::optional<double>> market_moving_average(const KlineRows& rows, int m);
+
+// The picture, or none without rows or a visible bar; `scene` is written
+// only when a picture is made.
+std::optional<QImage> market_paint_kline(const KlineChartInput& in, int w, int h, KlineChartScene* scene);
+
+}  // namespace brindle
