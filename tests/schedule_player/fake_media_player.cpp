@@ -1,0 +1,2 @@
+// The fake lives in its header; this file gives its moc output a home.
+#include "fake_media_player.h"
