@@ -46,9 +46,13 @@ const char* const kComboSheet =
     "width: 1px;  background-color: transparent; }QComboBox::down-arrow { image: none; width: 0px; height: 0px; "
     "}QComboBox QAbstractItemView {  border: 1px solid #a8a8a8;  background-color: #ffffff;  color: #333333;  "
     "selection-background-color: #dce8ff;  selection-color: #333333;}";
+// The header sections are painted light until the tools theme styles the
+// page: over the transparent page they would otherwise show black.
 const char* const kTableSheet =
     "QTableWidget { background-color: transparent; border-radius: 0; } QTableWidget QLineEdit { background-color: "
-    "#ffffff; color: #333333; border: 1px solid #4a86ff; }";
+    "#ffffff; color: #333333; border: 1px solid #4a86ff; } QHeaderView::section { background-color: #f3f3f3; "
+    "color: #333333; border: none; border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; "
+    "padding: 3px 6px; }";
 
 struct CommandButton {
     const char* text;

@@ -1,0 +1,253 @@
+// The file-search page on 1,000,000 files made here (BENCH_FILES to change
+// the count): event-loop stalls on the GUI thread while the first index
+// build runs under the page; a search's start (debounce excluded) to its
+// first rows shown, against the filter worker's own first batch; GUI-thread
+// time per 100-row batch and per refresh completion against plain
+// QTableWidget filling; the table's own sort of 5,000 rows against Qt's
+// built-in sortItems. The frame budget is 16 ms.
+#include "Calendar/core/data_paths.h"
+#include "Calendar/filesearch/file_search_feature.h"
+#include "Calendar/filesearch/file_search_constants.h"
+#include "Calendar/filesearch/result_table.h"
+#include "Calendar/filesearch/search_settings.h"
+#include "search/file_index_store.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace brindle;
+
+namespace {
+
+const char* const kStems[] = {"report", "photo", "invoice", "meeting-notes", "draft", "backup", "budget", "scan"};
+const char* const kExts[] = {".docx", ".jpg", ".pdf", ".txt", ".xlsx", ".mp4", ".png", ".csv"};
+
+bool make_tree(const QString& root, int files)
+{
+    int made = 0;
+    for (int a = 0; a < 10 && made < files; ++a)
+        for (int b = 0; b < 10 && made < files; ++b)
+            for (int c = 0; c < 10 && made < files; ++c) {
+                const QString dir = QStringLiteral("%1/Projects %2/Client-%3/%4").arg(root).arg(a).arg(b).arg(2010 + c);
+                if (!QDir().mkpath(dir))
+                    return false;
+                const QByteArray base = QFile::encodeName(dir) + '/';
+                for (int i = 0; i < 1000 && made < files; ++i, ++made) {
+                    const QByteArray path =
+                        base + kStems[made % 8] + '_' + QByteArray::number(made) + kExts[(made / 8) % 8];
+                    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+                    if (fd < 0)
+                        return false;
+                    ::close(fd);
+                }
+            }
+    return true;
+}
+
+// Gaps between 1 ms ticks of the GUI thread's event loop.
+struct StallMeter {
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last_ns = 0;
+    double worst_ms = 0;
+    int over_frame = 0;
+    StallMeter()
+    {
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            const double gap = (now - last_ns) / 1e6;
+            last_ns = now;
+            worst_ms = std::max(worst_ms, gap);
+            over_frame += gap > 16.0;
+        });
+    }
+    void start()
+    {
+        clock.start();
+        last_ns = 0;
+        timer.start();
+    }
+};
+
+FileResultBatch rows_of(int n, int offset = 0)
+{
+    FileResultBatch rows;
+    for (int i = 0; i < n; ++i) {
+        const QString name = QStringLiteral("file_%1.txt").arg((offset + i) * 7919 % 100003);
+        rows.push_back({name, QStringLiteral("/data/Projects"), qint64(i) * 1013, 1.7e9 + i, false,
+                        QStringLiteral("/data/Projects/") + name});
+    }
+    return rows;
+}
+
+template <class F>
+double mean_ms(int runs, F&& fn)
+{
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < runs; ++i)
+        fn(i);
+    return t.nsecsElapsed() / 1e6 / runs;
+}
+
+// Runs the event loop until `done` holds or `ms` pass.
+bool wait_until(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int files = qEnvironmentVariableIsSet("BENCH_FILES") ? qEnvironmentVariableIntValue("BENCH_FILES") : 1000000;
+    QTemporaryDir tmp;
+    const QString tree = tmp.filePath(QStringLiteral("tree"));
+    const QString data = tmp.filePath(QStringLiteral("data"));
+    QDir().mkpath(data);
+    set_data_dir_override(data);
+    QElapsedTimer clock;
+    clock.start();
+    if (!make_tree(tree, files)) {
+        std::fprintf(stderr, "tree creation failed\n");
+        return 1;
+    }
+    std::printf("tree of %d files made in %.1f s\n", files, clock.nsecsElapsed() / 1e9);
+    SearchSettings settings;
+    settings.root_dirs = {tree};
+    _save_search_settings(data + QStringLiteral("/file_search_settings.json"), settings);
+
+    QObject ctx;
+    QHash<QString, std::function<void()>> deferred;
+    FileSearchHost host;
+    host.defer = [&](double ms, std::function<void()> fn, const QString& key) {
+        deferred[key] = std::move(fn);
+        QTimer::singleShot(int(ms), &ctx, [&deferred, key] {
+            if (auto fn = deferred.take(key))
+                fn();
+        });
+    };
+    host.page_shown = [] { return true; };
+    host.search_initialized = [] { return true; };
+    host.settings_file = data + QStringLiteral("/file_search_settings.json");
+    FileSearchFeature feature(std::move(host));
+    std::unique_ptr<QWidget> page(feature._create_file_search_page());
+    page->resize(1200, 800);
+    page->show();
+    const auto settled = [&] {
+        return feature.search_status_label->text().startsWith(QStringLiteral("搜索完成")) && !feature._filter_in_flight();
+    };
+
+    // 1. The first build under the page, a keyword typed meanwhile.
+    StallMeter stalls;
+    stalls.start();
+    clock.restart();
+    feature.search_edit->setText(QStringLiteral("report"));
+    feature.search_timer->stop();
+    feature.start_file_search();
+    double first_rows_ms = -1;
+    auto rows_conn = QObject::connect(feature.file_result_table->model(), &QAbstractItemModel::rowsInserted, &ctx,
+                                      [&] {
+                                          if (first_rows_ms < 0)
+                                              first_rows_ms = clock.nsecsElapsed() / 1e6;
+                                      });
+    wait_until(settled, 3600 * 1000);
+    stalls.timer.stop();
+    std::printf("first build with the page open: %.2f s to \"%s\"; first rows after %.0f ms\n",
+                clock.nsecsElapsed() / 1e9, qPrintable(feature.search_status_label->text()), first_rows_ms);
+    std::printf("event loop during the build: worst gap %.1f ms, %d gaps over 16 ms\n", stalls.worst_ms,
+                stalls.over_frame);
+
+    // 2. Search start (debounce excluded) to the first rows shown.
+    for (const QString& kw : {QStringLiteral("invoice_99"), QStringLiteral("budget")}) {
+        double best = 1e9;
+        for (int run = 0; run < 5; ++run) {
+            first_rows_ms = -1;
+            feature.search_edit->setText(kw + QString(run % 2 ? QStringLiteral(" ") : QString()));
+            feature.search_timer->stop();
+            clock.restart();
+            feature.start_file_search();
+            wait_until([&] { return first_rows_ms >= 0 || settled(); }, 60000);
+            if (first_rows_ms >= 0)
+                best = std::min(best, first_rows_ms);
+            wait_until(settled, 60000);
+        }
+        std::printf("start to first rows, \"%s\": best of 5 %.1f ms (%lld matches)\n", qPrintable(kw), best,
+                    static_cast<long long>(feature._search_total));
+    }
+    QObject::disconnect(rows_conn);
+
+    // 3. GUI-thread time per 100-row batch, frozen as in a pass, against plain filling.
+    ResultTable* table = feature.file_result_table;
+    feature._fs_release_table_items();
+    feature._display_count = 0;
+    feature._search_results.clear();
+    feature.settings.max_display_rows = 5000;
+    feature._fs_table_freeze();
+    const double batch_ms = mean_ms(50, [&](int i) { feature._append_rows(rows_of(100, i * 100)); });
+    feature._fs_table_thaw();
+    QTableWidget plain(0, 4);
+    const double plain_ms = mean_ms(50, [&](int i) {
+        const FileResultBatch rows = rows_of(100, i * 100);
+        const int start = plain.rowCount();
+        plain.setRowCount(start + 100);
+        for (int r = 0; r < 100; ++r)
+            for (int c = 0; c < 4; ++c)
+                plain.setItem(start + r, c, new QTableWidgetItem(rows[std::size_t(r)].name));
+    });
+    std::printf("100-row batch on the GUI thread: %.2f ms (plain QTableWidget filling %.2f ms)\n", batch_ms, plain_ms);
+
+    // 4. A refresh completion over 1,000 rows: sort, selection restore, thaw.
+    feature._fs_release_table_items();
+    feature._display_count = 0;
+    feature._search_results.clear();
+    feature._append_rows(rows_of(1000));
+    table->selectRow(10);
+    const double refresh_ms = mean_ms(20, [&](int) {
+        feature._fs_table_freeze();
+        feature._fs_capture_selection();
+        feature._filter_reset_pending = false;
+        feature._fs_refresh_done(1000, feature._active_filter_seq);
+        QCoreApplication::processEvents();
+    });
+    std::printf("refresh completion over 1,000 rows: %.2f ms\n", refresh_ms);
+
+    // 5. Sorting 5,000 rows: the table's own sort against Qt's.
+    feature._fs_release_table_items();
+    feature._display_count = 0;
+    feature._append_rows(rows_of(5000));
+    const double own_ms = mean_ms(10, [&](int i) { table->sortItems(i % 2 ? 0 : 2, Qt::AscendingOrder); });
+    QTableWidget qt_table(0, 4);
+    qt_table.setRowCount(5000);
+    const FileResultBatch rows = rows_of(5000);
+    for (int r = 0; r < 5000; ++r) {
+        qt_table.setItem(r, 0, new QTableWidgetItem(rows[std::size_t(r)].name));
+        auto* size = new QTableWidgetItem;
+        size->setData(Qt::DisplayRole, rows[std::size_t(r)].size);
+        qt_table.setItem(r, 2, size);
+    }
+    const double qt_ms = mean_ms(10, [&](int i) { qt_table.sortItems(i % 2 ? 0 : 2, Qt::AscendingOrder); });
+    std::printf("sortItems on 5,000 rows: %.2f ms (Qt's built-in sortItems %.2f ms)\n", own_ms, qt_ms);
+    return 0;
+}
