@@ -90,7 +90,7 @@ const BenchBars& bench_bars()
 class PreparedBarClient : public BarClient {
 public:
     BarList get_one(const std::string& code, const std::string&, const std::string&, const std::string& frequency,
-                    const std::optional<std::string>&, bool) override
+                    const std::optional<std::string>&, const BarFields&, bool) override
     {
         const SharedBars bars = bars_of(frequency == "1d" ? bench_bars().daily : bench_bars().minutes, code);
         return bars ? *bars : BarList{};

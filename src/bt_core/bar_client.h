@@ -12,6 +12,8 @@
 
 namespace brindle::bt {
 
+using BarFields = std::optional<std::vector<std::string>>;
+
 // One row of a run's data-source list.
 struct SourceBreakdownRow {
     std::string level;   // "日线", "1分钟", ...
@@ -27,11 +29,12 @@ public:
 
     // Fresh copies of one code's bars for start..end (YYYYMMDD texts, empty
     // for open) at a frequency such as "1d", "1m", "5m"; nullopt `fq` means
-    // the client's preference. Empty when there are none; never throws for
-    // missing data.
+    // the client's preference. `fields` names the columns a caller reads;
+    // bars come whole whatever it says, and it is no part of any cache key.
+    // Empty when there are none; never throws for missing data.
     virtual BarList get_one(const std::string& code, const std::string& start, const std::string& end,
                             const std::string& frequency, const std::optional<std::string>& fq = std::nullopt,
-                            bool log_usage = true) = 0;
+                            const BarFields& fields = std::nullopt, bool log_usage = true) = 0;
     // "tickvault", "online" or "synthetic"; nullopt before any bars.
     virtual std::optional<std::string> last_source() const = 0;
 

@@ -53,7 +53,7 @@ std::string _auto_pick_freq(BarClient& client, const std::vector<std::string>& c
     std::vector<std::pair<std::string, DaySet>> reference;
     for (const std::string& code : codes) {
         for (int attempt = 0; attempt < 2; ++attempt) {
-            const BarList bars = client.get_one(code, start, end, "1d", fq, false);
+            const BarList bars = client.get_one(code, start, end, "1d", fq, std::nullopt, false);
             if (!bars.empty() && client.last_source() != "synthetic") {
                 DaySet days = probe_day_keys(bars);
                 if (!days.empty())
@@ -69,7 +69,7 @@ std::string _auto_pick_freq(BarClient& client, const std::vector<std::string>& c
 
     if (client.prefer_tickvault()) {
         for (const auto& [code, days] : reference) {
-            const BarList bars = client.get_one(code, start, end, "1m", fq, false);
+            const BarList bars = client.get_one(code, start, end, "1m", fq, std::nullopt, false);
             const auto source = client.last_source();
             if (bars.empty() || (source != "tickvault" && source != "online"))
                 return "1d";
@@ -84,7 +84,7 @@ std::string _auto_pick_freq(BarClient& client, const std::vector<std::string>& c
         const bool want_minutes = _is_minute_token(level);
         bool good = true;
         for (const auto& [code, days] : reference) {
-            const BarList bars = client.get_one(code, start, end, level, fq, false);
+            const BarList bars = client.get_one(code, start, end, level, fq, std::nullopt, false);
             if (bars.empty() || client.last_source() == "synthetic" || (want_minutes && !_has_minute_stamps(bars))) {
                 good = false;
                 break;

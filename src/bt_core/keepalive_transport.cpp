@@ -59,6 +59,7 @@ std::string _http_get(const std::string& url, double timeout, const HeaderList& 
     request.timeout = timeout;
     request.decode_content = false;
     request.follow_redirects = false;
+    request.single_connection = true;
     request.headers.assign(headers.begin(), headers.end());
     if (!has_header(headers, "Connection"))
         request.headers.emplace_back("Connection", "keep-alive");

@@ -393,7 +393,8 @@ std::optional<std::string> TickvaultClient::diagnostic_note() const
 }
 
 BarList TickvaultClient::get_one(const std::string& code_in, const std::string& start, const std::string& end,
-                                 const std::string& frequency, const std::optional<std::string>& fq_in, bool log_usage)
+                                 const std::string& frequency, const std::optional<std::string>& fq_in,
+                                 const BarFields&, bool log_usage)
 {
     const std::string fq = fq_in.value_or(fq_pref());
     const std::string code = _norm_code(code_in);

@@ -30,6 +30,9 @@ struct HttpRequest {
     // Open a new connection for this request and close it afterwards instead
     // of reusing the thread's keep-alive connection.
     bool fresh_connection = false;
+    // Leave the thread with this request's connection only: a kept-alive
+    // connection to another server is closed, not kept beside it.
+    bool single_connection = false;
     // Resolve and connect over IPv4 only (hosts whose IPv6 nodes drop
     // connections).
     bool ipv4_only = false;

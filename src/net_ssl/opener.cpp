@@ -289,6 +289,8 @@ HttpResponse perform(const Opener& opener, const HttpRequest& request,
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
 
+    if (request.single_connection)
+        curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, 1L);
     if (request.fresh_connection) {
         curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);

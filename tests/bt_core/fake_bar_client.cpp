@@ -16,7 +16,7 @@ FakeBarClient::FakeBarClient(const nlohmann::ordered_json& fixture)
 }
 
 BarList FakeBarClient::get_one(const std::string& code, const std::string&, const std::string&, const std::string& frequency,
-                               const std::optional<std::string>&, bool)
+                               const std::optional<std::string>&, const BarFields&, bool)
 {
     ++calls_;
     std::unique_lock lock(mutex_);

@@ -35,7 +35,7 @@ public:
 
     BarList get_one(const std::string& code, const std::string& start, const std::string& end,
                     const std::string& frequency, const std::optional<std::string>& fq = std::nullopt,
-                    bool log_usage = true) override;
+                    const BarFields& fields = std::nullopt, bool log_usage = true) override;
     std::optional<std::string> last_source() const override;
     bool synthetic_fallback() const override { return synthetic_; }
     void set_synthetic_fallback(bool on) override { synthetic_ = on; }

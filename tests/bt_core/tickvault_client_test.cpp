@@ -343,7 +343,7 @@ TEST_F(TickvaultClientTest, GetOneMemoryCacheCountsAndCopies)
     EXPECT_TRUE(c.get_one("abc", "20250102", "20250110", "1d").empty());
     EXPECT_TRUE(server_.server().requests().empty());
 
-    BarList bars = c.get_one("sh600519", "20250102", "20250110", "1d", std::nullopt, false);
+    BarList bars = c.get_one("sh600519", "20250102", "20250110", "1d", std::nullopt, std::nullopt, false);
     ASSERT_EQ(bars.size(), 7u);
     EXPECT_TRUE(c.source_log().empty());
     EXPECT_EQ(c.source_counts().at("tickvault"), 1);
@@ -351,6 +351,11 @@ TEST_F(TickvaultClientTest, GetOneMemoryCacheCountsAndCopies)
     const BarList again = c.get_one("600519", "20250102", "20250110", "1d");
     EXPECT_NE(again[0].close, -1) << "callers get copies";
     EXPECT_TRUE(c.source_log().empty()) << "a memory hit logs nothing";
+    EXPECT_EQ(c.source_counts().at("tickvault"), 1);
+    // Fields are no part of the key, and the bars come whole.
+    const BarList named = c.get_one("600519", "20250102", "20250110", "1d", std::nullopt,
+                                    std::vector<std::string>{"date", "close"});
+    EXPECT_EQ(named, again);
     EXPECT_EQ(c.source_counts().at("tickvault"), 1);
 
     // Another fq is another key (the server query is the same: disk hit).

@@ -52,6 +52,23 @@ TEST_F(TransportTest, OneConnectionPerThread)
     EXPECT_FALSE(requests[0].has_header("User-Agent"));
 }
 
+TEST_F(TransportTest, OneConnectionPerThreadAlsoAcrossServers)
+{
+    TestHttpServer other(testnet::trusted_test_pki().valid.cert, testnet::trusted_test_pki().valid.key);
+    server_.set_handler([](const TestRequest& r) { return TestReply::text("a" + std::to_string(r.connection)); });
+    other.set_handler([](const TestRequest& r) { return TestReply::text("b" + std::to_string(r.connection)); });
+    std::thread([&] {
+        EXPECT_EQ(_http_get(server_.url("/1"), 5.0), "a1");
+        EXPECT_EQ(_http_get(server_.url("/2"), 5.0), "a1") << "kept alive";
+        EXPECT_EQ(_http_get(other.url("/3"), 5.0), "b1");
+        // The switch closed the first server's connection: it is opened anew.
+        EXPECT_EQ(_http_get(server_.url("/4"), 5.0), "a2");
+        EXPECT_EQ(_http_get(other.url("/5"), 5.0), "b2");
+    }).join();
+    EXPECT_EQ(server_.connection_count(), 2);
+    EXPECT_EQ(other.connection_count(), 2);
+}
+
 TEST_F(TransportTest, ServerClosedIdleConnectionIsReopened)
 {
     server_.set_handler([](const TestRequest& r) {
@@ -174,6 +191,13 @@ TEST_F(TransportTest, Ipv4OnlyGet)
         return reply;
     });
     DroppingIpv6Listener v6(server_.port());
+    if (!v6.bound())
+        GTEST_SKIP() << "no IPv6 loopback to listen on";
+    // The listener catches what reaches ::1 on the port: a plain request
+    // there is taken and dropped.
+    EXPECT_THROW(_http_get("https://[::1]:" + std::to_string(server_.port()) + "/plain", 5.0), TickvaultHttpError);
+    const int reached = v6.accepted();
+    EXPECT_GE(reached, 1);
     EXPECT_EQ(_ipv4_http_get("localhost", "/chunked", 5.0, server_.port()), "{\"data\": {\"klines\": []}}");
     EXPECT_EQ(_ipv4_http_get("127.0.0.1", "/plain", 5.0, server_.port()), "{\"data\": {\"klines\": []}}");
     EXPECT_EQ(_ipv4_http_get("127.0.0.1", "/missing", 5.0, server_.port()), "")
@@ -182,8 +206,7 @@ TEST_F(TransportTest, Ipv4OnlyGet)
               _ipv4_http_get("127.0.0.1", "/gz", 5.0, server_.port()))
         << "content coding is left in place";
     EXPECT_EQ(_ipv4_http_get("::1", "/plain", 5.0, server_.port()), "");
-    if (v6.bound())
-        EXPECT_EQ(v6.accepted(), 0) << "never an IPv6 connection";
+    EXPECT_EQ(v6.accepted(), reached) << "never an IPv6 connection";
     const auto request = server_.requests().front();
     EXPECT_EQ(request.header("Connection"), "close");
     EXPECT_EQ(request.header("Accept"), "*/*");
