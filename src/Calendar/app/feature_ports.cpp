@@ -143,9 +143,9 @@ AppFeatures AppFeatures::null_features()
 AppFeatures make_app_features()
 {
     // The month grid, the lock, the start-up holiday refresh, the styles,
-    // the hotkeys, the reminder services, the market and file-search pages
-    // and the tools view work on the window's own state: it fills these
-    // ports itself.
+    // the hotkeys, the reminder services, the market, file-search and
+    // file-management pages and the tools view work on the window's own
+    // state: it fills these ports itself.
     AppFeatures f = AppFeatures::null_features();
     f.grid.reset();
     f.holidays.reset();
@@ -154,6 +154,7 @@ AppFeatures make_app_features()
     f.reminders.reset();
     f.market.reset();
     f.file_search.reset();
+    f.file_management.reset();
     f.tools.reset();
     return f;
 }

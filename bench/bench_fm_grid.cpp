@@ -1,0 +1,161 @@
+// The file-management grid. Scrolling 100,000 × 10 rows page by page in the
+// grid view with its highlight delegate against a plain QTableView over the
+// same model, without and with a whole-column selection (targets 1.5× and
+// 2×); and a 200,000-cell fill commit (one batch, one notification)
+// against the same writes made cell by cell, each notified (target ≥ 20×
+// faster). The fill's model has a shown view and a dataChanged slot
+// attached, as on the page. Prints the ratios at the end.
+#include "file_extract/fm_grid_commands.h"
+#include "file_extract/fm_highlight_delegate.h"
+#include "file_extract/fm_table_view.h"
+#include "seconds_reporter.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using namespace brindle;
+
+const QStringList kBenchColumns = {"路径/关键字", "文件名/新文件名", "文件夹", "查看文件", "文件内容"};
+
+std::unique_ptr<FMTableModel> filled_model(int rows, int cols)
+{
+    auto model = std::make_unique<FMTableModel>(kBenchColumns);
+    std::vector<QStringList> data;
+    data.reserve(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        QStringList row;
+        for (int c = 0; c < cols; ++c)
+            row.append(QStringLiteral("/data/folder%1/file%2_%3.txt").arg(r % 97).arg(r).arg(c));
+        data.push_back(std::move(row));
+    }
+    model->append_rows_raw(data);
+    return model;
+}
+
+struct ScrollFixture {
+    std::unique_ptr<FMTableModel> model = filled_model(100000, 10);
+    FMTableView grid;
+    QTableView plain;
+    ScrollFixture()
+    {
+        grid.setModel(model.get());
+        grid.setItemDelegate(new FmRowColHighlightDelegate(&grid, &grid));
+        plain.setModel(model.get());
+        for (QTableView* v : {static_cast<QTableView*>(&grid), &plain}) {
+            v->verticalHeader()->setDefaultSectionSize(20);
+            v->resize(1200, 800);
+            v->show();
+        }
+        QApplication::processEvents();
+    }
+    void select_column(bool on)
+    {
+        for (QTableView* v : {static_cast<QTableView*>(&grid), &plain}) {
+            if (on)
+                v->selectionModel()->select(QItemSelection(model->index(0, 1), model->index(99999, 1)),
+                                            QItemSelectionModel::ClearAndSelect);
+            else
+                v->selectionModel()->clearSelection();
+        }
+    }
+};
+
+ScrollFixture& scroll_fixture()
+{
+    static ScrollFixture f;
+    return f;
+}
+
+void scroll_pages(benchmark::State& state, QTableView& view, bool column_selected)
+{
+    ScrollFixture& f = scroll_fixture();
+    f.select_column(column_selected);
+    QScrollBar* bar = view.verticalScrollBar();
+    int page = 0;
+    for (auto _ : state) {
+        bar->setValue((page * 37) % bar->maximum());
+        view.viewport()->repaint();
+        ++page;
+    }
+}
+
+void BM_ScrollPlainView(benchmark::State& s) { scroll_pages(s, scroll_fixture().plain, false); }
+void BM_ScrollGridView(benchmark::State& s) { scroll_pages(s, scroll_fixture().grid, false); }
+void BM_ScrollPlainViewColumnSelected(benchmark::State& s) { scroll_pages(s, scroll_fixture().plain, true); }
+void BM_ScrollGridViewColumnSelected(benchmark::State& s) { scroll_pages(s, scroll_fixture().grid, true); }
+
+struct FillFixture {
+    std::unique_ptr<FMTableModel> model = filled_model(200000, 3);
+    FMTableView view;
+    std::vector<CellWrite> writes;
+    int notified = 0;
+    FillFixture()
+    {
+        view.setModel(model.get());
+        view.resize(1200, 800);
+        view.show();
+        QApplication::processEvents();
+        // What the page's rename handler costs per notification: one read.
+        QObject::connect(model.get(), &QAbstractItemModel::dataChanged, &view,
+                         [this](const QModelIndex& top_left) { notified += top_left.column(); });
+        for (int r = 0; r < 200000; ++r)
+            writes.push_back({r, 2, QStringLiteral("filled %1").arg(r)});
+    }
+};
+
+FillFixture& fill_fixture()
+{
+    static FillFixture f;
+    return f;
+}
+
+void BM_FillCommitBatch(benchmark::State& state)
+{
+    FillFixture& f = fill_fixture();
+    for (auto _ : state)
+        fm_grid::commit_writes(*f.model, f.writes);
+}
+
+void BM_FillPerCellNotified(benchmark::State& state)
+{
+    FillFixture& f = fill_fixture();
+    for (auto _ : state)
+        for (const CellWrite& w : f.writes)
+            f.model->set_cell(w.row, w.col, w.text);
+}
+
+BENCHMARK(BM_ScrollPlainView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollGridView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollPlainViewColumnSelected)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollGridViewColumnSelected)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillCommitBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillPerCellNotified)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    scroll_fixture();
+    fill_fixture();
+    SecondsReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto& s = reporter.seconds;
+    auto ratio = [&s](const char* a, const char* b) { return s.count(a) && s.count(b) && s[b] > 0 ? s[a] / s[b] : 0.0; };
+    std::printf("grid / plain scroll: %.2fx (target <= 1.5x)\n", ratio("BM_ScrollGridView", "BM_ScrollPlainView"));
+    std::printf("grid / plain scroll, whole column selected: %.2fx (target <= 2x)\n",
+                ratio("BM_ScrollGridViewColumnSelected", "BM_ScrollPlainViewColumnSelected"));
+    std::printf("per-cell / batch fill of 200,000 cells: %.1fx faster (target >= 20x)\n",
+                ratio("BM_FillPerCellNotified", "BM_FillCommitBatch"));
+    benchmark::Shutdown();
+    return 0;
+}
