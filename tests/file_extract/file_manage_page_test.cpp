@@ -2,6 +2,7 @@
 // rename-on-edit through the grid, the link column, clearing and columns.
 #include "Calendar/core/json_io.h"
 #include "file_extract/file_manage_page.h"
+#include "file_extract/fm_link_hit.h"
 #include "file_extract/fm_table_model.h"
 #include "file_extract/fm_table_view.h"
 #include "support/temp_data_dir.h"
@@ -212,6 +213,35 @@ TEST_F(FmPage, ColumnsFitAndAUserDragIsSaved)
     page->_fm_ensure_columns();
     EXPECT_EQ(page->fm_grid->horizontalHeader()->sectionSize(0), 300);
     EXPECT_EQ(page->fm_grid->horizontalHeader()->sectionSize(1), 120);
+}
+
+} // namespace
+} // namespace brindle
+
+namespace brindle {
+namespace {
+
+TEST(FmLinkHit, CentredBoxWithFloorHalvesAndEdgePixels)
+{
+    struct Case {
+        QPoint pos;
+        QRect cell;
+        QSize text;
+        bool hit;
+    };
+    const Case cases[] = {
+        {{50, 10}, {0, 0, 100, 20}, {30, 14}, true},
+        {{35, 3}, {0, 0, 100, 20}, {30, 14}, true},    // top-left pixel of the box
+        {{64, 16}, {0, 0, 100, 20}, {30, 14}, true},   // bottom-right pixel
+        {{65, 10}, {0, 0, 100, 20}, {30, 14}, false},  // one past the right edge
+        {{34, 10}, {0, 0, 100, 20}, {30, 14}, false},
+        {{10, 10}, {0, 0, 100, 20}, {30, 14}, false},  // free space of the cell
+        // A cell narrower than the word: (9 - 30) / 2 rounds down to -11.
+        {{-11, 5}, {0, 0, 9, 20}, {30, 14}, true},
+        {{-12, 5}, {0, 0, 9, 20}, {30, 14}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fm_link_hit(c.pos, c.cell, c.text), c.hit) << c.pos.x() << "," << c.pos.y();
 }
 
 } // namespace
