@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QHBoxLayout>
@@ -27,6 +29,7 @@
 #include "Calendar/core/widget_style_sheet.h"
 #include "Calendar/core/zh_dialogs.h"
 #include "Calendar/marketdata/market_fetch_log.h"
+#include "market/market_chart_window.h"
 #include "market/market_code.h"
 #include "market/market_columns.h"
 
@@ -183,6 +186,8 @@ MarketPage::MarketPage(MarketPageHost host, QWidget* parent)
     col_timer_ = new QTimer(this);
     col_timer_->setSingleShot(true);
     connect(col_timer_, &QTimer::timeout, this, safe_slot(QStringLiteral("MarketPage.columns"), [this] { resize_columns(); }));
+
+    build_chart_window();
 
     // Automatic refresh is on after every start.
     auto_chk_->setChecked(true);
@@ -603,10 +608,69 @@ void MarketPage::on_cell_clicked(int row, int column)
         remove(w->key);
 }
 
-void MarketPage::on_cell_entered(int row, int)
+void MarketPage::on_cell_entered(int row, int column)
 {
     hover_row_ = row;
     update_pin_visibility();
+    chart_hover(row, column);
+}
+
+void MarketPage::build_chart_window()
+{
+    MarketChartHost host;
+    host.owner_geometry = [this] { return window()->geometry(); };
+    host.screen_area = [] {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt;
+    };
+    host.setting_text = [this](const char* key, const char* fallback) {
+        const auto it = settings_.find(key);
+        return it != settings_.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                                        : QString::fromLatin1(fallback);
+    };
+    host.wall_now = host_.fetch.wall_now;
+    host.log_err = [](const QString& line) { market_log_line(line); };
+    host.sparks = &sparks_;
+    host.klines = &klines_;
+    host.fetch = host_.chart_fetch;
+    chart_ = std::make_unique<MarketChartWindow>(std::move(host));
+    chart_show_timer_ = new QTimer(this);
+    chart_show_timer_->setSingleShot(true);
+    connect(chart_show_timer_, &QTimer::timeout, this, safe_slot(QStringLiteral("MarketPage._market_show_deferred"), [this] {
+        if (!chart_hover_)
+            return;
+        const auto& [mode, key, name] = *chart_hover_;
+        std::optional<SparkEntry> data;
+        if (const auto it = sparks_.find(key); mode == QLatin1String("minute") && it != sparks_.end() && !it->second.pts.empty())
+            data = it->second;
+        chart_->show_chart(mode, key, name, data);
+    }));
+    chart_hide_timer_ = new QTimer(this);
+    chart_hide_timer_->setSingleShot(true);
+    connect(chart_hide_timer_, &QTimer::timeout, this,
+            safe_slot(QStringLiteral("MarketPage._market_hide_chart"), [this] { chart_->hide(); }));
+    chart_->on_enter = [this] { chart_hide_timer_->stop(); };
+    chart_->on_leave = [this] { chart_hide_soon(); };
+}
+
+void MarketPage::chart_hover(int row, int column)
+{
+    const std::optional<WatchItem> w = row_watch(row);
+    if (!w || (column != 1 && column != 2) || !settings_.value("hover_chart", true)) {
+        chart_hide_soon();
+        return;
+    }
+    chart_hover_ = std::make_tuple(column == 1 ? QStringLiteral("kline") : QStringLiteral("minute"), w->key, w->name);
+    chart_hide_timer_->stop();
+    chart_show_timer_->start(1000);
+}
+
+void MarketPage::chart_hide_soon()
+{
+    chart_show_timer_->stop();
+    chart_hover_.reset();
+    if (chart_->isVisible())
+        chart_hide_timer_->start(200);
 }
 
 std::optional<WatchItem> MarketPage::row_watch(int row) const
@@ -826,9 +890,12 @@ bool MarketPage::eventFilter(QObject* watched, QEvent* event)
     if (table_ && (watched == table_ || watched == table_->viewport())) {
         if (event->type() == QEvent::Resize) {
             col_timer_->start(0);
-        } else if (event->type() == QEvent::Leave && watched == table_->viewport() && hover_row_ != -1) {
-            hover_row_ = -1;
-            update_pin_visibility();
+        } else if (event->type() == QEvent::Leave && watched == table_->viewport()) {
+            chart_hide_soon();
+            if (hover_row_ != -1) {
+                hover_row_ = -1;
+                update_pin_visibility();
+            }
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -852,13 +919,20 @@ std::vector<MarketWorkerHandle> MarketPage::workers() const
                            }});
         }
     }
+    if (chart_ && chart_->worker()) {
+        QPointer<MarketChartWorker> w = chart_->worker();
+        out.push_back({w.data(), [w] {
+                           if (w)
+                               w->stop();
+                       }});
+    }
     return out;
 }
 
 bool MarketPage::stop_workers(int wait_ms)
 {
     stop_refresh_timer();
-    bool all_ended = true;
+    bool all_ended = !chart_ || chart_->stop_worker(wait_ms);
     for (auto& [mode, w] : workers_) {
         if (!w)
             continue;

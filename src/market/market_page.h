@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Calendar/core/json_io.h"
+#include "market/market_chart_worker.h"
 #include "market/market_net_worker.h"
 #include "market/market_page_files.h"
 #include "market/market_trading_session.h"
@@ -47,7 +48,10 @@ struct MarketPageHost {
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     MarketHolidayLookup holiday_type;
     MarketFetchFunctions fetch = MarketFetchFunctions::standard();
+    MarketChartFetch chart_fetch = MarketChartFetch::standard();
 };
+
+class MarketChartWindow;
 
 class MarketPage : public QWidget {
     Q_OBJECT
@@ -115,6 +119,8 @@ public:
     QTimer* refresh_timer() const { return market_timer_; }
     int widgets_created() const { return widgets_created_; }
     const SparkMap& sparks() const { return sparks_; }
+    // The one hover chart window, built with the page.
+    MarketChartWindow* chart_window() const { return chart_.get(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -136,6 +142,9 @@ private:
     void update_pin_visibility();
     void apply_columns();
     void apply_table_style();
+    void build_chart_window();
+    void chart_hover(int row, int column);
+    void chart_hide_soon();
     QPixmap make_spark(const SparkEntry& sp, int w, int h) const;
     QColor setting_color(const char* key, const char* fallback) const;
 
@@ -177,6 +186,11 @@ private:
     QTimer* market_timer_ = nullptr;
     QTimer* search_timer_ = nullptr;
     QTimer* col_timer_ = nullptr;
+    std::unique_ptr<MarketChartWindow> chart_;
+    QTimer* chart_show_timer_ = nullptr;
+    QTimer* chart_hide_timer_ = nullptr;
+    // The cell the pointer rests on: mode ("kline" on a name, "minute" on a curve), key, name.
+    std::optional<std::tuple<QString, QString, QString>> chart_hover_;
 };
 
 // The sort key of an item for a column: lower-cased text for 1 and 3,

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "market/market_chart_window.h"
 #include "market/market_columns.h"
 #include "market/market_page.h"
 #include "support/temp_data_dir.h"
@@ -330,6 +331,39 @@ TEST(MarketColumns, WidthTable)
     const auto w60 = market_column_widths(60, all);
     EXPECT_EQ(w60.size(), 2u);
     EXPECT_TRUE(market_column_widths(0, all).empty());
+}
+
+TEST_F(MarketPageTest, RestingOnANameOpensKlinesAndLeavingHidesTheChart)
+{
+    MarketPageHost host;
+    host.data_dir = data_.path();
+    host.now = [this] { return evening_; };
+    host.fetch = fake_.functions();
+    std::atomic<int> kline_calls{0};
+    host.chart_fetch.minute = [](const QString&) { return std::optional<IntradaySeries>(); };
+    host.chart_fetch.kline = [&](const QString& code, int count, const QString& period) {
+        ++kline_calls;
+        EXPECT_EQ(code, "sz000001");
+        EXPECT_EQ(count, 300);
+        EXPECT_EQ(period, "day");
+        return std::optional<KlineRows>(KlineRows{{"2025-09-26", 10, 10.5, 10.8, 9.9, 1000}});
+    };
+    MarketPage page(host);
+    page.resize(900, 500);
+    page.add_watch("sz000001", "平安银行", "000001");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.table()->rowCount() == 1; }, 2000));
+    MarketChartWindow* chart = page.chart_window();
+    ASSERT_TRUE(chart);
+    page.on_cell_entered(0, 1);
+    QTest::qWait(600);
+    EXPECT_FALSE(chart->isVisible());  // not before a full second of rest
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chart->isVisible(); }, 2000));
+    EXPECT_EQ(chart->mode(), "kline");
+    EXPECT_EQ(chart->code(), "sz000001");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kline_calls == 1 && chart->kl_layout(); }, 5000));
+    page.on_cell_entered(0, 4);  // a cell without a chart
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chart->isVisible(); }, 2000));
+    EXPECT_TRUE(page.stop_workers(5000));
 }
 
 }  // namespace
