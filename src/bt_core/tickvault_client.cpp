@@ -349,12 +349,18 @@ std::string TickvaultClient::_probe_mode()
     }
 }
 
+std::pair<std::string, int> TickvaultClient::reachability_target(const std::string& base,
+                                                                 const std::string& fallback_host)
+{
+    const UrlParts parts = split_url(base);
+    const std::string host = parts.host.empty() ? fallback_host : parts.host;
+    return {host, parts.port.value_or(parts.scheme == "https" ? 443 : 80)};
+}
+
 std::pair<bool, std::string> TickvaultClient::check_reachable(double timeout)
 {
     try {
-        const UrlParts parts = split_url(base());
-        const std::string host = parts.host.empty() ? this->host() : parts.host;
-        const int port = parts.port.value_or(parts.scheme == "https" ? 443 : 80);
+        const auto [host, port] = reachability_target(base(), this->host());
         const std::string error = tcp_connect_error(host, port, timeout);
         return {error.empty(), error};
     } catch (const std::exception& e) {

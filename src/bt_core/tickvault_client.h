@@ -63,6 +63,10 @@ public:
     void set_base(const std::optional<std::string>& host, std::optional<int> port,
                   const std::optional<std::string>& source_tag = std::nullopt) override;
     std::pair<bool, std::string> check_reachable(double timeout = 4.0) override;
+    // The host and port check_reachable connects to for a base URL: the
+    // URL's own port, else the scheme's (443 for https, 80 otherwise).
+    static std::pair<std::string, int> reachability_target(const std::string& base,
+                                                           const std::string& fallback_host);
     std::vector<SourceBreakdownRow> source_breakdown() const override;
     std::optional<std::string> source_note() const;
     std::optional<std::string> diagnostic_note() const;

@@ -325,6 +325,31 @@ TEST_F(TickvaultClientTest, BaseSwitchingAndReachability)
     EXPECT_NE(text2.find("getaddrinfo"), std::string::npos) << text2;
 }
 
+TEST(TickvaultReachability, PortComesFromTheUrlElseFromTheScheme)
+{
+    const struct {
+        const char* base;
+        const char* host;
+        int port;
+    } cases[] = {
+        {"https://example.com/tickvault", "example.com", 443},
+        {"HTTPS://Example.COM", "example.com", 443},
+        {"https://example.com:8443/tickvault", "example.com", 8443},
+        {"http://example.com/tickvault", "example.com", 80},
+        {"http://127.0.0.1:7899", "127.0.0.1", 7899},
+        {"http://[::1]:7000", "::1", 7000},
+        {"https://[::1]/tickvault", "::1", 443},
+        {"https://user@example.com/tickvault", "example.com", 443},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TickvaultClient::reachability_target(c.base, "fallback.host"),
+                  std::make_pair(std::string(c.host), c.port))
+            << c.base;
+    }
+    EXPECT_EQ(TickvaultClient::reachability_target("https:///tickvault", "fallback.host"),
+              std::make_pair(std::string("fallback.host"), 443));
+}
+
 TEST_F(TickvaultClientTest, SetFqForms)
 {
     TickvaultClient c = client();
