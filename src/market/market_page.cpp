@@ -40,6 +40,8 @@ namespace {
 const char* const kMarketHeaders[] = {"置顶", "名称", "曲线", "代码", "现价", "涨跌幅", "涨跌", "换手", "量比", "删除"};
 constexpr int kMarketRowHeight = 32;
 constexpr int kSearchRows = 15;
+constexpr int kSparkRetryMax = 3;
+constexpr int kSparkRetryDelayMs = 5000;
 
 std::optional<double> market_page_number(QString text, const QChar drop)
 {
@@ -370,11 +372,56 @@ void MarketPage::on_data(const QString& mode, quint64 request, const MarketWorke
             if (!entry.pts.empty())
                 sparks_[key] = entry;
         render();
+        spark_schedule_retry();
     } else {
         const double now = host_.now().toMSecsSinceEpoch() / 1000.0;
         for (const auto& [key, rows] : std::get<KlineMap>(value))
             klines_[key] = {rows, now};
     }
+}
+
+QStringList MarketPage::spark_missing() const
+{
+    QStringList missing;
+    for (const WatchItem& item : watch_) {
+        const auto found = sparks_.find(item.key);
+        if (found == sparks_.end() || found->second.pts.empty())
+            missing << item.key;
+    }
+    return missing;
+}
+
+void MarketPage::spark_schedule_retry()
+{
+    if (!host_.defer || !settings_.value("show_curve", true) || watch_.empty())
+        return;
+    const QStringList missing = spark_missing();
+    if (missing.isEmpty()) {
+        spark_retry_n_ = 0;
+        return;
+    }
+    if (spark_retry_n_ >= kSparkRetryMax)
+        return;
+    ++spark_retry_n_;
+    const QPointer<MarketPage> page(this);
+    host_.defer(kSparkRetryDelayMs, safe_slot(QStringLiteral("MarketPage.spark_retry"), [page, missing] {
+                    if (page)
+                        page->spark_retry(missing);
+                }),
+                QStringLiteral("market_spark_retry"));
+}
+
+void MarketPage::spark_retry(const QStringList& missing)
+{
+    if (parked_ || !settings_.value("show_curve", true))
+        return;
+    const QStringList still = spark_missing();
+    QStringList keys;
+    for (const QString& key : missing)
+        if (still.contains(key))
+            keys << key;
+    if (!keys.isEmpty())
+        worker(QStringLiteral("sparks"))->submit({++next_request_, keys, {}});
 }
 
 void MarketPage::on_error(quint64, const QString& text)
@@ -499,6 +546,7 @@ void MarketPage::park()
     klines_.clear();
     sparks_ts_ = 0;
     klines_ts_ = 0;
+    spark_retry_n_ = 0;
     for (const QPointer<QWidget>& widget : pool_[QStringLiteral("curve")]) {
         if (auto* label = qobject_cast<QLabel*>(widget.data()))
             label->clear();
@@ -510,6 +558,7 @@ void MarketPage::resume()
     if (!parked_)
         return;
     parked_ = false;
+    spark_retry_n_ = 0;
     if (settings_.value("show_curve", true))
         refresh_sparks(true);
     if (auto_before_park_)
@@ -682,13 +731,16 @@ std::optional<WatchItem> MarketPage::row_watch(int row) const
 
 void MarketPage::render_soon()
 {
-    if (render_pending_)
+    if (!host_.defer) {
+        render();
         return;
-    render_pending_ = true;
-    QTimer::singleShot(0, this, safe_slot(QStringLiteral("MarketPage.render"), [this] {
-                           render_pending_ = false;
-                           render();
-                       }));
+    }
+    const QPointer<MarketPage> page(this);
+    host_.defer(0, safe_slot(QStringLiteral("MarketPage.render"), [page] {
+                    if (page)
+                        page->render();
+                }),
+                QStringLiteral("market_render"));
 }
 
 void MarketPage::reset_cell_widgets()

@@ -49,6 +49,10 @@ struct MarketPageHost {
     MarketHolidayLookup holiday_type;
     MarketFetchFunctions fetch = MarketFetchFunctions::standard();
     MarketChartFetch chart_fetch = MarketChartFetch::standard();
+    // The main window's keyed deferral queue: runs `fn` after `ms` on the GUI
+    // thread, a newer call under a key replacing the pending one. Without it
+    // render requests render at once and missing sparklines are not retried.
+    std::function<void(double ms, std::function<void()> fn, const QString& key)> defer;
 };
 
 class MarketChartWindow;
@@ -81,6 +85,7 @@ public:
     // One key per line ("\n"), in list order.
     void export_to(const QString& path);
     void render();
+    // Every render request of one event-loop turn gives one pass on the next.
     void render_soon();
     void resize_columns();
     bool trading_session() const;
@@ -133,6 +138,12 @@ private:
     void start_worker(const QString& mode, MarketWorkerRequest request);
     void on_data(const QString& mode, quint64 request, const MarketWorkerValue& value);
     void on_error(quint64 request, const QString& text);
+    // Rows still without a sparkline are asked for again, a few times, a
+    // little later: one source failing for one code must not leave a gap
+    // until the next full-list request.
+    QStringList spark_missing() const;
+    void spark_schedule_retry();
+    void spark_retry(const QStringList& missing);
     void show_search(const std::vector<SearchHit>& hits);
     void search_clicked(QListWidgetItem* item);
     void save();
@@ -169,7 +180,7 @@ private:
     std::optional<std::pair<int, bool>> struct_key_;
     std::map<QString, std::vector<QPointer<QWidget>>> pool_;
     int widgets_created_ = 0;
-    bool render_pending_ = false;
+    int spark_retry_n_ = 0;
     bool parked_ = false;
     bool auto_before_park_ = false;
     std::map<QString, QPointer<MarketNetWorker>> workers_;

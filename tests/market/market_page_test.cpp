@@ -302,6 +302,112 @@ TEST_F(MarketPageTest, ParkDropsChartCachesAndStopsRefreshResumeRestoresThem)
     EXPECT_FALSE(page->refresh_timer()->isActive());
 }
 
+// The main window's deferral queue as the page sees it: one pending call
+// per key, run when the test says so.
+struct FakeDefer {
+    std::map<QString, std::pair<double, std::function<void()>>> pending;
+    std::map<QString, int> scheduled;
+
+    std::function<void(double, std::function<void()>, const QString&)> function()
+    {
+        return [this](double ms, std::function<void()> fn, const QString& key) {
+            pending[key] = {ms, std::move(fn)};
+            ++scheduled[key];
+        };
+    }
+    bool run(const QString& key)
+    {
+        const auto found = pending.find(key);
+        if (found == pending.end())
+            return false;
+        auto fn = std::move(found->second.second);
+        pending.erase(found);
+        fn();
+        return true;
+    }
+};
+
+TEST_F(MarketPageTest, RenderRequestsOfOneTurnGiveOnePassUnderOneKey)
+{
+    FakeDefer defer;
+    MarketPageHost host;
+    host.data_dir = data_.path();
+    host.now = [this] { return evening_; };
+    host.fetch = fake_.functions();
+    host.defer = defer.function();
+    MarketPage page(host);
+    page.add_watch("sz000001", "平安银行", "000001");
+    page.add_watch("sh600519", "贵州茅台", "600519");
+    page.toggle_pin("sh600519");
+    EXPECT_EQ(page.table()->rowCount(), 0) << "nothing rendered before the deferred pass";
+    ASSERT_EQ(defer.pending.count("market_render"), 1u);
+    EXPECT_EQ(defer.pending["market_render"].first, 0.0);
+    EXPECT_EQ(defer.scheduled["market_render"], 3);
+    ASSERT_TRUE(defer.run("market_render"));
+    ASSERT_EQ(page.table()->rowCount(), 2);
+    EXPECT_EQ(page.row_watch(0)->key, "sh600519");
+}
+
+TEST_F(MarketPageTest, MissingSparklinesAreRetriedThreeTimesThenLeftAlone)
+{
+    test::write_bytes(data_.file("market_watchlist.json"),
+                      R"([{"key":"sz000001","name":"平安银行","code":"000001","pinned":false},
+                          {"key":"sz000002","name":"万科A","code":"000002","pinned":false},
+                          {"key":"sh600519","name":"贵州茅台","code":"600519","pinned":false}])");
+    std::atomic<int> asked_000002{0};
+    std::atomic<int> asked_600519{0};
+    FakeDefer defer;
+    MarketPageHost host;
+    host.data_dir = data_.path();
+    host.now = [this] { return evening_; };
+    host.fetch = fake_.functions();
+    const auto series = host.fetch.minute;
+    host.fetch.minute = [&, series](const QString& key) -> std::optional<IntradaySeries> {
+        if (key == "sz000002") {
+            ++asked_000002;
+            return std::nullopt;
+        }
+        if (key == "sh600519") {
+            ++asked_600519;
+            return std::nullopt;
+        }
+        return series(key);
+    };
+    host.defer = defer.function();
+    MarketPage page(host);
+    const auto retry_scheduled = [&](int n) {
+        return QTest::qWaitFor([&] { return defer.scheduled["market_spark_retry"] == n; }, 5000);
+    };
+    ASSERT_TRUE(retry_scheduled(1));
+    EXPECT_EQ(defer.pending["market_spark_retry"].first, 5000.0);
+    EXPECT_EQ(page.sparks().count("sz000001"), 1u);
+    EXPECT_EQ(asked_000002, 1);
+
+    // A code that left the list meanwhile is not asked again.
+    page.remove("sh600519");
+    ASSERT_TRUE(defer.run("market_spark_retry"));
+    ASSERT_TRUE(retry_scheduled(2));
+    EXPECT_EQ(asked_000002, 2);
+    EXPECT_EQ(asked_600519, 1);
+    ASSERT_TRUE(defer.run("market_spark_retry"));
+    ASSERT_TRUE(retry_scheduled(3));
+    ASSERT_TRUE(defer.run("market_spark_retry"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked_000002 == 4; }, 5000));
+    QTest::qWait(100);  // the last answer: it must schedule nothing more
+    EXPECT_EQ(defer.scheduled["market_spark_retry"], 3);
+    EXPECT_EQ(defer.pending.count("market_spark_retry"), 0u);
+
+    // Parking resets the run; a retry that finds the page parked asks nothing.
+    page.park();
+    page.resume();
+    ASSERT_TRUE(retry_scheduled(4));
+    const int before = asked_000002;
+    page.park();
+    ASSERT_TRUE(defer.run("market_spark_retry"));
+    QTest::qWait(50);
+    EXPECT_EQ(asked_000002, before);
+}
+
 TEST(MarketColumns, WidthTable)
 {
     std::array<bool, MARKET_COLUMNS> all;

@@ -16,6 +16,7 @@ QWidget* BrindleCalendarApp::_create_market_page()
             return manager->get_holiday_type(date);
         return std::nullopt;
     };
+    host.defer = [this](double ms, std::function<void()> fn, const QString& key) { _defer(ms, std::move(fn), key); };
     auto* page = new MarketPage(std::move(host));
     features_.market = std::make_unique<AppMarketPort>(page, [this] { _mem_release_self(); });
     return page;
