@@ -22,28 +22,30 @@ double kline_painter_volume(const KlineRow& r)
 
 }  // namespace
 
-std::vector<std::optional<double>> market_moving_average(const KlineRows& rows, int m)
+std::vector<std::optional<double>> market_moving_average(const KlineRows& rows, int m, int off, int len)
 {
+    std::vector<std::optional<double>> out(static_cast<size_t>(std::max(0, len)));
     const int n = static_cast<int>(rows.size());
-    std::vector<std::optional<double>> out(rows.size());
-    // Running sum and count of bad closes inside the window.
+    off = std::max(0, off);
+    const int end = std::min(n, off + len);
+    // Running sum and count of bad closes over the window ending at row i.
     double sum = 0.0;
     int bad = 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = std::max(0, off - m + 1); i < end; ++i) {
         const double c = rows[i].close;
         if (std::isfinite(c))
             sum += c;
         else
             ++bad;
-        if (i >= m) {
+        if (i - m >= std::max(0, off - m + 1)) {
             const double o = rows[i - m].close;
             if (std::isfinite(o))
                 sum -= o;
             else
                 --bad;
         }
-        if (i >= m - 1 && bad == 0)
-            out[i] = sum / m;
+        if (i >= off && i >= m - 1 && bad == 0)
+            out[static_cast<size_t>(i - off)] = sum / m;
     }
     return out;
 }
@@ -64,11 +66,8 @@ std::optional<QImage> market_paint_kline(const KlineChartInput& in, int W, int H
     const QColor& txt = in.colors.txt;
 
     KlineChartScene sc;
-    for (size_t k = 0; k < MARKET_MA_PERIODS.size(); ++k) {
-        // Only the visible part is kept; the sums run over all rows.
-        const std::vector<std::optional<double>> all = market_moving_average(rows, MARKET_MA_PERIODS[k]);
-        sc.ma[k].assign(all.begin() + win.off, all.begin() + win.off + n);
-    }
+    for (size_t k = 0; k < MARKET_MA_PERIODS.size(); ++k)
+        sc.ma[k] = market_moving_average(rows, MARKET_MA_PERIODS[k], win.off, n);
 
     const KlineGeometry g = market_kline_geometry(W, H);
 
@@ -109,7 +108,7 @@ std::optional<QImage> market_paint_kline(const KlineChartInput& in, int W, int H
         return static_cast<int>(g.padT + (1 - (p - minP) / (maxP - minP)) * g.priceH);
     };
 
-    QImage img(W, H, QImage::Format_ARGB32_Premultiplied);
+    QImage img(W, H, QImage::Format_RGB32);  // opaque: no alpha scan when it becomes a pixmap
     img.fill(QColor(QStringLiteral("#ffffff")));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);

@@ -36,9 +36,11 @@ struct KlineChartScene {
     std::vector<QString> info;  // crosshair texts, empty without a crosshair
 };
 
-// Simple moving average of the closes over `m` bars; positions before the
-// first full window, and windows holding a bad close, have none.
-std::vector<std::optional<double>> market_moving_average(const KlineRows& rows, int m);
+// Simple moving average of the closes over `m` bars at rows [off, off + len);
+// positions before the first full window, and windows holding a bad close,
+// have none. Only the rows the windows reach are read, so a paint costs the
+// same with 300 rows as with 100,000.
+std::vector<std::optional<double>> market_moving_average(const KlineRows& rows, int m, int off, int len);
 
 // The picture, or none without rows or a visible bar; `scene` is written
 // only when a picture is made.

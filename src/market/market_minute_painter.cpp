@@ -112,7 +112,7 @@ std::optional<QImage> market_paint_minute(const MinuteChartInput& in, int W, int
         return static_cast<int>(g.padT + (1 - (p - minP) / (maxP - minP)) * g.priceH);
     };
 
-    QImage img(W, H, QImage::Format_ARGB32_Premultiplied);
+    QImage img(W, H, QImage::Format_RGB32);  // opaque: no alpha scan when it becomes a pixmap
     img.fill(QColor(QStringLiteral("#ffffff")));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);

@@ -182,6 +182,31 @@ TEST(MarketKlinePainter, PublishesLayoutAndAveragesOverAllRows)
     EXPECT_EQ(defined(sc.ma[3]), 0);
 }
 
+TEST(MarketKlinePainter, AveragesOfASliceMatchTheWholeSeries)
+{
+    KlineRows rows = kline_rows(400);
+    rows[100].close = std::nan("");
+    for (const int m : MARKET_MA_PERIODS) {
+        for (const auto& [off, len] : {std::pair{0, 400}, {350, 50}, {95, 30}, {0, 3}}) {
+            const auto got = market_moving_average(rows, m, off, len);
+            ASSERT_EQ(got.size(), static_cast<size_t>(len));
+            for (int i = 0; i < len; ++i) {
+                const int j = off + i;
+                std::optional<double> want;
+                if (j >= m - 1 && !(j >= 100 && j - m + 1 <= 100)) {
+                    double sum = 0;
+                    for (int k = j - m + 1; k <= j; ++k)
+                        sum += rows[k].close;
+                    want = sum / m;
+                }
+                ASSERT_EQ(got[i].has_value(), want.has_value()) << m << " " << j;
+                if (want)
+                    EXPECT_NEAR(*got[i], *want, 1e-9) << m << " " << j;
+            }
+        }
+    }
+}
+
 TEST(MarketKlinePainter, FarAverageStretchesTheScale)
 {
     KlineRows rows;
