@@ -32,6 +32,7 @@
 #include "market/market_chart_window.h"
 #include "market/market_code.h"
 #include "market/market_columns.h"
+#include "market/market_settings_dialog.h"
 
 namespace brindle {
 
@@ -134,7 +135,10 @@ MarketPage::MarketPage(MarketPageHost host, QWidget* parent)
     export_btn_ = new QPushButton(QStringLiteral("导出"));
     row->addWidget(import_btn_);
     row->addWidget(export_btn_);
+    settings_btn_ = new QPushButton(QStringLiteral("设置"));
+    row->addWidget(settings_btn_);
     layout->addLayout(row);
+    connect(settings_btn_, &QPushButton::clicked, this, [this] { open_settings(); });
     connect(import_btn_, &QPushButton::clicked, this, [this] { import_watch(); });
     connect(export_btn_, &QPushButton::clicked, this, [this] { export_watch(); });
     connect(search_edit_, &QLineEdit::returnPressed, this, [this] { do_search(); });
@@ -727,6 +731,47 @@ std::optional<WatchItem> MarketPage::row_watch(int row) const
     if (row < 0 || row >= static_cast<int>(ordered_.size()))
         return std::nullopt;
     return ordered_[static_cast<size_t>(row)];
+}
+
+void MarketPage::open_settings()
+{
+    if (settings_open_)
+        return;
+    settings_open_ = true;
+    if (!host_.defer) {
+        open_settings_now();
+        return;
+    }
+    const QPointer<MarketPage> page(this);
+    host_.defer(0, safe_slot(QStringLiteral("MarketPage.settings"), [page] {
+                    if (page)
+                        page->open_settings_now();
+                }),
+                QStringLiteral("market_settings"));
+}
+
+void MarketPage::open_settings_now()
+{
+    struct ClearOpenFlag {
+        bool& flag;
+        ~ClearOpenFlag() { flag = false; }
+    } clear_open{settings_open_};
+    if (!run_market_settings_dialog(this, settings_))
+        return;
+    QString failure;
+    try {
+        files_.save_settings(settings_);
+    } catch (const std::exception& e) {
+        failure = QStringLiteral("设置保存失败：") + QString::fromUtf8(e.what());
+        set_status(failure);
+    }
+    apply_table_style();
+    apply_columns();
+    render_soon();
+    if (auto_chk_->isChecked())
+        market_timer_->setInterval(market_interval_seconds(settings_) * 1000);
+    if (failure.isEmpty())
+        set_status(QStringLiteral("设置已保存"));
 }
 
 void MarketPage::render_soon()

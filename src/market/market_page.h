@@ -84,6 +84,10 @@ public:
     void import_from(const QString& path);
     // One key per line ("\n"), in list order.
     void export_to(const QString& path);
+    // The "设置" button: the settings dialog opens on the next event-loop
+    // turn (never inside the click), and only one at a time.
+    void open_settings();
+    void open_settings_now();
     void render();
     // Every render request of one event-loop turn gives one pass on the next.
     void render_soon();
@@ -181,6 +185,7 @@ private:
     std::map<QString, std::vector<QPointer<QWidget>>> pool_;
     int widgets_created_ = 0;
     int spark_retry_n_ = 0;
+    bool settings_open_ = false;
     bool parked_ = false;
     bool auto_before_park_ = false;
     std::map<QString, QPointer<MarketNetWorker>> workers_;
@@ -190,6 +195,7 @@ private:
     QPushButton* refresh_btn_ = nullptr;
     QPushButton* import_btn_ = nullptr;
     QPushButton* export_btn_ = nullptr;
+    QPushButton* settings_btn_ = nullptr;
     QCheckBox* auto_chk_ = nullptr;
     QListWidget* search_list_ = nullptr;
     QTableWidget* table_ = nullptr;

@@ -3,6 +3,10 @@
 // refresh gating and the column pass.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +21,7 @@
 #include <stdexcept>
 
 #include "market/market_chart_window.h"
+#include "Calendar/core/dialog_exec.h"
 #include "market/market_columns.h"
 #include "market/market_page.h"
 #include "support/temp_data_dir.h"
@@ -406,6 +411,81 @@ TEST_F(MarketPageTest, MissingSparklinesAreRetriedThreeTimesThenLeftAlone)
     ASSERT_TRUE(defer.run("market_spark_retry"));
     QTest::qWait(50);
     EXPECT_EQ(asked_000002, before);
+}
+
+TEST_F(MarketPageTest, SettingsDialogOpensOncePerDoubleClickAndAppliesOnAccept)
+{
+    FakeDefer defer;
+    MarketPageHost host;
+    host.data_dir = data_.path();
+    host.now = [this] { return evening_; };
+    host.fetch = fake_.functions();
+    host.defer = defer.function();
+    auto page = std::make_unique<MarketPage>(host);
+    QPushButton* button = nullptr;
+    for (QPushButton* b : page->findChildren<QPushButton*>())
+        if (b->text() == "设置")
+            button = b;
+    ASSERT_TRUE(button && button->text() == "设置");
+
+    int dialogs = 0;
+    QStringList unticked;
+    QString period;
+    set_dialog_answer_hook([&](QDialog& dialog) {
+        ++dialogs;
+        EXPECT_EQ(dialog.windowTitle(), "Market 设置");
+        for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
+            if (!box->isChecked())
+                unticked << box->text();
+            if (box->text() == "换手")
+                box->setChecked(false);
+        }
+        auto* combo = dialog.findChild<QComboBox*>();
+        period = combo->currentText();
+        combo->setCurrentIndex(2);
+        dialog.accept();
+    });
+    button->click();
+    button->click();
+    EXPECT_EQ(dialogs, 0) << "never built inside the click";
+    EXPECT_EQ(defer.scheduled["market_settings"], 1);
+    ASSERT_TRUE(defer.run("market_settings"));
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(unticked.isEmpty()) << unticked.join(",").toStdString();
+    EXPECT_EQ(period, "5秒");
+    EXPECT_TRUE(page->table()->isColumnHidden(7));
+    EXPECT_EQ(page->refresh_timer()->interval(), 10000);
+    EXPECT_EQ(page->status_text(), "设置已保存");
+    EXPECT_EQ(page->settings()["cols_visible"]["7"], false);
+    EXPECT_EQ(page->settings()["interval"], 2);
+
+    // Once closed, the next click opens it again; a failed write is shown
+    // and the choices still apply.
+    QFile::remove(data_.file("market_settings.json"));
+    ASSERT_TRUE(QDir(data_.path()).mkdir("market_settings.json"));
+    button->click();
+    ASSERT_TRUE(defer.run("market_settings"));
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_TRUE(page->status_text().startsWith("设置保存失败：")) << page->status_text().toStdString();
+    EXPECT_TRUE(page->table()->isColumnHidden(7));
+    ASSERT_TRUE(QDir(data_.path()).rmdir("market_settings.json"));
+
+    // Cancel stores nothing; an accepted dialog's choices survive a restart.
+    set_dialog_answer_hook([&](QDialog& dialog) {
+        dialog.findChild<QComboBox*>()->setCurrentIndex(4);
+        dialog.reject();
+    });
+    button->click();
+    ASSERT_TRUE(defer.run("market_settings"));
+    EXPECT_EQ(page->settings()["interval"], 2);
+    set_dialog_answer_hook([](QDialog& dialog) { dialog.accept(); });
+    button->click();
+    ASSERT_TRUE(defer.run("market_settings"));
+    set_dialog_answer_hook({});
+    page.reset();
+    MarketPage again(host);
+    EXPECT_TRUE(again.table()->isColumnHidden(7));
+    EXPECT_EQ(again.settings()["interval"], 2);
 }
 
 TEST(MarketColumns, WidthTable)
