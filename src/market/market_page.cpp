@@ -259,7 +259,7 @@ void MarketPage::apply_theme(const QColor& accent_in)
                                           " background-color: transparent; color: %1; }"
                                           " QPushButton:hover { background-color: %2; }")
                                .arg(accent.name(), hover_css);
-    for (QPushButton* b : {search_btn_, refresh_btn_, import_btn_, export_btn_})
+    for (QPushButton* b : {search_btn_, refresh_btn_, import_btn_, export_btn_, settings_btn_})
         if (b)
             set_widget_style_sheet(b, button);
     const QString plain = QStringLiteral("color: %1; background-color: transparent;").arg(accent.name());
@@ -756,7 +756,7 @@ void MarketPage::open_settings_now()
         bool& flag;
         ~ClearOpenFlag() { flag = false; }
     } clear_open{settings_open_};
-    if (!run_market_settings_dialog(this, settings_))
+    if (!run_market_settings_dialog(window(), settings_))
         return;
     QString failure;
     try {
