@@ -81,6 +81,8 @@ void ExcelGrid::track_formulas(const QModelIndex& top_left, const QModelIndex& b
 
 void ExcelGrid::shift_formula_rows(int first, int count)
 {
+    if (formula_cells_.empty() || formula_cells_.rbegin()->first < first)
+        return;  // rows appended below every formula (a paste growing the table)
     std::set<std::pair<int, int>> shifted;
     for (const auto& [r, c] : formula_cells_) {
         if (r < first)

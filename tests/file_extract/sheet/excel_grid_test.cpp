@@ -286,6 +286,27 @@ TEST_F(Sheet, TypingPlainTextKeepsItAndLeadingBlankFormulasStay)
     EXPECT_EQ(text("C1"), "3");
 }
 
+// The recalculation pass visits an index of formula cells; it follows rows
+// inserted and removed above them and texts written with signals blocked.
+TEST_F(Sheet, TheFormulaIndexFollowsRowsAndQuietWrites)
+{
+    grid.blockSignals(true);
+    put("A10", "=1+1");
+    put("B10", "=2+2");
+    put("A3", "=3+3");
+    put("A3", "plain");
+    grid.blockSignals(false);
+    select(1, 0, 2, 0);
+    grid.delete_selected_rows();
+    grid.insertRow(0);
+    grid.insertRow(0);
+    grid.insertRow(12);
+    grid._recalculate();
+    EXPECT_EQ(text("A10"), "2");
+    EXPECT_EQ(text("B10"), "4");
+    EXPECT_EQ(grid.rowCount(), 13);
+}
+
 // A ring of a thousand formula cells, pasted at once, ends in error texts
 // rather than a hang; the recalculation after it still runs.
 TEST_F(Sheet, ARingOfAThousandCellsEndsInErrorTexts)
