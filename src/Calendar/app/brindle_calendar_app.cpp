@@ -1,6 +1,7 @@
 #include "Calendar/app/brindle_calendar_app.h"
 
 #include "Calendar/app/app_festival_host.h"
+#include "Calendar/app/app_timetable.h"
 #include "Calendar/app/app_hotkey_host.h"
 #include "Calendar/app/app_reminder_services.h"
 #include "Calendar/app/app_style_host.h"
@@ -94,6 +95,8 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
         features_.holidays = std::make_unique<WindowHolidayPort>(*this);
     if (!features_.tools)
         features_.tools = std::make_unique<WindowToolsPort>(*this);
+    if (!features_.timetable)
+        features_.timetable = std::make_unique<AppTimetable>(*this);
     _working_set = std::make_unique<LinuxWorkingSet>();
     const bool own_styles = !features_.styles;
     const bool own_hotkeys = !features_.hotkeys;

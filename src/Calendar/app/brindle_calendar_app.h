@@ -126,6 +126,11 @@ public:
     void _open_file_search_tool();
     void _open_calculator_tool();
     void _toggle_schedule_mode();
+    // Redraws the grid after a timetable mode or running-state change.
+    void _apply_schedule_mode_display();
+    // "课表设置": opens the settings window on the next event-loop turn.
+    void _open_schedule_settings();
+    void _open_schedule_settings_now();
     void _update_schedule_bar_visibility();
     // True when the month grid is drawn as a timetable.
     bool _schedule_view_active() const;
@@ -302,6 +307,7 @@ public:
     bool _schedule_mode = false;
     bool _schedule_running = false;
     bool _schedule_engine = false;  // the timetable engine exists
+    bool _schedule_settings_busy = false;  // an opening of the settings window is queued
 
     int edge_width = 12;
     std::optional<QPoint> drag_pos;

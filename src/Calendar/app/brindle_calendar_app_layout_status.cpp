@@ -51,7 +51,7 @@ QWidget* BrindleCalendarApp::_build_status_bar()
            [this] { _toggle_schedule_mode(); });
     button(schedule_settings_btn, QStringLiteral("课表设置"),
            QStringLiteral("打开课表设置（课程 / 时段 / 提醒 / 播放）"),
-           [this] { _report_unavailable(QStringLiteral("课表设置")); });
+           [this] { _open_schedule_settings(); });
     schedule_settings_btn->setVisible(_schedule_mode);
     status_layout->addStretch(1);
 

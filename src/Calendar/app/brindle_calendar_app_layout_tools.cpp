@@ -3,6 +3,8 @@
 // not carry are placeholders; a page whose builder fails shows its error
 // instead of stopping the window.
 #include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/app/defer_queue.h"
+#include "Calendar/core/zh_dialogs.h"
 #include "Calendar/core/widget_style_sheet.h"
 
 #include "Calendar/core/crash_log.h"
@@ -212,8 +214,33 @@ void BrindleCalendarApp::_toggle_schedule_mode()
     if (schedule_mode_btn)
         schedule_mode_btn->setText(_schedule_mode ? QStringLiteral("课表模式") : QStringLiteral("工作模式"));
     _update_schedule_bar_visibility();
+    _apply_schedule_mode_display();
+}
+
+void BrindleCalendarApp::_apply_schedule_mode_display()
+{
     // The timetable presentation follows _schedule_view_active().
-    features_.grid->refresh_calendar();
+    try {
+        features_.grid->refresh_calendar();
+    } catch (...) {
+    }
+}
+
+void BrindleCalendarApp::_open_schedule_settings()
+{
+    defer_queue()._defer_entry(_schedule_settings_busy, QStringLiteral("schedule_settings"),
+                               [this] { _open_schedule_settings_now(); });
+}
+
+void BrindleCalendarApp::_open_schedule_settings_now()
+{
+    if (!features_.timetable->present()) {
+        ZhMessageBox::information(this, QStringLiteral("提示"),
+                                  QStringLiteral("课表模块未加载（schedule_mode 缺失或导入失败）。"));
+        return;
+    }
+    if (!features_.timetable->open_settings())
+        _report_unavailable(QStringLiteral("课表设置"));
 }
 
 bool BrindleCalendarApp::_schedule_view_active() const

@@ -77,6 +77,7 @@ void BrindleCalendarApp::_create_media_players()
     _sch_tip_player = new QMediaPlayer;
     _sch_tip_audio = new QAudioOutput;
     _sch_tip_player->setAudioOutput(_sch_tip_audio);
+    features_.timetable->attach_players(_sch_player, _sch_tip_player);
     for (QObject* o : {static_cast<QObject*>(_sch_player), static_cast<QObject*>(_sch_audio),
                        static_cast<QObject*>(_sch_tip_player), static_cast<QObject*>(_sch_tip_audio)})
         o->moveToThread(_media_thread);

@@ -144,8 +144,8 @@ AppFeatures make_app_features()
 {
     // The month grid, the lock, the start-up holiday refresh, the styles,
     // the hotkeys, the reminder services, the market, file-search and
-    // file-management pages and the tools view work on the window's own
-    // state: it fills these ports itself.
+    // file-management pages, the tools view and timetable playback work on
+    // the window's own state: it fills these ports itself.
     AppFeatures f = AppFeatures::null_features();
     f.grid.reset();
     f.holidays.reset();
@@ -156,6 +156,7 @@ AppFeatures make_app_features()
     f.file_search.reset();
     f.file_management.reset();
     f.tools.reset();
+    f.timetable.reset();
     return f;
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+class QMediaPlayer;
 class QThread;
 
 namespace brindle {
@@ -76,6 +77,11 @@ public:
     virtual void stop_engine(double timeout_s) = 0;
     virtual void stop_course_main() = 0;
     virtual void stop_reminder_timer() = 0;  // also drops a pending reminder
+    // The built-in course and reminder players, once the media thread has
+    // made them.
+    virtual void attach_players(QMediaPlayer* course, QMediaPlayer* tip) { (void)course, (void)tip; }
+    // Opens the settings window; false when this build has none.
+    virtual bool open_settings() { return false; }
 };
 
 // The file-search page's index work.

@@ -1,0 +1,198 @@
+#include "Calendar/app/app_timetable.h"
+
+#include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/app/qt_media_player_port.h"
+#include "schedule_mode/schedule_store.h"
+#include "schedule_player/schedule_backend.h"
+#include "schedule_player/schedule_engine.h"
+#include "schedule_player/schedule_reminder_player.h"
+
+#include <QLabel>
+#include <QMediaPlayer>
+
+namespace brindle {
+
+using schedule_player::ScheduleBackend;
+using schedule_player::ScheduleRowChange;
+
+AppTimetable::AppTimetable(BrindleCalendarApp& w)
+    : QObject(nullptr), w_(w)
+{
+    backend_ = std::make_shared<ScheduleBackend>();
+    reminders_ = new schedule_player::ScheduleReminderPlayer(backend_.get(), schedule_mode::music_dir(), this);
+    ScheduleBackend* b = backend_.get();
+    connect(b, &ScheduleBackend::sig_play_course, this, &AppTimetable::_schedule_play_course_main);
+    connect(b, &ScheduleBackend::sig_stop_course, this, &AppTimetable::_schedule_stop_course_main);
+    connect(b, &ScheduleBackend::sig_play_reminder, reminders_,
+            &schedule_player::ScheduleReminderPlayer::_schedule_play_reminder_main);
+    connect(b, &ScheduleBackend::sig_status, this, &AppTimetable::_schedule_status_main);
+    connect(b, &ScheduleBackend::sig_progress, this, &AppTimetable::_schedule_progress_main);
+    connect(b, &ScheduleBackend::sig_config_changed, this, &AppTimetable::_schedule_config_changed_main);
+}
+
+AppTimetable::~AppTimetable()
+{
+    // The engine thread is stopped before the window goes; a thread that
+    // outran its bound keeps the backend alive through its own reference.
+    disconnect(backend_.get(), nullptr, this, nullptr);
+    if (engine_)
+        engine_->stop(false);
+}
+
+bool AppTimetable::load_running()
+{
+    return json_truthy(schedule_mode::load_config().value("running", Json()));
+}
+
+bool AppTimetable::create_engine()
+{
+    try {
+        engine_ = schedule_player::ScheduleEngine::create(backend_, schedule_mode::default_config());
+    } catch (...) {
+        engine_.reset();
+    }
+    return engine_ != nullptr;
+}
+
+void AppTimetable::autostart()
+{
+    if (w_._closing || !w_._schedule_running)
+        return;
+    _schedule_engine_set_running(true);
+}
+
+void AppTimetable::stop_engine(double timeout_s)
+{
+    if (engine_)
+        engine_->stop(true, timeout_s);
+}
+
+void AppTimetable::stop_course_main()
+{
+    _schedule_stop_course_main();
+}
+
+void AppTimetable::stop_reminder_timer()
+{
+    reminders_->shut_down();
+}
+
+void AppTimetable::attach_players(QMediaPlayer* course, QMediaPlayer* tip)
+{
+    // The ports are the players' children: they follow them to the media
+    // thread and are deleted with them.
+    auto* course_port = course ? new QtMediaPlayerPort(course) : nullptr;
+    auto* tip_port = tip ? new QtMediaPlayerPort(tip) : nullptr;
+    backend_->attach_players(course_port, tip_port);
+}
+
+bool AppTimetable::open_settings()
+{
+    if (!settings_)
+        return false;
+    settings_->open();
+    return true;
+}
+
+bool AppTimetable::_schedule_engine_set_running(bool running, const std::optional<Json>& cfg, bool manual)
+{
+    if (!engine_ || !backend_)
+        return false;
+    std::optional<Json> config = cfg;
+    if (!config) {
+        try {
+            config = schedule_mode::load_config();
+        } catch (...) {
+            config.reset();
+        }
+    }
+    if (config) {
+        try {
+            backend_->reload(*config);
+            engine_->reload(*config);
+        } catch (...) {
+        }
+    }
+    if (running) {
+        if (manual) {
+            try {
+                engine_->request_start_now();
+            } catch (...) {
+            }
+        }
+        return engine_->start();
+    }
+    engine_->stop(false, 3.0);
+    _schedule_stop_course_main();
+    return false;
+}
+
+bool AppTimetable::_schedule_switch_track(const Json& row, const QString& file_rel, bool set_start)
+{
+    if (!engine_)
+        return false;
+    try {
+        return engine_->request_switch_track(row, file_rel, set_start);
+    } catch (...) {
+        return false;
+    }
+}
+
+void AppTimetable::_schedule_engine_reload(const Json& cfg)
+{
+    try {
+        if (backend_)
+            backend_->reload(cfg);
+        if (engine_)
+            engine_->reload(cfg);
+    } catch (...) {
+    }
+}
+
+void AppTimetable::_schedule_play_course_main(const QString& path, int start_sec, bool is_video)
+{
+    if (!backend_)
+        return;
+    const QString failure = backend_->open_course(path, start_sec, is_video);
+    if (!failure.isEmpty())
+        _schedule_status_main(QStringLiteral("课表：外部播放器启动失败，已改用内置播放（%1）").arg(failure));
+}
+
+void AppTimetable::_schedule_stop_course_main()
+{
+    if (backend_)
+        backend_->close_course();
+}
+
+void AppTimetable::_schedule_status_main(const QString& text)
+{
+    if (w_.status_label)
+        w_.status_label->setText(text);
+}
+
+void AppTimetable::_schedule_progress_main(int row, const QString& file_rel, int pos, int duration)
+{
+    if (!settings_)
+        return;
+    try {
+        settings_->show_progress(row, file_rel, pos, duration);
+    } catch (...) {
+    }
+}
+
+void AppTimetable::_schedule_config_changed_main(const ScheduleRowChange& change)
+{
+    if (!settings_)
+        return;
+    try {
+        settings_->merge_row_change(change);
+    } catch (...) {
+    }
+}
+
+void AppTimetable::set_settings_view(std::unique_ptr<ScheduleSettingsView> view)
+{
+    settings_ = std::move(view);
+}
+
+} // namespace brindle

@@ -1,0 +1,83 @@
+#pragma once
+// The main window's side of timetable playback: it owns the media backend,
+// the playback engine and the reminder player, turns the backend's queued
+// signals into course starts and stops, reminders, status texts and updates
+// of the settings window, and switches the engine on and off. Everything
+// here runs on the GUI thread; the engine thread reaches it only through the
+// backend's queued signals. The settings window is reached through a small
+// view port, absent until that window exists.
+#include "Calendar/app/feature_ports.h"
+#include "Calendar/core/json_values.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+namespace brindle::schedule_player {
+class ScheduleBackend;
+class ScheduleEngine;
+class ScheduleReminderPlayer;
+struct ScheduleRowChange;
+} // namespace brindle::schedule_player
+
+namespace brindle {
+
+class BrindleCalendarApp;
+
+// What the timetable settings window offers the engine's reports.
+class ScheduleSettingsView {
+public:
+    virtual ~ScheduleSettingsView() = default;
+    // Raises a window still shown or builds a new one.
+    virtual void open() = 0;
+    virtual void show_progress(int row, const QString& file_rel, int pos, int duration) = 0;
+    // Merges a saved resume point into the window's own configuration.
+    virtual void merge_row_change(const schedule_player::ScheduleRowChange& change) = 0;
+};
+
+class AppTimetable final : public QObject, public TimetablePort {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppTimetable)
+public:
+    explicit AppTimetable(BrindleCalendarApp& w);
+    ~AppTimetable() override;
+
+    bool present() const override { return true; }
+    bool load_running() override;
+    bool create_engine() override;
+    void autostart() override;
+    void stop_engine(double timeout_s) override;
+    void stop_course_main() override;
+    void stop_reminder_timer() override;
+    void attach_players(QMediaPlayer* course, QMediaPlayer* tip) override;
+    bool open_settings() override;
+
+    // Hands `cfg` (none: schedule.json) to backend and engine, then starts
+    // (asking for an immediate start first when `manual`) or stops playback.
+    // True when a new engine thread started.
+    bool _schedule_engine_set_running(bool running, const std::optional<Json>& cfg = std::nullopt,
+                                      bool manual = false);
+    bool _schedule_switch_track(const Json& row, const QString& file_rel, bool set_start = false);
+    void _schedule_engine_reload(const Json& cfg);
+
+    void _schedule_play_course_main(const QString& path, int start_sec, bool is_video);
+    void _schedule_stop_course_main();
+    void _schedule_status_main(const QString& text);
+    void _schedule_progress_main(int row, const QString& file_rel, int pos, int duration);
+    void _schedule_config_changed_main(const schedule_player::ScheduleRowChange& change);
+
+    void set_settings_view(std::unique_ptr<ScheduleSettingsView> view);
+    schedule_player::ScheduleBackend* backend() const { return backend_.get(); }
+    schedule_player::ScheduleEngine* engine() const { return engine_.get(); }
+    schedule_player::ScheduleReminderPlayer* reminders() const { return reminders_; }
+
+private:
+    BrindleCalendarApp& w_;
+    std::shared_ptr<schedule_player::ScheduleBackend> backend_;
+    std::shared_ptr<schedule_player::ScheduleEngine> engine_;
+    schedule_player::ScheduleReminderPlayer* reminders_ = nullptr;
+    std::unique_ptr<ScheduleSettingsView> settings_;
+};
+
+} // namespace brindle

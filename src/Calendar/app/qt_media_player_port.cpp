@@ -1,0 +1,34 @@
+#include "Calendar/app/qt_media_player_port.h"
+
+#include <QMediaPlayer>
+
+namespace brindle {
+
+QtMediaPlayerPort::QtMediaPlayerPort(QMediaPlayer* player)
+    : MediaPlayerPort(player), player_(player)
+{
+    connect(player_, &QMediaPlayer::positionChanged, this, &MediaPlayerPort::position_changed);
+    connect(player_, &QMediaPlayer::durationChanged, this, &MediaPlayerPort::duration_changed);
+}
+
+void QtMediaPlayerPort::stop()
+{
+    player_->stop();
+}
+
+void QtMediaPlayerPort::set_source(const QUrl& url)
+{
+    player_->setSource(url);
+}
+
+void QtMediaPlayerPort::set_position(qint64 ms)
+{
+    player_->setPosition(ms);
+}
+
+void QtMediaPlayerPort::play()
+{
+    player_->play();
+}
+
+} // namespace brindle

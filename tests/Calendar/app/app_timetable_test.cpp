@@ -1,0 +1,142 @@
+// Timetable playback in the main window: the real backend and engine as the
+// window's timetable port, the "课表设置" entry, the status texts of course
+// starts, switching on and off, and the row changes reaching the settings
+// window's view.
+#include "Calendar/app/app_timetable.h"
+#include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/app/defer_queue.h"
+#include "Calendar/core/dialog_exec.h"
+#include "recording_features.h"
+#include "schedule_player/schedule_backend.h"
+#include "schedule_player/schedule_engine.h"
+#include "support/temp_data_dir.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace brindle {
+namespace {
+
+void run_due_timetable(BrindleCalendarApp& w)
+{
+    for (int i = 0; i < 5; ++i)
+        w.defer_queue().fire();
+}
+
+AppFeatures playing_features()
+{
+    AppFeatures f = AppFeatures::null_features();
+    f.timetable.reset();  // the window makes its own
+    return f;
+}
+
+class RecordingSettingsView final : public ScheduleSettingsView {
+public:
+    void open() override { calls << "open"; }
+    void show_progress(int row, const QString& file, int pos, int duration) override
+    {
+        calls << QString("progress %1 %2 %3 %4").arg(row).arg(file).arg(pos).arg(duration);
+    }
+    void merge_row_change(const schedule_player::ScheduleRowChange& c) override
+    {
+        calls << QString("merge %1 %2 %3 %4").arg(c.row).arg(c.course_dir, c.file, c.pos);
+    }
+    QStringList calls;
+};
+
+TEST(AppTimetable, WithTheTimetableAbsentTheSettingsButtonSaysTheModuleIsMissing)
+{
+    test::TempDataDir data;
+    auto log = std::make_shared<test::CallLog>();
+    log->modules_present = false;
+    BrindleCalendarApp w(test::recording_features(log));
+    QStringList texts;
+    set_dialog_answer_hook([&](QDialog& d) {
+        if (auto* box = qobject_cast<QMessageBox*>(&d))
+            texts << box->text();
+        d.reject();
+    });
+    w._open_schedule_settings();
+    w._open_schedule_settings();  // a second press before the deferred build
+    EXPECT_TRUE(texts.isEmpty());
+    run_due_timetable(w);
+    set_dialog_answer_hook({});
+    EXPECT_EQ(texts, QStringList {"课表模块未加载（schedule_mode 缺失或导入失败）。"});
+    EXPECT_FALSE(w._schedule_settings_busy);
+}
+
+TEST(AppTimetable, TheWindowPlaysThroughTheRealBackendAndEngine)
+{
+    test::TempDataDir data;
+    BrindleCalendarApp w(playing_features());
+    auto* timetable = dynamic_cast<AppTimetable*>(w.features().timetable.get());
+    ASSERT_NE(timetable, nullptr);
+    ASSERT_TRUE(w._schedule_engine);
+    ASSERT_NE(timetable->engine(), nullptr);
+
+    auto view = std::make_unique<RecordingSettingsView>();
+    RecordingSettingsView* seen = view.get();
+    timetable->set_settings_view(std::move(view));
+    w._open_schedule_settings();
+    run_due_timetable(w);
+    EXPECT_EQ(seen->calls, QStringList {"open"});
+
+    // Reports from the engine thread land queued on the GUI thread.
+    std::thread engine([b = timetable->backend()] {
+        b->on_status("课表：语文 进行中");
+        b->on_progress(1, "a/1.mp3", 65, 300);
+        b->on_config_changed({1, "/c/yw", "a/1.mp3", "00:01", std::nullopt});
+    });
+    engine.join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen->calls.size() == 3; }, 5000));
+    EXPECT_EQ(w.status_label->text(), "课表：语文 进行中");
+    EXPECT_EQ(seen->calls.mid(1), (QStringList {"progress 1 a/1.mp3 65 300", "merge 1 /c/yw a/1.mp3 00:01"}));
+}
+
+TEST(AppTimetable, APlayerThatCannotStartShowsTheFallbackTextAndPlaysBuiltIn)
+{
+    test::TempDataDir data;
+    BrindleCalendarApp w(playing_features());
+    auto* timetable = dynamic_cast<AppTimetable*>(w.features().timetable.get());
+    ASSERT_NE(timetable, nullptr);
+    const QString player = data.file("player.sh");
+    QFile f(player);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nexit 0\n");
+    f.close();
+    ::chmod(player.toLocal8Bit().constData(), 0644);
+    timetable->_schedule_engine_reload(Json {{"audio_player", player.toStdString()}});
+    timetable->_schedule_play_course_main(data.file("c.mp3"), 5, false);
+    EXPECT_TRUE(w.status_label->text().startsWith("课表：外部播放器启动失败，已改用内置播放（"));
+    EXPECT_TRUE(w.status_label->text().endsWith("）"));
+    EXPECT_EQ(timetable->backend()->mode(), "internal");
+    timetable->_schedule_stop_course_main();
+    EXPECT_EQ(timetable->backend()->mode(), "idle");
+}
+
+TEST(AppTimetable, SwitchingOnStartsOneEngineThreadAndSwitchingOffStopsTheCourse)
+{
+    test::TempDataDir data;
+    BrindleCalendarApp w(playing_features());
+    auto* timetable = dynamic_cast<AppTimetable*>(w.features().timetable.get());
+    ASSERT_NE(timetable, nullptr);
+    EXPECT_TRUE(timetable->_schedule_engine_set_running(true, Json::object(), true));
+    EXPECT_FALSE(timetable->_schedule_engine_set_running(true, Json::object()));  // already running
+    EXPECT_TRUE(timetable->engine()->is_running());
+    timetable->_schedule_play_course_main(data.file("c.mp3"), 0, false);
+    EXPECT_FALSE(timetable->_schedule_engine_set_running(false));
+    EXPECT_EQ(timetable->backend()->mode(), "idle");
+    timetable->stop_engine(3.0);
+    EXPECT_FALSE(timetable->engine()->is_running());
+    EXPECT_FALSE(timetable->_schedule_switch_track(Json("x"), "a.mp3"));
+    EXPECT_TRUE(timetable->_schedule_switch_track(Json(0), "a.mp3"));
+}
+
+} // namespace
+} // namespace brindle
