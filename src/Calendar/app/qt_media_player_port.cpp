@@ -1,5 +1,7 @@
 #include "Calendar/app/qt_media_player_port.h"
 
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 
 namespace brindle {
@@ -28,6 +30,10 @@ void QtMediaPlayerPort::set_position(qint64 ms)
 
 void QtMediaPlayerPort::play()
 {
+    // Without any audio output the ffmpeg back end's render thread writes to
+    // a device that does not exist and takes the program down.
+    if (QMediaDevices::audioOutputs().isEmpty())
+        return;
     player_->play();
 }
 
