@@ -68,6 +68,7 @@ public:
     std::vector<SheetToken> run()
     {
         std::vector<SheetToken> out;
+        out.reserve(s_.size() / 2 + 2);
         int depth = 0;
         std::size_t i = 0;
         while (true) {
@@ -211,7 +212,7 @@ private:
 
 class SheetGrammar {
 public:
-    explicit SheetGrammar(std::vector<SheetToken> tokens) : toks_(std::move(tokens)) {}
+    explicit SheetGrammar(std::vector<SheetToken> tokens) : toks_(std::move(tokens)) { tree_.nodes.reserve(toks_.size()); }
 
     SheetFormulaTree formula()
     {

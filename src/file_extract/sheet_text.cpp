@@ -126,6 +126,37 @@ double sheet_ascii_to_double(const std::string& ascii)
 
 std::optional<double> sheet_decimal_text(const QString& text)
 {
+    // Plain ASCII numbers, the common case, skip the code-point copy.
+    std::string quick;
+    quick.reserve(std::size_t(text.size()));
+    bool all_ascii = true;
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u >= 0x80) {
+            all_ascii = false;
+            break;
+        }
+        quick.push_back(char(u));
+    }
+    if (all_ascii) {
+        std::size_t i = quick.size() > 0 && quick[0] == '-' ? 1 : 0;
+        auto digits = [&] {
+            const std::size_t start = i;
+            while (i < quick.size() && quick[i] >= '0' && quick[i] <= '9')
+                ++i;
+            return i > start;
+        };
+        if (!digits())
+            return std::nullopt;
+        if (i < quick.size() && quick[i] == '.') {
+            ++i;
+            if (!digits())
+                return std::nullopt;
+        }
+        if (i != quick.size())
+            return std::nullopt;
+        return sheet_ascii_to_double(quick);
+    }
     const std::u32string s = sheet_text_code_points(text);
     std::string ascii;
     std::size_t i = 0;
