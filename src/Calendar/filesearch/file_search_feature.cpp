@@ -285,11 +285,11 @@ void FileSearchFeature::build_sidebar()
     for (const auto& row : kCommandRows) {
         auto* line = new QHBoxLayout;
         line->setSpacing(4);
-        for (const CommandButton& spec : row) {
-            auto* b = new QPushButton(QString::fromUtf8(spec.text));
+        for (const CommandButton& entry : row) {
+            auto* b = new QPushButton(QString::fromUtf8(entry.text));
             b->setMinimumHeight(30);
-            if (spec.tip)
-                b->setToolTip(QString::fromUtf8(spec.tip));
+            if (entry.tip)
+                b->setToolTip(QString::fromUtf8(entry.tip));
             // The result actions are not part of this build yet.
             b->setEnabled(false);
             line->addWidget(b);
