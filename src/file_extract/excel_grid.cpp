@@ -283,33 +283,22 @@ void ExcelGrid::setItemDelegate(QAbstractItemDelegate* delegate)
 
 void ExcelGrid::set_row_heights(int natural, int compact)
 {
-    _natural_row_h = natural;
-    _compact_row_h = compact;
+    row_lift_.set_heights(natural, compact);
 }
 
 bool ExcelGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
-    const int nat = _natural_row_h;
-    if (nat > 0 && index.isValid()) {
-        const int row = index.row();
-        if (row >= 0 && verticalHeader()->sectionSize(row) < nat) {
-            _fm_edit_row = row;
-            verticalHeader()->resizeSection(row, nat);
-        }
-    }
+    if (index.isValid())
+        row_lift_.raise(*verticalHeader(), index.row());
     const bool started = QTableWidget::edit(index, trigger, event);
-    if (!started && _fm_edit_row >= 0)
+    if (!started && row_lift_.row() >= 0)
         _fm_on_editor_closed();
     return started;
 }
 
 void ExcelGrid::_fm_on_editor_closed()
 {
-    const int row = _fm_edit_row;
-    const int comp = _compact_row_h;
-    if (row >= 0 && comp > 0 && row < rowCount() && verticalHeader()->sectionSize(row) != comp)
-        verticalHeader()->resizeSection(row, comp);
-    _fm_edit_row = -1;
+    row_lift_.lower(*verticalHeader(), rowCount());
 }
 
 bool ExcelGrid::run_edit_command(GridEditCommand command)

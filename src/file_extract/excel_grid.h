@@ -10,6 +10,7 @@
 // signals blocked and recalculate once; fill down writes with them live.
 // Key and mouse handlers log failures under "ExcelGrid.<handler>" and count
 // the event as handled. GUI thread only.
+#include "file_extract/edited_row_lift.h"
 #include "file_extract/grid_edit_commands.h"
 #include "file_extract/sheet_formula_evaluator.h"
 
@@ -46,7 +47,7 @@ public:
 
     // A host that compresses its rows turns row lifting on with both heights.
     void set_row_heights(int natural, int compact);
-    int edit_row() const { return _fm_edit_row; }
+    int edit_row() const { return row_lift_.row(); }
     bool fill_dragging() const { return _fill_drag; }
     void set_menu_runner(GridMenuRunner runner) { menu_runner_ = std::move(runner); }
 
@@ -81,9 +82,7 @@ private:
     bool _fill_drag = false;
     std::optional<std::array<int, 4>> _fill_start;  // top, left, bottom, right
     std::optional<std::pair<int, int>> _fill_target;  // row, column
-    int _fm_edit_row = -1;
-    int _natural_row_h = 0;
-    int _compact_row_h = 0;
+    EditedRowLift row_lift_;
     GridMenuRunner menu_runner_ = exec_grid_menu;
     Cells cells_{*this};
     SheetFormulaEvaluator evaluator_{cells_};

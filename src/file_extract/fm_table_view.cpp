@@ -133,33 +133,22 @@ bool FMTableView::is_editing(const QModelIndex& index) const
 
 void FMTableView::set_row_heights(int natural, int compact)
 {
-    _natural_row_h = natural;
-    _compact_row_h = compact;
+    row_lift_.set_heights(natural, compact);
 }
 
 bool FMTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
-    const int nat = _natural_row_h;
-    if (nat > 0 && index.isValid()) {
-        const int row = index.row();
-        if (row >= 0 && verticalHeader()->sectionSize(row) < nat) {
-            _fm_edit_row = row;
-            verticalHeader()->resizeSection(row, nat);
-        }
-    }
+    if (index.isValid())
+        row_lift_.raise(*verticalHeader(), index.row());
     const bool started = QTableView::edit(index, trigger, event);
-    if (!started && _fm_edit_row >= 0)
+    if (!started && row_lift_.row() >= 0)
         _fm_on_editor_closed();
     return started;
 }
 
 void FMTableView::_fm_on_editor_closed()
 {
-    const int row = _fm_edit_row;
-    if (row >= 0 && _compact_row_h > 0 && model() && row < model()->rowCount() &&
-        verticalHeader()->sectionSize(row) != _compact_row_h)
-        verticalHeader()->resizeSection(row, _compact_row_h);
-    _fm_edit_row = -1;
+    row_lift_.lower(*verticalHeader(), model() ? model()->rowCount() : 0);
 }
 
 std::vector<std::pair<int, int>> FMTableView::selected_cells() const

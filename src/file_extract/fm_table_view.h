@@ -11,6 +11,7 @@
 #include "file_extract/fm_cell.h"
 #include "file_extract/fm_fill_geometry.h"
 #include "file_extract/fm_table_model.h"
+#include "file_extract/edited_row_lift.h"
 #include "file_extract/grid_edit_commands.h"
 
 #include <QTableView>
@@ -73,8 +74,8 @@ public:
     void delete_selected_rows();
 
     void set_row_heights(int natural, int compact);
-    int natural_row_h() const { return _natural_row_h; }
-    int compact_row_h() const { return _compact_row_h; }
+    int natural_row_h() const { return row_lift_.natural(); }
+    int compact_row_h() const { return row_lift_.compact(); }
     const std::optional<FillDragState>& fill_drag() const { return _fm_fill_drag; }
     // Counts paint passes: the delegate summarises the selection once per pass.
     quint64 paint_generation() const { return paint_generation_; }
@@ -105,9 +106,7 @@ private:
     std::vector<std::pair<int, int>> selected_cells() const;
     void paint_fill_overlay();
 
-    int _fm_edit_row = -1;
-    int _natural_row_h = 0;
-    int _compact_row_h = 0;
+    EditedRowLift row_lift_;
     std::optional<FillDragState> _fm_fill_drag;
     bool _fm_fill_hover = false;
     MenuRunner menu_runner_;
