@@ -64,9 +64,7 @@ void draw_side_marks(QPainter& p, const std::vector<CandleTradeEntry>& trades, b
             heights.push_back(scale.clamp_y(buy ? std::max(yl, yh) : std::min(yl, yh)));
     }
     const std::size_t n = heights.size();
-    double step = 0.0;
-    if (n > 1 && std::all_of(heights.begin(), heights.end(), [&](int h) { return std::abs(h - heights[0]) < 2; }))
-        step = std::min(std::max(3.0, mark_half * 0.9), std::max(3.0, body * 0.8));
+    const double step = bt_mark_spread(heights, mark_half, body);
     const double x0 = x - step * static_cast<double>(n - 1) / 2.0;
     const QColor colour(buy ? QStringLiteral("#d32f2f") : QStringLiteral("#388e3c"));
     for (std::size_t k = 0; k < n; ++k) draw_mark(p, x0 + step * static_cast<double>(k), heights[k], colour, buy, mark_half);
@@ -111,7 +109,7 @@ void BtCanvas::_paint_candles(QPainter& p, const QRect& whole_plot) {
         const double y = plot.top() + plot.height() * k / 4.0;
         p.drawText(4, static_cast<int>(y) + 4, QString::asprintf("%.2f", v));
     }
-    const double mark_half = std::max(4.0, std::min(42.0, cw * 1.5 / 2.0));
+    const double mark_half = bt_mark_half(cw);
 
     body_rects_ = {};
     const QColor rise(QStringLiteral("#e53935"));

@@ -1,8 +1,11 @@
 #include "Calendar/backtest/bt_canvas_format.h"
 
+#include "bt_core/indicator_display.h"
+
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <cstdlib>
 
 namespace brindle {
 
@@ -95,6 +98,40 @@ std::pair<double, double> _y_scale(double lo, double hi) {
     if (hi == lo) hi = lo + 1.0;
     double margin = (hi - lo) * 0.08;
     return {lo - margin, hi + margin};
+}
+
+std::pair<QRect, std::optional<QRect>> bt_split_plot(const QRect& plot, bool wants_pane) {
+    if (!wants_pane) return {plot, std::nullopt};
+    const int sub_h = static_cast<int>(plot.height() * 0.28);
+    if (plot.height() - sub_h < 70) return {plot, std::nullopt};
+    return {QRect(plot.left(), plot.top(), plot.width(), plot.height() - sub_h - 6),
+            QRect(plot.left(), plot.bottom() - sub_h + 1, plot.width(), sub_h)};
+}
+
+std::optional<std::pair<double, double>> bt_indicator_range(const bt::IndicatorDisplaySeries& ind) {
+    std::optional<double> lo, hi;
+    auto take = [&](double v) {
+        if (!std::isfinite(v)) return;
+        lo = lo ? std::min(*lo, v) : v;
+        hi = hi ? std::max(*hi, v) : v;
+    };
+    for (const auto& curve : ind.sub)
+        for (double v : curve.values) take(v);
+    for (double v : ind.hist) take(v);
+    if (!lo) return std::nullopt;
+    for (const auto& ref : ind.refs) take(ref.value);
+    if (*hi - *lo <= 1e-9) hi = *lo + 1.0;
+    const double pad = (*hi - *lo) * 0.12;
+    return std::make_pair(*lo - pad, *hi + pad);
+}
+
+double bt_mark_half(double cw) { return std::max(4.0, std::min(42.0, cw * 1.5 / 2.0)); }
+
+double bt_mark_spread(const std::vector<int>& heights, double mark_half, double body) {
+    if (heights.size() < 2) return 0.0;
+    for (int h : heights)
+        if (std::abs(h - heights[0]) >= 2) return 0.0;
+    return std::min(std::max(3.0, mark_half * 0.9), std::max(3.0, body * 0.8));
 }
 
 QPoint bt_info_panel_origin(std::optional<QPoint> anchor, QPoint plot_top_left, QSize panel, QSize widget) {

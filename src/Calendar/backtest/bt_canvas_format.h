@@ -5,10 +5,16 @@
 // functions, no widgets.
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
+
+namespace brindle::bt {
+struct IndicatorDisplaySeries;
+}
 
 namespace brindle {
 
@@ -27,6 +33,19 @@ QString _axis_date_label(const QString& d);
 // The value range widened by 0.08 of its span on both sides (equal ends
 // first become lo .. lo + 1).
 std::pair<double, double> _y_scale(double lo, double hi);
+// The candle area and the indicator sub-pane of a plot: 0.28 of its height
+// at the bottom, 6 px below the candles, when a pane is wanted and at least
+// 70 px stay for the candles; otherwise the whole plot and no pane.
+std::pair<QRect, std::optional<QRect>> bt_split_plot(const QRect& plot, bool wants_pane);
+// The value range of the indicator sub-pane over the whole series (curves,
+// histogram and reference levels), widened by 0.12 of its span; nullopt
+// when the series holds no number.
+std::optional<std::pair<double, double>> bt_indicator_range(const bt::IndicatorDisplaySeries& ind);
+// Half-size of the trade marks for a candle slot `cw` px wide: 4 to 42.
+double bt_mark_half(double cw);
+// Horizontal distance between the marks of one side of one bar: marks all
+// within 2 px of the first one's height spread side by side, others stack.
+double bt_mark_spread(const std::vector<int>& heights, double mark_half, double body);
 // Top-left corner of the read-out panel of measured size `panel`: 14 px
 // right of and below the anchor, flipped to its left or above it where it
 // would come within 4 px of the widget's right or bottom edge, then held

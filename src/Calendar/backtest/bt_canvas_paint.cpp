@@ -94,12 +94,11 @@ void BtCanvas::paintEvent(QPaintEvent* /*event*/) {
 }
 
 QRect BtCanvas::_split_plot_for_indicator(const QRect& plot) {
-    ind_rect_.reset();
-    if (!ind_data_ || (ind_data_->sub.empty() && ind_data_->hist.empty())) return plot;
-    const int sub_h = static_cast<int>(plot.height() * 0.28);
-    if (plot.height() - sub_h < 70) return plot;
-    ind_rect_ = QRect(plot.left(), plot.bottom() - sub_h + 1, plot.width(), sub_h);
-    return QRect(plot.left(), plot.top(), plot.width(), plot.height() - sub_h - 6);
+    // Price-scale curves take no height; only oscillators and a histogram do.
+    const bool wants_pane = ind_data_ && (!ind_data_->sub.empty() || !ind_data_->hist.empty());
+    auto [candles, pane] = bt_split_plot(plot, wants_pane);
+    ind_rect_ = pane;
+    return candles;
 }
 
 void BtCanvas::_paint_line_bar(QPainter& p, const QRect& plot) {

@@ -48,25 +48,10 @@ void BtCanvas::_paint_indicator_pane_unguarded(QPainter& p) {
     const auto& hist = ind_data_->hist;
 
     // The range covers the whole series, so zoom and pan keep the scale.
-    std::optional<double> lo, hi;
-    auto take = [&](double v) {
-        if (!std::isfinite(v)) return;
-        lo = lo ? std::min(*lo, v) : v;
-        hi = hi ? std::max(*hi, v) : v;
-    };
-    for (const auto& curve : sub)
-        for (double v : curve.values) take(v);
-    for (double v : hist) take(v);
-    if (!lo) return;
-    for (const auto& ref : ind_data_->refs) {
-        if (!std::isfinite(ref.value)) continue;
-        lo = std::min(*lo, ref.value);
-        hi = std::max(*hi, ref.value);
-    }
-    if (*hi - *lo <= 1e-9) hi = *lo + 1.0;
-    const double pad = (*hi - *lo) * 0.12;
-    const double vlo = *lo - pad;
-    const double vhi = *hi + pad;
+    const auto range = bt_indicator_range(*ind_data_);
+    if (!range) return;
+    const double vlo = range->first;
+    const double vhi = range->second;
 
     const int total = static_cast<int>(ohlc_.size());
     if (total <= 0 || view_n_ <= 0) return;
