@@ -110,6 +110,11 @@ public:
     std::optional<QRect> last_panel_rect() const { return last_panel_rect_; }
     bool is_panning() const { return is_panning_; }
 
+    // The read-out of candle gi as the crosshair panel shows it: date, high,
+    // low and close with their changes, oscillator values, trades in
+    // execution order, traded volume and the minute hint. Empty past the end.
+    std::vector<std::pair<QString, QColor>> readout_lines(int gi) const;
+
     // The global index of the candle under widget x, or nullopt.
     std::optional<int> _global_idx_at(int x) const;
     // The global index of the traded candle whose body holds the point.

@@ -168,6 +168,15 @@ void BtCanvas::_draw_crosshair(QPainter& p, const QRect& plot, double cx, int gi
     }
 
     if (gi < 0 || gi >= static_cast<int>(cbars_.size())) return;
+    std::optional<QPoint> anchor;
+    if (cursor_x_ && cursor_y_) anchor = QPoint(*cursor_x_, *cursor_y_);
+    _draw_info_panel(p, plot, readout_lines(gi), anchor);
+}
+
+std::vector<std::pair<QString, QColor>> BtCanvas::readout_lines(int gi) const {
+    using namespace bt_canvas_readout;
+    std::vector<std::pair<QString, QColor>> lines;
+    if (gi < 0 || gi >= static_cast<int>(cbars_.size())) return lines;
     const bt::BarRecord& bar = cbars_[static_cast<std::size_t>(gi)];
     std::optional<double> prev_close;
     if (gi > 0 && std::isfinite(cbars_[static_cast<std::size_t>(gi - 1)].close))
@@ -179,7 +188,6 @@ void BtCanvas::_draw_crosshair(QPainter& p, const QRect& plot, double cx, int gi
         return (*v - *ref) / *ref;
     };
 
-    std::vector<std::pair<QString, QColor>> lines;
     const QColor red(QStringLiteral("#e53935"));
     const QColor green(QStringLiteral("#2e7d32"));
     lines.emplace_back(QString::number(bar.date), QColor(QStringLiteral("#333333")));
@@ -228,9 +236,7 @@ void BtCanvas::_draw_crosshair(QPainter& p, const QRect& plot, double cx, int gi
         }
         if (allow_minute_) lines.emplace_back(QStringLiteral("悬停实体查看当日分时"), QColor(QStringLiteral("#888888")));
     }
-    std::optional<QPoint> anchor;
-    if (cursor_x_ && cursor_y_) anchor = QPoint(*cursor_x_, *cursor_y_);
-    _draw_info_panel(p, plot, lines, anchor);
+    return lines;
 }
 
 void BtCanvas::_draw_info_panel(QPainter& p, const QRect& plot, const std::vector<std::pair<QString, QColor>>& lines,
