@@ -1,0 +1,61 @@
+#include "Calendar/backtest/bt_name_lookup_worker.h"
+
+#include <chrono>
+
+#include "Calendar/marketdata/market_abort.h"
+
+namespace brindle {
+
+BtNameLookupWorker::BtNameLookupWorker(BtQuoteFetch fetch, QObject* parent)
+    : GuardedThread(parent), fetch_(std::move(fetch))
+{
+    qRegisterMetaType<brindle::QuoteMap>("brindle::QuoteMap");
+}
+
+void BtNameLookupWorker::submit(const QStringList& keys)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
+        for (const QString& key : keys)
+            if (!waiting_.contains(key))
+                waiting_ << key;
+    }
+    cv_.notify_all();
+}
+
+void BtNameLookupWorker::stop()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        waiting_.clear();
+    }
+    cv_.notify_all();
+}
+
+void BtNameLookupWorker::work()
+{
+    MarketAbortScope abort_scope(stopping_);
+    for (;;) {
+        QStringList keys;
+        {
+            std::unique_lock lock(mutex_);
+            while (waiting_.isEmpty() && !stopping_)
+                cv_.wait_for(lock, std::chrono::milliseconds(500));
+            if (stopping_)
+                return;
+            keys.swap(waiting_);
+        }
+        QuoteMap reply;
+        try {
+            reply = fetch_(keys);
+        } catch (...) {
+            // No source answered: the names stay unknown and are asked again later.
+        }
+        emit answered(keys, reply);
+    }
+}
+
+} // namespace brindle
