@@ -14,24 +14,47 @@ namespace brindle {
 
 namespace {
 
-// Widths of one column's texts; many texts repeat (codes, directions,
-// prices), and measuring is the costly part of a large fill.
+// Widths of one column's texts; measuring is the costly part of a large
+// fill. Repeated texts (codes, directions, prices) are measured once, and
+// where the font's digits all share one advance (tabular figures, as UI
+// fonts have) a text is measured under its digits-as-zeros form, so all
+// times, counts and sums of one shape cost one measurement.
 class BtTradesWidthMemo {
 public:
-    explicit BtTradesWidthMemo(const QFontMetrics& fm) : fm_(fm) {}
+    explicit BtTradesWidthMemo(const QFontMetrics& fm) : fm_(fm), tabular_(bt_tabular_digits(fm)) {}
     int width(const QString& text)
     {
-        const auto it = memo_.constFind(text);
+        QString key = text;
+        if (tabular_)
+            for (QChar& ch : key)
+                if (ch >= QLatin1Char('1') && ch <= QLatin1Char('9'))
+                    ch = QLatin1Char('0');
+        const auto it = memo_.constFind(key);
         if (it != memo_.constEnd())
             return *it;
-        const int w = fm_.horizontalAdvance(text);
+        const int w = fm_.horizontalAdvance(key);
         if (memo_.size() < 4096)
-            memo_.insert(text, w);
+            memo_.insert(key, w);
         return w;
     }
 
 private:
+    // Every digit next to every digit and separator advances like a zero.
+    static bool bt_tabular_digits(const QFontMetrics& fm)
+    {
+        const QString others = QStringLiteral("0123456789.-: %");
+        for (QChar d = QLatin1Char('1'); d <= QLatin1Char('9'); d = QChar(d.unicode() + 1))
+            for (const QChar e : others) {
+                const QChar e0 = e.isDigit() ? QLatin1Char('0') : e;
+                if (fm.horizontalAdvance(QString(d) + e) != fm.horizontalAdvance(QStringLiteral("0") + e0) ||
+                    fm.horizontalAdvance(QString(e) + d) != fm.horizontalAdvance(QString(e0) + QLatin1Char('0')))
+                    return false;
+            }
+        return true;
+    }
+
     const QFontMetrics& fm_;
+    const bool tabular_;
     QHash<QString, int> memo_;
 };
 
@@ -94,9 +117,10 @@ std::vector<int> _bt_fill_trades(QTableWidget* table, const Json& trades)
             item->setTextAlignment(Qt::AlignCenter);
             item->setForeground(color);
             table->setItem(row, c, item);
+            int& widest = widths[static_cast<std::size_t>(c)];
             const int w = memos[static_cast<std::size_t>(c)].width(text);
-            if (w > widths[static_cast<std::size_t>(c)])
-                widths[static_cast<std::size_t>(c)] = w;
+            if (w > widest)
+                widest = w;
         }
     }
     return widths;

@@ -59,9 +59,14 @@ TEST(BtTradesFill, GridTradesWithRunningHoldings)
     EXPECT_EQ(t->item(0, 8)->foreground().color(), QColor("#e53935"));
     EXPECT_EQ(t->item(3, 0)->foreground().color(), QColor("#2e7d32"));
     EXPECT_EQ(t->item(3, 0)->textAlignment(), int(Qt::AlignCenter));
+    // The widths are the widest header or cell text of each column, exactly.
     ASSERT_EQ(widths.size(), 12u);
-    EXPECT_EQ(widths[1], t->fontMetrics().horizontalAdvance(QStringLiteral("20250102 09:35")));
-    EXPECT_GE(widths[0], t->fontMetrics().horizontalAdvance(QStringLiteral("序号")));
+    for (int c = 0; c < 12; ++c) {
+        int widest = t->fontMetrics().horizontalAdvance(t->horizontalHeaderItem(c)->text());
+        for (int r = 0; r < t->rowCount(); ++r)
+            widest = std::max(widest, t->fontMetrics().horizontalAdvance(cell(t.get(), r, c)));
+        EXPECT_EQ(widths[static_cast<std::size_t>(c)], widest) << c;
+    }
 
     // Indicator trades refill in place: 8 fields, no cash, time from the date.
     _bt_fill_trades(t.get(), Json::parse(R"([[0, "2025-01-02", "600519", "b", 10.0, 100, 1000.0, 5.0]])"));
