@@ -1,0 +1,116 @@
+#include "Calendar/backtest/minute_trade_placement.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brindle {
+
+namespace minute_trade_placement {
+
+bool positive_price(std::optional<double> px)
+{
+    return px && std::isfinite(*px) && *px > 0.0;
+}
+
+} // namespace minute_trade_placement
+
+QString _ts_digits(const QString& ts)
+{
+    QString out;
+    out.reserve(ts.size());
+    for (const QChar c : ts)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            out.append(c);
+    return out;
+}
+
+QString bar_date_digits(const bt::BarRecord& bar)
+{
+    return bar.date == 0 ? QString() : QString::number(bar.date);
+}
+
+std::optional<int> _bar_index_at(const bt::BarList& bars, const QString& ts, std::optional<double> price,
+                                 const std::map<int, std::vector<TradeMark>>* used)
+{
+    if (bars.empty())
+        return std::nullopt;
+    const QString digs = _ts_digits(ts);
+    if (digs.size() < 12)
+        return _bar_index_price(bars, price, used);
+    const QString t12 = digs.left(12);
+    const int n = int(bars.size());
+    for (int i = 0; i < n; ++i) {
+        const QString d = bar_date_digits(bars[std::size_t(i)]);
+        if (d.size() >= 12 && d.left(12) == t12)
+            return i;
+    }
+    const qint64 target = t12.toLongLong();
+    for (int i = 0; i < n; ++i) {
+        const QString d = bar_date_digits(bars[std::size_t(i)]);
+        if (d.size() >= 12 && d.left(12).toLongLong() >= target)
+            return i;
+    }
+    return n - 1;
+}
+
+std::optional<int> _bar_index_price(const bt::BarList& bars, std::optional<double> price,
+                                    const std::map<int, std::vector<TradeMark>>* used)
+{
+    if (!minute_trade_placement::positive_price(price))
+        return std::nullopt;
+    const double p = *price;
+    struct Candidate {
+        int index;
+        std::size_t marks;
+        double distance;
+    };
+    std::vector<Candidate> candidates;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const bt::BarRecord& bar = bars[i];
+        if (!bar.low || !bar.high)
+            continue;
+        if (*bar.low - 0.000001 <= p && p <= *bar.high + 0.000001) {
+            std::size_t marks = 0;
+            if (used) {
+                const auto it = used->find(int(i));
+                if (it != used->end())
+                    marks = it->second.size();
+            }
+            candidates.push_back({int(i), marks, std::fabs(bar.close - p)});
+        }
+    }
+    if (candidates.empty())
+        return std::nullopt;
+    const auto best = std::min_element(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.marks != b.marks)
+            return a.marks < b.marks;
+        return a.distance < b.distance;
+    });
+    return best->index;
+}
+
+MinuteTradeMap _build_trade_map(const bt::BarList& bars, const std::vector<PopupTrade>& trades, bool idx_valid)
+{
+    MinuteTradeMap map;
+    const int n = int(bars.size());
+    for (const PopupTrade& trade : trades) {
+        if (minute_trade_placement::positive_price(trade.px))
+            map.vals.push_back(*trade.px);
+        std::optional<int> gi;
+        if (_ts_digits(trade.ts).size() >= 12)
+            gi = _bar_index_at(bars, trade.ts);
+        if (!gi && idx_valid && trade.idx && std::isfinite(*trade.idx)) {
+            const double j = std::trunc(*trade.idx);
+            if (j >= 0 && j < n)
+                gi = int(j);
+        }
+        if (!gi)
+            gi = _bar_index_at(bars, trade.ts, trade.px, &map.by_bar);
+        if (!gi)
+            continue;
+        map.by_bar[*gi].push_back({trade.dirc, trade.px, trade.sh});
+    }
+    return map;
+}
+
+} // namespace brindle
