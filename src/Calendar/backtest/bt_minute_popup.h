@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 
+#include "Calendar/backtest/bt_minute_popup_port.h"
 #include "Calendar/backtest/minute_chart_view.h"
 #include "market/chart_canvas.h"
 
@@ -22,7 +23,7 @@ class QTimer;
 
 namespace brindle {
 
-class BtMinutePopup : public QWidget, private ChartCanvasOwner {
+class BtMinutePopup : public QWidget, public BtMinutePopupPort, private ChartCanvasOwner {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BtMinutePopup)
 public:
@@ -45,7 +46,8 @@ public:
     // then two deferred paints (next turn, 40 ms later).
     void show_like_market(QWidget* owner);
     // The key of the visible, enabled period button under a global point.
-    QString hit_test(const QPoint& global_pos) const;
+    QString hit_test(const QPoint& global_pos) const override;
+    bool isVisible() const override { return QWidget::isVisible(); }
 
     void set_on_enter(std::function<void()> f) { on_enter_ = std::move(f); }
     void set_on_leave(std::function<void()> f) { on_leave_ = std::move(f); }

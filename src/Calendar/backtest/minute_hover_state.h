@@ -41,7 +41,7 @@ QString _bt_first_freq(const PeriodAvail& avail, const QString& remembered);
 // One side of a candle's trades as the K-line chart stores them.
 struct CandleSideTrades {
     struct Entry {
-        double px = 0.0;
+        std::optional<double> px;
         std::optional<double> shares;
     };
     std::vector<Entry> trades;
@@ -51,7 +51,7 @@ struct CandleSideTrades {
 
 struct HoverTrade {
     QString dirc;
-    double px = 0.0;
+    std::optional<double> px;
     std::optional<double> shares;
     std::optional<int> intraday_idx;
     QString dt;
