@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "Calendar/backtest/bt_minute_popup.h"
+#include "Calendar/backtest/bt_name_book.h"
 #include "Calendar/backtest/minute_price_alignment.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/safe_slot.h"
@@ -21,10 +22,8 @@ PeriodAvail avail_of(bool m1, bool m5, bool m30)
 
 } // namespace bt_minute_controller
 
-BtMinuteController::BtMinuteController(MinuteCandleSource* canvas, QWidget* main_window, Prefixer prefixed,
-                                       QObject* parent)
-    : QObject(parent), canvas_(canvas), main_window_(main_window), prefixed_(std::move(prefixed)),
-      cursor_pos_([] { return QCursor::pos(); })
+BtMinuteController::BtMinuteController(MinuteCandleSource* canvas, QWidget* main_window, QObject* parent)
+    : QObject(parent), canvas_(canvas), main_window_(main_window), cursor_pos_([] { return QCursor::pos(); })
 {
     hide_timer_ = new QTimer(this);
     hide_timer_->setSingleShot(true);
@@ -72,9 +71,10 @@ void BtMinuteController::wait_minute_worker(int wait_ms)
 QString BtMinuteController::_bt_minute_prefixed() const
 {
     const QString code = canvas_ ? canvas_->stock_code().trimmed() : QString();
-    if (code.isEmpty() || !prefixed_)
+    if (code.isEmpty())
         return {};
-    return prefixed_(code).value_or(QString());
+    const QString key = _bt_prefixed(code);
+    return key.isNull() ? QString() : key;
 }
 
 QString BtMinuteController::display_name(const QString& code) const

@@ -66,11 +66,8 @@ class BtMinuteController : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BtMinuteController)
 public:
-    // Stock code -> quote key ("sz000001"), nullopt when the code gives none.
-    using Prefixer = std::function<std::optional<QString>(const QString& code)>;
-
     // `main_window` is what the popup is placed over (its top-level window).
-    BtMinuteController(MinuteCandleSource* canvas, QWidget* main_window, Prefixer prefixed, QObject* parent = nullptr);
+    BtMinuteController(MinuteCandleSource* canvas, QWidget* main_window, QObject* parent = nullptr);
     ~BtMinuteController() override;
 
     // The server the backtest page uses; an empty host or a port of 0 means
@@ -119,7 +116,6 @@ private:
 
     MinuteCandleSource* canvas_;
     QPointer<QWidget> main_window_;
-    Prefixer prefixed_;
     std::optional<MinuteHoverState> hover_state_;
     QString hover_freq_ = QStringLiteral("1m");
     QTimer* hide_timer_ = nullptr;

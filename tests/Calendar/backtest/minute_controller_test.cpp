@@ -30,13 +30,6 @@
 namespace brindle {
 namespace {
 
-std::optional<QString> controller_test_prefixed(const QString& code)
-{
-    if (code.size() != 6)
-        return std::nullopt;
-    return (code.startsWith('6') ? QStringLiteral("sh") : QStringLiteral("sz")) + code;
-}
-
 // The fake server's close of 2025-01-02 at a minute of the session.
 double controller_test_server_close(int hhmm)
 {
@@ -97,7 +90,7 @@ protected:
             return false;
         });
         source_ = std::make_unique<BtCanvasMinuteSource>(&canvas_);
-        controller_ = std::make_unique<BtMinuteController>(source_.get(), &main_window_, controller_test_prefixed);
+        controller_ = std::make_unique<BtMinuteController>(source_.get(), &main_window_);
         controller_->set_data_server(QStringLiteral("127.0.0.1"), server_.port(), QStringLiteral("tickvault(本地)"));
         connect_minute_controller(&canvas_, controller_.get());
         main_window_.setGeometry(0, 0, 1000, 700);
