@@ -5,7 +5,8 @@
 #include "file_extract/fm_highlight_delegate.h"
 #include "file_extract/fm_table_model.h"
 #include "file_extract/fm_table_view.h"
-#include "file_extract/null_fm_run_actions.h"
+#include "file_extract/fm_run_controller.h"
+#include "file_extract/fm_scan_db.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -104,15 +105,13 @@ const QStringList& FileManagePage::FM_COLUMNS()
 
 const QStringList& FileManagePage::FM_SCAN_MODES()
 {
-    static const QStringList modes = {QStringLiteral("单层级文件夹"), QStringLiteral("各层级文件夹"),
-                                      QStringLiteral("单层级文件夹内文件"), QStringLiteral("各层级文件夹内文件")};
-    return modes;
+    return fm_scan_modes();
 }
 
 FileManagePage::FileManagePage(FileManagePageHost host, QWidget* parent) : QWidget(parent), host_(std::move(host))
 {
-    run_actions_ = std::make_unique<NullFmRunActions>([this](const QString& text) { fm_status->setText(text); });
     build();
+    run_actions_ = std::make_unique<FmRunController>(*this);
 }
 
 FileManagePage::~FileManagePage() = default;

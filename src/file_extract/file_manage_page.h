@@ -4,7 +4,7 @@
 // grid and a status line. The page owns the grid's column layout, its
 // settings file, rename-on-edit of the name column, the link column's
 // opening, clearing, and the workbook import and export. The scan run and
-// the batch actions come through FmRunActions (null until they exist).
+// the batch actions come through FmRunActions (FmRunController).
 #include "Calendar/core/json_io.h"
 #include "file_extract/fm_column_layout.h"
 

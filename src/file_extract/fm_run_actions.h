@@ -1,8 +1,7 @@
 #pragma once
 // What the page's run button and the four grid-driven batch buttons reach:
 // the scan run, its chunked grid fill, the on-demand content loading, the
-// scan database handles and the disk actions. Until they are built the
-// null form answers every button with a status text and holds no run.
+// scan database handles and the disk actions (FmRunController).
 #include <QString>
 
 namespace brindle {

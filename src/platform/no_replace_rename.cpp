@@ -1,5 +1,7 @@
 #include "platform/no_replace_rename.h"
 
+#include "platform/disk_fault_seam.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -24,6 +26,8 @@ NoReplaceRename no_replace_from_errno(int err)
 
 NoReplaceRename rename_no_replace(const QString& from, const QString& to)
 {
+    if (const int injected = disk_fault(DiskOp::Rename, from))
+        return no_replace_from_errno(injected);
     const QByteArray src = QFile::encodeName(from);
     const QByteArray dst = QFile::encodeName(to);
     if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)

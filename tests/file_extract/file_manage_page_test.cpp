@@ -71,9 +71,6 @@ TEST_F(FmPage, AFreshPage)
     for (const char* text : {" 复制文件 ", " 新建文件夹 ", " 文件上移 ", " 重命名 ", " 清空列表 ", " 添加行 ", " 添加列 ",
                              " 导入 ", " 导出 ", " 浏览 "})
         EXPECT_TRUE(buttons.contains(QString::fromUtf8(text))) << text;
-    // Until the runs exist, the run button answers in the status line.
-    page->fm_exec_btn->click();
-    EXPECT_EQ(page->fm_status->text(), "该功能暂未开放。");
 }
 
 TEST_F(FmPage, SettingsLoadAndSave)

@@ -1,0 +1,75 @@
+#include "file_extract/fm_exec_worker.h"
+
+#include "file_extract/fm_scan_db.h"
+#include "file_extract/fm_scan_passes.h"
+
+#include <exception>
+
+namespace brindle {
+
+FmExecWorker::FmExecWorker(QString db_path_, QString src_, QString mode_, bool rename_, bool copy_, QString dst_,
+                           QObject* parent)
+    : GuardedThread(parent),
+      db_path(std::move(db_path_)),
+      src(std::move(src_)),
+      mode(std::move(mode_)),
+      rename(rename_),
+      copy(copy_),
+      dst(std::move(dst_))
+{
+    qRegisterMetaType<FmExecResult>();
+}
+
+void FmExecWorker::cancel()
+{
+    if (phase_.load() == 0)
+        _cancel.store(true);
+}
+
+bool FmExecWorker::stop_requested() const
+{
+    return isInterruptionRequested();
+}
+
+void FmExecWorker::work()
+{
+    try {
+        FmExecResult result;
+        result.total = _fm_build_index_db(
+            db_path, src, mode, [this](qint64 n) { emit progress(n); },
+            [this] { return _cancel.load() || stop_requested(); });
+        if (_cancel.load() || stop_requested()) {
+            result.cancelled = true;
+            emit done(result);
+            return;
+        }
+        auto stop = [this] { return stop_requested(); };
+        if (rename) {
+            phase_.store(1);
+            emit stage(QStringLiteral("正在按文件夹名重命名文件…"));
+            const FmPassResult renamed = _fm_rename_db_at(db_path, stop);
+            result.renamed = renamed.done;
+            if (renamed.stopped) {
+                emit failed(QStringLiteral("已停止：重命名了 %1 个文件").arg(renamed.done));
+                return;
+            }
+        }
+        if (copy && !dst.isEmpty()) {
+            phase_.store(2);
+            emit stage(QStringLiteral("正在复制全部文件到目标目录…"));
+            const FmPassResult copied = _fm_copy_db_at(db_path, dst, stop);
+            result.copied = copied.done;
+            if (copied.stopped) {
+                emit failed(QStringLiteral("已停止：复制了 %1 个文件").arg(copied.done));
+                return;
+            }
+        }
+        emit done(result);
+    } catch (const std::exception& e) {
+        emit failed(QString::fromUtf8(e.what()));
+    } catch (...) {
+        emit failed(QStringLiteral("未知错误"));
+    }
+}
+
+} // namespace brindle

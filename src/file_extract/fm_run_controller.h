@@ -1,0 +1,104 @@
+#pragma once
+// The page's runs and batch actions on the GUI thread: the execute button
+// (check, confirm, start the worker, progress, cancel, done, failed), the
+// page's handles on fm_scan.db, the chunked fill of the grid from it, the
+// on-demand text of visible rows, and the four grid-driven disk actions,
+// whose engines (fm_batch_actions.h) report every item. While a run is
+// under way the GUI thread holds no connection to the scan database, and
+// clearing the list leaves the files alone, as the worker is writing them.
+#include "file_extract/fm_run_actions.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace brindle {
+
+class FileManagePage;
+class FmExecWorker;
+class SqliteConnection;
+struct FmExecResult;
+
+class FmRunController final : public QObject, public FmRunActions {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FmRunController)
+public:
+    static constexpr int FM_MAX_DISPLAY = 200000;
+    static constexpr int FM_FILL_CHUNK = 20000;
+    static constexpr int FM_CONTENT_CHARS = 32768;
+
+    // `db_path` empty: fm_scan.db in the data folder.
+    explicit FmRunController(FileManagePage& page, QString db_path = QString());
+    ~FmRunController() override;
+
+    // FmRunActions.
+    void execute() override { _fm_execute(); }
+    void cancel_scan() override { _fm_cancel_scan(); }
+    void copy_by_keywords() override { _fm_copy_by_keywords(); }
+    void new_folders() override { _fm_new_folders(); }
+    void move_up() override { _fm_move_up(); }
+    void rename_items() override { _fm_rename_items(); }
+    void schedule_content_load() override { _fm_schedule_content_load(); }
+    void stop_fill() override;
+    void forget_loaded_content() override { _fm_content_loaded.clear(); }
+    void close_and_delete_db() override;
+    void cancel_and_wait_worker(int wait_ms) override;
+
+    // Run control.
+    void _fm_execute();
+    void _fm_cancel_scan();
+    void _fm_on_exec_done(const FmExecResult& result);
+    void _fm_on_exec_failed(const QString& msg);
+    void _fm_restore_buttons();
+    bool busy() const { return _fm_busy; }
+    FmExecWorker* worker() const;
+
+    // Scan database handles.
+    QString _fm_db_path();
+    SqliteConnection* _fm_db_conn();
+    void _fm_close_db();
+    void _fm_delete_db();
+
+    // Chunked fill.
+    void _fm_populate_from_db(int limit = FM_MAX_DISPLAY, bool read_content = false);
+    void _fm_fill_more(int batch = FM_FILL_CHUNK);
+    void _fm_fill_step();
+    bool fill_pending() const { return _fm_fill_rows.has_value(); }
+
+    // Visible content.
+    void _fm_schedule_content_load();
+    void _fm_load_visible_content();
+    const QSet<int>& content_loaded() const { return _fm_content_loaded; }
+    bool read_content() const { return _fm_read_content; }
+
+    // Batch actions.
+    void _fm_rename_items();
+    void _fm_copy_by_keywords();
+    void _fm_new_folders();
+    void _fm_move_up();
+
+private:
+    struct FillRow {
+        QString path, name, folder;
+    };
+
+    QStringList column0_list() const;
+    QWidget* dialog_parent() const;
+
+    FileManagePage& page_;
+    QString _fm_db_file;
+    std::unique_ptr<SqliteConnection> _fm_db_conn_obj;
+    bool _fm_busy = false;
+    QPointer<FmExecWorker> _fm_worker;
+    std::optional<std::vector<FillRow>> _fm_fill_rows;
+    std::size_t _fm_fill_idx = 0;
+    bool _fm_fill_cancel = false;
+    bool _fm_read_content = false;
+    QSet<int> _fm_content_loaded;
+};
+
+} // namespace brindle

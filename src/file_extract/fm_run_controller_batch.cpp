@@ -1,0 +1,143 @@
+// The four grid-driven disk actions of the page: they read the grid and
+// the path fields, run their engine and report the counts in the status
+// line. They run on the GUI thread, as the page's other actions do.
+#include "file_extract/fm_run_controller.h"
+
+#include "Calendar/core/zh_dialogs.h"
+#include "file_extract/file_manage_page.h"
+#include "file_extract/fm_batch_actions.h"
+#include "file_extract/fm_folder_text.h"
+#include "file_extract/fm_table_model.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSet>
+
+namespace brindle {
+
+namespace fm_run_controller_batch_detail {
+
+QString valid_source(const QLineEdit* edit)
+{
+    const QString src = fm_folder_text(edit->text());
+    return !src.isEmpty() && QFileInfo(src).isDir() ? src : QString();
+}
+
+} // namespace fm_run_controller_batch_detail
+
+QStringList FmRunController::column0_list() const
+{
+    QStringList out;
+    QSet<QString> taken;
+    const FMTableModel* model = page_.fm_model;
+    for (int r = 0; model && r < model->rowCount(); ++r) {
+        const QString text = model->cell(r, 0).trimmed();
+        if (!text.isEmpty() && !taken.contains(text)) {
+            taken.insert(text);
+            out << text;
+        }
+    }
+    return out;
+}
+
+void FmRunController::_fm_rename_items()
+{
+    const FMTableModel* model = page_.fm_model;
+    if (!model)
+        return;
+    std::vector<std::pair<QString, QString>> pairs;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QString old_path = model->cell(r, 0).trimmed();
+        const QString new_name = model->cell(r, 1).trimmed();
+        if (!old_path.isEmpty() && !new_name.isEmpty())
+            pairs.emplace_back(old_path, new_name);
+    }
+    if (pairs.empty()) {
+        ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"),
+                              QStringLiteral("请在「路径/关键字」列填完整路径，「文件名/新文件名」列填新名称。"));
+        return;
+    }
+    const FmBatchReport report = fm_rename_listed(pairs);
+    page_.fm_status->setText(QStringLiteral("重命名完成：成功 %1 / 共 %2 个。")
+                                 .arg(report.count(FmItemOutcome::Status::Done))
+                                 .arg(pairs.size()));
+}
+
+void FmRunController::_fm_copy_by_keywords()
+{
+    using namespace fm_run_controller_batch_detail;
+    const QString src = valid_source(page_.fm_src_edit);
+    if (src.isEmpty()) {
+        ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"),
+                              QStringLiteral("请先填写有效的「原文件路径」（源文件夹）。"));
+        return;
+    }
+    const QString dst = fm_folder_text(page_.fm_dst_edit->text());
+    if (dst.isEmpty()) {
+        ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"),
+                              QStringLiteral("请先在「新文件路径」填写目标文件夹。"));
+        return;
+    }
+    if (!page_.fm_model)
+        return;
+    const QStringList keywords = column0_list();
+    if (keywords.isEmpty()) {
+        ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"),
+                              QStringLiteral("请在列表第一列（路径/关键字）填入至少一个关键字。"));
+        return;
+    }
+    const FmKeywordFolders folders = fm_make_keyword_folders(dst, keywords);
+    if (!folders.error.isEmpty()) {
+        ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"), folders.error);
+        return;
+    }
+    page_.fm_status->setText(QStringLiteral("正在按 %1 个关键字复制文件...").arg(keywords.size()));
+    page_.fm_status->repaint();
+    const FmBatchReport report = fm_copy_matches(src, folders.dirs);
+    page_.fm_status->setText(QStringLiteral("复制完成：匹配复制 %1 个文件，失败 %2 个，关键字 %3 个。")
+                                 .arg(report.count(FmItemOutcome::Status::Done))
+                                 .arg(report.count(FmItemOutcome::Status::Failed))
+                                 .arg(keywords.size()));
+}
+
+void FmRunController::_fm_new_folders()
+{
+    using namespace fm_run_controller_batch_detail;
+    const QString src = valid_source(page_.fm_src_edit);
+    if (src.isEmpty()) {
+        ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"),
+                              QStringLiteral("请先填写有效的「原文件路径」（源文件夹）。"));
+        return;
+    }
+    if (!page_.fm_model)
+        return;
+    const QStringList names = column0_list();
+    if (names.isEmpty()) {
+        ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"),
+                              QStringLiteral("请在列表第一列（路径/关键字）填入要新建的文件夹名。"));
+        return;
+    }
+    const FmBatchReport report = fm_new_folders(src, names);
+    page_.fm_status->setText(QStringLiteral("新建文件夹完成：成功 %1 / 共 %2 个。")
+                                 .arg(report.count(FmItemOutcome::Status::Done))
+                                 .arg(names.size()));
+}
+
+void FmRunController::_fm_move_up()
+{
+    if (!page_.fm_model)
+        return;
+    const QStringList folders = column0_list();
+    if (folders.isEmpty()) {
+        ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"),
+                              QStringLiteral("请在列表第一列（路径/关键字）填入要处理的文件夹路径。"));
+        return;
+    }
+    const FmMoveUpReport report = fm_move_up(folders);
+    page_.fm_status->setText(
+        QStringLiteral("文件上移完成：移动 %1 个文件，删除空文件夹 %2 个。").arg(report.moved).arg(report.removed));
+}
+
+} // namespace brindle

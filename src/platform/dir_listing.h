@@ -1,0 +1,28 @@
+#pragma once
+// One folder's entries in the order an NTFS listing gives them: by name,
+// letters compared without case (ties in exact code-unit order), never
+// readdir's hash order. Each entry carries its kind with symbolic links
+// followed (a link to a folder is a folder) and whether it is a link
+// itself, from the listing's type information where it has it.
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace brindle {
+
+struct DirEntry {
+    enum class Kind { File, Dir, Other };  // Other: broken link, FIFO, device...
+    QString name;
+    Kind kind = Kind::Other;
+    bool is_link = false;
+};
+
+// The entries of `dir` without "." and ".."; no value when the folder cannot
+// be opened or read (errno in *err when given).
+std::optional<std::vector<DirEntry>> list_dir_in_name_order(const QString& dir, int* err = nullptr);
+
+// Sorts names the way list_dir_in_name_order does.
+bool dir_name_less(const QString& a, const QString& b);
+
+} // namespace brindle
