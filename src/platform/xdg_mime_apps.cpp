@@ -274,6 +274,13 @@ QString XdgMimeApps::open_command(const QString& desktop_id)
     return command;
 }
 
+bool XdgMimeApps::runs_in_terminal(const QString& desktop_id)
+{
+    using namespace xdg_mime_apps_detail;
+    const QString path = find_desktop_file(desktop_id);
+    return !path.isEmpty() && entry_value(path, "Terminal").trimmed() == QStringLiteral("true");
+}
+
 QStringList XdgMimeApps::split_exec(const QString& exec)
 {
     QStringList args;

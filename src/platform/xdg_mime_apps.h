@@ -28,6 +28,10 @@ public:
     // has no Exec line or its program is not found.
     static QString open_command(const QString& desktop_id);
 
+    // Whether the installed entry runs in a terminal (Terminal=true): such a
+    // program started without one has nowhere to show itself.
+    static bool runs_in_terminal(const QString& desktop_id);
+
     // Splits an Exec value (string escapes already undone) into arguments
     // after the desktop-entry quoting rules; empty when a quote is left open.
     static QStringList split_exec(const QString& exec);

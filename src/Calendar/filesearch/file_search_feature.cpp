@@ -9,6 +9,8 @@
 #include "Calendar/core/window_config.h"
 #include "Calendar/filesearch/edit_opaque_delegate.h"
 #include "Calendar/filesearch/file_search_constants.h"
+#include "Calendar/filesearch/preview_pane.h"
+#include "Calendar/filesearch/result_actions.h"
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_folder_lists.h"
 #include "Calendar/filesearch/square_preview.h"
@@ -153,6 +155,12 @@ QWidget* FileSearchFeature::_create_file_search_page()
 
     search_status_label = new QLabel(QStringLiteral("就绪"));
     layout->addWidget(search_status_label);
+    result_actions = new ResultActions(*this, this);
+    result_actions->wire(_tools_cmd_btns);
+    preview_pane = new PreviewPane(preview_view, [this] { return result_actions->_selected_paths(); }, this);
+    connect(file_result_table, &QTableWidget::itemSelectionChanged, preview_pane,
+            safe_slot(QStringLiteral("PreviewPane._on_file_selection_changed"),
+                      [this] { preview_pane->_on_file_selection_changed(); }));
 
     if (host_.defer)
         host_.defer(150, [this] { _sync_search_row_to_splitter(); }, QStringLiteral("sync_search_row_pb"));
@@ -235,7 +243,6 @@ void FileSearchFeature::build_result_table()
     connect(header, &QHeaderView::sectionResized, this, [this](int, int, int) { _save_file_table_columns(); });
     table->_apply_columns();
     connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int, Qt::SortOrder) { _on_result_sort_changed(); });
-    connect(table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) { _on_result_item_changed(it); });
     table->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
@@ -411,19 +418,6 @@ void FileSearchFeature::_save_file_table_columns()
     for (int c : table->_user_widths.keys())
         manual.push_back(c);
     host_.window_config->set_file_search_column_widths(widths, manual);
-}
-
-void FileSearchFeature::_on_result_item_changed(QTableWidgetItem* item)
-{
-    if (!item || item->column() != 0)
-        return;
-    const QString path = item->data(Qt::UserRole).toString();
-    if (path.isEmpty())
-        return;
-    if (item->checkState() == Qt::Checked)
-        _fs_checked_paths.insert(_fs_path_key(path));
-    else
-        _fs_checked_paths.remove(_fs_path_key(path));
 }
 
 bool FileSearchFeature::_fs_start_usn_monitor_for(const QString&)

@@ -41,6 +41,8 @@ namespace brindle {
 
 class FileBuildThread;
 class FileIndexStore;
+class PreviewPane;
+class ResultActions;
 class ResultTable;
 class SquarePreview;
 class WindowConfig;
@@ -110,7 +112,6 @@ public:
     void _fs_table_freeze();
     void _fs_table_thaw();
     void _fs_release_table_items();
-    void _on_result_item_changed(QTableWidgetItem* item);
 
     // --- search row and side bar ---
     void _set_search_row_stretch(bool collapsed);
@@ -190,6 +191,8 @@ public:
     QList<QPushButton*> _tools_cmd_btns;
     QLabel* search_status_label = nullptr;
     QTimer* _fs_verify_timer = nullptr;
+    ResultActions* result_actions = nullptr;  // checks, rename, open, clipboard, trash
+    PreviewPane* preview_pane = nullptr;
 
     // Wall-clock seconds (tests replace it).
     std::function<double()> wall_clock;

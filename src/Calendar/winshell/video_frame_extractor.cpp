@@ -33,7 +33,13 @@ std::optional<QString> try_route(const std::function<std::optional<QString>(cons
 VideoRoutes VideoRoutes::standard()
 {
     return {[](const QString& p) { return _video_thumbnail_windows(p); },
-            [](const QString& p) { return _video_thumbnail_ffmpeg(p); }};
+            [](const QString& p) {
+                // The route runs on the extractor's thread: an interruption
+                // there means a newer preview superseded this one.
+                FfmpegRun run;
+                run.cancelled = [] { return QThread::currentThread()->isInterruptionRequested(); };
+                return _video_thumbnail_ffmpeg(p, 256, run);
+            }};
 }
 
 VideoFrameExtractor::VideoFrameExtractor(const QString& path, VideoRoutes routes)

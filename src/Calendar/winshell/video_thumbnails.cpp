@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <functional>
@@ -99,7 +100,13 @@ std::optional<QString> _video_thumbnail_ffmpeg(const QString& path, int size, co
         process.start(program, {QStringLiteral("-y"), QStringLiteral("-i"), QFileInfo(path).absoluteFilePath(),
                                 QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-vf"),
                                 QStringLiteral("scale=%1:-1").arg(size), out});
-        bool finished = process.waitForStarted(run.timeout_ms) && process.waitForFinished(run.timeout_ms);
+        bool finished = false;
+        if (process.waitForStarted(run.timeout_ms)) {
+            QElapsedTimer clock;
+            clock.start();
+            while (!finished && clock.elapsed() < run.timeout_ms && !(run.cancelled && run.cancelled()))
+                finished = process.waitForFinished(int(std::min<qint64>(100, run.timeout_ms - clock.elapsed())));
+        }
         if (!finished && process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(2000);

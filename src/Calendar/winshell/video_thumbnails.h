@@ -4,6 +4,7 @@
 // outside ffmpeg. The video is never opened inside this process.
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace brindle {
@@ -16,6 +17,8 @@ std::optional<QString> _video_thumbnail_windows(const QString& path, int size = 
 struct FfmpegRun {
     int timeout_ms = 12000;  // killed at this limit
     QString search_path;     // empty: $PATH
+    // Polled while ffmpeg runs: true kills it (a newer preview wants the slot).
+    std::function<bool()> cancelled;
 };
 
 // ffmpeg from the search path (never the current folder), started without a

@@ -1,0 +1,272 @@
+// Check marks, the batch path list, open, reveal and the context menu.
+#include "Calendar/filesearch/result_actions.h"
+
+#include "Calendar/core/safe_slot.h"
+#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/filesearch/file_search_feature.h"
+#include "Calendar/filesearch/result_table.h"
+#include "Calendar/filesearch/search_folder_lists.h"
+#include "Calendar/winshell/shell_open.h"
+
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSet>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace brindle {
+
+namespace result_actions_detail {
+
+constexpr int kCheckedSetBound = 20000;
+constexpr int kOpenWithoutAsking = 10;
+
+const char* const kResultMenuSheet =
+    "QMenu { background-color: #ffffff; color: #222222; border: 1px solid #cccccc; padding: 4px; }QMenu::item { "
+    "padding: 5px 18px; }QMenu::item:selected { background-color: #e8f0ff; color: #000000; }";
+
+int trash_with_qfile(const QString& p)
+{
+    QFile f(p);
+    errno = 0;
+    if (f.moveToTrash())
+        return 0;
+    const int e = errno;
+    return e != 0 ? e : (f.error() != QFileDevice::NoError ? int(f.error()) : -1);
+}
+
+} // namespace result_actions_detail
+
+using namespace result_actions_detail;
+
+ResultActions::ResultActions(FileSearchFeature& page, QObject* parent) : QObject(parent), page_(page)
+{
+    shell_open = [](const QString& p) { _safe_shell_open(p); };
+    reveal = [](const QString& p) { _reveal_path(p); };
+    trash_one = trash_with_qfile;
+    run_menu = [](QMenu* menu, const QPoint& pos) { return menu->exec(pos); };
+}
+
+void ResultActions::wire(const QList<QPushButton*>& buttons)
+{
+    const QList<std::pair<QString, std::function<void()>>> actions = {
+        {QStringLiteral("打开目录"), [this] { _reveal_selected_file(); }},
+        {QStringLiteral("打开文件"), [this] { _open_selected_file(); }},
+        {QStringLiteral("复制"), [this] { _clipboard_copy(false); }},
+        {QStringLiteral("剪切"), [this] { _clipboard_copy(true); }},
+        {QStringLiteral("删除"), [this] { _delete_selected(); }},
+        {QStringLiteral("全选"), [this] { _select_all_results(); }},
+        {QStringLiteral("清勾选"), [this] { _clear_checked_results(); }},
+        {QStringLiteral("属性"), [this] { _show_file_properties(); }},
+    };
+    for (QPushButton* b : buttons)
+        for (const auto& [text, act] : actions)
+            if (b->text() == text) {
+                b->setEnabled(true);
+                connect(b, &QPushButton::clicked, this,
+                        safe_slot(QStringLiteral("ResultActions.") + text, [act] { act(); }));
+            }
+    ResultTable* t = page_.file_result_table;
+    if (!t)
+        return;
+    connect(t, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) { _on_result_item_changed(it); });
+    connect(t, &QTableWidget::cellChanged, this,
+            safe_slot(QStringLiteral("ResultActions._on_result_cell_changed"),
+                      [this](int r, int c) { _on_result_cell_changed(r, c); }));
+    connect(t, &QTableWidget::itemDoubleClicked, this,
+            safe_slot(QStringLiteral("ResultActions._on_result_double_clicked"),
+                      [this](QTableWidgetItem* it) { _on_result_double_clicked(it); }));
+    connect(t, &QWidget::customContextMenuRequested, this,
+            safe_slot(QStringLiteral("ResultActions._fs_result_ctx_menu"),
+                      [this](const QPoint& pos) { _fs_result_ctx_menu(pos); }));
+}
+
+QWidget* ResultActions::dialog_parent() const
+{
+    return page_.page ? page_.page->window() : nullptr;
+}
+
+void ResultActions::set_status(const QString& text) const
+{
+    if (page_.search_status_label)
+        page_.search_status_label->setText(text);
+}
+
+QStringList ResultActions::_selected_paths() const
+{
+    QStringList out;
+    const ResultTable* t = page_.file_result_table;
+    if (!t)
+        return out;
+    QSet<QString> taken;
+    const auto take = [&](const QTableWidgetItem* it) {
+        const QString p = it->data(Qt::UserRole).toString();
+        if (!p.isEmpty() && !taken.contains(p)) {
+            taken.insert(p);
+            out << p;
+        }
+    };
+    // Without check marks the rows are never visited: this runs on every
+    // selection change.
+    if (!page_._fs_checked_paths.isEmpty()) {
+        const int rows = t->rowCount();
+        for (int r = 0; r < rows; ++r) {
+            const QTableWidgetItem* it = t->item(r, 0);
+            if (it && it->checkState() == Qt::Checked)
+                take(it);
+        }
+    }
+    for (const QTableWidgetItem* it : t->selectedItems())
+        take(it);
+    return out;
+}
+
+void ResultActions::_on_result_item_changed(QTableWidgetItem* item)
+{
+    if (!item || item->column() != 0)
+        return;
+    const QString path = item->data(Qt::UserRole).toString();
+    if (path.isEmpty())
+        return;
+    if (item->checkState() == Qt::Checked)
+        page_._fs_checked_paths.insert(_fs_path_key(path));
+    else
+        page_._fs_checked_paths.remove(_fs_path_key(path));
+    if (page_._fs_checked_paths.size() > kCheckedSetBound)
+        page_._fs_checked_paths.clear();
+    _refresh_checked_status();
+}
+
+void ResultActions::_refresh_checked_status()
+{
+    const qsizetype n = page_._fs_checked_paths.size();
+    set_status(n > 0 ? QStringLiteral("已勾选 %1 项 — 点右侧「打开文件 / 复制 / 剪切 / 删除」批量操作").arg(n)
+                     : QStringLiteral("已取消全部勾选"));
+}
+
+void ResultActions::_clear_checked_results()
+{
+    ResultTable* t = page_.file_result_table;
+    if (!t)
+        return;
+    page_._fs_checked_paths.clear();
+    const bool was_blocked = t->blockSignals(true);
+    for (int r = 0; r < t->rowCount(); ++r)
+        if (QTableWidgetItem* it = t->item(r, 0); it && it->checkState() == Qt::Checked)
+            it->setCheckState(Qt::Unchecked);
+    t->blockSignals(was_blocked);
+    _refresh_checked_status();
+}
+
+void ResultActions::_select_all_results()
+{
+    ResultTable* t = page_.file_result_table;
+    if (!t || t->rowCount() == 0)
+        return;
+    const int rows = t->rowCount();
+    int checked = 0;
+    for (int r = 0; r < rows; ++r)
+        if (const QTableWidgetItem* it = t->item(r, 0); it && it->checkState() == Qt::Checked)
+            ++checked;
+    const bool all_checked = checked >= rows;
+    const bool was_blocked = t->blockSignals(true);
+    page_._fs_checked_paths.clear();
+    for (int r = 0; r < rows; ++r) {
+        QTableWidgetItem* it = t->item(r, 0);
+        if (!it)
+            continue;
+        it->setCheckState(all_checked ? Qt::Unchecked : Qt::Checked);
+        const QString p = it->data(Qt::UserRole).toString();
+        if (!all_checked && !p.isEmpty())
+            page_._fs_checked_paths.insert(_fs_path_key(p));
+    }
+    // The selection changes with signals blocked, so the preview stays put.
+    if (all_checked)
+        t->clearSelection();
+    else
+        t->selectAll();
+    t->blockSignals(was_blocked);
+    t->viewport()->update();
+    if (all_checked)
+        set_status(QStringLiteral("已取消全部勾选"));
+    else
+        _refresh_checked_status();
+}
+
+void ResultActions::_open_selected_file()
+{
+    const QStringList paths = _selected_paths();
+    if (paths.isEmpty())
+        return;
+    if (paths.size() > kOpenWithoutAsking &&
+        ZhMessageBox::question(dialog_parent(), QStringLiteral("批量打开"),
+                               QStringLiteral("已选 %1 项，将逐个用默认程序打开。确定继续吗？").arg(paths.size()),
+                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    for (const QString& p : paths) {
+        try {
+            shell_open(p);
+        } catch (const std::exception& e) {
+            std::fprintf(stdout, "%s\n", (QStringLiteral("打开失败 ") + p + QStringLiteral(": ") +
+                                          QString::fromLocal8Bit(e.what()))
+                                             .toUtf8()
+                                             .constData());
+        }
+    }
+}
+
+void ResultActions::_reveal_selected_file()
+{
+    const QStringList paths = _selected_paths();
+    if (!paths.isEmpty())
+        reveal(paths.first());
+}
+
+void ResultActions::_fs_result_ctx_menu(const QPoint& pos)
+{
+    ResultTable* t = page_.file_result_table;
+    if (!t)
+        return;
+    const QModelIndex index = t->indexAt(pos);
+    if (index.isValid() && t->selectionModel() && !t->selectionModel()->isRowSelected(index.row(), QModelIndex()))
+        t->selectRow(index.row());
+    if (_selected_paths().isEmpty())
+        return;
+    auto* menu = new QMenu;
+    set_widget_style_sheet(menu, QString::fromUtf8(kResultMenuSheet));
+    QAction* open = menu->addAction(QStringLiteral("打开"));
+    QAction* locate = menu->addAction(QStringLiteral("打开所在目录并定位"));
+    menu->addSeparator();
+    QAction* copy = menu->addAction(QStringLiteral("复制"));
+    QAction* cut = menu->addAction(QStringLiteral("剪切"));
+    QAction* trash = menu->addAction(QStringLiteral("删除"));
+    menu->addSeparator();
+    QAction* props = menu->addAction(QStringLiteral("属性"));
+    QAction* chosen = nullptr;
+    try {
+        chosen = run_menu(menu, t->viewport()->mapToGlobal(pos));
+    } catch (...) {
+        menu->deleteLater();
+        throw;
+    }
+    menu->deleteLater();
+    if (chosen == open)
+        _open_selected_file();
+    else if (chosen == locate)
+        _reveal_selected_file();
+    else if (chosen == copy)
+        _clipboard_copy(false);
+    else if (chosen == cut)
+        _clipboard_copy(true);
+    else if (chosen == trash)
+        _delete_selected();
+    else if (chosen == props)
+        _show_file_properties();
+}
+
+} // namespace brindle

@@ -1,0 +1,79 @@
+#pragma once
+// The result actions of the file-search page: check marks and the one batch
+// path list every action works on (checked rows in table order, then the
+// selected rows, each path once), rename in place, open, reveal, clipboard
+// copy and cut, delete to the trash, the properties box and the result
+// table's context menu. Shell actions are fire-and-forget on background
+// threads; everything else runs on the GUI thread. Outside effects (shell,
+// trash, menu) are members so that tests can replace them.
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class QPoint;
+class QPushButton;
+class QTableWidgetItem;
+class QWidget;
+
+namespace brindle {
+
+class FileSearchFeature;
+
+class ResultActions : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ResultActions)
+public:
+    explicit ResultActions(FileSearchFeature& page, QObject* parent = nullptr);
+
+    // Enables and connects the side bar buttons these actions serve, and the
+    // result table's signals.
+    void wire(const QList<QPushButton*>& buttons);
+
+    // --- checked set and batch selection ---
+    QStringList _selected_paths() const;
+    void _on_result_item_changed(QTableWidgetItem* item);
+    void _refresh_checked_status();
+    void _clear_checked_results();
+    void _select_all_results();
+
+    // --- rename in place ---
+    void _on_result_double_clicked(QTableWidgetItem* item);
+    void _on_result_cell_changed(int row, int col);
+    bool _renaming_guard = false;
+
+    // --- open, reveal, context menu ---
+    void _open_selected_file();
+    void _reveal_selected_file();
+    void _fs_result_ctx_menu(const QPoint& pos);
+
+    // --- clipboard, trash, properties ---
+    void _clipboard_copy(bool cut);
+    bool _copy_files_to_clipboard(const QStringList& paths, bool cut);
+    void _delete_selected();
+    int _fs_drop_deleted_rows(const QStringList& paths);
+    void _show_file_properties();
+    static QString _file_properties_text(const QString& p);
+
+    // Outside effects.
+    std::function<void(const QString&)> shell_open;  // default _safe_shell_open
+    std::function<void(const QString&)> reveal;      // default _reveal_path
+    // Moves one path to the trash; 0 or the system's error number.
+    std::function<int(const QString&)> trash_one;
+    std::function<QAction*(QMenu*, const QPoint&)> run_menu;  // default QMenu::exec
+
+private:
+    QWidget* dialog_parent() const;
+    void set_status(const QString& text) const;
+    void restore_cell_text(QTableWidgetItem* cell, const QString& text);
+
+    FileSearchFeature& page_;
+};
+
+// A name the user typed is refused when it would leave its folder or name
+// the folder itself: empty, ".", "..", or holding "/" or "\".
+bool _rename_name_refused(const QString& name);
+
+} // namespace brindle

@@ -1,0 +1,126 @@
+// Rename in place: a committed edit of a name cell renames the item on disk
+// without ever replacing another, moves its index record and updates the row.
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/filesearch/file_search_constants.h"
+#include "Calendar/filesearch/file_search_feature.h"
+#include "Calendar/filesearch/result_actions.h"
+#include "Calendar/filesearch/result_table.h"
+#include "platform/no_replace_rename.h"
+#include "search/file_index_store.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace brindle {
+
+namespace result_actions_rename_detail {
+
+// Links count as present even when they point nowhere.
+bool entry_exists(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace result_actions_rename_detail
+
+using namespace result_actions_rename_detail;
+
+bool _rename_name_refused(const QString& name)
+{
+    return name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+           name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'));
+}
+
+void ResultActions::_on_result_double_clicked(QTableWidgetItem* item)
+{
+    if (!item)
+        return;
+    if (item->column() == 0) {
+        if (ResultTable* t = page_.file_result_table)
+            t->editItem(item);
+        return;
+    }
+    _open_selected_file();
+}
+
+void ResultActions::restore_cell_text(QTableWidgetItem* cell, const QString& text)
+{
+    _renaming_guard = true;
+    try {
+        cell->setText(text);
+    } catch (...) {
+        _renaming_guard = false;
+        throw;
+    }
+    _renaming_guard = false;
+}
+
+void ResultActions::_on_result_cell_changed(int row, int col)
+{
+    ResultTable* t = page_.file_result_table;
+    if (col != 0 || _renaming_guard || !t)
+        return;
+    QTableWidgetItem* cell = t->item(row, 0);
+    if (!cell || cell->text() == cell->data(SORT_ROLE).toString())
+        return;
+    const QString old_path = cell->data(Qt::UserRole).toString();
+    const QString new_name = cell->text().trimmed();
+    if (old_path.isEmpty() || !entry_exists(old_path))
+        return;
+    const QFileInfo old_info(old_path);
+    const QString old_name = old_info.fileName();
+    if (new_name == old_name)
+        return;
+    QWidget* parent = dialog_parent();
+    if (_rename_name_refused(new_name)) {
+        ZhMessageBox::warning(parent, QStringLiteral("重命名失败"),
+                              QStringLiteral("名称不能为空，不能是 . 或 ..，也不能含有 / 或 \\。"));
+        restore_cell_text(cell, old_name);
+        return;
+    }
+    const QString new_path = QDir(old_info.absolutePath()).filePath(new_name);
+    const auto clash = [&] {
+        ZhMessageBox::warning(parent, QStringLiteral("重命名"), QStringLiteral("已存在同名文件，未重命名。"));
+        restore_cell_text(cell, old_name);
+    };
+    if (entry_exists(new_path)) {
+        clash();
+        return;
+    }
+    const NoReplaceRename done = rename_no_replace(old_path, new_path);
+    if (done.outcome == NoReplaceRename::Outcome::TargetExists) {
+        clash();
+        return;
+    }
+    if (done.outcome != NoReplaceRename::Outcome::Renamed) {
+        ZhMessageBox::warning(parent, QStringLiteral("重命名失败"), done.error);
+        restore_cell_text(cell, old_name);
+        return;
+    }
+    _renaming_guard = true;
+    try {
+        cell->setText(new_name);
+        cell->setData(SORT_ROLE, new_name);
+        cell->setData(Qt::UserRole, new_path);
+        cell->setToolTip(new_path);
+    } catch (...) {
+        _renaming_guard = false;
+        throw;
+    }
+    _renaming_guard = false;
+    try {
+        if (FileIndexStore* index = page_.file_index()) {
+            index->rename_path(old_path, new_path);
+            if (QFileInfo(new_path).isDir())
+                index->rename_subtree_path(old_path, new_path);
+        }
+    } catch (...) {
+        _log_exc(QStringLiteral("_on_result_cell_changed.rename_index"));
+    }
+    set_status(QStringLiteral("已重命名：") + new_name);
+}
+
+} // namespace brindle

@@ -1,0 +1,343 @@
+// The open chain and the reveal behind _safe_shell_open and _reveal_path.
+#include "Calendar/winshell/shell_open.h"
+
+#include "Calendar/core/guarded_thread.h"
+#include "Calendar/core/live_threads.h"
+#include "platform/xdg_mime_apps.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMutex>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTime>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace brindle {
+
+namespace shell_open_detail {
+
+QMutex& steps_lock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+ShellOpenSteps& steps_store()
+{
+    static ShellOpenSteps steps;
+    return steps;
+}
+
+ShellOpenSteps current_steps()
+{
+    QMutexLocker hold(&steps_lock());
+    return steps_store();
+}
+
+const char* py_bool(bool b)
+{
+    return b ? "True" : "False";
+}
+
+QString find_launcher(const QString& name, const QString& search_path)
+{
+    if (search_path.isEmpty())
+        return QStandardPaths::findExecutable(name);
+    QStringList dirs;
+    for (const QString& d : search_path.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(d))  // never the current folder
+            dirs << d;
+    return dirs.isEmpty() ? QString() : QStandardPaths::findExecutable(name, dirs);
+}
+
+// The value of an environment variable named without regard to case.
+std::optional<QString> env_value(const QProcessEnvironment& env, const QString& name)
+{
+    if (name.isEmpty())
+        return std::nullopt;
+    if (env.contains(name))
+        return env.value(name);
+    for (const QString& key : env.keys())
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return env.value(key);
+    return std::nullopt;
+}
+
+bool env_name_char(QChar c)
+{
+    return (c.unicode() < 128 && c.isLetterOrNumber()) || c == QLatin1Char('_') || c == QLatin1Char('-');
+}
+
+// The extension from the last dot of the name; dots at its very start do
+// not count.
+QString open_extension(const QString& path)
+{
+    QString name = QFileInfo(path).fileName();
+    int lead = 0;
+    while (lead < name.size() && name[lead] == QLatin1Char('.'))
+        ++lead;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < lead)
+        return {};
+    return name.mid(dot).toLower();
+}
+
+void run_on_background(std::function<void()> fn)
+{
+    auto* t = GuardedThread::create(std::move(fn));
+    QObject::connect(t, &QThread::finished, t, &QObject::deleteLater);
+    start_thread(t);
+}
+
+} // namespace shell_open_detail
+
+using namespace shell_open_detail;
+
+QString open_debug_log_path()
+{
+    QString dir;
+    if (QCoreApplication::instance())
+        dir = QCoreApplication::applicationDirPath();
+    if (dir.isEmpty())
+        dir = QDir::currentPath();
+    return QDir(dir).filePath(QStringLiteral("open_debug.log"));
+}
+
+void _open_diag(const QString& msg)
+{
+    try {
+        const QByteArray line =
+            (QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") + msg).toUtf8() + "\r\n";
+        const QByteArray path = QFile::encodeName(open_debug_log_path());
+        if (std::FILE* f = std::fopen(path.constData(), "ab")) {
+            std::fwrite(line.constData(), 1, std::size_t(line.size()), f);
+            std::fclose(f);
+        }
+    } catch (...) {
+    }
+}
+
+QString _expand_env_refs(const QString& text)
+{
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QString out;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\'')) {
+            const qsizetype end = text.indexOf(QLatin1Char('\''), i + 1);
+            const qsizetype stop = end < 0 ? n : end + 1;
+            out += text.mid(i, stop - i);
+            i = stop;
+        } else if (c == QLatin1Char('%')) {
+            if (i + 1 < n && text[i + 1] == QLatin1Char('%')) {
+                out += QLatin1Char('%');
+                i += 2;
+                continue;
+            }
+            const qsizetype end = text.indexOf(QLatin1Char('%'), i + 1);
+            if (end < 0) {
+                out += text.mid(i);
+                break;
+            }
+            const std::optional<QString> value = env_value(env, text.mid(i + 1, end - i - 1));
+            out += value ? *value : text.mid(i, end - i + 1);
+            i = end + 1;
+        } else if (c == QLatin1Char('$')) {
+            if (i + 1 < n && text[i + 1] == QLatin1Char('$')) {
+                out += QLatin1Char('$');
+                i += 2;
+            } else if (i + 1 < n && text[i + 1] == QLatin1Char('{')) {
+                const qsizetype end = text.indexOf(QLatin1Char('}'), i + 2);
+                if (end < 0) {
+                    out += text.mid(i);
+                    break;
+                }
+                const std::optional<QString> value = env_value(env, text.mid(i + 2, end - i - 2));
+                out += value ? *value : text.mid(i, end - i + 1);
+                i = end + 1;
+            } else {
+                qsizetype end = i + 1;
+                while (end < n && env_name_char(text[end]))
+                    ++end;
+                const std::optional<QString> value = env_value(env, text.mid(i + 1, end - i - 1));
+                out += value ? *value : text.mid(i, end - i);
+                i = end;
+            }
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::optional<QString> _extract_exe_from_command(const QString& cmd)
+{
+    const QString s = cmd.trimmed();
+    if (s.isEmpty())
+        return std::nullopt;
+    QString exe;
+    if (s.startsWith(QLatin1Char('"'))) {
+        const qsizetype close = s.indexOf(QLatin1Char('"'), 1);
+        exe = close < 0 ? s.mid(1) : s.mid(1, close - 1);
+    } else {
+        const qsizetype blank = s.indexOf(QLatin1Char(' '));
+        exe = blank < 0 ? s : s.left(blank);
+    }
+    return _expand_env_refs(exe.trimmed());
+}
+
+QString _shell_normalise(const QString& path)
+{
+    const QString p = path.isEmpty() ? QStringLiteral(".") : path;
+    return QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(p));
+}
+
+void set_shell_open_steps(ShellOpenSteps steps)
+{
+    QMutexLocker hold(&steps_lock());
+    steps_store() = std::move(steps);
+}
+
+bool _shell_open_via_registry(const QString& path)
+{
+    const QString ext = open_extension(path);
+    if (ext.isEmpty())
+        return false;
+    const QStringList types = XdgMimeApps::mime_types_for_extension(ext);
+    if (types.isEmpty())
+        return false;
+    QString command;
+    for (const QString& id : XdgMimeApps::user_defaults(types) + XdgMimeApps::system_defaults(types)) {
+        if (XdgMimeApps::runs_in_terminal(id))
+            continue;
+        command = XdgMimeApps::open_command(id);
+        if (!command.isEmpty())
+            break;
+    }
+    const std::optional<QString> exe = _extract_exe_from_command(command);
+    if (!exe || exe->isEmpty() || !QFileInfo::exists(*exe))
+        return false;
+    QProcess launcher;
+    launcher.setProgram(*exe);
+    launcher.setArguments({path});
+    launcher.setStandardInputFile(QProcess::nullDevice());
+    if (launcher.startDetached())
+        return true;
+    std::fprintf(stdout, "%s\n",
+                 (QStringLiteral("注册表启动失败 ") + *exe + QStringLiteral(": ") + launcher.errorString())
+                     .toUtf8()
+                     .constData());
+    return false;
+}
+
+void _startfile_thread(const QString& p)
+{
+    const ShellOpenSteps steps = current_steps();
+    const QFileInfo info(p);
+    _open_diag(QStringLiteral("try open: ") + p + QStringLiteral("  isfile=") + QLatin1String(py_bool(info.isFile())) +
+               QStringLiteral(" isdir=") + QLatin1String(py_bool(info.isDir())) + QStringLiteral(" exists=") +
+               QLatin1String(py_bool(info.exists())));
+
+    bool opened = false;
+    if (steps.desktop_services)
+        opened = steps.desktop_services(p);
+    else if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        opened = QDesktopServices::openUrl(QUrl::fromLocalFile(p));
+    if (opened) {
+        _open_diag(QStringLiteral("explorer launched: QDesktopServices::openUrl"));
+        return;
+    }
+    _open_diag(QStringLiteral("explorer failed: QDesktopServices::openUrl returned false"));
+
+    if (info.isFile() && _shell_open_via_registry(p)) {
+        _open_diag(QStringLiteral("registry launch ok"));
+        return;
+    }
+
+    // gio reports by its exit status whether an application took the file.
+    const QString gio = find_launcher(QStringLiteral("gio"), steps.search_path);
+    if (gio.isEmpty()) {
+        _open_diag(QStringLiteral("os.startfile failed: gio not found"));
+    } else {
+        QProcess run;
+        run.setStandardInputFile(QProcess::nullDevice());
+        run.setStandardOutputFile(QProcess::nullDevice());
+        run.setStandardErrorFile(QProcess::nullDevice());
+        run.start(gio, {QStringLiteral("open"), p});
+        if (!run.waitForStarted(5000)) {
+            _open_diag(QStringLiteral("os.startfile failed: ") + run.errorString());
+        } else if (!run.waitForFinished(15000)) {
+            _open_diag(QStringLiteral("os.startfile ok"));  // still handing over: it took the file
+            return;
+        } else if (run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0) {
+            _open_diag(QStringLiteral("os.startfile ok"));
+            return;
+        } else {
+            _open_diag(QStringLiteral("os.startfile failed: gio exit status %1").arg(run.exitCode()));
+        }
+    }
+
+    const QString xdg = find_launcher(QStringLiteral("xdg-open"), steps.search_path);
+    QProcess last;
+    last.setProgram(xdg);
+    last.setArguments({p});
+    last.setStandardInputFile(QProcess::nullDevice());
+    last.setStandardOutputFile(QProcess::nullDevice());
+    last.setStandardErrorFile(QProcess::nullDevice());
+    if (!xdg.isEmpty() && last.startDetached())
+        _open_diag(QStringLiteral("cmd/start launched"));
+    else
+        _open_diag(QStringLiteral("cmd/start failed: ") +
+                   (xdg.isEmpty() ? QStringLiteral("xdg-open not found") : last.errorString()));
+}
+
+void _safe_shell_open(const QString& path)
+{
+    const QString p = _shell_normalise(path);
+    run_on_background([p] { _startfile_thread(p); });
+}
+
+void _reveal_thread(const QString& p)
+{
+    const QString uri = QString::fromUtf8(QUrl::fromLocalFile(p).toEncoded());
+    _open_diag(QStringLiteral("reveal: org.freedesktop.FileManager1.ShowItems ") + uri);
+    QString error;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        error = QStringLiteral("no session bus");
+    } else {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        call << QStringList{uri} << QString();
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            error = reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
+    }
+    if (error.isEmpty())
+        return;
+    _open_diag(QStringLiteral("reveal failed: ") + error);
+    const QString parent = QFileInfo(p).absolutePath();
+    if (!parent.isEmpty() && QFileInfo(parent).isDir())
+        _startfile_thread(parent);
+}
+
+void _reveal_path(const QString& path)
+{
+    const QString p = _shell_normalise(path);
+    run_on_background([p] { _reveal_thread(p); });
+}
+
+} // namespace brindle

@@ -1,0 +1,15 @@
+#pragma once
+// The clipboard form of a list of files that desktop file managers paste:
+// text/uri-list, the paths as text (each followed by CR LF), and the GNOME
+// "copy"/"cut" word with the URIs; a cut also carries KDE's cut mark, so
+// either family of file managers moves instead of copying.
+#include <QStringList>
+
+class QMimeData;
+
+namespace brindle {
+
+// A new QMimeData (the caller owns it) for `paths`, which must be absolute.
+QMimeData* make_file_clipboard_data(const QStringList& paths, bool cut);
+
+} // namespace brindle

@@ -1,0 +1,428 @@
+// The result actions on a real search over a temporary tree: the batch
+// path list and check marks, rename in place, open, delete to the trash,
+// clipboard formats, properties and the context menu.
+#include "Calendar/core/data_paths.h"
+#include "Calendar/core/dialog_exec.h"
+#include "Calendar/filesearch/file_search_constants.h"
+#include "Calendar/filesearch/file_search_feature.h"
+#include "Calendar/filesearch/result_actions.h"
+#include "Calendar/filesearch/result_table.h"
+#include "Calendar/filesearch/search_settings.h"
+#include "search/file_index_store.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include "Calendar/filesearch/qstring_print.h"
+
+namespace brindle {
+namespace {
+
+struct Box {
+    QString title;
+    QString text;
+};
+
+class ResultActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(data_.isValid() && tree_.isValid());
+        set_data_dir_override(data_.path());
+        root_ = QDir(tree_.path()).absolutePath();
+        for (const char* dir : {"docs", "docs/sub", "docs2"})
+            QDir().mkpath(root_ + "/" + dir);
+        for (const char* f : {"docs/a.txt", "docs/b.txt", "docs/sub/c.txt", "docs2/d.txt", "e.txt"})
+            write(f, "hello");
+        SearchSettings s;
+        s.root_dirs = {root_};
+        _save_search_settings(data_.path() + "/file_search_settings.json", s);
+        set_dialog_answer_hook([this](QDialog& dialog) {
+            auto& box = static_cast<QMessageBox&>(dialog);
+            boxes_.append({box.windowTitle(), box.text()});
+            box.button(box.button(QMessageBox::Yes) ? answer_ : QMessageBox::Ok)->click();
+        });
+    }
+    void TearDown() override
+    {
+        set_dialog_answer_hook({});
+        feature_.reset();
+        page_.reset();
+        set_data_dir_override(QString());
+    }
+
+    void write(const QString& rel, const QByteArray& bytes)
+    {
+        QFile f(root_ + "/" + rel);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    // The page showing every entry of the tree, sorted by name.
+    void search_all()
+    {
+        FileSearchHost host;
+        host.defer = [this](double ms, std::function<void()> fn, const QString& key) {
+            deferred_[key] = std::move(fn);
+            QTimer::singleShot(int(ms), &ctx_, [this, key] {
+                if (auto fn = deferred_.take(key))
+                    fn();
+            });
+        };
+        host.page_shown = [] { return true; };
+        host.mem_release_self = [] {};
+        host.search_initialized = [] { return true; };
+        host.settings_file = data_.path() + "/file_search_settings.json";
+        feature_ = std::make_unique<FileSearchFeature>(std::move(host));
+        page_.reset(feature_->_create_file_search_page());
+        actions().shell_open = [this](const QString& p) { opened_ << p; };
+        actions().reveal = [this](const QString& p) { revealed_ << p; };
+        search(root_);
+    }
+    void search(const QString& text)
+    {
+        feature_->search_edit->setText(text);
+        feature_->search_timer->stop();
+        feature_->start_file_search();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 20000)) << status().toStdString();
+    }
+    bool settled() const
+    {
+        return status().startsWith(QStringLiteral("搜索完成")) && !feature_->_filter_in_flight();
+    }
+    ResultActions& actions() { return *feature_->result_actions; }
+    ResultTable& table() { return *feature_->file_result_table; }
+    QString status() const { return feature_->search_status_label->text(); }
+    int row_of(const QString& rel)
+    {
+        for (int r = 0; r < table().rowCount(); ++r)
+            if (table().item(r, 0)->data(Qt::UserRole).toString() == root_ + "/" + rel)
+                return r;
+        return -1;
+    }
+    QTableWidgetItem* cell(const QString& rel)
+    {
+        const int r = row_of(rel);
+        return r < 0 ? nullptr : table().item(r, 0);
+    }
+    void check(const QString& rel) { cell(rel)->setCheckState(Qt::Checked); }
+    void select(const QStringList& rels)
+    {
+        table().clearSelection();
+        for (const QString& rel : rels)
+            table().selectionModel()->select(table().model()->index(row_of(rel), 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    QStringList full(const QStringList& rels) const
+    {
+        QStringList out;
+        for (const QString& rel : rels)
+            out << root_ + "/" + rel;
+        return out;
+    }
+
+    QTemporaryDir data_;
+    QTemporaryDir tree_;
+    QString root_;
+    QObject ctx_;
+    QHash<QString, std::function<void()>> deferred_;
+    std::unique_ptr<QWidget> page_;
+    std::unique_ptr<FileSearchFeature> feature_;
+    QList<Box> boxes_;
+    QMessageBox::StandardButton answer_ = QMessageBox::Yes;
+    QStringList opened_;
+    QStringList revealed_;
+};
+
+TEST_F(ResultActionsTest, CheckedRowsComeFirstInTableOrderThenTheSelectionEachOnce)
+{
+    search_all();
+    EXPECT_TRUE(actions()._selected_paths().isEmpty());
+    select({"e.txt", "docs/a.txt"});
+    EXPECT_EQ(actions()._selected_paths().size(), 2);
+    check("docs2/d.txt");
+    check("docs/a.txt");
+    EXPECT_EQ(status(), QStringLiteral("已勾选 2 项 — 点右侧「打开文件 / 复制 / 剪切 / 删除」批量操作"));
+    const QStringList paths = actions()._selected_paths();
+    ASSERT_EQ(paths.size(), 3);
+    EXPECT_EQ(paths.mid(0, 2), row_of("docs/a.txt") < row_of("docs2/d.txt") ? full({"docs/a.txt", "docs2/d.txt"})
+                                                                              : full({"docs2/d.txt", "docs/a.txt"}));
+    EXPECT_EQ(paths[2], root_ + "/e.txt");
+
+    // Clearing the marks keeps the rows and the selection.
+    const int rows = table().rowCount();
+    actions()._clear_checked_results();
+    EXPECT_EQ(status(), QStringLiteral("已取消全部勾选"));
+    EXPECT_EQ(table().rowCount(), rows);
+    EXPECT_EQ(actions()._selected_paths().size(), 2);
+}
+
+TEST_F(ResultActionsTest, OneCheckPastTheBoundEmptiesTheCheckedSet)
+{
+    search_all();
+    for (int i = 0; i < 20000; ++i)
+        feature_->_fs_checked_paths.insert(QStringLiteral("/elsewhere/%1").arg(i));
+    check("e.txt");
+    EXPECT_TRUE(feature_->_fs_checked_paths.isEmpty());
+    EXPECT_EQ(status(), QStringLiteral("已取消全部勾选"));
+    EXPECT_EQ(cell("e.txt")->checkState(), Qt::Checked);  // the mark stays visible
+    EXPECT_TRUE(actions()._selected_paths().isEmpty());
+}
+
+TEST_F(ResultActionsTest, SelectAllChecksAndSelectsEveryRowThenUndoesIt)
+{
+    search_all();
+    const int rows = table().rowCount();
+    ASSERT_GE(rows, 8);
+    actions()._select_all_results();
+    EXPECT_EQ(status(), QStringLiteral("已勾选 %1 项 — 点右侧「打开文件 / 复制 / 剪切 / 删除」批量操作").arg(rows));
+    EXPECT_EQ(table().selectionModel()->selectedRows().size(), rows);
+    EXPECT_EQ(actions()._selected_paths().size(), rows);
+    actions()._select_all_results();
+    EXPECT_EQ(status(), QStringLiteral("已取消全部勾选"));
+    EXPECT_TRUE(table().selectionModel()->selectedRows().isEmpty());
+    EXPECT_TRUE(feature_->_fs_checked_paths.isEmpty());
+}
+
+TEST_F(ResultActionsTest, RenameRefusesBadNamesAndNeverReplacesAnItem)
+{
+    search_all();
+    struct Case {
+        const char* typed;
+        const char* title;  // empty: no box
+        bool renamed;
+    } cases[] = {
+        {"", "重命名失败", false},       {"  ", "重命名失败", false},   {".", "重命名失败", false},
+        {"..", "重命名失败", false},     {"x/y.txt", "重命名失败", false}, {"x\\y.txt", "重命名失败", false},
+        {"b.txt", "重命名", false},      {"sub", "重命名", false},        {" a.txt ", "", false},
+    };
+    for (const Case& c : cases) {
+        boxes_.clear();
+        QTableWidgetItem* it = cell("docs/a.txt");
+        ASSERT_NE(it, nullptr) << c.typed;
+        it->setText(QString::fromUtf8(c.typed));
+        if (*c.title) {
+            ASSERT_EQ(boxes_.size(), 1) << c.typed;
+            EXPECT_EQ(boxes_[0].title, QString::fromUtf8(c.title)) << c.typed;
+            EXPECT_EQ(it->text(), QStringLiteral("a.txt")) << c.typed;
+            if (boxes_[0].title == QStringLiteral("重命名"))
+                EXPECT_EQ(boxes_[0].text, QStringLiteral("已存在同名文件，未重命名。"));
+        } else {
+            EXPECT_TRUE(boxes_.isEmpty()) << c.typed;
+            it->setText(QStringLiteral("a.txt"));
+        }
+        EXPECT_TRUE(QFile::exists(root_ + "/docs/a.txt")) << c.typed;
+        EXPECT_EQ(QFile(root_ + "/docs/b.txt").size(), 5) << c.typed;
+    }
+}
+
+TEST_F(ResultActionsTest, RenameMovesTheFileTheRowAndTheIndexRecord)
+{
+    search_all();
+    QTableWidgetItem* it = cell("docs");
+    ASSERT_NE(it, nullptr);
+    check("docs");
+    it->setText(QStringLiteral("文档 & more"));
+    EXPECT_TRUE(boxes_.isEmpty());
+    const QString moved = root_ + QStringLiteral("/文档 & more");
+    EXPECT_TRUE(QFileInfo(moved + "/a.txt").isFile());
+    EXPECT_FALSE(QFileInfo::exists(root_ + "/docs"));
+    EXPECT_EQ(it->data(Qt::UserRole).toString(), moved);
+    EXPECT_EQ(it->data(SORT_ROLE).toString(), QStringLiteral("文档 & more"));
+    EXPECT_EQ(it->toolTip(), moved);
+    EXPECT_EQ(status(), QStringLiteral("已重命名：文档 & more"));
+    EXPECT_EQ(it->checkState(), Qt::Checked);
+    search(QStringLiteral("c.txt"));
+    ASSERT_EQ(table().rowCount(), 1);
+    EXPECT_EQ(table().item(0, 0)->data(Qt::UserRole).toString(), moved + "/sub/c.txt");
+}
+
+TEST_F(ResultActionsTest, OpeningElevenPathsAsksFirstTenDoNot)
+{
+    for (int i = 0; i < 11; ++i)
+        write(QStringLiteral("many_%1.dat").arg(i), "x");
+    search_all();
+    search(QStringLiteral("many_"));
+    ASSERT_EQ(table().rowCount(), 11);
+    select({});
+    for (int r = 0; r < 10; ++r)
+        table().item(r, 0)->setCheckState(Qt::Checked);
+    actions()._open_selected_file();
+    EXPECT_TRUE(boxes_.isEmpty());
+    EXPECT_EQ(opened_.size(), 10);
+
+    opened_.clear();
+    table().item(10, 0)->setCheckState(Qt::Checked);
+    answer_ = QMessageBox::No;
+    actions()._open_selected_file();
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_[0].title, QStringLiteral("批量打开"));
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("已选 11 项，将逐个用默认程序打开。确定继续吗？"));
+    EXPECT_TRUE(opened_.isEmpty());
+    answer_ = QMessageBox::Yes;
+    actions()._open_selected_file();
+    EXPECT_EQ(opened_.size(), 11);
+}
+
+TEST_F(ResultActionsTest, DeleteDropsExactlyWhatReachedTheTrash)
+{
+    search_all();
+    check("docs/sub/c.txt");
+    check("docs2/d.txt");
+    select({"docs", "e.txt"});
+    // e.txt refuses to go; the folder goes with its rows.
+    QStringList trashed;
+    actions().trash_one = [&](const QString& p) {
+        if (p.endsWith(QStringLiteral("e.txt")))
+            return 13;
+        trashed << p;
+        return 0;
+    };
+    const QStringList chosen = actions()._selected_paths();
+    ASSERT_EQ(chosen.size(), 4);
+    actions()._delete_selected();
+    ASSERT_EQ(boxes_.size(), 2);
+    EXPECT_EQ(boxes_[0].title, QStringLiteral("确认删除"));
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("确定将 4 个项目放入回收站吗？"));
+    EXPECT_EQ(boxes_[1].text, QStringLiteral("删除失败，错误码: 13"));
+    EXPECT_EQ(trashed.size(), 3);
+    EXPECT_TRUE(feature_->_fs_checked_paths.isEmpty());
+    // docs, docs/a.txt, docs/b.txt, docs/sub, docs/sub/c.txt, docs2/d.txt
+    EXPECT_EQ(status(), QStringLiteral("已删除 3 项，结果已更新（列表移除 6 行）"));
+    // The restarted query comes from the index, which lost them too.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 20000));
+    EXPECT_EQ(row_of("docs/b.txt"), -1);
+    EXPECT_EQ(row_of("docs/sub"), -1);
+    EXPECT_NE(row_of("e.txt"), -1);
+    EXPECT_NE(row_of("docs2"), -1);
+}
+
+TEST_F(ResultActionsTest, DeleteMovesItemsIntoTheFreedesktopTrash)
+{
+    // Home on the tree's file system, so the home trash is the one used.
+    const QByteArray saved_data = qgetenv("XDG_DATA_HOME");
+    const QByteArray saved_home = qgetenv("HOME");
+    qputenv("XDG_DATA_HOME", QDir(tree_.path()).filePath(".xdg").toUtf8());
+    qputenv("HOME", tree_.path().toUtf8());
+    QDir().mkpath(root_ + "/.xdg");
+    search_all();
+    select({"docs2"});
+    answer_ = QMessageBox::No;
+    actions()._delete_selected();
+    EXPECT_TRUE(QFileInfo::exists(root_ + "/docs2"));
+    answer_ = QMessageBox::Yes;
+    actions()._delete_selected();
+    EXPECT_FALSE(QFileInfo::exists(root_ + "/docs2"));
+    const QString trash = root_ + "/.xdg/Trash";
+    EXPECT_TRUE(QFileInfo(trash + "/files/docs2/d.txt").isFile());
+    EXPECT_TRUE(QFileInfo(trash + "/info/docs2.trashinfo").isFile());
+    qputenv("XDG_DATA_HOME", saved_data);
+    qputenv("HOME", saved_home);
+}
+
+TEST_F(ResultActionsTest, CopyAndCutDifferOnlyInTheCopiedFilesWordAndTheCutMark)
+{
+    search_all();
+    actions()._clipboard_copy(false);
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("请先选择要复制的文件或文件夹。"));
+    select({"docs/a.txt", "e.txt"});
+    const QStringList paths = actions()._selected_paths();
+    actions()._clipboard_copy(false);
+    EXPECT_EQ(status(), QStringLiteral("已复制 2 个项目，可粘贴到资源管理器或文件管理工具"));
+    const QMimeData* copy = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copy, nullptr);
+    const QString text = copy->text();
+    EXPECT_EQ(text, paths[0] + "\r\n" + paths[1] + "\r\n");
+    EXPECT_EQ(copy->urls(), (QList<QUrl>{QUrl::fromLocalFile(paths[0]), QUrl::fromLocalFile(paths[1])}));
+    const QByteArray copied = copy->data(QStringLiteral("x-special/gnome-copied-files"));
+    EXPECT_EQ(copied, "copy\n" + QUrl::fromLocalFile(paths[0]).toEncoded() + "\n" +
+                          QUrl::fromLocalFile(paths[1]).toEncoded());
+    EXPECT_FALSE(copy->hasFormat(QStringLiteral("application/x-kde-cutselection")));
+
+    actions()._clipboard_copy(true);
+    EXPECT_EQ(status(), QStringLiteral("已剪切 2 个项目，可粘贴到资源管理器或文件管理工具"));
+    const QMimeData* cut = QApplication::clipboard()->mimeData();
+    EXPECT_EQ(cut->text(), text);
+    EXPECT_EQ(cut->data(QStringLiteral("x-special/gnome-copied-files")), "cut" + copied.mid(4));
+    EXPECT_EQ(cut->data(QStringLiteral("application/x-kde-cutselection")), "1");
+    EXPECT_TRUE(QFileInfo::exists(paths[0]));  // a cut moves nothing here
+}
+
+TEST_F(ResultActionsTest, PropertiesDescribeTheFirstPathOrSayWhyNot)
+{
+    write("docs/big.bin", QByteArray(1536, 'x'));
+    search_all();
+    actions()._show_file_properties();
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_[0].title, QStringLiteral("属性"));
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("请先选择文件或文件夹"));
+
+    const QStringList file = ResultActions::_file_properties_text(root_ + "/docs/big.bin").split('\n');
+    ASSERT_EQ(file.size(), 7);
+    EXPECT_EQ(file[0], QStringLiteral("名称: big.bin"));
+    EXPECT_EQ(file[2], QStringLiteral("类型: 文件"));
+    EXPECT_EQ(file[3], QStringLiteral("大小: 1.5 KB"));
+    EXPECT_TRUE(file[4].startsWith(QStringLiteral("修改时间: 20")));
+    const QStringList folder = ResultActions::_file_properties_text(root_ + "/docs").split('\n');
+    EXPECT_EQ(folder[2], QStringLiteral("类型: 文件夹"));
+    EXPECT_EQ(folder[3], QStringLiteral("大小: 0 B"));
+    EXPECT_EQ(ResultActions::_file_properties_text(root_ + "/gone.txt"),
+              QStringLiteral("无法读取属性: No such file or directory"));
+}
+
+TEST_F(ResultActionsTest, ARightClickSelectsTheRowUnderItAndTheMenuActsOnTheBatch)
+{
+    search_all();
+    select({"docs/a.txt", "docs/b.txt"});
+    QStringList offered;
+    QString pick;
+    actions().run_menu = [&](QMenu* menu, const QPoint&) -> QAction* {
+        offered.clear();
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) {
+                offered << a->text();
+                if (a->text() == pick)
+                    chosen = a;
+            }
+        return chosen;
+    };
+    table().resize(800, 600);
+    const auto point_at = [&](const QString& rel) {
+        return table().visualRect(table().model()->index(row_of(rel), 0)).center();
+    };
+    // Inside the selection: kept.
+    pick = QStringLiteral("打开");
+    actions()._fs_result_ctx_menu(point_at("docs/b.txt"));
+    EXPECT_EQ(offered.mid(0, 2), (QStringList{QStringLiteral("打开"), QStringLiteral("打开所在目录并定位")}));
+    opened_.sort();
+    EXPECT_EQ(opened_, full({"docs/a.txt", "docs/b.txt"}));
+    // Outside it: the clicked row alone.
+    pick = QStringLiteral("打开所在目录并定位");
+    actions()._fs_result_ctx_menu(point_at("e.txt"));
+    EXPECT_EQ(revealed_, full({"e.txt"}));
+    // Below the last row with nothing chosen: no menu.
+    table().clearSelection();
+    offered.clear();
+    actions()._fs_result_ctx_menu(QPoint(5, 590));
+    EXPECT_TRUE(offered.isEmpty());
+}
+
+} // namespace
+} // namespace brindle

@@ -1,0 +1,225 @@
+// The open chain with recording launchers first on the search path, the
+// program path of open commands, and the reveal over a private session bus.
+#include "Calendar/winshell/shell_open.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace brindle {
+namespace {
+
+QString log_text()
+{
+    QFile f(open_debug_log_path());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The messages of the log lines written after `from` characters.
+QStringList log_messages_since(qsizetype from)
+{
+    QStringList out;
+    for (const QString& line : log_text().mid(from).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        out << line.mid(10);  // "HH:MM:SS  "
+    return out;
+}
+
+class ShellOpenChain : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bin_.isValid() && tree_.isValid() && xdg_.isValid());
+        for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"})
+            saved_[var] = qgetenv(var);
+        qputenv("XDG_DATA_HOME", (xdg_.path() + "/data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", (xdg_.path() + "/config").toUtf8());
+        // The system's MIME database without its applications.
+        QDir().mkpath(xdg_.path() + "/sysdata");
+        QFile::link(QStringLiteral("/usr/share/mime"), xdg_.path() + "/sysdata/mime");
+        qputenv("XDG_DATA_DIRS", (xdg_.path() + "/sysdata").toUtf8());
+        qputenv("XDG_CONFIG_DIRS", (xdg_.path() + "/sysconfig").toUtf8());
+        ShellOpenSteps steps;
+        steps.desktop_services = [](const QString&) { return false; };
+        steps.search_path = bin_.path();
+        set_shell_open_steps(steps);
+    }
+    void TearDown() override
+    {
+        set_shell_open_steps({});
+        for (auto it = saved_.begin(); it != saved_.end(); ++it)
+            qputenv(it.key().toUtf8().constData(), it.value());
+    }
+
+    // A launcher that appends each argument and a NUL to <name>.args.
+    void fake_launcher(const QString& name, int exit_code)
+    {
+        const QString script = bin_.filePath(name);
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\" >> '%1'; done\nexit %2\n")
+                    .arg(args_file(name))
+                    .arg(exit_code)
+                    .toUtf8());
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString args_file(const QString& name) const { return bin_.filePath(name + QStringLiteral(".args")); }
+    QStringList recorded(const QString& name) const
+    {
+        QFile f(args_file(name));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList out = QString::fromUtf8(f.readAll()).split(QChar(0));
+        out.removeLast();
+        return out;
+    }
+    QString touch(const QString& name)
+    {
+        const QString p = tree_.filePath(name);
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+        return p;
+    }
+
+    QTemporaryDir bin_;
+    QTemporaryDir tree_;
+    QTemporaryDir xdg_;
+    QHash<QString, QByteArray> saved_;
+};
+
+TEST_F(ShellOpenChain, AwkwardNamesReachGioAsOneAbsolutePathAndTheStepsAreLoggedInOrder)
+{
+    fake_launcher(QStringLiteral("gio"), 0);
+    const QStringList names = {
+        QStringLiteral("with blanks.txt"), QStringLiteral("a&b.txt"),   QStringLiteral("100%.txt"),
+        QStringLiteral("x^y.txt"),         QStringLiteral("q\"u'o.txt"), QStringLiteral("-rf"),
+        QStringLiteral("中文《书名》.txt"),
+    };
+    for (const QString& name : names) {
+        const QString p = touch(name);
+        QFile::remove(args_file(QStringLiteral("gio")));
+        const qsizetype from = log_text().size();
+        _startfile_thread(_shell_normalise(p));
+        EXPECT_EQ(recorded(QStringLiteral("gio")), (QStringList{QStringLiteral("open"), p})) << name.toStdString();
+        const QStringList lines = log_messages_since(from);
+        ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("try open: ") + p + QStringLiteral("  isfile=True isdir=False exists=True"));
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("explorer failed: ")));
+        EXPECT_EQ(lines[2], QStringLiteral("os.startfile ok"));
+    }
+}
+
+TEST_F(ShellOpenChain, AFailingGioHandsTheFolderToXdgOpen)
+{
+    fake_launcher(QStringLiteral("gio"), 4);
+    fake_launcher(QStringLiteral("xdg-open"), 0);
+    const qsizetype from = log_text().size();
+    _startfile_thread(tree_.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorded(QStringLiteral("xdg-open")).isEmpty(); }, 10000));
+    EXPECT_EQ(recorded(QStringLiteral("xdg-open")), QStringList{tree_.path()});
+    const QStringList lines = log_messages_since(from);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("try open: ") + tree_.path() + QStringLiteral("  isfile=False isdir=True exists=True"));
+    EXPECT_EQ(lines[2], QStringLiteral("os.startfile failed: gio exit status 4"));
+    EXPECT_EQ(lines[3], QStringLiteral("cmd/start launched"));
+}
+
+TEST_F(ShellOpenChain, TheUsersDefaultApplicationGetsTheFileBeforeGio)
+{
+    fake_launcher(QStringLiteral("gio"), 0);
+    fake_launcher(QStringLiteral("viewer"), 0);
+    QDir().mkpath(xdg_.path() + "/data/applications");
+    QDir().mkpath(xdg_.path() + "/config");
+    QFile desktop(xdg_.path() + "/data/applications/fakeviewer.desktop");
+    ASSERT_TRUE(desktop.open(QIODevice::WriteOnly));
+    desktop.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Viewer\nExec=%1 --view %f\n")
+                      .arg(bin_.filePath("viewer"))
+                      .toUtf8());
+    desktop.close();
+    QFile list(xdg_.path() + "/config/mimeapps.list");
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("[Default Applications]\ntext/plain=fakeviewer.desktop\n");
+    list.close();
+
+    const QString p = touch(QStringLiteral("notes & more.txt"));
+    const qsizetype from = log_text().size();
+    _startfile_thread(p);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorded(QStringLiteral("viewer")).isEmpty(); }, 10000));
+    EXPECT_EQ(recorded(QStringLiteral("viewer")), QStringList{p});
+    EXPECT_TRUE(recorded(QStringLiteral("gio")).isEmpty());
+    EXPECT_EQ(log_messages_since(from).value(2), QStringLiteral("registry launch ok"));
+}
+
+TEST(ShellOpen, ProgramPathOfOpenCommands)
+{
+    qputenv("BRINDLE_TEST_ROOT", "/opt/root");
+    struct Case {
+        const char* cmd;
+        std::optional<QString> exe;
+    } cases[] = {
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"\"C:\\Program Files\\App\\app.exe\" \"%1\"", QStringLiteral("C:\\Program Files\\App\\app.exe")},
+        {"C:\\Program Files\\App\\app.exe \"%1\"", QStringLiteral("C:\\Program")},
+        {"\"C:\\Open Quote\\app.exe -x", QStringLiteral("C:\\Open Quote\\app.exe -x")},
+        {"notepad.exe %1", QStringLiteral("notepad.exe")},
+        {"  %BRINDLE_TEST_ROOT%\\system32\\app.exe /x", QStringLiteral("/opt/root\\system32\\app.exe")},
+        {"%brindle_test_root%\\a.exe", QStringLiteral("/opt/root\\a.exe")},
+        {"${BRINDLE_TEST_ROOT}/bin/x", QStringLiteral("/opt/root/bin/x")},
+        {"$BRINDLE_TEST_ROOT/bin/x", QStringLiteral("/opt/root/bin/x")},
+        {"%NOT_SET_ANYWHERE_X%\\a.exe", QStringLiteral("%NOT_SET_ANYWHERE_X%\\a.exe")},
+        {"100%%\\a.exe", QStringLiteral("100%\\a.exe")},
+        {"'%BRINDLE_TEST_ROOT%'x", QStringLiteral("'%BRINDLE_TEST_ROOT%'x")},
+        {"%BRINDLE_TEST_ROOT", QStringLiteral("%BRINDLE_TEST_ROOT")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(_extract_exe_from_command(QString::fromUtf8(c.cmd)), c.exe) << c.cmd;
+}
+
+// A private session bus: without a file manager the reveal opens the parent
+// folder; with one, the file manager receives the file's URI.
+TEST_F(ShellOpenChain, RevealAsksTheFileManagerElseOpensTheFolder)
+{
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                              QStringLiteral("--print-address=1")});
+    ASSERT_TRUE(bus.waitForStarted(5000));
+    ASSERT_TRUE(bus.waitForReadyRead(5000));
+    const QByteArray address = bus.readLine().trimmed();
+    ASSERT_FALSE(address.isEmpty());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    fake_launcher(QStringLiteral("gio"), 0);
+    const QString p = touch(QStringLiteral("看 this & that.txt"));
+
+    const qsizetype from = log_text().size();
+    _reveal_thread(p);
+    EXPECT_EQ(recorded(QStringLiteral("gio")), (QStringList{QStringLiteral("open"), tree_.path()}));
+    const QStringList lines = log_messages_since(from);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("reveal: org.freedesktop.FileManager1.ShowItems file://")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("reveal failed: ")));
+
+    const QString shown = bin_.filePath(QStringLiteral("shown.txt"));
+    QProcess manager;
+    manager.start(QCoreApplication::applicationDirPath() + QStringLiteral("/fake_file_manager"), {shown});
+    ASSERT_TRUE(manager.waitForReadyRead(10000));
+    QFile::remove(args_file(QStringLiteral("gio")));
+    _reveal_thread(p);
+    QFile got(shown);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(got.readAll()).trimmed(),
+              QString::fromUtf8(QUrl::fromLocalFile(p).toEncoded()));
+    EXPECT_TRUE(recorded(QStringLiteral("gio")).isEmpty());
+    manager.kill();
+    manager.waitForFinished();
+    bus.kill();
+    bus.waitForFinished();
+}
+
+} // namespace
+} // namespace brindle
