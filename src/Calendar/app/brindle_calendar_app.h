@@ -261,6 +261,7 @@ public:
     void _after_first_frame();
     void _create_media_thread();
     void _create_media_players();
+    void _make_media_players_here();  // on the media thread
     // Deletes the media objects on their thread, then ends it within 3 s.
     void _stop_media_thread();
 

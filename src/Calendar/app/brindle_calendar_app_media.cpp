@@ -55,6 +55,23 @@ void _prefer_ffmpeg_media_backend()
 void BrindleCalendarApp::_create_media_players()
 {
     _prefer_ffmpeg_media_backend();
+    // The ffmpeg back end's own player object and its position timer are not
+    // children of QMediaPlayer: made here and moved, they would stay on the
+    // GUI thread and positions would stop coming. So the players are made on
+    // the media thread itself, the GUI thread waiting as it did before.
+    auto* maker = new QObject;
+    maker->moveToThread(_media_thread);
+    QMetaObject::invokeMethod(maker, [this, maker] {
+        _make_media_players_here();
+        delete maker;
+    }, Qt::BlockingQueuedConnection);
+    is_music_playing = false;
+    connect(player, &QMediaPlayer::playbackStateChanged, this,
+            [this](QMediaPlayer::PlaybackState state) { is_music_playing = state == QMediaPlayer::PlayingState; });
+}
+
+void BrindleCalendarApp::_make_media_players_here()
+{
     player = new QMediaPlayer;
     _audio_output = new QAudioOutput;
     player->setAudioOutput(_audio_output);
@@ -65,12 +82,6 @@ void BrindleCalendarApp::_create_media_players()
     } catch (const std::exception& e) {
         print_diagnostic_line(QStringLiteral("加载提醒音乐失败: ") + QString::fromUtf8(e.what()));
     }
-    player->moveToThread(_media_thread);
-    _audio_output->moveToThread(_media_thread);
-    is_music_playing = false;
-    connect(player, &QMediaPlayer::playbackStateChanged, this,
-            [this](QMediaPlayer::PlaybackState state) { is_music_playing = state == QMediaPlayer::PlayingState; });
-
     _sch_player = new QMediaPlayer;
     _sch_audio = new QAudioOutput;
     _sch_player->setAudioOutput(_sch_audio);
@@ -78,9 +89,6 @@ void BrindleCalendarApp::_create_media_players()
     _sch_tip_audio = new QAudioOutput;
     _sch_tip_player->setAudioOutput(_sch_tip_audio);
     features_.timetable->attach_players(_sch_player, _sch_tip_player);
-    for (QObject* o : {static_cast<QObject*>(_sch_player), static_cast<QObject*>(_sch_audio),
-                       static_cast<QObject*>(_sch_tip_player), static_cast<QObject*>(_sch_tip_audio)})
-        o->moveToThread(_media_thread);
 }
 
 void BrindleCalendarApp::_stop_media_thread()
