@@ -5,7 +5,9 @@
 #include "Calendar/search_support/size_time_text.h"
 #include "Calendar/winshell/shell_open.h"
 #include "Calendar/winshell/shell_thumbnails.h"
+#include "Calendar/winshell/thumbnail_cache.h"
 #include "Calendar/winshell/video_frame_extractor.h"
+#include "Calendar/winshell/video_thumbnails.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,7 +99,18 @@ PreviewPane::PreviewPane(SquarePreview* view, std::function<QStringList()> selec
     , view_(view)
     , selected_paths_(std::move(selected_paths))
 {
-    make_worker = [](const QString& p) { return new VideoFrameExtractor(p); };
+    make_worker = [](const QString& p) {
+        // Only a real cover beats the first frame: the desktop route would
+        // otherwise answer with the file's icon before ffmpeg is tried, and
+        // the icon is what a failed extraction shows anyway.
+        VideoRoutes routes = VideoRoutes::standard();
+        routes.shell = [](const QString& video) -> std::optional<QString> {
+            if (!cached_thumbnail(video))
+                return std::nullopt;
+            return _video_thumbnail_windows(video);
+        };
+        return new VideoFrameExtractor(p, routes);
+    };
 }
 
 void PreviewPane::_on_file_selection_changed()

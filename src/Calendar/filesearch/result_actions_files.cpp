@@ -2,6 +2,7 @@
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/zh_dialogs.h"
 #include "Calendar/filesearch/file_search_feature.h"
+#include "Calendar/filesearch/preview_pane.h"
 #include "Calendar/filesearch/result_actions.h"
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_folder_lists.h"
@@ -126,6 +127,10 @@ void ResultActions::_delete_selected()
                 _log_exc(QStringLiteral("_delete_selected.sync_sets"));
             }
             _refresh_checked_status();
+            // The rows went with signals blocked: the preview must not keep
+            // showing what is now in the trash.
+            if (page_.preview_pane)
+                page_.preview_pane->_on_file_selection_changed();
             page_.start_file_search();
             set_status(QStringLiteral("已删除 %1 项，结果已更新（列表移除 %2 行）").arg(gone.size()).arg(removed_rows));
         }
