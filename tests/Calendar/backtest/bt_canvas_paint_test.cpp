@@ -145,6 +145,47 @@ TEST(BtCanvasPaint, ABarWithAMissingPriceLeavesAnEmptySlotNotHalfAChart) {
     EXPECT_DOUBLE_EQ(canvas.y_range()->second, 11 + 0.16);
 }
 
+// Width of the reddish pixels in rows [top, bottom] around column cx.
+int red_extent(const QImage& img, int cx, int top, int bottom) {
+    int lo = cx, hi = cx;
+    bool any = false;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = cx - 30; x <= cx + 30; ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 150 && c.blue() < 150) {
+                lo = any ? std::min(lo, x) : x;
+                hi = any ? std::max(hi, x) : x;
+                any = true;
+            }
+        }
+    return any ? hi - lo + 1 : 0;
+}
+
+TEST(BtCanvasPaint, BuysAtOnePriceSpreadSideBySide) {
+    BtCanvas canvas;
+    canvas.resize(652, 400);  // 60 candles on 600 px: slots of 10 px, marks with s = 7
+    bt::BarList bars;
+    for (int i = 0; i < 60; ++i) bars.push_back(candle(20240101 + i, 10, 11, 9, 10.5));
+    canvas.set_candle_bars(bars, {BtTradeRow{20LL, 0LL, std::string("B"), 9.0, 100.0},
+                                  BtTradeRow{40LL, 0LL, std::string("B"), 9.0, 100.0},
+                                  BtTradeRow{40LL, 0LL, std::string("B"), 9.0, 100.0}});
+    canvas.set_view(60, 0);
+    const QImage img = render_canvas(canvas);
+    const double lo = canvas.y_range()->first;
+    const double hi = canvas.y_range()->second;
+    const QRect plot = *canvas.plot();
+    const int y_low = plot.bottom() - static_cast<int>((9.0 - lo) / (hi - lo) * plot.height());
+    // Below the wick only the marks are drawn: a triangle 2s + 2 = 16 px tall.
+    const int single = red_extent(img, 40 + 20 * 10 + 5, y_low + 4, y_low + 14);
+    const int twin = red_extent(img, 40 + 40 * 10 + 5, y_low + 4, y_low + 14);
+    EXPECT_GE(single, 13);
+    EXPECT_LE(single, 17);
+    // Two marks 4.8 px apart: about 5 px wider than one.
+    EXPECT_GE(twin - single, 3);
+    EXPECT_LE(twin - single, 6);
+    EXPECT_EQ(red_extent(img, 40 + 30 * 10 + 5, y_low + 4, y_low + 14), 0);
+}
+
 bt::IndicatorDisplaySeries macd_like(int n) {
     bt::IndicatorDisplaySeries ind;
     ind.label = "MACD(12,26,9)";
