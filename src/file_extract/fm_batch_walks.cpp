@@ -10,6 +10,8 @@
 #include "platform/no_replace_rename.h"
 #include "platform/portable_name.h"
 
+#include <QHash>
+
 #include <optional>
 
 namespace brindle {
@@ -40,14 +42,18 @@ void walk_top_down(const QString& root, Visit visit)
     }
 }
 
-void copy_one(FmBatchReport& report, const QString& from, const QString& dir, const QString& name)
+// `taken` remembers, per target path, the numbers already found in use.
+void copy_one(FmBatchReport& report, QHash<QString, qint64>& taken, const QString& from, const QString& dir,
+              const QString& name)
 {
     using S = FmItemOutcome::Status;
-    for (qint64 n = 0;; ++n) {
-        const QString to = fm_join(dir, n == 0 ? name : fm_numbered_name(name, n));
+    const QString plain = fm_join(dir, name);
+    for (qint64 n = taken.value(plain, 0);; ++n) {
+        const QString to = n == 0 ? plain : fm_join(dir, fm_numbered_name(name, n));
         const ExclusiveCopy copy = copy_file_exclusive(from, to);
         if (copy.outcome == ExclusiveCopy::Outcome::TargetExists)
             continue;
+        taken.insert(plain, n);
         if (copy.outcome == ExclusiveCopy::Outcome::Copied)
             report.add(from, S::Done, to);
         else
@@ -148,13 +154,14 @@ FmBatchReport fm_copy_matches(const QString& src, const std::vector<std::pair<QS
 {
     using namespace fm_batch_walks_detail;
     FmBatchReport report;
+    QHash<QString, qint64> taken;
     walk_top_down(src, [&](const QString& dir, const std::vector<DirEntry>& listing) {
         for (const DirEntry& e : listing) {
             if (e.kind == DirEntry::Kind::Dir)
                 continue;
             for (const auto& [kw, kw_dir] : keyword_dirs)
                 if (e.name.contains(kw))
-                    copy_one(report, fm_join(dir, e.name), kw_dir, e.name);
+                    copy_one(report, taken, fm_join(dir, e.name), kw_dir, e.name);
         }
     });
     return report;

@@ -8,6 +8,8 @@
 #include <QSet>
 
 #include <climits>
+#include <memory>
+#include <sqlite3.h>
 #include <cstdlib>
 #include <vector>
 
@@ -15,36 +17,64 @@ namespace brindle {
 
 namespace fm_scan_db_detail {
 
-const QString kInsert = QStringLiteral("INSERT INTO entries(path,name,folder,is_file) VALUES(?,?,?,?)");
+const char* const kInsert = "INSERT INTO entries(path,name,folder,is_file) VALUES(?,?,?,?)";
+// Rows per statement on the batch path: one statement step per 100 rows
+// costs far less than one per row, and gives the same rows and ids.
+constexpr int kRowsPerInsert = 100;
 
-QString last_component(const QString& path)
+QByteArray multi_row_insert()
 {
-    if (path == QLatin1String("/"))
+    QByteArray sql = "INSERT INTO entries(path,name,folder,is_file) VALUES(?,?,?,?)";
+    for (int i = 1; i < kRowsPerInsert; ++i)
+        sql += ",(?,?,?,?)";
+    return sql;
+}
+
+// Paths travel as the file system's bytes; the table gets UTF-8 text (a
+// name that is not UTF-8 goes in as its decoded form).
+QByteArray as_utf8(const QByteArray& raw)
+{
+    return raw.isValidUtf8() ? raw : QFile::decodeName(raw).toUtf8();
+}
+
+QByteArray last_component(const QByteArray& path)
+{
+    if (path == "/")
         return {};
-    QString p = path;
-    while (p.size() > 1 && p.endsWith(u'/'))
+    QByteArray p = path;
+    while (p.size() > 1 && p.endsWith('/'))
         p.chop(1);
-    return p.mid(p.lastIndexOf(u'/') + 1);
+    return p.mid(p.lastIndexOf('/') + 1);
 }
 
-QString join_path(const QString& dir, const QString& name)
+QByteArray join_path(const QByteArray& dir, const QByteArray& name)
 {
-    return dir.endsWith(u'/') ? dir + name : dir + u'/' + name;
+    return dir.endsWith('/') ? dir + name : dir + '/' + name;
 }
 
-QString absolute_clean(const QString& path)
+QByteArray absolute_clean(const QString& path)
 {
-    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+    return QFile::encodeName(
+        QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path)));
 }
 
 // The key under which a folder counts as taken: its real path.
-QString folder_key(const QString& path)
+QByteArray folder_key(const QByteArray& path)
 {
     char resolved[PATH_MAX];
-    if (::realpath(QFile::encodeName(path).constData(), resolved))
-        return QFile::decodeName(resolved);
-    return absolute_clean(path);
+    if (::realpath(path.constData(), resolved))
+        return QByteArray(resolved);
+    return QFile::encodeName(QDir::cleanPath(QFile::decodeName(path)));
 }
+
+struct PendingRow {
+    QByteArray path, name, folder;
+    int is_file = 0;
+};
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
 
 class Scan {
 public:
@@ -52,30 +82,39 @@ public:
          const std::function<bool()>& is_cancelled, qint64 max_entries)
         : db_(db), on_progress_(on_progress), is_cancelled_(is_cancelled), max_entries_(max_entries)
     {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_.handle(), kInsert, -1, &stmt, nullptr) != SQLITE_OK)
+            fail();
+        insert_.reset(stmt);
+        const QByteArray many = multi_row_insert();
+        stmt = nullptr;
+        if (sqlite3_prepare_v2(db_.handle(), many.constData(), int(many.size()), &stmt, nullptr) != SQLITE_OK)
+            fail();
+        insert_many_.reset(stmt);
         batch_.reserve(FM_SCAN_BATCH);
     }
 
     bool stopped() const { return stopped_; }
     qint64 count() const { return cnt_; }
 
-    void add(const QString& path, const QString& name, const QString& folder, int is_file)
+    void add(const QByteArray& path, const QByteArray& name, const QByteArray& folder, int is_file)
     {
         if (cnt_ + qint64(batch_.size()) >= max_entries_) {
             stopped_ = true;
             return;
         }
-        batch_.push_back({path, name, folder, is_file});
+        batch_.push_back({as_utf8(path), as_utf8(name), as_utf8(folder), is_file});
         if (batch_.size() >= FM_SCAN_BATCH)
             flush();
     }
 
-    // A failed write keeps every row of the batch for the next attempt.
+    // One transaction per batch; a failed write keeps every row of the
+    // batch for the next attempt.
     void flush()
     {
         if (!batch_.empty()) {
             try {
-                db_.executemany(kInsert, batch_);
-                db_.commit();
+                write_batch();
             } catch (...) {
                 if (db_.in_transaction())
                     db_.rollback();
@@ -99,8 +138,8 @@ public:
         const auto listing = list_dir_in_name_order(src);
         if (!listing)
             return;
-        const QString base = absolute_clean(src);
-        const QString folder = last_component(src);
+        const QByteArray base = absolute_clean(src);
+        const QByteArray folder = last_component(QFile::encodeName(src));
         const DirEntry::Kind wanted = files ? DirEntry::Kind::File : DirEntry::Kind::Dir;
         for (const DirEntry& e : *listing) {
             if (stopped_)
@@ -108,7 +147,7 @@ public:
             if (e.kind != wanted)
                 continue;
             try {
-                add(join_path(base, e.name), e.name, folder, files ? 1 : 0);
+                add(join_path(base, e.raw_name), e.raw_name, folder, files ? 1 : 0);
             } catch (...) {
             }
         }
@@ -116,34 +155,34 @@ public:
 
     void walk_all(const QString& src, bool files)
     {
-        const QString root = absolute_clean(src);
-        std::vector<QString> stack{root};
-        QSet<QString> seen{folder_key(root)};
+        const QByteArray root = absolute_clean(src);
+        std::vector<QByteArray> stack{root};
+        QSet<QByteArray> seen{folder_key(root)};
         while (!stack.empty() && !stopped_) {
-            const QString current = std::move(stack.back());
+            const QByteArray current = std::move(stack.back());
             stack.pop_back();
             const auto listing = list_dir_in_name_order(current);
             if (!listing)
                 continue;
-            const QString folder = last_component(current);
+            const QByteArray folder = last_component(current);
             for (const DirEntry& e : *listing) {
                 if (stopped_)
                     break;
                 try {
-                    const QString path = join_path(current, e.name);
                     if (e.kind == DirEntry::Kind::File) {
                         if (files)
-                            add(path, e.name, folder, 1);
+                            add(join_path(current, e.raw_name), e.raw_name, folder, 1);
                         continue;
                     }
                     if (e.kind != DirEntry::Kind::Dir)
                         continue;
-                    const QString key = folder_key(path);
+                    const QByteArray path = join_path(current, e.raw_name);
+                    const QByteArray key = folder_key(path);
                     if (seen.contains(key))
                         continue;
                     seen.insert(key);
                     if (!files)
-                        add(path, e.name, folder, 0);
+                        add(path, e.raw_name, folder, 0);
                     stack.push_back(path);
                 } catch (...) {
                 }
@@ -152,12 +191,50 @@ public:
     }
 
 private:
+    [[noreturn]] void fail() const
+    {
+        throw SqliteError(sqlite3_extended_errcode(db_.handle()), sqlite3_errmsg(db_.handle()));
+    }
+
+    void write_batch()
+    {
+        sqlite3* h = db_.handle();
+        if (sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail();
+        std::size_t i = 0;
+        while (i < batch_.size()) {
+            const bool many = batch_.size() - i >= std::size_t(kRowsPerInsert);
+            sqlite3_stmt* stmt = many ? insert_many_.get() : insert_.get();
+            const std::size_t rows = many ? std::size_t(kRowsPerInsert) : 1;
+            sqlite3_reset(stmt);
+            for (std::size_t k = 0; k < rows; ++k) {
+                const PendingRow& row = batch_[i + k];
+                const int p = int(k) * 4;
+                sqlite3_bind_text(stmt, p + 1, row.path.constData(), int(row.path.size()), SQLITE_STATIC);
+                sqlite3_bind_text(stmt, p + 2, row.name.constData(), int(row.name.size()), SQLITE_STATIC);
+                sqlite3_bind_text(stmt, p + 3, row.folder.constData(), int(row.folder.size()), SQLITE_STATIC);
+                sqlite3_bind_int(stmt, p + 4, row.is_file);
+            }
+            if (sqlite3_step(stmt) != SQLITE_DONE)
+                fail();
+            i += rows;
+        }
+        for (sqlite3_stmt* stmt : {insert_.get(), insert_many_.get()}) {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        }
+        if (sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail();
+    }
+
     SqliteConnection& db_;
     const std::function<void(qint64)>& on_progress_;
     const std::function<bool()>& is_cancelled_;
     qint64 max_entries_;
+    std::unique_ptr<sqlite3_stmt, StatementFinalizer> insert_;
+    std::unique_ptr<sqlite3_stmt, StatementFinalizer> insert_many_;
     qint64 cnt_ = 0;
-    std::vector<SqlParams> batch_;
+    std::vector<PendingRow> batch_;
     bool stopped_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Calendar/core/sqlite_connection.h"
 #include "file_extract/fm_name_parts.h"
+#include "file_extract/fm_paths.h"
 #include "platform/exclusive_copy.h"
 #include "platform/folder_ops.h"
 #include "platform/no_replace_rename.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <stdexcept>
 #include <sys/stat.h>
@@ -24,32 +26,9 @@ struct FileRow {
     QString name;
 };
 
-QString parent_dir(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash < 0)
-        return {};
-    return slash == 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-QString last_name(const QString& dir)
-{
-    return dir == QLatin1String("/") ? QString() : dir.mid(dir.lastIndexOf(u'/') + 1);
-}
-
-QString join(const QString& dir, const QString& name)
-{
-    return dir.endsWith(u'/') ? dir + name : dir + u'/' + name;
-}
-
-QString clean(const QString& path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
 bool same_file(const QString& a, const QString& b)
 {
-    if (clean(a) == clean(b))
+    if (fm_clean_abs(a) == fm_clean_abs(b))
         return true;
     struct stat sa {};
     struct stat sb {};
@@ -75,7 +54,7 @@ public:
 
     void process_group(const QString& dir, const std::vector<FileRow>& items)
     {
-        const QString folder_name = last_name(dir);
+        const QString folder_name = (dir == QLatin1String("/") ? QString() : dir.mid(dir.lastIndexOf(u'/') + 1));
         const int width = int(QString::number(items.size()).size());
         for (std::size_t j = 0; j < items.size() && !stopped; ++j) {
             if (stop_ && stop_()) {
@@ -85,8 +64,8 @@ public:
             const FileRow& row = items[j];
             const QString new_name = folder_name + QStringLiteral("%1").arg(j + 1, width, 10, QLatin1Char('0'))
                 + fm_split_ext(row.name).ext;
-            const QString new_path = join(dir, new_name);
-            if (clean(row.path) == clean(new_path))
+            const QString new_path = fm_join(dir, new_name);
+            if (fm_clean_abs(row.path) == fm_clean_abs(new_path))
                 continue;
             if (rename_no_replace(row.path, new_path).outcome != NoReplaceRename::Outcome::Renamed)
                 continue;
@@ -130,7 +109,7 @@ FmPassResult _fm_rename_db_at(const QString& db_path, const std::function<bool()
         std::vector<FileRow> items;
         while (!pass.stopped && q.next()) {
             FileRow row{q.integer(0), q.text(1), q.text(2)};
-            const QString d = parent_dir(row.path);
+            const QString d = fm_parent(row.path);
             if (!items.empty() && d != cur_dir) {
                 pass.process_group(cur_dir, items);
                 items.clear();
@@ -155,19 +134,22 @@ FmPassResult _fm_copy_db_at(const QString& db_path, const QString& dst, const st
         return {};
     auto db = SqliteConnection::open(db_path);
     FmPassResult result;
+    // Numbers already found taken per name: many rows share a name.
+    QHash<QString, qint64> next_number;
     try {
         SqliteQuery q = db->query(QStringLiteral("SELECT path, name FROM entries WHERE is_file=1 ORDER BY id"));
         while (!result.stopped && q.next()) {
             const QString path = q.text(0);
             const QString name = q.text(1);
-            const QString target = join(dst, name);
+            const QString target = fm_join(dst, name);
             if (same_file(path, target))
                 continue;
-            for (qint64 n = 0;; ++n) {
-                const QString to = n == 0 ? target : join(dst, fm_numbered_name(name, n));
+            for (qint64 n = next_number.value(name, 0);; ++n) {
+                const QString to = n == 0 ? target : fm_join(dst, fm_numbered_name(name, n));
                 const ExclusiveCopy copy = copy_file_exclusive(path, to, stop);
                 if (copy.outcome == ExclusiveCopy::Outcome::TargetExists)
                     continue;
+                next_number.insert(name, n);
                 if (copy.outcome == ExclusiveCopy::Outcome::Copied)
                     ++result.done;
                 else if (copy.outcome == ExclusiveCopy::Outcome::Stopped)

@@ -39,13 +39,18 @@ bool dir_name_less(const QString& a, const QString& b)
 
 std::optional<std::vector<DirEntry>> list_dir_in_name_order(const QString& dir, int* err)
 {
+    return list_dir_in_name_order(QFile::encodeName(dir), err);
+}
+
+std::optional<std::vector<DirEntry>> list_dir_in_name_order(const QByteArray& dir, int* err)
+{
     using namespace dir_listing_detail;
-    if (const int injected = disk_fault(DiskOp::List, dir)) {
+    if (const int injected = disk_fault_hook_installed() ? disk_fault(DiskOp::List, QFile::decodeName(dir)) : 0) {
         if (err)
             *err = injected;
         return std::nullopt;
     }
-    DIR* d = ::opendir(QFile::encodeName(dir).constData());
+    DIR* d = ::opendir(dir.constData());
     if (!d) {
         if (err)
             *err = errno;
@@ -59,7 +64,8 @@ std::optional<std::vector<DirEntry>> list_dir_in_name_order(const QString& dir, 
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
         DirEntry entry;
-        entry.name = QFile::decodeName(n);
+        entry.raw_name = QByteArray(n);
+        entry.name = QFile::decodeName(entry.raw_name);
         if (e->d_type == DT_DIR) {
             entry.kind = DirEntry::Kind::Dir;
         } else if (e->d_type == DT_REG) {

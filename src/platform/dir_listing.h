@@ -4,6 +4,7 @@
 // readdir's hash order. Each entry carries its kind with symbolic links
 // followed (a link to a folder is a folder) and whether it is a link
 // itself, from the listing's type information where it has it.
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -14,6 +15,7 @@ namespace brindle {
 struct DirEntry {
     enum class Kind { File, Dir, Other };  // Other: broken link, FIFO, device...
     QString name;
+    QByteArray raw_name;  // the bytes the file system holds
     Kind kind = Kind::Other;
     bool is_link = false;
 };
@@ -21,6 +23,8 @@ struct DirEntry {
 // The entries of `dir` without "." and ".."; no value when the folder cannot
 // be opened or read (errno in *err when given).
 std::optional<std::vector<DirEntry>> list_dir_in_name_order(const QString& dir, int* err = nullptr);
+// The same for a folder given by its bytes (QFile::encodeName form).
+std::optional<std::vector<DirEntry>> list_dir_in_name_order(const QByteArray& dir, int* err = nullptr);
 
 // Sorts names the way list_dir_in_name_order does.
 bool dir_name_less(const QString& a, const QString& b);

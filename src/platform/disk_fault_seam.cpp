@@ -32,6 +32,11 @@ void set_disk_fault_hook(DiskFaultHook hook)
     installed.store(bool(hook_slot()));
 }
 
+bool disk_fault_hook_installed()
+{
+    return disk_fault_seam_detail::installed.load(std::memory_order_relaxed);
+}
+
 int disk_fault(DiskOp op, const QString& path)
 {
     using namespace disk_fault_seam_detail;

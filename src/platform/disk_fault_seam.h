@@ -21,4 +21,7 @@ void set_disk_fault_hook(DiskFaultHook hook);
 // The injected errno for `op` on `path`, or 0.
 int disk_fault(DiskOp op, const QString& path);
 
+// Whether a hook is installed (callers may skip building the path text).
+bool disk_fault_hook_installed();
+
 } // namespace brindle

@@ -267,6 +267,17 @@ TEST_F(FmPasses, AStoppedRenameCommitsWhatItDid)
         EXPECT_TRUE(QFileInfo::exists(row.path)) << row.path.toStdString();
 }
 
+TEST_F(FmPasses, AFailureOutsideSingleFilesSaysHowManyWereDone)
+{
+    SqliteConnection::open(db())->execute(QStringLiteral("CREATE TABLE other(x)"));
+    try {
+        _fm_rename_db_at(db());
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("重命名中断（此前已完成 0 个文件）：")) << e.what();
+    }
+}
+
 TEST_F(FmPasses, CopyIsFlatNumbersTakenNamesAndSkipsItsOwnTarget)
 {
     make_file(d("src/a.txt"), "top");
