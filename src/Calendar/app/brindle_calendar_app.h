@@ -120,6 +120,9 @@ public:
     QWidget* _create_management_page(const QString& title);
     // The file-search page; also makes the file-search port.
     QWidget* _create_file_search_page();
+    // The backtest page over the engine, or the one notice label when the
+    // engine is absent.
+    QWidget* _create_backtest_page();
     void _on_tools_tab_selected(int index);
     void _toggle_tools_left_bar();
     void toggle_tools_view();

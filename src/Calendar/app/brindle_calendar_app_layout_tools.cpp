@@ -133,7 +133,7 @@ void BrindleCalendarApp::_build_tools_area()
     market_page = _build_tool_page(QStringLiteral("股票行情"), _own_market ? std::function<QWidget*()>([this] {
         return _create_market_page();
     }) : std::function<QWidget*()>());
-    bt_page = _build_tool_page(QStringLiteral("股票回测"), {});
+    bt_page = _build_tool_page(QStringLiteral("股票回测"), [this] { return _create_backtest_page(); });
     for (QWidget* page : {file_manage_page, file_search_page, market_page, bt_page})
         tools_stack->addWidget(page);
     mem_release_page = _build_tool_page(QStringLiteral("内存释放"), [this] { return _create_memory_release_page(); });

@@ -1,6 +1,10 @@
 #include "Calendar/app/bt_engine_port.h"
 
+#include <QPointer>
+
 #include <nlohmann/json.hpp>
+
+#include "Calendar/backtest/bt_page.h"
 
 #include "Calendar/marketdata/market_minute_bars.h"
 #include "bt_core/download_token.h"
@@ -27,11 +31,30 @@ public:
         bt::set_tickvault_token(token.toStdString(), nlohmann::ordered_json(exp), account.toStdString());
     }
     QString get_tickvault_token() override { return QString::fromStdString(bt::get_tickvault_token()); }
-    // The backtest page and the minute-bar popup do not exist yet: no run or
-    // worker to stop.
-    void stop_run_and_wait(int) override {}
-    void wait_minute_worker(int) override {}
-    void close_minute_popup() override {}
+    void stop_run_and_wait(int wait_ms) override
+    {
+        if (page_)
+            page_->stop_run_and_wait(wait_ms);
+    }
+    void wait_minute_worker(int wait_ms) override
+    {
+        if (page_)
+            page_->popup_slots().wait_minute_worker(wait_ms);
+    }
+    void close_minute_popup() override
+    {
+        if (page_)
+            page_->popup_slots().close_minute_popup();
+    }
+    void bt_on_show() override
+    {
+        if (page_)
+            page_->_bt_on_show();
+    }
+    void attach_page(BacktestPage* page) override { page_ = page; }
+
+private:
+    QPointer<BacktestPage> page_;
 };
 
 std::vector<nlohmann::ordered_json> bt_minute_bars_chain(const std::string& code6, const std::string& start,

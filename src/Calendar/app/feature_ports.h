@@ -18,6 +18,7 @@ class QThread;
 
 namespace brindle {
 
+class BacktestPage;
 class BrindleCalendarApp;
 
 // A worker thread with the stop request it understands.
@@ -147,6 +148,8 @@ public:
     virtual void close_minute_popup() = 0;
     // Applies the tools accent theme when the page is shown (no page: nothing).
     virtual void bt_on_show() {}
+    // The page the run, popup and theme calls go to, once it stands.
+    virtual void attach_page(BacktestPage* page) { (void)page; }
 };
 
 // The four hooks through which the cloud module reaches the backtest

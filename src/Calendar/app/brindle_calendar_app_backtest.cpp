@@ -1,0 +1,40 @@
+// The window's backtest page (tools page 3): built over the engine when it
+// is present, else the one notice label.
+#include "Calendar/app/brindle_calendar_app.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "Calendar/app/defer_queue.h"
+#include "Calendar/app/mem_release_run.h"
+#include "Calendar/backtest/bt_page.h"
+#include "Calendar/core/config.h"
+
+namespace brindle {
+
+QWidget* BrindleCalendarApp::_create_backtest_page()
+{
+    if (!features_.backtest->present()) {
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        layout->addWidget(new QLabel(QStringLiteral("回测引擎(bt_core)加载失败，请检查 bt_core 是否缺失。")));
+        return page;
+    }
+    BacktestPageHost host;
+    host.config_get = [this](const std::string& key, const Json& fallback) { return config->get(key, fallback); };
+    host.config_set = [this](const std::string& key, const Json& value) { config->set(key, value); };
+    host.defer = [this](double ms, std::function<void()> fn, const QString& key) { _defer(ms, std::move(fn), key); };
+    host.defer_pending = [this](const QString& key) { return defer_queue_->contains(key); };
+    host.closing = [this] { return _closing; };
+    host.engine_present = [this] { return features_.backtest->present(); };
+    host.mem_release = [this] {
+        const MemReleaseCounts counts = _mem_release_do(nullptr, true);
+        return std::pair<int, int>{counts.trimmed, counts.skipped};
+    };
+    host.mem_release_status = [this] { return mem_release_status; };
+    auto* page = new BacktestPage(std::move(host));
+    features_.backtest->attach_page(page);
+    return page;
+}
+
+} // namespace brindle

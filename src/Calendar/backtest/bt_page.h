@@ -1,0 +1,245 @@
+#pragma once
+// The backtest tool page: seven result tabs beside a collapsible strategy
+// rank panel, the parameter forms, the run bar with progress and status,
+// the timing and data-source groups, and the run control.
+//
+// One run at a time is connected to the page. The run button starts a run
+// on a BtWorker, or stops the running one without waiting: the page cuts
+// the worker's connections, sets its stop flag and is idle at once; the
+// stopped thread runs out on its own (held by the live-thread set) and a new
+// run waits for it on its own thread. Signals of any run but the current one
+// are dropped by run number.
+//
+// The data-source choice is stored in config.json and applied to the data
+// client at every run start (and at once when no run holds the client);
+// its reachability test runs off the GUI thread, and its note never
+// replaces a newer status text.
+//
+// Widgets and page state carry the names the neighbours (result views,
+// minute-bar popup) know them by. GUI thread only.
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "Calendar/backtest/bt_data_source.h"
+#include "Calendar/backtest/bt_page_host.h"
+#include "Calendar/backtest/bt_page_slots.h"
+#include "Calendar/backtest/bt_request_form.h"
+#include "Calendar/backtest/bt_worker.h"
+
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QTableWidget;
+class QTextEdit;
+class QTimer;
+class QVBoxLayout;
+
+namespace brindle {
+
+class BtCanvas;
+class BtReachabilityProbe;
+class BtResizeApplyFilter;
+
+class BacktestPage : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BacktestPage)
+public:
+    explicit BacktestPage(BacktestPageHost host, QWidget* parent = nullptr);
+    ~BacktestPage() override;
+
+    BacktestPageHost& host() { return host_; }
+    // The neighbours plug in once the page stands.
+    void set_result_slots(std::unique_ptr<BtResultSlots> views);
+    void set_popup_slots(std::unique_ptr<BtPopupSlots> controller);
+    BtResultSlots& result_slots() { return *results_; }
+    BtPopupSlots& popup_slots() { return *popup_; }
+
+    // --- run control ---
+    void _bt_run();
+    void _bt_stop_backtest();
+    void _bt_worker_finished(BtWorker* w);
+    void _bt_on_progress(int run_no, double pct, const QString& msg);
+    void _bt_on_error(int run_no, const QString& msg);
+    void _bt_release_memory();
+    void _bt_post_run_mem_release();
+    // Shutdown: sets every live run's stop flag and waits up to `wait_ms`
+    // for each; a run still going is left to run out.
+    void stop_run_and_wait(int wait_ms);
+    // Whether a run is connected to the page.
+    bool run_active() const;
+
+    // --- completion and dispatch ---
+    // The worker's done: a result, {"stopped": true}, or null for none.
+    void _bt_on_done(std::shared_ptr<Json> result);
+    void _bt_on_stk_switch(int index);
+
+    // --- request collection ---
+    BtFormValues form_values() const;
+    // The request, or the first failing check's message (the start date
+    // is moved up on the page as the check says).
+    std::pair<std::optional<Json>, QString> _bt_collect();
+
+    // --- data source ---
+    void _bt_on_data_source_changed();
+    void _bt_apply_data_source();
+    void _bt_fill_time_values(const Json& result);
+    void _bt_fill_src_list();
+
+    // --- forms, type switch, side panel ---
+    void _bt_on_sell_after_changed();
+    void _bt_on_type_changed(int idx);
+    void _bt_freq_set_enabled(const QString& text, bool enabled);
+    void _bt_on_show();
+    void _bt_collapse_side();
+    void _bt_expand_side();
+    void _bt_on_splitter_moved();
+    void _bt_fill_help_text();
+    static QString bt_help_html();
+
+    // The status line; every write counts, so a late reachability note
+    // never replaces a newer text.
+    void set_status(const QString& text);
+
+    // Tabs, splitter and side panel.
+    QSplitter* _bt_body = nullptr;
+    QTabWidget* bt_results = nullptr;
+    QScrollArea* _bt_param_scroll = nullptr;
+    QWidget* _bt_side = nullptr;
+    QLabel* _bt_side_lbl = nullptr;
+    QPushButton* _bt_side_collapse_btn = nullptr;
+    QTableWidget* _bt_rank = nullptr;
+    QWidget* _bt_side_expand = nullptr;
+    QPushButton* _bt_side_expand_btn = nullptr;
+    std::optional<int> _bt_side_min_w;  // set by the result views
+
+    // K-line tab and the other result tabs.
+    QStackedWidget* bt_kline_stack = nullptr;
+    QLabel* bt_kline_lbl = nullptr;
+    BtCanvas* bt_kline_canvas = nullptr;
+    QComboBox* _bt_stk_sel = nullptr;
+    QLabel* _bt_zoom_lbl = nullptr;
+    BtCanvas* bt_equity_canvas = nullptr;
+    BtCanvas* bt_cmp_canvas = nullptr;
+    BtCanvas* bt_dd_canvas = nullptr;
+    QTableWidget* bt_trade_table = nullptr;
+    QTextEdit* bt_help_text = nullptr;
+    QTimer* _bt_hide_timer = nullptr;  // single-shot, started by the popup
+
+    // Trade-table width state (the result views spread the columns).
+    std::vector<int> _bt_trade_min_w;
+    std::vector<double> _bt_trade_col_ratios;
+    std::vector<int> _bt_trade_content_min_w;
+    bool _bt_trade_resizing = false;
+    BtResizeApplyFilter* _bt_trade_resize_filter = nullptr;
+
+    // Parameter tab.
+    QFrame* _bt_param_content = nullptr;
+    QHBoxLayout* _bt_param_cols = nullptr;
+    QComboBox* bt_type = nullptr;
+    QLineEdit* bt_capital = nullptr;
+    QDateEdit* bt_start = nullptr;
+    QDateEdit* bt_end = nullptr;
+    QLineEdit* bt_fee_pct = nullptr;
+    QPlainTextEdit* bt_codes = nullptr;
+    QPlainTextEdit* bt_fund_codes = nullptr;
+    QStackedWidget* _bt_right = nullptr;
+    QPushButton* bt_run_btn = nullptr;
+    QProgressBar* bt_progress = nullptr;
+    QLabel* bt_status = nullptr;
+    QWidget* _bt_time_box = nullptr;
+    std::map<QString, QLabel*> _bt_time_vals;  // "fetch", "compute", "total", "n"
+    QVBoxLayout* _bt_src_list = nullptr;
+
+    // Grid form.
+    QComboBox* _bt_grid_mode = nullptr;
+    QLineEdit* _bt_grid_lo = nullptr;
+    QLineEdit* _bt_grid_hi = nullptr;
+    QLineEdit* _bt_grid_step = nullptr;
+    QLineEdit* _bt_grid_pos = nullptr;
+    QLineEdit* _bt_grid_ratio_range = nullptr;
+    QLineEdit* _bt_grid_ratio_step = nullptr;
+    QComboBox* bt_freq = nullptr;
+    QComboBox* bt_data_source = nullptr;
+    QComboBox* _bt_grid_sell_after = nullptr;
+    QLabel* _bt_grid_rebuild_drop_lbl = nullptr;
+    QLineEdit* _bt_grid_rebuild_drop = nullptr;
+
+    // Indicator form.
+    QComboBox* _bt_indicator = nullptr;
+    QComboBox* _bt_ind_buy = nullptr;
+    QComboBox* _bt_ind_sell = nullptr;
+    QLineEdit* _bt_ind_n1 = nullptr;
+    QLineEdit* _bt_ind_n2 = nullptr;
+    QLineEdit* _bt_ind_level = nullptr;
+
+    // Run state.
+    std::shared_ptr<bt::BarClient> _bt_client;
+    QPointer<BtWorker> _bt_worker;
+    std::shared_ptr<BtStopFlag> _bt_stop_event;
+    std::shared_ptr<Json> _bt_result;  // the result shown; written by _bt_on_done only
+    Json _bt_strategies = Json::array();
+    Json _bt_kline_list = Json::array();  // PerStockResults of the shown strategy, in _bt_stk_sel order
+
+    // The data server last applied (unset before the first application).
+    std::optional<QString> _bt_data_host;
+    std::optional<int> _bt_data_port;
+    std::optional<QString> _bt_data_tag;
+    QString _bt_tickvault_warn;
+
+    // Factories of the forms: the new input, also stored in `attr`.
+    QComboBox* _bt_mkcombo(const QStringList& items, QComboBox*& attr, int w = 150);
+    QLineEdit* _bt_mkline(const QString& txt, QLineEdit*& attr, int w = 120);
+    static QWidget* _bt_mktip(QWidget* w, const QString& tip);
+    static QWidget* _bt_with_suffix(QWidget* edit, const QString& suffix);
+
+private:
+    QWidget* _bt_build_param_page();
+    QWidget* _bt_build_grid_cfg();
+    QWidget* _bt_build_ind_cfg();
+    void _bt_pin_inputs(QWidget* root);
+    QWidget* _bt_build_kline_tab();
+    void _bt_build_trade_table();
+    QWidget* _bt_build_side_panel();
+    QWidget* _bt_build_expand_strip();
+    std::vector<double> _bt_start_col_ratios() const;
+
+    void connect_worker(BtWorker* w);
+    void disconnect_worker(BtWorker* w);
+    void on_worker_done(int run_no, const BtRunPayload& payload);
+    void start_reachability_check(const BtDataServer& server);
+    void on_reachability_checked(quint64 seq, bool ok, const QString& error);
+    BtDataServer current_server() const;
+    // The run's client preparation on the worker thread: the chosen server,
+    // the fallback policy and fresh statistics.
+    std::function<void()> client_preparation(const BtDataServer& server);
+
+    BacktestPageHost host_;
+    std::unique_ptr<BtResultSlots> results_;
+    std::unique_ptr<BtPopupSlots> popup_;
+    std::shared_ptr<std::mutex> client_gate_ = std::make_shared<std::mutex>();
+    int run_no_ = 0;         // last run started
+    int active_run_ = 0;     // run connected to the page; 0 when idle
+    std::vector<QPointer<BtWorker>> running_;  // started runs whose threads may still run
+    quint64 status_seq_ = 0;
+    quint64 check_seq_ = 0;
+    quint64 check_status_seq_ = 0;  // status_seq_ when the latest test started
+};
+
+} // namespace brindle

@@ -1,0 +1,125 @@
+// A finished run reaches the page: the run controls reset, stopped, empty
+// and failed outcomes told apart, a result stored and handed to the result
+// views, then timings, sources, scroll and memory release.
+#include "Calendar/backtest/bt_page.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <cstdio>
+#include <exception>
+
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/json_values.h"
+
+namespace brindle {
+
+namespace bt_page_done {
+
+bool truthy_key(const Json& record, const char* key)
+{
+    if (!record.is_object())
+        return false;
+    auto it = record.find(key);
+    return it != record.end() && json_truthy(*it);
+}
+
+} // namespace bt_page_done
+
+void BacktestPage::set_status(const QString& text)
+{
+    ++status_seq_;
+    bt_status->setText(text);
+}
+
+void BacktestPage::_bt_on_done(std::shared_ptr<Json> result)
+{
+    using bt_page_done::truthy_key;
+    bt_run_btn->setText(QStringLiteral("开始回测"));
+    bt_run_btn->setEnabled(true);
+    bt_progress->setValue(100);
+    if (result && truthy_key(*result, "stopped")) {
+        set_status(QStringLiteral("已停止回测并释放内存"));
+        try {
+            _bt_release_memory();
+        } catch (...) {
+        }
+        return;
+    }
+    if (!result || result->is_null() || (result->is_object() && result->empty())) {
+        set_status(QStringLiteral("无回测结果"));
+        return;
+    }
+    if (truthy_key(*result, "error")) {
+        const Json& error = (*result)["error"];
+        set_status(QStringLiteral("回测失败：") +
+                   QString::fromStdString(error.is_string() ? error.get<std::string>() : error.dump()));
+        return;
+    }
+    try {
+        _bt_result = result;
+        results_->render_result(*_bt_result);
+    } catch (const std::exception& e) {
+        set_status(QStringLiteral("回测失败：") + QString::fromUtf8(e.what()));
+        std::fputs(format_exception_traceback(std::current_exception()).toUtf8().constData(), stderr);
+        return;
+    } catch (...) {
+        set_status(QStringLiteral("回测失败：未知错误"));
+        return;
+    }
+    set_status(QStringLiteral("回测完成"));
+    try {
+        _bt_fill_src_list();
+    } catch (...) {
+    }
+    try {
+        _bt_fill_time_values(*_bt_result);
+    } catch (...) {
+    }
+    try {
+        if (_bt_param_scroll && _bt_time_box)
+            _bt_param_scroll->ensureWidgetVisible(_bt_time_box, 24, 24);
+    } catch (...) {
+        _log_exc(QStringLiteral("_bt_on_done_autoscroll"));
+    }
+    try {
+        _bt_release_memory();
+    } catch (...) {
+    }
+    try {
+        if (host_.closing && host_.closing())
+            return;
+        const QString key = QStringLiteral("bt_mem_release");
+        if (host_.defer)
+            host_.defer(
+                500, [self = QPointer<BacktestPage>(this)] {
+                    if (self)
+                        self->_bt_post_run_mem_release();
+                },
+                key);
+        if (!host_.defer_pending || !host_.defer_pending(key))
+            _bt_post_run_mem_release();
+    } catch (...) {
+        _log_exc(QStringLiteral("_bt_on_done_mem_release"));
+    }
+}
+
+void BacktestPage::_bt_on_stk_switch(int)
+{
+    try {
+        const int row = _bt_stk_sel->currentIndex();
+        if (row < 0 || !_bt_kline_list.is_array() || _bt_kline_list.empty())
+            return;
+        if (row >= int(_bt_kline_list.size()))
+            return;
+        results_->render_kline(_bt_kline_list[std::size_t(row)]);
+    } catch (...) {
+        // A stock that cannot be drawn leaves the previous K-line in place.
+        _log_exc(QStringLiteral("_bt_on_stk_switch"));
+    }
+}
+
+} // namespace brindle

@@ -1,0 +1,303 @@
+// Run control of the backtest page: the run/stop toggle, the worker's
+// signals, the release of a run's large data and the memory tool after a
+// completed run.
+#include "Calendar/backtest/bt_page.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/live_threads.h"
+#include "Calendar/core/qt_alive.h"
+#include "Calendar/core/safe_slot.h"
+#include "bt_core/bar_client.h"
+
+namespace brindle {
+
+BtFormValues BacktestPage::form_values() const
+{
+    BtFormValues v;
+    v.type_text = bt_type->currentText();
+    v.capital = bt_capital->text();
+    v.fee_pct = bt_fee_pct->text();
+    v.start = bt_start->date();
+    v.end = bt_end->date();
+    v.stock_codes = bt_codes->toPlainText();
+    v.fund_codes = bt_fund_codes->toPlainText();
+    v.grid_mode = _bt_grid_mode->currentText();
+    v.grid_lo = _bt_grid_lo->text();
+    v.grid_hi = _bt_grid_hi->text();
+    v.grid_step = _bt_grid_step->text();
+    v.grid_pos = _bt_grid_pos->text();
+    v.ratio_range = _bt_grid_ratio_range->text();
+    v.ratio_step = _bt_grid_ratio_step->text();
+    v.sell_after = _bt_grid_sell_after->currentText();
+    v.rebuild_drop = _bt_grid_rebuild_drop->text();
+    v.indicator = _bt_indicator->currentText();
+    v.ind_buy = _bt_ind_buy->currentText();
+    v.ind_sell = _bt_ind_sell->currentText();
+    v.ind_n1 = _bt_ind_n1->text();
+    v.ind_n2 = _bt_ind_n2->text();
+    v.ind_level = _bt_ind_level->text();
+    return v;
+}
+
+std::pair<std::optional<Json>, QString> BacktestPage::_bt_collect()
+{
+    BtCollected collected = brindle::_bt_collect(form_values());
+    if (collected.moved_start) {
+        try {
+            bt_start->setDate(*collected.moved_start);
+        } catch (...) {
+        }
+    }
+    return {std::move(collected.cfg), collected.err};
+}
+
+bool BacktestPage::run_active() const
+{
+    return active_run_ != 0 && _bt_worker && _bt_worker->isRunning();
+}
+
+void BacktestPage::connect_worker(BtWorker* w)
+{
+    connect(w, &BtWorker::progress, this,
+            safe_slot(QStringLiteral("BacktestPage._bt_on_progress"),
+                      [this](int run, double pct, const QString& msg) { _bt_on_progress(run, pct, msg); }));
+    connect(w, &BtWorker::done, this,
+            safe_slot(QStringLiteral("BacktestPage._bt_on_done"),
+                      [this](int run, const BtRunPayload& payload) { on_worker_done(run, payload); }));
+    connect(w, &BtWorker::error, this,
+            safe_slot(QStringLiteral("BacktestPage._bt_on_error"),
+                      [this](int run, const QString& msg) { _bt_on_error(run, msg); }));
+    QPointer<BtWorker> guard(w);
+    connect(w, &QThread::finished, this, [this, guard] { _bt_worker_finished(guard.data()); });
+    connect(w, &QThread::finished, w, &QObject::deleteLater);
+}
+
+void BacktestPage::disconnect_worker(BtWorker* w)
+{
+    disconnect(w, &BtWorker::progress, this, nullptr);
+    disconnect(w, &BtWorker::done, this, nullptr);
+    disconnect(w, &BtWorker::error, this, nullptr);
+}
+
+void BacktestPage::_bt_run()
+{
+    if (host_.engine_present && !host_.engine_present()) {
+        set_status(QStringLiteral("回测引擎加载失败（bt_core 缺失）"));
+        return;
+    }
+    QPointer<BtWorker> old = _bt_worker;
+    if (_qt_alive(old) && old->isRunning()) {
+        _bt_stop_backtest();
+        return;
+    }
+    if (!old.isNull()) {
+        try {
+            disconnect_worker(old);
+        } catch (...) {
+        }
+    }
+    _bt_worker = nullptr;
+
+    std::optional<Json> cfg;
+    QString err;
+    try {
+        std::tie(cfg, err) = _bt_collect();
+    } catch (const std::exception& e) {
+        set_status(QStringLiteral("参数收集异常：") + QString::fromUtf8(e.what()));
+        return;
+    }
+    if (!err.isEmpty() || !cfg) {
+        set_status(err);
+        return;
+    }
+
+    bt_run_btn->setText(QStringLiteral("停止回测"));
+    bt_run_btn->setEnabled(true);
+    bt_progress->setValue(0);
+    set_status(QStringLiteral("回测进行中…"));
+    BtDataServer server;
+    try {
+        server = current_server();
+        _bt_apply_data_source();
+    } catch (...) {
+    }
+    try {
+        popup_->reset_minute_state();
+    } catch (...) {
+    }
+
+    _bt_stop_event = std::make_shared<BtStopFlag>();
+    const int run_no = ++run_no_;
+    auto* w = new BtWorker(run_no, std::move(*cfg), _bt_client, _bt_stop_event, client_gate_, host_.engine,
+                           client_preparation(server));
+    _bt_worker = w;
+    active_run_ = run_no;
+    running_.erase(std::remove_if(running_.begin(), running_.end(), [](const QPointer<BtWorker>& p) { return !p; }),
+                   running_.end());
+    running_.push_back(w);
+    connect_worker(w);
+    start_thread(w);
+}
+
+std::function<void()> BacktestPage::client_preparation(const BtDataServer& server)
+{
+    std::weak_ptr<bt::BarClient> client = _bt_client;
+    return [client, server] {
+        if (auto c = client.lock()) {
+            try {
+                if (!server.host.isEmpty())
+                    bt_apply_client_settings(*c, server);
+            } catch (...) {
+            }
+            try {
+                c->reset_source_stats();
+            } catch (...) {
+            }
+        }
+    };
+}
+
+void BacktestPage::_bt_stop_backtest()
+{
+    QPointer<BtWorker> w = _bt_worker;
+    bool stopped = false;
+    if (_qt_alive(w) && w->isRunning()) {
+        try {
+            disconnect_worker(w);
+        } catch (...) {
+        }
+        try {
+            if (_bt_stop_event)
+                _bt_stop_event->set();
+        } catch (...) {
+        }
+        // No wait: the thread runs out on its own, held by the live-thread
+        // set; a new run waits for it on its own thread.
+        stopped = true;
+    }
+    active_run_ = 0;
+    try {
+        _bt_release_memory();
+    } catch (...) {
+    }
+    _bt_worker = nullptr;
+    bt_run_btn->setText(QStringLiteral("开始回测"));
+    bt_run_btn->setEnabled(true);
+    bt_progress->setValue(0);
+    set_status(stopped ? QStringLiteral("已停止回测并释放内存") : QStringLiteral("无正在进行的回测"));
+}
+
+void BacktestPage::_bt_worker_finished(BtWorker* w)
+{
+    try {
+        if (w && _bt_worker.data() == w) {
+            _bt_worker = nullptr;
+            active_run_ = 0;
+        }
+    } catch (...) {
+    }
+}
+
+void BacktestPage::_bt_on_progress(int run_no, double pct, const QString& msg)
+{
+    if (run_no != active_run_)
+        return;
+    bt_progress->setValue(int(std::trunc(pct * 100)));
+    if (!msg.isEmpty())
+        set_status(msg);
+}
+
+void BacktestPage::_bt_on_error(int run_no, const QString& msg)
+{
+    if (run_no != active_run_)
+        return;
+    bt_run_btn->setText(QStringLiteral("开始回测"));
+    bt_run_btn->setEnabled(true);
+    bt_progress->setValue(0);
+    set_status(QStringLiteral("回测失败：") + msg);
+}
+
+void BacktestPage::on_worker_done(int run_no, const BtRunPayload& payload)
+{
+    if (run_no != active_run_)
+        return;
+    _bt_on_done(payload.value);
+}
+
+void BacktestPage::_bt_release_memory()
+{
+    try {
+        popup_->reset_minute_state();
+    } catch (...) {
+    }
+    try {
+        if (!_bt_result || !_bt_result->is_object())
+            return;
+        auto strategies = _bt_result->find("strategies");
+        if (strategies == _bt_result->end() || !strategies->is_array())
+            return;
+        for (Json& strategy : *strategies) {
+            if (!strategy.is_object())
+                continue;
+            auto per_stock = strategy.find("per_stock");
+            if (per_stock == strategy.end() || !per_stock->is_array())
+                continue;
+            for (Json& ps : *per_stock)
+                if (ps.is_object())
+                    ps.erase("intraday");
+        }
+    } catch (...) {
+    }
+}
+
+void BacktestPage::_bt_post_run_mem_release()
+{
+    std::pair<int, int> counts{0, 0};
+    try {
+        if (!host_.mem_release)
+            return;
+        counts = host_.mem_release();
+    } catch (...) {
+        _log_exc(QStringLiteral("_bt_post_run_mem_release"));
+        return;
+    }
+    try {
+        QPointer<QLabel> label = host_.mem_release_status ? host_.mem_release_status() : nullptr;
+        if (_qt_alive(label))
+            label->setText(QStringLiteral("回测完成后自动释放：处理 %1 个进程，跳过 %2 个")
+                               .arg(counts.first)
+                               .arg(counts.second));
+    } catch (...) {
+        _log_exc(QStringLiteral("_bt_post_run_mem_release_label"));
+    }
+}
+
+void BacktestPage::stop_run_and_wait(int wait_ms)
+{
+    if (_bt_stop_event)
+        _bt_stop_event->set();
+    for (const QPointer<BtWorker>& w : running_) {
+        if (!w)
+            continue;
+        w->stop_event()->set();
+        disconnect_worker(w);
+    }
+    active_run_ = 0;
+    for (const QPointer<BtWorker>& w : running_)
+        if (w && w->isRunning())
+            w->wait(wait_ms);
+}
+
+} // namespace brindle

@@ -1,0 +1,157 @@
+// The data-source switch (stored choice, client settings, reachability off
+// the GUI thread) and, after a run, the timing group and the source list.
+#include "Calendar/backtest/bt_page.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/json_values.h"
+#include "Calendar/core/live_threads.h"
+#include "Calendar/core/safe_slot.h"
+#include "bt_core/bar_client.h"
+
+namespace brindle {
+
+namespace bt_page_source {
+
+// A timing field as a number: missing or falsy counts 0, a numeric text is
+// read; anything else throws.
+double timing_number(const Json& result, const char* key)
+{
+    auto it = result.find(key);
+    if (it == result.end() || !json_truthy(*it))
+        return 0.0;
+    if (it->is_number())
+        return it->get<double>();
+    if (it->is_string()) {
+        if (const std::optional<double> v = _pf(QString::fromStdString(it->get<std::string>())))
+            return *v;
+    }
+    throw std::invalid_argument(std::string(key) + " is not a number");
+}
+
+} // namespace bt_page_source
+
+BtDataServer BacktestPage::current_server() const
+{
+    return bt_data_server_for(bt_data_source ? bt_data_source->currentText() : BT_SOURCE_REMOTE, host_.local_port);
+}
+
+void BacktestPage::_bt_on_data_source_changed()
+{
+    try {
+        // Written only when it changes what the file holds: a start does
+        // not rewrite config.json (an absent key reads as the default).
+        const std::string choice = bt_data_source->currentText().toStdString();
+        const Json stored = host_.config_get ? host_.config_get("bt_data_source", nullptr) : Json();
+        const bool same = stored == choice || (stored.is_null() && choice == BT_SOURCE_REMOTE.toStdString());
+        if (host_.config_set && !same)
+            host_.config_set("bt_data_source", choice);
+    } catch (...) {
+    }
+    _bt_apply_data_source();
+}
+
+void BacktestPage::_bt_apply_data_source()
+{
+    if (!_bt_client)
+        return;
+    const BtDataServer server = current_server();
+    _bt_data_host = server.host;
+    _bt_data_port = server.port;
+    _bt_data_tag = server.source_tag;
+    // A running engine keeps the client it started with; the choice reaches
+    // the client at the next run start.
+    std::unique_lock<std::mutex> gate(*client_gate_, std::try_to_lock);
+    if (gate.owns_lock()) {
+        try {
+            bt_apply_client_settings(*_bt_client, server);
+        } catch (...) {
+        }
+    }
+    start_reachability_check(server);
+}
+
+void BacktestPage::start_reachability_check(const BtDataServer& server)
+{
+    const quint64 seq = ++check_seq_;
+    check_status_seq_ = status_seq_;
+    auto* probe = new BtReachabilityProbe(seq, server, host_.check_reachable);
+    connect(probe, &BtReachabilityProbe::checked, this,
+            safe_slot(QStringLiteral("BacktestPage._bt_apply_data_source"),
+                      [this](quint64 s, bool ok, const QString& error) { on_reachability_checked(s, ok, error); }));
+    connect(probe, &QThread::finished, probe, &QObject::deleteLater);
+    start_thread(probe);
+}
+
+void BacktestPage::on_reachability_checked(quint64 seq, bool ok, const QString& error)
+{
+    if (seq != check_seq_)
+        return;
+    const BtDataServer server = current_server();
+    _bt_tickvault_warn = ok ? QString() : bt_reachability_note(server.status_tag, false, error);
+    // A newer status (a run's progress, a result) is not overwritten.
+    if (status_seq_ != check_status_seq_)
+        return;
+    set_status(ok ? bt_reachability_note(server.status_tag, true, QString()) : _bt_tickvault_warn);
+    check_status_seq_ = status_seq_;
+}
+
+void BacktestPage::_bt_fill_time_values(const Json& result)
+{
+    try {
+        if (!result.is_object())
+            throw std::invalid_argument("result is not a record");
+        const double fetch = bt_page_source::timing_number(result, "fetch_ms");
+        const double compute = bt_page_source::timing_number(result, "compute_ms");
+        const double total = bt_page_source::timing_number(result, "total_ms");
+        const int n = int(bt_page_source::timing_number(result, "n_strategies"));
+        _bt_time_vals.at(QStringLiteral("fetch"))->setText(QString::asprintf("%.1f 秒", fetch / 1000.0));
+        _bt_time_vals.at(QStringLiteral("compute"))->setText(QString::asprintf("%.1f 秒", compute / 1000.0));
+        _bt_time_vals.at(QStringLiteral("total"))->setText(QString::asprintf("%.1f 秒", total / 1000.0));
+        _bt_time_vals.at(QStringLiteral("n"))->setText(QString::number(n));
+    } catch (...) {
+        _log_exc(QStringLiteral("_bt_fill_time_values"));
+    }
+}
+
+void BacktestPage::_bt_fill_src_list()
+{
+    std::vector<bt::SourceBreakdownRow> rows;
+    try {
+        if (_bt_client)
+            rows = _bt_client->source_breakdown();
+    } catch (...) {
+        rows.clear();
+    }
+    while (QLayoutItem* item = _bt_src_list->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    const bool local = bt_data_source && bt_data_source->currentText() == BT_SOURCE_LOCAL;
+    if (rows.empty()) {
+        _bt_src_list->addWidget(new QLabel(QStringLiteral("—")));
+        return;
+    }
+    for (const bt::SourceBreakdownRow& row : rows) {
+        const QString start = QString::fromStdString(row.start);
+        const QString end = QString::fromStdString(row.end);
+        const QString range =
+            (start.isEmpty() && end.isEmpty()) ? QStringLiteral("—") : QStringLiteral("%1 ~ %2").arg(start, end);
+        QString source = QString::fromStdString(row.source);
+        if (local && !source.contains(QLatin1Char('(')))
+            source = QStringLiteral("%1 (本地)").arg(source);
+        const QString text = QStringLiteral("数据级别：%1\n数据来源：%2\n时间范围：%3\n标的数：%4")
+                                 .arg(QString::fromStdString(row.level), source, range)
+                                 .arg(row.codes);
+        auto* label = new QLabel(text);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        _bt_src_list->addWidget(label);
+    }
+}
+
+} // namespace brindle

@@ -1,0 +1,28 @@
+#include "Calendar/backtest/bt_resize_apply_filter.h"
+
+#include <QEvent>
+
+#include <cxxabi.h>
+
+namespace brindle {
+
+BtResizeApplyFilter::BtResizeApplyFilter(std::function<void()> cb, QObject* parent)
+    : QObject(parent), _cb(std::move(cb))
+{
+}
+
+bool BtResizeApplyFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && _cb) {
+        try {
+            _cb();
+        } catch (abi::__forced_unwind&) {
+            throw;
+        } catch (...) {
+            // A failed re-spread leaves the old widths; the table still resizes.
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace brindle

@@ -1,0 +1,90 @@
+#include "Calendar/backtest/bt_worker.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "Calendar/core/crash_log.h"
+#include "bt_core/backtest_entry.h"
+
+namespace brindle {
+
+QString bt_failure_text(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("内存不足，请减少代码数量或缩短回测区间");
+    } catch (const std::exception& e) {
+        const QString text = QString::fromUtf8(e.what());
+        for (const QChar c : text)
+            if (c.unicode() >= 0x2E80)
+                return text;
+    } catch (...) {
+    }
+    // The engine's internal texts are English; the user gets a Chinese one
+    // and the details go to crash.log.
+    _log_exc(QStringLiteral("BtWorker.run"), error);
+    return QStringLiteral("回测引擎内部错误（详情已记入 crash.log）");
+}
+
+BtEngineCall bt_engine_call()
+{
+    return [](const Json& config, bt::BarClient* client, const bt::ProgressCallback& progress,
+              const std::function<bool()>& should_stop) {
+        return bt::run_backtest(config, client, progress, should_stop).to_json();
+    };
+}
+
+BtWorker::BtWorker(int run_no, Json config, std::shared_ptr<bt::BarClient> client,
+                   std::shared_ptr<BtStopFlag> stop_event, std::shared_ptr<std::mutex> client_gate,
+                   BtEngineCall engine, std::function<void()> prepare, QObject* parent)
+    : GuardedThread(parent),
+      run_no_(run_no),
+      config_(std::move(config)),
+      client_(std::move(client)),
+      stop_event_(std::move(stop_event)),
+      client_gate_(std::move(client_gate)),
+      engine_(std::move(engine)),
+      prepare_(std::move(prepare))
+{
+    qRegisterMetaType<BtRunPayload>();
+}
+
+void BtWorker::work()
+{
+    try {
+        emit progress(run_no_, 0.02, QStringLiteral("启动回测…"));
+        std::unique_lock<std::mutex> gate;
+        if (client_gate_)
+            gate = std::unique_lock<std::mutex>(*client_gate_);
+        if (stop_event_->is_set()) {
+            emit done(run_no_, BtRunPayload{std::make_shared<Json>(Json{{"stopped", true}})});
+            return;
+        }
+        if (prepare_)
+            prepare_();
+        const auto on_progress = [this](double pct, const std::string& text) {
+            emit progress(run_no_, pct, QString::fromStdString(text));
+        };
+        const auto should_stop = [flag = stop_event_] { return flag->is_set(); };
+        Json result = engine_(config_, client_.get(), on_progress, should_stop);
+        // A stopped run reports the stop whatever the engine returned.
+        if (stop_event_->is_set())
+            emit done(run_no_, BtRunPayload{std::make_shared<Json>(Json{{"stopped", true}})});
+        else
+            emit done(run_no_, BtRunPayload{std::make_shared<Json>(std::move(result))});
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        std::fputs(format_exception_traceback(failure).toUtf8().constData(), stderr);
+        emit error(run_no_, bt_failure_text(failure));
+    }
+}
+
+} // namespace brindle

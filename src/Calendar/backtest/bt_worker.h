@@ -1,0 +1,86 @@
+#pragma once
+// One backtest run off the GUI thread: calls the engine with a progress
+// callback and a stop check, then reports by exactly one of `done` and
+// `error`. Every signal carries the run's number so the page can drop what
+// an older run still sends. Runs share one data client: a run holds the
+// client gate for its whole body, so a run started while a stopped one is
+// still running out waits for it here, on its own thread, never on the GUI.
+// Start it with start_thread only; it is never terminated.
+#include <QString>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "Calendar/core/guarded_thread.h"
+#include "Calendar/core/json_io.h"
+#include "bt_core/indicator_backtest.h"
+
+namespace brindle {
+
+namespace bt {
+class BarClient;
+}
+
+// Set by the GUI thread, read by the engine; one per run, never cleared.
+class BtStopFlag {
+public:
+    void set() { set_.store(true); }
+    bool is_set() const { return set_.load(); }
+
+private:
+    std::atomic<bool> set_{false};
+};
+
+// The engine's entry as the worker calls it; throws what the engine throws.
+using BtEngineCall = std::function<Json(const Json& config, bt::BarClient* client,
+                                        const bt::ProgressCallback& progress, const std::function<bool()>& should_stop)>;
+
+// The real engine: run_backtest, its result as the page reads it.
+BtEngineCall bt_engine_call();
+
+// The status text of an engine failure: the engine's own Chinese message,
+// else a Chinese notice (the English details are logged to crash.log).
+QString bt_failure_text(std::exception_ptr error);
+
+// A finished run's payload: the engine's result, or {"stopped": true}.
+struct BtRunPayload {
+    std::shared_ptr<Json> value;
+};
+
+class BtWorker : public GuardedThread {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BtWorker)
+public:
+    // `prepare` runs on the worker thread once the gate is held, before the
+    // engine (the client's data source and statistics for this run).
+    BtWorker(int run_no, Json config, std::shared_ptr<bt::BarClient> client, std::shared_ptr<BtStopFlag> stop_event,
+             std::shared_ptr<std::mutex> client_gate, BtEngineCall engine, std::function<void()> prepare = {},
+             QObject* parent = nullptr);
+
+    int run_no() const { return run_no_; }
+    const std::shared_ptr<BtStopFlag>& stop_event() const { return stop_event_; }
+
+signals:
+    void progress(int run_no, double pct, const QString& msg);
+    void done(int run_no, const BtRunPayload& payload);
+    void error(int run_no, const QString& msg);
+
+protected:
+    void work() override;
+
+private:
+    const int run_no_;
+    const Json config_;
+    const std::shared_ptr<bt::BarClient> client_;
+    const std::shared_ptr<BtStopFlag> stop_event_;
+    const std::shared_ptr<std::mutex> client_gate_;
+    const BtEngineCall engine_;
+    const std::function<void()> prepare_;
+};
+
+} // namespace brindle
+
+Q_DECLARE_METATYPE(brindle::BtRunPayload)

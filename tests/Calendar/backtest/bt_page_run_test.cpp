@@ -1,0 +1,432 @@
+// The backtest page's run control against a scripted engine: run and stop
+// without waiting, stale runs dropped, failures, progress, the release of a
+// run's minute detail and the memory tool after it; the data-source switch
+// and its reachability note.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "Calendar/backtest/bt_page.h"
+#include "bt_core/bar_client.h"
+#include "bt_core/request_values.h"
+#include "support/temp_data_dir.h"
+
+namespace brindle {
+namespace {
+
+// Records what the page sets on its client.
+class RecordingClient : public bt::BarClient {
+public:
+    bt::BarList get_one(const std::string&, const std::string&, const std::string&, const std::string&,
+                        const std::optional<std::string>&, const bt::BarFields&, bool) override
+    {
+        return {};
+    }
+    std::optional<std::string> last_source() const override { return std::nullopt; }
+    bool synthetic_fallback() const override { return synthetic; }
+    void set_synthetic_fallback(bool on) override { synthetic = on; }
+    bool online_fallback() const override { return online; }
+    void set_online_fallback(bool on) override { online = on; }
+    bool force_minute() const override { return force; }
+    void set_force_minute(bool on) override { force = on; }
+    bool prefer_tickvault() const override { return true; }
+    std::string source_tag() const override { return tag; }
+    void set_fq(const std::string&) override {}
+    void reset_source_stats() override { ++resets; }
+    void set_base(const std::optional<std::string>& h, std::optional<int> p,
+                  const std::optional<std::string>& t) override
+    {
+        host = h.value_or(host);
+        port = p.value_or(port);
+        tag = t.value_or(tag);
+    }
+    std::pair<bool, std::string> check_reachable(double) override { return {true, {}}; }
+    std::vector<bt::SourceBreakdownRow> source_breakdown() const override { return rows; }
+
+    std::atomic<bool> synthetic{true}, online{false}, force{false};
+    std::string host, tag;
+    int port = 0;
+    std::atomic<int> resets{0};
+    std::vector<bt::SourceBreakdownRow> rows;
+};
+
+// An engine the test steers: it reports progress, then blocks until the run
+// is stopped or the test releases it, then answers or throws.
+struct ScriptedEngine {
+    enum class Answer { Result, Throw, ThrowEnglish };
+    std::mutex m;
+    std::condition_variable cv;
+    bool released = false;
+    bool stubborn = false;  // reaches no checkpoint until released
+    bool blocked = false;
+    int calls = 0;
+    Answer answer = Answer::Result;
+    Json result;
+    double progress = 0.29;
+
+    BtEngineCall call()
+    {
+        return [this](const Json&, bt::BarClient*, const bt::ProgressCallback& progress_cb,
+                      const std::function<bool()>& should_stop) -> Json {
+            progress_cb(progress, "模拟进度");
+            std::unique_lock<std::mutex> lock(m);
+            ++calls;
+            blocked = true;
+            while (!released && (stubborn || !should_stop()))
+                cv.wait_for(lock, std::chrono::milliseconds(5));
+            blocked = false;
+            if (answer == Answer::Throw)
+                throw bt::BacktestRequestError("回测参数无效：capital 不是有效数字");
+            if (answer == Answer::ThrowEnglish)
+                throw std::runtime_error("vector index out of range");
+            return result;
+        };
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        released = true;
+        cv.notify_all();
+    }
+    bool is_blocked()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return blocked;
+    }
+};
+
+Json grid_result()
+{
+    Json intraday = {{"20250102", Json::array({Json{{"date", 202501020931}}})}};
+    Json ps = {{"code", "000001"}, {"bars", Json::array()}, {"intraday", intraday}};
+    Json strategy = {{"params", Json::object()}, {"per_stock", Json::array({ps, ps})}};
+    return {{"type", "grid"},          {"codes", {"000001"}}, {"strategies", Json::array({strategy, strategy})},
+            {"fetch_ms", 15260},       {"compute_ms", 0},     {"total_ms", 15260},
+            {"n_strategies", 12}};
+}
+
+class BtPageRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host.config_get = [this](const std::string& key, const Json& fallback) {
+            return config.contains(key) ? config[key] : fallback;
+        };
+        host.config_set = [this](const std::string& key, const Json& value) { config[key] = value; };
+        host.defer = [this](double ms, std::function<void()> fn, const QString& key) {
+            deferred.push_back({ms, key, std::move(fn)});
+        };
+        host.defer_pending = [this](const QString& key) {
+            for (const auto& d : deferred)
+                if (d.key == key)
+                    return true;
+            return false;
+        };
+        host.closing = [] { return false; };
+        host.engine = engine.call();
+        host.make_client = [this] { return client; };
+        host.mem_release = [this] {
+            ++mem_runs;
+            return std::pair<int, int>{3, 4};
+        };
+        host.mem_release_status = [this] { return &mem_label; };
+        host.check_reachable = [](const QString&, int) { return std::pair<bool, std::string>{true, {}}; };
+        host.local_port = 1;
+    }
+    void TearDown() override
+    {
+        engine.release();
+        if (page)
+            page->stop_run_and_wait(5000);
+        page.reset();
+    }
+    BacktestPage& make_page()
+    {
+        page = std::make_unique<BacktestPage>(host);
+        return *page;
+    }
+    // Waits for every started run's thread to end and its signals to land.
+    void settle()
+    {
+        engine.release();
+        page->stop_run_and_wait(5000);
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+    }
+
+    struct Deferred {
+        double ms;
+        QString key;
+        std::function<void()> fn;
+    };
+    test::TempDataDir data;
+    Json config = Json::object();
+    std::vector<Deferred> deferred;
+    ScriptedEngine engine;
+    std::shared_ptr<RecordingClient> client = std::make_shared<RecordingClient>();
+    int mem_runs = 0;
+    QLabel mem_label;
+    BacktestPageHost host;
+    std::unique_ptr<BacktestPage> page;
+};
+
+TEST_F(BtPageRun, TheParameterTabStartsWithItsDefaults)
+{
+    BacktestPage& p = make_page();
+    EXPECT_EQ(p.bt_start->date(), QDate(2025, 1, 2));
+    EXPECT_EQ(p.bt_start->minimumDate(), QDate(2025, 1, 2));
+    EXPECT_EQ(p.bt_freq->currentText(), QStringLiteral("1分钟线"));
+    EXPECT_EQ(p.bt_status->text(), QStringLiteral("就绪"));
+    EXPECT_EQ(p.bt_run_btn->text(), QStringLiteral("开始回测"));
+    EXPECT_EQ(p.bt_data_source->currentText(), QStringLiteral("网络数据"));
+    EXPECT_FALSE(config.contains("bt_data_source"));  // nothing written at start
+    EXPECT_EQ(p._bt_time_vals.size(), 4u);
+    EXPECT_FALSE(p._bt_grid_rebuild_drop->isVisibleTo(&p));
+    p._bt_grid_sell_after->setCurrentIndex(2);
+    EXPECT_TRUE(p._bt_grid_rebuild_drop->isVisibleTo(&p));
+}
+
+TEST_F(BtPageRun, ADoubleClickStopsAtOnceWhileTheEngineIsStillBlocked)
+{
+    engine.stubborn = true;
+    engine.result = grid_result();
+    BacktestPage& p = make_page();
+    p.bt_run_btn->click();
+    EXPECT_EQ(p.bt_run_btn->text(), QStringLiteral("停止回测"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.is_blocked(); }, 5000));
+    QPointer<BtWorker> first = p._bt_worker;
+    // The engine reaches no checkpoint: the stop must not wait for it.
+    p.bt_run_btn->click();
+    EXPECT_TRUE(engine.is_blocked());
+    EXPECT_EQ(p.bt_status->text(), QStringLiteral("已停止回测并释放内存"));
+    EXPECT_EQ(p.bt_run_btn->text(), QStringLiteral("开始回测"));
+    EXPECT_EQ(p.bt_progress->value(), 0);
+    EXPECT_TRUE(p._bt_worker.isNull());
+    EXPECT_TRUE(first && first->stop_event()->is_set());
+    engine.release();
+    // The stopped run ends on its own; nothing it sends reaches the page.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 5000));
+    EXPECT_EQ(p.bt_status->text(), QStringLiteral("已停止回测并释放内存"));
+    EXPECT_EQ(p.bt_progress->value(), 0);
+    EXPECT_EQ(engine.calls, 1);
+}
+
+TEST_F(BtPageRun, AResultAfterTheStopDeliversNothing)
+{
+    engine.result = grid_result();
+    BacktestPage& p = make_page();
+    p.bt_run_btn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.is_blocked(); }, 5000));
+    p._bt_stop_backtest();
+    settle();
+    EXPECT_EQ(p.bt_status->text(), QStringLiteral("已停止回测并释放内存"));
+    EXPECT_FALSE(p._bt_result);
+    EXPECT_TRUE(deferred.empty());
+}
+
+TEST_F(BtPageRun, ANewRunAfterAStopWaitsForTheOldThreadOffTheGuiThread)
+{
+    BacktestPage& p = make_page();
+    p.bt_run_btn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.is_blocked(); }, 5000));
+    p._bt_stop_backtest();
+    engine.result = grid_result();
+    engine.release();  // the second run answers at once
+    p.bt_run_btn->click();
+    EXPECT_EQ(p.bt_run_btn->text(), QStringLiteral("停止回测"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_status->text() == QStringLiteral("回测完成"); }, 5000));
+    EXPECT_EQ(engine.calls, 2);
+}
+
+TEST_F(BtPageRun, ProgressShowsTheTruncatedPercentAndTheText)
+{
+    BacktestPage& p = make_page();
+    p.bt_run_btn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_progress->value() == 28; }, 5000));
+    EXPECT_EQ(p.bt_status->text(), QStringLiteral("模拟进度"));
+    p._bt_on_progress(p._bt_worker->run_no(), 0.5, QString());
+    EXPECT_EQ(p.bt_progress->value(), 50);
+    EXPECT_EQ(p.bt_status->text(), QStringLiteral("模拟进度"));
+    // A report of an older run is dropped.
+    p._bt_on_progress(p._bt_worker->run_no() - 1, 0.9, QStringLiteral("旧"));
+    EXPECT_EQ(p.bt_progress->value(), 50);
+}
+
+TEST_F(BtPageRun, EngineFailuresReachTheStatusInChinese)
+{
+    const std::pair<ScriptedEngine::Answer, QString> cases[] = {
+        {ScriptedEngine::Answer::Throw, QStringLiteral("回测失败：回测参数无效：capital 不是有效数字")},
+        {ScriptedEngine::Answer::ThrowEnglish, QStringLiteral("回测失败：回测引擎内部错误（详情已记入 crash.log）")},
+    };
+    BacktestPage& p = make_page();
+    for (const auto& [answer, status] : cases) {
+        engine.answer = answer;
+        engine.released = true;
+        p.bt_run_btn->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_status->text().startsWith(QStringLiteral("回测失败")); }, 5000));
+        EXPECT_EQ(p.bt_status->text(), status);
+        EXPECT_EQ(p.bt_run_btn->text(), QStringLiteral("开始回测"));
+        EXPECT_EQ(p.bt_progress->value(), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p._bt_worker.isNull(); }, 5000));
+        p.set_status(QString());
+    }
+}
+
+TEST_F(BtPageRun, ACompletedRunDropsTheMinuteDetailAndRunsTheMemoryToolOnce)
+{
+    engine.result = grid_result();
+    engine.released = true;
+    client->rows = {{"1分钟", "tickvault(本地)", "20250102", "20250110", 2}, {"1分钟", "腾讯", "", "", 1}};
+    BacktestPage& p = make_page();
+    p.bt_data_source->setCurrentText(QStringLiteral("本地tickvault数据"));
+    p.bt_run_btn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_status->text() == QStringLiteral("回测完成"); }, 5000));
+    EXPECT_EQ(p.bt_run_btn->text(), QStringLiteral("开始回测"));
+    EXPECT_EQ(p.bt_progress->value(), 100);
+    ASSERT_TRUE(p._bt_result);
+    for (const Json& strategy : (*p._bt_result)["strategies"])
+        for (const Json& ps : strategy["per_stock"])
+            EXPECT_FALSE(ps.contains("intraday"));
+    EXPECT_EQ(p._bt_time_vals.at("fetch")->text(), QStringLiteral("15.3 秒"));
+    EXPECT_EQ(p._bt_time_vals.at("compute")->text(), QStringLiteral("0.0 秒"));
+    EXPECT_EQ(p._bt_time_vals.at("n")->text(), QStringLiteral("12"));
+    ASSERT_EQ(p._bt_src_list->count(), 2);
+    const auto* block = qobject_cast<QLabel*>(p._bt_src_list->itemAt(1)->widget());
+    EXPECT_EQ(block->text(), QStringLiteral("数据级别：1分钟\n数据来源：腾讯 (本地)\n时间范围：—\n标的数：1"));
+    // The run applied the chosen server on its own thread.
+    EXPECT_EQ(client->host, "127.0.0.1");
+    EXPECT_EQ(client->tag, "tickvault(本地)");
+    EXPECT_GE(client->resets.load(), 1);
+
+    ASSERT_EQ(deferred.size(), 1u);
+    EXPECT_EQ(deferred[0].key, QStringLiteral("bt_mem_release"));
+    EXPECT_EQ(deferred[0].ms, 500);
+    EXPECT_EQ(mem_runs, 0);
+    deferred[0].fn();
+    EXPECT_EQ(mem_runs, 1);
+    EXPECT_EQ(mem_label.text(), QStringLiteral("回测完成后自动释放：处理 3 个进程，跳过 4 个"));
+}
+
+TEST_F(BtPageRun, TheMemoryToolRunsAtOnceWhenTheQueueRefuses)
+{
+    engine.result = grid_result();
+    engine.released = true;
+    host.defer = [](double, std::function<void()>, const QString&) {};
+    BacktestPage& p = make_page();
+    p.bt_run_btn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_status->text() == QStringLiteral("回测完成"); }, 5000));
+    EXPECT_EQ(mem_runs, 1);
+}
+
+TEST_F(BtPageRun, DoneOutcomesAreToldApart)
+{
+    BacktestPage& p = make_page();
+    p._bt_on_done(nullptr);
+    EXPECT_EQ(p.bt_status->text(), QStringLiteral("无回测结果"));
+    p._bt_on_done(std::make_shared<Json>(Json{{"type", "grid"}, {"error", "网格区间/比例配置无效"}}));
+    EXPECT_EQ(p.bt_status->text(), QStringLiteral("回测失败：网格区间/比例配置无效"));
+    p._bt_on_done(std::make_shared<Json>(Json{{"stopped", true}, {"error", "x"}}));
+    EXPECT_EQ(p.bt_status->text(), QStringLiteral("已停止回测并释放内存"));
+    EXPECT_FALSE(p._bt_result);
+    // A broken timing value leaves the labels as they were.
+    p._bt_fill_time_values(Json{{"total_ms", "abc"}});
+    EXPECT_EQ(p._bt_time_vals.at("total")->text(), QStringLiteral("—"));
+}
+
+TEST_F(BtPageRun, AnInvalidFormStartsNoRun)
+{
+    BacktestPage& p = make_page();
+    p._bt_grid_step->setText(QStringLiteral("0"));
+    p.bt_run_btn->click();
+    EXPECT_EQ(p.bt_status->text(), QStringLiteral("网格步长%需为正数"));
+    EXPECT_EQ(p.bt_run_btn->text(), QStringLiteral("开始回测"));
+    EXPECT_TRUE(p._bt_worker.isNull());
+}
+
+TEST_F(BtPageRun, TheEngineMissingAtRunStartSaysSo)
+{
+    host.engine_present = [] { return false; };
+    BacktestPage& p = make_page();
+    p.bt_run_btn->click();
+    EXPECT_EQ(p.bt_status->text(), QStringLiteral("回测引擎加载失败（bt_core 缺失）"));
+    EXPECT_TRUE(p._bt_worker.isNull());
+}
+
+TEST_F(BtPageRun, TheSwitchStoresTheChoiceAndSetsTheClientFlags)
+{
+    BacktestPage& p = make_page();
+    EXPECT_FALSE(client->force);  // no client existed while the form was built
+    p.bt_data_source->setCurrentText(QStringLiteral("本地tickvault数据"));
+    EXPECT_EQ(config["bt_data_source"], "本地tickvault数据");
+    EXPECT_TRUE(client->force);
+    EXPECT_TRUE(client->online);
+    EXPECT_FALSE(client->synthetic);
+    EXPECT_EQ(client->host, "127.0.0.1");
+    EXPECT_EQ(client->port, 1);
+    EXPECT_EQ(p._bt_data_tag, QStringLiteral("tickvault(本地)"));
+}
+
+TEST_F(BtPageRun, AStoredLocalChoiceIsShownAtStart)
+{
+    config["bt_data_source"] = "本地tickvault数据";
+    BacktestPage& p = make_page();
+    EXPECT_EQ(p.bt_data_source->currentText(), QStringLiteral("本地tickvault数据"));
+    EXPECT_EQ(config["bt_data_source"], "本地tickvault数据");
+    config["bt_data_source"] = "别的";
+    page.reset();
+    BacktestPage& q = make_page();
+    EXPECT_EQ(q.bt_data_source->currentText(), QStringLiteral("网络数据"));
+    EXPECT_EQ(config["bt_data_source"], "网络数据");
+}
+
+TEST_F(BtPageRun, ReachabilityNotesComeOffTheGuiThreadWithAddressesMasked)
+{
+    host.check_reachable = nullptr;  // the real TCP test
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const int closed_port = closed.serverPort();
+    closed.close();
+    host.local_port = closed_port;
+    BacktestPage& p = make_page();
+    p.bt_data_source->setCurrentText(QStringLiteral("本地tickvault数据"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_status->text().startsWith(QStringLiteral("⚠")); }, 6000));
+    const QString note = p.bt_status->text();
+    EXPECT_TRUE(note.startsWith(QStringLiteral("⚠ 本地 tickvault 不可达："))) << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("***"))) << note.toStdString();
+    EXPECT_FALSE(note.contains(QStringLiteral("127.0.0.1"))) << note.toStdString();
+
+    QTcpServer open;
+    ASSERT_TRUE(open.listen(QHostAddress::LocalHost));
+    p.host().local_port = open.serverPort();
+    p._bt_apply_data_source();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return p.bt_status->text() == QStringLiteral("回测数据源：本地 tickvault 已连通"); }, 6000));
+
+    // A note that arrives after a newer status leaves that status alone.
+    p._bt_apply_data_source();
+    p.set_status(QStringLiteral("更新的状态"));
+    QTest::qWait(300);
+    EXPECT_EQ(p.bt_status->text(), QStringLiteral("更新的状态"));
+}
+
+TEST(BtMaskIp, AddressesAndTheirPortsAreMasked)
+{
+    EXPECT_EQ(_mask_ip(QStringLiteral("连接 127.0.0.1:7899 失败")), QStringLiteral("连接 *** 失败"));
+    EXPECT_EQ(_mask_ip(QStringLiteral("999.999.999.999")), QStringLiteral("***"));
+    EXPECT_EQ(_mask_ip(QStringLiteral("1234.5.6.7")), QStringLiteral("1234.5.6.7"));
+    EXPECT_EQ(_mask_ip(QStringLiteral("host.example:80")), QStringLiteral("host.example:80"));
+}
+
+} // namespace
+} // namespace brindle
