@@ -93,6 +93,12 @@ public:
                                   bool commit = true);
     static QStringList delete_subtree(SqliteConnection& conn, qint64 root_id, const QString& dirpath);
     DirSyncResult refresh_dir(const QString& root, const QString& path);
+    // The GUI thread's forms of refresh_dir and update_file_record: they wait
+    // at most `wait_ms` for a worker's write lock and then give up (no value /
+    // false) without writing, so the window never stalls behind a build.
+    std::optional<DirSyncResult> refresh_dir_bounded(const QString& root, const QString& path, int wait_ms);
+    bool update_file_record_bounded(const QString& root, const QString& name, qint64 size, double mtime, bool is_dir,
+                                    const QString& dirname, int wait_ms);
 
     // Queries: lazy, on a read connection of their own; keywords match literally.
     FileFilterQuery iter_filter(const QString& root, const QStringList& keywords, std::optional<int> kind = std::nullopt,
@@ -102,6 +108,9 @@ public:
 
     // Listings, single records, clearing.
     QStringList all_dirs_ro(const QString& root, int limit = 20000);
+    // all_dirs_ro plus the indexed folders that hold no file (they have no
+    // directory record): what a watcher must follow. At most `limit` each.
+    QStringList all_folders_ro(const QString& root, int limit = 20000);
     void update_file_record(const QString& root, const QString& path, const QString& name, qint64 size,
                             double mtime, bool is_dir, const QString& dirname);
     static void refresh_root_count(SqliteConnection& conn, qint64 root_id);

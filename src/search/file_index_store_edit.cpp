@@ -64,6 +64,9 @@ void FileIndexStore::refresh_root_count(SqliteConnection& conn, qint64 root_id)
 
 void FileIndexStore::clear()
 {
+    // The store's own readiness, checkpoint and vacuum threads hold
+    // connections: they end first, or their files could not be deleted.
+    reap_threads(true);
     {
         std::lock_guard guard(lock_);
         meta_.clear();

@@ -1,6 +1,10 @@
 #include "search/file_index_store.h"
 
 #include "search/file_filter_query.h"
+#include "Calendar/search_support/path_policy.h"
+#include "Calendar/search_support/search_constants.h"
+
+#include <QSet>
 
 namespace brindle {
 
@@ -41,6 +45,28 @@ QStringList FileIndexStore::all_dirs_ro(const QString& root, int limit)
     SqliteQuery q = conn->query(QStringLiteral("SELECT path FROM dirs WHERE root_id=? LIMIT ?"), {*rid, limit});
     while (q.next())
         out.append(q.text(0));
+    return out;
+}
+
+QStringList FileIndexStore::all_folders_ro(const QString& root, int limit)
+{
+    QStringList out = all_dirs_ro(root, limit);
+    QSet<QString> seen(out.begin(), out.end());
+    IndexConn conn = read_conn(root);
+    const auto rid = conn->scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {_key(root)});
+    if (!rid)
+        return out;
+    const PathPolicy& policy = PathPolicy::current();
+    SqliteQuery q = conn->query(QStringLiteral("SELECT d.path, f.name FROM files f JOIN dirs d ON f.dir=d.id "
+                                               "WHERE f.root_id=? AND f.kind=? LIMIT ?"),
+                                {*rid, KIND_FOLDER, limit});
+    while (q.next()) {
+        const QString full = policy.join_dir_name(q.text(0), q.text(1));
+        if (!seen.contains(full)) {
+            seen.insert(full);
+            out.append(full);
+        }
+    }
     return out;
 }
 

@@ -105,7 +105,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             covered.insert(normal);
             QStringList dirs{normal};
             try {
-                dirs += store_->all_dirs_ro(root, 1 << 30);
+                dirs += store_->all_folders_ro(root, 1 << 30);
             } catch (...) {
             }
             std::stable_sort(dirs.begin(), dirs.end(), [&](const QString& a, const QString& b) {

@@ -27,7 +27,7 @@ void WatchRegisterThread::work()
                 break;
             QStringList candidates;
             try {
-                candidates = store_->all_dirs_ro(root);
+                candidates = store_->all_folders_ro(root);
             } catch (...) {
                 continue;
             }

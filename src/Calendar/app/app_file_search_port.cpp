@@ -22,6 +22,36 @@ void AppFileSearchPort::cancel_index_work()
     feature_->_cancel_index_work();
 }
 
+void AppFileSearchPort::cancel_verify(bool wait)
+{
+    feature_->_cancel_verify(wait);
+}
+
+void AppFileSearchPort::stop_usn_monitors()
+{
+    feature_->_fs_stop_usn_monitors();
+}
+
+void AppFileSearchPort::stop_watch_registration(int wait_ms)
+{
+    feature_->_stop_watch_registration(wait_ms);
+}
+
+void AppFileSearchPort::fs_park()
+{
+    feature_->_fs_park();
+}
+
+void AppFileSearchPort::fs_resume()
+{
+    feature_->_fs_resume();
+}
+
+void AppFileSearchPort::fs_verify_on_activate()
+{
+    feature_->_fs_verify_on_activate();
+}
+
 void AppFileSearchPort::checkpoint_all()
 {
     if (FileIndexStore* store = feature_->file_index())

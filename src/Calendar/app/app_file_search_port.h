@@ -1,8 +1,7 @@
 #pragma once
 // The file-search port over the window's own search page: the tools view's
-// first showing and layout hooks, and the shutdown of the page's index work.
-// Parking, the journal monitors, the verification and the watch
-// registration do not exist yet, so their steps do nothing.
+// first showing and layout hooks, parking, the activation verification and
+// the shutdown of the page's index work.
 #include "Calendar/app/feature_ports.h"
 
 #include <memory>
@@ -20,14 +19,17 @@ public:
 
     void stop_verify_timer() override;
     void cancel_index_work() override;
-    void cancel_verify(bool) override {}
-    void stop_usn_monitors() override {}
+    void cancel_verify(bool wait) override;
+    void stop_usn_monitors() override;
     void checkpoint_all() override;
-    void stop_watch_registration(int) override {}
+    void stop_watch_registration(int wait_ms) override;
 
     bool page_built() override;
     void start_file_search() override;
     void restore_file_search_layout() override;
+    void fs_park() override;
+    void fs_resume() override;
+    void fs_verify_on_activate() override;
 
 private:
     std::unique_ptr<FileSearchFeature> feature_;

@@ -139,8 +139,11 @@ void BrindleCalendarApp::changeEvent(QEvent* event)
             // activation; it must not end the user's minimise.
             const bool just_lock_minimised =
                 _lock_minimize_at != 0.0 && events_clock_seconds() - _lock_minimize_at < 0.8;
-            if (!just_lock_minimised)
+            if (!just_lock_minimised) {
                 _user_minimized = false;
+                _defer(400, [this] { features_.file_search->fs_verify_on_activate(); },
+                       QStringLiteral("fs_verify_activate"));
+            }
         }
         QMainWindow::changeEvent(event);
     } catch (...) {

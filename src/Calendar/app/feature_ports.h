@@ -103,6 +103,8 @@ public:
     virtual void restore_file_search_layout() {}
     virtual void fs_park() {}
     virtual void fs_resume() {}
+    // The window became active: verify the index if the last run is old enough.
+    virtual void fs_verify_on_activate() {}
     // Re-reads file_search_settings.json after a cloud restore.
     virtual void _load_search_settings() {}
     // The page's status line while it is the page shown.

@@ -81,6 +81,10 @@ FileSearchFeature::FileSearchFeature(FileSearchHost host, QObject* parent) : QOb
 FileSearchFeature::~FileSearchFeature()
 {
     _filter_cancel->val.store(true);
+    // Monitors, verifier and picker write or read through the store: they end first.
+    _fs_stop_usn_monitors();
+    _cancel_verify(true);
+    _stop_watch_registration(8000);
     if (_build_thread) {
         _build_thread->cancelled.store(true);
         // The build writes through the store: it must end before the store does.
@@ -123,6 +127,7 @@ QWidget* FileSearchFeature::_create_file_search_page()
     connect(_fs_verify_timer, &QTimer::timeout, this,
             safe_slot(QStringLiteral("FileSearchFeature._start_index_verify"), [this] { _start_index_verify(); }));
     _fs_verify_timer->start();
+    create_live_upkeep();
 
     settings = _load_search_settings(host_.settings_file);
     _query_kind_index = settings.type_filter;
@@ -141,6 +146,7 @@ QWidget* FileSearchFeature::_create_file_search_page()
     _search_splitter->addWidget(file_result_table);
     build_sidebar();
     _search_splitter->addWidget(_search_sidebar);
+    wire_index_buttons();
     int side = 260;
     if (host_.window_config) {
         const Json stored = host_.window_config->get_file_search_sidebar_width();
@@ -418,23 +424,6 @@ void FileSearchFeature::_save_file_table_columns()
     for (int c : table->_user_widths.keys())
         manual.push_back(c);
     host_.window_config->set_file_search_column_widths(widths, manual);
-}
-
-bool FileSearchFeature::_fs_start_usn_monitor_for(const QString&)
-{
-    return false;
-}
-
-void FileSearchFeature::_schedule_watch_register(const QStringList&)
-{
-}
-
-void FileSearchFeature::_fs_checkpoint(const QString&, int)
-{
-}
-
-void FileSearchFeature::_start_index_verify()
-{
 }
 
 } // namespace brindle

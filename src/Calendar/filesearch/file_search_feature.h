@@ -8,15 +8,18 @@
 // search's number (_build_seq) and every filter job its own
 // (_active_filter_seq); batches and ends of other jobs are dropped. A worker
 // signal never starts a job directly: the next job starts from the window's
-// deferral queue. Everything runs on the GUI thread. Live upkeep (journal
-// monitors, directory watcher, verification, checkpoints) is reached through
-// seams that report "not covered" until it exists.
+// deferral queue. Everything runs on the GUI thread. Live upkeep keeps a
+// shown result current: one change monitor per drive edits rows in place,
+// a directory watcher serves drives whose monitor failed, and a periodic
+// verification catches what both miss.
 #include "Calendar/filesearch/search_settings.h"
 #include "search/file_filter_thread.h"
 #include "search/file_index_types.h"
 #include "search/filter_flag.h"
+#include "search/usn_change_record.h"
 
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -27,6 +30,7 @@
 #include <optional>
 
 class QComboBox;
+class QFileSystemWatcher;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -43,6 +47,10 @@ class FileBuildThread;
 class FileIndexStore;
 class PreviewPane;
 class ResultActions;
+class FsUsnMonitorThread;
+class IndexVerifyThread;
+class WatchRegisterThread;
+struct QueryRootsBox;
 class ResultTable;
 class SquarePreview;
 class WindowConfig;
@@ -53,6 +61,8 @@ struct FileSearchHost {
     std::function<bool()> page_shown;        // the tools view shows this page
     std::function<void()> mem_release_self;  // trims the program's working set
     std::function<bool()> search_initialized;  // the page's first search has run
+    std::function<bool()> window_shown;        // visible and not minimised
+    std::function<QWidget*()> dialog_parent;   // the main window
     WindowConfig* window_config = nullptr;
     QString settings_file;                   // file_search_settings.json
 };
@@ -123,11 +133,55 @@ public:
     void _on_search_splitter_moved();
     void _save_file_table_columns();
 
-    // --- live upkeep seams (not covered until the monitors exist) ---
+    // --- live upkeep: rows, monitors, watcher, verification, parking ---
+    // (file_search_rows.cpp, file_search_usn.cpp, file_search_watch.cpp,
+    // file_search_upkeep.cpp, file_search_reset.cpp)
+    bool _fs_row_matches(const QString& name, int kind) const;
+    int _fs_row_of(const QString& full) const;
+    bool _fs_add_row(const QString& full, bool is_dir, qint64 size, double mtime);
+    int _fs_remove_row(const QString& full, bool subtree = false);
+
     bool _fs_start_usn_monitor_for(const QString& root);
+    void _fs_stop_usn_monitors();
+    void _fs_apply_usn_partial();
+    void _on_usn_results(const UsnChangeBatch& batch);
+    void _on_usn_bulk();
+    void _on_usn_failed(const QString& msg, const std::optional<QString>& dl, QObject* sender = nullptr);
+    // Hands the current query roots to the monitors' threads.
+    void _publish_query_roots();
+
+    void _register_watch_dirs(const QString& root);
     void _schedule_watch_register(const QStringList& roots);
-    void _fs_checkpoint(const QString& root, int retry);
-    void _start_index_verify();
+    void _watch_reg_thread_done(QObject* sender);
+    void _on_watch_dirs_ready(const QStringList& dirs);
+    void _add_watch_dirs(const QStringList& dirs);
+    void _remove_watch_dirs(const QStringList& dirs);
+    void _process_watch_queue();
+    std::optional<QString> _root_of_path(const QString& path) const;
+    void _reset_watch_dirs();
+    void _stop_watch_registration(int wait_ms);
+    void _on_fs_dir_changed(const QString& path);
+    void _on_fs_file_changed(const QString& path);
+    void _process_fs_changes();
+
+    IndexVerifyThread* _start_index_verify();
+    IndexVerifyThread* _get_verify_worker();
+    void _on_index_verified(int added, int removed, int changed, int scanned);
+    void _cancel_verify(bool wait);
+    void _fs_park();
+    void _fs_resume();
+    void _fs_resume_now();
+    void _fs_checkpoint(const QString& root, int retry = 2);
+    void _fs_checkpoint_poll(const QString& root, const QString& partition, int retry, int polls = 4);
+    void _fs_verify_on_activate();
+
+    void _open_file_search_settings();
+    void _open_file_search_settings_now();
+    void _build_file_search_settings();
+    void _fs_rebuild_index();
+    void _fs_clear_cache();
+    // Stops every worker that writes the index, then clears it.
+    void _fs_reset_index_now();
 
     FileIndexStore* file_index() const { return _file_index.get(); }
 
@@ -194,6 +248,27 @@ public:
     ResultActions* result_actions = nullptr;  // checks, rename, open, clipboard, trash
     PreviewPane* preview_pane = nullptr;
 
+    // Live upkeep state.
+    QMap<QString, QPointer<FsUsnMonitorThread>> _fs_usn_monitors;  // drive key -> monitor
+    UsnChangeBatch _fs_pending_usn;
+    QTimer* _fs_usn_apply_timer = nullptr;
+    QFileSystemWatcher* _fs_watcher = nullptr;
+    QStringList _watch_pending_roots;
+    QPointer<WatchRegisterThread> _watch_reg_thread;
+    QStringList _watch_add_pending;
+    QTimer* _watch_timer = nullptr;
+    QSet<QString> _fs_dirty_dirs;
+    QSet<QString> _fs_dirty_files;
+    QTimer* _fs_refresh_timer = nullptr;
+    double _fs_last_verify_ts = 0.0;
+    bool _fs_settings_open = false;
+    // Longest wait of a GUI-thread index write for a worker's write lock;
+    // a busy write goes back to the pending set for the next pass.
+    int _fs_gui_write_wait_ms = 250;
+    // Off: a drive without a journal fails over to the watcher (tests, and
+    // BRINDLECAL_FS_NO_INOTIFY=1 to try that path by hand).
+    bool _fs_inotify_allowed = true;
+
     // Wall-clock seconds (tests replace it).
     std::function<double()> wall_clock;
 
@@ -205,11 +280,15 @@ private:
     void build_sidebar();
     void restore_saved_widths();
     void submit_filter(const QStringList& roots, const QString& mode);
+    void create_live_upkeep();   // watcher and the upkeep timers
+    void wire_index_buttons();   // "重建索引", "清除缓存", "设置"
 
     FileSearchHost host_;
     std::unique_ptr<FileIndexStore> _file_index;
     QPointer<FileBuildThread> _build_thread;
     std::unique_ptr<FileFilterThread> _filter_worker;
+    QPointer<IndexVerifyThread> _verify_thread;
+    std::shared_ptr<QueryRootsBox> roots_box_;
 };
 
 } // namespace brindle

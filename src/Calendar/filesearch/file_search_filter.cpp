@@ -65,6 +65,7 @@ void FileSearchFeature::_start_filter_all()
 {
     if (!_file_index)
         return;
+    _publish_query_roots();
     QStringList roots;
     for (const QString& r : _query_roots)
         if (_file_index->is_ready(r))

@@ -27,9 +27,8 @@ void FileSearchFeature::start_file_search(bool force_reindex)
 {
     _filter_cancel->val.store(true);
     _cancel_filter();
-    if (force_reindex) {
-        // Monitors stop before anything is rebuilt (none exist yet).
-    }
+    if (force_reindex)
+        _fs_stop_usn_monitors();  // they write the index the build replaces
     const ParsedQuery q = _parse_search_text(search_edit ? search_edit->text() : QString(),
                                              [this] { return _default_search_roots(); });
     const std::pair<QStringList, int> new_key{q.roots, _query_kind_index};

@@ -1,0 +1,160 @@
+// Single result rows between two filter passes: does an entry match the
+// query, which row shows a path, add or refresh one row, drop a path (and a
+// folder's subtree). Rows are found by path key, never by position.
+#include "Calendar/core/table_items.h"
+#include "Calendar/filesearch/file_search_constants.h"
+#include "Calendar/filesearch/file_search_feature.h"
+#include "Calendar/filesearch/result_table.h"
+#include "Calendar/filesearch/search_folder_lists.h"
+#include "Calendar/search_support/file_kinds.h"
+#include "Calendar/search_support/path_policy.h"
+#include "Calendar/search_support/search_roots.h"
+#include "Calendar/search_support/size_time_text.h"
+
+namespace brindle {
+
+namespace file_search_rows_detail {
+
+QString rows_last_component(const QString& full)
+{
+    const PathPolicy& policy = PathPolicy::current();
+    int cut = full.lastIndexOf(policy.separator());
+    if (policy.is_windows())
+        cut = std::max(cut, int(full.lastIndexOf(QLatin1Char('/'))));
+    return cut < 0 ? full : full.mid(cut + 1);
+}
+
+} // namespace file_search_rows_detail
+
+using namespace file_search_rows_detail;
+
+bool FileSearchFeature::_fs_row_matches(const QString& name, int kind) const
+{
+    const QString lower = name.toLower();
+    for (const QString& k : _query_keywords)
+        if (!lower.contains(k.toLower()))
+            return false;
+    return !_query_kind || *_query_kind == kind;
+}
+
+int FileSearchFeature::_fs_row_of(const QString& full) const
+{
+    if (full.isEmpty() || !file_result_table)
+        return -1;
+    const QString key = _fs_path_key(full);
+    for (int r = 0; r < file_result_table->rowCount(); ++r) {
+        const QTableWidgetItem* it = file_result_table->item(r, 0);
+        if (!it)
+            continue;
+        const QString p = it->data(Qt::UserRole).toString();
+        if (!p.isEmpty() && _fs_path_key(p) == key)
+            return r;
+    }
+    return -1;
+}
+
+bool FileSearchFeature::_fs_add_row(const QString& full, bool is_dir, qint64 size, double mtime)
+{
+    ResultTable* table = file_result_table;
+    const QString name = rows_last_component(full);
+    if (!table || !_fs_row_matches(name, _classify_kind(name, is_dir)))
+        return false;
+    const int existing = _fs_row_of(full);
+    if (existing >= 0) {
+        if (QTableWidgetItem* s = table->item(existing, 2)) {
+            s->setText(_format_size(std::int64_t(size)));
+            s->setData(SORT_ROLE, size);
+        }
+        if (QTableWidgetItem* t = table->item(existing, 3)) {
+            t->setText(_format_mtime(mtime));
+            t->setData(SORT_ROLE, mtime);
+        }
+        return false;
+    }
+    if (_display_count >= display_limit())
+        return false;
+    const QString dirname = PathPolicy::current().parent_of(full);
+    const bool outer_frozen = table->_suppress_updates;
+    if (!outer_frozen)
+        table->setUpdatesEnabled(false);
+    auto* name_item = new QTableWidgetItem(name);
+    name_item->setData(Qt::UserRole, full);
+    name_item->setData(SORT_ROLE, name);
+    name_item->setToolTip(full);
+    // Same check box as the filter's rows: a live row can join a batch action.
+    name_item->setFlags(name_item->flags() | Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
+    name_item->setCheckState(_fs_checked_paths.contains(_fs_path_key(full)) ? Qt::Checked : Qt::Unchecked);
+    auto* dir_item = new QTableWidgetItem(dirname);
+    dir_item->setData(SORT_ROLE, dirname);
+    dir_item->setToolTip(dirname);
+    dir_item->setFlags(dir_item->flags() & ~Qt::ItemIsEditable);
+    auto* size_item = new QTableWidgetItem(_format_size(std::int64_t(size)));
+    size_item->setData(SORT_ROLE, size);
+    size_item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    size_item->setFlags(size_item->flags() & ~Qt::ItemIsEditable);
+    auto* time_item = new QTableWidgetItem(_format_mtime(mtime));
+    time_item->setData(SORT_ROLE, mtime);
+    time_item->setTextAlignment(Qt::AlignCenter | Qt::AlignVCenter);
+    time_item->setFlags(time_item->flags() & ~Qt::ItemIsEditable);
+    const int row = table->rowCount();
+    table->setRowCount(row + 1);
+    table->setItem(row, 0, name_item);
+    table->setItem(row, 1, dir_item);
+    table->setItem(row, 2, size_item);
+    table->setItem(row, 3, time_item);
+    if (!outer_frozen)
+        table->setUpdatesEnabled(true);
+    _search_results.push_back(FileResultRow{name, dirname, size, mtime, is_dir, full});
+    ++_display_count;
+    ++_search_total;
+    return true;
+}
+
+int FileSearchFeature::_fs_remove_row(const QString& full, bool subtree)
+{
+    const QString key = full.isEmpty() ? QString() : _fs_path_key(full);
+    auto hit = [&](const QString& p) {
+        if (p.isEmpty() || key.isEmpty())
+            return false;
+        const QString pk = _fs_path_key(p);
+        return pk == key || (subtree && _path_under_nc(pk, key));
+    };
+    int removed = 0;
+    FileResultBatch kept;
+    kept.reserve(_search_results.size());
+    for (FileResultRow& r : _search_results) {
+        if (hit(r.full))
+            ++removed;
+        else
+            kept.push_back(std::move(r));
+    }
+    _search_results = std::move(kept);
+    if (removed > 0) {
+        _display_count = std::max(0, _display_count - removed);
+        _search_total = std::max<qint64>(0, _search_total - removed);
+    }
+    ResultTable* table = file_result_table;
+    if (!table)
+        return removed;
+    std::vector<int> rows;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const QTableWidgetItem* it = table->item(r, 0);
+        if (it && hit(it->data(Qt::UserRole).toString()))
+            rows.push_back(r);
+    }
+    if (rows.empty())
+        return removed;
+    const bool outer_frozen = table->_suppress_updates;
+    if (!outer_frozen)
+        table->setUpdatesEnabled(false);
+    for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
+        for (int c = 0; c < table->columnCount(); ++c)
+            delete table->takeItem(*r, c);
+        table->removeRow(*r);
+    }
+    if (!outer_frozen)
+        table->setUpdatesEnabled(true);
+    return removed;
+}
+
+} // namespace brindle

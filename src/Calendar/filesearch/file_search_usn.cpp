@@ -1,0 +1,204 @@
+// The page's side of the per-drive change monitors: starting one per drive,
+// stopping them all, queueing what they report and applying the queue to
+// the shown rows 200 ms after the last batch. A monitor that fails hands
+// its drive's roots to the directory watcher and leaves a line in crash.log.
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/qt_alive.h"
+#include "Calendar/core/live_threads.h"
+#include "Calendar/core/safe_slot.h"
+#include "Calendar/filesearch/file_search_feature.h"
+#include "Calendar/filesearch/own_folders.h"
+#include "Calendar/filesearch/query_roots_box.h"
+#include "Calendar/filesearch/result_table.h"
+#include "Calendar/filesearch/search_folder_lists.h"
+#include "Calendar/search_support/path_policy.h"
+#include "search/fs_usn_monitor_thread.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTimer>
+
+namespace brindle {
+
+namespace file_search_usn_detail {
+
+// Beyond this many queued records one refresh pass replaces the row edits.
+constexpr int kUsnQueueCap = 1500;
+
+} // namespace file_search_usn_detail
+
+using namespace file_search_usn_detail;
+
+void FileSearchFeature::_publish_query_roots()
+{
+    if (!roots_box_)
+        roots_box_ = std::make_shared<QueryRootsBox>();
+    roots_box_->set(_query_roots);
+}
+
+bool FileSearchFeature::_fs_start_usn_monitor_for(const QString& root)
+{
+    const QString drive = _fs_drive_of(root);
+    if (_fs_usn_monitors.contains(drive))
+        return true;
+    if (!PathPolicy::current().dir_exists(PathPolicy::current().drive_root(drive)))
+        return false;
+    try {
+        _publish_query_roots();
+        std::shared_ptr<QueryRootsBox> box = roots_box_;
+        auto* monitor = new FsUsnMonitorThread(drive, _file_index.get(), [box] { return box->get(); },
+                                               _fs_excluded_all(settings.excluded_dirs), settings.include_dirs,
+                                               settings.show_all_files, this);
+        monitor->set_inotify_allowed(_fs_inotify_allowed);
+        connect(monitor, &FsUsnMonitorThread::usn_results, this,
+                safe_slot(QStringLiteral("FileSearchFeature._on_usn_results"),
+                          [this](const UsnChangeBatch& batch) { _on_usn_results(batch); }));
+        connect(monitor, &FsUsnMonitorThread::usn_bulk, this,
+                safe_slot(QStringLiteral("FileSearchFeature._on_usn_bulk"), [this] { _on_usn_bulk(); }));
+        connect(monitor, &FsUsnMonitorThread::usn_failed, this,
+                safe_slot(QStringLiteral("FileSearchFeature._on_usn_failed"),
+                          [this, drive](const QString& msg) { _on_usn_failed(msg, drive); }));
+        connect(monitor, &QThread::finished, monitor, &QObject::deleteLater);
+        _fs_usn_monitors.insert(drive, monitor);
+        start_thread(monitor);
+        return true;
+    } catch (...) {
+        _fs_usn_monitors.remove(drive);
+        _log_exc(QStringLiteral("fs_start_usn_monitor"));
+        return false;
+    }
+}
+
+void FileSearchFeature::_fs_stop_usn_monitors()
+{
+    const auto monitors = _fs_usn_monitors;
+    for (const QPointer<FsUsnMonitorThread>& m : monitors) {
+        try {
+            if (!_qt_alive(m))
+                continue;
+            m->cancel();
+            if (m->isRunning() && !m->wait(QDeadlineTimer(3000))) {
+                // It deletes itself when it ends; it must not die with its parent first.
+                m->setParent(nullptr);
+            }
+        } catch (...) {
+        }
+    }
+    _fs_usn_monitors.clear();
+}
+
+void FileSearchFeature::_on_usn_results(const UsnChangeBatch& batch)
+{
+    if (batch.empty())
+        return;
+    for (const UsnChangeRecord& r : batch) {
+        if (r.kind == QLatin1String("rescan")) {
+            _fs_pending_usn.clear();
+            _post_fs_refresh();
+            return;
+        }
+    }
+    _fs_pending_usn.insert(_fs_pending_usn.end(), batch.begin(), batch.end());
+    if (int(_fs_pending_usn.size()) > kUsnQueueCap) {
+        _fs_pending_usn.clear();
+        _post_fs_refresh();
+        return;
+    }
+    if (_fs_usn_apply_timer)
+        _fs_usn_apply_timer->start();
+}
+
+void FileSearchFeature::_on_usn_bulk()
+{
+    _fs_pending_usn.clear();
+    _post_fs_refresh();
+}
+
+void FileSearchFeature::_on_usn_failed(const QString& msg, const std::optional<QString>& dl, QObject* sender)
+{
+    append_crash_log(QStringLiteral("\n[USN fallback] %1\n").arg(msg));
+    std::optional<QString> drive = dl;
+    if (!drive && sender) {
+        for (auto it = _fs_usn_monitors.cbegin(); it != _fs_usn_monitors.cend(); ++it)
+            if (it.value().data() == sender) {
+                drive = it.key();
+                break;
+            }
+    }
+    if (!drive)
+        return;
+    const QPointer<FsUsnMonitorThread> monitor = _fs_usn_monitors.take(*drive);
+    try {
+        if (_qt_alive(monitor) && monitor->isRunning())
+            monitor->cancel();
+    } catch (...) {
+    }
+    const QStringList roots = _query_roots;
+    for (const QString& root : roots)
+        if (_fs_drive_of(root) == *drive)
+            _register_watch_dirs(root);
+}
+
+void FileSearchFeature::_fs_apply_usn_partial()
+{
+    if (_fs_pending_usn.empty())
+        return;
+    if (_filter_in_flight()) {
+        if (_fs_usn_apply_timer)
+            _fs_usn_apply_timer->start();
+        return;
+    }
+    if (_query_roots.isEmpty())
+        return;
+    bool shown = true;
+    try {
+        shown = !host_.page_shown || host_.page_shown();
+    } catch (...) {
+        shown = true;
+    }
+    if (!shown || _fs_parked)
+        return;
+    UsnChangeBatch queue;
+    queue.swap(_fs_pending_usn);
+
+    // The last record of a path wins, applied where the path first appeared.
+    QHash<QString, UsnChangeRecord> latest;
+    QStringList order;
+    for (UsnChangeRecord& r : queue) {
+        if (r.full.isEmpty())
+            continue;
+        const QString key = _fs_path_key(r.full);
+        if (!latest.contains(key))
+            order.append(key);
+        latest.insert(key, std::move(r));
+    }
+
+    ResultTable* table = file_result_table;
+    const bool froze = table && !table->_suppress_updates;
+    if (froze)
+        _fs_table_freeze();
+    bool changed = false;
+    try {
+        for (const QString& key : order) {
+            const UsnChangeRecord& r = latest[key];
+            if (r.kind == QLatin1String("add"))
+                changed = _fs_add_row(r.full, r.is_dir, r.size, r.mtime) || changed;
+            else if (r.kind == QLatin1String("remove"))
+                changed = _fs_remove_row(r.full, r.is_dir) != 0 || changed;
+        }
+    } catch (...) {
+        if (froze)
+            _fs_table_thaw();
+        throw;
+    }
+    if (froze)
+        _fs_table_thaw();
+    int sort_col = 0;
+    if (table)
+        sort_col = table->horizontalHeader()->sortIndicatorSection();
+    if (changed || sort_col == 2 || sort_col == 3)
+        _apply_result_sort();
+    set_status(QStringLiteral("已实时更新索引（共 %1 条结果%2）").arg(_search_total).arg(_type_filter_hint()));
+}
+
+} // namespace brindle

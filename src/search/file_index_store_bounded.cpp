@@ -1,0 +1,81 @@
+// Index writes the GUI thread makes for the directory watcher. A build, a
+// verification or a monitor may hold the write lock for seconds; these
+// writes wait a short bound instead of the connection's 15 s and report
+// "busy" so the caller retries on a later pass.
+#include "search/file_index_store.h"
+
+#include <sqlite3.h>
+
+namespace brindle {
+
+namespace file_index_store_bounded_detail {
+
+// Lowers the connection's busy wait for one call and puts it back.
+class BoundedBusyWait {
+public:
+    BoundedBusyWait(SqliteConnection& conn, int wait_ms) : conn_(conn)
+    {
+        sqlite3_busy_timeout(conn_.handle(), std::max(0, wait_ms));
+    }
+    ~BoundedBusyWait() { sqlite3_busy_timeout(conn_.handle(), 15000); }
+    BoundedBusyWait(const BoundedBusyWait&) = delete;
+    BoundedBusyWait& operator=(const BoundedBusyWait&) = delete;
+
+private:
+    SqliteConnection& conn_;
+};
+
+bool bounded_is_busy(const SqliteError& e)
+{
+    const int primary = e.code() & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+void bounded_rollback(SqliteConnection& conn)
+{
+    try {
+        conn.rollback();
+    } catch (...) {
+    }
+}
+
+} // namespace file_index_store_bounded_detail
+
+using namespace file_index_store_bounded_detail;
+
+std::optional<DirSyncResult> FileIndexStore::refresh_dir_bounded(const QString& root, const QString& path,
+                                                                 int wait_ms)
+{
+    SqliteConnection& conn = _mt_conn(_partition(root));
+    BoundedBusyWait bound(conn, wait_ms);
+    try {
+        const qint64 rid = _ensure_root(conn, root);
+        const DirChildren children = scan_dir(path, show_all_of(root));
+        return sync_dir(conn, rid, path, children, dir_sig(children));
+    } catch (const SqliteError& e) {
+        bounded_rollback(conn);
+        if (bounded_is_busy(e))
+            return std::nullopt;
+        return DirSyncResult{};
+    } catch (...) {
+        bounded_rollback(conn);
+        return DirSyncResult{};
+    }
+}
+
+bool FileIndexStore::update_file_record_bounded(const QString& root, const QString& name, qint64 size, double mtime,
+                                                bool is_dir, const QString& dirname, int wait_ms)
+{
+    SqliteConnection& conn = _mt_conn(_partition(root));
+    BoundedBusyWait bound(conn, wait_ms);
+    try {
+        update_file_record(root, QString(), name, size, mtime, is_dir, dirname);
+        return true;
+    } catch (const SqliteError& e) {
+        if (bounded_is_busy(e))
+            return false;
+        throw;
+    }
+}
+
+} // namespace brindle

@@ -1,0 +1,206 @@
+// Results that follow the disk: single-row edits, the change queue and its
+// application, and the monitor and watcher paths end to end on a real tree.
+#include "Calendar/filesearch/file_search_constants.h"
+#include "Calendar/search_support/search_constants.h"
+#include "live_upkeep_fixture.h"
+
+#include <QFileSystemWatcher>
+#include <QHeaderView>
+
+namespace brindle {
+namespace {
+
+using LiveRows = LivePage;
+
+UsnChangeRecord rec(const char* kind, const QString& full, qint64 size = 1, bool is_dir = false)
+{
+    return UsnChangeRecord{QString::fromLatin1(kind), full, std::nullopt, is_dir, size, 1700000000.0};
+}
+
+TEST_F(LiveRows, RowMatchingIsCaseFreeAndOfEveryKeywordAndTheKind)
+{
+    make_page();
+    FileSearchFeature& f = *feature_;
+    struct Case {
+        QStringList keywords;
+        std::optional<int> kind;
+        const char* name;
+        int name_kind;
+        bool match;
+    } cases[] = {
+        {{}, std::nullopt, "anything.bin", KIND_OTHER, true},
+        {{"REP", "2024"}, std::nullopt, "annual_report-2024.PDF", KIND_PDF, true},
+        {{"REP", "2024"}, std::nullopt, "report.pdf", KIND_PDF, false},
+        {{"data"}, KIND_FOLDER, "data.txt", KIND_OTHER, false},
+        {{"data"}, KIND_FOLDER, "Data", KIND_FOLDER, true},
+    };
+    for (const Case& c : cases) {
+        f._query_keywords = c.keywords;
+        f._query_kind = c.kind;
+        EXPECT_EQ(f._fs_row_matches(QString::fromLatin1(c.name), c.name_kind), c.match) << c.name;
+    }
+}
+
+TEST_F(LiveRows, AddRefreshesAnExistingRowAndRespectsTheLimitRemoveTakesTheSubtree)
+{
+    make_page();
+    FileSearchFeature& f = *feature_;
+    f._query_roots = {root_};
+    ASSERT_TRUE(f._fs_add_row(root_ + "/A/x.txt", false, 10, 1700000000.0));
+    ASSERT_TRUE(f._fs_add_row(root_ + "/A", true, 0, 1700000000.0));
+    ASSERT_TRUE(f._fs_add_row(root_ + "/A/sub/y.txt", false, 20, 1700000000.0));
+    ASSERT_TRUE(f._fs_add_row(root_ + "/AB/z.txt", false, 30, 1700000000.0));
+    EXPECT_EQ(f._display_count, 4);
+    EXPECT_EQ(f._search_total, 4);
+
+    // The same path again only refreshes size and time of its row.
+    EXPECT_FALSE(f._fs_add_row(root_ + "/A/x.txt", false, 2048, 1700000100.0));
+    ASSERT_EQ(f.file_result_table->rowCount(), 4);
+    const int row = f._fs_row_of(root_ + "/A/x.txt");
+    ASSERT_EQ(row, 0);
+    EXPECT_EQ(f.file_result_table->item(row, 2)->text(), QStringLiteral("2.0 KB"));
+    EXPECT_EQ(f.file_result_table->item(row, 2)->data(SORT_ROLE).toLongLong(), 2048);
+    EXPECT_EQ(f._search_results.size(), 4u);
+    EXPECT_EQ(f.file_result_table->item(3, 1)->text(), root_ + "/AB");
+    EXPECT_TRUE(f.file_result_table->item(3, 0)->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(f.file_result_table->item(3, 2)->flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(f._fs_row_of(QString()), -1);
+
+    // Removing the folder takes its subtree but not the sibling with a longer name.
+    EXPECT_EQ(f._fs_remove_row(root_ + "/A", true), 3);
+    EXPECT_EQ(names(), QStringList({"z.txt"}));
+    EXPECT_EQ(f._display_count, 1);
+    EXPECT_EQ(f._fs_remove_row(root_ + "/nothing", true), 0);
+    EXPECT_EQ(f._fs_remove_row(QString(), true), 0);
+
+    f.settings.max_display_rows = 1;
+    EXPECT_FALSE(f._fs_add_row(root_ + "/new.txt", false, 1, 1.0));
+    EXPECT_EQ(f._search_total, 1);
+}
+
+TEST_F(LiveRows, OnePassAppliesEachPathOnceWithItsLastRecord)
+{
+    make_page();
+    FileSearchFeature& f = *feature_;
+    f._query_roots = {root_};
+    ASSERT_TRUE(f._fs_add_row(root_ + "/keep.txt", false, 5, 1.0));
+    ASSERT_TRUE(f._fs_add_row(root_ + "/again.txt", false, 5, 1.0));
+    f._fs_pending_usn = {
+        rec("add", root_ + "/brief.txt"), rec("add", root_ + "/brief.txt", 2), rec("remove", root_ + "/brief.txt"),
+        rec("remove", root_ + "/again.txt"), rec("add", root_ + "/again.txt", 4096),
+        rec("add", QString()), rec("add", root_ + "/fresh.txt", 7),
+    };
+    f._fs_apply_usn_partial();
+    EXPECT_TRUE(f._fs_pending_usn.empty());
+    QStringList got = names();
+    got.sort();
+    EXPECT_EQ(got, QStringList({"again.txt", "fresh.txt", "keep.txt"}));
+    EXPECT_EQ(f.file_result_table->item(f._fs_row_of(root_ + "/again.txt"), 2)->text(), QStringLiteral("4.0 KB"));
+    EXPECT_EQ(status(), QStringLiteral("已实时更新索引（共 3 条结果）"));
+    EXPECT_FALSE(f._fs_table_frozen);
+}
+
+TEST_F(LiveRows, APassWaitsForAFilterJobAndKeepsTheQueueWhileHiddenOrParked)
+{
+    make_page();
+    FileSearchFeature& f = *feature_;
+    f._query_roots = {root_};
+    f._fs_pending_usn = {rec("add", root_ + "/x.txt")};
+    page_shown_ = false;
+    f._fs_apply_usn_partial();
+    EXPECT_EQ(f._fs_pending_usn.size(), 1u);
+    EXPECT_FALSE(f._fs_usn_apply_timer->isActive());
+    page_shown_ = true;
+    f._fs_parked = true;
+    f._fs_apply_usn_partial();
+    EXPECT_EQ(f._fs_pending_usn.size(), 1u);
+    f._fs_parked = false;
+    // An outer refresh pass holds the table: the pass neither freezes nor thaws it.
+    f._fs_table_freeze();
+    f._fs_apply_usn_partial();
+    EXPECT_TRUE(f._fs_pending_usn.empty());
+    EXPECT_TRUE(f.file_result_table->_suppress_updates);
+    f._fs_table_thaw();
+    EXPECT_EQ(names(), QStringList({"x.txt"}));
+}
+
+TEST_F(LiveRows, IntakeQueuesUpTo1500AndRefilterBeyondOnRescanAndOnBulk)
+{
+    make_page();
+    search_settled(QString());
+    FileSearchFeature& f = *feature_;
+    auto batch = [&](int n) {
+        UsnChangeBatch b;
+        for (int i = 0; i < n; ++i)
+            b.push_back(rec("add", root_ + QStringLiteral("/q%1.txt").arg(i)));
+        return b;
+    };
+    const qint64 seq = f._active_filter_seq;
+    f._on_usn_results({});
+    EXPECT_FALSE(f._fs_usn_apply_timer->isActive());
+    f._on_usn_results(batch(1000));
+    f._on_usn_results(batch(500));
+    EXPECT_EQ(f._fs_pending_usn.size(), 1500u);
+    EXPECT_TRUE(f._fs_usn_apply_timer->isActive());
+    EXPECT_EQ(f._active_filter_seq, seq);
+    f._on_usn_results(batch(1));
+    EXPECT_TRUE(f._fs_pending_usn.empty());
+    EXPECT_EQ(f._active_filter_seq, seq + 1);  // one refresh job instead
+    ASSERT_TRUE(wait_for([&] { return !f._filter_in_flight(); }));
+
+    f._on_usn_results(batch(200));
+    UsnChangeBatch mixed = batch(3);
+    mixed.push_back(rec("rescan", root_ + "/moved", 0, true));
+    f._on_usn_results(mixed);
+    EXPECT_TRUE(f._fs_pending_usn.empty());
+    EXPECT_EQ(f._active_filter_seq, seq + 2);
+    ASSERT_TRUE(wait_for([&] { return !f._filter_in_flight(); }));
+
+    f._on_usn_results(batch(700));
+    f._on_usn_bulk();
+    EXPECT_TRUE(f._fs_pending_usn.empty());
+    EXPECT_EQ(f._active_filter_seq, seq + 3);
+}
+
+TEST_F(LiveRows, CreatesRenamesAndDeletesDeepInTheTreeReachTheRowsThroughTheMonitor)
+{
+    make_page();
+    search_settled(QStringLiteral("live"));
+    FileSearchFeature& f = *feature_;
+    ASSERT_EQ(f._fs_usn_monitors.size(), 1);
+    EXPECT_TRUE(names().isEmpty());
+    QTest::qWait(300);  // the monitor has its folders watched
+
+    touch(QStringLiteral("a/b/c/d/live_one.txt"));
+    ASSERT_TRUE(wait_for([&] { return names().contains("live_one.txt"); }, 5000));
+    ASSERT_TRUE(QFile::rename(root_ + "/a/b/c/d/live_one.txt", root_ + "/a/b/c/d/live_two.txt"));
+    ASSERT_TRUE(wait_for([&] { return names() == QStringList({"live_two.txt"}); }, 5000)) << names().join(',').toStdString();
+    ASSERT_TRUE(QFile::remove(root_ + "/a/b/c/d/live_two.txt"));
+    ASSERT_TRUE(wait_for([&] { return names().isEmpty(); }, 5000));
+    // A new folder tree lands whole (a rescan refilters from the index).
+    touch(QStringLiteral("a/new/deeper/live_three.txt"));
+    ASSERT_TRUE(wait_for([&] { return names().contains("live_three.txt"); }, 5000));
+}
+
+TEST_F(LiveRows, AFailedMonitorLogsTheFallbackAndTheWatcherCarriesTheChanges)
+{
+    make_page(false);
+    search_settled(QStringLiteral("live"));
+    FileSearchFeature& f = *feature_;
+    // The monitor fails at once: its drive leaves the map and its roots are watched.
+    ASSERT_TRUE(wait_for([&] { return f._fs_usn_monitors.isEmpty() && f._fs_watcher->directories().size() > 5; }));
+    QFile log(data_.path() + "/crash.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("\n[USN fallback] usn init: ")));
+    EXPECT_TRUE(f._fs_watcher->directories().contains(root_ + "/a/b/c/d"));
+
+    touch(QStringLiteral("a/b/c/d/live_w.txt"));
+    ASSERT_TRUE(wait_for([&] { return names().contains("live_w.txt"); }, 5000));
+    ASSERT_TRUE(QFile::rename(root_ + "/a/b/c/d/live_w.txt", root_ + "/a/b/c/live_v.txt"));
+    ASSERT_TRUE(wait_for([&] { return names() == QStringList({"live_v.txt"}); }, 5000));
+    ASSERT_TRUE(QFile::remove(root_ + "/a/b/c/live_v.txt"));
+    ASSERT_TRUE(wait_for([&] { return names().isEmpty(); }, 5000));
+}
+
+} // namespace
+} // namespace brindle

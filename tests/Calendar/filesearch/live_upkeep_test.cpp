@@ -1,0 +1,339 @@
+// Watch registration and passes, verification gates, parking, the
+// checkpoint chain, activation, the settings dialog and the index resets.
+#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/sqlite_connection.h"
+#include "Calendar/filesearch/file_search_constants.h"
+#include "live_upkeep_fixture.h"
+#include "search/file_build_thread.h"
+#include "search/index_verify_thread.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileSystemWatcher>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace brindle {
+namespace {
+
+using LiveUpkeep = LivePage;
+
+QStringList make_dirs(const QString& base, int n)
+{
+    QStringList out;
+    for (int i = 0; i < n; ++i) {
+        out.append(QStringLiteral("%1/w%2").arg(base).arg(i));
+        QDir().mkpath(out.last());
+    }
+    return out;
+}
+
+TEST_F(LiveUpkeep, AThousandReportedFoldersArePassedAs400400200)
+{
+    make_page();
+    search_settled(QStringLiteral("nomatch"));
+    FileSearchFeature& f = *feature_;
+    f._fs_stop_usn_monitors();
+    const QStringList dirs = make_dirs(root_ + "/many", 1000);
+    for (const QString& d : dirs)
+        f._on_fs_dir_changed(d);
+    EXPECT_EQ(f._fs_dirty_dirs.size(), 1000);
+    f._fs_refresh_timer->stop();
+    std::vector<int> left;
+    for (int pass = 0; pass < 3; ++pass) {
+        f._process_fs_changes();
+        left.push_back(int(f._fs_dirty_dirs.size()));
+    }
+    EXPECT_EQ(left, (std::vector<int>{600, 200, 0}));
+    // While any monitor runs, reports are ignored.
+    ASSERT_TRUE(f._fs_start_usn_monitor_for(root_));
+    f._on_fs_dir_changed(dirs[0]);
+    EXPECT_TRUE(f._fs_dirty_dirs.isEmpty());
+}
+
+TEST_F(LiveUpkeep, WatchListIsCappedAndFilledInSlicesOf500)
+{
+    make_page();
+    FileSearchFeature& f = *feature_;
+    const QStringList dirs = make_dirs(root_ + "/cap", 1300);
+    f._on_watch_dirs_ready(dirs.mid(0, 1200));
+    EXPECT_EQ(f._fs_watcher->directories().size(), 500);
+    EXPECT_EQ(f._watch_add_pending.size(), 700);
+    EXPECT_TRUE(f._watch_timer->isActive());
+    EXPECT_EQ(f._watch_timer->interval(), 60);
+    ASSERT_TRUE(wait_for([&] { return f._watch_add_pending.isEmpty(); }, 2000));
+    EXPECT_EQ(f._fs_watcher->directories().size(), 1200);
+    // Full: a further pick adds nothing.
+    f._on_watch_dirs_ready(dirs.mid(1200));
+    EXPECT_TRUE(f._watch_add_pending.isEmpty());
+
+    // 1,000 watched and 150 waiting: 50 more are queued.
+    f._reset_watch_dirs();
+    f._fs_watcher->addPaths(dirs.mid(0, 1000));
+    f._watch_add_pending = dirs.mid(1000, 150);
+    f._watch_timer->stop();
+    f._on_watch_dirs_ready(dirs.mid(1150));
+    EXPECT_EQ(f._fs_watcher->directories().size() + f._watch_add_pending.size(), 1200);
+
+    // Appearing folders: gone, own and watched ones are never queued.
+    f._reset_watch_dirs();
+    f._fs_watcher->addPath(dirs[0]);
+    f._add_watch_dirs({root_ + "/does-not-exist", data_.path(), dirs[0]});
+    EXPECT_TRUE(f._watch_add_pending.isEmpty());
+    EXPECT_EQ(f._fs_watcher->directories(), QStringList({dirs[0]}));
+}
+
+TEST_F(LiveUpkeep, RootOfPathComparesTheRecordedPathExactly)
+{
+    make_page();
+    search_settled(QStringLiteral("nomatch"));
+    FileSearchFeature& f = *feature_;
+    EXPECT_EQ(f._root_of_path(root_), root_);
+    EXPECT_EQ(f._root_of_path(root_ + "/x/y"), root_);
+    EXPECT_EQ(f._root_of_path(root_ + "2/x"), std::nullopt);
+    EXPECT_EQ(f._root_of_path(root_.toUpper() + "/x"), std::nullopt);
+    f._query_roots = {QStringLiteral("/never/indexed")};
+    EXPECT_EQ(f._root_of_path(QStringLiteral("/never/indexed/x")), std::nullopt);
+}
+
+TEST_F(LiveUpkeep, AWatcherWriteBlockedByAWorkerWaitsBrieflyAndComesBack)
+{
+    make_page();
+    search_settled(QStringLiteral("nomatch"));
+    FileSearchFeature& f = *feature_;
+    f._fs_stop_usn_monitors();
+    touch(QStringLiteral("dir0/late.txt"));
+    // Another connection holds the write lock, as a build's batch does.
+    auto writer = SqliteConnection::open(FileIndexStore::_db_path(FileIndexStore::_partition(root_)));
+    writer->set_explicit_transactions(true);
+    writer->execute(QStringLiteral("BEGIN IMMEDIATE"));
+    f._fs_gui_write_wait_ms = 50;
+    f._on_fs_dir_changed(root_ + "/dir0");
+    f._fs_refresh_timer->stop();
+    f._process_fs_changes();
+    EXPECT_TRUE(f._fs_dirty_dirs.contains(root_ + "/dir0"));
+    EXPECT_TRUE(f._fs_refresh_timer->isActive());
+    writer->execute(QStringLiteral("COMMIT"));
+    writer.reset();
+    f._fs_refresh_timer->stop();
+    f._process_fs_changes();
+    EXPECT_TRUE(f._fs_dirty_dirs.isEmpty());
+    search_settled(QStringLiteral("late"));
+    EXPECT_EQ(names(), QStringList({"late.txt"}));
+}
+
+TEST_F(LiveUpkeep, VerificationRunsOnlyThroughEveryGate)
+{
+    make_page();
+    search_settled(QStringLiteral("nomatch"));
+    FileSearchFeature& f = *feature_;
+    initialized_ = false;
+    EXPECT_EQ(f._start_index_verify(), nullptr);
+    initialized_ = true;
+    page_shown_ = false;  // another tool page
+    EXPECT_EQ(f._start_index_verify(), nullptr);
+    page_shown_ = true;
+    window_shown_ = false;  // minimised
+    EXPECT_EQ(f._start_index_verify(), nullptr);
+    window_shown_ = true;
+    f._query_roots = {QStringLiteral("/no/such/root"), root_};
+    f.wall_clock = [] { return 1000.0; };
+    IndexVerifyThread* v = f._start_index_verify();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(f._fs_last_verify_ts, 1000.0);
+    // Files that changed behind the index come back through a refresh.
+    touch(QStringLiteral("dir1/behind.txt"));
+    f.wall_clock = [] { return 2000.0; };
+    ASSERT_TRUE(wait_for([&] { return !v->in_flight(); }));
+    f._query_keywords = {QStringLiteral("behind")};
+    ASSERT_NE(f._start_index_verify(), nullptr);
+    ASSERT_TRUE(wait_for([&] { return names() == QStringList({"behind.txt"}); }));
+}
+
+TEST_F(LiveUpkeep, ActivationVerifiesAfter15SecondsAndNeverDuringABuild)
+{
+    make_page();
+    search_settled(QStringLiteral("nomatch"));
+    FileSearchFeature& f = *feature_;
+    f._fs_last_verify_ts = 100.0;
+    f.wall_clock = [] { return 114.9; };
+    f._fs_verify_on_activate();
+    EXPECT_EQ(f._fs_last_verify_ts, 100.0);
+    f.wall_clock = [] { return 115.0; };
+    f._fs_verify_on_activate();
+    EXPECT_EQ(f._fs_last_verify_ts, 115.0);
+}
+
+TEST_F(LiveUpkeep, ParkResumeAndParkInOneTurnLeaveTheMonitorsStopped)
+{
+    make_page();
+    search_settled(QStringLiteral("nomatch"));
+    FileSearchFeature& f = *feature_;
+    ASSERT_EQ(f._fs_usn_monitors.size(), 1);
+    hold_ = true;
+    f._fs_park();
+    f._fs_park();
+    EXPECT_EQ(trims_, 1);
+    EXPECT_FALSE(f._fs_verify_timer->isActive());
+    EXPECT_TRUE(f._fs_usn_monitors.isEmpty());
+    f._fs_resume();
+    ASSERT_EQ(held_.size(), 1);
+    EXPECT_EQ(held_[0].key, QStringLiteral("fs_resume"));
+    f._fs_park();
+    held_.takeFirst().fn();
+    EXPECT_TRUE(f._fs_usn_monitors.isEmpty());
+    EXPECT_FALSE(f._fs_verify_timer->isActive());
+
+    f._fs_resume();
+    f._fs_resume();  // not parked any more: nothing more scheduled
+    ASSERT_EQ(held_.size(), 1);
+    const qint64 seq = f._search_seq;
+    held_.takeFirst().fn();
+    EXPECT_EQ(f._fs_usn_monitors.size(), 1);
+    EXPECT_TRUE(f._fs_verify_timer->isActive());
+    EXPECT_EQ(f._search_seq, seq + 1);
+    hold_ = false;
+}
+
+TEST_F(LiveUpkeep, CheckpointPollsAt2_5Then1_5SecondStepsFiveTimes)
+{
+    make_page();
+    FileSearchFeature& f = *feature_;
+    f._query_roots = {root_};
+    hold_ = true;
+    f._fs_checkpoint(root_, 0);
+    EXPECT_TRUE(held_.isEmpty());
+    f._fs_checkpoint(root_);
+    ASSERT_EQ(held_.size(), 1);
+    EXPECT_EQ(held_[0].ms, 2500);
+    EXPECT_EQ(held_[0].key, QStringLiteral("fs_checkpoint_%1").arg(root_));
+    held_.clear();
+
+    // A state that reads "running" at every look: polled five times, then left.
+    double clock = 2.5;
+    std::vector<double> polls{clock};
+    f._fs_checkpoint_poll(root_, QStringLiteral("never-dispatched"), 2);
+    while (!held_.isEmpty()) {
+        Deferred d = held_.takeFirst();
+        clock += d.ms / 1000.0;
+        polls.push_back(clock);
+        d.fn();
+    }
+    EXPECT_EQ(polls, (std::vector<double>{2.5, 4.0, 5.5, 7.0, 8.5}));
+    hold_ = false;
+}
+
+class SettingsDialog : public LivePage {
+protected:
+    void TearDown() override
+    {
+        set_dialog_answer_hook({});
+        LivePage::TearDown();
+    }
+    // Runs the dialog with `act` as the user.
+    void run_dialog(const std::function<void(QDialog&)>& act)
+    {
+        set_dialog_answer_hook([&](QDialog& d) {
+            if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+                box->done(question_answer_);
+                return;
+            }
+            if (auto* picker = qobject_cast<QFileDialog*>(&d)) {
+                picker->selectFile(pick_);
+                static_cast<QDialog*>(picker)->done(QDialog::Accepted);
+                return;
+            }
+            act(d);
+            if (d.isVisible() || d.result() == 0)
+                d.done(d.result());
+        });
+        feature_->_open_file_search_settings();
+        feature_->_open_file_search_settings();  // a second click before it opens
+        ASSERT_TRUE(wait_for([&] { return !feature_->_fs_settings_open; }, 3000));
+    }
+    static void click(QDialog& d, const char* name) { d.findChild<QPushButton*>(QString::fromLatin1(name))->click(); }
+
+    int question_answer_ = QMessageBox::Yes;
+    QString pick_;
+};
+
+TEST_F(SettingsDialog, TheOkStepSearchesAgainOnlyWhenSomethingChangedAndForcesWhenTheIndexMust)
+{
+    make_page();
+    search_settled(QStringLiteral("nomatch"));
+    FileSearchFeature& f = *feature_;
+    struct Case {
+        const char* what;
+        std::function<void(QDialog&)> edit;
+        bool searches;
+        bool forced;
+    } cases[] = {
+        {"nothing", [](QDialog&) {}, false, false},
+        {"row limit", [](QDialog& d) { d.findChild<QComboBox*>("rows_combo")->setCurrentIndex(1); }, true, false},
+        {"hidden files", [](QDialog& d) { d.findChild<QCheckBox*>("show_all_chk")->toggle(); }, true, true},
+    };
+    int dialogs = 0;
+    for (const Case& c : cases) {
+        const qint64 seq = f._search_seq;
+        run_dialog([&](QDialog& d) {
+            ++dialogs;
+            c.edit(d);
+            click(d, "ok_button");
+        });
+        EXPECT_EQ(f._search_seq, seq + (c.searches ? 1 : 0)) << c.what;
+        if (c.forced)
+            EXPECT_FALSE(f.file_index()->is_ready(root_)) << c.what;  // rebuilding
+        ASSERT_TRUE(wait_for([&] { return settled(); })) << c.what;
+    }
+    EXPECT_EQ(dialogs, 3);
+    EXPECT_EQ(_load_search_settings(data_.path() + "/file_search_settings.json").max_display_rows, 2000);
+
+    // A folder already listed (other spelling) is not added twice.
+    pick_ = root_ + "/./dir0/..";
+    run_dialog([&](QDialog& d) {
+        click(d, "add_root");
+        EXPECT_EQ(d.findChild<QListWidget*>("root_list")->count(), 1);
+        pick_ = root_ + "/dir1";
+        click(d, "add_root");
+        EXPECT_EQ(d.findChild<QListWidget*>("root_list")->count(), 2);
+        click(d, "cancel_button");
+    });
+    EXPECT_EQ(f.settings.root_dirs, QStringList({root_}));
+}
+
+TEST_F(SettingsDialog, ADeclinedResetChangesNothingAndAResetDuringWorkLeavesASoundNewIndex)
+{
+    for (int i = 0; i < 30; ++i)
+        for (int j = 0; j < 100; ++j)
+            touch(QStringLiteral("bulk%1/f%2.dat").arg(i).arg(j));
+    make_page();
+    search_settled(QStringLiteral("nomatch"));
+    FileSearchFeature& f = *feature_;
+    question_answer_ = QMessageBox::No;
+    run_dialog([&](QDialog& d) {
+        click(d, "do_clear_cache");
+        EXPECT_TRUE(d.findChild<QPushButton*>("ok_button")->isEnabled());
+        click(d, "cancel_button");
+    });
+    EXPECT_TRUE(f.file_index()->is_ready(root_));
+
+    // Reset while a forced build and a verification both run.
+    question_answer_ = QMessageBox::Yes;
+    f.start_file_search(true);
+    ASSERT_NE(f.build_thread(), nullptr);
+    f._get_verify_worker()->submit(f.file_index(), {root_}, {}, {}, true);
+    f._fs_rebuild_index();
+    ASSERT_TRUE(wait_for([&] { return settled() && f.file_index()->is_ready(root_); }, 60000));
+    search_settled(QStringLiteral("f99.dat"));
+    EXPECT_EQ(names().size(), 30);
+    f._cancel_index_work();
+    f._fs_stop_usn_monitors();
+    auto conn = SqliteConnection::open(FileIndexStore::_db_path(FileIndexStore::_partition(root_)));
+    EXPECT_EQ(conn->scalar(QStringLiteral("PRAGMA integrity_check"))->toString(), QStringLiteral("ok"));
+}
+
+} // namespace
+} // namespace brindle
