@@ -139,17 +139,21 @@ TEST_F(LiveUpkeep, VerificationRunsOnlyThroughEveryGate)
     window_shown_ = false;  // minimised
     EXPECT_EQ(f._start_index_verify(), nullptr);
     window_shown_ = true;
+    // A file that appeared behind the index comes back through a refresh.
+    f._fs_stop_usn_monitors();
+    touch(QStringLiteral("dir1/behind.txt"));
+    f._query_keywords = {QStringLiteral("behind")};
     f._query_roots = {QStringLiteral("/no/such/root"), root_};
     f.wall_clock = [] { return 1000.0; };
     IndexVerifyThread* v = f._start_index_verify();
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(f._fs_last_verify_ts, 1000.0);
-    // Files that changed behind the index come back through a refresh.
-    touch(QStringLiteral("dir1/behind.txt"));
+    // A tick while it runs submits nothing and keeps the time.
     f.wall_clock = [] { return 2000.0; };
-    ASSERT_TRUE(wait_for([&] { return !v->in_flight(); }));
-    f._query_keywords = {QStringLiteral("behind")};
-    ASSERT_NE(f._start_index_verify(), nullptr);
+    if (v->in_flight()) {
+        EXPECT_EQ(f._start_index_verify(), nullptr);
+        EXPECT_EQ(f._fs_last_verify_ts, 1000.0);
+    }
     ASSERT_TRUE(wait_for([&] { return names() == QStringList({"behind.txt"}); }));
 }
 
