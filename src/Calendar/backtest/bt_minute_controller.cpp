@@ -37,6 +37,11 @@ BtMinuteController::~BtMinuteController()
     delete popup_.data();
 }
 
+BtMinutePopup* BtMinuteController::popup() const
+{
+    return popup_.data();
+}
+
 void BtMinuteController::set_data_server(const QString& host, std::optional<int> port, const QString& tag)
 {
     data_host_ = host;

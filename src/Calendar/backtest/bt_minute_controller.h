@@ -95,7 +95,7 @@ public:
 
     QString _bt_minute_prefixed() const;
 
-    BtMinutePopup* popup() const { return popup_; }
+    BtMinutePopup* popup() const;
     const std::optional<MinuteHoverState>& hover_state() const { return hover_state_; }
     const QString& hover_freq() const { return hover_freq_; }
     const std::map<MinuteKey, bt::BarList>& minute_cache() const { return cache_; }

@@ -26,9 +26,11 @@ const QColor& text_color()
     return c;
 }
 
-QFont chart_font(int points)
+const QFont& chart_font(int points)
 {
-    return QFont(QStringLiteral("Microsoft YaHei"), points);
+    static const QFont small(QStringLiteral("Microsoft YaHei"), 8);
+    static const QFont large(QStringLiteral("Microsoft YaHei"), 9);
+    return points <= 8 ? small : large;
 }
 
 bool is_buy(const QString& dirc)
@@ -275,21 +277,28 @@ std::optional<MinuteChartPicture> paint_minute_chart(const MinuteChartState& st,
         p.drawText(std::max(2, PAD_L - 2 - w), py + 3, text);
     }
 
-    const QColor up(QStringLiteral("#e53935"));
-    const QColor down(QStringLiteral("#2e7d32"));
+    // Candles are gathered by colour and drawn in four calls: a paint runs
+    // on every pointer move.
+    std::vector<QLine> wicks[2];
+    std::vector<QRectF> bodies[2];
     for (int j = 0; j < f.n; ++j) {
         const bt::BarRecord& b = st.bars[std::size_t(f.off + j)];
         if (!b.open || !b.high || !b.low || !std::isfinite(b.close))
             continue;
-        const QColor& colour = b.close >= *b.open ? up : down;
+        const int side = b.close >= *b.open ? 0 : 1;
         const int x = f.X(j);
-        p.setPen(QPen(colour, 1));
-        p.drawLine(x, f.Y(*b.high), x, f.Y(*b.low));
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour);
+        wicks[side].emplace_back(x, f.Y(*b.high), x, f.Y(*b.low));
         const int yo = f.Y(*b.open);
         const int yc = f.Y(b.close);
-        p.drawRect(QRectF(x - bw / 2.0, std::min(yo, yc), bw, std::max(1.0, double(std::abs(yo - yc)))));
+        bodies[side].emplace_back(x - bw / 2.0, std::min(yo, yc), bw, std::max(1.0, double(std::abs(yo - yc))));
+    }
+    const QColor colours[2] = {QColor(QStringLiteral("#e53935")), QColor(QStringLiteral("#2e7d32"))};
+    for (int side : {0, 1}) {
+        p.setPen(QPen(colours[side], 1));
+        p.drawLines(wicks[side].data(), int(wicks[side].size()));
+        p.setPen(Qt::NoPen);
+        p.setBrush(colours[side]);
+        p.drawRects(bodies[side].data(), int(bodies[side].size()));
     }
     p.setBrush(Qt::NoBrush);
 
