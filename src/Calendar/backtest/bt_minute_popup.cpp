@@ -66,7 +66,11 @@ QString BtMinutePopup::period_label(const QString& key)
 
 void BtMinutePopup::_build_ui()
 {
-    set_widget_style_sheet(this, QStringLiteral("background-color:#ffffff; border:1px solid #cccccc;"));
+    // The frame belongs to the window alone: unscoped, the border would box
+    // every header label and the chart as well.
+    setObjectName(QStringLiteral("btMinutePopup"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    set_widget_style_sheet(this, QStringLiteral("#btMinutePopup{background-color:#ffffff; border:1px solid #cccccc;}"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(4);
