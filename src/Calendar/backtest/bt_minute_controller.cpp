@@ -44,9 +44,7 @@ BtMinutePopup* BtMinuteController::popup() const
 
 void BtMinuteController::set_data_server(const QString& host, std::optional<int> port, const QString& tag)
 {
-    data_host_ = host;
-    data_port_ = port;
-    data_tag_ = tag;
+    server_of_ = [server = MinuteDataServer{host, port, tag}] { return server; };
 }
 
 void BtMinuteController::clear_minute_state()
@@ -196,8 +194,9 @@ void BtMinuteController::_bt_start_minute_fetch(const MinuteKey& key)
 {
     if (worker_ && worker_->isRunning())
         return;
-    QString host = data_host_;
-    std::optional<int> port = data_port_.value_or(0) != 0 ? data_port_ : std::nullopt;
+    const MinuteDataServer server = server_of_ ? server_of_() : MinuteDataServer{};
+    QString host = server.host;
+    std::optional<int> port = server.port.value_or(0) != 0 ? server.port : std::nullopt;
     if ((host.isEmpty() || !port) && bt::engine_present()) {
         if (host.isEmpty())
             host = QString::fromStdString(bt::engine_settings().host);
@@ -206,7 +205,7 @@ void BtMinuteController::_bt_start_minute_fetch(const MinuteKey& key)
     }
     // No parent: a window closing never destroys a running fetch thread; the
     // worker deletes itself once its thread has ended.
-    auto* worker = new BtMinuteWorker(key.code, key.date8, key.freq, nullptr, host, port, data_tag_, client_factory_);
+    auto* worker = new BtMinuteWorker(key.code, key.date8, key.freq, nullptr, host, port, server.tag, client_factory_);
     connect(worker, &BtMinuteWorker::done, this,
             safe_slot(QStringLiteral("BrindleCalendarApp._bt_on_minute_fetched"),
                       [this](const MinuteFetchResult& result) { _bt_on_minute_fetched(result); }),

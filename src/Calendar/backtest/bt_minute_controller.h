@@ -53,6 +53,14 @@ struct MinuteKey {
     bool operator<(const MinuteKey& o) const { return std::tie(code, date8, freq) < std::tie(o.code, o.date8, o.freq); }
 };
 
+// The Tickvault server the backtest page has chosen; an empty host or a
+// port of 0 means the engine's TICKVAULT_HOST / TICKVAULT_PORT.
+struct MinuteDataServer {
+    QString host;
+    std::optional<int> port;
+    QString tag;
+};
+
 // The request the popup waits for.
 struct PendingMinuteRequest {
     MinuteKey key;
@@ -70,9 +78,10 @@ public:
     BtMinuteController(MinuteCandleSource* canvas, QWidget* main_window, QObject* parent = nullptr);
     ~BtMinuteController() override;
 
-    // The server the backtest page uses; an empty host or a port of 0 means
-    // the engine's TICKVAULT_HOST / TICKVAULT_PORT.
+    // The server the backtest page uses, fixed or asked at every fetch start
+    // (the page may switch sources between hovers).
     void set_data_server(const QString& host, std::optional<int> port, const QString& tag);
+    void set_data_server_provider(std::function<MinuteDataServer()> provider) { server_of_ = std::move(provider); }
     // A run starts or its memory is released: cache, pending and hover state go.
     void clear_minute_state();
     // Shutdown: the popup is hidden and deleted; the running fetch is
@@ -123,9 +132,7 @@ private:
     std::map<MinuteKey, bt::BarList> cache_;
     std::optional<PendingMinuteRequest> pending_;
     QPointer<BtMinuteWorker> worker_;
-    QString data_host_;
-    std::optional<int> data_port_;
-    QString data_tag_;
+    std::function<MinuteDataServer()> server_of_;
     std::function<QPoint()> cursor_pos_;
     BtMinuteWorker::ClientFactory client_factory_;
 };

@@ -201,6 +201,19 @@ TEST_F(MinuteControllerTest, DwellOnATradedCandleOpensThePopupOnTheEnginesBars)
     EXPECT_EQ(controller_->hover_state()->date8, "20250103");
 }
 
+TEST_F(MinuteControllerTest, RequestsWithoutACandleOrAQuoteKeyChangeNothing)
+{
+    load_chart(QStringLiteral("1m"));
+    for (qint64 gi : {-1LL, 3LL})
+        controller_->_bt_show_minute_popup(gi);
+    canvas_.set_stock_code(QStringLiteral("abc"));
+    controller_->_bt_show_minute_popup(0);
+    canvas_.set_stock_code(QString());
+    controller_->_bt_show_minute_popup(0);
+    EXPECT_FALSE(controller_->hover_state().has_value());
+    EXPECT_EQ(popup(), nullptr);
+}
+
 TEST_F(MinuteControllerTest, AnotherPeriodIsFetchedAlignedCachedAndShown)
 {
     load_chart(QStringLiteral("1m"));
