@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 
 #include <cmath>
 #include <stdexcept>
@@ -262,14 +263,26 @@ void ExcelGrid::on_cell_changed(int r, int c)
 void ExcelGrid::_recalculate()
 {
     ExcelGridSignalBlock block(this);
-    // A snapshot: results written below update the index as they land.
+    // A snapshot: the index follows the results through one change notice
+    // for the block they were written in, sent after the pass. A notice per
+    // cell would cost more than evaluating the formula.
     const std::vector<std::pair<int, int>> cells(formula_cells_.begin(), formula_cells_.end());
-    for (const auto& [r, c] : cells) {
-        QTableWidgetItem* it = item(r, c);
-        if (!excel_grid_is_formula(it))
-            continue;
-        it->setText(sheet_display(evaluator_._eval_formula(it->text())));
+    int top = rowCount(), bottom = -1, left = columnCount(), right = -1;
+    {
+        const QSignalBlocker quiet_model(model());
+        for (const auto& [r, c] : cells) {
+            QTableWidgetItem* it = item(r, c);
+            if (!excel_grid_is_formula(it))
+                continue;
+            it->setText(sheet_display(evaluator_._eval_formula(it->text())));
+            top = std::min(top, r);
+            bottom = std::max(bottom, r);
+            left = std::min(left, c);
+            right = std::max(right, c);
+        }
     }
+    if (bottom >= 0)
+        emit model()->dataChanged(model()->index(top, left), model()->index(bottom, right));
 }
 
 // --- editing -------------------------------------------------------------

@@ -45,7 +45,7 @@ SheetValue SheetFormulaEvaluator::_eval_formula(const QString& expr, const Sheet
     if (outermost)
         work_ = 0;
     try {
-        const auto tree = SheetFormulaParser::parse(expr.mid(1));
+        const auto tree = SheetFormulaParser::parse(QStringView(expr).mid(1));
         if (!tree)
             return SheetValue::text(QStringLiteral("#ERR!"));
         return eval(*tree, tree->root, stack);

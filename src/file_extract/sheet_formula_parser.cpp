@@ -3,6 +3,7 @@
 #include "file_extract/sheet_text.h"
 
 #include <string>
+#include <string_view>
 
 namespace brindle {
 
@@ -28,7 +29,7 @@ bool sheet_parse_is_ascii_digit(char32_t c)
 }
 
 // Column of upper- or lower-case letters, bijective base 26, zero-based.
-std::int64_t sheet_parse_column(const std::u32string& letters)
+std::int64_t sheet_parse_column(std::u32string_view letters)
 {
     if (letters.size() > std::size_t(SheetFormulaParser::kMaxRefLetters))
         return SheetFormulaParser::kOutside;
@@ -40,7 +41,7 @@ std::int64_t sheet_parse_column(const std::u32string& letters)
     return col - 1;
 }
 
-std::int64_t sheet_parse_row(const std::u32string& digits)
+std::int64_t sheet_parse_row(std::u32string_view digits)
 {
     if (digits.size() > std::size_t(SheetFormulaParser::kMaxRefDigits))
         return SheetFormulaParser::kOutside;
@@ -52,10 +53,20 @@ std::int64_t sheet_parse_row(const std::u32string& digits)
 
 class SheetTokenizer {
 public:
-    explicit SheetTokenizer(const QString& formula)
+    explicit SheetTokenizer(QStringView formula)
     {
-        const QList<uint> ucs = formula.toUcs4();
-        s_.assign(ucs.begin(), ucs.end());
+        s_.resize(std::size_t(formula.size()));
+        std::size_t n = 0;
+        for (qsizetype k = 0; k < formula.size(); ++k) {
+            const QChar ch = formula[k];
+            if (ch.isHighSurrogate() && k + 1 < formula.size() && formula[k + 1].isLowSurrogate()) {
+                s_[n++] = QChar::surrogateToUcs4(ch, formula[k + 1]);
+                ++k;
+            } else {
+                s_[n++] = ch.unicode();
+            }
+        }
+        s_.resize(n);
         auto blank = [](char32_t c) { return c == U' ' || c == U'\t' || c == U'\r' || c == U'\n'; };
         first_ = 0;
         while (first_ < s_.size() && blank(s_[first_]))
@@ -100,17 +111,22 @@ public:
             } else if (sheet_parse_is_ascii_digit(c) || (c == U'.' && i + 1 < s_.size() && sheet_parse_is_ascii_digit(s_[i + 1]))) {
                 out.push_back(number_token(i));
             } else {
-                static const char* const kOps[] = {"**", "//", "==", "!=", "<=", ">=", "+", "-", "&", "*",
-                                                   "/",  "%",  "<",  ">",  "(",  ")",  ","};
+                // Static texts: an operator token costs no allocation.
+                static const QString kOps[] = {
+                    QStringLiteral("**"), QStringLiteral("//"), QStringLiteral("=="), QStringLiteral("!="),
+                    QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("+"),  QStringLiteral("-"),
+                    QStringLiteral("&"),  QStringLiteral("*"),  QStringLiteral("/"),  QStringLiteral("%"),
+                    QStringLiteral("<"),  QStringLiteral(">"),  QStringLiteral("("),  QStringLiteral(")"),
+                    QStringLiteral(",")};
                 bool matched = false;
-                for (const char* op : kOps) {
-                    const std::size_t len = std::char_traits<char>::length(op);
+                for (const QString& op : kOps) {
+                    const std::size_t len = std::size_t(op.size());
                     bool same = i + len <= s_.size();
                     for (std::size_t k = 0; same && k < len; ++k)
-                        same = s_[i + k] == char32_t(op[k]);
+                        same = s_[i + k] == char32_t(op[qsizetype(k)].unicode());
                     if (same) {
-                        out.push_back({SheetToken::Kind::Op, QString::fromLatin1(op), {}});
-                        depth += (op[0] == '(' && len == 1) ? 1 : (op[0] == ')' ? -1 : 0);
+                        out.push_back({SheetToken::Kind::Op, op, {}});
+                        depth += (op[0] == u'(' && len == 1) ? 1 : (op[0] == u')' ? -1 : 0);
                         i += len;
                         matched = true;
                         break;
@@ -128,8 +144,8 @@ private:
     // A reference (letters then digits), a range of two, or a word.
     SheetToken letters_token(std::size_t& i)
     {
-        std::u32string letters;
-        std::u32string digits;
+        std::u32string_view letters;
+        std::u32string_view digits;
         if (!take_ref(i, letters, digits)) {
             SheetToken word{SheetToken::Kind::Word, QString::fromUcs4(letters.data(), qsizetype(letters.size())), {}};
             return word;
@@ -140,8 +156,8 @@ private:
         tok.node.row = sheet_parse_row(digits);
         if (i < s_.size() && s_[i] == U':') {
             ++i;
-            std::u32string letters2;
-            std::u32string digits2;
+            std::u32string_view letters2;
+            std::u32string_view digits2;
             if (i >= s_.size() || !sheet_parse_is_letter(s_[i]) || !take_ref(i, letters2, digits2))
                 throw SheetParseFail{};
             tok.kind = SheetToken::Kind::Range;
@@ -152,12 +168,18 @@ private:
         return tok;
     }
 
-    bool take_ref(std::size_t& i, std::u32string& letters, std::u32string& digits)
+    // Views into the formula: valid while the tokenizer lives.
+    bool take_ref(std::size_t& i, std::u32string_view& letters, std::u32string_view& digits)
     {
+        const std::u32string_view all(s_);
+        const std::size_t letters_at = i;
         while (i < s_.size() && sheet_parse_is_letter(s_[i]))
-            letters.push_back(s_[i++]);
+            ++i;
+        letters = all.substr(letters_at, i - letters_at);
+        const std::size_t digits_at = i;
         while (i < s_.size() && sheet_digit_value(s_[i]) >= 0)
-            digits.push_back(s_[i++]);
+            ++i;
+        digits = all.substr(digits_at, i - digits_at);
         return !digits.empty();
     }
 
@@ -234,6 +256,10 @@ private:
         tree_.nodes.push_back(std::move(node));
         return int(tree_.nodes.size()) - 1;
     }
+    bool at_compare() const
+    {
+        return at_op("==") || at_op("!=") || at_op("<") || at_op("<=") || at_op(">") || at_op(">=");
+    }
     void enter()
     {
         if (++depth_ > SheetFormulaParser::kMaxNesting)
@@ -244,15 +270,19 @@ private:
     {
         enter();
         const int first = sum();
+        if (!at_compare()) {
+            --depth_;
+            return first;
+        }
         SheetNode chain;
         chain.type = SheetNode::Type::Compare;
         chain.kids.push_back(first);
-        while (at_op("==") || at_op("!=") || at_op("<") || at_op("<=") || at_op(">") || at_op(">=")) {
+        while (at_compare()) {
             chain.ops.push_back(toks_[pos_++].text);
             chain.kids.push_back(sum());
         }
         --depth_;
-        return chain.ops.empty() ? first : add(std::move(chain));
+        return add(std::move(chain));
     }
 
     int sum()
@@ -375,7 +405,7 @@ private:
 
 } // namespace
 
-std::optional<SheetFormulaTree> SheetFormulaParser::parse(const QString& formula)
+std::optional<SheetFormulaTree> SheetFormulaParser::parse(QStringView formula)
 {
     try {
         return SheetGrammar(SheetTokenizer(formula).run()).formula();

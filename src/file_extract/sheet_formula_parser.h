@@ -43,7 +43,7 @@ public:
     static constexpr std::int64_t kOutside = std::int64_t(1) << 40;
 
     // None when the formula breaks the grammar.
-    static std::optional<SheetFormulaTree> parse(const QString& formula);
+    static std::optional<SheetFormulaTree> parse(QStringView formula);
     // (column, row), zero-based, of a text already matched as a reference;
     // an over-long part gives kOutside.
     static std::pair<std::int64_t, std::int64_t> _parse_ref(const QString& ref);

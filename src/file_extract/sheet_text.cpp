@@ -71,6 +71,8 @@ QString sheet_trimmed(const QString& s)
 
 int sheet_digit_value(char32_t cp)
 {
+    if (cp < 0x80)
+        return (cp >= U'0' && cp <= U'9') ? int(cp - U'0') : -1;
     if (cp > 0x10ffff || QChar::category(cp) != QChar::Number_DecimalDigit)
         return -1;
     return QChar::digitValue(cp);
