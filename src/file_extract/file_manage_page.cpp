@@ -323,7 +323,10 @@ void FileManagePage::build_grid()
     connect(fm_model, &FMTableModel::dataChanged, this,
             [this](const QModelIndex& top_left) { _fm_on_name_edited(top_left); });
     connect(fm_grid->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this] { run_actions_->schedule_content_load(); });
+            [this] {
+                if (run_actions_)
+                    run_actions_->schedule_content_load();
+            });
     // The grid's own resizes refit the columns and reload the visible texts.
     fm_grid->installEventFilter(this);
 }
@@ -332,7 +335,8 @@ bool FileManagePage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == fm_grid && event->type() == QEvent::Resize) {
         _fm_ensure_columns();
-        run_actions_->schedule_content_load();
+        if (run_actions_)  // none yet while the page is being built
+            run_actions_->schedule_content_load();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -37,7 +37,17 @@ FmRunController::FmRunController(FileManagePage& page, QString db_path) : page_(
     connect(page_._fm_content_timer, &QTimer::timeout, this, [this] { _fm_load_visible_content(); });
 }
 
-FmRunController::~FmRunController() = default;
+FmRunController::~FmRunController()
+{
+    // A worker still busy past the window's wait is let go rather than
+    // destroyed running; it touches nothing of the page.
+    if (_qt_alive(_fm_worker) && _fm_worker->isRunning()) {
+        _fm_worker->cancel();
+        _fm_worker->requestInterruption();
+        if (!_fm_worker->wait(2000))
+            _fm_worker->setParent(nullptr);
+    }
+}
 
 QWidget* FmRunController::dialog_parent() const
 {
