@@ -94,6 +94,20 @@ QString _axis_date_label(const QString& d) {
     return d;
 }
 
+QString bt_hover_date_label(const QString& d) {
+    QString digits = d;
+    digits.remove(QLatin1Char('-')).remove(QLatin1Char(' ')).remove(QLatin1Char(':'));
+    bool all_digits = digits.size() >= 8;
+    for (QChar c : digits) all_digits = all_digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (!all_digits) return d;
+    return QStringLiteral("%1-%2-%3").arg(digits.mid(0, 4), digits.mid(4, 2), digits.mid(6, 2));
+}
+
+int bt_line_hover_index(int x, int plot_left, double step, int n) {
+    const int j = static_cast<int>(bt_round_half_even((x - plot_left) / step));
+    return std::max(0, std::min(n - 1, j));
+}
+
 std::pair<double, double> _y_scale(double lo, double hi) {
     if (hi == lo) hi = lo + 1.0;
     double margin = (hi - lo) * 0.08;

@@ -30,6 +30,13 @@ QString _fmt_lots(const QString& v);
 // "2024-01-15", "20240115" and "202401150930" give "01-15"; any other text
 // comes back unchanged.
 QString _axis_date_label(const QString& d);
+// The full date of the line chart's hover box: "2024-01-15" from any text
+// whose digits (after dropping "-", " " and ":") start with YYYYMMDD; any
+// other text comes back unchanged.
+QString bt_hover_date_label(const QString& d);
+// The data point nearest to widget x on a line chart of n points `step` px
+// apart: halfway goes to the even index, held within 0 .. n - 1.
+int bt_line_hover_index(int x, int plot_left, double step, int n);
 // The value range widened by 0.08 of its span on both sides (equal ends
 // first become lo .. lo + 1).
 std::pair<double, double> _y_scale(double lo, double hi);

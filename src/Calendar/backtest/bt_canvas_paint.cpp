@@ -259,8 +259,7 @@ void BtCanvas::_paint_bar_overlay(QPainter& p, const QRect& plot, int n, double 
 void BtCanvas::_paint_line_overlay(QPainter& p, const QRect& plot, int n, double step) {
     using namespace bt_canvas_paint;
     if (!cursor_x_ || n <= 0 || plot.width() <= 0 || yvals_.empty()) return;
-    int j = static_cast<int>(bt_round_half_even((*cursor_x_ - plot.left()) / step));
-    j = std::max(0, std::min(n - 1, j));
+    const int j = bt_line_hover_index(*cursor_x_, plot.left(), step, n);
     const auto& value = yvals_[static_cast<std::size_t>(j)];
     if (!present(value)) return;
     const QColor colour(QStringLiteral("#ff9800"));
@@ -270,14 +269,7 @@ void BtCanvas::_paint_line_overlay(QPainter& p, const QRect& plot, int n, double
     if (cursor_y_ && plot.top() <= *cursor_y_ && *cursor_y_ <= plot.bottom())
         p.drawLine(plot.left(), *cursor_y_, plot.right(), *cursor_y_);
 
-    const QString raw = j < dates_.size() ? dates_[j] : QString();
-    QString digits = raw;
-    digits.remove(QLatin1Char('-')).remove(QLatin1Char(' ')).remove(QLatin1Char(':'));
-    bool all_digits = digits.size() >= 8;
-    for (QChar c : digits) all_digits = all_digits && c.isDigit() && c.unicode() < 128;
-    const QString date_lab = all_digits
-                                 ? QStringLiteral("%1-%2-%3").arg(digits.mid(0, 4), digits.mid(4, 2), digits.mid(6, 2))
-                                 : raw;
+    const QString date_lab = bt_hover_date_label(j < dates_.size() ? dates_[j] : QString());
     QStringList lines;
     lines << QStringLiteral("日期: %1").arg(date_lab) << QString::asprintf("总资产: %.2f", *value);
     if (j < static_cast<int>(extra_.size()) && present(extra_[static_cast<std::size_t>(j)]))

@@ -42,12 +42,28 @@ TEST(BtCanvasFormat, AxisDatesAndValueRange) {
                                                             {"2024-1-5", "2024-1-5"}};
     for (const auto& [in, out] : dates) EXPECT_EQ(_axis_date_label(in), out) << in.toStdString();
 
+    const std::vector<std::pair<QString, QString>> hover_dates = {{"202401150930", "2024-01-15"},
+                                                                  {"2024-01-15", "2024-01-15"},
+                                                                  {"2024/01/15", "2024/01/15"},
+                                                                  {"2024", "2024"},
+                                                                  {"", ""}};
+    for (const auto& [in, out] : hover_dates) EXPECT_EQ(bt_hover_date_label(in), out) << in.toStdString();
+
+    // Line hover snaps to the nearest point; halfway goes to the even index.
+    const std::vector<std::pair<int, int>> hover_index = {{150, 2}, {250, 2}, {350, 4}, {-30, 0}, {5000, 9}, {120, 1}};
+    for (auto [dx, j] : hover_index) EXPECT_EQ(bt_line_hover_index(40 + dx, 40, 100.0, 10), j) << dx;
+
     auto [lo, hi] = _y_scale(5, 5);
     EXPECT_DOUBLE_EQ(lo, 4.92);
     EXPECT_DOUBLE_EQ(hi, 6.08);
     std::tie(lo, hi) = _y_scale(0, 100);
     EXPECT_DOUBLE_EQ(lo, -8);
     EXPECT_DOUBLE_EQ(hi, 108);
+    // Five entries of 100: the left labels of a line or bar chart.
+    std::tie(lo, hi) = _y_scale(100, 100);
+    QStringList labels;
+    for (int k = 0; k <= 4; ++k) labels << QString::asprintf("%.2f", hi - (hi - lo) * k / 4.0);
+    EXPECT_EQ(labels, (QStringList{"101.08", "100.79", "100.50", "100.21", "99.92"}));
 }
 
 TEST(BtCanvasFormat, IndicatorSplitTakesTheBottomOfThePlot) {
