@@ -31,6 +31,7 @@
 #include "Calendar/marketdata/market_fetch_log.h"
 #include "market/market_chart_window.h"
 #include "market/market_code.h"
+#include "market/market_pin_icon.h"
 #include "market/market_columns.h"
 #include "market/market_settings_dialog.h"
 
@@ -69,6 +70,8 @@ QString market_page_code(const WatchItem& w, const QuoteMap& quotes)
         return q->second.code;
     return !w.code.isEmpty() ? w.code : w.key;
 }
+
+constexpr const char* kMarketPinIconProperty = "market_pin_icon";
 
 QPushButton* market_page_flat_button(const QString& text, const QString& tip)
 {
@@ -807,7 +810,11 @@ QWidget* MarketPage::pooled(const QString& kind, int row)
     while (static_cast<int>(list.size()) <= row) {
         QWidget* made = nullptr;
         if (kind == QLatin1String("pin")) {
-            made = market_page_flat_button(QStringLiteral("⇡"), QStringLiteral("置顶 / 取消置顶"));
+            auto* pin = market_page_flat_button(QString(), QStringLiteral("置顶 / 取消置顶"));
+            pin->setIconSize(QSize(18, 18));
+            // The icon is kept on the button: it shows only on pinned or hovered rows.
+            pin->setProperty(kMarketPinIconProperty, QVariant::fromValue(create_top_icon(pin_color_, 18)));
+            made = pin;
         } else if (kind == QLatin1String("del")) {
             made = market_page_flat_button(QStringLiteral("×"), QStringLiteral("删除"));
         } else {
@@ -888,6 +895,7 @@ void MarketPage::render()
     const QColor up = setting_color("up_color", "#e53935");
     const QColor down = setting_color("down_color", "#2e7d32");
     const QColor text = setting_color("text_color", "#333333");
+    pin_color_ = text;
     for (int r = 0; r < static_cast<int>(ordered_.size()); ++r) {
         const WatchItem& w = ordered_[static_cast<size_t>(r)];
         const auto qi = quotes_.find(w.key);
@@ -951,7 +959,7 @@ void MarketPage::update_pin_visibility()
         // The view shows its cell widgets whenever it lays them out, so a
         // button "hides" by showing no text.
         if (auto* pin = qobject_cast<QPushButton*>(table_->cellWidget(r, 0)))
-            pin->setText(w->pinned || r == hover_row_ ? QStringLiteral("⇡") : QString());
+            pin->setIcon(w->pinned || r == hover_row_ ? pin->property(kMarketPinIconProperty).value<QIcon>() : QIcon());
         if (auto* del = qobject_cast<QPushButton*>(table_->cellWidget(r, 9)))
             del->setText(r == hover_row_ ? QStringLiteral("×") : QString());
     }

@@ -217,12 +217,15 @@ TEST_F(MarketPageTest, SortingPinningAndRemoval)
     page->render();
     EXPECT_EQ(order(), (QStringList{"c", "a", "d", "b"}));
     EXPECT_EQ(page->widgets_created(), made) << "pinning reorders without a rebuild";
-    auto button_text = [&](int r, int c) { return qobject_cast<QPushButton*>(page->table()->cellWidget(r, c))->text(); };
-    EXPECT_FALSE(button_text(0, 0).isEmpty()) << "a pinned row shows its pin";
-    EXPECT_TRUE(button_text(1, 0).isEmpty());
+    auto button = [&](int r, int c) { return qobject_cast<QPushButton*>(page->table()->cellWidget(r, c)); };
+    auto button_text = [&](int r, int c) { return button(r, c)->text(); };
+    auto shows_pin = [&](int r) { return !button(r, 0)->icon().isNull(); };
+    EXPECT_TRUE(shows_pin(0)) << "a pinned row shows its pin";
+    EXPECT_EQ(button(0, 0)->iconSize(), QSize(18, 18));
+    EXPECT_FALSE(shows_pin(1));
     EXPECT_TRUE(button_text(1, 9).isEmpty());
     page->on_cell_entered(1, 4);
-    EXPECT_FALSE(button_text(1, 0).isEmpty());
+    EXPECT_TRUE(shows_pin(1));
     EXPECT_FALSE(button_text(1, 9).isEmpty());
     EXPECT_TRUE(button_text(2, 9).isEmpty());
 
