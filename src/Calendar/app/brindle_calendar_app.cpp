@@ -1,4 +1,5 @@
 #include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/app/app_event_filter.h"
 
 #include "Calendar/app/app_festival_host.h"
 #include "Calendar/app/app_timetable.h"
@@ -107,6 +108,7 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     features_.complete();
     _lock_ops = make_window_lock_ops(this, _win32_user32());
     defer_queue_ = new DeferQueue(this, [this] { return _closing; });
+    _app_events = new AppEventFilter(this);
 
     _in_startup = true;
     config = std::make_unique<Config>();
@@ -300,6 +302,11 @@ void BrindleCalendarApp::_attach_features(bool own_styles, bool own_hotkeys, boo
     // switches the blocker on.
     _minimize_blocker = std::make_unique<MinimizeBlocker>([this] { return std::uintptr_t(winId()); });
     qApp->installNativeEventFilter(_minimize_blocker.get());
+}
+
+bool BrindleCalendarApp::eventFilter(QObject* watched, QEvent* event)
+{
+    return _app_events ? _app_events->eventFilter(watched, event) : QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace brindle

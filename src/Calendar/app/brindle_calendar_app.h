@@ -47,6 +47,7 @@ class QTimer;
 
 namespace brindle {
 
+class AppEventFilter;
 class AppFestivalHost;
 class AppHotkeyHost;
 class AppReminderServices;
@@ -84,6 +85,11 @@ public:
     // Builds the window in its fixed order; it stays hidden until shown.
     explicit BrindleCalendarApp(AppFeatures features = make_app_features());
     ~BrindleCalendarApp() override;
+
+    // The application-wide event filter: tooltips in the tip window, and the
+    // layout events of the quote table and the file-management grid.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    AppEventFilter* app_events() const { return _app_events; }
 
     AppFeatures& features() { return features_; }
     DeferQueue& defer_queue() { return *defer_queue_; }
@@ -467,6 +473,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    AppEventFilter* _app_events = nullptr;
     bool _window_locked() const;
     void _build_title_bar();
     void _build_title_buttons(QWidget* right_container, int side);

@@ -3,6 +3,7 @@
 // the native window, applied from a clean event-loop turn and held back while
 // a modal dialog runs.
 #include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/app/app_event_filter.h"
 
 #include "Calendar/app/window_lock_ops.h"
 #include "Calendar/core/config.h"
@@ -208,6 +209,10 @@ void BrindleCalendarApp::_lock_clear_transient_ui()
         lock_btn->update();
     });
     lock_guarded_step("lock_tooltip_hide", [] { QToolTip::hideText(); });
+    lock_guarded_step("lock_tip_hide", [this] {
+        if (_app_events)
+            _app_events->hide_tip();
+    });
 }
 
 void BrindleCalendarApp::_lock_input_selfheal()

@@ -1,0 +1,55 @@
+#pragma once
+// The application-wide event filter: every tooltip of the program, of
+// widgets and item-view cells alike, is shown in the one tip window; a
+// pointer leaving any widget or any mouse press hides it. The quote table's
+// resizes and viewport leaves and the file-management grid's resizes go to
+// their pages' handlers when those pages exist. Events it does not handle
+// cost a type comparison and a few pointer comparisons. GUI thread only.
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+namespace brindle {
+
+class TipWindow;
+
+// The pages' parts the filter routes to; empty members mean the page is
+// not there.
+struct AppEventRoutes {
+    std::function<QObject*()> market_table;
+    std::function<QObject*()> market_viewport;
+    std::function<bool()> market_layout_allowed;  // tools view shown and table visible
+    std::function<void()> market_relayout;
+    std::function<void()> market_hover_cleanup;
+    std::function<QObject*()> fm_grid;
+    std::function<void()> fm_grid_resized;
+};
+
+class AppEventFilter : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppEventFilter)
+public:
+    explicit AppEventFilter(QObject* parent = nullptr);
+    ~AppEventFilter() override;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Shows `text` in the tip window at the pointer; makes the window on first use.
+    void _show_fm_tip(const QString& text);
+    // The tip window, or null before the first tip.
+    TipWindow* tip() const;
+    void hide_tip();
+
+    // The tooltip for a ToolTip event at `pos` of `watched`: its own, else
+    // that of the item-view cell there (the view found among it and its
+    // eight nearest ancestors).
+    static QString _tooltip_for(QObject* watched, const QPoint& pos);
+
+    AppEventRoutes routes;
+
+private:
+    QPointer<TipWindow> _fm_tip;
+};
+
+} // namespace brindle
