@@ -346,11 +346,16 @@ void BtCanvas::mouseMoveEvent(QMouseEvent* event) {
 bool BtCanvas::_popup_forwarded_click(QMouseEvent* event) {
     if (!popup_ref_ || event->button() != Qt::LeftButton) return false;
     if (popup_is_qobject_ && popup_guard_.isNull()) return false;  // the popup is gone
-    if (!popup_ref_->isVisible()) return false;
-    const QString hit = popup_ref_->hit_test(event->globalPosition().toPoint());
-    if (hit.isEmpty()) return false;
-    emit freqPicked(hit);
-    return true;
+    // A popup that fails to answer never stops the click: it starts a pan.
+    try {
+        if (!popup_ref_->isVisible()) return false;
+        const QString hit = popup_ref_->hit_test(event->globalPosition().toPoint());
+        if (hit.isEmpty()) return false;
+        emit freqPicked(hit);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void BtCanvas::mousePressEvent(QMouseEvent* event) {

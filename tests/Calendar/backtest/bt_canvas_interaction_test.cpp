@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QWheelEvent>
 
+#include <stdexcept>
+
 #include "Calendar/backtest/bt_canvas.h"
 #include "Calendar/backtest/bt_minute_popup_port.h"
 
@@ -206,9 +208,11 @@ TEST(BtCanvasInteraction, NoMinuteRequestWhenMinutesAreNotAllowed) {
 class FakePopup : public BtMinutePopupPort {
 public:
     bool visible = true;
+    bool failing = false;
     QRect five_minute_button;
     bool isVisible() const override { return visible; }
     QString hit_test(const QPoint& global_pos) const override {
+        if (failing) throw std::runtime_error("popup torn down");
         return five_minute_button.contains(global_pos) ? QStringLiteral("5m") : QString();
     }
 };
@@ -231,6 +235,13 @@ TEST(BtCanvasInteraction, AClickOnThePopupsButtonPicksItsPeriodAndStartsNoPan) {
     release(c.canvas, click, Qt::LeftButton);
 
     popup.visible = false;
+    press(c.canvas, click, Qt::LeftButton);
+    EXPECT_EQ(picked.size(), 1);
+    EXPECT_TRUE(c.canvas.is_panning());
+    release(c.canvas, click, Qt::LeftButton);
+
+    popup.visible = true;
+    popup.failing = true;
     press(c.canvas, click, Qt::LeftButton);
     EXPECT_EQ(picked.size(), 1);
     EXPECT_TRUE(c.canvas.is_panning());
