@@ -346,6 +346,9 @@ void BacktestPage::_bt_on_sell_after_changed()
     const bool shown = index == 2;
     _bt_grid_rebuild_drop_lbl->setVisible(shown);
     _bt_grid_rebuild_drop->setVisible(shown);
+    // The unit beside the field goes with it.
+    if (QWidget* unit_box = _bt_grid_rebuild_drop->parentWidget(); unit_box && unit_box != this)
+        unit_box->setVisible(shown);
 }
 
 void BacktestPage::_bt_freq_set_enabled(const QString& text, bool enabled)

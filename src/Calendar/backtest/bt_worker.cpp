@@ -10,6 +10,7 @@
 
 #include "Calendar/core/crash_log.h"
 #include "bt_core/backtest_entry.h"
+#include "bt_core/backtest_result.h"
 
 namespace brindle {
 
@@ -36,7 +37,15 @@ BtEngineCall bt_engine_call()
 {
     return [](const Json& config, bt::BarClient* client, const bt::ProgressCallback& progress,
               const std::function<bool()>& should_stop) {
-        return bt::run_backtest(config, client, progress, should_stop).to_json();
+        const bt::BacktestResult result = bt::run_backtest(config, client, progress, should_stop);
+        // Every strategy's minute bars as JSON would take gigabytes over a
+        // long window: only the top-ranked strategy, which the views draw
+        // first, keeps them; the minute popup fetches the others' on demand.
+        std::vector<bt::GridStrategy> strategies = result.strategies();
+        for (std::size_t i = 1; i < strategies.size(); ++i)
+            for (bt::GridPerStock& stock : strategies[i].per_stock)
+                stock.intraday_source.reset();
+        return bt::BacktestResult(result.record(), std::move(strategies)).to_json();
     };
 }
 
