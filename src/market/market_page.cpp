@@ -72,6 +72,7 @@ QString market_page_code(const WatchItem& w, const QuoteMap& quotes)
 }
 
 constexpr const char* kMarketPinIconProperty = "market_pin_icon";
+constexpr const char* kMarketSparkDrawnProperty = "market_spark_drawn";
 
 QPushButton* market_page_flat_button(const QString& text, const QString& tip)
 {
@@ -555,8 +556,10 @@ void MarketPage::park()
     klines_ts_ = 0;
     spark_retry_n_ = 0;
     for (const QPointer<QWidget>& widget : pool_[QStringLiteral("curve")]) {
-        if (auto* label = qobject_cast<QLabel*>(widget.data()))
+        if (auto* label = qobject_cast<QLabel*>(widget.data())) {
             label->clear();
+            label->setProperty(kMarketSparkDrawnProperty, QString());
+        }
     }
 }
 
@@ -922,11 +925,28 @@ void MarketPage::render()
             if (table_->cellWidget(r, 2) != label)
                 table_->setCellWidget(r, 2, label);
             const auto sp = sparks_.find(w.key);
-            if (sp != sparks_.end() && !sp->second.pts.empty())
-                label->setPixmap(make_spark(sp->second, std::max(8, table_->columnWidth(2) - 4),
-                                            std::max(12, kMarketRowHeight - 4)));
-            else
+            if (sp != sparks_.end() && !sp->second.pts.empty()) {
+                const int sw = std::max(8, table_->columnWidth(2) - 4);
+                const int sh = std::max(12, kMarketRowHeight - 4);
+                // A sparkline is drawn again only when its series, size or
+                // colours changed: a quote refresh leaves most of them alone.
+                const QString drawn = QStringLiteral("%1|%2|%3|%4x%5@%6|%7|%8")
+                                          .arg(w.key)
+                                          .arg(sp->second.ts, 0, 'g', 17)
+                                          .arg(sp->second.pts.size())
+                                          .arg(sw)
+                                          .arg(sh)
+                                          .arg(devicePixelRatioF())
+                                          .arg(up.name(QColor::HexArgb), down.name(QColor::HexArgb));
+                if (label->property(kMarketSparkDrawnProperty).toString() != drawn) {
+                    label->setPixmap(make_spark(sp->second, sw, sh));
+                    label->setProperty(kMarketSparkDrawnProperty, drawn);
+                }
+            } else if (!label->property(kMarketSparkDrawnProperty).toString().isEmpty()
+                       || !label->pixmap().isNull()) {
                 label->clear();
+                label->setProperty(kMarketSparkDrawnProperty, QString());
+            }
         }
         if (QWidget* del = pooled(QStringLiteral("del"), r); table_->cellWidget(r, 9) != del)
             table_->setCellWidget(r, 9, del);
