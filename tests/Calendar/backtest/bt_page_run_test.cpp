@@ -430,3 +430,74 @@ TEST(BtMaskIp, AddressesAndTheirPortsAreMasked)
 
 } // namespace
 } // namespace brindle
+
+namespace brindle {
+namespace {
+
+TEST_F(BtPageRun, StoredTradeColumnRatiosAreTakenOnlyWhenAllTwelveAreNumbers)
+{
+    Json ratios = Json::array();
+    for (int i = 0; i < 12; ++i)
+        ratios.push_back(i == 3 ? 0.0 : (i == 4 ? -1.0 : 2.0));
+    config["bt_trade_col_ratios"] = ratios;
+    BacktestPage& p = make_page();
+    ASSERT_EQ(p._bt_trade_col_ratios.size(), 12u);
+    EXPECT_EQ(p._bt_trade_col_ratios[3], 0.01);
+    EXPECT_EQ(p._bt_trade_col_ratios[4], 0.01);
+    EXPECT_EQ(p._bt_trade_col_ratios[0], 2.0);
+
+    const Json broken[] = {Json::array({1, 2, 3}), Json("x"),
+                           Json::array({1, 1, 1, 1, 1, "a", 1, 1, 1, 1, 1, 1})};
+    for (const Json& b : broken) {
+        config["bt_trade_col_ratios"] = b;
+        page.reset();
+        BacktestPage& q = make_page();
+        ASSERT_EQ(q._bt_trade_col_ratios.size(), 12u) << b.dump();
+        EXPECT_DOUBLE_EQ(q._bt_trade_col_ratios[0], 56.0 / 1136.0) << b.dump();
+    }
+}
+
+TEST_F(BtPageRun, TheSidePanelCollapsesByButtonAndByDragAndExpandsAgain)
+{
+    BacktestPage& p = make_page();
+    p.resize(1200, 700);
+    p.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
+    p._bt_collapse_side();
+    EXPECT_FALSE(p._bt_side->isVisible());
+    EXPECT_TRUE(p._bt_side_expand->isVisible());
+    p._bt_on_splitter_moved();  // moves while collapsed change nothing
+    EXPECT_TRUE(p._bt_side_expand->isVisible());
+    p._bt_expand_side();
+    EXPECT_TRUE(p._bt_side->isVisible());
+    EXPECT_FALSE(p._bt_side_expand->isVisible());
+
+    p._bt_side_min_w = p._bt_side->width() - 4;
+    p._bt_on_splitter_moved();
+    EXPECT_FALSE(p._bt_side->isVisible());
+    p._bt_expand_side();
+    p._bt_side_min_w = p._bt_side->width() - 5;
+    p._bt_on_splitter_moved();
+    EXPECT_TRUE(p._bt_side->isVisible());
+}
+
+TEST_F(BtPageRun, TheTypeSwitchSetsFormPeriodAndStartDateBounds)
+{
+    BacktestPage& p = make_page();
+    p._bt_on_type_changed(1);
+    EXPECT_EQ(p.bt_freq->currentText(), QStringLiteral("日线"));
+    EXPECT_EQ(p.bt_start->minimumDate(), QDate(2000, 1, 2));
+    EXPECT_EQ(p.bt_start->date(), QDate::currentDate().addDays(-25));
+    EXPECT_EQ(p._bt_side_lbl->text(), QStringLiteral("策略排名"));
+    p.bt_start->setDate(QDate(2025, 6, 1));
+    p._bt_on_type_changed(0);
+    EXPECT_EQ(p.bt_freq->currentText(), QStringLiteral("1分钟线"));
+    EXPECT_EQ(p.bt_start->date(), QDate(2025, 1, 2));
+    EXPECT_EQ(p._bt_side_lbl->text(), QStringLiteral("网格策略排名"));
+    // An entry the selector does not have changes nothing.
+    p._bt_freq_set_enabled(QStringLiteral("5分钟"), false);
+    EXPECT_EQ(p.bt_freq->count(), 2);
+}
+
+} // namespace
+} // namespace brindle

@@ -1,0 +1,56 @@
+// The tools area's page 3: the backtest page over the loaded engine, or
+// the one notice label without it.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QStackedWidget>
+
+#include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/app/bt_engine_port.h"
+#include "Calendar/backtest/bt_page.h"
+#include "support/temp_data_dir.h"
+
+namespace brindle {
+namespace {
+
+std::unique_ptr<BrindleCalendarApp> window_with(std::unique_ptr<BacktestPort> backtest)
+{
+    AppFeatures f = AppFeatures::null_features();
+    f.tools.reset();
+    f.market.reset();
+    f.file_search.reset();
+    f.file_management.reset();
+    f.backtest = std::move(backtest);
+    return std::make_unique<BrindleCalendarApp>(std::move(f));
+}
+
+TEST(BacktestToolPage, WithoutTheEngineThePageIsTheOneNotice)
+{
+    test::TempDataDir data;
+    auto w = window_with(nullptr);
+    ASSERT_EQ(w->tools_stack->widget(3), w->bt_page);
+    EXPECT_EQ(qobject_cast<BacktestPage*>(w->bt_page), nullptr);
+    const QList<QLabel*> labels = w->bt_page->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0]->text(), QStringLiteral("回测引擎(bt_core)加载失败，请检查 bt_core 是否缺失。"));
+    w->close();
+}
+
+TEST(BacktestToolPage, WithTheEngineThePageStandsWithItsDefaults)
+{
+    test::TempDataDir data;
+    auto port = make_bt_engine_port();
+    ASSERT_TRUE(port);
+    auto w = window_with(std::move(port));
+    auto* page = qobject_cast<BacktestPage*>(w->tools_stack->widget(3));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->bt_start->date(), QDate(2025, 1, 2));
+    EXPECT_EQ(page->bt_freq->currentText(), QStringLiteral("1分钟线"));
+    w->_on_tools_tab_selected(3);  // the show hook reaches the page
+    w->close();
+}
+
+} // namespace
+} // namespace brindle
