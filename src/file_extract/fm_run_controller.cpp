@@ -9,8 +9,6 @@
 #include "file_extract/file_manage_page.h"
 #include "file_extract/fm_exec_worker.h"
 #include "file_extract/fm_folder_text.h"
-#include "file_extract/fm_scan_db.h"
-#include "file_extract/fm_scan_passes.h"
 
 #include <QComboBox>
 #include <QDir>

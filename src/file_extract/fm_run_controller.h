@@ -73,7 +73,6 @@ public:
     void _fm_schedule_content_load();
     void _fm_load_visible_content();
     const QSet<int>& content_loaded() const { return _fm_content_loaded; }
-    bool read_content() const { return _fm_read_content; }
 
     // Batch actions.
     void _fm_rename_items();

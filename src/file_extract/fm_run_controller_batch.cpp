@@ -9,7 +9,6 @@
 #include "file_extract/fm_folder_text.h"
 #include "file_extract/fm_table_model.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>

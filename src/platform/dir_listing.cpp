@@ -30,13 +30,6 @@ struct Keyed {
 
 } // namespace dir_listing_detail
 
-bool dir_name_less(const QString& a, const QString& b)
-{
-    const QString fa = a.toCaseFolded();
-    const QString fb = b.toCaseFolded();
-    return fa != fb ? fa < fb : a < b;
-}
-
 std::optional<std::vector<DirEntry>> list_dir_in_name_order(const QString& dir, int* err)
 {
     return list_dir_in_name_order(QFile::encodeName(dir), err);

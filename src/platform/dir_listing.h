@@ -26,7 +26,4 @@ std::optional<std::vector<DirEntry>> list_dir_in_name_order(const QString& dir, 
 // The same for a folder given by its bytes (QFile::encodeName form).
 std::optional<std::vector<DirEntry>> list_dir_in_name_order(const QByteArray& dir, int* err = nullptr);
 
-// Sorts names the way list_dir_in_name_order does.
-bool dir_name_less(const QString& a, const QString& b);
-
 } // namespace brindle

@@ -10,9 +10,4 @@ namespace brindle {
 // Empty when `name` is acceptable, else a short Chinese reason.
 QString portable_name_problem(const QString& name);
 
-inline bool is_portable_name(const QString& name)
-{
-    return portable_name_problem(name).isEmpty();
-}
-
 } // namespace brindle
