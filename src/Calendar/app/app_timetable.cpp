@@ -1,5 +1,6 @@
 #include "Calendar/app/app_timetable.h"
 
+#include "Calendar/app/app_schedule_settings.h"
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/qt_media_player_port.h"
 #include "schedule_mode/schedule_store.h"
@@ -28,6 +29,7 @@ AppTimetable::AppTimetable(BrindleCalendarApp& w)
     connect(b, &ScheduleBackend::sig_status, this, &AppTimetable::_schedule_status_main);
     connect(b, &ScheduleBackend::sig_progress, this, &AppTimetable::_schedule_progress_main);
     connect(b, &ScheduleBackend::sig_config_changed, this, &AppTimetable::_schedule_config_changed_main);
+    settings_ = std::make_unique<AppScheduleSettings>(w_, *this);
 }
 
 AppTimetable::~AppTimetable()

@@ -68,6 +68,7 @@ public:
     void _schedule_config_changed_main(const schedule_player::ScheduleRowChange& change);
 
     void set_settings_view(std::unique_ptr<ScheduleSettingsView> view);
+    ScheduleSettingsView* settings_view() const { return settings_.get(); }
     schedule_player::ScheduleBackend* backend() const { return backend_.get(); }
     schedule_player::ScheduleEngine* engine() const { return engine_.get(); }
     schedule_player::ScheduleReminderPlayer* reminders() const { return reminders_; }

@@ -188,6 +188,16 @@ QString zh_get_text(QWidget* parent, const QString& title, const QString& label,
     return run_input_dialog(dialog, ok) ? dialog->textValue() : QString();
 }
 
+QString zh_get_multi_line_text(QWidget* parent, const QString& title, const QString& label, const QString& text,
+                               bool* ok)
+{
+    QInputDialog* dialog = new_input_dialog(parent, title, label);
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setOption(QInputDialog::UsePlainTextEditForTextInput);
+    dialog->setTextValue(text);
+    return run_input_dialog(dialog, ok) ? dialog->textValue() : QString();
+}
+
 int zh_get_int(QWidget* parent, const QString& title, const QString& label, int value, int min, int max, int step,
                bool* ok)
 {

@@ -63,6 +63,9 @@ QString zh_get_existing_directory(QWidget* parent, const QString& caption, const
 QString zh_get_text(QWidget* parent, const QString& title, const QString& label,
                     QLineEdit::EchoMode mode = QLineEdit::Normal, const QString& text = QString(),
                     bool* ok = nullptr);
+// QInputDialog::getMultiLineText.
+QString zh_get_multi_line_text(QWidget* parent, const QString& title, const QString& label,
+                               const QString& text = QString(), bool* ok = nullptr);
 int zh_get_int(QWidget* parent, const QString& title, const QString& label, int value = 0,
                int min = -2147483647, int max = 2147483647, int step = 1, bool* ok = nullptr);
 double zh_get_double(QWidget* parent, const QString& title, const QString& label, double value = 0,

@@ -2,6 +2,7 @@
 // window's timetable port, the "课表设置" entry, the status texts of course
 // starts, switching on and off, and the row changes reaching the settings
 // window's view.
+#include "Calendar/app/app_schedule_settings.h"
 #include "Calendar/app/app_timetable.h"
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/defer_queue.h"
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -136,6 +139,50 @@ TEST(AppTimetable, SwitchingOnStartsOneEngineThreadAndSwitchingOffStopsTheCourse
     EXPECT_FALSE(timetable->engine()->is_running());
     EXPECT_FALSE(timetable->_schedule_switch_track(Json("x"), "a.mp3"));
     EXPECT_TRUE(timetable->_schedule_switch_track(Json(0), "a.mp3"));
+}
+
+TEST(AppTimetable, TheSettingsEntryOpensOneWindowAndPlaybackWritesIntoIt)
+{
+    test::TempDataDir data;
+    BrindleCalendarApp w(playing_features());
+    auto* timetable = dynamic_cast<AppTimetable*>(w.features().timetable.get());
+    ASSERT_NE(timetable, nullptr);
+    auto* settings = dynamic_cast<AppScheduleSettings*>(timetable->settings_view());
+    ASSERT_NE(settings, nullptr);
+    w._open_schedule_settings();
+    run_due_timetable(w);
+    QPointer<schedule_mode::ScheduleSettingsDialog> first = settings->dialog();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->table()->rowCount(), 10);
+    w._open_schedule_settings();  // a second press raises the same window
+    run_due_timetable(w);
+    EXPECT_EQ(settings->dialog(), first.data());
+
+    timetable->_schedule_progress_main(0, "", 65, 300);
+    EXPECT_EQ(first->table()->item(0, 12)->text(), "--");
+    timetable->_schedule_config_changed_main({0, "", "a.mp3", "00:02", std::nullopt});
+    EXPECT_EQ(first->cfg()["rows"][0]["progress"]["pos"], "00:02");
+    EXPECT_FALSE(first->auto_save_timer()->isActive());
+
+    first->run_btn()->click();
+    EXPECT_TRUE(w._schedule_running);
+    EXPECT_TRUE(timetable->engine()->is_running());
+    first->run_btn()->click();
+    EXPECT_FALSE(w._schedule_running);
+
+    first->table()->item(0, 0)->setText("语文");
+    set_dialog_answer_hook([](QDialog& d) { d.reject(); });
+    first->close_btn()->click();
+    set_dialog_answer_hook({});
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(w.status_label->text(), "课表设置已保存");
+    w._open_schedule_settings();
+    run_due_timetable(w);
+    ASSERT_NE(settings->dialog(), nullptr);
+    EXPECT_NE(settings->dialog(), first.data());
+    EXPECT_EQ(settings->dialog()->table()->item(0, 0)->text(), "语文");
+    timetable->stop_engine(3.0);
 }
 
 } // namespace

@@ -1,0 +1,364 @@
+// The timetable settings window driven as a user would, with scripted
+// answers for its dialogs and a host that records what reaches playback.
+#include "schedule_mode/schedule_settings_dialog.h"
+
+#include "Calendar/core/json_values.h"
+#include "schedule_mode/schedule_constants.h"
+#include "schedule_mode/schedule_store.h"
+#include "schedule_mode/settings_table_layout.h"
+#include "settings_dialog_fixture.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace brindle::schedule_mode {
+namespace {
+
+using test::RecordingHost;
+using test::ScriptedDialogs;
+using test::settings_row;
+using test::slot;
+
+ScheduleConfig config_with(const std::vector<Json>& rows)
+{
+    ScheduleConfig cfg = default_config();
+    cfg["rows"] = Json::array();
+    for (const Json& r : rows)
+        cfg["rows"].push_back(r);
+    return _normalize(cfg);
+}
+
+QComboBox* combo_at(ScheduleSettingsDialog& d, int r, int c)
+{
+    return qobject_cast<QComboBox*>(d.table()->cellWidget(r, c));
+}
+
+struct SettingsWindow : ::testing::Test {
+    test::TempDataDir data;
+    RecordingHost host;
+};
+
+TEST_F(SettingsWindow, OpeningShowsTheConfigurationAndWritesNothing)
+{
+    ScheduleConfig cfg = config_with({settings_row("语文", Json::array({slot("08:00", "08:45"), slot("10:00", "10:45")})),
+                                      settings_row("数学")});
+    cfg["first_col"] = "事项";
+    cfg["running"] = true;
+    cfg["audio_player"] = "/usr/bin/true";
+    ScheduleSettingsDialog d(host, cfg);
+    EXPECT_EQ(d.windowTitle(), "课表设置");
+    EXPECT_EQ(d.table()->columnCount(), 16);
+    EXPECT_EQ(d.table()->horizontalHeaderItem(0)->text(), "事项");
+    EXPECT_EQ(d.table()->horizontalHeaderItem(15)->text(), "循环次数");
+    EXPECT_EQ(d.table()->rowCount(), 2);
+    EXPECT_EQ(d.table()->item(0, 1)->text(), "08:00-08:45\n10:00-10:45");
+    EXPECT_EQ(d.table()->item(1, COL_PROGRESS)->text(), "--");
+    EXPECT_EQ(d.table()->item(1, COL_PROGRESS)->toolTip(), "尚未播放（课程开始后此处实时显示已播时长）");
+    EXPECT_GT(d.table()->rowHeight(0), d.table()->rowHeight(1));
+    EXPECT_EQ(d.run_btn()->text(), "停止");
+    EXPECT_EQ(d.video_edit()->text(), "/usr/bin/true");
+    EXPECT_EQ(d.ring_pre_start_combo()->width(), RING_COMBO_WIDTH);
+    EXPECT_GE(d.ring_pre_start_combo()->view()->minimumWidth(), DIALOG_POPUP_WIDTH);
+    EXPECT_EQ(combo_at(d, 0, COL_START_REMINDER)->currentText(), "（无）");
+    EXPECT_FALSE(d.auto_save_timer()->isActive());
+    d.show();
+    QTest::qWait(600);
+    EXPECT_FALSE(QFile::exists(data.file("schedule.json")));
+    EXPECT_TRUE(host.reloads.empty());
+}
+
+TEST_F(SettingsWindow, SlotEntrySortsReportsEachErrorAndClearsADay)
+{
+    struct Case {
+        QString typed;
+        QString cell;       // the Monday cell afterwards
+        QString warning;    // text of the "时间格式有误" box, empty for none
+    };
+    const Case cases[] = {
+        {"10:00~10:40\n08:00-08:45", "08:00-08:45\n10:00-10:40", ""},
+        {"8:00-8:45", "08:00-08:45", ""},
+        {"08:45-08:00", "08:00-08:45", "结束时间必须晚于开始时间：08:45-08:00"},
+        {"25:00-26:00", "08:00-08:45", "时间越界：25:00-26:00"},
+        {"早上八点", "08:00-08:45", "格式不对：早上八点"},
+        {"", "", ""},
+    };
+    ScheduleSettingsDialog d(host, config_with({settings_row("语文")}));
+    for (const Case& c : cases) {
+        ScriptedDialogs dialogs;
+        dialogs.then(ScriptedDialogs::text(c.typed));
+        d._on_cell_clicked(0, 1);
+        EXPECT_EQ(d.table()->item(0, 1)->text(), c.cell) << c.typed.toStdString();
+        ASSERT_FALSE(dialogs.seen.empty());
+        EXPECT_EQ(dialogs.seen[0].title, "语文 · 周一 时段");
+        if (c.warning.isEmpty()) {
+            EXPECT_EQ(dialogs.seen.size(), 1u) << c.typed.toStdString();
+        } else {
+            ASSERT_EQ(dialogs.seen.size(), 2u) << c.typed.toStdString();
+            EXPECT_EQ(dialogs.seen[1].title, "时间格式有误");
+            EXPECT_EQ(dialogs.seen[1].text, c.warning);
+        }
+    }
+    EXPECT_TRUE(d.cfg()["rows"][0]["weekdays"]["0"].empty());
+    EXPECT_TRUE(d.auto_save_timer()->isActive());
+}
+
+TEST_F(SettingsWindow, AnOverlappingSlotIsStoredAndWarnedAboutInAtMostTenLines)
+{
+    std::vector<Json> rows;
+    for (int i = 0; i < 12; ++i)
+        rows.push_back(settings_row(QStringLiteral("课%1").arg(i), Json::array({slot("09:00", "09:30")})));
+    rows.push_back(settings_row("新课"));
+    ScheduleSettingsDialog d(host, config_with(rows));
+    ScriptedDialogs dialogs;
+    dialogs.then(ScriptedDialogs::text("09:10-09:20"));
+    d._on_cell_clicked(12, 1);
+    ASSERT_EQ(dialogs.seen.size(), 2u);
+    EXPECT_EQ(dialogs.seen[1].title, "课程时间重叠");
+    EXPECT_EQ(dialogs.seen[1].text.count('\n'), 9);
+    EXPECT_EQ(d.table()->item(12, 1)->text(), "09:10-09:20");
+}
+
+struct TrackPicks : SettingsWindow {
+    QString folder = data.file("course");
+    std::unique_ptr<ScheduleSettingsDialog> d;
+    void SetUp() override
+    {
+        test::make_course_folder(folder);
+        Json row = settings_row("英语", Json::array({slot("08:00", "08:45")}));
+        row["course_dir"] = folder.toStdString();
+        row["start_file"] = "03.mp3";
+        d = std::make_unique<ScheduleSettingsDialog>(host, config_with({row}));
+    }
+    QComboBox* track() { return combo_at(*d, 0, COL_TRACK); }
+};
+
+TEST_F(TrackPicks, TheListGreysFilesOutsideTodaysRange)
+{
+    ASSERT_EQ(track()->count(), 6);
+    EXPECT_EQ(track()->itemText(0), "（从头开始）");
+    EXPECT_EQ(track()->currentText(), "03.mp3");
+    EXPECT_EQ(track()->property("track_start_file").toString(), "03.mp3");
+    EXPECT_EQ(track()->property("sched_row").toInt(), 0);
+    const bool expected[] = {false, true, true, false, false, false};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(track()->itemData(i, TRACK_OUT_OF_RANGE_ROLE).toBool(), expected[i]) << i;
+        EXPECT_EQ(track()->itemData(i, Qt::ToolTipRole).toString().isEmpty(), !expected[i]) << i;
+    }
+    EXPECT_EQ(track()->itemData(1, Qt::ForegroundRole).value<QBrush>().color(), QColor(128, 128, 128));
+}
+
+TEST_F(TrackPicks, AGreyPickAnsweredNoGoesBackToTheStartFile)
+{
+    ScriptedDialogs dialogs;  // the question is answered No
+    track()->setCurrentIndex(1);
+    ASSERT_EQ(dialogs.titles(), QStringList {"非今天课程播放范围"});
+    EXPECT_TRUE(dialogs.seen[0].text.startsWith("当前文件「01.mp3」并非今天课程的播放范围。"));
+    EXPECT_EQ(track()->currentText(), "03.mp3");
+    EXPECT_TRUE(host.calls.isEmpty());
+    EXPECT_EQ(d->cfg()["rows"][0]["start_file"], "03.mp3");
+}
+
+TEST_F(TrackPicks, AGreyPickAnsweredYesMovesTheStartAndSwitches)
+{
+    ScriptedDialogs dialogs;
+    dialogs.then(ScriptedDialogs::yes());
+    track()->setCurrentIndex(1);
+    EXPECT_EQ(host.calls, QStringList {"switch 0 01.mp3 1"});
+    EXPECT_EQ(d->cfg()["rows"][0]["start_file"], "01.mp3");
+    EXPECT_EQ(d->cfg()["rows"][0]["progress"], (Json {{"file", "01.mp3"}, {"pos", "00:00"}}));
+    EXPECT_EQ(track()->property("track_start_file").toString(), "01.mp3");
+    EXPECT_EQ(track()->currentText(), "01.mp3");
+    EXPECT_FALSE(track()->itemData(1, TRACK_OUT_OF_RANGE_ROLE).toBool());
+    EXPECT_EQ(d->table()->item(0, COL_PROGRESS)->text(), "00:00");
+    EXPECT_TRUE(d->auto_save_timer()->isActive());
+}
+
+TEST_F(TrackPicks, AnInRangePickSwitchesOnlyAndTheHeadItemDoesNothing)
+{
+    ScriptedDialogs dialogs;
+    track()->setCurrentIndex(0);
+    EXPECT_TRUE(host.calls.isEmpty());
+    track()->setCurrentIndex(5);
+    EXPECT_TRUE(dialogs.seen.empty());
+    EXPECT_EQ(host.calls, QStringList {"switch 0 05.mp3 0"});
+    EXPECT_EQ(d->cfg()["rows"][0]["start_file"], "03.mp3");
+    EXPECT_EQ(d->table()->item(0, COL_PROGRESS)->text(), "00:00");
+    // The start file comes from the property, not the playing entry.
+    EXPECT_EQ(d->_collect()["rows"][0]["start_file"], "03.mp3");
+}
+
+TEST_F(TrackPicks, PlaybackProgressFollowsWithoutSavingOrSwitching)
+{
+    d->show_progress(0, "04.mp3", 65, 300);
+    EXPECT_EQ(track()->currentText(), "04.mp3");
+    EXPECT_EQ(d->table()->item(0, COL_PROGRESS)->text(), "01:05/05:00");
+    d->show_progress(0, "", 0, 0);
+    d->show_progress(7, "04.mp3", 1, 2);
+    EXPECT_FALSE(d->auto_save_timer()->isActive());
+    EXPECT_TRUE(host.calls.isEmpty());
+    // A user's own pick still saves.
+    track()->setCurrentIndex(5);
+    EXPECT_TRUE(d->auto_save_timer()->isActive());
+}
+
+TEST_F(SettingsWindow, RingsAndPlayModes)
+{
+    QDir(data.path()).mkpath("music");
+    QFile(data.file("music/ding.mp3")).open(QIODevice::WriteOnly);
+    ScheduleConfig cfg = config_with({settings_row("语文")});
+    cfg[PRE_START_RING_KEY] = "ding.mp3";
+    cfg[PRE_END_RING_KEY] = "gone.mp3";
+    cfg["rows"][0]["play_mode"] = "单曲循环";
+    cfg["rows"][0]["loop_days"] = 3;
+    ScheduleSettingsDialog d(host, cfg);
+    EXPECT_EQ(d.ring_pre_start_combo()->currentText(), "ding.mp3");
+    EXPECT_EQ(d.ring_pre_end_combo()->currentText(), "（无）");
+    d.ring_pre_start_combo()->setCurrentIndex(0);
+    EXPECT_EQ(d.cfg()[PRE_START_RING_KEY], "");
+    EXPECT_TRUE(d.auto_save_timer()->isActive());
+
+    auto editable = [&](int c) { return bool(d.table()->item(0, c)->flags() & Qt::ItemIsEditable); };
+    EXPECT_TRUE(editable(COL_LOOP_DAYS) && editable(COL_LOOP_COUNT));
+    combo_at(d, 0, COL_PLAY_MODE)->setCurrentText("顺序播放");
+    EXPECT_FALSE(editable(COL_LOOP_DAYS) || editable(COL_LOOP_COUNT));
+    combo_at(d, 0, COL_PLAY_MODE)->setCurrentText("多曲循环");
+    EXPECT_TRUE(editable(COL_LOOP_DAYS));
+    EXPECT_FALSE(editable(COL_LOOP_COUNT));
+    const Json& row = d._collect()["rows"][0];
+    EXPECT_EQ(row["play_mode"], "多曲循环");
+    EXPECT_EQ(row["loop_days"], 3);
+    EXPECT_EQ(d.cfg()[PRE_END_RING_KEY], "");
+}
+
+TEST_F(SettingsWindow, DeletingALineRenumbersTheLinesBelow)
+{
+    std::vector<Json> rows;
+    for (int i = 1; i <= 5; ++i)
+        rows.push_back(settings_row(QStringLiteral("课%1").arg(i)));
+    ScheduleSettingsDialog d(host, config_with(rows));
+    {
+        ScriptedDialogs dialogs;
+        d.table()->setCurrentCell(-1, -1);
+        d._del_row();
+        ASSERT_EQ(dialogs.seen.size(), 1u);
+        EXPECT_EQ(dialogs.seen[0].text, "请先选中要删除的行。");
+    }
+    d.table()->item(2, 0)->setText("改过的课3");
+    d.table()->setCurrentCell(1, 0);
+    d._del_row();
+    ASSERT_EQ(d.table()->rowCount(), 4);
+    ASSERT_EQ(d.cfg()["rows"].size(), 4u);
+    EXPECT_EQ(d.cfg()["rows"][1]["name"], "改过的课3");
+    EXPECT_EQ(combo_at(d, 1, COL_PLAY_MODE)->property("sched_row").toInt(), 1);
+    EXPECT_EQ(combo_at(d, 3, COL_TRACK)->property("sched_row").toInt(), 3);
+    combo_at(d, 1, COL_PLAY_MODE)->setCurrentText("单曲循环");
+    EXPECT_TRUE(d.table()->item(1, COL_LOOP_COUNT)->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(d.table()->item(2, COL_LOOP_COUNT)->flags() & Qt::ItemIsEditable);
+    d._add_row();
+    EXPECT_EQ(d.table()->rowCount(), 5);
+    EXPECT_EQ(d.cfg()["rows"][1]["name"], "改过的课3");
+}
+
+TEST_F(SettingsWindow, ConfirmWithOverlapsWarnsTwiceThenSavesAndCloses)
+{
+    const Json both = Json::array({slot("08:00", "09:00")});
+    ScheduleConfig cfg = config_with({settings_row("甲", both), settings_row("乙", both)});
+    cfg["rows"][0]["weekdays"]["1"] = both;
+    cfg["rows"][1]["weekdays"]["1"] = both;
+    cfg["rows"][0]["play_mode"] = "单曲循环";
+    ScheduleSettingsDialog d(host, _normalize(cfg));
+    d.show();
+    d.table()->item(0, 0)->setText("甲班");
+    ScriptedDialogs dialogs;
+    d.close_btn()->click();
+    EXPECT_EQ(dialogs.titles(), (QStringList {"课程时间重叠（共 2 处）", "课程时间重叠（共 2 处，已保存但请修正）"}));
+    EXPECT_EQ(load_config()["rows"][0]["name"], "甲班");
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_FALSE(d.auto_save_timer()->isActive());
+    EXPECT_TRUE(host.calls.contains("status 课表设置已保存"));
+    EXPECT_EQ(host.reloads.size(), 1u);
+}
+
+TEST_F(SettingsWindow, TheLoopWarningNamesTenOfTwelveRows)
+{
+    std::vector<Json> rows(12, settings_row("循环"));
+    for (Json& r : rows)
+        r["play_mode"] = "单曲循环";
+    ScheduleSettingsDialog d(host, config_with(rows));
+    ScriptedDialogs dialogs;
+    d._save_and_close();
+    ASSERT_EQ(dialogs.titles(), QStringList {"循环参数不完整"});
+    const QStringList lines = dialogs.seen[0].text.split('\n');
+    ASSERT_EQ(lines.size(), 10);
+    EXPECT_EQ(lines[0], "第 1 行「单曲循环」需至少设置循环天数或循环次数之一。");
+    EXPECT_EQ(lines[9], "第 10 行「单曲循环」需至少设置循环天数或循环次数之一。");
+}
+
+TEST_F(SettingsWindow, TenQuickEditsWriteOnce)
+{
+    ScheduleSettingsDialog d(host, config_with({settings_row("语文")}));
+    for (int i = 0; i < 10; ++i) {
+        d.table()->item(0, COL_LOOP_DAYS)->setText(QString::number(i));
+        QTest::qWait(20);
+    }
+    EXPECT_FALSE(QFile::exists(data.file("schedule.json")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.reloads.empty(); }, 3000));
+    QTest::qWait(600);
+    EXPECT_EQ(host.reloads.size(), 1u);
+    EXPECT_EQ(load_config()["rows"][0]["loop_days"], 9);
+}
+
+TEST_F(SettingsWindow, AFailedSaveSaysSoAndKeepsTheRunState)
+{
+    ScheduleSettingsDialog d(host, config_with({settings_row("语文")}));
+    // A folder in the file's place makes every write fail, also for root.
+    QDir(data.path()).mkpath("schedule.json/x");
+    ScriptedDialogs dialogs;
+    d.run_btn()->click();
+    ASSERT_EQ(dialogs.titles(), QStringList {"保存失败"});
+    EXPECT_TRUE(dialogs.seen[0].text.startsWith("保存失败："));
+    EXPECT_EQ(d.run_btn()->text(), "启动");
+    EXPECT_FALSE(json_truthy(d.cfg().value("running", Json())));
+    EXPECT_TRUE(host.calls.isEmpty());
+    d.show();
+    d.close_btn()->click();
+    EXPECT_TRUE(d.isVisible());  // 确定 keeps the window open
+    testing::internal::CaptureStdout();
+    d._auto_save();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("[_auto_save] 自动保存失败: "), std::string::npos);
+}
+
+TEST_F(SettingsWindow, StartingSavesTheRunStateAndTellsTheHost)
+{
+    ScheduleSettingsDialog d(host, config_with({settings_row("语文")}));
+    d.run_btn()->click();
+    EXPECT_EQ(d.run_btn()->text(), "停止");
+    EXPECT_EQ(load_config()["running"], true);
+    EXPECT_EQ(host.calls, QStringList {"running 1"});
+    d.run_btn()->click();
+    EXPECT_EQ(d.run_btn()->text(), "启动");
+    EXPECT_EQ(load_config()["running"], false);
+}
+
+TEST(SettingsValues, LoopCellsReadAsNonNegativeWholeNumbers)
+{
+    const std::pair<QString, long long> cases[] = {
+        {" 7 ", 7}, {"", 0}, {"abc", 0}, {"2.5", 0}, {"-3", 0}, {"１２", 12}, {"+4", 4}};
+    for (const auto& [text, expected] : cases) {
+        QTableWidgetItem item(text);
+        EXPECT_EQ(ScheduleSettingsDialog::_int_item(&item), expected) << text.toStdString();
+    }
+    EXPECT_EQ(ScheduleSettingsDialog::_int_item(nullptr), 0);
+}
+
+} // namespace
+} // namespace brindle::schedule_mode

@@ -1,0 +1,126 @@
+// Export and import of the settings window, checked with Debian's openpyxl
+// as an independent reader of the workbook.
+#include "schedule_mode/schedule_settings_dialog.h"
+
+#include "schedule_mode/schedule_store.h"
+#include "schedule_mode/settings_table_layout.h"
+#include "settings_dialog_fixture.h"
+#include "support/required_tool.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace brindle::schedule_mode {
+namespace {
+
+using test::RecordingHost;
+using test::ScriptedDialogs;
+
+ScheduleConfig sample_config()
+{
+    ScheduleConfig cfg = default_config();
+    cfg["rows"] = Json::array();
+    Json row = new_row();
+    row["name"] = "语文";
+    row["weekdays"]["0"] = Json::array({Json {{"start", "08:00"}, {"end", "08:45"}}});
+    row["play_mode"] = "单曲循环";
+    row["loop_count"] = 3;
+    cfg["rows"].push_back(row);
+    cfg["rows"].push_back(new_row());
+    return _normalize(cfg);
+}
+
+// Sheet names, then "sheet!cell=value" lines of the cells asked for.
+QString read_with_openpyxl(const QString& path)
+{
+    QProcess py;
+    py.start("/usr/bin/python3",
+             {"-c",
+              "import sys, openpyxl\n"
+              "wb = openpyxl.load_workbook(sys.argv[1])\n"
+              "print(','.join(wb.sheetnames))\n"
+              "c = wb['课程']\n"
+              "print(c['A1'].value, c['A2'].value, c['H2'].value, c['J2'].value, c['A3'].value, c['J2'].data_type)\n",
+              path});
+    if (!py.waitForFinished(30000) || py.exitCode() != 0)
+        return QStringLiteral("python failed: ") + QString::fromUtf8(py.readAllStandardError());
+    return QString::fromUtf8(py.readAllStandardOutput()).trimmed();
+}
+
+TEST(SettingsExchange, AnExportOpensInOpenpyxlAndImportsBackTheSame)
+{
+    if (!QFile::exists("/usr/bin/python3"))
+        BRINDLE_SKIP_WITHOUT_TOOL("python3");
+    test::TempDataDir data;
+    RecordingHost host;
+    ScheduleSettingsDialog d(host, sample_config());
+    d.video_edit()->setText("");
+    const QString chosen = data.file("a.xls");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.then(ScriptedDialogs::file(chosen));
+        d._on_export();
+        ASSERT_EQ(dialogs.titles(), (QStringList {"导出课表配置", "导出成功"}));
+        EXPECT_EQ(dialogs.seen[1].text, "课表配置已导出到：\n" + chosen + ".xlsx");
+    }
+    EXPECT_FALSE(QFile::exists(data.file("schedule.json")));
+    const QString out = read_with_openpyxl(chosen + ".xlsx");
+    if (out.contains("No module named"))
+        BRINDLE_SKIP_WITHOUT_TOOL("python3-openpyxl");
+    EXPECT_EQ(out, "全局设置,课程\nname 语文 单曲循环 3 None s");
+
+    ScheduleSettingsDialog other(host, default_config());
+    other.video_edit()->setText("");
+    ScriptedDialogs dialogs;
+    dialogs.then(ScriptedDialogs::file(chosen + ".xlsx"));
+    dialogs.then(ScriptedDialogs::yes());
+    other._on_import();
+    ASSERT_EQ(dialogs.titles(), (QStringList {"导入课表配置", "确认导入", "导入成功"}));
+    EXPECT_EQ(dialogs.seen[1].text, "导入会覆盖当前所有课表设置（含铃声、播放器、课程行），确定继续？");
+    EXPECT_EQ(other.table()->rowCount(), 2);
+    EXPECT_EQ(other.table()->item(0, 1)->text(), "08:00-08:45");
+    EXPECT_EQ(other.cfg(), _normalize(d._collect()));
+    EXPECT_EQ(load_config(), other.cfg());
+    EXPECT_FALSE(other.auto_save_timer()->isActive());
+    EXPECT_EQ(host.reloads.back(), other.cfg());
+}
+
+TEST(SettingsExchange, AFailedOrDeclinedImportChangesNothing)
+{
+    test::TempDataDir data;
+    RecordingHost host;
+    ScheduleSettingsDialog d(host, sample_config());
+    const ScheduleConfig before = d.cfg();
+    const QString list_json = data.file("list.json");
+    test::write_bytes(list_json, "[1, 2]");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.then(ScriptedDialogs::file(list_json));
+        d._on_import();
+        ASSERT_EQ(dialogs.titles(), (QStringList {"导入课表配置", "导入失败"}));
+        EXPECT_EQ(dialogs.seen[1].text, "导入失败：不是合法的课表配置文件（顶层应为对象）");
+    }
+    ScheduleConfig other = default_config();
+    other["video_player"] = "/bin/sh";
+    const QString good = data.file("good.json");
+    test::write_bytes(good, QByteArray::fromStdString(other.dump()));
+    {
+        ScriptedDialogs dialogs;  // the question is answered No
+        dialogs.then(ScriptedDialogs::file(good));
+        d.video_edit()->setText("/usr/bin/vlc");
+        d._on_import();
+        ASSERT_EQ(dialogs.titles(), (QStringList {"导入课表配置", "确认导入"}));
+        EXPECT_TRUE(dialogs.seen[1].text.endsWith("导入后课程将用此播放器打开：/bin/sh"));
+    }
+    EXPECT_EQ(d.cfg(), before);
+    EXPECT_EQ(d.table()->rowCount(), 2);
+    EXPECT_FALSE(QFile::exists(data.file("schedule.json")));
+    EXPECT_TRUE(host.reloads.empty());
+}
+
+} // namespace
+} // namespace brindle::schedule_mode
