@@ -1,6 +1,10 @@
-// The backtest trades table: _bt_fill_trades of 10,000 and 50,000 combined
+// The backtest result views: _bt_fill_trades of 10,000 and 50,000 combined
 // grid trades (12 fields each), against setting the same number of cells
-// with fixed texts and colours in the same table as the in-run reference.
+// with fixed texts and colours in the same table as the in-run reference;
+// and the completion slot rendering a 60-strategy grid result, against
+// deep-copying that result.
+#include "Calendar/backtest/bt_page.h"
+#include "Calendar/backtest/bt_result_views.h"
 #include "Calendar/backtest/bt_trades_fill.h"
 
 #include <QApplication>
@@ -69,6 +73,106 @@ void BM_Reference_FixedCells(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Reference_FixedCells)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// A grid result of 60 strategies over two stocks (250 daily bars, 240
+// combined trades and a day of minute bars per stock), rendered through the
+// page's completion slot, against deep-copying the same result.
+Json bench_bars(const char* code, int n)
+{
+    Json bars = Json::array();
+    double c = 10.0;
+    for (int i = 0; i < n; ++i) {
+        const double o = c;
+        c = std::max(1.0, c + ((i * 7919) % 21 - 10) * 0.01);
+        bars.push_back({{"code", code}, {"date", 20240102 + i}, {"open", o}, {"high", std::max(o, c) + 0.05},
+                        {"low", std::min(o, c) - 0.05}, {"close", c}, {"volume", 1000 + i}});
+    }
+    return bars;
+}
+
+Json bench_grid_result(int strategies)
+{
+    Json out = {{"type", "grid"}, {"codes", {"600519", "000001"}}, {"strategies", Json::array()}};
+    const Json bars_a = bench_bars("600519", 250);
+    const Json bars_b = bench_bars("000001", 250);
+    Json minutes = Json::array();
+    for (int m = 0; m < 240; ++m)
+        minutes.push_back({{"date", 202401020931LL + m}, {"close", 10.0}});
+    for (int s = 0; s < strategies; ++s) {
+        Json per_stock = Json::array();
+        for (const auto* bars : {&bars_a, &bars_b}) {
+            Json trades = Json::array();
+            for (int t = 0; t < 120; ++t)
+                trades.push_back(Json::array({t * 2, std::to_string(20240102 + t * 2), t % 2 ? "S" : "B", 10.0, 100, 1000.0,
+                                              5.0, 3, 100, 202401020935LL, 1.0, 2.0, 3.0}));
+            per_stock.push_back({{"code", (*bars)[0]["code"]}, {"bars", *bars}, {"chart_bars", *bars},
+                                 {"trades", trades}, {"intraday", {{"20240102", minutes}}}});
+        }
+        Json trades = Json::array();
+        for (int t = 0; t < 240; ++t)
+            trades.push_back(Json::array({t, std::to_string(20240102 + t), t % 2 ? "000001" : "600519",
+                                          t % 3 ? "B" : "S", 10.0 + t * 0.01, 100, 1000.0, 5.0,
+                                          202401020935LL + t, 9000.0, 10000.0, 1000.0}));
+        Json dates = Json::array(), equity = Json::array(), cum = Json::array();
+        for (int d = 0; d < 250; ++d) {
+            dates.push_back(std::to_string(20240102 + d));
+            equity.push_back(10000.0 + d);
+            cum.push_back(d * 0.01);
+        }
+        out["strategies"].push_back({{"per_stock", per_stock}, {"dates", dates}, {"equity", equity},
+                                     {"cash_series", equity}, {"trades", trades}, {"cum_return", cum},
+                                     {"total_return", 0.1 * s}, {"annual_return", 0.05 * (s % 7)},
+                                     {"sharpe_ratio", 0.01 * s}, {"trade_count", 240},
+                                     {"yearly_dd", Json::array({Json::array({"2024", 3.5})})},
+                                     {"params", {{"grid_w", 0.5 + 0.25 * s}, {"ratio", 10 + s % 5 * 10}}},
+                                     {"gran", "1m"}});
+    }
+    return out;
+}
+
+struct BenchPage {
+    BacktestPageHost host;
+    std::unique_ptr<BacktestPage> page;
+    BenchPage()
+    {
+        host.config_get = [](const std::string&, const Json& fallback) { return fallback; };
+        host.config_set = [](const std::string&, const Json&) {};
+        host.defer = [](double, std::function<void()>, const QString&) {};
+        host.defer_pending = [](const QString&) { return true; };
+        host.closing = [] { return false; };
+        host.mem_release = [] { return std::pair<int, int>{0, 0}; };
+        host.mem_release_status = [] { return nullptr; };
+        host.check_reachable = [](const QString&, int) { return std::pair<bool, std::string>{true, {}}; };
+        host.local_port = 1;
+        page = std::make_unique<BacktestPage>(host);
+        page->set_result_slots(std::make_unique<BtResultViews>(
+            *page, std::make_unique<BtNameResolver>(BtWatchSource{}, [](const QStringList&) { return QuoteMap(); })));
+        page->resize(1400, 800);
+    }
+};
+
+void BM_OnDone_60Strategies(benchmark::State& state)
+{
+    BenchPage bench;
+    const Json result = bench_grid_result(60);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto copy = std::make_shared<Json>(result);
+        state.ResumeTiming();
+        bench.page->_bt_on_done(copy);
+    }
+}
+BENCHMARK(BM_OnDone_60Strategies)->Unit(benchmark::kMillisecond);
+
+void BM_Reference_CopyResult_60Strategies(benchmark::State& state)
+{
+    const Json result = bench_grid_result(60);
+    for (auto _ : state) {
+        auto copy = std::make_shared<Json>(result);
+        benchmark::DoNotOptimize(copy->size());
+    }
+}
+BENCHMARK(BM_Reference_CopyResult_60Strategies)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

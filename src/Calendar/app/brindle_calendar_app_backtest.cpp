@@ -8,7 +8,9 @@
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/app/mem_release_run.h"
 #include "Calendar/backtest/bt_page.h"
+#include "Calendar/backtest/bt_result_views.h"
 #include "Calendar/core/config.h"
+#include "market/market_page.h"
 
 namespace brindle {
 
@@ -33,6 +35,12 @@ QWidget* BrindleCalendarApp::_create_backtest_page()
     };
     host.mem_release_status = [this] { return mem_release_status; };
     auto* page = new BacktestPage(std::move(host));
+    // Stock names come from the market page's watch list first, then from
+    // the quote services on the views' own lookup thread.
+    page->set_result_slots(std::make_unique<BtResultViews>(*page, std::make_unique<BtNameResolver>([this] {
+        const auto* market = qobject_cast<const MarketPage*>(market_page);
+        return market ? market->watch() : std::vector<WatchItem>{};
+    })));
     features_.backtest->attach_page(page);
     return page;
 }

@@ -42,9 +42,10 @@ void BtNameLookupWorker::work()
         QStringList keys;
         {
             std::unique_lock lock(mutex_);
-            while (waiting_.isEmpty() && !stopping_)
-                cv_.wait_for(lock, std::chrono::milliseconds(500));
-            if (stopping_)
+            // The exit gate asks by interruption; a stop comes through stop().
+            while (waiting_.isEmpty() && !stopping_ && !isInterruptionRequested())
+                cv_.wait_for(lock, std::chrono::milliseconds(100));
+            if (stopping_ || isInterruptionRequested())
                 return;
             keys.swap(waiting_);
         }

@@ -1,0 +1,421 @@
+#include "Calendar/backtest/bt_result_views.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "Calendar/backtest/bt_canvas.h"
+#include "Calendar/backtest/bt_kline_data.h"
+#include "Calendar/backtest/bt_page.h"
+#include "Calendar/backtest/bt_page_theme.h"
+#include "Calendar/backtest/bt_rank_table.h"
+#include "Calendar/backtest/bt_record_values.h"
+#include "Calendar/backtest/bt_strategy_charts.h"
+#include "Calendar/backtest/bt_trade_col_apply.h"
+#include "Calendar/backtest/bt_trade_col_layout.h"
+#include "Calendar/backtest/bt_trades_fill.h"
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/json_values.h"
+#include "Calendar/core/table_items.h"
+#include "Calendar/core/safe_slot.h"
+
+namespace brindle {
+
+namespace {
+
+BtTradeCell bt_views_cell(const Json& v)
+{
+    if (v.is_number_integer())
+        return static_cast<long long>(v.get<std::int64_t>());
+    if (v.is_number_float())
+        return v.get<double>();
+    if (v.is_string())
+        return v.get<std::string>();
+    return std::monostate{};
+}
+
+std::vector<BtTradeRow> bt_views_trade_rows(const std::vector<MappedTrade>& mapped)
+{
+    std::vector<BtTradeRow> rows;
+    rows.reserve(mapped.size());
+    for (const MappedTrade& m : mapped) {
+        rows.push_back({static_cast<long long>(m.bar_index), m.date_key.toStdString(), m.direction.toStdString(),
+                        bt_views_cell(m.price), bt_views_cell(m.shares),
+                        m.intraday_index ? BtTradeCell(*m.intraday_index) : BtTradeCell(std::monostate{}),
+                        bt_views_cell(m.time_stamp)});
+    }
+    return rows;
+}
+
+// The keys of a strategy that the rank table and the comparison chart read.
+Json bt_views_rank_record(const Json& strategy)
+{
+    Json out = Json::object();
+    for (const char* key : {"params", "total_return", "annual_return", "sharpe_ratio", "trade_count"}) {
+        const Json& v = bt_member(strategy, key);
+        if (!strategy.is_object() || !strategy.contains(key))
+            continue;
+        out[key] = v;
+    }
+    return out;
+}
+
+std::vector<BtBarMeta> bt_views_meta(const std::vector<BtBarEntry>& entries)
+{
+    std::vector<BtBarMeta> meta;
+    meta.reserve(entries.size());
+    for (const BtBarEntry& e : entries)
+        meta.push_back({e.name, e.annual, e.trade, e.dd});
+    return meta;
+}
+
+const Json& bt_views_no_stocks()
+{
+    static const Json empty = Json::array();
+    return empty;
+}
+
+QStringList bt_views_codes(const Json& per_stock)
+{
+    QStringList codes;
+    if (per_stock.is_array())
+        for (const Json& ps : per_stock)
+            codes << bt_value_text(bt_member(ps, "code"));
+    return codes;
+}
+
+} // namespace
+
+BtResultViews::BtResultViews(BacktestPage& page, std::unique_ptr<BtNameResolver> names)
+    : page_(page), names_(std::move(names))
+{
+    if (!names_)
+        names_ = std::make_unique<BtNameResolver>();
+    connect(names_.get(), &BtNameResolver::names_changed, this,
+            safe_slot(QStringLiteral("BtResultViews.relabel_stocks"), [this] { relabel_stocks(); }));
+    ratio_save_timer_ = new QTimer(this);
+    ratio_save_timer_->setSingleShot(true);
+    ratio_save_timer_->setInterval(300);
+    connect(ratio_save_timer_, &QTimer::timeout, this,
+            safe_slot(QStringLiteral("BtResultViews.save_col_ratios"), [this] { save_col_ratios(); }));
+    // A drag just before quitting still reaches config.json.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+        if (ratio_save_timer_->isActive()) {
+            ratio_save_timer_->stop();
+            save_col_ratios();
+        }
+    });
+}
+
+BtResultViews::~BtResultViews() = default;
+
+// --- dispatch ---
+
+void BtResultViews::render_result(const Json& result)
+{
+    const Json& type = bt_member(result, "type");
+    if (!result.is_object())
+        throw std::invalid_argument("回测结果不是记录");
+    if (type == "grid")
+        _bt_render_grid(result);
+    else if (type == "indicator")
+        _bt_render_indicator(result);
+}
+
+void BtResultViews::_bt_render_indicator(const Json& res)
+{
+    page_._bt_strategies = Json::array();
+    QTableWidget* rank = page_._bt_rank;
+    if (rank) {
+        const bool was = rank->blockSignals(true);
+        release_table_items(rank);
+        rank->blockSignals(was);
+    }
+    const Json& codes = bt_member(res, "codes");
+    _show_strategy(res, codes.is_null() ? Json::array() : codes, true);
+}
+
+void BtResultViews::rank_cell_changed(int row, int, int, int)
+{
+    _bt_on_rank(row);
+}
+
+void BtResultViews::_bt_on_rank(std::optional<int> row)
+{
+    const Json& list = page_._bt_strategies;
+    if (!row || *row < 0 || !list.is_array() || *row >= static_cast<int>(list.size()) || !page_._bt_result)
+        return;
+    const Json& full = bt_element(bt_member(*page_._bt_result, "strategies"), static_cast<std::size_t>(*row));
+    const Json& codes = bt_member(*page_._bt_result, "codes");
+    _show_strategy(full, codes.is_null() ? Json::array() : codes);
+}
+
+// --- rank table and side panel ---
+
+void BtResultViews::_bt_render_grid(const Json& res)
+{
+    // The rank keeps what the table and the comparison chart read; a row's
+    // whole record is read from the stored result when it is shown.
+    const Json& strategies = bt_member(res, "strategies");
+    page_._bt_strategies = Json::array();
+    if (strategies.is_array())
+        for (const Json& s : strategies)
+            page_._bt_strategies.push_back(bt_views_rank_record(s));
+    const int selected = bt_fill_rank_table(page_._bt_rank, page_._bt_strategies);
+    // Emptied above, so this always changes the current cell: its one
+    // signal shows the selected strategy before the panel is fitted.
+    if (selected >= 0)
+        page_._bt_rank->setCurrentCell(selected, 0);
+    fit_rank_width();
+    _bt_render_cmp_chart();
+}
+
+void BtResultViews::fit_rank_width()
+{
+    if (!page_._bt_rank || !page_._bt_side)
+        return;
+    if (const std::optional<int> w = bt_fit_rank_width(page_._bt_rank, page_._bt_side)) {
+        page_._bt_side_min_w = *w;
+        _bt_apply_side_width(page_._bt_body, page_._bt_side_min_w);
+    }
+}
+
+// --- strategy view ---
+
+void BtResultViews::_show_strategy(const Json& strategy, const Json&, bool)
+{
+    const Json& per_stock_raw = bt_member(strategy, "per_stock");
+    const Json& gran = bt_member(strategy, "gran");
+    gran_ = json_truthy(gran) ? bt_value_text(gran) : QString();
+
+    _bt_fill_trades(bt_member(strategy, "trades"));
+
+    const Json& equity_raw = bt_member(strategy, "equity");
+    const Json equity = json_truthy(equity_raw) ? equity_raw : Json::array();
+    if (BtCanvas* c = page_.bt_equity_canvas) {
+        BtLineBarOptions opts;
+        opts.title = bt_equity_title(bt_figure(strategy, "total_return"), bt_figure(strategy, "annual_return"));
+        opts.extra = bt_series_from_json(bt_member(strategy, "cash_series"));
+        opts.right_series = bt_yield_series(equity);
+        c->set_data(BtChartMode::Line, bt_texts_from_json(bt_member(strategy, "dates")), bt_series_from_json(equity),
+                    std::move(opts));
+    }
+    _render_drawdown(bt_member(strategy, "yearly_dd"), page_.bt_dd_canvas);
+    const Json& ranked = page_._bt_strategies;
+    if (page_.bt_cmp_canvas && (!ranked.is_array() || ranked.size() <= 1)) {
+        BtLineBarOptions opts;
+        opts.title = QStringLiteral("策略累计收益曲线(%)");
+        page_.bt_cmp_canvas->set_data(BtChartMode::Line, bt_texts_from_json(bt_member(strategy, "dates")),
+                                      bt_series_from_json(bt_member(strategy, "cum_return")), std::move(opts));
+    }
+
+    // The selector's list keeps no minute bars: the run's minute detail is
+    // released right after the first showing, and later switches find none.
+    const Json& per_stock = per_stock_raw.is_array() ? per_stock_raw : bt_views_no_stocks();
+    page_._bt_kline_list = Json::array();
+    for (const Json& ps : per_stock) {
+        page_._bt_kline_list.push_back(ps);
+        if (page_._bt_kline_list.back().is_object())
+            page_._bt_kline_list.back().erase("intraday");
+    }
+    QComboBox* sel = page_._bt_stk_sel;
+    const QStringList codes = bt_views_codes(per_stock);
+    QString previous;
+    bool had_previous = false;
+    if (sel && sel->currentIndex() >= 0) {
+        previous = sel->currentData().toString();
+        had_previous = true;
+    }
+    if (sel) {
+        const bool was = sel->blockSignals(true);
+        sel->clear();
+        if (!codes.isEmpty()) {
+            QHash<QString, QString> names;
+            try {
+                names = names_->_bt_resolve_names(codes);
+            } catch (...) {
+                names.clear();
+            }
+            for (const QString& code : codes)
+                sel->addItem(_bt_stock_label(code, names.value(code)), code);
+        }
+        sel->blockSignals(was);
+    }
+    int index = -1;
+    if (sel && !codes.isEmpty()) {
+        int restore = had_previous ? sel->findData(previous) : -1;
+        if (restore < 0)
+            restore = 0;
+        sel->setCurrentIndex(restore);  // signals on: a change redraws through the page's handler
+        index = sel->currentIndex();
+    }
+    if (index >= 0 && index < static_cast<int>(per_stock.size()))
+        render_kline(per_stock[static_cast<std::size_t>(index)]);
+    else if (page_.bt_kline_stack)
+        page_.bt_kline_stack->setCurrentIndex(0);
+}
+
+void BtResultViews::_render_drawdown(const Json& dd, BtCanvas* canvas)
+{
+    if (!canvas)
+        return;
+    if (!dd.is_array() || dd.empty()) {
+        canvas->clear_chart(QStringLiteral("暂无年回撤数据"));
+        return;
+    }
+    BtBarChartData bars = bt_drawdown_bars(dd);
+    BtLineBarOptions opts;
+    opts.title = QStringLiteral("年最大回撤(%)");
+    opts.ylabel = QStringLiteral("回撤%");
+    opts.bar_meta = bt_views_meta(bars.meta);
+    canvas->set_data(BtChartMode::Bar, std::move(bars.labels), std::move(bars.values), std::move(opts));
+}
+
+void BtResultViews::_bt_render_cmp_chart()
+{
+    const Json& strategies = page_._bt_strategies;
+    if (!page_.bt_cmp_canvas || !strategies.is_array() || strategies.empty())
+        return;
+    BtBarChartData bars = bt_comparison_bars(strategies);
+    BtLineBarOptions opts;
+    opts.title = QStringLiteral("策略对比（按年化收益率降序）  紫线=交易次数");
+    opts.line2 = std::move(bars.line2);
+    opts.bar_meta = bt_views_meta(bars.meta);
+    page_.bt_cmp_canvas->set_data(BtChartMode::Bar, std::move(bars.labels), std::move(bars.values), std::move(opts));
+}
+
+// --- K-line of one stock ---
+
+void BtResultViews::render_kline(const Json& ps)
+{
+    BtCanvas* canvas = page_.bt_kline_canvas;
+    QStackedWidget* stack = page_.bt_kline_stack;
+    const Json& chart_json = bt_kline_chart_bars(ps);
+    bt::BarList bars = bt_bars_from_json(chart_json);
+    if (bars.empty() || !canvas) {
+        if (stack)
+            stack->setCurrentIndex(0);
+        return;
+    }
+    const std::vector<MappedTrade> mapped = bt_map_trades(bars, bt_member(ps, "trades"));
+    const QString code = bt_value_text(bt_member(ps, "code"));
+    QString name;
+    try {
+        name = names_->_bt_resolve_names({code}).value(code);
+    } catch (...) {
+        name.clear();
+    }
+    const QString label = _bt_stock_label(code, name);
+    canvas->set_stock_code(code);
+    canvas->set_stock_name(label);
+    canvas->set_gran(gran_);
+    canvas->set_candle_bars(std::move(bars), bt_views_trade_rows(mapped), bt_kline_title(label, gran_));
+    canvas->set_intraday_map(bt_intraday_from_json(bt_member(ps, "intraday")));
+    canvas->set_ind_data(bt_display_from_json(bt_member(ps, "ind_display")));
+    canvas->set_allow_minute(!json_truthy(bt_member(ps, "no_minute")));
+    kline_code_ = code;
+    if (stack)
+        stack->setCurrentIndex(1);
+}
+
+void BtResultViews::relabel_stocks()
+{
+    if (QComboBox* sel = page_._bt_stk_sel) {
+        for (int i = 0; i < sel->count(); ++i) {
+            const QString code = sel->itemData(i).toString();
+            sel->setItemText(i, _bt_stock_label(code, names_->cached_name(code)));
+        }
+    }
+    // The K-line title names the stock too: redraw it in the same window.
+    BtCanvas* canvas = page_.bt_kline_canvas;
+    QComboBox* sel = page_._bt_stk_sel;
+    if (!canvas || !sel || kline_code_.isEmpty() || canvas->stock_name() != kline_code_)
+        return;
+    const int index = sel->currentIndex();
+    const Json& list = page_._bt_kline_list;
+    if (index < 0 || !list.is_array() || index >= static_cast<int>(list.size()))
+        return;
+    const Json& ps = list[static_cast<std::size_t>(index)];
+    if (bt_value_text(bt_member(ps, "code")) != kline_code_ || names_->cached_name(kline_code_).isEmpty())
+        return;
+    // Same stock: keep its window and the minute bars it was drawn with.
+    const int view_n = canvas->view_n();
+    const int view_off = canvas->view_off();
+    std::map<QString, bt::BarList> minutes = canvas->intraday_map();
+    render_kline(ps);
+    canvas->set_intraday_map(std::move(minutes));
+    canvas->set_view(view_n, view_off);
+}
+
+// --- trades table and its column widths ---
+
+void BtResultViews::_bt_fill_trades(const Json& trades)
+{
+    if (!page_.bt_trade_table)
+        return;
+    _bt_fit_trade_columns(brindle::_bt_fill_trades(page_.bt_trade_table, trades));
+}
+
+void BtResultViews::_bt_fit_trade_columns(const std::vector<int>& widths)
+{
+    const int n = page_.bt_trade_table ? page_.bt_trade_table->columnCount() : 0;
+    page_._bt_trade_content_min_w = bt_trade_content_floors(widths, n);
+    apply_trade_col_widths();
+}
+
+void BtResultViews::apply_trade_col_widths()
+{
+    bt_apply_trade_col_widths(page_.bt_trade_table, page_._bt_trade_col_ratios, page_._bt_trade_content_min_w,
+                              page_._bt_trade_min_w, page_._bt_trade_resizing);
+}
+
+void BtResultViews::on_trade_col_resized(int, int, int)
+{
+    if (page_._bt_trade_resizing)
+        return;
+    try {
+        page_._bt_trade_col_ratios = bt_trade_col_ratios_now(page_.bt_trade_table);
+        // The drag keeps laying out at once; the file is written once it rests.
+        ratio_save_timer_->start();
+        apply_trade_col_widths();
+    } catch (...) {
+        // A failed step of a drag leaves the widths as they are.
+    }
+}
+
+void BtResultViews::save_col_ratios()
+{
+    if (!page_.host().config_set)
+        return;
+    try {
+        page_.host().config_set("bt_trade_col_ratios", Json(page_._bt_trade_col_ratios));
+    } catch (...) {
+        _log_exc(QStringLiteral("_bt_on_trade_col_resized"));
+    }
+}
+
+// --- theme ---
+
+void BtResultViews::apply_theme()
+{
+    QString accent = QStringLiteral("#000000");
+    try {
+        if (page_.host().config_get)
+            accent = bt_accent_color_name(page_.host().config_get("title_text_color", Json("")));
+    } catch (...) {
+        accent = QStringLiteral("#000000");
+    }
+    BtThemeWidgets w;
+    w.combos = {page_.bt_type, page_.bt_freq, page_._bt_grid_mode, page_._bt_indicator,
+                page_._bt_ind_buy, page_._bt_ind_sell, page_._bt_stk_sel};
+    w.lines = {page_.bt_capital, page_.bt_fee_pct, page_._bt_grid_lo, page_._bt_grid_hi,
+               page_._bt_grid_step, page_._bt_grid_pos, page_._bt_grid_ratio_range, page_._bt_grid_ratio_step,
+               page_._bt_ind_n1, page_._bt_ind_n2, page_._bt_ind_level};
+    w.codes = page_.bt_codes;
+    w.run = page_.bt_run_btn;
+    _bt_apply_theme(w, accent);
+}
+
+} // namespace brindle

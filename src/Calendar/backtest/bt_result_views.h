@@ -1,0 +1,68 @@
+#pragma once
+// The result views of the backtest page: what a finished run shows on the
+// page's tabs, from the rank of all grid variants down to one stock's
+// candles with its trades. The page calls them through BtResultSlots; they
+// read and write the page's widgets and result state (`_bt_strategies`,
+// `_bt_kline_list`, `_bt_side_min_w`, the trade table's width state) and
+// keep `_bt_gran` themselves.
+//
+// Stock names never hold a view up: selector items and the K-line title
+// show the bare code first and are relabelled when the name lookup worker
+// answers. Records are read with a default for every key; a figure that is
+// not a number makes rendering throw, which the page reports as a failure.
+// GUI thread only.
+#include <QObject>
+#include <optional>
+
+#include "Calendar/backtest/bt_name_resolver.h"
+#include "Calendar/backtest/bt_page_slots.h"
+
+class QTimer;
+
+namespace brindle {
+
+class BacktestPage;
+class BtCanvas;
+
+class BtResultViews final : public QObject, public BtResultSlots {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BtResultViews)
+public:
+    // `names` null: a resolver on the market layer without a watch list.
+    // The page owns the views (set_result_slots) and outlives them.
+    BtResultViews(BacktestPage& page, std::unique_ptr<BtNameResolver> names = {});
+    ~BtResultViews() override;
+
+    // BtResultSlots.
+    void render_result(const Json& result) override;
+    void rank_cell_changed(int row, int column, int previous_row, int previous_column) override;
+    void render_kline(const Json& per_stock) override;
+    void apply_trade_col_widths() override;
+    void on_trade_col_resized(int logical_index, int old_size, int new_size) override;
+    void fit_rank_width() override;
+    void apply_theme() override;
+
+    void _bt_render_grid(const Json& res);
+    void _bt_render_indicator(const Json& res);
+    void _bt_on_rank(std::optional<int> row);
+    void _show_strategy(const Json& strategy, const Json& codes, bool indicator = false);
+    void _render_drawdown(const Json& dd, BtCanvas* canvas);
+    void _bt_render_cmp_chart();
+    void _bt_fill_trades(const Json& trades);
+    void _bt_fit_trade_columns(const std::vector<int>& widths);
+
+    const QString& gran() const { return gran_; }
+    BtNameResolver& names() { return *names_; }
+
+private:
+    void relabel_stocks();
+    void save_col_ratios();
+
+    BacktestPage& page_;
+    std::unique_ptr<BtNameResolver> names_;
+    QString gran_;             // _bt_gran: granularity key of the shown strategy
+    QString kline_code_;       // code of the stock on the K-line canvas
+    QTimer* ratio_save_timer_ = nullptr;
+};
+
+} // namespace brindle

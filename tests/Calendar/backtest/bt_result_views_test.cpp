@@ -1,0 +1,328 @@
+// The result views fed through the page's completion slot: a grid result
+// of three strategies over two stocks and an indicator result, against the
+// texts, colours and chart data the views must give, with a quote provider
+// the test holds.
+#include "Calendar/backtest/bt_canvas.h"
+#include "Calendar/backtest/bt_page.h"
+#include "Calendar/backtest/bt_result_views.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "support/temp_data_dir.h"
+
+namespace brindle {
+namespace {
+
+Json views_bars_of(const char* code)
+{
+    Json bars = Json::array();
+    const long long days[] = {20250102, 20250103, 20250106};
+    double c = 10.0;
+    for (long long d : days) {
+        bars.push_back({{"code", code}, {"date", d}, {"open", c}, {"high", c + 0.5}, {"low", c - 0.5},
+                        {"close", c + 0.2}, {"volume", 1000}});
+        c += 0.3;
+    }
+    return bars;
+}
+
+Json views_per_stock(const char* code)
+{
+    Json trades = Json::array({
+        Json::array({0, "20250102", "B", 10.0, 100, 1000.0, 5.0, 4, 100, 202501020935, 9000.0, 10000.0, 1000.0}),
+        Json::array({1, "20250103", "S", 10.5, 100, 1050.0, 5.0, 10, 0, 202501031000, 10000.0, 10000.0, 0.0}),
+    });
+    Json intraday = {{"20250102", Json::array({Json{{"date", 202501020931}, {"close", 10.0}}})}};
+    return {{"code", code}, {"bars", views_bars_of(code)}, {"chart_bars", views_bars_of(code)}, {"trades", trades},
+            {"intraday", intraday}};
+}
+
+Json views_grid_strategy(double grid_w, double ratio, double total, double annual, Json per)
+{
+    Json trades = Json::array({
+        Json::array({0, "20250102", "600519", "B", 10.0, 100, 1000.0, 5.0, 202501020935, 9000.0, 10000.0, 1000.0}),
+        Json::array({0, "20250102", "000001", "B", 5.0, 300, 1500.0, 5.0, 202501021000, 7500.0, 10000.0, 2500.0}),
+        Json::array({1, "20250103", "600519", "B", 10.5, 100, 1050.0, 5.0, 202501031000, 6450.0, 10000.0, 3550.0}),
+        Json::array({2, "20250106", "600519", "S", 11.0, 100, 1100.0, 5.0, 202501061400, 7550.0, 10000.0, 2450.0}),
+    });
+    return {{"per_stock", per},
+            {"dates", {"20250102", "20250103", "20250106"}},
+            {"equity", {10000.0, 10100.0, 10200.0}},
+            {"cash_series", {9000.0, 6450.0, 7550.0}},
+            {"trades", trades},
+            {"cum_return", {0.0, 1.0, 2.0}},
+            {"total_return", total},
+            {"annual_return", annual},
+            {"sharpe_ratio", 0.5},
+            {"trade_count", 4},
+            {"yearly_dd", Json::array({Json::array({2025, 1.5})})},
+            {"params", {{"grid_w", grid_w}, {"ratio", ratio}, {"label", "网格"}}},
+            {"gran", "1m"}};
+}
+
+Json views_grid_result()
+{
+    const Json both = Json::array({views_per_stock("600519"), views_per_stock("000001")});
+    const Json second_only = Json::array({views_per_stock("000001")});
+    return {{"type", "grid"},
+            {"codes", {"600519", "000001"}},
+            {"strategies", Json::array({views_grid_strategy(1.5, 50, 12.3456, -3.2, both),
+                                        views_grid_strategy(2.0, 30, -5.0, 4.0, second_only),
+                                        views_grid_strategy(1.0, 20, 1.0, 1.0, both)})},
+            {"fetch_ms", 100}, {"compute_ms", 200}, {"total_ms", 300}, {"n_strategies", 3}};
+}
+
+Json views_indicator_result()
+{
+    Json ps = views_per_stock("600519");
+    ps["trades"] = Json::array({Json::array({0, "20250102", "B", 10.0, 100, 1000.0, 5.0})});
+    ps["no_minute"] = true;
+    ps.erase("intraday");
+    return {{"type", "indicator"},
+            {"codes", {"600519"}},
+            {"per_stock", Json::array({ps})},
+            {"dates", {"20250102", "20250103"}},
+            {"equity", {10000.0, 9900.0}},
+            {"trades", Json::array({Json::array({0, "2025-01-02", "600519", "B", 10.0, 100, 1000.0, 5.0})})},
+            {"cum_return", {0.0, -1.0}},
+            {"total_return", -1.0},
+            {"annual_return", -2.0},
+            {"yearly_dd", Json::array()}};
+}
+
+// A quote provider that answers only when the test lets it.
+struct ViewsHeldQuotes {
+    std::mutex m;
+    std::condition_variable cv;
+    bool released = false;
+    BtQuoteFetch fetch()
+    {
+        return [this](const QStringList& keys) {
+            std::unique_lock lock(m);
+            cv.wait(lock, [this] { return released; });
+            QuoteMap reply;
+            for (const QString& key : keys)
+                if (key == QLatin1String("sh600519"))
+                    reply[key].name = QStringLiteral("贵州茅台");
+            return reply;
+        };
+    }
+    void release()
+    {
+        std::lock_guard lock(m);
+        released = true;
+        cv.notify_all();
+    }
+};
+
+class BtResultViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host.config_get = [this](const std::string& key, const Json& fallback) {
+            return config.contains(key) ? config[key] : fallback;
+        };
+        host.config_set = [this](const std::string& key, const Json& value) {
+            config[key] = value;
+            ++config_writes;
+        };
+        host.defer = [](double, std::function<void()>, const QString&) {};
+        host.defer_pending = [](const QString&) { return true; };
+        host.closing = [] { return false; };
+        host.mem_release = [] { return std::pair<int, int>{0, 0}; };
+        host.mem_release_status = [] { return nullptr; };
+        host.check_reachable = [](const QString&, int) { return std::pair<bool, std::string>{true, {}}; };
+        host.local_port = 1;
+        page = std::make_unique<BacktestPage>(host);
+        auto views_owned = std::make_unique<BtResultViews>(*page, std::make_unique<BtNameResolver>(
+                                                                     BtWatchSource{}, quotes.fetch()));
+        views = views_owned.get();
+        page->set_result_slots(std::move(views_owned));
+        page->resize(1400, 800);
+    }
+    void TearDown() override
+    {
+        quotes.release();
+        page.reset();
+    }
+    void done(const Json& result) { page->_bt_on_done(std::make_shared<Json>(result)); }
+    QString trade_cell(int r, int c) const
+    {
+        const QTableWidgetItem* item = page->bt_trade_table->item(r, c);
+        return item ? item->text() : QString();
+    }
+
+    test::TempDataDir data;
+    Json config = Json::object();
+    int config_writes = 0;
+    ViewsHeldQuotes quotes;
+    BacktestPageHost host;
+    std::unique_ptr<BacktestPage> page;
+    BtResultViews* views = nullptr;
+};
+
+TEST_F(BtResultViewsTest, AGridResultFillsEveryTab)
+{
+    QSignalSpy current(page->_bt_rank, &QTableWidget::currentCellChanged);
+    done(views_grid_result());
+    EXPECT_EQ(page->bt_status->text(), QStringLiteral("回测完成"));
+
+    // Rank table: engine order, row 0 current after exactly one signal.
+    QTableWidget* rank = page->_bt_rank;
+    ASSERT_EQ(rank->rowCount(), 3);
+    EXPECT_EQ(current.count(), 1);
+    EXPECT_EQ(rank->currentRow(), 0);
+    EXPECT_EQ(rank->item(0, 0)->text(), "1.50");
+    EXPECT_EQ(rank->item(0, 2)->text(), "+12.35");
+    EXPECT_EQ(rank->item(0, 3)->text(), "-3.20");
+    EXPECT_EQ(rank->item(0, 2)->foreground().color(), QColor("#e53935"));
+    EXPECT_EQ(rank->item(0, 3)->foreground().color(), QColor("#2e7d32"));
+    ASSERT_TRUE(page->_bt_side_min_w.has_value());
+    EXPECT_GE(*page->_bt_side_min_w, 160);
+
+    // Trades of the shown strategy, every stock together.
+    ASSERT_EQ(page->bt_trade_table->rowCount(), 4);
+    EXPECT_EQ(trade_cell(0, 1), "20250102 09:35");
+    EXPECT_EQ(trade_cell(0, 6), "100");
+    EXPECT_EQ(trade_cell(2, 6), "200");
+    EXPECT_EQ(trade_cell(3, 6), "100");
+    EXPECT_EQ(trade_cell(1, 6), "300");
+
+    // Equity with cash and yield; drawdown bars; comparison by annual return.
+    EXPECT_EQ(page->bt_equity_canvas->title(), "资金曲线（累计+12.35% 年化-3.20%）");
+    EXPECT_EQ(page->bt_equity_canvas->extra().size(), 3u);
+    EXPECT_EQ(page->bt_equity_canvas->right_series(), (BtValues{0.0, 1.0, 2.0}));
+    EXPECT_EQ(page->bt_dd_canvas->mode(), BtChartMode::Bar);
+    EXPECT_EQ(page->bt_dd_canvas->dates(), (QStringList{"2025"}));
+    EXPECT_EQ(page->bt_cmp_canvas->mode(), BtChartMode::Bar);
+    EXPECT_EQ(page->bt_cmp_canvas->dates(), (QStringList{"网2比30", "网1比20", "网1.50比50"}));
+    EXPECT_EQ(page->bt_cmp_canvas->title(), "策略对比（按年化收益率降序）  紫线=交易次数");
+
+    // K-line of the first stock, its name not known yet.
+    EXPECT_EQ(page->_bt_stk_sel->count(), 2);
+    EXPECT_EQ(page->_bt_stk_sel->itemText(0), "600519");
+    EXPECT_EQ(page->bt_kline_stack->currentIndex(), 1);
+    BtCanvas* k = page->bt_kline_canvas;
+    EXPECT_EQ(k->title(), "600519  K线买卖点 (△红买 ▽绿卖)  数据颗粒：1分钟");
+    EXPECT_EQ(k->stock_code(), "600519");
+    EXPECT_EQ(k->gran(), "1m");
+    EXPECT_TRUE(k->allow_minute());
+    EXPECT_EQ(k->buy_trades().count(0), 1u);
+    EXPECT_EQ(k->sell_trades().count(1), 1u);
+}
+
+TEST_F(BtResultViewsTest, TheStockChoiceFollowsItsCodeAcrossRows)
+{
+    done(views_grid_result());
+    page->_bt_stk_sel->setCurrentIndex(1);  // 000001
+    EXPECT_EQ(page->bt_kline_canvas->stock_code(), "000001");
+    page->_bt_rank->setCurrentCell(1, 0);  // trades only 000001
+    EXPECT_EQ(page->_bt_stk_sel->count(), 1);
+    EXPECT_EQ(page->_bt_stk_sel->currentData().toString(), "000001");
+    page->_bt_rank->setCurrentCell(2, 0);  // both again: 000001 stays
+    EXPECT_EQ(page->_bt_stk_sel->currentIndex(), 1);
+    EXPECT_EQ(page->bt_kline_canvas->stock_code(), "000001");
+    // Two or more strategies: the strategy view leaves the comparison bars.
+    EXPECT_EQ(page->bt_cmp_canvas->mode(), BtChartMode::Bar);
+}
+
+TEST_F(BtResultViewsTest, NamesArriveLaterAndRelabelTheSelectorAndTitle)
+{
+    done(views_grid_result());
+    EXPECT_EQ(page->_bt_stk_sel->itemText(0), "600519");
+    page->bt_kline_canvas->set_view(20, 0);
+    QSignalSpy changed(&views->names(), &BtNameResolver::names_changed);
+    quotes.release();
+    ASSERT_TRUE(changed.wait(10000));
+    EXPECT_EQ(page->_bt_stk_sel->itemText(0), "贵州茅台(600519)");
+    EXPECT_EQ(page->_bt_stk_sel->itemText(1), "000001");
+    EXPECT_EQ(page->bt_kline_canvas->stock_name(), "贵州茅台(600519)");
+    EXPECT_EQ(page->bt_kline_canvas->title(), "贵州茅台(600519)  K线买卖点 (△红买 ▽绿卖)  数据颗粒：1分钟");
+    EXPECT_EQ(page->bt_kline_canvas->view_n(), 20);
+}
+
+TEST_F(BtResultViewsTest, AnIndicatorResultShowsItsOneStrategy)
+{
+    done(views_grid_result());
+    QSignalSpy current(page->_bt_rank, &QTableWidget::currentCellChanged);
+    done(views_indicator_result());
+    EXPECT_EQ(page->bt_status->text(), QStringLiteral("回测完成"));
+    EXPECT_EQ(page->_bt_rank->rowCount(), 0);
+    EXPECT_EQ(current.count(), 0);
+    EXPECT_TRUE(page->_bt_strategies.empty());
+    EXPECT_EQ(page->bt_trade_table->rowCount(), 1);
+    EXPECT_EQ(trade_cell(0, 1), "20250102 00:00");
+    EXPECT_EQ(trade_cell(0, 9), QString(QChar(0x2014)));
+    EXPECT_EQ(trade_cell(0, 11), QString(QChar(0x2014)));
+    EXPECT_TRUE(page->bt_equity_canvas->extra().empty());
+    EXPECT_EQ(page->bt_dd_canvas->mode(), BtChartMode::None);
+    EXPECT_EQ(page->bt_dd_canvas->title(), "暂无年回撤数据");
+    EXPECT_EQ(page->bt_cmp_canvas->title(), "策略累计收益曲线(%)");
+    EXPECT_EQ(page->bt_kline_canvas->title(), "600519  K线买卖点 (△红买 ▽绿卖)");
+    EXPECT_FALSE(page->bt_kline_canvas->allow_minute());
+}
+
+TEST_F(BtResultViewsTest, StoppedEmptyAndFailedRunsKeepThePreviousRendering)
+{
+    done(views_grid_result());
+    const QString title = page->bt_equity_canvas->title();
+    const Json outcomes[] = {Json{{"stopped", true}}, Json::object(),
+                             Json{{"type", "grid"}, {"error", "网格区间/比例配置无效"}}};
+    for (const Json& outcome : outcomes) {
+        done(outcome);
+        EXPECT_EQ(page->_bt_rank->rowCount(), 3);
+        EXPECT_EQ(page->bt_equity_canvas->title(), title);
+        EXPECT_EQ(page->bt_trade_table->rowCount(), 4);
+    }
+    EXPECT_EQ(page->bt_status->text(), QStringLiteral("回测失败：网格区间/比例配置无效"));
+    // A figure that is no number fails the render and is reported.
+    Json bad = views_grid_result();
+    bad["strategies"][0]["total_return"] = "abc";
+    done(bad);
+    EXPECT_TRUE(page->bt_status->text().startsWith(QStringLiteral("回测失败：")));
+}
+
+TEST_F(BtResultViewsTest, AColumnDragLaysOutAtOnceAndSavesOnce)
+{
+    page->resize(2400, 900);
+    page->show();
+    QTabWidget* tabs = page->bt_results;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == QStringLiteral("交易明细"))
+            tabs->setCurrentIndex(i);
+    QCoreApplication::processEvents();
+    done(views_grid_result());
+    QTableWidget* t = page->bt_trade_table;
+    ASSERT_GT(t->viewport()->width(), 1300);
+    for (int step = 0; step < 5; ++step)
+        t->horizontalHeader()->resizeSection(1, t->columnWidth(1) + 10);
+    EXPECT_EQ(config_writes, 0);
+    // Each step keeps the table filling its viewport, by the new ratios.
+    int sum = 0;
+    for (int c = 0; c < 12; ++c)
+        sum += t->columnWidth(c);
+    EXPECT_EQ(sum, t->viewport()->width());
+    double ratio_sum = 0.0;
+    for (double r : page->_bt_trade_col_ratios)
+        ratio_sum += r;
+    EXPECT_NEAR(ratio_sum, 1.0, 1e-9);
+    EXPECT_GT(page->_bt_trade_col_ratios[1], 104.0 / 1136.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return config_writes > 0; }, 3000));
+    EXPECT_EQ(config_writes, 1);
+    EXPECT_EQ(config["bt_trade_col_ratios"].size(), 12u);
+}
+
+} // namespace
+} // namespace brindle
