@@ -93,12 +93,21 @@ Json chart_bars_json(const SharedBars& bars)
 
 Json intraday_json(const BarList& bars)
 {
+    // Bars come in time order: a day's bars follow each other, so the day
+    // just filled is reused instead of searching the ordered map (linear in
+    // the number of days) for every bar.
     Json out = Json::object();
+    std::string last_key;
+    Json* last_day = nullptr;
     for (const BarRecord& bar : bars) {
-        Json& day = out[record_day_text(bar.date)];
-        if (day.is_null())
-            day = Json::array();
-        day.push_back(bar_to_json(bar));
+        std::string key = record_day_text(bar.date);
+        if (!last_day || key != last_key) {
+            last_day = &out[key];
+            last_key = std::move(key);
+            if (last_day->is_null())
+                *last_day = Json::array();
+        }
+        last_day->push_back(bar_to_json(bar));
     }
     return out;
 }
