@@ -349,6 +349,52 @@ TEST_F(SettingsWindow, StartingSavesTheRunStateAndTellsTheHost)
     EXPECT_EQ(load_config()["running"], false);
 }
 
+TEST_F(SettingsWindow, TheHeaderTogglesTheFirstTitleAndThePickersFillTheirFields)
+{
+    ScheduleSettingsDialog d(host, config_with({settings_row("语文")}));
+    d._on_header_clicked(3);
+    EXPECT_EQ(d.table()->horizontalHeaderItem(0)->text(), "课程");
+    d._on_header_clicked(0);
+    EXPECT_EQ(d.table()->horizontalHeaderItem(0)->text(), "事项");
+    EXPECT_EQ(d.cfg()["first_col"], "事项");
+    d._on_header_clicked(0);
+    EXPECT_EQ(d.table()->horizontalHeaderItem(0)->text(), "课程");
+
+    const QString empty = data.file("empty");
+    QDir().mkpath(empty);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.then(ScriptedDialogs::file(empty));
+        d._on_cell_clicked(0, COL_COURSE_DIR);
+        ASSERT_EQ(dialogs.titles(), (QStringList {"选择课程文件目录", "课程目录"}));
+        EXPECT_EQ(dialogs.seen[1].text, "该目录（含子目录）里没有音视频课程文件。");
+    }
+    EXPECT_EQ(d.table()->item(0, COL_COURSE_DIR)->text(), empty);
+    const QString course = data.file("course");
+    test::make_course_folder(course);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.then(ScriptedDialogs::file(course));
+        d._pick_course_dir(0);
+        EXPECT_EQ(dialogs.titles(), QStringList {"选择课程文件目录"});
+    }
+    EXPECT_EQ(combo_at(d, 0, COL_TRACK)->count(), 6);
+    EXPECT_EQ(d._collect()["rows"][0]["course_dir"], course.toStdString());
+    EXPECT_TRUE(host.calls.isEmpty());
+
+    d.auto_save_timer()->stop();
+    const QString player = data.file("mpv");
+    test::write_bytes(player, "#!/bin/sh\n");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.then(ScriptedDialogs::file(player));
+        d._on_pick_video();
+        EXPECT_EQ(dialogs.titles(), QStringList {"选择播放器"});
+    }
+    EXPECT_EQ(d.video_edit()->text(), player);
+    EXPECT_FALSE(d.auto_save_timer()->isActive());
+}
+
 TEST(SettingsValues, LoopCellsReadAsNonNegativeWholeNumbers)
 {
     const std::pair<QString, long long> cases[] = {
