@@ -10,7 +10,7 @@
 // signals blocked and recalculate once; fill down writes with them live.
 // Key and mouse handlers log failures under "ExcelGrid.<handler>" and count
 // the event as handled. GUI thread only.
-#include "file_extract/edited_row_lift.h"
+#include "Calendar/core/edited_row_lift.h"
 #include "file_extract/grid_edit_commands.h"
 #include "file_extract/sheet_formula_evaluator.h"
 

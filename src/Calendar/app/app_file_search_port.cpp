@@ -68,6 +68,16 @@ void AppFileSearchPort::start_file_search()
     feature_->start_file_search();
 }
 
+void AppFileSearchPort::sync_search_row_to_splitter()
+{
+    feature_->_sync_search_row_to_splitter();
+}
+
+void AppFileSearchPort::fs_window_state_changed()
+{
+    feature_->_fs_window_state_changed();
+}
+
 void AppFileSearchPort::restore_file_search_layout()
 {
     feature_->_restore_file_search_layout();

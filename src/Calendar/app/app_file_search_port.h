@@ -27,6 +27,8 @@ public:
     bool page_built() override;
     void start_file_search() override;
     void restore_file_search_layout() override;
+    void sync_search_row_to_splitter() override;
+    void fs_window_state_changed() override;
     void fs_park() override;
     void fs_resume() override;
     void fs_verify_on_activate() override;

@@ -107,8 +107,13 @@ void BrindleCalendarApp::resizeEvent(QResizeEvent* event)
     try {
         _defer(50, [this] { reposition_all_marks(); }, QStringLiteral("marks_rs_a"));
         _defer(200, [this] { reposition_all_marks(); }, QStringLiteral("marks_rs_b"));
-        if (_tools_mode)
+        if (_tools_mode) {
             _defer(120, [this] { features_.file_management->fm_schedule_columns(); }, QStringLiteral("fm_cols_rs"));
+            _defer(150, [this] { features_.file_search->sync_search_row_to_splitter(); },
+                   QStringLiteral("sync_search_row"));
+            _defer(180, [this] { features_.file_search->restore_file_search_layout(); },
+                   QStringLiteral("fs_sidebar_pin"));
+        }
     } catch (...) {
         _log_exc(QStringLiteral("BrindleCalendarApp.resizeEvent"));
     }
@@ -134,6 +139,8 @@ void BrindleCalendarApp::changeEvent(QEvent* event)
         if (event->type() == QEvent::WindowStateChange) {
             update_maximize_button();
             _defer(150, [this] { features_.file_management->fm_schedule_columns(); }, QStringLiteral("fm_cols_state"));
+            if (_tools_mode && _tool_page_active(QStringLiteral("fs")))
+                features_.file_search->fs_window_state_changed();
         } else if (event->type() == QEvent::ActivationChange && isActiveWindow() && !isHidden()) {
             // The native minimise of a locked window itself produces an
             // activation; it must not end the user's minimise.

@@ -101,6 +101,9 @@ public:
     virtual bool page_built() { return false; }  // the result table exists
     virtual void start_file_search() {}          // may throw
     virtual void restore_file_search_layout() {}
+    virtual void sync_search_row_to_splitter() {}
+    // The window was maximised, restored or minimised while the page shows.
+    virtual void fs_window_state_changed() {}
     virtual void fs_park() {}
     virtual void fs_resume() {}
     // The window became active: verify the index if the last run is old enough.

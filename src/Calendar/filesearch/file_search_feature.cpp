@@ -12,6 +12,7 @@
 #include "Calendar/filesearch/preview_pane.h"
 #include "Calendar/filesearch/result_actions.h"
 #include "Calendar/filesearch/result_table.h"
+#include "Calendar/filesearch/search_box_menu.h"
 #include "Calendar/filesearch/search_folder_lists.h"
 #include "Calendar/filesearch/square_preview.h"
 #include "search/file_build_thread.h"
@@ -208,6 +209,9 @@ void FileSearchFeature::build_search_row(QVBoxLayout* layout)
     connect(search_timer, &QTimer::timeout, this,
             safe_slot(QStringLiteral("FileSearchFeature.start_file_search"), [this] { start_file_search(); }));
     connect(search_paste_btn, &QPushButton::clicked, this, [this] { _search_paste_toggle(); });
+    search_edit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(search_edit, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { _search_edit_ctx_menu(search_edit, pos); });
     connect(search_edit, &QLineEdit::textChanged, this, [this](const QString& t) { _search_update_paste_btn(t); });
     connect(search_type_combo, &QComboBox::currentIndexChanged, this, [this](int i) { _on_search_type_changed(i); });
     connect(sidebar_toggle_btn, &QPushButton::clicked, this, [this] { _toggle_sidebar(); });
@@ -232,9 +236,8 @@ void FileSearchFeature::build_result_table()
     table->setSortingEnabled(false);
     table->verticalHeader()->setVisible(false);
     const int natural = table->fontMetrics().height() + 6;
-    table->_natural_row_h = natural;
-    table->_compact_row_h = natural * 2 / 3;
-    table->verticalHeader()->setDefaultSectionSize(table->_compact_row_h);
+    table->row_lift().set_heights(natural, natural * 2 / 3);
+    table->verticalHeader()->setDefaultSectionSize(natural * 2 / 3);
     auto* delegate = new EditOpaqueDelegate(table, table);
     table->setItemDelegate(delegate);
     connect(delegate, &QAbstractItemDelegate::closeEditor, table, [table] { table->_restore_edit_row(); });
@@ -369,24 +372,11 @@ void FileSearchFeature::_toggle_sidebar()
     _sync_search_row_to_splitter();
 }
 
-void FileSearchFeature::_restore_file_search_layout()
-{
-    if (!_search_splitter || !_search_splitter->isVisible())
-        return;
-    if (!sidebar_visible) {
-        _sync_search_row_to_splitter();
-        return;
-    }
-    if (file_result_table && file_result_table->isVisible())
-        file_result_table->_apply_columns(true);
-    _sync_search_row_to_splitter();
-}
-
 void FileSearchFeature::_search_paste_toggle()
 {
     if (!search_edit || !search_paste_btn)
         return;
-    if (search_paste_btn->text() == QLatin1String(" 粘贴 ")) {
+    if (search_paste_btn->text() == QStringLiteral(" 粘贴 ")) {
         search_edit->setText(QApplication::clipboard()->text().trimmed());
         search_paste_btn->setText(QStringLiteral(" 清空 "));
     } else {

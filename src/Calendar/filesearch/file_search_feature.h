@@ -25,6 +25,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -128,6 +129,16 @@ public:
     void _sync_search_row_to_splitter();
     void _toggle_sidebar();
     void _restore_file_search_layout();
+    // The splitter sizes [list, side bar] a restore sets for the splitter's
+    // `total` width and the stored side bar width.
+    static std::pair<int, int> _fs_sidebar_split(int total, int sidebar_w);
+    // A maximise or restore: re-lays the page out over the animation and
+    // ticks until the geometry has settled.
+    void _fs_window_state_changed();
+    void _fs_layout_settle();
+    double _fs_layout_settle_deadline = 0.0;  // monotonic seconds
+    std::optional<std::array<int, 4>> _fs_layout_last_sig;
+    std::function<double()> monotonic_clock;
     void _search_paste_toggle();
     void _search_update_paste_btn(const QString& text);
     void _on_search_splitter_moved();

@@ -7,6 +7,7 @@
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/own_folders.h"
+#include "search/file_build_thread.h"
 #include "search/file_index_store.h"
 #include "search/index_verify_thread.h"
 

@@ -343,25 +343,17 @@ void ResultTable::startDrag(Qt::DropActions supported)
 
 bool ResultTable::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
-    const int natural = _natural_row_h;
-    if (natural > 0 && index.isValid() && index.row() >= 0
-        && verticalHeader()->sectionSize(index.row()) < natural) {
-        _edit_row = index.row();
-        setRowHeight(index.row(), natural);
-    }
+    if (index.isValid())
+        row_lift_.raise(*verticalHeader(), index.row());
     const bool started = QTableWidget::edit(index, trigger, event);
-    if (!started && _edit_row >= 0)
+    if (!started)
         _restore_edit_row();
     return started;
 }
 
 void ResultTable::_restore_edit_row()
 {
-    const int row = _edit_row;
-    const int compact = _compact_row_h;
-    if (row >= 0 && compact > 0 && row < rowCount() && verticalHeader()->sectionSize(row) != compact)
-        setRowHeight(row, compact);
-    _edit_row = -1;
+    row_lift_.lower(*verticalHeader(), rowCount());
 }
 
 } // namespace brindle

@@ -6,6 +6,8 @@
 // current cell and scroll position, drag-out of the files from the name and
 // folder columns, and a compact row raised only while its name is edited.
 // GUI thread only.
+#include "Calendar/core/edited_row_lift.h"
+
 #include <QMap>
 #include <QTableWidget>
 
@@ -48,6 +50,8 @@ public:
 
     QMimeData* mimeData(const QList<QTableWidgetItem*>& items) const override;
     void _restore_edit_row();
+    // Rows are drawn compact; the one being edited is raised to fit its editor.
+    EditedRowLift& row_lift() { return row_lift_; }
 
     int _fixed_size_width = 108;
     int _fixed_mtime_width = 150;
@@ -58,9 +62,6 @@ public:
     bool _programmatic = false;
     bool _setting_indicator = false;
     bool _suppress_updates = false;
-    int _natural_row_h = 0;
-    int _compact_row_h = 0;
-    int _edit_row = -1;
     int _press_col = -1;
     bool _drag_suspended = false;
 
@@ -81,6 +82,7 @@ protected:
 
 private:
     bool sync_guard_ = false;
+    EditedRowLift row_lift_;
 };
 
 } // namespace brindle

@@ -246,19 +246,18 @@ TEST(ResultEdit, RowIsRaisedOnlyWhileItsEditorIsOpen)
     auto* dir = new QTableWidgetItem("d");
     dir->setFlags(dir->flags() & ~Qt::ItemIsEditable);
     t.setItem(0, 1, dir);
-    t._natural_row_h = 30;
-    t._compact_row_h = 20;
+    t.row_lift().set_heights(30, 20);
     t.setRowHeight(0, 20);
     t.show();
     t.editItem(dir);
     EXPECT_EQ(t.rowHeight(0), 20);
-    EXPECT_EQ(t._edit_row, -1);
+    EXPECT_EQ(t.row_lift().row(), -1);
     t.editItem(name);
     EXPECT_EQ(t.rowHeight(0), 30);
-    EXPECT_EQ(t._edit_row, 0);
+    EXPECT_EQ(t.row_lift().row(), 0);
     t._restore_edit_row();
     EXPECT_EQ(t.rowHeight(0), 20);
-    EXPECT_EQ(t._edit_row, -1);
+    EXPECT_EQ(t.row_lift().row(), -1);
 }
 
 TEST(SquarePreviewBox, KeepsItsSideAtLeastTwoHundred)
