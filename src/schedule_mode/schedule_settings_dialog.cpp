@@ -2,6 +2,7 @@
 
 #include "Calendar/core/json_values.h"
 #include "schedule_mode/center_combo.h"
+#include "schedule_mode/course_duration_cache.h"
 #include "schedule_mode/default_players.h"
 #include "schedule_mode/schedule_constants.h"
 #include "schedule_mode/settings_table_layout.h"
@@ -32,7 +33,7 @@ QString config_text(const Json& cfg, const char* key)
 } // namespace settings_dialog_detail
 
 ScheduleSettingsDialog::ScheduleSettingsDialog(ScheduleSettingsHost& host, ScheduleConfig cfg, QWidget* parent)
-    : QDialog(parent), host_(host), cfg_(std::move(cfg))
+    : QDialog(parent), host_(host), cfg_(std::move(cfg)), durations_(std::make_unique<CourseDurationCache>())
 {
     setWindowTitle(QStringLiteral("课表设置"));
     resize(1460, 620);

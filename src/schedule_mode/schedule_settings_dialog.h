@@ -14,6 +14,7 @@
 #include "schedule_mode/schedule_file.h"
 
 #include <QDialog>
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -26,6 +27,7 @@ class QTimer;
 namespace brindle::schedule_mode {
 
 class CenterCombo;
+class CourseDurationCache;
 class ScheduleSettingsHost;
 
 class ScheduleSettingsDialog : public QDialog {
@@ -122,6 +124,8 @@ private:
     // Set while playback's progress is written into the table.
     bool writing_progress_ = false;
     bool colw_fitted_once_ = false;
+    // Refills after a save measure only the files that changed.
+    std::unique_ptr<CourseDurationCache> durations_;
     QTableWidget* table_ = nullptr;
     QTimer* auto_save_timer_ = nullptr;
     QPushButton* add_btn_ = nullptr;

@@ -4,6 +4,7 @@
 #include "schedule_mode/schedule_settings_dialog.h"
 
 #include "Calendar/core/zh_dialogs.h"
+#include "schedule_mode/center_combo.h"
 #include "schedule_mode/course_files.h"
 #include "schedule_mode/progress_texts.h"
 #include "schedule_mode/row_label.h"

@@ -4,6 +4,7 @@
 
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/zh_dialogs.h"
+#include "schedule_mode/center_combo.h"
 #include "schedule_mode/decimal_text.h"
 #include "schedule_mode/schedule_constants.h"
 #include "schedule_mode/schedule_settings_host.h"

@@ -4,6 +4,7 @@
 
 #include "Calendar/core/json_values.h"
 #include "schedule_mode/center_combo.h"
+#include "schedule_mode/course_duration_cache.h"
 #include "schedule_mode/course_files.h"
 #include "schedule_mode/playback_group.h"
 #include "schedule_mode/progress_texts.h"
@@ -170,7 +171,8 @@ int ScheduleSettingsDialog::_fill_track_model(QComboBox* fc, int r, const QStrin
     const Json& rows = cfg_.is_object() && cfg_.contains("rows") ? cfg_["rows"] : Json();
     Json temp_row = rows.is_array() && r >= 0 && r < int(rows.size()) && rows[r].is_object() ? rows[r] : Json::object();
     temp_row["start_file"] = start.toStdString();
-    const PlaybackGroup group = compute_group_range(files, course_dir, temp_row);
+    const PlaybackGroup group = compute_group_range(files, course_dir, temp_row, durations_->open(course_dir));
+    durations_->stamp(course_dir);
     const QBrush grey(QColor(128, 128, 128));
     for (int i = 0; i < files.size(); ++i) {
         auto* item = new QStandardItem(files[i]);
