@@ -7,6 +7,7 @@
 
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/app/mem_release_run.h"
+#include "Calendar/backtest/bt_minute_popup_slots.h"
 #include "Calendar/backtest/bt_page.h"
 #include "Calendar/backtest/bt_result_views.h"
 #include "Calendar/core/config.h"
@@ -41,6 +42,11 @@ QWidget* BrindleCalendarApp::_create_backtest_page()
         const auto* market = qobject_cast<const MarketPage*>(market_page);
         return market ? market->watch() : std::vector<WatchItem>{};
     })));
+    // The minute-bar popup fetches from the server the page last applied.
+    page->set_popup_slots(std::make_unique<BtMinutePopupSlots>(page->bt_kline_canvas, this, [page] {
+        return MinuteDataServer{page->_bt_data_host.value_or(QString()), page->_bt_data_port,
+                                page->_bt_data_tag.value_or(QString())};
+    }));
     features_.backtest->attach_page(page);
     return page;
 }

@@ -22,6 +22,7 @@
 #include "Calendar/backtest/bt_canvas_minute_source.h"
 #include "Calendar/backtest/bt_minute_controller.h"
 #include "Calendar/backtest/bt_minute_popup.h"
+#include "Calendar/backtest/bt_minute_popup_slots.h"
 #include "Calendar/core/live_threads.h"
 #include "bt_core/engine_settings.h"
 #include "bt_core/response_cache.h"
@@ -345,6 +346,28 @@ TEST_F(MinuteControllerTest, ShutdownWaitsForTheFetchAndDeletesThePopup)
     EXPECT_TRUE(worker->isFinished());
     QTRY_VERIFY(shown.isNull());
     QTRY_VERIFY(worker.isNull());  // deleted itself after its thread ended
+}
+
+TEST_F(MinuteControllerTest, PageSlotsDriveTheController)
+{
+    load_chart(QStringLiteral("1m"));
+    int asked = 0;
+    BtMinutePopupSlots page_slots(&canvas_, &main_window_, [&asked, this] {
+        ++asked;
+        return MinuteDataServer{QStringLiteral("127.0.0.1"), server_.port(), QString()};
+    });
+    page_slots.show_minute_popup(0);
+    QPointer<BtMinutePopup> shown = page_slots.controller().popup();
+    ASSERT_TRUE(shown && shown->isVisible());
+    page_slots.pick_freq(QStringLiteral("5m"));
+    EXPECT_EQ(asked, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(shown->freq() == "5m" && !shown->chart().bars.empty(), 15000);
+    page_slots.reset_minute_state();
+    EXPECT_TRUE(page_slots.controller().minute_cache().empty());
+    EXPECT_FALSE(page_slots.controller().hover_state().has_value());
+    page_slots.wait_minute_worker(8000);
+    page_slots.close_minute_popup();
+    QTRY_VERIFY(shown.isNull());
 }
 
 TEST(MinuteWorker, AlwaysReportsOnceWithItsOwnKey)
