@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QStandardItemModel>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
@@ -492,6 +493,10 @@ TEST_F(BtPageRun, TheTypeSwitchSetsFormPeriodAndStartDateBounds)
     p.bt_start->setDate(QDate(2025, 6, 1));
     p._bt_on_type_changed(0);
     EXPECT_EQ(p.bt_freq->currentText(), QStringLiteral("1分钟线"));
+    const auto* model = qobject_cast<QStandardItemModel*>(p.bt_freq->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->item(0)->isEnabled());  // "日线" greyed
+    EXPECT_TRUE(model->item(1)->isEnabled());
     EXPECT_EQ(p.bt_start->date(), QDate(2025, 1, 2));
     EXPECT_EQ(p._bt_side_lbl->text(), QStringLiteral("网格策略排名"));
     // An entry the selector does not have changes nothing.
