@@ -44,11 +44,11 @@ void FileSearchFeature::wire_index_buttons()
 {
     for (QPushButton* b : _tools_cmd_btns) {
         const QString text = b->text();
-        if (text == QLatin1String("重建索引")) {
+        if (text == QStringLiteral("重建索引")) {
             connect(b, &QPushButton::clicked, this, [this] { _fs_rebuild_index(); });
-        } else if (text == QLatin1String("清除缓存")) {
+        } else if (text == QStringLiteral("清除缓存")) {
             connect(b, &QPushButton::clicked, this, [this] { _fs_clear_cache(); });
-        } else if (text == QLatin1String("设置")) {
+        } else if (text == QStringLiteral("设置")) {
             connect(b, &QPushButton::clicked, this, [this] { _open_file_search_settings(); });
         } else {
             continue;

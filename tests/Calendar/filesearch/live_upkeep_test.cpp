@@ -254,8 +254,13 @@ protected:
             if (d.isVisible() || d.result() == 0)
                 d.done(d.result());
         });
-        feature_->_open_file_search_settings();
-        feature_->_open_file_search_settings();  // a second click before it opens
+        QPushButton* settings_button = nullptr;
+        for (QPushButton* b : feature_->_tools_cmd_btns)
+            if (b->text() == QStringLiteral("设置"))
+                settings_button = b;
+        ASSERT_TRUE(settings_button && settings_button->isEnabled());
+        settings_button->click();
+        settings_button->click();  // a second click before it opens
         ASSERT_TRUE(wait_for([&] { return !feature_->_fs_settings_open; }, 3000));
     }
     static void click(QDialog& d, const char* name) { d.findChild<QPushButton*>(QString::fromLatin1(name))->click(); }

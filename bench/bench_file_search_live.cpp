@@ -1,0 +1,221 @@
+// Live upkeep of the file-search page on a generated tree: one row-level
+// application of 1,500 change records on a table of 5,000 rows (target
+// under 100 ms) against filling a plain QTableWidget with 5,000 rows; one
+// watcher pass over 400 changed folders against listing those folders;
+// and the GUI thread's longest stall during watcher passes while a build
+// and a verification write the same index, with the bounded lock wait
+// (250 ms) against the connection's full 15 s wait.
+#include "Calendar/core/data_paths.h"
+#include "Calendar/core/live_threads.h"
+#include "Calendar/filesearch/file_search_feature.h"
+#include "Calendar/filesearch/result_table.h"
+#include "Calendar/filesearch/search_settings.h"
+#include "search/file_build_thread.h"
+#include "search/file_index_store.h"
+#include "search/index_verify_thread.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace brindle;
+
+namespace {
+
+void make_files(const QString& root, int dirs, int per_dir, const char* stem)
+{
+    for (int d = 0; d < dirs; ++d) {
+        const QString dir = QStringLiteral("%1/d%2").arg(root).arg(d);
+        QDir().mkpath(dir);
+        for (int f = 0; f < per_dir; ++f) {
+            QFile file(QStringLiteral("%1/%2_%3.txt").arg(dir, QString::fromLatin1(stem)).arg(d * per_dir + f));
+            if (file.open(QIODevice::WriteOnly))
+                file.write("x");
+        }
+    }
+}
+
+bool wait_until(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Gaps between 1 ms ticks of the GUI thread's event loop.
+struct StallMeter {
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last_ns = 0;
+    double worst_ms = 0;
+    StallMeter()
+    {
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            worst_ms = std::max(worst_ms, (now - last_ns) / 1e6);
+            last_ns = now;
+        });
+    }
+    void start()
+    {
+        worst_ms = 0;
+        clock.start();
+        last_ns = 0;
+        timer.start();
+    }
+};
+
+double plain_fill_ms(int rows)
+{
+    QTableWidget table(0, 4);
+    QElapsedTimer t;
+    t.start();
+    table.setUpdatesEnabled(false);
+    table.setRowCount(rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 4; ++c)
+            table.setItem(r, c, new QTableWidgetItem(QStringLiteral("cell %1").arg(r)));
+    table.setUpdatesEnabled(true);
+    return t.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir tmp;
+    const QString tree = tmp.filePath(QStringLiteral("tree"));
+    const QString big = tmp.filePath(QStringLiteral("big"));
+    const QString data = tmp.filePath(QStringLiteral("data"));
+    QDir().mkpath(data);
+    set_data_dir_override(data);
+    make_files(tree, 400, 13, "item");  // 5,200 files in 400 folders
+    SearchSettings settings;
+    settings.root_dirs = {tree};
+    settings.max_display_rows = 5000;
+    _save_search_settings(data + QStringLiteral("/file_search_settings.json"), settings);
+
+    QObject ctx;
+    QHash<QString, std::function<void()>> deferred;
+    FileSearchHost host;
+    host.defer = [&](double ms, std::function<void()> fn, const QString& key) {
+        deferred[key] = std::move(fn);
+        QTimer::singleShot(int(ms), &ctx, [&deferred, key] {
+            if (auto fn = deferred.take(key))
+                fn();
+        });
+    };
+    host.page_shown = [] { return true; };
+    host.window_shown = [] { return true; };
+    host.search_initialized = [] { return true; };
+    host.settings_file = data + QStringLiteral("/file_search_settings.json");
+    FileSearchFeature feature(std::move(host));
+    std::unique_ptr<QWidget> page(feature._create_file_search_page());
+    page->resize(1200, 800);
+    page->show();
+    feature.search_edit->setText(QStringLiteral("item"));
+    feature.search_timer->stop();
+    feature.start_file_search();
+    if (!wait_until([&] { return feature.search_status_label->text().startsWith(QStringLiteral("搜索完成"))
+                                 && !feature._filter_in_flight(); },
+                    120000)) {
+        std::fprintf(stderr, "search did not settle\n");
+        return 1;
+    }
+    feature._fs_stop_usn_monitors();
+    std::printf("rows shown: %d\n", feature.file_result_table->rowCount());
+
+    // 1,500 records: 500 new rows, 500 refreshed, 500 removed.
+    std::vector<double> apply_ms;
+    for (int run = 0; run < 5; ++run) {
+        UsnChangeBatch batch;
+        for (int i = 0; i < 500; ++i) {
+            batch.push_back({QStringLiteral("add"), QStringLiteral("%1/d0/item_new%2_%3.txt").arg(tree).arg(run).arg(i),
+                             std::nullopt, false, 10, 1.7e9});
+            const FileResultRow& r = feature._search_results[std::size_t(1000 + i + run * 700)];
+            batch.push_back({QStringLiteral("add"), r.full, std::nullopt, false, 99, 1.7e9});
+            const FileResultRow& g = feature._search_results[std::size_t(i * 2)];
+            batch.push_back({QStringLiteral("remove"), g.full, std::nullopt, false, 0, 0.0});
+        }
+        feature._fs_pending_usn = batch;
+        QElapsedTimer t;
+        t.start();
+        feature._fs_apply_usn_partial();
+        apply_ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(apply_ms.begin(), apply_ms.end());
+    std::printf("_fs_apply_usn_partial, 1,500 records on ~5,000 rows: median %.1f ms (target < 100 ms)\n",
+                apply_ms[apply_ms.size() / 2]);
+    std::printf("reference, plain QTableWidget fill of 5,000 rows: %.1f ms\n", plain_fill_ms(5000));
+
+    // One watcher pass over 400 changed folders.
+    QStringList dirs;
+    for (int d = 0; d < 400; ++d) {
+        dirs.append(QStringLiteral("%1/d%2").arg(tree).arg(d));
+        QFile f(dirs.last() + QStringLiteral("/fresh.txt"));
+        if (f.open(QIODevice::WriteOnly))
+            f.write("y");
+    }
+    for (const QString& d : dirs)
+        feature._on_fs_dir_changed(d);
+    feature._fs_refresh_timer->stop();
+    QElapsedTimer t;
+    t.start();
+    feature._process_fs_changes();
+    const double pass_ms = t.nsecsElapsed() / 1e6;
+    t.restart();
+    qint64 listed = 0;
+    for (const QString& d : dirs)
+        listed += QDir(d).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+    std::printf("one watcher pass of 400 folders: %.1f ms; reference, listing them: %.1f ms (%lld entries)\n",
+                pass_ms, t.nsecsElapsed() / 1e6, listed);
+    wait_until([&] { return !feature._filter_in_flight(); }, 60000);
+
+    // Stalls while a build of a second root and a verification write.
+    make_files(big, 400, 250, "bulk");  // 100,000 files, same partition
+    for (int wait_ms : {250, 15000}) {
+        feature._fs_gui_write_wait_ms = wait_ms;
+        auto* build = new FileBuildThread(feature.file_index(), {big}, {}, {}, true, true);
+        start_thread(build);
+        feature._get_verify_worker()->submit(feature.file_index(), {tree}, {}, {}, true);
+        StallMeter meter;
+        meter.start();
+        int passes = 0;
+        QElapsedTimer window;
+        window.start();
+        while (build->isRunning() && window.elapsed() < 60000) {
+            for (int i = 0; i < 20; ++i)
+                feature._on_fs_dir_changed(dirs[(passes * 20 + i) % dirs.size()]);
+            feature._fs_refresh_timer->stop();
+            feature._process_fs_changes();
+            ++passes;
+            wait_until([] { return false; }, 100);
+        }
+        meter.timer.stop();
+        build->cancelled.store(true);
+        build->wait();
+        delete build;
+        wait_until([&] { return !feature._get_verify_worker()->in_flight() && !feature._filter_in_flight(); }, 60000);
+        std::printf("longest GUI stall during %d watcher passes under a build and a verification, lock wait %d ms: "
+                    "%.0f ms\n",
+                    passes, wait_ms, meter.worst_ms);
+    }
+    feature._cancel_verify(true);
+    return 0;
+}
