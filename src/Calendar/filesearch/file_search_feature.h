@@ -151,6 +151,13 @@ public:
     int _fs_row_of(const QString& full) const;
     bool _fs_add_row(const QString& full, bool is_dir, qint64 size, double mtime);
     int _fs_remove_row(const QString& full, bool subtree = false);
+    // The row edits of one change pass, in order, with the same outcome as
+    // one _fs_add_row / _fs_remove_row per record but one scan of the table:
+    // true when rows were added or removed.
+    bool _fs_apply_row_records(const std::vector<UsnChangeRecord>& records);
+    void _fs_refresh_row_cells(int row, qint64 size, double mtime);
+    // Adds a row for a matching path no row shows yet (limit checked).
+    bool _fs_append_row(const QString& full, bool is_dir, qint64 size, double mtime);
 
     bool _fs_start_usn_monitor_for(const QString& root);
     void _fs_stop_usn_monitors();

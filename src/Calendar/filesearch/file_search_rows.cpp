@@ -55,22 +55,21 @@ int FileSearchFeature::_fs_row_of(const QString& full) const
 
 bool FileSearchFeature::_fs_add_row(const QString& full, bool is_dir, qint64 size, double mtime)
 {
-    ResultTable* table = file_result_table;
     const QString name = rows_last_component(full);
-    if (!table || !_fs_row_matches(name, _classify_kind(name, is_dir)))
+    if (!file_result_table || !_fs_row_matches(name, _classify_kind(name, is_dir)))
         return false;
     const int existing = _fs_row_of(full);
     if (existing >= 0) {
-        if (QTableWidgetItem* s = table->item(existing, 2)) {
-            s->setText(_format_size(std::int64_t(size)));
-            s->setData(SORT_ROLE, size);
-        }
-        if (QTableWidgetItem* t = table->item(existing, 3)) {
-            t->setText(_format_mtime(mtime));
-            t->setData(SORT_ROLE, mtime);
-        }
+        _fs_refresh_row_cells(existing, size, mtime);
         return false;
     }
+    return _fs_append_row(full, is_dir, size, mtime);
+}
+
+bool FileSearchFeature::_fs_append_row(const QString& full, bool is_dir, qint64 size, double mtime)
+{
+    ResultTable* table = file_result_table;
+    const QString name = rows_last_component(full);
     if (_display_count >= display_limit())
         return false;
     const QString dirname = PathPolicy::current().parent_of(full);
@@ -155,6 +154,123 @@ int FileSearchFeature::_fs_remove_row(const QString& full, bool subtree)
     if (!outer_frozen)
         table->setUpdatesEnabled(true);
     return removed;
+}
+
+bool FileSearchFeature::_fs_apply_row_records(const std::vector<UsnChangeRecord>& records)
+{
+    ResultTable* table = file_result_table;
+    if (!table)
+        return false;
+    // Keys of the rows and records, computed once; gone ones are marked and
+    // dropped together at the end, rows bottom-up.
+    std::vector<QString> row_keys;
+    QMultiHash<QString, int> rows_by_key;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const QTableWidgetItem* it = table->item(r, 0);
+        const QString p = it ? it->data(Qt::UserRole).toString() : QString();
+        row_keys.push_back(p.isEmpty() ? QString() : _fs_path_key(p));
+        if (!row_keys.back().isEmpty())
+            rows_by_key.insert(row_keys.back(), r);
+    }
+    std::vector<QString> result_keys;
+    QMultiHash<QString, int> results_by_key;
+    for (const FileResultRow& r : _search_results) {
+        result_keys.push_back(r.full.isEmpty() ? QString() : _fs_path_key(r.full));
+        if (!result_keys.back().isEmpty())
+            results_by_key.insert(result_keys.back(), int(result_keys.size()) - 1);
+    }
+    std::vector<char> row_gone(row_keys.size(), 0);
+    std::vector<char> result_gone(result_keys.size(), 0);
+    bool changed = false;
+
+    // Marks the entries at or (for a folder) under `key`; returns how many were new.
+    auto mark = [&](const QString& key, bool subtree, const std::vector<QString>& keys,
+                    QMultiHash<QString, int>& by_key, std::vector<char>& gone) {
+        int n = 0;
+        if (!subtree) {
+            for (int i : by_key.values(key))
+                if (!gone[std::size_t(i)]) {
+                    gone[std::size_t(i)] = 1;
+                    ++n;
+                }
+            by_key.remove(key);
+            return n;
+        }
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (!gone[i] && !keys[i].isEmpty() && (keys[i] == key || _path_under_nc(keys[i], key))) {
+                gone[i] = 1;
+                by_key.remove(keys[i], int(i));
+                ++n;
+            }
+        return n;
+    };
+
+    for (const UsnChangeRecord& rec : records) {
+        const QString key = _fs_path_key(rec.full);
+        if (key.isEmpty())
+            continue;
+        if (rec.kind == QLatin1String("add")) {
+            const QString name = rows_last_component(rec.full);
+            if (!_fs_row_matches(name, _classify_kind(name, rec.is_dir)))
+                continue;
+            const QList<int> live = rows_by_key.values(key);
+            if (!live.isEmpty()) {
+                _fs_refresh_row_cells(*std::min_element(live.begin(), live.end()), rec.size, rec.mtime);
+                continue;
+            }
+            const int row = table->rowCount();
+            if (!_fs_append_row(rec.full, rec.is_dir, rec.size, rec.mtime))
+                continue;
+            changed = true;
+            row_keys.push_back(key);
+            row_gone.push_back(0);
+            rows_by_key.insert(key, row);
+            result_keys.push_back(key);
+            result_gone.push_back(0);
+            results_by_key.insert(key, int(result_keys.size()) - 1);
+        } else if (rec.kind == QLatin1String("remove")) {
+            const int removed = mark(key, rec.is_dir, result_keys, results_by_key, result_gone);
+            const int rows = mark(key, rec.is_dir, row_keys, rows_by_key, row_gone);
+            if (removed > 0) {
+                _display_count = std::max(0, _display_count - removed);
+                _search_total = std::max<qint64>(0, _search_total - removed);
+            }
+            changed = changed || removed > 0 || rows > 0;
+        }
+    }
+
+    FileResultBatch kept;
+    kept.reserve(_search_results.size());
+    for (std::size_t i = 0; i < _search_results.size(); ++i)
+        if (!result_gone[i])
+            kept.push_back(std::move(_search_results[i]));
+    _search_results = std::move(kept);
+    const bool outer_frozen = table->_suppress_updates;
+    if (!outer_frozen)
+        table->setUpdatesEnabled(false);
+    for (int r = int(row_gone.size()) - 1; r >= 0; --r) {
+        if (!row_gone[std::size_t(r)])
+            continue;
+        for (int c = 0; c < table->columnCount(); ++c)
+            delete table->takeItem(r, c);
+        table->removeRow(r);
+    }
+    if (!outer_frozen)
+        table->setUpdatesEnabled(true);
+    return changed;
+}
+
+void FileSearchFeature::_fs_refresh_row_cells(int row, qint64 size, double mtime)
+{
+    ResultTable* table = file_result_table;
+    if (QTableWidgetItem* s = table->item(row, 2)) {
+        s->setText(_format_size(std::int64_t(size)));
+        s->setData(SORT_ROLE, size);
+    }
+    if (QTableWidgetItem* t = table->item(row, 3)) {
+        t->setText(_format_mtime(mtime));
+        t->setData(SORT_ROLE, mtime);
+    }
 }
 
 } // namespace brindle

@@ -179,13 +179,11 @@ void FileSearchFeature::_fs_apply_usn_partial()
         _fs_table_freeze();
     bool changed = false;
     try {
-        for (const QString& key : order) {
-            const UsnChangeRecord& r = latest[key];
-            if (r.kind == QLatin1String("add"))
-                changed = _fs_add_row(r.full, r.is_dir, r.size, r.mtime) || changed;
-            else if (r.kind == QLatin1String("remove"))
-                changed = _fs_remove_row(r.full, r.is_dir) != 0 || changed;
-        }
+        std::vector<UsnChangeRecord> records;
+        records.reserve(std::size_t(order.size()));
+        for (const QString& key : order)
+            records.push_back(latest.take(key));
+        changed = _fs_apply_row_records(records);
     } catch (...) {
         if (froze)
             _fs_table_thaw();

@@ -201,6 +201,9 @@ void FileSearchFeature::_process_fs_changes()
         set_status(QStringLiteral("检测到文件变化，正在更新索引与结果…"));
     const PathPolicy& policy = PathPolicy::current();
     const int wait = _fs_gui_write_wait_ms;
+    // After one write found the index busy the rest of the pass waits for
+    // the next one: the window stalls at most one bound per pass.
+    bool busy = false;
     for (const QString& path : files) {
         const std::optional<QString> root = _root_of_path(path);
         if (!root)
@@ -212,13 +215,19 @@ void FileSearchFeature::_process_fs_changes()
                 dirs.append(parent);
             continue;
         }
+        if (busy) {
+            _fs_dirty_files.insert(path);
+            continue;
+        }
         try {
             if (_file_index->update_file_record_bounded(*root, info.fileName(), info.isDir() ? 0 : info.size(),
                                                         double(info.lastModified().toMSecsSinceEpoch()) / 1000.0,
                                                         info.isDir(), policy.parent_of(path), wait))
                 changed = true;
-            else
+            else {
+                busy = true;
                 _fs_dirty_files.insert(path);  // a worker holds the index: next pass
+            }
         } catch (...) {
         }
     }
@@ -228,6 +237,10 @@ void FileSearchFeature::_process_fs_changes()
         const std::optional<QString> root = _root_of_path(d);
         if (!root)
             continue;
+        if (busy) {
+            rest.append(d);
+            continue;
+        }
         std::optional<DirSyncResult> res;
         try {
             res = _file_index->refresh_dir_bounded(*root, d, wait);
@@ -235,6 +248,7 @@ void FileSearchFeature::_process_fs_changes()
             continue;
         }
         if (!res) {
+            busy = true;
             rest.append(d);  // a worker holds the index: next pass
             continue;
         }

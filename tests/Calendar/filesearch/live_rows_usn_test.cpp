@@ -85,7 +85,11 @@ TEST_F(LiveRows, OnePassAppliesEachPathOnceWithItsLastRecord)
     f._query_roots = {root_};
     ASSERT_TRUE(f._fs_add_row(root_ + "/keep.txt", false, 5, 1.0));
     ASSERT_TRUE(f._fs_add_row(root_ + "/again.txt", false, 5, 1.0));
+    ASSERT_TRUE(f._fs_add_row(root_ + "/old", true, 0, 1.0));
+    ASSERT_TRUE(f._fs_add_row(root_ + "/old/in.txt", false, 5, 1.0));
+    ASSERT_TRUE(f._fs_add_row(root_ + "/older.txt", false, 5, 1.0));
     f._fs_pending_usn = {
+        rec("remove", root_ + "/old", 0, true),
         rec("add", root_ + "/brief.txt"), rec("add", root_ + "/brief.txt", 2), rec("remove", root_ + "/brief.txt"),
         rec("remove", root_ + "/again.txt"), rec("add", root_ + "/again.txt", 4096),
         rec("add", QString()), rec("add", root_ + "/fresh.txt", 7),
@@ -94,9 +98,9 @@ TEST_F(LiveRows, OnePassAppliesEachPathOnceWithItsLastRecord)
     EXPECT_TRUE(f._fs_pending_usn.empty());
     QStringList got = names();
     got.sort();
-    EXPECT_EQ(got, QStringList({"again.txt", "fresh.txt", "keep.txt"}));
+    EXPECT_EQ(got, QStringList({"again.txt", "fresh.txt", "keep.txt", "older.txt"}));
     EXPECT_EQ(f.file_result_table->item(f._fs_row_of(root_ + "/again.txt"), 2)->text(), QStringLiteral("4.0 KB"));
-    EXPECT_EQ(status(), QStringLiteral("已实时更新索引（共 3 条结果）"));
+    EXPECT_EQ(status(), QStringLiteral("已实时更新索引（共 4 条结果）"));
     EXPECT_FALSE(f._fs_table_frozen);
 }
 
