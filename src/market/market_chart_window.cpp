@@ -192,14 +192,14 @@ void MarketChartWindow::show_chart(const QString& mode, const QString& code, con
     const auto it = host_.klines ? host_.klines->find(code_) : KlineCache::iterator();
     if (host_.klines && it != host_.klines->end() && host_.wall_now() - it->second.second < MARKET_CHART_FRESH_S
         && period_ == QLatin1String("day")) {
-        cur_rows_ = it->second.first;
+        set_rows(it->second.first);
         redraw();
         show();
         raise();
         defer_redraw();
         return;
     }
-    cur_rows_.reset();
+    set_rows(std::nullopt);
     show_text(QStringLiteral("加载中…"));
     show();
     raise();
@@ -216,11 +216,11 @@ void MarketChartWindow::set_period(const QString& period)
     reset_view();
     const auto it = klines_period_.find(chart_window_period_key(code_, period_));
     if (it != klines_period_.end() && host_.wall_now() - it->second.second < MARKET_CHART_FRESH_S) {
-        cur_rows_ = it->second.first;
+        set_rows(it->second.first);
         redraw();
         return;
     }
-    cur_rows_.reset();
+    set_rows(std::nullopt);
     show_text(QStringLiteral("加载中…"));
     fetch(QStringLiteral("kline"), period_);
 }
@@ -290,7 +290,7 @@ void MarketChartWindow::on_fetch(const MarketChartAnswer& answer)
         klines_period_[chart_window_period_key(req.code, req.period)] = {*answer.rows, now};
         if (req.period == QLatin1String("day") && host_.klines)
             (*host_.klines)[req.code] = {*answer.rows, now};
-        cur_rows_ = *answer.rows;
+        set_rows(*answer.rows);
         redraw();
     } else {
         show_text(QStringLiteral("K线加载失败"));
@@ -304,6 +304,12 @@ void MarketChartWindow::on_chart_error(const MarketChartRequest& request, const 
     show_text(QStringLiteral("加载失败：") + (message.isEmpty() ? QStringLiteral("未知错误") : message));
     if (host_.log_err)
         host_.log_err(QStringLiteral("chart %1 %2: %3").arg(mode_, code_, message));
+}
+
+void MarketChartWindow::set_rows(std::optional<KlineRows> rows)
+{
+    cur_rows_ = std::move(rows);
+    kl_base_.reset();
 }
 
 void MarketChartWindow::set_intraday(std::vector<IntradayPoint> pts, std::optional<double> pre)
@@ -353,11 +359,23 @@ void MarketChartWindow::redraw()
         if (!cur_rows_ || cur_rows_->empty())
             return;
         refresh_head_info();
-        KlineChartInput in{&*cur_rows_, kl_window(), cross_idx_, cross_y_, colors()};
-        KlineChartScene scene;
-        img = market_paint_kline(in, cw > 0 ? cw : 480, ch > 0 ? ch : 320, &scene);
-        if (img)
+        const KlineChartInput in{&*cur_rows_, kl_window(), cross_idx_, cross_y_, colors()};
+        const QSize size(cw > 0 ? cw : 480, ch > 0 ? ch : 320);
+        // A crosshair move keeps the rows, window, size and colours: only the
+        // crosshair is drawn again, over the kept chart.
+        if (!kl_base_ || kl_base_key_ != std::tuple(in.window.off, in.window.len, size, in.colors.up, in.colors.down,
+                                                    in.colors.txt)) {
+            KlineChartScene scene;
+            kl_base_ = market_paint_kline_base(in, size.width(), size.height(), &scene);
+            if (!kl_base_)
+                return;
             kl_layout_ = scene.layout;
+            kl_base_key_ = {in.window.off, in.window.len, size, in.colors.up, in.colors.down, in.colors.txt};
+        }
+        img = *kl_base_;
+        KlineChartScene scene;
+        scene.layout = *kl_layout_;
+        market_paint_kline_crosshair(*img, in, scene);
     }
     if (!img)
         return;

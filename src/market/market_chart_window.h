@@ -5,12 +5,14 @@
 // the page, then only filled, shown and hidden. Data comes from the page's
 // caches (fresh under 600 s) or from the window's one resident worker; an
 // answer or failure that is not for the latest request is dropped.
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "market/chart_canvas.h"
@@ -105,6 +107,7 @@ private:
     void refresh_head_info();
     ChartColors colors() const;
     void show_text(const QString& text);
+    void set_rows(std::optional<KlineRows> rows);
 
     MarketChartHost host_;
     QString mode_;
@@ -125,6 +128,9 @@ private:
     std::optional<std::vector<IntradayPoint>> cur_pts_;
     std::optional<double> cur_pre_;
     std::optional<KlineLayout> kl_layout_;
+    // The K-line chart without crosshair, for the window, size and colours of the key.
+    std::optional<QImage> kl_base_;
+    std::tuple<int, int, QSize, QColor, QColor, QColor> kl_base_key_;
     std::optional<IntradayLayout> mn_layout_;
     std::vector<std::optional<int>> mn_els_;
     // The chart the window shows now; answers for anything else are dropped.

@@ -50,7 +50,7 @@ std::vector<std::optional<double>> market_moving_average(const KlineRows& rows, 
     return out;
 }
 
-std::optional<QImage> market_paint_kline(const KlineChartInput& in, int W, int H, KlineChartScene* out)
+std::optional<QImage> market_paint_kline_base(const KlineChartInput& in, int W, int H, KlineChartScene* out)
 {
     if (!in.rows || in.rows->empty() || W <= 0 || H <= 0)
         return std::nullopt;
@@ -206,8 +206,41 @@ std::optional<QImage> market_paint_kline(const KlineChartInput& in, int W, int H
         p.drawText(std::max(2, std::min(W - lw - 2, X(i) - lw / 2)), H - 6, t);
     }
 
+    p.end();
+    if (out)
+        *out = std::move(sc);
+    return img;
+}
+
+void market_paint_kline_crosshair(QImage& img, const KlineChartInput& in, KlineChartScene& sc)
+{
+    sc.info.clear();
+    if (!in.rows || img.isNull())
+        return;
+    const KlineRows& rows = *in.rows;
+    const KlineWindow& win = in.window;
+    if (win.len <= 0 || win.off < 0 || static_cast<size_t>(win.off) + static_cast<size_t>(win.len) > rows.size())
+        return;
+    const int n = win.len;
+    const auto bar = [&](int i) -> const KlineRow& { return rows[static_cast<size_t>(win.off + i)]; };
+    const QColor& txt = in.colors.txt;
+    const int W = img.width();
+    const int H = img.height();
+    const KlineGeometry g = market_kline_geometry(W, H);
+    const double minP = sc.layout.minP;
+    const double maxP = sc.layout.maxP;
+    const double slot = static_cast<double>(g.chartW) / n;
+    const auto X = [&](int i) { return static_cast<int>(g.padL + i * slot + slot / 2); };
     const int ci = in.cross_idx;
-    if (ci >= 0 && ci < n && kline_painter_row_ok(bar(ci))) {
+    if (ci < 0 || ci >= n || !kline_painter_row_ok(bar(ci)))
+        return;
+    const double base = kline_painter_row_ok(bar(0)) ? bar(0).close : 0.0;
+
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(market_chart_font(9));
+    const QFontMetrics fm = p.fontMetrics();
+    {
         const int cx = X(ci);
         const int yh = in.cross_y ? std::clamp(*in.cross_y, g.padT, g.padT + g.priceH) : g.padT + g.priceH / 2;
         p.setPen(QPen(QColor(QStringLiteral("#999999")), 1, Qt::DashLine));
@@ -255,7 +288,15 @@ std::optional<QImage> market_paint_kline(const KlineChartInput& in, int W, int H
         for (int j = 0; j < 4; ++j)
             p.drawText(ix + 8, static_cast<int>(iy + 5 + fm.ascent() + j * lh), sc.info[j]);
     }
-    p.end();
+}
+
+std::optional<QImage> market_paint_kline(const KlineChartInput& in, int W, int H, KlineChartScene* out)
+{
+    KlineChartScene sc;
+    std::optional<QImage> img = market_paint_kline_base(in, W, H, &sc);
+    if (!img)
+        return std::nullopt;
+    market_paint_kline_crosshair(*img, in, sc);
     if (out)
         *out = std::move(sc);
     return img;

@@ -42,8 +42,16 @@ struct KlineChartScene {
 // same with 300 rows as with 100,000.
 std::vector<std::optional<double>> market_moving_average(const KlineRows& rows, int m, int off, int len);
 
-// The picture, or none without rows or a visible bar; `scene` is written
-// only when a picture is made.
+// The chart without its crosshair, or none without rows or a visible bar;
+// `scene` is written only when a picture is made. Kept by the window so a
+// pointer move only draws the crosshair again.
+std::optional<QImage> market_paint_kline_base(const KlineChartInput& in, int w, int h, KlineChartScene* scene);
+
+// Draws the crosshair of `in` over a picture from market_paint_kline_base
+// made with the same rows and window, and fills the scene's info texts.
+void market_paint_kline_crosshair(QImage& img, const KlineChartInput& in, KlineChartScene& scene);
+
+// The whole picture: the base with its crosshair over it.
 std::optional<QImage> market_paint_kline(const KlineChartInput& in, int w, int h, KlineChartScene* scene);
 
 }  // namespace brindle

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "market/market_chart_window.h"
+#include "market/market_kline_painter.h"
 
 namespace brindle {
 namespace {
@@ -250,6 +251,33 @@ TEST_F(ChartWindowFixture, CrosshairDragAndWheel)
     EXPECT_EQ(win->count(), 70);
     EXPECT_EQ(win->kl_layout()->n, 70);
     EXPECT_EQ(win->pan(), 3);
+}
+
+// The kept chart under a moving crosshair must show what a whole paint shows,
+// also after the rows under an unchanged window are replaced.
+TEST_F(ChartWindowFixture, CrosshairOverTheKeptChartMatchesAWholePaint)
+{
+    klines["sz000001"] = {window_rows(120), now};
+    win->show_chart("kline", "sz000001", "X");
+    win->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+    win->redraw();
+    ChartCanvas* c = win->canvas();
+    const auto whole = [&](const KlineRows& rows) {
+        const KlineChartInput in{&rows, market_kl_window(static_cast<int>(rows.size()), win->count(), 300, win->pan()),
+                                 win->cross_idx(), win->cross_y(), ChartColors{}};
+        return market_paint_kline(in, c->width(), c->height(), nullptr).value_or(QImage()).convertToFormat(QImage::Format_RGB32);
+    };
+    const KlineRows first = window_rows(120);
+    for (const QPoint at : {QPoint(300, 120), QPoint(320, 200)}) {
+        QTest::mouseMove(c, at);
+        EXPECT_EQ(c->pixmap().toImage().convertToFormat(QImage::Format_RGB32), whole(first));
+    }
+    const KlineRows moved = window_rows(120, 13.0);
+    klines["sz000001"] = {moved, now};
+    win->show_chart("kline", "sz000001", "X");
+    QTest::mouseMove(c, QPoint(310, 150));
+    EXPECT_EQ(c->pixmap().toImage().convertToFormat(QImage::Format_RGB32), whole(moved));
 }
 
 // Takes every press and release, as the backtest popup will.
