@@ -33,6 +33,11 @@ namespace bt_page {
 constexpr int kTradeMinWidths[12] = {56, 104, 88, 72, 96, 92, 104, 124, 88, 104, 104, 104};
 const char* const kTradeHeaders[12] = {"序号", "时间", "代码", "方向", "价格", "数量",
                                        "持仓量", "金额", "费用", "现金", "总资产", "仓位%"};
+// Header sections painted light: over the page's transparent background the
+// default sections would show black.
+const char* const kHeaderSheet =
+    "QHeaderView::section { background-color: #f3f3f3; color: #333333; border: none; "
+    "border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; padding: 3px 6px; }";
 const char* const kRankHeaders[6] = {"网格%", "比例%", "总收益%", "年化%", "夏普", "交易次数"};
 
 } // namespace bt_page
@@ -179,6 +184,7 @@ void BacktestPage::_bt_build_trade_table()
         headers << QString::fromUtf8(h);
     bt_trade_table->setHorizontalHeaderLabels(headers);
     bt_trade_table->setWordWrap(false);
+    set_widget_style_sheet(bt_trade_table->horizontalHeader(), QString::fromUtf8(bt_page::kHeaderSheet));
     bt_trade_table->horizontalHeader()->setStretchLastSection(false);
     for (int c = 0; c < 12; ++c)
         bt_trade_table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Interactive);
@@ -231,6 +237,7 @@ QWidget* BacktestPage::_bt_build_side_panel()
         headers << QString::fromUtf8(h);
     _bt_rank->setHorizontalHeaderLabels(headers);
     QHeaderView* head = _bt_rank->horizontalHeader();
+    set_widget_style_sheet(head, QString::fromUtf8(bt_page::kHeaderSheet));
     const int last = _bt_rank->columnCount() - 1;
     for (int c = 0; c < last; ++c)
         head->setSectionResizeMode(c, QHeaderView::ResizeToContents);
