@@ -117,7 +117,8 @@ void _open_diag(const QString& msg)
     try {
         const QByteArray line =
             (QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") + msg).toUtf8() + "\r\n";
-        const QByteArray path = QFile::encodeName(open_debug_log_path());
+        const QString log = current_steps().log_path;
+        const QByteArray path = QFile::encodeName(log.isEmpty() ? open_debug_log_path() : log);
         if (std::FILE* f = std::fopen(path.constData(), "ab")) {
             std::fwrite(line.constData(), 1, std::size_t(line.size()), f);
             std::fclose(f);

@@ -40,6 +40,7 @@ QString _shell_normalise(const QString& path);
 struct ShellOpenSteps {
     std::function<bool(const QString& path)> desktop_services;  // default: QDesktopServices
     QString search_path;                                         // empty: $PATH
+    QString log_path;                                            // empty: open_debug_log_path()
 };
 void set_shell_open_steps(ShellOpenSteps steps);  // default-constructed: the real ones
 

@@ -14,9 +14,16 @@
 namespace brindle {
 namespace {
 
+// Each test logs into its own file: ctest runs the cases side by side.
+QString& test_log_path()
+{
+    static QString path;
+    return path;
+}
+
 QString log_text()
 {
-    QFile f(open_debug_log_path());
+    QFile f(test_log_path());
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
@@ -46,6 +53,8 @@ protected:
         ShellOpenSteps steps;
         steps.desktop_services = [](const QString&) { return false; };
         steps.search_path = bin_.path();
+        test_log_path() = bin_.filePath(QStringLiteral("open_debug.log"));
+        steps.log_path = test_log_path();
         set_shell_open_steps(steps);
     }
     void TearDown() override
