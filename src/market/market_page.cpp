@@ -96,7 +96,7 @@ std::variant<QString, double> market_sort_key(const WatchItem& w, const QuoteMap
     case 3:
         return market_page_code(w, quotes).toLower();
     case 4: {
-        if (!q || q->price == QLatin1String("--") || q->price == QLatin1String("停牌"))
+        if (!q || q->price == QLatin1String("--") || q->price == u"停牌")
             return -1000000000.0;
         return market_page_number(q->price, QLatin1Char(',')).value_or(-1000000000.0);
     }
