@@ -87,6 +87,9 @@ private:
 
     QStringList column0_list() const;
     QWidget* dialog_parent() const;
+    void warn(const QString& text) const;  // a "提示" box over the page
+    // The source folder field as a folder that exists; empty after warning.
+    QString source_or_warn() const;
 
     FileManagePage& page_;
     QString _fm_db_file;

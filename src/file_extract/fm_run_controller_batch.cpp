@@ -41,6 +41,19 @@ QStringList FmRunController::column0_list() const
     return out;
 }
 
+void FmRunController::warn(const QString& text) const
+{
+    ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"), text);
+}
+
+QString FmRunController::source_or_warn() const
+{
+    const QString src = fm_run_controller_batch_detail::valid_source(page_.fm_src_edit);
+    if (src.isEmpty())
+        warn(QStringLiteral("请先填写有效的「原文件路径」（源文件夹）。"));
+    return src;
+}
+
 void FmRunController::_fm_rename_items()
 {
     const FMTableModel* model = page_.fm_model;
@@ -54,8 +67,7 @@ void FmRunController::_fm_rename_items()
             pairs.emplace_back(old_path, new_name);
     }
     if (pairs.empty()) {
-        ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"),
-                              QStringLiteral("请在「路径/关键字」列填完整路径，「文件名/新文件名」列填新名称。"));
+        warn(QStringLiteral("请在「路径/关键字」列填完整路径，「文件名/新文件名」列填新名称。"));
         return;
     }
     const FmBatchReport report = fm_rename_listed(pairs);
@@ -66,30 +78,24 @@ void FmRunController::_fm_rename_items()
 
 void FmRunController::_fm_copy_by_keywords()
 {
-    using namespace fm_run_controller_batch_detail;
-    const QString src = valid_source(page_.fm_src_edit);
-    if (src.isEmpty()) {
-        ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"),
-                              QStringLiteral("请先填写有效的「原文件路径」（源文件夹）。"));
+    const QString src = source_or_warn();
+    if (src.isEmpty())
         return;
-    }
     const QString dst = fm_folder_text(page_.fm_dst_edit->text());
     if (dst.isEmpty()) {
-        ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"),
-                              QStringLiteral("请先在「新文件路径」填写目标文件夹。"));
+        warn(QStringLiteral("请先在「新文件路径」填写目标文件夹。"));
         return;
     }
     if (!page_.fm_model)
         return;
     const QStringList keywords = column0_list();
     if (keywords.isEmpty()) {
-        ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"),
-                              QStringLiteral("请在列表第一列（路径/关键字）填入至少一个关键字。"));
+        warn(QStringLiteral("请在列表第一列（路径/关键字）填入至少一个关键字。"));
         return;
     }
     const FmKeywordFolders folders = fm_make_keyword_folders(dst, keywords);
     if (!folders.error.isEmpty()) {
-        ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"), folders.error);
+        warn(folders.error);
         return;
     }
     page_.fm_status->setText(QStringLiteral("正在按 %1 个关键字复制文件...").arg(keywords.size()));
@@ -103,19 +109,14 @@ void FmRunController::_fm_copy_by_keywords()
 
 void FmRunController::_fm_new_folders()
 {
-    using namespace fm_run_controller_batch_detail;
-    const QString src = valid_source(page_.fm_src_edit);
-    if (src.isEmpty()) {
-        ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"),
-                              QStringLiteral("请先填写有效的「原文件路径」（源文件夹）。"));
+    const QString src = source_or_warn();
+    if (src.isEmpty())
         return;
-    }
     if (!page_.fm_model)
         return;
     const QStringList names = column0_list();
     if (names.isEmpty()) {
-        ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"),
-                              QStringLiteral("请在列表第一列（路径/关键字）填入要新建的文件夹名。"));
+        warn(QStringLiteral("请在列表第一列（路径/关键字）填入要新建的文件夹名。"));
         return;
     }
     const FmBatchReport report = fm_new_folders(src, names);
@@ -130,8 +131,7 @@ void FmRunController::_fm_move_up()
         return;
     const QStringList folders = column0_list();
     if (folders.isEmpty()) {
-        ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"),
-                              QStringLiteral("请在列表第一列（路径/关键字）填入要处理的文件夹路径。"));
+        warn(QStringLiteral("请在列表第一列（路径/关键字）填入要处理的文件夹路径。"));
         return;
     }
     const FmMoveUpReport report = fm_move_up(folders);
