@@ -195,7 +195,7 @@ MarketPage::MarketPage(MarketPageHost host, QWidget* parent)
     connect(search_edit_, &QLineEdit::textChanged, this, [this] { search_timer_->start(350); });
     col_timer_ = new QTimer(this);
     col_timer_->setSingleShot(true);
-    connect(col_timer_, &QTimer::timeout, this, safe_slot(QStringLiteral("MarketPage.columns"), [this] { resize_columns(); }));
+    connect(col_timer_, &QTimer::timeout, this, safe_slot(QStringLiteral("MarketPage.columns"), [this] { column_layout(); }));
 
     build_chart_window();
 
@@ -1002,6 +1002,25 @@ void MarketPage::resize_columns()
     }
     for (const auto& [c, w] : market_column_widths(table_->viewport()->width(), visible, current))
         table_->setColumnWidth(c, w);
+}
+
+void MarketPage::column_layout()
+{
+    resize_columns();
+    recenter_chart();
+}
+
+void MarketPage::recenter_chart()
+{
+    // The open chart follows the main window: 90 % of its size, centred on it.
+    if (!chart_ || !chart_->isVisible())
+        return;
+    try {
+        chart_->center_on(window()->geometry());
+        chart_->redraw();
+    } catch (...) {
+        // a window that cannot be placed keeps its place
+    }
 }
 
 void MarketPage::resizeEvent(QResizeEvent* event)

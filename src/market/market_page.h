@@ -92,6 +92,9 @@ public:
     // Every render request of one event-loop turn gives one pass on the next.
     void render_soon();
     void resize_columns();
+    // After a size change: the columns, then the open chart re-centred.
+    void column_layout();
+    void recenter_chart();
     bool trading_session() const;
     // Buttons, check box, status line and search box in the tools accent
     // colour (the title-bar text colour); called again when it changes.

@@ -550,6 +550,12 @@ TEST_F(MarketPageTest, RestingOnANameOpensKlinesAndLeavingHidesTheChart)
     EXPECT_EQ(chart->mode(), "kline");
     EXPECT_EQ(chart->code(), "sz000001");
     ASSERT_TRUE(QTest::qWaitFor([&] { return kline_calls == 1 && chart->kl_layout(); }, 5000));
+    // The page here is its own main window: resizing it re-centres the chart
+    // at 90 % of its size.
+    page.show();
+    page.setGeometry(20, 16, 760, 560);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chart->size() == QSize(684, 504); }, 2000));
+    EXPECT_LE((chart->geometry().center() - page.geometry().center()).manhattanLength(), 2);
     page.on_cell_entered(0, 4);  // a cell without a chart
     ASSERT_TRUE(QTest::qWaitFor([&] { return !chart->isVisible(); }, 2000));
     EXPECT_TRUE(page.stop_workers(5000));
