@@ -868,6 +868,48 @@ QPixmap MarketPage::make_spark(const SparkEntry& sp, int w, int h) const
     return pm;
 }
 
+void MarketPage::draw_curve(QLabel* label, const QString& key, const QColor& up, const QColor& down)
+{
+    const auto sp = sparks_.find(key);
+    if (sp != sparks_.end() && !sp->second.pts.empty()) {
+        const int sw = std::max(8, table_->columnWidth(2) - 4);
+        const int sh = std::max(12, kMarketRowHeight - 4);
+        // A sparkline is drawn again only when its series, size or colours
+        // changed: a quote refresh leaves most of them alone.
+        const QString drawn = QStringLiteral("%1|%2|%3|%4x%5@%6|%7|%8")
+                                  .arg(key)
+                                  .arg(sp->second.ts, 0, 'g', 17)
+                                  .arg(sp->second.pts.size())
+                                  .arg(sw)
+                                  .arg(sh)
+                                  .arg(devicePixelRatioF())
+                                  .arg(up.name(QColor::HexArgb), down.name(QColor::HexArgb));
+        if (label->property(kMarketSparkDrawnProperty).toString() != drawn) {
+            label->setPixmap(make_spark(sp->second, sw, sh));
+            label->setProperty(kMarketSparkDrawnProperty, drawn);
+        }
+    } else if (!label->property(kMarketSparkDrawnProperty).toString().isEmpty() || !label->pixmap().isNull()) {
+        label->clear();
+        label->setProperty(kMarketSparkDrawnProperty, QString());
+    }
+}
+
+void MarketPage::recurve()
+{
+    // Each curve drawn again from the cache at the column's current width.
+    if (!table_ || !settings_.value("show_curve", true))
+        return;
+    const QColor up = setting_color("up_color", "#e53935");
+    const QColor down = setting_color("down_color", "#2e7d32");
+    for (int r = 0; r < table_->rowCount(); ++r) {
+        const std::optional<WatchItem> w = row_watch(r);
+        if (!w)
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(table_->cellWidget(r, 2)))
+            draw_curve(label, w->key, up, down);
+    }
+}
+
 void MarketPage::render()
 {
     std::vector<WatchItem> pinned;
@@ -924,29 +966,7 @@ void MarketPage::render()
             auto* label = static_cast<QLabel*>(pooled(QStringLiteral("curve"), r));
             if (table_->cellWidget(r, 2) != label)
                 table_->setCellWidget(r, 2, label);
-            const auto sp = sparks_.find(w.key);
-            if (sp != sparks_.end() && !sp->second.pts.empty()) {
-                const int sw = std::max(8, table_->columnWidth(2) - 4);
-                const int sh = std::max(12, kMarketRowHeight - 4);
-                // A sparkline is drawn again only when its series, size or
-                // colours changed: a quote refresh leaves most of them alone.
-                const QString drawn = QStringLiteral("%1|%2|%3|%4x%5@%6|%7|%8")
-                                          .arg(w.key)
-                                          .arg(sp->second.ts, 0, 'g', 17)
-                                          .arg(sp->second.pts.size())
-                                          .arg(sw)
-                                          .arg(sh)
-                                          .arg(devicePixelRatioF())
-                                          .arg(up.name(QColor::HexArgb), down.name(QColor::HexArgb));
-                if (label->property(kMarketSparkDrawnProperty).toString() != drawn) {
-                    label->setPixmap(make_spark(sp->second, sw, sh));
-                    label->setProperty(kMarketSparkDrawnProperty, drawn);
-                }
-            } else if (!label->property(kMarketSparkDrawnProperty).toString().isEmpty()
-                       || !label->pixmap().isNull()) {
-                label->clear();
-                label->setProperty(kMarketSparkDrawnProperty, QString());
-            }
+            draw_curve(label, w.key, up, down);
         }
         if (QWidget* del = pooled(QStringLiteral("del"), r); table_->cellWidget(r, 9) != del)
             table_->setCellWidget(r, 9, del);
@@ -1007,6 +1027,7 @@ void MarketPage::resize_columns()
 void MarketPage::column_layout()
 {
     resize_columns();
+    recurve();
     recenter_chart();
 }
 

@@ -92,8 +92,10 @@ public:
     // Every render request of one event-loop turn gives one pass on the next.
     void render_soon();
     void resize_columns();
-    // After a size change: the columns, then the open chart re-centred.
+    // After a size change: the columns, the curves at their new width, then
+    // the open chart re-centred.
     void column_layout();
+    void recurve();
     void recenter_chart();
     bool trading_session() const;
     // Buttons, check box, status line and search box in the tools accent
@@ -164,6 +166,7 @@ private:
     void chart_hover(int row, int column);
     void chart_hide_soon();
     QPixmap make_spark(const SparkEntry& sp, int w, int h) const;
+    void draw_curve(QLabel* label, const QString& key, const QColor& up, const QColor& down);
     QColor setting_color(const char* key, const char* fallback) const;
 
     MarketPageHost host_;

@@ -148,6 +148,15 @@ TEST_F(MarketPageTest, SearchAddQuotesAndNoWidgetsOnRefresh)
     auto* curve = qobject_cast<QLabel*>(page->table()->cellWidget(0, 2));
     ASSERT_TRUE(curve);
     EXPECT_FALSE(curve->pixmap().isNull());
+
+    // A wider page widens the curve column and the curve follows it.
+    page->show();
+    const int before = page->table()->columnWidth(2);
+    page->resize(1400, 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->table()->columnWidth(2) != before; }, 2000));
+    QTest::qWait(20);
+    const qreal dpr = curve->pixmap().devicePixelRatio();
+    EXPECT_EQ(qRound(curve->pixmap().width() / dpr), std::max(8, page->table()->columnWidth(2) - 4));
 }
 
 TEST_F(MarketPageTest, FailureKeepsTheLastQuotes)
