@@ -386,26 +386,7 @@ void FMTableView::contextMenuEvent(QContextMenuEvent* e)
 
 bool FMTableView::run_edit_command(GridEditCommand command)
 {
-    switch (command) {
-    case GridEditCommand::Copy:
-        copy_selection();
-        return true;
-    case GridEditCommand::Paste:
-        paste_clipboard();
-        return true;
-    case GridEditCommand::DeleteRows:
-        delete_selected_rows();
-        return true;
-    case GridEditCommand::FillDown:
-        fill_down();
-        return true;
-    case GridEditCommand::Clear:
-        clear_selection_cells();
-        return true;
-    case GridEditCommand::None:
-        break;
-    }
-    return false;
+    return apply_grid_edit_command(*this, command);
 }
 
 } // namespace brindle

@@ -24,4 +24,30 @@ GridEditCommand run_grid_edit_menu(QWidget* parent, const QPoint& global_pos, co
 // The modal runner used outside tests.
 QAction* exec_grid_menu(QMenu& menu, const QPoint& pos);
 
+// Runs `command` on a grid with the five edit operations; false for None.
+template <class Grid>
+bool apply_grid_edit_command(Grid& grid, GridEditCommand command)
+{
+    switch (command) {
+    case GridEditCommand::Copy:
+        grid.copy_selection();
+        return true;
+    case GridEditCommand::Paste:
+        grid.paste_clipboard();
+        return true;
+    case GridEditCommand::DeleteRows:
+        grid.delete_selected_rows();
+        return true;
+    case GridEditCommand::FillDown:
+        grid.fill_down();
+        return true;
+    case GridEditCommand::Clear:
+        grid.clear_selection_cells();
+        return true;
+    case GridEditCommand::None:
+        break;
+    }
+    return false;
+}
+
 } // namespace brindle
