@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 
 #include <cmath>
@@ -70,6 +71,8 @@ ExcelGrid::ExcelGrid(int rows, int cols, QWidget* parent) : QTableWidget(rows, c
 
 void ExcelGrid::track_formulas(const QModelIndex& top_left, const QModelIndex& bottom_right)
 {
+    if (results_indexed_)
+        return;  // a pass's own results: it updated the index as it wrote them
     for (int r = top_left.row(); r <= bottom_right.row(); ++r) {
         for (int c = top_left.column(); c <= bottom_right.column(); ++c) {
             if (excel_grid_is_formula(item(r, c)))
@@ -263,26 +266,33 @@ void ExcelGrid::on_cell_changed(int r, int c)
 void ExcelGrid::_recalculate()
 {
     ExcelGridSignalBlock block(this);
-    // A snapshot: the index follows the results through one change notice
-    // for the block they were written in, sent after the pass. A notice per
-    // cell would cost more than evaluating the formula.
-    const std::vector<std::pair<int, int>> cells(formula_cells_.begin(), formula_cells_.end());
+    // Results are written with the model quiet and the index kept here; one
+    // change notice for the block they were written in follows the pass. A
+    // notice per cell would cost more than evaluating the formula.
     int top = rowCount(), bottom = -1, left = columnCount(), right = -1;
     {
         const QSignalBlocker quiet_model(model());
-        for (const auto& [r, c] : cells) {
+        for (auto cell = formula_cells_.begin(); cell != formula_cells_.end();) {
+            const auto [r, c] = *cell;
             QTableWidgetItem* it = item(r, c);
-            if (!excel_grid_is_formula(it))
+            const QString text = it ? it->text() : QString();
+            if (!text.startsWith(u'=')) {
+                cell = formula_cells_.erase(cell);
                 continue;
-            it->setText(sheet_display(evaluator_._eval_formula(it->text())));
+            }
+            const QString shown = sheet_display(evaluator_._eval_formula(text));
+            it->setText(shown);
+            cell = shown.startsWith(u'=') ? std::next(cell) : formula_cells_.erase(cell);
             top = std::min(top, r);
             bottom = std::max(bottom, r);
             left = std::min(left, c);
             right = std::max(right, c);
         }
     }
-    if (bottom >= 0)
+    if (bottom >= 0) {
+        const QScopedValueRollback index_current(results_indexed_, true);
         emit model()->dataChanged(model()->index(top, left), model()->index(bottom, right));
+    }
 }
 
 // --- editing -------------------------------------------------------------

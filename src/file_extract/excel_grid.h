@@ -87,6 +87,7 @@ private:
     Cells cells_{*this};
     SheetFormulaEvaluator evaluator_{cells_};
     std::set<std::pair<int, int>> formula_cells_;  // (row, column), row-major
+    bool results_indexed_ = false;  // set while a pass announces its results
 };
 
 } // namespace brindle

@@ -30,6 +30,14 @@ SheetValue SheetFormulaEvaluator::_lit(const SheetValue& v)
     return v.is_range() ? SheetValue::text(sheet_display(v)) : v;
 }
 
+SheetFormulaEvaluator::Level::Level(SheetFormulaEvaluator& ev) : depth_(ev.eval_depth_)
+{
+    ev.spend(1);
+    if (depth_ >= kMaxEvalDepth)
+        sheet_fail(Kind::Bound);
+    ++depth_;
+}
+
 void SheetFormulaEvaluator::spend(std::int64_t units)
 {
     work_ += units;
@@ -45,6 +53,8 @@ SheetValue SheetFormulaEvaluator::_eval_formula(const QString& expr, const Sheet
     if (outermost)
         work_ = 0;
     try {
+        if (const auto pair = SheetFormulaParser::parse_ref_pair(QStringView(expr).mid(1)))
+            return eval_ref_pair(*pair, stack);
         const auto tree = SheetFormulaParser::parse(QStringView(expr).mid(1));
         if (!tree)
             return SheetValue::text(QStringLiteral("#ERR!"));
@@ -111,16 +121,33 @@ SheetItems SheetFormulaEvaluator::range_cells(std::int64_t c1, std::int64_t r1, 
     return out;
 }
 
+// The steps of eval() over Binary(op, Ref, Ref), in the same order, with
+// the same work, depth and faults.
+SheetValue SheetFormulaEvaluator::eval_ref_pair(const SheetRefPair& pair, const SheetVisited* stack)
+{
+    static const QString kPairOps[] = {QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("*"),
+                                       QStringLiteral("/")};
+    const Level level(*this);
+    SheetValue left;
+    {
+        const Level ref(*this);
+        left = _lit(_cell_value(pair.col1, pair.row1, stack));
+    }
+    SheetValue right;
+    {
+        const Level ref(*this);
+        right = _lit(_cell_value(pair.col2, pair.row2, stack));
+    }
+    const QString& op = pair.op == u'+' ? kPairOps[0]
+                        : pair.op == u'-' ? kPairOps[1]
+                        : pair.op == u'*' ? kPairOps[2]
+                                          : kPairOps[3];
+    return sheet_binary(op, left, right);
+}
+
 SheetValue SheetFormulaEvaluator::eval(const SheetFormulaTree& tree, int index, const SheetVisited* stack)
 {
-    spend(1);
-    if (eval_depth_ >= kMaxEvalDepth)
-        sheet_fail(Kind::Bound);
-    ++eval_depth_;
-    struct Leave {
-        int& depth;
-        ~Leave() { --depth; }
-    } leave{eval_depth_};
+    const Level level(*this);
     const SheetNode& node = tree.nodes[std::size_t(index)];
     switch (node.type) {
     case SheetNode::Type::Whole:

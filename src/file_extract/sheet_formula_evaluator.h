@@ -48,7 +48,20 @@ public:
     static SheetValue _lit(const SheetValue& v);
 
 private:
+    // One node of evaluation: spends a unit of work and a level of depth.
+    class Level {
+    public:
+        explicit Level(SheetFormulaEvaluator& ev);
+        ~Level() { --depth_; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+
+    private:
+        int& depth_;
+    };
+
     SheetValue eval(const SheetFormulaTree& tree, int node, const SheetVisited* stack);
+    SheetValue eval_ref_pair(const SheetRefPair& pair, const SheetVisited* stack);
     SheetItems range_cells(std::int64_t c1, std::int64_t r1, std::int64_t c2, std::int64_t r2, const SheetVisited* stack);
     void spend(std::int64_t units);
 

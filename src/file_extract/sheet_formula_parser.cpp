@@ -414,6 +414,54 @@ std::optional<SheetFormulaTree> SheetFormulaParser::parse(QStringView formula)
     }
 }
 
+namespace {
+
+// ASCII letters (at most kMaxRefLetters) then ASCII digits (at most
+// kMaxRefDigits) from i; false, i unspecified, when the text has no such
+// reference there.
+bool sheet_parse_short_ref(QStringView s, qsizetype& i, std::int64_t& col, std::int64_t& row)
+{
+    const qsizetype letters_at = i;
+    col = 0;
+    while (i < s.size() && sheet_parse_is_letter(s[i].unicode())) {
+        const char16_t up = s[i].unicode() >= u'a' ? s[i].unicode() - 32 : s[i].unicode();
+        col = col * 26 + std::int64_t(up - u'A' + 1);
+        ++i;
+    }
+    const qsizetype letters = i - letters_at;
+    if (letters == 0 || letters > SheetFormulaParser::kMaxRefLetters)
+        return false;
+    const qsizetype digits_at = i;
+    row = 0;
+    while (i < s.size() && sheet_parse_is_ascii_digit(s[i].unicode())) {
+        row = row * 10 + (s[i].unicode() - u'0');
+        ++i;
+    }
+    const qsizetype digits = i - digits_at;
+    if (digits == 0 || digits > SheetFormulaParser::kMaxRefDigits)
+        return false;
+    --col;
+    --row;
+    return true;
+}
+
+} // namespace
+
+std::optional<SheetRefPair> SheetFormulaParser::parse_ref_pair(QStringView formula)
+{
+    SheetRefPair pair;
+    qsizetype i = 0;
+    if (!sheet_parse_short_ref(formula, i, pair.col1, pair.row1) || i >= formula.size())
+        return std::nullopt;
+    pair.op = formula[i].unicode();
+    if (pair.op != u'+' && pair.op != u'-' && pair.op != u'*' && pair.op != u'/')
+        return std::nullopt;
+    ++i;
+    if (!sheet_parse_short_ref(formula, i, pair.col2, pair.row2) || i != formula.size())
+        return std::nullopt;
+    return pair;
+}
+
 std::pair<std::int64_t, std::int64_t> SheetFormulaParser::_parse_ref(const QString& ref)
 {
     const QList<uint> ucs = ref.toUcs4();

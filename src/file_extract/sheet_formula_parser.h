@@ -34,6 +34,16 @@ struct SheetFormulaTree {
     int root = -1;
 };
 
+// The commonest formula, two references joined by one of + - * / with no
+// space ("A1+B2"): the tree Binary(op, Ref, Ref), read without one.
+struct SheetRefPair {
+    std::int64_t col1 = 0;
+    std::int64_t row1 = 0;
+    std::int64_t col2 = 0;
+    std::int64_t row2 = 0;
+    char16_t op = u'+';
+};
+
 class SheetFormulaParser {
 public:
     static constexpr int kMaxNesting = 200;
@@ -44,6 +54,9 @@ public:
 
     // None when the formula breaks the grammar.
     static std::optional<SheetFormulaTree> parse(QStringView formula);
+    // None unless the formula is exactly a SheetRefPair; parse() reads the
+    // same text to the same tree.
+    static std::optional<SheetRefPair> parse_ref_pair(QStringView formula);
     // (column, row), zero-based, of a text already matched as a reference;
     // an over-long part gives kOutside.
     static std::pair<std::int64_t, std::int64_t> _parse_ref(const QString& ref);

@@ -46,32 +46,62 @@ QString sheet_decimal_display(double x)
         return x > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
     if (x == 0)
         return std::signbit(x) ? QStringLiteral("-0.0") : QStringLiteral("0.0");
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
-    const std::string sci(buf, res.ptr);
-    const auto e_pos = sci.find('e');
-    std::string digits = sci.substr(0, e_pos);
-    digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
-    const int n = int(digits.size());
-    const int k = std::stoi(sci.substr(e_pos + 1)) + 1;  // x = 0.d1..dn * 10^k
-    std::string out = x < 0 ? "-" : "";
+    // Laid out in a fixed buffer: a formula column shows thousands of these.
+    char sci[32];
+    const char* const sci_end = std::to_chars(sci, sci + sizeof sci, std::fabs(x), std::chars_format::scientific).ptr;
+    const char* const e_at = std::find(static_cast<const char*>(sci), sci_end, 'e');
+    char digits[24];
+    int n = 0;
+    for (const char* p = sci; p < e_at; ++p)
+        if (*p != '.')
+            digits[n++] = *p;
+    int exp10 = 0;
+    std::from_chars(e_at + (e_at[1] == '+' ? 2 : 1), sci_end, exp10);
+    const int k = exp10 + 1;  // x = 0.d1..dn * 10^k
+    char out[64];
+    int len = 0;
+    auto put = [&](char c) { out[len++] = c; };
+    auto put_digits = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            put(digits[i]);
+    };
+    if (x < 0)
+        put('-');
     if (k > -4 && k <= 16) {
-        if (k <= 0)
-            out += "0." + std::string(-k, '0') + digits;
-        else if (k < n)
-            out += digits.substr(0, k) + "." + digits.substr(k);
-        else
-            out += digits + std::string(k - n, '0') + ".0";
+        if (k <= 0) {
+            put('0');
+            put('.');
+            for (int i = 0; i < -k; ++i)
+                put('0');
+            put_digits(0, n);
+        } else if (k < n) {
+            put_digits(0, k);
+            put('.');
+            put_digits(k, n);
+        } else {
+            put_digits(0, n);
+            for (int i = 0; i < k - n; ++i)
+                put('0');
+            put('.');
+            put('0');
+        }
     } else {
-        out += digits.substr(0, 1);
-        if (n > 1)
-            out += "." + digits.substr(1);
+        put(digits[0]);
+        if (n > 1) {
+            put('.');
+            put_digits(1, n);
+        }
         const int e = k - 1;
-        out += e < 0 ? "e-" : "e+";
-        const std::string exp = std::to_string(std::abs(e));
-        out += (exp.size() < 2 ? "0" : "") + exp;
+        put('e');
+        put(e < 0 ? '-' : '+');
+        char exp_text[8];
+        const char* exp_end = std::to_chars(exp_text, exp_text + sizeof exp_text, std::abs(e)).ptr;
+        if (exp_end - exp_text < 2)
+            put('0');
+        for (const char* p = exp_text; p < exp_end; ++p)
+            put(*p);
     }
-    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+    return QString::fromLatin1(out, qsizetype(len));
 }
 
 QString sheet_display(const SheetValue& value)

@@ -97,6 +97,64 @@ TEST(SheetFormula, CellValuesReadNumbersTextsAndEmpties)
         EXPECT_EQ(v.as_text(), "");
 }
 
+// "A1+B2" is read without tokens or a tree: it must be read exactly as the
+// full grammar reads it, and everything else must be left to the grammar.
+TEST(SheetFormula, ReferencePairsReadAsTheGrammarReadsThem)
+{
+    const std::vector<std::pair<const char*, bool>> texts = {
+        {"A1+B2", true}, {"a1*zz10", true}, {"A0-B1", true}, {"C3/C3", true}, {"A01+B1", true},
+        {"ABCDEFG1+A1", true}, {"A1+B123456789", true},
+        {"ABCDEFGH1+A1", false}, {"A1+B1234567890", false}, {"A1 +B1", false}, {"A1+B1 ", false},
+        {"A1**B1", false}, {"A1//B1", false}, {"A1&B1", false}, {"A1%B1", false}, {"A1+B1:C2", false},
+        {"A1+SUM", false}, {"A1+B1)", false}, {"A1+1", false}, {"A+B1", false}, {"A1+B", false},
+        {"AÙ£+B1", false}, {"Bï¼+A1", false}, {"A1+B1+C1", false}, {"", false}};
+    for (const auto& [text, pair_form] : texts) {
+        const QString formula = QString::fromUtf8(text);
+        const auto pair = SheetFormulaParser::parse_ref_pair(formula);
+        EXPECT_EQ(pair.has_value(), pair_form) << text;
+        if (!pair)
+            continue;
+        const auto tree = SheetFormulaParser::parse(formula);
+        ASSERT_TRUE(tree) << text;
+        const SheetNode& root = tree->nodes[std::size_t(tree->root)];
+        ASSERT_EQ(root.type, SheetNode::Type::Binary) << text;
+        EXPECT_EQ(root.op, QString(QChar(pair->op))) << text;
+        const SheetNode& a = tree->nodes[std::size_t(root.kids[0])];
+        const SheetNode& b = tree->nodes[std::size_t(root.kids[1])];
+        ASSERT_TRUE(a.type == SheetNode::Type::Ref && b.type == SheetNode::Type::Ref) << text;
+        EXPECT_EQ(std::make_pair(a.col, a.row), std::make_pair(pair->col1, pair->row1)) << text;
+        EXPECT_EQ(std::make_pair(b.col, b.row), std::make_pair(pair->col2, pair->row2)) << text;
+    }
+}
+
+// Parentheses send the same formula through the full grammar and tree.
+TEST(SheetFormula, ReferencePairsEvaluateAsTheirTree)
+{
+    MapCells cells(4, 4);
+    cells.set("A1", "1.5");
+    cells.set("B1", "0");
+    cells.set("C1", "abc");
+    cells.set("A2", "=7");
+    cells.set("B2", "=A2*A2");
+    cells.set("C2", "=C2+A1");
+    cells.set("A3", "=B3-A1");
+    cells.set("B3", "=A3/A1");
+    cells.set("C3", "=\"x\"");
+    const QStringList refs = {"A1", "B1", "C1", "D1", "A2", "B2", "C2", "A3", "B3", "C3", "Z9"};
+    for (const QString& a : refs) {
+        for (const QString& b : refs) {
+            for (const QChar op : QStringView(u"+-*/")) {
+                const QString plain = a + op + b;
+                SheetFormulaEvaluator pair_ev(cells);
+                SheetFormulaEvaluator tree_ev(cells);
+                EXPECT_EQ(sheet_display(pair_ev._eval_formula("=" + plain)),
+                          sheet_display(tree_ev._eval_formula("=(" + plain + ")")))
+                    << plain.toStdString();
+            }
+        }
+    }
+}
+
 TEST(SheetFormula, MutualReferencesEndInCircAndSharedCellsDoNot)
 {
     MapCells cells(3, 3);
