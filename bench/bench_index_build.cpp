@@ -18,7 +18,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <vector>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -54,21 +57,55 @@ bool make_tree(const QString& root, int files)
     return rare.open(QIODevice::WriteOnly);
 }
 
-// Peak resident set of `fn` run in a child process, in KiB; `seconds` gets its wall time.
-long child_peak_kib(const std::function<void()>& fn, double* seconds)
+struct ChildRun {
+    double wall_s = 0;   // whole child
+    double cpu_s = 0;    // user + system of the whole child
+    long peak_kib = 0;
+    double mark_s = -1;  // the child's own mark (our build: last root_finished)
+    double mark_cpu_s = -1;
+};
+
+double cpu_seconds(const struct rusage& ru)
 {
+    return ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec + ru.ru_stime.tv_usec / 1e6;
+}
+
+// Runs `fn` in a child process; `fn` may write two doubles (its own wall and
+// CPU mark) to the descriptor it gets.
+ChildRun run_child(const std::function<void(int)>& fn)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
     QElapsedTimer t;
     t.start();
     const pid_t pid = fork();
     if (pid == 0) {
-        fn();
+        ::close(fds[0]);
+        fn(fds[1]);
         _exit(0);
     }
+    ::close(fds[1]);
+    ChildRun out;
+    double mark[2] = {-1, -1};
+    if (::read(fds[0], mark, sizeof mark) == sizeof mark) {
+        out.mark_s = mark[0];
+        out.mark_cpu_s = mark[1];
+    }
+    ::close(fds[0]);
     int status = 0;
     struct rusage ru {};
     wait4(pid, &status, 0, &ru);
-    *seconds = t.nsecsElapsed() / 1e9;
-    return ru.ru_maxrss;
+    out.wall_s = t.nsecsElapsed() / 1e9;
+    out.cpu_s = cpu_seconds(ru);
+    out.peak_kib = ru.ru_maxrss;
+    return out;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 struct Timed {
@@ -83,79 +120,120 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir tmp;
-    const QString tree = tmp.filePath(QStringLiteral("tree"));
+    // `bench_index_build TREE` reuses a tree made by an earlier run.
+    const QString tree = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.filePath(QStringLiteral("tree"));
     const QString data = tmp.filePath(QStringLiteral("data"));
     QDir().mkpath(data);
     set_data_dir_override(data);
     QElapsedTimer clock;
     clock.start();
-    if (!make_tree(tree, 1000000)) {
+    if (argc <= 1 && !make_tree(tree, 1000000)) {
         std::fprintf(stderr, "tree creation failed\n");
         return 1;
     }
-    std::printf("tree of 1,000,001 files made in %.1f s\n", clock.nsecsElapsed() / 1e9);
+    std::printf("tree of 1,000,001 files ready in %.1f s\n", clock.nsecsElapsed() / 1e9);
 
-    double ours_s = 0;
-    const long ours_kib = child_peak_kib(
-        [&] {
+    const QString plocate_db = tmp.filePath(QStringLiteral("plocate.db"));
+    auto ours = [&] {
+        QDir(FILE_INDEX_DIR()).removeRecursively();
+        return run_child([&](int fd) {
+            QElapsedTimer since;
+            since.start();
+            double mark[2] = {-1, -1};
             FileIndexStore store;
             FileBuildThread build(&store, {tree}, {}, {}, true);
+            QObject::connect(&build, &FileBuildThread::root_finished, &build,
+                             [&](const QString&, qint64, double) {
+                                 struct rusage ru {};
+                                 getrusage(RUSAGE_SELF, &ru);
+                                 mark[0] = since.nsecsElapsed() / 1e9;
+                                 mark[1] = cpu_seconds(ru);
+                             },
+                             Qt::DirectConnection);
             start_thread(&build);
             build.wait();
-        },
-        &ours_s);
-    const QString plocate_db = tmp.filePath(QStringLiteral("plocate.db"));
-    double ref_s = 0;
-    const long ref_kib = child_peak_kib(
-        [&] {
+            (void)!::write(fd, mark, sizeof mark);
+        });
+    };
+    auto updatedb = [&] {
+        return run_child([&](int) {
             execlp("updatedb", "updatedb", "-U", QFile::encodeName(tree).constData(), "-o",
                    QFile::encodeName(plocate_db).constData(), "-l", "0", static_cast<char*>(nullptr));
             _exit(127);
-        },
-        &ref_s);
-    std::printf("build (vacuum excluded): %.2f s, peak RSS %ld KiB; updatedb: %.2f s, peak RSS %ld KiB\n", ours_s,
-                ours_kib, ref_s, ref_kib);
+        });
+    };
+    // Alternated, A B A B A B; medians.
+    std::vector<double> o_wall, o_cpu, r_wall, r_cpu;
+    long o_kib = 0, r_kib = 0;
+    for (int i = 0; i < 3; ++i) {
+        const ChildRun a = ours();
+        const ChildRun b = updatedb();
+        std::printf("  run %d: build to root_finished %.2f s (CPU %.2f s; child with vacuum %.2f s); "
+                    "updatedb %.2f s (CPU %.2f s)\n",
+                    i + 1, a.mark_s, a.mark_cpu_s, a.wall_s, b.wall_s, b.cpu_s);
+        o_wall.push_back(a.mark_s);
+        o_cpu.push_back(a.mark_cpu_s);
+        r_wall.push_back(b.wall_s);
+        r_cpu.push_back(b.cpu_s);
+        o_kib = std::max(o_kib, a.peak_kib);
+        r_kib = std::max(r_kib, b.peak_kib);
+    }
+    std::printf("build to last root_finished (vacuum excluded), median: %.2f s wall, %.2f s CPU, peak RSS %ld KiB; "
+                "updatedb: %.2f s wall, %.2f s CPU, peak RSS %ld KiB\n",
+                median(o_wall), median(o_cpu), o_kib, median(r_wall), median(r_cpu), r_kib);
     qint64 index_bytes = 0;
     for (const QFileInfo& f : QDir(FILE_INDEX_DIR()).entryInfoList(QDir::Files))
         index_bytes += f.size();
-    std::printf("database size: index %.1f MB (before vacuum), plocate %.1f MB\n", index_bytes / 1048576.0,
+    std::printf("database size: index %.1f MB (after vacuum), plocate %.1f MB\n", index_bytes / 1048576.0,
                 QFileInfo(plocate_db).size() / 1048576.0);
 
     FileIndexStore store;
     FileFilterThread worker(&store);
-    for (const QString& kw : {QStringLiteral("zebra"), QStringLiteral("report")}) {
-        Timed t;
-        QElapsedTimer q;
-        std::atomic<bool> done{false};
-        auto c1 = QObject::connect(&worker, &FileFilterThread::batch_ready, &worker,
-                                   [&](const FileResultBatch& b, qint64) {
-                                       if (t.first < 0)
-                                           t.first = q.nsecsElapsed() / 1e6;
-                                       t.rows += qint64(b.size());
-                                   },
-                                   Qt::DirectConnection);
-        auto c2 = QObject::connect(&worker, &FileFilterThread::job_done, &worker,
-                                   [&](qint64, qint64, const QString&) {
-                                       t.end = q.nsecsElapsed() / 1e6;
-                                       done = true;
-                                   },
-                                   Qt::DirectConnection);
-        q.start();
-        worker.submit(&store, {tree}, {kw}, std::nullopt, 1, QStringLiteral("filter"));
-        while (!done.load())
-            QThread::msleep(1);
-        QObject::disconnect(c1);
-        QObject::disconnect(c2);
-        QElapsedTimer r;
-        r.start();
-        QProcess p;
-        p.start(QStringLiteral("plocate"), {QStringLiteral("-i"), QStringLiteral("-b"), QStringLiteral("-d"), plocate_db, kw});
-        p.waitForFinished(-1);
-        const qsizetype lines = p.readAllStandardOutput().count('\n');
-        std::printf("query '%s': filter worker first batch %.1f ms, end %.1f ms (%lld rows); plocate %.1f ms (%lld rows)\n",
-                    kw.toUtf8().constData(), t.first, t.end, static_cast<long long>(t.rows), r.nsecsElapsed() / 1e6,
-                    static_cast<long long>(lines));
-    }
+    // Each keyword five times, alternating with plocate; medians.
+    const QStringList keywords{QStringLiteral("zebra"), QStringLiteral("report")};
+    std::map<QString, std::vector<double>> first, end, ref;
+    std::map<QString, qint64> rows, ref_rows;
+    for (int rep = 0; rep < 5; ++rep)
+        for (const QString& kw : keywords) {
+            Timed t;
+            QElapsedTimer q;
+            std::atomic<bool> done{false};
+            auto c1 = QObject::connect(&worker, &FileFilterThread::batch_ready, &worker,
+                                       [&](const FileResultBatch& b, qint64) {
+                                           if (t.first < 0)
+                                               t.first = q.nsecsElapsed() / 1e6;
+                                           t.rows += qint64(b.size());
+                                       },
+                                       Qt::DirectConnection);
+            auto c2 = QObject::connect(&worker, &FileFilterThread::job_done, &worker,
+                                       [&](qint64, qint64, const QString&) {
+                                           t.end = q.nsecsElapsed() / 1e6;
+                                           done = true;
+                                       },
+                                       Qt::DirectConnection);
+            q.start();
+            worker.submit(&store, {tree}, {kw}, std::nullopt, rep + 1, QStringLiteral("filter"));
+            while (!done.load())
+                QThread::msleep(1);
+            QObject::disconnect(c1);
+            QObject::disconnect(c2);
+            QElapsedTimer r;
+            r.start();
+            QProcess p;
+            p.start(QStringLiteral("plocate"),
+                    {QStringLiteral("-i"), QStringLiteral("-b"), QStringLiteral("-d"), plocate_db, kw});
+            p.waitForFinished(-1);
+            ref[kw].push_back(r.nsecsElapsed() / 1e6);
+            ref_rows[kw] = p.readAllStandardOutput().count('\n');
+            first[kw].push_back(t.first);
+            end[kw].push_back(t.end);
+            rows[kw] = t.rows;
+        }
+    for (const QString& kw : keywords)
+        std::printf("query '%s', median of 5: filter worker first batch %.1f ms, end %.1f ms (%lld rows); "
+                    "plocate %.1f ms (%lld rows)\n",
+                    kw.toUtf8().constData(), median(first[kw]), median(end[kw]), static_cast<long long>(rows[kw]),
+                    median(ref[kw]), static_cast<long long>(ref_rows[kw]));
     worker.stop();
     return 0;
 }

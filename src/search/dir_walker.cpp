@@ -31,7 +31,11 @@ DirWalker::DirWalker(const QString& root, const PathFilter& filter, const std::a
     if (::lstat(QFile::encodeName(root).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
         root_dev_ = st.st_dev;
         root_ok_ = true;
-        stack_.push_back({root, std::make_shared<const Chain>(Chain{st.st_dev, st.st_ino, nullptr})});
+        // Spelled as parent_of spells an entry's folder (a trailing separator
+        // only on a drive root): entries carry it as their `dir`.
+        const PathPolicy& policy = PathPolicy::current();
+        const QString spelled = policy.parent_of(policy.join_dir_name(root, QStringLiteral("x")));
+        stack_.push_back({spelled, std::make_shared<const Chain>(Chain{st.st_dev, st.st_ino, nullptr})});
     }
 }
 
@@ -87,9 +91,11 @@ std::optional<WalkEntry> DirWalker::next()
         if (fstatat(dirfd(dir_), raw, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         WalkEntry w;
+        w.dir = current_.path;
         w.name = QFile::decodeName(raw);
-        w.full = policy.join_dir_name(current_.path, w.name);
         w.is_dir = S_ISDIR(st.st_mode);
+        if (w.is_dir)
+            w.full = policy.join_dir_name(current_.path, w.name);
         w.size = w.is_dir ? 0 : qint64(st.st_size);
         w.mtime = double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
         w.attrs = (w.is_dir ? 0x10u : 0u) | (raw[0] == '.' ? 0x2u : 0u);

@@ -19,7 +19,8 @@ struct __dirstream;
 namespace brindle {
 
 struct WalkEntry {
-    QString full;
+    QString dir;  // the listed folder, shared by its entries
+    QString full;  // folders only: a file's is dir joined with name
     QString name;
     qint64 size = 0;
     double mtime = 0.0;

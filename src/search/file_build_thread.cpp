@@ -2,7 +2,7 @@
 
 #include "Calendar/core/crash_log.h"
 #include "Calendar/search_support/path_policy.h"
-#include "search/dir_walker.h"
+#include "search/walk_feed.h"
 #include "search/file_index_store.h"
 #include "search/index_paths.h"
 
@@ -69,14 +69,14 @@ bool FileBuildThread::_accept(const PathFilter& filter, const QString& full, con
     return filter.searchable(index_root_key(PathPolicy::current().parent_of(index_normal_path(full))));
 }
 
-bool FileBuildThread::accept_entry(const QString& full, const QString& name, bool is_dir, quint32 attrs)
+bool FileBuildThread::accept_entry(const QString& full, const QString& dir, const QString& name, bool is_dir,
+                                   quint32 attrs)
 {
     if (is_dir || (!show_all_ && (name.startsWith(QLatin1Char('.')) || (attrs & 0x2))))
         return _accept(filter_, full, name, is_dir, attrs, show_all_);
     // Files come grouped by folder: decide each folder once.
-    const QString parent = full.left(full.size() - name.size());
-    if (parent != last_parent_) {
-        last_parent_ = parent;
+    if (dir != last_parent_) {
+        last_parent_ = dir;
         last_parent_searchable_ =
             filter_.searchable(index_root_key(PathPolicy::current().parent_of(index_normal_path(full))));
     }
@@ -90,11 +90,11 @@ void FileBuildThread::count_entry()
         emit progress(counter_);
 }
 
-void FileBuildThread::flush_one(RootBuilder& b, const QString& full, const QString& name, qint64 size, double mtime,
+void FileBuildThread::flush_one(RootBuilder& b, const QString& dir, const QString& name, qint64 size, double mtime,
                                 bool is_dir)
 {
-    const QString dir = PathPolicy::current().parent_of(full);
-    b.batch.push_back({name, dir, size, mtime, is_dir, full});
+    // The writer reads no full path: the row leaves it empty.
+    b.batch.push_back({name, dir, size, mtime, is_dir, {}});
     if (int(b.batch.size()) < FileIndexStore::BUILD_BATCH)
         return;
     FileIndexStore::insert_batch(*b.conn, b.root, show_all_, b.batch, b.dir_cache.get());
@@ -173,9 +173,10 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
                     auto b = by_key.find(e->root_key);
                     if (b == by_key.end())
                         continue;
-                    if (!accept_entry(e->path, e->name, e->is_dir, e->attrs))
+                    const QString dir = PathPolicy::current().parent_of(e->path);
+                    if (!accept_entry(e->path, dir, e->name, e->is_dir, e->attrs))
                         continue;
-                    flush_one(builders[b->second], e->path, e->name, qint64(e->size), e->mtime, e->is_dir);
+                    flush_one(builders[b->second], dir, e->name, qint64(e->size), e->mtime, e->is_dir);
                     count_entry();
                 }
             } catch (...) {
@@ -184,14 +185,17 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
         }
         if (walked_needed) {
             for (RootBuilder& b : builders) {
-                DirWalker walk(b.root, filter_, &cancelled);
-                while (std::optional<WalkEntry> e = walk.next()) {
-                    if (cancelled.load())
-                        break;
-                    if (!accept_entry(e->full, e->name, e->is_dir, e->attrs))
-                        continue;
-                    flush_one(b, e->full, e->name, e->size, e->mtime, e->is_dir);
-                    count_entry();
+                WalkFeed walk(b.root, filter_, &cancelled);
+                std::vector<WalkEntry> chunk;
+                while (!cancelled.load() && walk.next_chunk(chunk)) {
+                    for (const WalkEntry& e : chunk) {
+                        if (cancelled.load())
+                            break;
+                        if (!accept_entry(e.full, e.dir, e.name, e.is_dir, e.attrs))
+                            continue;
+                        flush_one(b, e.dir, e.name, e.size, e.mtime, e.is_dir);
+                        count_entry();
+                    }
                 }
             }
         }

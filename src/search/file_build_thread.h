@@ -53,9 +53,10 @@ protected:
 private:
     struct RootBuilder;
     void build_group(const QString& drive, const QStringList& group_roots);
-    void flush_one(RootBuilder& b, const QString& full, const QString& name, qint64 size, double mtime, bool is_dir);
+    void flush_one(RootBuilder& b, const QString& dir, const QString& name, qint64 size, double mtime, bool is_dir);
     void count_entry();
-    bool accept_entry(const QString& full, const QString& name, bool is_dir, quint32 attrs);
+    // `dir` is the folder holding the entry, as the enumeration spells it.
+    bool accept_entry(const QString& full, const QString& dir, const QString& name, bool is_dir, quint32 attrs);
 
     FileIndexStore* store_;
     QStringList roots_;

@@ -4,6 +4,7 @@
 #include "Calendar/search_support/path_policy.h"
 #include "Calendar/search_support/search_constants.h"
 #include "search/file_index_store.h"
+#include "search/index_schema.h"
 
 namespace brindle {
 
@@ -67,7 +68,7 @@ void FileFilterQuery::start()
         conditions.append(QStringLiteral("f.kind=?"));
         params.push_back(*kind_);
     }
-    conn_->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_name ON files(name)"));
+    ensure_name_index(*conn_);
     for (const QString& k : keywords_) {
         conditions.append(QStringLiteral("f.name LIKE ? ESCAPE '\\'"));
         params.push_back(like_pattern(k));

@@ -61,7 +61,7 @@ IndexConn FileIndexStore::_connect(const QString& path, bool write)
         } catch (const SqliteError&) {
         }
         try {
-            raw->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_name ON files(name)"));
+            ensure_name_index(*raw);
         } catch (const SqliteError&) {
         }
         try {

@@ -6,6 +6,8 @@
 #include "Calendar/search_support/size_time_text.h"
 
 #include <QDateTime>
+#include <memory>
+#include <sqlite3.h>
 
 namespace brindle {
 
@@ -64,25 +66,43 @@ void FileIndexStore::insert_batch(SqliteConnection& conn, const QString& root, b
                                   const std::vector<FileResultRow>& records, DirIdCache* cache)
 {
     const qint64 root_id = _ensure_root(conn, root, show_all);
+    // Rows come folder by folder from both enumerations, so a run of one
+    // folder is found by comparing with the previous row; the hash only
+    // orders folders that come back later.
     QHash<QString, int> group_of;
     std::vector<std::pair<QString, std::vector<const FileResultRow*>>> groups;
+    int last_group = -1;
     for (const FileResultRow& r : records) {
-        auto it = group_of.constFind(r.dirname);
-        if (it == group_of.cend()) {
-            it = group_of.insert(r.dirname, int(groups.size()));
-            groups.push_back({r.dirname, {}});
+        if (last_group < 0 || groups[std::size_t(last_group)].first != r.dirname) {
+            auto it = group_of.constFind(r.dirname);
+            if (it == group_of.cend()) {
+                it = group_of.insert(r.dirname, int(groups.size()));
+                groups.push_back({r.dirname, {}});
+            }
+            last_group = *it;
         }
-        groups[std::size_t(*it)].second.push_back(&r);
+        groups[std::size_t(last_group)].second.push_back(&r);
     }
-    const QString sql = QStringLiteral(
-        "INSERT OR REPLACE INTO files(dir, name, root_id, size, mtime, kind) VALUES(?,?,?,?,?,?)");
+    // One statement bound column by column: this loop runs once per indexed entry.
+    sqlite3* db = conn.handle();
+    sqlite3_stmt* stmt = nullptr;
+    static const char kInsert[] = "INSERT OR REPLACE INTO files(dir, name, root_id, size, mtime, kind) VALUES(?,?,?,?,?,?)";
+    if (sqlite3_prepare_v2(db, kInsert, -1, &stmt, nullptr) != SQLITE_OK)
+        throw SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(stmt, sqlite3_finalize);
     for (const auto& [dir, rows] : groups) {
         const qint64 did = _dir_id(conn, root_id, dir, cache);
-        std::vector<SqlParams> params;
-        params.reserve(rows.size());
-        for (const FileResultRow* r : rows)
-            params.push_back({did, r->name, root_id, r->size, qint64(_ms(r->mtime)), _classify_kind(r->name, r->is_dir)});
-        conn.executemany(sql, params);
+        for (const FileResultRow* r : rows) {
+            sqlite3_reset(stmt);
+            sqlite3_bind_int64(stmt, 1, did);
+            sqlite3_bind_text16(stmt, 2, r->name.utf16(), int(r->name.size() * 2), SQLITE_STATIC);
+            sqlite3_bind_int64(stmt, 3, root_id);
+            sqlite3_bind_int64(stmt, 4, r->size);
+            sqlite3_bind_int64(stmt, 5, qint64(_ms(r->mtime)));
+            sqlite3_bind_int(stmt, 6, _classify_kind(r->name, r->is_dir));
+            if (sqlite3_step(stmt) != SQLITE_DONE)
+                throw SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+        }
     }
 }
 
@@ -97,6 +117,9 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
     }
     conn.execute(QStringLiteral("DELETE FROM roots WHERE root=?"), {k});
     conn.execute(QStringLiteral("DROP INDEX IF EXISTS ux_files"));
+    // Names arrive in no order: keeping their index up to date row by row
+    // costs more than the whole build's walk. It is made once at the end.
+    conn.execute(QStringLiteral("DROP INDEX IF EXISTS ix_files_name"));
     conn.execute(QStringLiteral("INSERT INTO roots(root, ready, count, updated, show_all) VALUES(?,0,0,?,?)"),
                  {k, store_clock_seconds(), show_all ? 1 : 0});
     return conn.scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {k}).value().toLongLong();
@@ -108,6 +131,8 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
     // refused is the table de-duplicated: the building root keeps its first
     // row of a name (its own values), other roots keep their newest, so other
     // writers' later values survive.
+    // The indexes below are made by sorting; SQLite may sort on helper threads.
+    guarded_step("finalize_root_build.threads", [&] { conn.execute(QStringLiteral("PRAGMA threads=4")); });
     bool unique_ok = false;
     try {
         conn.execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ux_files ON files(root_id, dir, name)"));
@@ -129,6 +154,8 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
     }
     guarded_step("finalize_root_build.ix_files_dir",
                  [&] { conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_dir ON files(dir)")); });
+    guarded_step("finalize_root_build.ix_files_name",
+                 [&] { conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_name ON files(name)")); });
     guarded_step("finalize_root_build.dir_sig", [&] {
         conn.execute(QStringLiteral("UPDATE dirs SET sig = (SELECT printf('%d:%d:%d', COUNT(*), COALESCE(SUM(mtime),0), "
                                     "COALESCE(SUM(size),0)) FROM files WHERE files.dir = dirs.id) WHERE root_id=?"),

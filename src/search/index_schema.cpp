@@ -24,6 +24,12 @@ const char* index_unique_files_sql()
     return "CREATE UNIQUE INDEX IF NOT EXISTS ux_files ON files(root_id, dir, name)";
 }
 
+void ensure_name_index(SqliteConnection& conn)
+{
+    if (conn.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name='ux_files'")))
+        conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_name ON files(name)"));
+}
+
 std::optional<quint32> _sqlite_user_version_fast(const QString& path)
 {
     QFile f(path);

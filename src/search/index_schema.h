@@ -6,12 +6,18 @@
 
 namespace brindle {
 
+class SqliteConnection;
+
 inline constexpr int INDEX_SCHEMA_VERSION = 2;
 
 // The schema script: every statement "IF NOT EXISTS". The unique index over
 // files is created apart (index_unique_files_sql) because a build drops it.
 const char* index_schema_tables_sql();
 const char* index_unique_files_sql();
+
+// Creates the name index unless a build of the partition is running (its
+// unique index is then absent): the build makes it once, at its end.
+void ensure_name_index(SqliteConnection& conn);
 
 // The user version from the 100-byte header, without opening the database.
 std::optional<quint32> _sqlite_user_version_fast(const QString& path);

@@ -203,7 +203,8 @@ TEST_F(IndexFixture, TableBuildFallsBackToTheWalkWithoutDuplicates)
             auto e = walk->next();
             if (!e)
                 return std::nullopt;
-            return MftEntry{FileIndexStore::_key(root), e->full, e->name, quint64(e->size), e->mtime, e->is_dir, e->attrs};
+            const QString full = PathPolicy::current().join_dir_name(e->dir, e->name);
+            return MftEntry{FileIndexStore::_key(root), full, e->name, quint64(e->size), e->mtime, e->is_dir, e->attrs};
         };
     });
     QSignalSpy progress(&b, &FileBuildThread::progress);
