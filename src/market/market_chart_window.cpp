@@ -17,7 +17,6 @@
 #include "Calendar/core/widget_style_sheet.h"
 #include "market/market_chart_geometry.h"
 #include "market/market_kline_painter.h"
-#include "market/market_minute_painter.h"
 
 namespace brindle {
 
@@ -171,14 +170,14 @@ void MarketChartWindow::show_chart(const QString& mode, const QString& code, con
         bar_->hide();
         canvas_->setCursor(Qt::ArrowCursor);
         if (data && !data->pts.empty()) {
-            cur_pts_ = std::move(data->pts);
-            cur_pre_ = data->pre;
+            set_intraday(std::move(data->pts), data->pre);
             redraw();
             show();
             raise();
             return;
         }
         cur_pts_.reset();
+        mn_base_.reset();
         show_text(QStringLiteral("加载中…"));
         show();
         raise();
@@ -277,8 +276,7 @@ void MarketChartWindow::on_fetch(const MarketChartAnswer& answer)
         if (answer.minute && !answer.minute->pts.empty()) {
             if (host_.sparks)
                 (*host_.sparks)[req.code] = SparkEntry{answer.minute->pre, answer.minute->pts, now};
-            cur_pts_ = answer.minute->pts;
-            cur_pre_ = answer.minute->pre;
+            set_intraday(answer.minute->pts, answer.minute->pre);
             redraw();
             canvas_->setToolTip(answer.minute->stale ? QString::fromUtf8(MARKET_CHART_STALE_TIP) : QString());
         } else {
@@ -316,6 +314,7 @@ void MarketChartWindow::set_intraday(std::vector<IntradayPoint> pts, std::option
 {
     cur_pts_ = std::move(pts);
     cur_pre_ = pre;
+    mn_base_.reset();
 }
 
 KlineWindow MarketChartWindow::kl_window()
@@ -348,13 +347,22 @@ void MarketChartWindow::redraw()
     if (mode_ == QLatin1String("minute")) {
         if (!cur_pts_ || cur_pts_->empty())
             return;
-        MinuteChartInput in{&*cur_pts_, cur_pre_, name_, code_, cross_idx_, cross_y_, colors()};
-        MinuteChartScene scene;
-        img = market_paint_minute(in, cw > 0 ? cw : 480, ch > 0 ? ch : 300, &scene);
-        if (img) {
-            mn_layout_ = scene.layout;
-            mn_els_ = std::move(scene.els);
+        const MinuteChartInput in{&*cur_pts_, cur_pre_, name_, code_, cross_idx_, cross_y_, colors()};
+        const QSize size(cw > 0 ? cw : 480, ch > 0 ? ch : 300);
+        // As for the K-lines: a crosshair move draws only the crosshair again.
+        const auto key = std::tuple(size, in.colors.up, in.colors.down, in.colors.txt, in.colors.title);
+        if (!mn_base_ || mn_base_key_ != key) {
+            MinuteChartScene scene;
+            mn_base_ = market_paint_minute_base(in, size.width(), size.height(), &scene);
+            if (!mn_base_)
+                return;
+            mn_scene_ = std::move(scene);
+            mn_layout_ = mn_scene_.layout;
+            mn_els_ = mn_scene_.els;
+            mn_base_key_ = key;
         }
+        img = *mn_base_;
+        market_paint_minute_crosshair(*img, in, mn_scene_);
     } else {
         if (!cur_rows_ || cur_rows_->empty())
             return;

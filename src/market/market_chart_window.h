@@ -19,6 +19,7 @@
 #include "market/market_chart_model.h"
 #include "market/market_chart_style.h"
 #include "market/market_chart_worker.h"
+#include "market/market_minute_painter.h"
 #include "market/market_net_worker.h"
 
 class QLabel;
@@ -133,6 +134,11 @@ private:
     std::tuple<int, int, QSize, QColor, QColor, QColor> kl_base_key_;
     std::optional<IntradayLayout> mn_layout_;
     std::vector<std::optional<int>> mn_els_;
+    // The intraday chart without crosshair and what it worked out, for the
+    // points held now and the size and colours of the key.
+    std::optional<QImage> mn_base_;
+    MinuteChartScene mn_scene_;
+    std::tuple<QSize, QColor, QColor, QColor, QColor> mn_base_key_;
     // The chart the window shows now; answers for anything else are dropped.
     MarketChartRequest latest_;
     KlineCache klines_period_;  // keyed by code + "|" + period

@@ -28,7 +28,7 @@ bool market_is_index(const QString& name, const QString& code)
            || code.startsWith(QLatin1String("sz399")) || code.startsWith(QLatin1String("sh399"));
 }
 
-std::optional<QImage> market_paint_minute(const MinuteChartInput& in, int W, int H, MinuteChartScene* out)
+std::optional<QImage> market_paint_minute_base(const MinuteChartInput& in, int W, int H, MinuteChartScene* out)
 {
     if (!in.pts || in.pts->empty() || W <= 0 || H <= 0)
         return std::nullopt;
@@ -255,59 +255,98 @@ std::optional<QImage> market_paint_minute(const MinuteChartInput& in, int W, int
                    .arg(in.name, QString::asprintf("%.2f", last), QString::asprintf("%+.2f%%", change(last)));
     p.drawText(std::max(4, (W - p.fontMetrics().horizontalAdvance(sc.title)) / 2), 30, sc.title);
 
-    // Crosshair.
-    const int ci = in.cross_idx;
-    if (ci >= 0 && ci < np && ok[ci]) {
-        p.setFont(market_chart_font(9));
-        fm = p.fontMetrics();
-        const MinuteRecord& pt = sc.points[ci];
-        const int cx = X(ci);
-        const int cy = std::clamp(Y(pt.price), g.padT, g.padT + g.priceH);
-        const int yh = in.cross_y ? std::clamp(*in.cross_y, g.padT, g.padT + g.priceH) : cy;
-        p.setPen(QPen(txt, 1, Qt::DashLine));
-        p.drawLine(cx, g.padT, cx, g.volTop);
-        p.drawLine(g.padL, yh, g.padL + g.chartW, yh);
-
-        const double price_at_y = g.priceH > 0 && maxP != minP
-                                      ? maxP - static_cast<double>(yh - g.padT) / g.priceH * (maxP - minP)
-                                      : minP;
-        const QString tag = QString::asprintf("%.2f  %+.2f%%", price_at_y, change(price_at_y));
-        const int tag_w = fm.horizontalAdvance(tag) + 8;
-        const int tag_h = fm.height() + 2;
-        int tx = g.padL + g.chartW + 2;
-        if (tx + tag_w > W)
-            tx = g.padL + g.chartW - tag_w - 2;
-        int ty = std::max(g.padT, yh - tag_h / 2);
-        if (ty + tag_h > g.padT + g.priceH)
-            ty = g.padT + g.priceH - tag_h;
-        p.setPen(txt);
-        p.setBrush(Qt::NoBrush);
-        p.drawText(tx + 4, ty + fm.ascent() + 1, tag);
-
-        const int md = sc.mds[ci].value_or(0);
-        sc.info = {
-            QString::asprintf("%02d:%02d", md / 60, md % 60),
-            QStringLiteral("价格 ") + QString::asprintf("%.2f", pt.price),
-            QStringLiteral("涨幅 ") + QString::asprintf("%+.2f%%", change(pt.price)),
-            pt.vol >= 10000 ? QStringLiteral("成交量 ") + QString::asprintf("%.2f", pt.vol / 10000) + QStringLiteral("万")
-                            : QStringLiteral("成交量 ") + QString::number(static_cast<long long>(pt.vol)),
-        };
-        int widest = 0;
-        for (const QString& t : sc.info)
-            widest = std::max(widest, fm.horizontalAdvance(t));
-        const int lh = fm.height() + 2;
-        const int iw = widest + 14;
-        const int ih = lh * 4 + 10;
-        int ix = cx + 10;
-        if (ix + iw > g.padL + g.chartW)
-            ix = cx - iw - 10;
-        if (ix < g.padL)
-            ix = g.padL + 2;
-        const int iy = std::max(g.padT + 2, std::min(g.padT + g.priceH - ih, yh - ih / 2));
-        for (int j = 0; j < 4; ++j)
-            p.drawText(ix + 7, iy + 5 + fm.ascent() + j * lh, sc.info[j]);
-    }
     p.end();
+    if (out)
+        *out = std::move(sc);
+    return img;
+}
+
+void market_paint_minute_crosshair(QImage& img, const MinuteChartInput& in, MinuteChartScene& sc)
+{
+    sc.info.clear();
+    const int ci = in.cross_idx;
+    if (img.isNull() || ci < 0 || static_cast<size_t>(ci) >= sc.points.size() || static_cast<size_t>(ci) >= sc.mds.size()
+        || static_cast<size_t>(ci) >= sc.els.size() || !minute_painter_number(sc.points[static_cast<size_t>(ci)].price))
+        return;
+    std::optional<double> pre;
+    if (in.pre && minute_painter_number(*in.pre))
+        pre = *in.pre;
+    const QColor& txt = in.colors.txt;
+    const int W = img.width();
+    const MinuteGeometry g = market_minute_geometry(W, img.height());
+    const IntradayLayout& lay = sc.layout;
+    const double minP = lay.minP;
+    const double maxP = lay.maxP;
+    const int e_first = lay.e_first;
+    const int e_span = std::max(1, lay.e_last - lay.e_first);
+    const auto X = [&](int i) {
+        const double e = sc.els[static_cast<size_t>(i)] ? *sc.els[static_cast<size_t>(i)] : e_first;
+        return static_cast<int>(g.padL + (e - e_first) / e_span * g.chartW);
+    };
+    const auto Y = [&](double v) {
+        return static_cast<int>(g.padT + (1 - (v - minP) / (maxP - minP)) * g.priceH);
+    };
+    const auto change = [&](double v) { return pre && *pre != 0 ? (v - *pre) / *pre * 100 : 0.0; };
+
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(market_chart_font(9));
+    const QFontMetrics fm = p.fontMetrics();
+    const MinuteRecord& pt = sc.points[static_cast<size_t>(ci)];
+    const int cx = X(ci);
+    const int cy = std::clamp(Y(pt.price), g.padT, g.padT + g.priceH);
+    const int yh = in.cross_y ? std::clamp(*in.cross_y, g.padT, g.padT + g.priceH) : cy;
+    p.setPen(QPen(txt, 1, Qt::DashLine));
+    p.drawLine(cx, g.padT, cx, g.volTop);
+    p.drawLine(g.padL, yh, g.padL + g.chartW, yh);
+
+    const double price_at_y = g.priceH > 0 && maxP != minP
+                                  ? maxP - static_cast<double>(yh - g.padT) / g.priceH * (maxP - minP)
+                                  : minP;
+    const QString tag = QString::asprintf("%.2f  %+.2f%%", price_at_y, change(price_at_y));
+    const int tag_w = fm.horizontalAdvance(tag) + 8;
+    const int tag_h = fm.height() + 2;
+    int tx = g.padL + g.chartW + 2;
+    if (tx + tag_w > W)
+        tx = g.padL + g.chartW - tag_w - 2;
+    int ty = std::max(g.padT, yh - tag_h / 2);
+    if (ty + tag_h > g.padT + g.priceH)
+        ty = g.padT + g.priceH - tag_h;
+    p.setPen(txt);
+    p.setBrush(Qt::NoBrush);
+    p.drawText(tx + 4, ty + fm.ascent() + 1, tag);
+
+    const int md = sc.mds[static_cast<size_t>(ci)].value_or(0);
+    sc.info = {
+        QString::asprintf("%02d:%02d", md / 60, md % 60),
+        QStringLiteral("价格 ") + QString::asprintf("%.2f", pt.price),
+        QStringLiteral("涨幅 ") + QString::asprintf("%+.2f%%", change(pt.price)),
+        pt.vol >= 10000 ? QStringLiteral("成交量 ") + QString::asprintf("%.2f", pt.vol / 10000) + QStringLiteral("万")
+                        : QStringLiteral("成交量 ") + QString::number(static_cast<long long>(pt.vol)),
+    };
+    int widest = 0;
+    for (const QString& t : sc.info)
+        widest = std::max(widest, fm.horizontalAdvance(t));
+    const int lh = fm.height() + 2;
+    const int iw = widest + 14;
+    const int ih = lh * 4 + 10;
+    int ix = cx + 10;
+    if (ix + iw > g.padL + g.chartW)
+        ix = cx - iw - 10;
+    if (ix < g.padL)
+        ix = g.padL + 2;
+    const int iy = std::max(g.padT + 2, std::min(g.padT + g.priceH - ih, yh - ih / 2));
+    for (int j = 0; j < 4; ++j)
+        p.drawText(ix + 7, iy + 5 + fm.ascent() + j * lh, sc.info[j]);
+}
+
+std::optional<QImage> market_paint_minute(const MinuteChartInput& in, int W, int H, MinuteChartScene* out)
+{
+    MinuteChartScene sc;
+    std::optional<QImage> img = market_paint_minute_base(in, W, H, &sc);
+    if (!img)
+        return std::nullopt;
+    market_paint_minute_crosshair(*img, in, sc);
     if (out)
         *out = std::move(sc);
     return img;

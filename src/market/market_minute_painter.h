@@ -53,8 +53,16 @@ struct MinuteChartScene {
 // An instrument is an index by name ("指数") or code prefix.
 bool market_is_index(const QString& name, const QString& code);
 
-// The picture, or none when there is no point inside the sessions; `scene`
-// is written only when a picture is made.
+// The chart without its crosshair, or none when there is no point inside
+// the sessions; `scene` is written only when a picture is made. Kept by the
+// window so a pointer move only draws the crosshair again.
+std::optional<QImage> market_paint_minute_base(const MinuteChartInput& in, int w, int h, MinuteChartScene* scene);
+
+// Draws the crosshair of `in` over a picture from market_paint_minute_base
+// made with the same points and size, and fills the scene's info texts.
+void market_paint_minute_crosshair(QImage& img, const MinuteChartInput& in, MinuteChartScene& scene);
+
+// The whole picture: the base with its crosshair over it.
 std::optional<QImage> market_paint_minute(const MinuteChartInput& in, int w, int h, MinuteChartScene* scene);
 
 }  // namespace brindle

@@ -13,6 +13,7 @@
 
 #include "market/market_chart_window.h"
 #include "market/market_kline_painter.h"
+#include "market/market_minute_painter.h"
 
 namespace brindle {
 namespace {
@@ -278,6 +279,31 @@ TEST_F(ChartWindowFixture, CrosshairOverTheKeptChartMatchesAWholePaint)
     win->show_chart("kline", "sz000001", "X");
     QTest::mouseMove(c, QPoint(310, 150));
     EXPECT_EQ(c->pixmap().toImage().convertToFormat(QImage::Format_RGB32), whole(moved));
+}
+
+// The same for the intraday chart, also after new points arrive.
+TEST_F(ChartWindowFixture, IntradayCrosshairOverTheKeptChartMatchesAWholePaint)
+{
+    const std::vector<IntradayPoint> first{{"0930", 10, 100, 100000}, {"0931", 10.2, 200, 202000},
+                                           {"1300", 10.1, 300, 303000}, {"1301", 9.9, 450, 450000}};
+    win->show_chart("minute", "sz000001", "平安银行", SparkEntry{10.0, first, now});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+    win->redraw();
+    ChartCanvas* c = win->canvas();
+    const auto whole = [&](const std::vector<IntradayPoint>& pts) {
+        const MinuteChartInput in{&pts, 10.0, "平安银行", "sz000001", win->cross_idx(), win->cross_y(), ChartColors{}};
+        return market_paint_minute(in, c->width(), c->height(), nullptr).value_or(QImage()).convertToFormat(QImage::Format_RGB32);
+    };
+    for (const QPoint at : {QPoint(120, 120), QPoint(c->width() - 100, 200)}) {
+        QTest::mouseMove(c, at);
+        ASSERT_GE(win->cross_idx(), 0);
+        EXPECT_EQ(c->pixmap().toImage().convertToFormat(QImage::Format_RGB32), whole(first));
+    }
+    std::vector<IntradayPoint> more = first;
+    more.push_back({"1302", 10.4, 600, 610000});
+    win->set_intraday(more, 10.0);
+    QTest::mouseMove(c, QPoint(c->width() - 90, 150));
+    EXPECT_EQ(c->pixmap().toImage().convertToFormat(QImage::Format_RGB32), whole(more));
 }
 
 // Takes every press and release, as the backtest popup will.
