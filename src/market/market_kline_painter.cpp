@@ -164,6 +164,32 @@ std::optional<QImage> market_paint_kline_base(const KlineChartInput& in, int W, 
         }
     }
 
+    // Volume pane, under the high and low texts that may reach into it.
+    // Half-transparent bars on the white pane: while no two bars can share
+    // a pixel (a gap of a whole pixel between them) the same colours are
+    // painted opaque, blended with white beforehand, which the raster
+    // engine fills many times faster than a translucent shape.
+    double maxVol = 1.0;
+    for (int i = 0; i < n; ++i)
+        maxVol = std::max(maxVol, kline_painter_volume(bar(i)));
+    const bool bars_apart = std::floor(slot) - bw >= 1.0;
+    const auto on_white = [](const QColor& c) {
+        return QColor((c.red() + 255) / 2, (c.green() + 255) / 2, (c.blue() + 255) / 2);
+    };
+    const QColor grey(QStringLiteral("#999999"));
+    const std::array<QColor, 3> vol_colors = bars_apart ? std::array{on_white(up), on_white(down), on_white(grey)}
+                                                        : std::array{up, down, grey};
+    p.setPen(Qt::NoPen);
+    p.setOpacity(bars_apart ? 1.0 : 0.5);
+    for (int i = 0; i < n; ++i) {
+        const KlineRow& r = bar(i);
+        const double vh = kline_painter_volume(r) / maxVol * (g.volH - 4);
+        p.setBrush(vol_colors[r.close >= r.open ? 0 : (r.close < r.open ? 1 : 2)]);
+        p.drawRect(QRectF(X(i) - bw / 2, g.volTop + g.volH - vh, bw, vh));
+    }
+    p.setOpacity(1.0);
+    p.setBrush(Qt::NoBrush);
+
     // Highest high and lowest low, the earliest on ties.
     for (int i = 0; i < n; ++i) {
         if (!kline_painter_row_ok(bar(i)))
@@ -180,22 +206,6 @@ std::optional<QImage> market_paint_kline_base(const KlineChartInput& in, int W, 
     p.setPen(down);
     p.drawText(marker_x(sc.low_index), Y(bar(sc.low_index).low) + 12,
                QString::asprintf("L:%.2f", bar(sc.low_index).low));
-
-    // Volume pane.
-    double maxVol = 1.0;
-    for (int i = 0; i < n; ++i)
-        maxVol = std::max(maxVol, kline_painter_volume(bar(i)));
-    p.setPen(Qt::NoPen);
-    p.setOpacity(0.5);
-    for (int i = 0; i < n; ++i) {
-        const KlineRow& r = bar(i);
-        const double vh = kline_painter_volume(r) / maxVol * (g.volH - 4);
-        const QColor c = r.close >= r.open ? up : (r.close < r.open ? down : QColor(QStringLiteral("#999999")));
-        p.setBrush(c);
-        p.drawRect(QRectF(X(i) - bw / 2, g.volTop + g.volH - vh, bw, vh));
-    }
-    p.setOpacity(1.0);
-    p.setBrush(Qt::NoBrush);
 
     p.setPen(txt);
     p.setFont(market_chart_font(9));

@@ -243,6 +243,26 @@ TEST(MarketKlinePainter, FlatSeriesTiesAndCandleColour)
     EXPECT_EQ(img->pixelColor(x0 + 5, y_of(10.5)).name(), "#e53935");
 }
 
+// Volume bars blended with white beforehand (bars a pixel or more apart)
+// look as the half-transparent ones do.
+TEST(MarketKlinePainter, VolumeBarsAreHalfTheirColourOnWhite)
+{
+    const KlineRows rows = kline_rows(300);  // every bar closes up; the last has the most volume
+    for (const int count : {60, 300}) {
+        KlineChartScene sc;
+        const auto img = market_paint_kline(kline_input(rows, count), 1920, 1080, &sc);
+        ASSERT_TRUE(img);
+        const KlineGeometry g = market_kline_geometry(1920, 1080);
+        const double slot = static_cast<double>(g.chartW) / count;
+        const int x = static_cast<int>(g.padL + (count - 1) * slot + slot / 2);
+        const QColor c = img->pixelColor(x, g.volTop + g.volH - 2);
+        SCOPED_TRACE(count);
+        EXPECT_NEAR(c.red(), (0xe5 + 255) / 2, 2);
+        EXPECT_NEAR(c.green(), (0x39 + 255) / 2, 2);
+        EXPECT_NEAR(c.blue(), (0x35 + 255) / 2, 2);
+    }
+}
+
 TEST(MarketKlinePainter, CrosshairInformation)
 {
     const KlineRows rows{{"202401150930", 10, 10, 10.2, 9.9, 123456789}, {"202401150935", 10, 10.5, 10.6, 9.9, 0}};
