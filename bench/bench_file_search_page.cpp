@@ -4,8 +4,10 @@
 // first rows shown, against the filter worker's own first batch; GUI-thread
 // time per 100-row batch and per refresh completion against plain
 // QTableWidget filling; the table's own sort of 5,000 rows against Qt's
-// built-in sortItems. The frame budget is 16 ms.
+// built-in sortItems; a full repaint of the list with the delegate's cached
+// texts against the style's own text drawing. The frame budget is 16 ms.
 #include "Calendar/core/data_paths.h"
+#include "Calendar/filesearch/edit_opaque_delegate.h"
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/file_search_constants.h"
 #include "Calendar/filesearch/result_table.h"
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -82,6 +85,50 @@ struct StallMeter {
     }
 };
 
+// The GUI thread's event dispatches while probing: the longest in wall
+// time and in the thread's CPU time (a gap with little CPU time is the
+// loaded machine's scheduler, not the page's work).
+class ProbedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool probing = false;
+    double worst_wall_ms = 0;
+    double worst_cpu_ms = 0;
+    QString worst_cpu_what;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!probing || depth_ > 0)
+            return QApplication::notify(receiver, event);
+        const QString what = QStringLiteral("%1, event type %2")
+                                 .arg(QString::fromLatin1(receiver->metaObject()->className()))
+                                 .arg(int(event->type()));
+        ++depth_;
+        QElapsedTimer wall;
+        wall.start();
+        const double cpu0 = thread_cpu_ms();
+        const bool r = QApplication::notify(receiver, event);
+        const double cpu = thread_cpu_ms() - cpu0;
+        --depth_;
+        worst_wall_ms = std::max(worst_wall_ms, wall.nsecsElapsed() / 1e6);
+        if (cpu > worst_cpu_ms) {
+            worst_cpu_ms = cpu;
+            worst_cpu_what = what;
+        }
+        return r;
+    }
+
+    static double thread_cpu_ms()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    }
+
+private:
+    int depth_ = 0;
+};
+
 FileResultBatch rows_of(int n, int offset = 0)
 {
     FileResultBatch rows;
@@ -120,7 +167,7 @@ bool wait_until(const std::function<bool()>& done, int ms)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    ProbedApplication app(argc, argv);
     const int files = qEnvironmentVariableIsSet("BENCH_FILES") ? qEnvironmentVariableIntValue("BENCH_FILES") : 1000000;
     QTemporaryDir tmp;
     const QString tree = tmp.filePath(QStringLiteral("tree"));
@@ -172,12 +219,16 @@ int main(int argc, char** argv)
                                           if (first_rows_ms < 0)
                                               first_rows_ms = clock.nsecsElapsed() / 1e6;
                                       });
+    app.probing = true;
     wait_until(settled, 3600 * 1000);
+    app.probing = false;
     stalls.timer.stop();
     std::printf("first build with the page open: %.2f s to \"%s\"; first rows after %.0f ms\n",
                 clock.nsecsElapsed() / 1e9, qPrintable(feature.search_status_label->text()), first_rows_ms);
     std::printf("event loop during the build: worst gap %.1f ms, %d gaps over 16 ms\n", stalls.worst_ms,
                 stalls.over_frame);
+    std::printf("  longest dispatch %.1f ms; most GUI-thread CPU in one dispatch %.1f ms (%s)\n", app.worst_wall_ms,
+                app.worst_cpu_ms, qPrintable(app.worst_cpu_what));
 
     // 2. Search start (debounce excluded) to the first rows shown.
     for (const QString& kw : {QStringLiteral("invoice_99"), QStringLiteral("budget")}) {
@@ -224,6 +275,7 @@ int main(int argc, char** argv)
     feature._search_results.clear();
     feature._append_rows(rows_of(1000));
     table->selectRow(10);
+    const double refresh_cpu0 = ProbedApplication::thread_cpu_ms();
     const double refresh_ms = mean_ms(20, [&](int) {
         feature._fs_table_freeze();
         feature._fs_capture_selection();
@@ -231,7 +283,9 @@ int main(int argc, char** argv)
         feature._fs_refresh_done(1000, feature._active_filter_seq);
         QCoreApplication::processEvents();
     });
-    std::printf("refresh completion over 1,000 rows: %.2f ms\n", refresh_ms);
+    const double refresh_cpu_ms = (ProbedApplication::thread_cpu_ms() - refresh_cpu0) / 20;
+    std::printf("refresh completion over 1,000 rows, its repaint included: %.2f ms (%.2f ms CPU)\n", refresh_ms,
+                refresh_cpu_ms);
 
     // 5. Sorting 5,000 rows: the table's own sort against Qt's.
     feature._fs_release_table_items();
@@ -249,5 +303,25 @@ int main(int argc, char** argv)
     }
     const double qt_ms = mean_ms(10, [&](int i) { qt_table.sortItems(i % 2 ? 0 : 2, Qt::AscendingOrder); });
     std::printf("sortItems on 5,000 rows: %.2f ms (Qt's built-in sortItems %.2f ms)\n", own_ms, qt_ms);
+    // 6. A full repaint of the list, texts from the delegate's cache against
+    // the style drawing them, alternated.
+    feature._fs_release_table_items();
+    feature._display_count = 0;
+    feature._append_rows(rows_of(1000));
+    table->selectRow(3);
+    QCoreApplication::processEvents();
+    auto* delegate = static_cast<EditOpaqueDelegate*>(table->itemDelegate());
+    std::vector<double> cached, styled;
+    for (int round = 0; round < 10; ++round)
+        for (bool use_cache : {true, false}) {
+            delegate->cached_text = use_cache;
+            (use_cache ? cached : styled).push_back(mean_ms(5, [&](int) { table->viewport()->repaint(); }));
+        }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("full repaint of the list: %.2f ms (texts drawn by the style %.2f ms), medians of 10\n",
+                median(cached), median(styled));
     return 0;
 }

@@ -1,7 +1,13 @@
 #pragma once
 // The result table's delegate: a cell whose in-place editor is open paints
-// as plain white, so its own text does not show through the editor's.
+// as plain white, so its own text does not show through the editor's. Cell
+// texts are drawn from a cache of laid-out, elided lines: the style's own
+// text drawing shapes every visible cell's whole text several times per
+// paint, and a refresh pass repaints the whole list.
+#include <QFont>
+#include <QHash>
 #include <QPointer>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 class QAbstractItemView;
@@ -15,8 +21,18 @@ public:
     explicit EditOpaqueDelegate(QAbstractItemView* view, QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // Off: the style draws the texts itself (the reference the cache is held to).
+    bool cached_text = true;
+
 private:
+    void draw_text(QPainter* painter, const QStyleOptionViewItem& opt, const QRect& rect) const;
+
     QPointer<QAbstractItemView> _view;
+    struct Line {
+        QStaticText text;
+        QSizeF size;
+    };
+    mutable QHash<QString, Line> lines_;  // key: width, font and text
 };
 
 } // namespace brindle

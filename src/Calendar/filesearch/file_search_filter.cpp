@@ -5,6 +5,7 @@
 #include "Calendar/core/table_items.h"
 #include "Calendar/filesearch/file_search_constants.h"
 #include "Calendar/filesearch/file_search_feature.h"
+#include "Calendar/filesearch/result_item.h"
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_folder_lists.h"
 #include "Calendar/filesearch/search_status_texts.h"
@@ -276,22 +277,22 @@ void FileSearchFeature::_append_rows(const FileResultBatch& rows)
         table->setRowCount(start + take);
         for (int i = 0; i < take; ++i) {
             const FileResultRow& r = rows[std::size_t(i)];
-            auto* name = new QTableWidgetItem(r.name);
+            auto* name = new ResultItem(r.name);
             name->setData(Qt::UserRole, r.full);
             name->setData(SORT_ROLE, r.name);
             name->setToolTip(r.full.isEmpty() ? r.name : r.full);
             name->setFlags(name->flags() | Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
             name->setCheckState(!r.full.isEmpty() && _fs_checked_paths.contains(_fs_path_key(r.full)) ? Qt::Checked
                                                                                                       : Qt::Unchecked);
-            auto* dir = new QTableWidgetItem(r.dirname);
+            auto* dir = new ResultItem(r.dirname);
             dir->setData(SORT_ROLE, r.dirname);
             dir->setToolTip(r.dirname);
             dir->setFlags(dir->flags() & ~Qt::ItemIsEditable);
-            auto* size = new QTableWidgetItem(_format_size(std::int64_t(r.size)));
+            auto* size = new ResultItem(_format_size(std::int64_t(r.size)));
             size->setData(SORT_ROLE, r.size);
             size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             size->setFlags(size->flags() & ~Qt::ItemIsEditable);
-            auto* mtime = new QTableWidgetItem(_format_mtime(r.mtime));
+            auto* mtime = new ResultItem(_format_mtime(r.mtime));
             mtime->setData(SORT_ROLE, r.mtime);
             mtime->setTextAlignment(Qt::AlignCenter);
             mtime->setFlags(mtime->flags() & ~Qt::ItemIsEditable);

@@ -4,6 +4,7 @@
 #include "Calendar/core/table_items.h"
 #include "Calendar/filesearch/file_search_constants.h"
 #include "Calendar/filesearch/file_search_feature.h"
+#include "Calendar/filesearch/result_item.h"
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_folder_lists.h"
 #include "Calendar/search_support/file_kinds.h"
@@ -76,22 +77,22 @@ bool FileSearchFeature::_fs_append_row(const QString& full, bool is_dir, qint64 
     const bool outer_frozen = table->_suppress_updates;
     if (!outer_frozen)
         table->setUpdatesEnabled(false);
-    auto* name_item = new QTableWidgetItem(name);
+    auto* name_item = new ResultItem(name);
     name_item->setData(Qt::UserRole, full);
     name_item->setData(SORT_ROLE, name);
     name_item->setToolTip(full);
     // Same check box as the filter's rows: a live row can join a batch action.
     name_item->setFlags(name_item->flags() | Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
     name_item->setCheckState(_fs_checked_paths.contains(_fs_path_key(full)) ? Qt::Checked : Qt::Unchecked);
-    auto* dir_item = new QTableWidgetItem(dirname);
+    auto* dir_item = new ResultItem(dirname);
     dir_item->setData(SORT_ROLE, dirname);
     dir_item->setToolTip(dirname);
     dir_item->setFlags(dir_item->flags() & ~Qt::ItemIsEditable);
-    auto* size_item = new QTableWidgetItem(_format_size(std::int64_t(size)));
+    auto* size_item = new ResultItem(_format_size(std::int64_t(size)));
     size_item->setData(SORT_ROLE, size);
     size_item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     size_item->setFlags(size_item->flags() & ~Qt::ItemIsEditable);
-    auto* time_item = new QTableWidgetItem(_format_mtime(mtime));
+    auto* time_item = new ResultItem(_format_mtime(mtime));
     time_item->setData(SORT_ROLE, mtime);
     time_item->setTextAlignment(Qt::AlignCenter | Qt::AlignVCenter);
     time_item->setFlags(time_item->flags() & ~Qt::ItemIsEditable);

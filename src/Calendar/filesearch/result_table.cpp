@@ -1,11 +1,13 @@
 #include "Calendar/filesearch/result_table.h"
 
 #include "Calendar/filesearch/file_search_constants.h"
+#include "Calendar/filesearch/result_item.h"
 #include "Calendar/filesearch/search_folder_lists.h"
 #include "Calendar/search_support/size_time_text.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -240,20 +242,37 @@ void ResultTable::sortItems(int column, Qt::SortOrder order)
     const int cur_col = currentColumn();
     const int scroll = verticalScrollBar()->value();
 
+    // Row numbers of the selection and current cell: a sort without a
+    // selected file leaves both where they were.
+    const QList<QTableWidgetSelectionRange> ranges = selectedRanges();
+    const int cur_row_before = currentRow();
+
     const bool was_blocked = blockSignals(true);
     const bool suppress = _suppress_updates;
     if (!suppress)
         setUpdatesEnabled(false);
-    std::vector<std::vector<QTableWidgetItem*>> taken(n, std::vector<QTableWidgetItem*>(ncol));
+    // The rows move as one layout change of the model: every cell of the
+    // sort column carries its row's new position, and the model's stable
+    // sort by that rank reorders the items without taking any of them out.
+    const int lifted = row_lift_.row();
+    if (lifted >= 0)
+        row_lift_.lower(*verticalHeader(), n);
     for (int k = 0; k < n; ++k)
         for (int c = 0; c < ncol; ++c) {
-            QTableWidgetItem* it = takeItem(rows[k], c);
-            taken[k][c] = it ? it : new QTableWidgetItem;
+            QTableWidgetItem* it = item(rows[k], c);
+            if (it && (c != column || it->type() == ResultItem::Type))
+                continue;
+            auto* cell = it ? new ResultItem(*it) : new ResultItem;
+            delete takeItem(rows[k], c);
+            setItem(rows[k], c, cell);
         }
     for (int k = 0; k < n; ++k)
-        for (int c = 0; c < ncol; ++c)
-            setItem(k, c, taken[k][c]);
+        static_cast<ResultItem*>(item(rows[k], column))->sort_rank = k;
+    model()->sort(column, Qt::AscendingOrder);
+    if (lifted >= 0 && lifted < n)
+        row_lift_.raise(*verticalHeader(), int(std::find(rows.begin(), rows.end(), lifted) - rows.begin()));
 
+    bool reselected = false;
     if (!selected.isEmpty() || current) {
         const int last = std::max(0, ncol - 1);
         std::vector<int> hits;
@@ -275,7 +294,17 @@ void ResultTable::sortItems(int column, Qt::SortOrder order)
             setCurrentCell(anchor, std::clamp(cur_col, 0, last));
             for (int r : hits)
                 setRangeSelected(QTableWidgetSelectionRange(r, 0, r, last), true);
+            reselected = true;
         }
+    }
+    if (!reselected && (!ranges.isEmpty() || cur_row_before >= 0)) {
+        QItemSelection by_number;
+        for (const QTableWidgetSelectionRange& r : ranges)
+            by_number.select(model()->index(r.topRow(), r.leftColumn()), model()->index(r.bottomRow(), r.rightColumn()));
+        selectionModel()->select(by_number, QItemSelectionModel::ClearAndSelect);
+        if (cur_row_before >= 0 && state() != QAbstractItemView::EditingState)
+            selectionModel()->setCurrentIndex(model()->index(cur_row_before, std::max(0, cur_col)),
+                                              QItemSelectionModel::NoUpdate);
     }
     if (!suppress)
         setUpdatesEnabled(true);
@@ -343,10 +372,13 @@ void ResultTable::startDrag(Qt::DropActions supported)
 
 bool ResultTable::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
-    if (index.isValid())
+    // While an editor is open its row stays raised: the requests Qt makes
+    // on every current-cell change must not lower it.
+    const bool holding = row_lift_.row() >= 0 && state() == QAbstractItemView::EditingState;
+    if (index.isValid() && !holding)
         row_lift_.raise(*verticalHeader(), index.row());
     const bool started = QTableWidget::edit(index, trigger, event);
-    if (!started)
+    if (!started && !holding)
         _restore_edit_row();
     return started;
 }

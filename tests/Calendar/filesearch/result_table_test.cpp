@@ -1,10 +1,13 @@
 // The result table: column fit, user drags, its own sort, drag-out data and
 // the raised editing row.
+#include "Calendar/filesearch/edit_opaque_delegate.h"
 #include "Calendar/filesearch/file_search_constants.h"
+#include "Calendar/filesearch/result_item.h"
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/square_preview.h"
 
 #include <QHeaderView>
+#include <QImage>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -207,6 +210,99 @@ TEST(ResultSort, SelectionCurrentCellAndScrollSurviveWithoutSignals)
     EXPECT_EQ(t.item(t.currentRow(), 0)->text(), "f54");
     EXPECT_EQ(t.currentColumn(), 1);
     EXPECT_EQ(t.verticalScrollBar()->value(), 7);
+}
+
+// Rows of the page's own cells: name with path, folder, size with bytes.
+void fill_ranked(ResultTable& t, const QStringList& names)
+{
+    t.setRowCount(int(names.size()));
+    for (int r = 0; r < int(names.size()); ++r) {
+        auto* name = new ResultItem(names[r]);
+        name->setData(Qt::UserRole, "/d/" + names[r]);
+        name->setFlags(name->flags() | Qt::ItemIsEditable);
+        t.setItem(r, 0, name);
+        t.setItem(r, 1, new ResultItem(QStringLiteral("/d")));
+        auto* size = new ResultItem(QStringLiteral("%1 B").arg(r));
+        size->setData(SORT_ROLE, r);
+        t.setItem(r, 2, size);
+        t.setItem(r, 3, new ResultItem(QStringLiteral("t")));
+    }
+}
+
+TEST(ResultSort, ItemsMoveWhileRowNumbersOfAnUnmatchedSelectionAndTheEditedRowStay)
+{
+    ResultTable t;
+    t.setColumnCount(4);
+    t.setSelectionBehavior(QAbstractItemView::SelectRows);
+    t.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    fill_ranked(t, {"d", "b", "a", "c"});
+    std::vector<QTableWidgetItem*> before;
+    for (int r = 0; r < 4; ++r)
+        before.push_back(t.item(r, 0));
+    t.sortItems(0);
+    EXPECT_EQ(names(t), QStringList({"a", "b", "c", "d"}));
+    // The same items, moved: none copied, none lost.
+    EXPECT_EQ(t.item(0, 0), before[2]);
+    EXPECT_EQ(t.item(3, 0), before[0]);
+    EXPECT_EQ(t.item(3, 2)->text(), "0 B");
+
+    // A current cell without a selected file keeps its row and column numbers.
+    t.selectionModel()->setCurrentIndex(t.model()->index(1, 2), QItemSelectionModel::Clear);
+    t.sortItems(0, Qt::DescendingOrder);
+    EXPECT_EQ(names(t), QStringList({"d", "c", "b", "a"}));
+    EXPECT_EQ(t.currentRow(), 1);
+    EXPECT_EQ(t.currentColumn(), 2);
+    EXPECT_TRUE(t.selectedItems().isEmpty());
+
+    // The row raised for an open editor follows its file through a sort.
+    t.row_lift().set_heights(30, 20);
+    for (int r = 0; r < 4; ++r)
+        t.setRowHeight(r, 20);
+    t.show();
+    t.setCurrentCell(0, 0);  // "d", selected as a whole row
+    t.editItem(t.item(0, 0));
+    ASSERT_EQ(t.row_lift().row(), 0);
+    t.sortItems(0);
+    EXPECT_EQ(t.item(3, 0)->text(), "d");
+    EXPECT_EQ(t.row_lift().row(), 3);
+    EXPECT_EQ(t.rowHeight(3), 30);
+    EXPECT_EQ(t.rowHeight(0), 20);
+    EXPECT_NE(t.indexWidget(t.model()->index(3, 0)), nullptr);  // the editor stayed open on it
+}
+
+TEST(ResultDelegate, CachedTextsPaintTheSamePixelsAsTheStyle)
+{
+    ResultTable t;
+    t.setColumnCount(4);
+    t.setSelectionBehavior(QAbstractItemView::SelectRows);
+    auto* delegate = new EditOpaqueDelegate(&t, &t);
+    t.setItemDelegate(delegate);
+    t.setRowCount(6);
+    for (int r = 0; r < 6; ++r) {
+        auto* name = new ResultItem(QStringLiteral("report_%1 with a long name that is cut 季度报告.docx").arg(r));
+        name->setFlags(name->flags() | Qt::ItemIsUserCheckable);
+        name->setCheckState(r % 2 ? Qt::Checked : Qt::Unchecked);
+        t.setItem(r, 0, name);
+        t.setItem(r, 1, new ResultItem(QStringLiteral("/home/user/文档/Projects %1").arg(r)));
+        auto* size = new ResultItem(QStringLiteral("%1.5 MB").arg(r * 37));
+        size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        t.setItem(r, 2, size);
+        auto* time = new ResultItem(QStringLiteral("2026-12-1%1 08:3%1").arg(r));
+        time->setTextAlignment(Qt::AlignCenter);
+        t.setItem(r, 3, time);
+    }
+    t.resize(520, 200);
+    for (int c = 0; c < 4; ++c)
+        t.setColumnWidth(c, QList<int>{150, 120, 60, 120}[c]);
+    t.show();
+    t.selectRow(2);
+    delegate->cached_text = false;
+    const QImage by_style = t.viewport()->grab().toImage();
+    delegate->cached_text = true;
+    const QImage cached = t.viewport()->grab().toImage();
+    const QImage again = t.viewport()->grab().toImage();  // from the cache's second use
+    EXPECT_EQ(cached, by_style);
+    EXPECT_EQ(again, by_style);
 }
 
 TEST(ResultDrag, MimeListsEachFileOnceWithUrlsAndCrLfText)

@@ -1,0 +1,19 @@
+#include "Calendar/filesearch/result_item.h"
+
+namespace brindle {
+
+QTableWidgetItem* ResultItem::clone() const
+{
+    auto* copy = new ResultItem(*this);
+    copy->sort_rank = sort_rank;
+    return copy;
+}
+
+bool ResultItem::operator<(const QTableWidgetItem& other) const
+{
+    if (other.type() != Type)
+        return QTableWidgetItem::operator<(other);
+    return sort_rank < static_cast<const ResultItem&>(other).sort_rank;
+}
+
+} // namespace brindle
