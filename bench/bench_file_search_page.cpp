@@ -1,6 +1,7 @@
 // The file-search page on 1,000,000 files made here (BENCH_FILES to change
 // the count): event-loop stalls on the GUI thread while the first index
-// build runs under the page; a search's start (debounce excluded) to its
+// build runs under the page, split into the thread's own CPU time and its
+// wait for a CPU on a loaded machine; a search's start (debounce excluded) to its
 // first rows shown, against the filter worker's own first batch; GUI-thread
 // time per 100-row batch and per refresh completion against plain
 // QTableWidget filling; the table's own sort of 5,000 rows against Qt's
@@ -59,28 +60,69 @@ bool make_tree(const QString& root, int files)
     return true;
 }
 
-// Gaps between 1 ms ticks of the GUI thread's event loop.
+double thread_cpu_ms()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Time the calling thread waited runnable for a CPU (Linux schedstat), ms.
+double thread_run_wait_ms()
+{
+    FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!f)
+        return 0;
+    unsigned long long run = 0, wait = 0;
+    const int got = std::fscanf(f, "%llu %llu", &run, &wait);
+    std::fclose(f);
+    return got == 2 ? wait / 1e6 : 0;
+}
+
+// Gaps between 1 ms ticks of the GUI thread's event loop, with the CPU time
+// the thread spent in each and the time it waited for a CPU while runnable:
+// a long gap with little CPU time and a long wait is the loaded machine's
+// scheduler, one with as much CPU time is the page's work.
 struct StallMeter {
     QTimer timer;
     QElapsedTimer clock;
     qint64 last_ns = 0;
+    double last_cpu = 0;
+    double last_wait = 0;
     double worst_ms = 0;
+    double worst_ms_cpu = 0;   // CPU time within the longest gap
+    double worst_ms_wait = 0;  // runnable, waiting for a CPU, within it
+    double worst_cpu_ms = 0;  // most CPU time within one gap
     int over_frame = 0;
+    int cpu_over_frame = 0;
     StallMeter()
     {
         timer.setInterval(1);
         QObject::connect(&timer, &QTimer::timeout, [this] {
             const qint64 now = clock.nsecsElapsed();
+            const double cpu_now = thread_cpu_ms();
             const double gap = (now - last_ns) / 1e6;
+            const double cpu = cpu_now - last_cpu;
+            const double wait_now = thread_run_wait_ms();
             last_ns = now;
-            worst_ms = std::max(worst_ms, gap);
+            last_cpu = cpu_now;
+            if (gap > worst_ms) {
+                worst_ms = gap;
+                worst_ms_cpu = cpu;
+                worst_ms_wait = wait_now - last_wait;
+            }
+            last_wait = wait_now;
+            worst_cpu_ms = std::max(worst_cpu_ms, cpu);
             over_frame += gap > 16.0;
+            cpu_over_frame += cpu > 16.0;
         });
     }
     void start()
     {
         clock.start();
         last_ns = 0;
+        last_cpu = thread_cpu_ms();
+        last_wait = thread_run_wait_ms();
         timer.start();
     }
 };
@@ -116,13 +158,6 @@ public:
             worst_cpu_what = what;
         }
         return r;
-    }
-
-    static double thread_cpu_ms()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
     }
 
 private:
@@ -225,8 +260,10 @@ int main(int argc, char** argv)
     stalls.timer.stop();
     std::printf("first build with the page open: %.2f s to \"%s\"; first rows after %.0f ms\n",
                 clock.nsecsElapsed() / 1e9, qPrintable(feature.search_status_label->text()), first_rows_ms);
-    std::printf("event loop during the build: worst gap %.1f ms, %d gaps over 16 ms\n", stalls.worst_ms,
-                stalls.over_frame);
+    std::printf("event loop during the build: worst gap %.1f ms (GUI thread on a CPU %.1f ms, waiting for one %.1f ms), "
+                "%d gaps over 16 ms; most CPU time in one gap %.1f ms, %d gaps with over 16 ms CPU\n",
+                stalls.worst_ms, stalls.worst_ms_cpu, stalls.worst_ms_wait, stalls.over_frame, stalls.worst_cpu_ms,
+                stalls.cpu_over_frame);
     std::printf("  longest dispatch %.1f ms; most GUI-thread CPU in one dispatch %.1f ms (%s)\n", app.worst_wall_ms,
                 app.worst_cpu_ms, qPrintable(app.worst_cpu_what));
 
@@ -275,7 +312,7 @@ int main(int argc, char** argv)
     feature._search_results.clear();
     feature._append_rows(rows_of(1000));
     table->selectRow(10);
-    const double refresh_cpu0 = ProbedApplication::thread_cpu_ms();
+    const double refresh_cpu0 = thread_cpu_ms();
     const double refresh_ms = mean_ms(20, [&](int) {
         feature._fs_table_freeze();
         feature._fs_capture_selection();
@@ -283,7 +320,7 @@ int main(int argc, char** argv)
         feature._fs_refresh_done(1000, feature._active_filter_seq);
         QCoreApplication::processEvents();
     });
-    const double refresh_cpu_ms = (ProbedApplication::thread_cpu_ms() - refresh_cpu0) / 20;
+    const double refresh_cpu_ms = (thread_cpu_ms() - refresh_cpu0) / 20;
     std::printf("refresh completion over 1,000 rows, its repaint included: %.2f ms (%.2f ms CPU)\n", refresh_ms,
                 refresh_cpu_ms);
 
