@@ -5,12 +5,54 @@
 #include "Calendar/search_support/search_constants.h"
 #include "search/file_index_store.h"
 #include "search/index_schema.h"
+#include "search/name_gram_index.h"
+
+#include <sqlite3.h>
 
 namespace brindle {
 
 namespace file_filter_query_detail {
 constexpr int kProgressSteps = 20000;
 } // namespace file_filter_query_detail
+
+struct FileFilterQuery::Statement {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+
+    Statement(sqlite3* handle, const QString& sql) : db(handle)
+    {
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+            throw SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Binds `params` from parameter `first` on; texts stay owned by the caller.
+    void bind(int first, const std::vector<QVariant>& params)
+    {
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const int at = first + int(i);
+            const QVariant& v = params[i];
+            if (v.typeId() == QMetaType::QString) {
+                const QString& text = *static_cast<const QString*>(v.constData());
+                sqlite3_bind_text16(stmt, at, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+            } else {
+                sqlite3_bind_int64(stmt, at, v.toLongLong());
+            }
+        }
+    }
+
+    bool step()
+    {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        throw SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+    }
+};
 
 FileFilterQuery::FileFilterQuery(FileIndexStore* store, QString root, QStringList keywords, std::optional<int> kind,
                                  std::function<bool()> cancel_check)
@@ -40,8 +82,14 @@ QString FileFilterQuery::like_pattern(const QString& keyword)
 
 void FileFilterQuery::finish()
 {
-    query_.reset();
+    by_rowid_.reset();
+    scan_.reset();
     if (conn_) {
+        try {
+            if (conn_->in_transaction())
+                conn_->rollback();
+        } catch (...) {
+        }
         try {
             conn_->set_progress_handler(0, {});
         } catch (...) {
@@ -60,26 +108,98 @@ void FileFilterQuery::start()
         finish();
         return;
     }
+    ensure_name_index(*conn_);
+    limit_ = keywords_.isEmpty() ? DEFAULT_RESULT_ROWS : FILTER_SCAN_CAP;
     // With keywords "+" keeps SQLite off the (root_id, kind) index: such a scan
     // reads every row anyway, and a plain table scan does it at half the cost.
     QStringList conditions{keywords_.isEmpty() ? QStringLiteral("f.root_id=?") : QStringLiteral("+f.root_id=?")};
-    SqlParams params{*rid};
+    params_ = {*rid};
     if (kind_) {
         conditions.append(QStringLiteral("f.kind=?"));
-        params.push_back(*kind_);
+        params_.push_back(*kind_);
     }
-    ensure_name_index(*conn_);
     for (const QString& k : keywords_) {
         conditions.append(QStringLiteral("f.name LIKE ? ESCAPE '\\'"));
-        params.push_back(like_pattern(k));
+        params_.push_back(like_pattern(k));
     }
-    params.push_back(keywords_.isEmpty() ? DEFAULT_RESULT_ROWS : FILTER_SCAN_CAP);
-    const QString sql = QStringLiteral("SELECT f.name, d.path, f.size, f.mtime, f.kind FROM files f "
-                                       "JOIN dirs d ON f.dir=d.id WHERE ")
-        + conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT ?");
+    conditions_ = conditions.join(QStringLiteral(" AND "));
     if (cancel_)
         conn_->set_progress_handler(file_filter_query_detail::kProgressSteps, cancel_);
-    query_ = std::make_unique<SqliteQuery>(conn_->query(sql, params));
+    if (keywords_.isEmpty()) {
+        columns_ = QStringLiteral("SELECT f.name, d.path, f.size, f.mtime, f.kind FROM files f JOIN dirs d ON f.dir=d.id ");
+        return;
+    }
+    // Keyword rows in rowid order (files outside, dirs looked up), so the
+    // narrowed read and the full scan agree on which rows the limit keeps.
+    columns_ = QStringLiteral(
+        "SELECT f.name, d.path, f.size, f.mtime, f.kind FROM files f CROSS JOIN dirs d ON f.dir=d.id ");
+    if (!use_name_index_)
+        return;
+    // One snapshot for the name index and the rows it names.
+    conn_->execute(QStringLiteral("BEGIN"));
+    std::optional<NameGramIndex::Candidates> narrowed;
+    try {
+        narrowed = NameGramIndex::candidates(*conn_, keywords_, cancel_);
+    } catch (const SqliteError& e) {
+        if (e.interrupted())
+            throw;
+        narrowed.reset();  // a database without the name index: scan
+    }
+    if (!narrowed)
+        return;
+    candidates_ = std::move(narrowed->rowids);
+    scan_after_ = narrowed->upto;
+    by_rowid_ = std::make_unique<Statement>(conn_->handle(), columns_ + QStringLiteral("WHERE f.rowid=? AND ") + conditions_);
+    by_rowid_->bind(2, params_);
+}
+
+FileResultRow FileFilterQuery::row_of(sqlite3_stmt* stmt) const
+{
+    FileResultRow row;
+    row.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), sqlite3_column_bytes(stmt, 0));
+    row.dirname = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)), sqlite3_column_bytes(stmt, 1));
+    row.size = sqlite3_column_type(stmt, 2) == SQLITE_NULL ? 0 : sqlite3_column_int64(stmt, 2);
+    row.mtime = sqlite3_column_type(stmt, 3) == SQLITE_NULL ? 0.0 : double(sqlite3_column_int64(stmt, 3)) / 1000.0;
+    row.is_dir = sqlite3_column_int64(stmt, 4) == KIND_FOLDER;
+    row.full = PathPolicy::current().join_dir_name(row.dirname, row.name);
+    return row;
+}
+
+std::optional<FileResultRow> FileFilterQuery::step_candidates()
+{
+    while (next_candidate_ < candidates_.size()) {
+        if (cancel_ && cancel_())
+            return std::nullopt;
+        // Only the rowid is bound again: rebinding a LIKE pattern would make
+        // SQLite compile the statement anew.
+        sqlite3_reset(by_rowid_->stmt);
+        sqlite3_bind_int64(by_rowid_->stmt, 1, candidates_[next_candidate_++]);
+        if (by_rowid_->step())
+            return row_of(by_rowid_->stmt);
+    }
+    return std::nullopt;
+}
+
+std::optional<FileResultRow> FileFilterQuery::step_scan()
+{
+    if (!scan_) {
+        QString sql = columns_ + QStringLiteral("WHERE ");
+        if (by_rowid_)
+            sql += QStringLiteral("f.rowid>? AND ");
+        sql += conditions_;
+        if (!keywords_.isEmpty())
+            sql += QStringLiteral(" ORDER BY f.rowid");
+        sql += QStringLiteral(" LIMIT ?");
+        scan_ = std::make_unique<Statement>(conn_->handle(), sql);
+        int at = 1;
+        if (by_rowid_)
+            sqlite3_bind_int64(scan_->stmt, at++, scan_after_);
+        scan_->bind(at, params_);
+        sqlite3_bind_int64(scan_->stmt, at + int(params_.size()), limit_ - returned_);
+    }
+    if (scan_->step())
+        return row_of(scan_->stmt);
+    return std::nullopt;
 }
 
 std::optional<FileResultRow> FileFilterQuery::next()
@@ -89,19 +209,20 @@ std::optional<FileResultRow> FileFilterQuery::next()
     try {
         if (!started_)
             start();
-        if (done_)
-            return std::nullopt;
-        if (!query_->next()) {
+        if (done_ || returned_ >= limit_) {
             finish();
             return std::nullopt;
         }
-        FileResultRow row;
-        row.name = query_->text(0);
-        row.dirname = query_->text(1);
-        row.size = query_->is_null(2) ? 0 : query_->integer(2);
-        row.mtime = query_->is_null(3) ? 0.0 : double(query_->integer(3)) / 1000.0;
-        row.is_dir = query_->integer(4) == KIND_FOLDER;
-        row.full = PathPolicy::current().join_dir_name(row.dirname, row.name);
+        std::optional<FileResultRow> row;
+        if (by_rowid_)
+            row = step_candidates();
+        if (!row && !(cancel_ && cancel_()))
+            row = step_scan();
+        if (!row) {
+            finish();
+            return std::nullopt;
+        }
+        ++returned_;
         return row;
     } catch (const SqliteError& e) {
         finish();

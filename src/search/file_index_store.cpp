@@ -6,6 +6,7 @@
 #include "Calendar/core/live_threads.h"
 #include "search/index_paths.h"
 #include "search/index_schema.h"
+#include "search/name_gram_index.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -54,6 +55,7 @@ IndexConn FileIndexStore::_connect(const QString& path, bool write)
         raw->scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
         raw->execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
         raw->executescript(QString::fromLatin1(index_schema_tables_sql()));
+        raw->executescript(QString::fromLatin1(NameGramIndex::schema_sql()));
         // A running build has dropped this index; duplicates it appended
         // then make the creation fail, which must not fail this writer.
         try {

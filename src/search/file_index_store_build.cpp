@@ -4,6 +4,7 @@
 #include "Calendar/search_support/file_kinds.h"
 #include "Calendar/search_support/path_policy.h"
 #include "Calendar/search_support/size_time_text.h"
+#include "search/name_gram_index.h"
 
 #include <QDateTime>
 #include <memory>
@@ -116,6 +117,7 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
         conn.execute(QStringLiteral("DELETE FROM dirs WHERE root_id=?"), {*old});
     }
     conn.execute(QStringLiteral("DELETE FROM roots WHERE root=?"), {k});
+    NameGramIndex::trim(conn);
     conn.execute(QStringLiteral("DROP INDEX IF EXISTS ux_files"));
     // Names arrive in no order: keeping their index up to date row by row
     // costs more than the whole build's walk. It is made once at the end.
@@ -162,6 +164,9 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
                      {rid});
     });
     guarded_step("finalize_root_build.commit1", [&] { conn.commit(); });
+    // The name pieces of the rows just written; a failure leaves them to the
+    // scan that covers rows past the index.
+    guarded_step("finalize_root_build.name_grams", [&] { NameGramIndex::extend(conn); });
     qint64 count = 0;
     guarded_step("finalize_root_build.ready", [&] {
         conn.execute(QStringLiteral("PRAGMA synchronous=NORMAL"));

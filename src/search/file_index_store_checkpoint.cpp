@@ -2,6 +2,7 @@
 
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/sqlite_checkpoint.h"
+#include "search/name_gram_index.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,8 +18,24 @@ bool FileIndexStore::vacuum_partition(const QString& root)
             return false;
         auto conn = SqliteConnection::open(db, 3.0);
         conn->execute(QStringLiteral("PRAGMA busy_timeout=3000"));
-        conn->execute(QStringLiteral("VACUUM"));
-        return true;
+        // VACUUM may renumber the rows of `files`, which the name pieces
+        // point to: they are dropped first (queries scan meanwhile) and made
+        // again from the compacted table.
+        const bool has_grams =
+            conn->scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name='name_gram_mark'")).has_value();
+        if (has_grams) {
+            NameGramIndex::reset(*conn);
+            conn->commit();
+        }
+        bool compacted = true;
+        try {
+            conn->execute(QStringLiteral("VACUUM"));
+        } catch (const SqliteError&) {
+            compacted = false;
+        }
+        if (has_grams)
+            NameGramIndex::extend(*conn);
+        return compacted;
     } catch (...) {
         return false;
     }

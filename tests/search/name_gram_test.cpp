@@ -1,0 +1,124 @@
+#include "Calendar/search_support/search_constants.h"
+#include "search/file_filter_query.h"
+#include "search/index_test_support.h"
+#include "search/name_gram_index.h"
+
+using namespace brindle;
+using brindle::test::IndexFixture;
+
+namespace {
+
+// The rows of a query in the order handed out, as "dir/name".
+QStringList listed(FileFilterQuery q, bool use_name_index)
+{
+    q.set_use_name_index(use_name_index);
+    QStringList out;
+    while (auto r = q.next())
+        out.append(r->full);
+    return out;
+}
+
+const char* const kNames[] = {"Report_1.PDF", "report_2.pdf", "annual report.docx", "年度报告.xlsx", "报告.doc",
+                              "Äpfel.txt", "äpfel.txt", "100%_done.txt", "ab", "a", "zebra_unique.pdf", "reporter",
+                              "REPORT-final.txt", "Ärger报告.csv"};
+
+const char* const kKeywords[] = {"report", "REPORT", "报告", "报", "äpf", "Äpf", "%_d", "ab", "a", "pdf",
+                                 "zebra", "zzz", "rep", "t_1", "年度报告.x", "ärger"};
+
+} // namespace
+
+class NameGramFixture : public IndexFixture {
+protected:
+    // Every keyword, and two together, gives the same rows in the same order
+    // through the name index as through the full scan.
+    void expect_same_rows(const QString& root, const char* when)
+    {
+        for (const char* k : kKeywords) {
+            const QStringList keywords{QString::fromUtf8(k)};
+            const QStringList scanned = listed(store_->iter_filter(root, keywords), false);
+            EXPECT_EQ(listed(store_->iter_filter(root, keywords), true), scanned) << when << ": " << k;
+        }
+        const QStringList both{QStringLiteral("report"), QStringLiteral("pdf")};
+        EXPECT_EQ(listed(store_->iter_filter(root, both), true), listed(store_->iter_filter(root, both), false)) << when;
+        const QStringList of_kind{QStringLiteral("report")};
+        EXPECT_EQ(listed(store_->iter_filter(root, of_kind, KIND_PDF), true),
+                  listed(store_->iter_filter(root, of_kind, KIND_PDF), false))
+            << when;
+    }
+
+    std::optional<NameGramIndex::Candidates> candidates_for(const QString& root, const QString& keyword)
+    {
+        IndexConn conn = store_->read_conn(root);
+        return NameGramIndex::candidates(*conn, {keyword}, {});
+    }
+};
+
+TEST_F(NameGramFixture, TheNameIndexGivesTheRowsOfTheScanAfterEveryKindOfWrite)
+{
+    for (const char* n : kNames)
+        write_file(QStringLiteral("A/") + QString::fromUtf8(n));
+    for (const char* n : kNames)
+        write_file(QStringLiteral("B/Deep/") + QString::fromUtf8(n));
+    const QString root = tree_path();
+    test::build_by_listing(*store_, root);
+    // The index is there and narrows: one candidate per "zebra" file, no
+    // candidates for a name nobody has, none when no keyword has three bytes.
+    const auto zebra = candidates_for(root, QStringLiteral("zebra"));
+    ASSERT_TRUE(zebra.has_value());
+    EXPECT_EQ(zebra->rowids.size(), 2u);
+    EXPECT_TRUE(candidates_for(root, QStringLiteral("zzz"))->rowids.empty());
+    EXPECT_FALSE(candidates_for(root, QStringLiteral("ab")).has_value());
+    // One CJK character is three bytes: it narrows too.
+    EXPECT_TRUE(candidates_for(root, QStringLiteral("报")).has_value());
+    // ASCII letters fold, other letters do not: Ä is not ä.
+    EXPECT_EQ(listed(store_->iter_filter(root, {QStringLiteral("äpf")}), true).size(), 2);
+    EXPECT_EQ(listed(store_->iter_filter(root, {QStringLiteral("REPORT")}), true).size(), 2 * 5);
+    expect_same_rows(root, "after the build");
+
+    // Rows past the index (new files), a renamed indexed row, a deleted row
+    // whose rowid a later insert may take again.
+    store_->update_file_record(root, {}, QStringLiteral("new report.txt"), 1, 1.0, false, tree_path(QStringLiteral("A")));
+    ASSERT_TRUE(store_->rename_path(tree_path(QStringLiteral("A/zebra_unique.pdf")), tree_path(QStringLiteral("A/renamed.pdf"))));
+    ASSERT_TRUE(store_->rename_path(tree_path(QStringLiteral("A/ab")), tree_path(QStringLiteral("A/zebra again"))));
+    EXPECT_EQ(store_->remove_files_by_paths({tree_path(QStringLiteral("B/Deep/reporter"))}), 1);
+    store_->update_file_record(root, {}, QStringLiteral("报告 again"), 1, 1.0, false, tree_path(QStringLiteral("B/Deep")));
+    expect_same_rows(root, "after edits");
+    EXPECT_EQ(listed(store_->iter_filter(root, {QStringLiteral("zebra")}), true),
+              QStringList({tree_path(QStringLiteral("A/zebra again")), tree_path(QStringLiteral("B/Deep/zebra_unique.pdf"))}));
+
+    // Another root of the partition built after, then compaction.
+    write_file(QStringLiteral("Other/report_3.pdf"));
+    const QString other = tree_path(QStringLiteral("Other"));
+    test::build_by_listing(*store_, other);
+    expect_same_rows(root, "after a second root");
+    expect_same_rows(other, "the second root");
+    // Rebuilding the first root frees its rowids; compaction renumbers rows.
+    test::build_by_listing(*store_, root);
+    expect_same_rows(root, "after a rebuild");
+    ASSERT_TRUE(store_->vacuum_partition(root));
+    ASSERT_TRUE(candidates_for(root, QStringLiteral("zebra")).has_value());
+    expect_same_rows(root, "after compaction");
+    expect_same_rows(other, "the second root after compaction");
+}
+
+TEST_F(NameGramFixture, TheLimitKeepsTheSameFirstRows)
+{
+    const QString root = tree_path();
+    IndexConn conn = store_->write_conn(root);
+    const qint64 rid = FileIndexStore::prepare_root_build(*conn, root);
+    conn->execute(QStringLiteral("BEGIN"));
+    std::vector<FileResultRow> rows;
+    for (int i = 0; i < 12000; ++i)
+        rows.push_back({QStringLiteral("%1_%2.txt").arg(i % 3 ? QStringLiteral("Report") : QStringLiteral("memo")).arg(i),
+                        root + QStringLiteral("/d%1").arg(i % 7), i, 1.0, false, {}});
+    FileIndexStore::insert_batch(*conn, root, true, rows);
+    FileIndexStore::finalize_root_build(*conn, rid);
+    conn.reset();
+    // Renamed rows below the index's mark and new rows past it take part too.
+    store_->update_file_record(root, {}, QStringLiteral("late report.txt"), 1, 1.0, false, root + QStringLiteral("/d1"));
+    ASSERT_TRUE(store_->rename_path(root + QStringLiteral("/d0/memo_0.txt"), root + QStringLiteral("/d0/report_first.txt")));
+    const QStringList narrowed = listed(store_->iter_filter(root, {QStringLiteral("report")}), true);
+    EXPECT_EQ(narrowed.size(), FILTER_SCAN_CAP);
+    EXPECT_EQ(narrowed, listed(store_->iter_filter(root, {QStringLiteral("report")}), false));
+    EXPECT_EQ(narrowed.front(), root + QStringLiteral("/d0/report_first.txt"));
+}
