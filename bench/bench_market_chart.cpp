@@ -1,9 +1,12 @@
 // The hover chart with 100,000 K-line rows at 1920 x 1080: one drag-pan
 // step, one wheel step and one crosshair move, each from the mouse event
 // to the new pixmap shown on the canvas, against painting 100,000 plain
-// line segments on a pixmap of the same size as the in-run reference.
+// line segments on a pixmap of the same size as the in-run reference; and
+// a crosshair move over a whole day's intraday chart.
 #include "market/market_chart_window.h"
 #include "market/market_kline_painter.h"
+
+#include <cmath>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -138,6 +141,36 @@ void BM_Chart_WheelStep(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Chart_WheelStep)->Unit(benchmark::kMillisecond);
+
+// The intraday chart of a whole day at the same size: a crosshair move
+// draws only the crosshair over the kept chart.
+void BM_Minute_CrosshairMove(benchmark::State& state)
+{
+    ChartFixture& f = *fixture;
+    std::vector<IntradayPoint> pts;
+    double vol = 0;
+    for (int m = 9 * 60 + 30, i = 0; m <= 15 * 60; ++m) {
+        if (m > 11 * 60 + 30 && m < 13 * 60)
+            continue;
+        const double price = 10.0 + 0.2 * std::sin(i++ / 25.0);
+        vol += 1000 + (i % 13) * 50;
+        pts.push_back({QString::asprintf("%02d%02d", m / 60, m % 60), price, vol, vol * 100 * price});
+    }
+    f.win->show_chart("minute", "sz000001", "平安银行", SparkEntry{10.0, std::move(pts), 1.0});
+    f.win->resize(1920 + 16, 1080 + 16);
+    QApplication::processEvents();
+    f.win->redraw();
+    int i = 0;
+    for (auto _ : state) {
+        f.move(300 + (i++ % 600) * 2, 400);
+        benchmark::DoNotOptimize(f.canvas()->pixmap().cacheKey());
+    }
+    if (f.win->cross_idx() < 0)
+        state.SkipWithError("no crosshair");
+    if (f.canvas()->size() != QSize(1920, 1080))
+        state.SkipWithError("canvas is not 1920 x 1080");
+}
+BENCHMARK(BM_Minute_CrosshairMove)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
