@@ -50,7 +50,12 @@ endfunction()
 
 brindle_pch_host(brindle_module_pch DEPS Qt6::Core nlohmann_json::nlohmann_json
                  OPTIONS -Wall -Wextra HEADERS ${BRINDLE_PCH_HEADERS})
+# Test code is compiled at -O1: about a quarter less compile time than -O2 on
+# the gtest-heavy batches, while the modules under test keep the build type's
+# optimisation. The header host gets it too so the precompiled header fits.
+set(BRINDLE_TEST_OPTIMISE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
 brindle_pch_host(brindle_test_pch DEPS Qt6::Core nlohmann_json::nlohmann_json GTest::gtest
+                 OPTIONS ${BRINDLE_TEST_OPTIMISE_OPTIONS}
                  HEADERS <gtest/gtest.h> ${BRINDLE_PCH_HEADERS})
 
 function(brindle_module target dir)
@@ -93,6 +98,7 @@ function(brindle_tests dir)
     BRINDLE_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     BRINDLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     BRINDLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_compile_options(${target} PRIVATE ${BRINDLE_TEST_OPTIMISE_OPTIONS})
   target_precompile_headers(${target} REUSE_FROM brindle_test_pch)
   brindle_unity(${target})
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
