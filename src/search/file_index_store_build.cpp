@@ -4,6 +4,7 @@
 #include "Calendar/search_support/file_kinds.h"
 #include "Calendar/search_support/path_policy.h"
 #include "Calendar/search_support/size_time_text.h"
+#include "search/name_gram_gatherer.h"
 #include "search/name_gram_index.h"
 
 #include <QDateTime>
@@ -28,6 +29,12 @@ void guarded_step(const char* key, F&& step)
     } catch (...) {
         _log_exc(QString::fromLatin1(key));
     }
+}
+
+// Changes when another connection commits to the database.
+qint64 store_data_version(SqliteConnection& conn)
+{
+    return conn.scalar(QStringLiteral("PRAGMA data_version")).value().toLongLong();
 }
 
 } // namespace file_index_store_build_detail
@@ -117,7 +124,7 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
         conn.execute(QStringLiteral("DELETE FROM dirs WHERE root_id=?"), {*old});
     }
     conn.execute(QStringLiteral("DELETE FROM roots WHERE root=?"), {k});
-    NameGramIndex::trim(conn);
+    NameGramIndex::reset(conn);
     conn.execute(QStringLiteral("DROP INDEX IF EXISTS ux_files"));
     // Names arrive in no order: keeping their index up to date row by row
     // costs more than the whole build's walk. It is made once at the end.
@@ -129,12 +136,23 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
 
 qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, bool mark_ready)
 {
+    // The name pieces of the new rows are gathered on a reader of their own
+    // while this connection makes the other indexes; they are stored only if
+    // no other connection wrote in between (its data version unchanged).
+    std::unique_ptr<NameGramGatherer> gatherer;
+    std::optional<qint64> version_before;
+    guarded_step("finalize_root_build.name_grams_start", [&] {
+        conn.commit();
+        version_before = store_data_version(conn);
+        gatherer = std::make_unique<NameGramGatherer>(QString::fromUtf8(sqlite3_db_filename(conn.handle(), "main")),
+                                                      NameGramIndex::mark_of(conn));
+    });
+    // The indexes below are made by sorting; SQLite may sort on helper threads.
+    guarded_step("finalize_root_build.threads", [&] { conn.execute(QStringLiteral("PRAGMA threads=4")); });
     // Without duplicates the unique index takes at once; only when it is
     // refused is the table de-duplicated: the building root keeps its first
     // row of a name (its own values), other roots keep their newest, so other
     // writers' later values survive.
-    // The indexes below are made by sorting; SQLite may sort on helper threads.
-    guarded_step("finalize_root_build.threads", [&] { conn.execute(QStringLiteral("PRAGMA threads=4")); });
     bool unique_ok = false;
     try {
         conn.execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ux_files ON files(root_id, dir, name)"));
@@ -164,9 +182,15 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
                      {rid});
     });
     guarded_step("finalize_root_build.commit1", [&] { conn.commit(); });
-    // The name pieces of the rows just written; a failure leaves them to the
-    // scan that covers rows past the index.
-    guarded_step("finalize_root_build.name_grams", [&] { NameGramIndex::extend(conn); });
+    // A failure leaves the new rows to the scan that covers rows past the index.
+    guarded_step("finalize_root_build.name_grams", [&] {
+        std::optional<NameGramIndex::Gathered> gathered = gatherer ? gatherer->take() : std::nullopt;
+        const bool stored = gathered && version_before && store_data_version(conn) == *version_before
+            && NameGramIndex::store(conn, std::move(*gathered));
+        if (!stored)
+            NameGramIndex::extend(conn);
+    });
+    gatherer.reset();
     qint64 count = 0;
     guarded_step("finalize_root_build.ready", [&] {
         conn.execute(QStringLiteral("PRAGMA synchronous=NORMAL"));

@@ -1,11 +1,11 @@
 #include "search/name_gram_index.h"
 
 #include "Calendar/core/sqlite_connection.h"
+#include "search/name_gram_postings.h"
 
 #include <algorithm>
 #include <memory>
 #include <sqlite3.h>
-#include <string>
 #include <unordered_map>
 
 namespace brindle {
@@ -33,114 +33,75 @@ bool step_gram_stmt(sqlite3* db, sqlite3_stmt* stmt)
     throw SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
 }
 
-quint32 gram_at(const char* p)
+void write_segment(sqlite3* db, sqlite3_stmt* insert, qint64 seg, const NameGramPostings::Segment& segment)
 {
-    return (quint32(quint8(p[0])) << 16) | (quint32(quint8(p[1])) << 8) | quint32(quint8(p[2]));
+    for (const auto& [piece, bytes] : segment) {
+        sqlite3_reset(insert);
+        sqlite3_bind_int64(insert, 1, piece);
+        sqlite3_bind_int64(insert, 2, seg);
+        sqlite3_bind_blob(insert, 3, bytes.data(), int(bytes.size()), SQLITE_STATIC);
+        step_gram_stmt(db, insert);
+    }
 }
 
-void put_varint(std::string& out, quint64 v)
+const char kInsertSegment[] = "INSERT OR REPLACE INTO name_grams(gram, seg, rowids) VALUES(?,?,?)";
+
+// Feeds the rows `sql` gives (rowid, name; one parameter) to `postings`;
+// the largest rowid seen, or `bound` without rows.
+qint64 feed_rows(sqlite3* db, const char* sql, qint64 bound, NameGramPostings& postings)
 {
-    while (v >= 0x80) {
-        out.push_back(char(quint8(v) | 0x80));
-        v >>= 7;
+    StmtPtr rows = prepare_gram_stmt(db, sql);
+    sqlite3_bind_int64(rows.get(), 1, bound);
+    qint64 last = bound;
+    while (step_gram_stmt(db, rows.get())) {
+        last = std::max(last, sqlite3_column_int64(rows.get(), 0));
+        postings.add(sqlite3_column_int64(rows.get(), 0), reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), 1)),
+                     sqlite3_column_bytes(rows.get(), 1));
     }
-    out.push_back(char(quint8(v)));
+    return last;
 }
 
-// Rowids of one posting list; a list cut short ends where the bytes do.
-std::vector<qint64> decode_postings(const unsigned char* p, int n)
+// Runs `body` in the caller's transaction, or in one of its own.
+template <typename F>
+auto in_write_transaction(SqliteConnection& conn, F&& body)
 {
-    std::vector<qint64> out;
-    qint64 last = 0;
-    quint64 v = 0;
-    int shift = 0;
-    for (int i = 0; i < n; ++i) {
-        v |= quint64(p[i] & 0x7f) << shift;
-        if (p[i] & 0x80) {
-            shift += 7;
-            if (shift > 63)
-                break;
-            continue;
-        }
-        last += qint64(v);
-        out.push_back(last);
-        v = 0;
-        shift = 0;
+    sqlite3* db = conn.handle();
+    const bool own = !conn.in_transaction();
+    if (own && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+    try {
+        auto result = body();
+        if (own)
+            conn.commit();
+        return result;
+    } catch (...) {
+        if (own)
+            conn.rollback();
+        throw;
     }
-    return out;
 }
 
-struct Posting {
-    qint64 last = 0;
-    std::string bytes;
-};
-
-class SegmentWriter {
-public:
-    SegmentWriter(sqlite3* db, qint64 first_seg)
-        : db_(db), seg_(first_seg),
-          insert_(prepare_gram_stmt(db, "INSERT OR REPLACE INTO name_grams(gram, seg, rowids) VALUES(?,?,?)"))
-    {
-    }
-
-    // `utf8` as stored; folded here as NameGramIndex::folded folds.
-    void add(qint64 rowid, const char* utf8, int bytes)
-    {
-        folded_.assign(utf8, std::size_t(bytes));
-        for (char& c : folded_)
-            if (c >= 'A' && c <= 'Z')
-                c = char(c - 'A' + 'a');
-        const char* p = folded_.data();
-        for (std::size_t i = 0; i + 3 <= folded_.size(); ++i) {
-            Posting& post = postings_[gram_at(p + i)];
-            if (post.last == rowid)
-                continue;  // a piece found twice in one name
-            put_varint(post.bytes, quint64(rowid - post.last));
-            post.last = rowid;
-        }
-        if (++rows_ >= NameGramIndex::SEGMENT_ROWS)
-            flush();
-    }
-
-    void flush()
-    {
-        for (const auto& [gram, post] : postings_) {
-            sqlite3_reset(insert_.get());
-            sqlite3_bind_int64(insert_.get(), 1, gram);
-            sqlite3_bind_int64(insert_.get(), 2, seg_);
-            sqlite3_bind_blob(insert_.get(), 3, post.bytes.data(), int(post.bytes.size()), SQLITE_STATIC);
-            step_gram_stmt(db_, insert_.get());
-        }
-        if (!postings_.empty())
-            ++seg_;
-        postings_.clear();
-        rows_ = 0;
-    }
-
-private:
-    sqlite3* db_;
-    qint64 seg_;
-    StmtPtr insert_;
-    std::unordered_map<quint32, Posting> postings_;
-    std::string folded_;
-    int rows_ = 0;
-};
+// Moves the mark and makes sure the writes below it are watched (in the
+// caller's transaction, so a mark never exists without its triggers).
+void set_mark(SqliteConnection& conn, qint64 upto)
+{
+    conn.execute(QStringLiteral("INSERT OR REPLACE INTO name_gram_mark(id, upto) VALUES(1, ?)"), {upto});
+    static const char kTriggers[] =
+        "CREATE TRIGGER IF NOT EXISTS tr_files_gram_insert AFTER INSERT ON files "
+        "WHEN new.rowid <= (SELECT upto FROM name_gram_mark) "
+        "BEGIN INSERT OR IGNORE INTO name_gram_dirty(file_rowid) VALUES(new.rowid); END;"
+        "CREATE TRIGGER IF NOT EXISTS tr_files_gram_rename AFTER UPDATE OF name ON files "
+        "WHEN new.rowid <= (SELECT upto FROM name_gram_mark) "
+        "BEGIN INSERT OR IGNORE INTO name_gram_dirty(file_rowid) VALUES(new.rowid); END;";
+    sqlite3* db = conn.handle();
+    if (sqlite3_exec(db, kTriggers, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+}
 
 qint64 scalar_or(SqliteConnection& conn, const QString& sql, qint64 fallback)
 {
     const auto v = conn.scalar(sql);
     return v && !v->isNull() ? v->toLongLong() : fallback;
-}
-
-void post_rows(sqlite3* db, const char* sql, qint64 bound, SegmentWriter& writer)
-{
-    StmtPtr rows = prepare_gram_stmt(db, sql);
-    sqlite3_bind_int64(rows.get(), 1, bound);
-    while (step_gram_stmt(db, rows.get())) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), 1));
-        const int bytes = sqlite3_column_bytes(rows.get(), 1);
-        writer.add(sqlite3_column_int64(rows.get(), 0), text, bytes);
-    }
 }
 
 } // namespace name_gram_index_detail
@@ -152,13 +113,7 @@ const char* NameGramIndex::schema_sql()
     return "CREATE TABLE IF NOT EXISTS name_grams(gram INTEGER NOT NULL, seg INTEGER NOT NULL, "
            "rowids BLOB NOT NULL, PRIMARY KEY(gram, seg)) WITHOUT ROWID;"
            "CREATE TABLE IF NOT EXISTS name_gram_mark(id INTEGER PRIMARY KEY CHECK(id=1), upto INTEGER NOT NULL);"
-           "CREATE TABLE IF NOT EXISTS name_gram_dirty(file_rowid INTEGER PRIMARY KEY);"
-           "CREATE TRIGGER IF NOT EXISTS tr_files_gram_insert AFTER INSERT ON files "
-           "WHEN new.rowid <= (SELECT upto FROM name_gram_mark) "
-           "BEGIN INSERT OR IGNORE INTO name_gram_dirty(file_rowid) VALUES(new.rowid); END;"
-           "CREATE TRIGGER IF NOT EXISTS tr_files_gram_rename AFTER UPDATE OF name ON files "
-           "WHEN new.rowid <= (SELECT upto FROM name_gram_mark) "
-           "BEGIN INSERT OR IGNORE INTO name_gram_dirty(file_rowid) VALUES(new.rowid); END;";
+           "CREATE TABLE IF NOT EXISTS name_gram_dirty(file_rowid INTEGER PRIMARY KEY);";
 }
 
 QByteArray NameGramIndex::folded(const QString& text)
@@ -175,48 +130,74 @@ void NameGramIndex::reset(SqliteConnection& conn)
     conn.execute(QStringLiteral("DELETE FROM name_gram_mark"));
     conn.execute(QStringLiteral("DELETE FROM name_gram_dirty"));
     conn.execute(QStringLiteral("DELETE FROM name_grams"));
+    // Without a mark nothing is covered, so no write needs watching; a build
+    // then appends its rows without a trigger call per row.
+    conn.execute(QStringLiteral("DROP TRIGGER IF EXISTS tr_files_gram_insert"));
+    conn.execute(QStringLiteral("DROP TRIGGER IF EXISTS tr_files_gram_rename"));
 }
 
-void NameGramIndex::trim(SqliteConnection& conn)
+qint64 NameGramIndex::mark_of(SqliteConnection& conn)
 {
-    conn.execute(QStringLiteral("UPDATE name_gram_mark SET upto=(SELECT COALESCE(MAX(rowid),0) FROM files) "
-                                "WHERE upto > (SELECT COALESCE(MAX(rowid),0) FROM files)"));
-    conn.execute(QStringLiteral("DELETE FROM name_gram_dirty WHERE file_rowid > (SELECT upto FROM name_gram_mark)"));
+    return scalar_or(conn, QStringLiteral("SELECT upto FROM name_gram_mark"), 0);
 }
 
 void NameGramIndex::extend(SqliteConnection& conn)
 {
     sqlite3* db = conn.handle();
-    const bool own = !conn.in_transaction();
-    if (own && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
-    try {
+    in_write_transaction(conn, [&] {
         if (scalar_or(conn, QStringLiteral("SELECT COUNT(DISTINCT seg) FROM name_grams"), 0) >= MAX_SEGMENTS)
             reset(conn);
-        const qint64 upto = scalar_or(conn, QStringLiteral("SELECT upto FROM name_gram_mark"), 0);
+        const qint64 upto = mark_of(conn);
         const qint64 last = scalar_or(conn, QStringLiteral("SELECT COALESCE(MAX(rowid),0) FROM files"), 0);
         const qint64 dirty = scalar_or(conn, QStringLiteral("SELECT COUNT(*) FROM name_gram_dirty"), 0);
         const bool marked = conn.scalar(QStringLiteral("SELECT 1 FROM name_gram_mark")).has_value();
-        if (!marked || last > upto || dirty > 0) {
-            SegmentWriter writer(db, scalar_or(conn, QStringLiteral("SELECT COALESCE(MAX(seg),0)+1 FROM name_grams"), 1));
-            // Dirty rows first: each segment's lists must rise.
-            post_rows(db,
-                      "SELECT f.rowid, f.name FROM name_gram_dirty g JOIN files f ON f.rowid=g.file_rowid "
-                      "WHERE g.file_rowid <= ? ORDER BY g.file_rowid",
-                      upto, writer);
-            writer.flush();
-            post_rows(db, "SELECT rowid, name FROM files WHERE rowid > ? ORDER BY rowid", upto, writer);
-            writer.flush();
-            conn.execute(QStringLiteral("DELETE FROM name_gram_dirty"));
-            conn.execute(QStringLiteral("INSERT OR REPLACE INTO name_gram_mark(id, upto) VALUES(1, ?)"), {last});
-        }
-        if (own)
-            conn.commit();
-    } catch (...) {
-        if (own)
-            conn.rollback();
-        throw;
-    }
+        if (marked && last <= upto && dirty == 0)
+            return 0;
+        qint64 seg = scalar_or(conn, QStringLiteral("SELECT COALESCE(MAX(seg),0)+1 FROM name_grams"), 1);
+        StmtPtr insert = prepare_gram_stmt(db, kInsertSegment);
+        NameGramPostings postings([&](NameGramPostings::Segment&& segment) {
+            write_segment(db, insert.get(), seg++, segment);
+        });
+        // Dirty rows first: each segment's lists must rise.
+        feed_rows(db,
+                  "SELECT f.rowid, f.name FROM name_gram_dirty g JOIN files f ON f.rowid=g.file_rowid "
+                  "WHERE g.file_rowid <= ? ORDER BY g.file_rowid",
+                  upto, postings);
+        postings.flush();
+        feed_rows(db, "SELECT rowid, name FROM files WHERE rowid > ? ORDER BY rowid", upto, postings);
+        postings.flush();
+        conn.execute(QStringLiteral("DELETE FROM name_gram_dirty"));
+        set_mark(conn, last);
+        return 0;
+    });
+}
+
+NameGramIndex::Gathered NameGramIndex::gather(SqliteConnection& conn, qint64 after)
+{
+    Gathered out;
+    out.after = after;
+    NameGramPostings postings([&](NameGramPostings::Segment&& segment) { out.segments.push_back(std::move(segment)); });
+    out.last = feed_rows(conn.handle(), "SELECT rowid, name FROM files WHERE rowid > ? ORDER BY rowid", after, postings);
+    postings.flush();
+    return out;
+}
+
+bool NameGramIndex::store(SqliteConnection& conn, Gathered&& gathered)
+{
+    sqlite3* db = conn.handle();
+    return in_write_transaction(conn, [&] {
+        // Only a gathering of exactly the rows past the mark, up to the last row, fits.
+        const qint64 last = scalar_or(conn, QStringLiteral("SELECT COALESCE(MAX(rowid),0) FROM files"), 0);
+        if (mark_of(conn) != gathered.after || last != gathered.last
+            || scalar_or(conn, QStringLiteral("SELECT COUNT(DISTINCT seg) FROM name_grams"), 0) >= MAX_SEGMENTS)
+            return false;
+        qint64 seg = scalar_or(conn, QStringLiteral("SELECT COALESCE(MAX(seg),0)+1 FROM name_grams"), 1);
+        StmtPtr insert = prepare_gram_stmt(db, kInsertSegment);
+        for (const NameGramPostings::Segment& segment : gathered.segments)
+            write_segment(db, insert.get(), seg++, segment);
+        set_mark(conn, gathered.last);
+        return true;
+    });
 }
 
 std::optional<NameGramIndex::Candidates> NameGramIndex::candidates(SqliteConnection& conn,
@@ -227,7 +208,7 @@ std::optional<NameGramIndex::Candidates> NameGramIndex::candidates(SqliteConnect
     for (const QString& k : keywords) {
         const QByteArray f = folded(k);
         for (qsizetype i = 0; i + 3 <= f.size(); ++i)
-            grams.push_back(gram_at(f.constData() + i));
+            grams.push_back(NameGramPostings::piece_at(f.constData() + i));
     }
     std::sort(grams.begin(), grams.end());
     grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
@@ -249,7 +230,7 @@ std::optional<NameGramIndex::Candidates> NameGramIndex::candidates(SqliteConnect
         while (step_gram_stmt(db, lists.get())) {
             const qint64 seg = sqlite3_column_int64(lists.get(), 0);
             const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(lists.get(), 1));
-            by_seg[seg].push_back(decode_postings(blob, sqlite3_column_bytes(lists.get(), 1)));
+            by_seg[seg].push_back(NameGramPostings::decode(blob, sqlite3_column_bytes(lists.get(), 1)));
         }
         if (cancelled && cancelled())
             return out;

@@ -11,12 +11,16 @@
 // segments (`name_grams`); `name_gram_mark`.`upto` is the last rowid the
 // segments cover. Rows past it are scanned; rows at or below it written
 // after their segment was made (a name changed, a freed rowid reused) are
-// listed in `name_gram_dirty` by triggers, so every write path of the index
-// keeps the rule without knowing of it. No mark means no index: queries scan.
+// listed in `name_gram_dirty` by triggers that exist with the mark, so every
+// write path of the index keeps the rule without knowing of it. No mark
+// means no index (and no triggers): queries scan. A build starts by dropping
+// the index and gathers it again for the whole partition at its end.
 #include <QByteArray>
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace brindle {
@@ -30,20 +34,32 @@ public:
     // Past this many segments the next extension rebuilds them as one.
     static constexpr int MAX_SEGMENTS = 24;
 
-    // Tables and triggers, part of the schema script ("IF NOT EXISTS").
+    // The tables, part of the schema script ("IF NOT EXISTS").
     static const char* schema_sql();
 
     // Posts the rows past the mark and the dirty rows as new segments and
     // moves the mark to the last row. In the caller's transaction, or in one
     // of its own when none is open.
     static void extend(SqliteConnection& conn);
-    // Forgets every posting: queries scan until the next extend.
-    static void reset(SqliteConnection& conn);
-    // After rows were deleted: brings the mark down to the last row, so the
-    // rows a build appends next count as past the mark instead of each being
-    // listed as dirty.
-    static void trim(SqliteConnection& conn);
+    // The last rowid the segments cover; 0 without an index.
+    static qint64 mark_of(SqliteConnection& conn);
 
+    // Postings of the rows past `after`, gathered on any connection (a
+    // reader's snapshot) while the writer does other work.
+    struct Gathered {
+        qint64 after = 0;
+        qint64 last = 0;
+        std::vector<std::vector<std::pair<quint32, std::string>>> segments;
+    };
+    static Gathered gather(SqliteConnection& conn, qint64 after);
+    // Stores a gathering and moves the mark to its last row; false (nothing
+    // written) unless the mark is still `after` and no row came past `last`.
+    // The caller makes sure no row it gathered changed since.
+    static bool store(SqliteConnection& conn, Gathered&& gathered);
+
+    // Forgets every posting and drops the triggers: queries scan until the
+    // next extend or store.
+    static void reset(SqliteConnection& conn);
     struct Candidates {
         std::vector<qint64> rowids;  // ascending, each at most `upto`
         qint64 upto = 0;

@@ -122,3 +122,30 @@ TEST_F(NameGramFixture, TheLimitKeepsTheSameFirstRows)
     EXPECT_EQ(narrowed, listed(store_->iter_filter(root, {QStringLiteral("report")}), false));
     EXPECT_EQ(narrowed.front(), root + QStringLiteral("/d0/report_first.txt"));
 }
+
+TEST_F(NameGramFixture, AGatheringIsStoredOnlyOverTheRowsItRead)
+{
+    write_file(QStringLiteral("a/report.txt"));
+    const QString root = tree_path();
+    test::build_by_listing(*store_, root);
+    IndexConn writer = store_->write_conn(root);
+    NameGramIndex::reset(*writer);
+    writer->commit();
+    // Gathered, then a row comes past it: the gathering no longer fits.
+    NameGramIndex::Gathered stale = [&] {
+        IndexConn reader = store_->read_conn(root);
+        return NameGramIndex::gather(*reader, 0);
+    }();
+    store_->update_file_record(root, {}, QStringLiteral("zebra.txt"), 1, 1.0, false, tree_path(QStringLiteral("a")));
+    EXPECT_FALSE(NameGramIndex::store(*writer, std::move(stale)));
+    EXPECT_FALSE(candidates_for(root, QStringLiteral("zebra")).has_value());
+    // Gathered afresh it fits, and the new row is a candidate.
+    NameGramIndex::Gathered fresh = [&] {
+        IndexConn reader = store_->read_conn(root);
+        return NameGramIndex::gather(*reader, 0);
+    }();
+    EXPECT_TRUE(NameGramIndex::store(*writer, std::move(fresh)));
+    ASSERT_TRUE(candidates_for(root, QStringLiteral("zebra")).has_value());
+    EXPECT_EQ(candidates_for(root, QStringLiteral("zebra"))->rowids.size(), 1u);
+    expect_same_rows(root, "after a stored gathering");
+}

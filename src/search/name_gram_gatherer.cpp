@@ -1,0 +1,36 @@
+#include "search/name_gram_gatherer.h"
+
+#include "Calendar/core/guarded_thread.h"
+#include "Calendar/core/live_threads.h"
+#include "Calendar/core/sqlite_connection.h"
+
+namespace brindle {
+
+NameGramGatherer::NameGramGatherer(const QString& db_path, qint64 after)
+{
+    thread_ = GuardedThread::create([this, db_path, after] {
+        try {
+            auto conn = SqliteConnection::open(db_path, 15.0);
+            conn->execute(QStringLiteral("PRAGMA busy_timeout=15000"));
+            result_ = NameGramIndex::gather(*conn, after);
+        } catch (...) {
+            result_.reset();  // the caller posts the rows itself
+        }
+    });
+    thread_->setObjectName(QStringLiteral("fs_name_grams"));
+    start_thread(thread_);
+}
+
+NameGramGatherer::~NameGramGatherer()
+{
+    thread_->wait();
+    delete thread_;
+}
+
+std::optional<NameGramIndex::Gathered> NameGramGatherer::take()
+{
+    thread_->wait();
+    return std::move(result_);
+}
+
+} // namespace brindle
