@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -370,8 +371,29 @@ void ResultTable::startDrag(Qt::DropActions supported)
     QTableWidget::startDrag(supported);
 }
 
-bool ResultTable::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+bool ResultTable::event(QEvent* event)
 {
+    // The edit key renames the current row's file: the table takes it ahead
+    // of a window shortcut bound to the same key.
+    if (event->type() == QEvent::ShortcutOverride && (editTriggers() & EditKeyPressed)
+        && state() != QAbstractItemView::EditingState) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const QModelIndex name = currentIndex().siblingAtColumn(0);
+        if (key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier && name.isValid()
+            && (model()->flags(name) & Qt::ItemIsEditable)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QTableWidget::event(event);
+}
+
+bool ResultTable::edit(const QModelIndex& requested, EditTrigger trigger, QEvent* event)
+{
+    // Only names are edited: the edit key on another cell of a row edits
+    // that row's name.
+    const QModelIndex index =
+        trigger == EditKeyPressed && requested.isValid() ? requested.siblingAtColumn(0) : requested;
     // While an editor is open its row stays raised: the requests Qt makes
     // on every current-cell change must not lower it.
     const bool holding = row_lift_.row() >= 0 && state() == QAbstractItemView::EditingState;

@@ -73,6 +73,7 @@ public:
     std::function<bool()> left_button_held;
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supported) override;

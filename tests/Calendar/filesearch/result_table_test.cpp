@@ -7,6 +7,8 @@
 #include "Calendar/filesearch/square_preview.h"
 
 #include <QHeaderView>
+#include <QShortcut>
+#include <QTest>
 #include <QImage>
 #include <QMimeData>
 #include <QScrollBar>
@@ -354,6 +356,37 @@ TEST(ResultEdit, RowIsRaisedOnlyWhileItsEditorIsOpen)
     t._restore_edit_row();
     EXPECT_EQ(t.rowHeight(0), 20);
     EXPECT_EQ(t.row_lift().row(), -1);
+}
+
+TEST(ResultEdit, TheEditKeyRenamesTheCurrentRowsFileAheadOfAWindowShortcut)
+{
+    ResultTable t;
+    t.setColumnCount(4);
+    t.setSelectionBehavior(QAbstractItemView::SelectRows);
+    t.setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    fill_ranked(t, {"a", "b"});
+    for (int r = 0; r < 2; ++r)
+        t.item(r, 1)->setFlags(t.item(r, 1)->flags() & ~Qt::ItemIsEditable);
+    int settings_opened = 0;
+    QShortcut window_key(QKeySequence(Qt::Key_F2), &t);
+    QObject::connect(&window_key, &QShortcut::activated, [&] { ++settings_opened; });
+    t.show();
+    t.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
+    t.setFocus();
+    t.setCurrentCell(1, 1);  // the folder cell of "b"
+    QTest::keyClick(&t, Qt::Key_F2);
+    EXPECT_EQ(settings_opened, 0);
+    EXPECT_NE(t.indexWidget(t.model()->index(1, 0)), nullptr);  // the name's editor
+
+    // A row whose name cannot be edited leaves the key to the window.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    t.item(0, 0)->setFlags(t.item(0, 0)->flags() & ~Qt::ItemIsEditable);
+    t.setFocus();
+    t.setCurrentCell(0, 1);
+    QTest::keyClick(&t, Qt::Key_F2);
+    EXPECT_EQ(settings_opened, 1);
+    EXPECT_EQ(t.indexWidget(t.model()->index(0, 0)), nullptr);
 }
 
 TEST(SquarePreviewBox, KeepsItsSideAtLeastTwoHundred)
