@@ -1,6 +1,9 @@
 #include "Calendar/app/calendar_cell.h"
 
+#include "Calendar/app/cell_background_patch.h"
+
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -90,7 +93,7 @@ bool CalendarCell::event(QEvent* event)
         // The style painted the background straight onto the window at
         // every repaint; this cell paints its cached picture instead.
         setAttribute(Qt::WA_StyledBackground, false);
-        background_ = QPixmap();
+        background_ = {};
         // The cell's own sheet is part of the pictures' key; a change above
         // the cells redraws every picture.
         if (styleSheet() == sheet_seen_) {
@@ -100,7 +103,7 @@ bool CalendarCell::event(QEvent* event)
         sheet_seen_ = styleSheet();
     } else if (event->type() == QEvent::ParentChange) {
         backgrounds_ = nullptr;
-        background_ = QPixmap();
+        background_ = {};
     }
     return handled;
 }
@@ -112,40 +115,62 @@ CellBackgroundCache* CalendarCell::backgrounds()
     return backgrounds_;
 }
 
-CellBackgroundCache::Key CalendarCell::background_key() const
+CellBackgroundCache::Key CalendarCell::background_key(int patch_corner) const
 {
-    return {styleSheet(), size(), devicePixelRatioF(), underMouse()};
+    const QSize picture = patch_corner > 0 ? QSize(1, 1) * CellBackgroundPatch::side(patch_corner) : size();
+    return {styleSheet(), picture, devicePixelRatioF(), underMouse()};
 }
 
-QPixmap CalendarCell::draw_background(const CellBackgroundCache::Key& key)
+CellBackgroundCache::Background CalendarCell::draw_background(const CellBackgroundCache::Key& key)
 {
-    QPixmap picture(key.size * key.dpr);
+    QImage picture(key.size * key.dpr, QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(key.dpr);
     picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    QStyleOption option;
-    option.initFrom(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &p, this);
-    drawFrame(&p);
-    return picture;
+    {
+        // What the style draws for the widget and its frame, at the picture's size.
+        QPainter p(&picture);
+        QStyleOption option;
+        option.initFrom(this);
+        option.rect = QRect(QPoint(0, 0), key.size);
+        style()->drawPrimitive(QStyle::PE_Widget, &option, &p, this);
+        QStyleOptionFrame frame;
+        initStyleOption(&frame);
+        frame.rect = option.rect;
+        style()->drawControl(QStyle::CE_ShapedFrame, &frame, &p, this);
+    }
+    return {QPixmap::fromImage(picture), FlatGround::of(picture)};
 }
 
 void CalendarCell::paintEvent(QPaintEvent*)
 {
-    const CellBackgroundCache::Key key = background_key();
-    if (background_.isNull() || !(background_for_ == key)) {
+    const int corner = CellBackgroundPatch::corner_for(contentsMargins());
+    const bool patched = CellBackgroundPatch::fits(size(), corner, devicePixelRatioF());
+    const CellBackgroundCache::Key key = background_key(patched ? corner : 0);
+    const bool new_ground = background_.picture.isNull() || !(background_for_ == key)
+                            || patch_corner_ != (patched ? corner : 0) || (patched && ground_size_ != size());
+    if (background_.picture.isNull() || !(background_for_ == key)) {
         CellBackgroundCache* cache = backgrounds();
-        background_ = cache ? cache->find(key) : QPixmap();
-        if (background_.isNull()) {
+        background_ = cache ? cache->find(key) : CellBackgroundCache::Background();
+        if (background_.picture.isNull()) {
             background_ = draw_background(key);
             if (cache)
                 cache->insert(key, background_);
         }
         background_for_ = key;
     }
+    if (new_ground) {
+        patch_corner_ = patched ? corner : 0;
+        ground_size_ = size();
+        ground_ = !background_.ground ? nullptr
+                  : patched           ? background_.ground->stretched(corner, size())
+                                      : background_.ground;
+    }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, background_);
-    text_.paint(painter, contentsRect());
+    if (patched)
+        CellBackgroundPatch::draw(painter, background_.picture, corner, size());
+    else
+        painter.drawPixmap(0, 0, background_.picture);
+    text_.paint(painter, contentsRect(), ground_.get());
 }
 
 void CalendarCell::resizeEvent(QResizeEvent* event)

@@ -6,8 +6,11 @@
 // The cell's styled background and border (rounded, from its style sheet) are
 // drawn once into a picture, shared with the grid's other cells of the same
 // sheet, size and hover, and reused while those stay (a new style above the
-// cells drops them all); the day's texts are painted over it, and the cell's
-// size hint is what its texts need.
+// cells drops them all); a cell of common size draws it as a nine-patch from
+// a small picture of its look, so one picture serves every size (see
+// CellBackgroundPatch). The day's texts are painted over it (copied in
+// where the picture is flat, see LineInk), and the cell's size hint is what
+// its texts need.
 #include "Calendar/app/cell_background_cache.h"
 #include "Calendar/app/day_cell_text.h"
 
@@ -65,13 +68,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    CellBackgroundCache::Key background_key() const;
-    QPixmap draw_background(const CellBackgroundCache::Key& key);
+    CellBackgroundCache::Key background_key(int patch_corner) const;
+    CellBackgroundCache::Background draw_background(const CellBackgroundCache::Key& key);
     CellBackgroundCache* backgrounds();
 
     DayCellText text_;
-    QPixmap background_;
+    CellBackgroundCache::Background background_;
     CellBackgroundCache::Key background_for_;
+    int patch_corner_ = 0;  // of the picture when it is a nine-patch, else 0
+    QSize ground_size_;
+    std::shared_ptr<const FlatGround> ground_;  // the flat part of the background at the cell's size
     QPointer<CellBackgroundCache> backgrounds_;
     QString sheet_seen_;  // tells the cell's own new sheet from a style change above it
     int row_;

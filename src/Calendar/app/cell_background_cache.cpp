@@ -12,19 +12,19 @@ CellBackgroundCache* CellBackgroundCache::of(QWidget* grid)
     return cache ? cache : new CellBackgroundCache(grid);
 }
 
-QPixmap CellBackgroundCache::find(const Key& key) const
+CellBackgroundCache::Background CellBackgroundCache::find(const Key& key) const
 {
-    for (const auto& [k, picture] : entries_)
+    for (const auto& [k, background] : entries_)
         if (k == key)
-            return picture;
+            return background;
     return {};
 }
 
-void CellBackgroundCache::insert(Key key, QPixmap picture)
+void CellBackgroundCache::insert(Key key, Background background)
 {
     if (entries_.size() >= kMaxEntries)
         entries_.clear();
-    entries_.emplace_back(std::move(key), std::move(picture));
+    entries_.emplace_back(std::move(key), std::move(background));
 }
 
 } // namespace brindle

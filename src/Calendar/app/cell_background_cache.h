@@ -5,7 +5,10 @@
 // sizes change from month to month, so a picture per look and size serves
 // many cells and many months. The cache lives as a child of the grid widget;
 // a cell clears it when a style or palette above the cells changes, since
-// that changes every picture.
+// that changes every picture. With each picture goes the part of it that is
+// one flat opaque colour, where the cell copies in text drawn before.
+#include "Calendar/app/flat_ground.h"
+
 #include <QObject>
 #include <QPixmap>
 #include <QSize>
@@ -29,20 +32,25 @@ public:
         bool operator==(const Key&) const = default;
     };
 
+    struct Background {
+        QPixmap picture;
+        std::shared_ptr<const FlatGround> ground;  // null where nothing is flat
+    };
+
     explicit CellBackgroundCache(QObject* parent) : QObject(parent) {}
 
     // The cache of `grid`, made on first use; null without a grid.
     static CellBackgroundCache* of(QWidget* grid);
 
-    // The picture for `key`, or a null pixmap.
-    QPixmap find(const Key& key) const;
-    void insert(Key key, QPixmap picture);
+    // The background for `key`, or one with a null picture.
+    Background find(const Key& key) const;
+    void insert(Key key, Background background);
     void clear() { entries_.clear(); }
 
 private:
     // More looks and sizes than a few months show are dropped whole.
     static constexpr size_t kMaxEntries = 96;
-    std::vector<std::pair<Key, QPixmap>> entries_;
+    std::vector<std::pair<Key, Background>> entries_;
 };
 
 } // namespace brindle

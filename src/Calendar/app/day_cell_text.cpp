@@ -1,8 +1,10 @@
 #include "Calendar/app/day_cell_text.h"
 
+#include "Calendar/app/flat_ground.h"
 #include "Calendar/app/prepared_text_cache.h"
 
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -62,6 +64,25 @@ void squeeze_column(std::vector<int>& heights, int& spacing, int space)
     }
 }
 
+// The raw format of the painter's target when copied pixels land there
+// exactly as drawn ones would: a 32-bit raster image at a device pixel
+// ratio of 1, reached through whole-pixel offsets only.
+std::optional<QImage::Format> day_cell_copy_target(QPainter& painter)
+{
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || engine->type() != QPaintEngine::Raster || device->devType() != QInternal::Image)
+        return std::nullopt;
+    const auto* image = static_cast<const QImage*>(device);
+    if (image->devicePixelRatio() != 1.0
+        || (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32))
+        return std::nullopt;
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+        return std::nullopt;
+    return image->format();
+}
+
 } // namespace
 
 DayCellText::DayCellText(Line day, Line lunar, QList<Line> lines, Line wrapped, PreparedTextCache* cache)
@@ -101,6 +122,7 @@ DayCellText::Prepared DayCellText::prepare(const Line& line, PreparedTextCache* 
     p.glyphs = std::move(glyphs.text);
     p.size = glyphs.size;
     p.hint = QSize(int(std::ceil(p.size.width())), int(std::ceil(p.size.height())));
+    p.ink = std::move(glyphs.ink);
     return p;
 }
 
@@ -156,30 +178,78 @@ QList<QRect> DayCellText::boxes(const QRect& area) const
     return out;
 }
 
-void DayCellText::draw(QPainter& painter, const Prepared& text, const QRect& box)
+QPoint DayCellText::origin(const Prepared& text, const QRect& box)
 {
     const QRectF area(box);
     const qreal x = area.left() + (area.width() - text.size.width()) / 2;
     const qreal y = area.top() + (area.height() - text.hint.height()) / 2;
-    painter.setPen(text.line.color);
-    painter.setFont(text.line.font);
-    painter.drawStaticText(QPointF(std::round(x), std::round(y)), text.glyphs);
+    return QPoint(int(std::round(x)), int(std::round(y)));
 }
 
-void DayCellText::paint(QPainter& painter, const QRect& area) const
+void DayCellText::draw(QPainter& painter, const Prepared& text, const QPoint& at)
+{
+    painter.setPen(text.line.color);
+    painter.setFont(text.line.font);
+    painter.drawStaticText(at, text.glyphs);
+}
+
+int DayCellText::paint(QPainter& painter, const QRect& area, const FlatGround* ground) const
 {
     const QList<QRect> at = boxes(area);
-    qsizetype i = 0;
-    draw(painter, day_, at[i++]);
+    std::vector<const Prepared*> texts{&day_};
     if (lunar_)
-        draw(painter, *lunar_, at[i++]);
+        texts.push_back(&*lunar_);
     for (const Prepared& line : lines_)
-        draw(painter, line, at[i++]);
+        texts.push_back(&line);
+    const size_t n = texts.size();
+    std::vector<QPoint> points(n);
+    for (size_t i = 0; i < n; ++i)
+        points[i] = origin(*texts[i], at[qsizetype(i)]);
+
+    // The pixels each line changes, when they can be copied: the target
+    // takes copies and the ground is known.
+    std::vector<std::optional<LineInk::Picture>> pictures(n);
+    const std::optional<QImage::Format> target = ground ? day_cell_copy_target(painter) : std::nullopt;
+    if (target) {
+        for (size_t i = 0; i < n; ++i)
+            if (const Prepared& t = *texts[i]; t.ink)
+                pictures[i] = t.ink->on_ground(t.glyphs, t.size, t.line.font, t.line.color, ground->color(), *target);
+    }
+    const auto copyable = [&](size_t i) {
+        if (!pictures[i])
+            return false;
+        if (pictures[i]->pixels.isNull())
+            return true;
+        const QRect box = pictures[i]->at(points[i]);
+        if (!ground->holds(box) || (wrapped_ && box.intersects(at[qsizetype(n)])))
+            return false;
+        // A copy replaces whole pixels: another line's glyphs there would be lost.
+        for (size_t j = 0; j < n; ++j)
+            if (j != i && (!pictures[j] || (!pictures[j]->pixels.isNull() && box.intersects(pictures[j]->at(points[j])))))
+                return false;
+        return true;
+    };
+
+    int copied = 0;
+    const QPainter::CompositionMode mode = painter.compositionMode();
+    for (size_t i = 0; i < n; ++i) {
+        if (!copyable(i)) {
+            draw(painter, *texts[i], points[i]);
+            continue;
+        }
+        if (!pictures[i]->pixels.isNull()) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(pictures[i]->at(points[i]).topLeft(), pictures[i]->pixels);
+            painter.setCompositionMode(mode);
+        }
+        ++copied;
+    }
     if (wrapped_) {
         painter.setPen(wrapped_->color);
         painter.setFont(wrapped_->font);
-        painter.drawText(at[i], kWrapFlags, wrapped_->text);
+        painter.drawText(at[qsizetype(n)], kWrapFlags, wrapped_->text);
     }
+    return copied;
 }
 
 QStringList DayCellText::texts() const

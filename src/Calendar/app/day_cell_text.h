@@ -8,6 +8,10 @@
 // line centred across the cell's width; the date row with 5/2 px margins and
 // 4 px between day and lunar text. The size hint is that column's size, so
 // the grid sizes its columns and rows as before.
+// Over a flat part of the cell's background a line shown before is copied
+// from its drawn pixels (LineInk) instead of drawn anew: the same pixels.
+#include "Calendar/app/line_ink.h"
+
 #include <QColor>
 #include <QFont>
 #include <QList>
@@ -16,12 +20,14 @@
 #include <QStaticText>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QPainter;
 
 namespace brindle {
 
+class FlatGround;
 class PreparedTextCache;
 
 class DayCellText {
@@ -47,7 +53,11 @@ public:
     // Boxes of the texts in the cell's contents rectangle `area`: day, lunar
     // (when shown), then the lines below the date row in order.
     QList<QRect> boxes(const QRect& area) const;
-    void paint(QPainter& painter, const QRect& area) const;
+    // Paints the texts into `area`. `ground`, when given, is where the
+    // painter's target already holds a flat opaque colour (in the painter's
+    // coordinates); lines that fall wholly inside it and touch no other line
+    // are copied from their drawn pixels. Returns how many lines were copied.
+    int paint(QPainter& painter, const QRect& area, const FlatGround* ground = nullptr) const;
 
     // The texts shown, in the order of `boxes`.
     QStringList texts() const;
@@ -58,9 +68,12 @@ private:
         QStaticText glyphs;
         QSizeF size;  // the laid-out line's own size
         QSize hint;   // rounded up, as a label's size hint
+        std::shared_ptr<LineInk> ink;
     };
     static Prepared prepare(const Line& line, PreparedTextCache* cache);
-    static void draw(QPainter& painter, const Prepared& text, const QRect& box);
+    // Where the line's glyphs are drawn inside `box`: centred, on whole pixels.
+    static QPoint origin(const Prepared& text, const QRect& box);
+    static void draw(QPainter& painter, const Prepared& text, const QPoint& at);
     int wrapped_height(int width) const;
 
     Prepared day_;

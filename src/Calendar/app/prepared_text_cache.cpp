@@ -14,6 +14,7 @@ PreparedTextCache::Glyphs PreparedTextCache::prepare(const QString& text, const 
     // The laid-out line's box, taller than the font's own line where a
     // fallback font draws some of the characters.
     g.size = g.text.size();
+    g.ink = std::make_shared<LineInk>();
     return g;
 }
 

@@ -5,11 +5,16 @@
 // fallback) costs far more than drawing it. The cache holds about what two
 // months show and is emptied whole when it outgrows that. GUI thread only;
 // it must not outlive the application object (its owner is a window part).
+// Each entry also keeps the line's pixels as drawn on flat grounds.
+#include "Calendar/app/line_ink.h"
+
 #include <QFont>
 #include <QHash>
 #include <QSizeF>
 #include <QStaticText>
 #include <QString>
+
+#include <memory>
 
 namespace brindle {
 
@@ -18,6 +23,7 @@ public:
     struct Glyphs {
         QStaticText text;
         QSizeF size;  // the laid-out line's own size
+        std::shared_ptr<LineInk> ink;
     };
 
     // `text` laid out in `font`, from the cache or prepared now.

@@ -3,6 +3,8 @@
 #include "Calendar/core/widget_style_sheet.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QStyleOption>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -65,6 +67,62 @@ TEST(CalendarCell, SharedBackgroundsKeepEachSheetAndFollowTheGridsStyle)
         EXPECT_EQ(image.pixel(45, 1), qRgb(0, 255, 0)) << cell->col();
     }
     EXPECT_EQ(centre_colour(blue), qRgb(0, 0, 255));
+}
+
+// The styled frame a cell replaces, with its frame drawing reachable.
+struct StyledFrame : QFrame {
+    using QFrame::drawFrame;
+};
+
+// The background drawn as a nine-patch from one small picture leaves the
+// pixels that drawing the style's full-size picture leaves, for every size
+// and look: the day and today sheets, a thick border, no border, a
+// translucent fill; cells too small for the patch keep the full picture.
+TEST(CalendarCell, PatchedBackgroundMatchesTheFullSizePicture)
+{
+    const QString hover = QStringLiteral(" QFrame:hover { background-color: rgba(255, 235, 59, 120); }");
+    const QString sheets[] = {
+        QStringLiteral("QFrame { background-color: rgba(255, 255, 255, 255); border: 1px solid #cccccc; "
+                       "border-radius: 10px; }") + hover,
+        QStringLiteral("QFrame { background-color: rgba(255, 235, 59, 255); border: 1px solid #cccccc; "
+                       "border-radius: 10px; }") + hover,
+        QStringLiteral("QFrame { background-color: rgba(250, 250, 250, 200); border: 3px solid #4080c0; "
+                       "border-radius: 10px; }"),
+        QStringLiteral("QFrame { background-color: rgba(255, 255, 255, 255); border: none; border-radius: 10px; }"),
+    };
+    const QSize sizes[] = {QSize(151, 133), QSize(97, 203), QSize(60, 45), QSize(31, 31), QSize(20, 90)};
+    const auto ground = [](QSize size) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(qRgba(40, 80, 120, 160));
+        return image;
+    };
+    for (const QString& sheet : sheets) {
+        CalendarCell cell(0, 0, {});
+        StyledFrame styled;
+        set_widget_style_sheet(&cell, sheet);
+        set_widget_style_sheet(&styled, sheet);
+        for (const QSize size : sizes) {
+            SCOPED_TRACE(sheet.toStdString() + " at " + std::to_string(size.width()) + "x" +
+                         std::to_string(size.height()));
+            cell.resize(size);
+            styled.resize(size);
+            QImage patched = ground(size);
+            cell.render(&patched, QPoint(), QRegion(), QWidget::RenderFlags());
+
+            QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            {
+                QPainter p(&picture);
+                QStyleOption option;
+                option.initFrom(&styled);
+                styled.style()->drawPrimitive(QStyle::PE_Widget, &option, &p, &styled);
+                styled.drawFrame(&p);
+            }
+            QImage full = ground(size);
+            QPainter(&full).drawImage(0, 0, picture);
+            EXPECT_EQ(patched, full);
+        }
+    }
 }
 
 } // namespace

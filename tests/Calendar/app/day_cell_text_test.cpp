@@ -3,6 +3,7 @@
 // centred, under a date row of day and lunar labels.
 #include "Calendar/app/day_cell_text.h"
 
+#include "Calendar/app/flat_ground.h"
 #include "Calendar/app/prepared_text_cache.h"
 #include "Calendar/core/widget_style_sheet.h"
 
@@ -201,6 +202,87 @@ TEST(DayCellText, CachedLayoutsDrawTheSameAndStayBounded)
         cache.get(QString::number(i), small);
     EXPECT_LE(cache.size(), PreparedTextCache::kMaxEntries);
     EXPECT_EQ(cache.get(QStringLiteral("24"), big).size, PreparedTextCache::prepare(QStringLiteral("24"), big).size);
+}
+
+// A day cell's background as its style sheet draws it, with `fill` inside.
+QImage cell_background(const QString& fill, QSize size)
+{
+    QFrame frame;
+    set_widget_style_sheet(&frame, QStringLiteral("QFrame { background-color: %1; border: 1px solid #cccccc; "
+                                                  "border-radius: 10px; }")
+                                       .arg(fill));
+    frame.resize(size);
+    return frame.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+TEST(FlatGround, HoldsTheOpaqueFillAndNotTheBorderOrCorners)
+{
+    const QImage picture = cell_background(QStringLiteral("#ffffff"), QSize(120, 90));
+    const auto ground = FlatGround::of(picture);
+    ASSERT_NE(ground, nullptr);
+    EXPECT_EQ(ground->color(), qRgb(255, 255, 255));
+    EXPECT_TRUE(ground->holds(QRect(20, 20, 80, 50)));
+    EXPECT_TRUE(ground->holds(QRect(1, 45, 118, 1)));   // a middle row, from border to border
+    EXPECT_FALSE(ground->holds(QRect(0, 45, 10, 1)));   // the border
+    EXPECT_FALSE(ground->holds(QRect(1, 1, 6, 6)));     // a rounded corner
+    EXPECT_FALSE(ground->holds(QRect(100, 80, 30, 5)));  // past the picture
+    EXPECT_EQ(FlatGround::of(cell_background(QStringLiteral("rgba(255, 235, 59, 120)"), QSize(120, 90))), nullptr);
+}
+
+// Lines copied from their drawn pixels leave exactly the image a direct draw
+// leaves, in both 32-bit targets, at an offset, on the day and today grounds,
+// in a squeezed cell whose lines overlap and with a line wider than the cell.
+TEST(DayCellText, CopiedLinesLeaveTheSamePixelsAsDrawnOnes)
+{
+    const QFont big(QStringLiteral("幼圆"), 12);
+    const QFont small(QStringLiteral("幼圆"), 10);
+    const DayCellText::Line day{QStringLiteral("17"), big, Qt::black};
+    const DayCellText::Line lunar{QStringLiteral("初九"), big, QColor(0, 0, 0, 200)};
+    const QList<DayCellText::Line> lines{{QStringLiteral("冬至 纪念日71"), small, Qt::red},
+                                         {QStringLiteral("1.每周例会10"), small, QColor(0xff, 0x99, 0x99)},
+                                         {QStringLiteral("2.一个很长很长很长很长的任务"), small, Qt::blue}};
+    PreparedTextCache cache;
+    const DayCellText text(day, lunar, lines, {}, &cache);
+    struct Case {
+        const char* name;
+        QImage::Format format;
+        QString fill;
+        QSize size;
+        QPoint offset;
+        bool copies;  // whether any line can be copied
+    };
+    const Case cases[] = {
+        {"argb, day ground", QImage::Format_ARGB32_Premultiplied, "#ffffff", QSize(140, 120), QPoint(0, 0), true},
+        {"argb at an offset", QImage::Format_ARGB32_Premultiplied, "#ffffff", QSize(140, 120), QPoint(13, 7), true},
+        {"rgb32, today ground", QImage::Format_RGB32, "#ffeb3b", QSize(140, 120), QPoint(5, 3), true},
+        {"squeezed: every line touches another", QImage::Format_ARGB32_Premultiplied, "#ffffff", QSize(140, 50),
+         QPoint(2, 2), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage background = cell_background(c.fill, c.size);
+        const auto ground = FlatGround::of(background);
+        ASSERT_NE(ground, nullptr);
+        const QRect area = QRect(QPoint(0, 0), c.size).adjusted(1, 1, -1, -1);
+        const auto paint = [&](const FlatGround* flat, int* copied) {
+            QImage target(c.size + QSize(30, 20), c.format);
+            target.fill(qRgb(30, 60, 90));
+            QPainter p(&target);
+            p.translate(c.offset);
+            p.drawImage(0, 0, background);
+            p.setClipRect(QRect(QPoint(0, 0), c.size));
+            *copied = text.paint(p, area, flat);
+            return target;
+        };
+        int drawn_copies = -1;
+        int copies = -1;
+        const QImage drawn = paint(nullptr, &drawn_copies);
+        EXPECT_EQ(paint(ground.get(), &copies), drawn);
+        EXPECT_EQ(drawn_copies, 0);
+        EXPECT_EQ(copies > 0, c.copies);
+        EXPECT_LT(copies, 5);  // the over-wide line is drawn, never copied
+        EXPECT_EQ(paint(ground.get(), &copies), drawn);  // again, from the kept pixels
+    }
 }
 
 } // namespace
