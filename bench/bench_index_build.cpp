@@ -6,6 +6,7 @@
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/live_threads.h"
 #include "search/file_build_thread.h"
+#include "search/file_filter_query.h"
 #include "search/file_filter_thread.h"
 #include "search/file_index_store.h"
 #include "search/index_paths.h"
@@ -234,6 +235,31 @@ int main(int argc, char** argv)
                     "plocate %.1f ms (%lld rows)\n",
                     kw.toUtf8().constData(), median(first[kw]), median(end[kw]), static_cast<long long>(rows[kw]),
                     median(ref[kw]), static_cast<long long>(ref_rows[kw]));
+    // The store's query alone, through the name index and by the full scan
+    // of every name it replaces.
+    for (const QString& kw : keywords)
+        for (const bool use_index : {true, false}) {
+            std::vector<double> first_ms, end_ms;
+            qint64 n = 0;
+            for (int rep = 0; rep < 5; ++rep) {
+                QElapsedTimer t;
+                t.start();
+                FileFilterQuery q = store.iter_filter(tree, {kw});
+                q.set_use_name_index(use_index);
+                double first = -1;
+                n = 0;
+                while (q.next()) {
+                    if (first < 0)
+                        first = t.nsecsElapsed() / 1e6;
+                    ++n;
+                }
+                first_ms.push_back(first);
+                end_ms.push_back(t.nsecsElapsed() / 1e6);
+            }
+            std::printf("iter_filter '%s' %s, median of 5: first row %.1f ms, end %.1f ms (%lld rows)\n",
+                        kw.toUtf8().constData(), use_index ? "through the name index" : "by the full name scan",
+                        median(first_ms), median(end_ms), static_cast<long long>(n));
+        }
     worker.stop();
     return 0;
 }

@@ -220,6 +220,21 @@ std::optional<NameGramIndex::Candidates> NameGramIndex::candidates(SqliteConnect
     Candidates out;
     out.upto = mark->toLongLong();
     sqlite3* db = conn.handle();
+    // When even the rarest piece is in a large share of the names, reading
+    // the names in order finds the rows sooner than decoding the lists. A
+    // dense list takes about a byte per row; length() reads no blob.
+    {
+        StmtPtr size = prepare_gram_stmt(db, "SELECT COALESCE(SUM(length(rowids)),0) FROM name_grams WHERE gram=?");
+        qint64 rarest = -1;
+        for (quint32 gram : grams) {
+            sqlite3_reset(size.get());
+            sqlite3_bind_int64(size.get(), 1, gram);
+            const qint64 bytes = step_gram_stmt(db, size.get()) ? sqlite3_column_int64(size.get(), 0) : 0;
+            rarest = rarest < 0 ? bytes : std::min(rarest, bytes);
+        }
+        if (out.upto >= COMMON_MIN_ROWS && rarest * COMMON_SHARE >= out.upto)
+            return std::nullopt;
+    }
     // Per segment, the lists of every piece; a segment missing one piece has
     // no candidate.
     std::unordered_map<qint64, std::vector<std::vector<qint64>>> by_seg;

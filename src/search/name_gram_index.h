@@ -64,9 +64,15 @@ public:
         std::vector<qint64> rowids;  // ascending, each at most `upto`
         qint64 upto = 0;
     };
+    // Pieces held by at least one name in this many are not worth narrowing
+    // by, in an index of at least COMMON_MIN_ROWS rows.
+    static constexpr int COMMON_SHARE = 8;
+    static constexpr qint64 COMMON_MIN_ROWS = 10000;
+
     // The rows at or below the mark whose names may hold every keyword; no
-    // value when the index cannot narrow the query (no mark, or no keyword
-    // of three bytes or more). `cancelled` is polled between segments.
+    // value when the index cannot or need not narrow the query (no mark, no
+    // keyword of three bytes or more, or every piece common: a scan in
+    // order then meets the rows soon). `cancelled` is polled between pieces.
     static std::optional<Candidates> candidates(SqliteConnection& conn, const QStringList& keywords,
                                                 const std::function<bool()>& cancelled);
 

@@ -69,7 +69,7 @@ TEST_F(NameGramFixture, TheNameIndexGivesTheRowsOfTheScanAfterEveryKindOfWrite)
     EXPECT_TRUE(candidates_for(root, QStringLiteral("zzz"))->rowids.empty());
     EXPECT_FALSE(candidates_for(root, QStringLiteral("ab")).has_value());
     // One CJK character is three bytes: it narrows too.
-    EXPECT_TRUE(candidates_for(root, QStringLiteral("报")).has_value());
+    EXPECT_TRUE(candidates_for(root, QStringLiteral("年")).has_value());
     // ASCII letters fold, other letters do not: Ä is not ä.
     EXPECT_EQ(listed(store_->iter_filter(root, {QStringLiteral("äpf")}), true).size(), 2);
     EXPECT_EQ(listed(store_->iter_filter(root, {QStringLiteral("REPORT")}), true).size(), 2 * 5);
@@ -108,19 +108,24 @@ TEST_F(NameGramFixture, TheLimitKeepsTheSameFirstRows)
     const qint64 rid = FileIndexStore::prepare_root_build(*conn, root);
     conn->execute(QStringLiteral("BEGIN"));
     std::vector<FileResultRow> rows;
-    for (int i = 0; i < 12000; ++i)
-        rows.push_back({QStringLiteral("%1_%2.txt").arg(i % 3 ? QStringLiteral("Report") : QStringLiteral("memo")).arg(i),
+    // One name in nine holds the keyword: rare enough for the index to narrow.
+    for (int i = 0; i < 54000; ++i)
+        rows.push_back({QStringLiteral("%1_%2.txt").arg(i % 9 ? QStringLiteral("memo") : QStringLiteral("Report")).arg(i),
                         root + QStringLiteral("/d%1").arg(i % 7), i, 1.0, false, {}});
     FileIndexStore::insert_batch(*conn, root, true, rows);
     FileIndexStore::finalize_root_build(*conn, rid);
     conn.reset();
     // Renamed rows below the index's mark and new rows past it take part too.
     store_->update_file_record(root, {}, QStringLiteral("late report.txt"), 1, 1.0, false, root + QStringLiteral("/d1"));
-    ASSERT_TRUE(store_->rename_path(root + QStringLiteral("/d0/memo_0.txt"), root + QStringLiteral("/d0/report_first.txt")));
+    ASSERT_TRUE(store_->rename_path(root + QStringLiteral("/d0/memo_7.txt"), root + QStringLiteral("/d0/report_first.txt")));
+    ASSERT_TRUE(candidates_for(root, QStringLiteral("report")).has_value());
+    // A piece in most names is read by the scan instead.
+    EXPECT_FALSE(candidates_for(root, QStringLiteral("memo")).has_value());
     const QStringList narrowed = listed(store_->iter_filter(root, {QStringLiteral("report")}), true);
     EXPECT_EQ(narrowed.size(), FILTER_SCAN_CAP);
     EXPECT_EQ(narrowed, listed(store_->iter_filter(root, {QStringLiteral("report")}), false));
-    EXPECT_EQ(narrowed.front(), root + QStringLiteral("/d0/report_first.txt"));
+    // Rowid order: Report_0 first, then the renamed second row of d0.
+    EXPECT_EQ(narrowed.at(1), root + QStringLiteral("/d0/report_first.txt"));
 }
 
 TEST_F(NameGramFixture, AGatheringIsStoredOnlyOverTheRowsItRead)
