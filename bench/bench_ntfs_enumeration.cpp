@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,6 +87,19 @@ long child_peak_growth_kib(const QString& image)
     return growth;
 }
 
+double cpu_seconds(int who)
+{
+    rusage u {};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 } // namespace
 
 int main()
@@ -100,26 +115,35 @@ int main()
     }
     std::printf("images made in %.1f s\n", t.elapsed() / 1000.0);
 
-    // Best of three warm runs each, so neither side pays for a cold page cache.
+    // Alternating warm runs (one unmeasured round first, so neither side pays
+    // for a cold page cache); medians of wall and CPU time.
+    constexpr int kRounds = 7;
     std::uint64_t entries = 0;
     qsizetype lines = 0;
-    double ours = 1e9;
-    double reference = 1e9;
-    for (int round = 0; round < 4; ++round) {
+    std::vector<double> ours, reference, ours_cpu, reference_cpu;
+    for (int round = 0; round <= kRounds; ++round) {
+        double cpu = cpu_seconds(RUSAGE_SELF);
         t.restart();
         entries = enumerate(big);
-        if (round > 0)
-            ours = std::min(ours, t.nsecsElapsed() / 1e9);
+        if (round > 0) {
+            ours.push_back(t.nsecsElapsed() / 1e9);
+            ours_cpu.push_back(cpu_seconds(RUSAGE_SELF) - cpu);
+        }
+        cpu = cpu_seconds(RUSAGE_CHILDREN);
         t.restart();
         QProcess ls;
         ls.start(QStringLiteral("ntfsls"), {QStringLiteral("-R"), big});
         ls.waitForFinished(-1);
         lines = ls.readAllStandardOutput().count('\n');
-        if (round > 0)
-            reference = std::min(reference, t.nsecsElapsed() / 1e9);
+        if (round > 0) {
+            reference.push_back(t.nsecsElapsed() / 1e9);
+            reference_cpu.push_back(cpu_seconds(RUSAGE_CHILDREN) - cpu);
+        }
     }
-    std::printf("enumeration of %llu entries: %.3f s; ntfsls -R (%lld lines): %.3f s\n",
-                static_cast<unsigned long long>(entries), ours, static_cast<long long>(lines), reference);
+    std::printf("enumeration of %llu entries: %.3f s (CPU %.3f s); ntfsls -R (%lld lines): %.3f s (CPU %.3f s); "
+                "medians of %d alternating runs\n",
+                static_cast<unsigned long long>(entries), median(ours), median(ours_cpu),
+                static_cast<long long>(lines), median(reference), median(reference_cpu), kRounds);
 
     std::printf("peak RSS growth, 1000 folders: 10,000 files %ld KiB, 100,000 files %ld KiB\n",
                 child_peak_growth_kib(small), child_peak_growth_kib(big));

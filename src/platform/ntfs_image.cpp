@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +18,8 @@ namespace ntfs_image_detail {
 constexpr std::uint64_t kRefMask = 0xFFFFFFFFFFFFULL;
 constexpr std::uint64_t kSparse = ~0ULL;
 constexpr std::uint64_t kFirstUserRecord = 16;  // 0..15 are the volume's own files
-constexpr std::uint64_t kChunkRecords = 256;
+constexpr std::uint64_t kWindowBytes = 2u << 20;
+constexpr std::uint64_t kListBatch = 256;
 constexpr std::uint32_t kDirectoryAttr = 0x10;
 
 std::uint16_t le16(const unsigned char* p)
@@ -117,6 +119,47 @@ QString name_of(const RecordFacts& f)
     return s;
 }
 
+// Whether the update sequence of a record checks out, leaving it unchanged.
+bool fixups_hold(const unsigned char* rec, std::size_t size)
+{
+    if (size < 512 || size % 512 != 0 || size > 65536)
+        return false;
+    const std::size_t usa_off = le16(rec + 4);
+    const std::size_t usa_count = le16(rec + 6);
+    if (usa_count != size / 512 + 1 || usa_off < 8 || usa_off % 2 != 0 || usa_off + 2 * usa_count > size)
+        return false;
+    for (std::size_t i = 1; i < usa_count; ++i)
+        if (std::memcmp(rec + i * 512 - 2, rec + usa_off, 2) != 0)
+            return false;
+    return true;
+}
+
+// Whether a raw record may be listed, from header fields outside every
+// sector tail (so unchanged by fix-ups): records that fail here are never
+// copied nor fixed up.
+bool may_be_listed(const unsigned char* raw, bool folders_only)
+{
+    if (std::memcmp(raw, "FILE", 4) != 0 || le64(raw + 0x20) != 0)
+        return false;
+    const std::uint16_t flags = le16(raw + 0x16);
+    return (flags & 1) && (!folders_only || (flags & 2));
+}
+
+// The facts of a raw record, read from a copy in `scratch` with its fix-ups
+// applied: a mismatch leaves it "BAAD", never listed.
+RecordFacts facts_of(const unsigned char* raw, std::size_t size, unsigned char* scratch)
+{
+    if (!fixups_hold(raw, size))
+        return {};
+    // Used bytes that end before the first sector tail need no fix-up: read
+    // them in place.
+    if (le32(raw + 0x18) <= 510)
+        return read_facts(raw, size);
+    std::memcpy(scratch, raw, size);
+    NtfsImage::apply_fixups(scratch, size);
+    return read_facts(scratch, size);
+}
+
 } // namespace ntfs_image_detail
 
 using namespace ntfs_image_detail;
@@ -138,6 +181,7 @@ std::unique_ptr<NtfsImage> NtfsImage::open(const QString& path, std::uint32_t* e
 
 NtfsImage::~NtfsImage()
 {
+    release_window();
     if (fd_ >= 0)
         ::close(fd_);
 }
@@ -162,24 +206,13 @@ bool NtfsImage::read_at(std::uint64_t offset, void* out, std::size_t len) const
 
 bool NtfsImage::apply_fixups(unsigned char* rec, std::size_t size)
 {
-    auto bad = [rec, size] {
+    if (!fixups_hold(rec, size)) {
         if (size >= 4)
             std::memcpy(rec, "BAAD", 4);
         return false;
-    };
-    if (size < 512 || size % 512 != 0 || size > 65536)
-        return bad();
-    const std::size_t usa_off = le16(rec + 4);
-    const std::size_t usa_count = le16(rec + 6);
-    if (usa_count != size / 512 + 1 || usa_off < 8 || usa_off % 2 != 0
-        || usa_off + 2 * usa_count > size)
-        return bad();
-    const unsigned char* usa = rec + usa_off;
-    for (std::size_t i = 1; i < usa_count; ++i) {
-        unsigned char* tail = rec + i * 512 - 2;
-        if (std::memcmp(tail, usa, 2) != 0)
-            return bad();
     }
+    const std::size_t usa_count = le16(rec + 6);
+    const unsigned char* usa = rec + le16(rec + 4);
     // The array may lie in a sector tail it restores: copy it out first.
     unsigned char saved[2 * 128];
     std::memcpy(saved, usa + 2, 2 * (usa_count - 1));
@@ -298,6 +331,7 @@ bool NtfsImage::load(std::uint32_t* error)
             for (const NtfsRun& r : mft_runs_)
                 mapped += r.length;  // bounded by total_clusters_ each, no overflow for sane counts
             record_count_ = std::min(data_size, mapped * cluster_size_) / record_size_;
+            scratch_.resize(record_size_);
             *error = 0;
             return record_count_ > 5;
         }
@@ -306,7 +340,7 @@ bool NtfsImage::load(std::uint32_t* error)
     return false;
 }
 
-bool NtfsImage::read_records(std::uint64_t first, std::uint64_t count, unsigned char* out) const
+bool NtfsImage::read_raw(std::uint64_t first, std::uint64_t count, unsigned char* out) const
 {
     if (first >= record_count_ || count > record_count_ - first)
         return false;
@@ -330,28 +364,77 @@ bool NtfsImage::read_records(std::uint64_t first, std::uint64_t count, unsigned 
         offset += take;
         left -= take;
     }
-    if (left != 0)
-        return false;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        unsigned char* rec = out + i * record_size_;
-        if (std::memcmp(rec, "FILE", 4) == 0)
-            apply_fixups(rec, record_size_);
-    }
-    return true;
+    return left == 0;
 }
 
-bool NtfsImage::load_chunk(std::uint64_t first) const
+// Where records `first`.. lie on disk when one allocated run holds them:
+// `count` shrinks to the records wholly inside that run (0 when `first`
+// straddles its end). False for a sparse or missing run.
+bool NtfsImage::mapped_extent(std::uint64_t first, std::uint64_t* count, std::uint64_t* disk_offset) const
 {
-    if (first == chunk_first_)
-        return true;
-    const std::uint64_t count = std::min(kChunkRecords, record_count_ - first);
-    chunk_cache_.resize(count * record_size_);
-    if (!read_records(first, count, chunk_cache_.data())) {
-        chunk_first_ = ~0ULL;
+    std::uint64_t offset = 0;
+    if (__builtin_mul_overflow(first, std::uint64_t(record_size_), &offset))
         return false;
+    for (const NtfsRun& r : mft_runs_) {
+        std::uint64_t run_start = 0;
+        std::uint64_t run_bytes = 0;
+        std::uint64_t run_disk = 0;
+        if (__builtin_mul_overflow(r.vcn, cluster_size_, &run_start)
+            || __builtin_mul_overflow(r.length, cluster_size_, &run_bytes))
+            return false;
+        if (offset < run_start || offset - run_start >= run_bytes)
+            continue;
+        if (r.lcn == kSparse || __builtin_mul_overflow(r.lcn, cluster_size_, &run_disk))
+            return false;
+        const std::uint64_t inside = offset - run_start;
+        *count = std::min(*count, (run_bytes - inside) / record_size_);
+        return !__builtin_add_overflow(run_disk, inside, disk_offset);
     }
-    chunk_first_ = first;
-    chunk_count_ = count;
+    return false;
+}
+
+void NtfsImage::release_window() const
+{
+    if (window_map_)
+        ::munmap(window_map_, window_map_len_);
+    window_map_ = nullptr;
+    window_map_len_ = 0;
+    window_data_ = nullptr;
+    window_first_ = 0;
+    window_count_ = 0;
+}
+
+bool NtfsImage::load_window(std::uint64_t first) const
+{
+    release_window();
+    if (first >= record_count_)
+        return false;
+    std::uint64_t count = std::min(std::max<std::uint64_t>(kWindowBytes / record_size_, 1), record_count_ - first);
+    std::uint64_t mapped = count;
+    std::uint64_t disk = 0;
+    // A mapping never reaches past the end of the file: touching it there
+    // would fault.
+    if (mapped_extent(first, &mapped, &disk) && mapped > 0 && disk <= volume_bytes_
+        && mapped * record_size_ <= volume_bytes_ - disk) {
+        const std::uint64_t page = std::uint64_t(::sysconf(_SC_PAGESIZE));
+        const std::uint64_t base = disk - disk % page;
+        const std::size_t len = std::size_t(disk - base + mapped * record_size_);
+        void* map = ::mmap(nullptr, len, PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, off_t(base));
+        if (map != MAP_FAILED) {
+            window_map_ = map;
+            window_map_len_ = len;
+            window_data_ = static_cast<const unsigned char*>(map) + (disk - base);
+            window_first_ = first;
+            window_count_ = mapped;
+            return true;
+        }
+    }
+    window_copy_.resize(std::size_t(count) * record_size_);
+    if (!read_raw(first, count, window_copy_.data()))
+        return false;
+    window_data_ = window_copy_.data();
+    window_first_ = first;
+    window_count_ = count;
     return true;
 }
 
@@ -359,9 +442,12 @@ bool NtfsImage::read_record(std::uint64_t number, unsigned char* out) const
 {
     if (number >= record_count_)
         return false;
-    if (!load_chunk(number - number % kChunkRecords))
-        return read_records(number, 1, out);
-    std::memcpy(out, chunk_cache_.data() + (number - chunk_first_) * record_size_, record_size_);
+    if (window_holds(number))
+        std::memcpy(out, window_record(number), record_size_);
+    else if (!read_raw(number, 1, out))
+        return false;
+    if (std::memcmp(out, "FILE", 4) == 0)
+        apply_fixups(out, record_size_);
     return true;
 }
 
@@ -370,7 +456,9 @@ ControlResult NtfsImage::control(std::uint32_t code, const void* in, std::size_t
 {
     switch (code) {
     case FSCTL_ENUM_USN_DATA:
-        return enumerate(in, in_len, out, out_len);
+        return enumerate(in, in_len, out, out_len, false);
+    case FSCTL_ENUM_USN_FOLDERS:
+        return enumerate(in, in_len, out, out_len, true);
     case FSCTL_GET_NTFS_FILE_RECORD:
         return file_record(in, in_len, out, out_len);
     case FSCTL_QUERY_USN_JOURNAL:
@@ -399,7 +487,8 @@ ControlResult NtfsImage::query_journal(void* out, std::size_t out_len) const
     return {true, std::uint32_t(std::min<std::size_t>(out_len, 64)), 0};
 }
 
-ControlResult NtfsImage::enumerate(const void* in, std::size_t in_len, void* out, std::size_t out_len)
+ControlResult NtfsImage::enumerate(const void* in, std::size_t in_len, void* out, std::size_t out_len,
+                                   bool folders_only)
 {
     if (in_len < 24 || out_len < 8)
         return {false, 0, win_error::INVALID_PARAMETER};
@@ -407,16 +496,24 @@ ControlResult NtfsImage::enumerate(const void* in, std::size_t in_len, void* out
     auto* o = static_cast<unsigned char*>(out);
     std::size_t off = 8;
     std::uint64_t next = std::max(start, kFirstUserRecord);
-    // One chunk per call at most, kept in the record cache: the caller's
-    // file-record reads for what this call lists then cost no system call.
+    // A listing of every record stops after a short batch inside one window:
+    // the caller's file-record reads for what it listed then copy from the
+    // window while those records are still in the processor's cache.
+    const std::uint64_t batch_end = folders_only ? record_count_ : next + kListBatch;
     bool full = false;
-    while (next < record_count_ && !full && off == 8) {
-        const std::uint64_t first = next - next % kChunkRecords;
-        if (!load_chunk(first))
+    while (next < record_count_ && !full && (folders_only || off == 8)) {
+        if (!window_holds(next) && !load_window(next))
             return {false, 0, win_error::GEN_FAILURE};
-        std::uint64_t i = next - first;
-        for (; i < chunk_count_; ++i) {
-            const RecordFacts f = read_facts(chunk_cache_.data() + i * record_size_, record_size_);
+        const std::uint64_t end = window_first_ + window_count_;
+        for (; next < end; ++next) {
+            if (next >= batch_end && off > 8) {
+                full = true;
+                break;
+            }
+            const unsigned char* raw = window_record(next);
+            if (!may_be_listed(raw, folders_only))
+                continue;
+            const RecordFacts f = facts_of(raw, record_size_, scratch_.data());
             if (!f.listed)
                 continue;
             const std::size_t len = (60 + 2 * std::size_t(f.name_units) + 7) & ~std::size_t(7);
@@ -430,16 +527,16 @@ ControlResult NtfsImage::enumerate(const void* in, std::size_t in_len, void* out
             std::memset(r, 0, len);
             put32(r, std::uint32_t(len));
             put16(r + 4, 2);
-            put64(r + 8, (std::uint64_t(f.sequence) << 48) | (first + i));
+            put64(r + 8, (std::uint64_t(f.sequence) << 48) | next);
             put64(r + 16, f.parent_ref);
             put64(r + 32, f.mtime_ft);
-            put32(r + 52, (f.attrs & 0xFFFF) | (f.is_dir ? kDirectoryAttr : 0));
+            // The directory bit comes from the record header alone.
+            put32(r + 52, (f.attrs & 0xFFFF & ~kDirectoryAttr) | (f.is_dir ? kDirectoryAttr : 0));
             put16(r + 56, std::uint16_t(2 * f.name_units));
             put16(r + 58, 60);
             std::memcpy(r + 60, f.name, 2 * std::size_t(f.name_units));
             off += len;
         }
-        next = first + i;
     }
     if (off == 8)
         return {false, 0, win_error::HANDLE_EOF};
@@ -469,17 +566,17 @@ std::optional<std::uint64_t> NtfsImage::lookup_folder(const QStringList& parts)
     if (parts.isEmpty())
         return 5;  // the root folder's record
     if (!folders_loaded_) {
-        std::vector<unsigned char> chunk(kChunkRecords * record_size_);
-        for (std::uint64_t first = kFirstUserRecord; first < record_count_; first += kChunkRecords) {
-            const std::uint64_t count = std::min(kChunkRecords, record_count_ - first);
-            if (!read_records(first, count, chunk.data()))
+        for (std::uint64_t n = kFirstUserRecord; n < record_count_; ++n) {
+            if (!window_holds(n) && !load_window(n))
                 return std::nullopt;
-            for (std::uint64_t i = 0; i < count; ++i) {
-                const RecordFacts f = read_facts(chunk.data() + i * record_size_, record_size_);
-                if (f.listed && f.is_dir)
-                    folder_by_name_.insert({f.parent_ref & kRefMask, name_of(f)}, first + i);
-            }
+            const unsigned char* raw = window_record(n);
+            if (!may_be_listed(raw, true))
+                continue;
+            const RecordFacts f = facts_of(raw, record_size_, scratch_.data());
+            if (f.listed)
+                folder_by_name_.insert({f.parent_ref & kRefMask, name_of(f)}, n);
         }
+        release_window();
         folders_loaded_ = true;
     }
     std::uint64_t current = 5;

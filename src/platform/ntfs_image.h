@@ -51,9 +51,20 @@ private:
     NtfsImage() = default;
     bool load(std::uint32_t* error);
     bool read_at(std::uint64_t offset, void* out, std::size_t len) const;
-    bool read_records(std::uint64_t first, std::uint64_t count, unsigned char* out) const;
-    bool load_chunk(std::uint64_t first) const;
-    ControlResult enumerate(const void* in, std::size_t in_len, void* out, std::size_t out_len);
+    // Records as they lie on disk, fix-ups not applied.
+    bool read_raw(std::uint64_t first, std::uint64_t count, unsigned char* out) const;
+    bool mapped_extent(std::uint64_t first, std::uint64_t* count, std::uint64_t* disk_offset) const;
+    bool load_window(std::uint64_t first) const;
+    void release_window() const;
+    bool window_holds(std::uint64_t number) const
+    {
+        return number >= window_first_ && number - window_first_ < window_count_;
+    }
+    const unsigned char* window_record(std::uint64_t number) const
+    {
+        return window_data_ + (number - window_first_) * record_size_;
+    }
+    ControlResult enumerate(const void* in, std::size_t in_len, void* out, std::size_t out_len, bool folders_only);
     ControlResult file_record(const void* in, std::size_t in_len, void* out, std::size_t out_len);
     ControlResult query_journal(void* out, std::size_t out_len) const;
 
@@ -65,11 +76,18 @@ private:
     std::uint64_t record_count_ = 0;
     std::uint64_t serial_ = 0;
     std::vector<NtfsRun> mft_runs_;
-    // File-record reads come in record order during an enumeration: keep
-    // the last chunk read so that each costs no system call.
-    mutable std::vector<unsigned char> chunk_cache_;
-    mutable std::uint64_t chunk_first_ = ~0ULL;
-    mutable std::uint64_t chunk_count_ = 0;
+    // The records an enumeration is passing, raw: mapped from the file (no
+    // copy, and records it skips cost no more than a look at their header)
+    // or, where a mapping cannot serve, read into `window_copy_`. File-record
+    // reads for what an enumeration call listed are served from it too. One
+    // window at a time, so memory stays flat however large the table.
+    mutable const unsigned char* window_data_ = nullptr;
+    mutable std::uint64_t window_first_ = 0;
+    mutable std::uint64_t window_count_ = 0;
+    mutable void* window_map_ = nullptr;
+    mutable std::size_t window_map_len_ = 0;
+    mutable std::vector<unsigned char> window_copy_;
+    std::vector<unsigned char> scratch_;  // one record with its fix-ups applied
     bool folders_loaded_ = false;
     QHash<QPair<std::uint64_t, QString>, std::uint64_t> folder_by_name_;
 };

@@ -29,6 +29,10 @@ inline constexpr std::uint32_t FSCTL_QUERY_USN_JOURNAL = 0x900F4;
 inline constexpr std::uint32_t FSCTL_ENUM_USN_DATA = 0x900B3;
 inline constexpr std::uint32_t FSCTL_READ_USN_JOURNAL = 0x900BB;
 inline constexpr std::uint32_t FSCTL_GET_NTFS_FILE_RECORD = 0x90068;
+// Our own code, not a Windows one: FSCTL_ENUM_USN_DATA listing folder records
+// only, so a reader that wants folders skips the files without parsing them.
+// A device without it answers INVALID_FUNCTION.
+inline constexpr std::uint32_t FSCTL_ENUM_USN_FOLDERS = 0x80002003;
 
 struct ControlResult {
     bool ok = false;

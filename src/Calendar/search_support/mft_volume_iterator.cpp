@@ -33,11 +33,13 @@ std::optional<std::uint64_t> _dir_record_number(const QString& path)
     return *rec & kRefMask;
 }
 
-// The volume's records from record number 0, one enumeration buffer at a time.
+// The volume's records from record number 0, one enumeration buffer at a
+// time. Asked for folders, it lets the device skip the files where it can.
 class MftVolumeIterator::RawStream {
 public:
-    RawStream(VolumeDevice& h, std::int64_t high_usn, bool tracing, bool* any)
-        : h_(h), buf_(kFirstBuffer), tracing_(tracing), any_(any)
+    RawStream(VolumeDevice& h, std::int64_t high_usn, bool tracing, bool* any, bool folders)
+        : h_(h), buf_(kFirstBuffer), tracing_(tracing), any_(any),
+          code_(folders ? FSCTL_ENUM_USN_FOLDERS : FSCTL_ENUM_USN_DATA)
     {
         std::memset(input_, 0, sizeof input_);
         std::memcpy(input_ + 16, &high_usn, 8);
@@ -93,8 +95,12 @@ private:
         if (next_ref_zero_)
             return false;
         while (true) {
-            const ControlResult r = h_.control(FSCTL_ENUM_USN_DATA, input_, sizeof input_, buf_.data(), buf_.size());
-            if (!r.ok && r.error == 122 && buf_.size() < kMaxBuffer) {
+            const ControlResult r = h_.control(code_, input_, sizeof input_, buf_.data(), buf_.size());
+            if (!r.ok && r.error == win_error::INVALID_FUNCTION && code_ != FSCTL_ENUM_USN_DATA) {
+                code_ = FSCTL_ENUM_USN_DATA;
+                continue;
+            }
+            if (!r.ok && r.error == win_error::INSUFFICIENT_BUFFER && buf_.size() < kMaxBuffer) {
                 buf_.assign(buf_.size() * 2, 0);
                 if (tracing_) {
                     std::fprintf(stderr, "[mft] buf -> %zu KB\n", buf_.size() / 1024);
@@ -118,6 +124,7 @@ private:
     std::vector<unsigned char> buf_;
     bool tracing_;
     bool* any_;
+    std::uint32_t code_;
     unsigned char input_[32];
     std::size_t n_ = 0;
     std::size_t off_ = 0;
@@ -205,7 +212,7 @@ std::optional<MftEntry> MftVolumeIterator::next()
         if (phase_ == Phase::NotStarted) {
             set_up();
             phase_ = Phase::Folders;
-            raw_ = std::make_unique<RawStream>(*h_, high_usn_, tracing_, &any_rec_);
+            raw_ = std::make_unique<RawStream>(*h_, high_usn_, tracing_, &any_rec_, true);
         }
         if (phase_ == Phase::Folders) {
             if (auto e = next_folder())
@@ -216,7 +223,7 @@ std::optional<MftEntry> MftVolumeIterator::next()
             dir_defset_.clear();
             work_.clear();
             phase_ = Phase::Files;
-            raw_ = std::make_unique<RawStream>(*h_, high_usn_, tracing_, &any_rec_);
+            raw_ = std::make_unique<RawStream>(*h_, high_usn_, tracing_, &any_rec_, false);
         }
         if (phase_ == Phase::Files) {
             if (auto e = next_file())

@@ -8,6 +8,8 @@
 #include "support_ntfs/ntfs_image_writer.h"
 
 #include <QFile>
+#include <algorithm>
+#include <cstring>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -197,6 +199,110 @@ TEST_F(NtfsImageFixture, DamagedRecordsAndVolumesAreRefused)
     } catch (const VolumeError& e) {
         EXPECT_STREQ(e.what(), "open volume /mnt/junk failed: 1005");
     }
+}
+
+namespace {
+
+// Every USN record of one listing code, whole, in order.
+std::vector<QByteArray> listing(NtfsImage& image, std::uint32_t code)
+{
+    std::vector<QByteArray> out;
+    std::vector<unsigned char> buf(64 * 1024);
+    unsigned char in[32] = {};
+    while (true) {
+        const ControlResult r = image.control(code, in, sizeof in, buf.data(), buf.size());
+        if (!r.ok) {
+            EXPECT_EQ(r.error, win_error::HANDLE_EOF);
+            return out;
+        }
+        for (std::size_t off = 8; off < r.returned;) {
+            std::uint32_t len = 0;
+            std::memcpy(&len, buf.data() + off, 4);
+            out.emplace_back(reinterpret_cast<const char*>(buf.data() + off), len);
+            off += len;
+        }
+        std::memcpy(in, buf.data(), 8);
+    }
+}
+
+bool lists_folder(const QByteArray& usn)
+{
+    return usn.at(52) & 0x10;
+}
+
+} // namespace
+
+// More records than one read window holds; a file whose used bytes end in
+// its first sector but whose second sector's fix-up fails is not listed.
+TEST(NtfsImageWindows, ListingsCrossWindowsAndFolderListingIsTheFoldersOfTheFull)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("many.img"));
+    NtfsImageWriter w(path, 64);
+    ASSERT_TRUE(w.ok());
+    for (int d = 0; d < 30; ++d)
+        ASSERT_TRUE(w.add_dir(QStringLiteral("d%1").arg(d)));
+    for (int f = 0; f < 2600; ++f)
+        ASSERT_TRUE(w.add_file(QStringLiteral("d%1/f%2.txt").arg(f % 30).arg(f), QByteArray(f % 7, 'x')));
+    ASSERT_TRUE(w.close());
+
+    std::uint32_t err = 0;
+    auto image = NtfsImage::open(path, &err);
+    ASSERT_TRUE(image);
+    ASSERT_GT(image->record_count() * image->record_size(), 2u << 20);
+    const std::vector<QByteArray> all = listing(*image, FSCTL_ENUM_USN_DATA);
+    std::vector<QByteArray> folders_of_all;
+    int files = 0;
+    for (const QByteArray& r : all) {
+        if (lists_folder(r))
+            folders_of_all.push_back(r);
+        else
+            files += QString::fromUtf16(reinterpret_cast<const char16_t*>(r.constData() + 60), (r.at(56) & 0xFF) / 2)
+                         .endsWith(QLatin1String(".txt"));
+    }
+    EXPECT_EQ(files, 2600);
+    EXPECT_EQ(folders_of_all.size(), 30u);
+    EXPECT_EQ(listing(*image, FSCTL_ENUM_USN_FOLDERS), folders_of_all);
+
+    // Sizes come from records read through the same windows.
+    auto io = std::make_shared<NtfsVolumeIo>();
+    io->map_image(kMount, path);
+    VolumeIo::set_current(io);
+    int sized = 0;
+    auto it = _iter_mft_volume(kMount, {kMount});
+    while (auto e = it.next())
+        if (!e->is_dir) {
+            const int f = e->name.mid(1, e->name.size() - 5).toInt();
+            EXPECT_EQ(e->size, std::uint64_t(f % 7)) << e->name.toStdString();
+            ++sized;
+        }
+    EXPECT_EQ(sized, 2600);
+
+    // Break the second sector's fix-up of f2599's record on disk.
+    const QByteArray f_last = all.back();
+    std::uint64_t ref = 0;
+    std::memcpy(&ref, f_last.constData() + 8, 8);
+    std::vector<unsigned char> rec(image->record_size());
+    ASSERT_TRUE(image->read_record(ref & 0xFFFFFFFFFFFFULL, rec.data()));
+    std::uint32_t used = 0;
+    std::memcpy(&used, rec.data() + 0x18, 4);
+    ASSERT_LE(used, 510u);
+    image.reset();
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray bytes = f.readAll();
+        const qsizetype at = bytes.indexOf(QByteArray(reinterpret_cast<const char*>(rec.data()), 400));
+        ASSERT_GE(at, 0);
+        ASSERT_TRUE(f.seek(at + 1022));
+        f.write("\x55\x55", 2);
+    }
+    image = NtfsImage::open(path, &err);
+    ASSERT_TRUE(image);
+    const std::vector<QByteArray> after = listing(*image, FSCTL_ENUM_USN_DATA);
+    EXPECT_EQ(after.size(), all.size() - 1);
+    EXPECT_EQ(std::count(after.begin(), after.end(), f_last), 0);
+    VolumeIo::set_current(nullptr);
 }
 
 TEST(NtfsRunList, DecodesAndRefusesBadRuns)
