@@ -117,7 +117,7 @@ CellBackgroundCache* CalendarCell::backgrounds()
 
 CellBackgroundCache::Key CalendarCell::background_key(int patch_corner) const
 {
-    const QSize picture = patch_corner > 0 ? QSize(1, 1) * CellBackgroundPatch::side(patch_corner) : size();
+    const QSize picture = patch_corner > 0 ? CellBackgroundPatch::picture_size(patch_corner) : size();
     return {styleSheet(), picture, devicePixelRatioF(), underMouse()};
 }
 
@@ -162,7 +162,7 @@ void CalendarCell::paintEvent(QPaintEvent*)
         patch_corner_ = patched ? corner : 0;
         ground_size_ = size();
         ground_ = !background_.ground ? nullptr
-                  : patched           ? background_.ground->stretched(corner, size())
+                  : patched           ? background_.ground->patched(corner, key.size, size())
                                       : background_.ground;
     }
     QPainter painter(this);

@@ -1,9 +1,8 @@
 #pragma once
 // The drawn backgrounds (styled fill and rounded border) of the month grid's
-// cells, shared by the cells of one grid. Within a month the 42 cells come in
-// a few sizes and two or three looks (other days, today, hovered), and the
-// sizes change from month to month, so a picture per look and size serves
-// many cells and many months. The cache lives as a child of the grid widget;
+// cells, shared by the cells of one grid. The 42 cells come in two or three
+// looks (other days, today, hovered); cells of common size draw from one
+// picture per look (CellBackgroundPatch), the rare others from one per size. The cache lives as a child of the grid widget;
 // a cell clears it when a style or palette above the cells changes, since
 // that changes every picture. With each picture goes the part of it that is
 // one flat opaque colour, where the cell copies in text drawn before.

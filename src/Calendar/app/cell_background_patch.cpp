@@ -4,8 +4,32 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <vector>
 
 namespace brindle {
+
+namespace {
+
+// One stretch of the cell along an axis and where it comes from in the picture.
+struct PatchSpan {
+    int at;
+    int length;
+    int from;
+    int from_length;
+};
+
+// The spans along an axis of `length` from a picture of `picture` pixels:
+// two copies when the cell is no longer than the picture, else the middle
+// pixel stretched between the two corners.
+std::vector<PatchSpan> patch_spans(int length, int picture, int corner)
+{
+    const int far = length - corner;
+    if (length <= picture)
+        return {{0, far, 0, far}, {far, corner, picture - corner, corner}};
+    return {{0, corner, 0, corner}, {corner, far - corner, corner, 1}, {far, corner, picture - corner, corner}};
+}
+
+} // namespace
 
 int CellBackgroundPatch::corner_for(const QMargins& margins)
 {
@@ -13,28 +37,24 @@ int CellBackgroundPatch::corner_for(const QMargins& margins)
     return 12 + border;
 }
 
+QSize CellBackgroundPatch::picture_size(int corner)
+{
+    return QSize(2 * corner + kMiddleWidth, 2 * corner + kMiddleHeight);
+}
+
 bool CellBackgroundPatch::fits(QSize size, int corner, qreal dpr)
 {
-    return dpr == 1.0 && size.width() >= side(corner) && size.height() >= side(corner);
+    return dpr == 1.0 && size.width() > 2 * corner && size.height() > 2 * corner;
 }
 
 void CellBackgroundPatch::draw(QPainter& painter, const QPixmap& picture, int corner, QSize size)
 {
-    const int c = corner;
-    const int middle_w = size.width() - 2 * c;
-    const int middle_h = size.height() - 2 * c;
-    const int right = size.width() - c;
-    const int bottom = size.height() - c;
-    const int far = c + 1;  // where the picture's far corners begin
-    // Rows of pieces: top, middle (stretched from the picture's middle row), bottom.
-    const struct {
-        int y, h, from_y, from_h;
-    } rows[] = {{0, c, 0, c}, {c, middle_h, c, 1}, {bottom, c, far, c}};
-    for (const auto& r : rows) {
-        painter.drawPixmap(QRect(0, r.y, c, r.h), picture, QRect(0, r.from_y, c, r.from_h));
-        painter.drawPixmap(QRect(c, r.y, middle_w, r.h), picture, QRect(c, r.from_y, 1, r.from_h));
-        painter.drawPixmap(QRect(right, r.y, c, r.h), picture, QRect(far, r.from_y, c, r.from_h));
-    }
+    const std::vector<PatchSpan> columns = patch_spans(size.width(), picture.width(), corner);
+    const std::vector<PatchSpan> rows = patch_spans(size.height(), picture.height(), corner);
+    for (const PatchSpan& r : rows)
+        for (const PatchSpan& c : columns)
+            painter.drawPixmap(QRect(c.at, r.at, c.length, r.length), picture,
+                               QRect(c.from, r.from, c.from_length, r.from_length));
 }
 
 } // namespace brindle

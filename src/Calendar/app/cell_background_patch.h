@@ -1,10 +1,11 @@
 #pragma once
-// A day cell's background drawn from a small square picture as a nine-patch:
-// the corners as they are, the edges and the middle stretched from the
-// picture's middle row and column. The rounded corners and the border do not
-// change with the cell's size and the rest of the background is uniform
-// along each edge, so one picture per look serves every size with the same
-// pixels a full-size drawing gives.
+// A day cell's background drawn from one picture of its look, larger than
+// most cells: the picture's corners are copied to the cell's corners and
+// its uniform middle fills the rest, copied where the cell is no larger than
+// the picture and stretched from the middle row and column where it is. The
+// rounded corners and the border do not change with the cell's size and the
+// rest of the background is uniform along each edge, so one picture per
+// look serves every size with the pixels a full-size drawing gives.
 #include <QMargins>
 #include <QSize>
 
@@ -18,13 +19,19 @@ public:
     // The corner of a cell whose border is `margins` wide, with the room a
     // 10 px corner radius needs.
     static int corner_for(const QMargins& margins);
-    // The side of the square picture.
-    static int side(int corner) { return 2 * corner + 1; }
-    // Whether a cell of `size` at device pixel ratio `dpr` is drawn patched
-    // (else its picture is drawn at full size).
+    // The size of the picture for that corner.
+    static QSize picture_size(int corner);
+    // Whether a cell of `size` at device pixel ratio `dpr` is drawn from the
+    // picture (else a picture of its own size is drawn).
     static bool fits(QSize size, int corner, qreal dpr);
-    // Draws `picture` (side(corner) square) over the rectangle (0, 0, size).
+    // Draws `picture` (picture_size(corner)) over the rectangle (0, 0, size).
     static void draw(QPainter& painter, const QPixmap& picture, int corner, QSize size);
+
+private:
+    // The uniform middle of the picture: about the largest cell of a
+    // full-screen window, so that nearly every cell is drawn by copies.
+    static constexpr int kMiddleWidth = 320;
+    static constexpr int kMiddleHeight = 200;
 };
 
 } // namespace brindle

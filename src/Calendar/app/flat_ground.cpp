@@ -1,5 +1,7 @@
 #include "Calendar/app/flat_ground.h"
 
+#include <algorithm>
+
 namespace brindle {
 
 std::shared_ptr<const FlatGround> FlatGround::of(const QImage& picture)
@@ -31,20 +33,21 @@ std::shared_ptr<const FlatGround> FlatGround::of(const QImage& picture)
     return ground;
 }
 
-std::shared_ptr<const FlatGround> FlatGround::stretched(int corner, QSize size) const
+std::shared_ptr<const FlatGround> FlatGround::patched(int corner, QSize picture, QSize size) const
 {
-    const int side = 2 * corner + 1;
-    if (int(runs_.size()) != side || size.width() < side || size.height() < side)
+    if (int(runs_.size()) != picture.height() || size.width() <= 2 * corner || size.height() <= 2 * corner)
         return nullptr;
     auto ground = std::make_shared<FlatGround>();
     ground->color_ = color_;
     ground->runs_.reserve(size_t(size.height()));
-    const int grow = size.width() - side;
+    // The picture's rows between its corners are all alike, and so are its
+    // columns: a cell's row comes from the picture's row at the same place
+    // from the nearer edge, and its far columns sit as far from the far edge.
+    const int shift = size.width() - picture.width();
     for (int y = 0; y < size.height(); ++y) {
-        // Corner rows come from the picture's own; the rows between from its middle row.
-        const int from = y < corner ? y : (y >= size.height() - corner ? y - (size.height() - side) : corner);
+        const int from = y < size.height() - corner ? std::min(y, corner) : y - (size.height() - picture.height());
         const auto& [first, last] = runs_[size_t(from)];
-        ground->runs_.emplace_back(first, first > last ? last : last + grow);
+        ground->runs_.emplace_back(first, first > last ? last : last + shift);
     }
     return ground;
 }

@@ -19,10 +19,9 @@ public:
     // The flat part of `picture` (a background at a device pixel ratio of 1),
     // or null when its middle pixel is not opaque.
     static std::shared_ptr<const FlatGround> of(const QImage& picture);
-    // The flat part of a nine-patch (see CellBackgroundPatch) drawn at `size`
-    // from the picture this ground was made of, which was 2 * `corner` + 1
-    // pixels square.
-    std::shared_ptr<const FlatGround> stretched(int corner, QSize size) const;
+    // The flat part of a cell of `size` drawn by CellBackgroundPatch from
+    // the picture (`picture` pixels) this ground was made of.
+    std::shared_ptr<const FlatGround> patched(int corner, QSize picture, QSize size) const;
 
     // The colour as the raw pixel of an ARGB32 (premultiplied) or RGB32 target.
     QRgb color() const { return color_; }

@@ -40,14 +40,20 @@ private:
 
 } // namespace
 
+MonthGridRenderer::CellSheet::CellSheet(QString text) : sheet(std::move(text)), shown(_tooltip_safe_sheet(sheet)) {}
+
 void MonthGridRenderer::render(const QList<QList<CalendarCell*>>& cells, const MonthGridContents& contents,
                                const GridRenderSettings& settings)
 {
     QWidget* grid = !cells.isEmpty() && !cells[0].isEmpty() && cells[0][0] ? cells[0][0]->parentWidget() : nullptr;
     const GridUpdatesPaused paused(grid);
+    // Two sheets serve all cells: today's and every other day's.
+    const CellSheet sheets[2] = {CellSheet(settings.cell_sheet(false)), CellSheet(settings.cell_sheet(true))};
     for (int r = 0; r < 6 && r < cells.size(); ++r)
-        for (int c = 0; c < 7 && c < cells[r].size(); ++c)
-            render_cell(cells[r][c], contents[size_t(r * 7 + c)], settings);
+        for (int c = 0; c < 7 && c < cells[r].size(); ++c) {
+            const DayCellContent& day = contents[size_t(r * 7 + c)];
+            render_cell(cells[r][c], day, settings, sheets[day.is_today ? 1 : 0]);
+        }
 }
 
 DayCellText MonthGridRenderer::cell_text(const DayCellContent& day, const GridRenderSettings& s, const QFont& base,
@@ -69,12 +75,12 @@ DayCellText MonthGridRenderer::cell_text(const DayCellContent& day, const GridRe
                        std::move(lines), std::move(course), cache);
 }
 
-void MonthGridRenderer::render_cell(CalendarCell* cell, const DayCellContent& day, const GridRenderSettings& s)
+void MonthGridRenderer::render_cell(CalendarCell* cell, const DayCellContent& day, const GridRenderSettings& s,
+                                    const CellSheet& sheet)
 {
     cell->setVisible(true);
-    const QString sheet = s.cell_sheet(day.is_today);
-    if (cell->styleSheet() != _tooltip_safe_sheet(sheet))
-        set_widget_style_sheet(cell, sheet);
+    if (cell->styleSheet() != sheet.shown)
+        set_widget_style_sheet(cell, sheet.sheet);
     cell->set_text(cell_text(day, s, cell->font(), &texts_));
     place_mark(cell, day, s);
 }

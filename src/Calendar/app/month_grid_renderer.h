@@ -31,7 +31,14 @@ public:
     static void reposition_all_marks(const QList<QList<CalendarCell*>>& cells);
 
 private:
-    void render_cell(CalendarCell* cell, const DayCellContent& day, const GridRenderSettings& settings);
+    // A cell sheet and the form a cell shows once it is set.
+    struct CellSheet {
+        explicit CellSheet(QString text);
+        QString sheet;
+        QString shown;
+    };
+    void render_cell(CalendarCell* cell, const DayCellContent& day, const GridRenderSettings& settings,
+                     const CellSheet& sheet);
     static void place_mark(CalendarCell* cell, const DayCellContent& day, const GridRenderSettings& settings);
 
     PreparedTextCache texts_;

@@ -74,10 +74,11 @@ struct StyledFrame : QFrame {
     using QFrame::drawFrame;
 };
 
-// The background drawn as a nine-patch from one small picture leaves the
-// pixels that drawing the style's full-size picture leaves, for every size
-// and look: the day and today sheets, a thick border, no border, a
-// translucent fill; cells too small for the patch keep the full picture.
+// The background drawn from one picture per look leaves the pixels that
+// drawing the style's full-size picture leaves, for every size and look:
+// the day and today sheets, a thick border, no border, a translucent fill;
+// cells too small for the patch keep a picture of their own size. The texts
+// over it, copied where the ground is flat, land as drawn ones would.
 TEST(CalendarCell, PatchedBackgroundMatchesTheFullSizePicture)
 {
     const QString hover = QStringLiteral(" QFrame:hover { background-color: rgba(255, 235, 59, 120); }");
@@ -90,14 +91,22 @@ TEST(CalendarCell, PatchedBackgroundMatchesTheFullSizePicture)
                        "border-radius: 10px; }"),
         QStringLiteral("QFrame { background-color: rgba(255, 255, 255, 255); border: none; border-radius: 10px; }"),
     };
-    const QSize sizes[] = {QSize(151, 133), QSize(97, 203), QSize(60, 45), QSize(31, 31), QSize(20, 90)};
+    // Cells smaller and larger than the picture along either side, and too small for a patch.
+    const QSize sizes[] = {QSize(151, 133), QSize(97, 203), QSize(60, 45), QSize(31, 31), QSize(400, 260),
+                           QSize(380, 90),  QSize(90, 250), QSize(20, 90)};
     const auto ground = [](QSize size) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(qRgba(40, 80, 120, 160));
         return image;
     };
+    // Texts over the patched ground: near the corners, and a line wider than most cells.
+    const QFont font(QStringLiteral("幼圆"), 10);
+    const DayCellText text({QStringLiteral("17"), font, Qt::black}, {QStringLiteral("初九"), font, Qt::black},
+                           {{QStringLiteral("1.每周例会10"), font, Qt::red},
+                            {QStringLiteral("2.一个很长很长很长很长的任务名称"), font, Qt::blue}});
     for (const QString& sheet : sheets) {
         CalendarCell cell(0, 0, {});
+        cell.set_text(text);
         StyledFrame styled;
         set_widget_style_sheet(&cell, sheet);
         set_widget_style_sheet(&styled, sheet);
@@ -119,7 +128,12 @@ TEST(CalendarCell, PatchedBackgroundMatchesTheFullSizePicture)
                 styled.drawFrame(&p);
             }
             QImage full = ground(size);
-            QPainter(&full).drawImage(0, 0, picture);
+            {
+                QPainter p(&full);
+                p.drawImage(0, 0, picture);
+                p.setClipRect(QRect(QPoint(0, 0), size));
+                text.paint(p, styled.contentsRect());
+            }
             EXPECT_EQ(patched, full);
         }
     }
