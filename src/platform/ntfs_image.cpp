@@ -20,6 +20,7 @@ constexpr std::uint64_t kSparse = ~0ULL;
 constexpr std::uint64_t kFirstUserRecord = 16;  // 0..15 are the volume's own files
 constexpr std::uint64_t kWindowBytes = 2u << 20;
 constexpr std::uint64_t kListBatch = 256;
+constexpr std::uint64_t kPrefetchAhead = 6;
 constexpr std::uint32_t kDirectoryAttr = 0x10;
 
 std::uint16_t le16(const unsigned char* p)
@@ -117,6 +118,14 @@ QString name_of(const RecordFacts& f)
     for (int i = 0; i < f.name_units; ++i)
         s[i] = QChar(le16(f.name + 2 * i));
     return s;
+}
+
+// Asks for the first `bytes` of a record a few records ahead: the walk
+// through the table then rarely waits on memory.
+void prefetch_record(const unsigned char* rec, std::size_t bytes)
+{
+    for (std::size_t at = 0; at < bytes; at += 64)
+        __builtin_prefetch(rec + at);
 }
 
 // Whether the update sequence of a record checks out, leaving it unchanged.
@@ -510,6 +519,8 @@ ControlResult NtfsImage::enumerate(const void* in, std::size_t in_len, void* out
                 full = true;
                 break;
             }
+            if (end - next > kPrefetchAhead)
+                prefetch_record(window_record(next + kPrefetchAhead), folders_only ? 64 : record_size_);
             const unsigned char* raw = window_record(next);
             if (!may_be_listed(raw, folders_only))
                 continue;

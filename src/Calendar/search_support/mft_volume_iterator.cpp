@@ -310,7 +310,7 @@ std::optional<MftEntry> MftVolumeIterator::next_file()
             continue;
         }
         ++yielded_n_;
-        return MftEntry{roots_info_[std::size_t(placed.root)].first, placed.path, rec->name,
+        return MftEntry{roots_info_[std::size_t(placed.root)].first, std::move(placed.path), std::move(rec->name),
                         sizes_->size_of(rec->file_ref), rec->mtime, false, rec->fattr};
     }
     return std::nullopt;

@@ -107,7 +107,11 @@ QString PathPolicy::join_dir_name(const QString& dirpath, const QString& name) c
 {
     if (dirpath.endsWith(QLatin1Char('/')) || (is_windows() && dirpath.endsWith(QLatin1Char('\\'))))
         return dirpath + name;
-    return dirpath + separator() + name;
+    // One allocation: this runs for every file of an index build.
+    QString out;
+    out.reserve(dirpath.size() + 1 + name.size());
+    out.append(dirpath).append(separator()).append(name);
+    return out;
 }
 
 bool PathPolicy::path_under_nc(const QString& fn, const QString& rk) const
