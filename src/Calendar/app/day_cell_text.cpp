@@ -66,9 +66,12 @@ void squeeze_column(std::vector<int>& heights, int& spacing, int space)
 
 // The raw format of the painter's target when copied pixels land there
 // exactly as drawn ones would: a 32-bit raster image at a device pixel
-// ratio of 1, reached through whole-pixel offsets only.
+// ratio of 1, reached through whole-pixel offsets only, painted over
+// plainly (no opacity, no other composition mode).
 std::optional<QImage::Format> day_cell_copy_target(QPainter& painter)
 {
+    if (painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return std::nullopt;
     QPaintEngine* engine = painter.paintEngine();
     QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
     if (!device || engine->type() != QPaintEngine::Raster || device->devType() != QInternal::Image)
@@ -231,7 +234,6 @@ int DayCellText::paint(QPainter& painter, const QRect& area, const FlatGround* g
     };
 
     int copied = 0;
-    const QPainter::CompositionMode mode = painter.compositionMode();
     for (size_t i = 0; i < n; ++i) {
         if (!copyable(i)) {
             draw(painter, *texts[i], points[i]);
@@ -240,7 +242,7 @@ int DayCellText::paint(QPainter& painter, const QRect& area, const FlatGround* g
         if (!pictures[i]->pixels.isNull()) {
             painter.setCompositionMode(QPainter::CompositionMode_Source);
             painter.drawImage(pictures[i]->at(points[i]).topLeft(), pictures[i]->pixels);
-            painter.setCompositionMode(mode);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         }
         ++copied;
     }

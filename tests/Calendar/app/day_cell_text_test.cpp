@@ -250,6 +250,7 @@ TEST(DayCellText, CopiedLinesLeaveTheSamePixelsAsDrawnOnes)
         QSize size;
         QPoint offset;
         bool copies;  // whether any line can be copied
+        qreal opacity = 1.0;
     };
     const Case cases[] = {
         {"argb, day ground", QImage::Format_ARGB32_Premultiplied, "#ffffff", QSize(140, 120), QPoint(0, 0), true},
@@ -257,6 +258,8 @@ TEST(DayCellText, CopiedLinesLeaveTheSamePixelsAsDrawnOnes)
         {"rgb32, today ground", QImage::Format_RGB32, "#ffeb3b", QSize(140, 120), QPoint(5, 3), true},
         {"squeezed: every line touches another", QImage::Format_ARGB32_Premultiplied, "#ffffff", QSize(140, 50),
          QPoint(2, 2), false},
+        {"painted half opaque", QImage::Format_ARGB32_Premultiplied, "#ffffff", QSize(140, 120), QPoint(0, 0), false,
+         0.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,6 +274,7 @@ TEST(DayCellText, CopiedLinesLeaveTheSamePixelsAsDrawnOnes)
             p.translate(c.offset);
             p.drawImage(0, 0, background);
             p.setClipRect(QRect(QPoint(0, 0), c.size));
+            p.setOpacity(c.opacity);
             *copied = text.paint(p, area, flat);
             return target;
         };
