@@ -8,9 +8,11 @@
 #include "Calendar/reminders/reminder_popup.h"
 #include "Calendar/reminders/reminder_sound_player.h"
 #include "Calendar/reminders/style_change_handlers.h"
+#include "Calendar/core/data_paths.h"
 #include "file_extract/file_manage_page.h"
 #include "file_extract/fm_table_view.h"
 #include "market/market_page.h"
+#include "market/market_page_files.h"
 #include "uiset/cloud_sync_port.h"
 #include "uiset/ui_set.h"
 #include "uiset/window_style_slots_for.h"
@@ -49,6 +51,11 @@ AppearanceHooks AppStyleHost::appearance_hooks()
 void AppStyleHost::apply_styles()
 {
     ui_set_->apply_styles();
+}
+
+void AppStyleHost::apply_tools_styles()
+{
+    ui_set_->_apply_tools_styles();
 }
 
 QWidget* AppStyleHost::host_window()
@@ -176,7 +183,8 @@ Json AppStyleHost::market_settings()
 {
     if (auto* page = qobject_cast<MarketPage*>(window_.market_page))
         return page->settings();
-    return Json::object();
+    // The page is not built before it is first shown: its stored settings.
+    return MarketPageFiles(DATA_DIR()).load_settings();
 }
 
 void AppStyleHost::_apply_tool_customization()

@@ -23,6 +23,7 @@ public:
 
     // StylePort
     void apply_styles() override;
+    void apply_tools_styles() override;
 
     // UiSetHost
     QWidget* host_window() override;

@@ -117,6 +117,11 @@ public:
     void _report_unavailable(const QString& feature);
     // A tool page; a builder that fails gives a page with the error text.
     QWidget* _build_tool_page(const QString& title, const std::function<QWidget*()>& builder);
+    // Tool page `index` of the stack, built on its first call: until a page
+    // is first shown its stack slot holds an empty stand-in and its port is
+    // the null form. Returns the page (nullptr for an index out of range).
+    QWidget* _ensure_tool_page(int index);
+    bool _tool_page_built(int index) const;
     static QWidget* _placeholder_page(const QString& text);
     // The market quote page over the window's data folder and holiday map;
     // also makes the market port the shutdown reaches it through.
@@ -160,6 +165,9 @@ public:
 
     // --- memory release (brindle_calendar_app_mem_release.cpp) ---
     QWidget* _create_memory_release_page();
+    // The service that the page's stored boxes start when it is built, for
+    // the start-up that builds no page.
+    void _mem_release_start_stored_service();
     void _mem_release_load_settings();
     void _mem_release_on_autostart(bool ticked);
     void _mem_release_on_timed(bool ticked);

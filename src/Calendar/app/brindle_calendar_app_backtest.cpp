@@ -12,6 +12,8 @@
 #include "Calendar/backtest/bt_result_views.h"
 #include "Calendar/core/config.h"
 #include "market/market_page.h"
+#include "market/market_page_files.h"
+#include "Calendar/core/data_paths.h"
 
 namespace brindle {
 
@@ -39,8 +41,10 @@ QWidget* BrindleCalendarApp::_create_backtest_page()
     // Stock names come from the market page's watch list first, then from
     // the quote services on the views' own lookup thread.
     page->set_result_slots(std::make_unique<BtResultViews>(*page, std::make_unique<BtNameResolver>([this] {
-        const auto* market = qobject_cast<const MarketPage*>(market_page);
-        return market ? market->watch() : std::vector<WatchItem>{};
+        if (const auto* market = qobject_cast<const MarketPage*>(market_page))
+            return market->watch();
+        // The market page is not built before it is first shown: its stored list.
+        return MarketPageFiles(DATA_DIR()).load_watch();
     })));
     // The minute-bar popup fetches from the server the page last applied.
     page->set_popup_slots(std::make_unique<BtMinutePopupSlots>(page->bt_kline_canvas, this, [page] {

@@ -1,5 +1,6 @@
 // The hidden tools area (tab column and the six tool pages) and the switch
-// between the calendar and the tools view. Pages of tools this build does
+// between the calendar and the tools view. A page is built when it is first
+// shown, not before the window's first frame. Pages of tools this build does
 // not carry are placeholders; a page whose builder fails shows its error
 // instead of stopping the window.
 #include "Calendar/app/brindle_calendar_app.h"
@@ -12,6 +13,7 @@
 #include "Calendar/core/window_config.h"
 
 #include <QButtonGroup>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 
 namespace brindle {
 
@@ -34,6 +37,14 @@ struct ToolTab {
 // Buttons top to bottom; each carries its page's stack index.
 constexpr ToolTab kToolTabs[] = {{"文件搜索", 1}, {"文件提取", 0}, {"股票行情", 2},
                                  {"股票回测", 3}, {"内存释放", 4}, {"计算器", 5}};
+
+struct ToolPageSlot {
+    const char* title;
+};
+// The stack's pages in index order.
+constexpr ToolPageSlot kToolPageSlots[] = {{"文件提取"}, {"文件搜索"}, {"股票行情"},
+                                           {"股票回测"}, {"内存释放"}, {"计算器"}};
+constexpr int kToolPageCount = int(std::size(kToolPageSlots));
 
 } // namespace
 
@@ -50,7 +61,6 @@ QWidget* BrindleCalendarApp::_placeholder_page(const QString& text)
 
 QWidget* BrindleCalendarApp::_build_tool_page(const QString& title, const std::function<QWidget*()>& builder)
 {
-    _startup_mark(QStringLiteral("工具页·%1").arg(title));
     try {
         if (QWidget* page = builder ? builder() : nullptr)
             return page;
@@ -62,6 +72,70 @@ QWidget* BrindleCalendarApp::_build_tool_page(const QString& title, const std::f
         _log_exc(QStringLiteral("tool_page:%1").arg(title));
         return _placeholder_page(QStringLiteral("「%1」页面加载失败：未知错误").arg(title));
     }
+}
+
+bool BrindleCalendarApp::_tool_page_built(int index) const
+{
+    const QWidget* const pages[] = {file_manage_page, file_search_page, market_page,
+                                    bt_page,          mem_release_page, calc_page};
+    return index >= 0 && index < kToolPageCount && pages[index];
+}
+
+QWidget* BrindleCalendarApp::_ensure_tool_page(int index)
+{
+    if (!tools_stack || index < 0 || index >= kToolPageCount || index >= tools_stack->count())
+        return nullptr;
+    QWidget** const pages[] = {&file_manage_page, &file_search_page, &market_page,
+                               &bt_page,          &mem_release_page, &calc_page};
+    QWidget*& page = *pages[index];
+    if (page)
+        return page;
+    std::function<QWidget*()> builder;
+    switch (index) {
+    case 0:
+        if (_own_file_management)
+            builder = [this] { return _create_management_page(QStringLiteral("文件提取")); };
+        break;
+    case 1:
+        if (_own_file_search)
+            builder = [this] { return _create_file_search_page(); };
+        break;
+    case 2:
+        if (_own_market)
+            builder = [this] { return _create_market_page(); };
+        break;
+    case 3:
+        builder = [this] { return _create_backtest_page(); };
+        break;
+    case 4:
+        builder = [this] { return _create_memory_release_page(); };
+        break;
+    default:
+        builder = [this] { return _create_calculator_page(); };
+        break;
+    }
+    const QString title = QString::fromUtf8(kToolPageSlots[index].title);
+    QElapsedTimer built;
+    built.start();
+    page = _build_tool_page(title, builder);
+    _startup_mark(QStringLiteral("工具页·%1 首次显示时构建 %2 ms").arg(title).arg(built.elapsed()));
+    // The page takes its stand-in's index; the stack's current index stays.
+    QWidget* stand_in = tools_stack->widget(index);
+    const bool was_current = tools_stack->currentIndex() == index;
+    tools_stack->insertWidget(index, page);
+    tools_stack->removeWidget(stand_in);
+    stand_in->deleteLater();
+    if (was_current)
+        tools_stack->setCurrentIndex(index);
+    if (index == 0) {
+        // Page 0's widgets take the tools styles already applied to the rest.
+        try {
+            features_.styles->apply_tools_styles();
+        } catch (...) {
+            _log_exc(QStringLiteral("_apply_tools_styles"));
+        }
+    }
+    return page;
 }
 
 void BrindleCalendarApp::_build_tools_area()
@@ -123,23 +197,14 @@ void BrindleCalendarApp::_build_tools_area()
     _tools_cur_page = 0;
     _ensure_park_timer(QStringLiteral("fs"));
     _ensure_park_timer(QStringLiteral("market"));
-    file_manage_page = _build_tool_page(
-        QStringLiteral("文件提取"), _own_file_management ? std::function<QWidget*()>([this] {
-            return _create_management_page(QStringLiteral("文件提取"));
-        }) : std::function<QWidget*()>());
-    file_search_page = _build_tool_page(QStringLiteral("文件搜索"), _own_file_search ? std::function<QWidget*()>([this] {
-        return _create_file_search_page();
-    }) : std::function<QWidget*()>());
-    market_page = _build_tool_page(QStringLiteral("股票行情"), _own_market ? std::function<QWidget*()>([this] {
-        return _create_market_page();
-    }) : std::function<QWidget*()>());
-    bt_page = _build_tool_page(QStringLiteral("股票回测"), [this] { return _create_backtest_page(); });
-    for (QWidget* page : {file_manage_page, file_search_page, market_page, bt_page})
-        tools_stack->addWidget(page);
-    mem_release_page = _build_tool_page(QStringLiteral("内存释放"), [this] { return _create_memory_release_page(); });
-    tools_stack->addWidget(mem_release_page);
-    calc_page = _build_tool_page(QStringLiteral("计算器"), [this] { return _create_calculator_page(); });
-    tools_stack->addWidget(calc_page);
+    // Each page is built when it is first shown (_ensure_tool_page): start-up
+    // lays out only an empty stand-in per slot, in page order, with the
+    // page's mark, so the stack's indexes and the marks stay as they were.
+    for (const ToolPageSlot& slot : kToolPageSlots) {
+        _startup_mark(QStringLiteral("工具页·%1").arg(QString::fromUtf8(slot.title)));
+        tools_stack->addWidget(new QWidget);
+    }
+    _mem_release_start_stored_service();
     _startup_mark(QStringLiteral("工具页·就绪"));
 
     tools_scroll = new QScrollArea;
@@ -182,6 +247,7 @@ void BrindleCalendarApp::toggle_tools_view()
         _right_width_before_tools = right_widget->isVisible() ? right_widget->width() : 0;
         calendar_view->hide();
         right_widget->hide();
+        _ensure_tool_page(0);
         tools_bar->show();
         // Every entry starts on the first page, whatever was shown last.
         tools_stack->setCurrentIndex(0);

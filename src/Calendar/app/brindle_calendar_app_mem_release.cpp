@@ -152,6 +152,17 @@ void BrindleCalendarApp::_mem_release_load_settings()
     _mem_release_update_status();
 }
 
+void BrindleCalendarApp::_mem_release_start_stored_service()
+{
+    try {
+        if (json_truthy(config->get("mem_release_autostart", false))
+            || json_truthy(config->get("mem_release_timed", false)))
+            _mem_release_set_service(true);
+    } catch (...) {
+        _log_exc(QStringLiteral("_mem_release_start_stored_service"));
+    }
+}
+
 void BrindleCalendarApp::_mem_release_on_autostart(bool ticked)
 {
     store_setting(*config, "mem_release_autostart", ticked, false);

@@ -52,6 +52,7 @@ using namespace app_tools_detail;
 void BrindleCalendarApp::_on_tools_tab_selected(int index)
 {
     _tools_cur_page = index;
+    _ensure_tool_page(index);
     tools_stack->setCurrentIndex(index);
     if (tools_tab_group)
         if (QAbstractButton* b = tools_tab_group->button(index))

@@ -42,6 +42,8 @@ class StylePort {
 public:
     virtual ~StylePort() = default;
     virtual void apply_styles() = 0;
+    // The tools area's share of the styles, for a tool page built after them.
+    virtual void apply_tools_styles() {}
 };
 
 // System-wide hotkeys and the double-Ctrl detector.

@@ -31,11 +31,13 @@ TEST(MemReleasePage, StoredIntervalIsClampedAndRewritten)
 {
     {
         ToolsWindow t(R"({"mem_release_interval": 0})");
+        t.w->_on_tools_tab_selected(4);  // the page reads the settings when it is built
         EXPECT_EQ(t.w->mem_release_interval->value(), 10);
         EXPECT_TRUE(stored_config(t).contains(R"("mem_release_interval": 10)"));
     }
     {
         ToolsWindow t(R"({"mem_release_interval": 500, "mem_release_timed": true})");
+        t.w->_on_tools_tab_selected(4);
         EXPECT_EQ(t.w->mem_release_interval->value(), 180);
         EXPECT_TRUE(stored_config(t).contains(R"("mem_release_interval": 180)"));
         EXPECT_EQ(t.w->_mem_timer->interval(), 180 * 60 * 1000);
@@ -47,6 +49,7 @@ TEST(MemReleasePage, StatusFollowsTheService)
     ToolsWindow t(R"({"mem_release_autostart": true})");
     BrindleCalendarApp& w = *t.w;
     EXPECT_TRUE(w._mem_release_service_running());
+    w._on_tools_tab_selected(4);
     EXPECT_EQ(w.mem_release_status->text(), QStringLiteral("自动释放服务：运行中（每 10 分钟，但定时释放未启用）"));
     w.mem_release_timed_chk->setChecked(true);
     EXPECT_EQ(w.mem_release_status->text(), QStringLiteral("自动释放服务：运行中（每 10 分钟自动释放）"));
@@ -66,6 +69,7 @@ TEST(MemReleasePage, ReleaseNowReportsTheChangeOfAvailableMemory)
 {
     ToolsWindow t;
     BrindleCalendarApp& w = *t.w;
+    w._on_tools_tab_selected(4);
     t.layer->processes = {{4242, QStringLiteral("BrindleCalendar"), false},
                           {7, QStringLiteral("Notepad.EXE"), false},
                           {8, QStringLiteral("csrss.exe"), false},

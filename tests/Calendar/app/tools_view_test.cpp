@@ -3,6 +3,7 @@
 // calculator page and idle parking.
 #include "Calendar/app/calendar_cell.h"
 #include "Calendar/app/defer_queue.h"
+#include "Calendar/app/theme_check_box.h"
 #include "caculator/calculator_widget.h"
 #include "market/market_page.h"
 #include "schedule_mode/schedule_store.h"
@@ -210,10 +211,55 @@ TEST(ToolTabs, FileSearchFirstShowingStartsOnceAndRetriesAfterAFailure)
     EXPECT_EQ(t.counts->start_search, 2);
 }
 
+TEST(ToolPages, EachPageIsBuiltOnItsFirstShowingInItsOwnSlot)
+{
+    ToolsWindow t;
+    BrindleCalendarApp& w = *t.w;
+    ASSERT_EQ(w.tools_stack->count(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FALSE(w._tool_page_built(i)) << i;
+    w.show();
+    w._open_calculator_tool();  // enters the tools view on page 0, then page 5
+    EXPECT_TRUE(w._tool_page_built(0));
+    EXPECT_TRUE(w._tool_page_built(5));
+    for (int i = 1; i < 5; ++i)
+        EXPECT_FALSE(w._tool_page_built(i)) << i;
+    EXPECT_EQ(w.tools_stack->count(), 6);
+    EXPECT_EQ(w.tools_stack->widget(5), w.calc_page);
+    EXPECT_EQ(w.tools_stack->currentWidget(), w.calc_page);
+    EXPECT_TRUE(w.calc_page->isVisible());
+    QWidget* const first = w.calc_page;
+    w._on_tools_tab_selected(4);
+    EXPECT_EQ(w.tools_stack->currentWidget(), w.mem_release_page);
+    w._on_tools_tab_selected(5);
+    EXPECT_EQ(w.calc_page, first);  // built once
+    EXPECT_EQ(w.tools_stack->widget(4), w.mem_release_page);
+    const QByteArray log = test::read_bytes(t.data.file("startup.log"));
+    EXPECT_EQ(log.count(QByteArrayLiteral("工具页·计算器 首次显示时构建")), 1) << log.toStdString();
+}
+
+TEST(ToolPages, StoredMemoryReleaseServiceRunsBeforeItsPageIsBuilt)
+{
+    {
+        ToolsWindow t(R"({"mem_release_timed": true})");
+        EXPECT_FALSE(t.w->_tool_page_built(4));
+        EXPECT_TRUE(t.w->_mem_release_service_running());
+        t.w->_on_tools_tab_selected(4);
+        EXPECT_TRUE(t.w->mem_release_timed_chk->isChecked());
+        EXPECT_TRUE(t.w->_mem_release_service_running());
+    }
+    {
+        ToolsWindow t(R"({"mem_release_autostart": false, "mem_release_timed": false})");
+        EXPECT_FALSE(t.w->_mem_release_service_running());
+    }
+}
+
 TEST(ToolTabs, CalculatorPageHoldsTheWidgetTopLeft)
 {
     ToolsWindow t;
     BrindleCalendarApp& w = *t.w;
+    EXPECT_FALSE(w.calc_widget);  // built when first shown
+    w._on_tools_tab_selected(5);
     ASSERT_TRUE(w.calc_widget);
     EXPECT_EQ(w.calc_page->objectName(), QStringLiteral("Calc"));
     auto* layout = qobject_cast<QHBoxLayout*>(w.calc_page->layout());
