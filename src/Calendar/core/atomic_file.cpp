@@ -72,7 +72,9 @@ int open_unique_temp(const QString& path, int mode, QByteArray* temp_name)
 
 } // namespace
 
-void write_file_atomic(const QString& path, const QByteArray& bytes, int mode)
+namespace {
+
+void atomic_file_replace(const QString& path, const QByteArray& bytes, int mode, bool flush)
 {
     QByteArray temp;
     const int fd = open_unique_temp(path, mode, &temp);
@@ -95,7 +97,7 @@ void write_file_atomic(const QString& path, const QByteArray& bytes, int mode)
         data += n;
         left -= n;
     }
-    if (injected_failure(AtomicWriteStep::sync) || ::fsync(fd) != 0) {
+    if (flush && (injected_failure(AtomicWriteStep::sync) || ::fsync(fd) != 0)) {
         const int err = errno;
         ::close(fd);
         ::unlink(temp.constData());
@@ -112,7 +114,20 @@ void write_file_atomic(const QString& path, const QByteArray& bytes, int mode)
         ::unlink(temp.constData());
         fail("cannot replace", path, err);
     }
-    sync_folder_of(path);
+    if (flush)
+        sync_folder_of(path);
+}
+
+} // namespace
+
+void write_file_atomic(const QString& path, const QByteArray& bytes, int mode)
+{
+    atomic_file_replace(path, bytes, mode, true);
+}
+
+void replace_file_unflushed(const QString& path, const QByteArray& bytes, int mode)
+{
+    atomic_file_replace(path, bytes, mode, false);
 }
 
 int remove_stale_temp_files(const QString& folder, const QDateTime& older_than)

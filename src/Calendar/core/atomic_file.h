@@ -17,6 +17,12 @@ namespace brindle {
 // others. Temporary files are named "<name>.tmp.<pid>.<hex>".
 void write_file_atomic(const QString& path, const QByteArray& bytes, int mode = 0644);
 
+// The same whole-file replacement without waiting for the disk: readers
+// still see the old or the new bytes, never a mix, but a power loss may
+// lose the change. For diagnostic logs written on the start-up path, where
+// two flushes per line would cost more than the line is worth.
+void replace_file_unflushed(const QString& path, const QByteArray& bytes, int mode = 0644);
+
 // Removes the temporary files a crash mid-write left in `folder` (our
 // naming only, last changed before `older_than`); returns how many.
 int remove_stale_temp_files(const QString& folder, const QDateTime& older_than);

@@ -130,7 +130,7 @@ void _startup_mark(const QString& name)
         QByteArray bytes;
         for (const QString& kept : lines)
             bytes += kept.toUtf8() + '\n';
-        write_file_atomic(path, bytes);
+        replace_file_unflushed(path, bytes);
     } catch (abi::__forced_unwind&) {
         throw;
     } catch (...) {

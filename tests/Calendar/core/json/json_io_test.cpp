@@ -193,6 +193,23 @@ TEST_P(AtomicWriteStepFails, TargetKeepsItsBytesAndNoTemporaryFileStays)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"tasks.json"});
 }
 
+TEST_P(AtomicWriteStepFails, TheUnflushedReplacementSkipsOnlyTheFlush)
+{
+    TempDataDir dir;
+    const QString path = dir.file("startup.log");
+    brindle::test::write_bytes(path, "old bytes");
+    const AtomicWriteStep failing = GetParam();
+    _set_atomic_write_fault([failing](AtomicWriteStep step) { return step == failing ? EIO : 0; });
+    if (failing == AtomicWriteStep::sync) {
+        replace_file_unflushed(path, "new bytes");  // never flushes, so never fails there
+        EXPECT_EQ(brindle::test::read_bytes(path), "new bytes");
+    } else {
+        EXPECT_THROW(replace_file_unflushed(path, "new bytes"), std::runtime_error);
+        EXPECT_EQ(brindle::test::read_bytes(path), "old bytes");
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"startup.log"});
+}
+
 INSTANTIATE_TEST_SUITE_P(EachStep, AtomicWriteStepFails,
                          ::testing::Values(AtomicWriteStep::create, AtomicWriteStep::write, AtomicWriteStep::sync,
                                            AtomicWriteStep::close, AtomicWriteStep::rename));
