@@ -1,6 +1,7 @@
 #include "schedule_mode/media_duration.h"
 
 #include <QFile>
+#include <dlfcn.h>
 #include <memory>
 
 extern "C" {
@@ -17,26 +18,66 @@ namespace libav_duration_probe_detail {
 constexpr const char* kProbeBytes = "524288";
 constexpr const char* kAnalyzeMicroseconds = "1000000";
 
-struct InputCloser {
-    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
+// libavformat brings about a hundred shared libraries (every codec) with it:
+// loaded with the program they would lengthen every start, while most starts
+// never probe a file. So they are loaded on the first probe, by the names of
+// the versions these headers describe, and stay loaded.
+struct LibavCalls {
+    decltype(&av_dict_set) dict_set = nullptr;
+    decltype(&av_dict_free) dict_free = nullptr;
+    decltype(&avformat_open_input) open_input = nullptr;
+    decltype(&avformat_find_stream_info) find_stream_info = nullptr;
+    decltype(&avformat_close_input) close_input = nullptr;
+
+    bool complete() const { return dict_set && dict_free && open_input && find_stream_info && close_input; }
 };
+
+template <class Fn>
+void bind_libav_call(void* library, const char* name, Fn* slot)
+{
+    *slot = library ? reinterpret_cast<Fn>(::dlsym(library, name)) : nullptr;
+}
+
+LibavCalls load_libav_calls()
+{
+    LibavCalls calls;
+    void* util = ::dlopen("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+    void* format = ::dlopen("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+    bind_libav_call(util, "av_dict_set", &calls.dict_set);
+    bind_libav_call(util, "av_dict_free", &calls.dict_free);
+    bind_libav_call(format, "avformat_open_input", &calls.open_input);
+    bind_libav_call(format, "avformat_find_stream_info", &calls.find_stream_info);
+    bind_libav_call(format, "avformat_close_input", &calls.close_input);
+    return calls;
+}
+
+// Loaded once, whichever thread probes first.
+const LibavCalls& libav_calls()
+{
+    static const LibavCalls calls = load_libav_calls();
+    return calls;
+}
 
 } // namespace libav_duration_probe_detail
 
 std::optional<double> libav_duration_probe(const QString& path)
 {
     using namespace libav_duration_probe_detail;
+    const LibavCalls& av = libav_calls();
+    if (!av.complete())
+        return std::nullopt;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "probesize", kProbeBytes, 0);
-    av_dict_set(&options, "analyzeduration", kAnalyzeMicroseconds, 0);
+    av.dict_set(&options, "probesize", kProbeBytes, 0);
+    av.dict_set(&options, "analyzeduration", kAnalyzeMicroseconds, 0);
     AVFormatContext* raw = nullptr;
     const QByteArray name = QFile::encodeName(path);
-    const int opened = avformat_open_input(&raw, name.constData(), nullptr, &options);
-    av_dict_free(&options);
+    const int opened = av.open_input(&raw, name.constData(), nullptr, &options);
+    av.dict_free(&options);
     if (opened < 0)
         return std::nullopt;
-    const std::unique_ptr<AVFormatContext, InputCloser> input(raw);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0 || input->nb_streams == 0)
+    const auto close_input = [&av](AVFormatContext* ctx) { av.close_input(&ctx); };
+    const std::unique_ptr<AVFormatContext, decltype(close_input)> input(raw, close_input);
+    if (av.find_stream_info(input.get(), nullptr) < 0 || input->nb_streams == 0)
         return std::nullopt;
     if (input->duration == AV_NOPTS_VALUE || input->duration <= 0)
         return 0.0;
