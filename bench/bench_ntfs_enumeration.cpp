@@ -16,6 +16,7 @@
 #include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace brindle;
@@ -36,6 +37,28 @@ bool make_image(const QString& path, int folders, int files, int size_mb)
         if (!w.add_file(QStringLiteral("dir%1/report_%2_final.docx").arg(f % folders).arg(f), QByteArray()))
             return false;
     return w.close();
+}
+
+// A volume's table reaches the page cache by reads from disk, in the large
+// pieces read-ahead makes; a freshly written image sits there in the small
+// pieces of its writes, which cost far more to map. Drop the written pages
+// and read the image once, so both sides meet the cache of a real volume.
+bool reread_from_disk(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fdatasync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    std::vector<char> buf(1 << 20);
+    while (ok) {
+        const ssize_t got = ::read(fd, buf.data(), buf.size());
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+    }
+    ::close(fd);
+    return ok;
 }
 
 std::uint64_t enumerate(const QString& image)
@@ -109,7 +132,8 @@ int main()
     const QString small = tmp.filePath(QStringLiteral("small.img"));
     QElapsedTimer t;
     t.start();
-    if (!make_image(big, 1000, 100000, 512) || !make_image(small, 1000, 10000, 512)) {
+    if (!make_image(big, 1000, 100000, 512) || !make_image(small, 1000, 10000, 512) || !reread_from_disk(big)
+        || !reread_from_disk(small)) {
         std::fprintf(stderr, "image creation failed\n");
         return 1;
     }

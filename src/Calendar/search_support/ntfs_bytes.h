@@ -16,11 +16,11 @@ public:
     // Whether `len` bytes at `off` lie inside the buffer.
     bool fits(std::size_t off, std::size_t len) const { return off <= size_ && len <= size_ - off; }
 
-    bool u8(std::size_t off, std::uint8_t* v) const { return read(off, v, 1); }
-    bool u16(std::size_t off, std::uint16_t* v) const { return read(off, v, 2); }
-    bool u32(std::size_t off, std::uint32_t* v) const { return read(off, v, 4); }
-    bool u64(std::size_t off, std::uint64_t* v) const { return read(off, v, 8); }
-    bool i64(std::size_t off, std::int64_t* v) const { return read(off, v, 8); }
+    bool u8(std::size_t off, std::uint8_t* v) const { return read(off, v); }
+    bool u16(std::size_t off, std::uint16_t* v) const { return read(off, v); }
+    bool u32(std::size_t off, std::uint32_t* v) const { return read(off, v); }
+    bool u64(std::size_t off, std::uint64_t* v) const { return read(off, v); }
+    bool i64(std::size_t off, std::int64_t* v) const { return read(off, v); }
     bool starts_with(std::size_t off, const char* sig) const
     {
         return fits(off, 4) && std::memcmp(data_ + off, sig, 4) == 0;
@@ -29,11 +29,13 @@ public:
     QString utf16(std::size_t off, std::size_t bytes) const;
 
 private:
-    bool read(std::size_t off, void* v, std::size_t len) const
+    // A copy of a size known at compile time: a plain load, no library call.
+    template <typename T>
+    bool read(std::size_t off, T* v) const
     {
-        if (!fits(off, len))
+        if (!fits(off, sizeof(T)))
             return false;
-        std::memcpy(v, data_ + off, len);
+        std::memcpy(v, data_ + off, sizeof(T));
         return true;
     }
 
