@@ -66,7 +66,7 @@ public:
     };
     // Pieces held by at least one name in this many are not worth narrowing
     // by, in an index of at least COMMON_MIN_ROWS rows.
-    static constexpr int COMMON_SHARE = 8;
+    static constexpr int COMMON_SHARE = 16;
     static constexpr qint64 COMMON_MIN_ROWS = 10000;
 
     // The rows at or below the mark whose names may hold every keyword; no

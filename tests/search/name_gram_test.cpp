@@ -108,9 +108,9 @@ TEST_F(NameGramFixture, TheLimitKeepsTheSameFirstRows)
     const qint64 rid = FileIndexStore::prepare_root_build(*conn, root);
     conn->execute(QStringLiteral("BEGIN"));
     std::vector<FileResultRow> rows;
-    // One name in nine holds the keyword: rare enough for the index to narrow.
-    for (int i = 0; i < 54000; ++i)
-        rows.push_back({QStringLiteral("%1_%2.txt").arg(i % 9 ? QStringLiteral("memo") : QStringLiteral("Report")).arg(i),
+    // One name in twenty holds the keyword: rare enough for the index to narrow.
+    for (int i = 0; i < 110000; ++i)
+        rows.push_back({QStringLiteral("%1_%2.txt").arg(i % 20 ? QStringLiteral("memo") : QStringLiteral("Report")).arg(i),
                         root + QStringLiteral("/d%1").arg(i % 7), i, 1.0, false, {}});
     FileIndexStore::insert_batch(*conn, root, true, rows);
     FileIndexStore::finalize_root_build(*conn, rid);
