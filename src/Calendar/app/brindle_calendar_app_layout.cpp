@@ -151,6 +151,10 @@ void BrindleCalendarApp::_build_title_bar()
     year_combo->setCursor(Qt::PointingHandCursor);
     connect(year_combo, &QComboBox::currentTextChanged, this, [this] { on_year_month_changed(); });
     year_combo->view()->setMinimumWidth(130);
+    // A hundred rows of one width: sized from the first row instead of
+    // shaping every row's text at each style change of the start-up.
+    if (auto* list = qobject_cast<QListView*>(year_combo->view()))
+        list->setUniformItemSizes(true);
     year_right_btn = fixed_button(QStringLiteral("▶"), 25, 25);
     connect(year_right_btn, &QPushButton::clicked, this, [this] { year_increase(); });
     year_layout->addWidget(year_left_btn);

@@ -71,6 +71,9 @@ void BrindleCalendarApp::_build_countdown(QHBoxLayout* status_layout)
         c->setCursor(Qt::PointingHandCursor);
         c->setFixedWidth(30);
         c->view()->setMinimumWidth(80);
+        // Two-digit rows of one width: sized from the first row.
+        if (auto* list = qobject_cast<QListView*>(c->view()))
+            list->setUniformItemSizes(true);
         // The list scrolls within a few rows instead of covering the screen;
         // the countdown's style sheet keeps the same rule.
         c->setMaxVisibleItems(10);
