@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <memory>
+#include <string>
 #include <sqlite3.h>
 #include <cstdlib>
 #include <vector>
@@ -37,6 +38,14 @@ QByteArray as_utf8(const QByteArray& raw)
     return raw.isValidUtf8() ? raw : QFile::decodeName(raw).toUtf8();
 }
 
+bool is_utf8(QByteArrayView raw)
+{
+    for (const char ch : raw)
+        if (static_cast<unsigned char>(ch) >= 0x80)
+            return raw.isValidUtf8();
+    return true;
+}
+
 QByteArray last_component(const QByteArray& path)
 {
     if (path == "/")
@@ -47,9 +56,12 @@ QByteArray last_component(const QByteArray& path)
     return p.mid(p.lastIndexOf('/') + 1);
 }
 
-QByteArray join_path(const QByteArray& dir, const QByteArray& name)
+QByteArray join_path(const QByteArray& dir, QByteArrayView name)
 {
-    return dir.endsWith('/') ? dir + name : dir + '/' + name;
+    QByteArray path = dir;
+    if (!path.endsWith('/'))
+        path += '/';
+    return path += name;
 }
 
 QByteArray absolute_clean(const QString& path)
@@ -67,9 +79,24 @@ QByteArray folder_key(const QByteArray& path)
     return QFile::encodeName(QDir::cleanPath(QFile::decodeName(path)));
 }
 
+// One recorded row: its three texts are slices of the batch's text buffer.
+struct TextSlice {
+    qsizetype at = 0, size = 0;
+};
+
 struct PendingRow {
-    QByteArray path, name, folder;
+    TextSlice path, name, folder;
     int is_file = 0;
+};
+
+// The folder whose listing is being recorded: its path and last component
+// as they go into the table, and whether its path bytes are UTF-8.
+struct ListedFolder {
+    QByteArray dir;
+    QByteArray folder_utf8;
+    bool dir_is_utf8 = true;
+    TextSlice folder_in_batch;
+    bool folder_written = false;
 };
 
 struct StatementFinalizer {
@@ -92,18 +119,49 @@ public:
             fail();
         insert_many_.reset(stmt);
         batch_.reserve(FM_SCAN_BATCH);
+        text_.reserve(FM_SCAN_BATCH * 128);
     }
 
     bool stopped() const { return stopped_; }
     qint64 count() const { return cnt_; }
 
-    void add(const QByteArray& path, const QByteArray& name, const QByteArray& folder, int is_file)
+    void enter_folder(const QByteArray& dir, const QByteArray& folder)
+    {
+        listed_.dir = dir;
+        listed_.dir_is_utf8 = is_utf8(dir);
+        listed_.folder_utf8 = as_utf8(folder);
+        listed_.folder_written = false;
+    }
+
+    // Records the entry `name` of the folder entered last. Its path is
+    // that folder's path joined with the name, written once into the batch
+    // text with the name as its tail.
+    void add(QByteArrayView name, int is_file)
     {
         if (cnt_ + qint64(batch_.size()) >= max_entries_) {
             stopped_ = true;
             return;
         }
-        batch_.push_back({as_utf8(path), as_utf8(name), as_utf8(folder), is_file});
+        PendingRow row;
+        row.is_file = is_file;
+        if (listed_.dir_is_utf8 && is_utf8(name)) {
+            row.path.at = qsizetype(text_.size());
+            text_.append(listed_.dir.constData(), size_t(listed_.dir.size()));
+            if (!listed_.dir.endsWith('/'))
+                text_.push_back('/');
+            text_.append(name.constData(), size_t(name.size()));
+            row.path.size = qsizetype(text_.size()) - row.path.at;
+            row.name = {qsizetype(text_.size()) - name.size(), name.size()};
+        } else {
+            row.path = append_text(as_utf8(join_path(listed_.dir, name)));
+            row.name = append_text(as_utf8(name.toByteArray()));
+        }
+        if (!listed_.folder_written) {
+            listed_.folder_in_batch = append_text(listed_.folder_utf8);
+            listed_.folder_written = true;
+        }
+        row.folder = listed_.folder_in_batch;
+        batch_.push_back(row);
         if (batch_.size() >= FM_SCAN_BATCH)
             flush();
     }
@@ -122,6 +180,8 @@ public:
             }
             cnt_ += qint64(batch_.size());
             batch_.clear();
+            text_.clear();
+            listed_.folder_written = false;
             if (on_progress_) {
                 try {
                     on_progress_(cnt_);
@@ -135,22 +195,19 @@ public:
 
     void walk_single(const QString& src, bool files)
     {
-        const auto listing = list_dir_in_name_order(src);
-        if (!listing)
-            return;
-        const QByteArray base = absolute_clean(src);
-        const QByteArray folder = last_component(QFile::encodeName(src));
+        enter_folder(absolute_clean(src), last_component(QFile::encodeName(src)));
         const DirEntry::Kind wanted = files ? DirEntry::Kind::File : DirEntry::Kind::Dir;
-        for (const DirEntry& e : *listing) {
+        for_each_in_name_order(QFile::encodeName(src), [&](QByteArrayView name, DirEntry::Kind kind) {
             if (stopped_)
-                return;
-            if (e.kind != wanted)
-                continue;
-            try {
-                add(join_path(base, e.raw_name), e.raw_name, folder, files ? 1 : 0);
-            } catch (...) {
+                return false;
+            if (kind == wanted) {
+                try {
+                    add(name, files ? 1 : 0);
+                } catch (...) {
+                }
             }
-        }
+            return true;
+        });
     }
 
     void walk_all(const QString& src, bool files)
@@ -161,39 +218,49 @@ public:
         while (!stack.empty() && !stopped_) {
             const QByteArray current = std::move(stack.back());
             stack.pop_back();
-            const auto listing = list_dir_in_name_order(current);
-            if (!listing)
-                continue;
-            const QByteArray folder = last_component(current);
-            for (const DirEntry& e : *listing) {
+            enter_folder(current, last_component(current));
+            for_each_in_name_order(current, [&](QByteArrayView name, DirEntry::Kind kind) {
                 if (stopped_)
-                    break;
+                    return false;
                 try {
-                    if (e.kind == DirEntry::Kind::File) {
+                    if (kind == DirEntry::Kind::File) {
                         if (files)
-                            add(join_path(current, e.raw_name), e.raw_name, folder, 1);
-                        continue;
+                            add(name, 1);
+                        return true;
                     }
-                    if (e.kind != DirEntry::Kind::Dir)
-                        continue;
-                    const QByteArray path = join_path(current, e.raw_name);
+                    if (kind != DirEntry::Kind::Dir)
+                        return true;
+                    const QByteArray path = join_path(current, name);
                     const QByteArray key = folder_key(path);
                     if (seen.contains(key))
-                        continue;
+                        return true;
                     seen.insert(key);
                     if (!files)
-                        add(path, e.raw_name, folder, 0);
+                        add(name, 0);
                     stack.push_back(path);
                 } catch (...) {
                 }
-            }
+                return true;
+            });
         }
     }
 
 private:
+    TextSlice append_text(const QByteArray& text)
+    {
+        const TextSlice slice{qsizetype(text_.size()), text.size()};
+        text_.append(text.constData(), size_t(text.size()));
+        return slice;
+    }
+
     [[noreturn]] void fail() const
     {
         throw SqliteError(sqlite3_extended_errcode(db_.handle()), sqlite3_errmsg(db_.handle()));
+    }
+
+    void bind_slice(sqlite3_stmt* stmt, int param, const TextSlice& slice) const
+    {
+        sqlite3_bind_text(stmt, param, text_.data() + slice.at, int(slice.size), SQLITE_STATIC);
     }
 
     void write_batch()
@@ -210,9 +277,9 @@ private:
             for (std::size_t k = 0; k < rows; ++k) {
                 const PendingRow& row = batch_[i + k];
                 const int p = int(k) * 4;
-                sqlite3_bind_text(stmt, p + 1, row.path.constData(), int(row.path.size()), SQLITE_STATIC);
-                sqlite3_bind_text(stmt, p + 2, row.name.constData(), int(row.name.size()), SQLITE_STATIC);
-                sqlite3_bind_text(stmt, p + 3, row.folder.constData(), int(row.folder.size()), SQLITE_STATIC);
+                bind_slice(stmt, p + 1, row.path);
+                bind_slice(stmt, p + 2, row.name);
+                bind_slice(stmt, p + 3, row.folder);
                 sqlite3_bind_int(stmt, p + 4, row.is_file);
             }
             if (sqlite3_step(stmt) != SQLITE_DONE)
@@ -235,6 +302,8 @@ private:
     std::unique_ptr<sqlite3_stmt, StatementFinalizer> insert_many_;
     qint64 cnt_ = 0;
     std::vector<PendingRow> batch_;
+    std::string text_;  // the texts of the rows in batch_, back to back
+    ListedFolder listed_;
     bool stopped_ = false;
 };
 

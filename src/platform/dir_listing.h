@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,5 +26,12 @@ struct DirEntry {
 std::optional<std::vector<DirEntry>> list_dir_in_name_order(const QString& dir, int* err = nullptr);
 // The same for a folder given by its bytes (QFile::encodeName form).
 std::optional<std::vector<DirEntry>> list_dir_in_name_order(const QByteArray& dir, int* err = nullptr);
+// The same entries in the same order, handed one by one to `visit` with the
+// name's bytes (valid during the call only) and kind, for walks that need
+// neither decoded names nor a vector of entries. `visit` returns false to
+// leave the listing. False when the folder cannot be opened or read; then
+// `visit` was never called.
+bool for_each_in_name_order(const QByteArray& dir, const std::function<bool(QByteArrayView, DirEntry::Kind)>& visit,
+                            int* err = nullptr);
 
 } // namespace brindle

@@ -6,11 +6,13 @@
 #include "file_extract/fm_scan_db.h"
 #include "file_extract/fm_scan_passes.h"
 #include "file_extract/fm_tree.h"
+#include "platform/dir_listing.h"
 #include "platform/disk_fault_seam.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -176,6 +178,56 @@ TEST_F(FmScan, AFolderThatCannotBeListedIsSkipped)
         paths << r.path;
     EXPECT_TRUE(paths.contains(p("sub")));
     EXPECT_FALSE(paths.contains(p("sub/deep")));
+}
+
+// Folders listed by name as NTFS gives them: folded names in UTF-16 order,
+// ties in exact order. Folders whose names are all ASCII or caseless CJK
+// are sorted on their bytes; any other name sends the folder through the
+// folded-text sort. Both listings must give the reference order.
+TEST(FmDirListing, NameOrderIsTheFoldedUtf16OrderOnEveryPath)
+{
+    const std::vector<std::vector<QByteArray>> folders = {
+        {"b.txt", "A.txt", "a.txt", "B", "_x", "Z1", "z10", "[", "文件10.txt", "文件2.txt", "项目", "한글",
+         "かな"},
+        {"b.txt", "A.txt", "Äpfel", "apfel", "ß", "SS", "émoji😀", "ï¼¡", "文件", "zz"},
+        {"ok", "badÿ", "Badþ", "bad"},
+    };
+    for (const auto& names : folders) {
+        QTemporaryDir tmp;
+        for (const QByteArray& n : names) {
+            QFile f(QFile::decodeName(QFile::encodeName(tmp.path()) + '/' + n));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << n.toStdString();
+        }
+        const QByteArray dir = QFile::encodeName(tmp.path());
+        std::vector<QByteArray> want = names;  // sorted below by the reference rule
+        std::sort(want.begin(), want.end(), [](const QByteArray& a, const QByteArray& b) {
+            const QString x = QString::fromUtf8(a), y = QString::fromUtf8(b);
+            const QString fx = x.toCaseFolded(), fy = y.toCaseFolded();
+            return fx != fy ? fx < fy : x < y;
+        });
+        std::vector<QByteArray> listed, visited;
+        const auto listing = list_dir_in_name_order(dir);
+        ASSERT_TRUE(listing.has_value());
+        for (const DirEntry& e : *listing) {
+            listed.push_back(e.raw_name);
+            EXPECT_EQ(e.name, QFile::decodeName(e.raw_name));
+        }
+        EXPECT_TRUE(for_each_in_name_order(dir, [&](QByteArrayView n, DirEntry::Kind kind) {
+            EXPECT_EQ(kind, DirEntry::Kind::File);
+            visited.push_back(n.toByteArray());
+            return true;
+        }));
+        EXPECT_EQ(listed, want);
+        EXPECT_EQ(visited, want);
+        // Leaving early stops the listing.
+        int seen = 0;
+        for_each_in_name_order(dir, [&](QByteArrayView, DirEntry::Kind) { return ++seen < 2; });
+        EXPECT_EQ(seen, 2);
+    }
+    EXPECT_FALSE(for_each_in_name_order("/nonexistent-folder-of-the-test", [](QByteArrayView, DirEntry::Kind) {
+        ADD_FAILURE();
+        return true;
+    }));
 }
 
 TEST(FmFolderText, StripDirSepOnBothPathForms)
