@@ -4,7 +4,10 @@
 // 2×); and a 200,000-cell fill commit (one batch, one notification)
 // against the same writes made cell by cell, each notified (target ≥ 20×
 // faster). The fill's model has a shown view and a dataChanged slot
-// attached, as on the page. Prints the ratios at the end.
+// attached, as on the page. Both fills go into blank cells, as the fill
+// handle's do; the batch gets its writes as the fill computes them, a
+// fresh vector it consumes, and the timing includes dropping that vector.
+// Prints the ratios at the end.
 #include "file_extract/fm_grid_commands.h"
 #include "file_extract/fm_highlight_delegate.h"
 #include "file_extract/fm_table_view.h"
@@ -95,6 +98,7 @@ struct FillFixture {
     std::unique_ptr<FMTableModel> model = filled_model(200000, 3);
     FMTableView view;
     std::vector<CellWrite> writes;
+    std::vector<CellWrite> blanks;
     int notified = 0;
     FillFixture()
     {
@@ -105,9 +109,12 @@ struct FillFixture {
         // What the page's rename handler costs per notification: one read.
         QObject::connect(model.get(), &QAbstractItemModel::dataChanged, &view,
                          [this](const QModelIndex& top_left) { notified += top_left.column(); });
-        for (int r = 0; r < 200000; ++r)
+        for (int r = 0; r < 200000; ++r) {
             writes.push_back({r, 2, QStringLiteral("filled %1").arg(r)});
+            blanks.push_back({r, 2, QString()});
+        }
     }
+    void blank_the_column() { model->set_cells_batch(blanks); }
 };
 
 FillFixture& fill_fixture()
@@ -119,16 +126,25 @@ FillFixture& fill_fixture()
 void BM_FillCommitBatch(benchmark::State& state)
 {
     FillFixture& f = fill_fixture();
-    for (auto _ : state)
-        fm_grid::commit_writes(*f.model, f.writes);
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.blank_the_column();
+        std::vector<CellWrite> writes = f.writes;
+        state.ResumeTiming();
+        fm_grid::commit_writes(*f.model, std::move(writes));
+    }
 }
 
 void BM_FillPerCellNotified(benchmark::State& state)
 {
     FillFixture& f = fill_fixture();
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.blank_the_column();
+        state.ResumeTiming();
         for (const CellWrite& w : f.writes)
             f.model->set_cell(w.row, w.col, w.text);
+    }
 }
 
 BENCHMARK(BM_ScrollPlainView)->Unit(benchmark::kMillisecond);

@@ -49,20 +49,20 @@ std::vector<CellWrite> fill_apply_writes(const FMTableModel& model, const Select
             QStringList src;
             for (int r = b.rmin; r <= b.rmax; ++r)
                 src.append(model.cell(r, c));
-            const QStringList values = _fm_fill_sequence(src, ctrl, target->forward, count);
+            QStringList values = _fm_fill_sequence(src, ctrl, target->forward, count);
             for (int i = 0; i < count; ++i)
                 if (axis[i] >= 0 && axis[i] < nrows)
-                    writes.push_back({axis[i], c, values[i]});
+                    writes.push_back({axis[i], c, std::move(values[i])});
         }
     } else {
         for (int r = b.rmin; r <= b.rmax; ++r) {
             QStringList src;
             for (int c = b.cmin; c <= b.cmax; ++c)
                 src.append(model.cell(r, c));
-            const QStringList values = _fm_fill_sequence(src, ctrl, target->forward, count);
+            QStringList values = _fm_fill_sequence(src, ctrl, target->forward, count);
             for (int i = 0; i < count; ++i)
                 if (axis[i] >= 0 && axis[i] < ncols)
-                    writes.push_back({r, axis[i], values[i]});
+                    writes.push_back({r, axis[i], std::move(values[i])});
         }
     }
     return writes;
@@ -86,18 +86,17 @@ std::vector<CellWrite> fill_auto_down_writes(const FMTableModel& model, const Se
         }
         if (targets.empty())
             continue;
-        const QStringList values = _fm_fill_sequence(src, ctrl, true, static_cast<int>(targets.size()));
+        QStringList values = _fm_fill_sequence(src, ctrl, true, static_cast<int>(targets.size()));
         for (size_t i = 0; i < targets.size(); ++i)
-            writes.push_back({targets[i], c, values[static_cast<qsizetype>(i)]});
+            writes.push_back({targets[i], c, std::move(values[static_cast<qsizetype>(i)])});
     }
     return writes;
 }
 
-void commit_writes(FMTableModel& model, const std::vector<CellWrite>& writes)
+void commit_writes(FMTableModel& model, std::vector<CellWrite> writes)
 {
     if (writes.empty())
         return;
-    model.set_cells_batch(writes);
     int r0 = writes.front().row, r1 = r0, c0 = writes.front().col, c1 = c0;
     for (const CellWrite& w : writes) {
         r0 = std::min(r0, w.row);
@@ -105,6 +104,7 @@ void commit_writes(FMTableModel& model, const std::vector<CellWrite>& writes)
         c0 = std::min(c0, w.col);
         c1 = std::max(c1, w.col);
     }
+    model.set_cells_batch(std::move(writes));
     model.notify_range(r0, c0, r1, c1);
 }
 
@@ -168,7 +168,7 @@ void paste_text(FMTableModel& model, const QString& text, const Cells& selected)
     writes.reserve(targets.size());
     for (size_t k = 0; k < targets.size(); ++k)
         writes.push_back({targets[k].first, targets[k].second, values[static_cast<qsizetype>(k % values.size())]});
-    commit_writes(model, writes);
+    commit_writes(model, std::move(writes));
 }
 
 void clear_cells(FMTableModel& model, const Cells& selected)

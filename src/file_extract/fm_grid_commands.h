@@ -23,8 +23,9 @@ std::vector<CellWrite> fill_apply_writes(const FMTableModel& model, const Select
 // Writes of the handle's double-click: each column (not the link column)
 // down through blank cells while the row has data elsewhere.
 std::vector<CellWrite> fill_auto_down_writes(const FMTableModel& model, const SelectionBounds& bounds, bool ctrl);
-// One batch and one notification over the written range.
-void commit_writes(FMTableModel& model, const std::vector<CellWrite>& writes);
+// One batch and one notification over the written range; the writes'
+// texts are moved into the model.
+void commit_writes(FMTableModel& model, std::vector<CellWrite> writes);
 
 void fill_down(FMTableModel& model, const SelectionBounds& bounds);
 QString copy_text(const FMTableModel& model, const SelectionBounds& bounds);

@@ -25,7 +25,7 @@ FMTableModel::FMTableModel(const QStringList& headers, QObject* parent)
 
 int FMTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(_rows.size());
+    return parent.isValid() ? 0 : _nrows;
 }
 
 int FMTableModel::columnCount(const QModelIndex& parent) const
@@ -59,7 +59,7 @@ Qt::ItemFlags FMTableModel::flags(const QModelIndex& index) const
 
 bool FMTableModel::in_table(int r, int c) const
 {
-    return r >= 0 && r < static_cast<int>(_rows.size()) && c >= 0 && c < _ncols;
+    return r >= 0 && r < _nrows && c >= 0 && c < _ncols;
 }
 
 QVariant FMTableModel::data(const QModelIndex& index, int role) const
@@ -86,10 +86,10 @@ QVariant FMTableModel::data(const QModelIndex& index, int role) const
     }
 }
 
-void FMTableModel::pad_row(QStringList& row) const
+void FMTableModel::store_columns(int n)
 {
-    while (row.size() < _ncols)
-        row.append(QString());
+    while (static_cast<int>(_cols.size()) < n)
+        _cols.emplace_back(static_cast<size_t>(_nrows));
 }
 
 bool FMTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -100,9 +100,8 @@ bool FMTableModel::setData(const QModelIndex& index, const QVariant& value, int 
     const int c = index.column();
     if (!in_table(r, c) || c == LINK_COL)
         return false;
-    QStringList& row = _rows[static_cast<size_t>(r)];
-    pad_row(row);
-    row[c] = value.isNull() ? QString() : value.toString();
+    store_columns(_ncols);
+    _cols[static_cast<size_t>(c)][static_cast<size_t>(r)] = value.isNull() ? QString() : value.toString();
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return true;
 }
@@ -126,7 +125,7 @@ QColor FMTableModel::link_fg() const
 
 QString FMTableModel::link_text(int r) const
 {
-    if (r < 0 || r >= static_cast<int>(_rows.size()) || row_is_empty(r))
+    if (r < 0 || r >= _nrows || row_is_empty(r))
         return QString();
     return QStringLiteral("查看");
 }
@@ -137,51 +136,47 @@ QString FMTableModel::cell(int r, int c) const
         return QString();
     if (c == LINK_COL)
         return link_text(r);
-    const QStringList& row = _rows[static_cast<size_t>(r)];
-    return c < row.size() ? row[c] : QString();
+    return c < static_cast<int>(_cols.size()) ? _cols[static_cast<size_t>(c)][static_cast<size_t>(r)] : QString();
 }
 
 void FMTableModel::set_cell(int r, int c, const QString& text)
 {
     if (!in_table(r, c) || c == LINK_COL)
         return;
-    QStringList& row = _rows[static_cast<size_t>(r)];
-    pad_row(row);
-    row[c] = text;
+    store_columns(_ncols);
+    _cols[static_cast<size_t>(c)][static_cast<size_t>(r)] = text;
     const QModelIndex i = index(r, c);
     emit dataChanged(i, i, {Qt::DisplayRole});
 }
 
 bool FMTableModel::row_is_empty(int r) const
 {
-    if (r < 0 || r >= static_cast<int>(_rows.size()))
+    if (r < 0 || r >= _nrows)
         return true;
-    const QStringList& row = _rows[static_cast<size_t>(r)];
-    for (qsizetype c = 0; c < row.size(); ++c) {
-        if (c != LINK_COL && !fm_model_blank(row[c]))
+    for (size_t c = 0; c < _cols.size(); ++c) {
+        if (c != static_cast<size_t>(LINK_COL) && !fm_model_blank(_cols[c][static_cast<size_t>(r)]))
             return false;
     }
     return true;
 }
 
-void FMTableModel::set_cells_batch(const std::vector<CellWrite>& writes)
+void FMTableModel::set_cells_batch(std::vector<CellWrite> writes)
 {
     const int n = _ncols;
-    const int nrows = static_cast<int>(_rows.size());
-    for (const CellWrite& w : writes) {
+    const int nrows = _nrows;
+    store_columns(n);
+    for (CellWrite& w : writes) {
         if (w.row < 0 || w.row >= nrows || w.col < 0 || w.col >= n || w.col == LINK_COL)
             continue;
-        QStringList& row = _rows[static_cast<size_t>(w.row)];
-        pad_row(row);
-        row[w.col] = w.text;
+        _cols[static_cast<size_t>(w.col)][static_cast<size_t>(w.row)].swap(w.text);
     }
 }
 
 void FMTableModel::notify_range(int r0, int c0, int r1, int c1)
 {
-    if (_rows.empty() || _ncols <= 0)
+    if (_nrows == 0 || _ncols <= 0)
         return;
-    const int last_row = static_cast<int>(_rows.size()) - 1;
+    const int last_row = _nrows - 1;
     const int last_col = _ncols - 1;
     r0 = std::max(0, std::min(r0, last_row));
     r1 = std::max(0, std::min(r1, last_row));
@@ -194,10 +189,9 @@ void FMTableModel::notify_range(int r0, int c0, int r1, int c1)
 
 QString FMTableModel::path_of(int r) const
 {
-    if (r < 0 || r >= static_cast<int>(_rows.size()))
+    if (r < 0 || r >= _nrows || _cols.empty())
         return QString();
-    const QStringList& row = _rows[static_cast<size_t>(r)];
-    return row.isEmpty() ? QString() : row.first();
+    return _cols.front()[static_cast<size_t>(r)];
 }
 
 void FMTableModel::set_path(int r, const QString& p)
@@ -233,54 +227,47 @@ void FMTableModel::set_header(int col, const QString& text)
         emit headerDataChanged(Qt::Horizontal, col, col);
 }
 
-QStringList FMTableModel::_blank_row() const
-{
-    QStringList row;
-    row.reserve(_ncols);
-    for (int c = 0; c < _ncols; ++c)
-        row.append(QString());
-    return row;
-}
-
 void FMTableModel::setRowCount(int n)
 {
-    const int cur = static_cast<int>(_rows.size());
+    const int cur = _nrows;
     n = std::max(0, n);
     if (n == cur)
         return;
-    if (n < cur) {
+    if (n < cur)
         beginRemoveRows(QModelIndex(), n, cur - 1);
-        _rows.resize(static_cast<size_t>(n));
+    else
+        beginInsertRows(QModelIndex(), cur, n - 1);
+    for (std::vector<QString>& col : _cols)
+        col.resize(static_cast<size_t>(n));
+    _nrows = n;
+    if (n < cur)
         endRemoveRows();
-        return;
-    }
-    beginInsertRows(QModelIndex(), cur, n - 1);
-    _rows.reserve(static_cast<size_t>(n));
-    for (int i = cur; i < n; ++i)
-        _rows.push_back(_blank_row());
-    endInsertRows();
+    else
+        endInsertRows();
 }
 
 bool FMTableModel::insertRows(int row, int count, const QModelIndex& parent)
 {
     if (count < 1)
         return false;
-    row = std::max(0, std::min(row, static_cast<int>(_rows.size())));
+    row = std::max(0, std::min(row, _nrows));
     beginInsertRows(parent, row, row + count - 1);
-    std::vector<QStringList> blank(static_cast<size_t>(count), _blank_row());
-    _rows.insert(_rows.begin() + row, blank.begin(), blank.end());
+    for (std::vector<QString>& col : _cols)
+        col.insert(col.begin() + row, static_cast<size_t>(count), QString());
+    _nrows += count;
     endInsertRows();
     return true;
 }
 
 bool FMTableModel::removeRows(int row, int count, const QModelIndex& parent)
 {
-    const int nrows = static_cast<int>(_rows.size());
-    if (row < 0 || row >= nrows || count < 1)
+    if (row < 0 || row >= _nrows || count < 1)
         return false;
-    const int last = std::min(row + count - 1, nrows - 1);
+    const int last = std::min(row + count - 1, _nrows - 1);
     beginRemoveRows(parent, row, last);
-    _rows.erase(_rows.begin() + row, _rows.begin() + last + 1);
+    for (std::vector<QString>& col : _cols)
+        col.erase(col.begin() + row, col.begin() + last + 1);
+    _nrows -= last - row + 1;
     endRemoveRows();
     return true;
 }
@@ -292,11 +279,11 @@ bool FMTableModel::insertColumns(int col, int count, const QModelIndex& parent)
     col = std::max(0, std::min(col, _ncols));
     beginInsertColumns(parent, col, col + count - 1);
     _ncols += count;
-    for (QStringList& row : _rows) {
-        const qsizetype at = std::min<qsizetype>(col, row.size());
-        for (int i = 0; i < count; ++i)
-            row.insert(at, QString());
-    }
+    // Cells past a row's written end are empty, so inserting at the end of
+    // the stored columns is the same as inserting further right.
+    const size_t at = std::min(static_cast<size_t>(col), _cols.size());
+    _cols.insert(_cols.begin() + static_cast<std::ptrdiff_t>(at), static_cast<size_t>(count),
+                 std::vector<QString>(static_cast<size_t>(_nrows)));
     while (_headers.size() < _ncols)
         _headers.append(added_column_title(static_cast<int>(_headers.size()) + 1));
     endInsertColumns();
@@ -305,17 +292,18 @@ bool FMTableModel::insertColumns(int col, int count, const QModelIndex& parent)
 
 void FMTableModel::clear_contents()
 {
-    for (QStringList& row : _rows)
-        for (QString& text : row)
-            text.clear();
-    if (!_rows.empty() && _ncols > 0)
-        emit dataChanged(index(0, 0), index(static_cast<int>(_rows.size()) - 1, _ncols - 1), {Qt::DisplayRole});
+    for (std::vector<QString>& col : _cols)
+        col.assign(static_cast<size_t>(_nrows), QString());
+    if (_nrows > 0 && _ncols > 0)
+        emit dataChanged(index(0, 0), index(_nrows - 1, _ncols - 1), {Qt::DisplayRole});
 }
 
 void FMTableModel::clear_all()
 {
     beginResetModel();
-    _rows.clear();
+    for (std::vector<QString>& col : _cols)
+        std::vector<QString>().swap(col);
+    _nrows = 0;
     endResetModel();
 }
 
@@ -323,16 +311,24 @@ void FMTableModel::append_rows(const std::vector<PathNameFolder>& rows)
 {
     if (rows.empty())
         return;
-    const int first = static_cast<int>(_rows.size());
+    const int first = _nrows;
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
-    _rows.reserve(_rows.size() + rows.size());
-    for (const PathNameFolder& src : rows) {
-        QStringList row = _blank_row();
-        const QString* values[] = {&src.path, &src.name, &src.folder};
-        for (int c = 0; c < 3 && c < _ncols; ++c)
-            row[c] = *values[c];
-        _rows.push_back(std::move(row));
+    store_columns(_ncols);
+    const size_t total = static_cast<size_t>(_nrows) + rows.size();
+    for (size_t c = 0; c < _cols.size(); ++c) {
+        std::vector<QString>& col = _cols[c];
+        col.reserve(total);
+        if (c >= 3 || static_cast<int>(c) >= _ncols) {
+            col.resize(total);
+            continue;
+        }
+        QString PathNameFolder::* const field = c == 0 ? &PathNameFolder::path
+                                              : c == 1 ? &PathNameFolder::name
+                                                       : &PathNameFolder::folder;
+        for (const PathNameFolder& src : rows)
+            col.push_back(src.*field);
     }
+    _nrows = static_cast<int>(total);
     endInsertRows();
 }
 
@@ -345,16 +341,18 @@ void FMTableModel::append_rows_raw(const std::vector<QStringList>& rows)
         maxcols = std::max(maxcols, src.size());
     if (maxcols > _ncols)
         insertColumns(_ncols, static_cast<int>(maxcols) - _ncols);
-    const int first = static_cast<int>(_rows.size());
+    const int first = _nrows;
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
-    _rows.reserve(_rows.size() + rows.size());
-    for (const QStringList& src : rows) {
-        QStringList row = _blank_row();
-        const qsizetype n = std::min<qsizetype>(src.size(), _ncols);
-        for (qsizetype c = 0; c < n; ++c)
-            row[c] = src[c];
-        _rows.push_back(std::move(row));
+    store_columns(_ncols);
+    const size_t total = static_cast<size_t>(_nrows) + rows.size();
+    for (size_t c = 0; c < _cols.size(); ++c) {
+        std::vector<QString>& col = _cols[c];
+        col.reserve(total);
+        const bool shown = static_cast<int>(c) < _ncols;
+        for (const QStringList& src : rows)
+            col.push_back(shown && static_cast<qsizetype>(c) < src.size() ? src[static_cast<qsizetype>(c)] : QString());
     }
+    _nrows = static_cast<int>(total);
     endInsertRows();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The file-management grid's table model: every row is a plain list of short
-// texts, so a virtual view can show hundreds of thousands of rows. Column
+// The file-management grid's table model: short texts stored column by
+// column, so a virtual view can show hundreds of thousands of rows and a
+// fill down one column writes cells that lie next to each other. Column
 // LINK_COL shows a computed "查看" on rows with data and is never written;
 // single writes notify their one cell, bulk writes go through
 // set_cells_batch (silent) followed by one notify_range, and every
@@ -46,7 +47,9 @@ public:
     QString cell(int r, int c) const;
     void set_cell(int r, int c, const QString& text);
     bool row_is_empty(int r) const;
-    void set_cells_batch(const std::vector<CellWrite>& writes);
+    // Takes the writes' texts over: a temporary moves in without touching
+    // each text's shared reference count.
+    void set_cells_batch(std::vector<CellWrite> writes);
     void notify_range(int r0, int c0, int r1, int c1);
     QString path_of(int r) const;
     void set_path(int r, const QString& p);
@@ -67,14 +70,18 @@ public:
     void append_rows_raw(const std::vector<QStringList>& rows);
 
 private:
-    QStringList _blank_row() const;
     bool in_table(int r, int c) const;
-    void pad_row(QStringList& row) const;
+    // Makes at least `n` stored columns, each one cell per row: a row's
+    // cells beyond what was written read as empty text.
+    void store_columns(int n);
     QString added_column_title(int number) const;
 
     QStringList _headers;
     int _ncols = 0;
-    std::vector<QStringList> _rows;
+    // _cols[c][r]. Cells stored beyond _ncols (after set_headers narrowed
+    // the table) are kept and show again when the table widens.
+    std::vector<std::vector<QString>> _cols;
+    int _nrows = 0;
     mutable std::optional<QFont> _link_font;
     mutable std::optional<QColor> _link_fg;
 };

@@ -204,10 +204,10 @@ void FMTableView::_fm_fill_apply(const SelectionBounds& bounds, std::optional<in
         _fm_commit_writes(fm_grid::fill_apply_writes(*m, bounds, trow, tcol, ctrl));
 }
 
-void FMTableView::_fm_commit_writes(const std::vector<CellWrite>& writes)
+void FMTableView::_fm_commit_writes(std::vector<CellWrite> writes)
 {
     if (FMTableModel* m = fm_model())
-        fm_grid::commit_writes(*m, writes);
+        fm_grid::commit_writes(*m, std::move(writes));
 }
 
 bool FMTableView::_fm_row_empty(int r) const
