@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -38,7 +37,15 @@ const char* const kFmExecStyle =
 const char* const kFmExecRedStyle =
     "QPushButton { padding: 6px 0px; border: 1px solid #ff6b6b; border-radius: 4px; background-color: #ff6b6b; "
     "color: #fff; } QPushButton:hover { background-color: #ff4d4d; border-color: #ff4d4d; } QPushButton:pressed { "
-    "background-color: #f03e3e; border-color: #f03e3e; }";
+    "background-color: #f03e3e; border-color: #f03e3e; } QPushButton:disabled { background-color: #f3c9c9; "
+    "border-color: #e8b4b4; color: #ffffff; }";
+// The cancel button stands out while a run can be stopped and greys out
+// otherwise; without a sheet of its own the page's transparent background
+// left the disabled button invisible.
+const char* const kFmCancelStyle =
+    "QPushButton { padding: 6px 0px; border: 1px solid #ff6b6b; border-radius: 4px; background-color: #ffffff; "
+    "color: #e03131; } QPushButton:hover { background-color: #fff0f0; } QPushButton:pressed { background-color: "
+    "#ffe3e3; } QPushButton:disabled { border-color: #c4c4c4; background-color: #ebebeb; color: #9a9a9a; }";
 const QString kFmPaste = QStringLiteral(" 粘贴 ");
 const QString kFmClear = QStringLiteral(" 清空 ");
 
@@ -235,8 +242,8 @@ QWidget* FileManagePage::build_row2()
     }
     h->addStretch();
     fm_exec_btn = fm_button(QStringLiteral(" 执行 "), kFmExecRedStyle);
-    fm_cancel_btn = new QPushButton(QStringLiteral(" 取消 "));
-    fm_cancel_btn->setToolTip(QStringLiteral("停止当前后台扫描（扫描阶段可随时停止，已扫结果保留显示）。"));
+    fm_cancel_btn = fm_button(QStringLiteral(" 取消 "), kFmCancelStyle,
+                              QStringLiteral("停止当前后台扫描（扫描阶段可随时停止，已扫结果保留显示）。"));
     fm_cancel_btn->setEnabled(false);
     connect(fm_exec_btn, &QPushButton::clicked, this, [this] { run_actions_->execute(); });
     connect(fm_cancel_btn, &QPushButton::clicked, this, [this] { run_actions_->cancel_scan(); });
@@ -327,18 +334,13 @@ void FileManagePage::build_grid()
                 if (run_actions_)
                     run_actions_->schedule_content_load();
             });
-    // The grid's own resizes refit the columns and reload the visible texts.
-    fm_grid->installEventFilter(this);
 }
 
-bool FileManagePage::eventFilter(QObject* watched, QEvent* event)
+void FileManagePage::_fm_grid_resized()
 {
-    if (watched == fm_grid && event->type() == QEvent::Resize) {
-        _fm_ensure_columns();
-        if (run_actions_)  // none yet while the page is being built
-            run_actions_->schedule_content_load();
-    }
-    return QWidget::eventFilter(watched, event);
+    _fm_ensure_columns();
+    if (run_actions_)  // none yet while the page is being built
+        run_actions_->schedule_content_load();
 }
 
 void FileManagePage::apply_accent(const QString& accent)

@@ -66,6 +66,9 @@ public:
     // Columns.
     void _fm_schedule_columns();
     void _fm_ensure_columns();
+    // A resize of fm_grid itself, routed here by the application-wide event
+    // filter: refits the columns, then reloads the visible texts.
+    void _fm_grid_resized();
     void _fm_on_section_resized(int index, int old_size, int new_size);
     void _fm_add_column();
     const FmColumnLayout& column_layout() const { return layout_; }
@@ -102,9 +105,6 @@ public:
 
     // Restyles labels, status and grid with the accent colour of the moment.
     void apply_accent(const QString& accent);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class Syncing;

@@ -1,4 +1,5 @@
 // The window's file-management page (tools page 0) and its port.
+#include "Calendar/app/app_event_filter.h"
 #include "Calendar/app/app_file_management_port.h"
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/core/data_paths.h"
@@ -6,6 +7,7 @@
 #include "Calendar/core/widget_style_sheet.h"
 #include "Calendar/core/window_config.h"
 #include "file_extract/fm_run_actions.h"
+#include "file_extract/fm_table_view.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -56,6 +58,15 @@ QWidget* BrindleCalendarApp::_create_management_page(const QString& title)
     host.timer_parent = this;
     auto* page = new FileManagePage(std::move(host));
     features_.file_management = std::make_unique<AppFileManagementPort>(page);
+    if (_app_events) {
+        // The application-wide filter sees the grid's resizes and hands them to the page.
+        const QPointer<FileManagePage> routed(page);
+        _app_events->routes.fm_grid = [routed]() -> QObject* { return routed ? routed->fm_grid : nullptr; };
+        _app_events->routes.fm_grid_resized = [routed] {
+            if (routed)
+                routed->_fm_grid_resized();
+        };
+    }
     return page;
 }
 

@@ -1,12 +1,20 @@
 // The window builds the file-management page as tools page 0 and reaches
 // it through its port.
+#include "Calendar/app/app_event_filter.h"
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/defer_queue.h"
+#include "Calendar/app/tip_window.h"
 #include "file_extract/file_manage_page.h"
 #include "file_extract/fm_table_model.h"
+#include "file_extract/fm_table_view.h"
 #include "support/temp_data_dir.h"
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
 
@@ -32,6 +40,49 @@ TEST(FileManageWiring, ToolsPageZeroIsTheFileManagementPage)
         << page->fm_status->styleSheet().toStdString();
     window->features().file_management->fm_schedule_columns();
     EXPECT_TRUE(window->defer_queue().pending_keys().contains(QStringLiteral("fm_cols_c")));
+    window->close();
+}
+
+// The window filters the whole application, as at start-up: a resize of the
+// real grid refits its columns through the filter's grid route, and the
+// page's tooltips open the window's tip window.
+TEST(FileManageWiring, TheApplicationFilterServesTheRealGrid)
+{
+    test::TempDataDir data;
+    auto window = std::make_unique<BrindleCalendarApp>(make_app_features());
+    qApp->installEventFilter(window.get());
+    window->resize(1400, 900);
+    window->show();
+    window->toggle_tools_view();
+    window->_on_tools_tab_selected(0);
+    QApplication::processEvents();
+    auto* page = qobject_cast<FileManagePage*>(window->file_manage_page);
+    ASSERT_TRUE(page);
+    AppEventFilter* filter = window->app_events();
+    ASSERT_TRUE(filter->routes.fm_grid);
+    EXPECT_EQ(filter->routes.fm_grid(), page->fm_grid);
+    ASSERT_TRUE(page->fm_grid->isVisible());
+
+    QHeaderView* header = page->fm_grid->horizontalHeader();
+    const int n = page->fm_grid->columnCount();
+    for (int c = 0; c < 2; ++c)
+        header->resizeSection(c, 33);
+    QResizeEvent resize(page->fm_grid->size(), page->fm_grid->size());
+    QApplication::sendEvent(page->fm_grid, &resize);
+    FmColumnLayout layout = page->column_layout();
+    const std::vector<int> want = layout.widths_for(header->width(), n);
+    ASSERT_EQ(want.size(), size_t(n));
+    for (int c = 0; c < n; ++c)
+        EXPECT_EQ(header->sectionSize(c), want[size_t(c)]) << c;
+    EXPECT_NE(header->sectionSize(0), 33);
+
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), page->fm_cancel_btn->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(page->fm_cancel_btn, &help);
+    ASSERT_TRUE(filter->tip());
+    EXPECT_TRUE(filter->tip()->isVisible());
+    EXPECT_EQ(filter->tip()->text(), page->fm_cancel_btn->toolTip());
+
+    qApp->removeEventFilter(window.get());
     window->close();
 }
 
