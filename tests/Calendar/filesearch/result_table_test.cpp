@@ -281,7 +281,8 @@ TEST(ResultDelegate, CachedTextsPaintTheSamePixelsAsTheStyle)
     t.setItemDelegate(delegate);
     t.setRowCount(6);
     for (int r = 0; r < 6; ++r) {
-        auto* name = new ResultItem(QStringLiteral("report_%1 with a long name that is cut 季度报告.docx").arg(r));
+        auto* name = new ResultItem(r == 4 ? QStringLiteral("季度报告.docx")
+                                           : QStringLiteral("report_%1 with a long name that is cut 季度报告.docx").arg(r));
         name->setFlags(name->flags() | Qt::ItemIsUserCheckable);
         name->setCheckState(r % 2 ? Qt::Checked : Qt::Unchecked);
         t.setItem(r, 0, name);
