@@ -18,7 +18,7 @@ namespace ntfs_image_detail {
 constexpr std::uint64_t kRefMask = 0xFFFFFFFFFFFFULL;
 constexpr std::uint64_t kSparse = ~0ULL;
 constexpr std::uint64_t kFirstUserRecord = 16;  // 0..15 are the volume's own files
-constexpr std::uint64_t kWindowBytes = 2u << 20;
+constexpr std::uint64_t kWindowBytes = 4u << 20;
 constexpr std::uint64_t kListBatch = 256;
 constexpr std::uint64_t kPrefetchAhead = 6;
 constexpr std::uint32_t kDirectoryAttr = 0x10;

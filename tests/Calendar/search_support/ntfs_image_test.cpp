@@ -242,14 +242,14 @@ TEST(NtfsImageWindows, ListingsCrossWindowsAndFolderListingIsTheFoldersOfTheFull
     ASSERT_TRUE(w.ok());
     for (int d = 0; d < 30; ++d)
         ASSERT_TRUE(w.add_dir(QStringLiteral("d%1").arg(d)));
-    for (int f = 0; f < 2600; ++f)
+    for (int f = 0; f < 4400; ++f)
         ASSERT_TRUE(w.add_file(QStringLiteral("d%1/f%2.txt").arg(f % 30).arg(f), QByteArray(f % 7, 'x')));
     ASSERT_TRUE(w.close());
 
     std::uint32_t err = 0;
     auto image = NtfsImage::open(path, &err);
     ASSERT_TRUE(image);
-    ASSERT_GT(image->record_count() * image->record_size(), 2u << 20);
+    ASSERT_GT(image->record_count() * image->record_size(), 4u << 20);
     const std::vector<QByteArray> all = listing(*image, FSCTL_ENUM_USN_DATA);
     std::vector<QByteArray> folders_of_all;
     int files = 0;
@@ -260,7 +260,7 @@ TEST(NtfsImageWindows, ListingsCrossWindowsAndFolderListingIsTheFoldersOfTheFull
             files += QString::fromUtf16(reinterpret_cast<const char16_t*>(r.constData() + 60), (r.at(56) & 0xFF) / 2)
                          .endsWith(QLatin1String(".txt"));
     }
-    EXPECT_EQ(files, 2600);
+    EXPECT_EQ(files, 4400);
     EXPECT_EQ(folders_of_all.size(), 30u);
     EXPECT_EQ(listing(*image, FSCTL_ENUM_USN_FOLDERS), folders_of_all);
 
@@ -276,9 +276,9 @@ TEST(NtfsImageWindows, ListingsCrossWindowsAndFolderListingIsTheFoldersOfTheFull
             EXPECT_EQ(e->size, std::uint64_t(f % 7)) << e->name.toStdString();
             ++sized;
         }
-    EXPECT_EQ(sized, 2600);
+    EXPECT_EQ(sized, 4400);
 
-    // Break the second sector's fix-up of f2599's record on disk.
+    // Break the second sector's fix-up of the last file's record on disk.
     const QByteArray f_last = all.back();
     std::uint64_t ref = 0;
     std::memcpy(&ref, f_last.constData() + 8, 8);
