@@ -36,6 +36,7 @@ void EditOpaqueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                             && !opt.text.contains(QLatin1Char('\n')) && !(opt.state & QStyle::State_Editing);
     if (!cached_text || opt.text.isEmpty() || !plain_line) {
         QStyledItemDelegate::paint(painter, option, index);
+        draw_check_box(painter, opt);
         return;
     }
     const QWidget* widget = opt.widget;
@@ -46,7 +47,41 @@ void EditOpaqueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     bare.features &= ~QStyleOptionViewItem::HasDisplay;
     const QRect text_rect = style->subElementRect(QStyle::SE_ItemViewItemText, &bare, widget);
     style->drawControl(QStyle::CE_ItemViewItem, &bare, painter, widget);
+    draw_check_box(painter, opt);
     draw_text(painter, opt, text_rect);
+}
+
+void EditOpaqueDelegate::draw_check_box(QPainter* painter, const QStyleOptionViewItem& opt) const
+{
+    if (!(opt.features & QStyleOptionViewItem::HasCheckIndicator))
+        return;
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const QRect box = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, widget);
+    if (box.width() < 4 || box.height() < 4)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->fillRect(box, QColor(0xff, 0xff, 0xff));
+    painter->setPen(QPen(QColor(0x8a, 0x8a, 0x8a), 1));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(box.adjusted(0, 0, -1, -1));
+    if (opt.checkState != Qt::Unchecked) {
+        QPen mark(QColor(0x33, 0x33, 0x33), 2);
+        mark.setCapStyle(Qt::FlatCap);
+        mark.setJoinStyle(Qt::MiterJoin);
+        painter->setPen(mark);
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        const QRectF in = QRectF(box).adjusted(3, 3, -3, -3);
+        if (opt.checkState == Qt::PartiallyChecked) {
+            painter->drawLine(QPointF(in.left(), in.center().y()), QPointF(in.right(), in.center().y()));
+        } else {
+            const QPointF knee(in.left() + in.width() * 0.38, in.bottom() - in.height() * 0.1);
+            painter->drawLine(QPointF(in.left(), in.center().y()), knee);
+            painter->drawLine(knee, QPointF(in.right(), in.top() + in.height() * 0.1));
+        }
+    }
+    painter->restore();
 }
 
 void EditOpaqueDelegate::draw_text(QPainter* painter, const QStyleOptionViewItem& opt, const QRect& rect) const

@@ -26,6 +26,9 @@ public:
 
 private:
     void draw_text(QPainter* painter, const QStyleOptionViewItem& opt, const QRect& rect) const;
+    // The style fills the box with the view's base colour, which the page's
+    // transparent table turns into a solid black square.
+    void draw_check_box(QPainter* painter, const QStyleOptionViewItem& opt) const;
 
     QPointer<QAbstractItemView> _view;
     struct Line {

@@ -8,6 +8,8 @@
 
 #include <QHeaderView>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QImage>
 #include <QMimeData>
@@ -306,6 +308,46 @@ TEST(ResultDelegate, CachedTextsPaintTheSamePixelsAsTheStyle)
     const QImage again = t.viewport()->grab().toImage();  // from the cache's second use
     EXPECT_EQ(cached, by_style);
     EXPECT_EQ(again, by_style);
+}
+
+TEST(ResultDelegate, CheckBoxesStayLightOnTheTransparentPageTable)
+{
+    QWidget page;
+    page.setAttribute(Qt::WA_TranslucentBackground);
+    ResultTable t(&page);
+    t.setStyleSheet(QStringLiteral("QTableWidget { background-color: transparent; }"));
+    t.setColumnCount(1);
+    t.setItemDelegate(new EditOpaqueDelegate(&t, &t));
+    t.setRowCount(2);
+    for (int r = 0; r < 2; ++r) {
+        auto* name = new ResultItem(QStringLiteral("报告_%1.txt").arg(r));
+        name->setFlags(name->flags() | Qt::ItemIsUserCheckable);
+        name->setCheckState(r ? Qt::Checked : Qt::Unchecked);
+        t.setItem(r, 0, name);
+    }
+    t.resize(300, 120);
+    t.setColumnWidth(0, 280);
+    page.show();
+    const QImage shot = t.viewport()->grab().toImage();
+    for (int r = 0; r < 2; ++r) {
+        QStyleOptionViewItem opt;
+        opt.initFrom(&t);
+        opt.rect = t.visualRect(t.model()->index(r, 0));
+        opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+        opt.widget = &t;
+        const QRect box = t.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, &t);
+        ASSERT_GE(box.width(), 8) << r;
+        int light = 0;
+        int dark = 0;
+        for (int y = box.top() + 2; y < box.bottom() - 1; ++y)
+            for (int x = box.left() + 2; x < box.right() - 1; ++x)
+                (qGray(shot.pixel(x, y)) > 200 ? light : dark) += 1;
+        EXPECT_GT(light, dark) << "row " << r;
+        if (r == 1)
+            EXPECT_GT(dark, 0) << "the checked box shows its mark";
+        else
+            EXPECT_EQ(dark, 0) << "the unchecked box is empty";
+    }
 }
 
 TEST(ResultDrag, MimeListsEachFileOnceWithUrlsAndCrLfText)
