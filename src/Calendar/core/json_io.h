@@ -4,6 +4,8 @@
 // The written form is fixed byte for byte: indent 2, CR LF between lines, no
 // line end after the last bracket, members in insertion order, non-ASCII text
 // kept as UTF-8. Network payloads use the compact form (", " and ": ").
+#include "Calendar/core/json_instances.h"
+
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <optional>
