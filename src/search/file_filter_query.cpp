@@ -43,15 +43,7 @@ struct FileFilterQuery::Statement {
         }
     }
 
-    bool step()
-    {
-        const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc == SQLITE_DONE)
-            return false;
-        throw SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
-    }
+    bool step() { return sqlite_step_row(db, stmt); }
 };
 
 FileFilterQuery::FileFilterQuery(FileIndexStore* store, QString root, QStringList keywords, std::optional<int> kind,

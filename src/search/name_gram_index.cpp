@@ -22,17 +22,6 @@ StmtPtr prepare_gram_stmt(sqlite3* db, const char* sql)
     return StmtPtr(stmt, sqlite3_finalize);
 }
 
-// One step; false at the end of the rows.
-bool step_gram_stmt(sqlite3* db, sqlite3_stmt* stmt)
-{
-    const int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    throw SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
-}
-
 void write_segment(sqlite3* db, sqlite3_stmt* insert, qint64 seg, const NameGramPostings::Segment& segment)
 {
     for (const auto& [piece, bytes] : segment) {
@@ -40,7 +29,7 @@ void write_segment(sqlite3* db, sqlite3_stmt* insert, qint64 seg, const NameGram
         sqlite3_bind_int64(insert, 1, piece);
         sqlite3_bind_int64(insert, 2, seg);
         sqlite3_bind_blob(insert, 3, bytes.data(), int(bytes.size()), SQLITE_STATIC);
-        step_gram_stmt(db, insert);
+        sqlite_step_row(db, insert);
     }
 }
 
@@ -53,7 +42,7 @@ qint64 feed_rows(sqlite3* db, const char* sql, qint64 bound, NameGramPostings& p
     StmtPtr rows = prepare_gram_stmt(db, sql);
     sqlite3_bind_int64(rows.get(), 1, bound);
     qint64 last = bound;
-    while (step_gram_stmt(db, rows.get())) {
+    while (sqlite_step_row(db, rows.get())) {
         last = std::max(last, sqlite3_column_int64(rows.get(), 0));
         postings.add(sqlite3_column_int64(rows.get(), 0), reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), 1)),
                      sqlite3_column_bytes(rows.get(), 1));
@@ -229,7 +218,7 @@ std::optional<NameGramIndex::Candidates> NameGramIndex::candidates(SqliteConnect
         for (quint32 gram : grams) {
             sqlite3_reset(size.get());
             sqlite3_bind_int64(size.get(), 1, gram);
-            const qint64 bytes = step_gram_stmt(db, size.get()) ? sqlite3_column_int64(size.get(), 0) : 0;
+            const qint64 bytes = sqlite_step_row(db, size.get()) ? sqlite3_column_int64(size.get(), 0) : 0;
             rarest = rarest < 0 ? bytes : std::min(rarest, bytes);
         }
         if (out.upto >= COMMON_MIN_ROWS && rarest * COMMON_SHARE >= out.upto)
@@ -242,7 +231,7 @@ std::optional<NameGramIndex::Candidates> NameGramIndex::candidates(SqliteConnect
     for (quint32 gram : grams) {
         sqlite3_reset(lists.get());
         sqlite3_bind_int64(lists.get(), 1, gram);
-        while (step_gram_stmt(db, lists.get())) {
+        while (sqlite_step_row(db, lists.get())) {
             const qint64 seg = sqlite3_column_int64(lists.get(), 0);
             const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(lists.get(), 1));
             by_seg[seg].push_back(NameGramPostings::decode(blob, sqlite3_column_bytes(lists.get(), 1)));
@@ -276,7 +265,7 @@ std::optional<NameGramIndex::Candidates> NameGramIndex::candidates(SqliteConnect
     StmtPtr dirty =
         prepare_gram_stmt(db, "SELECT file_rowid FROM name_gram_dirty WHERE file_rowid <= ? ORDER BY file_rowid");
     sqlite3_bind_int64(dirty.get(), 1, out.upto);
-    while (step_gram_stmt(db, dirty.get()))
+    while (sqlite_step_row(db, dirty.get()))
         out.rowids.push_back(sqlite3_column_int64(dirty.get(), 0));
     std::inplace_merge(out.rowids.begin(), out.rowids.begin() + from_segments, out.rowids.end());
     out.rowids.erase(std::unique(out.rowids.begin(), out.rowids.end()), out.rowids.end());

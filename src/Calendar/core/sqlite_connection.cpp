@@ -45,6 +45,16 @@ SqliteQuery::~SqliteQuery()
         sqlite3_finalize(stmt_);
 }
 
+bool sqlite_step_row(sqlite3* db, sqlite3_stmt* stmt)
+{
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throw SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+}
+
 bool SqliteQuery::next()
 {
     if (!stmt_)

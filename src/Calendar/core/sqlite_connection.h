@@ -32,6 +32,10 @@ private:
 
 using SqlParams = std::vector<QVariant>;
 
+// One step of a statement prepared on the raw API; false at the end of its
+// rows. Throws SqliteError with the connection's error.
+bool sqlite_step_row(sqlite3* db, sqlite3_stmt* stmt);
+
 // A prepared statement stepping over its rows; finalized when dropped.
 class SqliteQuery {
 public:
