@@ -132,19 +132,42 @@ void sort_by_folded_names(std::vector<DirEntry>& entries)
         entries[i] = std::move(keyed[i].entry);
 }
 
-std::optional<std::vector<DirEntry>> read_in_name_order(const QByteArray& dir, int* err)
+// Opens `dir` for reading through the fault seam; null with *err set when
+// it cannot be listed.
+DIR* open_listing(const QByteArray& dir, int* err)
 {
     if (const int injected = disk_fault_hook_installed() ? disk_fault(DiskOp::List, QFile::decodeName(dir)) : 0) {
         if (err)
             *err = injected;
-        return std::nullopt;
+        return nullptr;
     }
     DIR* d = ::opendir(dir.constData());
-    if (!d) {
-        if (err)
-            *err = errno;
+    if (!d && err)
+        *err = errno;
+    return d;
+}
+
+// Closes a listing read up to its end; false with *err set when reading
+// stopped on an error (errno as readdir left it).
+bool close_listing(DIR* d, int* err)
+{
+    const int read_err = errno;
+    ::closedir(d);
+    if (read_err != 0 && err)
+        *err = read_err;
+    return read_err == 0;
+}
+
+bool is_dot_entry(const char* n)
+{
+    return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0));
+}
+
+std::optional<std::vector<DirEntry>> read_in_name_order(const QByteArray& dir, int* err)
+{
+    DIR* d = open_listing(dir, err);
+    if (!d)
         return std::nullopt;
-    }
     const int fd = ::dirfd(d);
     std::vector<DirEntry> entries;
     std::vector<bool> has_upper;
@@ -153,7 +176,7 @@ std::optional<std::vector<DirEntry>> read_in_name_order(const QByteArray& dir, i
     errno = 0;
     while (const dirent* e = ::readdir(d)) {
         const char* n = e->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+        if (is_dot_entry(n))
             continue;
         DirEntry entry;
         entry.raw_name = QByteArray(n, qsizetype(std::strlen(n)));
@@ -177,13 +200,8 @@ std::optional<std::vector<DirEntry>> read_in_name_order(const QByteArray& dir, i
         entries.push_back(std::move(entry));
         errno = 0;
     }
-    const int read_err = errno;
-    ::closedir(d);
-    if (read_err != 0) {
-        if (err)
-            *err = read_err;
+    if (!close_listing(d, err))
         return std::nullopt;
-    }
     if (byte_ordered) {
         sort_by_name_bytes(entries, has_upper);
         for (DirEntry& e : entries)
@@ -217,17 +235,9 @@ bool for_each_in_name_order(const QByteArray& dir, const std::function<bool(QByt
                             int* err)
 {
     using namespace dir_listing_detail;
-    if (const int injected = disk_fault_hook_installed() ? disk_fault(DiskOp::List, QFile::decodeName(dir)) : 0) {
-        if (err)
-            *err = injected;
+    DIR* d = open_listing(dir, err);
+    if (!d)
         return false;
-    }
-    DIR* d = ::opendir(dir.constData());
-    if (!d) {
-        if (err)
-            *err = errno;
-        return false;
-    }
     const int fd = ::dirfd(d);
     std::string names;
     std::vector<RawName> raw;
@@ -236,7 +246,7 @@ bool for_each_in_name_order(const QByteArray& dir, const std::function<bool(QByt
     errno = 0;
     while (const dirent* e = ::readdir(d)) {
         const char* n = e->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+        if (is_dot_entry(n))
             continue;
         const size_t size = std::strlen(n);
         RawName entry{names.size(), size, kind_at(fd, e), false};
@@ -245,13 +255,8 @@ bool for_each_in_name_order(const QByteArray& dir, const std::function<bool(QByt
         raw.push_back(entry);
         errno = 0;
     }
-    const int read_err = errno;
-    ::closedir(d);
-    if (read_err != 0) {
-        if (err)
-            *err = read_err;
+    if (!close_listing(d, err))
         return false;
-    }
     auto view = [&names](const RawName& r) { return QByteArrayView(names.data() + r.at, qsizetype(r.size)); };
     if (byte_ordered) {
         std::sort(raw.begin(), raw.end(), [&view](const RawName& a, const RawName& b) {
