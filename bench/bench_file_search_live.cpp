@@ -13,6 +13,7 @@
 #include "search/file_build_thread.h"
 #include "search/file_index_store.h"
 #include "search/index_verify_thread.h"
+#include "support/keyed_single_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -111,16 +112,9 @@ int main(int argc, char** argv)
     settings.max_display_rows = 5000;
     _save_search_settings(data + QStringLiteral("/file_search_settings.json"), settings);
 
-    QObject ctx;
-    QHash<QString, std::function<void()>> deferred;
+    brindle::test::KeyedSingleShots deferred;
     FileSearchHost host;
-    host.defer = [&](double ms, std::function<void()> fn, const QString& key) {
-        deferred[key] = std::move(fn);
-        QTimer::singleShot(int(ms), &ctx, [&deferred, key] {
-            if (auto fn = deferred.take(key))
-                fn();
-        });
-    };
+    host.defer = deferred.as_defer();
     host.page_shown = [] { return true; };
     host.window_shown = [] { return true; };
     host.search_initialized = [] { return true; };

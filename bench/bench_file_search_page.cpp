@@ -14,6 +14,7 @@
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_settings.h"
 #include "search/file_index_store.h"
+#include "support/keyed_single_shots.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -221,15 +222,9 @@ int main(int argc, char** argv)
     _save_search_settings(data + QStringLiteral("/file_search_settings.json"), settings);
 
     QObject ctx;
-    QHash<QString, std::function<void()>> deferred;
+    brindle::test::KeyedSingleShots deferred;
     FileSearchHost host;
-    host.defer = [&](double ms, std::function<void()> fn, const QString& key) {
-        deferred[key] = std::move(fn);
-        QTimer::singleShot(int(ms), &ctx, [&deferred, key] {
-            if (auto fn = deferred.take(key))
-                fn();
-        });
-    };
+    host.defer = deferred.as_defer();
     host.page_shown = [] { return true; };
     host.search_initialized = [] { return true; };
     host.settings_file = data + QStringLiteral("/file_search_settings.json");

@@ -9,6 +9,7 @@
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_settings.h"
 #include "search/file_index_store.h"
+#include "support/keyed_single_shots.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -77,13 +78,7 @@ protected:
     void search_all()
     {
         FileSearchHost host;
-        host.defer = [this](double ms, std::function<void()> fn, const QString& key) {
-            deferred_[key] = std::move(fn);
-            QTimer::singleShot(int(ms), &ctx_, [this, key] {
-                if (auto fn = deferred_.take(key))
-                    fn();
-            });
-        };
+        host.defer = deferred_.as_defer();
         host.page_shown = [] { return true; };
         host.mem_release_self = [] {};
         host.search_initialized = [] { return true; };
@@ -139,8 +134,7 @@ protected:
     QTemporaryDir data_;
     QTemporaryDir tree_;
     QString root_;
-    QObject ctx_;
-    QHash<QString, std::function<void()>> deferred_;
+    brindle::test::KeyedSingleShots deferred_;
     std::unique_ptr<QWidget> page_;
     std::unique_ptr<FileSearchFeature> feature_;
     QList<Box> boxes_;

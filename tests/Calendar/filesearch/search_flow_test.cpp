@@ -9,6 +9,7 @@
 #include "search/file_build_thread.h"
 #include "search/file_index_store.h"
 #include "Calendar/core/sqlite_connection.h"
+#include "support/keyed_single_shots.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,13 +61,7 @@ protected:
     void make_page()
     {
         FileSearchHost host;
-        host.defer = [this](double ms, std::function<void()> fn, const QString& key) {
-            deferred_[key] = std::move(fn);
-            QTimer::singleShot(int(ms), &ctx_, [this, key] {
-                if (auto fn = deferred_.take(key))
-                    fn();
-            });
-        };
+        host.defer = deferred_.as_defer();
         host.page_shown = [] { return true; };
         host.mem_release_self = [this] { ++trims_; };
         host.search_initialized = [] { return true; };
@@ -96,8 +91,7 @@ protected:
     QTemporaryDir data_;
     QTemporaryDir tree_;
     QString root_;
-    QObject ctx_;
-    QHash<QString, std::function<void()>> deferred_;
+    brindle::test::KeyedSingleShots deferred_;
     int trims_ = 0;
     std::unique_ptr<QWidget> page_;
     std::unique_ptr<FileSearchFeature> feature_;
