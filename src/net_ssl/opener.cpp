@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "net_ssl/curl_handle.h"
+#include "net_ssl/curl_library.h"
 #include "net_ssl/tls_context.h"
 
 namespace brindle {
@@ -50,7 +51,7 @@ struct Transfer {
 };
 
 struct SlistFree {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { curl_calls().slist_free_all(list); }
 };
 
 size_t on_header(char* data, size_t size, size_t count, void* user)
@@ -222,7 +223,7 @@ NetErrorKind kind_of(CURLcode code)
         throw NetError(NetErrorKind::transfer,
                        "the reply body is larger than " + std::to_string(t.max_body) + " bytes",
                        static_cast<int>(code));
-    std::string message = errbuf[0] ? std::string(errbuf) : curl_easy_strerror(code);
+    std::string message = errbuf[0] ? std::string(errbuf) : curl_calls().easy_strerror(code);
     const NetErrorKind kind = kind_of(code);
     if (kind == NetErrorKind::tls)
         throw TlsError(message, static_cast<int>(code));
@@ -233,13 +234,14 @@ NetErrorKind kind_of(CURLcode code)
 
 void Opener::check_url(const std::string& url)
 {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+    const CurlCalls& api = curl_calls();
+    std::unique_ptr<CURLU, decltype(api.url_cleanup)> parsed(api.url(), api.url_cleanup);
+    if (!parsed || api.url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
         throw NetError(NetErrorKind::bad_url, "unknown url type: " + url);
     char* scheme = nullptr;
-    curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0);
+    api.url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0);
     const bool web = scheme && (std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0);
-    curl_free(scheme);
+    api.free(scheme);
     if (!web)
         throw NetError(NetErrorKind::bad_url, "unknown url type: " + url);
 }
@@ -253,6 +255,7 @@ HttpResponse perform(const Opener& opener, const HttpRequest& request,
     Opener::check_url(request.url);
     if (request.abort_flag && request.abort_flag->load())
         throw NetError(NetErrorKind::aborted, "request aborted");
+    const CurlCalls& api = curl_calls();
     CURL* curl = CurlHandle::for_thread(opener.id());
 
     Transfer t;
@@ -264,89 +267,89 @@ HttpResponse perform(const Opener& opener, const HttpRequest& request,
     t.abort_flag = request.abort_flag;
 
     char errbuf[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    api.easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+    api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api.easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    api.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+    api.easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
 
     // Trust comes only from the shared store; certificate and host-name
     // checks are always on.
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
-    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, install_trust);
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, opener.tls().trust_store());
+    api.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    api.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    api.easy_setopt(curl, CURLOPT_CAINFO, nullptr);
+    api.easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    api.easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, install_trust);
+    api.easy_setopt(curl, CURLOPT_SSL_CTX_DATA, opener.tls().trust_store());
 
     if (request.timeout > 0)
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, to_ms(request.timeout));
+        api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, to_ms(request.timeout));
     if (request.total_timeout && *request.total_timeout > 0)
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, to_ms(*request.total_timeout));
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+        api.easy_setopt(curl, CURLOPT_TIMEOUT_MS, to_ms(*request.total_timeout));
+    api.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    api.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+    api.easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
 
     if (request.single_connection)
-        curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, 1L);
+        api.easy_setopt(curl, CURLOPT_MAXCONNECTS, 1L);
     if (request.fresh_connection) {
-        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
-        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+        api.easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+        api.easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     }
 
     if (request.method == "GET") {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        api.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else if (request.method == "HEAD") {
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        api.easy_setopt(curl, CURLOPT_NOBODY, 1L);
     } else {
         if (request.method != "POST")
-            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+            api.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        api.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(request.body.size()));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+        api.easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
     }
 
     if (request.ipv4_only)
-        curl_easy_setopt(curl, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
+        api.easy_setopt(curl, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
 
     // Compressed replies are decoded unless the caller wants the raw body;
     // the Accept-Encoding header is only sent when the caller asks for
     // compression.
     if (request.decode_content)
-        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+        api.easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
     else
-        curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+        api.easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_slist* raw_headers = nullptr;
     bool caller_sets_encoding = false;
     for (const auto& [name, value] : request.headers) {
         caller_sets_encoding = caller_sets_encoding || strcasecmp(name.c_str(), "Accept-Encoding") == 0;
         const std::string line = value.empty() ? name + ":" : name + ": " + value;
-        raw_headers = curl_slist_append(raw_headers, line.c_str());
+        raw_headers = api.slist_append(raw_headers, line.c_str());
     }
     if (!request.accept_gzip && !caller_sets_encoding)
-        raw_headers = curl_slist_append(raw_headers, "Accept-Encoding:");
-    raw_headers = curl_slist_append(raw_headers, "Expect:");
+        raw_headers = api.slist_append(raw_headers, "Accept-Encoding:");
+    raw_headers = api.slist_append(raw_headers, "Expect:");
     std::unique_ptr<curl_slist, SlistFree> headers(raw_headers);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    api.easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    api.easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+    api.easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+    api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    api.easy_setopt(curl, CURLOPT_WRITEDATA, &t);
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = api.easy_perform(curl);
     // The handle outlives this call: drop every pointer into this frame.
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    api.easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    api.easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     if (code != CURLE_OK) {
         // Say why a connection failed ("Connection refused", "Network is
         // unreachable"): callers tell the causes apart by these words.
         long os_errno = 0;
-        if (code == CURLE_COULDNT_CONNECT && curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_errno) == CURLE_OK
+        if (code == CURLE_COULDNT_CONNECT && api.easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_errno) == CURLE_OK
             && os_errno != 0) {
-            const std::string reason = std::string(errbuf[0] ? errbuf : curl_easy_strerror(code)) + " ("
+            const std::string reason = std::string(errbuf[0] ? errbuf : api.easy_strerror(code)) + " ("
                 + std::strerror(static_cast<int>(os_errno)) + ")";
             std::snprintf(errbuf, sizeof errbuf, "%s", reason.c_str());
         }
@@ -354,10 +357,10 @@ HttpResponse perform(const Opener& opener, const HttpRequest& request,
     }
 
     char* final_url = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &final_url) == CURLE_OK && final_url)
+    if (api.easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &final_url) == CURLE_OK && final_url)
         t.response.url = final_url;
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (status)
         t.response.status = status;
 
