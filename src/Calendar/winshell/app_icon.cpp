@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QPixmap>
 
+#include <mutex>
+
 namespace brindle {
 
 namespace {
@@ -46,23 +48,58 @@ bool _icon_usable(const QIcon& icon)
     return !pixmap.isNull() && pixmap.width() > 0;
 }
 
-QIcon _icon_from_path(const QString& path)
+namespace {
+
+// The last icon decoded from a file, with the bytes it was decoded from. The
+// start-up and the main window load the same icon one after the other, and
+// decoding every size an .ico holds costs far more than reading the file
+// again to compare.
+struct DecodedIconFile {
+    QString path;
+    QByteArray bytes;
+    QIcon icon;
+};
+
+std::mutex g_decoded_icon_mutex;
+
+DecodedIconFile& decoded_icon_file()
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return QIcon();
+    static DecodedIconFile decoded;
+    return decoded;
+}
+
+QIcon decode_icon_file(const QString& path, const QByteArray& bytes)
+{
     const QIcon direct(path);
     if (_icon_usable(direct))
         return direct;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QIcon();
     QPixmap pixmap;
-    if (pixmap.loadFromData(file.readAll())) {
+    if (pixmap.loadFromData(bytes)) {
         const QIcon from_bytes(pixmap);
         if (_icon_usable(from_bytes))
             return from_bytes;
     }
     return QIcon();
+}
+
+} // namespace
+
+QIcon _icon_from_path(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return QIcon();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QIcon();
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const std::lock_guard lock(g_decoded_icon_mutex);
+    DecodedIconFile& last = decoded_icon_file();
+    if (last.path == path && last.bytes == bytes && !last.icon.isNull())
+        return last.icon;
+    const QIcon icon = decode_icon_file(path, bytes);
+    last = DecodedIconFile{path, bytes, icon};
+    return icon;
 }
 
 std::optional<QIcon> _extract_exe_icon()

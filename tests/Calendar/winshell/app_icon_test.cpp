@@ -69,6 +69,21 @@ TEST_F(AppIconTest, UsableMeansItRendersPixels)
     EXPECT_TRUE(_icon_usable(_icon_from_path(png_as_ico)));
 }
 
+TEST_F(AppIconTest, ASecondLoadOfAnUnchangedFileReusesItsDecodedIcon)
+{
+    const QString ico = program.filePath(QStringLiteral("icon.ico"));
+    write_icon(ico, Qt::red);
+    const QIcon first = _icon_from_path(ico);
+    EXPECT_EQ(_icon_from_path(ico).cacheKey(), first.cacheKey());
+
+    // Same name, same size, other pixels: decoded again.
+    write_icon(ico, Qt::blue);
+    const QIcon rewritten = _icon_from_path(ico);
+    EXPECT_NE(rewritten.cacheKey(), first.cacheKey());
+    EXPECT_EQ(centre_of(rewritten), QColor(Qt::blue).rgb());
+    EXPECT_EQ(centre_of(first), QColor(Qt::red).rgb());
+}
+
 TEST_F(AppIconTest, CustomPathIsResolvedTrimmedAndCached)
 {
     write_icon(data.file("icon/mine.ico"), Qt::green);
