@@ -1,6 +1,7 @@
 #include "Calendar/app/app_reminder_services.h"
 
 #include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/app/deferred_media_player.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/reminders/countdown.h"
 #include "Calendar/reminders/reminder_checker.h"
@@ -9,7 +10,6 @@
 #include "Calendar/reminders/reminder_sound_player.h"
 #include "Calendar/reminders/status_clock.h"
 
-#include <QMediaPlayer>
 #include <QUrl>
 
 namespace brindle {

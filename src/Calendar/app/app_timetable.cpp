@@ -9,7 +9,6 @@
 #include "schedule_player/schedule_reminder_player.h"
 
 #include <QLabel>
-#include <QMediaPlayer>
 
 namespace brindle {
 
@@ -79,7 +78,7 @@ void AppTimetable::stop_reminder_timer()
     reminders_->shut_down();
 }
 
-void AppTimetable::attach_players(QMediaPlayer* course, QMediaPlayer* tip)
+void AppTimetable::attach_players(DeferredMediaPlayer* course, DeferredMediaPlayer* tip)
 {
     // The ports are the players' children: they follow them to the media
     // thread and are deleted with them.

@@ -50,7 +50,7 @@ public:
     void stop_engine(double timeout_s) override;
     void stop_course_main() override;
     void stop_reminder_timer() override;
-    void attach_players(QMediaPlayer* course, QMediaPlayer* tip) override;
+    void attach_players(DeferredMediaPlayer* course, DeferredMediaPlayer* tip) override;
     bool open_settings() override;
 
     // Hands `cfg` (none: schedule.json) to backend and engine, then starts

@@ -24,7 +24,6 @@
 #include <vector>
 
 class QAction;
-class QAudioOutput;
 class QButtonGroup;
 class QCloseEvent;
 class QComboBox;
@@ -33,7 +32,6 @@ class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QLayout;
-class QMediaPlayer;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -70,6 +68,7 @@ class WindowLockOps;
 struct HolidayRefreshState;
 class CustomFestivalManager;
 class DeferQueue;
+class DeferredMediaPlayer;
 class GuardedThread;
 class HolidayManager;
 class ReminderManager;
@@ -344,13 +343,11 @@ public:
     GuardedThread* _media_thread = nullptr;
     bool _selector_burst = false;
     bool _media_pending = true;  // until the players exist (after the first frame)
-    QMediaPlayer* player = nullptr;
-    QAudioOutput* _audio_output = nullptr;
+    // Each loads its media back end at its first play.
+    DeferredMediaPlayer* player = nullptr;
     bool is_music_playing = false;
-    QMediaPlayer* _sch_player = nullptr;
-    QAudioOutput* _sch_audio = nullptr;
-    QMediaPlayer* _sch_tip_player = nullptr;
-    QAudioOutput* _sch_tip_audio = nullptr;
+    DeferredMediaPlayer* _sch_player = nullptr;
+    DeferredMediaPlayer* _sch_tip_player = nullptr;
 
     QTimer* countdown_timer = nullptr;
     QFrame* edge_highlight = nullptr;

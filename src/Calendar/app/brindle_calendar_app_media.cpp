@@ -1,19 +1,20 @@
 // The media thread: a plain event-loop thread that owns the reminder player
 // and the two timetable players, so slow media start and stop calls never
-// block the GUI thread. The GUI reaches them only through queued calls.
+// block the GUI thread. The GUI reaches them only through queued calls. Each
+// player loads the media back end (plug-in, codecs, audio client) at its
+// first play, not when it is made.
 #include "Calendar/app/brindle_calendar_app.h"
 
 #include "Calendar/app/app_reminder_services.h"
+#include "Calendar/app/deferred_media_player.h"
 
 #include "Calendar/core/console_diagnostic.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
 
-#include <QAudioOutput>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMediaPlayer>
 #include <QUrl>
 
 namespace brindle {
@@ -24,8 +25,8 @@ constexpr int MEDIA_THREAD_WAIT_MS = 3000;
 
 void BrindleCalendarApp::_after_first_frame()
 {
-    // Making the players loads the media back end (plug-ins, codecs): the
-    // largest single cost of a start, none of which the first frame shows.
+    // The players and their thread come after the first frame; the media
+    // back end itself only with the first sound played.
     _defer(0, [this] {
         if (_media_thread)
             return;
@@ -56,9 +57,10 @@ void BrindleCalendarApp::_create_media_players()
 {
     _prefer_ffmpeg_media_backend();
     // The ffmpeg back end's own player object and its position timer are not
-    // children of QMediaPlayer: made here and moved, they would stay on the
-    // GUI thread and positions would stop coming. So the players are made on
-    // the media thread itself, the GUI thread waiting as it did before.
+    // children of QMediaPlayer: made on another thread and moved, they would
+    // stay there and positions would stop coming. So the players are made on
+    // the media thread itself (and load their back ends there), the GUI
+    // thread waiting as it did before.
     auto* maker = new QObject;
     maker->moveToThread(_media_thread);
     QMetaObject::invokeMethod(maker, [this, maker] {
@@ -66,15 +68,12 @@ void BrindleCalendarApp::_create_media_players()
         delete maker;
     }, Qt::BlockingQueuedConnection);
     is_music_playing = false;
-    connect(player, &QMediaPlayer::playbackStateChanged, this,
-            [this](QMediaPlayer::PlaybackState state) { is_music_playing = state == QMediaPlayer::PlayingState; });
+    connect(player, &DeferredMediaPlayer::playingChanged, this, [this](bool playing) { is_music_playing = playing; });
 }
 
 void BrindleCalendarApp::_make_media_players_here()
 {
-    player = new QMediaPlayer;
-    _audio_output = new QAudioOutput;
-    player->setAudioOutput(_audio_output);
+    player = new DeferredMediaPlayer;
     try {
         const QString wav = QCoreApplication::applicationDirPath() + QStringLiteral("/reminder.wav");
         if (QFileInfo::exists(wav))
@@ -82,12 +81,8 @@ void BrindleCalendarApp::_make_media_players_here()
     } catch (const std::exception& e) {
         print_diagnostic_line(QStringLiteral("加载提醒音乐失败: ") + QString::fromUtf8(e.what()));
     }
-    _sch_player = new QMediaPlayer;
-    _sch_audio = new QAudioOutput;
-    _sch_player->setAudioOutput(_sch_audio);
-    _sch_tip_player = new QMediaPlayer;
-    _sch_tip_audio = new QAudioOutput;
-    _sch_tip_player->setAudioOutput(_sch_tip_audio);
+    _sch_player = new DeferredMediaPlayer;
+    _sch_tip_player = new DeferredMediaPlayer;
     features_.timetable->attach_players(_sch_player, _sch_tip_player);
 }
 
@@ -95,17 +90,12 @@ void BrindleCalendarApp::_stop_media_thread()
 {
     // Deletions are posted before the loop is asked to quit, so the objects
     // are destroyed on the thread that owns them.
-    for (QObject* o : {static_cast<QObject*>(player), static_cast<QObject*>(_audio_output),
-                       static_cast<QObject*>(_sch_player), static_cast<QObject*>(_sch_audio),
-                       static_cast<QObject*>(_sch_tip_player), static_cast<QObject*>(_sch_tip_audio)})
-        if (o)
-            o->deleteLater();
+    for (DeferredMediaPlayer* p : {player, _sch_player, _sch_tip_player})
+        if (p)
+            p->deleteLater();
     player = nullptr;
-    _audio_output = nullptr;
     _sch_player = nullptr;
-    _sch_audio = nullptr;
     _sch_tip_player = nullptr;
-    _sch_tip_audio = nullptr;
     _media_pending = false;
 
     if (!_media_thread)

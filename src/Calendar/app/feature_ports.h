@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
-class QMediaPlayer;
 class QThread;
 
 namespace brindle {
 
 class BacktestPage;
 class BrindleCalendarApp;
+class DeferredMediaPlayer;
 
 // A worker thread with the stop request it understands.
 struct StoppableWorker {
@@ -82,7 +82,7 @@ public:
     virtual void stop_reminder_timer() = 0;  // also drops a pending reminder
     // The built-in course and reminder players, once the media thread has
     // made them.
-    virtual void attach_players(QMediaPlayer* course, QMediaPlayer* tip) { (void)course, (void)tip; }
+    virtual void attach_players(DeferredMediaPlayer* course, DeferredMediaPlayer* tip) { (void)course, (void)tip; }
     // Opens the settings window; false when this build has none.
     virtual bool open_settings() { return false; }
 };

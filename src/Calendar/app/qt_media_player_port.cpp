@@ -1,16 +1,17 @@
 #include "Calendar/app/qt_media_player_port.h"
 
+#include "Calendar/app/deferred_media_player.h"
+
 #include <QAudioDevice>
 #include <QMediaDevices>
-#include <QMediaPlayer>
 
 namespace brindle {
 
-QtMediaPlayerPort::QtMediaPlayerPort(QMediaPlayer* player)
+QtMediaPlayerPort::QtMediaPlayerPort(DeferredMediaPlayer* player)
     : MediaPlayerPort(player), player_(player)
 {
-    connect(player_, &QMediaPlayer::positionChanged, this, &MediaPlayerPort::position_changed);
-    connect(player_, &QMediaPlayer::durationChanged, this, &MediaPlayerPort::duration_changed);
+    connect(player_, &DeferredMediaPlayer::positionChanged, this, &MediaPlayerPort::position_changed);
+    connect(player_, &DeferredMediaPlayer::durationChanged, this, &MediaPlayerPort::duration_changed);
 }
 
 void QtMediaPlayerPort::stop()

@@ -1,17 +1,18 @@
 #pragma once
-// A QMediaPlayer as the timetable's player port. Made as the player's child
-// before the player moves to the media thread, so it moves and dies with it.
+// The timetable's player port over a media player whose back end loads at
+// its first play. Made as the player's child on the media thread, so it dies
+// with it.
 #include "schedule_player/media_player_port.h"
 
-class QMediaPlayer;
-
 namespace brindle {
+
+class DeferredMediaPlayer;
 
 class QtMediaPlayerPort final : public schedule_player::MediaPlayerPort {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QtMediaPlayerPort)
 public:
-    explicit QtMediaPlayerPort(QMediaPlayer* player);
+    explicit QtMediaPlayerPort(DeferredMediaPlayer* player);
 
     void stop() override;
     void set_source(const QUrl& url) override;
@@ -19,7 +20,7 @@ public:
     void play() override;
 
 private:
-    QMediaPlayer* player_;
+    DeferredMediaPlayer* player_;
 };
 
 } // namespace brindle

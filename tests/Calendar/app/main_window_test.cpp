@@ -3,6 +3,7 @@
 // leaves behind.
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/defer_queue.h"
+#include "Calendar/app/deferred_media_player.h"
 #include "Calendar/reminders/countdown.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
@@ -169,9 +170,11 @@ TEST(MainWindowConstruction, MediaThreadOwnsThePlayersAndEndsWithTheWindow)
     ASSERT_NE(media, nullptr);
     EXPECT_TRUE(media->isRunning());
     EXPECT_TRUE(_is_live_thread(media));
-    for (QObject* o : {(QObject*)w->player, (QObject*)w->_audio_output, (QObject*)w->_sch_player,
-                       (QObject*)w->_sch_audio, (QObject*)w->_sch_tip_player, (QObject*)w->_sch_tip_audio})
-        EXPECT_EQ(o->thread(), media);
+    for (DeferredMediaPlayer* p : {w->player, w->_sch_player, w->_sch_tip_player}) {
+        EXPECT_EQ(p->thread(), media);
+        // Nothing has played yet, so no media back end is loaded.
+        EXPECT_EQ(p->backend(), nullptr);
+    }
     w.reset();
     EXPECT_FALSE(_is_live_thread(media));
 }
