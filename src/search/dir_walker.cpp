@@ -4,6 +4,8 @@
 #include "search/index_paths.h"
 
 #include <QFile>
+#include <algorithm>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,6 +51,25 @@ void DirWalker::close_dir()
     if (dir_)
         closedir(dir_);
     dir_ = nullptr;
+    names_.clear();
+    name_starts_.clear();
+    next_name_ = 0;
+}
+
+void DirWalker::read_names()
+{
+    while (const dirent* e = readdir(dir_)) {
+        const char* raw = e->d_name;
+        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
+            continue;
+        name_starts_.push_back(names_.size());
+        names_.append(raw, std::strlen(raw) + 1);
+        if (cancelled_ && (name_starts_.size() & 1023) == 0 && cancelled_->load())
+            return;
+    }
+    const char* base = names_.data();
+    std::sort(name_starts_.begin(), name_starts_.end(),
+              [base](std::size_t a, std::size_t b) { return std::strcmp(base + a, base + b) < 0; });
 }
 
 bool DirWalker::open_next_dir()
@@ -60,8 +81,10 @@ bool DirWalker::open_next_dir()
         stack_.pop_back();
         current_searchable_ = filter_.searchable(index_root_key(current_.path));
         dir_ = opendir(QFile::encodeName(current_.path).constData());
-        if (dir_)
+        if (dir_) {
+            read_names();
             return true;
+        }
     }
     return false;
 }
@@ -79,14 +102,11 @@ std::optional<WalkEntry> DirWalker::next()
             stack_.clear();
             return std::nullopt;
         }
-        const dirent* e = readdir(dir_);
-        if (!e) {
+        if (next_name_ == name_starts_.size()) {
             close_dir();
             continue;
         }
-        const char* raw = e->d_name;
-        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
-            continue;
+        const char* raw = names_.data() + name_starts_[next_name_++];
         struct stat st {};
         if (fstatat(dirfd(dir_), raw, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;

@@ -4,14 +4,17 @@
 // file system (like find -xdev), and a folder whose device and inode already
 // lie on its own path (a bind mount of an ancestor) is not entered. Files of
 // folders that are not searchable are never produced; folders always are,
-// so the build's acceptance rule judges them. Memory grows with the stack of
-// pending folders, not with the files.
+// so the build's acceptance rule judges them. A folder's names are read at
+// once and given in byte order, the order of the index the build makes, so
+// its sort finds them nearly in place. Memory grows with the stack of
+// pending folders and the largest folder, not with the files.
 #include "search/path_filter.h"
 
 #include <QString>
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct __dirstream;
@@ -44,6 +47,7 @@ private:
         std::shared_ptr<const Chain> chain;
     };
     bool open_next_dir();
+    void read_names();
     void close_dir();
 
     const PathFilter& filter_;
@@ -52,6 +56,9 @@ private:
     bool root_ok_ = false;
     std::vector<Pending> stack_;
     __dirstream* dir_ = nullptr;
+    std::string names_;  // the open folder's names, each ended by a zero byte
+    std::vector<std::size_t> name_starts_;  // in byte order of the names
+    std::size_t next_name_ = 0;
     Pending current_;
     bool current_searchable_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "Calendar/core/crash_log.h"
 #include "Calendar/search_support/path_policy.h"
+#include "search/build_dir_totals.h"
 #include "search/walk_feed.h"
 #include "search/file_index_store.h"
 #include "search/index_paths.h"
@@ -17,6 +18,7 @@ struct FileBuildThread::RootBuilder {
     qint64 rid = 0;
     QString root;
     std::unique_ptr<DirIdCache> dir_cache;
+    std::unique_ptr<BuildDirTotals> dir_totals;
     std::vector<FileResultRow> batch;
     double last_partial = 0.0;
 };
@@ -97,12 +99,13 @@ void FileBuildThread::flush_one(RootBuilder& b, const QString& dir, const QStrin
     b.batch.push_back({name, dir, size, mtime, is_dir, {}});
     if (int(b.batch.size()) < FileIndexStore::BUILD_BATCH)
         return;
-    FileIndexStore::insert_batch(*b.conn, b.root, show_all_, b.batch, b.dir_cache.get());
+    FileIndexStore::insert_batch(*b.conn, b.root, show_all_, b.batch, b.dir_cache.get(), b.dir_totals.get());
     b.batch.clear();
     try {
         b.conn->commit();
         b.conn->execute(QStringLiteral("BEGIN"));
     } catch (...) {
+        b.dir_totals.reset();  // the rows may not all have stayed
     }
     const double now = now_s();
     if (now - b.last_partial >= 1.0) {
@@ -144,6 +147,7 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
             RootBuilder b;
             b.conn = store_->write_conn(root);
             b.root = root;
+            b.dir_totals = std::make_unique<BuildDirTotals>(*b.conn);
             b.rid = FileIndexStore::prepare_root_build(*b.conn, root, show_all_);
             builders.push_back(std::move(b));
             RootBuilder& added = builders.back();
@@ -218,14 +222,16 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
         bool last_batch_ok = true;
         try {
             if (!b.batch.empty())
-                FileIndexStore::insert_batch(*b.conn, b.root, show_all_, b.batch, b.dir_cache.get());
+                FileIndexStore::insert_batch(*b.conn, b.root, show_all_, b.batch, b.dir_cache.get(),
+                                             b.dir_totals.get());
         } catch (...) {
             last_batch_ok = false;
             _log_exc(QStringLiteral("_FileBuildThread.run.finalize"));
         }
         // Finalising also when the last batch failed gives the partition its
         // unique index back; such a root is not marked ready.
-        const qint64 rows = FileIndexStore::finalize_root_build(*b.conn, b.rid, last_batch_ok && !cancelled.load());
+        const qint64 rows = FileIndexStore::finalize_root_build(*b.conn, b.rid, last_batch_ok && !cancelled.load(),
+                                                                last_batch_ok ? b.dir_totals.get() : nullptr);
         if (last_batch_ok)
             count = rows;
         b.conn.reset();

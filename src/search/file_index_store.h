@@ -25,6 +25,7 @@ namespace brindle {
 
 class GuardedThread;
 class FileFilterQuery;
+class BuildDirTotals;
 
 // A connection of the index; closing it tells the store the file is free.
 using IndexConn = std::shared_ptr<SqliteConnection>;
@@ -67,11 +68,16 @@ public:
     // Streaming build.
     static qint64 _dir_id(SqliteConnection& conn, qint64 root_id, const QString& path, DirIdCache* cache = nullptr);
     static std::optional<QString> _stored_path(SqliteConnection& conn, qint64 root_id, const QString& path);
+    // `totals`, when given, sums each folder's rows as they are written.
     static void insert_batch(SqliteConnection& conn, const QString& root, bool show_all,
-                             const std::vector<FileResultRow>& records, DirIdCache* cache = nullptr);
+                             const std::vector<FileResultRow>& records, DirIdCache* cache = nullptr,
+                             BuildDirTotals* totals = nullptr);
     static qint64 prepare_root_build(SqliteConnection& conn, const QString& root, bool show_all = true);
-    // Never throws; returns the root's row count.
-    static qint64 finalize_root_build(SqliteConnection& conn, qint64 rid, bool mark_ready = true);
+    // Never throws; returns the root's row count. `totals`, the sums of every
+    // row the build wrote, spare reading the rows again for the folders'
+    // signatures when no other writer came in between.
+    static qint64 finalize_root_build(SqliteConnection& conn, qint64 rid, bool mark_ready = true,
+                                      const BuildDirTotals* totals = nullptr);
 
     // Vacuum and checkpoints.
     bool vacuum_partition(const QString& root);

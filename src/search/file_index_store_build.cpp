@@ -4,6 +4,7 @@
 #include "Calendar/search_support/file_kinds.h"
 #include "Calendar/search_support/path_policy.h"
 #include "Calendar/search_support/size_time_text.h"
+#include "search/build_dir_totals.h"
 #include "search/name_gram_gatherer.h"
 #include "search/name_gram_index.h"
 
@@ -71,7 +72,8 @@ std::optional<QString> FileIndexStore::_stored_path(SqliteConnection& conn, qint
 }
 
 void FileIndexStore::insert_batch(SqliteConnection& conn, const QString& root, bool show_all,
-                                  const std::vector<FileResultRow>& records, DirIdCache* cache)
+                                  const std::vector<FileResultRow>& records, DirIdCache* cache,
+                                  BuildDirTotals* totals)
 {
     const qint64 root_id = _ensure_root(conn, root, show_all);
     // Rows come folder by folder from both enumerations, so a run of one
@@ -100,17 +102,25 @@ void FileIndexStore::insert_batch(SqliteConnection& conn, const QString& root, b
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(stmt, sqlite3_finalize);
     for (const auto& [dir, rows] : groups) {
         const qint64 did = _dir_id(conn, root_id, dir, cache);
+        // Wide enough that a folder's sums cannot wrap before they are checked.
+        __int128 ms_sum = 0;
+        __int128 size_sum = 0;
         for (const FileResultRow* r : rows) {
+            const qint64 ms = qint64(_ms(r->mtime));
             sqlite3_reset(stmt);
             sqlite3_bind_int64(stmt, 1, did);
             sqlite3_bind_text16(stmt, 2, r->name.utf16(), int(r->name.size() * 2), SQLITE_STATIC);
             sqlite3_bind_int64(stmt, 3, root_id);
             sqlite3_bind_int64(stmt, 4, r->size);
-            sqlite3_bind_int64(stmt, 5, qint64(_ms(r->mtime)));
+            sqlite3_bind_int64(stmt, 5, ms);
             sqlite3_bind_int(stmt, 6, _classify_kind(r->name, r->is_dir));
             if (sqlite3_step(stmt) != SQLITE_DONE)
                 throw SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+            ms_sum += ms;
+            size_sum += r->size;
         }
+        if (totals)
+            totals->add(did, qint64(rows.size()), ms_sum, size_sum);
     }
 }
 
@@ -134,7 +144,8 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
     return conn.scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {k}).value().toLongLong();
 }
 
-qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, bool mark_ready)
+qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, bool mark_ready,
+                                          const BuildDirTotals* totals)
 {
     // The name pieces of the new rows are gathered on a reader of their own
     // while this connection makes the other indexes; they are stored only if
@@ -177,6 +188,15 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
     guarded_step("finalize_root_build.ix_files_name",
                  [&] { conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_name ON files(name)")); });
     guarded_step("finalize_root_build.dir_sig", [&] {
+        // The build's own sums know of no removed duplicate.
+        if (totals && unique_ok) {
+            try {
+                if (totals->write_if_sole_writer(conn, rid))
+                    return;
+            } catch (const SqliteError&) {
+                conn.rollback();
+            }
+        }
         conn.execute(QStringLiteral("UPDATE dirs SET sig = (SELECT printf('%d:%d:%d', COUNT(*), COALESCE(SUM(mtime),0), "
                                     "COALESCE(SUM(size),0)) FROM files WHERE files.dir = dirs.id) WHERE root_id=?"),
                      {rid});

@@ -151,6 +151,19 @@ TEST_F(IndexFixture, WalkBuildEqualsFindAndVerifiesClean)
     v.stop();
 }
 
+TEST_F(IndexFixture, WalkGivesEachFoldersNamesInByteOrder)
+{
+    for (const char* f : {"b", "B", "a", "Z9", "Z10", "\xc3\xa9t\xc3\xa9", "_x", "dirB/in", "dirC/in"})
+        write_file(QString::fromUtf8(f));
+    const PathFilter filter({}, {});
+    DirWalker walk(tree_path(), filter, nullptr);
+    QStringList names;
+    while (const std::optional<WalkEntry> e = walk.next())
+        names.append(e->dir == tree_path() ? e->name : QFileInfo(e->dir).fileName() + QLatin1Char('/') + e->name);
+    // Folders listed B then C are entered C first.
+    EXPECT_EQ(names.join(QLatin1Char(',')), QStringLiteral("B,Z10,Z9,_x,a,b,dirB,dirC,\u00e9t\u00e9,dirC/in,dirB/in"));
+}
+
 TEST_F(IndexFixture, VerificationFindsScriptedChanges)
 {
     write_file(QStringLiteral("keep.txt"), "1");
