@@ -494,7 +494,7 @@ private:
     void _fit_reminder_columns();
     bool _fitting_reminder_columns = false;
     bool _reminder_columns_fitted = false;
-    QWidget* _build_status_bar();
+    void _build_status_bar();
     void _build_countdown(QHBoxLayout* status_layout);
     void _track_mouse_below_window();
 

@@ -29,9 +29,9 @@ namespace brindle {
 
 namespace {
 
-QPushButton* fixed_button(const QString& text, int w, int h)
+QPushButton* fixed_button(const QString& text, int w, int h, QWidget* parent)
 {
-    auto* b = new QPushButton(text);
+    auto* b = new QPushButton(text, parent);
     b->setFixedSize(w, h);
     b->setCursor(Qt::PointingHandCursor);
     return b;
@@ -102,7 +102,6 @@ void BrindleCalendarApp::setup_ui()
     _cloud_sync_busy = false;
 
     _build_title_bar();
-    main_layout->addWidget(title_bar);
     _update_login_button();
     _auto_restore_login();
     _build_settings_menu();
@@ -112,7 +111,7 @@ void BrindleCalendarApp::setup_ui()
     _build_tools_area();
     _apply_panel_sizes();
 
-    main_layout->addWidget(_build_status_bar());
+    _build_status_bar();
 
     features_.styles->apply_styles();
     update_window_background();
@@ -124,26 +123,33 @@ void BrindleCalendarApp::setup_ui()
 
 void BrindleCalendarApp::_build_title_bar()
 {
-    title_bar = new QWidget;
+    // Built top-down: each widget is placed in its parent as soon as it
+    // exists. A finished subtree placed later is restyled whole once per
+    // level it climbs, which made this bar one of the costliest parts of the
+    // start-up.
+    title_bar = new QWidget(central);
     title_bar->setObjectName(QStringLiteral("TitleBar"));
     set_widget_style_sheet(title_bar, _title_bar_sheet());
     title_bar->setFixedHeight(40);
+    static_cast<QVBoxLayout*>(central->layout())->addWidget(title_bar);
     auto* title_layout = new QHBoxLayout(title_bar);
     title_layout->setContentsMargins(10, 0, 10, 0);
 
-    auto* left_container = new QWidget;
+    auto* left_container = new QWidget(title_bar);
     set_widget_style_sheet(left_container, QStringLiteral("background-color:transparent"));
+    title_layout->addWidget(left_container, 0);
     auto* left_layout = new QHBoxLayout(left_container);
     left_layout->setContentsMargins(0, 0, 0, 0);
     left_layout->setSpacing(5);
 
-    auto* year_container = new QWidget;
+    auto* year_container = new QWidget(left_container);
+    left_layout->addWidget(year_container);
     auto* year_layout = new QHBoxLayout(year_container);
     year_layout->setContentsMargins(0, 0, 0, 0);
     year_layout->setSpacing(2);
-    year_left_btn = fixed_button(QStringLiteral("◀"), 25, 25);
+    year_left_btn = fixed_button(QStringLiteral("◀"), 25, 25, year_container);
     connect(year_left_btn, &QPushButton::clicked, this, [this] { year_decrease(); });
-    year_combo = new QComboBox;
+    year_combo = new QComboBox(year_container);
     for (int y = 1950; y <= 2050; ++y)
         year_combo->addItem(QStringLiteral("%1年").arg(y));
     year_combo->setCurrentText(QStringLiteral("%1年").arg(current_year));
@@ -155,19 +161,20 @@ void BrindleCalendarApp::_build_title_bar()
     // shaping every row's text at each style change of the start-up.
     if (auto* list = qobject_cast<QListView*>(year_combo->view()))
         list->setUniformItemSizes(true);
-    year_right_btn = fixed_button(QStringLiteral("▶"), 25, 25);
+    year_right_btn = fixed_button(QStringLiteral("▶"), 25, 25, year_container);
     connect(year_right_btn, &QPushButton::clicked, this, [this] { year_increase(); });
     year_layout->addWidget(year_left_btn);
     year_layout->addWidget(year_combo);
     year_layout->addWidget(year_right_btn);
 
-    auto* month_container = new QWidget;
+    auto* month_container = new QWidget(left_container);
+    left_layout->addWidget(month_container);
     auto* month_layout = new QHBoxLayout(month_container);
     month_layout->setContentsMargins(0, 0, 0, 0);
     month_layout->setSpacing(2);
-    month_left_btn = fixed_button(QStringLiteral("◀"), 25, 25);
+    month_left_btn = fixed_button(QStringLiteral("◀"), 25, 25, month_container);
     connect(month_left_btn, &QPushButton::clicked, this, [this] { month_decrease(); });
-    month_combo = new QComboBox;
+    month_combo = new QComboBox(month_container);
     for (int m = 1; m <= 12; ++m)
         month_combo->addItem(QStringLiteral("%1月").arg(m));
     month_combo->setCurrentIndex(current_month - 1);
@@ -178,29 +185,25 @@ void BrindleCalendarApp::_build_title_bar()
     auto* selector_input = new InputBurstWatch([this] { _on_selector_input(); }, this);
     selector_input->watch(year_combo);
     selector_input->watch(month_combo);
-    month_right_btn = fixed_button(QStringLiteral("▶"), 25, 25);
+    month_right_btn = fixed_button(QStringLiteral("▶"), 25, 25, month_container);
     connect(month_right_btn, &QPushButton::clicked, this, [this] { month_increase(); });
     month_layout->addWidget(month_left_btn);
     month_layout->addWidget(month_combo);
     month_layout->addWidget(month_right_btn);
 
-    today_btn = fixed_button(QStringLiteral("今天"), 50, 25);
+    today_btn = fixed_button(QStringLiteral("今天"), 50, 25, left_container);
     connect(today_btn, &QPushButton::clicked, this, [this] { goto_today(); });
-    left_layout->addWidget(year_container);
-    left_layout->addWidget(month_container);
     left_layout->addWidget(today_btn);
 
-    title_label = new QLabel(QStringLiteral("Korvane日历"));
+    title_label = new QLabel(QStringLiteral("Korvane日历"), title_bar);
     title_label->setAlignment(Qt::AlignCenter);
     set_widget_style_sheet(title_label, QStringLiteral("background-color: transparent;border:none;"));
-
-    auto* right_container = new QWidget;
-    set_widget_style_sheet(right_container, QStringLiteral("background-color: transparent"));
-    _build_title_buttons(right_container, _icon_btn_d());
-
-    title_layout->addWidget(left_container, 0);
     title_layout->addWidget(title_label, 1);
+
+    auto* right_container = new QWidget(title_bar);
+    set_widget_style_sheet(right_container, QStringLiteral("background-color: transparent"));
     title_layout->addWidget(right_container, 0);
+    _build_title_buttons(right_container, _icon_btn_d());
 }
 
 void BrindleCalendarApp::_build_title_buttons(QWidget* right_container, int side)
@@ -208,8 +211,8 @@ void BrindleCalendarApp::_build_title_buttons(QWidget* right_container, int side
     auto* right_layout = new QHBoxLayout(right_container);
     right_layout->setContentsMargins(0, 0, 0, 0);
     right_layout->setSpacing(8);
-    const auto square = [side](const QString& tip) {
-        auto* b = new QPushButton;
+    const auto square = [side, right_container](const QString& tip) {
+        auto* b = new QPushButton(right_container);
         b->setFixedSize(side, side);
         b->setCursor(Qt::PointingHandCursor);
         b->setToolTip(tip);

@@ -32,9 +32,9 @@ QSpacerItem* fixed_space(int h)
     return new QSpacerItem(20, h, QSizePolicy::Minimum, QSizePolicy::Fixed);
 }
 
-QPushButton* right_button(const QString& text)
+QPushButton* right_button(const QString& text, QWidget* parent)
 {
-    auto* b = new QPushButton(text);
+    auto* b = new QPushButton(text, parent);
     b->setObjectName(QStringLiteral("RightButton"));
     b->setCursor(Qt::PointingHandCursor);
     return b;
@@ -62,28 +62,33 @@ void BrindleCalendarApp::_build_calendar_pane()
     connect(splitter, &QSplitter::splitterMoved, this, [this](int pos, int index) { on_splitter_moved(pos, index); });
     static_cast<QVBoxLayout*>(central->layout())->addWidget(splitter, 1);
 
+    // The panes are built top-down: each widget is placed in its parent as
+    // soon as it exists. A finished subtree placed later is restyled whole
+    // again for every level it climbs.
     calendar_view = new QWidget;
     set_widget_style_sheet(calendar_view, QStringLiteral("background-color: transparent"));
+    splitter->addWidget(calendar_view);
     auto* left_layout_v = new QVBoxLayout(calendar_view);
     left_layout_v->setContentsMargins(0, 0, 0, 0);
     left_layout_v->setSpacing(1);
 
-    week_header_widget = new QWidget;
+    week_header_widget = new QWidget(calendar_view);
     week_header_widget->setFixedHeight(40);
+    left_layout_v->addWidget(week_header_widget);
     auto* week_header = new QHBoxLayout(week_header_widget);
     week_header->setContentsMargins(0, 0, 0, 0);
     week_header->setSpacing(1);
     week_labels.clear();
     for (const char* day : {"周一", "周二", "周三", "周四", "周五", "周六", "周日"}) {
-        auto* label = new QLabel(QString::fromUtf8(day));
+        auto* label = new QLabel(QString::fromUtf8(day), week_header_widget);
         label->setAlignment(Qt::AlignCenter);
         label->setFixedHeight(50);
         week_header->addWidget(label);
         week_labels.append(label);
     }
-    left_layout_v->addWidget(week_header_widget);
 
-    calendar_grid = new QWidget;
+    calendar_grid = new QWidget(calendar_view);
+    left_layout_v->addWidget(calendar_grid);
     grid_layout = new QGridLayout(calendar_grid);
     grid_layout->setSpacing(1);
     grid_layout->setContentsMargins(0, 0, 0, 0);
@@ -93,14 +98,12 @@ void BrindleCalendarApp::_build_calendar_pane()
         for (int col = 0; col < 7; ++col) {
             // The cell paints its texts itself: 42 widgets instead of 42
             // cells with a date row and four or five labels each.
-            auto* cell = new CalendarCell(row, col, [this](int r, int c) { on_cell_clicked(r, c); });
+            auto* cell = new CalendarCell(row, col, [this](int r, int c) { on_cell_clicked(r, c); }, calendar_grid);
             grid_layout->addWidget(cell, row, col, 1, 1);
             cell_row.append(cell);
         }
         calendar_cells.append(cell_row);
     }
-    left_layout_v->addWidget(calendar_grid);
-    splitter->addWidget(calendar_view);
     _track_mouse_below_window();
 }
 
@@ -117,16 +120,17 @@ void BrindleCalendarApp::_track_mouse_below_window()
 void BrindleCalendarApp::_build_right_panel()
 {
     right_widget = new QWidget;
+    splitter->addWidget(right_widget);
     auto* right_layout_v = new QVBoxLayout(right_widget);
     right_layout_v->setSpacing(0);
     right_layout_v->setContentsMargins(0, 0, 0, 0);
     right_layout_v->addSpacerItem(fixed_space(20));
-    auto* task_title_label = new QLabel(QStringLiteral("📋 今日任务"));
+    auto* task_title_label = new QLabel(QStringLiteral("📋 今日任务"), right_widget);
     task_title_label->setAlignment(Qt::AlignCenter);
     right_layout_v->addWidget(task_title_label);
     right_layout_v->addSpacerItem(fixed_space(10));
 
-    task_list = new QTableWidget;
+    task_list = new QTableWidget(right_widget);
     task_list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     task_list->setMinimumHeight(100);
     task_list->setAlternatingRowColors(false);
@@ -136,26 +140,29 @@ void BrindleCalendarApp::_build_right_panel()
     right_layout_v->addWidget(task_list, 1);
     right_layout_v->addSpacerItem(fixed_space(10));
 
-    auto* add_task_btn = right_button(QStringLiteral(" 新增 "));
-    auto* del_task_btn = right_button(QStringLiteral(" 删除 "));
-    auto* manage_task_btn = right_button(QStringLiteral(" 管理 "));
+    auto* add_task_btn = right_button(QStringLiteral(" 新增 "), right_widget);
+    auto* del_task_btn = right_button(QStringLiteral(" 删除 "), right_widget);
+    auto* manage_task_btn = right_button(QStringLiteral(" 管理 "), right_widget);
     connect(add_task_btn, &QPushButton::clicked, this, [this] { add_task_dialog(); });
     connect(del_task_btn, &QPushButton::clicked, this, [this] { delete_selected_task(); });
     connect(manage_task_btn, &QPushButton::clicked, this, [this] { _task_windows->open_task_manager(); });
     right_layout_v->addLayout(centred_row(add_task_btn, del_task_btn, manage_task_btn));
     right_layout_v->addSpacerItem(fixed_space(20));
 
-    reminder_container = new QWidget;
+    reminder_container = new QWidget(right_widget);
     set_widget_style_sheet(reminder_container, QStringLiteral("background-color: transparent"));
+    right_layout_v->addWidget(reminder_container);
+    // Shown or hidden while still empty: showing polishes the whole subtree.
+    reminder_container->setVisible(json_truthy(config->get("show_reminders_in_right", true)));
     auto* rem_layout = new QVBoxLayout(reminder_container);
     rem_layout->setSpacing(0);
     rem_layout->setContentsMargins(0, 0, 0, 0);
-    auto* reminder_title_label = new QLabel(QStringLiteral("⏰ 定时提醒"));
+    auto* reminder_title_label = new QLabel(QStringLiteral("⏰ 定时提醒"), reminder_container);
     reminder_title_label->setAlignment(Qt::AlignCenter);
     rem_layout->addWidget(reminder_title_label);
     rem_layout->addSpacerItem(fixed_space(10));
 
-    reminder_table = new QTableWidget;
+    reminder_table = new QTableWidget(reminder_container);
     reminder_table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     reminder_table->setMinimumHeight(100);
     reminder_table->setAlternatingRowColors(false);
@@ -174,18 +181,15 @@ void BrindleCalendarApp::_build_right_panel()
     reminder_table->setShowGrid(false);
     rem_layout->addWidget(reminder_table, 1);
 
-    auto* add_rem_btn = right_button(QStringLiteral(" 新增 "));
-    auto* del_rem_btn = right_button(QStringLiteral(" 删除 "));
-    auto* manage_rem_btn = right_button(QStringLiteral(" 管理 "));
+    auto* add_rem_btn = right_button(QStringLiteral(" 新增 "), reminder_container);
+    auto* del_rem_btn = right_button(QStringLiteral(" 删除 "), reminder_container);
+    auto* manage_rem_btn = right_button(QStringLiteral(" 管理 "), reminder_container);
     connect(add_rem_btn, &QPushButton::clicked, this, [this] { _task_windows->add_reminder(); });
     connect(del_rem_btn, &QPushButton::clicked, this, [this] { delete_selected_reminder(); });
     connect(manage_rem_btn, &QPushButton::clicked, this, [this] { _task_windows->open_reminder_manager(); });
     rem_layout->addLayout(centred_row(add_rem_btn, del_rem_btn, manage_rem_btn));
     rem_layout->addSpacerItem(fixed_space(20));
 
-    right_layout_v->addWidget(reminder_container);
-    reminder_container->setVisible(json_truthy(config->get("show_reminders_in_right", true)));
-    splitter->addWidget(right_widget);
     splitter->setSizes({800, 400});
 }
 

@@ -12,24 +12,28 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace brindle {
 
-QWidget* BrindleCalendarApp::_build_status_bar()
+void BrindleCalendarApp::_build_status_bar()
 {
-    auto* status_widget = new QWidget;
+    // Built top-down like the title bar: a widget placed in its parent after
+    // its own children exist is restyled whole again.
+    auto* status_widget = new QWidget(central);
     status_widget->setFixedHeight(30);
     set_widget_style_sheet(status_widget, QStringLiteral("background-color:transparent"));
+    static_cast<QVBoxLayout*>(central->layout())->addWidget(status_widget);
     auto* status_layout = new QHBoxLayout(status_widget);
     status_layout->setContentsMargins(0, 0, 0, 0);
     status_layout->setSpacing(5);
 
-    status_label = new QLabel(QStringLiteral("就绪"));
+    status_label = new QLabel(QStringLiteral("就绪"), status_widget);
     status_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     status_layout->addWidget(status_label);
     status_layout->addSpacing(20);
 
-    notepad_btn = new QPushButton(QStringLiteral("记事本"));
+    notepad_btn = new QPushButton(QStringLiteral("记事本"), status_widget);
     notepad_btn->setCursor(Qt::PointingHandCursor);
     connect(notepad_btn, &QPushButton::clicked, this, [this] { notepad->open_notepad_manager(); });
     status_layout->addWidget(notepad_btn);
@@ -37,7 +41,7 @@ QWidget* BrindleCalendarApp::_build_status_bar()
 
     const auto button = [&](QPushButton*& slot, const QString& text, const QString& tip, auto handler) {
         status_layout->addSpacing(8);
-        slot = new QPushButton(text);
+        slot = new QPushButton(text, status_widget);
         slot->setCursor(Qt::PointingHandCursor);
         slot->setToolTip(tip);
         connect(slot, &QPushButton::clicked, this, handler);
@@ -57,16 +61,16 @@ QWidget* BrindleCalendarApp::_build_status_bar()
 
     _build_countdown(status_layout);
     status_layout->addStretch(0);
-    return status_widget;
 }
 
 void BrindleCalendarApp::_build_countdown(QHBoxLayout* status_layout)
 {
-    countdown_label = new QLabel(QStringLiteral("倒计时："));
+    QWidget* bar = status_layout->parentWidget();
+    countdown_label = new QLabel(QStringLiteral("倒计时："), bar);
     status_layout->addWidget(countdown_label);
 
-    const auto combo = [] {
-        auto* c = new CenterCombo;
+    const auto combo = [bar] {
+        auto* c = new CenterCombo(bar);
         c->setEditable(false);
         c->setCursor(Qt::PointingHandCursor);
         c->setFixedWidth(30);
@@ -85,19 +89,19 @@ void BrindleCalendarApp::_build_countdown(QHBoxLayout* status_layout)
         countdown_hour_combo->addItem(QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')));
     countdown_hour_combo->setCurrentIndex(0);
     status_layout->addWidget(countdown_hour_combo);
-    colon_label = new QLabel(QStringLiteral(":"));
+    colon_label = new QLabel(QStringLiteral(":"), bar);
     status_layout->addWidget(colon_label);
     countdown_min_combo = combo();
     status_layout->addWidget(countdown_min_combo);
     status_layout->addSpacing(20);
 
-    countdown_start_btn = new QPushButton(QStringLiteral("开始"));
+    countdown_start_btn = new QPushButton(QStringLiteral("开始"), bar);
     countdown_start_btn->setFixedSize(50, 25);
     countdown_start_btn->setCursor(Qt::PointingHandCursor);
     countdown_start_btn->setObjectName(QStringLiteral("CountdownButton"));
     status_layout->addWidget(countdown_start_btn);
     status_layout->addSpacing(20);
-    countdown_remain_label = new QLabel;
+    countdown_remain_label = new QLabel(bar);
     countdown_remain_label->setMinimumWidth(80);
     countdown_remain_label->setAlignment(Qt::AlignCenter);
     status_layout->addWidget(countdown_remain_label);

@@ -140,27 +140,32 @@ QWidget* BrindleCalendarApp::_ensure_tool_page(int index)
 
 void BrindleCalendarApp::_build_tools_area()
 {
+    // Built top-down like the other panes: each widget is placed in its
+    // parent as soon as it exists.
     tools_bar = new QWidget;
     set_widget_style_sheet(tools_bar, QStringLiteral("background-color: transparent"));
+    splitter->addWidget(tools_bar);
     auto* tools_layout = new QHBoxLayout(tools_bar);
     tools_layout->setContentsMargins(0, 0, 0, 0);
     tools_layout->setSpacing(0);
 
-    _tools_left_bar = new QWidget;
+    _tools_left_bar = new QWidget(tools_bar);
     set_widget_style_sheet(_tools_left_bar, QStringLiteral("background-color: transparent"));
+    tools_layout->addWidget(_tools_left_bar);
     auto* tab_outer = new QVBoxLayout(_tools_left_bar);
     tab_outer->setContentsMargins(6, 6, 6, 6);
     tab_outer->setSpacing(8);
     _tools_left_collapsed = false;
-    tools_left_toggle_btn = new QPushButton(QStringLiteral("◀"));
+    tools_left_toggle_btn = new QPushButton(QStringLiteral("◀"), _tools_left_bar);
     tools_left_toggle_btn->setFixedSize(15, 30);
     tools_left_toggle_btn->setCursor(Qt::PointingHandCursor);
     tools_left_toggle_btn->setToolTip(QStringLiteral("折叠功能栏"));
     connect(tools_left_toggle_btn, &QPushButton::clicked, this, [this] { _toggle_tools_left_bar(); });
     tab_outer->addWidget(tools_left_toggle_btn, 0, Qt::AlignRight);
 
-    tools_tab_container = new QWidget;
+    tools_tab_container = new QWidget(_tools_left_bar);
     set_widget_style_sheet(tools_tab_container, QStringLiteral("background-color: transparent"));
+    tab_outer->addWidget(tools_tab_container, 1);
     auto* tab_layout = new QVBoxLayout(tools_tab_container);
     tab_layout->setContentsMargins(0, 0, 0, 0);
     tab_layout->setSpacing(8);
@@ -168,7 +173,7 @@ void BrindleCalendarApp::_build_tools_area()
     tools_tab_group = new QButtonGroup(this);
     tools_tab_group->setExclusive(true);
     for (const ToolTab& tab : kToolTabs) {
-        auto* b = new QPushButton(QString::fromUtf8(tab.text));
+        auto* b = new QPushButton(QString::fromUtf8(tab.text), tools_tab_container);
         b->setCheckable(true);
         b->setCursor(Qt::PointingHandCursor);
         const int page = tab.page;
@@ -180,7 +185,6 @@ void BrindleCalendarApp::_build_tools_area()
             b->setChecked(true);
     }
     tab_layout->addStretch();
-    tab_outer->addWidget(tools_tab_container, 1);
 
     const QFontMetrics fm(tools_tab_btns.first()->font());
     int widest = 0;
@@ -188,9 +192,12 @@ void BrindleCalendarApp::_build_tools_area()
         widest = std::max(widest, fm.horizontalAdvance(QString::fromUtf8(tab.text)));
     _tools_left_width = std::max(widest + 16, 96);
     _tools_left_bar->setFixedWidth(_tools_left_width);
-    tools_layout->addWidget(_tools_left_bar);
 
+    tools_scroll = new QScrollArea(tools_bar);
+    tools_layout->addWidget(tools_scroll, 1);
     tools_stack = new QStackedWidget;
+    tools_scroll->setWidgetResizable(true);
+    tools_scroll->setWidget(tools_stack);
     // Parking state and its timers exist before any switch can need them.
     _tool_park_ms = 60000;
     _tool_park_timers.clear();
@@ -202,24 +209,19 @@ void BrindleCalendarApp::_build_tools_area()
     // page's mark, so the stack's indexes and the marks stay as they were.
     for (const ToolPageSlot& slot : kToolPageSlots) {
         _startup_mark(QStringLiteral("工具页·%1").arg(QString::fromUtf8(slot.title)));
-        tools_stack->addWidget(new QWidget);
+        tools_stack->addWidget(new QWidget(tools_stack));
     }
     _mem_release_start_stored_service();
     _startup_mark(QStringLiteral("工具页·就绪"));
 
-    tools_scroll = new QScrollArea;
-    tools_scroll->setWidgetResizable(true);
     tools_scroll->setFrameShape(QFrame::NoFrame);
     tools_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     tools_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    tools_scroll->setWidget(tools_stack);
     tools_scroll->setMinimumHeight(0);
-    tools_layout->addWidget(tools_scroll, 1);
     QSizePolicy policy = tools_stack->sizePolicy();
     policy.setHorizontalPolicy(QSizePolicy::Preferred);
     tools_stack->setSizePolicy(policy);
 
-    splitter->addWidget(tools_bar);
     tools_bar->hide();
     _apply_tool_customization();
 }
