@@ -1,6 +1,8 @@
 #include "file_extract/fm_scan_db.h"
 
 #include "Calendar/core/sqlite_connection.h"
+#include "file_extract/fm_scan_batch.h"
+#include "file_extract/fm_scan_batch_writer.h"
 #include "platform/dir_listing.h"
 
 #include <QDir>
@@ -8,28 +10,14 @@
 #include <QSet>
 
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <string>
-#include <sqlite3.h>
-#include <cstdlib>
 #include <vector>
 
 namespace brindle {
 
 namespace fm_scan_db_detail {
-
-const char* const kInsert = "INSERT INTO entries(path,name,folder,is_file) VALUES(?,?,?,?)";
-// Rows per statement on the batch path: one statement step per 100 rows
-// costs far less than one per row, and gives the same rows and ids.
-constexpr int kRowsPerInsert = 100;
-
-QByteArray multi_row_insert()
-{
-    QByteArray sql = "INSERT INTO entries(path,name,folder,is_file) VALUES(?,?,?,?)";
-    for (int i = 1; i < kRowsPerInsert; ++i)
-        sql += ",(?,?,?,?)";
-    return sql;
-}
 
 // Paths travel as the file system's bytes; the table gets UTF-8 text (a
 // name that is not UTF-8 goes in as its decoded form).
@@ -79,47 +67,32 @@ QByteArray folder_key(const QByteArray& path)
     return QFile::encodeName(QDir::cleanPath(QFile::decodeName(path)));
 }
 
-// One recorded row: its three texts are slices of the batch's text buffer.
-struct TextSlice {
-    qsizetype at = 0, size = 0;
-};
-
-struct PendingRow {
-    TextSlice path, name, folder;
-    int is_file = 0;
-};
-
 // The folder whose listing is being recorded: its path and last component
 // as they go into the table, and whether its path bytes are UTF-8.
 struct ListedFolder {
     QByteArray dir;
     QByteArray folder_utf8;
     bool dir_is_utf8 = true;
-    TextSlice folder_in_batch;
+    FmScanBatch::Slice folder_in_batch;
     bool folder_written = false;
 };
 
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-
+// The walk runs on the caller's thread and fills one batch while the writer
+// commits the one before. Progress, cancellation and the cap are handled
+// here at each handoff, so they see the same counts as a walk that writes
+// each batch itself: progress reports every committed batch, and a batch
+// handed over before a cancel is noticed is still committed.
 class Scan {
 public:
     Scan(SqliteConnection& db, const std::function<void(qint64)>& on_progress,
          const std::function<bool()>& is_cancelled, qint64 max_entries)
-        : db_(db), on_progress_(on_progress), is_cancelled_(is_cancelled), max_entries_(max_entries)
+        : on_progress_(on_progress),
+          is_cancelled_(is_cancelled),
+          max_entries_(max_entries),
+          writer_(std::make_unique<FmScanBatchWriter>(db.handle()))
     {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db_.handle(), kInsert, -1, &stmt, nullptr) != SQLITE_OK)
-            fail();
-        insert_.reset(stmt);
-        const QByteArray many = multi_row_insert();
-        stmt = nullptr;
-        if (sqlite3_prepare_v2(db_.handle(), many.constData(), int(many.size()), &stmt, nullptr) != SQLITE_OK)
-            fail();
-        insert_many_.reset(stmt);
-        batch_.reserve(FM_SCAN_BATCH);
-        text_.reserve(FM_SCAN_BATCH * 128);
+        batch_.rows.reserve(FM_SCAN_BATCH);
+        batch_.text.reserve(FM_SCAN_BATCH * 128);
     }
 
     bool stopped() const { return stopped_; }
@@ -138,20 +111,21 @@ public:
     // text with the name as its tail.
     void add(QByteArrayView name, int is_file)
     {
-        if (cnt_ + qint64(batch_.size()) >= max_entries_) {
+        if (cnt_ + qint64(writer_->in_flight()) + qint64(batch_.size()) >= max_entries_) {
             stopped_ = true;
             return;
         }
-        PendingRow row;
+        FmScanBatch::Row row;
         row.is_file = is_file;
+        std::string& text = batch_.text;
         if (listed_.dir_is_utf8 && is_utf8(name)) {
-            row.path.at = qsizetype(text_.size());
-            text_.append(listed_.dir.constData(), size_t(listed_.dir.size()));
+            row.path.at = qsizetype(text.size());
+            text.append(listed_.dir.constData(), size_t(listed_.dir.size()));
             if (!listed_.dir.endsWith('/'))
-                text_.push_back('/');
-            text_.append(name.constData(), size_t(name.size()));
-            row.path.size = qsizetype(text_.size()) - row.path.at;
-            row.name = {qsizetype(text_.size()) - name.size(), name.size()};
+                text.push_back('/');
+            text.append(name.constData(), size_t(name.size()));
+            row.path.size = qsizetype(text.size()) - row.path.at;
+            row.name = {qsizetype(text.size()) - name.size(), name.size()};
         } else {
             row.path = append_text(as_utf8(join_path(listed_.dir, name)));
             row.name = append_text(as_utf8(name.toByteArray()));
@@ -161,37 +135,30 @@ public:
             listed_.folder_written = true;
         }
         row.folder = listed_.folder_in_batch;
-        batch_.push_back(row);
+        batch_.rows.push_back(row);
         if (batch_.size() >= FM_SCAN_BATCH)
             flush();
     }
 
-    // One transaction per batch; a failed write keeps every row of the
-    // batch for the next attempt.
-    void flush()
+    // Hands the batch to the writer once the one before is committed. A
+    // failed write keeps every row of its batch, in front of the newer ones,
+    // for the next attempt. `last` also waits for the batch handed over.
+    void flush(bool last = false)
     {
         if (!batch_.empty()) {
-            try {
-                write_batch();
-            } catch (...) {
-                if (db_.in_transaction())
-                    db_.rollback();
-                throw;
-            }
-            cnt_ += qint64(batch_.size());
-            batch_.clear();
-            text_.clear();
+            collect();
+            writer_->submit(batch_);
             listed_.folder_written = false;
-            if (on_progress_) {
-                try {
-                    on_progress_(cnt_);
-                } catch (...) {
-                }
-            }
         }
+        if (last)
+            collect();
         if (is_cancelled_ && is_cancelled_())
             stopped_ = true;
     }
+
+    // Ends the writer after its batch in flight; the connection is the
+    // caller's again.
+    void stop_writer() { writer_.reset(); }
 
     void walk_single(const QString& src, bool files)
     {
@@ -246,63 +213,38 @@ public:
     }
 
 private:
-    TextSlice append_text(const QByteArray& text)
+    FmScanBatch::Slice append_text(const QByteArray& text)
     {
-        const TextSlice slice{qsizetype(text_.size()), text.size()};
-        text_.append(text.constData(), size_t(text.size()));
-        return slice;
+        return batch_.append_text(text.constData(), text.size());
     }
 
-    [[noreturn]] void fail() const
+    void collect()
     {
-        throw SqliteError(sqlite3_extended_errcode(db_.handle()), sqlite3_errmsg(db_.handle()));
-    }
-
-    void bind_slice(sqlite3_stmt* stmt, int param, const TextSlice& slice) const
-    {
-        sqlite3_bind_text(stmt, param, text_.data() + slice.at, int(slice.size), SQLITE_STATIC);
-    }
-
-    void write_batch()
-    {
-        sqlite3* h = db_.handle();
-        if (sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail();
-        std::size_t i = 0;
-        while (i < batch_.size()) {
-            const bool many = batch_.size() - i >= std::size_t(kRowsPerInsert);
-            sqlite3_stmt* stmt = many ? insert_many_.get() : insert_.get();
-            const std::size_t rows = many ? std::size_t(kRowsPerInsert) : 1;
-            sqlite3_reset(stmt);
-            for (std::size_t k = 0; k < rows; ++k) {
-                const PendingRow& row = batch_[i + k];
-                const int p = int(k) * 4;
-                bind_slice(stmt, p + 1, row.path);
-                bind_slice(stmt, p + 2, row.name);
-                bind_slice(stmt, p + 3, row.folder);
-                sqlite3_bind_int(stmt, p + 4, row.is_file);
+        qsizetype written = 0;
+        try {
+            written = writer_->collect(batch_);
+        } catch (...) {
+            // The failed rows now lead the batch, so its folder text moved.
+            listed_.folder_written = false;
+            throw;
+        }
+        if (written == 0)
+            return;
+        cnt_ += qint64(written);
+        if (on_progress_) {
+            try {
+                on_progress_(cnt_);
+            } catch (...) {
             }
-            if (sqlite3_step(stmt) != SQLITE_DONE)
-                fail();
-            i += rows;
         }
-        for (sqlite3_stmt* stmt : {insert_.get(), insert_many_.get()}) {
-            sqlite3_reset(stmt);
-            sqlite3_clear_bindings(stmt);
-        }
-        if (sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail();
     }
 
-    SqliteConnection& db_;
     const std::function<void(qint64)>& on_progress_;
     const std::function<bool()>& is_cancelled_;
     qint64 max_entries_;
-    std::unique_ptr<sqlite3_stmt, StatementFinalizer> insert_;
-    std::unique_ptr<sqlite3_stmt, StatementFinalizer> insert_many_;
+    std::unique_ptr<FmScanBatchWriter> writer_;
     qint64 cnt_ = 0;
-    std::vector<PendingRow> batch_;
-    std::string text_;  // the texts of the rows in batch_, back to back
+    FmScanBatch batch_;
     ListedFolder listed_;
     bool stopped_ = false;
 };
@@ -339,7 +281,8 @@ qint64 _fm_build_index_db(const QString& db_path, const QString& src, const QStr
     auto db = SqliteConnection::open(db_path);
     Scan scan(*db, on_progress, is_cancelled, max_entries);
     const QStringList& modes = fm_scan_modes();
-    auto finish = [&db] {
+    auto finish = [&db, &scan] {
+        scan.stop_writer();
         try {
             if (db->in_transaction())
                 db->commit();
@@ -355,10 +298,10 @@ qint64 _fm_build_index_db(const QString& db_path, const QString& src, const QStr
             scan.walk_single(src, true);
         else if (mode == modes[3])
             scan.walk_all(src, true);
-        scan.flush();
+        scan.flush(true);
     } catch (...) {
         try {
-            scan.flush();
+            scan.flush(true);
         } catch (...) {
             finish();
             throw;

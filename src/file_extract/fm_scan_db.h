@@ -3,9 +3,11 @@
 // the schema, its preparation and the streaming scan of a source folder by
 // one of the four scan modes. Rows go in by batches of 2000, each batch its
 // own transaction, so other connections see whole batches and a cancelled
-// or capped scan leaves a complete table. The scan runs on its caller's
-// thread with its own connection; nothing of the walk is held in memory but
-// one batch, the folder stack and the set of real folder paths taken.
+// or capped scan leaves a complete table. The walk runs on its caller's
+// thread with its own connection, whose batches a writer thread commits
+// while the walk fills the next (fm_scan_batch_writer.h); the callbacks are
+// called on the caller's thread. Nothing of the walk is held in memory but
+// two batches, the folder stack and the set of real folder paths taken.
 // Folders are listed in name order (dir_listing.h), links followed for the
 // kind test, and a folder met again through a link is neither recorded nor
 // entered again, so link loops end.
@@ -28,8 +30,9 @@ void _fm_prepare_db(const QString& db_path);
 
 // Prepares `db_path` and records what `mode` asks for below `src`; returns
 // the rows written. `on_progress` gets the running count after each
-// committed batch (never 0); `is_cancelled` is asked after each batch and
-// once at the end. Throws only when the database cannot be prepared or
+// committed batch (never 0), at the next handoff or at the end;
+// `is_cancelled` is asked after each batch is handed over and once at the
+// end, and a batch handed over is committed. Throws only when the database cannot be prepared or
 // opened. An unknown mode or a missing source records nothing.
 qint64 _fm_build_index_db(const QString& db_path, const QString& src, const QString& mode,
                           const std::function<void(qint64)>& on_progress = {},

@@ -3,6 +3,7 @@
 #include "Calendar/core/sqlite_connection.h"
 #include "file_extract/fm_folder_text.h"
 #include "file_extract/fm_name_parts.h"
+#include "file_extract/fm_scan_batch_writer.h"
 #include "file_extract/fm_scan_db.h"
 #include "file_extract/fm_scan_passes.h"
 #include "file_extract/fm_tree.h"
@@ -167,6 +168,59 @@ TEST_F(FmScan, BatchesReportProgressCancelAndCap)
               0);
     EXPECT_TRUE(progress.empty());
     EXPECT_EQ(polls, 1);
+}
+
+FmScanBatch batch_of(std::initializer_list<const char*> names)
+{
+    FmScanBatch batch;
+    for (const char* n : names) {
+        const QByteArray path = QByteArray("/d/") + n;
+        FmScanBatch::Row row;
+        row.path = batch.append_text(path.constData(), path.size());
+        row.name = {row.path.at + 3, row.path.size - 3};
+        row.folder = batch.append_text("d", 1);
+        row.is_file = 1;
+        batch.rows.push_back(row);
+    }
+    return batch;
+}
+
+// A batch whose write fails is rolled back and comes back whole, in front
+// of the rows recorded since, for the next attempt.
+TEST_F(FmScan, AFailedBatchWriteKeepsItsRowsAheadOfTheNewerOnes)
+{
+    _fm_prepare_db(db());
+    auto conn = SqliteConnection::open(db());
+    conn->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON entries WHEN NEW.name='bad' "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    conn->commit();
+    {
+        FmScanBatchWriter writer(conn->handle());
+        FmScanBatch current;
+        EXPECT_EQ(writer.collect(current), 0);
+        FmScanBatch first = batch_of({"a", "bad"});
+        writer.submit(first);
+        EXPECT_TRUE(first.empty());
+        EXPECT_EQ(writer.in_flight(), 2);
+        current = batch_of({"c"});
+        EXPECT_THROW(writer.collect(current), SqliteError);
+        EXPECT_EQ(writer.in_flight(), 0);
+        ASSERT_EQ(current.size(), 3);
+        EXPECT_TRUE(rows_of(db()).empty());
+
+        conn->execute(QStringLiteral("DROP TRIGGER refuse"));
+        conn->commit();
+        writer.submit(current);
+        FmScanBatch next = batch_of({"d"});
+        EXPECT_EQ(writer.collect(next), 3);
+        writer.submit(next);
+        FmScanBatch spare;
+        EXPECT_EQ(writer.collect(spare), 1);
+    }
+    QStringList got;
+    for (const Row& r : rows_of(db()))
+        got << r.path + u'|' + r.name + u'|' + r.folder;
+    EXPECT_EQ(got, QStringList({"/d/a|a|d", "/d/bad|bad|d", "/d/c|c|d", "/d/d|d|d"}));
 }
 
 TEST_F(FmScan, AFolderThatCannotBeListedIsSkipped)
