@@ -2,6 +2,7 @@
 
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/json_io.h"
+#include "Calendar/winshell/png_ico.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,6 +71,8 @@ DecodedIconFile& decoded_icon_file()
 
 QIcon decode_icon_file(const QString& path, const QByteArray& bytes)
 {
+    if (std::optional<QIcon> png_entries = icon_from_png_ico(bytes); png_entries && _icon_usable(*png_entries))
+        return *png_entries;
     const QIcon direct(path);
     if (_icon_usable(direct))
         return direct;
