@@ -10,9 +10,19 @@
 option(BRINDLE_UNITY_BUILD "Compile module libraries and tests in unity batches" ON)
 set(BRINDLE_UNITY_BATCH_SIZE 16)
 
+# Each class's moc output is included at the end of its own source, so it is
+# compiled in that source's unity batch. What is left in AUTOMOC's per-target
+# file is then little or nothing, and loading the precompiled header for it
+# would cost more than a second of CPU per target.
+function(brindle_moc_without_pch target)
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # Files that include Xlib headers compile on their own: Xlib defines macros
 # (None, Bool, Status, Always...) that break every Qt header after them.
 function(brindle_unity target)
+  brindle_moc_without_pch(${target})
   if(NOT BRINDLE_UNITY_BUILD)
     return()
   endif()
@@ -43,6 +53,7 @@ function(brindle_pch_host target)
   set(stub ${CMAKE_BINARY_DIR}/${target}_stub.cpp)
   file(CONFIGURE OUTPUT ${stub} CONTENT "// precompiled header host\n")
   add_library(${target} OBJECT ${stub})
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS})
   target_compile_options(${target} PRIVATE ${ARG_OPTIONS})
   target_precompile_headers(${target} PRIVATE ${ARG_HEADERS})

@@ -221,3 +221,5 @@ void AutoUpdateWatcher::handle_download_result(bool ok, const QVariant& res)
 }
 
 } // namespace brindle::cloud
+
+#include "moc_auto_update_watcher.cpp"

@@ -153,3 +153,5 @@ void open_check_update(QWidget* parent, const QString& current_version)
 }
 
 } // namespace brindle::cloud
+
+#include "moc_check_update_dialog.cpp"

@@ -147,3 +147,5 @@ void CloudStorageDialog::do_clear()
 }
 
 } // namespace brindle::cloud
+
+#include "moc_cloud_storage_dialog.cpp"

@@ -26,3 +26,5 @@ void CloudWorker::work()
 }
 
 } // namespace brindle::cloud
+
+#include "moc_cloud_worker.cpp"

@@ -141,3 +141,5 @@ void DevicesDialog::do_unbind()
 }
 
 } // namespace brindle::cloud
+
+#include "moc_devices_dialog.cpp"

@@ -201,3 +201,5 @@ void MembershipCenterDialog::_on_refresh(bool ok, const QVariant& res)
 }
 
 } // namespace brindle::cloud
+
+#include "moc_membership_center_dialog.cpp"

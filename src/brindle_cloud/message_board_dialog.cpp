@@ -181,3 +181,5 @@ void open_messages(QWidget* parent)
 }
 
 } // namespace brindle::cloud
+
+#include "moc_message_board_dialog.cpp"

@@ -158,3 +158,5 @@ void open_tutorials(QWidget* parent)
 }
 
 } // namespace brindle::cloud
+
+#include "moc_tutorial_dialog.cpp"

@@ -228,3 +228,5 @@ void CalculatorWidget::showEvent(QShowEvent* ev)
 }
 
 } // namespace brindle
+
+#include "moc_calculator_widget.cpp"

@@ -408,3 +408,5 @@ void ExcelGrid::mouseReleaseEvent(QMouseEvent* event)
 }
 
 } // namespace brindle
+
+#include "moc_excel_grid.cpp"

@@ -17,3 +17,5 @@ QWidget* ExcelGridEditorDelegate::createEditor(QWidget* parent, const QStyleOpti
 }
 
 } // namespace brindle
+
+#include "moc_excel_grid_editor_delegate.cpp"

@@ -441,3 +441,5 @@ void FileManagePage::defer(int ms, std::function<void()> fn, const QString& key)
 }
 
 } // namespace brindle
+
+#include "moc_file_manage_page.cpp"

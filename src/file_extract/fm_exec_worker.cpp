@@ -73,3 +73,5 @@ void FmExecWorker::work()
 }
 
 } // namespace brindle
+
+#include "moc_fm_exec_worker.cpp"

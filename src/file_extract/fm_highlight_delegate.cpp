@@ -126,3 +126,5 @@ void FmRowColHighlightDelegate::paint(QPainter* painter, const QStyleOptionViewI
 }
 
 } // namespace brindle
+
+#include "moc_fm_highlight_delegate.cpp"

@@ -214,3 +214,5 @@ void FmRunController::_fm_delete_db()
 }
 
 } // namespace brindle
+
+#include "moc_fm_run_controller.cpp"

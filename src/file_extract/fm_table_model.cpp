@@ -357,3 +357,5 @@ void FMTableModel::append_rows_raw(const std::vector<QStringList>& rows)
 }
 
 } // namespace brindle
+
+#include "moc_fm_table_model.cpp"

@@ -390,3 +390,5 @@ bool FMTableView::run_edit_command(GridEditCommand command)
 }
 
 } // namespace brindle
+
+#include "moc_fm_table_view.cpp"

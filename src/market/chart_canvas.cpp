@@ -49,3 +49,5 @@ void ChartCanvas::resizeEvent(QResizeEvent* event)
 }
 
 }  // namespace brindle
+
+#include "moc_chart_canvas.cpp"

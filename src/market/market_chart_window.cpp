@@ -507,3 +507,5 @@ void MarketChartWindow::leaveEvent(QEvent* event)
 }
 
 }  // namespace brindle
+
+#include "moc_market_chart_window.cpp"

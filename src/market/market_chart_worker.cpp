@@ -86,3 +86,5 @@ void MarketChartWorker::work()
 }
 
 }  // namespace brindle
+
+#include "moc_market_chart_worker.cpp"

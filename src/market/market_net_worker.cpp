@@ -127,3 +127,5 @@ void MarketNetWorker::run_one(const MarketWorkerRequest& request)
 }
 
 }  // namespace brindle
+
+#include "moc_market_net_worker.cpp"

@@ -1114,3 +1114,5 @@ bool MarketPage::stop_workers(int wait_ms)
 }
 
 }  // namespace brindle
+
+#include "moc_market_page.cpp"

@@ -248,3 +248,5 @@ void NoteEditorWindow::_cleanup()
 }
 
 } // namespace brindle
+
+#include "moc_note_editor_window.cpp"

@@ -205,3 +205,5 @@ void NotepadFeature::update_notepad_btn_visibility()
 }
 
 } // namespace brindle
+
+#include "moc_notepad_feature.cpp"

@@ -300,3 +300,5 @@ void NotesManagerWindow::sync(const QString& mode)
 }
 
 } // namespace brindle
+
+#include "moc_notes_manager_window.cpp"

@@ -97,3 +97,5 @@ void ActivationServer::_drop_stale_clients()
 }
 
 } // namespace brindle
+
+#include "moc_activation_server.cpp"

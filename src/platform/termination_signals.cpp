@@ -71,3 +71,5 @@ void TerminationSignals::_on_readable()
 }
 
 } // namespace brindle
+
+#include "moc_termination_signals.cpp"

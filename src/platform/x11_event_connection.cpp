@@ -85,3 +85,5 @@ void X11EventConnection::drain()
 }
 
 } // namespace brindle
+
+#include "moc_x11_event_connection.cpp"

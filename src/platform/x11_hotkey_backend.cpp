@@ -153,3 +153,5 @@ void X11HotkeyBackend::on_event(XEvent& event)
 }
 
 } // namespace brindle
+
+#include "moc_x11_hotkey_backend.cpp"

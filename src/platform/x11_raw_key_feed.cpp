@@ -104,3 +104,5 @@ void X11RawKeyFeed::on_event(XEvent& event)
 }
 
 } // namespace brindle
+
+#include "moc_x11_raw_key_feed.cpp"

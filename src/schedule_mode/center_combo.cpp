@@ -49,3 +49,5 @@ void CenterCombo::paintEvent(QPaintEvent* event)
 }
 
 } // namespace brindle::schedule_mode
+
+#include "moc_center_combo.cpp"

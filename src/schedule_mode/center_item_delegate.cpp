@@ -9,3 +9,5 @@ void CenterItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QMo
 }
 
 } // namespace brindle::schedule_mode
+
+#include "moc_center_item_delegate.cpp"

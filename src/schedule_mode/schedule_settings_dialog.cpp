@@ -221,3 +221,5 @@ Json& ScheduleSettingsDialog::_rows()
 }
 
 } // namespace brindle::schedule_mode
+
+#include "moc_schedule_settings_dialog.cpp"

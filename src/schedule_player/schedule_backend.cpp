@@ -254,3 +254,5 @@ void ScheduleBackend::_on_sched_duration(qint64 ms)
 }
 
 } // namespace brindle::schedule_player
+
+#include "moc_schedule_backend.cpp"

@@ -127,3 +127,5 @@ std::optional<int> ScheduleReminderPlayer::tip_timer_ms() const
 }
 
 } // namespace brindle::schedule_player
+
+#include "moc_schedule_reminder_player.cpp"

@@ -243,3 +243,5 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
 }
 
 } // namespace brindle
+
+#include "moc_file_build_thread.cpp"

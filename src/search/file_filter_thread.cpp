@@ -131,3 +131,5 @@ void FileFilterThread::run_one(FileIndexStore* store, const Job& job)
 }
 
 } // namespace brindle
+
+#include "moc_file_filter_thread.cpp"

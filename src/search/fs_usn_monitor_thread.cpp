@@ -344,3 +344,5 @@ void FsUsnMonitorThread::_rescan_subtree(SqliteConnection& conn, qint64 rid, con
 }
 
 } // namespace brindle
+
+#include "moc_fs_usn_monitor_thread.cpp"

@@ -153,3 +153,5 @@ void IndexVerifyThread::run_one(FileIndexStore* store, const Job& job)
 }
 
 } // namespace brindle
+
+#include "moc_index_verify_thread.cpp"

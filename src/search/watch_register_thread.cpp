@@ -61,3 +61,5 @@ void WatchRegisterThread::work()
 }
 
 } // namespace brindle
+
+#include "moc_watch_register_thread.cpp"

@@ -93,3 +93,5 @@ void AppEventFilter::hide_tip()
 }
 
 } // namespace brindle
+
+#include "moc_app_event_filter.cpp"

@@ -197,3 +197,5 @@ void AppTimetable::set_settings_view(std::unique_ptr<ScheduleSettingsView> view)
 }
 
 } // namespace brindle
+
+#include "moc_app_timetable.cpp"

@@ -310,3 +310,5 @@ bool BrindleCalendarApp::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace brindle
+
+#include "moc_brindle_calendar_app.cpp"

@@ -60,3 +60,5 @@ void CachedItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 }
 
 } // namespace brindle
+
+#include "moc_cached_item_delegate.cpp"

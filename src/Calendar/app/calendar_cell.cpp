@@ -180,3 +180,5 @@ void CalendarCell::resizeEvent(QResizeEvent* event)
 }
 
 } // namespace brindle
+
+#include "moc_calendar_cell.cpp"

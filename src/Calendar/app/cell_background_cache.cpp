@@ -28,3 +28,5 @@ void CellBackgroundCache::insert(Key key, Background background)
 }
 
 } // namespace brindle
+
+#include "moc_cell_background_cache.cpp"

@@ -36,3 +36,5 @@ void CenterCombo::paintEvent(QPaintEvent* event)
 }
 
 } // namespace brindle
+
+#include "moc_center_combo.cpp"

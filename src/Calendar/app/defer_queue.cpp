@@ -160,3 +160,5 @@ void DeferQueue::fire()
 }
 
 } // namespace brindle
+
+#include "moc_defer_queue.cpp"

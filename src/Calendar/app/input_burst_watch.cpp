@@ -23,3 +23,5 @@ bool InputBurstWatch::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace brindle
+
+#include "moc_input_burst_watch.cpp"

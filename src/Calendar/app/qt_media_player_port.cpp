@@ -39,3 +39,5 @@ void QtMediaPlayerPort::play()
 }
 
 } // namespace brindle
+
+#include "moc_qt_media_player_port.cpp"

@@ -468,3 +468,5 @@ void ReminderDialog::_build_reminder_dialog(const std::optional<Json>& reminder)
 }
 
 } // namespace brindle
+
+#include "moc_reminder_dialog.cpp"

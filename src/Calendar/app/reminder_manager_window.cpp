@@ -216,3 +216,5 @@ void ReminderManagerWindow::download()
 }
 
 } // namespace brindle
+
+#include "moc_reminder_manager_window.cpp"

@@ -220,3 +220,5 @@ TaskDialog::SaveResult TaskDialog::save(TaskManager& tasks) const
 }
 
 } // namespace brindle
+
+#include "moc_task_dialog.cpp"

@@ -169,3 +169,5 @@ void TaskHistoryWindow::do_delete()
 }
 
 } // namespace brindle
+
+#include "moc_task_history_window.cpp"

@@ -243,3 +243,5 @@ void TaskManagerWindow::download()
 }
 
 } // namespace brindle
+
+#include "moc_task_manager_window.cpp"

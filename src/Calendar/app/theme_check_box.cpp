@@ -59,3 +59,5 @@ void ThemeCheckBox::paint_themed()
 }
 
 } // namespace brindle
+
+#include "moc_theme_check_box.cpp"

@@ -52,3 +52,5 @@ void TipWindow::show_at(const QString& text, const QPoint& pointer)
 }
 
 } // namespace brindle
+
+#include "moc_tip_window.cpp"

@@ -410,3 +410,5 @@ void BtCanvas::wheelEvent(QWheelEvent* event) {
 }
 
 }  // namespace brindle
+
+#include "moc_bt_canvas.cpp"

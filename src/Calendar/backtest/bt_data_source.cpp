@@ -76,3 +76,5 @@ void BtReachabilityProbe::work()
 }
 
 } // namespace brindle
+
+#include "moc_bt_data_source.cpp"

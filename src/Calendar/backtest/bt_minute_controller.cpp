@@ -275,3 +275,5 @@ void BtMinuteController::_bt_probe_fallback(BtMinutePopup* pop, const PendingMin
 }
 
 } // namespace brindle
+
+#include "moc_bt_minute_controller.cpp"

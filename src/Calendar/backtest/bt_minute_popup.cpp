@@ -290,3 +290,5 @@ void BtMinutePopup::canvas_wheel(QWheelEvent* event)
 }
 
 } // namespace brindle
+
+#include "moc_bt_minute_popup.cpp"

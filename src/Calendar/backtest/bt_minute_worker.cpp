@@ -53,3 +53,5 @@ void BtMinuteWorker::work()
 }
 
 } // namespace brindle
+
+#include "moc_bt_minute_worker.cpp"

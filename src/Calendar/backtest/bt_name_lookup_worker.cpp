@@ -60,3 +60,5 @@ void BtNameLookupWorker::work()
 }
 
 } // namespace brindle
+
+#include "moc_bt_name_lookup_worker.cpp"

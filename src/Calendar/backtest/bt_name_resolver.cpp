@@ -70,3 +70,5 @@ void BtNameResolver::on_answered(const QStringList& keys, const QuoteMap& reply)
 }
 
 } // namespace brindle
+
+#include "moc_bt_name_resolver.cpp"

@@ -283,3 +283,5 @@ QWidget* BacktestPage::_bt_build_expand_strip()
 }
 
 } // namespace brindle
+
+#include "moc_bt_page.cpp"

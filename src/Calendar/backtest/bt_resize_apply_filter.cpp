@@ -26,3 +26,5 @@ bool BtResizeApplyFilter::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace brindle
+
+#include "moc_bt_resize_apply_filter.cpp"

@@ -419,3 +419,5 @@ void BtResultViews::apply_theme()
 }
 
 } // namespace brindle
+
+#include "moc_bt_result_views.cpp"

@@ -97,3 +97,5 @@ void BtWorker::work()
 }
 
 } // namespace brindle
+
+#include "moc_bt_worker.cpp"

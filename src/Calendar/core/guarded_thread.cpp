@@ -41,3 +41,5 @@ void GuardedThread::run()
 }
 
 } // namespace brindle
+
+#include "moc_guarded_thread.cpp"

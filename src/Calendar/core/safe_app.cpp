@@ -13,3 +13,5 @@ bool SafeApp::notify(QObject* receiver, QEvent* event)
 }
 
 } // namespace brindle
+
+#include "moc_safe_app.cpp"

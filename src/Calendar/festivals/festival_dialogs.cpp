@@ -133,3 +133,5 @@ void FestivalDialogs::_open_holiday_settings_now(QPointer<QWidget> parent)
 }
 
 } // namespace brindle
+
+#include "moc_festival_dialogs.cpp"

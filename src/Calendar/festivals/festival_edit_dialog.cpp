@@ -190,3 +190,5 @@ void FestivalEditDialog::save_accepted(FestivalHost& host)
 }
 
 } // namespace brindle
+
+#include "moc_festival_edit_dialog.cpp"

@@ -211,3 +211,5 @@ void FestivalManagerWindow::del_festival()
 }
 
 } // namespace brindle
+
+#include "moc_festival_manager_window.cpp"

@@ -74,3 +74,5 @@ void HolidayManualUpdate::deliver(int run, bool ok, bool changed, const QString&
 }
 
 } // namespace brindle
+
+#include "moc_holiday_manual_update.cpp"

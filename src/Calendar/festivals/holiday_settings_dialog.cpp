@@ -190,3 +190,5 @@ void HolidaySettingsDialog::on_manual_finished(int run, bool ok, bool changed, c
 }
 
 } // namespace brindle
+
+#include "moc_holiday_settings_dialog.cpp"

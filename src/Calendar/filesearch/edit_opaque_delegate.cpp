@@ -142,3 +142,5 @@ void EditOpaqueDelegate::draw_text(QPainter* painter, const QStyleOptionViewItem
 }
 
 } // namespace brindle
+
+#include "moc_edit_opaque_delegate.cpp"

@@ -417,3 +417,5 @@ void FileSearchFeature::_save_file_table_columns()
 }
 
 } // namespace brindle
+
+#include "moc_file_search_feature.cpp"

@@ -295,3 +295,5 @@ void PreviewPane::on_failed(const QString& p, qint64 gen)
 }
 
 } // namespace brindle
+
+#include "moc_preview_pane.cpp"

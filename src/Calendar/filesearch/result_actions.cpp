@@ -270,3 +270,5 @@ void ResultActions::_fs_result_ctx_menu(const QPoint& pos)
 }
 
 } // namespace brindle
+
+#include "moc_result_actions.cpp"

@@ -411,3 +411,5 @@ void ResultTable::_restore_edit_row()
 }
 
 } // namespace brindle
+
+#include "moc_result_table.cpp"

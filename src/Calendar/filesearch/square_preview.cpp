@@ -42,3 +42,5 @@ void SquarePreview::_sync_square()
 }
 
 } // namespace brindle
+
+#include "moc_square_preview.cpp"

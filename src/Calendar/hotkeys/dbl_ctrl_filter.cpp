@@ -38,3 +38,5 @@ bool DblCtrlFilter::eventFilter(QObject* obj, QEvent* ev)
 }
 
 } // namespace brindle
+
+#include "moc_dbl_ctrl_filter.cpp"

@@ -73,3 +73,5 @@ void DblCtrlHook::uninstall()
 }
 
 } // namespace brindle
+
+#include "moc_dbl_ctrl_hook.cpp"

@@ -178,3 +178,5 @@ void GlobalHotkeys::_dispatch(int hotkey_id)
 }
 
 } // namespace brindle
+
+#include "moc_global_hotkeys.cpp"

@@ -246,3 +246,5 @@ void ShortcutBindings::remove_dblctrl_filter()
 }
 
 } // namespace brindle
+
+#include "moc_shortcut_bindings.cpp"

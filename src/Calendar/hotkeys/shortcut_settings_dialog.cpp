@@ -193,3 +193,5 @@ void ShortcutSettingsDialog::_on_save()
 }
 
 } // namespace brindle
+
+#include "moc_shortcut_settings_dialog.cpp"

@@ -127,3 +127,5 @@ void ReminderChecker::notify_due_tasks(const QDateTime& now)
 }
 
 } // namespace brindle
+
+#include "moc_reminder_checker.cpp"

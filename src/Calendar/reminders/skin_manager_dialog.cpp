@@ -171,3 +171,5 @@ void open_skin_manager(QWidget* parent, Config& config, const AppearanceHooks& h
 }
 
 } // namespace brindle
+
+#include "moc_skin_manager_dialog.cpp"

@@ -83,3 +83,5 @@ std::optional<QString> _preview_snapshot_path(const QString& p, int size)
 }
 
 } // namespace brindle
+
+#include "moc_video_frame_extractor.cpp"
