@@ -112,6 +112,35 @@ function(brindle_tests dir)
   target_compile_options(${target} PRIVATE ${BRINDLE_TEST_OPTIMISE_OPTIONS})
   target_precompile_headers(${target} REUSE_FROM brindle_test_pch)
   brindle_unity(${target})
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  brindle_add_test_suites(${target} PREFIX ${name}/
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+endfunction()
+
+# Registers one ctest entry per gtest suite of an executable, listed when ctest
+# starts (the list follows the built executable). A process per test cost
+# about as much CPU as the tests themselves: every one starts Qt and loads the
+# modules. A failed suite is re-run whole by `--repeat until-pass`, and its
+# output names the tests that failed.
+set(BRINDLE_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/GTestSuitesAdd.cmake)
+function(brindle_add_test_suites target)
+  cmake_parse_arguments(ARG "" "PREFIX" "PROPERTIES" ${ARGN})
+  set(base ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites)
+  string(CONCAT content
+    "if(EXISTS \"$<TARGET_FILE:${target}>\")\n"
+    "  if(NOT EXISTS \"${base}.cmake\" OR\n"
+    "     NOT \"${base}.cmake\" IS_NEWER_THAN \"$<TARGET_FILE:${target}>\" OR\n"
+    "     NOT \"${base}.cmake\" IS_NEWER_THAN \"${BRINDLE_TEST_SUITES_SCRIPT}\" OR\n"
+    "     NOT \"${base}.cmake\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
+    "    set(TEST_EXECUTABLE [==[$<TARGET_FILE:${target}>]==])\n"
+    "    set(CTEST_FILE [==[${base}.cmake]==])\n"
+    "    set(TEST_PREFIX [==[${ARG_PREFIX}]==])\n"
+    "    set(TEST_PROPERTIES [==[${ARG_PROPERTIES}]==])\n"
+    "    include([==[${BRINDLE_TEST_SUITES_SCRIPT}]==])\n"
+    "  endif()\n"
+    "  include(\"${base}.cmake\")\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  file(GENERATE OUTPUT ${base}_include.cmake CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_include.cmake)
 endfunction()
