@@ -75,3 +75,5 @@ void DeferredMediaPlayer::load_backend()
 }
 
 } // namespace brindle
+
+#include "moc_deferred_media_player.cpp"
