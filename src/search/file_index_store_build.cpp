@@ -5,6 +5,7 @@
 #include "Calendar/search_support/path_policy.h"
 #include "Calendar/search_support/size_time_text.h"
 #include "search/build_dir_totals.h"
+#include "search/file_row_feed.h"
 #include "search/name_gram_gatherer.h"
 #include "search/name_gram_index.h"
 
@@ -93,35 +94,44 @@ void FileIndexStore::insert_batch(SqliteConnection& conn, const QString& root, b
         }
         groups[std::size_t(last_group)].second.push_back(&r);
     }
-    // One statement bound column by column: this loop runs once per indexed entry.
-    sqlite3* db = conn.handle();
-    sqlite3_stmt* stmt = nullptr;
-    static const char kInsert[] = "INSERT OR REPLACE INTO files(dir, name, root_id, size, mtime, kind) VALUES(?,?,?,?,?,?)";
-    if (sqlite3_prepare_v2(db, kInsert, -1, &stmt, nullptr) != SQLITE_OK)
-        throw SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(stmt, sqlite3_finalize);
+    // The whole batch in one statement, read from memory by the row feed.
+    struct FolderSums {
+        qint64 dir;
+        qint64 rows;
+        __int128 mtime_ms;  // wide enough not to wrap before the totals check
+        __int128 size;
+    };
+    std::vector<FileRowFeed::Row> feed;
+    feed.reserve(records.size());
+    std::vector<FolderSums> sums;
+    sums.reserve(groups.size());
     for (const auto& [dir, rows] : groups) {
-        const qint64 did = _dir_id(conn, root_id, dir, cache);
-        // Wide enough that a folder's sums cannot wrap before they are checked.
-        __int128 ms_sum = 0;
-        __int128 size_sum = 0;
+        FolderSums folder{_dir_id(conn, root_id, dir, cache), qint64(rows.size()), 0, 0};
         for (const FileResultRow* r : rows) {
             const qint64 ms = qint64(_ms(r->mtime));
-            sqlite3_reset(stmt);
-            sqlite3_bind_int64(stmt, 1, did);
-            sqlite3_bind_text16(stmt, 2, r->name.utf16(), int(r->name.size() * 2), SQLITE_STATIC);
-            sqlite3_bind_int64(stmt, 3, root_id);
-            sqlite3_bind_int64(stmt, 4, r->size);
-            sqlite3_bind_int64(stmt, 5, ms);
-            sqlite3_bind_int(stmt, 6, _classify_kind(r->name, r->is_dir));
-            if (sqlite3_step(stmt) != SQLITE_DONE)
-                throw SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
-            ms_sum += ms;
-            size_sum += r->size;
+            feed.push_back({folder.dir, &r->name, r->size, ms, _classify_kind(r->name, r->is_dir)});
+            folder.mtime_ms += ms;
+            folder.size += r->size;
         }
-        if (totals)
-            totals->add(did, qint64(rows.size()), ms_sum, size_sum);
+        sums.push_back(folder);
     }
+    sqlite3* db = conn.handle();
+    static const char kInsert[] = "INSERT OR REPLACE INTO files(dir, name, root_id, size, mtime, kind) "
+                                  "SELECT dir, name, ?2, size, mtime, kind FROM brindle_file_rows(?1)";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, kInsert, -1, &stmt, nullptr) != SQLITE_OK) {
+        FileRowFeed::register_on(db);
+        if (sqlite3_prepare_v2(db, kInsert, -1, &stmt, nullptr) != SQLITE_OK)
+            throw SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+    }
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(stmt, sqlite3_finalize);
+    FileRowFeed::bind(stmt, 1, &feed);
+    sqlite3_bind_int64(stmt, 2, root_id);
+    if (sqlite3_step(stmt) != SQLITE_DONE)
+        throw SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+    if (totals)
+        for (const FolderSums& folder : sums)
+            totals->add(folder.dir, folder.rows, folder.mtime_ms, folder.size);
 }
 
 qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString& root, bool show_all)
