@@ -14,11 +14,13 @@
 namespace brindle {
 
 namespace ntfs_image_detail {
+namespace {  // internal linkage: inlined where they are used
 
 constexpr std::uint64_t kRefMask = 0xFFFFFFFFFFFFULL;
 constexpr std::uint64_t kSparse = ~0ULL;
 constexpr std::uint64_t kFirstUserRecord = 16;  // 0..15 are the volume's own files
 constexpr std::uint64_t kWindowBytes = 4u << 20;
+constexpr std::uint64_t kWindowAlign = 2u << 20;  // a multiple of every page size
 constexpr std::uint64_t kListBatch = 256;
 constexpr std::uint64_t kPrefetchAhead = 6;
 constexpr std::uint32_t kDirectoryAttr = 0x10;
@@ -169,6 +171,7 @@ RecordFacts facts_of(const unsigned char* raw, std::size_t size, unsigned char* 
     return read_facts(scratch, size);
 }
 
+} // namespace
 } // namespace ntfs_image_detail
 
 using namespace ntfs_image_detail;
@@ -222,7 +225,14 @@ bool NtfsImage::apply_fixups(unsigned char* rec, std::size_t size)
     }
     const std::size_t usa_count = le16(rec + 6);
     const unsigned char* usa = rec + le16(rec + 4);
-    // The array may lie in a sector tail it restores: copy it out first.
+    // An array ending before the first sector tail is never overwritten
+    // while it is read; one reaching into a tail it restores is copied out
+    // first.
+    if (usa + 2 * usa_count <= rec + 510) {
+        for (std::size_t i = 1; i < usa_count; ++i)
+            std::memcpy(rec + i * 512 - 2, usa + 2 * i, 2);
+        return true;
+    }
     unsigned char saved[2 * 128];
     std::memcpy(saved, usa + 2, 2 * (usa_count - 1));
     for (std::size_t i = 1; i < usa_count; ++i)
@@ -413,7 +423,7 @@ void NtfsImage::release_window() const
     window_count_ = 0;
 }
 
-bool NtfsImage::load_window(std::uint64_t first) const
+bool NtfsImage::load_window(std::uint64_t first, bool headers_only) const
 {
     release_window();
     if (first >= record_count_)
@@ -421,21 +431,30 @@ bool NtfsImage::load_window(std::uint64_t first) const
     std::uint64_t count = std::min(std::max<std::uint64_t>(kWindowBytes / record_size_, 1), record_count_ - first);
     std::uint64_t mapped = count;
     std::uint64_t disk = 0;
-    // A mapping never reaches past the end of the file: touching it there
-    // would fault.
-    if (mapped_extent(first, &mapped, &disk) && mapped > 0 && disk <= volume_bytes_
-        && mapped * record_size_ <= volume_bytes_ - disk) {
-        const std::uint64_t page = std::uint64_t(::sysconf(_SC_PAGESIZE));
-        const std::uint64_t base = disk - disk % page;
-        const std::size_t len = std::size_t(disk - base + mapped * record_size_);
-        void* map = ::mmap(nullptr, len, PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, off_t(base));
-        if (map != MAP_FAILED) {
-            window_map_ = map;
-            window_map_len_ = len;
-            window_data_ = static_cast<const unsigned char*>(map) + (disk - base);
-            window_first_ = first;
-            window_count_ = mapped;
-            return true;
+    // The mapping starts and ends on 2 MiB boundaries of the file where it
+    // can: the page cache holds a volume read from disk in large folios,
+    // which the kernel then maps whole, at a fraction of the cost of
+    // mapping their pages one by one. It never reaches past the end of the
+    // file: touching it there would fault.
+    if (mapped_extent(first, &mapped, &disk) && mapped > 0 && disk < volume_bytes_) {
+        const std::uint64_t base = disk - disk % kWindowAlign;
+        const std::uint64_t end = std::min(base + kWindowBytes, volume_bytes_);
+        mapped = std::min(mapped, (end - disk) / record_size_);
+        if (mapped > 0) {
+            const std::size_t len = std::size_t(end - base);
+            // A pass reading whole records has every page faulted in up
+            // front; one that looks at headers only lets first touches
+            // map them, which skips populating's second walk of the pages.
+            void* map = ::mmap(nullptr, len, PROT_READ, MAP_SHARED | (headers_only ? 0 : MAP_POPULATE), fd_,
+                               off_t(base));
+            if (map != MAP_FAILED) {
+                window_map_ = map;
+                window_map_len_ = len;
+                window_data_ = static_cast<const unsigned char*>(map) + (disk - base);
+                window_first_ = first;
+                window_count_ = mapped;
+                return true;
+            }
         }
     }
     window_copy_.resize(std::size_t(count) * record_size_);
@@ -511,7 +530,7 @@ ControlResult NtfsImage::enumerate(const void* in, std::size_t in_len, void* out
     const std::uint64_t batch_end = folders_only ? record_count_ : next + kListBatch;
     bool full = false;
     while (next < record_count_ && !full && (folders_only || off == 8)) {
-        if (!window_holds(next) && !load_window(next))
+        if (!window_holds(next) && !load_window(next, folders_only))
             return {false, 0, win_error::GEN_FAILURE};
         const std::uint64_t end = window_first_ + window_count_;
         for (; next < end; ++next) {
@@ -535,7 +554,10 @@ ControlResult NtfsImage::enumerate(const void* in, std::size_t in_len, void* out
                 break;
             }
             unsigned char* r = o + off;
-            std::memset(r, 0, len);
+            // Zero the fixed part and the padding after the name; the name
+            // fills the rest.
+            std::memset(r, 0, 64);
+            std::memset(r + len - 8, 0, 8);
             put32(r, std::uint32_t(len));
             put16(r + 4, 2);
             put64(r + 8, (std::uint64_t(f.sequence) << 48) | next);
@@ -578,7 +600,7 @@ std::optional<std::uint64_t> NtfsImage::lookup_folder(const QStringList& parts)
         return 5;  // the root folder's record
     if (!folders_loaded_) {
         for (std::uint64_t n = kFirstUserRecord; n < record_count_; ++n) {
-            if (!window_holds(n) && !load_window(n))
+            if (!window_holds(n) && !load_window(n, true))
                 return std::nullopt;
             const unsigned char* raw = window_record(n);
             if (!may_be_listed(raw, true))

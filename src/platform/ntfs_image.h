@@ -54,7 +54,8 @@ private:
     // Records as they lie on disk, fix-ups not applied.
     bool read_raw(std::uint64_t first, std::uint64_t count, unsigned char* out) const;
     bool mapped_extent(std::uint64_t first, std::uint64_t* count, std::uint64_t* disk_offset) const;
-    bool load_window(std::uint64_t first) const;
+    // `headers_only`: the pass reads little more than each record's header.
+    bool load_window(std::uint64_t first, bool headers_only) const;
     void release_window() const;
     bool window_holds(std::uint64_t number) const
     {

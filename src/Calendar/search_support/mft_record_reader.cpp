@@ -5,6 +5,7 @@
 namespace brindle {
 
 namespace mft_record_reader_detail {
+namespace {  // internal linkage: inlined where they are used
 
 constexpr std::size_t kMetaReply = 4112;
 constexpr std::size_t kSizeReply = 4108;
@@ -16,6 +17,7 @@ bool fetch_record(VolumeDevice& h, std::uint64_t ref, std::vector<unsigned char>
     return r.ok && r.returned >= kRecordStart;
 }
 
+} // namespace
 } // namespace mft_record_reader_detail
 
 using namespace mft_record_reader_detail;
@@ -29,9 +31,10 @@ FileNameMeta _mft_record_meta(VolumeDevice& h, std::uint64_t ref)
     FileNameMeta meta = _parse_file_name_attr(bytes, kRecordStart);
     if (meta.empty())
         return {};
-    meta.size = _mft_parse_filesize(bytes, kRecordStart);
+    const DataSizeScan scan = _mft_scan_data_size(bytes, kRecordStart);
+    meta.size = scan.size;
     if (meta.size == 0) {
-        const auto ext = _mft_attr_list_data_ref(bytes, kRecordStart);
+        const auto ext = scan.data_ref;
         if (ext && *ext != 0) {
             std::vector<unsigned char> ext_reply(kMetaReply, 0);
             if (fetch_record(h, *ext, ext_reply))
@@ -53,9 +56,10 @@ std::uint64_t MftSizeReader::size_of(std::uint64_t ref)
     if (!fetch(ref))
         return 0;
     const NtfsBytes bytes(reply_.data(), reply_.size());
-    if (const std::uint64_t sz = _mft_parse_filesize(bytes, kRecordStart))
-        return sz;
-    const auto ext = _mft_attr_list_data_ref(bytes, kRecordStart);
+    const DataSizeScan scan = _mft_scan_data_size(bytes, kRecordStart);
+    if (scan.size != 0)
+        return scan.size;
+    const auto ext = scan.data_ref;
     if (!ext || *ext == 0 || !fetch(*ext))
         return 0;
     return _mft_parse_filesize(bytes, kRecordStart);

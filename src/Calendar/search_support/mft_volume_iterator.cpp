@@ -13,6 +13,7 @@
 namespace brindle {
 
 namespace mft_volume_iterator_detail {
+namespace {  // internal linkage: inlined where they are used
 
 constexpr std::uint64_t kRefMask = 0xFFFFFFFFFFFFULL;
 constexpr std::uint32_t kDirAttr = 0x10;
@@ -21,6 +22,7 @@ constexpr std::size_t kMaxBuffer = 64u << 20;
 
 std::uint64_t record_of(std::uint64_t ref) { return ref & kRefMask; }
 
+} // namespace
 } // namespace mft_volume_iterator_detail
 
 using namespace mft_volume_iterator_detail;
@@ -185,12 +187,13 @@ void MftVolumeIterator::set_up()
         const QString normal = policy.normalise(root);
         if (normal.isEmpty())
             continue;
-        std::optional<std::uint64_t> rec;
-        try {
-            rec = _dir_record_number(normal);
-        } catch (...) {
-            rec.reset();
-        }
+        const std::optional<std::uint64_t> rec = [&]() -> std::optional<std::uint64_t> {
+            try {
+                return _dir_record_number(normal);
+            } catch (...) {
+                return std::nullopt;
+            }
+        }();
         if (!rec)
             continue;
         if (!root_recs.contains(*rec))

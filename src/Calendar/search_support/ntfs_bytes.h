@@ -25,6 +25,9 @@ public:
     {
         return fits(off, 4) && std::memcmp(data_ + off, sig, 4) == 0;
     }
+    // The `len` bytes at `off` for several reads under one check; null
+    // when they do not lie inside the buffer.
+    const unsigned char* span(std::size_t off, std::size_t len) const { return fits(off, len) ? data_ + off : nullptr; }
     // UTF-16LE text; unpaired surrogates become U+FFFD. The caller checked `fits`.
     QString utf16(std::size_t off, std::size_t bytes) const;
 

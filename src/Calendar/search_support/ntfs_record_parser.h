@@ -31,4 +31,13 @@ FileNameMeta _parse_file_name_attr(const NtfsBytes& buf, std::size_t base);
 // attribute list; no value for "BAAD" records and on any failure.
 std::optional<std::uint64_t> _mft_attr_list_data_ref(const NtfsBytes& buf, std::size_t base);
 
+// `_mft_parse_filesize` of a record and, when that is 0, its
+// `_mft_attr_list_data_ref`, mostly from one walk of its attributes: what a
+// size read needs of a base record.
+struct DataSizeScan {
+    std::uint64_t size = 0;
+    std::optional<std::uint64_t> data_ref;  // set only when size is 0
+};
+DataSizeScan _mft_scan_data_size(const NtfsBytes& buf, std::size_t base);
+
 } // namespace brindle

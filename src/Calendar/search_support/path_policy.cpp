@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <cstring>
 #include <mutex>
 
 namespace brindle {
@@ -105,12 +106,18 @@ bool PathPolicy::dir_exists(const QString& path) const
 
 QString PathPolicy::join_dir_name(const QString& dirpath, const QString& name) const
 {
-    if (dirpath.endsWith(QLatin1Char('/')) || (is_windows() && dirpath.endsWith(QLatin1Char('\\'))))
-        return dirpath + name;
-    // One allocation: this runs for every file of an index build.
-    QString out;
-    out.reserve(dirpath.size() + 1 + name.size());
-    out.append(dirpath).append(separator()).append(name);
+    const qsizetype dir_len = dirpath.size();
+    const QChar sep = separator();
+    const bool has_sep = dir_len > 0
+        && (dirpath.back() == QLatin1Char('/') || (is_windows() && dirpath.back() == QLatin1Char('\\')));
+    // One allocation filled by copies: this runs for every file of an index build.
+    QString out(dir_len + (has_sep ? 0 : 1) + name.size(), Qt::Uninitialized);
+    QChar* at = out.data();
+    std::memcpy(static_cast<void*>(at), dirpath.constData(), sizeof(QChar) * std::size_t(dir_len));
+    at += dir_len;
+    if (!has_sep)
+        *at++ = sep;
+    std::memcpy(static_cast<void*>(at), name.constData(), sizeof(QChar) * std::size_t(name.size()));
     return out;
 }
 

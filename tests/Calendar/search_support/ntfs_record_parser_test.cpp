@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <cstring>
+#include <random>
 
 using namespace brindle;
 using brindle::test::RecordBytes;
@@ -109,6 +110,23 @@ TEST(NtfsRecordParser, NameRules)
               QStringLiteral("\uFFFDx"));
     EXPECT_EQ(name_of_reply(RecordBytes("BAAD").file_name(5, QStringLiteral("b"), 1, 0, 0).end().reply()).name,
               QStringLiteral("b"));
+    // Long names are checked for surrogates in blocks: an unpaired one is
+    // found at every place in them, a pair at every place is kept.
+    for (int at = 0; at < 21; ++at) {
+        QString lone(21, QLatin1Char('n'));
+        lone[at] = QChar(0xDFFF);
+        QString want = lone;
+        want[at] = QChar(QChar::ReplacementCharacter);
+        EXPECT_EQ(name_of_reply(RecordBytes().file_name(5, lone, 1, 0, 0).end().reply()).name.value_or(QString()),
+                  want) << at;
+        if (at + 1 < 21) {
+            QString paired(21, QLatin1Char('p'));
+            paired[at] = QChar(0xD83D);
+            paired[at + 1] = QChar(0xDE00);
+            EXPECT_EQ(name_of_reply(RecordBytes().file_name(5, paired, 1, 0, 0).end().reply()).name.value_or(QString()),
+                      paired) << at;
+        }
+    }
 }
 
 TEST(NtfsRecordParser, AttributeListRules)
@@ -119,6 +137,54 @@ TEST(NtfsRecordParser, AttributeListRules)
     EXPECT_FALSE(list_ref(RecordBytes().attr_list({E{0x80, 2, 0, 42}}).end().reply()).has_value());
     EXPECT_FALSE(list_ref(RecordBytes().attr_list({E{0x30, 0, 0, 11, 20}, E{0x80, 0, 0, 42}}).end().reply()).has_value());
     EXPECT_FALSE(list_ref(RecordBytes("BAAD").attr_list({E{0x80, 0, 0, 42}}).end().reply()).has_value());
+}
+
+// The one-walk scan a size read uses must give what the size parser and,
+// when that finds nothing, the attribute-list reader give: on well-formed
+// records, on every cut of them (headers reaching the buffer's end), and on
+// records with bytes changed at random.
+TEST(NtfsRecordParser, OneWalkScanAgreesWithBothParsers)
+{
+    using E = RecordBytes::ListEntry;
+    const QList<QByteArray> records = {
+        RecordBytes().file_name(5, QStringLiteral("a"), 1, 33, 0).data_resident(0).end().reply(),
+        RecordBytes().file_name(5, QStringLiteral("a"), 1, 0, 0).data_resident(12).end().reply(),
+        RecordBytes().data_nonresident(7000000000ULL).file_name(5, QStringLiteral("a"), 1, 9, 0).end().reply(),
+        RecordBytes().data_resident(10, 3).data_nonresident(0).end().reply(),
+        RecordBytes().file_name(5, QStringLiteral("big.bin"), 1, 0, 0).attr_list({E{0x30, 0, 0, 11}, E{0x80, 0, 0, 42}})
+            .end().reply(),
+        RecordBytes().attr_list({E{0x80, 0, 0, 42}}).data_resident(5).end().reply(),
+        RecordBytes().attr_list({E{0x30, 0, 0, 11, 20}, E{0x80, 0, 0, 42}}).end().reply(),
+        RecordBytes("BAAD").attr_list({E{0x80, 0, 0, 42}}).file_name(5, QStringLiteral("b"), 1, 4, 0).end().reply(),
+        RecordBytes().file_name(5, QStringLiteral("a"), 1, 0, 0).raw_attr_header(0x20, 6).end().reply(),
+        RecordBytes().raw_attr_header(0x40, 0x7FFFFFF0).reply(80),
+        // A 4-byte attribute: the size walk goes on (into a 12-byte one made
+        // of the bytes after it), the list walk stops there.
+        RecordBytes().raw_attr_header(0x40, 4).raw_attr_header(12, 0).attr_list({E{0x80, 0, 0, 42}}).end().reply(),
+    };
+    const auto check = [](const QByteArray& reply) {
+        const NtfsBytes bytes(reinterpret_cast<const unsigned char*>(reply.constData()), std::size_t(reply.size()));
+        const DataSizeScan scan = _mft_scan_data_size(bytes, 12);
+        const std::uint64_t size = _mft_parse_filesize(bytes, 12);
+        EXPECT_EQ(scan.size, size) << reply.toHex().constData();
+        if (size == 0)
+            EXPECT_EQ(scan.data_ref, _mft_attr_list_data_ref(bytes, 12)) << reply.toHex().constData();
+        else
+            EXPECT_FALSE(scan.data_ref.has_value());
+    };
+    std::mt19937 rng(26);
+    for (const QByteArray& full : records) {
+        const qsizetype marker = full.indexOf(QByteArray("\xFF\xFF\xFF\xFF", 4), 12);
+        const int used = marker < 0 ? 80 : int(marker) + 8;
+        for (int cut = 12; cut <= std::min<int>(int(full.size()), used + 40); ++cut)
+            check(full.left(cut));
+        for (int round = 0; round < 400; ++round) {
+            QByteArray changed = full.left(std::max(used + 8, 80));
+            for (int k = 0; k < 3; ++k)
+                changed[12 + int(rng() % std::uint32_t(changed.size() - 12))] = char(rng());
+            check(changed);
+        }
+    }
 }
 
 TEST(MftRecordReader, FollowsTheAttributeListToTheExtensionRecord)
