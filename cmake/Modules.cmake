@@ -6,9 +6,10 @@
 # per translation unit, which parses the shared headers and instantiates the
 # JSON templates once per batch instead of once per file. File-local names must
 # therefore be unique within a target. 16 files cost about a fifth less CPU
-# than 8 and still rebuild a touched batch in seconds.
+# than 8, and 32 another fifth to a quarter less than 16 on the larger
+# modules; a touched batch then recompiles in about half a minute of CPU.
 option(BRINDLE_UNITY_BUILD "Compile module libraries and tests in unity batches" ON)
-set(BRINDLE_UNITY_BATCH_SIZE 16)
+set(BRINDLE_UNITY_BATCH_SIZE 32 CACHE STRING "Source files per unity batch")
 
 # Each class's moc output is included at the end of its own source, so it is
 # compiled in that source's unity batch. What is left in AUTOMOC's per-target
