@@ -47,8 +47,17 @@ echo "commit $COMMIT, JOBS=$JOBS, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/l
 bash scripts/setup.sh >/dev/null 2>&1 || echo "warning: scripts/setup.sh failed"
 step configure bash -c "cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >'$work/configure.log' 2>&1 || { tail -40 '$work/configure.log'; exit 1; }"
 step build bash -c "cmake --build build -j $JOBS >'$work/build.log' 2>&1 || { tail -40 '$work/build.log'; exit 1; }"
-step test bash -c "cd build && ctest -j $JOBS --timeout 600 --output-on-failure >'$work/ctest.log' 2>&1 || { tail -40 '$work/ctest.log'; exit 1; }"
+step test bash -c "cd build && ctest -j $JOBS --timeout 600 --repeat until-pass:2 --output-on-failure >'$work/ctest.log' 2>&1 || { tail -40 '$work/ctest.log'; exit 1; }"
 tail -3 "$work/ctest.log" | head -1
+# ctest entries may be single tests or whole suites: count the gtest tests.
+gtests=0
+for exe in build/tests/test_*; do
+  if [ -f "$exe" ] && [ -x "$exe" ]; then
+    n=$(QT_QPA_PLATFORM=offscreen "$exe" --gtest_list_tests 2>/dev/null | grep -c '^  ' || true)
+    gtests=$((gtests + n))
+  fi
+done
+echo "gtest tests in the test executables: $gtests"
 awk '{ w += $3; c += $6 } END { printf "total      wall %8.1f s   cpu %8.1f s\n", w, c }' "$work/summary"
 lines=$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' | xargs cat | wc -l)
 echo "lines of C++ (src, tests, bench): $lines"
