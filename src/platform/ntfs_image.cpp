@@ -470,10 +470,16 @@ bool NtfsImage::read_record(std::uint64_t number, unsigned char* out) const
 {
     if (number >= record_count_)
         return false;
-    if (window_holds(number))
+    if (window_holds(number)) {
+        // Reads follow what an enumeration listed: ask for the record one
+        // listing batch on, so the next batch comes from memory while the
+        // caller works through this one.
+        if (window_holds(number + kListBatch))
+            prefetch_record(window_record(number + kListBatch), record_size_);
         std::memcpy(out, window_record(number), record_size_);
-    else if (!read_raw(number, 1, out))
+    } else if (!read_raw(number, 1, out)) {
         return false;
+    }
     if (std::memcmp(out, "FILE", 4) == 0)
         apply_fixups(out, record_size_);
     return true;
