@@ -1,6 +1,6 @@
 // The file-management runs. Scanning 100,000 files on tmpfs into
 // fm_scan.db (mode "各层级文件夹内文件") against a plain recursive listing
-// of the same tree (target <= 4x); and the chunked grid fill of 200,000
+// of the same tree, the two taken in turns (target <= 4x); and the chunked grid fill of 200,000
 // scanned rows: the time until the first chunk is in, and the longest
 // event-loop step after it against one more 20,000-row append to the
 // same filled grid with its event-loop turn (target <= 1.5x).
@@ -11,7 +11,8 @@
 #include "file_extract/fm_scan_db.h"
 #include "file_extract/fm_table_model.h"
 #include "file_extract/fm_table_view.h"
-#include "seconds_reporter.h"
+
+#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
@@ -19,9 +20,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <dirent.h>
 #include <memory>
+#include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -89,6 +93,51 @@ void BM_ScanIntoDatabase(benchmark::State& state)
 
 BENCHMARK(BM_PlainRecursiveListing)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ScanIntoDatabase)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+double process_cpu_ms()
+{
+    rusage use{};
+    ::getrusage(RUSAGE_SELF, &use);
+    return (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1e3 + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e3;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct ScanFigures {
+    double listing_ms = 0, scan_ms = 0, listing_cpu_ms = 0, scan_cpu_ms = 0, lowest = 0, highest = 0;
+};
+
+// The listing and the scan taken in turns, so a change of load on a shared
+// machine falls on both; medians of the rounds. CPU time is the process's,
+// the scan's writer thread included.
+ScanFigures alternating_scan_figures(int rounds = 9, int per_round = 3)
+{
+    const QByteArray root = QFile::encodeName(tree().root());
+    const QString db = tree().dir.filePath(QStringLiteral("fm_scan.db"));
+    std::vector<double> wall[2], cpu[2], ratios;
+    for (int r = 0; r < rounds; ++r) {
+        for (int which = 0; which < 2; ++which) {
+            QElapsedTimer t;
+            const double cpu_before = process_cpu_ms();
+            t.start();
+            for (int i = 0; i < per_round; ++i) {
+                if (which == 0)
+                    benchmark::DoNotOptimize(list_recursively(root));
+                else
+                    benchmark::DoNotOptimize(_fm_build_index_db(db, tree().root(), fm_scan_modes()[3]));
+            }
+            wall[which].push_back(t.nsecsElapsed() / 1e6 / per_round);
+            cpu[which].push_back((process_cpu_ms() - cpu_before) / per_round);
+        }
+        ratios.push_back(wall[1].back() / wall[0].back());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return {median(wall[0]), median(wall[1]), median(cpu[0]), median(cpu[1]), ratios.front(), ratios.back()};
+}
 
 std::vector<FMTableModel::PathNameFolder> chunk_rows()
 {
@@ -160,12 +209,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     tree();
-    SecondsReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& s = reporter.seconds;
-    if (s.count("BM_PlainRecursiveListing") && s["BM_PlainRecursiveListing"] > 0)
-        std::printf("scan of 100,000 files / plain listing: %.2fx (target <= 4x)\n",
-                    s["BM_ScanIntoDatabase"] / s["BM_PlainRecursiveListing"]);
+    benchmark::RunSpecifiedBenchmarks();
+    const ScanFigures scan = alternating_scan_figures();
+    std::printf("scan of 100,000 files %.1f ms (CPU %.1f ms) / plain listing %.1f ms (CPU %.1f ms), medians of "
+                "alternating rounds: %.2fx (target <= 4x); rounds %.2fx to %.2fx\n",
+                scan.scan_ms, scan.scan_cpu_ms, scan.listing_ms, scan.listing_cpu_ms, scan.scan_ms / scan.listing_ms,
+                scan.lowest, scan.highest);
     const FillFigures fill = fill_200k();
     const double append_ms = fill.append_ms;
     std::printf("fill of 200,000 rows: first chunk in %.1f ms; longest later step %.1f ms over %d turns; "
