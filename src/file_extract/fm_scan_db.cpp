@@ -58,14 +58,21 @@ QByteArray absolute_clean(const QString& path)
         QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path)));
 }
 
-// The key under which a folder counts as taken: its real path.
-QByteArray folder_key(const QByteArray& path)
+// The key under which a folder counts as taken: its real path; `resolved`
+// tells whether it is one.
+QByteArray folder_key(const QByteArray& path, bool& resolved)
 {
-    char resolved[PATH_MAX];
-    if (::realpath(path.constData(), resolved))
-        return QByteArray(resolved);
-    return QFile::encodeName(QDir::cleanPath(QFile::decodeName(path)));
+    char real[PATH_MAX];
+    resolved = ::realpath(path.constData(), real) != nullptr;
+    return resolved ? QByteArray(real) : QFile::encodeName(QDir::cleanPath(QFile::decodeName(path)));
 }
+
+// A folder still to be listed, with its key.
+struct PendingFolder {
+    QByteArray path;
+    QByteArray key;
+    bool key_resolved = false;
+};
 
 // The folder whose listing is being recorded: its path and last component
 // as they go into the table, and whether its path bytes are UTF-8.
@@ -106,10 +113,11 @@ public:
         listed_.folder_written = false;
     }
 
-    // Records the entry `name` of the folder entered last. Its path is
-    // that folder's path joined with the name, written once into the batch
-    // text with the name as its tail.
-    void add(QByteArrayView name, int is_file)
+    // Records the entry `name` of the folder entered last (`known_utf8`: the
+    // listing found the name valid UTF-8). Its path is that folder's path
+    // joined with the name, written once into the batch text with the name
+    // as its tail.
+    void add(QByteArrayView name, int is_file, bool known_utf8)
     {
         if (cnt_ + qint64(writer_->in_flight()) + qint64(batch_.size()) >= max_entries_) {
             stopped_ = true;
@@ -118,7 +126,7 @@ public:
         FmScanBatch::Row row;
         row.is_file = is_file;
         std::string& text = batch_.text;
-        if (listed_.dir_is_utf8 && is_utf8(name)) {
+        if (listed_.dir_is_utf8 && (known_utf8 || is_utf8(name))) {
             row.path.at = qsizetype(text.size());
             text.append(listed_.dir.constData(), size_t(listed_.dir.size()));
             if (!listed_.dir.endsWith('/'))
@@ -164,12 +172,12 @@ public:
     {
         enter_folder(absolute_clean(src), last_component(QFile::encodeName(src)));
         const DirEntry::Kind wanted = files ? DirEntry::Kind::File : DirEntry::Kind::Dir;
-        for_each_in_name_order(QFile::encodeName(src), [&](QByteArrayView name, DirEntry::Kind kind) {
+        for_each_in_name_order(QFile::encodeName(src), [&](const ListedName& entry) {
             if (stopped_)
                 return false;
-            if (kind == wanted) {
+            if (entry.kind == wanted) {
                 try {
-                    add(name, files ? 1 : 0);
+                    add(entry.name, files ? 1 : 0, entry.utf8);
                 } catch (...) {
                 }
             }
@@ -179,32 +187,42 @@ public:
 
     void walk_all(const QString& src, bool files)
     {
-        const QByteArray root = absolute_clean(src);
-        std::vector<QByteArray> stack{root};
-        QSet<QByteArray> seen{folder_key(root)};
+        PendingFolder root;
+        root.path = absolute_clean(src);
+        root.key = folder_key(root.path, root.key_resolved);
+        QSet<QByteArray> seen{root.key};
+        std::vector<PendingFolder> stack{std::move(root)};
         while (!stack.empty() && !stopped_) {
-            const QByteArray current = std::move(stack.back());
+            const PendingFolder current = std::move(stack.back());
             stack.pop_back();
-            enter_folder(current, last_component(current));
-            for_each_in_name_order(current, [&](QByteArrayView name, DirEntry::Kind kind) {
+            enter_folder(current.path, last_component(current.path));
+            for_each_in_name_order(current.path, [&](const ListedName& entry) {
                 if (stopped_)
                     return false;
                 try {
-                    if (kind == DirEntry::Kind::File) {
+                    if (entry.kind == DirEntry::Kind::File) {
                         if (files)
-                            add(name, 1);
+                            add(entry.name, 1, entry.utf8);
                         return true;
                     }
-                    if (kind != DirEntry::Kind::Dir)
+                    if (entry.kind != DirEntry::Kind::Dir)
                         return true;
-                    const QByteArray path = join_path(current, name);
-                    const QByteArray key = folder_key(path);
-                    if (seen.contains(key))
+                    PendingFolder child;
+                    child.path = join_path(current.path, entry.name);
+                    // A folder that is no link, inside a resolved folder, has
+                    // that folder's real path joined with its name as its own.
+                    if (!entry.maybe_link && current.key_resolved) {
+                        child.key = join_path(current.key, entry.name);
+                        child.key_resolved = true;
+                    } else {
+                        child.key = folder_key(child.path, child.key_resolved);
+                    }
+                    if (seen.contains(child.key))
                         return true;
-                    seen.insert(key);
+                    seen.insert(child.key);
                     if (!files)
-                        add(name, 0);
-                    stack.push_back(path);
+                        add(entry.name, 0, entry.utf8);
+                    stack.push_back(std::move(child));
                 } catch (...) {
                 }
                 return true;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -212,12 +213,36 @@ std::optional<std::vector<DirEntry>> read_in_name_order(const QByteArray& dir, i
     return entries;
 }
 
-// One name of a raw listing: a slice of the listing's name buffer.
+// One name of a raw listing: a slice of the listing's name buffer, and its
+// first eight folded bytes as a big-endian number (zeros past its end),
+// which orders most pairs of names without looking at their bytes.
 struct RawName {
     size_t at, size;
     DirEntry::Kind kind;
+    bool maybe_link;
     bool has_upper;
+    std::uint64_t folded_head;
 };
+
+std::uint64_t folded_head_of(const char* name, size_t size)
+{
+    std::uint64_t head = 0;
+    const size_t n = std::min<size_t>(size, 8);
+    for (size_t i = 0; i < n; ++i)
+        head = head << 8 | ascii_folded(static_cast<unsigned char>(name[i]));
+    return n == 8 ? head : head << (8 * (8 - n));
+}
+
+// byte_name_less on raw names: names hold no zero byte, so equal heads
+// mean the first eight folded bytes are equal, or both names are these
+// same shorter folded bytes.
+bool raw_name_less(const RawName& a, const RawName& b, const std::string& names)
+{
+    if (a.folded_head != b.folded_head)
+        return a.folded_head < b.folded_head;
+    return byte_name_less(QByteArrayView(names.data() + a.at, qsizetype(a.size)), a.has_upper,
+                          QByteArrayView(names.data() + b.at, qsizetype(b.size)), b.has_upper);
+}
 
 DirEntry::Kind kind_at(int fd, const dirent* e)
 {
@@ -231,8 +256,7 @@ DirEntry::Kind kind_at(int fd, const dirent* e)
 
 } // namespace dir_listing_detail
 
-bool for_each_in_name_order(const QByteArray& dir, const std::function<bool(QByteArrayView, DirEntry::Kind)>& visit,
-                            int* err)
+bool for_each_in_name_order(const QByteArray& dir, const std::function<bool(const ListedName&)>& visit, int* err)
 {
     using namespace dir_listing_detail;
     DIR* d = open_listing(dir, err);
@@ -249,7 +273,8 @@ bool for_each_in_name_order(const QByteArray& dir, const std::function<bool(QByt
         if (is_dot_entry(n))
             continue;
         const size_t size = std::strlen(n);
-        RawName entry{names.size(), size, kind_at(fd, e), false};
+        RawName entry{names.size(), size, kind_at(fd, e), e->d_type != DT_DIR && e->d_type != DT_REG, false,
+                      folded_head_of(n, size)};
         names.append(n, size);
         byte_ordered = byte_ordered && byte_ordered_name(QByteArrayView(n, qsizetype(size)), entry.has_upper);
         raw.push_back(entry);
@@ -259,11 +284,11 @@ bool for_each_in_name_order(const QByteArray& dir, const std::function<bool(QByt
         return false;
     auto view = [&names](const RawName& r) { return QByteArrayView(names.data() + r.at, qsizetype(r.size)); };
     if (byte_ordered) {
-        std::sort(raw.begin(), raw.end(), [&view](const RawName& a, const RawName& b) {
-            return byte_name_less(view(a), a.has_upper, view(b), b.has_upper);
-        });
+        std::sort(raw.begin(), raw.end(),
+                  [&names](const RawName& a, const RawName& b) { return raw_name_less(a, b, names); });
+        // Byte-ordered names are valid UTF-8 by their test.
         for (const RawName& r : raw)
-            if (!visit(view(r), r.kind))
+            if (!visit(ListedName{view(r), r.kind, r.maybe_link, true}))
                 break;
         return true;
     }
@@ -273,11 +298,12 @@ bool for_each_in_name_order(const QByteArray& dir, const std::function<bool(QByt
         DirEntry entry;
         entry.raw_name = view(r).toByteArray();
         entry.kind = r.kind;
+        entry.is_link = r.maybe_link;
         entries.push_back(std::move(entry));
     }
     sort_by_folded_names(entries);
     for (const DirEntry& e : entries)
-        if (!visit(e.raw_name, e.kind))
+        if (!visit(ListedName{e.raw_name, e.kind, e.is_link, false}))
             break;
     return true;
 }

@@ -26,12 +26,22 @@ struct DirEntry {
 std::optional<std::vector<DirEntry>> list_dir_in_name_order(const QString& dir, int* err = nullptr);
 // The same for a folder given by its bytes (QFile::encodeName form).
 std::optional<std::vector<DirEntry>> list_dir_in_name_order(const QByteArray& dir, int* err = nullptr);
-// The same entries in the same order, handed one by one to `visit` with the
-// name's bytes (valid during the call only) and kind, for walks that need
-// neither decoded names nor a vector of entries. `visit` returns false to
-// leave the listing. False when the folder cannot be opened or read; then
-// `visit` was never called.
-bool for_each_in_name_order(const QByteArray& dir, const std::function<bool(QByteArrayView, DirEntry::Kind)>& visit,
+// One entry as for_each_in_name_order hands it over.
+struct ListedName {
+    QByteArrayView name;  // the name's bytes, valid during the call only
+    DirEntry::Kind kind = DirEntry::Kind::Other;
+    // False only when the listing's type information says the entry is no
+    // symbolic link.
+    bool maybe_link = true;
+    // True when the name is known to be valid UTF-8 (false: not checked).
+    bool utf8 = false;
+};
+
+// The same entries in the same order, handed one by one to `visit`, for
+// walks that need neither decoded names nor a vector of entries. `visit`
+// returns false to leave the listing. False when the folder cannot be
+// opened or read; then `visit` was never called.
+bool for_each_in_name_order(const QByteArray& dir, const std::function<bool(const ListedName&)>& visit,
                             int* err = nullptr);
 
 } // namespace brindle

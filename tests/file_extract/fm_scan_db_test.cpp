@@ -266,19 +266,22 @@ TEST(FmDirListing, NameOrderIsTheFoldedUtf16OrderOnEveryPath)
             listed.push_back(e.raw_name);
             EXPECT_EQ(e.name, QFile::decodeName(e.raw_name));
         }
-        EXPECT_TRUE(for_each_in_name_order(dir, [&](QByteArrayView n, DirEntry::Kind kind) {
-            EXPECT_EQ(kind, DirEntry::Kind::File);
-            visited.push_back(n.toByteArray());
+        EXPECT_TRUE(for_each_in_name_order(dir, [&](const ListedName& n) {
+            EXPECT_EQ(n.kind, DirEntry::Kind::File);
+            EXPECT_FALSE(n.maybe_link);
+            if (n.utf8)
+                EXPECT_TRUE(n.name.isValidUtf8()) << n.name.toByteArray().toStdString();
+            visited.push_back(n.name.toByteArray());
             return true;
         }));
         EXPECT_EQ(listed, want);
         EXPECT_EQ(visited, want);
         // Leaving early stops the listing.
         int seen = 0;
-        for_each_in_name_order(dir, [&](QByteArrayView, DirEntry::Kind) { return ++seen < 2; });
+        for_each_in_name_order(dir, [&](const ListedName&) { return ++seen < 2; });
         EXPECT_EQ(seen, 2);
     }
-    EXPECT_FALSE(for_each_in_name_order("/nonexistent-folder-of-the-test", [](QByteArrayView, DirEntry::Kind) {
+    EXPECT_FALSE(for_each_in_name_order("/nonexistent-folder-of-the-test", [](const ListedName&) {
         ADD_FAILURE();
         return true;
     }));
