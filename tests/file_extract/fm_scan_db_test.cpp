@@ -132,6 +132,17 @@ TEST_F(FmScan, LinkLoopsEndAndEachRealFolderIsWalkedOnce)
     EXPECT_TRUE(paths.contains(p("up")));
     EXPECT_EQ(paths.filter("/deep").size(), 1) << paths.join('\n').toStdString();
     EXPECT_FALSE(paths.contains(p("broken.txt")));
+
+    // A link listed before the folder it leads to takes it: the folder
+    // itself is then met again and skipped.
+    ASSERT_EQ(::symlink(QFile::encodeName(p("sub")).constData(), QFile::encodeName(p("a_link")).constData()), 0);
+    _fm_build_index_db(db(), src(), fm_scan_modes()[1]);
+    paths.clear();
+    for (const Row& r : rows_of(db()))
+        paths << r.path;
+    EXPECT_TRUE(paths.contains(p("a_link/deep")));
+    EXPECT_FALSE(paths.contains(p("sub")));
+    EXPECT_EQ(paths.filter("/deep").size(), 1) << paths.join('\n').toStdString();
 }
 
 TEST_F(FmScan, BatchesReportProgressCancelAndCap)
