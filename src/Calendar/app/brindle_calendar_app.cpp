@@ -204,7 +204,6 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     }
 
     load_window_geometry();
-    load_splitter_state();
 
     features_.grid->refresh_calendar();
     features_.reminders->start_reminder_checker();
@@ -227,6 +226,9 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     features_.grid->update_window_background();
     features_.grid->update_lock_button();
     features_.grid->ensure_desktop_lock_timer();
+    // Last: sizing the panes polishes every widget, so it waits until the
+    // style sheets above are final.
+    load_splitter_state();
 
     if (json_truthy(config->get("window_locked", false)))
         QTimer::singleShot(500, this, [this] { features_.grid->apply_locked_state_on_startup(); });

@@ -5,6 +5,7 @@
 #include "Calendar/app/app_task_windows.h"
 #include "Calendar/app/calendar_cell.h"
 #include "Calendar/app/column_fit.h"
+#include "Calendar/app/today_panel.h"
 #include "Calendar/core/resize_hook.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/json_values.h"
@@ -64,10 +65,17 @@ void BrindleCalendarApp::_build_calendar_pane()
 
     // The panes are built top-down: each widget is placed in its parent as
     // soon as it exists. A finished subtree placed later is restyled whole
-    // again for every level it climbs.
+    // again for every level it climbs. The three panes go into the splitter
+    // while empty: each addition measures the panes already there.
     calendar_view = new QWidget;
     set_widget_style_sheet(calendar_view, QStringLiteral("background-color: transparent"));
     splitter->addWidget(calendar_view);
+    right_widget = new QWidget;
+    set_widget_style_sheet(right_widget, TodayPanel::panel_sheet(*config));
+    splitter->addWidget(right_widget);
+    tools_bar = new QWidget;
+    set_widget_style_sheet(tools_bar, QStringLiteral("background-color: transparent"));
+    splitter->addWidget(tools_bar);
     auto* left_layout_v = new QVBoxLayout(calendar_view);
     left_layout_v->setContentsMargins(0, 0, 0, 0);
     left_layout_v->setSpacing(1);
@@ -119,8 +127,6 @@ void BrindleCalendarApp::_track_mouse_below_window()
 
 void BrindleCalendarApp::_build_right_panel()
 {
-    right_widget = new QWidget;
-    splitter->addWidget(right_widget);
     auto* right_layout_v = new QVBoxLayout(right_widget);
     right_layout_v->setSpacing(0);
     right_layout_v->setContentsMargins(0, 0, 0, 0);
@@ -189,17 +195,15 @@ void BrindleCalendarApp::_build_right_panel()
     connect(manage_rem_btn, &QPushButton::clicked, this, [this] { _task_windows->open_reminder_manager(); });
     rem_layout->addLayout(centred_row(add_rem_btn, del_rem_btn, manage_rem_btn));
     rem_layout->addSpacerItem(fixed_space(20));
-
-    splitter->setSizes({800, 400});
 }
 
 void BrindleCalendarApp::_apply_panel_sizes()
 {
+    // The splitter's division is set once, by load_splitter_state after the
+    // styles: sizing the panes earlier polishes every widget before its
+    // style sheet is final, and each sheet set after that polishes again.
     right_widget->setMinimumWidth(200);
     right_widget->setMaximumWidth(600);
-    const Json stored = window_config->get_right_panel_width();
-    const int right_width = stored.is_number() ? int(stored.get<double>()) : 400;
-    splitter->setSizes({width() - right_width, right_width});
 
     // Reminder column widths: a stored list of three or more whole numbers,
     // else widths from the panel font size. With nothing stored yet those

@@ -142,9 +142,6 @@ void BrindleCalendarApp::_build_tools_area()
 {
     // Built top-down like the other panes: each widget is placed in its
     // parent as soon as it exists.
-    tools_bar = new QWidget;
-    set_widget_style_sheet(tools_bar, QStringLiteral("background-color: transparent"));
-    splitter->addWidget(tools_bar);
     auto* tools_layout = new QHBoxLayout(tools_bar);
     tools_layout->setContentsMargins(0, 0, 0, 0);
     tools_layout->setSpacing(0);

@@ -40,10 +40,9 @@ void BrindleCalendarApp::load_splitter_state()
     if (!s)
         return;
     const QVariant stored = window_config->get_splitter_state();
-    if (stored.isValid() && stored.typeId() == QMetaType::QByteArray && !stored.toByteArray().isEmpty()) {
-        s->restoreState(stored.toByteArray());
+    if (stored.isValid() && stored.typeId() == QMetaType::QByteArray && !stored.toByteArray().isEmpty()
+        && s->restoreState(stored.toByteArray()))
         return;
-    }
     const Json w = window_config->get_right_panel_width();
     const int right_width = w.is_number() ? int(w.get<double>()) : 400;
     s->setSizes({width() - right_width, right_width});

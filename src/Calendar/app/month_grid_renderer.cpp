@@ -78,9 +78,11 @@ DayCellText MonthGridRenderer::cell_text(const DayCellContent& day, const GridRe
 void MonthGridRenderer::render_cell(CalendarCell* cell, const DayCellContent& day, const GridRenderSettings& s,
                                     const CellSheet& sheet)
 {
-    cell->setVisible(true);
+    // The sheet before showing: the first show polishes the cell, and a
+    // sheet set after that polishes it again.
     if (cell->styleSheet() != sheet.shown)
         set_widget_style_sheet(cell, sheet.sheet);
+    cell->setVisible(true);
     cell->set_text(cell_text(day, s, cell->font(), &texts_));
     place_mark(cell, day, s);
 }

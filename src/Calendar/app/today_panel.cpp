@@ -244,7 +244,7 @@ void TodayPanel::refresh(const QString& today)
     // translucent window shows as a black strip.
     set_widget_style_sheet(header, QStringLiteral("QHeaderView { background-color: %2; }"
                                                   "QHeaderView::section { background-color: %2; color: %1; border: none; }")
-                                       .arg(mixed_fg, rgba_text(panel_background())));
+                                       .arg(mixed_fg, rgba_text(panel_background(config_))));
     rt->setFont(right_font);
     set_widget_style_sheet(rt, QString::fromLatin1(kTableRules).arg(mixed_fg, QString()));
     if (!same_reminders) {
@@ -278,18 +278,23 @@ void TodayPanel::refresh(const QString& today)
     }
 }
 
-QColor TodayPanel::panel_background() const
+QColor TodayPanel::panel_background(const Config& config)
 {
-    QColor bg(panel_text_value(config_.get("right_bg_color"), QStringLiteral("#fafafa")));
+    QColor bg(panel_text_value(config.get("right_bg_color"), QStringLiteral("#fafafa")));
     if (!bg.isValid())
         bg = QColor(0xfa, 0xfa, 0xfa);
-    bg.setAlpha(std::clamp(json_int_or(config_.get("right_bg_alpha"), 255), 0, 255));
+    bg.setAlpha(std::clamp(json_int_or(config.get("right_bg_alpha"), 255), 0, 255));
     return bg;
+}
+
+QString TodayPanel::panel_sheet(const Config& config)
+{
+    return QStringLiteral("background-color: %1;").arg(rgba_text(panel_background(config)));
 }
 
 void TodayPanel::style_panel()
 {
-    set_widget_style_sheet(w_.right_widget, QStringLiteral("background-color: %1;").arg(rgba_text(panel_background())));
+    set_widget_style_sheet(w_.right_widget, panel_sheet(config_));
 }
 
 } // namespace brindle

@@ -52,10 +52,15 @@ public:
     static int padding_vertical(int font_size) { return int(font_size * 0.4); }
     static int button_radius(int font_size) { return std::max(5, font_size / 3); }
 
+    // The right panel's own style sheet (its ground colour). The window sets
+    // it on the still empty panel: set on the filled panel it restyles every
+    // widget in it.
+    static QString panel_sheet(const Config& config);
+
 private:
     void style_panel();
     // The right panel's ground colour with its alpha.
-    QColor panel_background() const;
+    static QColor panel_background(const Config& config);
 
     TodayPanelWidgets w_;
     TaskManager& tasks_;

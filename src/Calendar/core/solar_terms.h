@@ -1,7 +1,7 @@
 #pragma once
 // Dates on which the 24 solar terms begin, Beijing time, for seven cycles from
 // 立春 2024 to 大寒 2031. The dates are computed from the sun's apparent
-// longitude, once on first use.
+// longitude, each cycle once on its first use.
 #include <QDate>
 #include <QMap>
 #include <QString>
