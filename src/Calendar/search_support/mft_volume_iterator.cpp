@@ -7,6 +7,7 @@
 #include "Calendar/search_support/volume_error.h"
 #include "platform/volume_io.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -204,6 +205,8 @@ void MftVolumeIterator::set_up()
         const int idx = int(roots_info_.size());
         roots_info_.push_back(root_recs.value(rec));
         root_idx_.insert(rec, idx);
+        roots_lowest_ = std::min(roots_lowest_, rec);
+        roots_highest_ = std::max(roots_highest_, rec);
         under_.insert(rec, {idx, roots_info_.back().second});
     }
     tracing_ = !qEnvironmentVariableIsEmpty("BRINDLECAL_MFT_TRACE");
@@ -305,7 +308,9 @@ std::optional<MftEntry> MftVolumeIterator::next_file()
     while (std::optional<MftRawRecord> rec = raw_->next(false)) {
         const std::uint64_t rr = record_of(rec->file_ref);
         Placed placed;
-        if (auto it = root_idx_.constFind(rr); it != root_idx_.cend()) {
+        // Roots are few; most files lie outside their span of record numbers.
+        const bool may_be_root = rr >= roots_lowest_ && rr <= roots_highest_;
+        if (auto it = may_be_root ? root_idx_.constFind(rr) : root_idx_.cend(); it != root_idx_.cend()) {
             placed = {it.value(), roots_info_[std::size_t(it.value())].second};
         } else if (auto p = under_.constFind(record_of(rec->parent_ref)); p != under_.cend()) {
             placed = {p->root, policy_->join_dir_name(p->path, rec->name)};

@@ -76,6 +76,8 @@ private:
     bool tracing_ = false;
     std::vector<std::pair<QString, QString>> roots_info_;  // (key, path)
     QHash<std::uint64_t, int> root_idx_;
+    std::uint64_t roots_lowest_ = ~0ULL;  // span of the roots' record numbers
+    std::uint64_t roots_highest_ = 0;
     QHash<std::uint64_t, Placed> under_;
     QHash<std::uint64_t, std::vector<MftRawRecord>> dir_deferred_;
     QSet<std::uint64_t> dir_defset_;

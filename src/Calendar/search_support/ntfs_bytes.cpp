@@ -9,20 +9,24 @@ namespace brindle {
 namespace ntfs_bytes_detail {
 namespace {
 
-// Whether any unit lies in D800..DFFF: eight units at a time where the
-// processor has SSE2, then four at a time in a 64-bit word, where a lane of
-// `x` is zero exactly at a surrogate.
-bool has_surrogate(const char16_t* units, std::size_t count)
+// Copies UTF-16LE units (a little-endian host, as every read here assumes)
+// and tells whether any lies in D800..DFFF: eight units a step where the
+// processor has SSE2, four a step in a 64-bit word, where a lane of `x` is
+// zero exactly at a surrogate.
+bool copy_units_seeing_surrogates(char16_t* dst, const unsigned char* src, std::size_t count)
 {
     std::size_t i = 0;
+    bool seen = false;
 #if defined(__SSE2__)
     const __m128i top5 = _mm_set1_epi16(std::int16_t(0xF800));
     const __m128i surrogate = _mm_set1_epi16(std::int16_t(0xD800));
+    int hits = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, top5), surrogate)) != 0)
-            return true;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+        hits |= _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, top5), surrogate));
     }
+    seen = hits != 0;
 #endif
     constexpr std::uint64_t kTop5 = 0xF800F800F800F800ULL;
     constexpr std::uint64_t kSurrogate = 0xD800D800D800D800ULL;
@@ -30,15 +34,17 @@ bool has_surrogate(const char16_t* units, std::size_t count)
     constexpr std::uint64_t kHigh = 0x8000800080008000ULL;
     for (; i + 4 <= count; i += 4) {
         std::uint64_t word = 0;
-        std::memcpy(&word, units + i, 8);
+        std::memcpy(&word, src + 2 * i, 8);
+        std::memcpy(dst + i, &word, 8);
         const std::uint64_t x = (word & kTop5) ^ kSurrogate;
-        if ((x - kLow) & ~x & kHigh)
-            return true;
+        seen |= ((x - kLow) & ~x & kHigh) != 0;
     }
-    for (; i < count; ++i)
-        if ((units[i] & 0xF800) == 0xD800)
-            return true;
-    return false;
+    for (; i < count; ++i) {
+        const char16_t u = char16_t(src[2 * i] | (src[2 * i + 1] << 8));
+        dst[i] = u;
+        seen |= (u & 0xF800) == 0xD800;
+    }
+    return seen;
 }
 
 } // namespace
@@ -50,10 +56,8 @@ QString NtfsBytes::utf16(std::size_t off, std::size_t bytes) const
     QString out(qsizetype(units), Qt::Uninitialized);
     char16_t* dst = reinterpret_cast<char16_t*>(out.data());
     const unsigned char* src = data_ + off;
-    // A little-endian host, as every read here assumes: the units copy as they are.
-    std::memcpy(dst, src, 2 * units);
     // Names almost never hold surrogates: copy first, check pairs only then.
-    if (!ntfs_bytes_detail::has_surrogate(dst, units))
+    if (!ntfs_bytes_detail::copy_units_seeing_surrogates(dst, src, units))
         return out;
     for (std::size_t i = 0; i < units; ++i) {
         const char16_t u = char16_t(src[2 * i] | (src[2 * i + 1] << 8));
