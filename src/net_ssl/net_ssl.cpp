@@ -169,7 +169,9 @@ std::unique_ptr<TlsContext> _build()
     const char* system_flag = std::getenv("BRINDLECAL_CA_SYSTEM");
     const std::string load_system = system_flag ? system_flag : "1";
     if (!bundle_in_use || load_system != "0") {
-        const std::string failure = ctx->load_ca_file(SystemTrustStore::bundle_path());
+        const std::string hashed = SystemTrustStore::hashed_dir();
+        const std::string failure =
+            hashed.empty() ? ctx->load_ca_file(SystemTrustStore::bundle_path()) : ctx->add_ca_dir(hashed);
         if (failure.empty())
             info.system = true;
         else

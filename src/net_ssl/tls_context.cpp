@@ -41,6 +41,17 @@ std::string TlsContext::load_ca_file(const std::string& path)
     return detail;
 }
 
+std::string TlsContext::add_ca_dir(const std::string& dir)
+{
+    ERR_clear_error();
+    if (SSL_CTX_load_verify_dir(ctx_, dir.c_str()) == 1)
+        return {};
+    std::string detail = drain_openssl_errors();
+    if (detail.empty())
+        detail = "cannot use " + dir;
+    return detail;
+}
+
 X509_STORE* TlsContext::trust_store() const
 {
     return SSL_CTX_get_cert_store(ctx_);

@@ -1,7 +1,8 @@
 #pragma once
 // The one TLS client configuration of the process: certificate required,
 // host-name check on, trust anchors assembled once (the CA bundle plus the
-// system store). Shared by any number of connections at the same time and
+// system store, the latter read root by root as chains name them where the
+// system keeps a hashed folder). Shared by any number of connections at the same time and
 // never changed after it is built.
 #include <memory>
 #include <string>
@@ -40,6 +41,9 @@ public:
     // Add the certificates of a PEM file to the trust store. On failure the
     // returned text describes the error; empty text means success.
     std::string load_ca_file(const std::string& path);
+    // Trust the certificates of a folder of subject-hash names, each read
+    // when a chain being verified names it. Same error convention.
+    std::string add_ca_dir(const std::string& dir);
 
     TrustInfo& trust_info() { return info_; }
     const TrustInfo& trust_info() const { return info_; }

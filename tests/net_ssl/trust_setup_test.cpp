@@ -6,9 +6,14 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
+
+#include <openssl/pem.h>
+#include <openssl/x509_vfy.h>
 
 #include "net_ssl/net_error.h"
 #include "net_ssl/net_ssl.h"
@@ -220,6 +225,96 @@ TEST(TrustStore, OnlySystemFailureIsTrimmedInDiag)
     EXPECT_EQ(ctx->trust_info().error.rfind(" load_system: ", 0), 0u);
     EXPECT_EQ(ctx->diag().error.rfind("load_system: ", 0), 0u);
     EXPECT_EQ(ctx->diag().bundle, trusted_test_pki().ca_cert);
+}
+
+// Every root of the distribution's bundle, as read from it.
+std::vector<X509*> bundle_roots()
+{
+    std::vector<X509*> roots;
+    FILE* in = std::fopen(SystemTrustStore::bundle_path().c_str(), "r");
+    if (!in)
+        return roots;
+    while (X509* cert = PEM_read_X509(in, nullptr, nullptr, nullptr))
+        roots.push_back(cert);
+    std::fclose(in);
+    return roots;
+}
+
+bool store_verifies(X509_STORE* store, X509* cert)
+{
+    X509_STORE_CTX* check = X509_STORE_CTX_new();
+    const bool ok = X509_STORE_CTX_init(check, store, cert, nullptr) == 1 && X509_verify_cert(check) == 1;
+    X509_STORE_CTX_free(check);
+    return ok;
+}
+
+TEST(TrustStore, SystemRootsAreReadFromTheHashedFolderOnlyWhenAChainNamesThem)
+{
+    if (SystemTrustStore::hashed_dir().empty())
+        GTEST_SKIP() << "no hashed root folder on this system";
+    ScopedEnv bundle("BRINDLECAL_CA_BUNDLE", std::nullopt);
+    const auto ctx = _build();
+    ASSERT_TRUE(ctx->trust_info().system) << ctx->trust_info().error;
+    X509_STORE* store = ctx->trust_store();
+    EXPECT_EQ(sk_X509_OBJECT_num(X509_STORE_get0_objects(store)), 0) << "nothing parsed up front";
+
+    // Each root of the bundle gets the verdict it gets from the bundle read
+    // whole (expired roots fail in both).
+    std::unique_ptr<TlsContext> whole;
+    {
+        SystemStoreOverride read_as_file(SystemTrustStore::bundle_path());
+        whole = _build();
+    }
+    const std::vector<X509*> roots = bundle_roots();
+    ASSERT_GT(roots.size(), 10u);
+    int trusted = 0, differing = 0;
+    for (X509* root : roots) {
+        const bool verdict = store_verifies(store, root);
+        trusted += verdict ? 1 : 0;
+        differing += verdict != store_verifies(whole->trust_store(), root) ? 1 : 0;
+        X509_free(root);
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(trusted, int(roots.size()) / 2);
+
+    FILE* in = std::fopen(trusted_test_pki().ca_cert.c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    X509* stranger = PEM_read_X509(in, nullptr, nullptr, nullptr);
+    std::fclose(in);
+    ASSERT_NE(stranger, nullptr);
+    EXPECT_FALSE(store_verifies(store, stranger)) << "a root outside the system store stays untrusted";
+    X509_free(stranger);
+}
+
+TEST(TrustStore, AHashedFolderTrustsAServerThroughTheOpener)
+{
+    testnet::TestHttpServer server(trusted_test_pki().valid.cert, trusted_test_pki().valid.key);
+    QTemporaryDir empty, hashed;
+    FILE* in = std::fopen(trusted_test_pki().ca_cert.c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    X509* ca = PEM_read_X509(in, nullptr, nullptr, nullptr);
+    std::fclose(in);
+    ASSERT_NE(ca, nullptr);
+    char name[16];
+    std::snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(ca));
+    X509_free(ca);
+    write_file(fs::path(hashed.path().toStdString()) / name, file_bytes(trusted_test_pki().ca_cert));
+
+    TlsContext with_ca, without;
+    EXPECT_EQ(with_ca.add_ca_dir(hashed.path().toStdString()), "");
+    EXPECT_EQ(without.add_ca_dir(empty.path().toStdString()), "");
+    EXPECT_TRUE(fetches(with_ca, server));
+    EXPECT_FALSE(fetches(without, server));
+}
+
+TEST(TrustStore, AnOverriddenSystemPathIsReadAsAFile)
+{
+    SystemStoreOverride system_store(trusted_test_pki().ca_cert);
+    EXPECT_EQ(SystemTrustStore::hashed_dir(), "");
+    ScopedEnv bundle("BRINDLECAL_CA_BUNDLE", std::nullopt);
+    const auto ctx = _build();
+    EXPECT_TRUE(ctx->trust_info().system);
+    EXPECT_EQ(sk_X509_OBJECT_num(X509_STORE_get0_objects(ctx->trust_store())), 1);
 }
 
 TEST(ProcessContext, DiagReportsTheTrustOfThisProcess)
