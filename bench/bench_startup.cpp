@@ -4,7 +4,7 @@
 // then pay the CJK font load). All report their own age at the first
 // event-loop turn after show (the program in startup.log); runs alternate so
 // all see the same machine state. Then the resident size of the program and
-// of the Chinese-label reference after start-up, idle.
+// of both references after start-up, idle.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -155,23 +155,26 @@ int main(int argc, char** argv)
                 mb, mc, mp);
     std::printf("ratio against the Chinese-label reference %.2f, against the bare window %.2f\n", mp / mc, mp / mb);
 
-    std::vector<double> cjk_mb, program_mb;
+    std::vector<double> bare_mb, cjk_mb, program_mb;
     for (int i = 0; i < memory_rounds; ++i) {
-        std::optional<double> c, p;
+        std::optional<double> b, c, p;
+        reference_run(bare, runtime.path(), &b);
         reference_run(cjk, runtime.path(), &c);
         program_run(program, runtime.path(), 100 + i, &p);
-        if (!c || !p) {
+        if (!b || !c || !p) {
             std::fprintf(stderr, "memory round %d failed\n", i);
             return 1;
         }
+        bare_mb.push_back(*b);
         cjk_mb.push_back(*c);
         program_mb.push_back(*p);
-        std::printf("memory round %d: chinese label %.1f MB, program %.1f MB\n", i, *c, *p);
+        std::printf("memory round %d: bare %.1f MB, chinese label %.1f MB, program %.1f MB\n", i, *b, *c, *p);
     }
     if (memory_rounds > 0)
-        std::printf("median resident size %.1f s after the first frame: Chinese-label QMainWindow %.1f MB, "
-                    "BrindleCalendar %.1f MB, ratio %.2f\n",
-                    kIdleBeforeRssMs / 1000.0, median(cjk_mb), median(program_mb),
+        std::printf("median resident size %.1f s after the first frame: bare QMainWindow %.1f MB, "
+                    "Chinese-label QMainWindow %.1f MB, BrindleCalendar %.1f MB, "
+                    "ratio against the Chinese-label reference %.2f\n",
+                    kIdleBeforeRssMs / 1000.0, median(bare_mb), median(cjk_mb), median(program_mb),
                     median(program_mb) / median(cjk_mb));
     return 0;
 }
