@@ -1,6 +1,8 @@
 #include "Calendar/app/deferred_media_player.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 
 namespace brindle {
@@ -14,11 +16,17 @@ QMediaPlayer* make_player_with_audio_output(QObject* owner)
     return player;
 }
 
+bool system_has_audio_output()
+{
+    return !QMediaDevices::audioOutputs().isEmpty();
+}
+
 } // namespace
 
-DeferredMediaPlayer::DeferredMediaPlayer(BackendMaker make_backend, QObject* parent)
+DeferredMediaPlayer::DeferredMediaPlayer(BackendMaker make_backend, OutputCheck has_audio_output, QObject* parent)
     : QObject(parent)
     , make_backend_(make_backend ? std::move(make_backend) : BackendMaker(make_player_with_audio_output))
+    , has_audio_output_(has_audio_output ? std::move(has_audio_output) : OutputCheck(system_has_audio_output))
 {
 }
 
@@ -45,6 +53,8 @@ void DeferredMediaPlayer::setPosition(qint64 ms)
 
 void DeferredMediaPlayer::play()
 {
+    if (!has_audio_output_())
+        return;
     if (!backend_)
         load_backend();
     backend_->play();

@@ -6,6 +6,10 @@
 // nothing. At the first play it makes the player and its audio output, hands
 // them the kept source and position, and from then on forwards every call.
 //
+// A play while the system has no audio output is dropped: the ffmpeg back
+// end's render thread would write to a device that does not exist and take
+// the program down.
+//
 // Lives on the media thread; calls arrive queued. The slots carry
 // QMediaPlayer's own names, so a caller can address either by name.
 #include <QObject>
@@ -24,8 +28,11 @@ public:
     // Makes the back end as a child of the given owner; the default makes a
     // QMediaPlayer with its own QAudioOutput.
     using BackendMaker = std::function<QMediaPlayer*(QObject* owner)>;
+    // Asked at every play; the default asks the system for audio outputs.
+    using OutputCheck = std::function<bool()>;
 
-    explicit DeferredMediaPlayer(BackendMaker make_backend = {}, QObject* parent = nullptr);
+    explicit DeferredMediaPlayer(BackendMaker make_backend = {}, OutputCheck has_audio_output = {},
+                                 QObject* parent = nullptr);
     ~DeferredMediaPlayer() override;
 
     // Null until the first play.
@@ -46,6 +53,7 @@ private:
     void load_backend();
 
     BackendMaker make_backend_;
+    OutputCheck has_audio_output_;
     QMediaPlayer* backend_ = nullptr;
     QUrl source_;
     qint64 position_ms_ = 0;

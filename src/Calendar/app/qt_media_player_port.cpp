@@ -2,9 +2,6 @@
 
 #include "Calendar/app/deferred_media_player.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
-
 namespace brindle {
 
 QtMediaPlayerPort::QtMediaPlayerPort(DeferredMediaPlayer* player)
@@ -31,10 +28,6 @@ void QtMediaPlayerPort::set_position(qint64 ms)
 
 void QtMediaPlayerPort::play()
 {
-    // Without any audio output the ffmpeg back end's render thread writes to
-    // a device that does not exist and takes the program down.
-    if (QMediaDevices::audioOutputs().isEmpty())
-        return;
     player_->play();
 }
 

@@ -11,6 +11,11 @@ namespace {
 // chooses it at start); they play no audio: the files do not exist.
 struct CountingMaker {
     int made = 0;
+    bool has_output = true;
+    DeferredMediaPlayer::OutputCheck output_check()
+    {
+        return [this] { return has_output; };
+    }
     DeferredMediaPlayer::BackendMaker maker()
     {
         if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
@@ -28,7 +33,7 @@ const QUrl kSecond = QUrl::fromLocalFile("/nonexistent/brindle-second.wav");
 TEST(DeferredMediaPlayer, OnlyAPlayLoadsTheBackEndAndItGetsTheKeptSource)
 {
     CountingMaker counter;
-    DeferredMediaPlayer player(counter.maker());
+    DeferredMediaPlayer player(counter.maker(), counter.output_check());
     player.setSource(kFirst);
     player.setPosition(1500);
     player.stop();
@@ -54,12 +59,29 @@ TEST(DeferredMediaPlayer, OnlyAPlayLoadsTheBackEndAndItGetsTheKeptSource)
 TEST(DeferredMediaPlayer, AClearedSourceReachesTheBackEndAsNoSource)
 {
     CountingMaker counter;
-    DeferredMediaPlayer player(counter.maker());
+    DeferredMediaPlayer player(counter.maker(), counter.output_check());
     player.setSource(kFirst);
     player.setSource(QUrl());
     player.play();
     ASSERT_NE(player.backend(), nullptr);
     EXPECT_TRUE(player.backend()->source().isEmpty());
+}
+
+TEST(DeferredMediaPlayer, WithoutAnAudioOutputAPlayLoadsAndPlaysNothing)
+{
+    CountingMaker counter;
+    counter.has_output = false;
+    DeferredMediaPlayer player(counter.maker(), counter.output_check());
+    player.setSource(kFirst);
+    player.play();
+    EXPECT_EQ(counter.made, 0);
+    EXPECT_EQ(player.backend(), nullptr);
+
+    // An output that appears later (a headset plugged in) is used at the next play.
+    counter.has_output = true;
+    player.play();
+    ASSERT_EQ(counter.made, 1);
+    EXPECT_EQ(player.backend()->source(), kFirst);
 }
 
 } // namespace
