@@ -1,9 +1,6 @@
 #include "brindle_cloud/crypto_util.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
+#include "net_ssl/openssl_library.h"
 #include <stdexcept>
 
 namespace brindle::cloud {
@@ -11,45 +8,50 @@ namespace brindle::cloud {
 QByteArray random_bytes(int count)
 {
     QByteArray out(count, '\0');
-    if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), count) != 1)
+    if (count > 0 && openssl_calls().RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), count) != 1)
         throw std::runtime_error("random generator unavailable");
     return out;
 }
 
 QByteArray sha256(const QByteArray& data)
 {
+    const OpenSslCalls& ossl = openssl_calls();
     QByteArray out(32, '\0');
     unsigned int len = 0;
-    if (EVP_Digest(data.constData(), static_cast<size_t>(data.size()), reinterpret_cast<unsigned char*>(out.data()),
-                   &len, EVP_sha256(), nullptr) != 1)
+    if (ossl.EVP_Digest(data.constData(), static_cast<size_t>(data.size()),
+                        reinterpret_cast<unsigned char*>(out.data()), &len, ossl.EVP_sha256(), nullptr) != 1)
         throw std::runtime_error("SHA-256 failed");
     return out;
 }
 
 QByteArray hmac_sha256(const QByteArray& key, const QByteArray& data)
 {
+    const OpenSslCalls& ossl = openssl_calls();
     QByteArray out(32, '\0');
     unsigned int len = 0;
-    if (!HMAC(EVP_sha256(), key.constData(), static_cast<int>(key.size()),
-              reinterpret_cast<const unsigned char*>(data.constData()), static_cast<size_t>(data.size()),
-              reinterpret_cast<unsigned char*>(out.data()), &len))
+    if (!ossl.HMAC(ossl.EVP_sha256(), key.constData(), static_cast<int>(key.size()),
+                   reinterpret_cast<const unsigned char*>(data.constData()), static_cast<size_t>(data.size()),
+                   reinterpret_cast<unsigned char*>(out.data()), &len))
         throw std::runtime_error("HMAC-SHA256 failed");
     return out;
 }
 
 QByteArray pbkdf2_sha256(const QByteArray& password, const QByteArray& salt, int iterations, int length)
 {
+    const OpenSslCalls& ossl = openssl_calls();
     QByteArray out(length, '\0');
-    if (PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
-                          reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()),
-                          iterations, EVP_sha256(), length, reinterpret_cast<unsigned char*>(out.data())) != 1)
+    if (ossl.PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
+                               reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()),
+                               iterations, ossl.EVP_sha256(), length, reinterpret_cast<unsigned char*>(out.data()))
+        != 1)
         throw std::runtime_error("PBKDF2 failed");
     return out;
 }
 
 bool equal_digests(const QByteArray& a, const QByteArray& b)
 {
-    return a.size() == b.size() && CRYPTO_memcmp(a.constData(), b.constData(), static_cast<size_t>(a.size())) == 0;
+    return a.size() == b.size()
+           && openssl_calls().CRYPTO_memcmp(a.constData(), b.constData(), static_cast<size_t>(a.size())) == 0;
 }
 
 QByteArray urlsafe_b64encode(const QByteArray& data)

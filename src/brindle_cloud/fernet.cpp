@@ -4,7 +4,7 @@
 
 #include <QDateTime>
 #include <memory>
-#include <openssl/evp.h>
+#include "net_ssl/openssl_library.h"
 #include <stdexcept>
 
 namespace brindle::cloud {
@@ -18,20 +18,21 @@ using FernetCipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX
 
 QByteArray run_cipher(bool encrypting, const QByteArray& key, const QByteArray& iv, const QByteArray& input)
 {
-    FernetCipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    const OpenSslCalls& ossl = openssl_calls();
+    FernetCipherCtx ctx(ossl.EVP_CIPHER_CTX_new(), ossl.EVP_CIPHER_CTX_free);
     if (!ctx)
         throw std::runtime_error("cipher context unavailable");
     const auto* k = reinterpret_cast<const unsigned char*>(key.constData());
     const auto* v = reinterpret_cast<const unsigned char*>(iv.constData());
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, k, v, encrypting ? 1 : 0) != 1)
+    if (ossl.EVP_CipherInit_ex(ctx.get(), ossl.EVP_aes_128_cbc(), nullptr, k, v, encrypting ? 1 : 0) != 1)
         throw std::runtime_error("cipher set-up failed");
     QByteArray out(input.size() + 16, '\0');
     int written = 0;
     int tail = 0;
     auto* o = reinterpret_cast<unsigned char*>(out.data());
-    if (EVP_CipherUpdate(ctx.get(), o, &written, reinterpret_cast<const unsigned char*>(input.constData()),
-                         static_cast<int>(input.size())) != 1
-        || EVP_CipherFinal_ex(ctx.get(), o + written, &tail) != 1)
+    if (ossl.EVP_CipherUpdate(ctx.get(), o, &written, reinterpret_cast<const unsigned char*>(input.constData()),
+                              static_cast<int>(input.size())) != 1
+        || ossl.EVP_CipherFinal_ex(ctx.get(), o + written, &tail) != 1)
         throw std::runtime_error("cipher failed");
     out.resize(written + tail);
     return out;

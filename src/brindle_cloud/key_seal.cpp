@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <openssl/evp.h>
+#include "net_ssl/openssl_library.h"
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,24 +117,25 @@ bool is_sealed(const QByteArray& stored)
 
 QByteArray seal_text(const QByteArray& plain)
 {
+    const OpenSslCalls& ossl = openssl_calls();
     const QByteArray key = master_key(true);
     const QByteArray nonce = random_bytes(kNonceSize);
-    SealCipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    SealCipherCtx ctx(ossl.EVP_CIPHER_CTX_new(), ossl.EVP_CIPHER_CTX_free);
     QByteArray cipher(plain.size() + 16, '\0');
     QByteArray tag(kGcmTagSize, '\0');
     int len = 0;
     int tail = 0;
     auto* out = reinterpret_cast<unsigned char*>(cipher.data());
     if (!ctx
-        || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
+        || ossl.EVP_EncryptInit_ex(ctx.get(), ossl.EVP_aes_256_gcm(), nullptr,
                               reinterpret_cast<const unsigned char*>(key.constData()),
                               reinterpret_cast<const unsigned char*>(nonce.constData())) != 1
-        || EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(kAad.constData()),
+        || ossl.EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(kAad.constData()),
                              static_cast<int>(kAad.size())) != 1
-        || EVP_EncryptUpdate(ctx.get(), out, &len, reinterpret_cast<const unsigned char*>(plain.constData()),
+        || ossl.EVP_EncryptUpdate(ctx.get(), out, &len, reinterpret_cast<const unsigned char*>(plain.constData()),
                              static_cast<int>(plain.size())) != 1
-        || EVP_EncryptFinal_ex(ctx.get(), out + len, &tail) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kGcmTagSize, tag.data()) != 1)
+        || ossl.EVP_EncryptFinal_ex(ctx.get(), out + len, &tail) != 1
+        || ossl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kGcmTagSize, tag.data()) != 1)
         throw std::runtime_error("sealing failed");
     cipher.resize(len + tail);
     return QByteArray(kSealPrefix) + (nonce + cipher + tag).toBase64();
@@ -142,6 +143,7 @@ QByteArray seal_text(const QByteArray& plain)
 
 std::optional<QByteArray> unseal_text(const QByteArray& stored)
 {
+    const OpenSslCalls& ossl = openssl_calls();
     if (!is_sealed(stored))
         return std::nullopt;
     QByteArray raw;
@@ -159,21 +161,21 @@ std::optional<QByteArray> unseal_text(const QByteArray& stored)
     const QByteArray nonce = raw.left(kNonceSize);
     QByteArray tag = raw.right(kGcmTagSize);
     const QByteArray cipher = raw.mid(kNonceSize, raw.size() - kNonceSize - kGcmTagSize);
-    SealCipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    SealCipherCtx ctx(ossl.EVP_CIPHER_CTX_new(), ossl.EVP_CIPHER_CTX_free);
     QByteArray plain(cipher.size() + 16, '\0');
     int len = 0;
     int tail = 0;
     auto* out = reinterpret_cast<unsigned char*>(plain.data());
     if (!ctx
-        || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
+        || ossl.EVP_DecryptInit_ex(ctx.get(), ossl.EVP_aes_256_gcm(), nullptr,
                               reinterpret_cast<const unsigned char*>(key.constData()),
                               reinterpret_cast<const unsigned char*>(nonce.constData())) != 1
-        || EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(kAad.constData()),
+        || ossl.EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(kAad.constData()),
                              static_cast<int>(kAad.size())) != 1
-        || EVP_DecryptUpdate(ctx.get(), out, &len, reinterpret_cast<const unsigned char*>(cipher.constData()),
+        || ossl.EVP_DecryptUpdate(ctx.get(), out, &len, reinterpret_cast<const unsigned char*>(cipher.constData()),
                              static_cast<int>(cipher.size())) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kGcmTagSize, tag.data()) != 1
-        || EVP_DecryptFinal_ex(ctx.get(), out + len, &tail) != 1)
+        || ossl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kGcmTagSize, tag.data()) != 1
+        || ossl.EVP_DecryptFinal_ex(ctx.get(), out + len, &tail) != 1)
         return std::nullopt;
     plain.resize(len + tail);
     return plain;

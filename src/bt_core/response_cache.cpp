@@ -1,6 +1,6 @@
 #include "bt_core/response_cache.h"
 
-#include <openssl/sha.h>
+#include "net_ssl/openssl_library.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -61,7 +61,7 @@ void set_default_cache_dir(const std::string& dir)
 std::string _cache_key(const std::string& url)
 {
     unsigned char digest[SHA_DIGEST_LENGTH];
-    SHA1(reinterpret_cast<const unsigned char*>(url.data()), url.size(), digest);
+    openssl_calls().SHA1(reinterpret_cast<const unsigned char*>(url.data()), url.size(), digest);
     static const char hex[] = "0123456789abcdef";
     std::string key;
     for (unsigned char byte : digest) {

@@ -1,6 +1,6 @@
 #include "net_ssl/opener.h"
 
-#include <openssl/ssl.h>
+#include "net_ssl/openssl_library.h"
 #include <strings.h>
 
 #include <atomic>
@@ -153,10 +153,16 @@ int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t
     return 0;
 }
 
+// Called from inside libcurl: nothing may be thrown through it. OpenSSL is
+// loaded by then (the trust store passed in was made with it).
 CURLcode install_trust(CURL*, void* ssl_ctx, void* store)
 {
-    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(store));
-    return CURLE_OK;
+    try {
+        openssl_calls().SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(store));
+        return CURLE_OK;
+    } catch (...) {
+        return CURLE_SSL_CERTPROBLEM;
+    }
 }
 
 long to_ms(double seconds)

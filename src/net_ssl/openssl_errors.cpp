@@ -1,15 +1,16 @@
 #include "net_ssl/openssl_errors.h"
 
-#include <openssl/err.h>
+#include "net_ssl/openssl_library.h"
 
 namespace brindle {
 
 std::string drain_openssl_errors()
 {
+    const OpenSslCalls& ossl = openssl_calls();
     std::string text;
-    while (const unsigned long code = ERR_get_error()) {
+    while (const unsigned long code = ossl.ERR_get_error()) {
         char buf[256];
-        ERR_error_string_n(code, buf, sizeof buf);
+        ossl.ERR_error_string_n(code, buf, sizeof buf);
         if (!text.empty())
             text += "; ";
         text += buf;

@@ -2,9 +2,7 @@
 
 #include <arpa/inet.h>
 
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509_vfy.h>
+#include "net_ssl/openssl_library.h"
 
 #include "net_ssl/net_error.h"
 #include "net_ssl/openssl_errors.h"
@@ -13,27 +11,29 @@ namespace brindle {
 
 void SslFree::operator()(SSL* ssl) const
 {
-    SSL_free(ssl);
+    openssl_calls().SSL_free(ssl);
 }
 
 TlsContext::TlsContext()
 {
-    ERR_clear_error();
-    ctx_ = SSL_CTX_new(TLS_client_method());
+    const OpenSslCalls& ossl = openssl_calls();
+    ossl.ERR_clear_error();
+    ctx_ = ossl.SSL_CTX_new(ossl.TLS_client_method());
     if (!ctx_)
         throw TlsError("cannot create the TLS context: " + drain_openssl_errors());
-    SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+    ossl.SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
 }
 
 TlsContext::~TlsContext()
 {
-    SSL_CTX_free(ctx_);
+    openssl_calls().SSL_CTX_free(ctx_);
 }
 
 std::string TlsContext::load_ca_file(const std::string& path)
 {
-    ERR_clear_error();
-    if (SSL_CTX_load_verify_locations(ctx_, path.c_str(), nullptr) == 1)
+    const OpenSslCalls& ossl = openssl_calls();
+    ossl.ERR_clear_error();
+    if (ossl.SSL_CTX_load_verify_locations(ctx_, path.c_str(), nullptr) == 1)
         return {};
     std::string detail = drain_openssl_errors();
     if (detail.empty())
@@ -43,8 +43,9 @@ std::string TlsContext::load_ca_file(const std::string& path)
 
 std::string TlsContext::add_ca_dir(const std::string& dir)
 {
-    ERR_clear_error();
-    if (SSL_CTX_load_verify_dir(ctx_, dir.c_str()) == 1)
+    const OpenSslCalls& ossl = openssl_calls();
+    ossl.ERR_clear_error();
+    if (ossl.SSL_CTX_load_verify_dir(ctx_, dir.c_str()) == 1)
         return {};
     std::string detail = drain_openssl_errors();
     if (detail.empty())
@@ -54,12 +55,12 @@ std::string TlsContext::add_ca_dir(const std::string& dir)
 
 X509_STORE* TlsContext::trust_store() const
 {
-    return SSL_CTX_get_cert_store(ctx_);
+    return openssl_calls().SSL_CTX_get_cert_store(ctx_);
 }
 
 std::string TlsContext::verify_mode() const
 {
-    const int mode = SSL_CTX_get_verify_mode(ctx_);
+    const int mode = openssl_calls().SSL_CTX_get_verify_mode(ctx_);
     if (!(mode & SSL_VERIFY_PEER))
         return "CERT_NONE";
     return (mode & SSL_VERIFY_FAIL_IF_NO_PEER_CERT) ? "CERT_REQUIRED" : "CERT_OPTIONAL";
@@ -80,29 +81,32 @@ TlsDiag TlsContext::diag() const
 
 SslHandle TlsContext::wrap_socket(int fd, const std::string& host) const
 {
-    ERR_clear_error();
-    SslHandle ssl(SSL_new(ctx_));
+    const OpenSslCalls& ossl = openssl_calls();
+    ossl.ERR_clear_error();
+    SslHandle ssl(ossl.SSL_new(ctx_));
     if (!ssl)
         throw TlsError("cannot create a TLS connection: " + drain_openssl_errors());
-    SSL_set_fd(ssl.get(), fd);
+    ossl.SSL_set_fd(ssl.get(), fd);
 
     unsigned char addr[16];
     const bool is_ip = inet_pton(AF_INET, host.c_str(), addr) == 1
                        || inet_pton(AF_INET6, host.c_str(), addr) == 1;
-    X509_VERIFY_PARAM* param = SSL_get0_param(ssl.get());
+    X509_VERIFY_PARAM* param = ossl.SSL_get0_param(ssl.get());
     if (is_ip) {
-        X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
+        ossl.X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
     } else {
-        SSL_set_tlsext_host_name(ssl.get(), host.c_str());
-        SSL_set1_host(ssl.get(), host.c_str());
+        // SSL_set_tlsext_host_name, a macro over SSL_ctrl.
+        ossl.SSL_ctrl(ssl.get(), SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                      const_cast<char*>(host.c_str()));
+        ossl.SSL_set1_host(ssl.get(), host.c_str());
     }
 
-    if (SSL_connect(ssl.get()) != 1) {
-        const long verify = SSL_get_verify_result(ssl.get());
+    if (ossl.SSL_connect(ssl.get()) != 1) {
+        const long verify = ossl.SSL_get_verify_result(ssl.get());
         std::string message = drain_openssl_errors();
         if (verify != X509_V_OK)
             message = std::string("certificate verify failed: ")
-                      + X509_verify_cert_error_string(verify);
+                      + ossl.X509_verify_cert_error_string(verify);
         if (message.empty())
             message = "TLS handshake failed";
         throw TlsError(message);
