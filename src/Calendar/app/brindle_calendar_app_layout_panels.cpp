@@ -136,7 +136,9 @@ void BrindleCalendarApp::_build_right_panel()
     right_layout_v->addWidget(task_title_label);
     right_layout_v->addSpacerItem(fixed_space(10));
 
+    const TodayPanel::TableSheets table_sheets = TodayPanel::table_sheets(*config);
     task_list = new QTableWidget(right_widget);
+    set_widget_style_sheet(task_list, table_sheets.task_list);
     task_list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     task_list->setMinimumHeight(100);
     task_list->setAlternatingRowColors(false);
@@ -169,6 +171,8 @@ void BrindleCalendarApp::_build_right_panel()
     rem_layout->addSpacerItem(fixed_space(10));
 
     reminder_table = new QTableWidget(reminder_container);
+    set_widget_style_sheet(reminder_table, table_sheets.reminder_table);
+    set_widget_style_sheet(reminder_table->horizontalHeader(), table_sheets.reminder_header);
     reminder_table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     reminder_table->setMinimumHeight(100);
     reminder_table->setAlternatingRowColors(false);

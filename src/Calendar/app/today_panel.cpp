@@ -90,6 +90,14 @@ void fill_table(QTableWidget* table, const TableWant& want)
         }
 }
 
+// The panel's text colour with its alpha, as style sheet text.
+QString panel_ink(const Config& config)
+{
+    QColor fg(panel_text_value(config.get("right_text_color"), QStringLiteral("#000000")));
+    fg.setAlpha(std::clamp(json_int_or(config.get("right_alpha"), 255), 0, 255));
+    return rgba_text(fg);
+}
+
 // New header items make the table lay out and repaint again; same labels, nothing to do.
 void set_header_labels(QTableWidget* table, const QStringList& labels)
 {
@@ -194,9 +202,8 @@ void TodayPanel::refresh(const QString& today)
     const bool bold = panel_text_value(config_.get("right_font_weight"), QString()) == QLatin1String("bold");
     const QFont right_font(panel_text_value(config_.get("right_font_family"), QStringLiteral("幼圆")), font_size,
                            bold ? QFont::Bold : QFont::Normal);
-    QColor fg(panel_text_value(config_.get("right_text_color"), QStringLiteral("#000000")));
-    fg.setAlpha(std::clamp(json_int_or(config_.get("right_alpha"), 255), 0, 255));
-    const QString mixed_fg = rgba_text(fg);
+    const QString mixed_fg = panel_ink(config_);
+    const TableSheets sheets = table_sheets(config_);
 
     const std::vector<Json> today_tasks = tasks_.get_tasks_by_date(today);
     TableWant task_rows;
@@ -213,7 +220,7 @@ void TodayPanel::refresh(const QString& today)
     tl->setFont(right_font);
     tl->setWordWrap(true);
     tl->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    set_widget_style_sheet(tl, QString::fromLatin1(kTableRules).arg(mixed_fg, QStringLiteral(" white-space: normal;")));
+    set_widget_style_sheet(tl, sheets.task_list);
     if (!same_tasks) {
         fill_table(tl, task_rows);
         tl->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -242,11 +249,9 @@ void TodayPanel::refresh(const QString& today)
     header->setFont(right_font);
     // The sections take the panel's own colour: a transparent section on the
     // translucent window shows as a black strip.
-    set_widget_style_sheet(header, QStringLiteral("QHeaderView { background-color: %2; }"
-                                                  "QHeaderView::section { background-color: %2; color: %1; border: none; }")
-                                       .arg(mixed_fg, rgba_text(panel_background(config_))));
+    set_widget_style_sheet(header, sheets.reminder_header);
     rt->setFont(right_font);
-    set_widget_style_sheet(rt, QString::fromLatin1(kTableRules).arg(mixed_fg, QString()));
+    set_widget_style_sheet(rt, sheets.reminder_table);
     if (!same_reminders) {
         fill_table(rt, reminder_rows);
         rt->resizeRowsToContents();
@@ -290,6 +295,16 @@ QColor TodayPanel::panel_background(const Config& config)
 QString TodayPanel::panel_sheet(const Config& config)
 {
     return QStringLiteral("background-color: %1;").arg(rgba_text(panel_background(config)));
+}
+
+TodayPanel::TableSheets TodayPanel::table_sheets(const Config& config)
+{
+    const QString ink = panel_ink(config);
+    return {QString::fromLatin1(kTableRules).arg(ink, QStringLiteral(" white-space: normal;")),
+            QString::fromLatin1(kTableRules).arg(ink, QString()),
+            QStringLiteral("QHeaderView { background-color: %2; }"
+                           "QHeaderView::section { background-color: %2; color: %1; border: none; }")
+                .arg(ink, rgba_text(panel_background(config)))};
 }
 
 void TodayPanel::style_panel()

@@ -56,6 +56,15 @@ public:
     // it on the still empty panel: set on the filled panel it restyles every
     // widget in it.
     static QString panel_sheet(const Config& config);
+    // The sheets refresh gives the task list, the reminder table and the
+    // reminder table's header. The window sets them as it makes the tables:
+    // set later, each restyles a table whose parts are already polished.
+    struct TableSheets {
+        QString task_list;
+        QString reminder_table;
+        QString reminder_header;
+    };
+    static TableSheets table_sheets(const Config& config);
 
 private:
     void style_panel();
