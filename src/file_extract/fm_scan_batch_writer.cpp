@@ -66,46 +66,65 @@ FmScanBatchWriter::~FmScanBatchWriter()
 
 void FmScanBatchWriter::submit(FmScanBatch& batch)
 {
+    in_flight_ += batch.size();
     {
         std::lock_guard<std::mutex> guard(lock_);
-        std::swap(pending_, batch);
-        state_ = State::Queued;
+        queued_.push_back(std::move(batch));
+        batch = FmScanBatch();
+        if (!spare_.empty()) {
+            batch = std::move(spare_.back());
+            spare_.pop_back();
+        }
     }
-    in_flight_ = pending_.size();
     changed_.notify_all();
 }
 
-qsizetype FmScanBatchWriter::collect(FmScanBatch& current)
+void FmScanBatchWriter::collect(Wait until, FmScanBatch& current, const std::function<void(qsizetype)>& on_written)
 {
-    std::unique_lock<std::mutex> held(lock_);
-    changed_.wait(held, [this] { return state_ != State::Queued; });
-    const State state = state_;
-    state_ = State::Idle;
-    const qsizetype rows = in_flight_;
-    in_flight_ = 0;
-    if (state != State::Failed)
-        return state == State::Written ? rows : 0;
-    pending_.append(std::move(current));
-    std::swap(pending_, current);
-    std::rethrow_exception(std::exchange(error_, nullptr));
+    std::vector<qsizetype> written;
+    std::exception_ptr error;
+    {
+        std::unique_lock<std::mutex> held(lock_);
+        changed_.wait(held, [this, until] {
+            return error_ || queued_.size() < (until == Wait::Room ? kQueued : 1);
+        });
+        written.swap(written_);
+        if (error_) {
+            error = std::exchange(error_, nullptr);
+            FmScanBatch unwritten;
+            for (FmScanBatch& batch : queued_)
+                unwritten.append(std::move(batch));
+            queued_.clear();
+            unwritten.append(std::move(current));
+            current = std::move(unwritten);
+        }
+    }
+    for (const qsizetype rows : written) {
+        in_flight_ -= rows;
+        on_written(rows);
+    }
+    if (error) {
+        in_flight_ = 0;
+        std::rethrow_exception(error);
+    }
 }
 
 void FmScanBatchWriter::run()
 {
-
     std::unique_lock<std::mutex> held(lock_);
     for (;;) {
-        changed_.wait(held, [this] { return state_ == State::Queued || quit_; });
-        if (state_ != State::Queued) {
+        changed_.wait(held, [this] { return quit_ || (!queued_.empty() && !error_); });
+        if (queued_.empty() || error_) {
             ended_ = true;
             changed_.notify_all();
             return;
         }
-        // The walk leaves pending_ alone until the state changes.
+        // The walk only adds behind the front batch, which stays in place.
+        const FmScanBatch& batch = queued_.front();
         held.unlock();
         std::exception_ptr error;
         try {
-            write(pending_);
+            write(batch);
         } catch (...) {
             error = std::current_exception();
             if (!sqlite3_get_autocommit(db_))
@@ -115,10 +134,11 @@ void FmScanBatchWriter::run()
         held.lock();
         if (error) {
             error_ = error;
-            state_ = State::Failed;
         } else {
-            pending_.clear();
-            state_ = State::Written;
+            written_.push_back(queued_.front().size());
+            spare_.push_back(std::move(queued_.front()));
+            spare_.back().clear();
+            queued_.pop_front();
         }
         changed_.notify_all();
     }

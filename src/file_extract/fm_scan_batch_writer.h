@@ -1,18 +1,23 @@
 #pragma once
 // Writes the batches of a scan into fm_scan.db on a thread of its own, so
-// the walk fills the next batch while the last one is committed. At most one
-// batch is in flight; the scan hands one over only after collecting the one
-// before, and touches the connection again only once the writer is gone.
-// Each batch is one transaction; a failed one is rolled back and handed back
-// whole. The thread ends when the writer is destroyed, after the batch in
-// flight; it does not stop on the exit gate's request on its own, but the
-// scan feeding it does, and then ends it.
+// the walk fills the next batch while earlier ones are committed. Up to two
+// handed-over batches wait or are being written, so the thread has the next
+// batch at hand when it finishes one; batches are committed in the order
+// they were handed over. The scan touches the connection again only once
+// the writer is gone. Each batch is one transaction; a failed one is rolled
+// back, the writer stops there, and that batch comes back whole with the
+// ones behind it. The thread ends when the writer is destroyed, after the
+// batches handed over; it does not stop on the exit gate's request on its
+// own, but the scan feeding it does, and then ends it.
 #include "file_extract/fm_scan_batch.h"
 
 #include <condition_variable>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -29,19 +34,24 @@ public:
     FmScanBatchWriter& operator=(const FmScanBatchWriter&) = delete;
 
     // Hands `batch` over; `batch` comes back empty with the buffers of an
-    // earlier batch. Nothing may be in flight.
+    // earlier batch. Call only when there is room (collect with Wait::Room).
     void submit(FmScanBatch& batch);
 
-    // The rows of the batch in flight (0 when none).
+    // The rows handed over and not yet committed.
     qsizetype in_flight() const { return in_flight_; }
 
-    // Waits for the batch in flight and returns its rows, now committed; 0
-    // when none was. A failed write puts that batch's rows in front of
-    // `current`'s and throws its error.
-    qsizetype collect(FmScanBatch& current);
+    enum class Wait { Room, Idle };
+
+    // Reports each batch committed since the last call to `on_written`
+    // with its rows, in order, after waiting until another batch can be
+    // handed over (Room) or until every batch is committed (Idle). After a
+    // failed write the batches not committed, the failed one first, are put
+    // in front of `current`'s rows and its error is thrown.
+    void collect(Wait until, FmScanBatch& current, const std::function<void(qsizetype)>& on_written);
 
 private:
-    enum class State { Idle, Queued, Written, Failed };
+    static constexpr std::size_t kQueued = 2;
+
     struct StatementFinalizer {
         void operator()(sqlite3_stmt* s) const;
     };
@@ -56,12 +66,13 @@ private:
     std::unique_ptr<sqlite3_stmt, StatementFinalizer> insert_many_;
     std::mutex lock_;
     std::condition_variable changed_;
-    State state_ = State::Idle;
+    std::deque<FmScanBatch> queued_;  // the front one is being written
+    std::vector<qsizetype> written_;  // rows of each batch committed, not yet collected
+    std::vector<FmScanBatch> spare_;  // emptied batches kept for their buffers
+    std::exception_ptr error_;        // the failed write of queued_.front()
     bool quit_ = false;
     bool ended_ = false;
-    FmScanBatch pending_;
-    std::exception_ptr error_;
-    qsizetype in_flight_ = 0;
+    qsizetype in_flight_ = 0;  // the walk's own count
 };
 
 } // namespace brindle

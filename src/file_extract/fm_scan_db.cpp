@@ -85,7 +85,7 @@ struct ListedFolder {
 };
 
 // The walk runs on the caller's thread and fills one batch while the writer
-// commits the one before. Progress, cancellation and the cap are handled
+// commits earlier ones. Progress, cancellation and the cap are handled
 // here at each handoff, so they see the same counts as a walk that writes
 // each batch itself: progress reports every committed batch, and a batch
 // handed over before a cancel is noticed is still committed.
@@ -148,23 +148,23 @@ public:
             flush();
     }
 
-    // Hands the batch to the writer once the one before is committed. A
-    // failed write keeps every row of its batch, in front of the newer ones,
-    // for the next attempt. `last` also waits for the batch handed over.
+    // Hands the batch to the writer once it has room. A failed write keeps
+    // every row not committed, in front of the newer ones, for the next
+    // attempt. `last` also waits until every batch is committed.
     void flush(bool last = false)
     {
         if (!batch_.empty()) {
-            collect();
+            collect(FmScanBatchWriter::Wait::Room);
             writer_->submit(batch_);
             listed_.folder_written = false;
         }
         if (last)
-            collect();
+            collect(FmScanBatchWriter::Wait::Idle);
         if (is_cancelled_ && is_cancelled_())
             stopped_ = true;
     }
 
-    // Ends the writer after its batch in flight; the connection is the
+    // Ends the writer after the batches handed over; the connection is the
     // caller's again.
     void stop_writer() { writer_.reset(); }
 
@@ -236,19 +236,20 @@ private:
         return batch_.append_text(text.constData(), text.size());
     }
 
-    void collect()
+    void collect(FmScanBatchWriter::Wait until)
     {
-        qsizetype written = 0;
         try {
-            written = writer_->collect(batch_);
+            writer_->collect(until, batch_, [this](qsizetype written) { committed(written); });
         } catch (...) {
-            // The failed rows now lead the batch, so its folder text moved.
+            // The rows not written now lead the batch, so its folder text moved.
             listed_.folder_written = false;
             throw;
         }
-        if (written == 0)
-            return;
-        cnt_ += qint64(written);
+    }
+
+    void committed(qsizetype rows)
+    {
+        cnt_ += qint64(rows);
         if (on_progress_) {
             try {
                 on_progress_(cnt_);

@@ -7,7 +7,7 @@
 // thread with its own connection, whose batches a writer thread commits
 // while the walk fills the next (fm_scan_batch_writer.h); the callbacks are
 // called on the caller's thread. Nothing of the walk is held in memory but
-// two batches, the folder stack and the set of real folder paths taken.
+// three batches, the folder stack and the set of real folder paths taken.
 // Folders are listed in name order (dir_listing.h), links followed for the
 // kind test, and a folder met again through a link is neither recorded nor
 // entered again, so link loops end.

@@ -196,42 +196,53 @@ FmScanBatch batch_of(std::initializer_list<const char*> names)
     return batch;
 }
 
-// A batch whose write fails is rolled back and comes back whole, in front
-// of the rows recorded since, for the next attempt.
+// Batches are committed in the order handed over. One whose write fails is
+// rolled back and the writer stops there: it comes back whole, with the
+// batch queued behind it, in front of the rows recorded since.
 TEST_F(FmScan, AFailedBatchWriteKeepsItsRowsAheadOfTheNewerOnes)
 {
+    using Wait = FmScanBatchWriter::Wait;
     _fm_prepare_db(db());
     auto conn = SqliteConnection::open(db());
     conn->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON entries WHEN NEW.name='bad' "
                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     conn->commit();
+    std::vector<qsizetype> written;
+    const auto note = [&](qsizetype rows) { written.push_back(rows); };
     {
         FmScanBatchWriter writer(conn->handle());
-        FmScanBatch current;
-        EXPECT_EQ(writer.collect(current), 0);
-        FmScanBatch first = batch_of({"a", "bad"});
-        writer.submit(first);
-        EXPECT_TRUE(first.empty());
-        EXPECT_EQ(writer.in_flight(), 2);
+        FmScanBatch current = batch_of({"z"});
+        writer.submit(current);
+        EXPECT_TRUE(current.empty());
+        writer.collect(Wait::Idle, current, note);
+        EXPECT_EQ(written, std::vector<qsizetype>({1}));
+        // Two batches may wait at once.
+        current = batch_of({"a", "bad"});
+        writer.submit(current);
         current = batch_of({"c"});
-        EXPECT_THROW(writer.collect(current), SqliteError);
+        writer.submit(current);
+        EXPECT_EQ(writer.in_flight(), 3);
+        current = batch_of({"d"});
+        EXPECT_THROW(writer.collect(Wait::Idle, current, note), SqliteError);
+        EXPECT_EQ(written, std::vector<qsizetype>({1}));
         EXPECT_EQ(writer.in_flight(), 0);
-        ASSERT_EQ(current.size(), 3);
-        EXPECT_TRUE(rows_of(db()).empty());
+        ASSERT_EQ(current.size(), 4);
+        EXPECT_EQ(rows_of(db()).size(), 1u);
 
         conn->execute(QStringLiteral("DROP TRIGGER refuse"));
         conn->commit();
         writer.submit(current);
-        FmScanBatch next = batch_of({"d"});
-        EXPECT_EQ(writer.collect(next), 3);
+        FmScanBatch next = batch_of({"e"});
+        writer.collect(Wait::Room, next, note);
         writer.submit(next);
-        FmScanBatch spare;
-        EXPECT_EQ(writer.collect(spare), 1);
+        writer.collect(Wait::Idle, next, note);
+        EXPECT_EQ(written, std::vector<qsizetype>({1, 4, 1}));
+        EXPECT_EQ(writer.in_flight(), 0);
     }
     QStringList got;
     for (const Row& r : rows_of(db()))
         got << r.path + u'|' + r.name + u'|' + r.folder;
-    EXPECT_EQ(got, QStringList({"/d/a|a|d", "/d/bad|bad|d", "/d/c|c|d", "/d/d|d|d"}));
+    EXPECT_EQ(got, QStringList({"/d/z|z|d", "/d/a|a|d", "/d/bad|bad|d", "/d/c|c|d", "/d/d|d|d", "/d/e|e|d"}));
 }
 
 TEST_F(FmScan, AFolderThatCannotBeListedIsSkipped)
