@@ -74,14 +74,15 @@ void BrindleCalendarApp::_build_countdown(QHBoxLayout* status_layout)
         c->setEditable(false);
         c->setCursor(Qt::PointingHandCursor);
         c->setFixedWidth(30);
+        // The list scrolls within a few rows instead of covering the screen;
+        // the countdown's style sheet keeps the same rule. The sheet comes
+        // before the list exists: set after, it restyles the list too.
+        c->setMaxVisibleItems(10);
+        set_widget_style_sheet(c, QStringLiteral("QComboBox { combobox-popup: 0; }"));
         c->view()->setMinimumWidth(80);
         // Two-digit rows of one width: sized from the first row.
         if (auto* list = qobject_cast<QListView*>(c->view()))
             list->setUniformItemSizes(true);
-        // The list scrolls within a few rows instead of covering the screen;
-        // the countdown's style sheet keeps the same rule.
-        c->setMaxVisibleItems(10);
-        set_widget_style_sheet(c, QStringLiteral("QComboBox { combobox-popup: 0; }"));
         return c;
     };
     countdown_hour_combo = combo();
