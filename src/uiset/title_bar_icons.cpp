@@ -185,15 +185,54 @@ QPixmap paint_lock_pixmap(const QColor& color, bool locked, int size, double dpr
     return pm;
 }
 
-QIcon create_gear_icon(const QColor& color, int size) { return QIcon(paint_gear_pixmap(color, size)); }
+namespace {
+
+// Every restyle asks for the title bar's icons again (four times during
+// start-up alone), nearly always in the same colours and size: the last
+// drawing of each kind is kept and handed out again.
+struct KeptTitleIcon {
+    QColor first;
+    QColor second;
+    int size = -1;
+    QIcon icon;
+};
+
+template <class Paint>
+QIcon kept_title_icon(KeptTitleIcon& kept, const QColor& first, const QColor& second, int size, Paint paint)
+{
+    if (kept.size != size || kept.first != first || kept.second != second || kept.icon.isNull()) {
+        kept.icon = QIcon(paint());
+        kept.first = first;
+        kept.second = second;
+        kept.size = size;
+    }
+    return kept.icon;
+}
+
+} // namespace
+
+QIcon create_gear_icon(const QColor& color, int size)
+{
+    thread_local KeptTitleIcon kept;
+    return kept_title_icon(kept, color, QColor(), size, [&] { return paint_gear_pixmap(color, size); });
+}
 QIcon create_status_dot_icon(const QColor& fill, const QColor& border, int size)
 {
-    return QIcon(paint_status_dot_pixmap(fill, border, size));
+    thread_local KeptTitleIcon kept;
+    return kept_title_icon(kept, fill, border, size, [&] { return paint_status_dot_pixmap(fill, border, size); });
 }
-QIcon create_minimize_icon(const QColor& color, int size) { return QIcon(paint_minimize_pixmap(color, size)); }
+QIcon create_minimize_icon(const QColor& color, int size)
+{
+    thread_local KeptTitleIcon kept;
+    return kept_title_icon(kept, color, QColor(), size, [&] { return paint_minimize_pixmap(color, size); });
+}
 QIcon create_maximize_icon(const QColor& color, int size) { return QIcon(paint_maximize_pixmap(color, size)); }
 QIcon create_restore_icon(const QColor& color, int size) { return QIcon(paint_restore_pixmap(color, size)); }
-QIcon create_close_icon(const QColor& color, int size) { return QIcon(paint_close_pixmap(color, size)); }
+QIcon create_close_icon(const QColor& color, int size)
+{
+    thread_local KeptTitleIcon kept;
+    return kept_title_icon(kept, color, QColor(), size, [&] { return paint_close_pixmap(color, size); });
+}
 QIcon create_lock_icon(const QColor& color, bool locked, int size, double dpr)
 {
     return QIcon(paint_lock_pixmap(color, locked, size, clamp_icon_dpr(dpr)));
