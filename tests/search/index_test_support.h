@@ -73,6 +73,22 @@ protected:
     std::unique_ptr<FileIndexStore> store_;
 };
 
+// Every entry under `root` as the build worker lists it, folder by folder.
+inline std::vector<FileResultRow> list_tree_rows(const QString& root, bool show_all = true)
+{
+    std::vector<FileResultRow> rows;
+    QStringList stack{root};
+    while (!stack.isEmpty()) {
+        const QString dir = stack.takeLast();
+        for (const auto& [full, e] : FileIndexStore::scan_dir(dir, show_all)) {
+            rows.push_back({e.name, dir, e.size, e.mtime, e.is_dir, full});
+            if (e.is_dir)
+                stack.append(full);
+        }
+    }
+    return rows;
+}
+
 // Builds `root` the way the build worker does: its folders' listings.
 inline qint64 build_by_listing(FileIndexStore& store, const QString& root, bool show_all = true, bool mark_ready = true)
 {
@@ -80,16 +96,7 @@ inline qint64 build_by_listing(FileIndexStore& store, const QString& root, bool 
     const qint64 rid = FileIndexStore::prepare_root_build(*conn, root, show_all);
     conn->execute(QStringLiteral("BEGIN"));
     DirIdCache cache(FileIndexStore::DIR_CACHE_CAP);
-    std::vector<FileResultRow> batch;
-    QStringList stack{root};
-    while (!stack.isEmpty()) {
-        const QString dir = stack.takeLast();
-        for (const auto& [full, e] : FileIndexStore::scan_dir(dir, show_all)) {
-            batch.push_back({e.name, dir, e.size, e.mtime, e.is_dir, full});
-            if (e.is_dir)
-                stack.append(full);
-        }
-    }
+    const std::vector<FileResultRow> batch = list_tree_rows(root, show_all);
     FileIndexStore::insert_batch(*conn, root, show_all, batch, &cache);
     return FileIndexStore::finalize_root_build(*conn, rid, mark_ready);
 }
