@@ -1,10 +1,9 @@
 #include "net_ssl/curl_library.h"
 
-#include <dlfcn.h>
-
 #include <string>
 
 #include "net_ssl/net_error.h"
+#include "platform/lazy_library.h"
 
 namespace brindle {
 
@@ -14,13 +13,6 @@ namespace curl_library_detail {
 // do not name it.
 constexpr const char* kCurlLibrary = "libcurl.so.4";
 
-template <class Fn>
-bool bind_curl_call(void* library, const char* name, Fn* slot)
-{
-    *slot = reinterpret_cast<Fn>(::dlsym(library, name));
-    return *slot != nullptr;
-}
-
 struct LoadedCurl {
     CurlCalls calls;
     std::string error;  // empty when every call is bound
@@ -29,32 +21,24 @@ struct LoadedCurl {
 LoadedCurl load_curl()
 {
     LoadedCurl loaded;
-    void* library = ::dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* why = ::dlerror();
-        loaded.error.assign("cannot load ").append(kCurlLibrary);
-        if (why)
-            loaded.error.append(": ").append(why);
-        return loaded;
-    }
+    LazyLibrary library(kCurlLibrary);
     CurlCalls& c = loaded.calls;
-    const bool complete = bind_curl_call(library, "curl_global_init", &c.global_init)
-        && bind_curl_call(library, "curl_easy_init", &c.easy_init)
-        && bind_curl_call(library, "curl_easy_reset", &c.easy_reset)
-        && bind_curl_call(library, "curl_easy_cleanup", &c.easy_cleanup)
-        && bind_curl_call(library, "curl_easy_setopt", &c.easy_setopt)
-        && bind_curl_call(library, "curl_easy_getinfo", &c.easy_getinfo)
-        && bind_curl_call(library, "curl_easy_perform", &c.easy_perform)
-        && bind_curl_call(library, "curl_easy_strerror", &c.easy_strerror)
-        && bind_curl_call(library, "curl_slist_append", &c.slist_append)
-        && bind_curl_call(library, "curl_slist_free_all", &c.slist_free_all)
-        && bind_curl_call(library, "curl_url", &c.url)
-        && bind_curl_call(library, "curl_url_set", &c.url_set)
-        && bind_curl_call(library, "curl_url_get", &c.url_get)
-        && bind_curl_call(library, "curl_url_cleanup", &c.url_cleanup)
-        && bind_curl_call(library, "curl_free", &c.free);
-    if (!complete)
-        loaded.error.assign(kCurlLibrary).append(" lacks an entry point this program needs");
+    library.bind("curl_global_init", &c.global_init);
+    library.bind("curl_easy_init", &c.easy_init);
+    library.bind("curl_easy_reset", &c.easy_reset);
+    library.bind("curl_easy_cleanup", &c.easy_cleanup);
+    library.bind("curl_easy_setopt", &c.easy_setopt);
+    library.bind("curl_easy_getinfo", &c.easy_getinfo);
+    library.bind("curl_easy_perform", &c.easy_perform);
+    library.bind("curl_easy_strerror", &c.easy_strerror);
+    library.bind("curl_slist_append", &c.slist_append);
+    library.bind("curl_slist_free_all", &c.slist_free_all);
+    library.bind("curl_url", &c.url);
+    library.bind("curl_url_set", &c.url_set);
+    library.bind("curl_url_get", &c.url_get);
+    library.bind("curl_url_cleanup", &c.url_cleanup);
+    library.bind("curl_free", &c.free);
+    loaded.error = library.error();
     return loaded;
 }
 

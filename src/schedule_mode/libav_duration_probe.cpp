@@ -1,7 +1,7 @@
 #include "schedule_mode/media_duration.h"
 
 #include <QFile>
-#include <dlfcn.h>
+#include "platform/lazy_library.h"
 #include <memory>
 
 extern "C" {
@@ -32,22 +32,16 @@ struct LibavCalls {
     bool complete() const { return dict_set && dict_free && open_input && find_stream_info && close_input; }
 };
 
-template <class Fn>
-void bind_libav_call(void* library, const char* name, Fn* slot)
-{
-    *slot = library ? reinterpret_cast<Fn>(::dlsym(library, name)) : nullptr;
-}
-
 LibavCalls load_libav_calls()
 {
     LibavCalls calls;
-    void* util = ::dlopen("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
-    void* format = ::dlopen("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
-    bind_libav_call(util, "av_dict_set", &calls.dict_set);
-    bind_libav_call(util, "av_dict_free", &calls.dict_free);
-    bind_libav_call(format, "avformat_open_input", &calls.open_input);
-    bind_libav_call(format, "avformat_find_stream_info", &calls.find_stream_info);
-    bind_libav_call(format, "avformat_close_input", &calls.close_input);
+    LazyLibrary util("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR));
+    LazyLibrary format("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR));
+    util.bind("av_dict_set", &calls.dict_set);
+    util.bind("av_dict_free", &calls.dict_free);
+    format.bind("avformat_open_input", &calls.open_input);
+    format.bind("avformat_find_stream_info", &calls.find_stream_info);
+    format.bind("avformat_close_input", &calls.close_input);
     return calls;
 }
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include <dlfcn.h>
+#include "platform/lazy_library.h"
 
 namespace brindle {
 
@@ -20,15 +20,14 @@ struct LoadedXlsxwriter {
 LoadedXlsxwriter load_xlsxwriter()
 {
     LoadedXlsxwriter loaded;
-    void* library = ::dlopen(kXlsxwriterLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
+    LazyLibrary library(kXlsxwriterLibrary);
+    if (!library.loaded()) {
         loaded.missing = QString::fromUtf8(kXlsxwriterLibrary);
         return loaded;
     }
     XlsxwriterCalls& c = loaded.calls;
-#define BRINDLE_BIND_XLSXWRITER(name)                                                       \
-    c.name = reinterpret_cast<decltype(c.name)>(::dlsym(library, #name));                   \
-    if (!c.name && loaded.missing.isEmpty())                                                \
+#define BRINDLE_BIND_XLSXWRITER(name)                                                         \
+    if (!library.bind(#name, &c.name) && loaded.missing.isEmpty())                             \
         loaded.missing = QString::fromUtf8(kXlsxwriterLibrary) + QStringLiteral(": ") + QStringLiteral(#name);
     BRINDLE_XLSXWRITER_CALLS(BRINDLE_BIND_XLSXWRITER)
 #undef BRINDLE_BIND_XLSXWRITER

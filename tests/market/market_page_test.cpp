@@ -271,7 +271,7 @@ TEST_F(MarketPageTest, ImportAndExport)
 
     page->import_from(data_.file("missing.txt"));
     EXPECT_TRUE(page->status_text().startsWith("读取失败：")) << page->status_text().toStdString();
-    test::write_bytes(data_.file("latin.txt"), "\xff\xfe600000");
+    test::write_bytes(data_.file("latin.txt"), "\xff\xfe" "600000");
     page->import_from(data_.file("latin.txt"));
     EXPECT_TRUE(page->status_text().startsWith("读取失败："));
     EXPECT_EQ(page->watch().size(), 4u);
