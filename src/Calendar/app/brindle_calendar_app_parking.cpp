@@ -62,7 +62,7 @@ void BrindleCalendarApp::_tool_park_cancel(const QString& key)
 
 void BrindleCalendarApp::_tool_park_update()
 {
-    for (const QString key : {QStringLiteral("fs"), QStringLiteral("market")}) {
+    for (const QString& key : {QStringLiteral("fs"), QStringLiteral("market")}) {
         try {
             if (_tool_page_active(key)) {
                 _tool_park_cancel(key);
