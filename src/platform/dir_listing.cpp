@@ -164,21 +164,32 @@ bool is_dot_entry(const char* n)
     return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0));
 }
 
-std::optional<std::vector<DirEntry>> read_in_name_order(const QByteArray& dir, int* err)
+// Hands every entry of `dir` but "." and ".." to on_entry(fd, entry); false
+// with *err set when the folder cannot be opened or read to its end.
+template <class OnEntry>
+bool read_listing(const QByteArray& dir, int* err, OnEntry&& on_entry)
 {
     DIR* d = open_listing(dir, err);
     if (!d)
-        return std::nullopt;
+        return false;
     const int fd = ::dirfd(d);
+    errno = 0;
+    while (const dirent* e = ::readdir(d)) {
+        if (!is_dot_entry(e->d_name))
+            on_entry(fd, e);
+        errno = 0;
+    }
+    return close_listing(d, err);
+}
+
+std::optional<std::vector<DirEntry>> read_in_name_order(const QByteArray& dir, int* err)
+{
     std::vector<DirEntry> entries;
     std::vector<bool> has_upper;
     entries.reserve(64);
     bool byte_ordered = true;
-    errno = 0;
-    while (const dirent* e = ::readdir(d)) {
+    const bool read = read_listing(dir, err, [&](int fd, const dirent* e) {
         const char* n = e->d_name;
-        if (is_dot_entry(n))
-            continue;
         DirEntry entry;
         entry.raw_name = QByteArray(n, qsizetype(std::strlen(n)));
         bool upper = false;
@@ -199,9 +210,8 @@ std::optional<std::vector<DirEntry>> read_in_name_order(const QByteArray& dir, i
                 entry.kind = kind_of_mode(st.st_mode);
         }
         entries.push_back(std::move(entry));
-        errno = 0;
-    }
-    if (!close_listing(d, err))
+    });
+    if (!read)
         return std::nullopt;
     if (byte_ordered) {
         sort_by_name_bytes(entries, has_upper);
@@ -259,28 +269,20 @@ DirEntry::Kind kind_at(int fd, const dirent* e)
 bool for_each_in_name_order(const QByteArray& dir, const std::function<bool(const ListedName&)>& visit, int* err)
 {
     using namespace dir_listing_detail;
-    DIR* d = open_listing(dir, err);
-    if (!d)
-        return false;
-    const int fd = ::dirfd(d);
     std::string names;
     std::vector<RawName> raw;
     raw.reserve(64);
     bool byte_ordered = true;
-    errno = 0;
-    while (const dirent* e = ::readdir(d)) {
+    const bool read = read_listing(dir, err, [&](int fd, const dirent* e) {
         const char* n = e->d_name;
-        if (is_dot_entry(n))
-            continue;
         const size_t size = std::strlen(n);
         RawName entry{names.size(), size, kind_at(fd, e), e->d_type != DT_DIR && e->d_type != DT_REG, false,
                       folded_head_of(n, size)};
         names.append(n, size);
         byte_ordered = byte_ordered && byte_ordered_name(QByteArrayView(n, qsizetype(size)), entry.has_upper);
         raw.push_back(entry);
-        errno = 0;
-    }
-    if (!close_listing(d, err))
+    });
+    if (!read)
         return false;
     auto view = [&names](const RawName& r) { return QByteArrayView(names.data() + r.at, qsizetype(r.size)); };
     if (byte_ordered) {
