@@ -10,6 +10,7 @@
 #include "search/file_filter_thread.h"
 #include "search/file_index_store.h"
 #include "search/index_paths.h"
+#include "search/walk_feed.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -163,8 +164,29 @@ int main(int argc, char** argv)
             _exit(127);
         });
     };
+    // The walk alone, every entry listed and stat-ed and handed over, on
+    // one worker and on the build's number of workers.
+    auto walk_alone = [&](int workers) {
+        return run_child([&](int fd) {
+            QElapsedTimer since;
+            since.start();
+            const PathFilter filter;
+            qint64 entries = 0;
+            {
+                WalkFeed walk(tree, filter, nullptr, workers);
+                std::vector<WalkEntry> chunk;
+                while (walk.next_chunk(chunk))
+                    entries += qint64(chunk.size());
+            }
+            struct rusage ru {};
+            getrusage(RUSAGE_SELF, &ru);
+            const double mark[2] = {since.nsecsElapsed() / 1e9, cpu_seconds(ru)};
+            if (entries > 0)
+                (void)!::write(fd, mark, sizeof mark);
+        });
+    };
     // Alternated, A B A B A B; medians.
-    std::vector<double> o_wall, o_cpu, r_wall, r_cpu;
+    std::vector<double> o_wall, o_cpu, r_wall, r_cpu, w1_wall, w1_cpu, wn_wall, wn_cpu;
     long o_kib = 0, r_kib = 0;
     for (int i = 0; i < 3; ++i) {
         const ChildRun a = ours();
@@ -178,7 +200,17 @@ int main(int argc, char** argv)
         r_cpu.push_back(b.cpu_s);
         o_kib = std::max(o_kib, a.peak_kib);
         r_kib = std::max(r_kib, b.peak_kib);
+        const ChildRun w1 = walk_alone(1);
+        const ChildRun wn = walk_alone(WalkFeed::default_workers());
+        std::printf("  run %d: walk alone on 1 worker %.2f s (CPU %.2f s), on %d workers %.2f s (CPU %.2f s)\n", i + 1,
+                    w1.mark_s, w1.mark_cpu_s, WalkFeed::default_workers(), wn.mark_s, wn.mark_cpu_s);
+        w1_wall.push_back(w1.mark_s);
+        w1_cpu.push_back(w1.mark_cpu_s);
+        wn_wall.push_back(wn.mark_s);
+        wn_cpu.push_back(wn.mark_cpu_s);
     }
+    std::printf("walk alone, median: 1 worker %.2f s wall, %.2f s CPU; %d workers %.2f s wall, %.2f s CPU\n",
+                median(w1_wall), median(w1_cpu), WalkFeed::default_workers(), median(wn_wall), median(wn_cpu));
     std::printf("build to last root_finished (vacuum excluded), median: %.2f s wall, %.2f s CPU, peak RSS %ld KiB; "
                 "updatedb: %.2f s wall, %.2f s CPU, peak RSS %ld KiB\n",
                 median(o_wall), median(o_cpu), o_kib, median(r_wall), median(r_cpu), r_kib);
