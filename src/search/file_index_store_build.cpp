@@ -168,8 +168,8 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
         gatherer = std::make_unique<NameGramGatherer>(QString::fromUtf8(sqlite3_db_filename(conn.handle(), "main")),
                                                       NameGramIndex::mark_of(conn));
     });
-    // The indexes below are made by sorting; SQLite may sort on helper threads.
-    guarded_step("finalize_root_build.threads", [&] { conn.execute(QStringLiteral("PRAGMA threads=4")); });
+    // The indexes below are made by sorting on this thread alone: SQLite's
+    // helper threads made them slower and the build's peak memory larger.
     // Without duplicates the unique index takes at once; only when it is
     // refused is the table de-duplicated: the building root keeps its first
     // row of a name (its own values), other roots keep their newest, so other
