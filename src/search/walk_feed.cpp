@@ -6,6 +6,7 @@
 #include <QThread>
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
 
 namespace brindle {
 
@@ -23,8 +24,16 @@ WalkFeed::WalkFeed(const QString& root, const PathFilter& filter, const std::ato
         t->setObjectName(QStringLiteral("fs_walk"));
         threads_.push_back(t);
     }
-    for (GuardedThread* t : threads_)
+    for (GuardedThread* t : threads_) {
         start_thread(t);
+        // A thread the system would not create never ends the walk itself;
+        // with none at all the walk fails rather than look empty.
+        if (!t->isRunning() && !t->isFinished()) {
+            std::lock_guard guard(mutex_);
+            if (--live_ == 0)
+                failure_ = std::make_exception_ptr(std::runtime_error("no walk thread could start"));
+        }
+    }
 }
 
 WalkFeed::~WalkFeed()
