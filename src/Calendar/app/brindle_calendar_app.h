@@ -135,6 +135,7 @@ public:
     QWidget* _create_backtest_page();
     void _on_tools_tab_selected(int index);
     void _toggle_tools_left_bar();
+    int _tools_left_bar_width();
     void toggle_tools_view();
     void _open_file_search_tool();
     void _open_calculator_tool();
@@ -409,7 +410,10 @@ public:
     QWidget* tools_tab_container = nullptr;
     QList<QPushButton*> tools_tab_btns;
     QButtonGroup* tools_tab_group = nullptr;
-    int _tools_left_width = 96;
+    // Expanded width of the left bar: measured from the tab texts in
+    // _tools_tab_font when first needed (0 until then).
+    int _tools_left_width = 0;
+    QFont _tools_tab_font;
     int _tools_cur_page = -1;
     bool _file_search_initialized = false;
     int _tool_park_ms = 60000;

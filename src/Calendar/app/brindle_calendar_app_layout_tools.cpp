@@ -183,12 +183,10 @@ void BrindleCalendarApp::_build_tools_area()
     }
     tab_layout->addStretch();
 
-    const QFontMetrics fm(tools_tab_btns.first()->font());
-    int widest = 0;
-    for (const ToolTab& tab : kToolTabs)
-        widest = std::max(widest, fm.horizontalAdvance(QString::fromUtf8(tab.text)));
-    _tools_left_width = std::max(widest + 16, 96);
-    _tools_left_bar->setFixedWidth(_tools_left_width);
+    // The bar's width comes from the tabs' font as it is now, before the
+    // styles; shaping the texts waits until the bar is first shown.
+    _tools_tab_font = tools_tab_btns.first()->font();
+    _tools_left_width = 0;
 
     tools_scroll = new QScrollArea(tools_bar);
     tools_layout->addWidget(tools_scroll, 1);
@@ -223,6 +221,20 @@ void BrindleCalendarApp::_build_tools_area()
     _apply_tool_customization();
 }
 
+int BrindleCalendarApp::_tools_left_bar_width()
+{
+    if (_tools_left_width > 0)
+        return _tools_left_width;
+    const QFontMetrics fm(_tools_tab_font);
+    int widest = 0;
+    for (const ToolTab& tab : kToolTabs)
+        widest = std::max(widest, fm.horizontalAdvance(QString::fromUtf8(tab.text)));
+    _tools_left_width = std::max(widest + 16, 96);
+    if (_tools_left_bar && !_tools_left_collapsed)
+        _tools_left_bar->setFixedWidth(_tools_left_width);
+    return _tools_left_width;
+}
+
 void BrindleCalendarApp::_toggle_tools_left_bar()
 {
     if (!_tools_left_bar)
@@ -235,7 +247,7 @@ void BrindleCalendarApp::_toggle_tools_left_bar()
         tools_left_toggle_btn->setToolTip(_tools_left_collapsed ? QStringLiteral("展开功能栏")
                                                                 : QStringLiteral("折叠功能栏"));
     }
-    _tools_left_bar->setFixedWidth(_tools_left_collapsed ? 42 : (_tools_left_width > 0 ? _tools_left_width : 120));
+    _tools_left_bar->setFixedWidth(_tools_left_collapsed ? 42 : _tools_left_bar_width());
 }
 
 void BrindleCalendarApp::toggle_tools_view()
@@ -247,6 +259,7 @@ void BrindleCalendarApp::toggle_tools_view()
         calendar_view->hide();
         right_widget->hide();
         _ensure_tool_page(0);
+        _tools_left_bar_width();
         tools_bar->show();
         // Every entry starts on the first page, whatever was shown last.
         tools_stack->setCurrentIndex(0);

@@ -60,7 +60,7 @@ TEST(ToolsView, LeftBarCollapseSurvivesLeavingTheView)
     ToolsWindow t;
     BrindleCalendarApp& w = *t.w;
     w.show();
-    EXPECT_GE(w._tools_left_width, 96);
+    EXPECT_GE(w._tools_left_bar_width(), 96);
     w.toggle_tools_view();
     w._toggle_tools_left_bar();
     w.toggle_tools_view();
@@ -71,7 +71,7 @@ TEST(ToolsView, LeftBarCollapseSurvivesLeavingTheView)
     EXPECT_EQ(w.tools_left_toggle_btn->text(), QStringLiteral("▶"));
     EXPECT_EQ(w.tools_left_toggle_btn->toolTip(), QStringLiteral("展开功能栏"));
     w._toggle_tools_left_bar();
-    EXPECT_EQ(w._tools_left_bar->minimumWidth(), w._tools_left_width);
+    EXPECT_EQ(w._tools_left_bar->minimumWidth(), w._tools_left_bar_width());
     EXPECT_EQ(w.tools_left_toggle_btn->toolTip(), QStringLiteral("折叠功能栏"));
 }
 
