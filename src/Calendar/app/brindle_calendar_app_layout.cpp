@@ -155,6 +155,7 @@ void BrindleCalendarApp::_build_title_bar()
     year_combo->setCurrentText(QStringLiteral("%1年").arg(current_year));
     year_combo->setEditable(false);
     year_combo->setCursor(Qt::PointingHandCursor);
+    year_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(year_combo, &QComboBox::currentTextChanged, this, [this] { on_year_month_changed(); });
     year_combo->view()->setMinimumWidth(130);
     // A hundred rows of one width: sized from the first row instead of
@@ -180,6 +181,7 @@ void BrindleCalendarApp::_build_title_bar()
     month_combo->setCurrentIndex(current_month - 1);
     month_combo->setEditable(false);
     month_combo->setCursor(Qt::PointingHandCursor);
+    month_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(month_combo, &QComboBox::currentTextChanged, this, [this] { on_year_month_changed(); });
     month_combo->view()->setMinimumWidth(110);
     auto* selector_input = new InputBurstWatch([this] { _on_selector_input(); }, this);
