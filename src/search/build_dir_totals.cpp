@@ -35,7 +35,7 @@ void BuildDirTotals::add(qint64 dir_id, qint64 rows, __int128 mtime_ms, __int128
 
 bool BuildDirTotals::write_if_sole_writer(SqliteConnection& conn, qint64 root_id) const
 {
-    if (overflowed_)
+    if (overflowed_ || rows_skipped_)
         return false;
     // The write lock first: no commit can come between the check and the writes.
     conn.execute(QStringLiteral("BEGIN IMMEDIATE"));

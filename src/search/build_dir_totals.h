@@ -18,11 +18,14 @@ public:
 
     // Rows of one folder, summed by the caller.
     void add(qint64 dir_id, qint64 rows, __int128 mtime_ms, __int128 size);
+    // Some rows of a batch were not written (their names were stored
+    // already): the sums no longer stand for the table.
+    void rows_skipped() { rows_skipped_ = true; }
 
     // Writes the signature of every folder of root `root_id` inside a write
     // transaction it leaves open, and returns true; false (nothing written,
-    // no transaction open) when a sum overflowed or another connection has
-    // committed since this was made.
+    // no transaction open) when a sum overflowed, rows were skipped or
+    // another connection has committed since this was made.
     bool write_if_sole_writer(SqliteConnection& conn, qint64 root_id) const;
 
 private:
@@ -34,6 +37,7 @@ private:
     std::unordered_map<qint64, Sum> sums_;
     qint64 data_version_ = 0;
     bool overflowed_ = false;
+    bool rows_skipped_ = false;
 };
 
 } // namespace brindle

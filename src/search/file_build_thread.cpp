@@ -142,13 +142,21 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
     clock.start();
     std::vector<RootBuilder> builders;
     std::map<QString, std::size_t> by_key;
+    const QString drive_key = drive_root_key(drive);
+    bool use_mft = false;
+    QStringList normal_roots;
+    for (const QString& root : group_roots) {
+        normal_roots.append(index_normal_path(root));
+        use_mft = use_mft || FileIndexStore::_key(root) == drive_key;
+    }
     try {
         for (const QString& root : group_roots) {
             RootBuilder b;
             b.conn = store_->write_conn(root);
             b.root = root;
             b.dir_totals = std::make_unique<BuildDirTotals>(*b.conn);
-            b.rid = FileIndexStore::prepare_root_build(*b.conn, root, show_all_);
+            // The walk gives rows in the unique index's order; the master file table does not.
+            b.rid = FileIndexStore::prepare_root_build(*b.conn, root, show_all_, !use_mft);
             builders.push_back(std::move(b));
             RootBuilder& added = builders.back();
             added.conn->execute(QStringLiteral("PRAGMA synchronous=OFF"));
@@ -159,13 +167,6 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
             added.conn->execute(QStringLiteral("BEGIN"));
             added.dir_cache = std::make_unique<DirIdCache>(FileIndexStore::DIR_CACHE_CAP);
             by_key[FileIndexStore::_key(root)] = builders.size() - 1;
-        }
-        const QString drive_key = drive_root_key(drive);
-        bool use_mft = false;
-        QStringList normal_roots;
-        for (const QString& root : group_roots) {
-            normal_roots.append(index_normal_path(root));
-            use_mft = use_mft || FileIndexStore::_key(root) == drive_key;
         }
         bool walked_needed = !use_mft;
         if (use_mft) {

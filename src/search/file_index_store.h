@@ -68,11 +68,19 @@ public:
     // Streaming build.
     static qint64 _dir_id(SqliteConnection& conn, qint64 root_id, const QString& path, DirIdCache* cache = nullptr);
     static std::optional<QString> _stored_path(SqliteConnection& conn, qint64 root_id, const QString& path);
-    // `totals`, when given, sums each folder's rows as they are written.
+    // A row whose (root, folder, name) is already stored is skipped: the
+    // first one written stays. `totals`, when given, sums each folder's rows
+    // as they are written.
     static void insert_batch(SqliteConnection& conn, const QString& root, bool show_all,
                              const std::vector<FileResultRow>& records, DirIdCache* cache = nullptr,
                              BuildDirTotals* totals = nullptr);
-    static qint64 prepare_root_build(SqliteConnection& conn, const QString& root, bool show_all = true);
+    // `keys_in_order`: the rows will come in the order of the unique index
+    // (each folder's rows together, folders first seen in id order, names in
+    // byte order), as the walk gives them. The unique and folder indexes then
+    // stay during the build, as every row only appends to them; otherwise
+    // the unique index is dropped and made again by one sort at the end.
+    static qint64 prepare_root_build(SqliteConnection& conn, const QString& root, bool show_all = true,
+                                     bool keys_in_order = true);
     // Never throws; returns the root's row count. `totals`, the sums of every
     // row the build wrote, spare reading the rows again for the folders'
     // signatures when no other writer came in between.

@@ -6,6 +6,7 @@
 #include "Calendar/search_support/size_time_text.h"
 #include "search/build_dir_totals.h"
 #include "search/file_row_feed.h"
+#include "search/index_schema.h"
 #include "search/name_gram_gatherer.h"
 #include "search/name_gram_index.h"
 
@@ -116,7 +117,7 @@ void FileIndexStore::insert_batch(SqliteConnection& conn, const QString& root, b
         sums.push_back(folder);
     }
     sqlite3* db = conn.handle();
-    static const char kInsert[] = "INSERT OR REPLACE INTO files(dir, name, root_id, size, mtime, kind) "
+    static const char kInsert[] = "INSERT OR IGNORE INTO files(dir, name, root_id, size, mtime, kind) "
                                   "SELECT dir, name, ?2, size, mtime, kind FROM brindle_file_rows(?1)";
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, kInsert, -1, &stmt, nullptr) != SQLITE_OK) {
@@ -129,12 +130,18 @@ void FileIndexStore::insert_batch(SqliteConnection& conn, const QString& root, b
     sqlite3_bind_int64(stmt, 2, root_id);
     if (sqlite3_step(stmt) != SQLITE_DONE)
         throw SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
-    if (totals)
-        for (const FolderSums& folder : sums)
-            totals->add(folder.dir, folder.rows, folder.mtime_ms, folder.size);
+    if (!totals)
+        return;
+    if (sqlite3_changes64(db) != sqlite3_int64(feed.size())) {
+        totals->rows_skipped();
+        return;
+    }
+    for (const FolderSums& folder : sums)
+        totals->add(folder.dir, folder.rows, folder.mtime_ms, folder.size);
 }
 
-qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString& root, bool show_all)
+qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString& root, bool show_all,
+                                          bool keys_in_order)
 {
     const QString k = _key(root);
     conn.commit();
@@ -145,7 +152,18 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
     }
     conn.execute(QStringLiteral("DELETE FROM roots WHERE root=?"), {k});
     NameGramIndex::reset(conn);
-    conn.execute(QStringLiteral("DROP INDEX IF EXISTS ux_files"));
+    if (keys_in_order) {
+        // Appending costs less than sorting every row at the end. Duplicates
+        // an interrupted build left behind keep the unique index out until
+        // the end of this one, which removes them.
+        try {
+            conn.execute(QString::fromLatin1(index_unique_files_sql()));
+        } catch (const SqliteError&) {
+        }
+        conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_dir ON files(dir)"));
+    } else {
+        conn.execute(QStringLiteral("DROP INDEX IF EXISTS ux_files"));
+    }
     // Names arrive in no order: keeping their index up to date row by row
     // costs more than the whole build's walk. It is made once at the end.
     conn.execute(QStringLiteral("DROP INDEX IF EXISTS ix_files_name"));

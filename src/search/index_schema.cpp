@@ -26,7 +26,8 @@ const char* index_unique_files_sql()
 
 void ensure_name_index(SqliteConnection& conn)
 {
-    if (conn.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name='ux_files'")))
+    if (conn.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name='ux_files'"))
+        && !conn.scalar(QStringLiteral("SELECT 1 FROM roots WHERE ready=0 LIMIT 1")))
         conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_name ON files(name)"));
 }
 

@@ -15,8 +15,9 @@ inline constexpr int INDEX_SCHEMA_VERSION = 2;
 const char* index_schema_tables_sql();
 const char* index_unique_files_sql();
 
-// Creates the name index unless a build of the partition is running (its
-// unique index is then absent): the build makes it once, at its end.
+// Creates the name index unless a build of the partition is running (a root
+// not ready yet, or the unique index absent): the build makes it once, at
+// its end.
 void ensure_name_index(SqliteConnection& conn);
 
 // The user version from the 100-byte header, without opening the database.
