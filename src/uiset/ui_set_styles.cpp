@@ -145,8 +145,9 @@ void UiSet::apply_styles()
             label->setFixedHeight(30);
             set_widget_style_sheet(label, QStringLiteral("color: %1; background-color: transparent;").arg(week_ink));
         }
+        // The grid's sheet also holds the day cells' rules, which the grid's renderer owns.
         if (w.calendar_grid)
-            set_widget_style_sheet(w.calendar_grid, QStringLiteral("background-color: transparent;"));
+            set_widget_style_sheet_part(w.calendar_grid, "base", QStringLiteral("background-color: transparent;"));
 
         const QFont status_font = role_font(cfg, QStringLiteral("status"));
         const QColor status_color(_contrast_text(win_bg, QColor(json_text(cfg.get("status_text_color")))));

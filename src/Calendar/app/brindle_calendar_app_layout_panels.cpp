@@ -5,6 +5,7 @@
 #include "Calendar/app/app_task_windows.h"
 #include "Calendar/app/calendar_cell.h"
 #include "Calendar/app/column_fit.h"
+#include "Calendar/app/grid_render_settings.h"
 #include "Calendar/app/today_panel.h"
 #include "Calendar/core/resize_hook.h"
 #include "Calendar/core/config.h"
@@ -112,6 +113,13 @@ void BrindleCalendarApp::_build_calendar_pane()
         }
         calendar_cells.append(cell_row);
     }
+    // The grid's sheet holds the restyle's part and the cells' rules (which
+    // the grid's renderer keeps up to date), set together while nothing in
+    // the grid is polished, and after the cells exist: a frame made inside a
+    // styled parent asks the sheet for its margins at once.
+    set_widget_style_sheet_parts(calendar_grid,
+                                 {{"base", QStringLiteral("background-color: transparent;")},
+                                  {"cells", GridRenderSettings::from_config(*config).cells_sheet()}});
     _track_mouse_below_window();
 }
 

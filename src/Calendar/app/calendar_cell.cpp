@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOption>
 
 namespace brindle {
@@ -45,6 +46,28 @@ QSize CalendarCell::minimumSizeHint() const
     const QFontMetrics fm = fontMetrics();
     return QSize(fm.horizontalAdvance(QStringLiteral("30 初十")) + m.left() + m.right(),
                  2 * fm.height() + m.top() + m.bottom());
+}
+
+void CalendarCell::set_today(bool today)
+{
+    if (today == today_)
+        return;
+    today_ = today;
+    setProperty("today", today);
+    if (!testAttribute(Qt::WA_WState_Polished))
+        return;  // the first polish reads the property
+    // A dynamic property is read when a widget is polished: the cell and its
+    // mark (styled by today's cell as well) are polished again.
+    QStyle* cell_style = style();
+    cell_style->unpolish(this);
+    cell_style->polish(this);
+    setAttribute(Qt::WA_StyledBackground, false);  // the cell paints its picture, as after any polish
+    for (QLabel* label : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        label->style()->unpolish(label);
+        label->style()->polish(label);
+    }
+    background_ = {};
+    update();
 }
 
 void CalendarCell::set_holiday_mark(QLabel* mark)
@@ -118,7 +141,7 @@ CellBackgroundCache* CalendarCell::backgrounds()
 CellBackgroundCache::Key CalendarCell::background_key(int patch_corner) const
 {
     const QSize picture = patch_corner > 0 ? CellBackgroundPatch::picture_size(patch_corner) : size();
-    return {styleSheet(), picture, devicePixelRatioF(), underMouse()};
+    return {styleSheet(), today_, picture, devicePixelRatioF(), underMouse()};
 }
 
 CellBackgroundCache::Background CalendarCell::draw_background(const CellBackgroundCache::Key& key)

@@ -3,9 +3,9 @@
 // cell's row and column and goes no further (a press on a cell never starts
 // a window move). The cell keeps its corner mark in its top-right corner:
 // every resize re-places the current mark before the frame's own handling.
-// The cell's styled background and border (rounded, from its style sheet) are
-// drawn once into a picture, shared with the grid's other cells of the same
-// sheet, size and hover, and reused while those stay (a new style above the
+// The cell's styled background and border (rounded, from the style sheets of
+// the cell and the grid) are drawn once into a picture, shared with the
+// grid's other cells of the same sheet, today flag, size and hover, and reused while those stay (a new style above the
 // cells drops them all); a cell of common size draws it as a nine-patch from
 // a small picture of its look, so one picture serves every size (see
 // CellBackgroundPatch). The day's texts are painted over it (copied in
@@ -38,6 +38,11 @@ public:
     // when their size changed) only when they differ from the shown ones.
     void set_text(DayCellText text);
     const DayCellText& text() const { return text_; }
+
+    // Today's cell takes today's look from the grid's sheet (the dynamic
+    // property "today"); a change restyles the cell and its mark.
+    void set_today(bool today);
+    bool is_today() const { return today_; }
 
     // What the texts need plus the contents margins the sheet's border gives.
     QSize sizeHint() const override;
@@ -82,6 +87,7 @@ private:
     QString sheet_seen_;  // tells the cell's own new sheet from a style change above it
     int row_;
     int col_;
+    bool today_ = false;
     PressHandler on_press_;
     QPointer<QLabel> _holiday_mark;
     QPointer<QLabel> spare_mark_;  // hidden; month switches reuse it rather than make a new label

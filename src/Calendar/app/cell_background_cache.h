@@ -25,6 +25,7 @@ class CellBackgroundCache : public QObject {
 public:
     struct Key {
         QString sheet;  // the cell's own style sheet
+        bool today = false;
         QSize size;
         qreal dpr = 0;
         bool hover = false;

@@ -79,16 +79,18 @@ GridRenderSettings GridRenderSettings::from_config(const Config& cfg)
     return s;
 }
 
-QString GridRenderSettings::cell_sheet(bool is_today) const
+QString GridRenderSettings::cells_sheet() const
 {
-    if (is_today)
-        return QStringLiteral("QFrame { background-color: %1; %2 } QFrame:hover { background-color: %3; }")
-            .arg(rgba_text(today_bg), border_text, hover_color);
+    // Today's hover keeps today's border: it restates it over the other
+    // days' hover border.
     return QStringLiteral("QFrame { background-color: %1; %2 } "
-                          "QFrame:hover { background-color: %3; border: %4px solid %5; }")
+                          "QFrame:hover { background-color: %3; border: %4px solid %5; } "
+                          "QFrame[today=\"true\"], QFrame[today=\"true\"] QFrame { background-color: %6; %2 } "
+                          "QFrame[today=\"true\"]:hover, QFrame[today=\"true\"] QFrame:hover "
+                          "{ background-color: %3; %2 }")
         .arg(rgba_text(calendar_bg), border_text, hover_color)
         .arg(std::max(1, grid_width))
-        .arg(grid_color.name());
+        .arg(grid_color.name(), rgba_text(today_bg));
 }
 
 QString GridRenderSettings::label_sheet(const QColor& color)

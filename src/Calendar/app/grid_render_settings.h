@@ -25,8 +25,11 @@ public:
     // back once more when they hold null or an empty text.
     static GridRenderSettings from_config(const Config& config);
 
-    // "QFrame { … } QFrame:hover { … }" of a day cell.
-    QString cell_sheet(bool is_today) const;
+    // The day cells' rules, set once on the grid that holds them: every day's
+    // look and its hover look, and today's (the cell with the dynamic
+    // property "today" true). The rules reach what a cell holds (its mark)
+    // as a cell's own "QFrame" rules would.
+    QString cells_sheet() const;
     // Text colour, transparent background, no border.
     static QString label_sheet(const QColor& color);
     // Background by holiday type ("班": workday colour, else the day-off colour).

@@ -40,20 +40,17 @@ private:
 
 } // namespace
 
-MonthGridRenderer::CellSheet::CellSheet(QString text) : sheet(std::move(text)), shown(_tooltip_safe_sheet(sheet)) {}
-
 void MonthGridRenderer::render(const QList<QList<CalendarCell*>>& cells, const MonthGridContents& contents,
                                const GridRenderSettings& settings)
 {
     QWidget* grid = !cells.isEmpty() && !cells[0].isEmpty() && cells[0][0] ? cells[0][0]->parentWidget() : nullptr;
     const GridUpdatesPaused paused(grid);
-    // Two sheets serve all cells: today's and every other day's.
-    const CellSheet sheets[2] = {CellSheet(settings.cell_sheet(false)), CellSheet(settings.cell_sheet(true))};
+    // The sheet before showing: the first show polishes the cells, and a
+    // sheet set after that polishes them again.
+    set_widget_style_sheet_part(grid, "cells", settings.cells_sheet());
     for (int r = 0; r < 6 && r < cells.size(); ++r)
-        for (int c = 0; c < 7 && c < cells[r].size(); ++c) {
-            const DayCellContent& day = contents[size_t(r * 7 + c)];
-            render_cell(cells[r][c], day, settings, sheets[day.is_today ? 1 : 0]);
-        }
+        for (int c = 0; c < 7 && c < cells[r].size(); ++c)
+            render_cell(cells[r][c], contents[size_t(r * 7 + c)], settings);
 }
 
 DayCellText MonthGridRenderer::cell_text(const DayCellContent& day, const GridRenderSettings& s, const QFont& base,
@@ -75,13 +72,9 @@ DayCellText MonthGridRenderer::cell_text(const DayCellContent& day, const GridRe
                        std::move(lines), std::move(course), cache);
 }
 
-void MonthGridRenderer::render_cell(CalendarCell* cell, const DayCellContent& day, const GridRenderSettings& s,
-                                    const CellSheet& sheet)
+void MonthGridRenderer::render_cell(CalendarCell* cell, const DayCellContent& day, const GridRenderSettings& s)
 {
-    // The sheet before showing: the first show polishes the cell, and a
-    // sheet set after that polishes it again.
-    if (cell->styleSheet() != sheet.shown)
-        set_widget_style_sheet(cell, sheet.sheet);
+    cell->set_today(day.is_today);
     cell->setVisible(true);
     cell->set_text(cell_text(day, s, cell->font(), &texts_));
     place_mark(cell, day, s);

@@ -1,6 +1,7 @@
 #pragma once
-// Puts the composed contents of the 42 days into the grid's cells: restyles
-// each cell, hands it the texts it paints (date row, festival line, task
+// Puts the composed contents of the 42 days into the grid's cells: gives the
+// grid the cells' sheet (one for all 42, parsed once), marks today's cell,
+// hands each cell the texts it paints (date row, festival line, task
 // lines or the course text) and places the corner mark.
 // The cells are made once by the window and never replaced. The renderer
 // keeps the laid-out texts of recent months (one renderer per grid).
@@ -31,14 +32,7 @@ public:
     static void reposition_all_marks(const QList<QList<CalendarCell*>>& cells);
 
 private:
-    // A cell sheet and the form a cell shows once it is set.
-    struct CellSheet {
-        explicit CellSheet(QString text);
-        QString sheet;
-        QString shown;
-    };
-    void render_cell(CalendarCell* cell, const DayCellContent& day, const GridRenderSettings& settings,
-                     const CellSheet& sheet);
+    void render_cell(CalendarCell* cell, const DayCellContent& day, const GridRenderSettings& settings);
     static void place_mark(CalendarCell* cell, const DayCellContent& day, const GridRenderSettings& settings);
 
     PreparedTextCache texts_;

@@ -1,5 +1,6 @@
 #include "Calendar/core/widget_style_sheet.h"
 
+#include <QVariantMap>
 #include <QWidget>
 
 namespace brindle {
@@ -33,6 +34,38 @@ void set_widget_style_sheet(QWidget* widget, const QString& sheet)
     const QString safe = _tooltip_safe_sheet(sheet);
     if (widget->styleSheet() != safe)
         widget->setStyleSheet(safe);
+}
+
+void set_widget_style_sheet_part(QWidget* widget, const char* part, const QString& sheet)
+{
+    set_widget_style_sheet_parts(widget, {{part, sheet}});
+}
+
+void set_widget_style_sheet_parts(QWidget* widget, std::initializer_list<StyleSheetPart> changed)
+{
+    if (!widget)
+        return;
+    static const char* const kPartsProperty = "brindle_sheet_parts";
+    QVariantMap parts = widget->property(kPartsProperty).toMap();
+    for (const StyleSheetPart& part : changed) {
+        if (part.sheet.isEmpty())
+            parts.remove(QString::fromLatin1(part.name));
+        else
+            parts.insert(QString::fromLatin1(part.name), part.sheet);
+    }
+    widget->setProperty(kPartsProperty, parts);
+    if (parts.size() == 1) {
+        set_widget_style_sheet(widget, parts.first().toString());
+        return;
+    }
+    QString whole;
+    for (auto it = parts.cbegin(); it != parts.cend(); ++it) {
+        const QString text = it.value().toString();
+        // Alone, Qt reads a sheet without selectors as one rule for every widget.
+        whole += text.contains(QLatin1Char('{')) ? text : QStringLiteral("* { %1 }").arg(text);
+        whole += QLatin1Char('\n');
+    }
+    set_widget_style_sheet(widget, whole);
 }
 
 } // namespace brindle

@@ -1,8 +1,10 @@
 #include "Calendar/app/calendar_cell.h"
 
+#include "Calendar/app/grid_render_settings.h"
 #include "Calendar/core/widget_style_sheet.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QStyleOption>
 #include <QTest>
@@ -67,6 +69,52 @@ TEST(CalendarCell, SharedBackgroundsKeepEachSheetAndFollowTheGridsStyle)
         EXPECT_EQ(image.pixel(45, 1), qRgb(0, 255, 0)) << cell->col();
     }
     EXPECT_EQ(centre_colour(blue), qRgb(0, 0, 255));
+}
+
+// One sheet on the grid styles all cells: today's cell (and only it) takes
+// today's look, also when today moves to another cell of the same size and
+// after the grid's own part of the sheet is set again.
+TEST(CalendarCell, TodaysLookComesFromTheGridsSheetAndMovesWithTheFlag)
+{
+    GridRenderSettings look;
+    look.calendar_bg = QColor(255, 255, 255);
+    look.today_bg = QColor(255, 235, 59);
+    look.grid_color = QColor(0, 0, 0);
+    look.border_text = QStringLiteral("border: 1px solid #000000; border-radius: 10px;");
+    // The offscreen pointer rests on the first cell.
+    look.hover_color = QStringLiteral("rgba(255, 255, 255, 255)");
+    QWidget grid;
+    grid.resize(300, 100);
+    CalendarCell days[] = {{0, 0, {}, &grid}, {0, 1, {}, &grid}, {0, 2, {}, &grid}};
+    for (CalendarCell& cell : days)
+        cell.setGeometry(cell.col() * 100, 0, 90, 90);
+    set_widget_style_sheet_parts(&grid, {{"base", QStringLiteral("background-color: transparent;")},
+                                         {"cells", look.cells_sheet()}});
+    days[1].set_today(true);
+    auto* mark = new QLabel(&days[1]);
+    mark->setGeometry(60, 5, 24, 24);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const QRgb white = qRgb(255, 255, 255);
+    const QRgb yellow = qRgb(255, 235, 59);
+    EXPECT_EQ(centre_colour(days[0]), white);
+    EXPECT_EQ(centre_colour(days[1]), yellow);
+    EXPECT_EQ(centre_colour(days[2]), white);
+    // The mark takes the rules of the cell that holds it, as it did from the cell's own sheet.
+    EXPECT_EQ(mark->grab().toImage().pixel(12, 12), yellow);
+
+    days[1].set_today(false);
+    days[2].set_today(true);
+    set_widget_style_sheet_part(&grid, "base", QStringLiteral("background-color: transparent;"));
+    EXPECT_EQ(centre_colour(days[1]), white);
+    EXPECT_EQ(centre_colour(days[2]), yellow);
+    EXPECT_EQ(mark->grab().toImage().pixel(12, 12), white);
+
+    // A new look restyles the shown cells.
+    look.today_bg = QColor(0, 128, 0);
+    set_widget_style_sheet_part(&grid, "cells", look.cells_sheet());
+    EXPECT_EQ(centre_colour(days[2]), qRgb(0, 128, 0));
+    EXPECT_EQ(centre_colour(days[0]), white);
 }
 
 // The styled frame a cell replaces, with its frame drawing reachable.

@@ -206,12 +206,13 @@ TEST_F(GridFixture, GridLookFollowsTheSettings)
     GridRenderSettings s = GridRenderSettings::from_config(cfg);
     EXPECT_EQ(s.border_text, "border: 1px solid #cccccc; border-radius: 10px;");
     EXPECT_EQ(s.hover_color, "rgba(255, 235, 59, 120)");
-    EXPECT_EQ(s.cell_sheet(false),
+    EXPECT_EQ(s.cells_sheet(),
               "QFrame { background-color: rgba(255, 255, 255, 255); border: 1px solid #cccccc; border-radius: 10px; } "
-              "QFrame:hover { background-color: rgba(255, 235, 59, 120); border: 1px solid #cccccc; }");
-    EXPECT_EQ(s.cell_sheet(true),
-              "QFrame { background-color: rgba(255, 235, 59, 255); border: 1px solid #cccccc; border-radius: 10px; } "
-              "QFrame:hover { background-color: rgba(255, 235, 59, 120); }");
+              "QFrame:hover { background-color: rgba(255, 235, 59, 120); border: 1px solid #cccccc; } "
+              "QFrame[today=\"true\"], QFrame[today=\"true\"] QFrame "
+              "{ background-color: rgba(255, 235, 59, 255); border: 1px solid #cccccc; border-radius: 10px; } "
+              "QFrame[today=\"true\"]:hover, QFrame[today=\"true\"] QFrame:hover "
+              "{ background-color: rgba(255, 235, 59, 120); border: 1px solid #cccccc; border-radius: 10px; }");
 
     cfg.data["grid_width"] = 0;
     cfg.data["today_bg_alpha"] = 50;
@@ -222,8 +223,10 @@ TEST_F(GridFixture, GridLookFollowsTheSettings)
     s = GridRenderSettings::from_config(cfg);
     EXPECT_EQ(s.border_text, "border: none; border-radius: 10px;");
     EXPECT_EQ(s.hover_color, "rgba(255, 235, 59, 70)");
-    EXPECT_TRUE(s.cell_sheet(false).contains("QFrame:hover { background-color: rgba(255, 235, 59, 70); "
-                                             "border: 1px solid #cccccc; }"));
+    EXPECT_TRUE(s.cells_sheet().contains("QFrame:hover { background-color: rgba(255, 235, 59, 70); "
+                                         "border: 1px solid #cccccc; }"));
+    EXPECT_TRUE(s.cells_sheet().endsWith("{ background-color: rgba(255, 235, 59, 70); "
+                                         "border: none; border-radius: 10px; }"));
     EXPECT_EQ(s.festival.font.weight(), QFont::Bold);
     EXPECT_EQ(s.task.font.weight(), QFont::Normal);
     EXPECT_EQ(s.mark_size, 24);
