@@ -28,6 +28,42 @@ const QHash<QString, int>& _KIND_BY_EXT()
     return table;
 }
 
+namespace file_kinds_detail {
+
+// An extension of up to eight ASCII letters folded to lower case and packed
+// into one number; 0 for any other text.
+quint64 packed_ascii_ext(QStringView ext)
+{
+    if (ext.size() > 8)
+        return 0;
+    quint64 key = 0;
+    for (const QChar c : ext) {
+        char16_t u = c.unicode();
+        if (u == 0 || u >= 0x80)
+            return 0;
+        if (u >= u'A' && u <= u'Z')
+            u = char16_t(u + (u'a' - u'A'));
+        key = key << 8 | u;
+    }
+    return key;
+}
+
+// The table again, keyed by packed extension: an index build classifies every
+// name, and this lookup allocates nothing.
+const QHash<quint64, int>& kind_by_packed_ext()
+{
+    static const QHash<quint64, int> table = [] {
+        QHash<quint64, int> map;
+        const QHash<QString, int>& by_ext = _KIND_BY_EXT();
+        for (auto it = by_ext.cbegin(); it != by_ext.cend(); ++it)
+            map.insert(packed_ascii_ext(it.key()), it.value());
+        return map;
+    }();
+    return table;
+}
+
+} // namespace file_kinds_detail
+
 int _classify_kind(const QString& name, bool is_dir)
 {
     if (is_dir)
@@ -35,7 +71,11 @@ int _classify_kind(const QString& name, bool is_dir)
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot <= 0 || dot == name.size() - 1)
         return KIND_OTHER;
-    return _KIND_BY_EXT().value(name.mid(dot + 1).toLower(), KIND_OTHER);
+    const QStringView ext = QStringView(name).mid(dot + 1);
+    if (const quint64 key = file_kinds_detail::packed_ascii_ext(ext))
+        return file_kinds_detail::kind_by_packed_ext().value(key, KIND_OTHER);
+    // Other letters may still lower-case into a known extension.
+    return _KIND_BY_EXT().value(ext.toString().toLower(), KIND_OTHER);
 }
 
 } // namespace brindle

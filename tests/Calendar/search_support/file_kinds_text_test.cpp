@@ -28,6 +28,28 @@ TEST(FileKinds, KindComesFromTheLastExtension)
         EXPECT_EQ(_classify_kind(QString::fromUtf8(c.name), c.dir), c.kind) << c.name;
 }
 
+TEST(FileKinds, EveryExtensionIsFoundInAnyCaseAndOnlyWhole)
+{
+    for (auto it = _KIND_BY_EXT().cbegin(); it != _KIND_BY_EXT().cend(); ++it) {
+        const QString ext = it.key();
+        EXPECT_EQ(_classify_kind(QStringLiteral("a.") + ext, false), it.value()) << ext.toStdString();
+        EXPECT_EQ(_classify_kind(QStringLiteral("a.") + ext.toUpper(), false), it.value()) << ext.toStdString();
+        EXPECT_EQ(_classify_kind(QStringLiteral("a.x") + ext, false), KIND_OTHER) << ext.toStdString();
+        EXPECT_EQ(_classify_kind(QStringLiteral("a.") + ext + QLatin1Char('q'), false), KIND_OTHER) << ext.toStdString();
+    }
+    const struct {
+        const char16_t* name;
+        int kind;
+    } cases[] = {
+        {u"clip.m\u212Av", KIND_VIDEO},  // KELVIN SIGN lower-cases to k
+        {u"x.p\u00e9f", KIND_OTHER},      {u"x.abcdefghij", KIND_OTHER}, {u"x.docxdocx", KIND_OTHER},
+        {u"\u62a5\u544a.PDF", KIND_PDF},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(_classify_kind(QString::fromUtf16(c.name), false), c.kind);
+    EXPECT_EQ(_classify_kind(QStringLiteral("x.p") + QChar(0) + QStringLiteral("df"), false), KIND_OTHER);
+}
+
 TEST(SizeText, FormatsChooseTheUnitBeforeRounding)
 {
     const struct {
