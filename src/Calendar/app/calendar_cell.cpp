@@ -43,9 +43,18 @@ QSize CalendarCell::minimumSizeHint() const
 {
     ensurePolished();
     const QMargins m = contentsMargins();
-    const QFontMetrics fm = fontMetrics();
-    return QSize(fm.horizontalAdvance(QStringLiteral("30 初十")) + m.left() + m.right(),
-                 2 * fm.height() + m.top() + m.bottom());
+    // The 42 cells share one font: the row's text is shaped once for it.
+    struct DateRowRoom {
+        QFont font;
+        int dpi = 0;
+        QSize size;
+    };
+    static DateRowRoom room;
+    if (room.size.isEmpty() || room.font != font() || room.dpi != logicalDpiY()) {
+        const QFontMetrics fm = fontMetrics();
+        room = {font(), logicalDpiY(), QSize(fm.horizontalAdvance(QStringLiteral("30 初十")), 2 * fm.height())};
+    }
+    return room.size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
 void CalendarCell::set_today(bool today)
