@@ -136,6 +136,9 @@ public:
     void _on_tools_tab_selected(int index);
     void _toggle_tools_left_bar();
     int _tools_left_bar_width();
+    // Fills the hidden tools area (left bar, tabs, page stack) the first time
+    // it is needed; until then those members are empty.
+    void _ensure_tools_bar();
     void toggle_tools_view();
     void _open_file_search_tool();
     void _open_calculator_tool();

@@ -1,6 +1,7 @@
 // The hidden tools area (tab column and the six tool pages) and the switch
-// between the calendar and the tools view. A page is built when it is first
-// shown, not before the window's first frame. Pages of tools this build does
+// between the calendar and the tools view. The tab column is built when the
+// area is first shown and a page when it is first shown, not before the
+// window's first frame. Pages of tools this build does
 // not carry are placeholders; a page whose builder fails shows its error
 // instead of stopping the window.
 #include "Calendar/app/brindle_calendar_app.h"
@@ -140,6 +141,34 @@ QWidget* BrindleCalendarApp::_ensure_tool_page(int index)
 
 void BrindleCalendarApp::_build_tools_area()
 {
+    // The bar stays empty until it is first shown (_ensure_tools_bar): hidden
+    // in the splitter, filled it would still be measured and polished for
+    // the first frame. The tab width is measured in the font the tabs have
+    // now, before the styles.
+    _tools_tab_font = tools_bar->font();
+    _tools_left_width = 0;
+    _tools_left_collapsed = false;
+    // Parking state and its timers exist before any switch can need them.
+    _tool_park_ms = 60000;
+    _tool_park_timers.clear();
+    _tools_cur_page = 0;
+    _ensure_park_timer(QStringLiteral("fs"));
+    _ensure_park_timer(QStringLiteral("market"));
+    // Each page is built when it is first shown (_ensure_tool_page); the
+    // marks keep their place and order.
+    for (const ToolPageSlot& slot : kToolPageSlots)
+        _startup_mark(QStringLiteral("工具页·%1").arg(QString::fromUtf8(slot.title)));
+    _mem_release_start_stored_service();
+    _startup_mark(QStringLiteral("工具页·就绪"));
+
+    tools_bar->hide();
+    _apply_tool_customization();
+}
+
+void BrindleCalendarApp::_ensure_tools_bar()
+{
+    if (tools_stack)
+        return;
     // Built top-down like the other panes: each widget is placed in its
     // parent as soon as it exists.
     auto* tools_layout = new QHBoxLayout(tools_bar);
@@ -152,7 +181,6 @@ void BrindleCalendarApp::_build_tools_area()
     auto* tab_outer = new QVBoxLayout(_tools_left_bar);
     tab_outer->setContentsMargins(6, 6, 6, 6);
     tab_outer->setSpacing(8);
-    _tools_left_collapsed = false;
     tools_left_toggle_btn = new QPushButton(QStringLiteral("◀"), _tools_left_bar);
     tools_left_toggle_btn->setFixedSize(15, 30);
     tools_left_toggle_btn->setCursor(Qt::PointingHandCursor);
@@ -182,32 +210,17 @@ void BrindleCalendarApp::_build_tools_area()
             b->setChecked(true);
     }
     tab_layout->addStretch();
-
-    // The bar's width comes from the tabs' font as it is now, before the
-    // styles; shaping the texts waits until the bar is first shown.
-    _tools_tab_font = tools_tab_btns.first()->font();
-    _tools_left_width = 0;
+    _tools_left_bar_width();
 
     tools_scroll = new QScrollArea(tools_bar);
     tools_layout->addWidget(tools_scroll, 1);
     tools_stack = new QStackedWidget;
     tools_scroll->setWidgetResizable(true);
     tools_scroll->setWidget(tools_stack);
-    // Parking state and its timers exist before any switch can need them.
-    _tool_park_ms = 60000;
-    _tool_park_timers.clear();
-    _tools_cur_page = 0;
-    _ensure_park_timer(QStringLiteral("fs"));
-    _ensure_park_timer(QStringLiteral("market"));
-    // Each page is built when it is first shown (_ensure_tool_page): start-up
-    // lays out only an empty stand-in per slot, in page order, with the
-    // page's mark, so the stack's indexes and the marks stay as they were.
-    for (const ToolPageSlot& slot : kToolPageSlots) {
-        _startup_mark(QStringLiteral("工具页·%1").arg(QString::fromUtf8(slot.title)));
+    // An empty stand-in per page slot, in page order, until the page is
+    // first shown.
+    for (int i = 0; i < kToolPageCount; ++i)
         tools_stack->addWidget(new QWidget(tools_stack));
-    }
-    _mem_release_start_stored_service();
-    _startup_mark(QStringLiteral("工具页·就绪"));
 
     tools_scroll->setFrameShape(QFrame::NoFrame);
     tools_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -217,7 +230,12 @@ void BrindleCalendarApp::_build_tools_area()
     policy.setHorizontalPolicy(QSizePolicy::Preferred);
     tools_stack->setSizePolicy(policy);
 
-    tools_bar->hide();
+    // The tabs take their sheets before anything polishes them.
+    try {
+        features_.styles->apply_tools_styles();
+    } catch (...) {
+        _log_exc(QStringLiteral("_apply_tools_styles"));
+    }
     _apply_tool_customization();
 }
 
@@ -252,6 +270,9 @@ void BrindleCalendarApp::_toggle_tools_left_bar()
 
 void BrindleCalendarApp::toggle_tools_view()
 {
+    // Filled while still out of the tools view, as it was at construction.
+    if (!_tools_mode)
+        _ensure_tools_bar();
     _tools_mode = !_tools_mode;
     if (_tools_mode) {
         tools_toggle_btn->setText(QStringLiteral("日历"));
@@ -259,7 +280,6 @@ void BrindleCalendarApp::toggle_tools_view()
         calendar_view->hide();
         right_widget->hide();
         _ensure_tool_page(0);
-        _tools_left_bar_width();
         tools_bar->show();
         // Every entry starts on the first page, whatever was shown last.
         tools_stack->setCurrentIndex(0);

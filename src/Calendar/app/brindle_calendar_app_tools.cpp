@@ -51,6 +51,7 @@ using namespace app_tools_detail;
 
 void BrindleCalendarApp::_on_tools_tab_selected(int index)
 {
+    _ensure_tools_bar();
     _tools_cur_page = index;
     _ensure_tool_page(index);
     tools_stack->setCurrentIndex(index);
@@ -103,8 +104,9 @@ void BrindleCalendarApp::_apply_tool_customization()
     try {
         const Json enabled = stored_object(*config, "tool_enabled");
         const Json names = stored_object(*config, "tool_custom_name");
-        if (tools_tab_btns.isEmpty() || !tools_stack)
-            return;
+        // Before the tools area is first shown only the title is customised;
+        // the tabs are when they are made.
+        const bool tabs_built = !tools_tab_btns.isEmpty() && tools_stack;
         QMap<int, QPushButton*> by_page;
         for (qsizetype i = 0; i < tools_tab_btns.size(); ++i) {
             QPushButton* b = tools_tab_btns[i];
@@ -127,15 +129,21 @@ void BrindleCalendarApp::_apply_tool_customization()
                 setWindowTitle(shown);
                 continue;
             }
+            if (!tabs_built)
+                continue;
             QPushButton* b = by_page.value(row.sidx);
             if (!b)
                 continue;
             b->setText(shown);
-            b->setVisible(tool_enabled_in(enabled, row.bname));
+            // Showing a tab that was never hidden would only polish it now,
+            // before the styles, and again with them; it shows with its bar.
+            const bool wanted = tool_enabled_in(enabled, row.bname);
+            if (!wanted || (b->isHidden() && b->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+                b->setVisible(wanted);
             if (tools_stack->currentIndex() == row.sidx)
                 current = &row;
         }
-        if (!current || tool_enabled_in(enabled, current->bname))
+        if (!tabs_built || !current || tool_enabled_in(enabled, current->bname))
             return;
         for (const ToolCustomizeRow& row : TOOL_CUSTOMIZE()) {
             if (row.sidx < 0 || !tool_enabled_in(enabled, row.bname))

@@ -134,10 +134,12 @@ TEST(ToolCustomization, NamesTitlesAndLegacyKeys)
     {
         ToolsWindow t(R"({"tool_custom_name": {"文件搜索": "  找文件  ", "计算器": "   ", "Korvane": "旧名"}})");
         BrindleCalendarApp& w = *t.w;
-        EXPECT_EQ(tab(w, 1)->text(), QStringLiteral("找文件"));
-        EXPECT_EQ(tab(w, 5)->text(), QStringLiteral("计算器"));
         EXPECT_EQ(w.windowTitle(), QStringLiteral("旧名"));
         EXPECT_EQ(w.title_label->text(), QStringLiteral("旧名"));
+        // The tabs take their names when the tools area is first filled.
+        w._ensure_tools_bar();
+        EXPECT_EQ(tab(w, 1)->text(), QStringLiteral("找文件"));
+        EXPECT_EQ(tab(w, 5)->text(), QStringLiteral("计算器"));
     }
     {
         ToolsWindow t(R"({"tool_custom_name": {"Korvane": "旧名", "Korvane日历": "新名"},
@@ -157,8 +159,8 @@ TEST(ToolCustomization, HiddenCurrentToolIsReplacedLikeATabClick)
         ToolsWindow t(R"({"tool_enabled": {"文件提取": false}})");
         BrindleCalendarApp& w = *t.w;
         w.show();
-        EXPECT_FALSE(tab(w, 0)->isVisible());
         w.toggle_tools_view();
+        EXPECT_FALSE(tab(w, 0)->isVisible());
         EXPECT_EQ(w.tools_stack->currentIndex(), 1);
         EXPECT_TRUE(tab(w, 1)->isChecked());
         // The file-search page counts as shown: its first search is queued and
@@ -215,7 +217,9 @@ TEST(ToolPages, EachPageIsBuiltOnItsFirstShowingInItsOwnSlot)
 {
     ToolsWindow t;
     BrindleCalendarApp& w = *t.w;
-    ASSERT_EQ(w.tools_stack->count(), 6);
+    // Neither the tab column nor any page exists before the area is shown.
+    EXPECT_EQ(w.tools_stack, nullptr);
+    EXPECT_TRUE(w.tools_tab_btns.isEmpty());
     for (int i = 0; i < 6; ++i)
         EXPECT_FALSE(w._tool_page_built(i)) << i;
     w.show();
