@@ -1,31 +1,65 @@
 #include "Calendar/app/deferred_media_player.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
-#include <QMediaDevices>
-#include <QMediaPlayer>
+#include "Calendar/media_backend/media_backend.h"
+#include "platform/lazy_library.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMetaProperty>
+
+#include <string>
 
 namespace brindle {
 
 namespace {
 
-QMediaPlayer* make_player_with_audio_output(QObject* owner)
+// The back end library, opened at the first play from beside the program, or
+// where the build put it for a program run from the build tree.
+class MediaBackendLibrary {
+public:
+    static MediaBackendLibrary& instance()
+    {
+        static MediaBackendLibrary library;
+        return library;
+    }
+
+    decltype(&brindle_media_make_player) make_player = nullptr;
+    decltype(&brindle_media_has_audio_output) has_audio_output = nullptr;
+
+private:
+    MediaBackendLibrary() : path_(library_path()), library_(path_.c_str())
+    {
+        library_.bind("brindle_media_make_player", &make_player);
+        library_.bind("brindle_media_has_audio_output", &has_audio_output);
+    }
+
+    static std::string library_path()
+    {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/libbrindle_media_backend.so");
+        return QFileInfo::exists(beside) ? beside.toStdString() : std::string(BRINDLE_MEDIA_BACKEND_BUILT);
+    }
+
+    std::string path_;
+    LazyLibrary library_;
+};
+
+QObject* make_player_from_library(QObject* owner)
 {
-    auto* player = new QMediaPlayer(owner);
-    player->setAudioOutput(new QAudioOutput(owner));
-    return player;
+    MediaBackendLibrary& library = MediaBackendLibrary::instance();
+    return library.make_player ? library.make_player(owner) : nullptr;
 }
 
 bool system_has_audio_output()
 {
-    return !QMediaDevices::audioOutputs().isEmpty();
+    MediaBackendLibrary& library = MediaBackendLibrary::instance();
+    return library.make_player && library.has_audio_output && library.has_audio_output();
 }
 
 } // namespace
 
 DeferredMediaPlayer::DeferredMediaPlayer(BackendMaker make_backend, OutputCheck has_audio_output, QObject* parent)
     : QObject(parent)
-    , make_backend_(make_backend ? std::move(make_backend) : BackendMaker(make_player_with_audio_output))
+    , make_backend_(make_backend ? std::move(make_backend) : BackendMaker(make_player_from_library))
     , has_audio_output_(has_audio_output ? std::move(has_audio_output) : OutputCheck(system_has_audio_output))
 {
 }
@@ -35,7 +69,7 @@ DeferredMediaPlayer::~DeferredMediaPlayer() = default;
 void DeferredMediaPlayer::setSource(const QUrl& url)
 {
     if (backend_) {
-        backend_->setSource(url);
+        QMetaObject::invokeMethod(backend_, "setSource", Qt::DirectConnection, Q_ARG(QUrl, url));
         return;
     }
     // A new source starts at its beginning, as the player's would.
@@ -46,7 +80,7 @@ void DeferredMediaPlayer::setSource(const QUrl& url)
 void DeferredMediaPlayer::setPosition(qint64 ms)
 {
     if (backend_)
-        backend_->setPosition(ms);
+        QMetaObject::invokeMethod(backend_, "setPosition", Qt::DirectConnection, Q_ARG(qint64, ms));
     else
         position_ms_ = ms;
 }
@@ -57,7 +91,8 @@ void DeferredMediaPlayer::play()
         return;
     if (!backend_)
         load_backend();
-    backend_->play();
+    if (backend_)
+        QMetaObject::invokeMethod(backend_, "play", Qt::DirectConnection);
 }
 
 void DeferredMediaPlayer::stop()
@@ -65,23 +100,35 @@ void DeferredMediaPlayer::stop()
     // Nothing has played before the back end exists; stop rewinds, as the
     // player's does.
     if (backend_)
-        backend_->stop();
+        QMetaObject::invokeMethod(backend_, "stop", Qt::DirectConnection);
     else
         position_ms_ = 0;
+}
+
+void DeferredMediaPlayer::backend_state_changed()
+{
+    emit playingChanged(backend_ && backend_->property("playbackState").toInt() == playing_state_);
 }
 
 void DeferredMediaPlayer::load_backend()
 {
     backend_ = make_backend_(this);
-    connect(backend_, &QMediaPlayer::positionChanged, this, &DeferredMediaPlayer::positionChanged);
-    connect(backend_, &QMediaPlayer::durationChanged, this, &DeferredMediaPlayer::durationChanged);
-    connect(backend_, &QMediaPlayer::playbackStateChanged, this,
-            [this](QMediaPlayer::PlaybackState state) { emit playingChanged(state == QMediaPlayer::PlayingState); });
+    if (!backend_)
+        return;
+    // The player's class is known here by its names only: it lives in the
+    // back end library.
+    connect(backend_, SIGNAL(positionChanged(qint64)), this, SIGNAL(positionChanged(qint64)));
+    connect(backend_, SIGNAL(durationChanged(qint64)), this, SIGNAL(durationChanged(qint64)));
+    const QMetaObject* player_class = backend_->metaObject();
+    const QMetaProperty state = player_class->property(player_class->indexOfProperty("playbackState"));
+    playing_state_ = state.enumerator().keyToValue("PlayingState");
+    connect(backend_, state.notifySignal(), this,
+            metaObject()->method(metaObject()->indexOfSlot("backend_state_changed()")));
     // The same calls, in the same order, the player would have had.
     if (!source_.isEmpty())
-        backend_->setSource(source_);
+        setSource(source_);
     if (position_ms_ > 0)
-        backend_->setPosition(position_ms_);
+        setPosition(position_ms_);
 }
 
 } // namespace brindle

@@ -1,6 +1,8 @@
 #include "Calendar/app/deferred_media_player.h"
 
+#include <QAudioOutput>
 #include <QMediaPlayer>
+#include <QSignalSpy>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -27,6 +29,11 @@ struct CountingMaker {
     }
 };
 
+QMediaPlayer* player_of(const DeferredMediaPlayer& player)
+{
+    return qobject_cast<QMediaPlayer*>(player.backend());
+}
+
 const QUrl kFirst = QUrl::fromLocalFile("/nonexistent/brindle-first.wav");
 const QUrl kSecond = QUrl::fromLocalFile("/nonexistent/brindle-second.wav");
 
@@ -45,7 +52,7 @@ TEST(DeferredMediaPlayer, OnlyAPlayLoadsTheBackEndAndItGetsTheKeptSource)
     player.play();
     ASSERT_EQ(counter.made, 1);
     ASSERT_NE(player.backend(), nullptr);
-    EXPECT_EQ(player.backend()->source(), kSecond);
+    EXPECT_EQ(player_of(player)->source(), kSecond);
     EXPECT_EQ(player.backend()->parent(), &player);
 
     // Loaded once; later calls go straight to it.
@@ -53,7 +60,7 @@ TEST(DeferredMediaPlayer, OnlyAPlayLoadsTheBackEndAndItGetsTheKeptSource)
     player.play();
     player.stop();
     EXPECT_EQ(counter.made, 1);
-    EXPECT_EQ(player.backend()->source(), kFirst);
+    EXPECT_EQ(player_of(player)->source(), kFirst);
 }
 
 TEST(DeferredMediaPlayer, AClearedSourceReachesTheBackEndAsNoSource)
@@ -64,7 +71,7 @@ TEST(DeferredMediaPlayer, AClearedSourceReachesTheBackEndAsNoSource)
     player.setSource(QUrl());
     player.play();
     ASSERT_NE(player.backend(), nullptr);
-    EXPECT_TRUE(player.backend()->source().isEmpty());
+    EXPECT_TRUE(player_of(player)->source().isEmpty());
 }
 
 TEST(DeferredMediaPlayer, WithoutAnAudioOutputAPlayLoadsAndPlaysNothing)
@@ -81,7 +88,43 @@ TEST(DeferredMediaPlayer, WithoutAnAudioOutputAPlayLoadsAndPlaysNothing)
     counter.has_output = true;
     player.play();
     ASSERT_EQ(counter.made, 1);
-    EXPECT_EQ(player.backend()->source(), kFirst);
+    EXPECT_EQ(player_of(player)->source(), kFirst);
+}
+
+} // namespace
+} // namespace brindle
+
+namespace brindle {
+namespace {
+
+// The program's own back end comes from the media back end library: a
+// QMediaPlayer with its audio output, fed through the calls by name, its
+// position reported back through the player's own signal.
+TEST(DeferredMediaPlayer, TheDefaultBackEndComesFromTheMediaLibrary)
+{
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    DeferredMediaPlayer player({}, [] { return true; });
+    player.setSource(kFirst);
+    player.setPosition(700);
+    player.play();
+    QMediaPlayer* backend = player_of(player);
+    ASSERT_NE(backend, nullptr);
+    EXPECT_EQ(backend->parent(), &player);
+    EXPECT_NE(backend->audioOutput(), nullptr);
+    EXPECT_EQ(backend->source(), kFirst);
+    player.stop();
+    player.setSource(kSecond);
+    EXPECT_EQ(backend->source(), kSecond);
+
+    QSignalSpy positions(&player, &DeferredMediaPlayer::positionChanged);
+    QSignalSpy playing(&player, &DeferredMediaPlayer::playingChanged);
+    emit backend->positionChanged(1234);
+    ASSERT_EQ(positions.size(), 1);
+    EXPECT_EQ(positions[0][0].toLongLong(), 1234);
+    emit backend->playbackStateChanged(QMediaPlayer::StoppedState);
+    ASSERT_EQ(playing.size(), 1);
+    EXPECT_FALSE(playing[0][0].toBool());
 }
 
 } // namespace
