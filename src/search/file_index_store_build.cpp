@@ -11,6 +11,8 @@
 #include "search/name_gram_index.h"
 
 #include <QDateTime>
+#include <QStringEncoder>
+#include <algorithm>
 #include <memory>
 #include <sqlite3.h>
 
@@ -106,11 +108,26 @@ void FileIndexStore::insert_batch(SqliteConnection& conn, const QString& root, b
     feed.reserve(records.size());
     std::vector<FolderSums> sums;
     sums.reserve(groups.size());
+    // The names go in as UTF-8, the database's text encoding, from one buffer:
+    // SQLite then neither converts nor allocates per name. A name holding a
+    // surrogate (perhaps unpaired) keeps SQLite's own conversion.
+    qsizetype utf8_room = 0;
+    for (const FileResultRow& r : records)
+        utf8_room += r.name.size() * 3;
+    std::unique_ptr<char[]> utf8(new char[std::size_t(utf8_room) + 1]);
+    char* utf8_end = utf8.get();
+    QStringEncoder to_utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
     for (const auto& [dir, rows] : groups) {
         FolderSums folder{_dir_id(conn, root_id, dir, cache), qint64(rows.size()), 0, 0};
         for (const FileResultRow* r : rows) {
             const qint64 ms = qint64(_ms(r->mtime));
-            feed.push_back({folder.dir, &r->name, r->size, ms, _classify_kind(r->name, r->is_dir)});
+            FileRowFeed::Row row{folder.dir, nullptr, 0, &r->name, r->size, ms, _classify_kind(r->name, r->is_dir)};
+            if (std::none_of(r->name.cbegin(), r->name.cend(), [](QChar c) { return c.isSurrogate(); })) {
+                row.name_utf8 = utf8_end;
+                utf8_end = to_utf8.appendToBuffer(utf8_end, r->name);
+                row.name_utf8_bytes = int(utf8_end - row.name_utf8);
+            }
+            feed.push_back(row);
             folder.mtime_ms += ms;
             folder.size += r->size;
         }

@@ -97,7 +97,10 @@ int feed_column(sqlite3_vtab_cursor* base, sqlite3_context* ctx, int column)
         sqlite3_result_int64(ctx, row.dir);
         break;
     case 1:
-        sqlite3_result_text16(ctx, row.name->utf16(), int(row.name->size() * 2), SQLITE_STATIC);
+        if (row.name_utf8)
+            sqlite3_result_text(ctx, row.name_utf8, row.name_utf8_bytes, SQLITE_STATIC);
+        else
+            sqlite3_result_text16(ctx, row.name->utf16(), int(row.name->size() * 2), SQLITE_STATIC);
         break;
     case 2:
         sqlite3_result_int64(ctx, row.size);

@@ -15,7 +15,10 @@ class FileRowFeed {
 public:
     struct Row {
         qint64 dir = 0;
-        const QString* name = nullptr;  // bound as UTF-16, as single rows are
+        // The name as UTF-8 when given (no conversion per row), else as UTF-16.
+        const char* name_utf8 = nullptr;
+        int name_utf8_bytes = 0;
+        const QString* name = nullptr;
         qint64 size = 0;
         qint64 mtime_ms = 0;
         int kind = 0;
