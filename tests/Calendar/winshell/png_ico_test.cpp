@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
 #include <QPixmap>
 #include <gtest/gtest.h>
 
@@ -48,6 +49,46 @@ TEST(PngIco, EntriesMatchQtsReaderSizeForSize)
         const QImage ours = icon->pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
         EXPECT_EQ(ours, qt_ico_entry(ico, i)) << sides[i];
     }
+}
+
+TEST(PngIco, AnswersEveryRequestAsAnIconOfTheDecodedPixmaps)
+{
+    const QList<int> sides{16, 32, 48, 256};
+    QList<QImage> images;
+    for (const int side : sides)
+        images << gradient_square(side);
+    const QByteArray ico = ico_file_bytes(images);
+    QIcon eager;
+    for (int i = 0; i < sides.size(); ++i)
+        eager.addPixmap(QPixmap::fromImage(qt_ico_entry(ico, i)));
+
+    const std::optional<QIcon> lazy = icon_from_png_ico(ico);
+    ASSERT_TRUE(lazy);
+    EXPECT_FALSE(lazy->isNull());
+    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected})
+        for (const QIcon::State state : {QIcon::Off, QIcon::On}) {
+            EXPECT_EQ(lazy->availableSizes(mode, state), eager.availableSizes(mode, state)) << mode << state;
+            for (const int side : {8, 16, 20, 32, 40, 48, 100, 256, 300}) {
+                const QSize asked(side, side);
+                EXPECT_EQ(lazy->actualSize(asked, mode, state), eager.actualSize(asked, mode, state)) << side;
+            }
+        }
+    for (const int side : {16, 20, 40, 256}) {
+        const QSize asked(side, side);
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled})
+            EXPECT_EQ(lazy->pixmap(asked, mode).toImage(), eager.pixmap(asked, mode).toImage()) << side << mode;
+    }
+    QImage painted_lazy(64, 40, QImage::Format_ARGB32_Premultiplied);
+    QImage painted_eager = painted_lazy;
+    painted_lazy.fill(Qt::white);
+    painted_eager.fill(Qt::white);
+    {
+        QPainter on_lazy(&painted_lazy);
+        lazy->paint(&on_lazy, QRect(2, 3, 60, 30));
+        QPainter on_eager(&painted_eager);
+        eager.paint(&on_eager, QRect(2, 3, 60, 30));
+    }
+    EXPECT_EQ(painted_lazy, painted_eager);
 }
 
 TEST(PngIco, LeavesAnythingElseToQtsReader)
