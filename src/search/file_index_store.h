@@ -78,7 +78,8 @@ public:
     // (each folder's rows together, folders first seen in id order, names in
     // byte order), as the walk gives them. The unique and folder indexes then
     // stay during the build, as every row only appends to them; otherwise
-    // the unique index is dropped and made again by one sort at the end.
+    // the unique index is dropped and made again by one sort at the end. The
+    // name and kind indexes are always made at the end.
     static qint64 prepare_root_build(SqliteConnection& conn, const QString& root, bool show_all = true,
                                      bool keys_in_order = true);
     // Never throws; returns the root's row count. `totals`, the sums of every

@@ -181,9 +181,10 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
     } else {
         conn.execute(QStringLiteral("DROP INDEX IF EXISTS ux_files"));
     }
-    // Names arrive in no order: keeping their index up to date row by row
-    // costs more than the whole build's walk. It is made once at the end.
+    // Names arrive in no order, and the kinds interleave: each row would cost
+    // a search from the top of both indexes. They are made once at the end.
     conn.execute(QStringLiteral("DROP INDEX IF EXISTS ix_files_name"));
+    conn.execute(QStringLiteral("DROP INDEX IF EXISTS ix_files_kind"));
     conn.execute(QStringLiteral("INSERT INTO roots(root, ready, count, updated, show_all) VALUES(?,0,0,?,?)"),
                  {k, store_clock_seconds(), show_all ? 1 : 0});
     return conn.scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {k}).value().toLongLong();
@@ -230,6 +231,9 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
     }
     guarded_step("finalize_root_build.ix_files_dir",
                  [&] { conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_dir ON files(dir)")); });
+    guarded_step("finalize_root_build.ix_files_kind", [&] {
+        conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_kind ON files(root_id, kind)"));
+    });
     guarded_step("finalize_root_build.ix_files_name",
                  [&] { conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_name ON files(name)")); });
     guarded_step("finalize_root_build.dir_sig", [&] {
