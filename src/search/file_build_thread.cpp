@@ -3,7 +3,7 @@
 #include "Calendar/core/crash_log.h"
 #include "Calendar/search_support/path_policy.h"
 #include "search/build_dir_totals.h"
-#include "search/walk_feed.h"
+#include "search/walk_row_batches.h"
 #include "search/file_index_store.h"
 #include "search/index_paths.h"
 
@@ -85,11 +85,11 @@ bool FileBuildThread::accept_entry(const QString& full, const QString& dir, cons
     return last_parent_searchable_;
 }
 
-void FileBuildThread::count_entry()
+void FileBuildThread::count_entries(qint64 n)
 {
-    ++counter_;
-    if (counter_ % PROGRESS_STEP == 0)
-        emit progress(counter_);
+    for (qint64 step = counter_ / PROGRESS_STEP + 1; step <= (counter_ + n) / PROGRESS_STEP; ++step)
+        emit progress(step * PROGRESS_STEP);
+    counter_ += n;
 }
 
 void FileBuildThread::flush_one(RootBuilder& b, const QString& dir, const QString& name, qint64 size, double mtime,
@@ -99,8 +99,13 @@ void FileBuildThread::flush_one(RootBuilder& b, const QString& dir, const QStrin
     b.batch.push_back({name, dir, size, mtime, is_dir, {}});
     if (int(b.batch.size()) < FileIndexStore::BUILD_BATCH)
         return;
-    FileIndexStore::insert_batch(*b.conn, b.root, show_all_, b.batch, b.dir_cache.get(), b.dir_totals.get());
+    write_batch(b);
     b.batch.clear();
+}
+
+void FileBuildThread::write_batch(RootBuilder& b)
+{
+    FileIndexStore::insert_batch(*b.conn, b.root, show_all_, b.batch, b.dir_cache.get(), b.dir_totals.get());
     try {
         b.conn->commit();
         b.conn->execute(QStringLiteral("BEGIN"));
@@ -182,7 +187,7 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
                     if (!accept_entry(e->path, dir, e->name, e->is_dir, e->attrs))
                         continue;
                     flush_one(builders[b->second], dir, e->name, qint64(e->size), e->mtime, e->is_dir);
-                    count_entry();
+                    count_entries(1);
                 }
             } catch (...) {
                 walked_needed = true;  // the table cannot be read: walk the drive instead
@@ -190,17 +195,23 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
         }
         if (walked_needed) {
             for (RootBuilder& b : builders) {
-                WalkFeed walk(b.root, filter_, &cancelled);
-                std::vector<WalkEntry> chunk;
-                while (!cancelled.load() && walk.next_chunk(chunk)) {
-                    for (const WalkEntry& e : chunk) {
-                        if (cancelled.load())
-                            break;
-                        if (!accept_entry(e.full, e.dir, e.name, e.is_dir, e.attrs))
-                            continue;
-                        flush_one(b, e.dir, e.name, e.size, e.mtime, e.is_dir);
-                        count_entry();
+                // Rows come ready in full batches: this thread only writes.
+                WalkRowBatches walk(b.root, filter_, &cancelled, std::size_t(FileIndexStore::BUILD_BATCH),
+                                    [this](const WalkEntry& e) {
+                                        return accept_entry(e.full, e.dir, e.name, e.is_dir, e.attrs);
+                                    });
+                std::vector<FileResultRow> rows;
+                while (!cancelled.load() && walk.next(rows)) {
+                    if (b.batch.empty() && int(rows.size()) == FileIndexStore::BUILD_BATCH) {
+                        std::swap(b.batch, rows);
+                        write_batch(b);
+                        std::swap(b.batch, rows);
+                    } else {
+                        // The last rows, or rows after a table read that broke off.
+                        for (const FileResultRow& r : rows)
+                            flush_one(b, r.dirname, r.name, r.size, r.mtime, r.is_dir);
                     }
+                    count_entries(qint64(rows.size()));
                 }
             }
         }

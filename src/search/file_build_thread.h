@@ -54,8 +54,12 @@ private:
     struct RootBuilder;
     void build_group(const QString& drive, const QStringList& group_roots);
     void flush_one(RootBuilder& b, const QString& dir, const QString& name, qint64 size, double mtime, bool is_dir);
-    void count_entry();
+    // Inserts and commits b.batch, which it leaves as it was.
+    void write_batch(RootBuilder& b);
+    void count_entries(qint64 n);
     // `dir` is the folder holding the entry, as the enumeration spells it.
+    // During a walk it runs on the walk's batching thread (the last folder
+    // decided is its own state there).
     bool accept_entry(const QString& full, const QString& dir, const QString& name, bool is_dir, quint32 attrs);
 
     FileIndexStore* store_;

@@ -1,6 +1,7 @@
 #include "search/dir_walker.h"
 #include "search/index_test_support.h"
 #include "search/walk_feed.h"
+#include "search/walk_row_batches.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -185,4 +186,77 @@ TEST_F(IndexFixture, ThreadedWalkWaitsForASlowConsumer)
     EXPECT_LE(probe.count(), bound);
     EXPECT_EQ(drain(feed).size(), std::size_t(2 * kFolders));
     EXPECT_EQ(probe.count(), kFolders + 1);
+}
+
+TEST_F(IndexFixture, WalkRowBatchesAreFullAndKeepEachFolderTogether)
+{
+    for (int d = 0; d < 30; ++d)
+        for (const char* f : {"a", "b", "skip-c", "d"})
+            write_file(QStringLiteral("d%1/%2").arg(d).arg(QString::fromUtf8(f)), "123");
+    const PathFilter filter;
+    auto accept = [](const WalkEntry& e) { return !e.name.startsWith(QLatin1String("skip")); };
+    WalkRowBatches batches(tree_path(), filter, nullptr, 7, accept);
+    std::vector<FileResultRow> rows;
+    std::vector<FileResultRow> all;
+    std::vector<std::size_t> sizes;
+    while (batches.next(rows)) {
+        sizes.push_back(rows.size());
+        all.insert(all.end(), rows.begin(), rows.end());
+    }
+    // 30 folders and 90 of their files: seventeen full batches and one row.
+    std::vector<std::size_t> expected_sizes(17, 7);
+    expected_sizes.push_back(1);
+    EXPECT_EQ(sizes, expected_sizes);
+    QStringList got;
+    QSet<QString> finished;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        got.append(QStringLiteral("%1|%2|%3|%4").arg(all[i].dirname, all[i].name).arg(all[i].size).arg(all[i].is_dir ? 'd' : 'f'));
+        if (i > 0 && all[i - 1].dirname == all[i].dirname)
+            continue;
+        EXPECT_FALSE(finished.contains(all[i].dirname)) << all[i].dirname.toStdString();
+        finished.insert(all[i].dirname);
+    }
+    QStringList expected;
+    for (const QString& line : single_walk(tree_path()))
+        if (!line.contains(QLatin1String("|skip-")))
+            expected.append(line);
+    got.sort();
+    expected.sort();
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(IndexFixture, WalkRowBatchesStopOnCancelAndPassOnErrors)
+{
+    for (int d = 0; d < 40; ++d)
+        for (int f = 0; f < 25; ++f)
+            write_file(QStringLiteral("d%1/f%2").arg(d).arg(f));
+    const PathFilter filter;
+    {
+        std::atomic<bool> cancelled{false};
+        std::atomic<int> seen{0};
+        WalkRowBatches batches(tree_path(), filter, &cancelled, 10, [&](const WalkEntry&) {
+            if (++seen == 100)
+                cancelled = true;
+            return true;
+        });
+        std::vector<FileResultRow> rows;
+        std::size_t got = 0;
+        while (batches.next(rows))
+            got += rows.size();
+        EXPECT_LE(got, std::size_t(100));
+    }
+    {
+        WalkRowBatches batches(tree_path(), filter, nullptr, 10, [](const WalkEntry& e) {
+            if (e.name == QLatin1String("f17"))
+                throw std::runtime_error("bad entry");
+            return true;
+        });
+        std::vector<FileResultRow> rows;
+        EXPECT_THROW(
+            {
+                while (batches.next(rows)) {
+                }
+            },
+            std::runtime_error);
+    }
 }

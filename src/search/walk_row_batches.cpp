@@ -1,0 +1,117 @@
+#include "search/walk_row_batches.h"
+
+#include "Calendar/core/guarded_thread.h"
+#include "Calendar/core/live_threads.h"
+
+#include <stdexcept>
+
+namespace brindle {
+
+WalkRowBatches::WalkRowBatches(const QString& root, const PathFilter& filter, const std::atomic<bool>* cancelled,
+                               std::size_t batch_rows, Accept accept)
+    : feed_(root, filter, cancelled), cancelled_(cancelled), batch_rows_(std::max<std::size_t>(1, batch_rows)),
+      accept_(std::move(accept))
+{
+    thread_ = GuardedThread::create([this] { form(); });
+    thread_->setObjectName(QStringLiteral("fs_walk_rows"));
+    start_thread(thread_);
+    if (!thread_->isRunning() && !thread_->isFinished()) {
+        std::lock_guard guard(mutex_);
+        failure_ = std::make_exception_ptr(std::runtime_error("the walk's batching thread could not start"));
+    }
+}
+
+WalkRowBatches::~WalkRowBatches()
+{
+    stop_ = true;
+    {
+        std::lock_guard guard(mutex_);  // no wait can miss the stop
+    }
+    changed_.notify_all();
+    thread_->wait();
+    delete thread_;
+}
+
+std::vector<FileResultRow> WalkRowBatches::fresh_batch()
+{
+    std::vector<FileResultRow> rows;
+    {
+        std::lock_guard guard(mutex_);
+        if (!spent_.empty()) {
+            rows = std::move(spent_.back());
+            spent_.pop_back();
+        }
+    }
+    rows.clear();
+    rows.reserve(batch_rows_);
+    return rows;
+}
+
+bool WalkRowBatches::hand_over(std::vector<FileResultRow>& rows)
+{
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return stop_.load() || ready_.size() < MAX_READY; });
+        if (stop_)
+            return false;
+        ready_.push_back(std::move(rows));
+    }
+    changed_.notify_all();
+    return true;
+}
+
+void WalkRowBatches::form()
+{
+    try {
+        std::vector<WalkEntry> chunk;
+        std::vector<FileResultRow> rows = fresh_batch();
+        auto stopped = [this] { return stop_.load() || (cancelled_ && cancelled_->load(std::memory_order_relaxed)); };
+        bool more = true;
+        while (more && !stopped()) {
+            more = feed_.next_chunk(chunk);
+            for (WalkEntry& e : chunk) {
+                if (stopped())
+                    break;
+                if (!accept_(e))
+                    continue;
+                // The writer reads no full path: the row leaves it empty.
+                rows.push_back({std::move(e.name), std::move(e.dir), e.size, e.mtime, e.is_dir, {}});
+                if (rows.size() < batch_rows_)
+                    continue;
+                if (!hand_over(rows))
+                    break;  // stopped
+                rows = fresh_batch();
+            }
+        }
+        if (!stopped() && !rows.empty())
+            hand_over(rows);
+    } catch (...) {
+        std::lock_guard guard(mutex_);
+        failure_ = std::current_exception();
+    }
+    {
+        std::lock_guard guard(mutex_);
+        ended_ = true;
+    }
+    changed_.notify_all();
+}
+
+bool WalkRowBatches::next(std::vector<FileResultRow>& rows)
+{
+    std::unique_lock lock(mutex_);
+    if (rows.capacity() > 0 && spent_.size() < MAX_READY + 1)
+        spent_.push_back(std::move(rows));
+    rows.clear();
+    changed_.wait(lock, [this] { return !ready_.empty() || ended_ || failure_; });
+    if (failure_)
+        std::rethrow_exception(failure_);
+    if (ready_.empty())
+        return false;
+    rows = std::move(ready_.front());
+    ready_.pop_front();
+    lock.unlock();
+    changed_.notify_all();
+    return true;
+}
+
+} // namespace brindle
