@@ -33,13 +33,26 @@ void BuildDirTotals::add(qint64 dir_id, qint64 rows, __int128 mtime_ms, __int128
     overflowed_ = overflowed_ || wide(s.mtime_ms) || wide(s.size);
 }
 
+bool BuildDirTotals::sole_writer(SqliteConnection& conn) const
+{
+    return read_data_version(conn) == data_version_;
+}
+
+qint64 BuildDirTotals::rows() const
+{
+    qint64 n = 0;
+    for (const auto& [dir_id, s] : sums_)
+        n += s.rows;
+    return n;
+}
+
 bool BuildDirTotals::write_if_sole_writer(SqliteConnection& conn, qint64 root_id) const
 {
     if (overflowed_ || rows_skipped_)
         return false;
     // The write lock first: no commit can come between the check and the writes.
     conn.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    if (read_data_version(conn) != data_version_) {
+    if (!sole_writer(conn)) {
         conn.rollback();
         return false;
     }

@@ -27,6 +27,10 @@ public:
     // no transaction open) when a sum overflowed, rows were skipped or
     // another connection has committed since this was made.
     bool write_if_sole_writer(SqliteConnection& conn, qint64 root_id) const;
+    // Whether no other connection has committed since this was made.
+    bool sole_writer(SqliteConnection& conn) const;
+    // Every row summed: the root's row count while the sums stand for the table.
+    qint64 rows() const;
 
 private:
     struct Sum {

@@ -236,11 +236,13 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
     });
     guarded_step("finalize_root_build.ix_files_name",
                  [&] { conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_name ON files(name)")); });
+    bool summed = false;  // the signatures (and the count) came from the build's own sums
     guarded_step("finalize_root_build.dir_sig", [&] {
         // The build's own sums know of no removed duplicate.
         if (totals && unique_ok) {
             try {
-                if (totals->write_if_sole_writer(conn, rid))
+                summed = totals->write_if_sole_writer(conn, rid);
+                if (summed)
                     return;
             } catch (const SqliteError&) {
                 conn.rollback();
@@ -264,7 +266,11 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
     guarded_step("finalize_root_build.ready", [&] {
         conn.execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
         conn.execute(QStringLiteral("PRAGMA cache_size=-2000"));
-        count = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {rid}).value().toLongLong();
+        // Under the write lock, so that no row comes between the count and its record.
+        conn.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        count = summed && totals->sole_writer(conn)
+            ? totals->rows()
+            : conn.scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {rid}).value().toLongLong();
         conn.execute(QStringLiteral("UPDATE roots SET count=?, updated=?, ready=? WHERE id=?"),
                      {count, store_clock_seconds(), mark_ready ? 1 : 0, rid});
         conn.commit();
