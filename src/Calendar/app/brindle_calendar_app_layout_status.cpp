@@ -122,8 +122,11 @@ void BrindleCalendarApp::_build_countdown(QHBoxLayout* status_layout)
     countdown_min_combo->setCurrentIndex(5);
     // Sized from the rows once, not again at the first show; set once the
     // rows are in, since under this policy every added row resizes the box.
-    for (QComboBox* c : {countdown_hour_combo, countdown_min_combo})
+    // Their width is fixed, so their smallest size needs no row measured.
+    for (QComboBox* c : {countdown_hour_combo, countdown_min_combo}) {
         c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        c->setMinimumContentsLength(1);
+    }
     connect(countdown_hour_combo, &QComboBox::currentIndexChanged, this, [this](int) {
         _countdown->update_minute_combo();
     });
