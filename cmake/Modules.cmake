@@ -2,14 +2,18 @@
 # folder under tests/ that holds .cpp files. Sources are globbed so that a new
 # file needs no edit here.
 
-# Unity builds: each target compiles its sources in batches of this many files
-# per translation unit, which parses the shared headers and instantiates the
-# JSON templates once per batch instead of once per file. File-local names must
-# therefore be unique within a target. 16 files cost about a fifth less CPU
-# than 8, and 32 another fifth to a quarter less than 16 on the larger
-# modules; a touched batch then recompiles in about half a minute of CPU.
+# Unity builds: each target compiles its sources in batches, which parses the
+# shared headers and instantiates the JSON templates once per batch instead of
+# once per file. File-local names must therefore be unique within a target.
+# A batch costs about 2.5 s of CPU whatever it holds (the precompiled header,
+# the headers it does not hold, the templates each batch instantiates) plus
+# about 0.15 ms per byte of source, so larger batches make a cold build cheaper
+# and a one-file rebuild dearer: a touched file recompiles its whole batch.
+# Each target is cut into as few batches as keep every batch under this many
+# bytes of source, of equal file counts, so one batch compiles in about ten
+# seconds instead of a target of 40 files giving a batch of 32 and one of 8.
 option(BRINDLE_UNITY_BUILD "Compile module libraries and tests in unity batches" ON)
-set(BRINDLE_UNITY_BATCH_SIZE 32 CACHE STRING "Source files per unity batch")
+set(BRINDLE_UNITY_BATCH_BYTES 64000 CACHE STRING "Most source bytes per unity batch")
 
 # Each class's moc output is included at the end of its own source, so it is
 # compiled in that source's unity batch. What is left in AUTOMOC's per-target
@@ -27,17 +31,31 @@ function(brindle_unity target)
   if(NOT BRINDLE_UNITY_BUILD)
     return()
   endif()
-  set_target_properties(${target} PROPERTIES
-    UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRINDLE_UNITY_BATCH_SIZE})
   get_target_property(srcs ${target} SOURCES)
+  set(files 0)
+  set(bytes 0)
   foreach(src ${srcs})
     if(src MATCHES "\\.cpp$")
-      file(STRINGS ${src} xlib REGEX "^#include <X11/" LIMIT_COUNT 1)
+      get_filename_component(path ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      file(STRINGS ${path} xlib REGEX "^#include <X11/" LIMIT_COUNT 1)
       if(xlib)
         set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      else()
+        file(SIZE ${path} size)
+        math(EXPR files "${files} + 1")
+        math(EXPR bytes "${bytes} + ${size}")
       endif()
     endif()
   endforeach()
+  math(EXPR batches "(${bytes} + ${BRINDLE_UNITY_BATCH_BYTES} - 1) / ${BRINDLE_UNITY_BATCH_BYTES}")
+  if(batches LESS 1)
+    set(batches 1)
+  endif()
+  math(EXPR per_batch "(${files} + ${batches} - 1) / ${batches}")
+  if(per_batch LESS 1)
+    set(per_batch 1)
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${per_batch})
 endfunction()
 
 # nlohmann/json is in most batches (the JSON layer reaches most modules):
@@ -65,12 +83,9 @@ brindle_pch_host(brindle_module_pch DEPS Qt6::Core nlohmann_json::nlohmann_json
 # Test code is compiled at -Og: about a quarter less compile time than -O2 on
 # the gtest-heavy batches at -O1, and a sixth less again at -Og (which keeps
 # the flow analysis behind the uninitialised-use warnings), while the modules
-# under test keep the build type's optimisation. The header host gets it too
-# so the precompiled header fits.
+# under test keep the build type's optimisation. The tests' precompiled header
+# (tests/CMakeLists.txt) is compiled the same way so that it fits.
 set(BRINDLE_TEST_OPTIMISE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
-brindle_pch_host(brindle_test_pch DEPS Qt6::Core nlohmann_json::nlohmann_json GTest::gtest
-                 OPTIONS ${BRINDLE_TEST_OPTIMISE_OPTIONS}
-                 HEADERS <gtest/gtest.h> ${BRINDLE_PCH_HEADERS})
 
 function(brindle_module target dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})

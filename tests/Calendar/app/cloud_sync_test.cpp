@@ -11,6 +11,7 @@
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/brindle_cloud_port.h"
 #include "Calendar/app/data_set_sync.h"
+#include "Calendar/app/defer_queue.h"
 #include "Calendar/app/login_button_look.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/data_paths.h"
