@@ -11,14 +11,19 @@ flags="-std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize
 shared=(src/Calendar/search_support/ntfs_bytes.cpp src/Calendar/search_support/ntfs_record_parser.cpp
         src/Calendar/search_support/usn_journal.cpp src/Calendar/search_support/path_policy.cpp
         src/platform/mount_table.cpp src/platform/ntfs_image.cpp src/platform/ntfs_volume_io.cpp)
-objs=()
-for s in "${shared[@]}"; do
-  o="$work/$(basename "${s%.cpp}").o"
-  if [ ! -f "$o" ] || [ "$src/$s" -nt "$o" ]; then
-    clang++ $flags -fsanitize=fuzzer-no-link -c "$src/$s" -o "$o"
-  fi
-  objs+=("$o")
-done
+# The shared readers compile as one unit: half the CPU of one unit each.
+shared_unit="$work/ntfs_readers.cpp"
+shared_obj="$work/ntfs_readers.o"
+printf '#include "%s"\n' "${shared[@]/#/$src/}" >"$shared_unit.new"
+if ! cmp -s "$shared_unit.new" "$shared_unit"; then mv "$shared_unit.new" "$shared_unit"; else rm "$shared_unit.new"; fi
+stale=0
+[ -f "$shared_obj" ] || stale=1
+for s in "${shared[@]}"; do [ "$src/$s" -nt "$shared_obj" ] && stale=1; done
+[ "$shared_unit" -nt "$shared_obj" ] && stale=1
+if [ "$stale" = 1 ]; then
+  clang++ $flags -fsanitize=fuzzer-no-link -c "$shared_unit" -o "$shared_obj"
+fi
+objs=("$shared_obj")
 # Seeds: records of a fresh image, a run list, a journal buffer.
 img="$work/seed.img"
 rm -f "$img"; truncate -s 8M "$img"; mkntfs -F -Q -q "$img" >/dev/null 2>&1

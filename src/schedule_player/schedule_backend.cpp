@@ -256,3 +256,4 @@ void ScheduleBackend::_on_sched_duration(qint64 ms)
 } // namespace brindle::schedule_player
 
 #include "moc_schedule_backend.cpp"
+#include "moc_media_player_port.cpp"  // the port lives in its header
