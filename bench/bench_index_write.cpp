@@ -1,11 +1,13 @@
 // The database side of an index build alone: the rows of the generated tree
 // of bench_index_build (1,000,001 files in 1,111 folders), made in memory in
 // the walk's order, written batch by batch as the build thread writes them,
-// then the end of the build. Wall and thread CPU time of each phase, medians
-// of five runs; no file system walk, so the figures hold still under load.
+// then the end of the build. Each batch is prepared first (the batching
+// thread's part in a build) and then written (the writer's part). Wall and
+// thread CPU time of each phase, medians of five runs; no file system walk, so the figures hold still under load.
 #include "Calendar/core/data_paths.h"
 #include "search/build_dir_totals.h"
 #include "search/file_index_store.h"
+#include "search/prepared_file_batch.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,8 +94,15 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     const QString root = tmp.filePath(QStringLiteral("tree"));
     const std::vector<Folder> folders = make_rows(root);
-    std::vector<double> ins_wall, ins_cpu, fin_wall, fin_cpu;
+    std::vector<double> prep_wall, prep_cpu, ins_wall, ins_cpu, fin_wall, fin_cpu;
     qint64 rows = 0;
+    std::vector<std::vector<FileResultRow>> batches(1);
+    for (const Folder& f : folders)
+        for (const FileResultRow& r : f.rows) {
+            if (int(batches.back().size()) == FileIndexStore::BUILD_BATCH)
+                batches.emplace_back();
+            batches.back().push_back(r);
+        }
     for (int run = 0; run < 5; ++run) {
         const QString data = tmp.filePath(QStringLiteral("data%1").arg(run));
         QDir().mkpath(data);
@@ -110,22 +119,21 @@ int main(int argc, char** argv)
         DirIdCache cache(FileIndexStore::DIR_CACHE_CAP);
         QElapsedTimer wall;
         wall.start();
+        const double cpu_p = thread_cpu_s();
+        std::vector<PreparedFileBatch> prepared(batches.size());
+        for (std::size_t i = 0; i < batches.size(); ++i)
+            prepared[i].prepare(batches[i]);
+        prep_wall.push_back(wall.nsecsElapsed() / 1e9);
+        prep_cpu.push_back(thread_cpu_s() - cpu_p);
+        wall.restart();
         const double cpu0 = thread_cpu_s();
-        std::vector<FileResultRow> batch;
-        auto flush = [&] {
-            FileIndexStore::insert_batch(*conn, root, true, batch, &cache, &totals);
-            batch.clear();
-            conn->commit();
-            conn->execute(QStringLiteral("BEGIN"));
-        };
-        for (const Folder& f : folders)
-            for (const FileResultRow& r : f.rows) {
-                batch.push_back(r);
-                if (int(batch.size()) == FileIndexStore::BUILD_BATCH)
-                    flush();
+        for (std::size_t i = 0; i < batches.size(); ++i) {
+            FileIndexStore::write_prepared(*conn, root, true, prepared[i], &cache, &totals);
+            if (int(batches[i].size()) == FileIndexStore::BUILD_BATCH) {
+                conn->commit();
+                conn->execute(QStringLiteral("BEGIN"));
             }
-        if (!batch.empty())
-            FileIndexStore::insert_batch(*conn, root, true, batch, &cache, &totals);
+        }
         ins_wall.push_back(wall.nsecsElapsed() / 1e9);
         ins_cpu.push_back(thread_cpu_s() - cpu0);
         wall.restart();
@@ -133,12 +141,16 @@ int main(int argc, char** argv)
         rows = FileIndexStore::finalize_root_build(*conn, rid, true, &totals);
         fin_wall.push_back(wall.nsecsElapsed() / 1e9);
         fin_cpu.push_back(thread_cpu_s() - cpu1);
-        std::printf("  run %d: inserts %.2f s (thread CPU %.2f s), end of build %.2f s (thread CPU %.2f s)\n", run + 1,
-                    ins_wall.back(), ins_cpu.back(), fin_wall.back(), fin_cpu.back());
+        std::printf("  run %d: preparing %.2f s (thread CPU %.2f s), writing %.2f s (thread CPU %.2f s), "
+                    "end of build %.2f s (thread CPU %.2f s)\n",
+                    run + 1, prep_wall.back(), prep_cpu.back(), ins_wall.back(), ins_cpu.back(), fin_wall.back(),
+                    fin_cpu.back());
         conn.reset();
         QDir(data).removeRecursively();
     }
-    std::printf("%lld rows, median of 5: inserts %.2f s (thread CPU %.2f s), end of build %.2f s (thread CPU %.2f s)\n",
-                static_cast<long long>(rows), median(ins_wall), median(ins_cpu), median(fin_wall), median(fin_cpu));
+    std::printf("%lld rows, median of 5: preparing %.2f s (thread CPU %.2f s), writing %.2f s (thread CPU %.2f s), "
+                "end of build %.2f s (thread CPU %.2f s)\n",
+                static_cast<long long>(rows), median(prep_wall), median(prep_cpu), median(ins_wall), median(ins_cpu),
+                median(fin_wall), median(fin_cpu));
     return 0;
 }

@@ -106,6 +106,11 @@ void FileBuildThread::flush_one(RootBuilder& b, const QString& dir, const QStrin
 void FileBuildThread::write_batch(RootBuilder& b)
 {
     FileIndexStore::insert_batch(*b.conn, b.root, show_all_, b.batch, b.dir_cache.get(), b.dir_totals.get());
+    commit_batch(b);
+}
+
+void FileBuildThread::commit_batch(RootBuilder& b)
+{
     try {
         b.conn->commit();
         b.conn->execute(QStringLiteral("BEGIN"));
@@ -200,18 +205,18 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
                                     [this](const WalkEntry& e) {
                                         return accept_entry(e.full, e.dir, e.name, e.is_dir, e.attrs);
                                     });
-                std::vector<FileResultRow> rows;
-                while (!cancelled.load() && walk.next(rows)) {
-                    if (b.batch.empty() && int(rows.size()) == FileIndexStore::BUILD_BATCH) {
-                        std::swap(b.batch, rows);
-                        write_batch(b);
-                        std::swap(b.batch, rows);
+                WalkRowBatches::Batch batch;
+                while (!cancelled.load() && walk.next(batch)) {
+                    if (b.batch.empty() && int(batch.rows.size()) == FileIndexStore::BUILD_BATCH) {
+                        FileIndexStore::write_prepared(*b.conn, b.root, show_all_, batch.prepared, b.dir_cache.get(),
+                                                       b.dir_totals.get());
+                        commit_batch(b);
                     } else {
                         // The last rows, or rows after a table read that broke off.
-                        for (const FileResultRow& r : rows)
+                        for (const FileResultRow& r : batch.rows)
                             flush_one(b, r.dirname, r.name, r.size, r.mtime, r.is_dir);
                     }
-                    count_entries(qint64(rows.size()));
+                    count_entries(qint64(batch.rows.size()));
                 }
             }
         }

@@ -56,6 +56,8 @@ private:
     void flush_one(RootBuilder& b, const QString& dir, const QString& name, qint64 size, double mtime, bool is_dir);
     // Inserts and commits b.batch, which it leaves as it was.
     void write_batch(RootBuilder& b);
+    // Ends the batch just written: commits it and tells of the new rows.
+    void commit_batch(RootBuilder& b);
     void count_entries(qint64 n);
     // `dir` is the folder holding the entry, as the enumeration spells it.
     // During a walk it runs on the walk's batching thread (the last folder

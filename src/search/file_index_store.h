@@ -26,6 +26,7 @@ namespace brindle {
 class GuardedThread;
 class FileFilterQuery;
 class BuildDirTotals;
+class PreparedFileBatch;
 
 // A connection of the index; closing it tells the store the file is free.
 using IndexConn = std::shared_ptr<SqliteConnection>;
@@ -74,6 +75,10 @@ public:
     static void insert_batch(SqliteConnection& conn, const QString& root, bool show_all,
                              const std::vector<FileResultRow>& records, DirIdCache* cache = nullptr,
                              BuildDirTotals* totals = nullptr);
+    // insert_batch's database half: gives the batch's folders their ids and
+    // writes its rows, the same as insert_batch on the batch's records.
+    static void write_prepared(SqliteConnection& conn, const QString& root, bool show_all, PreparedFileBatch& batch,
+                               DirIdCache* cache = nullptr, BuildDirTotals* totals = nullptr);
     // `keys_in_order`: the rows will come in the order of the unique index
     // (each folder's rows together, folders first seen in id order, names in
     // byte order), as the walk gives them. The unique and folder indexes then

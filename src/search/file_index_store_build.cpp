@@ -1,17 +1,15 @@
 #include "search/file_index_store.h"
 
 #include "Calendar/core/crash_log.h"
-#include "Calendar/search_support/file_kinds.h"
 #include "Calendar/search_support/path_policy.h"
-#include "Calendar/search_support/size_time_text.h"
 #include "search/build_dir_totals.h"
 #include "search/file_row_feed.h"
 #include "search/index_schema.h"
 #include "search/name_gram_gatherer.h"
 #include "search/name_gram_index.h"
+#include "search/prepared_file_batch.h"
 
 #include <QDateTime>
-#include <QStringEncoder>
 #include <algorithm>
 #include <memory>
 #include <sqlite3.h>
@@ -79,60 +77,23 @@ void FileIndexStore::insert_batch(SqliteConnection& conn, const QString& root, b
                                   const std::vector<FileResultRow>& records, DirIdCache* cache,
                                   BuildDirTotals* totals)
 {
+    PreparedFileBatch batch;
+    batch.prepare(records);
+    write_prepared(conn, root, show_all, batch, cache, totals);
+}
+
+void FileIndexStore::write_prepared(SqliteConnection& conn, const QString& root, bool show_all,
+                                    PreparedFileBatch& batch, DirIdCache* cache, BuildDirTotals* totals)
+{
     const qint64 root_id = _ensure_root(conn, root, show_all);
-    // Rows come folder by folder from both enumerations, so a run of one
-    // folder is found by comparing with the previous row; the hash only
-    // orders folders that come back later.
-    QHash<QString, int> group_of;
-    std::vector<std::pair<QString, std::vector<const FileResultRow*>>> groups;
-    int last_group = -1;
-    for (const FileResultRow& r : records) {
-        if (last_group < 0 || groups[std::size_t(last_group)].first != r.dirname) {
-            auto it = group_of.constFind(r.dirname);
-            if (it == group_of.cend()) {
-                it = group_of.insert(r.dirname, int(groups.size()));
-                groups.push_back({r.dirname, {}});
-            }
-            last_group = *it;
-        }
-        groups[std::size_t(last_group)].second.push_back(&r);
+    std::vector<qint64> dir_ids;
+    dir_ids.reserve(batch.folders().size());
+    for (std::size_t i = 0; i < batch.folders().size(); ++i) {
+        dir_ids.push_back(_dir_id(conn, root_id, batch.folders()[i].path, cache));
+        batch.set_folder_id(i, dir_ids.back());
     }
     // The whole batch in one statement, read from memory by the row feed.
-    struct FolderSums {
-        qint64 dir;
-        qint64 rows;
-        __int128 mtime_ms;  // wide enough not to wrap before the totals check
-        __int128 size;
-    };
-    std::vector<FileRowFeed::Row> feed;
-    feed.reserve(records.size());
-    std::vector<FolderSums> sums;
-    sums.reserve(groups.size());
-    // The names go in as UTF-8, the database's text encoding, from one buffer:
-    // SQLite then neither converts nor allocates per name. A name holding a
-    // surrogate (perhaps unpaired) keeps SQLite's own conversion.
-    qsizetype utf8_room = 0;
-    for (const FileResultRow& r : records)
-        utf8_room += r.name.size() * 3;
-    std::unique_ptr<char[]> utf8(new char[std::size_t(utf8_room) + 1]);
-    char* utf8_end = utf8.get();
-    QStringEncoder to_utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-    for (const auto& [dir, rows] : groups) {
-        FolderSums folder{_dir_id(conn, root_id, dir, cache), qint64(rows.size()), 0, 0};
-        for (const FileResultRow* r : rows) {
-            const qint64 ms = qint64(_ms(r->mtime));
-            FileRowFeed::Row row{folder.dir, nullptr, 0, &r->name, r->size, ms, _classify_kind(r->name, r->is_dir)};
-            if (std::none_of(r->name.cbegin(), r->name.cend(), [](QChar c) { return c.isSurrogate(); })) {
-                row.name_utf8 = utf8_end;
-                utf8_end = to_utf8.appendToBuffer(utf8_end, r->name);
-                row.name_utf8_bytes = int(utf8_end - row.name_utf8);
-            }
-            feed.push_back(row);
-            folder.mtime_ms += ms;
-            folder.size += r->size;
-        }
-        sums.push_back(folder);
-    }
+    const std::vector<FileRowFeed::Row>& feed = batch.rows();
     sqlite3* db = conn.handle();
     static const char kInsert[] = "INSERT OR IGNORE INTO files(dir, name, root_id, size, mtime, kind) "
                                   "SELECT dir, name, ?2, size, mtime, kind FROM brindle_file_rows(?1)";
@@ -153,8 +114,10 @@ void FileIndexStore::insert_batch(SqliteConnection& conn, const QString& root, b
         totals->rows_skipped();
         return;
     }
-    for (const FolderSums& folder : sums)
-        totals->add(folder.dir, folder.rows, folder.mtime_ms, folder.size);
+    for (std::size_t i = 0; i < batch.folders().size(); ++i) {
+        const PreparedFileBatch::Folder& folder = batch.folders()[i];
+        totals->add(dir_ids[i], qint64(folder.count), folder.mtime_ms, folder.size);
+    }
 }
 
 qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString& root, bool show_all,

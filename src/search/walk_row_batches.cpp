@@ -32,29 +32,31 @@ WalkRowBatches::~WalkRowBatches()
     delete thread_;
 }
 
-std::vector<FileResultRow> WalkRowBatches::fresh_batch()
+WalkRowBatches::Batch WalkRowBatches::fresh_batch()
 {
-    std::vector<FileResultRow> rows;
+    Batch batch;
     {
         std::lock_guard guard(mutex_);
         if (!spent_.empty()) {
-            rows = std::move(spent_.back());
+            batch = std::move(spent_.back());
             spent_.pop_back();
         }
     }
-    rows.clear();
-    rows.reserve(batch_rows_);
-    return rows;
+    batch.rows.clear();
+    batch.rows.reserve(batch_rows_);
+    return batch;
 }
 
-bool WalkRowBatches::hand_over(std::vector<FileResultRow>& rows)
+bool WalkRowBatches::hand_over(Batch& batch)
 {
+    // Off the writer's thread: everything but the folder ids.
+    batch.prepared.prepare(batch.rows);
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return stop_.load() || ready_.size() < MAX_READY; });
         if (stop_)
             return false;
-        ready_.push_back(std::move(rows));
+        ready_.push_back(std::move(batch));
     }
     changed_.notify_all();
     return true;
@@ -64,7 +66,7 @@ void WalkRowBatches::form()
 {
     try {
         std::vector<WalkEntry> chunk;
-        std::vector<FileResultRow> rows = fresh_batch();
+        Batch batch = fresh_batch();
         auto stopped = [this] { return stop_.load() || (cancelled_ && cancelled_->load(std::memory_order_relaxed)); };
         bool more = true;
         while (more && !stopped()) {
@@ -75,16 +77,16 @@ void WalkRowBatches::form()
                 if (!accept_(e))
                     continue;
                 // The writer reads no full path: the row leaves it empty.
-                rows.push_back({std::move(e.name), std::move(e.dir), e.size, e.mtime, e.is_dir, {}});
-                if (rows.size() < batch_rows_)
+                batch.rows.push_back({std::move(e.name), std::move(e.dir), e.size, e.mtime, e.is_dir, {}});
+                if (batch.rows.size() < batch_rows_)
                     continue;
-                if (!hand_over(rows))
+                if (!hand_over(batch))
                     break;  // stopped
-                rows = fresh_batch();
+                batch = fresh_batch();
             }
         }
-        if (!stopped() && !rows.empty())
-            hand_over(rows);
+        if (!stopped() && !batch.rows.empty())
+            hand_over(batch);
     } catch (...) {
         std::lock_guard guard(mutex_);
         failure_ = std::current_exception();
@@ -98,16 +100,25 @@ void WalkRowBatches::form()
 
 bool WalkRowBatches::next(std::vector<FileResultRow>& rows)
 {
+    Batch batch;
+    batch.rows = std::move(rows);
+    const bool more = next(batch);
+    rows = std::move(batch.rows);
+    return more;
+}
+
+bool WalkRowBatches::next(Batch& batch)
+{
     std::unique_lock lock(mutex_);
-    if (rows.capacity() > 0 && spent_.size() < MAX_READY + 1)
-        spent_.push_back(std::move(rows));
-    rows.clear();
+    if (batch.rows.capacity() > 0 && spent_.size() < MAX_READY + 1)
+        spent_.push_back(std::move(batch));
+    batch.rows.clear();
     changed_.wait(lock, [this] { return !ready_.empty() || ended_ || failure_; });
     if (failure_)
         std::rethrow_exception(failure_);
     if (ready_.empty())
         return false;
-    rows = std::move(ready_.front());
+    batch = std::move(ready_.front());
     ready_.pop_front();
     lock.unlock();
     changed_.notify_all();

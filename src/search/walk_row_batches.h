@@ -1,11 +1,13 @@
 #pragma once
 // The walk's entries made into the writer's rows on a thread of their own:
 // the entries the build accepts, in the walk's order, in batches of a set
-// size (the last one shorter). The writer hands each batch back on its next
+// size (the last one shorter), each prepared for the files table here too,
+// so the writer only resolves folder ids and inserts. The writer hands each batch back on its next
 // call, so its rows are freed and its room reused here, not on the writer's
 // thread. At most two batches wait. A failure of the walk comes out of
 // next(); dropping this stops the walk and waits for its threads.
 #include "search/file_index_types.h"
+#include "search/prepared_file_batch.h"
 #include "search/walk_feed.h"
 
 #include <functional>
@@ -17,6 +19,11 @@ public:
     static constexpr std::size_t MAX_READY = 2;
     // Called on the batching thread, once per entry, in the walk's order.
     using Accept = std::function<bool(const WalkEntry&)>;
+    // `prepared` is made from `rows` and points into them.
+    struct Batch {
+        std::vector<FileResultRow> rows;
+        PreparedFileBatch prepared;
+    };
 
     WalkRowBatches(const QString& root, const PathFilter& filter, const std::atomic<bool>* cancelled,
                    std::size_t batch_rows, Accept accept);
@@ -24,14 +31,16 @@ public:
     WalkRowBatches(const WalkRowBatches&) = delete;
     WalkRowBatches& operator=(const WalkRowBatches&) = delete;
 
-    // Takes back what `rows` holds and puts the next batch (never empty) in
+    // Takes back what `batch` holds and puts the next batch (never empty) in
     // its place; false at the walk's end.
+    bool next(Batch& batch);
+    // The same for a reader that wants the rows alone.
     bool next(std::vector<FileResultRow>& rows);
 
 private:
     void form();
-    bool hand_over(std::vector<FileResultRow>& rows);
-    std::vector<FileResultRow> fresh_batch();
+    bool hand_over(Batch& batch);
+    Batch fresh_batch();
 
     WalkFeed feed_;
     const std::atomic<bool>* cancelled_;
@@ -39,8 +48,8 @@ private:
     Accept accept_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::vector<FileResultRow>> ready_;
-    std::vector<std::vector<FileResultRow>> spent_;  // given back, to clear and reuse
+    std::deque<Batch> ready_;
+    std::vector<Batch> spent_;  // given back, to clear and reuse
     bool ended_ = false;
     std::atomic<bool> stop_{false};
     std::exception_ptr failure_;
