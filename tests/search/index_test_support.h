@@ -101,4 +101,20 @@ inline qint64 build_by_listing(FileIndexStore& store, const QString& root, bool 
     return FileIndexStore::finalize_root_build(*conn, rid, mark_ready);
 }
 
+// Checks that each folder's stored signature is what its rows in the table
+// give, and that the root has `folders` folders.
+inline void expect_signatures_match_rows(SqliteConnection& conn, qint64 root_id, int folders, const std::string& context)
+{
+    SqliteQuery q = conn.query(
+        QStringLiteral("SELECT d.path, d.sig, (SELECT printf('%d:%d:%d', COUNT(*), COALESCE(SUM(mtime),0), "
+                       "COALESCE(SUM(size),0)) FROM files f WHERE f.dir=d.id) FROM dirs d WHERE d.root_id=?"),
+        {root_id});
+    int seen = 0;
+    while (q.next()) {
+        ++seen;
+        EXPECT_EQ(q.text(1), q.text(2)) << q.text(0).toStdString() << context;
+    }
+    EXPECT_EQ(seen, folders) << context;
+}
+
 } // namespace brindle::test

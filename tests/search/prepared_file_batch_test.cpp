@@ -3,6 +3,7 @@
 #include "search/prepared_file_batch.h"
 
 using namespace brindle;
+using brindle::test::expect_signatures_match_rows;
 using brindle::test::IndexFixture;
 
 namespace {
@@ -96,16 +97,7 @@ TEST_F(IndexFixture, APreparedBatchWritesWhatRowByRowWritesStore)
     conn->execute(QStringLiteral("BEGIN"));
     EXPECT_EQ(FileIndexStore::finalize_root_build(*conn, rid, true, &totals), qint64(table.size()));
     // The summed signatures are those the rows in the table give.
-    SqliteQuery q = conn->query(
-        QStringLiteral("SELECT d.path, d.sig, (SELECT printf('%d:%d:%d', COUNT(*), COALESCE(SUM(mtime),0), "
-                       "COALESCE(SUM(size),0)) FROM files f WHERE f.dir=d.id) FROM dirs d WHERE d.root_id=?"),
-        {rid});
-    int dirs = 0;
-    while (q.next()) {
-        ++dirs;
-        EXPECT_EQ(q.text(1), q.text(2)) << q.text(0).toStdString();
-    }
-    EXPECT_EQ(dirs, 3);
+    expect_signatures_match_rows(*conn, rid, 3, "");
     single->execute(QStringLiteral("BEGIN"));
     FileIndexStore::finalize_root_build(*single, ref_rid);
 }
