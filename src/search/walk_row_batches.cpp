@@ -98,15 +98,6 @@ void WalkRowBatches::form()
     changed_.notify_all();
 }
 
-bool WalkRowBatches::next(std::vector<FileResultRow>& rows)
-{
-    Batch batch;
-    batch.rows = std::move(rows);
-    const bool more = next(batch);
-    rows = std::move(batch.rows);
-    return more;
-}
-
 bool WalkRowBatches::next(Batch& batch)
 {
     std::unique_lock lock(mutex_);

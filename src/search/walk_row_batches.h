@@ -2,9 +2,9 @@
 // The walk's entries made into the writer's rows on a thread of their own:
 // the entries the build accepts, in the walk's order, in batches of a set
 // size (the last one shorter), each prepared for the files table here too,
-// so the writer only resolves folder ids and inserts. The writer hands each batch back on its next
-// call, so its rows are freed and its room reused here, not on the writer's
-// thread. At most two batches wait. A failure of the walk comes out of
+// so the writer only resolves folder ids and inserts. The writer hands each
+// batch back on its next call, so its rows are freed and its room reused
+// here, not on the writer's thread. At most two batches wait. A failure of the walk comes out of
 // next(); dropping this stops the walk and waits for its threads.
 #include "search/file_index_types.h"
 #include "search/prepared_file_batch.h"
@@ -34,8 +34,6 @@ public:
     // Takes back what `batch` holds and puts the next batch (never empty) in
     // its place; false at the walk's end.
     bool next(Batch& batch);
-    // The same for a reader that wants the rows alone.
-    bool next(std::vector<FileResultRow>& rows);
 
 private:
     void form();

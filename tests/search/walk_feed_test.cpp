@@ -196,12 +196,12 @@ TEST_F(IndexFixture, WalkRowBatchesAreFullAndKeepEachFolderTogether)
     const PathFilter filter;
     auto accept = [](const WalkEntry& e) { return !e.name.startsWith(QLatin1String("skip")); };
     WalkRowBatches batches(tree_path(), filter, nullptr, 7, accept);
-    std::vector<FileResultRow> rows;
+    WalkRowBatches::Batch batch;
     std::vector<FileResultRow> all;
     std::vector<std::size_t> sizes;
-    while (batches.next(rows)) {
-        sizes.push_back(rows.size());
-        all.insert(all.end(), rows.begin(), rows.end());
+    while (batches.next(batch)) {
+        sizes.push_back(batch.rows.size());
+        all.insert(all.end(), batch.rows.begin(), batch.rows.end());
     }
     // 30 folders and 90 of their files: seventeen full batches and one row.
     std::vector<std::size_t> expected_sizes(17, 7);
@@ -239,10 +239,10 @@ TEST_F(IndexFixture, WalkRowBatchesStopOnCancelAndPassOnErrors)
                 cancelled = true;
             return true;
         });
-        std::vector<FileResultRow> rows;
+        WalkRowBatches::Batch batch;
         std::size_t got = 0;
-        while (batches.next(rows))
-            got += rows.size();
+        while (batches.next(batch))
+            got += batch.rows.size();
         EXPECT_LE(got, std::size_t(100));
     }
     {
@@ -251,10 +251,10 @@ TEST_F(IndexFixture, WalkRowBatchesStopOnCancelAndPassOnErrors)
                 throw std::runtime_error("bad entry");
             return true;
         });
-        std::vector<FileResultRow> rows;
+        WalkRowBatches::Batch batch;
         EXPECT_THROW(
             {
-                while (batches.next(rows)) {
+                while (batches.next(batch)) {
                 }
             },
             std::runtime_error);
