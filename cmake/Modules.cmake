@@ -109,11 +109,16 @@ function(brindle_module target dir)
   set_property(GLOBAL APPEND PROPERTY BRINDLE_MODULES ${target})
 endfunction()
 
-# Adds every folder below tests/<dir> that holds .cpp files as one gtest
-# executable named after the folder path.
+# Adds the .cpp files of tests/<dir> as one gtest executable named after the
+# folder path; with RECURSE, those of its subfolders too (small folders of one
+# module share an executable: each executable costs its own batches and link).
 function(brindle_tests dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  endif()
   if(NOT srcs)
     return()
   endif()
