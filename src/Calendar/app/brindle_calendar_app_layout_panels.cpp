@@ -72,7 +72,7 @@ void BrindleCalendarApp::_build_calendar_pane()
     set_widget_style_sheet(calendar_view, QStringLiteral("background-color: transparent"));
     splitter->addWidget(calendar_view);
     right_widget = new QWidget;
-    set_widget_style_sheet(right_widget, TodayPanel::panel_sheet(*config));
+    TodayPanel::set_panel_sheet(right_widget, *config);
     splitter->addWidget(right_widget);
     tools_bar = new QWidget;
     set_widget_style_sheet(tools_bar, QStringLiteral("background-color: transparent"));
@@ -144,9 +144,8 @@ void BrindleCalendarApp::_build_right_panel()
     right_layout_v->addWidget(task_title_label);
     right_layout_v->addSpacerItem(fixed_space(10));
 
-    const TodayPanel::TableSheets table_sheets = TodayPanel::table_sheets(*config);
     task_list = new QTableWidget(right_widget);
-    set_widget_style_sheet(task_list, table_sheets.task_list);
+    task_list->setObjectName(QLatin1String(TodayPanel::kTaskListName));
     task_list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     task_list->setMinimumHeight(100);
     task_list->setAlternatingRowColors(false);
@@ -179,8 +178,8 @@ void BrindleCalendarApp::_build_right_panel()
     rem_layout->addSpacerItem(fixed_space(10));
 
     reminder_table = new QTableWidget(reminder_container);
-    set_widget_style_sheet(reminder_table, table_sheets.reminder_table);
-    set_widget_style_sheet(reminder_table->horizontalHeader(), table_sheets.reminder_header);
+    reminder_table->setObjectName(QLatin1String(TodayPanel::kReminderTableName));
+    reminder_table->horizontalHeader()->setObjectName(QLatin1String(TodayPanel::kReminderHeaderName));
     reminder_table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     reminder_table->setMinimumHeight(100);
     reminder_table->setAlternatingRowColors(false);

@@ -111,10 +111,10 @@ void set_header_labels(QTableWidget* table, const QStringList& labels)
 }
 
 const char* const kTableRules =
-    "QTableWidget { color: %1; background-color: transparent; border: none; outline: none; }"
-    "QTableWidget::item { background-color: transparent; border: none; padding: 0px;%2 }"
-    "QTableWidget::item:selected { background-color: rgba(100, 100, 100, 50); }"
-    "QTableWidget::item:hover { background-color: rgba(100, 100, 100, 30); }";
+    "QTableWidget#%3 { color: %1; background-color: transparent; border: none; outline: none; }"
+    "QTableWidget#%3::item { background-color: transparent; border: none; padding: 0px;%2 }"
+    "QTableWidget#%3::item:selected { background-color: rgba(100, 100, 100, 50); }"
+    "QTableWidget#%3::item:hover { background-color: rgba(100, 100, 100, 30); }";
 
 } // namespace
 
@@ -196,14 +196,13 @@ void TodayPanel::refresh(const QString& today)
         tl->setAlternatingRowColors(false);
     tl->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
 
-    style_panel();
+    set_panel_sheet(w_.right_widget, config_);
 
     const int font_size = style_int(config_, "right_font_size");
     const bool bold = panel_text_value(config_.get("right_font_weight"), QString()) == QLatin1String("bold");
     const QFont right_font(panel_text_value(config_.get("right_font_family"), QStringLiteral("幼圆")), font_size,
                            bold ? QFont::Bold : QFont::Normal);
     const QString mixed_fg = panel_ink(config_);
-    const TableSheets sheets = table_sheets(config_);
 
     const std::vector<Json> today_tasks = tasks_.get_tasks_by_date(today);
     TableWant task_rows;
@@ -220,7 +219,6 @@ void TodayPanel::refresh(const QString& today)
     tl->setFont(right_font);
     tl->setWordWrap(true);
     tl->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    set_widget_style_sheet(tl, sheets.task_list);
     if (!same_tasks) {
         fill_table(tl, task_rows);
         tl->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -247,11 +245,7 @@ void TodayPanel::refresh(const QString& today)
     header->setMinimumHeight(header_height(font_size));
     header->setDefaultAlignment(Qt::AlignCenter);
     header->setFont(right_font);
-    // The sections take the panel's own colour: a transparent section on the
-    // translucent window shows as a black strip.
-    set_widget_style_sheet(header, sheets.reminder_header);
     rt->setFont(right_font);
-    set_widget_style_sheet(rt, sheets.reminder_table);
     if (!same_reminders) {
         fill_table(rt, reminder_rows);
         rt->resizeRowsToContents();
@@ -292,24 +286,20 @@ QColor TodayPanel::panel_background(const Config& config)
     return bg;
 }
 
-QString TodayPanel::panel_sheet(const Config& config)
-{
-    return QStringLiteral("background-color: %1;").arg(rgba_text(panel_background(config)));
-}
-
-TodayPanel::TableSheets TodayPanel::table_sheets(const Config& config)
+void TodayPanel::set_panel_sheet(QWidget* right_widget, const Config& config)
 {
     const QString ink = panel_ink(config);
-    return {QString::fromLatin1(kTableRules).arg(ink, QStringLiteral(" white-space: normal;")),
-            QString::fromLatin1(kTableRules).arg(ink, QString()),
-            QStringLiteral("QHeaderView { background-color: %2; }"
-                           "QHeaderView::section { background-color: %2; color: %1; border: none; }")
-                .arg(ink, rgba_text(panel_background(config)))};
-}
-
-void TodayPanel::style_panel()
-{
-    set_widget_style_sheet(w_.right_widget, panel_sheet(config_));
+    const QString ground = rgba_text(panel_background(config));
+    // The header's sections take the panel's own colour: a transparent
+    // section on the translucent window shows as a black strip.
+    const QString tables =
+        QString::fromLatin1(kTableRules).arg(ink, QStringLiteral(" white-space: normal;"), QLatin1String(kTaskListName))
+        + QString::fromLatin1(kTableRules).arg(ink, QString(), QLatin1String(kReminderTableName))
+        + QStringLiteral("QHeaderView#%3 { background-color: %2; }"
+                         "QHeaderView#%3::section { background-color: %2; color: %1; border: none; }")
+              .arg(ink, ground, QLatin1String(kReminderHeaderName));
+    set_widget_style_sheet_parts(right_widget, {{"ground", QStringLiteral("background-color: %1;").arg(ground)},
+                                                {"tables", tables}});
 }
 
 } // namespace brindle

@@ -52,22 +52,19 @@ public:
     static int padding_vertical(int font_size) { return int(font_size * 0.4); }
     static int button_radius(int font_size) { return std::max(5, font_size / 3); }
 
-    // The right panel's own style sheet (its ground colour). The window sets
-    // it on the still empty panel: set on the filled panel it restyles every
-    // widget in it.
-    static QString panel_sheet(const Config& config);
-    // The sheets refresh gives the task list, the reminder table and the
-    // reminder table's header. The window sets them as it makes the tables:
-    // set later, each restyles a table whose parts are already polished.
-    struct TableSheets {
-        QString task_list;
-        QString reminder_table;
-        QString reminder_header;
-    };
-    static TableSheets table_sheets(const Config& config);
+    // The object names the panel's sheet selects its tables by.
+    static constexpr const char* kTaskListName = "TodayTaskList";
+    static constexpr const char* kReminderTableName = "ReminderTable";
+    static constexpr const char* kReminderHeaderName = "ReminderHeader";
+
+    // The right panel's sheet: its ground colour, and the rules of both
+    // tables and of the reminder table's header, selected by object name.
+    // The window sets it on the still empty panel, so the tables are styled
+    // as they are made: a sheet set on a finished table restyles every part
+    // of it again.
+    static void set_panel_sheet(QWidget* right_widget, const Config& config);
 
 private:
-    void style_panel();
     // The right panel's ground colour with its alpha.
     static QColor panel_background(const Config& config);
 
