@@ -11,19 +11,33 @@ flags="-std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize
 shared=(src/Calendar/search_support/ntfs_bytes.cpp src/Calendar/search_support/ntfs_record_parser.cpp
         src/Calendar/search_support/usn_journal.cpp src/Calendar/search_support/path_policy.cpp
         src/platform/mount_table.cpp src/platform/ntfs_image.cpp src/platform/ntfs_volume_io.cpp)
-# The shared readers compile as one unit: half the CPU of one unit each.
+# mold links the sanitizer runtimes in a tenth of GNU ld's time.
+link_flags=""
+if command -v mold >/dev/null; then link_flags="-fuse-ld=mold"; fi
+targets=(ntfs_record ntfs_attributes ntfs_runlist usn_buffer)
+# The shared readers and the four targets' bodies compile as one unit, each
+# body under a name of its own: half the CPU of one unit each. Each target's
+# program is then a one-line entry point that calls its body.
 shared_unit="$work/ntfs_readers.cpp"
 shared_obj="$work/ntfs_readers.o"
-printf '#include "%s"\n' "${shared[@]/#/$src/}" >"$shared_unit.new"
+{
+  printf '#include "%s"\n' "${shared[@]/#/$src/}"
+  for t in "${targets[@]}"; do
+    printf '#define LLVMFuzzerTestOneInput brindle_fuzz_%s\n#include "%s"\n#undef LLVMFuzzerTestOneInput\n' \
+      "$t" "$src/fuzz/fuzz_$t.cpp"
+  done
+} >"$shared_unit.new"
 if ! cmp -s "$shared_unit.new" "$shared_unit"; then mv "$shared_unit.new" "$shared_unit"; else rm "$shared_unit.new"; fi
 stale=0
 [ -f "$shared_obj" ] || stale=1
-for s in "${shared[@]}"; do [ "$src/$s" -nt "$shared_obj" ] && stale=1; done
+for s in "${shared[@]}" "${targets[@]/#/fuzz/fuzz_}"; do
+  case "$s" in fuzz/*) s="$s.cpp" ;; esac
+  [ "$src/$s" -nt "$shared_obj" ] && stale=1
+done
 [ "$shared_unit" -nt "$shared_obj" ] && stale=1
 if [ "$stale" = 1 ]; then
   clang++ $flags -fsanitize=fuzzer-no-link -c "$shared_unit" -o "$shared_obj"
 fi
-objs=("$shared_obj")
 # Seeds: records of a fresh image, a run list, a journal buffer.
 img="$work/seed.img"
 rm -f "$img"; truncate -s 8M "$img"; mkntfs -F -Q -q "$img" >/dev/null 2>&1
@@ -35,12 +49,17 @@ for i in 0 1 5 11; do
 done
 printf '\x00\x10\x00\x00\x00\x00\x00\x00\x21\x10\x00\x01\x11\x08\x20\x00' > "$work/corpus_runlist/two_runs"
 printf '\x00\x00\x00\x00\x00\x00\x00\x00\x48\x00\x00\x00\x02\x00\x00\x00%56s' "" > "$work/corpus_usn/one"
-for t in record attributes runlist usn; do
-  exe="$work/fuzz_ntfs_$t"
-  [ "$t" = usn ] && exe="$work/fuzz_usn_buffer"
-  main="$src/fuzz/$(basename "$exe").cpp"
-  clang++ $flags "$main" "${objs[@]}" $qt_lib -o "$exe"
-  "$exe" -max_total_time="$secs" -rss_limit_mb=1024 -artifact_prefix="$work/" -print_final_stats=0 "$work/corpus_$t" >"$work/$t.log" 2>&1 || {
+for t in "${targets[@]}"; do
+  exe="$work/fuzz_$t"
+  entry="$work/entry_$t.cpp"
+  printf '%s\n' '#include <cstddef>' \
+    "extern \"C\" int brindle_fuzz_$t(const unsigned char* data, std::size_t size);" \
+    'extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)' \
+    "{ return brindle_fuzz_$t(data, size); }" >"$entry"
+  clang++ $flags $link_flags "$entry" "$shared_obj" $qt_lib -o "$exe"
+  corpus="$work/corpus_${t#ntfs_}"
+  [ "$t" = usn_buffer ] && corpus="$work/corpus_usn"
+  "$exe" -max_total_time="$secs" -rss_limit_mb=1024 -artifact_prefix="$work/" -print_final_stats=0 "$corpus" >"$work/$t.log" 2>&1 || {
     tail -40 "$work/$t.log"; exit 1; }
   echo "$t: $(grep -Eo 'Done [0-9]+ runs' "$work/$t.log" || echo ran)"
 done
