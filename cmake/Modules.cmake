@@ -80,6 +80,18 @@ endfunction()
 
 brindle_pch_host(brindle_module_pch DEPS Qt6::Core nlohmann_json::nlohmann_json
                  OPTIONS -Wall -Wextra HEADERS ${BRINDLE_PCH_HEADERS})
+# Modules that link QtWidgets (about a third of the module batches) also parse
+# the widgets and files they most often include once, here, instead of in
+# each of their batches.
+brindle_pch_host(brindle_widget_module_pch DEPS Qt6::Widgets nlohmann_json::nlohmann_json
+                 OPTIONS -Wall -Wextra
+                 HEADERS ${BRINDLE_PCH_HEADERS}
+                         <QtCore/QDir> <QtCore/QFile> <QtCore/QFileInfo> <QtCore/QPointer>
+                         <QtCore/QStringList> <QtCore/QTimer>
+                         <QtWidgets/QApplication> <QtWidgets/QComboBox> <QtWidgets/QDialog>
+                         <QtWidgets/QHBoxLayout> <QtWidgets/QHeaderView> <QtWidgets/QLabel>
+                         <QtWidgets/QLineEdit> <QtWidgets/QPushButton> <QtWidgets/QTableWidget>
+                         <QtWidgets/QVBoxLayout> <QtWidgets/QWidget> <QtGui/QPainter>)
 # Test code is compiled at -Og: about a quarter less compile time than -O2 on
 # the gtest-heavy batches at -O1, and a sixth less again at -Og (which keeps
 # the flow analysis behind the uninitialised-use warnings), while the modules
@@ -104,7 +116,11 @@ function(brindle_module target dir)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   target_compile_options(${target} PRIVATE -Wall -Wextra)
-  target_precompile_headers(${target} REUSE_FROM brindle_module_pch)
+  if(Qt6::Widgets IN_LIST ARG_DEPS)
+    target_precompile_headers(${target} REUSE_FROM brindle_widget_module_pch)
+  else()
+    target_precompile_headers(${target} REUSE_FROM brindle_module_pch)
+  endif()
   brindle_unity(${target})
   set_property(GLOBAL APPEND PROPERTY BRINDLE_MODULES ${target})
 endfunction()

@@ -279,7 +279,7 @@ double sheet_fn_round_decimal(double x, std::int64_t p)
         return x;
     if (p < -400)
         return std::copysign(0.0, x);  // beyond every double's magnitude
-    static thread_local char buf[1500];
+    char buf[1500];
     const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::fixed, kExactDigits);
     std::string digits(buf, res.ptr);
     const auto point = digits.find('.');
