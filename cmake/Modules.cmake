@@ -126,15 +126,20 @@ function(brindle_module target dir)
 endfunction()
 
 # Adds the .cpp files of tests/<dir> as one gtest executable named after the
-# folder path; with RECURSE, those of its subfolders too (small folders of one
-# module share an executable: each executable costs its own batches and link).
+# folder path; with RECURSE, those of its subfolders too, and those of the
+# folders named after ALSO. Small folders of related modules share an
+# executable: each executable costs its own batches, moc run and link.
 function(brindle_tests dir)
-  cmake_parse_arguments(ARG "RECURSE" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "" "ALSO;DEPS" ${ARGN})
   if(ARG_RECURSE)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   else()
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   endif()
+  foreach(also ${ARG_ALSO})
+    file(GLOB more CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${also}/*.cpp)
+    list(APPEND srcs ${more})
+  endforeach()
   if(NOT srcs)
     return()
   endif()
