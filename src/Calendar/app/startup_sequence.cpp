@@ -5,6 +5,7 @@
 #include "Calendar/app/bt_engine_port.h"
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/chinese_system_dates.h"
+#include "Calendar/app/font_warmup.h"
 #include "Calendar/app/instance_activation.h"
 #include "Calendar/app/set_aside_notice.h"
 #include "Calendar/core/atomic_file.h"
@@ -95,6 +96,8 @@ int run_brindle_calendar(int argc, char** argv)
     prefer_chinese_system_dates();
     SafeApp app(argc, argv);
     restore_c_library_locale();
+    // The shared font tables fill on another core while the window is built.
+    const FontWarmup font_warmup;
     app.setQuitOnLastWindowClosed(false);
     install_set_aside_notice(nullptr);
 
