@@ -120,11 +120,11 @@ void BrindleCalendarApp::_build_countdown(QHBoxLayout* status_layout)
         this);
     _countdown->update_minute_combo();
     countdown_min_combo->setCurrentIndex(5);
-    // Sized from the rows once, not again at the first show; set once the
-    // rows are in, since under this policy every added row resizes the box.
-    // Their width is fixed, so their smallest size needs no row measured.
+    // Their width is fixed, so no size of theirs needs a row measured: their
+    // height comes from the font alone. Set once the rows are in, since the
+    // policy makes the drop-down list.
     for (QComboBox* c : {countdown_hour_combo, countdown_min_combo}) {
-        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         c->setMinimumContentsLength(1);
     }
     connect(countdown_hour_combo, &QComboBox::currentIndexChanged, this, [this](int) {
