@@ -245,6 +245,11 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
             last_batch_ok = false;
             _log_exc(QStringLiteral("_FileBuildThread.run.finalize"));
         }
+        // Folding the log back here would delay the announcement by the copy
+        // of every page the build wrote; the page checkpoints the partition
+        // once the root is announced.
+        if (!cancelled.load())
+            FileIndexStore::leave_log_to_checkpointer(*b.conn);
         // Finalising also when the last batch failed gives the partition its
         // unique index back; such a root is not marked ready.
         const qint64 rows = FileIndexStore::finalize_root_build(*b.conn, b.rid, last_batch_ok && !cancelled.load(),

@@ -98,6 +98,10 @@ public:
     // VACUUM on a thread of the store's own, after a root's build.
     void vacuum_partition_async(const QString& root);
     bool checkpoint_partition_bg(const QString& root, bool truncate = true);
+    // The connection neither folds its log back after a commit nor when it
+    // closes: for a build connection whose root is announced, after which
+    // the page runs the partition's checkpoint on a thread of its own.
+    static void leave_log_to_checkpointer(SqliteConnection& conn) noexcept;
     void ckpt_dispatch(const QString& partition, bool truncate = true);
     // No value while running or never dispatched; true = failed; false = done.
     std::optional<bool> ckpt_state(const QString& partition) const;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <sqlite3.h>
 
 namespace brindle {
 
@@ -39,6 +40,12 @@ bool FileIndexStore::vacuum_partition(const QString& root)
     } catch (...) {
         return false;
     }
+}
+
+void FileIndexStore::leave_log_to_checkpointer(SqliteConnection& conn) noexcept
+{
+    sqlite3_wal_autocheckpoint(conn.handle(), 0);
+    sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 void FileIndexStore::vacuum_partition_async(const QString& root)

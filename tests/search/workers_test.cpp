@@ -151,6 +151,28 @@ TEST_F(IndexFixture, WalkBuildEqualsFindAndVerifiesClean)
     v.stop();
 }
 
+TEST_F(IndexFixture, AnnouncedBuildLeavesItsLogToThePartitionsCheckpoint)
+{
+    for (const char* f : {"a.txt", "Docs/r.pdf", "Docs/Deep/x.jpg"})
+        write_file(QString::fromUtf8(f));
+    const QString root = tree_path();
+    const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
+    FileBuildThread b(store_.get(), {root}, {}, {}, true);
+    qint64 log_at_announcement = -1;  // read before the compaction thread starts
+    QObject::connect(&b, &FileBuildThread::root_finished, &b,
+                     [&] { log_at_announcement = QFileInfo(db + QStringLiteral("-wal")).size(); },
+                     Qt::DirectConnection);
+    ASSERT_EQ(run_build(b).value(root), 5);
+    // Closed without folding its log back: a new reader still sees every row.
+    EXPECT_GT(log_at_announcement, 0);
+    EXPECT_EQ(stored_entries(*store_, root), find_listing(root, true));
+    EXPECT_TRUE(store_->checkpoint_partition_bg(root));
+    EXPECT_EQ(QFileInfo(db + QStringLiteral("-wal")).size(), 0);
+    EXPECT_EQ(sqlite_cli(db, QStringLiteral("SELECT r.ready || ':' || r.count || ':' || COUNT(f.rowid) FROM roots r "
+                                            "JOIN files f ON f.root_id=r.id")),
+              QStringLiteral("1:5:5"));
+}
+
 TEST_F(IndexFixture, WalkGivesEachFoldersNamesInByteOrder)
 {
     for (const char* f : {"b", "B", "a", "Z9", "Z10", "\xc3\xa9t\xc3\xa9", "_x", "dirB/in", "dirC/in"})
