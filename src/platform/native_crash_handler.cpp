@@ -20,7 +20,6 @@ constexpr size_t kAltStackSize = 256 * 1024;
 
 std::atomic<int> g_crash_fd { -1 };
 std::atomic<pid_t> g_crashing_thread { 0 };
-thread_local bool t_has_alt_stack = false;
 
 // --- async-signal-safe output -------------------------------------------
 
@@ -152,7 +151,10 @@ void on_fatal_signal(int sig, siginfo_t* info, void*)
 
 void ensure_signal_alt_stack()
 {
-    if (t_has_alt_stack)
+    // The thread's own record, not a thread-local flag: a lone byte-sized
+    // thread-local block is one mold mislays, breaking the program's load.
+    stack_t current {};
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE))
         return;
     void* memory = mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
@@ -165,7 +167,6 @@ void ensure_signal_alt_stack()
         return;
     }
     // The stack belongs to the thread for its whole life.
-    t_has_alt_stack = true;
 }
 
 bool enable_native_crash_handler(int fd)

@@ -1,6 +1,7 @@
 #include "support/temp_data_dir.h"
 
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/startup_log.h"
 
 #include <QFile>
 #include <stdexcept>
@@ -16,6 +17,8 @@ TempDataDir::TempDataDir()
 
 TempDataDir::~TempDataDir()
 {
+    // A mark's line still on its way would otherwise bring the folder back.
+    _flush_startup_marks();
     set_data_dir_override(QString());
 }
 

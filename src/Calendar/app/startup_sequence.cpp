@@ -104,6 +104,7 @@ int run_brindle_calendar(int argc, char** argv)
     const QString key = _single_instance_key();
     if (_single_instance_already_running(key)) {
         _activate_existing_instance(key);
+        _flush_startup_marks();
         std::fflush(nullptr);
         ::_exit(0);
     }

@@ -2,6 +2,8 @@
 
 #include "Calendar/core/atomic_file.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/guarded_thread.h"
+#include "Calendar/core/live_threads.h"
 #include "platform/process_age.h"
 
 #include <QDateTime>
@@ -11,7 +13,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cxxabi.h>
+#include <mutex>
+#include <vector>
 
 namespace brindle {
 namespace {
@@ -20,7 +25,7 @@ constexpr int kStartupLogMaxLines = 240;
 constexpr int kMarkNameWidth = 30;
 
 std::atomic<double> g_startup_t0 { -1.0 };
-StartupLogClock g_clock;  // GUI thread only, like the marks
+StartupLogClock g_clock;  // read on the GUI thread only, where the marks are made
 
 double startup_clock_now()
 {
@@ -81,6 +86,98 @@ QString pad_right(const QString& text, int width)
     return length >= width ? text : text + QString(width - length, QLatin1Char(' '));
 }
 
+// One mark's line and the file it goes to, both fixed when the mark is made.
+struct PendingStartupLine {
+    QString dir;
+    QString path;
+    QString line;
+};
+
+// Lines not yet written, oldest first. `writing` is true from the first queued
+// line until a writer has found the queue empty. Never destroyed: a writer may
+// still be draining it while the process exits.
+struct StartupLogQueue {
+    std::mutex lock;
+    std::condition_variable idle;
+    std::vector<PendingStartupLine> lines;
+    bool writing = false;
+};
+
+StartupLogQueue& startup_log_queue()
+{
+    static auto* queue = new StartupLogQueue;
+    return *queue;
+}
+
+// Appends `lines` (all for `path`) in one rewrite through a temporary file, so
+// the file is never left half written; a failure loses these lines only.
+void append_startup_lines(const QString& dir, const QString& path, const QStringList& added)
+{
+    try {
+        QDir().mkpath(dir);
+        QStringList lines = read_existing_lines(path);
+        lines += added;
+        if (lines.size() > kStartupLogMaxLines)
+            lines = lines.mid(lines.size() - kStartupLogMaxLines);
+        QByteArray bytes;
+        for (const QString& kept : lines)
+            bytes += kept.toUtf8() + '\n';
+        replace_file_unflushed(path, bytes);
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+    }
+}
+
+void write_pending_startup_lines()
+{
+    StartupLogQueue& queue = startup_log_queue();
+    for (;;) {
+        std::vector<PendingStartupLine> batch;
+        {
+            const std::lock_guard<std::mutex> guard(queue.lock);
+            if (queue.lines.empty()) {
+                queue.writing = false;
+                queue.idle.notify_all();
+                return;
+            }
+            batch.swap(queue.lines);
+        }
+        // Lines of one file go out together; a change of data folder between
+        // marks starts the next file's group.
+        for (size_t first = 0; first < batch.size();) {
+            size_t end = first;
+            QStringList lines;
+            while (end < batch.size() && batch[end].path == batch[first].path)
+                lines.append(batch[end++].line);
+            append_startup_lines(batch[first].dir, batch[first].path, lines);
+            first = end;
+        }
+    }
+}
+
+void queue_startup_line(PendingStartupLine pending)
+{
+    StartupLogQueue& queue = startup_log_queue();
+    {
+        const std::lock_guard<std::mutex> guard(queue.lock);
+        queue.lines.push_back(std::move(pending));
+        if (queue.writing)
+            return;
+        queue.writing = true;
+    }
+    bool started = false;
+    try {
+        auto* writer = GuardedThread::create(write_pending_startup_lines);
+        QObject::connect(writer, &QThread::finished, writer, &QObject::deleteLater);
+        start_thread(writer);
+        started = writer->isRunning() || writer->isFinished();
+    } catch (...) {
+    }
+    if (!started)
+        write_pending_startup_lines();  // no thread to be had: write here
+}
+
 } // namespace
 
 void _take_startup_t0()
@@ -114,27 +211,24 @@ void _startup_mark(const QString& name)
     try {
         const double el = startup_clock_now() - _STARTUP_T0();
         const std::optional<double> age = _process_elapsed();
-        const QString dir = DATA_DIR();
-        QDir().mkpath(dir);
-        const QString path = data_file(QStringLiteral("startup.log"));
-        QStringList lines = read_existing_lines(path);
         const QDateTime now = g_clock.local_now ? g_clock.local_now() : QDateTime::currentDateTime();
         QString line = now.toString(QStringLiteral("MM-dd HH:mm:ss")) + QStringLiteral("  ")
             + pad_right(name, kMarkNameWidth) + QLatin1Char(' ')
             + QString::asprintf("%7.3f", el) + QStringLiteral(" s");
         if (age)
             line += QStringLiteral("（进程起 %1 s）").arg(QString::asprintf("%6.3f", *age));
-        lines.append(line);
-        if (lines.size() > kStartupLogMaxLines)
-            lines = lines.mid(lines.size() - kStartupLogMaxLines);
-        QByteArray bytes;
-        for (const QString& kept : lines)
-            bytes += kept.toUtf8() + '\n';
-        replace_file_unflushed(path, bytes);
+        queue_startup_line({DATA_DIR(), data_file(QStringLiteral("startup.log")), line});
     } catch (abi::__forced_unwind&) {
         throw;
     } catch (...) {
     }
+}
+
+void _flush_startup_marks()
+{
+    StartupLogQueue& queue = startup_log_queue();
+    std::unique_lock<std::mutex> guard(queue.lock);
+    queue.idle.wait(guard, [&queue] { return !queue.writing; });
 }
 
 void _set_startup_log_clock(const StartupLogClock& clock)

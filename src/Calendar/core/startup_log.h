@@ -1,7 +1,9 @@
 #pragma once
 // startup.log in the data folder: one line per named start-up mark with the
 // seconds since the program's start clock and since the process was created;
-// the file keeps the last 240 lines across runs.
+// the file keeps the last 240 lines across runs. A mark reads its clocks at
+// once; its line reaches the file from a writer thread, in order, so the
+// rewrites stay off the start-up's path.
 #include <QString>
 #include <functional>
 #include <optional>
@@ -20,6 +22,9 @@ std::optional<double> _process_elapsed();
 
 // Appends the line of mark `name`. Never throws.
 void _startup_mark(const QString& name);
+
+// Waits until every mark made so far is in its file (or has failed).
+void _flush_startup_marks();
 
 // Test seam: replaces the monotonic clock, the local wall clock and the
 // process age; an empty function restores the real one.

@@ -4,6 +4,7 @@
 #include "Calendar/app/calendar_cell.h"
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/app/theme_check_box.h"
+#include "Calendar/core/startup_log.h"
 #include "caculator/calculator_widget.h"
 #include "market/market_page.h"
 #include "schedule_mode/schedule_store.h"
@@ -238,6 +239,7 @@ TEST(ToolPages, EachPageIsBuiltOnItsFirstShowingInItsOwnSlot)
     w._on_tools_tab_selected(5);
     EXPECT_EQ(w.calc_page, first);  // built once
     EXPECT_EQ(w.tools_stack->widget(4), w.mem_release_page);
+    _flush_startup_marks();
     const QByteArray log = test::read_bytes(t.data.file("startup.log"));
     EXPECT_EQ(log.count(QByteArrayLiteral("工具页·计算器 首次显示时构建")), 1) << log.toStdString();
 }

@@ -24,7 +24,11 @@ protected:
     }
     void TearDown() override { _set_startup_log_clock({}); }
 
-    QByteArray log() const { return test::read_bytes(data_.file("startup.log")); }
+    QByteArray log() const
+    {
+        _flush_startup_marks();
+        return test::read_bytes(data_.file("startup.log"));
+    }
 
     test::TempDataDir data_;
     double now_ = 100.0;
@@ -68,6 +72,23 @@ TEST_F(StartupLogTest, KeepsTheLastTwoHundredFortyLines)
     EXPECT_TRUE(lines[239].contains("首帧（事件循环启动）"));
 }
 
+// The lines reach the file from a writer thread: a burst of marks keeps its
+// order, each line keeps the clocks of its own moment, and the cap holds.
+TEST_F(StartupLogTest, ABurstOfMarksArrivesInOrderWithTheirOwnClocks)
+{
+    for (int i = 0; i < 300; ++i) {
+        now_ = 100.0 + i / 1000.0;
+        _startup_mark(QStringLiteral("m%1").arg(i));
+    }
+    const QList<QByteArray> lines = log().split('\n');
+    ASSERT_EQ(lines.size(), 241);
+    for (int i = 0; i < 240; ++i) {
+        const int mark = 60 + i;
+        EXPECT_TRUE(lines[i].contains(" m" + QByteArray::number(mark) + " "))  << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].contains(QString::asprintf("%7.3f s", mark / 1000.0).toUtf8())) << lines[i].toStdString();
+    }
+}
+
 TEST_F(StartupLogTest, EveryLineEndSplitsAndIsRewrittenAsNewline)
 {
     test::write_bytes(data_.file("startup.log"), "a\r\nb\rc\x0b" "d\xe2\x80\xa8" "e");
@@ -89,6 +110,7 @@ TEST_F(StartupLogTest, UnwritableDataFolderChangesNothingAndRaisesNothing)
     set_data_dir_override(data_.file("blocker") + QStringLiteral("/CData"));
     EXPECT_NO_THROW(_startup_mark(QStringLiteral("m")));
     set_data_dir_override(data_.path());
+    _flush_startup_marks();
     EXPECT_EQ(QDir(data_.path()).entryList(QDir::Files), QStringList { QStringLiteral("blocker") });
 }
 
