@@ -138,6 +138,7 @@ int main(int argc, char** argv)
         ins_cpu.push_back(thread_cpu_s() - cpu0);
         wall.restart();
         const double cpu1 = thread_cpu_s();
+        FileIndexStore::leave_log_to_checkpointer(*conn);
         rows = FileIndexStore::finalize_root_build(*conn, rid, true, &totals);
         fin_wall.push_back(wall.nsecsElapsed() / 1e9);
         fin_cpu.push_back(thread_cpu_s() - cpu1);
