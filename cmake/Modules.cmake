@@ -156,15 +156,28 @@ function(brindle_tests dir)
   target_compile_options(${target} PRIVATE ${BRINDLE_TEST_OPTIMISE_OPTIONS})
   target_precompile_headers(${target} REUSE_FROM brindle_test_pch)
   brindle_unity(${target})
-  brindle_add_test_suites(${target} PREFIX ${name}/
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+  if(BRINDLE_TEST_PROCESS_PER_SUITE)
+    brindle_add_test_suites(${target} PREFIX ${name}/ PROPERTIES ${properties})
+  else()
+    # Executables with more sources start first, so that the short ones fill
+    # the cores at the end; a later run uses measured times.
+    list(LENGTH srcs cost)
+    add_test(NAME ${name} COMMAND ${target})
+    set_tests_properties(${name} PROPERTIES ${properties} COST ${cost})
+  endif()
 endfunction()
 
+# Each test executable is one ctest entry: its tests share one process, as
+# when it is run by hand, and a failure's output names the tests that failed.
+# A process per suite cost about a sixth more test CPU (every process starts
+# Qt and loads the modules); this option brings it back, for running suites
+# apart (ctest -R <folder>/<Suite>).
+option(BRINDLE_TEST_PROCESS_PER_SUITE "One ctest entry (and process) per gtest suite" OFF)
+
 # Registers one ctest entry per gtest suite of an executable, listed when ctest
-# starts (the list follows the built executable). A process per test cost
-# about as much CPU as the tests themselves: every one starts Qt and loads the
-# modules. A failed suite is re-run whole by `--repeat until-pass`, and its
-# output names the tests that failed.
+# starts (the list follows the built executable). A failed suite is re-run
+# whole by `--repeat until-pass`, and its output names the tests that failed.
 set(BRINDLE_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/GTestSuitesAdd.cmake)
 function(brindle_add_test_suites target)
   cmake_parse_arguments(ARG "" "PREFIX" "PROPERTIES" ${ARGN})

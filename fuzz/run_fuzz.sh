@@ -7,7 +7,8 @@ src="$1"; work="$2"; secs="${3:-12}"
 mkdir -p "$work"
 qt_inc=$(pkg-config --cflags Qt6Core)
 qt_lib=$(pkg-config --libs Qt6Core)
-flags="-std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I$src/src $qt_inc"
+# Line tables are all a sanitizer report needs to name the file and line.
+flags="-std=c++20 -gline-tables-only -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I$src/src $qt_inc"
 shared=(src/Calendar/search_support/ntfs_bytes.cpp src/Calendar/search_support/ntfs_record_parser.cpp
         src/Calendar/search_support/usn_journal.cpp src/Calendar/search_support/path_policy.cpp
         src/platform/mount_table.cpp src/platform/ntfs_image.cpp src/platform/ntfs_volume_io.cpp)
