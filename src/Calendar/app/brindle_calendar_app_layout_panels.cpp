@@ -37,7 +37,7 @@ QSpacerItem* fixed_space(int h)
 QPushButton* right_button(const QString& text, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
-    b->setObjectName(QStringLiteral("RightButton"));
+    b->setObjectName(QLatin1String(TodayPanel::kButtonName));
     b->setCursor(Qt::PointingHandCursor);
     return b;
 }
@@ -140,6 +140,7 @@ void BrindleCalendarApp::_build_right_panel()
     right_layout_v->setContentsMargins(0, 0, 0, 0);
     right_layout_v->addSpacerItem(fixed_space(20));
     auto* task_title_label = new QLabel(QStringLiteral("📋 今日任务"), right_widget);
+    task_title_label->setObjectName(QLatin1String(TodayPanel::kTitleName));
     task_title_label->setAlignment(Qt::AlignCenter);
     right_layout_v->addWidget(task_title_label);
     right_layout_v->addSpacerItem(fixed_space(10));
@@ -173,6 +174,7 @@ void BrindleCalendarApp::_build_right_panel()
     rem_layout->setSpacing(0);
     rem_layout->setContentsMargins(0, 0, 0, 0);
     auto* reminder_title_label = new QLabel(QStringLiteral("⏰ 定时提醒"), reminder_container);
+    reminder_title_label->setObjectName(QLatin1String(TodayPanel::kTitleName));
     reminder_title_label->setAlignment(Qt::AlignCenter);
     rem_layout->addWidget(reminder_title_label);
     rem_layout->addSpacerItem(fixed_space(10));

@@ -202,7 +202,6 @@ void TodayPanel::refresh(const QString& today)
     const bool bold = panel_text_value(config_.get("right_font_weight"), QString()) == QLatin1String("bold");
     const QFont right_font(panel_text_value(config_.get("right_font_family"), QStringLiteral("幼圆")), font_size,
                            bold ? QFont::Bold : QFont::Normal);
-    const QString mixed_fg = panel_ink(config_);
 
     const std::vector<Json> today_tasks = tasks_.get_tasks_by_date(today);
     TableWant task_rows;
@@ -251,21 +250,9 @@ void TodayPanel::refresh(const QString& today)
         rt->resizeRowsToContents();
     }
 
-    QColor base(panel_text_value(config_.get("right_text_color"), QStringLiteral("#000000")));
-    const QString rgb = QStringLiteral("%1, %2, %3").arg(base.red()).arg(base.green()).arg(base.blue());
-    const QString btn_style =
-        QStringLiteral("QPushButton#RightButton { color: %1; background-color: transparent; border: 1px solid %1; "
-                       "border-radius: %2px; padding: %3px 0px; }"
-                       "QPushButton#RightButton:hover { background-color: rgba(%4, 40); border: 1px solid %1; }"
-                       "QPushButton#RightButton:pressed { background-color: rgba(%4, 80); }")
-            .arg(mixed_fg)
-            .arg(button_radius(font_size))
-            .arg(padding_vertical(font_size))
-            .arg(rgb);
     for (QPushButton* b : w_.right_widget->findChildren<QPushButton*>()) {
-        if (b->objectName() != QLatin1String("RightButton"))
+        if (b->objectName() != QLatin1String(kButtonName))
             continue;
-        set_widget_style_sheet(b, btn_style);
         b->setFont(right_font);
         b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     }
@@ -273,7 +260,6 @@ void TodayPanel::refresh(const QString& today)
         if (l->text() != QStringLiteral("📋 今日任务") && l->text() != QStringLiteral("⏰ 定时提醒"))
             continue;
         l->setFont(right_font);
-        set_widget_style_sheet(l, QStringLiteral("background-color: transparent;color: %1;").arg(mixed_fg));
     }
 }
 
@@ -298,8 +284,24 @@ void TodayPanel::set_panel_sheet(QWidget* right_widget, const Config& config)
         + QStringLiteral("QHeaderView#%3 { background-color: %2; }"
                          "QHeaderView#%3::section { background-color: %2; color: %1; border: none; }")
               .arg(ink, ground, QLatin1String(kReminderHeaderName));
-    set_widget_style_sheet_parts(right_widget, {{"ground", QStringLiteral("background-color: %1;").arg(ground)},
-                                                {"tables", tables}});
+    const int font_size = style_int(config, "right_font_size");
+    const QColor base(panel_text_value(config.get("right_text_color"), QStringLiteral("#000000")));
+    const QString rgb = QStringLiteral("%1, %2, %3").arg(base.red()).arg(base.green()).arg(base.blue());
+    const QString buttons =
+        QStringLiteral("QPushButton#%5 { color: %1; background-color: transparent; border: 1px solid %1; "
+                       "border-radius: %2px; padding: %3px 0px; }"
+                       "QPushButton#%5:hover { background-color: rgba(%4, 40); border: 1px solid %1; }"
+                       "QPushButton#%5:pressed { background-color: rgba(%4, 80); }")
+            .arg(ink)
+            .arg(button_radius(font_size))
+            .arg(padding_vertical(font_size))
+            .arg(rgb, QLatin1String(kButtonName));
+    const QString titles =
+        QStringLiteral("QLabel#%2 { background-color: transparent;color: %1; }").arg(ink, QLatin1String(kTitleName));
+    set_widget_style_sheet_parts(right_widget, {{"buttons", buttons},
+                                                {"ground", QStringLiteral("background-color: %1;").arg(ground)},
+                                                {"tables", tables},
+                                                {"titles", titles}});
 }
 
 } // namespace brindle

@@ -56,12 +56,15 @@ public:
     static constexpr const char* kTaskListName = "TodayTaskList";
     static constexpr const char* kReminderTableName = "ReminderTable";
     static constexpr const char* kReminderHeaderName = "ReminderHeader";
+    static constexpr const char* kButtonName = "RightButton";
+    static constexpr const char* kTitleName = "TodayPanelTitle";
 
     // The right panel's sheet: its ground colour, and the rules of both
-    // tables and of the reminder table's header, selected by object name.
-    // The window sets it on the still empty panel, so the tables are styled
-    // as they are made: a sheet set on a finished table restyles every part
-    // of it again.
+    // tables, of the reminder table's header, of the panel's buttons and of
+    // its two titles, selected by object name. The window sets it on the
+    // still empty panel, so everything in it is styled as it is made: a
+    // sheet set on a finished table restyles every part of it again, and
+    // one sheet is read once instead of once per button.
     static void set_panel_sheet(QWidget* right_widget, const Config& config);
 
 private:
