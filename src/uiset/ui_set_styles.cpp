@@ -131,19 +131,24 @@ void UiSet::apply_styles()
             QColor c(json_text(cfg.get("week_bg_color")));
             const long long a = int_value(cfg.get("week_bg_alpha"), "week_bg_alpha");
             c.setAlpha(static_cast<int>(a));
-            set_widget_style_sheet(week_header, QStringLiteral("background-color: %1;").arg(rgba_of(c, a)));
+            const QColor week_color(json_text(cfg.get("week_text_color")));
+            const Json week_alpha = cfg.get("week_alpha");
+            const QString week_ink =
+                QStringLiteral("rgba(%1, %2, %3, %4)")
+                    .arg(week_color.red()).arg(week_color.green()).arg(week_color.blue())
+                    .arg(QString::fromStdString(week_alpha.is_string() ? week_alpha.get<std::string>()
+                                                                       : week_alpha.dump()));
+            // The day names' rules sit in the header's sheet: one sheet read
+            // once instead of a copy on each of the seven names.
+            set_widget_style_sheet_parts(
+                week_header,
+                {{"ground", QStringLiteral("background-color: %1;").arg(rgba_of(c, a))},
+                 {"names", QStringLiteral("QLabel { color: %1; background-color: transparent; }").arg(week_ink)}});
         }
         const QFont week_font = role_font(cfg, QStringLiteral("week"));
-        const QColor week_color(json_text(cfg.get("week_text_color")));
-        const Json week_alpha = cfg.get("week_alpha");
-        const QString week_ink = QStringLiteral("rgba(%1, %2, %3, %4)")
-                                     .arg(week_color.red()).arg(week_color.green()).arg(week_color.blue())
-                                     .arg(QString::fromStdString(week_alpha.is_string() ? week_alpha.get<std::string>()
-                                                                                        : week_alpha.dump()));
         for (QLabel* label : w.week_labels) {
             label->setFont(week_font);
             label->setFixedHeight(30);
-            set_widget_style_sheet(label, QStringLiteral("color: %1; background-color: transparent;").arg(week_ink));
         }
         // The grid's sheet also holds the day cells' rules, which the grid's renderer owns.
         if (w.calendar_grid)

@@ -26,7 +26,8 @@ TEST(ApplyStyles, DefaultsGiveTheDocumentedLook)
     win.ui->apply_styles();
     EXPECT_TRUE(sheet(win.w.title_bar).startsWith(QStringLiteral("background-color: rgba(208, 208, 208, 255);")));
     EXPECT_TRUE(sheet(win.w.title_label).startsWith(QStringLiteral("color: rgba(0, 0, 0, 255); background-color: transparent;")));
-    EXPECT_TRUE(sheet(win.w.week_header_widget).startsWith(QStringLiteral("background-color: rgba(232, 232, 232, 255);")));
+    EXPECT_TRUE(sheet(win.w.week_header_widget).startsWith(QStringLiteral("* { background-color: rgba(232, 232, 232, 255);")));
+    EXPECT_TRUE(sheet(win.w.week_header_widget).contains(QStringLiteral("QLabel { color: rgba(0, 0, 0, 255);")));
     EXPECT_EQ(win.w.title_label->font().weight(), QFont::Bold);
     EXPECT_EQ(win.w.week_labels.first()->font().weight(), QFont::Bold);
     EXPECT_EQ(win.w.week_labels.first()->height(), 30);
