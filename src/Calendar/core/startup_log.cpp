@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QStringDecoder>
 
 #include <atomic>
@@ -94,13 +95,15 @@ struct PendingStartupLine {
 };
 
 // Lines not yet written, oldest first. `writing` is true from the first queued
-// line until a writer has found the queue empty. Never destroyed: a writer may
-// still be draining it while the process exits.
+// line until a writer has found the queue empty; `writer` is the last writer
+// thread started. Never destroyed: a writer may still be draining it while
+// the process exits.
 struct StartupLogQueue {
     std::mutex lock;
     std::condition_variable idle;
     std::vector<PendingStartupLine> lines;
     bool writing = false;
+    QPointer<QThread> writer;
 };
 
 StartupLogQueue& startup_log_queue()
@@ -170,6 +173,10 @@ void queue_startup_line(PendingStartupLine pending)
     try {
         auto* writer = GuardedThread::create(write_pending_startup_lines);
         QObject::connect(writer, &QThread::finished, writer, &QObject::deleteLater);
+        {
+            const std::lock_guard<std::mutex> guard(queue.lock);
+            queue.writer = writer;
+        }
         start_thread(writer);
         started = writer->isRunning() || writer->isFinished();
     } catch (...) {
@@ -227,8 +234,15 @@ void _startup_mark(const QString& name)
 void _flush_startup_marks()
 {
     StartupLogQueue& queue = startup_log_queue();
-    std::unique_lock<std::mutex> guard(queue.lock);
-    queue.idle.wait(guard, [&queue] { return !queue.writing; });
+    QPointer<QThread> writer;
+    {
+        std::unique_lock<std::mutex> guard(queue.lock);
+        queue.idle.wait(guard, [&queue] { return !queue.writing; });
+        writer = queue.writer;
+    }
+    // Until its thread has ended too, so a count of running threads is exact.
+    if (writer && writer != QThread::currentThread())
+        writer->wait();
 }
 
 void _set_startup_log_clock(const StartupLogClock& clock)

@@ -23,7 +23,8 @@ std::optional<double> _process_elapsed();
 // Appends the line of mark `name`. Never throws.
 void _startup_mark(const QString& name);
 
-// Waits until every mark made so far is in its file (or has failed).
+// Waits until every mark made so far is in its file (or has failed) and the
+// thread that wrote it has ended.
 void _flush_startup_marks();
 
 // Test seam: replaces the monotonic clock, the local wall clock and the

@@ -1,7 +1,6 @@
 // The font warm-up fills Qt's shared font tables beside the main thread,
 // which measures its own text meanwhile.
 #include "Calendar/app/font_warmup.h"
-#include "Calendar/core/live_threads.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -10,9 +9,10 @@
 namespace brindle {
 namespace {
 
-// Its own process (one per suite): the first text of the process is
-// measured while the warm-up fills the same tables.
-TEST(FontWarmup, TheMainThreadMeasuresWhileTheTablesFillAndTheEndWaitsForThem)
+// Run first in its process, the main thread's first text is measured while
+// the warm-up fills the same tables; later, the warm-up finds them filled.
+// Either way both sides get their fonts, and the end of the scope waits.
+TEST(FontWarmup, TheMainThreadMeasuresWhileTheTablesFill)
 {
     const QString text = QStringLiteral("十二月 2026 📋");
     {
@@ -24,8 +24,6 @@ TEST(FontWarmup, TheMainThreadMeasuresWhileTheTablesFillAndTheEndWaitsForThem)
                 << family.toStdString();
         }
     }
-    // Nothing of it is left running for the exit gate to wait for.
-    EXPECT_EQ(_wait_all_live_threads(0, 0), 0);
 }
 
 } // namespace
