@@ -8,6 +8,7 @@
 #include "Calendar/app/font_warmup.h"
 #include "Calendar/app/instance_activation.h"
 #include "Calendar/app/set_aside_notice.h"
+#include "Calendar/app/solar_terms_warmup.h"
 #include "Calendar/core/atomic_file.h"
 #include "Calendar/core/console_diagnostic.h"
 #include "Calendar/core/crash_log.h"
@@ -98,6 +99,8 @@ int run_brindle_calendar(int argc, char** argv)
     restore_c_library_locale();
     // The shared font tables fill on another core while the window is built.
     const FontWarmup font_warmup;
+    // The solar terms of the first month shown are worked out beside it too.
+    const SolarTermsWarmup solar_terms_warmup(QDate::currentDate());
     app.setQuitOnLastWindowClosed(false);
     install_set_aside_notice(nullptr);
 
