@@ -152,7 +152,10 @@ int run_brindle_calendar(int argc, char** argv)
         QObject::connect(server, &ActivationServer::activationRequested, &window,
                          [holder] { _on_activation_request(holder); });
     }
-    return app.exec();
+    const int code = app.exec();
+    // No start-up log writer is left running while the program winds down.
+    _flush_startup_marks();
+    return code;
 }
 
 } // namespace brindle
