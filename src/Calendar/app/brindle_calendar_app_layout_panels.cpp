@@ -182,6 +182,9 @@ void BrindleCalendarApp::_build_right_panel()
     reminder_table = new QTableWidget(reminder_container);
     reminder_table->setObjectName(QLatin1String(TodayPanel::kReminderTableName));
     reminder_table->horizontalHeader()->setObjectName(QLatin1String(TodayPanel::kReminderHeaderName));
+    // The header measures its sections in the panel's font from the start
+    // instead of once in the default font and again when the panel is filled.
+    reminder_table->horizontalHeader()->setFont(TodayPanel::panel_font(*config));
     reminder_table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     reminder_table->setMinimumHeight(100);
     reminder_table->setAlternatingRowColors(false);

@@ -199,9 +199,7 @@ void TodayPanel::refresh(const QString& today)
     set_panel_sheet(w_.right_widget, config_);
 
     const int font_size = style_int(config_, "right_font_size");
-    const bool bold = panel_text_value(config_.get("right_font_weight"), QString()) == QLatin1String("bold");
-    const QFont right_font(panel_text_value(config_.get("right_font_family"), QStringLiteral("幼圆")), font_size,
-                           bold ? QFont::Bold : QFont::Normal);
+    const QFont right_font = panel_font(config_);
 
     const std::vector<Json> today_tasks = tasks_.get_tasks_by_date(today);
     TableWant task_rows;
@@ -261,6 +259,13 @@ void TodayPanel::refresh(const QString& today)
             continue;
         l->setFont(right_font);
     }
+}
+
+QFont TodayPanel::panel_font(const Config& config)
+{
+    const bool bold = panel_text_value(config.get("right_font_weight"), QString()) == QLatin1String("bold");
+    return QFont(panel_text_value(config.get("right_font_family"), QStringLiteral("幼圆")),
+                 style_int(config, "right_font_size"), bold ? QFont::Bold : QFont::Normal);
 }
 
 QColor TodayPanel::panel_background(const Config& config)

@@ -7,6 +7,7 @@
 #include "Calendar/core/json_io.h"
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 
 #include <optional>
@@ -45,6 +46,9 @@ public:
     static QString task_row_text(const Json& task);
     static QString reminder_time_text(const Json& reminder);
     static QString reminder_dates_text(const Json& reminder);
+
+    // The panel's font from the right-panel settings.
+    static QFont panel_font(const Config& config);
 
     // Derived sizes of the panel font size: header height, vertical button
     // padding and button corner radius.
