@@ -16,6 +16,13 @@ struct TitleInk {
     int r = 0, g = 0, b = 0;
 };
 
+class Config;
+// The title ink from the settings (title_text_color, title_alpha).
+TitleInk title_ink_of(const Config& cfg);
+// The year and month boxes' sheet for the current settings, for the box's
+// container before the box is made.
+QString month_box_sheet(const Config& cfg);
+
 QString title_bar_button_qss(const TitleInk& ink);   // settings, minimise, maximise, close
 QString month_combo_qss(const TitleInk& ink);        // year and month boxes
 QString month_nav_button_qss(const TitleInk& ink);   // arrows and "today"

@@ -55,6 +55,26 @@ void style_title_button(QPushButton* btn, const QFont& font, int s, const QIcon&
 
 } // namespace
 
+TitleInk title_ink_of(const Config& cfg)
+{
+    const QColor title_color(json_text(cfg.get("title_text_color")));
+    const Json title_alpha = cfg.get("title_alpha");
+    TitleInk ink;
+    ink.r = title_color.red();
+    ink.g = title_color.green();
+    ink.b = title_color.blue();
+    ink.t = QStringLiteral("rgba(%1, %2, %3, %4)")
+                .arg(ink.r).arg(ink.g).arg(ink.b)
+                .arg(QString::fromStdString(title_alpha.is_string() ? title_alpha.get<std::string>()
+                                                                    : title_alpha.dump()));
+    return ink;
+}
+
+QString month_box_sheet(const Config& cfg)
+{
+    return month_combo_qss(title_ink_of(cfg));
+}
+
 void UiSet::apply_styles()
 {
     try {
@@ -73,15 +93,7 @@ void UiSet::apply_styles()
 
         const QFont title_font = role_font(cfg, QStringLiteral("title"));
         const QColor title_color(json_text(cfg.get("title_text_color")));
-        const Json title_alpha = cfg.get("title_alpha");
-        TitleInk ink;
-        ink.r = title_color.red();
-        ink.g = title_color.green();
-        ink.b = title_color.blue();
-        ink.t = QStringLiteral("rgba(%1, %2, %3, %4)")
-                    .arg(ink.r).arg(ink.g).arg(ink.b)
-                    .arg(QString::fromStdString(title_alpha.is_string() ? title_alpha.get<std::string>()
-                                                                        : title_alpha.dump()));
+        const TitleInk ink = title_ink_of(cfg);
         QLabel* title_label = required(w.title_label, "title_label");
         title_label->setFont(title_font);
         set_widget_style_sheet(title_label, QStringLiteral("color: %1; background-color: transparent;").arg(ink.t));
@@ -109,10 +121,13 @@ void UiSet::apply_styles()
 
         _apply_tools_styles();
 
+        // Each box's rules sit in the sheet of the small container it lives
+        // in, set before the box is made: the box and its list are styled
+        // once, under their final rules, and a change here restyles them.
         const QString combo_ss = month_combo_qss(ink);
         for (QComboBox* combo : {required(w.year_combo, "year_combo"), required(w.month_combo, "month_combo")}) {
             combo->setFont(title_font);
-            set_widget_style_sheet(combo, combo_ss);
+            set_widget_style_sheet(required(combo->parentWidget(), "combo container"), combo_ss);
         }
         QPushButton* today = required(w.today_btn, "today_btn");
         QPushButton* nav[] = {required(w.year_left_btn, "year_left_btn"),

@@ -77,8 +77,8 @@ TEST(ApplyStyles, SettingsReachTheWidgets)
     win.ui->apply_styles();
     EXPECT_EQ(win.w.settings_btn->size(), QSize(48, 48));
     EXPECT_TRUE(sheet(win.w.title_bar).startsWith(QStringLiteral("background-color: rgba(208, 208, 208, 128);")));
-    EXPECT_TRUE(sheet(win.w.year_combo).contains(QStringLiteral("border: 1px solid rgba(0, 0, 0, 128);")));
-    EXPECT_TRUE(sheet(win.w.year_combo).contains(QStringLiteral("QComboBox:hover { background-color: rgba(0, 0, 0, 80); }")));
+    EXPECT_TRUE(sheet(win.w.year_combo->parentWidget()).contains(QStringLiteral("border: 1px solid rgba(0, 0, 0, 128);")));
+    EXPECT_TRUE(sheet(win.w.year_combo->parentWidget()).contains(QStringLiteral("QComboBox:hover { background-color: rgba(0, 0, 0, 80); }")));
     EXPECT_EQ(win.w.title_label->font().weight(), QFont::Normal);
     EXPECT_TRUE(sheet(win.w.status_label).startsWith(QStringLiteral("color: rgba(255, 255, 255, 255);")));
 

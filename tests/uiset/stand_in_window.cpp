@@ -61,9 +61,17 @@ StandInWindow::StandInWindow(bool with_defer) : with_defer_(with_defer)
     w.month_combo->addItem(QStringLiteral("12月"));
     w.month_right_btn = new QPushButton(QStringLiteral("▶"));
     w.today_btn = new QPushButton(QStringLiteral("今天"));
+    // Like the window, each box sits in a container of its own, which holds its rules.
     for (QWidget* x : std::initializer_list<QWidget*>{w.year_left_btn, w.year_combo, w.year_right_btn, w.month_left_btn,
-                                                      w.month_combo, w.month_right_btn, w.today_btn})
+                                                      w.month_combo, w.month_right_btn, w.today_btn}) {
+        if (qobject_cast<QComboBox*>(x)) {
+            auto* box = new QWidget;
+            auto* box_layout = new QHBoxLayout(box);
+            box_layout->addWidget(x);
+            x = box;
+        }
         nav->addWidget(x);
+    }
     nav->addStretch();
     layout->addLayout(nav);
 

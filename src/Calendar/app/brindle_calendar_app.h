@@ -248,6 +248,7 @@ public:
     // The sheets update_window_background gives the central widget and the title bar.
     QString _window_background_sheet() const;
     QString _title_bar_sheet() const;
+    QString _month_box_sheet() const;
     void update_window_background();
     void toggle_maximize();
     void update_maximize_button();

@@ -13,6 +13,7 @@
 #include "Calendar/core/zh_dialogs.h"
 #include "Calendar/hotkeys/shortcut_bindings.h"
 #include "notepad/notepad_feature.h"
+#include "uiset/main_window_sheets.h"
 #include "uiset/title_bar_icons.h"
 
 #include <QComboBox>
@@ -121,6 +122,16 @@ void BrindleCalendarApp::setup_ui()
     _defer(3000, [this] { _start_auto_update(); }, QStringLiteral("auto_update_boot"));
 }
 
+QString BrindleCalendarApp::_month_box_sheet() const
+{
+    // Unreadable colours leave the boxes to the settings restyle, as before.
+    try {
+        return month_box_sheet(*config);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 void BrindleCalendarApp::_build_title_bar()
 {
     // Built top-down: each widget is placed in its parent as soon as it
@@ -149,6 +160,11 @@ void BrindleCalendarApp::_build_title_bar()
     year_layout->setSpacing(2);
     year_left_btn = fixed_button(QStringLiteral("◀"), 25, 25, year_container);
     connect(year_left_btn, &QPushButton::clicked, this, [this] { year_decrease(); });
+    // The box is born under its final rules, held by its container (the
+    // settings restyle keeps them there): a sheet of its own would restyle
+    // it and its list once more.
+    const QString box_sheet = _month_box_sheet();
+    set_widget_style_sheet(year_container, box_sheet);
     year_combo = new QComboBox(year_container);
     for (int y = 1950; y <= 2050; ++y)
         year_combo->addItem(QStringLiteral("%1年").arg(y));
@@ -175,6 +191,7 @@ void BrindleCalendarApp::_build_title_bar()
     month_layout->setSpacing(2);
     month_left_btn = fixed_button(QStringLiteral("◀"), 25, 25, month_container);
     connect(month_left_btn, &QPushButton::clicked, this, [this] { month_decrease(); });
+    set_widget_style_sheet(month_container, box_sheet);
     month_combo = new QComboBox(month_container);
     for (int m = 1; m <= 12; ++m)
         month_combo->addItem(QStringLiteral("%1月").arg(m));
