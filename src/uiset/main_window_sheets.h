@@ -22,6 +22,11 @@ TitleInk title_ink_of(const Config& cfg);
 // The year and month boxes' sheet for the current settings, for the box's
 // container before the box is made.
 QString month_box_sheet(const Config& cfg);
+// The status text colour and ink (window_bg_color, status_text_color,
+// status_alpha) and the countdown boxes' sheet they give.
+QColor status_text_color_of(const Config& cfg);
+TitleInk status_ink_of(const Config& cfg);
+QString countdown_box_sheet(const Config& cfg);
 
 QString title_bar_button_qss(const TitleInk& ink);   // settings, minimise, maximise, close
 QString month_combo_qss(const TitleInk& ink);        // year and month boxes

@@ -75,6 +75,33 @@ QString month_box_sheet(const Config& cfg)
     return month_combo_qss(title_ink_of(cfg));
 }
 
+QColor status_text_color_of(const Config& cfg)
+{
+    QColor win_bg(json_text(cfg.get("window_bg_color")));
+    win_bg.setAlpha(static_cast<int>(strict_int(cfg.get("window_alpha"), "window_alpha")));
+    return QColor(_contrast_text(win_bg, QColor(json_text(cfg.get("status_text_color")))));
+}
+
+TitleInk status_ink_of(const Config& cfg)
+{
+    const QColor status_color = status_text_color_of(cfg);
+    const Json status_alpha = cfg.get("status_alpha");
+    TitleInk sink;
+    sink.r = status_color.red();
+    sink.g = status_color.green();
+    sink.b = status_color.blue();
+    sink.t = QStringLiteral("rgba(%1, %2, %3, %4)")
+                 .arg(sink.r).arg(sink.g).arg(sink.b)
+                 .arg(QString::fromStdString(status_alpha.is_string() ? status_alpha.get<std::string>()
+                                                                      : status_alpha.dump()));
+    return sink;
+}
+
+QString countdown_box_sheet(const Config& cfg)
+{
+    return countdown_combo_qss(status_ink_of(cfg));
+}
+
 void UiSet::apply_styles()
 {
     try {
@@ -170,16 +197,9 @@ void UiSet::apply_styles()
             set_widget_style_sheet_part(w.calendar_grid, "base", QStringLiteral("background-color: transparent;"));
 
         const QFont status_font = role_font(cfg, QStringLiteral("status"));
-        const QColor status_color(_contrast_text(win_bg, QColor(json_text(cfg.get("status_text_color")))));
+        const QColor status_color = status_text_color_of(cfg);
         const Json status_alpha = cfg.get("status_alpha");
-        TitleInk sink;
-        sink.r = status_color.red();
-        sink.g = status_color.green();
-        sink.b = status_color.blue();
-        sink.t = QStringLiteral("rgba(%1, %2, %3, %4)")
-                     .arg(sink.r).arg(sink.g).arg(sink.b)
-                     .arg(QString::fromStdString(status_alpha.is_string() ? status_alpha.get<std::string>()
-                                                                          : status_alpha.dump()));
+        const TitleInk sink = status_ink_of(cfg);
         QLabel* status_label = required(w.status_label, "status_label");
         status_label->setFont(status_font);
         set_widget_style_sheet(status_label, QStringLiteral("color: %1; background-color: transparent;").arg(sink.t));
@@ -206,7 +226,8 @@ void UiSet::apply_styles()
         for (QComboBox* combo : {required(w.countdown_hour_combo, "countdown_hour_combo"),
                                  required(w.countdown_min_combo, "countdown_min_combo")}) {
             combo->setFont(status_font);
-            set_widget_style_sheet(combo, cd_ss);
+            // Held by the status bar's sheet, like the year and month boxes'.
+            set_widget_style_sheet_part(required(combo->parentWidget(), "combo container"), "countdown", cd_ss);
             QColor centre = status_color;
             centre.setAlpha(static_cast<int>(int_value(status_alpha, "status_alpha")));
             combo->setProperty("_center_text_color", centre);

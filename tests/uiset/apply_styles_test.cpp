@@ -102,7 +102,7 @@ TEST(ApplyStyles, ErrorsEndThePassAtTheirStep)
     win2.w.status_label = nullptr;  // required: the week header is styled, the status bar not
     win2.ui->apply_styles();
     EXPECT_FALSE(sheet(win2.w.week_header_widget).isEmpty());
-    EXPECT_TRUE(sheet(win2.w.countdown_hour_combo).isEmpty());
+    EXPECT_TRUE(sheet(win2.w.countdown_hour_combo->parentWidget()).isEmpty());
     EXPECT_FALSE(win2.pending_delays().contains(QStringLiteral("cal_restyle")));
 }
 
@@ -116,7 +116,7 @@ TEST(ApplyStyles, OptionalWidgetsMayBeMissingAndStartupQueuesNoRebuild)
     win.w.countdown_start_btn = nullptr;
     win.in_startup_ = true;
     win.ui->apply_styles();
-    EXPECT_TRUE(sheet(win.w.countdown_min_combo).contains(QStringLiteral("QComboBox, Qlabel")));
+    EXPECT_TRUE(sheet(win.w.countdown_min_combo->parentWidget()).contains(QStringLiteral("QComboBox, Qlabel")));
     EXPECT_EQ(win.w.notepad_btn->height(), 25);
     EXPECT_FALSE(win.pending_delays().contains(QStringLiteral("cal_restyle")));
 

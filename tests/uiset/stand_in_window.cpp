@@ -110,7 +110,9 @@ StandInWindow::StandInWindow(bool with_defer) : with_defer_(with_defer)
     }
     layout->addWidget(tool_bar);
 
-    auto* status = new QHBoxLayout;
+    // Like the window, the status row is a widget of its own: its sheet holds the countdown boxes' rules.
+    auto* status_bar = new QWidget;
+    auto* status = new QHBoxLayout(status_bar);
     w.status_label = new QLabel(QStringLiteral("就绪"));
     status->addWidget(w.status_label, 1);
     w.notepad_btn = new QPushButton(QStringLiteral("记事本"));
@@ -127,7 +129,7 @@ StandInWindow::StandInWindow(bool with_defer) : with_defer_(with_defer)
                                                       w.colon_label, w.countdown_min_combo, w.countdown_start_btn,
                                                       w.countdown_remain_label})
         status->addWidget(x);
-    layout->addLayout(status);
+    layout->addWidget(status_bar);
     w.settings_menu = new QMenu(this);
 }
 

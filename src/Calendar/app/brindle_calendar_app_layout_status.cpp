@@ -1,6 +1,7 @@
 // The status bar: the status line, the quick buttons (notepad, search,
 // calculator, tools view, timetable mode and settings) and the countdown.
 #include "Calendar/app/brindle_calendar_app.h"
+#include "uiset/main_window_sheets.h"
 #include "Calendar/core/widget_style_sheet.h"
 
 #include "Calendar/app/center_combo.h"
@@ -22,7 +23,19 @@ void BrindleCalendarApp::_build_status_bar()
     // its own children exist is restyled whole again.
     auto* status_widget = new QWidget(central);
     status_widget->setFixedHeight(30);
-    set_widget_style_sheet(status_widget, QStringLiteral("background-color:transparent"));
+    // The countdown boxes are born under their final rules, held here (the
+    // settings restyle keeps them here): a sheet of their own would restyle
+    // them and their lists once more.
+    QString countdown_sheet;
+    try {
+        countdown_sheet = countdown_box_sheet(*config);
+    } catch (const std::exception&) {
+        // Unreadable colours leave the colours to the settings restyle; the
+        // lists still scroll within a few rows.
+        countdown_sheet = QStringLiteral("QComboBox { combobox-popup: 0; }");
+    }
+    set_widget_style_sheet_parts(status_widget, {{"ground", QStringLiteral("background-color:transparent")},
+                                                 {"countdown", countdown_sheet}});
     static_cast<QVBoxLayout*>(central->layout())->addWidget(status_widget);
     auto* status_layout = new QHBoxLayout(status_widget);
     status_layout->setContentsMargins(0, 0, 0, 0);
@@ -74,12 +87,14 @@ void BrindleCalendarApp::_build_countdown(QHBoxLayout* status_layout)
         c->setEditable(false);
         c->setCursor(Qt::PointingHandCursor);
         c->setFixedWidth(30);
-        // The list scrolls within a few rows instead of covering the screen;
-        // the countdown's style sheet keeps the same rule. The sheet comes
-        // before the list exists: set after, it restyles the list too.
+        // The list scrolls within a few rows instead of covering the screen
+        // (combobox-popup: 0 in the status bar's countdown rules).
         c->setMaxVisibleItems(10);
-        set_widget_style_sheet(c, QStringLiteral("QComboBox { combobox-popup: 0; }"));
         c->view()->setMinimumWidth(80);
+        // The list is made here, already under the countdown rules, so it
+        // would take a scroll bar; it has always scrolled by wheel and keys
+        // without one.
+        c->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         // Two-digit rows of one width: sized from the first row.
         if (auto* list = qobject_cast<QListView*>(c->view()))
             list->setUniformItemSizes(true);
