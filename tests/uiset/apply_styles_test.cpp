@@ -88,6 +88,15 @@ TEST(ApplyStyles, SettingsReachTheWidgets)
     win.ui->apply_styles();
     EXPECT_EQ(win.w.min_btn->size(), QSize(16, 16));
     EXPECT_TRUE(sheet(win.w.status_label).startsWith(QStringLiteral("color: rgba(0, 0, 0, 255);")));
+
+    // The boxes' rules live in their containers' sheets: a new colour still reaches the boxes.
+    c.data["title_text_color"] = "#ff0000";
+    c.data["title_alpha"] = 255;
+    c.data["status_text_color"] = "#0000ff";
+    win.ui->apply_styles();
+    for (QComboBox* box : {win.w.year_combo, win.w.month_combo})
+        EXPECT_EQ(box->palette().color(QPalette::ButtonText).rgb(), QColor(255, 0, 0).rgb());
+    EXPECT_EQ(win.w.countdown_min_combo->palette().color(QPalette::ButtonText).rgb(), QColor(0, 0, 255).rgb());
 }
 
 TEST(ApplyStyles, ErrorsEndThePassAtTheirStep)
