@@ -53,21 +53,25 @@ void style_title_button(QPushButton* btn, const QFont& font, int s, const QIcon&
     set_widget_style_sheet(btn, sheet);
 }
 
+// A text colour with its stored alpha (a string or a number) as the rgba() the
+// sheets use.
+TitleInk ui_set_ink_of(const QColor& color, const Json& alpha)
+{
+    TitleInk ink;
+    ink.r = color.red();
+    ink.g = color.green();
+    ink.b = color.blue();
+    ink.t = QStringLiteral("rgba(%1, %2, %3, %4)")
+                .arg(ink.r).arg(ink.g).arg(ink.b)
+                .arg(QString::fromStdString(alpha.is_string() ? alpha.get<std::string>() : alpha.dump()));
+    return ink;
+}
+
 } // namespace
 
 TitleInk title_ink_of(const Config& cfg)
 {
-    const QColor title_color(json_text(cfg.get("title_text_color")));
-    const Json title_alpha = cfg.get("title_alpha");
-    TitleInk ink;
-    ink.r = title_color.red();
-    ink.g = title_color.green();
-    ink.b = title_color.blue();
-    ink.t = QStringLiteral("rgba(%1, %2, %3, %4)")
-                .arg(ink.r).arg(ink.g).arg(ink.b)
-                .arg(QString::fromStdString(title_alpha.is_string() ? title_alpha.get<std::string>()
-                                                                    : title_alpha.dump()));
-    return ink;
+    return ui_set_ink_of(QColor(json_text(cfg.get("title_text_color"))), cfg.get("title_alpha"));
 }
 
 QString month_box_sheet(const Config& cfg)
@@ -84,17 +88,7 @@ QColor status_text_color_of(const Config& cfg)
 
 TitleInk status_ink_of(const Config& cfg)
 {
-    const QColor status_color = status_text_color_of(cfg);
-    const Json status_alpha = cfg.get("status_alpha");
-    TitleInk sink;
-    sink.r = status_color.red();
-    sink.g = status_color.green();
-    sink.b = status_color.blue();
-    sink.t = QStringLiteral("rgba(%1, %2, %3, %4)")
-                 .arg(sink.r).arg(sink.g).arg(sink.b)
-                 .arg(QString::fromStdString(status_alpha.is_string() ? status_alpha.get<std::string>()
-                                                                      : status_alpha.dump()));
-    return sink;
+    return ui_set_ink_of(status_text_color_of(cfg), cfg.get("status_alpha"));
 }
 
 QString countdown_box_sheet(const Config& cfg)
