@@ -1,8 +1,5 @@
 #include "Calendar/app/font_warmup.h"
 
-#include "Calendar/core/guarded_thread.h"
-#include "Calendar/core/live_threads.h"
-
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -29,15 +26,8 @@ void fill_shared_font_tables()
 } // namespace
 
 FontWarmup::FontWarmup()
-    : thread_(GuardedThread::create(fill_shared_font_tables))
+    : WarmupThread(fill_shared_font_tables)
 {
-    start_thread(thread_);
-}
-
-FontWarmup::~FontWarmup()
-{
-    thread_->wait();
-    delete thread_;
 }
 
 } // namespace brindle

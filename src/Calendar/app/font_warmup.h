@@ -4,24 +4,16 @@
 // first text measured fills them, most of the font set-up of a start. This
 // fills them on another core while the main thread builds the window. Font
 // engines stay per thread, so only these shared tables gain from it.
-#include <QtGlobal>
+#include "Calendar/app/warmup_thread.h"
 
 namespace brindle {
 
-class GuardedThread;
-
-class FontWarmup {
-    Q_DISABLE_COPY_MOVE(FontWarmup)
+class FontWarmup : public WarmupThread {
 public:
     // Starts the warm-up for the interface's default families. Needs the
     // QGuiApplication, and the process's locale and environment settled:
     // fontconfig reads both while it loads.
     FontWarmup();
-    // Waits for the warm-up, so the application never goes away under it.
-    ~FontWarmup();
-
-private:
-    GuardedThread* thread_;
 };
 
 } // namespace brindle

@@ -1,7 +1,5 @@
 #include "Calendar/app/solar_terms_warmup.h"
 
-#include "Calendar/core/guarded_thread.h"
-#include "Calendar/core/live_threads.h"
 #include "Calendar/core/solar_terms.h"
 
 namespace brindle {
@@ -19,16 +17,8 @@ void work_out_solar_terms_around(const QDate& first_of_month)
 } // namespace
 
 SolarTermsWarmup::SolarTermsWarmup(const QDate& day)
-    : thread_(GuardedThread::create(
-          [first = QDate(day.year(), day.month(), 1)] { work_out_solar_terms_around(first); }))
+    : WarmupThread([first = QDate(day.year(), day.month(), 1)] { work_out_solar_terms_around(first); })
 {
-    start_thread(thread_);
-}
-
-SolarTermsWarmup::~SolarTermsWarmup()
-{
-    thread_->wait();
-    delete thread_;
 }
 
 } // namespace brindle

@@ -3,24 +3,17 @@
 // year's worth on first use. The first month shown needs one or two of those
 // years: this works them out on another core while the main thread builds
 // the window, which then finds them ready (or waits for the rest).
+#include "Calendar/app/warmup_thread.h"
+
 #include <QDate>
-#include <QtGlobal>
 
 namespace brindle {
 
-class GuardedThread;
-
-class SolarTermsWarmup {
-    Q_DISABLE_COPY_MOVE(SolarTermsWarmup)
+class SolarTermsWarmup : public WarmupThread {
 public:
     // Starts on the years the month of `day` shows, its leading and
     // trailing days of the neighbouring months included.
     explicit SolarTermsWarmup(const QDate& day);
-    // Waits for the warm-up.
-    ~SolarTermsWarmup();
-
-private:
-    GuardedThread* thread_;
 };
 
 } // namespace brindle
