@@ -15,6 +15,7 @@
 #include "notepad/notepad_feature.h"
 #include "uiset/main_window_sheets.h"
 #include "uiset/title_bar_icons.h"
+#include "Calendar/app/single_layout_label.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -214,7 +215,7 @@ void BrindleCalendarApp::_build_title_bar()
     connect(today_btn, &QPushButton::clicked, this, [this] { goto_today(); });
     left_layout->addWidget(today_btn);
 
-    title_label = new QLabel(QStringLiteral("Korvane日历"), title_bar);
+    title_label = new SingleLayoutLabel(QStringLiteral("Korvane日历"), title_bar);
     title_label->setAlignment(Qt::AlignCenter);
     set_widget_style_sheet(title_label, QStringLiteral("background-color: transparent;border:none;"));
     title_layout->addWidget(title_label, 1);

@@ -12,6 +12,7 @@
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/widget_style_sheet.h"
 #include "Calendar/core/window_config.h"
+#include "Calendar/app/single_layout_label.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -89,7 +90,7 @@ void BrindleCalendarApp::_build_calendar_pane()
     week_header->setSpacing(1);
     week_labels.clear();
     for (const char* day : {"周一", "周二", "周三", "周四", "周五", "周六", "周日"}) {
-        auto* label = new QLabel(QString::fromUtf8(day), week_header_widget);
+        auto* label = new SingleLayoutLabel(QString::fromUtf8(day), week_header_widget);
         label->setAlignment(Qt::AlignCenter);
         label->setFixedHeight(50);
         week_header->addWidget(label);
@@ -139,7 +140,7 @@ void BrindleCalendarApp::_build_right_panel()
     right_layout_v->setSpacing(0);
     right_layout_v->setContentsMargins(0, 0, 0, 0);
     right_layout_v->addSpacerItem(fixed_space(20));
-    auto* task_title_label = new QLabel(QStringLiteral("📋 今日任务"), right_widget);
+    auto* task_title_label = new SingleLayoutLabel(QStringLiteral("📋 今日任务"), right_widget);
     task_title_label->setObjectName(QLatin1String(TodayPanel::kTitleName));
     task_title_label->setAlignment(Qt::AlignCenter);
     right_layout_v->addWidget(task_title_label);
@@ -173,7 +174,7 @@ void BrindleCalendarApp::_build_right_panel()
     auto* rem_layout = new QVBoxLayout(reminder_container);
     rem_layout->setSpacing(0);
     rem_layout->setContentsMargins(0, 0, 0, 0);
-    auto* reminder_title_label = new QLabel(QStringLiteral("⏰ 定时提醒"), reminder_container);
+    auto* reminder_title_label = new SingleLayoutLabel(QStringLiteral("⏰ 定时提醒"), reminder_container);
     reminder_title_label->setObjectName(QLatin1String(TodayPanel::kTitleName));
     reminder_title_label->setAlignment(Qt::AlignCenter);
     rem_layout->addWidget(reminder_title_label);

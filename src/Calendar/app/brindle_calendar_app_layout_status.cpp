@@ -7,6 +7,7 @@
 #include "Calendar/app/center_combo.h"
 #include "Calendar/reminders/countdown.h"
 #include "notepad/notepad_feature.h"
+#include "Calendar/app/single_layout_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,7 +42,7 @@ void BrindleCalendarApp::_build_status_bar()
     status_layout->setContentsMargins(0, 0, 0, 0);
     status_layout->setSpacing(5);
 
-    status_label = new QLabel(QStringLiteral("就绪"), status_widget);
+    status_label = new SingleLayoutLabel(QStringLiteral("就绪"), status_widget);
     status_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     status_layout->addWidget(status_label);
     status_layout->addSpacing(20);
@@ -79,7 +80,7 @@ void BrindleCalendarApp::_build_status_bar()
 void BrindleCalendarApp::_build_countdown(QHBoxLayout* status_layout)
 {
     QWidget* bar = status_layout->parentWidget();
-    countdown_label = new QLabel(QStringLiteral("倒计时："), bar);
+    countdown_label = new SingleLayoutLabel(QStringLiteral("倒计时："), bar);
     status_layout->addWidget(countdown_label);
 
     const auto combo = [bar] {
@@ -105,7 +106,7 @@ void BrindleCalendarApp::_build_countdown(QHBoxLayout* status_layout)
         countdown_hour_combo->addItem(QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')));
     countdown_hour_combo->setCurrentIndex(0);
     status_layout->addWidget(countdown_hour_combo);
-    colon_label = new QLabel(QStringLiteral(":"), bar);
+    colon_label = new SingleLayoutLabel(QStringLiteral(":"), bar);
     status_layout->addWidget(colon_label);
     countdown_min_combo = combo();
     status_layout->addWidget(countdown_min_combo);
@@ -117,7 +118,7 @@ void BrindleCalendarApp::_build_countdown(QHBoxLayout* status_layout)
     countdown_start_btn->setObjectName(QStringLiteral("CountdownButton"));
     status_layout->addWidget(countdown_start_btn);
     status_layout->addSpacing(20);
-    countdown_remain_label = new QLabel(bar);
+    countdown_remain_label = new SingleLayoutLabel(bar);
     countdown_remain_label->setMinimumWidth(80);
     countdown_remain_label->setAlignment(Qt::AlignCenter);
     status_layout->addWidget(countdown_remain_label);
