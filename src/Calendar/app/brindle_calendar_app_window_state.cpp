@@ -39,6 +39,11 @@ void BrindleCalendarApp::load_splitter_state()
     QSplitter* s = _main_splitter();
     if (!s)
         return;
+    // The splitter learns of the panes hidden while it was hidden (the tools
+    // bar and its handle) before the panes are sized: sized with that handle
+    // still counted, the panes were shared out again once shown, and every
+    // pane was laid out twice for the first frame.
+    s->refresh();
     const QVariant stored = window_config->get_splitter_state();
     if (stored.isValid() && stored.typeId() == QMetaType::QByteArray && !stored.toByteArray().isEmpty()
         && s->restoreState(stored.toByteArray()))
