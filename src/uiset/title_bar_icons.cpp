@@ -194,17 +194,20 @@ struct KeptTitleIcon {
     QColor first;
     QColor second;
     int size = -1;
+    double dpr = 0.0;
     QIcon icon;
 };
 
 template <class Paint>
-QIcon kept_title_icon(KeptTitleIcon& kept, const QColor& first, const QColor& second, int size, Paint paint)
+QIcon kept_title_icon(KeptTitleIcon& kept, const QColor& first, const QColor& second, int size, Paint paint,
+                      double dpr = 1.0)
 {
-    if (kept.size != size || kept.first != first || kept.second != second || kept.icon.isNull()) {
+    if (kept.size != size || kept.first != first || kept.second != second || kept.dpr != dpr || kept.icon.isNull()) {
         kept.icon = QIcon(paint());
         kept.first = first;
         kept.second = second;
         kept.size = size;
+        kept.dpr = dpr;
     }
     return kept.icon;
 }
@@ -226,8 +229,16 @@ QIcon create_minimize_icon(const QColor& color, int size)
     thread_local KeptTitleIcon kept;
     return kept_title_icon(kept, color, QColor(), size, [&] { return paint_minimize_pixmap(color, size); });
 }
-QIcon create_maximize_icon(const QColor& color, int size) { return QIcon(paint_maximize_pixmap(color, size)); }
-QIcon create_restore_icon(const QColor& color, int size) { return QIcon(paint_restore_pixmap(color, size)); }
+QIcon create_maximize_icon(const QColor& color, int size)
+{
+    thread_local KeptTitleIcon kept;
+    return kept_title_icon(kept, color, QColor(), size, [&] { return paint_maximize_pixmap(color, size); });
+}
+QIcon create_restore_icon(const QColor& color, int size)
+{
+    thread_local KeptTitleIcon kept;
+    return kept_title_icon(kept, color, QColor(), size, [&] { return paint_restore_pixmap(color, size); });
+}
 QIcon create_close_icon(const QColor& color, int size)
 {
     thread_local KeptTitleIcon kept;
@@ -235,7 +246,12 @@ QIcon create_close_icon(const QColor& color, int size)
 }
 QIcon create_lock_icon(const QColor& color, bool locked, int size, double dpr)
 {
-    return QIcon(paint_lock_pixmap(color, locked, size, clamp_icon_dpr(dpr)));
+    // One kept drawing per state: locking and unlocking swap between the two.
+    thread_local KeptTitleIcon kept[2];
+    const double ratio = clamp_icon_dpr(dpr);
+    return kept_title_icon(
+        kept[locked ? 1 : 0], color, QColor(), size, [&] { return paint_lock_pixmap(color, locked, size, ratio); },
+        ratio);
 }
 
 } // namespace brindle

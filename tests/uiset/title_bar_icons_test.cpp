@@ -189,3 +189,31 @@ TEST(SupersampledIcons, DrawnAtTwiceTheSideWherePlaced)
         }
     EXPECT_TRUE(beyond_base);
 }
+
+// The restyles hand out kept drawings: the same request gets the same icon,
+// while a change of state, colour, size or scale gets a new drawing of its own.
+TEST(KeptTitleIcons, ReusedOnlyForTheSameRequest)
+{
+    auto first_image = [](const QIcon& icon) {
+        const QList<QSize> sizes = icon.availableSizes();
+        return sizes.isEmpty() ? QImage() : icon.pixmap(sizes.first()).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QIcon locked = create_lock_icon(Qt::black, true, 30, 1.0);
+    const QIcon open = create_lock_icon(Qt::black, false, 30, 1.0);
+    EXPECT_NE(first_image(locked), first_image(open));
+    EXPECT_EQ(create_lock_icon(Qt::black, true, 30, 1.0).cacheKey(), locked.cacheKey());
+    EXPECT_EQ(create_lock_icon(Qt::black, false, 30, 1.0).cacheKey(), open.cacheKey());
+    EXPECT_EQ(first_image(create_lock_icon(Qt::black, true, 30, 1.0)),
+              paint_lock_pixmap(Qt::black, true, 30, 1.0).toImage().convertToFormat(QImage::Format_ARGB32));
+    EXPECT_NE(create_lock_icon(Qt::red, true, 30, 1.0).cacheKey(), create_lock_icon(Qt::black, true, 30, 1.0).cacheKey());
+    EXPECT_NE(create_lock_icon(Qt::black, true, 24, 1.0).cacheKey(), create_lock_icon(Qt::black, true, 30, 1.0).cacheKey());
+    EXPECT_NE(create_lock_icon(Qt::black, true, 30, 2.0).cacheKey(), create_lock_icon(Qt::black, true, 30, 1.0).cacheKey());
+
+    const QIcon max_black = create_maximize_icon(Qt::black, 30);
+    EXPECT_EQ(create_maximize_icon(Qt::black, 30).cacheKey(), max_black.cacheKey());
+    const QImage max_red = first_image(create_maximize_icon(Qt::red, 30));
+    EXPECT_EQ(max_red, paint_maximize_pixmap(Qt::red, 30).toImage().convertToFormat(QImage::Format_ARGB32));
+    const QIcon restore = create_restore_icon(Qt::black, 30);
+    EXPECT_EQ(create_restore_icon(Qt::black, 30).cacheKey(), restore.cacheKey());
+    EXPECT_NE(first_image(restore), first_image(create_maximize_icon(Qt::black, 30)));
+}
