@@ -16,6 +16,7 @@
 #include "uiset/main_window_sheets.h"
 #include "uiset/title_bar_icons.h"
 #include "Calendar/app/single_layout_label.h"
+#include "Calendar/app/single_measure_combo_box.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -166,7 +167,7 @@ void BrindleCalendarApp::_build_title_bar()
     // it and its list once more.
     const QString box_sheet = _month_box_sheet();
     set_widget_style_sheet(year_container, box_sheet);
-    year_combo = new QComboBox(year_container);
+    year_combo = new SingleMeasureComboBox(year_container);
     for (int y = 1950; y <= 2050; ++y)
         year_combo->addItem(QStringLiteral("%1年").arg(y));
     year_combo->setCurrentText(QStringLiteral("%1年").arg(current_year));
@@ -193,7 +194,7 @@ void BrindleCalendarApp::_build_title_bar()
     month_left_btn = fixed_button(QStringLiteral("◀"), 25, 25, month_container);
     connect(month_left_btn, &QPushButton::clicked, this, [this] { month_decrease(); });
     set_widget_style_sheet(month_container, box_sheet);
-    month_combo = new QComboBox(month_container);
+    month_combo = new SingleMeasureComboBox(month_container);
     for (int m = 1; m <= 12; ++m)
         month_combo->addItem(QStringLiteral("%1月").arg(m));
     month_combo->setCurrentIndex(current_month - 1);
