@@ -191,6 +191,7 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     if (_schedule_running && _schedule_engine)
         _defer(2000, [this] { features_.timetable->autostart(); }, QStringLiteral("schedule_autostart"));
 
+    _start_grid_text_warmup();
     set_window_icon();
     setup_ui();
     features_.tools->mem_release_maybe_autostart();

@@ -60,6 +60,7 @@ class NotepadFeature;
 class SettingsMenu;
 class CalendarCell;
 class MonthGridRenderer;
+class GridTextWarmup;
 class CloudRateLimiter;
 class Config;
 class Countdown;
@@ -219,6 +220,9 @@ public:
 
     // --- month grid and navigation (brindle_calendar_app_grid.cpp) ---
     void refresh_calendar();
+    // Lays out the first month's day texts on another core while the window
+    // is built; the first refresh_calendar takes them.
+    void _start_grid_text_warmup();
     void reposition_all_marks();
     void on_year_month_changed();
     // A wheel turn or key press on a date selector: month switches it causes
@@ -326,6 +330,7 @@ public:
     int current_month = 0;
     QList<QList<CalendarCell*>> calendar_cells;
     std::unique_ptr<MonthGridRenderer> _grid_renderer;  // keeps recent months' laid-out texts
+    std::unique_ptr<GridTextWarmup> _grid_text_warmup;
     bool _schedule_mode = false;
     bool _schedule_running = false;
     bool _schedule_engine = false;  // the timetable engine exists
