@@ -230,6 +230,7 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     // Last: sizing the panes polishes every widget, so it waits until the
     // style sheets above are final.
     load_splitter_state();
+    _finish_grid_text_warmup();
 
     if (json_truthy(config->get("window_locked", false)))
         QTimer::singleShot(500, this, [this] { features_.grid->apply_locked_state_on_startup(); });

@@ -220,9 +220,11 @@ public:
 
     // --- month grid and navigation (brindle_calendar_app_grid.cpp) ---
     void refresh_calendar();
-    // Lays out the first month's day texts on another core while the window
-    // is built; the first refresh_calendar takes them.
+    // Lays out and draws the first month's day texts on another core while
+    // the window is built: refresh_calendar takes their sizes, the end of
+    // the window's construction their pixels, before the first paint.
     void _start_grid_text_warmup();
+    void _finish_grid_text_warmup();
     void reposition_all_marks();
     void on_year_month_changed();
     // A wheel turn or key press on a date selector: month switches it causes

@@ -50,6 +50,14 @@ void BrindleCalendarApp::_start_grid_text_warmup()
         grid_shown_month(*this), GridRenderSettings::from_config(*config), QApplication::font()));
 }
 
+void BrindleCalendarApp::_finish_grid_text_warmup()
+{
+    if (!_grid_text_warmup)
+        return;
+    _grid_text_warmup->hand_over_pixels();
+    _grid_text_warmup.reset();
+}
+
 void BrindleCalendarApp::refresh_calendar()
 {
     if (calendar_cells.size() != 6)
@@ -58,10 +66,8 @@ void BrindleCalendarApp::refresh_calendar()
     const GridRenderSettings settings = GridRenderSettings::from_config(*config);
     if (!_grid_renderer)
         _grid_renderer = std::make_unique<MonthGridRenderer>();
-    if (_grid_text_warmup) {
+    if (_grid_text_warmup)
         _grid_renderer->take_warmup(*_grid_text_warmup);
-        _grid_text_warmup.reset();
-    }
     _grid_renderer->render(calendar_cells, contents, settings);
     // The cells take their new sizes now: otherwise the next frame paints
     // them at the old sizes and the layout pass that follows paints them again.

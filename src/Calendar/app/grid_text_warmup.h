@@ -9,13 +9,17 @@
 // to the main thread's, so sizes and pixels are the same. A line the main
 // thread must draw itself (a hovered or translucent cell) is laid out there
 // on first use, as before.
+// The sizes are ready first (the grid's layout needs them), the pixels later
+// (the first paint needs them).
 #include "Calendar/app/line_ink.h"
 
 #include <QColor>
 #include <QFont>
 #include <QSizeF>
+#include <QStaticText>
 #include <QString>
 
+#include <latch>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,22 +45,34 @@ public:
     // Waits for the thread.
     ~GridTextWarmup();
 
-    // Waits for the thread and puts its lines into `cache`.
-    void hand_over(PreparedTextCache& cache);
+    // Waits for the lines' sizes and puts the lines into `cache`, without
+    // their pixels yet; later calls do nothing.
+    void hand_over_sizes(PreparedTextCache& cache);
+    // Waits for the thread and gives the lines handed over their drawn pixels
+    // (those the main thread has not drawn itself meanwhile).
+    void hand_over_pixels();
 
-    // A copy of `font` with data of its own, or nullopt when Qt shares it
-    // with `font` or `base` (the fonts it was resolved from).
+    // A copy of `font` resolved against `base` with data of its own, or
+    // nullopt when Qt would share it with either.
     static std::optional<QFont> unshared_resolve(const QFont& font, const QFont& base);
 
 private:
     struct Result {
         QSizeF size;
-        std::shared_ptr<LineInk> ink;
+        std::shared_ptr<LineInk> thread_ink;  // drawn by the thread
+        std::shared_ptr<LineInk> ink;         // handed over, the main thread's
     };
     void run();
+    // The thread's layouts, kept on the thread (its font engines are its own).
+    void lay_out(std::vector<QStaticText>& glyphs);
+    void draw(const std::vector<QStaticText>& glyphs);
 
     std::vector<Line> lines_;
-    std::vector<Result> results_;  // written by the thread only, read after it ended
+    // Sizes written by the thread before `sizes_ready_`, pixels before it ends.
+    std::vector<Result> results_;
+    std::vector<size_t> first_of_;  // the line each line's layout is shared with
+    std::latch sizes_ready_{1};
+    bool sizes_taken_ = false;
     std::unique_ptr<WarmupThread> thread_;
 };
 

@@ -38,7 +38,7 @@ public:
     static std::vector<GridTextWarmup::Line> warmup_lines(const MonthGridContents& contents,
                                                           const GridRenderSettings& settings, const QFont& base);
     // Takes the lines laid out by `warmup` into the renderer's layouts.
-    void take_warmup(GridTextWarmup& warmup) { warmup.hand_over(texts_); }
+    void take_warmup(GridTextWarmup& warmup) { warmup.hand_over_sizes(texts_); }
 
     // Re-places the mark of every cell; one failing cell does not stop the rest.
     static void reposition_all_marks(const QList<QList<CalendarCell*>>& cells);

@@ -68,7 +68,8 @@ TEST(GridTextWarmup, TheCellsFindEveryLineTheyShow)
     }
     GridTextWarmup warmup(std::move(lines));
     PreparedTextCache cache;
-    warmup.hand_over(cache);
+    warmup.hand_over_sizes(cache);
+    warmup.hand_over_pixels();
     const qsizetype handed = cache.size();
     EXPECT_GT(handed, 0);
     for (const DayCellContent& day : days)
@@ -105,7 +106,17 @@ TEST(GridTextWarmup, LinesFromTheThreadMeasureAndPaintAsLinesLaidOutHere)
     }
     GridTextWarmup warmup(std::move(lines));
     PreparedTextCache from_thread;
-    warmup.hand_over(from_thread);
+    warmup.hand_over_sizes(from_thread);
+    // The sizes come first; a line asked for before its pixels arrive is
+    // drawn here (and keeps what was drawn here).
+    const DayCellText::Line& early = rest[0];
+    const QImage early_pixels = from_thread.get(early.text, early.font)
+                                    .ink->on_ground(from_thread.get(early.text, early.font).text,
+                                                    from_thread.get(early.text, early.font).size, early.font,
+                                                    early.color, ground, QImage::Format_ARGB32_Premultiplied)
+                                    .pixels;
+    EXPECT_FALSE(early_pixels.isNull());
+    warmup.hand_over_pixels();
 
     for (const DayCellText::Line& line : QList<DayCellText::Line>{day, lunar} + rest) {
         SCOPED_TRACE(line.text.toStdString());
@@ -117,6 +128,8 @@ TEST(GridTextWarmup, LinesFromTheThreadMeasureAndPaintAsLinesLaidOutHere)
             const LineInk::Picture kept = there.ink->on_ground(QStaticText(), there.size, line.font, line.color, ground, format);
             const LineInk::Picture drawn = here.ink->on_ground(here.text, here.size, line.font, line.color, ground, format);
             EXPECT_FALSE(kept.pixels.isNull());
+            if (line.text == early.text && format == QImage::Format_ARGB32_Premultiplied)
+                EXPECT_EQ(kept.pixels.constBits(), early_pixels.constBits());
             EXPECT_EQ(kept.pixels, drawn.pixels);
             EXPECT_EQ(kept.offset, drawn.offset);
         }
