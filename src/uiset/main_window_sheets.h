@@ -2,6 +2,7 @@
 // The style sheets of the main window and the tool pages as plain text,
 // built from colours worked out of the settings.
 #include <QColor>
+#include <QFont>
 #include <QString>
 
 namespace brindle {
@@ -22,6 +23,9 @@ TitleInk title_ink_of(const Config& cfg);
 // The year and month boxes' sheet for the current settings, for the box's
 // container before the box is made.
 QString month_box_sheet(const Config& cfg);
+// A role's font from the settings: "<role>_font_family", "_font_size" and
+// "_font_weight" for "title", "week", "status"... Throws on an unreadable size.
+QFont role_font(const Config& cfg, const QString& prefix);
 // The status text colour and ink (window_bg_color, status_text_color,
 // status_alpha) and the countdown boxes' sheet they give.
 QColor status_text_color_of(const Config& cfg);

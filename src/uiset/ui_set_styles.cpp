@@ -33,16 +33,6 @@ W* required(W* widget, const char* name)
     return widget;
 }
 
-QFont role_font(const Config& cfg, const QString& prefix)
-{
-    const std::string p = prefix.toStdString();
-    const std::string size_key = p + "_font_size";
-    QFont font(json_text(cfg.get(p + "_font_family")),
-               static_cast<int>(strict_int(cfg.get(size_key), size_key.c_str())));
-    font.setWeight(is_bold_weight(cfg.get(p + "_font_weight")) ? QFont::Bold : QFont::Normal);
-    return font;
-}
-
 void style_title_button(QPushButton* btn, const QFont& font, int s, const QIcon& icon, const QString& sheet)
 {
     btn->setFont(font);
@@ -68,6 +58,16 @@ TitleInk ui_set_ink_of(const QColor& color, const Json& alpha)
 }
 
 } // namespace
+
+QFont role_font(const Config& cfg, const QString& prefix)
+{
+    const std::string p = prefix.toStdString();
+    const std::string size_key = p + "_font_size";
+    QFont font(json_text(cfg.get(p + "_font_family")),
+               static_cast<int>(strict_int(cfg.get(size_key), size_key.c_str())));
+    font.setWeight(is_bold_weight(cfg.get(p + "_font_weight")) ? QFont::Bold : QFont::Normal);
+    return font;
+}
 
 TitleInk title_ink_of(const Config& cfg)
 {

@@ -255,6 +255,10 @@ public:
     QString _window_background_sheet() const;
     QString _title_bar_sheet() const;
     QString _month_box_sheet() const;
+    // Gives a drop-down box the font apply_styles gives its role ("title",
+    // "status") as it is made: given once its list is filled, the font would
+    // lay the hidden list out again.
+    void _give_box_role_font(QComboBox* box, const QString& role) const;
     void update_window_background();
     void toggle_maximize();
     void update_maximize_button();

@@ -134,6 +134,15 @@ QString BrindleCalendarApp::_month_box_sheet() const
     }
 }
 
+void BrindleCalendarApp::_give_box_role_font(QComboBox* box, const QString& role) const
+{
+    // An unreadable font setting leaves the box to the settings restyle.
+    try {
+        box->setFont(role_font(*config, role));
+    } catch (const std::exception&) {
+    }
+}
+
 void BrindleCalendarApp::_build_title_bar()
 {
     // Built top-down: each widget is placed in its parent as soon as it
@@ -168,6 +177,7 @@ void BrindleCalendarApp::_build_title_bar()
     const QString box_sheet = _month_box_sheet();
     set_widget_style_sheet(year_container, box_sheet);
     year_combo = new SingleMeasureComboBox(year_container);
+    _give_box_role_font(year_combo, QStringLiteral("title"));
     for (int y = 1950; y <= 2050; ++y)
         year_combo->addItem(QStringLiteral("%1年").arg(y));
     year_combo->setCurrentText(QStringLiteral("%1年").arg(current_year));
@@ -195,6 +205,7 @@ void BrindleCalendarApp::_build_title_bar()
     connect(month_left_btn, &QPushButton::clicked, this, [this] { month_decrease(); });
     set_widget_style_sheet(month_container, box_sheet);
     month_combo = new SingleMeasureComboBox(month_container);
+    _give_box_role_font(month_combo, QStringLiteral("title"));
     for (int m = 1; m <= 12; ++m)
         month_combo->addItem(QStringLiteral("%1月").arg(m));
     month_combo->setCurrentIndex(current_month - 1);

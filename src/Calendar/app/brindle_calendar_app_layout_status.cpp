@@ -83,8 +83,9 @@ void BrindleCalendarApp::_build_countdown(QHBoxLayout* status_layout)
     countdown_label = new SingleLayoutLabel(QStringLiteral("倒计时："), bar);
     status_layout->addWidget(countdown_label);
 
-    const auto combo = [bar] {
+    const auto combo = [this, bar] {
         auto* c = new CenterCombo(bar);
+        _give_box_role_font(c, QStringLiteral("status"));
         c->setEditable(false);
         c->setCursor(Qt::PointingHandCursor);
         c->setFixedWidth(30);
