@@ -176,10 +176,13 @@ void BrindleCalendarApp::_build_title_bar()
     // it and its list once more.
     const QString box_sheet = _month_box_sheet();
     set_widget_style_sheet(year_container, box_sheet);
-    year_combo = new SingleMeasureComboBox(year_container);
-    _give_box_role_font(year_combo, QStringLiteral("title"));
+    auto* years = new SingleMeasureComboBox(year_container);
+    year_combo = years;
+    _give_box_role_font(years, QStringLiteral("title"));
     for (int y = 1950; y <= 2050; ++y)
-        year_combo->addItem(QStringLiteral("%1年").arg(y));
+        years->addItem(QStringLiteral("%1年").arg(y));
+    // Its texts are measured on another core beside the window's construction.
+    years->measure_items_on_another_core();
     year_combo->setCurrentText(QStringLiteral("%1年").arg(current_year));
     year_combo->setEditable(false);
     year_combo->setCursor(Qt::PointingHandCursor);
@@ -204,10 +207,12 @@ void BrindleCalendarApp::_build_title_bar()
     month_left_btn = fixed_button(QStringLiteral("◀"), 25, 25, month_container);
     connect(month_left_btn, &QPushButton::clicked, this, [this] { month_decrease(); });
     set_widget_style_sheet(month_container, box_sheet);
-    month_combo = new SingleMeasureComboBox(month_container);
-    _give_box_role_font(month_combo, QStringLiteral("title"));
+    auto* months = new SingleMeasureComboBox(month_container);
+    month_combo = months;
+    _give_box_role_font(months, QStringLiteral("title"));
     for (int m = 1; m <= 12; ++m)
-        month_combo->addItem(QStringLiteral("%1月").arg(m));
+        months->addItem(QStringLiteral("%1月").arg(m));
+    months->measure_items_on_another_core();
     month_combo->setCurrentIndex(current_month - 1);
     month_combo->setEditable(false);
     month_combo->setCursor(Qt::PointingHandCursor);

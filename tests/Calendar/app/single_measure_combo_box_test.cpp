@@ -120,5 +120,38 @@ TEST(SingleMeasureComboBox, HintsFollowChangesAsQComboBoxsDo)
     }
 }
 
+// The widest item measured on another core gives the main thread's size,
+// for every font; once the items or the font change, the box measures them
+// itself again.
+TEST(SingleMeasureComboBox, ItemsMeasuredOnAnotherCoreGiveTheSameHints)
+{
+    QFont bold_yuan(QStringLiteral("幼圆"), 10);
+    bold_yuan.setBold(true);
+    QFont italic(QStringLiteral("DejaVu Serif"), 13);
+    italic.setItalic(true);
+    for (const QFont& font : {QFont(), bold_yuan, QFont(QStringLiteral("Microsoft YaHei"), 16), italic}) {
+        BoxPair boxes;
+        set_widget_style_sheet(&boxes.host, kBoxSheet);
+        boxes.both([&](QComboBox& b) {
+            b.setFont(font);
+            b.addItems(year_items());
+            b.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        });
+        boxes.single->measure_items_on_another_core();
+        boxes.expect_same(font.toString());
+        boxes.both([](QComboBox& b) { b.addItem(QStringLiteral("一个很长很长的项目")); });
+        boxes.expect_same(font.toString() + QStringLiteral(" and one more item"));
+    }
+
+    BoxPair boxes;
+    boxes.both([](QComboBox& b) {
+        b.addItems(month_items());
+        b.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    });
+    boxes.single->measure_items_on_another_core();
+    boxes.both([](QComboBox& b) { b.setFont(QFont(QStringLiteral("DejaVu Sans"), 30)); });
+    boxes.expect_same(QStringLiteral("new font"));
+}
+
 } // namespace
 } // namespace brindle
