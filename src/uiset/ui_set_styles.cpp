@@ -201,12 +201,18 @@ void UiSet::apply_styles()
         int btn_h = w.countdown_start_btn ? w.countdown_start_btn->height() : 25;
         if (btn_h <= 0)
             btn_h = 25;
+        QWidget* buttons_bar = nullptr;
         for (QPushButton* b : {w.notepad_btn, w.search_tool_btn, w.tools_toggle_btn, w.calc_open_btn,
                                w.countdown_start_btn, w.schedule_mode_btn, w.schedule_settings_btn}) {
             if (!b)
                 continue;
             b->setFont(status_font);
-            set_widget_style_sheet(b, _status_btn_qss);
+            // The buttons' rules sit in their bar's sheet, like the countdown
+            // boxes': one copy read once instead of one per button.
+            if (QWidget* bar = b->parentWidget(); bar && bar != buttons_bar) {
+                set_widget_style_sheet_part(bar, "buttons", _status_btn_qss);
+                buttons_bar = bar;
+            }
             b->setFixedHeight(btn_h);
         }
         for (QLabel* label : {w.countdown_label, w.colon_label}) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -36,7 +37,13 @@ TEST(ApplyStyles, DefaultsGiveTheDocumentedLook)
     EXPECT_EQ(win.w.close_btn->iconSize(), QSize(30, 30));
     EXPECT_FALSE(win.w.min_btn->icon().isNull());
     EXPECT_TRUE(sheet(win.w.min_btn).contains(QStringLiteral("QPushButton:hover { background-color: rgba(0, 0, 0, 80);")));
-    EXPECT_TRUE(sheet(win.w.notepad_btn).startsWith(_status_btn_qss));
+    // The quick buttons' rules sit in their bar's sheet and reach every button.
+    EXPECT_TRUE(sheet(win.w.notepad_btn->parentWidget()).contains(_status_btn_qss));
+    for (QPushButton* b : {win.w.notepad_btn, win.w.countdown_start_btn}) {
+        b->ensurePolished();
+        EXPECT_EQ(b->palette().color(QPalette::ButtonText).rgb(), QColor(0xff, 0xff, 0xff).rgb());
+        EXPECT_EQ(b->palette().color(QPalette::Button).rgb(), QColor(0x4a, 0x86, 0xff).rgb());
+    }
     EXPECT_EQ(win.lock_updates, 1);
     EXPECT_EQ(win.max_updates, 1);
     EXPECT_EQ(win.login_updates, 1);

@@ -35,8 +35,10 @@ void BrindleCalendarApp::_build_status_bar()
         // lists still scroll within a few rows.
         countdown_sheet = QStringLiteral("QComboBox { combobox-popup: 0; }");
     }
+    // The quick buttons' rules are here too, for the same reason.
     set_widget_style_sheet_parts(status_widget, {{"ground", QStringLiteral("background-color:transparent")},
-                                                 {"countdown", countdown_sheet}});
+                                                 {"countdown", countdown_sheet},
+                                                 {"buttons", _status_btn_qss}});
     static_cast<QVBoxLayout*>(central->layout())->addWidget(status_widget);
     auto* status_layout = new QHBoxLayout(status_widget);
     status_layout->setContentsMargins(0, 0, 0, 0);
