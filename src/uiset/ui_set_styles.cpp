@@ -33,14 +33,13 @@ W* required(W* widget, const char* name)
     return widget;
 }
 
-void style_title_button(QPushButton* btn, const QFont& font, int s, const QIcon& icon, const QString& sheet)
+void style_title_button(QPushButton* btn, const QFont& font, int s, const QIcon& icon)
 {
     btn->setFont(font);
     btn->setFixedSize(s, s);
     btn->setIconSize(QSize(s, s));
     if (!icon.isNull())
         btn->setIcon(icon);
-    set_widget_style_sheet(btn, sheet);
 }
 
 // A text colour with its stored alpha (a string or a number) as the rgba() the
@@ -125,20 +124,28 @@ void UiSet::apply_styles()
             w.lock_btn->setFont(title_font);
             host_.update_lock_button();
         }
+        // The window buttons' rules sit in their container's sheet: one copy
+        // read once instead of one per button.
+        QWidget* buttons_box = nullptr;
+        for (QPushButton* b : {w.settings_btn, w.min_btn, w.max_btn, w.close_btn})
+            if (QWidget* box = b ? b->parentWidget() : nullptr; box && box != buttons_box) {
+                set_widget_style_sheet_part(box, "buttons", btn_ss);
+                buttons_box = box;
+            }
         if (w.settings_btn)
-            style_title_button(w.settings_btn, title_font, s, create_gear_icon(title_color, s), btn_ss);
+            style_title_button(w.settings_btn, title_font, s, create_gear_icon(title_color, s));
         if (w.login_btn) {
             w.login_btn->setFont(title_font);
             host_._update_login_button();
         }
         if (w.min_btn)
-            style_title_button(w.min_btn, title_font, s, create_minimize_icon(title_color, s), btn_ss);
+            style_title_button(w.min_btn, title_font, s, create_minimize_icon(title_color, s));
         if (w.max_btn) {
-            style_title_button(w.max_btn, title_font, s, QIcon(), btn_ss);
+            style_title_button(w.max_btn, title_font, s, QIcon());
             host_.update_maximize_button();
         }
         if (w.close_btn)
-            style_title_button(w.close_btn, title_font, s, create_close_icon(title_color, s), btn_ss);
+            style_title_button(w.close_btn, title_font, s, create_close_icon(title_color, s));
 
         _apply_tools_styles();
 

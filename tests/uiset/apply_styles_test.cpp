@@ -36,7 +36,12 @@ TEST(ApplyStyles, DefaultsGiveTheDocumentedLook)
     EXPECT_EQ(win.w.settings_btn->size(), QSize(30, 30));
     EXPECT_EQ(win.w.close_btn->iconSize(), QSize(30, 30));
     EXPECT_FALSE(win.w.min_btn->icon().isNull());
-    EXPECT_TRUE(sheet(win.w.min_btn).contains(QStringLiteral("QPushButton:hover { background-color: rgba(0, 0, 0, 80);")));
+    // The window buttons' rules sit in their box's sheet and reach every button.
+    EXPECT_TRUE(sheet(win.w.min_btn->parentWidget()).contains(QStringLiteral("QPushButton:hover { background-color: rgba(0, 0, 0, 80);")));
+    for (QPushButton* b : {win.w.settings_btn, win.w.min_btn, win.w.max_btn, win.w.close_btn}) {
+        b->ensurePolished();
+        EXPECT_EQ(b->palette().color(QPalette::Button).alpha(), 0);
+    }
     // The quick buttons' rules sit in their bar's sheet and reach every button.
     EXPECT_TRUE(sheet(win.w.notepad_btn->parentWidget()).contains(_status_btn_qss));
     for (QPushButton* b : {win.w.notepad_btn, win.w.countdown_start_btn}) {
@@ -82,6 +87,8 @@ TEST(ApplyStyles, SettingsReachTheWidgets)
     c.data["window_bg_color"] = "#2d2d2d";
     c.data["status_text_color"] = "#000000";
     win.ui->apply_styles();
+    for (QPushButton* b : {win.w.settings_btn, win.w.close_btn})
+        b->ensurePolished();  // a later colour must reach buttons already styled
     EXPECT_EQ(win.w.settings_btn->size(), QSize(48, 48));
     EXPECT_TRUE(sheet(win.w.title_bar).startsWith(QStringLiteral("background-color: rgba(208, 208, 208, 128);")));
     EXPECT_TRUE(sheet(win.w.year_combo->parentWidget()).contains(QStringLiteral("border: 1px solid rgba(0, 0, 0, 128);")));
@@ -104,6 +111,8 @@ TEST(ApplyStyles, SettingsReachTheWidgets)
     for (QComboBox* box : {win.w.year_combo, win.w.month_combo})
         EXPECT_EQ(box->palette().color(QPalette::ButtonText).rgb(), QColor(255, 0, 0).rgb());
     EXPECT_EQ(win.w.countdown_min_combo->palette().color(QPalette::ButtonText).rgb(), QColor(0, 0, 255).rgb());
+    for (QPushButton* b : {win.w.settings_btn, win.w.close_btn})
+        EXPECT_EQ(b->palette().color(QPalette::ButtonText).rgb(), QColor(255, 0, 0).rgb());
 }
 
 TEST(ApplyStyles, ErrorsEndThePassAtTheirStep)

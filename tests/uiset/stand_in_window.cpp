@@ -47,8 +47,12 @@ StandInWindow::StandInWindow(bool with_defer) : with_defer_(with_defer)
     w.min_btn = new QPushButton;
     w.max_btn = new QPushButton;
     w.close_btn = new QPushButton;
+    // Like the window, the buttons sit in a box of their own: its sheet holds their rules.
+    auto* buttons = new QWidget;
+    auto* bb = new QHBoxLayout(buttons);
     for (QPushButton* b : {w.login_btn, w.settings_btn, w.lock_btn, w.min_btn, w.max_btn, w.close_btn})
-        tb->addWidget(b);
+        bb->addWidget(b);
+    tb->addWidget(buttons);
     layout->addWidget(w.title_bar);
 
     auto* nav = new QHBoxLayout;

@@ -238,7 +238,16 @@ void BrindleCalendarApp::_build_title_bar()
     title_layout->addWidget(title_label, 1);
 
     auto* right_container = new QWidget(title_bar);
-    set_widget_style_sheet(right_container, QStringLiteral("background-color: transparent"));
+    // The window buttons' rules sit in their container's sheet, set before
+    // the buttons exist: one copy parsed once instead of one per button.
+    // Unreadable colours leave them to the settings restyle, as before.
+    QString buttons_sheet;
+    try {
+        buttons_sheet = title_bar_button_qss(title_ink_of(*config));
+    } catch (const std::exception&) {
+    }
+    set_widget_style_sheet_parts(right_container, {{"ground", QStringLiteral("background-color: transparent")},
+                                                   {"buttons", buttons_sheet}});
     title_layout->addWidget(right_container, 0);
     _build_title_buttons(right_container, _icon_btn_d());
 }
