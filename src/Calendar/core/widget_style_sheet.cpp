@@ -8,9 +8,31 @@ namespace brindle {
 const QString _TIP_CSS = QStringLiteral(
     "QToolTip{background-color:#ffffff;color:#000000;border:1px solid #bdbdbd;padding:4px 6px;}");
 
+namespace widget_style_sheet_detail {
+
+// Whether the sheet says "tooltip" in any case. Only ASCII letters fold to
+// these letters, so an ASCII comparison gives Qt's case-insensitive answer,
+// several times faster: every restyle asks this of every sheet it sets.
+bool mentions_tooltip(const QString& sheet)
+{
+    static constexpr char16_t kWord[] = u"tooltip";
+    constexpr qsizetype kLength = 7;
+    const char16_t* text = reinterpret_cast<const char16_t*>(sheet.utf16());
+    for (qsizetype i = 0, last = sheet.size() - kLength; i <= last; ++i) {
+        qsizetype k = 0;
+        while (k < kLength && char16_t(text[i + k] | 0x20) == kWord[k])
+            ++k;
+        if (k == kLength)
+            return true;
+    }
+    return false;
+}
+
+} // namespace widget_style_sheet_detail
+
 QString _tooltip_safe_sheet(const QString& sheet)
 {
-    if (sheet.isEmpty() || sheet.contains(QLatin1String("tooltip"), Qt::CaseInsensitive))
+    if (sheet.isEmpty() || widget_style_sheet_detail::mentions_tooltip(sheet))
         return sheet;
     qsizetype end = sheet.size();
     while (end > 0) {
