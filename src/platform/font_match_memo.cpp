@@ -9,84 +9,96 @@
 namespace brindle {
 namespace font_match_memo_detail {
 
-// Two questions are the same when they hold the same objects with the same
-// values, in the same order and with the same bindings: fontconfig's own
-// FcPatternEqual ignores bindings, which weigh in the search.
-bool same_question(const FcPattern* a, const FcPattern* b)
-{
-    FcPatternIter ia;
-    FcPatternIter ib;
-    FcPatternIterStart(a, &ia);
-    FcPatternIterStart(b, &ib);
-    bool more_a = FcPatternIterIsValid(a, &ia);
-    bool more_b = FcPatternIterIsValid(b, &ib);
-    for (; more_a && more_b; more_a = FcPatternIterNext(a, &ia), more_b = FcPatternIterNext(b, &ib)) {
-        if (std::strcmp(FcPatternIterGetObject(a, &ia), FcPatternIterGetObject(b, &ib)) != 0)
-            return false;
-        const int count = FcPatternIterValueCount(a, &ia);
-        if (count != FcPatternIterValueCount(b, &ib))
-            return false;
-        for (int i = 0; i < count; ++i) {
-            FcValue va;
-            FcValue vb;
-            FcValueBinding ba;
-            FcValueBinding bb;
-            FcPatternIterGetValue(a, &ia, i, &va, &ba);
-            FcPatternIterGetValue(b, &ib, i, &vb, &bb);
-            if (ba != bb || va.type != vb.type || !FcValueEqual(va, vb))
-                return false;
-        }
-    }
-    return more_a == more_b;
-}
+// A pattern's values in order, read once: each object's name and where its
+// values start, with every value's binding, which weighs in the search
+// (fontconfig's FcPatternEqual ignores it). The values point into the
+// pattern, which must outlive this.
+struct FlatPattern {
+    struct Object {
+        const char* name;
+        int first;
+        int count;
+    };
+    std::vector<Object> objects;
+    std::vector<FcValue> values;
+    std::vector<FcValueBinding> bindings;
+};
 
-// Calls `visit(object, value, binding)` for every value of `p`, in order.
-// (fontconfig's iterator stays "valid" past the end: only Next tells.)
-template <class Visit>
-void visit_values(const FcPattern* p, Visit visit)
+FlatPattern flatten(const FcPattern* p)
 {
+    FlatPattern flat;
     FcPatternIter it;
     FcPatternIterStart(p, &it);
+    // (fontconfig's iterator stays "valid" past the end: only Next tells.)
     for (bool more = FcPatternIterIsValid(p, &it); more; more = FcPatternIterNext(p, &it)) {
-        const char* object = FcPatternIterGetObject(p, &it);
         const int count = FcPatternIterValueCount(p, &it);
+        flat.objects.push_back({FcPatternIterGetObject(p, &it), static_cast<int>(flat.values.size()), count});
         for (int i = 0; i < count; ++i) {
             FcValue v;
             FcValueBinding binding;
             FcPatternIterGetValue(p, &it, i, &v, &binding);
-            visit(object, v, binding);
+            flat.values.push_back(v);
+            flat.bindings.push_back(binding);
         }
     }
+    return flat;
+}
+
+// Two questions are the same when they hold the same objects with the same
+// values, in the same order and with the same bindings.
+bool same_question(const FlatPattern& known, const FcPattern* asked)
+{
+    FcPatternIter it;
+    FcPatternIterStart(asked, &it);
+    bool more = FcPatternIterIsValid(asked, &it);
+    for (const FlatPattern::Object& object : known.objects) {
+        if (!more || std::strcmp(object.name, FcPatternIterGetObject(asked, &it)) != 0 ||
+            object.count != FcPatternIterValueCount(asked, &it))
+            return false;
+        for (int i = 0; i < object.count; ++i) {
+            FcValue v;
+            FcValueBinding binding;
+            FcPatternIterGetValue(asked, &it, i, &v, &binding);
+            const FcValue& k = known.values[object.first + i];
+            if (binding != known.bindings[object.first + i] || v.type != k.type || !FcValueEqual(v, k))
+                return false;
+        }
+        more = FcPatternIterNext(asked, &it);
+    }
+    return !more;
 }
 
 // fontconfig's public calls add values with a strong or a weak binding only;
 // a substituted pattern holding a "same" one could not be written back.
-bool can_be_written_back(const FcPattern* p)
+bool can_be_written_back(const FlatPattern& p)
 {
-    bool plain = true;
-    visit_values(p, [&plain](const char*, const FcValue&, FcValueBinding binding) {
-        plain = plain && binding != FcValueBindingSame;
-    });
-    return plain;
+    for (const FcValueBinding binding : p.bindings) {
+        if (binding == FcValueBindingSame)
+            return false;
+    }
+    return true;
 }
 
 // Makes `target` hold exactly what `source` holds, as a substitution in place
-// leaves the caller's pattern.
-void write_back(FcPattern* target, const FcPattern* source)
+// leaves the caller's pattern. Each object's values are put in front, last
+// first, which keeps their order without walking the list for every one.
+void write_back(FcPattern* target, const FlatPattern& source)
 {
     std::vector<const char*> objects;
-    visit_values(target, [&objects](const char* object, const FcValue&, FcValueBinding) {
-        if (objects.empty() || objects.back() != object)
-            objects.push_back(object);
-    });
+    FcPatternIter it;
+    FcPatternIterStart(target, &it);
+    for (bool more = FcPatternIterIsValid(target, &it); more; more = FcPatternIterNext(target, &it))
+        objects.push_back(FcPatternIterGetObject(target, &it));
     for (const char* object : objects)
         FcPatternDel(target, object);
-    visit_values(source, [target](const char* object, const FcValue& v, FcValueBinding binding) {
-        if (binding == FcValueBindingStrong)
-            FcPatternAdd(target, object, v, FcTrue);
-        else
-            FcPatternAddWeak(target, object, v, FcTrue);
-    });
+    for (const FlatPattern::Object& object : source.objects) {
+        for (int i = object.first + object.count - 1; i >= object.first; --i) {
+            if (source.bindings[i] == FcValueBindingStrong)
+                FcPatternAdd(target, object.name, source.values[i], FcFalse);
+            else
+                FcPatternAddWeak(target, object.name, source.values[i], FcFalse);
+        }
+    }
 }
 
 template <class Fn>
@@ -105,6 +117,31 @@ Fn library_function(const char* name)
 
 namespace fmm = font_match_memo_detail;
 
+struct FontMatchMemo::Entry {
+    Entry(FcChar32 hash, int kind, FcPattern* request, FcPattern* answer, int outcome)
+        : hash(hash), kind(kind), request(request), answer(answer), outcome(outcome),
+          request_values(fmm::flatten(request)),
+          answer_values(kind != kMatchEntry ? fmm::flatten(answer) : fmm::FlatPattern{})
+    {
+    }
+    ~Entry()
+    {
+        FcPatternDestroy(request);
+        if (answer)
+            FcPatternDestroy(answer);
+    }
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+
+    const FcChar32 hash;
+    const int kind;          // the substitution's FcMatchKind, or kMatchEntry
+    FcPattern* const request; // the memo's own copy of the question
+    FcPattern* const answer;  // the substituted pattern or the match, may be null
+    const int outcome;        // FcResult of a match, FcBool of a substitution
+    const fmm::FlatPattern request_values;
+    const fmm::FlatPattern answer_values; // a substitution's only
+};
+
 FontMatchMemo::FontMatchMemo(MatchFunction match, SubstituteFunction substitute, std::size_t capacity)
     : library_match_(match), library_substitute_(substitute), capacity_(capacity)
 {
@@ -112,37 +149,26 @@ FontMatchMemo::FontMatchMemo(MatchFunction match, SubstituteFunction substitute,
 
 FontMatchMemo::~FontMatchMemo()
 {
-    adopt_locked(Generation{});
+    entries_.clear();
+    if (generation_.config)
+        FcConfigDestroy(generation_.config);
 }
 
 FcPattern* FontMatchMemo::match(FcConfig* config, FcPattern* pattern, FcResult* result)
 {
     const Generation generation = generation_of(config);
     const FcChar32 hash = FcPatternHash(pattern);
-    FcPattern* known = nullptr;
-    {
-        const std::lock_guard lock(mutex_);
-        adopt_locked(generation);
-        if (const Entry* e = find_locked(hash, kMatchEntry, pattern)) {
-            *result = static_cast<FcResult>(e->outcome);
-            if (!e->answer)
-                return nullptr;
-            known = e->answer;
-            FcPatternReference(known);
-        }
-    }
-    if (known) {
+    if (const std::shared_ptr<const Entry> known = find(generation, hash, kMatchEntry, pattern)) {
+        *result = static_cast<FcResult>(known->outcome);
         // The caller owns what it gets and may change it.
-        FcPattern* copy = FcPatternDuplicate(known);
-        FcPatternDestroy(known);
-        return copy;
+        return known->answer ? FcPatternDuplicate(known->answer) : nullptr;
     }
     ++searches_;
     FcPattern* answer = library_match_(config, pattern, result);
     // A search that ran out of memory may succeed next time.
     if (answer || *result == FcResultNoMatch)
-        remember(generation, hash, kMatchEntry, FcPatternDuplicate(pattern),
-                 answer ? FcPatternDuplicate(answer) : nullptr, *result);
+        remember(generation, std::make_shared<const Entry>(hash, kMatchEntry, FcPatternDuplicate(pattern),
+                                                           answer ? FcPatternDuplicate(answer) : nullptr, *result));
     return answer;
 }
 
@@ -150,27 +176,20 @@ FcBool FontMatchMemo::substitute(FcConfig* config, FcPattern* pattern, FcMatchKi
 {
     const Generation generation = generation_of(config);
     const FcChar32 hash = FcPatternHash(pattern);
-    FcPattern* known = nullptr;
-    {
-        const std::lock_guard lock(mutex_);
-        adopt_locked(generation);
-        if (const Entry* e = find_locked(hash, kind, pattern)) {
-            known = e->answer;
-            FcPatternReference(known);
-        }
-    }
-    if (known) {
-        fmm::write_back(pattern, known);
-        FcPatternDestroy(known);
+    if (const std::shared_ptr<const Entry> known = find(generation, hash, kind, pattern)) {
+        fmm::write_back(pattern, known->answer_values);
         return FcTrue;
     }
     FcPattern* request = FcPatternDuplicate(pattern);
     ++searches_;
     const FcBool done = library_substitute_(config, pattern, kind);
-    if (done && fmm::can_be_written_back(pattern))
-        remember(generation, hash, kind, request, FcPatternDuplicate(pattern), done);
-    else
+    if (!done) {
         FcPatternDestroy(request);
+        return done;
+    }
+    auto entry = std::make_shared<const Entry>(hash, kind, request, FcPatternDuplicate(pattern), done);
+    if (fmm::can_be_written_back(entry->answer_values))
+        remember(generation, std::move(entry));
     return done;
 }
 
@@ -195,11 +214,6 @@ void FontMatchMemo::adopt_locked(const Generation& generation)
 {
     if (generation == generation_)
         return;
-    for (const Entry& e : entries_) {
-        FcPatternDestroy(e.request);
-        if (e.answer)
-            FcPatternDestroy(e.answer);
-    }
     entries_.clear();
     // Holding the configuration keeps its address from naming another one.
     if (generation.config != generation_.config) {
@@ -211,34 +225,34 @@ void FontMatchMemo::adopt_locked(const Generation& generation)
     generation_ = generation;
 }
 
-const FontMatchMemo::Entry* FontMatchMemo::find_locked(FcChar32 hash, int kind, FcPattern* request) const
+std::shared_ptr<const FontMatchMemo::Entry> FontMatchMemo::find(const Generation& generation, FcChar32 hash, int kind,
+                                                                const FcPattern* request)
 {
-    for (const Entry& e : entries_) {
-        if (e.hash == hash && e.kind == kind && fmm::same_question(e.request, request))
-            return &e;
+    const std::lock_guard lock(mutex_);
+    adopt_locked(generation);
+    return find_locked(hash, kind, request);
+}
+
+std::shared_ptr<const FontMatchMemo::Entry> FontMatchMemo::find_locked(FcChar32 hash, int kind,
+                                                                       const FcPattern* request) const
+{
+    for (const std::shared_ptr<const Entry>& e : entries_) {
+        if (e->hash == hash && e->kind == kind && fmm::same_question(e->request_values, request))
+            return e;
     }
     return nullptr;
 }
 
-void FontMatchMemo::remember(const Generation& generation, FcChar32 hash, int kind, FcPattern* request,
-                             FcPattern* answer, int outcome)
+void FontMatchMemo::remember(const Generation& generation, std::shared_ptr<const Entry> entry)
 {
     const std::lock_guard lock(mutex_);
     // Another thread may have moved the configuration on, or asked the same
     // question at the same time.
-    if (!(generation == generation_) || find_locked(hash, kind, request)) {
-        FcPatternDestroy(request);
-        if (answer)
-            FcPatternDestroy(answer);
+    if (!(generation == generation_) || find_locked(entry->hash, entry->kind, entry->request))
         return;
-    }
-    if (entries_.size() >= capacity_) {
-        FcPatternDestroy(entries_.front().request);
-        if (entries_.front().answer)
-            FcPatternDestroy(entries_.front().answer);
+    if (entries_.size() >= capacity_)
         entries_.erase(entries_.begin());
-    }
-    entries_.push_back(Entry{hash, kind, request, answer, outcome});
+    entries_.push_back(std::move(entry));
 }
 
 FontMatchMemo& FontMatchMemo::process_memo()

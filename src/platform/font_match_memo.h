@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -57,28 +58,26 @@ private:
         int application_count = 0;
         bool operator==(const Generation&) const = default;
     };
-    struct Entry {
-        FcChar32 hash;
-        int kind;           // the substitution's FcMatchKind, or kMatchEntry
-        FcPattern* request; // the memo's own copy of the question
-        FcPattern* answer;  // the substituted pattern or the match, may be null
-        int outcome;        // FcResult of a match, FcBool of a substitution
-    };
+    // A question and its answer, as patterns and as flat lists of their
+    // values (fontconfig's own reads reach the n-th value in n steps).
+    struct Entry;
     static constexpr int kMatchEntry = -1;
 
     static Generation generation_of(FcConfig* config);
     // Under the lock: forgets every answer of another generation.
     void adopt_locked(const Generation& generation);
-    const Entry* find_locked(FcChar32 hash, int kind, FcPattern* request) const;
-    void remember(const Generation& generation, FcChar32 hash, int kind, FcPattern* request, FcPattern* answer,
-                  int outcome);
+    // The known answer to the question, taken out of the lock: an entry
+    // forgotten meanwhile lives on while it is used.
+    std::shared_ptr<const Entry> find(const Generation& generation, FcChar32 hash, int kind, const FcPattern* request);
+    std::shared_ptr<const Entry> find_locked(FcChar32 hash, int kind, const FcPattern* request) const;
+    void remember(const Generation& generation, std::shared_ptr<const Entry> entry);
 
     const MatchFunction library_match_;
     const SubstituteFunction library_substitute_;
     const std::size_t capacity_;
     mutable std::mutex mutex_;
     Generation generation_;
-    std::vector<Entry> entries_; // oldest first
+    std::vector<std::shared_ptr<const Entry>> entries_; // oldest first
     std::atomic<std::size_t> searches_{0};
 };
 
