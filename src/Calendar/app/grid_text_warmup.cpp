@@ -43,6 +43,8 @@ GridTextWarmup::GridTextWarmup(std::vector<Line> lines)
 {
     std::iota(first_of_.begin(), first_of_.end(), size_t(0));
     thread_ = std::make_unique<WarmupThread>([this] { run(); });
+    if (!thread_->started())
+        sizes_ready_.count_down();  // nothing is handed over; the cells lay their lines out themselves
 }
 
 GridTextWarmup::~GridTextWarmup() = default;

@@ -11,6 +11,11 @@ WarmupThread::WarmupThread(std::function<void()> work)
     start_thread(thread_);
 }
 
+bool WarmupThread::started() const
+{
+    return thread_->isRunning() || thread_->isFinished();
+}
+
 WarmupThread::~WarmupThread()
 {
     thread_->wait();
