@@ -8,7 +8,6 @@
 #include <QStyleOptionComboBox>
 
 #include <algorithm>
-#include <future>
 
 namespace brindle {
 
@@ -114,7 +113,8 @@ int SingleMeasureComboBox::widest_text(const Inputs& in) const
     if (measured_elsewhere_ && measured_elsewhere_->texts() == in.texts && measured_elsewhere_->font() == in.font) {
         try {
             return measured_elsewhere_->widest();
-        } catch (const std::future_error&) {
+        } catch (...) {
+            // measured here instead
         }
     }
     const QFontMetrics fm = fontMetrics();

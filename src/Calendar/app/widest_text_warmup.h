@@ -17,7 +17,7 @@ public:
 
     const QFont& font() const { return font_; }
     const QStringList& texts() const { return texts_; }
-    // Waits for the measurement; throws std::future_error if it failed.
+    // Waits for the measurement; throws what made it fail.
     int widest() const { return widest_.get(); }
 
 private:
