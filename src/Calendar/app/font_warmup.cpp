@@ -70,9 +70,13 @@ void fill_shared_font_tables()
     for (const QFont& font : fonts)
         QFontMetrics(font).horizontalAdvance(sample);
 
-    const QString role_sample = QStringLiteral("2026 十二月");
-    for (const QFont& font : first_window_fonts())
-        QFontMetrics(font).horizontalAdvance(role_sample);
+    // One digit and one Han character make the engines of both runs of the
+    // window's text, without shaping a line that only this thread would keep.
+    for (const QFont& font : first_window_fonts()) {
+        const QFontMetrics metrics(font);
+        metrics.horizontalAdvance(QLatin1Char('2'));
+        metrics.horizontalAdvance(QChar(0x5341));
+    }
 }
 
 } // namespace
