@@ -10,7 +10,7 @@
 #include <QList>
 
 namespace brindle {
-namespace {
+namespace font_warmup {
 
 // The text roles the first window shows (the day names, the day cells'
 // lines, the title, the right panel, the status and tool bars).
@@ -79,10 +79,10 @@ void fill_shared_font_tables()
     }
 }
 
-} // namespace
+} // namespace font_warmup
 
 FontWarmup::FontWarmup()
-    : WarmupThread(fill_shared_font_tables)
+    : WarmupThread(font_warmup::fill_shared_font_tables)
 {
 }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace brindle {
-namespace {
+namespace font_match_memo_test {
 
 std::atomic<int> memo_test_match_calls{0};
 std::atomic<int> memo_test_substitute_calls{0};
@@ -250,5 +250,5 @@ TEST(FontMatchMemo, QtsSearchesGoThroughTheProcessMemo)
     EXPECT_GT(FontMatchMemo::process_memo().searches(), before);
 }
 
-} // namespace
+} // namespace font_match_memo_test
 } // namespace brindle
