@@ -191,7 +191,6 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     if (_schedule_running && _schedule_engine)
         _defer(2000, [this] { features_.timetable->autostart(); }, QStringLiteral("schedule_autostart"));
 
-    _start_grid_text_warmup();
     set_window_icon();
     setup_ui();
     features_.tools->mem_release_maybe_autostart();
@@ -230,7 +229,6 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     // Last: sizing the panes polishes every widget, so it waits until the
     // style sheets above are final.
     load_splitter_state();
-    _finish_grid_text_warmup();
 
     if (json_truthy(config->get("window_locked", false)))
         QTimer::singleShot(500, this, [this] { features_.grid->apply_locked_state_on_startup(); });

@@ -60,7 +60,6 @@ class NotepadFeature;
 class SettingsMenu;
 class CalendarCell;
 class MonthGridRenderer;
-class GridTextWarmup;
 class CloudRateLimiter;
 class Config;
 class Countdown;
@@ -220,11 +219,6 @@ public:
 
     // --- month grid and navigation (brindle_calendar_app_grid.cpp) ---
     void refresh_calendar();
-    // Lays out and draws the first month's day texts on another core while
-    // the window is built: refresh_calendar takes their sizes, the end of
-    // the window's construction their pixels, before the first paint.
-    void _start_grid_text_warmup();
-    void _finish_grid_text_warmup();
     void reposition_all_marks();
     void on_year_month_changed();
     // A wheel turn or key press on a date selector: month switches it causes
@@ -336,7 +330,6 @@ public:
     int current_month = 0;
     QList<QList<CalendarCell*>> calendar_cells;
     std::unique_ptr<MonthGridRenderer> _grid_renderer;  // keeps recent months' laid-out texts
-    std::unique_ptr<GridTextWarmup> _grid_text_warmup;
     bool _schedule_mode = false;
     bool _schedule_running = false;
     bool _schedule_engine = false;  // the timetable engine exists

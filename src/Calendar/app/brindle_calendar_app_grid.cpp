@@ -5,14 +5,12 @@
 #include "Calendar/app/calendar_cell.h"
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/app/grid_render_settings.h"
-#include "Calendar/app/grid_text_warmup.h"
 #include "Calendar/app/month_grid_composer.h"
 #include "Calendar/app/month_grid_renderer.h"
 #include "Calendar/core/config.h"
 #include "schedule_mode/progress_texts.h"
 #include "schedule_mode/schedule_store.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QSignalBlocker>
@@ -28,46 +26,24 @@ int combo_number(const QComboBox* combo, const QString& unit)
     return text.toInt();
 }
 
-// The 42 days of the month the window shows.
-MonthGridContents grid_shown_month(const BrindleCalendarApp& w)
-{
-    MonthGridComposer composer(*w.task_manager, w.holiday_manager.get(), *w.festival_manager);
-    MonthGridComposer::CourseText course_text;
-    if (w._schedule_view_active()) {
-        course_text = [timetable = schedule_mode::load_config()](int weekday) {
-            return schedule_mode::cell_text_for_date(timetable, weekday);
-        };
-    }
-    return composer.compose(w.current_year, w.current_month, QDate::currentDate(), course_text);
-}
-
 } // namespace
-
-void BrindleCalendarApp::_start_grid_text_warmup()
-{
-    // The cells are not made yet: they will have the application's font.
-    _grid_text_warmup = std::make_unique<GridTextWarmup>(MonthGridRenderer::warmup_lines(
-        grid_shown_month(*this), GridRenderSettings::from_config(*config), QApplication::font()));
-}
-
-void BrindleCalendarApp::_finish_grid_text_warmup()
-{
-    if (!_grid_text_warmup)
-        return;
-    _grid_text_warmup->hand_over_pixels();
-    _grid_text_warmup.reset();
-}
 
 void BrindleCalendarApp::refresh_calendar()
 {
     if (calendar_cells.size() != 6)
         return;  // the layout is not built
-    const MonthGridContents contents = grid_shown_month(*this);
+    MonthGridComposer composer(*task_manager, holiday_manager.get(), *festival_manager);
+    MonthGridComposer::CourseText course_text;
+    if (_schedule_view_active()) {
+        course_text = [timetable = schedule_mode::load_config()](int weekday) {
+            return schedule_mode::cell_text_for_date(timetable, weekday);
+        };
+    }
+    const MonthGridContents contents =
+        composer.compose(current_year, current_month, QDate::currentDate(), course_text);
     const GridRenderSettings settings = GridRenderSettings::from_config(*config);
     if (!_grid_renderer)
         _grid_renderer = std::make_unique<MonthGridRenderer>();
-    if (_grid_text_warmup)
-        _grid_renderer->take_warmup(*_grid_text_warmup);
     _grid_renderer->render(calendar_cells, contents, settings);
     // The cells take their new sizes now: otherwise the next frame paints
     // them at the old sizes and the layout pass that follows paints them again.

@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <QStaticText>
 
-#include <algorithm>
 #include <cmath>
 
 namespace brindle {
@@ -61,20 +60,6 @@ const LineInk::Picture& LineInk::on_ground(const QStaticText& glyphs, const QSiz
         entries_.erase(entries_.begin());
     entries_.push_back({rgba, ground, format, std::move(picture)});
     return entries_.back().picture;
-}
-
-void LineInk::take(const LineInk& drawn)
-{
-    for (const Entry& d : drawn.entries_) {
-        const bool held = std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
-            return e.color == d.color && e.ground == d.ground && e.format == d.format;
-        });
-        if (held)
-            continue;
-        if (entries_.size() >= kMaxGrounds)
-            entries_.erase(entries_.begin());
-        entries_.push_back(d);
-    }
 }
 
 } // namespace brindle

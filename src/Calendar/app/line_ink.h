@@ -35,10 +35,6 @@ public:
     const Picture& on_ground(const QStaticText& glyphs, const QSizeF& size, const QFont& font, const QColor& color,
                              QRgb ground, QImage::Format format);
 
-    // Takes the pictures `drawn` holds for grounds, colours and formats this
-    // one has none for: the same line drawn in an equal font elsewhere.
-    void take(const LineInk& drawn);
-
 private:
     struct Entry {
         QRgb color;

@@ -7,8 +7,6 @@
 
 #include <QLabel>
 
-#include <algorithm>
-
 namespace brindle {
 
 namespace {
@@ -55,65 +53,23 @@ void MonthGridRenderer::render(const QList<QList<CalendarCell*>>& cells, const M
             render_cell(cells[r][c], contents[size_t(r * 7 + c)], settings);
 }
 
-std::vector<MonthGridRenderer::ShownText> MonthGridRenderer::shown_texts(const DayCellContent& day,
-                                                                          const GridRenderSettings& s)
-{
-    const TextRole& day_role = day.in_month ? s.current_month : s.other_month;
-    std::vector<ShownText> out{{day.day_text, &day_role}, {day.lunar_text, &day_role}};
-    if (!day.timetable) {
-        if (!day.festival_text.isEmpty())
-            out.push_back({day.festival_text, &s.festival});
-        for (const QString& line : day.task_lines)
-            out.push_back({line, &s.task});
-    }
-    return out;
-}
-
 DayCellText MonthGridRenderer::cell_text(const DayCellContent& day, const GridRenderSettings& s, const QFont& base,
                                          PreparedTextCache* cache)
 {
-    const std::vector<ShownText> texts = shown_texts(day, s);
+    const TextRole& day_role = day.in_month ? s.current_month : s.other_month;
     QList<DayCellText::Line> lines;
-    for (size_t i = 2; i < texts.size(); ++i)
-        lines.append(role_line(texts[i].text, *texts[i].role, base));
     DayCellText::Line course;
-    if (day.timetable && !day.course_text.isEmpty())
-        course = role_line(day.course_text, s.task, base);
-    return DayCellText(role_line(texts[0].text, *texts[0].role, base), role_line(texts[1].text, *texts[1].role, base),
-                       std::move(lines), std::move(course), cache);
-}
-
-std::vector<GridTextWarmup::Line> MonthGridRenderer::warmup_lines(const MonthGridContents& contents,
-                                                                  const GridRenderSettings& s, const QFont& base)
-{
-    // Each role's font as the cells will ask for it, and an equal one for
-    // the thread (shared by its lines, by nothing here).
-    struct RoleFonts {
-        const TextRole* role;
-        QFont font;
-        std::optional<QFont> thread_font;
-    };
-    std::vector<RoleFonts> fonts;
-    for (const TextRole* r : {&s.current_month, &s.other_month, &s.festival, &s.task})
-        fonts.push_back({r, r->font.resolve(base), GridTextWarmup::unshared_resolve(r->font, base)});
-    // The ground a cell's texts lie on: its look's background, where opaque.
-    const auto flat = [](const QColor& background) -> std::optional<QRgb> {
-        if (background.alpha() != 255)
-            return std::nullopt;
-        return background.rgba();
-    };
-
-    std::vector<GridTextWarmup::Line> out;
-    for (const DayCellContent& day : contents) {
-        const std::optional<QRgb> ground = flat(day.is_today ? s.today_bg : s.calendar_bg);
-        for (const ShownText& shown : shown_texts(day, s)) {
-            const auto f = std::find_if(fonts.begin(), fonts.end(), [&](const RoleFonts& rf) { return rf.role == shown.role; });
-            if (shown.text.isEmpty() || f == fonts.end() || !f->thread_font)
-                continue;
-            out.push_back({shown.text, f->font, *f->thread_font, shown.role->color, ground});
-        }
+    if (day.timetable) {
+        if (!day.course_text.isEmpty())
+            course = role_line(day.course_text, s.task, base);
+    } else {
+        if (!day.festival_text.isEmpty())
+            lines.append(role_line(day.festival_text, s.festival, base));
+        for (const QString& line : day.task_lines)
+            lines.append(role_line(line, s.task, base));
     }
-    return out;
+    return DayCellText(role_line(day.day_text, day_role, base), role_line(day.lunar_text, day_role, base),
+                       std::move(lines), std::move(course), cache);
 }
 
 void MonthGridRenderer::render_cell(CalendarCell* cell, const DayCellContent& day, const GridRenderSettings& s)

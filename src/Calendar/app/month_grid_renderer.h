@@ -5,20 +5,16 @@
 // lines or the course text) and places the corner mark.
 // The cells are made once by the window and never replaced. The renderer
 // keeps the laid-out texts of recent months (one renderer per grid).
-#include "Calendar/app/day_cell_text.h"
-#include "Calendar/app/grid_text_warmup.h"
 #include "Calendar/app/month_grid_composer.h"
 #include "Calendar/app/prepared_text_cache.h"
 
 #include <QList>
 
-#include <vector>
-
 namespace brindle {
 
 class CalendarCell;
+class DayCellText;
 class GridRenderSettings;
-struct TextRole;
 
 class MonthGridRenderer {
 public:
@@ -32,26 +28,10 @@ public:
     static DayCellText cell_text(const DayCellContent& day, const GridRenderSettings& settings, const QFont& base,
                                  PreparedTextCache* cache = nullptr);
 
-    // The lines `contents` shows, each with the flat ground of its cell's
-    // look, for laying out on another thread before the cells exist (`base`:
-    // the font the cells will have). A line whose font Qt would share is left out.
-    static std::vector<GridTextWarmup::Line> warmup_lines(const MonthGridContents& contents,
-                                                          const GridRenderSettings& settings, const QFont& base);
-    // Takes the lines laid out by `warmup` into the renderer's layouts.
-    void take_warmup(GridTextWarmup& warmup) { warmup.hand_over_sizes(texts_); }
-
     // Re-places the mark of every cell; one failing cell does not stop the rest.
     static void reposition_all_marks(const QList<QList<CalendarCell*>>& cells);
 
 private:
-    // A day's texts in the order its cell shows them, with their roles: the
-    // day number, the lunar text (may be empty), then the festival and task
-    // lines (none in the timetable view, which shows the course text instead).
-    struct ShownText {
-        QString text;
-        const TextRole* role;
-    };
-    static std::vector<ShownText> shown_texts(const DayCellContent& day, const GridRenderSettings& settings);
     void render_cell(CalendarCell* cell, const DayCellContent& day, const GridRenderSettings& settings);
     static void place_mark(CalendarCell* cell, const DayCellContent& day, const GridRenderSettings& settings);
 

@@ -32,11 +32,6 @@ public:
     // `text` laid out in `font`, without a cache.
     static Glyphs prepare(const QString& text, const QFont& font);
 
-    // Takes `text` as measured in an equal font on another thread (`size`),
-    // its drawn pixels to be kept in `ink`; its glyphs are laid out here when
-    // it is first drawn rather than copied. An entry already held stays.
-    void adopt(const QString& text, const QFont& font, const QSizeF& size, std::shared_ptr<LineInk> ink);
-
     qsizetype size() const { return entries_.size(); }
 
     static constexpr qsizetype kMaxEntries = 600;

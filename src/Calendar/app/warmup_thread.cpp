@@ -11,11 +11,6 @@ WarmupThread::WarmupThread(std::function<void()> work)
     start_thread(thread_);
 }
 
-bool WarmupThread::started() const
-{
-    return thread_->isRunning() || thread_->isFinished();
-}
-
 WarmupThread::~WarmupThread()
 {
     thread_->wait();

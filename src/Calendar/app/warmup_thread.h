@@ -15,9 +15,6 @@ public:
     explicit WarmupThread(std::function<void()> work);
     ~WarmupThread();
 
-    // False when the system could not start the thread: the work never runs.
-    bool started() const;
-
 private:
     GuardedThread* thread_;
 };
