@@ -16,7 +16,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cxxabi.h>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace brindle {
@@ -112,12 +115,36 @@ StartupLogQueue& startup_log_queue()
     return *queue;
 }
 
+// Holds the data folder's advisory lock for a rewrite of the log. Another
+// process (a second start reporting to the running one) rewrites the same
+// file: without it, the rewrite that lands last drops the other's new lines.
+class StartupLogFolderLock {
+public:
+    explicit StartupLogFolderLock(const QString& dir)
+        : fd_(::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd_ >= 0)
+            ::flock(fd_, LOCK_EX);
+    }
+    ~StartupLogFolderLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    StartupLogFolderLock(const StartupLogFolderLock&) = delete;
+    StartupLogFolderLock& operator=(const StartupLogFolderLock&) = delete;
+
+private:
+    int fd_;
+};
+
 // Appends `lines` (all for `path`) in one rewrite through a temporary file, so
 // the file is never left half written; a failure loses these lines only.
 void append_startup_lines(const QString& dir, const QString& path, const QStringList& added)
 {
     try {
         QDir().mkpath(dir);
+        const StartupLogFolderLock folder_lock(dir);
         QStringList lines = read_existing_lines(path);
         lines += added;
         if (lines.size() > kStartupLogMaxLines)
