@@ -5,7 +5,11 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QThread>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace brindle {
 namespace {
@@ -87,6 +91,32 @@ TEST_F(StartupLogTest, ABurstOfMarksArrivesInOrderWithTheirOwnClocks)
         EXPECT_TRUE(lines[i].contains(" m" + QByteArray::number(mark) + " "))  << lines[i].toStdString();
         EXPECT_TRUE(lines[i].contains(QString::asprintf("%7.3f s", mark / 1000.0).toUtf8())) << lines[i].toStdString();
     }
+}
+
+// Another process rewriting the log holds the data folder's lock; a mark
+// waits for it instead of rewriting the file from a copy that lacks the
+// other process's lines.
+TEST_F(StartupLogTest, AMarkWaitsWhileAnotherWriterHoldsTheFolder)
+{
+    _startup_mark(QStringLiteral("before"));
+    ASSERT_TRUE(log().contains(" before "));
+    const int folder = ::open(QFile::encodeName(data_.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+    _startup_mark(QStringLiteral("held"));
+    QThread::msleep(300);  // a writer that ignored the lock has long written by now
+    EXPECT_FALSE(test::read_bytes(data_.file("startup.log")).contains(" held "));
+    // What the other writer adds meanwhile survives the waiting mark.
+    QByteArray other = test::read_bytes(data_.file("startup.log"));
+    other += "other process line\n";
+    QFile file(data_.file("startup.log"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(other);
+    file.close();
+    ::close(folder);  // releases the lock
+    const QByteArray after = log();
+    EXPECT_TRUE(after.contains("other process line\n"));
+    EXPECT_TRUE(after.contains(" held "));
 }
 
 TEST_F(StartupLogTest, EveryLineEndSplitsAndIsRewrittenAsNewline)
