@@ -181,8 +181,6 @@ void BrindleCalendarApp::_build_title_bar()
     _give_box_role_font(years, QStringLiteral("title"));
     for (int y = 1950; y <= 2050; ++y)
         years->addItem(QStringLiteral("%1年").arg(y));
-    // Its texts are measured on another core beside the window's construction.
-    years->measure_items_on_another_core();
     year_combo->setCurrentText(QStringLiteral("%1年").arg(current_year));
     year_combo->setEditable(false);
     year_combo->setCursor(Qt::PointingHandCursor);
@@ -212,7 +210,6 @@ void BrindleCalendarApp::_build_title_bar()
     _give_box_role_font(months, QStringLiteral("title"));
     for (int m = 1; m <= 12; ++m)
         months->addItem(QStringLiteral("%1月").arg(m));
-    months->measure_items_on_another_core();
     month_combo->setCurrentIndex(current_month - 1);
     month_combo->setEditable(false);
     month_combo->setCursor(Qt::PointingHandCursor);

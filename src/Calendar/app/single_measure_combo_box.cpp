@@ -1,7 +1,5 @@
 #include "Calendar/app/single_measure_combo_box.h"
 
-#include "Calendar/app/widest_text_warmup.h"
-
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QStyle>
@@ -17,15 +15,6 @@ SingleMeasureComboBox::SingleMeasureComboBox(QWidget* parent)
 }
 
 SingleMeasureComboBox::~SingleMeasureComboBox() = default;
-
-void SingleMeasureComboBox::measure_items_on_another_core()
-{
-    QStringList texts;
-    texts.reserve(count());
-    for (int i = 0; i < count(); ++i)
-        texts << itemText(i);
-    measured_elsewhere_ = std::make_unique<WidestTextWarmup>(font(), texts);
-}
 
 QSize SingleMeasureComboBox::sizeHint() const
 {
@@ -59,8 +48,6 @@ void SingleMeasureComboBox::changeEvent(QEvent* event)
         minimum_ = QSize();
     } else if (event->type() == QEvent::FontChange) {
         hint_ = QSize();
-        // A new screen resolution also comes as a font change.
-        measured_elsewhere_.reset();
     }
     QComboBox::changeEvent(event);
 }
@@ -89,7 +76,8 @@ QSize SingleMeasureComboBox::measure(const Inputs& in) const
     if (in.texts.isEmpty())
         size.rwidth() = 7 * fm.horizontalAdvance(u'x');
     else if (!has_icon)
-        size.rwidth() = std::max(size.width(), widest_text(in));
+        for (const QString& text : in.texts)
+            size.rwidth() = std::max(size.width(), fm.boundingRect(text).width());
     else
         for (qsizetype i = 0; i < in.texts.size(); ++i)
             size.rwidth() = std::max(size.width(), fm.boundingRect(in.texts.at(i)).width() +
@@ -106,22 +94,6 @@ QSize SingleMeasureComboBox::measure(const Inputs& in) const
     QStyleOptionComboBox opt;
     initStyleOption(&opt);
     return style()->sizeFromContents(QStyle::CT_ComboBox, &opt, size, this);
-}
-
-int SingleMeasureComboBox::widest_text(const Inputs& in) const
-{
-    if (measured_elsewhere_ && measured_elsewhere_->texts() == in.texts && measured_elsewhere_->font() == in.font) {
-        try {
-            return measured_elsewhere_->widest();
-        } catch (...) {
-            // measured here instead
-        }
-    }
-    const QFontMetrics fm = fontMetrics();
-    int widest = -1;
-    for (const QString& text : in.texts)
-        widest = std::max(widest, fm.boundingRect(text).width());
-    return widest;
 }
 
 } // namespace brindle

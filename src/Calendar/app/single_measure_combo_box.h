@@ -4,16 +4,11 @@
 // hint and again for its minimum size hint, which without a minimum contents
 // length is the same measurement of the same items: this one takes its
 // minimum from its size hint, kept until a style change as QComboBox keeps
-// its own. Its size hint is QComboBox's, worked out the same way, and can
-// take the widest item from a measurement made on another core. Boxes of
+// its own. Its size hint is QComboBox's, worked out the same way. Boxes of
 // any other sizing are QComboBox's.
 #include <QComboBox>
 
-#include <memory>
-
 namespace brindle {
-
-class WidestTextWarmup;
 
 class SingleMeasureComboBox : public QComboBox {
     Q_OBJECT
@@ -21,10 +16,6 @@ class SingleMeasureComboBox : public QComboBox {
 public:
     explicit SingleMeasureComboBox(QWidget* parent = nullptr);
     ~SingleMeasureComboBox() override;
-
-    // Starts measuring the current items in the current font on another
-    // core; the size hint takes that width while both stay as they are.
-    void measure_items_on_another_core();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -46,11 +37,6 @@ private:
 
     Inputs current_inputs() const;
     QSize measure(const Inputs& in) const;
-    // The widest item text, from the other core's measurement when it
-    // measured these texts in this font.
-    int widest_text(const Inputs& in) const;
-
-    std::unique_ptr<WidestTextWarmup> measured_elsewhere_;
     mutable Inputs measured_;
     mutable QSize hint_;
     mutable QSize minimum_;

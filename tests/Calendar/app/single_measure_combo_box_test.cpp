@@ -120,10 +120,9 @@ TEST(SingleMeasureComboBox, HintsFollowChangesAsQComboBoxsDo)
     }
 }
 
-// The widest item measured on another core gives the main thread's size,
-// for every font; once the items or the font change, the box measures them
-// itself again.
-TEST(SingleMeasureComboBox, ItemsMeasuredOnAnotherCoreGiveTheSameHints)
+// The box's own measurement of its widest item gives QComboBox's size for
+// every font, and again once the items or the font change.
+TEST(SingleMeasureComboBox, EveryFontGivesTheSameHints)
 {
     QFont bold_yuan(QStringLiteral("幼圆"), 10);
     bold_yuan.setBold(true);
@@ -137,7 +136,6 @@ TEST(SingleMeasureComboBox, ItemsMeasuredOnAnotherCoreGiveTheSameHints)
             b.addItems(year_items());
             b.setSizeAdjustPolicy(QComboBox::AdjustToContents);
         });
-        boxes.single->measure_items_on_another_core();
         boxes.expect_same(font.toString());
         boxes.both([](QComboBox& b) { b.addItem(QStringLiteral("一个很长很长的项目")); });
         boxes.expect_same(font.toString() + QStringLiteral(" and one more item"));
@@ -148,7 +146,7 @@ TEST(SingleMeasureComboBox, ItemsMeasuredOnAnotherCoreGiveTheSameHints)
         b.addItems(month_items());
         b.setSizeAdjustPolicy(QComboBox::AdjustToContents);
     });
-    boxes.single->measure_items_on_another_core();
+    boxes.expect_same(QStringLiteral("months"));
     boxes.both([](QComboBox& b) { b.setFont(QFont(QStringLiteral("DejaVu Sans"), 30)); });
     boxes.expect_same(QStringLiteral("new font"));
 }
