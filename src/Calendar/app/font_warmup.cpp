@@ -3,6 +3,7 @@
 #include "Calendar/core/config.h"
 #include "Calendar/core/data_paths.h"
 #include "platform/font_match_memo.h"
+#include "uiset/setting_values.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -31,7 +32,7 @@ QFont role_font(const Json& stored, const std::string& role)
     const Json size = pick(role + "_font_size", [](const Json& v) { return v.is_number_integer() && v.get<int>() > 0; });
     const Json weight = pick(role + "_font_weight", [](const Json& v) { return v.is_string(); });
     return QFont(QString::fromStdString(family.get<std::string>()), size.get<int>(),
-                 weight == Json("bold") ? QFont::Bold : QFont::Normal);
+                 is_bold_weight(weight) ? QFont::Bold : QFont::Normal);
 }
 
 QList<QFont> first_window_fonts()
