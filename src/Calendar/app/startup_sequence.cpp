@@ -21,6 +21,7 @@
 #include "platform/activation_server.h"
 #include "platform/process_age.h"
 #include "platform/single_instance.h"
+#include "platform/startup_heap.h"
 #include "platform/termination_signals.h"
 
 #include <QDir>
@@ -34,6 +35,9 @@
 namespace brindle {
 
 namespace {
+
+// About what building the window takes from the heap before its first frame.
+constexpr std::size_t kStartupHeapBytes = 8u << 20;
 
 // Tests and side-by-side runs point the data folder elsewhere.
 void apply_data_dir_override()
@@ -83,6 +87,7 @@ void set_app_identity(SafeApp& app)
 int run_brindle_calendar(int argc, char** argv)
 {
     _take_startup_t0();
+    StartupHeapReserve heap_reserve(kStartupHeapBytes);
     // Before anything else: a SIGTERM during start-up then waits for the
     // window and closes it in order.
     TerminationSignals::catch_signals();
@@ -140,7 +145,10 @@ int run_brindle_calendar(int argc, char** argv)
     });
     QTimer::singleShot(1200, &app, [] { _startup_mark(QStringLiteral("启动后 1.2s（排程任务跑完）")); });
     // Hand freed start-up memory back to the system once the window is up.
-    QTimer::singleShot(3000, &window, [&window] { window._startup_ws_trim(); });
+    QTimer::singleShot(3000, &window, [&window, &heap_reserve] {
+        heap_reserve.end();
+        window._startup_ws_trim();
+    });
 
     _install_hang_watchdog(&window);
     if (!qEnvironmentVariableIsEmpty("BRINDLECAL_AUTO_SEARCH"))
