@@ -99,15 +99,25 @@ struct PendingStartupLine {
 
 // Lines not yet written, oldest first. `writing` is true from the first queued
 // line until a writer has found the queue empty; `writer` is the last writer
-// thread started. Never destroyed: a writer may still be draining it while
-// the process exits.
+// thread started and `writer_alive` whether it still takes new lines: it
+// waits a while for more before it ends, so the marks of one start share one
+// thread. `release` asks a waiting writer to end now. Never destroyed: a
+// writer may still be draining it while the process exits.
 struct StartupLogQueue {
     std::mutex lock;
     std::condition_variable idle;
+    std::condition_variable wake;
     std::vector<PendingStartupLine> lines;
     bool writing = false;
+    bool writer_alive = false;
+    bool release = false;
     QPointer<QThread> writer;
 };
+
+// How long a writer waits for the next mark before it ends, and the slices
+// in which it looks for a request to stop.
+constexpr auto kWriterLinger = std::chrono::milliseconds(1500);
+constexpr auto kWriterWaitSlice = std::chrono::milliseconds(20);
 
 StartupLogQueue& startup_log_queue()
 {
@@ -159,17 +169,34 @@ void append_startup_lines(const QString& dir, const QString& path, const QString
     }
 }
 
+// Waits for more lines while the writer lingers; false when it should end.
+bool wait_for_more_lines(StartupLogQueue& queue, std::unique_lock<std::mutex>& guard)
+{
+    const auto give_up = std::chrono::steady_clock::now() + kWriterLinger;
+    while (queue.lines.empty()) {
+        QThread* self = QThread::currentThread();
+        if (queue.release || (self && self->isInterruptionRequested())
+            || std::chrono::steady_clock::now() >= give_up)
+            return false;
+        queue.wake.wait_for(guard, kWriterWaitSlice);
+    }
+    return true;
+}
+
 void write_pending_startup_lines()
 {
     StartupLogQueue& queue = startup_log_queue();
     for (;;) {
         std::vector<PendingStartupLine> batch;
         {
-            const std::lock_guard<std::mutex> guard(queue.lock);
+            std::unique_lock<std::mutex> guard(queue.lock);
             if (queue.lines.empty()) {
                 queue.writing = false;
                 queue.idle.notify_all();
-                return;
+                if (!wait_for_more_lines(queue, guard)) {
+                    queue.writer_alive = false;
+                    return;
+                }
             }
             batch.swap(queue.lines);
         }
@@ -192,9 +219,13 @@ void queue_startup_line(PendingStartupLine pending)
     {
         const std::lock_guard<std::mutex> guard(queue.lock);
         queue.lines.push_back(std::move(pending));
-        if (queue.writing)
-            return;
         queue.writing = true;
+        if (queue.writer_alive) {
+            queue.wake.notify_one();
+            return;
+        }
+        queue.writer_alive = true;
+        queue.release = false;
     }
     bool started = false;
     try {
@@ -208,8 +239,13 @@ void queue_startup_line(PendingStartupLine pending)
         started = writer->isRunning() || writer->isFinished();
     } catch (...) {
     }
-    if (!started)
-        write_pending_startup_lines();  // no thread to be had: write here
+    if (!started) {
+        {
+            const std::lock_guard<std::mutex> guard(queue.lock);
+            queue.release = true;  // no thread to be had: write here, without waiting
+        }
+        write_pending_startup_lines();
+    }
 }
 
 } // namespace
@@ -266,6 +302,8 @@ void _flush_startup_marks()
         std::unique_lock<std::mutex> guard(queue.lock);
         queue.idle.wait(guard, [&queue] { return !queue.writing; });
         writer = queue.writer;
+        queue.release = true;
+        queue.wake.notify_all();
     }
     // Until its thread has ended too, so a count of running threads is exact.
     if (writer && writer != QThread::currentThread())
