@@ -4,6 +4,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 
@@ -42,14 +43,39 @@ std::optional<unsigned long long> stat_start_ticks(std::string_view stat_line)
     return std::nullopt;
 }
 
+namespace {
+
+std::optional<unsigned long long> read_start_ticks()
+{
+    std::ifstream in("/proc/self/stat");
+    if (!in)
+        return std::nullopt;
+    const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return stat_start_ticks(line);
+}
+
+// The start time never changes for a process, so it is read once; a forked
+// child is a new process and reads its own.
+std::optional<unsigned long long> start_ticks()
+{
+    static std::mutex lock;
+    static pid_t read_for = 0;
+    static std::optional<unsigned long long> ticks;
+    const std::lock_guard<std::mutex> guard(lock);
+    const pid_t self = ::getpid();
+    if (read_for != self || !ticks) {
+        ticks = read_start_ticks();
+        read_for = self;
+    }
+    return ticks;
+}
+
+} // namespace
+
 std::optional<double> process_age_seconds()
 {
     try {
-        std::ifstream in("/proc/self/stat");
-        if (!in)
-            return std::nullopt;
-        const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::optional<unsigned long long> start = stat_start_ticks(line);
+        const std::optional<unsigned long long> start = start_ticks();
         const long ticks_per_second = sysconf(_SC_CLK_TCK);
         timespec now {};
         if (!start || ticks_per_second <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0)

@@ -6,7 +6,8 @@
 namespace brindle {
 
 // Seconds since the kernel created this process (never negative), or none
-// when /proc or the clocks cannot be read. Asks the system on every call.
+// when /proc or the clocks cannot be read. The start time is read once per
+// process; the clock on every call.
 std::optional<double> process_age_seconds();
 
 // The start time (field 22, in clock ticks after boot) of a /proc/<pid>/stat
