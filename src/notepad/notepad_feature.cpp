@@ -185,6 +185,21 @@ void NotepadFeature::set_notepad_button(QPushButton* button)
     notepad_btn_ = button;
 }
 
+void NotepadFeature::save_migrated_settings(Config& config)
+{
+    const auto save = [&config] {
+        try {
+            config.save();
+        } catch (const std::exception&) {
+            // Kept in memory: the next save of the settings writes it, or it runs again next time.
+        }
+    };
+    if (host_.write_later)
+        host_.write_later(save);
+    else
+        save();
+}
+
 void NotepadFeature::update_notepad_btn_visibility()
 {
     if (!notepad_btn_ || !host_.config)
@@ -195,7 +210,7 @@ void NotepadFeature::update_notepad_btn_visibility()
             if (config.data.is_object()) {
                 config.data["show_notepad_btn"] = true;
                 config.data["notepad_btn_v102_migrated"] = true;
-                config.save();
+                save_migrated_settings(config);
             }
         } catch (const std::exception&) {
             // The button rule still applies below; the migration runs again next time.

@@ -37,6 +37,9 @@ struct NotepadHost {
     Config* config = nullptr;
     // The window's keyed deferral (_defer); empty: run at once.
     std::function<void(double ms, std::function<void()> fn, const QString& key)> defer;
+    // Runs a settings write that may wait (the window: after its first
+    // frame); empty: at once.
+    std::function<void(std::function<void()> write)> write_later;
 };
 
 class NotepadFeature : public QObject {
@@ -78,6 +81,8 @@ public:
     void update_notepad_btn_visibility();
 
 private:
+    // Saves the settings of a one-time migration, through the host when it defers writes.
+    void save_migrated_settings(Config& config);
     // The login gate of the editor and the manager; shows the box when closed.
     bool require_login();
     void defer(const QString& key, std::function<void()> fn);

@@ -119,7 +119,10 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     }
     window_config = std::make_unique<WindowConfig>();
     task_manager = std::make_unique<TaskManager>();
-    reminder_manager = std::make_unique<ReminderManager>();
+    // A first start writes the empty list out once the window is up.
+    reminder_manager = std::make_unique<ReminderManager>([this](std::function<void()> write) {
+        _write_after_first_frame(QStringLiteral("reminders_write_back"), std::move(write));
+    });
     festival_manager = std::make_unique<CustomFestivalManager>();
     _holiday_sources = std::make_shared<OnlineHolidaySources>();
     holiday_manager = std::make_shared<HolidayManager>(
@@ -273,7 +276,10 @@ void BrindleCalendarApp::_attach_features(bool own_styles, bool own_hotkeys, boo
     _festival_host = std::make_unique<AppFestivalHost>(*this);
     notepad = std::make_unique<NotepadFeature>(
         NotepadHost{this, config.get(),
-                    [this](double ms, std::function<void()> fn, const QString& key) { _defer(ms, std::move(fn), key); }},
+                    [this](double ms, std::function<void()> fn, const QString& key) { _defer(ms, std::move(fn), key); },
+                    [this](std::function<void()> write) {
+                        _write_after_first_frame(QStringLiteral("notepad_settings_write"), std::move(write));
+                    }},
         features_.cloud->present()
             ? make_brindle_notepad_cloud([this](const QString& mode, const QString& module, const QStringList& files,
                                                 std::function<void()> reload_fn, std::function<void()> refresh_ui,

@@ -284,6 +284,9 @@ public:
     // Start-up work the first frame does not need, queued by the start-up
     // right after that frame: the media thread and its players.
     void _after_first_frame();
+    // Files a write the first frame need not wait for: held until that frame,
+    // then run through the deferral queue under `key`.
+    void _write_after_first_frame(const QString& key, std::function<void()> write);
     void _create_media_thread();
     void _create_media_players();
     void _make_media_players_here();  // on the media thread
@@ -313,6 +316,8 @@ public:
 
     // State that the feature parts read and change.
     bool _in_startup = true;
+    bool _first_frame_shown = false;
+    std::vector<std::pair<QString, std::function<void()>>> _writes_after_first_frame;
     bool _own_market = false;  // the window builds the market page and its port
     bool _own_file_management = false;  // likewise the file-management page
     bool _own_file_search = false;  // likewise the file-search page

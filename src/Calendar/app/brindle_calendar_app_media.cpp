@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QUrl>
+#include <utility>
 
 namespace brindle {
 
@@ -36,6 +37,17 @@ void BrindleCalendarApp::_after_first_frame()
         if (_reminder_services)
             _reminder_services->media_ready();
     }, QStringLiteral("media_init"));
+    _first_frame_shown = true;
+    for (auto& [key, write] : std::exchange(_writes_after_first_frame, {}))
+        _defer(0, std::move(write), key);
+}
+
+void BrindleCalendarApp::_write_after_first_frame(const QString& key, std::function<void()> write)
+{
+    if (_first_frame_shown)
+        _defer(0, std::move(write), key);
+    else
+        _writes_after_first_frame.emplace_back(key, std::move(write));
 }
 
 void BrindleCalendarApp::_create_media_thread()

@@ -148,11 +148,30 @@ std::optional<Firing> firing_at(const Json& reminder, const Moment& now)
 
 } // namespace
 
-ReminderManager::ReminderManager() : file_(REMINDERS_FILE())
+ReminderManager::ReminderManager(const WriteBack& write_back) : file_(REMINDERS_FILE())
 {
     reminders_ = file_.load();
     if (!migrate() && file_.existed())
         return;
+    if (!write_back) {
+        write_back_loaded();
+        return;
+    }
+    *write_back_pending_ = true;
+    // The flag outlives this manager, which clears it when it goes.
+    write_back([this, pending = write_back_pending_] {
+        if (*pending)
+            write_back_loaded();
+    });
+}
+
+ReminderManager::~ReminderManager()
+{
+    *write_back_pending_ = false;
+}
+
+void ReminderManager::write_back_loaded()
+{
     try {
         save();
     } catch (...) {
@@ -181,11 +200,13 @@ bool ReminderManager::migrate()
 
 void ReminderManager::save()
 {
+    *write_back_pending_ = false;
     file_.save(reminders_);
 }
 
 void ReminderManager::reload()
 {
+    *write_back_pending_ = false;
     reminders_ = file_.load();
     ensure_record_ids(reminders_, QStringLiteral("reminders.json"));
 }

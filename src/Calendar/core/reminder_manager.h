@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -15,10 +17,20 @@ namespace brindle {
 
 class ReminderManager {
 public:
+    // Takes the write-back of the loaded list and runs it when it suits the
+    // owner (the window: after its first frame).
+    using WriteBack = std::function<void(std::function<void()> write)>;
+
     // Reads reminders.json, converts legacy records and numbers missing or
     // duplicate ids. The file is written back only when that changed something
-    // or it did not exist; a failed write is logged and the list kept.
-    ReminderManager();
+    // or it did not exist: at once, or through `write_back`, which then skips
+    // the write when a save or reload came first. A failed write is logged and
+    // the list kept.
+    explicit ReminderManager(const WriteBack& write_back = {});
+    // A write-back still waiting then does nothing.
+    ~ReminderManager();
+    ReminderManager(const ReminderManager&) = delete;
+    ReminderManager& operator=(const ReminderManager&) = delete;
 
     // The records in file order; callers only read them.
     const Json& reminders() const { return reminders_; }
@@ -43,10 +55,12 @@ public:
 
 private:
     bool migrate();
+    void write_back_loaded();
     bool is_due(const Json& reminder, const QDateTime& dt);
 
     RecordListFile file_;
     Json reminders_ = Json::array();
+    std::shared_ptr<bool> write_back_pending_ = std::make_shared<bool>(false);
     std::unordered_set<std::string> once_triggered_;
     std::unordered_map<std::string, int> last_trigger_;
 };

@@ -5,6 +5,7 @@
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/app/deferred_media_player.h"
 #include "Calendar/reminders/countdown.h"
+#include "Calendar/core/config.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
 #include "cloud_guard/cloud_rate_limiter.h"
@@ -15,6 +16,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -155,6 +157,22 @@ TEST(MainWindowConstruction, ReminderPanelFollowsItsSetting)
     auto w = make_window(std::make_shared<CallLog>());
     ASSERT_NE(w->reminder_container, nullptr);
     EXPECT_TRUE(w->reminder_container->isHidden());
+}
+
+// A first start's own files (the empty reminders list, the settings of a
+// one-time migration) are written once the window is up, not before.
+TEST(MainWindowConstruction, AFirstStartWritesItsFilesAfterTheFirstFrame)
+{
+    test::TempDataDir data;
+    auto w = make_window(std::make_shared<CallLog>());
+    EXPECT_FALSE(QFile::exists(data.file("reminders.json")));
+    EXPECT_FALSE(QFile::exists(data.file("config.json")));
+    w->_after_first_frame();
+    EXPECT_TRUE(w->defer_queue().contains("reminders_write_back"));
+    EXPECT_TRUE(w->defer_queue().contains("notepad_settings_write"));
+    w->defer_queue().fire();
+    EXPECT_EQ(test::read_bytes(data.file("reminders.json")), QByteArray("[]"));
+    EXPECT_EQ(Config().get("notepad_btn_v102_migrated"), true);
 }
 
 TEST(MainWindowConstruction, MediaThreadOwnsThePlayersAndEndsWithTheWindow)

@@ -3,6 +3,7 @@
 #include "support/temp_data_dir.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace brindle;
@@ -55,6 +56,41 @@ TEST_F(ReminderManagerTest, MissingFileIsCreatedAsEmptyArray)
     ReminderManager rm;
     EXPECT_TRUE(rm.reminders().empty());
     EXPECT_EQ(read_bytes(REMINDERS_FILE()), QByteArray("[]"));
+}
+
+// The window hands the first write to its own timing: the file appears when
+// the write-back runs, and not at all when a save or reload came first (a
+// reload follows a downloaded file, which the loaded list must not replace).
+TEST_F(ReminderManagerTest, HandedOffWriteBackRunsLaterAndYieldsToSavesAndReloads)
+{
+    std::vector<std::function<void()>> handed;
+    const auto hand_off = [&handed](std::function<void()> write) { handed.push_back(std::move(write)); };
+    {
+        ReminderManager rm(hand_off);
+        ASSERT_EQ(handed.size(), 1u);
+        EXPECT_FALSE(QFile::exists(REMINDERS_FILE()));
+        handed.back()();
+        EXPECT_EQ(read_bytes(REMINDERS_FILE()), QByteArray("[]"));
+    }
+
+    QFile::remove(REMINDERS_FILE());
+    {
+        ReminderManager rm(hand_off);
+        write_reminders(Json::array({repeat(7, "daily", nullptr, "2024-05-01 18:00", "2024-05-03")}));
+        rm.reload();
+        handed.back()();
+        EXPECT_EQ(rm.reminders().size(), 1u);
+        EXPECT_EQ(Json::parse(read_bytes(REMINDERS_FILE()).toStdString())[0]["id"], 7);
+    }
+
+    QFile::remove(REMINDERS_FILE());
+    std::function<void()> outlived;
+    {
+        ReminderManager rm(hand_off);
+        outlived = handed.back();
+    }
+    outlived();  // the manager is gone: nothing is written
+    EXPECT_FALSE(QFile::exists(REMINDERS_FILE()));
 }
 
 TEST_F(ReminderManagerTest, CurrentFileIsNotRewrittenAtStartUp)
