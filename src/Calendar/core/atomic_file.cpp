@@ -136,7 +136,9 @@ int remove_stale_temp_files(const QString& folder, const QDateTime& older_than)
     int removed = 0;
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo& entry : entries) {
-        if (!ours.match(entry.fileName()).hasMatch() || entry.lastModified() >= older_than)
+        // The pattern is compiled on its first match: most folders hold no temporary file to ask it about.
+        const QString name = entry.fileName();
+        if (!name.contains(QLatin1String(".tmp.")) || !ours.match(name).hasMatch() || entry.lastModified() >= older_than)
             continue;
         if (QFile::remove(entry.absoluteFilePath()))
             ++removed;
