@@ -64,9 +64,11 @@ void fill(PageRange range)
             return;
         at = next;
         // Each step holds the address space's lock for reading, and a thread
-        // that maps memory meanwhile waits for it; without a pause this
-        // thread would take it again first, every step.
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        // that maps memory meanwhile waits for it. Woken when a step ends, it
+        // needs a moment to run: with a shorter pause this thread took the
+        // lock again first, and a mapping on the main thread waited
+        // milliseconds for the whole fill.
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
 }
 

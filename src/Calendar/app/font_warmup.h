@@ -3,9 +3,7 @@
 // installed family) and the fallback families of each requested family; the
 // first text measured fills them, most of the font set-up of a start. This
 // fills them on another core while the main thread builds the window. Font
-// engines stay per thread, so the main thread makes its own again; the
-// warm-up also makes those of the settings' fonts, so that fontconfig's
-// answers for them wait in the process memo (platform/font_match_memo.h).
+// engines stay per thread, so the main thread makes its own.
 #include "Calendar/app/warmup_thread.h"
 
 namespace brindle {
