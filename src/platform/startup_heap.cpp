@@ -14,6 +14,9 @@ namespace brindle {
 namespace {
 
 constexpr int kOrdinaryTopPad = 128 * 1024;
+constexpr std::uintptr_t kHugePage = 2u << 20;
+// The part of the range that huge pages cannot cover fills in steps of this.
+constexpr std::uintptr_t kSmallStep = 256u << 10;
 
 struct PageRange {
     std::uintptr_t start = 0;
@@ -32,10 +35,6 @@ PageRange free_heap_top()
     const auto start = (end - top + page - 1) & ~(page - 1);
     return end > start ? PageRange {start, end} : PageRange {};
 }
-
-constexpr std::uintptr_t kHugePage = 2u << 20;
-// The part of the range that huge pages cannot cover fills in steps of this.
-constexpr std::uintptr_t kSmallStep = 256u << 10;
 
 bool populate(std::uintptr_t at, std::uintptr_t length)
 {
@@ -63,6 +62,8 @@ void fill(PageRange range)
         if (!populate(at, whole_huge_page ? page : next - at))
             return;
         at = next;
+        if (at >= range.end)
+            return;
         // Each step holds the address space's lock for reading, and a thread
         // that maps memory meanwhile waits for it. Woken when a step ends, it
         // needs a moment to run: with a shorter pause this thread took the
@@ -92,7 +93,8 @@ StartupHeapReserve::StartupHeapReserve(std::size_t bytes)
     try {
         filler_ = std::thread([range] { fill(range); });
     } catch (const std::system_error&) {
-        fill(range);  // no thread to be had: the pages are worth it here too
+        // No thread to be had: the pages fault in one by one as they are used,
+        // rather than the start-up waiting out the fill's pauses.
     }
 }
 
