@@ -2,17 +2,19 @@
 // built the same way: a bare QMainWindow, and the fair reference, a bare
 // QMainWindow showing one line of Chinese text in the program's font (both
 // then pay the CJK font load). All report their own age at the first
-// event-loop turn after show (the program in startup.log); runs alternate so
-// all see the same machine state. Then the resident size of the program and
+// event-loop turn after show (the program in startup.log), which is timed
+// from the launch (see spawned_process.h); runs alternate so all see the same
+// machine state. Then the resident size of the program and
 // of both references after start-up, idle.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include "spawned_process.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,16 +26,14 @@ namespace {
 // Resident size is read this long after the first frame: the start-up's
 // deferred work and the release of its freed memory are over by then.
 constexpr int kIdleBeforeRssMs = 5000;
+constexpr int kGiveUpMs = 30000;
 
-QProcessEnvironment base_env(const QString& runtime_dir)
+std::vector<std::string> base_settings(const QString& runtime_dir)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_RUNTIME_DIR", runtime_dir);
-    return env;
+    return { "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime_dir.toStdString() };
 }
 
-std::optional<double> resident_mb(qint64 pid)
+std::optional<double> resident_mb(pid_t pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
@@ -43,54 +43,51 @@ std::optional<double> resident_mb(qint64 pid)
     return m.hasMatch() ? std::optional<double>(m.captured(1).toDouble() / 1024.0) : std::nullopt;
 }
 
-void idle_then_sample(QProcess& p, std::optional<double>* rss)
+// The seconds from the launch to the first frame, once the child has
+// reported its age there; with `rss`, the resident size after idling too.
+std::optional<double> finish_run(bench::SpawnedProcess& p, std::optional<double> age, std::optional<double>* rss)
 {
-    if (!rss)
-        return;
-    QThread::msleep(kIdleBeforeRssMs);
-    *rss = resident_mb(p.processId());
+    if (!age)
+        return std::nullopt;
+    const std::optional<double> elapsed = p.since_spawn(*age);
+    if (rss) {
+        QThread::msleep(kIdleBeforeRssMs);
+        *rss = resident_mb(p.pid());
+    }
+    p.stop();
+    return elapsed;
 }
 
 // A reference program: its age at the first frame from its output.
 std::optional<double> reference_run(const QString& exe, const QString& runtime_dir,
                                     std::optional<double>* rss = nullptr)
 {
-    QProcess p;
-    p.setProcessEnvironment(base_env(runtime_dir));
-    p.start(exe, rss ? QStringList{"--stay"} : QStringList{});
+    bench::SpawnedProcess p(exe.toStdString(), rss ? std::vector<std::string> { "--stay" } : std::vector<std::string> {},
+                            base_settings(runtime_dir), true);
     const QRegularExpression mark("first_frame ([0-9.]+)");
-    QString out;
+    std::string out;
     std::optional<double> age;
     QElapsedTimer waited;
     waited.start();
-    while (!age && waited.elapsed() < 30000 && p.state() != QProcess::NotRunning) {
-        p.waitForReadyRead(100);
-        out += QString::fromUtf8(p.readAllStandardOutput());
-        if (const QRegularExpressionMatch m = mark.match(out); m.hasMatch())
+    while (p.started() && !age && waited.elapsed() < kGiveUpMs && p.read_output(out, 100))
+        if (const QRegularExpressionMatch m = mark.match(QString::fromStdString(out)); m.hasMatch())
             age = m.captured(1).toDouble();
-    }
-    if (age)
-        idle_then_sample(p, rss);
-    p.terminate();
-    p.waitForFinished(30000);
-    return age;
+    return finish_run(p, age, rss);
 }
 
 std::optional<double> program_run(const QString& exe, const QString& runtime_dir, int round,
                                   std::optional<double>* rss = nullptr)
 {
     QTemporaryDir data;
-    QProcessEnvironment env = base_env(runtime_dir);
-    env.insert("BRINDLECAL_DATA_DIR", data.path());
-    env.insert("BRINDLECAL_INSTANCE_SUFFIX", QString("bench%1").arg(round));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(exe, {});
+    std::vector<std::string> settings = base_settings(runtime_dir);
+    settings.push_back("BRINDLECAL_DATA_DIR=" + data.path().toStdString());
+    settings.push_back("BRINDLECAL_INSTANCE_SUFFIX=bench" + std::to_string(round));
+    bench::SpawnedProcess p(exe.toStdString(), {}, settings, false);
     const QRegularExpression mark(QString::fromUtf8("首帧（事件循环启动）.*（进程起\\s*([0-9.]+) s）"));
     std::optional<double> age;
     QElapsedTimer waited;
     waited.start();
-    while (!age && waited.elapsed() < 30000) {
+    while (p.started() && !age && waited.elapsed() < kGiveUpMs) {
         QFile log(data.filePath("startup.log"));
         if (log.open(QIODevice::ReadOnly)) {
             const QRegularExpressionMatch m = mark.match(QString::fromUtf8(log.readAll()));
@@ -100,11 +97,7 @@ std::optional<double> program_run(const QString& exe, const QString& runtime_dir
         if (!age)
             QThread::msleep(10);
     }
-    if (age)
-        idle_then_sample(p, rss);
-    p.terminate();
-    p.waitForFinished(30000);
-    return age;
+    return finish_run(p, age, rss);
 }
 
 double median(std::vector<double> v)
@@ -150,7 +143,7 @@ int main(int argc, char** argv)
     const double mb = median(bare_s);
     const double mc = median(cjk_s);
     const double mp = median(program_s);
-    std::printf("median process start -> first frame: bare QMainWindow %.3f s, Chinese-label QMainWindow %.3f s, "
+    std::printf("median launch -> first frame: bare QMainWindow %.3f s, Chinese-label QMainWindow %.3f s, "
                 "BrindleCalendar %.3f s\n",
                 mb, mc, mp);
     std::printf("ratio against the Chinese-label reference %.2f, against the bare window %.2f\n", mp / mc, mp / mb);

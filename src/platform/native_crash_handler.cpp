@@ -1,5 +1,6 @@
 #include "platform/native_crash_handler.h"
 
+#include "platform/executable_symbols.h"
 #include "platform/thread_stack_sampler.h"
 
 #include <atomic>
@@ -95,7 +96,7 @@ void write_other_thread(pid_t tid, void* context)
         put(fd, "  (no answer)\n");
         return;
     }
-    backtrace_symbols_fd(frames, depth, fd);
+    write_symbolized_frames(fd, frames, depth);
 }
 
 void restore_default_and_reraise(int sig)
@@ -139,7 +140,7 @@ void on_fatal_signal(int sig, siginfo_t* info, void*)
         void* frames[kMaxSampledFrames + 2];
         const int depth = backtrace(frames, kMaxSampledFrames + 2);
         if (depth > 2)
-            backtrace_symbols_fd(frames + 2, depth - 2, fd);
+            write_symbolized_frames(fd, frames + 2, depth - 2);
         for_each_thread(write_other_thread, &fd);
         put(fd, "\n");
         fsync(fd);
@@ -176,6 +177,7 @@ bool enable_native_crash_handler(int fd)
     ensure_signal_alt_stack();
     // backtrace_symbols_fd resolves through the dynamic loader; warm it up
     // here rather than inside the handler.
+    remember_executable_image();
     void* warm[2];
     const int depth = backtrace(warm, 2);
     const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);

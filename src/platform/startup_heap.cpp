@@ -15,25 +15,23 @@ namespace {
 
 constexpr int kOrdinaryTopPad = 128 * 1024;
 constexpr std::uintptr_t kHugePage = 2u << 20;
-// The part of the range that huge pages cannot cover fills in steps of this.
-constexpr std::uintptr_t kSmallStep = 256u << 10;
+// A smaller gap below the first huge page is left to fault in.
+constexpr std::uintptr_t kMinHeldHead = 4096;
 
 struct PageRange {
     std::uintptr_t start = 0;
     std::uintptr_t end = 0;
 };
 
-// The heap's free top chunk, in whole pages.
-PageRange free_heap_top()
+std::uintptr_t heap_break()
 {
-    const std::size_t top = mallinfo2().keepcost;
-    auto* const end_of_heap = static_cast<char*>(sbrk(0));
-    if (end_of_heap == reinterpret_cast<char*>(-1) || top == 0)
-        return {};
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto end = reinterpret_cast<std::uintptr_t>(end_of_heap) & ~(page - 1);
-    const auto start = (end - top + page - 1) & ~(page - 1);
-    return end > start ? PageRange {start, end} : PageRange {};
+    return reinterpret_cast<std::uintptr_t>(sbrk(0));
+}
+
+// Where the main heap's free top chunk starts; it ends at the break.
+std::uintptr_t free_top_start()
+{
+    return heap_break() - mallinfo2().keepcost;
 }
 
 bool populate(std::uintptr_t at, std::uintptr_t length)
@@ -49,20 +47,13 @@ bool populate(std::uintptr_t at, std::uintptr_t length)
 
 void fill(PageRange range)
 {
-    // Where the kernel hands out huge pages on request, a few of them cost
-    // far less to fill than the same range page by page.
-    madvise(reinterpret_cast<void*>(range.start), range.end - range.start, MADV_HUGEPAGE);
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    for (std::uintptr_t at = range.start; at < range.end;) {
-        const bool whole_huge_page = at % kHugePage == 0 && range.end - at >= kHugePage;
-        const std::uintptr_t next =
-            whole_huge_page ? at + kHugePage : std::min({range.end, (at + kHugePage) & ~(kHugePage - 1), at + kSmallStep});
-        // Writing one page of an aligned huge page fills all of it. Older
-        // kernels refuse the advice; the pages then fault in one by one as before.
-        if (!populate(at, whole_huge_page ? page : next - at))
+    for (std::uintptr_t at = range.start; at < range.end; at += kHugePage) {
+        // With huge pages on request, writing one page fills the whole huge
+        // page; otherwise the step fills its pages one by one. Older kernels
+        // refuse the advice; the pages then fault in as they are used.
+        if (!populate(at, kHugePage))
             return;
-        at = next;
-        if (at >= range.end)
+        if (at + kHugePage >= range.end)
             return;
         // Each step holds the address space's lock for reading, and a thread
         // that maps memory meanwhile waits for it. Woken when a step ends, it
@@ -79,28 +70,42 @@ StartupHeapReserve::StartupHeapReserve(std::size_t bytes)
 {
     if (bytes == 0)
         return;
-    const int as_int = static_cast<int>(bytes);
-    mallopt(M_MMAP_THRESHOLD, as_int);
-    mallopt(M_TOP_PAD, as_int);
+    const std::uintptr_t reserved = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    // Room for the reserve after the unaligned start of the free top.
+    const auto pad = static_cast<int>(reserved + 2 * kHugePage);
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(reserved));
+    mallopt(M_TOP_PAD, pad);
     // One allocation from the top chunk moves the break by the block plus the
     // pad; freed again, the heap trims back to the pad and keeps that much
     // as its free top, which is what the pages are wanted for.
-    void* volatile probe = malloc(bytes / 2);
+    void* volatile probe = malloc(reserved / 2);
     free(probe);
-    const PageRange range = free_heap_top();
-    if (range.end == range.start)
+    // The blocks that follow come from the bottom of the free top. Held by a
+    // block of its own, the part below the first huge-page boundary stays
+    // untouched, so that the allocations start on huge pages that are filled
+    // whole (its own pages would each cost a fault).
+    const std::uintptr_t top = free_top_start();
+    const std::uintptr_t aligned = (top + kHugePage - 1) & ~(kHugePage - 1);
+    if (aligned - top >= kMinHeldHead)
+        head_ = malloc(aligned - top - sizeof(std::size_t));
+    const PageRange range { aligned, std::min(aligned + reserved, heap_break() & ~(kHugePage - 1)) };
+    if (range.end <= range.start)
         return;
+    // Advised before the thread starts: a block the window takes ahead of the
+    // filler then faults a whole huge page in at once.
+    madvise(reinterpret_cast<void*>(range.start), range.end - range.start, MADV_HUGEPAGE);
     try {
         filler_ = std::thread([range] { fill(range); });
     } catch (const std::system_error&) {
-        // No thread to be had: the pages fault in one by one as they are used,
-        // rather than the start-up waiting out the fill's pauses.
+        // No thread to be had: the pages fault in as they are used, rather
+        // than the start-up waiting out the fill's pauses.
     }
 }
 
 StartupHeapReserve::~StartupHeapReserve()
 {
     wait_until_filled();
+    free(head_);
 }
 
 void StartupHeapReserve::wait_until_filled()
@@ -112,6 +117,8 @@ void StartupHeapReserve::wait_until_filled()
 void StartupHeapReserve::end()
 {
     wait_until_filled();
+    free(head_);
+    head_ = nullptr;
     mallopt(M_TOP_PAD, kOrdinaryTopPad);
 }
 

@@ -10,13 +10,15 @@ namespace brindle {
 
 class StartupHeapReserve {
 public:
-    // Grows the main heap by `bytes` and starts a thread that has the kernel
-    // back the new range, so the allocations that follow land on resident
-    // pages. While the reserve lasts the heap keeps that much slack when it
-    // shrinks, and blocks smaller than `bytes` come from the heap rather than
-    // from mmap. Zero bytes reserves nothing.
+    // Grows the main heap by `bytes` (whole huge pages) and starts a thread
+    // that has the kernel back the new range, so the allocations that follow
+    // land on resident pages: the heap's free top starts on a huge-page
+    // boundary (the gap below is held by a block until `end`). While the
+    // reserve lasts the heap keeps that much slack when it shrinks, and
+    // blocks smaller than `bytes` come from the heap rather than from mmap.
+    // Zero bytes reserves nothing.
     explicit StartupHeapReserve(std::size_t bytes);
-    // Waits for the filler.
+    // Waits for the filler and frees the gap's block.
     ~StartupHeapReserve();
 
     StartupHeapReserve(const StartupHeapReserve&) = delete;
@@ -25,13 +27,15 @@ public:
     // Returns once the range is resident (or the kernel declined to fill it).
     void wait_until_filled();
 
-    // Back to the ordinary slack, so a later trim can return the unused tail.
+    // Back to the ordinary slack, so a later trim can return the unused tail;
+    // the gap below the reserve is freed.
     // The mmap threshold stays where the reserve set it: blocks already placed
     // in the heap are freed in the same place either way.
     void end();
 
 private:
     std::thread filler_;
+    void* head_ = nullptr;
 };
 
 } // namespace brindle

@@ -41,33 +41,35 @@ bool in_main_heap(const void* p)
     reserve.wait_until_filled();
     auto* const after = static_cast<char*>(sbrk(0));
 
-    // The heap keeps at least the reserve as its free top.
+    // The heap keeps at least the reserve as its free top, starting on a
+    // huge-page boundary.
     const std::size_t top = mallinfo2().keepcost;
     if (top < kReserve)
         std::_Exit(1);
-
-    // The kernel backs all of it already.
-    const long page = sysconf(_SC_PAGESIZE);
-    const auto lo = (reinterpret_cast<std::uintptr_t>(after) - top + page - 1) & ~std::uintptr_t(page - 1);
-    const auto hi = reinterpret_cast<std::uintptr_t>(after) & ~std::uintptr_t(page - 1);
-    std::vector<unsigned char> resident((hi - lo) / page);
-    if (mincore(reinterpret_cast<void*>(lo), hi - lo, resident.data()) != 0)
+    const auto lo = reinterpret_cast<std::uintptr_t>(after) - top;
+    if (lo % (2u << 20) != 0)
         std::_Exit(2);
+
+    // The kernel backs the reserve already.
+    const long page = sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> resident(kReserve / page);
+    if (mincore(reinterpret_cast<void*>(lo), kReserve, resident.data()) != 0)
+        std::_Exit(3);
     for (unsigned char r : resident)
         if (!(r & 1))
-            std::_Exit(2);
+            std::_Exit(3);
 
     // A block of a megabyte comes from that heap, not from a fresh mapping.
     void* block = malloc(1u << 20);
     if (!in_main_heap(block))
-        std::_Exit(3);
+        std::_Exit(4);
     free(block);
 
     // Once the reserve ends, a trim hands the unused top back.
     reserve.end();
     malloc_trim(0);
     if (static_cast<char*>(sbrk(0)) >= after)
-        std::_Exit(4);
+        std::_Exit(5);
     std::_Exit(0);
 }
 

@@ -18,8 +18,8 @@
 #include <thread>
 #include <unistd.h>
 
-// Named frames the crash report must show (exported, so that even the
-// signal-safe writer can name them).
+// Named frames the crash report must show (the program's own functions,
+// which the dynamic loader cannot name).
 __attribute__((noinline)) void brindle_test_parked_worker(std::atomic<bool>* running)
 {
     running->store(true);
