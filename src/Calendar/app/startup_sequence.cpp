@@ -50,7 +50,8 @@ void apply_data_dir_override()
 }
 
 // A crash mid-save leaves "<name>.tmp.*" files behind; those last changed
-// before this process began belong to no writer any more.
+// before this process began belong to no writer any more (those of its own
+// saves are never older than that).
 void remove_stale_store_temp_files()
 {
     try {
@@ -93,7 +94,6 @@ int run_brindle_calendar(int argc, char** argv)
     TerminationSignals::catch_signals();
     _prefer_ffmpeg_media_backend();
     apply_data_dir_override();
-    remove_stale_store_temp_files();
     _startup_mark(QStringLiteral("进入 main"));
 
     _install_crash_guard();
@@ -142,6 +142,9 @@ int run_brindle_calendar(int argc, char** argv)
     QTimer::singleShot(0, &app, [&window] {
         _startup_mark(QStringLiteral("首帧（事件循环启动）"));
         window._after_first_frame();
+        // Files of this process's own saves are newer than its start, so the
+        // sweep can wait until the window is up.
+        window._defer(0, [] { remove_stale_store_temp_files(); }, QStringLiteral("stale_temp_sweep"));
     });
     QTimer::singleShot(1200, &app, [] { _startup_mark(QStringLiteral("启动后 1.2s（排程任务跑完）")); });
     // Hand freed start-up memory back to the system once the window is up.

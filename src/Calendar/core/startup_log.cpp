@@ -18,6 +18,7 @@
 #include <cxxabi.h>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/file.h>
 #include <unistd.h>
 #include <vector>
@@ -90,12 +91,28 @@ QString pad_right(const QString& text, int width)
     return length >= width ? text : text + QString(width - length, QLatin1Char(' '));
 }
 
-// One mark's line and the file it goes to, both fixed when the mark is made.
+// One mark and the file it goes to, both fixed when the mark is made; the
+// line is put together by the writer, off the thread that makes the marks.
 struct PendingStartupLine {
     QString dir;
     QString path;
-    QString line;
+    QString name;
+    double since_t0 = 0.0;
+    std::optional<double> age;
+    QDateTime local_time;  // from the test clock; otherwise taken from `utc_ms`
+    qint64 utc_ms = 0;
 };
+
+QString format_startup_line(const PendingStartupLine& mark)
+{
+    const QDateTime now = mark.local_time.isValid() ? mark.local_time : QDateTime::fromMSecsSinceEpoch(mark.utc_ms);
+    QString line = now.toString(QStringLiteral("MM-dd HH:mm:ss")) + QStringLiteral("  ")
+        + pad_right(mark.name, kMarkNameWidth) + QLatin1Char(' ') + QString::asprintf("%7.3f", mark.since_t0)
+        + QStringLiteral(" s");
+    if (mark.age)
+        line += QStringLiteral("（进程起 %1 s）").arg(QString::asprintf("%6.3f", *mark.age));
+    return line;
+}
 
 // Lines not yet written, oldest first. `writing` is true from the first queued
 // line until a writer has found the queue empty; `writer` is the last writer
@@ -206,7 +223,7 @@ void write_pending_startup_lines()
             size_t end = first;
             QStringList lines;
             while (end < batch.size() && batch[end].path == batch[first].path)
-                lines.append(batch[end++].line);
+                lines.append(format_startup_line(batch[end++]));
             append_startup_lines(batch[first].dir, batch[first].path, lines);
             first = end;
         }
@@ -279,15 +296,17 @@ std::optional<double> _process_elapsed()
 void _startup_mark(const QString& name)
 {
     try {
-        const double el = startup_clock_now() - _STARTUP_T0();
-        const std::optional<double> age = _process_elapsed();
-        const QDateTime now = g_clock.local_now ? g_clock.local_now() : QDateTime::currentDateTime();
-        QString line = now.toString(QStringLiteral("MM-dd HH:mm:ss")) + QStringLiteral("  ")
-            + pad_right(name, kMarkNameWidth) + QLatin1Char(' ')
-            + QString::asprintf("%7.3f", el) + QStringLiteral(" s");
-        if (age)
-            line += QStringLiteral("（进程起 %1 s）").arg(QString::asprintf("%6.3f", *age));
-        queue_startup_line({DATA_DIR(), data_file(QStringLiteral("startup.log")), line});
+        PendingStartupLine mark;
+        mark.since_t0 = startup_clock_now() - _STARTUP_T0();
+        mark.age = _process_elapsed();
+        if (g_clock.local_now)
+            mark.local_time = g_clock.local_now();
+        else
+            mark.utc_ms = QDateTime::currentMSecsSinceEpoch();
+        mark.name = name;
+        mark.dir = DATA_DIR();
+        mark.path = data_file(QStringLiteral("startup.log"));
+        queue_startup_line(std::move(mark));
     } catch (abi::__forced_unwind&) {
         throw;
     } catch (...) {
