@@ -1,5 +1,7 @@
 #include "platform/executable_symbols.h"
 
+#include "platform/signal_safe_output.h"
+
 #include <elf.h>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -55,37 +57,6 @@ int record_main_image(dl_phdr_info* info, std::size_t, void*)
             g_image.code_end = start + segment.p_memsz;
     }
     return 1;
-}
-
-void put(int fd, const char* text, std::size_t length)
-{
-    while (length > 0) {
-        const ssize_t n = write(fd, text, length);
-        if (n <= 0)
-            return;
-        text += n;
-        length -= static_cast<std::size_t>(n);
-    }
-}
-
-void put(int fd, const char* text)
-{
-    put(fd, text, strlen(text));
-}
-
-void put_hex(int fd, std::uintptr_t value)
-{
-    char text[2 + 2 * sizeof value + 1];
-    char* end = text + sizeof text;
-    char* at = end;
-    do {
-        const unsigned digit = value % 16;
-        *--at = static_cast<char>(digit < 10 ? '0' + digit : 'a' + digit - 10);
-        value /= 16;
-    } while (value > 0);
-    *--at = 'x';
-    *--at = '0';
-    put(fd, at, static_cast<std::size_t>(end - at));
 }
 
 bool within(std::size_t offset, std::size_t length, std::size_t size)
@@ -173,9 +144,9 @@ bool write_own_frame(int fd, std::uintptr_t address)
     put(fd, "(");
     put(fd, hit.name);
     put(fd, "+");
-    put_hex(fd, hit.offset);
+    put_number(fd, hit.offset, 16);
     put(fd, ")[");
-    put_hex(fd, address);
+    put_number(fd, address, 16);
     put(fd, "]\n");
     return true;
 }

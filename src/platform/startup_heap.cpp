@@ -84,6 +84,8 @@ StartupHeapReserve::StartupHeapReserve(std::size_t bytes)
     // block of its own, the part below the first huge-page boundary stays
     // untouched, so that the allocations start on huge pages that are filled
     // whole (its own pages would each cost a fault).
+    if (heap_break() == static_cast<std::uintptr_t>(-1))
+        return;
     const std::uintptr_t top = free_top_start();
     const std::uintptr_t aligned = (top + kHugePage - 1) & ~(kHugePage - 1);
     if (aligned - top >= kMinHeldHead)
