@@ -93,9 +93,19 @@ StartupHeapReserve::StartupHeapReserve(std::size_t bytes)
     const PageRange range { aligned, std::min(aligned + reserved, heap_break() & ~(kHugePage - 1)) };
     if (range.end <= range.start)
         return;
-    // Advised before the thread starts: a block the window takes ahead of the
-    // filler then faults a whole huge page in at once.
+    // Advised before any fill: a block taken ahead of the filler then faults
+    // a whole huge page in at once.
     madvise(reinterpret_cast<void*>(range.start), range.end - range.start, MADV_HUGEPAGE);
+    fill_start_ = range.start;
+    fill_end_ = range.end;
+}
+
+void StartupHeapReserve::start_filling()
+{
+    if (fill_end_ <= fill_start_)
+        return;
+    const PageRange range { fill_start_, fill_end_ };
+    fill_start_ = fill_end_ = 0;
     try {
         filler_ = std::thread([range] { fill(range); });
     } catch (const std::system_error&) {

@@ -118,6 +118,9 @@ int run_brindle_calendar(int argc, char** argv)
     }
     ActivationServer* server = ActivationServer::_setup_activation_server(&app, key);
     _setup_app_appearance(&app);
+    // The libraries, plugins and translations are mapped by now; the window
+    // that follows takes its heap from resident pages.
+    heap_reserve.start_filling();
     _startup_mark(QStringLiteral("QApplication + 外观补丁就绪"));
 
     set_app_identity(app);

@@ -33,12 +33,22 @@ bool in_main_heap(const void* p)
     return found;
 }
 
+std::size_t resident_pages(std::uintptr_t start, std::size_t length)
+{
+    std::vector<unsigned char> resident(length / sysconf(_SC_PAGESIZE));
+    if (mincore(reinterpret_cast<void*>(start), length, resident.data()) != 0)
+        return 0;
+    std::size_t count = 0;
+    for (unsigned char r : resident)
+        count += r & 1;
+    return count;
+}
+
 // Runs in a child: the reserve changes this process's allocator for good.
 // Exits 0 when every check holds, otherwise with the number of the one that failed.
 [[noreturn]] void check_reserve_in_child()
 {
     brindle::StartupHeapReserve reserve(kReserve);
-    reserve.wait_until_filled();
     auto* const after = static_cast<char*>(sbrk(0));
 
     // The heap keeps at least the reserve as its free top, starting on a
@@ -50,14 +60,13 @@ bool in_main_heap(const void* p)
     if (lo % (2u << 20) != 0)
         std::_Exit(2);
 
-    // The kernel backs the reserve already.
-    const long page = sysconf(_SC_PAGESIZE);
-    std::vector<unsigned char> resident(kReserve / page);
-    if (mincore(reinterpret_cast<void*>(lo), kReserve, resident.data()) != 0)
+    // Nothing is filled until asked; then the kernel backs the whole reserve.
+    if (resident_pages(lo, kReserve) == kReserve / sysconf(_SC_PAGESIZE))
+        std::_Exit(6);
+    reserve.start_filling();
+    reserve.wait_until_filled();
+    if (resident_pages(lo, kReserve) != kReserve / sysconf(_SC_PAGESIZE))
         std::_Exit(3);
-    for (unsigned char r : resident)
-        if (!(r & 1))
-            std::_Exit(3);
 
     // A block of a megabyte comes from that heap, not from a fresh mapping.
     void* block = malloc(1u << 20);
