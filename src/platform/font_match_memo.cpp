@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -191,6 +193,27 @@ FcBool FontMatchMemo::substitute(FcConfig* config, FcPattern* pattern, FcMatchKi
     if (fmm::can_be_written_back(entry->answer_values))
         remember(generation, std::move(entry));
     return done;
+}
+
+std::vector<FontMatchMemo::EngineFace> FontMatchMemo::engine_faces() const
+{
+    std::vector<EngineFace> faces;
+    const std::lock_guard lock(mutex_);
+    for (const std::shared_ptr<const Entry>& e : entries_) {
+        FcChar8* family = nullptr;
+        FcChar8* file = nullptr;
+        int index = 0;
+        double pixel_size = 0;
+        if (e->kind != FcMatchPattern || FcPatternGetString(e->request, FC_FAMILY, 0, &family) != FcResultMatch
+            || FcPatternGetString(e->request, FC_FILE, 0, &file) != FcResultMatch
+            || FcPatternGetInteger(e->request, FC_INDEX, 0, &index) != FcResultMatch
+            || FcPatternGetDouble(e->request, FC_PIXEL_SIZE, 0, &pixel_size) != FcResultMatch)
+            continue;
+        EngineFace face{reinterpret_cast<const char*>(family), reinterpret_cast<const char*>(file), index};
+        if (std::find(faces.begin(), faces.end(), face) == faces.end())
+            faces.push_back(std::move(face));
+    }
+    return faces;
 }
 
 std::size_t FontMatchMemo::size() const

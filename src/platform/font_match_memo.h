@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace brindle {
@@ -34,6 +35,18 @@ public:
     FcPattern* match(FcConfig* config, FcPattern* pattern, FcResult* result);
     // As FcConfigSubstitute: edits `pattern` in place.
     FcBool substitute(FcConfig* config, FcPattern* pattern, FcMatchKind kind);
+
+    // A face Qt made a font engine of, as its engine set-up question to
+    // fontconfig names it (font_engine_questions.h).
+    struct EngineFace {
+        std::string family;
+        std::string file;
+        int index = 0;
+        bool operator==(const EngineFace&) const = default;
+    };
+    // The faces of the engine set-up questions answered so far, oldest first,
+    // each once.
+    std::vector<EngineFace> engine_faces() const;
 
     std::size_t size() const;
     // How many questions went to fontconfig itself.

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -62,6 +63,13 @@ void remove_stale_store_temp_files()
     } catch (const std::exception& e) {
         print_diagnostic_line(QStringLiteral("清理临时文件失败: ") + QString::fromUtf8(e.what()));
     }
+}
+
+// The dots per inch the window's fonts are measured at.
+int screen_font_dpi()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->logicalDotsPerInchY()) : 96;
 }
 
 void set_app_identity(SafeApp& app)
@@ -103,7 +111,7 @@ int run_brindle_calendar(int argc, char** argv)
     SafeApp app(argc, argv);
     restore_c_library_locale();
     // The shared font tables fill on another core while the window is built.
-    const FontWarmup font_warmup;
+    const FontWarmup font_warmup(screen_font_dpi());
     // The solar terms of the first month shown are worked out beside it too.
     const SolarTermsWarmup solar_terms_warmup(QDate::currentDate());
     app.setQuitOnLastWindowClosed(false);

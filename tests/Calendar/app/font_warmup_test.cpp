@@ -16,7 +16,7 @@ TEST(FontWarmup, TheMainThreadMeasuresWhileTheTablesFill)
 {
     const QString text = QStringLiteral("十二月 2026 📋");
     {
-        const FontWarmup warmup;
+        const FontWarmup warmup(96);
         for (const QString& family : {QStringLiteral("幼圆"), QStringLiteral("Microsoft YaHei"), QStringLiteral("Sans")}) {
             const QFontMetrics metrics{QFont(family, 12, QFont::Bold)};
             EXPECT_GT(metrics.height(), 0) << family.toStdString();
