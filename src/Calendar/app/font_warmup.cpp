@@ -70,17 +70,23 @@ void fill_shared_font_tables(int dpi)
     // links them into the program whatever the linker.
     FontMatchMemo::process_memo();
     QFontDatabase::families();
-    const QFont fonts[] = {QFont(QStringLiteral("Microsoft YaHei"), 10), QFont(QStringLiteral("幼圆"), 10)};
-    for (const QFont& font : fonts)
-        QFontMetrics(font).height();
-    const QString sample = QStringLiteral("2026 十二月 农历冬月 📋⏰");
-    for (const QFont& font : fonts)
-        QFontMetrics(font).horizontalAdvance(sample);
+    std::vector<FontVariant> variants;
     try {
-        ask_engine_questions_for(first_window_variants(dpi));
+        variants = first_window_variants(dpi);
     } catch (const std::exception&) {
         // An unreadable settings file leaves the questions to the main thread.
     }
+    const QFont fonts[] = {QFont(QStringLiteral("Microsoft YaHei"), 10), QFont(QStringLiteral("幼圆"), 10)};
+    for (const QFont& font : fonts)
+        QFontMetrics(font).height();
+    // The Latin family's engines come first in the window: their questions
+    // are asked as soon as that family is known, the fallbacks' after the
+    // sample has found them (what was asked already is answered at once).
+    ask_engine_questions_for(variants);
+    const QString sample = QStringLiteral("2026 十二月 农历冬月 📋⏰");
+    for (const QFont& font : fonts)
+        QFontMetrics(font).horizontalAdvance(sample);
+    ask_engine_questions_for(variants);
 }
 
 } // namespace font_warmup
