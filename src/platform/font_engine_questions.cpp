@@ -80,16 +80,24 @@ void ask_engine_questions(const FontMatchMemo::EngineFace& face, int pixel_size)
     FcPatternDestroy(pattern);
 }
 
-void ask_engine_questions_for(const std::vector<FontVariant>& variants)
+std::vector<FontMatchMemo::EngineFace> ask_engine_questions_for(const std::vector<FontVariant>& variants)
 {
     std::vector<std::string> families;
     for (const FontMatchMemo::EngineFace& face : FontMatchMemo::process_memo().engine_faces())
         if (std::find(families.begin(), families.end(), face.family) == families.end())
             families.push_back(face.family);
-    for (const FontVariant& variant : variants)
-        for (const std::string& family : families)
-            if (const auto face = face_of_family(family, variant.weight, variant.slant))
-                ask_engine_questions(*face, variant.pixel_size);
+    std::vector<FontMatchMemo::EngineFace> asked;
+    for (const FontVariant& variant : variants) {
+        for (const std::string& family : families) {
+            const auto face = face_of_family(family, variant.weight, variant.slant);
+            if (!face)
+                continue;
+            ask_engine_questions(*face, variant.pixel_size);
+            if (std::find(asked.begin(), asked.end(), *face) == asked.end())
+                asked.push_back(*face);
+        }
+    }
+    return asked;
 }
 
 } // namespace brindle

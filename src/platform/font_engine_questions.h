@@ -31,7 +31,8 @@ std::optional<FontMatchMemo::EngineFace> face_of_family(const std::string& famil
 void ask_engine_questions(const FontMatchMemo::EngineFace& face, int pixel_size);
 
 // For each family an engine has been made of so far, asks the questions of
-// that family's face for every variant.
-void ask_engine_questions_for(const std::vector<FontVariant>& variants);
+// that family's face for every variant. Returns the faces asked about, each
+// once, in the order first asked.
+std::vector<FontMatchMemo::EngineFace> ask_engine_questions_for(const std::vector<FontVariant>& variants);
 
 } // namespace brindle

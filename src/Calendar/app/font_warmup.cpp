@@ -5,6 +5,7 @@
 #include "Calendar/core/json_io.h"
 #include "platform/font_engine_questions.h"
 #include "platform/font_match_memo.h"
+#include "platform/prepared_font_faces.h"
 #include "uiset/setting_values.h"
 
 #include <QFont>
@@ -61,8 +62,8 @@ std::vector<FontVariant> first_window_variants(int dpi)
 // The engines of the settings' own fonts are left to the main thread: made
 // here as well, they held Qt's font lock while the main thread waited for it
 // to make the same fonts' engines, and the first frame came later. Only
-// fontconfig's part of making them is done here, for every family the
-// default fonts' engines were made of, which takes no lock of Qt's.
+// fontconfig's and FreeType's parts of making them are done here, for every
+// family the default fonts' engines were made of, which take no lock of Qt's.
 void fill_shared_font_tables(int dpi)
 {
     // The program's own fontconfig searches, which keep every answer for the
@@ -76,9 +77,14 @@ void fill_shared_font_tables(int dpi)
     } catch (const std::exception&) {
         // An unreadable settings file leaves the questions to the main thread.
     }
+    // Every face this thread's engines open is opened once more for the
+    // window's thread, which takes it instead of opening it itself.
+    PreparedFontFaces& faces = PreparedFontFaces::process_faces();
+    PreparedFontFaces::note_faces_opened_on_this_thread();
     const QFont fonts[] = {QFont(QStringLiteral("Microsoft YaHei"), 10), QFont(QStringLiteral("幼圆"), 10)};
     for (const QFont& font : fonts)
         QFontMetrics(font).height();
+    faces.prepare_noted();
     // The Latin family's engines come first in the window: their questions
     // are asked as soon as that family is known, the fallbacks' after the
     // sample has found them (what was asked already is answered at once).
@@ -86,7 +92,10 @@ void fill_shared_font_tables(int dpi)
     const QString sample = QStringLiteral("2026 十二月 农历冬月 📋⏰");
     for (const QFont& font : fonts)
         QFontMetrics(font).horizontalAdvance(sample);
-    ask_engine_questions_for(variants);
+    faces.prepare_noted();
+    // And the faces of the settings' fonts, such as their bold ones.
+    for (const FontMatchMemo::EngineFace& face : ask_engine_questions_for(variants))
+        faces.prepare(face.file, face.index);
 }
 
 } // namespace font_warmup

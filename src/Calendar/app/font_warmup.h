@@ -5,7 +5,8 @@
 // fills them on another core while the main thread builds the window. Font
 // engines stay per thread, so the main thread makes its own; fontconfig's
 // answers for the engines of the settings' fonts are asked here ahead and
-// wait in the process memo (platform/font_engine_questions.h).
+// wait in the process memo (platform/font_engine_questions.h), and their
+// font files' faces are opened ahead for it (platform/prepared_font_faces.h).
 #include "Calendar/app/warmup_thread.h"
 
 namespace brindle {

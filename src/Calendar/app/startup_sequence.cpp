@@ -19,6 +19,7 @@
 #include "Calendar/core/startup_log.h"
 #include "Calendar/winshell/app_icon.h"
 #include "platform/activation_server.h"
+#include "platform/prepared_font_faces.h"
 #include "platform/process_age.h"
 #include "platform/single_instance.h"
 #include "platform/startup_heap.h"
@@ -160,6 +161,7 @@ int run_brindle_calendar(int argc, char** argv)
     QTimer::singleShot(1200, &app, [] { _startup_mark(QStringLiteral("启动后 1.2s（排程任务跑完）")); });
     // Hand freed start-up memory back to the system once the window is up.
     QTimer::singleShot(3000, &window, [&window, &heap_reserve] {
+        PreparedFontFaces::process_faces().release_unclaimed();
         heap_reserve.end();
         window._startup_ws_trim();
     });
