@@ -1,11 +1,8 @@
 #include "platform/font_match_memo.h"
 
-#include <dlfcn.h>
+#include "platform/next_definition.h"
 
 #include <algorithm>
-
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace brindle {
@@ -101,18 +98,6 @@ void write_back(FcPattern* target, const FlatPattern& source)
                 FcPatternAddWeak(target, object.name, source.values[i], FcFalse);
         }
     }
-}
-
-template <class Fn>
-Fn library_function(const char* name)
-{
-    // The next definition after the program's own is fontconfig's.
-    const auto fn = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
-    if (!fn) {
-        std::fprintf(stderr, "fontconfig lacks %s\n", name);
-        std::abort();
-    }
-    return fn;
 }
 
 } // namespace font_match_memo_detail
@@ -287,13 +272,13 @@ FontMatchMemo& FontMatchMemo::process_memo()
 
 FontMatchMemo::MatchFunction FontMatchMemo::library_match()
 {
-    static const MatchFunction fn = fmm::library_function<MatchFunction>("FcFontMatch");
+    static const MatchFunction fn = next_definition<MatchFunction>("FcFontMatch");
     return fn;
 }
 
 FontMatchMemo::SubstituteFunction FontMatchMemo::library_substitute()
 {
-    static const SubstituteFunction fn = fmm::library_function<SubstituteFunction>("FcConfigSubstitute");
+    static const SubstituteFunction fn = next_definition<SubstituteFunction>("FcConfigSubstitute");
     return fn;
 }
 

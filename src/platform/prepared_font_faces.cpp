@@ -3,28 +3,13 @@
 #include FT_DRIVER_H
 #include FT_MODULE_H
 
-#include <dlfcn.h>
+#include "platform/next_definition.h"
 
 #include <algorithm>
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace brindle {
 
 namespace prepared_font_faces_detail {
-
-template <class Fn>
-Fn library_function(const char* name)
-{
-    // The next definition after the program's own is FreeType's.
-    const auto fn = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
-    if (!fn) {
-        std::fprintf(stderr, "FreeType lacks %s\n", name);
-        std::abort();
-    }
-    return fn;
-}
 
 template <class T>
 bool same_property(FT_Library a, FT_Library b, const char* module, const char* name)
@@ -194,13 +179,13 @@ PreparedFontFaces& PreparedFontFaces::process_faces()
 
 PreparedFontFaces::NewFace PreparedFontFaces::library_new_face()
 {
-    static const NewFace fn = pff::library_function<NewFace>("FT_New_Face");
+    static const NewFace fn = next_definition<NewFace>("FT_New_Face");
     return fn;
 }
 
 PreparedFontFaces::DoneFace PreparedFontFaces::library_done_face()
 {
-    static const DoneFace fn = pff::library_function<DoneFace>("FT_Done_Face");
+    static const DoneFace fn = next_definition<DoneFace>("FT_Done_Face");
     return fn;
 }
 
