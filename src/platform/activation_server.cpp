@@ -3,11 +3,14 @@
 #include "platform/single_instance.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace brindle {
 
@@ -31,8 +34,13 @@ ActivationServer* ActivationServer::_setup_activation_server(QObject* parent, co
     const QString name = _activation_server_name(key);
     QLocalServer::removeServer(name);  // only the lock holder gets here
     auto* self = new ActivationServer(parent);
-    self->server_->setSocketOptions(QLocalServer::WorldAccessOption);
-    if (!self->server_->listen(name)) {
+    // Any local user may connect. Asked of QLocalServer as an access option,
+    // that makes it build the socket in a temporary folder and move it out;
+    // the same mode set on the socket once it listens spares creating and
+    // removing that folder, a disk write each where the runtime folder is not
+    // in memory. Until then the socket is only more closed.
+    if (!self->server_->listen(name)
+        || ::chmod(QFile::encodeName(self->server_->fullServerName()).constData(), 0777) != 0) {
         self->server_->close();
         self->deleteLater();
         return nullptr;

@@ -15,6 +15,8 @@
 
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace brindle {
 namespace {
 
@@ -75,6 +77,11 @@ TEST_F(SingleInstance, ActivationRequestReachesTheServer)
     QObject parent;
     ActivationServer* server = ActivationServer::_setup_activation_server(&parent, "act");
     ASSERT_NE(server, nullptr);
+    // Any local user may connect.
+    struct stat socket_file {};
+    ASSERT_EQ(::stat(QFile::encodeName(server->server_name()).constData(), &socket_file), 0);
+    EXPECT_TRUE(S_ISSOCK(socket_file.st_mode));
+    EXPECT_EQ(socket_file.st_mode & 0777, 0777u);
     QSignalSpy spy(server, &ActivationServer::activationRequested);
     // A real client in its own thread, as a second process would be.
     std::thread client([] { _activate_existing_instance("act"); });
