@@ -29,6 +29,9 @@ bool same_driver_settings(FT_Library a, FT_Library b)
            && same_property<FT_UInt>(a, b, "truetype", "interpreter-version");
 }
 
+// Whether this thread's own openings are noted for a second face.
+thread_local bool notes_faces = false;
+
 } // namespace prepared_font_faces_detail
 
 namespace pff = prepared_font_faces_detail;
@@ -70,8 +73,7 @@ void PreparedFontFaces::prepare(const std::string& file, int index)
     }
     {
         const std::lock_guard lock(mutex_);
-        const auto it = std::find_if(faces_.begin(), faces_.end(),
-                                     [&](const Prepared& p) { return p.file == file && p.index == index; });
+        const auto it = find_locked(file.c_str(), index);
         if (face)
             it->face = face;
         else
@@ -80,18 +82,14 @@ void PreparedFontFaces::prepare(const std::string& file, int index)
     opened_.notify_all();
 }
 
-namespace {
-thread_local bool notes_faces = false;
-} // namespace
-
 void PreparedFontFaces::note_faces_opened_on_this_thread()
 {
-    notes_faces = true;
+    pff::notes_faces = true;
 }
 
 bool PreparedFontFaces::notes_this_thread()
 {
-    return notes_faces;
+    return pff::notes_faces;
 }
 
 void PreparedFontFaces::note_opened(const char* file, FT_Long index)
@@ -113,20 +111,22 @@ void PreparedFontFaces::prepare_noted()
         prepare(file, index);
 }
 
+std::vector<PreparedFontFaces::Prepared>::iterator PreparedFontFaces::find_locked(const char* file, FT_Long index)
+{
+    return std::find_if(faces_.begin(), faces_.end(),
+                        [&](const Prepared& p) { return p.file == file && p.index == index; });
+}
+
 FT_Face PreparedFontFaces::take(FT_Library asker, const char* file, FT_Long index)
 {
     if (!file || !asker)
         return nullptr;
     std::unique_lock lock(mutex_);
-    const auto find = [&] {
-        return std::find_if(faces_.begin(), faces_.end(),
-                            [&](const Prepared& p) { return p.file == file && p.index == index; });
-    };
-    auto it = find();
+    auto it = find_locked(file, index);
     // A face being opened is nearer than one opened anew.
     while (it != faces_.end() && !it->face) {
         opened_.wait(lock);
-        it = find();
+        it = find_locked(file, index);
     }
     if (it == faces_.end() || !pff::same_driver_settings(asker, library_))
         return nullptr;

@@ -69,6 +69,9 @@ private:
         FT_Face face = nullptr;  // null while it is being opened
     };
 
+    // Under the lock: the entry of `file` and `index`, or the end.
+    std::vector<Prepared>::iterator find_locked(const char* file, FT_Long index);
+
     // Guards the lists below; a face being opened is waited for under it.
     mutable std::mutex mutex_;
     std::condition_variable opened_;
