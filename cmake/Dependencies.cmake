@@ -22,4 +22,5 @@ pkg_check_modules(AVFORMAT REQUIRED IMPORTED_TARGET libavformat libavutil libavc
 pkg_check_modules(LIBDW IMPORTED_TARGET libdw)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 pkg_check_modules(GMPXX REQUIRED IMPORTED_TARGET gmpxx gmp)

@@ -4,6 +4,7 @@
 #include FT_MODULE_H
 
 #include "platform/next_definition.h"
+#include "platform/shared_layout_faces.h"
 
 #include <algorithm>
 
@@ -197,16 +198,21 @@ extern "C" FT_Error FT_New_Face(FT_Library library, const char* path, FT_Long in
 {
     if (FT_Face face = brindle::PreparedFontFaces::process_faces().take(library, path, index)) {
         *aface = face;
+        brindle::SharedLayoutFaces::note_opened(face, path, index);
         return FT_Err_Ok;
     }
     const FT_Error error = brindle::PreparedFontFaces::library_new_face()(library, path, index, aface);
-    if (error == FT_Err_Ok && brindle::PreparedFontFaces::notes_this_thread())
+    if (error != FT_Err_Ok)
+        return error;
+    brindle::SharedLayoutFaces::note_opened(*aface, path, index);
+    if (brindle::PreparedFontFaces::notes_this_thread())
         brindle::PreparedFontFaces::process_faces().note_opened(path, index);
     return error;
 }
 
 extern "C" FT_Error FT_Done_Face(FT_Face face)
 {
+    brindle::SharedLayoutFaces::note_closed(face);
     if (brindle::PreparedFontFaces::process_faces().close_if_own(face))
         return FT_Err_Ok;
     return brindle::PreparedFontFaces::library_done_face()(face);
