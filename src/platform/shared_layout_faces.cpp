@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace brindle {
 
@@ -63,12 +64,22 @@ hb_face_t* face_of_file(const std::string& file, FT_Long index)
 }
 
 // Whether `reference_table` is Qt's table reader: only Qt's callers hand a
-// record whose first field is the engine's FreeType face.
+// record whose first field is the engine's FreeType face. Finding a
+// function's library costs a search through its symbols, so each reader's
+// answer is kept.
 bool is_qt_table_reader(hb_reference_table_func_t reference_table)
 {
+    static std::mutex mutex;
+    static std::vector<std::pair<hb_reference_table_func_t, bool>> known;
+    const std::lock_guard lock(mutex);
+    for (const auto& [reader, is_qt] : known)
+        if (reader == reference_table)
+            return is_qt;
     Dl_info info {};
-    return ::dladdr(reinterpret_cast<const void*>(reference_table), &info) != 0 && info.dli_fname
-           && std::strstr(info.dli_fname, "libQt6Gui") != nullptr;
+    const bool is_qt = ::dladdr(reinterpret_cast<const void*>(reference_table), &info) != 0 && info.dli_fname
+                       && std::strstr(info.dli_fname, "libQt6Gui") != nullptr;
+    known.emplace_back(reference_table, is_qt);
+    return is_qt;
 }
 
 } // namespace shared_layout_faces_detail
