@@ -129,20 +129,24 @@ ScheduleRow new_row()
 
 ScheduleConfig default_config()
 {
-    ScheduleConfig cfg = Json::object();
-    cfg["version"] = 1;
-    cfg["first_col"] = FIRST_COL_CHOICES().first().toStdString();
-    Json rows = Json::array();
-    for (int i = 0; i < DEFAULT_ROWS; ++i)
-        rows.push_back(new_row());
-    cfg["rows"] = std::move(rows);
-    cfg["audio_player"] = "";
-    cfg["video_player"] = "";
-    cfg[PRE_START_RING_KEY] = "";
-    cfg[PRE_END_RING_KEY] = "";
-    cfg["running"] = false;
-    cfg["reminder_seconds"] = DEFAULT_REMINDER_SEC;
-    return cfg;
+    // The same every time: built once, copied for each caller.
+    static const ScheduleConfig made = [] {
+        ScheduleConfig cfg = Json::object();
+        cfg["version"] = 1;
+        cfg["first_col"] = FIRST_COL_CHOICES().first().toStdString();
+        Json rows = Json::array();
+        for (int i = 0; i < DEFAULT_ROWS; ++i)
+            rows.push_back(new_row());
+        cfg["rows"] = std::move(rows);
+        cfg["audio_player"] = "";
+        cfg["video_player"] = "";
+        cfg[PRE_START_RING_KEY] = "";
+        cfg[PRE_END_RING_KEY] = "";
+        cfg["running"] = false;
+        cfg["reminder_seconds"] = DEFAULT_REMINDER_SEC;
+        return cfg;
+    }();
+    return made;
 }
 
 ScheduleConfig _normalize(const Json& cfg)
