@@ -16,7 +16,7 @@
 #include "uiset/main_window_sheets.h"
 #include "uiset/title_bar_icons.h"
 #include "Calendar/app/single_layout_label.h"
-#include "Calendar/app/single_measure_combo_box.h"
+#include "Calendar/app/lazy_list_combo_box.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -176,7 +176,7 @@ void BrindleCalendarApp::_build_title_bar()
     // it and its list once more.
     const QString box_sheet = _month_box_sheet();
     set_widget_style_sheet(year_container, box_sheet);
-    auto* years = new SingleMeasureComboBox(year_container);
+    auto* years = new LazyListComboBox(QComboBox::AdjustToContents, year_container);
     year_combo = years;
     _give_box_role_font(years, QStringLiteral("title"));
     for (int y = 1950; y <= 2050; ++y)
@@ -184,13 +184,14 @@ void BrindleCalendarApp::_build_title_bar()
     year_combo->setCurrentText(QStringLiteral("%1年").arg(current_year));
     year_combo->setEditable(false);
     year_combo->setCursor(Qt::PointingHandCursor);
-    year_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(year_combo, &QComboBox::currentTextChanged, this, [this] { on_year_month_changed(); });
-    year_combo->view()->setMinimumWidth(130);
-    // A hundred rows of one width: sized from the first row instead of
-    // shaping every row's text at each style change of the start-up.
-    if (auto* list = qobject_cast<QListView*>(year_combo->view()))
-        list->setUniformItemSizes(true);
+    years->set_list_setup([](QAbstractItemView* list) {
+        list->setMinimumWidth(130);
+        // A hundred rows of one width: sized from the first row instead of
+        // shaping every row's text at each style change.
+        if (auto* rows = qobject_cast<QListView*>(list))
+            rows->setUniformItemSizes(true);
+    });
     year_right_btn = fixed_button(QStringLiteral("▶"), 25, 25, year_container);
     connect(year_right_btn, &QPushButton::clicked, this, [this] { year_increase(); });
     year_layout->addWidget(year_left_btn);
@@ -205,7 +206,7 @@ void BrindleCalendarApp::_build_title_bar()
     month_left_btn = fixed_button(QStringLiteral("◀"), 25, 25, month_container);
     connect(month_left_btn, &QPushButton::clicked, this, [this] { month_decrease(); });
     set_widget_style_sheet(month_container, box_sheet);
-    auto* months = new SingleMeasureComboBox(month_container);
+    auto* months = new LazyListComboBox(QComboBox::AdjustToContents, month_container);
     month_combo = months;
     _give_box_role_font(months, QStringLiteral("title"));
     for (int m = 1; m <= 12; ++m)
@@ -213,9 +214,8 @@ void BrindleCalendarApp::_build_title_bar()
     month_combo->setCurrentIndex(current_month - 1);
     month_combo->setEditable(false);
     month_combo->setCursor(Qt::PointingHandCursor);
-    month_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(month_combo, &QComboBox::currentTextChanged, this, [this] { on_year_month_changed(); });
-    month_combo->view()->setMinimumWidth(110);
+    months->set_list_setup([](QAbstractItemView* list) { list->setMinimumWidth(110); });
     auto* selector_input = new InputBurstWatch([this] { _on_selector_input(); }, this);
     selector_input->watch(year_combo);
     selector_input->watch(month_combo);

@@ -86,7 +86,10 @@ void BrindleCalendarApp::_build_countdown(QHBoxLayout* status_layout)
     status_layout->addWidget(countdown_label);
 
     const auto combo = [this, bar] {
-        auto* c = new CenterCombo(bar);
+        // Their width is fixed, so no size of theirs needs a row measured:
+        // their height comes from the font alone.
+        auto* c = new CenterCombo(QComboBox::AdjustToMinimumContentsLengthWithIcon, bar);
+        c->setMinimumContentsLength(1);
         _give_box_role_font(c, QStringLiteral("status"));
         c->setEditable(false);
         c->setCursor(Qt::PointingHandCursor);
@@ -94,14 +97,15 @@ void BrindleCalendarApp::_build_countdown(QHBoxLayout* status_layout)
         // The list scrolls within a few rows instead of covering the screen
         // (combobox-popup: 0 in the status bar's countdown rules).
         c->setMaxVisibleItems(10);
-        c->view()->setMinimumWidth(80);
-        // The list is made here, already under the countdown rules, so it
-        // would take a scroll bar; it has always scrolled by wheel and keys
-        // without one.
-        c->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        // Two-digit rows of one width: sized from the first row.
-        if (auto* list = qobject_cast<QListView*>(c->view()))
-            list->setUniformItemSizes(true);
+        c->set_list_setup([](QAbstractItemView* list) {
+            list->setMinimumWidth(80);
+            // Under the countdown rules the list would take a scroll bar;
+            // it has always scrolled by wheel and keys without one.
+            list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            // Two-digit rows of one width: sized from the first row.
+            if (auto* rows = qobject_cast<QListView*>(list))
+                rows->setUniformItemSizes(true);
+        });
         return c;
     };
     countdown_hour_combo = combo();
@@ -139,13 +143,6 @@ void BrindleCalendarApp::_build_countdown(QHBoxLayout* status_layout)
         this);
     _countdown->update_minute_combo();
     countdown_min_combo->setCurrentIndex(5);
-    // Their width is fixed, so no size of theirs needs a row measured: their
-    // height comes from the font alone. Set once the rows are in, since the
-    // policy makes the drop-down list.
-    for (QComboBox* c : {countdown_hour_combo, countdown_min_combo}) {
-        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        c->setMinimumContentsLength(1);
-    }
     connect(countdown_hour_combo, &QComboBox::currentIndexChanged, this, [this](int) {
         _countdown->update_minute_combo();
     });

@@ -31,7 +31,7 @@ void CenterCombo::paintEvent(QPaintEvent* event)
             painter.drawText(rect(), Qt::AlignCenter, text);
         }
     } catch (...) {
-        QComboBox::paintEvent(event);
+        LazyListComboBox::paintEvent(event);
     }
 }
 

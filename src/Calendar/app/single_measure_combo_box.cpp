@@ -16,9 +16,23 @@ SingleMeasureComboBox::SingleMeasureComboBox(QWidget* parent)
 
 SingleMeasureComboBox::~SingleMeasureComboBox() = default;
 
+namespace {
+
+bool measured_here(QComboBox::SizeAdjustPolicy policy)
+{
+    return policy == QComboBox::AdjustToContents || policy == QComboBox::AdjustToMinimumContentsLengthWithIcon;
+}
+
+} // namespace
+
+QComboBox::SizeAdjustPolicy SingleMeasureComboBox::measured_policy() const
+{
+    return sizeAdjustPolicy();
+}
+
 QSize SingleMeasureComboBox::sizeHint() const
 {
-    if (sizeAdjustPolicy() != QComboBox::AdjustToContents)
+    if (!measured_here(measured_policy()))
         return QComboBox::sizeHint();
     Inputs in = current_inputs();
     if (hint_.isValid() && in == measured_)
@@ -31,10 +45,16 @@ QSize SingleMeasureComboBox::sizeHint() const
 // QComboBox works its minimum out when first asked and again only after a
 // style change; the size hint, worked out again on every change of the
 // items, font or icon size while sized to the contents, holds that same
-// measurement at that moment.
+// measurement at that moment. So does the size hint of a box sized to its
+// minimum contents length, whose minimum is the same measurement: this box
+// keeps it as QComboBox would while QComboBox is not told that sizing.
 QSize SingleMeasureComboBox::minimumSizeHint() const
 {
-    if (sizeAdjustPolicy() != QComboBox::AdjustToContents || minimumContentsLength() != 0)
+    const QComboBox::SizeAdjustPolicy policy = measured_policy();
+    const bool by_contents = policy == QComboBox::AdjustToContents && minimumContentsLength() == 0;
+    const bool by_length_unknown_to_qt =
+        policy == QComboBox::AdjustToMinimumContentsLengthWithIcon && policy != sizeAdjustPolicy();
+    if (!by_contents && !by_length_unknown_to_qt)
         return QComboBox::minimumSizeHint();
     if (!minimum_.isValid())
         minimum_ = sizeHint();
@@ -43,18 +63,25 @@ QSize SingleMeasureComboBox::minimumSizeHint() const
 
 void SingleMeasureComboBox::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::StyleChange) {
+    forget_measurements(event->type());
+    QComboBox::changeEvent(event);
+}
+
+void SingleMeasureComboBox::forget_measurements(QEvent::Type type)
+{
+    if (type == QEvent::StyleChange) {
         hint_ = QSize();
         minimum_ = QSize();
-    } else if (event->type() == QEvent::FontChange) {
+    } else if (type == QEvent::FontChange) {
         hint_ = QSize();
     }
-    QComboBox::changeEvent(event);
 }
 
 SingleMeasureComboBox::Inputs SingleMeasureComboBox::current_inputs() const
 {
-    Inputs in{font(), iconSize(), minimumContentsLength(), {}, {}};
+    Inputs in{measured_policy(), font(), iconSize(), minimumContentsLength(), {}, {}};
+    if (in.policy == QComboBox::AdjustToMinimumContentsLengthWithIcon)
+        return in;  // the items' texts take no part
     in.texts.reserve(count());
     in.icons.reserve(count());
     for (int i = 0; i < count(); ++i) {
@@ -67,21 +94,24 @@ SingleMeasureComboBox::Inputs SingleMeasureComboBox::current_inputs() const
 // QComboBox's size hint when sized to its contents: the widest item (an
 // icon adds its width and 4), at least the minimum contents length in
 // 'X's and the placeholder, one line of the font high (at least 14) plus 2,
-// then the style's frame and margins around it.
+// then the style's frame and margins around it. Sized to the minimum
+// contents length with an icon's room, the items are not measured and the
+// icon's room is always there.
 QSize SingleMeasureComboBox::measure(const Inputs& in) const
 {
     const QFontMetrics fm = fontMetrics();
     QSize size;
-    const bool has_icon = in.icons.contains(true);
-    if (in.texts.isEmpty())
+    const bool by_length = in.policy == QComboBox::AdjustToMinimumContentsLengthWithIcon;
+    const bool has_icon = by_length || in.icons.contains(true);
+    if (by_length) {
+        // Only the length below counts.
+    } else if (in.texts.isEmpty()) {
         size.rwidth() = 7 * fm.horizontalAdvance(u'x');
-    else if (!has_icon)
-        for (const QString& text : in.texts)
-            size.rwidth() = std::max(size.width(), fm.boundingRect(text).width());
-    else
+    } else {
         for (qsizetype i = 0; i < in.texts.size(); ++i)
             size.rwidth() = std::max(size.width(), fm.boundingRect(in.texts.at(i)).width() +
                                                        (in.icons.at(i) ? in.icon_size.width() + 4 : 0));
+    }
     if (in.minimum_contents_length > 0)
         size.rwidth() = std::max(size.width(), in.minimum_contents_length * fm.horizontalAdvance(u'X') +
                                                    (has_icon ? in.icon_size.width() + 4 : 0));

@@ -111,6 +111,14 @@ TEST(SingleMeasureComboBox, HintsFollowChangesAsQComboBoxsDo)
         {"no minimum contents length", [](QComboBox& b) { b.setMinimumContentsLength(0); }},
         {"sized on first show", [](QComboBox& b) { b.setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow); }},
         {"sized to contents", [](QComboBox& b) { b.setSizeAdjustPolicy(QComboBox::AdjustToContents); }},
+        {"sized to a minimum length with an icon's room",
+         [](QComboBox& b) {
+             b.setMinimumContentsLength(2);
+             b.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+         }},
+        {"font by length", [](QComboBox& b) { b.setFont(QFont(QStringLiteral("DejaVu Sans"), 25)); }},
+        {"icon size by length", [](QComboBox& b) { b.setIconSize(QSize(8, 40)); }},
+        {"longer minimum", [](QComboBox& b) { b.setMinimumContentsLength(5); }},
         {"new sheet", [](QComboBox& b) { set_widget_style_sheet(&b, QStringLiteral("QComboBox { padding: 9px; }")); }},
     };
     boxes.expect_same(QStringLiteral("start"));

@@ -1,0 +1,112 @@
+// The box makes its drop-down list only when it is opened or asked for;
+// until then it sizes itself as QComboBox would, and the list it makes
+// gets the box's font, the wanted sizing and the caller's set-up.
+#include "Calendar/app/lazy_list_combo_box.h"
+
+#include "Calendar/core/widget_style_sheet.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFont>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace brindle {
+namespace {
+
+const QString kBoxSheet = QStringLiteral(
+    "QComboBox { color: #202020; background-color: transparent; border: 1px solid #202020; "
+    "border-radius: 5px; padding: 3px 5px; font-size: 15px; }");
+
+bool has_list_widgets(const QComboBox& box)
+{
+    return !box.findChildren<QAbstractItemView*>().isEmpty();
+}
+
+// A plain QComboBox with the sizing set and a lazy one, built alike.
+struct Boxes {
+    explicit Boxes(QComboBox::SizeAdjustPolicy sizing) : lazy(new LazyListComboBox(sizing, &host))
+    {
+        set_widget_style_sheet(&host, kBoxSheet);
+        for (QComboBox* b : {plain, static_cast<QComboBox*>(lazy)}) {
+            b->setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+            b->setMinimumContentsLength(sizing == QComboBox::AdjustToContents ? 0 : 2);
+            for (int m = 1; m <= 12; ++m)
+                b->addItem(QStringLiteral("%1月").arg(m));
+        }
+        plain->setSizeAdjustPolicy(sizing);
+    }
+    void expect_same_hints(const char* when) const
+    {
+        EXPECT_EQ(lazy->sizeHint(), plain->sizeHint()) << when;
+        EXPECT_EQ(lazy->minimumSizeHint(), plain->minimumSizeHint()) << when;
+    }
+    QWidget host;
+    QComboBox* plain = new QComboBox(&host);
+    LazyListComboBox* lazy;
+};
+
+TEST(LazyListComboBox, SizesItselfWithoutAListUntilOpened)
+{
+    for (const QComboBox::SizeAdjustPolicy sizing :
+         {QComboBox::AdjustToContents, QComboBox::AdjustToMinimumContentsLengthWithIcon}) {
+        Boxes boxes(sizing);
+        int setups = 0;
+        boxes.lazy->set_list_setup([&setups](QAbstractItemView* list) {
+            ++setups;
+            list->setMinimumWidth(130);
+        });
+        boxes.host.show();
+        boxes.lazy->setFont(QFont(QStringLiteral("DejaVu Serif"), 14));
+        boxes.plain->setFont(QFont(QStringLiteral("DejaVu Serif"), 14));
+        boxes.lazy->addItem(QStringLiteral("一个很长很长的项目"));
+        boxes.plain->addItem(QStringLiteral("一个很长很长的项目"));
+        EXPECT_FALSE(boxes.lazy->has_list());
+        EXPECT_FALSE(has_list_widgets(*boxes.lazy));
+        EXPECT_TRUE(has_list_widgets(*boxes.plain));
+        boxes.expect_same_hints("before the list");
+
+        boxes.lazy->showPopup();
+        EXPECT_TRUE(boxes.lazy->has_list());
+        QAbstractItemView* list = boxes.lazy->view();
+        EXPECT_EQ(setups, 1);
+        EXPECT_EQ(list->minimumWidth(), 130);
+        EXPECT_EQ(boxes.lazy->sizeAdjustPolicy(), sizing);
+        EXPECT_EQ(list->window()->font(), boxes.lazy->font()) << "the list has the box's font";
+        boxes.lazy->hidePopup();
+        boxes.expect_same_hints("with the list");
+
+        // Later changes reach the list as QComboBox passes them on.
+        boxes.lazy->setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+        EXPECT_EQ(list->window()->font(), boxes.lazy->font());
+        EXPECT_EQ(list->window()->font().family(), QStringLiteral("DejaVu Sans"));
+        boxes.lazy->showPopup();
+        boxes.lazy->hidePopup();
+        EXPECT_EQ(setups, 1) << "the set-up runs once";
+    }
+}
+
+TEST(LazyListComboBox, AListAskedForIsFinishedOnTheNextTurn)
+{
+    QWidget host;
+    auto* box = new LazyListComboBox(QComboBox::AdjustToContents, &host);
+    box->setFont(QFont(QStringLiteral("DejaVu Sans"), 17));
+    box->addItems({QStringLiteral("1950年"), QStringLiteral("2050年")});
+    bool set_up = false;
+    box->set_list_setup([&set_up](QAbstractItemView*) { set_up = true; });
+    QAbstractItemView* list = box->view();
+    EXPECT_TRUE(box->has_list());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(set_up);
+    EXPECT_EQ(list->window()->font(), box->font());
+    EXPECT_EQ(box->sizeAdjustPolicy(), QComboBox::AdjustToContents);
+
+    // A set-up given after the list exists runs at once.
+    bool late = false;
+    box->set_list_setup([&late](QAbstractItemView*) { late = true; });
+    EXPECT_TRUE(late);
+}
+
+} // namespace
+} // namespace brindle
