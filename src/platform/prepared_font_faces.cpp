@@ -1,12 +1,14 @@
 #include "platform/prepared_font_faces.h"
 
 #include FT_DRIVER_H
+#include FT_FONT_FORMATS_H
 #include FT_MODULE_H
 
 #include "platform/next_definition.h"
 #include "platform/shared_layout_faces.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace brindle {
 
@@ -28,6 +30,21 @@ bool same_driver_settings(FT_Library a, FT_Library b)
     return same_property<FT_Bool>(a, b, "cff", "no-stem-darkening")
            && same_property<FT_UInt>(a, b, "cff", "hinting-engine")
            && same_property<FT_UInt>(a, b, "truetype", "interpreter-version");
+}
+
+// The auto-hinter, which hints TrueType faces at the usual slight hinting,
+// sorts a face's whole character map into scripts when it first hints one
+// of its glyphs: a millisecond and more for a large face, and the same work
+// whichever thread does it. Done here, the taker's first glyph finds it done.
+void warm_autohinter(FT_Face face)
+{
+    const char* format = FT_Get_Font_Format(face);
+    if (!FT_IS_SCALABLE(face) || !format || std::strcmp(format, "TrueType") != 0)
+        return;
+    const FT_UInt glyph = FT_Get_Char_Index(face, 'a');
+    if (glyph == 0 || FT_Set_Pixel_Sizes(face, 0, 16) != FT_Err_Ok)
+        return;
+    FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT);
 }
 
 // Whether this thread's own openings are noted for a second face.
@@ -72,6 +89,9 @@ void PreparedFontFaces::prepare(const std::string& file, int index)
         if (library_new_face()(library, file.c_str(), index, &face) != FT_Err_Ok)
             face = nullptr;
     }
+    // Nobody else sees the face before it is listed below.
+    if (face)
+        pff::warm_autohinter(face);
     {
         const std::lock_guard lock(mutex_);
         const auto it = find_locked(file.c_str(), index);

@@ -19,6 +19,7 @@ namespace {
 const char* const kLatinFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf";
 // Files no other start-up step of the test process prepares.
 const char* const kCjkFile = "/usr/share/fonts/opentype/noto/NotoSerifCJK-Bold.ttc";
+const char* const kSerifBoldItalicFile = "/usr/share/fonts/truetype/dejavu/DejaVuSerif-BoldItalic.ttf";
 
 struct Library {
     explicit Library(bool darkened_stems)
@@ -69,31 +70,58 @@ TEST(PreparedFontFaces, TheFirstAskerOfTheFileTakesThePreparedFace)
     EXPECT_EQ(faces.waiting(), before) << "a file's face is prepared once";
 }
 
-QImage text_drawn_on_a_new_thread()
+struct DrawnText {
+    const char* file;
+    const char* family;
+    bool italic;
+    const char* text;
+};
+
+QImage text_drawn_on_a_new_thread(const DrawnText& drawn)
 {
     QImage image(240, 40, QImage::Format_ARGB32_Premultiplied);
-    std::thread([&image] {
+    std::thread([&image, &drawn] {
         image.fill(Qt::white);
-        QFont font(QStringLiteral("Noto Serif CJK JP"));
+        QFont font(QString::fromLatin1(drawn.family));
         font.setPixelSize(19);
         font.setBold(true);
+        font.setItalic(drawn.italic);
         QPainter painter(&image);
         painter.setFont(font);
-        painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("腊月初八 冬至"));
+        painter.drawText(image.rect(), Qt::AlignCenter, QString::fromUtf8(drawn.text));
     }).join();
     return image;
 }
 
+// A CFF face, and a TrueType face that the auto-hinter hints (it was
+// started on the face ahead).
 TEST(PreparedFontFaces, TextDrawnThroughATakenFaceIsTheSame)
 {
-    const QImage own = text_drawn_on_a_new_thread();
-    PreparedFontFaces& faces = PreparedFontFaces::process_faces();
-    const std::size_t before = faces.waiting();
-    faces.prepare(kCjkFile, 0);
-    ASSERT_EQ(faces.waiting(), before + 1);
-    const QImage through_taken = text_drawn_on_a_new_thread();
-    EXPECT_EQ(faces.waiting(), before) << "the drawing thread's engine took the face";
-    EXPECT_EQ(own, through_taken);
+    const DrawnText cases[] = {
+        {kCjkFile, "Noto Serif CJK JP", false, "腊月初八 冬至"},
+        {kSerifBoldItalicFile, "DejaVu Serif", true, "Wavy Ta fi 2026"},
+    };
+    for (const DrawnText& drawn : cases) {
+        const QImage own = text_drawn_on_a_new_thread(drawn);
+        PreparedFontFaces& faces = PreparedFontFaces::process_faces();
+        const std::size_t before = faces.waiting();
+        faces.prepare(drawn.file, 0);
+        ASSERT_EQ(faces.waiting(), before + 1) << drawn.file;
+        const QImage through_taken = text_drawn_on_a_new_thread(drawn);
+        EXPECT_EQ(faces.waiting(), before) << "the drawing thread's engine took the face of " << drawn.file;
+        EXPECT_EQ(own, through_taken) << drawn.file;
+    }
+}
+
+TEST(PreparedFontFaces, TrueTypeFacesComeWithTheAutoHinterStarted)
+{
+    PreparedFontFaces faces;
+    faces.prepare(kLatinFile, 0);
+    const Library asker(true);
+    FT_Face face = faces.take(asker.library, kLatinFile, 0);
+    ASSERT_NE(face, nullptr);
+    EXPECT_NE(face->autohint.data, nullptr);
+    EXPECT_TRUE(faces.close_if_own(face));
 }
 
 TEST(PreparedFontFaces, UnclaimedFacesAreReleased)
