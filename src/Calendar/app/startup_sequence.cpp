@@ -19,6 +19,7 @@
 #include "Calendar/core/startup_log.h"
 #include "Calendar/winshell/app_icon.h"
 #include "platform/activation_server.h"
+#include "platform/fontconfig_preload.h"
 #include "platform/prepared_font_faces.h"
 #include "platform/process_age.h"
 #include "platform/single_instance.h"
@@ -109,6 +110,9 @@ int run_brindle_calendar(int argc, char** argv)
     _install_fault_handler();
 
     prefer_chinese_system_dates();
+    // The environment is settled: fontconfig loads while the application
+    // object is made, and Qt's font list waits for it.
+    const FontconfigPreload fontconfig_preload;
     SafeApp app(argc, argv);
     restore_c_library_locale();
     // The shared font tables fill on another core while the window is built.
