@@ -2,7 +2,6 @@
 
 #include "platform/x11_event_connection.h"
 #include "platform/x11_key_mapping.h"
-#include "platform/xinput2_calls.h"
 
 #include <cstring>
 
@@ -21,13 +20,10 @@ X11RawKeyFeed::X11RawKeyFeed(const QByteArray& display_name, QObject* parent)
     int opcode = 0;
     if (!display || !XQueryExtension(display, "XInputExtension", &opcode, &event_base, &error_base))
         return;
-    xi_ = xinput2_calls();
-    if (!xi_)
-        return;
     // Raw events reach root-window listeners regardless of grabs from 2.1 on.
     int major = 2;
     int minor = 1;
-    if (xi_->query_version(display, &major, &minor) != Success || (major == 2 && minor < 1))
+    if (XIQueryVersion(display, &major, &minor) != Success || (major == 2 && minor < 1))
         return;
     xi_opcode_ = opcode;
     connection_->set_handler([this](XEvent& event) { on_event(event); });
@@ -41,14 +37,14 @@ X11RawKeyFeed::~X11RawKeyFeed()
 int X11RawKeyFeed::xtest_keyboard() const
 {
     int count = 0;
-    XIDeviceInfo* devices = xi_->query_device(connection_->display(), XIAllDevices, &count);
+    XIDeviceInfo* devices = XIQueryDevice(connection_->display(), XIAllDevices, &count);
     int found = -1;
     for (int i = 0; i < count && devices; ++i) {
         if (devices[i].use == XISlaveKeyboard && devices[i].name && std::strstr(devices[i].name, "XTEST"))
             found = devices[i].deviceid;
     }
     if (devices)
-        xi_->free_device_info(devices);
+        XIFreeDeviceInfo(devices);
     return found;
 }
 
@@ -64,7 +60,7 @@ bool X11RawKeyFeed::select_raw_keys(bool on)
     mask.mask_len = sizeof(bits);
     mask.mask = bits;
     Display* display = connection_->display();
-    return connection_->run_checked([&] { xi_->select_events(display, connection_->root(), &mask, 1); });
+    return connection_->run_checked([&] { XISelectEvents(display, connection_->root(), &mask, 1); });
 }
 
 bool X11RawKeyFeed::install(Procedure procedure)

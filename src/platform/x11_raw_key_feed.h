@@ -13,7 +13,6 @@ union _XEvent;
 namespace brindle {
 
 class X11EventConnection;
-struct XInput2Calls;
 
 class X11RawKeyFeed final : public QObject, public RawKeyFeed {
     Q_OBJECT
@@ -31,7 +30,6 @@ private:
     void on_event(union _XEvent& event);
 
     X11EventConnection* connection_;
-    const XInput2Calls* xi_ = nullptr;  // set whenever the feed is available
     int xi_opcode_ = -1;
     int xtest_device_ = -1;
     Procedure procedure_;
