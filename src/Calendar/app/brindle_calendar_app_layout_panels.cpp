@@ -3,9 +3,9 @@
 #include "Calendar/app/brindle_calendar_app.h"
 
 #include "Calendar/app/app_task_windows.h"
-#include "Calendar/app/calendar_cell.h"
 #include "Calendar/app/column_fit.h"
 #include "Calendar/app/grid_render_settings.h"
+#include "Calendar/app/month_grid_view.h"
 #include "Calendar/app/today_panel.h"
 #include "Calendar/core/resize_hook.h"
 #include "Calendar/core/config.h"
@@ -14,7 +14,6 @@
 #include "Calendar/core/window_config.h"
 #include "Calendar/app/single_layout_label.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -97,27 +96,14 @@ void BrindleCalendarApp::_build_calendar_pane()
         week_labels.append(label);
     }
 
-    calendar_grid = new QWidget(calendar_view);
+    auto* month_grid = new MonthGridView([this](int r, int c) { on_cell_clicked(r, c); }, calendar_view);
+    calendar_grid = month_grid;
     left_layout_v->addWidget(calendar_grid);
-    grid_layout = new QGridLayout(calendar_grid);
-    grid_layout->setSpacing(1);
-    grid_layout->setContentsMargins(0, 0, 0, 0);
-    calendar_cells.clear();
-    for (int row = 0; row < 6; ++row) {
-        QList<CalendarCell*> cell_row;
-        for (int col = 0; col < 7; ++col) {
-            // The cell paints its texts itself: 42 widgets instead of 42
-            // cells with a date row and four or five labels each.
-            auto* cell = new CalendarCell(row, col, [this](int r, int c) { on_cell_clicked(r, c); }, calendar_grid);
-            grid_layout->addWidget(cell, row, col, 1, 1);
-            cell_row.append(cell);
-        }
-        calendar_cells.append(cell_row);
-    }
+    grid_layout = month_grid->grid_layout();
+    calendar_cells = month_grid->cells();
     // The grid's sheet holds the restyle's part and the cells' rules (which
     // the grid's renderer keeps up to date), set together while nothing in
-    // the grid is polished, and after the cells exist: a frame made inside a
-    // styled parent asks the sheet for its margins at once.
+    // the grid is polished.
     set_widget_style_sheet_parts(calendar_grid,
                                  {{"base", QStringLiteral("background-color: transparent;")},
                                   {"cells", GridRenderSettings::from_config(*config).cells_sheet()}});

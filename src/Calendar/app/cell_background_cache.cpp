@@ -1,16 +1,6 @@
 #include "Calendar/app/cell_background_cache.h"
 
-#include <QWidget>
-
 namespace brindle {
-
-CellBackgroundCache* CellBackgroundCache::of(QWidget* grid)
-{
-    if (!grid)
-        return nullptr;
-    auto* cache = grid->findChild<CellBackgroundCache*>(QString(), Qt::FindDirectChildrenOnly);
-    return cache ? cache : new CellBackgroundCache(grid);
-}
 
 CellBackgroundCache::Background CellBackgroundCache::find(const Key& key) const
 {
@@ -28,5 +18,3 @@ void CellBackgroundCache::insert(Key key, Background background)
 }
 
 } // namespace brindle
-
-#include "moc_cell_background_cache.cpp"

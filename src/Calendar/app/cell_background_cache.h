@@ -2,29 +2,22 @@
 // The drawn backgrounds (styled fill and rounded border) of the month grid's
 // cells, shared by the cells of one grid. The 42 cells come in two or three
 // looks (other days, today, hovered); cells of common size draw from one
-// picture per look (CellBackgroundPatch), the rare others from one per size. The cache lives as a child of the grid widget;
-// a cell clears it when a style or palette above the cells changes, since
-// that changes every picture. With each picture goes the part of it that is
-// one flat opaque colour, where the cell copies in text drawn before.
+// picture per look (CellBackgroundPatch), the rare others from one per size.
+// The grid clears it when the cells are styled anew, since that changes
+// every picture. With each picture goes the part of it that is one flat
+// opaque colour, where the grid copies in text drawn before.
 #include "Calendar/app/flat_ground.h"
 
-#include <QObject>
 #include <QPixmap>
 #include <QSize>
-#include <QString>
 
 #include <vector>
 
-class QWidget;
-
 namespace brindle {
 
-class CellBackgroundCache : public QObject {
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(CellBackgroundCache)
+class CellBackgroundCache {
 public:
     struct Key {
-        QString sheet;  // the cell's own style sheet
         bool today = false;
         QSize size;
         qreal dpr = 0;
@@ -36,11 +29,6 @@ public:
         QPixmap picture;
         std::shared_ptr<const FlatGround> ground;  // null where nothing is flat
     };
-
-    explicit CellBackgroundCache(QObject* parent) : QObject(parent) {}
-
-    // The cache of `grid`, made on first use; null without a grid.
-    static CellBackgroundCache* of(QWidget* grid);
 
     // The background for `key`, or one with a null picture.
     Background find(const Key& key) const;

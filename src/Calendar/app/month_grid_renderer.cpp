@@ -3,6 +3,7 @@
 #include "Calendar/app/calendar_cell.h"
 #include "Calendar/app/day_cell_text.h"
 #include "Calendar/app/grid_render_settings.h"
+#include "Calendar/app/month_grid_view.h"
 #include "Calendar/core/widget_style_sheet.h"
 
 #include <QLabel>
@@ -17,8 +18,7 @@ DayCellText::Line role_line(const QString& text, const TextRole& role, const QFo
 }
 
 // Holds a widget's updates off for a scope; it is repainted whole once at
-// the end. Collecting the 42 cells' dirty areas one by one costs more than
-// that one repaint.
+// the end, not cell by cell.
 class GridUpdatesPaused {
 public:
     explicit GridUpdatesPaused(QWidget* widget) : widget_(widget && widget->updatesEnabled() ? widget : nullptr)
@@ -43,10 +43,9 @@ private:
 void MonthGridRenderer::render(const QList<QList<CalendarCell*>>& cells, const MonthGridContents& contents,
                                const GridRenderSettings& settings)
 {
-    QWidget* grid = !cells.isEmpty() && !cells[0].isEmpty() && cells[0][0] ? cells[0][0]->parentWidget() : nullptr;
+    QWidget* grid = !cells.isEmpty() && !cells[0].isEmpty() && cells[0][0] ? cells[0][0]->grid() : nullptr;
     const GridUpdatesPaused paused(grid);
-    // The sheet before showing: the first show polishes the cells, and a
-    // sheet set after that polishes them again.
+    // The sheet before the cells' sizes are asked: the cells' margins come from it.
     set_widget_style_sheet_part(grid, "cells", settings.cells_sheet());
     for (int r = 0; r < 6 && r < cells.size(); ++r)
         for (int c = 0; c < 7 && c < cells[r].size(); ++c)
@@ -75,7 +74,6 @@ DayCellText MonthGridRenderer::cell_text(const DayCellContent& day, const GridRe
 void MonthGridRenderer::render_cell(CalendarCell* cell, const DayCellContent& day, const GridRenderSettings& s)
 {
     cell->set_today(day.is_today);
-    cell->setVisible(true);
     cell->set_text(cell_text(day, s, cell->font(), &texts_));
     place_mark(cell, day, s);
 }
@@ -91,7 +89,7 @@ void MonthGridRenderer::place_mark(CalendarCell* cell, const DayCellContent& day
     // style sheet set anew repolishes the label).
     QLabel* mark = cell->reusable_mark();
     if (!mark) {
-        mark = new QLabel(cell);
+        mark = new QLabel(cell->grid());
         mark->setAlignment(Qt::AlignCenter);
     }
     if (mark->text() != day.holiday_type)

@@ -3,7 +3,7 @@
 // grid the cells' sheet (one for all 42, parsed once), marks today's cell,
 // hands each cell the texts it paints (date row, festival line, task
 // lines or the course text) and places the corner mark.
-// The cells are made once by the window and never replaced. The renderer
+// The cells are made once with the grid and never replaced. The renderer
 // keeps the laid-out texts of recent months (one renderer per grid).
 #include "Calendar/app/month_grid_composer.h"
 #include "Calendar/app/prepared_text_cache.h"

@@ -179,30 +179,42 @@ TEST_F(CalendarWindow, HolidayMarksSitInTheTopRightCornerOfTheirCell)
     EXPECT_EQ(national->holiday_mark()->text(), "休");
     EXPECT_EQ(workday->holiday_mark()->text(), "班");
     EXPECT_FALSE(w.calendar_cells[2][3]->has_mark());
-    national->resize(200, 120);
-    EXPECT_EQ(national->holiday_mark()->geometry().topRight(), QPoint(200 - 5 - 1, 5));
+    // 5 px in from the cell's top and right edges, also once the window grows.
+    const auto corner_of = [](CalendarCell* cell) { return cell->geometry().topRight() + QPoint(-5, 5); };
+    EXPECT_EQ(national->holiday_mark()->geometry().topRight(), corner_of(national));
+    const QRect before = national->geometry();
+    w.resize(1400, 950);
+    ASSERT_NE(national->geometry(), before);
+    EXPECT_EQ(national->holiday_mark()->geometry().topRight(), corner_of(national));
 
-    // Switching away and back keeps one mark per cell, on top of its labels,
-    // and a day without a holiday shows none.
+    // Switching away and back keeps one mark per cell and a day without a
+    // holiday shows none.
     w.month_combo->setCurrentIndex(10);
     w.month_combo->setCurrentIndex(9);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const auto visible_marks = [](CalendarCell* cell) {
+    const auto mark_labels = [&w] { return w.calendar_grid->findChildren<QLabel*>(Qt::FindDirectChildrenOnly); };
+    const auto visible_marks = [&](CalendarCell* cell) {
         int n = 0;
-        for (QLabel* l : cell->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-            n += !l->isHidden() && l == cell->holiday_mark();
+        for (QLabel* l : mark_labels())
+            n += !l->isHidden() && cell->geometry().contains(l->geometry());
         return n;
     };
     EXPECT_EQ(visible_marks(national), 1);
-    EXPECT_EQ(national->children().last(), national->holiday_mark());
+    EXPECT_TRUE(national->holiday_mark()->isVisible());
     EXPECT_EQ(workday->holiday_mark()->text(), "班");
     EXPECT_FALSE(w.calendar_cells[2][3]->has_mark());
+    EXPECT_EQ(visible_marks(w.calendar_cells[2][3]), 0);
 
-    // Month switches reuse a cell's mark labels rather than pile up new ones.
-    for (int i = 0; i < 4; ++i)
-        w.month_combo->setCurrentIndex(10 - i % 2);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_LE(national->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).size(), 2);
+    // Month switches reuse the cells' mark labels rather than pile up new ones.
+    const auto switch_back_and_forth = [&w] {
+        for (int i = 0; i < 4; ++i)
+            w.month_combo->setCurrentIndex(10 - i % 2);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    switch_back_and_forth();
+    const qsizetype labels = mark_labels().size();
+    switch_back_and_forth();
+    EXPECT_EQ(mark_labels().size(), labels);
     EXPECT_EQ(visible_marks(national), 1);
 }
 
@@ -221,14 +233,17 @@ TEST_F(CalendarWindow, PressOnADayOpensTheTaskDialogAndTheTaskAppearsEverywhere)
             dlg->name_edit->setText("  买菜  ");
             dlg->accept();
         });
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         // The cell of today in the shown (current) month.
         int row = -1, col = -1;
         const QDate first = QDate(today.year(), today.month(), 1);
         const int index = int(first.addDays(-(first.dayOfWeek() - 1)).daysTo(today));
         row = index / 7;
         col = index % 7;
-        QTest::mousePress(w.calendar_cells[row][col], Qt::RightButton);
-        QTest::mousePress(w.calendar_cells[row][col], Qt::LeftButton);  // a second press: still one dialog
+        const QPoint on_day = w.calendar_cells[row][col]->geometry().center();
+        QTest::mousePress(w.calendar_grid, Qt::RightButton, {}, on_day);
+        QTest::mousePress(w.calendar_grid, Qt::LeftButton, {}, on_day);  // a second press: still one dialog
         EXPECT_EQ(dialogs, 0);  // built one event-loop turn later
         EXPECT_TRUE(w._task_dlg_open);
         run_due(w);
