@@ -83,6 +83,13 @@ MonthGridView::MonthGridView(PressHandler on_press, QWidget* parent)
     }
 }
 
+MonthGridView::~MonthGridView()
+{
+    // The looks report restyles to this grid: they go before its cells do.
+    delete day_look_;
+    delete today_look_;
+}
+
 QFrame* MonthGridView::look(bool today) const
 {
     QFrame* frame = today ? today_look_ : day_look_;
@@ -134,11 +141,10 @@ void MonthGridView::leaveEvent(QEvent* event)
     QWidget::leaveEvent(event);
 }
 
-bool MonthGridView::event(QEvent* event)
+void MonthGridView::hideEvent(QHideEvent* event)
 {
-    if (event->type() == QEvent::Hide)
-        set_hovered(nullptr);
-    return QWidget::event(event);
+    set_hovered(nullptr);
+    QWidget::hideEvent(event);
 }
 
 CellBackgroundCache::Background MonthGridView::draw_background(const CellBackgroundCache::Key& key) const

@@ -30,6 +30,7 @@ public:
     using PressHandler = std::function<void(int row, int col)>;
 
     explicit MonthGridView(PressHandler on_press, QWidget* parent = nullptr);
+    ~MonthGridView() override;
 
     // cells()[row][col]; made once with the grid and never replaced.
     const QList<QList<CalendarCell*>>& cells() const { return cells_; }
@@ -44,7 +45,7 @@ public:
     QFrame* look(bool today) const;
 
 protected:
-    bool event(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
