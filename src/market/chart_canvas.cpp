@@ -16,36 +16,44 @@ ChartCanvas::ChartCanvas(ChartCanvasOwner* owner, QWidget* parent) : QLabel(pare
 
 void ChartCanvas::mouseMoveEvent(QMouseEvent* event)
 {
-    owner_->canvas_move(event);
+    if (owner_)
+        owner_->canvas_move(event);
+    else
+        QLabel::mouseMoveEvent(event);
 }
 
 void ChartCanvas::mousePressEvent(QMouseEvent* event)
 {
-    if (!owner_->canvas_press(event))
+    if (!owner_ || !owner_->canvas_press(event))
         QLabel::mousePressEvent(event);
 }
 
 void ChartCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (!owner_->canvas_release(event))
+    if (!owner_ || !owner_->canvas_release(event))
         QLabel::mouseReleaseEvent(event);
 }
 
 void ChartCanvas::leaveEvent(QEvent* event)
 {
-    owner_->canvas_leave();
+    if (owner_)
+        owner_->canvas_leave();
     QLabel::leaveEvent(event);
 }
 
 void ChartCanvas::wheelEvent(QWheelEvent* event)
 {
-    owner_->canvas_wheel(event);
+    if (owner_)
+        owner_->canvas_wheel(event);
+    else
+        QLabel::wheelEvent(event);
 }
 
 void ChartCanvas::resizeEvent(QResizeEvent* event)
 {
     QLabel::resizeEvent(event);
-    owner_->canvas_resized();
+    if (owner_)
+        owner_->canvas_resized();
 }
 
 }  // namespace brindle

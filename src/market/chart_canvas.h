@@ -1,7 +1,8 @@
 #pragma once
 // The white drawing surface of a chart: a label that shows a pixmap and
 // hands its pointer events to an owner. Press and release may be declined
-// by the owner, and then the label's own handling runs.
+// by the owner, and then the label's own handling runs; without an owner
+// (null) every event gets the label's own handling.
 #include <QLabel>
 
 class QMouseEvent;

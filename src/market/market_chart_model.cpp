@@ -29,6 +29,20 @@ QString market_fmt_ktime(const QString& s, bool full)
     return QStringLiteral("%1:%2").arg(s.mid(8, 2), s.mid(10, 2));
 }
 
+QString market_fmt_kday_time(const QString& s)
+{
+    if (s.size() != 12)
+        return s;
+    return QStringLiteral("%1-%2 %3:%4").arg(s.mid(4, 2), s.mid(6, 2), s.mid(8, 2), s.mid(10, 2));
+}
+
+QString market_fmt_pct(double v, bool sign)
+{
+    if (std::fabs(v) < 0.005)
+        v = 0.0;  // also drops the sign of -0.0
+    return QString::asprintf(sign ? "%+.2f%%" : "%.2f%%", v);
+}
+
 QString market_fmt_vol(double v)
 {
     if (!std::isfinite(v))

@@ -24,8 +24,14 @@ KlineWindow market_kl_window(int n_total, int count, int max_count, std::optiona
 // "202401150930" -> "09:30" ("2024-01-15 09:30" when full); any text that
 // is not exactly twelve characters is returned as it is.
 QString market_fmt_ktime(const QString& s, bool full = false);
+// "12-17 09:30" of "202412170930", for axes whose bars span several days;
+// any text that is not exactly twelve characters is returned as it is.
+QString market_fmt_kday_time(const QString& s);
 // 1.23亿, 10000.00万, or the integer part.
 QString market_fmt_vol(double v);
+// A percentage with two decimals and "%", with its sign ("+1.20%") when
+// `sign`; a value that rounds to zero reads "+0.00%" / "0.00%", never "-0.00%".
+QString market_fmt_pct(double v, bool sign = true);
 
 // Minute of day from the first four characters "HHMM"; none otherwise.
 std::optional<int> market_minute_of_day(const QString& t);

@@ -336,7 +336,7 @@ void MarketChartWindow::refresh_head_info()
     if (!std::isfinite(base) || !std::isfinite(last))
         return;
     price_lbl_->setText(QString::asprintf("%.2f", last));
-    pct_lbl_->setText(base != 0 ? QString::asprintf("%+.2f%%", (last - base) / base * 100) : QString());
+    pct_lbl_->setText(base != 0 ? market_fmt_pct((last - base) / base * 100) : QString());
 }
 
 void MarketChartWindow::redraw()

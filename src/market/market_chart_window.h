@@ -68,6 +68,7 @@ public:
     // State, read by tests and the page.
     const QString& mode() const { return mode_; }
     const QString& code() const { return code_; }
+    const QString& name() const { return name_; }
     const QString& period() const { return period_; }
     int count() const { return count_; }
     int pan() const { return pan_; }
@@ -80,6 +81,8 @@ public:
     QPushButton* period_button(const QString& key) const;
     QString price_text() const;
     QString pct_text() const;
+    const std::optional<std::vector<IntradayPoint>>& cur_pts() const { return cur_pts_; }
+    std::optional<double> cur_pre() const { return cur_pre_; }
     void set_intraday(std::vector<IntradayPoint> pts, std::optional<double> pre);
     KlineWindow kl_window();
 

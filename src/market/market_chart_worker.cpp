@@ -5,6 +5,7 @@
 #include "Calendar/marketdata/market_abort.h"
 #include "Calendar/marketdata/market_kline.h"
 #include "Calendar/marketdata/market_minute.h"
+#include "market/market_error_text.h"
 
 namespace brindle {
 
@@ -76,7 +77,7 @@ void MarketChartWorker::work()
                 answer.rows = fetch_.kline(request.code, request.count, request.period);
             emit data_ready(answer);
         } catch (const std::exception& e) {
-            emit error_occurred(request, QString::fromUtf8(e.what()));
+            emit error_occurred(request, market_error_text(e));
         } catch (...) {
             emit error_occurred(request, QString());
         }

@@ -130,7 +130,7 @@ std::optional<QImage> market_paint_kline_base(const KlineChartInput& in, int W, 
         p.drawText(std::max(2, g.padL - 2 - fm.horizontalAdvance(lt)), y + 3, lt);
         if (base != 0) {
             const double chg = (price - base) / base * 100;
-            const QString rt = QString::asprintf("%+.2f%%", chg);
+            const QString rt = market_fmt_pct(chg);
             p.setPen(chg >= 0 ? up : down);
             p.drawText(std::min(W - fm.horizontalAdvance(rt) - 2, g.padL + g.chartW + 4), y + 3, rt);
         }
@@ -210,8 +210,11 @@ std::optional<QImage> market_paint_kline_base(const KlineChartInput& in, int W, 
     p.setPen(txt);
     p.setFont(market_chart_font(9));
     fm = p.fontMetrics();
+    // Minute bars show the day beside the time once the view spans days.
+    const bool spans_days = bar(0).date.size() == 12 && bar(0).date.left(8) != bar(n - 1).date.left(8);
     for (const int i : {0, n / 2, n - 1}) {
-        const QString t = market_fmt_ktime(bar(i).date);
+        const QString t = spans_days ? market_fmt_kday_time(bar(i).date) : market_fmt_ktime(bar(i).date);
+        sc.axis.push_back(t);
         const int lw = fm.horizontalAdvance(t);
         p.drawText(std::max(2, std::min(W - lw - 2, X(i) - lw / 2)), H - 6, t);
     }
@@ -261,7 +264,7 @@ void market_paint_kline_crosshair(QImage& img, const KlineChartInput& in, KlineC
                                       ? maxP - static_cast<double>(yh - g.padT) / g.priceH * (maxP - minP)
                                       : minP;
         const double pct_at_y = base == 0 ? 0.0 : (price_at_y - base) / base * 100.0;
-        const QString tag = QString::asprintf("%.2f  %+.2f%%", price_at_y, pct_at_y);
+        const QString tag = QString::asprintf("%.2f  ", price_at_y) + market_fmt_pct(pct_at_y);
         const int lbl_w = fm.horizontalAdvance(tag) + 8;
         const int lbl_h = fm.height() + 2;
         int lx = g.padL + g.chartW + 2;
@@ -282,7 +285,7 @@ void market_paint_kline_crosshair(QImage& img, const KlineChartInput& in, KlineC
             QStringLiteral("时间 ") + market_fmt_ktime(r.date, true),
             QString::asprintf("开 %.2f  收 %.2f", r.open, r.close),
             QString::asprintf("高 %.2f  低 %.2f", r.high, r.low),
-            QStringLiteral("量 ") + market_fmt_vol(kline_painter_volume(r)) + QString::asprintf("  涨幅 %+.2f%%", chg),
+            QStringLiteral("量 ") + market_fmt_vol(kline_painter_volume(r)) + QStringLiteral("  涨幅 ") + market_fmt_pct(chg),
         };
         int widest = 0;
         for (const QString& t : sc.info)

@@ -34,6 +34,7 @@ struct KlineChartScene {
     int high_index = -1;  // visible index of the highest high (earliest on ties)
     int low_index = -1;
     std::vector<QString> info;  // crosshair texts, empty without a crosshair
+    std::vector<QString> axis;  // the time labels under the first, middle and last bar
 };
 
 // Simple moving average of the closes over `m` bars at rows [off, off + len);

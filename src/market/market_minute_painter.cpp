@@ -167,8 +167,8 @@ std::optional<QImage> market_paint_minute_base(const MinuteChartInput& in, int W
         const QFontMetrics fm = p.fontMetrics();
         const double aMax = sc.points[sc.high_index].price;
         const double aMin = sc.points[sc.low_index].price;
-        const QString ht = QString::asprintf("%.2f %+.2f%%", aMax, change(aMax));
-        const QString lt = QString::asprintf("%.2f %.2f%%", aMin, change(aMin));
+        const QString ht = QString::asprintf("%.2f ", aMax) + market_fmt_pct(change(aMax));
+        const QString lt = QString::asprintf("%.2f ", aMin) + market_fmt_pct(change(aMin), false);
         const auto place = [&](int i, const QString& t) {
             const int tw = fm.horizontalAdvance(t);
             const int x = X(i) + 4;
@@ -192,7 +192,7 @@ std::optional<QImage> market_paint_minute_base(const MinuteChartInput& in, int W
         p.drawText(std::max(2, g.padL - 4 - fm.horizontalAdvance(lt)), py + 3, lt);
         if (pre && *pre != 0) {
             const double chg = change(price);
-            const QString rt = QString::asprintf("%+.2f%%", chg);
+            const QString rt = market_fmt_pct(chg);
             p.setPen(chg >= 0 ? up : down);
             p.drawText(std::min(W - fm.horizontalAdvance(rt) - 2, g.padL + g.chartW + 4), py + 3, rt);
         }
@@ -252,7 +252,7 @@ std::optional<QImage> market_paint_minute_base(const MinuteChartInput& in, int W
     p.setFont(market_chart_font(10));
     p.setPen(in.colors.title);
     sc.title = QStringLiteral("%1   %2   %3")
-                   .arg(in.name, QString::asprintf("%.2f", last), QString::asprintf("%+.2f%%", change(last)));
+                   .arg(in.name, QString::asprintf("%.2f", last), market_fmt_pct(change(last)));
     p.drawText(std::max(4, (W - p.fontMetrics().horizontalAdvance(sc.title)) / 2), 30, sc.title);
 
     p.end();
@@ -303,7 +303,7 @@ void market_paint_minute_crosshair(QImage& img, const MinuteChartInput& in, Minu
     const double price_at_y = g.priceH > 0 && maxP != minP
                                   ? maxP - static_cast<double>(yh - g.padT) / g.priceH * (maxP - minP)
                                   : minP;
-    const QString tag = QString::asprintf("%.2f  %+.2f%%", price_at_y, change(price_at_y));
+    const QString tag = QString::asprintf("%.2f  ", price_at_y) + market_fmt_pct(change(price_at_y));
     const int tag_w = fm.horizontalAdvance(tag) + 8;
     const int tag_h = fm.height() + 2;
     int tx = g.padL + g.chartW + 2;
@@ -320,7 +320,7 @@ void market_paint_minute_crosshair(QImage& img, const MinuteChartInput& in, Minu
     sc.info = {
         QString::asprintf("%02d:%02d", md / 60, md % 60),
         QStringLiteral("价格 ") + QString::asprintf("%.2f", pt.price),
-        QStringLiteral("涨幅 ") + QString::asprintf("%+.2f%%", change(pt.price)),
+        QStringLiteral("涨幅 ") + market_fmt_pct(change(pt.price)),
         pt.vol >= 10000 ? QStringLiteral("成交量 ") + QString::asprintf("%.2f", pt.vol / 10000) + QStringLiteral("万")
                         : QStringLiteral("成交量 ") + QString::number(static_cast<long long>(pt.vol)),
     };

@@ -8,6 +8,7 @@
 #include "Calendar/marketdata/market_minute.h"
 #include "Calendar/marketdata/market_quotes.h"
 #include "Calendar/marketdata/market_search.h"
+#include "market/market_error_text.h"
 
 namespace brindle {
 
@@ -83,7 +84,7 @@ void MarketNetWorker::work()
             run_one(request);
         } catch (const std::exception& e) {
             if (!stopping_)
-                emit error_occurred(request.number, QString::fromUtf8(e.what()));
+                emit error_occurred(request.number, market_error_text(e));
         } catch (...) {
             if (!stopping_)
                 emit error_occurred(request.number, QStringLiteral("未知错误"));

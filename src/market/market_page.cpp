@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -85,6 +84,51 @@ QPushButton* market_page_flat_button(const QString& text, const QString& tip)
 }
 
 }  // namespace
+
+double market_dpr()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+    return std::isfinite(ratio) && ratio >= 1.0 ? ratio : 1.0;
+}
+
+QPixmap market_make_spark(const SparkEntry& sp, const QColor& up, const QColor& down, int w, int h)
+{
+    if (sp.pts.empty())
+        return {};
+    double lo = sp.pts.front().price;
+    double hi = lo;
+    for (const IntradayPoint& p : sp.pts) {
+        lo = std::min(lo, p.price);
+        hi = std::max(hi, p.price);
+    }
+    if (sp.pre) {
+        lo = std::min(lo, *sp.pre);
+        hi = std::max(hi, *sp.pre);
+    }
+    if (hi == lo) {
+        hi += 1.0;
+        lo -= 1.0;
+    }
+    const double dpr = market_dpr();
+    QPixmap pm(static_cast<int>(w * dpr), static_cast<int>(h * dpr));
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int n = static_cast<int>(sp.pts.size());
+    const double base = sp.pre.value_or(sp.pts.front().price);
+    QPen pen(sp.pts.back().price >= base ? up : down);
+    pen.setWidthF(1.0);
+    p.setPen(pen);
+    const auto x_of = [&](int i) { return 2 + i * (w - 4) / double(std::max(1, n - 1)); };
+    const auto y_of = [&](double v) { return h - 2 - (v - lo) / (hi - lo) * (h - 4); };
+    for (int i = 0; i + 1 < n; ++i)
+        p.drawLine(static_cast<int>(x_of(i)), static_cast<int>(y_of(sp.pts[static_cast<size_t>(i)].price)),
+                   static_cast<int>(x_of(i + 1)), static_cast<int>(y_of(sp.pts[static_cast<size_t>(i + 1)].price)));
+    p.end();
+    return pm;
+}
 
 std::variant<QString, double> market_sort_key(const WatchItem& w, const QuoteMap& quotes, int column)
 {
@@ -173,8 +217,6 @@ MarketPage::MarketPage(MarketPageHost host, QWidget* parent)
     const std::pair<int, int> widths[] = {{0, 46}, {3, 90}, {4, 80}, {5, 80}, {6, 80}, {7, 80}, {8, 70}, {9, 46}};
     for (const auto& [c, w] : widths)
         table_->setColumnWidth(c, w);
-    table_->horizontalHeaderItem(0)->setText(QString());
-    table_->horizontalHeaderItem(9)->setText(QString());
     table_->installEventFilter(this);
     table_->viewport()->installEventFilter(this);
     connect(header, &QHeaderView::sectionClicked, this, [this](int c) { on_header_clicked(c); });
@@ -185,7 +227,7 @@ MarketPage::MarketPage(MarketPageHost host, QWidget* parent)
 
     status_ = new QLabel(QStringLiteral("就绪"));
     layout->addWidget(status_);
-    apply_theme(QColor(Qt::black));
+    apply_theme(host_.accent ? host_.accent() : QColor(Qt::black));
 
     market_timer_ = new QTimer(this);
     connect(market_timer_, &QTimer::timeout, this, safe_slot(QStringLiteral("MarketPage.refresh"), [this] { refresh(); }));
@@ -240,17 +282,21 @@ void MarketPage::apply_table_style()
     const QColor bg = setting_color("bg_color", "#ffffff");
     const QString text = _contrast_text(bg, setting_color("text_color", "#333333"));
     const QString head = _contrast_text(bg, setting_color("header_color", "#333333"));
-    set_widget_style_sheet(table_, QStringLiteral("QTableWidget { background-color: %1; color: %2; border: 1px solid %3;"
-                                                  " gridline-color: %3; }"
-                                                  " QHeaderView::section { background-color: %1; color: %3;"
-                                                  " border: none; border-bottom: 1px solid %3; padding: 4px; }"
-                                                  " QTableCornerButton::section { background-color: %1; }")
-                                   .arg(bg.name(), text, head));
-    set_widget_style_sheet(search_list_, QStringLiteral("QListWidget { background-color: %1; border: 1px solid #a8a8a8;"
-                                                        " border-radius: 4px; color: %2; max-height: 180px; }"
+    // Table and header on bg; cell text in the text colour; border, grid,
+    // header text and header borders in the header colour.
+    set_widget_style_sheet(table_, QStringLiteral("QTableWidget { background-color: %1; border: 1px solid %2;"
+                                                  " border-radius: 0px; gridline-color: %2; color: %3; }"
+                                                  " QTableWidget QTableCornerButton::section { background-color: %1;"
+                                                  " border: 1px solid %2; border-radius: 0px; }"
+                                                  " QHeaderView::section { background-color: %1; color: %2;"
+                                                  " border: 1px solid %2; border-radius: 0px; font-weight: normal;"
+                                                  " padding: 0px; }")
+                                   .arg(bg.name(), head, text));
+    set_widget_style_sheet(search_list_, QStringLiteral("QListWidget { background-color: %1; border: 1px solid %2;"
+                                                        " border-radius: 4px; color: %3; max-height: 180px; }"
                                                         " QListWidget::item { padding: 4px 8px; }"
-                                                        " QListWidget::item:hover { background-color: #eef3ff; }")
-                                         .arg(bg.name(), text));
+                                                        " QListWidget::item:hover { background-color: rgba(74,134,255,0.18); }")
+                                         .arg(bg.name(), head, text));
 }
 
 void MarketPage::apply_theme(const QColor& accent_in)
@@ -327,6 +373,20 @@ void MarketPage::refresh(bool force)
     start_worker(QStringLiteral("quotes"), {number, keys, {}});
     if (show_curve)
         refresh_sparks();
+    auto_refresh_open_chart();
+}
+
+void MarketPage::auto_refresh_open_chart()
+{
+    if (!chart_ || !chart_->isVisible() || chart_->mode() != QLatin1String("minute") || chart_->code().isEmpty())
+        return;
+    if (!trading_session())
+        return;
+    const QString code = chart_->code();
+    if (const auto sp = sparks_.find(code); sp != sparks_.end() && sp->second.ts != 0
+                                            && host_.fetch.wall_now() - sp->second.ts < 60)
+        return;
+    worker(QStringLiteral("sparks"))->submit({++next_request_, {code}, {}});
 }
 
 void MarketPage::refresh_sparks(bool force)
@@ -376,16 +436,30 @@ void MarketPage::on_data(const QString& mode, quint64 request, const MarketWorke
     } else if (parked_) {
         return;  // a chart answer that left before parking must not refill the caches
     } else if (mode == QLatin1String("sparks")) {
-        for (const auto& [key, entry] : std::get<SparkMap>(value))
-            if (!entry.pts.empty())
-                sparks_[key] = entry;
-        render();
-        spark_schedule_retry();
+        on_sparks(std::get<SparkMap>(value));
     } else {
         const double now = host_.now().toMSecsSinceEpoch() / 1000.0;
         for (const auto& [key, rows] : std::get<KlineMap>(value))
             klines_[key] = {rows, now};
     }
+}
+
+void MarketPage::on_sparks(const SparkMap& data)
+{
+    for (const auto& [key, entry] : data) {
+        if (entry.pts.empty())
+            continue;
+        sparks_[key] = entry;
+        // The open intraday chart of this code follows the new series.
+        if (chart_ && chart_->isVisible() && chart_->mode() == QLatin1String("minute") && chart_->code() == key) {
+            chart_->set_intraday(entry.pts, entry.pre);
+            chart_->redraw();
+            chart_->raise();
+        }
+    }
+    if (!data.empty() && settings_.value("show_curve", true))
+        recurve();
+    spark_schedule_retry();
 }
 
 QStringList MarketPage::spark_missing() const
@@ -695,33 +769,59 @@ void MarketPage::build_chart_window()
     chart_ = std::make_unique<MarketChartWindow>(std::move(host));
     chart_show_timer_ = new QTimer(this);
     chart_show_timer_->setSingleShot(true);
-    connect(chart_show_timer_, &QTimer::timeout, this, safe_slot(QStringLiteral("MarketPage._market_show_deferred"), [this] {
-        if (!chart_hover_)
-            return;
-        const auto& [mode, key, name] = *chart_hover_;
-        std::optional<SparkEntry> data;
-        if (const auto it = sparks_.find(key); mode == QLatin1String("minute") && it != sparks_.end() && !it->second.pts.empty())
-            data = it->second;
-        chart_->show_chart(mode, key, name, data);
-    }));
+    connect(chart_show_timer_, &QTimer::timeout, this,
+            safe_slot(QStringLiteral("MarketPage._market_show_deferred"), [this] { show_deferred(); }));
     chart_hide_timer_ = new QTimer(this);
     chart_hide_timer_->setSingleShot(true);
     connect(chart_hide_timer_, &QTimer::timeout, this,
-            safe_slot(QStringLiteral("MarketPage._market_hide_chart"), [this] { chart_->hide(); }));
-    chart_->on_enter = [this] { chart_hide_timer_->stop(); };
-    chart_->on_leave = [this] { chart_hide_soon(); };
+            safe_slot(QStringLiteral("MarketPage._market_hide_chart"), [this] { hide_chart(); }));
+    chart_->on_enter = [this] {
+        chart_hide_timer_->stop();
+        chart_show_timer_->stop();
+    };
+    chart_->on_leave = [this] { chart_hide_timer_->start(200); };
 }
 
 void MarketPage::chart_hover(int row, int column)
 {
+    if (!settings_.value("hover_chart", true)) {
+        hide_chart();
+        return;
+    }
     const std::optional<WatchItem> w = row_watch(row);
-    if (!w || (column != 1 && column != 2) || !settings_.value("hover_chart", true)) {
+    if (!w || (column != 1 && column != 2)) {
         chart_hide_soon();
         return;
     }
-    chart_hover_ = std::make_tuple(column == 1 ? QStringLiteral("kline") : QStringLiteral("minute"), w->key, w->name);
+    const QString mode = column == 1 ? QStringLiteral("kline") : QStringLiteral("minute");
     chart_hide_timer_->stop();
+    // Resting again on the cell of the chart shown changes nothing: the
+    // user's zoom and pan stay.
+    if (chart_->isVisible() && chart_want_ == std::pair(mode, w->key))
+        return;
+    chart_hover_ = std::make_tuple(mode, w->key, market_page_name(*w, quotes_));
     chart_show_timer_->start(1000);
+}
+
+void MarketPage::show_deferred()
+{
+    if (!chart_hover_)
+        return;
+    const auto& [mode, key, name] = *chart_hover_;
+    chart_want_ = std::pair(mode, key);
+    std::optional<SparkEntry> data;
+    if (const auto it = sparks_.find(key); mode == QLatin1String("minute") && it != sparks_.end() && !it->second.pts.empty())
+        data = it->second;
+    chart_->show_chart(mode, key, name, data);
+}
+
+void MarketPage::hide_chart()
+{
+    chart_want_.reset();
+    chart_hover_.reset();
+    chart_show_timer_->stop();
+    chart_hide_timer_->stop();
+    chart_->hide();
 }
 
 void MarketPage::chart_hide_soon()
@@ -832,42 +932,6 @@ QWidget* MarketPage::pooled(const QString& kind, int row)
     return list[static_cast<size_t>(row)];
 }
 
-QPixmap MarketPage::make_spark(const SparkEntry& sp, int w, int h) const
-{
-    if (sp.pts.empty())
-        return {};
-    const qreal dpr = devicePixelRatioF();
-    QPixmap pm(QSize(w, h) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    double lo = sp.pts.front().price;
-    double hi = lo;
-    for (const IntradayPoint& p : sp.pts) {
-        lo = std::min(lo, p.price);
-        hi = std::max(hi, p.price);
-    }
-    const double ref = sp.pre.value_or(sp.pts.front().price);
-    lo = std::min(lo, ref);
-    hi = std::max(hi, ref);
-    const double span = hi - lo > 0 ? hi - lo : 1.0;
-    const bool up = sp.pts.back().price >= ref;
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(up ? setting_color("up_color", "#e53935") : setting_color("down_color", "#2e7d32"), 1.2));
-    QPainterPath path;
-    const int n = static_cast<int>(sp.pts.size());
-    for (int i = 0; i < n; ++i) {
-        const double x = n > 1 ? 1 + (w - 2) * double(i) / (n - 1) : w / 2.0;
-        const double y = 1 + (h - 2) * (hi - sp.pts[static_cast<size_t>(i)].price) / span;
-        if (i == 0)
-            path.moveTo(x, y);
-        else
-            path.lineTo(x, y);
-    }
-    p.drawPath(path);
-    return pm;
-}
-
 void MarketPage::draw_curve(QLabel* label, const QString& key, const QColor& up, const QColor& down)
 {
     const auto sp = sparks_.find(key);
@@ -882,10 +946,10 @@ void MarketPage::draw_curve(QLabel* label, const QString& key, const QColor& up,
                                   .arg(sp->second.pts.size())
                                   .arg(sw)
                                   .arg(sh)
-                                  .arg(devicePixelRatioF())
+                                  .arg(market_dpr())
                                   .arg(up.name(QColor::HexArgb), down.name(QColor::HexArgb));
         if (label->property(kMarketSparkDrawnProperty).toString() != drawn) {
-            label->setPixmap(make_spark(sp->second, sw, sh));
+            label->setPixmap(market_make_spark(sp->second, up, down, sw, sh));
             label->setProperty(kMarketSparkDrawnProperty, drawn);
         }
     } else if (!label->property(kMarketSparkDrawnProperty).toString().isEmpty() || !label->pixmap().isNull()) {
@@ -1084,14 +1148,24 @@ std::vector<MarketWorkerHandle> MarketPage::workers() const
                            }});
         }
     }
-    if (chart_ && chart_->worker()) {
-        QPointer<MarketChartWorker> w = chart_->worker();
-        out.push_back({w.data(), [w] {
-                           if (w)
-                               w->stop();
-                       }});
-    }
     return out;
+}
+
+std::optional<MarketWorkerHandle> MarketPage::chart_worker() const
+{
+    if (!chart_ || !chart_->worker())
+        return std::nullopt;
+    QPointer<MarketChartWorker> w = chart_->worker();
+    return MarketWorkerHandle{w.data(), [w] {
+                                  if (w)
+                                      w->stop();
+                              }};
+}
+
+void MarketPage::close_chart_window()
+{
+    if (chart_)
+        hide_chart();
 }
 
 bool MarketPage::stop_workers(int wait_ms)

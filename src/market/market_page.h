@@ -6,6 +6,7 @@
 // workers, one per mode, created on first use; the GUI thread never waits
 // on the network. Results carry a request number: a quote or search result
 // that is not the latest request's is dropped.
+#include <QColor>
 #include <QDateTime>
 #include <QPointer>
 #include <QWidget>
@@ -29,6 +30,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QPixmap;
 class QPushButton;
 class QTableWidget;
 class QThread;
@@ -53,6 +55,9 @@ struct MarketPageHost {
     // thread, a newer call under a key replacing the pending one. Without it
     // render requests render at once and missing sparklines are not retried.
     std::function<void(double ms, std::function<void()> fn, const QString& key)> defer;
+    // The tools accent colour (the title bar's text colour) the page's
+    // controls take when the page is built; black without it.
+    std::function<QColor()> accent;
 };
 
 class MarketChartWindow;
@@ -97,6 +102,9 @@ public:
     void column_layout();
     void recurve();
     void recenter_chart();
+    // During trading hours an open intraday chart whose cached series is
+    // missing or a minute old is fetched again, its code alone.
+    void auto_refresh_open_chart();
     bool trading_session() const;
     // Buttons, check box, status line and search box in the tools accent
     // colour (the title-bar text colour); called again when it changes.
@@ -119,7 +127,12 @@ public:
     // (never destroyed while it runs) and reported false.
     bool stop_workers(int wait_ms);
     void stop_refresh_timer();
+    // The quote, search, spark and K-line workers that exist.
     std::vector<MarketWorkerHandle> workers() const;
+    // The chart window's worker once it has one; closing the window only
+    // hides it (its worker is stopped through chart_worker()).
+    std::optional<MarketWorkerHandle> chart_worker() const;
+    void close_chart_window();
 
     // State, read by tests.
     const std::vector<WatchItem>& watch() const { return watch_; }
@@ -130,6 +143,9 @@ public:
     QTableWidget* table() const { return table_; }
     QListWidget* search_list() const { return search_list_; }
     QLineEdit* search_edit() const { return search_edit_; }
+    QLabel* status_label() const { return status_; }
+    QCheckBox* auto_check() const { return auto_chk_; }
+    QPushButton* refresh_button() const { return refresh_btn_; }
     QTimer* refresh_timer() const { return market_timer_; }
     int widgets_created() const { return widgets_created_; }
     const SparkMap& sparks() const { return sparks_; }
@@ -164,8 +180,10 @@ private:
     void apply_table_style();
     void build_chart_window();
     void chart_hover(int row, int column);
+    void show_deferred();
+    void hide_chart();
     void chart_hide_soon();
-    QPixmap make_spark(const SparkEntry& sp, int w, int h) const;
+    void on_sparks(const SparkMap& data);
     void draw_curve(QLabel* label, const QString& key, const QColor& up, const QColor& down);
     QColor setting_color(const char* key, const char* fallback) const;
 
@@ -215,10 +233,21 @@ private:
     QTimer* chart_hide_timer_ = nullptr;
     // The cell the pointer rests on: mode ("kline" on a name, "minute" on a curve), key, name.
     std::optional<std::tuple<QString, QString, QString>> chart_hover_;
+    // The chart last asked to show (mode, key); cleared by a hide.
+    std::optional<std::pair<QString, QString>> chart_want_;
 };
 
 // The sort key of an item for a column: lower-cased text for 1 and 3,
 // numbers for 4-8 (see the table rules), 0 otherwise.
 std::variant<QString, double> market_sort_key(const WatchItem& w, const QuoteMap& quotes, int column);
+
+// A sparkline of `sp` in `w` x `h` logical pixels at the primary screen's
+// pixel ratio: 2 pixels free at each edge, a 1-pixel line in `up` when the
+// last price is at or above the previous close (else the first price), in
+// `down` otherwise; the previous close lies inside the vertical range and a
+// flat series runs at mid height. No points: a null pixmap.
+QPixmap market_make_spark(const SparkEntry& sp, const QColor& up, const QColor& down, int w = 100, int h = 28);
+// The primary screen's device pixel ratio, never below 1.
+double market_dpr();
 
 }  // namespace brindle

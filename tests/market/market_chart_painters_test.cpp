@@ -140,6 +140,43 @@ TEST(MarketMinutePainter, CrosshairTexts)
     EXPECT_EQ(sc.info[3], "成交量 9999");
 }
 
+TEST(MarketChartTexts, APriceJustBelowThePreviousCloseReadsPlusZero)
+{
+    const std::vector<IntradayPoint> pts{{"0930", 10, 100, 1000}, {"0931", 9.9999, 200, 2000}};
+    MinuteChartInput in{&pts, 10.0};
+    in.cross_idx = 1;
+    MinuteChartScene sc;
+    ASSERT_TRUE(market_paint_minute(in, 1000, 600, &sc));
+    EXPECT_EQ(sc.info[2], "涨幅 +0.00%");
+    EXPECT_EQ(market_fmt_pct(-0.004), "+0.00%");
+    EXPECT_EQ(market_fmt_pct(-0.004, false), "0.00%");
+    EXPECT_EQ(market_fmt_pct(-0.006), "-0.01%");
+}
+
+TEST(MarketKlinePainter, MinuteBarsOverSeveralDaysShowTheDayOnTheAxis)
+{
+    const auto bars = [](const std::vector<QString>& stamps) {
+        KlineRows rows;
+        for (const QString& s : stamps)
+            rows.push_back({s, 10, 10.1, 10.2, 9.9, 1000});
+        return rows;
+    };
+    const struct {
+        KlineRows rows;
+        std::vector<QString> axis;
+    } cases[] = {
+        {bars({"202412161455", "202412170930", "202412171000"}), {"12-16 14:55", "12-17 09:30", "12-17 10:00"}},
+        {bars({"202412170930", "202412171000", "202412171030"}), {"09:30", "10:00", "10:30"}},
+        {bars({"2024-12-16", "2024-12-17", "2024-12-18"}), {"2024-12-16", "2024-12-17", "2024-12-18"}},
+    };
+    for (const auto& c : cases) {
+        KlineChartInput in{&c.rows, market_kl_window(3, 60, 300, 0)};
+        KlineChartScene sc;
+        ASSERT_TRUE(market_paint_kline(in, 900, 500, &sc));
+        EXPECT_EQ(sc.axis, c.axis) << c.rows.front().date.toStdString();
+    }
+}
+
 KlineRows kline_rows(int n, double base = 10.0)
 {
     KlineRows rows;

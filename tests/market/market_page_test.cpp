@@ -105,7 +105,8 @@ TEST_F(MarketPageTest, ConstructionWithoutFileRequestsNothing)
     EXPECT_EQ(page->refresh_timer()->interval(), 5000);
     QTest::qWait(50);
     EXPECT_EQ(fake_.calls(), 0);
-    EXPECT_TRUE(page->table()->horizontalHeaderItem(0)->text().isEmpty());
+    EXPECT_EQ(page->table()->horizontalHeaderItem(0)->text(), "置顶");
+    EXPECT_EQ(page->table()->horizontalHeaderItem(9)->text(), "删除");
     EXPECT_EQ(page->table()->horizontalHeaderItem(4)->text(), "现价");
     EXPECT_EQ(make(evening_)->status_text(), "自动刷新：休市中（保持最新）");
 }

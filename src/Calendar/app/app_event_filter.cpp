@@ -47,19 +47,6 @@ bool AppEventFilter::eventFilter(QObject* watched, QEvent* event)
         _show_fm_tip(text);
         return true;
     }
-    if (type == QEvent::Resize && routes.market_table) {
-        QObject* table = routes.market_table();
-        if (table && (watched == table || (routes.market_viewport && watched == routes.market_viewport()))) {
-            if (routes.market_layout_allowed && routes.market_layout_allowed() && routes.market_relayout)
-                routes.market_relayout();
-            return false;
-        }
-    }
-    if (type == QEvent::Leave && routes.market_viewport && watched == routes.market_viewport() && watched) {
-        if (routes.market_hover_cleanup)
-            routes.market_hover_cleanup();
-        return false;
-    }
     if (type == QEvent::Leave || type == QEvent::MouseButtonPress) {
         hide_tip();
         return false;

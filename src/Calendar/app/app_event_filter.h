@@ -1,9 +1,9 @@
 #pragma once
 // The application-wide event filter: every tooltip of the program, of
 // widgets and item-view cells alike, is shown in the one tip window; a
-// pointer leaving any widget or any mouse press hides it. The quote table's
-// resizes and viewport leaves and the file-management grid's resizes go to
-// their pages' handlers when those pages exist. Events it does not handle
+// pointer leaving any widget or any mouse press hides it. The
+// file-management grid's resizes go to its page's handler when the page
+// exists; the quote page watches its own table. Events it does not handle
 // cost a type comparison and a few pointer comparisons. GUI thread only.
 #include <QObject>
 #include <QPointer>
@@ -17,11 +17,6 @@ class TipWindow;
 // The pages' parts the filter routes to; empty members mean the page is
 // not there.
 struct AppEventRoutes {
-    std::function<QObject*()> market_table;
-    std::function<QObject*()> market_viewport;
-    std::function<bool()> market_layout_allowed;  // tools view shown and table visible
-    std::function<void()> market_relayout;
-    std::function<void()> market_hover_cleanup;
     std::function<QObject*()> fm_grid;
     std::function<void()> fm_grid_resized;
 };

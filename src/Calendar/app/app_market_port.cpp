@@ -18,6 +18,22 @@ std::vector<StoppableWorker> AppMarketPort::workers()
     return out;
 }
 
+std::optional<StoppableWorker> AppMarketPort::chart_worker()
+{
+    if (!page_)
+        return std::nullopt;
+    const std::optional<MarketWorkerHandle> w = page_->chart_worker();
+    if (!w)
+        return std::nullopt;
+    return StoppableWorker{w->thread, w->stop};
+}
+
+void AppMarketPort::close_chart_window()
+{
+    if (page_)
+        page_->close_chart_window();
+}
+
 void AppMarketPort::market_on_show()
 {
     if (page_)

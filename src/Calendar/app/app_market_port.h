@@ -2,7 +2,7 @@
 // The market port over the window's own quote page: shutdown stops its
 // refresh timer and its resident workers; the tools view shows, parks and
 // resumes it, and a park that happened trims the process's memory. The hover
-// chart window does not exist yet, so there is no chart worker to stop.
+// chart window's worker is stopped apart, then the window is closed.
 #include <QPointer>
 
 #include <functional>
@@ -21,8 +21,8 @@ public:
 
     void stop_refresh_timer() override;
     std::vector<StoppableWorker> workers() override;
-    std::optional<StoppableWorker> chart_worker() override { return std::nullopt; }
-    void close_chart_window() override {}
+    std::optional<StoppableWorker> chart_worker() override;
+    void close_chart_window() override;
 
     void market_on_show() override;
     void market_park() override;

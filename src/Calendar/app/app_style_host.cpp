@@ -120,6 +120,10 @@ ToolPageWidgets AppStyleHost::tool_widgets()
     t.tools_tab_btns = window_.tools_tab_btns;
     t.tools_left_toggle_btn = window_.tools_left_toggle_btn;
     t.tools_stack = window_.tools_stack;
+    if (auto* market = qobject_cast<MarketPage*>(window_.market_page)) {
+        t.market_status = market->status_label();
+        t.market_page_built = true;
+    }
     if (auto* page = qobject_cast<FileManagePage*>(window_.file_manage_page)) {
         t.fm_status = page->fm_status;
         t.fm_grid = page->fm_grid;
@@ -176,7 +180,12 @@ void AppStyleHost::_update_login_button()
 void AppStyleHost::_market_apply_theme()
 {
     if (auto* page = qobject_cast<MarketPage*>(window_.market_page))
-        page->apply_theme(ui_set_->_tools_accent_color());
+        page->apply_theme(tools_accent_color());
+}
+
+QColor AppStyleHost::tools_accent_color() const
+{
+    return ui_set_->_tools_accent_color();
 }
 
 Json AppStyleHost::market_settings()

@@ -41,6 +41,8 @@ public:
     void update_maximize_button() override;
     void _update_login_button() override;
     void _market_apply_theme() override;
+    // The title bar's text colour the tool pages take (black when invalid).
+    QColor tools_accent_color() const;
     Json market_settings() override;
     void _apply_tool_customization() override;
     WindowStyleSlots& style_slots() override;

@@ -1,5 +1,6 @@
 // The window's market quote page (tools page 2) and its shutdown port.
 #include "Calendar/app/app_market_port.h"
+#include "Calendar/app/app_style_host.h"
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/holiday_manager.h"
@@ -17,6 +18,7 @@ QWidget* BrindleCalendarApp::_create_market_page()
         return std::nullopt;
     };
     host.defer = [this](double ms, std::function<void()> fn, const QString& key) { _defer(ms, std::move(fn), key); };
+    host.accent = [this] { return _style_host ? _style_host->tools_accent_color() : QColor(Qt::black); };
     auto* page = new MarketPage(std::move(host));
     features_.market = std::make_unique<AppMarketPort>(page, [this] { _mem_release_self(); });
     return page;

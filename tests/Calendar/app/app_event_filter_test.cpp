@@ -94,32 +94,16 @@ TEST(TipWindow, PlacementKeepsTheTipOnTheScreen)
     EXPECT_EQ(TipWindow::_tip_position({2000, 20}, QSize(100, 2000), screen).y(), 0);
 }
 
-TEST(AppEventFilter, QuoteTableAndFileGridEventsReachTheirPages)
+TEST(AppEventFilter, FileGridResizesReachTheirPageAndLeavesHideTheTip)
 {
     AppEventFilter filter;
-    QWidget table;
-    QWidget viewport(&table);
     QWidget grid;
     QWidget other;
-    bool allowed = false;
-    int relayouts = 0;
-    int cleanups = 0;
     int grid_resizes = 0;
-    filter.routes.market_table = [&]() -> QObject* { return &table; };
-    filter.routes.market_viewport = [&]() -> QObject* { return &viewport; };
-    filter.routes.market_layout_allowed = [&] { return allowed; };
-    filter.routes.market_relayout = [&] { ++relayouts; };
-    filter.routes.market_hover_cleanup = [&] { ++cleanups; };
     filter.routes.fm_grid = [&]() -> QObject* { return &grid; };
     filter.routes.fm_grid_resized = [&] { ++grid_resizes; };
 
     QResizeEvent resize(QSize(10, 10), QSize(5, 5));
-    EXPECT_FALSE(filter.eventFilter(&table, &resize));
-    EXPECT_EQ(relayouts, 0);  // tools view hidden
-    allowed = true;
-    EXPECT_FALSE(filter.eventFilter(&table, &resize));
-    EXPECT_FALSE(filter.eventFilter(&viewport, &resize));
-    EXPECT_EQ(relayouts, 2);
     EXPECT_FALSE(filter.eventFilter(&grid, &resize));
     EXPECT_FALSE(filter.eventFilter(&other, &resize));
     EXPECT_EQ(grid_resizes, 1);
@@ -127,10 +111,8 @@ TEST(AppEventFilter, QuoteTableAndFileGridEventsReachTheirPages)
     QPushButton tipped;
     tipped.setToolTip(QStringLiteral("x"));
     send_tooltip(filter, &tipped, QPoint(1, 1));
+    EXPECT_TRUE(filter.tip()->isVisible());
     QEvent leave(QEvent::Leave);
-    EXPECT_FALSE(filter.eventFilter(&viewport, &leave));
-    EXPECT_EQ(cleanups, 1);
-    EXPECT_TRUE(filter.tip()->isVisible());  // the viewport's own leave keeps the tip
     EXPECT_FALSE(filter.eventFilter(&other, &leave));
     EXPECT_FALSE(filter.tip()->isVisible());
 }
