@@ -304,7 +304,7 @@ void MarketPage::apply_theme(const QColor& accent_in)
     const QColor accent = accent_in.isValid() ? accent_in : QColor(Qt::black);
     QColor hover = accent;
     hover.setAlphaF(0.12);
-    const QString hover_css = QStringLiteral("rgba(%1, %2, %3, 0.12)").arg(hover.red()).arg(hover.green()).arg(hover.blue());
+    const QString hover_css = QStringLiteral("rgba(%1,%2,%3,0.12)").arg(hover.red()).arg(hover.green()).arg(hover.blue());
     const QString button = QStringLiteral("QPushButton { padding: 5px 12px; border: 1px solid %1; border-radius: 4px;"
                                           " background-color: transparent; color: %1; }"
                                           " QPushButton:hover { background-color: %2; }")
