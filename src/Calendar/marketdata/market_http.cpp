@@ -33,14 +33,20 @@ double seconds_left(const MarketTransport& io, std::chrono::steady_clock::time_p
 
 }  // namespace
 
+const Opener& market_opener_once(std::atomic<const Opener*>& slot, std::mutex& lock,
+                                 const std::function<const Opener&()>& source)
+{
+    if (const Opener* ready = slot.load(std::memory_order_acquire))
+        return *ready;
+    std::lock_guard guard(lock);
+    if (!slot.load(std::memory_order_relaxed))
+        slot.store(&source(), std::memory_order_release);
+    return *slot.load(std::memory_order_relaxed);
+}
+
 const Opener& _market_opener()
 {
-    if (const Opener* ready = _MARKET_OPENER.load(std::memory_order_acquire))
-        return *ready;
-    std::lock_guard lock(_MARKET_OPENER_LOCK);
-    if (!_MARKET_OPENER.load(std::memory_order_relaxed))
-        _MARKET_OPENER.store(&opener(), std::memory_order_release);
-    return *_MARKET_OPENER.load(std::memory_order_relaxed);
+    return market_opener_once(_MARKET_OPENER, _MARKET_OPENER_LOCK, [] () -> const Opener& { return opener(); });
 }
 
 QString _market_decode_body(const std::string& body)

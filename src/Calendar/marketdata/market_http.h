@@ -4,7 +4,10 @@
 // source chain, and the body decoded as UTF-8 or else GB18030.
 #include <QString>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -23,6 +26,11 @@ using MarketDeadline = std::optional<std::chrono::steady_clock::time_point>;
 // The process-wide opener of the market requests, taken once from opener().
 // A failure passes on and leaves it unset, so the next call tries again.
 const Opener& _market_opener();
+// What _market_opener does, over a slot, lock and source of the caller's:
+// `source` runs once, under `lock`, until it succeeds; afterwards every
+// thread reads the slot without the lock.
+const Opener& market_opener_once(std::atomic<const Opener*>& slot, std::mutex& lock,
+                                 const std::function<const Opener&()>& source);
 
 // GET `url` and return the body as text. `timeout` (seconds, 0 = 12) bounds
 // one try; `deadline` is the chain's absolute deadline; `retries` is the

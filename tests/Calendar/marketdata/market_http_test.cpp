@@ -294,16 +294,40 @@ TEST_F(MarketOverNetwork, UntrustedServerFailsWithTheTlsError)
     EXPECT_THROW(_market_http_get(QString::fromStdString(stranger.url("/")), 5, std::nullopt, 1), TlsError);
 }
 
-TEST(MarketOpener, SharedByAllThreadsAndTakenFromTheTlsModule)
+TEST(MarketOpener, TakenOnceForAllThreadsAndAgainAfterAFailure)
 {
+    std::atomic<const Opener*> slot{nullptr};
+    std::mutex lock;
+    std::atomic<int> taken{0};
+    std::atomic<bool> fail{true};
+    const auto source = [&]() -> const Opener& {
+        ++taken;
+        if (fail.exchange(false))
+            throw NetError(NetErrorKind::tls, "no trust store");
+        // Slow, so that the other threads arrive while the first one takes it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return opener();
+    };
+    EXPECT_THROW(market_opener_once(slot, lock, source), NetError);
+    EXPECT_EQ(slot.load(), nullptr);
+
     const Opener* seen[6] = {};
+    std::atomic<bool> go{false};
     std::vector<std::thread> threads;
     for (int i = 0; i < 6; ++i)
-        threads.emplace_back([&, i] { seen[i] = &_market_opener(); });
+        threads.emplace_back([&, i] {
+            while (!go)
+                std::this_thread::yield();
+            seen[i] = &market_opener_once(slot, lock, source);
+        });
+    go = true;
     for (auto& t : threads)
         t.join();
+    EXPECT_EQ(taken.load(), 2);  // the failed try and one more
     for (const Opener* o : seen)
         EXPECT_EQ(o, &opener());
+    // The program's own is the TLS module's opener.
+    EXPECT_EQ(&_market_opener(), &opener());
 }
 
 }  // namespace
