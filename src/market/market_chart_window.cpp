@@ -121,14 +121,14 @@ ChartColors MarketChartWindow::colors() const
     ChartColors c;
     c.up = QColor::fromString(host_.setting_text("up_color", "#e53935"));
     c.down = QColor::fromString(host_.setting_text("down_color", "#2e7d32"));
-    c.txt = QColor::fromString(host_.setting_text("text_color", "#333333"));
     if (!c.up.isValid())
         c.up = QColor(QStringLiteral("#e53935"));
     if (!c.down.isValid())
         c.down = QColor(QStringLiteral("#2e7d32"));
-    if (!c.txt.isValid())
-        c.txt = QColor(QStringLiteral("#333333"));
+    // Every text of the chart is on its white canvas: a light text colour
+    // chosen for a dark table would leave scales and axes unreadable there.
     c.title = market_canvas_text_color(host_.setting_text("text_color", "#333333"));
+    c.txt = c.title;
     return c;
 }
 

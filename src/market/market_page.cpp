@@ -313,7 +313,15 @@ void MarketPage::apply_theme(const QColor& accent_in)
         if (b)
             set_widget_style_sheet(b, button);
     const QString plain = QStringLiteral("color: %1; background-color: transparent;").arg(accent.name());
-    set_widget_style_sheet(auto_chk_, plain);
+    // The box is drawn in the accent too: the platform's own box vanishes on
+    // the translucent tools background. Checked, it holds a filled square.
+    set_widget_style_sheet(auto_chk_, QStringLiteral("QCheckBox { %1 }"
+                                                     " QCheckBox::indicator { width: 12px; height: 12px;"
+                                                     " border: 1px solid %2; border-radius: 3px; padding: 2px;"
+                                                     " background-color: transparent; }"
+                                                     " QCheckBox::indicator:checked { background-color: %2;"
+                                                     " background-clip: content; }")
+                                          .arg(plain, accent.name()));
     set_widget_style_sheet(status_, plain);
     set_widget_style_sheet(search_edit_, QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px;"
                                                         " padding: 5px 8px; background-color: #ffffff; color: #333333; }"
@@ -920,6 +928,8 @@ QWidget* MarketPage::pooled(const QString& kind, int row)
             made = pin;
         } else if (kind == QLatin1String("del")) {
             made = market_page_flat_button(QStringLiteral("×"), QStringLiteral("删除"));
+            set_widget_style_sheet(made, QStringLiteral("border: none; background: transparent; color: %1;")
+                                             .arg(pin_color_.name()));
         } else {
             auto* label = new QLabel;
             label->setAlignment(Qt::AlignCenter);
@@ -1004,7 +1014,9 @@ void MarketPage::render()
     const QColor up = setting_color("up_color", "#e53935");
     const QColor down = setting_color("down_color", "#2e7d32");
     const QColor text = setting_color("text_color", "#333333");
-    pin_color_ = text;
+    // The pin icon and the delete cross take the colour the table's text is
+    // shown in, so they stay visible on a dark table as on a light one.
+    pin_color_ = QColor(_contrast_text(setting_color("bg_color", "#ffffff"), text));
     for (int r = 0; r < static_cast<int>(ordered_.size()); ++r) {
         const WatchItem& w = ordered_[static_cast<size_t>(r)];
         const auto qi = quotes_.find(w.key);

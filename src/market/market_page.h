@@ -208,7 +208,7 @@ private:
     std::optional<std::pair<int, bool>> struct_key_;
     std::map<QString, std::vector<QPointer<QWidget>>> pool_;
     int widgets_created_ = 0;
-    QColor pin_color_;  // text colour of the render pass that makes pin buttons
+    QColor pin_color_;  // table text colour of the render pass that makes pin and delete buttons
     int spark_retry_n_ = 0;
     bool settings_open_ = false;
     bool parked_ = false;

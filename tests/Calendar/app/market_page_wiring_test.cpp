@@ -1,0 +1,84 @@
+// The window's own quote page: it takes the title bar's text colour when it
+// is built and again through the window's style path when that colour
+// changes, and closing the window stops the chart worker and closes the
+// chart window.
+#include "Calendar/app/app_style_host.h"
+#include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/core/config.h"
+#include "Calendar/core/live_threads.h"
+#include "Calendar/marketdata/market_endpoints.h"
+#include "market/market_chart_window.h"
+#include "market/market_page.h"
+#include "support/temp_data_dir.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace brindle {
+namespace {
+
+class MarketPageWiringTest : public ::testing::Test {
+protected:
+    test::TempDataDir data;
+    std::unique_ptr<BrindleCalendarApp> window;
+
+    // Every market request goes to a closed local port and fails at once.
+    void SetUp() override { MarketEndpoints::set_current(MarketEndpoints::all_at("https://127.0.0.1:9")); }
+
+    MarketPage* open_market_page()
+    {
+        window->show();
+        window->toggle_tools_view();
+        window->_on_tools_tab_selected(2);
+        return window->findChild<MarketPage*>();
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->close();
+        window.reset();
+        _wait_all_live_threads();
+        MarketEndpoints::reset_current();
+    }
+};
+
+TEST_F(MarketPageWiringTest, ThePageTakesTheTitleTextColourThroughTheWindowsStylePath)
+{
+    window = std::make_unique<BrindleCalendarApp>();
+    window->config->set("title_text_color", "#f0f0f0");
+    MarketPage* page = open_market_page();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->refresh_button()->styleSheet().contains("color: #f0f0f0"));
+    EXPECT_TRUE(page->auto_check()->styleSheet().contains("#f0f0f0"));
+
+    window->config->set("title_text_color", "#204080");
+    window->features().styles->apply_tools_styles();
+    EXPECT_TRUE(page->refresh_button()->styleSheet().contains("border: 1px solid #204080"));
+    EXPECT_TRUE(page->refresh_button()->styleSheet().contains("rgba(32,64,128,0.12)"));
+    EXPECT_TRUE(page->auto_check()->styleSheet().contains("#204080"));
+    EXPECT_TRUE(page->status_label()->styleSheet().contains("color: #204080"));
+    EXPECT_TRUE(page->search_edit()->styleSheet().contains("border: 1px solid #204080"));
+}
+
+TEST_F(MarketPageWiringTest, ClosingTheWindowStopsTheChartWorkerAndClosesTheChart)
+{
+    window = std::make_unique<BrindleCalendarApp>();
+    MarketPage* page = open_market_page();
+    ASSERT_NE(page, nullptr);
+    MarketChartWindow* chart = page->chart_window();
+    // The chart asks its worker, which is still there when the window closes.
+    chart->show_chart("kline", "sz999999", "X");
+    ASSERT_TRUE(chart->isVisible());
+    ASSERT_TRUE(chart->worker());
+    QPointer<MarketChartWorker> worker = chart->worker();
+    window->close();
+    EXPECT_FALSE(chart->isVisible());
+    ASSERT_TRUE(worker);
+    EXPECT_TRUE(worker->isFinished());
+}
+
+}  // namespace
+}  // namespace brindle
