@@ -342,5 +342,24 @@ TEST(ChartCanvasForwarding, EveryEventReachesTheOwner)
     EXPECT_GE(owner.resizes, 1);
 }
 
+TEST(ChartCanvasForwarding, WithoutAnOwnerTheLabelHandlesEverything)
+{
+    QWidget host;
+    ChartCanvas canvas(nullptr, &host);
+    canvas.resize(300, 200);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QTest::mouseMove(&canvas, QPoint(10, 10));
+    QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(10, 10));
+    QWheelEvent wheel(QPointF(5, 5), canvas.mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&canvas, &wheel);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&canvas, &leave);
+    canvas.resize(320, 210);
+    EXPECT_EQ(canvas.size(), QSize(320, 210));
+}
+
 }  // namespace
 }  // namespace brindle
