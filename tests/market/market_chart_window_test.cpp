@@ -317,6 +317,19 @@ struct GreedyOwner : ChartCanvasOwner {
     void canvas_resized() override { ++resizes; }
 };
 
+// A move, a press and release, a wheel step and a leave.
+void send_every_event(ChartCanvas& canvas)
+{
+    QTest::mouseMove(&canvas, QPoint(10, 10));
+    QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(10, 10));
+    QWheelEvent wheel(QPointF(5, 5), canvas.mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&canvas, &wheel);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&canvas, &leave);
+}
+
 TEST(ChartCanvasForwarding, EveryEventReachesTheOwner)
 {
     GreedyOwner owner;
@@ -326,14 +339,7 @@ TEST(ChartCanvasForwarding, EveryEventReachesTheOwner)
     canvas.resize(300, 200);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    QTest::mouseMove(&canvas, QPoint(10, 10));
-    QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(10, 10));
-    QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(10, 10));
-    QWheelEvent wheel(QPointF(5, 5), canvas.mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton, {},
-                      Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(&canvas, &wheel);
-    QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(&canvas, &leave);
+    send_every_event(canvas);
     EXPECT_GE(owner.moves, 1);
     EXPECT_EQ(owner.presses, 1);
     EXPECT_EQ(owner.releases, 1);
@@ -349,14 +355,7 @@ TEST(ChartCanvasForwarding, WithoutAnOwnerTheLabelHandlesEverything)
     canvas.resize(300, 200);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    QTest::mouseMove(&canvas, QPoint(10, 10));
-    QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(10, 10));
-    QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(10, 10));
-    QWheelEvent wheel(QPointF(5, 5), canvas.mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton, {},
-                      Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(&canvas, &wheel);
-    QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(&canvas, &leave);
+    send_every_event(canvas);
     canvas.resize(320, 210);
     EXPECT_EQ(canvas.size(), QSize(320, 210));
 }
