@@ -8,15 +8,14 @@
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_folder_lists.h"
 #include "Calendar/winshell/shell_open.h"
+#include "platform/freedesktop_trash.h"
 
-#include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
 
-#include <cerrno>
 #include <cstdio>
 
 namespace brindle {
@@ -30,16 +29,6 @@ const char* const kResultMenuSheet =
     "QMenu { background-color: #ffffff; color: #222222; border: 1px solid #cccccc; padding: 4px; }QMenu::item { "
     "padding: 5px 18px; }QMenu::item:selected { background-color: #e8f0ff; color: #000000; }";
 
-int trash_with_qfile(const QString& p)
-{
-    QFile f(p);
-    errno = 0;
-    if (f.moveToTrash())
-        return 0;
-    const int e = errno;
-    return e != 0 ? e : (f.error() != QFileDevice::NoError ? int(f.error()) : -1);
-}
-
 } // namespace result_actions_detail
 
 using namespace result_actions_detail;
@@ -48,7 +37,8 @@ ResultActions::ResultActions(FileSearchFeature& page, QObject* parent) : QObject
 {
     shell_open = [](const QString& p) { _safe_shell_open(p); };
     reveal = [](const QString& p) { _reveal_path(p); };
-    trash_one = trash_with_qfile;
+    trash_one = move_to_trash;
+    prepare_trash = ensure_home_trash;
     run_menu = [](QMenu* menu, const QPoint& pos) { return menu->exec(pos); };
 }
 

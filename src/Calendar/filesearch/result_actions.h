@@ -62,6 +62,9 @@ public:
     std::function<void(const QString&)> reveal;      // default _reveal_path
     // Moves one path to the trash; 0 or the system's error number.
     std::function<int(const QString&)> trash_one;
+    // Makes the trash usable before anything moves; empty, or the Chinese
+    // reason it cannot be.
+    std::function<QString()> prepare_trash;
     std::function<QAction*(QMenu*, const QPoint&)> run_menu;  // default QMenu::exec
 
 private:

@@ -281,6 +281,7 @@ TEST_F(ResultActionsTest, DeleteDropsExactlyWhatReachedTheTrash)
     select({"docs", "e.txt"});
     // e.txt refuses to go; the folder goes with its rows.
     QStringList trashed;
+    actions().prepare_trash = [] { return QString(); };
     actions().trash_one = [&](const QString& p) {
         if (p.endsWith(QStringLiteral("e.txt")))
             return 13;
@@ -306,14 +307,44 @@ TEST_F(ResultActionsTest, DeleteDropsExactlyWhatReachedTheTrash)
     EXPECT_NE(row_of("docs2"), -1);
 }
 
-TEST_F(ResultActionsTest, DeleteMovesItemsIntoTheFreedesktopTrash)
+// Home, data folder and working folder pointed at fresh places for one test.
+class FreshHome {
+public:
+    FreshHome(const QString& home, const QString& data_home)
+        : saved_home_(qgetenv("HOME")), saved_data_(qgetenv("XDG_DATA_HOME")), saved_cwd_(QDir::currentPath())
+    {
+        qputenv("HOME", home.toUtf8());
+        if (data_home.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", data_home.toUtf8());
+        QDir().mkpath(home + "/cwd");
+        QDir::setCurrent(home + "/cwd");
+    }
+    ~FreshHome()
+    {
+        QDir::setCurrent(saved_cwd_);
+        qputenv("HOME", saved_home_);
+        if (saved_data_.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", saved_data_);
+    }
+    FreshHome(const FreshHome&) = delete;
+    FreshHome& operator=(const FreshHome&) = delete;
+
+private:
+    QByteArray saved_home_;
+    QByteArray saved_data_;
+    QString saved_cwd_;
+};
+
+TEST_F(ResultActionsTest, DeleteMakesTheHomeTrashOfAFreshHome)
 {
-    // Home on the tree's file system, so the home trash is the one used.
-    const QByteArray saved_data = qgetenv("XDG_DATA_HOME");
-    const QByteArray saved_home = qgetenv("HOME");
-    qputenv("XDG_DATA_HOME", QDir(tree_.path()).filePath(".xdg").toUtf8());
-    qputenv("HOME", tree_.path().toUtf8());
-    QDir().mkpath(root_ + "/.xdg");
+    // A home with no ~/.local/share yet, on the tree's file system so that
+    // the home trash is the one used.
+    const QString home = tree_.path() + "/.home";
+    FreshHome fresh(home, QString());
     search_all();
     select({"docs2"});
     answer_ = QMessageBox::No;
@@ -322,11 +353,38 @@ TEST_F(ResultActionsTest, DeleteMovesItemsIntoTheFreedesktopTrash)
     answer_ = QMessageBox::Yes;
     actions()._delete_selected();
     EXPECT_FALSE(QFileInfo::exists(root_ + "/docs2"));
-    const QString trash = root_ + "/.xdg/Trash";
+    const QString trash = home + "/.local/share/Trash";
     EXPECT_TRUE(QFileInfo(trash + "/files/docs2/d.txt").isFile());
     EXPECT_TRUE(QFileInfo(trash + "/info/docs2.trashinfo").isFile());
-    qputenv("XDG_DATA_HOME", saved_data);
-    qputenv("HOME", saved_home);
+    EXPECT_EQ(QFileInfo(home + "/.local").permissions() & 0x0077, 0);
+    EXPECT_EQ(QFileInfo(trash).permissions() & 0x0077, 0);
+    // Nothing went into the working folder instead.
+    EXPECT_TRUE(QDir(home + "/cwd").isEmpty());
+    EXPECT_EQ(row_of("docs2/d.txt"), -1);
+}
+
+TEST_F(ResultActionsTest, DeleteWithoutAPossibleTrashSaysSoAndKeepsFileAndRow)
+{
+    // The data folder would have to lie below a plain file.
+    const QString home = tree_.path() + "/.home";
+    QDir().mkpath(home);
+    QFile blocker(home + "/plain");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    FreshHome fresh(home, home + "/plain/share");
+    search_all();
+    select({"e.txt"});
+    const int rows = table().rowCount();
+    actions()._delete_selected();
+    ASSERT_EQ(boxes_.size(), 2);
+    EXPECT_EQ(boxes_[1].title, QStringLiteral("提示"));
+    EXPECT_TRUE(boxes_[1].text.startsWith(QStringLiteral("无法建立回收站目录：") + home + "/plain（"))
+        << boxes_[1].text.toStdString();
+    EXPECT_TRUE(boxes_[1].text.endsWith(QStringLiteral("，文件未删除。")));
+    EXPECT_TRUE(QFileInfo::exists(root_ + "/e.txt"));
+    EXPECT_EQ(table().rowCount(), rows);
+    EXPECT_NE(row_of("e.txt"), -1);
+    EXPECT_TRUE(QDir(home + "/cwd").isEmpty());
 }
 
 TEST_F(ResultActionsTest, CopyAndCutDifferOnlyInTheCopiedFilesWordAndTheCutMark)
