@@ -10,7 +10,9 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <sqlite3.h>
 
 namespace brindle {
 
@@ -251,9 +253,34 @@ bool FileIndexStore::cache_valid(const QString& root, bool show_all)
         conn->execute(QStringLiteral("UPDATE roots SET count=? WHERE id=?"), {cnt, id});
         conn->commit();
         return true;
+    } catch (const SqliteError& e) {
+        const int primary = e.code() & 0xff;
+        if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+            set_aside_damaged(_partition(root), QString::fromStdString(e.what()));
+        return false;
     } catch (...) {
         return false;
     }
+}
+
+void FileIndexStore::set_aside_damaged(const QString& partition, const QString& why)
+{
+    // The index only mirrors the disk: a damaged file is dropped and built anew.
+    _release_mt_conn(partition);
+    const QString db = _db_path(partition);
+    if (is_held(db)) {
+        _log_note(QStringLiteral("FileIndexStore: %1 damaged (%2), still open, kept").arg(db, why));
+        return;
+    }
+    for (const char* tail : {"", "-wal", "-shm"})
+        QFile::remove(db + QLatin1String(tail));
+    {
+        std::lock_guard guard(lock_);
+        for (RootMeta& m : meta_)
+            if (m.partition == partition)
+                m.ready = false;
+    }
+    _log_note(QStringLiteral("FileIndexStore: %1 damaged (%2), set aside for a rebuild").arg(db, why));
 }
 
 void FileIndexStore::start_store_thread(const QString& name, std::function<void()> body)

@@ -64,6 +64,8 @@ public:
     // Writes readiness on a thread of its own; false when it cannot start.
     bool persist_ready_async(const QString& root, std::optional<qint64> count = std::nullopt);
     static qint64 _ensure_root(SqliteConnection& conn, const QString& root, std::optional<bool> show_all = std::nullopt);
+    // A database that proves damaged here is set aside, so the build that
+    // follows makes it anew.
     bool cache_valid(const QString& root, bool show_all);
 
     // Streaming build.
@@ -150,6 +152,7 @@ public:
 
 private:
     struct OpenFiles;
+    void set_aside_damaged(const QString& partition, const QString& why);
     void start_store_thread(const QString& name, std::function<void()> body);
     void reap_threads(bool wait_all);
     std::optional<std::pair<qint64, QString>> root_holding(SqliteConnection& conn, const QString& folded_path);

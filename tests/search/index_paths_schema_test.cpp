@@ -98,3 +98,52 @@ TEST_F(IndexFixture, LegacyCleanupKeepsOnlyCurrentDatabases)
     EXPECT_EQ(left, QStringList({QStringLiteral("FS_C_.DB"), QStringLiteral("META.JSON"), QStringLiteral("fs_F_.db"),
                                  QStringLiteral("fs_G_.db-wal"), QStringLiteral("notes.txt")}));
 }
+
+TEST_F(IndexFixture, DamagedDatabasesAreSetAsideAndBuiltAnew)
+{
+    for (int i = 0; i < 2000; ++i)
+        write_file(QStringLiteral("d%1/file%2.txt").arg(i % 40).arg(i));
+    const QString root = tree_path();
+    const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
+    const auto built_and_closed = [&] {
+        store_ = std::make_unique<FileIndexStore>();
+        build_by_listing(*store_, root);
+        ASSERT_TRUE(store_->cache_valid(root, true));
+        store_.reset();
+        ASSERT_FALSE(QFile::exists(db + QStringLiteral("-wal")));
+    };
+
+    // Cut to half its size: the header still names the current version.
+    built_and_closed();
+    {
+        QFile f(db);
+        ASSERT_TRUE(f.resize(QFileInfo(db).size() / 2));
+    }
+    EXPECT_EQ(_sqlite_user_version_fast(db).value_or(0), 2u);
+    EXPECT_TRUE(_sqlite_file_truncated(db));
+    store_ = std::make_unique<FileIndexStore>();
+    EXPECT_FALSE(QFile::exists(db));
+    EXPECT_FALSE(store_->cache_valid(root, true));
+
+    // A damaged page inside a file of the full length: found when read.
+    built_and_closed();
+    EXPECT_FALSE(_sqlite_file_truncated(db));
+    const qint64 page = sqlite_cli(db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='roots'")).toLongLong();
+    ASSERT_GT(page, 1);
+    {
+        QFile f(db);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek((page - 1) * 8192);
+        f.write(QByteArray(8192, '\xa5'));
+    }
+    store_ = std::make_unique<FileIndexStore>();
+    ASSERT_TRUE(QFile::exists(db));
+    store_->mark_ready_mem(root, true);
+    EXPECT_FALSE(store_->cache_valid(root, true));
+    EXPECT_FALSE(QFile::exists(db));
+    EXPECT_FALSE(store_->is_ready(root));
+    // The next build makes a sound file in its place.
+    build_by_listing(*store_, root);
+    EXPECT_TRUE(store_->cache_valid(root, true));
+    EXPECT_EQ(sqlite_cli(db, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+}
