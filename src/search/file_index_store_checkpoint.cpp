@@ -104,22 +104,25 @@ bool FileIndexStore::_checkpoint_part(const QString& name, bool truncate)
 
 int FileIndexStore::checkpoint_all(bool truncate)
 {
-    QSet<QString> names;
+    // By file: a database's name does not always spell its partition back.
+    QSet<QString> files;
     {
         std::lock_guard guard(lock_);
         for (const RootMeta& m : meta_)
             if (!m.partition.isEmpty())
-                names.insert(m.partition);
+                files.insert(_db_path(m.partition));
     }
     const QDir dir(FILE_INDEX_DIR());
     for (const QString& f : dir.entryList(QDir::Files))
         if (f.startsWith(QLatin1String("fs_")) && f.endsWith(QLatin1String(".db")))
-            names.insert(f.mid(3, f.size() - 6));
-    int done = 0;
-    for (const QString& n : names)
-        if (_checkpoint_part(n, truncate))
-            ++done;
+            files.insert(dir.filePath(f));
+    // A truncating checkpoint cannot finish while the GUI thread's
+    // connections hold the log.
     mt_conns_.clear();
+    int done = 0;
+    for (const QString& db : files)
+        if (_sqlite_checkpoint_truncate(db, truncate))
+            ++done;
     return done;
 }
 

@@ -47,6 +47,26 @@ TEST(IndexPaths, PosixFormUsesMountPoints)
     EXPECT_EQ(FileIndexStore::_partition(QStringLiteral("rel")), QStringLiteral("root"));
     EXPECT_EQ(FileIndexStore::_db_path(QStringLiteral("/home")), QStringLiteral("/data/fsidx/fs__home.db"));
     EXPECT_EQ(FileIndexStore::_db_path(QStringLiteral("/")), QStringLiteral("/data/fsidx/fs__.db"));
+    // One file per mount point; names of letters, digits and "/" stay as they were.
+    const struct {
+        const char* partition;
+        const char* file;
+    } names[] = {
+        {"/mnt/a/b", "fs__mnt_a_b.db"},
+        {"/mnt/a_b", "fs__mnt_a-5fb.db"},
+        {"/mnt/a-b", "fs__mnt_a-2db.db"},
+        {"/media/me/My Disk", "fs__media_me_My-20Disk.db"},
+        {"/mnt/\u76d8", "fs__mnt_-e7-9b-98.db"},
+        {"/mnt/a\\b", "fs__mnt_a-5cb.db"},
+        {"root", "fs_root.db"},
+    };
+    QSet<QString> files;
+    for (const auto& n : names) {
+        const QString file = FileIndexStore::_db_path(QString::fromUtf8(n.partition));
+        EXPECT_EQ(file, QStringLiteral("/data/fsidx/") + QString::fromUtf8(n.file)) << n.partition;
+        files.insert(file);
+    }
+    EXPECT_EQ(files.size(), qsizetype(std::size(names)));
     set_data_dir_override(QString());
     PathPolicy::set_current(nullptr);
 }

@@ -55,8 +55,20 @@ TEST_F(IndexFixture, CheckpointsAndVacuum)
     EXPECT_TRUE(store_->vacuum_partition(root));
     EXPECT_FALSE(store_->_checkpoint_part(QStringLiteral("never_made")));  // no file is made either
     EXPECT_FALSE(QFile::exists(FileIndexStore::_db_path(QStringLiteral("never_made"))));
-    // At exit: every database of the folder, GUI connections closed.
+    // At exit: every database of the folder, GUI connections closed, also
+    // one whose name does not spell its partition back.
+    const QString other = FileIndexStore::_db_path(QStringLiteral("/mnt/a_b"));
+    {
+        auto conn = SqliteConnection::open(other);
+        conn->scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
+        FileIndexStore::leave_log_to_checkpointer(*conn);
+        conn->execute(QStringLiteral("CREATE TABLE t(x)"));
+        conn->execute(QStringLiteral("INSERT INTO t VALUES(1)"));
+        conn->commit();
+    }
+    ASSERT_GT(QFileInfo(other + QStringLiteral("-wal")).size(), 0);
     store_->_mt_conn(part);
-    EXPECT_GE(store_->checkpoint_all(), 1);
+    EXPECT_EQ(store_->checkpoint_all(), 2);
     EXPECT_FALSE(store_->is_held(FileIndexStore::_db_path(part)));
+    EXPECT_EQ(QFileInfo(other + QStringLiteral("-wal")).size(), 0);
 }
