@@ -7,8 +7,10 @@
 #include "search/index_paths.h"
 #include "search/index_schema.h"
 #include "search/name_gram_index.h"
+#include "search/store_background.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +25,8 @@ struct FileIndexStore::OpenFiles {
 
 namespace file_index_store_detail {
 
+constexpr int kStoreThreadExitBoundMs = 3000;
+
 double now_seconds()
 {
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
@@ -30,7 +34,8 @@ double now_seconds()
 
 } // namespace file_index_store_detail
 
-FileIndexStore::FileIndexStore() : open_files_(std::make_shared<OpenFiles>())
+FileIndexStore::FileIndexStore()
+    : open_files_(std::make_shared<OpenFiles>()), background_(std::make_shared<StoreBackground>())
 {
     migrate_legacy_index(FILE_INDEX_DIR());
     QDir().mkpath(FILE_INDEX_DIR());
@@ -38,7 +43,10 @@ FileIndexStore::FileIndexStore() : open_files_(std::make_shared<OpenFiles>())
 
 FileIndexStore::~FileIndexStore()
 {
-    reap_threads(true);
+    // A vacuum of a large index can run for minutes: it is interrupted, and
+    // the exit never waits long for it.
+    background_->close();
+    reap_threads_bounded(file_index_store_detail::kStoreThreadExitBoundMs);
     mt_conns_.clear();
 }
 
@@ -283,14 +291,14 @@ void FileIndexStore::set_aside_damaged(const QString& partition, const QString& 
     _log_note(QStringLiteral("FileIndexStore: %1 damaged (%2), set aside for a rebuild").arg(db, why));
 }
 
-void FileIndexStore::start_store_thread(const QString& name, std::function<void()> body)
+void FileIndexStore::start_store_thread(const QString& name, std::function<void()> body, bool detachable)
 {
     reap_threads(false);
     GuardedThread* thread = GuardedThread::create(std::move(body));
     thread->setObjectName(name);
     {
         std::lock_guard guard(threads_mutex_);
-        threads_.push_back(thread);
+        threads_.push_back({thread, detachable});
     }
     start_thread(thread);
 }
@@ -300,10 +308,10 @@ void FileIndexStore::reap_threads(bool wait_all)
     std::vector<GuardedThread*> done;
     {
         std::lock_guard guard(threads_mutex_);
-        std::vector<GuardedThread*> keep;
-        for (GuardedThread* t : threads_) {
-            if (wait_all || t->isFinished())
-                done.push_back(t);
+        std::vector<StoreThread> keep;
+        for (const StoreThread& t : threads_) {
+            if (wait_all || t.thread->isFinished())
+                done.push_back(t.thread);
             else
                 keep.push_back(t);
         }
@@ -313,6 +321,28 @@ void FileIndexStore::reap_threads(bool wait_all)
     for (GuardedThread* t : done) {
         t->wait();
         delete t;
+    }
+}
+
+void FileIndexStore::reap_threads_bounded(int bound_ms)
+{
+    std::vector<StoreThread> all;
+    {
+        std::lock_guard guard(threads_mutex_);
+        all.swap(threads_);
+    }
+    const QDeadlineTimer deadline(bound_ms);
+    for (const StoreThread& t : all) {
+        if (!t.detachable) {
+            t.thread->wait();
+        } else if (!t.thread->wait(deadline)) {
+            // It holds only what it shares with the store's background.
+            _log_note(QStringLiteral("FileIndexStore: %1 still running at the end, left to finish")
+                          .arg(t.thread->objectName()));
+            QObject::connect(t.thread, &QThread::finished, t.thread, &QObject::deleteLater);
+            continue;
+        }
+        delete t.thread;
     }
 }
 
