@@ -13,8 +13,12 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QTimer>
+
+#include <utility>
 
 #include <cstdio>
 
@@ -35,7 +39,12 @@ using namespace result_actions_detail;
 
 ResultActions::ResultActions(FileSearchFeature& page, QObject* parent) : QObject(parent), page_(page)
 {
-    shell_open = [](const QString& p) { _safe_shell_open(p); };
+    shell_open = [this](const QString& p) {
+        _safe_shell_open(p, [self = QPointer<ResultActions>(this)](const QString& why) {
+            if (self)
+                self->_report_open_failure(why);
+        });
+    };
     reveal = [](const QString& p) { _reveal_path(p); };
     trash_one = move_to_trash;
     prepare_trash = ensure_home_trash;
@@ -208,6 +217,18 @@ void ResultActions::_open_selected_file()
                                              .constData());
         }
     }
+}
+
+void ResultActions::_report_open_failure(const QString& why)
+{
+    // The opens of one batch fail one by one: they share one box.
+    open_failures_ << why;
+    if (open_failures_.size() > 1)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        const QStringList lines = std::exchange(open_failures_, {});
+        ZhMessageBox::warning(dialog_parent(), QStringLiteral("打开文件"), lines.join(QLatin1Char('\n')));
+    });
 }
 
 void ResultActions::_reveal_selected_file()

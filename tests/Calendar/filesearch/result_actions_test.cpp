@@ -7,6 +7,7 @@
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/result_actions.h"
 #include "Calendar/filesearch/result_table.h"
+#include "Calendar/filesearch/square_preview.h"
 #include "Calendar/filesearch/search_settings.h"
 #include "search/file_index_store.h"
 #include "support/keyed_single_shots.h"
@@ -244,6 +245,51 @@ TEST_F(ResultActionsTest, RenameMovesTheFileTheRowAndTheIndexRecord)
     search(QStringLiteral("c.txt"));
     ASSERT_EQ(table().rowCount(), 1);
     EXPECT_EQ(table().item(0, 0)->data(Qt::UserRole).toString(), moved + "/sub/c.txt");
+}
+
+TEST(RenameStem, TheEditorSelectsTheNameWithoutItsExtension)
+{
+    const struct {
+        const char* name;
+        bool is_dir;
+        int selected;
+    } cases[] = {
+        {"a.txt", false, 1},     {"archive.tar.gz", false, 11}, {".bashrc", false, 7}, {"noext", false, 5},
+        {"trailing.", false, 8}, {"my.folder", true, 9},       {"报告.docx", false, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(_rename_stem_length(QString::fromUtf8(c.name), c.is_dir), c.selected) << c.name;
+}
+
+TEST_F(ResultActionsTest, RenameEditsTheStemAndThePreviewFollowsTheFile)
+{
+    search_all();
+    select({"docs/a.txt"});
+    ASSERT_TRUE(feature_->preview_view->toPlainText().startsWith(QStringLiteral("文件: a.txt")));
+    actions()._on_result_double_clicked(cell("docs/a.txt"));
+    auto* editor = qobject_cast<QLineEdit*>(table().indexWidget(table().model()->index(row_of("docs/a.txt"), 0)));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->selectedText(), QStringLiteral("a"));
+    // Typing replaces the stem only; committing renames the file.
+    QTest::keyClicks(editor, QStringLiteral("renamed"));
+    EXPECT_EQ(editor->text(), QStringLiteral("renamed.txt"));
+    QTest::keyClick(editor, Qt::Key_Return);  // commits through the event loop
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QFileInfo(root_ + "/docs/renamed.txt").isFile(); }, 5000));
+    EXPECT_TRUE(feature_->preview_view->toPlainText().startsWith(QStringLiteral("文件: renamed.txt")))
+        << feature_->preview_view->toPlainText().toStdString();
+}
+
+TEST_F(ResultActionsTest, OpensThatCameToNothingShareOneChineseBox)
+{
+    search_all();
+    actions()._report_open_failure(QStringLiteral("无法打开「a.xyz」：一"));
+    actions()._report_open_failure(QStringLiteral("无法打开「b.xyz」：二"));
+    EXPECT_TRUE(boxes_.isEmpty());  // shown once the event loop runs
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes_.isEmpty(); }, 5000));
+    QTest::qWait(20);
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_[0].title, QStringLiteral("打开文件"));
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("无法打开「a.xyz」：一\n无法打开「b.xyz」：二"));
 }
 
 TEST_F(ResultActionsTest, OpeningElevenPathsAsksFirstTenDoNot)

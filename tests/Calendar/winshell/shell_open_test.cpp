@@ -52,6 +52,7 @@ protected:
         qputenv("XDG_CONFIG_DIRS", (xdg_.path() + "/sysconfig").toUtf8());
         ShellOpenSteps steps;
         steps.desktop_services = [](const QString&) { return false; };
+        steps.has_launcher = [](const QString&) { return true; };
         steps.search_path = bin_.path();
         test_log_path() = bin_.filePath(QStringLiteral("open_debug.log"));
         steps.log_path = test_log_path();
@@ -162,6 +163,44 @@ TEST_F(ShellOpenChain, TheUsersDefaultApplicationGetsTheFileBeforeGio)
     EXPECT_EQ(recorded(QStringLiteral("viewer")), QStringList{p});
     EXPECT_TRUE(recorded(QStringLiteral("gio")).isEmpty());
     EXPECT_EQ(log_messages_since(from).value(2), QStringLiteral("registry launch ok"));
+}
+
+TEST_F(ShellOpenChain, ATypeNoProgramOpensIsNotHandedOnAndTheCallerHearsWhy)
+{
+    fake_launcher(QStringLiteral("gio"), 0);
+    ShellOpenSteps steps;
+    steps.desktop_services = [](const QString&) { return true; };  // would claim success
+    steps.search_path = bin_.path();
+    steps.log_path = test_log_path();
+    set_shell_open_steps(steps);
+    const QString notes = touch(QStringLiteral("notes.txt"));
+    const QString source = touch(QStringLiteral("prog.c"));
+    const qsizetype from = log_text().size();
+    EXPECT_EQ(_startfile_thread(notes), QStringLiteral("无法打开「notes.txt」：没有可以打开此类文件（text/plain）的程序。"));
+    EXPECT_EQ(log_messages_since(from).value(1), QStringLiteral("no launcher: text/plain"));
+    EXPECT_TRUE(recorded(QStringLiteral("gio")).isEmpty());
+
+    // The caller hears it on its own thread.
+    QString heard;
+    _safe_shell_open(notes, [&](const QString& why) { heard = why; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.isEmpty(); }, 10000));
+    EXPECT_TRUE(heard.startsWith(QStringLiteral("无法打开「notes.txt」")));
+
+    // A program for plain text serves a C source too, a type derived from it.
+    fake_launcher(QStringLiteral("viewer"), 0);
+    QDir().mkpath(xdg_.path() + "/data/applications");
+    QFile desktop(xdg_.path() + "/data/applications/fakeviewer.desktop");
+    ASSERT_TRUE(desktop.open(QIODevice::WriteOnly));
+    desktop.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Viewer\nExec=%1 %f\nMimeType=text/plain;\n")
+                      .arg(bin_.filePath("viewer"))
+                      .toUtf8());
+    desktop.close();
+    QFile cache(xdg_.path() + "/data/applications/mimeinfo.cache");
+    ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+    cache.write("[MIME Cache]\ntext/plain=fakeviewer.desktop;\n");
+    cache.close();
+    EXPECT_EQ(_startfile_thread(source), QString());
+    EXPECT_EQ(_startfile_thread(notes), QString());
 }
 
 TEST(ShellOpen, ProgramPathOfOpenCommands)
