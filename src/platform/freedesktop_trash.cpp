@@ -13,6 +13,25 @@ namespace brindle {
 
 namespace freedesktop_trash_detail {
 
+QString mkdir_error_text(int error)
+{
+    switch (error) {
+    case EEXIST:
+        return QStringLiteral("已有同名的文件");
+    case ENOTDIR:
+        return QStringLiteral("上级不是文件夹");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有权限");
+    case EROFS:
+        return QStringLiteral("只读文件系统");
+    case ENOSPC:
+        return QStringLiteral("磁盘已满");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
 // Makes the absolute `path` and every missing folder above it with mode
 // 0700; empty, or the folder that failed and why.
 QString make_private_path(const QString& path)
@@ -23,7 +42,7 @@ QString make_private_path(const QString& path)
         if (QFileInfo(at).isDir())
             continue;
         if (::mkdir(QFile::encodeName(at).constData(), 0700) != 0 && !(errno == EEXIST && QFileInfo(at).isDir()))
-            return at + QStringLiteral("（") + QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("）");
+            return at + QStringLiteral("（") + mkdir_error_text(errno) + QStringLiteral("）");
     }
     return {};
 }

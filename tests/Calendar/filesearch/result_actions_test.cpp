@@ -424,7 +424,7 @@ TEST_F(ResultActionsTest, DeleteWithoutAPossibleTrashSaysSoAndKeepsFileAndRow)
     actions()._delete_selected();
     ASSERT_EQ(boxes_.size(), 2);
     EXPECT_EQ(boxes_[1].title, QStringLiteral("提示"));
-    EXPECT_TRUE(boxes_[1].text.startsWith(QStringLiteral("无法建立回收站目录：") + home + "/plain（"))
+    EXPECT_TRUE(boxes_[1].text.startsWith(QStringLiteral("无法建立回收站目录：") + home + "/plain（已有同名的文件）"))
         << boxes_[1].text.toStdString();
     EXPECT_TRUE(boxes_[1].text.endsWith(QStringLiteral("，文件未删除。")));
     EXPECT_TRUE(QFileInfo::exists(root_ + "/e.txt"));
