@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,6 +79,23 @@ protected:
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+    void write_xdg(const QString& rel, const QByteArray& data)
+    {
+        const QString path = xdg_.path() + QLatin1Char('/') + rel;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << rel.toStdString();
+        f.write(data);
+    }
+    // A recording "viewer" and its desktop entry, run with `args`.
+    void install_viewer(const QString& args)
+    {
+        fake_launcher(QStringLiteral("viewer"), 0);
+        write_xdg(QStringLiteral("data/applications/fakeviewer.desktop"),
+                  QStringLiteral("[Desktop Entry]\nType=Application\nName=Viewer\nExec=%1 %2\n")
+                      .arg(bin_.filePath("viewer"), args)
+                      .toUtf8());
+    }
     QString args_file(const QString& name) const { return bin_.filePath(name + QStringLiteral(".args")); }
     QStringList recorded(const QString& name) const
     {
@@ -142,19 +160,8 @@ TEST_F(ShellOpenChain, AFailingGioHandsTheFolderToXdgOpen)
 TEST_F(ShellOpenChain, TheUsersDefaultApplicationGetsTheFileBeforeGio)
 {
     fake_launcher(QStringLiteral("gio"), 0);
-    fake_launcher(QStringLiteral("viewer"), 0);
-    QDir().mkpath(xdg_.path() + "/data/applications");
-    QDir().mkpath(xdg_.path() + "/config");
-    QFile desktop(xdg_.path() + "/data/applications/fakeviewer.desktop");
-    ASSERT_TRUE(desktop.open(QIODevice::WriteOnly));
-    desktop.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Viewer\nExec=%1 --view %f\n")
-                      .arg(bin_.filePath("viewer"))
-                      .toUtf8());
-    desktop.close();
-    QFile list(xdg_.path() + "/config/mimeapps.list");
-    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-    list.write("[Default Applications]\ntext/plain=fakeviewer.desktop\n");
-    list.close();
+    install_viewer(QStringLiteral("--view %f"));
+    write_xdg(QStringLiteral("config/mimeapps.list"), "[Default Applications]\ntext/plain=fakeviewer.desktop\n");
 
     const QString p = touch(QStringLiteral("notes & more.txt"));
     const qsizetype from = log_text().size();
@@ -187,18 +194,8 @@ TEST_F(ShellOpenChain, ATypeNoProgramOpensIsNotHandedOnAndTheCallerHearsWhy)
     EXPECT_TRUE(heard.startsWith(QStringLiteral("无法打开「notes.txt」")));
 
     // A program for plain text serves a C source too, a type derived from it.
-    fake_launcher(QStringLiteral("viewer"), 0);
-    QDir().mkpath(xdg_.path() + "/data/applications");
-    QFile desktop(xdg_.path() + "/data/applications/fakeviewer.desktop");
-    ASSERT_TRUE(desktop.open(QIODevice::WriteOnly));
-    desktop.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Viewer\nExec=%1 %f\nMimeType=text/plain;\n")
-                      .arg(bin_.filePath("viewer"))
-                      .toUtf8());
-    desktop.close();
-    QFile cache(xdg_.path() + "/data/applications/mimeinfo.cache");
-    ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
-    cache.write("[MIME Cache]\ntext/plain=fakeviewer.desktop;\n");
-    cache.close();
+    install_viewer(QStringLiteral("%f"));
+    write_xdg(QStringLiteral("data/applications/mimeinfo.cache"), "[MIME Cache]\ntext/plain=fakeviewer.desktop;\n");
     EXPECT_EQ(_startfile_thread(source), QString());
     EXPECT_EQ(_startfile_thread(notes), QString());
 }
