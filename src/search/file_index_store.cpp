@@ -7,10 +7,14 @@
 #include "search/index_paths.h"
 #include "search/index_schema.h"
 #include "search/name_gram_index.h"
+#include "search/store_background.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <sqlite3.h>
 
 namespace brindle {
 
@@ -21,6 +25,8 @@ struct FileIndexStore::OpenFiles {
 
 namespace file_index_store_detail {
 
+constexpr int kStoreThreadExitBoundMs = 3000;
+
 double now_seconds()
 {
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
@@ -28,7 +34,8 @@ double now_seconds()
 
 } // namespace file_index_store_detail
 
-FileIndexStore::FileIndexStore() : open_files_(std::make_shared<OpenFiles>())
+FileIndexStore::FileIndexStore()
+    : open_files_(std::make_shared<OpenFiles>()), background_(std::make_shared<StoreBackground>())
 {
     migrate_legacy_index(FILE_INDEX_DIR());
     QDir().mkpath(FILE_INDEX_DIR());
@@ -36,7 +43,10 @@ FileIndexStore::FileIndexStore() : open_files_(std::make_shared<OpenFiles>())
 
 FileIndexStore::~FileIndexStore()
 {
-    reap_threads(true);
+    // A vacuum of a large index can run for minutes: it is interrupted, and
+    // the exit never waits long for it.
+    background_->close();
+    reap_threads_bounded(file_index_store_detail::kStoreThreadExitBoundMs);
     mt_conns_.clear();
 }
 
@@ -251,19 +261,44 @@ bool FileIndexStore::cache_valid(const QString& root, bool show_all)
         conn->execute(QStringLiteral("UPDATE roots SET count=? WHERE id=?"), {cnt, id});
         conn->commit();
         return true;
+    } catch (const SqliteError& e) {
+        const int primary = e.code() & 0xff;
+        if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+            set_aside_damaged(_partition(root), QString::fromStdString(e.what()));
+        return false;
     } catch (...) {
         return false;
     }
 }
 
-void FileIndexStore::start_store_thread(const QString& name, std::function<void()> body)
+void FileIndexStore::set_aside_damaged(const QString& partition, const QString& why)
+{
+    // The index only mirrors the disk: a damaged file is dropped and built anew.
+    _release_mt_conn(partition);
+    const QString db = _db_path(partition);
+    if (is_held(db)) {
+        _log_note(QStringLiteral("FileIndexStore: %1 damaged (%2), still open, kept").arg(db, why));
+        return;
+    }
+    for (const char* tail : {"", "-wal", "-shm"})
+        QFile::remove(db + QLatin1String(tail));
+    {
+        std::lock_guard guard(lock_);
+        for (RootMeta& m : meta_)
+            if (m.partition == partition)
+                m.ready = false;
+    }
+    _log_note(QStringLiteral("FileIndexStore: %1 damaged (%2), set aside for a rebuild").arg(db, why));
+}
+
+void FileIndexStore::start_store_thread(const QString& name, std::function<void()> body, bool detachable)
 {
     reap_threads(false);
     GuardedThread* thread = GuardedThread::create(std::move(body));
     thread->setObjectName(name);
     {
         std::lock_guard guard(threads_mutex_);
-        threads_.push_back(thread);
+        threads_.push_back({thread, detachable});
     }
     start_thread(thread);
 }
@@ -273,10 +308,10 @@ void FileIndexStore::reap_threads(bool wait_all)
     std::vector<GuardedThread*> done;
     {
         std::lock_guard guard(threads_mutex_);
-        std::vector<GuardedThread*> keep;
-        for (GuardedThread* t : threads_) {
-            if (wait_all || t->isFinished())
-                done.push_back(t);
+        std::vector<StoreThread> keep;
+        for (const StoreThread& t : threads_) {
+            if (wait_all || t.thread->isFinished())
+                done.push_back(t.thread);
             else
                 keep.push_back(t);
         }
@@ -286,6 +321,28 @@ void FileIndexStore::reap_threads(bool wait_all)
     for (GuardedThread* t : done) {
         t->wait();
         delete t;
+    }
+}
+
+void FileIndexStore::reap_threads_bounded(int bound_ms)
+{
+    std::vector<StoreThread> all;
+    {
+        std::lock_guard guard(threads_mutex_);
+        all.swap(threads_);
+    }
+    const QDeadlineTimer deadline(bound_ms);
+    for (const StoreThread& t : all) {
+        if (!t.detachable) {
+            t.thread->wait();
+        } else if (!t.thread->wait(deadline)) {
+            // It holds only what it shares with the store's background.
+            _log_note(QStringLiteral("FileIndexStore: %1 still running at the end, left to finish")
+                          .arg(t.thread->objectName()));
+            QObject::connect(t.thread, &QThread::finished, t.thread, &QObject::deleteLater);
+            continue;
+        }
+        delete t.thread;
     }
 }
 

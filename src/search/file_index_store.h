@@ -4,9 +4,11 @@
 // store keeps no records in memory: queries stream them. Threading: the GUI
 // thread uses one cached connection per partition (_mt_conn) that no other
 // thread touches; workers open connections of their own (write_conn,
-// read_conn) and close them. `lock_` guards only the registry `meta_`. The
-// readiness and checkpoint threads the store starts are waited for when it
-// is destroyed. Database errors throw SqliteError unless a method says it
+// read_conn) and close them. `lock_` guards only the registry `meta_`. When
+// the store is destroyed it waits for its readiness threads, and for its
+// vacuum and checkpoint threads at most a bound after interrupting their
+// work (what those touch is shared with them, so one that overruns harms
+// nothing). Database errors throw SqliteError unless a method says it
 // absorbs them. A database file a connection still holds is never deleted.
 #include "Calendar/core/sqlite_connection.h"
 #include "search/file_index_types.h"
@@ -27,6 +29,7 @@ class GuardedThread;
 class FileFilterQuery;
 class BuildDirTotals;
 class PreparedFileBatch;
+class StoreBackground;
 
 // A connection of the index; closing it tells the store the file is free.
 using IndexConn = std::shared_ptr<SqliteConnection>;
@@ -64,6 +67,8 @@ public:
     // Writes readiness on a thread of its own; false when it cannot start.
     bool persist_ready_async(const QString& root, std::optional<qint64> count = std::nullopt);
     static qint64 _ensure_root(SqliteConnection& conn, const QString& root, std::optional<bool> show_all = std::nullopt);
+    // A database that proves damaged here is set aside, so the build that
+    // follows makes it anew.
     bool cache_valid(const QString& root, bool show_all);
 
     // Streaming build.
@@ -150,18 +155,26 @@ public:
 
 private:
     struct OpenFiles;
-    void start_store_thread(const QString& name, std::function<void()> body);
+    void set_aside_damaged(const QString& partition, const QString& why);
+    // `detachable`: the body touches nothing of the store but background_.
+    void start_store_thread(const QString& name, std::function<void()> body, bool detachable = false);
     void reap_threads(bool wait_all);
+    // At the end: waits for every thread, for the detachable ones together
+    // at most `bound_ms`, and leaves one that overruns to end by itself.
+    void reap_threads_bounded(int bound_ms);
     std::optional<std::pair<qint64, QString>> root_holding(SqliteConnection& conn, const QString& folded_path);
 
     mutable std::recursive_mutex lock_;
     QHash<QString, RootMeta> meta_;
     QHash<QString, IndexConn> mt_conns_;
-    mutable std::mutex ckpt_mutex_;
-    QHash<QString, std::optional<bool>> ckpt_state_;
     std::shared_ptr<OpenFiles> open_files_;
+    std::shared_ptr<StoreBackground> background_;
+    struct StoreThread {
+        GuardedThread* thread;
+        bool detachable;
+    };
     std::mutex threads_mutex_;
-    std::vector<GuardedThread*> threads_;
+    std::vector<StoreThread> threads_;
 };
 
 } // namespace brindle

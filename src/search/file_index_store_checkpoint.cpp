@@ -3,6 +3,7 @@
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/sqlite_checkpoint.h"
 #include "search/name_gram_index.h"
+#include "search/store_background.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,13 +12,18 @@
 
 namespace brindle {
 
-bool FileIndexStore::vacuum_partition(const QString& root)
+namespace file_index_store_checkpoint_detail {
+
+// `background`, when given, may interrupt the work when the store closes.
+bool vacuum_database(const QString& db, StoreBackground* background)
 {
     try {
-        const QString db = _db_path(_partition(root));
         if (!QFileInfo::exists(db))
             return false;
         auto conn = SqliteConnection::open(db, 3.0);
+        const StoreBackgroundEntry entry(background, conn->handle());
+        if (!entry.entered)
+            return false;
         conn->execute(QStringLiteral("PRAGMA busy_timeout=3000"));
         // VACUUM may renumber the rows of `files`, which the name pieces
         // point to: they are dropped first (queries scan meanwhile) and made
@@ -42,6 +48,15 @@ bool FileIndexStore::vacuum_partition(const QString& root)
     }
 }
 
+} // namespace file_index_store_checkpoint_detail
+
+using namespace file_index_store_checkpoint_detail;
+
+bool FileIndexStore::vacuum_partition(const QString& root)
+{
+    return vacuum_database(_db_path(_partition(root)), nullptr);
+}
+
 void FileIndexStore::leave_log_to_checkpointer(SqliteConnection& conn) noexcept
 {
     sqlite3_wal_autocheckpoint(conn.handle(), 0);
@@ -51,7 +66,11 @@ void FileIndexStore::leave_log_to_checkpointer(SqliteConnection& conn) noexcept
 void FileIndexStore::vacuum_partition_async(const QString& root)
 {
     try {
-        start_store_thread(QStringLiteral("fs_vacuum_%1").arg(_partition(root)), [this, root] { vacuum_partition(root); });
+        start_store_thread(QStringLiteral("fs_vacuum_%1").arg(_partition(root)),
+                           [background = background_, db = _db_path(_partition(root))] {
+                               vacuum_database(db, background.get());
+                           },
+                           true);
     } catch (...) {
     }
 }
@@ -63,32 +82,27 @@ bool FileIndexStore::checkpoint_partition_bg(const QString& root, bool truncate)
 
 void FileIndexStore::ckpt_dispatch(const QString& partition, bool truncate)
 {
-    {
-        std::lock_guard guard(ckpt_mutex_);
-        ckpt_state_.insert(partition, std::nullopt);
-    }
-    const QString db = _db_path(partition);
+    background_->set_ckpt_state(partition, std::nullopt);
     try {
-        start_store_thread(QStringLiteral("fs_ckpt_%1").arg(partition), [this, partition, db, truncate] {
-            bool ok = false;
-            try {
-                ok = _sqlite_checkpoint_truncate(db, truncate);
-            } catch (...) {
-                ok = false;
-            }
-            std::lock_guard guard(ckpt_mutex_);
-            ckpt_state_.insert(partition, !ok);
-        });
+        start_store_thread(QStringLiteral("fs_ckpt_%1").arg(partition),
+                           [background = background_, partition, db = _db_path(partition), truncate] {
+                               bool ok = false;
+                               try {
+                                   ok = _sqlite_checkpoint_truncate(db, truncate);
+                               } catch (...) {
+                                   ok = false;
+                               }
+                               background->set_ckpt_state(partition, !ok);
+                           },
+                           true);
     } catch (...) {
-        std::lock_guard guard(ckpt_mutex_);
-        ckpt_state_.insert(partition, true);
+        background_->set_ckpt_state(partition, true);
     }
 }
 
 std::optional<bool> FileIndexStore::ckpt_state(const QString& partition) const
 {
-    std::lock_guard guard(ckpt_mutex_);
-    return ckpt_state_.value(partition, std::nullopt);
+    return background_->ckpt_state(partition);
 }
 
 void FileIndexStore::_release_mt_conn(const QString& partition)
@@ -104,22 +118,25 @@ bool FileIndexStore::_checkpoint_part(const QString& name, bool truncate)
 
 int FileIndexStore::checkpoint_all(bool truncate)
 {
-    QSet<QString> names;
+    // By file: a database's name does not always spell its partition back.
+    QSet<QString> files;
     {
         std::lock_guard guard(lock_);
         for (const RootMeta& m : meta_)
             if (!m.partition.isEmpty())
-                names.insert(m.partition);
+                files.insert(_db_path(m.partition));
     }
     const QDir dir(FILE_INDEX_DIR());
     for (const QString& f : dir.entryList(QDir::Files))
         if (f.startsWith(QLatin1String("fs_")) && f.endsWith(QLatin1String(".db")))
-            names.insert(f.mid(3, f.size() - 6));
-    int done = 0;
-    for (const QString& n : names)
-        if (_checkpoint_part(n, truncate))
-            ++done;
+            files.insert(dir.filePath(f));
+    // A truncating checkpoint cannot finish while the GUI thread's
+    // connections hold the log.
     mt_conns_.clear();
+    int done = 0;
+    for (const QString& db : files)
+        if (_sqlite_checkpoint_truncate(db, truncate))
+            ++done;
     return done;
 }
 

@@ -132,6 +132,10 @@ int FileIndexStore::remove_files_by_paths(const QStringList& paths)
         }
         int counted = 0;
         try {
+            // The write lock is taken before the first read: a transaction
+            // that has read cannot wait for another writer (a vacuum, the
+            // change monitor) and would fail at once with "database is locked".
+            conn->execute(QStringLiteral("BEGIN IMMEDIATE"));
             std::vector<std::pair<qint64, QString>> roots;
             {
                 SqliteQuery q = conn->query(QStringLiteral("SELECT id, root FROM roots"));

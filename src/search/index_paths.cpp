@@ -41,14 +41,35 @@ QString index_partition(const QString& root)
 
 QString index_db_path(const QString& partition)
 {
-    QString safe = partition;
+    const PathPolicy& policy = PathPolicy::current();
+    QString name = partition;
+    const bool drive_form = policy.is_windows() && name.size() == 2 && name[1] == QLatin1Char(':');
     // Windows names ignore case: "C:" and "c:" are one database file.
-    if (PathPolicy::current().is_windows() && safe.size() == 2 && safe[1] == QLatin1Char(':'))
-        safe[0] = safe[0].toUpper();
-    for (QChar& c : safe)
-        if (!((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-              || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))))
-            c = QLatin1Char('_');
+    if (drive_form)
+        name[0] = name[0].toUpper();
+    const auto plain = [](QChar c) {
+        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+               (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+    };
+    const QChar sep = policy.separator();
+    // Letters, digits and separators (and a drive's colon) as themselves and
+    // "_" keep the names databases always had, one partition each. Any other
+    // character could meet a separator there ("/mnt/a_b" and "/mnt/a/b"), so
+    // such a partition spells it as "-" and its UTF-8 bytes in hex, which no
+    // name of the first form holds.
+    bool first_form = true;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        first_form = first_form && (plain(name[i]) || name[i] == sep || (drive_form && i == 1));
+    QString safe;
+    for (const char byte : name.toUtf8()) {
+        const QChar c = QChar::fromLatin1(byte);
+        if (plain(c))
+            safe += c;
+        else if (first_form || c == sep)
+            safe += QLatin1Char('_');
+        else
+            safe += QStringLiteral("-%1").arg(quint8(byte), 2, 16, QLatin1Char('0'));
+    }
     return FILE_INDEX_DIR() + QStringLiteral("/fs_") + safe + QStringLiteral(".db");
 }
 

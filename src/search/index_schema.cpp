@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace brindle {
 
@@ -31,16 +32,58 @@ void ensure_name_index(SqliteConnection& conn)
         conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_name ON files(name)"));
 }
 
-std::optional<quint32> _sqlite_user_version_fast(const QString& path)
+namespace index_schema_detail {
+
+// The 100-byte header of an SQLite file, empty when the file is none; `size`
+// gets the file's length.
+QByteArray sqlite_header(const QString& path, qint64* size = nullptr)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return {};
     const QByteArray head = f.read(100);
-    if (head.size() < 64 || !head.startsWith(QByteArray("SQLite format 3\0", 16)))
-        return std::nullopt;
-    const auto* p = reinterpret_cast<const unsigned char*>(head.constData()) + 60;
+    if (size)
+        *size = f.size();
+    if (head.size() < 100 || !head.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return {};
+    return head;
+}
+
+quint32 be32(const QByteArray& head, int at)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(head.constData()) + at;
     return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+} // namespace index_schema_detail
+
+using namespace index_schema_detail;
+
+std::optional<quint32> _sqlite_user_version_fast(const QString& path)
+{
+    const QByteArray head = sqlite_header(path);
+    if (head.isEmpty())
+        return std::nullopt;
+    return be32(head, 60);
+}
+
+bool _sqlite_file_truncated(const QString& path)
+{
+    qint64 size = 0;
+    const QByteArray head = sqlite_header(path, &size);
+    if (head.isEmpty())
+        return false;
+    const quint32 raw_page = (quint32(quint8(head[16])) << 8) | quint32(quint8(head[17]));
+    const qint64 page_size = raw_page == 1 ? 65536 : qint64(raw_page);
+    // The stated page count holds only while its stamp matches the change counter.
+    const quint32 pages = be32(head, 28);
+    if (page_size < 512 || pages == 0 || be32(head, 92) != be32(head, 24))
+        return false;
+    // A log with frames may still carry pages a checkpoint had not written back.
+    const QFileInfo wal(path + QStringLiteral("-wal"));
+    if (wal.exists() && wal.size() > 32)
+        return false;
+    return qint64(pages) * page_size > size;
 }
 
 void migrate_legacy_index(const QString& index_dir)
@@ -68,7 +111,7 @@ void migrate_legacy_index(const QString& index_dir)
                 version = -1;
             }
         }
-        if (version == INDEX_SCHEMA_VERSION)
+        if (version == INDEX_SCHEMA_VERSION && !_sqlite_file_truncated(path))
             continue;
         QFile::remove(path);
         QFile::remove(path + QStringLiteral("-wal"));

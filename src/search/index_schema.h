@@ -23,8 +23,13 @@ void ensure_name_index(SqliteConnection& conn);
 // The user version from the 100-byte header, without opening the database.
 std::optional<quint32> _sqlite_user_version_fast(const QString& path);
 
+// Whether the file is shorter than the page count its header states while
+// no write-ahead log could hold the rest: SQLite then calls every read of it
+// "database disk image is malformed". False when the header cannot tell.
+bool _sqlite_file_truncated(const QString& path);
+
 // Deletes "*.fidx", "meta.json" and every "fs_*.db" (with "-wal", "-shm") of
-// another version in `index_dir`. Never fails.
+// another version, or cut short, in `index_dir`. Never fails.
 void migrate_legacy_index(const QString& index_dir);
 
 } // namespace brindle

@@ -47,6 +47,26 @@ TEST(IndexPaths, PosixFormUsesMountPoints)
     EXPECT_EQ(FileIndexStore::_partition(QStringLiteral("rel")), QStringLiteral("root"));
     EXPECT_EQ(FileIndexStore::_db_path(QStringLiteral("/home")), QStringLiteral("/data/fsidx/fs__home.db"));
     EXPECT_EQ(FileIndexStore::_db_path(QStringLiteral("/")), QStringLiteral("/data/fsidx/fs__.db"));
+    // One file per mount point; names of letters, digits and "/" stay as they were.
+    const struct {
+        const char* partition;
+        const char* file;
+    } names[] = {
+        {"/mnt/a/b", "fs__mnt_a_b.db"},
+        {"/mnt/a_b", "fs__mnt_a-5fb.db"},
+        {"/mnt/a-b", "fs__mnt_a-2db.db"},
+        {"/media/me/My Disk", "fs__media_me_My-20Disk.db"},
+        {"/mnt/\u76d8", "fs__mnt_-e7-9b-98.db"},
+        {"/mnt/a\\b", "fs__mnt_a-5cb.db"},
+        {"root", "fs_root.db"},
+    };
+    QSet<QString> files;
+    for (const auto& n : names) {
+        const QString file = FileIndexStore::_db_path(QString::fromUtf8(n.partition));
+        EXPECT_EQ(file, QStringLiteral("/data/fsidx/") + QString::fromUtf8(n.file)) << n.partition;
+        files.insert(file);
+    }
+    EXPECT_EQ(files.size(), qsizetype(std::size(names)));
     set_data_dir_override(QString());
     PathPolicy::set_current(nullptr);
 }
@@ -97,4 +117,53 @@ TEST_F(IndexFixture, LegacyCleanupKeepsOnlyCurrentDatabases)
     left.sort();
     EXPECT_EQ(left, QStringList({QStringLiteral("FS_C_.DB"), QStringLiteral("META.JSON"), QStringLiteral("fs_F_.db"),
                                  QStringLiteral("fs_G_.db-wal"), QStringLiteral("notes.txt")}));
+}
+
+TEST_F(IndexFixture, DamagedDatabasesAreSetAsideAndBuiltAnew)
+{
+    for (int i = 0; i < 2000; ++i)
+        write_file(QStringLiteral("d%1/file%2.txt").arg(i % 40).arg(i));
+    const QString root = tree_path();
+    const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
+    const auto built_and_closed = [&] {
+        store_ = std::make_unique<FileIndexStore>();
+        build_by_listing(*store_, root);
+        ASSERT_TRUE(store_->cache_valid(root, true));
+        store_.reset();
+        ASSERT_FALSE(QFile::exists(db + QStringLiteral("-wal")));
+    };
+
+    // Cut to half its size: the header still names the current version.
+    built_and_closed();
+    {
+        QFile f(db);
+        ASSERT_TRUE(f.resize(QFileInfo(db).size() / 2));
+    }
+    EXPECT_EQ(_sqlite_user_version_fast(db).value_or(0), 2u);
+    EXPECT_TRUE(_sqlite_file_truncated(db));
+    store_ = std::make_unique<FileIndexStore>();
+    EXPECT_FALSE(QFile::exists(db));
+    EXPECT_FALSE(store_->cache_valid(root, true));
+
+    // A damaged page inside a file of the full length: found when read.
+    built_and_closed();
+    EXPECT_FALSE(_sqlite_file_truncated(db));
+    const qint64 page = sqlite_cli(db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='roots'")).toLongLong();
+    ASSERT_GT(page, 1);
+    {
+        QFile f(db);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek((page - 1) * 8192);
+        f.write(QByteArray(8192, '\xa5'));
+    }
+    store_ = std::make_unique<FileIndexStore>();
+    ASSERT_TRUE(QFile::exists(db));
+    store_->mark_ready_mem(root, true);
+    EXPECT_FALSE(store_->cache_valid(root, true));
+    EXPECT_FALSE(QFile::exists(db));
+    EXPECT_FALSE(store_->is_ready(root));
+    // The next build makes a sound file in its place.
+    build_by_listing(*store_, root);
+    EXPECT_TRUE(store_->cache_valid(root, true));
+    EXPECT_EQ(sqlite_cli(db, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
 }

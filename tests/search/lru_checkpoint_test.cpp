@@ -1,6 +1,7 @@
 #include "Calendar/core/sqlite_checkpoint.h"
 #include "search/index_test_support.h"
 #include "search/lru_cache.h"
+#include "Calendar/core/live_threads.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -55,8 +56,49 @@ TEST_F(IndexFixture, CheckpointsAndVacuum)
     EXPECT_TRUE(store_->vacuum_partition(root));
     EXPECT_FALSE(store_->_checkpoint_part(QStringLiteral("never_made")));  // no file is made either
     EXPECT_FALSE(QFile::exists(FileIndexStore::_db_path(QStringLiteral("never_made"))));
-    // At exit: every database of the folder, GUI connections closed.
+    // At exit: every database of the folder, GUI connections closed, also
+    // one whose name does not spell its partition back.
+    const QString other = FileIndexStore::_db_path(QStringLiteral("/mnt/a_b"));
+    {
+        auto conn = SqliteConnection::open(other);
+        conn->scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
+        FileIndexStore::leave_log_to_checkpointer(*conn);
+        conn->execute(QStringLiteral("CREATE TABLE t(x)"));
+        conn->execute(QStringLiteral("INSERT INTO t VALUES(1)"));
+        conn->commit();
+    }
+    ASSERT_GT(QFileInfo(other + QStringLiteral("-wal")).size(), 0);
     store_->_mt_conn(part);
-    EXPECT_GE(store_->checkpoint_all(), 1);
+    EXPECT_EQ(store_->checkpoint_all(), 2);
     EXPECT_FALSE(store_->is_held(FileIndexStore::_db_path(part)));
+    EXPECT_EQ(QFileInfo(other + QStringLiteral("-wal")).size(), 0);
+}
+
+TEST_F(IndexFixture, TheStoreEndsWithoutWaitingOutAVacuum)
+{
+    const QString root = tree_path();
+    const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
+    {
+        IndexConn conn = store_->write_conn(root);
+        const qint64 rid = FileIndexStore::_ensure_root(*conn, root);
+        conn->execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<150000) "
+                                     "INSERT INTO files(dir, name, root_id, size, mtime, kind) "
+                                     "SELECT i % 500, 'some-longer-file-name-' || i || '.txt', ?, i, i, 0 FROM n"),
+                      {rid});
+        conn->commit();
+        conn->execute(QStringLiteral("DELETE FROM files WHERE rowid % 2 = 0"));
+        conn->commit();
+    }
+    ASSERT_GT(sqlite_cli(db, QStringLiteral("PRAGMA freelist_count")).toLongLong(), 0);
+    // Closing right after the vacuum starts: the vacuum is interrupted
+    // instead of compacting the file while the exit waits.
+    store_->vacuum_partition_async(root);
+    store_.reset();
+    _wait_all_live_threads(5000, 10000);
+    EXPECT_GT(sqlite_cli(db, QStringLiteral("PRAGMA freelist_count")).toLongLong(), 0);
+    EXPECT_EQ(sqlite_cli(db, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    // Uninterrupted, the same vacuum compacts it.
+    store_ = std::make_unique<FileIndexStore>();
+    EXPECT_TRUE(store_->vacuum_partition(root));
+    EXPECT_EQ(sqlite_cli(db, QStringLiteral("PRAGMA freelist_count")), QStringLiteral("0"));
 }

@@ -52,6 +52,16 @@ void AppFileSearchPort::fs_verify_on_activate()
     feature_->_fs_verify_on_activate();
 }
 
+void AppFileSearchPort::_load_search_settings()
+{
+    feature_->_load_search_settings();
+}
+
+void AppFileSearchPort::show_search_status(const QString& text)
+{
+    feature_->show_search_status(text);
+}
+
 void AppFileSearchPort::checkpoint_all()
 {
     if (FileIndexStore* store = feature_->file_index())

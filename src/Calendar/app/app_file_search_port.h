@@ -32,6 +32,8 @@ public:
     void fs_park() override;
     void fs_resume() override;
     void fs_verify_on_activate() override;
+    void _load_search_settings() override;
+    void show_search_status(const QString& text) override;
 
 private:
     std::unique_ptr<FileSearchFeature> feature_;

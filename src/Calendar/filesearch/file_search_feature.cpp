@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -117,6 +118,17 @@ int FileSearchFeature::display_limit() const
     return settings.max_display_rows > 0 ? settings.max_display_rows : DEFAULT_RESULT_ROWS;
 }
 
+void FileSearchFeature::_load_search_settings()
+{
+    settings = brindle::_load_search_settings(host_.settings_file);
+    _query_kind_index = settings.type_filter;
+    _query_kind = FILE_TYPE_KIND[std::size_t(_query_kind_index)];
+    if (search_type_combo) {
+        const QSignalBlocker quiet(search_type_combo);
+        search_type_combo->setCurrentIndex(_query_kind_index);
+    }
+}
+
 QWidget* FileSearchFeature::_create_file_search_page()
 {
     if (page)
@@ -130,9 +142,7 @@ QWidget* FileSearchFeature::_create_file_search_page()
     _fs_verify_timer->start();
     create_live_upkeep();
 
-    settings = _load_search_settings(host_.settings_file);
-    _query_kind_index = settings.type_filter;
-    _query_kind = FILE_TYPE_KIND[std::size_t(_query_kind_index)];
+    _load_search_settings();
 
     page = new QWidget;
     set_widget_style_sheet(page, QStringLiteral("background-color: transparent"));

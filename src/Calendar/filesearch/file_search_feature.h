@@ -79,6 +79,11 @@ public:
     // Builds the page once; the caller owns the widget.
     QWidget* _create_file_search_page();
     bool page_built() const { return file_result_table != nullptr; }
+    // Reads file_search_settings.json into the page (at construction and
+    // after a cloud restore); the type box follows without writing it back.
+    void _load_search_settings();
+    // The status line, as other parts of the window write it.
+    void show_search_status(const QString& text) { set_status(text); }
 
     // --- starting a search ---
     void start_file_search(bool force_reindex = false);

@@ -13,6 +13,7 @@
 #include "search/file_build_thread.h"
 #include "search/file_index_store.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -44,8 +45,12 @@ void FileSearchFeature::start_file_search(bool force_reindex)
     if (_fs_table_frozen)
         _fs_table_thaw();
     _fs_release_table_items();
-    if (file_result_table)
+    if (file_result_table) {
         file_result_table->setSortingEnabled(false);
+        // Switching Qt's sorting off also hides the header's arrow, which
+        // the table's own sort keeps showing.
+        file_result_table->horizontalHeader()->setSortIndicatorShown(true);
+    }
     _filter_cancel->val.store(false);
     _search_roots_key = new_key;
     set_status(QStringLiteral("正在检索索引..."));

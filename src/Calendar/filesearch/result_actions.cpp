@@ -8,15 +8,18 @@
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_folder_lists.h"
 #include "Calendar/winshell/shell_open.h"
+#include "platform/freedesktop_trash.h"
 
-#include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QTimer>
 
-#include <cerrno>
+#include <utility>
+
 #include <cstdio>
 
 namespace brindle {
@@ -30,25 +33,21 @@ const char* const kResultMenuSheet =
     "QMenu { background-color: #ffffff; color: #222222; border: 1px solid #cccccc; padding: 4px; }QMenu::item { "
     "padding: 5px 18px; }QMenu::item:selected { background-color: #e8f0ff; color: #000000; }";
 
-int trash_with_qfile(const QString& p)
-{
-    QFile f(p);
-    errno = 0;
-    if (f.moveToTrash())
-        return 0;
-    const int e = errno;
-    return e != 0 ? e : (f.error() != QFileDevice::NoError ? int(f.error()) : -1);
-}
-
 } // namespace result_actions_detail
 
 using namespace result_actions_detail;
 
 ResultActions::ResultActions(FileSearchFeature& page, QObject* parent) : QObject(parent), page_(page)
 {
-    shell_open = [](const QString& p) { _safe_shell_open(p); };
+    shell_open = [this](const QString& p) {
+        _safe_shell_open(p, [self = QPointer<ResultActions>(this)](const QString& why) {
+            if (self)
+                self->_report_open_failure(why);
+        });
+    };
     reveal = [](const QString& p) { _reveal_path(p); };
-    trash_one = trash_with_qfile;
+    trash_one = move_to_trash;
+    prepare_trash = ensure_home_trash;
     run_menu = [](QMenu* menu, const QPoint& pos) { return menu->exec(pos); };
 }
 
@@ -218,6 +217,18 @@ void ResultActions::_open_selected_file()
                                              .constData());
         }
     }
+}
+
+void ResultActions::_report_open_failure(const QString& why)
+{
+    // The opens of one batch fail one by one: they share one box.
+    open_failures_ << why;
+    if (open_failures_.size() > 1)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        const QStringList lines = std::exchange(open_failures_, {});
+        ZhMessageBox::warning(dialog_parent(), QStringLiteral("打开文件"), lines.join(QLatin1Char('\n')));
+    });
 }
 
 void ResultActions::_reveal_selected_file()

@@ -46,6 +46,9 @@ public:
 
     // --- open, reveal, context menu ---
     void _open_selected_file();
+    // Why an open came to nothing, shown in Chinese; the reasons that come in
+    // before the box shows share it.
+    void _report_open_failure(const QString& why);
     void _reveal_selected_file();
     void _fs_result_ctx_menu(const QPoint& pos);
 
@@ -58,10 +61,13 @@ public:
     static QString _file_properties_text(const QString& p);
 
     // Outside effects.
-    std::function<void(const QString&)> shell_open;  // default _safe_shell_open
+    std::function<void(const QString&)> shell_open;  // default _safe_shell_open, failures reported
     std::function<void(const QString&)> reveal;      // default _reveal_path
     // Moves one path to the trash; 0 or the system's error number.
     std::function<int(const QString&)> trash_one;
+    // Makes the trash usable before anything moves; empty, or the Chinese
+    // reason it cannot be.
+    std::function<QString()> prepare_trash;
     std::function<QAction*(QMenu*, const QPoint&)> run_menu;  // default QMenu::exec
 
 private:
@@ -70,6 +76,7 @@ private:
     void restore_cell_text(QTableWidgetItem* cell, const QString& text);
 
     FileSearchFeature& page_;
+    QStringList open_failures_;
 };
 
 // A name the user typed is refused when it would leave its folder or name

@@ -88,6 +88,12 @@ void ResultActions::_delete_selected()
                                QStringLiteral("确定将 %1 个项目放入回收站吗？").arg(paths.size()),
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
+    // Without its folders the trash would take the items into the working
+    // folder: nothing moves then, and the rows stay.
+    if (const QString problem = prepare_trash(); !problem.isEmpty()) {
+        ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"), problem);
+        return;
+    }
     try {
         // Path by path: what reached the trash leaves the index, the rows and
         // the checked set; what did not stays, and nothing is ever deleted

@@ -4,6 +4,7 @@
 #include "Calendar/core/zh_dialogs.h"
 #include "Calendar/filesearch/file_search_constants.h"
 #include "Calendar/filesearch/file_search_feature.h"
+#include "Calendar/filesearch/preview_pane.h"
 #include "Calendar/filesearch/result_actions.h"
 #include "Calendar/filesearch/result_table.h"
 #include "platform/no_replace_rename.h"
@@ -121,6 +122,10 @@ void ResultActions::_on_result_cell_changed(int row, int col)
         _log_exc(QStringLiteral("_on_result_cell_changed.rename_index"));
     }
     set_status(QStringLiteral("已重命名：") + new_name);
+    // The cell changed without a selection change: the preview still shows
+    // the old path.
+    if (page_.preview_pane)
+        page_.preview_pane->_on_file_selection_changed();
 }
 
 } // namespace brindle

@@ -6,9 +6,11 @@
 #include "Calendar/search_support/size_time_text.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -402,7 +404,28 @@ bool ResultTable::edit(const QModelIndex& requested, EditTrigger trigger, QEvent
     const bool started = QTableWidget::edit(index, trigger, event);
     if (!started && !holding)
         _restore_edit_row();
+    if (started && !holding)
+        select_name_stem(index);
     return started;
+}
+
+int _rename_stem_length(const QString& name, bool is_dir)
+{
+    // A folder's dots, and the leading dot of a name like ".bashrc", are
+    // part of the name proper.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return is_dir || dot <= 0 ? int(name.size()) : int(dot);
+}
+
+void ResultTable::select_name_stem(const QModelIndex& index)
+{
+    // Qt selects the whole text of a new editor; typing would then drop the
+    // extension.
+    auto* editor = qobject_cast<QLineEdit*>(indexWidget(index));
+    if (!editor)
+        return;
+    const bool is_dir = QFileInfo(index.data(Qt::UserRole).toString()).isDir();
+    editor->setSelection(0, _rename_stem_length(editor->text(), is_dir));
 }
 
 void ResultTable::_restore_edit_row()

@@ -82,8 +82,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void select_name_stem(const QModelIndex& index);
+
     bool sync_guard_ = false;
     EditedRowLift row_lift_;
 };
+
+// How much of a name the rename editor selects: up to its last dot, all of
+// a folder's name and of a name whose only dot leads it.
+int _rename_stem_length(const QString& name, bool is_dir);
 
 } // namespace brindle

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeDatabase>
 #include <QMutex>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -89,6 +90,26 @@ QString open_extension(const QString& path)
     if (dot < lead)
         return {};
     return name.mid(dot).toLower();
+}
+
+// Some desktop entry that can show itself opens `path`'s MIME type, one of
+// its aliases or a type it derives from (text/plain for a C source).
+bool xdg_has_launcher(const QString& path)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    if (!type.isValid())
+        return false;
+    const QStringList types = QStringList{type.name()} + type.aliases() + type.allAncestors();
+    for (const QString& id : XdgMimeApps::user_defaults(types) + XdgMimeApps::system_defaults(types))
+        if (!XdgMimeApps::runs_in_terminal(id) && !XdgMimeApps::open_command(id).isEmpty())
+            return true;
+    return false;
+}
+
+QString item_name(const QString& p)
+{
+    const QString name = QFileInfo(p).fileName();
+    return name.isEmpty() ? p : name;
 }
 
 void run_on_background(std::function<void()> fn)
@@ -243,13 +264,19 @@ bool _shell_open_via_registry(const QString& path)
     return false;
 }
 
-void _startfile_thread(const QString& p)
+QString _startfile_thread(const QString& p)
 {
     const ShellOpenSteps steps = current_steps();
     const QFileInfo info(p);
     _open_diag(QStringLiteral("try open: ") + p + QStringLiteral("  isfile=") + QLatin1String(py_bool(info.isFile())) +
                QStringLiteral(" isdir=") + QLatin1String(py_bool(info.isDir())) + QStringLiteral(" exists=") +
                QLatin1String(py_bool(info.exists())));
+    // The launchers would report success for a type nothing can open.
+    if (!(steps.has_launcher ? steps.has_launcher(p) : xdg_has_launcher(p))) {
+        const QString type = QMimeDatabase().mimeTypeForFile(p).name();
+        _open_diag(QStringLiteral("no launcher: ") + type);
+        return QStringLiteral("无法打开「%1」：没有可以打开此类文件（%2）的程序。").arg(item_name(p), type);
+    }
 
     bool opened = false;
     if (steps.desktop_services)
@@ -258,13 +285,13 @@ void _startfile_thread(const QString& p)
         opened = QDesktopServices::openUrl(QUrl::fromLocalFile(p));
     if (opened) {
         _open_diag(QStringLiteral("explorer launched: QDesktopServices::openUrl"));
-        return;
+        return {};
     }
     _open_diag(QStringLiteral("explorer failed: QDesktopServices::openUrl returned false"));
 
     if (info.isFile() && _shell_open_via_registry(p)) {
         _open_diag(QStringLiteral("registry launch ok"));
-        return;
+        return {};
     }
 
     // gio reports by its exit status whether an application took the file.
@@ -281,10 +308,10 @@ void _startfile_thread(const QString& p)
             _open_diag(QStringLiteral("os.startfile failed: ") + run.errorString());
         } else if (!run.waitForFinished(15000)) {
             _open_diag(QStringLiteral("os.startfile ok"));  // still handing over: it took the file
-            return;
+            return {};
         } else if (run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0) {
             _open_diag(QStringLiteral("os.startfile ok"));
-            return;
+            return {};
         } else {
             _open_diag(QStringLiteral("os.startfile failed: gio exit status %1").arg(run.exitCode()));
         }
@@ -297,17 +324,25 @@ void _startfile_thread(const QString& p)
     last.setStandardInputFile(QProcess::nullDevice());
     last.setStandardOutputFile(QProcess::nullDevice());
     last.setStandardErrorFile(QProcess::nullDevice());
-    if (!xdg.isEmpty() && last.startDetached())
+    if (!xdg.isEmpty() && last.startDetached()) {
         _open_diag(QStringLiteral("cmd/start launched"));
-    else
-        _open_diag(QStringLiteral("cmd/start failed: ") +
-                   (xdg.isEmpty() ? QStringLiteral("xdg-open not found") : last.errorString()));
+        return {};
+    }
+    _open_diag(QStringLiteral("cmd/start failed: ") +
+               (xdg.isEmpty() ? QStringLiteral("xdg-open not found") : last.errorString()));
+    return QStringLiteral("无法打开「%1」：没有能启动的打开程序。").arg(item_name(p));
 }
 
-void _safe_shell_open(const QString& path)
+void _safe_shell_open(const QString& path, std::function<void(const QString& why)> failed)
 {
     const QString p = _shell_normalise(path);
-    run_on_background([p] { _startfile_thread(p); });
+    run_on_background([p, failed = std::move(failed)] {
+        const QString why = _startfile_thread(p);
+        if (why.isEmpty() || !failed)
+            return;
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [failed, why] { failed(why); }, Qt::QueuedConnection);
+    });
 }
 
 void _reveal_thread(const QString& p)

@@ -6,7 +6,8 @@
 // type (files only), `gio open`, then `xdg-open`. Programs are started with
 // an argument vector of absolute paths, never through a shell, so no
 // character of a file name is ever interpreted. Each attempt and its steps
-// are traced in open_debug.log; nothing is shown to the user.
+// are traced in open_debug.log. An item whose type no installed program is
+// associated with is not handed on: the caller learns why nothing opened.
 #include <QString>
 
 #include <functional>
@@ -41,17 +42,23 @@ struct ShellOpenSteps {
     std::function<bool(const QString& path)> desktop_services;  // default: QDesktopServices
     QString search_path;                                         // empty: $PATH
     QString log_path;                                            // empty: open_debug_log_path()
+    // Whether a program is associated with the item's type; default: the XDG
+    // associations of its MIME type, an alias of it or a type it derives from.
+    std::function<bool(const QString& path)> has_launcher;
 };
 void set_shell_open_steps(ShellOpenSteps steps);  // default-constructed: the real ones
 
-// The open chain for one normalised path, on the calling thread.
-void _startfile_thread(const QString& p);
+// The open chain for one normalised path, on the calling thread: empty when
+// a step took the item, else the Chinese reason nothing could open it.
+QString _startfile_thread(const QString& p);
 // The default application of the file's type started with the path; false
 // when there is none or it cannot be started.
 bool _shell_open_via_registry(const QString& path);
 
-// Normalises `path` and runs the chain on a background thread; returns at once.
-void _safe_shell_open(const QString& path);
+// Normalises `path` and runs the chain on a background thread; returns at
+// once. `failed`, when given, gets the reason on the GUI thread when nothing
+// could open the item.
+void _safe_shell_open(const QString& path, std::function<void(const QString& why)> failed = {});
 
 // Shows the item selected in the file manager (FileManager1.ShowItems over
 // the session bus), else opens its folder; on a background thread.

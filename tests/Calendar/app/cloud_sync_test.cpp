@@ -6,6 +6,7 @@
 #include "brindle_cloud/fake_cloud_service.h"
 
 #include "Calendar/app/app_festival_host.h"
+#include "Calendar/app/app_file_search_port.h"
 #include "Calendar/app/app_style_host.h"
 #include "Calendar/app/app_task_windows.h"
 #include "Calendar/app/brindle_calendar_app.h"
@@ -18,6 +19,8 @@
 #include "Calendar/core/dialog_exec.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/task_manager.h"
+#include "Calendar/filesearch/file_search_feature.h"
+#include "Calendar/filesearch/search_settings.h"
 #include "brindle_cloud/account_ops.h"
 #include "brindle_cloud/auto_update_watcher.h"
 #include "brindle_cloud/update_settings.h"
@@ -38,6 +41,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <deque>
 #include <gtest/gtest.h>
 
@@ -245,6 +251,51 @@ TEST_F(CloudSyncTest, EachDataSetRoundTripsThroughItsWindowsSeam)
     }
     EXPECT_EQ(task_reloads, 1);
     ASSERT_EQ(window->task_manager->tasks().size(), 1u);
+}
+
+TEST_F(CloudSyncTest, ARestoredSettingsDataSetReachesTheFileSearchPage)
+{
+    cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1"));
+    own_limiter(false);
+    QTemporaryDir tree;
+    const QString root = QDir(tree.path()).absolutePath();
+    const QStringList files = {CONFIG_FILE(), WINDOW_CONFIG_FILE(), FILE_SEARCH_SETTINGS_FILE(),
+                               FILE_MANAGE_SETTINGS_FILE()};
+    const auto start = [&](const QString& mode) {
+        answers = {QMessageBox::Yes};
+        window->style_host()->cloud_sync()._cloud_sync(mode, QStringLiteral("settings"), files, {});
+    };
+    SearchSettings backed_up;
+    backed_up.root_dirs = {root};
+    backed_up.excluded_dirs = {root + QStringLiteral("/skip")};
+    backed_up.type_filter = 2;
+    _save_search_settings(FILE_SEARCH_SETTINGS_FILE(), backed_up);
+    start(QStringLiteral("upload"));
+    wait_for_box(QStringLiteral("上传成功"));
+
+    // The page is built on other settings, and shows while the copy comes back.
+    SearchSettings before;
+    before.root_dirs = {root};
+    _save_search_settings(FILE_SEARCH_SETTINGS_FILE(), before);
+    window->show();
+    window->toggle_tools_view();
+    window->_on_tools_tab_selected(1);
+    auto* port = dynamic_cast<AppFileSearchPort*>(window->features().file_search.get());
+    ASSERT_NE(port, nullptr);
+    FileSearchFeature& page = port->feature();
+    ASSERT_EQ(page.settings.type_filter, 0);
+    start(QStringLiteral("download"));
+    EXPECT_EQ(page.search_status_label->text(), QStringLiteral("正在下载云端数据…"));
+    wait_for_box(QStringLiteral("下载成功"));
+    EXPECT_EQ(page.settings.excluded_dirs, backed_up.excluded_dirs);
+    EXPECT_EQ(page._query_kind_index, 2);
+    EXPECT_EQ(page.search_type_combo->currentIndex(), 2);
+    // Re-reading wrote nothing; the next type change keeps the restored lists.
+    EXPECT_EQ(_load_search_settings(FILE_SEARCH_SETTINGS_FILE()).type_filter, 2);
+    page.search_type_combo->setCurrentIndex(4);
+    const SearchSettings after = _load_search_settings(FILE_SEARCH_SETTINGS_FILE());
+    EXPECT_EQ(after.type_filter, 4);
+    EXPECT_EQ(after.excluded_dirs, backed_up.excluded_dirs);
 }
 
 TEST_F(CloudSyncTest, JobsShareOneBusyCursorAndADataSetRunsOnce)

@@ -7,6 +7,7 @@
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/result_actions.h"
 #include "Calendar/filesearch/result_table.h"
+#include "Calendar/filesearch/square_preview.h"
 #include "Calendar/filesearch/search_settings.h"
 #include "search/file_index_store.h"
 #include "support/keyed_single_shots.h"
@@ -246,6 +247,51 @@ TEST_F(ResultActionsTest, RenameMovesTheFileTheRowAndTheIndexRecord)
     EXPECT_EQ(table().item(0, 0)->data(Qt::UserRole).toString(), moved + "/sub/c.txt");
 }
 
+TEST(RenameStem, TheEditorSelectsTheNameWithoutItsExtension)
+{
+    const struct {
+        const char* name;
+        bool is_dir;
+        int selected;
+    } cases[] = {
+        {"a.txt", false, 1},     {"archive.tar.gz", false, 11}, {".bashrc", false, 7}, {"noext", false, 5},
+        {"trailing.", false, 8}, {"my.folder", true, 9},       {"报告.docx", false, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(_rename_stem_length(QString::fromUtf8(c.name), c.is_dir), c.selected) << c.name;
+}
+
+TEST_F(ResultActionsTest, RenameEditsTheStemAndThePreviewFollowsTheFile)
+{
+    search_all();
+    select({"docs/a.txt"});
+    ASSERT_TRUE(feature_->preview_view->toPlainText().startsWith(QStringLiteral("文件: a.txt")));
+    actions()._on_result_double_clicked(cell("docs/a.txt"));
+    auto* editor = qobject_cast<QLineEdit*>(table().indexWidget(table().model()->index(row_of("docs/a.txt"), 0)));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->selectedText(), QStringLiteral("a"));
+    // Typing replaces the stem only; committing renames the file.
+    QTest::keyClicks(editor, QStringLiteral("renamed"));
+    EXPECT_EQ(editor->text(), QStringLiteral("renamed.txt"));
+    QTest::keyClick(editor, Qt::Key_Return);  // commits through the event loop
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QFileInfo(root_ + "/docs/renamed.txt").isFile(); }, 5000));
+    EXPECT_TRUE(feature_->preview_view->toPlainText().startsWith(QStringLiteral("文件: renamed.txt")))
+        << feature_->preview_view->toPlainText().toStdString();
+}
+
+TEST_F(ResultActionsTest, OpensThatCameToNothingShareOneChineseBox)
+{
+    search_all();
+    actions()._report_open_failure(QStringLiteral("无法打开「a.xyz」：一"));
+    actions()._report_open_failure(QStringLiteral("无法打开「b.xyz」：二"));
+    EXPECT_TRUE(boxes_.isEmpty());  // shown once the event loop runs
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes_.isEmpty(); }, 5000));
+    QTest::qWait(20);
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_[0].title, QStringLiteral("打开文件"));
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("无法打开「a.xyz」：一\n无法打开「b.xyz」：二"));
+}
+
 TEST_F(ResultActionsTest, OpeningElevenPathsAsksFirstTenDoNot)
 {
     for (int i = 0; i < 11; ++i)
@@ -281,6 +327,7 @@ TEST_F(ResultActionsTest, DeleteDropsExactlyWhatReachedTheTrash)
     select({"docs", "e.txt"});
     // e.txt refuses to go; the folder goes with its rows.
     QStringList trashed;
+    actions().prepare_trash = [] { return QString(); };
     actions().trash_one = [&](const QString& p) {
         if (p.endsWith(QStringLiteral("e.txt")))
             return 13;
@@ -306,14 +353,44 @@ TEST_F(ResultActionsTest, DeleteDropsExactlyWhatReachedTheTrash)
     EXPECT_NE(row_of("docs2"), -1);
 }
 
-TEST_F(ResultActionsTest, DeleteMovesItemsIntoTheFreedesktopTrash)
+// Home, data folder and working folder pointed at fresh places for one test.
+class FreshHome {
+public:
+    FreshHome(const QString& home, const QString& data_home)
+        : saved_home_(qgetenv("HOME")), saved_data_(qgetenv("XDG_DATA_HOME")), saved_cwd_(QDir::currentPath())
+    {
+        qputenv("HOME", home.toUtf8());
+        if (data_home.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", data_home.toUtf8());
+        QDir().mkpath(home + "/cwd");
+        QDir::setCurrent(home + "/cwd");
+    }
+    ~FreshHome()
+    {
+        QDir::setCurrent(saved_cwd_);
+        qputenv("HOME", saved_home_);
+        if (saved_data_.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", saved_data_);
+    }
+    FreshHome(const FreshHome&) = delete;
+    FreshHome& operator=(const FreshHome&) = delete;
+
+private:
+    QByteArray saved_home_;
+    QByteArray saved_data_;
+    QString saved_cwd_;
+};
+
+TEST_F(ResultActionsTest, DeleteMakesTheHomeTrashOfAFreshHome)
 {
-    // Home on the tree's file system, so the home trash is the one used.
-    const QByteArray saved_data = qgetenv("XDG_DATA_HOME");
-    const QByteArray saved_home = qgetenv("HOME");
-    qputenv("XDG_DATA_HOME", QDir(tree_.path()).filePath(".xdg").toUtf8());
-    qputenv("HOME", tree_.path().toUtf8());
-    QDir().mkpath(root_ + "/.xdg");
+    // A home with no ~/.local/share yet, on the tree's file system so that
+    // the home trash is the one used.
+    const QString home = tree_.path() + "/.home";
+    FreshHome fresh(home, QString());
     search_all();
     select({"docs2"});
     answer_ = QMessageBox::No;
@@ -322,11 +399,38 @@ TEST_F(ResultActionsTest, DeleteMovesItemsIntoTheFreedesktopTrash)
     answer_ = QMessageBox::Yes;
     actions()._delete_selected();
     EXPECT_FALSE(QFileInfo::exists(root_ + "/docs2"));
-    const QString trash = root_ + "/.xdg/Trash";
+    const QString trash = home + "/.local/share/Trash";
     EXPECT_TRUE(QFileInfo(trash + "/files/docs2/d.txt").isFile());
     EXPECT_TRUE(QFileInfo(trash + "/info/docs2.trashinfo").isFile());
-    qputenv("XDG_DATA_HOME", saved_data);
-    qputenv("HOME", saved_home);
+    EXPECT_EQ(QFileInfo(home + "/.local").permissions() & 0x0077, 0);
+    EXPECT_EQ(QFileInfo(trash).permissions() & 0x0077, 0);
+    // Nothing went into the working folder instead.
+    EXPECT_TRUE(QDir(home + "/cwd").isEmpty());
+    EXPECT_EQ(row_of("docs2/d.txt"), -1);
+}
+
+TEST_F(ResultActionsTest, DeleteWithoutAPossibleTrashSaysSoAndKeepsFileAndRow)
+{
+    // The data folder would have to lie below a plain file.
+    const QString home = tree_.path() + "/.home";
+    QDir().mkpath(home);
+    QFile blocker(home + "/plain");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    FreshHome fresh(home, home + "/plain/share");
+    search_all();
+    select({"e.txt"});
+    const int rows = table().rowCount();
+    actions()._delete_selected();
+    ASSERT_EQ(boxes_.size(), 2);
+    EXPECT_EQ(boxes_[1].title, QStringLiteral("提示"));
+    EXPECT_TRUE(boxes_[1].text.startsWith(QStringLiteral("无法建立回收站目录：") + home + "/plain（已有同名的文件）"))
+        << boxes_[1].text.toStdString();
+    EXPECT_TRUE(boxes_[1].text.endsWith(QStringLiteral("，文件未删除。")));
+    EXPECT_TRUE(QFileInfo::exists(root_ + "/e.txt"));
+    EXPECT_EQ(table().rowCount(), rows);
+    EXPECT_NE(row_of("e.txt"), -1);
+    EXPECT_TRUE(QDir(home + "/cwd").isEmpty());
 }
 
 TEST_F(ResultActionsTest, CopyAndCutDifferOnlyInTheCopiedFilesWordAndTheCutMark)

@@ -11,6 +11,7 @@
 #include "Calendar/core/sqlite_connection.h"
 #include "support/keyed_single_shots.h"
 
+#include <QHeaderView>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -113,10 +114,13 @@ TEST_F(SearchFlow, FirstSearchBuildsTheIndexAndEndsWithTheMeasuredBuildTime)
     EXPECT_TRUE(feature_->file_index()->is_ready(root_));
     EXPECT_GT(feature_->_fs_index_elapsed, 0.0);
     EXPECT_TRUE(wait_for([&] { return trims_ == 1; }));
-    // Sorted by name once at the end.
+    // Sorted by name once at the end, and the header says so.
     QStringList sorted = table_names();
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(table_names(), sorted);
+    const QHeaderView* header = feature_->file_result_table->horizontalHeader();
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
 
     // Keywords alone change: no build, same roots, a new filter over the index.
     const qint64 build_seq = feature_->_build_seq;

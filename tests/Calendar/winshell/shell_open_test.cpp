@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +53,7 @@ protected:
         qputenv("XDG_CONFIG_DIRS", (xdg_.path() + "/sysconfig").toUtf8());
         ShellOpenSteps steps;
         steps.desktop_services = [](const QString&) { return false; };
+        steps.has_launcher = [](const QString&) { return true; };
         steps.search_path = bin_.path();
         test_log_path() = bin_.filePath(QStringLiteral("open_debug.log"));
         steps.log_path = test_log_path();
@@ -76,6 +78,23 @@ protected:
                     .toUtf8());
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    void write_xdg(const QString& rel, const QByteArray& data)
+    {
+        const QString path = xdg_.path() + QLatin1Char('/') + rel;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << rel.toStdString();
+        f.write(data);
+    }
+    // A recording "viewer" and its desktop entry, run with `args`.
+    void install_viewer(const QString& args)
+    {
+        fake_launcher(QStringLiteral("viewer"), 0);
+        write_xdg(QStringLiteral("data/applications/fakeviewer.desktop"),
+                  QStringLiteral("[Desktop Entry]\nType=Application\nName=Viewer\nExec=%1 %2\n")
+                      .arg(bin_.filePath("viewer"), args)
+                      .toUtf8());
     }
     QString args_file(const QString& name) const { return bin_.filePath(name + QStringLiteral(".args")); }
     QStringList recorded(const QString& name) const
@@ -141,19 +160,8 @@ TEST_F(ShellOpenChain, AFailingGioHandsTheFolderToXdgOpen)
 TEST_F(ShellOpenChain, TheUsersDefaultApplicationGetsTheFileBeforeGio)
 {
     fake_launcher(QStringLiteral("gio"), 0);
-    fake_launcher(QStringLiteral("viewer"), 0);
-    QDir().mkpath(xdg_.path() + "/data/applications");
-    QDir().mkpath(xdg_.path() + "/config");
-    QFile desktop(xdg_.path() + "/data/applications/fakeviewer.desktop");
-    ASSERT_TRUE(desktop.open(QIODevice::WriteOnly));
-    desktop.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Viewer\nExec=%1 --view %f\n")
-                      .arg(bin_.filePath("viewer"))
-                      .toUtf8());
-    desktop.close();
-    QFile list(xdg_.path() + "/config/mimeapps.list");
-    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-    list.write("[Default Applications]\ntext/plain=fakeviewer.desktop\n");
-    list.close();
+    install_viewer(QStringLiteral("--view %f"));
+    write_xdg(QStringLiteral("config/mimeapps.list"), "[Default Applications]\ntext/plain=fakeviewer.desktop\n");
 
     const QString p = touch(QStringLiteral("notes & more.txt"));
     const qsizetype from = log_text().size();
@@ -162,6 +170,34 @@ TEST_F(ShellOpenChain, TheUsersDefaultApplicationGetsTheFileBeforeGio)
     EXPECT_EQ(recorded(QStringLiteral("viewer")), QStringList{p});
     EXPECT_TRUE(recorded(QStringLiteral("gio")).isEmpty());
     EXPECT_EQ(log_messages_since(from).value(2), QStringLiteral("registry launch ok"));
+}
+
+TEST_F(ShellOpenChain, ATypeNoProgramOpensIsNotHandedOnAndTheCallerHearsWhy)
+{
+    fake_launcher(QStringLiteral("gio"), 0);
+    ShellOpenSteps steps;
+    steps.desktop_services = [](const QString&) { return true; };  // would claim success
+    steps.search_path = bin_.path();
+    steps.log_path = test_log_path();
+    set_shell_open_steps(steps);
+    const QString notes = touch(QStringLiteral("notes.txt"));
+    const QString source = touch(QStringLiteral("prog.c"));
+    const qsizetype from = log_text().size();
+    EXPECT_EQ(_startfile_thread(notes), QStringLiteral("无法打开「notes.txt」：没有可以打开此类文件（text/plain）的程序。"));
+    EXPECT_EQ(log_messages_since(from).value(1), QStringLiteral("no launcher: text/plain"));
+    EXPECT_TRUE(recorded(QStringLiteral("gio")).isEmpty());
+
+    // The caller hears it on its own thread.
+    QString heard;
+    _safe_shell_open(notes, [&](const QString& why) { heard = why; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.isEmpty(); }, 10000));
+    EXPECT_TRUE(heard.startsWith(QStringLiteral("无法打开「notes.txt」")));
+
+    // A program for plain text serves a C source too, a type derived from it.
+    install_viewer(QStringLiteral("%f"));
+    write_xdg(QStringLiteral("data/applications/mimeinfo.cache"), "[MIME Cache]\ntext/plain=fakeviewer.desktop;\n");
+    EXPECT_EQ(_startfile_thread(source), QString());
+    EXPECT_EQ(_startfile_thread(notes), QString());
 }
 
 TEST(ShellOpen, ProgramPathOfOpenCommands)
