@@ -111,11 +111,13 @@ ExcelGrid::ExcelGrid(int rows, int cols, QWidget* parent) : QTableWidget(rows, c
 }
 
 // The base class deletes the model after this class's members are gone, and
-// the model's last reset would reach the index through these connections.
+// the model's last reset would reach the index through these connections;
+// the same holds for the delegate closing an editor while the grid hides.
 ExcelGrid::~ExcelGrid()
 {
     disconnect(model(), nullptr, this, nullptr);
     disconnect(this, &QTableWidget::cellChanged, this, &ExcelGrid::on_cell_changed);
+    disconnect(editor_closed_);  // hiding the grid closes an open editor
 }
 
 // --- formula index -------------------------------------------------------
@@ -406,8 +408,9 @@ void ExcelGrid::_recalculate()
 void ExcelGrid::setItemDelegate(QAbstractItemDelegate* delegate)
 {
     QTableWidget::setItemDelegate(delegate);
+    disconnect(editor_closed_);
     if (delegate)
-        connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { _fm_on_editor_closed(); });
+        editor_closed_ = connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { _fm_on_editor_closed(); });
 }
 
 void ExcelGrid::set_row_heights(int natural, int compact)

@@ -52,10 +52,10 @@ public:
     void on_cell_changed(int r, int c);
     void _recalculate();
 
-    // The budget of each command's evaluation; a fifth of a 100 ms frame of
-    // work is left for painting the results.
+    // The budget of each command's evaluation: what is left of 100 ms goes
+    // to writing and painting the results, with room for a busy machine.
     static constexpr std::int64_t kPassUnits = SheetFormulaEvaluator::kWorkBudget;
-    static constexpr std::chrono::milliseconds kPassTime{80};
+    static constexpr std::chrono::milliseconds kPassTime{60};
     void set_pass_budget(std::int64_t units, std::chrono::milliseconds time);
     // Formula cells past the last command's budget, (row, column) to formula.
     const std::map<std::pair<int, int>, QString>& deferred_formulas() const { return deferred_formulas_; }
@@ -113,6 +113,7 @@ private:
     std::optional<SheetPassBudget> pass_budget_;  // while a command evaluates
     std::int64_t pass_units_ = kPassUnits;
     std::chrono::milliseconds pass_time_ = kPassTime;
+    QMetaObject::Connection editor_closed_;
     bool results_indexed_ = false;  // set while a pass announces its results
 };
 
