@@ -15,7 +15,7 @@ shared=(src/Calendar/search_support/ntfs_bytes.cpp src/Calendar/search_support/n
         src/platform/mount_table.cpp src/platform/ntfs_image.cpp src/platform/ntfs_volume_io.cpp
         src/file_extract/sheet_arithmetic.cpp src/file_extract/sheet_formula_evaluator.cpp
         src/file_extract/sheet_formula_functions.cpp src/file_extract/sheet_formula_parser.cpp
-        src/file_extract/sheet_text.cpp src/file_extract/sheet_value.cpp)
+        src/file_extract/sheet_pass_budget.cpp src/file_extract/sheet_text.cpp src/file_extract/sheet_value.cpp)
 # mold links the sanitizer runtimes in a tenth of GNU ld's time.
 link_flags=""
 if command -v mold >/dev/null; then link_flags="-fuse-ld=mold"; fi

@@ -333,8 +333,11 @@ void FileManagePage::build_grid()
     const int natural = fm_grid->fontMetrics().height() + 6;
     fm_grid->set_row_heights(natural, natural * 2 / 3);
     // Compact rows get a font whose lines fit them (a row's last pixel is
-    // the grid line); the editor of a lifted row keeps the grid's own font.
-    fm_model->set_cell_font(fm_font_fitting(fm_grid->font(), fm_grid->compact_row_h() - 1));
+    // the grid line), their numbers too; the editor of a lifted row keeps
+    // the grid's own font.
+    const QFont compact_font = fm_font_fitting(fm_grid->font(), fm_grid->compact_row_h() - 1);
+    fm_model->set_cell_font(compact_font);
+    fm_grid->verticalHeader()->setFont(compact_font);
     // The header's own minimum would keep rows at a line's height.
     fm_grid->verticalHeader()->setMinimumSectionSize(std::max(1, std::min(fm_grid->compact_row_h(), fm_grid->verticalHeader()->minimumSectionSize())));
     fm_grid->verticalHeader()->setDefaultSectionSize(fm_grid->compact_row_h());

@@ -197,6 +197,30 @@ TEST_F(FmPage, AFillDownWithACollisionNamesTheFailedRow)
     EXPECT_TRUE(m().row_mark(4).isEmpty());
 }
 
+// The mark shows on screen under the page's style sheet, which makes items
+// transparent, and in the bands of a selection; a selected cell stays grey.
+TEST_F(FmPage, AMarkedRowIsTintedOnScreen)
+{
+    build();
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    m().set_cells_batch({{1, 0, "/x/a.txt"}, {1, 1, "a.txt"}, {3, 0, "/x/b.txt"}});
+    m().mark_row(1, "未重命名：a.txt → b.txt（目标已存在）");
+    page->fm_grid->selectionModel()->select(m().index(3, 1), QItemSelectionModel::ClearAndSelect);
+    QApplication::processEvents();
+    const QImage shot = page->fm_grid->viewport()->grab().toImage();
+    const auto colour_at = [&](int r, int c) {
+        const QRect cell = page->fm_grid->visualRect(m().index(r, c));
+        const qreal dpr = shot.devicePixelRatio();
+        return shot.pixelColor(QPoint(cell.right() - 3, cell.center().y()) * dpr).name();
+    };
+    for (int c : {0, 1, 2})
+        EXPECT_EQ(colour_at(1, c), "#ffd6d6") << c;
+    EXPECT_EQ(colour_at(3, 1), "#e6e6e6");  // selected
+    EXPECT_EQ(colour_at(2, 1), "#fff4b4");  // the column's band
+    EXPECT_NE(colour_at(2, 0), "#ffd6d6");
+}
+
 TEST(FmRenameReport, NamesTheFirstFailuresAndCountsThemAll)
 {
     FmRenameReport report;
