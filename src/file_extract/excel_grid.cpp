@@ -77,10 +77,6 @@ private:
     const bool outer_;
 };
 
-namespace {
-
-} // namespace
-
 bool ExcelGrid::Cells::cell_text(int row, int col, QString& out) const
 {
     const QTableWidgetItem* it = grid_.item(row, col);
