@@ -1,7 +1,8 @@
 // The spreadsheet formula language: the input's first line is a formula,
 // the lines after it fill a 4 x 4 table row by row (a cell may hold a
 // formula too). The parser, the reference-pair shortcut and the evaluator
-// run on it; the shortcut must read the same tree the grammar reads.
+// under a command budget run on it; the shortcut must read the same tree
+// the grammar reads.
 #include "file_extract/sheet_formula_evaluator.h"
 
 #include <QStringList>
@@ -56,6 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     check_ref_pair_matches_tree(QStringView(formula).mid(1));
     FuzzCells cells(lines);
     brindle::SheetFormulaEvaluator evaluator(cells);
+    // A small shared budget, as the grid gives each command: runs stay
+    // short, and the budget's own way of failing is fuzzed too.
+    brindle::SheetPassBudget budget(100'000, std::chrono::hours(1));
+    evaluator.set_pass_budget(&budget);
     (void)brindle::sheet_display(evaluator._eval_formula(formula));
     return 0;
 }

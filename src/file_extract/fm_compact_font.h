@@ -6,13 +6,13 @@
 
 namespace brindle {
 
-// `base` itself when it fits; never smaller than kMinPixelSize.
+inline constexpr int kFmMinPixelSize = 6;
+
+// `base` itself when it fits; never smaller than kFmMinPixelSize.
 QFont fm_font_fitting(const QFont& base, int row_height);
 
 // The height of one laid-out line of Chinese and Latin text with
 // descenders and an underscore in `font` (fallback fonts included).
 int fm_line_height(const QFont& font);
-
-inline constexpr int kFmMinPixelSize = 6;
 
 } // namespace brindle
