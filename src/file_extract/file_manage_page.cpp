@@ -348,7 +348,9 @@ void FileManagePage::build_grid()
     connect(fm_grid, &FMTableView::itemSelectionChanged, this, [this] { _fm_highlight_changed(); });
     connect(fm_grid, &FMTableView::cellClicked, this, [this](int r, int c) { _fm_cell_clicked(r, c); });
     connect(fm_model, &FMTableModel::dataChanged, this,
-            [this](const QModelIndex& top_left) { _fm_on_name_edited(top_left); });
+            [this](const QModelIndex& top_left, const QModelIndex& bottom_right, const QList<int>& roles) {
+                _fm_on_names_changed(top_left, bottom_right, roles);
+            });
     connect(fm_grid, &FMTableView::cell_writes_began, this, [this] { _fm_cell_writes_began(); });
     connect(fm_grid, &FMTableView::cell_writes_ended, this, [this] { _fm_cell_writes_ended(); });
     connect(fm_grid->verticalScrollBar(), &QScrollBar::valueChanged, this,

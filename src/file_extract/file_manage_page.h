@@ -84,6 +84,10 @@ public:
     // Cells.
     void _fm_cell_clicked(int row, int col);
     void _fm_on_name_edited(const QModelIndex& top_left);
+    // A change of texts that begins in the name column: every row of it is
+    // synchronised (a fill or spread paste writes them as one batch), and
+    // a change of more than one row is reported as one.
+    void _fm_on_names_changed(const QModelIndex& top_left, const QModelIndex& bottom_right, const QList<int>& roles);
     // A fill down, paste or clear renames row by row: its rows are reported
     // together when it ends.
     void _fm_cell_writes_began();

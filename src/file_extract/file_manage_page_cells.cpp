@@ -78,6 +78,24 @@ void FileManagePage::_fm_on_name_edited(const QModelIndex& top_left)
         fm_status->setText(result.status);
 }
 
+void FileManagePage::_fm_on_names_changed(const QModelIndex& top_left, const QModelIndex& bottom_right,
+                                          const QList<int>& roles)
+{
+    if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole) && !roles.contains(Qt::EditRole))
+        return;  // a font or a mark, not a text
+    if (top_left.column() != 1 || bottom_right.row() == top_left.row()) {
+        _fm_on_name_edited(top_left);
+        return;
+    }
+    const bool own_report = !cell_writes_report_;
+    if (own_report)
+        _fm_cell_writes_began();
+    for (int r = top_left.row(); r <= bottom_right.row(); ++r)
+        _fm_on_name_edited(fm_model->index(r, 1));
+    if (own_report)
+        _fm_cell_writes_ended();
+}
+
 void FileManagePage::_fm_cell_writes_began()
 {
     cell_writes_report_.emplace();

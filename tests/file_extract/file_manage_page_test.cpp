@@ -197,6 +197,26 @@ TEST_F(FmPage, AFillDownWithACollisionNamesTheFailedRow)
     EXPECT_TRUE(m().row_mark(4).isEmpty());
 }
 
+// A drag fill writes its names as one batch: every row of it is renamed,
+// not only the first, and the batch is reported like a fill down.
+TEST_F(FmPage, ADragFillOfNamesRenamesEveryRowOfTheBatch)
+{
+    build();
+    const QStringList names = {"photo1", "a.jpg", "b.jpg", "c.jpg"};
+    for (const QString& name : names + QStringList{"photo3"})
+        test::write_bytes(dir.file(name), name.toUtf8());
+    for (int r = 0; r < names.size(); ++r)
+        m().set_cells_batch({{r, 0, dir.file(names[r])}, {r, 1, names[r]}});
+    page->fm_grid->_fm_fill_apply({0, 0, 1, 1}, 3, 1, true);  // the series photo2, photo3, photo4
+    EXPECT_EQ(test::read_bytes(dir.file("photo2")), "a.jpg");
+    EXPECT_EQ(test::read_bytes(dir.file("photo4")), "c.jpg");
+    EXPECT_EQ(test::read_bytes(dir.file("b.jpg")), "b.jpg");
+    EXPECT_EQ(m().cell(3, 0), dir.file("photo4"));
+    EXPECT_EQ(m().cell(2, 1), "b.jpg");
+    EXPECT_EQ(m().row_mark(2), "未重命名：b.jpg → photo3（目标已存在）");
+    EXPECT_EQ(page->fm_status->text(), "重命名 3 行：成功 2 个，失败 1 个：b.jpg → photo3（目标已存在）。");
+}
+
 // The mark shows on screen under the page's style sheet, which makes items
 // transparent, and in the bands of a selection; a selected cell stays grey.
 TEST_F(FmPage, AMarkedRowIsTintedOnScreen)
