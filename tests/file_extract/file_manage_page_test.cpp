@@ -50,6 +50,15 @@ protected:
         page->resize(1000, 600);
     }
     FMTableModel& m() { return *page->fm_model; }
+    // Files holding their own names, listed one a row (path, name), and one
+    // more file that is not listed.
+    void list_files(const QStringList& names, const QString& unlisted)
+    {
+        for (const QString& name : names + QStringList{unlisted})
+            test::write_bytes(dir.file(name), name.toUtf8());
+        for (int r = 0; r < names.size(); ++r)
+            m().set_cells_batch({{r, 0, dir.file(names[r])}, {r, 1, names[r]}});
+    }
 };
 
 TEST_F(FmPage, AFreshPage)
@@ -163,11 +172,7 @@ TEST_F(FmPage, EditingANameRenamesTheFileRowByRow)
 TEST_F(FmPage, AFillDownWithACollisionNamesTheFailedRow)
 {
     build();
-    const QStringList names = {"1", "b.txt", "c.txt", "说明_甲.txt"};
-    for (const QString& name : names + QStringList{"3"})
-        test::write_bytes(dir.file(name), name.toUtf8());
-    for (int r = 0; r < names.size(); ++r)
-        m().set_cells_batch({{r, 0, dir.file(names[r])}, {r, 1, names[r]}});
+    list_files({"1", "b.txt", "c.txt", "说明_甲.txt"}, "3");
     page->fm_grid->selectionModel()->select(QItemSelection(m().index(0, 1), m().index(3, 1)),
                                             QItemSelectionModel::ClearAndSelect);
     page->fm_grid->fill_down();
@@ -202,11 +207,7 @@ TEST_F(FmPage, AFillDownWithACollisionNamesTheFailedRow)
 TEST_F(FmPage, ADragFillOfNamesRenamesEveryRowOfTheBatch)
 {
     build();
-    const QStringList names = {"photo1", "a.jpg", "b.jpg", "c.jpg"};
-    for (const QString& name : names + QStringList{"photo3"})
-        test::write_bytes(dir.file(name), name.toUtf8());
-    for (int r = 0; r < names.size(); ++r)
-        m().set_cells_batch({{r, 0, dir.file(names[r])}, {r, 1, names[r]}});
+    list_files({"photo1", "a.jpg", "b.jpg", "c.jpg"}, "photo3");
     page->fm_grid->_fm_fill_apply({0, 0, 1, 1}, 3, 1, true);  // the series photo2, photo3, photo4
     EXPECT_EQ(test::read_bytes(dir.file("photo2")), "a.jpg");
     EXPECT_EQ(test::read_bytes(dir.file("photo4")), "c.jpg");
