@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the NTFS fuzz targets with clang (libFuzzer, ASan, UBSan), seeds them
-# from an image made here with mkntfs, and runs each for a bounded time.
+# Builds the fuzz targets (NTFS readers, spreadsheet formulas) with clang
+# (libFuzzer, ASan, UBSan), seeds them from an image made here with mkntfs and
+# from fuzz/corpus, and runs each for a bounded time.
 # Usage: run_fuzz.sh <source dir> <work dir> [seconds per target]
 set -euo pipefail
 src="$1"; work="$2"; secs="${3:-12}"
@@ -11,12 +12,15 @@ qt_lib=$(pkg-config --libs Qt6Core)
 flags="-std=c++20 -gline-tables-only -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I$src/src $qt_inc"
 shared=(src/Calendar/search_support/ntfs_bytes.cpp src/Calendar/search_support/ntfs_record_parser.cpp
         src/Calendar/search_support/usn_journal.cpp src/Calendar/search_support/path_policy.cpp
-        src/platform/mount_table.cpp src/platform/ntfs_image.cpp src/platform/ntfs_volume_io.cpp)
+        src/platform/mount_table.cpp src/platform/ntfs_image.cpp src/platform/ntfs_volume_io.cpp
+        src/file_extract/sheet_arithmetic.cpp src/file_extract/sheet_formula_evaluator.cpp
+        src/file_extract/sheet_formula_functions.cpp src/file_extract/sheet_formula_parser.cpp
+        src/file_extract/sheet_pass_budget.cpp src/file_extract/sheet_text.cpp src/file_extract/sheet_value.cpp)
 # mold links the sanitizer runtimes in a tenth of GNU ld's time.
 link_flags=""
 if command -v mold >/dev/null; then link_flags="-fuse-ld=mold"; fi
-targets=(ntfs_record ntfs_attributes ntfs_runlist usn_buffer)
-# The shared readers and the four targets' bodies compile as one unit, each
+targets=(ntfs_record ntfs_attributes ntfs_runlist usn_buffer sheet_formula)
+# The shared readers and the targets' bodies compile as one unit, each
 # body under a name of its own: half the CPU of one unit each. Each target's
 # program is then a one-line entry point that calls its body.
 shared_unit="$work/ntfs_readers.cpp"
@@ -50,6 +54,7 @@ for i in 0 1 5 11; do
 done
 printf '\x00\x10\x00\x00\x00\x00\x00\x00\x21\x10\x00\x01\x11\x08\x20\x00' > "$work/corpus_runlist/two_runs"
 printf '\x00\x00\x00\x00\x00\x00\x00\x00\x48\x00\x00\x00\x02\x00\x00\x00%56s' "" > "$work/corpus_usn/one"
+mkdir -p "$work/corpus_sheet_formula"; cp "$src"/fuzz/corpus/sheet_formula/* "$work/corpus_sheet_formula/"
 for t in "${targets[@]}"; do
   exe="$work/fuzz_$t"
   entry="$work/entry_$t.cpp"

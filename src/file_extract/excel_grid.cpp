@@ -36,7 +36,46 @@ bool excel_grid_is_formula(const QTableWidgetItem* item)
     return item && item->text().startsWith(u'=');
 }
 
+// A row after rows were inserted (count > 0) or removed (count < 0) at
+// `first`; none for a removed row.
+std::optional<int> excel_grid_shifted_row(int row, int first, int count)
+{
+    if (row < first)
+        return row;
+    if (count < 0 && row < first - count)
+        return std::nullopt;
+    return row + count;
+}
+
 } // namespace
+
+// Opens the budget of a command unless one is open already (each write of
+// fill down reaches on_cell_changed inside the fill), and gives the cells
+// that the last command did not reach their formulas back.
+class ExcelGrid::PassScope {
+public:
+    explicit PassScope(ExcelGrid& grid) : grid_(grid), outer_(!grid.pass_budget_)
+    {
+        if (!outer_)
+            return;
+        grid_.pass_budget_.emplace(grid_.pass_units_, grid_.pass_time_);
+        grid_.evaluator_.set_pass_budget(&*grid_.pass_budget_);
+        grid_.restore_deferred_formulas();
+    }
+    ~PassScope()
+    {
+        if (!outer_)
+            return;
+        grid_.evaluator_.set_pass_budget(nullptr);
+        grid_.pass_budget_.reset();
+    }
+    PassScope(const PassScope&) = delete;
+    PassScope& operator=(const PassScope&) = delete;
+
+private:
+    ExcelGrid& grid_;
+    const bool outer_;
+};
 
 bool ExcelGrid::Cells::cell_text(int row, int col, QString& out) const
 {
@@ -67,6 +106,16 @@ ExcelGrid::ExcelGrid(int rows, int cols, QWidget* parent) : QTableWidget(rows, c
     connect(m, &QAbstractItemModel::layoutChanged, this, &ExcelGrid::rebuild_formula_index);
 }
 
+// The base class deletes the model after this class's members are gone, and
+// the model's last reset would reach the index through these connections;
+// the same holds for the delegate closing an editor while the grid hides.
+ExcelGrid::~ExcelGrid()
+{
+    disconnect(model(), nullptr, this, nullptr);
+    disconnect(this, &QTableWidget::cellChanged, this, &ExcelGrid::on_cell_changed);
+    disconnect(editor_closed_);  // hiding the grid closes an open editor
+}
+
 // --- formula index -------------------------------------------------------
 
 void ExcelGrid::track_formulas(const QModelIndex& top_left, const QModelIndex& bottom_right)
@@ -79,26 +128,74 @@ void ExcelGrid::track_formulas(const QModelIndex& top_left, const QModelIndex& b
                 formula_cells_.insert({r, c});
             else
                 formula_cells_.erase({r, c});
+            forget_overwritten_deferral(r, c);
         }
     }
 }
 
+// A write over a cell that shows the bound's text in place of its formula
+// replaces the formula; writing the text itself (as the pass does) does not.
+void ExcelGrid::forget_overwritten_deferral(int row, int col)
+{
+    const auto deferred = deferred_formulas_.find({row, col});
+    if (deferred != deferred_formulas_.end() && cell_text(row, col) != SheetFormulaEvaluator::bound_fault_text())
+        deferred_formulas_.erase(deferred);
+}
+
+void ExcelGrid::restore_deferred_formulas()
+{
+    if (deferred_formulas_.empty())
+        return;
+    const QSignalBlocker quiet_model(model());  // this command evaluates and announces them
+    for (auto& [cell, formula] : deferred_formulas_) {
+        QTableWidgetItem* it = item(cell.first, cell.second);
+        if (!it || it->text() != SheetFormulaEvaluator::bound_fault_text())
+            continue;
+        it->setText(formula);
+        formula_cells_.insert(cell);
+    }
+    deferred_formulas_.clear();
+}
+
+void ExcelGrid::set_pass_budget(std::int64_t units, std::chrono::milliseconds time)
+{
+    pass_units_ = units;
+    pass_time_ = time;
+}
+
+QString ExcelGrid::pass_result(int row, int col, const QString& formula)
+{
+    if (!pass_budget_->exhausted()) {
+        const QString shown = sheet_display(evaluator_._eval_formula(formula));
+        if (!pass_budget_->exhausted())
+            return shown;
+    }
+    deferred_formulas_[{row, col}] = formula;
+    return SheetFormulaEvaluator::bound_fault_text();
+}
+
 void ExcelGrid::shift_formula_rows(int first, int count)
 {
-    if (formula_cells_.empty() || formula_cells_.rbegin()->first < first)
+    const bool below_formulas = formula_cells_.empty() || formula_cells_.rbegin()->first < first;
+    const bool below_deferred = deferred_formulas_.empty() || deferred_formulas_.rbegin()->first.first < first;
+    if (below_formulas && below_deferred)
         return;  // rows appended below every formula (a paste growing the table)
     std::set<std::pair<int, int>> shifted;
-    for (const auto& [r, c] : formula_cells_) {
-        if (r < first)
-            shifted.insert({r, c});
-        else if (count > 0 || r >= first - count)
-            shifted.insert({r + count, c});
-    }
+    for (const auto& [r, c] : formula_cells_)
+        if (const auto row = excel_grid_shifted_row(r, first, count))
+            shifted.insert({*row, c});
     formula_cells_.swap(shifted);
+    std::map<std::pair<int, int>, QString> deferred;
+    for (auto& [cell, formula] : deferred_formulas_)
+        if (const auto row = excel_grid_shifted_row(cell.first, first, count))
+            deferred.emplace(std::pair{*row, cell.second}, std::move(formula));
+    deferred_formulas_.swap(deferred);
 }
 
 void ExcelGrid::rebuild_formula_index()
 {
+    // Columns moved or the table reset: formulas set aside name no cell now.
+    deferred_formulas_.clear();
     formula_cells_.clear();
     for (int r = 0; r < rowCount(); ++r)
         for (int c = 0; c < columnCount(); ++c)
@@ -157,6 +254,7 @@ void ExcelGrid::paste_clipboard()
     const QList<QTableWidgetSelectionRange> ranges = selectedRanges();
     const int start_row = ranges.isEmpty() ? 0 : ranges[0].topRow();
     const int start_col = ranges.isEmpty() ? 0 : ranges[0].leftColumn();
+    const PassScope pass(*this);
     {
         ExcelGridSignalBlock block(this);
         const QStringList lines = text.split(u'\n');
@@ -174,6 +272,7 @@ void ExcelGrid::paste_clipboard()
 
 void ExcelGrid::clear_selection_cells()
 {
+    const PassScope pass(*this);
     {
         ExcelGridSignalBlock block(this);
         for (const auto& rg : selectedRanges())
@@ -210,6 +309,7 @@ QString ExcelGrid::_fmt_num(double v)
 
 void ExcelGrid::fill_down()
 {
+    const PassScope pass(*this);
     for (const auto& rg : selectedRanges()) {
         for (int c = rg.leftColumn(); c <= rg.rightColumn(); ++c) {
             const QString seed = cell_text(rg.topRow(), c);
@@ -233,6 +333,7 @@ void ExcelGrid::_fill_rect(int src_top, int src_left, int src_bottom, int src_ri
     // target adds nothing to the right.
     Q_UNUSED(src_bottom);
     Q_UNUSED(tgt_right);
+    const PassScope pass(*this);
     {
         ExcelGridSignalBlock block(this);
         for (int c = src_left; c <= src_right; ++c) {
@@ -254,9 +355,11 @@ void ExcelGrid::on_cell_changed(int r, int c)
     QTableWidgetItem* it = item(r, c);
     if (!it)
         return;
+    deferred_formulas_.erase({r, c});  // what was written replaces a formula set aside
+    const PassScope pass(*this);
     const QString text = it->text();
     if (text.startsWith(u'=')) {
-        const QString shown = sheet_display(evaluator_._eval_formula(text));
+        const QString shown = pass_result(r, c, text);
         ExcelGridSignalBlock block(this);
         it->setText(shown);
     }
@@ -265,6 +368,7 @@ void ExcelGrid::on_cell_changed(int r, int c)
 
 void ExcelGrid::_recalculate()
 {
+    const PassScope pass(*this);
     ExcelGridSignalBlock block(this);
     // Results are written with the model quiet and the index kept here; one
     // change notice for the block they were written in follows the pass. A
@@ -280,7 +384,7 @@ void ExcelGrid::_recalculate()
                 cell = formula_cells_.erase(cell);
                 continue;
             }
-            const QString shown = sheet_display(evaluator_._eval_formula(text));
+            const QString shown = pass_result(r, c, text);
             it->setText(shown);
             cell = shown.startsWith(u'=') ? std::next(cell) : formula_cells_.erase(cell);
             top = std::min(top, r);
@@ -300,8 +404,9 @@ void ExcelGrid::_recalculate()
 void ExcelGrid::setItemDelegate(QAbstractItemDelegate* delegate)
 {
     QTableWidget::setItemDelegate(delegate);
+    disconnect(editor_closed_);
     if (delegate)
-        connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { _fm_on_editor_closed(); });
+        editor_closed_ = connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { _fm_on_editor_closed(); });
 }
 
 void ExcelGrid::set_row_heights(int natural, int compact)

@@ -8,6 +8,10 @@
 // whose text begins with "=", kept in an index that follows the model, so
 // its cost is the formula cells, not the table. Bulk commands write with
 // signals blocked and recalculate once; fill down writes with them live.
+// All evaluation of one command (an edit, a paste, a clear, a fill) shares
+// one SheetPassBudget: the formula cells it does not reach in time show the
+// bound's error text, keep their formula aside, and are evaluated again by
+// the next command; a write into such a cell drops its formula.
 // Key and mouse handlers log failures under "ExcelGrid.<handler>" and count
 // the event as handled. GUI thread only.
 #include "Calendar/core/edited_row_lift.h"
@@ -17,6 +21,8 @@
 #include <QTableWidget>
 
 #include <array>
+#include <chrono>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -27,6 +33,7 @@ class ExcelGrid : public QTableWidget {
     Q_DISABLE_COPY_MOVE(ExcelGrid)
 public:
     explicit ExcelGrid(int rows = 0, int cols = 0, QWidget* parent = nullptr);
+    ~ExcelGrid() override;
 
     void copy_selection();
     void paste_clipboard();
@@ -44,6 +51,14 @@ public:
 
     void on_cell_changed(int r, int c);
     void _recalculate();
+
+    // The budget of each command's evaluation: what is left of 100 ms goes
+    // to writing and painting the results, with room for a busy machine.
+    static constexpr std::int64_t kPassUnits = SheetFormulaEvaluator::kWorkBudget;
+    static constexpr std::chrono::milliseconds kPassTime{60};
+    void set_pass_budget(std::int64_t units, std::chrono::milliseconds time);
+    // Formula cells past the last command's budget, (row, column) to formula.
+    const std::map<std::pair<int, int>, QString>& deferred_formulas() const { return deferred_formulas_; }
 
     // A host that compresses its rows turns row lifting on with both heights.
     void set_row_heights(int natural, int compact);
@@ -71,6 +86,8 @@ private:
         const ExcelGrid& grid_;
     };
 
+    class PassScope;
+
     void _fm_on_editor_closed();
     bool run_edit_command(GridEditCommand command);
     QString cell_text(int row, int col) const;
@@ -78,6 +95,11 @@ private:
     void track_formulas(const QModelIndex& top_left, const QModelIndex& bottom_right);
     void shift_formula_rows(int first, int count);
     void rebuild_formula_index();
+    void forget_overwritten_deferral(int row, int col);
+    void restore_deferred_formulas();
+    // The text to show for a formula cell of this pass; a cell past the
+    // budget keeps its formula aside and shows the bound's error text.
+    QString pass_result(int row, int col, const QString& formula);
 
     bool _fill_drag = false;
     std::optional<std::array<int, 4>> _fill_start;  // top, left, bottom, right
@@ -87,6 +109,11 @@ private:
     Cells cells_{*this};
     SheetFormulaEvaluator evaluator_{cells_};
     std::set<std::pair<int, int>> formula_cells_;  // (row, column), row-major
+    std::map<std::pair<int, int>, QString> deferred_formulas_;
+    std::optional<SheetPassBudget> pass_budget_;  // while a command evaluates
+    std::int64_t pass_units_ = kPassUnits;
+    std::chrono::milliseconds pass_time_ = kPassTime;
+    QMetaObject::Connection editor_closed_;
     bool results_indexed_ = false;  // set while a pass announces its results
 };
 

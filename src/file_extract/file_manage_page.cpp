@@ -2,6 +2,7 @@
 
 #include "Calendar/core/widget_style_sheet.h"
 #include "Calendar/core/zh_dialogs.h"
+#include "file_extract/fm_compact_font.h"
 #include "file_extract/fm_highlight_delegate.h"
 #include "file_extract/fm_table_model.h"
 #include "file_extract/fm_table_view.h"
@@ -10,7 +11,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +22,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace brindle {
 
@@ -85,6 +90,15 @@ QComboBox* fm_combo(const QStringList& items)
     auto* combo = new QComboBox;
     combo->addItems(items);
     set_widget_style_sheet(combo, QString::fromUtf8(kFmComboStyle));
+    // The list opens as wide as its longest text, not as the box, which
+    // the style sheet keeps narrow enough to cut "单层级文件夹内文件".
+    QAbstractItemView* list = combo->view();
+    const QFontMetrics metrics(list->font());
+    int widest = 0;
+    for (const QString& item : items)
+        widest = std::max(widest, metrics.horizontalAdvance(item));
+    list->setTextElideMode(Qt::ElideNone);
+    list->setMinimumWidth(widest + 2 * metrics.height());
     return combo;
 }
 
@@ -318,6 +332,12 @@ void FileManagePage::build_grid()
     fm_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     const int natural = fm_grid->fontMetrics().height() + 6;
     fm_grid->set_row_heights(natural, natural * 2 / 3);
+    // Compact rows get a font whose lines fit them (a row's last pixel is
+    // the grid line), their numbers too; the editor of a lifted row keeps
+    // the grid's own font.
+    const QFont compact_font = fm_font_fitting(fm_grid->font(), fm_grid->compact_row_h() - 1);
+    fm_model->set_cell_font(compact_font);
+    fm_grid->verticalHeader()->setFont(compact_font);
     // The header's own minimum would keep rows at a line's height.
     fm_grid->verticalHeader()->setMinimumSectionSize(std::max(1, std::min(fm_grid->compact_row_h(), fm_grid->verticalHeader()->minimumSectionSize())));
     fm_grid->verticalHeader()->setDefaultSectionSize(fm_grid->compact_row_h());
@@ -328,7 +348,11 @@ void FileManagePage::build_grid()
     connect(fm_grid, &FMTableView::itemSelectionChanged, this, [this] { _fm_highlight_changed(); });
     connect(fm_grid, &FMTableView::cellClicked, this, [this](int r, int c) { _fm_cell_clicked(r, c); });
     connect(fm_model, &FMTableModel::dataChanged, this,
-            [this](const QModelIndex& top_left) { _fm_on_name_edited(top_left); });
+            [this](const QModelIndex& top_left, const QModelIndex& bottom_right, const QList<int>& roles) {
+                _fm_on_names_changed(top_left, bottom_right, roles);
+            });
+    connect(fm_grid, &FMTableView::cell_writes_began, this, [this] { _fm_cell_writes_began(); });
+    connect(fm_grid, &FMTableView::cell_writes_ended, this, [this] { _fm_cell_writes_ended(); });
     connect(fm_grid->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] {
                 if (run_actions_)

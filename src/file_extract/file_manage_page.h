@@ -7,12 +7,14 @@
 // the batch actions come through FmRunActions (FmRunController).
 #include "Calendar/core/json_io.h"
 #include "file_extract/fm_column_layout.h"
+#include "file_extract/fm_rename_report.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -82,6 +84,14 @@ public:
     // Cells.
     void _fm_cell_clicked(int row, int col);
     void _fm_on_name_edited(const QModelIndex& top_left);
+    // A change of texts that begins in the name column: every row of it is
+    // synchronised (a fill or spread paste writes them as one batch), and
+    // a change of more than one row is reported as one.
+    void _fm_on_names_changed(const QModelIndex& top_left, const QModelIndex& bottom_right, const QList<int>& roles);
+    // A fill down, paste or clear renames row by row: its rows are reported
+    // together when it ends.
+    void _fm_cell_writes_began();
+    void _fm_cell_writes_ended();
     void _fm_clear_grid();
     void _fm_highlight_changed();
 
@@ -124,6 +134,7 @@ private:
     FmColumnLayout layout_;
     bool _fm_resizing = false;
     bool _fm_syncing = false;
+    std::optional<FmRenameReport> cell_writes_report_;
     QList<QLabel*> labels_;
 };
 

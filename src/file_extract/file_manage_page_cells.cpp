@@ -62,8 +62,54 @@ void FileManagePage::_fm_on_name_edited(const QModelIndex& top_left)
         Syncing syncing(_fm_syncing);
         fm_model->set_cell(row, 0, *result.path_writeback);
     }
+    if (result.failure.isEmpty()) {
+        fm_model->unmark_row(row);
+    } else {
+        fm_model->mark_row(row, QStringLiteral("未重命名：%1 → %2（%3）")
+                                    .arg(result.old_name, result.new_name, result.failure));
+    }
+    if (cell_writes_report_) {
+        if (!result.failure.isEmpty())
+            cell_writes_report_->add_failure(result.old_name, result.new_name, result.failure);
+        else if (result.path_writeback)
+            cell_writes_report_->add_done();
+    }
     if (!result.status.isEmpty())
         fm_status->setText(result.status);
+}
+
+void FileManagePage::_fm_on_names_changed(const QModelIndex& top_left, const QModelIndex& bottom_right,
+                                          const QList<int>& roles)
+{
+    if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole) && !roles.contains(Qt::EditRole))
+        return;  // a font or a mark, not a text
+    if (top_left.column() != 1 || bottom_right.row() == top_left.row()) {
+        _fm_on_name_edited(top_left);
+        return;
+    }
+    const bool own_report = !cell_writes_report_;
+    if (own_report)
+        _fm_cell_writes_began();
+    for (int r = top_left.row(); r <= bottom_right.row(); ++r)
+        _fm_on_name_edited(fm_model->index(r, 1));
+    if (own_report)
+        _fm_cell_writes_ended();
+}
+
+void FileManagePage::_fm_cell_writes_began()
+{
+    cell_writes_report_.emplace();
+}
+
+void FileManagePage::_fm_cell_writes_ended()
+{
+    const std::optional<FmRenameReport> report = std::exchange(cell_writes_report_, std::nullopt);
+    if (!report || report->total() < 2)
+        return;  // a single row keeps its own message
+    QString text = QStringLiteral("重命名 %1 行：成功 %2 个").arg(report->total()).arg(report->done());
+    if (report->failed() > 0)
+        text += QStringLiteral("，") + report->failures_text();
+    fm_status->setText(text + QStringLiteral("。"));
 }
 
 void FileManagePage::_fm_clear_grid()

@@ -105,21 +105,28 @@ void FmRowColHighlightDelegate::paint(QPainter* painter, const QStyleOptionViewI
     const auto& info = _sel_info();
     const int r = index.row();
     const int c = index.column();
-    const std::optional<QColor> bg = info ? _bg(r, c, *info) : std::nullopt;
+    std::optional<QColor> bg = info ? _bg(r, c, *info) : std::nullopt;
+    // A row marked by the model (a failed rename) keeps its tint in the
+    // bands; the grid's style sheet would hide it under transparent items.
+    if (const QVariant mark = index.data(Qt::BackgroundRole);
+        mark.metaType() == QMetaType::fromType<QColor>() && !(info && is_selected(r, c, *info)))
+        bg = mark.value<QColor>();
     if (!bg) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
     painter->save();
     painter->fillRect(option.rect, *bg);
-    const SelectionBounds& b = info->bounds;
-    if (is_selected(r, c, *info) && (r == b.rmin || r == b.rmax || c == b.cmin || c == b.cmax)) {
+    const bool framed = info && is_selected(r, c, *info)
+                        && (r == info->bounds.rmin || r == info->bounds.rmax || c == info->bounds.cmin
+                            || c == info->bounds.cmax);
+    if (framed) {
         painter->setPen(QPen(QColor(46, 138, 62), 2));
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
     }
     painter->restore();
-    // The fill is the selection colour: the base paints text only.
+    // The fill is the selection or mark colour: the base paints text only.
     QStyleOptionViewItem plain(option);
     plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
     QStyledItemDelegate::paint(painter, plain, index);

@@ -39,9 +39,23 @@ FmNameSyncResult fm_sync_name(const QString& old_path, const QString& typed_name
     FmNameSyncResult out;
     if (old_path.isEmpty())
         return out;
+    const QString old_name = old_path.mid(old_path.lastIndexOf(policy.separator()) + 1);
+    const bool on_disk = policy.is_absolute(old_path) && ops.exists(old_path);
+    const auto fail = [&](const QString& reason, const QString& new_name) {
+        out.failure = reason;
+        out.old_name = old_name;
+        out.new_name = new_name;
+        out.path_writeback.reset();
+        out.name_writeback.reset();
+        if (on_disk)
+            out.name_writeback = old_name;
+    };
     const std::optional<QString> name = fm_clean_file_name(typed_name);
     if (!name) {
         out.status = QStringLiteral("文件名含非法字符，未重命名原文件。");
+        // A cleared name asks for no rename: the cell stays empty.
+        if (!typed_name.isEmpty())
+            fail(QStringLiteral("文件名含非法字符"), typed_name);
         return out;
     }
     if (*name != typed_name)
@@ -53,7 +67,7 @@ FmNameSyncResult fm_sync_name(const QString& old_path, const QString& typed_name
                  : QFileInfo(new_path).absoluteFilePath() == QFileInfo(old_path).absoluteFilePath())
         return out;
     const QString list_only = QStringLiteral("原文件不存在，仅更新列表路径为：%1").arg(*name);
-    if (!absolute || !ops.exists(old_path)) {
+    if (!on_disk) {
         out.path_writeback = new_path;
         out.status = list_only;
         return out;
@@ -62,14 +76,16 @@ FmNameSyncResult fm_sync_name(const QString& old_path, const QString& typed_name
     switch (done.outcome) {
     case NoReplaceRename::Outcome::Renamed:
         out.path_writeback = new_path;
-        out.status = QStringLiteral("已重命名：%1 → %2").arg(old_path.mid(old_path.lastIndexOf(policy.separator()) + 1), *name);
+        out.status = QStringLiteral("已重命名：%1 → %2").arg(old_name, *name);
         break;
     case NoReplaceRename::Outcome::TargetExists:
         out.status = QStringLiteral("目标已存在，未覆盖：%1").arg(*name);
+        fail(QStringLiteral("目标已存在"), *name);
         break;
     case NoReplaceRename::Outcome::Failed:
-        out.path_writeback = new_path;
-        out.status = QStringLiteral("重命名失败（仅更新列表路径）：%1").arg(done.error);
+        // The file keeps its name, so the row keeps its path.
+        out.status = QStringLiteral("重命名失败，未改名：%1").arg(done.error);
+        fail(done.error, *name);
         break;
     }
     return out;

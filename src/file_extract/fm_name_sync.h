@@ -2,9 +2,12 @@
 // What an edit of a row's name (column 1) does: the cleaned name, the new
 // path beside the old one, and the rename on disk. The disk is touched only
 // when the row's path is absolute (a keyword or a bare name never renames a
-// file of the working folder), a rename never replaces an existing file, and
-// when the target exists the row keeps its old path so a later edit cannot
-// rename the other file. No widgets; the page applies the write-backs.
+// file of the working folder) and a rename never replaces an existing file.
+// A rename that fails (the target exists, the name is not allowed, the disk
+// refuses) leaves the row's path as it was and gives the name the file
+// still has on disk back to column 1, so the grid never shows a name the
+// file does not have and a later edit cannot rename another file. No
+// widgets; the page applies the write-backs.
 #include "Calendar/search_support/path_policy.h"
 
 #include <QString>
@@ -17,9 +20,14 @@ namespace brindle {
 struct NoReplaceRename;
 
 struct FmNameSyncResult {
-    std::optional<QString> name_writeback;  // cleaned name for column 1
+    std::optional<QString> name_writeback;  // cleaned name, or the name on disk, for column 1
     std::optional<QString> path_writeback;  // new path for column 0
     QString status;                         // empty: no message
+    // A rename that was asked for and not done: why ("目标已存在"), with
+    // the names it was between; empty when nothing failed.
+    QString failure;
+    QString old_name;
+    QString new_name;
 };
 
 struct FmNameSyncOps {

@@ -20,6 +20,8 @@ namespace brindle {
 
 class FileManagePage;
 class FmExecWorker;
+class FmRenameReport;
+struct FmBatchReport;
 class SqliteConnection;
 struct FmExecResult;
 
@@ -90,6 +92,9 @@ private:
     void warn(const QString& text) const;  // a "提示" box over the page
     // The source folder field as a folder that exists; empty after warning.
     QString source_or_warn() const;
+    FmRenameReport show_rename_outcomes(const std::vector<int>& rows,
+                                        const std::vector<std::pair<QString, QString>>& pairs,
+                                        const FmBatchReport& report) const;
 
     FileManagePage& page_;
     QString _fm_db_file;

@@ -7,6 +7,7 @@
 #include "file_extract/file_manage_page.h"
 #include "file_extract/fm_batch_actions.h"
 #include "file_extract/fm_folder_text.h"
+#include "file_extract/fm_rename_report.h"
 #include "file_extract/fm_table_model.h"
 
 #include <QFileInfo>
@@ -60,20 +61,56 @@ void FmRunController::_fm_rename_items()
     if (!model)
         return;
     std::vector<std::pair<QString, QString>> pairs;
+    std::vector<int> rows;
     for (int r = 0; r < model->rowCount(); ++r) {
         const QString old_path = model->cell(r, 0).trimmed();
         const QString new_name = model->cell(r, 1).trimmed();
-        if (!old_path.isEmpty() && !new_name.isEmpty())
+        if (!old_path.isEmpty() && !new_name.isEmpty()) {
             pairs.emplace_back(old_path, new_name);
+            rows.push_back(r);
+        }
     }
     if (pairs.empty()) {
         warn(QStringLiteral("请在「路径/关键字」列填完整路径，「文件名/新文件名」列填新名称。"));
         return;
     }
     const FmBatchReport report = fm_rename_listed(pairs);
-    page_.fm_status->setText(QStringLiteral("重命名完成：成功 %1 / 共 %2 个。")
-                                 .arg(report.count(FmItemOutcome::Status::Done))
-                                 .arg(pairs.size()));
+    const FmRenameReport failures = show_rename_outcomes(rows, pairs, report);
+    QString text = QStringLiteral("重命名完成：成功 %1 / 共 %2 个。")
+                       .arg(report.count(FmItemOutcome::Status::Done))
+                       .arg(pairs.size());
+    if (failures.failed() > 0)
+        text += failures.failures_text() + QStringLiteral("。");
+    page_.fm_status->setText(text);
+}
+
+// A renamed row takes its new path; a row that was not renamed shows the
+// name its file still has, is marked with the reason, and is counted.
+FmRenameReport FmRunController::show_rename_outcomes(const std::vector<int>& rows,
+                                                     const std::vector<std::pair<QString, QString>>& pairs,
+                                                     const FmBatchReport& report) const
+{
+    FMTableModel* model = page_.fm_model;
+    FmRenameReport failures;
+    for (std::size_t i = 0; i < report.items.size() && i < rows.size(); ++i) {
+        const FmItemOutcome& item = report.items[i];
+        const auto& [old_path, new_name] = pairs[i];
+        const int row = rows[i];
+        const QString old_name = QFileInfo(old_path).fileName();
+        if (item.status == FmItemOutcome::Status::Done) {
+            failures.add_done();
+            model->set_cell(row, 0, item.detail);
+            model->unmark_row(row);
+            continue;
+        }
+        if (item.detail == QStringLiteral("名称未变"))
+            continue;
+        failures.add_failure(old_name, new_name, item.detail);
+        if (QFileInfo::exists(old_path) && old_path.startsWith(u'/'))
+            model->set_cell(row, 1, old_name);
+        model->mark_row(row, QStringLiteral("未重命名：%1 → %2（%3）").arg(old_name, new_name, item.detail));
+    }
+    return failures;
 }
 
 void FmRunController::_fm_copy_by_keywords()

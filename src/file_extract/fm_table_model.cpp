@@ -78,9 +78,15 @@ QVariant FMTableModel::data(const QModelIndex& index, int role) const
     case Qt::TextAlignmentRole:
         return link ? QVariant(int(Qt::AlignCenter)) : QVariant();
     case Qt::FontRole:
-        return link ? QVariant(link_font()) : QVariant();
+        return link ? QVariant(link_font()) : (_cell_font ? QVariant(*_cell_font) : QVariant());
     case Qt::UserRole:
         return link ? QVariant() : QVariant(path_of(r));
+    case Qt::BackgroundRole:
+        return !link && _row_marks.count(r) ? QVariant(QColor(QStringLiteral("#ffd6d6"))) : QVariant();
+    case Qt::ToolTipRole: {
+        const auto mark = _row_marks.find(r);
+        return mark != _row_marks.end() ? QVariant(mark->second) : QVariant();
+    }
     default:
         return {};
     }
@@ -106,10 +112,18 @@ bool FMTableModel::setData(const QModelIndex& index, const QVariant& value, int 
     return true;
 }
 
+void FMTableModel::set_cell_font(const QFont& font)
+{
+    _cell_font = font;
+    _link_font.reset();
+    if (_nrows > 0 && _ncols > 0)
+        emit dataChanged(index(0, 0), index(_nrows - 1, _ncols - 1), {Qt::FontRole});
+}
+
 QFont FMTableModel::link_font() const
 {
     if (!_link_font) {
-        QFont f = QGuiApplication::font();
+        QFont f = _cell_font ? *_cell_font : QGuiApplication::font();
         f.setUnderline(true);
         _link_font = f;
     }
@@ -187,6 +201,39 @@ void FMTableModel::notify_range(int r0, int c0, int r1, int c1)
     emit dataChanged(index(r0, c0), index(r1, c1), {Qt::DisplayRole});
 }
 
+void FMTableModel::mark_row(int r, const QString& reason)
+{
+    if (r < 0 || r >= _nrows)
+        return;
+    _row_marks[r] = reason;
+    if (_ncols > 0)
+        emit dataChanged(index(r, 0), index(r, _ncols - 1), {Qt::BackgroundRole, Qt::ToolTipRole});
+}
+
+void FMTableModel::unmark_row(int r)
+{
+    if (_row_marks.erase(r) && _ncols > 0)
+        emit dataChanged(index(r, 0), index(r, _ncols - 1), {Qt::BackgroundRole, Qt::ToolTipRole});
+}
+
+QString FMTableModel::row_mark(int r) const
+{
+    const auto mark = _row_marks.find(r);
+    return mark != _row_marks.end() ? mark->second : QString();
+}
+
+void FMTableModel::shift_marks(int first, int count)
+{
+    std::map<int, QString> shifted;
+    for (auto& [r, reason] : _row_marks) {
+        if (r < first)
+            shifted.emplace(r, std::move(reason));
+        else if (count > 0 || r >= first - count)
+            shifted.emplace(r + count, std::move(reason));
+    }
+    _row_marks.swap(shifted);
+}
+
 QString FMTableModel::path_of(int r) const
 {
     if (r < 0 || r >= _nrows || _cols.empty())
@@ -239,6 +286,7 @@ void FMTableModel::setRowCount(int n)
         beginInsertRows(QModelIndex(), cur, n - 1);
     for (std::vector<QString>& col : _cols)
         col.resize(static_cast<size_t>(n));
+    _row_marks.erase(_row_marks.lower_bound(n), _row_marks.end());
     _nrows = n;
     if (n < cur)
         endRemoveRows();
@@ -254,6 +302,7 @@ bool FMTableModel::insertRows(int row, int count, const QModelIndex& parent)
     beginInsertRows(parent, row, row + count - 1);
     for (std::vector<QString>& col : _cols)
         col.insert(col.begin() + row, static_cast<size_t>(count), QString());
+    shift_marks(row, count);
     _nrows += count;
     endInsertRows();
     return true;
@@ -267,6 +316,7 @@ bool FMTableModel::removeRows(int row, int count, const QModelIndex& parent)
     beginRemoveRows(parent, row, last);
     for (std::vector<QString>& col : _cols)
         col.erase(col.begin() + row, col.begin() + last + 1);
+    shift_marks(row, -(last - row + 1));
     _nrows -= last - row + 1;
     endRemoveRows();
     return true;
@@ -294,6 +344,7 @@ void FMTableModel::clear_contents()
 {
     for (std::vector<QString>& col : _cols)
         col.assign(static_cast<size_t>(_nrows), QString());
+    _row_marks.clear();
     if (_nrows > 0 && _ncols > 0)
         emit dataChanged(index(0, 0), index(_nrows - 1, _ncols - 1), {Qt::DisplayRole});
 }
@@ -303,6 +354,7 @@ void FMTableModel::clear_all()
     beginResetModel();
     for (std::vector<QString>& col : _cols)
         std::vector<QString>().swap(col);
+    _row_marks.clear();
     _nrows = 0;
     endResetModel();
 }

@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -41,6 +42,9 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
+    // The font of every cell; the link column's is it underlined. Unset,
+    // cells take the view's font and the link the application's.
+    void set_cell_font(const QFont& font);
     QFont link_font() const;
     QColor link_fg() const;
     QString link_text(int r) const;
@@ -55,6 +59,12 @@ public:
     void set_path(int r, const QString& p);
     void set_headers(const QStringList& labels);
     void set_header(int col, const QString& text);
+
+    // A row whose rename failed: tinted, with the reason as its tooltip,
+    // until a later edit of its name succeeds. Marks move with their rows.
+    void mark_row(int r, const QString& reason);
+    void unmark_row(int r);
+    QString row_mark(int r) const;
 
     // Structure.
     void setRowCount(int n);
@@ -71,6 +81,8 @@ public:
 
 private:
     bool in_table(int r, int c) const;
+    // Moves the marks for rows inserted (count > 0) or removed (count < 0) at `first`.
+    void shift_marks(int first, int count);
     // Makes at least `n` stored columns, each one cell per row: a row's
     // cells beyond what was written read as empty text.
     void store_columns(int n);
@@ -82,6 +94,8 @@ private:
     // the table) are kept and show again when the table widens.
     std::vector<std::vector<QString>> _cols;
     int _nrows = 0;
+    std::optional<QFont> _cell_font;
+    std::map<int, QString> _row_marks;
     mutable std::optional<QFont> _link_font;
     mutable std::optional<QColor> _link_fg;
 };

@@ -38,18 +38,29 @@ FMTableView::FMTableView(QWidget* parent) : QTableView(parent)
     menu_runner_ = exec_grid_menu;
 }
 
+// The base class closes an open editor and drops its selection model after
+// this class's members are gone: those notices must not reach them.
+FMTableView::~FMTableView()
+{
+    disconnect(editor_closed_);
+    disconnect(selection_changed_);
+}
+
 void FMTableView::setModel(QAbstractItemModel* model)
 {
     QTableView::setModel(model);
+    disconnect(selection_changed_);
     if (QItemSelectionModel* sm = selectionModel())
-        connect(sm, &QItemSelectionModel::selectionChanged, this, [this] { emit itemSelectionChanged(); });
+        selection_changed_ =
+            connect(sm, &QItemSelectionModel::selectionChanged, this, [this] { emit itemSelectionChanged(); });
 }
 
 void FMTableView::setItemDelegate(QAbstractItemDelegate* delegate)
 {
     QTableView::setItemDelegate(delegate);
+    disconnect(editor_closed_);
     if (delegate)
-        connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { _fm_on_editor_closed(); });
+        editor_closed_ = connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { _fm_on_editor_closed(); });
 }
 
 FMTableModel* FMTableView::fm_model() const
@@ -232,24 +243,43 @@ void FMTableView::copy_selection()
         QApplication::clipboard()->setText(fm_grid::copy_text(*m, *b));
 }
 
+// Announces a command that writes cell by cell, so that what each write
+// causes (a rename per name cell) can be reported for the command as one.
+class FMTableView::CellByCell {
+public:
+    explicit CellByCell(FMTableView& view) : view_(view) { emit view_.cell_writes_began(); }
+    ~CellByCell() { emit view_.cell_writes_ended(); }
+    CellByCell(const CellByCell&) = delete;
+    CellByCell& operator=(const CellByCell&) = delete;
+
+private:
+    FMTableView& view_;
+};
+
 void FMTableView::paste_clipboard()
 {
-    if (FMTableModel* m = fm_model())
+    if (FMTableModel* m = fm_model()) {
+        const CellByCell writes(*this);
         fm_grid::paste_text(*m, QApplication::clipboard()->text(), selected_cells());
+    }
 }
 
 void FMTableView::fill_down()
 {
     const auto b = _sel_bounds();
     FMTableModel* m = fm_model();
-    if (b && m)
+    if (b && m) {
+        const CellByCell writes(*this);
         fm_grid::fill_down(*m, *b);
+    }
 }
 
 void FMTableView::clear_selection_cells()
 {
-    if (FMTableModel* m = fm_model(); m && selectionModel())
+    if (FMTableModel* m = fm_model(); m && selectionModel()) {
+        const CellByCell writes(*this);
         fm_grid::clear_cells(*m, selected_cells());
+    }
 }
 
 void FMTableView::delete_selected_rows()

@@ -35,6 +35,7 @@ class FMTableView : public QTableView {
     Q_DISABLE_COPY_MOVE(FMTableView)
 public:
     explicit FMTableView(QWidget* parent = nullptr);
+    ~FMTableView() override;
 
     using QTableView::edit;
     void setModel(QAbstractItemModel* model) override;
@@ -88,6 +89,9 @@ public:
 signals:
     void itemSelectionChanged();
     void cellClicked(int row, int column);
+    // Around fill down, paste and clear, which write their cells one by one.
+    void cell_writes_began();
+    void cell_writes_ended();
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -100,6 +104,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
+    class CellByCell;
+
     void _fm_on_editor_closed();
     // Runs a shared key or menu command; false for none.
     bool run_edit_command(GridEditCommand command);
@@ -111,6 +117,8 @@ private:
     bool _fm_fill_hover = false;
     MenuRunner menu_runner_;
     quint64 paint_generation_ = 0;
+    QMetaObject::Connection editor_closed_;
+    QMetaObject::Connection selection_changed_;
 };
 
 } // namespace brindle

@@ -30,6 +30,11 @@ SheetValue SheetFormulaEvaluator::_lit(const SheetValue& v)
     return v.is_range() ? SheetValue::text(sheet_display(v)) : v;
 }
 
+QString SheetFormulaEvaluator::bound_fault_text()
+{
+    return sheet_eval_fault_text(Kind::Bound);
+}
+
 SheetFormulaEvaluator::Level::Level(SheetFormulaEvaluator& ev) : depth_(ev.eval_depth_)
 {
     ev.spend(1);
@@ -41,7 +46,7 @@ SheetFormulaEvaluator::Level::Level(SheetFormulaEvaluator& ev) : depth_(ev.eval_
 void SheetFormulaEvaluator::spend(std::int64_t units)
 {
     work_ += units;
-    if (work_ > kWorkBudget)
+    if (work_ > kWorkBudget || (pass_budget_ && !pass_budget_->spend(units)))
         sheet_fail(Kind::Bound);
 }
 

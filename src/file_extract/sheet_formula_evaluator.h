@@ -5,10 +5,13 @@
 // "#CIRC!"), and every failure of the formula becomes "#DIV/0!" or "#ERR!".
 // Bounds keep hostile tables finite: kMaxCellDepth nested formula cells,
 // kWorkBudget nodes and cell reads per outermost evaluation, kMaxRangeCells
-// per range; past any of them the outermost formula is "#ERR!". No caching:
+// per range; past any of them the outermost formula is "#ERR!". A shared
+// SheetPassBudget, when given, bounds all evaluations of one command
+// together, failing them the same way once it is spent. No caching:
 // results match the one-pass rules exactly. Pure code, no widgets; an
 // evaluator is used on one thread at a time.
 #include "file_extract/sheet_formula_parser.h"
+#include "file_extract/sheet_pass_budget.h"
 #include "file_extract/sheet_value.h"
 
 namespace brindle {
@@ -46,6 +49,11 @@ public:
     SheetValue _cell_value(std::int64_t col, std::int64_t row, const SheetVisited* stack = nullptr);
     SheetItems _range_values(const QString& a, const QString& b, const SheetVisited* stack = nullptr);
     static SheetValue _lit(const SheetValue& v);
+    // The text of a formula failed by a bound ("#ERR!").
+    static QString bound_fault_text();
+
+    // Every unit spent from now on also draws on this budget; null drops it.
+    void set_pass_budget(SheetPassBudget* budget) { pass_budget_ = budget; }
 
 private:
     // One node of evaluation: spends a unit of work and a level of depth.
@@ -69,6 +77,7 @@ private:
     int cell_depth_ = 0;
     int eval_depth_ = 0;
     std::int64_t work_ = 0;
+    SheetPassBudget* pass_budget_ = nullptr;
 };
 
 } // namespace brindle

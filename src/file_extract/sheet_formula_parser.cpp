@@ -2,6 +2,7 @@
 
 #include "file_extract/sheet_text.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -238,7 +239,7 @@ public:
 
     SheetFormulaTree formula()
     {
-        if (peek().kind == SheetToken::Kind::Range && toks_[pos_ + 1].kind == SheetToken::Kind::End) {
+        if (peek().kind == SheetToken::Kind::Range && ahead(1).kind == SheetToken::Kind::End) {
             tree_.root = add(toks_[pos_].node);
             return std::move(tree_);
         }
@@ -250,6 +251,8 @@ public:
 
 private:
     const SheetToken& peek() const { return toks_[pos_]; }
+    // A token further on; the End token stands for everything past the last.
+    const SheetToken& ahead(std::size_t k) const { return toks_[std::min(pos_ + k, toks_.size() - 1)]; }
     bool at_op(const char* op) const { return peek().kind == SheetToken::Kind::Op && peek().text == QLatin1String(op); }
     int add(SheetNode node)
     {
@@ -365,8 +368,9 @@ private:
                 ++pos_;
             } else {
                 while (true) {
-                    const auto next = toks_[pos_ + 1].kind == SheetToken::Kind::Op ? toks_[pos_ + 1].text : QString();
-                    if (peek().kind == SheetToken::Kind::Range && (next == u"," || next == u")"))
+                    const SheetToken& next = ahead(1);
+                    const bool closes = next.kind == SheetToken::Kind::Op && (next.text == u"," || next.text == u")");
+                    if (peek().kind == SheetToken::Kind::Range && closes)
                         node.kids.push_back(add(toks_[pos_++].node));
                     else
                         node.kids.push_back(compare());
@@ -421,25 +425,28 @@ namespace {
 // reference there.
 bool sheet_parse_short_ref(QStringView s, qsizetype& i, std::int64_t& col, std::int64_t& row)
 {
+    // The counts are checked before any digit is read: an over-long run
+    // would overflow the numbers long before it is rejected.
     const qsizetype letters_at = i;
-    col = 0;
-    while (i < s.size() && sheet_parse_is_letter(s[i].unicode())) {
-        const char16_t up = s[i].unicode() >= u'a' ? s[i].unicode() - 32 : s[i].unicode();
-        col = col * 26 + std::int64_t(up - u'A' + 1);
+    while (i < s.size() && sheet_parse_is_letter(s[i].unicode()))
         ++i;
-    }
     const qsizetype letters = i - letters_at;
     if (letters == 0 || letters > SheetFormulaParser::kMaxRefLetters)
         return false;
-    const qsizetype digits_at = i;
-    row = 0;
-    while (i < s.size() && sheet_parse_is_ascii_digit(s[i].unicode())) {
-        row = row * 10 + (s[i].unicode() - u'0');
-        ++i;
+    col = 0;
+    for (qsizetype k = letters_at; k < i; ++k) {
+        const char16_t up = s[k].unicode() >= u'a' ? s[k].unicode() - 32 : s[k].unicode();
+        col = col * 26 + std::int64_t(up - u'A' + 1);
     }
+    const qsizetype digits_at = i;
+    while (i < s.size() && sheet_parse_is_ascii_digit(s[i].unicode()))
+        ++i;
     const qsizetype digits = i - digits_at;
     if (digits == 0 || digits > SheetFormulaParser::kMaxRefDigits)
         return false;
+    row = 0;
+    for (qsizetype k = digits_at; k < i; ++k)
+        row = row * 10 + (s[k].unicode() - u'0');
     --col;
     --row;
     return true;

@@ -2,13 +2,16 @@
 // rename-on-edit through the grid, the link column, clearing and columns.
 #include "Calendar/core/json_io.h"
 #include "file_extract/file_manage_page.h"
+#include "file_extract/fm_compact_font.h"
 #include "file_extract/fm_link_hit.h"
+#include "file_extract/fm_rename_report.h"
 #include "file_extract/fm_table_model.h"
 #include "file_extract/fm_table_view.h"
 #include "support/temp_data_dir.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -47,6 +50,15 @@ protected:
         page->resize(1000, 600);
     }
     FMTableModel& m() { return *page->fm_model; }
+    // Files holding their own names, listed one a row (path, name), and one
+    // more file that is not listed.
+    void list_files(const QStringList& names, const QString& unlisted)
+    {
+        for (const QString& name : names + QStringList{unlisted})
+            test::write_bytes(dir.file(name), name.toUtf8());
+        for (int r = 0; r < names.size(); ++r)
+            m().set_cells_batch({{r, 0, dir.file(names[r])}, {r, 1, names[r]}});
+    }
 };
 
 TEST_F(FmPage, AFreshPage)
@@ -137,6 +149,8 @@ TEST_F(FmPage, EditingANameRenamesTheFileRowByRow)
     m().set_cell(1, 1, "c.txt");
     EXPECT_EQ(page->fm_status->text(), "目标已存在，未覆盖：c.txt");
     EXPECT_EQ(m().cell(1, 0), dir.file("b.txt"));
+    EXPECT_EQ(m().cell(1, 1), "b.txt");  // the name the file still has
+    EXPECT_EQ(m().row_mark(1), "未重命名：b.txt → c.txt（目标已存在）");
     EXPECT_EQ(test::read_bytes(dir.file("b.txt")), "B");
     EXPECT_EQ(test::read_bytes(dir.file("c.txt")), "C");
     // A block paste renames each pasted row.
@@ -150,6 +164,117 @@ TEST_F(FmPage, EditingANameRenamesTheFileRowByRow)
     EXPECT_TRUE(QFile::exists(dir.file("fourth.txt")));
     EXPECT_EQ(m().cell(2, 0), "k2");  // a keyword: list only
     EXPECT_FALSE(QFile::exists(dir.file("k2")));
+}
+
+// A fill down renames row by row; the row whose new name exists keeps its
+// file's name and path, is marked, and the status names it with the count.
+// A later edit that succeeds takes the mark away.
+TEST_F(FmPage, AFillDownWithACollisionNamesTheFailedRow)
+{
+    build();
+    list_files({"1", "b.txt", "c.txt", "说明_甲.txt"}, "3");
+    page->fm_grid->selectionModel()->select(QItemSelection(m().index(0, 1), m().index(3, 1)),
+                                            QItemSelectionModel::ClearAndSelect);
+    page->fm_grid->fill_down();
+    EXPECT_EQ(test::read_bytes(dir.file("2")), "b.txt");
+    EXPECT_EQ(test::read_bytes(dir.file("4")), "说明_甲.txt");
+    EXPECT_EQ(test::read_bytes(dir.file("3")), "3");
+    EXPECT_EQ(test::read_bytes(dir.file("c.txt")), "c.txt");
+    EXPECT_EQ(m().cell(2, 0), dir.file("c.txt"));
+    EXPECT_EQ(m().cell(2, 1), "c.txt");
+    EXPECT_EQ(m().row_mark(2), "未重命名：c.txt → 3（目标已存在）");
+    EXPECT_EQ(m().data(m().index(2, 1), Qt::ToolTipRole).toString(), m().row_mark(2));
+    EXPECT_TRUE(m().data(m().index(2, 0), Qt::BackgroundRole).isValid());
+    for (int r : {0, 1, 3})
+        EXPECT_TRUE(m().row_mark(r).isEmpty()) << r;
+    EXPECT_EQ(page->fm_status->text(), "重命名 3 行：成功 2 个，失败 1 个：c.txt → 3（目标已存在）。");
+
+    m().setData(m().index(2, 1), "c2.txt");
+    EXPECT_TRUE(m().row_mark(2).isEmpty());
+    EXPECT_EQ(page->fm_status->text(), "已重命名：c.txt → c2.txt");
+    // Marks move with their rows and go with a cleared list.
+    m().mark_row(3, "x");
+    m().insertRows(0, 2);
+    EXPECT_EQ(m().row_mark(5), "x");
+    m().removeRows(0, 1);
+    EXPECT_EQ(m().row_mark(4), "x");
+    page->_fm_clear_grid();
+    EXPECT_TRUE(m().row_mark(4).isEmpty());
+}
+
+// A drag fill writes its names as one batch: every row of it is renamed,
+// not only the first, and the batch is reported like a fill down.
+TEST_F(FmPage, ADragFillOfNamesRenamesEveryRowOfTheBatch)
+{
+    build();
+    list_files({"photo1", "a.jpg", "b.jpg", "c.jpg"}, "photo3");
+    page->fm_grid->_fm_fill_apply({0, 0, 1, 1}, 3, 1, true);  // the series photo2, photo3, photo4
+    EXPECT_EQ(test::read_bytes(dir.file("photo2")), "a.jpg");
+    EXPECT_EQ(test::read_bytes(dir.file("photo4")), "c.jpg");
+    EXPECT_EQ(test::read_bytes(dir.file("b.jpg")), "b.jpg");
+    EXPECT_EQ(m().cell(3, 0), dir.file("photo4"));
+    EXPECT_EQ(m().cell(2, 1), "b.jpg");
+    EXPECT_EQ(m().row_mark(2), "未重命名：b.jpg → photo3（目标已存在）");
+    EXPECT_EQ(page->fm_status->text(), "重命名 3 行：成功 2 个，失败 1 个：b.jpg → photo3（目标已存在）。");
+}
+
+// The mark shows on screen under the page's style sheet, which makes items
+// transparent, and in the bands of a selection; a selected cell stays grey.
+TEST_F(FmPage, AMarkedRowIsTintedOnScreen)
+{
+    build();
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    m().set_cells_batch({{1, 0, "/x/a.txt"}, {1, 1, "a.txt"}, {3, 0, "/x/b.txt"}});
+    m().mark_row(1, "未重命名：a.txt → b.txt（目标已存在）");
+    page->fm_grid->selectionModel()->select(m().index(3, 1), QItemSelectionModel::ClearAndSelect);
+    QApplication::processEvents();
+    const QImage shot = page->fm_grid->viewport()->grab().toImage();
+    const auto colour_at = [&](int r, int c) {
+        const QRect cell = page->fm_grid->visualRect(m().index(r, c));
+        const qreal dpr = shot.devicePixelRatio();
+        return shot.pixelColor(QPoint(cell.right() - 3, cell.center().y()) * dpr).name();
+    };
+    for (int c : {0, 1, 2})
+        EXPECT_EQ(colour_at(1, c), "#ffd6d6") << c;
+    EXPECT_EQ(colour_at(3, 1), "#e6e6e6");  // selected
+    EXPECT_EQ(colour_at(2, 1), "#fff4b4");  // the column's band
+    EXPECT_NE(colour_at(2, 0), "#ffd6d6");
+}
+
+TEST(FmRenameReport, NamesTheFirstFailuresAndCountsThemAll)
+{
+    FmRenameReport report;
+    EXPECT_EQ(report.failures_text(), "");
+    report.add_done();
+    for (int i = 1; i <= 5; ++i)
+        report.add_failure(QStringLiteral("a%1").arg(i), QStringLiteral("b%1").arg(i), "目标已存在");
+    EXPECT_EQ(report.total(), 6);
+    EXPECT_EQ(report.failures_text(),
+              "失败 5 个：a1 → b1（目标已存在）；a2 → b2（目标已存在）；a3 → b3（目标已存在）；等 5 个");
+}
+
+// Compact rows show their texts in a font whose lines fit them, Chinese
+// fallback glyphs, descenders and the link's underline included; the
+// mode list opens wide enough for its longest text.
+TEST_F(FmPage, CompactRowsGetAFontThatFitsAndTheModeListItsWholeTexts)
+{
+    build();
+    FMTableView& grid = *page->fm_grid;
+    const int compact = grid.compact_row_h();
+    ASSERT_GT(compact, 0);
+    ASSERT_GT(fm_line_height(grid.font()), compact - 1);  // the grid's own font would be cut
+    const QFont cell = m().data(m().index(0, 1), Qt::FontRole).value<QFont>();
+    EXPECT_LE(fm_line_height(cell), compact - 1);
+    EXPECT_EQ(fm_line_height(cell), fm_line_height(m().link_font()));
+    EXPECT_TRUE(m().link_font().underline());
+    EXPECT_EQ(grid.verticalHeader()->defaultSectionSize(), compact);
+
+    QAbstractItemView* list = page->fm_opt_mode->view();
+    const QFontMetrics metrics(list->font());
+    for (const QString& mode : FileManagePage::FM_SCAN_MODES())
+        EXPECT_GT(list->minimumWidth(), metrics.horizontalAdvance(mode)) << mode.toStdString();
+    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
 }
 
 TEST_F(FmPage, LinkClickOpensOnlyOnTheWord)

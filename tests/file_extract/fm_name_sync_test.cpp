@@ -8,6 +8,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace brindle {
 namespace {
 
@@ -40,6 +42,7 @@ TEST_F(FmNameSync, SeparatorsAreRemovedAndTheFileRenamedInItsFolder)
     EXPECT_EQ(test::read_bytes(dir.file("abc.txt")), "data");
 }
 
+// The row then shows the name on disk again; a cleared name is no rename.
 TEST_F(FmNameSync, IllegalNamesRenameNothing)
 {
     const QString old = make("keep.txt");
@@ -47,7 +50,9 @@ TEST_F(FmNameSync, IllegalNamesRenameNothing)
         const FmNameSyncResult r = fm_sync_name(old, QString::fromUtf8(name), posix());
         EXPECT_EQ(r.status, "文件名含非法字符，未重命名原文件。") << name;
         EXPECT_FALSE(r.path_writeback);
-        EXPECT_FALSE(r.name_writeback);
+        const bool cleared = QByteArray(name).isEmpty();
+        EXPECT_EQ(r.name_writeback, cleared ? std::nullopt : std::optional<QString>("keep.txt")) << name;
+        EXPECT_EQ(r.failure, cleared ? QString() : QString("文件名含非法字符")) << name;
     }
     EXPECT_TRUE(QFile::exists(old));
     const FmNameSyncResult same = fm_sync_name(old, "keep.txt", posix());
@@ -62,6 +67,8 @@ TEST_F(FmNameSync, AnExistingTargetIsNeverReplacedAndTheRowKeepsItsPath)
     const FmNameSyncResult r = fm_sync_name(old, "b.txt", posix());
     EXPECT_EQ(r.status, "目标已存在，未覆盖：b.txt");
     EXPECT_FALSE(r.path_writeback);
+    EXPECT_EQ(r.name_writeback, QString("a.txt"));  // the name on disk
+    EXPECT_EQ(std::make_tuple(r.failure, r.old_name, r.new_name), std::make_tuple(QString("目标已存在"), QString("a.txt"), QString("b.txt")));
     EXPECT_EQ(test::read_bytes(old), "A");
     EXPECT_EQ(test::read_bytes(other), "B");
     // Folders too.
@@ -89,7 +96,7 @@ TEST_F(FmNameSync, MissingFilesAndKeywordsUpdateTheListOnly)
     EXPECT_FALSE(QFile::exists(dir.file("renamed")));
 }
 
-TEST_F(FmNameSync, AFailedRenameUpdatesTheListWithTheErrorText)
+TEST_F(FmNameSync, AFailedRenameKeepsThePathAndTheNameOnDisk)
 {
     FmNameSyncOps ops;
     ops.exists = [](const QString&) { return true; };
@@ -97,8 +104,10 @@ TEST_F(FmNameSync, AFailedRenameUpdatesTheListWithTheErrorText)
         return NoReplaceRename{NoReplaceRename::Outcome::Failed, QStringLiteral("Permission denied")};
     };
     const FmNameSyncResult r = fm_sync_name("/x/a.txt", "b.txt", posix(), ops);
-    EXPECT_EQ(r.path_writeback, QString("/x/b.txt"));
-    EXPECT_EQ(r.status, "重命名失败（仅更新列表路径）：Permission denied");
+    EXPECT_FALSE(r.path_writeback);
+    EXPECT_EQ(r.name_writeback, QString("a.txt"));
+    EXPECT_EQ(r.failure, "Permission denied");
+    EXPECT_EQ(r.status, "重命名失败，未改名：Permission denied");
 }
 
 TEST(FmNameSyncWindowsForm, NewPathStaysInTheOldFolder)

@@ -300,8 +300,13 @@ TEST_F(FmRun, TheBatchButtonsReportTheirCounts)
     m().set_cell(0, 0, d("src/k2.txt"));
     m().set_cell(1, 0, d("src/none.txt"));
     click(" 重命名 ");
-    EXPECT_EQ(page->fm_status->text().toStdString(), "重命名完成：成功 1 / 共 2 个。");
+    EXPECT_EQ(page->fm_status->text().toStdString(),
+              "重命名完成：成功 1 / 共 2 个。失败 1 个：none.txt → z.txt（原路径不存在）。");
     EXPECT_EQ(file_bytes(d("src/k3.txt")), "2");
+    // The renamed row follows its file; the other is marked with the reason.
+    EXPECT_EQ(m().cell(0, 0), d("src/k3.txt"));
+    EXPECT_TRUE(m().row_mark(0).isEmpty());
+    EXPECT_EQ(m().row_mark(1), "未重命名：none.txt → z.txt（原路径不存在）");
 }
 
 TEST(FmExecWorkerSignals, OrderAndExclusivity)

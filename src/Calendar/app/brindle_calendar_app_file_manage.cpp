@@ -6,15 +6,13 @@
 #include "Calendar/core/dpi_scale.h"
 #include "Calendar/core/widget_style_sheet.h"
 #include "Calendar/core/window_config.h"
+#include "Calendar/winshell/shell_open.h"
 #include "file_extract/fm_run_actions.h"
 #include "file_extract/fm_table_view.h"
 
-#include <QDesktopServices>
 #include <QLabel>
-#include <QUrl>
 #include <QVBoxLayout>
 
-#include <stdexcept>
 
 namespace brindle {
 
@@ -51,10 +49,8 @@ QWidget* BrindleCalendarApp::_create_management_page(const QString& title)
     host.load_column_widths = [this] { return window_config->get_file_management_column_widths(); };
     host.save_column_widths = [this](const Json& widths) { window_config->set_file_management_column_widths(widths); };
     host.defer = [this](int ms, std::function<void()> fn, const QString& key) { _defer(ms, std::move(fn), key); };
-    host.shell_open = [](const QString& path) {
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-            throw std::runtime_error("没有可以打开它的程序");
-    };
+    // The shared open service: its own thread, the fallback chain, open_debug.log.
+    host.shell_open = [](const QString& path) { _safe_shell_open(path); };
     host.timer_parent = this;
     auto* page = new FileManagePage(std::move(host));
     features_.file_management = std::make_unique<AppFileManagementPort>(page);

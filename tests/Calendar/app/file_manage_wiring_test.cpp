@@ -4,19 +4,25 @@
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/app/tip_window.h"
+#include "Calendar/winshell/shell_open.h"
 #include "file_extract/file_manage_page.h"
 #include "file_extract/fm_table_model.h"
 #include "file_extract/fm_table_view.h"
 #include "support/temp_data_dir.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
 
 namespace brindle {
 namespace {
@@ -83,6 +89,52 @@ TEST(FileManageWiring, TheApplicationFilterServesTheRealGrid)
     EXPECT_EQ(filter->tip()->text(), page->fm_cancel_btn->toolTip());
 
     qApp->removeEventFilter(window.get());
+    window->close();
+}
+
+// "查看" hands the row's path to the shared open service, which opens it
+// on a thread of its own and traces it in open_debug.log.
+TEST(FileManageWiring, TheLinkOpensThroughTheSharedOpenService)
+{
+    test::TempDataDir data;
+    const QString file = data.file("说明_甲.txt");
+    test::write_bytes(file, "x");
+    std::mutex mutex;
+    QString opened;
+    std::thread::id opened_on;
+    ShellOpenSteps steps;
+    steps.desktop_services = [&](const QString& path) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        opened = path;
+        opened_on = std::this_thread::get_id();
+        return true;
+    };
+    steps.log_path = data.file("open_debug.log");
+    set_shell_open_steps(steps);
+
+    auto window = std::make_unique<BrindleCalendarApp>(make_app_features());
+    window->resize(1400, 900);
+    window->show();
+    window->toggle_tools_view();
+    window->_on_tools_tab_selected(0);
+    auto* page = qobject_cast<FileManagePage*>(window->file_manage_page);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    page->fm_model->set_cell(0, 0, file);
+    const QRect cell = page->fm_grid->visualRect(page->fm_model->index(0, FMTableModel::LINK_COL));
+    QCursor::setPos(page->fm_grid->viewport()->mapToGlobal(cell.center()));
+    page->_fm_cell_clicked(0, FMTableModel::LINK_COL);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return !opened.isEmpty();
+    }, 5000));
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(opened, file);
+        EXPECT_NE(opened_on, std::this_thread::get_id());
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::read_bytes(data.file("open_debug.log")).contains(file.toUtf8()); }, 5000));
+    set_shell_open_steps({});
     window->close();
 }
 

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace brindle {
 namespace {
 
@@ -305,6 +307,76 @@ TEST_F(Sheet, TheFormulaIndexFollowsRowsAndQuietWrites)
     EXPECT_EQ(text("A10"), "2");
     EXPECT_EQ(text("B10"), "4");
     EXPECT_EQ(grid.rowCount(), 13);
+}
+
+// A grid destroyed while a cell still holds a formula text (written with
+// signals blocked, never evaluated) leaves the heap intact for the next one.
+TEST(ExcelGridLife, DestroyingAGridWithAFormulaTextLeavesTheHeapIntact)
+{
+    for (int round = 0; round < 3; ++round) {
+        auto grid = std::make_unique<ExcelGrid>(40, 8);
+        grid->blockSignals(true);
+        for (int r = 0; r < 40; ++r)
+            grid->setItem(r, r % 8, new QTableWidgetItem(QStringLiteral("=A%1+1").arg(r + 2)));
+        grid->blockSignals(false);
+        grid.reset();
+    }
+    ExcelGrid last(2, 2);
+    last.setItem(0, 0, new QTableWidgetItem("=1+1"));
+    EXPECT_EQ(last.item(0, 0)->text(), "2");
+}
+
+// One command's evaluation shares one budget: the formula cells past it
+// show the bound's text and keep their formulas aside, the next command
+// evaluates them again (also after rows moved them), and a write into such
+// a cell replaces its formula.
+TEST(ExcelGridBudget, CellsPastTheCommandBudgetWaitForTheNextEdit)
+{
+    const auto formula = [](int i) { return QStringLiteral("=COUNT(B1:B1000)+%1").arg(i); };
+    ExcelGrid unbounded(1, 1);
+    std::vector<QString> expected;
+    for (int i = 0; i < 6; ++i) {
+        unbounded.setItem(0, 0, new QTableWidgetItem(formula(i)));
+        expected.push_back(unbounded.item(0, 0)->text());
+        ASSERT_NE(expected.back(), "#ERR!");
+    }
+    ExcelGrid grid(8, 3);
+    grid.set_pass_budget(2500, std::chrono::hours(1));  // about two of these formulas
+    QStringList lines;
+    for (int i = 0; i < 6; ++i)
+        lines << formula(i);
+    QApplication::clipboard()->setText(lines.join(u'\n'));
+    grid.setCurrentCell(0, 0);
+    grid.paste_clipboard();
+    const auto column = [&grid](int from) {
+        QStringList texts;
+        for (int r = from; r < from + 6; ++r)
+            texts << grid.item(r, 0)->text();
+        return texts;
+    };
+    EXPECT_EQ(column(0), QStringList({expected[0], expected[1], "#ERR!", "#ERR!", "#ERR!", "#ERR!"}));
+    EXPECT_EQ(grid.deferred_formulas().size(), 4u);
+    EXPECT_EQ(grid.deferred_formulas().at({2, 0}), formula(2));
+
+    grid.insertRow(0);
+    grid.setItem(7, 2, new QTableWidgetItem("edit"));
+    EXPECT_EQ(column(1), QStringList({expected[0], expected[1], expected[2], expected[3], "#ERR!", "#ERR!"}));
+
+    grid.item(5, 0)->setText("plain");
+    EXPECT_EQ(column(1), QStringList({expected[0], expected[1], expected[2], expected[3], "plain", expected[5]}));
+    EXPECT_TRUE(grid.deferred_formulas().empty());
+}
+
+TEST(ExcelGridBudget, TheClockEndsABudgetOnceItsTimeIsSpent)
+{
+    SheetPassBudget no_time(1'000'000, std::chrono::milliseconds(0));
+    EXPECT_TRUE(no_time.spend(255));
+    EXPECT_FALSE(no_time.spend(1));  // the first look at the clock
+    EXPECT_TRUE(no_time.exhausted());
+    SheetPassBudget few_units(10, std::chrono::hours(1));
+    EXPECT_TRUE(few_units.spend(10));
+    EXPECT_FALSE(few_units.spend(1));
+    EXPECT_FALSE(few_units.spend(0));  // spent stays spent
 }
 
 // A ring of a thousand formula cells, pasted at once, ends in error texts

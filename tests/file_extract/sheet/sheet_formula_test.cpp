@@ -167,6 +167,29 @@ TEST(SheetFormula, MutualReferencesEndInCircAndSharedCellsDoNot)
     EXPECT_EQ(sheet_display(ev._eval_formula("=A2+A2")), "2");
 }
 
+// Formulas cut off right after a call's "(" or ",", and references with
+// runs of letters or digits far past any cell, are refused without reading
+// past the tokens or overflowing the column and row numbers.
+TEST(SheetFormula, CutOffCallsAndOverlongReferencesAreRefused)
+{
+    MapCells cells(3, 3);
+    cells.set("A1", "2");
+    SheetFormulaEvaluator ev(cells);
+    const QString letters14 = QString(14, u'Z');
+    const QString digits19 = QString(19, u'9');
+    const QStringList refused = {"=SUM(", "=B(", "=MAX(A1,", "=IF(1,2,", "=SUM(A1:A2,", "=MIN(A1:A2",
+                                 "=" + letters14 + "1+A1", "=A" + digits19 + "+A1", "=A1+" + letters14 + "1",
+                                 "=A1+B" + digits19, "=SUM(A1:" + letters14 + "9)"};
+    for (const QString& formula : refused)
+        EXPECT_EQ(sheet_display(ev._eval_formula(formula)), "#ERR!") << formula.toStdString();
+    EXPECT_EQ(sheet_display(ev._eval_formula("=SUM(A1:A2)")), "2.0");
+    for (const QString& outside : {"=A" + QString(40, u'9'), "=" + letters14 + digits19})
+        EXPECT_EQ(sheet_display(ev._eval_formula(outside)), "") << outside.toStdString();  // past the table
+    using P = std::pair<std::int64_t, std::int64_t>;
+    EXPECT_EQ(SheetFormulaParser::_parse_ref(letters14 + digits19),
+              P(SheetFormulaParser::kOutside, SheetFormulaParser::kOutside));
+}
+
 // A chain deeper than the bound, a lattice that doubles its work per
 // level, a ring and huge powers all end with an error text, not a crash.
 TEST(SheetFormula, BoundsTurnRunawayTablesIntoErrors)
