@@ -118,7 +118,7 @@ SystemTab::SystemTab(const StyleDialogContext& ctx) : ctx_(ctx)
         }
     });
     sys_form->addRow(QString(), auto_start_check_);
-    sys_form->addRow(QString(), hint(QStringLiteral("💡 提示：开启后，程序将在Windows启动时自动运行"), 2));
+    sys_form->addRow(QString(), hint(QStringLiteral("💡 提示：开启后，程序将在开机时自动运行"), 2));
 
     // 提醒音乐设置
     if (!QDir().mkpath(music_dir()))
@@ -145,6 +145,9 @@ SystemTab::SystemTab(const StyleDialogContext& ctx) : ctx_(ctx)
     connect(music_combo_, &QComboBox::currentIndexChanged, this, [this](int i) { on_music_selected(i); });
     connect(music_refresh, &QPushButton::clicked, this, [this] { refresh_music_list(); });
     connect(test_music_btn_, &QPushButton::clicked, this, [this] { toggle_test_music(); });
+    ctx_.host.watch_reminder_sound(
+        test_music_btn_, [this] { show_test_idle(QStringLiteral("测试播放")); },
+        [this] { show_test_idle(QStringLiteral("无可用音频设备")); });
     music_form->addRow(QString(), hint(QStringLiteral("💡 支持格式：WAV、MP3、M4A、FLAC\n将音乐文件放入 CData/music 目录即可自动识别"), 5));
 
     // 程序图标设置
@@ -296,7 +299,15 @@ void SystemTab::toggle_test_music()
         return;
     }
     ctx_.host.stop_reminder_sound();
-    test_music_btn_->setText(QStringLiteral("测试播放"));
+    show_test_idle(QStringLiteral("测试播放"));
+}
+
+void SystemTab::show_test_idle(const QString& text)
+{
+    // Only a test that is playing is ended by the player's news.
+    if (text != QStringLiteral("测试播放") && test_music_btn_->text() != QStringLiteral("停止播放"))
+        return;
+    test_music_btn_->setText(text);
     set_widget_style_sheet(test_music_btn_, kIdleTestStyle);
 }
 

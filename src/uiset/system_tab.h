@@ -40,6 +40,8 @@ public:
 private:
     void fill_music_combo();
     void show_music_name(const QString& path);
+    // The test button at rest, with `text` ("测试播放", or why nothing plays).
+    void show_test_idle(const QString& text);
 
     StyleDialogContext ctx_;
     QCheckBox* auto_start_check_ = nullptr;
