@@ -1,4 +1,5 @@
 #include "stand_in_window.h"
+#include "Calendar/core/skins.h"
 #include "uiset/main_window_sheets.h"
 
 #include <QAbstractItemView>
@@ -74,6 +75,39 @@ TEST(ApplyStyles, CountdownListsOpenAsAShortScrollingList)
     ASSERT_GT(row, 0);
     EXPECT_LE(minutes->view()->window()->height(), (minutes->maxVisibleItems() + 1) * row + 12);
     minutes->hidePopup();
+}
+
+// The items of an open year or month list stand out from the list's ground
+// in every built-in skin, the dark ones included.
+TEST(ApplyStyles, OpenDateListsAreReadableInEveryBuiltInSkin)
+{
+    for (const auto& [name, skin] : builtin_skins().items()) {
+        SCOPED_TRACE(name);
+        StandInWindow win;
+        for (const auto& [key, value] : skin.items())
+            win.host_config().data[key] = value;
+        win.ui->apply_styles();
+        QComboBox* months = win.w.month_combo;
+        for (int m = 1; m <= 11; ++m)
+            months->addItem(QStringLiteral("%1月").arg(m));
+        months->window()->show();
+        months->showPopup();
+        const QImage list = months->view()->viewport()->grab().toImage();
+        months->hidePopup();
+        ASSERT_FALSE(list.isNull());
+        // The ground is the most common lightness; the ink the farthest from it.
+        std::map<int, int> counts;
+        for (int y = 0; y < list.height(); ++y)
+            for (int x = 0; x < list.width(); ++x)
+                ++counts[qGray(list.pixel(x, y))];
+        const int ground = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                               return a.second < b.second;
+                           })->first;
+        int farthest = 0;
+        for (const auto& [gray, count] : counts)
+            farthest = std::max(farthest, std::abs(gray - ground));
+        EXPECT_GE(farthest, 100) << "ground " << ground;
+    }
 }
 
 TEST(ApplyStyles, SettingsReachTheWidgets)
