@@ -249,9 +249,36 @@ int DayCellText::paint(QPainter& painter, const QRect& area, const FlatGround* g
     if (wrapped_) {
         painter.setPen(wrapped_->color);
         painter.setFont(wrapped_->font);
-        painter.drawText(at[qsizetype(n)], kWrapFlags, wrapped_->text);
+        painter.drawText(at[qsizetype(n)], kWrapFlags, fitted_wrapped(at[qsizetype(n)]));
     }
     return copied;
+}
+
+QString DayCellText::shown_course_text(const QRect& area) const
+{
+    return wrapped_ ? fitted_wrapped(boxes(area).last()) : QString();
+}
+
+QString DayCellText::fitted_wrapped(const QRect& box) const
+{
+    // Each line of the course text is one course (its name and time): a
+    // box too small for all of them shows the first whole courses and how
+    // many more there are, never a course without its time.
+    const QFontMetrics fm(wrapped_->font);
+    const auto fits = [&](const QString& text) {
+        return fm.boundingRect(QRect(0, 0, std::max(1, box.width()), 100000), kWrapFlags, text).height()
+            <= box.height();
+    };
+    if (fits(wrapped_->text))
+        return wrapped_->text;
+    const QStringList courses = wrapped_->text.split(QLatin1Char('\n'));
+    QString text;
+    for (qsizetype keep = courses.size() - 1; keep >= 0; --keep) {
+        text = (courses.mid(0, keep) << QStringLiteral("另有%1节").arg(courses.size() - keep)).join(QLatin1Char('\n'));
+        if (fits(text))
+            break;
+    }
+    return text;
 }
 
 QStringList DayCellText::texts() const

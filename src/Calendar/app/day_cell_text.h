@@ -61,6 +61,9 @@ public:
 
     // The texts shown, in the order of `boxes`.
     QStringList texts() const;
+    // The course text as painted into `area`: whole courses, and how many
+    // more there are when not all of them fit.
+    QString shown_course_text(const QRect& area) const;
 
 private:
     struct Prepared {
@@ -75,6 +78,8 @@ private:
     static QPoint origin(const Prepared& text, const QRect& box);
     static void draw(QPainter& painter, const Prepared& text, const QPoint& at);
     int wrapped_height(int width) const;
+    // The course text as far as it fits `box`.
+    QString fitted_wrapped(const QRect& box) const;
 
     Prepared day_;
     std::optional<Prepared> lunar_;

@@ -291,3 +291,35 @@ TEST(DayCellText, CopiedLinesLeaveTheSamePixelsAsDrawnOnes)
 
 } // namespace
 } // namespace brindle
+
+namespace brindle {
+namespace {
+
+// A day of the timetable view with more courses than its cell holds shows
+// whole courses, each with its time, and how many more there are.
+TEST(DayCellText, CoursesThatDoNotFitAreCountedNotCut)
+{
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(12);
+    const DayCellText::Line day{QStringLiteral("19"), font, Qt::black};
+    const DayCellText::Line lunar{QStringLiteral("十一"), font, Qt::black};
+    const QString courses = QStringLiteral("数学 14:48-14:50\n语文阅读 14:55-15:00\n英语 15:10-15:50");
+    const DayCellText text(day, lunar, {}, DayCellText::Line{courses, font, Qt::red});
+
+    EXPECT_EQ(text.shown_course_text(QRect(0, 0, 300, 400)), courses);
+    const QFontMetrics fm(font);
+    for (const int height : {2 * fm.height() + 30, 4 * fm.height() + 30}) {
+        SCOPED_TRACE(height);
+        const QString shown = text.shown_course_text(QRect(0, 0, 90, height));
+        const QStringList lines = shown.split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 1);
+        EXPECT_TRUE(lines.last().startsWith(QStringLiteral("另有"))) << shown.toStdString();
+        const int more = lines.last().mid(2).chopped(1).toInt();
+        EXPECT_EQ(lines.size() - 1 + more, 3) << shown.toStdString();
+        for (const QString& course : lines.mid(0, lines.size() - 1))
+            EXPECT_TRUE(courses.split(QLatin1Char('\n')).contains(course)) << course.toStdString();
+    }
+}
+
+} // namespace
+} // namespace brindle
