@@ -60,10 +60,15 @@ QString normalised(const QString& path)
 QString SystemTab::music_dir() { return data_file(QStringLiteral("music")); }
 QString SystemTab::icon_dir() { return data_file(QStringLiteral("icon")); }
 
-void SystemTab::settings_reload(UiSetHost& host)
+void SystemTab::settings_reload(UiSet& ui, UiSetHost& host)
 {
     host.host_config().reload();
     host.host_window_config().reload();
+    // The whole look follows the new settings, as at a start: the title
+    // bar, weekday header and window ground too, not only the cells.
+    ui.apply_styles();
+    host.update_window_background();
+    host.refresh_calendar();
 }
 
 QStringList SystemTab::settings_files()
@@ -225,7 +230,7 @@ SystemTab::SystemTab(const StyleDialogContext& ctx) : ctx_(ctx)
     sync_row->addWidget(down);
     auto sync = [this](const QString& mode) {
         ctx_.host.cloud_sync()._cloud_sync(mode, QStringLiteral("settings"), settings_files(),
-                                           [host = &ctx_.host] { settings_reload(*host); });
+                                           [ui = &ctx_.ui, host = &ctx_.host] { settings_reload(*ui, *host); });
     };
     connect(up, &QPushButton::clicked, this, [sync] { sync(QStringLiteral("upload")); });
     connect(down, &QPushButton::clicked, this, [sync] { sync(QStringLiteral("download")); });

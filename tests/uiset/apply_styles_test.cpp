@@ -1,6 +1,7 @@
 #include "stand_in_window.h"
 #include "Calendar/core/skins.h"
 #include "uiset/main_window_sheets.h"
+#include "uiset/system_tab.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -108,6 +109,28 @@ TEST(ApplyStyles, OpenDateListsAreReadableInEveryBuiltInSkin)
             farthest = std::max(farthest, std::abs(gray - ground));
         EXPECT_GE(farthest, 100) << "ground " << ground;
     }
+}
+
+// Settings downloaded over the local files restyle the whole window, as a
+// start would: the title bar and the date boxes, not only the cells.
+TEST(ApplyStyles, ReloadedSettingsRestyleTheWholeWindow)
+{
+    StandInWindow win;
+    win.ui->apply_styles();
+    const QString light_title = sheet(win.w.title_bar);
+    Config downloaded;
+    for (const auto& [key, value] : builtin_skins()["暗黑皮肤"].items())
+        downloaded.data[key] = value;
+    downloaded.save();
+    const int backgrounds = win.backgrounds;
+    const int refreshes = win.refreshes;
+
+    SystemTab::settings_reload(*win.ui, win);
+    EXPECT_NE(sheet(win.w.title_bar), light_title);
+    EXPECT_TRUE(sheet(win.w.title_bar).startsWith(QStringLiteral("background-color: rgba(30, 30, 30, 255);")));
+    EXPECT_EQ(win.w.month_combo->palette().color(QPalette::ButtonText).rgb(), QColor(255, 255, 255).rgb());
+    EXPECT_EQ(win.backgrounds, backgrounds + 1);
+    EXPECT_EQ(win.refreshes, refreshes + 1);
 }
 
 TEST(ApplyStyles, SettingsReachTheWidgets)
