@@ -154,7 +154,7 @@ TEST_F(NotesManagerTest, TheManagerIsInFrontAgainAfterItsMessageBoxes)
         SCOPED_TRACE(button->text().toStdString());
         window->table->selectRow(0);
         main->activateWindow();
-        QTRY_VERIFY(main->isActiveWindow());
+        ASSERT_TRUE(QTest::qWaitFor([main] { return main->isActiveWindow(); }, 2000));
         script([](QDialog& d) {
             if (auto* box = dynamic_cast<QMessageBox*>(&d))
                 click(*box, QMessageBox::No);
@@ -162,7 +162,7 @@ TEST_F(NotesManagerTest, TheManagerIsInFrontAgainAfterItsMessageBoxes)
                 d.reject();
         });
         button->click();
-        QTRY_VERIFY(window->isActiveWindow());
+        EXPECT_TRUE(QTest::qWaitFor([window] { return window->isActiveWindow(); }, 2000));
     }
 }
 

@@ -177,7 +177,7 @@ TEST_F(ReminderCheckerTest, WhatFallsDueWhileAPopUpIsOpenIsShownAfterItInOrder)
     periodic.start_reminder_checker();
     periodic.reminder_timer->setInterval(10);
     QTest::qWait(100);
-    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 3, 2000);
+    QTest::qWaitFor([this] { return shown.size() >= 3; }, 2000);
     EXPECT_EQ(shown, (QStringList{QStringLiteral("提醒事项：开会\n时间：08:00:07"),
                                   QStringLiteral("提醒事项：复盘\n时间：08:02:04"),
                                   QStringLiteral("任务：买菜\n时间：08:02:04")}));
