@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -78,8 +79,9 @@ private:
     static QPoint origin(const Prepared& text, const QRect& box);
     static void draw(QPainter& painter, const Prepared& text, const QPoint& at);
     int wrapped_height(int width) const;
-    // The course text as far as it fits `box`.
-    QString fitted_wrapped(const QRect& box) const;
+    // Where the course text goes in `area` (its box as laid out is
+    // `laid_out`) and as much of it as fits there.
+    std::pair<QRect, QString> fitted_wrapped(const QRect& area, const QRect& laid_out) const;
 
     Prepared day_;
     std::optional<Prepared> lunar_;

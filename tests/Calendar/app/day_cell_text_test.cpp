@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace brindle {
@@ -296,28 +297,36 @@ namespace brindle {
 namespace {
 
 // A day of the timetable view with more courses than its cell holds shows
-// whole courses, each with its time, and how many more there are.
+// whole courses, each with its time, and how many more there are: on a line
+// of its own, or as "+N" after the last name shown.
 TEST(DayCellText, CoursesThatDoNotFitAreCountedNotCut)
 {
     QFont font(QStringLiteral("Noto Sans CJK SC"));
     font.setPixelSize(12);
     const DayCellText::Line day{QStringLiteral("19"), font, Qt::black};
     const DayCellText::Line lunar{QStringLiteral("十一"), font, Qt::black};
-    const QString courses = QStringLiteral("数学 14:48-14:50\n语文阅读 14:55-15:00\n英语 15:10-15:50");
-    const DayCellText text(day, lunar, {}, DayCellText::Line{courses, font, Qt::red});
+    const QStringList courses{QStringLiteral("数学 14:48-14:50"), QStringLiteral("语文阅读 14:55-15:00"),
+                              QStringLiteral("英语 15:10-15:50")};
+    const DayCellText text(day, lunar, {}, DayCellText::Line{courses.join('\n'), font, Qt::red});
 
-    EXPECT_EQ(text.shown_course_text(QRect(0, 0, 300, 400)), courses);
+    EXPECT_EQ(text.shown_course_text(QRect(0, 0, 300, 400)), courses.join('\n'));
     const QFontMetrics fm(font);
-    for (const int height : {2 * fm.height() + 30, 4 * fm.height() + 30}) {
+    for (const int height : {3 * fm.height() + 30, 5 * fm.height() + 30}) {
         SCOPED_TRACE(height);
-        const QString shown = text.shown_course_text(QRect(0, 0, 90, height));
-        const QStringList lines = shown.split(QLatin1Char('\n'));
-        ASSERT_GE(lines.size(), 1);
-        EXPECT_TRUE(lines.last().startsWith(QStringLiteral("另有"))) << shown.toStdString();
-        const int more = lines.last().mid(2).chopped(1).toInt();
-        EXPECT_EQ(lines.size() - 1 + more, 3) << shown.toStdString();
-        for (const QString& course : lines.mid(0, lines.size() - 1))
-            EXPECT_TRUE(courses.split(QLatin1Char('\n')).contains(course)) << course.toStdString();
+        QStringList lines = text.shown_course_text(QRect(0, 0, 90, height)).split(QLatin1Char('\n'));
+        qsizetype more = 0;
+        if (lines.last().startsWith(QStringLiteral("另有"))) {
+            more = lines.takeLast().mid(2).chopped(1).toInt();
+        } else {
+            const QRegularExpression marked(QStringLiteral(" \\+(\\d+)"));
+            const QRegularExpressionMatch m = marked.match(lines.last());
+            ASSERT_TRUE(m.hasMatch()) << lines.join('|').toStdString();
+            more = m.captured(1).toInt();
+            lines.last().remove(m.capturedStart(), m.capturedLength());
+        }
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.size() + more, courses.size());
+        EXPECT_EQ(lines, courses.mid(0, lines.size()));
     }
 }
 
