@@ -219,7 +219,13 @@ bool AppStyleHost::set_reminder_music(const QString& path)
 
 bool AppStyleHost::play_reminder_sound()
 {
-    return reminders_.sound().play_reminder_sound();
+    ReminderSoundPlayer& sound = reminders_.sound();
+    const bool rang = sound.play_reminder_sound();
+    // The attention sound alone is over as soon as it is issued: the test
+    // control hears of its end as of a file's.
+    if (rang && sound.last_ring_was_beep())
+        QMetaObject::invokeMethod(&reminders_.sound_watch(), &ReminderSoundWatch::sound_ended, Qt::QueuedConnection);
+    return rang;
 }
 
 void AppStyleHost::stop_reminder_sound()
