@@ -21,6 +21,7 @@ PACKAGES=(
   python3 python3-cryptography python3-openpyxl python3-msgpack
   ntfs-3g ntfs-3g-dev plocate clang openssl sqlite3 ffmpeg sox
   dbus-daemon xclip trash-cli
+  pulseaudio pulseaudio-utils libpulse-dev
 )
 
 missing=()

@@ -78,6 +78,35 @@ bool mentions_timed_out(const std::string& text)
     return QString::fromUtf8(text).toLower().contains(QLatin1String("timed out"));
 }
 
+// The built-in address is a placeholder in the reserved ".invalid" domain,
+// which never resolves: while it is in use no service has been set.
+bool endpoint_unset(const std::string& url)
+{
+    return url.empty() || url == kDefaultEndpoint;
+}
+
+// What went wrong, in the user's words; the library's own text is English.
+std::string connection_cause(const NetError& error, bool timed_out)
+{
+    constexpr int kCouldNotResolveProxy = 5;
+    constexpr int kCouldNotResolveHost = 6;
+    if (timed_out)
+        return "连接服务器超时";
+    switch (error.kind()) {
+    case NetErrorKind::tls:
+        return "安全连接失败（证书或加密协商未通过）";
+    case NetErrorKind::transfer:
+        return "连接中断，未收到完整回复";
+    default:
+        break;
+    }
+    if (error.curl_code() == kCouldNotResolveHost)
+        return "找不到服务器（域名无法解析）";
+    if (error.curl_code() == kCouldNotResolveProxy)
+        return "找不到代理服务器";
+    return "无法连接服务器";
+}
+
 } // namespace
 
 std::string CLOUD_API_URL()
@@ -163,6 +192,8 @@ CloudActionReply _post(const std::string& body, double timeout, const std::strin
 
 Json call(const std::string& action, const Json& params, double timeout)
 {
+    if (endpoint_unset(CLOUD_API_URL()))
+        throw CloudError("network", "无法连接云服务：未设置服务地址", 0);
     const std::string body = CloudActionRequest{action, params}.body();
     const std::string token = _token();
     std::optional<CloudActionReply> reply;
@@ -179,7 +210,7 @@ Json call(const std::string& action, const Json& params, double timeout)
                 continue;
             }
             const bool timed_out = failure->timed_out || mentions_timed_out(failure->description);
-            throw CloudError(timed_out ? "timeout" : "network", "网络不可用：" + failure->description, 0);
+            throw CloudError(timed_out ? "timeout" : "network", "网络不可用：" + connection_cause(error, timed_out), 0);
         }
     }
     return reply->data();

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -126,10 +127,10 @@ void NotesManagerWindow::build_ui()
     connect(table, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { edit_note_by_row(r); });
     connect(add_btn, &QPushButton::clicked, this, &NotesManagerWindow::add_note);
     connect(edit_btn, &QPushButton::clicked, this, &NotesManagerWindow::edit_note);
-    connect(del_btn, &QPushButton::clicked, this, &NotesManagerWindow::del_note);
+    connect(del_btn, &QPushButton::clicked, this, [this] { in_front([this] { del_note(); }); });
     connect(crypto_btn, &QPushButton::clicked, this, &NotesManagerWindow::on_crypto_btn);
-    connect(imp_btn, &QPushButton::clicked, this, [this] { commands_->import_notes(); });
-    connect(exp_btn, &QPushButton::clicked, this, [this] { commands_->export_notes(); });
+    connect(imp_btn, &QPushButton::clicked, this, [this] { in_front([this] { commands_->import_notes(); }); });
+    connect(exp_btn, &QPushButton::clicked, this, [this] { in_front([this] { commands_->export_notes(); }); });
     connect(close_btn, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -148,6 +149,19 @@ QTableWidget* NotesManagerWindow::_live_table(NotepadFeature& feature)
 {
     NotesManagerWindow* window = feature.notepad_window();
     return window ? window->findChild<QTableWidget*>() : nullptr;
+}
+
+void NotesManagerWindow::in_front(const std::function<void()>& command)
+{
+    // The command's boxes belong to the main window, and closing one brings
+    // that window up: the manager comes back in front of it afterwards.
+    const auto forward = qScopeGuard([this] {
+        if (isVisible()) {
+            raise();
+            activateWindow();
+        }
+    });
+    command();
 }
 
 void NotesManagerWindow::refresh_table()

@@ -6,6 +6,7 @@
 // do nothing.
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -54,6 +55,8 @@ public:
 
 private:
     void build_ui();
+    // Runs a command that shows message boxes and puts the manager back in front.
+    void in_front(const std::function<void()>& command);
     void open_note_at(int index);
     void sync(const QString& mode);
 

@@ -19,7 +19,7 @@ CenterCombo* CenterCombo::setup_center()
 {
     setItemDelegate(new CenterItemDelegate(this));
     if (QAbstractItemView* list = view())
-        list->setTextElideMode(Qt::ElideMiddle);
+        list->setTextElideMode(Qt::ElideLeft);
     return this;
 }
 
@@ -38,8 +38,11 @@ void CenterCombo::paintEvent(QPaintEvent* event)
                                     ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this)
                                     .adjusted(kLabelInset, 0, -kLabelInset, 0);
             if (field.width() > 2 * kLabelInset) {
+                // A file name too wide keeps its end (the file's own name and
+                // type) and loses its start to an ellipsis.
+                const QString shown = fontMetrics().elidedText(text, Qt::ElideLeft, field.width());
                 painter.setClipRect(field, Qt::IntersectClip);
-                style()->drawItemText(&painter, field, Qt::AlignCenter, palette(), isEnabled(), text,
+                style()->drawItemText(&painter, field, Qt::AlignCenter, palette(), isEnabled(), shown,
                                       QPalette::ButtonText);
             }
         }

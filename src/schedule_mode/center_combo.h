@@ -2,8 +2,9 @@
 // The timetable's non-editable drop-down list with its texts centred: the
 // style draws the closed box without its label (frame, arrow, focus, hover and
 // disabled looks stay the style's) and the label is drawn centred in the
-// style's edit field, cut off at both edges when too wide. setup_center()
-// centres the opened list's items and elides them in the middle.
+// style's edit field, elided at its start when too wide. setup_center()
+// centres the opened list's items and elides them at their start too, so a
+// file name always shows its end.
 // A class apart from the countdown's brindle::CenterCombo, which draws its
 // text over the whole face in a colour of its own.
 #include <QComboBox>

@@ -14,6 +14,16 @@ QString rgb3(const TitleInk& ink, int alpha)
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(ink.r).arg(ink.g).arg(ink.b).arg(alpha);
 }
 
+// The ground of a drop-down list under the title ink: the light ground for a
+// dark ink, a dark one for a light ink (the dark skins), so the items never
+// stand white on white.
+QString list_ground(const TitleInk& ink, int light_alpha)
+{
+    const double luma = (0.299 * ink.r + 0.587 * ink.g + 0.114 * ink.b) / 255.0;
+    return luma > 0.6 ? QStringLiteral("rgba(45, 45, 48, 240)")
+                      : QStringLiteral("rgba(255, 255, 255, %1)").arg(light_alpha);
+}
+
 } // namespace
 
 QString title_bar_button_qss(const TitleInk& ink)
@@ -33,10 +43,10 @@ QString month_combo_qss(const TitleInk& ink)
                "QComboBox::down-arrow { image: none; border: none; width: 0px; height: 0px; }"
                "QComboBox:hover { background-color: %2; }"
                "QComboBox QAbstractItemView { color: %1; text-align: center; }"
-               "QComboBox QAbstractItemView { color: %3; background-color: rgba(255, 255, 255, 150); "
+               "QComboBox QAbstractItemView { color: %3; background-color: %6; "
                "selection-background-color: %4; }"
                "QComboBox QAbstractItemView::item:selected { background-color: %5; }")
-        .arg(ink.t, rgb3(ink, 80), rgb3(ink, 200), rgb3(ink, 50), rgb3(ink, 60));
+        .arg(ink.t, rgb3(ink, 80), rgb3(ink, 200), rgb3(ink, 50), rgb3(ink, 60), list_ground(ink, 150));
 }
 
 QString month_nav_button_qss(const TitleInk& ink)
@@ -56,10 +66,10 @@ QString countdown_combo_qss(const TitleInk& s)
                "QComboBox::drop-down { border: none; width: 0px; }"
                "QComboBox::down-arrow { image: none; border: none; width: 0px; height: 0px; }"
                "QComboBox:hover { background-color: %2; border-color: %1; }"
-               "QComboBox QAbstractItemView { color: %3; background-color: rgba(255, 255, 255, 200); "
+               "QComboBox QAbstractItemView { color: %3; background-color: %7; "
                "selection-background-color: %4; border: 1px solid %5; }"
                "QComboBox QAbstractItemView::item:selected { background-color: %6; }")
-        .arg(s.t, rgb3(s, 80), rgb3(s, 255), rgb3(s, 50), rgb3(s, 100), rgb3(s, 60));
+        .arg(s.t, rgb3(s, 80), rgb3(s, 255), rgb3(s, 50), rgb3(s, 100), rgb3(s, 60), list_ground(s, 200));
 }
 
 const QString _status_btn_qss = QStringLiteral(

@@ -60,10 +60,15 @@ QString normalised(const QString& path)
 QString SystemTab::music_dir() { return data_file(QStringLiteral("music")); }
 QString SystemTab::icon_dir() { return data_file(QStringLiteral("icon")); }
 
-void SystemTab::settings_reload(UiSetHost& host)
+void SystemTab::settings_reload(UiSet& ui, UiSetHost& host)
 {
     host.host_config().reload();
     host.host_window_config().reload();
+    // The whole look follows the new settings, as at a start: the title
+    // bar, weekday header and window ground too, not only the cells.
+    ui.apply_styles();
+    host.update_window_background();
+    host.refresh_calendar();
 }
 
 QStringList SystemTab::settings_files()
@@ -118,7 +123,7 @@ SystemTab::SystemTab(const StyleDialogContext& ctx) : ctx_(ctx)
         }
     });
     sys_form->addRow(QString(), auto_start_check_);
-    sys_form->addRow(QString(), hint(QStringLiteral("💡 提示：开启后，程序将在Windows启动时自动运行"), 2));
+    sys_form->addRow(QString(), hint(QStringLiteral("💡 提示：开启后，程序将在开机时自动运行"), 2));
 
     // 提醒音乐设置
     if (!QDir().mkpath(music_dir()))
@@ -145,6 +150,9 @@ SystemTab::SystemTab(const StyleDialogContext& ctx) : ctx_(ctx)
     connect(music_combo_, &QComboBox::currentIndexChanged, this, [this](int i) { on_music_selected(i); });
     connect(music_refresh, &QPushButton::clicked, this, [this] { refresh_music_list(); });
     connect(test_music_btn_, &QPushButton::clicked, this, [this] { toggle_test_music(); });
+    ctx_.host.watch_reminder_sound(
+        test_music_btn_, [this] { show_test_idle(QStringLiteral("测试播放")); },
+        [this] { show_test_idle(QStringLiteral("无可用音频设备")); });
     music_form->addRow(QString(), hint(QStringLiteral("💡 支持格式：WAV、MP3、M4A、FLAC\n将音乐文件放入 CData/music 目录即可自动识别"), 5));
 
     // 程序图标设置
@@ -222,7 +230,7 @@ SystemTab::SystemTab(const StyleDialogContext& ctx) : ctx_(ctx)
     sync_row->addWidget(down);
     auto sync = [this](const QString& mode) {
         ctx_.host.cloud_sync()._cloud_sync(mode, QStringLiteral("settings"), settings_files(),
-                                           [host = &ctx_.host] { settings_reload(*host); });
+                                           [ui = &ctx_.ui, host = &ctx_.host] { settings_reload(*ui, *host); });
     };
     connect(up, &QPushButton::clicked, this, [sync] { sync(QStringLiteral("upload")); });
     connect(down, &QPushButton::clicked, this, [sync] { sync(QStringLiteral("download")); });
@@ -296,7 +304,15 @@ void SystemTab::toggle_test_music()
         return;
     }
     ctx_.host.stop_reminder_sound();
-    test_music_btn_->setText(QStringLiteral("测试播放"));
+    show_test_idle(QStringLiteral("测试播放"));
+}
+
+void SystemTab::show_test_idle(const QString& text)
+{
+    // Only a test that is playing is ended by the player's news.
+    if (text != QStringLiteral("测试播放") && test_music_btn_->text() != QStringLiteral("停止播放"))
+        return;
+    test_music_btn_->setText(text);
     set_widget_style_sheet(test_music_btn_, kIdleTestStyle);
 }
 

@@ -23,8 +23,9 @@ public:
     static QString icon_dir();
     // The four settings files backed up as the cloud data set "settings".
     static QStringList settings_files();
-    // Rereads config.json and window_config.json after a download replaced them.
-    static void settings_reload(UiSetHost& host);
+    // Rereads config.json and window_config.json after a download replaced
+    // them and restyles the whole window from them.
+    static void settings_reload(UiSet& ui, UiSetHost& host);
 
     void on_music_selected(int index);
     void refresh_music_list();
@@ -40,6 +41,8 @@ public:
 private:
     void fill_music_combo();
     void show_music_name(const QString& path);
+    // The test button at rest, with `text` ("测试播放", or why nothing plays).
+    void show_test_idle(const QString& text);
 
     StyleDialogContext ctx_;
     QCheckBox* auto_start_check_ = nullptr;

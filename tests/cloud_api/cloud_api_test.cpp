@@ -194,7 +194,7 @@ TEST_F(CloudApiTest, ConnectionDroppedTwiceIsNetworkAfterOneRetry)
     } catch (const CloudError& e) {
         EXPECT_EQ(e.code(), "network");
         EXPECT_EQ(e.status(), 0);
-        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("网络不可用："))) << e.what();
+        EXPECT_STREQ(e.what(), "网络不可用：连接中断，未收到完整回复");
     }
     EXPECT_EQ(server->request_count(), 2);
     EXPECT_GE(clock.elapsed(), 300) << "the retry comes after the pause";
@@ -217,8 +217,33 @@ TEST_F(CloudApiTest, RefusedPortGivesNetwork)
     } catch (const CloudError& e) {
         EXPECT_EQ(e.code(), "network");
         EXPECT_EQ(e.status(), 0);
+        EXPECT_STREQ(e.what(), "网络不可用：无法连接服务器");
     }
     EXPECT_FALSE(cloud_api::available(1.0));
+}
+
+// Without a service address (the built-in one names the reserved .invalid
+// domain) nothing is sent and the user reads why; a host that does not
+// resolve is told in Chinese too, never in the library's English.
+TEST_F(CloudApiTest, UnsetOrUnresolvableAddressesReadInChinese)
+{
+    const struct {
+        const char* url;
+        const char* message;
+    } cases[] = {
+        {"https://cloud.brindlecal.invalid/qx/cloud.php", "无法连接云服务：未设置服务地址"},
+        {"https://nohost.brindle-test.example./qx/cloud.php", "网络不可用：找不到服务器（域名无法解析）"},
+    };
+    for (const auto& c : cases) {
+        cloud_api::_set_cloud_api_url_for_test(c.url);
+        try {
+            cloud_api::call("register");
+            ADD_FAILURE() << "no error for " << c.url;
+        } catch (const CloudError& e) {
+            EXPECT_EQ(e.code(), "network");
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
 }
 
 TEST_F(CloudApiTest, TimeoutTwiceIsTimeout)
@@ -230,7 +255,7 @@ TEST_F(CloudApiTest, TimeoutTwiceIsTimeout)
     } catch (const CloudError& e) {
         EXPECT_EQ(e.code(), "timeout");
         EXPECT_EQ(e.status(), 0);
-        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("网络不可用："))) << e.what();
+        EXPECT_STREQ(e.what(), "网络不可用：连接服务器超时");
     }
     release_replies();
     EXPECT_EQ(server->request_count(), 2);

@@ -140,6 +140,32 @@ TEST_F(NotesManagerTest, DeleteAsksWithTheCountAndClosesTheDeletedNotesEditor)
     EXPECT_EQ(window->table->rowCount(), 0);
 }
 
+// Its boxes belong to the main window, which closing them brings up: the
+// manager comes back in front afterwards.
+TEST_F(NotesManagerTest, TheManagerIsInFrontAgainAfterItsMessageBoxes)
+{
+    seed(R"([{"id": 1, "title": "a"}])");
+    NotesManagerWindow* window = open_manager();
+    ASSERT_TRUE(window);
+    QWidget* main = feature->main_window();
+    ASSERT_TRUE(main);
+    main->show();
+    for (QPushButton* button : {window->del_btn, window->exp_btn}) {
+        SCOPED_TRACE(button->text().toStdString());
+        window->table->selectRow(0);
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([main] { return main->isActiveWindow(); }, 2000));
+        script([](QDialog& d) {
+            if (auto* box = dynamic_cast<QMessageBox*>(&d))
+                click(*box, QMessageBox::No);
+            else
+                d.reject();
+        });
+        button->click();
+        EXPECT_TRUE(QTest::qWaitFor([window] { return window->isActiveWindow(); }, 2000));
+    }
+}
+
 TEST_F(NotesManagerTest, LockAndUnlockDialogsThroughTheCryptoButton)
 {
     seed(R"([{"id": 1, "title": "a", "content": "秘密"}])");

@@ -132,36 +132,29 @@ TEST(CenterCombo, NothingDrawnForAnEmptyTextOrANarrowField)
     }
 }
 
-TEST(CenterCombo, WideLabelIsCutAtBothEdgesNotElided)
+TEST(CenterCombo, WideLabelKeepsItsEndAndLosesItsStartToAnEllipsis)
 {
+    RecordingStyle style;
     CenterCombo combo;
-    combo.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    combo.resize(80, 30);
-    combo.addItem(QString(40, QChar(u'W')));
-    QImage image(combo.size(), QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    combo.render(&image);
-    QStyleOptionComboBox option;
-    option.initFrom(&combo);
-    const QRect field = combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo)
-                            .adjusted(2, 0, -2, 0);
-    // Ink reaches both edges of the field: centred and cut, with no ellipsis.
-    auto column_has_ink = [&](int x) {
-        for (int y = field.top() + 2; y < field.bottom() - 2; ++y)
-            if (qGray(image.pixel(x, y)) < 128)
-                return true;
-        return false;
-    };
-    EXPECT_TRUE(column_has_ink(field.left() + 1) || column_has_ink(field.left() + 2));
-    EXPECT_TRUE(column_has_ink(field.right() - 1) || column_has_ink(field.right() - 2));
+    combo.setStyle(&style);
+    combo.resize(120, 30);
+    const QString name = QStringLiteral("第一单元 长长的课程名称/第12课 分数的加减法.mp3");
+    combo.addItem(name);
+    paint(combo);
+    ASSERT_EQ(style.item_texts.size(), 1u);
+    const QString shown = style.item_texts[0].text;
+    EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(name.endsWith(shown.mid(1))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(".mp3")));
+    EXPECT_LE(combo.fontMetrics().horizontalAdvance(shown), style.item_texts[0].rect.width());
 }
 
-TEST(CenterCombo, ListItemsCentredKeepTheirColourAndElideInTheMiddle)
+TEST(CenterCombo, ListItemsCentredKeepTheirColourAndElideAtTheirStart)
 {
     CenterCombo combo;
     EXPECT_EQ(combo.setup_center(), &combo);
     EXPECT_NE(dynamic_cast<CenterItemDelegate*>(combo.itemDelegate()), nullptr);
-    EXPECT_EQ(combo.view()->textElideMode(), Qt::ElideMiddle);
+    EXPECT_EQ(combo.view()->textElideMode(), Qt::ElideLeft);
     EXPECT_FALSE(combo.isEditable());
 
     QStandardItemModel model;

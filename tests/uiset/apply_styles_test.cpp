@@ -1,5 +1,7 @@
 #include "stand_in_window.h"
+#include "Calendar/core/skins.h"
 #include "uiset/main_window_sheets.h"
+#include "uiset/system_tab.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -74,6 +76,61 @@ TEST(ApplyStyles, CountdownListsOpenAsAShortScrollingList)
     ASSERT_GT(row, 0);
     EXPECT_LE(minutes->view()->window()->height(), (minutes->maxVisibleItems() + 1) * row + 12);
     minutes->hidePopup();
+}
+
+// The items of an open year or month list stand out from the list's ground
+// in every built-in skin, the dark ones included.
+TEST(ApplyStyles, OpenDateListsAreReadableInEveryBuiltInSkin)
+{
+    for (const auto& [name, skin] : builtin_skins().items()) {
+        SCOPED_TRACE(name);
+        StandInWindow win;
+        for (const auto& [key, value] : skin.items())
+            win.host_config().data[key] = value;
+        win.ui->apply_styles();
+        QComboBox* months = win.w.month_combo;
+        for (int m = 1; m <= 11; ++m)
+            months->addItem(QStringLiteral("%1月").arg(m));
+        months->window()->show();
+        months->showPopup();
+        const QImage list = months->view()->viewport()->grab().toImage();
+        months->hidePopup();
+        ASSERT_FALSE(list.isNull());
+        // The ground is the most common lightness; the ink the farthest from it.
+        std::map<int, int> counts;
+        for (int y = 0; y < list.height(); ++y)
+            for (int x = 0; x < list.width(); ++x)
+                ++counts[qGray(list.pixel(x, y))];
+        const int ground = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                               return a.second < b.second;
+                           })->first;
+        int farthest = 0;
+        for (const auto& [gray, count] : counts)
+            farthest = std::max(farthest, std::abs(gray - ground));
+        EXPECT_GE(farthest, 100) << "ground " << ground;
+    }
+}
+
+// Settings downloaded over the local files restyle the whole window, as a
+// start would: the title bar and the date boxes, not only the cells.
+TEST(ApplyStyles, ReloadedSettingsRestyleTheWholeWindow)
+{
+    StandInWindow win;
+    win.ui->apply_styles();
+    const QString light_title = sheet(win.w.title_bar);
+    Config downloaded;
+    for (const auto& [key, value] : builtin_skins()["暗黑皮肤"].items())
+        downloaded.data[key] = value;
+    downloaded.save();
+    const int backgrounds = win.backgrounds;
+    const int refreshes = win.refreshes;
+
+    SystemTab::settings_reload(*win.ui, win);
+    EXPECT_NE(sheet(win.w.title_bar), light_title);
+    EXPECT_TRUE(sheet(win.w.title_bar).startsWith(QStringLiteral("background-color: rgba(30, 30, 30, 255);")));
+    EXPECT_EQ(win.w.month_combo->palette().color(QPalette::ButtonText).rgb(), QColor(255, 255, 255).rgb());
+    EXPECT_EQ(win.backgrounds, backgrounds + 1);
+    EXPECT_EQ(win.refreshes, refreshes + 1);
 }
 
 TEST(ApplyStyles, SettingsReachTheWidgets)

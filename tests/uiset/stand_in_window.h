@@ -69,10 +69,18 @@ public:
     bool set_reminder_music(const QString& path) override;
     bool play_reminder_sound() override { ++plays; return play_ok; }
     void stop_reminder_sound() override { ++stops; }
+    void watch_reminder_sound(QObject*, std::function<void()> ended, std::function<void()> no_output) override
+    {
+        sound_ended = std::move(ended);
+        sound_without_output = std::move(no_output);
+    }
     void clear_reminder_player_source() override { ++source_clears; }
     void show_preview_popup() override { ++preview_popups; }
     bool set_app_icon(const QString& path) override;
     CloudSyncPort& cloud_sync() override { return cloud; }
+
+    std::function<void()> sound_ended;
+    std::function<void()> sound_without_output;
 
     // Runs queued work until none is left; returns the keys run, in order.
     QStringList run_deferred();

@@ -426,6 +426,19 @@ TEST_F(StyleDialog, SystemTab)
     click("test_music_btn");
     EXPECT_EQ(test_btn->text(), QStringLiteral("测试播放"));
     EXPECT_EQ(win->stops, 1);
+    // The sound ending by itself, or a play that found no audio output, puts
+    // the button back; news of other sounds leaves an idle button alone.
+    click("test_music_btn");
+    ASSERT_TRUE(win->sound_ended && win->sound_without_output);
+    win->sound_ended();
+    EXPECT_EQ(test_btn->text(), QStringLiteral("测试播放"));
+    win->sound_without_output();
+    EXPECT_EQ(test_btn->text(), QStringLiteral("测试播放"));
+    click("test_music_btn");
+    win->sound_without_output();
+    EXPECT_EQ(test_btn->text(), QStringLiteral("无可用音频设备"));
+    click("test_music_btn");
+    EXPECT_EQ(test_btn->text(), QStringLiteral("测试播放"));
     win->play_ok = false;
     click("test_music_btn");
     EXPECT_EQ(test_btn->text(), QStringLiteral("测试播放"));

@@ -8,6 +8,7 @@
 #include "Calendar/reminders/reminder_media_port.h"
 #include "Calendar/reminders/reminder_popup.h"
 #include "Calendar/reminders/reminder_sound_player.h"
+#include "Calendar/reminders/reminder_sound_watch.h"
 #include "Calendar/reminders/status_clock.h"
 
 #include <QUrl>
@@ -19,8 +20,10 @@ AppReminderServices::AppReminderServices(BrindleCalendarApp& window) : window_(w
     BrindleCalendarApp* w = &window;
     media_ = std::make_unique<QueuedPlayerPort>([w]() -> QObject* { return w->player; },
                                                 [w]() -> QThread* { return w->_media_thread; },
-                                                [w] { return w->_media_pending; });
+                                                [w] { return w->_media_pending; },
+                                                [w] { w->_start_media(); });
     sound_ = std::make_unique<ReminderSoundPlayer>(*window.config, *media_);
+    watch_ = std::make_unique<ReminderSoundWatch>();
     popup_ = std::make_unique<ReminderPopup>(*window.config, *sound_, [w]() -> QWidget* { return w; });
     ReminderPopup* popup = popup_.get();
     checker_ = new ReminderChecker(

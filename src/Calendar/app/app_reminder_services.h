@@ -13,6 +13,7 @@ class QueuedPlayerPort;
 class ReminderChecker;
 class ReminderPopup;
 class ReminderSoundPlayer;
+class ReminderSoundWatch;
 class StatusClock;
 
 class AppReminderServices final : public ReminderPort {
@@ -31,6 +32,7 @@ public:
     ReminderSoundPlayer& sound() { return *sound_; }
     ReminderPopup& popup() { return *popup_; }
     ReminderChecker& checker() { return *checker_; }
+    ReminderSoundWatch& sound_watch() { return *watch_; }
     // Drops the reminder player's source.
     void clear_reminder_player_source();
     // The media thread and its players are up: sounds asked for before go out.
@@ -40,6 +42,7 @@ private:
     BrindleCalendarApp& window_;
     std::unique_ptr<QueuedPlayerPort> media_;
     std::unique_ptr<ReminderSoundPlayer> sound_;
+    std::unique_ptr<ReminderSoundWatch> watch_;
     std::unique_ptr<ReminderPopup> popup_;
     std::unique_ptr<StatusClock> clock_;
     ReminderChecker* checker_ = nullptr;  // owned by the window

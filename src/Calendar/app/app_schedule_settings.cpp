@@ -63,6 +63,13 @@ void AppScheduleSettings::merge_row_change(const schedule_player::ScheduleRowCha
 void AppScheduleSettings::_schedule_engine_reload(const schedule_mode::ScheduleConfig& cfg)
 {
     timetable_._schedule_engine_reload(cfg);
+    // Every save and import lands in schedule.json before this call: the
+    // grid shows the new slots at once (one redraw for a burst of edits).
+    BrindleCalendarApp* w = &w_;
+    w_._defer(0, [w] {
+        if (w->_schedule_view_active())
+            w->refresh_calendar();
+    }, QStringLiteral("schedule_grid"));
 }
 
 void AppScheduleSettings::_schedule_switch_track(int row, const QString& file_rel, bool set_start)

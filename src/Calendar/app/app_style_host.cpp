@@ -7,6 +7,7 @@
 #include "Calendar/reminders/auto_start_setting.h"
 #include "Calendar/reminders/reminder_popup.h"
 #include "Calendar/reminders/reminder_sound_player.h"
+#include "Calendar/reminders/reminder_sound_watch.h"
 #include "Calendar/reminders/style_change_handlers.h"
 #include "Calendar/core/data_paths.h"
 #include "file_extract/file_manage_page.h"
@@ -227,12 +228,26 @@ bool AppStyleHost::set_reminder_music(const QString& path)
 
 bool AppStyleHost::play_reminder_sound()
 {
-    return reminders_.sound().play_reminder_sound();
+    ReminderSoundPlayer& sound = reminders_.sound();
+    const bool rang = sound.play_reminder_sound();
+    // The attention sound alone is over as soon as it is issued: the test
+    // control hears of its end as of a file's.
+    if (rang && sound.last_ring_was_beep())
+        QMetaObject::invokeMethod(&reminders_.sound_watch(), &ReminderSoundWatch::sound_ended, Qt::QueuedConnection);
+    return rang;
 }
 
 void AppStyleHost::stop_reminder_sound()
 {
     reminders_.sound().stop_reminder_sound();
+}
+
+void AppStyleHost::watch_reminder_sound(QObject* context, std::function<void()> ended,
+                                        std::function<void()> no_output)
+{
+    ReminderSoundWatch* watch = &reminders_.sound_watch();
+    QObject::connect(watch, &ReminderSoundWatch::sound_ended, context, std::move(ended));
+    QObject::connect(watch, &ReminderSoundWatch::no_audio_output, context, std::move(no_output));
 }
 
 void AppStyleHost::clear_reminder_player_source()

@@ -115,6 +115,10 @@ bool AppTimetable::_schedule_engine_set_running(bool running, const std::optiona
         }
     }
     if (running) {
+        // The course players must exist before the engine's first start:
+        // a start sent to players not yet made is lost, and the slot would
+        // show its first file at 00:00 to its end.
+        w_._start_media();
         if (manual) {
             try {
                 engine_->request_start_now();

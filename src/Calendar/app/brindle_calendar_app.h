@@ -287,6 +287,8 @@ public:
     // Files a write the first frame need not wait for: held until that frame,
     // then run through the deferral queue under `key`.
     void _write_after_first_frame(const QString& key, std::function<void()> write);
+    // The media thread and its players, at once; a no-op once they exist.
+    void _start_media();
     void _create_media_thread();
     void _create_media_players();
     void _make_media_players_here();  // on the media thread

@@ -12,6 +12,7 @@
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
+#include "Calendar/reminders/reminder_sound_watch.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -26,17 +27,10 @@ constexpr int MEDIA_THREAD_WAIT_MS = 3000;
 
 void BrindleCalendarApp::_after_first_frame()
 {
-    // The players and their thread come after the first frame; the media
-    // back end itself only with the first sound played.
-    _defer(0, [this] {
-        if (_media_thread)
-            return;
-        _create_media_thread();
-        _create_media_players();
-        _media_pending = false;
-        if (_reminder_services)
-            _reminder_services->media_ready();
-    }, QStringLiteral("media_init"));
+    // The players and their thread come after the first frame (or with a
+    // sound asked for before it); the media back end itself only with the
+    // first sound played.
+    _defer(0, [this] { _start_media(); }, QStringLiteral("media_init"));
     _first_frame_shown = true;
     for (auto& [key, write] : std::exchange(_writes_after_first_frame, {}))
         _defer(0, std::move(write), key);
@@ -48,6 +42,17 @@ void BrindleCalendarApp::_write_after_first_frame(const QString& key, std::funct
         _defer(0, std::move(write), key);
     else
         _writes_after_first_frame.emplace_back(key, std::move(write));
+}
+
+void BrindleCalendarApp::_start_media()
+{
+    if (_media_thread || !_media_pending)
+        return;
+    _create_media_thread();
+    _create_media_players();
+    _media_pending = false;
+    if (_reminder_services)
+        _reminder_services->media_ready();
 }
 
 void BrindleCalendarApp::_create_media_thread()
@@ -81,6 +86,12 @@ void BrindleCalendarApp::_create_media_players()
     }, Qt::BlockingQueuedConnection);
     is_music_playing = false;
     connect(player, &DeferredMediaPlayer::playingChanged, this, [this](bool playing) { is_music_playing = playing; });
+    if (_reminder_services) {
+        ReminderSoundWatch* watch = &_reminder_services->sound_watch();
+        connect(player, &DeferredMediaPlayer::playingChanged, watch, &ReminderSoundWatch::playing_changed);
+        for (DeferredMediaPlayer* p : {player, _sch_player, _sch_tip_player})
+            connect(p, &DeferredMediaPlayer::audioOutputMissing, watch, &ReminderSoundWatch::output_missing);
+    }
 }
 
 void BrindleCalendarApp::_make_media_players_here()

@@ -247,11 +247,51 @@ int DayCellText::paint(QPainter& painter, const QRect& area, const FlatGround* g
         ++copied;
     }
     if (wrapped_) {
+        const auto [box, text] = fitted_wrapped(area, at[qsizetype(n)]);
         painter.setPen(wrapped_->color);
         painter.setFont(wrapped_->font);
-        painter.drawText(at[qsizetype(n)], kWrapFlags, wrapped_->text);
+        painter.drawText(box, kWrapFlags, text);
     }
     return copied;
+}
+
+QString DayCellText::shown_course_text(const QRect& area) const
+{
+    return wrapped_ ? fitted_wrapped(area, boxes(area).last()).second : QString();
+}
+
+std::pair<QRect, QString> DayCellText::fitted_wrapped(const QRect& area, const QRect& laid_out) const
+{
+    // Each line of the course text is one course, its name and then its
+    // time. Too tall for its box, the text takes all the room left below the
+    // other lines; what still does not fit is the first whole courses and
+    // how many more there are (on a line of its own, or "+N" after the last
+    // name shown), never a course without its time.
+    const QFontMetrics fm(wrapped_->font);
+    QRect box = laid_out;
+    const auto fits = [&](const QString& text) {
+        return fm.boundingRect(QRect(0, 0, std::max(1, box.width()), 100000), kWrapFlags, text).height()
+            <= box.height();
+    };
+    if (fits(wrapped_->text))
+        return {box, wrapped_->text};
+    box.setBottom(std::max(box.bottom(), area.bottom() - kColumnMargin));
+    if (fits(wrapped_->text))
+        return {box, wrapped_->text};
+    const QStringList courses = wrapped_->text.split(QLatin1Char('\n'));
+    for (qsizetype keep = courses.size() - 1; keep >= 1; --keep) {
+        const qsizetype more = courses.size() - keep;
+        QStringList shown = courses.mid(0, keep);
+        const QString on_own_line = (QStringList(shown) << QStringLiteral("另有%1节").arg(more)).join(QLatin1Char('\n'));
+        if (fits(on_own_line))
+            return {box, on_own_line};
+        QString& last = shown.last();
+        const qsizetype time_at = last.lastIndexOf(QLatin1Char(' '));
+        last.insert(time_at < 0 ? last.size() : time_at, QStringLiteral(" +%1").arg(more));
+        if (const QString marked = shown.join(QLatin1Char('\n')); fits(marked))
+            return {box, marked};
+    }
+    return {box, QStringLiteral("共%1节").arg(courses.size())};
 }
 
 QStringList DayCellText::texts() const

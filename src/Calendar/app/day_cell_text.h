@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -61,6 +62,9 @@ public:
 
     // The texts shown, in the order of `boxes`.
     QStringList texts() const;
+    // The course text as painted into `area`: whole courses, and how many
+    // more there are when not all of them fit.
+    QString shown_course_text(const QRect& area) const;
 
 private:
     struct Prepared {
@@ -75,6 +79,9 @@ private:
     static QPoint origin(const Prepared& text, const QRect& box);
     static void draw(QPainter& painter, const Prepared& text, const QPoint& at);
     int wrapped_height(int width) const;
+    // Where the course text goes in `area` (its box as laid out is
+    // `laid_out`) and as much of it as fits there.
+    std::pair<QRect, QString> fitted_wrapped(const QRect& area, const QRect& laid_out) const;
 
     Prepared day_;
     std::optional<Prepared> lunar_;

@@ -25,12 +25,14 @@ public:
 
     decltype(&brindle_media_make_player) make_player = nullptr;
     decltype(&brindle_media_has_audio_output) has_audio_output = nullptr;
+    decltype(&brindle_media_follow_default_output) follow_default_output = nullptr;
 
 private:
     MediaBackendLibrary() : path_(library_path()), library_(path_.c_str())
     {
         library_.bind("brindle_media_make_player", &make_player);
         library_.bind("brindle_media_has_audio_output", &has_audio_output);
+        library_.bind("brindle_media_follow_default_output", &follow_default_output);
     }
 
     static std::string library_path()
@@ -55,6 +57,13 @@ bool system_has_audio_output()
     return library.make_player && library.has_audio_output && library.has_audio_output();
 }
 
+void follow_default_output(QObject* backend)
+{
+    MediaBackendLibrary& library = MediaBackendLibrary::instance();
+    if (library.follow_default_output)
+        library.follow_default_output(backend);
+}
+
 } // namespace
 
 DeferredMediaPlayer::DeferredMediaPlayer(BackendMaker make_backend, OutputCheck has_audio_output, QObject* parent)
@@ -62,6 +71,10 @@ DeferredMediaPlayer::DeferredMediaPlayer(BackendMaker make_backend, OutputCheck 
     , make_backend_(make_backend ? std::move(make_backend) : BackendMaker(make_player_from_library))
     , has_audio_output_(has_audio_output ? std::move(has_audio_output) : OutputCheck(system_has_audio_output))
 {
+    // Only the library's own player has an output the library can move.
+    const auto* maker = make_backend_.target<QObject* (*)(QObject*)>();
+    if (maker && *maker == make_player_from_library)
+        before_play_ = follow_default_output;
 }
 
 DeferredMediaPlayer::~DeferredMediaPlayer() = default;
@@ -87,12 +100,17 @@ void DeferredMediaPlayer::setPosition(qint64 ms)
 
 void DeferredMediaPlayer::play()
 {
-    if (!has_audio_output_())
+    if (!has_audio_output_()) {
+        emit audioOutputMissing();
         return;
+    }
     if (!backend_)
         load_backend();
-    if (backend_)
-        QMetaObject::invokeMethod(backend_, "play", Qt::DirectConnection);
+    if (!backend_)
+        return;
+    if (before_play_)
+        before_play_(backend_);
+    QMetaObject::invokeMethod(backend_, "play", Qt::DirectConnection);
 }
 
 void DeferredMediaPlayer::stop()

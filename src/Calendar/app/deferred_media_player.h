@@ -8,9 +8,11 @@
 // them the kept source and position, and from then on forwards every call
 // by name.
 //
-// A play while the system has no audio output is dropped: the ffmpeg back
-// end's render thread would write to a device that does not exist and take
-// the program down.
+// A play while the system has no audio output is dropped and reported by
+// audioOutputMissing(): the ffmpeg back end's render thread would write to a
+// device that does not exist and take the program down. Before each play the
+// program's own back end moves its output to the system's default output
+// when the device it was made with has gone.
 //
 // Lives on the media thread; calls arrive queued. The slots carry
 // QMediaPlayer's own names, so a caller can address either by name.
@@ -46,6 +48,8 @@ public slots:
     void stop();
 
 signals:
+    // A play was dropped: the system has no audio output.
+    void audioOutputMissing();
     void positionChanged(qint64 ms);
     void durationChanged(qint64 ms);
     void playingChanged(bool playing);
@@ -58,6 +62,7 @@ private:
 
     BackendMaker make_backend_;
     OutputCheck has_audio_output_;
+    std::function<void(QObject* backend)> before_play_;
     QObject* backend_ = nullptr;
     int playing_state_ = -1;  // the back end's PlayingState
     QUrl source_;

@@ -76,7 +76,15 @@ QString reminder_end_day(const Json& reminder)
 
 QString reminder_time_text(const Json& reminder)
 {
-    return reminder.contains("remind_time") ? record_text(reminder, "remind_time") : QStringLiteral("08:00");
+    const QString time =
+        reminder.contains("remind_time") ? record_text(reminder, "remind_time") : QStringLiteral("08:00");
+    // An hourly reminder stores only its minute (as "00:MM"): it rings at
+    // that minute of every hour, not at a time of day.
+    if (member_is(reminder, "reminder_type", "repeat") && member_is(reminder, "repeat_type", "hourly")) {
+        const qsizetype colon = time.indexOf(QLatin1Char(':'));
+        return QStringLiteral("每小时%1分").arg(colon < 0 ? QStringLiteral("00") : time.mid(colon + 1));
+    }
+    return time;
 }
 
 } // namespace brindle

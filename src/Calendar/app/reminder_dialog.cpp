@@ -243,7 +243,12 @@ void prefill(ReminderForm& f, const Json& r)
             f.hourly_minute_combo->setCurrentText(colon < 0 ? QStringLiteral("00") : remind.mid(colon + 1));
         }
     }
-    const QString remind = r.contains("remind_time") ? text_of(r, "remind_time") : QStringLiteral("08:00");
+    // An hourly reminder's "00:MM" is a minute of every hour, no time of day:
+    // switched to another repeat it starts from 08:00, not from 00:MM.
+    const bool hourly = text_of(r, "reminder_type") == QLatin1String("repeat")
+        && text_of(r, "repeat_type") == QLatin1String("hourly");
+    const QString remind =
+        r.contains("remind_time") && !hourly ? text_of(r, "remind_time") : QStringLiteral("08:00");
     if (const QTime t = QTime::fromString(remind, QStringLiteral("HH:mm")); t.isValid())
         f.remind_time_edit->setTime(t);
 }

@@ -1,5 +1,7 @@
 #include "Calendar/app/today_panel.h"
 
+#include "Calendar/app/record_list_texts.h"
+
 #include "Calendar/app/cached_item_delegate.h"
 #include "Calendar/app/grid_render_settings.h"
 #include "Calendar/core/config.h"
@@ -138,10 +140,7 @@ QString TodayPanel::task_row_text(const Json& task)
 QString TodayPanel::reminder_time_text(const Json& r)
 {
     const bool active = !r.contains("active") || json_truthy(r["active"]);
-    QString time = QStringLiteral("08:00");
-    if (r.contains("remind_time"))
-        time = json_display_text(r["remind_time"]);
-    return (active ? QStringLiteral("✅") : QStringLiteral("❌")) + time;
+    return (active ? QStringLiteral("✅") : QStringLiteral("❌")) + brindle::reminder_time_text(r);
 }
 
 QString TodayPanel::reminder_dates_text(const Json& r)

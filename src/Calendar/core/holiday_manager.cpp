@@ -110,6 +110,12 @@ QString HolidayManager::last_used_source() const
     return last_used_source_;
 }
 
+bool HolidayManager::last_refresh_reached_source() const
+{
+    std::lock_guard<std::mutex> guard(map_lock_);
+    return last_refresh_reached_source_;
+}
+
 Json HolidayManager::online_part() const
 {
     std::lock_guard<std::mutex> guard(map_lock_);
@@ -207,6 +213,10 @@ bool HolidayManager::refresh_online(const std::optional<std::vector<int>>& years
         }
     }
 
+    {
+        std::lock_guard<std::mutex> guard(map_lock_);
+        last_refresh_reached_source_ = failed.size() < static_cast<qsizetype>(wanted.size());
+    }
     try {
         const bool ok = !label.isEmpty() && failed.isEmpty();
         QString detail;

@@ -43,6 +43,8 @@ public:
     bool refresh_online(const std::optional<std::vector<int>>& years = std::nullopt, bool refresh = true);
 
     QString last_used_source() const;
+    // Whether the last refresh_online had marks from a source for any year.
+    bool last_refresh_reached_source() const;
     // The entries holidays.json holds, in their order.
     Json online_part() const;
 
@@ -57,10 +59,11 @@ private:
     LocalClock clock_;
     QString path_;
 
-    mutable std::mutex map_lock_;  // holidays_, online_, last_used_source_
+    mutable std::mutex map_lock_;  // holidays_, online_, last_used_source_, last_refresh_reached_source_
     QHash<QString, QString> holidays_;
     Json online_ = Json::object();
     QString last_used_source_;
+    bool last_refresh_reached_source_ = false;
 
     std::mutex run_lock_;  // one refresh run at a time; also serialises the file writes
     UnreadableFileGuard file_guard_;

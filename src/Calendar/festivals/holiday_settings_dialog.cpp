@@ -158,8 +158,15 @@ void HolidaySettingsDialog::_do_manual()
     }
     std::shared_ptr<HolidayManager> manager = host_.holiday_manager();
     HolidayManualUpdate::Job job;
-    if (manager)
-        job = [manager] { return manager->refresh_online(std::nullopt, false); };
+    if (manager) {
+        job = [manager] {
+            const bool changed = manager->refresh_online(std::nullopt, false);
+            // Nothing changed because nothing was reached is no "update done".
+            if (!manager->last_refresh_reached_source())
+                throw std::runtime_error("未能连接任何节假日数据源");
+            return changed;
+        };
+    }
     else
         job = []() -> bool { throw std::runtime_error("节假日管理器不可用"); };
     show_running();

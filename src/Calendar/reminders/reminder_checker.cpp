@@ -6,6 +6,7 @@
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/core/task_manager.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 #include <stdexcept>
 
@@ -14,6 +15,7 @@ namespace brindle {
 namespace {
 
 constexpr int kCheckIntervalMs = 10000;
+const QString kCheckSlotName = QStringLiteral("BrindleCalendarApp.check_and_notify_reminders");
 // A key set is emptied as a whole once it passes this size.
 constexpr int kMaxKeys = 1000;
 
@@ -76,10 +78,20 @@ QString ReminderChecker::task_text(const QString& name, const QDateTime& now)
 void ReminderChecker::start_reminder_checker()
 {
     reminder_timer = new QTimer(this);
-    connect(reminder_timer, &QTimer::timeout, this,
-            [slot = safe_slot(QStringLiteral("BrindleCalendarApp.check_and_notify_reminders"),
-                              [this] { check_and_notify_reminders(); })]() mutable { slot(); });
+    // The timer's own slot only collects: showing from it would hold the
+    // timer back for as long as a pop-up stays open.
+    connect(reminder_timer, &QTimer::timeout, this, [slot = safe_slot(kCheckSlotName, [this] {
+                                                         collect_due(clock_());
+                                                         show_due_later();
+                                                     })]() mutable { slot(); });
     reminder_timer->start(kCheckIntervalMs);
+}
+
+void ReminderChecker::show_due_later()
+{
+    if (due_.empty() || showing_)
+        return;
+    QTimer::singleShot(0, this, [slot = safe_slot(kCheckSlotName, [this] { show_due(); })]() mutable { slot(); });
 }
 
 void ReminderChecker::check_reminders_on_startup()
@@ -89,23 +101,26 @@ void ReminderChecker::check_reminders_on_startup()
 
 void ReminderChecker::check_and_notify_reminders()
 {
-    const QDateTime now = clock_();
+    collect_due(clock_());
+    show_due();
+}
+
+void ReminderChecker::collect_due(const QDateTime& now)
+{
     const QString minute = now.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     for (const Json& reminder : reminders_.get_active_reminders_for_datetime(now)) {
         const QString key = required_text(reminder, "id") + QLatin1Char('_') + minute;
         if (!remember_key(reminded_today, key))
             continue;
-        notify_(reminder_text(required_text(reminder, "title"), now));
+        due_.push_back({reminder_text(required_text(reminder, "title"), now), false});
     }
-    notify_due_tasks(now);
+    collect_due_tasks(now);
 }
 
-void ReminderChecker::notify_due_tasks(const QDateTime& now)
+void ReminderChecker::collect_due_tasks(const QDateTime& now)
 {
     const QString day = now.toString(QStringLiteral("yyyy-MM-dd"));
-    // A copy: the modal pop-up lets other code change the tasks meanwhile.
-    const std::vector<Json> tasks = tasks_.get_tasks_by_date(day);
-    for (const Json& task : tasks) {
+    for (const Json& task : tasks_.get_tasks_by_date(day)) {
         const Json remind_time = task.value("remind_time", Json(""));
         if (!json_truthy(remind_time))
             continue;
@@ -119,7 +134,30 @@ void ReminderChecker::notify_due_tasks(const QDateTime& now)
                 + QLatin1Char('_') + now.toString(QStringLiteral("HH:mm"));
             if (!remember_key(_task_reminded_check, key))
                 continue;
-            notify_(task_text(required_text(task, "name"), now));
+            due_.push_back({task_text(required_text(task, "name"), now), true});
+        } catch (const std::exception& e) {
+            print_diagnostic_line(QStringLiteral("任务提醒检查失败: ") + QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void ReminderChecker::show_due()
+{
+    // One pop-up at a time: a check made while one is open only queues, and
+    // this loop, still waiting in that pop-up, shows the rest.
+    if (showing_)
+        return;
+    showing_ = true;
+    const auto done = qScopeGuard([this] { showing_ = false; });
+    while (!due_.empty()) {
+        const DueNotice notice = due_.front();
+        due_.pop_front();
+        if (!notice.task) {
+            notify_(notice.text);
+            continue;
+        }
+        try {
+            notify_(notice.text);
         } catch (const std::exception& e) {
             print_diagnostic_line(QStringLiteral("任务提醒检查失败: ") + QString::fromUtf8(e.what()));
         }

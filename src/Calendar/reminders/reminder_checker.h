@@ -1,12 +1,18 @@
 #pragma once
 // Every ten seconds: the reminders and task reminders due in the current
-// minute, each notified once per minute key. Notifying is modal, so a check
-// resumes only after each pop-up has been dismissed.
+// minute, each notified once per minute key. Notifying is modal, so the
+// notices wait in one queue and are shown one after another, each after the
+// one before has been dismissed. The periodic check only fills the queue and
+// leaves the showing to a call of its own, so it keeps running while a
+// pop-up is open: what falls due meanwhile is shown after it, in order,
+// never dropped.
 #include "Calendar/core/local_clock.h"
 
 #include <QObject>
 #include <QSet>
 #include <QString>
+
+#include <deque>
 
 #include <functional>
 
@@ -28,11 +34,16 @@ public:
 
     // Starts the 10 s timer; the first periodic check runs 10 s from now.
     void start_reminder_checker();
-    // One check. A failure in the reminder half ends the check; each task is
-    // guarded on its own and a failure costs one console line.
+    // One check, then the queue shown unless a pop-up of it is already
+    // open (that one goes on with the queue). A failure while collecting
+    // the reminders ends the check; a reminder's pop-up failure ends the
+    // showing, the notices behind it waiting for the next check; each task
+    // is guarded on its own and a failure costs one console line.
     void check_and_notify_reminders();
     // The check at start-up, unguarded: its failures reach the caller.
     void check_reminders_on_startup();
+    // Notices found but not yet shown.
+    int waiting() const { return static_cast<int>(due_.size()); }
 
     static QString reminder_text(const QString& title, const QDateTime& now);
     static QString task_text(const QString& name, const QDateTime& now);
@@ -42,12 +53,21 @@ public:
     QSet<QString> _task_reminded_check; // task minute keys already notified
 
 private:
-    void notify_due_tasks(const QDateTime& now);
+    struct DueNotice {
+        QString text;
+        bool task = false;
+    };
+    void collect_due(const QDateTime& now);
+    void collect_due_tasks(const QDateTime& now);
+    void show_due();
+    void show_due_later();
 
     ReminderManager& reminders_;
     TaskManager& tasks_;
     Notify notify_;
     LocalClock clock_;
+    std::deque<DueNotice> due_;
+    bool showing_ = false;
 };
 
 } // namespace brindle

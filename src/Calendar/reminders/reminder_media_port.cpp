@@ -7,10 +7,11 @@
 namespace brindle {
 
 QueuedPlayerPort::QueuedPlayerPort(std::function<QObject*()> player, std::function<QThread*()> thread,
-                                   std::function<bool()> starting)
+                                   std::function<bool()> starting, std::function<void()> start_now)
     : player_(std::move(player))
     , thread_(std::move(thread))
     , starting_(std::move(starting))
+    , start_now_(std::move(start_now))
 {
 }
 
@@ -26,11 +27,17 @@ QObject* QueuedPlayerPort::ready_player() const
 void QueuedPlayerPort::post(const char* method, const std::optional<QUrl>& url)
 {
     QObject* player = ready_player();
-    if (!player) {
-        if (starting_ && starting_())
+    if (!player && starting_ && starting_()) {
+        if (start_now_)
+            start_now_();
+        player = ready_player();
+        if (!player) {
             pending_.push_back({method, url});
-        return;
+            return;
+        }
     }
+    if (!player)
+        return;
     if (url)
         QMetaObject::invokeMethod(player, method, Qt::QueuedConnection, Q_ARG(QUrl, *url));
     else

@@ -24,12 +24,14 @@ public:
 // Posts "setSource", "play" and "stop" to the player object. The getters are
 // read on every call; a missing player or thread, or a thread that is not
 // running, drops the call silently - unless `starting` says the player is
-// still being set up (the window makes it after its first frame): such calls
-// are kept and posted in order by deliver_pending().
+// still being set up (the window makes it after its first frame): then
+// `start_now` is asked to bring it up at once (a reminder due at start-up
+// rings while its pop-up is open, not after), and calls that still find no
+// player are kept and posted in order by deliver_pending().
 class QueuedPlayerPort final : public ReminderMediaPort {
 public:
     QueuedPlayerPort(std::function<QObject*()> player, std::function<QThread*()> thread,
-                     std::function<bool()> starting = {});
+                     std::function<bool()> starting = {}, std::function<void()> start_now = {});
 
     void _media_set_source(const QUrl& url) override;
     void _media_play() override;
@@ -50,6 +52,7 @@ private:
     std::function<QObject*()> player_;
     std::function<QThread*()> thread_;
     std::function<bool()> starting_;
+    std::function<void()> start_now_;
     std::vector<PendingCall> pending_;
 };
 

@@ -27,6 +27,7 @@ ReminderSoundPlayer::ReminderSoundPlayer(Config& config, ReminderMediaPort& medi
 
 bool ReminderSoundPlayer::play_reminder_sound(const QString& /*sound_type*/)
 {
+    last_ring_was_beep_ = false;
     try {
         stop_reminder_sound();
         const Json music = config_.get("reminder_music_file", "");
@@ -42,8 +43,10 @@ bool ReminderSoundPlayer::play_reminder_sound(const QString& /*sound_type*/)
         } catch (const std::exception&) {
             beeped = false;  // an unusable attention sound falls through to the file
         }
-        if (beeped)
+        if (beeped) {
+            last_ring_was_beep_ = true;
             return true;
+        }
         const QString wav = program_dir_ + QStringLiteral("/reminder.wav");
         if (QFileInfo::exists(wav)) {
             media_._media_set_source(QUrl::fromLocalFile(wav));

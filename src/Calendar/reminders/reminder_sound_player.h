@@ -19,6 +19,9 @@ public:
     // "reminder", "task" and "countdown" all ring alike. True when a file was
     // started or the attention sound issued.
     bool play_reminder_sound(const QString& sound_type = QStringLiteral("reminder"));
+    // Whether the last ring was the attention sound alone: it is over at
+    // once, no player plays and nothing will report its end.
+    bool last_ring_was_beep() const { return last_ring_was_beep_; }
     void stop_reminder_sound();
     // Stores an existing file as the reminder music and makes it the
     // player's source without playing it; false for an empty or missing path.
@@ -29,6 +32,7 @@ private:
     ReminderMediaPort& media_;
     BeepFunction beep_;
     QString program_dir_;
+    bool last_ring_was_beep_ = false;
 };
 
 } // namespace brindle

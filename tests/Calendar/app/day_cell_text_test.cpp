@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace brindle {
@@ -286,6 +287,46 @@ TEST(DayCellText, CopiedLinesLeaveTheSamePixelsAsDrawnOnes)
         EXPECT_EQ(copies > 0, c.copies);
         EXPECT_LT(copies, 5);  // the over-wide line is drawn, never copied
         EXPECT_EQ(paint(ground.get(), &copies), drawn);  // again, from the kept pixels
+    }
+}
+
+} // namespace
+} // namespace brindle
+
+namespace brindle {
+namespace {
+
+// A day of the timetable view with more courses than its cell holds shows
+// whole courses, each with its time, and how many more there are: on a line
+// of its own, or as "+N" after the last name shown.
+TEST(DayCellText, CoursesThatDoNotFitAreCountedNotCut)
+{
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(12);
+    const DayCellText::Line day{QStringLiteral("19"), font, Qt::black};
+    const DayCellText::Line lunar{QStringLiteral("十一"), font, Qt::black};
+    const QStringList courses{QStringLiteral("数学 14:48-14:50"), QStringLiteral("语文阅读 14:55-15:00"),
+                              QStringLiteral("英语 15:10-15:50")};
+    const DayCellText text(day, lunar, {}, DayCellText::Line{courses.join('\n'), font, Qt::red});
+
+    EXPECT_EQ(text.shown_course_text(QRect(0, 0, 300, 400)), courses.join('\n'));
+    const QFontMetrics fm(font);
+    for (const int height : {3 * fm.height() + 30, 5 * fm.height() + 30}) {
+        SCOPED_TRACE(height);
+        QStringList lines = text.shown_course_text(QRect(0, 0, 90, height)).split(QLatin1Char('\n'));
+        qsizetype more = 0;
+        if (lines.last().startsWith(QStringLiteral("另有"))) {
+            more = lines.takeLast().mid(2).chopped(1).toInt();
+        } else {
+            const QRegularExpression marked(QStringLiteral(" \\+(\\d+)"));
+            const QRegularExpressionMatch m = marked.match(lines.last());
+            ASSERT_TRUE(m.hasMatch()) << lines.join('|').toStdString();
+            more = m.captured(1).toInt();
+            lines.last().remove(m.capturedStart(), m.capturedLength());
+        }
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.size() + more, courses.size());
+        EXPECT_EQ(lines, courses.mid(0, lines.size()));
     }
 }
 

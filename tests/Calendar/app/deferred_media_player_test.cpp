@@ -79,14 +79,17 @@ TEST(DeferredMediaPlayer, WithoutAnAudioOutputAPlayLoadsAndPlaysNothing)
     CountingMaker counter;
     counter.has_output = false;
     DeferredMediaPlayer player(counter.maker(), counter.output_check());
+    QSignalSpy missing(&player, &DeferredMediaPlayer::audioOutputMissing);
     player.setSource(kFirst);
     player.play();
     EXPECT_EQ(counter.made, 0);
     EXPECT_EQ(player.backend(), nullptr);
+    EXPECT_EQ(missing.size(), 1);
 
     // An output that appears later (a headset plugged in) is used at the next play.
     counter.has_output = true;
     player.play();
+    EXPECT_EQ(missing.size(), 1);
     ASSERT_EQ(counter.made, 1);
     EXPECT_EQ(player_of(player)->source(), kFirst);
 }

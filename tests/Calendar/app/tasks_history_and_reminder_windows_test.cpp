@@ -178,7 +178,7 @@ TEST_F(TasksReminderManagerWindowTest, ListsEveryReminderInFileOrder)
     with_window([](QDialog& d, QTreeWidget* tree) {
         EXPECT_EQ(d.size(), QSize(1200, 500));
         EXPECT_EQ(row(tree, 0), QStringList({"1", "喝水", "一次", "", "2025-03-10", "", "09:30"}));
-        EXPECT_EQ(row(tree, 1), QStringList({"2", "站立", "重复", "每3小时", "2025-03-10", "2025-04-09", "00:15"}));
+        EXPECT_EQ(row(tree, 1), QStringList({"2", "站立", "重复", "每3小时", "2025-03-10", "2025-04-09", "每小时15分"}));
         EXPECT_EQ(row(tree, 2), QStringList({"3", "周报", "重复", "每周周日", "2025-03-01", "2025-03-01", "08:00"}));
         EXPECT_EQ(row(tree, 3), QStringList({"4", "房贷", "重复", "每月31日", "2025-03-01", "2025-12-31", "09:00"}));
         EXPECT_EQ(tree->topLevelItem(3)->data(0, Qt::UserRole).toLongLong(), 9);

@@ -242,7 +242,8 @@ TEST_F(TasksReminderDialogTest, EditingPrefillsFromTheRecordAndKeepsIdAndActive)
         EXPECT_EQ(field<QComboBox>(d, "hourly_minute_combo")->currentText(), QStringLiteral("45"));
         EXPECT_EQ(field<QDateEdit>(d, "start_date_edit")->date(), QDate(2025, 3, 1));
         EXPECT_EQ(field<QDateEdit>(d, "end_date_edit")->date(), QDate(2025, 4, 9)) << "no repeat_end_date";
-        EXPECT_EQ(field<QTimeEdit>(d, "remind_time_edit")->time(), QTime(7, 45));
+        // The hourly minute is no time of day: another repeat starts from 08:00.
+        EXPECT_EQ(field<QTimeEdit>(d, "remind_time_edit")->time(), QTime(8, 0));
         field<QSpinBox>(d, "hourly_spin")->setValue(3);
         accept(d);
     };

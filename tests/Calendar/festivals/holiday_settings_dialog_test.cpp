@@ -215,8 +215,9 @@ TEST_F(HolidaySettingsDialogTest, NoSourceAnsweringEndsWithoutARedraw)
     net.release();
     with_dialog([&](HolidaySettingsDialog& s) {
         s.manual_btn->click();
-        ASSERT_TRUE(wait_for_progress(s, "更新完成"));
-        EXPECT_EQ(s.progress->text(), "更新完成（数据无变化）");
+        ASSERT_TRUE(wait_for_progress(s, "更新失败"));
+        EXPECT_EQ(s.progress->text(), "更新失败：未能连接任何节假日数据源（已保留本地缓存）");
+        EXPECT_TRUE(s.manual_btn->isEnabled());
         EXPECT_TRUE(s.state->text().contains("结果：所选数据源暂不可用，已保留本地缓存与内置数据"));
     });
     EXPECT_EQ(host.redraws, 0);

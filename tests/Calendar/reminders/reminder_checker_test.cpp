@@ -11,6 +11,7 @@
 #include "support/temp_data_dir.h"
 
 #include <QDialog>
+#include <QTest>
 #include <QTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -130,16 +131,57 @@ TEST_F(ReminderCheckerTest, TaskRecordWithoutTypeDoesNotHoldBackTheOthers)
     EXPECT_EQ(shown, QStringList{QStringLiteral("任务：typed\n时间：08:00:07")});
 }
 
-TEST_F(ReminderCheckerTest, ReminderFailureEndsTheCheckBeforeTheTasks)
+TEST_F(ReminderCheckerTest, AReminderPopUpFailureEndsTheShowingAndWhatIsBehindItWaits)
 {
     add_task("task", "08:00");
     reminders.add_reminder(QStringLiteral("开会"), QStringLiteral("2026-03-01 08:00"), 1);
-    ReminderChecker failing(reminders, tasks, [](const QString&) { throw std::runtime_error("sound broke"); },
-                            [this] { return now; });
+    bool broken = true;
+    ReminderChecker failing(reminders, tasks, [&](const QString& m) {
+        if (broken)
+            throw std::runtime_error("sound broke");
+        shown << m;
+    }, [this] { return now; });
     EXPECT_THROW(failing.check_reminders_on_startup(), std::runtime_error);
-    // The key added before the failure stays; the task was never looked at.
     EXPECT_EQ(failing.reminded_today.size(), 1);
-    EXPECT_TRUE(failing._task_reminded_check.isEmpty());
+    EXPECT_EQ(failing._task_reminded_check.size(), 1);
+    EXPECT_EQ(failing.waiting(), 1);
+
+    // The next check shows the task that waited.
+    broken = false;
+    now = at("2026-03-01 08:00:17");
+    failing.check_and_notify_reminders();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("任务：task\n时间：08:00:07")});
+    EXPECT_EQ(failing.waiting(), 0);
+}
+
+// A pop-up runs its own event loop while it is open, so the periodic check
+// goes on: what falls due meanwhile is shown after it, in order.
+TEST_F(ReminderCheckerTest, WhatFallsDueWhileAPopUpIsOpenIsShownAfterItInOrder)
+{
+    reminders.add_reminder(QStringLiteral("开会"), QStringLiteral("2026-03-01 08:00"), 1);
+    reminders.add_reminder(QStringLiteral("复盘"), QStringLiteral("2026-03-01 08:02"), 1);
+    add_task("买菜", "08:02");
+    int open = 0;
+    int most_open = 0;
+    ReminderChecker periodic(reminders, tasks, [&](const QString& m) {
+        most_open = std::max(most_open, ++open);
+        shown << m;
+        if (shown.size() == 1) {
+            // Left open from 08:00 until 08:03.
+            now = at("2026-03-01 08:02:04");
+            QTest::qWait(100);
+            now = at("2026-03-01 08:03:00");
+        }
+        --open;
+    }, [this] { return now; });
+    periodic.start_reminder_checker();
+    periodic.reminder_timer->setInterval(10);
+    QTest::qWait(100);
+    QTest::qWaitFor([this] { return shown.size() >= 3; }, 2000);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("提醒事项：开会\n时间：08:00:07"),
+                                  QStringLiteral("提醒事项：复盘\n时间：08:02:04"),
+                                  QStringLiteral("任务：买菜\n时间：08:02:04")}));
+    EXPECT_EQ(most_open, 1);
 }
 
 TEST_F(ReminderCheckerTest, FullTaskKeySetIsEmptiedSoTheTaskFiresAgain)

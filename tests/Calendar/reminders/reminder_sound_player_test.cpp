@@ -86,6 +86,7 @@ TEST_F(SoundPlayerTest, FallbackChain)
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(media.calls, c.calls);
         EXPECT_EQ(out.find("未找到可用的提醒音乐") != std::string::npos, c.says_none_found) << out;
+        EXPECT_EQ(sound.last_ring_was_beep(), c.result && c.calls.size() == 1);
     }
 }
 

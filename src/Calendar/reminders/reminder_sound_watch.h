@@ -1,0 +1,32 @@
+#pragma once
+// What the players on the media thread tell the GUI about the sound: that a
+// sound ended, and that a play found no audio output. The first missing
+// output of a run is written to the log once; every one is announced, so the
+// control that asked for the sound can say why nothing plays. GUI thread;
+// the players' signals reach it queued.
+#include <QObject>
+
+namespace brindle {
+
+class ReminderSoundWatch final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ReminderSoundWatch)
+public:
+    using QObject::QObject;
+
+    static QString missing_output_text();
+
+public slots:
+    void playing_changed(bool playing);
+    void output_missing();
+
+signals:
+    void sound_ended();
+    void no_audio_output();
+
+private:
+    bool playing_ = false;
+    bool missing_logged_ = false;
+};
+
+} // namespace brindle

@@ -1,0 +1,267 @@
+// The program's own players against a real sound server: what they play must
+// reach the server's sink, which the test records. Covers the reminder sound
+// (the user's file and the default file), a course file through the
+// timetable's backend with its position reported back, and the timetable
+// engine resuming a course at its stored position.
+#include "Calendar/app/deferred_media_player.h"
+#include "Calendar/app/qt_media_player_port.h"
+#include "Calendar/core/config.h"
+#include "Calendar/core/guarded_thread.h"
+#include "Calendar/core/live_threads.h"
+#include "Calendar/reminders/reminder_media_port.h"
+#include "Calendar/reminders/reminder_sound_player.h"
+#include "audio/private_sound_server.h"
+#include "audio/tone_files.h"
+#include "schedule_mode/schedule_file.h"
+#include "schedule_mode/schedule_store.h"
+#include "schedule_player/schedule_backend.h"
+#include "schedule_player/schedule_engine.h"
+#include "support/temp_data_dir.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace brindle;
+using brindle::test::holds_tone;
+using brindle::test::PrivateSoundServer;
+using brindle::test::sound_windows;
+using brindle::test::write_tone_wav;
+
+namespace {
+
+PrivateSoundServer* g_server = nullptr;
+
+// One server for the whole process; the first test starts it.
+class SoundServerEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+            qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+        g_server = new PrivateSoundServer;
+    }
+    void TearDown() override
+    {
+        delete g_server;
+        g_server = nullptr;
+    }
+};
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new SoundServerEnvironment);
+
+// The program's media thread: an event-loop thread whose players are made on
+// it, as the window makes them.
+class MediaThread {
+public:
+    MediaThread()
+    {
+        thread_.setObjectName(QStringLiteral("media"));
+        start_thread(&thread_);
+    }
+    ~MediaThread()
+    {
+        for (QObject* player : players_)
+            player->deleteLater();
+        thread_.quit();
+        thread_.wait(5000);
+    }
+
+    QThread* thread() { return &thread_; }
+
+    // A player with a timetable port as its child, both on the media thread.
+    std::pair<DeferredMediaPlayer*, QtMediaPlayerPort*> make_player()
+    {
+        DeferredMediaPlayer* player = nullptr;
+        QtMediaPlayerPort* port = nullptr;
+        QObject maker;
+        maker.moveToThread(&thread_);
+        QMetaObject::invokeMethod(&maker, [&] {
+            player = new DeferredMediaPlayer;
+            port = new QtMediaPlayerPort(player);
+        }, Qt::BlockingQueuedConnection);
+        players_.push_back(player);
+        return {player, port};
+    }
+
+private:
+    GuardedThread thread_;
+    std::vector<QObject*> players_;
+};
+
+class AudioThroughServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(g_server, nullptr);
+        if (!PrivateSoundServer::installed())
+            GTEST_SKIP() << g_server->failure().toStdString();
+    }
+
+
+    // Records while `wait_ms` of events are run.
+    std::vector<test::SoundWindow> record_while(const std::function<void()>& start, int wait_ms)
+    {
+        g_server->start_recording();
+        start();
+        QTest::qWait(wait_ms);
+        return sound_windows(g_server->stop_recording(), PrivateSoundServer::kRate);
+    }
+
+    static long windows_with(const std::vector<test::SoundWindow>& windows, double hertz)
+    {
+        return std::count_if(windows.begin(), windows.end(),
+                             [hertz](const test::SoundWindow& w) { return holds_tone(w, hertz); });
+    }
+
+    // Loudness and pitch of each window, for a failure's message.
+    static std::string describe(const std::vector<test::SoundWindow>& windows)
+    {
+        QString text;
+        for (const test::SoundWindow& w : windows)
+            text += QStringLiteral("%1/%2 ").arg(w.rms, 0, 'f', 2).arg(w.hertz, 0, 'f', 0);
+        return text.toStdString();
+    }
+
+    test::TempDataDir data;
+    MediaThread media;
+};
+
+// First of the file: the server is not up yet. A program started before its
+// sound server must not stay silent once the server is up.
+TEST_F(AudioThroughServer, APlayBeforeTheServerRunsIsReportedAndTheServerIsUsedOnceUp)
+{
+    const QString tone = data.file(QStringLiteral("early.wav"));
+    write_tone_wav(tone, {{550, 1.5}});
+    DeferredMediaPlayer* player = media.make_player().first;
+    QSignalSpy missing(player, &DeferredMediaPlayer::audioOutputMissing);
+    const auto play = [player, tone] {
+        QMetaObject::invokeMethod(player, "setSource", Q_ARG(QUrl, QUrl::fromLocalFile(tone)));
+        QMetaObject::invokeMethod(player, "play");
+    };
+    if (!g_server->running()) {
+        play();
+        EXPECT_TRUE(missing.wait(5000));
+        EXPECT_EQ(player->backend(), nullptr);
+    }
+    ASSERT_TRUE(g_server->start()) << g_server->failure().toStdString();
+    const auto windows = record_while(play, 2500);
+    EXPECT_GE(windows_with(windows, 550), 4) << describe(windows);
+    EXPECT_EQ(missing.size(), 1);
+}
+
+TEST_F(AudioThroughServer, TheReminderSoundReachesTheSink)
+{
+    ASSERT_TRUE(g_server->start()) << g_server->failure().toStdString();
+    QTemporaryDir program_dir;
+    const QString music = data.file(QStringLiteral("music.wav"));
+    write_tone_wav(music, {{440, 1.5}});
+    write_tone_wav(program_dir.filePath(QStringLiteral("reminder.wav")), {{880, 1.5}});
+    Config config;
+    DeferredMediaPlayer* player = media.make_player().first;
+    QueuedPlayerPort port([player] { return player; }, [this] { return media.thread(); });
+    ReminderSoundPlayer sound(config, port, [] { return false; }, program_dir.path());
+
+    // The user's music, then with none set (and no system beep) the default file.
+    config.data["reminder_music_file"] = music.toStdString();
+    const auto own = record_while([&] { EXPECT_TRUE(sound.play_reminder_sound(QStringLiteral("reminder"))); }, 2500);
+    EXPECT_GE(windows_with(own, 440), 4) << describe(own);
+    EXPECT_EQ(windows_with(own, 880), 0);
+
+    config.data["reminder_music_file"] = "";
+    const auto fallback = record_while([&] { EXPECT_TRUE(sound.play_reminder_sound(QStringLiteral("task"))); }, 2500);
+    EXPECT_GE(windows_with(fallback, 880), 4) << describe(fallback);
+    EXPECT_EQ(windows_with(fallback, 440), 0);
+}
+
+TEST_F(AudioThroughServer, ACourseFilePlaysToItsEndAndItsPositionMoves)
+{
+    ASSERT_TRUE(g_server->start()) << g_server->failure().toStdString();
+    const QString course = data.file(QStringLiteral("lesson.wav"));
+    write_tone_wav(course, {{660, 3.0}});
+    schedule_player::ScheduleBackend backend;
+    backend.attach_players(media.make_player().second, media.make_player().second);
+
+    std::vector<int> positions;
+    QElapsedTimer played;
+    const auto windows = record_while(
+        [&] {
+            EXPECT_TRUE(backend.open_course(course, 0, false).isEmpty());
+            played.start();
+            while (played.elapsed() < 5000 && !backend.poll()->finished) {
+                QTest::qWait(200);
+                positions.push_back(static_cast<int>(*backend.poll()->position));
+            }
+        },
+        300);
+    const auto report = backend.poll();
+    EXPECT_TRUE(report->finished);
+    EXPECT_EQ(report->duration, 3.0);
+    ASSERT_FALSE(positions.empty());
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_GE(positions.back(), 2);
+    EXPECT_GE(windows_with(windows, 660), 8) << describe(windows);
+}
+
+TEST_F(AudioThroughServer, TheEngineResumesACourseAtItsStoredPositionOnTheRealPlayer)
+{
+    ASSERT_TRUE(g_server->start()) << g_server->failure().toStdString();
+    // 6 s of a low tone, then 4 s of a high one: a resume at 6 s plays only the high one.
+    const QString courses = data.file(QStringLiteral("courses"));
+    QDir().mkpath(courses);
+    write_tone_wav(courses + QStringLiteral("/01.wav"), {{330, 6.0}, {990, 4.0}});
+    Json row = schedule_mode::new_row();
+    row["name"] = "语文";
+    row["weekdays"]["0"] = Json::array({Json{{"start", "08:00"}, {"end", "08:45"}}});
+    row["course_dir"] = courses.toStdString();
+    row["progress"] = Json{{"file", "01.wav"}, {"pos", "00:00:06"}};
+    Json cfg = schedule_mode::default_config();
+    cfg["rows"] = Json::array({row});
+    cfg["running"] = true;
+    schedule_mode::ScheduleStore store(data.file(QStringLiteral("schedule.json")));
+    store.save(cfg);
+
+    auto backend = std::make_shared<schedule_player::ScheduleBackend>();
+    backend->attach_players(media.make_player().second, media.make_player().second);
+    // What the window does with the engine's course requests.
+    QObject::connect(backend.get(), &schedule_player::ScheduleBackend::sig_play_course, backend.get(),
+                     [b = backend.get()](const QString& path, int start, bool video) { b->open_course(path, start, video); });
+    QObject::connect(backend.get(), &schedule_player::ScheduleBackend::sig_stop_course, backend.get(),
+                     [b = backend.get()] { b->close_course(); });
+    std::vector<int> reported;
+    QObject::connect(backend.get(), &schedule_player::ScheduleBackend::sig_progress, backend.get(),
+                     [&reported](int, const QString&, int pos, int) { reported.push_back(pos); });
+
+    QElapsedTimer since_entry;
+    since_entry.start();
+    const QDateTime entry(QDate(2024, 3, 4), QTime(8, 0, 5));
+    schedule_player::ScheduleEngineOptions options;
+    options.clock = [&] { return entry.addMSecs(since_entry.elapsed()); };
+    options.store = &store;
+    options.music_folder = data.file(QStringLiteral("music"));
+    const auto engine = schedule_player::ScheduleEngine::create(backend, cfg, options);
+
+    const auto windows = record_while(
+        [&] {
+            // Ticks until the player has moved two seconds on, within the file's rest.
+            for (int tick = 0; tick < 16 && (reported.empty() || reported.back() < 8); ++tick) {
+                engine->tick();
+                QTest::qWait(500);
+            }
+        },
+        200);
+    EXPECT_EQ(windows_with(windows, 330), 0);
+    EXPECT_GE(windows_with(windows, 990), 8) << describe(windows);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_GE(reported.front(), 6);
+    EXPECT_GE(reported.back(), 8) << ::testing::PrintToString(reported);
+    EXPECT_EQ(engine->state_snapshot().rows.at(0).duration, 10);
+    engine->stop();
+}
+
+} // namespace
