@@ -45,6 +45,7 @@ class QTimer;
 
 namespace brindle {
 
+class FloatingStatusBar;
 class AppEventFilter;
 class AppFestivalHost;
 class AppHotkeyHost;
@@ -385,6 +386,7 @@ public:
     QPushButton* close_btn = nullptr;
     std::map<QString, CloudSyncJob> _cloud_sync_jobs;
     QPointer<QObject> _auto_update_watcher;  // the cloud module's AutoUpdateWatcher
+    QPointer<FloatingStatusBar> _update_status_bar;  // the update's texts
     bool _cloud_logged_in = false;  // the state the login button last showed
     int _cloud_sync_seq = 0;
     bool _cloud_sync_busy = false;
