@@ -2,13 +2,24 @@
 
 #include <QEvent>
 
+#include <algorithm>
+
 namespace brindle {
+
+namespace {
+
+// Room beside the text for the bar's own margins.
+constexpr int kTextMarginsPx = 24;
+
+} // namespace
 
 FloatingStatusBar::FloatingStatusBar(QWidget* window) : QStatusBar(window)
 {
     setSizeGripEnabled(false);
-    // On a solid background: it lies over the window's content.
+    // On a solid background: it lies over the window's content, whose
+    // controls under it still take the mouse.
     setAutoFillBackground(true);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
     window->installEventFilter(this);
     connect(this, &QStatusBar::messageChanged, this, [this](const QString& text) {
@@ -33,7 +44,8 @@ void FloatingStatusBar::place()
 {
     const QWidget* window = parentWidget();
     const int height = sizeHint().height();
-    setGeometry(0, window->height() - height, window->width(), height);
+    const int width = std::min(window->width(), fontMetrics().horizontalAdvance(currentMessage()) + kTextMarginsPx);
+    setGeometry((window->width() - width) / 2, window->height() - height, width, height);
 }
 
 } // namespace brindle

@@ -2,7 +2,8 @@
 // A status bar that floats over the bottom edge of its window instead of
 // taking a row of the window's layout: it shows only while it carries a
 // message, so the window's content never moves up and back when a message
-// comes and goes. It follows the window's size.
+// comes and goes. It is as wide as its text, centred, follows the window's
+// size, and lets the mouse through to what lies under it.
 #include <QStatusBar>
 
 namespace brindle {

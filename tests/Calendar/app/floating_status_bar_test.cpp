@@ -9,9 +9,9 @@
 namespace brindle {
 namespace {
 
-// A message shows the bar over the bottom edge, across the window, without
-// moving or shrinking the window's content; the bar follows a resize and
-// goes when the message does.
+// A message shows the bar over the bottom edge, centred, without moving or
+// shrinking the window's content; the bar follows a resize and goes when the
+// message does.
 TEST(FloatingStatusBar, AMessageLeavesTheLayoutAlone)
 {
     QMainWindow window;
@@ -28,12 +28,14 @@ TEST(FloatingStatusBar, AMessageLeavesTheLayoutAlone)
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(window.centralWidget()->geometry(), content);
     EXPECT_EQ(bar->geometry().bottom(), window.height() - 1);
-    EXPECT_EQ(bar->width(), window.width());
+    EXPECT_GT(bar->width(), bar->fontMetrics().horizontalAdvance(bar->currentMessage()));
+    EXPECT_NEAR(bar->geometry().center().x(), window.width() / 2, 1);
+    EXPECT_TRUE(bar->testAttribute(Qt::WA_TransparentForMouseEvents));
 
     window.resize(700, 500);
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->geometry().bottom(), window.height() - 1);
-    EXPECT_EQ(bar->width(), 700);
+    EXPECT_NEAR(bar->geometry().center().x(), 350, 1);
 
     bar->clearMessage();
     EXPECT_FALSE(bar->isVisible());
