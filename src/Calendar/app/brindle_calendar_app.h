@@ -45,7 +45,6 @@ class QTimer;
 
 namespace brindle {
 
-class FloatingStatusBar;
 class AppEventFilter;
 class AppFestivalHost;
 class AppHotkeyHost;
@@ -53,6 +52,7 @@ class AppReminderServices;
 class AppStyleHost;
 class AppTaskWindows;
 class CalculatorWidget;
+class FloatingStatusBar;
 class ThemeCheckBox;
 class WorkingSetLayer;
 struct MemReleaseCounts;
