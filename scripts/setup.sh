@@ -13,7 +13,7 @@ PACKAGES=(
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev
   libzstd-dev libmsgpack-cxx-dev zlib1g-dev libgmp-dev
   libxlsxwriter-dev libminizip-dev libavformat-dev libavcodec-dev libavutil-dev
-  libbackward-cpp-dev libdw-dev libpng-dev libfontconfig-dev libfreetype-dev libharfbuzz-dev
+  libbackward-cpp-dev libdw-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   fonts-noto-cjk fonts-noto-color-emoji ca-certificates
   desktop-file-utils

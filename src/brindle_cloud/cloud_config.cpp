@@ -3,6 +3,7 @@
 #include "Calendar/core/atomic_file.h"
 #include "brindle_cloud/cloud_module.h"
 #include "Calendar/core/unreadable_file_guard.h"
+#include "Calendar/core/settings_file_read.h"
 
 #include <QDateTime>
 #include <mutex>
@@ -29,7 +30,7 @@ QString text_member(const Json& cfg, const char* key)
 Json _load_cloud_config()
 {
     std::lock_guard<std::recursive_mutex> guard(config_lock());
-    const JsonLoadResult loaded = load_json_ex(CLOUD_CONFIG_FILE(), Json::object());
+    const JsonLoadResult loaded = load_settings_json(CLOUD_CONFIG_FILE());
     if (loaded.value.is_object())
         return loaded.value;
     return Json::object();
@@ -48,7 +49,7 @@ void _save_cloud_config(const Json& cfg)
 void update_cloud_config(const std::function<void(Json&)>& change)
 {
     std::lock_guard<std::recursive_mutex> guard(config_lock());
-    const JsonLoadResult loaded = load_json_ex(CLOUD_CONFIG_FILE(), Json::object());
+    const JsonLoadResult loaded = load_settings_json(CLOUD_CONFIG_FILE());
     Json cfg = loaded.value.is_object() ? loaded.value : Json::object();
     change(cfg);
     if (loaded.status == JsonLoadStatus::Unreadable || (loaded.status == JsonLoadStatus::Ok && !loaded.value.is_object()))

@@ -159,10 +159,10 @@ CalcValue double_power(double iv, double iw)
     return CalcValue(negate ? -ix : ix);
 }
 
-double floor_div_doubles(double vx, double wx)
+// The float form of floor division, for operands or quotients past the
+// finite doubles (an infinity, or a quotient that overflows).
+double floor_div_unbounded(double vx, double wx)
 {
-    if (wx == 0.0)
-        throw CalcError("floor division by zero");
     double mod = std::fmod(vx, wx);
     double div = (vx - mod) / wx;
     if (mod != 0.0) {
@@ -178,6 +178,24 @@ double floor_div_doubles(double vx, double wx)
         return floordiv;
     }
     return std::copysign(0.0, vx / wx);
+}
+
+// The floor of the exact quotient: both doubles are exact fractions, so the
+// quotient is worked out exactly and only its floor is rounded to a double.
+// Dividing first in floating point rounds quotients near 2**52 onto the
+// wrong side of an integer.
+double floor_div_doubles(double vx, double wx)
+{
+    if (wx == 0.0)
+        throw CalcError("floor division by zero");
+    if (!std::isfinite(vx) || !std::isfinite(wx) || !std::isfinite(vx / wx))
+        return floor_div_unbounded(vx, wx);
+    const mpq_class quotient = mpq_class(vx) / mpq_class(wx);
+    mpz_class floor;
+    mpz_fdiv_q(floor.get_mpz_t(), quotient.get_num_mpz_t(), quotient.get_den_mpz_t());
+    if (floor == 0)
+        return std::copysign(0.0, vx / wx);
+    return calc_int_to_double(floor);
 }
 
 } // namespace calc_value_detail

@@ -1,6 +1,7 @@
 #include "caculator/calculator_widget.h"
 
 #include "Calendar/core/widget_style_sheet.h"
+#include "caculator/calc_display.h"
 #include "caculator/calc_display_fit.h"
 
 #include <QFontMetrics>
@@ -21,6 +22,10 @@ namespace brindle {
 namespace calculator_widget_detail {
 
 const QString kFontFamily = QStringLiteral("Microsoft YaHei");
+// The display's style-sheet border, and the margin a line edit keeps on
+// either side of its text.
+constexpr int kDisplayBorderPx = 1;
+constexpr int kLineEditInnerMarginPx = 2;
 
 const QString kEqSheet = QStringLiteral(
     "QPushButton{border:1px solid #409eff;border-radius:8px;background:#409eff;color:#fff;}"
@@ -59,14 +64,12 @@ CalculatorWidget::CalculatorWidget(QWidget* parent) : QWidget(parent)
 {
     setFixedWidth(432);
     session_.on_refresh = [this](const QString& text) {
-        if (display) {
-            display->setText(text);
+        if (display)
             _fit_display_font(text);
-        }
     };
     session_.on_direct = [this](const QString& text) {
         if (display)
-            display->setText(text);
+            display->show_value(text, text);
     };
     _build_ui();
 }
@@ -153,10 +156,9 @@ void CalculatorWidget::_build_ui()
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(12);
 
-    display = new QLineEdit;
-    display->setReadOnly(true);
+    display = new CalcDisplay;
     display->setAlignment(Qt::AlignRight);
-    display->setText(QStringLiteral("0"));
+    display->show_value(QStringLiteral("0"), QStringLiteral("0"));
     display->setMinimumHeight(52);
     display->setMaximumHeight(52);
     set_widget_style_sheet(display, QStringLiteral("QLineEdit{padding:6px 14px;border:1px solid #c0c4cc;"
@@ -205,14 +207,26 @@ void CalculatorWidget::_fit_display_font(const QString& text)
 {
     if (!display)
         return;
-    const int text_w = display->fontMetrics().horizontalAdvance(text);
-    const int need = calc_display_point_size(_display_pt, display->width() - 28, text_w);
-    if (need == _display_pt)
-        return;
-    _display_pt = need;
-    QFont font = display->font();
-    font.setPointSize(need);
-    display->setFont(font);
+    const int available = display->width() - 28;
+    // Widths do not scale exactly with the point size: shrink until it fits
+    // or the smallest size is reached.
+    for (int step = 0; step < kCalcDisplayBasePt - kCalcDisplayMinPt + 1; ++step) {
+        const int text_w = display->fontMetrics().horizontalAdvance(text);
+        const int need = calc_display_point_size(_display_pt, available, text_w);
+        if (need == _display_pt)
+            break;
+        _display_pt = need;
+        QFont font = display->font();
+        font.setPointSize(need);
+        display->setFont(font);
+    }
+    // The line's text area is narrower than the font rule's width by its
+    // border and the line edit's own inner margins.
+    const int text_area = available - 2 * kDisplayBorderPx - 2 * kLineEditInnerMarginPx - 1;
+    const QFontMetrics metrics = display->fontMetrics();
+    display->show_value(text, metrics.horizontalAdvance(text) > text_area
+                                  ? metrics.elidedText(text, Qt::ElideRight, text_area)
+                                  : text);
 }
 
 void CalculatorWidget::keyPressEvent(QKeyEvent* ev)

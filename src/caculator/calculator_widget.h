@@ -3,16 +3,18 @@
 // 7 rows x 4 equal columns (8 scientific keys, 20 main keys), 432 px wide,
 // pixel sizes not scaled by DPI. The input logic and the evaluator live in
 // CalculatorSession; this widget forwards keys and clicks to it and shows
-// its display text, fitting the display font between 14 and 8 pt.
+// its display text, fitting the display font between 14 and 8 pt; a value
+// too wide even at 8 pt shows its beginning and an ellipsis.
 #include "caculator/calculator_session.h"
 
 #include <QWidget>
 
-class QLineEdit;
 class QPixmap;
 class QPushButton;
 
 namespace brindle {
+
+class CalcDisplay;
 
 class CalculatorWidget : public QWidget {
     Q_OBJECT
@@ -35,7 +37,7 @@ public:
     void _fit_display_font(const QString& text);
 
     CalculatorSession& session() { return session_; }
-    QLineEdit* display = nullptr;
+    CalcDisplay* display = nullptr;
     int _display_pt = 14;
 
 protected:

@@ -26,7 +26,7 @@ QByteArray read_small_file(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    return f.read(1 << 20);
+    return f.read(4 << 20);
 }
 
 // The task flags of /proc/PID/stat (field 9), read after the command name
@@ -51,6 +51,25 @@ bool has_cap_sys_nice()
         }
     }
     return false;
+}
+
+// Private writable mappings hold the pages that paging out can free.
+std::vector<iovec> private_writable_ranges(const QString& maps_path)
+{
+    std::vector<iovec> ranges;
+    for (const QByteArray& line : read_small_file(maps_path).split('\n')) {
+        const QList<QByteArray> cols = line.split(' ');
+        if (cols.size() < 2 || cols[1].size() < 4 || cols[1][1] != 'w' || cols[1][3] != 'p')
+            continue;
+        const QList<QByteArray> span = cols[0].split('-');
+        if (span.size() != 2)
+            continue;
+        const qulonglong start = span[0].toULongLong(nullptr, 16);
+        const qulonglong end = span[1].toULongLong(nullptr, 16);
+        if (end > start)
+            ranges.push_back({reinterpret_cast<void*>(start), std::size_t(end - start)});
+    }
+    return ranges;
 }
 
 } // namespace linux_working_set_detail
@@ -102,13 +121,23 @@ bool LinuxWorkingSet::release(std::int64_t pid)
 {
     if (pid <= 0)
         return false;
-    if (pid == self_pid()) {
-        ::malloc_trim(0);
-        return true;
-    }
+    if (pid == self_pid())
+        return page_out_self();
     if (!can_release_others())
         return false;
     return page_out_other(pid);
+}
+
+// The heap's free memory goes back first, then the private mappings' pages
+// are paged out; advising one's own mappings needs no privilege. The release
+// counts as done when the system took the advice for at least one mapping.
+bool LinuxWorkingSet::page_out_self()
+{
+    ::malloc_trim(0);
+    bool any = false;
+    for (const iovec& range : private_writable_ranges(QStringLiteral("/proc/self/maps")))
+        any = ::madvise(range.iov_base, range.iov_len, MADV_PAGEOUT) == 0 || any;
+    return any;
 }
 
 bool LinuxWorkingSet::page_out_other(std::int64_t pid)
@@ -116,21 +145,7 @@ bool LinuxWorkingSet::page_out_other(std::int64_t pid)
     const int pidfd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
     if (pidfd < 0)
         return false;
-    // Private writable mappings hold the pages that paging out can free.
-    std::vector<iovec> ranges;
-    const QByteArray maps = read_small_file(QStringLiteral("/proc/%1/maps").arg(pid));
-    for (const QByteArray& line : maps.split('\n')) {
-        const QList<QByteArray> cols = line.split(' ');
-        if (cols.size() < 2 || cols[1].size() < 4 || cols[1][1] != 'w' || cols[1][3] != 'p')
-            continue;
-        const QList<QByteArray> span = cols[0].split('-');
-        if (span.size() != 2)
-            continue;
-        const qulonglong start = span[0].toULongLong(nullptr, 16);
-        const qulonglong end = span[1].toULongLong(nullptr, 16);
-        if (end > start)
-            ranges.push_back({reinterpret_cast<void*>(start), std::size_t(end - start)});
-    }
+    const std::vector<iovec> ranges = private_writable_ranges(QStringLiteral("/proc/%1/maps").arg(pid));
     bool any = false;
     for (std::size_t i = 0; i < ranges.size(); i += kMaxIovecs) {
         const std::size_t n = std::min(kMaxIovecs, ranges.size() - i);

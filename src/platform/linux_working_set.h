@@ -1,11 +1,13 @@
 #pragma once
 // The working-set layer on Linux: processes from /proc (name from the
 // executable link, else comm; PID 1 and kernel threads marked critical),
-// MemAvailable from /proc/meminfo, the program's own process trimmed with
-// malloc_trim, other processes paged out with process_madvise(MADV_PAGEOUT)
-// over their private writable mappings where the system permits it (it
-// needs CAP_SYS_NICE and ptrace access); where it does not, they are not
-// touched and their release gives false.
+// MemAvailable from /proc/meminfo. The program's own process gives its free
+// heap back with malloc_trim and pages out its private writable mappings with
+// madvise(MADV_PAGEOUT), which needs no privilege; its release is true when
+// the system took that advice. Other processes are paged out with
+// process_madvise(MADV_PAGEOUT) over the same mappings where the system
+// permits it (it needs CAP_SYS_NICE and ptrace access); where it does not,
+// they are not touched and their release gives false.
 #include "platform/working_set.h"
 
 #include <optional>
@@ -24,6 +26,7 @@ public:
     bool can_release_others() override;
 
 private:
+    bool page_out_self();
     bool page_out_other(std::int64_t pid);
 
     QString proc_root_;

@@ -173,7 +173,7 @@ int ScheduleSettingsDialog::_two_hanzi_width() const
     if (!table_)
         return AUTO_COL_MIN;
     const QFontMetrics fm = table_->horizontalHeader()->fontMetrics();
-    return std::max(AUTO_COL_MIN, fm.horizontalAdvance(QStringLiteral("汉字")) + TWO_HANZI_PAD);
+    return std::max(AUTO_COL_MIN, 2 * fm.horizontalAdvance(QStringLiteral("汉字")) + TWO_HANZI_PAD);
 }
 
 void ScheduleSettingsDialog::_pin_combo_popup(QComboBox* combo) const

@@ -79,6 +79,8 @@ public:
 
     static QString _combo_data(QWidget* widget, const QString& fallback = QString());
     static long long _int_item(const QTableWidgetItem* item);
+    // The least width of a column that must show two Chinese characters.
+    int _two_hanzi_width() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -86,7 +88,6 @@ protected:
 private:
     void _build_layout();
     void _setup_table_columns();
-    int _two_hanzi_width() const;
     void _pin_combo_popup(QComboBox* combo) const;
     static QTableWidgetItem* _center(QTableWidgetItem* item);
 

@@ -2,13 +2,13 @@
 
 #include "xlsx/xlsx_error.h"
 #include "xlsx/xlsx_value_text.h"
-#include "xlsx/xlsxwriter_library.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+#include <xlsxwriter.h>
 
 
 #include <cerrno>
@@ -22,7 +22,7 @@ namespace {
 
 QString library_text(lxw_error error)
 {
-    return QString::fromUtf8(xlsxwriter_calls().lxw_strerror(error));
+    return QString::fromUtf8(::lxw_strerror(error));
 }
 
 // Text that looks like the format's "_xHHHH_" character escape must be
@@ -48,7 +48,7 @@ struct WorkbookCloser {
     void operator()(lxw_workbook* wb) const
     {
         if (wb)
-            xlsxwriter_calls().workbook_close(wb);
+            ::workbook_close(wb);
     }
 };
 
@@ -72,21 +72,21 @@ public:
         const auto c = static_cast<lxw_col_t>(col);
         if (const auto* text = std::get_if<QString>(&value)) {
             const QByteArray utf8 = escape_literal_escapes(*text).toUtf8();
-            err = xlsxwriter_calls().worksheet_write_string(ws, r, c, utf8.constData(), fmt);
+            err = ::worksheet_write_string(ws, r, c, utf8.constData(), fmt);
         } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
-            err = xlsxwriter_calls().worksheet_write_number(ws, r, c, static_cast<double>(*integer), fmt);
+            err = ::worksheet_write_number(ws, r, c, static_cast<double>(*integer), fmt);
         } else if (const auto* number = std::get_if<double>(&value)) {
-            err = xlsxwriter_calls().worksheet_write_number(ws, r, c, *number, fmt);
+            err = ::worksheet_write_number(ws, r, c, *number, fmt);
         } else if (const auto* flag = std::get_if<bool>(&value)) {
-            err = xlsxwriter_calls().worksheet_write_boolean(ws, r, c, *flag ? 1 : 0, fmt);
+            err = ::worksheet_write_boolean(ws, r, c, *flag ? 1 : 0, fmt);
         } else if (const auto* when = std::get_if<QDateTime>(&value)) {
             lxw_datetime dt = to_lxw(*when);
-            err = xlsxwriter_calls().worksheet_write_datetime(ws, r, c, &dt, date_format(bold));
+            err = ::worksheet_write_datetime(ws, r, c, &dt, date_format(bold));
         } else if (const auto* time = std::get_if<QTime>(&value)) {
             lxw_datetime dt{0, 0, 0, time->hour(), time->minute(), time->second() + time->msec() / 1000.0};
-            err = xlsxwriter_calls().worksheet_write_datetime(ws, r, c, &dt, time_format(bold));
+            err = ::worksheet_write_datetime(ws, r, c, &dt, time_format(bold));
         } else if (bold) {
-            err = xlsxwriter_calls().worksheet_write_blank(ws, r, c, fmt);
+            err = ::worksheet_write_blank(ws, r, c, fmt);
         }
         if (err == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
             throw XlsxError(QStringLiteral("第 %1 行第 %2 列的文字超过 Excel 单元格上限（32767 个字符），无法写入")
@@ -100,8 +100,8 @@ private:
     lxw_format* bold_format()
     {
         if (!bold_) {
-            bold_ = xlsxwriter_calls().workbook_add_format(wb_);
-            xlsxwriter_calls().format_set_bold(bold_);
+            bold_ = ::workbook_add_format(wb_);
+            ::format_set_bold(bold_);
         }
         return bold_;
     }
@@ -110,10 +110,10 @@ private:
     {
         lxw_format*& slot = bold ? bold_date_ : date_;
         if (!slot) {
-            slot = xlsxwriter_calls().workbook_add_format(wb_);
-            xlsxwriter_calls().format_set_num_format(slot, "yyyy-mm-dd hh:mm:ss");
+            slot = ::workbook_add_format(wb_);
+            ::format_set_num_format(slot, "yyyy-mm-dd hh:mm:ss");
             if (bold)
-                xlsxwriter_calls().format_set_bold(slot);
+                ::format_set_bold(slot);
         }
         return slot;
     }
@@ -122,10 +122,10 @@ private:
     {
         lxw_format*& slot = bold ? bold_time_ : time_;
         if (!slot) {
-            slot = xlsxwriter_calls().workbook_add_format(wb_);
-            xlsxwriter_calls().format_set_num_format(slot, "hh:mm:ss");
+            slot = ::workbook_add_format(wb_);
+            ::format_set_num_format(slot, "hh:mm:ss");
             if (bold)
-                xlsxwriter_calls().format_set_bold(slot);
+                ::format_set_bold(slot);
         }
         return slot;
     }
@@ -196,7 +196,6 @@ void XlsxWriter::freeze_panes(int row, int col)
 
 void XlsxWriter::save(const QString& path) const
 {
-    const XlsxwriterCalls& lxw = xlsxwriter_calls();
     const QFileInfo target(path);
     if (target.fileName().isEmpty())
         throw XlsxError(QStringLiteral("保存 Excel 失败：文件名为空"));
@@ -215,15 +214,15 @@ void XlsxWriter::save(const QString& path) const
     const QByteArray temp_name = QFile::encodeName(temp_path);
     lxw_workbook_options options{};
     options.use_zip64 = LXW_TRUE;
-    std::unique_ptr<lxw_workbook, WorkbookCloser> wb(lxw.workbook_new_opt(temp_name.constData(), &options));
+    std::unique_ptr<lxw_workbook, WorkbookCloser> wb(::workbook_new_opt(temp_name.constData(), &options));
     if (!wb)
         throw XlsxError(QStringLiteral("保存 Excel 失败：无法创建工作簿"));
     SheetFiller filler(wb.get());
-    lxw_format* plain = text_only_ ? lxw.workbook_add_format(wb.get()) : nullptr;
+    lxw_format* plain = text_only_ ? ::workbook_add_format(wb.get()) : nullptr;
     for (const Sheet& sheet : sheets_) {
         const QByteArray sheet_utf8 = sheet.name.toUtf8();
         lxw_worksheet* ws =
-            lxw.workbook_add_worksheet(wb.get(), sheet.name.isEmpty() ? nullptr : sheet_utf8.constData());
+            ::workbook_add_worksheet(wb.get(), sheet.name.isEmpty() ? nullptr : sheet_utf8.constData());
         if (!ws)
             throw XlsxError(QStringLiteral("保存 Excel 失败：工作表名无效：%1").arg(sheet.name));
         const int rows = static_cast<int>(sheet.rows.size());
@@ -238,7 +237,7 @@ void XlsxWriter::save(const QString& path) const
                 }
                 const QString text = text_only_cell(xlsx_value_text(value), r, c);
                 if (text.isEmpty() && !bold)
-                    lxw.worksheet_write_blank(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), plain);
+                    ::worksheet_write_blank(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), plain);
                 else
                     filler.write(ws, r, c, text, bold);
             }
@@ -249,13 +248,13 @@ void XlsxWriter::save(const QString& path) const
                 filler.write(ws, r, c, XlsxValue{}, true);
         }
         for (const auto& [col, width] : sheet.column_widths)
-            lxw.worksheet_set_column(ws, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), width, nullptr);
+            ::worksheet_set_column(ws, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), width, nullptr);
         if (sheet.freeze.first > 0 || sheet.freeze.second > 0)
-            lxw.worksheet_freeze_panes(ws, static_cast<lxw_row_t>(sheet.freeze.first),
+            ::worksheet_freeze_panes(ws, static_cast<lxw_row_t>(sheet.freeze.first),
                                    static_cast<lxw_col_t>(sheet.freeze.second));
     }
 
-    const lxw_error closed = lxw.workbook_close(wb.release());
+    const lxw_error closed = ::workbook_close(wb.release());
     if (closed != LXW_NO_ERROR)
         throw XlsxError(QStringLiteral("保存 Excel 失败：%1").arg(library_text(closed)));
     set_default_file_mode(temp_path);

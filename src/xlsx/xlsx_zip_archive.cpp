@@ -1,10 +1,10 @@
 #include "xlsx/xlsx_zip_archive.h"
 
-#include "xlsx/minizip_library.h"
 #include "xlsx/xlsx_error.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <unzip.h>
 
 namespace brindle {
 namespace {
@@ -26,11 +26,11 @@ public:
     ~OpenEntry()
     {
         if (zip_)
-            minizip_calls().unzCloseCurrentFile(zip_);
+            ::unzCloseCurrentFile(zip_);
     }
     int close()
     {
-        const int rc = minizip_calls().unzCloseCurrentFile(zip_);
+        const int rc = ::unzCloseCurrentFile(zip_);
         zip_ = nullptr;
         return rc;
     }
@@ -50,7 +50,7 @@ XlsxZipArchive::XlsxZipArchive(const QString& path, const XlsxLimits& limits) : 
         throw XlsxError(QStringLiteral("不是文件：%1").arg(path));
     if (!info.isReadable())
         throw XlsxError(QStringLiteral("没有权限读取文件：%1").arg(path));
-    zip_ = minizip_calls().unzOpen64(QFile::encodeName(path).constData());
+    zip_ = ::unzOpen64(QFile::encodeName(path).constData());
     if (!zip_)
         throw XlsxError(QStringLiteral("不是有效的 Excel(.xlsx) 文件，或文件已损坏：%1").arg(path));
 }
@@ -58,26 +58,25 @@ XlsxZipArchive::XlsxZipArchive(const QString& path, const XlsxLimits& limits) : 
 XlsxZipArchive::~XlsxZipArchive()
 {
     if (zip_)
-        minizip_calls().unzClose(static_cast<unzFile>(zip_));
+        ::unzClose(static_cast<unzFile>(zip_));
 }
 
 std::optional<QByteArray> XlsxZipArchive::read(const QString& name)
 {
-    const MinizipCalls& mz = minizip_calls();
     auto* zip = static_cast<unzFile>(zip_);
     const QByteArray key = name.toUtf8();
     // Part names are case-insensitive in the container format.
-    if (mz.unzLocateFile(zip, key.constData(), 2) != UNZ_OK)
+    if (::unzLocateFile(zip, key.constData(), 2) != UNZ_OK)
         return std::nullopt;
     unz_file_info64 info{};
-    if (mz.unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    if (::unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         throw XlsxError(archive_damaged(name));
     if (info.flag & 1)
         throw XlsxError(QStringLiteral("Excel 文件已加密，无法读取"));
     if (static_cast<std::int64_t>(info.uncompressed_size) > limits_.max_part_bytes ||
         total_read_ + static_cast<std::int64_t>(info.uncompressed_size) > limits_.max_total_bytes)
         throw XlsxError(too_large());
-    if (mz.unzOpenCurrentFile(zip) != UNZ_OK)
+    if (::unzOpenCurrentFile(zip) != UNZ_OK)
         throw XlsxError(archive_damaged(name));
     OpenEntry entry(zip);
 
@@ -85,7 +84,7 @@ std::optional<QByteArray> XlsxZipArchive::read(const QString& name)
     out.reserve(static_cast<qsizetype>(std::min<std::uint64_t>(info.uncompressed_size, 64U * 1024 * 1024)));
     char buffer[64 * 1024];
     for (;;) {
-        const int n = mz.unzReadCurrentFile(zip, buffer, sizeof buffer);
+        const int n = ::unzReadCurrentFile(zip, buffer, sizeof buffer);
         if (n < 0)
             throw XlsxError(archive_damaged(name));
         if (n == 0)

@@ -36,6 +36,21 @@ TEST(CalcEvaluate, AgreesWithPythonOnGeneratedExpressions)
     EXPECT_GE(rows, 300);
 }
 
+// Floor division of floats is the floor of the exact quotient, also where
+// dividing in floating point first lands on the neighbouring integer.
+TEST(CalcEvaluate, FloatFloorDivisionIsTheFloorOfTheExactQuotient)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"1e16//-3.0", "-3333333333333334"}, {"1e16//3.0", "3333333333333333"},
+        {"-1e16//3.0", "-3333333333333334"}, {"7.5//2", "3"},
+        {"-7.5//2", "-4"},                   {"1//0.1", "9"},
+        {"0.0//-5.0", "0"},                   {"9007199254740993//2.0", "4503599627370496"},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(eval_or_error(QString::fromUtf8(text)), QString::fromUtf8(shown)) << text;
+    EXPECT_EQ(eval_or_error(QStringLiteral("1//0.0")), QStringLiteral("错误"));
+}
+
 TEST(CalcEvaluate, NamesAndCharactersOutsideTheVocabularyNameThemselves)
 {
     const QList<std::pair<QString, QString>> cases = {

@@ -1,8 +1,11 @@
+#include "caculator/calc_display.h"
 #include "caculator/calc_display_fit.h"
 #include "caculator/calculator_widget.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QClipboard>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -85,6 +88,35 @@ TEST(CalculatorWidget, DisplayFontFollowsTheTextWidth)
     EXPECT_EQ(w.display->font().pointSize(), w._display_pt);
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_EQ(w._display_pt, 14);
+}
+
+// A result too wide even at the smallest size shows its beginning and an
+// ellipsis, never a cut-off start; copying takes the whole value.
+TEST(CalculatorWidget, ResultPastTheSmallestSizeShowsItsBeginningAndCopiesWhole)
+{
+    const QString whole = QStringLiteral("1606938044258990275541962092341162602522202993782792835301376");
+    CalculatorWidget w;
+    w.show();
+    QTest::keyClicks(&w, QStringLiteral("2**200"));
+    QTest::keyClick(&w, Qt::Key_Return);
+    EXPECT_EQ(w.display->value(), whole);
+    EXPECT_EQ(w._display_pt, kCalcDisplayMinPt);
+    const QString shown = w.display->text();
+    ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(whole.startsWith(shown.chopped(1)));
+    EXPECT_LT(w.display->fontMetrics().horizontalAdvance(shown), w.display->width() - 28);
+
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(w.display, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), whole);
+    QGuiApplication::clipboard()->clear();
+    ASSERT_EQ(w.display->actions().size(), 1);
+    w.display->actions().first()->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), whole);
+
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_EQ(w.display->text(), QStringLiteral("0"));
+    EXPECT_EQ(w.display->value(), QStringLiteral("0"));
 }
 
 } // namespace

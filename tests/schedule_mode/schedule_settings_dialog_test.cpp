@@ -76,6 +76,23 @@ TEST_F(SettingsWindow, OpeningShowsTheConfigurationAndWritesNothing)
     EXPECT_TRUE(host.reloads.empty());
 }
 
+// The two-Hanzi width is twice the header's advance of "汉字" plus the pad,
+// never below the least column width; the content-fitted columns start there.
+TEST_F(SettingsWindow, TheTwoHanziWidthIsTwiceTheHeadersAdvanceOfTheTwoCharacters)
+{
+    ScheduleSettingsDialog d(host, config_with({settings_row("语文")}));
+    QFont big = d.table()->horizontalHeader()->font();
+    big.setPixelSize(30);
+    d.table()->horizontalHeader()->setFont(big);
+    const int advance = d.table()->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("汉字"));
+    ASSERT_GT(advance + TWO_HANZI_PAD, AUTO_COL_MIN);
+    EXPECT_EQ(d._two_hanzi_width(), 2 * advance + TWO_HANZI_PAD);
+
+    big.setPixelSize(4);
+    d.table()->horizontalHeader()->setFont(big);
+    EXPECT_EQ(d._two_hanzi_width(), AUTO_COL_MIN);
+}
+
 TEST_F(SettingsWindow, SlotEntrySortsReportsEachErrorAndClearsADay)
 {
     struct Case {

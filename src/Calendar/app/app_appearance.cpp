@@ -5,6 +5,7 @@
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/json_io.h"
 #include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/settings_file_read.h"
 
 #include <QApplication>
 #include <QFont>
@@ -61,7 +62,7 @@ QString family_of(const Json& v)
 
 void apply_config_font(QApplication* app)
 {
-    Json cfg = load_json(CONFIG_FILE(), Json::object());
+    Json cfg = load_settings_json(CONFIG_FILE()).value;
     if (!cfg.is_object())
         cfg = Json::object();
     const Json family = cfg.value("status_font_family", Json());

@@ -52,6 +52,7 @@ class AppReminderServices;
 class AppStyleHost;
 class AppTaskWindows;
 class CalculatorWidget;
+class FloatingStatusBar;
 class ThemeCheckBox;
 class WorkingSetLayer;
 struct MemReleaseCounts;
@@ -387,6 +388,7 @@ public:
     QPushButton* close_btn = nullptr;
     std::map<QString, CloudSyncJob> _cloud_sync_jobs;
     QPointer<QObject> _auto_update_watcher;  // the cloud module's AutoUpdateWatcher
+    QPointer<FloatingStatusBar> _update_status_bar;  // the update's texts
     bool _cloud_logged_in = false;  // the state the login button last showed
     int _cloud_sync_seq = 0;
     bool _cloud_sync_busy = false;

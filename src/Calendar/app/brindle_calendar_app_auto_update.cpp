@@ -3,6 +3,7 @@
 // to install a downloaded installer.
 #include "Calendar/app/brindle_calendar_app.h"
 
+#include "Calendar/app/floating_status_bar.h"
 #include "Calendar/core/console_diagnostic.h"
 #include "Calendar/core/dialog_exec.h"
 #include "brindle_cloud/auto_update_watcher.h"
@@ -12,7 +13,6 @@
 
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStatusBar>
 #include <exception>
 
 namespace brindle {
@@ -34,6 +34,10 @@ void BrindleCalendarApp::_start_auto_update()
         return;
     auto* watcher = qobject_cast<cloud::AutoUpdateWatcher*>(_auto_update_watcher.data());
     if (!watcher) {
+        // The frameless window has no status bar of its own: the update's
+        // texts float over its bottom edge while they are shown.
+        if (!_update_status_bar)
+            _update_status_bar = new FloatingStatusBar(this);
         watcher = new cloud::AutoUpdateWatcher(this);
         connect(watcher, &cloud::AutoUpdateWatcher::download_ready, this,
                 [this](const QString& path, const QString& ver) { _on_auto_update_ready(path, ver); });
@@ -50,17 +54,8 @@ void BrindleCalendarApp::_start_auto_update()
 
 void BrindleCalendarApp::_on_auto_update_state(const QString& msg)
 {
-    // The frameless window has no status bar of its own: this one shows
-    // only while it carries a message, on a solid background.
-    const bool made = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly) == nullptr;
-    QStatusBar* bar = statusBar();
-    if (made) {
-        bar->setSizeGripEnabled(false);
-        bar->setAutoFillBackground(true);
-        connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& text) { bar->setVisible(!text.isEmpty()); });
-    }
-    bar->showMessage(msg, 8000);
-    bar->setVisible(!msg.isEmpty());
+    if (_update_status_bar)
+        _update_status_bar->showMessage(msg, 8000);
 }
 
 void BrindleCalendarApp::_on_auto_update_ready(const QString& path, const QString& ver)

@@ -19,17 +19,13 @@
 #include "Calendar/core/startup_log.h"
 #include "Calendar/winshell/app_icon.h"
 #include "platform/activation_server.h"
-#include "platform/fontconfig_preload.h"
-#include "platform/prepared_font_faces.h"
 #include "platform/process_age.h"
 #include "platform/single_instance.h"
-#include "platform/startup_heap.h"
 #include "platform/termination_signals.h"
 
 #include <QDir>
 #include <QIcon>
 #include <QPointer>
-#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -38,9 +34,6 @@
 namespace brindle {
 
 namespace {
-
-// About what building the window takes from the heap before its first frame.
-constexpr std::size_t kStartupHeapBytes = 8u << 20;
 
 // Tests and side-by-side runs point the data folder elsewhere.
 void apply_data_dir_override()
@@ -67,13 +60,6 @@ void remove_stale_store_temp_files()
     }
 }
 
-// The dots per inch the window's fonts are measured at.
-int screen_font_dpi()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? qRound(screen->logicalDotsPerInchY()) : 96;
-}
-
 void set_app_identity(SafeApp& app)
 {
     try {
@@ -98,7 +84,6 @@ void set_app_identity(SafeApp& app)
 int run_brindle_calendar(int argc, char** argv)
 {
     _take_startup_t0();
-    StartupHeapReserve heap_reserve(kStartupHeapBytes);
     // Before anything else: a SIGTERM during start-up then waits for the
     // window and closes it in order.
     TerminationSignals::catch_signals();
@@ -110,13 +95,10 @@ int run_brindle_calendar(int argc, char** argv)
     _install_fault_handler();
 
     prefer_chinese_system_dates();
-    // The environment is settled: fontconfig loads while the application
-    // object is made, and Qt's font list waits for it.
-    const FontconfigPreload fontconfig_preload;
     SafeApp app(argc, argv);
     restore_c_library_locale();
     // The shared font tables fill on another core while the window is built.
-    const FontWarmup font_warmup(screen_font_dpi());
+    const FontWarmup font_warmup;
     // The solar terms of the first month shown are worked out beside it too.
     const SolarTermsWarmup solar_terms_warmup(QDate::currentDate());
     app.setQuitOnLastWindowClosed(false);
@@ -131,9 +113,6 @@ int run_brindle_calendar(int argc, char** argv)
     }
     ActivationServer* server = ActivationServer::_setup_activation_server(&app, key);
     _setup_app_appearance(&app);
-    // The libraries, plugins and translations are mapped by now; the window
-    // that follows takes its heap from resident pages.
-    heap_reserve.start_filling();
     _startup_mark(QStringLiteral("QApplication + 外观补丁就绪"));
 
     set_app_identity(app);
@@ -164,11 +143,7 @@ int run_brindle_calendar(int argc, char** argv)
     });
     QTimer::singleShot(1200, &app, [] { _startup_mark(QStringLiteral("启动后 1.2s（排程任务跑完）")); });
     // Hand freed start-up memory back to the system once the window is up.
-    QTimer::singleShot(3000, &window, [&window, &heap_reserve] {
-        PreparedFontFaces::process_faces().release_unclaimed();
-        heap_reserve.end();
-        window._startup_ws_trim();
-    });
+    QTimer::singleShot(3000, &window, [&window] { window._startup_ws_trim(); });
 
     _install_hang_watchdog(&window);
     if (!qEnvironmentVariableIsEmpty("BRINDLECAL_AUTO_SEARCH"))

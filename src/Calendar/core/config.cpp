@@ -3,6 +3,7 @@
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/skins.h"
 #include "Calendar/core/style_values.h"
+#include "Calendar/core/settings_file_read.h"
 
 namespace brindle {
 namespace {
@@ -122,7 +123,7 @@ Config::Config()
 void Config::load()
 {
     const QString path = CONFIG_FILE();
-    JsonLoadResult loaded = load_json_ex(path, Json::object());
+    JsonLoadResult loaded = load_settings_json(path);
     // A top-level array or scalar cannot hold settings: treat it like an
     // unreadable file, so it is kept aside rather than silently replaced.
     if (loaded.status == JsonLoadStatus::Ok && !loaded.value.is_object())

@@ -25,7 +25,8 @@ bool is_mark(const Json& value)
 
 HolidayManager::HolidayManager(RefreshCallback refresh_callback, std::shared_ptr<HolidaySources> sources,
                                MarketHttpGet http_get, LocalClock clock)
-    : refresh_callback_(std::move(refresh_callback)),
+    : refresh_callback_(refresh_callback ? std::make_shared<const RefreshCallback>(std::move(refresh_callback))
+                                         : nullptr),
       sources_(std::move(sources)),
       http_get_(std::move(http_get)),
       clock_(std::move(clock)),
@@ -90,7 +91,7 @@ void HolidayManager::add_holiday(const QString& date_str, const QString& holiday
         holidays_.insert(date_str, holiday_type);
     }
     if (refresh_callback_)
-        refresh_callback_();
+        (*refresh_callback_)();
 }
 
 void HolidayManager::remove_holiday(const QString& date_str)
@@ -101,7 +102,7 @@ void HolidayManager::remove_holiday(const QString& date_str)
             return;
     }
     if (refresh_callback_)
-        refresh_callback_();
+        (*refresh_callback_)();
 }
 
 QString HolidayManager::last_used_source() const
@@ -236,8 +237,14 @@ bool HolidayManager::refresh_online(const std::optional<std::vector<int>>& years
 
     if (changed) {
         save_cache();
+        // The turn of the loop may come after this manager, and whoever the
+        // callback reports to, are gone: then it is dropped.
         if (refresh && refresh_callback_)
-            QTimer::singleShot(0, safe_slot(QStringLiteral("HolidayManager.refresh_callback"), refresh_callback_));
+            QTimer::singleShot(0, safe_slot(QStringLiteral("HolidayManager.refresh_callback"),
+                                            [callback = std::weak_ptr<const RefreshCallback>(refresh_callback_)] {
+                                                if (const auto alive = callback.lock())
+                                                    (*alive)();
+                                            }));
     }
     return changed;
 }

@@ -39,7 +39,8 @@ public:
     // Fetches the years (this year and the next by default), merges what
     // differs, stores the online part when it changed, stamps the settings.
     // Returns whether any date was added or changed. With `refresh` the
-    // callback runs at the next turn of the calling thread's event loop.
+    // callback runs at the next turn of the calling thread's event loop,
+    // unless this manager is gone by then.
     bool refresh_online(const std::optional<std::vector<int>>& years = std::nullopt, bool refresh = true);
 
     QString last_used_source() const;
@@ -53,7 +54,7 @@ private:
     void save_cache();
     Json checked_marks(const Json& marks, int year) const;
 
-    RefreshCallback refresh_callback_;
+    std::shared_ptr<const RefreshCallback> refresh_callback_;  // a queued call holds it weakly
     std::shared_ptr<HolidaySources> sources_;
     MarketHttpGet http_get_;
     LocalClock clock_;

@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <climits>
+#include <unistd.h>
+#include <vector>
+
 namespace brindle {
 
 void UnreadableFileGuard::remember(const QString& path, JsonLoadStatus status)
@@ -23,13 +27,36 @@ void UnreadableFileGuard::before_write(const QString& path)
         set_aside_unreadable(path);
 }
 
+namespace {
+
+bool taken(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// A link is kept aside as the same link: copying what it points at would put
+// a copy of another file (of anything the link names) into the data folder.
+bool copy_link(const QString& link, const QString& target)
+{
+    std::vector<char> text(PATH_MAX + 1);
+    const ssize_t n = ::readlink(QFile::encodeName(link).constData(), text.data(), text.size() - 1);
+    if (n < 0)
+        return false;
+    text[std::size_t(n)] = '\0';
+    return ::symlink(text.data(), QFile::encodeName(target).constData()) == 0;
+}
+
+} // namespace
+
 QString set_aside_unreadable(const QString& path)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = path + QStringLiteral(".corrupt-") + stamp;
-    for (int n = 1; QFileInfo::exists(target); ++n)
+    for (int n = 1; taken(target); ++n)
         target = path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
-    if (!QFile::copy(path, target)) {
+    const bool copied = QFileInfo(path).isSymLink() ? copy_link(path, target) : QFile::copy(path, target);
+    if (!copied) {
         _log_note(QStringLiteral("unreadable file kept in place, copy failed: %1").arg(path));
         return {};
     }

@@ -1,6 +1,7 @@
 #include "Calendar/core/window_config.h"
 
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/settings_file_read.h"
 
 #include <QRegularExpression>
 #include <QVariantList>
@@ -126,7 +127,7 @@ WindowConfig::WindowConfig()
 void WindowConfig::reload()
 {
     const QString path = WINDOW_CONFIG_FILE();
-    JsonLoadResult loaded = load_json_ex(path, Json::object());
+    JsonLoadResult loaded = load_settings_json(path);
     // Only an object can hold the layout; anything else is kept aside like an
     // unreadable file before the first write.
     if (loaded.status == JsonLoadStatus::Ok && !loaded.value.is_object())

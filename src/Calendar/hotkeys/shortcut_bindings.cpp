@@ -9,6 +9,7 @@
 #include "Calendar/hotkeys/hotkey_host.h"
 #include "Calendar/hotkeys/shortcut_settings_opener.h"
 #include "Calendar/hotkeys/shortcut_table.h"
+#include "Calendar/hotkeys/unclaimed_esc_filter.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -41,12 +42,16 @@ ShortcutBindings::~ShortcutBindings()
     unbind_all_and_detach();
     uninstall_dblctrl_hook();
     remove_dblctrl_filter();
+    delete _esc_filter;
 }
 
 void ShortcutBindings::setup_shortcuts()
 {
     _shortcut_qobjs.clear();
     _dblctrl_filter = nullptr;
+    if (!_esc_filter)
+        _esc_filter = new UnclaimedEscFilter(host_.main_window(),
+                                             safe_slot(window_slot("on_esc_pressed"), [this] { on_esc_pressed(); }));
     apply_shortcuts();
 }
 
@@ -110,14 +115,6 @@ void ShortcutBindings::apply_shortcuts()
     if (clash || !actions._bind_global_file_search(merged["open_file_search"]))
         _bind(merged["open_file_search"], [this] { host_.open_file_search_tool(); },
               window_slot("_open_file_search_tool"));
-
-    try {
-        auto* esc = new QShortcut(QKeySequence(QStringLiteral("Esc")), host_.main_window());
-        esc->setContext(Qt::WindowShortcut);
-        connect(esc, &QShortcut::activated, esc, safe_slot(window_slot("on_esc_pressed"), [this] { on_esc_pressed(); }));
-        _shortcut_qobjs.append(esc);
-    } catch (...) {
-    }
 
     remove_dblctrl_filter();
     if (json_truth(merged["file_search_dblctrl"])) {

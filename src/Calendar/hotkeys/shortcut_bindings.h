@@ -1,7 +1,8 @@
 #pragma once
 // The main window's keyboard bindings, built from the `shortcuts` setting
 // merged over the defaults: window shortcuts, the system-wide lock and
-// file-search hotkeys, the fixed Esc key, the double-Ctrl detectors and the
+// file-search hotkeys, the window's own Esc (taken only when no widget
+// inside the window takes it), the double-Ctrl detectors and the
 // tool tips that name the keys. apply_shortcuts replaces everything an
 // earlier run made, so a saved change takes effect at once.
 //
@@ -29,6 +30,7 @@ class DblCtrlHook;
 class HotkeyActions;
 class HotkeyHost;
 class ShortcutSettingsOpener;
+class UnclaimedEscFilter;
 
 class ShortcutBindings : public QObject {
     Q_OBJECT
@@ -60,6 +62,7 @@ public:
 
     QList<QPointer<QShortcut>> _shortcut_qobjs;
     QPointer<DblCtrlFilter> _dblctrl_filter;
+    QPointer<UnclaimedEscFilter> _esc_filter;
     std::unique_ptr<DblCtrlHook> _dblctrl_hook;
 
 private:

@@ -3,6 +3,7 @@
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/json_io.h"
 #include "Calendar/winshell/png_ico.h"
+#include "Calendar/core/settings_file_read.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -120,7 +121,7 @@ QString custom_icon_path(bool refresh)
         return *cache;
     QString result;
     try {
-        const Json config = load_json(CONFIG_FILE(), Json::object());
+        const Json config = load_settings_json(CONFIG_FILE()).value;
         if (config.is_object()) {
             const auto it = config.find("app_icon_file");
             if (it != config.end() && it->is_string()) {

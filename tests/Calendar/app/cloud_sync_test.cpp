@@ -22,6 +22,7 @@
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/search_settings.h"
 #include "brindle_cloud/account_ops.h"
+#include "Calendar/app/floating_status_bar.h"
 #include "brindle_cloud/auto_update_watcher.h"
 #include "brindle_cloud/update_settings.h"
 #include "brindle_cloud/cloud_config.h"
@@ -36,7 +37,6 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QStatusBar>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -461,7 +461,9 @@ TEST_F(CloudSyncTest, ADownloadedInstallerIsOfferedOnceAndInstallsOnRequest)
     window->_start_auto_update();
     window->_start_auto_update();
     EXPECT_EQ(window->findChildren<cloud::AutoUpdateWatcher*>().size(), 1);
-    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("自动更新未启用"));
+    auto* bar = window->findChild<FloatingStatusBar*>();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->currentMessage(), QStringLiteral("自动更新未启用"));
     EXPECT_FALSE(window->defer_queue().pending_keys().contains(QStringLiteral("auto_update_prompt")));
 
     // "稍后" records the version; the next start does not ask again.

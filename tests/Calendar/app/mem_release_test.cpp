@@ -6,15 +6,18 @@
 #include "platform/linux_working_set.h"
 #include "tools_view_fixture.h"
 
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace brindle {
@@ -162,6 +165,41 @@ TEST(LinuxWorkingSet, ListsTheSystemsProcessesAndReleasesOnlyWhatItMay)
     EXPECT_GT(layer.avail_phys(), 0u);
     child.kill();
     child.waitForFinished();
+}
+
+// Resident pages of this process, from /proc/self/statm.
+long resident_pages()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() : -1;
+}
+
+// The program's own release pages out its private mappings: the pages of a
+// private file mapping it has read leave its resident set (no swap needed
+// for those), and the release says it was done.
+TEST(LinuxWorkingSet, OwnReleasePagesOutThePrivateMappings)
+{
+    constexpr std::size_t kBytes = 32u << 20;
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    ASSERT_TRUE(file.resize(qint64(kBytes)));
+    void* mapping = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE, int(file.handle()), 0);
+    ASSERT_NE(mapping, MAP_FAILED);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    volatile unsigned char sum = 0;
+    for (std::size_t i = 0; i < kBytes; i += std::size_t(page))
+        sum += static_cast<const unsigned char*>(mapping)[i];
+    const long touched = long(kBytes / std::size_t(page));
+    const long before = resident_pages();
+
+    LinuxWorkingSet layer;
+    EXPECT_TRUE(layer.release(layer.self_pid()));
+    const long after = resident_pages();
+    EXPECT_LT(after, before - touched * 3 / 4) << "before " << before << ", after " << after;
+    ::munmap(mapping, kBytes);
 }
 
 QImage grab(ThemeCheckBox& box)

@@ -5,6 +5,7 @@
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/app/theme_check_box.h"
 #include "Calendar/core/startup_log.h"
+#include "caculator/calc_display.h"
 #include "caculator/calculator_widget.h"
 #include "market/market_page.h"
 #include "schedule_mode/schedule_store.h"

@@ -4,12 +4,18 @@
 #include "Calendar/hotkeys/dbl_ctrl_hook.h"
 #include "Calendar/hotkeys/global_hotkeys.h"
 #include "Calendar/hotkeys/hotkey_actions.h"
+#include "Calendar/hotkeys/unclaimed_esc_filter.h"
 #include "fake_hotkey_host.h"
 #include "platform/fake_hotkey_backend.h"
 #include "platform/fake_raw_key_feed.h"
 #include "platform/window_foreground.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QLayout>
 #include <QDialog>
 #include <QShortcut>
 #include <QTest>
@@ -66,7 +72,7 @@ TEST_F(BindingsTest, DefaultsRegisterTheLockSystemWideAndTheRestInWindow)
     make();
     EXPECT_TRUE(backend->is_registered(kCtrlModifier, 'L'));
     EXPECT_EQ(backend->registrations().size(), 1u);
-    EXPECT_EQ(window_keys(), (QStringList{"F2", "Ctrl+Q", "Esc"}));
+    EXPECT_EQ(window_keys(), (QStringList{"F2", "Ctrl+Q"}));
     EXPECT_TRUE(feed->installed());
     EXPECT_TRUE(bindings->_dblctrl_filter);
     EXPECT_EQ(host->search_btn->toolTip(), QStringLiteral("打开文件搜索工具（双击 Ctrl）"));
@@ -110,7 +116,7 @@ TEST_F(BindingsTest, UnusualStoredBindings)
     EXPECT_FALSE(bindings->actions()._lock_global_seq);
     EXPECT_EQ(bindings->_lock_hotkey_hint(), QStringLiteral("Ctrl+L"));
     EXPECT_EQ(host->lock_btn->toolTip(), QStringLiteral("锁定/解锁窗口位置（未绑定快捷键）"));
-    EXPECT_EQ(window_keys(), (QStringList{"F2", "Ctrl+Q", "F4", "Esc"}));
+    EXPECT_EQ(window_keys(), (QStringList{"F2", "Ctrl+Q", "F4"}));
     EXPECT_EQ(host->search_btn->toolTip(), QStringLiteral("打开文件搜索工具（双击 Ctrl / F4）"));
 }
 
@@ -148,7 +154,7 @@ TEST_F(BindingsTest, RerunReplacesEverything)
     DblCtrlHook* hook = bindings->_dblctrl_hook.get();
     QList<QPointer<QShortcut>> first = bindings->_shortcut_qobjs;
     bindings->apply_shortcuts();
-    EXPECT_EQ(bindings->_shortcut_qobjs.size(), 3);
+    EXPECT_EQ(bindings->_shortcut_qobjs.size(), 2);
     for (const auto& old : first)
         EXPECT_FALSE(old && old->isEnabled());
     EXPECT_NE(bindings->_dblctrl_filter, first_filter);
@@ -157,7 +163,8 @@ TEST_F(BindingsTest, RerunReplacesEverything)
     EXPECT_EQ(backend->registrations().size(), 1u);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(first_filter);
-    EXPECT_EQ(host->window->findChildren<QShortcut*>().size(), 3);
+    EXPECT_EQ(host->window->findChildren<QShortcut*>().size(), 2);
+    EXPECT_EQ(host->window->findChildren<UnclaimedEscFilter*>().size(), 1);
 }
 
 TEST_F(BindingsTest, HotkeysOnlyQueueTheirWork)
@@ -271,6 +278,73 @@ TEST_F(BindingsTest, EscClosesOneDialogPerPressThenPutsTheWindowAway)
     EXPECT_FALSE(host->window->isVisible());
 }
 
+// A widget that takes Esc for itself, as the calculator does for its "C".
+class EscTakingWidget : public QWidget {
+public:
+    using QWidget::QWidget;
+    int taken = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* ev) override
+    {
+        if (ev->key() == Qt::Key_Escape) {
+            ++taken;
+            ev->accept();
+            return;
+        }
+        QWidget::keyPressEvent(ev);
+    }
+};
+
+// Esc goes to what the user is in first: an open drop-down list closes, an
+// item editor cancels its edit, a widget that takes Esc keeps it; only an Esc
+// that nothing inside the window took puts the window away.
+TEST_F(BindingsTest, EscActsWhereTheUserIsBeforeThePuttingAway)
+{
+    make();
+    QWidget* window = host->window.get();
+    QLayout* layout = window->layout();
+    auto* combo = new QComboBox(window);
+    combo->addItems({QStringLiteral("甲"), QStringLiteral("乙")});
+    auto* table = new QTableWidget(2, 2, window);
+    auto* taker = new EscTakingWidget(window);
+    taker->setFocusPolicy(Qt::StrongFocus);
+    for (QWidget* w : std::initializer_list<QWidget*>{combo, table, taker})
+        layout->addWidget(w);
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const auto press_esc = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); };
+
+    combo->setFocus();
+    combo->showPopup();
+    ASSERT_TRUE(combo->view()->isVisible());
+    QTest::keyClick(combo->view(), Qt::Key_Escape);
+    EXPECT_FALSE(combo->view()->isVisible());
+    EXPECT_FALSE(host->user_minimized);
+
+    table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("原值")));
+    table->setFocus();
+    table->editItem(table->item(0, 0));
+    QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor && table->isAncestorOf(editor));
+    editor->setText(QStringLiteral("新值"));
+    press_esc();
+    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("原值"));
+    EXPECT_TRUE(!editor || !editor->isVisible());
+    EXPECT_FALSE(host->user_minimized);
+
+    taker->setFocus();
+    press_esc();
+    EXPECT_EQ(taker->taken, 1);
+    EXPECT_FALSE(host->user_minimized);
+
+    host->lock_btn->setFocus();
+    press_esc();
+    EXPECT_TRUE(host->user_minimized);
+    EXPECT_TRUE(window->isMinimized());
+}
+
 TEST_F(BindingsTest, ShutdownLeavesNothingInstalled)
 {
     make();
@@ -301,7 +375,7 @@ TEST(HotkeyPlatformOffscreen, ReportsUnavailableAndKeepsWindowShortcuts)
     QStringList keys;
     for (const auto& s : bindings._shortcut_qobjs)
         keys << s->key().toString(QKeySequence::PortableText);
-    EXPECT_EQ(keys, (QStringList{"Ctrl+L", "F2", "Ctrl+Q", "Ctrl+Alt+F", "Esc"}));
+    EXPECT_EQ(keys, (QStringList{"Ctrl+L", "F2", "Ctrl+Q", "Ctrl+Alt+F"}));
 }
 
 } // namespace

@@ -209,6 +209,16 @@ TEST_F(HolidayManagerTest, SettingsFailureIsSwallowedAndTheMergeStillStored)
     EXPECT_EQ(load_json(HOLIDAYS_FILE(), Json::object()), Json({{"2027-01-01", "休"}}));
 }
 
+// A refresh queued by a manager that is destroyed before the loop's next turn
+// does not call back into whoever owned it.
+TEST_F(HolidayManagerTest, ARefreshQueuedByAManagerThatIsGoneIsDropped)
+{
+    sources->years[2027] = tencent(Json{{"2027-01-01", "休"}});
+    ASSERT_TRUE(make()->refresh_online(std::vector<int>{2027}, true));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(callbacks, 0);
+}
+
 TEST_F(HolidayManagerTest, RefreshCallbackRunsOnTheEventLoopOnlyWhenAskedAndChanged)
 {
     sources->years[2027] = tencent(Json{{"2027-01-01", "休"}});
