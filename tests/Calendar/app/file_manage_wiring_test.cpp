@@ -110,6 +110,7 @@ TEST(FileManageWiring, TheLinkOpensThroughTheSharedOpenService)
         return true;
     };
     steps.log_path = data.file("open_debug.log");
+    steps.has_launcher = [](const QString&) { return true; };
     set_shell_open_steps(steps);
 
     auto window = std::make_unique<BrindleCalendarApp>(make_app_features());
