@@ -6,17 +6,20 @@
 # same sources: the sources and the targets' bodies compile as one unit (half
 # the CPU of one unit each), each body under a name of its own, and each
 # target's program is a one-line entry point that calls its body. A new group
-# is one block below (`group_<name>`, calling fuzz_group and fuzz_run) and one
-# name in `groups` at the end.
+# is one block below (`group_<name>`, calling fuzz_group and fuzz_run), its
+# name in `groups` at the end and in the list of fuzz tests in
+# tests/CMakeLists.txt (one test per group).
 set -euo pipefail
 src="$1"; work="$2"; secs="${3:-12}"; only="${4:-}"
 mkdir -p "$work"
 # Line tables are all a sanitizer report needs to name the file and line. The
 # JSON wrapper comes first, as in the CMake build.
-base_flags="-std=c++20 -gline-tables-only -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I$src/cmake/json_wrapper -I$src/src"
-# mold links the sanitizer runtimes in a tenth of GNU ld's time.
-link_flags=""
-if command -v mold >/dev/null; then link_flags="-fuse-ld=mold"; fi
+base_flags="-std=c++20 -gline-tables-only -O1 -fPIC -ffunction-sections -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I$src/cmake/json_wrapper -I$src/src"
+# lld links the sanitizer runtimes in a tenth of GNU ld's time, and drops the
+# sections no target reaches with the references they make (mold reports
+# those): a source whose export half needs the cloud modules still links for
+# its import.
+link_flags="-fuse-ld=lld -Wl,--gc-sections"
 
 # fuzz_group <group> <pkg-config modules> <shared sources...> -- <targets...>
 # Compiles the group's unit when a source is newer than its object and links
@@ -26,9 +29,19 @@ fuzz_group() {
   local shared=() targets=()
   while [ "$1" != -- ]; do shared+=("$1"); shift; done; shift
   targets=("$@")
-  local flags="$base_flags $(pkg-config --cflags $modules)"
+  local flags="$base_flags -I$work/moc $(pkg-config --cflags $modules)"
   local libs; libs=$(pkg-config --libs $modules)
   local unit="$work/$group.cpp" obj="$work/$group.o"
+  # A source that includes its class's moc output gets it made from the
+  # header beside it, as AUTOMOC does in the CMake build.
+  mkdir -p "$work/moc"
+  local s moc
+  for s in "${shared[@]}"; do
+    moc=$(sed -n 's/^#include "\(moc_.*\)\.cpp"$/\1/p' "$src/$s")
+    [ -n "$moc" ] || continue
+    [ "$work/moc/$moc.cpp" -nt "$src/${s%.cpp}.h" ] || \
+      /usr/lib/qt6/libexec/moc "$src/${s%.cpp}.h" -o "$work/moc/$moc.cpp"
+  done
   {
     printf '#include "%s"\n' "${shared[@]/#/$src/}"
     for t in "${targets[@]}"; do
@@ -37,7 +50,7 @@ fuzz_group() {
     done
   } >"$unit.new"
   if ! cmp -s "$unit.new" "$unit"; then mv "$unit.new" "$unit"; else rm "$unit.new"; fi
-  local stale=0 s
+  local stale=0
   [ -f "$obj" ] && [ ! "$unit" -nt "$obj" ] || stale=1
   # Headers count too: a unit is stale when any file of the source tree it
   # reads from is newer than its object.
@@ -122,7 +135,54 @@ group_replies() {
   fuzz_seeded cloud_replies
 }
 
-groups=(ntfs market replies)
+# ---- the calculator: expressions and key presses ----
+group_calculator() {
+  fuzz_group calculator "Qt6Core gmpxx gmp" \
+    src/caculator/calc_tokenizer.cpp src/caculator/calc_parser.cpp src/caculator/calc_value.cpp \
+    src/caculator/calc_functions.cpp src/caculator/calc_result_text.cpp src/caculator/calc_evaluate.cpp \
+    src/caculator/calculator_session.cpp \
+    -- calculator
+  fuzz_seeded calculator
+}
+
+# ---- workbook imports: notepad, timetable, file management ----
+group_xlsx() {
+  fuzz_group xlsx_import "Qt6Core Qt6Gui Qt6Widgets minizip xlsxwriter" \
+    src/Calendar/core/json_instances.cpp src/Calendar/core/json_depth.cpp src/Calendar/core/json_values.cpp \
+    src/Calendar/core/json_io.cpp src/Calendar/core/atomic_file.cpp \
+    src/xlsx/minizip_library.cpp src/xlsx/xlsx_zip_archive.cpp src/xlsx/xlsx_package_parts.cpp \
+    src/xlsx/xlsx_number_format.cpp src/xlsx/xlsx_sheet_parser.cpp src/xlsx/xlsx_value_text.cpp \
+    src/xlsx/xlsx_reader.cpp src/xlsx/xlsx_writer.cpp src/xlsx/xlsxwriter_library.cpp \
+    src/Calendar/core/data_paths.cpp src/notepad/note_record.cpp src/notepad/notes_workbook.cpp \
+    src/schedule_mode/decimal_text.cpp src/schedule_mode/schedule_constants.cpp src/schedule_mode/schedule_file.cpp \
+    src/schedule_mode/schedule_workbook.cpp src/file_extract/fm_table_model.cpp src/file_extract/fm_grid_workbook.cpp \
+    -- xlsx_import
+  fuzz_seeded xlsx_import
+}
+
+# ---- the JSON files each page reads from the data folder ----
+group_settings() {
+  fuzz_group settings_files "Qt6Core Qt6Gui libdw" \
+    src/Calendar/core/json_instances.cpp src/Calendar/core/json_depth.cpp src/Calendar/core/json_values.cpp \
+    src/Calendar/core/json_io.cpp src/Calendar/core/atomic_file.cpp src/Calendar/core/data_paths.cpp \
+    src/Calendar/core/crash_log.cpp src/Calendar/core/set_aside_listener.cpp src/Calendar/core/unreadable_file_guard.cpp \
+    src/Calendar/core/record_list_file.cpp src/Calendar/core/record_ids.cpp \
+    src/Calendar/core/config.cpp src/Calendar/core/skins.cpp src/Calendar/core/style_values.cpp \
+    src/Calendar/core/window_config.cpp src/Calendar/core/task_manager.cpp src/Calendar/core/reminder_manager.cpp \
+    src/Calendar/core/custom_festival_manager.cpp src/Calendar/core/repeat_rule.cpp src/Calendar/core/repeat_dates.cpp \
+    src/Calendar/core/festival_record_fields.cpp src/Calendar/core/date_text.cpp src/Calendar/core/console_diagnostic.cpp \
+    src/Calendar/core/lunar_calendar.cpp src/Calendar/core/lunar_day_texts.cpp \
+    src/Calendar/search_support/path_policy.cpp src/platform/mount_table.cpp src/platform/native_stack.cpp \
+    src/Calendar/filesearch/search_settings.cpp src/Calendar/filesearch/search_folder_lists.cpp \
+    src/holiday_sources/holiday_settings_file.cpp src/holiday_sources/holiday_choices.cpp \
+    src/market/market_page_files.cpp \
+    src/schedule_mode/decimal_text.cpp src/schedule_mode/schedule_constants.cpp src/schedule_mode/schedule_file.cpp \
+    src/schedule_mode/schedule_store.cpp \
+    -- settings_files
+  fuzz_seeded settings_files
+}
+
+groups=(ntfs market replies calculator xlsx settings)
 for g in "${groups[@]}"; do
   if [ -z "$only" ] || [ "$only" = "$g" ]; then "group_$g"; fi
 done
