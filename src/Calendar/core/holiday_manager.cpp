@@ -226,8 +226,14 @@ bool HolidayManager::refresh_online(const std::optional<std::vector<int>>& years
 
     if (changed) {
         save_cache();
-        if (refresh && refresh_callback_)
-            QTimer::singleShot(0, safe_slot(QStringLiteral("HolidayManager.refresh_callback"), refresh_callback_));
+        if (refresh && refresh_callback_) {
+            const std::weak_ptr<const bool> alive = alive_;
+            QTimer::singleShot(0, safe_slot(QStringLiteral("HolidayManager.refresh_callback"),
+                                            [alive, callback = refresh_callback_] {
+                                                if (alive.lock())
+                                                    callback();
+                                            }));
+        }
     }
     return changed;
 }

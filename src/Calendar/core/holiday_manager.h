@@ -39,7 +39,8 @@ public:
     // Fetches the years (this year and the next by default), merges what
     // differs, stores the online part when it changed, stamps the settings.
     // Returns whether any date was added or changed. With `refresh` the
-    // callback runs at the next turn of the calling thread's event loop.
+    // callback runs at the next turn of the calling thread's event loop,
+    // unless the manager is gone by then.
     bool refresh_online(const std::optional<std::vector<int>>& years = std::nullopt, bool refresh = true);
 
     QString last_used_source() const;
@@ -64,6 +65,9 @@ private:
 
     std::mutex run_lock_;  // one refresh run at a time; also serialises the file writes
     UnreadableFileGuard file_guard_;
+    // A queued refresh callback holds a weak copy: the callback's owner goes
+    // with the manager, so a callback still queued then must not run.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 } // namespace brindle

@@ -222,6 +222,16 @@ TEST_F(HolidayManagerTest, RefreshCallbackRunsOnTheEventLoopOnlyWhenAskedAndChan
     EXPECT_EQ(callbacks, 1);
 }
 
+TEST_F(HolidayManagerTest, AQueuedRefreshCallbackIsDroppedWithTheManager)
+{
+    sources->years[2027] = tencent(Json{{"2027-01-01", "休"}});
+    auto hm = make();
+    ASSERT_TRUE(hm->refresh_online(std::vector<int>{2027}, true));
+    hm.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(callbacks, 0);
+}
+
 TEST_F(HolidayManagerTest, UnreadableCacheIsCopiedAsideBeforeItIsReplaced)
 {
     const QByteArray corrupt = "{\"2027-01-01\": \"休\"";
