@@ -59,6 +59,9 @@ PreparedFontFaces::PreparedFontFaces() = default;
 PreparedFontFaces::~PreparedFontFaces()
 {
     release_unclaimed();
+    // A face still taken keeps the library it belongs to.
+    if (library_ && faces_out_ == 0)
+        FT_Done_FreeType(library_);
 }
 
 void PreparedFontFaces::prepare(const std::string& file, int index)
@@ -153,6 +156,7 @@ FT_Face PreparedFontFaces::take(FT_Library asker, const char* file, FT_Long inde
         return nullptr;
     FT_Face face = it->face;
     faces_.erase(it);
+    ++faces_out_;
     return face;
 }
 
@@ -162,6 +166,7 @@ bool PreparedFontFaces::close_if_own(FT_Face face)
         const std::lock_guard lock(mutex_);
         if (!library_ || !face || !face->glyph || face->glyph->library != library_)
             return false;
+        --faces_out_;
     }
     const std::lock_guard lock(library_mutex_);
     library_done_face()(face);

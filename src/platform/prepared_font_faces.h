@@ -78,6 +78,8 @@ private:
     // Serialises opening and closing faces of the collection's library.
     std::mutex library_mutex_;
     FT_Library library_ = nullptr;
+    // Faces taken and not yet closed here: the library outlives them.
+    int faces_out_ = 0;
     std::vector<Prepared> faces_;
     std::vector<std::pair<std::string, int>> noted_;
     std::vector<std::pair<std::string, int>> prepared_once_;

@@ -9,6 +9,8 @@
 #include <QStyleFactory>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace brindle::schedule_mode;
 
 namespace {
@@ -134,8 +136,10 @@ TEST(CenterCombo, NothingDrawnForAnEmptyTextOrANarrowField)
 
 TEST(CenterCombo, WideLabelIsCutAtBothEdgesNotElided)
 {
+    // A widget does not own the style it is given.
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
     CenterCombo combo;
-    combo.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    combo.setStyle(fusion.get());
     combo.resize(80, 30);
     combo.addItem(QString(40, QChar(u'W')));
     QImage image(combo.size(), QImage::Format_ARGB32);

@@ -84,6 +84,9 @@ std::size_t resident_pages(std::uintptr_t start, std::size_t length)
 
 TEST(StartupHeap, ReserveIsResidentServesBlocksAndIsReturnedAfterwards)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer serves malloc from its own heap, not from the main heap this reserves";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(check_reserve_in_child(), testing::ExitedWithCode(0), "");
 }
