@@ -1,11 +1,13 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD_DIR ?= build
+# The same code and tests built with AddressSanitizer and UBSan.
+SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: setup configure build run test bench clean
+.PHONY: setup configure build run test bench clean configure-sanitize build-sanitize test-sanitize
 
 setup:
 	@bash scripts/setup.sh
@@ -16,18 +18,30 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+configure-sanitize: setup
+	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_SANITIZE=ON >/dev/null
+
+build-sanitize: configure-sanitize
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
+
 run: build
 	@bash scripts/run.sh $(BUILD_DIR)/bin/BrindleCalendar
 
 # A few tests time real threads against each other; on a loaded machine one
 # may miss its moment, so a failed test gets one more run. A test that fails
 # twice still fails the suite.
+# The sanitizer build runs after the normal one, so that a plain fault is
+# reported by the quicker build first.
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2
+	@$(MAKE) --no-print-directory test-sanitize
+
+test-sanitize: build-sanitize
+	@cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 1200 --repeat until-pass:2
 
 # Benchmarks are not part of `build`: they link every module and no test runs them.
 bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 
 clean:
-	@rm -rf $(BUILD_DIR)
+	@rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

@@ -1,71 +1,197 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (NTFS readers, spreadsheet formulas) with clang
-# (libFuzzer, ASan, UBSan), seeds them from an image made here with mkntfs and
-# from fuzz/corpus, and runs each for a bounded time.
-# Usage: run_fuzz.sh <source dir> <work dir> [seconds per target]
+# Builds the fuzz targets with clang (libFuzzer, ASan, UBSan), seeds them and
+# runs each for a bounded time.
+# Usage: run_fuzz.sh <source dir> <work dir> [seconds per target] [group]
+# Without a group every group runs. A group is a set of targets that read the
+# same sources: the sources and the targets' bodies compile as one unit (half
+# the CPU of one unit each), each body under a name of its own, and each
+# target's program is a one-line entry point that calls its body. A new group
+# is one block below (`group_<name>`, calling fuzz_group and fuzz_run), its
+# name in `groups` at the end and in the list of fuzz tests in
+# tests/CMakeLists.txt (one test per group).
 set -euo pipefail
-src="$1"; work="$2"; secs="${3:-12}"
+src="$1"; work="$2"; secs="${3:-12}"; only="${4:-}"
 mkdir -p "$work"
-qt_inc=$(pkg-config --cflags Qt6Core)
-qt_lib=$(pkg-config --libs Qt6Core)
 # Line tables are all a sanitizer report needs to name the file and line.
-flags="-std=c++20 -gline-tables-only -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I$src/src $qt_inc"
-shared=(src/Calendar/search_support/ntfs_bytes.cpp src/Calendar/search_support/ntfs_record_parser.cpp
-        src/Calendar/search_support/usn_journal.cpp src/Calendar/search_support/path_policy.cpp
-        src/platform/mount_table.cpp src/platform/ntfs_image.cpp src/platform/ntfs_volume_io.cpp
-        src/file_extract/sheet_arithmetic.cpp src/file_extract/sheet_formula_evaluator.cpp
-        src/file_extract/sheet_formula_functions.cpp src/file_extract/sheet_formula_parser.cpp
-        src/file_extract/sheet_pass_budget.cpp src/file_extract/sheet_text.cpp src/file_extract/sheet_value.cpp)
-# mold links the sanitizer runtimes in a tenth of GNU ld's time.
-link_flags=""
-if command -v mold >/dev/null; then link_flags="-fuse-ld=mold"; fi
-targets=(ntfs_record ntfs_attributes ntfs_runlist usn_buffer sheet_formula)
-# The shared readers and the targets' bodies compile as one unit, each
-# body under a name of its own: half the CPU of one unit each. Each target's
-# program is then a one-line entry point that calls its body.
-shared_unit="$work/ntfs_readers.cpp"
-shared_obj="$work/ntfs_readers.o"
-{
-  printf '#include "%s"\n' "${shared[@]/#/$src/}"
-  for t in "${targets[@]}"; do
-    printf '#define LLVMFuzzerTestOneInput brindle_fuzz_%s\n#include "%s"\n#undef LLVMFuzzerTestOneInput\n' \
-      "$t" "$src/fuzz/fuzz_$t.cpp"
+base_flags="-std=c++20 -gline-tables-only -O1 -fPIC -ffunction-sections -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I$src/src"
+# lld links the sanitizer runtimes in a tenth of GNU ld's time, and drops the
+# sections no target reaches with the references they make (mold reports
+# those): a source whose export half needs the cloud modules still links for
+# its import.
+link_flags="-fuse-ld=lld -Wl,--gc-sections"
+
+# fuzz_group <group> <pkg-config modules> <shared sources...> -- <targets...>
+# Compiles the group's unit when a source is newer than its object and links
+# fuzz_<target> for each target (fuzz/fuzz_<target>.cpp) into the work folder.
+fuzz_group() {
+  local group="$1" modules="$2"; shift 2
+  local shared=() targets=()
+  while [ "$1" != -- ]; do shared+=("$1"); shift; done; shift
+  targets=("$@")
+  local flags="$base_flags -I$work/moc $(pkg-config --cflags $modules)"
+  local libs; libs=$(pkg-config --libs $modules)
+  local unit="$work/$group.cpp" obj="$work/$group.o"
+  # A source that includes its class's moc output gets it made from the
+  # header beside it, as AUTOMOC does in the CMake build.
+  mkdir -p "$work/moc"
+  local s moc
+  for s in "${shared[@]}"; do
+    moc=$(sed -n 's/^#include "\(moc_.*\)\.cpp"$/\1/p' "$src/$s")
+    [ -n "$moc" ] || continue
+    [ "$work/moc/$moc.cpp" -nt "$src/${s%.cpp}.h" ] || \
+      /usr/lib/qt6/libexec/moc "$src/${s%.cpp}.h" -o "$work/moc/$moc.cpp"
   done
-} >"$shared_unit.new"
-if ! cmp -s "$shared_unit.new" "$shared_unit"; then mv "$shared_unit.new" "$shared_unit"; else rm "$shared_unit.new"; fi
-stale=0
-[ -f "$shared_obj" ] || stale=1
-for s in "${shared[@]}" "${targets[@]/#/fuzz/fuzz_}"; do
-  case "$s" in fuzz/*) s="$s.cpp" ;; esac
-  [ "$src/$s" -nt "$shared_obj" ] && stale=1
-done
-[ "$shared_unit" -nt "$shared_obj" ] && stale=1
-if [ "$stale" = 1 ]; then
-  clang++ $flags -fsanitize=fuzzer-no-link -c "$shared_unit" -o "$shared_obj"
-fi
-# Seeds: records of a fresh image, a run list, a journal buffer.
-img="$work/seed.img"
-rm -f "$img"; truncate -s 8M "$img"; mkntfs -F -Q -q "$img" >/dev/null 2>&1
-mft_off=$(( $(od -An -t u8 -j 48 -N 8 "$img" | tr -d ' ') * 4096 ))
-for t in record attributes runlist usn; do mkdir -p "$work/corpus_$t"; done
-for i in 0 1 5 11; do
-  dd if="$img" of="$work/corpus_record/rec$i" bs=1024 skip=$(( mft_off / 1024 + i )) count=1 status=none
-  { printf '\x00'; cat "$work/corpus_record/rec$i"; } > "$work/corpus_attributes/rec$i"
-done
-printf '\x00\x10\x00\x00\x00\x00\x00\x00\x21\x10\x00\x01\x11\x08\x20\x00' > "$work/corpus_runlist/two_runs"
-printf '\x00\x00\x00\x00\x00\x00\x00\x00\x48\x00\x00\x00\x02\x00\x00\x00%56s' "" > "$work/corpus_usn/one"
-mkdir -p "$work/corpus_sheet_formula"; cp "$src"/fuzz/corpus/sheet_formula/* "$work/corpus_sheet_formula/"
-for t in "${targets[@]}"; do
-  exe="$work/fuzz_$t"
-  entry="$work/entry_$t.cpp"
-  printf '%s\n' '#include <cstddef>' \
-    "extern \"C\" int brindle_fuzz_$t(const unsigned char* data, std::size_t size);" \
-    'extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)' \
-    "{ return brindle_fuzz_$t(data, size); }" >"$entry"
-  clang++ $flags $link_flags "$entry" "$shared_obj" $qt_lib -o "$exe"
-  corpus="$work/corpus_${t#ntfs_}"
-  [ "$t" = usn_buffer ] && corpus="$work/corpus_usn"
-  "$exe" -max_total_time="$secs" -rss_limit_mb=1024 -artifact_prefix="$work/" -print_final_stats=0 "$corpus" >"$work/$t.log" 2>&1 || {
-    tail -40 "$work/$t.log"; exit 1; }
+  {
+    printf '#include "%s"\n' "${shared[@]/#/$src/}"
+    for t in "${targets[@]}"; do
+      printf '#define LLVMFuzzerTestOneInput brindle_fuzz_%s\n#include "%s"\n#undef LLVMFuzzerTestOneInput\n' \
+        "$t" "$src/fuzz/fuzz_$t.cpp"
+    done
+  } >"$unit.new"
+  if ! cmp -s "$unit.new" "$unit"; then mv "$unit.new" "$unit"; else rm "$unit.new"; fi
+  local stale=0
+  [ -f "$obj" ] && [ ! "$unit" -nt "$obj" ] || stale=1
+  # Headers count too: a unit is stale when any file of the source tree it
+  # reads from is newer than its object.
+  if [ "$stale" = 0 ] && [ -n "$(find "$src/src" "$src/fuzz" -newer "$obj" \( -name '*.cpp' -o -name '*.h' \) -print -quit)" ]; then
+    stale=1
+  fi
+  if [ "$stale" = 1 ]; then
+    clang++ $flags -fsanitize=fuzzer-no-link -c "$unit" -o "$obj"
+  fi
+  for t in "${targets[@]}"; do
+    local entry="$work/entry_$t.cpp"
+    printf '%s\n' '#include <cstddef>' \
+      "extern \"C\" int brindle_fuzz_$t(const unsigned char* data, std::size_t size);" \
+      'extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)' \
+      "{ return brindle_fuzz_$t(data, size); }" >"$entry"
+    clang++ $flags $link_flags "$entry" "$obj" $libs -o "$work/fuzz_$t"
+  done
+}
+
+# fuzz_run <target> <corpus folders...>: new inputs go to the first folder
+# (in the work folder), the others are read only (the seeds in fuzz/seeds).
+fuzz_run() {
+  local t="$1"; shift
+  mkdir -p "$1"
+  "$work/fuzz_$t" -max_total_time="$secs" -rss_limit_mb=1024 -timeout=10 -artifact_prefix="$work/$t-" \
+    -print_final_stats=0 "$@" >"$work/$t.log" 2>&1 || {
+    tail -60 "$work/$t.log"; exit 1; }
   echo "$t: $(grep -Eo 'Done [0-9]+ runs' "$work/$t.log" || echo ran)"
+}
+
+# fuzz_seeded <target>: a run from the target's seeds in fuzz/seeds/<target>.
+fuzz_seeded() {
+  fuzz_run "$1" "$work/corpus_$1" "$src/fuzz/seeds/$1"
+}
+
+# ---- NTFS readers: seeds from an image made here with mkntfs ----
+group_ntfs() {
+  fuzz_group ntfs_readers Qt6Core \
+    src/Calendar/search_support/ntfs_bytes.cpp src/Calendar/search_support/ntfs_record_parser.cpp \
+    src/Calendar/search_support/usn_journal.cpp src/Calendar/search_support/path_policy.cpp \
+    src/platform/mount_table.cpp src/platform/ntfs_image.cpp src/platform/ntfs_volume_io.cpp \
+    -- ntfs_record ntfs_attributes ntfs_runlist usn_buffer
+  # Seeds: records of a fresh image, a run list, a journal buffer.
+  local img="$work/seed.img"
+  rm -f "$img"; truncate -s 8M "$img"; mkntfs -F -Q -q "$img" >/dev/null 2>&1
+  local mft_off=$(( $(od -An -t u8 -j 48 -N 8 "$img" | tr -d ' ') * 4096 ))
+  for t in record attributes runlist usn; do mkdir -p "$work/corpus_$t"; done
+  for i in 0 1 5 11; do
+    dd if="$img" of="$work/corpus_record/rec$i" bs=1024 skip=$(( mft_off / 1024 + i )) count=1 status=none
+    { printf '\x00'; cat "$work/corpus_record/rec$i"; } > "$work/corpus_attributes/rec$i"
+  done
+  printf '\x00\x10\x00\x00\x00\x00\x00\x00\x21\x10\x00\x01\x11\x08\x20\x00' > "$work/corpus_runlist/two_runs"
+  printf '\x00\x00\x00\x00\x00\x00\x00\x00\x48\x00\x00\x00\x02\x00\x00\x00%56s' "" > "$work/corpus_usn/one"
+  fuzz_run ntfs_record "$work/corpus_record"
+  fuzz_run ntfs_attributes "$work/corpus_attributes"
+  fuzz_run ntfs_runlist "$work/corpus_runlist"
+  fuzz_run usn_buffer "$work/corpus_usn"
+}
+
+# ---- market data replies: quotes, intraday, K-lines, GB18030 text ----
+group_market() {
+  fuzz_group market_replies Qt6Core \
+    src/Calendar/core/json_instances.cpp src/Calendar/core/json_depth.cpp \
+    src/Calendar/marketdata/gb18030_text.cpp src/Calendar/marketdata/market_json.cpp \
+    src/Calendar/marketdata/market_keys.cpp src/Calendar/marketdata/market_number.cpp \
+    src/Calendar/marketdata/quote_parsers.cpp src/Calendar/marketdata/intraday_parsers.cpp \
+    src/Calendar/marketdata/kline_parsers.cpp \
+    -- market_replies
+  fuzz_seeded market_replies
+}
+
+# ---- holiday and cloud replies ----
+group_replies() {
+  fuzz_group service_replies Qt6Core \
+    src/Calendar/core/json_instances.cpp src/Calendar/core/json_depth.cpp src/Calendar/core/json_values.cpp \
+    src/Calendar/core/json_io.cpp src/Calendar/core/atomic_file.cpp \
+    src/holiday_sources/holiday_reply_parsers.cpp \
+    src/cloud_api/cloud_action_reply.cpp src/cloud_api/cloud_error.cpp \
+    src/brindle_cloud/message_board_view.cpp \
+    -- holiday_replies cloud_replies
+  fuzz_seeded holiday_replies
+  fuzz_seeded cloud_replies
+}
+
+# ---- the calculator: expressions and key presses ----
+group_calculator() {
+  fuzz_group calculator "Qt6Core gmpxx gmp" \
+    src/caculator/calc_tokenizer.cpp src/caculator/calc_parser.cpp src/caculator/calc_value.cpp \
+    src/caculator/calc_functions.cpp src/caculator/calc_result_text.cpp src/caculator/calc_evaluate.cpp \
+    src/caculator/calculator_session.cpp \
+    -- calculator
+  fuzz_seeded calculator
+}
+
+# ---- workbook imports: notepad, timetable, file management ----
+group_xlsx() {
+  fuzz_group xlsx_import "Qt6Core Qt6Gui Qt6Widgets minizip xlsxwriter" \
+    src/Calendar/core/json_instances.cpp src/Calendar/core/json_depth.cpp src/Calendar/core/json_values.cpp \
+    src/Calendar/core/json_io.cpp src/Calendar/core/atomic_file.cpp \
+    src/xlsx/xlsx_zip_archive.cpp src/xlsx/xlsx_package_parts.cpp \
+    src/xlsx/xlsx_number_format.cpp src/xlsx/xlsx_sheet_parser.cpp src/xlsx/xlsx_value_text.cpp \
+    src/xlsx/xlsx_reader.cpp src/xlsx/xlsx_writer.cpp \
+    src/Calendar/core/data_paths.cpp src/notepad/note_record.cpp src/notepad/notes_workbook.cpp \
+    src/schedule_mode/decimal_text.cpp src/schedule_mode/schedule_constants.cpp src/schedule_mode/schedule_file.cpp \
+    src/schedule_mode/schedule_workbook.cpp src/file_extract/fm_table_model.cpp src/file_extract/fm_grid_workbook.cpp \
+    -- xlsx_import
+  fuzz_seeded xlsx_import
+}
+
+# ---- the JSON files each page reads from the data folder ----
+group_settings() {
+  fuzz_group settings_files "Qt6Core Qt6Gui libdw" \
+    src/Calendar/core/json_instances.cpp src/Calendar/core/json_depth.cpp src/Calendar/core/json_values.cpp \
+    src/Calendar/core/json_io.cpp src/Calendar/core/atomic_file.cpp src/Calendar/core/data_paths.cpp \
+    src/Calendar/core/crash_log.cpp src/Calendar/core/set_aside_listener.cpp src/Calendar/core/unreadable_file_guard.cpp \
+    src/Calendar/core/record_list_file.cpp src/Calendar/core/record_ids.cpp \
+    src/Calendar/core/config.cpp src/Calendar/core/skins.cpp src/Calendar/core/style_values.cpp \
+    src/Calendar/core/window_config.cpp src/Calendar/core/task_manager.cpp src/Calendar/core/reminder_manager.cpp \
+    src/Calendar/core/custom_festival_manager.cpp src/Calendar/core/repeat_rule.cpp src/Calendar/core/repeat_dates.cpp \
+    src/Calendar/core/festival_record_fields.cpp src/Calendar/core/date_text.cpp src/Calendar/core/console_diagnostic.cpp \
+    src/Calendar/core/lunar_calendar.cpp src/Calendar/core/lunar_day_texts.cpp \
+    src/Calendar/search_support/path_policy.cpp src/platform/mount_table.cpp src/platform/native_stack.cpp \
+    src/Calendar/filesearch/search_settings.cpp src/Calendar/filesearch/search_folder_lists.cpp \
+    src/holiday_sources/holiday_settings_file.cpp src/holiday_sources/holiday_choices.cpp \
+    src/market/market_page_files.cpp \
+    src/schedule_mode/decimal_text.cpp src/schedule_mode/schedule_constants.cpp src/schedule_mode/schedule_file.cpp \
+    src/schedule_mode/schedule_store.cpp \
+    -- settings_files
+  fuzz_seeded settings_files
+}
+
+# ---- the spreadsheet grid's formula language: parser and evaluator ----
+group_sheet() {
+  fuzz_group sheet_formula Qt6Core \
+    src/file_extract/sheet_arithmetic.cpp src/file_extract/sheet_formula_evaluator.cpp \
+    src/file_extract/sheet_formula_functions.cpp src/file_extract/sheet_formula_parser.cpp \
+    src/file_extract/sheet_pass_budget.cpp src/file_extract/sheet_text.cpp src/file_extract/sheet_value.cpp \
+    -- sheet_formula
+  fuzz_seeded sheet_formula
+}
+
+groups=(ntfs market replies calculator xlsx settings sheet)
+for g in "${groups[@]}"; do
+  if [ -z "$only" ] || [ "$only" = "$g" ]; then "group_$g"; fi
 done

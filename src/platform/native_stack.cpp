@@ -80,11 +80,17 @@ std::string describe_frame(backward::TraceResolver& resolver, void* address, siz
 
 __attribute__((noinline)) std::vector<void*> capture_native_stack(int skip, int max_depth)
 {
-    const int wanted = std::max(1, max_depth + skip + 1);
+    // A sanitizer's wrapper of backtrace adds frames of its own before this
+    // one: the caller's frame is found by its return address, else taken to
+    // be the second.
+    constexpr int kWrapperFrames = 4;
+    const int wanted = std::max(1, max_depth + skip + 1 + kWrapperFrames);
     std::vector<void*> frames(static_cast<size_t>(wanted));
     const int depth = backtrace(frames.data(), wanted);
     frames.resize(static_cast<size_t>(std::max(depth, 0)));
-    const size_t drop = std::min(frames.size(), static_cast<size_t>(skip + 1));
+    const auto caller = std::find(frames.begin(), frames.end(), __builtin_return_address(0));
+    const size_t own = caller != frames.end() ? static_cast<size_t>(caller - frames.begin()) : 1;
+    const size_t drop = std::min(frames.size(), own + static_cast<size_t>(skip));
     frames.erase(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(drop));
     if (frames.size() > static_cast<size_t>(max_depth))
         frames.resize(static_cast<size_t>(max_depth));

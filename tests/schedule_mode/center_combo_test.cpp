@@ -9,6 +9,8 @@
 #include <QStyleFactory>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace brindle::schedule_mode;
 
 namespace {

@@ -67,12 +67,13 @@ std::optional<IntradaySeries> market_fetch_minute(const QString& code_in, double
     if (_market_is_futures(code)) {
         attempts.push_back({QStringLiteral("sina_futures"), [&](MarketTimePoint dl) { return _sina_fut_minute(code, dl); }});
     } else {
+        // The hosts are copied into the attempts: the chain runs them after this block.
         const MarketEndpoints ep = MarketEndpoints::current();
-        const QString chart = ep.tencent_chart;
-        const QString chart_web = ep.tencent_chart_web;
         attempts = {
-            {QStringLiteral("tencent"), [&](MarketTimePoint dl) { return _tencent_minute(code, chart, dl); }},
-            {QStringLiteral("tencent_web"), [&](MarketTimePoint dl) { return _tencent_minute(code, chart_web, dl); }},
+            {QStringLiteral("tencent"),
+             [&code, chart = ep.tencent_chart](MarketTimePoint dl) { return _tencent_minute(code, chart, dl); }},
+            {QStringLiteral("tencent_web"),
+             [&code, chart = ep.tencent_chart_web](MarketTimePoint dl) { return _tencent_minute(code, chart, dl); }},
             {QStringLiteral("eastmoney"), [&](MarketTimePoint dl) { return _em_minute(code, dl); }},
             {QStringLiteral("sina"), [&](MarketTimePoint dl) { return _sina_minute(code, dl); }},
         };
