@@ -8,15 +8,15 @@
 
 namespace brindle::bt {
 
-nlohmann::ordered_json bar_to_json(const BarRecord& bar)
+nlohmann::ordered_json bar_to_json(const BarRecord& bar, const std::string& code)
 {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    const auto put = [&out](const char* key, const std::optional<double>& value) {
+    const auto put = [&out](const char* key, const BarNumber& value) {
         if (value)
             out[key] = *value;
     };
-    if (bar.code)
-        out["code"] = *bar.code;
+    if (!code.empty())
+        out["code"] = code;
     out["date"] = bar.date;
     put("open", bar.open);
     put("high", bar.high);
@@ -37,11 +37,10 @@ nlohmann::ordered_json bar_to_json(const BarRecord& bar)
     return out;
 }
 
-BarRecord _mk_bar(const std::string& code, std::int64_t date, double o, double h, double l, double c,
-                  double v, std::optional<double> prev_close)
+BarRecord _mk_bar(std::int64_t date, double o, double h, double l, double c, double v,
+                  std::optional<double> prev_close)
 {
     BarRecord bar;
-    bar.code = code;
     bar.date = date;
     bar.open = round_half_even(o, 3);
     bar.high = round_half_even(h, 3);

@@ -178,7 +178,7 @@ std::optional<FetchedBars> fetch_run_bars(BarClient& client, const GridRequest& 
             out.daily.emplace_back(code, daily);
         } else {
             out.daily.emplace_back(code, std::make_shared<const BarList>(
-                                             _agg_minutes_to_daily(bars ? aggregatable(*bars) : BarList{})));
+                                             _agg_minutes_to_daily(bars ? aggregatable(*bars) : BarList{}, code)));
         }
     }
     if (gran != "1d")

@@ -93,7 +93,6 @@ public:
     std::string _fetch_table(const std::string& table, const std::string& code, const std::string& start = {},
                              const std::string& end = {}, bool want_json = true, const std::string& cmd = "vals",
                              const std::string& day_wildcard = {});
-    static nlohmann::ordered_json _decode(const std::string& raw);
     // "json" when the server answers the probe query with rows, else "none".
     std::string _probe_mode();
 
@@ -102,8 +101,9 @@ public:
     BarList _try_real_minute(const std::string& code, const std::string& start, const std::string& end,
                              const std::string& frequency);
     // Raw one-minute rows of every ten-day batch of the window, in batch
-    // order. Windows whose batches all arrived are kept for the client's
-    // life (until set_base).
+    // order. Windows whose batches all arrived and that hold at most 50,000
+    // bars are kept for the client's life (until set_base); longer ones,
+    // such as a run's whole minute series, are not.
     SharedBars _fetch_minute_1m(const std::string& code, const std::string& start, const std::string& end);
 
     // How many batch queries the last _fetch_minute_1m made, and its workers.
@@ -113,8 +113,8 @@ private:
     using MemKey = std::tuple<std::string, std::string, std::string, std::string, std::string>;
     using MinKey = std::tuple<std::string, std::string, std::string>;
 
-    // (raw body, decoded answer); throws like _fetch_table.
-    std::pair<std::string, nlohmann::ordered_json> fetch_answer(const std::string& url);
+    // (raw body, its bars); throws like _fetch_table.
+    std::pair<std::string, BarList> fetch_answer(const std::string& url);
     void record_error(const std::string& text);
     void rebuild_bases();
 

@@ -60,7 +60,6 @@ protected:
             if (!online_has_bars_)
                 return {};
             BarRecord bar;
-            bar.code = code;
             bar.date = 20250303;
             bar.close = 9.5;
             return {bar};

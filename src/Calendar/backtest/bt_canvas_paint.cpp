@@ -14,7 +14,7 @@ namespace brindle {
 
 namespace bt_canvas_paint {
 
-bool present(const std::optional<double>& v) { return v && std::isfinite(*v); }
+bool present(const bt::BarNumber& v) { return v && std::isfinite(*v); }
 
 std::vector<double> present_values(const BtValues& values) {
     std::vector<double> out;

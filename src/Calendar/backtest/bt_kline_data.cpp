@@ -65,8 +65,6 @@ bt::BarList bt_bars_from_json(const Json& bars)
         if (!date || !close)
             continue;
         bt::BarRecord rec;
-        if (bt_member(bar, "code").is_string())
-            rec.code = bt_member(bar, "code").get<std::string>();
         rec.date = *date;
         rec.open = bt_kline_number(bar, "open");
         rec.high = bt_kline_number(bar, "high");
