@@ -194,6 +194,7 @@ public:
     QPointer<BtWorker> _bt_worker;
     std::shared_ptr<BtStopFlag> _bt_stop_event;
     std::shared_ptr<Json> _bt_result;  // the result shown; written by _bt_on_done only
+    std::shared_ptr<BtRunSeries> _bt_series;  // the bars _bt_result leaves out; null when it carries them
     Json _bt_strategies = Json::array();
     Json _bt_kline_list = Json::array();  // PerStockResults of the shown strategy, in _bt_stk_sel order
 

@@ -233,6 +233,7 @@ void BacktestPage::on_worker_done(int run_no, const BtRunPayload& payload)
 {
     if (run_no != active_run_)
         return;
+    _bt_series = payload.series;
     _bt_on_done(payload.value);
 }
 
@@ -242,6 +243,8 @@ void BacktestPage::_bt_release_memory()
         popup_->reset_minute_state();
     } catch (...) {
     }
+    if (_bt_series)
+        _bt_series->minute_bars.clear();
     try {
         if (!_bt_result || !_bt_result->is_object())
             return;
