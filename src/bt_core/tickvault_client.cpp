@@ -527,21 +527,23 @@ BarList TickvaultClient::_try_real_minute(const std::string& code, const std::st
     SharedBars raw = _fetch_minute_1m(code, start, end);
     if (!raw || raw->empty())
         return {};
-    if (!start.empty() || !end.empty()) {
-        const std::int64_t lo = start.empty() ? 0 : std::stoll(start + "000000");
-        const std::int64_t hi = end.empty() ? 100000000000000 : std::stoll(end + "235959");
-        const auto inside = [lo, hi](const BarRecord& bar) {
-            const std::int64_t stamp = leading_number(bar.date, 14);
-            return stamp >= lo && stamp <= hi;
-        };
-        auto kept = std::make_shared<BarList>();
-        kept->reserve(static_cast<std::size_t>(std::count_if(raw->begin(), raw->end(), inside)));
-        std::copy_if(raw->begin(), raw->end(), std::back_inserter(*kept), inside);
-        raw = std::move(kept);
-    }
-    if (frequency != "1m")
-        raw = _merge_minutes_to_period(raw, frequency, code);
-    return raw ? *raw : BarList{};
+    // One copy of the window's bars in range; the window itself is freed
+    // here unless the client keeps it.
+    const std::int64_t lo = start.empty() ? 0 : std::stoll(start + "000000");
+    const std::int64_t hi = end.empty() ? 100000000000000 : std::stoll(end + "235959");
+    const auto inside = [lo, hi](const BarRecord& bar) {
+        const std::int64_t stamp = leading_number(bar.date, 14);
+        return stamp >= lo && stamp <= hi;
+    };
+    BarList bars;
+    bars.reserve(static_cast<std::size_t>(std::count_if(raw->begin(), raw->end(), inside)));
+    std::copy_if(raw->begin(), raw->end(), std::back_inserter(bars), inside);
+    raw.reset();
+    if (frequency == "1m")
+        return bars;
+    const SharedBars merged =
+        _merge_minutes_to_period(std::make_shared<const BarList>(std::move(bars)), frequency, code);
+    return merged ? *merged : BarList{};
 }
 
 SharedBars TickvaultClient::_fetch_minute_1m(const std::string& code, const std::string& start, const std::string& end)
@@ -595,7 +597,6 @@ SharedBars TickvaultClient::_fetch_minute_1m(const std::string& code, const std:
             }
         }
     }
-    rows->shrink_to_fit();
     SharedBars result = std::move(rows);
     // A window with a failed batch has a gap: ask again next time. Long
     // windows are not kept (see kKeptBars).
