@@ -123,10 +123,6 @@ QWidget* BacktestPage::_bt_build_kline_tab()
     bt_kline_lbl->setAlignment(Qt::AlignCenter);
     bt_kline_canvas = new BtCanvas;
 
-    _bt_hide_timer = new QTimer(this);
-    _bt_hide_timer->setSingleShot(true);
-    connect(_bt_hide_timer, &QTimer::timeout, this,
-            safe_slot(QStringLiteral("BacktestPage._bt_hide_minute_popup"), [this] { popup_->hide_minute_popup(); }));
     connect(bt_kline_canvas, &BtCanvas::minuteRequested, this,
             safe_slot(QStringLiteral("BacktestPage._bt_show_minute_popup"),
                       [this](int index) { popup_->show_minute_popup(index); }));

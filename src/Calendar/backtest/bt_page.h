@@ -140,7 +140,6 @@ public:
     BtCanvas* bt_dd_canvas = nullptr;
     QTableWidget* bt_trade_table = nullptr;
     QTextEdit* bt_help_text = nullptr;
-    QTimer* _bt_hide_timer = nullptr;  // single-shot, started by the popup
 
     // Trade-table width state (the result views spread the columns).
     std::vector<int> _bt_trade_min_w;
