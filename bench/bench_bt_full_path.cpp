@@ -1,5 +1,6 @@
 // The whole backtest path at the size users run it: the fake Tickvault
-// server on loopback, the client, the engine and the result as the page's
+// server on loopback (in a process of its own, as the real server is, so
+// that its memory is not counted as the program's), the client, the engine and the result as the page's
 // worker hands it over (bt_engine_call), for N codes (40 by default) of
 // 1-minute bars from 2025-01-02 to 2026-12-19 and the default sweep of 60
 // variants. Beside it, in the same run, the reference: a loop that only
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -81,10 +84,48 @@ std::vector<std::string> window_prefixes()
     return prefixes;
 }
 
+// The fake server in a child made before anything large exists; it serves
+// until the returned pipe is closed.
+struct ServerProcess {
+    pid_t pid = -1;
+    int port = 0;
+    int keep_alive_fd = -1;
+};
+
+ServerProcess start_server_process()
+{
+    int port_pipe[2];
+    int alive_pipe[2];
+    if (pipe(port_pipe) != 0 || pipe(alive_pipe) != 0)
+        std::abort();
+    ServerProcess out;
+    out.pid = fork();
+    if (out.pid == 0) {
+        close(port_pipe[0]);
+        close(alive_pipe[1]);
+        test::FakeTickvault server;
+        const int port = server.port();
+        if (write(port_pipe[1], &port, sizeof port) != sizeof port)
+            _exit(1);
+        char byte;
+        while (read(alive_pipe[0], &byte, 1) > 0) {
+        }
+        _exit(0);
+    }
+    close(port_pipe[1]);
+    close(alive_pipe[0]);
+    if (read(port_pipe[0], &out.port, sizeof out.port) != sizeof out.port)
+        std::abort();
+    close(port_pipe[0]);
+    out.keep_alive_fd = alive_pipe[1];
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const ServerProcess server = start_server_process();
     const int n_codes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
     QTemporaryDir data;
     brindle::set_data_dir_override(data.path());
@@ -105,7 +146,6 @@ int main(int argc, char** argv)
             decode_s += seconds_since(t0);
         }
 
-    test::FakeTickvault server;
     std::string list;
     for (const std::string& code : codes)
         list += (list.empty() ? "" : " ") + code;
@@ -119,13 +159,15 @@ int main(int argc, char** argv)
     long fetch_peak_kb = 0;
     std::size_t strategies = 0;
     {
-        TickvaultClient client("127.0.0.1", server.port(), 30.0, false, false);
+        TickvaultClient client("127.0.0.1", server.port, 30.0, false, false);
         bool computing = false;
         const auto progress = [&](double, const std::string& text) {
             if (!computing && text.rfind("开始网格回测", 0) == 0) {
                 computing = true;
                 fetch_s = seconds_since(t0);
                 fetch_peak_kb = status_kb("VmHWM:");
+                if (std::getenv("BENCH_TRIM"))
+                    malloc_trim(0);
             }
         };
         const brindle::BtRunPayload payload = brindle::bt_engine_call()(config, &client, progress, {});
@@ -148,6 +190,8 @@ int main(int argc, char** argv)
         std::ofstream("/tmp/bench_smaps.txt") << in.rdbuf();
     }
 
+    close(server.keep_alive_fd);
+    waitpid(server.pid, nullptr, 0);
     std::printf("%d codes, %zu one-minute bars in the answers, %zu strategies\n", n_codes, decoded_bars, strategies);
     std::printf("decode-only loop: %.2f s\n", decode_s);
     std::printf("whole path: %.2f s (fetch and align %.2f s, then compute and hand over %.2f s), %.1fx the decode loop\n",

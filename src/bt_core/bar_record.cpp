@@ -1,12 +1,39 @@
 #include "bt_core/bar_record.h"
 
 #include <cmath>
+#include <new>
+
+#include <sys/mman.h>
 
 #include <nlohmann/json.hpp>
 
 #include "bt_core/exact_numbers.h"
 
 namespace brindle::bt {
+
+namespace {
+
+constexpr std::size_t kOwnPages = 64 * 1024;
+
+}  // namespace
+
+void* allocate_bar_storage(std::size_t bytes)
+{
+    if (bytes < kOwnPages)
+        return ::operator new(bytes);
+    void* storage = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (storage == MAP_FAILED)
+        throw std::bad_alloc();
+    return storage;
+}
+
+void free_bar_storage(void* storage, std::size_t bytes) noexcept
+{
+    if (bytes < kOwnPages)
+        ::operator delete(storage);
+    else
+        munmap(storage, bytes);
+}
 
 nlohmann::ordered_json bar_to_json(const BarRecord& bar, const std::string& code)
 {

@@ -10,6 +10,7 @@
 // names it), and an absent number is a NaN in its own slot instead of a
 // flag word beside each field. Sources only ever store finite numbers.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -67,7 +68,26 @@ struct BarRecord {
     bool operator==(const BarRecord&) const = default;
 };
 
-using BarList = std::vector<BarRecord>;
+// Where bar lists keep their bars. A list of 64 KiB or more gets pages of
+// its own, mapped when it is made and unmapped when it goes, so a run's
+// series return to the system the moment they are dropped, whichever of the
+// fetch threads made them; smaller lists use the ordinary heap.
+void* allocate_bar_storage(std::size_t bytes);
+void free_bar_storage(void* storage, std::size_t bytes) noexcept;
+
+template <class T>
+struct BarStorage {
+    using value_type = T;
+    BarStorage() = default;
+    template <class U>
+    BarStorage(const BarStorage<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(allocate_bar_storage(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { free_bar_storage(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const BarStorage<U>&) const noexcept { return true; }
+};
+
+using BarList = std::vector<BarRecord, BarStorage<BarRecord>>;
 using SharedBars = std::shared_ptr<const BarList>;
 
 // The bar as a map with its keys in the order of the record above, led by

@@ -161,6 +161,8 @@ std::optional<FetchedBars> fetch_run_bars(BarClient& client, const GridRequest& 
     for (const std::string& code : r.codes)
         if (SharedBars bars = bars_of(fetched, code))
             out.minutes_or_days.emplace_back(code, bars);
+    // The alignment below replaces lists; no second owner may keep the old.
+    fetched.clear();
     if (out.minutes_or_days.empty())
         return out;
 
