@@ -131,10 +131,19 @@ struct FetchedBars {
 
 // Fetches the run's bars; nullopt when a stop was asked.
 std::optional<FetchedBars> fetch_run_bars(BarClient& client, const GridRequest& r, const std::string& gran,
-                                          const std::function<bool()>& should_stop)
+                                          const std::function<bool()>& should_stop,
+                                          const ProgressCallback& progress_cb)
 {
     reset_source_health();
-    CodeBars fetched = _all_strategy_bars(client, r.codes, gran, r.start, r.end, "qfq", should_stop);
+    // The fetch fills the bar from 5 % to 15 %, one step per code.
+    const FetchProgress on_code_done = [&progress_cb](std::size_t done, std::size_t total) {
+        if (!progress_cb)
+            return;
+        char text[64];
+        std::snprintf(text, sizeof text, "正在获取行情 %zu/%zu…", done, total);
+        progress_cb(0.05 + 0.10 * static_cast<double>(done) / static_cast<double>(total), text);
+    };
+    CodeBars fetched = _all_strategy_bars(client, r.codes, gran, r.start, r.end, "qfq", should_stop, on_code_done);
     if (stop_asked(should_stop))
         return std::nullopt;
     if (fetched.size() < r.codes.size()) {
@@ -211,7 +220,7 @@ BacktestResult run_grid(BarClient& client, const Json& config, const ProgressCal
         gran = _auto_pick_freq(client, r.codes, r.start, r.end, "qfq", r.freq);
         const double t_fetch0 = wall_seconds();
         if (!stop_asked(should_stop))
-            fetched = fetch_run_bars(client, r, gran, should_stop);
+            fetched = fetch_run_bars(client, r, gran, should_stop, progress_cb);
         fetch_ms = elapsed_ms(t_fetch0);
     }
     if (!fetched)

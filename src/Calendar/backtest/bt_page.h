@@ -17,6 +17,7 @@
 //
 // Widgets and page state carry the names the neighbours (result views,
 // minute-bar popup) know them by. GUI thread only.
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -99,8 +100,12 @@ public:
     // --- data source ---
     void _bt_on_data_source_changed();
     void _bt_apply_data_source();
+    // The engine's timings; "总用时" is the page's own clock from the click to
+    // the result shown when a run is timed, else the engine's total.
     void _bt_fill_time_values(const Json& result);
     void _bt_fill_src_list();
+    // A new run starts with no figures of the previous one.
+    void _bt_clear_run_stats();
 
     // --- forms, type switch, side panel ---
     void _bt_on_sell_after_changed();
@@ -237,6 +242,7 @@ private:
     int run_no_ = 0;         // last run started
     int active_run_ = 0;     // run connected to the page; 0 when idle
     std::vector<QPointer<BtWorker>> running_;  // started runs whose threads may still run
+    QElapsedTimer run_clock_;  // started by the click that starts a run
     quint64 status_seq_ = 0;
     quint64 check_seq_ = 0;
     quint64 check_status_seq_ = 0;  // status_seq_ when the latest test started

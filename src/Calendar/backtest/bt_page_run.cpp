@@ -123,6 +123,8 @@ void BacktestPage::_bt_run()
         return;
     }
 
+    run_clock_.start();
+    _bt_clear_run_stats();
     bt_run_btn->setText(QStringLiteral("停止回测"));
     bt_run_btn->setEnabled(true);
     bt_progress->setValue(0);

@@ -38,6 +38,8 @@ BtEngineCall bt_engine_call()
     return [](const Json& config, bt::BarClient* client, const bt::ProgressCallback& progress,
               const std::function<bool()>& should_stop) {
         const bt::BacktestResult result = bt::run_backtest(config, client, progress, should_stop);
+        if (progress && !result.strategies().empty())
+            progress(0.92, "正在整理结果…");
         // Bars as JSON would take gigabytes over a long window: they travel
         // as the engine holds them. Only the top-ranked strategy, which the
         // views draw first, hands over its minute bars; the minute popup
