@@ -256,8 +256,8 @@ Json grid_strategy_to_json(const GridStrategy& strategy, bool with_bars)
             const Json chart = chart_bars_json(stock.chart_bars);
             entry["bars"] = chart;
             entry["chart_bars"] = chart;
+            entry["dates"] = stock.dates;
         }
-        entry["dates"] = stock.dates;
         Json trades = Json::array();
         for (const GridTrade& t : stock.trades)
             trades.push_back(per_code_trade_json(t));

@@ -195,7 +195,9 @@ void BacktestPage::_bt_build_trade_table()
     _bt_trade_content_min_w = _bt_trade_min_w;
     _bt_trade_resizing = false;
     _bt_trade_resize_filter = new BtResizeApplyFilter([this] { results_->apply_trade_col_widths(); }, this);
-    bt_trade_table->installEventFilter(_bt_trade_resize_filter);
+    // The viewport, not the table: the table hears of its new size before
+    // the viewport has it, and the columns are spread over the viewport.
+    bt_trade_table->viewport()->installEventFilter(_bt_trade_resize_filter);
     results_->apply_trade_col_widths();
     connect(bt_trade_table->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int logical, int old_size, int new_size) {

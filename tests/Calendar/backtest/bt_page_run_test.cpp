@@ -361,6 +361,17 @@ TEST_F(BtPageRun, DoneOutcomesAreToldApart)
     EXPECT_EQ(p._bt_time_vals.at("total")->text(), QStringLiteral("—"));
 }
 
+// The help names the backtest types the page offers, and no other.
+TEST_F(BtPageRun, TheHelpNamesTheOfferedTypes)
+{
+    BacktestPage& p = make_page();
+    const QString help = BacktestPage::bt_help_html();
+    for (int i = 0; i < p.bt_type->count(); ++i)
+        EXPECT_TRUE(help.contains(p.bt_type->itemText(i))) << p.bt_type->itemText(i).toStdString();
+    if (p.bt_type->findText(QStringLiteral("指标交易")) < 0)
+        EXPECT_FALSE(help.contains(QStringLiteral("指标交易")));
+}
+
 TEST_F(BtPageRun, AnInvalidFormStartsNoRun)
 {
     BacktestPage& p = make_page();

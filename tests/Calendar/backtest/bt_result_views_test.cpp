@@ -324,5 +324,28 @@ TEST_F(BtResultViewsTest, AColumnDragLaysOutAtOnceAndSavesOnce)
     EXPECT_EQ(config["bt_trade_col_ratios"].size(), 12u);
 }
 
+// Widening and narrowing the window keeps the columns filling the table's
+// new width, not the width it had before.
+TEST_F(BtResultViewsTest, TheTradeColumnsFollowAWindowResize)
+{
+    page->resize(1600, 900);
+    page->show();
+    QTabWidget* tabs = page->bt_results;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == QStringLiteral("交易明细"))
+            tabs->setCurrentIndex(i);
+    QCoreApplication::processEvents();
+    done(views_grid_result());
+    QTableWidget* t = page->bt_trade_table;
+    for (const int width : {2400, 1800, 2200}) {
+        page->resize(width, 900);
+        QCoreApplication::processEvents();
+        int sum = 0;
+        for (int c = 0; c < 12; ++c)
+            sum += t->columnWidth(c);
+        EXPECT_EQ(sum, t->viewport()->width()) << width;
+    }
+}
+
 } // namespace
 } // namespace brindle
