@@ -71,6 +71,21 @@ GridRequest read_grid_request(const Json& config, std::vector<std::string> codes
     return r;
 }
 
+// The run's stop test handed to the client while it lives.
+class ClientStopTest {
+public:
+    ClientStopTest(BarClient& client, const std::function<bool()>& should_stop) : client_(client)
+    {
+        client_.set_stop_test(should_stop);
+    }
+    ~ClientStopTest() { client_.set_stop_test({}); }
+    ClientStopTest(const ClientStopTest&) = delete;
+    ClientStopTest& operator=(const ClientStopTest&) = delete;
+
+private:
+    BarClient& client_;
+};
+
 // The client's synthetic fallback off while it lives, restored however the
 // scope is left.
 class SyntheticOff {
@@ -217,6 +232,7 @@ BacktestResult run_grid(BarClient& client, const Json& config, const ProgressCal
         // Off for the probe too, so that no made-up bar enters the client's
         // cache and comes back in the real fetch.
         SyntheticOff synthetic_off(client);
+        const ClientStopTest stop_test(client, should_stop);
         gran = _auto_pick_freq(client, r.codes, r.start, r.end, "qfq", r.freq);
         const double t_fetch0 = wall_seconds();
         if (!stop_asked(should_stop))

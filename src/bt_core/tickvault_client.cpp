@@ -577,6 +577,11 @@ SharedBars TickvaultClient::_fetch_minute_1m(const std::string& code, const std:
     std::size_t joined = 0;
     bool failed = false;
     auto rows = std::make_shared<BarList>();
+    std::function<bool()> stop_test;
+    {
+        std::lock_guard g(lock_);
+        stop_test = stop_test_;
+    }
     {
         TaskPool<BarList> pool(workers);
         for (const std::string& prefix : prefixes)
@@ -585,6 +590,12 @@ SharedBars TickvaultClient::_fetch_minute_1m(const std::string& code, const std:
                 return fetch_answer(url).second;
             });
         while (auto done = pool.next_done()) {
+            // A stopped run drops the batches not yet asked for; the window
+            // then has a gap and is not kept.
+            if (stop_test && stop_test()) {
+                pool.cancel_queued();
+                failed = true;
+            }
             arrived[done->index] = true;
             if (done->value)
                 batches[done->index] = std::move(done->value);
@@ -605,6 +616,12 @@ SharedBars TickvaultClient::_fetch_minute_1m(const std::string& code, const std:
         mem_min_[key] = result;
     }
     return result;
+}
+
+void TickvaultClient::set_stop_test(std::function<bool()> stop)
+{
+    std::lock_guard g(lock_);
+    stop_test_ = std::move(stop);
 }
 
 void TickvaultClient::reset_source_stats()

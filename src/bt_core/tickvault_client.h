@@ -15,6 +15,7 @@
 // request. set_base, set_fq and reset_source_stats are called while no
 // request runs. Nothing here throws towards get_one's callers.
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -68,6 +69,8 @@ public:
     static std::pair<std::string, int> reachability_target(const std::string& base,
                                                            const std::string& fallback_host);
     std::vector<SourceBreakdownRow> source_breakdown() const override;
+    // Checked between the batches of a minute window.
+    void set_stop_test(std::function<bool()> stop) override;
     std::optional<std::string> source_note() const;
     std::optional<std::string> diagnostic_note() const;
 
@@ -138,6 +141,7 @@ private:
     std::map<MemKey, BarList> mem_;
     std::map<MinKey, SharedBars> mem_min_;
     std::optional<std::string> last_source_;
+    std::function<bool()> stop_test_;
     std::map<std::string, int> source_counts_{{"tickvault", 0}, {"online", 0}, {"synthetic", 0}};
     std::vector<SourceLogEntry> source_log_;
     std::atomic<int> last_batches_{0};
