@@ -5,10 +5,13 @@
 // 1-minute bars from 2025-01-02 to 2026-12-19 and the default sweep of 60
 // variants. Beside it, in the same run, the reference: a loop that only
 // decodes the same answers (the bodies are made first, outside the clock).
+// The page then draws the result (offscreen), timed on its own: the time
+// the GUI thread spends on it.
 // Prints the wall times, the peak resident memory of the run, and the
 // resident size before the run and after the result is dropped.
 //
 // Usage: bench_bt_full_path [codes]
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <malloc.h>
@@ -24,6 +27,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Calendar/backtest/bt_name_resolver.h"
+#include "Calendar/backtest/bt_page.h"
+#include "Calendar/backtest/bt_result_views.h"
 #include "Calendar/backtest/bt_worker.h"
 #include "Calendar/core/data_paths.h"
 #include "bt_core/answer_rows.h"
@@ -121,11 +127,35 @@ ServerProcess start_server_process()
     return out;
 }
 
+// The backtest page as the window builds it, without the window.
+std::unique_ptr<brindle::BacktestPage> make_page(brindle::BacktestPageHost& host)
+{
+    using namespace brindle;
+    host.config_get = [](const std::string&, const Json& fallback) { return fallback; };
+    host.config_set = [](const std::string&, const Json&) {};
+    host.defer = [](double, std::function<void()>, const QString&) {};
+    host.defer_pending = [](const QString&) { return true; };
+    host.closing = [] { return false; };
+    host.mem_release = [] { return std::pair<int, int>{0, 0}; };
+    host.mem_release_status = [] { return nullptr; };
+    host.check_reachable = [](const QString&, int) { return std::pair<bool, std::string>{true, {}}; };
+    host.local_port = 1;
+    auto page = std::make_unique<BacktestPage>(host);
+    page->set_result_slots(std::make_unique<BtResultViews>(
+        *page, std::make_unique<BtNameResolver>(BtWatchSource{}, [](const QStringList&) { return QuoteMap(); })));
+    page->resize(1400, 800);
+    return page;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const ServerProcess server = start_server_process();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    brindle::BacktestPageHost host;
+    std::unique_ptr<brindle::BacktestPage> page = make_page(host);
     const int n_codes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
     QTemporaryDir data;
     brindle::set_data_dir_override(data.path());
@@ -156,6 +186,7 @@ int main(int argc, char** argv)
 
     const auto t0 = Clock::now();
     double fetch_s = 0.0;
+    double draw_s = 0.0;
     long fetch_peak_kb = 0;
     std::size_t strategies = 0;
     {
@@ -175,6 +206,10 @@ int main(int argc, char** argv)
         if (result.contains("error"))
             std::printf("engine error: %s\n", result["error"].dump().c_str());
         strategies = result.value("strategies", brindle::Json::array()).size();
+        const auto d0 = Clock::now();
+        page->_bt_series = payload.series;
+        page->_bt_on_done(payload.value);
+        draw_s = seconds_since(d0);
         if (std::getenv("BENCH_MALLOC_STATS"))
             std::printf("%s fetch_ms %s compute_ms %s per_stock %zu\n", result.value("gran", "").c_str(),
                         result["fetch_ms"].dump().c_str(), result["compute_ms"].dump().c_str(),
@@ -196,6 +231,7 @@ int main(int argc, char** argv)
     std::printf("decode-only loop: %.2f s\n", decode_s);
     std::printf("whole path: %.2f s (fetch and align %.2f s, then compute and hand over %.2f s), %.1fx the decode loop\n",
                 run_s, fetch_s, run_s - fetch_s, decode_s > 0 ? run_s / decode_s : 0.0);
+    std::printf("the page draws the result in %.0f ms on the GUI thread\n", draw_s * 1000);
     std::printf("peak RSS while fetching: %ld MiB\n", fetch_peak_kb / 1024);
     std::printf("peak RSS during the run: %ld MiB; RSS before %ld MiB, after %ld MiB (%.2fx)\n", peak / 1024,
                 rss_before / 1024, rss_after / 1024, rss_before > 0 ? double(rss_after) / double(rss_before) : 0.0);
