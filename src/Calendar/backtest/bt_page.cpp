@@ -18,10 +18,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <numeric>
 
 #include "Calendar/backtest/bt_canvas.h"
 #include "Calendar/backtest/bt_resize_apply_filter.h"
+#include "Calendar/backtest/bt_trade_col_layout.h"
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/core/widget_style_sheet.h"
 #include "bt_core/tickvault_client.h"
@@ -30,7 +30,6 @@ namespace brindle {
 
 namespace bt_page {
 
-constexpr int kTradeMinWidths[12] = {56, 104, 88, 72, 96, 92, 104, 124, 88, 104, 104, 104};
 const char* const kTradeHeaders[12] = {"序号", "时间", "代码", "方向", "价格", "数量",
                                        "持仓量", "金额", "费用", "现金", "总资产", "仓位%"};
 // Header sections painted light: over the page's transparent background the
@@ -156,22 +155,6 @@ QWidget* BacktestPage::_bt_build_kline_tab()
     return kline_page;
 }
 
-std::vector<double> BacktestPage::_bt_start_col_ratios() const
-{
-    const Json stored = host_.config_get ? host_.config_get("bt_trade_col_ratios", nullptr) : Json();
-    if (stored.is_array() && stored.size() == 12) {
-        std::vector<double> ratios;
-        for (const Json& v : stored) {
-            // One entry that is no number spoils the list: default ratios.
-            if (!v.is_number())
-                return {};
-            ratios.push_back(std::max(0.01, v.get<double>()));
-        }
-        return ratios;
-    }
-    return {};
-}
-
 void BacktestPage::_bt_build_trade_table()
 {
     bt_trade_table = new QTableWidget(0, 12);
@@ -185,13 +168,9 @@ void BacktestPage::_bt_build_trade_table()
     for (int c = 0; c < 12; ++c)
         bt_trade_table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Interactive);
 
-    _bt_trade_min_w.assign(std::begin(bt_page::kTradeMinWidths), std::end(bt_page::kTradeMinWidths));
-    _bt_trade_col_ratios = _bt_start_col_ratios();
-    if (_bt_trade_col_ratios.empty()) {
-        const double total = std::accumulate(_bt_trade_min_w.begin(), _bt_trade_min_w.end(), 0.0);
-        for (const int w : _bt_trade_min_w)
-            _bt_trade_col_ratios.push_back(w / total);
-    }
+    _bt_trade_min_w = bt_trade_min_widths();
+    _bt_trade_col_ratios =
+        bt_trade_ratios_from_config(host_.config_get ? host_.config_get("bt_trade_col_ratios", nullptr) : Json());
     _bt_trade_content_min_w = _bt_trade_min_w;
     _bt_trade_resizing = false;
     _bt_trade_resize_filter = new BtResizeApplyFilter([this] { results_->apply_trade_col_widths(); }, this);

@@ -223,7 +223,6 @@ private:
     void _bt_build_trade_table();
     QWidget* _bt_build_side_panel();
     QWidget* _bt_build_expand_strip();
-    std::vector<double> _bt_start_col_ratios() const;
 
     void connect_worker(BtWorker* w);
     void disconnect_worker(BtWorker* w);
