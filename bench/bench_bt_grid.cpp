@@ -67,7 +67,6 @@ const BenchBars& bench_bars()
                     if (m > 690 && m <= 780)
                         continue;
                     BarRecord bar;
-                    bar.code = code;
                     bar.date = day * 10000 + (m / 60) * 100 + m % 60;
                     bar.open = price;
                     price *= 1.0 + step(gen);

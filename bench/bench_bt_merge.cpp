@@ -29,7 +29,6 @@ SharedBars minute_rows()
                 if (m > 690 && m <= 780)
                     continue;
                 BarRecord bar;
-                bar.code = "600519";
                 bar.date = ymd * 1000000 + (m / 60) * 10000 + (m % 60) * 100;
                 bar.open = price;
                 price *= 1.0 + step(gen);

@@ -2,13 +2,15 @@
 
 #include <QString>
 
+#include <array>
 #include <cmath>
+#include <span>
 #include <stdexcept>
+#include <string_view>
 
-#include <msgpack.hpp>
 #include <nlohmann/json.hpp>
 
-#include "Calendar/core/json_depth.h"
+#include "bt_core/answer_tree.h"
 #include "bt_core/source_values.h"
 
 namespace brindle::bt {
@@ -16,180 +18,221 @@ namespace brindle::bt {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using Node = msgpack::object;
+
+bool is_text(const Node& node)
+{
+    return node.type == msgpack::type::STR;
+}
+
+std::string_view text_of(const Node& node)
+{
+    return {node.via.str.ptr, node.via.str.size};
+}
+
+bool is_integer(const Node& node)
+{
+    return node.type == msgpack::type::POSITIVE_INTEGER || node.type == msgpack::type::NEGATIVE_INTEGER;
+}
+
+std::optional<double> number_of(const Node& node)
+{
+    switch (node.type) {
+    case msgpack::type::POSITIVE_INTEGER:
+        return static_cast<double>(node.via.u64);
+    case msgpack::type::NEGATIVE_INTEGER:
+        return static_cast<double>(node.via.i64);
+    case msgpack::type::FLOAT32:
+    case msgpack::type::FLOAT64:
+        return std::isfinite(node.via.f64) ? std::optional(node.via.f64) : std::nullopt;
+    case msgpack::type::STR:
+        return finite_number_text(std::string(text_of(node)));
+    default:
+        return std::nullopt;
+    }
+}
 
 // A date that is a number or a text of digits.
-std::optional<std::int64_t> answer_date(const Json& date)
+std::optional<std::int64_t> answer_date(const Node* date)
 {
-    if (date.is_number_integer())
-        return date.get<std::int64_t>();
-    if (date.is_number_float()) {
-        const double value = date.get<double>();
+    if (!date)
+        return std::nullopt;
+    if (date->type == msgpack::type::POSITIVE_INTEGER)
+        return static_cast<std::int64_t>(date->via.u64);
+    if (date->type == msgpack::type::NEGATIVE_INTEGER)
+        return date->via.i64;
+    if (date->type == msgpack::type::FLOAT32 || date->type == msgpack::type::FLOAT64) {
+        const double value = date->via.f64;
         if (!std::isfinite(value) || std::fabs(value) > 9.0e18)
             return std::nullopt;
         return static_cast<std::int64_t>(std::trunc(value));
     }
-    if (date.is_string()) {
-        const std::string text = QString::fromStdString(date.get<std::string>()).trimmed().toStdString();
-        if (text.empty() || text.size() > 18 || decimal_digits(text) != text)
+    if (is_text(*date)) {
+        std::string_view text = text_of(*date);
+        const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        while (!text.empty() && blank(text.front()))
+            text.remove_prefix(1);
+        while (!text.empty() && blank(text.back()))
+            text.remove_suffix(1);
+        if (text.empty() || text.size() > 18)
             return std::nullopt;
-        return std::stoll(text);
+        std::int64_t value = 0;
+        for (const char c : text) {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            value = value * 10 + (c - '0');
+        }
+        return value;
     }
     return std::nullopt;
 }
 
-std::optional<double> answer_close(const Json& close)
+std::optional<double> answer_close(const Node* close)
 {
-    const auto value = finite_number(close);
+    const auto value = close ? number_of(*close) : std::nullopt;
     if (!value || *value <= 0)
         return std::nullopt;
     return value;
 }
 
-void set_number(std::optional<double>& field, const Json& value)
+// The fields a record may carry, by their lower-case names.
+enum Field { kDate, kOpen, kHigh, kLow, kClose, kVolume, kAmount, kPctChg, kPreClose, kTurnover, kPb, kPeTtm, kFields };
+
+std::optional<Field> field_named(std::string_view key)
 {
-    field = finite_number(value);
+    static constexpr std::array<std::string_view, kFields> kNames = {
+        "date", "open", "high", "low", "close", "volume", "amount", "pct_chg", "pre_close", "turnover", "pb", "pe_ttm"};
+    if (key.size() > 9)
+        return std::nullopt;
+    char lower[9];
+    for (std::size_t i = 0; i < key.size(); ++i)
+        lower[i] = (key[i] >= 'A' && key[i] <= 'Z') ? char(key[i] - 'A' + 'a') : key[i];
+    const std::string_view name(lower, key.size());
+    for (std::size_t i = 0; i < kNames.size(); ++i)
+        if (kNames[i] == name)
+            return static_cast<Field>(i);
+    return std::nullopt;
 }
 
-BarRecord answer_bar(std::int64_t date, double close, const Json& record)
+// A record's values by field; a later key that lower-cases alike wins.
+using Record = std::array<const Node*, kFields>;
+
+void add_bar(BarList& bars, const Record& record)
 {
+    const auto date = answer_date(record[kDate]);
+    if (!date)
+        return;
+    const auto close = answer_close(record[kClose]);
+    if (!close)
+        return;
     BarRecord bar;
-    bar.date = date;
-    bar.close = close;
-    for (auto it = record.begin(); it != record.end(); ++it) {
-        const std::string& key = it.key();
-        const Json& value = it.value();
-        if (key == "code") {
-            if (!value.is_null())
-                bar.code = value_text(value);
-        } else if (key == "open") {
-            set_number(bar.open, value);
-        } else if (key == "high") {
-            set_number(bar.high, value);
-        } else if (key == "low") {
-            set_number(bar.low, value);
-        } else if (key == "volume") {
-            set_number(bar.volume, value);
-            bar.volume_is_integer = value.is_number_integer();
-        } else if (key == "amount") {
-            set_number(bar.amount, value);
-        } else if (key == "pct_chg") {
-            set_number(bar.pct_chg, value);
-        } else if (key == "pre_close") {
-            set_number(bar.pre_close, value);
-        } else if (key == "turnover") {
-            set_number(bar.turnover, value);
-        } else if (key == "pb") {
-            set_number(bar.pb, value);
-        } else if (key == "pe_ttm") {
-            set_number(bar.pe_ttm, value);
-        }
-    }
-    return bar;
+    bar.date = *date;
+    bar.close = *close;
+    const auto set = [&record](BarNumber& field, Field which) {
+        if (record[which])
+            field = number_of(*record[which]);
+    };
+    set(bar.open, kOpen);
+    set(bar.high, kHigh);
+    set(bar.low, kLow);
+    set(bar.volume, kVolume);
+    if (record[kVolume])
+        bar.volume_is_integer = is_integer(*record[kVolume]);
+    set(bar.amount, kAmount);
+    set(bar.pct_chg, kPctChg);
+    set(bar.pre_close, kPreClose);
+    set(bar.turnover, kTurnover);
+    set(bar.pb, kPb);
+    set(bar.pe_ttm, kPeTtm);
+    bars.push_back(bar);
 }
 
-// One element of the object form as a record with lower-case keys; a later
-// key that lower-cases alike wins.
-Json lowered_record(const Json& element)
+void put_member(Record& record, const Node& key, const Node& value)
 {
-    Json record = Json::object();
-    const auto put = [&record](const std::string& key, const Json& value) {
-        record[QString::fromStdString(key).toLower().toStdString()] = value;
-    };
-    if (element.is_object()) {
-        for (auto it = element.begin(); it != element.end(); ++it)
-            put(it.key(), it.value());
+    if (!is_text(key))
+        return;
+    if (const auto field = field_named(text_of(key)))
+        record[*field] = &value;
+}
+
+Record object_record(const Node& element)
+{
+    Record record{};
+    if (element.type == msgpack::type::MAP) {
+        for (std::uint32_t i = 0; i < element.via.map.size; ++i)
+            put_member(record, element.via.map.ptr[i].key, element.via.map.ptr[i].val);
         return record;
     }
-    if (!element.is_array())
+    if (element.type != msgpack::type::ARRAY)
         throw std::runtime_error("answer row is not a record");
-    for (const Json& pair : element) {
-        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string())
+    for (std::uint32_t i = 0; i < element.via.array.size; ++i) {
+        const Node& pair = element.via.array.ptr[i];
+        if (pair.type != msgpack::type::ARRAY || pair.via.array.size != 2 || !is_text(pair.via.array.ptr[0]))
             throw std::runtime_error("answer row is not a record");
-        put(pair[0].get<std::string>(), pair[1]);
+        put_member(record, pair.via.array.ptr[0], pair.via.array.ptr[1]);
     }
     return record;
 }
 
-BarList object_rows(const Json& rows)
+BarList positional_rows(const Node& rows)
 {
     BarList bars;
-    for (const Json& element : rows) {
-        const Json record = lowered_record(element);
-        const auto date = answer_date(record.value("date", Json()));
-        if (!date)
-            continue;
-        const auto close = answer_close(record.value("close", Json()));
-        if (!close)
-            continue;
-        bars.push_back(answer_bar(*date, *close, record));
-    }
-    return bars;
-}
-
-BarList positional_rows(const Json& rows)
-{
-    static const char* const kColumns[] = {"date", "open", "high", "low", "close", "volume", "amount"};
-    BarList bars;
-    for (const Json& element : rows) {
-        if (!element.is_array())
+    bars.reserve(rows.via.array.size);
+    for (std::uint32_t r = 0; r < rows.via.array.size; ++r) {
+        const Node& element = rows.via.array.ptr[r];
+        if (element.type != msgpack::type::ARRAY)
             throw std::runtime_error("answer row cannot be read by position");
-        if (element.size() < 5)
+        if (element.via.array.size < 5)
             continue;
-        Json record = Json::object();
-        for (std::size_t i = 0; i < 7 && i < element.size(); ++i)
-            record[kColumns[i]] = element[i];
-        const auto date = answer_date(record["date"]);
-        const auto close = answer_close(record["close"]);
-        if (date && close)
-            bars.push_back(answer_bar(*date, *close, record));
+        static constexpr Field kColumns[] = {kDate, kOpen, kHigh, kLow, kClose, kVolume, kAmount};
+        Record record{};
+        for (std::uint32_t i = 0; i < 7 && i < element.via.array.size; ++i)
+            record[kColumns[i]] = &element.via.array.ptr[i];
+        add_bar(bars, record);
     }
     return bars;
 }
 
-bool record_pair(const Json& element)
+bool is_map(const Node& node)
 {
-    return element.is_array() && element.size() >= 2 && element[1].is_object();
+    return node.type == msgpack::type::MAP;
 }
 
-Json msgpack_to_json(const msgpack::object& object, int depth)
+bool record_pair(const Node& element)
 {
-    if (depth > 64)
-        throw std::runtime_error("answer nested too deeply");
-    switch (object.type) {
-    case msgpack::type::NIL:
-        return nullptr;
-    case msgpack::type::BOOLEAN:
-        return object.via.boolean;
-    case msgpack::type::POSITIVE_INTEGER:
-        return object.via.u64;
-    case msgpack::type::NEGATIVE_INTEGER:
-        return object.via.i64;
-    case msgpack::type::FLOAT32:
-    case msgpack::type::FLOAT64:
-        return object.via.f64;
-    case msgpack::type::STR:
-        return std::string(object.via.str.ptr, object.via.str.size);
-    case msgpack::type::BIN:
-        return std::string(object.via.bin.ptr, object.via.bin.size);
-    case msgpack::type::ARRAY: {
-        Json array = Json::array();
-        for (std::uint32_t i = 0; i < object.via.array.size; ++i)
-            array.push_back(msgpack_to_json(object.via.array.ptr[i], depth + 1));
-        return array;
+    return element.type == msgpack::type::ARRAY && element.via.array.size >= 2 && is_map(element.via.array.ptr[1]);
+}
+
+BarList tree_rows(const Node& data)
+{
+    const Node* rows = &data;
+    if (is_map(data)) {
+        rows = nullptr;
+        for (std::uint32_t i = 0; i < data.via.map.size && !rows; ++i)
+            if (data.via.map.ptr[i].val.type == msgpack::type::ARRAY)
+                rows = &data.via.map.ptr[i].val;
+        if (!rows)
+            return {};
     }
-    case msgpack::type::MAP: {
-        Json map = Json::object();
-        for (std::uint32_t i = 0; i < object.via.map.size; ++i) {
-            const msgpack::object& key = object.via.map.ptr[i].key;
-            const std::string name = key.type == msgpack::type::STR ? std::string(key.via.str.ptr, key.via.str.size)
-                                                                     : msgpack_to_json(key, depth + 1).dump();
-            map[name] = msgpack_to_json(object.via.map.ptr[i].val, depth + 1);
-        }
-        return map;
+    if (rows->type != msgpack::type::ARRAY || rows->via.array.size == 0)
+        return {};
+    const std::span<const Node> elements(rows->via.array.ptr, rows->via.array.size);
+    const Node& first = elements.front();
+    BarList bars;
+    if (first.type == msgpack::type::ARRAY && first.via.array.size == 2 && is_map(first.via.array.ptr[1])) {
+        for (const Node& element : elements)
+            if (record_pair(element))
+                add_bar(bars, object_record(element.via.array.ptr[1]));
+        return bars;
     }
-    default:
-        throw std::runtime_error("unsupported value in answer");
-    }
+    if (first.type == msgpack::type::ARRAY)
+        return positional_rows(*rows);
+    if (!is_map(first))
+        return {};
+    bars.reserve(elements.size());
+    for (const Node& element : elements)
+        add_bar(bars, object_record(element));
+    return bars;
 }
 
 bool matches_any(const QString& text, std::initializer_list<const char*> list)
@@ -202,35 +245,24 @@ bool matches_any(const QString& text, std::initializer_list<const char*> list)
 
 }  // namespace
 
+BarList decode_answer_bars(const std::string& body)
+{
+    const AnswerTree tree = decode_answer_tree(body);
+    return tree_rows(tree.root);
+}
+
+bool answer_has_values(const std::string& body)
+{
+    const AnswerTree tree = decode_answer_tree(body);
+    return (tree.root.type == msgpack::type::ARRAY && tree.root.via.array.size > 0)
+           || (is_map(tree.root) && tree.root.via.map.size > 0);
+}
+
 BarList _normalize_json_rows(const Json& data)
 {
-    const Json* rows = &data;
-    if (data.is_object()) {
-        rows = nullptr;
-        for (const Json& value : data) {
-            if (value.is_array()) {
-                rows = &value;
-                break;
-            }
-        }
-        if (!rows)
-            return {};
-    }
-    if (!rows->is_array() || rows->empty())
-        return {};
-    const Json& first = rows->front();
-    if (first.is_array() && first.size() == 2 && first[1].is_object()) {
-        Json records = Json::array();
-        for (const Json& element : *rows)
-            if (record_pair(element))
-                records.push_back(element[1]);
-        return object_rows(records);
-    }
-    if (first.is_array())
-        return positional_rows(*rows);
-    if (!first.is_object())
-        return {};
-    return object_rows(*rows);
+    const std::vector<std::uint8_t> packed = Json::to_msgpack(data);
+    const AnswerTree tree = decode_msgpack_tree(reinterpret_cast<const char*>(packed.data()), packed.size());
+    return tree_rows(tree.root);
 }
 
 std::optional<std::string> _freq_table(const std::string& frequency)
@@ -269,28 +301,6 @@ std::string _freq_level_label(const std::string& frequency)
     if (matches_any(lower, {"60m", "60分钟", "60min"}))
         return "60分钟";
     return frequency;
-}
-
-Json decode_answer(const std::string& body)
-{
-    // Deeper than the JSON limit counts as not JSON.
-    Json parsed = parse_json_text(body);
-    if (!parsed.is_discarded())
-        return parsed;
-    // Limits keep a forged length from allocating gigabytes.
-    const msgpack::unpack_limit limits(1u << 24, 1u << 24, 1u << 28, 1u << 28, 1u << 16, 64);
-    try {
-        std::size_t offset = 0;
-        const msgpack::object_handle handle =
-            msgpack::unpack(body.data(), body.size(), offset, nullptr, nullptr, limits);
-        if (offset != body.size())
-            throw std::runtime_error("answer has bytes after its value");
-        return msgpack_to_json(handle.get(), 0);
-    } catch (const msgpack::unpack_error& e) {
-        throw std::runtime_error(std::string("answer is neither JSON nor MessagePack: ") + e.what());
-    } catch (const msgpack::type_error& e) {
-        throw std::runtime_error(std::string("answer is neither JSON nor MessagePack: ") + e.what());
-    }
 }
 
 }  // namespace brindle::bt

@@ -14,8 +14,16 @@
 
 namespace brindle::bt {
 
-// Throws std::runtime_error only when an element cannot be read at all as a
+// The bars of an answer body (JSON, else MessagePack), read row by row from
+// its compact value tree. Throws std::runtime_error for a body that does not
+// decode (see answer_tree.h) and when an element cannot be read at all as a
 // record of its shape (a number among objects, an object among rows).
+BarList decode_answer_bars(const std::string& body);
+// Whether a body decodes to a list or map that is not empty; throws like
+// decode_answer_bars for one that does not decode.
+bool answer_has_values(const std::string& body);
+// The bars of an answer already held as JSON, read as decode_answer_bars
+// reads the same value.
 BarList _normalize_json_rows(const nlohmann::ordered_json& data);
 
 // "日k", "分钟k" or nullopt (weeks, months and every other token; "1M" is a
@@ -23,10 +31,5 @@ BarList _normalize_json_rows(const nlohmann::ordered_json& data);
 std::optional<std::string> _freq_table(const std::string& frequency);
 // "日线", "周线", "月线", "1分钟" ... "60分钟", or the text itself.
 std::string _freq_level_label(const std::string& frequency);
-
-// A JSON body, else a MessagePack body, in the one JSON model. Throws
-// std::runtime_error for bytes that are neither (also for truncated bodies
-// and declared lengths beyond the body).
-nlohmann::ordered_json decode_answer(const std::string& body);
 
 }  // namespace brindle::bt

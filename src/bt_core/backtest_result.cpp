@@ -9,13 +9,13 @@ BacktestResult::BacktestResult(const nlohmann::ordered_json& record, std::vector
 {
 }
 
-nlohmann::ordered_json BacktestResult::to_json() const
+nlohmann::ordered_json BacktestResult::to_json(bool with_bars) const
 {
     nlohmann::ordered_json out = *record_;
     if (out.contains("strategies")) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (const GridStrategy& strategy : strategies_)
-            list.push_back(grid_strategy_to_json(strategy));
+            list.push_back(grid_strategy_to_json(strategy, with_bars));
         out["strategies"] = std::move(list);
     }
     return out;

@@ -19,8 +19,9 @@ public:
 
     const nlohmann::ordered_json& record() const { return *record_; }
     const std::vector<GridStrategy>& strategies() const { return strategies_; }
-    // The whole result as the page reads it, strategies in place.
-    nlohmann::ordered_json to_json() const;
+    // The whole result as the page reads it, strategies in place; see
+    // grid_strategy_to_json for `with_bars`.
+    nlohmann::ordered_json to_json(bool with_bars = true) const;
 
 private:
     std::shared_ptr<const nlohmann::ordered_json> record_;

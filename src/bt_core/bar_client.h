@@ -3,6 +3,7 @@
 // data client. The Tickvault client implements it; tests use an in-memory
 // fake. get_one may run on several threads at once; the flags are read and
 // written between runs.
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -56,6 +57,10 @@ public:
     // (true, "") or (false, the error's text); never throws.
     virtual std::pair<bool, std::string> check_reachable(double timeout = 4.0) = 0;
     virtual std::vector<SourceBreakdownRow> source_breakdown() const = 0;
+    // A run's stop test, read by requests in flight so that a stopped run
+    // does not wait for the rest of a long fetch; empty clears it. A client
+    // whose requests are short may ignore it.
+    virtual void set_stop_test(std::function<bool()> stop) { (void)stop; }
 };
 
 }  // namespace brindle::bt

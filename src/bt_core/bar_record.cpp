@@ -1,6 +1,9 @@
 #include "bt_core/bar_record.h"
 
 #include <cmath>
+#include <new>
+
+#include <sys/mman.h>
 
 #include <nlohmann/json.hpp>
 
@@ -8,15 +11,39 @@
 
 namespace brindle::bt {
 
-nlohmann::ordered_json bar_to_json(const BarRecord& bar)
+namespace {
+
+constexpr std::size_t kOwnPages = 64 * 1024;
+
+}  // namespace
+
+void* allocate_bar_storage(std::size_t bytes)
+{
+    if (bytes < kOwnPages)
+        return ::operator new(bytes);
+    void* storage = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (storage == MAP_FAILED)
+        throw std::bad_alloc();
+    return storage;
+}
+
+void free_bar_storage(void* storage, std::size_t bytes) noexcept
+{
+    if (bytes < kOwnPages)
+        ::operator delete(storage);
+    else
+        munmap(storage, bytes);
+}
+
+nlohmann::ordered_json bar_to_json(const BarRecord& bar, const std::string& code)
 {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    const auto put = [&out](const char* key, const std::optional<double>& value) {
+    const auto put = [&out](const char* key, const BarNumber& value) {
         if (value)
             out[key] = *value;
     };
-    if (bar.code)
-        out["code"] = *bar.code;
+    if (!code.empty())
+        out["code"] = code;
     out["date"] = bar.date;
     put("open", bar.open);
     put("high", bar.high);
@@ -37,11 +64,10 @@ nlohmann::ordered_json bar_to_json(const BarRecord& bar)
     return out;
 }
 
-BarRecord _mk_bar(const std::string& code, std::int64_t date, double o, double h, double l, double c,
-                  double v, std::optional<double> prev_close)
+BarRecord _mk_bar(std::int64_t date, double o, double h, double l, double c, double v,
+                  std::optional<double> prev_close)
 {
     BarRecord bar;
-    bar.code = code;
     bar.date = date;
     bar.open = round_half_even(o, 3);
     bar.high = round_half_even(h, 3);

@@ -149,7 +149,7 @@ BarList fetch_eastmoney(const std::string& code6, const std::string& start, cons
         const std::int64_t day = stamp_day(stamp);
         if ((first_day && day < first_day) || day > last_day)
             continue;
-        bars.push_back(_mk_bar(c, stamp, bar.open, bar.high, bar.low, bar.close, bar.volume, prev_close));
+        bars.push_back(_mk_bar(stamp, bar.open, bar.high, bar.low, bar.close, bar.volume, prev_close));
         prev_close = bar.close;
     }
     return bars;

@@ -71,6 +71,21 @@ GridRequest read_grid_request(const Json& config, std::vector<std::string> codes
     return r;
 }
 
+// The run's stop test handed to the client while it lives.
+class ClientStopTest {
+public:
+    ClientStopTest(BarClient& client, const std::function<bool()>& should_stop) : client_(client)
+    {
+        client_.set_stop_test(should_stop);
+    }
+    ~ClientStopTest() { client_.set_stop_test({}); }
+    ClientStopTest(const ClientStopTest&) = delete;
+    ClientStopTest& operator=(const ClientStopTest&) = delete;
+
+private:
+    BarClient& client_;
+};
+
 // The client's synthetic fallback off while it lives, restored however the
 // scope is left.
 class SyntheticOff {
@@ -131,10 +146,19 @@ struct FetchedBars {
 
 // Fetches the run's bars; nullopt when a stop was asked.
 std::optional<FetchedBars> fetch_run_bars(BarClient& client, const GridRequest& r, const std::string& gran,
-                                          const std::function<bool()>& should_stop)
+                                          const std::function<bool()>& should_stop,
+                                          const ProgressCallback& progress_cb)
 {
     reset_source_health();
-    CodeBars fetched = _all_strategy_bars(client, r.codes, gran, r.start, r.end, "qfq", should_stop);
+    // The fetch fills the bar from 5 % to 15 %, one step per code.
+    const FetchProgress on_code_done = [&progress_cb](std::size_t done, std::size_t total) {
+        if (!progress_cb)
+            return;
+        char text[64];
+        std::snprintf(text, sizeof text, "正在获取行情 %zu/%zu…", done, total);
+        progress_cb(0.05 + 0.10 * static_cast<double>(done) / static_cast<double>(total), text);
+    };
+    CodeBars fetched = _all_strategy_bars(client, r.codes, gran, r.start, r.end, "qfq", should_stop, on_code_done);
     if (stop_asked(should_stop))
         return std::nullopt;
     if (fetched.size() < r.codes.size()) {
@@ -161,6 +185,8 @@ std::optional<FetchedBars> fetch_run_bars(BarClient& client, const GridRequest& 
     for (const std::string& code : r.codes)
         if (SharedBars bars = bars_of(fetched, code))
             out.minutes_or_days.emplace_back(code, bars);
+    // The alignment below replaces lists; no second owner may keep the old.
+    fetched.clear();
     if (out.minutes_or_days.empty())
         return out;
 
@@ -178,7 +204,7 @@ std::optional<FetchedBars> fetch_run_bars(BarClient& client, const GridRequest& 
             out.daily.emplace_back(code, daily);
         } else {
             out.daily.emplace_back(code, std::make_shared<const BarList>(
-                                             _agg_minutes_to_daily(bars ? aggregatable(*bars) : BarList{})));
+                                             _agg_minutes_to_daily(bars ? aggregatable(*bars) : BarList{}, code)));
         }
     }
     if (gran != "1d")
@@ -206,10 +232,11 @@ BacktestResult run_grid(BarClient& client, const Json& config, const ProgressCal
         // Off for the probe too, so that no made-up bar enters the client's
         // cache and comes back in the real fetch.
         SyntheticOff synthetic_off(client);
+        const ClientStopTest stop_test(client, should_stop);
         gran = _auto_pick_freq(client, r.codes, r.start, r.end, "qfq", r.freq);
         const double t_fetch0 = wall_seconds();
         if (!stop_asked(should_stop))
-            fetched = fetch_run_bars(client, r, gran, should_stop);
+            fetched = fetch_run_bars(client, r, gran, should_stop, progress_cb);
         fetch_ms = elapsed_ms(t_fetch0);
     }
     if (!fetched)

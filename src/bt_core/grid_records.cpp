@@ -246,21 +246,23 @@ Json grid_variant_to_json(const GridVariant& variant)
     return out;
 }
 
-Json grid_strategy_to_json(const GridStrategy& strategy)
+Json grid_strategy_to_json(const GridStrategy& strategy, bool with_bars)
 {
     Json per_stock = Json::array();
     for (const GridPerStock& stock : strategy.per_stock) {
         Json entry = Json::object();
         entry["code"] = stock.code;
-        const Json chart = chart_bars_json(stock.chart_bars);
-        entry["bars"] = chart;
-        entry["chart_bars"] = chart;
-        entry["dates"] = stock.dates;
+        if (with_bars) {
+            const Json chart = chart_bars_json(stock.chart_bars);
+            entry["bars"] = chart;
+            entry["chart_bars"] = chart;
+            entry["dates"] = stock.dates;
+        }
         Json trades = Json::array();
         for (const GridTrade& t : stock.trades)
             trades.push_back(per_code_trade_json(t));
         entry["trades"] = std::move(trades);
-        if (stock.intraday_source)
+        if (with_bars && stock.intraday_source)
             entry["intraday"] = intraday_json(*stock.intraday_source);
         per_stock.push_back(std::move(entry));
     }

@@ -113,7 +113,10 @@ GridStrategy grid_strategy_without_codes(double capital);
 GridStrategy assemble_grid_strategy(const GridTimeline& timeline, const GridRunOutcome& outcome);
 
 nlohmann::ordered_json grid_variant_to_json(const GridVariant& variant);
-nlohmann::ordered_json grid_strategy_to_json(const GridStrategy& strategy);
+// `with_bars` false leaves out each code's "bars", "chart_bars", "dates"
+// (one per chart bar) and "intraday", for a reader that takes the bars as
+// compact series instead.
+nlohmann::ordered_json grid_strategy_to_json(const GridStrategy& strategy, bool with_bars = true);
 // "YYYY-MM-DD" of an eight-digit day.
 std::string grid_day_label(std::int64_t day);
 

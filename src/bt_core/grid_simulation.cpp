@@ -21,7 +21,7 @@ bool is_positive_price(double value)
     return std::isfinite(value) && value > 0;
 }
 
-bool is_positive_price(const std::optional<double>& value)
+bool is_positive_price(const BarNumber& value)
 {
     return value && is_positive_price(*value);
 }

@@ -19,7 +19,7 @@ std::map<std::int64_t, double> closes_by_day(const BarList& bars)
     return closes;
 }
 
-void scale_price(std::optional<double>& price, double k)
+void scale_price(BarNumber& price, double k)
 {
     if (price)
         price = round_half_even(*price * k, 3);

@@ -28,7 +28,8 @@ int merge_interval(const std::string& frequency)
 
 }  // namespace
 
-SharedBars _merge_minutes_to_period(const SharedBars& minute_data, const std::string& frequency)
+SharedBars _merge_minutes_to_period(const SharedBars& minute_data, const std::string& frequency,
+                                    const std::string& code)
 {
     if (!minute_data || minute_data->empty() || frequency == "1m")
         return minute_data;
@@ -50,16 +51,15 @@ SharedBars _merge_minutes_to_period(const SharedBars& minute_data, const std::st
 
     auto merged = std::make_shared<BarList>();
     merged->reserve(buckets.size());
-    std::optional<double> previous_close;
+    BarNumber previous_close;
     for (const auto& [key, rows] : buckets) {
         const BarRecord& first = *rows.front();
         const BarRecord& last = *rows.back();
         BarRecord bar;
         const int end_minute = _elapsed_to_minute_of_day(key.second);
         bar.date = key.first * 1000000 + (end_minute / 60) * 10000 + (end_minute % 60) * 100;
-        bar.code = last.code;
         if (!first.open)
-            throw BarDataError::missing(first.code, first.date, "开盘价");
+            throw BarDataError::missing(code, first.date, "开盘价");
         bar.open = first.open;
         NeumaierSum volume;
         NeumaierSum amount;
@@ -74,9 +74,9 @@ SharedBars _merge_minutes_to_period(const SharedBars& minute_data, const std::st
             integral = integral && (!row->volume || row->volume_is_integer);
         }
         if (!bar.high)
-            throw BarDataError::missing(last.code, last.date, "最高价");
+            throw BarDataError::missing(code, last.date, "最高价");
         if (!bar.low)
-            throw BarDataError::missing(last.code, last.date, "最低价");
+            throw BarDataError::missing(code, last.date, "最低价");
         bar.close = last.close;
         bar.volume = volume.total();
         bar.volume_is_integer = integral;

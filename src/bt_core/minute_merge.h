@@ -13,6 +13,7 @@ namespace brindle::bt {
 // The very same list for "1m" or no bars. Throws std::invalid_argument for
 // a frequency whose number is not a whole number above 0, and BarDataError
 // for a bucket without high, low or open.
-SharedBars _merge_minutes_to_period(const SharedBars& minute_data, const std::string& frequency);
+SharedBars _merge_minutes_to_period(const SharedBars& minute_data, const std::string& frequency,
+                                    const std::string& code = {});
 
 }  // namespace brindle::bt

@@ -19,7 +19,7 @@ BarList sorted_unique_bars(BarList bars)
 
 CodeBars _all_strategy_bars(BarClient& client, const std::vector<std::string>& codes, const std::string& freq,
                             const std::string& start, const std::string& end, const std::optional<std::string>& fq,
-                            const StopTest& should_stop)
+                            const StopTest& should_stop, const FetchProgress& on_code_done)
 {
     // A code listed twice is fetched once.
     std::vector<std::string> distinct;
@@ -34,9 +34,12 @@ CodeBars _all_strategy_bars(BarClient& client, const std::vector<std::string>& c
             pool.submit([&client, code, &freq, &start, &end, &fq] {
                 return std::make_shared<const BarList>(sorted_unique_bars(client.get_one(code, start, end, freq, fq)));
             });
+        std::size_t finished = 0;
         while (auto done = pool.next_done()) {
             if (done->value && *done->value && !(*done->value)->empty())
                 results[done->index] = *done->value;
+            if (on_code_done)
+                on_code_done(++finished, distinct.size());
             if (should_stop && should_stop())
                 pool.cancel_queued();
         }

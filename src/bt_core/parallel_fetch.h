@@ -16,10 +16,13 @@ namespace brindle::bt {
 
 // True to cancel: fetches not yet started are dropped.
 using StopTest = std::function<bool()>;
+// Called on the calling thread after each code's fetch: codes done, of all.
+using FetchProgress = std::function<void(std::size_t done, std::size_t total)>;
 
 CodeBars _all_strategy_bars(BarClient& client, const std::vector<std::string>& codes, const std::string& freq,
                             const std::string& start, const std::string& end,
-                            const std::optional<std::string>& fq = std::nullopt, const StopTest& should_stop = {});
+                            const std::optional<std::string>& fq = std::nullopt, const StopTest& should_stop = {},
+                            const FetchProgress& on_code_done = {});
 
 // Sorted by date (stable), a repeated date kept once (its first bar).
 BarList sorted_unique_bars(BarList bars);

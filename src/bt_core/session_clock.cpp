@@ -33,7 +33,7 @@ std::int64_t bar_day(std::int64_t date)
     return std::stoll(text.substr(0, 8));
 }
 
-BarList _agg_minutes_to_daily(const BarList& rows)
+BarList _agg_minutes_to_daily(const BarList& rows, const std::string& code)
 {
     struct DayGroup {
         std::int64_t day;
@@ -43,7 +43,7 @@ BarList _agg_minutes_to_daily(const BarList& rows)
     std::map<std::int64_t, std::size_t> index_of;
     for (const BarRecord& row : rows) {
         if (row.date <= 0)
-            throw BarDataError::missing(row.code, row.date, "日期");
+            throw BarDataError::missing(code, row.date, "日期");
         const std::int64_t day = bar_day(row.date);
         const auto [it, added] = index_of.emplace(day, groups.size());
         if (added)
@@ -56,7 +56,7 @@ BarList _agg_minutes_to_daily(const BarList& rows)
     for (const DayGroup& group : groups) {
         const BarRecord& first = *group.bars.front();
         if (!first.open)
-            throw BarDataError::missing(first.code, first.date, "开盘价");
+            throw BarDataError::missing(code, first.date, "开盘价");
         BarRecord daily;
         daily.date = group.day;
         daily.open = first.open;
@@ -65,9 +65,9 @@ BarList _agg_minutes_to_daily(const BarList& rows)
         bool integral = true;
         for (const BarRecord* bar : group.bars) {
             if (!bar->high)
-                throw BarDataError::missing(bar->code, bar->date, "最高价");
+                throw BarDataError::missing(code, bar->date, "最高价");
             if (!bar->low)
-                throw BarDataError::missing(bar->code, bar->date, "最低价");
+                throw BarDataError::missing(code, bar->date, "最低价");
             if (!daily.high || *bar->high > *daily.high)
                 daily.high = bar->high;
             if (!daily.low || *bar->low < *daily.low)

@@ -20,7 +20,7 @@ int _elapsed_to_minute_of_day(int elapsed);
 // lowest low, close of the last bar, summed volume (absent counts 0).
 // Throws BarDataError for a bar without date, high or low, or a first bar
 // without open.
-BarList _agg_minutes_to_daily(const BarList& rows);
+BarList _agg_minutes_to_daily(const BarList& rows, const std::string& code = {});
 
 // The trading day of a bar: the first 8 digits of its date.
 std::int64_t bar_day(std::int64_t date);

@@ -8,7 +8,7 @@
 
 namespace brindle::bt {
 
-BarRecord _synth_bar(const std::string& code, const std::string& date_str, const std::string& ts,
+BarRecord _synth_bar(const std::string& date_str, const std::string& ts,
                      const UniformDraw& rnd, double prev_close)
 {
     const double x1 = rnd(), x2 = rnd(), x3 = rnd(), x4 = rnd(), x5 = rnd(), x6 = rnd(), x7 = rnd(), x8 = rnd();
@@ -23,7 +23,6 @@ BarRecord _synth_bar(const std::string& code, const std::string& date_str, const
         throw std::invalid_argument("synthetic bar without a day: '" + day + "'");
 
     BarRecord bar;
-    bar.code = code;
     bar.date = std::stoll(day);
     bar.open = round_half_even(open, 2);
     bar.high = round_half_even(high, 2);

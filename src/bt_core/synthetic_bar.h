@@ -13,7 +13,7 @@ using UniformDraw = std::function<double()>;
 
 // `date_str` is YYYYMMDD or empty; then the first 8 characters of `ts` give
 // the day. Throws std::invalid_argument when the day is no number.
-BarRecord _synth_bar(const std::string& code, const std::string& date_str, const std::string& ts,
+BarRecord _synth_bar(const std::string& date_str, const std::string& ts,
                      const UniformDraw& rnd, double prev_close);
 
 }  // namespace brindle::bt

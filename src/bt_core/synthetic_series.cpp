@@ -98,7 +98,7 @@ BarList _synthetic(const std::string& code, const std::string& frequency, int n,
             continue;
         const std::string text = day_text(d);
         for (int slot = 0; slot < slots_per_day; ++slot) {
-            bars.push_back(_synth_bar(code, text, "", draw, price));
+            bars.push_back(_synth_bar(text, "", draw, price));
             price = bars.back().close;
         }
     }

@@ -184,7 +184,7 @@ BarList tencent_day_walk(const std::string& key, const std::string& code_start, 
         const auto values = tencent_row_values(row);
         if (!values)
             continue;
-        bars.push_back(_mk_bar(key, date, values->open, values->high, values->low, values->close,
+        bars.push_back(_mk_bar(date, values->open, values->high, values->low, values->close,
                                values->volume, prev_close));
         prev_close = values->close;
     }
@@ -233,7 +233,7 @@ BarList tencent_minute_walk(const std::string& key, int minutes, const std::stri
             continue;
         const std::int64_t day = stamp / 10000;
         if ((!s_int || day >= s_int) && (!e_int || day <= e_int))
-            bars.push_back(_mk_bar(key, stamp, values->open, values->high, values->low, values->close,
+            bars.push_back(_mk_bar(stamp, values->open, values->high, values->low, values->close,
                                    values->volume, prev_close));
         prev_close = values->close;
     }

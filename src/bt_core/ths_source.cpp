@@ -234,7 +234,7 @@ BarList fetch_ths(const std::string& code6, const std::string& start, const std:
         const std::int64_t day = stamp_day(stamp);
         if ((s && day < s) || (e && day > e))
             continue;
-        bars.push_back(_mk_bar(c, stamp, bar.open, bar.high, bar.low, bar.close, bar.volume, prev_close));
+        bars.push_back(_mk_bar(stamp, bar.open, bar.high, bar.low, bar.close, bar.volume, prev_close));
         prev_close = bar.close;
     }
     return bars;

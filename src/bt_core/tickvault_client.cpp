@@ -189,6 +189,10 @@ std::string day_prefix(std::int64_t date)
     return std::to_string(date).substr(0, 8);
 }
 
+// Answers up to this many bars stay in the client's memory for the next
+// request; a run's long minute series would hold gigabytes past the run.
+constexpr std::size_t kKeptBars = 50000;
+
 }  // namespace tickvault_client_detail
 
 using namespace tickvault_client_detail;
@@ -303,11 +307,12 @@ void TickvaultClient::record_error(const std::string& text)
     tickvault_last_error_ = text;
 }
 
-std::pair<std::string, nlohmann::ordered_json> TickvaultClient::fetch_answer(const std::string& url)
+std::pair<std::string, BarList> TickvaultClient::fetch_answer(const std::string& url)
 {
     if (auto cached = _cache_get(url)) {
         try {
-            return {*cached, _decode(*cached)};
+            BarList bars = decode_answer_bars(*cached);
+            return {std::move(*cached), std::move(bars)};
         } catch (const std::exception&) {
             // A stored answer that no longer decodes is dropped and asked again.
             if (const auto path = _cache_path(url))
@@ -321,9 +326,9 @@ std::pair<std::string, nlohmann::ordered_json> TickvaultClient::fetch_answer(con
         record_error(e.what());
         throw;
     }
-    nlohmann::ordered_json decoded = _decode(raw);
+    BarList bars = decode_answer_bars(raw);
     _cache_put(url, raw);
-    return {std::move(raw), std::move(decoded)};
+    return {std::move(raw), std::move(bars)};
 }
 
 std::string TickvaultClient::_fetch_table(const std::string& table, const std::string& code, const std::string& start,
@@ -333,17 +338,11 @@ std::string TickvaultClient::_fetch_table(const std::string& table, const std::s
     return fetch_answer(_query_url(table, code, start, end, want_json, cmd, day_wildcard)).first;
 }
 
-nlohmann::ordered_json TickvaultClient::_decode(const std::string& raw)
-{
-    return decode_answer(raw);
-}
-
 std::string TickvaultClient::_probe_mode()
 {
     try {
         const std::string url = _query_url("日k", "600519", "20250102", "20250110", true, "vals", "");
-        const nlohmann::ordered_json value = _decode(_get(url, std::min(timeout_, 6.0)));
-        return (value.is_array() || value.is_object()) && !value.empty() ? "json" : "none";
+        return answer_has_values(_get(url, std::min(timeout_, 6.0))) ? "json" : "none";
     } catch (const std::exception&) {
         return "none";
     }
@@ -473,7 +472,7 @@ BarList TickvaultClient::get_one(const std::string& code_in, const std::string& 
         }
         source_log_.push_back(std::move(entry));
     }
-    if (src != "synthetic")
+    if (src != "synthetic" && bars.size() <= kKeptBars)
         mem_[key] = bars;
     return bars;
 }
@@ -502,7 +501,7 @@ BarList TickvaultClient::_try_real(const std::string& code, const std::string& s
     for (const char* cmd : {"vals", "get"}) {
         try {
             const std::string url = _query_url(*table, code, start, end, std::string(cmd) == "vals", cmd, "");
-            bars = _normalize_json_rows(fetch_answer(url).second);
+            bars = fetch_answer(url).second;
         } catch (const std::exception&) {
             bars.clear();
         }
@@ -528,20 +527,23 @@ BarList TickvaultClient::_try_real_minute(const std::string& code, const std::st
     SharedBars raw = _fetch_minute_1m(code, start, end);
     if (!raw || raw->empty())
         return {};
-    if (!start.empty() || !end.empty()) {
-        const std::int64_t lo = start.empty() ? 0 : std::stoll(start + "000000");
-        const std::int64_t hi = end.empty() ? 100000000000000 : std::stoll(end + "235959");
-        auto kept = std::make_shared<BarList>();
-        for (const BarRecord& bar : *raw) {
-            const std::int64_t stamp = leading_number(bar.date, 14);
-            if (stamp >= lo && stamp <= hi)
-                kept->push_back(bar);
-        }
-        raw = std::move(kept);
-    }
-    if (frequency != "1m")
-        raw = _merge_minutes_to_period(raw, frequency);
-    return raw ? *raw : BarList{};
+    // One copy of the window's bars in range; the window itself is freed
+    // here unless the client keeps it.
+    const std::int64_t lo = start.empty() ? 0 : std::stoll(start + "000000");
+    const std::int64_t hi = end.empty() ? 100000000000000 : std::stoll(end + "235959");
+    const auto inside = [lo, hi](const BarRecord& bar) {
+        const std::int64_t stamp = leading_number(bar.date, 14);
+        return stamp >= lo && stamp <= hi;
+    };
+    BarList bars;
+    bars.reserve(static_cast<std::size_t>(std::count_if(raw->begin(), raw->end(), inside)));
+    std::copy_if(raw->begin(), raw->end(), std::back_inserter(bars), inside);
+    raw.reset();
+    if (frequency == "1m")
+        return bars;
+    const SharedBars merged =
+        _merge_minutes_to_period(std::make_shared<const BarList>(std::move(bars)), frequency, code);
+    return merged ? *merged : BarList{};
 }
 
 SharedBars TickvaultClient::_fetch_minute_1m(const std::string& code, const std::string& start, const std::string& end)
@@ -568,33 +570,58 @@ SharedBars TickvaultClient::_fetch_minute_1m(const std::string& code, const std:
     last_batches_ = int(prefixes.size());
     last_batch_workers_ = workers;
 
+    // Batches join the window in batch order as soon as every earlier one is
+    // in, and each is freed once joined.
     std::vector<std::optional<BarList>> batches(prefixes.size());
+    std::vector<bool> arrived(prefixes.size(), false);
+    std::size_t joined = 0;
     bool failed = false;
+    auto rows = std::make_shared<BarList>();
+    std::function<bool()> stop_test;
+    {
+        std::lock_guard g(lock_);
+        stop_test = stop_test_;
+    }
     {
         TaskPool<BarList> pool(workers);
         for (const std::string& prefix : prefixes)
             pool.submit([this, code, prefix] {
                 const std::string url = _query_url("分钟k", code, {}, {}, true, "vals", prefix);
-                return _normalize_json_rows(fetch_answer(url).second);
+                return fetch_answer(url).second;
             });
         while (auto done = pool.next_done()) {
+            // A stopped run drops the batches not yet asked for; the window
+            // then has a gap and is not kept.
+            if (stop_test && stop_test()) {
+                pool.cancel_queued();
+                failed = true;
+            }
+            arrived[done->index] = true;
             if (done->value)
                 batches[done->index] = std::move(done->value);
             else
                 failed = true;
+            for (; joined < batches.size() && arrived[joined]; ++joined) {
+                if (batches[joined])
+                    rows->insert(rows->end(), batches[joined]->begin(), batches[joined]->end());
+                batches[joined].reset();
+            }
         }
     }
-    auto rows = std::make_shared<BarList>();
-    for (auto& batch : batches)
-        if (batch)
-            rows->insert(rows->end(), std::make_move_iterator(batch->begin()), std::make_move_iterator(batch->end()));
     SharedBars result = std::move(rows);
-    // A window with a failed batch has a gap: ask again next time.
-    if (!failed) {
+    // A window with a failed batch has a gap: ask again next time. Long
+    // windows are not kept (see kKeptBars).
+    if (!failed && result->size() <= kKeptBars) {
         std::lock_guard g(lock_);
         mem_min_[key] = result;
     }
     return result;
+}
+
+void TickvaultClient::set_stop_test(std::function<bool()> stop)
+{
+    std::lock_guard g(lock_);
+    stop_test_ = std::move(stop);
 }
 
 void TickvaultClient::reset_source_stats()

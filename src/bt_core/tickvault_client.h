@@ -15,6 +15,7 @@
 // request. set_base, set_fq and reset_source_stats are called while no
 // request runs. Nothing here throws towards get_one's callers.
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -68,6 +69,8 @@ public:
     static std::pair<std::string, int> reachability_target(const std::string& base,
                                                            const std::string& fallback_host);
     std::vector<SourceBreakdownRow> source_breakdown() const override;
+    // Checked between the batches of a minute window.
+    void set_stop_test(std::function<bool()> stop) override;
     std::optional<std::string> source_note() const;
     std::optional<std::string> diagnostic_note() const;
 
@@ -93,7 +96,6 @@ public:
     std::string _fetch_table(const std::string& table, const std::string& code, const std::string& start = {},
                              const std::string& end = {}, bool want_json = true, const std::string& cmd = "vals",
                              const std::string& day_wildcard = {});
-    static nlohmann::ordered_json _decode(const std::string& raw);
     // "json" when the server answers the probe query with rows, else "none".
     std::string _probe_mode();
 
@@ -102,8 +104,9 @@ public:
     BarList _try_real_minute(const std::string& code, const std::string& start, const std::string& end,
                              const std::string& frequency);
     // Raw one-minute rows of every ten-day batch of the window, in batch
-    // order. Windows whose batches all arrived are kept for the client's
-    // life (until set_base).
+    // order. Windows whose batches all arrived and that hold at most 50,000
+    // bars are kept for the client's life (until set_base); longer ones,
+    // such as a run's whole minute series, are not.
     SharedBars _fetch_minute_1m(const std::string& code, const std::string& start, const std::string& end);
 
     // How many batch queries the last _fetch_minute_1m made, and its workers.
@@ -113,8 +116,8 @@ private:
     using MemKey = std::tuple<std::string, std::string, std::string, std::string, std::string>;
     using MinKey = std::tuple<std::string, std::string, std::string>;
 
-    // (raw body, decoded answer); throws like _fetch_table.
-    std::pair<std::string, nlohmann::ordered_json> fetch_answer(const std::string& url);
+    // (raw body, its bars); throws like _fetch_table.
+    std::pair<std::string, BarList> fetch_answer(const std::string& url);
     void record_error(const std::string& text);
     void rebuild_bases();
 
@@ -138,6 +141,7 @@ private:
     std::map<MemKey, BarList> mem_;
     std::map<MinKey, SharedBars> mem_min_;
     std::optional<std::string> last_source_;
+    std::function<bool()> stop_test_;
     std::map<std::string, int> source_counts_{{"tickvault", 0}, {"online", 0}, {"synthetic", 0}};
     std::vector<SourceLogEntry> source_log_;
     std::atomic<int> last_batches_{0};

@@ -29,7 +29,6 @@ using Json = nlohmann::ordered_json;
 BarRecord minute_bar(std::int64_t date, double open, double high, double low, double close, double volume = 100)
 {
     BarRecord bar;
-    bar.code = "000001";
     bar.date = date;
     bar.open = open;
     bar.high = high;
@@ -124,15 +123,51 @@ TEST(AnswerRows, MessagePackAndJsonNormaliseAlike)
     pk.pack(std::string("close")); pk.pack(std::string("10.2"));
     const std::string body(packed.data(), packed.size());
 
-    const BarList from_json = _normalize_json_rows(decode_answer(json));
-    const BarList from_msgpack = _normalize_json_rows(decode_answer(body));
+    const BarList from_json = decode_answer_bars(json);
+    const BarList from_msgpack = decode_answer_bars(body);
     ASSERT_EQ(from_json.size(), 2u);
     EXPECT_EQ(from_json, from_msgpack);
+    EXPECT_EQ(from_json, _normalize_json_rows(Json::parse(json)));
+}
 
-    EXPECT_THROW(decode_answer(body.substr(0, body.size() - 3)), std::runtime_error) << "truncated";
-    EXPECT_THROW(decode_answer(std::string("\xdd\xff\xff\xff\xff", 5)), std::runtime_error) << "huge array length";
-    EXPECT_THROW(decode_answer(std::string("\xdb\x7f\xff\xff\xff", 5)), std::runtime_error) << "huge text length";
-    EXPECT_THROW(decode_answer(std::string(100, '\x91') + "\x01"), std::runtime_error) << "nested too deeply";
+// Every one of these is refused with std::runtime_error, quickly and without
+// allocating what a header announces.
+TEST(AnswerRows, MalformedAnswersAreRefused)
+{
+    msgpack::sbuffer packed;
+    msgpack::packer<msgpack::sbuffer> pk(packed);
+    pk.pack_array(1);
+    pk.pack_map(2);
+    pk.pack(std::string("date")); pk.pack(20250102);
+    pk.pack(std::string("close")); pk.pack(1.5);
+    const std::string good(packed.data(), packed.size());
+    ASSERT_EQ(decode_answer_bars(good).size(), 1u);
+
+    // A map keyed by maps, nested: each level once re-encoded every key below.
+    std::string map_keys;
+    for (int i = 0; i < 30; ++i)
+        map_keys += "\x81";
+    map_keys += std::string("\x80\x01", 2);
+    const std::pair<std::string, const char*> cases[] = {
+        {good.substr(0, good.size() - 3), "truncated"},
+        {good + "\x01", "bytes after the value"},
+        {std::string("\xdd\xff\xff\xff\xff", 5), "huge array length"},
+        {std::string("\xdd\x00\xff\xff\xff", 5), "array length beyond the body"},
+        {std::string("\xdf\x00\x00\x00\x02\x01", 6), "map length beyond the body"},
+        {std::string("\xdb\x7f\xff\xff\xff", 5), "huge text length"},
+        {std::string("\xc6\x00\x00\x10\x00", 5), "binary length beyond the body"},
+        {std::string(100, '\x91') + "\x01", "nested too deeply"},
+        {map_keys, "map keys that are maps"},
+        {std::string("\x81\x91\x01\x01", 4), "a list as a map key"},
+        {std::string("\x81\xc0\x01", 3), "nil as a map key"},
+        {std::string("\x91\xd4\x01\x01", 4), "an extension value"},
+        {std::string("\xc1", 1), "a byte no value starts with"},
+    };
+    for (const auto& [body, what] : cases)
+        EXPECT_THROW(decode_answer_bars(body), std::runtime_error) << what;
+    EXPECT_TRUE(decode_answer_bars(std::string("\x81\x01\x90", 3)).empty()) << "a number is a fine key";
+    EXPECT_TRUE(decode_answer_bars(std::string("\x81\xa2\xff\xfe\x90", 5)).empty())
+        << "a key that is no UTF-8 is only a key that names no field";
 }
 
 TEST(FrequencyNames, TablesAndLevels)
@@ -181,7 +216,7 @@ TEST(DailyAggregation, GroupsByDayInOrderOfFirstAppearance)
     BarList broken = rows;
     broken[1].high.reset();
     try {
-        _agg_minutes_to_daily(broken);
+        _agg_minutes_to_daily(broken, "000001");
         FAIL();
     } catch (const BarDataError& e) {
         EXPECT_STREQ(e.what(), "行情数据不完整：000001 20250103093100 缺少最高价");
@@ -366,7 +401,7 @@ TEST(SyntheticBar, EightDrawsAndConsistentPrices)
     };
     double prev = 25.0;
     for (int i = 0; i < 200; ++i) {
-        const BarRecord bar = _synth_bar("600519", i % 2 ? "20250102" : "", "20250103093100", rnd, prev);
+        const BarRecord bar = _synth_bar(i % 2 ? "20250102" : "", "20250103093100", rnd, prev);
         EXPECT_EQ(draws, 8 * (i + 1));
         EXPECT_EQ(bar.date, i % 2 ? 20250102 : 20250103);
         EXPECT_LE(*bar.low, *bar.open);
@@ -382,12 +417,12 @@ TEST(SyntheticBar, EightDrawsAndConsistentPrices)
     std::mt19937_64 a(1), b(1);
     const UniformDraw ra = [&] { return unit(a); };
     const UniformDraw rb = [&] { return unit(b); };
-    EXPECT_EQ(_synth_bar("x", "20250102", "", ra, 10.0), _synth_bar("x", "20250102", "", rb, 10.0));
-    const BarRecord zero = _synth_bar("x", "20250102", "", ra, 0.0);
+    EXPECT_EQ(_synth_bar("20250102", "", ra, 10.0), _synth_bar("20250102", "", rb, 10.0));
+    const BarRecord zero = _synth_bar("20250102", "", ra, 0.0);
     EXPECT_EQ(zero.close, 0.0);
     EXPECT_EQ(zero.pct_chg, 0.0);
-    EXPECT_EQ(bar_to_json(zero).size(), 13u);
-    EXPECT_THROW(_synth_bar("x", "", "", ra, 10.0), std::invalid_argument);
+    EXPECT_EQ(bar_to_json(zero, "x").size(), 13u);
+    EXPECT_THROW(_synth_bar("", "", ra, 10.0), std::invalid_argument);
 }
 
 Json fixture_bars(std::initializer_list<std::int64_t> dates)

@@ -86,7 +86,7 @@ TEST(MkBar, RoundsLikeTheReference)
         {5.0, 5.5, 4.5, 5.2, 10, 0.0, 5.0, 5.5, 4.5, 5.2, 10, 52.0, 0.0, 5.0},
     };
     for (const Case& c : cases) {
-        const BarRecord bar = _mk_bar("600519", 20250102, c.o, c.h, c.l, c.c, c.v, c.prev);
+        const BarRecord bar = _mk_bar(20250102, c.o, c.h, c.l, c.c, c.v, c.prev);
         EXPECT_EQ(bar.open, c.ro);
         EXPECT_EQ(bar.high, c.rh);
         EXPECT_EQ(bar.low, c.rl);
@@ -96,8 +96,8 @@ TEST(MkBar, RoundsLikeTheReference)
         EXPECT_EQ(bar.pct_chg, c.pct);
         EXPECT_EQ(bar.pre_close, c.pre);
     }
-    const BarRecord bar = _mk_bar("600519", 202501020931, 10, 11, 9, 10.5, 5, 10.0);
-    EXPECT_EQ(bar_to_json(bar).dump(),
+    const BarRecord bar = _mk_bar(202501020931, 10, 11, 9, 10.5, 5, 10.0);
+    EXPECT_EQ(bar_to_json(bar, "600519").dump(),
               R"({"code":"600519","date":202501020931,"open":10.0,"high":11.0,"low":9.0,"close":10.5,)"
               R"("volume":5,"amount":52.5,"pct_chg":5.0,"pre_close":10.0})");
 }

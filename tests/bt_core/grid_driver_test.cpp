@@ -99,9 +99,14 @@ TEST_F(GridDriver, RanksEveryVariantWithTheRunKeys)
     for (std::size_t i = 1; i < j["strategies"].size(); ++i)
         EXPECT_GE(j["strategies"][i - 1]["total_return"].get<double>(), j["strategies"][i]["total_return"].get<double>());
 
-    ASSERT_EQ(progress.size(), 11u);
+    ASSERT_EQ(progress.size(), 13u);
     EXPECT_EQ(progress[0], (std::pair<double, std::string>{0.05, "正在获取行情…"}));
-    EXPECT_EQ(progress[1], (std::pair<double, std::string>{0.15, "开始网格回测(颗粒度:1d)…"}));
+    // The fetch moves the bar one step per code.
+    EXPECT_EQ(progress[1].second, "正在获取行情 1/2…");
+    EXPECT_NEAR(progress[1].first, 0.10, 1e-12);
+    EXPECT_EQ(progress[2].second, "正在获取行情 2/2…");
+    EXPECT_NEAR(progress[2].first, 0.15, 1e-12);
+    EXPECT_EQ(progress[3], (std::pair<double, std::string>{0.15, "开始网格回测(颗粒度:1d)…"}));
     EXPECT_EQ(progress.back().second, "回测 9/9");
     EXPECT_NEAR(progress.back().first, 0.90, 1e-12);
 }

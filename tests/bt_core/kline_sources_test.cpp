@@ -132,7 +132,6 @@ TEST_F(KlineSourcesTest, TencentDailyWalkFallsBackAndJoinsPages)
     EXPECT_EQ(bars.front().date, 20200301);
     EXPECT_EQ(bars.back().date, 20220331);
     EXPECT_EQ(bars.size(), static_cast<std::size_t>(QDate(2020, 3, 1).daysTo(QDate(2022, 3, 31)) + 1));
-    EXPECT_EQ(bars.front().code, "sh600519");
     EXPECT_EQ(bars.front().pct_chg, 0.0) << "the first daily bar has no previous close";
     for (std::size_t i = 1; i < bars.size(); ++i) {
         ASSERT_LT(bars[i - 1].date, bars[i].date);

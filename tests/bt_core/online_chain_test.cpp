@@ -51,7 +51,6 @@ protected:
             if (answer == Answer::empty)
                 return {};
             BarRecord bar;
-            bar.code = code + "@" + key;
             bar.date = 20250102;
             bar.close = 10.0;
             return {bar};

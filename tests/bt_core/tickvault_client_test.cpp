@@ -60,7 +60,6 @@ protected:
             if (!online_has_bars_)
                 return {};
             BarRecord bar;
-            bar.code = code;
             bar.date = 20250303;
             bar.close = 9.5;
             return {bar};
@@ -500,6 +499,24 @@ TEST_F(TickvaultClientTest, MinuteWindowsWithFailedBatchesAreNotKept)
     EXPECT_EQ(c._fetch_minute_1m("600519", "20250225", "20250305"), whole);
     c.set_base("127.0.0.1", server_.port());
     EXPECT_NE(c._fetch_minute_1m("600519", "20250225", "20250305"), whole) << "a new server is asked again";
+}
+
+// A stopped run does not wait for the rest of a long window, and a window
+// cut short is not kept; a window of over 50,000 bars is not kept either.
+TEST_F(TickvaultClientTest, AStopCutsAWindowShortAndLongWindowsAreNotKept)
+{
+    TickvaultClient c = client();
+    std::atomic<bool> stop{true};
+    c.set_stop_test([&stop] { return stop.load(); });
+    c._fetch_minute_1m("600519", "20250102", "20251231");
+    const auto [batches, workers] = c.last_minute_batches();
+    EXPECT_LT(server_.queries().size(), static_cast<std::size_t>(batches));
+    EXPECT_LE(server_.queries().size(), static_cast<std::size_t>(2 * workers));
+
+    stop = false;
+    const SharedBars year = c._fetch_minute_1m("600519", "20250102", "20251231");
+    EXPECT_GT(year->size(), 50000u);
+    EXPECT_NE(c._fetch_minute_1m("600519", "20250102", "20251231"), year) << "asked again, not held";
 }
 
 }  // namespace

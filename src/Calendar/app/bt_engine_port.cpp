@@ -63,7 +63,7 @@ std::vector<nlohmann::ordered_json> bt_minute_bars_chain(const std::string& code
 {
     std::vector<nlohmann::ordered_json> rows;
     for (const bt::BarRecord& bar : bt::_online_fetch(code6, start, end, freq, fq).first)
-        rows.push_back(bt::bar_to_json(bar));
+        rows.push_back(bt::bar_to_json(bar, code6));
     return rows;
 }
 

@@ -160,7 +160,7 @@ void BtCanvas::set_candle_bars(bt::BarList bars, const std::vector<BtTradeRow>& 
     ohlc_.reserve(cbars_.size());
     for (const auto& bar : cbars_) {
         dates_.append(bt_canvas_entry::date_text(bar.date));
-        ohlc_.push_back({bar.open, bar.high, bar.low, bar.close});
+        ohlc_.push_back({bar.open.optional(), bar.high.optional(), bar.low.optional(), bar.close});
     }
     _clear_candle_maps();
     _reset_hover();

@@ -13,7 +13,7 @@ namespace brindle {
 
 namespace bt_canvas_candles {
 
-bool finite(const std::optional<double>& v) { return v && std::isfinite(*v); }
+bool finite(const bt::BarNumber& v) { return v && std::isfinite(*v); }
 
 bool numeric_bar(const BtCanvas::Ohlc& row) {
     return finite(row[0]) && finite(row[1]) && finite(row[2]) && finite(row[3]);

@@ -14,7 +14,7 @@ namespace brindle {
 
 namespace bt_canvas_paint {
 
-bool present(const std::optional<double>& v) { return v && std::isfinite(*v); }
+bool present(const bt::BarNumber& v) { return v && std::isfinite(*v); }
 
 std::vector<double> present_values(const BtValues& values) {
     std::vector<double> out;
@@ -45,11 +45,15 @@ void draw_polyline(QPainter& p, const std::vector<QPointF>& pts) {
                    static_cast<int>(pts[k].x()), static_cast<int>(pts[k].y()));
 }
 
+// Five values down the plot; the top one sits below the plot's top edge and
+// the bottom one above its bottom edge, clear of the date labels under it.
 void draw_axis_labels(QPainter& p, const QRect& plot, double lo, double hi, int x, const char* format) {
+    const int ascent = p.fontMetrics().ascent();
     for (int k = 0; k <= 4; ++k) {
         const double v = hi - (hi - lo) * k / 4.0;
-        const double y = plot.top() + plot.height() * k / 4.0;
-        p.drawText(x, static_cast<int>(y) + 4, QString::asprintf(format, v));
+        const int y = static_cast<int>(plot.top() + plot.height() * k / 4.0);
+        const int baseline = k == 0 ? y + ascent : k == 4 ? y - 3 : y + 4;
+        p.drawText(x, baseline, QString::asprintf(format, v));
     }
 }
 
@@ -140,10 +144,13 @@ void BtCanvas::_paint_bar_chart(QPainter& p, const QRect& plot, int n, double lo
     p.setPen(QColor(QStringLiteral("#888888")));
     const int label_y = plot.bottom() + 14;
     if (!bar_meta_.empty() && static_cast<int>(bar_meta_.size()) == n) {
+        // Drawdown bars are named by their years; ranked bars by their rank.
         const int step = n <= 20 ? 1 : std::max(1, n / 15);
         for (int i = 0; i < n; i += step) {
             const int cx = plot.left() + static_cast<int>(i * bw + bw * 0.5);
-            p.drawText(cx - 8, label_y, QString::number(i + 1));
+            const BtBarMeta& meta = bar_meta_[static_cast<std::size_t>(i)];
+            const QString text = meta.dd ? meta.name : QString::number(i + 1);
+            p.drawText(cx - p.fontMetrics().horizontalAdvance(text) / 2, label_y, text);
         }
     } else {
         const int step = std::max(1, n / 8);
@@ -187,16 +194,28 @@ void BtCanvas::_paint_line_chart(QPainter& p, const QRect& plot, int n, double l
 
     p.setPen(QColor(QStringLiteral("#888888")));
     const int label_y = plot.bottom() + 14;
-    const int kk = std::max(1, n / 6);
-    for (int i = 0; i < n; i += kk) {
-        const int x = plot.left() + static_cast<int>(i * step);
-        const QString lab = i < dates_.size() ? _axis_date_label(dates_[i]) : QString();
-        p.drawText(x - 15, label_y, lab);
-    }
+    // The first and the last date once each at the ends, and the dates
+    // between them only where they keep clear of both.
+    const QFontMetrics metrics = p.fontMetrics();
+    int first_end = plot.left();
+    int last_begin = plot.right();
     if (!dates_.isEmpty()) {
-        p.drawText(plot.left() - 2, label_y, _axis_date_label(dates_[0]));
+        const QString first = _axis_date_label(dates_[0]);
+        p.drawText(plot.left() - 2, label_y, first);
+        first_end = plot.left() - 2 + metrics.horizontalAdvance(first);
         // A dates list shorter than the values has no label for the last point.
-        if (n - 1 < dates_.size()) p.drawText(plot.right() - 34, label_y, _axis_date_label(dates_[n - 1]));
+        if (n - 1 < dates_.size() && n > 1) {
+            const QString last = _axis_date_label(dates_[n - 1]);
+            last_begin = plot.right() - metrics.horizontalAdvance(last) + 2;
+            p.drawText(last_begin, label_y, last);
+        }
+    }
+    const int kk = std::max(1, n / 6);
+    for (int i = kk; i < n - 1 && i < dates_.size(); i += kk) {
+        const QString lab = _axis_date_label(dates_[i]);
+        const int x = plot.left() + static_cast<int>(i * step) - metrics.horizontalAdvance(lab) / 2;
+        if (x > first_end + 8 && x + metrics.horizontalAdvance(lab) < last_begin - 8)
+            p.drawText(x, label_y, lab);
     }
 
     if (!right_series_.empty() && static_cast<int>(right_series_.size()) == n) {
@@ -205,7 +224,8 @@ void BtCanvas::_paint_line_chart(QPainter& p, const QRect& plot, int n, double l
             const auto [lo2, hi2] = right_axis_range(r2);
             p.setPen(QColor(QStringLiteral("#2e7d32")));
             draw_axis_labels(p, plot, lo2, hi2, plot.right() - 54, "%.1f%%");
-            p.drawText(plot.right() - 54, plot.top() - 6, QStringLiteral("收益率%"));
+            // Above the plot, where the top value no longer sits.
+            p.drawText(plot.right() - 54, plot.top() - 3, QStringLiteral("收益率%"));
         }
     }
 

@@ -182,7 +182,7 @@ std::vector<std::pair<QString, QColor>> BtCanvas::readout_lines(int gi) const {
     if (gi > 0 && std::isfinite(cbars_[static_cast<std::size_t>(gi - 1)].close))
         prev_close = cbars_[static_cast<std::size_t>(gi - 1)].close;
     const std::optional<double> ref =
-        bar.pre_close && std::isfinite(*bar.pre_close) && *bar.pre_close > 0 ? bar.pre_close : prev_close;
+        bar.pre_close && std::isfinite(*bar.pre_close) && *bar.pre_close > 0 ? bar.pre_close.optional() : prev_close;
     auto change = [&](std::optional<double> v) -> std::optional<double> {
         if (!v || !std::isfinite(*v) || !ref || *ref == 0.0) return std::nullopt;
         return (*v - *ref) / *ref;

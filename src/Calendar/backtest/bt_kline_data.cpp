@@ -65,8 +65,6 @@ bt::BarList bt_bars_from_json(const Json& bars)
         if (!date || !close)
             continue;
         bt::BarRecord rec;
-        if (bt_member(bar, "code").is_string())
-            rec.code = bt_member(bar, "code").get<std::string>();
         rec.date = *date;
         rec.open = bt_kline_number(bar, "open");
         rec.high = bt_kline_number(bar, "high");
@@ -150,6 +148,22 @@ std::map<QString, bt::BarList> bt_intraday_from_json(const Json& intraday)
         return out;
     for (auto it = intraday.begin(); it != intraday.end(); ++it)
         out.emplace(QString::fromStdString(it.key()), bt_bars_from_json(it.value()));
+    return out;
+}
+
+std::map<QString, bt::BarList> bt_intraday_by_day(const bt::BarList& bars)
+{
+    std::map<QString, bt::BarList> out;
+    bt::BarList* day = nullptr;
+    QString day_key;
+    for (const bt::BarRecord& bar : bars) {
+        const QString key = QString::number(bar.date).left(8);
+        if (!day || key != day_key) {
+            day = &out[key];
+            day_key = key;
+        }
+        day->push_back(bar);
+    }
     return out;
 }
 

@@ -14,14 +14,13 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <numeric>
 
 #include "Calendar/backtest/bt_canvas.h"
 #include "Calendar/backtest/bt_resize_apply_filter.h"
+#include "Calendar/backtest/bt_trade_col_layout.h"
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/core/widget_style_sheet.h"
 #include "bt_core/tickvault_client.h"
@@ -30,7 +29,6 @@ namespace brindle {
 
 namespace bt_page {
 
-constexpr int kTradeMinWidths[12] = {56, 104, 88, 72, 96, 92, 104, 124, 88, 104, 104, 104};
 const char* const kTradeHeaders[12] = {"序号", "时间", "代码", "方向", "价格", "数量",
                                        "持仓量", "金额", "费用", "现金", "总资产", "仓位%"};
 // Header sections painted light: over the page's transparent background the
@@ -123,10 +121,6 @@ QWidget* BacktestPage::_bt_build_kline_tab()
     bt_kline_lbl->setAlignment(Qt::AlignCenter);
     bt_kline_canvas = new BtCanvas;
 
-    _bt_hide_timer = new QTimer(this);
-    _bt_hide_timer->setSingleShot(true);
-    connect(_bt_hide_timer, &QTimer::timeout, this,
-            safe_slot(QStringLiteral("BacktestPage._bt_hide_minute_popup"), [this] { popup_->hide_minute_popup(); }));
     connect(bt_kline_canvas, &BtCanvas::minuteRequested, this,
             safe_slot(QStringLiteral("BacktestPage._bt_show_minute_popup"),
                       [this](int index) { popup_->show_minute_popup(index); }));
@@ -160,22 +154,6 @@ QWidget* BacktestPage::_bt_build_kline_tab()
     return kline_page;
 }
 
-std::vector<double> BacktestPage::_bt_start_col_ratios() const
-{
-    const Json stored = host_.config_get ? host_.config_get("bt_trade_col_ratios", nullptr) : Json();
-    if (stored.is_array() && stored.size() == 12) {
-        std::vector<double> ratios;
-        for (const Json& v : stored) {
-            // One entry that is no number spoils the list: default ratios.
-            if (!v.is_number())
-                return {};
-            ratios.push_back(std::max(0.01, v.get<double>()));
-        }
-        return ratios;
-    }
-    return {};
-}
-
 void BacktestPage::_bt_build_trade_table()
 {
     bt_trade_table = new QTableWidget(0, 12);
@@ -189,17 +167,15 @@ void BacktestPage::_bt_build_trade_table()
     for (int c = 0; c < 12; ++c)
         bt_trade_table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Interactive);
 
-    _bt_trade_min_w.assign(std::begin(bt_page::kTradeMinWidths), std::end(bt_page::kTradeMinWidths));
-    _bt_trade_col_ratios = _bt_start_col_ratios();
-    if (_bt_trade_col_ratios.empty()) {
-        const double total = std::accumulate(_bt_trade_min_w.begin(), _bt_trade_min_w.end(), 0.0);
-        for (const int w : _bt_trade_min_w)
-            _bt_trade_col_ratios.push_back(w / total);
-    }
+    _bt_trade_min_w = bt_trade_min_widths();
+    _bt_trade_col_ratios =
+        bt_trade_ratios_from_config(host_.config_get ? host_.config_get("bt_trade_col_ratios", nullptr) : Json());
     _bt_trade_content_min_w = _bt_trade_min_w;
     _bt_trade_resizing = false;
     _bt_trade_resize_filter = new BtResizeApplyFilter([this] { results_->apply_trade_col_widths(); }, this);
-    bt_trade_table->installEventFilter(_bt_trade_resize_filter);
+    // The viewport, not the table: the table hears of its new size before
+    // the viewport has it, and the columns are spread over the viewport.
+    bt_trade_table->viewport()->installEventFilter(_bt_trade_resize_filter);
     results_->apply_trade_col_widths();
     connect(bt_trade_table->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int logical, int old_size, int new_size) {

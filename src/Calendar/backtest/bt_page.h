@@ -17,6 +17,7 @@
 //
 // Widgets and page state carry the names the neighbours (result views,
 // minute-bar popup) know them by. GUI thread only.
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -99,8 +100,12 @@ public:
     // --- data source ---
     void _bt_on_data_source_changed();
     void _bt_apply_data_source();
+    // The engine's timings; "总用时" is the page's own clock from the click to
+    // the result shown when a run is timed, else the engine's total.
     void _bt_fill_time_values(const Json& result);
     void _bt_fill_src_list();
+    // A new run starts with no figures of the previous one.
+    void _bt_clear_run_stats();
 
     // --- forms, type switch, side panel ---
     void _bt_on_sell_after_changed();
@@ -140,7 +145,6 @@ public:
     BtCanvas* bt_dd_canvas = nullptr;
     QTableWidget* bt_trade_table = nullptr;
     QTextEdit* bt_help_text = nullptr;
-    QTimer* _bt_hide_timer = nullptr;  // single-shot, started by the popup
 
     // Trade-table width state (the result views spread the columns).
     std::vector<int> _bt_trade_min_w;
@@ -194,6 +198,7 @@ public:
     QPointer<BtWorker> _bt_worker;
     std::shared_ptr<BtStopFlag> _bt_stop_event;
     std::shared_ptr<Json> _bt_result;  // the result shown; written by _bt_on_done only
+    std::shared_ptr<BtRunSeries> _bt_series;  // the bars _bt_result leaves out; null when it carries them
     Json _bt_strategies = Json::array();
     Json _bt_kline_list = Json::array();  // PerStockResults of the shown strategy, in _bt_stk_sel order
 
@@ -218,7 +223,6 @@ private:
     void _bt_build_trade_table();
     QWidget* _bt_build_side_panel();
     QWidget* _bt_build_expand_strip();
-    std::vector<double> _bt_start_col_ratios() const;
 
     void connect_worker(BtWorker* w);
     void disconnect_worker(BtWorker* w);
@@ -237,6 +241,7 @@ private:
     int run_no_ = 0;         // last run started
     int active_run_ = 0;     // run connected to the page; 0 when idle
     std::vector<QPointer<BtWorker>> running_;  // started runs whose threads may still run
+    QElapsedTimer run_clock_;  // started by the click that starts a run
     quint64 status_seq_ = 0;
     quint64 check_seq_ = 0;
     quint64 check_status_seq_ = 0;  // status_seq_ when the latest test started

@@ -79,6 +79,7 @@ void BacktestPage::_bt_on_done(std::shared_ptr<Json> result)
         _bt_fill_time_values(*_bt_result);
     } catch (...) {
     }
+    run_clock_.invalidate();
     try {
         if (_bt_param_scroll && _bt_time_box)
             _bt_param_scroll->ensureWidgetVisible(_bt_time_box, 24, 24);

@@ -171,6 +171,11 @@ QWidget* BacktestPage::_bt_build_param_page()
     bt_progress->setRange(0, 100);
     bt_progress->setValue(0);
     bt_progress->setTextVisible(false);
+    // A groove of its own: over the page's background the bare chunk alone
+    // showed, a sliver at the start of a run instead of a bar.
+    set_widget_style_sheet(bt_progress,
+                           QStringLiteral("QProgressBar{border:1px solid #9aa3ad;border-radius:3px;background:#ffffff;}"
+                                          "QProgressBar::chunk{background:#2196f3;border-radius:2px;}"));
     run_bar->addWidget(bt_progress);
     bt_status = new QLabel(QStringLiteral("就绪"));
     bt_status->setToolTip(QStringLiteral("回测状态"));

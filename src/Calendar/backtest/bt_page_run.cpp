@@ -123,6 +123,8 @@ void BacktestPage::_bt_run()
         return;
     }
 
+    run_clock_.start();
+    _bt_clear_run_stats();
     bt_run_btn->setText(QStringLiteral("停止回测"));
     bt_run_btn->setEnabled(true);
     bt_progress->setValue(0);
@@ -233,6 +235,7 @@ void BacktestPage::on_worker_done(int run_no, const BtRunPayload& payload)
 {
     if (run_no != active_run_)
         return;
+    _bt_series = payload.series;
     _bt_on_done(payload.value);
 }
 
@@ -242,6 +245,8 @@ void BacktestPage::_bt_release_memory()
         popup_->reset_minute_state();
     } catch (...) {
     }
+    if (_bt_series)
+        _bt_series->minute_bars.clear();
     try {
         if (!_bt_result || !_bt_result->is_object())
             return;

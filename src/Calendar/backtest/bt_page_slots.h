@@ -43,7 +43,7 @@ public:
     // The page's hide timer ran out.
     virtual void hide_minute_popup() {}
     // The canvas's minuteHidden: hide after `ms` unless the pointer enters
-    // the popup (the page's _bt_hide_timer).
+    // the popup.
     virtual void arm_hide_timer(int ms) { (void)ms; }
     // The canvas's freqPicked.
     virtual void pick_freq(const QString& period) { (void)period; }

@@ -106,7 +106,8 @@ void BacktestPage::_bt_fill_time_values(const Json& result)
             throw std::invalid_argument("result is not a record");
         const double fetch = bt_page_source::timing_number(result, "fetch_ms");
         const double compute = bt_page_source::timing_number(result, "compute_ms");
-        const double total = bt_page_source::timing_number(result, "total_ms");
+        const double total =
+            run_clock_.isValid() ? double(run_clock_.elapsed()) : bt_page_source::timing_number(result, "total_ms");
         const int n = int(bt_page_source::timing_number(result, "n_strategies"));
         _bt_time_vals.at(QStringLiteral("fetch"))->setText(QString::asprintf("%.1f 秒", fetch / 1000.0));
         _bt_time_vals.at(QStringLiteral("compute"))->setText(QString::asprintf("%.1f 秒", compute / 1000.0));
@@ -115,6 +116,18 @@ void BacktestPage::_bt_fill_time_values(const Json& result)
     } catch (...) {
         _log_exc(QStringLiteral("_bt_fill_time_values"));
     }
+}
+
+void BacktestPage::_bt_clear_run_stats()
+{
+    for (const auto& [key, label] : _bt_time_vals)
+        label->setText(QStringLiteral("—"));
+    while (QLayoutItem* item = _bt_src_list->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    _bt_src_list->addWidget(new QLabel(QStringLiteral("—")));
 }
 
 void BacktestPage::_bt_fill_src_list()

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <string>
 
-#include "bt_core/engine_tables.h"
 #include "bt_core/stock_codes.h"
 
 namespace brindle {
@@ -70,21 +69,6 @@ std::optional<double> _pf(const QString& text)
 double _num(const QString& text, double fallback)
 {
     return _pf(text).value_or(fallback);
-}
-
-QString _freq_to_key(const QString& label)
-{
-    if (label == QStringLiteral("日线"))
-        return QStringLiteral("1d");
-    if (label == QStringLiteral("1分钟线") || label == QStringLiteral("1分钟"))
-        return QStringLiteral("1m");
-    const std::string key = label.toStdString();
-    const int minutes = bt::table_lookup(bt::FREQ_MINUTES, std::string_view(key), 0);
-    if (minutes == 1)
-        return QStringLiteral("1m");
-    if (minutes == 0)
-        return QStringLiteral("1d");
-    return QStringLiteral("%1m").arg(minutes);
 }
 
 BtCollected _bt_collect_common(const BtFormValues& form)

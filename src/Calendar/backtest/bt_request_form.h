@@ -60,9 +60,6 @@ std::optional<double> _pf(const QString& text);
 // _pf, or `fallback` where it gives none.
 double _num(const QString& text, double fallback);
 
-// The engine's frequency key of a period label: "日线" → "1d", "1分钟线" →
-// "1m", "60分钟" → "60m"; a label of no known length → "1d".
-QString _freq_to_key(const QString& label);
 
 // The common keys (capital, fee, start, end, freq, type, fq, codes).
 BtCollected _bt_collect_common(const BtFormValues& form);

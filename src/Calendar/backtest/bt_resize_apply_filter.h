@@ -1,6 +1,7 @@
 #pragma once
 // Calls back on every Resize event of the watched widget, which still gets
-// the event: the trade table spreads its columns again at each new size.
+// the event: the trade table's viewport spreads the columns again at each
+// new size.
 #include <QObject>
 
 #include <functional>

@@ -292,8 +292,15 @@ void BtResultViews::render_kline(const Json& ps)
 {
     BtCanvas* canvas = page_.bt_kline_canvas;
     QStackedWidget* stack = page_.bt_kline_stack;
-    const Json& chart_json = bt_kline_chart_bars(ps);
-    bt::BarList bars = bt_bars_from_json(chart_json);
+    const std::string code_key = bt_value_text(bt_member(ps, "code")).toStdString();
+    const BtRunSeries* series = page_._bt_series.get();
+    const auto series_bars = [&code_key](const std::map<std::string, bt::SharedBars>& by_code) {
+        const auto it = by_code.find(code_key);
+        return it == by_code.end() || !it->second ? bt::BarList() : *it->second;
+    };
+    bt::BarList bars = bt_bars_from_json(bt_kline_chart_bars(ps));
+    if (bars.empty() && series)
+        bars = series_bars(series->chart_bars);
     if (bars.empty() || !canvas) {
         if (stack)
             stack->setCurrentIndex(0);
@@ -312,7 +319,10 @@ void BtResultViews::render_kline(const Json& ps)
     canvas->set_stock_name(label);
     canvas->set_gran(gran_);
     canvas->set_candle_bars(std::move(bars), bt_views_trade_rows(mapped), bt_kline_title(label, gran_));
-    canvas->set_intraday_map(bt_intraday_from_json(bt_member(ps, "intraday")));
+    if (series && !bt_member(ps, "intraday").is_object())
+        canvas->set_intraday_map(bt_intraday_by_day(series_bars(series->minute_bars)));
+    else
+        canvas->set_intraday_map(bt_intraday_from_json(bt_member(ps, "intraday")));
     canvas->set_ind_data(bt_display_from_json(bt_member(ps, "ind_display")));
     canvas->set_allow_minute(!json_truthy(bt_member(ps, "no_minute")));
     kline_code_ = code;

@@ -38,14 +38,24 @@ BtEngineCall bt_engine_call()
     return [](const Json& config, bt::BarClient* client, const bt::ProgressCallback& progress,
               const std::function<bool()>& should_stop) {
         const bt::BacktestResult result = bt::run_backtest(config, client, progress, should_stop);
-        // Every strategy's minute bars as JSON would take gigabytes over a
-        // long window: only the top-ranked strategy, which the views draw
-        // first, keeps them; the minute popup fetches the others' on demand.
-        std::vector<bt::GridStrategy> strategies = result.strategies();
-        for (std::size_t i = 1; i < strategies.size(); ++i)
-            for (bt::GridPerStock& stock : strategies[i].per_stock)
-                stock.intraday_source.reset();
-        return bt::BacktestResult(result.record(), std::move(strategies)).to_json();
+        if (progress && !result.strategies().empty())
+            progress(0.92, "正在整理结果…");
+        // Bars as JSON would take gigabytes over a long window: they travel
+        // as the engine holds them. Only the top-ranked strategy, which the
+        // views draw first, hands over its minute bars; the minute popup
+        // fetches the others' on demand.
+        auto series = std::make_shared<BtRunSeries>();
+        const std::vector<bt::GridStrategy>& strategies = result.strategies();
+        for (const bt::GridStrategy& strategy : strategies)
+            for (const bt::GridPerStock& stock : strategy.per_stock)
+                series->chart_bars.emplace(stock.code, stock.chart_bars);
+        if (!strategies.empty())
+            for (const bt::GridPerStock& stock : strategies.front().per_stock)
+                if (stock.intraday_source)
+                    series->minute_bars.emplace(stock.code, stock.intraday_source);
+        BtRunPayload payload(result.to_json(/*with_bars=*/false));
+        payload.series = std::move(series);
+        return payload;
     };
 }
 
@@ -72,7 +82,7 @@ void BtWorker::work()
         if (client_gate_)
             gate = std::unique_lock<std::mutex>(*client_gate_);
         if (stop_event_->is_set()) {
-            emit done(run_no_, BtRunPayload{std::make_shared<Json>(Json{{"stopped", true}})});
+            emit done(run_no_, BtRunPayload(Json{{"stopped", true}}));
             return;
         }
         if (prepare_)
@@ -81,12 +91,12 @@ void BtWorker::work()
             emit progress(run_no_, pct, QString::fromStdString(text));
         };
         const auto should_stop = [flag = stop_event_] { return flag->is_set(); };
-        Json result = engine_(config_, client_.get(), on_progress, should_stop);
+        BtRunPayload result = engine_(config_, client_.get(), on_progress, should_stop);
         // A stopped run reports the stop whatever the engine returned.
         if (stop_event_->is_set())
-            emit done(run_no_, BtRunPayload{std::make_shared<Json>(Json{{"stopped", true}})});
+            emit done(run_no_, BtRunPayload(Json{{"stopped", true}}));
         else
-            emit done(run_no_, BtRunPayload{std::make_shared<Json>(std::move(result))});
+            emit done(run_no_, std::move(result));
     } catch (abi::__forced_unwind&) {
         throw;
     } catch (...) {

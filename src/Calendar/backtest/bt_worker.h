@@ -11,11 +11,13 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/json_io.h"
+#include "bt_core/bar_record.h"
 #include "bt_core/indicator_backtest.h"
 
 namespace brindle {
@@ -34,9 +36,27 @@ private:
     std::atomic<bool> set_{false};
 };
 
+// The bars of a run that reach the page as compact series instead of JSON:
+// each code's chart bars (one list for every strategy), and the minute bars
+// of the top-ranked strategy, which the page draws first and then releases.
+struct BtRunSeries {
+    std::map<std::string, bt::SharedBars> chart_bars;
+    std::map<std::string, bt::SharedBars> minute_bars;
+};
+
+// A finished run's payload: the engine's result, or {"stopped": true}, and
+// the series its per-code records leave out (null when they carry bars).
+struct BtRunPayload {
+    BtRunPayload() = default;
+    BtRunPayload(Json result) : value(std::make_shared<Json>(std::move(result))) {}
+    std::shared_ptr<Json> value;
+    std::shared_ptr<BtRunSeries> series;
+};
+
 // The engine's entry as the worker calls it; throws what the engine throws.
-using BtEngineCall = std::function<Json(const Json& config, bt::BarClient* client,
-                                        const bt::ProgressCallback& progress, const std::function<bool()>& should_stop)>;
+using BtEngineCall = std::function<BtRunPayload(const Json& config, bt::BarClient* client,
+                                                const bt::ProgressCallback& progress,
+                                                const std::function<bool()>& should_stop)>;
 
 // The real engine: run_backtest, its result as the page reads it.
 BtEngineCall bt_engine_call();
@@ -45,10 +65,6 @@ BtEngineCall bt_engine_call();
 // else a Chinese notice (the English details are logged to crash.log).
 QString bt_failure_text(std::exception_ptr error);
 
-// A finished run's payload: the engine's result, or {"stopped": true}.
-struct BtRunPayload {
-    std::shared_ptr<Json> value;
-};
 
 class BtWorker : public GuardedThread {
     Q_OBJECT

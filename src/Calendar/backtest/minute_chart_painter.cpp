@@ -228,7 +228,7 @@ std::optional<MinuteChartPicture> paint_minute_chart(const MinuteChartState& st,
     };
     for (int i = f.off; i < end; ++i) {
         const bt::BarRecord& b = st.bars[std::size_t(i)];
-        for (const std::optional<double>& v : {b.open, b.high, b.low, std::optional<double>(b.close)})
+        for (const bt::BarNumber& v : {b.open, b.high, b.low, bt::BarNumber(b.close)})
             if (v)
                 take(*v);
     }

@@ -18,7 +18,7 @@ bool positive(double v)
     return std::isfinite(v) && v > 0.0;
 }
 
-void scale(std::optional<double>& v, double k)
+void scale(bt::BarNumber& v, double k)
 {
     if (v && positive(*v))
         v = bt::round_half_even(*v * k, 3);

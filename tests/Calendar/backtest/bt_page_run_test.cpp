@@ -302,6 +302,9 @@ TEST_F(BtPageRun, ACompletedRunDropsTheMinuteDetailAndRunsTheMemoryToolOnce)
     EXPECT_EQ(p._bt_time_vals.at("fetch")->text(), QStringLiteral("15.3 秒"));
     EXPECT_EQ(p._bt_time_vals.at("compute")->text(), QStringLiteral("0.0 秒"));
     EXPECT_EQ(p._bt_time_vals.at("n")->text(), QStringLiteral("12"));
+    EXPECT_NE(p._bt_time_vals.at("total")->text(), QStringLiteral("—"));
+    EXPECT_NE(p._bt_time_vals.at("total")->text(), QStringLiteral("15.3 秒"))
+        << "the total is the page's clock from the click, not the engine's";
     ASSERT_EQ(p._bt_src_list->count(), 2);
     const auto* block = qobject_cast<QLabel*>(p._bt_src_list->itemAt(1)->widget());
     EXPECT_EQ(block->text(), QStringLiteral("数据级别：1分钟\n数据来源：腾讯 (本地)\n时间范围：—\n标的数：1"));
@@ -317,6 +320,19 @@ TEST_F(BtPageRun, ACompletedRunDropsTheMinuteDetailAndRunsTheMemoryToolOnce)
     deferred[0].fn();
     EXPECT_EQ(mem_runs, 1);
     EXPECT_EQ(mem_label.text(), QStringLiteral("回测完成后自动释放：处理 3 个进程，跳过 4 个"));
+
+    // The next run starts without the figures and sources of this one.
+    {
+        std::lock_guard<std::mutex> lock(engine.m);
+        engine.released = false;
+    }
+    p.bt_run_btn->click();
+    for (const auto& [key, label] : p._bt_time_vals)
+        EXPECT_EQ(label->text(), QStringLiteral("—")) << key.toStdString();
+    ASSERT_EQ(p._bt_src_list->count(), 1);
+    EXPECT_EQ(qobject_cast<QLabel*>(p._bt_src_list->itemAt(0)->widget())->text(), QStringLiteral("—"));
+    engine.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p._bt_worker.isNull(); }, 5000));
 }
 
 TEST_F(BtPageRun, TheMemoryToolRunsAtOnceWhenTheQueueRefuses)
@@ -343,6 +359,17 @@ TEST_F(BtPageRun, DoneOutcomesAreToldApart)
     // A broken timing value leaves the labels as they were.
     p._bt_fill_time_values(Json{{"total_ms", "abc"}});
     EXPECT_EQ(p._bt_time_vals.at("total")->text(), QStringLiteral("—"));
+}
+
+// The help names the backtest types the page offers, and no other.
+TEST_F(BtPageRun, TheHelpNamesTheOfferedTypes)
+{
+    BacktestPage& p = make_page();
+    const QString help = BacktestPage::bt_help_html();
+    for (int i = 0; i < p.bt_type->count(); ++i)
+        EXPECT_TRUE(help.contains(p.bt_type->itemText(i))) << p.bt_type->itemText(i).toStdString();
+    if (p.bt_type->findText(QStringLiteral("指标交易")) < 0)
+        EXPECT_FALSE(help.contains(QStringLiteral("指标交易")));
 }
 
 TEST_F(BtPageRun, AnInvalidFormStartsNoRun)

@@ -56,14 +56,6 @@ TEST(BtRequestForm, NumbersAreReadAsPlainDecimalsOnly)
     EXPECT_EQ(_num(QStringLiteral("x"), 7.0), 7.0);
 }
 
-TEST(BtRequestForm, FrequencyLabelsBecomeEngineKeys)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"日线", "1d"}, {"1分钟线", "1m"}, {"1分钟", "1m"}, {"15分钟", "15m"}, {"60分钟", "60m"}, {"周线", "1d"}};
-    for (const auto& [label, key] : cases)
-        EXPECT_EQ(_freq_to_key(QString::fromUtf8(label)), QString::fromUtf8(key)) << label;
-}
-
 struct FormCase {
     const char* name;
     void (*edit)(BtFormValues&);

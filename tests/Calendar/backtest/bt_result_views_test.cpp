@@ -158,6 +158,19 @@ protected:
         page.reset();
     }
     void done(const Json& result) { page->_bt_on_done(std::make_shared<Json>(result)); }
+    // The page shown at `width` on its trades tab with the grid result.
+    QTableWidget* show_trades(int width)
+    {
+        page->resize(width, 900);
+        page->show();
+        QTabWidget* tabs = page->bt_results;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QStringLiteral("交易明细"))
+                tabs->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        done(views_grid_result());
+        return page->bt_trade_table;
+    }
     QString trade_cell(int r, int c) const
     {
         const QTableWidgetItem* item = page->bt_trade_table->item(r, c);
@@ -296,15 +309,7 @@ TEST_F(BtResultViewsTest, StoppedEmptyAndFailedRunsKeepThePreviousRendering)
 
 TEST_F(BtResultViewsTest, AColumnDragLaysOutAtOnceAndSavesOnce)
 {
-    page->resize(2400, 900);
-    page->show();
-    QTabWidget* tabs = page->bt_results;
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->tabText(i) == QStringLiteral("交易明细"))
-            tabs->setCurrentIndex(i);
-    QCoreApplication::processEvents();
-    done(views_grid_result());
-    QTableWidget* t = page->bt_trade_table;
+    QTableWidget* t = show_trades(2400);
     ASSERT_GT(t->viewport()->width(), 1300);
     for (int step = 0; step < 5; ++step)
         t->horizontalHeader()->resizeSection(1, t->columnWidth(1) + 10);
@@ -322,6 +327,21 @@ TEST_F(BtResultViewsTest, AColumnDragLaysOutAtOnceAndSavesOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return config_writes > 0; }, 3000));
     EXPECT_EQ(config_writes, 1);
     EXPECT_EQ(config["bt_trade_col_ratios"].size(), 12u);
+}
+
+// Widening and narrowing the window keeps the columns filling the table's
+// new width, not the width it had before.
+TEST_F(BtResultViewsTest, TheTradeColumnsFollowAWindowResize)
+{
+    QTableWidget* t = show_trades(1600);
+    for (const int width : {2400, 1800, 2200}) {
+        page->resize(width, 900);
+        QCoreApplication::processEvents();
+        int sum = 0;
+        for (int c = 0; c < 12; ++c)
+            sum += t->columnWidth(c);
+        EXPECT_EQ(sum, t->viewport()->width()) << width;
+    }
 }
 
 } // namespace

@@ -1,0 +1,239 @@
+// The whole backtest path at the size users run it: the fake Tickvault
+// server on loopback (in a process of its own, as the real server is, so
+// that its memory is not counted as the program's), the client, the engine and the result as the page's
+// worker hands it over (bt_engine_call), for N codes (40 by default) of
+// 1-minute bars from 2025-01-02 to 2026-12-19 and the default sweep of 60
+// variants. Beside it, in the same run, the reference: a loop that only
+// decodes the same answers (the bodies are made first, outside the clock).
+// The page then draws the result (offscreen), timed on its own: the time
+// the GUI thread spends on it.
+// Prints the wall times, the peak resident memory of the run, and the
+// resident size before the run and after the result is dropped.
+//
+// Usage: bench_bt_full_path [codes]
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Calendar/backtest/bt_name_resolver.h"
+#include "Calendar/backtest/bt_page.h"
+#include "Calendar/backtest/bt_result_views.h"
+#include "Calendar/backtest/bt_worker.h"
+#include "Calendar/core/data_paths.h"
+#include "bt_core/answer_rows.h"
+#include "bt_core/engine_settings.h"
+#include "bt_core/response_cache.h"
+#include "bt_core/tickvault_client.h"
+#include "bt_core/tickvault_fake_server.h"
+
+namespace {
+
+using namespace brindle::bt;
+using Clock = std::chrono::steady_clock;
+
+long status_kb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::string(field).size()));
+    return 0;
+}
+
+void reset_peak_rss()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double seconds_since(Clock::time_point t0)
+{
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+std::vector<std::string> bench_codes(int n)
+{
+    std::vector<std::string> codes;
+    for (int i = 0; i < n; ++i) {
+        char code[16];
+        std::snprintf(code, sizeof code, "%06d", (i % 2 ? 1 : 600000) + i);
+        codes.emplace_back(code);
+    }
+    return codes;
+}
+
+// The ten-day key prefixes the client asks for the window.
+std::vector<std::string> window_prefixes()
+{
+    std::vector<std::string> prefixes;
+    for (int y = 2025; y <= 2026; ++y)
+        for (int m = 1; m <= 12; ++m)
+            for (int k = 0; k <= 3; ++k) {
+                if (y == 2026 && m == 12 && k > 1)
+                    continue;
+                char text[16];
+                std::snprintf(text, sizeof text, "%04d%02d%d", y, m, k);
+                prefixes.emplace_back(text);
+            }
+    return prefixes;
+}
+
+// The fake server in a child made before anything large exists; it serves
+// until the returned pipe is closed.
+struct ServerProcess {
+    pid_t pid = -1;
+    int port = 0;
+    int keep_alive_fd = -1;
+};
+
+ServerProcess start_server_process()
+{
+    int port_pipe[2];
+    int alive_pipe[2];
+    if (pipe(port_pipe) != 0 || pipe(alive_pipe) != 0)
+        std::abort();
+    ServerProcess out;
+    out.pid = fork();
+    if (out.pid == 0) {
+        close(port_pipe[0]);
+        close(alive_pipe[1]);
+        test::FakeTickvault server;
+        const int port = server.port();
+        if (write(port_pipe[1], &port, sizeof port) != sizeof port)
+            _exit(1);
+        char byte;
+        while (read(alive_pipe[0], &byte, 1) > 0) {
+        }
+        _exit(0);
+    }
+    close(port_pipe[1]);
+    close(alive_pipe[0]);
+    if (read(port_pipe[0], &out.port, sizeof out.port) != sizeof out.port)
+        std::abort();
+    close(port_pipe[0]);
+    out.keep_alive_fd = alive_pipe[1];
+    return out;
+}
+
+// The backtest page as the window builds it, without the window.
+std::unique_ptr<brindle::BacktestPage> make_page(brindle::BacktestPageHost& host)
+{
+    using namespace brindle;
+    host.config_get = [](const std::string&, const Json& fallback) { return fallback; };
+    host.config_set = [](const std::string&, const Json&) {};
+    host.defer = [](double, std::function<void()>, const QString&) {};
+    host.defer_pending = [](const QString&) { return true; };
+    host.closing = [] { return false; };
+    host.mem_release = [] { return std::pair<int, int>{0, 0}; };
+    host.mem_release_status = [] { return nullptr; };
+    host.check_reachable = [](const QString&, int) { return std::pair<bool, std::string>{true, {}}; };
+    host.local_port = 1;
+    auto page = std::make_unique<BacktestPage>(host);
+    page->set_result_slots(std::make_unique<BtResultViews>(
+        *page, std::make_unique<BtNameResolver>(BtWatchSource{}, [](const QStringList&) { return QuoteMap(); })));
+    page->resize(1400, 800);
+    return page;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const ServerProcess server = start_server_process();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    brindle::BacktestPageHost host;
+    std::unique_ptr<brindle::BacktestPage> page = make_page(host);
+    const int n_codes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
+    QTemporaryDir data;
+    brindle::set_data_dir_override(data.path());
+    reload_engine_for_test([](const char* name) -> std::optional<std::string> {
+        return std::string(name) == "TICKVAULT_URL" ? std::optional<std::string>("") : std::nullopt;
+    });
+    set_default_cache_dir("");
+    const std::vector<std::string> codes = bench_codes(n_codes);
+
+    // Reference: decoding alone, one code's answers at a time.
+    double decode_s = 0.0;
+    std::size_t decoded_bars = 0;
+    for (const std::string& code : codes)
+        for (const std::string& prefix : window_prefixes()) {
+            const std::string body = test::minute_rows_json(code, prefix);
+            const auto t0 = Clock::now();
+            decoded_bars += decode_answer_bars(body).size();
+            decode_s += seconds_since(t0);
+        }
+
+    std::string list;
+    for (const std::string& code : codes)
+        list += (list.empty() ? "" : " ") + code;
+    const nlohmann::ordered_json config{{"codes", list}, {"start", "20250102"}, {"end", "20261219"}, {"freq", "1m"}};
+    malloc_trim(0);
+    const long rss_before = status_kb("VmRSS:");
+    reset_peak_rss();
+
+    const auto t0 = Clock::now();
+    double fetch_s = 0.0;
+    double draw_s = 0.0;
+    long fetch_peak_kb = 0;
+    std::size_t strategies = 0;
+    {
+        TickvaultClient client("127.0.0.1", server.port, 30.0, false, false);
+        bool computing = false;
+        const auto progress = [&](double, const std::string& text) {
+            if (!computing && text.rfind("开始网格回测", 0) == 0) {
+                computing = true;
+                fetch_s = seconds_since(t0);
+                fetch_peak_kb = status_kb("VmHWM:");
+                if (std::getenv("BENCH_TRIM"))
+                    malloc_trim(0);
+            }
+        };
+        const brindle::BtRunPayload payload = brindle::bt_engine_call()(config, &client, progress, {});
+        const brindle::Json& result = *payload.value;
+        if (result.contains("error"))
+            std::printf("engine error: %s\n", result["error"].dump().c_str());
+        strategies = result.value("strategies", brindle::Json::array()).size();
+        const auto d0 = Clock::now();
+        page->_bt_series = payload.series;
+        page->_bt_on_done(payload.value);
+        draw_s = seconds_since(d0);
+        if (std::getenv("BENCH_MALLOC_STATS"))
+            std::printf("%s fetch_ms %s compute_ms %s per_stock %zu\n", result.value("gran", "").c_str(),
+                        result["fetch_ms"].dump().c_str(), result["compute_ms"].dump().c_str(),
+                        result["strategies"][0]["per_stock"].size());
+    }
+    const double run_s = seconds_since(t0);
+    const long peak = status_kb("VmHWM:");
+    malloc_trim(0);
+    const long rss_after = status_kb("VmRSS:");
+    if (std::getenv("BENCH_MALLOC_STATS")) {
+        malloc_stats();
+        std::ifstream in("/proc/self/smaps");
+        std::ofstream("/tmp/bench_smaps.txt") << in.rdbuf();
+    }
+
+    close(server.keep_alive_fd);
+    waitpid(server.pid, nullptr, 0);
+    std::printf("%d codes, %zu one-minute bars in the answers, %zu strategies\n", n_codes, decoded_bars, strategies);
+    std::printf("decode-only loop: %.2f s\n", decode_s);
+    std::printf("whole path: %.2f s (fetch and align %.2f s, then compute and hand over %.2f s), %.1fx the decode loop\n",
+                run_s, fetch_s, run_s - fetch_s, decode_s > 0 ? run_s / decode_s : 0.0);
+    std::printf("the page draws the result in %.0f ms on the GUI thread\n", draw_s * 1000);
+    std::printf("peak RSS while fetching: %ld MiB\n", fetch_peak_kb / 1024);
+    std::printf("peak RSS during the run: %ld MiB; RSS before %ld MiB, after %ld MiB (%.2fx)\n", peak / 1024,
+                rss_before / 1024, rss_after / 1024, rss_before > 0 ? double(rss_after) / double(rss_before) : 0.0);
+    return 0;
+}
