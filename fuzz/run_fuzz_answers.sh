@@ -13,7 +13,7 @@ qt_lib=$(pkg-config --libs Qt6Core)
 flags="-std=c++20 -gline-tables-only -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I$src/src $qt_inc"
 link_flags=""
 if command -v mold >/dev/null; then link_flags="-fuse-ld=mold"; fi
-readers=(src/bt_core/answer_tree.cpp src/bt_core/answer_rows.cpp src/bt_core/source_values.cpp
+readers=(src/bt_core/answer_tree.cpp src/bt_core/answer_rows.cpp src/bt_core/bar_record.cpp src/bt_core/exact_numbers.cpp src/bt_core/source_values.cpp
          src/bt_core/engine_clock.cpp src/Calendar/core/json_instances.cpp)
 for t in tickvault_json tickvault_msgpack; do
   corpus="$work/corpus_$t"
