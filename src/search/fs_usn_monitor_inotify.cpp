@@ -183,9 +183,10 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             }
         }
         if (overflow) {
-            // Changes were lost: the page refilters and the verification catches up.
-            emit usn_bulk();
+            // Changes were lost: the roots are walked again, then the page refilters.
             batch_.clear();
+            _resync_roots();
+            emit usn_bulk();
             since_emit_.restart();
             continue;
         }

@@ -123,8 +123,10 @@ void FsUsnMonitorThread::flush_check()
     if (batch_.empty())
         return;
     if (int(batch_.size()) >= BULK_THRESHOLD) {
+        UsnChangeBatch out;
+        out.swap(batch_);
+        _write_batch(out);
         emit usn_bulk();
-        batch_.clear();
         since_emit_.restart();
     } else if (int(batch_.size()) >= FLUSH_RECORDS || since_emit_.elapsed() > FLUSH_SECONDS * 1000) {
         UsnChangeBatch out;
@@ -140,10 +142,12 @@ void FsUsnMonitorThread::drain()
         return;
     UsnChangeBatch out;
     out.swap(batch_);
-    if (int(out.size()) >= BULK_THRESHOLD)
+    if (int(out.size()) >= BULK_THRESHOLD) {
+        _write_batch(out);
         emit usn_bulk();
-    else
+    } else {
         _apply_and_emit(out);
+    }
 }
 
 void FsUsnMonitorThread::work()
@@ -237,6 +241,30 @@ bool FsUsnMonitorThread::run_journal(VolumeDevice& h, std::uint64_t journal_id, 
 
 void FsUsnMonitorThread::_apply_and_emit(const UsnChangeBatch& batch)
 {
+    _write_batch(batch);
+    emit usn_results(batch);
+}
+
+void FsUsnMonitorThread::_resync_roots()
+{
+    for (const QString& root : get_roots_()) {
+        const QString normal = index_normal_path(root);
+        if (!_under_root(normal) || PathPolicy::current().drive_of(normal) != drive_)
+            continue;
+        try {
+            IndexConn conn = store_->write_conn(root);
+            const qint64 rid = FileIndexStore::_ensure_root(*conn, root, store_->show_all_of(root));
+            _rescan_subtree(*conn, rid, normal);
+            FileIndexStore::refresh_root_count(*conn, rid);
+            conn->commit();
+        } catch (...) {
+            _log_exc(QStringLiteral("FsUsnMonitor._resync_roots"));
+        }
+    }
+}
+
+void FsUsnMonitorThread::_write_batch(const UsnChangeBatch& batch)
+{
     const PathPolicy& policy = PathPolicy::current();
     QStringList order;
     QHash<QString, std::vector<const UsnChangeRecord*>> groups;
@@ -299,7 +327,6 @@ void FsUsnMonitorThread::_apply_and_emit(const UsnChangeBatch& batch)
             }
         }
     }
-    emit usn_results(batch);
 }
 
 void FsUsnMonitorThread::_rescan_subtree(SqliteConnection& conn, qint64 rid, const QString& path)

@@ -206,6 +206,8 @@ TEST_F(IndexFixture, JournalBatchesFlushAtTheirBoundsAndDrain)
         EXPECT_EQ(got.results.size(), c.bulk ? 0u : 1u) << c.records;
         if (!c.bulk)
             EXPECT_EQ(int(got.results[0].size()), c.records);
+        // A bulk batch is written too: the page's refilter reads it.
+        EXPECT_EQ(store_->count_files(QStringLiteral("C:\\Data")), c.records);
     }
 }
 

@@ -118,7 +118,9 @@ void FileSearchFeature::_fs_park()
             _fs_verify_timer->stop();
     });
     upkeep_step("fs_park_cancel_verify", [this] { _cancel_verify(false); });
-    upkeep_step("fs_park_usn", [this] { _fs_stop_usn_monitors(); });
+    // The change monitors keep running: they are cheap, and they alone see
+    // what changes while the page is away. They write it into the index;
+    // the resume's search shows it.
     try {
         if (host_.mem_release_self)
             host_.mem_release_self();
@@ -146,8 +148,12 @@ void FileSearchFeature::_fs_resume_now()
     const QStringList roots = _query_roots;
     for (const QString& root : roots)
         upkeep_step("fs_resume_usn", [this, &root] { _fs_start_usn_monitor_for(root); });
-    if (host_.search_initialized && host_.search_initialized())
+    if (host_.search_initialized && host_.search_initialized()) {
+        // Whatever the monitors queued is in the index already: the search
+        // below reads it, so the queue's row edits would only repeat it.
+        _fs_pending_usn.clear();
         upkeep_step("fs_resume_search", [this] { start_file_search(); });
+    }
 }
 
 void FileSearchFeature::_fs_checkpoint(const QString& root, int retry)

@@ -91,6 +91,10 @@ void FileSearchFeature::_on_usn_results(const UsnChangeBatch& batch)
 {
     if (batch.empty())
         return;
+    // A parked page gathers nothing: the index holds the changes and the
+    // resume searches it again.
+    if (_fs_parked)
+        return;
     for (const UsnChangeRecord& r : batch) {
         if (r.kind == QLatin1String("rescan")) {
             _fs_pending_usn.clear();
@@ -111,6 +115,8 @@ void FileSearchFeature::_on_usn_results(const UsnChangeBatch& batch)
 void FileSearchFeature::_on_usn_bulk()
 {
     _fs_pending_usn.clear();
+    if (_fs_parked)
+        return;
     _post_fs_refresh();
 }
 
