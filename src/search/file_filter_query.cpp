@@ -117,14 +117,16 @@ void FileFilterQuery::start()
     conditions_ = conditions.join(QStringLiteral(" AND "));
     if (cancel_)
         conn_->set_progress_handler(file_filter_query_detail::kProgressSteps, cancel_);
+    const QString select = QStringLiteral("SELECT f.name, d.path, f.size, f.mtime, f.kind ");
     if (keywords_.isEmpty()) {
-        columns_ = QStringLiteral("SELECT f.name, d.path, f.size, f.mtime, f.kind FROM files f JOIN dirs d ON f.dir=d.id ");
+        from_ = QStringLiteral("FROM files f JOIN dirs d ON f.dir=d.id ");
+        columns_ = select + from_;
         return;
     }
     // Keyword rows in rowid order (files outside, dirs looked up), so the
     // narrowed read and the full scan agree on which rows the limit keeps.
-    columns_ = QStringLiteral(
-        "SELECT f.name, d.path, f.size, f.mtime, f.kind FROM files f CROSS JOIN dirs d ON f.dir=d.id ");
+    from_ = QStringLiteral("FROM files f CROSS JOIN dirs d ON f.dir=d.id ");
+    columns_ = select + from_;
     if (!use_name_index_)
         return;
     // One snapshot for the name index and the rows it names.
@@ -192,6 +194,52 @@ std::optional<FileResultRow> FileFilterQuery::step_scan()
     if (scan_->step())
         return row_of(scan_->stmt);
     return std::nullopt;
+}
+
+std::optional<qint64> FileFilterQuery::count_all()
+{
+    if (started_ || done_)
+        return std::nullopt;
+    try {
+        start();
+        if (done_)
+            return 0;
+        qint64 count = 0;
+        // The rows the name index names, then the rows past it: the same
+        // rows next() would step through.
+        QString sql = QStringLiteral("SELECT COUNT(*) ") + from_ + QStringLiteral("WHERE ");
+        if (by_rowid_) {
+            while (next_candidate_ < candidates_.size()) {
+                if (cancel_ && cancel_()) {
+                    finish();
+                    return std::nullopt;
+                }
+                sqlite3_reset(by_rowid_->stmt);
+                sqlite3_bind_int64(by_rowid_->stmt, 1, candidates_[next_candidate_++]);
+                if (by_rowid_->step())
+                    ++count;
+            }
+            sql += QStringLiteral("f.rowid>? AND ");
+        }
+        sql += conditions_;
+        Statement total(conn_->handle(), sql);
+        int at = 1;
+        if (by_rowid_)
+            sqlite3_bind_int64(total.stmt, at++, scan_after_);
+        total.bind(at, params_);
+        if (total.step())
+            count += sqlite3_column_int64(total.stmt, 0);
+        finish();
+        return count;
+    } catch (const SqliteError& e) {
+        finish();
+        if (e.interrupted())
+            return std::nullopt;
+        throw;
+    } catch (...) {
+        finish();
+        throw;
+    }
 }
 
 std::optional<FileResultRow> FileFilterQuery::next()

@@ -179,16 +179,21 @@ void FileSearchFeature::_fs_apply_usn_partial()
         latest.insert(key, std::move(r));
     }
 
+    std::vector<UsnChangeRecord> records;
+    records.reserve(std::size_t(order.size()));
+    for (const QString& key : order)
+        records.push_back(latest.take(key));
+    // The monitor wrote the changes into the index before it reported them.
+    if (_fs_records_change_unshown_count(records)) {
+        _post_fs_refresh();
+        return;
+    }
     ResultTable* table = file_result_table;
     const bool froze = table && !table->_suppress_updates;
     if (froze)
         _fs_table_freeze();
     bool changed = false;
     try {
-        std::vector<UsnChangeRecord> records;
-        records.reserve(std::size_t(order.size()));
-        for (const QString& key : order)
-            records.push_back(latest.take(key));
         changed = _fs_apply_row_records(records);
     } catch (...) {
         if (froze)

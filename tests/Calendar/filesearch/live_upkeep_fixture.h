@@ -10,9 +10,11 @@
 #include "search/file_index_store.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -109,6 +111,26 @@ protected:
             if (QTableWidgetItem* it = feature_->file_result_table->item(r, 0))
                 out.append(it->text());
         return out;
+    }
+    // What `find` lists under the tree whose names hold `keyword`, sorted.
+    QStringList names_on_disk(const QString& keyword) const
+    {
+        QStringList out;
+        QDirIterator it(root_, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            if (it.fileName().contains(keyword, Qt::CaseInsensitive))
+                out.append(it.fileName());
+        }
+        out.sort();
+        return out;
+    }
+    // The N of "共 N 条结果" in the status, or -1.
+    int status_total() const
+    {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("共 (\\d+) 条结果")).match(status());
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
     }
     // Searches `text` over the tree and waits for the index and the rows.
     void search_settled(const QString& text)

@@ -11,7 +11,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QDirIterator>
 #include <QFileDialog>
 #include <QFileSystemWatcher>
 #include <QListWidget>
@@ -216,21 +215,6 @@ QStringList indexed_names(FileIndexStore& index, const QString& root, const QStr
     return out;
 }
 
-// What `find` lists under `root` whose names hold `keyword`, sorted.
-QStringList names_on_disk(const QString& root, const QString& keyword)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        if (it.fileName().contains(keyword, Qt::CaseInsensitive))
-            out.append(it.fileName());
-    }
-    out.sort();
-    return out;
-}
-
 TEST_F(LiveUpkeep, ChangesMadeWhileParkedAreShownAfterTheResumeAsAFreshSearchShowsThem)
 {
     make_page();
@@ -246,7 +230,7 @@ TEST_F(LiveUpkeep, ChangesMadeWhileParkedAreShownAfterTheResumeAsAFreshSearchSho
     ASSERT_TRUE(QFile::remove(root_ + "/dir3/file_300.txt"));
     touch(QStringLiteral("fresh/file_in_new_folder.txt"));
     touch(QStringLiteral("a/b/c/d/file_deep.txt"));
-    const QStringList expected = names_on_disk(root_, QStringLiteral("file_"));
+    const QStringList expected = names_on_disk(QStringLiteral("file_"));
     ASSERT_EQ(expected.size(), 102);
     ASSERT_TRUE(wait_for([&] { return indexed_names(*f.file_index(), root_, QStringLiteral("file_")) == expected; }))
         << "the monitor stopped feeding the index while parked";
