@@ -3,6 +3,7 @@
 #include "Calendar/core/sqlite_connection.h"
 #include "Calendar/search_support/path_policy.h"
 #include "Calendar/search_support/search_constants.h"
+#include "platform/fs_name_codec.h"
 #include "search/file_index_store.h"
 #include "search/index_schema.h"
 #include "search/name_gram_index.h"
@@ -150,8 +151,10 @@ void FileFilterQuery::start()
 FileResultRow FileFilterQuery::row_of(sqlite3_stmt* stmt) const
 {
     FileResultRow row;
-    row.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), sqlite3_column_bytes(stmt, 0));
-    row.dirname = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)), sqlite3_column_bytes(stmt, 1));
+    row.name = utf8_text_keeping_bom(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                     sqlite3_column_bytes(stmt, 0));
+    row.dirname = utf8_text_keeping_bom(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)),
+                                        sqlite3_column_bytes(stmt, 1));
     row.size = sqlite3_column_type(stmt, 2) == SQLITE_NULL ? 0 : sqlite3_column_int64(stmt, 2);
     row.mtime = sqlite3_column_type(stmt, 3) == SQLITE_NULL ? 0.0 : double(sqlite3_column_int64(stmt, 3)) / 1000.0;
     row.is_dir = sqlite3_column_int64(stmt, 4) == KIND_FOLDER;

@@ -2,6 +2,7 @@
 
 #include "Calendar/search_support/path_policy.h"
 #include "Calendar/search_support/self_dirs_cache.h"
+#include "platform/fs_name_codec.h"
 #include "search/file_index_store.h"
 #include "search/index_paths.h"
 
@@ -39,7 +40,7 @@ public:
     {
         if (by_path_.contains(path) || int(by_path_.size()) >= budget_)
             return false;
-        const int wd = inotify_add_watch(fd_, QFile::encodeName(path).constData(), kMask);
+        const int wd = inotify_add_watch(fd_, fs_encode(path).constData(), kMask);
         if (wd < 0)
             return false;
         by_wd_.insert(wd, path);
@@ -161,7 +162,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             const QString dir = watches.path_of(ev->wd);
             if (dir.isEmpty() || ev->len == 0)
                 continue;
-            const QString name = QFile::decodeName(ev->name);
+            const QString name = fs_decode(ev->name);
             const QString full = policy.join_dir_name(dir, name);
             const bool is_dir = ev->mask & IN_ISDIR;
             if (!_under_root(full))
@@ -175,7 +176,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
                 add_record({QStringLiteral("rescan"), full, std::nullopt, true, 0, 0.0});
             } else if (ev->mask & (IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY)) {
                 struct stat st {};
-                if (::lstat(QFile::encodeName(full).constData(), &st) != 0)
+                if (::lstat(fs_encode(full).constData(), &st) != 0)
                     continue;  // gone again; its removal follows
                 add_record({QStringLiteral("add"), full, std::nullopt, S_ISDIR(st.st_mode),
                             S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size),

@@ -9,13 +9,14 @@
 #include "Calendar/search_support/self_dirs_cache.h"
 #include "Calendar/search_support/size_time_text.h"
 #include "Calendar/search_support/usn_journal.h"
+#include "platform/fs_name_codec.h"
 #include "platform/volume_io.h"
 #include "search/file_build_thread.h"
 #include "search/file_index_store.h"
 #include "search/index_paths.h"
 
-#include <QFileInfo>
 #include <QThread>
+#include <sys/stat.h>
 
 namespace brindle {
 
@@ -286,13 +287,15 @@ void FsUsnMonitorThread::_write_batch(const UsnChangeBatch& batch)
                 const QString name = rec->full.mid(policy.join_dir_name(dir, QString()).size());
                 if (rec->kind == QLatin1String("rescan")) {
                     // A moved-in folder also gets its own row in its parent.
-                    const QFileInfo info(rec->full);
+                    struct stat st {};
+                    const double mtime = ::lstat(fs_encode(rec->full).constData(), &st) == 0
+                                             ? double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9
+                                             : 0.0;
                     const QString stored_dir = FileIndexStore::_stored_path(*conn, rid, dir).value_or(dir);
                     const qint64 did = FileIndexStore::_dir_id(*conn, rid, stored_dir);
                     conn->execute(QStringLiteral("INSERT OR REPLACE INTO files(dir,name,root_id,size,mtime,kind) "
                                                  "VALUES(?,?,?,0,?,?)"),
-                                  {did, name, rid, qint64(_ms(info.lastModified().toMSecsSinceEpoch() / 1000.0)),
-                                   KIND_FOLDER});
+                                  {did, name, rid, qint64(_ms(mtime)), KIND_FOLDER});
                     _rescan_subtree(*conn, rid, rec->full);
                 } else if (rec->kind == QLatin1String("add")) {
                     const QString stored_dir = FileIndexStore::_stored_path(*conn, rid, dir).value_or(dir);

@@ -3,6 +3,7 @@
 
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
+#include "platform/fs_name_codec.h"
 #include "platform/xdg_mime_apps.h"
 
 #include <QCoreApplication>
@@ -255,7 +256,7 @@ void _startfile_thread(const QString& p)
     if (steps.desktop_services)
         opened = steps.desktop_services(p);
     else if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        opened = QDesktopServices::openUrl(QUrl::fromLocalFile(p));
+        opened = QDesktopServices::openUrl(fs_local_file_url(p));  // the name's bytes, whatever they are
     if (opened) {
         _open_diag(QStringLiteral("explorer launched: QDesktopServices::openUrl"));
         return;
