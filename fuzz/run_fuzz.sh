@@ -11,7 +11,8 @@ qt_lib=$(pkg-config --libs Qt6Core)
 flags="-std=c++20 -gline-tables-only -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I$src/src $qt_inc"
 shared=(src/Calendar/search_support/ntfs_bytes.cpp src/Calendar/search_support/ntfs_record_parser.cpp
         src/Calendar/search_support/usn_journal.cpp src/Calendar/search_support/path_policy.cpp
-        src/platform/mount_table.cpp src/platform/ntfs_image.cpp src/platform/ntfs_volume_io.cpp)
+        src/platform/mount_table.cpp src/platform/ntfs_image.cpp src/platform/ntfs_image_extensions.cpp
+        src/platform/ntfs_volume_io.cpp)
 # mold links the sanitizer runtimes in a tenth of GNU ld's time.
 link_flags=""
 if command -v mold >/dev/null; then link_flags="-fuse-ld=mold"; fi

@@ -225,6 +225,7 @@ TEST_F(LiveRows, ACappedListCountsEveryMatchAndKeepsCountingLiveChanges)
     EXPECT_EQ(f.file_result_table->rowCount(), 1000);
     EXPECT_TRUE(status().startsWith(QStringLiteral("搜索完成，共 6600 条结果"))) << status().toStdString();
     EXPECT_TRUE(status().endsWith(QStringLiteral("（为保护内存仅显示前 1000 条，请用更精确的关键字缩小范围）")));
+    ASSERT_TRUE(monitor_follows());
 
     // Added, removed and renamed, shown or not.
     for (int i = 0; i < 300; ++i)
@@ -249,6 +250,7 @@ TEST_F(LiveRows, LiveAdditionsBeyondTheRowLimitAndRenamesInPlaceKeepTheCount)
     search_settled(QStringLiteral("file_"));
     FileSearchFeature& f = *feature_;
     ASSERT_EQ(status_total(), 100);
+    ASSERT_TRUE(monitor_follows());
     for (int i = 0; i < 3000; ++i)
         touch(QStringLiteral("dir%1/file_live_%2.txt").arg(i % 5).arg(i));
     EXPECT_STATUS_COUNTS_AS_FIND("file_");

@@ -7,6 +7,7 @@
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_settings.h"
+#include "search/file_filter_query.h"
 #include "search/file_index_store.h"
 
 #include <QDir>
@@ -125,6 +126,24 @@ protected:
         }
         out.sort();
         return out;
+    }
+    // The index's entries whose names hold `keyword`, sorted.
+    QStringList indexed_names(const QString& keyword) const
+    {
+        QStringList out;
+        FileFilterQuery q = feature_->file_index()->iter_filter(root_, {keyword});
+        while (std::optional<FileResultRow> row = q.next())
+            out.append(row->name);
+        out.sort();
+        return out;
+    }
+    // Waits until the change monitor follows the tree (a probe file that no
+    // test searches for reaches the index): changes made before it set up
+    // its watches would never be seen.
+    bool monitor_follows()
+    {
+        touch(QStringLiteral("monitor_probe.dat"));
+        return wait_for([&] { return !indexed_names(QStringLiteral("monitor_probe")).isEmpty(); });
     }
     // The N of "共 N 条结果" in the status, or -1.
     int status_total() const

@@ -5,7 +5,6 @@
 #include "Calendar/filesearch/file_search_constants.h"
 #include "live_upkeep_fixture.h"
 #include "search/file_build_thread.h"
-#include "search/file_filter_query.h"
 #include "search/index_verify_thread.h"
 
 #include <QCheckBox>
@@ -204,23 +203,13 @@ TEST_F(LiveUpkeep, ParkResumeAndParkInOneTurnKeepTheMonitorsAndSkipTheResume)
     hold_ = false;
 }
 
-// The index's entries whose names hold `keyword`, sorted.
-QStringList indexed_names(FileIndexStore& index, const QString& root, const QString& keyword)
-{
-    QStringList out;
-    FileFilterQuery q = index.iter_filter(root, {keyword});
-    while (std::optional<FileResultRow> row = q.next())
-        out.append(row->name);
-    out.sort();
-    return out;
-}
-
 TEST_F(LiveUpkeep, ChangesMadeWhileParkedAreShownAfterTheResumeAsAFreshSearchShowsThem)
 {
     make_page();
     search_settled(QStringLiteral("file_"));
     FileSearchFeature& f = *feature_;
     ASSERT_EQ(names().size(), 100);
+    ASSERT_TRUE(monitor_follows());
     page_shown_ = false;
     f._fs_park();
     // Created, renamed, deleted; a new folder with a file in it; a change
@@ -232,7 +221,7 @@ TEST_F(LiveUpkeep, ChangesMadeWhileParkedAreShownAfterTheResumeAsAFreshSearchSho
     touch(QStringLiteral("a/b/c/d/file_deep.txt"));
     const QStringList expected = names_on_disk(QStringLiteral("file_"));
     ASSERT_EQ(expected.size(), 102);
-    ASSERT_TRUE(wait_for([&] { return indexed_names(*f.file_index(), root_, QStringLiteral("file_")) == expected; }))
+    ASSERT_TRUE(wait_for([&] { return indexed_names(QStringLiteral("file_")) == expected; }))
         << "the monitor stopped feeding the index while parked";
     EXPECT_EQ(names().size(), 100);  // a parked page edits no rows
 
