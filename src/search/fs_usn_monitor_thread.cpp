@@ -15,6 +15,7 @@
 #include "search/file_index_store.h"
 #include "search/index_paths.h"
 
+#include <QSet>
 #include <QThread>
 #include <sys/stat.h>
 
@@ -282,9 +283,11 @@ void FsUsnMonitorThread::_write_batch(const UsnChangeBatch& batch)
         try {
             conn = store_->write_conn(root);
             const qint64 rid = FileIndexStore::_ensure_root(*conn, root, store_->show_all_of(root));
+            QSet<QString> touched;
             for (const UsnChangeRecord* rec : groups.value(root)) {
                 const QString dir = policy.parent_of(rec->full);
                 const QString name = rec->full.mid(policy.join_dir_name(dir, QString()).size());
+                touched.insert(dir);
                 if (rec->kind == QLatin1String("rescan")) {
                     // A moved-in folder also gets its own row in its parent.
                     struct stat st {};
@@ -312,6 +315,12 @@ void FsUsnMonitorThread::_write_batch(const UsnChangeBatch& batch)
                                       {rid, *did, name});
                 }
             }
+            // The folders' rows no longer match their signatures: the next
+            // verification lists them again instead of trusting a listing
+            // that may have changed back while no monitor ran.
+            for (const QString& dir : touched)
+                conn->execute(QStringLiteral("UPDATE dirs SET sig=NULL WHERE root_id=? AND path=?"),
+                              {rid, FileIndexStore::_stored_path(*conn, rid, dir).value_or(dir)});
             conn->commit();
         } catch (...) {
             if (conn) {

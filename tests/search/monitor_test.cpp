@@ -5,6 +5,7 @@
 #include "search/file_build_thread.h"
 #include "search/file_filter_query.h"
 #include "search/fs_usn_monitor_thread.h"
+#include "search/index_verify_thread.h"
 #include "search/index_test_support.h"
 
 #include <QDeadlineTimer>
@@ -234,6 +235,46 @@ TEST_F(IndexFixture, JournalFailuresNameTheirCause)
         mon.wait();
         EXPECT_EQ(c.failures, QStringList({QStringLiteral("usn read: read USN journal failed: 1179")}));
     }
+}
+
+TEST_F(IndexFixture, AFolderTheMonitorWroteIsListedAgainByTheNextVerification)
+{
+    write_file(QStringLiteral("a.txt"));
+    write_file(QStringLiteral("sub/keep.txt"));
+    make_dir(QStringLiteral("probe"));
+    const QString root = tree_path();
+    FileBuildThread b(store_.get(), {root}, {}, {}, true);
+    start_thread(&b);
+    b.wait();
+    auto late_indexed = [&] {
+        auto q = store_->iter_filter(root, {QStringLiteral("late")});
+        return q.next().has_value();
+    };
+    {
+        FsUsnMonitorThread mon(root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+        Collected c;
+        collect(mon, c);
+        start_thread(&mon);
+        int probes = 0;
+        ASSERT_TRUE(until([&] {
+            write_file(QStringLiteral("probe/p.txt"), QByteArray(++probes % 7 + 1, 'p'));
+            QThread::msleep(20);
+            std::lock_guard l(c.m);
+            return !c.results.empty();
+        }));
+        write_file(QStringLiteral("sub/late.txt"));
+        ASSERT_TRUE(until(late_indexed));
+        mon.cancel();
+        mon.wait();
+    }
+    // Undone while no monitor runs: the folder lists as it did at the build.
+    ASSERT_TRUE(QFile::remove(tree_path(QStringLiteral("sub/late.txt"))));
+    IndexVerifyThread v(store_.get());
+    QSignalSpy spy(&v, &IndexVerifyThread::verify_finished);
+    v.submit(store_.get(), {root}, {}, {}, true);
+    ASSERT_TRUE(spy.wait(10000));
+    v.stop();
+    EXPECT_FALSE(late_indexed());
 }
 
 TEST_F(IndexFixture, InotifyMonitorKeepsTheIndexEqualToAFreshBuild)
