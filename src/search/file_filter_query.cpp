@@ -14,7 +14,28 @@ namespace brindle {
 
 namespace file_filter_query_detail {
 constexpr int kProgressSteps = 20000;
+
+// Runs one step of a query: any error finishes it first, and an
+// interruption (the cancel check) ends it quietly with no value.
+template <class F>
+auto finishing_on_error(FileFilterQuery& query, void (FileFilterQuery::*finish)(), F&& step) -> decltype(step())
+{
+    try {
+        return step();
+    } catch (const SqliteError& e) {
+        (query.*finish)();
+        if (e.interrupted())
+            return std::nullopt;
+        throw;
+    } catch (...) {
+        (query.*finish)();
+        throw;
+    }
+}
+
 } // namespace file_filter_query_detail
+
+using file_filter_query_detail::finishing_on_error;
 
 struct FileFilterQuery::Statement {
     sqlite3* db = nullptr;
@@ -203,7 +224,7 @@ std::optional<qint64> FileFilterQuery::count_all()
 {
     if (started_ || done_)
         return std::nullopt;
-    try {
+    return finishing_on_error(*this, &FileFilterQuery::finish, [this]() -> std::optional<qint64> {
         start();
         if (done_)
             return 0;
@@ -234,22 +255,14 @@ std::optional<qint64> FileFilterQuery::count_all()
             count += sqlite3_column_int64(total.stmt, 0);
         finish();
         return count;
-    } catch (const SqliteError& e) {
-        finish();
-        if (e.interrupted())
-            return std::nullopt;
-        throw;
-    } catch (...) {
-        finish();
-        throw;
-    }
+    });
 }
 
 std::optional<FileResultRow> FileFilterQuery::next()
 {
     if (done_)
         return std::nullopt;
-    try {
+    return finishing_on_error(*this, &FileFilterQuery::finish, [this]() -> std::optional<FileResultRow> {
         if (!started_)
             start();
         if (done_ || returned_ >= limit_) {
@@ -267,15 +280,7 @@ std::optional<FileResultRow> FileFilterQuery::next()
         }
         ++returned_;
         return row;
-    } catch (const SqliteError& e) {
-        finish();
-        if (e.interrupted())
-            return std::nullopt;
-        throw;
-    } catch (...) {
-        finish();
-        throw;
-    }
+    });
 }
 
 } // namespace brindle

@@ -123,6 +123,18 @@ bool until(F done, int ms = 10000)
     return true;
 }
 
+// A probe change, repeated until the monitor reports one, tells its watches are in place.
+template <typename F>
+bool until_watching(Collected& c, F probe)
+{
+    return until([&] {
+        probe();
+        QThread::msleep(20);
+        std::lock_guard l(c.m);
+        return !c.results.empty();
+    });
+}
+
 QByteArray adds(int n, std::uint64_t parent = 5)
 {
     QByteArray out;
@@ -256,12 +268,7 @@ TEST_F(IndexFixture, AFolderTheMonitorWroteIsListedAgainByTheNextVerification)
         collect(mon, c);
         start_thread(&mon);
         int probes = 0;
-        ASSERT_TRUE(until([&] {
-            write_file(QStringLiteral("probe/p.txt"), QByteArray(++probes % 7 + 1, 'p'));
-            QThread::msleep(20);
-            std::lock_guard l(c.m);
-            return !c.results.empty();
-        }));
+        ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("probe/p.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
         write_file(QStringLiteral("sub/late.txt"));
         ASSERT_TRUE(until(late_indexed));
         mon.cancel();
@@ -289,14 +296,8 @@ TEST_F(IndexFixture, InotifyMonitorKeepsTheIndexEqualToAFreshBuild)
     Collected c;
     collect(mon, c);
     start_thread(&mon);
-    // A probe change, repeated until one is reported, tells the watches are in place.
     int probes = 0;
-    ASSERT_TRUE(until([&] {
-        write_file(QStringLiteral("probe.txt"), QByteArray(++probes % 7 + 1, 'p'));
-        QThread::msleep(20);
-        std::lock_guard l(c.m);
-        return !c.results.empty();
-    }));
+    ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("probe.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
     QFile::remove(tree_path(QStringLiteral("old.txt")));
     write_file(QStringLiteral("new.txt"), "22");
     ASSERT_TRUE(QFile::rename(tree_path(QStringLiteral("sub/a.txt")), tree_path(QStringLiteral("sub/renamed.txt"))));

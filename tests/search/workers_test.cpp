@@ -55,6 +55,19 @@ QStringList stored_entries(FileIndexStore& store, const QString& root)
     return out;
 }
 
+// Paths at or under `mount` come from the NTFS image at `image`, mounted
+// there as a second file system.
+void serve_image(const QString& mount, const QString& image)
+{
+    auto io = std::make_shared<NtfsVolumeIo>();
+    io->map_image(mount, image);
+    VolumeIo::set_current(io);
+    const std::vector<MountEntry> mounts = {{QStringLiteral("/"), QStringLiteral("ext4"), {}},
+                                            {mount, QStringLiteral("fuseblk"), QStringLiteral("/dev/none")}};
+    PathPolicy::set_current(std::make_shared<PathPolicy>(PathForm::Posix, [](const QString& p) { return QFileInfo(p).isDir(); },
+                                                         [mounts] { return mounts; }));
+}
+
 QStringList find_listing(const QString& root, bool show_all)
 {
     QProcess p;
@@ -269,13 +282,7 @@ TEST_F(IndexFixture, TableBuildOfAnImageEqualsTheWalkOfTheSameTree)
         ASSERT_TRUE(w.close());
     }
     const QString mount = QStringLiteral("/mnt/brindle-build-image");
-    auto io = std::make_shared<NtfsVolumeIo>();
-    io->map_image(mount, image);
-    VolumeIo::set_current(io);
-    const std::vector<MountEntry> mounts = {{QStringLiteral("/"), QStringLiteral("ext4"), {}},
-                                            {mount, QStringLiteral("fuseblk"), QStringLiteral("/dev/none")}};
-    PathPolicy::set_current(std::make_shared<PathPolicy>(PathForm::Posix, [](const QString& p) { return QFileInfo(p).isDir(); },
-                                                         [mounts] { return mounts; }));
+    serve_image(mount, image);
     FileBuildThread from_table(store_.get(), {mount}, {}, {}, true);
     EXPECT_EQ(run_build(from_table).value(mount), 7);
     FileBuildThread walked(store_.get(), {tree_path()}, {}, {}, true);
@@ -299,13 +306,7 @@ TEST_F(IndexFixture, TableBuildOfAnImageWithExtensionRecordsListsWhatNtfslsLists
         ASSERT_TRUE(w.close());
     }
     const QString mount = QStringLiteral("/mnt/brindle-ext-image");
-    auto io = std::make_shared<NtfsVolumeIo>();
-    io->map_image(mount, image);
-    VolumeIo::set_current(io);
-    const std::vector<MountEntry> mounts = {{QStringLiteral("/"), QStringLiteral("ext4"), {}},
-                                            {mount, QStringLiteral("fuseblk"), QStringLiteral("/dev/none")}};
-    PathPolicy::set_current(std::make_shared<PathPolicy>(PathForm::Posix, [](const QString& p) { return QFileInfo(p).isDir(); },
-                                                         [mounts] { return mounts; }));
+    serve_image(mount, image);
     FileBuildThread b(store_.get(), {mount}, {}, {}, true);
     run_build(b);
     QStringList expected;
