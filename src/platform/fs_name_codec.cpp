@@ -139,7 +139,12 @@ QByteArray fs_encode(const QString& name)
 
 QUrl fs_local_file_url(const QString& path)
 {
-    return QUrl::fromEncoded("file://" + fs_encode(path).toPercentEncoding("/"), QUrl::StrictMode);
+    const QByteArray bytes = fs_encode(path);
+    if (bytes == path.toUtf8())
+        return QUrl::fromLocalFile(path);
+    // Bytes that are not UTF-8 stay percent-encoded in the URL; the rest is
+    // spelled as QUrl::fromLocalFile spells it.
+    return QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/!$&'()*+,;=:@"), QUrl::StrictMode);
 }
 
 QString utf8_text_keeping_bom(const char* bytes, qsizetype n)

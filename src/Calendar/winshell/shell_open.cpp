@@ -313,7 +313,7 @@ void _safe_shell_open(const QString& path)
 
 void _reveal_thread(const QString& p)
 {
-    const QString uri = QString::fromUtf8(QUrl::fromLocalFile(p).toEncoded());
+    const QString uri = QString::fromUtf8(fs_local_file_url(p).toEncoded());
     _open_diag(QStringLiteral("reveal: org.freedesktop.FileManager1.ShowItems ") + uri);
     QString error;
     QDBusConnection bus = QDBusConnection::sessionBus();
