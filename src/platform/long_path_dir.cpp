@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace brindle {
@@ -39,6 +40,21 @@ int open_dir_any_length(const QByteArray& path)
         at = cut + 1;
     }
     return dir;
+}
+
+bool lstat_any_length(const QByteArray& path, struct stat* out)
+{
+    if (path.size() < PATH_MAX)
+        return ::lstat(path.constData(), out) == 0;
+    const qsizetype cut = path.lastIndexOf('/');
+    const int dir = open_dir_any_length(cut <= 0 ? QByteArray("/") : path.left(cut));
+    if (dir < 0)
+        return false;
+    const bool ok = ::fstatat(dir, path.constData() + cut + 1, out, AT_SYMLINK_NOFOLLOW) == 0;
+    const int saved = errno;
+    ::close(dir);
+    errno = saved;
+    return ok;
 }
 
 } // namespace brindle

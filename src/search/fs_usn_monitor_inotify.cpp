@@ -3,6 +3,7 @@
 #include "Calendar/search_support/path_policy.h"
 #include "Calendar/search_support/self_dirs_cache.h"
 #include "platform/fs_name_codec.h"
+#include "platform/long_path_dir.h"
 #include "search/file_index_store.h"
 #include "search/index_paths.h"
 
@@ -10,6 +11,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -40,7 +42,7 @@ public:
     {
         if (by_path_.contains(path) || int(by_path_.size()) >= budget_)
             return false;
-        const int wd = inotify_add_watch(fd_, fs_encode(path).constData(), kMask);
+        const int wd = add_watch(fs_encode(path));
         if (wd < 0)
             return false;
         by_wd_.insert(wd, path);
@@ -70,6 +72,21 @@ public:
     bool has(const QString& path) const { return by_path_.contains(path); }
 
 private:
+    // A folder whose path the kernel would refuse is watched through a
+    // descriptor of it: the watch follows the folder, not its path.
+    int add_watch(const QByteArray& path) const
+    {
+        if (path.size() < PATH_MAX)
+            return inotify_add_watch(fd_, path.constData(), kMask);
+        const int dir = open_dir_any_length(path);
+        if (dir < 0)
+            return -1;
+        const int wd = inotify_add_watch(fd_, QByteArray("/proc/self/fd/" + QByteArray::number(dir)).constData(),
+                                         kMask & ~IN_DONT_FOLLOW);
+        ::close(dir);
+        return wd;
+    }
+
     int fd_;
     int budget_;
     QHash<int, QString> by_wd_;
@@ -136,7 +153,10 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
     while (!cancelled_.load()) {
         pollfd p{fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, 50);
-        if (roots_clock.elapsed() > 500) {
+        const bool recover = recover_.exchange(false);
+        if (recover)
+            covered.clear();  // every root again: watched folders are skipped
+        if (recover || roots_clock.elapsed() > 500) {
             cover_roots();  // roots added to the query later
             roots_clock.restart();
         }
@@ -176,7 +196,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
                 add_record({QStringLiteral("rescan"), full, std::nullopt, true, 0, 0.0});
             } else if (ev->mask & (IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY)) {
                 struct stat st {};
-                if (::lstat(fs_encode(full).constData(), &st) != 0)
+                if (!lstat_any_length(fs_encode(full), &st))
                     continue;  // gone again; its removal follows
                 add_record({QStringLiteral("add"), full, std::nullopt, S_ISDIR(st.st_mode),
                             S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size),

@@ -10,6 +10,7 @@
 #include "Calendar/search_support/size_time_text.h"
 #include "Calendar/search_support/usn_journal.h"
 #include "platform/fs_name_codec.h"
+#include "platform/long_path_dir.h"
 #include "platform/volume_io.h"
 #include "search/file_build_thread.h"
 #include "search/file_index_store.h"
@@ -291,7 +292,7 @@ void FsUsnMonitorThread::_write_batch(const UsnChangeBatch& batch)
                 if (rec->kind == QLatin1String("rescan")) {
                     // A moved-in folder also gets its own row in its parent.
                     struct stat st {};
-                    const double mtime = ::lstat(fs_encode(rec->full).constData(), &st) == 0
+                    const double mtime = lstat_any_length(fs_encode(rec->full), &st)
                                              ? double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9
                                              : 0.0;
                     const QString stored_dir = FileIndexStore::_stored_path(*conn, rid, dir).value_or(dir);

@@ -45,6 +45,8 @@ public:
     ~FsUsnMonitorThread() override;
 
     void cancel() { cancelled_.store(true); }
+    // The index gained folders (a verification found them): watch those too.
+    void follow_new_folders() { recover_.store(true); }
     // Off: a drive without a readable journal fails instead of using inotify.
     void set_inotify_allowed(bool on) { inotify_allowed_ = on; }
 
@@ -86,6 +88,7 @@ private:
     bool show_all_;
     bool inotify_allowed_ = true;
     std::atomic<bool> cancelled_{false};
+    std::atomic<bool> recover_{false};
     int ckpt_ticks_ = 0;
     UsnChangeBatch batch_;
     QElapsedTimer since_emit_;

@@ -5,10 +5,15 @@
 #include "platform/fs_name_codec.h"
 #include "platform/long_path_dir.h"
 #include "search/file_build_thread.h"
+#include "search/fs_usn_monitor_thread.h"
 #include "search/index_test_support.h"
 #include "search/index_verify_thread.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <atomic>
 #include <QUrl>
 #include <climits>
 #include <fcntl.h>
@@ -173,6 +178,29 @@ TEST_F(IndexFixture, AWalkOfAwkwardNamesDeeperThanPathMaxListsWhatFindLists)
     // A listing far down finds the folder as stored.
     const auto synced = store_->refresh_dir(root, full_paths.filter(QStringLiteral("below")).first().section('/', 0, -2));
     EXPECT_EQ(synced.added + synced.removed + synced.changed, 0);
+    // The change monitor follows the same folders: a file made far down
+    // with an awkward name reaches the index.
+    {
+        FsUsnMonitorThread mon(root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+        std::atomic<int> batches{0};
+        QObject::connect(&mon, &FsUsnMonitorThread::usn_results, &mon, [&batches] { ++batches; },
+                         Qt::DirectConnection);
+        start_thread(&mon);
+        const int top_fd = ::open(fs_encode(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QDeadlineTimer deadline(10000);
+        // One probe file written again until a change is reported: the watches are in place.
+        while (batches.load() == 0 && !deadline.hasExpired()) {
+            make_raw(top_fd, "probe");
+            QThread::msleep(20);
+        }
+        ASSERT_GT(batches.load(), 0);
+        make_raw(top_fd, deep + "below/" + "live\xEF\xBB\xBF\xFF");
+        ::close(top_fd);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stored_paths(*store_, root) == find_paths(root); }, 10000))
+            << "the change far down did not reach the index";
+        mon.cancel();
+        mon.wait();
+    }
     // QTemporaryDir removes neither what lies past PATH_MAX nor names that
     // are not UTF-8; rm removes both.
     QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), root});

@@ -284,6 +284,38 @@ TEST_F(IndexFixture, AFolderTheMonitorWroteIsListedAgainByTheNextVerification)
     EXPECT_FALSE(late_indexed());
 }
 
+TEST_F(IndexFixture, AMonitorFollowsFoldersAVerificationAddedWhenAskedTo)
+{
+    write_file(QStringLiteral("a.txt"));
+    const QString root = tree_path();
+    FileBuildThread b(store_.get(), {root}, {}, {}, true);
+    start_thread(&b);
+    b.wait();
+    // Made while no monitor ran: only a verification puts it in the index.
+    write_file(QStringLiteral("later/x.txt"));
+    FsUsnMonitorThread mon(root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+    Collected c;
+    collect(mon, c);
+    start_thread(&mon);
+    int probes = 0;
+    ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("probe.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
+    IndexVerifyThread v(store_.get());
+    QSignalSpy spy(&v, &IndexVerifyThread::verify_finished);
+    v.submit(store_.get(), {root}, {}, {}, true);
+    ASSERT_TRUE(spy.wait(10000));
+    v.stop();
+    ASSERT_GT(spy.at(0).value(0).toInt(), 0);
+    mon.follow_new_folders();
+    {
+        std::lock_guard l(c.m);
+        c.results.clear();
+    }
+    ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("later/y.txt"), QByteArray(++probes % 7 + 1, 'y')); }))
+        << "the folder the verification added is not watched";
+    mon.cancel();
+    mon.wait();
+}
+
 TEST_F(IndexFixture, InotifyMonitorKeepsTheIndexEqualToAFreshBuild)
 {
     for (const char* f : {"keep.txt", "old.txt", "sub/a.txt", "deep/x/y/z.txt", "gone/inner/f.txt"})

@@ -9,6 +9,7 @@
 #include "Calendar/filesearch/own_folders.h"
 #include "search/file_build_thread.h"
 #include "search/file_index_store.h"
+#include "search/fs_usn_monitor_thread.h"
 #include "search/index_verify_thread.h"
 
 #include <QFileInfo>
@@ -78,6 +79,12 @@ IndexVerifyThread* FileSearchFeature::_start_index_verify()
 
 void FileSearchFeature::_on_index_verified(int added, int removed, int changed, int)
 {
+    // Folders made while nothing watched (the program closed) are in the
+    // index now: the monitors follow them from here on.
+    if (added)
+        for (const QPointer<FsUsnMonitorThread>& m : std::as_const(_fs_usn_monitors))
+            if (_qt_alive(m))
+                m->follow_new_folders();
     if (added || removed || changed)
         _post_fs_refresh();
 }
