@@ -115,7 +115,9 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
     };
     // Watches the indexed folders of roots on this drive not yet covered, shallowest first.
     QSet<QString> covered;
-    auto cover_roots = [&] {
+    // `catch_up`: a folder watched only now is listed again as well, for
+    // what changed in it between the index learning of it and its watch.
+    auto cover_roots = [&](bool catch_up) {
         for (const QString& root : get_roots_()) {
             const QString normal = index_normal_path(root);
             if (covered.contains(normal) || policy.drive_of(normal) != drive_)
@@ -130,8 +132,8 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
                 return policy.depth_of(a) < policy.depth_of(b);
             });
             for (const QString& d : dirs)
-                if (!is_own(d) && filter_.descend(index_root_key(d)))
-                    watches.add(d);
+                if (!is_own(d) && filter_.descend(index_root_key(d)) && watches.add(d) && catch_up)
+                    add_record({QStringLiteral("rescan"), d, std::nullopt, true, 0, 0.0});
         }
     };
     // A new or moved-in folder: watch its whole subtree now, before it fills.
@@ -146,7 +148,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
                     stack.append(full);
         }
     };
-    cover_roots();
+    cover_roots(false);
     std::vector<char> buf(64 * 1024);
     QElapsedTimer roots_clock;
     roots_clock.start();
@@ -157,7 +159,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
         if (recover)
             covered.clear();  // every root again: watched folders are skipped
         if (recover || roots_clock.elapsed() > 500) {
-            cover_roots();  // roots added to the query later
+            cover_roots(recover);  // roots added to the query later
             roots_clock.restart();
         }
         if (ready <= 0) {

@@ -305,7 +305,11 @@ TEST_F(IndexFixture, AMonitorFollowsFoldersAVerificationAddedWhenAskedTo)
     ASSERT_TRUE(spy.wait(10000));
     v.stop();
     ASSERT_GT(spy.at(0).value(0).toInt(), 0);
+    // Before its watch: the folder is listed again when the watch comes.
+    write_file(QStringLiteral("later/early.txt"));
     mon.follow_new_folders();
+    EXPECT_TRUE(until([&] { return store_->iter_filter(root, {QStringLiteral("early")}).next().has_value(); }))
+        << "what changed before the watch was missed";
     {
         std::lock_guard l(c.m);
         c.results.clear();
