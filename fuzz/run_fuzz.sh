@@ -90,7 +90,7 @@ group_ntfs() {
   fuzz_group ntfs_readers Qt6Core \
     src/Calendar/search_support/ntfs_bytes.cpp src/Calendar/search_support/ntfs_record_parser.cpp \
     src/Calendar/search_support/usn_journal.cpp src/Calendar/search_support/path_policy.cpp \
-    src/platform/mount_table.cpp src/platform/ntfs_image.cpp src/platform/ntfs_volume_io.cpp \
+    src/platform/mount_table.cpp src/platform/ntfs_image.cpp src/platform/ntfs_image_extensions.cpp src/platform/ntfs_volume_io.cpp \
     -- ntfs_record ntfs_attributes ntfs_runlist usn_buffer
   # Seeds: records of a fresh image, a run list, a journal buffer.
   local img="$work/seed.img"

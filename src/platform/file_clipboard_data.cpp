@@ -1,5 +1,7 @@
 #include "platform/file_clipboard_data.h"
 
+#include "platform/fs_name_codec.h"
+
 #include <QList>
 #include <QMimeData>
 #include <QUrl>
@@ -12,7 +14,7 @@ QMimeData* make_file_clipboard_data(const QStringList& paths, bool cut)
     QString text;
     QByteArray gnome = cut ? QByteArrayLiteral("cut") : QByteArrayLiteral("copy");
     for (const QString& p : paths) {
-        const QUrl url = QUrl::fromLocalFile(p);
+        const QUrl url = fs_local_file_url(p);  // the name's bytes, whatever they are
         urls << url;
         text += p + QStringLiteral("\r\n");
         gnome += '\n' + url.toEncoded();

@@ -1,5 +1,7 @@
 #include "platform/ntfs_image.h"
 
+#include "platform/ntfs_le.h"
+
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +18,8 @@ namespace brindle {
 namespace ntfs_image_detail {
 namespace {  // internal linkage: inlined where they are used
 
+using namespace ntfs_le;
+
 constexpr std::uint64_t kRefMask = 0xFFFFFFFFFFFFULL;
 constexpr std::uint64_t kSparse = ~0ULL;
 constexpr std::uint64_t kFirstUserRecord = 16;  // 0..15 are the volume's own files
@@ -24,26 +28,6 @@ constexpr std::uint64_t kWindowAlign = 2u << 20;  // a multiple of every page si
 constexpr std::uint64_t kListBatch = 256;
 constexpr std::uint64_t kPrefetchAhead = 6;
 constexpr std::uint32_t kDirectoryAttr = 0x10;
-
-std::uint16_t le16(const unsigned char* p)
-{
-    return std::uint16_t(p[0] | (p[1] << 8));
-}
-std::uint32_t le32(const unsigned char* p)
-{
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-std::uint64_t le64(const unsigned char* p)
-{
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-void put16(unsigned char* p, std::uint16_t v) { std::memcpy(p, &v, 2); }
-void put32(unsigned char* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
-void put64(unsigned char* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
 
 bool is_pow2(std::uint64_t v) { return v && !(v & (v - 1)); }
 
@@ -57,6 +41,7 @@ struct RecordFacts {
     std::uint8_t name_units = 0;
     std::uint64_t mtime_ft = 0;
     std::uint32_t attrs = 0;
+    bool has_attr_list = false;  // names may lie in extension records
 };
 
 RecordFacts read_facts(const unsigned char* rec, std::size_t size)
@@ -82,6 +67,8 @@ RecordFacts read_facts(const unsigned char* rec, std::size_t size)
         if (len < 24 || len > limit - pos)
             break;
         const bool resident = rec[pos + 8] == 0;
+        if (type == 0x20)
+            f.has_attr_list = true;
         if (resident && (type == 0x10 || type == 0x30)) {
             const std::uint32_t vlen = le32(rec + pos + 16);
             const std::uint16_t voff = le16(rec + pos + 20);
@@ -175,6 +162,7 @@ RecordFacts facts_of(const unsigned char* raw, std::size_t size, unsigned char* 
 } // namespace ntfs_image_detail
 
 using namespace ntfs_image_detail;
+using namespace ntfs_le;
 
 std::unique_ptr<NtfsImage> NtfsImage::open(const QString& path, std::uint32_t* error)
 {
@@ -485,6 +473,22 @@ bool NtfsImage::read_record(std::uint64_t number, unsigned char* out) const
     return true;
 }
 
+bool NtfsImage::name_from_extensions(std::uint64_t number, const unsigned char* raw, std::uint64_t* parent_ref,
+                                     const unsigned char** name, std::uint8_t* units)
+{
+    std::memcpy(scratch_.data(), raw, record_size_);
+    if (!apply_fixups(scratch_.data(), record_size_))
+        return false;
+    ExtensionFacts ext = extension_facts(number, scratch_.data());
+    if (!ext.have_name)
+        return false;
+    ext_name_ = std::move(ext.name);
+    *parent_ref = ext.parent_ref;
+    *name = ext_name_.data();
+    *units = std::uint8_t(ext.name_units);
+    return true;
+}
+
 ControlResult NtfsImage::control(std::uint32_t code, const void* in, std::size_t in_len, void* out,
                                  std::size_t out_len)
 {
@@ -497,6 +501,8 @@ ControlResult NtfsImage::control(std::uint32_t code, const void* in, std::size_t
         return file_record(in, in_len, out, out_len);
     case FSCTL_QUERY_USN_JOURNAL:
         return query_journal(out, out_len);
+    case FSCTL_GET_DATA_SIZE:
+        return data_size(in, in_len, out, out_len);
     case FSCTL_READ_USN_JOURNAL:
         // Linux drivers keep no change journal.
         return {false, 0, win_error::JOURNAL_NOT_ACTIVE};
@@ -549,7 +555,9 @@ ControlResult NtfsImage::enumerate(const void* in, std::size_t in_len, void* out
             const unsigned char* raw = window_record(next);
             if (!may_be_listed(raw, folders_only))
                 continue;
-            const RecordFacts f = facts_of(raw, record_size_, scratch_.data());
+            RecordFacts f = facts_of(raw, record_size_, scratch_.data());
+            f.listed = f.listed
+                       || (f.has_attr_list && name_from_extensions(next, raw, &f.parent_ref, &f.name, &f.name_units));
             if (!f.listed)
                 continue;
             const std::size_t len = (60 + 2 * std::size_t(f.name_units) + 7) & ~std::size_t(7);
@@ -611,8 +619,8 @@ std::optional<std::uint64_t> NtfsImage::lookup_folder(const QStringList& parts)
             const unsigned char* raw = window_record(n);
             if (!may_be_listed(raw, true))
                 continue;
-            const RecordFacts f = facts_of(raw, record_size_, scratch_.data());
-            if (f.listed)
+            RecordFacts f = facts_of(raw, record_size_, scratch_.data());
+            if (f.listed || (f.has_attr_list && name_from_extensions(n, raw, &f.parent_ref, &f.name, &f.name_units)))
                 folder_by_name_.insert({f.parent_ref & kRefMask, name_of(f)}, n);
         }
         release_window();

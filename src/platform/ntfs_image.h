@@ -3,12 +3,15 @@
 // sector, the $MFT run list and file records with their fix-ups applied. All
 // on-disk values are untrusted: every read is bounds-checked, a fix-up
 // mismatch turns a record into "BAAD", a bad run list makes the volume
-// unreadable. Answers the enumeration and file-record control calls.
+// unreadable. Answers the enumeration and file-record control calls; names
+// and sizes an attribute list moved to extension records are followed
+// there.
 #include "platform/volume_io.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace brindle {
@@ -39,6 +42,22 @@ public:
     // The record number of the folder at `parts` below the root, by name.
     std::optional<std::uint64_t> lookup_folder(const QStringList& parts);
 
+    // What a file keeps in its extension records, found through the
+    // attribute list of base record `number` (`base`, fix-ups applied): its
+    // first Win32/POSIX name (a DOS name as the last resort) with its
+    // parent, and the size of its unnamed data stream. The attribute list
+    // may be resident or not; each extension record must name `number` as
+    // its base. Nothing is set for what cannot be read.
+    struct ExtensionFacts {
+        bool have_name = false;
+        bool dos_name = false;
+        std::uint64_t parent_ref = 0;
+        std::vector<unsigned char> name;  // UTF-16LE
+        std::uint32_t name_units = 0;
+        std::optional<std::uint64_t> data_size;
+    };
+    ExtensionFacts extension_facts(std::uint64_t number, const unsigned char* base) const;
+
     // Decodes a run list; false for field sizes over 8, zero-length,
     // overlapping runs or runs past `total_clusters`.
     static bool decode_runs(const unsigned char* p, std::size_t n, std::uint64_t total_clusters,
@@ -68,6 +87,14 @@ private:
     ControlResult enumerate(const void* in, std::size_t in_len, void* out, std::size_t out_len, bool folders_only);
     ControlResult file_record(const void* in, std::size_t in_len, void* out, std::size_t out_len);
     ControlResult query_journal(void* out, std::size_t out_len) const;
+    ControlResult data_size(const void* in, std::size_t in_len, void* out, std::size_t out_len) const;
+    // The name of record `raw` when its base record holds none, from its
+    // extension records, into `ext_name_`; false when they hold none either.
+    bool name_from_extensions(std::uint64_t number, const unsigned char* raw, std::uint64_t* parent_ref,
+                              const unsigned char** name, std::uint8_t* units);
+    // The value of the base record's attribute list, resident or read from
+    // its clusters; false without one or when it cannot be read.
+    bool attribute_list(const unsigned char* base, std::vector<unsigned char>* out) const;
 
     int fd_ = -1;
     std::uint64_t volume_bytes_ = 0;
@@ -89,6 +116,7 @@ private:
     mutable std::size_t window_map_len_ = 0;
     mutable std::vector<unsigned char> window_copy_;
     std::vector<unsigned char> scratch_;  // one record with its fix-ups applied
+    std::vector<unsigned char> ext_name_;  // a name read from an extension record
     bool folders_loaded_ = false;
     QHash<QPair<std::uint64_t, QString>, std::uint64_t> folder_by_name_;
 };

@@ -33,6 +33,11 @@ inline constexpr std::uint32_t FSCTL_GET_NTFS_FILE_RECORD = 0x90068;
 // only, so a reader that wants folders skips the files without parsing them.
 // A device without it answers INVALID_FUNCTION.
 inline constexpr std::uint32_t FSCTL_ENUM_USN_FOLDERS = 0x80002003;
+// Our own code too: the size of a file's unnamed data stream wherever its
+// attribute list put it (in: the 8-byte file reference; out: 8 bytes), for a
+// size that a lone file record cannot show. A device without it answers
+// INVALID_FUNCTION.
+inline constexpr std::uint32_t FSCTL_GET_DATA_SIZE = 0x80002004;
 
 struct ControlResult {
     bool ok = false;

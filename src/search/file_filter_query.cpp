@@ -3,6 +3,7 @@
 #include "Calendar/core/sqlite_connection.h"
 #include "Calendar/search_support/path_policy.h"
 #include "Calendar/search_support/search_constants.h"
+#include "platform/fs_name_codec.h"
 #include "search/file_index_store.h"
 #include "search/index_schema.h"
 #include "search/name_gram_index.h"
@@ -13,7 +14,28 @@ namespace brindle {
 
 namespace file_filter_query_detail {
 constexpr int kProgressSteps = 20000;
+
+// Runs one step of a query: any error finishes it first, and an
+// interruption (the cancel check) ends it quietly with no value.
+template <class F>
+auto finishing_on_error(FileFilterQuery& query, void (FileFilterQuery::*finish)(), F&& step) -> decltype(step())
+{
+    try {
+        return step();
+    } catch (const SqliteError& e) {
+        (query.*finish)();
+        if (e.interrupted())
+            return std::nullopt;
+        throw;
+    } catch (...) {
+        (query.*finish)();
+        throw;
+    }
+}
+
 } // namespace file_filter_query_detail
+
+using file_filter_query_detail::finishing_on_error;
 
 struct FileFilterQuery::Statement {
     sqlite3* db = nullptr;
@@ -117,14 +139,16 @@ void FileFilterQuery::start()
     conditions_ = conditions.join(QStringLiteral(" AND "));
     if (cancel_)
         conn_->set_progress_handler(file_filter_query_detail::kProgressSteps, cancel_);
+    const QString select = QStringLiteral("SELECT f.name, d.path, f.size, f.mtime, f.kind ");
     if (keywords_.isEmpty()) {
-        columns_ = QStringLiteral("SELECT f.name, d.path, f.size, f.mtime, f.kind FROM files f JOIN dirs d ON f.dir=d.id ");
+        from_ = QStringLiteral("FROM files f JOIN dirs d ON f.dir=d.id ");
+        columns_ = select + from_;
         return;
     }
     // Keyword rows in rowid order (files outside, dirs looked up), so the
     // narrowed read and the full scan agree on which rows the limit keeps.
-    columns_ = QStringLiteral(
-        "SELECT f.name, d.path, f.size, f.mtime, f.kind FROM files f CROSS JOIN dirs d ON f.dir=d.id ");
+    from_ = QStringLiteral("FROM files f CROSS JOIN dirs d ON f.dir=d.id ");
+    columns_ = select + from_;
     if (!use_name_index_)
         return;
     // One snapshot for the name index and the rows it names.
@@ -148,8 +172,10 @@ void FileFilterQuery::start()
 FileResultRow FileFilterQuery::row_of(sqlite3_stmt* stmt) const
 {
     FileResultRow row;
-    row.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), sqlite3_column_bytes(stmt, 0));
-    row.dirname = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)), sqlite3_column_bytes(stmt, 1));
+    row.name = utf8_text_keeping_bom(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                     sqlite3_column_bytes(stmt, 0));
+    row.dirname = utf8_text_keeping_bom(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)),
+                                        sqlite3_column_bytes(stmt, 1));
     row.size = sqlite3_column_type(stmt, 2) == SQLITE_NULL ? 0 : sqlite3_column_int64(stmt, 2);
     row.mtime = sqlite3_column_type(stmt, 3) == SQLITE_NULL ? 0.0 : double(sqlite3_column_int64(stmt, 3)) / 1000.0;
     row.is_dir = sqlite3_column_int64(stmt, 4) == KIND_FOLDER;
@@ -194,11 +220,49 @@ std::optional<FileResultRow> FileFilterQuery::step_scan()
     return std::nullopt;
 }
 
+std::optional<qint64> FileFilterQuery::count_all()
+{
+    if (started_ || done_)
+        return std::nullopt;
+    return finishing_on_error(*this, &FileFilterQuery::finish, [this]() -> std::optional<qint64> {
+        start();
+        if (done_)
+            return 0;
+        qint64 count = 0;
+        // The rows the name index names, then the rows past it: the same
+        // rows next() would step through.
+        QString sql = QStringLiteral("SELECT COUNT(*) ") + from_ + QStringLiteral("WHERE ");
+        if (by_rowid_) {
+            while (next_candidate_ < candidates_.size()) {
+                if (cancel_ && cancel_()) {
+                    finish();
+                    return std::nullopt;
+                }
+                sqlite3_reset(by_rowid_->stmt);
+                sqlite3_bind_int64(by_rowid_->stmt, 1, candidates_[next_candidate_++]);
+                if (by_rowid_->step())
+                    ++count;
+            }
+            sql += QStringLiteral("f.rowid>? AND ");
+        }
+        sql += conditions_;
+        Statement total(conn_->handle(), sql);
+        int at = 1;
+        if (by_rowid_)
+            sqlite3_bind_int64(total.stmt, at++, scan_after_);
+        total.bind(at, params_);
+        if (total.step())
+            count += sqlite3_column_int64(total.stmt, 0);
+        finish();
+        return count;
+    });
+}
+
 std::optional<FileResultRow> FileFilterQuery::next()
 {
     if (done_)
         return std::nullopt;
-    try {
+    return finishing_on_error(*this, &FileFilterQuery::finish, [this]() -> std::optional<FileResultRow> {
         if (!started_)
             start();
         if (done_ || returned_ >= limit_) {
@@ -216,15 +280,7 @@ std::optional<FileResultRow> FileFilterQuery::next()
         }
         ++returned_;
         return row;
-    } catch (const SqliteError& e) {
-        finish();
-        if (e.interrupted())
-            return std::nullopt;
-        throw;
-    } catch (...) {
-        finish();
-        throw;
-    }
+    });
 }
 
 } // namespace brindle

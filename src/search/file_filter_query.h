@@ -38,6 +38,10 @@ public:
     // The next row, or no value at the end. Database errors other than the
     // interruption throw SqliteError after the clean-up.
     std::optional<FileResultRow> next();
+    // How many entries match, with no limit: the true total of a query
+    // whose rows stop at the limit. Use it on a query not stepped yet; it
+    // closes the query. A cancelled count gives no value.
+    std::optional<qint64> count_all();
 
     static QString like_pattern(const QString& keyword);
     // Off: keyword queries always scan every name (the reference the name
@@ -62,6 +66,7 @@ private:
     bool done_ = false;
     std::shared_ptr<SqliteConnection> conn_;
     QString columns_;     // the select list and join
+    QString from_;        // the join alone
     QString conditions_;  // root, kind and keyword tests
     std::vector<QVariant> params_;
     qint64 limit_ = 0;

@@ -1,9 +1,11 @@
 #include "search/file_filter_thread.h"
 
 #include "Calendar/core/live_threads.h"
+#include "Calendar/search_support/search_constants.h"
 #include "search/file_filter_query.h"
 #include "search/file_index_store.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace brindle {
@@ -111,16 +113,25 @@ void FileFilterThread::run_one(FileIndexStore* store, const Job& job)
             if (kws.isEmpty())
                 total += store->count_files(root, job.kind, abort);
             FileFilterQuery q = store->iter_filter(root, kws, job.kind, abort);
+            qint64 delivered = 0;
             while (std::optional<FileResultRow> row = q.next()) {
                 if (_aborted())
                     break;
                 batch.push_back(std::move(*row));
-                if (!kws.isEmpty())
-                    ++total;
+                ++delivered;
                 if (int(batch.size()) == BATCH_ROWS) {
                     emit batch_ready(batch, job.seq);
                     batch = {};
                 }
+            }
+            if (kws.isEmpty())
+                continue;
+            // The rows stop at the query's limit; the status shows how many match.
+            if (delivered >= FILTER_SCAN_CAP && !_aborted()) {
+                const std::optional<qint64> all = store->iter_filter(root, kws, job.kind, abort).count_all();
+                total += all ? std::max(*all, delivered) : delivered;
+            } else {
+                total += delivered;
             }
         }
     } catch (...) {

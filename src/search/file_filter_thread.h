@@ -4,6 +4,8 @@
 // Fed through a one-slot mailbox (a newer job replaces a waiting one); made
 // once and never re-created per query. Every batch and the job's end carry
 // the job's number, so the page drops batches of a superseded query.
+// job_done's total is the number of matching entries, also where the rows
+// stop at the query's limit (a count of the rest follows the rows).
 // Cancellation (cancelled, the shared flag, an interruption request, stop)
 // reaches inside a running SQLite scan within milliseconds.
 #include "Calendar/core/guarded_thread.h"

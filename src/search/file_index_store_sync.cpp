@@ -3,8 +3,9 @@
 #include "Calendar/search_support/file_kinds.h"
 #include "Calendar/search_support/path_policy.h"
 #include "Calendar/search_support/size_time_text.h"
+#include "platform/fs_name_codec.h"
+#include "platform/long_path_dir.h"
 
-#include <QFile>
 #include <QSet>
 #include <cerrno>
 #include <dirent.h>
@@ -29,9 +30,14 @@ DirChildren FileIndexStore::scan_dir(const QString& path, bool show_all)
 {
     using namespace file_index_store_sync_detail;
     DirChildren out;
-    std::unique_ptr<DIR, DirCloser> dir(opendir(QFile::encodeName(path).constData()));
-    if (!dir)
+    const int dir_fd = open_dir_any_length(fs_encode(path));
+    if (dir_fd < 0)
         return out;
+    std::unique_ptr<DIR, DirCloser> dir(fdopendir(dir_fd));
+    if (!dir) {
+        ::close(dir_fd);
+        return out;
+    }
     const PathPolicy& policy = PathPolicy::current();
     const int fd = dirfd(dir.get());
     while (true) {
@@ -51,7 +57,7 @@ DirChildren FileIndexStore::scan_dir(const QString& path, bool show_all)
         if (fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         const bool is_dir = S_ISDIR(st.st_mode);
-        const QString name = QFile::decodeName(raw);
+        const QString name = fs_decode(raw);
         DirEntryInfo info{name, is_dir ? 0 : qint64(st.st_size),
                           double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9, is_dir};
         out.emplace_back(policy.join_dir_name(path, name), info);

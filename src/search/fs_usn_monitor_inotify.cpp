@@ -2,6 +2,8 @@
 
 #include "Calendar/search_support/path_policy.h"
 #include "Calendar/search_support/self_dirs_cache.h"
+#include "platform/fs_name_codec.h"
+#include "platform/long_path_dir.h"
 #include "search/file_index_store.h"
 #include "search/index_paths.h"
 
@@ -9,6 +11,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -39,7 +42,7 @@ public:
     {
         if (by_path_.contains(path) || int(by_path_.size()) >= budget_)
             return false;
-        const int wd = inotify_add_watch(fd_, QFile::encodeName(path).constData(), kMask);
+        const int wd = add_watch(fs_encode(path));
         if (wd < 0)
             return false;
         by_wd_.insert(wd, path);
@@ -69,6 +72,21 @@ public:
     bool has(const QString& path) const { return by_path_.contains(path); }
 
 private:
+    // A folder whose path the kernel would refuse is watched through a
+    // descriptor of it: the watch follows the folder, not its path.
+    int add_watch(const QByteArray& path) const
+    {
+        if (path.size() < PATH_MAX)
+            return inotify_add_watch(fd_, path.constData(), kMask);
+        const int dir = open_dir_any_length(path);
+        if (dir < 0)
+            return -1;
+        const int wd = inotify_add_watch(fd_, QByteArray("/proc/self/fd/" + QByteArray::number(dir)).constData(),
+                                         kMask & ~IN_DONT_FOLLOW);
+        ::close(dir);
+        return wd;
+    }
+
     int fd_;
     int budget_;
     QHash<int, QString> by_wd_;
@@ -97,7 +115,9 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
     };
     // Watches the indexed folders of roots on this drive not yet covered, shallowest first.
     QSet<QString> covered;
-    auto cover_roots = [&] {
+    // `catch_up`: a folder watched only now is listed again as well, for
+    // what changed in it between the index learning of it and its watch.
+    auto cover_roots = [&](bool catch_up) {
         for (const QString& root : get_roots_()) {
             const QString normal = index_normal_path(root);
             if (covered.contains(normal) || policy.drive_of(normal) != drive_)
@@ -112,8 +132,8 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
                 return policy.depth_of(a) < policy.depth_of(b);
             });
             for (const QString& d : dirs)
-                if (!is_own(d) && filter_.descend(index_root_key(d)))
-                    watches.add(d);
+                if (!is_own(d) && filter_.descend(index_root_key(d)) && watches.add(d) && catch_up)
+                    add_record({QStringLiteral("rescan"), d, std::nullopt, true, 0, 0.0});
         }
     };
     // A new or moved-in folder: watch its whole subtree now, before it fills.
@@ -128,15 +148,18 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
                     stack.append(full);
         }
     };
-    cover_roots();
+    cover_roots(false);
     std::vector<char> buf(64 * 1024);
     QElapsedTimer roots_clock;
     roots_clock.start();
     while (!cancelled_.load()) {
         pollfd p{fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, 50);
-        if (roots_clock.elapsed() > 500) {
-            cover_roots();  // roots added to the query later
+        const bool recover = recover_.exchange(false);
+        if (recover)
+            covered.clear();  // every root again: watched folders are skipped
+        if (recover || roots_clock.elapsed() > 500) {
+            cover_roots(recover);  // roots added to the query later
             roots_clock.restart();
         }
         if (ready <= 0) {
@@ -161,7 +184,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             const QString dir = watches.path_of(ev->wd);
             if (dir.isEmpty() || ev->len == 0)
                 continue;
-            const QString name = QFile::decodeName(ev->name);
+            const QString name = fs_decode(ev->name);
             const QString full = policy.join_dir_name(dir, name);
             const bool is_dir = ev->mask & IN_ISDIR;
             if (!_under_root(full))
@@ -175,7 +198,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
                 add_record({QStringLiteral("rescan"), full, std::nullopt, true, 0, 0.0});
             } else if (ev->mask & (IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY)) {
                 struct stat st {};
-                if (::lstat(QFile::encodeName(full).constData(), &st) != 0)
+                if (!lstat_any_length(fs_encode(full), &st))
                     continue;  // gone again; its removal follows
                 add_record({QStringLiteral("add"), full, std::nullopt, S_ISDIR(st.st_mode),
                             S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size),
@@ -183,9 +206,10 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             }
         }
         if (overflow) {
-            // Changes were lost: the page refilters and the verification catches up.
-            emit usn_bulk();
+            // Changes were lost: the roots are walked again, then the page refilters.
             batch_.clear();
+            _resync_roots();
+            emit usn_bulk();
             since_emit_.restart();
             continue;
         }

@@ -9,13 +9,16 @@
 #include "Calendar/search_support/self_dirs_cache.h"
 #include "Calendar/search_support/size_time_text.h"
 #include "Calendar/search_support/usn_journal.h"
+#include "platform/fs_name_codec.h"
+#include "platform/long_path_dir.h"
 #include "platform/volume_io.h"
 #include "search/file_build_thread.h"
 #include "search/file_index_store.h"
 #include "search/index_paths.h"
 
-#include <QFileInfo>
+#include <QSet>
 #include <QThread>
+#include <sys/stat.h>
 
 namespace brindle {
 
@@ -123,8 +126,10 @@ void FsUsnMonitorThread::flush_check()
     if (batch_.empty())
         return;
     if (int(batch_.size()) >= BULK_THRESHOLD) {
+        UsnChangeBatch out;
+        out.swap(batch_);
+        _write_batch(out);
         emit usn_bulk();
-        batch_.clear();
         since_emit_.restart();
     } else if (int(batch_.size()) >= FLUSH_RECORDS || since_emit_.elapsed() > FLUSH_SECONDS * 1000) {
         UsnChangeBatch out;
@@ -140,10 +145,12 @@ void FsUsnMonitorThread::drain()
         return;
     UsnChangeBatch out;
     out.swap(batch_);
-    if (int(out.size()) >= BULK_THRESHOLD)
+    if (int(out.size()) >= BULK_THRESHOLD) {
+        _write_batch(out);
         emit usn_bulk();
-    else
+    } else {
         _apply_and_emit(out);
+    }
 }
 
 void FsUsnMonitorThread::work()
@@ -237,6 +244,30 @@ bool FsUsnMonitorThread::run_journal(VolumeDevice& h, std::uint64_t journal_id, 
 
 void FsUsnMonitorThread::_apply_and_emit(const UsnChangeBatch& batch)
 {
+    _write_batch(batch);
+    emit usn_results(batch);
+}
+
+void FsUsnMonitorThread::_resync_roots()
+{
+    for (const QString& root : get_roots_()) {
+        const QString normal = index_normal_path(root);
+        if (!_under_root(normal) || PathPolicy::current().drive_of(normal) != drive_)
+            continue;
+        try {
+            IndexConn conn = store_->write_conn(root);
+            const qint64 rid = FileIndexStore::_ensure_root(*conn, root, store_->show_all_of(root));
+            _rescan_subtree(*conn, rid, normal);
+            FileIndexStore::refresh_root_count(*conn, rid);
+            conn->commit();
+        } catch (...) {
+            _log_exc(QStringLiteral("FsUsnMonitor._resync_roots"));
+        }
+    }
+}
+
+void FsUsnMonitorThread::_write_batch(const UsnChangeBatch& batch)
+{
     const PathPolicy& policy = PathPolicy::current();
     QStringList order;
     QHash<QString, std::vector<const UsnChangeRecord*>> groups;
@@ -253,18 +284,22 @@ void FsUsnMonitorThread::_apply_and_emit(const UsnChangeBatch& batch)
         try {
             conn = store_->write_conn(root);
             const qint64 rid = FileIndexStore::_ensure_root(*conn, root, store_->show_all_of(root));
+            QSet<QString> touched;
             for (const UsnChangeRecord* rec : groups.value(root)) {
                 const QString dir = policy.parent_of(rec->full);
                 const QString name = rec->full.mid(policy.join_dir_name(dir, QString()).size());
+                touched.insert(dir);
                 if (rec->kind == QLatin1String("rescan")) {
                     // A moved-in folder also gets its own row in its parent.
-                    const QFileInfo info(rec->full);
+                    struct stat st {};
+                    const double mtime = lstat_any_length(fs_encode(rec->full), &st)
+                                             ? double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9
+                                             : 0.0;
                     const QString stored_dir = FileIndexStore::_stored_path(*conn, rid, dir).value_or(dir);
                     const qint64 did = FileIndexStore::_dir_id(*conn, rid, stored_dir);
                     conn->execute(QStringLiteral("INSERT OR REPLACE INTO files(dir,name,root_id,size,mtime,kind) "
                                                  "VALUES(?,?,?,0,?,?)"),
-                                  {did, name, rid, qint64(_ms(info.lastModified().toMSecsSinceEpoch() / 1000.0)),
-                                   KIND_FOLDER});
+                                  {did, name, rid, qint64(_ms(mtime)), KIND_FOLDER});
                     _rescan_subtree(*conn, rid, rec->full);
                 } else if (rec->kind == QLatin1String("add")) {
                     const QString stored_dir = FileIndexStore::_stored_path(*conn, rid, dir).value_or(dir);
@@ -281,6 +316,12 @@ void FsUsnMonitorThread::_apply_and_emit(const UsnChangeBatch& batch)
                                       {rid, *did, name});
                 }
             }
+            // The folders' rows no longer match their signatures: the next
+            // verification lists them again instead of trusting a listing
+            // that may have changed back while no monitor ran.
+            for (const QString& dir : touched)
+                conn->execute(QStringLiteral("UPDATE dirs SET sig=NULL WHERE root_id=? AND path=?"),
+                              {rid, FileIndexStore::_stored_path(*conn, rid, dir).value_or(dir)});
             conn->commit();
         } catch (...) {
             if (conn) {
@@ -299,7 +340,6 @@ void FsUsnMonitorThread::_apply_and_emit(const UsnChangeBatch& batch)
             }
         }
     }
-    emit usn_results(batch);
 }
 
 void FsUsnMonitorThread::_rescan_subtree(SqliteConnection& conn, qint64 rid, const QString& path)

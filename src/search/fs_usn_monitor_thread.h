@@ -6,9 +6,12 @@
 // watch limit; the program's own folders never). Changes pass the build's
 // rule of use (exclusions with the own folders always out, the hidden rule)
 // or are dropped, so the program's own index writes never feed back. Changes
-// are batched (800 records or 0.3 s; 3,000 or a queue overflow is a bulk
-// change, written nowhere), written into the index, then announced with
-// usn_results. usn_failed when neither the journal nor inotify can be read.
+// are batched (800 records or 0.3 s), written into the index, then announced
+// with usn_results; a batch of 3,000 is written and announced as one
+// usn_bulk, and after an inotify queue overflow the roots are walked again
+// before usn_bulk, so the index never misses what the monitor saw or lost.
+// It keeps feeding the index while the page is parked. usn_failed when
+// neither the journal nor inotify can be read.
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/search_support/usn_path_resolver.h"
 #include "search/path_filter.h"
@@ -42,6 +45,8 @@ public:
     ~FsUsnMonitorThread() override;
 
     void cancel() { cancelled_.store(true); }
+    // The index gained folders (a verification found them): watch those too.
+    void follow_new_folders() { recover_.store(true); }
     // Off: a drive without a readable journal fails instead of using inotify.
     void set_inotify_allowed(bool on) { inotify_allowed_ = on; }
 
@@ -52,6 +57,11 @@ public:
                                                          std::uint64_t parent_ref, const QString& name,
                                                          VolumeDevice& h, UsnDirCache& cache, const QString& dl);
     void _apply_and_emit(const UsnChangeBatch& batch);
+    // Writes the batch into the index without announcing it row by row.
+    void _write_batch(const UsnChangeBatch& batch);
+    // Walks the roots on this drive again and brings the index in line:
+    // after the kernel dropped change events nothing else says what changed.
+    void _resync_roots();
     void _rescan_subtree(SqliteConnection& conn, qint64 rid, const QString& path);
 
 signals:
@@ -78,6 +88,7 @@ private:
     bool show_all_;
     bool inotify_allowed_ = true;
     std::atomic<bool> cancelled_{false};
+    std::atomic<bool> recover_{false};
     int ckpt_ticks_ = 0;
     UsnChangeBatch batch_;
     QElapsedTimer since_emit_;

@@ -2,12 +2,30 @@
 
 #include "Calendar/core/live_threads.h"
 #include "search/file_index_store.h"
+#include "platform/fs_name_codec.h"
+#include "platform/long_path_dir.h"
 #include "search/index_paths.h"
 
-#include <QFileInfo>
 #include <cstdio>
+#include <unistd.h>
 
 namespace brindle {
+
+namespace index_verify_thread_detail {
+
+// Whatever its name's bytes or its path's length.
+bool is_folder(const QString& path)
+{
+    const int fd = open_dir_any_length(fs_encode(path));
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+} // namespace index_verify_thread_detail
+
+using namespace index_verify_thread_detail;
 
 IndexVerifyThread::IndexVerifyThread(FileIndexStore* store) : store_(store) {}
 
@@ -106,7 +124,7 @@ void IndexVerifyThread::run_one(FileIndexStore* store, const Job& job)
     for (const QString& root : job.roots) {
         if (cancelled.load())
             break;
-        if (!QFileInfo(root).isDir())
+        if (!is_folder(root))
             continue;
         try {
             IndexConn conn = store->write_conn(root);
@@ -116,7 +134,7 @@ void IndexVerifyThread::run_one(FileIndexStore* store, const Job& job)
                 while (!stack.isEmpty() && !cancelled.load()) {
                     const QString d = stack.takeLast();
                     auto [accepted, subdirs] = _children_of(d);
-                    if (accepted.empty() && !QFileInfo(d).isDir()) {
+                    if (accepted.empty() && !is_folder(d)) {
                         if (!FileIndexStore::delete_subtree(*conn, rid, d).isEmpty())
                             ++removed;
                         continue;

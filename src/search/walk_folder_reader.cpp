@@ -1,9 +1,9 @@
 #include "search/walk_folder_reader.h"
 
 #include "Calendar/search_support/path_policy.h"
+#include "platform/fs_name_codec.h"
 #include "search/index_paths.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
@@ -33,6 +33,12 @@ unsigned long long walk_dev(const struct statx& st)
 
 using namespace walk_folder_reader_detail;
 
+WalkDirHandle::~WalkDirHandle()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
 bool WalkChain::holds(unsigned long long d, unsigned long long i) const
 {
     for (const WalkChain* c = this; c; c = c->parent.get())
@@ -44,7 +50,7 @@ bool WalkChain::holds(unsigned long long d, unsigned long long i) const
 std::optional<WalkFolder> WalkRules::start(const QString& root)
 {
     struct statx st {};
-    if (!walk_statx(AT_FDCWD, QFile::encodeName(root).constData(), st) || !S_ISDIR(st.stx_mode))
+    if (!walk_statx(AT_FDCWD, fs_encode(root).constData(), st) || !S_ISDIR(st.stx_mode))
         return std::nullopt;
     root_dev = walk_dev(st);
     // Spelled as parent_of spells an entry's folder (a trailing separator
@@ -68,8 +74,10 @@ WalkFolderReader::~WalkFolderReader()
 bool WalkFolderReader::open()
 {
     // A folder swapped for a link since its parent was listed is not followed.
-    const int fd = ::open(QFile::encodeName(folder_.path).constData(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    const int fd = folder_.parent ? ::openat(folder_.parent->fd, folder_.name.c_str(), kFlags)
+                                  : ::open(fs_encode(folder_.path).constData(), kFlags);
+    folder_.parent.reset();
     if (fd < 0)
         return false;
     dir_ = fdopendir(fd);
@@ -112,7 +120,7 @@ bool WalkFolderReader::next(WalkEntry& out, std::optional<WalkFolder>& enter)
         if (!is_dir && !searchable_)
             continue;
         out.dir = folder_.path;
-        out.name = QFile::decodeName(raw);
+        out.name = fs_decode(raw);
         out.is_dir = is_dir;
         out.size = is_dir ? 0 : qint64(st.stx_size);
         out.mtime = double(st.stx_mtime.tv_sec) + double(st.stx_mtime.tv_nsec) / 1e9;
@@ -122,9 +130,17 @@ bool WalkFolderReader::next(WalkEntry& out, std::optional<WalkFolder>& enter)
             out.full = PathPolicy::current().join_dir_name(folder_.path, out.name);
             const unsigned long long dev = walk_dev(st);
             if (dev == rules_.root_dev && !folder_.chain->holds(dev, st.stx_ino)
-                && rules_.filter->descend(index_root_key(out.full)))
+                && rules_.filter->descend(index_root_key(out.full))) {
+                if (!handle_) {
+                    const int own = ::fcntl(dirfd(dir_), F_DUPFD_CLOEXEC, 0);
+                    if (own >= 0)
+                        handle_ = std::make_shared<const WalkDirHandle>(own);
+                }
+                // Out of descriptors: the subfolder is opened by its path.
                 enter = WalkFolder{out.full,
-                                   std::make_shared<const WalkChain>(WalkChain{dev, st.stx_ino, folder_.chain})};
+                                   std::make_shared<const WalkChain>(WalkChain{dev, st.stx_ino, folder_.chain}),
+                                   handle_, handle_ ? std::string(raw) : std::string()};
+            }
         }
         return true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // One folder of the build's walk: its names read at once and given in byte
-// order (the order of the index the build makes, so its sort finds them
+// order, decoded without loss (fs_decode), the folder opened from its
+// parent's handle (the order of the index the build makes, so its sort finds them
 // nearly in place), each with the metadata the index keeps. Links are never
 // followed; a subfolder is handed back to be entered only when it lies on
 // the root's file system (like find -xdev), its device and inode are not
@@ -41,9 +42,23 @@ struct WalkChain {
     bool holds(unsigned long long d, unsigned long long i) const;
 };
 
+// An open folder that subfolders waiting to be listed are opened from, so
+// that neither depth nor path length limits the walk.
+struct WalkDirHandle {
+    int fd = -1;
+    explicit WalkDirHandle(int f) : fd(f) {}
+    ~WalkDirHandle();
+    WalkDirHandle(const WalkDirHandle&) = delete;
+    WalkDirHandle& operator=(const WalkDirHandle&) = delete;
+};
+
 struct WalkFolder {
     QString path;  // spelled as the entries' `dir`
     std::shared_ptr<const WalkChain> chain;
+    // The parent folder and this folder's name in it, as the file system
+    // gives it; no parent: opened by its path (the root).
+    std::shared_ptr<const WalkDirHandle> parent;
+    std::string name;
 };
 
 // What every folder of one walk shares.
@@ -78,6 +93,7 @@ private:
     WalkFolder folder_;
     const WalkRules& rules_;
     __dirstream* dir_ = nullptr;
+    std::shared_ptr<const WalkDirHandle> handle_;  // for the subfolders, made at the first one
     bool searchable_ = false;
     std::string names_;  // each ended by a zero byte
     std::vector<std::size_t> name_starts_;  // in byte order of the names

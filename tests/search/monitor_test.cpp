@@ -5,6 +5,7 @@
 #include "search/file_build_thread.h"
 #include "search/file_filter_query.h"
 #include "search/fs_usn_monitor_thread.h"
+#include "search/index_verify_thread.h"
 #include "search/index_test_support.h"
 
 #include <QDeadlineTimer>
@@ -122,6 +123,18 @@ bool until(F done, int ms = 10000)
     return true;
 }
 
+// A probe change, repeated until the monitor reports one, tells its watches are in place.
+template <typename F>
+bool until_watching(Collected& c, F probe)
+{
+    return until([&] {
+        probe();
+        QThread::msleep(20);
+        std::lock_guard l(c.m);
+        return !c.results.empty();
+    });
+}
+
 QByteArray adds(int n, std::uint64_t parent = 5)
 {
     QByteArray out;
@@ -206,6 +219,8 @@ TEST_F(IndexFixture, JournalBatchesFlushAtTheirBoundsAndDrain)
         EXPECT_EQ(got.results.size(), c.bulk ? 0u : 1u) << c.records;
         if (!c.bulk)
             EXPECT_EQ(int(got.results[0].size()), c.records);
+        // A bulk batch is written too: the page's refilter reads it.
+        EXPECT_EQ(store_->count_files(QStringLiteral("C:\\Data")), c.records);
     }
 }
 
@@ -234,6 +249,77 @@ TEST_F(IndexFixture, JournalFailuresNameTheirCause)
     }
 }
 
+TEST_F(IndexFixture, AFolderTheMonitorWroteIsListedAgainByTheNextVerification)
+{
+    write_file(QStringLiteral("a.txt"));
+    write_file(QStringLiteral("sub/keep.txt"));
+    make_dir(QStringLiteral("probe"));
+    const QString root = tree_path();
+    FileBuildThread b(store_.get(), {root}, {}, {}, true);
+    start_thread(&b);
+    b.wait();
+    auto late_indexed = [&] {
+        auto q = store_->iter_filter(root, {QStringLiteral("late")});
+        return q.next().has_value();
+    };
+    {
+        FsUsnMonitorThread mon(root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+        Collected c;
+        collect(mon, c);
+        start_thread(&mon);
+        int probes = 0;
+        ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("probe/p.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
+        write_file(QStringLiteral("sub/late.txt"));
+        ASSERT_TRUE(until(late_indexed));
+        mon.cancel();
+        mon.wait();
+    }
+    // Undone while no monitor runs: the folder lists as it did at the build.
+    ASSERT_TRUE(QFile::remove(tree_path(QStringLiteral("sub/late.txt"))));
+    IndexVerifyThread v(store_.get());
+    QSignalSpy spy(&v, &IndexVerifyThread::verify_finished);
+    v.submit(store_.get(), {root}, {}, {}, true);
+    ASSERT_TRUE(spy.wait(10000));
+    v.stop();
+    EXPECT_FALSE(late_indexed());
+}
+
+TEST_F(IndexFixture, AMonitorFollowsFoldersAVerificationAddedWhenAskedTo)
+{
+    write_file(QStringLiteral("a.txt"));
+    const QString root = tree_path();
+    FileBuildThread b(store_.get(), {root}, {}, {}, true);
+    start_thread(&b);
+    b.wait();
+    // Made while no monitor ran: only a verification puts it in the index.
+    write_file(QStringLiteral("later/x.txt"));
+    FsUsnMonitorThread mon(root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+    Collected c;
+    collect(mon, c);
+    start_thread(&mon);
+    int probes = 0;
+    ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("probe.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
+    IndexVerifyThread v(store_.get());
+    QSignalSpy spy(&v, &IndexVerifyThread::verify_finished);
+    v.submit(store_.get(), {root}, {}, {}, true);
+    ASSERT_TRUE(spy.wait(10000));
+    v.stop();
+    ASSERT_GT(spy.at(0).value(0).toInt(), 0);
+    // Before its watch: the folder is listed again when the watch comes.
+    write_file(QStringLiteral("later/early.txt"));
+    mon.follow_new_folders();
+    EXPECT_TRUE(until([&] { return store_->iter_filter(root, {QStringLiteral("early")}).next().has_value(); }))
+        << "what changed before the watch was missed";
+    {
+        std::lock_guard l(c.m);
+        c.results.clear();
+    }
+    ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("later/y.txt"), QByteArray(++probes % 7 + 1, 'y')); }))
+        << "the folder the verification added is not watched";
+    mon.cancel();
+    mon.wait();
+}
+
 TEST_F(IndexFixture, InotifyMonitorKeepsTheIndexEqualToAFreshBuild)
 {
     for (const char* f : {"keep.txt", "old.txt", "sub/a.txt", "deep/x/y/z.txt", "gone/inner/f.txt"})
@@ -246,14 +332,8 @@ TEST_F(IndexFixture, InotifyMonitorKeepsTheIndexEqualToAFreshBuild)
     Collected c;
     collect(mon, c);
     start_thread(&mon);
-    // A probe change, repeated until one is reported, tells the watches are in place.
     int probes = 0;
-    ASSERT_TRUE(until([&] {
-        write_file(QStringLiteral("probe.txt"), QByteArray(++probes % 7 + 1, 'p'));
-        QThread::msleep(20);
-        std::lock_guard l(c.m);
-        return !c.results.empty();
-    }));
+    ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("probe.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
     QFile::remove(tree_path(QStringLiteral("old.txt")));
     write_file(QStringLiteral("new.txt"), "22");
     ASSERT_TRUE(QFile::rename(tree_path(QStringLiteral("sub/a.txt")), tree_path(QStringLiteral("sub/renamed.txt"))));

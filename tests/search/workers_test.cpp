@@ -9,6 +9,7 @@
 #include "search/path_filter.h"
 #include "search/watch_register_thread.h"
 #include "support_ntfs/ntfs_image_writer.h"
+#include "support_ntfs/ntfs_reference.h"
 
 #include "Calendar/core/live_threads.h"
 
@@ -52,6 +53,19 @@ QStringList stored_entries(FileIndexStore& store, const QString& root)
     }
     out.sort();
     return out;
+}
+
+// Paths at or under `mount` come from the NTFS image at `image`, mounted
+// there as a second file system.
+void serve_image(const QString& mount, const QString& image)
+{
+    auto io = std::make_shared<NtfsVolumeIo>();
+    io->map_image(mount, image);
+    VolumeIo::set_current(io);
+    const std::vector<MountEntry> mounts = {{QStringLiteral("/"), QStringLiteral("ext4"), {}},
+                                            {mount, QStringLiteral("fuseblk"), QStringLiteral("/dev/none")}};
+    PathPolicy::set_current(std::make_shared<PathPolicy>(PathForm::Posix, [](const QString& p) { return QFileInfo(p).isDir(); },
+                                                         [mounts] { return mounts; }));
 }
 
 QStringList find_listing(const QString& root, bool show_all)
@@ -268,18 +282,41 @@ TEST_F(IndexFixture, TableBuildOfAnImageEqualsTheWalkOfTheSameTree)
         ASSERT_TRUE(w.close());
     }
     const QString mount = QStringLiteral("/mnt/brindle-build-image");
-    auto io = std::make_shared<NtfsVolumeIo>();
-    io->map_image(mount, image);
-    VolumeIo::set_current(io);
-    const std::vector<MountEntry> mounts = {{QStringLiteral("/"), QStringLiteral("ext4"), {}},
-                                            {mount, QStringLiteral("fuseblk"), QStringLiteral("/dev/none")}};
-    PathPolicy::set_current(std::make_shared<PathPolicy>(PathForm::Posix, [](const QString& p) { return QFileInfo(p).isDir(); },
-                                                         [mounts] { return mounts; }));
+    serve_image(mount, image);
     FileBuildThread from_table(store_.get(), {mount}, {}, {}, true);
     EXPECT_EQ(run_build(from_table).value(mount), 7);
     FileBuildThread walked(store_.get(), {tree_path()}, {}, {}, true);
     run_build(walked);
     EXPECT_EQ(stored_entries(*store_, mount), stored_entries(*store_, tree_path()));
+    VolumeIo::set_current(nullptr);
+}
+
+TEST_F(IndexFixture, TableBuildOfAnImageWithExtensionRecordsListsWhatNtfslsLists)
+{
+    QTemporaryDir images;
+    const QString image = images.filePath(QStringLiteral("ext.img"));
+    {
+        test::NtfsImageWriter w(image, 32);
+        ASSERT_TRUE(w.ok()) << w.error().toStdString();
+        ASSERT_TRUE(w.add_dir(QStringLiteral("Streamy")));
+        ASSERT_TRUE(w.add_file(QStringLiteral("Streamy/inside.txt"), "in"));
+        ASSERT_TRUE(w.add_streams(QStringLiteral("Streamy"), 300, 40)) << w.error().toStdString();
+        ASSERT_TRUE(w.add_file_with_streams(QStringLiteral("streams.txt"), "base", 300, 40));
+        ASSERT_TRUE(w.add_fragmented_file(QStringLiteral("split.bin"), 800)) << w.error().toStdString();
+        ASSERT_TRUE(w.close());
+    }
+    const QString mount = QStringLiteral("/mnt/brindle-ext-image");
+    serve_image(mount, image);
+    FileBuildThread b(store_.get(), {mount}, {}, {}, true);
+    run_build(b);
+    QStringList expected;
+    const QMap<QString, bool> listed = test::ntfsls_listing(image);
+    for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
+        const std::uint64_t size = it.value() ? 0 : test::ntfsinfo_data_size(image, it.key());
+        expected.append(QStringLiteral("%1|%2|%3").arg(it.key()).arg(size).arg(it.value() ? 'd' : 'f'));
+    }
+    expected.sort();
+    EXPECT_EQ(stored_entries(*store_, mount), expected);
     VolumeIo::set_current(nullptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <vector>
 #include <sys/stat.h>
 
 extern "C" {
@@ -50,7 +51,7 @@ void* NtfsImageWriter::parent_of(const QString& rel, QString* leaf)
     return dirs_.value(cut < 0 ? QString() : rel.left(cut), nullptr);
 }
 
-bool NtfsImageWriter::create(const QString& rel, bool dir, const QByteArray* data, qint64 size)
+bool NtfsImageWriter::create(const QString& rel, bool dir, const QByteArray* data, qint64 size, void** keep_open)
 {
     if (!volume_)
         return false;
@@ -91,7 +92,10 @@ bool NtfsImageWriter::create(const QString& rel, bool dir, const QByteArray* dat
         if (na)
             ntfs_attr_close(na);
     }
-    ntfs_inode_close(ni);
+    if (keep_open && ok)
+        *keep_open = ni;
+    else
+        ntfs_inode_close(ni);
     return ok;
 }
 
@@ -108,6 +112,131 @@ bool NtfsImageWriter::add_file(const QString& rel, const QByteArray& data)
 bool NtfsImageWriter::add_file_of_size(const QString& rel, qint64 size)
 {
     return create(rel, false, nullptr, size);
+}
+
+bool NtfsImageWriter::add_fragmented_file(const QString& rel, int pieces)
+{
+    // Two one-cluster files per piece, then a ballast over all the space
+    // left, then every other small file deleted: the only free clusters are
+    // the holes between the small ones, and the file fills them one by one.
+    auto* vol = static_cast<ntfs_volume*>(volume_);
+    if (!vol)
+        return false;
+    const qint64 cluster = vol->cluster_size;
+    const QByteArray one(int(cluster), 'h');
+    QString leaf;
+    auto* parent = static_cast<ntfs_inode*>(parent_of(rel, &leaf));
+    if (!parent)
+        return false;
+    std::vector<ntfs_inode*> odd;  // kept open to be deleted
+    auto close_odd = [&odd] {
+        for (ntfs_inode* ni : odd)
+            ntfs_inode_close(ni);
+    };
+    for (int i = 0; i < 2 * pieces; ++i) {
+        void* node = nullptr;
+        if (!create(rel + QStringLiteral(".piece%1").arg(i), false, &one, 0, i % 2 ? &node : nullptr)) {
+            error_ = QStringLiteral("writing piece %1 of %2 failed").arg(i).arg(rel);
+            close_odd();
+            return false;
+        }
+        if (node)
+            odd.push_back(static_cast<ntfs_inode*>(node));
+    }
+    void* ballast_node = nullptr;
+    if (!create(rel + QStringLiteral(".ballast"), false, nullptr, 0, &ballast_node)) {
+        error_ = QStringLiteral("no ballast for %1").arg(rel);
+        close_odd();
+        return false;
+    }
+    auto* ballast = static_cast<ntfs_inode*>(ballast_node);
+    if (ntfs_attr* na = ntfs_attr_open(ballast, AT_DATA, AT_UNNAMED, 0)) {
+        const QByteArray block(int(cluster) * 64, 'b');
+        qint64 at = 0;
+        while (ntfs_attr_pwrite(na, at, block.size(), block.constData()) == block.size())
+            at += block.size();
+        // A little room back for the deletions' own bookkeeping.
+        ntfs_attr_truncate(na, std::max<qint64>(0, at - 64 * cluster));
+        ntfs_attr_close(na);
+    }
+    ntfs_inode_close(ballast);
+    // ntfs_delete closes the inode it is given, failing or not.
+    bool gone = true;
+    for (std::size_t k = 0; k < odd.size(); ++k) {
+        const QString name = leaf + QStringLiteral(".piece%1").arg(2 * k + 1);
+        const QByteArray path = ('/' + rel + QStringLiteral(".piece%1").arg(2 * k + 1)).toUtf8();
+        ntfschar* uname = nullptr;
+        const int len = ntfs_mbstoucs(name.toUtf8().constData(), &uname);
+        if (!gone) {
+            ntfs_inode_close(odd[k]);
+        } else if (len <= 0 || ntfs_delete(vol, path.constData(), odd[k], parent, uname, u8(len)) != 0) {
+            error_ = QStringLiteral("deleting %1 failed").arg(name);
+            gone = false;
+        }
+        free(uname);
+    }
+    if (!gone)
+        return false;
+    void* node = nullptr;
+    if (!create(rel, false, nullptr, 0, &node)) {
+        error_ = QStringLiteral("creating %1 failed").arg(rel);
+        return false;
+    }
+    auto* file = static_cast<ntfs_inode*>(node);
+    ntfs_attr* na = ntfs_attr_open(file, AT_DATA, AT_UNNAMED, 0);
+    bool ok = na != nullptr;
+    for (int i = 0; ok && i < pieces; ++i)
+        ok = ntfs_attr_pwrite(na, i * cluster, cluster, one.constData()) == cluster;
+    if (na)
+        ntfs_attr_close(na);
+    ntfs_inode_close(file);
+    if (!ok)
+        error_ = QStringLiteral("writing %1 failed").arg(rel);
+    return ok;
+}
+
+bool NtfsImageWriter::add_file_with_streams(const QString& rel, const QByteArray& data, int streams, int stream_bytes)
+{
+    void* node = nullptr;
+    if (!create(rel, false, &data, 0, &node))
+        return false;
+    const bool ok = add_streams_to(node, rel, streams, stream_bytes);
+    ntfs_inode_close(static_cast<ntfs_inode*>(node));
+    return ok;
+}
+
+bool NtfsImageWriter::add_streams(const QString& rel, int streams, int stream_bytes)
+{
+    if (void* dir = dirs_.value(rel, nullptr))
+        return add_streams_to(dir, rel, streams, stream_bytes);
+    const QByteArray path = ('/' + rel).toUtf8();
+    ntfs_inode* ni = volume_ ? ntfs_pathname_to_inode(static_cast<ntfs_volume*>(volume_), nullptr, path.constData())
+                             : nullptr;
+    if (!ni) {
+        error_ = QStringLiteral("no %1 to add streams to").arg(rel);
+        return false;
+    }
+    const bool ok = add_streams_to(ni, rel, streams, stream_bytes);
+    ntfs_inode_close(ni);
+    return ok;
+}
+
+bool NtfsImageWriter::add_streams_to(void* node, const QString& rel, int streams, int stream_bytes)
+{
+    auto* ni = static_cast<ntfs_inode*>(node);
+    bool ok = true;
+    const QByteArray value(stream_bytes, 's');
+    for (int i = 0; ok && i < streams; ++i) {
+        ntfschar* uname = nullptr;
+        const int len = ntfs_mbstoucs(QStringLiteral("stream%1").arg(i).toUtf8().constData(), &uname);
+        ok = len > 0
+             && ntfs_attr_add(ni, AT_DATA, uname, u8(len), reinterpret_cast<const u8*>(value.constData()),
+                              s64(value.size())) == 0;
+        free(uname);
+    }
+    if (!ok)
+        error_ = QStringLiteral("adding streams to %1 failed").arg(rel);
+    return ok;
 }
 
 bool NtfsImageWriter::close()

@@ -25,12 +25,27 @@ public:
     bool add_file(const QString& rel, const QByteArray& data);
     // A file of `size` bytes written as one block of a repeated byte.
     bool add_file_of_size(const QString& rel, qint64 size);
+    // A file of `pieces` clusters lying in `pieces` runs, in the holes left
+    // between small files ("<rel>.pieceN", the even ones stay) once a ballast
+    // ("<rel>.ballast") took every other free cluster: the volume is full
+    // afterwards. With enough runs the run list spills into extension
+    // records behind an attribute list.
+    bool add_fragmented_file(const QString& rel, int pieces);
+    // A file with `streams` named data streams of `stream_bytes` each besides
+    // its unnamed one, `data`: with enough of them its attributes move to
+    // extension records.
+    bool add_file_with_streams(const QString& rel, const QByteArray& data, int streams, int stream_bytes);
+    // `streams` named data streams of `stream_bytes` each on the folder or
+    // file `rel`, added before.
+    bool add_streams(const QString& rel, int streams, int stream_bytes);
     // Flushes and unmounts; further adds fail.
     bool close();
 
 private:
     void* parent_of(const QString& rel, QString* leaf);
-    bool create(const QString& rel, bool dir, const QByteArray* data, qint64 size);
+    bool add_streams_to(void* inode, const QString& rel, int streams, int stream_bytes);
+    // `keep_open`, when given, receives the new file's open inode.
+    bool create(const QString& rel, bool dir, const QByteArray* data, qint64 size, void** keep_open = nullptr);
 
     void* volume_ = nullptr;
     QHash<QString, void*> dirs_;

@@ -1,5 +1,7 @@
 #include "Calendar/core/sqlite_connection.h"
 
+#include "platform/fs_name_codec.h"
+
 #include <sqlite3.h>
 
 namespace brindle {
@@ -77,10 +79,12 @@ double SqliteQuery::real(int col) const { return sqlite3_column_double(stmt_, co
 
 QString SqliteQuery::text(int col) const
 {
-    const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(stmt_, col));
+    // Read as stored: SQLite's UTF-16 form would turn U+FFFE and U+FFFF
+    // into U+FFFD, and QString::fromUtf8 drops a leading U+FEFF.
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
     if (!p)
         return {};
-    return QString::fromUtf16(p, sqlite3_column_bytes16(stmt_, col) / 2);
+    return utf8_text_keeping_bom(p, sqlite3_column_bytes(stmt_, col));
 }
 
 QVariant SqliteQuery::value(int col) const

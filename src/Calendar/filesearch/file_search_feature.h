@@ -160,6 +160,9 @@ public:
     // one _fs_add_row / _fs_remove_row per record but one scan of the table:
     // true when rows were added or removed.
     bool _fs_apply_row_records(const std::vector<UsnChangeRecord>& records);
+    // True when the rows show fewer entries than match and a record may add
+    // or remove one of those not shown: only a new filter pass can count it.
+    bool _fs_records_change_unshown_count(const std::vector<UsnChangeRecord>& records) const;
     void _fs_refresh_row_cells(int row, qint64 size, double mtime);
     // Adds a row for a matching path no row shows yet (limit checked).
     bool _fs_append_row(const QString& full, bool is_dir, qint64 size, double mtime);

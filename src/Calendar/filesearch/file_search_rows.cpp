@@ -12,6 +12,8 @@
 #include "Calendar/search_support/search_roots.h"
 #include "Calendar/search_support/size_time_text.h"
 
+#include <QSet>
+
 namespace brindle {
 
 namespace file_search_rows_detail {
@@ -157,6 +159,28 @@ int FileSearchFeature::_fs_remove_row(const QString& full, bool subtree)
     return removed;
 }
 
+bool FileSearchFeature::_fs_records_change_unshown_count(const std::vector<UsnChangeRecord>& records) const
+{
+    if (_search_total <= _display_count || !file_result_table)
+        return false;
+    QSet<QString> shown;
+    for (int r = 0; r < file_result_table->rowCount(); ++r)
+        if (const QTableWidgetItem* it = file_result_table->item(r, 0)) {
+            const QString p = it->data(Qt::UserRole).toString();
+            if (!p.isEmpty())
+                shown.insert(_fs_path_key(p));
+        }
+    for (const UsnChangeRecord& rec : records) {
+        const QString name = rows_last_component(rec.full);
+        const bool matches = _fs_row_matches(name, _classify_kind(name, rec.is_dir));
+        if (rec.kind == QLatin1String("add") && matches && !shown.contains(_fs_path_key(rec.full)))
+            return true;
+        if (rec.kind == QLatin1String("remove") && (rec.is_dir || (matches && !shown.contains(_fs_path_key(rec.full)))))
+            return true;
+    }
+    return false;
+}
+
 bool FileSearchFeature::_fs_apply_row_records(const std::vector<UsnChangeRecord>& records)
 {
     ResultTable* table = file_result_table;
@@ -216,12 +240,27 @@ bool FileSearchFeature::_fs_apply_row_records(const std::vector<UsnChangeRecord>
                 continue;
             const QList<int> live = rows_by_key.values(key);
             if (!live.isEmpty()) {
-                _fs_refresh_row_cells(*std::min_element(live.begin(), live.end()), rec.size, rec.mtime);
+                const int row = *std::min_element(live.begin(), live.end());
+                _fs_refresh_row_cells(row, rec.size, rec.mtime);
+                if (!results_by_key.contains(key)) {
+                    // A row renamed in place already shows the new path; the
+                    // old one's removal took it out of the results and the count.
+                    _search_results.push_back(FileResultRow{rows_last_component(rec.full),
+                                                            PathPolicy::current().parent_of(rec.full), rec.size,
+                                                            rec.mtime, rec.is_dir, rec.full});
+                    result_keys.push_back(key);
+                    result_gone.push_back(0);
+                    results_by_key.insert(key, int(result_keys.size()) - 1);
+                    ++_display_count;
+                    ++_search_total;
+                }
                 continue;
             }
             const int row = table->rowCount();
-            if (!_fs_append_row(rec.full, rec.is_dir, rec.size, rec.mtime))
+            if (!_fs_append_row(rec.full, rec.is_dir, rec.size, rec.mtime)) {
+                ++_search_total;  // a new match beyond the rows shown
                 continue;
+            }
             changed = true;
             row_keys.push_back(key);
             row_gone.push_back(0);

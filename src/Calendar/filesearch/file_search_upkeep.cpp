@@ -9,6 +9,7 @@
 #include "Calendar/filesearch/own_folders.h"
 #include "search/file_build_thread.h"
 #include "search/file_index_store.h"
+#include "search/fs_usn_monitor_thread.h"
 #include "search/index_verify_thread.h"
 
 #include <QFileInfo>
@@ -78,6 +79,12 @@ IndexVerifyThread* FileSearchFeature::_start_index_verify()
 
 void FileSearchFeature::_on_index_verified(int added, int removed, int changed, int)
 {
+    // Folders made while nothing watched (the program closed) are in the
+    // index now: the monitors follow them from here on.
+    if (added)
+        for (const QPointer<FsUsnMonitorThread>& m : std::as_const(_fs_usn_monitors))
+            if (_qt_alive(m))
+                m->follow_new_folders();
     if (added || removed || changed)
         _post_fs_refresh();
 }
@@ -118,7 +125,9 @@ void FileSearchFeature::_fs_park()
             _fs_verify_timer->stop();
     });
     upkeep_step("fs_park_cancel_verify", [this] { _cancel_verify(false); });
-    upkeep_step("fs_park_usn", [this] { _fs_stop_usn_monitors(); });
+    // The change monitors keep running: they are cheap, and they alone see
+    // what changes while the page is away. They write it into the index;
+    // the resume's search shows it.
     try {
         if (host_.mem_release_self)
             host_.mem_release_self();
@@ -146,8 +155,12 @@ void FileSearchFeature::_fs_resume_now()
     const QStringList roots = _query_roots;
     for (const QString& root : roots)
         upkeep_step("fs_resume_usn", [this, &root] { _fs_start_usn_monitor_for(root); });
-    if (host_.search_initialized && host_.search_initialized())
+    if (host_.search_initialized && host_.search_initialized()) {
+        // Whatever the monitors queued is in the index already: the search
+        // below reads it, so the queue's row edits would only repeat it.
+        _fs_pending_usn.clear();
         upkeep_step("fs_resume_search", [this] { start_file_search(); });
+    }
 }
 
 void FileSearchFeature::_fs_checkpoint(const QString& root, int retry)

@@ -91,6 +91,10 @@ void FileSearchFeature::_on_usn_results(const UsnChangeBatch& batch)
 {
     if (batch.empty())
         return;
+    // A parked page gathers nothing: the index holds the changes and the
+    // resume searches it again.
+    if (_fs_parked)
+        return;
     for (const UsnChangeRecord& r : batch) {
         if (r.kind == QLatin1String("rescan")) {
             _fs_pending_usn.clear();
@@ -111,6 +115,8 @@ void FileSearchFeature::_on_usn_results(const UsnChangeBatch& batch)
 void FileSearchFeature::_on_usn_bulk()
 {
     _fs_pending_usn.clear();
+    if (_fs_parked)
+        return;
     _post_fs_refresh();
 }
 
@@ -173,16 +179,21 @@ void FileSearchFeature::_fs_apply_usn_partial()
         latest.insert(key, std::move(r));
     }
 
+    std::vector<UsnChangeRecord> records;
+    records.reserve(std::size_t(order.size()));
+    for (const QString& key : order)
+        records.push_back(latest.take(key));
+    // The monitor wrote the changes into the index before it reported them.
+    if (_fs_records_change_unshown_count(records)) {
+        _post_fs_refresh();
+        return;
+    }
     ResultTable* table = file_result_table;
     const bool froze = table && !table->_suppress_updates;
     if (froze)
         _fs_table_freeze();
     bool changed = false;
     try {
-        std::vector<UsnChangeRecord> records;
-        records.reserve(std::size_t(order.size()));
-        for (const QString& key : order)
-            records.push_back(latest.take(key));
         changed = _fs_apply_row_records(records);
     } catch (...) {
         if (froze)

@@ -4,6 +4,7 @@
 #include "Calendar/filesearch/result_item.h"
 #include "Calendar/filesearch/search_folder_lists.h"
 #include "Calendar/search_support/size_time_text.h"
+#include "platform/fs_name_codec.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -332,7 +333,7 @@ QMimeData* ResultTable::mimeData(const QList<QTableWidgetItem*>& items) const
             continue;
         seen.insert(key);
         paths.append(p);
-        urls.append(QUrl::fromLocalFile(p));
+        urls.append(fs_local_file_url(p));  // the name's bytes, whatever they are
     }
     if (!urls.isEmpty()) {
         data->setUrls(urls);

@@ -60,9 +60,21 @@ std::uint64_t MftSizeReader::size_of(std::uint64_t ref)
     if (scan.size != 0)
         return scan.size;
     const auto ext = scan.data_ref;
-    if (!ext || *ext == 0 || !fetch(*ext))
-        return 0;
-    return _mft_parse_filesize(bytes, kRecordStart);
+    if (ext && *ext != 0 && fetch(*ext)) {
+        if (const std::uint64_t size = _mft_parse_filesize(bytes, kRecordStart))
+            return size;
+    }
+    return device_data_size(ref);
+}
+
+std::uint64_t MftSizeReader::device_data_size(std::uint64_t ref)
+{
+    // An attribute list that is not resident, or a data stream behind one
+    // that names no extension record of its own, shows no size in a record:
+    // a device that reads the volume itself knows it.
+    std::uint64_t size = 0;
+    const ControlResult r = h_.control(FSCTL_GET_DATA_SIZE, &ref, sizeof ref, &size, sizeof size);
+    return r.ok && r.returned == sizeof size ? size : 0;
 }
 
 } // namespace brindle

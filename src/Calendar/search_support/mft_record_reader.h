@@ -24,6 +24,7 @@ public:
 
 private:
     bool fetch(std::uint64_t ref);
+    std::uint64_t device_data_size(std::uint64_t ref);
 
     VolumeDevice& h_;
     std::vector<unsigned char> reply_;

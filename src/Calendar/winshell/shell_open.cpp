@@ -3,6 +3,7 @@
 
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
+#include "platform/fs_name_codec.h"
 #include "platform/xdg_mime_apps.h"
 
 #include <QCoreApplication>
@@ -282,7 +283,7 @@ QString _startfile_thread(const QString& p)
     if (steps.desktop_services)
         opened = steps.desktop_services(p);
     else if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        opened = QDesktopServices::openUrl(QUrl::fromLocalFile(p));
+        opened = QDesktopServices::openUrl(fs_local_file_url(p));  // the name's bytes, whatever they are
     if (opened) {
         _open_diag(QStringLiteral("explorer launched: QDesktopServices::openUrl"));
         return {};
@@ -347,7 +348,7 @@ void _safe_shell_open(const QString& path, std::function<void(const QString& why
 
 void _reveal_thread(const QString& p)
 {
-    const QString uri = QString::fromUtf8(QUrl::fromLocalFile(p).toEncoded());
+    const QString uri = QString::fromUtf8(fs_local_file_url(p).toEncoded());
     _open_diag(QStringLiteral("reveal: org.freedesktop.FileManager1.ShowItems ") + uri);
     QString error;
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -206,5 +206,72 @@ TEST_F(LiveRows, AFailedMonitorLogsTheFallbackAndTheWatcherCarriesTheChanges)
     ASSERT_TRUE(wait_for([&] { return names().isEmpty(); }, 5000));
 }
 
+// Waits until the status shows the number `find` gives for `keyword`.
+#define EXPECT_STATUS_COUNTS_AS_FIND(keyword)                                                                       \
+    do {                                                                                                            \
+        const int on_disk = int(names_on_disk(QStringLiteral(keyword)).size());                                     \
+        EXPECT_TRUE(wait_for([&] { return !feature_->_filter_in_flight() && status_total() == on_disk; }, 30000))   \
+            << "find: " << on_disk << ", status: " << status().toStdString();                                       \
+    } while (0)
+
+TEST_F(LiveRows, ACappedListCountsEveryMatchAndKeepsCountingLiveChanges)
+{
+    for (int d = 0; d < 6; ++d)
+        for (int i = 0; i < 1100; ++i)
+            touch(QStringLiteral("cap%1/cap_%2.txt").arg(d).arg(i));
+    make_page();
+    search_settled(QStringLiteral("cap_"));
+    FileSearchFeature& f = *feature_;
+    EXPECT_EQ(f.file_result_table->rowCount(), 1000);
+    EXPECT_TRUE(status().startsWith(QStringLiteral("搜索完成，共 6600 条结果"))) << status().toStdString();
+    EXPECT_TRUE(status().endsWith(QStringLiteral("（为保护内存仅显示前 1000 条，请用更精确的关键字缩小范围）")));
+    ASSERT_TRUE(monitor_follows());
+
+    // Added, removed and renamed, shown or not.
+    for (int i = 0; i < 300; ++i)
+        touch(QStringLiteral("cap0/cap_live_%1.txt").arg(i));
+    for (int d = 0; d < 6; ++d)
+        for (int i = 0; i < 40; ++i)
+            ASSERT_TRUE(QFile::remove(root_ + QStringLiteral("/cap%1/cap_%2.txt").arg(d).arg(i)));
+    for (int i = 100; i < 150; ++i)
+        ASSERT_TRUE(QFile::rename(root_ + QStringLiteral("/cap5/cap_%1.txt").arg(i),
+                                  root_ + QStringLiteral("/cap5/other_%1.txt").arg(i)));
+    EXPECT_STATUS_COUNTS_AS_FIND("cap_");
+    EXPECT_EQ(status_total(), 6600 + 300 - 240 - 50);
+    // A removed folder takes its matches with it.
+    ASSERT_TRUE(QDir(root_ + "/cap3").removeRecursively());
+    EXPECT_STATUS_COUNTS_AS_FIND("cap_");
+    EXPECT_EQ(f.file_result_table->rowCount(), 1000);
+}
+
+TEST_F(LiveRows, LiveAdditionsBeyondTheRowLimitAndRenamesInPlaceKeepTheCount)
+{
+    make_page();
+    search_settled(QStringLiteral("file_"));
+    FileSearchFeature& f = *feature_;
+    ASSERT_EQ(status_total(), 100);
+    ASSERT_TRUE(monitor_follows());
+    for (int i = 0; i < 3000; ++i)
+        touch(QStringLiteral("dir%1/file_live_%2.txt").arg(i % 5).arg(i));
+    EXPECT_STATUS_COUNTS_AS_FIND("file_");
+    EXPECT_EQ(status_total(), 3100);
+    EXPECT_EQ(f.file_result_table->rowCount(), 1000);
+
+    // A row renamed in place keeps its place in the count.
+    search_settled(QStringLiteral("file_1"));
+    const int before = status_total();
+    ASSERT_EQ(before, int(names_on_disk(QStringLiteral("file_1")).size()));
+    const int row = f._fs_row_of(root_ + "/dir0/file_1.txt");
+    ASSERT_GE(row, 0);
+    f.file_result_table->item(row, 0)->setText(QStringLiteral("file_1_renamed.txt"));
+    ASSERT_TRUE(QFileInfo::exists(root_ + "/dir0/file_1_renamed.txt"));
+    ASSERT_TRUE(wait_for([&] { return status().startsWith(QStringLiteral("已实时更新索引")); }, 5000)) << status().toStdString();
+    EXPECT_EQ(status_total(), before);
+    EXPECT_EQ(f.file_result_table->rowCount(), std::min(before, 1000));
+    // Removing shown rows counts down.
+    ASSERT_TRUE(QFile::remove(root_ + "/dir0/file_1_renamed.txt"));
+    EXPECT_STATUS_COUNTS_AS_FIND("file_1");
+}
+
 } // namespace
 } // namespace brindle

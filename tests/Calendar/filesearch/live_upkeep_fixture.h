@@ -7,12 +7,15 @@
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_settings.h"
+#include "search/file_filter_query.h"
 #include "search/file_index_store.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -109,6 +112,44 @@ protected:
             if (QTableWidgetItem* it = feature_->file_result_table->item(r, 0))
                 out.append(it->text());
         return out;
+    }
+    // What `find` lists under the tree whose names hold `keyword`, sorted.
+    QStringList names_on_disk(const QString& keyword) const
+    {
+        QStringList out;
+        QDirIterator it(root_, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            if (it.fileName().contains(keyword, Qt::CaseInsensitive))
+                out.append(it.fileName());
+        }
+        out.sort();
+        return out;
+    }
+    // The index's entries whose names hold `keyword`, sorted.
+    QStringList indexed_names(const QString& keyword) const
+    {
+        QStringList out;
+        FileFilterQuery q = feature_->file_index()->iter_filter(root_, {keyword});
+        while (std::optional<FileResultRow> row = q.next())
+            out.append(row->name);
+        out.sort();
+        return out;
+    }
+    // Waits until the change monitor follows the tree (a probe file that no
+    // test searches for reaches the index): changes made before it set up
+    // its watches would never be seen.
+    bool monitor_follows()
+    {
+        touch(QStringLiteral("monitor_probe.dat"));
+        return wait_for([&] { return !indexed_names(QStringLiteral("monitor_probe")).isEmpty(); });
+    }
+    // The N of "共 N 条结果" in the status, or -1.
+    int status_total() const
+    {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("共 (\\d+) 条结果")).match(status());
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
     }
     // Searches `text` over the tree and waits for the index and the rows.
     void search_settled(const QString& text)

@@ -171,7 +171,7 @@ TEST_F(LiveUpkeep, ActivationVerifiesAfter15SecondsAndNeverDuringABuild)
     EXPECT_EQ(f._fs_last_verify_ts, 115.0);
 }
 
-TEST_F(LiveUpkeep, ParkResumeAndParkInOneTurnLeaveTheMonitorsStopped)
+TEST_F(LiveUpkeep, ParkResumeAndParkInOneTurnKeepTheMonitorsAndSkipTheResume)
 {
     make_page();
     search_settled(QStringLiteral("nomatch"));
@@ -182,13 +182,14 @@ TEST_F(LiveUpkeep, ParkResumeAndParkInOneTurnLeaveTheMonitorsStopped)
     f._fs_park();
     EXPECT_EQ(trims_, 1);
     EXPECT_FALSE(f._fs_verify_timer->isActive());
-    EXPECT_TRUE(f._fs_usn_monitors.isEmpty());
+    EXPECT_EQ(f._fs_usn_monitors.size(), 1);  // they go on feeding the index
     f._fs_resume();
     ASSERT_EQ(held_.size(), 1);
     EXPECT_EQ(held_[0].key, QStringLiteral("fs_resume"));
     f._fs_park();
+    const qint64 parked_seq = f._search_seq;
     held_.takeFirst().fn();
-    EXPECT_TRUE(f._fs_usn_monitors.isEmpty());
+    EXPECT_EQ(f._search_seq, parked_seq);
     EXPECT_FALSE(f._fs_verify_timer->isActive());
 
     f._fs_resume();
@@ -200,6 +201,45 @@ TEST_F(LiveUpkeep, ParkResumeAndParkInOneTurnLeaveTheMonitorsStopped)
     EXPECT_TRUE(f._fs_verify_timer->isActive());
     EXPECT_EQ(f._search_seq, seq + 1);
     hold_ = false;
+}
+
+TEST_F(LiveUpkeep, ChangesMadeWhileParkedAreShownAfterTheResumeAsAFreshSearchShowsThem)
+{
+    make_page();
+    search_settled(QStringLiteral("file_"));
+    FileSearchFeature& f = *feature_;
+    ASSERT_EQ(names().size(), 100);
+    ASSERT_TRUE(monitor_follows());
+    page_shown_ = false;
+    f._fs_park();
+    // Created, renamed, deleted; a new folder with a file in it; a change
+    // four folders down, where no folder above it changes.
+    touch(QStringLiteral("dir1/file_new.txt"));
+    ASSERT_TRUE(QFile::rename(root_ + "/dir2/file_200.txt", root_ + "/dir2/file_renamed.txt"));
+    ASSERT_TRUE(QFile::remove(root_ + "/dir3/file_300.txt"));
+    touch(QStringLiteral("fresh/file_in_new_folder.txt"));
+    touch(QStringLiteral("a/b/c/d/file_deep.txt"));
+    const QStringList expected = names_on_disk(QStringLiteral("file_"));
+    ASSERT_EQ(expected.size(), 102);
+    ASSERT_TRUE(wait_for([&] { return indexed_names(QStringLiteral("file_")) == expected; }))
+        << "the monitor stopped feeding the index while parked";
+    EXPECT_EQ(names().size(), 100);  // a parked page edits no rows
+
+    page_shown_ = true;
+    f._fs_resume();
+    ASSERT_TRUE(wait_for([&] { return settled() && names().size() == expected.size(); })) << status().toStdString();
+    QStringList shown = names();
+    shown.sort();
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(status(), QStringLiteral("搜索完成，共 102 条结果"));
+
+    // A fresh search over a rebuilt index finds the same.
+    search_now(QStringLiteral("file_"));
+    f.start_file_search(true);
+    ASSERT_TRUE(wait_for([&] { return settled(); })) << status().toStdString();
+    QStringList fresh = names();
+    fresh.sort();
+    EXPECT_EQ(fresh, shown);
 }
 
 TEST_F(LiveUpkeep, CheckpointPollsAt2_5Then1_5SecondStepsFiveTimes)

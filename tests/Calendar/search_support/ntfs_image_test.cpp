@@ -6,6 +6,7 @@
 #include "platform/ntfs_image.h"
 #include "platform/ntfs_volume_io.h"
 #include "support_ntfs/ntfs_image_writer.h"
+#include "support_ntfs/ntfs_reference.h"
 
 #include <QFile>
 #include <algorithm>
@@ -47,39 +48,8 @@ protected:
     }
     void TearDown() override { VolumeIo::set_current(nullptr); }
 
-    // path below the volume root -> is folder, from `ntfsls -R -F`.
-    QMap<QString, bool> ntfsls_listing() const
-    {
-        QProcess p;
-        p.start(QStringLiteral("ntfsls"), {QStringLiteral("-R"), QStringLiteral("-F"), image_});
-        EXPECT_TRUE(p.waitForFinished(60000));
-        QMap<QString, bool> out;
-        QString dir;
-        for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-            if (line.isEmpty() || line == QLatin1String("./") || line == QLatin1String("../"))
-                continue;
-            if (line.startsWith(QLatin1Char('/')) && line.endsWith(QLatin1String("/:"))) {
-                dir = line.chopped(2);
-                continue;
-            }
-            const bool folder = line.endsWith(QLatin1Char('/'));
-            out.insert(dir + QLatin1Char('/') + (folder ? line.chopped(1) : line), folder);
-        }
-        return out;
-    }
-
-    std::uint64_t ntfsinfo_size(const QString& rel) const
-    {
-        QProcess p;
-        p.start(QStringLiteral("ntfsinfo"), {QStringLiteral("-F"), rel, image_});
-        EXPECT_TRUE(p.waitForFinished(60000));
-        const QString text = QString::fromUtf8(p.readAllStandardOutput());
-        const qsizetype at = text.indexOf(QLatin1String("Dumping attribute $DATA"));
-        if (at < 0)
-            return 0;
-        static const QRegularExpression re(QStringLiteral("Data size:\\s+(\\d+)"));
-        return re.match(text, at).captured(1).toULongLong();
-    }
+    QMap<QString, bool> ntfsls_listing() const { return test::ntfsls_listing(image_); }
+    std::uint64_t ntfsinfo_size(const QString& rel) const { return test::ntfsinfo_data_size(image_, rel); }
 
     QTemporaryDir tmp_;
     QString image_;
@@ -356,4 +326,44 @@ TEST(NtfsFixups, AppliedOrMarkedBaad)
     auto wrong_count = rec;
     wrong_count[6] = 9;
     EXPECT_FALSE(NtfsImage::apply_fixups(wrong_count.data(), wrong_count.size()));
+}
+
+// Files whose names and data an attribute list moved to extension records:
+// one in a thousand pieces, one with hundreds of streams, and a folder with
+// hundreds of streams holding a file.
+TEST(NtfsExtensionRecords, EnumerationFollowsTheAttributeListToNamesAndSizes)
+{
+    QTemporaryDir tmp;
+    const QString image = tmp.filePath(QStringLiteral("ext.img"));
+    NtfsImageWriter w(image, 32);
+    ASSERT_TRUE(w.ok()) << w.error().toStdString();
+    ASSERT_TRUE(w.add_dir(QStringLiteral("Frag")));
+    ASSERT_TRUE(w.add_dir(QStringLiteral("Streamy")));
+    ASSERT_TRUE(w.add_file(QStringLiteral("Streamy/inside.txt"), "in"));
+    ASSERT_TRUE(w.add_streams(QStringLiteral("Streamy"), 300, 40)) << w.error().toStdString();
+    ASSERT_TRUE(w.add_file_with_streams(QStringLiteral("streams.txt"), "base", 300, 40)) << w.error().toStdString();
+    ASSERT_TRUE(w.add_file_with_streams(QStringLiteral("Frag/big streams.bin"), QByteArray(9000, 'b'), 300, 40));
+    ASSERT_TRUE(w.add_fragmented_file(QStringLiteral("Frag/split.bin"), 1000)) << w.error().toStdString();
+    ASSERT_TRUE(w.close());
+    auto io = std::make_shared<NtfsVolumeIo>();
+    io->map_image(kMount, image);
+    VolumeIo::set_current(io);
+
+    QMap<QString, bool> listed;
+    QMap<QString, std::uint64_t> sizes;
+    auto it = _iter_mft_volume(kMount, {kMount});
+    while (auto e = it.next()) {
+        const QString rel = e->path.mid(kMount.size());
+        listed.insert(rel, e->is_dir);
+        sizes.insert(rel, e->size);
+        EXPECT_GT(e->mtime, 1.0e9) << rel.toStdString();
+    }
+    EXPECT_EQ(listed, test::ntfsls_listing(image));
+    for (const QString& rel : {QStringLiteral("/streams.txt"), QStringLiteral("/Frag/big streams.bin"),
+                               QStringLiteral("/Frag/split.bin"), QStringLiteral("/Streamy/inside.txt")})
+        EXPECT_EQ(sizes.value(rel), test::ntfsinfo_data_size(image, rel)) << rel.toStdString();
+    EXPECT_EQ(sizes.value(QStringLiteral("/streams.txt")), 4u);
+    EXPECT_EQ(sizes.value(QStringLiteral("/Frag/big streams.bin")), 9000u);
+    EXPECT_EQ(sizes.value(QStringLiteral("/Frag/split.bin")), 1000u * 4096u);
+    VolumeIo::set_current(nullptr);
 }
