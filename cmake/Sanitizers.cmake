@@ -17,7 +17,8 @@ set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g -DNDEBUG" CACHE STRING "" FORCE)
 set(sanitizer_files ${CMAKE_CURRENT_LIST_DIR}/sanitizers)
 # Each test process (and the programs it starts) reads these; the leak
 # suppressions name only libraries' own reports.
+set(BRINDLE_ASAN_OPTIONS "halt_on_error=1:detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=0")
 set(BRINDLE_SANITIZER_ENVIRONMENT
-  "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=0"
+  "ASAN_OPTIONS=${BRINDLE_ASAN_OPTIONS}"
   "LSAN_OPTIONS=suppressions=${sanitizer_files}/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
