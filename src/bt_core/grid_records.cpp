@@ -147,6 +147,17 @@ Json combined_trade_json(const GridTrade& t)
     return row;
 }
 
+// a.text() < b.text() without writing the texts: for two positive numbers
+// of the same digit count the text order is the numeric order.
+bool trade_time_text_less(const TradeTime& a, const TradeTime& b)
+{
+    const std::int64_t x = a.bar_date ? *a.bar_date : a.day;
+    const std::int64_t y = b.bar_date ? *b.bar_date : b.day;
+    if (x > 0 && y > 0 && decimal_length(x) == decimal_length(y))
+        return x < y;
+    return a.text() < b.text();
+}
+
 }  // namespace
 
 std::string TradeTime::text() const
@@ -189,8 +200,13 @@ GridStrategy assemble_grid_strategy(const GridTimeline& timeline, const GridRunO
     const auto snapshots = replay_snapshots(timeline, outcome, times);
 
     GridStrategy strategy;
+    std::size_t trade_count = 0;
+    for (const auto& trades : outcome.stock_trades)
+        trade_count += trades.size();
+    strategy.trades.reserve(trade_count);
     for (std::size_t c = 0; c < codes.size(); ++c) {
         GridPerStock stock;
+        stock.trades.reserve(outcome.stock_trades[c].size());
         stock.code = codes[c];
         stock.chart_bars = outcome.chart_bars[c] ? outcome.chart_bars[c] : std::make_shared<const BarList>();
         std::map<std::string, int> first_chart_bar;
@@ -218,7 +234,7 @@ GridStrategy assemble_grid_strategy(const GridTimeline& timeline, const GridRunO
             return a.entry.day < b.entry.day;
         if (a.code != b.code)
             return a.code < b.code;
-        return a.dt.text() < b.dt.text();
+        return trade_time_text_less(a.dt, b.dt);
     });
 
     strategy.dates = timeline.days();

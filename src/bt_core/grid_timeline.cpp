@@ -27,18 +27,9 @@ constexpr std::int64_t kPowersOfTen[] = {1,
                                          100000000000000000,
                                          1000000000000000000};
 
-// Digits of a positive number.
-int decimal_length(std::int64_t value)
-{
-    int digits = 1;
-    while (digits < 19 && value >= kPowersOfTen[digits])
-        ++digits;
-    return digits;
-}
-
 std::int64_t leading_digits(std::int64_t date, int keep)
 {
-    const int digits = decimal_length(date);
+    const int digits = brindle::bt::decimal_length(date);
     return digits > keep ? date / kPowersOfTen[digits - keep] : date;
 }
 
@@ -49,6 +40,14 @@ struct TimelineBar {
 };
 
 }  // namespace
+
+int decimal_length(std::int64_t value)
+{
+    int digits = 1;
+    while (digits < 19 && value >= kPowersOfTen[digits])
+        ++digits;
+    return digits;
+}
 
 std::int64_t grid_bar_day(std::int64_t date)
 {

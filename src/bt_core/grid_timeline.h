@@ -49,6 +49,8 @@ private:
     std::vector<std::vector<std::size_t>> code_day_begin_;  // per code, days_.size() + 1 offsets
 };
 
+// Digits of a positive number.
+int decimal_length(std::int64_t value);
 // Day and time of a bar date; the day is 0 for a date of fewer than 8 digits.
 std::int64_t grid_bar_day(std::int64_t date);
 std::int64_t grid_bar_time(std::int64_t date);
