@@ -210,11 +210,8 @@ GridStrategy assemble_grid_strategy(const GridTimeline& timeline, const GridRunO
         stock.code = codes[c];
         stock.chart_bars = outcome.chart_bars[c] ? outcome.chart_bars[c] : std::make_shared<const BarList>();
         std::map<std::string, int> first_chart_bar;
-        for (std::size_t i = 0; i < stock.chart_bars->size(); ++i) {
-            std::string day = record_day_text((*stock.chart_bars)[i].date);
-            first_chart_bar.emplace(day, static_cast<int>(i));
-            stock.dates.push_back(std::move(day));
-        }
+        for (std::size_t i = 0; i < stock.chart_bars->size(); ++i)
+            first_chart_bar.emplace(record_day_text((*stock.chart_bars)[i].date), static_cast<int>(i));
         for (std::size_t j = 0; j < outcome.stock_trades[c].size(); ++j) {
             GridTrade trade;
             trade.code = codes[c];
@@ -272,7 +269,11 @@ Json grid_strategy_to_json(const GridStrategy& strategy, bool with_bars)
             const Json chart = chart_bars_json(stock.chart_bars);
             entry["bars"] = chart;
             entry["chart_bars"] = chart;
-            entry["dates"] = stock.dates;
+            Json dates = Json::array();
+            if (stock.chart_bars)
+                for (const BarRecord& bar : *stock.chart_bars)
+                    dates.push_back(record_day_text(bar.date));
+            entry["dates"] = std::move(dates);
         }
         Json trades = Json::array();
         for (const GridTrade& t : stock.trades)
