@@ -71,11 +71,13 @@ fuzz_group() {
 
 # fuzz_run <target> <corpus folders...>: new inputs go to the first folder
 # (in the work folder), the others are read only (the seeds in fuzz/seeds).
+# A group that bounds each input more tightly sets `limits`, an array of
+# libFuzzer options local to it; they come after the defaults, so they win.
 fuzz_run() {
   local t="$1"; shift
   mkdir -p "$1"
   "$work/fuzz_$t" -max_total_time="$secs" -rss_limit_mb=1024 -timeout=10 -artifact_prefix="$work/$t-" \
-    -print_final_stats=0 "$@" >"$work/$t.log" 2>&1 || {
+    -print_final_stats=0 ${limits[@]+"${limits[@]}"} "$@" >"$work/$t.log" 2>&1 || {
     tail -60 "$work/$t.log"; exit 1; }
   echo "$t: $(grep -Eo 'Done [0-9]+ runs' "$work/$t.log" || echo ran)"
 }
@@ -191,7 +193,23 @@ group_sheet() {
   fuzz_seeded sheet_formula
 }
 
-groups=(ntfs market replies calculator xlsx settings sheet)
+# ---- answers of the data server and the three online K-line sources ----
+group_answers() {
+  fuzz_group bar_answers Qt6Core \
+    src/Calendar/core/json_instances.cpp src/Calendar/core/json_depth.cpp \
+    src/bt_core/answer_tree.cpp src/bt_core/answer_rows.cpp src/bt_core/source_values.cpp \
+    src/bt_core/engine_clock.cpp src/bt_core/stock_codes.cpp src/bt_core/bar_record.cpp src/bt_core/exact_numbers.cpp \
+    src/bt_core/browser_http.cpp src/Calendar/marketdata/gb18030_text.cpp \
+    src/bt_core/eastmoney_source.cpp src/bt_core/tencent_source.cpp src/bt_core/ths_source.cpp \
+    -- tickvault_json tickvault_msgpack eastmoney_kline tencent_kline ths_kline
+  # An answer of under 1 KB decodes within a second and never asks for more
+  # than 64 MB at once.
+  local limits=(-max_len=1024 -timeout=1 -malloc_limit_mb=64)
+  local t
+  for t in tickvault_json tickvault_msgpack eastmoney_kline tencent_kline ths_kline; do fuzz_seeded "$t"; done
+}
+
+groups=(ntfs market replies calculator xlsx settings sheet answers)
 for g in "${groups[@]}"; do
   if [ -z "$only" ] || [ "$only" = "$g" ]; then "group_$g"; fi
 done

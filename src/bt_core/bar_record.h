@@ -68,10 +68,12 @@ struct BarRecord {
     bool operator==(const BarRecord&) const = default;
 };
 
-// Where bar lists keep their bars. A list of 64 KiB or more gets pages of
-// its own, mapped when it is made and unmapped when it goes, so a run's
-// series return to the system the moment they are dropped, whichever of the
-// fetch threads made them; smaller lists use the ordinary heap.
+// Where bar lists keep their bars, and the run's other lists that grow with
+// its bars or trades (the grid timeline, the trade lists). A list of 64 KiB
+// or more gets pages of its own, mapped when it is made and unmapped when it
+// goes, so what a run used returns to the system the moment it is dropped,
+// whichever of the fetch or variant threads made it; smaller lists use the
+// ordinary heap.
 void* allocate_bar_storage(std::size_t bytes);
 void free_bar_storage(void* storage, std::size_t bytes) noexcept;
 

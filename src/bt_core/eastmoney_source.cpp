@@ -85,26 +85,8 @@ std::string _em_kline_path(const std::string& code6, const std::string& start, c
     return path;
 }
 
-BarList fetch_eastmoney(const std::string& code6, const std::string& start, const std::string& end,
-                        const std::string& frequency, const std::string& fq)
+BarList _em_answer_bars(const std::string& body, const std::string& start, const std::string& end)
 {
-    const std::string path = _em_kline_path(code6, start, end, frequency, fq);
-    if (path.empty())
-        return {};
-    const std::string c = _norm_code(code6);
-    const SourceEndpoints endpoints = source_endpoints();
-    std::string body = _ipv4_http_get(endpoints.eastmoney_host, path, kEmTimeout, endpoints.eastmoney_port);
-    if (body.empty()) {
-        const std::string port =
-            endpoints.eastmoney_port == 443 ? std::string() : ":" + std::to_string(endpoints.eastmoney_port);
-        try {
-            body = _tencent_http_get("https://" + endpoints.eastmoney_host + port + path, kEmTimeout);
-        } catch (const std::exception&) {
-            body.clear();
-        }
-    }
-    if (body.empty())
-        return {};
     const Json reply = parse_json_text(_decode_web_text(body));
     if (reply.is_discarded())
         return {};
@@ -153,6 +135,28 @@ BarList fetch_eastmoney(const std::string& code6, const std::string& start, cons
         prev_close = bar.close;
     }
     return bars;
+}
+
+BarList fetch_eastmoney(const std::string& code6, const std::string& start, const std::string& end,
+                        const std::string& frequency, const std::string& fq)
+{
+    const std::string path = _em_kline_path(code6, start, end, frequency, fq);
+    if (path.empty())
+        return {};
+    const SourceEndpoints endpoints = source_endpoints();
+    std::string body = _ipv4_http_get(endpoints.eastmoney_host, path, kEmTimeout, endpoints.eastmoney_port);
+    if (body.empty()) {
+        const std::string port =
+            endpoints.eastmoney_port == 443 ? std::string() : ":" + std::to_string(endpoints.eastmoney_port);
+        try {
+            body = _tencent_http_get("https://" + endpoints.eastmoney_host + port + path, kEmTimeout);
+        } catch (const std::exception&) {
+            body.clear();
+        }
+    }
+    if (body.empty())
+        return {};
+    return _em_answer_bars(body, start, end);
 }
 
 }  // namespace brindle::bt

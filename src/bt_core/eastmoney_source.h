@@ -18,5 +18,8 @@ std::string _em_secid(const std::string& code6);
 // The request path, or empty when the request is not possible.
 std::string _em_kline_path(const std::string& code6, const std::string& start, const std::string& end,
                            const std::string& frequency, const std::string& fq);
+// The bars of one answer's body, clipped to the window; throws
+// std::runtime_error when its top level or "data" is no object.
+BarList _em_answer_bars(const std::string& body, const std::string& start, const std::string& end);
 
 }  // namespace brindle::bt

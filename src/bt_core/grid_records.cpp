@@ -147,6 +147,17 @@ Json combined_trade_json(const GridTrade& t)
     return row;
 }
 
+// a.text() < b.text() without writing the texts: for two positive numbers
+// of the same digit count the text order is the numeric order.
+bool trade_time_text_less(const TradeTime& a, const TradeTime& b)
+{
+    const std::int64_t x = a.bar_date ? *a.bar_date : a.day;
+    const std::int64_t y = b.bar_date ? *b.bar_date : b.day;
+    if (x > 0 && y > 0 && decimal_length(x) == decimal_length(y))
+        return x < y;
+    return a.text() < b.text();
+}
+
 }  // namespace
 
 std::string TradeTime::text() const
@@ -189,16 +200,18 @@ GridStrategy assemble_grid_strategy(const GridTimeline& timeline, const GridRunO
     const auto snapshots = replay_snapshots(timeline, outcome, times);
 
     GridStrategy strategy;
+    std::size_t trade_count = 0;
+    for (const auto& trades : outcome.stock_trades)
+        trade_count += trades.size();
+    strategy.trades.reserve(trade_count);
     for (std::size_t c = 0; c < codes.size(); ++c) {
         GridPerStock stock;
+        stock.trades.reserve(outcome.stock_trades[c].size());
         stock.code = codes[c];
         stock.chart_bars = outcome.chart_bars[c] ? outcome.chart_bars[c] : std::make_shared<const BarList>();
         std::map<std::string, int> first_chart_bar;
-        for (std::size_t i = 0; i < stock.chart_bars->size(); ++i) {
-            std::string day = record_day_text((*stock.chart_bars)[i].date);
-            first_chart_bar.emplace(day, static_cast<int>(i));
-            stock.dates.push_back(std::move(day));
-        }
+        for (std::size_t i = 0; i < stock.chart_bars->size(); ++i)
+            first_chart_bar.emplace(record_day_text((*stock.chart_bars)[i].date), static_cast<int>(i));
         for (std::size_t j = 0; j < outcome.stock_trades[c].size(); ++j) {
             GridTrade trade;
             trade.code = codes[c];
@@ -218,7 +231,7 @@ GridStrategy assemble_grid_strategy(const GridTimeline& timeline, const GridRunO
             return a.entry.day < b.entry.day;
         if (a.code != b.code)
             return a.code < b.code;
-        return a.dt.text() < b.dt.text();
+        return trade_time_text_less(a.dt, b.dt);
     });
 
     strategy.dates = timeline.days();
@@ -256,7 +269,11 @@ Json grid_strategy_to_json(const GridStrategy& strategy, bool with_bars)
             const Json chart = chart_bars_json(stock.chart_bars);
             entry["bars"] = chart;
             entry["chart_bars"] = chart;
-            entry["dates"] = stock.dates;
+            Json dates = Json::array();
+            if (stock.chart_bars)
+                for (const BarRecord& bar : *stock.chart_bars)
+                    dates.push_back(record_day_text(bar.date));
+            entry["dates"] = std::move(dates);
         }
         Json trades = Json::array();
         for (const GridTrade& t : stock.trades)

@@ -60,11 +60,14 @@ struct GridTrade {
     std::optional<TradeSnapshot> snapshot;
 };
 
+// A run's trades are many (one list per code and a combined one, for each
+// variant): they live in pages the run gives back.
+using GridTradeList = std::vector<GridTrade, BarStorage<GridTrade>>;
+
 struct GridPerStock {
     std::string code;
     SharedBars chart_bars;  // also the record's `bars`
-    std::vector<std::string> dates;  // the first 8 characters of each chart bar's date
-    std::vector<GridTrade> trades;
+    GridTradeList trades;
     // The run's bars of the code behind `intraday`; null once released.
     SharedBars intraday_source;
 };
@@ -85,7 +88,7 @@ struct GridStrategy {
     std::vector<std::int64_t> dates;
     std::vector<double> equity;
     std::vector<double> cash_series;
-    std::vector<GridTrade> trades;  // combined order
+    GridTradeList trades;  // combined order
     std::vector<double> cum_return;
     double total_return = 0.0;
     double annual_return = 0.0;

@@ -27,18 +27,9 @@ constexpr std::int64_t kPowersOfTen[] = {1,
                                          100000000000000000,
                                          1000000000000000000};
 
-// Digits of a positive number.
-int decimal_length(std::int64_t value)
-{
-    int digits = 1;
-    while (digits < 19 && value >= kPowersOfTen[digits])
-        ++digits;
-    return digits;
-}
-
 std::int64_t leading_digits(std::int64_t date, int keep)
 {
-    const int digits = decimal_length(date);
+    const int digits = brindle::bt::decimal_length(date);
     return digits > keep ? date / kPowersOfTen[digits - keep] : date;
 }
 
@@ -47,8 +38,17 @@ struct TimelineBar {
     std::int64_t ts;
     const BarRecord* bar;
 };
+using TimelineBars = std::vector<TimelineBar, BarStorage<TimelineBar>>;
 
 }  // namespace
+
+int decimal_length(std::int64_t value)
+{
+    int digits = 1;
+    while (digits < 19 && value >= kPowersOfTen[digits])
+        ++digits;
+    return digits;
+}
 
 std::int64_t grid_bar_day(std::int64_t date)
 {
@@ -62,13 +62,19 @@ std::int64_t grid_bar_time(std::int64_t date)
     return date <= 0 ? 0 : leading_digits(date, 12);
 }
 
+std::int32_t grid_day_time_key(std::int64_t time, std::int64_t day)
+{
+    const int extra = decimal_length(time) - 8;
+    return static_cast<std::int32_t>(extra * 10000 + (time - day * kPowersOfTen[extra]));
+}
+
 GridTimeline::GridTimeline(const CodeBars& stock_bars)
 {
-    std::vector<std::vector<TimelineBar>> per_code;
+    std::vector<TimelineBars> per_code;
     for (const auto& [code, bars] : stock_bars) {
         codes_.push_back(code);
         finest_.push_back(bars);
-        std::vector<TimelineBar> laid;
+        TimelineBars laid;
         if (bars) {
             laid.reserve(bars->size());
             for (const BarRecord& bar : *bars)
@@ -94,7 +100,7 @@ GridTimeline::GridTimeline(const CodeBars& stock_bars)
     code_bars_.resize(codes_.size());
     code_day_begin_.resize(codes_.size());
     for (std::size_t c = 0; c < codes_.size(); ++c) {
-        const std::vector<TimelineBar>& laid = per_code[c];
+        const TimelineBars& laid = per_code[c];
         std::vector<std::size_t>& begin = code_day_begin_[c];
         begin.resize(days_.size() + 1);
         for (std::size_t d = 0; d < days_.size(); ++d)
@@ -119,10 +125,10 @@ GridTimeline::GridTimeline(const CodeBars& stock_bars)
         event_begin_.push_back(events_.size());
         code_ends.clear();
         for (std::size_t c = 0; c < codes_.size(); ++c) {
-            const std::vector<TimelineBar>& laid = per_code[c];
+            const TimelineBars& laid = per_code[c];
             std::size_t& i = cursor[c];
             while (i < laid.size() && laid[i].day == days_[d]) {
-                events_.push_back({laid[i].ts, static_cast<int>(c), laid[i].bar});
+                events_.push_back({laid[i].bar, static_cast<std::int32_t>(c), grid_day_time_key(laid[i].ts, laid[i].day)});
                 ++i;
             }
             code_ends.push_back(events_.size() - event_begin_.back());

@@ -18,10 +18,13 @@
 
 namespace brindle::bt {
 
+// One bar of a day's events, 16 bytes: a run holds one per bar.
 struct GridEvent {
-    std::int64_t ts = 0;
-    int code = 0;  // index into codes()
     const BarRecord* bar = nullptr;
+    std::int32_t code = 0;  // index into codes()
+    // The bar's time within its day (grid_day_time_key): equal for equal
+    // times, ordered as the times are.
+    std::int32_t ts = 0;
 };
 
 class GridTimeline {
@@ -43,14 +46,20 @@ private:
     std::vector<std::string> codes_;
     std::vector<SharedBars> finest_;
     std::vector<std::int64_t> days_;
-    std::vector<GridEvent> events_;
+    std::vector<GridEvent, BarStorage<GridEvent>> events_;
     std::vector<std::size_t> event_begin_;  // days_.size() + 1 offsets
-    std::vector<std::vector<const BarRecord*>> code_bars_;
+    std::vector<std::vector<const BarRecord*, BarStorage<const BarRecord*>>> code_bars_;
     std::vector<std::vector<std::size_t>> code_day_begin_;  // per code, days_.size() + 1 offsets
 };
 
+// Digits of a positive number.
+int decimal_length(std::int64_t value);
 // Day and time of a bar date; the day is 0 for a date of fewer than 8 digits.
 std::int64_t grid_bar_day(std::int64_t date);
 std::int64_t grid_bar_time(std::int64_t date);
+// A bar time of 8 to 12 digits as a key within its day: the digits after
+// the day, ranked first by how many there are (a time with fewer digits is
+// the smaller number).
+std::int32_t grid_day_time_key(std::int64_t time, std::int64_t day);
 
 }  // namespace brindle::bt

@@ -9,8 +9,11 @@ namespace brindle::bt {
 
 BarList sorted_unique_bars(BarList bars)
 {
-    std::stable_sort(bars.begin(), bars.end(),
-                     [](const BarRecord& a, const BarRecord& b) { return a.date < b.date; });
+    // Sources hand their bars sorted as a rule; the check spares the sort's
+    // buffer of half the list.
+    const auto earlier = [](const BarRecord& a, const BarRecord& b) { return a.date < b.date; };
+    if (!std::is_sorted(bars.begin(), bars.end(), earlier))
+        std::stable_sort(bars.begin(), bars.end(), earlier);
     bars.erase(std::unique(bars.begin(), bars.end(),
                            [](const BarRecord& a, const BarRecord& b) { return a.date == b.date; }),
                bars.end());

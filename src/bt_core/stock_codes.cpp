@@ -1,5 +1,6 @@
 #include "bt_core/stock_codes.h"
 
+#include <QList>
 #include <QString>
 
 #include <array>

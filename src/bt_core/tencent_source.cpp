@@ -76,25 +76,35 @@ const Json* tencent_node(const Json& reply, const std::string& key)
     return node != data->end() && node->is_object() ? &*node : nullptr;
 }
 
-// One page over a list of host prefixes; `pick` chooses the rows of a node.
+// The rows of one answer's body; `pick` chooses the rows of the
+// instrument's node. Empty for no JSON, no node or no rows.
 template <typename Pick>
-Json tencent_page(const std::array<std::string, 2>& prefixes, const std::string& param, const std::string& key,
-                  Pick pick)
+Json tencent_answer_rows(const std::string& body, const std::string& key, Pick pick)
+{
+    const Json reply = parse_json_text(body);
+    if (reply.is_discarded())
+        return Json::array();
+    const Json* node = tencent_node(reply, key);
+    if (!node)
+        return Json::array();
+    Json rows = pick(*node);
+    return rows.is_array() ? rows : Json::array();
+}
+
+// One page over a list of host prefixes: the first host whose answer has
+// rows; `rows_of` reads an answer's body.
+template <typename RowsOf>
+Json tencent_page(const std::array<std::string, 2>& prefixes, const std::string& param, RowsOf rows_of)
 {
     for (const std::string& prefix : prefixes) {
-        Json reply;
+        std::string body;
         try {
-            reply = parse_json_text(_tencent_http_get(prefix + param, kTencentTimeout));
+            body = _tencent_http_get(prefix + param, kTencentTimeout);
         } catch (const std::exception&) {
             continue;
         }
-        if (reply.is_discarded())
-            continue;
-        const Json* node = tencent_node(reply, key);
-        if (!node)
-            continue;
-        const Json rows = pick(*node);
-        if (rows.is_array() && !rows.empty())
+        Json rows = rows_of(body);
+        if (!rows.empty())
             return rows;
     }
     return Json::array();
@@ -157,18 +167,7 @@ BarList tencent_day_walk(const std::string& key, const std::string& code_start, 
             if (page.empty())
                 break;
         }
-        std::optional<std::int64_t> earliest;
-        for (const Json& row : page) {
-            if (!tencent_row_shape(row))
-                continue;
-            const std::string ds = _dash_ymd(value_text(row[0]));
-            if (ds.empty())
-                continue;
-            const std::int64_t date = std::stoll(decimal_digits(ds));
-            page_map[date] = row;
-            if (!earliest || date < *earliest)
-                earliest = date;
-        }
+        const std::optional<std::int64_t> earliest = _tencent_fold_day_rows(page, page_map);
         if (!earliest || want_start == 0 || *earliest <= want_start)
             break;
         cur_end = _dash_ymd(std::to_string(_prev_day_int(std::to_string(*earliest))));
@@ -176,19 +175,7 @@ BarList tencent_day_walk(const std::string& key, const std::string& code_start, 
             break;
     }
 
-    BarList bars;
-    std::optional<double> prev_close;
-    for (const auto& [date, row] : page_map) {
-        if ((want_start && date < want_start) || (want_end && date > want_end))
-            continue;
-        const auto values = tencent_row_values(row);
-        if (!values)
-            continue;
-        bars.push_back(_mk_bar(date, values->open, values->high, values->low, values->close,
-                               values->volume, prev_close));
-        prev_close = values->close;
-    }
-    return bars;
+    return _tencent_day_bars(page_map, want_start, want_end);
 }
 
 BarList tencent_minute_walk(const std::string& key, int minutes, const std::string& code_start,
@@ -208,36 +195,13 @@ BarList tencent_minute_walk(const std::string& key, int minutes, const std::stri
         const Json rows = _tencent_minute_page(key, per, cut, _MINUTE_PAGE);
         if (rows.empty())
             break;
-        std::optional<std::int64_t> earliest;
-        for (const Json& row : rows) {
-            if (!tencent_row_shape(row))
-                continue;
-            const std::string ts = decimal_digits(value_text(row[0]));
-            if (ts.size() < 12)
-                continue;
-            const std::int64_t stamp = std::stoll(ts.substr(0, 12));
-            page_map[stamp] = row;
-            if (!earliest || stamp < *earliest)
-                earliest = stamp;
-        }
+        const std::optional<std::int64_t> earliest = _tencent_fold_minute_rows(rows, page_map);
         if (!earliest || static_cast<int>(rows.size()) < _MINUTE_PAGE || (s_int && *earliest / 10000 < s_int))
             break;
         cut = std::to_string(*earliest);
     }
 
-    BarList bars;
-    std::optional<double> prev_close;
-    for (const auto& [stamp, row] : page_map) {
-        const auto values = tencent_row_values(row);
-        if (!values)
-            continue;
-        const std::int64_t day = stamp / 10000;
-        if ((!s_int || day >= s_int) && (!e_int || day <= e_int))
-            bars.push_back(_mk_bar(stamp, values->open, values->high, values->low, values->close,
-                                   values->volume, prev_close));
-        prev_close = values->close;
-    }
-    return bars;
+    return _tencent_minute_bars(page_map, s_int, e_int);
 }
 
 }  // namespace
@@ -282,12 +246,11 @@ std::int64_t _prev_day_int(const std::string& yyyymmdd)
     return before.year() * 10000LL + before.month() * 100LL + before.day();
 }
 
-Json _tencent_kline_page(const std::string& key, const std::string& period, const std::string& fq,
-                         const std::string& end_dash, int count)
+Json _tencent_kline_rows(const std::string& body, const std::string& key, const std::string& period,
+                        const std::string& fq)
 {
-    const std::string param = key + "," + period + ",," + end_dash + "," + std::to_string(count) + "," + fq;
     const std::string field = _kline_field(period, fq);
-    return tencent_page(source_endpoints().tencent_kline_prefixes, param, key, [&](const Json& node) {
+    return tencent_answer_rows(body, key, [&](const Json& node) {
         const auto rows = node.find(field);
         if (rows != node.end() && !loosely_empty(*rows))
             return *rows;
@@ -295,11 +258,93 @@ Json _tencent_kline_page(const std::string& key, const std::string& period, cons
     });
 }
 
+Json _tencent_minute_rows(const std::string& body, const std::string& key, const std::string& per)
+{
+    return tencent_answer_rows(body, key, [&](const Json& node) { return node.value(per, Json()); });
+}
+
+std::optional<std::int64_t> _tencent_fold_day_rows(const Json& rows, std::map<std::int64_t, Json>& page_map)
+{
+    std::optional<std::int64_t> earliest;
+    for (const Json& row : rows) {
+        if (!tencent_row_shape(row))
+            continue;
+        const std::string ds = _dash_ymd(value_text(row[0]));
+        if (ds.empty())
+            continue;
+        const std::int64_t date = std::stoll(decimal_digits(ds));
+        page_map[date] = row;
+        if (!earliest || date < *earliest)
+            earliest = date;
+    }
+    return earliest;
+}
+
+std::optional<std::int64_t> _tencent_fold_minute_rows(const Json& rows, std::map<std::int64_t, Json>& page_map)
+{
+    std::optional<std::int64_t> earliest;
+    for (const Json& row : rows) {
+        if (!tencent_row_shape(row))
+            continue;
+        const std::string ts = decimal_digits(value_text(row[0]));
+        if (ts.size() < 12)
+            continue;
+        const std::int64_t stamp = std::stoll(ts.substr(0, 12));
+        page_map[stamp] = row;
+        if (!earliest || stamp < *earliest)
+            earliest = stamp;
+    }
+    return earliest;
+}
+
+BarList _tencent_day_bars(const std::map<std::int64_t, Json>& page_map, std::int64_t want_start,
+                          std::int64_t want_end)
+{
+    BarList bars;
+    std::optional<double> prev_close;
+    for (const auto& [date, row] : page_map) {
+        if ((want_start && date < want_start) || (want_end && date > want_end))
+            continue;
+        const auto values = tencent_row_values(row);
+        if (!values)
+            continue;
+        bars.push_back(_mk_bar(date, values->open, values->high, values->low, values->close,
+                               values->volume, prev_close));
+        prev_close = values->close;
+    }
+    return bars;
+}
+
+BarList _tencent_minute_bars(const std::map<std::int64_t, Json>& page_map, std::int64_t s_int, std::int64_t e_int)
+{
+    BarList bars;
+    std::optional<double> prev_close;
+    for (const auto& [stamp, row] : page_map) {
+        const auto values = tencent_row_values(row);
+        if (!values)
+            continue;
+        const std::int64_t day = stamp / 10000;
+        if ((!s_int || day >= s_int) && (!e_int || day <= e_int))
+            bars.push_back(_mk_bar(stamp, values->open, values->high, values->low, values->close,
+                                   values->volume, prev_close));
+        prev_close = values->close;
+    }
+    return bars;
+}
+
+Json _tencent_kline_page(const std::string& key, const std::string& period, const std::string& fq,
+                         const std::string& end_dash, int count)
+{
+    const std::string param = key + "," + period + ",," + end_dash + "," + std::to_string(count) + "," + fq;
+    return tencent_page(source_endpoints().tencent_kline_prefixes, param,
+                        [&](const std::string& body) { return _tencent_kline_rows(body, key, period, fq); });
+}
+
 Json _tencent_minute_page(const std::string& key, const std::string& per, const std::string& cut, int count)
 {
     const std::string param = key + "," + per + "," + cut + "," + std::to_string(count);
-    return tencent_page(source_endpoints().tencent_mkline_prefixes, param, key,
-                        [&](const Json& node) { return node.value(per, Json()); });
+    return tencent_page(source_endpoints().tencent_mkline_prefixes, param,
+                        [&](const std::string& body) { return _tencent_minute_rows(body, key, per); });
 }
 
 BarList fetch_tencent(const std::string& code6, const std::string& start, const std::string& end,

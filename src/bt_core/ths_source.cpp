@@ -100,7 +100,11 @@ std::pair<std::vector<std::string>, Json> _ths_records(const std::string& mkt_co
 {
     const std::string name = year.empty() ? std::string("last.js") : year + ".js";
     const std::string url = source_endpoints().ths_line_prefix + mkt_code + "/" + type_code + "/" + name;
-    const std::string text = _ths_http_get(url, timeout);
+    return _ths_file_records(_ths_http_get(url, timeout));
+}
+
+std::pair<std::vector<std::string>, Json> _ths_file_records(const std::string& text)
+{
     const std::size_t open = text.find('(');
     const std::size_t close = text.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close <= open)
@@ -115,6 +119,19 @@ std::pair<std::vector<std::string>, Json> _ths_records(const std::string& mkt_co
     const auto years = wrapped.find("year");
     Json year_map = years != wrapped.end() && !loosely_empty(*years) ? *years : Json::object();
     return {std::move(records), std::move(year_map)};
+}
+
+std::set<int> _ths_year_list(const Json& year_map)
+{
+    if (!year_map.is_object())
+        throw std::runtime_error("ths year list is not an object");
+    std::set<int> years;
+    for (auto it = year_map.begin(); it != year_map.end(); ++it) {
+        const std::string& text = it.key();
+        if (!text.empty() && text.size() <= 9 && decimal_digits(text) == text)
+            years.insert(std::stoi(text));
+    }
+    return years;
 }
 
 std::set<int> _ths_avail_years(const std::string& mkt_code, const std::string& type_code)
@@ -137,14 +154,7 @@ std::set<int> _ths_avail_years(const std::string& mkt_code, const std::string& t
     } catch (const std::exception&) {
         return stale.value_or(std::set<int>());
     }
-    if (!year_map.is_object())
-        throw std::runtime_error("ths year list is not an object");
-    std::set<int> years;
-    for (auto it = year_map.begin(); it != year_map.end(); ++it) {
-        const std::string& text = it.key();
-        if (!text.empty() && text.size() <= 9 && decimal_digits(text) == text)
-            years.insert(std::stoi(text));
-    }
+    const std::set<int> years = _ths_year_list(year_map);
     std::lock_guard lock(g_ths_year_mutex);
     g_ths_year_cache[key] = ThsYearEntry{years, now};
     return years;
@@ -154,6 +164,40 @@ void clear_ths_year_cache()
 {
     std::lock_guard lock(g_ths_year_mutex);
     g_ths_year_cache.clear();
+}
+
+BarList _ths_bars(const std::vector<std::vector<std::string>>& lists, std::int64_t s, std::int64_t e)
+{
+    std::map<std::int64_t, ThsBar> bar_map;
+    for (const auto& records : lists) {
+        for (const std::string& record : records) {
+            const std::vector<std::string> fields = split_commas(record);
+            if (fields.size() < 6)
+                continue;
+            const std::string stamp = decimal_digits(fields[0]);
+            if (stamp.size() != 8 && stamp.size() != 12)
+                continue;
+            const auto open = finite_number_text(fields[1]);
+            const auto high = finite_number_text(fields[2]);
+            const auto low = finite_number_text(fields[3]);
+            const auto close = finite_number_text(fields[4]);
+            const auto volume = fields[5].empty() ? std::optional<double>(0.0) : finite_number_text(fields[5]);
+            if (!open || !high || !low || !close || !volume || *close <= 0 || *open <= 0)
+                continue;
+            bar_map[std::stoll(stamp)] = ThsBar{*open, *high, *low, *close, *volume};
+        }
+    }
+
+    BarList bars;
+    std::optional<double> prev_close;
+    for (const auto& [stamp, bar] : bar_map) {
+        const std::int64_t day = stamp_day(stamp);
+        if ((s && day < s) || (e && day > e))
+            continue;
+        bars.push_back(_mk_bar(stamp, bar.open, bar.high, bar.low, bar.close, bar.volume, prev_close));
+        prev_close = bar.close;
+    }
+    return bars;
 }
 
 BarList fetch_ths(const std::string& code6, const std::string& start, const std::string& end,
@@ -208,36 +252,7 @@ BarList fetch_ths(const std::string& code6, const std::string& start, const std:
         }
     }
 
-    std::map<std::int64_t, ThsBar> bar_map;
-    for (const auto& records : lists) {
-        for (const std::string& record : records) {
-            const std::vector<std::string> fields = split_commas(record);
-            if (fields.size() < 6)
-                continue;
-            const std::string stamp = decimal_digits(fields[0]);
-            if (stamp.size() != 8 && stamp.size() != 12)
-                continue;
-            const auto open = finite_number_text(fields[1]);
-            const auto high = finite_number_text(fields[2]);
-            const auto low = finite_number_text(fields[3]);
-            const auto close = finite_number_text(fields[4]);
-            const auto volume = fields[5].empty() ? std::optional<double>(0.0) : finite_number_text(fields[5]);
-            if (!open || !high || !low || !close || !volume || *close <= 0 || *open <= 0)
-                continue;
-            bar_map[std::stoll(stamp)] = ThsBar{*open, *high, *low, *close, *volume};
-        }
-    }
-
-    BarList bars;
-    std::optional<double> prev_close;
-    for (const auto& [stamp, bar] : bar_map) {
-        const std::int64_t day = stamp_day(stamp);
-        if ((s && day < s) || (e && day > e))
-            continue;
-        bars.push_back(_mk_bar(stamp, bar.open, bar.high, bar.low, bar.close, bar.volume, prev_close));
-        prev_close = bar.close;
-    }
-    return bars;
+    return _ths_bars(lists, s, e);
 }
 
 }  // namespace brindle::bt

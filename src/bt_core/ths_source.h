@@ -4,6 +4,7 @@
 // lists the years with files. Daily, 30-, 60- and 1-minute bars. Transport
 // and format failures cost only their file; the one failure that escapes
 // is a "year" member that is neither empty nor an object.
+#include <cstdint>
 #include <set>
 #include <string>
 #include <utility>
@@ -29,6 +30,13 @@ std::pair<std::vector<std::string>, nlohmann::ordered_json> _ths_records(const s
                                                                          const std::string& type_code,
                                                                          const std::string& year = {},
                                                                          double timeout = 8.0);
+// (records, year map) of one file's text, as _ths_records reads it.
+std::pair<std::vector<std::string>, nlohmann::ordered_json> _ths_file_records(const std::string& text);
+// The years a year map names; throws std::runtime_error when it is no object.
+std::set<int> _ths_year_list(const nlohmann::ordered_json& year_map);
+// The bars of the files' records, one per stamp (a later list wins), inside
+// the window (0 for an open end).
+BarList _ths_bars(const std::vector<std::vector<std::string>>& lists, std::int64_t s, std::int64_t e);
 // Years with files, cached 1800 s per (market code, type code).
 std::set<int> _ths_avail_years(const std::string& mkt_code, const std::string& type_code);
 

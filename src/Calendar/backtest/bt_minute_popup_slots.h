@@ -20,7 +20,6 @@ public:
     BtMinutePopupSlots& operator=(const BtMinutePopupSlots&) = delete;
 
     void show_minute_popup(int global_index) override { controller_->_bt_show_minute_popup(global_index); }
-    void hide_minute_popup() override { controller_->_bt_hide_minute_popup(); }
     void arm_hide_timer(int ms) override { controller_->_bt_arm_hide_timer(ms); }
     void pick_freq(const QString& period) override { controller_->_bt_popup_pick_freq(period); }
     void reset_minute_state() override { controller_->clear_minute_state(); }

@@ -40,8 +40,6 @@ public:
     virtual ~BtPopupSlots() = default;
     // The K-line canvas's minuteRequested.
     virtual void show_minute_popup(int global_index) { (void)global_index; }
-    // The page's hide timer ran out.
-    virtual void hide_minute_popup() {}
     // The canvas's minuteHidden: hide after `ms` unless the pointer enters
     // the popup.
     virtual void arm_hide_timer(int ms) { (void)ms; }
