@@ -24,16 +24,9 @@ struct FilterSetup {
     AppEventFilter filter;
     QObject base;
     QWidget widget;
-    QWidget table;
-    QWidget viewport;
     QWidget grid;
     FilterSetup()
     {
-        filter.routes.market_table = [this]() -> QObject* { return &table; };
-        filter.routes.market_viewport = [this]() -> QObject* { return &viewport; };
-        filter.routes.market_layout_allowed = [] { return true; };
-        filter.routes.market_relayout = [] {};
-        filter.routes.market_hover_cleanup = [] {};
         filter.routes.fm_grid = [this]() -> QObject* { return &grid; };
         filter.routes.fm_grid_resized = [] {};
     }
