@@ -263,9 +263,16 @@ TEST_F(LiveRows, LiveAdditionsBeyondTheRowLimitAndRenamesInPlaceKeepTheCount)
     ASSERT_EQ(before, int(names_on_disk(QStringLiteral("file_1")).size()));
     const int row = f._fs_row_of(root_ + "/dir0/file_1.txt");
     ASSERT_GE(row, 0);
+    const qint64 filter_before = f._active_filter_seq;
     f.file_result_table->item(row, 0)->setText(QStringLiteral("file_1_renamed.txt"));
     ASSERT_TRUE(QFileInfo::exists(root_ + "/dir0/file_1_renamed.txt"));
-    ASSERT_TRUE(wait_for([&] { return status().startsWith(QStringLiteral("已实时更新索引")); }, 5000)) << status().toStdString();
+    // The monitor's report of the rename updates the rows in place, or, when
+    // it comes in one batch with late records of the burst above that touch
+    // rows not shown, filters the list again.
+    ASSERT_TRUE(wait_for([&] {
+        return status().startsWith(QStringLiteral("已实时更新索引")) ||
+               (f._active_filter_seq != filter_before && !f._filter_in_flight());
+    }, 5000)) << status().toStdString();
     EXPECT_EQ(status_total(), before);
     EXPECT_EQ(f.file_result_table->rowCount(), std::min(before, 1000));
     // Removing shown rows counts down.
