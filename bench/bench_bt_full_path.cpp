@@ -13,6 +13,7 @@
 // Usage: bench_bt_full_path [codes]
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <malloc.h>
 #include <sys/wait.h>
@@ -216,6 +217,8 @@ int main(int argc, char** argv)
                         result["strategies"][0]["per_stock"].size());
     }
     const double run_s = seconds_since(t0);
+    // The page gives a large result's minute bars back on a pool thread.
+    QThreadPool::globalInstance()->waitForDone();
     const long peak = status_kb("VmHWM:");
     malloc_trim(0);
     const long rss_after = status_kb("VmRSS:");

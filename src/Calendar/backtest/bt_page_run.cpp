@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -245,8 +246,13 @@ void BacktestPage::_bt_release_memory()
         popup_->reset_minute_state();
     } catch (...) {
     }
-    if (_bt_series)
+    if (_bt_series && !_bt_series->minute_bars.empty()) {
+        // A large run's minute bars take a tenth of a second to give back;
+        // a pool thread does it so that the window keeps repainting.
+        auto released = std::make_shared<std::map<std::string, bt::SharedBars>>(std::move(_bt_series->minute_bars));
         _bt_series->minute_bars.clear();
+        QThreadPool::globalInstance()->start([released = std::move(released)]() mutable { released.reset(); });
+    }
     try {
         if (!_bt_result || !_bt_result->is_object())
             return;

@@ -13,10 +13,12 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "Calendar/backtest/bt_page.h"
 #include "bt_core/bar_client.h"
@@ -344,6 +346,25 @@ TEST_F(BtPageRun, TheMemoryToolRunsAtOnceWhenTheQueueRefuses)
     p.bt_run_btn->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_status->text() == QStringLiteral("回测完成"); }, 5000));
     EXPECT_EQ(mem_runs, 1);
+}
+
+TEST_F(BtPageRun, TheMinuteBarsAreGivenBackOffTheGuiThread)
+{
+    BacktestPage& p = make_page();
+    std::mutex m;
+    std::thread::id freed_on;
+    p._bt_series = std::make_shared<BtRunSeries>();
+    p._bt_series->minute_bars["600000"] = bt::SharedBars(new bt::BarList(3), [&](const bt::BarList* bars) {
+        std::lock_guard<std::mutex> lock(m);
+        freed_on = std::this_thread::get_id();
+        delete bars;
+    });
+    p._bt_release_memory();
+    EXPECT_TRUE(p._bt_series->minute_bars.empty());
+    QThreadPool::globalInstance()->waitForDone();
+    std::lock_guard<std::mutex> lock(m);
+    EXPECT_NE(freed_on, std::thread::id());
+    EXPECT_NE(freed_on, std::this_thread::get_id());
 }
 
 TEST_F(BtPageRun, DoneOutcomesAreToldApart)
