@@ -28,6 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/still_backtest_host.h"
 #include "Calendar/backtest/bt_name_resolver.h"
 #include "Calendar/backtest/bt_page.h"
 #include "Calendar/backtest/bt_result_views.h"
@@ -132,15 +133,7 @@ ServerProcess start_server_process()
 std::unique_ptr<brindle::BacktestPage> make_page(brindle::BacktestPageHost& host)
 {
     using namespace brindle;
-    host.config_get = [](const std::string&, const Json& fallback) { return fallback; };
-    host.config_set = [](const std::string&, const Json&) {};
-    host.defer = [](double, std::function<void()>, const QString&) {};
-    host.defer_pending = [](const QString&) { return true; };
-    host.closing = [] { return false; };
-    host.mem_release = [] { return std::pair<int, int>{0, 0}; };
-    host.mem_release_status = [] { return nullptr; };
-    host.check_reachable = [](const QString&, int) { return std::pair<bool, std::string>{true, {}}; };
-    host.local_port = 1;
+    brindle::test::make_still_backtest_host(host);
     auto page = std::make_unique<BacktestPage>(host);
     page->set_result_slots(std::make_unique<BtResultViews>(
         *page, std::make_unique<BtNameResolver>(BtWatchSource{}, [](const QStringList&) { return QuoteMap(); })));

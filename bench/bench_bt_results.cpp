@@ -3,6 +3,7 @@
 // with fixed texts and colours in the same table as the in-run reference;
 // and the completion slot rendering a 60-strategy grid result, against
 // deep-copying that result.
+#include "support/still_backtest_host.h"
 #include "Calendar/backtest/bt_page.h"
 #include "Calendar/backtest/bt_result_views.h"
 #include "Calendar/backtest/bt_trades_fill.h"
@@ -135,15 +136,7 @@ struct BenchPage {
     std::unique_ptr<BacktestPage> page;
     BenchPage()
     {
-        host.config_get = [](const std::string&, const Json& fallback) { return fallback; };
-        host.config_set = [](const std::string&, const Json&) {};
-        host.defer = [](double, std::function<void()>, const QString&) {};
-        host.defer_pending = [](const QString&) { return true; };
-        host.closing = [] { return false; };
-        host.mem_release = [] { return std::pair<int, int>{0, 0}; };
-        host.mem_release_status = [] { return nullptr; };
-        host.check_reachable = [](const QString&, int) { return std::pair<bool, std::string>{true, {}}; };
-        host.local_port = 1;
+        test::make_still_backtest_host(host);
         page = std::make_unique<BacktestPage>(host);
         page->set_result_slots(std::make_unique<BtResultViews>(
             *page, std::make_unique<BtNameResolver>(BtWatchSource{}, [](const QStringList&) { return QuoteMap(); })));

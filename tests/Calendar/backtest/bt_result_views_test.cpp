@@ -2,6 +2,7 @@
 // of three strategies over two stocks and an indicator result, against the
 // texts, colours and chart data the views must give, with a quote provider
 // the test holds.
+#include "support/still_backtest_host.h"
 #include "Calendar/backtest/bt_canvas.h"
 #include "Calendar/backtest/bt_page.h"
 #include "Calendar/backtest/bt_result_views.h"
@@ -131,6 +132,7 @@ class BtResultViewsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        test::make_still_backtest_host(host);
         host.config_get = [this](const std::string& key, const Json& fallback) {
             return config.contains(key) ? config[key] : fallback;
         };
@@ -138,13 +140,6 @@ protected:
             config[key] = value;
             ++config_writes;
         };
-        host.defer = [](double, std::function<void()>, const QString&) {};
-        host.defer_pending = [](const QString&) { return true; };
-        host.closing = [] { return false; };
-        host.mem_release = [] { return std::pair<int, int>{0, 0}; };
-        host.mem_release_status = [] { return nullptr; };
-        host.check_reachable = [](const QString&, int) { return std::pair<bool, std::string>{true, {}}; };
-        host.local_port = 1;
         page = std::make_unique<BacktestPage>(host);
         auto views_owned = std::make_unique<BtResultViews>(*page, std::make_unique<BtNameResolver>(
                                                                      BtWatchSource{}, quotes.fetch()));
