@@ -99,8 +99,10 @@ brindle_pch_host(brindle_widget_module_pch DEPS Qt6::Widgets nlohmann_json::nloh
 # (tests/CMakeLists.txt) is compiled the same way so that it fits.
 set(BRINDLE_TEST_OPTIMISE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
 
+# ENGINE marks a module of engine code: stores, parsers, clients and
+# calculations that no widget is part of.
 function(brindle_module target dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "ENGINE" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/src/${dir}/*.h)
   # A subfolder with a CMakeLists.txt of its own is a module of its own (the
@@ -130,6 +132,9 @@ function(brindle_module target dir)
   endif()
   brindle_unity(${target})
   set_property(GLOBAL APPEND PROPERTY BRINDLE_MODULES ${target})
+  if(ARG_ENGINE)
+    set_property(GLOBAL APPEND PROPERTY BRINDLE_ENGINE_MODULES ${target})
+  endif()
 endfunction()
 
 # Adds the .cpp files of tests/<dir> as one gtest executable named after the
