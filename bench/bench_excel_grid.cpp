@@ -11,8 +11,8 @@
 // time the GUI thread is busy in one go, against the paste of 32 numbers
 // (target: <= 100 ms); one of those formulas evaluated without a command
 // budget shows what each would cost.
-#include "file_extract/excel_grid.h"
 #include "file_extract/sheet_text.h"
+#include "file_extract/ui/excel_grid.h"
 #include "seconds_reporter.h"
 
 #include <QApplication>

@@ -9,8 +9,8 @@
 // fresh vector it consumes, and the timing includes dropping that vector.
 // Prints the ratios at the end.
 #include "file_extract/fm_grid_commands.h"
-#include "file_extract/fm_highlight_delegate.h"
-#include "file_extract/fm_table_view.h"
+#include "file_extract/ui/fm_highlight_delegate.h"
+#include "file_extract/ui/fm_table_view.h"
 #include "seconds_reporter.h"
 
 #include <QApplication>

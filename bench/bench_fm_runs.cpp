@@ -6,11 +6,11 @@
 // same filled grid with its event-loop turn (target <= 1.5x).
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/sqlite_connection.h"
-#include "file_extract/file_manage_page.h"
-#include "file_extract/fm_run_controller.h"
 #include "file_extract/fm_scan_db.h"
 #include "file_extract/fm_table_model.h"
-#include "file_extract/fm_table_view.h"
+#include "file_extract/ui/file_manage_page.h"
+#include "file_extract/ui/fm_run_controller.h"
+#include "file_extract/ui/fm_table_view.h"
 
 #include <benchmark/benchmark.h>
 

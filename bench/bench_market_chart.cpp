@@ -3,8 +3,8 @@
 // to the new pixmap shown on the canvas, against painting 100,000 plain
 // line segments on a pixmap of the same size as the in-run reference; and
 // a crosshair move over a whole day's intraday chart.
-#include "market/market_chart_window.h"
 #include "market/market_kline_painter.h"
+#include "market/ui/market_chart_window.h"
 
 #include <cmath>
 

@@ -13,9 +13,9 @@
 
 #include "Calendar/marketdata/fake_market.h"
 #include "Calendar/marketdata/intraday_parsers.h"
-#include "Calendar/marketdata/market_http.h"
 #include "Calendar/marketdata/market_quotes.h"
 #include "Calendar/marketdata/quote_parsers.h"
+#include "net_ssl/http/market_http.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // against setting the same texts on a bare QTableWidget of as many rows in
 // the same run. A render pass runs after every quote refresh (every 3 to
 // 60 s while the market is open), so it should cost little beyond the texts.
-#include "market/market_page.h"
+#include "market/ui/market_page.h"
 #include "seconds_reporter.h"
 
 #include <QApplication>

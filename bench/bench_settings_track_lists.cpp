@@ -2,8 +2,8 @@
 // folder 500 mp3 files in 20 subfolders with a first slot of about 15 files,
 // against listing the same folders in the same run.
 #include "schedule_mode/schedule_file.h"
-#include "schedule_mode/schedule_settings_dialog.h"
 #include "schedule_mode/schedule_settings_host.h"
+#include "schedule_mode/ui/schedule_settings_dialog.h"
 #include "seconds_reporter.h"
 
 #include <QApplication>

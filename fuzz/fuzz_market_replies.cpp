@@ -3,11 +3,11 @@
 // for the others). A parser may refuse a body by throwing (the fetch chain
 // catches every exception); the K-line rows are also grouped into weeks and
 // months, as the chart does with daily rows.
-#include "Calendar/marketdata/gb18030_text.h"
 #include "Calendar/marketdata/intraday_parsers.h"
 #include "Calendar/marketdata/kline_parsers.h"
 #include "Calendar/marketdata/market_json.h"
 #include "Calendar/marketdata/quote_parsers.h"
+#include "net_ssl/http/gb18030_text.h"
 
 #include <exception>
 #include <string>

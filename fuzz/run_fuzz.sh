@@ -115,7 +115,7 @@ group_ntfs() {
 group_market() {
   fuzz_group market_replies Qt6Core \
     src/Calendar/core/json_instances.cpp src/Calendar/core/json_depth.cpp \
-    src/Calendar/marketdata/gb18030_text.cpp src/Calendar/marketdata/market_json.cpp \
+    src/net_ssl/http/gb18030_text.cpp src/Calendar/marketdata/market_json.cpp \
     src/Calendar/marketdata/market_keys.cpp src/Calendar/marketdata/market_number.cpp \
     src/Calendar/marketdata/quote_parsers.cpp src/Calendar/marketdata/intraday_parsers.cpp \
     src/Calendar/marketdata/kline_parsers.cpp \
@@ -199,7 +199,7 @@ group_answers() {
     src/Calendar/core/json_instances.cpp src/Calendar/core/json_depth.cpp \
     src/bt_core/answer_tree.cpp src/bt_core/answer_rows.cpp src/bt_core/source_values.cpp \
     src/bt_core/engine_clock.cpp src/bt_core/stock_codes.cpp src/bt_core/bar_record.cpp src/bt_core/exact_numbers.cpp \
-    src/bt_core/browser_http.cpp src/Calendar/marketdata/gb18030_text.cpp \
+    src/bt_core/browser_http.cpp src/net_ssl/http/gb18030_text.cpp \
     src/bt_core/eastmoney_source.cpp src/bt_core/tencent_source.cpp src/bt_core/ths_source.cpp \
     -- tickvault_json tickvault_msgpack eastmoney_kline tencent_kline ths_kline
   # An answer of under 1 KB decodes within a second and never asks for more

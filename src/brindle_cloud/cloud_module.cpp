@@ -15,7 +15,6 @@ namespace {
 
 struct Components {
     std::atomic<bool> cloud_api{true};
-    std::atomic<bool> crypto{true};
     std::atomic<bool> zstd{true};
 };
 
@@ -28,13 +27,12 @@ Components& components()
 } // namespace
 
 bool HAS_CLOUD_API() { return components().cloud_api.load(); }
-bool HAS_CRYPTO() { return components().crypto.load(); }
 bool HAS_ZSTD() { return components().zstd.load(); }
 
 void override_components_for_test(bool cloud_api, bool crypto, bool zstd)
 {
     components().cloud_api = cloud_api;
-    components().crypto = crypto;
+    override_crypto_for_test(crypto);
     components().zstd = zstd;
 }
 

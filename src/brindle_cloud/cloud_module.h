@@ -2,6 +2,8 @@
 // The cloud module's presence flags, file paths, constants and tables, and its
 // one-time set-up. Loading does no network access, reads no data file, derives
 // no key and creates no Qt object; it only makes sure the data folder exists.
+#include "brindle_cloud/crypto/crypto_presence.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,9 +12,9 @@
 
 namespace brindle::cloud {
 
-// Optional components, settled once when the module loads.
+// Optional components, settled once when the module loads (the encryption's
+// flag is its own module's, HAS_CRYPTO).
 bool HAS_CLOUD_API();
-bool HAS_CRYPTO();
 bool HAS_ZSTD();
 // Lets tests run the paths of a program built without a component.
 void override_components_for_test(bool cloud_api, bool crypto, bool zstd);

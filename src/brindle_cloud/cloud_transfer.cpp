@@ -2,8 +2,8 @@
 
 #include "Calendar/core/atomic_file.h"
 #include "brindle_cloud/cloud_module.h"
+#include "brindle_cloud/crypto/crypto_util.h"
 #include "brindle_cloud/crypto_box.h"
-#include "brindle_cloud/crypto_util.h"
 #include "brindle_cloud/json_values.h"
 #include "brindle_cloud/sync_bundle.h"
 #include "cloud_api/cloud_action_reply.h"

@@ -2,8 +2,8 @@
 
 #include "Calendar/core/atomic_file.h"
 #include "brindle_cloud/cloud_module.h"
-#include "brindle_cloud/crypto_util.h"
-#include "brindle_cloud/fernet.h"
+#include "brindle_cloud/crypto/crypto_util.h"
+#include "brindle_cloud/crypto/fernet.h"
 #include "brindle_cloud/key_seal.h"
 
 #include <QFile>

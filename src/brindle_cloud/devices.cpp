@@ -1,7 +1,7 @@
 #include "brindle_cloud/devices.h"
 
+#include "brindle_cloud/crypto/crypto_util.h"
 #include "brindle_cloud/crypto_box.h"
-#include "brindle_cloud/crypto_util.h"
 #include "brindle_cloud/json_values.h"
 #include "cloud_api/cloud_action_reply.h"
 #include "cloud_api/cloud_api.h"

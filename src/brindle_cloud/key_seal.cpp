@@ -1,6 +1,6 @@
 #include "brindle_cloud/key_seal.h"
 
-#include "brindle_cloud/crypto_util.h"
+#include "brindle_cloud/crypto/crypto_util.h"
 
 #include <QDir>
 #include <QFile>

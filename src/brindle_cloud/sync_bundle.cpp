@@ -1,6 +1,6 @@
 #include "brindle_cloud/sync_bundle.h"
 
-#include "brindle_cloud/crypto_util.h"
+#include "brindle_cloud/crypto/crypto_util.h"
 
 #include <QFile>
 #include <QFileInfo>

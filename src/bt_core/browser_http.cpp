@@ -2,9 +2,9 @@
 
 #include <QStringDecoder>
 
-#include "Calendar/marketdata/gb18030_text.h"
 #include "bt_core/engine_tables.h"
 #include "bt_core/source_endpoints.h"
+#include "net_ssl/http/gb18030_text.h"
 #include "net_ssl/opener.h"
 
 namespace brindle::bt {

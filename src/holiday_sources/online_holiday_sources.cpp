@@ -1,11 +1,11 @@
 #include "holiday_sources/online_holiday_sources.h"
 
 #include "Calendar/core/json_values.h"
-#include "Calendar/marketdata/market_http.h"
 #include "holiday_sources/holiday_cadence.h"
 #include "holiday_sources/holiday_choices.h"
 #include "holiday_sources/holiday_fetch.h"
 #include "holiday_sources/holiday_settings_file.h"
+#include "net_ssl/http/market_http.h"
 
 #include <stdexcept>
 

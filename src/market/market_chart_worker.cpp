@@ -2,10 +2,10 @@
 
 #include <exception>
 
-#include "Calendar/marketdata/market_abort.h"
 #include "Calendar/marketdata/market_kline.h"
 #include "Calendar/marketdata/market_minute.h"
 #include "market/market_error_text.h"
+#include "net_ssl/http/market_abort.h"
 
 namespace brindle {
 

@@ -2,13 +2,13 @@
 
 #include <stdexcept>
 
-#include "Calendar/marketdata/market_abort.h"
 #include "Calendar/marketdata/market_clock.h"
 #include "Calendar/marketdata/market_kline.h"
 #include "Calendar/marketdata/market_minute.h"
 #include "Calendar/marketdata/market_quotes.h"
 #include "Calendar/marketdata/market_search.h"
 #include "market/market_error_text.h"
+#include "net_ssl/http/market_abort.h"
 
 namespace brindle {
 

@@ -1,8 +1,8 @@
 #include "notepad/note_lock_crypto.h"
 
-#include "brindle_cloud/cloud_module.h"
-#include "brindle_cloud/crypto_util.h"
-#include "brindle_cloud/fernet.h"
+#include "brindle_cloud/crypto/crypto_presence.h"
+#include "brindle_cloud/crypto/crypto_util.h"
+#include "brindle_cloud/crypto/fernet.h"
 #include "notepad/note_record.h"
 
 #include <stdexcept>

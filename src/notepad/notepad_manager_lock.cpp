@@ -1,7 +1,7 @@
 // The per-note password lock operations of the notes store.
 #include "notepad/notepad_manager.h"
 
-#include "brindle_cloud/crypto_util.h"
+#include "brindle_cloud/crypto/crypto_util.h"
 #include "notepad/note_lock_crypto.h"
 #include "notepad/note_record.h"
 

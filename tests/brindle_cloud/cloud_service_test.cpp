@@ -9,9 +9,9 @@
 #include "brindle_cloud/cloud_storage.h"
 #include "brindle_cloud/cloud_token.h"
 #include "brindle_cloud/cloud_transfer.h"
+#include "brindle_cloud/crypto/fernet.h"
 #include "brindle_cloud/crypto_box.h"
 #include "brindle_cloud/devices.h"
-#include "brindle_cloud/fernet.h"
 #include "cloud_api/cloud_api.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/crypto_box_port.h"
 #include "brindle_cloud/cloud_module.h"
+#include "brindle_cloud/crypto/fernet.h"
 #include "brindle_cloud/crypto_box.h"
-#include "brindle_cloud/fernet.h"
 #include "brindle_cloud/key_seal.h"
 
 #include <QDir>

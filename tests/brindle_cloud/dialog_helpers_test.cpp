@@ -1,5 +1,5 @@
-#include "brindle_cloud/cloud_dialog_helpers.h"
 #include "brindle_cloud/run_async.h"
+#include "brindle_cloud/ui/cloud_dialog_helpers.h"
 
 #include "Calendar/core/dialog_exec.h"
 

@@ -2,8 +2,8 @@
 // python3-cryptography, an independent implementation.
 #include "cloud_fixture.h"
 
+#include "brindle_cloud/crypto/fernet.h"
 #include "brindle_cloud/crypto_box.h"
-#include "brindle_cloud/fernet.h"
 
 #include <gtest/gtest.h>
 

@@ -7,13 +7,13 @@
 #include "brindle_cloud/account_ops.h"
 #include "brindle_cloud/cloud_config.h"
 #include "brindle_cloud/cloud_module.h"
-#include "brindle_cloud/cloud_storage_dialog.h"
 #include "brindle_cloud/cloud_transfer.h"
 #include "brindle_cloud/devices.h"
-#include "brindle_cloud/devices_dialog.h"
-#include "brindle_cloud/membership_center_dialog.h"
-#include "brindle_cloud/membership_entries.h"
 #include "brindle_cloud/run_async.h"
+#include "brindle_cloud/ui/cloud_storage_dialog.h"
+#include "brindle_cloud/ui/devices_dialog.h"
+#include "brindle_cloud/ui/membership_center_dialog.h"
+#include "brindle_cloud/ui/membership_entries.h"
 #include "cloud_api/cloud_api.h"
 
 #include <QCoreApplication>

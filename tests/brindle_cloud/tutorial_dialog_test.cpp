@@ -1,6 +1,6 @@
 #include "brindle_cloud/cloud_module.h"
 #include "brindle_cloud/run_async.h"
-#include "brindle_cloud/tutorial_dialog.h"
+#include "brindle_cloud/ui/tutorial_dialog.h"
 #include "cloud_fixture.h"
 #include "fake_cloud_service.h"
 

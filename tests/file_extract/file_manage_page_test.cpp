@@ -1,12 +1,12 @@
 // The file-management page: its fresh state, settings, path toggles,
 // rename-on-edit through the grid, the link column, clearing and columns.
 #include "Calendar/core/json_io.h"
-#include "file_extract/file_manage_page.h"
 #include "file_extract/fm_compact_font.h"
 #include "file_extract/fm_link_hit.h"
 #include "file_extract/fm_rename_report.h"
 #include "file_extract/fm_table_model.h"
-#include "file_extract/fm_table_view.h"
+#include "file_extract/ui/file_manage_page.h"
+#include "file_extract/ui/fm_table_view.h"
 #include "support/temp_data_dir.h"
 
 #include <QApplication>

@@ -3,13 +3,13 @@
 // column, the batch buttons, and a shutdown during a long copy.
 #include "Calendar/core/dialog_exec.h"
 #include "Calendar/core/live_threads.h"
-#include "file_extract/file_manage_page.h"
 #include "file_extract/fm_exec_worker.h"
-#include "file_extract/fm_run_controller.h"
 #include "file_extract/fm_scan_db.h"
 #include "file_extract/fm_table_model.h"
-#include "file_extract/fm_table_view.h"
 #include "file_extract/fm_tree.h"
+#include "file_extract/ui/file_manage_page.h"
+#include "file_extract/ui/fm_run_controller.h"
+#include "file_extract/ui/fm_table_view.h"
 #include "platform/disk_fault_seam.h"
 #include "support/temp_data_dir.h"
 

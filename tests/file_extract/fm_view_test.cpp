@@ -1,7 +1,7 @@
 // The grid view driven by QTest: the fill handle's drag and double-click,
 // keys and menu, the raised editing row, and the delegate's pixels.
-#include "file_extract/fm_highlight_delegate.h"
-#include "file_extract/fm_table_view.h"
+#include "file_extract/ui/fm_highlight_delegate.h"
+#include "file_extract/ui/fm_table_view.h"
 
 #include <QApplication>
 #include <QClipboard>

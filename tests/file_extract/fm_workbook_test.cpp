@@ -1,9 +1,9 @@
 // Workbook import and export of the grid, checked against openpyxl, and
 // the text forms of cell values.
 #include "Calendar/core/dialog_exec.h"
-#include "file_extract/file_manage_page.h"
 #include "file_extract/fm_table_model.h"
-#include "file_extract/fm_table_view.h"
+#include "file_extract/ui/file_manage_page.h"
+#include "file_extract/ui/fm_table_view.h"
 #include "support/temp_data_dir.h"
 #include "xlsx/xlsx_value_text.h"
 

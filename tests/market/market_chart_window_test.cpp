@@ -11,9 +11,9 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "market/market_chart_window.h"
 #include "market/market_kline_painter.h"
 #include "market/market_minute_painter.h"
+#include "market/ui/market_chart_window.h"
 
 namespace brindle {
 namespace {

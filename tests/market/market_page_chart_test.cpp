@@ -17,9 +17,9 @@
 #include <set>
 #include <stdexcept>
 
-#include "market/market_chart_window.h"
 #include "market/market_error_text.h"
-#include "market/market_page.h"
+#include "market/ui/market_chart_window.h"
+#include "market/ui/market_page.h"
 #include "net_ssl/net_error.h"
 #include "support/temp_data_dir.h"
 

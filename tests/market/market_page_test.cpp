@@ -20,10 +20,10 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "market/market_chart_window.h"
 #include "Calendar/core/dialog_exec.h"
 #include "market/market_columns.h"
-#include "market/market_page.h"
+#include "market/ui/market_chart_window.h"
+#include "market/ui/market_page.h"
 #include "support/temp_data_dir.h"
 
 namespace brindle {

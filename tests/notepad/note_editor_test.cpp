@@ -1,8 +1,8 @@
 #include "notepad/notepad_ui_fixture.h"
 
-#include "notepad/note_editor_window.h"
 #include "notepad/note_record.h"
-#include "notepad/note_text_search.h"
+#include "notepad/ui/note_editor_window.h"
+#include "notepad/ui/note_text_search.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "notepad/notepad_fixture.h"
 
-#include "brindle_cloud/cloud_module.h"
+#include "brindle_cloud/crypto/crypto_presence.h"
 #include "notepad/note_lock_crypto.h"
 #include "notepad/note_record.h"
 
@@ -123,7 +123,7 @@ TEST_F(NoteLockTest, WithoutTheCipherEveryLockOperationFails)
 {
     ASSERT_TRUE(store.lock_note(1, QStringLiteral("a")));
     const auto key = *store.verify_lock(1, QStringLiteral("a"));
-    cloud::override_components_for_test(true, false, true);
+    cloud::override_crypto_for_test(false);
     EXPECT_FALSE(HAS_FERNET());
     EXPECT_FALSE(store.lock_note(2, QStringLiteral("a")));
     EXPECT_FALSE(store.verify_lock(1, QStringLiteral("a")));
@@ -131,7 +131,7 @@ TEST_F(NoteLockTest, WithoutTheCipherEveryLockOperationFails)
     EXPECT_FALSE(store.reencrypt_locked(1, {}, {}, key));
     EXPECT_FALSE(store.cancel_lock(1, QStringLiteral("a")));
     EXPECT_FALSE(_note_locked_plain(note1(), QStringLiteral("a")));
-    cloud::restore_components_for_test();
+    cloud::override_crypto_for_test(true);
 }
 
 } // namespace

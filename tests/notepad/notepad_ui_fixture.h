@@ -5,7 +5,7 @@
 
 #include "Calendar/core/config.h"
 #include "Calendar/core/dialog_exec.h"
-#include "notepad/notepad_feature.h"
+#include "notepad/ui/notepad_feature.h"
 
 #include <QDialog>
 #include <QMessageBox>

@@ -1,9 +1,9 @@
 #include "notepad/notepad_ui_fixture.h"
 
 #include "Calendar/core/data_paths.h"
-#include "notepad/note_editor_window.h"
 #include "notepad/note_record.h"
-#include "notepad/notes_manager_window.h"
+#include "notepad/ui/note_editor_window.h"
+#include "notepad/ui/notes_manager_window.h"
 #include "xlsx/workbook_oracle.h"
 
 #include <QCheckBox>

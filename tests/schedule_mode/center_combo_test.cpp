@@ -1,5 +1,5 @@
-#include "schedule_mode/center_combo.h"
-#include "schedule_mode/center_item_delegate.h"
+#include "schedule_mode/ui/center_combo.h"
+#include "schedule_mode/ui/center_item_delegate.h"
 
 #include <QAbstractItemView>
 #include <QImage>

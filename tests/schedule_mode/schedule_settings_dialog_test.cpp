@@ -1,6 +1,6 @@
 // The timetable settings window driven as a user would, with scripted
 // answers for its dialogs and a host that records what reaches playback.
-#include "schedule_mode/schedule_settings_dialog.h"
+#include "schedule_mode/ui/schedule_settings_dialog.h"
 
 #include "Calendar/core/json_values.h"
 #include "schedule_mode/schedule_constants.h"

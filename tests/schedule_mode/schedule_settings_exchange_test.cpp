@@ -1,6 +1,6 @@
 // Export and import of the settings window, checked with Debian's openpyxl
 // as an independent reader of the workbook.
-#include "schedule_mode/schedule_settings_dialog.h"
+#include "schedule_mode/ui/schedule_settings_dialog.h"
 
 #include "schedule_mode/schedule_store.h"
 #include "schedule_mode/settings_table_layout.h"

@@ -5,12 +5,12 @@
 // dialogs on a real display (Xvfb) and driving them with xdotool.
 #include "brindle_cloud/account_ops.h"
 #include "brindle_cloud/auto_update_watcher.h"
-#include "brindle_cloud/check_update_dialog.h"
 #include "brindle_cloud/cloud_module.h"
 #include "brindle_cloud/fake_cloud_service.h"
 #include "brindle_cloud/key_seal.h"
-#include "brindle_cloud/message_board_dialog.h"
-#include "brindle_cloud/tutorial_dialog.h"
+#include "brindle_cloud/ui/check_update_dialog.h"
+#include "brindle_cloud/ui/message_board_dialog.h"
+#include "brindle_cloud/ui/tutorial_dialog.h"
 #include "support/temp_data_dir.h"
 #include "support_net/trusted_test_pki.h"
 

@@ -4,7 +4,7 @@
 #include <QPointer>
 
 #include "Calendar/app/feature_ports.h"
-#include "file_extract/file_manage_page.h"
+#include "file_extract/ui/file_manage_page.h"
 
 namespace brindle {
 

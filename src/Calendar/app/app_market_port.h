@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "Calendar/app/feature_ports.h"
-#include "market/market_page.h"
+#include "market/ui/market_page.h"
 
 namespace brindle {
 

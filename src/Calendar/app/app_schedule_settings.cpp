@@ -1,8 +1,8 @@
 #include "Calendar/app/app_schedule_settings.h"
 
 #include "Calendar/app/brindle_calendar_app.h"
-#include "schedule_mode/schedule_settings_dialog.h"
 #include "schedule_mode/schedule_store.h"
+#include "schedule_mode/ui/schedule_settings_dialog.h"
 #include "schedule_player/row_change_merge.h"
 
 #include <QLabel>

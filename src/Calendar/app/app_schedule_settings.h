@@ -5,8 +5,8 @@
 // to the window's timetable part. Every configuration it passes on is
 // copied by the engine, so the window keeps its own.
 #include "Calendar/app/app_timetable.h"
-#include "schedule_mode/schedule_settings_dialog.h"
 #include "schedule_mode/schedule_settings_host.h"
+#include "schedule_mode/ui/schedule_settings_dialog.h"
 
 #include <QPointer>
 

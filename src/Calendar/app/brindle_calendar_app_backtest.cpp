@@ -11,9 +11,9 @@
 #include "Calendar/backtest/bt_page.h"
 #include "Calendar/backtest/bt_result_views.h"
 #include "Calendar/core/config.h"
-#include "market/market_page.h"
-#include "market/market_page_files.h"
 #include "Calendar/core/data_paths.h"
+#include "market/market_page_files.h"
+#include "market/ui/market_page.h"
 
 namespace brindle {
 

@@ -8,7 +8,7 @@
 #include "Calendar/core/window_config.h"
 #include "Calendar/winshell/shell_open.h"
 #include "file_extract/fm_run_actions.h"
-#include "file_extract/fm_table_view.h"
+#include "file_extract/ui/fm_table_view.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -6,17 +6,17 @@
 
 #include "Calendar/app/app_hotkey_host.h"
 #include "Calendar/app/input_burst_watch.h"
-#include "Calendar/core/safe_slot.h"
+#include "Calendar/app/lazy_list_combo_box.h"
+#include "Calendar/app/single_layout_label.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/json_values.h"
+#include "Calendar/core/safe_slot.h"
 #include "Calendar/core/widget_style_sheet.h"
 #include "Calendar/core/zh_dialogs.h"
 #include "Calendar/hotkeys/shortcut_bindings.h"
-#include "notepad/notepad_feature.h"
+#include "notepad/ui/notepad_feature.h"
 #include "uiset/main_window_sheets.h"
 #include "uiset/title_bar_icons.h"
-#include "Calendar/app/single_layout_label.h"
-#include "Calendar/app/lazy_list_combo_box.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -2,15 +2,15 @@
 // service centre's entries report that the account window is not there yet.
 #include "Calendar/app/brindle_calendar_app.h"
 
-#include "Calendar/core/zh_dialogs.h"
 #include "Calendar/app/app_festival_host.h"
 #include "Calendar/app/app_hotkey_host.h"
 #include "Calendar/app/app_style_host.h"
 #include "Calendar/app/app_task_windows.h"
+#include "Calendar/core/zh_dialogs.h"
 #include "Calendar/festivals/festival_dialogs.h"
 #include "Calendar/hotkeys/shortcut_bindings.h"
 #include "Calendar/reminders/auto_start_setting.h"
-#include "notepad/notepad_feature.h"
+#include "notepad/ui/notepad_feature.h"
 #include "uiset/settings_menu.h"
 #include "uiset/ui_set.h"
 

@@ -1,13 +1,13 @@
 // The status bar: the status line, the quick buttons (notepad, search,
 // calculator, tools view, timetable mode and settings) and the countdown.
 #include "Calendar/app/brindle_calendar_app.h"
-#include "uiset/main_window_sheets.h"
 #include "Calendar/core/widget_style_sheet.h"
+#include "uiset/main_window_sheets.h"
 
 #include "Calendar/app/center_combo.h"
-#include "Calendar/reminders/countdown.h"
-#include "notepad/notepad_feature.h"
 #include "Calendar/app/single_layout_label.h"
+#include "Calendar/reminders/countdown.h"
+#include "notepad/ui/notepad_feature.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "Calendar/marketdata/market_abort.h"
+#include "net_ssl/http/market_abort.h"
 
 namespace brindle {
 

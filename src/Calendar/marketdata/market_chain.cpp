@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "Calendar/marketdata/market_abort.h"
 #include "Calendar/marketdata/market_clock.h"
 #include "Calendar/marketdata/market_fetch_log.h"
 #include "Calendar/marketdata/market_source_health.h"
+#include "net_ssl/http/market_abort.h"
 #include "net_ssl/net_error.h"
 
 namespace brindle {

@@ -7,10 +7,10 @@
 #include "Calendar/marketdata/market_clock.h"
 #include "Calendar/marketdata/market_endpoints.h"
 #include "Calendar/marketdata/market_fetch_log.h"
-#include "Calendar/marketdata/market_http.h"
 #include "Calendar/marketdata/market_json.h"
 #include "Calendar/marketdata/market_keys.h"
 #include "Calendar/marketdata/market_last_good.h"
+#include "net_ssl/http/market_http.h"
 #include "net_ssl/net_error.h"
 
 namespace brindle {

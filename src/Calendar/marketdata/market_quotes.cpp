@@ -2,13 +2,13 @@
 
 #include <stdexcept>
 
-#include "Calendar/marketdata/market_abort.h"
 #include "Calendar/marketdata/market_chain.h"
 #include "Calendar/marketdata/market_clock.h"
 #include "Calendar/marketdata/market_endpoints.h"
-#include "Calendar/marketdata/market_http.h"
 #include "Calendar/marketdata/market_keys.h"
 #include "Calendar/marketdata/quote_parsers.h"
+#include "net_ssl/http/market_abort.h"
+#include "net_ssl/http/market_http.h"
 
 namespace brindle {
 

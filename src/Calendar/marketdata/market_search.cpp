@@ -3,7 +3,7 @@
 #include <QStringList>
 
 #include "Calendar/marketdata/market_endpoints.h"
-#include "Calendar/marketdata/market_http.h"
+#include "net_ssl/http/market_http.h"
 
 namespace brindle {
 

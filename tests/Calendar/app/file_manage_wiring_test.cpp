@@ -5,9 +5,9 @@
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/app/tip_window.h"
 #include "Calendar/winshell/shell_open.h"
-#include "file_extract/file_manage_page.h"
 #include "file_extract/fm_table_model.h"
-#include "file_extract/fm_table_view.h"
+#include "file_extract/ui/file_manage_page.h"
+#include "file_extract/ui/fm_table_view.h"
 #include "support/temp_data_dir.h"
 
 #include <QApplication>

@@ -7,8 +7,8 @@
 #include "Calendar/core/config.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/marketdata/market_endpoints.h"
-#include "market/market_chart_window.h"
-#include "market/market_page.h"
+#include "market/ui/market_chart_window.h"
+#include "market/ui/market_page.h"
 #include "support/temp_data_dir.h"
 
 #include <QCheckBox>

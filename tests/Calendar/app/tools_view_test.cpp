@@ -7,7 +7,7 @@
 #include "Calendar/core/startup_log.h"
 #include "caculator/calc_display.h"
 #include "caculator/calculator_widget.h"
-#include "market/market_page.h"
+#include "market/ui/market_page.h"
 #include "schedule_mode/schedule_store.h"
 #include "tools_view_fixture.h"
 

@@ -10,12 +10,12 @@
 #include <stdexcept>
 
 #include "Calendar/core/data_paths.h"
-#include "Calendar/marketdata/market_abort.h"
 #include "Calendar/marketdata/market_chain.h"
 #include "Calendar/marketdata/market_fetch_log.h"
 #include "Calendar/marketdata/market_last_good.h"
 #include "Calendar/marketdata/market_source_health.h"
-#include "Calendar/marketdata/market_transport.h"
+#include "net_ssl/http/market_abort.h"
+#include "net_ssl/http/market_transport.h"
 #include "support/temp_data_dir.h"
 
 namespace brindle {

@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "Calendar/marketdata/fake_market.h"
-#include "Calendar/marketdata/market_abort.h"
 #include "Calendar/marketdata/market_fetch_log.h"
 #include "Calendar/marketdata/market_kline.h"
 #include "Calendar/marketdata/market_last_good.h"
@@ -20,7 +19,8 @@
 #include "Calendar/marketdata/market_quotes.h"
 #include "Calendar/marketdata/market_search.h"
 #include "Calendar/marketdata/market_source_health.h"
-#include "Calendar/marketdata/market_transport.h"
+#include "net_ssl/http/market_abort.h"
+#include "net_ssl/http/market_transport.h"
 #include "net_ssl/net_error.h"
 #include "support/temp_data_dir.h"
 

@@ -1,7 +1,7 @@
 // ExcelGrid driven offscreen: formulas typed into a real cell, pastes and
 // fills, the drag handle, keys, menu, row lifting and the opaque editor.
-#include "file_extract/excel_grid.h"
-#include "file_extract/excel_grid_editor_delegate.h"
+#include "file_extract/ui/excel_grid.h"
+#include "file_extract/ui/excel_grid_editor_delegate.h"
 #include "sheet_formula_table.h"
 #include "support/temp_data_dir.h"
 

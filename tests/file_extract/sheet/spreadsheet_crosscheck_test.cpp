@@ -2,7 +2,7 @@
 // independent spreadsheet computed (spreadsheet_crosscheck.py made the
 // table): numbers by value to the 15 significant digits the spreadsheet
 // stores in its workbook, truth values and texts exactly.
-#include "file_extract/excel_grid.h"
+#include "file_extract/ui/excel_grid.h"
 
 #include <gtest/gtest.h>
 

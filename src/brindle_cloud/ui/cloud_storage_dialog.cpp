@@ -1,0 +1,151 @@
+#include "brindle_cloud/ui/cloud_storage_dialog.h"
+
+#include "Calendar/core/zh_dialogs.h"
+#include "brindle_cloud/cloud_config.h"
+#include "brindle_cloud/cloud_module.h"
+#include "brindle_cloud/cloud_storage.h"
+#include "brindle_cloud/ui/cloud_dialog_helpers.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+namespace brindle::cloud {
+
+CloudStorageDialog::CloudStorageDialog(QWidget* host)
+    : QDialog(host)
+{
+    setWindowTitle(QStringLiteral("云空间管理"));
+    resize(500, 470);
+    auto* layout = new QVBoxLayout(this);
+    info = new QLabel;
+    info->setWordWrap(true);
+    layout->addWidget(info);
+    lst = new QListWidget;
+    layout->addWidget(lst, 1);
+    total_lbl = new QLabel;
+    total_lbl->setWordWrap(true);
+    layout->addWidget(total_lbl);
+    auto* buttons = new QHBoxLayout;
+    sel_all_btn = new QPushButton(QStringLiteral("全选/全不选"));
+    clear_btn = new QPushButton(QStringLiteral("数据清除"));
+    refresh_btn = new QPushButton(QStringLiteral("刷新"));
+    close_btn = new QPushButton(QStringLiteral("关闭"));
+    buttons->addWidget(sel_all_btn);
+    buttons->addStretch(1);
+    buttons->addWidget(clear_btn);
+    buttons->addWidget(refresh_btn);
+    buttons->addWidget(close_btn);
+    layout->addLayout(buttons);
+    account = get_account();
+    sel_all_btn->setEnabled(false);
+    clear_btn->setEnabled(false);
+    connect(sel_all_btn, &QPushButton::clicked, this, [this] { sel_all(); });
+    connect(clear_btn, &QPushButton::clicked, this, [this] { do_clear(); });
+    connect(refresh_btn, &QPushButton::clicked, this, [this] { refresh(); });
+    connect(close_btn, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QString CloudStorageDialog::_fmt_ts(const Json& v)
+{
+    if (v.is_null())
+        return QStringLiteral("-");
+    if (v.is_string())
+        return QString::fromStdString(v.get<std::string>()).left(16);
+    return QString::fromStdString(v.dump());
+}
+
+void CloudStorageDialog::refresh()
+{
+    lst->clear();
+    std::vector<CloudUsageRow> detail;
+    try {
+        detail = cloud_usage_detail(account);
+    } catch (const std::exception& error) {
+        info->setText(QStringLiteral("读取云空间失败：%1").arg(QString::fromUtf8(error.what())));
+        total_lbl->clear();
+        sel_all_btn->setEnabled(false);
+        clear_btn->setEnabled(false);
+        return;
+    }
+    long long total = 0;
+    for (const CloudUsageRow& row : detail)
+        total += row.size;
+    info->clear();
+    total_lbl->setText(QStringLiteral("已使用：%1").arg(_fmt_bytes(double(total))));
+    if (detail.empty()) {
+        auto* placeholder = new QListWidgetItem(QStringLiteral("（暂无云数据，可到各管理窗口执行「数据上传」）"));
+        placeholder->setFlags(Qt::NoItemFlags);
+        lst->addItem(placeholder);
+        sel_all_btn->setEnabled(false);
+        clear_btn->setEnabled(false);
+        return;
+    }
+    for (const CloudUsageRow& row : detail) {
+        auto* item = new QListWidgetItem(QStringLiteral("%1     %2     （更新：%3）")
+                                             .arg(row.name, _fmt_bytes(double(row.size)), _fmt_ts(row.updated_at)));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        item->setData(Qt::UserRole, row.module);
+        lst->addItem(item);
+    }
+    sel_all_btn->setEnabled(true);
+    clear_btn->setEnabled(true);
+}
+
+void CloudStorageDialog::sel_all()
+{
+    QList<QListWidgetItem*> checkable;
+    for (int i = 0; i < lst->count(); ++i) {
+        if (lst->item(i)->flags() & Qt::ItemIsUserCheckable)
+            checkable << lst->item(i);
+    }
+    if (checkable.isEmpty())
+        return;
+    const bool all_ticked = std::all_of(checkable.begin(), checkable.end(),
+                                        [](const QListWidgetItem* item) { return item->checkState() == Qt::Checked; });
+    for (QListWidgetItem* item : checkable)
+        item->setCheckState(all_ticked ? Qt::Unchecked : Qt::Checked);
+}
+
+void CloudStorageDialog::do_clear()
+{
+    QStringList ticked;
+    for (int i = 0; i < lst->count(); ++i) {
+        const QListWidgetItem* item = lst->item(i);
+        if ((item->flags() & Qt::ItemIsUserCheckable) && item->checkState() == Qt::Checked)
+            ticked << item->data(Qt::UserRole).toString();
+    }
+    if (ticked.isEmpty()) {
+        _warn(this, QStringLiteral("提示"), QStringLiteral("请先勾选要清除的云数据项。"));
+        return;
+    }
+    QStringList names;
+    for (const QString& key : ticked)
+        names << cloud_module_name(key);
+    const int answer = ZhMessageBox::question(
+        this, QStringLiteral("清除云数据"),
+        QStringLiteral("确定要清除以下云数据吗？\n\n%1\n\n⚠️ 此操作将删除服务器上的对应云数据，且清除后无法恢复，"
+                       "请谨慎操作。（本地数据不受影响，可随时重新上传。）")
+            .arg(names.join(QStringLiteral("、"))),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    for (const QString& key : ticked) {
+        try {
+            cloud_delete(key, account);
+        } catch (const std::exception& error) {
+            _err(this, QStringLiteral("清除失败"), QString::fromUtf8(error.what()));
+            return;
+        }
+    }
+    refresh();
+}
+
+} // namespace brindle::cloud
+
+#include "moc_cloud_storage_dialog.cpp"

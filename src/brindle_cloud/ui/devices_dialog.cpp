@@ -1,0 +1,145 @@
+#include "brindle_cloud/ui/devices_dialog.h"
+
+#include "brindle_cloud/cloud_config.h"
+#include "brindle_cloud/cloud_module.h"
+#include "brindle_cloud/devices.h"
+#include "brindle_cloud/run_async.h"
+#include "brindle_cloud/ui/cloud_dialog_helpers.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <exception>
+
+namespace brindle::cloud {
+namespace devices_dialog {
+
+// A member shown as the service sent it; empty for a missing, null or empty value.
+QString shown_value(const Json& record, const char* key)
+{
+    if (!record.is_object())
+        return {};
+    const auto it = record.find(key);
+    if (it == record.end() || it->is_null())
+        return {};
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    return QString::fromStdString(it->dump());
+}
+
+} // namespace devices_dialog
+
+DevicesDialog::DevicesDialog(QWidget* host)
+    : QDialog(host)
+    , host_(host)
+{
+    setWindowTitle(QStringLiteral("设备管理"));
+    resize(480, 360);
+    auto* layout = new QVBoxLayout(this);
+    info = new QLabel;
+    info->setWordWrap(true);
+    layout->addWidget(info);
+    lst = new QListWidget;
+    layout->addWidget(lst, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    unbind_btn = new QPushButton(QStringLiteral("解绑选中设备"));
+    close_btn = new QPushButton(QStringLiteral("关闭"));
+    buttons->addWidget(unbind_btn);
+    buttons->addWidget(close_btn);
+    layout->addLayout(buttons);
+    cur_key = device_key();
+    connect(unbind_btn, &QPushButton::clicked, this, [this] { do_unbind(); });
+    connect(close_btn, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QString DevicesDialog::fmt_info(int used, std::optional<long long> online)
+{
+    QString text = QStringLiteral("已绑定 %1 台。").arg(used);
+    if (online)
+        text += QStringLiteral("    近10分钟在线：%1").arg(*online);
+    return text;
+}
+
+QVariant DevicesDialog::_device_online_probe()
+{
+    QVariantMap record;
+    const std::optional<long long> count = online_count(get_account());
+    record.insert(QStringLiteral("online"), count ? QVariant(*count) : QVariant());
+    return record;
+}
+
+void DevicesDialog::refresh()
+{
+    lst->clear();
+    Json rows;
+    try {
+        rows = device_list(get_account());
+    } catch (const std::exception& error) {
+        info->setText(QStringLiteral("读取设备失败：%1").arg(QString::fromUtf8(error.what())));
+        return;
+    }
+    if (!rows.is_array())
+        rows = Json::array();
+    last_used = static_cast<int>(rows.size());
+    info->setText(fmt_info(last_used, std::nullopt));
+    for (const Json& record : rows) {
+        const QString key = devices_dialog::shown_value(record, "device_key");
+        QString name = devices_dialog::shown_value(record, "device_name");
+        if (name.isEmpty())
+            name = QStringLiteral("未知设备");
+        QString seen = devices_dialog::shown_value(record, "last_seen");
+        if (seen.isEmpty())
+            seen = QStringLiteral("-");
+        const QString mark = key == cur_key ? QStringLiteral("（本机）") : QString();
+        auto* item = new QListWidgetItem(QStringLiteral("%1%2    最近活动：%3").arg(name, mark, seen));
+        item->setData(Qt::UserRole, key);
+        lst->addItem(item);
+    }
+}
+
+void DevicesDialog::fetch_online()
+{
+    if (!HAS_CLOUD_API() || !is_logged_in() || !host_)
+        return;
+    const QPointer<DevicesDialog> self(this);
+    run_async(host_, [] { return _device_online_probe(); }, [self](bool ok, const QVariant& res) {
+        if (self)
+            self->on_online(ok, res);
+    });
+}
+
+void DevicesDialog::on_online(bool ok, const QVariant& res)
+{
+    std::optional<long long> online;
+    if (ok && res.typeId() == QMetaType::QVariantMap) {
+        const QVariant count = res.toMap().value(QStringLiteral("online"));
+        if (count.isValid() && !count.isNull())
+            online = count.toLongLong();
+    }
+    if (info)
+        info->setText(fmt_info(last_used, online));
+}
+
+void DevicesDialog::do_unbind()
+{
+    QListWidgetItem* it = lst->currentItem();
+    if (!it) {
+        _warn(this, QStringLiteral("提示"), QStringLiteral("请先选择要解绑的设备。"));
+        return;
+    }
+    try {
+        device_unbind(it->data(Qt::UserRole).toString(), get_account());
+    } catch (const std::exception& error) {
+        _warn(this, QStringLiteral("无法解绑"), QString::fromUtf8(error.what()));
+        return;
+    }
+    refresh();
+    fetch_online();
+}
+
+} // namespace brindle::cloud
+
+#include "moc_devices_dialog.cpp"

@@ -1,0 +1,117 @@
+#include "net_ssl/http/market_http.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+
+#include "net_ssl/http/gb18030_text.h"
+#include "net_ssl/http/market_abort.h"
+#include "net_ssl/http/market_transport.h"
+#include "net_ssl/net_error.h"
+#include "net_ssl/opener.h"
+
+namespace brindle {
+
+namespace {
+
+std::atomic<const Opener*> _MARKET_OPENER{nullptr};
+std::mutex _MARKET_OPENER_LOCK;
+
+constexpr double kDefaultTimeout = 12.0;
+constexpr double kLastSecond = 1.0;
+constexpr std::chrono::duration<double> kPause{0.15};
+
+double seconds_left(const MarketTransport& io, std::chrono::steady_clock::time_point deadline)
+{
+    return std::chrono::duration<double>(deadline - io.now()).count();
+}
+
+}  // namespace
+
+const Opener& market_opener_once(std::atomic<const Opener*>& slot, std::mutex& lock,
+                                 const std::function<const Opener&()>& source)
+{
+    if (const Opener* ready = slot.load(std::memory_order_acquire))
+        return *ready;
+    std::lock_guard guard(lock);
+    if (!slot.load(std::memory_order_relaxed))
+        slot.store(&source(), std::memory_order_release);
+    return *slot.load(std::memory_order_relaxed);
+}
+
+const Opener& _market_opener()
+{
+    return market_opener_once(_MARKET_OPENER, _MARKET_OPENER_LOCK, [] () -> const Opener& { return opener(); });
+}
+
+QString _market_decode_body(const std::string& body)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QString text = utf8.decode(QByteArrayView(body.data(), static_cast<qsizetype>(body.size())));
+    if (!utf8.hasError())
+        return text;
+    return Gb18030Text::decode_lossy(body);
+}
+
+QString _market_http_get(const QString& url, double timeout, MarketDeadline deadline, int retries,
+                         const QString& referer)
+{
+    const MarketTransport& io = MarketTransport::current();
+    const int tries = std::max(1, retries);
+    const std::string target = url.toStdString();
+    Opener::check_url(target);
+
+    std::exception_ptr last_error;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        market_throw_if_aborted();
+        double t = timeout > 0 && std::isfinite(timeout) ? timeout : kDefaultTimeout;
+        if (deadline) {
+            const double remaining = seconds_left(io, *deadline);
+            if (remaining <= kLastSecond)
+                throw NetError(NetErrorKind::timeout, "market fetch budget exhausted");
+            t = std::max(kLastSecond, std::min(t, remaining));
+        }
+
+        HttpRequest request;
+        request.url = target;
+        request.timeout = t;
+        request.abort_flag = market_abort_flag();
+        // With a chain deadline the whole try must end in time, not only
+        // each wait on the server.
+        if (deadline)
+            request.total_timeout = t;
+        request.headers = {
+            {"User-Agent", _MARKET_UA},
+            {"Referer", referer.isEmpty() ? std::string(MARKET_DEFAULT_REFERER) : referer.toStdString()},
+            {"Cache-Control", "no-cache"},
+            {"Pragma", "no-cache"},
+        };
+
+        try {
+            return _market_decode_body(io.fetch(request));
+        } catch (const HttpError&) {
+            throw;  // another source is the better remedy than the same URL
+        } catch (const NetError& e) {
+            if (e.kind() == NetErrorKind::aborted)
+                throw;
+            last_error = std::current_exception();
+        } catch (...) {
+            last_error = std::current_exception();
+        }
+        if (deadline && seconds_left(io, *deadline) <= kLastSecond)
+            break;
+        if (market_aborted())
+            break;
+        io.pause(kPause);
+    }
+    if (last_error)
+        std::rethrow_exception(last_error);
+    throw std::runtime_error("market http failed");
+}
+
+}  // namespace brindle

@@ -1,0 +1,252 @@
+#include "notepad/ui/note_editor_window.h"
+
+#include "Calendar/core/config.h"
+#include "Calendar/core/zh_dialogs.h"
+#include "notepad/note_record.h"
+#include "notepad/ui/note_find_dialogs.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace brindle {
+namespace {
+
+// Unicode white space at both ends (blank lines and the ideographic space too).
+QString editor_trim_unicode(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text[start].isSpace())
+        ++start;
+    while (end > start && text[end - 1].isSpace())
+        --end;
+    return text.mid(start, end - start);
+}
+
+} // namespace
+
+const std::vector<int>& NoteEditorWindow::font_sizes()
+{
+    static const std::vector<int> sizes = {6, 8, 10, 12, 14, 16, 18, 20, 22, 24};
+    return sizes;
+}
+
+NoteEditorWindow::NoteEditorWindow(NotepadFeature& feature, std::optional<Json> note, std::function<void()> on_saved,
+                                   std::optional<NoteLockContext> lock_ctx)
+    : QDialog(nullptr), feature_(feature), on_saved_(std::move(on_saved)), lock_ctx_(std::move(lock_ctx))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setWindowTitle(note ? QStringLiteral("编辑记事") : QStringLiteral("添加记事"));
+    if (note)
+        note_id_ = note_id(*note);
+    apply_stored_size();
+    connect(this, &QDialog::finished, this, [this] { _cleanup(); });
+
+    QString text;
+    if (note)
+        text = lock_ctx_ ? lock_ctx_->content : note_text(*note, "content");
+    build_ui(note ? note_text(*note, "title") : QString(), text);
+    select_stored_font_size();
+
+    autosave_timer = new QTimer(this);
+    autosave_timer->setInterval(kAutosaveMs);
+    connect(autosave_timer, &QTimer::timeout, this, [this] { do_save(false, true); });
+    autosave_timer->start();
+}
+
+QString NoteEditorWindow::window_key() const
+{
+    return note_id_ ? QString::number(*note_id_) : QStringLiteral("__new__");
+}
+
+void NoteEditorWindow::apply_stored_size()
+{
+    if (Config* config = feature_.config()) {
+        const Json size = config->get("notepad_edit_size");
+        if (size.is_array() && size.size() == 2 && size[0].is_number() && size[1].is_number()) {
+            const int w = static_cast<int>(size[0].get<double>());
+            const int h = static_cast<int>(size[1].get<double>());
+            if (w > 200 && h > 200) {
+                resize(w, h);
+                return;
+            }
+        }
+    }
+    resize(1000, 800);
+}
+
+void NoteEditorWindow::build_ui(const QString& title, const QString& text)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("标题:"), this));
+
+    auto* title_row = new QHBoxLayout;
+    title_edit = new QLineEdit(title, this);
+    title_edit->setPlaceholderText(QStringLiteral("请输入标题"));
+    title_row->addWidget(title_edit, 1);
+    title_row->addWidget(new QLabel(QStringLiteral("字号:"), this));
+    size_combo = new QComboBox(this);
+    for (const int size : font_sizes())
+        size_combo->addItem(QString::number(size), size);
+    title_row->addWidget(size_combo);
+    layout->addLayout(title_row);
+
+    layout->addWidget(new QLabel(QStringLiteral("事项:"), this));
+    text_edit = new QPlainTextEdit(this);
+    text_edit->setPlaceholderText(QStringLiteral("请输入事项内容"));
+    text_edit->setPlainText(text);
+    text_edit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(text_edit, &QWidget::customContextMenuRequested, this, &NoteEditorWindow::_notepad_ctx);
+    layout->addWidget(text_edit, 1);
+
+    auto* buttons = new QHBoxLayout;
+    find_btn = new QPushButton(QStringLiteral("查找"), this);
+    find_btn->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+    replace_btn = new QPushButton(QStringLiteral("替换"), this);
+    replace_btn->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
+    auto* top_btn = new QPushButton(QStringLiteral("顶部"), this);
+    top_btn->setToolTip(QStringLiteral("将内容滚动条滚动到最顶部"));
+    auto* bottom_btn = new QPushButton(QStringLiteral("底部"), this);
+    bottom_btn->setToolTip(QStringLiteral("将内容滚动条滚动到最底部"));
+    save_btn = new QPushButton(QStringLiteral("保存"), this);
+    save_btn->setToolTip(QStringLiteral("保存当前内容，窗口保持打开（Ctrl+S）"));
+    for (QPushButton* b : {find_btn, replace_btn, top_btn, bottom_btn, save_btn}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    auto* box = _zh_buttonbox(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this));
+    buttons->addWidget(box);
+    layout->addLayout(buttons);
+
+    connect(find_btn, &QPushButton::clicked, this, [this] { find_text(this, text_edit); });
+    connect(replace_btn, &QPushButton::clicked, this, [this] { replace_text(this, text_edit); });
+    connect(top_btn, &QPushButton::clicked, this, [this] { text_edit->verticalScrollBar()->setValue(0); });
+    connect(bottom_btn, &QPushButton::clicked, this,
+            [this] { text_edit->verticalScrollBar()->setValue(text_edit->verticalScrollBar()->maximum()); });
+    connect(save_btn, &QPushButton::clicked, this, [this] { do_save(false); });
+    _notepad_ctrl_s_shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
+    connect(_notepad_ctrl_s_shortcut, &QShortcut::activated, this, [this] { do_save(false); });
+    connect(box, &QDialogButtonBox::accepted, this, [this] { do_save(true); });
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void NoteEditorWindow::select_stored_font_size()
+{
+    int stored = 12;
+    if (Config* config = feature_.config()) {
+        const Json value = config->get("notepad_font_size", 12);
+        if (value.is_number())
+            stored = static_cast<int>(value.get<double>());
+    }
+    int index = size_combo->findData(stored);
+    if (index < 0)
+        index = size_combo->findData(12);
+    if (index < 0)
+        index = 0;
+    size_combo->setCurrentIndex(index);
+    apply_font_size(size_combo->currentData().toInt());
+    connect(size_combo, &QComboBox::currentIndexChanged, this,
+            [this](int) { apply_font_size(size_combo->currentData().toInt()); });
+}
+
+void NoteEditorWindow::apply_font_size(int size)
+{
+    if (size <= 0)
+        return;
+    for (QWidget* field : {static_cast<QWidget*>(title_edit), static_cast<QWidget*>(text_edit)}) {
+        QFont font = field->font();
+        font.setPointSize(size);
+        field->setFont(font);
+    }
+    if (Config* config = feature_.config()) {
+        try {
+            config->set("notepad_font_size", size);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void NoteEditorWindow::_notepad_ctx(const QPoint& pos)
+{
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("全选"), text_edit, &QPlainTextEdit::selectAll);
+    menu.addAction(QStringLiteral("复制"), text_edit, &QPlainTextEdit::copy);
+    menu.addAction(QStringLiteral("粘贴"), text_edit, &QPlainTextEdit::paste);
+    menu.addAction(QStringLiteral("剪切"), text_edit, &QPlainTextEdit::cut);
+    menu.addAction(QStringLiteral("删除"), this, [this] {
+        QTextCursor cursor = text_edit->textCursor();
+        if (cursor.hasSelection())
+            cursor.removeSelectedText();
+    });
+    menu.exec(text_edit->mapToGlobal(pos));
+}
+
+bool NoteEditorWindow::do_save(bool close_after, bool silent)
+{
+    const QString title = editor_trim_unicode(title_edit->text());
+    const QString text = editor_trim_unicode(text_edit->toPlainText());
+    if (title.isEmpty()) {
+        if (!silent)
+            ZhMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("标题不能为空"));
+        return false;
+    }
+    NotepadManager& store = feature_.notepad_manager;
+    bool ok = false;
+    if (note_id_ && lock_ctx_) {
+        ok = store.reencrypt_locked(*note_id_, title, text, lock_ctx_->key);
+    } else if (note_id_) {
+        Json fields = Json::object();
+        fields["title"] = title.toStdString();
+        fields["content"] = text.toStdString();
+        ok = store.update_note(*note_id_, fields);
+    } else if (const auto record = store.add_note(title, text)) {
+        ok = true;
+        note_id_ = note_id(*record);
+        feature_.unregister_editor(QStringLiteral("__new__"), this);
+        feature_.register_editor(window_key(), this);
+        setWindowTitle(QStringLiteral("编辑记事"));
+    }
+    if (!ok) {
+        if (!silent)
+            ZhMessageBox::critical(this, QStringLiteral("保存失败"),
+                                   QStringLiteral("记事本加密保存失败（可能未登录或加密模块不可用）。\n请先登录云端账号后重试。"));
+        return false;
+    }
+    if (on_saved_) {
+        try {
+            on_saved_();
+        } catch (const std::exception&) {
+        }
+    }
+    if (close_after)
+        accept();
+    return true;
+}
+
+void NoteEditorWindow::_cleanup()
+{
+    if (Config* config = feature_.config()) {
+        try {
+            config->set("notepad_edit_size", Json::array({width(), height()}));
+        } catch (const std::exception&) {
+        }
+    }
+    feature_.unregister_editor(window_key(), this);
+    deleteLater();
+}
+
+} // namespace brindle
+
+#include "moc_note_editor_window.cpp"

@@ -1,0 +1,61 @@
+#pragma once
+// The free-standing editor of one note (or of a new one): title, text, font
+// size, find and replace, saved by "保存"/Ctrl+S, "确定" and every minute.
+// A locked note opened for the moment saves through re-encryption only, so
+// its text never reaches the store in plain form.
+#include "Calendar/core/json_io.h"
+#include "notepad/ui/notepad_feature.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPoint;
+class QPushButton;
+class QShortcut;
+class QTimer;
+
+namespace brindle {
+
+class NoteEditorWindow : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kAutosaveMs = 60000;
+    static const std::vector<int>& font_sizes();
+
+    NoteEditorWindow(NotepadFeature& feature, std::optional<Json> note, std::function<void()> on_saved,
+                     std::optional<NoteLockContext> lock_ctx);
+
+    bool do_save(bool close_after = true, bool silent = false);
+    void apply_font_size(int size);
+    // The note id once the note exists in the store.
+    std::optional<qint64> note_id_value() const { return note_id_; }
+    QString window_key() const;
+
+    QLineEdit* title_edit = nullptr;
+    QPlainTextEdit* text_edit = nullptr;
+    QComboBox* size_combo = nullptr;
+    QPushButton* find_btn = nullptr;
+    QPushButton* replace_btn = nullptr;
+    QPushButton* save_btn = nullptr;
+    QShortcut* _notepad_ctrl_s_shortcut = nullptr;
+    QTimer* autosave_timer = nullptr;
+
+private:
+    void build_ui(const QString& title, const QString& text);
+    void apply_stored_size();
+    void select_stored_font_size();
+    void _notepad_ctx(const QPoint& pos);
+    void _cleanup();
+
+    NotepadFeature& feature_;
+    std::optional<qint64> note_id_;
+    std::function<void()> on_saved_;
+    std::optional<NoteLockContext> lock_ctx_;
+};
+
+} // namespace brindle

@@ -1,0 +1,224 @@
+#include "notepad/ui/notepad_feature.h"
+
+#include "Calendar/core/config.h"
+#include "Calendar/core/zh_dialogs.h"
+#include "notepad/note_record.h"
+#include "notepad/ui/note_editor_window.h"
+#include "notepad/ui/notes_manager_window.h"
+
+#include <QPushButton>
+
+namespace brindle {
+
+namespace {
+
+// Truth of a configuration value as the settings file may hold it.
+bool truthy(const Json& value)
+{
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number())
+        return value.get<double>() != 0;
+    if (value.is_string() || value.is_array() || value.is_object())
+        return !value.empty() && !(value.is_string() && value.get<std::string>().empty());
+    return false;
+}
+
+} // namespace
+
+QString note_window_key(const std::optional<Json>& note)
+{
+    if (note) {
+        if (const auto id = note_id(*note))
+            return QString::number(*id);
+    }
+    return QStringLiteral("__new__");
+}
+
+NotepadFeature::NotepadFeature(NotepadHost host, std::unique_ptr<NotepadCloudPort> cloud)
+    : host_(std::move(host)), cloud_(cloud ? std::move(cloud) : make_absent_notepad_cloud())
+{
+}
+
+NotepadFeature::~NotepadFeature()
+{
+    // Free-standing windows hold this object; they go with it.
+    for (auto& [key, window] : _note_edit_wins) {
+        if (window)
+            delete window.data();
+    }
+    if (_notepad_win)
+        delete _notepad_win.data();
+}
+
+void NotepadFeature::defer(const QString& key, std::function<void()> fn)
+{
+    if (host_.defer)
+        host_.defer(0, std::move(fn), key);
+    else
+        fn();
+}
+
+bool NotepadFeature::require_login()
+{
+    if (cloud_->present() && cloud_->is_logged_in())
+        return true;
+    ZhMessageBox::information(host_.main_window, QStringLiteral("需要登录"),
+                              QStringLiteral("记事本功能需要登录云端账号后才能使用。\n请先点击标题栏左侧的登录圆点完成登录。"));
+    return false;
+}
+
+void NotepadFeature::open_notepad_manager()
+{
+    defer(QStringLiteral("notepad_mgr"), [this] { _open_notepad_manager_now(); });
+}
+
+void NotepadFeature::_open_notepad_manager_now()
+{
+    if (!require_login())
+        return;
+    if (!notepad_manager.reload()) {
+        QString error = notepad_manager._load_error.value_or(QString());
+        if (error.isEmpty())
+            error = QStringLiteral("未知错误");
+        const int answer = ZhMessageBox::question(
+            host_.main_window, QStringLiteral("记事本无法解密"),
+            QStringLiteral("本地记事本数据无法用当前账号解密：\n%1\n\n是否清空本地记事本，并以当前账号开始全新的记事本？\n"
+                           "（原账号数据可在登录原账号后，通过「下载」从云端取回）")
+                .arg(error),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+        if (const auto failed = notepad_manager.take_over()) {
+            ZhMessageBox::warning(host_.main_window, QStringLiteral("保存失败"), *failed);
+            return;
+        }
+    }
+    if (_notepad_win && _notepad_win->isVisible()) {
+        _notepad_win->raise();
+        _notepad_win->activateWindow();
+        return;
+    }
+    auto* window = new NotesManagerWindow(*this);
+    _notepad_win = window;
+    connect(window, &QDialog::finished, this, &NotepadFeature::_clear_notepad_win_ref);
+    window->refresh_table();
+    window->show();
+}
+
+void NotepadFeature::_clear_notepad_win_ref()
+{
+    _notepad_win = nullptr;
+}
+
+NotesManagerWindow* NotepadFeature::notepad_window() const
+{
+    return _notepad_win.data();
+}
+
+QWidget* NotepadFeature::_notepad_msg_parent() const
+{
+    return _notepad_win.data();
+}
+
+void NotepadFeature::notepad_edit_dialog(std::optional<Json> note, std::function<void()> on_saved,
+                                         std::optional<NoteLockContext> lock_ctx)
+{
+    const QString key = QStringLiteral("notepad_edit_%1").arg(note_window_key(note));
+    defer(key, [this, note = std::move(note), on_saved = std::move(on_saved), lock_ctx = std::move(lock_ctx)] {
+        _open_notepad_edit_dialog_now(note, on_saved, lock_ctx);
+    });
+}
+
+void NotepadFeature::_open_notepad_edit_dialog_now(std::optional<Json> note, std::function<void()> on_saved,
+                                                   std::optional<NoteLockContext> lock_ctx)
+{
+    if (!require_login())
+        return;
+    const QString key = note_window_key(note);
+    if (NoteEditorWindow* open = editor_window(key)) {
+        if (open->isVisible()) {
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+    }
+    _note_edit_wins.erase(key);
+    auto* window = new NoteEditorWindow(*this, std::move(note), std::move(on_saved), std::move(lock_ctx));
+    register_editor(key, window);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+NoteEditorWindow* NotepadFeature::editor_window(const QString& key) const
+{
+    const auto it = _note_edit_wins.find(key);
+    return it == _note_edit_wins.end() ? nullptr : it->second.data();
+}
+
+void NotepadFeature::register_editor(const QString& key, NoteEditorWindow* window)
+{
+    _note_edit_wins[key] = window;
+}
+
+void NotepadFeature::unregister_editor(const QString& key, NoteEditorWindow* window)
+{
+    const auto it = _note_edit_wins.find(key);
+    if (it != _note_edit_wins.end() && (it->second == window || it->second.isNull()))
+        _note_edit_wins.erase(it);
+}
+
+void NotepadFeature::_close_note_edit_win(const QString& key)
+{
+    const auto it = _note_edit_wins.find(key);
+    if (it == _note_edit_wins.end())
+        return;
+    QPointer<NoteEditorWindow> window = it->second;
+    _note_edit_wins.erase(it);
+    if (window)
+        window->reject();
+}
+
+void NotepadFeature::set_notepad_button(QPushButton* button)
+{
+    notepad_btn_ = button;
+}
+
+void NotepadFeature::save_migrated_settings(Config& config)
+{
+    const auto save = [&config] {
+        try {
+            config.save();
+        } catch (const std::exception&) {
+            // Kept in memory: the next save of the settings writes it, or it runs again next time.
+        }
+    };
+    if (host_.write_later)
+        host_.write_later(save);
+    else
+        save();
+}
+
+void NotepadFeature::update_notepad_btn_visibility()
+{
+    if (!notepad_btn_ || !host_.config)
+        return;
+    Config& config = *host_.config;
+    if (!truthy(config.get("notepad_btn_v102_migrated", false))) {
+        try {
+            if (config.data.is_object()) {
+                config.data["show_notepad_btn"] = true;
+                config.data["notepad_btn_v102_migrated"] = true;
+                save_migrated_settings(config);
+            }
+        } catch (const std::exception&) {
+            // The button rule still applies below; the migration runs again next time.
+        }
+    }
+    notepad_btn_->setVisible(truthy(config.get("show_notepad_btn", true)));
+}
+
+} // namespace brindle
+
+#include "moc_notepad_feature.cpp"

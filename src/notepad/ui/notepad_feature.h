@@ -1,0 +1,100 @@
+#pragma once
+// The notepad part of the main window: the notes store, the one notes manager
+// window, one editor window per note, the lock dialogs and the rule of the
+// status-bar button. The main window owns one and calls open_notepad_manager
+// from its "记事本" button and "记事本管理" action.
+#include "Calendar/core/json_io.h"
+#include "notepad/notepad_manager.h"
+#include "notepad/ui/notepad_cloud_port.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QPushButton;
+class QWidget;
+
+namespace brindle {
+
+class Config;
+class NoteEditorWindow;
+class NotesManagerWindow;
+
+// A locked note opened for the moment: its note key and decrypted text.
+struct NoteLockContext {
+    QByteArray key;
+    QString content;
+};
+
+// What the notepad uses of the main window.
+struct NotepadHost {
+    QWidget* main_window = nullptr;  // parent of the notepad's message boxes
+    Config* config = nullptr;
+    // The window's keyed deferral (_defer); empty: run at once.
+    std::function<void(double ms, std::function<void()> fn, const QString& key)> defer;
+    // Runs a settings write that may wait (the window: after its first
+    // frame); empty: at once.
+    std::function<void(std::function<void()> write)> write_later;
+};
+
+class NotepadFeature : public QObject {
+    Q_OBJECT
+public:
+    NotepadFeature(NotepadHost host, std::unique_ptr<NotepadCloudPort> cloud);
+    ~NotepadFeature() override;
+
+    NotepadManager notepad_manager;
+
+    QWidget* main_window() const { return host_.main_window; }
+    Config* config() const { return host_.config; }
+    NotepadCloudPort& cloud() { return *cloud_; }
+
+    // --- manager window (notepad_feature.cpp) ---
+    void open_notepad_manager();
+    void _open_notepad_manager_now();
+    void _clear_notepad_win_ref();
+    QWidget* _notepad_msg_parent() const;
+    NotesManagerWindow* notepad_window() const;
+
+    // --- editors ---
+    void notepad_edit_dialog(std::optional<Json> note = std::nullopt, std::function<void()> on_saved = {},
+                             std::optional<NoteLockContext> lock_ctx = std::nullopt);
+    void _open_notepad_edit_dialog_now(std::optional<Json> note, std::function<void()> on_saved,
+                                       std::optional<NoteLockContext> lock_ctx);
+    void _close_note_edit_win(const QString& key);
+    NoteEditorWindow* editor_window(const QString& key) const;
+    // Registry upkeep of the editors.
+    void register_editor(const QString& key, NoteEditorWindow* window);
+    void unregister_editor(const QString& key, NoteEditorWindow* window);
+
+    // --- lock dialogs (notepad_lock_dialogs.cpp) ---
+    void _notepad_set_password_dialog(qint64 nid, std::function<void()> on_done);
+    void _notepad_unlock_dialog(qint64 nid, std::function<void()> on_done);
+
+    // --- status-bar button ---
+    void set_notepad_button(QPushButton* button);
+    void update_notepad_btn_visibility();
+
+private:
+    // Saves the settings of a one-time migration, through the host when it defers writes.
+    void save_migrated_settings(Config& config);
+    // The login gate of the editor and the manager; shows the box when closed.
+    bool require_login();
+    void defer(const QString& key, std::function<void()> fn);
+
+    NotepadHost host_;
+    std::unique_ptr<NotepadCloudPort> cloud_;
+    QPointer<NotesManagerWindow> _notepad_win;
+    std::map<QString, QPointer<NoteEditorWindow>> _note_edit_wins;
+    QPointer<QPushButton> notepad_btn_;
+};
+
+// Registry key of a note's editor: its id, or "__new__".
+QString note_window_key(const std::optional<Json>& note);
+
+} // namespace brindle

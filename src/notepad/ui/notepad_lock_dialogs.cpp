@@ -1,0 +1,170 @@
+// The set-password and unlock dialogs of the notepad.
+#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/zh_dialogs.h"
+#include "notepad/note_lock_crypto.h"
+#include "notepad/ui/notepad_feature.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace brindle {
+namespace {
+
+const char* const kErrorStyle = "color:#c0392b;";
+
+bool cipher_available(QWidget* main_window)
+{
+    if (HAS_FERNET())
+        return true;
+    ZhMessageBox::warning(main_window, QStringLiteral("不可用"), QStringLiteral("加密模块不可用（OpenSSL 未安装）。"));
+    return false;
+}
+
+QLineEdit* password_field(const QString& placeholder, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setEchoMode(QLineEdit::Password);
+    field->setPlaceholderText(placeholder);
+    return field;
+}
+
+QLabel* error_label(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("error_label"));
+    set_widget_style_sheet(label, QString::fromLatin1(kErrorStyle));
+    return label;
+}
+
+void call_quietly(const std::function<void()>& fn)
+{
+    if (!fn)
+        return;
+    try {
+        fn();
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
+
+void NotepadFeature::_notepad_set_password_dialog(qint64 nid, std::function<void()> on_done)
+{
+    if (!cipher_available(main_window()))
+        return;
+    QWidget* parent = _notepad_msg_parent() ? _notepad_msg_parent() : main_window();
+    auto* dialog = new QDialog(parent);
+    dialog->setWindowTitle(QStringLiteral("设置记事密码"));
+    dialog->setModal(true);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(new QLabel(QStringLiteral("为选中记事设置单独密码："), dialog));
+    auto* warning = new QLabel(QStringLiteral("⚠ 密码用于加密该记事本并保存；密码不会被保存，遗忘将无法恢复，请务必牢记！"), dialog);
+    warning->setWordWrap(true);
+    set_widget_style_sheet(warning, QString::fromLatin1(kErrorStyle));
+    layout->addWidget(warning);
+    layout->addWidget(new QLabel(QStringLiteral("密码："), dialog));
+    auto* first = password_field(QStringLiteral("输入密码"), dialog);
+    layout->addWidget(first);
+    layout->addWidget(new QLabel(QStringLiteral("确认密码："), dialog));
+    auto* second = password_field(QStringLiteral("再次输入密码"), dialog);
+    layout->addWidget(second);
+    auto* error = error_label(dialog);
+    layout->addWidget(error);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    box->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定加密"));
+    box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    layout->addWidget(box);
+
+    QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    QObject::connect(box, &QDialogButtonBox::accepted, dialog, [=, this] {
+        error->clear();
+        const QString password = first->text();
+        if (password.isEmpty()) {
+            error->setText(QStringLiteral("密码不能为空"));
+            return;
+        }
+        if (password != second->text()) {
+            error->setText(QStringLiteral("两次输入的密码不一致"));
+            return;
+        }
+        if (!notepad_manager.lock_note(nid, password)) {
+            error->setText(QStringLiteral("加密失败（写盘错误或未登录）"));
+            return;
+        }
+        ZhMessageBox::information(dialog, QStringLiteral("已加密"),
+                                  QStringLiteral("该记事已加密保存。\n事项列将只显示「**」，需输入密码才能查看/编辑。"));
+        call_quietly(on_done);
+        dialog->accept();
+    });
+    exec_dialog(dialog);
+}
+
+void NotepadFeature::_notepad_unlock_dialog(qint64 nid, std::function<void()> on_done)
+{
+    if (!cipher_available(main_window()))
+        return;
+    QWidget* parent = _notepad_msg_parent() ? _notepad_msg_parent() : main_window();
+    auto* dialog = new QDialog(parent);
+    dialog->setWindowTitle(QStringLiteral("解密记事"));
+    dialog->setModal(true);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(new QLabel(QStringLiteral("该记事已加密，输入密码以解密："), dialog));
+    auto* field = password_field(QStringLiteral("输入密码"), dialog);
+    layout->addWidget(field);
+    auto* error = error_label(dialog);
+    layout->addWidget(error);
+    auto* row = new QHBoxLayout;
+    auto* open_btn = new QPushButton(QStringLiteral("临时解密"), dialog);
+    auto* remove_btn = new QPushButton(QStringLiteral("取消加密"), dialog);
+    auto* cancel_btn = new QPushButton(QStringLiteral("取消"), dialog);
+    for (QPushButton* b : {open_btn, remove_btn, cancel_btn}) {
+        b->setAutoDefault(false);
+        row->addWidget(b);
+    }
+    layout->addLayout(row);
+
+    QObject::connect(cancel_btn, &QPushButton::clicked, dialog, &QDialog::reject);
+    // Enter in the field opens the note, the dialog's main action.
+    QObject::connect(field, &QLineEdit::returnPressed, open_btn, &QPushButton::click);
+    QObject::connect(open_btn, &QPushButton::clicked, dialog, [=, this] {
+        error->clear();
+        const auto key = notepad_manager.verify_lock(nid, field->text());
+        if (!key) {
+            error->setText(QStringLiteral("密码错误"));
+            return;
+        }
+        const auto plain = notepad_manager.decrypt_locked(nid, field->text());
+        if (!plain) {
+            error->setText(QStringLiteral("解密失败"));
+            return;
+        }
+        dialog->accept();
+        const Json* note = notepad_manager.find_note(nid);
+        if (note)
+            notepad_edit_dialog(*note, on_done, NoteLockContext{*key, *plain});
+    });
+    QObject::connect(remove_btn, &QPushButton::clicked, dialog, [=, this] {
+        error->clear();
+        if (!notepad_manager.verify_lock(nid, field->text())) {
+            error->setText(QStringLiteral("密码错误"));
+            return;
+        }
+        if (!notepad_manager.cancel_lock(nid, field->text())) {
+            error->setText(QStringLiteral("取消加密失败"));
+            return;
+        }
+        ZhMessageBox::information(dialog, QStringLiteral("已取消加密"),
+                                  QStringLiteral("该记事已恢复为明文保存，事项列将正常显示内容。"));
+        call_quietly(on_done);
+        dialog->accept();
+    });
+    exec_dialog(dialog);
+}
+
+} // namespace brindle

@@ -1,0 +1,318 @@
+#include "notepad/ui/notes_manager_window.h"
+#include "Calendar/core/widget_style_sheet.h"
+
+#include "Calendar/core/config.h"
+#include "Calendar/core/data_paths.h"
+#include "Calendar/core/list_manager_helpers.h"
+#include "Calendar/core/zh_dialogs.h"
+#include "notepad/note_record.h"
+#include "notepad/notes_transfer_commands.h"
+#include "notepad/ui/notepad_feature.h"
+
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <set>
+
+namespace brindle {
+namespace {
+
+const char* const kBtnPad = "padding-left:5px;padding-right:5px;padding-top:5px;padding-bottom:5px;";
+
+QPushButton* _pad_btn(QPushButton* button)
+{
+    set_widget_style_sheet(button, QString::fromLatin1(kBtnPad));
+    button->setMinimumHeight(QFontMetrics(button->font()).height() + 12);
+    return button;
+}
+
+void fit_width(QPushButton* button)
+{
+    const int text_width = QFontMetrics(button->font()).horizontalAdvance(button->text());
+    button->setFixedWidth(std::max(40, text_width + 22));
+}
+
+QPushButton* _nbtn(const QString& text, const QString& tooltip, QWidget* parent)
+{
+    auto* button = _pad_btn(new QPushButton(text, parent));
+    if (!tooltip.isEmpty())
+        button->setToolTip(tooltip);
+    button->setAutoDefault(false);
+    fit_width(button);
+    return button;
+}
+
+constexpr Qt::Alignment kAlign[3] = {Qt::AlignCenter, Qt::AlignCenter, Qt::AlignLeft | Qt::AlignVCenter};
+
+} // namespace
+
+NotesManagerWindow::NotesManagerWindow(NotepadFeature& feature)
+    : QDialog(nullptr), feature_(feature), commands_(std::make_unique<NotesTransferCommands>(feature))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setWindowTitle(QStringLiteral("记事本管理"));
+    resize(900, 500);
+    build_ui();
+}
+
+NotesManagerWindow::~NotesManagerWindow() = default;
+
+void NotesManagerWindow::build_ui()
+{
+    auto* layout = new QVBoxLayout(this);
+    table = new QTableWidget(0, 3, this);
+    table->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("标题"), QStringLiteral("事项")});
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setAlternatingRowColors(true);
+    table->verticalHeader()->setVisible(false);
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    header->setSectionResizeMode(1, QHeaderView::Fixed);
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
+    table->setColumnWidth(0, 60);
+    table->setColumnWidth(1, 180);
+    layout->addWidget(table, 1);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    add_btn = _nbtn(QStringLiteral("添加"), QStringLiteral("新增一条记事"), this);
+    edit_btn = _nbtn(QStringLiteral("编辑"), QStringLiteral("编辑选中的记事"), this);
+    del_btn = _nbtn(QStringLiteral("删除"), QStringLiteral("删除选中的记事（可多选）"), this);
+    crypto_btn = _nbtn(QStringLiteral("加密"), QStringLiteral("加密选中的记事（设置密码）／解密已加密的记事"), this);
+    auto [top, bottom] = _mgr_nav_buttons(table);
+    _top_btn = _pad_btn(top);
+    _bottom_btn = _pad_btn(bottom);
+    fit_width(_top_btn);
+    fit_width(_bottom_btn);
+    note_up_btn = _nbtn(QStringLiteral("上传"),
+                        QStringLiteral("把本地全部记事加密上传到云端（含已加密记事；会覆盖云端同名数据）"), this);
+    note_down_btn = _nbtn(QStringLiteral("下载"), QStringLiteral("从云端取回记事并覆盖本地（含已加密记事）"), this);
+    imp_btn = _nbtn(QStringLiteral("导入"), QStringLiteral("从 Excel(.xlsx) 导入记事，追加到现有列表末尾"), this);
+    exp_btn = _nbtn(QStringLiteral("导出"), QStringLiteral("把记事导出为 Excel(.xlsx)，加密记事也会导出（可输密码解密）"), this);
+    show_notepad_checkbox = new QCheckBox(QStringLiteral("在任务栏显示"), this);
+    close_btn = new QPushButton(QStringLiteral("关闭"), this);
+    close_btn->setAutoDefault(false);
+    for (QWidget* w : {static_cast<QWidget*>(add_btn), static_cast<QWidget*>(edit_btn), static_cast<QWidget*>(del_btn),
+                       static_cast<QWidget*>(crypto_btn), static_cast<QWidget*>(_top_btn),
+                       static_cast<QWidget*>(_bottom_btn)})
+        row->addWidget(w);
+    row->addStretch(1);
+    for (QWidget* w : {static_cast<QWidget*>(note_up_btn), static_cast<QWidget*>(note_down_btn),
+                       static_cast<QWidget*>(imp_btn), static_cast<QWidget*>(exp_btn),
+                       static_cast<QWidget*>(show_notepad_checkbox), static_cast<QWidget*>(close_btn)})
+        row->addWidget(w);
+    layout->addLayout(row);
+
+    bool show = true;
+    if (Config* config = feature_.config()) {
+        const Json value = config->get("show_notepad_btn", true);
+        show = value.is_boolean() ? value.get<bool>() : !value.is_null();
+    }
+    show_notepad_checkbox->setChecked(show);
+
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { update_crypto_btn_label(); });
+    connect(note_up_btn, &QPushButton::clicked, this, [this] { sync(QStringLiteral("upload")); });
+    connect(note_down_btn, &QPushButton::clicked, this, [this] { sync(QStringLiteral("download")); });
+    connect(show_notepad_checkbox, &QCheckBox::toggled, this, &NotesManagerWindow::on_show_notepad_toggled);
+    connect(table, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { edit_note_by_row(r); });
+    connect(add_btn, &QPushButton::clicked, this, &NotesManagerWindow::add_note);
+    connect(edit_btn, &QPushButton::clicked, this, &NotesManagerWindow::edit_note);
+    connect(del_btn, &QPushButton::clicked, this, [this] { in_front([this] { del_note(); }); });
+    connect(crypto_btn, &QPushButton::clicked, this, &NotesManagerWindow::on_crypto_btn);
+    connect(imp_btn, &QPushButton::clicked, this, [this] { in_front([this] { commands_->import_notes(); }); });
+    connect(exp_btn, &QPushButton::clicked, this, [this] { in_front([this] { commands_->export_notes(); }); });
+    connect(close_btn, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+std::function<void()> NotesManagerWindow::refresh_callback(NotepadFeature& feature)
+{
+    QPointer<NotepadFeature> guard = &feature;
+    return [guard] {
+        if (!guard)
+            return;
+        if (NotesManagerWindow* window = guard->notepad_window())
+            window->refresh_table();
+    };
+}
+
+QTableWidget* NotesManagerWindow::_live_table(NotepadFeature& feature)
+{
+    NotesManagerWindow* window = feature.notepad_window();
+    return window ? window->findChild<QTableWidget*>() : nullptr;
+}
+
+void NotesManagerWindow::in_front(const std::function<void()>& command)
+{
+    // The command's boxes belong to the main window, and closing one brings
+    // that window up: the manager comes back in front of it afterwards.
+    const auto forward = qScopeGuard([this] {
+        if (isVisible()) {
+            raise();
+            activateWindow();
+        }
+    });
+    command();
+}
+
+void NotesManagerWindow::refresh_table()
+{
+    QTableWidget* live = _live_table(feature_);
+    if (!live)
+        return;
+    const Json& notes = feature_.notepad_manager.notes;
+    const int n = static_cast<int>(notes.size());
+    const int ncol = live->columnCount();
+    if (live->rowCount() < n)
+        live->setRowCount(n);
+    for (int r = live->rowCount() - 1; r >= n; --r) {
+        for (int c = 0; c < ncol; ++c)
+            delete live->takeItem(r, c);
+    }
+    if (live->rowCount() > n)
+        live->setRowCount(n);
+    for (int idx = 0; idx < n; ++idx) {
+        const Json& note = notes[static_cast<size_t>(idx)];
+        const QString texts[3] = {QString::number(idx + 1), note_text(note, "title"),
+                                  _note_is_locked(note) ? QStringLiteral("**") : note_text(note, "content")};
+        for (int c = 0; c < std::min(ncol, 3); ++c) {
+            if (QTableWidgetItem* item = live->item(idx, c)) {
+                item->setText(texts[c]);
+            } else {
+                auto* fresh = new QTableWidgetItem(texts[c]);
+                fresh->setTextAlignment(kAlign[c]);
+                live->setItem(idx, c, fresh);
+            }
+        }
+    }
+    if (live->rowCount() > 0)
+        live->selectRow(0);
+    update_crypto_btn_label();
+}
+
+int NotesManagerWindow::selected_note_index() const
+{
+    const int row = table->currentRow();
+    const int n = static_cast<int>(feature_.notepad_manager.notes.size());
+    return row >= 0 && row < n ? row : -1;
+}
+
+void NotesManagerWindow::add_note()
+{
+    feature_.notepad_edit_dialog(std::nullopt, refresh_callback(feature_));
+}
+
+void NotesManagerWindow::open_note_at(int index)
+{
+    const Json note = feature_.notepad_manager.notes[static_cast<size_t>(index)];
+    if (_note_is_locked(note)) {
+        if (const auto id = note_id(note))
+            feature_._notepad_unlock_dialog(*id, refresh_callback(feature_));
+        return;
+    }
+    feature_.notepad_edit_dialog(note, refresh_callback(feature_));
+}
+
+void NotesManagerWindow::edit_note()
+{
+    const int index = selected_note_index();
+    if (index >= 0)
+        open_note_at(index);
+}
+
+void NotesManagerWindow::edit_note_by_row(int row)
+{
+    if (row >= 0 && row < static_cast<int>(feature_.notepad_manager.notes.size()))
+        open_note_at(row);
+}
+
+void NotesManagerWindow::del_note()
+{
+    std::set<int> rows;
+    for (const QModelIndex& index : table->selectionModel()->selectedRows())
+        rows.insert(index.row());
+    if (rows.empty() && table->currentRow() >= 0)
+        rows.insert(table->currentRow());
+    const Json& notes = feature_.notepad_manager.notes;
+    std::vector<qint64> ids;
+    for (const int row : rows) {
+        if (row < static_cast<int>(notes.size())) {
+            if (const auto id = note_id(notes[static_cast<size_t>(row)]))
+                ids.push_back(*id);
+        }
+    }
+    if (ids.empty())
+        return;
+    const QString text = ids.size() > 1 ? QStringLiteral("删除选中的 %1 个记事？").arg(ids.size())
+                                        : QStringLiteral("删除该记事？");
+    if (ZhMessageBox::question(feature_.main_window(), QStringLiteral("确认"), text, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
+    for (const qint64 id : ids) {
+        feature_.notepad_manager.delete_note(id);
+        feature_._close_note_edit_win(QString::number(id));
+    }
+    refresh_table();
+}
+
+void NotesManagerWindow::update_crypto_btn_label()
+{
+    const int index = selected_note_index();
+    const bool locked = index >= 0 && _note_is_locked(feature_.notepad_manager.notes[static_cast<size_t>(index)]);
+    crypto_btn->setText(locked ? QStringLiteral("解密") : QStringLiteral("加密"));
+}
+
+void NotesManagerWindow::on_crypto_btn()
+{
+    const int index = selected_note_index();
+    if (index < 0) {
+        ZhMessageBox::information(feature_.main_window(), QStringLiteral("提示"), QStringLiteral("请先选择一条记事。"));
+        return;
+    }
+    const Json& note = feature_.notepad_manager.notes[static_cast<size_t>(index)];
+    const auto id = note_id(note);
+    if (!id)
+        return;
+    if (_note_is_locked(note))
+        feature_._notepad_unlock_dialog(*id, refresh_callback(feature_));
+    else
+        feature_._notepad_set_password_dialog(*id, refresh_callback(feature_));
+}
+
+void NotesManagerWindow::on_show_notepad_toggled(bool checked)
+{
+    if (Config* config = feature_.config()) {
+        try {
+            config->set("show_notepad_btn", checked);
+        } catch (const std::exception&) {
+        }
+    }
+    feature_.update_notepad_btn_visibility();
+}
+
+void NotesManagerWindow::sync(const QString& mode)
+{
+    QPointer<NotepadFeature> guard = &feature_;
+    auto reload = [guard] {
+        if (guard)
+            guard->notepad_manager.reload();
+    };
+    std::function<void()> refresh;
+    if (mode == u"download")
+        refresh = refresh_callback(feature_);
+    feature_.cloud().cloud_sync(mode, QStringLiteral("notepad"), {NOTEPAD_FILE()}, reload, refresh,
+                                feature_._notepad_msg_parent());
+}
+
+} // namespace brindle
+
+#include "moc_notes_manager_window.cpp"

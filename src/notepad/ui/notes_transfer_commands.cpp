@@ -1,0 +1,111 @@
+#include "notepad/notes_transfer_commands.h"
+
+#include "Calendar/core/zh_dialogs.h"
+#include "notepad/note_record.h"
+#include "notepad/notes_workbook.h"
+#include "notepad/ui/notepad_feature.h"
+#include "notepad/ui/notes_manager_window.h"
+
+#include <QDate>
+
+namespace brindle {
+namespace {
+
+QString placeholder()
+{
+    return QString::fromUtf8(NOTE_LOCKED_PLACEHOLDER);
+}
+
+} // namespace
+
+void NotesTransferCommands::export_notes()
+{
+    QWidget* parent = feature_.main_window();
+    const Json notes = feature_.notepad_manager.notes;
+    if (notes.empty()) {
+        ZhMessageBox::information(parent, QStringLiteral("提示"), QStringLiteral("还没有记事可以导出。"));
+        return;
+    }
+    const QString suggested = QStringLiteral("记事本_%1.xlsx").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    QString path = zh_get_save_file_name(parent, QStringLiteral("导出记事本"), suggested, QStringLiteral("Excel 文件 (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    if (!path.toLower().endsWith(QStringLiteral(".xlsx")))
+        path += QStringLiteral(".xlsx");
+
+    int locked = 0;
+    for (const Json& note : notes)
+        locked += _note_is_locked(note) ? 1 : 0;
+    QString password;
+    if (locked > 0) {
+        bool ok = false;
+        password = zh_get_text(parent, QStringLiteral("导出加密记事"),
+                               QStringLiteral("有 %1 条记事设置了独立密码。\n\n输入密码可在导出时一并解密（各条需同一个密码）；\n"
+                                              "留空则这些记事只导出标题，事项列写「%2」。\n\n密码（可留空）：")
+                                   .arg(locked)
+                                   .arg(placeholder()),
+                               QLineEdit::Password, QString(), &ok);
+        if (!ok)
+            return;
+    }
+    NotesExportResult result;
+    try {
+        result = notepad_export_xlsx(notes, path, password);
+    } catch (const std::exception& e) {
+        ZhMessageBox::warning(parent, QStringLiteral("导出失败"),
+                              QStringLiteral("导出 Excel 失败：\n%1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    QString message = QStringLiteral("已导出 %1 条记事到：\n%2").arg(result.exported).arg(path);
+    if (result.locked_closed > 0)
+        message += QStringLiteral("\n\n其中 %1 条加密记事没能解开（未输入密码或密码不同），事项列已写「%2」，标题与创建时间正常导出。")
+                       .arg(result.locked_closed)
+                       .arg(placeholder());
+    ZhMessageBox::information(parent, QStringLiteral("导出完成"), message);
+}
+
+void NotesTransferCommands::import_notes()
+{
+    QWidget* parent = feature_.main_window();
+    const QString path = zh_get_open_file_name(parent, QStringLiteral("导入记事本"), QString(), QStringLiteral("Excel 文件 (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    std::vector<NoteImportItem> items;
+    try {
+        items = notepad_read_xlsx(path);
+    } catch (const std::exception& e) {
+        ZhMessageBox::warning(parent, QStringLiteral("导入失败"),
+                              QStringLiteral("读取 Excel 失败：\n%1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    if (items.empty()) {
+        ZhMessageBox::information(parent, QStringLiteral("没有可导入的数据"),
+                                  QStringLiteral("这个文件里没找到记事。\n需要第一行是表头（至少要有一列叫「标题」或「事项」），"
+                                                 "或者第一列放标题、第二列放事项。"));
+        return;
+    }
+    NotepadManager& store = feature_.notepad_manager;
+    const int answer = ZhMessageBox::question(
+        parent, QStringLiteral("导入确认"),
+        QStringLiteral("从该文件读到 %1 条记事。\n\n导入方式为「追加」：现有 %2 条会保留，新记事接在末尾。\n"
+                       "（不支持撤销；建议先「导出」备份再导入。）\n\n继续导入？")
+            .arg(items.size())
+            .arg(store.notes.size()),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes)
+        return;
+    const int added = store.add_notes_bulk(items);
+    NotesManagerWindow::refresh_callback(feature_)();
+    if (added == 0) {
+        ZhMessageBox::warning(parent, QStringLiteral("导入失败"),
+                              QStringLiteral("没有写入任何记事。\n若提示解密失败，请先「下载」或重新登录后再试。"));
+        return;
+    }
+    const QString tail = added == static_cast<int>(items.size())
+                             ? QString()
+                             : QStringLiteral("\n（另有 %1 条内容为空，已跳过）").arg(static_cast<int>(items.size()) - added);
+    ZhMessageBox::information(parent, QStringLiteral("导入完成"),
+                              QStringLiteral("已导入 %1 条记事，现在共 %2 条。%3").arg(added).arg(store.notes.size()).arg(tail));
+}
+
+} // namespace brindle
