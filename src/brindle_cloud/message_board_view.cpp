@@ -107,4 +107,12 @@ std::optional<std::vector<Json>> message_rows(const Json& data)
     return rows;
 }
 
+QString cut_to_code_points(const QString& text, int limit)
+{
+    int units = 0;
+    for (int points = 0; points < limit && units < text.size(); ++points)
+        units += (text.at(units).isHighSurrogate() && units + 1 < text.size() && text.at(units + 1).isLowSurrogate()) ? 2 : 1;
+    return text.left(units);
+}
+
 } // namespace brindle::cloud

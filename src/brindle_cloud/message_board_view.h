@@ -34,4 +34,8 @@ MessageBoardView compose_message_board(const std::vector<Json>& rows, MessageFil
 // data is neither null nor a list.
 std::optional<std::vector<Json>> message_rows(const Json& data);
 
+// The first `limit` code points of `text` (a pair of surrogates is one): a
+// posted message is cut to the board's limit this way.
+QString cut_to_code_points(const QString& text, int limit);
+
 } // namespace brindle::cloud

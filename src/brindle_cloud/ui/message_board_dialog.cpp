@@ -22,14 +22,6 @@
 
 namespace brindle::cloud {
 
-QString cut_to_code_points(const QString& text, int limit)
-{
-    int units = 0;
-    for (int points = 0; points < limit && units < text.size(); ++points)
-        units += (text.at(units).isHighSurrogate() && units + 1 < text.size() && text.at(units + 1).isLowSurrogate()) ? 2 : 1;
-    return text.left(units);
-}
-
 MessageBoardDialog::MessageBoardDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("留言交流"));

@@ -53,9 +53,6 @@ private:
     int load_seq_ = 0;  // the newest load; older replies are dropped
 };
 
-// The first `limit` code points of `text` (a pair of surrogates is one).
-QString cut_to_code_points(const QString& text, int limit);
-
 // Runs a new board over `parent` modally; returns when it has been closed.
 void open_messages(QWidget* parent);
 

@@ -1,7 +1,7 @@
 // The account centre and its devices and cloud storage dialogs against the
 // local fake service, with every message box and dialog answered by script.
-#include "cloud_fixture.h"
-#include "fake_cloud_service.h"
+#include "brindle_cloud/cloud_fixture.h"
+#include "brindle_cloud/fake_cloud_service.h"
 
 #include "Calendar/core/dialog_exec.h"
 #include "brindle_cloud/account_ops.h"

@@ -1,4 +1,4 @@
-#include "notepad/notepad_ui_fixture.h"
+#include "notepad/ui/notepad_ui_fixture.h"
 
 #include "notepad/note_record.h"
 #include "notepad/ui/note_editor_window.h"

@@ -1,12 +1,12 @@
 #include "Calendar/core/dialog_exec.h"
 #include "brindle_cloud/auto_update_watcher.h"
 #include "brindle_cloud/cloud_config.h"
+#include "brindle_cloud/cloud_fixture.h"
 #include "brindle_cloud/cloud_module.h"
+#include "brindle_cloud/fake_cloud_service.h"
 #include "brindle_cloud/run_async.h"
 #include "brindle_cloud/ui/check_update_dialog.h"
 #include "brindle_cloud/update_settings.h"
-#include "cloud_fixture.h"
-#include "fake_cloud_service.h"
 #include "support_net/scoped_env.h"
 
 #include <QCheckBox>

@@ -23,7 +23,7 @@ struct CrossCase {
 };
 
 const std::vector<CrossCase> kCrossCases = {
-#include "spreadsheet_expected.inc"
+#include "file_extract/sheet/spreadsheet_expected.inc"
 };
 
 TEST(SpreadsheetCrossCheck, AgreeingFormulasGiveTheSpreadsheetsValues)

@@ -1,4 +1,4 @@
-#include "notepad/notepad_ui_fixture.h"
+#include "notepad/ui/notepad_ui_fixture.h"
 
 #include "Calendar/core/data_paths.h"
 #include "notepad/note_record.h"

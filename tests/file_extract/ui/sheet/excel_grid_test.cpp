@@ -1,8 +1,8 @@
 // ExcelGrid driven offscreen: formulas typed into a real cell, pastes and
 // fills, the drag handle, keys, menu, row lifting and the opaque editor.
+#include "file_extract/sheet/sheet_formula_table.h"
 #include "file_extract/ui/excel_grid.h"
 #include "file_extract/ui/excel_grid_editor_delegate.h"
-#include "sheet_formula_table.h"
 #include "support/temp_data_dir.h"
 
 #include <QApplication>

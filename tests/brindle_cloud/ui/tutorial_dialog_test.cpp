@@ -1,8 +1,8 @@
+#include "brindle_cloud/cloud_fixture.h"
 #include "brindle_cloud/cloud_module.h"
+#include "brindle_cloud/fake_cloud_service.h"
 #include "brindle_cloud/run_async.h"
 #include "brindle_cloud/ui/tutorial_dialog.h"
-#include "cloud_fixture.h"
-#include "fake_cloud_service.h"
 
 #include <QLabel>
 #include <QLineEdit>
