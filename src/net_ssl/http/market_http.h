@@ -1,7 +1,8 @@
 #pragma once
-// The one blocking HTTP GET of the market data layer: browser-like headers,
-// a few tries for sporadic failures, an optional deadline shared by a whole
-// source chain, and the body decoded as UTF-8 or else GB18030.
+// The blocking HTTP GET of the market data and the online holiday sources:
+// browser-like headers, a few tries for sporadic failures, an optional
+// deadline shared by a whole source chain, and the body decoded as UTF-8 or
+// else GB18030.
 #include <QString>
 
 #include <atomic>
