@@ -126,7 +126,7 @@ WindowConfig::WindowConfig()
 
 void WindowConfig::reload()
 {
-    const QString path = WINDOW_CONFIG_FILE();
+    const QString path = window_config_file();
     JsonLoadResult loaded = load_settings_json(path);
     // Only an object can hold the layout; anything else is kept aside like an
     // unreadable file before the first write.
@@ -138,7 +138,7 @@ void WindowConfig::reload()
 
 void WindowConfig::save()
 {
-    const QString path = WINDOW_CONFIG_FILE();
+    const QString path = window_config_file();
     guard_.before_write(path);
     save_json(path, data);
 }

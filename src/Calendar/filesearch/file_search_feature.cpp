@@ -201,7 +201,7 @@ void FileSearchFeature::build_search_row(QVBoxLayout* layout)
 
     search_type_combo = new QComboBox;
     search_type_combo->setToolTip(QStringLiteral("按文件类型筛选搜索结果"));
-    search_type_combo->addItems(FILE_TYPE_OPTIONS());
+    search_type_combo->addItems(file_type_options());
     search_type_combo->setFixedWidth(_spx(96));
     set_widget_style_sheet(search_type_combo, QString::fromUtf8(kComboSheet));
     search_type_combo->setCurrentIndex(_query_kind_index);

@@ -63,7 +63,7 @@ SearchSettings _load_search_settings(const QString& file_path)
     s.show_all_files = show == obj.end() || json_truthy(*show);
     const auto type = obj.find("type_filter");
     const long long t = type == obj.end() ? 0 : loose_int(*type).value_or(0);
-    s.type_filter = (t >= 0 && t < FILE_TYPE_OPTIONS().size()) ? int(t) : 0;
+    s.type_filter = (t >= 0 && t < file_type_options().size()) ? int(t) : 0;
     const auto rows = obj.find("max_display_rows");
     const long long r = rows == obj.end() ? DEFAULT_RESULT_ROWS : loose_int(*rows).value_or(DEFAULT_RESULT_ROWS);
     s.max_display_rows = std::find(RESULT_ROW_OPTIONS.begin(), RESULT_ROW_OPTIONS.end(), r) != RESULT_ROW_OPTIONS.end()
