@@ -23,29 +23,6 @@ QStringList text_list(const Json& obj, const char* key)
     return out;
 }
 
-// Whole numbers as they are, fractions toward zero, booleans 1/0, decimal
-// texts; anything else has no value.
-std::optional<long long> loose_int(const Json& v)
-{
-    if (v.is_boolean())
-        return v.get<bool>() ? 1 : 0;
-    if (v.is_number_integer())
-        return v.get<long long>();
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > 9e18)
-            return std::nullopt;
-        return static_cast<long long>(std::trunc(d));
-    }
-    if (v.is_string()) {
-        bool ok = false;
-        const long long n = QString::fromStdString(v.get<std::string>()).trimmed().toLongLong(&ok);
-        if (ok)
-            return n;
-    }
-    return std::nullopt;
-}
-
 } // namespace search_settings_detail
 
 using namespace search_settings_detail;
