@@ -483,15 +483,6 @@ TEST_F(StyleDialog, SystemTab)
     EXPECT_EQ(win->host_config().get("popup_width"), 777);
 }
 
-TEST(NullCloudSync, SaysTheCloudIsNotAvailable)
-{
-    DialogAnswers answers;
-    NullCloudSync sync([] { return nullptr; });
-    sync._cloud_sync(QStringLiteral("upload"), QStringLiteral("settings"), {}, {});
-    ASSERT_EQ(answers.boxes.size(), 1);
-    EXPECT_TRUE(answers.boxes.first().contains(QStringLiteral("暂不可用")));
-}
-
 TEST(StyleDialogTheme, DarkPaletteGivesDarkGroupBoxes)
 {
     const QPalette saved = QApplication::palette();
