@@ -73,15 +73,12 @@ std::optional<QString> json_member_text(const Json& record, const char* key)
 
 int json_int_or(const Json& value, int fallback)
 {
-    if (value.is_number())
-        return int(std::trunc(value.get<double>()));
-    if (value.is_string()) {
-        bool ok = false;
-        const int n = QString::fromStdString(value.get<std::string>()).trimmed().toInt(&ok);
-        if (ok)
-            return n;
-    }
-    return fallback;
+    if (value.is_boolean())
+        return fallback;
+    const std::optional<long long> n = loose_int(value);
+    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+        return fallback;
+    return int(*n);
 }
 
 } // namespace brindle

@@ -18,7 +18,8 @@ std::optional<long long> json_whole_number(const Json& value);
 std::optional<long long> loose_int(const Json& value);
 
 // A stored number (truncated) or numeric text as a whole number; anything
-// else gives the fallback, so one hand-edited setting cannot stop a redraw.
+// else, and a number beyond int, gives the fallback, so one hand-edited
+// setting cannot stop a redraw.
 int json_int_or(const Json& value, int fallback);
 
 // false, null, 0, "" and empty containers are false; everything else true.

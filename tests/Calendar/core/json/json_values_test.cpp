@@ -48,4 +48,20 @@ TEST(LooseInt, StoredValues)
     }
 }
 
+// A setting read as an int: what loose_int reads and an int holds, else the
+// fallback (booleans included).
+TEST(JsonIntOr, IntSizedSettingsOrTheFallback)
+{
+    EXPECT_EQ(json_int_or(Json(200.7), 1), 200);
+    EXPECT_EQ(json_int_or(Json(" -3 "), 1), -3);
+    EXPECT_EQ(json_int_or(Json(true), 9), 9);
+    EXPECT_EQ(json_int_or(Json(false), 7), 7);
+    EXPECT_EQ(json_int_or(Json("x"), 7), 7);
+    EXPECT_EQ(json_int_or(Json(2147483647), 7), 2147483647);
+    EXPECT_EQ(json_int_or(Json(2147483648LL), 7), 7);
+    EXPECT_EQ(json_int_or(Json(1e12), 7), 7);
+    EXPECT_EQ(json_int_or(Json(-1e12), 7), 7);
+    EXPECT_EQ(json_int_or(Json(std::numeric_limits<unsigned long long>::max()), 7), 7);
+}
+
 } // namespace
