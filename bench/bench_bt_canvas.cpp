@@ -23,6 +23,10 @@ constexpr QSize kCanvasSize(1200, 700);
 constexpr int kCandles = 300;
 
 class PlainRectangles : public QWidget {
+    Q_DISABLE_COPY_MOVE(PlainRectangles)
+public:
+    PlainRectangles() = default;
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);

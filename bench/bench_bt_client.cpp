@@ -123,7 +123,7 @@ int main(int argc, char** argv)
 {
     QTemporaryDir data;
     brindle::set_data_dir_override(data.path());
-    reload_engine_for_test([](const char* name) -> std::optional<std::string> {
+    reload_engine([](const char* name) -> std::optional<std::string> {
         return std::string(name) == "TICKVAULT_URL" ? std::optional<std::string>("") : std::nullopt;
     });
     set_default_cache_dir("");

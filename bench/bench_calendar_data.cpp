@@ -125,9 +125,9 @@ struct Fixture {
     Fixture()
     {
         set_data_dir_override(dir.path());
-        save_json(TASKS_FILE(), make_tasks());
-        save_json(CUSTOM_FESTIVALS_FILE(), make_festivals());
-        save_json(REMINDERS_FILE(), make_reminders());
+        save_json(tasks_file(), make_tasks());
+        save_json(custom_festivals_file(), make_festivals());
+        save_json(reminders_file(), make_reminders());
         tasks = std::make_unique<TaskManager>();
         festivals = std::make_unique<CustomFestivalManager>();
         holidays = std::make_unique<HolidayManager>();

@@ -132,6 +132,7 @@ struct StallMeter {
 // time and in the thread's CPU time (a gap with little CPU time is the
 // loaded machine's scheduler, not the page's work).
 class ProbedApplication : public QApplication {
+    Q_DISABLE_COPY_MOVE(ProbedApplication)
 public:
     using QApplication::QApplication;
     bool probing = false;

@@ -137,7 +137,7 @@ int main(int argc, char** argv)
 
     const QString plocate_db = tmp.filePath(QStringLiteral("plocate.db"));
     auto ours = [&] {
-        QDir(FILE_INDEX_DIR()).removeRecursively();
+        QDir(file_index_dir()).removeRecursively();
         return run_child([&](int fd) {
             QElapsedTimer since;
             since.start();
@@ -215,7 +215,7 @@ int main(int argc, char** argv)
                 "updatedb: %.2f s wall, %.2f s CPU, peak RSS %ld KiB\n",
                 median(o_wall), median(o_cpu), o_kib, median(r_wall), median(r_cpu), r_kib);
     qint64 index_bytes = 0;
-    for (const QFileInfo& f : QDir(FILE_INDEX_DIR()).entryInfoList(QDir::Files))
+    for (const QFileInfo& f : QDir(file_index_dir()).entryInfoList(QDir::Files))
         index_bytes += f.size();
     std::printf("database size: index %.1f MB (after vacuum), plocate %.1f MB\n", index_bytes / 1048576.0,
                 QFileInfo(plocate_db).size() / 1048576.0);

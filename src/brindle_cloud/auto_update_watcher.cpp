@@ -120,7 +120,7 @@ void AutoUpdateWatcher::_on_timer()
 
 void AutoUpdateWatcher::_do_check()
 {
-    if (!HAS_CLOUD_API()) {
+    if (!has_cloud_api()) {
         _arm();
         return;
     }

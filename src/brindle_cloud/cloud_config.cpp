@@ -30,7 +30,7 @@ QString text_member(const Json& cfg, const char* key)
 Json _load_cloud_config()
 {
     std::lock_guard<std::recursive_mutex> guard(config_lock());
-    const JsonLoadResult loaded = load_settings_json(CLOUD_CONFIG_FILE());
+    const JsonLoadResult loaded = load_settings_json(cloud_config_file());
     if (loaded.value.is_object())
         return loaded.value;
     return Json::object();
@@ -40,7 +40,7 @@ void _save_cloud_config(const Json& cfg)
 {
     std::lock_guard<std::recursive_mutex> guard(config_lock());
     try {
-        write_file_atomic(CLOUD_CONFIG_FILE(), QByteArray::fromStdString(dump_json(cfg, JsonFormat::file())));
+        write_file_atomic(cloud_config_file(), QByteArray::fromStdString(dump_json(cfg, JsonFormat::file())));
     } catch (const std::exception&) {
         // The change is lost; the next read returns what the file still holds.
     }
@@ -49,11 +49,11 @@ void _save_cloud_config(const Json& cfg)
 void update_cloud_config(const std::function<void(Json&)>& change)
 {
     std::lock_guard<std::recursive_mutex> guard(config_lock());
-    const JsonLoadResult loaded = load_settings_json(CLOUD_CONFIG_FILE());
+    const JsonLoadResult loaded = load_settings_json(cloud_config_file());
     Json cfg = loaded.value.is_object() ? loaded.value : Json::object();
     change(cfg);
     if (loaded.status == JsonLoadStatus::Unreadable || (loaded.status == JsonLoadStatus::Ok && !loaded.value.is_object()))
-        set_aside_unreadable(CLOUD_CONFIG_FILE());
+        set_aside_unreadable(cloud_config_file());
     _save_cloud_config(cfg);
 }
 

@@ -26,34 +26,34 @@ Components& components()
 
 } // namespace
 
-bool HAS_CLOUD_API() { return components().cloud_api.load(); }
-bool HAS_ZSTD() { return components().zstd.load(); }
+bool has_cloud_api() { return components().cloud_api.load(); }
+bool has_zstd() { return components().zstd.load(); }
 
-void override_components_for_test(bool cloud_api, bool crypto, bool zstd)
+void set_component_presence(bool cloud_api, bool crypto, bool zstd)
 {
     components().cloud_api = cloud_api;
-    override_crypto_for_test(crypto);
+    set_crypto_presence(crypto);
     components().zstd = zstd;
 }
 
-void restore_components_for_test()
+void restore_component_presence()
 {
-    override_components_for_test(true, true, true);
+    set_component_presence(true, true, true);
 }
 
-QString CLOUD_CONFIG_FILE() { return data_file(QStringLiteral("cloud_config.json")); }
-QString _KEY_FILE() { return data_file(QStringLiteral(".cloud_key")); }
-QString _DK_FILE() { return data_file(QStringLiteral(".cloud_dk")); }
-QString _CLOUD_TOKEN_FILE() { return data_file(QStringLiteral(".qx_token")); }
-QString AUTO_UPDATE_DIR() { return data_file(QStringLiteral("updates")); }
+QString cloud_config_file() { return data_file(QStringLiteral("cloud_config.json")); }
+QString _key_file() { return data_file(QStringLiteral(".cloud_key")); }
+QString _dk_file() { return data_file(QStringLiteral(".cloud_dk")); }
+QString _cloud_token_file() { return data_file(QStringLiteral(".qx_token")); }
+QString auto_update_dir() { return data_file(QStringLiteral("updates")); }
 
-QString DOWNLOAD_PAGE()
+QString download_page()
 {
     const QString configured = qEnvironmentVariable("BRINDLECAL_DOWNLOAD_PAGE").trimmed();
     return configured.isEmpty() ? QStringLiteral("https://brindlecal.invalid/download") : configured;
 }
 
-const std::vector<NamedEntry>& CLOUD_MODULE_NAMES()
+const std::vector<NamedEntry>& cloud_module_names()
 {
     static const std::vector<NamedEntry> names = {
         {QStringLiteral("tasks"), QStringLiteral("任务")},
@@ -67,14 +67,14 @@ const std::vector<NamedEntry>& CLOUD_MODULE_NAMES()
 
 QString cloud_module_name(const QString& key)
 {
-    for (const NamedEntry& entry : CLOUD_MODULE_NAMES()) {
+    for (const NamedEntry& entry : cloud_module_names()) {
         if (entry.key == key)
             return entry.text;
     }
     return key;
 }
 
-const std::vector<NamedEntry>& DEFAULT_TUTORIALS()
+const std::vector<NamedEntry>& default_tutorials()
 {
     static const std::vector<NamedEntry> tutorials = {
         {QStringLiteral("快速上手"),
@@ -103,7 +103,7 @@ const std::vector<NamedEntry>& DEFAULT_TUTORIALS()
     return tutorials;
 }
 
-const std::vector<std::pair<const char*, double>>& _SIZE_UNITS()
+const std::vector<std::pair<const char*, double>>& _size_units()
 {
     static const std::vector<std::pair<const char*, double>> units = {
         {"B", 1.0}, {"KB", 1024.0}, {"MB", 1048576.0}, {"GB", 1073741824.0}};
@@ -112,10 +112,10 @@ const std::vector<std::pair<const char*, double>>& _SIZE_UNITS()
 
 void load_cloud_module()
 {
-    const QString folder = DATA_DIR();
+    const QString folder = data_dir();
     if (!QDir().mkpath(folder))
         throw std::runtime_error("cannot create data folder " + folder.toStdString());
-    if (HAS_CLOUD_API()) {
+    if (has_cloud_api()) {
         try {
             cloud_api::set_token_getter([] { return _qx_token_get(); });
         } catch (...) {

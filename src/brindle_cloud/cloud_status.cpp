@@ -7,14 +7,14 @@ namespace brindle::cloud {
 
 bool cloud_available()
 {
-    return HAS_CLOUD_API() && HAS_CRYPTO();
+    return has_cloud_api() && has_crypto();
 }
 
 QString cloud_status_text()
 {
-    if (!HAS_CLOUD_API())
+    if (!has_cloud_api())
         return QStringLiteral("缺少 cloud_api（云服务模块缺失）");
-    if (!HAS_CRYPTO())
+    if (!has_crypto())
         return QStringLiteral("缺少加密库 OpenSSL（Fernet 加密不可用），请安装后重试");
     return QStringLiteral("云端依赖就绪");
 }

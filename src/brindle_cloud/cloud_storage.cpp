@@ -79,7 +79,7 @@ long long cloud_delete(const QString& module, const QString&)
 
 QString _fmt_bytes(double n)
 {
-    const auto& units = _SIZE_UNITS();
+    const auto& units = _size_units();
     for (auto it = units.rbegin(); it != units.rend() && it->second > 1.0; ++it) {
         if (n >= it->second) {
             // Round the exact quotient to two places (ties to even), then print

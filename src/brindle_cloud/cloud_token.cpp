@@ -40,7 +40,7 @@ DownloadTokenHooks _qx_token_hooks()
     return g_hooks;
 }
 
-void _clear_token_state_for_test()
+void forget_token_state()
 {
     std::lock_guard<std::mutex> guard(g_token_lock);
     g_hooks = DownloadTokenHooks{};
@@ -75,7 +75,7 @@ std::pair<QString, long long> _cloud_token_load()
 {
     try {
         bool ok = false;
-        const QByteArray bytes = read_file_bytes(_CLOUD_TOKEN_FILE(), &ok);
+        const QByteArray bytes = read_file_bytes(_cloud_token_file(), &ok);
         if (!ok)
             return {QString(), 0};
         const auto parsed = parse_json_bytes(bytes.toStdString());
@@ -98,11 +98,11 @@ std::pair<QString, long long> _cloud_token_load()
 void _cloud_token_save(const QString& tok, long long exp)
 {
     try {
-        QDir().mkpath(DATA_DIR());
+        QDir().mkpath(data_dir());
         Json record = Json::object();
         record["token"] = tok.toStdString();
         record["exp"] = exp;
-        write_file_atomic(_CLOUD_TOKEN_FILE(), QByteArray::fromStdString(dump_json(record, JsonFormat::compact(true))),
+        write_file_atomic(_cloud_token_file(), QByteArray::fromStdString(dump_json(record, JsonFormat::compact(true))),
                           0600);
     } catch (const std::exception&) {
         // Silent: the token still works from memory for this run.
@@ -144,8 +144,8 @@ void _qx_clear_download_token()
             // The engine's own failure does not keep our copies alive.
         }
     }
-    if (QFileInfo(_CLOUD_TOKEN_FILE()).isFile())
-        QFile::remove(_CLOUD_TOKEN_FILE());
+    if (QFileInfo(_cloud_token_file()).isFile())
+        QFile::remove(_cloud_token_file());
 }
 
 std::optional<QString> token_problem()
@@ -165,7 +165,7 @@ std::optional<QString> token_problem()
         acct = QStringLiteral("当前账号");
     bool has_file = false;
     try {
-        has_file = QFileInfo::exists(_CLOUD_TOKEN_FILE());
+        has_file = QFileInfo::exists(_cloud_token_file());
     } catch (...) {
         has_file = false;
     }

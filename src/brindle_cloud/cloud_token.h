@@ -22,7 +22,8 @@ struct DownloadTokenHooks {
 // Each hook that is given replaces the stored one; an empty one leaves it.
 void register_download_token_hooks(const DownloadTokenHooks& hooks);
 DownloadTokenHooks _qx_token_hooks();
-void _clear_token_state_for_test();  // no hooks, empty memory token
+// Drops the registered hooks and the memory token; the token file stays.
+void forget_token_state();
 
 // Hook "get", else the memory token, else the unexpired token file.
 QString _qx_token_get();

@@ -48,7 +48,7 @@ QByteArray zstd_decompress(const QByteArray& data)
 
 QByteArray _cloud_compress(const QByteArray& data)
 {
-    if (!HAS_ZSTD())
+    if (!has_zstd())
         return data;
     QByteArray out(static_cast<qsizetype>(ZSTD_compressBound(static_cast<size_t>(data.size()))), '\0');
     // The one-shot call writes the content size into the frame header.
@@ -62,7 +62,7 @@ QByteArray _cloud_compress(const QByteArray& data)
 
 QByteArray _cloud_decompress(const QByteArray& data)
 {
-    if (!HAS_ZSTD() || !data.startsWith(_ZSTD_MAGIC))
+    if (!has_zstd() || !data.startsWith(_ZSTD_MAGIC))
         return data;
     try {
         return zstd_decompress(data);
@@ -119,7 +119,7 @@ std::vector<std::pair<QString, QByteArray>> cloud_download(const QString& module
 
 std::pair<bool, QString> cloud_test_connection()
 {
-    if (!HAS_CLOUD_API())
+    if (!has_cloud_api())
         return {false, QStringLiteral("缺少 cloud_api 模块")};
     try {
         const Json data = object_or_empty(cloud_api::call("ping", Json::object(), 8.0));

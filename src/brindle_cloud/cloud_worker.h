@@ -12,6 +12,7 @@ namespace brindle::cloud {
 // A program thread (GuardedThread), so the exit gate knows and waits for it.
 class CloudWorker : public GuardedThread {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CloudWorker)
 public:
     using Fn = std::function<QVariant()>;
 

@@ -92,16 +92,16 @@ void CryptoBox::_write_key(const QString& path, const QByteArray& key_text)
 
 QByteArray CryptoBox::_load_or_create_device_key()
 {
-    if (auto existing = _read_key_file(_KEY_FILE()))
+    if (auto existing = _read_key_file(_key_file()))
         return *existing;
     const QByteArray key = urlsafe_b64encode(random_bytes(32));
-    _write_key(_KEY_FILE(), key);
+    _write_key(_key_file(), key);
     return key;
 }
 
 std::optional<QByteArray> CryptoBox::_load_account_key()
 {
-    return _read_key_file(_DK_FILE());
+    return _read_key_file(_dk_file());
 }
 
 void CryptoBox::bind_account_key(const QString& account, const QString& password)
@@ -116,7 +116,7 @@ void CryptoBox::bind_account_key(const QString& account, const QString& password
         std::lock_guard<std::mutex> guard(keys_lock_);
         account_key_ = key;
     }
-    _write_key(_DK_FILE(), key);
+    _write_key(_dk_file(), key);
 }
 
 void CryptoBox::clear_account_key()
@@ -125,13 +125,13 @@ void CryptoBox::clear_account_key()
         std::lock_guard<std::mutex> guard(keys_lock_);
         account_key_.reset();
     }
-    QFile::remove(_DK_FILE());
+    QFile::remove(_dk_file());
 }
 
 std::vector<Fernet> CryptoBox::_fernets() const
 {
     std::vector<Fernet> ciphers;
-    if (!HAS_CRYPTO())
+    if (!has_crypto())
         return ciphers;
     std::optional<QByteArray> account;
     QByteArray device;
@@ -154,7 +154,7 @@ std::vector<Fernet> CryptoBox::_fernets() const
 
 QByteArray CryptoBox::encrypt(const QByteArray& data)
 {
-    if (!HAS_CRYPTO())
+    if (!has_crypto())
         throw std::runtime_error(kCryptoMissingLibrary);
     const std::vector<Fernet> ciphers = _fernets();
     if (ciphers.empty())
@@ -164,7 +164,7 @@ QByteArray CryptoBox::encrypt(const QByteArray& data)
 
 QByteArray CryptoBox::decrypt(const QByteArray& blob)
 {
-    if (!HAS_CRYPTO())
+    if (!has_crypto())
         throw std::runtime_error(kCryptoMissingLibrary);
     const std::vector<Fernet> ciphers = _fernets();
     if (ciphers.empty())
@@ -195,7 +195,7 @@ CryptoBox& crypto_box()
     return *g_box;
 }
 
-void _reset_crypto_box_for_test()
+void reset_crypto_box()
 {
     std::lock_guard<std::mutex> guard(g_box_lock);
     g_box.reset();

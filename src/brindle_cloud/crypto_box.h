@@ -54,7 +54,8 @@ private:
 
 // The single box, made on the first call (from any thread, made once).
 CryptoBox& crypto_box();
-// Tests that switch data folders start over with a new box.
-void _reset_crypto_box_for_test();
+// Drops the box: the next crypto_box() makes a new one, reading the keys of
+// the data folder in use then.
+void reset_crypto_box();
 
 } // namespace brindle::cloud

@@ -161,7 +161,7 @@ QString download_update(const QString& url, const QString& version, const Json& 
     if (want.isEmpty())
         refuse_value(QStringLiteral("服务器未提供更新包的 SHA-256 校验值，拒绝下载"));
 
-    const QString dir = dest_dir.isEmpty() ? AUTO_UPDATE_DIR() : dest_dir;
+    const QString dir = dest_dir.isEmpty() ? auto_update_dir() : dest_dir;
     if (!QDir().mkpath(dir))
         fail_download(QStringLiteral("无法创建更新目录：%1").arg(dir));
     const QString final_path = QDir(dir).filePath(installer_file_name(version.isEmpty() ? QStringLiteral("new") : version));

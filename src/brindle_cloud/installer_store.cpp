@@ -35,7 +35,7 @@ QString installer_version_of(const QString& file_name)
 QString downloaded_update(const QString& ver)
 {
     try {
-        const QDir folder(AUTO_UPDATE_DIR());
+        const QDir folder(auto_update_dir());
         if (!QFileInfo(folder.path()).isDir())
             return {};
         if (!ver.isEmpty()) {

@@ -1,5 +1,5 @@
 #pragma once
-// The installers kept in the updates folder (AUTO_UPDATE_DIR): finding the
+// The installers kept in the updates folder (auto_update_dir()): finding the
 // best one left from an earlier run, and starting one. The folder holds
 // "installer-v<V>.exe" (checks passed), "<that>.part" (in progress or broken
 // off) and "<that>.part.bad" (rejected); nothing here deletes any of them.

@@ -1,9 +1,8 @@
 #include "brindle_cloud/json_values.h"
 
+#include "Calendar/core/json_values.h"
 #include "cloud_api/cloud_action_reply.h"
 
-#include <climits>
-#include <cmath>
 #include <stdexcept>
 
 namespace brindle::cloud {
@@ -12,30 +11,7 @@ std::optional<long long> json_to_int(const Json& value)
 {
     if (!json_truthy(value))
         return 0;
-    if (value.is_boolean())
-        return 1;
-    if (value.is_number_integer())
-        return value.get<long long>();
-    if (value.is_number_unsigned()) {
-        const auto n = value.get<unsigned long long>();
-        if (n > static_cast<unsigned long long>(LLONG_MAX))
-            return std::nullopt;
-        return static_cast<long long>(n);
-    }
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
-            return std::nullopt;
-        return static_cast<long long>(std::trunc(d));
-    }
-    if (value.is_string()) {
-        const QString text = QString::fromStdString(value.get<std::string>()).trimmed();
-        bool ok = false;
-        const long long n = text.toLongLong(&ok, 10);
-        if (ok)
-            return n;
-    }
-    return std::nullopt;
+    return loose_int(value);
 }
 
 long long json_to_int_or_throw(const Json& value)

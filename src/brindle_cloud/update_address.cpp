@@ -37,7 +37,7 @@ bool open_download_page(const QString& url)
 {
     QString target = url.trimmed();
     if (target.isEmpty())
-        target = DOWNLOAD_PAGE();
+        target = download_page();
     if (!is_web_address(target))
         return false;
     try {

@@ -15,7 +15,7 @@ bool is_web_address(const QString& text);
 // letter case kept. Empty text when neither qualifies (or for null).
 QString _pick_update_url(const Json& info);
 
-// Opens `url` (trimmed; DOWNLOAD_PAGE when empty) in the default browser.
+// Opens `url` (trimmed; download_page() when empty) in the default browser.
 // False, with nothing opened, for an address that is not http(s), and when
 // the desktop refuses it.
 bool open_download_page(const QString& url = {});

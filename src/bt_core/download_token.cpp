@@ -11,6 +11,7 @@
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/json_depth.h"
 #include "Calendar/core/json_io.h"
+#include "Calendar/core/json_values.h"
 #include "bt_core/engine_clock.h"
 #include "bt_core/engine_settings.h"
 #include "net_ssl/net_error.h"
@@ -63,19 +64,6 @@ bool loopback_host(const QString& host)
 std::string member_text(const Json& value)
 {
     return value.is_string() ? value.get<std::string>() : dump_json(value, JsonFormat::compact());
-}
-
-bool json_truthy(const Json& value)
-{
-    if (value.is_null())
-        return false;
-    if (value.is_boolean())
-        return value.get<bool>();
-    if (value.is_number())
-        return value.get<double>() != 0.0;
-    if (value.is_string() || value.is_array() || value.is_object())
-        return !value.empty() && !(value.is_string() && value.get<std::string>().empty());
-    return true;
 }
 
 std::pair<bool, std::string> token_reply_outcome(long status, const std::string& raw_body,

@@ -39,7 +39,7 @@ void pause_seconds(double seconds)
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-void set_engine_clock_for_test(std::function<double()> now, std::function<void(double)> pause)
+void set_engine_clock(std::function<double()> now, std::function<void(double)> pause)
 {
     std::lock_guard lock(g_engine_clock_mutex);
     g_engine_now = std::move(now);

@@ -10,7 +10,8 @@ double wall_seconds();
 // Blocks the calling thread for `seconds`.
 void pause_seconds(double seconds);
 
-// Empty functions restore the real clock and sleep.
-void set_engine_clock_for_test(std::function<double()> now, std::function<void(double)> pause);
+// Replaces the clock and the pause; empty functions restore the real clock
+// and sleep.
+void set_engine_clock(std::function<double()> now, std::function<void(double)> pause);
 
 }  // namespace brindle::bt

@@ -89,7 +89,7 @@ const EngineSettings& engine_settings()
     return *g_engine.settings;
 }
 
-bool reload_engine_for_test(const EnvReader& env)
+bool reload_engine(const EnvReader& env)
 {
     {
         std::lock_guard lock(g_engine_load_mutex);

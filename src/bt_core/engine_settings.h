@@ -29,7 +29,8 @@ bool engine_present();
 // The settings of the loaded engine; throws std::runtime_error when absent.
 const EngineSettings& engine_settings();
 
-// Loads the engine again from `env` (tests only); returns engine_present().
-bool reload_engine_for_test(const EnvReader& env);
+// Loads the engine again from `env` (settings, then the saved token), for
+// settings changed after the first load; returns engine_present().
+bool reload_engine(const EnvReader& env);
 
 }  // namespace brindle::bt

@@ -97,7 +97,7 @@ std::pair<BarList, std::optional<std::string>> _online_fetch(const std::string& 
     return {BarList{}, std::nullopt};
 }
 
-void set_online_sources_for_test(std::optional<OnlineSources> sources)
+void use_online_sources(std::optional<OnlineSources> sources)
 {
     std::lock_guard lock(g_sources_mutex);
     g_test_sources = std::move(sources);

@@ -36,7 +36,8 @@ bool _src_ok(const std::string& key);
 void _src_mark(const std::string& key, bool ok);
 void reset_source_health();
 
-// Tests replace the three sources; an empty set restores the real ones.
-void set_online_sources_for_test(std::optional<OnlineSources> sources);
+// Replaces the three sources the chain asks; an empty set restores the real
+// ones.
+void use_online_sources(std::optional<OnlineSources> sources);
 
 }  // namespace brindle::bt

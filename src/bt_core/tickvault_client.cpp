@@ -477,12 +477,6 @@ BarList TickvaultClient::get_one(const std::string& code_in, const std::string& 
     return bars;
 }
 
-BarList TickvaultClient::get_benchmark(const std::string& code, const std::string& start, const std::string& end,
-                                       const std::string& frequency)
-{
-    return get_one(code, start, end, frequency);
-}
-
 BarList TickvaultClient::_try_real(const std::string& code, const std::string& start_in, const std::string& end_in,
                                    const std::string& frequency)
 {

@@ -45,8 +45,6 @@ public:
     BarList get_one(const std::string& code, const std::string& start, const std::string& end,
                     const std::string& frequency, const std::optional<std::string>& fq = std::nullopt,
                     const BarFields& fields = std::nullopt, bool log_usage = true) override;
-    BarList get_benchmark(const std::string& code = "000852", const std::string& start = {},
-                          const std::string& end = {}, const std::string& frequency = "1d");
 
     std::optional<std::string> last_source() const override;
     bool synthetic_fallback() const override { return synthetic_fallback_; }

@@ -109,7 +109,7 @@ std::string connection_cause(const NetError& error, bool timed_out)
 
 } // namespace
 
-std::string CLOUD_API_URL()
+std::string cloud_api_url()
 {
     {
         std::lock_guard<std::mutex> guard(g_lock);
@@ -119,7 +119,7 @@ std::string CLOUD_API_URL()
     return endpoint_setting();
 }
 
-void _set_cloud_api_url_for_test(const std::string& url)
+void set_cloud_api_url(const std::string& url)
 {
     std::lock_guard<std::mutex> guard(g_lock);
     if (url.empty())
@@ -159,7 +159,7 @@ CloudActionReply _post(const std::string& body, double timeout, const std::strin
 {
     HttpRequest request;
     request.method = "POST";
-    request.url = CLOUD_API_URL();
+    request.url = cloud_api_url();
     if (!clear_text_allowed(QUrl(QString::fromStdString(request.url))))
         throw CloudError("insecure_endpoint", "云服务地址必须使用 HTTPS（仅本机地址可用 HTTP）：" + request.url, 0);
     request.body = body;
@@ -192,7 +192,7 @@ CloudActionReply _post(const std::string& body, double timeout, const std::strin
 
 Json call(const std::string& action, const Json& params, double timeout)
 {
-    if (endpoint_unset(CLOUD_API_URL()))
+    if (endpoint_unset(cloud_api_url()))
         throw CloudError("network", "无法连接云服务：未设置服务地址", 0);
     const std::string body = CloudActionRequest{action, params}.body();
     const std::string token = _token();

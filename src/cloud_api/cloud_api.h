@@ -14,9 +14,9 @@ namespace brindle::cloud_api {
 
 // BRINDLECAL_CLOUD_API when set (an empty value counts as set), else the
 // built-in endpoint; read once.
-std::string CLOUD_API_URL();
-// Tests aim the client at a local fake service; empty restores the setting.
-void _set_cloud_api_url_for_test(const std::string& url);
+std::string cloud_api_url();
+// Aims the client at another endpoint; empty goes back to the setting.
+void set_cloud_api_url(const std::string& url);
 
 using TokenGetter = std::function<QString()>;
 void set_token_getter(TokenGetter getter);

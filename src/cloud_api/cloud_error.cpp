@@ -2,7 +2,7 @@
 
 namespace brindle {
 
-const std::vector<std::pair<std::string, std::string>>& ERROR_TEXT()
+const std::vector<std::pair<std::string, std::string>>& error_text()
 {
     static const std::vector<std::pair<std::string, std::string>> table = {
         {"no_token", "尚未登录（或登录已失效），请重新登录后再试。"},
@@ -29,7 +29,7 @@ const std::vector<std::pair<std::string, std::string>>& ERROR_TEXT()
 
 std::string error_text(const std::string& code)
 {
-    for (const auto& [key, text] : ERROR_TEXT()) {
+    for (const auto& [key, text] : error_text()) {
         if (key == code)
             return text;
     }

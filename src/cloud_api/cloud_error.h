@@ -13,7 +13,7 @@
 namespace brindle {
 
 // Error code → default Chinese text, in the table's order.
-const std::vector<std::pair<std::string, std::string>>& ERROR_TEXT();
+const std::vector<std::pair<std::string, std::string>>& error_text();
 // The table's text of `code`, empty when the table lacks it.
 std::string error_text(const std::string& code);
 

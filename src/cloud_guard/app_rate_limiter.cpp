@@ -4,7 +4,7 @@
 
 namespace brindle::cloud_guard {
 
-bool CLOUD_GUARD_DISABLE()
+bool cloud_guard_disable()
 {
     return qgetenv("CLOUD_GUARD_DISABLE") == "1";
 }
@@ -12,7 +12,7 @@ bool CLOUD_GUARD_DISABLE()
 std::unique_ptr<CloudRateLimiter> make_app_rate_limiter()
 {
     try {
-        return std::make_unique<CloudRateLimiter>(CLOUD_GUARD_FILE(), nullptr, !CLOUD_GUARD_DISABLE());
+        return std::make_unique<CloudRateLimiter>(cloud_guard_file(), nullptr, !cloud_guard_disable());
     } catch (const std::exception&) {
         return nullptr;
     }

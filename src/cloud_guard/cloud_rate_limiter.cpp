@@ -14,7 +14,7 @@ namespace brindle {
 
 QString cloud_guard::_default_data_dir()
 {
-    return DATA_DIR();
+    return data_dir();
 }
 
 namespace {

@@ -22,7 +22,7 @@ QString label_in(const std::vector<Choice>& table, const QString& key)
 
 } // namespace
 
-const std::vector<Choice>& AUTO_MODES()
+const std::vector<Choice>& auto_modes()
 {
     static const std::vector<Choice> table{
         {QStringLiteral("monthly"), QStringLiteral("每月首次启动程序更新（默认，推荐）")},
@@ -33,7 +33,7 @@ const std::vector<Choice>& AUTO_MODES()
     return table;
 }
 
-const std::vector<Choice>& SOURCES()
+const std::vector<Choice>& sources()
 {
     static const std::vector<Choice> table{
         {QStringLiteral("auto"), QStringLiteral("自动选择（推荐，失败自动切换其它源）")},
@@ -46,28 +46,28 @@ const std::vector<Choice>& SOURCES()
     return table;
 }
 
-const QStringList& AUTO_MODE_KEYS()
+const QStringList& auto_mode_keys()
 {
-    static const QStringList keys = keys_of(AUTO_MODES());
+    static const QStringList keys = keys_of(auto_modes());
     return keys;
 }
 
-const QStringList& SOURCE_KEYS()
+const QStringList& source_keys()
 {
-    static const QStringList keys = keys_of(SOURCES());
+    static const QStringList keys = keys_of(sources());
     return keys;
 }
 
-QString AUTO_MODE_LABEL(const QString& key)
+QString auto_mode_label(const QString& key)
 {
-    return label_in(AUTO_MODES(), key);
+    return label_in(auto_modes(), key);
 }
 
 QString source_label(const QString& key)
 {
     if (key.isEmpty())
         return QStringLiteral("无");
-    const QString label = label_in(SOURCES(), key);
+    const QString label = label_in(sources(), key);
     return label.isEmpty() ? key : label;
 }
 

@@ -11,13 +11,13 @@ namespace brindle::holiday_sources {
 
 using Choice = std::pair<QString, QString>;  // key, label
 
-const std::vector<Choice>& AUTO_MODES();
-const std::vector<Choice>& SOURCES();
-const QStringList& AUTO_MODE_KEYS();
-const QStringList& SOURCE_KEYS();
+const std::vector<Choice>& auto_modes();
+const std::vector<Choice>& sources();
+const QStringList& auto_mode_keys();
+const QStringList& source_keys();
 
 // Label of a cadence key; empty for a key the table lacks.
-QString AUTO_MODE_LABEL(const QString& key);
+QString auto_mode_label(const QString& key);
 
 // Label of a source key; an unknown key gives itself, an empty one "无".
 QString source_label(const QString& key);

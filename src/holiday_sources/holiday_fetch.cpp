@@ -9,7 +9,7 @@ namespace {
 
 using Fetcher = HolidayMap (*)(int, const MarketHttpGet&, const HolidayEndpoints&);
 
-const std::map<QString, Fetcher>& _FETCHERS()
+const std::map<QString, Fetcher>& _fetchers()
 {
     static const std::map<QString, Fetcher> table{
         {QStringLiteral("tencent"), &_fetch_tencent},
@@ -27,7 +27,7 @@ QString get(const MarketHttpGet& http_get, const QString& url)
 
 } // namespace
 
-const QStringList& _AUTO_ORDER()
+const QStringList& _auto_order()
 {
     static const QStringList order{QStringLiteral("tencent"), QStringLiteral("holidaycn"), QStringLiteral("baidu"),
                                    QStringLiteral("nager")};
@@ -74,13 +74,13 @@ HolidayMap _fetch_nager(int year, const MarketHttpGet& http_get, const HolidayEn
 YearFetch fetch_year(int year, const QString& source, const MarketHttpGet& http_get,
                      const HolidayEndpoints& endpoints)
 {
-    const QString src = SOURCE_KEYS().contains(source) ? source : QStringLiteral("auto");
+    const QString src = source_keys().contains(source) ? source : QStringLiteral("auto");
     if (src == QLatin1String("local"))
         return {Json::object(), QStringLiteral("local")};
-    const QStringList keys = src == QLatin1String("auto") ? _AUTO_ORDER() : QStringList{src};
+    const QStringList keys = src == QLatin1String("auto") ? _auto_order() : QStringList{src};
     for (const QString& key : keys) {
-        const auto fetcher = _FETCHERS().find(key);
-        if (fetcher == _FETCHERS().end() || !http_get)
+        const auto fetcher = _fetchers().find(key);
+        if (fetcher == _fetchers().end() || !http_get)
             continue;
         HolidayMap marks;
         try {

@@ -16,7 +16,7 @@ namespace brindle::holiday_sources {
 inline constexpr double HOLIDAY_HTTP_TIMEOUT_S = 12;
 
 // The order of the automatic mode; it differs from the display order.
-const QStringList& _AUTO_ORDER();
+const QStringList& _auto_order();
 
 struct YearFetch {
     HolidayMap marks = Json::object();

@@ -49,7 +49,7 @@ void keep_unreadable_copy(const QString& path)
 
 } // namespace
 
-const SettingsRecord& DEFAULT_SETTINGS()
+const SettingsRecord& default_settings()
 {
     static const SettingsRecord defaults = [] {
         SettingsRecord d = Json::object();
@@ -79,7 +79,7 @@ QString data_dir()
             return dir_override();
     }
     try {
-        return DATA_DIR();
+        return brindle::data_dir();
     } catch (...) {
         return QDir(QDir::currentPath()).filePath(QStringLiteral("CData"));
     }
@@ -92,7 +92,7 @@ QString settings_file()
 
 SettingsRecord load_settings()
 {
-    SettingsRecord record = DEFAULT_SETTINGS();
+    SettingsRecord record = default_settings();
     const JsonLoadResult loaded = load_json_ex(settings_file(), Json());
     if (loaded.status == JsonLoadStatus::Ok && loaded.value.is_object()) {
         for (auto it = loaded.value.begin(); it != loaded.value.end(); ++it) {
@@ -100,9 +100,9 @@ SettingsRecord load_settings()
                 record[it.key()] = it.value();
         }
     }
-    if (!valid_choice(record["auto"], AUTO_MODE_KEYS()))
+    if (!valid_choice(record["auto"], auto_mode_keys()))
         record["auto"] = "monthly";
-    if (!valid_choice(record["source"], SOURCE_KEYS()))
+    if (!valid_choice(record["source"], source_keys()))
         record["source"] = "auto";
     return record;
 }

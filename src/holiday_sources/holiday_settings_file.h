@@ -17,7 +17,7 @@ using SettingsRecord = Json;
 inline constexpr const char* SETTINGS_FILE_NAME = "holiday_settings.json";
 
 // The seven keys with their defaults, in file order.
-const SettingsRecord& DEFAULT_SETTINGS();
+const SettingsRecord& default_settings();
 
 // Redirects the folder of the settings file (used as given, not created).
 // Until called, the program's data folder is used.

@@ -9,9 +9,9 @@
 
 namespace brindle {
 
-bool HAS_FERNET()
+bool has_fernet()
 {
-    return cloud::HAS_CRYPTO();
+    return cloud::has_crypto();
 }
 
 QByteArray _note_pbkdf2_key(const QString& password, const QByteArray& salt)
@@ -48,7 +48,7 @@ std::optional<QByteArray> note_field_to_bytes(const Json& note, const char* fiel
 
 std::optional<QString> _note_locked_plain(const Json& note, const QString& password)
 {
-    if (password.isEmpty() || !HAS_FERNET())
+    if (password.isEmpty() || !has_fernet())
         return std::nullopt;
     try {
         const auto salt = note_field_to_bytes(note, "salt");

@@ -16,7 +16,7 @@ inline constexpr int _PBKDF2_ITERS = 200000;
 inline constexpr const char* _NOTE_VERIFIER = "NOTE_VERIFIER_1";
 
 // Whether the token cipher is available (the cloud module's crypto flag).
-bool HAS_FERNET();
+bool has_fernet();
 
 QByteArray _note_pbkdf2_key(const QString& password, const QByteArray& salt);
 // The Fernet token (ASCII) of the text's UTF-8 bytes.

@@ -48,7 +48,7 @@ void write_lock_fields(Json& note, const QByteArray& salt, const LockTokens& tok
 
 bool NotepadManager::lock_note(qint64 nid, const QString& password)
 {
-    if (_load_error || !HAS_FERNET())
+    if (_load_error || !has_fernet())
         return false;
     const int index = index_of(nid);
     if (index < 0)
@@ -75,7 +75,7 @@ bool NotepadManager::lock_note(qint64 nid, const QString& password)
 
 std::optional<QByteArray> NotepadManager::verify_lock(qint64 nid, const QString& password) const
 {
-    if (!HAS_FERNET())
+    if (!has_fernet())
         return std::nullopt;
     for (const Json& note : notes) {
         if (note_id(note) != nid || !_note_is_locked(note))
@@ -96,7 +96,7 @@ std::optional<QByteArray> NotepadManager::verify_lock(qint64 nid, const QString&
 
 std::optional<QString> NotepadManager::decrypt_locked(qint64 nid, const QString& password) const
 {
-    if (!HAS_FERNET())
+    if (!has_fernet())
         return std::nullopt;
     const auto key = verify_lock(nid, password);
     if (!key)
@@ -116,7 +116,7 @@ std::optional<QString> NotepadManager::decrypt_locked(qint64 nid, const QString&
 
 bool NotepadManager::reencrypt_locked(qint64 nid, const QString& title, const QString& content, const QByteArray& key)
 {
-    if (_load_error || !HAS_FERNET())
+    if (_load_error || !has_fernet())
         return false;
     const int index = index_of(nid);
     if (index < 0)
@@ -138,7 +138,7 @@ bool NotepadManager::reencrypt_locked(qint64 nid, const QString& title, const QS
 
 bool NotepadManager::cancel_lock(qint64 nid, const QString& password)
 {
-    if (_load_error || !HAS_FERNET())
+    if (_load_error || !has_fernet())
         return false;
     const auto plain = decrypt_locked(nid, password);
     if (!plain)

@@ -61,7 +61,7 @@ QString shortest_double(double value)
 
 } // namespace
 
-const std::vector<NoteHeadAliases>& _NOTE_HEAD_ALIASES()
+const std::vector<NoteHeadAliases>& _note_head_aliases()
 {
     static const std::vector<NoteHeadAliases> table = {
         {"标题", {"标题", "题目", "主题", "name", "title"}},
@@ -93,7 +93,7 @@ QString _note_head_key(const XlsxValue& value)
     const QString t = workbook_trim_unicode(_note_cell_text(value)).toLower().remove(u' ');
     if (t.isEmpty())
         return {};
-    for (const NoteHeadAliases& entry : _NOTE_HEAD_ALIASES()) {
+    for (const NoteHeadAliases& entry : _note_head_aliases()) {
         if (t == zh(entry.key).toLower())
             return zh(entry.key);
         for (const char* alias : entry.texts) {

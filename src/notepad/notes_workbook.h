@@ -25,7 +25,7 @@ struct NoteHeadAliases {
     std::vector<const char*> texts;
 };
 // Header texts accepted per column, in the order they are tested.
-const std::vector<NoteHeadAliases>& _NOTE_HEAD_ALIASES();
+const std::vector<NoteHeadAliases>& _note_head_aliases();
 
 struct NotesExportResult {
     int exported = 0;

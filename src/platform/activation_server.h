@@ -16,6 +16,7 @@ namespace brindle {
 
 class ActivationServer : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ActivationServer)
 public:
     // Removes a socket left by a crashed run, then listens. Returns null when
     // listening fails (the program then runs without activation).

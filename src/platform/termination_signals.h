@@ -11,6 +11,7 @@ namespace brindle {
 
 class TerminationSignals : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TerminationSignals)
 public:
     // Installs the signal handlers (once per process) without needing the
     // event loop: a signal from now on is kept until install() delivers it,

@@ -15,6 +15,7 @@ namespace brindle {
 
 class X11EventConnection : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(X11EventConnection)
 public:
     using Handler = std::function<void(union _XEvent& event)>;
 

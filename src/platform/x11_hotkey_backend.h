@@ -20,6 +20,7 @@ class X11EventConnection;
 
 class X11HotkeyBackend final : public QObject, public HotkeyBackend {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(X11HotkeyBackend)
 public:
     explicit X11HotkeyBackend(const QByteArray& display_name = {}, QObject* parent = nullptr);
     ~X11HotkeyBackend() override;

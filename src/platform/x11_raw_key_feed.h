@@ -16,6 +16,7 @@ class X11EventConnection;
 
 class X11RawKeyFeed final : public QObject, public RawKeyFeed {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(X11RawKeyFeed)
 public:
     explicit X11RawKeyFeed(const QByteArray& display_name = {}, QObject* parent = nullptr);
     ~X11RawKeyFeed() override;

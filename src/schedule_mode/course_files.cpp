@@ -48,7 +48,7 @@ void walk_folder(const fs::path& folder, const QString& prefix, QStringList& fou
             continue;  // a link to a folder is neither entered nor a file
         if (entry.is_directory(kind_ec))
             subfolders.emplace_back(_sort_name(name), entry.path());
-        else if (has_extension_in(name, COURSE_EXTS()))
+        else if (has_extension_in(name, course_exts()))
             found << prefix + name;
     }
     std::stable_sort(subfolders.begin(), subfolders.end(),
@@ -160,7 +160,7 @@ QStringList list_music_files()
         return {};
     std::vector<std::pair<NaturalKey, QString>> names;
     for (const QString& name : folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-        if (course_files_detail::has_extension_in(name, AUDIO_EXTS()))
+        if (course_files_detail::has_extension_in(name, audio_exts()))
             names.emplace_back(_sort_name(name), name);
     }
     std::stable_sort(names.begin(), names.end(),
@@ -173,9 +173,9 @@ QStringList list_music_files()
 
 ModeConstraints mode_constraints(const QString& play_mode)
 {
-    if (play_mode == PLAY_MODES()[0])
+    if (play_mode == play_modes()[0])
         return {false, false, QStringLiteral("循环天数 / 循环次数不可用")};
-    if (play_mode == PLAY_MODES()[1])
+    if (play_mode == play_modes()[1])
         return {true, true, QStringLiteral("循环天数、循环次数至少设置 1 个；都设置时达到任一项即结束循环")};
     return {true, false, QStringLiteral("一天内顺序循环播放列表；播放次数不可用")};
 }

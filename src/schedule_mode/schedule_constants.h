@@ -16,17 +16,17 @@ inline constexpr const char* PRE_START_RING_KEY = "pre_start_ring";
 inline constexpr const char* PRE_END_RING_KEY = "pre_end_ring";
 
 // Index = weekday key: 0 = Monday … 6 = Sunday.
-const QStringList& WEEKDAYS();
+const QStringList& weekdays();
 // The first mode is the default.
-const QStringList& PLAY_MODES();
-const QStringList& FIRST_COL_CHOICES();
+const QStringList& play_modes();
+const QStringList& first_col_choices();
 
 // Lower case, with the dot.
-const std::set<std::string>& AUDIO_EXTS();
-const std::set<std::string>& VIDEO_EXTS();
-const std::set<std::string>& COURSE_EXTS();
+const std::set<std::string>& audio_exts();
+const std::set<std::string>& video_exts();
+const std::set<std::string>& course_exts();
 
 // The sixteen titles of the settings dialog's course table.
-QStringList COLUMN_TITLES(const QString& first);
+QStringList column_titles(const QString& first);
 
 } // namespace brindle::schedule_mode

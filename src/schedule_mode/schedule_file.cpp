@@ -64,8 +64,8 @@ ScheduleRow normalized_row(const Json& stored)
         row["progress"]["file"] = progress.value("file", Json(""));
         row["progress"]["pos"] = progress.value("pos", Json(""));
     }
-    if (!is_text_in(row["play_mode"], PLAY_MODES()))
-        row["play_mode"] = PLAY_MODES().first().toStdString();
+    if (!is_text_in(row["play_mode"], play_modes()))
+        row["play_mode"] = play_modes().first().toStdString();
     return row;
 }
 
@@ -87,7 +87,7 @@ bool json_is_empty(const Json& value)
 QString data_dir()
 {
     try {
-        const QString dir = DATA_DIR();
+        const QString dir = brindle::data_dir();
         if (!dir.isEmpty())
             return dir;
     } catch (const std::exception&) {
@@ -121,7 +121,7 @@ ScheduleRow new_row()
     row["course_dir"] = "";
     row["start_file"] = "";
     row["progress"] = Json{{"file", ""}, {"pos", ""}};
-    row["play_mode"] = PLAY_MODES().first().toStdString();
+    row["play_mode"] = play_modes().first().toStdString();
     row["loop_days"] = 0;
     row["loop_count"] = 0;
     return row;
@@ -133,7 +133,7 @@ ScheduleConfig default_config()
     static const ScheduleConfig made = [] {
         ScheduleConfig cfg = Json::object();
         cfg["version"] = 1;
-        cfg["first_col"] = FIRST_COL_CHOICES().first().toStdString();
+        cfg["first_col"] = first_col_choices().first().toStdString();
         Json rows = Json::array();
         for (int i = 0; i < DEFAULT_ROWS; ++i)
             rows.push_back(new_row());
@@ -160,8 +160,8 @@ ScheduleConfig _normalize(const Json& cfg)
             result[key] = *it;
     }
     result["reminder_seconds"] = clamp_reminder_seconds(result["reminder_seconds"]);
-    if (!schedule_file_detail::is_text_in(result["first_col"], FIRST_COL_CHOICES()))
-        result["first_col"] = FIRST_COL_CHOICES().first().toStdString();
+    if (!schedule_file_detail::is_text_in(result["first_col"], first_col_choices()))
+        result["first_col"] = first_col_choices().first().toStdString();
 
     static const Json no_rows = Json::array();
     Json rows = Json::array();

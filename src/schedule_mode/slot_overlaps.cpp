@@ -66,7 +66,7 @@ QStringList find_overlaps(const ScheduleConfig& cfg)
                 const DayEntry& a = entries[i];
                 const DayEntry& b = entries[j];
                 messages << QStringLiteral("%1：「%2」%3-%4 与「%5」%6-%7 重叠")
-                                .arg(WEEKDAYS()[day], a.label, a.start_text, a.end_text, b.label, b.start_text,
+                                .arg(weekdays()[day], a.label, a.start_text, a.end_text, b.label, b.start_text,
                                      b.end_text);
             }
         }

@@ -156,7 +156,7 @@ QString course_path(const ScheduleRow& row, const QString& file_rel, CoursePathF
 bool is_video(const QString& file_rel)
 {
     const QString ext = schedule_mode::file_extension(course_base_name(file_rel));
-    return !ext.isEmpty() && schedule_mode::VIDEO_EXTS().count(ext.toStdString()) > 0;
+    return !ext.isEmpty() && schedule_mode::video_exts().count(ext.toStdString()) > 0;
 }
 
 } // namespace brindle::schedule_player

@@ -15,13 +15,13 @@ namespace schedule_engine_slots_detail {
 
 const QString& multi_loop_mode()
 {
-    static const QString mode = schedule_mode::PLAY_MODES().at(2);
+    static const QString mode = schedule_mode::play_modes().at(2);
     return mode;
 }
 
 const QString& single_loop_mode()
 {
-    static const QString mode = schedule_mode::PLAY_MODES().at(1);
+    static const QString mode = schedule_mode::play_modes().at(1);
     return mode;
 }
 

@@ -149,13 +149,13 @@ void ScheduleEngine::_on_track_end(const ScheduleRow& row, RowRuntime& rt, bool 
 {
     QString mode = row_text(row, "play_mode");
     if (mode.isEmpty())
-        mode = schedule_mode::PLAY_MODES().first();
+        mode = schedule_mode::play_modes().first();
     if (rt.files.isEmpty()) {
         _close_track(rt);
         status(schedule_engine_tracks_detail::kNoFilesText);
         return;
     }
-    if (mode == schedule_mode::PLAY_MODES().at(1) && !user_closed) {
+    if (mode == schedule_mode::play_modes().at(1) && !user_closed) {
         rt.rounds += 1;
         if (schedule_mode::loop_finished(row, rt.played_dates.size(), rt.rounds)) {
             rt.rounds = 0;
@@ -184,7 +184,7 @@ void ScheduleEngine::_play_next_track(const ScheduleRow& row, RowRuntime& rt, bo
     const QString name = row_text(row, "name");
 
     if (next >= end) {
-        if (row_text(row, "play_mode") != schedule_mode::PLAY_MODES().at(2)) {
+        if (row_text(row, "play_mode") != schedule_mode::play_modes().at(2)) {
             _close_track(rt);
             status(QStringLiteral("课表：%1 播放列表已结束，播放器已关闭（%2）")
                        .arg(name, course_base_name(rt.file_at(rt.cur))));

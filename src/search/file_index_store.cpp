@@ -37,8 +37,8 @@ double now_seconds()
 FileIndexStore::FileIndexStore()
     : open_files_(std::make_shared<OpenFiles>()), background_(std::make_shared<StoreBackground>())
 {
-    migrate_legacy_index(FILE_INDEX_DIR());
-    QDir().mkpath(FILE_INDEX_DIR());
+    migrate_legacy_index(file_index_dir());
+    QDir().mkpath(file_index_dir());
 }
 
 FileIndexStore::~FileIndexStore()

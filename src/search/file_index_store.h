@@ -121,10 +121,9 @@ public:
                                   const DirChildren& children, const std::optional<QString>& sig = std::nullopt,
                                   bool commit = true);
     static QStringList delete_subtree(SqliteConnection& conn, qint64 root_id, const QString& dirpath);
-    DirSyncResult refresh_dir(const QString& root, const QString& path);
-    // The GUI thread's forms of refresh_dir and update_file_record: they wait
-    // at most `wait_ms` for a worker's write lock and then give up (no value /
-    // false) without writing, so the window never stalls behind a build.
+    // The GUI thread's folder refresh and its form of update_file_record: they
+    // wait at most `wait_ms` for a worker's write lock and then give up (no
+    // value / false) without writing, so the window never stalls behind a build.
     std::optional<DirSyncResult> refresh_dir_bounded(const QString& root, const QString& path, int wait_ms);
     bool update_file_record_bounded(const QString& root, const QString& name, qint64 size, double mtime, bool is_dir,
                                     const QString& dirname, int wait_ms);

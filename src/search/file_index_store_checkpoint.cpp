@@ -126,7 +126,7 @@ int FileIndexStore::checkpoint_all(bool truncate)
             if (!m.partition.isEmpty())
                 files.insert(_db_path(m.partition));
     }
-    const QDir dir(FILE_INDEX_DIR());
+    const QDir dir(file_index_dir());
     for (const QString& f : dir.entryList(QDir::Files))
         if (f.startsWith(QLatin1String("fs_")) && f.endsWith(QLatin1String(".db")))
             files.insert(dir.filePath(f));

@@ -72,7 +72,7 @@ void FileIndexStore::clear()
         meta_.clear();
     }
     mt_conns_.clear();
-    const QDir dir(FILE_INDEX_DIR());
+    const QDir dir(file_index_dir());
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QString& name : names) {
         if (!name.startsWith(QLatin1String("fs_")))

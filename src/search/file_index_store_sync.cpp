@@ -178,28 +178,4 @@ QStringList FileIndexStore::delete_subtree(SqliteConnection& conn, qint64 root_i
     return paths;
 }
 
-DirSyncResult FileIndexStore::refresh_dir(const QString& root, const QString& path)
-{
-    SqliteConnection& conn = _mt_conn(_partition(root));
-    try {
-        const qint64 rid = _ensure_root(conn, root);
-        const DirChildren children = scan_dir(path, show_all_of(root));
-        try {
-            return sync_dir(conn, rid, path, children, dir_sig(children));
-        } catch (...) {
-            try {
-                conn.rollback();
-            } catch (...) {
-            }
-            return {};
-        }
-    } catch (...) {
-        try {
-            conn.rollback();
-        } catch (...) {
-        }
-        throw;
-    }
-}
-
 } // namespace brindle

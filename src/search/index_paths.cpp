@@ -70,7 +70,7 @@ QString index_db_path(const QString& partition)
         else
             safe += QStringLiteral("-%1").arg(quint8(byte), 2, 16, QLatin1Char('0'));
     }
-    return FILE_INDEX_DIR() + QStringLiteral("/fs_") + safe + QStringLiteral(".db");
+    return file_index_dir() + QStringLiteral("/fs_") + safe + QStringLiteral(".db");
 }
 
 } // namespace brindle

@@ -12,7 +12,7 @@ QString index_root_key(const QString& root);
 // separators when it is not absolute.
 QString index_normal_path(const QString& path);
 QString index_partition(const QString& root);
-// FILE_INDEX_DIR + "fs_" + the partition spelled for a file name + ".db",
+// file_index_dir() + "fs_" + the partition spelled for a file name + ".db",
 // one file per partition: letters and digits as they are, separators as
 // "_"; a partition holding any other character spells that as "-" and its
 // UTF-8 bytes in hex.

@@ -8,6 +8,7 @@
 namespace brindle {
 
 class AppearanceTab : public QWidget {
+    Q_DISABLE_COPY_MOVE(AppearanceTab)
 public:
     explicit AppearanceTab(const StyleDialogContext& ctx);
 

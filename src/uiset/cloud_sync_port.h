@@ -1,13 +1,11 @@
 #pragma once
 // The encrypted cloud synchronisation of one data set, as the style settings
-// reach it. Until the cloud interface exists the null form answers every
-// request with a "not available" message.
+// reach it. The window hands each request to its own sync of a data set,
+// which tells the user when the cloud module is not loaded.
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-
-class QWidget;
 
 namespace brindle {
 
@@ -17,16 +15,6 @@ public:
     // `mode` "upload" or "download"; returns at once, reporting to the user itself.
     virtual void _cloud_sync(const QString& mode, const QString& module, const QStringList& file_paths,
                              std::function<void()> reload_fn) = 0;
-};
-
-class NullCloudSync final : public CloudSyncPort {
-public:
-    explicit NullCloudSync(std::function<QWidget*()> parent) : parent_(std::move(parent)) {}
-    void _cloud_sync(const QString& mode, const QString& module, const QStringList& file_paths,
-                     std::function<void()> reload_fn) override;
-
-private:
-    std::function<QWidget*()> parent_;
 };
 
 // Hands every request to the window's sync of a data set.

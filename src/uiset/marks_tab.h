@@ -10,6 +10,7 @@ class QLabel;
 namespace brindle {
 
 class MarksTab : public QWidget {
+    Q_DISABLE_COPY_MOVE(MarksTab)
 public:
     explicit MarksTab(const StyleDialogContext& ctx);
 

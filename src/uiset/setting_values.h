@@ -3,6 +3,7 @@
 // may hold a number, a text or anything a download put there; these rules
 // decide which forms count.
 #include "Calendar/core/json_io.h"
+#include "Calendar/core/json_values.h"
 
 #include <QColor>
 #include <QString>
@@ -11,12 +12,7 @@
 
 namespace brindle {
 
-// A whole number the loose way: integers as they are, other numbers
-// truncated, true/false as 1/0, a text only when it spells an integer
-// (blanks around it allowed). nullopt for anything else.
-std::optional<long long> loose_int(const Json& value);
-
-// loose_int, or throws std::runtime_error naming `key`.
+// loose_int (Calendar/core/json_values.h), or throws std::runtime_error naming `key`.
 long long int_value(const Json& value, const char* key);
 
 // Only a stored integer (or true/false) counts; a text or fraction throws

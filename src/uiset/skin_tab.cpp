@@ -94,8 +94,8 @@ void SkinTab::on_skin_selected(QListWidgetItem* item)
     if (!item)
         return;
     const std::string name = item->text().toStdString();
-    const Json& skins = SKINS();
-    const Json skin = skins.contains(name) ? skins[name] : Json::object();
+    const Json& table = skins();
+    const Json skin = table.contains(name) ? table[name] : Json::object();
     const QString stored = skin.contains("window_bg_color") ? json_text(skin["window_bg_color"]) : QString();
     const QString bg = skin.contains("window_bg_color") ? stored : QStringLiteral("#f0f0f0");
     preview_label_->setText(item->text() + QLatin1Char('\n') + stored);
@@ -136,8 +136,8 @@ void SkinTab::save_current_as_skin()
             ZhMessageBox::warning(name_dialog, QStringLiteral("错误"), QStringLiteral("皮肤名称不能为空"));
             return;
         }
-        Json& skins = SKINS();
-        if (skins.contains(name.toStdString())) {
+        Json& table = skins();
+        if (table.contains(name.toStdString())) {
             const int answer = ZhMessageBox::question(name_dialog, QStringLiteral("确认"),
                                                       QStringLiteral("皮肤 '") + name + QStringLiteral("' 已存在，是否覆盖？"));
             if (answer != QMessageBox::Yes)
@@ -147,7 +147,7 @@ void SkinTab::save_current_as_skin()
         Json new_skin = Json::object();
         for (const char* key : kUserSkinKeys)
             new_skin[key] = cfg.get(key);
-        skins[name.toStdString()] = std::move(new_skin);
+        table[name.toStdString()] = std::move(new_skin);
         cfg.data["current_skin"] = name.toStdString();
         cfg.save();
         fill_skin_list(name);

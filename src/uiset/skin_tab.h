@@ -12,6 +12,7 @@ class QListWidgetItem;
 namespace brindle {
 
 class SkinTab : public QWidget {
+    Q_DISABLE_COPY_MOVE(SkinTab)
 public:
     explicit SkinTab(const StyleDialogContext& ctx);
 

@@ -73,7 +73,7 @@ void SystemTab::settings_reload(UiSet& ui, UiSetHost& host)
 
 QStringList SystemTab::settings_files()
 {
-    return {CONFIG_FILE(), WINDOW_CONFIG_FILE(), FILE_SEARCH_SETTINGS_FILE(), FILE_MANAGE_SETTINGS_FILE()};
+    return {config_file(), window_config_file(), file_search_settings_file(), file_manage_settings_file()};
 }
 
 SystemTab::SystemTab(const StyleDialogContext& ctx) : ctx_(ctx)
@@ -356,7 +356,7 @@ QString SystemTab::_current_icon_abs() const
         return QString();
     if (QFileInfo(stored).isAbsolute())
         return stored;
-    return QFileInfo(QDir(DATA_DIR()).filePath(stored)).absoluteFilePath();
+    return QFileInfo(QDir(data_dir()).filePath(stored)).absoluteFilePath();
 }
 
 void SystemTab::_fill_icon_combo()

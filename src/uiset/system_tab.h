@@ -16,6 +16,7 @@ class QPushButton;
 namespace brindle {
 
 class SystemTab : public QWidget {
+    Q_DISABLE_COPY_MOVE(SystemTab)
 public:
     explicit SystemTab(const StyleDialogContext& ctx);
 

@@ -8,6 +8,7 @@
 namespace brindle {
 
 class TextTab : public QWidget {
+    Q_DISABLE_COPY_MOVE(TextTab)
 public:
     explicit TextTab(const StyleDialogContext& ctx);
 

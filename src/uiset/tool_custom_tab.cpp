@@ -38,7 +38,7 @@ ToolCustomTab::ToolCustomTab(const StyleDialogContext& ctx) : ctx_(ctx)
     set_widget_style_sheet(hint, QStringLiteral("color: %1; font-size: %2px;").arg(th.at("text")).arg(_spx(14)));
     layout->addWidget(hint);
 
-    const auto& rows = TOOL_CUSTOMIZE();
+    const auto& rows = tool_customize();
     tool_table_ = new QTableWidget(static_cast<int>(rows.size()), 3);
     tool_table_->setObjectName(QStringLiteral("tool_table"));
     tool_table_->setHorizontalHeaderLabels({QStringLiteral("工具名称"), QStringLiteral("自定义名称"), QStringLiteral("是否订制")});
@@ -98,7 +98,7 @@ void ToolCustomTab::_commit_tool_cfg()
 {
     Json enabled = Json::object();
     Json names = Json::object();
-    const auto& rows = TOOL_CUSTOMIZE();
+    const auto& rows = tool_customize();
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const std::string key = rows[r].bname.toStdString();
         auto* combo = qobject_cast<QComboBox*>(tool_table_->cellWidget(r, 2));

@@ -10,6 +10,7 @@ class QTableWidget;
 namespace brindle {
 
 class ToolCustomTab : public QWidget {
+    Q_DISABLE_COPY_MOVE(ToolCustomTab)
 public:
     explicit ToolCustomTab(const StyleDialogContext& ctx);
 

@@ -2,7 +2,7 @@
 
 namespace brindle {
 
-const std::array<ToolCustomizeRow, 7>& TOOL_CUSTOMIZE()
+const std::array<ToolCustomizeRow, 7>& tool_customize()
 {
     static const std::array<ToolCustomizeRow, 7> rows = {{
         {QStringLiteral("Korvane日历"), QStringLiteral("Korvane日历"), -1, true},
@@ -16,7 +16,7 @@ const std::array<ToolCustomizeRow, 7>& TOOL_CUSTOMIZE()
     return rows;
 }
 
-QStringList _LEGACY_TOOL_KEYS(const QString& bname)
+QStringList _legacy_tool_keys(const QString& bname)
 {
     if (bname == QStringLiteral("Korvane日历"))
         return {QStringLiteral("Korvane"), QStringLiteral("Brindle日历")};

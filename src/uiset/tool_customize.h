@@ -16,10 +16,10 @@ struct ToolCustomizeRow {
     bool locked;
 };
 
-const std::array<ToolCustomizeRow, 7>& TOOL_CUSTOMIZE();
+const std::array<ToolCustomizeRow, 7>& tool_customize();
 
 // Older keys under which saved settings may still hold a tool's custom
 // name, tried in order after the current key (only the calendar has any).
-QStringList _LEGACY_TOOL_KEYS(const QString& bname);
+QStringList _legacy_tool_keys(const QString& bname);
 
 } // namespace brindle

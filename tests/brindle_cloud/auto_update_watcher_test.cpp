@@ -221,7 +221,7 @@ TEST_F(AutoUpdateWatcherTest, ANewerVersionIsDownloadedVerifiedAndAnnounced)
     states->clear();
     fire_and_settle();
 
-    const QString path = QDir(AUTO_UPDATE_DIR()).filePath(QStringLiteral("installer-v1.0.3.exe"));
+    const QString path = QDir(auto_update_dir()).filePath(QStringLiteral("installer-v1.0.3.exe"));
     EXPECT_EQ(state_texts(), QStringList{QStringLiteral("自动更新：1.0.3 已下载完成，等待安装")});
     ASSERT_EQ(ready->count(), 1);
     EXPECT_EQ(ready->at(0).at(0).toString(), path);
@@ -280,12 +280,12 @@ TEST_F(AutoUpdateWatcherTest, AFailingResultHandlerStillArmsTheNextCheck)
 TEST_F(AutoUpdateWatcherTest, SwitchAndCloudClientAreConsultedAtEveryTimeOut)
 {
     watcher->start();
-    override_components_for_test(false, true, true);
+    set_component_presence(false, true, true);
     fire_and_settle();
     EXPECT_EQ(ver_latest_requests(), 0);
     EXPECT_TRUE(state_texts().isEmpty());
     EXPECT_EQ(watcher->armed_interval_ms(), kSixHoursMs);
-    restore_components_for_test();
+    restore_component_presence();
 
     set_auto_update_enabled(false);
     watcher->_on_timer();
@@ -305,10 +305,10 @@ TEST_F(AutoUpdateWatcherTest, SwitchAndCloudClientAreConsultedAtEveryTimeOut)
 
 TEST_F(AutoUpdateWatcherTest, AnInstallerLeftFromAnEarlierRunIsOfferedUnlessAlreadyPrompted)
 {
-    QDir().mkpath(AUTO_UPDATE_DIR());
-    const QString path = QDir(AUTO_UPDATE_DIR()).filePath(QStringLiteral("installer-v1.0.3.exe"));
+    QDir().mkpath(auto_update_dir());
+    const QString path = QDir(auto_update_dir()).filePath(QStringLiteral("installer-v1.0.3.exe"));
     test::write_bytes(path, "x");
-    test::write_bytes(QDir(AUTO_UPDATE_DIR()).filePath(QStringLiteral("installer-v1.0.1.exe")), "x");
+    test::write_bytes(QDir(auto_update_dir()).filePath(QStringLiteral("installer-v1.0.1.exe")), "x");
 
     for (const QString& prompted : {QString(), QStringLiteral("1.0.1"), QStringLiteral("1.0.3")}) {
         set_prompted_version(prompted);

@@ -25,17 +25,17 @@ void CloudFixture::SetUp()
 {
     ASSERT_TRUE(user_home.isValid());
     cloud::set_seal_master_key_path_override(master_key_path());
-    cloud::restore_components_for_test();
-    cloud::_reset_crypto_box_for_test();
-    cloud::_clear_token_state_for_test();
+    cloud::restore_component_presence();
+    cloud::reset_crypto_box();
+    cloud::forget_token_state();
     cloud::load_cloud_module();
 }
 
 void CloudFixture::TearDown()
 {
-    cloud::_reset_crypto_box_for_test();
-    cloud::_clear_token_state_for_test();
-    cloud::restore_components_for_test();
+    cloud::reset_crypto_box();
+    cloud::forget_token_state();
+    cloud::restore_component_presence();
     cloud::set_seal_master_key_path_override(QString());
 }
 

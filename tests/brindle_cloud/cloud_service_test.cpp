@@ -155,11 +155,11 @@ TEST_F(CloudServiceTest, UploadThenDownloadEveryDataSet)
 {
     register_member("alice", "password1");
     const std::vector<std::pair<QString, QStringList>> sets = {
-        {"tasks", {TASKS_FILE()}},
-        {"reminders", {REMINDERS_FILE()}},
-        {"festivals", {CUSTOM_FESTIVALS_FILE()}},
-        {"notepad", {NOTEPAD_FILE()}},
-        {"settings", {CONFIG_FILE(), WINDOW_CONFIG_FILE(), FILE_SEARCH_SETTINGS_FILE(), FILE_MANAGE_SETTINGS_FILE()}},
+        {"tasks", {tasks_file()}},
+        {"reminders", {reminders_file()}},
+        {"festivals", {custom_festivals_file()}},
+        {"notepad", {notepad_file()}},
+        {"settings", {config_file(), window_config_file(), file_search_settings_file(), file_manage_settings_file()}},
     };
     std::map<QString, QByteArray> originals;
     int n = 0;
@@ -203,14 +203,14 @@ TEST_F(CloudServiceTest, UploadThenDownloadEveryDataSet)
     EXPECT_EQ(cloud_delete("notepad"), 1);
     EXPECT_EQ(cloud_delete("notepad"), 0);
     EXPECT_EQ(cloud_module_size("notepad"), 0);
-    EXPECT_EQ(error_of([] { cloud_download("notepad", {NOTEPAD_FILE()}); }), "云端没有该模块的数据，请先上传。");
+    EXPECT_EQ(error_of([] { cloud_download("notepad", {notepad_file()}); }), "云端没有该模块的数据，请先上传。");
 }
 
 TEST_F(CloudServiceTest, StoredPayloadIsNestedBase64OfACompressedFernetToken)
 {
     register_member("alice", "password1");
-    write_bytes(TASKS_FILE(), "[{\"title\": \"买菜\"}]");
-    cloud_upload("tasks", {TASKS_FILE(), data_file("missing.json")});
+    write_bytes(tasks_file(), "[{\"title\": \"买菜\"}]");
+    cloud_upload("tasks", {tasks_file(), data_file("missing.json")});
     const QByteArray payload = QByteArray::fromStdString(service.stored_payload("alice", "tasks"));
     const QByteArray key = *cloud::crypto_box().account_key();
     // An independent reading: std base64 → Fernet → zstd frame → bundle JSON.
@@ -241,27 +241,27 @@ TEST_F(CloudServiceTest, BundleEdgeCases)
     write_bytes(data_file("a/config.json"), "first!");
     write_bytes(data_file("b/config.json"), "second");
     EXPECT_EQ(cloud_upload("settings", {data_file("a/config.json"), data_file("b/config.json")}), 12);
-    write_bytes(CONFIG_FILE(), "local");
+    write_bytes(config_file(), "local");
     write_bytes(data_file("untouched.json"), "keep");
-    const auto entries = cloud_download("settings", {CONFIG_FILE(), data_file("untouched.json")});
+    const auto entries = cloud_download("settings", {config_file(), data_file("untouched.json")});
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(read_bytes(CONFIG_FILE()), QByteArray("second"));
+    EXPECT_EQ(read_bytes(config_file()), QByteArray("second"));
     EXPECT_EQ(read_bytes(data_file("untouched.json")), QByteArray("keep"));
 
     // A copy stored by a client without compression still downloads.
-    override_components_for_test(true, true, false);
-    write_bytes(TASKS_FILE(), "[1]");
-    cloud_upload("tasks", {TASKS_FILE()});
-    restore_components_for_test();
-    write_bytes(TASKS_FILE(), "[2]");
-    cloud_download("tasks", {TASKS_FILE()});
-    EXPECT_EQ(read_bytes(TASKS_FILE()), QByteArray("[1]"));
+    set_component_presence(true, true, false);
+    write_bytes(tasks_file(), "[1]");
+    cloud_upload("tasks", {tasks_file()});
+    restore_component_presence();
+    write_bytes(tasks_file(), "[2]");
+    cloud_download("tasks", {tasks_file()});
+    EXPECT_EQ(read_bytes(tasks_file()), QByteArray("[1]"));
 
     service.fail_action("sync_put", "no_token", 401);
-    EXPECT_EQ(error_of([&] { cloud_upload("tasks", {TASKS_FILE()}); }),
+    EXPECT_EQ(error_of([&] { cloud_upload("tasks", {tasks_file()}); }),
               "上传到云端失败：尚未登录（或登录已失效），请重新登录后再试。");
     service.fail_action("sync_get", "backend_error", 500);
-    EXPECT_EQ(error_of([&] { cloud_download("tasks", {TASKS_FILE()}); }), "从云端下载失败：服务端处理失败，请稍后再试。");
+    EXPECT_EQ(error_of([&] { cloud_download("tasks", {tasks_file()}); }), "从云端下载失败：服务端处理失败，请稍后再试。");
     service.fail_action("sync_del", "no_token", 401);
     EXPECT_EQ(error_of([] { cloud_delete("tasks"); }), "删除云端数据失败：尚未登录（或登录已失效），请重新登录后再试。");
     service.fail_action("sync_list", "backend_error");
@@ -273,15 +273,15 @@ TEST_F(CloudServiceTest, BundleEdgeCases)
 TEST_F(CloudServiceTest, AnotherAccountsCopyDoesNotOpen)
 {
     register_member("alice", "password1");
-    write_bytes(TASKS_FILE(), "[\"alice\"]");
-    cloud_upload("tasks", {TASKS_FILE()});
+    write_bytes(tasks_file(), "[\"alice\"]");
+    cloud_upload("tasks", {tasks_file()});
     const std::string payload = service.stored_payload("alice", "tasks");
     logout();
     register_member("bob", "password1");
     cloud_api::call("sync_put", Json{{"module", "tasks"}, {"payload_b64", payload}});
-    write_bytes(TASKS_FILE(), "[\"bob\"]");
-    EXPECT_EQ(error_of([] { cloud_download("tasks", {TASKS_FILE()}); }), kCryptoDecryptFailed);
-    EXPECT_EQ(read_bytes(TASKS_FILE()), QByteArray("[\"bob\"]"));
+    write_bytes(tasks_file(), "[\"bob\"]");
+    EXPECT_EQ(error_of([] { cloud_download("tasks", {tasks_file()}); }), kCryptoDecryptFailed);
+    EXPECT_EQ(read_bytes(tasks_file()), QByteArray("[\"bob\"]"));
 }
 
 TEST_F(CloudServiceTest, ConnectionTest)
@@ -289,7 +289,7 @@ TEST_F(CloudServiceTest, ConnectionTest)
     EXPECT_EQ(cloud_test_connection(), std::make_pair(true, QStringLiteral("连接成功（账号 ID ?）")));
     register_member("alice", "password1");
     EXPECT_EQ(cloud_test_connection(), std::make_pair(true, QStringLiteral("连接成功（账号 ID 42）")));
-    override_components_for_test(false, true, true);
+    set_component_presence(false, true, true);
     EXPECT_EQ(cloud_test_connection(), std::make_pair(false, QStringLiteral("缺少 cloud_api 模块")));
 }
 

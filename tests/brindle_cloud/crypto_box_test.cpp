@@ -125,7 +125,7 @@ TEST_F(CryptoBoxTest, TheBoxIsTheProgramsProviderAndNeedsTheLibrary)
     EXPECT_EQ(&port, static_cast<CryptoBoxPort*>(&cloud::crypto_box()));
     EXPECT_EQ(port.decrypt(port.encrypt("notes")), "notes");
 
-    override_components_for_test(true, false, true);
+    set_component_presence(true, false, true);
     EXPECT_EQ(error_of([&] { port.encrypt("x"); }), kCryptoMissingLibrary);
     EXPECT_EQ(error_of([&] { port.decrypt("x"); }), kCryptoMissingLibrary);
 }

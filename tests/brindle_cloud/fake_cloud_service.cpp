@@ -39,12 +39,12 @@ FakeCloudService::FakeCloudService()
     : server_(testnet::trusted_test_pki().valid.cert, testnet::trusted_test_pki().valid.key)
 {
     server_.set_handler([this](const testnet::TestRequest& request) { return handle(request); });
-    cloud_api::_set_cloud_api_url_for_test(url());
+    cloud_api::set_cloud_api_url(url());
 }
 
 FakeCloudService::~FakeCloudService()
 {
-    cloud_api::_set_cloud_api_url_for_test({});
+    cloud_api::set_cloud_api_url({});
     server_.stop();
 }
 

@@ -70,11 +70,11 @@ protected:
     }
     static void write_bytes_in_updates(const QString& name, const QByteArray& bytes)
     {
-        QDir().mkpath(AUTO_UPDATE_DIR());
-        test::write_bytes(QDir(AUTO_UPDATE_DIR()).filePath(name), bytes);
+        QDir().mkpath(auto_update_dir());
+        test::write_bytes(QDir(auto_update_dir()).filePath(name), bytes);
     }
     QString url(const char* path = "/files/setup.exe") const { return QString::fromStdString(server->url(path)); }
-    QString installer(const QString& ver) const { return QDir(AUTO_UPDATE_DIR()).filePath(installer_file_name(ver)); }
+    QString installer(const QString& ver) const { return QDir(auto_update_dir()).filePath(installer_file_name(ver)); }
     FileState state_of(const QString& ver) const
     {
         const QString path = installer(ver);
@@ -161,7 +161,7 @@ TEST_F(InstallerDownloadTest, RefusalsComeBeforeAnyFolderOrConnection)
         }
     }
     EXPECT_EQ(server->request_count(), 0);
-    EXPECT_FALSE(QFileInfo::exists(AUTO_UPDATE_DIR()));
+    EXPECT_FALSE(QFileInfo::exists(auto_update_dir()));
 }
 
 TEST_F(InstallerDownloadTest, FailedChecksLeaveTheirFileState)
@@ -276,7 +276,7 @@ TEST_F(InstallerDownloadTest, AnInstallerStartedAfterDownloadRuns)
 
     EXPECT_FALSE(install_downloaded_update(data_file(QStringLiteral("missing.exe"))));
     write_bytes_in_updates(QStringLiteral("installer-v1.0.5.sh"), script);
-    EXPECT_FALSE(install_downloaded_update(QDir(AUTO_UPDATE_DIR()).filePath(QStringLiteral("installer-v1.0.5.sh"))));
+    EXPECT_FALSE(install_downloaded_update(QDir(auto_update_dir()).filePath(QStringLiteral("installer-v1.0.5.sh"))));
     EXPECT_FALSE(install_downloaded_update(QString()));
 }
 

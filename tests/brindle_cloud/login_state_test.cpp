@@ -92,10 +92,10 @@ TEST_F(LoginStateTest, StatusTextFollowsComponents)
 {
     EXPECT_TRUE(cloud_available());
     EXPECT_EQ(cloud_status_text(), QStringLiteral("云端依赖就绪"));
-    override_components_for_test(false, true, true);
+    set_component_presence(false, true, true);
     EXPECT_FALSE(cloud_available());
     EXPECT_EQ(cloud_status_text(), QStringLiteral("缺少 cloud_api（云服务模块缺失）"));
-    override_components_for_test(true, false, true);
+    set_component_presence(true, false, true);
     EXPECT_FALSE(cloud_available());
     EXPECT_TRUE(cloud_status_text().contains(QStringLiteral("加密")));
 }
@@ -201,12 +201,12 @@ TEST_F(LoginStateTest, LoadingSetsUpWithoutTouchingFiles)
     const QStringList before = QDir(data.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     load_cloud_module();
     EXPECT_EQ(QDir(data.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
-    EXPECT_FALSE(QFile::exists(AUTO_UPDATE_DIR()));
-    EXPECT_EQ(CLOUD_MODULE_NAMES().size(), 5u);
+    EXPECT_FALSE(QFile::exists(auto_update_dir()));
+    EXPECT_EQ(cloud_module_names().size(), 5u);
     EXPECT_EQ(cloud_module_name("festivals"), QStringLiteral("自定义节日"));
     EXPECT_EQ(cloud_module_name("other"), QStringLiteral("other"));
-    ASSERT_EQ(DEFAULT_TUTORIALS().size(), 5u);
-    EXPECT_EQ(DEFAULT_TUTORIALS()[2].key, QStringLiteral("云服务中心"));
+    ASSERT_EQ(default_tutorials().size(), 5u);
+    EXPECT_EQ(default_tutorials()[2].key, QStringLiteral("云服务中心"));
 }
 
 } // namespace

@@ -20,7 +20,7 @@ TEST_F(NotepadStoreTest, NotesFileIsAFernetTokenOfTheDeviceKeyThenTheAccountKey)
 {
     const Json notes = Json::array({Json{{"id", 1}, {"title", "购物"}, {"content", "牛奶"}}});
     ASSERT_FALSE(notepad_disk_write(notes).has_value());
-    const QByteArray token = read_bytes(NOTEPAD_FILE());
+    const QByteArray token = read_bytes(notepad_file());
     const QByteArray plain = run_python(
         QStringLiteral("import sys\nfrom cryptography.fernet import Fernet\n"
                        "sys.stdout.buffer.write(Fernet(sys.argv[1].encode()).decrypt(sys.argv[2].encode()))"),

@@ -244,7 +244,9 @@ TEST(PickUpdateUrl, PrefersAnInstallerThatIsNoArchive)
 
 class UrlCatcher : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(UrlCatcher)
 public:
+    UrlCatcher() = default;
     QList<QUrl> opened;
 public slots:
     void open(const QUrl& url) { opened.append(url); }

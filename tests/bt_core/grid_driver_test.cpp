@@ -56,9 +56,9 @@ class GridDriver : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        set_engine_clock_for_test({}, [this](double seconds) { paused_ += seconds; });
+        set_engine_clock({}, [this](double seconds) { paused_ += seconds; });
     }
-    void TearDown() override { set_engine_clock_for_test({}, {}); }
+    void TearDown() override { set_engine_clock({}, {}); }
 
     Json request(const std::string& codes) const
     {

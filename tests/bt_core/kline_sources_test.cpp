@@ -37,7 +37,7 @@ protected:
 
     void SetUp() override
     {
-        set_engine_clock_for_test([] { return kToday; }, [](double) {});
+        set_engine_clock([] { return kToday; }, [](double) {});
         clear_ths_year_cache();
         SourceEndpoints e = SourceEndpoints::defaults();
         e.tencent_kline_prefixes = {https_.url("/web/fqkline?param="), https_.url("/host/fqkline?param=")};
@@ -52,7 +52,7 @@ protected:
     void TearDown() override
     {
         set_source_endpoints(SourceEndpoints::defaults());
-        set_engine_clock_for_test({}, {});
+        set_engine_clock({}, {});
         clear_ths_year_cache();
     }
 
@@ -241,11 +241,11 @@ TEST_F(KlineSourcesTest, ThsYearsAndFiles)
 
     // The years stay cached for 1800 s.
     plain_.clear_log();
-    set_engine_clock_for_test([] { return kToday + 1799; }, [](double) {});
+    set_engine_clock([] { return kToday + 1799; }, [](double) {});
     fetch_ths("600519", "20240101", "20241231", "1d", "qfq");
     EXPECT_EQ(plain_.request_count(), 2);
     plain_.clear_log();
-    set_engine_clock_for_test([] { return kToday + 1800; }, [](double) {});
+    set_engine_clock([] { return kToday + 1800; }, [](double) {});
     fetch_ths("600519", "20240101", "20241231", "1d", "qfq");
     EXPECT_EQ(plain_.request_count(), 3);
 

@@ -16,7 +16,7 @@ protected:
 
     void SetUp() override
     {
-        set_engine_clock_for_test([this] { return now_.load(); },
+        set_engine_clock([this] { return now_.load(); },
                                   [this](double seconds) {
                                       std::lock_guard lock(mutex_);
                                       pauses_.push_back(seconds);
@@ -27,12 +27,12 @@ protected:
         sources.tencent = source("tencent");
         sources.ths = source("ths");
         sources.eastmoney = source("eastmoney");
-        set_online_sources_for_test(sources);
+        use_online_sources(sources);
     }
     void TearDown() override
     {
-        set_online_sources_for_test(std::nullopt);
-        set_engine_clock_for_test({}, {});
+        use_online_sources(std::nullopt);
+        set_engine_clock({}, {});
         reset_source_health();
     }
 

@@ -47,9 +47,9 @@ public:
     explicit FixedClock(double now)
     {
         now_ = now;
-        set_engine_clock_for_test([this] { return now_.load(); }, [](double) {});
+        set_engine_clock([this] { return now_.load(); }, [](double) {});
     }
-    ~FixedClock() { set_engine_clock_for_test({}, {}); }
+    ~FixedClock() { set_engine_clock({}, {}); }
     void set(double now) { now_ = now; }
 
 private:
@@ -70,9 +70,9 @@ TEST(EngineSettings, ReadFromTheEnvironment)
     EXPECT_THROW(read_engine_settings(env_of({{"TICKVAULT_PORT", ""}})), std::invalid_argument);
 
     // A bad port makes the engine absent; the program goes on.
-    EXPECT_FALSE(reload_engine_for_test(env_of({{"TICKVAULT_PORT", "78a9"}})));
+    EXPECT_FALSE(reload_engine(env_of({{"TICKVAULT_PORT", "78a9"}})));
     EXPECT_THROW(engine_settings(), std::runtime_error);
-    EXPECT_TRUE(reload_engine_for_test(env_of({{"TICKVAULT_HOST", "127.0.0.1"}})));
+    EXPECT_TRUE(reload_engine(env_of({{"TICKVAULT_HOST", "127.0.0.1"}})));
     EXPECT_EQ(engine_settings().host, "127.0.0.1");
 }
 
@@ -197,7 +197,7 @@ protected:
     void TearDown() override
     {
         set_tickvault_token("", 0);
-        reload_engine_for_test(env_of({}));
+        reload_engine(env_of({}));
     }
     static QString token_file() { return QString::fromStdString(_qx_token_path()); }
     static void write_token_file(const QByteArray& bytes)
@@ -225,11 +225,11 @@ TEST_F(TokenTest, FileRoundTripAndExpiry)
     clock.set(2000.0);
     EXPECT_EQ(_qx_token_load(), std::make_pair(std::string(), std::string())) << "exp == now is expired";
     EXPECT_TRUE(QFileInfo::exists(token_file()));
-    EXPECT_TRUE(reload_engine_for_test(env_of({})));
+    EXPECT_TRUE(reload_engine(env_of({})));
     EXPECT_EQ(get_tickvault_token(), "") << "an expired token is not restored";
 
     write_token_file(R"({"token": "old", "exp": 0})");
-    EXPECT_TRUE(reload_engine_for_test(env_of({})));
+    EXPECT_TRUE(reload_engine(env_of({})));
     EXPECT_EQ(get_tickvault_token(), "old") << "exp 0 never expires";
 
     for (const char* bad : {"[1, 2]", "{not json", R"({"token": "x", "exp": "soon"})"}) {
@@ -250,7 +250,7 @@ protected:
         : server_(testnet::trusted_test_pki().valid.cert, testnet::trusted_test_pki().valid.key)
     {
     }
-    void use_endpoint(const std::string& url) { reload_engine_for_test(env_of({{"TICKVAULT_TOKEN_URL", url}})); }
+    void use_endpoint(const std::string& url) { reload_engine(env_of({{"TICKVAULT_TOKEN_URL", url}})); }
     void reply_with(TestReply reply)
     {
         server_.set_handler([reply](const TestRequest&) { return reply; });

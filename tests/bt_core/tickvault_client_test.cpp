@@ -49,7 +49,7 @@ class TickvaultClientTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        reload_engine_for_test(env_with({{"TICKVAULT_URL", ""}}));
+        reload_engine(env_with({{"TICKVAULT_URL", ""}}));
         set_default_cache_dir(cache_.path().toStdString());
         set_tickvault_token("", 0);
         reset_source_health();
@@ -65,14 +65,14 @@ protected:
             return {bar};
         };
         sources.ths = sources.eastmoney = [](auto&&...) { return BarList{}; };
-        set_online_sources_for_test(sources);
+        use_online_sources(sources);
     }
     void TearDown() override
     {
-        set_online_sources_for_test(std::nullopt);
+        use_online_sources(std::nullopt);
         set_default_cache_dir("");
         set_tickvault_token("", 0);
-        reload_engine_for_test(env_with({{"TICKVAULT_URL", ""}}));
+        reload_engine(env_with({{"TICKVAULT_URL", ""}}));
     }
     TickvaultClient client(bool online = false, bool synthetic = false)
     {
@@ -117,7 +117,7 @@ TEST_F(TickvaultClientTest, TokenTravelsOnlyToHttpsOrThisMachine)
     EXPECT_EQ(server_.server().requests().back().header("X-QX-Token"), "secret-token");
 
     FakeTickvault tls(true);
-    reload_engine_for_test(env_with({{"TICKVAULT_URL", tls.server().url("")}}));
+    reload_engine(env_with({{"TICKVAULT_URL", tls.server().url("")}}));
     TickvaultClient remote("203.0.113.9", 7899, 5.0, false, false);
     EXPECT_EQ(remote.base(), tls.server().url(""));
     remote._fetch_table("日k", "600519", "20250102", "20250103");
@@ -291,7 +291,7 @@ TEST_F(TickvaultClientTest, DiskCacheIsReadFirstAndTheProbeBypassesIt)
 
 TEST_F(TickvaultClientTest, BaseSwitchingAndReachability)
 {
-    reload_engine_for_test(env_with({{"TICKVAULT_URL", "https://example.com/tickvault"}}));
+    reload_engine(env_with({{"TICKVAULT_URL", "https://example.com/tickvault"}}));
     TickvaultClient c(std::nullopt, std::nullopt);
     EXPECT_EQ(c.base(), "https://example.com/tickvault");
     EXPECT_EQ(c.direct_base(), "http://" + c.host() + ":7899");
@@ -310,7 +310,7 @@ TEST_F(TickvaultClientTest, BaseSwitchingAndReachability)
     EXPECT_EQ(c.base(), "http://[::1]:7000");
     EXPECT_EQ(c.source_tag(), "tickvault(本地)");
 
-    reload_engine_for_test(env_with({{"TICKVAULT_URL", ""}}));
+    reload_engine(env_with({{"TICKVAULT_URL", ""}}));
     TickvaultClient open = client();
     EXPECT_EQ(open.base(), open.direct_base());
     EXPECT_EQ(open.check_reachable(2.0), std::make_pair(true, std::string()));

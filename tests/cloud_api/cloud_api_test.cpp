@@ -33,11 +33,11 @@ protected:
     {
         const auto& pki = brindle::testnet::trusted_test_pki();
         server = std::make_unique<TestHttpServer>(pki.valid.cert, pki.valid.key);
-        cloud_api::_set_cloud_api_url_for_test(server->url("/qx/cloud.php"));
+        cloud_api::set_cloud_api_url(server->url("/qx/cloud.php"));
     }
     void TearDown() override
     {
-        cloud_api::_set_cloud_api_url_for_test({});
+        cloud_api::set_cloud_api_url({});
         cloud_api::set_token_getter(nullptr);
     }
     void reply_with(int status, std::string body)
@@ -174,9 +174,9 @@ TEST(CloudErrorTest, MessageRules)
     EXPECT_STREQ(CloudError("bad_old", std::string()).what(), "原口令不正确。");
     EXPECT_EQ(CloudError("").code(), "unknown");
     EXPECT_STREQ(CloudError("").what(), "云服务错误：unknown");
-    EXPECT_EQ(ERROR_TEXT().size(), 18u);
-    EXPECT_EQ(ERROR_TEXT().front().first, "no_token");
-    EXPECT_EQ(ERROR_TEXT().back().first, "timeout");
+    EXPECT_EQ(error_text().size(), 18u);
+    EXPECT_EQ(error_text().front().first, "no_token");
+    EXPECT_EQ(error_text().back().first, "timeout");
 }
 
 TEST_F(CloudApiTest, ConnectionDroppedTwiceIsNetworkAfterOneRetry)
@@ -210,7 +210,7 @@ TEST_F(CloudApiTest, RefusedPortGivesNetwork)
     socklen_t len = sizeof addr;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     ::close(fd);  // nobody listens on this port now
-    cloud_api::_set_cloud_api_url_for_test("https://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/qx/cloud.php");
+    cloud_api::set_cloud_api_url("https://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/qx/cloud.php");
     try {
         cloud_api::call("ping");
         ADD_FAILURE() << "no error";
@@ -235,7 +235,7 @@ TEST_F(CloudApiTest, UnsetOrUnresolvableAddressesReadInChinese)
         {"https://nohost.brindle-test.example./qx/cloud.php", "网络不可用：找不到服务器（域名无法解析）"},
     };
     for (const auto& c : cases) {
-        cloud_api::_set_cloud_api_url_for_test(c.url);
+        cloud_api::set_cloud_api_url(c.url);
         try {
             cloud_api::call("register");
             ADD_FAILURE() << "no error for " << c.url;
@@ -305,7 +305,7 @@ TEST_F(CloudApiTest, ChangingActionsAreRetriedWhenNothingWasSent)
 {
     const auto& pki = brindle::testnet::trusted_test_pki();
     TestHttpServer wrong_host(pki.wrong_host.cert, pki.wrong_host.key);
-    cloud_api::_set_cloud_api_url_for_test(wrong_host.url("/qx/cloud.php"));
+    cloud_api::set_cloud_api_url(wrong_host.url("/qx/cloud.php"));
     try {
         cloud_api::call("register", Json{{"account", "alice"}});
         ADD_FAILURE() << "no error";
@@ -321,11 +321,11 @@ TEST(CloudApiPlain, HttpEndpointWithPortPathAndQuery)
 {
     TestHttpServer plain;
     plain.set_handler([](const TestRequest&) { return TestReply::text(R"({"ok": true, "data": "plain"})"); });
-    cloud_api::_set_cloud_api_url_for_test(plain.url("/qx/cloud.php?v=2&x=y"));
+    cloud_api::set_cloud_api_url(plain.url("/qx/cloud.php?v=2&x=y"));
     EXPECT_EQ(cloud_api::call("ping"), Json("plain"));
     ASSERT_EQ(plain.request_count(), 1);
     EXPECT_EQ(plain.requests().front().target, "/qx/cloud.php?v=2&x=y");
-    cloud_api::_set_cloud_api_url_for_test({});
+    cloud_api::set_cloud_api_url({});
 }
 
 TEST(CloudApiPlain, ClearTextEndpointOnAnotherMachineIsRefusedBeforeSending)
@@ -334,7 +334,7 @@ TEST(CloudApiPlain, ClearTextEndpointOnAnotherMachineIsRefusedBeforeSending)
     for (const char* url : {"http://cloud.example.invalid/qx/cloud.php", "HTTP://10.0.0.1:8080/x",
                             "http://127.0.0.1.example.invalid/x"}) {
         SCOPED_TRACE(url);
-        cloud_api::_set_cloud_api_url_for_test(url);
+        cloud_api::set_cloud_api_url(url);
         try {
             cloud_api::call("ping");
             ADD_FAILURE() << "no error";
@@ -344,27 +344,27 @@ TEST(CloudApiPlain, ClearTextEndpointOnAnotherMachineIsRefusedBeforeSending)
         }
     }
     cloud_api::set_token_getter(nullptr);
-    cloud_api::_set_cloud_api_url_for_test({});
+    cloud_api::set_cloud_api_url({});
 }
 
 TEST(CloudApiPlain, UnwritableParameterFailsBeforeAnyExchange)
 {
     TestHttpServer plain;
-    cloud_api::_set_cloud_api_url_for_test(plain.url("/qx/cloud.php"));
+    cloud_api::set_cloud_api_url(plain.url("/qx/cloud.php"));
     EXPECT_ANY_THROW(cloud_api::call("msg_add", Json{{"content", std::string("\xff\xfe bad")}}));
     EXPECT_EQ(plain.connection_count(), 0);
-    cloud_api::_set_cloud_api_url_for_test("not a url at all");
+    cloud_api::set_cloud_api_url("not a url at all");
     EXPECT_FALSE(cloud_api::available());
-    cloud_api::_set_cloud_api_url_for_test({});
+    cloud_api::set_cloud_api_url({});
 }
 
 TEST(CloudApiPlain, InvalidUtf8ReplyIsDecodedLeniently)
 {
     TestHttpServer plain;
     plain.set_handler([](const TestRequest&) { return TestReply::text("{\"ok\": true, \"data\": \"a\xff\"}"); });
-    cloud_api::_set_cloud_api_url_for_test(plain.url("/qx/cloud.php"));
+    cloud_api::set_cloud_api_url(plain.url("/qx/cloud.php"));
     EXPECT_EQ(cloud_api::call("ping"), Json("a\xef\xbf\xbd"));
-    cloud_api::_set_cloud_api_url_for_test({});
+    cloud_api::set_cloud_api_url({});
 }
 
 } // namespace

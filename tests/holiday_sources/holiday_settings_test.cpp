@@ -35,7 +35,7 @@ protected:
 TEST_F(HolidaySettingsTest, MissingFileGivesTheSevenDefaultsAndAnUpdateIsDue)
 {
     const SettingsRecord cfg = load_settings();
-    EXPECT_EQ(cfg, DEFAULT_SETTINGS());
+    EXPECT_EQ(cfg, default_settings());
     std::vector<std::string> keys;
     for (auto it = cfg.begin(); it != cfg.end(); ++it)
         keys.push_back(it.key());
@@ -73,7 +73,7 @@ TEST_F(HolidaySettingsTest, UnusableFilesGiveTheDefaults)
                                     QByteArray("\xEF\xBB\xBF{\"auto\": \"off\"}"), QByteArray("{\"auto\": \"\xff\"}"),
                                     QByteArray("{\"auto\": 3, \"source\": null}")}) {
         store(bytes);
-        EXPECT_EQ(load_settings(), DEFAULT_SETTINGS()) << bytes.toStdString();
+        EXPECT_EQ(load_settings(), default_settings()) << bytes.toStdString();
     }
 }
 
@@ -105,7 +105,7 @@ TEST_F(HolidaySettingsTest, AnUnusableFileIsKeptAsideBeforeItIsReplaced)
         const QStringList aside = QDir(dir_.path()).entryList({"holiday_settings.json.corrupt-*"});
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(read_bytes(QDir(dir_.path()).filePath(aside.first())), bytes);
-        EXPECT_EQ(load_settings(), DEFAULT_SETTINGS());
+        EXPECT_EQ(load_settings(), default_settings());
     }
 }
 
@@ -188,13 +188,13 @@ TEST(HolidayCadence, BookingASuccess)
 
 TEST(HolidayChoices, TablesLabelsAndNote)
 {
-    EXPECT_EQ(AUTO_MODE_KEYS(), (QStringList{"monthly", "weekly", "startup", "off"}));
-    EXPECT_EQ(SOURCE_KEYS(), (QStringList{"auto", "tencent", "baidu", "holidaycn", "nager", "local"}));
+    EXPECT_EQ(auto_mode_keys(), (QStringList{"monthly", "weekly", "startup", "off"}));
+    EXPECT_EQ(source_keys(), (QStringList{"auto", "tencent", "baidu", "holidaycn", "nager", "local"}));
     EXPECT_EQ(source_label("nager"), "Nager.Date · 国际节假日（不含调休）");
     EXPECT_EQ(source_label(""), "无");
     EXPECT_EQ(source_label("bing"), "bing");
-    EXPECT_EQ(AUTO_MODE_LABEL("off"), "不自动更新（仅手动更新）");
-    EXPECT_EQ(AUTO_MODE_LABEL("daily"), "");
+    EXPECT_EQ(auto_mode_label("off"), "不自动更新（仅手动更新）");
+    EXPECT_EQ(auto_mode_label("daily"), "");
     const QString note = source_note();
     EXPECT_EQ(note.count('\n'), 3);
     EXPECT_FALSE(note.endsWith('\n'));

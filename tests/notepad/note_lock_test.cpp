@@ -123,15 +123,15 @@ TEST_F(NoteLockTest, WithoutTheCipherEveryLockOperationFails)
 {
     ASSERT_TRUE(store.lock_note(1, QStringLiteral("a")));
     const auto key = *store.verify_lock(1, QStringLiteral("a"));
-    cloud::override_crypto_for_test(false);
-    EXPECT_FALSE(HAS_FERNET());
+    cloud::set_crypto_presence(false);
+    EXPECT_FALSE(has_fernet());
     EXPECT_FALSE(store.lock_note(2, QStringLiteral("a")));
     EXPECT_FALSE(store.verify_lock(1, QStringLiteral("a")));
     EXPECT_FALSE(store.decrypt_locked(1, QStringLiteral("a")));
     EXPECT_FALSE(store.reencrypt_locked(1, {}, {}, key));
     EXPECT_FALSE(store.cancel_lock(1, QStringLiteral("a")));
     EXPECT_FALSE(_note_locked_plain(note1(), QStringLiteral("a")));
-    cloud::override_crypto_for_test(true);
+    cloud::set_crypto_presence(true);
 }
 
 } // namespace

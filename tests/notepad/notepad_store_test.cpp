@@ -27,14 +27,14 @@ TEST(NotepadStoreRealBox, NotesOnDiskAreUnreadableWithoutTheKeyAndSurviveARestar
     test::TempDataDir data;
     QTemporaryDir home;
     cloud::set_seal_master_key_path_override(home.filePath(QStringLiteral("seal.key")));
-    cloud::_reset_crypto_box_for_test();
+    cloud::reset_crypto_box();
     cloud::load_cloud_module();
     {
         NotepadManager store;
         ASSERT_TRUE(store.reload());
         ASSERT_TRUE(store.add_note(QStringLiteral("银行卡"), QStringLiteral("密码提示：生日倒序")));
     }
-    const QByteArray bytes = test::read_bytes(NOTEPAD_FILE());
+    const QByteArray bytes = test::read_bytes(notepad_file());
     EXPECT_FALSE(bytes.contains(QStringLiteral("银行卡").toUtf8()));
     EXPECT_FALSE(bytes.contains("title"));
     EXPECT_TRUE(bytes.startsWith("gAAAAA"));  // a Fernet token
@@ -53,9 +53,9 @@ TEST(NotepadStoreRealBox, NotesOnDiskAreUnreadableWithoutTheKeyAndSurviveARestar
         EXPECT_EQ(*foreign._load_error,
                   QStringLiteral("本地记事本无法用当前账号解密：\n该数据可能由其他云端账号加密，或文件已损坏。"));
         EXPECT_FALSE(foreign.add_note(QStringLiteral("x"), QStringLiteral("y")));
-        EXPECT_EQ(test::read_bytes(NOTEPAD_FILE()), bytes);
+        EXPECT_EQ(test::read_bytes(notepad_file()), bytes);
     }
-    cloud::_reset_crypto_box_for_test();
+    cloud::reset_crypto_box();
     cloud::set_seal_master_key_path_override(QString());
 }
 
@@ -64,7 +64,7 @@ TEST_F(NotepadFixture, MissingOrBlankFileLoadsEmpty)
     auto store = make_store();
     EXPECT_TRUE(store.reload());
     EXPECT_TRUE(store.notes.empty());
-    test::write_bytes(NOTEPAD_FILE(), " \r\n ");
+    test::write_bytes(notepad_file(), " \r\n ");
     EXPECT_TRUE(store.reload());
     EXPECT_TRUE(store.notes.empty());
     EXPECT_EQ(writes, 0);
@@ -72,23 +72,23 @@ TEST_F(NotepadFixture, MissingOrBlankFileLoadsEmpty)
 
 TEST_F(NotepadFixture, LegacyPlainFileIsRewrittenEncrypted)
 {
-    test::write_bytes(NOTEPAD_FILE(), R"([{"id": 1, "title": "旧", "content": "明文"}])");
+    test::write_bytes(notepad_file(), R"([{"id": 1, "title": "旧", "content": "明文"}])");
     auto store = make_store();
     ASSERT_TRUE(store.reload());
     EXPECT_EQ(writes, 1);
-    EXPECT_FALSE(test::read_bytes(NOTEPAD_FILE()).startsWith("["));
+    EXPECT_FALSE(test::read_bytes(notepad_file()).startsWith("["));
     EXPECT_EQ(notepad_disk_read().err, std::nullopt);
 
     // Without the box the plain file stays and still loads.
-    test::write_bytes(NOTEPAD_FILE(), R"([{"id": 1, "title": "旧"}])");
+    test::write_bytes(notepad_file(), R"([{"id": 1, "title": "旧"}])");
     box.library_present = false;
     ASSERT_TRUE(store.reload());
-    EXPECT_TRUE(test::read_bytes(NOTEPAD_FILE()).startsWith("[{"));
+    EXPECT_TRUE(test::read_bytes(notepad_file()).startsWith("[{"));
 }
 
 TEST_F(NotepadFixture, FailedLoadRefusesEveryWriteUntilTakeOver)
 {
-    test::write_bytes(NOTEPAD_FILE(), R"({"not": "a list"})");
+    test::write_bytes(notepad_file(), R"({"not": "a list"})");
     auto store = make_store();
     store.notes = parse(R"([{"id": 4, "title": "kept"}])");
     EXPECT_FALSE(store.reload());
@@ -100,7 +100,7 @@ TEST_F(NotepadFixture, FailedLoadRefusesEveryWriteUntilTakeOver)
     EXPECT_FALSE(store.delete_note(4));
     EXPECT_FALSE(store.save());
     EXPECT_EQ(writes, 0);
-    EXPECT_EQ(test::read_bytes(NOTEPAD_FILE()), QByteArray(R"({"not": "a list"})"));
+    EXPECT_EQ(test::read_bytes(notepad_file()), QByteArray(R"({"not": "a list"})"));
 
     EXPECT_EQ(store.take_over(), std::nullopt);
     EXPECT_TRUE(store.notes.empty());
@@ -125,7 +125,7 @@ TEST_F(NotepadFixture, LoadedIdsAreCompletedAndUnique)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        test::write_bytes(NOTEPAD_FILE(), c.file);
+        test::write_bytes(notepad_file(), c.file);
         auto store = make_store();
         ASSERT_TRUE(store.reload());
         EXPECT_EQ(ids_of(store.notes), c.ids);

@@ -91,7 +91,7 @@ TEST_F(IndexFixture, WriteConnectionSetsUpTheFileAsDecided)
 TEST_F(IndexFixture, LegacyCleanupKeepsOnlyCurrentDatabases)
 {
     store_.reset();
-    const QString dir = FILE_INDEX_DIR();
+    const QString dir = file_index_dir();
     auto put = [&](const QString& name, const QByteArray& data) {
         QFile f(dir + QLatin1Char('/') + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -1,7 +1,7 @@
 #include "../Calendar/search_support/ntfs_record_bytes.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/search_support/search_constants.h"
-#include "platform/fake_volume_io.h"
+#include "support/fake_volume_io.h"
 #include "search/file_build_thread.h"
 #include "search/file_filter_query.h"
 #include "search/fs_usn_monitor_thread.h"

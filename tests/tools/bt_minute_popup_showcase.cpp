@@ -46,7 +46,7 @@ bt::BarList showcase_engine_day()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    bt::reload_engine_for_test([](const char* name) -> std::optional<std::string> {
+    bt::reload_engine([](const char* name) -> std::optional<std::string> {
         return std::string(name) == "TICKVAULT_URL" ? std::optional<std::string>(std::string()) : std::nullopt;
     });
     bt::test::FakeTickvault server;

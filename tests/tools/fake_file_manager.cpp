@@ -10,8 +10,11 @@
 
 class FakeFileManager : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FakeFileManager)
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
 public:
+    FakeFileManager() = default;
+
     QString out;
 
 public slots:

@@ -94,7 +94,7 @@ TEST(FontSweep, TextStyleStoresThreeKeysAndRestyles)
     AppFontGuard guard;
     StandInWindow win;
     win.ui->_apply_text_style(QStringLiteral("status"), QStringLiteral("DejaVu Sans"), 13, QStringLiteral("bold"));
-    const Json saved = load_json(CONFIG_FILE(), Json::object());
+    const Json saved = load_json(config_file(), Json::object());
     EXPECT_EQ(saved["status_font_family"], "DejaVu Sans");
     EXPECT_EQ(saved["status_font_size"], 13);
     EXPECT_EQ(saved["status_font_weight"], "bold");

@@ -72,8 +72,8 @@ TEST(Screenshots, WindowAndDialogTabsLightAndDark)
     if (dir.isEmpty())
         GTEST_SKIP() << "set BRINDLE_UISET_SHOTS to a folder to take pictures";
     QDir().mkpath(dir);
-    const Json skins = SKINS();
+    const Json saved = skins();
     shoot(dir, false);
     shoot(dir, true);
-    SKINS() = skins;
+    skins() = saved;
 }

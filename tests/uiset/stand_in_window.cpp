@@ -103,7 +103,7 @@ StandInWindow::StandInWindow(bool with_defer) : with_defer_(with_defer)
 
     tool_bar = new QWidget;
     auto* tbar = new QHBoxLayout(tool_bar);
-    for (const ToolCustomizeRow& row : TOOL_CUSTOMIZE()) {
+    for (const ToolCustomizeRow& row : tool_customize()) {
         if (row.locked)
             continue;
         auto* b = new QPushButton(row.disp);
@@ -203,7 +203,7 @@ void StandInWindow::_apply_tool_customization()
     ++tool_customizations;
     const Json enabled = config_->get("tool_enabled", Json::object());
     const Json names = config_->get("tool_custom_name", Json::object());
-    for (const ToolCustomizeRow& row : TOOL_CUSTOMIZE()) {
+    for (const ToolCustomizeRow& row : tool_customize()) {
         const std::string key = row.bname.toStdString();
         const QString custom = names.is_object() && names.contains(key) ? json_text(names[key]).trimmed() : QString();
         const QString shown = custom.isEmpty() ? row.disp : custom;

@@ -40,6 +40,7 @@ public:
 };
 
 class StandInWindow : public QWidget, public UiSetHost {
+    Q_DISABLE_COPY_MOVE(StandInWindow)
 public:
     // `with_defer` false: a window without a deferral queue.
     explicit StandInWindow(bool with_defer = true);

@@ -31,13 +31,13 @@ using namespace brindle::test;
 
 namespace {
 
-Json saved_config() { return load_json(CONFIG_FILE(), Json::object()); }
+Json saved_config() { return load_json(config_file(), Json::object()); }
 
 class StyleDialog : public testing::Test {
 protected:
     void SetUp() override
     {
-        skins_before = SKINS();
+        skins_before = skins();
         win = std::make_unique<StandInWindow>();
         win->ui->apply_styles();
         win->run_deferred();
@@ -48,7 +48,7 @@ protected:
     {
         delete dlg;
         win.reset();
-        SKINS() = skins_before;
+        skins() = skins_before;
     }
     void open()
     {
@@ -94,7 +94,7 @@ TEST_F(StyleDialog, OpeningAndClosingWritesNothing)
     win->ui->open_style_settings();
     EXPECT_EQ(win->pending_delays().value(QStringLiteral("style_dlg"), -1), 0);
     EXPECT_EQ(win->run_deferred().count(QStringLiteral("style_dlg")), 1);
-    EXPECT_FALSE(QFile::exists(CONFIG_FILE()));
+    EXPECT_FALSE(QFile::exists(config_file()));
     EXPECT_EQ(win->icons_set.size(), 0);
     EXPECT_TRUE(answers.boxes.isEmpty());
 }
@@ -289,7 +289,7 @@ TEST_F(StyleDialog, ToolCustomisation)
     EXPECT_EQ(table->item(0, 0)->toolTip(), QStringLiteral("主程序，必须显示，不可关闭"));
     auto* name0 = qobject_cast<QLineEdit*>(table->cellWidget(0, 1));
     EXPECT_EQ(name0->placeholderText(), QStringLiteral("默认：Korvane日历"));
-    EXPECT_FALSE(QFile::exists(CONFIG_FILE()));
+    EXPECT_FALSE(QFile::exists(config_file()));
 
     QTest::keyClicks(name0, QStringLiteral("My"));
     EXPECT_EQ(win->w.title_label->text(), QStringLiteral("My"));
@@ -328,9 +328,9 @@ TEST_F(StyleDialog, Skins)
     list->scrollToItem(dark);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(dark).center());
     (void)rect;
-    const QString dark_bg = QString::fromStdString(SKINS()["暗黑皮肤"]["window_bg_color"].get<std::string>());
+    const QString dark_bg = QString::fromStdString(skins()["暗黑皮肤"]["window_bg_color"].get<std::string>());
     EXPECT_EQ(preview->text(), QStringLiteral("暗黑皮肤\n") + dark_bg);
-    EXPECT_FALSE(QFile::exists(CONFIG_FILE()));
+    EXPECT_FALSE(QFile::exists(config_file()));
 
     click("apply_skin_btn");
     settle();
@@ -358,20 +358,20 @@ TEST_F(StyleDialog, Skins)
     click("save_skin_btn");
     EXPECT_TRUE(answers.boxes.contains(QStringLiteral("错误|皮肤名称不能为空")));
     EXPECT_EQ(answers.boxes.last(), QStringLiteral("成功|皮肤 '我的皮肤' 已保存"));
-    ASSERT_TRUE(SKINS().contains("我的皮肤"));
-    EXPECT_EQ(SKINS()["我的皮肤"].size(), 14u);
-    EXPECT_EQ(SKINS()["我的皮肤"]["window_bg_color"], dark_bg.toStdString());
+    ASSERT_TRUE(skins().contains("我的皮肤"));
+    EXPECT_EQ(skins()["我的皮肤"].size(), 14u);
+    EXPECT_EQ(skins()["我的皮肤"]["window_bg_color"], dark_bg.toStdString());
     EXPECT_EQ(saved_config()["current_skin"], "我的皮肤");
     EXPECT_EQ(list->item(list->count() - 1)->text(), QStringLiteral("我的皮肤"));
     EXPECT_EQ(list->item(list->count() - 1)->foreground().color(), QColor(0, 150, 0));
 
     // An existing name needs a confirmation; "取消" keeps the old skin.
-    const Json builtin = SKINS()["暖阳皮肤"];
+    const Json builtin = skins()["暖阳皮肤"];
     names = {QStringLiteral("暖阳皮肤")};
     answers.press = QStringLiteral("取消");
     click("save_skin_btn");
     EXPECT_EQ(answers.boxes.last(), QStringLiteral("确认|皮肤 '暖阳皮肤' 已存在，是否覆盖？"));
-    EXPECT_EQ(SKINS()["暖阳皮肤"], builtin);
+    EXPECT_EQ(skins()["暖阳皮肤"], builtin);
 }
 
 TEST_F(StyleDialog, SystemTab)
@@ -473,23 +473,14 @@ TEST_F(StyleDialog, SystemTab)
     EXPECT_EQ(win->cloud.calls[0].mode, QStringLiteral("upload"));
     EXPECT_EQ(win->cloud.calls[1].mode, QStringLiteral("download"));
     EXPECT_EQ(win->cloud.calls[1].module, QStringLiteral("settings"));
-    EXPECT_EQ(win->cloud.calls[1].files, (QStringList{CONFIG_FILE(), WINDOW_CONFIG_FILE(), FILE_SEARCH_SETTINGS_FILE(),
-                                                      FILE_MANAGE_SETTINGS_FILE()}));
+    EXPECT_EQ(win->cloud.calls[1].files, (QStringList{config_file(), window_config_file(), file_search_settings_file(),
+                                                      file_manage_settings_file()}));
     // After a download the settings are read again from the files.
     Json replaced = saved_config();
     replaced["popup_width"] = 777;
-    save_json(CONFIG_FILE(), replaced);
+    save_json(config_file(), replaced);
     win->cloud.last_reload();
     EXPECT_EQ(win->host_config().get("popup_width"), 777);
-}
-
-TEST(NullCloudSync, SaysTheCloudIsNotAvailable)
-{
-    DialogAnswers answers;
-    NullCloudSync sync([] { return nullptr; });
-    sync._cloud_sync(QStringLiteral("upload"), QStringLiteral("settings"), {}, {});
-    ASSERT_EQ(answers.boxes.size(), 1);
-    EXPECT_TRUE(answers.boxes.first().contains(QStringLiteral("暂不可用")));
 }
 
 TEST(StyleDialogTheme, DarkPaletteGivesDarkGroupBoxes)

@@ -62,7 +62,7 @@ QString family_of(const Json& v)
 
 void apply_config_font(QApplication* app)
 {
-    Json cfg = load_settings_json(CONFIG_FILE()).value;
+    Json cfg = load_settings_json(config_file()).value;
     if (!cfg.is_object())
         cfg = Json::object();
     const Json family = cfg.value("status_font_family", Json());

@@ -44,7 +44,7 @@ bool AppFestivalHost::defer(int ms, std::function<void()> fn, const QString& key
 void AppFestivalHost::cloud_sync(const QString& mode, const QString& module, const QStringList& files,
                                  std::function<void()> reload_fn, std::function<void()> refresh_ui)
 {
-    // The same seam as the task and reminder windows: no back end yet.
+    // The same encrypted sync as the task and reminder windows.
     window_.task_windows().sync()._cloud_sync(mode, module, files, std::move(reload_fn), std::move(refresh_ui));
 }
 

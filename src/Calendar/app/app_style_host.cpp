@@ -194,7 +194,7 @@ Json AppStyleHost::market_settings()
     if (auto* page = qobject_cast<MarketPage*>(window_.market_page))
         return page->settings();
     // The page is not built before it is first shown: its stored settings.
-    return MarketPageFiles(DATA_DIR()).load_settings();
+    return MarketPageFiles(data_dir()).load_settings();
 }
 
 void AppStyleHost::_apply_tool_customization()

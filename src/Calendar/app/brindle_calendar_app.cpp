@@ -114,7 +114,7 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     config = std::make_unique<Config>();
     try {
         if (features_.backtest->present())
-            features_.backtest->set_default_cache_dir(QDir(DATA_DIR()).filePath(QStringLiteral("tickvault_cache")));
+            features_.backtest->set_default_cache_dir(QDir(data_dir()).filePath(QStringLiteral("tickvault_cache")));
     } catch (...) {
     }
     window_config = std::make_unique<WindowConfig>();
@@ -143,7 +143,7 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     }
 
     try {
-        _cloud_guard = std::make_unique<CloudRateLimiter>(CLOUD_GUARD_FILE(), nullptr,
+        _cloud_guard = std::make_unique<CloudRateLimiter>(cloud_guard_file(), nullptr,
                                                           qEnvironmentVariable("CLOUD_GUARD_DISABLE") != "1");
     } catch (...) {
         _cloud_guard.reset();

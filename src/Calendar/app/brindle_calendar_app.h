@@ -81,6 +81,7 @@ void _prefer_ffmpeg_media_backend();
 
 class BrindleCalendarApp : public QMainWindow {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BrindleCalendarApp)
 public:
     // Builds the window in its fixed order; it stays hidden until shown.
     explicit BrindleCalendarApp(AppFeatures features = make_app_features());

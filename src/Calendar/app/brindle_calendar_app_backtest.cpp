@@ -44,7 +44,7 @@ QWidget* BrindleCalendarApp::_create_backtest_page()
         if (const auto* market = qobject_cast<const MarketPage*>(market_page))
             return market->watch();
         // The market page is not built before it is first shown: its stored list.
-        return MarketPageFiles(DATA_DIR()).load_watch();
+        return MarketPageFiles(data_dir()).load_watch();
     })));
     // The minute-bar popup fetches from the server the page last applied.
     page->set_popup_slots(std::make_unique<BtMinutePopupSlots>(page->bt_kline_canvas, this, [page] {

@@ -200,7 +200,7 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
     if (rate_limit) {
         if (!_cloud_guard) {
             try {
-                _cloud_guard = std::make_unique<CloudRateLimiter>(CLOUD_GUARD_FILE(), nullptr,
+                _cloud_guard = std::make_unique<CloudRateLimiter>(cloud_guard_file(), nullptr,
                                                                   qEnvironmentVariable("CLOUD_GUARD_DISABLE") != "1");
             } catch (...) {
                 _cloud_guard.reset();

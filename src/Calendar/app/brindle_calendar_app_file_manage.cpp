@@ -45,7 +45,7 @@ QWidget* BrindleCalendarApp::_create_management_page(const QString& title)
         return page;
     }
     FileManagePageHost host;
-    host.settings_file = FILE_MANAGE_SETTINGS_FILE();
+    host.settings_file = file_manage_settings_file();
     host.load_column_widths = [this] { return window_config->get_file_management_column_widths(); };
     host.save_column_widths = [this](const Json& widths) { window_config->set_file_management_column_widths(widths); };
     host.defer = [this](int ms, std::function<void()> fn, const QString& key) { _defer(ms, std::move(fn), key); };

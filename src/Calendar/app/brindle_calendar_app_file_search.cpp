@@ -16,7 +16,7 @@ QWidget* BrindleCalendarApp::_create_file_search_page()
     host.window_shown = [this] { return isVisible() && !isMinimized(); };
     host.dialog_parent = [this]() -> QWidget* { return this; };
     host.window_config = window_config.get();
-    host.settings_file = FILE_SEARCH_SETTINGS_FILE();
+    host.settings_file = file_search_settings_file();
     auto feature = std::make_unique<FileSearchFeature>(std::move(host));
     QWidget* page = feature->_create_file_search_page();
     features_.file_search = std::make_unique<AppFileSearchPort>(std::move(feature));

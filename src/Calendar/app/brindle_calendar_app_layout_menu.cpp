@@ -1,5 +1,5 @@
-// The settings menu under the gear button and its cloud submenu. The cloud
-// service centre's entries report that the account window is not there yet.
+// The settings menu under the gear button and its cloud submenu, whose
+// entries open the cloud service's windows (_open_cloud).
 #include "Calendar/app/brindle_calendar_app.h"
 
 #include "Calendar/app/app_festival_host.h"

@@ -10,7 +10,7 @@ namespace brindle {
 QWidget* BrindleCalendarApp::_create_market_page()
 {
     MarketPageHost host;
-    host.data_dir = DATA_DIR();
+    host.data_dir = data_dir();
     std::weak_ptr<HolidayManager> holidays = holiday_manager;
     host.holiday_type = [holidays](const QString& date) -> std::optional<QString> {
         if (auto manager = holidays.lock())

@@ -115,9 +115,9 @@ void BrindleCalendarApp::_apply_tool_customization()
                 by_page.insert(id, b);
         }
         const ToolCustomizeRow* current = nullptr;
-        for (const ToolCustomizeRow& row : TOOL_CUSTOMIZE()) {
+        for (const ToolCustomizeRow& row : tool_customize()) {
             QString custom = custom_name_under(names, row.bname);
-            for (const QString& older : _LEGACY_TOOL_KEYS(row.bname)) {
+            for (const QString& older : _legacy_tool_keys(row.bname)) {
                 if (!custom.isEmpty())
                     break;
                 custom = custom_name_under(names, older);
@@ -145,7 +145,7 @@ void BrindleCalendarApp::_apply_tool_customization()
         }
         if (!tabs_built || !current || tool_enabled_in(enabled, current->bname))
             return;
-        for (const ToolCustomizeRow& row : TOOL_CUSTOMIZE()) {
+        for (const ToolCustomizeRow& row : tool_customize()) {
             if (row.sidx < 0 || !tool_enabled_in(enabled, row.bname))
                 continue;
             // Shown in the tools view: select it as a click would, so the page

@@ -18,6 +18,7 @@ namespace brindle {
 
 class DeferQueue : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DeferQueue)
 public:
     using Clock = std::function<double()>;  // monotonic seconds
     using Callback = std::function<void()>;

@@ -3,8 +3,9 @@
 // are built as their own parts (grid, styles, hotkeys, reminders, timetable,
 // file search, file management, market, backtest, cloud, holidays, tools).
 // Each port has a null form that does nothing and reports "absent", so the
-// window opens and closes cleanly while a feature does not exist yet; a
-// feature replaces its null form in make_app_features().
+// window opens and closes cleanly without the feature: the cloud module or the
+// backtest engine missing from the running program, a page not built yet, or
+// a test that leaves the feature out.
 #include <QString>
 
 #include <functional>
@@ -211,8 +212,9 @@ struct AppFeatures {
     void complete();
 };
 
-// The features of the program as built (null forms where a feature does not
-// exist yet).
+// The program's features before the window is made: null forms for the cloud
+// and the backtest engine (start-up puts in the real ones when they load);
+// empty ports, which the window fills from its own state, for the rest.
 AppFeatures make_app_features();
 
 // The token hooks over `backtest`, as the cloud module receives them.

@@ -6,7 +6,7 @@
 
 namespace brindle {
 
-const QSet<QString>& _MEM_CRITICAL()
+const QSet<QString>& _mem_critical()
 {
     static const QSet<QString> names = {
         QStringLiteral("services.exe"), QStringLiteral("registry"),     QStringLiteral("fontdrvhost.exe"),
@@ -48,7 +48,7 @@ MemReleaseCounts mem_release_run(WorkingSetLayer& layer, const QSet<QString>& ex
         }
         const QString low = p.name.toLower();
         const QString base = low.endsWith(QLatin1String(".exe")) ? low.chopped(4) : low;
-        if (p.critical || _MEM_CRITICAL().contains(base) || _MEM_CRITICAL().contains(low) ||
+        if (p.critical || _mem_critical().contains(base) || _mem_critical().contains(low) ||
             excludes.contains(base) || excludes.contains(low)) {
             ++counts.skipped;
             continue;

@@ -16,7 +16,7 @@ struct MemReleaseCounts {
 };
 
 // The 15 lower-case names a run never releases.
-const QSet<QString>& _MEM_CRITICAL();
+const QSet<QString>& _mem_critical();
 
 // Names separated by newlines or ASCII commas, trimmed, lower case, one
 // trailing ".exe" removed; empty pieces dropped.

@@ -71,7 +71,7 @@ MonthGridContents MonthGridComposer::compose(int year, int month, const QDate& t
             cell.in_month = d.year() == year && d.month() == month;
             cell.is_today = d == today;
             cell.day_text = QString::number(d.day());
-            if (HAS_ZH_DATE())
+            if (has_zh_date())
                 cell.lunar_text = get_lunar_day_only(d.year(), d.month(), d.day());
             const QString key = d.toString(QStringLiteral("yyyy-MM-dd"));
             if (holidays_)

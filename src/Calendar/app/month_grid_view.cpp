@@ -20,6 +20,7 @@ namespace {
 // today's or another day's, apply to it. Whenever it is styled anew the
 // grid's pictures of it are dropped.
 class CellLook : public QFrame {
+    Q_DISABLE_COPY_MOVE(CellLook)
 public:
     CellLook(bool today, std::function<void()> on_restyle, QWidget* grid)
         : QFrame(grid), on_restyle_(std::move(on_restyle))

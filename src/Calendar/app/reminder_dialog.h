@@ -23,6 +23,7 @@ class TasksViewHost;
 
 class ReminderDialog : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ReminderDialog)
 public:
     // `window` parents the form; `queue` may be null (the form is then built
     // at once); `closing` tells when the main window has started to close.

@@ -198,7 +198,7 @@ void ReminderManagerWindow::on_show_in_right_toggled(bool checked)
 void ReminderManagerWindow::upload()
 {
     ReminderManager* reminders = &reminders_;
-    sync_._cloud_sync(QStringLiteral("upload"), QStringLiteral("reminders"), {REMINDERS_FILE()},
+    sync_._cloud_sync(QStringLiteral("upload"), QStringLiteral("reminders"), {reminders_file()},
                       [reminders] { reminders->reload(); });
 }
 
@@ -207,7 +207,7 @@ void ReminderManagerWindow::download()
     QPointer<ReminderManagerWindow> self(this);
     ReminderManager* reminders = &reminders_;
     sync_._cloud_sync(
-        QStringLiteral("download"), QStringLiteral("reminders"), {REMINDERS_FILE()},
+        QStringLiteral("download"), QStringLiteral("reminders"), {reminders_file()},
         [reminders] { reminders->reload(); },
         [self] {
             if (self)

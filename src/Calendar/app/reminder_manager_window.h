@@ -26,6 +26,7 @@ class TasksViewHost;
 
 class ReminderManagerWindow : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ReminderManagerWindow)
 public:
     ReminderManagerWindow(QWidget* window, DeferQueue* queue, ReminderManager& reminders, Config& config,
                           TasksViewHost& host, ReminderDialog& reminder_dialog, DataSetSync& sync);

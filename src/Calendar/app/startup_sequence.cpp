@@ -52,7 +52,7 @@ void remove_stale_store_temp_files()
 {
     try {
         const qint64 age_ms = qint64(process_age_seconds().value_or(0.0) * 1000.0);
-        const int removed = remove_stale_temp_files(DATA_DIR(), QDateTime::currentDateTime().addMSecs(-age_ms));
+        const int removed = remove_stale_temp_files(data_dir(), QDateTime::currentDateTime().addMSecs(-age_ms));
         if (removed > 0)
             _log_note(QStringLiteral("removed %1 temporary files left by an interrupted save").arg(removed));
     } catch (const std::exception& e) {

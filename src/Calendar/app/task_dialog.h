@@ -24,6 +24,7 @@ class TaskManager;
 
 class TaskDialog : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TaskDialog)
 public:
     // `task`: a record to edit (an empty object or null: a new task).
     // `default_date` ("yyyy-MM-dd") wins over the record's date.

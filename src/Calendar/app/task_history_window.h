@@ -19,6 +19,7 @@ class TasksViewHost;
 
 class TaskHistoryWindow : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TaskHistoryWindow)
 public:
     TaskHistoryWindow(QWidget* window, DeferQueue* queue, TaskManager& tasks, TasksViewHost& host);
 

@@ -227,7 +227,7 @@ void TaskManagerWindow::view_history()
 void TaskManagerWindow::upload()
 {
     TaskManager* tasks = &tasks_;
-    sync_._cloud_sync(QStringLiteral("upload"), QStringLiteral("tasks"), {TASKS_FILE()}, [tasks] { tasks->reload(); });
+    sync_._cloud_sync(QStringLiteral("upload"), QStringLiteral("tasks"), {tasks_file()}, [tasks] { tasks->reload(); });
 }
 
 void TaskManagerWindow::download()
@@ -235,7 +235,7 @@ void TaskManagerWindow::download()
     QPointer<TaskManagerWindow> self(this);
     TaskManager* tasks = &tasks_;
     sync_._cloud_sync(
-        QStringLiteral("download"), QStringLiteral("tasks"), {TASKS_FILE()}, [tasks] { tasks->reload(); },
+        QStringLiteral("download"), QStringLiteral("tasks"), {tasks_file()}, [tasks] { tasks->reload(); },
         [self] {
             if (self)
                 self->refresh_tree();

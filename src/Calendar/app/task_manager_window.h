@@ -26,6 +26,7 @@ class TasksViewHost;
 
 class TaskManagerWindow : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TaskManagerWindow)
 public:
     // The main window's task dialog entry: a preset date or none, the task to
     // edit or none, and a callback run once after the dialog has closed.

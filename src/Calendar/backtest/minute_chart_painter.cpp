@@ -50,8 +50,8 @@ struct Frame {
     double lo = 0.0;
     double hi = 0.0;
 
-    int Y(double v) const { return int(PAD_T + (1.0 - (v - lo) / (hi - lo)) * priceH); }
-    int X(int i) const { return int(PAD_L + slot * i + slot / 2.0); }
+    int y_of(double v) const { return int(PAD_T + (1.0 - (v - lo) / (hi - lo)) * priceH); }
+    int x_of(int i) const { return int(PAD_L + slot * i + slot / 2.0); }
 };
 
 void paint_trade_marks(QPainter& p, const Frame& f, const MinuteTradeMap& map)
@@ -65,13 +65,13 @@ void paint_trade_marks(QPainter& p, const Frame& f, const MinuteTradeMap& map)
         const auto it = map.by_bar.find(f.off + j);
         if (it == map.by_bar.end())
             continue;
-        const int x = f.X(j);
+        const int x = f.x_of(j);
         for (std::size_t k = 0; k < it->second.size(); ++k) {
             const TradeMark& t = it->second[k];
             if (!t.px || !std::isfinite(*t.px) || *t.px <= 0.0)
                 continue;
             const double px = *t.px;
-            const int yy = std::max(PAD_T + 2, std::min(PAD_T + f.priceH - 2, f.Y(px)));
+            const int yy = std::max(PAD_T + 2, std::min(PAD_T + f.priceH - 2, f.y_of(px)));
             const bool buy = is_buy(t.dirc);
             const QColor colour(buy ? QStringLiteral("#d32f2f") : QStringLiteral("#388e3c"));
             p.setBrush(Qt::NoBrush);
@@ -115,7 +115,7 @@ void paint_trade_marks(QPainter& p, const Frame& f, const MinuteTradeMap& map)
 void paint_crosshair(QPainter& p, const Frame& f, const MinuteChartState& st, const MinuteTradeMap& map)
 {
     const int ci = st.cross_idx;
-    const int cx = f.X(ci);
+    const int cx = f.x_of(ci);
     QPen dash(QColor(QStringLiteral("#999999")), 1, Qt::DashLine);
     p.setPen(dash);
     p.drawLine(QPointF(cx, PAD_T), QPointF(cx, PAD_T + f.priceH));
@@ -263,13 +263,13 @@ std::optional<MinuteChartPicture> paint_minute_chart(const MinuteChartState& st,
     }
     if (st.pre && *st.pre > 0.0 && f.lo <= *st.pre && *st.pre <= f.hi) {
         p.setPen(QPen(text_color(), 1, Qt::DashLine));
-        const int py = f.Y(*st.pre);
+        const int py = f.y_of(*st.pre);
         p.drawLine(PAD_L, py, PAD_L + f.chartW, py);
     }
     p.setPen(QPen(text_color(), 1));
     p.setFont(chart_font(8));
     for (double pr : {f.lo, (f.lo + f.hi) / 2.0, f.hi}) {
-        const int py = f.Y(pr);
+        const int py = f.y_of(pr);
         if (py < PAD_T || py > PAD_T + f.priceH)
             continue;
         const QString text = QString::asprintf("%.2f", pr);
@@ -286,10 +286,10 @@ std::optional<MinuteChartPicture> paint_minute_chart(const MinuteChartState& st,
         if (!b.open || !b.high || !b.low || !std::isfinite(b.close))
             continue;
         const int side = b.close >= *b.open ? 0 : 1;
-        const int x = f.X(j);
-        wicks[side].emplace_back(x, f.Y(*b.high), x, f.Y(*b.low));
-        const int yo = f.Y(*b.open);
-        const int yc = f.Y(b.close);
+        const int x = f.x_of(j);
+        wicks[side].emplace_back(x, f.y_of(*b.high), x, f.y_of(*b.low));
+        const int yo = f.y_of(*b.open);
+        const int yc = f.y_of(b.close);
         bodies[side].emplace_back(x - bw / 2.0, std::min(yo, yc), bw, std::max(1.0, double(std::abs(yo - yc))));
     }
     const QColor colours[2] = {QColor(QStringLiteral("#e53935")), QColor(QStringLiteral("#2e7d32"))};
@@ -311,7 +311,7 @@ std::optional<MinuteChartPicture> paint_minute_chart(const MinuteChartState& st,
         if (label.isEmpty())
             continue;
         const int lw = p.fontMetrics().horizontalAdvance(label);
-        p.drawText(std::max(2, std::min(W - lw - 2, f.X(ci) - lw / 2)), H - 6, label);
+        p.drawText(std::max(2, std::min(W - lw - 2, f.x_of(ci) - lw / 2)), H - 6, label);
     }
 
     if (st.cross_idx >= 0 && st.cross_idx < f.n)

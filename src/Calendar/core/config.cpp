@@ -122,7 +122,7 @@ Config::Config()
 
 void Config::load()
 {
-    const QString path = CONFIG_FILE();
+    const QString path = config_file();
     JsonLoadResult loaded = load_settings_json(path);
     // A top-level array or scalar cannot hold settings: treat it like an
     // unreadable file, so it is kept aside rather than silently replaced.
@@ -151,7 +151,7 @@ void Config::set(const std::string& key, Json value)
 
 void Config::save()
 {
-    const QString path = CONFIG_FILE();
+    const QString path = config_file();
     guard_.before_write(path);
     save_json(path, data);
 }
@@ -164,7 +164,7 @@ void Config::reload()
 std::vector<std::string> Config::get_skin_names() const
 {
     std::vector<std::string> names;
-    for (auto it = SKINS().begin(); it != SKINS().end(); ++it)
+    for (auto it = skins().begin(); it != skins().end(); ++it)
         names.push_back(it.key());
     return names;
 }
@@ -179,8 +179,8 @@ std::string Config::get_current_skin() const
 
 void Config::set_current_skin(const std::string& skin_name)
 {
-    const auto skin = SKINS().find(skin_name);
-    if (skin == SKINS().end())
+    const auto skin = skins().find(skin_name);
+    if (skin == skins().end())
         return;
     for (auto it = skin->begin(); it != skin->end(); ++it)
         data[it.key()] = it.value();

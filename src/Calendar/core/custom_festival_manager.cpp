@@ -135,7 +135,7 @@ void expand_weekday(const Json& f, int year, const YearMap& out, CustomFestivalM
 
 } // namespace
 
-CustomFestivalManager::CustomFestivalManager() : file_(CUSTOM_FESTIVALS_FILE())
+CustomFestivalManager::CustomFestivalManager() : file_(custom_festivals_file())
 {
     load();
 }
@@ -224,7 +224,7 @@ const CustomFestivalManager::DateMap& CustomFestivalManager::get_festivals_for_y
     if (cache_year_ == year && !cache_.empty())
         return cache_;
     DateMap map;
-    const bool lunar_present = HAS_ZH_DATE();
+    const bool lunar_present = has_zh_date();
     for (const Json& f : festivals_) {
         const Json type = f.value("type", Json());
         if (type != "solar" && type != "lunar" && type != "weekday")

@@ -30,7 +30,7 @@ QString get_data_dir()
     return path;
 }
 
-QString DATA_DIR()
+QString data_dir()
 {
     std::lock_guard<std::mutex> guard(g_lock);
     if (!g_override.isEmpty())
@@ -48,7 +48,7 @@ void set_data_dir_override(const QString& path)
 
 QString data_file(const QString& name)
 {
-    return DATA_DIR() + QLatin1Char('/') + name;
+    return data_dir() + QLatin1Char('/') + name;
 }
 
 } // namespace brindle

@@ -118,7 +118,7 @@ void _th_hook(std::exception_ptr error)
 void _install_fault_handler()
 {
     try {
-        QDir().mkpath(DATA_DIR());
+        QDir().mkpath(data_dir());
         const QByteArray path = QFile::encodeName(data_file(QStringLiteral("fault.log")));
         rotate_fault_logs(path);
         const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);

@@ -4,7 +4,7 @@
 
 namespace brindle {
 
-const QMap<QString, QString>& SOLAR_FESTIVALS() {
+const QMap<QString, QString>& solar_festivals() {
   static const QMap<QString, QString> table = {
       {QStringLiteral("1-1"), QStringLiteral("元旦")},     {QStringLiteral("2-14"), QStringLiteral("情人节")},
       {QStringLiteral("3-8"), QStringLiteral("妇女节")},   {QStringLiteral("3-12"), QStringLiteral("植树节")},
@@ -18,7 +18,7 @@ const QMap<QString, QString>& SOLAR_FESTIVALS() {
   return table;
 }
 
-const QMap<QString, QString>& LUNAR_FESTIVALS() {
+const QMap<QString, QString>& lunar_festivals() {
   static const QMap<QString, QString> table = {
       {QStringLiteral("1-1"), QStringLiteral("春节")},      {QStringLiteral("1-15"), QStringLiteral("元宵节")},
       {QStringLiteral("5-5"), QStringLiteral("端午节")},    {QStringLiteral("7-7"), QStringLiteral("七夕")},
@@ -29,7 +29,7 @@ const QMap<QString, QString>& LUNAR_FESTIVALS() {
   return table;
 }
 
-const QMap<int, QString>& LUNAR_MONTH_NAMES() {
+const QMap<int, QString>& lunar_month_names() {
   static const QMap<int, QString> table = {
       {1, QStringLiteral("正月")}, {2, QStringLiteral("二月")},   {3, QStringLiteral("三月")},
       {4, QStringLiteral("四月")}, {5, QStringLiteral("五月")},   {6, QStringLiteral("六月")},
@@ -47,14 +47,14 @@ QString month_day_key(int month, int day) {
 
 } // namespace
 
-QString solar_festival_name(int month, int day) { return SOLAR_FESTIVALS().value(month_day_key(month, day)); }
+QString solar_festival_name(int month, int day) { return solar_festivals().value(month_day_key(month, day)); }
 
 QString lunar_festival_name(int lunar_month, int lunar_day) {
-  return LUNAR_FESTIVALS().value(month_day_key(lunar_month, lunar_day));
+  return lunar_festivals().value(month_day_key(lunar_month, lunar_day));
 }
 
 QString lunar_month_name(int month) {
-  const auto& names = LUNAR_MONTH_NAMES();
+  const auto& names = lunar_month_names();
   const auto it = names.constFind(month);
   return it != names.cend() ? *it : QString::number(month) + QStringLiteral("月");
 }

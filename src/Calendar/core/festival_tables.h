@@ -8,11 +8,11 @@
 namespace brindle {
 
 // 15 entries, "1-1" -> "元旦" ...
-const QMap<QString, QString>& SOLAR_FESTIVALS();
+const QMap<QString, QString>& solar_festivals();
 // 10 entries, "1-1" -> "春节" ...
-const QMap<QString, QString>& LUNAR_FESTIVALS();
+const QMap<QString, QString>& lunar_festivals();
 // 1 -> "正月" ... 11 -> "十一月", 12 -> "腊月".
-const QMap<int, QString>& LUNAR_MONTH_NAMES();
+const QMap<int, QString>& lunar_month_names();
 
 // Lookups that need no key text: empty when there is none.
 QString solar_festival_name(int month, int day);

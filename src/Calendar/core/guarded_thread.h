@@ -11,6 +11,7 @@ namespace brindle {
 
 class GuardedThread : public QThread {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(GuardedThread)
 public:
     explicit GuardedThread(QObject* parent = nullptr);
 

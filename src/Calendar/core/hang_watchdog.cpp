@@ -115,7 +115,7 @@ bool _install_hang_watchdog(QObject* window, double threshold)
     try {
         WatchdogState& watchdog = state();
         try {
-            QDir().mkpath(DATA_DIR());
+            QDir().mkpath(data_dir());
         } catch (abi::__forced_unwind&) {
             throw;
         } catch (...) {

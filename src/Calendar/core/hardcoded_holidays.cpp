@@ -40,7 +40,7 @@ std::vector<std::pair<QString, QString>> build()
 
 } // namespace
 
-const std::vector<std::pair<QString, QString>>& HARDCODED_HOLIDAYS()
+const std::vector<std::pair<QString, QString>>& hardcoded_holidays()
 {
     static const auto table = build();
     return table;

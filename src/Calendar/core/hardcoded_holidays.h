@@ -8,6 +8,6 @@
 namespace brindle {
 
 // 72 entries "YYYY-MM-DD" -> mark, by date.
-const std::vector<std::pair<QString, QString>>& HARDCODED_HOLIDAYS();
+const std::vector<std::pair<QString, QString>>& hardcoded_holidays();
 
 } // namespace brindle

@@ -30,9 +30,9 @@ HolidayManager::HolidayManager(RefreshCallback refresh_callback, std::shared_ptr
       sources_(std::move(sources)),
       http_get_(std::move(http_get)),
       clock_(std::move(clock)),
-      path_(HOLIDAYS_FILE())
+      path_(holidays_file())
 {
-    for (const auto& [date, mark] : HARDCODED_HOLIDAYS())
+    for (const auto& [date, mark] : hardcoded_holidays())
         holidays_.insert(date, mark);
     load_cache();
 }

@@ -38,12 +38,12 @@ QDate make_date(int year, int month, int day) {
 
 } // namespace
 
-bool HAS_ZH_DATE() { return g_has_zh_date.load(std::memory_order_relaxed); }
+bool has_zh_date() { return g_has_zh_date.load(std::memory_order_relaxed); }
 
 void set_has_zh_date(bool present) { g_has_zh_date.store(present, std::memory_order_relaxed); }
 
 QString get_lunar_day_only(int year, int month, int day) {
-  if (!HAS_ZH_DATE()) return {};
+  if (!has_zh_date()) return {};
   QString error;
   const auto lunar = convert(make_date(year, month, day), error);
   if (!lunar) {
@@ -55,7 +55,7 @@ QString get_lunar_day_only(int year, int month, int day) {
 }
 
 QString get_lunar_festival(int year, int month, int day) {
-  if (!HAS_ZH_DATE()) return {};
+  if (!has_zh_date()) return {};
   const QDate date = make_date(year, month, day);
   QString error;
   const auto lunar = convert(date, error);

@@ -66,7 +66,7 @@ CryptoBoxPort* _notepad_crypto_box()
 NotepadReadResult notepad_disk_read()
 {
     try {
-        const QString path = NOTEPAD_FILE();
+        const QString path = notepad_file();
         if (!QFileInfo::exists(path))
             return {Json::array(), std::nullopt};
         const QByteArray bytes = read_whole_file(path);
@@ -95,7 +95,7 @@ std::optional<QString> notepad_disk_write(const Json& notes)
             throw std::runtime_error("记事本数据不是列表");
         const std::string plaintext = dump_json(notes, JsonFormat::compact());
         const QByteArray token = box->encrypt(QByteArray::fromStdString(plaintext));
-        write_file_atomic(NOTEPAD_FILE(), token);
+        write_file_atomic(notepad_file(), token);
         return std::nullopt;
     } catch (const std::exception& e) {
         return utf8("保存记事本失败：%1").arg(QString::fromUtf8(e.what()));

@@ -10,6 +10,7 @@ namespace brindle {
 
 class SafeApp : public QApplication {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SafeApp)
 public:
     SafeApp(int& argc, char** argv);
 

@@ -63,7 +63,7 @@ const Json& builtin_skins()
     return skins;
 }
 
-Json& SKINS()
+Json& skins()
 {
     static Json skins = builtin_skins();
     return skins;

@@ -10,7 +10,7 @@ inline constexpr const char* kDefaultSkinName = "默认皮肤";
 
 // The process-wide table: an object from skin name to an object of settings,
 // in the order the names were added (the built-in six first). GUI thread only.
-Json& SKINS();
+Json& skins();
 
 // The six built-in skins as shipped, independent of later additions.
 const Json& builtin_skins();

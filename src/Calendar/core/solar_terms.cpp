@@ -59,7 +59,7 @@ QString solar_term_name(int index) {
   return names[static_cast<std::size_t>(index)];
 }
 
-const QMap<QString, QString>& SOLAR_TERMS() {
+const QMap<QString, QString>& solar_terms() {
   static const QMap<QString, QString> table = [] {
     QMap<QString, QString> out;
     for (int cycle = 0; cycle < kCycles; ++cycle)

@@ -10,10 +10,10 @@ namespace brindle {
 
 // "2024-2-4" -> "立春" ... "2031-1-20" -> "大寒" (168 entries, keys without
 // leading zeros).
-const QMap<QString, QString>& SOLAR_TERMS();
+const QMap<QString, QString>& solar_terms();
 
 // The name of the solar term that begins on that day, or an empty text for a
-// day that is not a key of SOLAR_TERMS (any date outside the seven cycles too).
+// day that is not a key of solar_terms (any date outside the seven cycles too).
 QString get_solar_term(int year, int month, int day);
 
 // The 24 names in cycle order 立春 (index 0) ... 大寒 (23).

@@ -272,7 +272,7 @@ void _take_startup_t0()
     g_startup_t0.store(startup_clock_now());
 }
 
-double _STARTUP_T0()
+double _startup_t0()
 {
     double t0 = g_startup_t0.load();
     if (t0 < 0.0) {
@@ -297,14 +297,14 @@ void _startup_mark(const QString& name)
 {
     try {
         PendingStartupLine mark;
-        mark.since_t0 = startup_clock_now() - _STARTUP_T0();
+        mark.since_t0 = startup_clock_now() - _startup_t0();
         mark.age = _process_elapsed();
         if (g_clock.local_now)
             mark.local_time = g_clock.local_now();
         else
             mark.utc_ms = QDateTime::currentMSecsSinceEpoch();
         mark.name = name;
-        mark.dir = DATA_DIR();
+        mark.dir = data_dir();
         mark.path = data_file(QStringLiteral("startup.log"));
         queue_startup_line(std::move(mark));
     } catch (abi::__forced_unwind&) {

@@ -15,7 +15,7 @@ namespace brindle {
 // Takes the start clock (monotonic seconds). main() calls it first thing;
 // marks count from it. Until it is called the clock is the first mark's time.
 void _take_startup_t0();
-double _STARTUP_T0();
+double _startup_t0();
 
 // Seconds since the operating system created this process, or none.
 std::optional<double> _process_elapsed();

@@ -61,7 +61,7 @@ bool id_in(const Json& task, const std::set<long long>& ids)
 
 } // namespace
 
-TaskManager::TaskManager(LocalClock clock) : clock_(std::move(clock)), file_(TASKS_FILE())
+TaskManager::TaskManager(LocalClock clock) : clock_(std::move(clock)), file_(tasks_file())
 {
     load();
 }

@@ -1,13 +1,12 @@
 #include "Calendar/core/window_config.h"
 
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/json_values.h"
 #include "Calendar/core/settings_file_read.h"
 
 #include <QRegularExpression>
 #include <QVariantList>
 #include <QVariantMap>
-#include <cmath>
-#include <limits>
 
 namespace brindle {
 namespace {
@@ -74,32 +73,14 @@ bool all_positive_integers(const Json& values)
 // cut toward zero, texts of decimal digits (with optional sign and blanks).
 std::optional<long long> to_integer(const Json& value)
 {
-    if (value.is_boolean())
-        return value.get<bool>() ? 1 : 0;
-    if (value.is_number_unsigned()) {
-        const auto u = value.get<unsigned long long>();
-        if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
-            return std::nullopt;
-        return static_cast<long long>(u);
-    }
-    if (value.is_number_integer())
-        return value.get<long long>();
-    if (value.is_number_float()) {
-        const double d = std::trunc(value.get<double>());
-        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
-            return std::nullopt;
-        return static_cast<long long>(d);
-    }
     if (value.is_string()) {
-        const QString text = QString::fromStdString(value.get<std::string>()).trimmed();
+        // Only plain decimal digits count here, none of the other forms a
+        // number parser may take.
         static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
-        if (!digits.match(text).hasMatch())
+        if (!digits.match(QString::fromStdString(value.get<std::string>()).trimmed()).hasMatch())
             return std::nullopt;
-        bool ok = false;
-        const long long n = text.toLongLong(&ok);
-        return ok ? std::optional<long long>(n) : std::nullopt;
     }
-    return std::nullopt;
+    return loose_int(value);
 }
 
 std::optional<std::vector<long long>> to_integer_list(const Json& values)
@@ -126,7 +107,7 @@ WindowConfig::WindowConfig()
 
 void WindowConfig::reload()
 {
-    const QString path = WINDOW_CONFIG_FILE();
+    const QString path = window_config_file();
     JsonLoadResult loaded = load_settings_json(path);
     // Only an object can hold the layout; anything else is kept aside like an
     // unreadable file before the first write.
@@ -138,7 +119,7 @@ void WindowConfig::reload()
 
 void WindowConfig::save()
 {
-    const QString path = WINDOW_CONFIG_FILE();
+    const QString path = window_config_file();
     guard_.before_write(path);
     save_json(path, data);
 }

@@ -157,13 +157,6 @@ QString zh_get_open_file_name(QWidget* parent, const QString& caption, const QSt
         .value(0);
 }
 
-QStringList zh_get_open_file_names(QWidget* parent, const QString& caption, const QString& dir,
-                                   const QString& filter)
-{
-    return run_file_dialog(parent, caption, dir, filter, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen,
-                           QStringLiteral("打开"));
-}
-
 QString zh_get_save_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
     return run_file_dialog(parent, caption, dir, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave,
@@ -196,38 +189,6 @@ QString zh_get_multi_line_text(QWidget* parent, const QString& title, const QStr
     dialog->setOption(QInputDialog::UsePlainTextEditForTextInput);
     dialog->setTextValue(text);
     return run_input_dialog(dialog, ok) ? dialog->textValue() : QString();
-}
-
-int zh_get_int(QWidget* parent, const QString& title, const QString& label, int value, int min, int max, int step,
-               bool* ok)
-{
-    QInputDialog* dialog = new_input_dialog(parent, title, label);
-    dialog->setInputMode(QInputDialog::IntInput);
-    dialog->setIntRange(min, max);
-    dialog->setIntStep(step);
-    dialog->setIntValue(value);
-    return run_input_dialog(dialog, ok) ? dialog->intValue() : value;
-}
-
-double zh_get_double(QWidget* parent, const QString& title, const QString& label, double value, double min,
-                     double max, int decimals, bool* ok)
-{
-    QInputDialog* dialog = new_input_dialog(parent, title, label);
-    dialog->setInputMode(QInputDialog::DoubleInput);
-    dialog->setDoubleDecimals(decimals);
-    dialog->setDoubleRange(min, max);
-    dialog->setDoubleValue(value);
-    return run_input_dialog(dialog, ok) ? dialog->doubleValue() : value;
-}
-
-QString zh_get_item(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
-                    int current, bool editable, bool* ok)
-{
-    QInputDialog* dialog = new_input_dialog(parent, title, label);
-    dialog->setComboBoxItems(items);
-    dialog->setComboBoxEditable(editable);
-    dialog->setTextValue(items.value(current));
-    return run_input_dialog(dialog, ok) ? dialog->textValue() : items.value(current);
 }
 
 } // namespace brindle

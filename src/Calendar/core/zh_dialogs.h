@@ -53,8 +53,6 @@ QColor _zh_get_color(const QColor& initial = QColor(), QWidget* parent = nullptr
 // QFileDialog's static getters; an empty result on cancel.
 QString zh_get_open_file_name(QWidget* parent, const QString& caption, const QString& dir = QString(),
                               const QString& filter = QString());
-QStringList zh_get_open_file_names(QWidget* parent, const QString& caption, const QString& dir = QString(),
-                                   const QString& filter = QString());
 QString zh_get_save_file_name(QWidget* parent, const QString& caption, const QString& dir = QString(),
                               const QString& filter = QString());
 QString zh_get_existing_directory(QWidget* parent, const QString& caption, const QString& dir = QString());
@@ -66,12 +64,5 @@ QString zh_get_text(QWidget* parent, const QString& title, const QString& label,
 // QInputDialog::getMultiLineText.
 QString zh_get_multi_line_text(QWidget* parent, const QString& title, const QString& label,
                                const QString& text = QString(), bool* ok = nullptr);
-int zh_get_int(QWidget* parent, const QString& title, const QString& label, int value = 0,
-               int min = -2147483647, int max = 2147483647, int step = 1, bool* ok = nullptr);
-double zh_get_double(QWidget* parent, const QString& title, const QString& label, double value = 0,
-                     double min = -2147483647, double max = 2147483647, int decimals = 1,
-                     bool* ok = nullptr);
-QString zh_get_item(QWidget* parent, const QString& title, const QString& label,
-                    const QStringList& items, int current = 0, bool editable = true, bool* ok = nullptr);
 
 } // namespace brindle

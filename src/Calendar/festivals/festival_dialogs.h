@@ -21,6 +21,7 @@ class HolidayManualUpdate;
 
 class FestivalDialogs : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FestivalDialogs)
 public:
     explicit FestivalDialogs(FestivalHost& host, QObject* parent = nullptr);
 

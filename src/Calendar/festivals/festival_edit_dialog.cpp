@@ -156,7 +156,7 @@ void FestivalEditDialog::save_accepted(FestivalHost& host)
         const bool is_monthly = month_combo->currentText() == kEveryMonth;
         const int month = is_monthly ? 0 : number_in(month_combo->currentText());
         const int day = day_spin->value();
-        if (type == QLatin1String("lunar") && !HAS_ZH_DATE()) {
+        if (type == QLatin1String("lunar") && !has_zh_date()) {
             ZhMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("未安装zhdate库，无法添加农历节日"));
             return;
         }

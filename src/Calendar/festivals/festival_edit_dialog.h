@@ -19,6 +19,7 @@ class FestivalHost;
 
 class FestivalEditDialog : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FestivalEditDialog)
 public:
     // Throws std::invalid_argument when `festival` lacks a field the prefill
     // reads, or holds one out of range; the dialog is then not built.

@@ -73,14 +73,14 @@ FestivalManagerWindow::FestivalManagerWindow(FestivalHost& host, FestivalDialogs
     QPointer<FestivalManagerWindow> self(this);
     connect(fest_up_btn, &QPushButton::clicked, this, safe_slot(QStringLiteral("FestivalManagerWindow.upload"), [this] {
                 CustomFestivalManager* manager = &host_.festival_manager();
-                host_.cloud_sync(QStringLiteral("upload"), QStringLiteral("festivals"), {CUSTOM_FESTIVALS_FILE()},
+                host_.cloud_sync(QStringLiteral("upload"), QStringLiteral("festivals"), {custom_festivals_file()},
                                  [manager] { manager->reload(); }, {});
             }));
     connect(fest_down_btn, &QPushButton::clicked, this,
             safe_slot(QStringLiteral("FestivalManagerWindow.download"), [this, self] {
                 CustomFestivalManager* manager = &host_.festival_manager();
                 // The transfer may end after this window has closed.
-                host_.cloud_sync(QStringLiteral("download"), QStringLiteral("festivals"), {CUSTOM_FESTIVALS_FILE()},
+                host_.cloud_sync(QStringLiteral("download"), QStringLiteral("festivals"), {custom_festivals_file()},
                                  [manager] { manager->reload(); },
                                  [self] {
                                      if (self)

@@ -19,6 +19,7 @@ class FestivalHost;
 
 class FestivalManagerWindow : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FestivalManagerWindow)
 public:
     FestivalManagerWindow(FestivalHost& host, FestivalDialogs& dialogs);
 

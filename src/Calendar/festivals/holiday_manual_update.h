@@ -14,6 +14,7 @@ namespace brindle {
 
 class HolidayManualUpdate : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HolidayManualUpdate)
 public:
     // The work of one run: true when any holiday date changed. Runs on the
     // worker thread; an exception is a failed run.

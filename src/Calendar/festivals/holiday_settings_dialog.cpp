@@ -58,10 +58,10 @@ HolidaySettingsDialog::HolidaySettingsDialog(QWidget* parent, FestivalHost& host
     const hs::SettingsRecord cfg = hs::load_settings();
     auto* form = new QFormLayout();
     auto_combo = new QComboBox(this);
-    fill_choices(auto_combo, hs::AUTO_MODES(), cfg.value("auto", Json()), "monthly");
+    fill_choices(auto_combo, hs::auto_modes(), cfg.value("auto", Json()), "monthly");
     form->addRow(QStringLiteral("自动更新时间："), auto_combo);
     src_combo = new QComboBox(this);
-    fill_choices(src_combo, hs::SOURCES(), cfg.value("source", Json()), "auto");
+    fill_choices(src_combo, hs::sources(), cfg.value("source", Json()), "auto");
     form->addRow(QStringLiteral("数据源："), src_combo);
     layout->addLayout(form);
 
@@ -105,7 +105,7 @@ void HolidaySettingsDialog::_refresh_state()
 {
     const hs::SettingsRecord cfg = hs::load_settings();
     const QString cadence = shown(cfg, "auto", QStringLiteral("monthly"));
-    const QString cadence_label = hs::AUTO_MODE_LABEL(cadence);
+    const QString cadence_label = hs::auto_mode_label(cadence);
     state->setText(QStringList{
         QStringLiteral("上次更新：%1").arg(shown(cfg, "last_update", QStringLiteral("从未更新"))),
         QStringLiteral("数据源：%1").arg(shown(cfg, "last_source", QStringLiteral("—"))),

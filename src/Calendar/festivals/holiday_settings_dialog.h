@@ -18,6 +18,7 @@ class HolidayManualUpdate;
 
 class HolidaySettingsDialog : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HolidaySettingsDialog)
 public:
     // `updater` outlives the dialog; a run it still has going from an
     // earlier opening is shown as running.

@@ -62,7 +62,8 @@ struct CommandButton {
     const char* text;
     const char* tip;
 };
-// The side bar's rows; their actions come with the result actions.
+// The side bar's rows; ResultActions::wire and wire_index_buttons give them
+// their actions.
 const std::vector<std::vector<CommandButton>> kCommandRows = {
     {{"打开目录", "打开所在目录，并在资源管理器中选中该文件"}, {"打开文件", nullptr}},
     {{"复制", nullptr}, {"剪切", nullptr}, {"删除", nullptr}},
@@ -201,7 +202,7 @@ void FileSearchFeature::build_search_row(QVBoxLayout* layout)
 
     search_type_combo = new QComboBox;
     search_type_combo->setToolTip(QStringLiteral("按文件类型筛选搜索结果"));
-    search_type_combo->addItems(FILE_TYPE_OPTIONS());
+    search_type_combo->addItems(file_type_options());
     search_type_combo->setFixedWidth(_spx(96));
     set_widget_style_sheet(search_type_combo, QString::fromUtf8(kComboSheet));
     search_type_combo->setCurrentIndex(_query_kind_index);
@@ -316,7 +317,7 @@ void FileSearchFeature::build_sidebar()
             b->setMinimumHeight(30);
             if (entry.tip)
                 b->setToolTip(QString::fromUtf8(entry.tip));
-            // The result actions are not part of this build yet.
+            // Off until an action is wired to it: a button nothing answers stays off.
             b->setEnabled(false);
             line->addWidget(b);
             _tools_cmd_btns.append(b);

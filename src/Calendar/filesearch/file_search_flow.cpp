@@ -92,7 +92,7 @@ void FileSearchFeature::start_file_search(bool force_reindex)
 
 void FileSearchFeature::_on_search_type_changed(int index)
 {
-    if (index < 0 || index >= FILE_TYPE_OPTIONS().size())
+    if (index < 0 || index >= file_type_options().size())
         index = 0;
     _query_kind_index = index;
     _query_kind = FILE_TYPE_KIND[std::size_t(index)];

@@ -23,29 +23,6 @@ QStringList text_list(const Json& obj, const char* key)
     return out;
 }
 
-// Whole numbers as they are, fractions toward zero, booleans 1/0, decimal
-// texts; anything else has no value.
-std::optional<long long> loose_int(const Json& v)
-{
-    if (v.is_boolean())
-        return v.get<bool>() ? 1 : 0;
-    if (v.is_number_integer())
-        return v.get<long long>();
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > 9e18)
-            return std::nullopt;
-        return static_cast<long long>(std::trunc(d));
-    }
-    if (v.is_string()) {
-        bool ok = false;
-        const long long n = QString::fromStdString(v.get<std::string>()).trimmed().toLongLong(&ok);
-        if (ok)
-            return n;
-    }
-    return std::nullopt;
-}
-
 } // namespace search_settings_detail
 
 using namespace search_settings_detail;
@@ -63,7 +40,7 @@ SearchSettings _load_search_settings(const QString& file_path)
     s.show_all_files = show == obj.end() || json_truthy(*show);
     const auto type = obj.find("type_filter");
     const long long t = type == obj.end() ? 0 : loose_int(*type).value_or(0);
-    s.type_filter = (t >= 0 && t < FILE_TYPE_OPTIONS().size()) ? int(t) : 0;
+    s.type_filter = (t >= 0 && t < file_type_options().size()) ? int(t) : 0;
     const auto rows = obj.find("max_display_rows");
     const long long r = rows == obj.end() ? DEFAULT_RESULT_ROWS : loose_int(*rows).value_or(DEFAULT_RESULT_ROWS);
     s.max_display_rows = std::find(RESULT_ROW_OPTIONS.begin(), RESULT_ROW_OPTIONS.end(), r) != RESULT_ROW_OPTIONS.end()

@@ -6,9 +6,9 @@ namespace brindle {
 
 QString _type_filter_hint(int kind_index)
 {
-    if (kind_index <= 0 || kind_index >= FILE_TYPE_OPTIONS().size())
+    if (kind_index <= 0 || kind_index >= file_type_options().size())
         return {};
-    return QStringLiteral("（类型：%1）").arg(FILE_TYPE_OPTIONS().at(kind_index));
+    return QStringLiteral("（类型：%1）").arg(file_type_options().at(kind_index));
 }
 
 QString _build_progress_text(qint64 count, double seconds)

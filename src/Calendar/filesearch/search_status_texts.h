@@ -4,7 +4,7 @@
 
 namespace brindle {
 
-// "（类型：图片）" for positions 1..6 of FILE_TYPE_OPTIONS, else "".
+// "（类型：图片）" for positions 1..6 of file_type_options(), else "".
 QString _type_filter_hint(int kind_index);
 // "正在构建索引… 已扫描 1,234,567 个文件，已用 12.3 秒".
 QString _build_progress_text(qint64 count, double seconds);

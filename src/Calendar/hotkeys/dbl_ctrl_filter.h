@@ -16,6 +16,7 @@ namespace brindle {
 
 class DblCtrlFilter : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DblCtrlFilter)
 public:
     static constexpr double WINDOW = DblCtrlRecognizer::WINDOW;
 

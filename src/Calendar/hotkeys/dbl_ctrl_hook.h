@@ -18,6 +18,7 @@ struct RawKeyEvent;
 
 class DblCtrlHook : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DblCtrlHook)
 public:
     static constexpr double WINDOW = DblCtrlRecognizer::WINDOW;
     // Either Ctrl key counts: the generic code and the left and right ones.

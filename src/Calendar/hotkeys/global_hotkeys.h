@@ -22,6 +22,7 @@ class HotkeyBackend;
 
 class GlobalHotkeys : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(GlobalHotkeys)
 public:
     static constexpr unsigned MOD_ALT = 0x0001;
     static constexpr unsigned MOD_CONTROL = 0x0002;

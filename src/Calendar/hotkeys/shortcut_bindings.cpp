@@ -60,7 +60,7 @@ Json ShortcutBindings::shortcut_config() const
     try {
         return merge_shortcut_config(host_.config().get("shortcuts", Json::object()));
     } catch (...) {
-        return SHORTCUT_DEFAULTS();
+        return shortcut_defaults();
     }
 }
 

@@ -34,6 +34,7 @@ class UnclaimedEscFilter;
 
 class ShortcutBindings : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ShortcutBindings)
 public:
     ShortcutBindings(HotkeyHost& host, HotkeyPlatform platform, QObject* parent = nullptr);
     ~ShortcutBindings() override;

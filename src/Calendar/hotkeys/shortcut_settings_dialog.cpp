@@ -58,7 +58,7 @@ const std::array<const char*, 6> ShortcutSettingsDialog::_MODIFIER_ONLY{"Ctrl", 
                                                                          "Meta", "Control", "Win"};
 
 ShortcutSettingsDialog::ShortcutSettingsDialog(QWidget* parent, const Json& current, bool system_wide)
-    : QDialog(parent), _cur(SHORTCUT_DEFAULTS())
+    : QDialog(parent), _cur(shortcut_defaults())
 {
     if (current.is_object()) {
         for (const auto& [key, value] : current.items()) {
@@ -95,7 +95,7 @@ ShortcutSettingsDialog::ShortcutSettingsDialog(QWidget* parent, const Json& curr
     grid->addWidget(new QLabel(QStringLiteral("按键"), this), 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("说明"), this), 0, 2);
     int row = 1;
-    for (const ShortcutRow& r : SHORTCUT_ROWS()) {
+    for (const ShortcutRow& r : shortcut_rows()) {
         grid->addWidget(new QLabel(QString::fromUtf8(r.action_name), this), row, 0);
         auto* edit = new QKeySequenceEdit(this);
         edit->setMinimumWidth(190);
@@ -136,7 +136,7 @@ QKeySequenceEdit* ShortcutSettingsDialog::editor(const std::string& key) const
 Json ShortcutSettingsDialog::values() const
 {
     Json out = _cur;
-    for (const ShortcutRow& r : SHORTCUT_ROWS()) {
+    for (const ShortcutRow& r : shortcut_rows()) {
         QString text;
         if (const QKeySequenceEdit* edit = editor(r.key)) {
             const QKeySequence seq = edit->keySequence();
@@ -151,11 +151,11 @@ Json ShortcutSettingsDialog::values() const
 
 void ShortcutSettingsDialog::_on_reset()
 {
-    for (const ShortcutRow& r : SHORTCUT_ROWS()) {
+    for (const ShortcutRow& r : shortcut_rows()) {
         QKeySequenceEdit* edit = editor(r.key);
         if (!edit)
             continue;
-        const QString text = start_text(SHORTCUT_DEFAULTS().value(r.key, Json()));
+        const QString text = start_text(shortcut_defaults().value(r.key, Json()));
         edit->setKeySequence(text.isEmpty() ? QKeySequence() : QKeySequence(text, QKeySequence::PortableText));
     }
 }
@@ -166,7 +166,7 @@ void ShortcutSettingsDialog::_on_save()
     const Json result = values();
     QStringList errors;
     std::map<QString, QString> first_user;  // binding text → action name
-    for (const ShortcutRow& r : SHORTCUT_ROWS()) {
+    for (const ShortcutRow& r : shortcut_rows()) {
         const QString action = QString::fromUtf8(r.action_name);
         const QString text = start_text(result.value(r.key, Json()));
         if (text.isEmpty())

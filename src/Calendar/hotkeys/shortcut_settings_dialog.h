@@ -19,6 +19,7 @@ namespace brindle {
 
 class ShortcutSettingsDialog : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ShortcutSettingsDialog)
 public:
     // The six texts that are a modifier alone.
     static const std::array<const char*, 6> _MODIFIER_ONLY;

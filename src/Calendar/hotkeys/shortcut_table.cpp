@@ -2,7 +2,7 @@
 
 namespace brindle {
 
-const Json& SHORTCUT_DEFAULTS()
+const Json& shortcut_defaults()
 {
     static const Json defaults = [] {
         Json d = Json::object();
@@ -16,7 +16,7 @@ const Json& SHORTCUT_DEFAULTS()
     return defaults;
 }
 
-const std::array<ShortcutRow, 4>& SHORTCUT_ROWS()
+const std::array<ShortcutRow, 4>& shortcut_rows()
 {
     static const std::array<ShortcutRow, 4> rows{{
         {"open_file_search", "打开文件搜索",
@@ -31,7 +31,7 @@ const std::array<ShortcutRow, 4>& SHORTCUT_ROWS()
 
 Json merge_shortcut_config(const Json& stored)
 {
-    Json merged = SHORTCUT_DEFAULTS();
+    Json merged = shortcut_defaults();
     if (!stored.is_object())
         return merged;
     for (const auto& [key, value] : stored.items()) {

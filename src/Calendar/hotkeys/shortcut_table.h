@@ -13,7 +13,7 @@ namespace brindle {
 
 // Key → default, in table order: open_file_search "", file_search_dblctrl
 // true, toggle_lock "Ctrl+L", open_settings "F2", quit "Ctrl+Q".
-const Json& SHORTCUT_DEFAULTS();
+const Json& shortcut_defaults();
 
 struct ShortcutRow {
     const char* key;
@@ -22,7 +22,7 @@ struct ShortcutRow {
 };
 
 // The dialog's rows, in order (the gesture switch has none).
-const std::array<ShortcutRow, 4>& SHORTCUT_ROWS();
+const std::array<ShortcutRow, 4>& shortcut_rows();
 
 // The defaults overlaid with the stored members whose key the table holds
 // and whose value is a text, a boolean or an integer; anything else in

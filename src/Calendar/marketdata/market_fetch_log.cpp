@@ -21,7 +21,7 @@ std::map<QString, double> g_log_stamps;
 
 void append_market_log_line(const QString& msg, double wall_now)
 {
-    const QString folder = DATA_DIR();
+    const QString folder = data_dir();
     QDir().mkpath(folder);
     const QString stamp = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(wall_now * 1000.0))
                               .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

@@ -25,6 +25,7 @@ class TaskManager;
 
 class ReminderChecker : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ReminderChecker)
 public:
     using Notify = std::function<void(const QString& message)>;
 

@@ -100,7 +100,7 @@ void SkinManagerDialog::fill_list(const QString& marked, bool with_icon)
 void SkinManagerDialog::on_skin_selected(QListWidgetItem* item)
 {
     const QString name = item->text();
-    const Json& table = SKINS();
+    const Json& table = skins();
     const auto it = table.find(name.toStdString());
     const Json skin = it != table.end() && it->is_object() ? *it : Json::object();
     preview_->setText(name + QLatin1Char('\n') + skin_text(skin, "window_bg_color", QString()));
@@ -144,7 +144,7 @@ void SkinManagerDialog::do_save(QDialog* name_dialog, QLineEdit* name_edit)
         ZhMessageBox::warning(name_dialog, QStringLiteral("错误"), QStringLiteral("皮肤名称不能为空"));
         return;
     }
-    Json& table = SKINS();
+    Json& table = skins();
     const std::string key = name.toStdString();
     if (table.contains(key)) {
         const int answer = ZhMessageBox::question(

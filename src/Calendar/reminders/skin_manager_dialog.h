@@ -20,6 +20,7 @@ const std::vector<std::string>& skin_group_keys();
 
 class SkinManagerDialog : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SkinManagerDialog)
 public:
     SkinManagerDialog(Config& config, AppearanceHooks hooks, QWidget* parent = nullptr);
 

@@ -2,7 +2,7 @@
 
 namespace brindle {
 
-const QHash<QString, int>& _KIND_BY_EXT()
+const QHash<QString, int>& _kind_by_ext()
 {
     static const QHash<QString, int> table = [] {
         const struct {
@@ -54,7 +54,7 @@ const QHash<quint64, int>& kind_by_packed_ext()
 {
     static const QHash<quint64, int> table = [] {
         QHash<quint64, int> map;
-        const QHash<QString, int>& by_ext = _KIND_BY_EXT();
+        const QHash<QString, int>& by_ext = _kind_by_ext();
         for (auto it = by_ext.cbegin(); it != by_ext.cend(); ++it)
             map.insert(packed_ascii_ext(it.key()), it.value());
         return map;
@@ -75,7 +75,7 @@ int _classify_kind(const QString& name, bool is_dir)
     if (const quint64 key = file_kinds_detail::packed_ascii_ext(ext))
         return file_kinds_detail::kind_by_packed_ext().value(key, KIND_OTHER);
     // Other letters may still lower-case into a known extension.
-    return _KIND_BY_EXT().value(ext.toString().toLower(), KIND_OTHER);
+    return _kind_by_ext().value(ext.toString().toLower(), KIND_OTHER);
 }
 
 } // namespace brindle

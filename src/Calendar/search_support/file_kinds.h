@@ -7,7 +7,7 @@
 namespace brindle {
 
 // Extension (lower case, no dot) to kind: 76 keys, built once, then read only.
-const QHash<QString, int>& _KIND_BY_EXT();
+const QHash<QString, int>& _kind_by_ext();
 
 // KIND_FOLDER for folders; else the kind of the text after the last dot, or
 // KIND_OTHER when that dot is the first or last character or missing.

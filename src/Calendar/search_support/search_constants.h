@@ -16,7 +16,7 @@ inline constexpr int KIND_EXCEL = 5;
 inline constexpr int KIND_PDF = 6;
 
 // Type-filter labels and the kind filtered on at the same position.
-inline const QStringList& FILE_TYPE_OPTIONS()
+inline const QStringList& file_type_options()
 {
     static const QStringList options = {
         QStringLiteral("全部类型"), QStringLiteral("文件夹"), QStringLiteral("图片"),

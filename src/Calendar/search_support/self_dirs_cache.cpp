@@ -60,11 +60,11 @@ std::shared_ptr<const QStringList> _fs_self_dirs_cached()
     static SelfDirsCache cache(
         [] {
             return SelfDirsCache::Candidates{
-                {DATA_DIR(), FILE_INDEX_DIR()},
-                {FILE_SEARCH_SETTINGS_FILE(), FILE_MANAGE_SETTINGS_FILE(), TASKS_FILE(),
-                 REMINDERS_FILE(), CONFIG_FILE()}};
+                {data_dir(), file_index_dir()},
+                {file_search_settings_file(), file_manage_settings_file(), tasks_file(),
+                 reminders_file(), config_file()}};
         },
-        [] { return DATA_DIR(); });
+        [] { return data_dir(); });
     return cache.get();
 }
 

@@ -34,7 +34,7 @@ QString program_dir()
 void set_icon_sources(const IconSources& sources) { sources_store() = sources; }
 IconSources icon_sources() { return sources_store(); }
 
-std::optional<QString>& _CUSTOM_ICON_PATH()
+std::optional<QString>& _custom_icon_path()
 {
     static std::optional<QString> value;
     return value;
@@ -116,18 +116,18 @@ std::optional<QIcon> _extract_exe_icon()
 
 QString custom_icon_path(bool refresh)
 {
-    std::optional<QString>& cache = _CUSTOM_ICON_PATH();
+    std::optional<QString>& cache = _custom_icon_path();
     if (cache && !refresh)
         return *cache;
     QString result;
     try {
-        const Json config = load_settings_json(CONFIG_FILE()).value;
+        const Json config = load_settings_json(config_file()).value;
         if (config.is_object()) {
             const auto it = config.find("app_icon_file");
             if (it != config.end() && it->is_string()) {
                 const QString raw = QString::fromStdString(it->get<std::string>()).trimmed();
                 if (!raw.isEmpty()) {
-                    const QString candidate = QDir::isAbsolutePath(raw) ? raw : QDir(DATA_DIR()).filePath(raw);
+                    const QString candidate = QDir::isAbsolutePath(raw) ? raw : QDir(data_dir()).filePath(raw);
                     const QFileInfo info(candidate);
                     if (info.isFile())
                         result = QDir::cleanPath(info.absoluteFilePath());
@@ -149,7 +149,7 @@ QIcon _load_app_icon()
         if (_icon_usable(icon))
             return icon;
         // Later calls skip it without reading the configuration again.
-        _CUSTOM_ICON_PATH() = QString();
+        _custom_icon_path() = QString();
     }
     const IconSources& sources = sources_store();
     if (sources.packaged) {

@@ -21,7 +21,7 @@ IconSources icon_sources();
 
 // The process-wide cache of the custom icon's absolute path: none = not
 // looked up yet, empty = no usable custom icon.
-std::optional<QString>& _CUSTOM_ICON_PATH();
+std::optional<QString>& _custom_icon_path();
 
 // True for an icon that reports a size or renders a non-null 32×32 pixmap.
 bool _icon_usable(const QIcon& icon);

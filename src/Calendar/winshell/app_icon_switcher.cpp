@@ -45,11 +45,11 @@ bool set_app_icon(const QString& path, Config& config, QWidget* main_window)
             if (!_icon_usable(icon))
                 return false;
             // One file system tree: a relative form always exists here.
-            const QString stored = QDir(DATA_DIR()).relativeFilePath(absolute);
-            _CUSTOM_ICON_PATH() = QDir::cleanPath(absolute);
+            const QString stored = QDir(data_dir()).relativeFilePath(absolute);
+            _custom_icon_path() = QDir::cleanPath(absolute);
             config.set("app_icon_file", stored.toStdString());
         } else {
-            _CUSTOM_ICON_PATH() = QString();
+            _custom_icon_path() = QString();
             config.set("app_icon_file", "");
             icon = _load_app_icon();
         }

@@ -21,6 +21,7 @@ struct VideoRoutes {
 
 class VideoFrameExtractor : public GuardedThread {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(VideoFrameExtractor)
 public:
     explicit VideoFrameExtractor(const QString& path, VideoRoutes routes = VideoRoutes::standard());
 

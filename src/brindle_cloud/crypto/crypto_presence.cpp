@@ -13,8 +13,8 @@ std::atomic<bool>& crypto_present()
 
 } // namespace
 
-bool HAS_CRYPTO() { return crypto_present().load(); }
+bool has_crypto() { return crypto_present().load(); }
 
-void override_crypto_for_test(bool present) { crypto_present() = present; }
+void set_crypto_presence(bool present) { crypto_present() = present; }
 
 } // namespace brindle::cloud

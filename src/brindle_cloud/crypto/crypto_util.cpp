@@ -64,11 +64,6 @@ QByteArray urlsafe_b64decode(const QByteArray& text)
     return QByteArray::fromBase64(text, QByteArray::Base64UrlEncoding);
 }
 
-QByteArray std_b64decode(const QByteArray& text)
-{
-    return QByteArray::fromBase64(text, QByteArray::Base64Encoding);
-}
-
 bool std_b64decode_strict(const QByteArray& text, QByteArray* out)
 {
     auto result = QByteArray::fromBase64Encoding(text, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);

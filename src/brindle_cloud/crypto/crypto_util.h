@@ -17,9 +17,7 @@ QByteArray urlsafe_b64encode(const QByteArray& data);
 // Decoding skips characters outside the alphabet, as the common decoders do;
 // the Fernet length and tag checks catch anything that is not a token.
 QByteArray urlsafe_b64decode(const QByteArray& text);
-// Standard base64 (with "+" and "/").
-QByteArray std_b64decode(const QByteArray& text);
-// Standard base64 that refuses any character outside the alphabet or bad padding.
+// Standard base64 (with "+" and "/") that refuses any character outside the alphabet or bad padding.
 bool std_b64decode_strict(const QByteArray& text, QByteArray* out);
 
 } // namespace brindle::cloud

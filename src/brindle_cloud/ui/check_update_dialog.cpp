@@ -68,7 +68,7 @@ CheckUpdateDialog::CheckUpdateDialog(QWidget* parent, const QString& version)
 
 void CheckUpdateDialog::_check()
 {
-    if (!HAS_CLOUD_API()) {
+    if (!has_cloud_api()) {
         info->setText(QStringLiteral("云服务不可用，无法检查更新。\n请检查网络后重试。"));
         return;
     }
@@ -133,7 +133,7 @@ void CheckUpdateDialog::_open_download()
 {
     QString target = _pick_update_url(Json{{"url", _latest_url.value_or(QString()).toStdString()}});
     if (target.isEmpty())
-        target = DOWNLOAD_PAGE();
+        target = download_page();
     if (open_download_page(target)) {
         info->setText(QStringLiteral("已在默认浏览器打开下载，若 Edge 拦截请选择“保留”以下载安装包。"));
         return;

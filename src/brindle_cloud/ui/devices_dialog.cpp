@@ -102,7 +102,7 @@ void DevicesDialog::refresh()
 
 void DevicesDialog::fetch_online()
 {
-    if (!HAS_CLOUD_API() || !is_logged_in() || !host_)
+    if (!has_cloud_api() || !is_logged_in() || !host_)
         return;
     const QPointer<DevicesDialog> self(this);
     run_async(host_, [] { return _device_online_probe(); }, [self](bool ok, const QVariant& res) {

@@ -31,7 +31,7 @@ MembershipCenterDialog::MembershipCenterDialog(QWidget* parent)
     connect(_defer_timer, &QTimer::timeout, this, [this] { _run_deferred(); });
     _build_ui();
     _sync_view();
-    if (HAS_CLOUD_API() && is_logged_in())
+    if (has_cloud_api() && is_logged_in())
         _refresh();
 }
 
@@ -155,7 +155,7 @@ void MembershipCenterDialog::_sync_view()
     login_form->setVisible(!logged);
     login_logged->setVisible(logged);
     _refresh_login_status();
-    if (!HAS_CLOUD_API()) {
+    if (!has_cloud_api()) {
         _set_info(QStringLiteral("⚠ 缺少云服务模块 cloud_api，无法连接云端。\n请检查安装包是否完整（cloud_api 是否缺失）"));
         for (QPushButton* button : _all_buttons())
             button->setEnabled(false);
@@ -168,7 +168,7 @@ void MembershipCenterDialog::_sync_view()
 
 void MembershipCenterDialog::_refresh()
 {
-    if (!HAS_CLOUD_API() || !is_logged_in()) {
+    if (!has_cloud_api() || !is_logged_in()) {
         _sync_view();
         return;
     }

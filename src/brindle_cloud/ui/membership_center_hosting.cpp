@@ -53,7 +53,7 @@ void MembershipCenterDialog::_open_devices_now()
 
 void MembershipCenterDialog::_build_devices_dialog()
 {
-    if (!HAS_CLOUD_API()) {
+    if (!has_cloud_api()) {
         _warn(this, QStringLiteral("依赖缺失"), cloud_status_text());
         return;
     }
@@ -92,7 +92,7 @@ void MembershipCenterDialog::_open_cloud_storage_now()
 
 void MembershipCenterDialog::_build_cloud_storage_dialog()
 {
-    if (!HAS_CLOUD_API()) {
+    if (!has_cloud_api()) {
         _warn(this, QStringLiteral("依赖缺失"), cloud_status_text());
         return;
     }

@@ -78,7 +78,7 @@ void MessageBoardDialog::show_single_row(const QString& text)
 
 void MessageBoardDialog::_refresh()
 {
-    if (!HAS_CLOUD_API()) {
+    if (!has_cloud_api()) {
         show_single_row(QStringLiteral("云服务不可用，无法加载留言。"));
         return;
     }
@@ -142,7 +142,7 @@ void MessageBoardDialog::_send()
     run_async(
         this,
         [content, type] {
-            if (!HAS_CLOUD_API())
+            if (!has_cloud_api())
                 throw std::runtime_error("云服务模块缺失，无法发送留言。");
             cloud_api::call("msg_add", Json{{"content", content.toStdString()}, {"type", type.toStdString()}});
             return QVariant();

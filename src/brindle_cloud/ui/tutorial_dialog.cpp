@@ -70,11 +70,11 @@ void TutorialDialog::_refresh()
 {
     list->clear();
     items_.clear();
-    for (const NamedEntry& entry : DEFAULT_TUTORIALS()) {
+    for (const NamedEntry& entry : default_tutorials()) {
         items_.emplace_back(entry.key, entry.text);
         _add_item(entry.key);
     }
-    if (HAS_CLOUD_API()) {
+    if (has_cloud_api()) {
         run_async(
             this, [] { return json_variant(cloud_api::call("tut_list")); },
             [this](bool ok, const QVariant& res) { _on_remote(ok, res); });

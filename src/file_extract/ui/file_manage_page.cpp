@@ -116,17 +116,12 @@ private:
     bool& flag_;
 };
 
-const QStringList& FileManagePage::FM_COLUMNS()
+const QStringList& FileManagePage::fm_columns()
 {
     static const QStringList columns = {QStringLiteral("路径/关键字"), QStringLiteral("文件名/新文件名"),
                                         QStringLiteral("文件夹"), QStringLiteral("查看文件"),
                                         QStringLiteral("文件内容")};
     return columns;
-}
-
-const QStringList& FileManagePage::FM_SCAN_MODES()
-{
-    return fm_scan_modes();
 }
 
 FileManagePage::FileManagePage(FileManagePageHost host, QWidget* parent) : QWidget(parent), host_(std::move(host))
@@ -237,7 +232,7 @@ QWidget* FileManagePage::build_row2()
     };
     const Option options[] = {
         {QStringLiteral("按文件夹重命名"), yes_no, QString(), &fm_opt_rename},
-        {QStringLiteral("提取文件名方式"), FM_SCAN_MODES(), mode_tip, &fm_opt_mode},
+        {QStringLiteral("提取文件名方式"), fm_scan_modes(), mode_tip, &fm_opt_mode},
         {QStringLiteral("复制所有文件"), yes_no, QString(), &fm_opt_copy},
         {QStringLiteral("读取文件内容"), yes_no, read_tip, &fm_opt_read},
     };
@@ -319,7 +314,7 @@ QWidget* FileManagePage::build_row3()
 void FileManagePage::build_grid()
 {
     fm_grid = new FMTableView;
-    fm_model = new FMTableModel(FM_COLUMNS(), fm_grid);
+    fm_model = new FMTableModel(fm_columns(), fm_grid);
     fm_grid->setModel(fm_model);
     fm_grid->setRowCount(20);
     fm_grid->setAlternatingRowColors(false);
@@ -328,7 +323,7 @@ void FileManagePage::build_grid()
     layout_.restore(host_.load_column_widths());
     connect(fm_grid->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int index, int old_size, int new_size) { _fm_on_section_resized(index, old_size, new_size); });
-    fm_grid->setHorizontalHeaderLabels(FM_COLUMNS());
+    fm_grid->setHorizontalHeaderLabels(fm_columns());
     fm_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     const int natural = fm_grid->fontMetrics().height() + 6;
     fm_grid->set_row_heights(natural, natural * 2 / 3);

@@ -48,8 +48,7 @@ class FileManagePage : public QWidget {
     Q_DISABLE_COPY_MOVE(FileManagePage)
 public:
     static constexpr int FM_MAX_DISPLAY = 200000;
-    static const QStringList& FM_COLUMNS();
-    static const QStringList& FM_SCAN_MODES();
+    static const QStringList& fm_columns();
 
     explicit FileManagePage(FileManagePageHost host, QWidget* parent = nullptr);
     ~FileManagePage() override;

@@ -185,7 +185,7 @@ void FmRunController::close_and_delete_db()
 QString FmRunController::_fm_db_path()
 {
     if (_fm_db_file.isEmpty())
-        _fm_db_file = QDir(DATA_DIR()).filePath(QStringLiteral("fm_scan.db"));
+        _fm_db_file = QDir(data_dir()).filePath(QStringLiteral("fm_scan.db"));
     return _fm_db_file;
 }
 

@@ -23,6 +23,7 @@ namespace brindle {
 
 class NoteEditorWindow : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NoteEditorWindow)
 public:
     static constexpr int kAutosaveMs = 60000;
     static const std::vector<int>& font_sizes();

@@ -44,6 +44,7 @@ struct NotepadHost {
 
 class NotepadFeature : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NotepadFeature)
 public:
     NotepadFeature(NotepadHost host, std::unique_ptr<NotepadCloudPort> cloud);
     ~NotepadFeature() override;

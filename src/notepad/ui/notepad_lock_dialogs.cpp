@@ -20,7 +20,7 @@ const char* const kErrorStyle = "color:#c0392b;";
 
 bool cipher_available(QWidget* main_window)
 {
-    if (HAS_FERNET())
+    if (has_fernet())
         return true;
     ZhMessageBox::warning(main_window, QStringLiteral("不可用"), QStringLiteral("加密模块不可用（OpenSSL 未安装）。"));
     return false;

@@ -309,7 +309,7 @@ void NotesManagerWindow::sync(const QString& mode)
     std::function<void()> refresh;
     if (mode == u"download")
         refresh = refresh_callback(feature_);
-    feature_.cloud().cloud_sync(mode, QStringLiteral("notepad"), {NOTEPAD_FILE()}, reload, refresh,
+    feature_.cloud().cloud_sync(mode, QStringLiteral("notepad"), {notepad_file()}, reload, refresh,
                                 feature_._notepad_msg_parent());
 }
 

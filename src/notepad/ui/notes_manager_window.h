@@ -20,6 +20,7 @@ class NotesTransferCommands;
 
 class NotesManagerWindow : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NotesManagerWindow)
 public:
     explicit NotesManagerWindow(NotepadFeature& feature);
     ~NotesManagerWindow() override;

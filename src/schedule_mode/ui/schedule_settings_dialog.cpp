@@ -65,9 +65,9 @@ void ScheduleSettingsDialog::_build_layout()
 
     QString first = config_text(cfg_, "first_col");
     if (first.isEmpty())
-        first = FIRST_COL_CHOICES().front();
+        first = first_col_choices().front();
     table_ = new QTableWidget(0, SETTINGS_COLUMN_COUNT, this);
-    table_->setHorizontalHeaderLabels(COLUMN_TITLES(first));
+    table_->setHorizontalHeaderLabels(column_titles(first));
     _setup_table_columns();
     connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &ScheduleSettingsDialog::_on_header_clicked);

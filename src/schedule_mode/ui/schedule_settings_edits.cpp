@@ -139,7 +139,7 @@ void ScheduleSettingsDialog::_on_header_clicked(int idx)
     const QString cur = json_member_text(cfg_, "first_col").value_or(QStringLiteral("课程"));
     const QString next = cur == QStringLiteral("课程") ? QStringLiteral("事项") : QStringLiteral("课程");
     cfg_["first_col"] = next.toStdString();
-    table_->setHorizontalHeaderLabels(COLUMN_TITLES(next));
+    table_->setHorizontalHeaderLabels(column_titles(next));
     _fit_column_widths();
 }
 
@@ -164,7 +164,7 @@ void ScheduleSettingsDialog::_edit_slots(int r, int day)
         name = QStringLiteral("第%1行").arg(r + 1);
     bool ok = false;
     const QString text = zh_get_multi_line_text(
-        this, QStringLiteral("%1 · %2 时段").arg(name, WEEKDAYS()[day]),
+        this, QStringLiteral("%1 · %2 时段").arg(name, weekdays()[day]),
         QStringLiteral("每行一条起止时间，例如 08:00-08:45；可写多行表示多个时段："),
         current.is_array() ? slots_text(current) : QString(), &ok);
     if (!ok)

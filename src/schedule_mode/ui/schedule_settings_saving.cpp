@@ -87,7 +87,7 @@ ScheduleConfig& ScheduleSettingsDialog::_collect()
         }
         row["start_file"] = start_file.toStdString();
         auto* mode = qobject_cast<QComboBox*>(table_->cellWidget(r, COL_PLAY_MODE));
-        row["play_mode"] = (mode ? mode->currentText() : PLAY_MODES().front()).toStdString();
+        row["play_mode"] = (mode ? mode->currentText() : play_modes().front()).toStdString();
         row["loop_days"] = _int_item(table_->item(r, COL_LOOP_DAYS));
         row["loop_count"] = _int_item(table_->item(r, COL_LOOP_COUNT));
     }
@@ -152,7 +152,7 @@ void ScheduleSettingsDialog::_warn_loop_config(const ScheduleConfig& cfg)
     const Json rows = cfg.value("rows", Json::array());
     for (int i = 0; i < int(rows.size()); ++i) {
         const Json& row = rows[i];
-        if (!row.is_object() || row.value("play_mode", Json()) != Json(PLAY_MODES()[1].toStdString()))
+        if (!row.is_object() || row.value("play_mode", Json()) != Json(play_modes()[1].toStdString()))
             continue;
         const bool no_days = json_int_or(row.value("loop_days", Json()), 0) == 0;
         const bool no_count = json_int_or(row.value("loop_count", Json()), 0) == 0;

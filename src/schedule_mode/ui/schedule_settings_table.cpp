@@ -97,11 +97,11 @@ void ScheduleSettingsDialog::_fill_row(int r, const ScheduleRow& row)
     table_->setItem(r, COL_PROGRESS, progress_item);
 
     QString mode = row_text(row, "play_mode");
-    if (!PLAY_MODES().contains(mode))
-        mode = PLAY_MODES().front();
+    if (!play_modes().contains(mode))
+        mode = play_modes().front();
     auto* mode_combo = (new CenterCombo)->setup_center();
-    mode_combo->addItems(PLAY_MODES());
-    mode_combo->setCurrentIndex(int(PLAY_MODES().indexOf(mode)));
+    mode_combo->addItems(play_modes());
+    mode_combo->setCurrentIndex(int(play_modes().indexOf(mode)));
     mode_combo->setProperty("sched_row", r);
     connect(mode_combo, &QComboBox::currentTextChanged, this, &ScheduleSettingsDialog::_on_mode_combo_changed);
     _pin_combo_popup(mode_combo);

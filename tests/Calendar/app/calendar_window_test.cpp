@@ -313,7 +313,7 @@ TEST_F(CalendarWindow, TodayRowsActOnTheRecordTheyShow)
 TEST_F(CalendarWindow, TaskRecordWithoutTypeIsLeftOutOfTheTodayPanelAndTheGrid)
 {
     const QString today = QDate::currentDate().toString("yyyy-MM-dd");
-    test::write_bytes(TASKS_FILE(), QStringLiteral(R"([{"id": 1, "name": "a", "date": "%1"},
+    test::write_bytes(tasks_file(), QStringLiteral(R"([{"id": 1, "name": "a", "date": "%1"},
         {"id": 2, "name": "b", "date": "%1", "task_type": "once"}])")
                                         .arg(today)
                                         .toUtf8());

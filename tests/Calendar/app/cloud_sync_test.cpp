@@ -145,11 +145,11 @@ TEST_F(CloudSyncTest, EachRefusalShowsItsBoxAndCountsNothing)
              for (int i = 0; i < 20; ++i)
                  window->_cloud_guard->commit();
          }, QStringLiteral("操作过于频繁")},
-        {"dependencies", [] { cloud::override_components_for_test(true, false, true); }, QStringLiteral("依赖缺失")},
+        {"dependencies", [] { cloud::set_component_presence(true, false, true); }, QStringLiteral("依赖缺失")},
         {"logged out, No", [] {}, QStringLiteral("未登录云端账号")},
         {"token lost", [] {
              cloud::_save_login_info(QStringLiteral("alice"), QStringLiteral("alice"));
-             cloud::_clear_token_state_for_test();
+             cloud::forget_token_state();
          }, QStringLiteral("需要重新登录")},
         {"declined", [] {
              cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1"));
@@ -157,8 +157,8 @@ TEST_F(CloudSyncTest, EachRefusalShowsItsBoxAndCountsNothing)
     };
     for (const Case& c : cases) {
         window.reset();
-        cloud::restore_components_for_test();
-        cloud::_clear_token_state_for_test();
+        cloud::restore_component_presence();
+        cloud::forget_token_state();
         cloud::_clear_login_info();
         cloud::set_account(QString());
         window = make_window(true);
@@ -168,7 +168,7 @@ TEST_F(CloudSyncTest, EachRefusalShowsItsBoxAndCountsNothing)
         const size_t hits = limiter.hits().size();
         boxes.clear();
         answers.clear();
-        sync(QStringLiteral("upload"), QStringLiteral("tasks"), {TASKS_FILE()});
+        sync(QStringLiteral("upload"), QStringLiteral("tasks"), {tasks_file()});
         ASSERT_EQ(boxes.size(), 1) << c.what;
         EXPECT_TRUE(boxes[0].startsWith(c.box_title + QStringLiteral("|"))) << c.what << boxes[0].toStdString();
         EXPECT_EQ(limiter.hits().size(), hits) << c.what;
@@ -176,13 +176,13 @@ TEST_F(CloudSyncTest, EachRefusalShowsItsBoxAndCountsNothing)
         EXPECT_TRUE(window->_cloud_sync_jobs.empty()) << c.what;
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.what;
     }
-    cloud::restore_components_for_test();
+    cloud::restore_component_presence();
     // The token question defaults to Yes, the login warning to No.
     EXPECT_EQ(defaults, (QStringList{QStringLiteral("取消"), QStringLiteral("确定"), QStringLiteral("取消")}));
 
     window = make_window(false);
     boxes.clear();
-    sync(QStringLiteral("download"), QStringLiteral("tasks"), {TASKS_FILE()});
+    sync(QStringLiteral("download"), QStringLiteral("tasks"), {tasks_file()});
     EXPECT_EQ(boxes, QStringList{QStringLiteral("提示|云端模块未加载（brindle_cloud 缺失）。")});
 }
 
@@ -199,27 +199,27 @@ TEST_F(CloudSyncTest, EachDataSetRoundTripsThroughItsWindowsSeam)
     };
     int task_reloads = 0;
     const std::vector<Seam> seams = {
-        {QStringLiteral("tasks"), QStringLiteral("任务"), {TASKS_FILE()},
+        {QStringLiteral("tasks"), QStringLiteral("任务"), {tasks_file()},
          [&](const QString& mode, const QStringList& files) {
              window->task_windows().sync()._cloud_sync(mode, QStringLiteral("tasks"), files, [&] {
                  window->task_manager->reload();
                  ++task_reloads;
              });
          }},
-        {QStringLiteral("reminders"), QStringLiteral("提醒"), {REMINDERS_FILE()},
+        {QStringLiteral("reminders"), QStringLiteral("提醒"), {reminders_file()},
          [&](const QString& mode, const QStringList& files) {
              window->task_windows().sync()._cloud_sync(mode, QStringLiteral("reminders"), files);
          }},
-        {QStringLiteral("festivals"), QStringLiteral("节日"), {CUSTOM_FESTIVALS_FILE()},
+        {QStringLiteral("festivals"), QStringLiteral("节日"), {custom_festivals_file()},
          [&](const QString& mode, const QStringList& files) {
              window->festival_host().cloud_sync(mode, QStringLiteral("festivals"), files, {}, {});
          }},
-        {QStringLiteral("notepad"), QStringLiteral("记事本"), {NOTEPAD_FILE()},
+        {QStringLiteral("notepad"), QStringLiteral("记事本"), {notepad_file()},
          [&](const QString& mode, const QStringList& files) {
              window->notepad->cloud().cloud_sync(mode, QStringLiteral("notepad"), files, {}, {}, nullptr);
          }},
         {QStringLiteral("settings"), QStringLiteral("设置"),
-         {CONFIG_FILE(), WINDOW_CONFIG_FILE(), FILE_SEARCH_SETTINGS_FILE(), FILE_MANAGE_SETTINGS_FILE()},
+         {config_file(), window_config_file(), file_search_settings_file(), file_manage_settings_file()},
          [&](const QString& mode, const QStringList& files) {
              window->style_host()->cloud_sync()._cloud_sync(mode, QStringLiteral("settings"), files, {});
          }},
@@ -259,8 +259,8 @@ TEST_F(CloudSyncTest, ARestoredSettingsDataSetReachesTheFileSearchPage)
     own_limiter(false);
     QTemporaryDir tree;
     const QString root = QDir(tree.path()).absolutePath();
-    const QStringList files = {CONFIG_FILE(), WINDOW_CONFIG_FILE(), FILE_SEARCH_SETTINGS_FILE(),
-                               FILE_MANAGE_SETTINGS_FILE()};
+    const QStringList files = {config_file(), window_config_file(), file_search_settings_file(),
+                               file_manage_settings_file()};
     const auto start = [&](const QString& mode) {
         answers = {QMessageBox::Yes};
         window->style_host()->cloud_sync()._cloud_sync(mode, QStringLiteral("settings"), files, {});
@@ -269,14 +269,14 @@ TEST_F(CloudSyncTest, ARestoredSettingsDataSetReachesTheFileSearchPage)
     backed_up.root_dirs = {root};
     backed_up.excluded_dirs = {root + QStringLiteral("/skip")};
     backed_up.type_filter = 2;
-    _save_search_settings(FILE_SEARCH_SETTINGS_FILE(), backed_up);
+    _save_search_settings(file_search_settings_file(), backed_up);
     start(QStringLiteral("upload"));
     wait_for_box(QStringLiteral("上传成功"));
 
     // The page is built on other settings, and shows while the copy comes back.
     SearchSettings before;
     before.root_dirs = {root};
-    _save_search_settings(FILE_SEARCH_SETTINGS_FILE(), before);
+    _save_search_settings(file_search_settings_file(), before);
     window->show();
     window->toggle_tools_view();
     window->_on_tools_tab_selected(1);
@@ -291,9 +291,9 @@ TEST_F(CloudSyncTest, ARestoredSettingsDataSetReachesTheFileSearchPage)
     EXPECT_EQ(page._query_kind_index, 2);
     EXPECT_EQ(page.search_type_combo->currentIndex(), 2);
     // Re-reading wrote nothing; the next type change keeps the restored lists.
-    EXPECT_EQ(_load_search_settings(FILE_SEARCH_SETTINGS_FILE()).type_filter, 2);
+    EXPECT_EQ(_load_search_settings(file_search_settings_file()).type_filter, 2);
     page.search_type_combo->setCurrentIndex(4);
-    const SearchSettings after = _load_search_settings(FILE_SEARCH_SETTINGS_FILE());
+    const SearchSettings after = _load_search_settings(file_search_settings_file());
     EXPECT_EQ(after.type_filter, 4);
     EXPECT_EQ(after.excluded_dirs, backed_up.excluded_dirs);
 }
@@ -303,11 +303,11 @@ TEST_F(CloudSyncTest, JobsShareOneBusyCursorAndADataSetRunsOnce)
     cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1"));
     CloudRateLimiter& limiter = own_limiter();
     limiter.reset();
-    write_bytes(TASKS_FILE(), "[]");
+    write_bytes(tasks_file(), "[]");
     answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes};
-    sync(QStringLiteral("upload"), QStringLiteral("tasks"), {TASKS_FILE()});
-    sync(QStringLiteral("download"), QStringLiteral("tasks"), {TASKS_FILE()});
-    sync(QStringLiteral("upload"), QStringLiteral("reminders"), {REMINDERS_FILE()});
+    sync(QStringLiteral("upload"), QStringLiteral("tasks"), {tasks_file()});
+    sync(QStringLiteral("download"), QStringLiteral("tasks"), {tasks_file()});
+    sync(QStringLiteral("upload"), QStringLiteral("reminders"), {reminders_file()});
     EXPECT_EQ(boxes[1], QStringLiteral("提示|「任务」正在同步，请稍候再试。"));
     std::vector<QString> keys;
     for (const auto& [key, job] : window->_cloud_sync_jobs)
@@ -331,11 +331,11 @@ TEST_F(CloudSyncTest, ATransferFailureShowsTheServicesText)
     own_limiter(false);
     service.fail_action("sync_put", "backend_unavailable", 503);
     answers = {QMessageBox::Yes};
-    sync(QStringLiteral("upload"), QStringLiteral("tasks"), {TASKS_FILE()});
+    sync(QStringLiteral("upload"), QStringLiteral("tasks"), {tasks_file()});
     wait_for_box(QStringLiteral("云端同步失败"));
     EXPECT_TRUE(boxes.last().startsWith(QStringLiteral("云端同步失败|上传到云端失败："))) << boxes.last().toStdString();
     answers = {QMessageBox::Yes};
-    sync(QStringLiteral("download"), QStringLiteral("reminders"), {REMINDERS_FILE()});
+    sync(QStringLiteral("download"), QStringLiteral("reminders"), {reminders_file()});
     settle_until([&] { return boxes.filter(QStringLiteral("云端同步失败|")).size() == 2; });
     EXPECT_TRUE(boxes.last().contains(QStringLiteral("云端没有该模块的数据，请先上传。"))) << boxes.last().toStdString();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -345,9 +345,9 @@ TEST_F(CloudSyncTest, AStoredCopyOpensWithIndependentTools)
 {
     cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1"));
     own_limiter(false);
-    write_bytes(TASKS_FILE(), R"([{"name": "买菜"}])");
+    write_bytes(tasks_file(), R"([{"name": "买菜"}])");
     answers = {QMessageBox::Yes};
-    sync(QStringLiteral("upload"), QStringLiteral("tasks"), {TASKS_FILE()});
+    sync(QStringLiteral("upload"), QStringLiteral("tasks"), {tasks_file()});
     wait_for_box(QStringLiteral("上传成功"));
     const QByteArray payload = QByteArray::fromStdString(service.stored_payload("alice", "tasks"));
     // The account key from the name and the password alone, then Fernet, then zstd.
@@ -368,7 +368,7 @@ TEST_F(CloudSyncTest, AWindowClosedDuringATransferGetsNoCompletion)
     cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1"));
     own_limiter(false);
     answers = {QMessageBox::Yes};
-    sync(QStringLiteral("upload"), QStringLiteral("tasks"), {TASKS_FILE()});
+    sync(QStringLiteral("upload"), QStringLiteral("tasks"), {tasks_file()});
     window.reset();
     _wait_all_live_threads();
     QCoreApplication::processEvents();
@@ -452,8 +452,8 @@ TEST_F(CloudSyncTest, TheNotepadOpensAfterALoginThroughTheDot)
 TEST_F(CloudSyncTest, ADownloadedInstallerIsOfferedOnceAndInstallsOnRequest)
 {
     const QString marker = data_file("installer-ran");
-    QDir().mkpath(cloud::AUTO_UPDATE_DIR());
-    const QString installer = QDir(cloud::AUTO_UPDATE_DIR()).filePath(QStringLiteral("installer-v9.9.9.exe"));
+    QDir().mkpath(cloud::auto_update_dir());
+    const QString installer = QDir(cloud::auto_update_dir()).filePath(QStringLiteral("installer-v9.9.9.exe"));
     write_bytes(installer, "#!/bin/sh\necho ran > '" + QFile::encodeName(marker) + "'\n");
     QFile::setPermissions(installer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 

@@ -287,7 +287,9 @@ TEST(MainWindowShutdown, AFailingStepDoesNotStopTheRest)
 
 // A market worker that ends only once told to stop.
 class StopFlagThread : public QThread {
+    Q_DISABLE_COPY_MOVE(StopFlagThread)
 public:
+    StopFlagThread() = default;
     std::atomic<bool> stop{false};
     void run() override
     {

@@ -127,7 +127,7 @@ TEST(MemReleaseRun, ExcludedNamesParse)
     EXPECT_EQ(names, (QSet<QString>{QStringLiteral("notepad"), QStringLiteral("chrome"), QStringLiteral("explorer"),
                                     QStringLiteral("a.exe"), QStringLiteral("foo.dll"), QStringLiteral("a，b")}));
     EXPECT_TRUE(_mem_parse_excludes(QString()).isEmpty());
-    EXPECT_EQ(_MEM_CRITICAL().size(), 15);
+    EXPECT_EQ(_mem_critical().size(), 15);
 }
 
 TEST(LinuxWorkingSet, ListsTheSystemsProcessesAndReleasesOnlyWhatItMay)

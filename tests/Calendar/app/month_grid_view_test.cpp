@@ -97,6 +97,8 @@ TEST(MonthGridView, CellsTakeTodaysAndTheHoverLookFromTheGridsSheet)
 // Records the presses that reach it. (The tests click: a press without its
 // release leaves the button held for the tests after.)
 struct PressRecorder : QWidget {
+    Q_DISABLE_COPY_MOVE(PressRecorder)
+    PressRecorder() = default;
     int presses = 0;
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
@@ -133,6 +135,7 @@ TEST(MonthGridView, PressReportsTheCellUnderItAndGoesNoFurther)
 
 // The styled frame a cell is drawn as, with its frame drawing reachable.
 struct StyledFrame : QFrame {
+    Q_DISABLE_COPY_MOVE(StyledFrame)
     using QFrame::QFrame;
     using QFrame::drawFrame;
 };

@@ -30,7 +30,7 @@ TEST(SetAsideNotice, CorruptTasksFileIsNamedWithItsCopyOnce)
     QWidget window;
     install_set_aside_notice(&window);
 
-    test::write_bytes(TASKS_FILE(), "[{\"id\": 1, \"name\": \"lost\"");
+    test::write_bytes(tasks_file(), "[{\"id\": 1, \"name\": \"lost\"");
     TaskManager tasks;
     EXPECT_TRUE(tasks.tasks().empty());
     tasks.add_task(QStringLiteral("new"), QStringLiteral("2026-12-17"));
@@ -39,12 +39,12 @@ TEST(SetAsideNotice, CorruptTasksFileIsNamedWithItsCopyOnce)
     ASSERT_EQ(copies.size(), 1);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0], QStringLiteral("数据文件已另存|")
-                            + set_aside_notice_text(TASKS_FILE(), data.file(copies[0])));
+                            + set_aside_notice_text(tasks_file(), data.file(copies[0])));
     EXPECT_TRUE(shown[0].contains(QStringLiteral("“tasks.json”")));
     EXPECT_TRUE(shown[0].contains(data.file(copies[0])));
 
     // The same file again in this run: no second box.
-    test::write_bytes(TASKS_FILE(), "not json");
+    test::write_bytes(tasks_file(), "not json");
     TaskManager again;
     again.add_task(QStringLiteral("x"), QStringLiteral("2026-12-17"));
     QCoreApplication::processEvents();

@@ -2,7 +2,7 @@
 // A main window with null features, counting stand-ins for the file-search
 // and market pages' hooks, and the fake working-set layer.
 #include "Calendar/app/brindle_calendar_app.h"
-#include "platform/fake_working_set.h"
+#include "support/fake_working_set.h"
 #include "support/temp_data_dir.h"
 
 #include <QString>

@@ -249,7 +249,9 @@ TEST(BtCanvasInteraction, AClickOnThePopupsButtonPicksItsPeriodAndStartsNoPan) {
 
 TEST(BtCanvasInteraction, ADeletedPopupIsNotAsked) {
     class WidgetPopup : public QWidget, public BtMinutePopupPort {
+        Q_DISABLE_COPY_MOVE(WidgetPopup)
     public:
+        WidgetPopup() = default;
         bool isVisible() const override { return true; }
         QString hit_test(const QPoint&) const override { return QStringLiteral("1m"); }
     };

@@ -7,7 +7,7 @@ using namespace brindle;
 
 namespace {
 
-Json J(const char* text)
+Json parsed(const char* text)
 {
     return Json::parse(text);
 }
@@ -31,7 +31,7 @@ TEST(BtResultText, QuantityTexts)
         {"\"150\"", "150"}, {"null", ""},
     };
     for (const auto& [in, want] : cases)
-        EXPECT_EQ(_q(J(in)), QString::fromUtf8(want)) << in;
+        EXPECT_EQ(_q(parsed(in)), QString::fromUtf8(want)) << in;
 }
 
 TEST(BtResultText, TradeTimes)
@@ -48,22 +48,22 @@ TEST(BtResultText, TradeTimes)
         {"\"2025-01-02T09:35\"", "20250102T0935"},
     };
     for (const auto& [in, want] : cases)
-        EXPECT_EQ(_fmt_time(J(in)), QString::fromUtf8(want)) << in;
+        EXPECT_EQ(_fmt_time(parsed(in)), QString::fromUtf8(want)) << in;
 }
 
 TEST(BtResultText, MoneyAndPositionTexts)
 {
     const QString dash = QString(QChar(0x2014));
-    EXPECT_EQ(_money(J("null")), dash);
-    EXPECT_EQ(_money(J("\"\"")), dash);
-    EXPECT_EQ(_money(J("\"x\"")), dash);
-    EXPECT_EQ(_money(J("0")), "0.00");
-    EXPECT_EQ(_money(J("98765.432")), "98765.43");
-    EXPECT_EQ(bt_position_text(J("1000.0"), J("375.0")), "37.50%");
-    EXPECT_EQ(bt_position_text(J("0"), J("375.0")), "0.00%");
-    EXPECT_EQ(bt_position_text(J("null"), J("375.0")), dash);
-    EXPECT_EQ(bt_position_text(J("1000"), J("\"\"")), dash);
-    EXPECT_EQ(bt_position_text(J("\"a\""), J("1")), dash);
+    EXPECT_EQ(_money(parsed("null")), dash);
+    EXPECT_EQ(_money(parsed("\"\"")), dash);
+    EXPECT_EQ(_money(parsed("\"x\"")), dash);
+    EXPECT_EQ(_money(parsed("0")), "0.00");
+    EXPECT_EQ(_money(parsed("98765.432")), "98765.43");
+    EXPECT_EQ(bt_position_text(parsed("1000.0"), parsed("375.0")), "37.50%");
+    EXPECT_EQ(bt_position_text(parsed("0"), parsed("375.0")), "0.00%");
+    EXPECT_EQ(bt_position_text(parsed("null"), parsed("375.0")), dash);
+    EXPECT_EQ(bt_position_text(parsed("1000"), parsed("\"\"")), dash);
+    EXPECT_EQ(bt_position_text(parsed("\"a\""), parsed("1")), dash);
 }
 
 TEST(BtRecordValues, PlainTextKeepsTheStoredNumberForm)
@@ -74,21 +74,21 @@ TEST(BtRecordValues, PlainTextKeepsTheStoredNumberForm)
         {"true", "True"},
     };
     for (const auto& [in, want] : cases)
-        EXPECT_EQ(bt_value_text(J(in)), QString::fromUtf8(want)) << in;
+        EXPECT_EQ(bt_value_text(parsed(in)), QString::fromUtf8(want)) << in;
 }
 
 TEST(BtRecordValues, FiguresDefaultToZeroAndRefuseText)
 {
-    const Json rec = J(R"({"a": null, "b": 0, "c": 12.3, "d": "oops", "e": 7})");
+    const Json rec = parsed(R"({"a": null, "b": 0, "c": 12.3, "d": "oops", "e": 7})");
     EXPECT_EQ(bt_figure(rec, "a"), 0.0);
     EXPECT_EQ(bt_figure(rec, "b"), 0.0);
     EXPECT_EQ(bt_figure(rec, "c"), 12.3);
     EXPECT_EQ(bt_figure(rec, "e"), 7.0);
     EXPECT_EQ(bt_figure(rec, "missing"), 0.0);
-    EXPECT_EQ(bt_figure(J("[1]"), "a"), 0.0);
+    EXPECT_EQ(bt_figure(parsed("[1]"), "a"), 0.0);
     EXPECT_THROW(bt_figure(rec, "d"), std::invalid_argument);
-    EXPECT_FALSE(bt_to_double(J("\"0x10\"")).has_value());
-    EXPECT_EQ(bt_to_double(J("\" 2.5 \"")).value(), 2.5);
+    EXPECT_FALSE(bt_to_double(parsed("\"0x10\"")).has_value());
+    EXPECT_EQ(bt_to_double(parsed("\" 2.5 \"")).value(), 2.5);
 }
 
 } // namespace

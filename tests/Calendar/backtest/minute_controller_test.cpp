@@ -80,7 +80,7 @@ protected:
 
     void SetUp() override
     {
-        bt::reload_engine_for_test([](const char* name) -> std::optional<std::string> {
+        bt::reload_engine([](const char* name) -> std::optional<std::string> {
             if (std::string(name) == "TICKVAULT_URL")
                 return std::string();
             return std::nullopt;
@@ -399,7 +399,7 @@ TEST(MinuteWorker, AlwaysReportsOnceWithItsOwnKey)
     EXPECT_EQ(seen_port, 7899);
 
     // An unreachable server: an empty answer all the same.
-    bt::reload_engine_for_test([](const char*) { return std::optional<std::string>(); });
+    bt::reload_engine([](const char*) { return std::optional<std::string>(); });
     QTcpServer closed;
     closed.listen(QHostAddress::LocalHost, 0);
     const int port = closed.serverPort();

@@ -1,7 +1,7 @@
 #include "Calendar/hotkeys/dbl_ctrl_filter.h"
 #include "Calendar/hotkeys/dbl_ctrl_hook.h"
 
-#include "platform/fake_raw_key_feed.h"
+#include "support/fake_raw_key_feed.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "Calendar/hotkeys/global_hotkeys.h"
 
-#include "platform/fake_hotkey_backend.h"
+#include "support/fake_hotkey_backend.h"
 
 #include <gtest/gtest.h>
 

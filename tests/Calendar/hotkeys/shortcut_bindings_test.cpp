@@ -6,8 +6,8 @@
 #include "Calendar/hotkeys/hotkey_actions.h"
 #include "Calendar/hotkeys/unclaimed_esc_filter.h"
 #include "fake_hotkey_host.h"
-#include "platform/fake_hotkey_backend.h"
-#include "platform/fake_raw_key_feed.h"
+#include "support/fake_hotkey_backend.h"
+#include "support/fake_raw_key_feed.h"
 #include "platform/window_foreground.h"
 
 #include <QApplication>
@@ -280,6 +280,7 @@ TEST_F(BindingsTest, EscClosesOneDialogPerPressThenPutsTheWindowAway)
 
 // A widget that takes Esc for itself, as the calculator does for its "C".
 class EscTakingWidget : public QWidget {
+    Q_DISABLE_COPY_MOVE(EscTakingWidget)
 public:
     using QWidget::QWidget;
     int taken = 0;

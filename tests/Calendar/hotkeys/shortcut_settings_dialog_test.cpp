@@ -6,8 +6,8 @@
 #include "Calendar/hotkeys/shortcut_settings_opener.h"
 #include "Calendar/hotkeys/shortcut_table.h"
 #include "fake_hotkey_host.h"
-#include "platform/fake_hotkey_backend.h"
-#include "platform/fake_raw_key_feed.h"
+#include "support/fake_hotkey_backend.h"
+#include "support/fake_raw_key_feed.h"
 #include "platform/window_foreground.h"
 
 #include <QKeySequenceEdit>

@@ -8,15 +8,15 @@ namespace {
 TEST(ShortcutTable, DefaultsAndRowsInTableOrder)
 {
     std::vector<std::string> keys;
-    for (const auto& [key, value] : SHORTCUT_DEFAULTS().items())
+    for (const auto& [key, value] : shortcut_defaults().items())
         keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"open_file_search", "file_search_dblctrl", "toggle_lock",
                                               "open_settings", "quit"}));
-    EXPECT_EQ(SHORTCUT_DEFAULTS()["toggle_lock"], "Ctrl+L");
-    EXPECT_EQ(SHORTCUT_DEFAULTS()["file_search_dblctrl"], true);
-    ASSERT_EQ(SHORTCUT_ROWS().size(), 4u);
-    EXPECT_STREQ(SHORTCUT_ROWS()[1].key, "toggle_lock");
-    EXPECT_STREQ(SHORTCUT_ROWS()[3].action_name, "退出程序");
+    EXPECT_EQ(shortcut_defaults()["toggle_lock"], "Ctrl+L");
+    EXPECT_EQ(shortcut_defaults()["file_search_dblctrl"], true);
+    ASSERT_EQ(shortcut_rows().size(), 4u);
+    EXPECT_STREQ(shortcut_rows()[1].key, "toggle_lock");
+    EXPECT_STREQ(shortcut_rows()[3].action_name, "退出程序");
 }
 
 TEST(ShortcutTable, MergeKeepsOnlyKnownKeysOfUsableKinds)
@@ -31,8 +31,8 @@ TEST(ShortcutTable, MergeKeepsOnlyKnownKeysOfUsableKinds)
     EXPECT_EQ(merged["open_settings"], 5);            // an integer passes, counts as unbound later
     EXPECT_EQ(merged["file_search_dblctrl"], true);   // a float does not pass
     EXPECT_EQ(merged["open_file_search"], "");
-    EXPECT_EQ(merge_shortcut_config(Json::array({1, 2})), SHORTCUT_DEFAULTS());
-    EXPECT_EQ(merge_shortcut_config(Json("text")), SHORTCUT_DEFAULTS());
+    EXPECT_EQ(merge_shortcut_config(Json::array({1, 2})), shortcut_defaults());
+    EXPECT_EQ(merge_shortcut_config(Json("text")), shortcut_defaults());
 }
 
 TEST(ShortcutTable, BindingTextAndTruth)

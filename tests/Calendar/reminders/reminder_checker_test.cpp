@@ -123,7 +123,7 @@ TEST_F(ReminderCheckerTest, TaskPopUpFailureIsReportedAndTheNextTaskStillFires)
 
 TEST_F(ReminderCheckerTest, TaskRecordWithoutTypeDoesNotHoldBackTheOthers)
 {
-    test::write_bytes(TASKS_FILE(), R"([{"id": 1, "name": "untyped", "date": "2026-03-01", "remind_time": "08:00"},
+    test::write_bytes(tasks_file(), R"([{"id": 1, "name": "untyped", "date": "2026-03-01", "remind_time": "08:00"},
         {"id": 2, "name": "typed", "date": "2026-03-01", "task_type": "once", "remind_time": "08:00"}])");
     tasks.reload();
 

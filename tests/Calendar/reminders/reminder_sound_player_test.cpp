@@ -109,13 +109,15 @@ TEST_F(SoundPlayerTest, SetReminderMusic)
     const QString music = make_file(data.file("song.mp3"));
     EXPECT_TRUE(sound.set_reminder_music(music));
     EXPECT_EQ(media.calls, QStringList{"setSource " + music});  // set, not played
-    EXPECT_EQ(load_json(CONFIG_FILE())["reminder_music_file"], Json(music.toStdString()));
+    EXPECT_EQ(load_json(config_file())["reminder_music_file"], Json(music.toStdString()));
 }
 
 // Stands in for the media player: records what runs, and on which thread.
 class RecordingPlayer : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RecordingPlayer)
 public:
+    RecordingPlayer() = default;
     QStringList calls;
     QList<QThread*> threads;
     QMutex lock;

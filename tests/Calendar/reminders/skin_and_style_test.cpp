@@ -73,9 +73,9 @@ protected:
     AppearanceHooks hooks{[this] { calls << "apply_styles"; }, [this] { calls << "update_window_background"; },
                           [this] { calls << "refresh_calendar"; }, {}};
 
-    void SetUp() override { SKINS() = builtin_skins(); }
-    void TearDown() override { SKINS() = builtin_skins(); }
-    Json stored() { return load_json(CONFIG_FILE()); }
+    void SetUp() override { skins() = builtin_skins(); }
+    void TearDown() override { skins() = builtin_skins(); }
+    Json stored() { return load_json(config_file()); }
 };
 
 DialogScript::Answer name_dialog(const QString& name, std::deque<DialogScript::Answer>* nested = nullptr)
@@ -101,7 +101,7 @@ TEST_F(SkinStyleTest, DialogMarksAndPreviewsTheCurrentSkin)
     EXPECT_EQ(list->currentItem()->foreground().color(), QColor(0, 150, 0));
     EXPECT_FALSE(list->currentItem()->icon().isNull());
     EXPECT_EQ(list->item(0)->foreground().style(), Qt::NoBrush);
-    const QString bg = QString::fromStdString(SKINS()["暗黑皮肤"]["window_bg_color"].get<std::string>());
+    const QString bg = QString::fromStdString(skins()["暗黑皮肤"]["window_bg_color"].get<std::string>());
     EXPECT_EQ(dialog.preview()->text(), QStringLiteral("暗黑皮肤\n") + bg);
     EXPECT_TRUE(dialog.preview()->styleSheet().startsWith("background-color: " + bg + "; color: #333;"));
 }
@@ -125,7 +125,7 @@ TEST_F(SkinStyleTest, ApplyCopiesTheSkinRestylesAndTells)
     EXPECT_EQ(script.seen, QStringList{QStringLiteral("提示|已应用皮肤：清新绿皮肤")});
     EXPECT_EQ(calls, (QStringList{"apply_styles", "update_window_background", "refresh_calendar"}));
     EXPECT_EQ(stored()["current_skin"], Json("清新绿皮肤"));
-    EXPECT_EQ(stored()["window_bg_color"], SKINS()["清新绿皮肤"]["window_bg_color"]);
+    EXPECT_EQ(stored()["window_bg_color"], skins()["清新绿皮肤"]["window_bg_color"]);
     // The green mark stays on the skin that was current at opening.
     EXPECT_EQ(dialog.skin_list()->item(0)->foreground().color(), QColor(0, 150, 0));
 }
@@ -144,7 +144,7 @@ TEST_F(SkinStyleTest, SavingNeedsANameAndConfirmsAnOverwrite)
         DialogScript script({name_dialog(QStringLiteral("暗黑皮肤")), press(QMessageBox::No)});
         dialog.save_current_as_skin();
         EXPECT_EQ(script.seen.last(), QStringLiteral("确认|皮肤 '暗黑皮肤' 已存在，是否覆盖？"));
-        EXPECT_EQ(SKINS()["暗黑皮肤"].size(), builtin_skins()["暗黑皮肤"].size());
+        EXPECT_EQ(skins()["暗黑皮肤"].size(), builtin_skins()["暗黑皮肤"].size());
     }
     {
         DialogScript script({name_dialog(QStringLiteral("暗黑皮肤")), press(QMessageBox::Yes), press(QMessageBox::Ok)});
@@ -152,7 +152,7 @@ TEST_F(SkinStyleTest, SavingNeedsANameAndConfirmsAnOverwrite)
         EXPECT_EQ(script.seen.last(), QStringLiteral("成功|皮肤 '暗黑皮肤' 已保存"));
         EXPECT_TRUE(script.done());
     }
-    const Json& replaced = SKINS()["暗黑皮肤"];
+    const Json& replaced = skins()["暗黑皮肤"];
     ASSERT_EQ(replaced.size(), skin_group_keys().size());
     size_t i = 0;
     for (const auto& [key, value] : replaced.items())
@@ -173,7 +173,7 @@ TEST_F(SkinStyleTest, NewSkinGoesToTheEndOfTheTable)
     DialogScript script({name_dialog(QStringLiteral("  我的皮肤 ")), press(QMessageBox::Ok)});
     dialog.save_current_as_skin();
     EXPECT_EQ(config.get_skin_names().back(), "我的皮肤");
-    EXPECT_EQ(SKINS()["我的皮肤"]["window_bg_color"], Json("#123456"));
+    EXPECT_EQ(skins()["我的皮肤"]["window_bg_color"], Json("#123456"));
     EXPECT_EQ(dialog.skin_list()->count(), 7);
 }
 

@@ -9,7 +9,7 @@ using namespace brindle;
 
 TEST(FileKinds, TableHoldsSeventySixExtensions)
 {
-    EXPECT_EQ(_KIND_BY_EXT().size(), 76);
+    EXPECT_EQ(_kind_by_ext().size(), 76);
 }
 
 TEST(FileKinds, KindComesFromTheLastExtension)
@@ -30,7 +30,7 @@ TEST(FileKinds, KindComesFromTheLastExtension)
 
 TEST(FileKinds, EveryExtensionIsFoundInAnyCaseAndOnlyWhole)
 {
-    for (auto it = _KIND_BY_EXT().cbegin(); it != _KIND_BY_EXT().cend(); ++it) {
+    for (auto it = _kind_by_ext().cbegin(); it != _kind_by_ext().cend(); ++it) {
         const QString ext = it.key();
         EXPECT_EQ(_classify_kind(QStringLiteral("a.") + ext, false), it.value()) << ext.toStdString();
         EXPECT_EQ(_classify_kind(QStringLiteral("a.") + ext.toUpper(), false), it.value()) << ext.toStdString();

@@ -2,7 +2,7 @@
 #include "Calendar/search_support/ntfs_record_bytes.h"
 #include "Calendar/search_support/path_policy.h"
 #include "Calendar/search_support/volume_error.h"
-#include "platform/fake_volume_io.h"
+#include "support/fake_volume_io.h"
 
 #include <gtest/gtest.h>
 #include <cstring>

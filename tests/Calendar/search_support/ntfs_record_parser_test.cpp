@@ -1,7 +1,7 @@
 #include "Calendar/search_support/mft_record_reader.h"
 #include "Calendar/search_support/ntfs_record_parser.h"
 #include "Calendar/search_support/ntfs_record_bytes.h"
-#include "platform/fake_volume_io.h"
+#include "support/fake_volume_io.h"
 
 #include <gtest/gtest.h>
 #include <cstring>

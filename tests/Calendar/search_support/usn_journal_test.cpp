@@ -2,7 +2,7 @@
 #include "Calendar/search_support/path_policy.h"
 #include "Calendar/search_support/usn_journal.h"
 #include "Calendar/search_support/usn_path_resolver.h"
-#include "platform/fake_volume_io.h"
+#include "support/fake_volume_io.h"
 
 #include <gtest/gtest.h>
 #include <cstring>

@@ -37,17 +37,17 @@ protected:
     void SetUp() override
     {
         set_icon_sources({program.path(), false, QString()});
-        _CUSTOM_ICON_PATH().reset();
+        _custom_icon_path().reset();
         QApplication::setWindowIcon(QIcon());
     }
     void TearDown() override
     {
         set_icon_sources({});
-        _CUSTOM_ICON_PATH().reset();
+        _custom_icon_path().reset();
     }
     void write_config(const Json& value)
     {
-        test::write_bytes(CONFIG_FILE(), QByteArray::fromStdString(value.dump()));
+        test::write_bytes(config_file(), QByteArray::fromStdString(value.dump()));
     }
 };
 
@@ -91,7 +91,7 @@ TEST_F(AppIconTest, CustomPathIsResolvedTrimmedAndCached)
     EXPECT_EQ(custom_icon_path(), QDir::cleanPath(data.file("icon/mine.ico")));
 
     write_config({{"app_icon_file", "icon/later.ico"}});
-    _CUSTOM_ICON_PATH().reset();
+    _custom_icon_path().reset();
     EXPECT_TRUE(custom_icon_path().isEmpty());
     write_icon(data.file("icon/later.ico"), Qt::green);
     EXPECT_TRUE(custom_icon_path().isEmpty());  // cached until asked again
@@ -118,8 +118,8 @@ TEST_F(AppIconTest, LoaderOrderAndUnusableCustomIcon)
     write_config({{"app_icon_file", "bad.ico"}});
     EXPECT_EQ(custom_icon_path(true), QDir::cleanPath(data.file("bad.ico")));
     EXPECT_EQ(centre_of(_load_app_icon()), QColor(Qt::red).rgb());
-    EXPECT_EQ(_CUSTOM_ICON_PATH(), std::optional<QString>(QString()));
-    EXPECT_EQ(load_json(CONFIG_FILE())["app_icon_file"], Json("bad.ico"));
+    EXPECT_EQ(_custom_icon_path(), std::optional<QString>(QString()));
+    EXPECT_EQ(load_json(config_file())["app_icon_file"], Json("bad.ico"));
 
     write_icon(data.file("good.ico"), Qt::green);
     write_config({{"app_icon_file", "good.ico"}});
@@ -135,8 +135,8 @@ TEST_F(AppIconTest, SwitchingTheIconStoresARelativePathAndUpdatesEveryWindow)
     write_icon(data.file("icon/pick.ico"), Qt::green);
 
     EXPECT_TRUE(set_app_icon(QStringLiteral("  ") + data.file("icon/pick.ico") + QStringLiteral(" "), config, &main_window));
-    EXPECT_EQ(load_json(CONFIG_FILE())["app_icon_file"], Json("icon/pick.ico"));
-    EXPECT_EQ(_CUSTOM_ICON_PATH(), std::optional<QString>(QDir::cleanPath(data.file("icon/pick.ico"))));
+    EXPECT_EQ(load_json(config_file())["app_icon_file"], Json("icon/pick.ico"));
+    EXPECT_EQ(_custom_icon_path(), std::optional<QString>(QDir::cleanPath(data.file("icon/pick.ico"))));
     EXPECT_EQ(centre_of(main_window.windowIcon()), QColor(Qt::green).rgb());
     EXPECT_EQ(centre_of(dialog->windowIcon()), QColor(Qt::green).rgb());
     EXPECT_EQ(centre_of(QApplication::windowIcon()), QColor(Qt::green).rgb());
@@ -145,19 +145,19 @@ TEST_F(AppIconTest, SwitchingTheIconStoresARelativePathAndUpdatesEveryWindow)
     QTemporaryDir elsewhere;
     write_icon(elsewhere.filePath(QStringLiteral("far.ico")), Qt::blue);
     EXPECT_TRUE(set_app_icon(elsewhere.filePath(QStringLiteral("far.ico")), config, &main_window));
-    const QString stored = QString::fromStdString(load_json(CONFIG_FILE())["app_icon_file"].get<std::string>());
+    const QString stored = QString::fromStdString(load_json(config_file())["app_icon_file"].get<std::string>());
     EXPECT_TRUE(stored.startsWith(QStringLiteral("../"))) << stored.toStdString();
 
     // Not an image: refused, nothing changes.
     test::write_bytes(data.file("bad.ico"), "no");
     EXPECT_FALSE(set_app_icon(data.file("bad.ico"), config, &main_window));
-    EXPECT_EQ(load_json(CONFIG_FILE())["app_icon_file"], Json(stored.toStdString()));
+    EXPECT_EQ(load_json(config_file())["app_icon_file"], Json(stored.toStdString()));
     EXPECT_EQ(centre_of(main_window.windowIcon()), QColor(Qt::blue).rgb());
 
     // Reset with no built-in icon anywhere: emptied, windows keep theirs.
     EXPECT_TRUE(set_app_icon(QStringLiteral("   "), config, &main_window));
-    EXPECT_EQ(load_json(CONFIG_FILE())["app_icon_file"], Json(""));
-    EXPECT_EQ(_CUSTOM_ICON_PATH(), std::optional<QString>(QString()));
+    EXPECT_EQ(load_json(config_file())["app_icon_file"], Json(""));
+    EXPECT_EQ(_custom_icon_path(), std::optional<QString>(QString()));
     EXPECT_EQ(centre_of(main_window.windowIcon()), QColor(Qt::blue).rgb());
     delete dialog;
 }

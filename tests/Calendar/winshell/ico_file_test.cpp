@@ -47,10 +47,10 @@ TEST(IcoFile, DrawingBecomesAnIconTheLoaderAcceptsUnderTheChineseName)
     EXPECT_EQ(sizes_in(path), kSizes);
 
     set_icon_sources({program.path(), false, QString()});
-    _CUSTOM_ICON_PATH() = QString();
+    _custom_icon_path() = QString();
     const QIcon icon = _load_app_icon();
     set_icon_sources({});
-    _CUSTOM_ICON_PATH().reset();
+    _custom_icon_path().reset();
     ASSERT_TRUE(_icon_usable(icon));
 
     // A page, not a blank: red header at the top, white body, clear corners.

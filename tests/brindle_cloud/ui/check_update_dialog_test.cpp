@@ -29,7 +29,9 @@ namespace {
 
 class OpenedUrls : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(OpenedUrls)
 public:
+    OpenedUrls() = default;
     QList<QUrl> urls;
 public slots:
     void open(const QUrl& url) { urls.append(url); }
@@ -159,7 +161,7 @@ TEST_F(CheckUpdateDialogTest, AnArchiveAddressOpensTheDownloadPage)
 
 TEST_F(CheckUpdateDialogTest, WithoutTheCloudClientNothingIsAsked)
 {
-    override_components_for_test(false, true, true);
+    set_component_presence(false, true, true);
     open();
     EXPECT_EQ(dialog->info->text(), QStringLiteral("云服务不可用，无法检查更新。\n请检查网络后重试。"));
     EXPECT_TRUE(dialog->check_btn->isEnabled());

@@ -105,13 +105,13 @@ protected:
 TEST_F(MembershipCenterTest, ViewStatesFollowTheClientAndTheLogin)
 {
     {
-        override_components_for_test(false, true, true);
+        set_component_presence(false, true, true);
         MembershipCenterDialog dlg;
         EXPECT_EQ(dlg.tabs->currentIndex(), 0);
         EXPECT_EQ(enabled(dlg), QList<bool>(5, false));
         EXPECT_TRUE(dlg.status_label->text().startsWith(QStringLiteral("⚠ 缺少云服务模块 cloud_api")));
         EXPECT_TRUE(cloud_workers(&dlg).isEmpty());
-        restore_components_for_test();
+        restore_component_presence();
     }
     {
         MembershipCenterDialog dlg;

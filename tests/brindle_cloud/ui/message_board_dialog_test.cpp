@@ -107,7 +107,7 @@ TEST_F(MessageBoardDialogTest, FailuresAndTheMissingClient)
     settle();
     EXPECT_EQ(rows(), QStringList{QStringLiteral("加载失败：服务端返回的留言格式不正确")});
 
-    override_components_for_test(false, true, true);
+    set_component_presence(false, true, true);
     const auto requests = cloud->actions().size();
     dialog->_refresh();
     EXPECT_EQ(rows(), QStringList{QStringLiteral("云服务不可用，无法加载留言。")});

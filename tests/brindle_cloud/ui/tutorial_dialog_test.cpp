@@ -69,12 +69,12 @@ TEST_F(TutorialDialogTest, BuiltInsFirstThenThePublishedOnes)
                                      QStringLiteral("Remote Guide")}));
     EXPECT_EQ(dialog->count_label->text(), QStringLiteral("共 9 条"));
     EXPECT_EQ(dialog->list->currentRow(), 0);
-    EXPECT_EQ(shown(), DEFAULT_TUTORIALS()[0].text);
+    EXPECT_EQ(shown(), default_tutorials()[0].text);
 
     // Bodies are found by title: both "快速上手" rows show the built-in body,
     // both "教程" rows the first untitled one.
     dialog->list->setCurrentRow(5);
-    EXPECT_EQ(shown(), DEFAULT_TUTORIALS()[0].text);
+    EXPECT_EQ(shown(), default_tutorials()[0].text);
     dialog->list->setCurrentRow(7);
     EXPECT_EQ(shown(), QStringLiteral("first untitled"));
     dialog->list->setCurrentRow(8);
@@ -112,7 +112,7 @@ TEST_F(TutorialDialogTest, SearchMatchesTitlesAndBodiesAndKeepsTheSelection)
     dialog->search->setText(QStringLiteral("备份"));
     ASSERT_NE(dialog->list->currentItem(), nullptr);
     EXPECT_EQ(dialog->list->currentItem()->text(), QStringLiteral("数据备份与同步")) << "still matches: kept";
-    EXPECT_EQ(shown(), DEFAULT_TUTORIALS()[1].text);
+    EXPECT_EQ(shown(), default_tutorials()[1].text);
     dialog->search->setText(QStringLiteral("guide"));
     EXPECT_EQ(dialog->list->currentRow(), 0);
     EXPECT_EQ(shown(), QStringLiteral("Hello World")) << "the first listed entry is shown";
@@ -125,7 +125,7 @@ TEST_F(TutorialDialogTest, WithoutTheServiceOnlyTheBuiltInsAreListed)
     EXPECT_EQ(dialog->list->count(), 5);
     dialog.reset();
 
-    override_components_for_test(false, true, true);
+    set_component_presence(false, true, true);
     const auto requests = cloud->actions().size();
     open();
     EXPECT_EQ(dialog->list->count(), 5);

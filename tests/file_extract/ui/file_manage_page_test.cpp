@@ -4,6 +4,7 @@
 #include "file_extract/fm_compact_font.h"
 #include "file_extract/fm_link_hit.h"
 #include "file_extract/fm_rename_report.h"
+#include "file_extract/fm_scan_db.h"
 #include "file_extract/fm_table_model.h"
 #include "file_extract/ui/file_manage_page.h"
 #include "file_extract/ui/fm_table_view.h"
@@ -272,7 +273,7 @@ TEST_F(FmPage, CompactRowsGetAFontThatFitsAndTheModeListItsWholeTexts)
 
     QAbstractItemView* list = page->fm_opt_mode->view();
     const QFontMetrics metrics(list->font());
-    for (const QString& mode : FileManagePage::FM_SCAN_MODES())
+    for (const QString& mode : fm_scan_modes())
         EXPECT_GT(list->minimumWidth(), metrics.horizontalAdvance(mode)) << mode.toStdString();
     EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
 }

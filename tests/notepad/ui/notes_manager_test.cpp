@@ -97,16 +97,16 @@ TEST_F(NotesManagerTest, LoginGateThenTableShowsNotesAndRaisesTheOpenWindow)
 
 TEST_F(NotesManagerTest, UndecryptableStoreAsksAndTakesOverOnlyOnYes)
 {
-    test::write_bytes(NOTEPAD_FILE(), "not a token");
+    test::write_bytes(notepad_file(), "not a token");
     script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::No); });
     EXPECT_FALSE(open_manager());
     EXPECT_EQ(boxes[0].title, QStringLiteral("记事本无法解密"));
-    EXPECT_EQ(test::read_bytes(NOTEPAD_FILE()), QByteArray("not a token"));
+    EXPECT_EQ(test::read_bytes(notepad_file()), QByteArray("not a token"));
 
     script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes); });
     ASSERT_TRUE(open_manager());
     EXPECT_EQ(feature->notepad_window()->table->rowCount(), 0);
-    EXPECT_NE(test::read_bytes(NOTEPAD_FILE()), QByteArray("not a token"));
+    EXPECT_NE(test::read_bytes(notepad_file()), QByteArray("not a token"));
 }
 
 TEST_F(NotesManagerTest, DeleteAsksWithTheCountAndClosesTheDeletedNotesEditor)
@@ -228,7 +228,7 @@ TEST_F(NotesManagerTest, UploadDownloadAndTheButtonSwitch)
     ASSERT_EQ(sync_calls.size(), 2u);
     EXPECT_EQ(sync_calls[0].mode, QStringLiteral("upload"));
     EXPECT_EQ(sync_calls[0].module, QStringLiteral("notepad"));
-    EXPECT_EQ(sync_calls[0].files, QStringList{NOTEPAD_FILE()});
+    EXPECT_EQ(sync_calls[0].files, QStringList{notepad_file()});
     EXPECT_FALSE(sync_calls[0].has_refresh);
     EXPECT_EQ(sync_calls[0].parent, window);
     EXPECT_TRUE(sync_calls[1].has_refresh);

@@ -17,6 +17,7 @@ namespace {
 
 // Records what the combo asks of its style; can narrow the edit field.
 class RecordingStyle : public QProxyStyle {
+    Q_DISABLE_COPY_MOVE(RecordingStyle)
 public:
     RecordingStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
@@ -61,6 +62,7 @@ public:
 };
 
 class ExposedDelegate : public CenterItemDelegate {
+    Q_DISABLE_COPY_MOVE(ExposedDelegate)
 public:
     using CenterItemDelegate::CenterItemDelegate;
     using CenterItemDelegate::initStyleOption;

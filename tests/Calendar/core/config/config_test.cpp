@@ -80,17 +80,17 @@ TEST(Config, FreshFolderHasAllDefaultsAndWritesNothing)
     EXPECT_EQ(config.data, Config::default_table());
     EXPECT_EQ(config.defaults, Config::default_table());
     EXPECT_EQ(config.get("window_alpha"), 200);
-    EXPECT_FALSE(QFileInfo::exists(CONFIG_FILE()));
+    EXPECT_FALSE(QFileInfo::exists(config_file()));
 
     config.save();
-    EXPECT_EQ(load_json(CONFIG_FILE()), Config::default_table());
+    EXPECT_EQ(load_json(config_file()), Config::default_table());
 }
 
 TEST(Config, CompletesStoredFileWithoutTouchingIt)
 {
     TempDataDir dir;
     const QByteArray original = R"({"zzz": [1, {"a": null}], "window_alpha": 150, "grid_width": 3})";
-    write_bytes(CONFIG_FILE(), original);
+    write_bytes(config_file(), original);
 
     Config config;
     EXPECT_EQ(config.data.begin().key(), "zzz");  // stored members keep their place
@@ -98,10 +98,10 @@ TEST(Config, CompletesStoredFileWithoutTouchingIt)
     EXPECT_EQ(config.data["window_alpha"], 150);
     EXPECT_EQ(config.data["grid_width"], 3);
     EXPECT_EQ(config.data.size(), 85u);
-    EXPECT_EQ(read_bytes(CONFIG_FILE()), original);
+    EXPECT_EQ(read_bytes(config_file()), original);
 
     config.set("popup_width", 640);
-    const Json written = load_json(CONFIG_FILE());
+    const Json written = load_json(config_file());
     EXPECT_EQ(written["zzz"], config.data["zzz"]);
     EXPECT_EQ(written["popup_width"], 640);
     EXPECT_TRUE(corrupt_copies(dir, "config.json").isEmpty());
@@ -113,7 +113,7 @@ TEST(Config, UnusableStyleValuesGiveTheirDefaultsInMemoryOnly)
     const QByteArray original = R"({"popup_width": "wide", "current_month_font_size": -12, "window_alpha": 999,
         "grid_width": null, "popup_bg_alpha": "230", "status_font_size": 11.8, "popup_height": true,
         "mark_size": [24], "task_font_size": 0})";
-    write_bytes(CONFIG_FILE(), original);
+    write_bytes(config_file(), original);
 
     Config config;
     struct Row {
@@ -131,7 +131,7 @@ TEST(Config, UnusableStyleValuesGiveTheirDefaultsInMemoryOnly)
         if (r.value.is_number_integer())
             EXPECT_EQ(style_int(config, r.key), r.value.get<int>());
     }
-    EXPECT_EQ(read_bytes(CONFIG_FILE()), original);
+    EXPECT_EQ(read_bytes(config_file()), original);
     const QString log = QString::fromUtf8(read_bytes(dir.file("crash.log")));
     EXPECT_TRUE(log.contains(R"(config.json: popup_width = "wide" is unusable, the default 500 is used)"));
     EXPECT_TRUE(log.contains("config.json: current_month_font_size = -12 is unusable"));
@@ -171,20 +171,20 @@ TEST(Config, NumericFontWeightsBecomeTexts)
     for (const Case& c : cases) {
         TempDataDir dir;
         const QByteArray original = QByteArray("{\"") + c.key + "\": " + c.stored + "}";
-        write_bytes(CONFIG_FILE(), original);
+        write_bytes(config_file(), original);
         Config config;
         const Json& got = config.data[c.key];
         EXPECT_EQ(got, c.expected) << c.key << " = " << c.stored;
         // 75 and 75.0 compare equal: a float must stay a float.
         EXPECT_EQ(got.is_number_float(), c.expected.is_number_float()) << c.key << " = " << c.stored;
-        EXPECT_EQ(read_bytes(CONFIG_FILE()), original) << "migration must not write";
+        EXPECT_EQ(read_bytes(config_file()), original) << "migration must not write";
     }
 }
 
 TEST(Config, GetPrefersStoredThenGivenThenOwnDefault)
 {
     TempDataDir dir;
-    write_json_file(CONFIG_FILE(), R"({"kept_null": null, "title_bg_alpha": 17})");
+    write_json_file(config_file(), R"({"kept_null": null, "title_bg_alpha": 17})");
     Config config;
     EXPECT_TRUE(config.get("no_such_key").is_null());
     EXPECT_EQ(config.get("no_such_key", "given"), "given");
@@ -198,7 +198,7 @@ TEST(Config, ReloadTakesFileAsIs)
 {
     TempDataDir dir;
     Config config;
-    write_json_file(CONFIG_FILE(), R"({"week_font_weight": 80, "other": 1})");
+    write_json_file(config_file(), R"({"week_font_weight": 80, "other": 1})");
     config.reload();
     EXPECT_FALSE(config.data.contains("window_alpha"));
     EXPECT_EQ(config.get("window_alpha"), 200);
@@ -212,10 +212,10 @@ TEST(Config, ReloadTakesFileAsIs)
 TEST(Config, SetWritesTheWholeFileInItsWrittenForm)
 {
     TempDataDir dir;
-    write_json_file(CONFIG_FILE(), R"({"shortcuts": {"show": "Ctrl+Alt+C"}})");
+    write_json_file(config_file(), R"({"shortcuts": {"show": "Ctrl+Alt+C"}})");
     Config config;
     config.set("reminder_music_file", "提醒.mp3");
-    const QByteArray bytes = read_bytes(CONFIG_FILE());
+    const QByteArray bytes = read_bytes(config_file());
     EXPECT_TRUE(bytes.startsWith("{\r\n  \"shortcuts\": {\r\n    \"show\": \"Ctrl+Alt+C\"\r\n  },\r\n"));
     EXPECT_TRUE(bytes.contains("\"reminder_music_file\": \"提醒.mp3\""));
     EXPECT_TRUE(bytes.endsWith("\"window_locked\": false\r\n}"));
@@ -243,17 +243,17 @@ TEST(Config, UnreadableFileIsKeptAsideBeforeFirstOverwrite)
     };
     for (const QByteArray& original : contents) {
         TempDataDir dir;
-        write_bytes(CONFIG_FILE(), original);
+        write_bytes(config_file(), original);
         Config config;
         EXPECT_EQ(config.data, Config::default_table());
-        EXPECT_EQ(read_bytes(CONFIG_FILE()), original);
+        EXPECT_EQ(read_bytes(config_file()), original);
         EXPECT_TRUE(corrupt_copies(dir, "config.json").isEmpty());
 
         config.set("window_alpha", 99);
         const QStringList copies = corrupt_copies(dir, "config.json");
         ASSERT_EQ(copies.size(), 1) << original.toStdString();
         EXPECT_EQ(read_bytes(dir.file(copies.first())), original);
-        EXPECT_EQ(load_json(CONFIG_FILE())["window_alpha"], 99);
+        EXPECT_EQ(load_json(config_file())["window_alpha"], 99);
 
         config.set("window_alpha", 98);  // only the first overwrite keeps a copy
         EXPECT_EQ(corrupt_copies(dir, "config.json").size(), 1);
@@ -289,16 +289,16 @@ TEST(Skins, ApplyingASkinReplacesItsKeysAndSaves)
     TempDataDir dir;
     Config config;
     config.set_current_skin("不存在的皮肤");
-    EXPECT_FALSE(QFileInfo::exists(CONFIG_FILE()));
+    EXPECT_FALSE(QFileInfo::exists(config_file()));
     EXPECT_EQ(config.data, Config::default_table());
 
     config.set_current_skin("暗黑皮肤");
-    const Json& dark = SKINS().at("暗黑皮肤");
+    const Json& dark = skins().at("暗黑皮肤");
     for (auto it = dark.begin(); it != dark.end(); ++it)
         EXPECT_EQ(config.data[it.key()], it.value()) << it.key();
     EXPECT_EQ(config.get_current_skin(), "暗黑皮肤");
     EXPECT_EQ(config.data["popup_bg_color"], "#2d2d2d");  // not a skin key: untouched
-    EXPECT_EQ(load_json(CONFIG_FILE()), config.data);
+    EXPECT_EQ(load_json(config_file()), config.data);
 }
 
 TEST(Skins, UserSkinsJoinTheTableForTheRun)
@@ -307,7 +307,7 @@ TEST(Skins, UserSkinsJoinTheTableForTheRun)
     Config config;
     const std::vector<std::string> before = config.get_skin_names();
     ASSERT_EQ(before.size(), 6u);
-    SKINS()["我的皮肤"] = Json{{"window_bg_color", "#123456"}, {"grid_width", 3}};
+    skins()["我的皮肤"] = Json{{"window_bg_color", "#123456"}, {"grid_width", 3}};
     const std::vector<std::string> after = config.get_skin_names();
     EXPECT_EQ(after.size(), 7u);
     EXPECT_EQ(after.back(), "我的皮肤");
@@ -315,8 +315,8 @@ TEST(Skins, UserSkinsJoinTheTableForTheRun)
     config.set_current_skin("我的皮肤");
     EXPECT_EQ(config.data["window_bg_color"], "#123456");
     EXPECT_EQ(config.data["grid_width"], 3);
-    EXPECT_EQ(load_json(CONFIG_FILE())["current_skin"], "我的皮肤");
-    SKINS().erase("我的皮肤");
+    EXPECT_EQ(load_json(config_file())["current_skin"], "我的皮肤");
+    skins().erase("我的皮肤");
 
     // A stored name outlives its skin.
     Config later;
@@ -331,16 +331,16 @@ TEST(SettingsFileRead, FilePastTheBoundIsKeptAsideLikeAnUnreadableOne)
 {
     TempDataDir dir;
     const QByteArray big = oversized_settings();
-    write_bytes(CONFIG_FILE(), big);
-    write_bytes(WINDOW_CONFIG_FILE(), big);
-    EXPECT_EQ(load_settings_json(CONFIG_FILE()).status, JsonLoadStatus::Unreadable);
+    write_bytes(config_file(), big);
+    write_bytes(window_config_file(), big);
+    EXPECT_EQ(load_settings_json(config_file()).status, JsonLoadStatus::Unreadable);
 
     Config config;
     EXPECT_EQ(config.data, Config::default_table());
     config.set("window_alpha", 99);
     ASSERT_EQ(corrupt_copies(dir, "config.json").size(), 1);
     EXPECT_EQ(QFileInfo(dir.file(corrupt_copies(dir, "config.json").first())).size(), big.size());
-    EXPECT_EQ(load_json(CONFIG_FILE())["window_alpha"], 99);
+    EXPECT_EQ(load_json(config_file())["window_alpha"], 99);
 
     WindowConfig window;
     EXPECT_EQ(window.data, Json::object());
@@ -350,8 +350,8 @@ TEST(SettingsFileRead, FilePastTheBoundIsKeptAsideLikeAnUnreadableOne)
     // Exactly at the bound is still read.
     QByteArray at_bound = big;
     at_bound.remove(40, big.size() - kSettingsFileMaxBytes);
-    write_bytes(CONFIG_FILE(), at_bound);
-    EXPECT_EQ(load_settings_json(CONFIG_FILE()).status, JsonLoadStatus::Ok);
+    write_bytes(config_file(), at_bound);
+    EXPECT_EQ(load_settings_json(config_file()).status, JsonLoadStatus::Ok);
 }
 
 // A file read while settled is answered from memory, but every change of it,
@@ -359,7 +359,7 @@ TEST(SettingsFileRead, FilePastTheBoundIsKeptAsideLikeAnUnreadableOne)
 TEST(SettingsFileRead, EveryChangeIsSeenAfterASettledRead)
 {
     TempDataDir dir;
-    const QString path = CONFIG_FILE();
+    const QString path = config_file();
     write_bytes(path, "{\"n\": 1}");
     QThread::msleep(2100);
     EXPECT_EQ(load_settings_json(path).value, Json::parse(R"({"n": 1})"));
@@ -384,7 +384,7 @@ TEST(SettingsFileRead, UnreadableLinkIsKeptAsideAsTheLink)
     const QString foreign = outside.filePath("passwd");
     const QByteArray foreign_bytes("root:x:0:0:root:/root:/bin/bash\n");
     write_bytes(foreign, foreign_bytes);
-    ASSERT_TRUE(QFile::link(foreign, CONFIG_FILE()));
+    ASSERT_TRUE(QFile::link(foreign, config_file()));
 
     Config config;
     config.set("window_alpha", 99);
@@ -394,6 +394,6 @@ TEST(SettingsFileRead, UnreadableLinkIsKeptAsideAsTheLink)
     EXPECT_TRUE(copy.isSymLink());
     EXPECT_EQ(copy.symLinkTarget(), foreign);
     EXPECT_EQ(read_bytes(foreign), foreign_bytes);
-    EXPECT_FALSE(QFileInfo(CONFIG_FILE()).isSymLink());
-    EXPECT_EQ(load_json(CONFIG_FILE())["window_alpha"], 99);
+    EXPECT_FALSE(QFileInfo(config_file()).isSymLink());
+    EXPECT_EQ(load_json(config_file())["window_alpha"], 99);
 }

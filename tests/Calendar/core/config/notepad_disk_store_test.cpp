@@ -81,7 +81,7 @@ TEST(NotepadDiskStore, ReadsEachFormOfTheFile)
     };
     for (const Case& c : cases) {
         TempDataDir dir;
-        write_bytes(NOTEPAD_FILE(), c.content);
+        write_bytes(notepad_file(), c.content);
         const NotepadReadResult got = notepad_disk_read();
         EXPECT_EQ(got.notes, c.notes) << c.name;
         EXPECT_EQ(got.err, c.err) << c.name;
@@ -101,7 +101,7 @@ TEST(NotepadDiskStore, UnopenableFileReportsTheReason)
     FakeCryptoBox box;
     ScopedCryptoBox scoped(box);
     TempDataDir dir;
-    QDir().mkpath(NOTEPAD_FILE());
+    QDir().mkpath(notepad_file());
     const NotepadReadResult got = notepad_disk_read();
     EXPECT_FALSE(got.notes.has_value());
     ASSERT_TRUE(got.err.has_value());
@@ -117,7 +117,7 @@ TEST(NotepadDiskStore, WriteStoresOneTokenOfCompactPlaintext)
     const Json notes = sample_notes();
 
     EXPECT_FALSE(notepad_disk_write(notes).has_value());
-    const QByteArray file = read_bytes(NOTEPAD_FILE());
+    const QByteArray file = read_bytes(notepad_file());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9_=-]+$")).match(QString::fromLatin1(file)).hasMatch());
     const QByteArray plaintext = box.decrypt(file);
     EXPECT_EQ(plaintext.toStdString(),
@@ -134,11 +134,11 @@ TEST(NotepadDiskStore, LegacyFileRewrittenEncrypted)
     FakeCryptoBox box;
     ScopedCryptoBox scoped(box);
     TempDataDir dir;
-    write_bytes(NOTEPAD_FILE(), "[{\"title\": \"旧笔记\"}]");
+    write_bytes(notepad_file(), "[{\"title\": \"旧笔记\"}]");
     const NotepadReadResult legacy = notepad_disk_read();
     ASSERT_EQ(legacy.err, QStringLiteral("plain"));
     ASSERT_FALSE(notepad_disk_write(*legacy.notes).has_value());
-    EXPECT_FALSE(read_bytes(NOTEPAD_FILE()).contains("title"));
+    EXPECT_FALSE(read_bytes(notepad_file()).contains("title"));
     const NotepadReadResult now = notepad_disk_read();
     EXPECT_EQ(now.notes, legacy.notes);
     EXPECT_FALSE(now.err.has_value());
@@ -175,13 +175,13 @@ TEST(NotepadDiskStore, WithoutTheCloudModule)
         ScopedCryptoBox scoped(box);
         ASSERT_FALSE(notepad_disk_write(sample_notes()).has_value());
     }
-    const QByteArray token = read_bytes(NOTEPAD_FILE());
+    const QByteArray token = read_bytes(notepad_file());
 
     EXPECT_EQ(notepad_disk_write(Json::array()), kNoCloud);
-    EXPECT_EQ(read_bytes(NOTEPAD_FILE()), token);
+    EXPECT_EQ(read_bytes(notepad_file()), token);
     EXPECT_EQ(notepad_disk_read().err, kCannotDecrypt);
 
-    write_bytes(NOTEPAD_FILE(), "[{\"id\": 3}]");
+    write_bytes(notepad_file(), "[{\"id\": 3}]");
     const NotepadReadResult legacy = notepad_disk_read();
     EXPECT_EQ(legacy.notes, Json::parse(R"([{"id": 3}])"));
     EXPECT_EQ(legacy.err, QStringLiteral("plain"));
@@ -193,7 +193,7 @@ TEST(NotepadDiskStore, FailedWritesLeaveTheFileAsItWas)
     ScopedCryptoBox scoped(box);
     TempDataDir dir;
     ASSERT_FALSE(notepad_disk_write(sample_notes()).has_value());
-    const QByteArray before = read_bytes(NOTEPAD_FILE());
+    const QByteArray before = read_bytes(notepad_file());
 
     box.device_key.reset();
     EXPECT_EQ(notepad_disk_write(Json::array()),
@@ -215,7 +215,7 @@ TEST(NotepadDiskStore, FailedWritesLeaveTheFileAsItWas)
     EXPECT_TRUE(not_array->startsWith(QStringLiteral("保存记事本失败：")));
     EXPECT_EQ(box.encrypt_calls, calls);
 
-    EXPECT_EQ(read_bytes(NOTEPAD_FILE()), before);
+    EXPECT_EQ(read_bytes(notepad_file()), before);
     EXPECT_EQ(folder_entries(dir), QStringList{QStringLiteral("notepad.json")});
 }
 
@@ -225,11 +225,11 @@ TEST(NotepadDiskStore, FailedRenameReportsAndKeepsTheTarget)
     ScopedCryptoBox scoped(box);
     TempDataDir dir;
     // A folder in the file's place cannot be replaced by a rename.
-    QDir().mkpath(NOTEPAD_FILE() + QStringLiteral("/inner"));
+    QDir().mkpath(notepad_file() + QStringLiteral("/inner"));
     const auto err = notepad_disk_write(sample_notes());
     ASSERT_TRUE(err.has_value());
     EXPECT_TRUE(err->startsWith(QStringLiteral("保存记事本失败："))) << err->toStdString();
     EXPECT_GT(err->size(), 8);
-    EXPECT_TRUE(QFileInfo(NOTEPAD_FILE() + QStringLiteral("/inner")).isDir());
+    EXPECT_TRUE(QFileInfo(notepad_file() + QStringLiteral("/inner")).isDir());
     EXPECT_EQ(folder_entries(dir), QStringList{QStringLiteral("notepad.json")});
 }

@@ -15,12 +15,12 @@ namespace {
 
 void store(const char* json_text)
 {
-    write_bytes(WINDOW_CONFIG_FILE(), QByteArray(json_text));
+    write_bytes(window_config_file(), QByteArray(json_text));
 }
 
 Json on_disk()
 {
-    return load_json(WINDOW_CONFIG_FILE());
+    return load_json(window_config_file());
 }
 
 } // namespace
@@ -38,7 +38,7 @@ TEST(WindowConfig, NoFileGivesEachGettersDefault)
     EXPECT_FALSE(wc.get_file_search_manual_cols().has_value());
     EXPECT_TRUE(wc.get_file_search_sidebar_width().is_null());
     EXPECT_TRUE(wc.get_file_management_column_widths().is_null());
-    EXPECT_FALSE(QFileInfo::exists(WINDOW_CONFIG_FILE()));
+    EXPECT_FALSE(QFileInfo::exists(window_config_file()));
 }
 
 TEST(WindowConfig, GeometryAndSplitterStoreBase64)
@@ -117,7 +117,7 @@ TEST(WindowConfig, SettersThatChangeNothingWriteNothing)
     wc.set_file_search_column_widths(Json::array({100, 200, 300, 400}), Json::array({1}));
     wc.set_file_search_sidebar_width(210);
     wc.set_file_management_column_widths(Json::array({50, 60}));
-    EXPECT_EQ(read_bytes(WINDOW_CONFIG_FILE()), original);
+    EXPECT_EQ(read_bytes(window_config_file()), original);
 
     wc.set_reminder_column_widths(Json::array({90, 150, 101}));
     EXPECT_EQ(on_disk()["reminder_column_widths"], Json::array({90, 150, 101}));
@@ -150,14 +150,14 @@ TEST(WindowConfig, FileSearchColumnWidths)
     for (const Case& c : cases) {
         TempDataDir dir;
         store(R"({"file_search_manual_cols": [0]})");
-        const QByteArray before = read_bytes(WINDOW_CONFIG_FILE());
+        const QByteArray before = read_bytes(window_config_file());
         WindowConfig wc;
         wc.set_file_search_column_widths(c.widths, c.manual);
         if (c.stored) {
             EXPECT_EQ(on_disk()["file_search_column_widths"], c.widths) << c.name;
             EXPECT_EQ(wc.get_file_search_column_widths(), c.widths) << c.name;
         } else {
-            EXPECT_EQ(read_bytes(WINDOW_CONFIG_FILE()), before) << c.name;
+            EXPECT_EQ(read_bytes(window_config_file()), before) << c.name;
             EXPECT_TRUE(wc.get_file_search_column_widths().is_null()) << c.name;
         }
         EXPECT_EQ(wc.data["file_search_manual_cols"], c.manual_after) << c.name;
@@ -198,7 +198,7 @@ TEST(WindowConfig, ValidatedWidthSetters)
     for (const Json& refused : {Json::array({80}), Json::array({80, 0}), Json::array({80, 120.5}),
                                 Json::array(), Json(80), Json("80,120")})
         wc.set_file_management_column_widths(refused);
-    EXPECT_FALSE(QFileInfo::exists(WINDOW_CONFIG_FILE()));
+    EXPECT_FALSE(QFileInfo::exists(window_config_file()));
     EXPECT_EQ(wc.data, Json::object());
 
     wc.set_file_search_sidebar_width(240);
@@ -214,7 +214,7 @@ TEST(WindowConfig, UnreadableFileIsKeptAsideBeforeFirstOverwrite)
 {
     for (const QByteArray& original : {QByteArray("{\"right_panel_width\": 3"), QByteArray("[300]")}) {
         TempDataDir dir;
-        write_bytes(WINDOW_CONFIG_FILE(), original);
+        write_bytes(window_config_file(), original);
         WindowConfig wc;
         EXPECT_EQ(wc.get_right_panel_width(), 400);
         wc.set_right_panel_width(420);

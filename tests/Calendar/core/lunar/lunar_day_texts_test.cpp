@@ -122,7 +122,7 @@ TEST(LunarTexts, WithoutConverterEmptyAndSilent) {
 }
 
 TEST(FestivalTables, Contents) {
-  const auto& solar = SOLAR_FESTIVALS();
+  const auto& solar = solar_festivals();
   EXPECT_EQ(solar.size(), 15);
   for (const auto& [key, name] : {std::pair{"1-1", "元旦"}, {"2-14", "情人节"}, {"3-8", "妇女节"},
                                   {"3-12", "植树节"}, {"4-1", "愚人节"}, {"5-1", "劳动节"},
@@ -134,7 +134,7 @@ TEST(FestivalTables, Contents) {
   EXPECT_EQ(solar_festival_name(10, 1), QStringLiteral("国庆节"));
   EXPECT_EQ(solar_festival_name(10, 2), QString());
 
-  const auto& lunar = LUNAR_FESTIVALS();
+  const auto& lunar = lunar_festivals();
   EXPECT_EQ(lunar.size(), 10);
   for (const auto& [key, name] : {std::pair{"1-1", "春节"}, {"1-15", "元宵节"}, {"5-5", "端午节"},
                                   {"7-7", "七夕"}, {"7-15", "中元节"}, {"8-15", "中秋节"},
@@ -144,8 +144,8 @@ TEST(FestivalTables, Contents) {
   }
 
   const char* months[] = {"正月", "二月", "三月", "四月", "五月", "六月", "七月", "八月", "九月", "十月", "十一月", "腊月"};
-  EXPECT_EQ(LUNAR_MONTH_NAMES().size(), 12);
-  for (int m = 1; m <= 12; ++m) EXPECT_EQ(LUNAR_MONTH_NAMES().value(m), QString::fromUtf8(months[m - 1]));
+  EXPECT_EQ(lunar_month_names().size(), 12);
+  for (int m = 1; m <= 12; ++m) EXPECT_EQ(lunar_month_names().value(m), QString::fromUtf8(months[m - 1]));
   EXPECT_EQ(lunar_month_name(13), QStringLiteral("13月"));
   EXPECT_EQ(lunar_day_name(31), QStringLiteral("31"));
   EXPECT_EQ(lunar_day_name(0), QStringLiteral("0"));

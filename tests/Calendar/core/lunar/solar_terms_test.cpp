@@ -61,7 +61,7 @@ const char* const kReferenceOffByOne[] = {
 };
 
 TEST(SolarTerms, TableAgreesWithReferenceExceptTheKnownOffDays) {
-  const auto& table = SOLAR_TERMS();
+  const auto& table = solar_terms();
   EXPECT_EQ(table.size(), 168);
   QStringList differing;
   for (int row = 0; row < 24; ++row) {
@@ -107,8 +107,8 @@ TEST(SolarTerms, CycleOrderAndRange) {
     const QString name = get_solar_term(y, m, d);
     EXPECT_TRUE(name.isEmpty()) << y << "-" << m << "-" << d;
   }
-  EXPECT_TRUE(SOLAR_TERMS().contains(QStringLiteral("2025-10-8")));
-  EXPECT_FALSE(SOLAR_TERMS().contains(QStringLiteral("2025-10-08")));
+  EXPECT_TRUE(solar_terms().contains(QStringLiteral("2025-10-8")));
+  EXPECT_FALSE(solar_terms().contains(QStringLiteral("2025-10-08")));
 }
 
 TEST(SolarLongitude, EquinoxesAndSolsticesOf2024) {

@@ -31,7 +31,7 @@ protected:
     // One record in an otherwise empty store; its map for `year`.
     static DateMap map_of(const Json& record, int year)
     {
-        write_bytes(CUSTOM_FESTIVALS_FILE(), QByteArray::fromStdString(Json::array({record}).dump()));
+        write_bytes(custom_festivals_file(), QByteArray::fromStdString(Json::array({record}).dump()));
         CustomFestivalManager fm;
         return fm.get_festivals_for_year(year);
     }
@@ -49,13 +49,13 @@ TEST_F(CustomFestivalTest, NumberingOnLoadWithoutWriting)
 {
     const QByteArray original = "[{\"name\": \"a\", \"type\": \"solar\"}, {\"id\": 1, \"name\": \"b\"},"
                                 " {\"name\": \"c\"}, {\"id\": 1, \"name\": \"d\"}]";
-    write_bytes(CUSTOM_FESTIVALS_FILE(), original);
+    write_bytes(custom_festivals_file(), original);
     CustomFestivalManager fm;
     std::vector<long long> ids;
     for (const Json& f : fm.festivals())
         ids.push_back(f["id"].get<long long>());
     EXPECT_EQ(ids, (std::vector<long long>{1, 2, 3, 4}));
-    EXPECT_EQ(read_bytes(CUSTOM_FESTIVALS_FILE()), original);
+    EXPECT_EQ(read_bytes(custom_festivals_file()), original);
     fm.delete_festival(1);
     EXPECT_EQ(fm.festivals().size(), 3u);
 }
@@ -77,7 +77,7 @@ TEST_F(CustomFestivalTest, AddWritesTheFieldsOfItsType)
               (std::vector<std::string>{"id", "name", "type", "month", "week_of_month", "weekday", "is_weekly"}));
     EXPECT_EQ(weekday["month"], 0);
     EXPECT_EQ(keys(other), (std::vector<std::string>{"id", "name", "type"}));
-    EXPECT_EQ(load_json(CUSTOM_FESTIVALS_FILE()).size(), 3u);
+    EXPECT_EQ(load_json(custom_festivals_file()).size(), 3u);
 
     fm.delete_festival(3);
     EXPECT_EQ(fm.add_festival("again", "solar", 1, 1)["id"], 3);
@@ -87,10 +87,10 @@ TEST_F(CustomFestivalTest, UpdateOfUnknownIdDoesNotWrite)
 {
     CustomFestivalManager fm;
     fm.add_festival("a", "solar", 1, 2);
-    write_bytes(CUSTOM_FESTIVALS_FILE(), "[{\"id\": 1, \"name\": \"a\", \"type\": \"solar\", \"month\": 1, \"day\": 2}]");
-    const QByteArray before = read_bytes(CUSTOM_FESTIVALS_FILE());
+    write_bytes(custom_festivals_file(), "[{\"id\": 1, \"name\": \"a\", \"type\": \"solar\", \"month\": 1, \"day\": 2}]");
+    const QByteArray before = read_bytes(custom_festivals_file());
     EXPECT_FALSE(fm.update_festival(7, Json{{"name", "x"}}));
-    EXPECT_EQ(read_bytes(CUSTOM_FESTIVALS_FILE()), before);
+    EXPECT_EQ(read_bytes(custom_festivals_file()), before);
     EXPECT_TRUE(fm.update_festival(1, Json{{"day", 3}}));
     EXPECT_EQ(fm.get_festivals_for_year(2025), (DateMap{{"2025-01-03", "a"}}));
 }
@@ -175,14 +175,14 @@ TEST_F(CustomFestivalTest, CacheIsKeptPerYearAndDroppedByChanges)
     const DateMap* first = &fm.get_festivals_for_year(2025);
     EXPECT_EQ(first->size(), 1u);
     // A file change behind the manager's back does not show until reload.
-    write_bytes(CUSTOM_FESTIVALS_FILE(), "[{\"id\": 1, \"name\": \"b\", \"type\": \"solar\", \"month\": 2, \"day\": 2}]");
+    write_bytes(custom_festivals_file(), "[{\"id\": 1, \"name\": \"b\", \"type\": \"solar\", \"month\": 2, \"day\": 2}]");
     EXPECT_EQ(fm.get_festivals_for_year(2025).begin()->second, "a");
     fm.reload();
     EXPECT_EQ(fm.get_festivals_for_year(2025), (DateMap{{"2025-02-02", "b"}}));
     // An unchanged file reloads to the same map; a same-length edit still shows.
     fm.reload();
     EXPECT_EQ(fm.get_festivals_for_year(2025), (DateMap{{"2025-02-02", "b"}}));
-    write_bytes(CUSTOM_FESTIVALS_FILE(), "[{\"id\": 1, \"name\": \"b\", \"type\": \"solar\", \"month\": 2, \"day\": 3}]");
+    write_bytes(custom_festivals_file(), "[{\"id\": 1, \"name\": \"b\", \"type\": \"solar\", \"month\": 2, \"day\": 3}]");
     fm.reload();
     EXPECT_EQ(fm.get_festivals_for_year(2025), (DateMap{{"2025-02-03", "b"}}));
     fm.add_festival("c", "solar", 3, 3);
@@ -207,7 +207,7 @@ TEST_F(CustomFestivalTest, ABadRecordHidesOnlyItself)
         QFile::remove(data.file("crash.log"));
         Json record = bad;
         record["id"] = 2;
-        write_bytes(CUSTOM_FESTIVALS_FILE(), QByteArray::fromStdString(Json::array({record, good}).dump()));
+        write_bytes(custom_festivals_file(), QByteArray::fromStdString(Json::array({record, good}).dump()));
         CustomFestivalManager fm;
         EXPECT_EQ(fm.get_festivals_for_year(2025), (DateMap{{"2025-06-01", "g"}}));
         EXPECT_TRUE(QString::fromUtf8(read_bytes(data.file("crash.log")))

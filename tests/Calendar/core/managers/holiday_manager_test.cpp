@@ -30,7 +30,7 @@ HolidayYearFetch tencent(Json marks)
 Json builtin_marks(int year)
 {
     Json marks = Json::object();
-    for (const auto& [date, mark] : HARDCODED_HOLIDAYS()) {
+    for (const auto& [date, mark] : hardcoded_holidays()) {
         if (date.startsWith(QString::number(year)))
             marks[date.toStdString()] = mark.toStdString();
     }
@@ -55,7 +55,7 @@ protected:
 
 TEST_F(HolidayManagerTest, BuiltInTable)
 {
-    EXPECT_EQ(HARDCODED_HOLIDAYS().size(), 72u);
+    EXPECT_EQ(hardcoded_holidays().size(), 72u);
     auto hm = make();
     struct Case {
         const char* date;
@@ -70,7 +70,7 @@ TEST_F(HolidayManagerTest, BuiltInTable)
 
 TEST_F(HolidayManagerTest, CacheFileOverridesBuiltInAndBadValuesAreIgnored)
 {
-    write_bytes(HOLIDAYS_FILE(), "{\"2026-02-14\": \"休\", \"2026-03-02\": 5, \"2026-03-03\": \"假\"}");
+    write_bytes(holidays_file(), "{\"2026-02-14\": \"休\", \"2026-03-02\": 5, \"2026-03-03\": \"假\"}");
     auto hm = make();
     EXPECT_EQ(hm->get_holiday_type("2026-02-14"), kRest);
     EXPECT_EQ(hm->get_holiday_type("2026-03-02"), std::nullopt);
@@ -81,11 +81,11 @@ TEST_F(HolidayManagerTest, CacheFileOverridesBuiltInAndBadValuesAreIgnored)
 TEST_F(HolidayManagerTest, CacheFileThatIsNoObjectChangesNothing)
 {
     for (const QByteArray bytes : {QByteArray("[\"2026-02-14\"]"), QByteArray("not json")}) {
-        write_bytes(HOLIDAYS_FILE(), bytes);
+        write_bytes(holidays_file(), bytes);
         auto hm = make();
         EXPECT_EQ(hm->get_holiday_type("2026-02-14"), kWork);
         EXPECT_TRUE(hm->online_part().empty());
-        EXPECT_EQ(read_bytes(HOLIDAYS_FILE()), bytes);
+        EXPECT_EQ(read_bytes(holidays_file()), bytes);
     }
 }
 
@@ -96,7 +96,7 @@ TEST_F(HolidayManagerTest, UpdateWithBuiltInMarksChangesNothingButRecordsSuccess
     auto hm = make();
     EXPECT_FALSE(hm->refresh_online(std::vector<int>{2025, 2026}));
     EXPECT_TRUE(hm->online_part().empty());
-    EXPECT_FALSE(QFileInfo::exists(HOLIDAYS_FILE()));
+    EXPECT_FALSE(QFileInfo::exists(holidays_file()));
     ASSERT_EQ(sources->stamps.size(), 1u);
     EXPECT_TRUE(sources->stamps[0].ok);
     EXPECT_EQ(sources->stamps[0].label, "腾讯节假日");
@@ -125,8 +125,8 @@ TEST_F(HolidayManagerTest, PartialUpdateMergesStoresAndRecordsTheMissingYear)
     // Equal to the built-in mark: never stored.
     const Json expected = {{"2026-02-14", "休"}, {"2026-12-31", "休"}};
     EXPECT_EQ(hm->online_part(), expected);
-    EXPECT_EQ(load_json(HOLIDAYS_FILE(), Json::object()), expected);
-    EXPECT_TRUE(read_bytes(HOLIDAYS_FILE()).contains("\"休\""));
+    EXPECT_EQ(load_json(holidays_file(), Json::object()), expected);
+    EXPECT_TRUE(read_bytes(holidays_file()).contains("\"休\""));
     ASSERT_EQ(sources->stamps.size(), 1u);
     EXPECT_FALSE(sources->stamps[0].ok);
     EXPECT_EQ(sources->stamps[0].detail, "部分年份无数据（2027），已保留本地缓存");
@@ -156,7 +156,7 @@ TEST_F(HolidayManagerTest, LaterUpdatesKeepOldMarksAndOverrideChangedOnes)
     EXPECT_EQ(hm->get_holiday_type("2027-01-01"), kRest);
     EXPECT_EQ(hm->get_holiday_type("2027-02-06"), kWork);
     const Json expected = {{"2027-01-01", "休"}, {"2027-02-06", "班"}};
-    EXPECT_EQ(load_json(HOLIDAYS_FILE(), Json::object()), expected);
+    EXPECT_EQ(load_json(holidays_file(), Json::object()), expected);
     EXPECT_FALSE(hm->refresh_online(std::vector<int>{2027}));
 }
 
@@ -206,7 +206,7 @@ TEST_F(HolidayManagerTest, SettingsFailureIsSwallowedAndTheMergeStillStored)
     sources->years[2027] = tencent(Json{{"2027-01-01", "休"}});
     auto hm = make();
     EXPECT_TRUE(hm->refresh_online(std::vector<int>{2027}, false));
-    EXPECT_EQ(load_json(HOLIDAYS_FILE(), Json::object()), Json({{"2027-01-01", "休"}}));
+    EXPECT_EQ(load_json(holidays_file(), Json::object()), Json({{"2027-01-01", "休"}}));
 }
 
 // A refresh queued by a manager that is destroyed before the loop's next turn
@@ -235,7 +235,7 @@ TEST_F(HolidayManagerTest, RefreshCallbackRunsOnTheEventLoopOnlyWhenAskedAndChan
 TEST_F(HolidayManagerTest, UnreadableCacheIsCopiedAsideBeforeItIsReplaced)
 {
     const QByteArray corrupt = "{\"2027-01-01\": \"休\"";
-    write_bytes(HOLIDAYS_FILE(), corrupt);
+    write_bytes(holidays_file(), corrupt);
     sources->years[2027] = tencent(Json{{"2027-01-02", "休"}});
     auto hm = make();
     ASSERT_TRUE(hm->refresh_online(std::vector<int>{2027}, false));
@@ -254,7 +254,7 @@ TEST_F(HolidayManagerTest, AddAndRemoveStayInMemory)
     EXPECT_EQ(hm->get_holiday_type("2025-10-01"), std::nullopt);
     hm->remove_holiday("2025-10-01");
     EXPECT_EQ(callbacks, 2);
-    EXPECT_FALSE(QFileInfo::exists(HOLIDAYS_FILE()));
+    EXPECT_FALSE(QFileInfo::exists(holidays_file()));
     EXPECT_EQ(make()->get_holiday_type("2025-12-25"), std::nullopt);
 }
 
@@ -292,7 +292,7 @@ TEST_F(HolidayManagerTest, LookupsDuringConcurrentRefreshes)
         w.join();
     EXPECT_EQ(look_up_the_year(), int(many.size()));
     EXPECT_EQ(torn, 0);
-    EXPECT_EQ(load_json(HOLIDAYS_FILE(), Json::object()).size(), many.size());
+    EXPECT_EQ(load_json(holidays_file(), Json::object()).size(), many.size());
 }
 
 } // namespace

@@ -25,7 +25,7 @@ protected:
     void write_reminders(const Json& records)
     {
         // LF form, so that a rewrite by the manager shows in the bytes.
-        write_bytes(REMINDERS_FILE(), QByteArray::fromStdString(records.dump()));
+        write_bytes(reminders_file(), QByteArray::fromStdString(records.dump()));
     }
 
     static std::vector<long long> due_ids(ReminderManager& rm, const char* when)
@@ -55,7 +55,7 @@ TEST_F(ReminderManagerTest, MissingFileIsCreatedAsEmptyArray)
 {
     ReminderManager rm;
     EXPECT_TRUE(rm.reminders().empty());
-    EXPECT_EQ(read_bytes(REMINDERS_FILE()), QByteArray("[]"));
+    EXPECT_EQ(read_bytes(reminders_file()), QByteArray("[]"));
 }
 
 // The window hands the first write to its own timing: the file appears when
@@ -68,47 +68,47 @@ TEST_F(ReminderManagerTest, HandedOffWriteBackRunsLaterAndYieldsToSavesAndReload
     {
         ReminderManager rm(hand_off);
         ASSERT_EQ(handed.size(), 1u);
-        EXPECT_FALSE(QFile::exists(REMINDERS_FILE()));
+        EXPECT_FALSE(QFile::exists(reminders_file()));
         handed.back()();
-        EXPECT_EQ(read_bytes(REMINDERS_FILE()), QByteArray("[]"));
+        EXPECT_EQ(read_bytes(reminders_file()), QByteArray("[]"));
     }
 
-    QFile::remove(REMINDERS_FILE());
+    QFile::remove(reminders_file());
     {
         ReminderManager rm(hand_off);
         write_reminders(Json::array({repeat(7, "daily", nullptr, "2024-05-01 18:00", "2024-05-03")}));
         rm.reload();
         handed.back()();
         EXPECT_EQ(rm.reminders().size(), 1u);
-        EXPECT_EQ(Json::parse(read_bytes(REMINDERS_FILE()).toStdString())[0]["id"], 7);
+        EXPECT_EQ(Json::parse(read_bytes(reminders_file()).toStdString())[0]["id"], 7);
     }
 
-    QFile::remove(REMINDERS_FILE());
+    QFile::remove(reminders_file());
     std::function<void()> outlived;
     {
         ReminderManager rm(hand_off);
         outlived = handed.back();
     }
     outlived();  // the manager is gone: nothing is written
-    EXPECT_FALSE(QFile::exists(REMINDERS_FILE()));
+    EXPECT_FALSE(QFile::exists(reminders_file()));
 }
 
 TEST_F(ReminderManagerTest, CurrentFileIsNotRewrittenAtStartUp)
 {
     write_reminders(Json::array({repeat(1, "daily", nullptr, "2024-05-01 18:00", "2024-05-03")}));
-    const QByteArray before = read_bytes(REMINDERS_FILE());
+    const QByteArray before = read_bytes(reminders_file());
     ReminderManager rm;
     EXPECT_EQ(rm.reminders().size(), 1u);
-    EXPECT_EQ(read_bytes(REMINDERS_FILE()), before);
+    EXPECT_EQ(read_bytes(reminders_file()), before);
 }
 
 TEST_F(ReminderManagerTest, UnreadableFileSurvivesStartUpAndIsCopiedAsideBeforeTheFirstWrite)
 {
     const QByteArray truncated = "[{\"id\": 1, \"title\": \"体检\", \"start_datetime\": \"2024-05";
-    write_bytes(REMINDERS_FILE(), truncated);
+    write_bytes(reminders_file(), truncated);
     ReminderManager rm;
     EXPECT_TRUE(rm.reminders().empty());
-    EXPECT_EQ(read_bytes(REMINDERS_FILE()), truncated);
+    EXPECT_EQ(read_bytes(reminders_file()), truncated);
 
     rm.add_reminder("new", "2024-05-01 09:00", 1);
     const QStringList copies = QDir(data.path()).entryList({"reminders.json.corrupt-*"});
@@ -126,7 +126,7 @@ TEST_F(ReminderManagerTest, LegacyRecordIsMigratedWrittenBackAndDueAtMidnight)
     EXPECT_EQ(r["start_date"], "2024-03-01");
     EXPECT_EQ(r["reminder_type"], "once");
     EXPECT_EQ(r["repeat_type"], "none");
-    EXPECT_EQ(load_json(REMINDERS_FILE())[0]["start_datetime"], "2024-03-01 00:00");
+    EXPECT_EQ(load_json(reminders_file())[0]["start_datetime"], "2024-03-01 00:00");
     EXPECT_EQ(due_ids(rm, "2024-03-01 00:00:00"), std::vector<long long>{1});
 }
 
@@ -159,18 +159,18 @@ TEST_F(ReminderManagerTest, AddComputesEndDateAndReusesTheLastId)
     EXPECT_EQ(rm.add_reminder("d", "2024-03-01 10:00", 1)["id"], 3);
     EXPECT_THROW(rm.add_reminder("bad", "2024/03/01 10:00", 1), std::invalid_argument);
     EXPECT_EQ(rm.reminders().size(), 3u);
-    EXPECT_EQ(load_json(REMINDERS_FILE()).size(), 3u);
+    EXPECT_EQ(load_json(reminders_file()).size(), 3u);
 }
 
 TEST_F(ReminderManagerTest, UpdateMergesFieldsAndReportsUnknownIds)
 {
     ReminderManager rm;
     rm.add_reminder("a", "2024-02-28 09:00", 1);
-    const QByteArray before = read_bytes(REMINDERS_FILE());
+    const QByteArray before = read_bytes(reminders_file());
     EXPECT_FALSE(rm.update_reminder(9, Json{{"title", "x"}}));
-    EXPECT_EQ(read_bytes(REMINDERS_FILE()), before);
+    EXPECT_EQ(read_bytes(reminders_file()), before);
     EXPECT_TRUE(rm.update_reminder(1, Json{{"title", "b"}, {"active", false}}));
-    EXPECT_EQ(load_json(REMINDERS_FILE())[0]["title"], "b");
+    EXPECT_EQ(load_json(reminders_file())[0]["title"], "b");
     EXPECT_TRUE(due_ids(rm, "2024-02-28 09:00:00").empty());
 }
 
@@ -197,7 +197,7 @@ TEST_P(ReminderDueTable, DueExactlyAtTheListedMinutes)
 {
     TempDataDir data;
     const DueCase& c = GetParam();
-    write_bytes(REMINDERS_FILE(), QByteArray::fromStdString(Json::array({c.record}).dump()));
+    write_bytes(reminders_file(), QByteArray::fromStdString(Json::array({c.record}).dump()));
     ReminderManager rm;
     for (const char* when : c.due)
         EXPECT_EQ(rm.get_active_reminders_for_datetime(at(when)).size(), 1u) << when;

@@ -19,7 +19,7 @@ protected:
     TempDataDir data;
 
     // Written by hand with LF line ends, so any rewrite shows in the bytes.
-    void write_tasks(const std::string& json) { write_bytes(TASKS_FILE(), QByteArray::fromStdString(json)); }
+    void write_tasks(const std::string& json) { write_bytes(tasks_file(), QByteArray::fromStdString(json)); }
     TaskManager make() { return TaskManager([] { return kNow; }); }
 
     static std::vector<long long> ids_of(const std::vector<Json>& tasks)
@@ -40,7 +40,7 @@ TEST_F(TaskManagerTest, MissingFileGivesEmptyListAndFirstIdOne)
     TaskManager tm = make();
     EXPECT_TRUE(tm.tasks().empty());
     EXPECT_TRUE(tm.get_tasks_by_date("2025-03-05").empty());
-    EXPECT_FALSE(QFileInfo::exists(TASKS_FILE()));
+    EXPECT_FALSE(QFileInfo::exists(tasks_file()));
 
     const Json task = tm.add_task("写周报", "2025-03-05");
     EXPECT_EQ(task["id"], 1);
@@ -50,7 +50,7 @@ TEST_F(TaskManagerTest, MissingFileGivesEmptyListAndFirstIdOne)
         keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "date", "task_type", "repeat_type", "repeat_value",
                                               "end_date", "remind_time", "created"}));
-    EXPECT_EQ(load_json(TASKS_FILE()), Json::array({task}));
+    EXPECT_EQ(load_json(tasks_file()), Json::array({task}));
 }
 
 TEST_F(TaskManagerTest, RecordsWithoutIdsAreNumberedInOrderWithoutWriting)
@@ -59,7 +59,7 @@ TEST_F(TaskManagerTest, RecordsWithoutIdsAreNumberedInOrderWithoutWriting)
     write_tasks(original);
     TaskManager tm = make();
     EXPECT_EQ(ids_of(tm.tasks()), (std::vector<long long>{1, 2, 3}));
-    EXPECT_EQ(read_bytes(TASKS_FILE()).toStdString(), original);
+    EXPECT_EQ(read_bytes(tasks_file()).toStdString(), original);
 }
 
 TEST_F(TaskManagerTest, DuplicateIdsAreRenumberedSoADeleteRemovesOneRecord)
@@ -192,10 +192,10 @@ TEST_F(TaskManagerTest, OperationsThatChangeNothingDoNotWrite)
     EXPECT_EQ(tm.archive_tasks({}), 0);
     EXPECT_EQ(tm.restore_tasks({1}), 0);
     EXPECT_EQ(tm.delete_archived({1}), 0);
-    EXPECT_EQ(read_bytes(TASKS_FILE()).toStdString(), original);
+    EXPECT_EQ(read_bytes(tasks_file()).toStdString(), original);
 
     EXPECT_TRUE(tm.update_task(1, Json{{"name", "renamed"}, {"note", "new"}}));
-    const Json stored = load_json(TASKS_FILE());
+    const Json stored = load_json(tasks_file());
     EXPECT_EQ(stored[0]["name"], "renamed");
     EXPECT_EQ(stored[0]["note"], "new");
 }
@@ -212,10 +212,10 @@ TEST_F(TaskManagerTest, AllSortedIsStableByDate)
 TEST_F(TaskManagerTest, UnreadableFileIsCopiedAsideBeforeTheFirstWrite)
 {
     const QByteArray corrupt = "\xEF\xBB\xBF[{\"id\": 1, \"name\": \"keep me\"}]";
-    write_bytes(TASKS_FILE(), corrupt);
+    write_bytes(tasks_file(), corrupt);
     TaskManager tm = make();
     EXPECT_TRUE(tm.tasks().empty());
-    EXPECT_EQ(read_bytes(TASKS_FILE()), corrupt);
+    EXPECT_EQ(read_bytes(tasks_file()), corrupt);
 
     tm.add_task("new", "2025-01-01");
     const QStringList copies = QDir(data.path()).entryList({"tasks.json.corrupt-*"});

@@ -23,6 +23,7 @@ void deliver_finished_signals()
 
 // A worker that ignores the stop request until the test lets it go.
 class StuckThread : public GuardedThread {
+    Q_DISABLE_COPY_MOVE(StuckThread)
 public:
     explicit StuckThread(std::atomic<bool>& release) : release_(release) {}
 

@@ -196,10 +196,7 @@ TEST(ZhInputDialogs, AnsweredByTheHook)
     ScriptedAnswers answers([&](QDialog& d) {
         auto& dialog = dynamic_cast<QInputDialog&>(d);
         ok_text = dialog.okButtonText();
-        if (dialog.inputMode() == QInputDialog::IntInput)
-            dialog.setIntValue(7);
-        else
-            dialog.setTextValue(QStringLiteral("新皮肤"));
+        dialog.setTextValue(QStringLiteral("新皮肤"));
         accept ? dialog.accept() : dialog.reject();
     });
     bool ok = false;
@@ -208,14 +205,12 @@ TEST(ZhInputDialogs, AnsweredByTheHook)
               QStringLiteral("新皮肤"));
     EXPECT_TRUE(ok);
     EXPECT_EQ(ok_text, QStringLiteral("确定"));
-    EXPECT_EQ(zh_get_int(nullptr, QStringLiteral("间隔"), QStringLiteral("小时："), 1, 1, 24, 1, &ok), 7);
 
     accept = false;
-    EXPECT_EQ(zh_get_int(nullptr, QStringLiteral("间隔"), QStringLiteral("小时："), 3, 1, 24, 1, &ok), 3);
-    EXPECT_FALSE(ok);
     EXPECT_TRUE(zh_get_text(nullptr, QStringLiteral("保存皮肤"), QStringLiteral("名称："), QLineEdit::Normal,
                             QStringLiteral("旧"), &ok)
                     .isEmpty());
+    EXPECT_FALSE(ok);
 }
 
 } // namespace

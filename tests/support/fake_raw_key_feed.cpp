@@ -1,4 +1,4 @@
-#include "platform/fake_raw_key_feed.h"
+#include "support/fake_raw_key_feed.h"
 
 namespace brindle {
 

@@ -1,4 +1,4 @@
-#include "platform/fake_hotkey_backend.h"
+#include "support/fake_hotkey_backend.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/fake_volume_io.h"
+#include "support/fake_volume_io.h"
 
 #include <cstring>
 
