@@ -1,6 +1,6 @@
 #include "brindle_cloud/cloud_storage_dialog.h"
 
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "brindle_cloud/cloud_config.h"
 #include "brindle_cloud/cloud_dialog_helpers.h"
 #include "brindle_cloud/cloud_module.h"

@@ -3,7 +3,7 @@
 // time, and a hidden host releases itself afterwards.
 #include "brindle_cloud/membership_center_dialog.h"
 
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "brindle_cloud/cloud_config.h"
 #include "brindle_cloud/cloud_dialog_helpers.h"
 #include "brindle_cloud/cloud_module.h"

@@ -1,6 +1,6 @@
 #include "brindle_cloud/message_board_dialog.h"
 
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 #include "brindle_cloud/cloud_config.h"
 #include "brindle_cloud/cloud_dialog_helpers.h"
 #include "brindle_cloud/cloud_module.h"

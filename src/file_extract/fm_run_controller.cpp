@@ -5,7 +5,7 @@
 #include "Calendar/core/qt_alive.h"
 #include "Calendar/core/sqlite_checkpoint.h"
 #include "Calendar/core/sqlite_connection.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "file_extract/file_manage_page.h"
 #include "file_extract/fm_exec_worker.h"
 #include "file_extract/fm_folder_text.h"

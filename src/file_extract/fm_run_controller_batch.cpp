@@ -3,7 +3,7 @@
 // line. They run on the GUI thread, as the page's other actions do.
 #include "file_extract/fm_run_controller.h"
 
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "file_extract/file_manage_page.h"
 #include "file_extract/fm_batch_actions.h"
 #include "file_extract/fm_folder_text.h"

@@ -11,7 +11,7 @@
 #include "file_extract/fm_cell.h"
 #include "file_extract/fm_fill_geometry.h"
 #include "file_extract/fm_table_model.h"
-#include "Calendar/core/edited_row_lift.h"
+#include "Calendar/core/widgets/edited_row_lift.h"
 #include "file_extract/grid_edit_commands.h"
 
 #include <QTableView>

@@ -1,7 +1,7 @@
 #include "notepad/note_editor_window.h"
 
 #include "Calendar/core/config.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "notepad/note_find_dialogs.h"
 #include "notepad/note_record.h"
 

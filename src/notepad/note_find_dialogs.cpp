@@ -1,6 +1,6 @@
 #include "notepad/note_find_dialogs.h"
 
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "notepad/note_text_search.h"
 
 #include <QDialog>

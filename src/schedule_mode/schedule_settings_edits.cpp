@@ -3,7 +3,7 @@
 // pickers, and which edits start the automatic save.
 #include "schedule_mode/schedule_settings_dialog.h"
 
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "schedule_mode/center_combo.h"
 #include "schedule_mode/course_files.h"
 #include "schedule_mode/progress_texts.h"

@@ -1,6 +1,6 @@
 #include "uiset/cloud_sync_port.h"
 
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 
 namespace brindle {
 

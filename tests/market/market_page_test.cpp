@@ -21,7 +21,7 @@
 #include <stdexcept>
 
 #include "market/market_chart_window.h"
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "market/market_columns.h"
 #include "market/market_page.h"
 #include "support/temp_data_dir.h"

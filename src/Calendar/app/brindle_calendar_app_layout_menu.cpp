@@ -2,7 +2,7 @@
 // service centre's entries report that the account window is not there yet.
 #include "Calendar/app/brindle_calendar_app.h"
 
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "Calendar/app/app_festival_host.h"
 #include "Calendar/app/app_hotkey_host.h"
 #include "Calendar/app/app_style_host.h"

@@ -2,7 +2,7 @@
 // calculator, tools view, timetable mode and settings) and the countdown.
 #include "Calendar/app/brindle_calendar_app.h"
 #include "uiset/main_window_sheets.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 
 #include "Calendar/app/center_combo.h"
 #include "Calendar/reminders/countdown.h"
