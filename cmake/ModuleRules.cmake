@@ -3,13 +3,15 @@
 # dependency or include:
 # - engine modules (brindle_module ... ENGINE) link no Qt Widgets, directly or
 #   through any dependency, and depend on engine modules only: engines sit
-#   below widgets, never beside or above them;
+#   below widgets, never beside or above them; nor does an engine's source
+#   name a widget header by its Qt folder (<QtWidgets/...>);
 # - a target's source that includes "<module folder>/..." (the folder, under
 #   src/, that is the longest prefix of the include's path) depends on that
 #   module, directly or through its dependencies.
 
-# The targets an item of a link list names: generator expressions other than
-# LINK_ONLY, plain library names and linker flags name none.
+# The targets an item of a link list names. Generator expressions other than
+# LINK_ONLY (a dependency that holds only in some configurations) are not
+# followed; plain library names and linker flags name no target.
 function(_brindle_rules_link_targets out)
   set(targets)
   foreach(item ${ARGN})
