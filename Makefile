@@ -3,9 +3,6 @@ BUILD_DIR ?= build
 # The same code and tests built with AddressSanitizer and UBSan.
 SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
-export CCACHE_BASEDIR := $(CURDIR)
-export CCACHE_NOHASHDIR := 1
-export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 .PHONY: setup configure build run test bench clean configure-sanitize build-sanitize test-sanitize
 

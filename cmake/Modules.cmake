@@ -100,7 +100,8 @@ brindle_pch_host(brindle_widget_module_pch DEPS Qt6::Widgets nlohmann_json::nloh
 set(BRINDLE_TEST_OPTIMISE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
 
 # ENGINE marks a module of engine code: stores, parsers, clients and
-# calculations that no widget is part of.
+# calculations that no widget is part of. The module rules (ModuleRules.cmake)
+# keep such a module off Qt Widgets and off modules that are not engines.
 function(brindle_module target dir)
   cmake_parse_arguments(ARG "ENGINE" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -112,6 +113,12 @@ function(brindle_module target dir)
     get_filename_component(nested_dir ${list_file} DIRECTORY)
     list(FILTER srcs EXCLUDE REGEX "^${nested_dir}/")
   endforeach()
+  # The module rules (ModuleRules.cmake) map each include to the module whose
+  # folder holds it.
+  set_property(GLOBAL APPEND PROPERTY BRINDLE_MODULE_TARGETS ${target})
+  if(ARG_ENGINE)
+    set_property(GLOBAL APPEND PROPERTY BRINDLE_ENGINE_MODULES ${target})
+  endif()
   set(cpps ${srcs})
   list(FILTER cpps INCLUDE REGEX "\\.cpp$")
   if(NOT cpps)
@@ -119,6 +126,7 @@ function(brindle_module target dir)
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+    set_target_properties(${target} PROPERTIES BRINDLE_MODULE_DIR ${dir})
     return()
   endif()
   add_library(${target} STATIC ${srcs})
@@ -131,10 +139,8 @@ function(brindle_module target dir)
     target_precompile_headers(${target} REUSE_FROM brindle_module_pch)
   endif()
   brindle_unity(${target})
+  set_target_properties(${target} PROPERTIES BRINDLE_MODULE_DIR ${dir})
   set_property(GLOBAL APPEND PROPERTY BRINDLE_MODULES ${target})
-  if(ARG_ENGINE)
-    set_property(GLOBAL APPEND PROPERTY BRINDLE_ENGINE_MODULES ${target})
-  endif()
 endfunction()
 
 # Adds the .cpp files of tests/<dir> as one gtest executable named after the

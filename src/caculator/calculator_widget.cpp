@@ -1,6 +1,6 @@
 #include "caculator/calculator_widget.h"
 
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 #include "caculator/calc_display.h"
 #include "caculator/calc_display_fit.h"
 

@@ -1,7 +1,7 @@
 #include "uiset/appearance_tab.h"
 
 #include "Calendar/core/config.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 #include "uiset/setting_values.h"
 #include "uiset/ui_set.h"
 

@@ -2,7 +2,7 @@
 
 #include "Calendar/core/config.h"
 #include "Calendar/core/dpi_scale.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 #include "uiset/main_window_sheets.h"
 #include "uiset/setting_values.h"
 #include "uiset/ui_set.h"

@@ -1,6 +1,6 @@
 #include "uiset/settings_menu.h"
 
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 
 #include <QAction>
 #include <QMenu>

@@ -2,10 +2,10 @@
 
 #include "Calendar/core/color_contrast.h"
 #include "Calendar/core/config.h"
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/skins.h"
-#include "Calendar/core/widget_style_sheet.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "uiset/setting_values.h"
 #include "uiset/ui_set.h"
 

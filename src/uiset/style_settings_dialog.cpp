@@ -1,9 +1,9 @@
 #include "uiset/style_settings_dialog.h"
 
 #include "Calendar/core/crash_log.h"
-#include "Calendar/core/dialog_exec.h"
-#include "Calendar/core/widget_style_sheet.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/dialog_exec.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "uiset/appearance_tab.h"
 #include "uiset/marks_tab.h"
 #include "uiset/skin_tab.h"

@@ -3,7 +3,7 @@
 #include "Calendar/core/config.h"
 #include "Calendar/core/dpi_scale.h"
 #include "Calendar/core/json_values.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 #include "uiset/setting_values.h"
 #include "uiset/tool_customize.h"
 #include "uiset/ui_set.h"

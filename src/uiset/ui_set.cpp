@@ -1,8 +1,8 @@
 #include "uiset/ui_set.h"
 
 #include "Calendar/core/config.h"
-#include "Calendar/core/widget_style_sheet.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "uiset/main_window_sheets.h"
 #include "uiset/setting_values.h"
 #include "uiset/title_bar_icons.h"

@@ -5,7 +5,7 @@
 #include "Calendar/core/color_contrast.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/crash_log.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 #include "uiset/main_window_sheets.h"
 #include "uiset/setting_values.h"
 

@@ -2,7 +2,7 @@
 // Scripted answers for every modal dialog the style settings open: colour
 // dialogs take the next queued colour (an invalid one cancels), message boxes
 // are recorded and answered with a button text, other dialogs go to a handler.
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 
 #include <QAbstractButton>
 #include <QColorDialog>

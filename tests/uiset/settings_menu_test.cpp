@@ -1,5 +1,5 @@
 #include "stand_in_window.h"
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "uiset/settings_menu.h"
 
 #include <QAction>

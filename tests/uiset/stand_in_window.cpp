@@ -1,7 +1,7 @@
 #include "stand_in_window.h"
 
 #include "Calendar/core/data_paths.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 #include "uiset/main_window_sheets.h"
 #include "uiset/setting_values.h"
 #include "uiset/tool_customize.h"

@@ -4,7 +4,7 @@
 #include "Calendar/core/console_diagnostic.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/json_io.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/settings_file_read.h"
 
 #include <QApplication>

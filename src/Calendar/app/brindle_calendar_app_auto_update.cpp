@@ -5,11 +5,11 @@
 
 #include "Calendar/app/floating_status_bar.h"
 #include "Calendar/core/console_diagnostic.h"
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "brindle_cloud/auto_update_watcher.h"
 #include "brindle_cloud/installer_store.h"
 #include "brindle_cloud/update_settings.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 
 #include <QMessageBox>
 #include <QPushButton>

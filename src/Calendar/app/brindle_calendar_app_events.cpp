@@ -7,7 +7,7 @@
 
 #include "Calendar/core/config.h"
 #include "Calendar/core/crash_log.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 #include "uiset/title_bar_icons.h"
 
 #include <QLabel>

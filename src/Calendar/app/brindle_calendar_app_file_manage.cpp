@@ -4,7 +4,7 @@
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/dpi_scale.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/window_config.h"
 #include "Calendar/winshell/shell_open.h"
 #include "file_extract/fm_run_actions.h"

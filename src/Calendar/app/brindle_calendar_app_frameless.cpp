@@ -4,7 +4,7 @@
 #include "Calendar/app/brindle_calendar_app.h"
 
 #include "Calendar/core/config.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 
 #include <QFrame>
 #include <QMouseEvent>

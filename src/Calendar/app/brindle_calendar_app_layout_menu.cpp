@@ -2,11 +2,11 @@
 // entries open the cloud service's windows (_open_cloud).
 #include "Calendar/app/brindle_calendar_app.h"
 
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "Calendar/app/app_festival_host.h"
 #include "Calendar/app/app_hotkey_host.h"
 #include "Calendar/app/app_style_host.h"
 #include "Calendar/app/app_task_windows.h"
-#include "Calendar/core/zh_dialogs.h"
 #include "Calendar/festivals/festival_dialogs.h"
 #include "Calendar/hotkeys/shortcut_bindings.h"
 #include "Calendar/reminders/auto_start_setting.h"

@@ -7,10 +7,10 @@
 #include "Calendar/app/grid_render_settings.h"
 #include "Calendar/app/month_grid_view.h"
 #include "Calendar/app/today_panel.h"
-#include "Calendar/core/resize_hook.h"
+#include "Calendar/core/widgets/resize_hook.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/json_values.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/window_config.h"
 #include "Calendar/app/single_layout_label.h"
 

@@ -1,7 +1,7 @@
 // The status bar: the status line, the quick buttons (notepad, search,
 // calculator, tools view, timetable mode and settings) and the countdown.
 #include "Calendar/app/brindle_calendar_app.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 #include "uiset/main_window_sheets.h"
 
 #include "Calendar/app/center_combo.h"

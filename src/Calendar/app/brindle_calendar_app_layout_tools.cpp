@@ -6,8 +6,8 @@
 // instead of stopping the window.
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/defer_queue.h"
-#include "Calendar/core/zh_dialogs.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/startup_log.h"

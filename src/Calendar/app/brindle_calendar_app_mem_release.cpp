@@ -8,7 +8,7 @@
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/safe_slot.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 #include "platform/working_set.h"
 
 #include <QHBoxLayout>

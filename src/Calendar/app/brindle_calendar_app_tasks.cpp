@@ -9,11 +9,11 @@
 #include "Calendar/app/today_panel.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/crash_log.h"
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/reminder_manager.h"
 #include "Calendar/core/task_manager.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 
 #include <QLabel>
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "Calendar/app/data_set_sync.h"
 
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 
 namespace brindle {
 

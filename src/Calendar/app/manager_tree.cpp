@@ -1,7 +1,7 @@
 #include "Calendar/app/manager_tree.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 
-#include "Calendar/core/list_manager_helpers.h"
+#include "Calendar/core/widgets/list_manager_helpers.h"
 #include "Calendar/core/record_ids.h"
 
 #include <QHeaderView>

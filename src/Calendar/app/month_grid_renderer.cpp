@@ -4,7 +4,7 @@
 #include "Calendar/app/day_cell_text.h"
 #include "Calendar/app/grid_render_settings.h"
 #include "Calendar/app/month_grid_view.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 
 #include <QLabel>
 

@@ -4,11 +4,11 @@
 #include "Calendar/app/tasks_view_host.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/date_text.h"
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/record_ids.h"
 #include "Calendar/core/reminder_manager.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 
 #include <QComboBox>
 #include <QDateEdit>

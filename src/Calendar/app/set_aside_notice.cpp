@@ -1,7 +1,7 @@
 #include "Calendar/app/set_aside_notice.h"
 
 #include "Calendar/core/set_aside_listener.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>

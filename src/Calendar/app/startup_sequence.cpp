@@ -15,7 +15,7 @@
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/exception_hooks.h"
 #include "Calendar/core/hang_watchdog.h"
-#include "Calendar/core/safe_app.h"
+#include "Calendar/core/widgets/safe_app.h"
 #include "Calendar/core/startup_log.h"
 #include "Calendar/winshell/app_icon.h"
 #include "platform/activation_server.h"

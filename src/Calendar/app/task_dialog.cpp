@@ -2,7 +2,7 @@
 
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/task_manager.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 
 #include <QComboBox>
 #include <QDateEdit>

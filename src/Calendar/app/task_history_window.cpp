@@ -4,11 +4,11 @@
 #include "Calendar/app/manager_tree.h"
 #include "Calendar/app/record_list_texts.h"
 #include "Calendar/app/tasks_view_host.h"
-#include "Calendar/core/dialog_exec.h"
-#include "Calendar/core/list_manager_helpers.h"
+#include "Calendar/core/widgets/dialog_exec.h"
+#include "Calendar/core/widgets/list_manager_helpers.h"
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/core/task_manager.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -7,12 +7,12 @@
 #include "Calendar/app/task_history_window.h"
 #include "Calendar/app/tasks_view_host.h"
 #include "Calendar/core/data_paths.h"
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/json_values.h"
-#include "Calendar/core/list_manager_helpers.h"
+#include "Calendar/core/widgets/list_manager_helpers.h"
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/core/task_manager.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "Calendar/app/tip_window.h"
 
 #include "Calendar/core/tip_text_wrap.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/search_support/path_policy.h"
 
 #include <QGuiApplication>

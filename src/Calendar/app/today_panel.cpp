@@ -8,9 +8,9 @@
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/style_values.h"
 #include "Calendar/core/reminder_manager.h"
-#include "Calendar/core/table_items.h"
+#include "Calendar/core/widgets/table_items.h"
 #include "Calendar/core/task_manager.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 
 #include <QAbstractItemView>
 #include <QFont>

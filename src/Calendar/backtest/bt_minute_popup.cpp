@@ -14,7 +14,7 @@
 
 #include "Calendar/backtest/minute_chart_painter.h"
 #include "Calendar/backtest/minute_trade_placement.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 
 namespace brindle {
 

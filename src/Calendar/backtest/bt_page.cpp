@@ -22,7 +22,7 @@
 #include "Calendar/backtest/bt_resize_apply_filter.h"
 #include "Calendar/backtest/bt_trade_col_layout.h"
 #include "Calendar/core/safe_slot.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 #include "bt_core/tickvault_client.h"
 
 namespace brindle {

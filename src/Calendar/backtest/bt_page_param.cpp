@@ -20,7 +20,7 @@
 
 #include "Calendar/core/dpi_scale.h"
 #include "Calendar/core/safe_slot.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 #include "bt_core/engine_tables.h"
 
 namespace brindle {

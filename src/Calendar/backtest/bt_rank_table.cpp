@@ -15,7 +15,7 @@
 #include "Calendar/backtest/bt_result_text.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/json_values.h"
-#include "Calendar/core/table_items.h"
+#include "Calendar/core/widgets/table_items.h"
 
 namespace brindle {
 

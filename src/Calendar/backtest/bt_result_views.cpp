@@ -18,7 +18,7 @@
 #include "Calendar/backtest/bt_trades_fill.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/json_values.h"
-#include "Calendar/core/table_items.h"
+#include "Calendar/core/widgets/table_items.h"
 #include "Calendar/core/safe_slot.h"
 
 namespace brindle {

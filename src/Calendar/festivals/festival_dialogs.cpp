@@ -1,7 +1,7 @@
 #include "Calendar/festivals/festival_dialogs.h"
 
 #include "Calendar/core/crash_log.h"
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/qt_alive.h"
 #include "Calendar/festivals/festival_edit_dialog.h"
 #include "Calendar/festivals/festival_host.h"

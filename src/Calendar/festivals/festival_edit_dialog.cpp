@@ -5,7 +5,7 @@
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/lunar_day_texts.h"
 #include "Calendar/core/record_ids.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "Calendar/festivals/festival_host.h"
 
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "Calendar/festivals/holiday_settings_dialog.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/holiday_manager.h"
 #include "Calendar/core/json_values.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "Calendar/festivals/festival_host.h"
 #include "Calendar/festivals/holiday_manual_update.h"
 #include "holiday_sources/holiday_choices.h"

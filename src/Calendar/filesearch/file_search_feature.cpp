@@ -5,7 +5,7 @@
 #include "Calendar/core/dpi_scale.h"
 #include "Calendar/core/json_io.h"
 #include "Calendar/core/safe_slot.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/window_config.h"
 #include "Calendar/filesearch/edit_opaque_delegate.h"
 #include "Calendar/filesearch/file_search_constants.h"

@@ -2,7 +2,7 @@
 // of a query or a refresh pass, and the table operations around them.
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/safe_slot.h"
-#include "Calendar/core/table_items.h"
+#include "Calendar/core/widgets/table_items.h"
 #include "Calendar/filesearch/file_search_constants.h"
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/result_item.h"

@@ -3,7 +3,7 @@
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/safe_slot.h"
-#include "Calendar/core/table_items.h"
+#include "Calendar/core/widgets/table_items.h"
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/own_folders.h"
 #include "Calendar/filesearch/result_table.h"

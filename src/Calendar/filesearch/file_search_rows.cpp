@@ -1,7 +1,7 @@
 // Single result rows between two filter passes: does an entry match the
 // query, which row shows a path, add or refresh one row, drop a path (and a
 // folder's subtree). Rows are found by path key, never by position.
-#include "Calendar/core/table_items.h"
+#include "Calendar/core/widgets/table_items.h"
 #include "Calendar/filesearch/file_search_constants.h"
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/result_item.h"

@@ -4,10 +4,10 @@
 // the two index resets, which stop every worker that touches the index
 // before its files are deleted.
 #include "Calendar/core/crash_log.h"
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/dpi_scale.h"
-#include "Calendar/core/widget_style_sheet.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/search_folder_lists.h"
 #include "Calendar/search_support/path_policy.h"

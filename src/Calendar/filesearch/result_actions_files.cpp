@@ -1,6 +1,6 @@
 // Clipboard copy and cut, delete to the trash and the properties box.
 #include "Calendar/core/crash_log.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/preview_pane.h"
 #include "Calendar/filesearch/result_actions.h"

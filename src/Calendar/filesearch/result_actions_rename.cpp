@@ -1,7 +1,7 @@
 // Rename in place: a committed edit of a name cell renames the item on disk
 // without ever replacing another, moves its index record and updates the row.
 #include "Calendar/core/crash_log.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "Calendar/filesearch/file_search_constants.h"
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/preview_pane.h"

@@ -6,7 +6,7 @@
 // current cell and scroll position, drag-out of the files from the name and
 // folder columns, and a compact row raised only while its name is edited.
 // GUI thread only.
-#include "Calendar/core/edited_row_lift.h"
+#include "Calendar/core/widgets/edited_row_lift.h"
 
 #include <QMap>
 #include <QTableWidget>

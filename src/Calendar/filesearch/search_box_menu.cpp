@@ -1,6 +1,6 @@
 #include "Calendar/filesearch/search_box_menu.h"
 
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 
 #include <QLineEdit>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "Calendar/hotkeys/shortcut_settings_dialog.h"
 
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "Calendar/hotkeys/shortcut_table.h"
 
 #include <QGridLayout>

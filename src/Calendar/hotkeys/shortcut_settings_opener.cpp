@@ -2,7 +2,7 @@
 
 #include "Calendar/core/config.h"
 #include "Calendar/core/crash_log.h"
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/hotkeys/hotkey_host.h"
 #include "Calendar/hotkeys/shortcut_settings_dialog.h"
 

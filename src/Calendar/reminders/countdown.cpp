@@ -1,6 +1,6 @@
 #include "Calendar/reminders/countdown.h"
 
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 
 #include <QComboBox>
 #include <QLabel>

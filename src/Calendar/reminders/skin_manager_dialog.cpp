@@ -1,10 +1,10 @@
 #include "Calendar/reminders/skin_manager_dialog.h"
 
 #include "Calendar/core/config.h"
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/skins.h"
-#include "Calendar/core/widget_style_sheet.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

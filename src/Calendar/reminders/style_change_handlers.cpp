@@ -1,8 +1,8 @@
 #include "Calendar/reminders/style_change_handlers.h"
 
 #include "Calendar/core/config.h"
-#include "Calendar/core/widget_style_sheet.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "brindle_cloud/ui/check_update_dialog.h"
 
 #include "Calendar/core/json_values.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 #include "brindle_cloud/auto_update_watcher.h"
 #include "brindle_cloud/cloud_module.h"
 #include "brindle_cloud/json_variant.h"

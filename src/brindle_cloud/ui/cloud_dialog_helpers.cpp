@@ -1,7 +1,7 @@
 #include "brindle_cloud/ui/cloud_dialog_helpers.h"
 
-#include "Calendar/core/dialog_exec.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/dialog_exec.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "brindle_cloud/run_async.h"
 
 #include <QApplication>

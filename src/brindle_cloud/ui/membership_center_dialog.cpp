@@ -2,7 +2,7 @@
 // view's alignment with the login state, the account check and the deferral.
 #include "brindle_cloud/ui/membership_center_dialog.h"
 
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 #include "brindle_cloud/account_ops.h"
 #include "brindle_cloud/cloud_config.h"
 #include "brindle_cloud/cloud_module.h"

@@ -3,7 +3,7 @@
 // time, and a hidden host releases itself afterwards.
 #include "brindle_cloud/ui/membership_center_dialog.h"
 
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "brindle_cloud/cloud_config.h"
 #include "brindle_cloud/cloud_module.h"
 #include "brindle_cloud/cloud_status.h"

@@ -2,7 +2,7 @@
 // password change and logout.
 #include "brindle_cloud/ui/membership_center_dialog.h"
 
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "brindle_cloud/account_ops.h"
 #include "brindle_cloud/cloud_config.h"
 #include "brindle_cloud/cloud_module.h"

@@ -14,7 +14,8 @@
 // the next command; a write into such a cell drops its formula.
 // Key and mouse handlers log failures under "ExcelGrid.<handler>" and count
 // the event as handled. GUI thread only.
-#include "Calendar/core/edited_row_lift.h"
+#include "Calendar/core/widgets/edited_row_lift.h"
+#include "file_extract/ui/grid_edit_commands.h"
 #include "file_extract/sheet_formula_evaluator.h"
 #include "file_extract/ui/grid_edit_commands.h"
 

@@ -1,6 +1,6 @@
 #include "file_extract/ui/excel_grid_editor_delegate.h"
 
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 
 namespace brindle {
 

@@ -1,7 +1,7 @@
 #include "file_extract/ui/file_manage_page.h"
 
-#include "Calendar/core/widget_style_sheet.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "file_extract/fm_compact_font.h"
 #include "file_extract/fm_scan_db.h"
 #include "file_extract/fm_table_model.h"

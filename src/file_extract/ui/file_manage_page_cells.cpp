@@ -3,7 +3,7 @@
 // repaint that keeps the row and column bands on the selection.
 #include "file_extract/ui/file_manage_page.h"
 
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "Calendar/search_support/path_policy.h"
 #include "file_extract/fm_link_hit.h"
 #include "file_extract/fm_name_sync.h"

@@ -2,7 +2,7 @@
 // a running fill, and the grid replaced in three notifications.
 #include "file_extract/ui/file_manage_page.h"
 
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "file_extract/fm_grid_workbook.h"
 #include "file_extract/fm_run_actions.h"
 #include "file_extract/fm_table_model.h"

@@ -1,6 +1,6 @@
 #include "file_extract/ui/fm_highlight_delegate.h"
 
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 #include "file_extract/ui/fm_table_view.h"
 
 #include <QItemSelectionModel>

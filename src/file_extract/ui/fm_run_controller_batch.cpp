@@ -3,7 +3,8 @@
 // line. They run on the GUI thread, as the page's other actions do.
 #include "file_extract/ui/fm_run_controller.h"
 
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
+#include "file_extract/ui/file_manage_page.h"
 #include "file_extract/fm_batch_actions.h"
 #include "file_extract/fm_folder_text.h"
 #include "file_extract/fm_rename_report.h"

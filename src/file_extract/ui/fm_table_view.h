@@ -8,7 +8,7 @@
 // Positions needed on every paint or move come from the selection's ranges,
 // never from its cells. Event handlers log failures under
 // "FMTableView.<handler>" and count the event as handled. GUI thread only.
-#include "Calendar/core/edited_row_lift.h"
+#include "Calendar/core/widgets/edited_row_lift.h"
 #include "file_extract/fm_cell.h"
 #include "file_extract/fm_fill_geometry.h"
 #include "file_extract/fm_table_model.h"

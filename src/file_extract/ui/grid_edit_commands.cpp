@@ -1,6 +1,6 @@
 #include "file_extract/ui/grid_edit_commands.h"
 
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 
 #include <QKeyEvent>
 #include <QMenu>

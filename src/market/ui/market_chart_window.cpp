@@ -14,7 +14,7 @@
 
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/safe_slot.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 #include "market/market_chart_geometry.h"
 #include "market/market_kline_painter.h"
 

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "Calendar/core/dialog_exec.h"
-#include "Calendar/core/widget_style_sheet.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/dialog_exec.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "market/market_page_files.h"
 
 namespace brindle {

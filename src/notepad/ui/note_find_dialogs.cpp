@@ -1,6 +1,6 @@
 #include "notepad/ui/note_find_dialogs.h"
 
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "notepad/ui/note_text_search.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "notepad/ui/notepad_cloud_port.h"
 
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "brindle_cloud/cloud_config.h"
 
 namespace brindle {

@@ -1,7 +1,8 @@
 #include "notepad/ui/notepad_feature.h"
 
 #include "Calendar/core/config.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
+#include "notepad/ui/note_editor_window.h"
 #include "notepad/note_record.h"
 #include "notepad/ui/note_editor_window.h"
 #include "notepad/ui/notes_manager_window.h"

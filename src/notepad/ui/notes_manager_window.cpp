@@ -1,10 +1,10 @@
+#include "Calendar/core/widgets/widget_style_sheet.h"
 #include "notepad/ui/notes_manager_window.h"
-#include "Calendar/core/widget_style_sheet.h"
 
 #include "Calendar/core/config.h"
 #include "Calendar/core/data_paths.h"
-#include "Calendar/core/list_manager_helpers.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/list_manager_helpers.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "notepad/note_record.h"
 #include "notepad/notes_transfer_commands.h"
 #include "notepad/ui/notepad_feature.h"

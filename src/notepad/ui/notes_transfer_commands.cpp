@@ -1,6 +1,6 @@
 #include "notepad/notes_transfer_commands.h"
 
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "notepad/note_record.h"
 #include "notepad/notes_workbook.h"
 #include "notepad/ui/notepad_feature.h"

@@ -3,7 +3,8 @@
 // pickers, and which edits start the automatic save.
 #include "schedule_mode/ui/schedule_settings_dialog.h"
 
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
+#include "schedule_mode/ui/center_combo.h"
 #include "schedule_mode/course_files.h"
 #include "schedule_mode/progress_texts.h"
 #include "schedule_mode/row_label.h"

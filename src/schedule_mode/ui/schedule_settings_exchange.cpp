@@ -3,7 +3,8 @@
 #include "schedule_mode/ui/schedule_settings_dialog.h"
 
 #include "Calendar/core/json_values.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
+#include "schedule_mode/ui/center_combo.h"
 #include "schedule_mode/schedule_constants.h"
 #include "schedule_mode/schedule_settings_host.h"
 #include "schedule_mode/schedule_store.h"

@@ -6,7 +6,7 @@
 #include "Calendar/app/app_timetable.h"
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/defer_queue.h"
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "recording_features.h"
 #include "schedule_player/schedule_backend.h"
 #include "schedule_player/schedule_engine.h"

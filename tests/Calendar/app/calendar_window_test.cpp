@@ -10,7 +10,7 @@
 #include "Calendar/app/window_lock_ops.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/data_paths.h"
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/holiday_manager.h"
 #include "Calendar/core/task_manager.h"
 #include "support/temp_data_dir.h"

@@ -17,7 +17,7 @@
 #include "Calendar/app/login_button_look.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/data_paths.h"
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/task_manager.h"
 #include "Calendar/filesearch/file_search_feature.h"

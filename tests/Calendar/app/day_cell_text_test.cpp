@@ -5,7 +5,7 @@
 
 #include "Calendar/app/flat_ground.h"
 #include "Calendar/app/prepared_text_cache.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 #include "Calendar/app/app_style_host.h"
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/brindle_cloud_port.h"
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/reminders/reminder_checker.h"
 #include "support/temp_data_dir.h"

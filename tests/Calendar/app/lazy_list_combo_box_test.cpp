@@ -3,7 +3,7 @@
 // gets the box's font, the wanted sizing and the caller's set-up.
 #include "Calendar/app/lazy_list_combo_box.h"
 
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "Calendar/app/month_grid_view.h"
 
 #include "Calendar/app/grid_render_settings.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 
 #include <QGridLayout>
 #include <QImage>

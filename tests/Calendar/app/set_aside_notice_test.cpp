@@ -2,7 +2,7 @@
 // its copy, when the store sets the file aside.
 #include "Calendar/app/set_aside_notice.h"
 #include "Calendar/core/data_paths.h"
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/task_manager.h"
 #include "Calendar/core/set_aside_listener.h"
 #include "support/temp_data_dir.h"

@@ -1,6 +1,6 @@
 #include "Calendar/app/single_layout_label.h"
 
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 
 #include <QFont>
 #include <QWidget>

@@ -8,7 +8,7 @@
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/app/tasks_view_host.h"
 #include "Calendar/core/config.h"
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/json_io.h"
 #include "Calendar/core/reminder_manager.h"
 #include "Calendar/core/task_manager.h"

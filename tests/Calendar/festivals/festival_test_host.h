@@ -4,7 +4,7 @@
 // when told, and a record of grid redraws and cloud requests. Dialog runs go
 // to a script of answers, one per dialog in the order they open.
 #include "Calendar/core/custom_festival_manager.h"
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/holiday_manager.h"
 #include "Calendar/festivals/festival_host.h"
 #include "support/temp_data_dir.h"

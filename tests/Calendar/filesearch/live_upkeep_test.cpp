@@ -1,6 +1,6 @@
 // Watch registration and passes, verification gates, parking, the
 // checkpoint chain, activation, the settings dialog and the index resets.
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/sqlite_connection.h"
 #include "Calendar/filesearch/file_search_constants.h"
 #include "live_upkeep_fixture.h"

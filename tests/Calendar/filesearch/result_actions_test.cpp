@@ -2,7 +2,7 @@
 // path list and check marks, rename in place, open, delete to the trash,
 // clipboard formats, properties and the context menu.
 #include "Calendar/core/data_paths.h"
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/filesearch/file_search_constants.h"
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/result_actions.h"

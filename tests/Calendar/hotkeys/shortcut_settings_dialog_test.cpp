@@ -1,6 +1,6 @@
 #include "Calendar/hotkeys/shortcut_settings_dialog.h"
 
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/hotkeys/global_hotkeys.h"
 #include "Calendar/hotkeys/shortcut_bindings.h"
 #include "Calendar/hotkeys/shortcut_settings_opener.h"

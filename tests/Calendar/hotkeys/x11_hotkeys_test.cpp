@@ -1,6 +1,6 @@
 // The X11 back ends against a real X server: each test suite starts its own
 // Xvfb and types with the XTEST extension, the way xdotool does.
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/hotkeys/dbl_ctrl_hook.h"
 #include "Calendar/hotkeys/global_hotkeys.h"
 #include "Calendar/hotkeys/hotkey_actions.h"

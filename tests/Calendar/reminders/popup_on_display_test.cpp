@@ -2,7 +2,7 @@
 // xvfb-run, where the child shows a notification, checks where it landed and
 // saves a screenshot.
 #include "Calendar/core/config.h"
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/reminders/popup_style.h"
 #include "Calendar/reminders/reminder_popup.h"
 #include "Calendar/reminders/reminder_sound_player.h"

@@ -1,6 +1,6 @@
 #include "Calendar/core/config.h"
 #include "Calendar/core/data_paths.h"
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/reminder_manager.h"
 #include "Calendar/core/task_manager.h"
 #include "Calendar/reminders/reminder_checker.h"

@@ -1,6 +1,6 @@
 #include "Calendar/core/config.h"
-#include "Calendar/core/dialog_exec.h"
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/dialog_exec.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/reminders/popup_style.h"
 #include "Calendar/reminders/reminder_popup.h"
 #include "Calendar/reminders/reminder_sound_player.h"

@@ -3,7 +3,7 @@
 #include "brindle_cloud/cloud_fixture.h"
 #include "brindle_cloud/fake_cloud_service.h"
 
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "brindle_cloud/account_ops.h"
 #include "brindle_cloud/cloud_config.h"
 #include "brindle_cloud/cloud_module.h"

@@ -1,4 +1,4 @@
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "brindle_cloud/account_ops.h"
 #include "brindle_cloud/cloud_config.h"
 #include "brindle_cloud/cloud_fixture.h"

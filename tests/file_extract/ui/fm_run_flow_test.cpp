@@ -1,7 +1,7 @@
 // A run of the page's execute button end to end, offscreen: checks,
 // progress, cancel, completion, failure, the chunked fill, the content
 // column, the batch buttons, and a shutdown during a long copy.
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/live_threads.h"
 #include "file_extract/fm_exec_worker.h"
 #include "file_extract/fm_scan_db.h"

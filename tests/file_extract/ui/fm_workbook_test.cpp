@@ -1,6 +1,7 @@
 // Workbook import and export of the grid, checked against openpyxl, and
 // the text forms of cell values.
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
+#include "file_extract/ui/file_manage_page.h"
 #include "file_extract/fm_table_model.h"
 #include "file_extract/ui/file_manage_page.h"
 #include "file_extract/ui/fm_table_view.h"

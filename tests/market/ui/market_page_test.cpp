@@ -20,7 +20,8 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
+#include "market/ui/market_chart_window.h"
 #include "market/market_columns.h"
 #include "market/ui/market_chart_window.h"
 #include "market/ui/market_page.h"

@@ -4,7 +4,7 @@
 #include "notepad/notepad_fixture.h"
 
 #include "Calendar/core/config.h"
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "notepad/ui/notepad_feature.h"
 
 #include <QDialog>

@@ -1,7 +1,8 @@
 #pragma once
 // A settings window on a private data folder, a host that records what the
 // window asks of it, and scripted answers for every dialog it opens.
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
+#include "schedule_mode/ui/schedule_settings_dialog.h"
 #include "schedule_mode/schedule_settings_host.h"
 #include "schedule_mode/ui/schedule_settings_dialog.h"
 #include "support/temp_data_dir.h"

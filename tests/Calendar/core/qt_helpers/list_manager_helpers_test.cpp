@@ -1,4 +1,4 @@
-#include "Calendar/core/list_manager_helpers.h"
+#include "Calendar/core/widgets/list_manager_helpers.h"
 
 #include <QPushButton>
 #include <QScrollBar>

@@ -8,8 +8,8 @@ namespace brindle::test {
 namespace {
 
 const QString kThreadHelper = QStringLiteral("src/Calendar/core/live_threads.cpp");
-const QString kDialogHelper = QStringLiteral("src/Calendar/core/dialog_exec.cpp");
-const QString kStyleHelper = QStringLiteral("src/Calendar/core/widget_style_sheet.cpp");
+const QString kDialogHelper = QStringLiteral("src/Calendar/core/widgets/dialog_exec.cpp");
+const QString kStyleHelper = QStringLiteral("src/Calendar/core/widgets/widget_style_sheet.cpp");
 
 const QStringList kQtDialogs = {
     QStringLiteral("QDialog"),        QStringLiteral("QMessageBox"),     QStringLiteral("QColorDialog"),

@@ -83,13 +83,13 @@ TEST(RawQtCallScanner, HelperFilesMayMakeTheirOwnCall)
 {
     QMap<QString, QString> sources;
     sources[QStringLiteral("src/Calendar/core/live_threads.cpp")] = QStringLiteral("void s(QThread* t) { t->QThread::start(p); }");
-    sources[QStringLiteral("src/Calendar/core/dialog_exec.cpp")] = QStringLiteral("int r(QDialog* dialog) { return dialog->exec(); }");
-    sources[QStringLiteral("src/Calendar/core/widget_style_sheet.cpp")] =
+    sources[QStringLiteral("src/Calendar/core/widgets/dialog_exec.cpp")] = QStringLiteral("int r(QDialog* dialog) { return dialog->exec(); }");
+    sources[QStringLiteral("src/Calendar/core/widgets/widget_style_sheet.cpp")] =
         QStringLiteral("void s(QWidget* widget) { widget->setStyleSheet(x); }");
     EXPECT_TRUE(find_raw_qt_calls(sources).isEmpty()) << whats(find_raw_qt_calls(sources)).join('\n').toStdString();
 
     // ...but not another helper's call.
-    sources[QStringLiteral("src/Calendar/core/dialog_exec.cpp")] = QStringLiteral("void s(QThread* t) { t->start(); }");
+    sources[QStringLiteral("src/Calendar/core/widgets/dialog_exec.cpp")] = QStringLiteral("void s(QThread* t) { t->start(); }");
     EXPECT_EQ(find_raw_qt_calls(sources).size(), 1);
 }
 

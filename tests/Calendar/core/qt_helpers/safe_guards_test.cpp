@@ -2,7 +2,7 @@
 #include "Calendar/core/notify_guard.h"
 #include "Calendar/core/qt_alive.h"
 #include "Calendar/core/safe_slot.h"
-#include "Calendar/core/table_items.h"
+#include "Calendar/core/widgets/table_items.h"
 #include "crash_log_reader.h"
 
 #include <QCoreApplication>

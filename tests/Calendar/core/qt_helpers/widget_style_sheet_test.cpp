@@ -1,4 +1,4 @@
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Calendar/core/dialog_exec.h"
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/dialog_exec.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

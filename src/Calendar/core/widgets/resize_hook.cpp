@@ -1,4 +1,4 @@
-#include "Calendar/core/resize_hook.h"
+#include "Calendar/core/widgets/resize_hook.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "Calendar/core/table_items.h"
+#include "Calendar/core/widgets/table_items.h"
 
 #include <QTableWidget>
 

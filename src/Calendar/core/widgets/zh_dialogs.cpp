@@ -1,6 +1,6 @@
-#include "Calendar/core/zh_dialogs.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "Calendar/core/dialog_exec.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 
 #include <QDialog>
 #include <QPointer>

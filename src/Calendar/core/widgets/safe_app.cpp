@@ -1,4 +1,4 @@
-#include "Calendar/core/safe_app.h"
+#include "Calendar/core/widgets/safe_app.h"
 
 namespace brindle {
 

@@ -1,4 +1,4 @@
-#include "Calendar/core/edited_row_lift.h"
+#include "Calendar/core/widgets/edited_row_lift.h"
 
 #include <QHeaderView>
 

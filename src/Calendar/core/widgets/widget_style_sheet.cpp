@@ -1,4 +1,4 @@
-#include "Calendar/core/widget_style_sheet.h"
+#include "Calendar/core/widgets/widget_style_sheet.h"
 
 #include <QVariantMap>
 #include <QWidget>

@@ -1,0 +1,213 @@
+# Rules on the module graph, checked once every target is declared; a broken
+# rule stops the configuration, naming the target, the file and the offending
+# dependency or include:
+# - engine modules (brindle_module ... ENGINE) link no Qt Widgets, directly or
+#   through any dependency, and depend on engine modules only: engines sit
+#   below widgets, never beside or above them; nor does an engine's source
+#   name a widget header by its Qt folder (<QtWidgets/...>);
+# - a target's source that includes "<module folder>/..." (the folder, under
+#   src/, that is the longest prefix of the include's path) depends on that
+#   module, directly or through its dependencies.
+
+# The targets an item of a link list names. Generator expressions other than
+# LINK_ONLY (a dependency that holds only in some configurations) are not
+# followed; plain library names and linker flags name no target.
+function(_brindle_rules_link_targets out)
+  set(targets)
+  foreach(item ${ARGN})
+    if(item MATCHES "^\\$<LINK_ONLY:([^$<>]+)>$")
+      set(item ${CMAKE_MATCH_1})
+    endif()
+    if(item MATCHES "^::@" OR item MATCHES "\\$<" OR NOT TARGET ${item})
+      continue()
+    endif()
+    get_target_property(aliased ${item} ALIASED_TARGET)
+    if(aliased)
+      set(item ${aliased})
+    endif()
+    list(APPEND targets ${item})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# The targets a target links itself: for one built here, what it links and
+# what it passes on; for an imported or interface target, what it passes on.
+function(_brindle_rules_direct_deps target out)
+  get_target_property(type ${target} TYPE)
+  get_target_property(imported ${target} IMPORTED)
+  set(items)
+  if(NOT imported AND NOT type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(linked ${target} LINK_LIBRARIES)
+    if(linked)
+      list(APPEND items ${linked})
+    endif()
+  endif()
+  get_target_property(passed ${target} INTERFACE_LINK_LIBRARIES)
+  if(passed)
+    list(APPEND items ${passed})
+  endif()
+  _brindle_rules_link_targets(deps ${items})
+  list(REMOVE_DUPLICATES deps)
+  set(${out} ${deps} PARENT_SCOPE)
+endfunction()
+
+# Every target a target depends on, directly or through others; kept per
+# target, since most targets share most of their dependencies.
+function(_brindle_rules_closure target out)
+  get_property(known GLOBAL PROPERTY _BRINDLE_CLOSURE_${target} SET)
+  if(NOT known)
+    # Marked first, so that a cycle ends here.
+    set_property(GLOBAL PROPERTY _BRINDLE_CLOSURE_${target} "")
+    _brindle_rules_direct_deps(${target} deps)
+    set(closure ${deps})
+    foreach(dep ${deps})
+      # What an imported library links is never one of ours.
+      get_target_property(imported ${dep} IMPORTED)
+      if(NOT imported)
+        _brindle_rules_closure(${dep} more)
+        list(APPEND closure ${more})
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES closure)
+    set_property(GLOBAL PROPERTY _BRINDLE_CLOSURE_${target} "${closure}")
+  endif()
+  get_property(closure GLOBAL PROPERTY _BRINDLE_CLOSURE_${target})
+  set(${out} ${closure} PARENT_SCOPE)
+endfunction()
+
+# An engine's dependencies breadth first, with the path to each: the first
+# widget library or non-engine module reached is reported with the chain
+# that brings it in. Engine modules on the way are checked on their own.
+function(_brindle_rules_check_engine engine modules engines out)
+  set(errors)
+  get_target_property(declared_in ${engine} SOURCE_DIR)
+  file(RELATIVE_PATH declared_in ${CMAKE_SOURCE_DIR} ${declared_in}/CMakeLists.txt)
+  set(queue ${engine})
+  set(seen ${engine})
+  set(path_${engine} ${engine})
+  while(queue)
+    list(POP_FRONT queue current)
+    _brindle_rules_direct_deps(${current} deps)
+    foreach(dep ${deps})
+      if(dep IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${dep})
+      set(path_${dep} "${path_${current}} -> ${dep}")
+      if(dep STREQUAL "Qt6::Widgets")
+        list(APPEND errors
+             "engine module ${engine} (${declared_in}) links Qt Widgets: ${path_${dep}}")
+      elseif(dep IN_LIST modules AND NOT dep IN_LIST engines)
+        list(APPEND errors
+             "engine module ${engine} (${declared_in}) depends on ${dep}, which is not an engine module: ${path_${dep}}")
+      elseif(NOT dep IN_LIST engines)
+        list(APPEND queue ${dep})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${errors} PARENT_SCOPE)
+endfunction()
+
+# Every target declared in a folder and the folders below it.
+function(_brindle_rules_all_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    _brindle_rules_all_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(brindle_check_module_rules)
+  get_property(modules GLOBAL PROPERTY BRINDLE_MODULE_TARGETS)
+  get_property(engines GLOBAL PROPERTY BRINDLE_ENGINE_MODULES)
+  set(errors)
+
+  foreach(engine ${engines})
+    _brindle_rules_check_engine(${engine} "${modules}" "${engines}" found)
+    list(APPEND errors ${found})
+  endforeach()
+
+  # The module of each folder; an include belongs to the module of the
+  # longest leading part of its path that is a module folder.
+  foreach(module ${modules})
+    get_target_property(folder ${module} BRINDLE_MODULE_DIR)
+    set(_module_folder_${folder} ${module})
+  endforeach()
+
+  _brindle_rules_all_targets(${CMAKE_SOURCE_DIR} targets)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    if(NOT sources)
+      continue()
+    endif()
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    _brindle_rules_closure(${target} closure)
+    list(APPEND closure ${target})
+    foreach(source ${sources})
+      if(source MATCHES "\\$<")
+        continue()
+      endif()
+      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+      if(NOT path MATCHES "^${CMAKE_SOURCE_DIR}/" OR NOT EXISTS ${path})
+        continue()
+      endif()
+      # A file in several targets is read once.
+      if(NOT DEFINED _includes_of_${path})
+        file(STRINGS ${path} lines REGEX "^[ \t]*#[ \t]*include[ \t]*(\"|<QtWidgets[/>])")
+        set(includes)
+        set(widget_includes)
+        foreach(line ${lines})
+          if(line MATCHES "\"([^\"]+)\"")
+            list(APPEND includes ${CMAKE_MATCH_1})
+          elseif(line MATCHES "<(QtWidgets[^>]*)>")
+            list(APPEND widget_includes ${CMAKE_MATCH_1})
+          endif()
+        endforeach()
+        set(_includes_of_${path} "${includes}")
+        set(_widget_includes_of_${path} "${widget_includes}")
+      endif()
+      # Qt's include root is on every Qt target's path, so a widget header
+      # spelt with its folder compiles in an engine that does not link them.
+      if(target IN_LIST engines)
+        foreach(include ${_widget_includes_of_${path}})
+          file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${path})
+          list(APPEND errors "engine module ${target}: ${shown} includes <${include}>")
+        endforeach()
+      endif()
+      foreach(include ${_includes_of_${path}})
+        if(NOT DEFINED _module_of_${include})
+          set(_module_of_${include} "")
+          if(EXISTS ${CMAKE_SOURCE_DIR}/src/${include})
+            get_filename_component(folder ${include} DIRECTORY)
+            while(folder AND NOT DEFINED _module_folder_${folder})
+              get_filename_component(folder ${folder} DIRECTORY)
+            endwhile()
+            if(folder)
+              set(_module_of_${include} ${_module_folder_${folder}})
+            endif()
+          endif()
+        endif()
+        set(owner ${_module_of_${include}})
+        if(owner AND NOT owner IN_LIST closure)
+          file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${path})
+          list(APPEND errors
+               "${target}: ${shown} includes \"${include}\" of module ${owner}, which ${target} does not depend on")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+
+  if(errors)
+    list(REMOVE_DUPLICATES errors)
+    list(JOIN errors "\n  " shown)
+    message(FATAL_ERROR "The module rules are broken:\n  ${shown}\n"
+                        "An engine's widget code belongs in a widget module above it; a "
+                        "module whose header a target includes belongs in that target's DEPS.")
+  endif()
+endfunction()
