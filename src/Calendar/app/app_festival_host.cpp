@@ -22,12 +22,12 @@ QWidget* AppFestivalHost::main_window()
 
 CustomFestivalManager& AppFestivalHost::festival_manager()
 {
-    return *window_.festival_manager;
+    return *window_.festival_manager_;
 }
 
 std::shared_ptr<HolidayManager> AppFestivalHost::holiday_manager()
 {
-    return window_.holiday_manager;
+    return window_.holiday_manager_;
 }
 
 void AppFestivalHost::refresh_calendar()

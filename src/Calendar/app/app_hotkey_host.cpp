@@ -25,12 +25,12 @@ QWidget* AppHotkeyHost::main_window()
 
 Config& AppHotkeyHost::config()
 {
-    return *window_.config;
+    return *window_.config_;
 }
 
 bool AppHotkeyHost::is_closing() const
 {
-    return window_._closing;
+    return window_.closing_;
 }
 
 void AppHotkeyHost::defer(double ms, std::function<void()> fn, const QString& key)
@@ -60,28 +60,28 @@ void AppHotkeyHost::open_file_search_tool()
 
 void AppHotkeyHost::set_user_minimized(bool on)
 {
-    window_._user_minimized = on;
+    window_.user_minimized_ = on;
 }
 
 void AppHotkeyHost::set_status_text(const QString& text)
 {
-    if (window_.status_label)
-        window_.status_label->setText(text);
+    if (window_.status_label_)
+        window_.status_label_->setText(text);
 }
 
 QWidget* AppHotkeyHost::lock_button()
 {
-    return window_.lock_btn;
+    return window_.lock_btn_;
 }
 
 QWidget* AppHotkeyHost::settings_button()
 {
-    return window_.settings_btn;
+    return window_.settings_btn_;
 }
 
 QWidget* AppHotkeyHost::search_tool_button()
 {
-    return window_.search_tool_btn;
+    return window_.search_tool_btn_;
 }
 
 void AppHotkeyHost::setup_shortcuts()

@@ -18,20 +18,20 @@ namespace brindle {
 AppReminderServices::AppReminderServices(BrindleCalendarApp& window) : window_(window)
 {
     BrindleCalendarApp* w = &window;
-    media_ = std::make_unique<QueuedPlayerPort>([w]() -> QObject* { return w->player; },
-                                                [w]() -> QThread* { return w->_media_thread; },
-                                                [w] { return w->_media_pending; },
+    media_ = std::make_unique<QueuedPlayerPort>([w]() -> QObject* { return w->player_; },
+                                                [w]() -> QThread* { return w->media_thread_; },
+                                                [w] { return w->media_pending_; },
                                                 [w] { w->_start_media(); });
-    sound_ = std::make_unique<ReminderSoundPlayer>(*window.config, *media_);
+    sound_ = std::make_unique<ReminderSoundPlayer>(*window.config_, *media_);
     watch_ = std::make_unique<ReminderSoundWatch>();
-    popup_ = std::make_unique<ReminderPopup>(*window.config, *sound_, [w]() -> QWidget* { return w; });
+    popup_ = std::make_unique<ReminderPopup>(*window.config_, *sound_, [w]() -> QWidget* { return w; });
     ReminderPopup* popup = popup_.get();
     checker_ = new ReminderChecker(
-        *window.reminder_manager, *window.task_manager,
+        *window.reminder_manager_, *window.task_manager_,
         [popup](const QString& message) { popup->show_bottom_right_message(message); }, system_local_now, w);
     clock_ = std::make_unique<StatusClock>(
         [w](double ms, std::function<void()> fn, const QString& key) { w->_defer(ms, std::move(fn), key); },
-        [w] { return w->status_label; });
+        [w] { return w->status_label_; });
 }
 
 AppReminderServices::~AppReminderServices() = default;
@@ -53,8 +53,8 @@ void AppReminderServices::check_reminders_on_startup()
 
 void AppReminderServices::update_countdown()
 {
-    if (window_._countdown)
-        window_._countdown->update_countdown();
+    if (window_.countdown_)
+        window_.countdown_->update_countdown();
 }
 
 void AppReminderServices::stop_reminder_sound()

@@ -79,7 +79,7 @@ void AppScheduleSettings::_schedule_switch_track(int row, const QString& file_re
 
 void AppScheduleSettings::_schedule_set_running(bool running, const schedule_mode::ScheduleConfig& cfg)
 {
-    w_._schedule_running = running;
+    w_.schedule_running_ = running;
     try {
         timetable_._schedule_engine_set_running(running, cfg, true);
     } catch (...) {
@@ -89,8 +89,8 @@ void AppScheduleSettings::_schedule_set_running(bool running, const schedule_mod
 
 void AppScheduleSettings::show_status(const QString& text)
 {
-    if (w_.status_label)
-        w_.status_label->setText(text);
+    if (w_.status_label_)
+        w_.status_label_->setText(text);
 }
 
 } // namespace brindle

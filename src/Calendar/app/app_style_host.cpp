@@ -27,7 +27,7 @@ AppStyleHost::AppStyleHost(BrindleCalendarApp& window, AppReminderServices& remi
     : window_(window), reminders_(reminders)
 {
     ui_set_ = std::make_unique<UiSet>(*this);
-    handlers_ = std::make_unique<StyleChangeHandlers>(*window.config, appearance_hooks());
+    handlers_ = std::make_unique<StyleChangeHandlers>(*window.config_, appearance_hooks());
     slots_ = std::make_unique<WindowStyleSlotsFor<StyleChangeHandlers>>(*handlers_);
     BrindleCalendarApp* w = &window;
     cloud_sync_ = std::make_unique<ForwardingCloudSync>(
@@ -66,50 +66,50 @@ QWidget* AppStyleHost::host_window()
 
 Config& AppStyleHost::host_config()
 {
-    return *window_.config;
+    return *window_.config_;
 }
 
 WindowConfig& AppStyleHost::host_window_config()
 {
-    return *window_.window_config;
+    return *window_.window_config_;
 }
 
 MainWindowWidgets AppStyleHost::main_widgets()
 {
     const BrindleCalendarApp& w = window_;
     MainWindowWidgets m;
-    m.title_bar = w.title_bar;
-    m.title_label = w.title_label;
-    m.login_btn = w.login_btn;
-    m.settings_btn = w.settings_btn;
-    m.lock_btn = w.lock_btn;
-    m.min_btn = w.min_btn;
-    m.max_btn = w.max_btn;
-    m.close_btn = w.close_btn;
-    m.year_combo = w.year_combo;
-    m.month_combo = w.month_combo;
-    m.today_btn = w.today_btn;
-    m.year_left_btn = w.year_left_btn;
-    m.year_right_btn = w.year_right_btn;
-    m.month_left_btn = w.month_left_btn;
-    m.month_right_btn = w.month_right_btn;
-    m.week_header_widget = w.week_header_widget;
-    m.week_labels = w.week_labels;
-    m.calendar_grid = w.calendar_grid;
-    m.status_label = w.status_label;
-    m.notepad_btn = w.notepad_btn;
-    m.search_tool_btn = w.search_tool_btn;
-    m.tools_toggle_btn = w.tools_toggle_btn;
-    m.calc_open_btn = w.calc_open_btn;
-    m.countdown_start_btn = w.countdown_start_btn;
-    m.schedule_mode_btn = w.schedule_mode_btn;
-    m.schedule_settings_btn = w.schedule_settings_btn;
-    m.countdown_label = w.countdown_label;
-    m.colon_label = w.colon_label;
-    m.countdown_remain_label = w.countdown_remain_label;
-    m.countdown_hour_combo = w.countdown_hour_combo;
-    m.countdown_min_combo = w.countdown_min_combo;
-    m.settings_menu = w.settings_menu;
+    m.title_bar = w.title_bar_;
+    m.title_label = w.title_label_;
+    m.login_btn = w.login_btn_;
+    m.settings_btn = w.settings_btn_;
+    m.lock_btn = w.lock_btn_;
+    m.min_btn = w.min_btn_;
+    m.max_btn = w.max_btn_;
+    m.close_btn = w.close_btn_;
+    m.year_combo = w.year_combo_;
+    m.month_combo = w.month_combo_;
+    m.today_btn = w.today_btn_;
+    m.year_left_btn = w.year_left_btn_;
+    m.year_right_btn = w.year_right_btn_;
+    m.month_left_btn = w.month_left_btn_;
+    m.month_right_btn = w.month_right_btn_;
+    m.week_header_widget = w.week_header_widget_;
+    m.week_labels = w.week_labels_;
+    m.calendar_grid = w.calendar_grid_;
+    m.status_label = w.status_label_;
+    m.notepad_btn = w.notepad_btn_;
+    m.search_tool_btn = w.search_tool_btn_;
+    m.tools_toggle_btn = w.tools_toggle_btn_;
+    m.calc_open_btn = w.calc_open_btn_;
+    m.countdown_start_btn = w.countdown_start_btn_;
+    m.schedule_mode_btn = w.schedule_mode_btn_;
+    m.schedule_settings_btn = w.schedule_settings_btn_;
+    m.countdown_label = w.countdown_label_;
+    m.colon_label = w.colon_label_;
+    m.countdown_remain_label = w.countdown_remain_label_;
+    m.countdown_hour_combo = w.countdown_hour_combo_;
+    m.countdown_min_combo = w.countdown_min_combo_;
+    m.settings_menu = w.settings_menu_;
     return m;
 }
 
@@ -118,14 +118,14 @@ ToolPageWidgets AppStyleHost::tool_widgets()
     // Only the tools view's own frame exists in this build; its pages are
     // placeholders without widgets of their own.
     ToolPageWidgets t;
-    t.tools_tab_btns = window_.tools_tab_btns;
-    t.tools_left_toggle_btn = window_.tools_left_toggle_btn;
-    t.tools_stack = window_.tools_stack;
-    if (auto* market = qobject_cast<MarketPage*>(window_.market_page)) {
+    t.tools_tab_btns = window_.tools_tab_btns_;
+    t.tools_left_toggle_btn = window_.tools_left_toggle_btn_;
+    t.tools_stack = window_.tools_stack_;
+    if (auto* market = qobject_cast<MarketPage*>(window_.market_page_)) {
         t.market_status = market->status_label();
         t.market_page_built = true;
     }
-    if (auto* page = qobject_cast<FileManagePage*>(window_.file_manage_page)) {
+    if (auto* page = qobject_cast<FileManagePage*>(window_.file_manage_page_)) {
         t.fm_status = page->fm_status;
         t.fm_grid = page->fm_grid;
         t._fm_action_btns = page->_fm_action_btns;
@@ -145,12 +145,12 @@ void AppStyleHost::_defer(int ms, std::function<void()> fn, const QString& key)
 
 bool AppStyleHost::closing() const
 {
-    return window_._closing;
+    return window_.closing_;
 }
 
 bool AppStyleHost::in_startup() const
 {
-    return window_._in_startup;
+    return window_.in_startup_;
 }
 
 void AppStyleHost::refresh_calendar()
@@ -180,7 +180,7 @@ void AppStyleHost::_update_login_button()
 
 void AppStyleHost::_market_apply_theme()
 {
-    if (auto* page = qobject_cast<MarketPage*>(window_.market_page))
+    if (auto* page = qobject_cast<MarketPage*>(window_.market_page_))
         page->apply_theme(tools_accent_color());
 }
 
@@ -191,7 +191,7 @@ QColor AppStyleHost::tools_accent_color() const
 
 Json AppStyleHost::market_settings()
 {
-    if (auto* page = qobject_cast<MarketPage*>(window_.market_page))
+    if (auto* page = qobject_cast<MarketPage*>(window_.market_page_))
         return page->settings();
     // The page is not built before it is first shown: its stored settings.
     return MarketPageFiles(DATA_DIR()).load_settings();
@@ -216,8 +216,8 @@ bool AppStyleHost::on_auto_start_toggled(bool checked)
 {
     const bool done = window_.on_auto_start_toggled(checked);
     // The menu's check mark follows the dialog's box.
-    if (done && window_.auto_start_action)
-        window_.auto_start_action->setChecked(checked);
+    if (done && window_.auto_start_action_)
+        window_.auto_start_action_->setChecked(checked);
     return done;
 }
 

@@ -16,15 +16,15 @@ AppTaskWindows::AppTaskWindows(BrindleCalendarApp& window)
 {
     BrindleCalendarApp* w = &window;
     DeferQueue* queue = &window.defer_queue();
-    reminder_dialog_ = new ReminderDialog(w, queue, [w] { return w->_closing; }, *window.reminder_manager, *this);
-    history_ = new TaskHistoryWindow(w, queue, *window.task_manager, *this);
+    reminder_dialog_ = new ReminderDialog(w, queue, [w] { return w->closing_; }, *window.reminder_manager_, *this);
+    history_ = new TaskHistoryWindow(w, queue, *window.task_manager_, *this);
     task_manager_ = new TaskManagerWindow(
-        w, queue, *window.task_manager, *this,
+        w, queue, *window.task_manager_, *this,
         [w](const std::optional<QString>& date, const std::optional<Json>& task, std::function<void()> on_done) {
             w->add_task_dialog(date, task.value_or(Json(nullptr)), std::move(on_done));
         },
         *history_, *sync_);
-    reminder_manager_ = new ReminderManagerWindow(w, queue, *window.reminder_manager, *window.config, *this,
+    reminder_manager_ = new ReminderManagerWindow(w, queue, *window.reminder_manager_, *window.config_, *this,
                                                   *reminder_dialog_, *sync_);
 }
 
@@ -42,8 +42,8 @@ void AppTaskWindows::refresh_calendar()
 
 void AppTaskWindows::show_status_text(const QString& text)
 {
-    if (window_.status_label)
-        window_.status_label->setText(text);
+    if (window_.status_label_)
+        window_.status_label_->setText(text);
 }
 
 void AppTaskWindows::add_reminder(std::optional<Json> record)

@@ -57,7 +57,7 @@ bool AppTimetable::create_engine()
 
 void AppTimetable::autostart()
 {
-    if (w_._closing || !w_._schedule_running)
+    if (w_.closing_ || !w_.schedule_running_)
         return;
     _schedule_engine_set_running(true);
 }
@@ -171,8 +171,8 @@ void AppTimetable::_schedule_stop_course_main()
 
 void AppTimetable::_schedule_status_main(const QString& text)
 {
-    if (w_.status_label)
-        w_.status_label->setText(text);
+    if (w_.status_label_)
+        w_.status_label_->setText(text);
 }
 
 void AppTimetable::_schedule_progress_main(int row, const QString& file_rel, int pos, int duration)

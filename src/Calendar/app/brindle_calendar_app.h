@@ -89,17 +89,17 @@ public:
     // The application-wide event filter: tooltips in the tip window, and the
     // layout events of the quote table and the file-management grid.
     bool eventFilter(QObject* watched, QEvent* event) override;
-    AppEventFilter* app_events() const { return _app_events; }
+    AppEventFilter* app_events() const { return app_events_; }
 
     AppFeatures& features() { return features_; }
     DeferQueue& defer_queue() { return *defer_queue_; }
-    AppTaskWindows& task_windows() { return *_task_windows; }
-    AppFestivalHost& festival_host() { return *_festival_host; }
+    AppTaskWindows& task_windows() { return *task_windows_; }
+    AppFestivalHost& festival_host() { return *festival_host_; }
     // The window's own styling, hotkeys and reminder services; null when the
     // window was given other ports for them.
-    AppStyleHost* style_host() { return _style_host; }
-    AppHotkeyHost* hotkey_host() { return _hotkey_host; }
-    AppReminderServices* reminder_services() { return _reminder_services; }
+    AppStyleHost* style_host() { return style_host_; }
+    AppHotkeyHost* hotkey_host() { return hotkey_host_; }
+    AppReminderServices* reminder_services() { return reminder_services_; }
 
     // Keyed deferral (see DeferQueue::_defer).
     void _defer(double ms, std::function<void()> fn, const QString& key = QString());
@@ -189,7 +189,7 @@ public:
     void _mem_release_maybe_autostart();
     void _mem_release_self();
     void _startup_ws_trim();
-    WorkingSetLayer& working_set() { return *_working_set; }
+    WorkingSetLayer& working_set() { return *working_set_; }
     void set_working_set_layer(std::unique_ptr<WorkingSetLayer> layer);
     void show_settings_menu();
     // Both controls' slot; false when the entry could not be changed.
@@ -318,170 +318,170 @@ public:
     void clear_layout(QLayout* layout);
 
     // State that the feature parts read and change.
-    bool _in_startup = true;
-    bool _first_frame_shown = false;
-    std::vector<std::pair<QString, std::function<void()>>> _writes_after_first_frame;
-    bool _own_market = false;  // the window builds the market page and its port
-    bool _own_file_management = false;  // likewise the file-management page
-    bool _own_file_search = false;  // likewise the file-search page
-    bool _closing = false;
-    std::unique_ptr<Config> config;
-    std::unique_ptr<WindowConfig> window_config;
-    std::unique_ptr<TaskManager> task_manager;
-    std::unique_ptr<ReminderManager> reminder_manager;
-    std::unique_ptr<CustomFestivalManager> festival_manager;
-    std::shared_ptr<OnlineHolidaySources> _holiday_sources;
-    std::shared_ptr<HolidayManager> holiday_manager;
-    bool _need_holiday = false;
-    std::unique_ptr<CloudRateLimiter> _cloud_guard;  // none when it could not be made
-    int current_year = 0;
-    int current_month = 0;
-    QList<QList<CalendarCell*>> calendar_cells;
-    std::unique_ptr<MonthGridRenderer> _grid_renderer;  // keeps recent months' laid-out texts
-    bool _schedule_mode = false;
-    bool _schedule_running = false;
-    bool _schedule_engine = false;  // the timetable engine exists
-    bool _schedule_settings_busy = false;  // an opening of the settings window is queued
+    bool in_startup_ = true;
+    bool first_frame_shown_ = false;
+    std::vector<std::pair<QString, std::function<void()>>> writes_after_first_frame_;
+    bool own_market_ = false;  // the window builds the market page and its port
+    bool own_file_management_ = false;  // likewise the file-management page
+    bool own_file_search_ = false;  // likewise the file-search page
+    bool closing_ = false;
+    std::unique_ptr<Config> config_;
+    std::unique_ptr<WindowConfig> window_config_;
+    std::unique_ptr<TaskManager> task_manager_;
+    std::unique_ptr<ReminderManager> reminder_manager_;
+    std::unique_ptr<CustomFestivalManager> festival_manager_;
+    std::shared_ptr<OnlineHolidaySources> holiday_sources_;
+    std::shared_ptr<HolidayManager> holiday_manager_;
+    bool need_holiday_ = false;
+    std::unique_ptr<CloudRateLimiter> cloud_guard_;  // none when it could not be made
+    int current_year_ = 0;
+    int current_month_ = 0;
+    QList<QList<CalendarCell*>> calendar_cells_;
+    std::unique_ptr<MonthGridRenderer> grid_renderer_;  // keeps recent months' laid-out texts
+    bool schedule_mode_ = false;
+    bool schedule_running_ = false;
+    bool schedule_engine_ = false;  // the timetable engine exists
+    bool schedule_settings_busy_ = false;  // an opening of the settings window is queued
 
-    int edge_width = 12;
-    std::optional<QPoint> drag_pos;
-    QString resize_edge;  // empty: no resize in progress
-    std::optional<QPoint> drag_start_pos;
-    std::optional<QRect> drag_start_geom;
+    int edge_width_ = 12;
+    std::optional<QPoint> drag_pos_;
+    QString resize_edge_;  // empty: no resize in progress
+    std::optional<QPoint> drag_start_pos_;
+    std::optional<QRect> drag_start_geom_;
 
-    bool _desktop_lock_active = false;
-    std::optional<QRect> _desktop_native_state;
-    std::optional<QRect> _pinned_rect;
-    bool _user_minimized = false;
-    double _sunk_at = 0.0;
-    bool _tools_mode = false;
-    int _right_width_before_tools = 0;  // the right panel's width when the tools view opened
+    bool desktop_lock_active_ = false;
+    std::optional<QRect> desktop_native_state_;
+    std::optional<QRect> pinned_rect_;
+    bool user_minimized_ = false;
+    double sunk_at_ = 0.0;
+    bool tools_mode_ = false;
+    int right_width_before_tools_ = 0;  // the right panel's width when the tools view opened
 
-    GuardedThread* _media_thread = nullptr;
-    bool _selector_burst = false;
-    bool _media_pending = true;  // until the players exist (after the first frame)
+    GuardedThread* media_thread_ = nullptr;
+    bool selector_burst_ = false;
+    bool media_pending_ = true;  // until the players exist (after the first frame)
     // Each loads its media back end at its first play.
-    DeferredMediaPlayer* player = nullptr;
-    bool is_music_playing = false;
-    DeferredMediaPlayer* _sch_player = nullptr;
-    DeferredMediaPlayer* _sch_tip_player = nullptr;
+    DeferredMediaPlayer* player_ = nullptr;
+    bool is_music_playing_ = false;
+    DeferredMediaPlayer* sch_player_ = nullptr;
+    DeferredMediaPlayer* sch_tip_player_ = nullptr;
 
-    QTimer* countdown_timer = nullptr;
-    QFrame* edge_highlight = nullptr;
+    QTimer* countdown_timer_ = nullptr;
+    QFrame* edge_highlight_ = nullptr;
 
     // Layout widgets that other parts use.
-    QWidget* central = nullptr;
-    QWidget* title_bar = nullptr;
-    QPushButton* year_left_btn = nullptr;
-    QComboBox* year_combo = nullptr;
-    QPushButton* year_right_btn = nullptr;
-    QPushButton* month_left_btn = nullptr;
-    QComboBox* month_combo = nullptr;
-    QPushButton* month_right_btn = nullptr;
-    QPushButton* today_btn = nullptr;
-    QLabel* title_label = nullptr;
-    QPushButton* login_btn = nullptr;
-    QPushButton* settings_btn = nullptr;
-    QPushButton* lock_btn = nullptr;
-    QPushButton* min_btn = nullptr;
-    QPushButton* max_btn = nullptr;
-    QPushButton* close_btn = nullptr;
-    std::map<QString, CloudSyncJob> _cloud_sync_jobs;
-    QPointer<QObject> _auto_update_watcher;  // the cloud module's AutoUpdateWatcher
-    QPointer<FloatingStatusBar> _update_status_bar;  // the update's texts
-    bool _cloud_logged_in = false;  // the state the login button last showed
-    int _cloud_sync_seq = 0;
-    bool _cloud_sync_busy = false;
+    QWidget* central_ = nullptr;
+    QWidget* title_bar_ = nullptr;
+    QPushButton* year_left_btn_ = nullptr;
+    QComboBox* year_combo_ = nullptr;
+    QPushButton* year_right_btn_ = nullptr;
+    QPushButton* month_left_btn_ = nullptr;
+    QComboBox* month_combo_ = nullptr;
+    QPushButton* month_right_btn_ = nullptr;
+    QPushButton* today_btn_ = nullptr;
+    QLabel* title_label_ = nullptr;
+    QPushButton* login_btn_ = nullptr;
+    QPushButton* settings_btn_ = nullptr;
+    QPushButton* lock_btn_ = nullptr;
+    QPushButton* min_btn_ = nullptr;
+    QPushButton* max_btn_ = nullptr;
+    QPushButton* close_btn_ = nullptr;
+    std::map<QString, CloudSyncJob> cloud_sync_jobs_;
+    QPointer<QObject> auto_update_watcher_;  // the cloud module's AutoUpdateWatcher
+    QPointer<FloatingStatusBar> update_status_bar_;  // the update's texts
+    bool cloud_logged_in_ = false;  // the state the login button last showed
+    int cloud_sync_seq_ = 0;
+    bool cloud_sync_busy_ = false;
 
-    QMenu* settings_menu = nullptr;
-    QAction* reminder_action = nullptr;
-    QAction* festival_action = nullptr;
-    QAction* notepad_action = nullptr;
-    QAction* style_action = nullptr;
-    QAction* task_action = nullptr;
-    QAction* auto_start_action = nullptr;
-    QMenu* cloud_submenu = nullptr;
-    QAction* member_action = nullptr;
-    QAction* device_action = nullptr;
-    QAction* cloud_storage_action = nullptr;
-    QAction* msg_action = nullptr;
-    QAction* tutorial_action = nullptr;
-    QAction* update_action = nullptr;
-    QAction* shortcuts_settings_action = nullptr;
+    QMenu* settings_menu_ = nullptr;
+    QAction* reminder_action_ = nullptr;
+    QAction* festival_action_ = nullptr;
+    QAction* notepad_action_ = nullptr;
+    QAction* style_action_ = nullptr;
+    QAction* task_action_ = nullptr;
+    QAction* auto_start_action_ = nullptr;
+    QMenu* cloud_submenu_ = nullptr;
+    QAction* member_action_ = nullptr;
+    QAction* device_action_ = nullptr;
+    QAction* cloud_storage_action_ = nullptr;
+    QAction* msg_action_ = nullptr;
+    QAction* tutorial_action_ = nullptr;
+    QAction* update_action_ = nullptr;
+    QAction* shortcuts_settings_action_ = nullptr;
 
-    QSplitter* splitter = nullptr;
-    QWidget* calendar_view = nullptr;
-    QWidget* week_header_widget = nullptr;
-    QList<QLabel*> week_labels;
-    QWidget* calendar_grid = nullptr;
-    QGridLayout* grid_layout = nullptr;
-    QWidget* right_widget = nullptr;
-    QTableWidget* task_list = nullptr;
-    QWidget* reminder_container = nullptr;
-    QTableWidget* reminder_table = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QWidget* calendar_view_ = nullptr;
+    QWidget* week_header_widget_ = nullptr;
+    QList<QLabel*> week_labels_;
+    QWidget* calendar_grid_ = nullptr;
+    QGridLayout* grid_layout_ = nullptr;
+    QWidget* right_widget_ = nullptr;
+    QTableWidget* task_list_ = nullptr;
+    QWidget* reminder_container_ = nullptr;
+    QTableWidget* reminder_table_ = nullptr;
 
-    QWidget* tools_bar = nullptr;
-    QWidget* _tools_left_bar = nullptr;
-    bool _tools_left_collapsed = false;
-    QPushButton* tools_left_toggle_btn = nullptr;
-    QWidget* tools_tab_container = nullptr;
-    QList<QPushButton*> tools_tab_btns;
-    QButtonGroup* tools_tab_group = nullptr;
+    QWidget* tools_bar_ = nullptr;
+    QWidget* tools_left_bar_ = nullptr;
+    bool tools_left_collapsed_ = false;
+    QPushButton* tools_left_toggle_btn_ = nullptr;
+    QWidget* tools_tab_container_ = nullptr;
+    QList<QPushButton*> tools_tab_btns_;
+    QButtonGroup* tools_tab_group_ = nullptr;
     // Expanded width of the left bar: measured from the tab texts in
-    // _tools_tab_font when first needed (0 until then).
-    int _tools_left_width = 0;
-    QFont _tools_tab_font;
-    int _tools_cur_page = -1;
-    bool _file_search_initialized = false;
-    int _tool_park_ms = 60000;
-    QMap<QString, QTimer*> _tool_park_timers;
-    QStackedWidget* tools_stack = nullptr;
-    QWidget* file_manage_page = nullptr;
-    QWidget* file_search_page = nullptr;
-    QWidget* market_page = nullptr;
-    QWidget* bt_page = nullptr;
-    QWidget* mem_release_page = nullptr;
-    QWidget* calc_page = nullptr;
-    CalculatorWidget* calc_widget = nullptr;
-    QScrollArea* tools_scroll = nullptr;
+    // tools_tab_font_ when first needed (0 until then).
+    int tools_left_width_ = 0;
+    QFont tools_tab_font_;
+    int tools_cur_page_ = -1;
+    bool file_search_initialized_ = false;
+    int tool_park_ms_ = 60000;
+    QMap<QString, QTimer*> tool_park_timers_;
+    QStackedWidget* tools_stack_ = nullptr;
+    QWidget* file_manage_page_ = nullptr;
+    QWidget* file_search_page_ = nullptr;
+    QWidget* market_page_ = nullptr;
+    QWidget* bt_page_ = nullptr;
+    QWidget* mem_release_page_ = nullptr;
+    QWidget* calc_page_ = nullptr;
+    CalculatorWidget* calc_widget_ = nullptr;
+    QScrollArea* tools_scroll_ = nullptr;
 
-    ThemeCheckBox* mem_release_autostart_chk = nullptr;
-    ThemeCheckBox* mem_release_timed_chk = nullptr;
-    QSpinBox* mem_release_interval = nullptr;
-    QPlainTextEdit* mem_release_excludes = nullptr;
-    QPushButton* mem_release_now_btn = nullptr;
-    QLabel* mem_release_status = nullptr;
-    QTimer* _mem_timer = nullptr;
+    ThemeCheckBox* mem_release_autostart_chk_ = nullptr;
+    ThemeCheckBox* mem_release_timed_chk_ = nullptr;
+    QSpinBox* mem_release_interval_ = nullptr;
+    QPlainTextEdit* mem_release_excludes_ = nullptr;
+    QPushButton* mem_release_now_btn_ = nullptr;
+    QLabel* mem_release_status_ = nullptr;
+    QTimer* mem_timer_ = nullptr;
 
-    QLabel* status_label = nullptr;
-    QPushButton* notepad_btn = nullptr;
-    QPushButton* search_tool_btn = nullptr;
-    QPushButton* calc_open_btn = nullptr;
-    QPushButton* tools_toggle_btn = nullptr;
-    QPushButton* schedule_mode_btn = nullptr;
-    QPushButton* schedule_settings_btn = nullptr;
-    QLabel* countdown_label = nullptr;
-    QComboBox* countdown_hour_combo = nullptr;
-    QLabel* colon_label = nullptr;
-    QComboBox* countdown_min_combo = nullptr;
-    QPushButton* countdown_start_btn = nullptr;
-    QLabel* countdown_remain_label = nullptr;
-    std::unique_ptr<Countdown> _countdown;
+    QLabel* status_label_ = nullptr;
+    QPushButton* notepad_btn_ = nullptr;
+    QPushButton* search_tool_btn_ = nullptr;
+    QPushButton* calc_open_btn_ = nullptr;
+    QPushButton* tools_toggle_btn_ = nullptr;
+    QPushButton* schedule_mode_btn_ = nullptr;
+    QPushButton* schedule_settings_btn_ = nullptr;
+    QLabel* countdown_label_ = nullptr;
+    QComboBox* countdown_hour_combo_ = nullptr;
+    QLabel* colon_label_ = nullptr;
+    QComboBox* countdown_min_combo_ = nullptr;
+    QPushButton* countdown_start_btn_ = nullptr;
+    QLabel* countdown_remain_label_ = nullptr;
+    std::unique_ptr<Countdown> countdown_;
 
     // Feature windows and services hung on the window.
-    std::unique_ptr<NotepadFeature> notepad;
-    std::unique_ptr<SettingsMenu> _settings_menu;
-    std::unique_ptr<MinimizeBlocker> _minimize_blocker;
+    std::unique_ptr<NotepadFeature> notepad_;
+    std::unique_ptr<SettingsMenu> settings_menu_logic_;
+    std::unique_ptr<MinimizeBlocker> minimize_blocker_;
 
     // Month grid, dialogs and lock state.
-    bool _cal_shown_once = false;
-    bool _task_dlg_open = false;
-    int _pin_wait_modal = 0;
-    double _lock_minimize_at = 0.0;
-    std::unique_ptr<WindowLockOps> _lock_ops;
-    std::shared_ptr<HolidayRefreshState> _holiday_refresh;
-    int _holiday_run_no = 0;
-    QPointer<GuardedThread> _holiday_thread;
+    bool cal_shown_once_ = false;
+    bool task_dlg_open_ = false;
+    int pin_wait_modal_ = 0;
+    double lock_minimize_at_ = 0.0;
+    std::unique_ptr<WindowLockOps> lock_ops_;
+    std::shared_ptr<HolidayRefreshState> holiday_refresh_;
+    int holiday_run_no_ = 0;
+    QPointer<GuardedThread> holiday_thread_;
 
 signals:
     // A data-set transfer ended: its job key, success, and "upload:<bytes>",
@@ -499,7 +499,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    AppEventFilter* _app_events = nullptr;
+    AppEventFilter* app_events_ = nullptr;
     bool _window_locked() const;
     void _build_title_bar();
     void _build_title_buttons(QWidget* right_container, int side);
@@ -513,8 +513,8 @@ private:
     // Shares the reminder columns over the table's room while no widths were
     // stored at start and the user has set none.
     void _fit_reminder_columns();
-    bool _fitting_reminder_columns = false;
-    bool _reminder_columns_fitted = false;
+    bool fitting_reminder_columns_ = false;
+    bool reminder_columns_fitted_ = false;
     void _build_status_bar();
     void _build_countdown(QHBoxLayout* status_layout);
     void _track_mouse_below_window();
@@ -525,12 +525,12 @@ private:
 
     AppFeatures features_;
     DeferQueue* defer_queue_ = nullptr;
-    std::unique_ptr<AppTaskWindows> _task_windows;
-    std::unique_ptr<WorkingSetLayer> _working_set;
-    std::unique_ptr<AppFestivalHost> _festival_host;
-    AppStyleHost* _style_host = nullptr;          // held by features_.styles
-    AppHotkeyHost* _hotkey_host = nullptr;        // held by features_.hotkeys
-    AppReminderServices* _reminder_services = nullptr;  // held by features_.reminders
+    std::unique_ptr<AppTaskWindows> task_windows_;
+    std::unique_ptr<WorkingSetLayer> working_set_;
+    std::unique_ptr<AppFestivalHost> festival_host_;
+    AppStyleHost* style_host_ = nullptr;          // held by features_.styles
+    AppHotkeyHost* hotkey_host_ = nullptr;        // held by features_.hotkeys
+    AppReminderServices* reminder_services_ = nullptr;  // held by features_.reminders
 };
 
 } // namespace brindle

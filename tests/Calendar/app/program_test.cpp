@@ -158,9 +158,9 @@ TEST_F(Program, GeometryAndSplitterStateSurviveARestart)
         w.setGeometry(60, 70, 900, 700);
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-        w.splitter->setSizes({380, 250});
+        w.splitter_->setSizes({380, 250});
         geometry = w.saveGeometry();
-        splitter_state = w.splitter->saveState();
+        splitter_state = w.splitter_->saveState();
         w.close();
     }
     QJsonObject stored;
