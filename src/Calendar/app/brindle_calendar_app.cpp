@@ -97,7 +97,7 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     if (!features_.tools)
         features_.tools = std::make_unique<WindowToolsPort>(*this);
     if (!features_.timetable)
-        features_.timetable = std::make_unique<AppTimetable>(*this);
+        features_.timetable = std::make_unique<AppTimetable>(static_cast<TimetableWindowHost&>(*this));
     working_set_ = std::make_unique<LinuxWorkingSet>();
     const bool own_styles = !features_.styles;
     const bool own_hotkeys = !features_.hotkeys;
@@ -272,7 +272,7 @@ bool BrindleCalendarApp::set_app_icon(const QString& path)
 
 void BrindleCalendarApp::_attach_features(bool own_styles, bool own_hotkeys, bool own_reminders)
 {
-    task_windows_ = std::make_unique<AppTaskWindows>(*this);
+    task_windows_ = std::make_unique<AppTaskWindows>(static_cast<TaskWindowsHost&>(*this));
     festival_host_ = std::make_unique<AppFestivalHost>(*this);
     notepad_ = std::make_unique<NotepadFeature>(
         NotepadHost{this, config_.get(),
@@ -292,7 +292,7 @@ void BrindleCalendarApp::_attach_features(bool own_styles, bool own_hotkeys, boo
         _cloud_sync(mode, module, files, std::move(reload_fn), std::move(refresh_ui));
     });
     if (own_reminders) {
-        auto reminders = std::make_unique<AppReminderServices>(*this);
+        auto reminders = std::make_unique<AppReminderServices>(static_cast<ReminderServicesHost&>(*this));
         reminder_services_ = reminders.get();
         features_.reminders = std::move(reminders);
     }

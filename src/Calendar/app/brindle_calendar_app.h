@@ -5,6 +5,9 @@
 // are reached through the ports of AppFeatures.
 #include "Calendar/app/cloud_sync_job.h"
 #include "Calendar/app/feature_ports.h"
+#include "Calendar/app/reminder_services_host.h"
+#include "Calendar/app/task_windows_host.h"
+#include "Calendar/app/timetable_window_host.h"
 
 #include "Calendar/core/json_io.h"
 
@@ -79,7 +82,10 @@ class WindowConfig;
 // Chooses Qt's ffmpeg media back end unless QT_MEDIA_BACKEND names one.
 void _prefer_ffmpeg_media_backend();
 
-class BrindleCalendarApp : public QMainWindow {
+class BrindleCalendarApp : public QMainWindow,
+                           private TimetableWindowHost,
+                           private TaskWindowsHost,
+                           private ReminderServicesHost {
     Q_OBJECT
 public:
     // Builds the window in its fixed order; it stays hidden until shown.
@@ -92,7 +98,7 @@ public:
     AppEventFilter* app_events() const { return app_events_; }
 
     AppFeatures& features() { return features_; }
-    DeferQueue& defer_queue() { return *defer_queue_; }
+    DeferQueue& defer_queue() override { return *defer_queue_; }
     AppTaskWindows& task_windows() { return *task_windows_; }
     AppFestivalHost& festival_host() { return *festival_host_; }
     // The window's own styling, hotkeys and reminder services; null when the
@@ -102,7 +108,7 @@ public:
     AppReminderServices* reminder_services() { return reminder_services_; }
 
     // Keyed deferral (see DeferQueue::_defer).
-    void _defer(double ms, std::function<void()> fn, const QString& key = QString());
+    void _defer(double ms, std::function<void()> fn, const QString& key = QString()) override;
 
     // --- construction (brindle_calendar_app.cpp) ---
     void set_window_icon();
@@ -499,6 +505,28 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // What the timetable, task windows and reminder services see of the
+    // window (brindle_calendar_app_hosts.cpp).
+    QWidget* parent_window() override;
+    bool window_closing() const override;
+    void show_status_text(const QString& text) override;
+    void start_media() override;
+    bool schedule_running() const override;
+    void set_schedule_running(bool running) override;
+    void apply_schedule_mode_display() override;
+    void refresh_schedule_view() override;
+    TaskManager& task_store() override;
+    ReminderManager& reminder_store() override;
+    Config& app_config() override;
+    void open_task_form(const std::optional<QString>& date, const Json& task, std::function<void()> on_done) override;
+    void refill_today_panel() override;
+    void redraw_month_grid() override;
+    QObject* reminder_player() override;
+    QThread* media_thread() override;
+    bool media_pending() const override;
+    QLabel* clock_label() override;
+    void tick_countdown() override;
+
     AppEventFilter* app_events_ = nullptr;
     bool _window_locked() const;
     void _build_title_bar();
