@@ -8,6 +8,7 @@
 #include "Calendar/app/reminder_services_host.h"
 #include "Calendar/app/task_windows_host.h"
 #include "Calendar/app/timetable_window_host.h"
+#include "Calendar/app/window_view.h"
 
 #include "Calendar/core/json_io.h"
 
@@ -110,6 +111,21 @@ public:
     // Keyed deferral (see DeferQueue::_defer).
     void _defer(double ms, std::function<void()> fn, const QString& key = QString()) override;
 
+    // What the program and the tests look at: the settings store, the
+    // status line, the tools stack and its built pages, the timetable state.
+    Config& config() { return *config_; }
+    QLabel* status_label() const { return status_label_; }
+    QStackedWidget* tools_stack() const { return tools_stack_; }
+    // Tool page `index` once built; null before that or out of range.
+    QWidget* _tool_page(int index) const;
+    bool schedule_running() const override;
+    // The running switch alone; the grid follows at its next redraw.
+    void set_schedule_running(bool running) override;
+    bool schedule_engine_present() const { return schedule_engine_; }
+    bool schedule_settings_queued() const { return schedule_settings_busy_; }
+    WindowWidgets widgets() const;
+    WindowStateView state() const;
+
     // --- construction (brindle_calendar_app.cpp) ---
     void set_window_icon();
     // Sets and stores the program icon; false when `path` gives no usable icon.
@@ -172,6 +188,8 @@ public:
     void _tool_park_cancel(const QString& key);
     void _tool_park_update();
     void _tool_park_fire(const QString& key);
+    // How long a hidden tool page waits before it parks.
+    void set_tool_park_delay(int ms);
 
     // --- memory release (brindle_calendar_app_mem_release.cpp) ---
     QWidget* _create_memory_release_page();
@@ -280,6 +298,9 @@ public:
     void _lock_input_selfheal();
     void _on_minimize_clicked();
     void set_window_lock_ops(std::unique_ptr<WindowLockOps> ops);
+    void set_holiday_manager(std::shared_ptr<HolidayManager> manager);
+    // `guard` null: cloud transfers go unlimited.
+    void set_cloud_guard(std::unique_ptr<CloudRateLimiter> guard);
 
     // --- holiday refresh at start-up (brindle_calendar_app_holidays.cpp) ---
     void _start_holiday_online_refresh();
@@ -304,6 +325,8 @@ public:
 
     // --- frameless move and resize (brindle_calendar_app_frameless.cpp) ---
     QString _get_resize_edge(const QPoint& pos) const;
+    // A resize from `edge` starts with the pointer at `global_pos`.
+    void _begin_resize(const QString& edge, const QPoint& global_pos);
     static std::optional<Qt::CursorShape> _get_cursor_shape(const QString& edge);
     void _resize_window(const QPoint& global_pos);
     void show_edge_highlight(const QString& edge);
@@ -323,7 +346,49 @@ public:
     // --- layout clearing (brindle_calendar_app_layout_clearing.cpp) ---
     void clear_layout(QLayout* layout);
 
-    // State that the feature parts read and change.
+signals:
+    // A data-set transfer ended: its job key, success, and "upload:<bytes>",
+    // "download" or the error text.
+    void cloudSyncFinished(const QString& key, bool ok, const QString& info);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Adapters the window owns that give other modules' host interfaces (the
+    // festival dialogs, the key bindings, the styling) over its widgets.
+    friend class AppFestivalHost;
+    friend class AppHotkeyHost;
+    friend class AppStyleHost;
+
+    // What the timetable, task windows and reminder services see of the
+    // window (brindle_calendar_app_hosts.cpp).
+    QWidget* parent_window() override;
+    bool window_closing() const override;
+    void show_status_text(const QString& text) override;
+    void start_media() override;
+    void apply_schedule_mode_display() override;
+    void refresh_schedule_view() override;
+    TaskManager& task_store() override;
+    ReminderManager& reminder_store() override;
+    Config& app_config() override;
+    void open_task_form(const std::optional<QString>& date, const Json& task, std::function<void()> on_done) override;
+    void refill_today_panel() override;
+    void redraw_month_grid() override;
+    QObject* reminder_player() override;
+    QThread* media_thread() override;
+    bool media_pending() const override;
+    QLabel* clock_label() override;
+    void tick_countdown() override;
+
+    // The window's state; its parts reach it through their hosts.
     bool in_startup_ = true;
     bool first_frame_shown_ = false;
     std::vector<std::pair<QString, std::function<void()>>> writes_after_first_frame_;
@@ -488,44 +553,6 @@ public:
     std::shared_ptr<HolidayRefreshState> holiday_refresh_;
     int holiday_run_no_ = 0;
     QPointer<GuardedThread> holiday_thread_;
-
-signals:
-    // A data-set transfer ended: its job key, success, and "upload:<bytes>",
-    // "download" or the error text.
-    void cloudSyncFinished(const QString& key, bool ok, const QString& info);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    // What the timetable, task windows and reminder services see of the
-    // window (brindle_calendar_app_hosts.cpp).
-    QWidget* parent_window() override;
-    bool window_closing() const override;
-    void show_status_text(const QString& text) override;
-    void start_media() override;
-    bool schedule_running() const override;
-    void set_schedule_running(bool running) override;
-    void apply_schedule_mode_display() override;
-    void refresh_schedule_view() override;
-    TaskManager& task_store() override;
-    ReminderManager& reminder_store() override;
-    Config& app_config() override;
-    void open_task_form(const std::optional<QString>& date, const Json& task, std::function<void()> on_done) override;
-    void refill_today_panel() override;
-    void redraw_month_grid() override;
-    QObject* reminder_player() override;
-    QThread* media_thread() override;
-    bool media_pending() const override;
-    QLabel* clock_label() override;
-    void tick_countdown() override;
 
     AppEventFilter* app_events_ = nullptr;
     bool _window_locked() const;

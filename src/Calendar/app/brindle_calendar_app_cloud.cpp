@@ -388,4 +388,9 @@ void BrindleCalendarApp::_on_cloud_sync_finished(const QString& key, bool ok, co
                               QStringLiteral("账号：%1\n已将 %2 字节数据加密后「覆盖式」上传到云端。").arg(job.acc).arg(bytes));
 }
 
+void BrindleCalendarApp::set_cloud_guard(std::unique_ptr<CloudRateLimiter> guard)
+{
+    cloud_guard_ = std::move(guard);
+}
+
 } // namespace brindle

@@ -63,6 +63,13 @@ std::optional<Qt::CursorShape> BrindleCalendarApp::_get_cursor_shape(const QStri
     return std::nullopt;
 }
 
+void BrindleCalendarApp::_begin_resize(const QString& edge, const QPoint& global_pos)
+{
+    resize_edge_ = edge;
+    drag_start_pos_ = global_pos;
+    drag_start_geom_ = geometry();
+}
+
 void BrindleCalendarApp::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || _window_locked()) {
@@ -72,9 +79,7 @@ void BrindleCalendarApp::mousePressEvent(QMouseEvent* event)
     const QPoint pos = event->position().toPoint();
     const QString edge = _get_resize_edge(pos);
     if (!edge.isEmpty()) {
-        resize_edge_ = edge;
-        drag_start_pos_ = event->globalPosition().toPoint();
-        drag_start_geom_ = geometry();
+        _begin_resize(edge, event->globalPosition().toPoint());
         event->accept();
         return;
     }

@@ -66,4 +66,9 @@ void BrindleCalendarApp::_wait_holiday_refresh()
         holiday_thread_->wait();
 }
 
+void BrindleCalendarApp::set_holiday_manager(std::shared_ptr<HolidayManager> manager)
+{
+    holiday_manager_ = std::move(manager);
+}
+
 } // namespace brindle

@@ -77,9 +77,14 @@ QWidget* BrindleCalendarApp::_build_tool_page(const QString& title, const std::f
 
 bool BrindleCalendarApp::_tool_page_built(int index) const
 {
-    const QWidget* const pages[] = {file_manage_page_, file_search_page_, market_page_,
-                                    bt_page_,          mem_release_page_, calc_page_};
-    return index >= 0 && index < kToolPageCount && pages[index];
+    return _tool_page(index) != nullptr;
+}
+
+QWidget* BrindleCalendarApp::_tool_page(int index) const
+{
+    QWidget* const pages[] = {file_manage_page_, file_search_page_, market_page_,
+                              bt_page_,          mem_release_page_, calc_page_};
+    return index >= 0 && index < kToolPageCount ? pages[index] : nullptr;
 }
 
 QWidget* BrindleCalendarApp::_ensure_tool_page(int index)

@@ -94,4 +94,9 @@ void BrindleCalendarApp::_tool_park_fire(const QString& key)
     }
 }
 
+void BrindleCalendarApp::set_tool_park_delay(int ms)
+{
+    tool_park_ms_ = ms;
+}
+
 } // namespace brindle
