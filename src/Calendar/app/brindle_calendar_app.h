@@ -2,7 +2,8 @@
 // The program's one main window and the hub every feature hangs on. Its
 // method groups live in one source file per feature
 // (brindle_calendar_app_<feature>.cpp); features that are parts of their own
-// are reached through the ports of AppFeatures.
+// are reached through the ports of AppFeatures, and reach the window through
+// narrow hosts of their own. Its state is private.
 #include "Calendar/app/cloud_sync_job.h"
 #include "Calendar/app/feature_ports.h"
 #include "Calendar/app/reminder_services_host.h"
@@ -111,8 +112,9 @@ public:
     // Keyed deferral (see DeferQueue::_defer).
     void _defer(double ms, std::function<void()> fn, const QString& key = QString()) override;
 
-    // What the program and the tests look at: the settings store, the
-    // status line, the tools stack and its built pages, the timetable state.
+    // What onlookers (the tests among them) may look at: the settings store,
+    // the status line, the tools stack and its built pages, the timetable
+    // state, and snapshots of the widgets and the rest of the state.
     Config& config() { return *config_; }
     QLabel* status_label() const { return status_label_; }
     QStackedWidget* tools_stack() const { return tools_stack_; }

@@ -1,7 +1,8 @@
 #pragma once
-// Read-only views of the main window: the widgets it has built (null until
-// they are) and its state, for the program's start-up and the tests. Both
-// are snapshots; a later change of the window shows in a new one.
+// Snapshots of the main window for the tests and other onlookers: the widgets
+// it has built (null until they are) and its state. A later change of the
+// window shows in a new snapshot; the pointers lead to the window's own
+// objects, which stay the window's.
 #include "Calendar/app/cloud_sync_job.h"
 
 #include <QList>
