@@ -129,35 +129,15 @@ public:
     WindowStateView state() const;
 
     // --- construction (brindle_calendar_app.cpp) ---
-    void set_window_icon();
     // Sets and stores the program icon; false when `path` gives no usable icon.
     bool set_app_icon(const QString& path);
 
     // --- the layout (brindle_calendar_app_layout*.cpp) ---
-    void setup_ui();
     int _icon_btn_d() const;
     QString _lock_hotkey_hint() const;
-    // A menu entry or button whose feature is not part of this build yet.
-    void _report_unavailable(const QString& feature);
-    // A tool page; a builder that fails gives a page with the error text.
-    QWidget* _build_tool_page(const QString& title, const std::function<QWidget*()>& builder);
-    // Tool page `index` of the stack, built on its first call: until a page
-    // is first shown its stack slot holds an empty stand-in and its port is
-    // the null form. Returns the page (nullptr for an index out of range).
-    QWidget* _ensure_tool_page(int index);
     bool _tool_page_built(int index) const;
-    static QWidget* _placeholder_page(const QString& text);
-    // The market quote page over the window's data folder and holiday map;
-    // also makes the market port the shutdown reaches it through.
-    QWidget* _create_market_page();
-    // A tool page by title: "股票行情" the market page, "文件提取" the
-    // file-management page (and its port), any other a placeholder.
-    QWidget* _create_management_page(const QString& title);
     // The file-search page; also makes the file-search port.
     QWidget* _create_file_search_page();
-    // The backtest page over the engine, or the one notice label when the
-    // engine is absent.
-    QWidget* _create_backtest_page();
     void _on_tools_tab_selected(int index);
     void _toggle_tools_left_bar();
     int _tools_left_bar_width();
@@ -168,54 +148,27 @@ public:
     void _open_file_search_tool();
     void _open_calculator_tool();
     void _toggle_schedule_mode();
-    // Redraws the grid after a timetable mode or running-state change.
-    void _apply_schedule_mode_display();
     // "课表设置": opens the settings window on the next event-loop turn.
     void _open_schedule_settings();
-    void _open_schedule_settings_now();
-    void _update_schedule_bar_visibility();
     // True when the month grid is drawn as a timetable.
     bool _schedule_view_active() const;
 
     // --- tool tabs and customisation (brindle_calendar_app_tools.cpp) ---
     void _apply_tool_customization();
-    void _ensure_file_search_initialized();
-    QWidget* _create_calculator_page();
-    void _calc_on_show();
 
     // --- idle parking of tool pages (brindle_calendar_app_parking.cpp) ---
-    QTimer* _ensure_park_timer(const QString& key);
     bool _tool_page_active(const QString& key) const;
-    void _tool_park_schedule(const QString& key);
-    void _tool_park_cancel(const QString& key);
-    void _tool_park_update();
     void _tool_park_fire(const QString& key);
     // How long a hidden tool page waits before it parks.
     void set_tool_park_delay(int ms);
 
     // --- memory release (brindle_calendar_app_mem_release.cpp) ---
-    QWidget* _create_memory_release_page();
-    // The service that the page's stored boxes start when it is built, for
-    // the start-up that builds no page.
-    void _mem_release_start_stored_service();
-    void _mem_release_load_settings();
-    void _mem_release_on_autostart(bool ticked);
-    void _mem_release_on_timed(bool ticked);
-    void _mem_release_on_interval(int value);
-    void _mem_release_on_excludes();
+    void _mem_release_maybe_autostart();
     bool _mem_release_service_running() const;
-    QTimer* _mem_timer_ensure();
-    void _mem_release_set_service(bool running);
     void _mem_release_on_timer();
     void _mem_release_on_show();
-    void _mem_release_update_status();
-    void _mem_release_now();
-    // `excludes` null: the stored names, read afresh.
-    MemReleaseCounts _mem_release_do(const QSet<QString>* excludes = nullptr, bool include_self = false);
-    void _mem_release_maybe_autostart();
     void _mem_release_self();
     void _startup_ws_trim();
-    WorkingSetLayer& working_set() { return *working_set_; }
     void set_working_set_layer(std::unique_ptr<WorkingSetLayer> layer);
     void show_settings_menu();
     // Both controls' slot; false when the entry could not be changed.
@@ -224,126 +177,62 @@ public:
     // --- cloud account and data-set sync (brindle_calendar_app_cloud.cpp) ---
     void _open_cloud(const QString& kind);
     void _update_login_button();
-    void _auto_restore_login();
-    void _on_login_btn_clicked();
     // Backs up ("upload") or restores ("download") one data set; returns at
     // once, the outcome reaches the user in message boxes. One job per data
     // set runs at a time. `parent` null: the main window.
     void _cloud_sync(const QString& mode, const QString& module, const QStringList& file_paths,
                      std::function<void()> reload_fn = {}, std::function<void()> refresh_ui = {},
                      QWidget* parent = nullptr, bool rate_limit = true);
-    bool _confirm_cloud_overwrite(const QString& mode, const QString& module, QWidget* parent = nullptr);
     void _on_cloud_sync_finished(const QString& key, bool ok, const QString& info);
-    // Data-set key → display name of the overwrite question.
-    static QString _cloud_module_name(const QString& module);
+    // `guard` null: cloud transfers go unlimited.
+    void set_cloud_guard(std::unique_ptr<CloudRateLimiter> guard);
 
     // --- automatic update (brindle_calendar_app_auto_update.cpp) ---
     // Makes the one update watcher (when there is none) and starts it.
     void _start_auto_update();
-    void _on_auto_update_state(const QString& msg);
-    void _on_auto_update_ready(const QString& path, const QString& ver);
-    void _show_auto_update_prompt(const QString& path, const QString& ver);
 
     // --- month grid and navigation (brindle_calendar_app_grid.cpp) ---
     void refresh_calendar();
-    void reposition_all_marks();
-    void on_year_month_changed();
-    // A wheel turn or key press on a date selector: month switches it causes
-    // are drawn once the burst of such input is handled, the last one only.
-    void _on_selector_input();
-    void _draw_switched_month();
-    void goto_today();
-    void year_decrease();
-    void year_increase();
-    void month_decrease();
-    void month_increase();
     void on_cell_clicked(int row, int col);
 
     // --- today panel and task dialog (brindle_calendar_app_tasks.cpp) ---
     void refresh_tasks_and_reminders();
-    void edit_task_from_list(QTableWidgetItem* item);
     void delete_selected_task();
-    void edit_reminder_from_list(QTableWidgetItem* item);
-    void delete_selected_reminder();
     void add_task_dialog(const std::optional<QString>& default_date = std::nullopt, const Json& task = nullptr,
                          std::function<void()> on_done = {});
-    void _add_task_dialog_now(const std::optional<QString>& default_date, const Json& task,
-                              const std::function<void()>& on_done);
-    void _build_task_dialog(const std::optional<QString>& default_date, const Json& task);
 
     // --- frame visuals and window events (brindle_calendar_app_events.cpp) ---
-    // The sheets update_window_background gives the central widget and the title bar.
-    QString _window_background_sheet() const;
-    QString _title_bar_sheet() const;
-    QString _month_box_sheet() const;
-    // Gives a drop-down box the font apply_styles gives its role ("title",
-    // "status") as it is made: given once its list is filled, the font would
-    // lay the hidden list out again.
-    void _give_box_role_font(QComboBox* box, const QString& role) const;
     void update_window_background();
-    void toggle_maximize();
     void update_maximize_button();
     void on_splitter_moved(int pos, int index);
 
     // --- window lock (brindle_calendar_app_lock.cpp) ---
-    unsigned long long _window_hwnd();
-    bool _dock_to_desktop(bool on);
-    void _refresh_lock_visual();
+    void _apply_locked_state_on_startup();
     void update_lock_button();
     void toggle_window_lock();
-    void _apply_locked_state_on_startup();
-    void _pin_desktop_lock_current();
     bool _pin_desktop_lock(bool on);
-    // False (after scheduling a retry) while a modal dialog is open.
-    bool _pin_desktop_lock_deferred_ok();
-    void _lock_clear_transient_ui();
     void _lock_input_selfheal();
     void _on_minimize_clicked();
     void set_window_lock_ops(std::unique_ptr<WindowLockOps> ops);
-    void set_holiday_manager(std::shared_ptr<HolidayManager> manager);
-    // `guard` null: cloud transfers go unlimited.
-    void set_cloud_guard(std::unique_ptr<CloudRateLimiter> guard);
 
     // --- holiday refresh at start-up (brindle_calendar_app_holidays.cpp) ---
     void _start_holiday_online_refresh();
-    void _poll_holiday_refresh(int tries = 0);
-    // Waits for a running refresh worker.
-    void _wait_holiday_refresh();
+    void set_holiday_manager(std::shared_ptr<HolidayManager> manager);
 
     // --- media thread (brindle_calendar_app_media.cpp) ---
     // Start-up work the first frame does not need, queued by the start-up
     // right after that frame: the media thread and its players.
     void _after_first_frame();
-    // Files a write the first frame need not wait for: held until that frame,
-    // then run through the deferral queue under `key`.
-    void _write_after_first_frame(const QString& key, std::function<void()> write);
-    // The media thread and its players, at once; a no-op once they exist.
-    void _start_media();
-    void _create_media_thread();
-    void _create_media_players();
-    void _make_media_players_here();  // on the media thread
-    // Deletes the media objects on their thread, then ends it within 3 s.
-    void _stop_media_thread();
 
     // --- frameless move and resize (brindle_calendar_app_frameless.cpp) ---
     QString _get_resize_edge(const QPoint& pos) const;
+    static std::optional<Qt::CursorShape> _get_cursor_shape(const QString& edge);
     // A resize from `edge` starts with the pointer at `global_pos`.
     void _begin_resize(const QString& edge, const QPoint& global_pos);
-    static std::optional<Qt::CursorShape> _get_cursor_shape(const QString& edge);
     void _resize_window(const QPoint& global_pos);
-    void show_edge_highlight(const QString& edge);
-    void hide_edge_highlight();
 
     // --- window state (brindle_calendar_app_window_state.cpp) ---
-    void load_window_geometry();
-    void load_splitter_state();
-    void save_splitter_state();
-    void save_reminder_column_widths();
-    void on_reminder_column_resized(int logical_index, int old_size, int new_size);
     QSplitter* _main_splitter() const;
-
-    // --- shutdown (brindle_calendar_app_shutdown.cpp) ---
-    void _stop_market_workers(int timeout = 15000);
 
     // --- layout clearing (brindle_calendar_app_layout_clearing.cpp) ---
     void clear_layout(QLayout* layout);
@@ -364,6 +253,148 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The window's own method groups, one source file each.
+    // --- construction (brindle_calendar_app.cpp) ---
+    void set_window_icon();
+
+    // --- the layout (brindle_calendar_app_layout*.cpp) ---
+    void setup_ui();
+    // A menu entry or button whose feature is not part of this build yet.
+    void _report_unavailable(const QString& feature);
+    // A tool page; a builder that fails gives a page with the error text.
+    QWidget* _build_tool_page(const QString& title, const std::function<QWidget*()>& builder);
+    // Tool page `index` of the stack, built on its first call: until a page
+    // is first shown its stack slot holds an empty stand-in and its port is
+    // the null form. Returns the page (nullptr for an index out of range).
+    QWidget* _ensure_tool_page(int index);
+    static QWidget* _placeholder_page(const QString& text);
+    // The market quote page over the window's data folder and holiday map;
+    // also makes the market port the shutdown reaches it through.
+    QWidget* _create_market_page();
+    // A tool page by title: "股票行情" the market page, "文件提取" the
+    // file-management page (and its port), any other a placeholder.
+    QWidget* _create_management_page(const QString& title);
+    // The backtest page over the engine, or the one notice label when the
+    // engine is absent.
+    QWidget* _create_backtest_page();
+    // Redraws the grid after a timetable mode or running-state change.
+    void _apply_schedule_mode_display();
+    void _open_schedule_settings_now();
+    void _update_schedule_bar_visibility();
+
+    // --- tool tabs and customisation (brindle_calendar_app_tools.cpp) ---
+    void _ensure_file_search_initialized();
+    QWidget* _create_calculator_page();
+    void _calc_on_show();
+
+    // --- idle parking of tool pages (brindle_calendar_app_parking.cpp) ---
+    QTimer* _ensure_park_timer(const QString& key);
+    void _tool_park_schedule(const QString& key);
+    void _tool_park_cancel(const QString& key);
+    void _tool_park_update();
+
+    // --- memory release (brindle_calendar_app_mem_release.cpp) ---
+    QWidget* _create_memory_release_page();
+    // The service that the page's stored boxes start when it is built, for
+    // the start-up that builds no page.
+    void _mem_release_start_stored_service();
+    void _mem_release_load_settings();
+    void _mem_release_on_autostart(bool ticked);
+    void _mem_release_on_timed(bool ticked);
+    void _mem_release_on_interval(int value);
+    void _mem_release_on_excludes();
+    QTimer* _mem_timer_ensure();
+    void _mem_release_set_service(bool running);
+    void _mem_release_update_status();
+    void _mem_release_now();
+    // `excludes` null: the stored names, read afresh.
+    MemReleaseCounts _mem_release_do(const QSet<QString>* excludes = nullptr, bool include_self = false);
+    WorkingSetLayer& working_set() { return *working_set_; }
+
+    // --- cloud account and data-set sync (brindle_calendar_app_cloud.cpp) ---
+    void _auto_restore_login();
+    void _on_login_btn_clicked();
+    bool _confirm_cloud_overwrite(const QString& mode, const QString& module, QWidget* parent = nullptr);
+    // Data-set key → display name of the overwrite question.
+    static QString _cloud_module_name(const QString& module);
+
+    // --- automatic update (brindle_calendar_app_auto_update.cpp) ---
+    void _on_auto_update_state(const QString& msg);
+    void _on_auto_update_ready(const QString& path, const QString& ver);
+    void _show_auto_update_prompt(const QString& path, const QString& ver);
+
+    // --- month grid and navigation (brindle_calendar_app_grid.cpp) ---
+    void reposition_all_marks();
+    void on_year_month_changed();
+    // A wheel turn or key press on a date selector: month switches it causes
+    // are drawn once the burst of such input is handled, the last one only.
+    void _on_selector_input();
+    void _draw_switched_month();
+    void goto_today();
+    void year_decrease();
+    void year_increase();
+    void month_decrease();
+    void month_increase();
+
+    // --- today panel and task dialog (brindle_calendar_app_tasks.cpp) ---
+    void edit_task_from_list(QTableWidgetItem* item);
+    void edit_reminder_from_list(QTableWidgetItem* item);
+    void delete_selected_reminder();
+    void _add_task_dialog_now(const std::optional<QString>& default_date, const Json& task,
+                              const std::function<void()>& on_done);
+    void _build_task_dialog(const std::optional<QString>& default_date, const Json& task);
+
+    // --- frame visuals and window events (brindle_calendar_app_events.cpp) ---
+    // The sheets update_window_background gives the central widget and the title bar.
+    QString _window_background_sheet() const;
+    QString _title_bar_sheet() const;
+    QString _month_box_sheet() const;
+    // Gives a drop-down box the font apply_styles gives its role ("title",
+    // "status") as it is made: given once its list is filled, the font would
+    // lay the hidden list out again.
+    void _give_box_role_font(QComboBox* box, const QString& role) const;
+    void toggle_maximize();
+
+    // --- window lock (brindle_calendar_app_lock.cpp) ---
+    unsigned long long _window_hwnd();
+    bool _dock_to_desktop(bool on);
+    void _refresh_lock_visual();
+    void _pin_desktop_lock_current();
+    // False (after scheduling a retry) while a modal dialog is open.
+    bool _pin_desktop_lock_deferred_ok();
+    void _lock_clear_transient_ui();
+
+    // --- holiday refresh at start-up (brindle_calendar_app_holidays.cpp) ---
+    void _poll_holiday_refresh(int tries = 0);
+    // Waits for a running refresh worker.
+    void _wait_holiday_refresh();
+
+    // --- media thread (brindle_calendar_app_media.cpp) ---
+    // Files a write the first frame need not wait for: held until that frame,
+    // then run through the deferral queue under `key`.
+    void _write_after_first_frame(const QString& key, std::function<void()> write);
+    // The media thread and its players, at once; a no-op once they exist.
+    void _start_media();
+    void _create_media_thread();
+    void _create_media_players();
+    void _make_media_players_here();  // on the media thread
+    // Deletes the media objects on their thread, then ends it within 3 s.
+    void _stop_media_thread();
+
+    // --- frameless move and resize (brindle_calendar_app_frameless.cpp) ---
+    void show_edge_highlight(const QString& edge);
+    void hide_edge_highlight();
+
+    // --- window state (brindle_calendar_app_window_state.cpp) ---
+    void load_window_geometry();
+    void load_splitter_state();
+    void save_splitter_state();
+    void save_reminder_column_widths();
+    void on_reminder_column_resized(int logical_index, int old_size, int new_size);
+
+    // --- shutdown (brindle_calendar_app_shutdown.cpp) ---
+    void _stop_market_workers(int timeout = 15000);
+
     // Adapters the window owns that give other modules' host interfaces (the
     // festival dialogs, the key bindings, the styling) over its widgets.
     friend class AppFestivalHost;
