@@ -19,14 +19,14 @@ AppReminderServices::AppReminderServices(ReminderServicesHost& host) : host_(hos
                                                 [h] { return h->media_thread(); },
                                                 [h] { return h->media_pending(); },
                                                 [h] { h->start_media(); });
-    sound_ = std::make_unique<ReminderSoundPlayer>(host.app_config(), *media_);
+    sound_ = std::make_unique<ReminderSoundPlayer>(host.config(), *media_);
     watch_ = std::make_unique<ReminderSoundWatch>();
-    popup_ = std::make_unique<ReminderPopup>(host.app_config(), *sound_, [h] { return h->parent_window(); });
+    popup_ = std::make_unique<ReminderPopup>(host.config(), *sound_, [h] { return h->main_window(); });
     ReminderPopup* popup = popup_.get();
     checker_ = new ReminderChecker(
         host.reminder_store(), host.task_store(),
         [popup](const QString& message) { popup->show_bottom_right_message(message); }, system_local_now,
-        host.parent_window());
+        host.main_window());
     clock_ = std::make_unique<StatusClock>(
         [h](double ms, std::function<void()> fn, const QString& key) { h->_defer(ms, std::move(fn), key); },
         [h] { return h->clock_label(); });

@@ -24,7 +24,7 @@ AppScheduleSettings::~AppScheduleSettings()
 
 ScheduleSettingsDialog* AppScheduleSettings::_build_schedule_settings_dialog()
 {
-    return new ScheduleSettingsDialog(*this, schedule_mode::load_config(), host_.parent_window());
+    return new ScheduleSettingsDialog(*this, schedule_mode::load_config(), host_.main_window());
 }
 
 void AppScheduleSettings::open()
@@ -83,7 +83,7 @@ void AppScheduleSettings::_schedule_set_running(bool running, const schedule_mod
 
 void AppScheduleSettings::show_status(const QString& text)
 {
-    host_.show_status_text(text);
+    host_.set_status_text(text);
 }
 
 } // namespace brindle

@@ -9,13 +9,13 @@
 namespace brindle {
 
 AppTaskWindows::AppTaskWindows(TaskWindowsHost& host)
-    : host_(host), sync_(std::make_unique<DataSetSync>(host.parent_window()))
+    : host_(host), sync_(std::make_unique<DataSetSync>(host.main_window()))
 {
-    QWidget* w = host.parent_window();
+    QWidget* w = host.main_window();
     DeferQueue* queue = &host.defer_queue();
     TaskWindowsHost* h = &host;
     reminder_dialog_ =
-        new ReminderDialog(w, queue, [h] { return h->window_closing(); }, host.reminder_store(), *this);
+        new ReminderDialog(w, queue, [h] { return h->is_closing(); }, host.reminder_store(), *this);
     history_ = new TaskHistoryWindow(w, queue, host.task_store(), *this);
     task_manager_ = new TaskManagerWindow(
         w, queue, host.task_store(), *this,
@@ -23,7 +23,7 @@ AppTaskWindows::AppTaskWindows(TaskWindowsHost& host)
             h->open_task_form(date, task.value_or(Json(nullptr)), std::move(on_done));
         },
         *history_, *sync_);
-    reminder_manager_ = new ReminderManagerWindow(w, queue, host.reminder_store(), host.app_config(), *this,
+    reminder_manager_ = new ReminderManagerWindow(w, queue, host.reminder_store(), host.config(), *this,
                                                   *reminder_dialog_, *sync_);
 }
 
@@ -41,7 +41,7 @@ void AppTaskWindows::refresh_calendar()
 
 void AppTaskWindows::show_status_text(const QString& text)
 {
-    host_.show_status_text(text);
+    host_.set_status_text(text);
 }
 
 void AppTaskWindows::add_reminder(std::optional<Json> record)

@@ -54,7 +54,7 @@ bool AppTimetable::create_engine()
 
 void AppTimetable::autostart()
 {
-    if (host_.window_closing() || !host_.schedule_running())
+    if (host_.is_closing() || !host_.schedule_running())
         return;
     _schedule_engine_set_running(true);
 }
@@ -168,7 +168,7 @@ void AppTimetable::_schedule_stop_course_main()
 
 void AppTimetable::_schedule_status_main(const QString& text)
 {
-    host_.show_status_text(text);
+    host_.set_status_text(text);
 }
 
 void AppTimetable::_schedule_progress_main(int row, const QString& file_rel, int pos, int duration)

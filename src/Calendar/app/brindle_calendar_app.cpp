@@ -273,7 +273,8 @@ bool BrindleCalendarApp::set_app_icon(const QString& path)
 void BrindleCalendarApp::_attach_features(bool own_styles, bool own_hotkeys, bool own_reminders)
 {
     task_windows_ = std::make_unique<AppTaskWindows>(static_cast<TaskWindowsHost&>(*this));
-    festival_host_ = std::make_unique<AppFestivalHost>(*this);
+    festival_host_ = std::make_unique<AppFestivalHost>(*this, *festival_manager_,
+                                                       [this] { return holiday_manager_; });
     notepad_ = std::make_unique<NotepadFeature>(
         NotepadHost{this, config_.get(),
                     [this](double ms, std::function<void()> fn, const QString& key) { _defer(ms, std::move(fn), key); },
@@ -302,7 +303,7 @@ void BrindleCalendarApp::_attach_features(bool own_styles, bool own_hotkeys, boo
         features_.styles = std::move(styles);
     }
     if (own_hotkeys) {
-        auto hotkeys = std::make_unique<AppHotkeyHost>(*this);
+        auto hotkeys = std::make_unique<AppHotkeyHost>(static_cast<HotkeyHost&>(*this));
         hotkey_host_ = hotkeys.get();
         features_.hotkeys = std::move(hotkeys);
     }

@@ -10,6 +10,7 @@
 #include "Calendar/app/task_windows_host.h"
 #include "Calendar/app/timetable_window_host.h"
 #include "Calendar/app/window_view.h"
+#include "Calendar/hotkeys/hotkey_host.h"
 
 #include "Calendar/core/json_io.h"
 
@@ -87,7 +88,8 @@ void _prefer_ffmpeg_media_backend();
 class BrindleCalendarApp : public QMainWindow,
                            private TimetableWindowHost,
                            private TaskWindowsHost,
-                           private ReminderServicesHost {
+                           private ReminderServicesHost,
+                           private HotkeyHost {
     Q_OBJECT
 public:
     // Builds the window in its fixed order; it stays hidden until shown.
@@ -115,7 +117,7 @@ public:
     // What onlookers (the tests among them) may look at: the settings store,
     // the status line, the tools stack and its built pages, the timetable
     // state, and snapshots of the widgets and the rest of the state.
-    Config& config() { return *config_; }
+    Config& config() override { return *config_; }
     QLabel* status_label() const { return status_label_; }
     QStackedWidget* tools_stack() const { return tools_stack_; }
     // Tool page `index` once built; null before that or out of range.
@@ -170,7 +172,7 @@ public:
     void _mem_release_self();
     void _startup_ws_trim();
     void set_working_set_layer(std::unique_ptr<WorkingSetLayer> layer);
-    void show_settings_menu();
+    void show_settings_menu() override;
     // Both controls' slot; false when the entry could not be changed.
     bool on_auto_start_toggled(bool checked);
 
@@ -209,7 +211,7 @@ public:
     // --- window lock (brindle_calendar_app_lock.cpp) ---
     void _apply_locked_state_on_startup();
     void update_lock_button();
-    void toggle_window_lock();
+    void toggle_window_lock() override;
     bool _pin_desktop_lock(bool on);
     void _lock_input_selfheal();
     void _on_minimize_clicked();
@@ -395,23 +397,17 @@ private:
     // --- shutdown (brindle_calendar_app_shutdown.cpp) ---
     void _stop_market_workers(int timeout = 15000);
 
-    // Adapters the window owns that give other modules' host interfaces (the
-    // festival dialogs, the key bindings, the styling) over its widgets.
-    friend class AppFestivalHost;
-    friend class AppHotkeyHost;
+    // The adapter the window owns that gives the styling its host over the
+    // window's widgets.
     friend class AppStyleHost;
 
     // What the timetable, task windows and reminder services see of the
     // window (brindle_calendar_app_hosts.cpp).
-    QWidget* parent_window() override;
-    bool window_closing() const override;
-    void show_status_text(const QString& text) override;
     void start_media() override;
     void apply_schedule_mode_display() override;
     void refresh_schedule_view() override;
     TaskManager& task_store() override;
     ReminderManager& reminder_store() override;
-    Config& app_config() override;
     void open_task_form(const std::optional<QString>& date, const Json& task, std::function<void()> on_done) override;
     void refill_today_panel() override;
     void redraw_month_grid() override;
@@ -420,6 +416,17 @@ private:
     bool media_pending() const override;
     QLabel* clock_label() override;
     void tick_countdown() override;
+    // What the key bindings see of the window.
+    QWidget* main_window() override;
+    bool is_closing() const override;
+    void defer(double ms, std::function<void()> fn, const QString& key) override;
+    bool has_deferred(const QString& key) const override;
+    void open_file_search_tool() override;
+    void set_user_minimized(bool on) override;
+    void set_status_text(const QString& text) override;
+    QWidget* lock_button() override;
+    QWidget* settings_button() override;
+    QWidget* search_tool_button() override;
 
     // The window's state; its parts reach it through their hosts.
     bool in_startup_ = true;

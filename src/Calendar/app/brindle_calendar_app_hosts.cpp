@@ -1,29 +1,15 @@
-// The window's side of the narrow hosts its timetable, task windows and
-// reminder services see.
+// The window's side of the narrow hosts its timetable, task windows,
+// reminder services and key bindings see.
 #include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/app/defer_queue.h"
 #include "Calendar/app/deferred_media_player.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/reminders/countdown.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 namespace brindle {
-
-QWidget* BrindleCalendarApp::parent_window()
-{
-    return this;
-}
-
-bool BrindleCalendarApp::window_closing() const
-{
-    return closing_;
-}
-
-void BrindleCalendarApp::show_status_text(const QString& text)
-{
-    if (status_label_)
-        status_label_->setText(text);
-}
 
 void BrindleCalendarApp::start_media()
 {
@@ -61,11 +47,6 @@ TaskManager& BrindleCalendarApp::task_store()
 ReminderManager& BrindleCalendarApp::reminder_store()
 {
     return *reminder_manager_;
-}
-
-Config& BrindleCalendarApp::app_config()
-{
-    return *config_;
 }
 
 void BrindleCalendarApp::open_task_form(const std::optional<QString>& date, const Json& task,
@@ -108,6 +89,57 @@ void BrindleCalendarApp::tick_countdown()
 {
     if (countdown_)
         countdown_->update_countdown();
+}
+
+QWidget* BrindleCalendarApp::main_window()
+{
+    return this;
+}
+
+bool BrindleCalendarApp::is_closing() const
+{
+    return closing_;
+}
+
+void BrindleCalendarApp::defer(double ms, std::function<void()> fn, const QString& key)
+{
+    _defer(ms, std::move(fn), key);
+}
+
+bool BrindleCalendarApp::has_deferred(const QString& key) const
+{
+    return defer_queue_->contains(key);
+}
+
+void BrindleCalendarApp::open_file_search_tool()
+{
+    _open_file_search_tool();
+}
+
+void BrindleCalendarApp::set_user_minimized(bool on)
+{
+    user_minimized_ = on;
+}
+
+void BrindleCalendarApp::set_status_text(const QString& text)
+{
+    if (status_label_)
+        status_label_->setText(text);
+}
+
+QWidget* BrindleCalendarApp::lock_button()
+{
+    return lock_btn_;
+}
+
+QWidget* BrindleCalendarApp::settings_button()
+{
+    return settings_btn_;
+}
+
+QWidget* BrindleCalendarApp::search_tool_button()
+{
+    return search_tool_btn_;
 }
 
 } // namespace brindle

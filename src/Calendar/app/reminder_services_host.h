@@ -22,8 +22,8 @@ class ReminderServicesHost {
 public:
     virtual ~ReminderServicesHost() = default;
     // The pop-ups' parent.
-    virtual QWidget* parent_window() = 0;
-    virtual Config& app_config() = 0;
+    virtual QWidget* main_window() = 0;
+    virtual Config& config() = 0;
     virtual ReminderManager& reminder_store() = 0;
     virtual TaskManager& task_store() = 0;
     // The reminder player and the media thread it lives on; null until the

@@ -22,12 +22,12 @@ class TaskManager;
 class TaskWindowsHost {
 public:
     virtual ~TaskWindowsHost() = default;
-    virtual QWidget* parent_window() = 0;
+    virtual QWidget* main_window() = 0;
     virtual DeferQueue& defer_queue() = 0;
-    virtual bool window_closing() const = 0;
+    virtual bool is_closing() const = 0;
     virtual TaskManager& task_store() = 0;
     virtual ReminderManager& reminder_store() = 0;
-    virtual Config& app_config() = 0;
+    virtual Config& config() = 0;
     // The task form, new (`task` null) or editing `task`; `on_done` runs
     // after it is saved.
     virtual void open_task_form(const std::optional<QString>& date, const Json& task,
@@ -35,7 +35,7 @@ public:
     // Refills the today panel, redraws the month grid, sets the status line.
     virtual void refill_today_panel() = 0;
     virtual void redraw_month_grid() = 0;
-    virtual void show_status_text(const QString& text) = 0;
+    virtual void set_status_text(const QString& text) = 0;
 };
 
 } // namespace brindle
