@@ -298,7 +298,7 @@ void BrindleCalendarApp::_attach_features(bool own_styles, bool own_hotkeys, boo
         features_.reminders = std::move(reminders);
     }
     if (own_styles && reminder_services_) {
-        auto styles = std::make_unique<AppStyleHost>(*this, *reminder_services_);
+        auto styles = std::make_unique<AppStyleHost>(static_cast<StyleWindowHost&>(*this), *reminder_services_);
         style_host_ = styles.get();
         features_.styles = std::move(styles);
     }

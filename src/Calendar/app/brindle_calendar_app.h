@@ -7,6 +7,7 @@
 #include "Calendar/app/cloud_sync_job.h"
 #include "Calendar/app/feature_ports.h"
 #include "Calendar/app/reminder_services_host.h"
+#include "Calendar/app/style_window_host.h"
 #include "Calendar/app/task_windows_host.h"
 #include "Calendar/app/timetable_window_host.h"
 #include "Calendar/app/window_view.h"
@@ -89,7 +90,8 @@ class BrindleCalendarApp : public QMainWindow,
                            private TimetableWindowHost,
                            private TaskWindowsHost,
                            private ReminderServicesHost,
-                           private HotkeyHost {
+                           private HotkeyHost,
+                           private StyleWindowHost {
     Q_OBJECT
 public:
     // Builds the window in its fixed order; it stays hidden until shown.
@@ -101,7 +103,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
     AppEventFilter* app_events() const { return app_events_; }
 
-    AppFeatures& features() { return features_; }
+    AppFeatures& features() override { return features_; }
     DeferQueue& defer_queue() override { return *defer_queue_; }
     AppTaskWindows& task_windows() { return *task_windows_; }
     AppFestivalHost& festival_host() { return *festival_host_; }
@@ -119,9 +121,9 @@ public:
     // state, and snapshots of the widgets and the rest of the state.
     Config& config() override { return *config_; }
     QLabel* status_label() const { return status_label_; }
-    QStackedWidget* tools_stack() const { return tools_stack_; }
+    QStackedWidget* tools_stack() const override { return tools_stack_; }
     // Tool page `index` once built; null before that or out of range.
-    QWidget* _tool_page(int index) const;
+    QWidget* _tool_page(int index) const override;
     bool schedule_running() const override;
     // The running switch alone; the grid follows at its next redraw.
     void set_schedule_running(bool running) override;
@@ -132,7 +134,7 @@ public:
 
     // --- construction (brindle_calendar_app.cpp) ---
     // Sets and stores the program icon; false when `path` gives no usable icon.
-    bool set_app_icon(const QString& path);
+    bool set_app_icon(const QString& path) override;
 
     // --- the layout (brindle_calendar_app_layout*.cpp) ---
     int _icon_btn_d() const;
@@ -156,7 +158,7 @@ public:
     bool _schedule_view_active() const;
 
     // --- tool tabs and customisation (brindle_calendar_app_tools.cpp) ---
-    void _apply_tool_customization();
+    void _apply_tool_customization() override;
 
     // --- idle parking of tool pages (brindle_calendar_app_parking.cpp) ---
     bool _tool_page_active(const QString& key) const;
@@ -174,17 +176,17 @@ public:
     void set_working_set_layer(std::unique_ptr<WorkingSetLayer> layer);
     void show_settings_menu() override;
     // Both controls' slot; false when the entry could not be changed.
-    bool on_auto_start_toggled(bool checked);
+    bool on_auto_start_toggled(bool checked) override;
 
     // --- cloud account and data-set sync (brindle_calendar_app_cloud.cpp) ---
     void _open_cloud(const QString& kind);
-    void _update_login_button();
+    void _update_login_button() override;
     // Backs up ("upload") or restores ("download") one data set; returns at
     // once, the outcome reaches the user in message boxes. One job per data
     // set runs at a time. `parent` null: the main window.
     void _cloud_sync(const QString& mode, const QString& module, const QStringList& file_paths,
                      std::function<void()> reload_fn = {}, std::function<void()> refresh_ui = {},
-                     QWidget* parent = nullptr, bool rate_limit = true);
+                     QWidget* parent = nullptr, bool rate_limit = true) override;
     void _on_cloud_sync_finished(const QString& key, bool ok, const QString& info);
     // `guard` null: cloud transfers go unlimited.
     void set_cloud_guard(std::unique_ptr<CloudRateLimiter> guard);
@@ -205,7 +207,7 @@ public:
 
     // --- frame visuals and window events (brindle_calendar_app_events.cpp) ---
     void update_window_background();
-    void update_maximize_button();
+    void update_maximize_button() override;
     void on_splitter_moved(int pos, int index);
 
     // --- window lock (brindle_calendar_app_lock.cpp) ---
@@ -397,9 +399,6 @@ private:
     // --- shutdown (brindle_calendar_app_shutdown.cpp) ---
     void _stop_market_workers(int timeout = 15000);
 
-    // The adapter the window owns that gives the styling its host over the
-    // window's widgets.
-    friend class AppStyleHost;
 
     // What the timetable, task windows and reminder services see of the
     // window (brindle_calendar_app_hosts.cpp).
@@ -427,6 +426,13 @@ private:
     QWidget* lock_button() override;
     QWidget* settings_button() override;
     QWidget* search_tool_button() override;
+    // What the styling sees of the window.
+    WindowConfig& window_config() override;
+    MainWindowWidgets style_widgets() const override;
+    QList<QPushButton*> tools_tab_buttons() const override;
+    QPushButton* tools_left_toggle() const override;
+    bool in_startup() const override;
+    void set_auto_start_mark(bool checked) override;
 
     // The window's state; its parts reach it through their hosts.
     bool in_startup_ = true;

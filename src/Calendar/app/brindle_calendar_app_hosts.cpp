@@ -1,11 +1,14 @@
 // The window's side of the narrow hosts its timetable, task windows,
-// reminder services and key bindings see.
+// reminder services, key bindings and styling see.
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/app/deferred_media_player.h"
 #include "Calendar/core/guarded_thread.h"
+#include "Calendar/core/window_config.h"
 #include "Calendar/reminders/countdown.h"
+#include "uiset/ui_set_host.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 
@@ -140,6 +143,70 @@ QWidget* BrindleCalendarApp::settings_button()
 QWidget* BrindleCalendarApp::search_tool_button()
 {
     return search_tool_btn_;
+}
+
+WindowConfig& BrindleCalendarApp::window_config()
+{
+    return *window_config_;
+}
+
+MainWindowWidgets BrindleCalendarApp::style_widgets() const
+{
+    MainWindowWidgets m;
+    m.title_bar = title_bar_;
+    m.title_label = title_label_;
+    m.login_btn = login_btn_;
+    m.settings_btn = settings_btn_;
+    m.lock_btn = lock_btn_;
+    m.min_btn = min_btn_;
+    m.max_btn = max_btn_;
+    m.close_btn = close_btn_;
+    m.year_combo = year_combo_;
+    m.month_combo = month_combo_;
+    m.today_btn = today_btn_;
+    m.year_left_btn = year_left_btn_;
+    m.year_right_btn = year_right_btn_;
+    m.month_left_btn = month_left_btn_;
+    m.month_right_btn = month_right_btn_;
+    m.week_header_widget = week_header_widget_;
+    m.week_labels = week_labels_;
+    m.calendar_grid = calendar_grid_;
+    m.status_label = status_label_;
+    m.notepad_btn = notepad_btn_;
+    m.search_tool_btn = search_tool_btn_;
+    m.tools_toggle_btn = tools_toggle_btn_;
+    m.calc_open_btn = calc_open_btn_;
+    m.countdown_start_btn = countdown_start_btn_;
+    m.schedule_mode_btn = schedule_mode_btn_;
+    m.schedule_settings_btn = schedule_settings_btn_;
+    m.countdown_label = countdown_label_;
+    m.colon_label = colon_label_;
+    m.countdown_remain_label = countdown_remain_label_;
+    m.countdown_hour_combo = countdown_hour_combo_;
+    m.countdown_min_combo = countdown_min_combo_;
+    m.settings_menu = settings_menu_;
+    return m;
+}
+
+QList<QPushButton*> BrindleCalendarApp::tools_tab_buttons() const
+{
+    return tools_tab_btns_;
+}
+
+QPushButton* BrindleCalendarApp::tools_left_toggle() const
+{
+    return tools_left_toggle_btn_;
+}
+
+bool BrindleCalendarApp::in_startup() const
+{
+    return in_startup_;
+}
+
+void BrindleCalendarApp::set_auto_start_mark(bool checked)
+{
+    if (auto_start_action_)
+        auto_start_action_->setChecked(checked);
 }
 
 } // namespace brindle
