@@ -56,7 +56,7 @@ struct Fixture {
         window = std::make_unique<BrindleCalendarApp>(std::move(f));
         window->resize(1100, 750);
         window->show();
-        window->year_combo->setCurrentText(QStringLiteral("%1年").arg(kSwitchYear));
+        window->widgets().year_combo->setCurrentText(QStringLiteral("%1年").arg(kSwitchYear));
         // The start-up's delayed work (lock state, first layouts, table
         // paints) runs out before any timing: the switches are measured in
         // a settled window.
@@ -91,9 +91,9 @@ void BM_MonthSwitch_DataPassOnly(benchmark::State& state)
     Fixture& f = fixture();
     int m = 0;
     for (auto _ : state) {
-        f.window->task_manager->reload();  // a cold per-date memo, as after a change
-        MonthGridComposer composer(*f.window->task_manager, f.window->holiday_manager.get(),
-                                   *f.window->festival_manager);
+        f.window->state().task_manager->reload();  // a cold per-date memo, as after a change
+        MonthGridComposer composer(*f.window->state().task_manager, f.window->state().holiday_manager.get(),
+                                   *f.window->state().festival_manager);
         benchmark::DoNotOptimize(composer.compose(kSwitchYear, m % 12 + 1, QDate::currentDate()));
         ++m;
     }
@@ -105,8 +105,8 @@ void BM_MonthSwitch_Full(benchmark::State& state)
     Fixture& f = fixture();
     int m = 0;
     for (auto _ : state) {
-        f.window->task_manager->reload();
-        f.window->month_combo->setCurrentIndex(m % 12);  // data pass + rebuild of the 42 cells
+        f.window->state().task_manager->reload();
+        f.window->widgets().month_combo->setCurrentIndex(m % 12);  // data pass + rebuild of the 42 cells
         // What the event loop does before the next frame: layout, polish,
         // paint and the deletions the switch asked for. Left undone, the
         // posted events pile up and every later deletion scans the whole pile.
@@ -123,8 +123,8 @@ void BM_MonthSwitch_Rebuild(benchmark::State& state)
     Fixture& f = fixture();
     int m = 0;
     for (auto _ : state) {
-        f.window->task_manager->reload();
-        f.window->month_combo->setCurrentIndex(m % 12);
+        f.window->state().task_manager->reload();
+        f.window->widgets().month_combo->setCurrentIndex(m % 12);
         state.PauseTiming();
         next_frame_work();
         state.ResumeTiming();

@@ -8,8 +8,10 @@
 
 namespace brindle {
 
-AppFestivalHost::AppFestivalHost(BrindleCalendarApp& window)
-    : window_(window), dialogs_(new FestivalDialogs(*this, &window))
+AppFestivalHost::AppFestivalHost(BrindleCalendarApp& window, CustomFestivalManager& festivals,
+                                 std::function<std::shared_ptr<HolidayManager>()> holidays)
+    : window_(window), festivals_(festivals), holidays_(std::move(holidays)),
+      dialogs_(new FestivalDialogs(*this, &window))
 {
 }
 
@@ -22,12 +24,12 @@ QWidget* AppFestivalHost::main_window()
 
 CustomFestivalManager& AppFestivalHost::festival_manager()
 {
-    return *window_.festival_manager;
+    return festivals_;
 }
 
 std::shared_ptr<HolidayManager> AppFestivalHost::holiday_manager()
 {
-    return window_.holiday_manager;
+    return holidays_();
 }
 
 void AppFestivalHost::refresh_calendar()

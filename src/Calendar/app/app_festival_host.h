@@ -12,7 +12,10 @@ class FestivalDialogs;
 
 class AppFestivalHost final : public FestivalHost {
 public:
-    explicit AppFestivalHost(BrindleCalendarApp& window);
+    // The window's public calls, its festival store and its current holiday
+    // manager (the window may replace it).
+    AppFestivalHost(BrindleCalendarApp& window, CustomFestivalManager& festivals,
+                    std::function<std::shared_ptr<HolidayManager>()> holidays);
     ~AppFestivalHost() override;
 
     QWidget* main_window() override;
@@ -27,6 +30,8 @@ public:
 
 private:
     BrindleCalendarApp& window_;
+    CustomFestivalManager& festivals_;
+    std::function<std::shared_ptr<HolidayManager>()> holidays_;
     FestivalDialogs* dialogs_ = nullptr;  // owned by the window
 };
 

@@ -1,88 +1,16 @@
 #include "Calendar/app/app_hotkey_host.h"
 
-#include "Calendar/app/brindle_calendar_app.h"
-#include "Calendar/app/defer_queue.h"
-#include "Calendar/core/config.h"
 #include "Calendar/hotkeys/hotkey_platform.h"
 #include "Calendar/hotkeys/shortcut_bindings.h"
 
-#include <QLabel>
-#include <QPushButton>
-
 namespace brindle {
 
-AppHotkeyHost::AppHotkeyHost(BrindleCalendarApp& window)
-    : window_(window), bindings_(std::make_unique<ShortcutBindings>(*this, make_hotkey_platform()))
+AppHotkeyHost::AppHotkeyHost(HotkeyHost& window)
+    : bindings_(std::make_unique<ShortcutBindings>(window, make_hotkey_platform()))
 {
 }
 
 AppHotkeyHost::~AppHotkeyHost() = default;
-
-QWidget* AppHotkeyHost::main_window()
-{
-    return &window_;
-}
-
-Config& AppHotkeyHost::config()
-{
-    return *window_.config;
-}
-
-bool AppHotkeyHost::is_closing() const
-{
-    return window_._closing;
-}
-
-void AppHotkeyHost::defer(double ms, std::function<void()> fn, const QString& key)
-{
-    window_._defer(ms, std::move(fn), key);
-}
-
-bool AppHotkeyHost::has_deferred(const QString& key) const
-{
-    return window_.defer_queue().contains(key);
-}
-
-void AppHotkeyHost::toggle_window_lock()
-{
-    window_.toggle_window_lock();
-}
-
-void AppHotkeyHost::show_settings_menu()
-{
-    window_.show_settings_menu();
-}
-
-void AppHotkeyHost::open_file_search_tool()
-{
-    window_._open_file_search_tool();
-}
-
-void AppHotkeyHost::set_user_minimized(bool on)
-{
-    window_._user_minimized = on;
-}
-
-void AppHotkeyHost::set_status_text(const QString& text)
-{
-    if (window_.status_label)
-        window_.status_label->setText(text);
-}
-
-QWidget* AppHotkeyHost::lock_button()
-{
-    return window_.lock_btn;
-}
-
-QWidget* AppHotkeyHost::settings_button()
-{
-    return window_.settings_btn;
-}
-
-QWidget* AppHotkeyHost::search_tool_button()
-{
-    return window_.search_tool_btn;
-}
 
 void AppHotkeyHost::setup_shortcuts()
 {

@@ -1,9 +1,6 @@
 #include "Calendar/app/app_reminder_services.h"
 
-#include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/deferred_media_player.h"
-#include "Calendar/core/guarded_thread.h"
-#include "Calendar/reminders/countdown.h"
 #include "Calendar/reminders/reminder_checker.h"
 #include "Calendar/reminders/reminder_media_port.h"
 #include "Calendar/reminders/reminder_popup.h"
@@ -15,23 +12,24 @@
 
 namespace brindle {
 
-AppReminderServices::AppReminderServices(BrindleCalendarApp& window) : window_(window)
+AppReminderServices::AppReminderServices(ReminderServicesHost& host) : host_(host)
 {
-    BrindleCalendarApp* w = &window;
-    media_ = std::make_unique<QueuedPlayerPort>([w]() -> QObject* { return w->player; },
-                                                [w]() -> QThread* { return w->_media_thread; },
-                                                [w] { return w->_media_pending; },
-                                                [w] { w->_start_media(); });
-    sound_ = std::make_unique<ReminderSoundPlayer>(*window.config, *media_);
+    ReminderServicesHost* h = &host;
+    media_ = std::make_unique<QueuedPlayerPort>([h] { return h->reminder_player(); },
+                                                [h] { return h->media_thread(); },
+                                                [h] { return h->media_pending(); },
+                                                [h] { h->start_media(); });
+    sound_ = std::make_unique<ReminderSoundPlayer>(host.config(), *media_);
     watch_ = std::make_unique<ReminderSoundWatch>();
-    popup_ = std::make_unique<ReminderPopup>(*window.config, *sound_, [w]() -> QWidget* { return w; });
+    popup_ = std::make_unique<ReminderPopup>(host.config(), *sound_, [h] { return h->main_window(); });
     ReminderPopup* popup = popup_.get();
     checker_ = new ReminderChecker(
-        *window.reminder_manager, *window.task_manager,
-        [popup](const QString& message) { popup->show_bottom_right_message(message); }, system_local_now, w);
+        host.reminder_store(), host.task_store(),
+        [popup](const QString& message) { popup->show_bottom_right_message(message); }, system_local_now,
+        host.main_window());
     clock_ = std::make_unique<StatusClock>(
-        [w](double ms, std::function<void()> fn, const QString& key) { w->_defer(ms, std::move(fn), key); },
-        [w] { return w->status_label; });
+        [h](double ms, std::function<void()> fn, const QString& key) { h->_defer(ms, std::move(fn), key); },
+        [h] { return h->clock_label(); });
 }
 
 AppReminderServices::~AppReminderServices() = default;
@@ -53,8 +51,7 @@ void AppReminderServices::check_reminders_on_startup()
 
 void AppReminderServices::update_countdown()
 {
-    if (window_._countdown)
-        window_._countdown->update_countdown();
+    host_.tick_countdown();
 }
 
 void AppReminderServices::stop_reminder_sound()

@@ -3,12 +3,12 @@
 // notification pop-ups, the ten-second reminder check, the status-bar clock
 // and the countdown tick. Fills the window's reminder port.
 #include "Calendar/app/feature_ports.h"
+#include "Calendar/app/reminder_services_host.h"
 
 #include <memory>
 
 namespace brindle {
 
-class BrindleCalendarApp;
 class QueuedPlayerPort;
 class ReminderChecker;
 class ReminderPopup;
@@ -18,8 +18,7 @@ class StatusClock;
 
 class AppReminderServices final : public ReminderPort {
 public:
-    // Needs the window's config and both stores.
-    explicit AppReminderServices(BrindleCalendarApp& window);
+    explicit AppReminderServices(ReminderServicesHost& host);
     ~AppReminderServices() override;
 
     void start_reminder_checker() override;
@@ -39,7 +38,7 @@ public:
     void media_ready();
 
 private:
-    BrindleCalendarApp& window_;
+    ReminderServicesHost& host_;
     std::unique_ptr<QueuedPlayerPort> media_;
     std::unique_ptr<ReminderSoundPlayer> sound_;
     std::unique_ptr<ReminderSoundWatch> watch_;

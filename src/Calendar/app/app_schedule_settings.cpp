@@ -1,19 +1,19 @@
 #include "Calendar/app/app_schedule_settings.h"
 
 #include "Calendar/app/brindle_calendar_app.h"
+#include "schedule_mode/ui/schedule_settings_dialog.h"
 #include "schedule_mode/schedule_store.h"
 #include "schedule_mode/ui/schedule_settings_dialog.h"
 #include "schedule_player/row_change_merge.h"
 
-#include <QLabel>
 #include <QTimer>
 
 namespace brindle {
 
 using schedule_mode::ScheduleSettingsDialog;
 
-AppScheduleSettings::AppScheduleSettings(BrindleCalendarApp& w, AppTimetable& timetable)
-    : w_(w), timetable_(timetable)
+AppScheduleSettings::AppScheduleSettings(TimetableWindowHost& host, AppTimetable& timetable)
+    : host_(host), timetable_(timetable)
 {
 }
 
@@ -26,7 +26,7 @@ AppScheduleSettings::~AppScheduleSettings()
 
 ScheduleSettingsDialog* AppScheduleSettings::_build_schedule_settings_dialog()
 {
-    return new ScheduleSettingsDialog(*this, schedule_mode::load_config(), &w_);
+    return new ScheduleSettingsDialog(*this, schedule_mode::load_config(), host_.main_window());
 }
 
 void AppScheduleSettings::open()
@@ -65,11 +65,7 @@ void AppScheduleSettings::_schedule_engine_reload(const schedule_mode::ScheduleC
     timetable_._schedule_engine_reload(cfg);
     // Every save and import lands in schedule.json before this call: the
     // grid shows the new slots at once (one redraw for a burst of edits).
-    BrindleCalendarApp* w = &w_;
-    w_._defer(0, [w] {
-        if (w->_schedule_view_active())
-            w->refresh_calendar();
-    }, QStringLiteral("schedule_grid"));
+    host_.refresh_schedule_view();
 }
 
 void AppScheduleSettings::_schedule_switch_track(int row, const QString& file_rel, bool set_start)
@@ -79,18 +75,17 @@ void AppScheduleSettings::_schedule_switch_track(int row, const QString& file_re
 
 void AppScheduleSettings::_schedule_set_running(bool running, const schedule_mode::ScheduleConfig& cfg)
 {
-    w_._schedule_running = running;
+    host_.set_schedule_running(running);
     try {
         timetable_._schedule_engine_set_running(running, cfg, true);
     } catch (...) {
     }
-    w_._apply_schedule_mode_display();
+    host_.apply_schedule_mode_display();
 }
 
 void AppScheduleSettings::show_status(const QString& text)
 {
-    if (w_.status_label)
-        w_.status_label->setText(text);
+    host_.set_status_text(text);
 }
 
 } // namespace brindle

@@ -14,7 +14,7 @@ namespace brindle {
 
 class AppScheduleSettings final : public ScheduleSettingsView, public schedule_mode::ScheduleSettingsHost {
 public:
-    AppScheduleSettings(BrindleCalendarApp& w, AppTimetable& timetable);
+    AppScheduleSettings(TimetableWindowHost& host, AppTimetable& timetable);
     ~AppScheduleSettings() override;
     AppScheduleSettings(const AppScheduleSettings&) = delete;
     AppScheduleSettings& operator=(const AppScheduleSettings&) = delete;
@@ -35,7 +35,7 @@ public:
 private:
     schedule_mode::ScheduleSettingsDialog* _build_schedule_settings_dialog();
 
-    BrindleCalendarApp& w_;
+    TimetableWindowHost& host_;
     AppTimetable& timetable_;
     QPointer<schedule_mode::ScheduleSettingsDialog> dialog_;
 };

@@ -1,7 +1,6 @@
 #include "Calendar/app/app_style_host.h"
 
 #include "Calendar/app/app_reminder_services.h"
-#include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/reminders/appearance_hooks.h"
@@ -23,16 +22,24 @@
 
 namespace brindle {
 
-AppStyleHost::AppStyleHost(BrindleCalendarApp& window, AppReminderServices& reminders)
+namespace {
+
+// The tools stack's slots of the pages the styles reach.
+constexpr int kFileManagePage = 0;
+constexpr int kMarketPage = 2;
+
+} // namespace
+
+AppStyleHost::AppStyleHost(StyleWindowHost& window, AppReminderServices& reminders)
     : window_(window), reminders_(reminders)
 {
     ui_set_ = std::make_unique<UiSet>(*this);
-    handlers_ = std::make_unique<StyleChangeHandlers>(*window.config, appearance_hooks());
+    handlers_ = std::make_unique<StyleChangeHandlers>(window.config(), appearance_hooks());
     slots_ = std::make_unique<WindowStyleSlotsFor<StyleChangeHandlers>>(*handlers_);
-    BrindleCalendarApp* w = &window;
+    StyleWindowHost* w = &window;
     cloud_sync_ = std::make_unique<ForwardingCloudSync>(
         [w](const QString& mode, const QString& module, const QStringList& files, std::function<void()> reload_fn) {
-            w->_cloud_sync(mode, module, files, std::move(reload_fn));
+            w->_cloud_sync(mode, module, files, std::move(reload_fn), {}, nullptr, true);
         });
 }
 
@@ -40,7 +47,7 @@ AppStyleHost::~AppStyleHost() = default;
 
 AppearanceHooks AppStyleHost::appearance_hooks()
 {
-    BrindleCalendarApp* w = &window_;
+    StyleWindowHost* w = &window_;
     return AppearanceHooks{
         [w] { w->features().styles->apply_styles(); },
         [w] { w->features().grid->update_window_background(); },
@@ -61,56 +68,22 @@ void AppStyleHost::apply_tools_styles()
 
 QWidget* AppStyleHost::host_window()
 {
-    return &window_;
+    return window_.main_window();
 }
 
 Config& AppStyleHost::host_config()
 {
-    return *window_.config;
+    return window_.config();
 }
 
 WindowConfig& AppStyleHost::host_window_config()
 {
-    return *window_.window_config;
+    return window_.window_config();
 }
 
 MainWindowWidgets AppStyleHost::main_widgets()
 {
-    const BrindleCalendarApp& w = window_;
-    MainWindowWidgets m;
-    m.title_bar = w.title_bar;
-    m.title_label = w.title_label;
-    m.login_btn = w.login_btn;
-    m.settings_btn = w.settings_btn;
-    m.lock_btn = w.lock_btn;
-    m.min_btn = w.min_btn;
-    m.max_btn = w.max_btn;
-    m.close_btn = w.close_btn;
-    m.year_combo = w.year_combo;
-    m.month_combo = w.month_combo;
-    m.today_btn = w.today_btn;
-    m.year_left_btn = w.year_left_btn;
-    m.year_right_btn = w.year_right_btn;
-    m.month_left_btn = w.month_left_btn;
-    m.month_right_btn = w.month_right_btn;
-    m.week_header_widget = w.week_header_widget;
-    m.week_labels = w.week_labels;
-    m.calendar_grid = w.calendar_grid;
-    m.status_label = w.status_label;
-    m.notepad_btn = w.notepad_btn;
-    m.search_tool_btn = w.search_tool_btn;
-    m.tools_toggle_btn = w.tools_toggle_btn;
-    m.calc_open_btn = w.calc_open_btn;
-    m.countdown_start_btn = w.countdown_start_btn;
-    m.schedule_mode_btn = w.schedule_mode_btn;
-    m.schedule_settings_btn = w.schedule_settings_btn;
-    m.countdown_label = w.countdown_label;
-    m.colon_label = w.colon_label;
-    m.countdown_remain_label = w.countdown_remain_label;
-    m.countdown_hour_combo = w.countdown_hour_combo;
-    m.countdown_min_combo = w.countdown_min_combo;
-    m.settings_menu = w.settings_menu;
-    return m;
+    return window_.style_widgets();
 }
 
 ToolPageWidgets AppStyleHost::tool_widgets()
@@ -118,14 +91,14 @@ ToolPageWidgets AppStyleHost::tool_widgets()
     // Only the tools view's own frame exists in this build; its pages are
     // placeholders without widgets of their own.
     ToolPageWidgets t;
-    t.tools_tab_btns = window_.tools_tab_btns;
-    t.tools_left_toggle_btn = window_.tools_left_toggle_btn;
-    t.tools_stack = window_.tools_stack;
-    if (auto* market = qobject_cast<MarketPage*>(window_.market_page)) {
+    t.tools_tab_btns = window_.tools_tab_buttons();
+    t.tools_left_toggle_btn = window_.tools_left_toggle();
+    t.tools_stack = window_.tools_stack();
+    if (auto* market = qobject_cast<MarketPage*>(window_._tool_page(kMarketPage))) {
         t.market_status = market->status_label();
         t.market_page_built = true;
     }
-    if (auto* page = qobject_cast<FileManagePage*>(window_.file_manage_page)) {
+    if (auto* page = qobject_cast<FileManagePage*>(window_._tool_page(kFileManagePage))) {
         t.fm_status = page->fm_status;
         t.fm_grid = page->fm_grid;
         t._fm_action_btns = page->_fm_action_btns;
@@ -145,12 +118,12 @@ void AppStyleHost::_defer(int ms, std::function<void()> fn, const QString& key)
 
 bool AppStyleHost::closing() const
 {
-    return window_._closing;
+    return window_.is_closing();
 }
 
 bool AppStyleHost::in_startup() const
 {
-    return window_._in_startup;
+    return window_.in_startup();
 }
 
 void AppStyleHost::refresh_calendar()
@@ -180,7 +153,7 @@ void AppStyleHost::_update_login_button()
 
 void AppStyleHost::_market_apply_theme()
 {
-    if (auto* page = qobject_cast<MarketPage*>(window_.market_page))
+    if (auto* page = qobject_cast<MarketPage*>(window_._tool_page(kMarketPage)))
         page->apply_theme(tools_accent_color());
 }
 
@@ -191,7 +164,7 @@ QColor AppStyleHost::tools_accent_color() const
 
 Json AppStyleHost::market_settings()
 {
-    if (auto* page = qobject_cast<MarketPage*>(window_.market_page))
+    if (auto* page = qobject_cast<MarketPage*>(window_._tool_page(kMarketPage)))
         return page->settings();
     // The page is not built before it is first shown: its stored settings.
     return MarketPageFiles(data_dir()).load_settings();
@@ -216,8 +189,8 @@ bool AppStyleHost::on_auto_start_toggled(bool checked)
 {
     const bool done = window_.on_auto_start_toggled(checked);
     // The menu's check mark follows the dialog's box.
-    if (done && window_.auto_start_action)
-        window_.auto_start_action->setChecked(checked);
+    if (done)
+        window_.set_auto_start_mark(checked);
     return done;
 }
 

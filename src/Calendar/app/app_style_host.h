@@ -3,6 +3,7 @@
 // window's own, hence an adapter), the window's style port over the one
 // UiSet it owns, and the style handlers the style dialog connects to.
 #include "Calendar/app/feature_ports.h"
+#include "Calendar/app/style_window_host.h"
 #include "uiset/ui_set_host.h"
 
 #include <memory>
@@ -10,7 +11,6 @@
 namespace brindle {
 
 class AppReminderServices;
-class BrindleCalendarApp;
 class CloudSyncPort;
 class StyleChangeHandlers;
 class UiSet;
@@ -18,7 +18,7 @@ struct AppearanceHooks;
 
 class AppStyleHost final : public UiSetHost, public StylePort {
 public:
-    AppStyleHost(BrindleCalendarApp& window, AppReminderServices& reminders);
+    AppStyleHost(StyleWindowHost& window, AppReminderServices& reminders);
     ~AppStyleHost() override;
 
     // StylePort
@@ -63,7 +63,7 @@ public:
     AppearanceHooks appearance_hooks();
 
 private:
-    BrindleCalendarApp& window_;
+    StyleWindowHost& window_;
     AppReminderServices& reminders_;
     std::unique_ptr<UiSet> ui_set_;
     std::unique_ptr<StyleChangeHandlers> handlers_;

@@ -1,30 +1,29 @@
 #include "Calendar/app/app_task_windows.h"
 
-#include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/data_set_sync.h"
 #include "Calendar/app/reminder_dialog.h"
 #include "Calendar/app/reminder_manager_window.h"
 #include "Calendar/app/task_history_window.h"
 #include "Calendar/app/task_manager_window.h"
 
-#include <QLabel>
-
 namespace brindle {
 
-AppTaskWindows::AppTaskWindows(BrindleCalendarApp& window)
-    : window_(window), sync_(std::make_unique<DataSetSync>(&window))
+AppTaskWindows::AppTaskWindows(TaskWindowsHost& host)
+    : host_(host), sync_(std::make_unique<DataSetSync>(host.main_window()))
 {
-    BrindleCalendarApp* w = &window;
-    DeferQueue* queue = &window.defer_queue();
-    reminder_dialog_ = new ReminderDialog(w, queue, [w] { return w->_closing; }, *window.reminder_manager, *this);
-    history_ = new TaskHistoryWindow(w, queue, *window.task_manager, *this);
+    QWidget* w = host.main_window();
+    DeferQueue* queue = &host.defer_queue();
+    TaskWindowsHost* h = &host;
+    reminder_dialog_ =
+        new ReminderDialog(w, queue, [h] { return h->is_closing(); }, host.reminder_store(), *this);
+    history_ = new TaskHistoryWindow(w, queue, host.task_store(), *this);
     task_manager_ = new TaskManagerWindow(
-        w, queue, *window.task_manager, *this,
-        [w](const std::optional<QString>& date, const std::optional<Json>& task, std::function<void()> on_done) {
-            w->add_task_dialog(date, task.value_or(Json(nullptr)), std::move(on_done));
+        w, queue, host.task_store(), *this,
+        [h](const std::optional<QString>& date, const std::optional<Json>& task, std::function<void()> on_done) {
+            h->open_task_form(date, task.value_or(Json(nullptr)), std::move(on_done));
         },
         *history_, *sync_);
-    reminder_manager_ = new ReminderManagerWindow(w, queue, *window.reminder_manager, *window.config, *this,
+    reminder_manager_ = new ReminderManagerWindow(w, queue, host.reminder_store(), host.config(), *this,
                                                   *reminder_dialog_, *sync_);
 }
 
@@ -32,18 +31,17 @@ AppTaskWindows::~AppTaskWindows() = default;
 
 void AppTaskWindows::refresh_tasks_and_reminders()
 {
-    window_.refresh_tasks_and_reminders();
+    host_.refill_today_panel();
 }
 
 void AppTaskWindows::refresh_calendar()
 {
-    window_.features().grid->refresh_calendar();
+    host_.redraw_month_grid();
 }
 
 void AppTaskWindows::show_status_text(const QString& text)
 {
-    if (window_.status_label)
-        window_.status_label->setText(text);
+    host_.set_status_text(text);
 }
 
 void AppTaskWindows::add_reminder(std::optional<Json> record)

@@ -3,6 +3,7 @@
 // manager, task history, reminder manager) and the view host they refresh
 // through. Built once the stores exist; the windows are parented to the main
 // window.
+#include "Calendar/app/task_windows_host.h"
 #include "Calendar/app/tasks_view_host.h"
 #include "Calendar/core/json_io.h"
 
@@ -11,7 +12,6 @@
 
 namespace brindle {
 
-class BrindleCalendarApp;
 class DataSetSync;
 class ReminderDialog;
 class ReminderManagerWindow;
@@ -20,7 +20,7 @@ class TaskManagerWindow;
 
 class AppTaskWindows final : public TasksViewHost {
 public:
-    explicit AppTaskWindows(BrindleCalendarApp& window);
+    explicit AppTaskWindows(TaskWindowsHost& host);
     ~AppTaskWindows() override;
 
     void refresh_tasks_and_reminders() override;
@@ -35,7 +35,7 @@ public:
     DataSetSync& sync() { return *sync_; }
 
 private:
-    BrindleCalendarApp& window_;
+    TaskWindowsHost& host_;
     std::unique_ptr<DataSetSync> sync_;
     ReminderDialog* reminder_dialog_ = nullptr;
     TaskHistoryWindow* history_ = nullptr;

@@ -1,22 +1,19 @@
 #include "Calendar/app/app_timetable.h"
 
 #include "Calendar/app/app_schedule_settings.h"
-#include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/qt_media_player_port.h"
 #include "schedule_mode/schedule_store.h"
 #include "schedule_player/schedule_backend.h"
 #include "schedule_player/schedule_engine.h"
 #include "schedule_player/schedule_reminder_player.h"
 
-#include <QLabel>
-
 namespace brindle {
 
 using schedule_player::ScheduleBackend;
 using schedule_player::ScheduleRowChange;
 
-AppTimetable::AppTimetable(BrindleCalendarApp& w)
-    : QObject(nullptr), w_(w)
+AppTimetable::AppTimetable(TimetableWindowHost& host)
+    : QObject(nullptr), host_(host)
 {
     backend_ = std::make_shared<ScheduleBackend>();
     reminders_ = new schedule_player::ScheduleReminderPlayer(backend_.get(), schedule_mode::music_dir(), this);
@@ -28,7 +25,7 @@ AppTimetable::AppTimetable(BrindleCalendarApp& w)
     connect(b, &ScheduleBackend::sig_status, this, &AppTimetable::_schedule_status_main);
     connect(b, &ScheduleBackend::sig_progress, this, &AppTimetable::_schedule_progress_main);
     connect(b, &ScheduleBackend::sig_config_changed, this, &AppTimetable::_schedule_config_changed_main);
-    settings_ = std::make_unique<AppScheduleSettings>(w_, *this);
+    settings_ = std::make_unique<AppScheduleSettings>(host_, *this);
 }
 
 AppTimetable::~AppTimetable()
@@ -57,7 +54,7 @@ bool AppTimetable::create_engine()
 
 void AppTimetable::autostart()
 {
-    if (w_._closing || !w_._schedule_running)
+    if (host_.is_closing() || !host_.schedule_running())
         return;
     _schedule_engine_set_running(true);
 }
@@ -118,7 +115,7 @@ bool AppTimetable::_schedule_engine_set_running(bool running, const std::optiona
         // The course players must exist before the engine's first start:
         // a start sent to players not yet made is lost, and the slot would
         // show its first file at 00:00 to its end.
-        w_._start_media();
+        host_.start_media();
         if (manual) {
             try {
                 engine_->request_start_now();
@@ -171,8 +168,7 @@ void AppTimetable::_schedule_stop_course_main()
 
 void AppTimetable::_schedule_status_main(const QString& text)
 {
-    if (w_.status_label)
-        w_.status_label->setText(text);
+    host_.set_status_text(text);
 }
 
 void AppTimetable::_schedule_progress_main(int row, const QString& file_rel, int pos, int duration)

@@ -7,6 +7,7 @@
 // backend's queued signals. The settings window is reached through a small
 // view port, absent until that window exists.
 #include "Calendar/app/feature_ports.h"
+#include "Calendar/app/timetable_window_host.h"
 #include "Calendar/core/json_values.h"
 
 #include <QObject>
@@ -23,8 +24,6 @@ struct ScheduleRowChange;
 
 namespace brindle {
 
-class BrindleCalendarApp;
-
 // What the timetable settings window offers the engine's reports.
 class ScheduleSettingsView {
 public:
@@ -40,7 +39,7 @@ class AppTimetable final : public QObject, public TimetablePort {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppTimetable)
 public:
-    explicit AppTimetable(BrindleCalendarApp& w);
+    explicit AppTimetable(TimetableWindowHost& host);
     ~AppTimetable() override;
 
     bool present() const override { return true; }
@@ -74,7 +73,7 @@ public:
     schedule_player::ScheduleReminderPlayer* reminders() const { return reminders_; }
 
 private:
-    BrindleCalendarApp& w_;
+    TimetableWindowHost& host_;
     std::shared_ptr<schedule_player::ScheduleBackend> backend_;
     std::shared_ptr<schedule_player::ScheduleEngine> engine_;
     schedule_player::ScheduleReminderPlayer* reminders_ = nullptr;

@@ -97,101 +97,101 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     if (!features_.tools)
         features_.tools = std::make_unique<WindowToolsPort>(*this);
     if (!features_.timetable)
-        features_.timetable = std::make_unique<AppTimetable>(*this);
-    _working_set = std::make_unique<LinuxWorkingSet>();
+        features_.timetable = std::make_unique<AppTimetable>(static_cast<TimetableWindowHost&>(*this));
+    working_set_ = std::make_unique<LinuxWorkingSet>();
     const bool own_styles = !features_.styles;
     const bool own_hotkeys = !features_.hotkeys;
     const bool own_reminders = !features_.reminders;
-    _own_market = !features_.market;
-    _own_file_management = !features_.file_management;
-    _own_file_search = !features_.file_search;
+    own_market_ = !features_.market;
+    own_file_management_ = !features_.file_management;
+    own_file_search_ = !features_.file_search;
     features_.complete();
-    _lock_ops = make_window_lock_ops(this, _win32_user32());
-    defer_queue_ = new DeferQueue(this, [this] { return _closing; });
-    _app_events = new AppEventFilter(this);
+    lock_ops_ = make_window_lock_ops(this, _win32_user32());
+    defer_queue_ = new DeferQueue(this, [this] { return closing_; });
+    app_events_ = new AppEventFilter(this);
 
-    _in_startup = true;
-    config = std::make_unique<Config>();
+    in_startup_ = true;
+    config_ = std::make_unique<Config>();
     try {
         if (features_.backtest->present())
             features_.backtest->set_default_cache_dir(QDir(data_dir()).filePath(QStringLiteral("tickvault_cache")));
     } catch (...) {
     }
-    window_config = std::make_unique<WindowConfig>();
-    task_manager = std::make_unique<TaskManager>();
+    window_config_ = std::make_unique<WindowConfig>();
+    task_manager_ = std::make_unique<TaskManager>();
     // A first start writes the empty list out once the window is up.
-    reminder_manager = std::make_unique<ReminderManager>([this](std::function<void()> write) {
+    reminder_manager_ = std::make_unique<ReminderManager>([this](std::function<void()> write) {
         _write_after_first_frame(QStringLiteral("reminders_write_back"), std::move(write));
     });
-    festival_manager = std::make_unique<CustomFestivalManager>();
-    _holiday_sources = std::make_shared<OnlineHolidaySources>();
-    holiday_manager = std::make_shared<HolidayManager>(
-        [this] { features_.grid->refresh_calendar(); }, _holiday_sources,
+    festival_manager_ = std::make_unique<CustomFestivalManager>();
+    holiday_sources_ = std::make_shared<OnlineHolidaySources>();
+    holiday_manager_ = std::make_shared<HolidayManager>(
+        [this] { features_.grid->refresh_calendar(); }, holiday_sources_,
         [](const QString& url, double timeout_s, MonotonicDeadline deadline, int retries, const QString& referer) {
             return _market_http_get(url, timeout_s, deadline, retries, referer);
         });
     _attach_features(own_styles, own_hotkeys, own_reminders);
 
     try {
-        _need_holiday = features_.holidays->should_auto_update();
+        need_holiday_ = features_.holidays->should_auto_update();
     } catch (...) {
-        _need_holiday = true;
+        need_holiday_ = true;
     }
-    if (_need_holiday) {
+    if (need_holiday_) {
         QTimer::singleShot(1500, this, safe_slot(QStringLiteral("BrindleCalendarApp._start_holiday_online_refresh"),
                                                  [this] { features_.holidays->start_online_refresh(); }));
     }
 
     try {
-        _cloud_guard = std::make_unique<CloudRateLimiter>(cloud_guard_file(), nullptr,
+        cloud_guard_ = std::make_unique<CloudRateLimiter>(cloud_guard_file(), nullptr,
                                                           qEnvironmentVariable("CLOUD_GUARD_DISABLE") != "1");
     } catch (...) {
-        _cloud_guard.reset();
+        cloud_guard_.reset();
     }
 
     const QDate today = QDate::currentDate();
-    current_year = today.year();
-    current_month = today.month();
-    calendar_cells.clear();
+    current_year_ = today.year();
+    current_month_ = today.month();
+    calendar_cells_.clear();
 
-    _schedule_mode = false;
-    _schedule_running = false;
+    schedule_mode_ = false;
+    schedule_running_ = false;
     try {
         if (features_.timetable->present())
-            _schedule_running = features_.timetable->load_running();
+            schedule_running_ = features_.timetable->load_running();
     } catch (...) {
-        _schedule_running = false;
+        schedule_running_ = false;
     }
 
     // No system frame: the window draws its own and handles move and resize.
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground, true);
-    edge_width = 12;
+    edge_width_ = 12;
     setMouseTracking(true);
-    drag_pos.reset();
-    resize_edge.clear();
-    drag_start_pos.reset();
-    drag_start_geom.reset();
+    drag_pos_.reset();
+    resize_edge_.clear();
+    drag_start_pos_.reset();
+    drag_start_geom_.reset();
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
 
-    _desktop_lock_active = false;
-    _desktop_native_state.reset();
-    _pinned_rect.reset();
-    _user_minimized = false;
-    _sunk_at = 0.0;
-    _tools_mode = false;
+    desktop_lock_active_ = false;
+    desktop_native_state_.reset();
+    pinned_rect_.reset();
+    user_minimized_ = false;
+    sunk_at_ = 0.0;
+    tools_mode_ = false;
 
     // The media thread and players come after the first frame (_after_first_frame).
 
-    _schedule_engine = false;
+    schedule_engine_ = false;
     if (features_.timetable->present()) {
         try {
-            _schedule_engine = features_.timetable->create_engine();
+            schedule_engine_ = features_.timetable->create_engine();
         } catch (...) {
-            _schedule_engine = false;
+            schedule_engine_ = false;
         }
     }
-    if (_schedule_running && _schedule_engine)
+    if (schedule_running_ && schedule_engine_)
         _defer(2000, [this] { features_.timetable->autostart(); }, QStringLiteral("schedule_autostart"));
 
     set_window_icon();
@@ -199,11 +199,11 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     features_.tools->mem_release_maybe_autostart();
     features_.hotkeys->setup_shortcuts();
 
-    const bool show_reminders = json_truthy(config->get("show_reminders_in_right", true));
-    if (reminder_container) {
-        reminder_container->setVisible(show_reminders);
+    const bool show_reminders = json_truthy(config_->get("show_reminders_in_right", true));
+    if (reminder_container_) {
+        reminder_container_->setVisible(show_reminders);
         if (!show_reminders)
-            reminder_container->hide();
+            reminder_container_->hide();
     }
 
     load_window_geometry();
@@ -214,16 +214,16 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     features_.reminders->check_reminders_on_startup();
 
     const QDate now = QDate::currentDate();
-    if (month_combo)
-        month_combo->setCurrentIndex(now.month() - 1);
+    if (month_combo_)
+        month_combo_->setCurrentIndex(now.month() - 1);
 
-    if (countdown_timer)
-        connect(countdown_timer, &QTimer::timeout, this,
+    if (countdown_timer_)
+        connect(countdown_timer_, &QTimer::timeout, this,
                 [slot = safe_slot(QStringLiteral("BrindleCalendarApp.update_countdown"), [this] {
-                    if (_countdown)
-                        _countdown->update_countdown();
+                    if (countdown_)
+                        countdown_->update_countdown();
                 })]() mutable { slot(); });
-    edge_highlight = nullptr;
+    edge_highlight_ = nullptr;
 
     features_.styles->apply_styles();
     features_.grid->update_window_background();
@@ -233,26 +233,26 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     // style sheets above are final.
     load_splitter_state();
 
-    if (json_truthy(config->get("window_locked", false)))
+    if (json_truthy(config_->get("window_locked", false)))
         QTimer::singleShot(500, this, [this] { features_.grid->apply_locked_state_on_startup(); });
 
-    _in_startup = false;
+    in_startup_ = false;
 }
 
 BrindleCalendarApp::~BrindleCalendarApp()
 {
     // A window destroyed without being closed still must not leave its media
     // thread running behind it.
-    _closing = true;
-    if (_holiday_sources)
-        _holiday_sources->request_stop();
+    closing_ = true;
+    if (holiday_sources_)
+        holiday_sources_->request_stop();
     _wait_holiday_refresh();
     _stop_media_thread();
 }
 
 void BrindleCalendarApp::set_working_set_layer(std::unique_ptr<WorkingSetLayer> layer)
 {
-    _working_set = std::move(layer);
+    working_set_ = std::move(layer);
 }
 
 void BrindleCalendarApp::_defer(double ms, std::function<void()> fn, const QString& key)
@@ -267,15 +267,16 @@ void BrindleCalendarApp::set_window_icon()
 
 bool BrindleCalendarApp::set_app_icon(const QString& path)
 {
-    return brindle::set_app_icon(path, *config, this);
+    return brindle::set_app_icon(path, *config_, this);
 }
 
 void BrindleCalendarApp::_attach_features(bool own_styles, bool own_hotkeys, bool own_reminders)
 {
-    _task_windows = std::make_unique<AppTaskWindows>(*this);
-    _festival_host = std::make_unique<AppFestivalHost>(*this);
-    notepad = std::make_unique<NotepadFeature>(
-        NotepadHost{this, config.get(),
+    task_windows_ = std::make_unique<AppTaskWindows>(static_cast<TaskWindowsHost&>(*this));
+    festival_host_ = std::make_unique<AppFestivalHost>(*this, *festival_manager_,
+                                                       [this] { return holiday_manager_; });
+    notepad_ = std::make_unique<NotepadFeature>(
+        NotepadHost{this, config_.get(),
                     [this](double ms, std::function<void()> fn, const QString& key) { _defer(ms, std::move(fn), key); },
                     [this](std::function<void()> write) {
                         _write_after_first_frame(QStringLiteral("notepad_settings_write"), std::move(write));
@@ -287,34 +288,34 @@ void BrindleCalendarApp::_attach_features(bool own_styles, bool own_hotkeys, boo
                   _cloud_sync(mode, module, files, std::move(reload_fn), std::move(refresh_ui), parent);
               })
             : make_absent_notepad_cloud());
-    _task_windows->sync().set_backend([this](const QString& mode, const QString& module, const QStringList& files,
+    task_windows_->sync().set_backend([this](const QString& mode, const QString& module, const QStringList& files,
                                              std::function<void()> reload_fn, std::function<void()> refresh_ui) {
         _cloud_sync(mode, module, files, std::move(reload_fn), std::move(refresh_ui));
     });
     if (own_reminders) {
-        auto reminders = std::make_unique<AppReminderServices>(*this);
-        _reminder_services = reminders.get();
+        auto reminders = std::make_unique<AppReminderServices>(static_cast<ReminderServicesHost&>(*this));
+        reminder_services_ = reminders.get();
         features_.reminders = std::move(reminders);
     }
-    if (own_styles && _reminder_services) {
-        auto styles = std::make_unique<AppStyleHost>(*this, *_reminder_services);
-        _style_host = styles.get();
+    if (own_styles && reminder_services_) {
+        auto styles = std::make_unique<AppStyleHost>(static_cast<StyleWindowHost&>(*this), *reminder_services_);
+        style_host_ = styles.get();
         features_.styles = std::move(styles);
     }
     if (own_hotkeys) {
-        auto hotkeys = std::make_unique<AppHotkeyHost>(*this);
-        _hotkey_host = hotkeys.get();
+        auto hotkeys = std::make_unique<AppHotkeyHost>(static_cast<HotkeyHost&>(*this));
+        hotkey_host_ = hotkeys.get();
         features_.hotkeys = std::move(hotkeys);
     }
     // Keeps the desktop's minimise-all from hiding the window while the lock
     // switches the blocker on.
-    _minimize_blocker = std::make_unique<MinimizeBlocker>([this] { return std::uintptr_t(winId()); });
-    qApp->installNativeEventFilter(_minimize_blocker.get());
+    minimize_blocker_ = std::make_unique<MinimizeBlocker>([this] { return std::uintptr_t(winId()); });
+    qApp->installNativeEventFilter(minimize_blocker_.get());
 }
 
 bool BrindleCalendarApp::eventFilter(QObject* watched, QEvent* event)
 {
-    return _app_events ? _app_events->eventFilter(watched, event) : QMainWindow::eventFilter(watched, event);
+    return app_events_ ? app_events_->eventFilter(watched, event) : QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace brindle

@@ -32,18 +32,18 @@ void BrindleCalendarApp::_start_auto_update()
 {
     if (!features_.cloud->present())
         return;
-    auto* watcher = qobject_cast<cloud::AutoUpdateWatcher*>(_auto_update_watcher.data());
+    auto* watcher = qobject_cast<cloud::AutoUpdateWatcher*>(auto_update_watcher_.data());
     if (!watcher) {
         // The frameless window has no status bar of its own: the update's
         // texts float over its bottom edge while they are shown.
-        if (!_update_status_bar)
-            _update_status_bar = new FloatingStatusBar(this);
+        if (!update_status_bar_)
+            update_status_bar_ = new FloatingStatusBar(this);
         watcher = new cloud::AutoUpdateWatcher(this);
         connect(watcher, &cloud::AutoUpdateWatcher::download_ready, this,
                 [this](const QString& path, const QString& ver) { _on_auto_update_ready(path, ver); });
         connect(watcher, &cloud::AutoUpdateWatcher::state_changed, this,
                 [this](const QString& msg) { _on_auto_update_state(msg); });
-        _auto_update_watcher = watcher;
+        auto_update_watcher_ = watcher;
     }
     try {
         watcher->start();
@@ -54,8 +54,8 @@ void BrindleCalendarApp::_start_auto_update()
 
 void BrindleCalendarApp::_on_auto_update_state(const QString& msg)
 {
-    if (_update_status_bar)
-        _update_status_bar->showMessage(msg, 8000);
+    if (update_status_bar_)
+        update_status_bar_->showMessage(msg, 8000);
 }
 
 void BrindleCalendarApp::_on_auto_update_ready(const QString& path, const QString& ver)
@@ -66,7 +66,7 @@ void BrindleCalendarApp::_on_auto_update_ready(const QString& path, const QStrin
 
 void BrindleCalendarApp::_show_auto_update_prompt(const QString& path, const QString& ver)
 {
-    if (_closing)
+    if (closing_)
         return;
     try {
         auto* box = new QMessageBox(this);

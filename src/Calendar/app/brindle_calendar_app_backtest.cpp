@@ -26,22 +26,22 @@ QWidget* BrindleCalendarApp::_create_backtest_page()
         return page;
     }
     BacktestPageHost host;
-    host.config_get = [this](const std::string& key, const Json& fallback) { return config->get(key, fallback); };
-    host.config_set = [this](const std::string& key, const Json& value) { config->set(key, value); };
+    host.config_get = [this](const std::string& key, const Json& fallback) { return config_->get(key, fallback); };
+    host.config_set = [this](const std::string& key, const Json& value) { config_->set(key, value); };
     host.defer = [this](double ms, std::function<void()> fn, const QString& key) { _defer(ms, std::move(fn), key); };
     host.defer_pending = [this](const QString& key) { return defer_queue_->contains(key); };
-    host.closing = [this] { return _closing; };
+    host.closing = [this] { return closing_; };
     host.engine_present = [this] { return features_.backtest->present(); };
     host.mem_release = [this] {
         const MemReleaseCounts counts = _mem_release_do(nullptr, true);
         return std::pair<int, int>{counts.trimmed, counts.skipped};
     };
-    host.mem_release_status = [this] { return mem_release_status; };
+    host.mem_release_status = [this] { return mem_release_status_; };
     auto* page = new BacktestPage(std::move(host));
     // Stock names come from the market page's watch list first, then from
     // the quote services on the views' own lookup thread.
     page->set_result_slots(std::make_unique<BtResultViews>(*page, std::make_unique<BtNameResolver>([this] {
-        if (const auto* market = qobject_cast<const MarketPage*>(market_page))
+        if (const auto* market = qobject_cast<const MarketPage*>(market_page_))
             return market->watch();
         // The market page is not built before it is first shown: its stored list.
         return MarketPageFiles(data_dir()).load_watch();

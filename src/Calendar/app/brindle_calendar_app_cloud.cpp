@@ -88,7 +88,7 @@ void BrindleCalendarApp::_open_cloud(const QString& kind)
 
 void BrindleCalendarApp::_update_login_button()
 {
-    if (!login_btn)
+    if (!login_btn_)
         return;
     bool logged = false;
     QString name;
@@ -105,15 +105,15 @@ void BrindleCalendarApp::_update_login_button()
             name.clear();
         }
     }
-    _cloud_logged_in = logged;
+    cloud_logged_in_ = logged;
     const LoginButtonLook look =
-        login_button_look(logged, name, config->get("title_text_color"), config->get("title_alpha", 255));
+        login_button_look(logged, name, config_->get("title_text_color"), config_->get("title_alpha", 255));
     const int side = _icon_btn_d();
-    login_btn->setFixedSize(side, side);
-    login_btn->setIconSize(QSize(side, side));
-    login_btn->setIcon(create_status_dot_icon(look.fill, look.border, side));
-    set_widget_style_sheet(login_btn, look.sheet);
-    login_btn->setToolTip(look.tooltip);
+    login_btn_->setFixedSize(side, side);
+    login_btn_->setIconSize(QSize(side, side));
+    login_btn_->setIcon(create_status_dot_icon(look.fill, look.border, side));
+    set_widget_style_sheet(login_btn_, look.sheet);
+    login_btn_->setToolTip(look.tooltip);
 }
 
 void BrindleCalendarApp::_auto_restore_login()
@@ -188,7 +188,7 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
     QWidget* where = parent ? parent : this;
 
     // Two transfers of one data set would race on its files.
-    for (const auto& [key, job] : _cloud_sync_jobs) {
+    for (const auto& [key, job] : cloud_sync_jobs_) {
         if (job.module == module) {
             ZhMessageBox::information(where, QStringLiteral("提示"),
                                       QStringLiteral("「%1」正在同步，请稍候再试。").arg(_cloud_module_name(module)));
@@ -198,15 +198,15 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
 
     CloudRateLimiter* limiter = nullptr;
     if (rate_limit) {
-        if (!_cloud_guard) {
+        if (!cloud_guard_) {
             try {
-                _cloud_guard = std::make_unique<CloudRateLimiter>(cloud_guard_file(), nullptr,
+                cloud_guard_ = std::make_unique<CloudRateLimiter>(cloud_guard_file(), nullptr,
                                                                   qEnvironmentVariable("CLOUD_GUARD_DISABLE") != "1");
             } catch (...) {
-                _cloud_guard.reset();
+                cloud_guard_.reset();
             }
         }
-        limiter = _cloud_guard.get();
+        limiter = cloud_guard_.get();
         RateCheckResult verdict;
         if (limiter) {
             try {
@@ -279,16 +279,16 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
         }
     }
 
-    const QString key = QStringLiteral("cs%1").arg(++_cloud_sync_seq);
-    _cloud_sync_jobs[key] = CloudSyncJob{mode, module, acc, std::move(reload_fn), std::move(refresh_ui),
+    const QString key = QStringLiteral("cs%1").arg(++cloud_sync_seq_);
+    cloud_sync_jobs_[key] = CloudSyncJob{mode, module, acc, std::move(reload_fn), std::move(refresh_ui),
                                          QPointer<QWidget>(parent)};
 
-    if (!_cloud_sync_busy) {
-        _cloud_sync_busy = true;
+    if (!cloud_sync_busy_) {
+        cloud_sync_busy_ = true;
         QApplication::setOverrideCursor(Qt::BusyCursor);
     }
     try {
-        if (tools_bar && tools_bar->isVisible() && _tools_cur_page == 1) {
+        if (tools_bar_ && tools_bar_->isVisible() && tools_cur_page_ == 1) {
             features_.file_search->show_search_status(
                 QStringLiteral("正在%1云端数据…").arg(mode == u"upload" ? QStringLiteral("上传") : QStringLiteral("下载")));
         }
@@ -332,13 +332,13 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
 
 void BrindleCalendarApp::_on_cloud_sync_finished(const QString& key, bool ok, const QString& info)
 {
-    const auto it = _cloud_sync_jobs.find(key);
-    if (it == _cloud_sync_jobs.end())
+    const auto it = cloud_sync_jobs_.find(key);
+    if (it == cloud_sync_jobs_.end())
         return;
     const CloudSyncJob job = std::move(it->second);
-    _cloud_sync_jobs.erase(it);
-    if (_cloud_sync_jobs.empty()) {
-        _cloud_sync_busy = false;
+    cloud_sync_jobs_.erase(it);
+    if (cloud_sync_jobs_.empty()) {
+        cloud_sync_busy_ = false;
         QApplication::restoreOverrideCursor();
     }
     QWidget* where = job.parent ? job.parent.data() : this;
@@ -386,6 +386,11 @@ void BrindleCalendarApp::_on_cloud_sync_finished(const QString& key, bool ok, co
         bytes = 0;
     ZhMessageBox::information(where, QStringLiteral("上传成功"),
                               QStringLiteral("账号：%1\n已将 %2 字节数据加密后「覆盖式」上传到云端。").arg(job.acc).arg(bytes));
+}
+
+void BrindleCalendarApp::set_cloud_guard(std::unique_ptr<CloudRateLimiter> guard)
+{
+    cloud_guard_ = std::move(guard);
 }
 
 } // namespace brindle

@@ -46,21 +46,21 @@ double events_clock_seconds()
 
 QString BrindleCalendarApp::_window_background_sheet() const
 {
-    const QColor bg = config_color(config->get("window_bg_color"), "#f0f0f0");
-    return rgba_sheet(bg, config_alpha(config->get("window_alpha"), 200)) + QStringLiteral("; border-radius: 10px;");
+    const QColor bg = config_color(config_->get("window_bg_color"), "#f0f0f0");
+    return rgba_sheet(bg, config_alpha(config_->get("window_alpha"), 200)) + QStringLiteral("; border-radius: 10px;");
 }
 
 QString BrindleCalendarApp::_title_bar_sheet() const
 {
-    const QColor title = config_color(config->get("title_bg_color"), "#d0d0d0");
-    return rgba_sheet(title, config_alpha(config->get("title_bg_alpha"), 255)) + QStringLiteral(";");
+    const QColor title = config_color(config_->get("title_bg_color"), "#d0d0d0");
+    return rgba_sheet(title, config_alpha(config_->get("title_bg_alpha"), 255)) + QStringLiteral(";");
 }
 
 void BrindleCalendarApp::update_window_background()
 {
-    set_widget_style_sheet(central, _window_background_sheet());
+    set_widget_style_sheet(central_, _window_background_sheet());
     features_.styles->apply_styles();
-    set_widget_style_sheet(title_bar, _title_bar_sheet());
+    set_widget_style_sheet(title_bar_, _title_bar_sheet());
 }
 
 void BrindleCalendarApp::toggle_maximize()
@@ -73,17 +73,17 @@ void BrindleCalendarApp::toggle_maximize()
 
 void BrindleCalendarApp::update_maximize_button()
 {
-    if (!max_btn)
+    if (!max_btn_)
         return;
-    const QColor color = config_color(config->get("title_text_color"), "#000000");
+    const QColor color = config_color(config_->get("title_text_color"), "#000000");
     const int side = _icon_btn_d();
-    max_btn->setIconSize(QSize(side, side));
+    max_btn_->setIconSize(QSize(side, side));
     if (isMaximized()) {
-        max_btn->setIcon(create_restore_icon(color, side));
-        max_btn->setToolTip(QStringLiteral("还原"));
+        max_btn_->setIcon(create_restore_icon(color, side));
+        max_btn_->setToolTip(QStringLiteral("还原"));
     } else {
-        max_btn->setIcon(create_maximize_icon(color, side));
-        max_btn->setToolTip(QStringLiteral("最大化"));
+        max_btn_->setIcon(create_maximize_icon(color, side));
+        max_btn_->setToolTip(QStringLiteral("最大化"));
     }
 }
 
@@ -92,10 +92,10 @@ void BrindleCalendarApp::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     try {
         _defer(150, [this] { features_.file_management->fm_schedule_columns(); }, QStringLiteral("fm_cols_show"));
-        if (_cal_shown_once)
+        if (cal_shown_once_)
             _defer(100, [this] { refresh_calendar(); }, QStringLiteral("refresh_cal"));
         else
-            _cal_shown_once = true;
+            cal_shown_once_ = true;
     } catch (...) {
         _log_exc(QStringLiteral("BrindleCalendarApp.showEvent"));
     }
@@ -107,7 +107,7 @@ void BrindleCalendarApp::resizeEvent(QResizeEvent* event)
     try {
         _defer(50, [this] { reposition_all_marks(); }, QStringLiteral("marks_rs_a"));
         _defer(200, [this] { reposition_all_marks(); }, QStringLiteral("marks_rs_b"));
-        if (_tools_mode) {
+        if (tools_mode_) {
             _defer(120, [this] { features_.file_management->fm_schedule_columns(); }, QStringLiteral("fm_cols_rs"));
             _defer(150, [this] { features_.file_search->sync_search_row_to_splitter(); },
                    QStringLiteral("sync_search_row"));
@@ -126,8 +126,8 @@ void BrindleCalendarApp::on_splitter_moved(int, int)
         save_splitter_state();
         // The width the user dragged is the panel's width from now on, also
         // after a visit to the tools view.
-        if (right_widget && right_widget->isVisible())
-            window_config->set_right_panel_width(right_widget->width());
+        if (right_widget_ && right_widget_->isVisible())
+            window_config_->set_right_panel_width(right_widget_->width());
     } catch (...) {
         _log_exc(QStringLiteral("BrindleCalendarApp.on_splitter_moved"));
     }
@@ -139,15 +139,15 @@ void BrindleCalendarApp::changeEvent(QEvent* event)
         if (event->type() == QEvent::WindowStateChange) {
             update_maximize_button();
             _defer(150, [this] { features_.file_management->fm_schedule_columns(); }, QStringLiteral("fm_cols_state"));
-            if (_tools_mode && _tool_page_active(QStringLiteral("fs")))
+            if (tools_mode_ && _tool_page_active(QStringLiteral("fs")))
                 features_.file_search->fs_window_state_changed();
         } else if (event->type() == QEvent::ActivationChange && isActiveWindow() && !isHidden()) {
             // The native minimise of a locked window itself produces an
             // activation; it must not end the user's minimise.
             const bool just_lock_minimised =
-                _lock_minimize_at != 0.0 && events_clock_seconds() - _lock_minimize_at < 0.8;
+                lock_minimize_at_ != 0.0 && events_clock_seconds() - lock_minimize_at_ < 0.8;
             if (!just_lock_minimised) {
-                _user_minimized = false;
+                user_minimized_ = false;
                 _defer(400, [this] { features_.file_search->fs_verify_on_activate(); },
                        QStringLiteral("fs_verify_activate"));
             }

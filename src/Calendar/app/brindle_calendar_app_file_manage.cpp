@@ -46,19 +46,19 @@ QWidget* BrindleCalendarApp::_create_management_page(const QString& title)
     }
     FileManagePageHost host;
     host.settings_file = file_manage_settings_file();
-    host.load_column_widths = [this] { return window_config->get_file_management_column_widths(); };
-    host.save_column_widths = [this](const Json& widths) { window_config->set_file_management_column_widths(widths); };
+    host.load_column_widths = [this] { return window_config_->get_file_management_column_widths(); };
+    host.save_column_widths = [this](const Json& widths) { window_config_->set_file_management_column_widths(widths); };
     host.defer = [this](int ms, std::function<void()> fn, const QString& key) { _defer(ms, std::move(fn), key); };
     // The shared open service: its own thread, the fallback chain, open_debug.log.
     host.shell_open = [](const QString& path) { _safe_shell_open(path); };
     host.timer_parent = this;
     auto* page = new FileManagePage(std::move(host));
     features_.file_management = std::make_unique<AppFileManagementPort>(page);
-    if (_app_events) {
+    if (app_events_) {
         // The application-wide filter sees the grid's resizes and hands them to the page.
         const QPointer<FileManagePage> routed(page);
-        _app_events->routes.fm_grid = [routed]() -> QObject* { return routed ? routed->fm_grid : nullptr; };
-        _app_events->routes.fm_grid_resized = [routed] {
+        app_events_->routes.fm_grid = [routed]() -> QObject* { return routed ? routed->fm_grid : nullptr; };
+        app_events_->routes.fm_grid_resized = [routed] {
             if (routed)
                 routed->_fm_grid_resized();
         };

@@ -12,10 +12,10 @@ QWidget* BrindleCalendarApp::_create_file_search_page()
     host.defer = [this](double ms, std::function<void()> fn, const QString& key) { _defer(ms, std::move(fn), key); };
     host.page_shown = [this] { return _tool_page_active(QStringLiteral("fs")); };
     host.mem_release_self = [this] { _mem_release_self(); };
-    host.search_initialized = [this] { return _file_search_initialized; };
+    host.search_initialized = [this] { return file_search_initialized_; };
     host.window_shown = [this] { return isVisible() && !isMinimized(); };
     host.dialog_parent = [this]() -> QWidget* { return this; };
-    host.window_config = window_config.get();
+    host.window_config = window_config_.get();
     host.settings_file = file_search_settings_file();
     auto feature = std::make_unique<FileSearchFeature>(std::move(host));
     QWidget* page = feature->_create_file_search_page();

@@ -18,7 +18,7 @@ constexpr int MIN_HEIGHT = 200;
 
 bool BrindleCalendarApp::_window_locked() const
 {
-    const Json v = config->get("window_locked", false);
+    const Json v = config_->get("window_locked", false);
     return v.is_boolean() ? v.get<bool>() : (v.is_number() && v.get<double>() != 0.0);
 }
 
@@ -26,7 +26,7 @@ QString BrindleCalendarApp::_get_resize_edge(const QPoint& pos) const
 {
     const int x = pos.x();
     const int y = pos.y();
-    const int e = edge_width;
+    const int e = edge_width_;
     const bool left = x <= e;
     const bool right = x >= width() - e;
     const bool top = y <= e;
@@ -63,6 +63,13 @@ std::optional<Qt::CursorShape> BrindleCalendarApp::_get_cursor_shape(const QStri
     return std::nullopt;
 }
 
+void BrindleCalendarApp::_begin_resize(const QString& edge, const QPoint& global_pos)
+{
+    resize_edge_ = edge;
+    drag_start_pos_ = global_pos;
+    drag_start_geom_ = geometry();
+}
+
 void BrindleCalendarApp::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || _window_locked()) {
@@ -72,14 +79,12 @@ void BrindleCalendarApp::mousePressEvent(QMouseEvent* event)
     const QPoint pos = event->position().toPoint();
     const QString edge = _get_resize_edge(pos);
     if (!edge.isEmpty()) {
-        resize_edge = edge;
-        drag_start_pos = event->globalPosition().toPoint();
-        drag_start_geom = geometry();
+        _begin_resize(edge, event->globalPosition().toPoint());
         event->accept();
         return;
     }
-    if (title_bar && title_bar->geometry().contains(pos)) {
-        drag_pos = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    if (title_bar_ && title_bar_->geometry().contains(pos)) {
+        drag_pos_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
         event->accept();
         return;
     }
@@ -101,13 +106,13 @@ void BrindleCalendarApp::mouseMoveEvent(QMouseEvent* event)
         QMainWindow::mouseMoveEvent(event);
         return;
     }
-    if (!resize_edge.isEmpty() && event->buttons() == Qt::LeftButton) {
+    if (!resize_edge_.isEmpty() && event->buttons() == Qt::LeftButton) {
         _resize_window(event->globalPosition().toPoint());
         event->accept();
         return;
     }
-    if (drag_pos && event->buttons() == Qt::LeftButton) {
-        move(event->globalPosition().toPoint() - *drag_pos);
+    if (drag_pos_ && event->buttons() == Qt::LeftButton) {
+        move(event->globalPosition().toPoint() - *drag_pos_);
         event->accept();
         return;
     }
@@ -116,8 +121,8 @@ void BrindleCalendarApp::mouseMoveEvent(QMouseEvent* event)
 
 void BrindleCalendarApp::mouseReleaseEvent(QMouseEvent* event)
 {
-    resize_edge.clear();
-    drag_pos.reset();
+    resize_edge_.clear();
+    drag_pos_.reset();
     unsetCursor();
     QMainWindow::mouseReleaseEvent(event);
 }
@@ -130,81 +135,81 @@ void BrindleCalendarApp::leaveEvent(QEvent* event)
 
 void BrindleCalendarApp::_resize_window(const QPoint& global_pos)
 {
-    if (!drag_start_geom || !drag_start_pos)
+    if (!drag_start_geom_ || !drag_start_pos_)
         return;
-    const QRect geom = *drag_start_geom;
-    const QPoint delta = global_pos - *drag_start_pos;
+    const QRect geom = *drag_start_geom_;
+    const QPoint delta = global_pos - *drag_start_pos_;
     int x = geom.left();
     int y = geom.top();
     int w = geom.width();
     int h = geom.height();
     // A step that would go below the minimum leaves that dimension alone;
     // the reference point still advances to the pointer.
-    if (resize_edge.contains(QLatin1String("left"))) {
+    if (resize_edge_.contains(QLatin1String("left"))) {
         const int nw = w - delta.x();
         if (nw >= MIN_WIDTH) {
             x = geom.left() + delta.x();
             w = nw;
         }
     }
-    if (resize_edge.contains(QLatin1String("right"))) {
+    if (resize_edge_.contains(QLatin1String("right"))) {
         const int nw = w + delta.x();
         if (nw >= MIN_WIDTH)
             w = nw;
     }
-    if (resize_edge.contains(QLatin1String("top"))) {
+    if (resize_edge_.contains(QLatin1String("top"))) {
         const int nh = h - delta.y();
         if (nh >= MIN_HEIGHT) {
             y = geom.top() + delta.y();
             h = nh;
         }
     }
-    if (resize_edge.contains(QLatin1String("bottom"))) {
+    if (resize_edge_.contains(QLatin1String("bottom"))) {
         const int nh = h + delta.y();
         if (nh >= MIN_HEIGHT)
             h = nh;
     }
     setGeometry(x, y, w, h);
-    drag_start_pos = global_pos;
-    drag_start_geom = geometry();
+    drag_start_pos_ = global_pos;
+    drag_start_geom_ = geometry();
 }
 
 void BrindleCalendarApp::show_edge_highlight(const QString& edge)
 {
-    if (!edge_highlight) {
-        edge_highlight = new QFrame(this);
-        set_widget_style_sheet(edge_highlight, QStringLiteral("QFrame {"
+    if (!edge_highlight_) {
+        edge_highlight_ = new QFrame(this);
+        set_widget_style_sheet(edge_highlight_, QStringLiteral("QFrame {"
                                                               "background-color: rgba(100, 150, 255, 20);"
                                                               "border: 2px solid rgba(100, 150, 255, 80);"
                                                               "border-radius: 2px;"
                                                               "}"));
-        edge_highlight->raise();
+        edge_highlight_->raise();
     }
     const int w = width();
     const int h = height();
     if (edge == QLatin1String("top"))
-        edge_highlight->setGeometry(0, 0, w, 6);
+        edge_highlight_->setGeometry(0, 0, w, 6);
     else if (edge == QLatin1String("bottom"))
-        edge_highlight->setGeometry(0, h - 6, w, 6);
+        edge_highlight_->setGeometry(0, h - 6, w, 6);
     else if (edge == QLatin1String("left"))
-        edge_highlight->setGeometry(0, 0, 6, h);
+        edge_highlight_->setGeometry(0, 0, 6, h);
     else if (edge == QLatin1String("right"))
-        edge_highlight->setGeometry(w - 6, 0, 6, h);
+        edge_highlight_->setGeometry(w - 6, 0, 6, h);
     else if (edge == QLatin1String("topleft"))
-        edge_highlight->setGeometry(0, 0, 12, 12);
+        edge_highlight_->setGeometry(0, 0, 12, 12);
     else if (edge == QLatin1String("topright"))
-        edge_highlight->setGeometry(w - 12, 0, 12, 12);
+        edge_highlight_->setGeometry(w - 12, 0, 12, 12);
     else if (edge == QLatin1String("bottomleft"))
-        edge_highlight->setGeometry(0, h - 12, 12, 12);
+        edge_highlight_->setGeometry(0, h - 12, 12, 12);
     else if (edge == QLatin1String("bottomright"))
-        edge_highlight->setGeometry(w - 12, h - 12, 12, 12);
-    edge_highlight->show();
+        edge_highlight_->setGeometry(w - 12, h - 12, 12, 12);
+    edge_highlight_->show();
 }
 
 void BrindleCalendarApp::hide_edge_highlight()
 {
-    if (edge_highlight)
-        edge_highlight->hide();
+    if (edge_highlight_)
+        edge_highlight_->hide();
 }
 
 } // namespace brindle

@@ -30,9 +30,9 @@ int combo_number(const QComboBox* combo, const QString& unit)
 
 void BrindleCalendarApp::refresh_calendar()
 {
-    if (calendar_cells.size() != 6)
+    if (calendar_cells_.size() != 6)
         return;  // the layout is not built
-    MonthGridComposer composer(*task_manager, holiday_manager.get(), *festival_manager);
+    MonthGridComposer composer(*task_manager_, holiday_manager_.get(), *festival_manager_);
     MonthGridComposer::CourseText course_text;
     if (_schedule_view_active()) {
         course_text = [timetable = schedule_mode::load_config()](int weekday) {
@@ -40,15 +40,15 @@ void BrindleCalendarApp::refresh_calendar()
         };
     }
     const MonthGridContents contents =
-        composer.compose(current_year, current_month, QDate::currentDate(), course_text);
-    const GridRenderSettings settings = GridRenderSettings::from_config(*config);
-    if (!_grid_renderer)
-        _grid_renderer = std::make_unique<MonthGridRenderer>();
-    _grid_renderer->render(calendar_cells, contents, settings);
+        composer.compose(current_year_, current_month_, QDate::currentDate(), course_text);
+    const GridRenderSettings settings = GridRenderSettings::from_config(*config_);
+    if (!grid_renderer_)
+        grid_renderer_ = std::make_unique<MonthGridRenderer>();
+    grid_renderer_->render(calendar_cells_, contents, settings);
     // The cells take their new sizes now: otherwise the next frame paints
     // them at the old sizes and the layout pass that follows paints them again.
-    if (grid_layout && calendar_grid && calendar_grid->isVisible())
-        grid_layout->activate();
+    if (grid_layout_ && calendar_grid_ && calendar_grid_->isVisible())
+        grid_layout_->activate();
     refresh_tasks_and_reminders();
     _defer(50, [this] { reposition_all_marks(); }, QStringLiteral("marks_rc"));
     reposition_all_marks();
@@ -56,14 +56,14 @@ void BrindleCalendarApp::refresh_calendar()
 
 void BrindleCalendarApp::reposition_all_marks()
 {
-    MonthGridRenderer::reposition_all_marks(calendar_cells);
+    MonthGridRenderer::reposition_all_marks(calendar_cells_);
 }
 
 void BrindleCalendarApp::on_year_month_changed()
 {
-    current_year = combo_number(year_combo, QStringLiteral("年"));
-    current_month = combo_number(month_combo, QStringLiteral("月"));
-    if (_selector_burst) {
+    current_year_ = combo_number(year_combo_, QStringLiteral("年"));
+    current_month_ = combo_number(month_combo_, QStringLiteral("月"));
+    if (selector_burst_) {
         // A held key or a fast wheel queues many switches in one go: each
         // replaces the last, and the month the burst ends on is drawn.
         _defer(0, [this] { _draw_switched_month(); }, QStringLiteral("month_switch"));
@@ -75,8 +75,8 @@ void BrindleCalendarApp::on_year_month_changed()
 
 void BrindleCalendarApp::_on_selector_input()
 {
-    _selector_burst = true;
-    _defer(0, [this] { _selector_burst = false; }, QStringLiteral("selector_burst"));
+    selector_burst_ = true;
+    _defer(0, [this] { selector_burst_ = false; }, QStringLiteral("selector_burst"));
 }
 
 void BrindleCalendarApp::_draw_switched_month()
@@ -88,14 +88,14 @@ void BrindleCalendarApp::_draw_switched_month()
 void BrindleCalendarApp::goto_today()
 {
     const QDate today = QDate::currentDate();
-    current_year = today.year();
-    current_month = today.month();
+    current_year_ = today.year();
+    current_month_ = today.month();
     {
         // One redraw for the whole jump, not one per selector.
-        const QSignalBlocker block_year(year_combo);
-        const QSignalBlocker block_month(month_combo);
-        year_combo->setCurrentText(QStringLiteral("%1年").arg(current_year));
-        month_combo->setCurrentIndex(current_month - 1);
+        const QSignalBlocker block_year(year_combo_);
+        const QSignalBlocker block_month(month_combo_);
+        year_combo_->setCurrentText(QStringLiteral("%1年").arg(current_year_));
+        month_combo_->setCurrentIndex(current_month_ - 1);
     }
     refresh_calendar();
     _defer(100, [this] { reposition_all_marks(); }, QStringLiteral("marks_ym"));
@@ -103,36 +103,36 @@ void BrindleCalendarApp::goto_today()
 
 void BrindleCalendarApp::year_decrease()
 {
-    const int year = combo_number(year_combo, QStringLiteral("年"));
+    const int year = combo_number(year_combo_, QStringLiteral("年"));
     if (year > 1950)
-        year_combo->setCurrentText(QStringLiteral("%1年").arg(year - 1));
+        year_combo_->setCurrentText(QStringLiteral("%1年").arg(year - 1));
 }
 
 void BrindleCalendarApp::year_increase()
 {
-    const int year = combo_number(year_combo, QStringLiteral("年"));
+    const int year = combo_number(year_combo_, QStringLiteral("年"));
     if (year < 2050)
-        year_combo->setCurrentText(QStringLiteral("%1年").arg(year + 1));
+        year_combo_->setCurrentText(QStringLiteral("%1年").arg(year + 1));
 }
 
 void BrindleCalendarApp::month_decrease()
 {
-    const int month = combo_number(month_combo, QStringLiteral("月"));
+    const int month = combo_number(month_combo_, QStringLiteral("月"));
     if (month > 1) {
-        month_combo->setCurrentIndex(month - 2);
+        month_combo_->setCurrentIndex(month - 2);
     } else {
-        month_combo->setCurrentIndex(11);
+        month_combo_->setCurrentIndex(11);
         year_decrease();
     }
 }
 
 void BrindleCalendarApp::month_increase()
 {
-    const int month = combo_number(month_combo, QStringLiteral("月"));
+    const int month = combo_number(month_combo_, QStringLiteral("月"));
     if (month < 12) {
-        month_combo->setCurrentIndex(month);
+        month_combo_->setCurrentIndex(month);
     } else {
-        month_combo->setCurrentIndex(0);
+        month_combo_->setCurrentIndex(0);
         year_increase();
     }
 }
@@ -141,7 +141,7 @@ void BrindleCalendarApp::on_cell_clicked(int row, int col)
 {
     if (row < 0 || row > 5 || col < 0 || col > 6)
         return;
-    const MonthDateGrid dates = MonthGridComposer::get_month_dates_grid(current_year, current_month);
+    const MonthDateGrid dates = MonthGridComposer::get_month_dates_grid(current_year_, current_month_);
     const QDate date = dates[size_t(row)][size_t(col)];
     if (date.isValid())
         add_task_dialog(date.toString(QStringLiteral("yyyy-MM-dd")));

@@ -20,13 +20,13 @@ constexpr int kMaxPolls = 900;
 
 void BrindleCalendarApp::_start_holiday_online_refresh()
 {
-    if (_closing || !holiday_manager)
+    if (closing_ || !holiday_manager_)
         return;
-    if (_holiday_thread && _holiday_thread->isRunning())
+    if (holiday_thread_ && holiday_thread_->isRunning())
         return;  // one refresh at a time
-    auto state = std::make_shared<HolidayRefreshState>(++_holiday_run_no);
-    _holiday_refresh = state;
-    HolidayManager* manager = holiday_manager.get();
+    auto state = std::make_shared<HolidayRefreshState>(++holiday_run_no_);
+    holiday_refresh_ = state;
+    HolidayManager* manager = holiday_manager_.get();
     try {
         auto* thread = GuardedThread::create([state, manager] {
             try {
@@ -37,7 +37,7 @@ void BrindleCalendarApp::_start_holiday_online_refresh()
             state->done.store(true, std::memory_order_release);
         });
         connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-        _holiday_thread = thread;
+        holiday_thread_ = thread;
         start_thread(thread);
     } catch (...) {
         _log_exc(QStringLiteral("holiday_refresh_start"));
@@ -48,9 +48,9 @@ void BrindleCalendarApp::_start_holiday_online_refresh()
 
 void BrindleCalendarApp::_poll_holiday_refresh(int tries)
 {
-    if (_closing || !_holiday_refresh)
+    if (closing_ || !holiday_refresh_)
         return;
-    const std::shared_ptr<HolidayRefreshState> state = _holiday_refresh;
+    const std::shared_ptr<HolidayRefreshState> state = holiday_refresh_;
     if (state->done.load(std::memory_order_acquire)) {
         if (state->changed.load(std::memory_order_relaxed))
             refresh_calendar();
@@ -62,8 +62,13 @@ void BrindleCalendarApp::_poll_holiday_refresh(int tries)
 
 void BrindleCalendarApp::_wait_holiday_refresh()
 {
-    if (_holiday_thread && _holiday_thread->isRunning())
-        _holiday_thread->wait();
+    if (holiday_thread_ && holiday_thread_->isRunning())
+        holiday_thread_->wait();
+}
+
+void BrindleCalendarApp::set_holiday_manager(std::shared_ptr<HolidayManager> manager)
+{
+    holiday_manager_ = std::move(manager);
 }
 
 } // namespace brindle

@@ -45,7 +45,7 @@ QPushButton* fixed_button(const QString& text, int w, int h, QWidget* parent)
 int BrindleCalendarApp::_icon_btn_d() const
 {
     // "30.9" and " 40 " count as 30 and 40; "30.5" or letters give 30.
-    const Json v = config->get("icon_button_size", 30);
+    const Json v = config_->get("icon_button_size", 30);
     long long n = 30;
     if (v.is_number_integer()) {
         n = v.get<long long>();
@@ -62,10 +62,10 @@ int BrindleCalendarApp::_icon_btn_d() const
 
 QString BrindleCalendarApp::_lock_hotkey_hint() const
 {
-    if (_hotkey_host)
-        return _hotkey_host->bindings()._lock_hotkey_hint();
+    if (hotkey_host_)
+        return hotkey_host_->bindings()._lock_hotkey_hint();
     try {
-        const Json shortcuts = config->get("shortcuts", Json::object());
+        const Json shortcuts = config_->get("shortcuts", Json::object());
         if (shortcuts.is_object() && shortcuts.contains("toggle_lock") && shortcuts["toggle_lock"].is_string()) {
             const QString key = QString::fromStdString(shortcuts["toggle_lock"].get<std::string>()).trimmed();
             if (!key.isEmpty())
@@ -88,21 +88,21 @@ void BrindleCalendarApp::_report_unavailable(const QString& feature)
 void BrindleCalendarApp::setup_ui()
 {
     setWindowTitle(QStringLiteral("Korvane日历"));
-    central = new QWidget;
+    central_ = new QWidget;
     // The two outer sheets are set before the widgets under them exist: set
     // later, each would restyle the whole built tree again.
-    set_widget_style_sheet(central, _window_background_sheet());
-    setCentralWidget(central);
-    auto* main_layout = new QVBoxLayout(central);
+    set_widget_style_sheet(central_, _window_background_sheet());
+    setCentralWidget(central_);
+    auto* main_layout = new QVBoxLayout(central_);
     main_layout->setContentsMargins(5, 5, 5, 5);
     main_layout->setSpacing(5);
 
     connect(this, &BrindleCalendarApp::cloudSyncFinished, this,
             safe_slot(QStringLiteral("BrindleCalendarApp._on_cloud_sync_finished"),
                       [this](const QString& key, bool ok, const QString& info) { _on_cloud_sync_finished(key, ok, info); }));
-    _cloud_sync_jobs.clear();
-    _cloud_sync_seq = 0;
-    _cloud_sync_busy = false;
+    cloud_sync_jobs_.clear();
+    cloud_sync_seq_ = 0;
+    cloud_sync_busy_ = false;
 
     _build_title_bar();
     _update_login_button();
@@ -119,7 +119,7 @@ void BrindleCalendarApp::setup_ui()
     features_.styles->apply_styles();
     update_window_background();
     update_lock_button();
-    notepad->update_notepad_btn_visibility();
+    notepad_->update_notepad_btn_visibility();
     _update_schedule_bar_visibility();
     _defer(3000, [this] { _start_auto_update(); }, QStringLiteral("auto_update_boot"));
 }
@@ -128,7 +128,7 @@ QString BrindleCalendarApp::_month_box_sheet() const
 {
     // Unreadable colours leave the boxes to the settings restyle, as before.
     try {
-        return month_box_sheet(*config);
+        return month_box_sheet(*config_);
     } catch (const std::exception&) {
         return {};
     }
@@ -138,7 +138,7 @@ void BrindleCalendarApp::_give_box_role_font(QComboBox* box, const QString& role
 {
     // An unreadable font setting leaves the box to the settings restyle.
     try {
-        box->setFont(role_font(*config, role));
+        box->setFont(role_font(*config_, role));
     } catch (const std::exception&) {
     }
 }
@@ -149,15 +149,15 @@ void BrindleCalendarApp::_build_title_bar()
     // exists. A finished subtree placed later is restyled whole once per
     // level it climbs, which made this bar one of the costliest parts of the
     // start-up.
-    title_bar = new QWidget(central);
-    title_bar->setObjectName(QStringLiteral("TitleBar"));
-    set_widget_style_sheet(title_bar, _title_bar_sheet());
-    title_bar->setFixedHeight(40);
-    static_cast<QVBoxLayout*>(central->layout())->addWidget(title_bar);
-    auto* title_layout = new QHBoxLayout(title_bar);
+    title_bar_ = new QWidget(central_);
+    title_bar_->setObjectName(QStringLiteral("TitleBar"));
+    set_widget_style_sheet(title_bar_, _title_bar_sheet());
+    title_bar_->setFixedHeight(40);
+    static_cast<QVBoxLayout*>(central_->layout())->addWidget(title_bar_);
+    auto* title_layout = new QHBoxLayout(title_bar_);
     title_layout->setContentsMargins(10, 0, 10, 0);
 
-    auto* left_container = new QWidget(title_bar);
+    auto* left_container = new QWidget(title_bar_);
     set_widget_style_sheet(left_container, QStringLiteral("background-color:transparent"));
     title_layout->addWidget(left_container, 0);
     auto* left_layout = new QHBoxLayout(left_container);
@@ -169,22 +169,22 @@ void BrindleCalendarApp::_build_title_bar()
     auto* year_layout = new QHBoxLayout(year_container);
     year_layout->setContentsMargins(0, 0, 0, 0);
     year_layout->setSpacing(2);
-    year_left_btn = fixed_button(QStringLiteral("◀"), 25, 25, year_container);
-    connect(year_left_btn, &QPushButton::clicked, this, [this] { year_decrease(); });
+    year_left_btn_ = fixed_button(QStringLiteral("◀"), 25, 25, year_container);
+    connect(year_left_btn_, &QPushButton::clicked, this, [this] { year_decrease(); });
     // The box is born under its final rules, held by its container (the
     // settings restyle keeps them there): a sheet of its own would restyle
     // it and its list once more.
     const QString box_sheet = _month_box_sheet();
     set_widget_style_sheet(year_container, box_sheet);
     auto* years = new LazyListComboBox(QComboBox::AdjustToContents, year_container);
-    year_combo = years;
+    year_combo_ = years;
     _give_box_role_font(years, QStringLiteral("title"));
     for (int y = 1950; y <= 2050; ++y)
         years->addItem(QStringLiteral("%1年").arg(y));
-    year_combo->setCurrentText(QStringLiteral("%1年").arg(current_year));
-    year_combo->setEditable(false);
-    year_combo->setCursor(Qt::PointingHandCursor);
-    connect(year_combo, &QComboBox::currentTextChanged, this, [this] { on_year_month_changed(); });
+    year_combo_->setCurrentText(QStringLiteral("%1年").arg(current_year_));
+    year_combo_->setEditable(false);
+    year_combo_->setCursor(Qt::PointingHandCursor);
+    connect(year_combo_, &QComboBox::currentTextChanged, this, [this] { on_year_month_changed(); });
     years->set_list_setup([](QAbstractItemView* list) {
         list->setMinimumWidth(130);
         // A hundred rows of one width: sized from the first row instead of
@@ -192,55 +192,55 @@ void BrindleCalendarApp::_build_title_bar()
         if (auto* rows = qobject_cast<QListView*>(list))
             rows->setUniformItemSizes(true);
     });
-    year_right_btn = fixed_button(QStringLiteral("▶"), 25, 25, year_container);
-    connect(year_right_btn, &QPushButton::clicked, this, [this] { year_increase(); });
-    year_layout->addWidget(year_left_btn);
-    year_layout->addWidget(year_combo);
-    year_layout->addWidget(year_right_btn);
+    year_right_btn_ = fixed_button(QStringLiteral("▶"), 25, 25, year_container);
+    connect(year_right_btn_, &QPushButton::clicked, this, [this] { year_increase(); });
+    year_layout->addWidget(year_left_btn_);
+    year_layout->addWidget(year_combo_);
+    year_layout->addWidget(year_right_btn_);
 
     auto* month_container = new QWidget(left_container);
     left_layout->addWidget(month_container);
     auto* month_layout = new QHBoxLayout(month_container);
     month_layout->setContentsMargins(0, 0, 0, 0);
     month_layout->setSpacing(2);
-    month_left_btn = fixed_button(QStringLiteral("◀"), 25, 25, month_container);
-    connect(month_left_btn, &QPushButton::clicked, this, [this] { month_decrease(); });
+    month_left_btn_ = fixed_button(QStringLiteral("◀"), 25, 25, month_container);
+    connect(month_left_btn_, &QPushButton::clicked, this, [this] { month_decrease(); });
     set_widget_style_sheet(month_container, box_sheet);
     auto* months = new LazyListComboBox(QComboBox::AdjustToContents, month_container);
-    month_combo = months;
+    month_combo_ = months;
     _give_box_role_font(months, QStringLiteral("title"));
     for (int m = 1; m <= 12; ++m)
         months->addItem(QStringLiteral("%1月").arg(m));
-    month_combo->setCurrentIndex(current_month - 1);
-    month_combo->setEditable(false);
-    month_combo->setCursor(Qt::PointingHandCursor);
-    connect(month_combo, &QComboBox::currentTextChanged, this, [this] { on_year_month_changed(); });
+    month_combo_->setCurrentIndex(current_month_ - 1);
+    month_combo_->setEditable(false);
+    month_combo_->setCursor(Qt::PointingHandCursor);
+    connect(month_combo_, &QComboBox::currentTextChanged, this, [this] { on_year_month_changed(); });
     months->set_list_setup([](QAbstractItemView* list) { list->setMinimumWidth(110); });
     auto* selector_input = new InputBurstWatch([this] { _on_selector_input(); }, this);
-    selector_input->watch(year_combo);
-    selector_input->watch(month_combo);
-    month_right_btn = fixed_button(QStringLiteral("▶"), 25, 25, month_container);
-    connect(month_right_btn, &QPushButton::clicked, this, [this] { month_increase(); });
-    month_layout->addWidget(month_left_btn);
-    month_layout->addWidget(month_combo);
-    month_layout->addWidget(month_right_btn);
+    selector_input->watch(year_combo_);
+    selector_input->watch(month_combo_);
+    month_right_btn_ = fixed_button(QStringLiteral("▶"), 25, 25, month_container);
+    connect(month_right_btn_, &QPushButton::clicked, this, [this] { month_increase(); });
+    month_layout->addWidget(month_left_btn_);
+    month_layout->addWidget(month_combo_);
+    month_layout->addWidget(month_right_btn_);
 
-    today_btn = fixed_button(QStringLiteral("今天"), 50, 25, left_container);
-    connect(today_btn, &QPushButton::clicked, this, [this] { goto_today(); });
-    left_layout->addWidget(today_btn);
+    today_btn_ = fixed_button(QStringLiteral("今天"), 50, 25, left_container);
+    connect(today_btn_, &QPushButton::clicked, this, [this] { goto_today(); });
+    left_layout->addWidget(today_btn_);
 
-    title_label = new SingleLayoutLabel(QStringLiteral("Korvane日历"), title_bar);
-    title_label->setAlignment(Qt::AlignCenter);
-    set_widget_style_sheet(title_label, QStringLiteral("background-color: transparent;border:none;"));
-    title_layout->addWidget(title_label, 1);
+    title_label_ = new SingleLayoutLabel(QStringLiteral("Korvane日历"), title_bar_);
+    title_label_->setAlignment(Qt::AlignCenter);
+    set_widget_style_sheet(title_label_, QStringLiteral("background-color: transparent;border:none;"));
+    title_layout->addWidget(title_label_, 1);
 
-    auto* right_container = new QWidget(title_bar);
+    auto* right_container = new QWidget(title_bar_);
     // The window buttons' rules sit in their container's sheet, set before
     // the buttons exist: one copy parsed once instead of one per button.
     // Unreadable colours leave them to the settings restyle, as before.
     QString buttons_sheet;
     try {
-        buttons_sheet = title_bar_button_qss(title_ink_of(*config));
+        buttons_sheet = title_bar_button_qss(title_ink_of(*config_));
     } catch (const std::exception&) {
     }
     set_widget_style_sheet_parts(right_container, {{"ground", QStringLiteral("background-color: transparent")},
@@ -262,35 +262,35 @@ void BrindleCalendarApp::_build_title_buttons(QWidget* right_container, int side
         return b;
     };
 
-    login_btn = square(QStringLiteral("未登录云端账号\n点击登录"));
-    login_btn->setIcon(create_status_dot_icon(QColor(0x9e, 0x9e, 0x9e), QColor(0x75, 0x75, 0x75), side));
-    login_btn->setIconSize(QSize(side, side));
-    connect(login_btn, &QPushButton::clicked, this, [this] { _on_login_btn_clicked(); });
+    login_btn_ = square(QStringLiteral("未登录云端账号\n点击登录"));
+    login_btn_->setIcon(create_status_dot_icon(QColor(0x9e, 0x9e, 0x9e), QColor(0x75, 0x75, 0x75), side));
+    login_btn_->setIconSize(QSize(side, side));
+    connect(login_btn_, &QPushButton::clicked, this, [this] { _on_login_btn_clicked(); });
 
-    settings_btn = square(QStringLiteral("设置菜单 (F2)"));
-    settings_btn->setIcon(create_gear_icon(Qt::black, side));
-    settings_btn->setIconSize(QSize(side, side));
+    settings_btn_ = square(QStringLiteral("设置菜单 (F2)"));
+    settings_btn_->setIcon(create_gear_icon(Qt::black, side));
+    settings_btn_->setIconSize(QSize(side, side));
 
-    lock_btn = square(QStringLiteral("锁定/解锁窗口位置 (%1)").arg(_lock_hotkey_hint()));
-    connect(lock_btn, &QPushButton::clicked, this, [this] { toggle_window_lock(); });
-    lock_btn->setIconSize(QSize(side, side));
-    const Json color = config->get("title_text_color");
-    lock_btn->setIcon(create_lock_icon(QColor(color.is_string() ? QString::fromStdString(color.get<std::string>())
+    lock_btn_ = square(QStringLiteral("锁定/解锁窗口位置 (%1)").arg(_lock_hotkey_hint()));
+    connect(lock_btn_, &QPushButton::clicked, this, [this] { toggle_window_lock(); });
+    lock_btn_->setIconSize(QSize(side, side));
+    const Json color = config_->get("title_text_color");
+    lock_btn_->setIcon(create_lock_icon(QColor(color.is_string() ? QString::fromStdString(color.get<std::string>())
                                                                 : QStringLiteral("#000000")),
                                        false, 24, devicePixelRatioF()));
 
-    min_btn = square(QStringLiteral("最小化"));
-    connect(min_btn, &QPushButton::clicked, this, [this] { _on_minimize_clicked(); });
-    max_btn = square(QStringLiteral("最大化"));
-    connect(max_btn, &QPushButton::clicked, this, [this] { toggle_maximize(); });
-    close_btn = square(QStringLiteral("关闭"));
-    connect(close_btn, &QPushButton::clicked, this, [this] { close(); });
+    min_btn_ = square(QStringLiteral("最小化"));
+    connect(min_btn_, &QPushButton::clicked, this, [this] { _on_minimize_clicked(); });
+    max_btn_ = square(QStringLiteral("最大化"));
+    connect(max_btn_, &QPushButton::clicked, this, [this] { toggle_maximize(); });
+    close_btn_ = square(QStringLiteral("关闭"));
+    connect(close_btn_, &QPushButton::clicked, this, [this] { close(); });
     // Until the styles take over, the plain window drawings.
-    min_btn->setIcon(create_minimize_icon(Qt::black, side));
-    close_btn->setIcon(create_close_icon(Qt::black, side));
+    min_btn_->setIcon(create_minimize_icon(Qt::black, side));
+    close_btn_->setIcon(create_close_icon(Qt::black, side));
 
     update_maximize_button();
-    for (QPushButton* b : {login_btn, settings_btn, lock_btn, min_btn, max_btn, close_btn})
+    for (QPushButton* b : {login_btn_, settings_btn_, lock_btn_, min_btn_, max_btn_, close_btn_})
         right_layout->addWidget(b);
 }
 

@@ -77,32 +77,37 @@ QWidget* BrindleCalendarApp::_build_tool_page(const QString& title, const std::f
 
 bool BrindleCalendarApp::_tool_page_built(int index) const
 {
-    const QWidget* const pages[] = {file_manage_page, file_search_page, market_page,
-                                    bt_page,          mem_release_page, calc_page};
-    return index >= 0 && index < kToolPageCount && pages[index];
+    return _tool_page(index) != nullptr;
+}
+
+QWidget* BrindleCalendarApp::_tool_page(int index) const
+{
+    QWidget* const pages[] = {file_manage_page_, file_search_page_, market_page_,
+                              bt_page_,          mem_release_page_, calc_page_};
+    return index >= 0 && index < kToolPageCount ? pages[index] : nullptr;
 }
 
 QWidget* BrindleCalendarApp::_ensure_tool_page(int index)
 {
-    if (!tools_stack || index < 0 || index >= kToolPageCount || index >= tools_stack->count())
+    if (!tools_stack_ || index < 0 || index >= kToolPageCount || index >= tools_stack_->count())
         return nullptr;
-    QWidget** const pages[] = {&file_manage_page, &file_search_page, &market_page,
-                               &bt_page,          &mem_release_page, &calc_page};
+    QWidget** const pages[] = {&file_manage_page_, &file_search_page_, &market_page_,
+                               &bt_page_,          &mem_release_page_, &calc_page_};
     QWidget*& page = *pages[index];
     if (page)
         return page;
     std::function<QWidget*()> builder;
     switch (index) {
     case 0:
-        if (_own_file_management)
+        if (own_file_management_)
             builder = [this] { return _create_management_page(QStringLiteral("文件提取")); };
         break;
     case 1:
-        if (_own_file_search)
+        if (own_file_search_)
             builder = [this] { return _create_file_search_page(); };
         break;
     case 2:
-        if (_own_market)
+        if (own_market_)
             builder = [this] { return _create_market_page(); };
         break;
     case 3:
@@ -121,13 +126,13 @@ QWidget* BrindleCalendarApp::_ensure_tool_page(int index)
     page = _build_tool_page(title, builder);
     _startup_mark(QStringLiteral("工具页·%1 首次显示时构建 %2 ms").arg(title).arg(built.elapsed()));
     // The page takes its stand-in's index; the stack's current index stays.
-    QWidget* stand_in = tools_stack->widget(index);
-    const bool was_current = tools_stack->currentIndex() == index;
-    tools_stack->insertWidget(index, page);
-    tools_stack->removeWidget(stand_in);
+    QWidget* stand_in = tools_stack_->widget(index);
+    const bool was_current = tools_stack_->currentIndex() == index;
+    tools_stack_->insertWidget(index, page);
+    tools_stack_->removeWidget(stand_in);
     stand_in->deleteLater();
     if (was_current)
-        tools_stack->setCurrentIndex(index);
+        tools_stack_->setCurrentIndex(index);
     if (index == 0) {
         // Page 0's widgets take the tools styles already applied to the rest.
         try {
@@ -145,13 +150,13 @@ void BrindleCalendarApp::_build_tools_area()
     // in the splitter, filled it would still be measured and polished for
     // the first frame. The tab width is measured in the font the tabs have
     // now, before the styles.
-    _tools_tab_font = tools_bar->font();
-    _tools_left_width = 0;
-    _tools_left_collapsed = false;
+    tools_tab_font_ = tools_bar_->font();
+    tools_left_width_ = 0;
+    tools_left_collapsed_ = false;
     // Parking state and its timers exist before any switch can need them.
-    _tool_park_ms = 60000;
-    _tool_park_timers.clear();
-    _tools_cur_page = 0;
+    tool_park_ms_ = 60000;
+    tool_park_timers_.clear();
+    tools_cur_page_ = 0;
     _ensure_park_timer(QStringLiteral("fs"));
     _ensure_park_timer(QStringLiteral("market"));
     // Each page is built when it is first shown (_ensure_tool_page); the
@@ -161,74 +166,74 @@ void BrindleCalendarApp::_build_tools_area()
     _mem_release_start_stored_service();
     _startup_mark(QStringLiteral("工具页·就绪"));
 
-    tools_bar->hide();
+    tools_bar_->hide();
     _apply_tool_customization();
 }
 
 void BrindleCalendarApp::_ensure_tools_bar()
 {
-    if (tools_stack)
+    if (tools_stack_)
         return;
     // Built top-down like the other panes: each widget is placed in its
     // parent as soon as it exists.
-    auto* tools_layout = new QHBoxLayout(tools_bar);
+    auto* tools_layout = new QHBoxLayout(tools_bar_);
     tools_layout->setContentsMargins(0, 0, 0, 0);
     tools_layout->setSpacing(0);
 
-    _tools_left_bar = new QWidget(tools_bar);
-    set_widget_style_sheet(_tools_left_bar, QStringLiteral("background-color: transparent"));
-    tools_layout->addWidget(_tools_left_bar);
-    auto* tab_outer = new QVBoxLayout(_tools_left_bar);
+    tools_left_bar_ = new QWidget(tools_bar_);
+    set_widget_style_sheet(tools_left_bar_, QStringLiteral("background-color: transparent"));
+    tools_layout->addWidget(tools_left_bar_);
+    auto* tab_outer = new QVBoxLayout(tools_left_bar_);
     tab_outer->setContentsMargins(6, 6, 6, 6);
     tab_outer->setSpacing(8);
-    tools_left_toggle_btn = new QPushButton(QStringLiteral("◀"), _tools_left_bar);
-    tools_left_toggle_btn->setFixedSize(15, 30);
-    tools_left_toggle_btn->setCursor(Qt::PointingHandCursor);
-    tools_left_toggle_btn->setToolTip(QStringLiteral("折叠功能栏"));
-    connect(tools_left_toggle_btn, &QPushButton::clicked, this, [this] { _toggle_tools_left_bar(); });
-    tab_outer->addWidget(tools_left_toggle_btn, 0, Qt::AlignRight);
+    tools_left_toggle_btn_ = new QPushButton(QStringLiteral("◀"), tools_left_bar_);
+    tools_left_toggle_btn_->setFixedSize(15, 30);
+    tools_left_toggle_btn_->setCursor(Qt::PointingHandCursor);
+    tools_left_toggle_btn_->setToolTip(QStringLiteral("折叠功能栏"));
+    connect(tools_left_toggle_btn_, &QPushButton::clicked, this, [this] { _toggle_tools_left_bar(); });
+    tab_outer->addWidget(tools_left_toggle_btn_, 0, Qt::AlignRight);
 
-    tools_tab_container = new QWidget(_tools_left_bar);
-    set_widget_style_sheet(tools_tab_container, QStringLiteral("background-color: transparent"));
-    tab_outer->addWidget(tools_tab_container, 1);
-    auto* tab_layout = new QVBoxLayout(tools_tab_container);
+    tools_tab_container_ = new QWidget(tools_left_bar_);
+    set_widget_style_sheet(tools_tab_container_, QStringLiteral("background-color: transparent"));
+    tab_outer->addWidget(tools_tab_container_, 1);
+    auto* tab_layout = new QVBoxLayout(tools_tab_container_);
     tab_layout->setContentsMargins(0, 0, 0, 0);
     tab_layout->setSpacing(8);
-    tools_tab_btns.clear();
-    tools_tab_group = new QButtonGroup(this);
-    tools_tab_group->setExclusive(true);
+    tools_tab_btns_.clear();
+    tools_tab_group_ = new QButtonGroup(this);
+    tools_tab_group_->setExclusive(true);
     for (const ToolTab& tab : kToolTabs) {
-        auto* b = new QPushButton(QString::fromUtf8(tab.text), tools_tab_container);
+        auto* b = new QPushButton(QString::fromUtf8(tab.text), tools_tab_container_);
         b->setCheckable(true);
         b->setCursor(Qt::PointingHandCursor);
         const int page = tab.page;
         connect(b, &QPushButton::clicked, this, [this, page](bool) { _on_tools_tab_selected(page); });
         tab_layout->addWidget(b);
-        tools_tab_group->addButton(b, tab.page);
-        tools_tab_btns.append(b);
+        tools_tab_group_->addButton(b, tab.page);
+        tools_tab_btns_.append(b);
         if (tab.page == 0)
             b->setChecked(true);
     }
     tab_layout->addStretch();
     _tools_left_bar_width();
 
-    tools_scroll = new QScrollArea(tools_bar);
-    tools_layout->addWidget(tools_scroll, 1);
-    tools_stack = new QStackedWidget;
-    tools_scroll->setWidgetResizable(true);
-    tools_scroll->setWidget(tools_stack);
+    tools_scroll_ = new QScrollArea(tools_bar_);
+    tools_layout->addWidget(tools_scroll_, 1);
+    tools_stack_ = new QStackedWidget;
+    tools_scroll_->setWidgetResizable(true);
+    tools_scroll_->setWidget(tools_stack_);
     // An empty stand-in per page slot, in page order, until the page is
     // first shown.
     for (int i = 0; i < kToolPageCount; ++i)
-        tools_stack->addWidget(new QWidget(tools_stack));
+        tools_stack_->addWidget(new QWidget(tools_stack_));
 
-    tools_scroll->setFrameShape(QFrame::NoFrame);
-    tools_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    tools_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    tools_scroll->setMinimumHeight(0);
-    QSizePolicy policy = tools_stack->sizePolicy();
+    tools_scroll_->setFrameShape(QFrame::NoFrame);
+    tools_scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tools_scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tools_scroll_->setMinimumHeight(0);
+    QSizePolicy policy = tools_stack_->sizePolicy();
     policy.setHorizontalPolicy(QSizePolicy::Preferred);
-    tools_stack->setSizePolicy(policy);
+    tools_stack_->setSizePolicy(policy);
 
     // The tabs take their sheets before anything polishes them.
     try {
@@ -241,66 +246,66 @@ void BrindleCalendarApp::_ensure_tools_bar()
 
 int BrindleCalendarApp::_tools_left_bar_width()
 {
-    if (_tools_left_width > 0)
-        return _tools_left_width;
-    const QFontMetrics fm(_tools_tab_font);
+    if (tools_left_width_ > 0)
+        return tools_left_width_;
+    const QFontMetrics fm(tools_tab_font_);
     int widest = 0;
     for (const ToolTab& tab : kToolTabs)
         widest = std::max(widest, fm.horizontalAdvance(QString::fromUtf8(tab.text)));
-    _tools_left_width = std::max(widest + 16, 96);
-    if (_tools_left_bar && !_tools_left_collapsed)
-        _tools_left_bar->setFixedWidth(_tools_left_width);
-    return _tools_left_width;
+    tools_left_width_ = std::max(widest + 16, 96);
+    if (tools_left_bar_ && !tools_left_collapsed_)
+        tools_left_bar_->setFixedWidth(tools_left_width_);
+    return tools_left_width_;
 }
 
 void BrindleCalendarApp::_toggle_tools_left_bar()
 {
-    if (!_tools_left_bar)
+    if (!tools_left_bar_)
         return;
-    _tools_left_collapsed = !_tools_left_collapsed;
-    if (tools_tab_container)
-        tools_tab_container->setVisible(!_tools_left_collapsed);
-    if (tools_left_toggle_btn) {
-        tools_left_toggle_btn->setText(_tools_left_collapsed ? QStringLiteral("▶") : QStringLiteral("◀"));
-        tools_left_toggle_btn->setToolTip(_tools_left_collapsed ? QStringLiteral("展开功能栏")
+    tools_left_collapsed_ = !tools_left_collapsed_;
+    if (tools_tab_container_)
+        tools_tab_container_->setVisible(!tools_left_collapsed_);
+    if (tools_left_toggle_btn_) {
+        tools_left_toggle_btn_->setText(tools_left_collapsed_ ? QStringLiteral("▶") : QStringLiteral("◀"));
+        tools_left_toggle_btn_->setToolTip(tools_left_collapsed_ ? QStringLiteral("展开功能栏")
                                                                 : QStringLiteral("折叠功能栏"));
     }
-    _tools_left_bar->setFixedWidth(_tools_left_collapsed ? 42 : _tools_left_bar_width());
+    tools_left_bar_->setFixedWidth(tools_left_collapsed_ ? 42 : _tools_left_bar_width());
 }
 
 void BrindleCalendarApp::toggle_tools_view()
 {
     // Filled while still out of the tools view, as it was at construction.
-    if (!_tools_mode)
+    if (!tools_mode_)
         _ensure_tools_bar();
-    _tools_mode = !_tools_mode;
-    if (_tools_mode) {
-        tools_toggle_btn->setText(QStringLiteral("日历"));
-        _right_width_before_tools = right_widget->isVisible() ? right_widget->width() : 0;
-        calendar_view->hide();
-        right_widget->hide();
+    tools_mode_ = !tools_mode_;
+    if (tools_mode_) {
+        tools_toggle_btn_->setText(QStringLiteral("日历"));
+        right_width_before_tools_ = right_widget_->isVisible() ? right_widget_->width() : 0;
+        calendar_view_->hide();
+        right_widget_->hide();
         _ensure_tool_page(0);
-        tools_bar->show();
+        tools_bar_->show();
         // Every entry starts on the first page, whatever was shown last.
-        tools_stack->setCurrentIndex(0);
-        _tools_cur_page = 0;
-        if (QAbstractButton* b = tools_tab_group->button(0))
+        tools_stack_->setCurrentIndex(0);
+        tools_cur_page_ = 0;
+        if (QAbstractButton* b = tools_tab_group_->button(0))
             b->setChecked(true);
         _apply_tool_customization();
         features_.file_management->fm_schedule_columns();
     } else {
-        tools_toggle_btn->setText(QStringLiteral("工具"));
-        tools_bar->hide();
-        calendar_view->show();
-        right_widget->show();
+        tools_toggle_btn_->setText(QStringLiteral("工具"));
+        tools_bar_->hide();
+        calendar_view_->show();
+        right_widget_->show();
         // Back to the width the panel had; the stored width when it had none.
-        const Json stored = window_config->get_right_panel_width();
-        const int right_width = _right_width_before_tools > 0 ? _right_width_before_tools
+        const Json stored = window_config_->get_right_panel_width();
+        const int right_width = right_width_before_tools_ > 0 ? right_width_before_tools_
                                 : stored.is_number()          ? int(stored.get<double>())
                                                               : 400;
         // Sized from the splitter's own room, so the panel comes back exactly.
-        const int room = splitter->width() - splitter->handleWidth();
-        splitter->setSizes({std::max(0, room - right_width), right_width});
+        const int room = splitter_->width() - splitter_->handleWidth();
+        splitter_->setSizes({std::max(0, room - right_width), right_width});
     }
     _tool_park_update();
     _update_schedule_bar_visibility();
@@ -308,9 +313,9 @@ void BrindleCalendarApp::toggle_tools_view()
 
 void BrindleCalendarApp::_toggle_schedule_mode()
 {
-    _schedule_mode = !_schedule_mode;
-    if (schedule_mode_btn)
-        schedule_mode_btn->setText(_schedule_mode ? QStringLiteral("课表模式") : QStringLiteral("工作模式"));
+    schedule_mode_ = !schedule_mode_;
+    if (schedule_mode_btn_)
+        schedule_mode_btn_->setText(schedule_mode_ ? QStringLiteral("课表模式") : QStringLiteral("工作模式"));
     _update_schedule_bar_visibility();
     _apply_schedule_mode_display();
 }
@@ -326,7 +331,7 @@ void BrindleCalendarApp::_apply_schedule_mode_display()
 
 void BrindleCalendarApp::_open_schedule_settings()
 {
-    defer_queue()._defer_entry(_schedule_settings_busy, QStringLiteral("schedule_settings"),
+    defer_queue()._defer_entry(schedule_settings_busy_, QStringLiteral("schedule_settings"),
                                [this] { _open_schedule_settings_now(); });
 }
 
@@ -343,15 +348,15 @@ void BrindleCalendarApp::_open_schedule_settings_now()
 
 bool BrindleCalendarApp::_schedule_view_active() const
 {
-    return _schedule_mode && _schedule_running;
+    return schedule_mode_ && schedule_running_;
 }
 
 void BrindleCalendarApp::_update_schedule_bar_visibility()
 {
-    if (schedule_mode_btn)
-        schedule_mode_btn->setVisible(!_tools_mode);
-    if (schedule_settings_btn)
-        schedule_settings_btn->setVisible(!_tools_mode && _schedule_mode);
+    if (schedule_mode_btn_)
+        schedule_mode_btn_->setVisible(!tools_mode_);
+    if (schedule_settings_btn_)
+        schedule_settings_btn_->setVisible(!tools_mode_ && schedule_mode_);
 }
 
 } // namespace brindle

@@ -49,13 +49,13 @@ void lock_guarded_step(const char* tag, F&& step)
 
 void BrindleCalendarApp::set_window_lock_ops(std::unique_ptr<WindowLockOps> ops)
 {
-    _lock_ops = std::move(ops);
+    lock_ops_ = std::move(ops);
 }
 
 unsigned long long BrindleCalendarApp::_window_hwnd()
 {
     try {
-        return _lock_ops ? _lock_ops->handle() : 0;
+        return lock_ops_ ? lock_ops_->handle() : 0;
     } catch (...) {
         return 0;
     }
@@ -67,15 +67,15 @@ bool BrindleCalendarApp::_dock_to_desktop(bool on)
         return false;
     try {
         if (!on) {
-            _pinned_rect.reset();
+            pinned_rect_.reset();
             _refresh_lock_visual();
             return true;
         }
-        _pinned_rect = frameGeometry();
-        _lock_ops->ensure_locked_form();
-        _lock_ops->detach_from_parent();
-        if (_lock_ops->is_minimized())
-            _lock_ops->show_no_activate();
+        pinned_rect_ = frameGeometry();
+        lock_ops_->ensure_locked_form();
+        lock_ops_->detach_from_parent();
+        if (lock_ops_->is_minimized())
+            lock_ops_->show_no_activate();
         _refresh_lock_visual();
         return true;
     } catch (const std::exception& e) {
@@ -89,9 +89,9 @@ void BrindleCalendarApp::_refresh_lock_visual()
 {
     lock_guarded_step("lock_visual", [this] { update_lock_button(); });
     lock_guarded_step("lock_repaint", [this] {
-        if (lock_btn) {
-            lock_btn->update();
-            lock_btn->repaint();
+        if (lock_btn_) {
+            lock_btn_->update();
+            lock_btn_->repaint();
         }
         repaint();
     });
@@ -99,40 +99,40 @@ void BrindleCalendarApp::_refresh_lock_visual()
 
 void BrindleCalendarApp::update_lock_button()
 {
-    if (!lock_btn)
+    if (!lock_btn_)
         return;
     const bool locked = _window_locked();
-    const Json color_value = config->get("title_text_color");
+    const Json color_value = config_->get("title_text_color");
     QColor c(color_value.is_string() ? QString::fromStdString(color_value.get<std::string>())
                                      : QStringLiteral("#000000"));
     if (!c.isValid())
         c = Qt::black;
     const int side = _icon_btn_d();
-    const Json alpha_value = config->get("title_alpha", 255);
+    const Json alpha_value = config_->get("title_alpha", 255);
     const int ta = alpha_value.is_number() ? int(std::trunc(alpha_value.get<double>())) : 255;
     const QString mixed = QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(ta);
 
-    lock_btn->setFixedSize(side, side);
-    lock_btn->setIconSize(QSize(side, side));
-    lock_btn->setIcon(create_lock_icon(c, locked, side, devicePixelRatioF()));
+    lock_btn_->setFixedSize(side, side);
+    lock_btn_->setIconSize(QSize(side, side));
+    lock_btn_->setIcon(create_lock_icon(c, locked, side, devicePixelRatioF()));
     set_widget_style_sheet(
-        lock_btn, QStringLiteral("QPushButton { color: %1; background-color: transparent; border: none; "
+        lock_btn_, QStringLiteral("QPushButton { color: %1; background-color: transparent; border: none; "
                                  "border-radius: 5px; }QPushButton:hover { background-color: rgba(%2, %3, %4, 80); "
                                  "border-color: %1; }")
                       .arg(mixed)
                       .arg(c.red())
                       .arg(c.green())
                       .arg(c.blue()));
-    lock_btn->setToolTip(locked ? QStringLiteral("解锁窗口位置")
+    lock_btn_->setToolTip(locked ? QStringLiteral("解锁窗口位置")
                                 : QStringLiteral("锁定窗口位置 (%1)").arg(_lock_hotkey_hint()));
 }
 
 void BrindleCalendarApp::toggle_window_lock()
 {
     const bool now_locked = !_window_locked();
-    config->set("window_locked", now_locked);
-    if (status_label)
-        status_label->setText(now_locked ? QStringLiteral("窗口已锁定 (%1 解锁)").arg(_lock_hotkey_hint())
+    config_->set("window_locked", now_locked);
+    if (status_label_)
+        status_label_->setText(now_locked ? QStringLiteral("窗口已锁定 (%1 解锁)").arg(_lock_hotkey_hint())
                                          : QStringLiteral("窗口已解锁 (%1 锁定)").arg(_lock_hotkey_hint()));
     _refresh_lock_visual();
     _defer(0, [this] { _pin_desktop_lock_current(); }, QStringLiteral("desk_pin"));
@@ -142,8 +142,8 @@ void BrindleCalendarApp::_apply_locked_state_on_startup()
 {
     if (!_window_locked())
         return;
-    if (status_label)
-        status_label->setText(QStringLiteral("窗口已锁定 (%1 解锁)").arg(_lock_hotkey_hint()));
+    if (status_label_)
+        status_label_->setText(QStringLiteral("窗口已锁定 (%1 解锁)").arg(_lock_hotkey_hint()));
     _defer(0, [this] { _pin_desktop_lock_current(); }, QStringLiteral("desk_pin"));
 }
 
@@ -160,9 +160,9 @@ bool BrindleCalendarApp::_pin_desktop_lock_deferred_ok()
     } catch (...) {
         modal = nullptr;
     }
-    if (!modal || _pin_wait_modal >= kMaxModalWaits)
+    if (!modal || pin_wait_modal_ >= kMaxModalWaits)
         return true;
-    ++_pin_wait_modal;
+    ++pin_wait_modal_;
     _defer(60, [this] { _pin_desktop_lock_current(); }, QStringLiteral("desk_pin"));
     return false;
 }
@@ -172,9 +172,9 @@ bool BrindleCalendarApp::_pin_desktop_lock(bool on)
     try {
         if (!_pin_desktop_lock_deferred_ok())
             return true;  // retried once the modal dialog has closed
-        _pin_wait_modal = 0;
-        _user_minimized = false;
-        _pinned_rect.reset();
+        pin_wait_modal_ = 0;
+        user_minimized_ = false;
+        pinned_rect_.reset();
         _dock_to_desktop(on);
         _refresh_lock_visual();
         for (int i = 0; i < 6; ++i)
@@ -193,25 +193,25 @@ bool BrindleCalendarApp::_pin_desktop_lock(bool on)
 void BrindleCalendarApp::_lock_clear_transient_ui()
 {
     lock_guarded_step("lock_hover_release", [this] {
-        if (!lock_btn || !lock_btn->testAttribute(Qt::WA_UnderMouse))
+        if (!lock_btn_ || !lock_btn_->testAttribute(Qt::WA_UnderMouse))
             return;
         bool inside = false;
         try {
-            inside = lock_btn->rect().contains(lock_btn->mapFromGlobal(QCursor::pos()));
+            inside = lock_btn_->rect().contains(lock_btn_->mapFromGlobal(QCursor::pos()));
         } catch (...) {
             inside = false;
         }
         if (inside)
             return;
-        lock_btn->setAttribute(Qt::WA_UnderMouse, false);
+        lock_btn_->setAttribute(Qt::WA_UnderMouse, false);
         QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(lock_btn, &leave);
-        lock_btn->update();
+        QApplication::sendEvent(lock_btn_, &leave);
+        lock_btn_->update();
     });
     lock_guarded_step("lock_tooltip_hide", [] { QToolTip::hideText(); });
     lock_guarded_step("lock_tip_hide", [this] {
-        if (_app_events)
-            _app_events->hide_tip();
+        if (app_events_)
+            app_events_->hide_tip();
     });
 }
 
@@ -228,7 +228,7 @@ void BrindleCalendarApp::_lock_input_selfheal()
         }
         _lock_clear_transient_ui();
         if (_window_hwnd() != 0)
-            _lock_ops->enable_input();
+            lock_ops_->enable_input();
         repaint();
     } catch (...) {
         _log_exc(QStringLiteral("lock_input_selfheal"));
@@ -237,12 +237,12 @@ void BrindleCalendarApp::_lock_input_selfheal()
 
 void BrindleCalendarApp::_on_minimize_clicked()
 {
-    _user_minimized = true;
+    user_minimized_ = true;
     if (_window_locked()) {
-        _lock_minimize_at = lock_clock_seconds();
+        lock_minimize_at_ = lock_clock_seconds();
         if (_window_hwnd() != 0) {
             try {
-                if (_lock_ops->minimize())
+                if (lock_ops_->minimize())
                     return;
             } catch (...) {
             }

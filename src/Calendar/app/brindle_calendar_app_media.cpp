@@ -31,35 +31,35 @@ void BrindleCalendarApp::_after_first_frame()
     // sound asked for before it); the media back end itself only with the
     // first sound played.
     _defer(0, [this] { _start_media(); }, QStringLiteral("media_init"));
-    _first_frame_shown = true;
-    for (auto& [key, write] : std::exchange(_writes_after_first_frame, {}))
+    first_frame_shown_ = true;
+    for (auto& [key, write] : std::exchange(writes_after_first_frame_, {}))
         _defer(0, std::move(write), key);
 }
 
 void BrindleCalendarApp::_write_after_first_frame(const QString& key, std::function<void()> write)
 {
-    if (_first_frame_shown)
+    if (first_frame_shown_)
         _defer(0, std::move(write), key);
     else
-        _writes_after_first_frame.emplace_back(key, std::move(write));
+        writes_after_first_frame_.emplace_back(key, std::move(write));
 }
 
 void BrindleCalendarApp::_start_media()
 {
-    if (_media_thread || !_media_pending)
+    if (media_thread_ || !media_pending_)
         return;
     _create_media_thread();
     _create_media_players();
-    _media_pending = false;
-    if (_reminder_services)
-        _reminder_services->media_ready();
+    media_pending_ = false;
+    if (reminder_services_)
+        reminder_services_->media_ready();
 }
 
 void BrindleCalendarApp::_create_media_thread()
 {
-    _media_thread = new GuardedThread;
-    _media_thread->setObjectName(QStringLiteral("media"));
-    start_thread(_media_thread);
+    media_thread_ = new GuardedThread;
+    media_thread_->setObjectName(QStringLiteral("media"));
+    start_thread(media_thread_);
 }
 
 void _prefer_ffmpeg_media_backend()
@@ -79,52 +79,52 @@ void BrindleCalendarApp::_create_media_players()
     // the media thread itself (and load their back ends there), the GUI
     // thread waiting as it did before.
     auto* maker = new QObject;
-    maker->moveToThread(_media_thread);
+    maker->moveToThread(media_thread_);
     QMetaObject::invokeMethod(maker, [this, maker] {
         _make_media_players_here();
         delete maker;
     }, Qt::BlockingQueuedConnection);
-    is_music_playing = false;
-    connect(player, &DeferredMediaPlayer::playingChanged, this, [this](bool playing) { is_music_playing = playing; });
-    if (_reminder_services) {
-        ReminderSoundWatch* watch = &_reminder_services->sound_watch();
-        connect(player, &DeferredMediaPlayer::playingChanged, watch, &ReminderSoundWatch::playing_changed);
-        for (DeferredMediaPlayer* p : {player, _sch_player, _sch_tip_player})
+    is_music_playing_ = false;
+    connect(player_, &DeferredMediaPlayer::playingChanged, this, [this](bool playing) { is_music_playing_ = playing; });
+    if (reminder_services_) {
+        ReminderSoundWatch* watch = &reminder_services_->sound_watch();
+        connect(player_, &DeferredMediaPlayer::playingChanged, watch, &ReminderSoundWatch::playing_changed);
+        for (DeferredMediaPlayer* p : {player_, sch_player_, sch_tip_player_})
             connect(p, &DeferredMediaPlayer::audioOutputMissing, watch, &ReminderSoundWatch::output_missing);
     }
 }
 
 void BrindleCalendarApp::_make_media_players_here()
 {
-    player = new DeferredMediaPlayer;
+    player_ = new DeferredMediaPlayer;
     try {
         const QString wav = QCoreApplication::applicationDirPath() + QStringLiteral("/reminder.wav");
         if (QFileInfo::exists(wav))
-            player->setSource(QUrl::fromLocalFile(wav));
+            player_->setSource(QUrl::fromLocalFile(wav));
     } catch (const std::exception& e) {
         print_diagnostic_line(QStringLiteral("加载提醒音乐失败: ") + QString::fromUtf8(e.what()));
     }
-    _sch_player = new DeferredMediaPlayer;
-    _sch_tip_player = new DeferredMediaPlayer;
-    features_.timetable->attach_players(_sch_player, _sch_tip_player);
+    sch_player_ = new DeferredMediaPlayer;
+    sch_tip_player_ = new DeferredMediaPlayer;
+    features_.timetable->attach_players(sch_player_, sch_tip_player_);
 }
 
 void BrindleCalendarApp::_stop_media_thread()
 {
     // Deletions are posted before the loop is asked to quit, so the objects
     // are destroyed on the thread that owns them.
-    for (DeferredMediaPlayer* p : {player, _sch_player, _sch_tip_player})
+    for (DeferredMediaPlayer* p : {player_, sch_player_, sch_tip_player_})
         if (p)
             p->deleteLater();
-    player = nullptr;
-    _sch_player = nullptr;
-    _sch_tip_player = nullptr;
-    _media_pending = false;
+    player_ = nullptr;
+    sch_player_ = nullptr;
+    sch_tip_player_ = nullptr;
+    media_pending_ = false;
 
-    if (!_media_thread)
+    if (!media_thread_)
         return;
-    GuardedThread* thread = _media_thread;
-    _media_thread = nullptr;
+    GuardedThread* thread = media_thread_;
+    media_thread_ = nullptr;
     if (thread->isRunning()) {
         thread->quit();
         if (!thread->wait(MEDIA_THREAD_WAIT_MS)) {

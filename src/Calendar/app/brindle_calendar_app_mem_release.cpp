@@ -75,7 +75,7 @@ QWidget* BrindleCalendarApp::_create_memory_release_page()
     set_widget_style_sheet(desc, QStringLiteral("border: 1px solid #c0c4cc;border-radius: 4px;padding: 6px;"
                                                 "background-color: #fafafa;color: #555;"));
     v->addWidget(desc);
-    if (!_working_set->can_release_others()) {
+    if (!working_set_->can_release_others()) {
         // Without the right to page out other processes, say what a run does.
         auto* scope = new QLabel(QStringLiteral("本系统不允许本程序释放其他进程的内存：只释放本程序自身的内存，其他进程记为无法打开。"));
         scope->setObjectName(QStringLiteral("mem_release_scope"));
@@ -88,53 +88,53 @@ QWidget* BrindleCalendarApp::_create_memory_release_page()
     set_widget_style_sheet(settings_title, kTitleSheet);
     v->addWidget(settings_title);
 
-    mem_release_autostart_chk = new ThemeCheckBox(QStringLiteral("随软件自动启动（启动程序时自动开启内存释放服务）"));
-    connect(mem_release_autostart_chk, &QCheckBox::toggled, this,
+    mem_release_autostart_chk_ = new ThemeCheckBox(QStringLiteral("随软件自动启动（启动程序时自动开启内存释放服务）"));
+    connect(mem_release_autostart_chk_, &QCheckBox::toggled, this,
             [this](bool ticked) { _mem_release_on_autostart(ticked); });
-    v->addWidget(mem_release_autostart_chk);
-    mem_release_timed_chk = new ThemeCheckBox(QStringLiteral("定时释放内存"));
-    connect(mem_release_timed_chk, &QCheckBox::toggled, this, [this](bool ticked) { _mem_release_on_timed(ticked); });
-    v->addWidget(mem_release_timed_chk);
+    v->addWidget(mem_release_autostart_chk_);
+    mem_release_timed_chk_ = new ThemeCheckBox(QStringLiteral("定时释放内存"));
+    connect(mem_release_timed_chk_, &QCheckBox::toggled, this, [this](bool ticked) { _mem_release_on_timed(ticked); });
+    v->addWidget(mem_release_timed_chk_);
 
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     row->addWidget(new QLabel(QStringLiteral("释放间隔：")));
-    mem_release_interval = new QSpinBox;
-    mem_release_interval->setRange(1, 180);
-    mem_release_interval->setSuffix(QStringLiteral(" 分钟"));
-    set_widget_style_sheet(mem_release_interval,
+    mem_release_interval_ = new QSpinBox;
+    mem_release_interval_->setRange(1, 180);
+    mem_release_interval_->setSuffix(QStringLiteral(" 分钟"));
+    set_widget_style_sheet(mem_release_interval_,
                            QStringLiteral("QSpinBox {  border: 1px solid #c0c4cc;  border-radius: 4px;  padding: 4px "
                                           "6px;  background-color: #fafafa;  color: #555;}"));
-    connect(mem_release_interval, &QSpinBox::valueChanged, this, [this](int value) { _mem_release_on_interval(value); });
-    row->addWidget(mem_release_interval);
+    connect(mem_release_interval_, &QSpinBox::valueChanged, this, [this](int value) { _mem_release_on_interval(value); });
+    row->addWidget(mem_release_interval_);
     row->addStretch(1);
     v->addLayout(row);
 
     v->addWidget(new QLabel(QStringLiteral("不优化进程名（换行或逗号分隔；留空表示优化全部进程）：")));
-    mem_release_excludes = new QPlainTextEdit;
-    mem_release_excludes->setPlainText(stored_excludes(*config));
-    mem_release_excludes->setMaximumHeight(80);
-    set_widget_style_sheet(mem_release_excludes,
+    mem_release_excludes_ = new QPlainTextEdit;
+    mem_release_excludes_->setPlainText(stored_excludes(*config_));
+    mem_release_excludes_->setMaximumHeight(80);
+    set_widget_style_sheet(mem_release_excludes_,
                            QStringLiteral("QPlainTextEdit {  border: 1px solid #c0c4cc;  border-radius: 4px;  "
                                           "padding: 6px;  background-color: #fafafa;  color: #555;}"));
-    connect(mem_release_excludes, &QPlainTextEdit::textChanged, this, [this] { _mem_release_on_excludes(); });
-    v->addWidget(mem_release_excludes);
+    connect(mem_release_excludes_, &QPlainTextEdit::textChanged, this, [this] { _mem_release_on_excludes(); });
+    v->addWidget(mem_release_excludes_);
 
-    mem_release_now_btn = new QPushButton(QStringLiteral("立即释放"));
-    mem_release_now_btn->setCursor(Qt::PointingHandCursor);
-    mem_release_now_btn->setMinimumHeight(34);
-    set_widget_style_sheet(mem_release_now_btn,
+    mem_release_now_btn_ = new QPushButton(QStringLiteral("立即释放"));
+    mem_release_now_btn_->setCursor(Qt::PointingHandCursor);
+    mem_release_now_btn_->setMinimumHeight(34);
+    set_widget_style_sheet(mem_release_now_btn_,
                            QStringLiteral("QPushButton {  border: 1px solid #1a73e8;  border-radius: 4px;  padding: "
                                           "6px 12px;  background-color: #1a73e8;  color: #ffffff;}QPushButton:hover "
                                           "{  background-color: #3b8bf0;  border: 1px solid #3b8bf0;}"
                                           "QPushButton:pressed {  background-color: #1558b0;  border: 1px solid "
                                           "#1558b0;}"));
-    connect(mem_release_now_btn, &QPushButton::clicked, this, [this] { _mem_release_now(); });
-    v->addWidget(mem_release_now_btn);
+    connect(mem_release_now_btn_, &QPushButton::clicked, this, [this] { _mem_release_now(); });
+    v->addWidget(mem_release_now_btn_);
 
-    mem_release_status = new QLabel(kStopped);
-    mem_release_status->setWordWrap(true);
-    v->addWidget(mem_release_status);
+    mem_release_status_ = new QLabel(kStopped);
+    mem_release_status_->setWordWrap(true);
+    v->addWidget(mem_release_status_);
     v->addStretch(1);
 
     _mem_timer_ensure();
@@ -146,17 +146,17 @@ void BrindleCalendarApp::_mem_release_load_settings()
 {
     // The handlers run as for a user's change: a ticked box starts the
     // service, an interval other than 1 is rewritten clamped.
-    mem_release_autostart_chk->setChecked(json_truthy(config->get("mem_release_autostart", false)));
-    mem_release_timed_chk->setChecked(json_truthy(config->get("mem_release_timed", false)));
-    mem_release_interval->setValue(stored_interval(*config));
+    mem_release_autostart_chk_->setChecked(json_truthy(config_->get("mem_release_autostart", false)));
+    mem_release_timed_chk_->setChecked(json_truthy(config_->get("mem_release_timed", false)));
+    mem_release_interval_->setValue(stored_interval(*config_));
     _mem_release_update_status();
 }
 
 void BrindleCalendarApp::_mem_release_start_stored_service()
 {
     try {
-        if (json_truthy(config->get("mem_release_autostart", false))
-            || json_truthy(config->get("mem_release_timed", false)))
+        if (json_truthy(config_->get("mem_release_autostart", false))
+            || json_truthy(config_->get("mem_release_timed", false)))
             _mem_release_set_service(true);
     } catch (...) {
         _log_exc(QStringLiteral("_mem_release_start_stored_service"));
@@ -165,47 +165,47 @@ void BrindleCalendarApp::_mem_release_start_stored_service()
 
 void BrindleCalendarApp::_mem_release_on_autostart(bool ticked)
 {
-    store_setting(*config, "mem_release_autostart", ticked, false);
+    store_setting(*config_, "mem_release_autostart", ticked, false);
     if (ticked && !_mem_release_service_running())
         _mem_release_set_service(true);
-    else if (!ticked && !(mem_release_timed_chk && mem_release_timed_chk->isChecked()))
+    else if (!ticked && !(mem_release_timed_chk_ && mem_release_timed_chk_->isChecked()))
         _mem_release_set_service(false);
     _mem_release_update_status();
 }
 
 void BrindleCalendarApp::_mem_release_on_timed(bool ticked)
 {
-    store_setting(*config, "mem_release_timed", ticked, false);
+    store_setting(*config_, "mem_release_timed", ticked, false);
     _mem_release_set_service(ticked);
     _mem_release_update_status();
 }
 
 void BrindleCalendarApp::_mem_release_on_interval(int value)
 {
-    store_setting(*config, "mem_release_interval", value, 10);
+    store_setting(*config_, "mem_release_interval", value, 10);
     if (_mem_release_service_running())
         _mem_release_set_service(true);
 }
 
 void BrindleCalendarApp::_mem_release_on_excludes()
 {
-    store_setting(*config, "mem_release_excludes", mem_release_excludes->toPlainText().toStdString(), "");
+    store_setting(*config_, "mem_release_excludes", mem_release_excludes_->toPlainText().toStdString(), "");
 }
 
 bool BrindleCalendarApp::_mem_release_service_running() const
 {
-    return _mem_timer && _mem_timer->isActive();
+    return mem_timer_ && mem_timer_->isActive();
 }
 
 QTimer* BrindleCalendarApp::_mem_timer_ensure()
 {
-    if (!_mem_timer) {
-        _mem_timer = new QTimer(this);
-        connect(_mem_timer, &QTimer::timeout, this,
+    if (!mem_timer_) {
+        mem_timer_ = new QTimer(this);
+        connect(mem_timer_, &QTimer::timeout, this,
                 [slot = safe_slot(QStringLiteral("BrindleCalendarApp._mem_release_on_timer"),
                                   [this] { _mem_release_on_timer(); })]() mutable { slot(); });
     }
-    return _mem_timer;
+    return mem_timer_;
 }
 
 void BrindleCalendarApp::_mem_release_set_service(bool running)
@@ -213,7 +213,7 @@ void BrindleCalendarApp::_mem_release_set_service(bool running)
     QTimer* t = _mem_timer_ensure();
     t->stop();
     if (running) {
-        const int minutes = std::max(1, stored_interval(*config));
+        const int minutes = std::max(1, stored_interval(*config_));
         t->setInterval(minutes * 60 * 1000);
         t->start();
     }
@@ -222,15 +222,15 @@ void BrindleCalendarApp::_mem_release_set_service(bool running)
 
 void BrindleCalendarApp::_mem_release_update_status()
 {
-    if (!mem_release_status)
+    if (!mem_release_status_)
         return;
     if (_mem_release_service_running()) {
-        const bool timed = mem_release_timed_chk && mem_release_timed_chk->isChecked();
-        mem_release_status->setText(QStringLiteral("自动释放服务：运行中（每 %1 分钟%2）")
-                                        .arg(stored_interval(*config))
+        const bool timed = mem_release_timed_chk_ && mem_release_timed_chk_->isChecked();
+        mem_release_status_->setText(QStringLiteral("自动释放服务：运行中（每 %1 分钟%2）")
+                                        .arg(stored_interval(*config_))
                                         .arg(timed ? QStringLiteral("自动释放") : QStringLiteral("，但定时释放未启用")));
     } else {
-        mem_release_status->setText(kStopped);
+        mem_release_status_->setText(kStopped);
     }
 }
 
@@ -241,24 +241,24 @@ void BrindleCalendarApp::_mem_release_on_show()
 
 MemReleaseCounts BrindleCalendarApp::_mem_release_do(const QSet<QString>* excludes, bool include_self)
 {
-    const QSet<QString> names = excludes ? *excludes : _mem_parse_excludes(stored_excludes(*config));
-    return mem_release_run(*_working_set, names, include_self);
+    const QSet<QString> names = excludes ? *excludes : _mem_parse_excludes(stored_excludes(*config_));
+    return mem_release_run(*working_set_, names, include_self);
 }
 
 void BrindleCalendarApp::_mem_release_now()
 {
     try {
-        const std::uint64_t before = _working_set->avail_phys();
+        const std::uint64_t before = working_set_->avail_phys();
         const MemReleaseCounts result = _mem_release_do(nullptr, true);
-        const std::uint64_t after = _working_set->avail_phys();
+        const std::uint64_t after = working_set_->avail_phys();
         const double change = (double(after) - double(before)) / 1048576.0;
-        mem_release_status->setText(QString::asprintf("上次释放：处理 %d 个进程，跳过 %d 个；系统可用内存变化 %+.1f MB",
+        mem_release_status_->setText(QString::asprintf("上次释放：处理 %d 个进程，跳过 %d 个；系统可用内存变化 %+.1f MB",
                                                       result.trimmed, result.skipped, change));
     } catch (const std::exception& e) {
-        mem_release_status->setText(QStringLiteral("释放失败：") + QString::fromUtf8(e.what()));
+        mem_release_status_->setText(QStringLiteral("释放失败：") + QString::fromUtf8(e.what()));
         _log_exc(QStringLiteral("_mem_release_now"));
     } catch (...) {
-        mem_release_status->setText(QStringLiteral("释放失败：未知错误"));
+        mem_release_status_->setText(QStringLiteral("释放失败：未知错误"));
         _log_exc(QStringLiteral("_mem_release_now"));
     }
 }
@@ -275,7 +275,7 @@ void BrindleCalendarApp::_mem_release_on_timer()
 void BrindleCalendarApp::_mem_release_maybe_autostart()
 {
     try {
-        if (json_truthy(config->get("mem_release_autostart", false)))
+        if (json_truthy(config_->get("mem_release_autostart", false)))
             _mem_release_set_service(true);
     } catch (...) {
         _log_exc(QStringLiteral("_mem_release_maybe_autostart"));
@@ -285,8 +285,8 @@ void BrindleCalendarApp::_mem_release_maybe_autostart()
 void BrindleCalendarApp::_mem_release_self()
 {
     try {
-        if (_working_set)
-            _working_set->release(_working_set->self_pid());
+        if (working_set_)
+            working_set_->release(working_set_->self_pid());
     } catch (...) {
     }
 }

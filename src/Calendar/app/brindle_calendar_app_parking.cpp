@@ -27,28 +27,28 @@ using namespace app_parking_detail;
 
 QTimer* BrindleCalendarApp::_ensure_park_timer(const QString& key)
 {
-    if (QTimer* t = _tool_park_timers.value(key))
+    if (QTimer* t = tool_park_timers_.value(key))
         return t;
     auto* t = new QTimer(this);
     t->setSingleShot(true);
     connect(t, &QTimer::timeout, this,
             [slot = safe_slot(QStringLiteral("BrindleCalendarApp._tool_park_fire"),
                               [this, key] { _tool_park_fire(key); })]() mutable { slot(); });
-    _tool_park_timers.insert(key, t);
+    tool_park_timers_.insert(key, t);
     return t;
 }
 
 bool BrindleCalendarApp::_tool_page_active(const QString& key) const
 {
-    if (!_tools_mode)
+    if (!tools_mode_)
         return false;
-    return _tools_cur_page == page_of_key(key);
+    return tools_cur_page_ == page_of_key(key);
 }
 
 void BrindleCalendarApp::_tool_park_schedule(const QString& key)
 {
     try {
-        _ensure_park_timer(key)->start(_tool_park_ms > 0 ? _tool_park_ms : 60000);
+        _ensure_park_timer(key)->start(tool_park_ms_ > 0 ? tool_park_ms_ : 60000);
     } catch (...) {
         _log_exc(QStringLiteral("tool_park_schedule"));
     }
@@ -56,7 +56,7 @@ void BrindleCalendarApp::_tool_park_schedule(const QString& key)
 
 void BrindleCalendarApp::_tool_park_cancel(const QString& key)
 {
-    if (QTimer* t = _tool_park_timers.value(key))
+    if (QTimer* t = tool_park_timers_.value(key))
         t->stop();
 }
 
@@ -92,6 +92,11 @@ void BrindleCalendarApp::_tool_park_fire(const QString& key)
     } catch (...) {
         _log_exc(QStringLiteral("tool_park_fire:%1").arg(key));
     }
+}
+
+void BrindleCalendarApp::set_tool_park_delay(int ms)
+{
+    tool_park_ms_ = ms;
 }
 
 } // namespace brindle

@@ -35,11 +35,11 @@ void guarded(const char* tag, F&& step)
 
 void BrindleCalendarApp::closeEvent(QCloseEvent* event)
 {
-    if (_closing) {  // already taken down by an earlier close
+    if (closing_) {  // already taken down by an earlier close
         event->accept();
         return;
     }
-    _closing = true;
+    closing_ = true;
     AppFeatures& f = features_;
 
     guarded("hotkeys", [&] { f.hotkeys->unbind_all_and_detach(); });
@@ -62,17 +62,17 @@ void BrindleCalendarApp::closeEvent(QCloseEvent* event)
     guarded("bt_minute_popup", [&] { f.backtest->close_minute_popup(); });
     guarded("watch_reg", [&] { f.file_search->stop_watch_registration(WORKER_WAIT_MS); });
     guarded("holiday_refresh", [&] {
-        if (_holiday_sources)
-            _holiday_sources->request_stop();
+        if (holiday_sources_)
+            holiday_sources_->request_stop();
         _wait_holiday_refresh();
     });
 
     // A save that fails (data folder not writable) is logged; the thread
     // gate and the quit below must still run.
-    guarded("save_geometry", [&] { window_config->set_geometry(saveGeometry()); });
+    guarded("save_geometry", [&] { window_config_->set_geometry(saveGeometry()); });
     guarded("save_splitter", [&] { save_splitter_state(); });
     guarded("save_columns", [&] { save_reminder_column_widths(); });
-    guarded("save_config", [&] { config->save(); });
+    guarded("save_config", [&] { config_->save(); });
 
     guarded("live_threads", [] { _wait_all_live_threads(); });
     event->accept();

@@ -32,10 +32,10 @@ QString today_text()
 
 void BrindleCalendarApp::refresh_tasks_and_reminders()
 {
-    if (!right_widget || !task_list || !reminder_table)
+    if (!right_widget_ || !task_list_ || !reminder_table_)
         return;
-    TodayPanel(TodayPanelWidgets{right_widget, task_list, reminder_container, reminder_table}, *task_manager,
-               *reminder_manager, *config)
+    TodayPanel(TodayPanelWidgets{right_widget_, task_list_, reminder_container_, reminder_table_}, *task_manager_,
+               *reminder_manager_, *config_)
         .refresh(today_text());
 }
 
@@ -43,22 +43,22 @@ void BrindleCalendarApp::edit_task_from_list(QTableWidgetItem* item)
 {
     if (!item)
         return;
-    const TodayPanel panel({right_widget, task_list, reminder_container, reminder_table}, *task_manager,
-                           *reminder_manager, *config);
+    const TodayPanel panel({right_widget_, task_list_, reminder_container_, reminder_table_}, *task_manager_,
+                           *reminder_manager_, *config_);
     if (const auto task = panel.task_at_row(item->row()))
         add_task_dialog(std::nullopt, *task);
 }
 
 void BrindleCalendarApp::delete_selected_task()
 {
-    const TodayPanel panel({right_widget, task_list, reminder_container, reminder_table}, *task_manager,
-                           *reminder_manager, *config);
-    const auto id = TodayPanel::row_id(task_list, task_list->currentRow());
-    if (!id || !panel.task_at_row(task_list->currentRow()))
+    const TodayPanel panel({right_widget_, task_list_, reminder_container_, reminder_table_}, *task_manager_,
+                           *reminder_manager_, *config_);
+    const auto id = TodayPanel::row_id(task_list_, task_list_->currentRow());
+    if (!id || !panel.task_at_row(task_list_->currentRow()))
         return;
     if (ZhMessageBox::question(this, QStringLiteral("确认"), QStringLiteral("删除该任务？")) != QMessageBox::Yes)
         return;
-    task_manager->delete_task(*id);
+    task_manager_->delete_task(*id);
     refresh_tasks_and_reminders();
     refresh_calendar();
 }
@@ -67,36 +67,36 @@ void BrindleCalendarApp::edit_reminder_from_list(QTableWidgetItem* item)
 {
     if (!item)
         return;
-    const TodayPanel panel({right_widget, task_list, reminder_container, reminder_table}, *task_manager,
-                           *reminder_manager, *config);
+    const TodayPanel panel({right_widget_, task_list_, reminder_container_, reminder_table_}, *task_manager_,
+                           *reminder_manager_, *config_);
     if (const auto reminder = panel.reminder_at_row(item->row()))
-        _task_windows->add_reminder(*reminder);
+        task_windows_->add_reminder(*reminder);
 }
 
 void BrindleCalendarApp::delete_selected_reminder()
 {
-    const TodayPanel panel({right_widget, task_list, reminder_container, reminder_table}, *task_manager,
-                           *reminder_manager, *config);
-    const auto id = TodayPanel::row_id(reminder_table, reminder_table->currentRow());
-    if (!id || !panel.reminder_at_row(reminder_table->currentRow()))
+    const TodayPanel panel({right_widget_, task_list_, reminder_container_, reminder_table_}, *task_manager_,
+                           *reminder_manager_, *config_);
+    const auto id = TodayPanel::row_id(reminder_table_, reminder_table_->currentRow());
+    if (!id || !panel.reminder_at_row(reminder_table_->currentRow()))
         return;
     if (ZhMessageBox::question(this, QStringLiteral("确认"), QStringLiteral("删除该提醒？")) != QMessageBox::Yes)
         return;
-    reminder_manager->delete_reminder(*id);
+    reminder_manager_->delete_reminder(*id);
     refresh_tasks_and_reminders();
 }
 
 void BrindleCalendarApp::add_task_dialog(const std::optional<QString>& default_date, const Json& task,
                                          std::function<void()> on_done)
 {
-    if (_closing || _task_dlg_open)
+    if (closing_ || task_dlg_open_)
         return;
-    _task_dlg_open = true;
+    task_dlg_open_ = true;
     try {
         _defer(0, [this, default_date, task, on_done] { _add_task_dialog_now(default_date, task, on_done); },
                QStringLiteral("task_dlg"));
     } catch (...) {
-        _task_dlg_open = false;
+        task_dlg_open_ = false;
         _log_exc(QStringLiteral("add_task_dialog"));
         return;
     }
@@ -108,7 +108,7 @@ void BrindleCalendarApp::_add_task_dialog_now(const std::optional<QString>& defa
                                               const std::function<void()>& on_done)
 {
     const auto finish = [this, &on_done] {
-        _task_dlg_open = false;
+        task_dlg_open_ = false;
         if (!on_done)
             return;
         try {
@@ -133,7 +133,7 @@ void BrindleCalendarApp::_build_task_dialog(const std::optional<QString>& defaul
         return;
     // Read and write before control returns to the event loop, which
     // releases the dialog.
-    if (dialog->save(*task_manager) == TaskDialog::SaveResult::EmptyName) {
+    if (dialog->save(*task_manager_) == TaskDialog::SaveResult::EmptyName) {
         ZhMessageBox::warning(dialog, QStringLiteral("错误"), QStringLiteral("任务名称不能为空"));
         return;
     }

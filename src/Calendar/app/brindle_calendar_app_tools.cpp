@@ -52,11 +52,11 @@ using namespace app_tools_detail;
 void BrindleCalendarApp::_on_tools_tab_selected(int index)
 {
     _ensure_tools_bar();
-    _tools_cur_page = index;
+    tools_cur_page_ = index;
     _ensure_tool_page(index);
-    tools_stack->setCurrentIndex(index);
-    if (tools_tab_group)
-        if (QAbstractButton* b = tools_tab_group->button(index))
+    tools_stack_->setCurrentIndex(index);
+    if (tools_tab_group_)
+        if (QAbstractButton* b = tools_tab_group_->button(index))
             b->setChecked(true);
     switch (index) {
     case 0:
@@ -87,11 +87,11 @@ void BrindleCalendarApp::_on_tools_tab_selected(int index)
 
 void BrindleCalendarApp::_ensure_file_search_initialized()
 {
-    if (!features_.file_search->page_built() || _file_search_initialized)
+    if (!features_.file_search->page_built() || file_search_initialized_)
         return;
     try {
         features_.file_search->start_file_search();
-        _file_search_initialized = true;
+        file_search_initialized_ = true;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "_ensure_file_search_initialized: %s\n", e.what());
     } catch (...) {
@@ -102,15 +102,15 @@ void BrindleCalendarApp::_ensure_file_search_initialized()
 void BrindleCalendarApp::_apply_tool_customization()
 {
     try {
-        const Json enabled = stored_object(*config, "tool_enabled");
-        const Json names = stored_object(*config, "tool_custom_name");
+        const Json enabled = stored_object(*config_, "tool_enabled");
+        const Json names = stored_object(*config_, "tool_custom_name");
         // Before the tools area is first shown only the title is customised;
         // the tabs are when they are made.
-        const bool tabs_built = !tools_tab_btns.isEmpty() && tools_stack;
+        const bool tabs_built = !tools_tab_btns_.isEmpty() && tools_stack_;
         QMap<int, QPushButton*> by_page;
-        for (qsizetype i = 0; i < tools_tab_btns.size(); ++i) {
-            QPushButton* b = tools_tab_btns[i];
-            const int id = tools_tab_group ? tools_tab_group->id(b) : int(i);
+        for (qsizetype i = 0; i < tools_tab_btns_.size(); ++i) {
+            QPushButton* b = tools_tab_btns_[i];
+            const int id = tools_tab_group_ ? tools_tab_group_->id(b) : int(i);
             if (id >= 0)
                 by_page.insert(id, b);
         }
@@ -124,8 +124,8 @@ void BrindleCalendarApp::_apply_tool_customization()
             }
             const QString shown = custom.isEmpty() ? row.disp : custom;
             if (row.sidx < 0) {
-                if (title_label)
-                    title_label->setText(shown);
+                if (title_label_)
+                    title_label_->setText(shown);
                 setWindowTitle(shown);
                 continue;
             }
@@ -140,7 +140,7 @@ void BrindleCalendarApp::_apply_tool_customization()
             const bool wanted = tool_enabled_in(enabled, row.bname);
             if (!wanted || (b->isHidden() && b->testAttribute(Qt::WA_WState_ExplicitShowHide)))
                 b->setVisible(wanted);
-            if (tools_stack->currentIndex() == row.sidx)
+            if (tools_stack_->currentIndex() == row.sidx)
                 current = &row;
         }
         if (!tabs_built || !current || tool_enabled_in(enabled, current->bname))
@@ -150,11 +150,11 @@ void BrindleCalendarApp::_apply_tool_customization()
                 continue;
             // Shown in the tools view: select it as a click would, so the page
             // counts as shown, does its on-show work and is never parked.
-            if (_tools_mode) {
+            if (tools_mode_) {
                 _on_tools_tab_selected(row.sidx);
             } else {
-                _tools_cur_page = row.sidx;
-                tools_stack->setCurrentIndex(row.sidx);
+                tools_cur_page_ = row.sidx;
+                tools_stack_->setCurrentIndex(row.sidx);
                 if (QPushButton* b = by_page.value(row.sidx))
                     b->setChecked(true);
             }
@@ -167,14 +167,14 @@ void BrindleCalendarApp::_apply_tool_customization()
 
 void BrindleCalendarApp::_open_file_search_tool()
 {
-    if (!_tools_mode)
+    if (!tools_mode_)
         toggle_tools_view();
     _on_tools_tab_selected(1);
 }
 
 void BrindleCalendarApp::_open_calculator_tool()
 {
-    if (!_tools_mode)
+    if (!tools_mode_)
         toggle_tools_view();
     _on_tools_tab_selected(5);
 }
@@ -186,16 +186,16 @@ QWidget* BrindleCalendarApp::_create_calculator_page()
     auto* layout = new QHBoxLayout(page);
     layout->setContentsMargins(50, 18, 18, 18);
     layout->setSpacing(100);
-    calc_widget = new CalculatorWidget;
-    layout->addWidget(calc_widget, 0, Qt::AlignTop);
+    calc_widget_ = new CalculatorWidget;
+    layout->addWidget(calc_widget_, 0, Qt::AlignTop);
     layout->addStretch(1);
     return page;
 }
 
 void BrindleCalendarApp::_calc_on_show()
 {
-    if (calc_widget)
-        calc_widget->setFocus();
+    if (calc_widget_)
+        calc_widget_->setFocus();
 }
 
 } // namespace brindle

@@ -44,11 +44,11 @@ void BrindleCalendarApp::load_splitter_state()
     // still counted, the panes were shared out again once shown, and every
     // pane was laid out twice for the first frame.
     s->refresh();
-    const QVariant stored = window_config->get_splitter_state();
+    const QVariant stored = window_config_->get_splitter_state();
     if (stored.isValid() && stored.typeId() == QMetaType::QByteArray && !stored.toByteArray().isEmpty()
         && s->restoreState(stored.toByteArray()))
         return;
-    const Json w = window_config->get_right_panel_width();
+    const Json w = window_config_->get_right_panel_width();
     const int right_width = w.is_number() ? int(w.get<double>()) : 400;
     s->setSizes({width() - right_width, right_width});
 }
@@ -56,25 +56,25 @@ void BrindleCalendarApp::load_splitter_state()
 void BrindleCalendarApp::save_splitter_state()
 {
     if (QSplitter* s = _main_splitter())
-        window_config->set_splitter_state(s->saveState());
+        window_config_->set_splitter_state(s->saveState());
 }
 
 void BrindleCalendarApp::save_reminder_column_widths()
 {
-    if (!reminder_table)
+    if (!reminder_table_)
         return;
-    window_config->set_reminder_column_widths(
-        Json::array({reminder_table->columnWidth(0), reminder_table->columnWidth(1), reminder_table->columnWidth(2)}));
+    window_config_->set_reminder_column_widths(
+        Json::array({reminder_table_->columnWidth(0), reminder_table_->columnWidth(1), reminder_table_->columnWidth(2)}));
 }
 
 void BrindleCalendarApp::on_reminder_column_resized(int, int, int)
 {
-    if (_fitting_reminder_columns)  // widths fitted to the panel are not the user's choice
+    if (fitting_reminder_columns_)  // widths fitted to the panel are not the user's choice
         return;
     // Only a drag of a header divider is the user's choice; widths a layout
     // pass hands out are not stored. After a drag the widths stay as set.
     if (QGuiApplication::mouseButtons() & Qt::LeftButton) {
-        _reminder_columns_fitted = false;
+        reminder_columns_fitted_ = false;
         save_reminder_column_widths();
     }
 }

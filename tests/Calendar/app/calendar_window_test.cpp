@@ -44,7 +44,7 @@ AppFeatures window_features()
 // The texts a cell paints now.
 QStringList cell_texts(BrindleCalendarApp& w, int row, int col)
 {
-    return w.calendar_cells[row][col]->text().texts();
+    return w.widgets().calendar_cells[row][col]->text().texts();
 }
 
 void run_due(BrindleCalendarApp& w)
@@ -73,58 +73,58 @@ struct CalendarWindow : ::testing::Test {
 TEST_F(CalendarWindow, NavigationKeepsSelectorsFieldsAndGridInStep)
 {
     BrindleCalendarApp w(window_features());
-    w.year_combo->setCurrentText("2026年");
-    w.month_combo->setCurrentIndex(11);
-    EXPECT_EQ(w.current_year, 2026);
-    EXPECT_EQ(w.current_month, 12);
+    w.widgets().year_combo->setCurrentText("2026年");
+    w.widgets().month_combo->setCurrentIndex(11);
+    EXPECT_EQ(w.state().current_year, 2026);
+    EXPECT_EQ(w.state().current_month, 12);
     EXPECT_EQ(cell_texts(w, 0, 0).mid(0, 2), QStringList({"30", "廿二"}));
     EXPECT_TRUE(cell_texts(w, 3, 3).contains("平安夜"));  // 24 December
 
-    QTest::mouseClick(w.month_right_btn, Qt::LeftButton);  // wraps into January 2027
-    EXPECT_EQ(w.year_combo->currentText(), "2027年");
-    EXPECT_EQ(w.month_combo->currentText(), "1月");
-    EXPECT_EQ(w.current_year, 2027);
-    EXPECT_EQ(w.current_month, 1);
-    QTest::mouseClick(w.month_left_btn, Qt::LeftButton);
-    EXPECT_EQ(std::make_pair(w.current_year, w.current_month), std::make_pair(2026, 12));
-    QTest::mouseClick(w.year_left_btn, Qt::LeftButton);
-    EXPECT_EQ(std::make_pair(w.current_year, w.current_month), std::make_pair(2025, 12));
+    QTest::mouseClick(w.widgets().month_right_btn, Qt::LeftButton);  // wraps into January 2027
+    EXPECT_EQ(w.widgets().year_combo->currentText(), "2027年");
+    EXPECT_EQ(w.widgets().month_combo->currentText(), "1月");
+    EXPECT_EQ(w.state().current_year, 2027);
+    EXPECT_EQ(w.state().current_month, 1);
+    QTest::mouseClick(w.widgets().month_left_btn, Qt::LeftButton);
+    EXPECT_EQ(std::make_pair(w.state().current_year, w.state().current_month), std::make_pair(2026, 12));
+    QTest::mouseClick(w.widgets().year_left_btn, Qt::LeftButton);
+    EXPECT_EQ(std::make_pair(w.state().current_year, w.state().current_month), std::make_pair(2025, 12));
 
     // The ends of the year list: the year stays, the month wraps as written.
-    w.year_combo->setCurrentText("1950年");
-    w.month_combo->setCurrentIndex(0);
-    QTest::mouseClick(w.year_left_btn, Qt::LeftButton);
-    EXPECT_EQ(w.current_year, 1950);
-    QTest::mouseClick(w.month_left_btn, Qt::LeftButton);
-    EXPECT_EQ(std::make_pair(w.current_year, w.current_month), std::make_pair(1950, 12));
-    w.year_combo->setCurrentText("2050年");
-    QTest::mouseClick(w.month_right_btn, Qt::LeftButton);
-    EXPECT_EQ(std::make_pair(w.current_year, w.current_month), std::make_pair(2050, 1));
-    QTest::mouseClick(w.year_right_btn, Qt::LeftButton);
-    EXPECT_EQ(w.current_year, 2050);
+    w.widgets().year_combo->setCurrentText("1950年");
+    w.widgets().month_combo->setCurrentIndex(0);
+    QTest::mouseClick(w.widgets().year_left_btn, Qt::LeftButton);
+    EXPECT_EQ(w.state().current_year, 1950);
+    QTest::mouseClick(w.widgets().month_left_btn, Qt::LeftButton);
+    EXPECT_EQ(std::make_pair(w.state().current_year, w.state().current_month), std::make_pair(1950, 12));
+    w.widgets().year_combo->setCurrentText("2050年");
+    QTest::mouseClick(w.widgets().month_right_btn, Qt::LeftButton);
+    EXPECT_EQ(std::make_pair(w.state().current_year, w.state().current_month), std::make_pair(2050, 1));
+    QTest::mouseClick(w.widgets().year_right_btn, Qt::LeftButton);
+    EXPECT_EQ(w.state().current_year, 2050);
 
-    QTest::mouseClick(w.today_btn, Qt::LeftButton);
+    QTest::mouseClick(w.widgets().today_btn, Qt::LeftButton);
     const QDate today = QDate::currentDate();
-    EXPECT_EQ(std::make_pair(w.current_year, w.current_month), std::make_pair(today.year(), today.month()));
-    EXPECT_EQ(w.year_combo->currentText(), QStringLiteral("%1年").arg(today.year()));
-    EXPECT_EQ(w.month_combo->currentIndex(), today.month() - 1);
+    EXPECT_EQ(std::make_pair(w.state().current_year, w.state().current_month), std::make_pair(today.year(), today.month()));
+    EXPECT_EQ(w.widgets().year_combo->currentText(), QStringLiteral("%1年").arg(today.year()));
+    EXPECT_EQ(w.widgets().month_combo->currentIndex(), today.month() - 1);
     EXPECT_TRUE(w.defer_queue().contains("marks_ym"));
 }
 
 TEST_F(CalendarWindow, FastWheelOnTheMonthSelectorDrawsOnlyTheLastMonth)
 {
     BrindleCalendarApp w(window_features());
-    w.year_combo->setCurrentText("2026年");
-    w.month_combo->setCurrentIndex(0);  // January 2026: drawn at once
+    w.widgets().year_combo->setCurrentText("2026年");
+    w.widgets().month_combo->setCurrentIndex(0);  // January 2026: drawn at once
     ASSERT_EQ(cell_texts(w, 0, 3).value(0), "1");
     // Three wheel notches down in one burst: February, March, April.
     for (int i = 0; i < 3; ++i) {
-        QWheelEvent wheel(QPointF(5, 5), w.month_combo->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+        QWheelEvent wheel(QPointF(5, 5), w.widgets().month_combo->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(w.month_combo, &wheel);
+        QApplication::sendEvent(w.widgets().month_combo, &wheel);
     }
-    EXPECT_EQ(w.current_month, 4);
-    EXPECT_EQ(w.month_combo->currentIndex(), 3);
+    EXPECT_EQ(w.state().current_month, 4);
+    EXPECT_EQ(w.widgets().month_combo->currentIndex(), 3);
     EXPECT_EQ(cell_texts(w, 0, 3).value(0), "1");  // still January's grid
     EXPECT_TRUE(w.defer_queue().contains("month_switch"));
     run_due(w);
@@ -132,7 +132,7 @@ TEST_F(CalendarWindow, FastWheelOnTheMonthSelectorDrawsOnlyTheLastMonth)
     EXPECT_FALSE(w.defer_queue().contains("month_switch"));
 
     // Outside a burst a switch is drawn at once.
-    w.month_combo->setCurrentIndex(4);  // May 2026 begins on a Friday
+    w.widgets().month_combo->setCurrentIndex(4);  // May 2026 begins on a Friday
     EXPECT_EQ(cell_texts(w, 0, 4).value(0), "1");
 }
 
@@ -145,23 +145,23 @@ TEST_F(CalendarWindow, MonthSwitchLeavesTheSplitterAndTheTodayPanelAlone)
     BrindleCalendarApp w(window_features());
     w.resize(900, 600);
     w.show();
-    w.year_combo->setCurrentText("2026年");
-    w.month_combo->setCurrentIndex(1);
+    w.widgets().year_combo->setCurrentText("2026年");
+    w.widgets().month_combo->setCurrentIndex(1);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    const QSize grid_minimum = w.calendar_grid->minimumSizeHint();
-    const QList<int> sizes = w.splitter->sizes();
-    const QSize panel = w.task_list->size();
+    const QSize grid_minimum = w.widgets().calendar_grid->minimumSizeHint();
+    const QList<int> sizes = w.widgets().splitter->sizes();
+    const QSize panel = w.widgets().task_list->size();
     for (const int month : {2, 11, 0}) {
-        w.month_combo->setCurrentIndex(month);
+        w.widgets().month_combo->setCurrentIndex(month);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         SCOPED_TRACE(month + 1);
         if (month == 2)  // 10 March 2026, a Tuesday in the third row
             EXPECT_TRUE(cell_texts(w, 2, 1).join(' ').contains(QStringLiteral("很长")));
-        EXPECT_EQ(w.calendar_grid->minimumSizeHint(), grid_minimum);
-        EXPECT_EQ(w.splitter->sizes(), sizes);
-        EXPECT_EQ(w.task_list->size(), panel);
+        EXPECT_EQ(w.widgets().calendar_grid->minimumSizeHint(), grid_minimum);
+        EXPECT_EQ(w.widgets().splitter->sizes(), sizes);
+        EXPECT_EQ(w.widgets().task_list->size(), panel);
     }
 }
 
@@ -171,14 +171,14 @@ TEST_F(CalendarWindow, HolidayMarksSitInTheTopRightCornerOfTheirCell)
     w.resize(1100, 800);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    w.year_combo->setCurrentText("2025年");
-    w.month_combo->setCurrentIndex(9);  // October 2025 begins on a Wednesday
-    CalendarCell* national = w.calendar_cells[0][2];
-    CalendarCell* workday = w.calendar_cells[1][5];  // 11 October
+    w.widgets().year_combo->setCurrentText("2025年");
+    w.widgets().month_combo->setCurrentIndex(9);  // October 2025 begins on a Wednesday
+    CalendarCell* national = w.widgets().calendar_cells[0][2];
+    CalendarCell* workday = w.widgets().calendar_cells[1][5];  // 11 October
     ASSERT_TRUE(national->has_mark());
     EXPECT_EQ(national->holiday_mark()->text(), "休");
     EXPECT_EQ(workday->holiday_mark()->text(), "班");
-    EXPECT_FALSE(w.calendar_cells[2][3]->has_mark());
+    EXPECT_FALSE(w.widgets().calendar_cells[2][3]->has_mark());
     // 5 px in from the cell's top and right edges, also once the window grows.
     const auto corner_of = [](CalendarCell* cell) { return cell->geometry().topRight() + QPoint(-5, 5); };
     EXPECT_EQ(national->holiday_mark()->geometry().topRight(), corner_of(national));
@@ -189,10 +189,10 @@ TEST_F(CalendarWindow, HolidayMarksSitInTheTopRightCornerOfTheirCell)
 
     // Switching away and back keeps one mark per cell and a day without a
     // holiday shows none.
-    w.month_combo->setCurrentIndex(10);
-    w.month_combo->setCurrentIndex(9);
+    w.widgets().month_combo->setCurrentIndex(10);
+    w.widgets().month_combo->setCurrentIndex(9);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const auto mark_labels = [&w] { return w.calendar_grid->findChildren<QLabel*>(Qt::FindDirectChildrenOnly); };
+    const auto mark_labels = [&w] { return w.widgets().calendar_grid->findChildren<QLabel*>(Qt::FindDirectChildrenOnly); };
     const auto visible_marks = [&](CalendarCell* cell) {
         int n = 0;
         for (QLabel* l : mark_labels())
@@ -202,13 +202,13 @@ TEST_F(CalendarWindow, HolidayMarksSitInTheTopRightCornerOfTheirCell)
     EXPECT_EQ(visible_marks(national), 1);
     EXPECT_TRUE(national->holiday_mark()->isVisible());
     EXPECT_EQ(workday->holiday_mark()->text(), "班");
-    EXPECT_FALSE(w.calendar_cells[2][3]->has_mark());
-    EXPECT_EQ(visible_marks(w.calendar_cells[2][3]), 0);
+    EXPECT_FALSE(w.widgets().calendar_cells[2][3]->has_mark());
+    EXPECT_EQ(visible_marks(w.widgets().calendar_cells[2][3]), 0);
 
     // Month switches reuse the cells' mark labels rather than pile up new ones.
     const auto switch_back_and_forth = [&w] {
         for (int i = 0; i < 4; ++i)
-            w.month_combo->setCurrentIndex(10 - i % 2);
+            w.widgets().month_combo->setCurrentIndex(10 - i % 2);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
     switch_back_and_forth();
@@ -241,26 +241,26 @@ TEST_F(CalendarWindow, PressOnADayOpensTheTaskDialogAndTheTaskAppearsEverywhere)
         const int index = int(first.addDays(-(first.dayOfWeek() - 1)).daysTo(today));
         row = index / 7;
         col = index % 7;
-        const QPoint on_day = w.calendar_cells[row][col]->geometry().center();
-        QTest::mousePress(w.calendar_grid, Qt::RightButton, {}, on_day);
-        QTest::mousePress(w.calendar_grid, Qt::LeftButton, {}, on_day);  // a second press: still one dialog
+        const QPoint on_day = w.widgets().calendar_cells[row][col]->geometry().center();
+        QTest::mousePress(w.widgets().calendar_grid, Qt::RightButton, {}, on_day);
+        QTest::mousePress(w.widgets().calendar_grid, Qt::LeftButton, {}, on_day);  // a second press: still one dialog
         EXPECT_EQ(dialogs, 0);  // built one event-loop turn later
-        EXPECT_TRUE(w._task_dlg_open);
+        EXPECT_TRUE(w.state().task_dlg_open);
         run_due(w);
         EXPECT_EQ(dialogs, 1);
-        EXPECT_FALSE(w._task_dlg_open);
+        EXPECT_FALSE(w.state().task_dlg_open);
 
-        ASSERT_EQ(w.task_manager->tasks().size(), 1u);
-        EXPECT_EQ(w.task_manager->tasks()[0]["name"], "买菜");
-        EXPECT_EQ(w.task_manager->tasks()[0]["date"], today.toString("yyyy-MM-dd").toStdString());
+        ASSERT_EQ(w.state().task_manager->tasks().size(), 1u);
+        EXPECT_EQ(w.state().task_manager->tasks()[0]["name"], "买菜");
+        EXPECT_EQ(w.state().task_manager->tasks()[0]["date"], today.toString("yyyy-MM-dd").toStdString());
         EXPECT_TRUE(cell_texts(w, row, col).contains("1.买菜"));
-        ASSERT_EQ(w.task_list->rowCount(), 1);
-        EXPECT_TRUE(w.task_list->item(0, 0)->text().startsWith("✅"));
-        EXPECT_TRUE(w.task_list->item(0, 0)->text().endsWith(" 买菜"));
+        ASSERT_EQ(w.widgets().task_list->rowCount(), 1);
+        EXPECT_TRUE(w.widgets().task_list->item(0, 0)->text().startsWith("✅"));
+        EXPECT_TRUE(w.widgets().task_list->item(0, 0)->text().endsWith(" 买菜"));
     }
     BrindleCalendarApp again(window_features());
-    ASSERT_EQ(again.task_list->rowCount(), 1);
-    EXPECT_TRUE(again.task_list->item(0, 0)->text().endsWith(" 买菜"));
+    ASSERT_EQ(again.widgets().task_list->rowCount(), 1);
+    EXPECT_TRUE(again.widgets().task_list->item(0, 0)->text().endsWith(" 买菜"));
 }
 
 TEST_F(CalendarWindow, EmptyNameSavesNothingAndCancelWritesNothing)
@@ -281,33 +281,33 @@ TEST_F(CalendarWindow, EmptyNameSavesNothingAndCancelWritesNothing)
     w.add_task_dialog(std::nullopt, nullptr, [&] { ++done; });
     run_due(w);
     EXPECT_EQ(done, 1);
-    EXPECT_TRUE(w.task_manager->tasks().empty());
+    EXPECT_TRUE(w.state().task_manager->tasks().empty());
 }
 
 TEST_F(CalendarWindow, TodayRowsActOnTheRecordTheyShow)
 {
     BrindleCalendarApp w(window_features());
     const QString today = QDate::currentDate().toString("yyyy-MM-dd");
-    w.task_manager->add_task("甲", today);
-    w.task_manager->add_task("乙", today);
+    w.state().task_manager->add_task("甲", today);
+    w.state().task_manager->add_task("乙", today);
     w.refresh_tasks_and_reminders();
-    ASSERT_EQ(w.task_list->rowCount(), 2);
+    ASSERT_EQ(w.widgets().task_list->rowCount(), 2);
     // The list changes behind the panel's back: "甲" goes, so by position
     // row 1 would now be nothing and row 0 would be "乙".
-    w.task_manager->delete_task(1);
-    w.task_list->setCurrentCell(1, 0);
+    w.state().task_manager->delete_task(1);
+    w.widgets().task_list->setCurrentCell(1, 0);
     set_dialog_answer_hook([](QDialog& d) {
         static_cast<QMessageBox&>(d).button(QMessageBox::Yes)->click();
     });
     w.delete_selected_task();
-    EXPECT_TRUE(w.task_manager->tasks().empty());  // "乙" (the row shown) is gone
+    EXPECT_TRUE(w.state().task_manager->tasks().empty());  // "乙" (the row shown) is gone
 
-    w.task_manager->add_task("丙", today);
+    w.state().task_manager->add_task("丙", today);
     w.refresh_tasks_and_reminders();
-    w.task_list->setCurrentCell(0, 0);
+    w.widgets().task_list->setCurrentCell(0, 0);
     set_dialog_answer_hook([](QDialog& d) { static_cast<QMessageBox&>(d).button(QMessageBox::No)->click(); });
     w.delete_selected_task();
-    EXPECT_EQ(w.task_manager->tasks().size(), 1u);
+    EXPECT_EQ(w.state().task_manager->tasks().size(), 1u);
 }
 
 TEST_F(CalendarWindow, TaskRecordWithoutTypeIsLeftOutOfTheTodayPanelAndTheGrid)
@@ -319,8 +319,8 @@ TEST_F(CalendarWindow, TaskRecordWithoutTypeIsLeftOutOfTheTodayPanelAndTheGrid)
                                         .toUtf8());
     BrindleCalendarApp w(window_features());
     w.refresh_tasks_and_reminders();
-    ASSERT_EQ(w.task_list->rowCount(), 1);
-    EXPECT_TRUE(w.task_list->item(0, 0)->text().contains("b"));
+    ASSERT_EQ(w.widgets().task_list->rowCount(), 1);
+    EXPECT_TRUE(w.widgets().task_list->item(0, 0)->text().contains("b"));
     const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
     const int index = int(first.addDays(-(first.dayOfWeek() - 1)).daysTo(QDate::currentDate()));
     EXPECT_TRUE(cell_texts(w, index / 7, index % 7).contains("1.b"));
@@ -335,31 +335,31 @@ TEST_F(CalendarWindow, LockHoldsTheWindowAndIsAppliedFromACleanTurn)
     w.setGeometry(100, 100, 1000, 700);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    EXPECT_EQ(w.lock_btn->toolTip(), "锁定窗口位置 (Ctrl+L)");
+    EXPECT_EQ(w.widgets().lock_btn->toolTip(), "锁定窗口位置 (Ctrl+L)");
 
-    QTest::mouseClick(w.lock_btn, Qt::LeftButton);
-    EXPECT_TRUE(w.config->get("window_locked").get<bool>());
-    EXPECT_EQ(w.status_label->text(), "窗口已锁定 (Ctrl+L 解锁)");
-    EXPECT_EQ(w.lock_btn->toolTip(), "解锁窗口位置");
+    QTest::mouseClick(w.widgets().lock_btn, Qt::LeftButton);
+    EXPECT_TRUE(w.config().get("window_locked").get<bool>());
+    EXPECT_EQ(w.status_label()->text(), "窗口已锁定 (Ctrl+L 解锁)");
+    EXPECT_EQ(w.widgets().lock_btn->toolTip(), "解锁窗口位置");
     EXPECT_TRUE(rec->calls.isEmpty());  // the native change waits for a clean turn
     run_due(w);
     EXPECT_EQ(rec->calls, QStringList({"form", "parent"}));
-    EXPECT_EQ(w._pinned_rect, w.frameGeometry());
+    EXPECT_EQ(w.state().pinned_rect, w.frameGeometry());
 
     // A drag on the title bar no longer moves the window.
     const QPoint before = w.pos();
-    const QPoint grip = w.title_bar->mapTo(&w, QPoint(w.title_bar->width() / 2, 20));
+    const QPoint grip = w.widgets().title_bar->mapTo(&w, QPoint(w.widgets().title_bar->width() / 2, 20));
     QTest::mousePress(&w, Qt::LeftButton, {}, grip);
     QTest::mouseMove(&w, grip + QPoint(80, 60));
     QTest::mouseRelease(&w, Qt::LeftButton, {}, grip + QPoint(80, 60));
     EXPECT_EQ(w.pos(), before);
-    EXPECT_FALSE(w.drag_pos.has_value());
+    EXPECT_FALSE(w.state().drag_pos.has_value());
 
     // Minimise while locked goes through the native minimise.
     w._on_minimize_clicked();
     EXPECT_TRUE(rec->calls.contains("minimize"));
-    EXPECT_TRUE(w._user_minimized);
-    EXPECT_GT(w._lock_minimize_at, 0.0);
+    EXPECT_TRUE(w.state().user_minimized);
+    EXPECT_GT(w.state().lock_minimize_at, 0.0);
 
     // Two quick toggles: one change, with the final value.
     rec->calls.clear();
@@ -367,7 +367,7 @@ TEST_F(CalendarWindow, LockHoldsTheWindowAndIsAppliedFromACleanTurn)
     w.toggle_window_lock();
     run_due(w);
     EXPECT_EQ(rec->calls, QStringList({"form", "parent"}));
-    EXPECT_TRUE(w.config->get("window_locked").get<bool>());
+    EXPECT_TRUE(w.config().get("window_locked").get<bool>());
 }
 
 TEST_F(CalendarWindow, LockChangeWaitsForAModalDialogAndSelfHealLeavesItOpen)
@@ -381,16 +381,19 @@ TEST_F(CalendarWindow, LockChangeWaitsForAModalDialogAndSelfHealLeavesItOpen)
     dialog->show();
     ASSERT_EQ(QApplication::activeModalWidget(), dialog);
 
-    w.config->set("window_locked", true);
+    w.config().set("window_locked", true);
     EXPECT_TRUE(w._pin_desktop_lock(true));
-    EXPECT_EQ(w._pin_wait_modal, 1);
+    EXPECT_EQ(w.state().pin_wait_modal, 1);
     EXPECT_TRUE(rec->calls.isEmpty());
     EXPECT_TRUE(w.defer_queue().contains("desk_pin"));
 
-    w._pin_wait_modal = 30;  // the bound: applied although the dialog is open
-    w.config->set("window_locked", false);
+    // Up to the bound of waits; past it the pin applies although the dialog
+    // is open.
+    while (w.state().pin_wait_modal < 30)
+        ASSERT_TRUE(w._pin_desktop_lock(true));
+    w.config().set("window_locked", false);
     EXPECT_TRUE(w._pin_desktop_lock(false));
-    EXPECT_EQ(w._pin_wait_modal, 0);
+    EXPECT_EQ(w.state().pin_wait_modal, 0);
     EXPECT_TRUE(w.defer_queue().contains("lock_selfheal"));
     w._lock_input_selfheal();
     EXPECT_TRUE(dialog->isVisible());
@@ -408,9 +411,9 @@ TEST_F(CalendarWindow, StoredLockIsReappliedAtStartUp)
     auto ops = std::make_unique<RecordingLockOps>();
     RecordingLockOps* rec = ops.get();
     w.set_window_lock_ops(std::move(ops));
-    EXPECT_EQ(w.lock_btn->toolTip(), "解锁窗口位置");
+    EXPECT_EQ(w.widgets().lock_btn->toolTip(), "解锁窗口位置");
     QTest::qWait(650);
-    EXPECT_EQ(w.status_label->text(), "窗口已锁定 (Ctrl+L 解锁)");
+    EXPECT_EQ(w.status_label()->text(), "窗口已锁定 (Ctrl+L 解锁)");
     run_due(w);
     EXPECT_EQ(rec->calls, QStringList({"form", "parent"}));
 }
@@ -445,21 +448,21 @@ TEST_F(CalendarWindow, BackgroundHolidayRefreshRedrawsTheGridOnce)
     BrindleCalendarApp w(window_features());
     const QDate today = QDate::currentDate();
     const QDate marked(today.year(), today.month(), 9);
-    w.holiday_manager = std::make_unique<HolidayManager>(
+    w.set_holiday_manager(std::make_unique<HolidayManager>(
         HolidayManager::RefreshCallback{}, std::make_shared<OneMarkSources>(marked.toString("yyyy-MM-dd")),
-        [](const QString&, double, MonotonicDeadline, int, const QString&) -> QString { return {}; });
+        [](const QString&, double, MonotonicDeadline, int, const QString&) -> QString { return {}; }));
     const QDate first(today.year(), today.month(), 1);
     const int index = int(first.addDays(-(first.dayOfWeek() - 1)).daysTo(marked));
-    CalendarCell* cell = w.calendar_cells[index / 7][index % 7];
+    CalendarCell* cell = w.widgets().calendar_cells[index / 7][index % 7];
     const bool marked_before = cell->has_mark();
 
     w._start_holiday_online_refresh();
     w._start_holiday_online_refresh();  // one run at a time
-    EXPECT_EQ(w._holiday_run_no, 1);
+    EXPECT_EQ(w.state().holiday_run_no, 1);
     // Waits on the outcome, not on a time: the poll leaves the queue only once
     // it has seen the run finish.
     for (int i = 0; i < 600
-         && !(w._holiday_refresh && w._holiday_refresh->done && cell->has_mark()
+         && !(w.state().holiday_refresh && w.state().holiday_refresh->done && cell->has_mark()
               && !w.defer_queue().contains("holiday_poll"));
          ++i)
         QTest::qWait(100);

@@ -112,8 +112,10 @@ protected:
     // A limiter on its own file whose uses the test can count.
     CloudRateLimiter& own_limiter(bool enabled = true)
     {
-        window->_cloud_guard = std::make_unique<CloudRateLimiter>(data_file("guard.json"), nullptr, enabled);
-        return *window->_cloud_guard;
+        auto limiter = std::make_unique<CloudRateLimiter>(data_file("guard.json"), nullptr, enabled);
+        CloudRateLimiter& own = *limiter;
+        window->set_cloud_guard(std::move(limiter));
+        return own;
     }
     void settle_until(const std::function<bool()>& done)
     {
@@ -143,7 +145,7 @@ TEST_F(CloudSyncTest, EachRefusalShowsItsBoxAndCountsNothing)
     const std::vector<Case> cases = {
         {"rate limit", [&] {
              for (int i = 0; i < 20; ++i)
-                 window->_cloud_guard->commit();
+                 window->state().cloud_guard->commit();
          }, QStringLiteral("操作过于频繁")},
         {"dependencies", [] { cloud::set_component_presence(true, false, true); }, QStringLiteral("依赖缺失")},
         {"logged out, No", [] {}, QStringLiteral("未登录云端账号")},
@@ -172,8 +174,8 @@ TEST_F(CloudSyncTest, EachRefusalShowsItsBoxAndCountsNothing)
         ASSERT_EQ(boxes.size(), 1) << c.what;
         EXPECT_TRUE(boxes[0].startsWith(c.box_title + QStringLiteral("|"))) << c.what << boxes[0].toStdString();
         EXPECT_EQ(limiter.hits().size(), hits) << c.what;
-        EXPECT_EQ(window->_cloud_sync_seq, 0) << c.what;
-        EXPECT_TRUE(window->_cloud_sync_jobs.empty()) << c.what;
+        EXPECT_EQ(window->state().cloud_sync_seq, 0) << c.what;
+        EXPECT_TRUE(window->state().cloud_sync_jobs->empty()) << c.what;
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.what;
     }
     cloud::restore_component_presence();
@@ -202,7 +204,7 @@ TEST_F(CloudSyncTest, EachDataSetRoundTripsThroughItsWindowsSeam)
         {QStringLiteral("tasks"), QStringLiteral("任务"), {tasks_file()},
          [&](const QString& mode, const QStringList& files) {
              window->task_windows().sync()._cloud_sync(mode, QStringLiteral("tasks"), files, [&] {
-                 window->task_manager->reload();
+                 window->state().task_manager->reload();
                  ++task_reloads;
              });
          }},
@@ -216,7 +218,7 @@ TEST_F(CloudSyncTest, EachDataSetRoundTripsThroughItsWindowsSeam)
          }},
         {QStringLiteral("notepad"), QStringLiteral("记事本"), {notepad_file()},
          [&](const QString& mode, const QStringList& files) {
-             window->notepad->cloud().cloud_sync(mode, QStringLiteral("notepad"), files, {}, {}, nullptr);
+             window->state().notepad->cloud().cloud_sync(mode, QStringLiteral("notepad"), files, {}, {}, nullptr);
          }},
         {QStringLiteral("settings"), QStringLiteral("设置"),
          {config_file(), window_config_file(), file_search_settings_file(), file_manage_settings_file()},
@@ -250,7 +252,7 @@ TEST_F(CloudSyncTest, EachDataSetRoundTripsThroughItsWindowsSeam)
             EXPECT_EQ(read_bytes(seam.files[int(i)]), saved[i]) << seam.files[int(i)].toStdString();
     }
     EXPECT_EQ(task_reloads, 1);
-    ASSERT_EQ(window->task_manager->tasks().size(), 1u);
+    ASSERT_EQ(window->state().task_manager->tasks().size(), 1u);
 }
 
 TEST_F(CloudSyncTest, ARestoredSettingsDataSetReachesTheFileSearchPage)
@@ -310,7 +312,7 @@ TEST_F(CloudSyncTest, JobsShareOneBusyCursorAndADataSetRunsOnce)
     sync(QStringLiteral("upload"), QStringLiteral("reminders"), {reminders_file()});
     EXPECT_EQ(boxes[1], QStringLiteral("提示|「任务」正在同步，请稍候再试。"));
     std::vector<QString> keys;
-    for (const auto& [key, job] : window->_cloud_sync_jobs)
+    for (const auto& [key, job] : *window->state().cloud_sync_jobs)
         keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<QString>{QStringLiteral("cs1"), QStringLiteral("cs2")}));
     EXPECT_EQ(limiter.hits().size(), 2u);
@@ -318,7 +320,7 @@ TEST_F(CloudSyncTest, JobsShareOneBusyCursorAndADataSetRunsOnce)
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
     settle_until([&] { return boxes.filter(QStringLiteral("上传成功|")).size() == 2; });
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // pushed once, popped once
-    EXPECT_FALSE(window->_cloud_sync_busy);
+    EXPECT_FALSE(window->state().cloud_sync_busy);
     EXPECT_TRUE(boxes.contains(QStringLiteral("上传成功|账号：alice（已登录）\n已将 2 字节数据加密后「覆盖式」上传到云端。")));
     // A completion for a key that is gone changes nothing.
     window->_on_cloud_sync_finished(QStringLiteral("cs1"), false, QStringLiteral("late"));
@@ -383,10 +385,10 @@ TEST_F(CloudSyncTest, LoginButtonLooks)
         int edge;
     };
     for (const SizeCase& c : std::vector<SizeCase>{{30, 30}, {100, 48}, {8, 16}, {"wide", 30}}) {
-        window->config->set("icon_button_size", c.setting);
+        window->config().set("icon_button_size", c.setting);
         window->_update_login_button();
-        EXPECT_EQ(window->login_btn->size(), QSize(c.edge, c.edge)) << c.setting.dump();
-        EXPECT_EQ(window->login_btn->iconSize(), QSize(c.edge, c.edge));
+        EXPECT_EQ(window->widgets().login_btn->size(), QSize(c.edge, c.edge)) << c.setting.dump();
+        EXPECT_EQ(window->widgets().login_btn->iconSize(), QSize(c.edge, c.edge));
     }
     const LoginButtonLook white = login_button_look(false, QString(), Json("#ffffff"), Json(200));
     EXPECT_EQ(white.sheet, QStringLiteral("QPushButton { color: rgba(255, 255, 255, 200); background-color: transparent; "
@@ -397,27 +399,27 @@ TEST_F(CloudSyncTest, LoginButtonLooks)
     EXPECT_TRUE(login_button_look(true, QStringLiteral("小明"), Json(), Json())
                     .sheet.startsWith(QStringLiteral("QPushButton { color: rgba(0, 0, 0, 255); ")));
 
-    EXPECT_EQ(window->login_btn->toolTip(), QStringLiteral("未登录云端账号\n点击登录"));
+    EXPECT_EQ(window->widgets().login_btn->toolTip(), QStringLiteral("未登录云端账号\n点击登录"));
     cloud::_save_login_info(QStringLiteral("alice"), QStringLiteral("小明"));
     window->_update_login_button();
-    EXPECT_EQ(window->login_btn->toolTip(), QStringLiteral("云端账号：小明（已登录）\n点击登出"));
-    EXPECT_TRUE(window->_cloud_logged_in);
+    EXPECT_EQ(window->widgets().login_btn->toolTip(), QStringLiteral("云端账号：小明（已登录）\n点击登出"));
+    EXPECT_TRUE(window->state().cloud_logged_in);
     cloud::_save_login_info(QStringLiteral("alice"), QString());
     window->_update_login_button();
-    EXPECT_EQ(window->login_btn->toolTip(), QStringLiteral("云端账号：alice（已登录）\n点击登出"));
+    EXPECT_EQ(window->widgets().login_btn->toolTip(), QStringLiteral("云端账号：alice（已登录）\n点击登出"));
 
     // Logged in: the click asks, No by default, and keeps the login.
-    window->login_btn->click();
+    window->widgets().login_btn->click();
     EXPECT_EQ(boxes.last(), QStringLiteral("登出确认|确定要登出云端账号（alice（已登录））吗？\n登出后需重新登录才能取回云端数据。"));
     EXPECT_EQ(defaults.last(), QStringLiteral("取消"));
     EXPECT_TRUE(cloud::is_logged_in());
     answers = {QMessageBox::Yes};
-    window->login_btn->click();
+    window->widgets().login_btn->click();
     EXPECT_FALSE(cloud::is_logged_in());
-    EXPECT_FALSE(window->_cloud_logged_in);
-    EXPECT_EQ(window->login_btn->toolTip(), QStringLiteral("未登录云端账号\n点击登录"));
+    EXPECT_FALSE(window->state().cloud_logged_in);
+    EXPECT_EQ(window->widgets().login_btn->toolTip(), QStringLiteral("未登录云端账号\n点击登录"));
     // Logged out: the click opens the account centre.
-    window->login_btn->click();
+    window->widgets().login_btn->click();
     EXPECT_EQ(opened, QStringList{QStringLiteral("会员中心")});
 }
 
@@ -434,10 +436,10 @@ TEST_F(CloudSyncTest, TheNotepadOpensAfterALoginThroughTheDot)
         centre.login_btn->click();
         settle_until([&] { return !centre._busy; });
     };
-    window->login_btn->click();
+    window->widgets().login_btn->click();
     EXPECT_TRUE(cloud::is_logged_in());
-    EXPECT_EQ(window->login_btn->toolTip(), QStringLiteral("云端账号：alice (display)（已登录）\n点击登出"));
-    window->notepad_btn->click();
+    EXPECT_EQ(window->widgets().login_btn->toolTip(), QStringLiteral("云端账号：alice (display)（已登录）\n点击登出"));
+    window->widgets().notepad_btn->click();
     const auto notepad_shown = [] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->windowTitle() == u"记事本管理" && w->isVisible())
@@ -488,19 +490,19 @@ TEST_F(CloudSyncTest, ADownloadedInstallerIsOfferedOnceAndInstallsOnRequest)
     window->_start_auto_update();
     settle_until([&] { return boxes.size() == 2; });
     settle_until([&] { return QFile::exists(marker); });
-    EXPECT_TRUE(window->_closing);
+    EXPECT_TRUE(window->state().closing);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(cloud::get_prompted_version(), QStringLiteral("9.9.9"));
 }
 
 TEST_F(CloudSyncTest, CloudEntryKinds)
 {
-    window->member_action->trigger();
-    window->msg_action->trigger();
-    window->tutorial_action->trigger();
-    window->update_action->trigger();
+    window->widgets().member_action->trigger();
+    window->widgets().msg_action->trigger();
+    window->widgets().tutorial_action->trigger();
+    window->widgets().update_action->trigger();
     EXPECT_EQ(window->findChildren<cloud::AutoUpdateWatcher*>().size(), 1);  // started before the dialog
-    window->cloud_storage_action->trigger();
+    window->widgets().cloud_storage_action->trigger();
     settle_until([&] { return !boxes.isEmpty(); });
     EXPECT_EQ(opened, (QStringList{QStringLiteral("会员中心"), QStringLiteral("留言交流"), QStringLiteral("使用教程"),
                                    QStringLiteral("检查更新")}));
@@ -511,11 +513,11 @@ TEST_F(CloudSyncTest, CloudEntryKinds)
     EXPECT_TRUE(boxes.isEmpty());
 
     auto bare = make_window(false);
-    bare->device_action->trigger();
+    bare->widgets().device_action->trigger();
     EXPECT_EQ(boxes, QStringList{QStringLiteral("提示|云端模块未加载（brindle_cloud 缺失或导入失败）。")});
-    bare->login_btn->click();
+    bare->widgets().login_btn->click();
     EXPECT_EQ(boxes.size(), 2);
-    EXPECT_EQ(bare->login_btn->toolTip(), QStringLiteral("未登录云端账号\n点击登录"));
+    EXPECT_EQ(bare->widgets().login_btn->toolTip(), QStringLiteral("未登录云端账号\n点击登录"));
     bare->close();
 }
 

@@ -68,7 +68,7 @@ protected:
     QPushButton* right_panel_button(const QString& text, int index)
     {
         QList<QPushButton*> found;
-        for (QPushButton* b : window->right_widget->findChildren<QPushButton*>()) {
+        for (QPushButton* b : window->widgets().right_widget->findChildren<QPushButton*>()) {
             if (b->text() == text)
                 found << b;
         }
@@ -88,7 +88,7 @@ TEST_F(FeatureWiringTest, WindowFillsItsOwnStyleHotkeyAndReminderPorts)
     ASSERT_NE(window->reminder_services()->checker().reminder_timer, nullptr);
     EXPECT_TRUE(window->reminder_services()->checker().reminder_timer->isActive());
     // The clock wrote the status line.
-    EXPECT_FALSE(window->status_label->text().isEmpty());
+    EXPECT_FALSE(window->status_label()->text().isEmpty());
 }
 
 TEST_F(FeatureWiringTest, SettingsMenuEntriesOpenTheRealWindows)
@@ -97,11 +97,11 @@ TEST_F(FeatureWiringTest, SettingsMenuEntriesOpenTheRealWindows)
         QAction* action;
         QString title;
     } cases[] = {
-        {window->task_action, QStringLiteral("任务管理")},
-        {window->reminder_action, QStringLiteral("提醒管理")},
-        {window->festival_action, QStringLiteral("自定义节日管理")},
-        {window->style_action, QStringLiteral("样式设置")},
-        {window->shortcuts_settings_action, QStringLiteral("快捷键设置")},
+        {window->widgets().task_action, QStringLiteral("任务管理")},
+        {window->widgets().reminder_action, QStringLiteral("提醒管理")},
+        {window->widgets().festival_action, QStringLiteral("自定义节日管理")},
+        {window->widgets().style_action, QStringLiteral("样式设置")},
+        {window->widgets().shortcuts_settings_action, QStringLiteral("快捷键设置")},
     };
     for (const auto& c : cases) {
         ASSERT_NE(c.action, nullptr) << c.title.toStdString();
@@ -125,9 +125,9 @@ TEST_F(FeatureWiringTest, NotepadEntriesReachTheNotepadLoginGate)
 {
     // Without a signed-in cloud account the notepad asks for the login
     // instead of reporting a missing feature.
-    ASSERT_NE(window->notepad_btn, nullptr);
-    for (const auto& trigger : {std::function<void()>([&] { window->notepad_btn->click(); }),
-                                std::function<void()>([&] { window->notepad_action->trigger(); })}) {
+    ASSERT_NE(window->widgets().notepad_btn, nullptr);
+    for (const auto& trigger : {std::function<void()>([&] { window->widgets().notepad_btn->click(); }),
+                                std::function<void()>([&] { window->widgets().notepad_action->trigger(); })}) {
         const QString shown = open_through(trigger);
         EXPECT_TRUE(shown.startsWith(QStringLiteral("需要登录|"))) << shown.toStdString();
     }
@@ -137,7 +137,7 @@ TEST_F(FeatureWiringTest, CloudCentreEntriesWithoutTheModuleSaySo)
 {
     // Without the cloud module the box says so (the test below covers the
     // window with the module loaded).
-    const QString shown = open_through([&] { window->member_action->trigger(); });
+    const QString shown = open_through([&] { window->widgets().member_action->trigger(); });
     EXPECT_EQ(shown, QStringLiteral("提示|云端模块未加载（brindle_cloud 缺失或导入失败）。"));
 }
 
@@ -149,7 +149,7 @@ TEST_F(FeatureWiringTest, CloudCentreWithTheModuleLoadedReachesTheDevicesDialog)
     features.cloud = make_brindle_cloud_port();
     window = std::make_unique<BrindleCalendarApp>(std::move(features));
     // Nobody is logged in: the hidden account centre's devices entry says so.
-    const QString shown = open_through([&] { window->device_action->trigger(); });
+    const QString shown = open_through([&] { window->widgets().device_action->trigger(); });
     EXPECT_EQ(shown, QStringLiteral("提示|请先登录后再管理设备。"));
 }
 

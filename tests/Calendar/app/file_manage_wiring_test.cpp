@@ -32,13 +32,13 @@ TEST(FileManageWiring, ToolsPageZeroIsTheFileManagementPage)
     test::TempDataDir data;
     auto window = std::make_unique<BrindleCalendarApp>(make_app_features());
     // Nothing of the page before the tools view is first entered.
-    EXPECT_EQ(window->file_manage_page, nullptr);
+    EXPECT_EQ(window->_tool_page(0), nullptr);
     window->features().file_management->fm_schedule_columns();
     EXPECT_FALSE(window->defer_queue().pending_keys().contains(QStringLiteral("fm_cols_c")));
     window->toggle_tools_view();
-    auto* page = qobject_cast<FileManagePage*>(window->file_manage_page);
+    auto* page = qobject_cast<FileManagePage*>(window->_tool_page(0));
     ASSERT_TRUE(page);
-    EXPECT_EQ(window->tools_stack->widget(0), page);
+    EXPECT_EQ(window->tools_stack()->widget(0), page);
     EXPECT_EQ(page->fm_model->rowCount(), 20);
     EXPECT_EQ(page->fm_status->text(), QStringLiteral("就绪"));
     // Built after the window's styling, it still gets the tools styles.
@@ -62,7 +62,7 @@ TEST(FileManageWiring, TheApplicationFilterServesTheRealGrid)
     window->toggle_tools_view();
     window->_on_tools_tab_selected(0);
     QApplication::processEvents();
-    auto* page = qobject_cast<FileManagePage*>(window->file_manage_page);
+    auto* page = qobject_cast<FileManagePage*>(window->_tool_page(0));
     ASSERT_TRUE(page);
     AppEventFilter* filter = window->app_events();
     ASSERT_TRUE(filter->routes.fm_grid);
@@ -118,7 +118,7 @@ TEST(FileManageWiring, TheLinkOpensThroughTheSharedOpenService)
     window->show();
     window->toggle_tools_view();
     window->_on_tools_tab_selected(0);
-    auto* page = qobject_cast<FileManagePage*>(window->file_manage_page);
+    auto* page = qobject_cast<FileManagePage*>(window->_tool_page(0));
     ASSERT_TRUE(page);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     page->fm_model->set_cell(0, 0, file);

@@ -73,9 +73,9 @@ TEST(MainWindowConstruction, CallsTheFeaturesInTheFixedOrder)
         "grid.update_lock_button",
         "grid.ensure_desktop_lock_timer",
     }));
-    EXPECT_FALSE(w->_in_startup);
-    EXPECT_FALSE(w->countdown_timer->isActive());
-    EXPECT_EQ(w->edge_highlight, nullptr);
+    EXPECT_FALSE(w->state().in_startup);
+    EXPECT_FALSE(w->widgets().countdown_timer->isActive());
+    EXPECT_EQ(w->widgets().edge_highlight, nullptr);
     EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(w->testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_FALSE(w->isVisible());
@@ -116,8 +116,8 @@ TEST(MainWindowConstruction, AbsentModulesAreSkipped)
     EXPECT_FALSE(log->calls.contains("timetable.load_running"));
     EXPECT_FALSE(log->calls.contains("timetable.create_engine"));
     EXPECT_FALSE(log->calls.filter("backtest.set_default_cache_dir").size());
-    EXPECT_FALSE(w->_schedule_running);
-    EXPECT_FALSE(w->_schedule_engine);
+    EXPECT_FALSE(w->schedule_running());
+    EXPECT_FALSE(w->schedule_engine_present());
     EXPECT_FALSE(w->defer_queue().contains("schedule_autostart"));
 }
 
@@ -127,7 +127,7 @@ TEST(MainWindowConstruction, HolidayUpdateCheckFailureSchedulesTheUpdate)
     auto log = std::make_shared<CallLog>();
     log->holiday_update_throws = true;
     auto w = make_window(log);
-    EXPECT_TRUE(w->_need_holiday);
+    EXPECT_TRUE(w->state().need_holiday);
 }
 
 TEST(MainWindowConstruction, RateLimiterIsDisabledOnlyByExactlyOne)
@@ -138,14 +138,14 @@ TEST(MainWindowConstruction, RateLimiterIsDisabledOnlyByExactlyOne)
         SCOPED_TRACE(value);
         qputenv("CLOUD_GUARD_DISABLE", value);
         auto w = make_window(std::make_shared<CallLog>());
-        ASSERT_TRUE(w->_cloud_guard);
+        ASSERT_TRUE(w->state().cloud_guard);
         const double now = 1.7e9;
         for (int i = 0; i < 12; ++i)
-            w->_cloud_guard->commit(now + i);
+            w->state().cloud_guard->commit(now + i);
         // An enabled limiter refuses after ten transfers within the hour.
-        EXPECT_EQ(w->_cloud_guard->check(now + 20).allowed, !enabled);
-        EXPECT_EQ(w->_cloud_guard->path(), data.file("cloud_rate_limit.json"));
-        w->_cloud_guard->wait_for_saves();
+        EXPECT_EQ(w->state().cloud_guard->check(now + 20).allowed, !enabled);
+        EXPECT_EQ(w->state().cloud_guard->path(), data.file("cloud_rate_limit.json"));
+        w->state().cloud_guard->wait_for_saves();
     }
     qputenv("CLOUD_GUARD_DISABLE", saved);
 }
@@ -155,8 +155,8 @@ TEST(MainWindowConstruction, ReminderPanelFollowsItsSetting)
     test::TempDataDir data;
     test::write_bytes(data.file("config.json"), R"({"show_reminders_in_right": false})");
     auto w = make_window(std::make_shared<CallLog>());
-    ASSERT_NE(w->reminder_container, nullptr);
-    EXPECT_TRUE(w->reminder_container->isHidden());
+    ASSERT_NE(w->widgets().reminder_container, nullptr);
+    EXPECT_TRUE(w->widgets().reminder_container->isHidden());
 }
 
 // A first start's own files (the empty reminders list, the settings of a
@@ -180,15 +180,15 @@ TEST(MainWindowConstruction, MediaThreadOwnsThePlayersAndEndsWithTheWindow)
     test::TempDataDir data;
     auto w = make_window(std::make_shared<CallLog>());
     // Made after the first frame, through the deferral queue.
-    EXPECT_EQ(w->_media_thread, nullptr);
+    EXPECT_EQ(w->widgets().media_thread, nullptr);
     w->_after_first_frame();
     EXPECT_TRUE(w->defer_queue().contains("media_init"));
     w->defer_queue().fire();
-    GuardedThread* media = w->_media_thread;
+    GuardedThread* media = w->widgets().media_thread;
     ASSERT_NE(media, nullptr);
     EXPECT_TRUE(media->isRunning());
     EXPECT_TRUE(_is_live_thread(media));
-    for (DeferredMediaPlayer* p : {w->player, w->_sch_player, w->_sch_tip_player}) {
+    for (DeferredMediaPlayer* p : {w->widgets().player, w->widgets().sch_player, w->widgets().sch_tip_player}) {
         EXPECT_EQ(p->thread(), media);
         // Nothing has played yet, so no media back end is loaded.
         EXPECT_EQ(p->backend(), nullptr);
@@ -224,12 +224,12 @@ TEST(MainWindowCountdown, EndShowsTheBottomRightPopUpAndTheListsStayShort)
     test::TempDataDir data;
     auto log = std::make_shared<CallLog>();
     auto w = make_window(log);
-    w->countdown_hour_combo->setCurrentIndex(0);
-    w->countdown_min_combo->setCurrentText(QStringLiteral("01"));
-    w->countdown_start_btn->click();
+    w->widgets().countdown_hour_combo->setCurrentIndex(0);
+    w->widgets().countdown_min_combo->setCurrentText(QStringLiteral("01"));
+    w->widgets().countdown_start_btn->click();
     for (int tick = 0; tick < 60; ++tick)
-        w->_countdown->update_countdown();
-    EXPECT_EQ(w->countdown_remain_label->text(), QStringLiteral("时间到！"));
+        w->state().countdown->update_countdown();
+    EXPECT_EQ(w->widgets().countdown_remain_label->text(), QStringLiteral("时间到！"));
     // The pop-up comes from a clean turn of the event loop.
     for (int turn = 0; turn < 5 && !log->calls.contains("reminders.show_bottom_right_message 主人，倒计时时间到啦！");
          ++turn)
@@ -238,7 +238,7 @@ TEST(MainWindowCountdown, EndShowsTheBottomRightPopUpAndTheListsStayShort)
 
     // A hundred hours or sixty minutes open as a short scrolling list.
     w->show();
-    for (QComboBox* combo : {w->countdown_hour_combo, w->countdown_min_combo}) {
+    for (QComboBox* combo : {w->widgets().countdown_hour_combo, w->widgets().countdown_min_combo}) {
         combo->showPopup();
         const QWidget* list = combo->view()->window();
         const int row = combo->view()->sizeHintForRow(0);
@@ -253,12 +253,12 @@ TEST(MainWindowShutdown, StopsEverythingInOrderSavesAndAccepts)
     test::TempDataDir data;
     auto log = std::make_shared<CallLog>();
     auto w = make_window(log);
-    GuardedThread* media = w->_media_thread;
+    GuardedThread* media = w->widgets().media_thread;
     log->calls.clear();
     EXPECT_TRUE(w->close());
     EXPECT_EQ(log->calls, SHUTDOWN_ORDER);
-    EXPECT_TRUE(w->_closing);
-    EXPECT_EQ(w->_media_thread, nullptr);
+    EXPECT_TRUE(w->state().closing);
+    EXPECT_EQ(w->widgets().media_thread, nullptr);
     EXPECT_FALSE(_is_live_thread(media));
 
     const QJsonDocument saved = QJsonDocument::fromJson(test::read_bytes(data.file("window_config.json")));

@@ -48,13 +48,13 @@ protected:
 TEST_F(MarketPageWiringTest, ThePageTakesTheTitleTextColourThroughTheWindowsStylePath)
 {
     window = std::make_unique<BrindleCalendarApp>();
-    window->config->set("title_text_color", "#f0f0f0");
+    window->config().set("title_text_color", "#f0f0f0");
     MarketPage* page = open_market_page();
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->refresh_button()->styleSheet().contains("color: #f0f0f0"));
     EXPECT_TRUE(page->auto_check()->styleSheet().contains("#f0f0f0"));
 
-    window->config->set("title_text_color", "#204080");
+    window->config().set("title_text_color", "#204080");
     window->features().styles->apply_tools_styles();
     EXPECT_TRUE(page->refresh_button()->styleSheet().contains("border: 1px solid #204080"));
     EXPECT_TRUE(page->refresh_button()->styleSheet().contains("rgba(32,64,128,0.12)"));

@@ -35,15 +35,15 @@ TEST(MemReleasePage, StoredIntervalIsClampedAndRewritten)
     {
         ToolsWindow t(R"({"mem_release_interval": 0})");
         t.w->_on_tools_tab_selected(4);  // the page reads the settings when it is built
-        EXPECT_EQ(t.w->mem_release_interval->value(), 10);
+        EXPECT_EQ(t.w->widgets().mem_release_interval->value(), 10);
         EXPECT_TRUE(stored_config(t).contains(R"("mem_release_interval": 10)"));
     }
     {
         ToolsWindow t(R"({"mem_release_interval": 500, "mem_release_timed": true})");
         t.w->_on_tools_tab_selected(4);
-        EXPECT_EQ(t.w->mem_release_interval->value(), 180);
+        EXPECT_EQ(t.w->widgets().mem_release_interval->value(), 180);
         EXPECT_TRUE(stored_config(t).contains(R"("mem_release_interval": 180)"));
-        EXPECT_EQ(t.w->_mem_timer->interval(), 180 * 60 * 1000);
+        EXPECT_EQ(t.w->widgets().mem_timer->interval(), 180 * 60 * 1000);
     }
 }
 
@@ -53,18 +53,18 @@ TEST(MemReleasePage, StatusFollowsTheService)
     BrindleCalendarApp& w = *t.w;
     EXPECT_TRUE(w._mem_release_service_running());
     w._on_tools_tab_selected(4);
-    EXPECT_EQ(w.mem_release_status->text(), QStringLiteral("自动释放服务：运行中（每 10 分钟，但定时释放未启用）"));
-    w.mem_release_timed_chk->setChecked(true);
-    EXPECT_EQ(w.mem_release_status->text(), QStringLiteral("自动释放服务：运行中（每 10 分钟自动释放）"));
+    EXPECT_EQ(w.widgets().mem_release_status->text(), QStringLiteral("自动释放服务：运行中（每 10 分钟，但定时释放未启用）"));
+    w.widgets().mem_release_timed_chk->setChecked(true);
+    EXPECT_EQ(w.widgets().mem_release_status->text(), QStringLiteral("自动释放服务：运行中（每 10 分钟自动释放）"));
     // Clearing the timed box stops the service although auto-start stays.
-    w.mem_release_timed_chk->setChecked(false);
+    w.widgets().mem_release_timed_chk->setChecked(false);
     EXPECT_FALSE(w._mem_release_service_running());
-    EXPECT_EQ(w.mem_release_status->text(), QStringLiteral("自动释放服务：未启动"));
-    w.mem_release_timed_chk->setChecked(true);
-    w.mem_release_autostart_chk->setChecked(false);
+    EXPECT_EQ(w.widgets().mem_release_status->text(), QStringLiteral("自动释放服务：未启动"));
+    w.widgets().mem_release_timed_chk->setChecked(true);
+    w.widgets().mem_release_autostart_chk->setChecked(false);
     EXPECT_TRUE(w._mem_release_service_running());
-    w.mem_release_interval->setValue(3);
-    EXPECT_EQ(w._mem_timer->interval(), 3 * 60 * 1000);
+    w.widgets().mem_release_interval->setValue(3);
+    EXPECT_EQ(w.widgets().mem_timer->interval(), 3 * 60 * 1000);
     EXPECT_TRUE(stored_config(t).contains(R"("mem_release_timed": true)"));
 }
 
@@ -79,19 +79,19 @@ TEST(MemReleasePage, ReleaseNowReportsTheChangeOfAvailableMemory)
                           {9, QStringLiteral("editor"), false},
                           {1, QStringLiteral("systemd"), true}};
     t.layer->avail = {1000u * 1048576u, 1000u * 1048576u};
-    w.mem_release_now_btn->click();
-    EXPECT_EQ(w.mem_release_status->text(), QStringLiteral("上次释放：处理 3 个进程，跳过 2 个；系统可用内存变化 +0.0 MB"));
+    w.widgets().mem_release_now_btn->click();
+    EXPECT_EQ(w.widgets().mem_release_status->text(), QStringLiteral("上次释放：处理 3 个进程，跳过 2 个；系统可用内存变化 +0.0 MB"));
     t.layer->avail = {1000u * 1048576u, 1000u * 1048576u - 3670016u};
-    w.mem_release_excludes->setPlainText(QStringLiteral("notepad"));
-    w.mem_release_now_btn->click();
-    EXPECT_EQ(w.mem_release_status->text(), QStringLiteral("上次释放：处理 2 个进程，跳过 3 个；系统可用内存变化 -3.5 MB"));
+    w.widgets().mem_release_excludes->setPlainText(QStringLiteral("notepad"));
+    w.widgets().mem_release_now_btn->click();
+    EXPECT_EQ(w.widgets().mem_release_status->text(), QStringLiteral("上次释放：处理 2 个进程，跳过 3 个；系统可用内存变化 -3.5 MB"));
     EXPECT_TRUE(stored_config(t).contains(R"("mem_release_excludes": "notepad")"));
 
     t.layer->list_throws = true;
-    w.mem_release_now_btn->click();
-    EXPECT_TRUE(w.mem_release_status->text().startsWith(QStringLiteral("释放失败：")));
+    w.widgets().mem_release_now_btn->click();
+    EXPECT_TRUE(w.widgets().mem_release_status->text().startsWith(QStringLiteral("释放失败：")));
     w._mem_release_on_show();
-    EXPECT_EQ(w.mem_release_status->text(), QStringLiteral("自动释放服务：未启动"));
+    EXPECT_EQ(w.widgets().mem_release_status->text(), QStringLiteral("自动释放服务：未启动"));
 }
 
 TEST(MemReleasePage, ServiceTickLeavesTheProgramOut)

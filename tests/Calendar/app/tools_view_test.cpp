@@ -29,7 +29,7 @@ using test::ToolsWindow;
 
 QPushButton* tab(BrindleCalendarApp& w, int page)
 {
-    return qobject_cast<QPushButton*>(w.tools_tab_group->button(page));
+    return qobject_cast<QPushButton*>(w.widgets().tools_tab_group->button(page));
 }
 
 TEST(ToolsView, EntryStartsOnFileManagementAndLeavingRestoresThePanel)
@@ -39,21 +39,21 @@ TEST(ToolsView, EntryStartsOnFileManagementAndLeavingRestoresThePanel)
     w.resize(1200, 800);
     w.show();
     w.toggle_tools_view();
-    EXPECT_TRUE(w._tools_mode);
-    EXPECT_EQ(w.tools_toggle_btn->text(), QStringLiteral("日历"));
-    EXPECT_TRUE(w.tools_bar->isVisible());
-    EXPECT_FALSE(w.calendar_view->isVisible());
+    EXPECT_TRUE(w.state().tools_mode);
+    EXPECT_EQ(w.widgets().tools_toggle_btn->text(), QStringLiteral("日历"));
+    EXPECT_TRUE(w.widgets().tools_bar->isVisible());
+    EXPECT_FALSE(w.widgets().calendar_view->isVisible());
     w._on_tools_tab_selected(2);
-    EXPECT_EQ(w.tools_stack->currentIndex(), 2);
+    EXPECT_EQ(w.tools_stack()->currentIndex(), 2);
     w.toggle_tools_view();
-    EXPECT_EQ(w.tools_toggle_btn->text(), QStringLiteral("工具"));
+    EXPECT_EQ(w.widgets().tools_toggle_btn->text(), QStringLiteral("工具"));
     // [1200 - 400, 400] asked for; the splitter fits it into its own width.
-    const QList<int> sizes = w.splitter->sizes();
+    const QList<int> sizes = w.widgets().splitter->sizes();
     EXPECT_NEAR(sizes[1], 400, 6);
     EXPECT_NEAR(sizes[0], 800, 12);
     w.toggle_tools_view();
-    EXPECT_EQ(w.tools_stack->currentIndex(), 0);
-    EXPECT_EQ(w._tools_cur_page, 0);
+    EXPECT_EQ(w.tools_stack()->currentIndex(), 0);
+    EXPECT_EQ(w.state().tools_cur_page, 0);
     EXPECT_TRUE(tab(w, 0)->isChecked());
 }
 
@@ -67,14 +67,14 @@ TEST(ToolsView, LeftBarCollapseSurvivesLeavingTheView)
     w._toggle_tools_left_bar();
     w.toggle_tools_view();
     w.toggle_tools_view();
-    EXPECT_TRUE(w._tools_left_collapsed);
-    EXPECT_EQ(w._tools_left_bar->width(), 42);
-    EXPECT_FALSE(w.tools_tab_container->isVisible());
-    EXPECT_EQ(w.tools_left_toggle_btn->text(), QStringLiteral("▶"));
-    EXPECT_EQ(w.tools_left_toggle_btn->toolTip(), QStringLiteral("展开功能栏"));
+    EXPECT_TRUE(w.state().tools_left_collapsed);
+    EXPECT_EQ(w.widgets().tools_left_bar->width(), 42);
+    EXPECT_FALSE(w.widgets().tools_tab_container->isVisible());
+    EXPECT_EQ(w.widgets().tools_left_toggle_btn->text(), QStringLiteral("▶"));
+    EXPECT_EQ(w.widgets().tools_left_toggle_btn->toolTip(), QStringLiteral("展开功能栏"));
     w._toggle_tools_left_bar();
-    EXPECT_EQ(w._tools_left_bar->minimumWidth(), w._tools_left_bar_width());
-    EXPECT_EQ(w.tools_left_toggle_btn->toolTip(), QStringLiteral("折叠功能栏"));
+    EXPECT_EQ(w.widgets().tools_left_bar->minimumWidth(), w._tools_left_bar_width());
+    EXPECT_EQ(w.widgets().tools_left_toggle_btn->toolTip(), QStringLiteral("折叠功能栏"));
 }
 
 TEST(ToolsView, TimetableButtonsFollowViewAndMode)
@@ -94,18 +94,18 @@ TEST(ToolsView, TimetableButtonsFollowViewAndMode)
                           {true, false, false, false, "工作模式"},
                           {true, true, false, false, "课表模式"}};
     for (const Case& c : cases) {
-        if (w._tools_mode != c.tools)
+        if (w.state().tools_mode != c.tools)
             w.toggle_tools_view();
-        if (w._schedule_mode != c.timetable)
+        if (w.state().schedule_mode != c.timetable)
             w._toggle_schedule_mode();
-        EXPECT_EQ(w.schedule_mode_btn->isVisible(), c.mode_shown);
-        EXPECT_EQ(w.schedule_settings_btn->isVisible(), c.settings_shown);
-        EXPECT_EQ(w.schedule_mode_btn->text(), QString::fromUtf8(c.mode_text));
+        EXPECT_EQ(w.widgets().schedule_mode_btn->isVisible(), c.mode_shown);
+        EXPECT_EQ(w.widgets().schedule_settings_btn->isVisible(), c.settings_shown);
+        EXPECT_EQ(w.widgets().schedule_mode_btn->text(), QString::fromUtf8(c.mode_text));
     }
     // Timetable mode while the timetable is not started: normal calendar.
-    w._schedule_running = false;
+    w.set_schedule_running(false);
     EXPECT_FALSE(w._schedule_view_active());
-    w._schedule_running = true;
+    w.set_schedule_running(true);
     EXPECT_TRUE(w._schedule_view_active());
 }
 
@@ -121,13 +121,13 @@ TEST(ScheduleModeSwitch, GridShowsCoursesOnlyWhileTheTimetableViewIsActive)
     w.show();
     const auto grid_mentions_course = [&] {
         w.refresh_calendar();
-        return w.calendar_cells[2][3]->text().texts().join(u'|').contains(QStringLiteral("数学"));
+        return w.widgets().calendar_cells[2][3]->text().texts().join(u'|').contains(QStringLiteral("数学"));
     };
-    w._schedule_running = true;
+    w.set_schedule_running(true);
     EXPECT_FALSE(grid_mentions_course());  // work mode
     w._toggle_schedule_mode();
     EXPECT_TRUE(grid_mentions_course());
-    w._schedule_running = false;  // timetable mode, timetable not started
+    w.set_schedule_running(false);  // timetable mode, timetable not started
     EXPECT_FALSE(grid_mentions_course());
 }
 
@@ -137,7 +137,7 @@ TEST(ToolCustomization, NamesTitlesAndLegacyKeys)
         ToolsWindow t(R"({"tool_custom_name": {"文件搜索": "  找文件  ", "计算器": "   ", "Korvane": "旧名"}})");
         BrindleCalendarApp& w = *t.w;
         EXPECT_EQ(w.windowTitle(), QStringLiteral("旧名"));
-        EXPECT_EQ(w.title_label->text(), QStringLiteral("旧名"));
+        EXPECT_EQ(w.widgets().title_label->text(), QStringLiteral("旧名"));
         // The tabs take their names when the tools area is first filled.
         w._ensure_tools_bar();
         EXPECT_EQ(tab(w, 1)->text(), QStringLiteral("找文件"));
@@ -163,21 +163,21 @@ TEST(ToolCustomization, HiddenCurrentToolIsReplacedLikeATabClick)
         w.show();
         w.toggle_tools_view();
         EXPECT_FALSE(tab(w, 0)->isVisible());
-        EXPECT_EQ(w.tools_stack->currentIndex(), 1);
+        EXPECT_EQ(w.tools_stack()->currentIndex(), 1);
         EXPECT_TRUE(tab(w, 1)->isChecked());
         // The file-search page counts as shown: its first search is queued and
         // its countdown never parks it.
-        EXPECT_EQ(w._tools_cur_page, 1);
+        EXPECT_EQ(w.state().tools_cur_page, 1);
         EXPECT_TRUE(w._tool_page_active(QStringLiteral("fs")));
         EXPECT_TRUE(w.defer_queue().contains(QStringLiteral("fs_init")));
-        EXPECT_FALSE(w._tool_park_timers.value(QStringLiteral("fs"))->isActive());
+        EXPECT_FALSE(w.widgets().tool_park_timers.value(QStringLiteral("fs"))->isActive());
     }
     {
         // The opener shows a hidden tool's page all the same.
         ToolsWindow t2(R"({"tool_enabled": {"计算器": false}})");
         t2.w->show();
         t2.w->_open_calculator_tool();
-        EXPECT_EQ(t2.w->tools_stack->currentIndex(), 5);
+        EXPECT_EQ(t2.w->tools_stack()->currentIndex(), 5);
         EXPECT_TRUE(tab(*t2.w, 5)->isChecked());
     }
 }
@@ -189,8 +189,8 @@ TEST(ToolCustomization, AllToolsHiddenKeepsThePage)
     BrindleCalendarApp& w = *t.w;
     w.show();
     w.toggle_tools_view();
-    EXPECT_EQ(w.tools_stack->currentIndex(), 0);
-    for (QPushButton* b : w.tools_tab_btns)
+    EXPECT_EQ(w.tools_stack()->currentIndex(), 0);
+    for (QPushButton* b : w.widgets().tools_tab_btns)
         EXPECT_FALSE(b->isVisible());
 }
 
@@ -203,13 +203,13 @@ TEST(ToolTabs, FileSearchFirstShowingStartsOnceAndRetriesAfterAFailure)
     EXPECT_EQ(t.counts->start_search, 0);  // never inside the click
     w.defer_queue().fire();
     EXPECT_EQ(t.counts->start_search, 1);
-    EXPECT_FALSE(w._file_search_initialized);
+    EXPECT_FALSE(w.state().file_search_initialized);
     t.counts->search_throws = false;
     w._on_tools_tab_selected(1);
     w._on_tools_tab_selected(1);
     w.defer_queue().fire();
     EXPECT_EQ(t.counts->start_search, 2);
-    EXPECT_TRUE(w._file_search_initialized);
+    EXPECT_TRUE(w.state().file_search_initialized);
     w._on_tools_tab_selected(1);
     w.defer_queue().fire();
     EXPECT_EQ(t.counts->start_search, 2);
@@ -220,8 +220,8 @@ TEST(ToolPages, EachPageIsBuiltOnItsFirstShowingInItsOwnSlot)
     ToolsWindow t;
     BrindleCalendarApp& w = *t.w;
     // Neither the tab column nor any page exists before the area is shown.
-    EXPECT_EQ(w.tools_stack, nullptr);
-    EXPECT_TRUE(w.tools_tab_btns.isEmpty());
+    EXPECT_EQ(w.tools_stack(), nullptr);
+    EXPECT_TRUE(w.widgets().tools_tab_btns.isEmpty());
     for (int i = 0; i < 6; ++i)
         EXPECT_FALSE(w._tool_page_built(i)) << i;
     w.show();
@@ -230,16 +230,16 @@ TEST(ToolPages, EachPageIsBuiltOnItsFirstShowingInItsOwnSlot)
     EXPECT_TRUE(w._tool_page_built(5));
     for (int i = 1; i < 5; ++i)
         EXPECT_FALSE(w._tool_page_built(i)) << i;
-    EXPECT_EQ(w.tools_stack->count(), 6);
-    EXPECT_EQ(w.tools_stack->widget(5), w.calc_page);
-    EXPECT_EQ(w.tools_stack->currentWidget(), w.calc_page);
-    EXPECT_TRUE(w.calc_page->isVisible());
-    QWidget* const first = w.calc_page;
+    EXPECT_EQ(w.tools_stack()->count(), 6);
+    EXPECT_EQ(w.tools_stack()->widget(5), w.widgets().calc_page);
+    EXPECT_EQ(w.tools_stack()->currentWidget(), w.widgets().calc_page);
+    EXPECT_TRUE(w.widgets().calc_page->isVisible());
+    QWidget* const first = w.widgets().calc_page;
     w._on_tools_tab_selected(4);
-    EXPECT_EQ(w.tools_stack->currentWidget(), w.mem_release_page);
+    EXPECT_EQ(w.tools_stack()->currentWidget(), w.widgets().mem_release_page);
     w._on_tools_tab_selected(5);
-    EXPECT_EQ(w.calc_page, first);  // built once
-    EXPECT_EQ(w.tools_stack->widget(4), w.mem_release_page);
+    EXPECT_EQ(w.widgets().calc_page, first);  // built once
+    EXPECT_EQ(w.tools_stack()->widget(4), w.widgets().mem_release_page);
     _flush_startup_marks();
     const QByteArray log = test::read_bytes(t.data.file("startup.log"));
     EXPECT_EQ(log.count(QByteArrayLiteral("工具页·计算器 首次显示时构建")), 1) << log.toStdString();
@@ -252,7 +252,7 @@ TEST(ToolPages, StoredMemoryReleaseServiceRunsBeforeItsPageIsBuilt)
         EXPECT_FALSE(t.w->_tool_page_built(4));
         EXPECT_TRUE(t.w->_mem_release_service_running());
         t.w->_on_tools_tab_selected(4);
-        EXPECT_TRUE(t.w->mem_release_timed_chk->isChecked());
+        EXPECT_TRUE(t.w->widgets().mem_release_timed_chk->isChecked());
         EXPECT_TRUE(t.w->_mem_release_service_running());
     }
     {
@@ -265,20 +265,20 @@ TEST(ToolTabs, CalculatorPageHoldsTheWidgetTopLeft)
 {
     ToolsWindow t;
     BrindleCalendarApp& w = *t.w;
-    EXPECT_FALSE(w.calc_widget);  // built when first shown
+    EXPECT_FALSE(w.widgets().calc_widget);  // built when first shown
     w._on_tools_tab_selected(5);
-    ASSERT_TRUE(w.calc_widget);
-    EXPECT_EQ(w.calc_page->objectName(), QStringLiteral("Calc"));
-    auto* layout = qobject_cast<QHBoxLayout*>(w.calc_page->layout());
+    ASSERT_TRUE(w.widgets().calc_widget);
+    EXPECT_EQ(w.widgets().calc_page->objectName(), QStringLiteral("Calc"));
+    auto* layout = qobject_cast<QHBoxLayout*>(w.widgets().calc_page->layout());
     ASSERT_TRUE(layout);
     EXPECT_EQ(layout->contentsMargins(), QMargins(50, 18, 18, 18));
     EXPECT_EQ(layout->spacing(), 100);
-    EXPECT_EQ(layout->itemAt(0)->widget(), w.calc_widget);
+    EXPECT_EQ(layout->itemAt(0)->widget(), w.widgets().calc_widget);
     EXPECT_EQ(layout->itemAt(0)->alignment(), Qt::AlignTop);
     w.show();
     w._open_calculator_tool();
-    QTest::keyClicks(w.calc_widget, QStringLiteral("6/2="));
-    EXPECT_EQ(w.calc_widget->display->text(), QStringLiteral("3"));
+    QTest::keyClicks(w.widgets().calc_widget, QStringLiteral("6/2="));
+    EXPECT_EQ(w.widgets().calc_widget->display->text(), QStringLiteral("3"));
 }
 
 // Waits for the event loop until `cond` holds (bounded).
@@ -293,8 +293,8 @@ TEST(ToolParking, NoCountdownAtStartAndPagesParkOutOfSight)
     ToolsWindow t;
     BrindleCalendarApp& w = *t.w;
     for (const char* key : {"fs", "market"})
-        EXPECT_FALSE(w._tool_park_timers.value(QString::fromUtf8(key))->isActive());
-    w._tool_park_ms = 40;
+        EXPECT_FALSE(w.widgets().tool_park_timers.value(QString::fromUtf8(key))->isActive());
+    w.set_tool_park_delay(40);
     w.show();
 
     // Search, then market, then back to search within the delay: not parked.
@@ -311,11 +311,11 @@ TEST(ToolParking, NoCountdownAtStartAndPagesParkOutOfSight)
     const int resumes = t.counts->fs_resume;
     w.toggle_tools_view();
     EXPECT_EQ(t.counts->fs_resume, resumes);
-    EXPECT_TRUE(w._tool_park_timers.value(QStringLiteral("fs"))->isActive());
+    EXPECT_TRUE(w.widgets().tool_park_timers.value(QStringLiteral("fs"))->isActive());
     // Showing the page resumes it and stops its countdown.
     w._on_tools_tab_selected(1);
     EXPECT_EQ(t.counts->fs_resume, resumes + 1);
-    EXPECT_FALSE(w._tool_park_timers.value(QStringLiteral("fs"))->isActive());
+    EXPECT_FALSE(w.widgets().tool_park_timers.value(QStringLiteral("fs"))->isActive());
     // Market tab: its own on-show work, then the update's resume.
     const int shows = t.counts->market_on_show;
     const int market_resumes = t.counts->market_resume;

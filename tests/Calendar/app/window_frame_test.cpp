@@ -55,9 +55,7 @@ TEST(FramelessWindow, ResizeStepsBelowTheMinimumAreDroppedWhileThePointerAdvance
     test::TempDataDir data;
     BrindleCalendarApp w(AppFeatures::null_features());
     w.setGeometry(100, 100, 405, 300);
-    w.resize_edge = "left";
-    w.drag_start_pos = QPoint(100, 200);
-    w.drag_start_geom = w.geometry();
+    w._begin_resize("left", QPoint(100, 200));
     w._resize_window(QPoint(110, 200));  // would make it 395 wide
     EXPECT_EQ(w.geometry(), QRect(100, 100, 405, 300));
     w._resize_window(QPoint(107, 200));  // 3 back to the left
@@ -65,9 +63,7 @@ TEST(FramelessWindow, ResizeStepsBelowTheMinimumAreDroppedWhileThePointerAdvance
 
     // Corner: the height part is refused, the width part applies.
     w.setGeometry(100, 100, 600, 210);
-    w.resize_edge = "topleft";
-    w.drag_start_pos = QPoint(100, 100);
-    w.drag_start_geom = w.geometry();
+    w._begin_resize("topleft", QPoint(100, 100));
     w._resize_window(QPoint(80, 120));
     EXPECT_EQ(w.geometry(), QRect(80, 100, 620, 210));
 }
@@ -81,7 +77,7 @@ protected:
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     }
-    QPoint title_point() const { return w->title_bar->geometry().center(); }
+    QPoint title_point() const { return w->widgets().title_bar->geometry().center(); }
 
     test::TempDataDir data;
     std::unique_ptr<BrindleCalendarApp> w;
@@ -103,19 +99,19 @@ TEST_F(ShownWindow, DragOnTheTitleBarMovesTheWindow)
 TEST_F(ShownWindow, PressOnTheTitleBarNearTheTopEdgeResizes)
 {
     QTest::mousePress(w.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 8));
-    EXPECT_EQ(w->resize_edge, "top");
-    EXPECT_FALSE(w->drag_pos.has_value());
+    EXPECT_EQ(w->state().resize_edge, "top");
+    EXPECT_FALSE(w->state().drag_pos.has_value());
     QTest::mouseRelease(w.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 8));
-    EXPECT_TRUE(w->resize_edge.isEmpty());
+    EXPECT_TRUE(w->state().resize_edge.isEmpty());
 }
 
 TEST_F(ShownWindow, LockedWindowNeitherMovesNorResizes)
 {
-    w->config->data["window_locked"] = true;
+    w->config().data["window_locked"] = true;
     QTest::mousePress(w.get(), Qt::LeftButton, Qt::NoModifier, title_point());
-    EXPECT_FALSE(w->drag_pos.has_value());
+    EXPECT_FALSE(w->state().drag_pos.has_value());
     QTest::mousePress(w.get(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 250));
-    EXPECT_TRUE(w->resize_edge.isEmpty());
+    EXPECT_TRUE(w->state().resize_edge.isEmpty());
     QTest::mouseMove(w.get(), QPoint(3, 250));
     EXPECT_FALSE(w->testAttribute(Qt::WA_SetCursor));
 }
@@ -123,7 +119,7 @@ TEST_F(ShownWindow, LockedWindowNeitherMovesNorResizes)
 TEST_F(ShownWindow, RightButtonOnAnEdgeStartsNothing)
 {
     QTest::mousePress(w.get(), Qt::RightButton, Qt::NoModifier, QPoint(3, 250));
-    EXPECT_TRUE(w->resize_edge.isEmpty());
+    EXPECT_TRUE(w->state().resize_edge.isEmpty());
 }
 
 TEST(WindowState, DefaultsWithoutAStoredState)
@@ -132,7 +128,7 @@ TEST(WindowState, DefaultsWithoutAStoredState)
     BrindleCalendarApp w(AppFeatures::null_features());
     EXPECT_EQ(w.size(), QSize(1200, 700));
     QSplitter* s = w._main_splitter();
-    ASSERT_EQ(s, w.splitter);
+    ASSERT_EQ(s, w.widgets().splitter);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     // The splitter shares its own width (less margins and handle) in the
@@ -147,7 +143,7 @@ TEST(WindowState, StoredRightPanelWidthIsUsedWithoutSplitterState)
     BrindleCalendarApp w(AppFeatures::null_features());
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    EXPECT_NEAR(w.splitter->sizes().value(1), 500, 8);
+    EXPECT_NEAR(w.widgets().splitter->sizes().value(1), 500, 8);
 }
 
 TEST(WindowState, StoredStateWinsAndRoundTrips)
@@ -161,10 +157,10 @@ TEST(WindowState, StoredStateWinsAndRoundTrips)
         first.setGeometry(30, 50, 900, 700);
         first.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
-        first.splitter->setSizes({560, 330});
+        first.widgets().splitter->setSizes({560, 330});
         geometry = first.saveGeometry();
-        splitter_state = first.splitter->saveState();
-        sizes = first.splitter->sizes();
+        splitter_state = first.widgets().splitter->saveState();
+        sizes = first.widgets().splitter->sizes();
         first.close();
     }
     {
@@ -175,8 +171,8 @@ TEST(WindowState, StoredStateWinsAndRoundTrips)
     second.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
     EXPECT_EQ(second.geometry(), QRect(30, 50, 900, 700));
-    EXPECT_EQ(second.splitter->saveState(), splitter_state);
-    EXPECT_EQ(second.splitter->sizes(), sizes);
+    EXPECT_EQ(second.widgets().splitter->saveState(), splitter_state);
+    EXPECT_EQ(second.widgets().splitter->sizes(), sizes);
     EXPECT_NEAR(sizes.value(1), 330, 8);
 }
 
@@ -187,19 +183,19 @@ TEST(WindowState, AColumnDragIsStoredAtOnceALayoutPassIsNot)
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QTest::mouseRelease(&w, Qt::LeftButton);  // no press left over from an earlier test
-    w.reminder_table->setColumnWidth(0, 150);  // as a layout pass does
+    w.widgets().reminder_table->setColumnWidth(0, 150);  // as a layout pass does
     EXPECT_NE(WindowConfig().get_reminder_column_widths()[0], 150);
 
-    QHeaderView* header = w.reminder_table->horizontalHeader();
+    QHeaderView* header = w.widgets().reminder_table->horizontalHeader();
     const QPoint divider(header->sectionViewportPosition(1) - 1, header->height() / 2);
     QTest::mousePress(header->viewport(), Qt::LeftButton, {}, divider);
     QTest::mouseMove(header->viewport(), divider + QPoint(40, 0));
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, divider + QPoint(40, 0));
-    ASSERT_NE(w.reminder_table->columnWidth(0), 150);
+    ASSERT_NE(w.widgets().reminder_table->columnWidth(0), 150);
     const Json widths = WindowConfig().get_reminder_column_widths();
     ASSERT_TRUE(widths.is_array());
-    EXPECT_EQ(widths[0], w.reminder_table->columnWidth(0));
-    EXPECT_EQ(widths[1], w.reminder_table->columnWidth(1));
+    EXPECT_EQ(widths[0], w.widgets().reminder_table->columnWidth(0));
+    EXPECT_EQ(widths[1], w.widgets().reminder_table->columnWidth(1));
 }
 
 TEST(WindowState, DraggedRightPanelWidthSurvivesTheToolsView)
@@ -210,9 +206,9 @@ TEST(WindowState, DraggedRightPanelWidthSurvivesTheToolsView)
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     // A drag of the handle: the sizes change, then the splitter reports the move.
-    w.splitter->setSizes({1000 - 330, 330});
+    w.widgets().splitter->setSizes({1000 - 330, 330});
     w.on_splitter_moved(1000 - 330, 1);
-    const int dragged = w.right_widget->width();
+    const int dragged = w.widgets().right_widget->width();
     EXPECT_NEAR(dragged, 330, 8);
     EXPECT_EQ(WindowConfig().get_right_panel_width(), dragged);
 
@@ -220,7 +216,7 @@ TEST(WindowState, DraggedRightPanelWidthSurvivesTheToolsView)
     QCoreApplication::processEvents();
     w.toggle_tools_view();
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.right_widget->width(), dragged);
+    EXPECT_EQ(w.widgets().right_widget->width(), dragged);
     EXPECT_EQ(WindowConfig().get_right_panel_width(), dragged);
 }
 
@@ -244,7 +240,7 @@ TEST(ColumnFit, SharesTheRoomByTheWantedWidths)
 
 int reminder_columns_total(const BrindleCalendarApp& w)
 {
-    return w.reminder_table->columnWidth(0) + w.reminder_table->columnWidth(1) + w.reminder_table->columnWidth(2);
+    return w.widgets().reminder_table->columnWidth(0) + w.widgets().reminder_table->columnWidth(1) + w.widgets().reminder_table->columnWidth(2);
 }
 
 TEST(WindowState, ReminderColumnsFitThePanelUntilTheUserSetsThem)
@@ -254,23 +250,23 @@ TEST(WindowState, ReminderColumnsFitThePanelUntilTheUserSetsThem)
     w.resize(1000, 700);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    const int room = w.reminder_table->viewport()->width();
+    const int room = w.widgets().reminder_table->viewport()->width();
     ASSERT_GT(room, 200);
     ASSERT_LT(room, 550);  // the default panel is narrower than the wanted 120 + 230 + 200
     EXPECT_LE(std::abs(reminder_columns_total(w) - room), 1);
-    EXPECT_GE(w.reminder_table->columnWidth(2), room * 200 / 550 - 1);  // 起止日期 keeps its share
+    EXPECT_GE(w.widgets().reminder_table->columnWidth(2), room * 200 / 550 - 1);  // 起止日期 keeps its share
 
     // A width the user drags is stored and kept however the panel changes.
-    QHeaderView* header = w.reminder_table->horizontalHeader();
+    QHeaderView* header = w.widgets().reminder_table->horizontalHeader();
     const QPoint divider(header->sectionViewportPosition(1) - 1, header->height() / 2);
     QTest::mousePress(header->viewport(), Qt::LeftButton, {}, divider);
     QTest::mouseMove(header->viewport(), divider - QPoint(20, 0));
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, divider - QPoint(20, 0));
-    const int dragged = w.reminder_table->columnWidth(0);
+    const int dragged = w.widgets().reminder_table->columnWidth(0);
     ASSERT_LT(dragged, room * 120 / 550 - 10);
-    w.splitter->setSizes({600, 380});
+    w.widgets().splitter->setSizes({600, 380});
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.reminder_table->columnWidth(0), dragged);
+    EXPECT_EQ(w.widgets().reminder_table->columnWidth(0), dragged);
     EXPECT_EQ(WindowConfig().get_reminder_column_widths()[0], dragged);
 }
 
@@ -285,8 +281,8 @@ TEST(WindowState, StoredReminderColumnWidthsAreKept)
     w.resize(1000, 700);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    EXPECT_EQ(w.reminder_table->columnWidth(0), 90);
-    EXPECT_EQ(w.reminder_table->columnWidth(1), 140);
+    EXPECT_EQ(w.widgets().reminder_table->columnWidth(0), 90);
+    EXPECT_EQ(w.widgets().reminder_table->columnWidth(1), 140);
 }
 
 TEST(LayoutClearing, EmptiesNestedLayoutsAndReleasesWidgetsLater)
