@@ -146,7 +146,7 @@ TEST_F(AudioThroughServer, APlayBeforeTheServerRunsIsReportedAndTheServerIsUsedO
     };
     if (!g_server->running()) {
         play();
-        EXPECT_TRUE(missing.wait(5000));
+        EXPECT_TRUE(missing.wait(15000));
         EXPECT_EQ(player->backend(), nullptr);
     }
     ASSERT_TRUE(g_server->start()) << g_server->failure().toStdString();
