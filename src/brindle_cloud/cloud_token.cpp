@@ -1,6 +1,7 @@
 #include "brindle_cloud/cloud_token.h"
 
 #include "Calendar/core/atomic_file.h"
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
 #include "brindle_cloud/cloud_config.h"
 #include "brindle_cloud/cloud_module.h"
@@ -61,8 +62,9 @@ QString _qx_token_get()
             const QString token = hooks.get();
             if (!token.isEmpty())
                 return token;
-        } catch (...) {
+        } catch (const std::exception&) {
             // A failing engine hook falls back to our own copies.
+            _log_exc(QStringLiteral("_qx_token_get"));
         }
     }
     const QString memory = _cloud_token_memory();
@@ -140,8 +142,9 @@ void _qx_clear_download_token()
     if (const auto clear = _qx_token_hooks().clear) {
         try {
             clear();
-        } catch (...) {
+        } catch (const std::exception&) {
             // The engine's own failure does not keep our copies alive.
+            _log_exc(QStringLiteral("_qx_clear_download_token"));
         }
     }
     if (QFileInfo(_CLOUD_TOKEN_FILE()).isFile())

@@ -1,5 +1,6 @@
 #include "holiday_sources/holiday_fetch.h"
 
+#include "Calendar/core/crash_log.h"
 #include "holiday_sources/holiday_choices.h"
 
 #include <map>
@@ -46,8 +47,9 @@ HolidayMap _fetch_holidaycn(int year, const MarketHttpGet& http_get, const Holid
             HolidayMap marks = checked_year_marks(parse_holidaycn_reply(get(http_get, url)), year);
             if (!marks.empty())
                 return marks;
-        } catch (...) {
+        } catch (const std::exception&) {
             // This mirror failed; the next one may still answer.
+            _log_exc(QStringLiteral("_fetch_holidaycn"));
         }
     }
     return Json::object();

@@ -226,7 +226,8 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
         for (RootBuilder& b : builders) {
             try {
                 b.conn->rollback();
-            } catch (...) {
+            } catch (const std::exception&) {
+                _log_exc(QStringLiteral("_FileBuildThread.run.rollback"));
             }
             FileIndexStore::finalize_root_build(*b.conn, b.rid, false);
             b.conn.reset();

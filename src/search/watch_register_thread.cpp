@@ -1,5 +1,6 @@
 #include "search/watch_register_thread.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/search_support/path_policy.h"
 #include "search/file_index_store.h"
 
@@ -54,7 +55,8 @@ void WatchRegisterThread::work()
                 out.append(c);
             }
         }
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("WatchRegisterThread.work"));
     }
     if (!out.isEmpty() && !isInterruptionRequested())
         emit dirs_ready(out);

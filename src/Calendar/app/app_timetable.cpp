@@ -3,6 +3,7 @@
 #include "Calendar/app/app_schedule_settings.h"
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/qt_media_player_port.h"
+#include "Calendar/core/crash_log.h"
 #include "schedule_mode/schedule_store.h"
 #include "schedule_player/schedule_backend.h"
 #include "schedule_player/schedule_engine.h"
@@ -111,7 +112,8 @@ bool AppTimetable::_schedule_engine_set_running(bool running, const std::optiona
         try {
             backend_->reload(*config);
             engine_->reload(*config);
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("AppTimetable._schedule_engine_set_running.reload"));
         }
     }
     if (running) {
@@ -122,7 +124,8 @@ bool AppTimetable::_schedule_engine_set_running(bool running, const std::optiona
         if (manual) {
             try {
                 engine_->request_start_now();
-            } catch (...) {
+            } catch (const std::exception&) {
+                _log_exc(QStringLiteral("AppTimetable._schedule_engine_set_running.request_start_now"));
             }
         }
         return engine_->start();
@@ -150,7 +153,8 @@ void AppTimetable::_schedule_engine_reload(const Json& cfg)
             backend_->reload(cfg);
         if (engine_)
             engine_->reload(cfg);
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("AppTimetable._schedule_engine_reload"));
     }
 }
 
@@ -181,7 +185,8 @@ void AppTimetable::_schedule_progress_main(int row, const QString& file_rel, int
         return;
     try {
         settings_->show_progress(row, file_rel, pos, duration);
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("AppTimetable._schedule_progress_main"));
     }
 }
 
@@ -191,7 +196,8 @@ void AppTimetable::_schedule_config_changed_main(const ScheduleRowChange& change
         return;
     try {
         settings_->merge_row_change(change);
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("AppTimetable._schedule_config_changed_main"));
     }
 }
 

@@ -115,7 +115,8 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     try {
         if (features_.backtest->present())
             features_.backtest->set_default_cache_dir(QDir(DATA_DIR()).filePath(QStringLiteral("tickvault_cache")));
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BrindleCalendarApp.set_default_cache_dir"));
     }
     window_config = std::make_unique<WindowConfig>();
     task_manager = std::make_unique<TaskManager>();

@@ -2,6 +2,7 @@
 // service centre's entries report that the account window is not there yet.
 #include "Calendar/app/brindle_calendar_app.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/zh_dialogs.h"
 #include "Calendar/app/app_festival_host.h"
 #include "Calendar/app/app_hotkey_host.h"
@@ -83,7 +84,8 @@ bool BrindleCalendarApp::on_auto_start_toggled(bool checked)
     bool now = !checked;
     try {
         now = setting.check_auto_start_status();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BrindleCalendarApp.on_auto_start_toggled"));
     }
     return now == checked;
 }

@@ -221,10 +221,7 @@ void BrindleCalendarApp::_lock_input_selfheal()
     // left alone: closing it would throw away what was typed into it.
     try {
         if (QWidget* grabber = QWidget::mouseGrabber(); grabber && grabber != this) {
-            try {
-                grabber->releaseMouse();
-            } catch (...) {
-            }
+            grabber->releaseMouse();
         }
         _lock_clear_transient_ui();
         if (_window_hwnd() != 0)
@@ -244,7 +241,8 @@ void BrindleCalendarApp::_on_minimize_clicked()
             try {
                 if (_lock_ops->minimize())
                     return;
-            } catch (...) {
+            } catch (const std::exception&) {
+                _log_exc(QStringLiteral("BrindleCalendarApp._on_minimize_clicked"));
             }
         }
     }

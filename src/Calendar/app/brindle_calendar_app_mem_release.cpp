@@ -287,7 +287,8 @@ void BrindleCalendarApp::_mem_release_self()
     try {
         if (_working_set)
             _working_set->release(_working_set->self_pid());
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BrindleCalendarApp._mem_release_self"));
     }
 }
 

@@ -390,8 +390,9 @@ void BtResultViews::on_trade_col_resized(int, int, int)
         // The drag keeps laying out at once; the file is written once it rests.
         ratio_save_timer_->start();
         apply_trade_col_widths();
-    } catch (...) {
+    } catch (const std::exception&) {
         // A failed step of a drag leaves the widths as they are.
+        _log_exc(QStringLiteral("BtResultViews.on_trade_col_resized"));
     }
 }
 

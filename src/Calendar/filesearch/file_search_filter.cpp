@@ -240,7 +240,8 @@ void FileSearchFeature::_stop_filter_worker()
         return;
     try {
         _filter_worker->stop(3000);
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("FileSearchFeature._stop_filter_worker"));
     }
     // A worker that did not end in time is left to the exit gate, never destroyed running.
     if (_filter_worker->isRunning())

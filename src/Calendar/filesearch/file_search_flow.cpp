@@ -222,7 +222,8 @@ void FileSearchFeature::_fs_watchdog_tick()
             try {
                 _file_index->mark_ready_mem(root, settings.show_all_files);
                 _file_index->persist_ready_async(root);
-            } catch (...) {
+            } catch (const std::exception&) {
+                _log_exc(QStringLiteral("FileSearchFeature._fs_watchdog_tick"));
             }
             _fs_pending_build.remove(root);
         }

@@ -131,7 +131,8 @@ void FileSearchFeature::_fs_park()
     try {
         if (host_.mem_release_self)
             host_.mem_release_self();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("FileSearchFeature._fs_park"));
     }
 }
 
@@ -175,7 +176,8 @@ void FileSearchFeature::_fs_checkpoint(const QString& root, int retry)
     }
     try {
         _file_index->_release_mt_conn(partition);
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("FileSearchFeature._fs_checkpoint"));
     }
     try {
         _file_index->ckpt_dispatch(partition);

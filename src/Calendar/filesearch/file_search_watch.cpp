@@ -228,7 +228,8 @@ void FileSearchFeature::_process_fs_changes()
                 busy = true;
                 _fs_dirty_files.insert(path);  // a worker holds the index: next pass
             }
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("FileSearchFeature._process_fs_changes"));
         }
     }
     const QStringList now = dirs.mid(0, kDirsPerPass);

@@ -1,5 +1,6 @@
 #include "Calendar/hotkeys/dbl_ctrl_hook.h"
 
+#include "Calendar/core/crash_log.h"
 #include "platform/raw_key_feed.h"
 
 namespace brindle {
@@ -46,6 +47,7 @@ void DblCtrlHook::hook_proc(const RawKeyEvent& event)
             return;
         feed(event.down ? QStringLiteral("down") : QStringLiteral("up"), event.vk);
     } catch (...) {
+        _log_exc(QStringLiteral("DblCtrlHook.hook_proc"));
     }
 }
 
@@ -67,6 +69,7 @@ void DblCtrlHook::uninstall()
         try {
             feed_->uninstall();
         } catch (...) {
+            _log_exc(QStringLiteral("DblCtrlHook.uninstall"));
         }
     }
     _installed = false;

@@ -129,7 +129,8 @@ void HotkeyActions::_on_global_toggle_lock()
 {
     try {
         host_.defer(0, [this] { host_.toggle_window_lock(); }, QStringLiteral("hotkey_lock"));
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("HotkeyActions._on_global_toggle_lock"));
     }
 }
 
@@ -137,7 +138,8 @@ void HotkeyActions::_on_global_file_search()
 {
     try {
         host_.defer(0, [this] { _open_file_search_from_hotkey(); }, QStringLiteral("hotkey_file_search"));
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("HotkeyActions._on_global_file_search"));
     }
 }
 
@@ -146,11 +148,13 @@ void HotkeyActions::_on_double_ctrl()
     try {
         if (focus_in_key_sequence_edit() || QApplication::activeModalWidget())
             return;
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("HotkeyActions._on_double_ctrl.focus_in_key_sequence_edit"));
     }
     try {
         host_.defer(0, [this] { _open_file_search_from_hotkey(); }, QStringLiteral("dblctrl_file_search"));
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("HotkeyActions._on_double_ctrl.defer"));
     }
 }
 
@@ -176,7 +180,8 @@ void HotkeyActions::_open_file_search_from_hotkey()
     } catch (...) {
         try {
             _ensure_window_visible();
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("HotkeyActions._open_file_search_from_hotkey"));
         }
     }
 }
@@ -185,10 +190,7 @@ void HotkeyActions::_ensure_window_visible()
 {
     QWidget* window = host_.main_window();
     bool minimized = false;
-    try {
-        minimized = window->isMinimized();
-    } catch (...) {
-    }
+    minimized = window->isMinimized();
     try {
         // Only a minimised window is restored: a maximised one keeps its state.
         if (minimized)
@@ -197,12 +199,14 @@ void HotkeyActions::_ensure_window_visible()
             window->show();
         window->raise();
         window->activateWindow();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("HotkeyActions._ensure_window_visible.show"));
     }
     try {
         if (platform_.foreground)
             platform_.foreground->bring_to_front(quintptr(window->winId()), minimized);
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("HotkeyActions._ensure_window_visible.bring_to_front"));
     }
 }
 

@@ -100,13 +100,15 @@ void ShortcutSettingsOpener::_open_shortcut_settings_now()
         Config& config = host_.config();
         config.set("shortcuts", *result);
         config.save();
-    } catch (...) {
+    } catch (const std::exception&) {
         // Not stored: the bindings still apply until the program exits.
+        _log_exc(QStringLiteral("ShortcutSettingsOpener._open_shortcut_settings_now.save"));
     }
     apply_();
     try {
         host_.set_status_text(QStringLiteral("快捷键设置已保存"));
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("ShortcutSettingsOpener._open_shortcut_settings_now.set_status_text"));
     }
 }
 
