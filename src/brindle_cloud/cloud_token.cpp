@@ -128,6 +128,7 @@ bool _adopt_cloud_token(const Json& res)
             set(token, exp);
         _cloud_token_save(token, exp);
     } catch (...) {
+        _log_exc(QStringLiteral("_adopt_cloud_token"));
         return false;
     }
     return true;
@@ -159,6 +160,7 @@ std::optional<QString> token_problem()
     try {
         tok = _qx_token_get();
     } catch (...) {
+        _log_exc(QStringLiteral("token_problem._qx_token_get"));
         tok.clear();
     }
     if (!tok.isEmpty())
@@ -170,6 +172,7 @@ std::optional<QString> token_problem()
     try {
         has_file = QFileInfo::exists(_CLOUD_TOKEN_FILE());
     } catch (...) {
+        _log_exc(QStringLiteral("token_problem.token_file"));
         has_file = false;
     }
     const QString why = has_file ? QStringLiteral("令牌文件存在但已过期")

@@ -1,5 +1,6 @@
 #include "brindle_cloud/membership_entries.h"
 
+#include "Calendar/core/crash_log.h"
 #include "brindle_cloud/cloud_dialog_helpers.h"
 #include "brindle_cloud/membership_center_dialog.h"
 #include "brindle_cloud/run_async.h"
@@ -29,6 +30,7 @@ void _open_member_subdialog(QWidget* parent, const char* method_name)
     try {
         host = new MembershipCenterDialog(parent);
     } catch (...) {
+        _log_exc(QStringLiteral("_open_member_subdialog"));
         return;
     }
     if (std::strcmp(method_name, "_open_devices") == 0)

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/marketdata/market_abort.h"
 #include "Calendar/marketdata/market_clock.h"
 #include "Calendar/marketdata/market_kline.h"
@@ -86,6 +87,7 @@ void MarketNetWorker::work()
             if (!stopping_)
                 emit error_occurred(request.number, market_error_text(e));
         } catch (...) {
+            _log_exc(QStringLiteral("MarketNetWorker.work"));
             if (!stopping_)
                 emit error_occurred(request.number, QStringLiteral("未知错误"));
         }

@@ -115,6 +115,7 @@ void FileBuildThread::commit_batch(RootBuilder& b)
         b.conn->commit();
         b.conn->execute(QStringLiteral("BEGIN"));
     } catch (...) {
+        _log_exc(QStringLiteral("FileBuildThread.commit_batch"));
         b.dir_totals.reset();  // the rows may not all have stayed
     }
     const double now = now_s();
@@ -195,6 +196,7 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
                     count_entries(1);
                 }
             } catch (...) {
+                _log_exc(QStringLiteral("FileBuildThread.build_group"));
                 walked_needed = true;  // the table cannot be read: walk the drive instead
             }
         }

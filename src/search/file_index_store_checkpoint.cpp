@@ -92,12 +92,14 @@ void FileIndexStore::ckpt_dispatch(const QString& partition, bool truncate)
                                try {
                                    ok = _sqlite_checkpoint_truncate(db, truncate);
                                } catch (...) {
+                                   _log_exc(QStringLiteral("FileIndexStore.ckpt_dispatch.checkpoint"));
                                    ok = false;
                                }
                                background->set_ckpt_state(partition, !ok);
                            },
                            true);
     } catch (...) {
+        _log_exc(QStringLiteral("FileIndexStore.ckpt_dispatch.start_thread"));
         background_->set_ckpt_state(partition, true);
     }
 }

@@ -129,6 +129,7 @@ int FileIndexStore::remove_files_by_paths(const QStringList& paths)
             conn = _connect(_db_path(part), true);
             conn->execute(QStringLiteral("PRAGMA busy_timeout=30000"));
         } catch (...) {
+            _log_exc(QStringLiteral("FileIndexStore.remove_files_by_paths.connect"));
             continue;
         }
         int counted = 0;

@@ -30,6 +30,7 @@ void WatchRegisterThread::work()
             try {
                 candidates = store_->all_folders_ro(root);
             } catch (...) {
+                _log_exc(QStringLiteral("WatchRegisterThread.work"));
                 continue;
             }
             std::stable_sort(candidates.begin(), candidates.end(), [&policy](const QString& a, const QString& b) {

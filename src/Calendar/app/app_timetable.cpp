@@ -51,6 +51,7 @@ bool AppTimetable::create_engine()
     try {
         engine_ = schedule_player::ScheduleEngine::create(backend_, schedule_mode::default_config());
     } catch (...) {
+        _log_exc(QStringLiteral("AppTimetable.create_engine"));
         engine_.reset();
     }
     return engine_ != nullptr;
@@ -105,6 +106,7 @@ bool AppTimetable::_schedule_engine_set_running(bool running, const std::optiona
         try {
             config = schedule_mode::load_config();
         } catch (...) {
+            _log_exc(QStringLiteral("AppTimetable._schedule_engine_set_running"));
             config.reset();
         }
     }
@@ -142,6 +144,7 @@ bool AppTimetable::_schedule_switch_track(const Json& row, const QString& file_r
     try {
         return engine_->request_switch_track(row, file_rel, set_start);
     } catch (...) {
+        _log_exc(QStringLiteral("AppTimetable._schedule_switch_track"));
         return false;
     }
 }

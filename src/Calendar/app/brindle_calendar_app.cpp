@@ -136,6 +136,7 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     try {
         _need_holiday = features_.holidays->should_auto_update();
     } catch (...) {
+        _log_exc(QStringLiteral("BrindleCalendarApp.should_auto_update"));
         _need_holiday = true;
     }
     if (_need_holiday) {
@@ -147,6 +148,7 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
         _cloud_guard = std::make_unique<CloudRateLimiter>(CLOUD_GUARD_FILE(), nullptr,
                                                           qEnvironmentVariable("CLOUD_GUARD_DISABLE") != "1");
     } catch (...) {
+        _log_exc(QStringLiteral("BrindleCalendarApp.cloud_guard"));
         _cloud_guard.reset();
     }
 
@@ -161,6 +163,7 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
         if (features_.timetable->present())
             _schedule_running = features_.timetable->load_running();
     } catch (...) {
+        _log_exc(QStringLiteral("BrindleCalendarApp.load_running"));
         _schedule_running = false;
     }
 
@@ -189,6 +192,7 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
         try {
             _schedule_engine = features_.timetable->create_engine();
         } catch (...) {
+            _log_exc(QStringLiteral("BrindleCalendarApp.create_engine"));
             _schedule_engine = false;
         }
     }

@@ -97,12 +97,14 @@ void BrindleCalendarApp::_update_login_button()
         try {
             logged = cloud::is_logged_in();
         } catch (...) {
+            _log_exc(QStringLiteral("BrindleCalendarApp._update_login_button.is_logged_in"));
             logged = false;
         }
         try {
             const cloud::LoginInfo info = cloud::get_login_info();
             name = info.username.isEmpty() ? info.account : info.username;
         } catch (...) {
+            _log_exc(QStringLiteral("BrindleCalendarApp._update_login_button.get_login_info"));
             name.clear();
         }
     }
@@ -207,6 +209,7 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
                 _cloud_guard = std::make_unique<CloudRateLimiter>(CLOUD_GUARD_FILE(), nullptr,
                                                                   qEnvironmentVariable("CLOUD_GUARD_DISABLE") != "1");
             } catch (...) {
+                _log_exc(QStringLiteral("BrindleCalendarApp._cloud_sync.cloud_guard"));
                 _cloud_guard.reset();
             }
         }
@@ -216,6 +219,7 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
             try {
                 verdict = limiter->check();
             } catch (...) {
+                _log_exc(QStringLiteral("BrindleCalendarApp._cloud_sync.check"));
                 verdict = RateCheckResult{};
             }
         }

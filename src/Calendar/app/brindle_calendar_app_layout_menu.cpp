@@ -35,6 +35,7 @@ void BrindleCalendarApp::_build_settings_menu()
         try {
             return AutoStartSetting().check_auto_start_status();
         } catch (...) {
+            _log_exc(QStringLiteral("BrindleCalendarApp._build_settings_menu"));
             return false;
         }
     };

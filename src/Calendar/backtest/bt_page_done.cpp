@@ -68,6 +68,7 @@ void BacktestPage::_bt_on_done(std::shared_ptr<Json> result)
         std::fputs(format_exception_traceback(std::current_exception()).toUtf8().constData(), stderr);
         return;
     } catch (...) {
+        _log_exc(QStringLiteral("BacktestPage._bt_on_done"));
         set_status(QStringLiteral("回测失败：未知错误"));
         return;
     }

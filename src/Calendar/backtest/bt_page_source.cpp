@@ -139,6 +139,7 @@ void BacktestPage::_bt_fill_src_list()
         if (_bt_client)
             rows = _bt_client->source_breakdown();
     } catch (...) {
+        _log_exc(QStringLiteral("BacktestPage._bt_fill_src_list"));
         rows.clear();
     }
     while (QLayoutItem* item = _bt_src_list->takeAt(0)) {

@@ -41,6 +41,7 @@ bool FileSearchFeature::_filter_in_flight() const
     try {
         return _filter_thread->in_flight();
     } catch (...) {
+        _log_exc(QStringLiteral("FileSearchFeature._filter_in_flight"));
         return true;
     }
 }

@@ -210,6 +210,7 @@ void FileSearchFeature::_fs_watchdog_tick()
         try {
             running = _build_thread->isRunning();
         } catch (...) {
+            _log_exc(QStringLiteral("FileSearchFeature._fs_watchdog_tick.isRunning"));
             running = false;
         }
         if (!running)

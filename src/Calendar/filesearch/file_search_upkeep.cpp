@@ -172,6 +172,7 @@ void FileSearchFeature::_fs_checkpoint(const QString& root, int retry)
     try {
         partition = FileIndexStore::_partition(root);
     } catch (...) {
+        _log_exc(QStringLiteral("FileSearchFeature._fs_checkpoint._partition"));
         return;
     }
     try {
@@ -182,6 +183,7 @@ void FileSearchFeature::_fs_checkpoint(const QString& root, int retry)
     try {
         _file_index->ckpt_dispatch(partition);
     } catch (...) {
+        _log_exc(QStringLiteral("FileSearchFeature._fs_checkpoint.ckpt_dispatch"));
         return;
     }
     if (retry > 0 && host_.defer)
@@ -197,6 +199,7 @@ void FileSearchFeature::_fs_checkpoint_poll(const QString& root, const QString& 
     try {
         state = _file_index->ckpt_state(partition);
     } catch (...) {
+        _log_exc(QStringLiteral("FileSearchFeature._fs_checkpoint_poll"));
         return;
     }
     if (!state) {

@@ -162,6 +162,7 @@ void FileSearchFeature::_fs_apply_usn_partial()
     try {
         shown = !host_.page_shown || host_.page_shown();
     } catch (...) {
+        _log_exc(QStringLiteral("FileSearchFeature._fs_apply_usn_partial"));
         shown = true;
     }
     if (!shown || _fs_parked)

@@ -246,6 +246,7 @@ void FileSearchFeature::_process_fs_changes()
         try {
             res = _file_index->refresh_dir_bounded(*root, d, wait);
         } catch (...) {
+            _log_exc(QStringLiteral("FileSearchFeature._process_fs_changes.refresh_dir_bounded"));
             continue;
         }
         if (!res) {

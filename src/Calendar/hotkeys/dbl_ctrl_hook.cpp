@@ -36,6 +36,7 @@ bool DblCtrlHook::feed(const QString& kind, unsigned vk)
             _cb();
         return true;
     } catch (...) {
+        _log_exc(QStringLiteral("DblCtrlHook.feed"));
         return false;
     }
 }
@@ -58,6 +59,7 @@ bool DblCtrlHook::install()
     try {
         _installed = feed_ && feed_->install([this](const RawKeyEvent& event) { hook_proc(event); });
     } catch (...) {
+        _log_exc(QStringLiteral("DblCtrlHook.install"));
         _installed = false;
     }
     return _installed;

@@ -58,6 +58,7 @@ bool HotkeyActions::_bind_global_file_search(const Json& seq)
             return false;
         return hotkeys.bind(text, [this] { _on_global_file_search(); }, QStringLiteral("file_search"));
     } catch (...) {
+        _log_exc(QStringLiteral("HotkeyActions._bind_global_file_search"));
         return false;
     }
 }
@@ -88,6 +89,7 @@ bool HotkeyActions::_bind_global_lock(const Json& seq)
         }
         return false;
     } catch (...) {
+        _log_exc(QStringLiteral("HotkeyActions._bind_global_lock"));
         return false;
     }
 }
@@ -121,6 +123,7 @@ QString HotkeyActions::_lock_hotkey_hint() const
         const QString configured = binding_text(merged["toggle_lock"]);
         return configured.isEmpty() ? DEFAULT_LOCK_KEY : configured;
     } catch (...) {
+        _log_exc(QStringLiteral("HotkeyActions._lock_hotkey_hint"));
         return DEFAULT_LOCK_KEY;
     }
 }
@@ -165,6 +168,7 @@ void HotkeyActions::_open_file_search_from_hotkey()
         QWidget* window = host_.main_window();
         reveal = window->isMinimized() || !window->isVisible() || !window->isActiveWindow();
     } catch (...) {
+        _log_exc(QStringLiteral("HotkeyActions._open_file_search_from_hotkey"));
         reveal = true;
     }
     try {

@@ -60,6 +60,7 @@ Json ShortcutBindings::shortcut_config() const
     try {
         return merge_shortcut_config(host_.config().get("shortcuts", Json::object()));
     } catch (...) {
+        _log_exc(QStringLiteral("ShortcutBindings.shortcut_config"));
         return SHORTCUT_DEFAULTS();
     }
 }
@@ -136,6 +137,7 @@ void ShortcutBindings::apply_shortcuts()
                 QCoreApplication::instance()->installEventFilter(_dblctrl_filter);
             }
         } catch (...) {
+            _log_exc(QStringLiteral("ShortcutBindings.apply_shortcuts.dblctrl_filter"));
             _dblctrl_filter = nullptr;
         }
     } else {

@@ -57,6 +57,7 @@ void ShortcutSettingsOpener::_open_shortcut_settings_now()
     try {
         dialog = _build_shortcut_settings();
     } catch (...) {
+        _log_exc(QStringLiteral("ShortcutSettingsOpener._open_shortcut_settings_now.build"));
         return;
     }
     struct HotkeysBack {
@@ -81,12 +82,14 @@ void ShortcutSettingsOpener::_open_shortcut_settings_now()
             hotkeys_back.suspended = true;
         }
     } catch (...) {
+        _log_exc(QStringLiteral("ShortcutSettingsOpener._open_shortcut_settings_now.suspend"));
         hotkeys_back.suspended = true;
     }
     bool accepted = false;
     try {
         accepted = exec_dialog(dialog) == QDialog::Accepted;
     } catch (...) {
+        _log_exc(QStringLiteral("ShortcutSettingsOpener._open_shortcut_settings_now.exec"));
         accepted = false;
     }
     std::optional<Json> result;
