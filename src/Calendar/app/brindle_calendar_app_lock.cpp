@@ -220,9 +220,8 @@ void BrindleCalendarApp::_lock_input_selfheal()
     // Releases a stuck mouse grab and repaints. A dialog the user has open is
     // left alone: closing it would throw away what was typed into it.
     try {
-        if (QWidget* grabber = QWidget::mouseGrabber(); grabber && grabber != this) {
+        if (QWidget* grabber = QWidget::mouseGrabber(); grabber && grabber != this)
             grabber->releaseMouse();
-        }
         _lock_clear_transient_ui();
         if (_window_hwnd() != 0)
             _lock_ops->enable_input();

@@ -55,9 +55,8 @@ BtFormValues BacktestPage::form_values() const
 std::pair<std::optional<Json>, QString> BacktestPage::_bt_collect()
 {
     BtCollected collected = brindle::_bt_collect(form_values());
-    if (collected.moved_start) {
+    if (collected.moved_start)
         bt_start->setDate(*collected.moved_start);
-    }
     return {std::move(collected.cfg), collected.err};
 }
 

@@ -193,8 +193,7 @@ void HotkeyActions::_open_file_search_from_hotkey()
 void HotkeyActions::_ensure_window_visible()
 {
     QWidget* window = host_.main_window();
-    bool minimized = false;
-    minimized = window->isMinimized();
+    const bool minimized = window->isMinimized();
     try {
         // Only a minimised window is restored: a maximised one keeps its state.
         if (minimized)
