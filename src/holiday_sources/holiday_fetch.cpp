@@ -1,6 +1,5 @@
 #include "holiday_sources/holiday_fetch.h"
 
-#include "Calendar/core/crash_log.h"
 #include "holiday_sources/holiday_choices.h"
 
 #include <map>
@@ -48,8 +47,9 @@ HolidayMap _fetch_holidaycn(int year, const MarketHttpGet& http_get, const Holid
             if (!marks.empty())
                 return marks;
         } catch (const std::exception&) {
-            // This mirror failed; the next one may still answer.
-            _log_exc(QStringLiteral("_fetch_holidaycn"));
+            // This mirror failed; the next one may still answer. Like the
+            // other sources, an unreachable or garbled mirror is the normal
+            // offline case and leaves no log entry.
         }
     }
     return Json::object();
