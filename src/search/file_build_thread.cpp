@@ -2,6 +2,7 @@
 
 #include "Calendar/core/crash_log.h"
 #include "Calendar/search_support/path_policy.h"
+#include "Calendar/search_support/volume_error.h"
 #include "search/build_dir_totals.h"
 #include "search/walk_row_batches.h"
 #include "search/file_index_store.h"
@@ -195,9 +196,11 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
                     flush_one(builders[b->second], dir, e->name, qint64(e->size), e->mtime, e->is_dir);
                     count_entries(1);
                 }
+            } catch (const VolumeError&) {
+                walked_needed = true;  // no readable table on this volume: walk the drive instead
             } catch (...) {
                 _log_exc(QStringLiteral("FileBuildThread.build_group"));
-                walked_needed = true;  // the table cannot be read: walk the drive instead
+                walked_needed = true;
             }
         }
         if (walked_needed) {
