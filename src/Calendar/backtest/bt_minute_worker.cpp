@@ -1,6 +1,5 @@
 #include "Calendar/backtest/bt_minute_worker.h"
 
-#include "Calendar/core/crash_log.h"
 #include "bt_core/tickvault_client.h"
 
 namespace brindle {
@@ -45,7 +44,6 @@ void BtMinuteWorker::work()
                                    freq_.toStdString(), std::nullopt, std::nullopt, false);
         }
     } catch (...) {
-        _log_exc(QStringLiteral("BtMinuteWorker.work"));
         bars.clear();
     }
     emit done(MinuteFetchResult{code_, date8_, freq_, std::move(bars)});

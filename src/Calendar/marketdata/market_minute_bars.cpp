@@ -1,7 +1,5 @@
 #include "Calendar/marketdata/market_minute_bars.h"
 
-#include "Calendar/core/crash_log.h"
-
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -52,7 +50,6 @@ std::vector<nlohmann::ordered_json> market_fetch_minute_bars(const std::string& 
     try {
         rows = chain(code6, d8, d8, freq.empty() ? std::string("1m") : freq, fq);
     } catch (...) {
-        _log_exc(QStringLiteral("market_fetch_minute_bars"));
         return {};
     }
     std::vector<nlohmann::ordered_json> kept;
