@@ -1,5 +1,6 @@
 #include "brindle_cloud/account_ops.h"
 
+#include "Calendar/core/crash_log.h"
 #include "brindle_cloud/cloud_config.h"
 #include "brindle_cloud/cloud_token.h"
 #include "brindle_cloud/credentials.h"
@@ -87,8 +88,9 @@ Json login_member(const QString& username, const QString& password)
     crypto_box().bind_account_key(name, password);
     try {
         device_register(name);
-    } catch (...) {
+    } catch (const std::exception&) {
         // The login stands whether or not the device could be recorded.
+        _log_exc(QStringLiteral("login_member"));
     }
     return member;
 }
@@ -133,17 +135,20 @@ void logout()
 {
     try {
         _qx_clear_download_token();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("logout._qx_clear_download_token"));
     }
     try {
         _clear_login_info();
         set_account(QStringLiteral("default"));
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("logout._clear_login_info"));
     }
     try {
         crypto_box().clear_account_key();
-    } catch (...) {
+    } catch (const std::exception&) {
         // No box could be made: there is no account key to forget either.
+        _log_exc(QStringLiteral("logout.crypto_box"));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "brindle_cloud/cloud_module.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/crypto_box_port.h"
 #include "Calendar/core/data_paths.h"
 #include "brindle_cloud/cloud_token.h"
@@ -118,8 +119,9 @@ void load_cloud_module()
     if (has_cloud_api()) {
         try {
             cloud_api::set_token_getter([] { return _qx_token_get(); });
-        } catch (...) {
+        } catch (const std::exception&) {
             // The client then sends no token; the service's refusal says why.
+            _log_exc(QStringLiteral("load_cloud_module"));
         }
     }
     set_crypto_box_provider([]() -> CryptoBoxPort& { return crypto_box(); });

@@ -1,6 +1,7 @@
 #include "brindle_cloud/cloud_token.h"
 
 #include "Calendar/core/atomic_file.h"
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
 #include "brindle_cloud/cloud_config.h"
 #include "brindle_cloud/cloud_module.h"
@@ -61,8 +62,9 @@ QString _qx_token_get()
             const QString token = hooks.get();
             if (!token.isEmpty())
                 return token;
-        } catch (...) {
+        } catch (const std::exception&) {
             // A failing engine hook falls back to our own copies.
+            _log_exc(QStringLiteral("_qx_token_get"));
         }
     }
     const QString memory = _cloud_token_memory();
@@ -126,6 +128,7 @@ bool _adopt_cloud_token(const Json& res)
             set(token, exp);
         _cloud_token_save(token, exp);
     } catch (...) {
+        _log_exc(QStringLiteral("_adopt_cloud_token"));
         return false;
     }
     return true;
@@ -140,8 +143,9 @@ void _qx_clear_download_token()
     if (const auto clear = _qx_token_hooks().clear) {
         try {
             clear();
-        } catch (...) {
+        } catch (const std::exception&) {
             // The engine's own failure does not keep our copies alive.
+            _log_exc(QStringLiteral("_qx_clear_download_token"));
         }
     }
     if (QFileInfo(_cloud_token_file()).isFile())
@@ -156,6 +160,7 @@ std::optional<QString> token_problem()
     try {
         tok = _qx_token_get();
     } catch (...) {
+        _log_exc(QStringLiteral("token_problem._qx_token_get"));
         tok.clear();
     }
     if (!tok.isEmpty())
@@ -167,6 +172,7 @@ std::optional<QString> token_problem()
     try {
         has_file = QFileInfo::exists(_cloud_token_file());
     } catch (...) {
+        _log_exc(QStringLiteral("token_problem.token_file"));
         has_file = false;
     }
     const QString why = has_file ? QStringLiteral("令牌文件存在但已过期")

@@ -1,5 +1,7 @@
 #include "brindle_cloud/cloud_worker.h"
 
+#include "Calendar/core/crash_log.h"
+
 #include <exception>
 
 namespace brindle::cloud {
@@ -20,6 +22,7 @@ void CloudWorker::work()
     } catch (const std::exception& error) {
         result = QString::fromUtf8(error.what());
     } catch (...) {
+        _log_exc(QStringLiteral("CloudWorker.work"));
         result = QString();
     }
     emit done(ok, result);

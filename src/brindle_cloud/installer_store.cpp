@@ -1,5 +1,6 @@
 #include "brindle_cloud/installer_store.h"
 
+#include "Calendar/core/crash_log.h"
 #include "brindle_cloud/cloud_module.h"
 #include "brindle_cloud/version_text.h"
 
@@ -61,6 +62,7 @@ QString downloaded_update(const QString& ver)
         }
         return best;
     } catch (...) {
+        _log_exc(QStringLiteral("downloaded_update"));
         return {};
     }
 }
@@ -73,6 +75,7 @@ bool install_downloaded_update(const QString& path)
             return false;
         return QProcess::startDetached(file.absoluteFilePath(), {});
     } catch (...) {
+        _log_exc(QStringLiteral("install_downloaded_update"));
         return false;
     }
 }

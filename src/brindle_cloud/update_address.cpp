@@ -1,5 +1,6 @@
 #include "brindle_cloud/update_address.h"
 
+#include "Calendar/core/crash_log.h"
 #include "brindle_cloud/cloud_module.h"
 
 #include <QDesktopServices>
@@ -43,6 +44,7 @@ bool open_download_page(const QString& url)
     try {
         return QDesktopServices::openUrl(QUrl(target));
     } catch (...) {
+        _log_exc(QStringLiteral("open_download_page"));
         return false;
     }
 }

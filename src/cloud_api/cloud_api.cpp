@@ -1,5 +1,6 @@
 #include "cloud_api/cloud_api.h"
 
+#include "Calendar/core/crash_log.h"
 #include "net_ssl/net_error.h"
 #include "net_ssl/opener.h"
 
@@ -146,6 +147,7 @@ std::string _token()
     try {
         return getter().toStdString();
     } catch (...) {
+        _log_exc(QStringLiteral("_token"));
         return {};
     }
 }

@@ -1,5 +1,6 @@
 #include "file_extract/fm_exec_worker.h"
 
+#include "Calendar/core/crash_log.h"
 #include "file_extract/fm_scan_db.h"
 #include "file_extract/fm_scan_passes.h"
 
@@ -68,6 +69,7 @@ void FmExecWorker::work()
     } catch (const std::exception& e) {
         emit failed(QString::fromUtf8(e.what()));
     } catch (...) {
+        _log_exc(QStringLiteral("FmExecWorker.work"));
         emit failed(QStringLiteral("未知错误"));
     }
 }

@@ -1,5 +1,6 @@
 #include "file_extract/fm_scan_db.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/sqlite_connection.h"
 #include "file_extract/fm_scan_batch.h"
 #include "file_extract/fm_scan_batch_writer.h"
@@ -178,7 +179,8 @@ public:
             if (entry.kind == wanted) {
                 try {
                     add(entry.name, files ? 1 : 0, entry.utf8);
-                } catch (...) {
+                } catch (const std::exception&) {
+                    _log_exc(QStringLiteral("FmScanDb.add_file"));
                 }
             }
             return true;
@@ -223,7 +225,8 @@ public:
                     if (!files)
                         add(entry.name, 0, entry.utf8);
                     stack.push_back(std::move(child));
-                } catch (...) {
+                } catch (const std::exception&) {
+                    _log_exc(QStringLiteral("FmScanDb.walk_entry"));
                 }
                 return true;
             });
@@ -253,7 +256,8 @@ private:
         if (on_progress_) {
             try {
                 on_progress_(cnt_);
-            } catch (...) {
+            } catch (const std::exception&) {
+                _log_exc(QStringLiteral("FmScanDb.on_progress"));
             }
         }
     }
@@ -305,7 +309,8 @@ qint64 _fm_build_index_db(const QString& db_path, const QString& src, const QStr
         try {
             if (db->in_transaction())
                 db->commit();
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("_fm_build_index_db"));
         }
     };
     try {

@@ -46,8 +46,10 @@ HolidayMap _fetch_holidaycn(int year, const MarketHttpGet& http_get, const Holid
             HolidayMap marks = checked_year_marks(parse_holidaycn_reply(get(http_get, url)), year);
             if (!marks.empty())
                 return marks;
-        } catch (...) {
-            // This mirror failed; the next one may still answer.
+        } catch (const std::exception&) {
+            // This mirror failed; the next one may still answer. Like the
+            // other sources, an unreachable or garbled mirror is the normal
+            // offline case and leaves no log entry.
         }
     }
     return Json::object();

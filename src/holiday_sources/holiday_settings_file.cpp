@@ -1,6 +1,7 @@
 #include "holiday_sources/holiday_settings_file.h"
 
 #include "Calendar/core/atomic_file.h"
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/unreadable_file_guard.h"
 #include "holiday_sources/holiday_choices.h"
@@ -81,6 +82,7 @@ QString data_dir()
     try {
         return brindle::data_dir();
     } catch (...) {
+        _log_exc(QStringLiteral("data_dir"));
         return QDir(QDir::currentPath()).filePath(QStringLiteral("CData"));
     }
 }
@@ -118,6 +120,7 @@ bool save_settings(const SettingsRecord& cfg)
         write_file_atomic(path, QByteArray::fromStdString(dump_json(cfg.is_null() ? Json::object() : cfg)));
         return true;
     } catch (...) {
+        _log_exc(QStringLiteral("save_settings"));
         return false;
     }
 }

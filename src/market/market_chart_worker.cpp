@@ -2,10 +2,11 @@
 
 #include <exception>
 
+#include "Calendar/core/crash_log.h"
+#include "net_ssl/http/market_abort.h"
 #include "Calendar/marketdata/market_kline.h"
 #include "Calendar/marketdata/market_minute.h"
 #include "market/market_error_text.h"
-#include "net_ssl/http/market_abort.h"
 
 namespace brindle {
 
@@ -79,6 +80,7 @@ void MarketChartWorker::work()
         } catch (const std::exception& e) {
             emit error_occurred(request, market_error_text(e));
         } catch (...) {
+            _log_exc(QStringLiteral("MarketChartWorker.work"));
             emit error_occurred(request, QString());
         }
         std::lock_guard lock(mutex_);

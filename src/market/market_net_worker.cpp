@@ -2,13 +2,14 @@
 
 #include <stdexcept>
 
+#include "Calendar/core/crash_log.h"
+#include "net_ssl/http/market_abort.h"
 #include "Calendar/marketdata/market_clock.h"
 #include "Calendar/marketdata/market_kline.h"
 #include "Calendar/marketdata/market_minute.h"
 #include "Calendar/marketdata/market_quotes.h"
 #include "Calendar/marketdata/market_search.h"
 #include "market/market_error_text.h"
-#include "net_ssl/http/market_abort.h"
 
 namespace brindle {
 
@@ -86,6 +87,7 @@ void MarketNetWorker::work()
             if (!stopping_)
                 emit error_occurred(request.number, market_error_text(e));
         } catch (...) {
+            _log_exc(QStringLiteral("MarketNetWorker.work"));
             if (!stopping_)
                 emit error_occurred(request.number, QStringLiteral("未知错误"));
         }

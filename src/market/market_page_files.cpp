@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "Calendar/core/atomic_file.h"
+#include "Calendar/core/crash_log.h"
 
 namespace brindle {
 
@@ -104,6 +105,7 @@ std::vector<WatchItem> MarketPageFiles::load_watch()
                              pinned != el.end() && page_files_truthy(*pinned)});
         }
     } catch (...) {
+        _log_exc(QStringLiteral("MarketPageFiles.load_watch"));
         return {};
     }
     return items;
@@ -132,6 +134,7 @@ Json MarketPageFiles::load_settings()
         for (const auto& [name, value] : loaded.value.items())
             settings[name] = value;
     } catch (...) {
+        _log_exc(QStringLiteral("MarketPageFiles.load_settings"));
         return market_settings_default();
     }
     return settings;

@@ -1,5 +1,7 @@
 #include "market/market_trading_session.h"
 
+#include "Calendar/core/crash_log.h"
+
 namespace brindle {
 
 bool _market_trading_session(const QDateTime& now, const MarketHolidayLookup& holiday_type)
@@ -12,8 +14,9 @@ bool _market_trading_session(const QDateTime& now, const MarketHolidayLookup& ho
             const std::optional<QString> type = holiday_type(date.toString(QStringLiteral("yyyy-MM-dd")));
             if (type && !type->isEmpty())
                 return false;
-        } catch (...) {
+        } catch (const std::exception&) {
             // A failing lookup counts as no holiday.
+            _log_exc(QStringLiteral("_market_trading_session"));
         }
     }
     const int m = now.time().hour() * 60 + now.time().minute();

@@ -1,5 +1,6 @@
 #include "schedule_player/schedule_backend.h"
 
+#include "Calendar/core/crash_log.h"
 #include "schedule_player/media_player_port.h"
 
 #include <QFileInfo>
@@ -129,6 +130,7 @@ void ScheduleBackend::reload(const schedule_mode::ScheduleConfig& cfg)
         audio = schedule_backend_detail::existing_program(cfg, "audio_player");
         video = schedule_backend_detail::existing_program(cfg, "video_player");
     } catch (...) {
+        _log_exc(QStringLiteral("ScheduleBackend.reload"));
         audio.clear();
         video.clear();
     }

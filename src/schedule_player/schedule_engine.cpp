@@ -1,5 +1,6 @@
 #include "schedule_player/schedule_engine.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
 #include "schedule_mode/schedule_constants.h"
@@ -171,8 +172,9 @@ void ScheduleEngine::finish_run(const std::shared_ptr<EngineRun>& run)
     }
     try {
         backend_->stop_course();
-    } catch (...) {
+    } catch (const std::exception&) {
         // the thread is ending; nothing is left to tell
+        _log_exc(QStringLiteral("ScheduleEngine.finish_run"));
     }
     playing_ = false;
     active_key_.reset();

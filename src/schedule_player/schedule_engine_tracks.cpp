@@ -2,6 +2,7 @@
 // report or the engine's own clock, and what the play mode does at its end.
 #include "schedule_player/schedule_engine.h"
 
+#include "Calendar/core/crash_log.h"
 #include "schedule_mode/course_files.h"
 #include "schedule_mode/schedule_constants.h"
 #include "schedule_player/schedule_engine_internal.h"
@@ -90,6 +91,7 @@ void ScheduleEngine::_advance()
     try {
         started = backend_->ext_started();
     } catch (...) {
+        _log_exc(QStringLiteral("ScheduleEngine._advance"));
         started = true;  // a backend that cannot tell counts as started
     }
     if (!started) {

@@ -49,7 +49,8 @@ void ScheduleReminderPlayer::_schedule_play_reminder_main(const QString& filenam
             ring_sec = std::max(1, static_cast<int>(std::floor(length)) + 1);
         start_timer(ring_timer_, ring_sec, &ScheduleReminderPlayer::_schedule_ring_done,
                     "ScheduleReminderPlayer._schedule_ring_done", "schedule_ring_timer");
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("ScheduleReminderPlayer._schedule_play_reminder_main"));
     }
 }
 
@@ -69,7 +70,8 @@ void ScheduleReminderPlayer::_schedule_play_reminder_now(const QString& filename
         if (seconds > 0)
             start_timer(tip_timer_, seconds, &ScheduleReminderPlayer::_schedule_stop_reminder_timer,
                         "ScheduleReminderPlayer._schedule_stop_reminder_timer", "schedule_reminder_timer");
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("ScheduleReminderPlayer._schedule_play_reminder_now"));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Calendar/core/crash_log.h"
 #include "Calendar/search_support/path_policy.h"
+#include "Calendar/search_support/volume_error.h"
 #include "search/build_dir_totals.h"
 #include "search/walk_row_batches.h"
 #include "search/file_index_store.h"
@@ -115,6 +116,7 @@ void FileBuildThread::commit_batch(RootBuilder& b)
         b.conn->commit();
         b.conn->execute(QStringLiteral("BEGIN"));
     } catch (...) {
+        _log_exc(QStringLiteral("FileBuildThread.commit_batch"));
         b.dir_totals.reset();  // the rows may not all have stayed
     }
     const double now = now_s();
@@ -194,8 +196,11 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
                     flush_one(builders[b->second], dir, e->name, qint64(e->size), e->mtime, e->is_dir);
                     count_entries(1);
                 }
+            } catch (const VolumeError&) {
+                walked_needed = true;  // no readable table on this volume: walk the drive instead
             } catch (...) {
-                walked_needed = true;  // the table cannot be read: walk the drive instead
+                _log_exc(QStringLiteral("FileBuildThread.build_group"));
+                walked_needed = true;
             }
         }
         if (walked_needed) {
@@ -226,7 +231,8 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
         for (RootBuilder& b : builders) {
             try {
                 b.conn->rollback();
-            } catch (...) {
+            } catch (const std::exception&) {
+                _log_exc(QStringLiteral("_FileBuildThread.run.rollback"));
             }
             FileIndexStore::finalize_root_build(*b.conn, b.rid, false);
             b.conn.reset();

@@ -1,5 +1,6 @@
 #include "search/file_filter_query.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/sqlite_connection.h"
 #include "Calendar/search_support/path_policy.h"
 #include "Calendar/search_support/search_constants.h"
@@ -102,11 +103,13 @@ void FileFilterQuery::finish()
         try {
             if (conn_->in_transaction())
                 conn_->rollback();
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("FileFilterQuery.finish.rollback"));
         }
         try {
             conn_->set_progress_handler(0, {});
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("FileFilterQuery.finish.set_progress_handler"));
         }
         conn_.reset();
     }

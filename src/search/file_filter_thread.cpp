@@ -1,5 +1,6 @@
 #include "search/file_filter_thread.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/search_support/search_constants.h"
 #include "search/file_filter_query.h"
@@ -54,6 +55,7 @@ void FileFilterThread::stop(int wait_ms)
         if (isRunning())
             wait(QDeadlineTimer(wait_ms));
     } catch (...) {
+        _log_exc(QStringLiteral("FileFilterThread.stop"));
     }
 }
 

@@ -4,6 +4,8 @@
 // "busy" so the caller retries on a later pass.
 #include "search/file_index_store.h"
 
+#include "Calendar/core/crash_log.h"
+
 #include <sqlite3.h>
 
 namespace brindle {
@@ -35,7 +37,8 @@ void bounded_rollback(SqliteConnection& conn)
 {
     try {
         conn.rollback();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("bounded_rollback"));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "search/file_index_store.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/sqlite_checkpoint.h"
 #include "search/name_gram_index.h"
@@ -71,7 +72,8 @@ void FileIndexStore::vacuum_partition_async(const QString& root)
                                vacuum_database(db, background.get());
                            },
                            true);
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("FileIndexStore.vacuum_partition_async"));
     }
 }
 
@@ -90,12 +92,14 @@ void FileIndexStore::ckpt_dispatch(const QString& partition, bool truncate)
                                try {
                                    ok = _sqlite_checkpoint_truncate(db, truncate);
                                } catch (...) {
+                                   _log_exc(QStringLiteral("FileIndexStore.ckpt_dispatch.checkpoint"));
                                    ok = false;
                                }
                                background->set_ckpt_state(partition, !ok);
                            },
                            true);
     } catch (...) {
+        _log_exc(QStringLiteral("FileIndexStore.ckpt_dispatch.start_thread"));
         background_->set_ckpt_state(partition, true);
     }
 }

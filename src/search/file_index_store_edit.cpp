@@ -19,7 +19,8 @@ void rollback_quietly(SqliteConnection& conn)
 {
     try {
         conn.rollback();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("rollback_quietly"));
     }
 }
 
@@ -128,6 +129,7 @@ int FileIndexStore::remove_files_by_paths(const QStringList& paths)
             conn = _connect(_db_path(part), true);
             conn->execute(QStringLiteral("PRAGMA busy_timeout=30000"));
         } catch (...) {
+            _log_exc(QStringLiteral("FileIndexStore.remove_files_by_paths.connect"));
             continue;
         }
         int counted = 0;
@@ -178,7 +180,8 @@ int FileIndexStore::remove_files_by_paths(const QStringList& paths)
                         try {
                             conn->execute(QStringLiteral("ROLLBACK TO ") + savepoint);
                             conn->execute(QStringLiteral("RELEASE ") + savepoint);
-                        } catch (...) {
+                        } catch (const std::exception&) {
+                            _log_exc(QStringLiteral("FileIndexStore.remove_files_by_paths.rollback"));
                         }
                     }
                 }
@@ -194,7 +197,8 @@ int FileIndexStore::remove_files_by_paths(const QStringList& paths)
             try {
                 _release_mt_conn(part);
                 ckpt_dispatch(part, true);
-            } catch (...) {
+            } catch (const std::exception&) {
+                _log_exc(QStringLiteral("FileIndexStore.remove_files_by_paths"));
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "search/fs_usn_monitor_thread.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/search_support/path_policy.h"
 #include "Calendar/search_support/self_dirs_cache.h"
 #include "platform/fs_name_codec.h"
@@ -126,7 +127,8 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             QStringList dirs{normal};
             try {
                 dirs += store_->all_folders_ro(root, 1 << 30);
-            } catch (...) {
+            } catch (const std::exception&) {
+                _log_exc(QStringLiteral("FsUsnMonitorThread.run_inotify"));
             }
             std::stable_sort(dirs.begin(), dirs.end(), [&](const QString& a, const QString& b) {
                 return policy.depth_of(a) < policy.depth_of(b);

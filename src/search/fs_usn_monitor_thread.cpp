@@ -327,7 +327,8 @@ void FsUsnMonitorThread::_write_batch(const UsnChangeBatch& batch)
             if (conn) {
                 try {
                     conn->rollback();
-                } catch (...) {
+                } catch (const std::exception&) {
+                    _log_exc(QStringLiteral("FsUsnMonitor._apply_and_emit.rollback"));
                 }
             }
             _log_exc(QStringLiteral("FsUsnMonitor._apply_and_emit"));
@@ -336,7 +337,8 @@ void FsUsnMonitorThread::_write_batch(const UsnChangeBatch& batch)
         if (++ckpt_ticks_ % 40 == 0) {
             try {
                 store_->checkpoint_partition_bg(root, true);
-            } catch (...) {
+            } catch (const std::exception&) {
+                _log_exc(QStringLiteral("FsUsnMonitorThread._write_batch"));
             }
         }
     }
@@ -367,19 +369,22 @@ void FsUsnMonitorThread::_rescan_subtree(SqliteConnection& conn, qint64 rid, con
         children.swap(kept);
         try {
             FileIndexStore::sync_dir(conn, rid, d, children, FileIndexStore::dir_sig(children), false);
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("FsUsnMonitorThread._rescan_subtree.sync_dir"));
         }
         stack += subdirs;
         if (++count % 500 == 0) {
             try {
                 conn.commit();
-            } catch (...) {
+            } catch (const std::exception&) {
+                _log_exc(QStringLiteral("FsUsnMonitorThread._rescan_subtree.commit"));
             }
         }
     }
     try {
         conn.commit();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("FsUsnMonitorThread._rescan_subtree.final_commit"));
     }
 }
 

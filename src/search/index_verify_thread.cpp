@@ -1,5 +1,6 @@
 #include "search/index_verify_thread.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/live_threads.h"
 #include "search/file_index_store.h"
 #include "platform/fs_name_codec.h"
@@ -67,6 +68,7 @@ void IndexVerifyThread::stop(int wait_ms)
         if (isRunning())
             wait(QDeadlineTimer(wait_ms));
     } catch (...) {
+        _log_exc(QStringLiteral("IndexVerifyThread.stop"));
     }
 }
 
@@ -156,14 +158,17 @@ void IndexVerifyThread::run_one(FileIndexStore* store, const Job& job)
             } catch (...) {
                 try {
                     conn->rollback();
-                } catch (...) {
+                } catch (const std::exception&) {
+                    _log_exc(QStringLiteral("IndexVerifyThread.run_one.rollback"));
                 }
             }
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("IndexVerifyThread.run_one"));
         }
         try {
             store->checkpoint_partition_bg(root);
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("IndexVerifyThread.run_one.checkpoint_partition_bg"));
         }
     }
     if (!cancelled.load())

@@ -1,5 +1,6 @@
 #include "search/name_gram_gatherer.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/sqlite_connection.h"
@@ -14,6 +15,7 @@ NameGramGatherer::NameGramGatherer(const QString& db_path, qint64 after)
             conn->execute(QStringLiteral("PRAGMA busy_timeout=15000"));
             result_ = NameGramIndex::gather(*conn, after);
         } catch (...) {
+            _log_exc(QStringLiteral("NameGramGatherer"));
             result_.reset();  // the caller posts the rows itself
         }
     });

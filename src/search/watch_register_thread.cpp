@@ -1,5 +1,6 @@
 #include "search/watch_register_thread.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/search_support/path_policy.h"
 #include "search/file_index_store.h"
 
@@ -29,6 +30,7 @@ void WatchRegisterThread::work()
             try {
                 candidates = store_->all_folders_ro(root);
             } catch (...) {
+                _log_exc(QStringLiteral("WatchRegisterThread.work"));
                 continue;
             }
             std::stable_sort(candidates.begin(), candidates.end(), [&policy](const QString& a, const QString& b) {
@@ -54,7 +56,8 @@ void WatchRegisterThread::work()
                 out.append(c);
             }
         }
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("WatchRegisterThread.work"));
     }
     if (!out.isEmpty() && !isInterruptionRequested())
         emit dirs_ready(out);

@@ -3,6 +3,7 @@
 #include "uiset/ui_set.h"
 
 #include "Calendar/core/config.h"
+#include "Calendar/core/crash_log.h"
 #include "uiset/setting_values.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ QFont UiSet::_ui_base_qfont() const
     try {
         family = json_text(host_.host_config().get("status_font_family"));
     } catch (...) {
+        _log_exc(QStringLiteral("UiSet._ui_base_qfont.family"));
         family.clear();
     }
     if (family.isEmpty())
@@ -29,6 +31,7 @@ QFont UiSet::_ui_base_qfont() const
         const long long n = empty ? 10 : loose_int(raw).value_or(10);
         size = n > 0 && n < 1000 ? static_cast<int>(n) : 10;
     } catch (...) {
+        _log_exc(QStringLiteral("UiSet._ui_base_qfont.size"));
         size = 10;
     }
     return QFont(family, size);

@@ -1,9 +1,9 @@
 #include "Calendar/app/app_schedule_settings.h"
 
 #include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/core/crash_log.h"
 #include "schedule_mode/ui/schedule_settings_dialog.h"
 #include "schedule_mode/schedule_store.h"
-#include "schedule_mode/ui/schedule_settings_dialog.h"
 #include "schedule_player/row_change_merge.h"
 
 #include <QTimer>
@@ -78,7 +78,8 @@ void AppScheduleSettings::_schedule_set_running(bool running, const schedule_mod
     host_.set_schedule_running(running);
     try {
         timetable_._schedule_engine_set_running(running, cfg, true);
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("AppScheduleSettings._schedule_set_running"));
     }
     host_.apply_schedule_mode_display();
 }

@@ -2,6 +2,7 @@
 
 #include "Calendar/app/app_schedule_settings.h"
 #include "Calendar/app/qt_media_player_port.h"
+#include "Calendar/core/crash_log.h"
 #include "schedule_mode/schedule_store.h"
 #include "schedule_player/schedule_backend.h"
 #include "schedule_player/schedule_engine.h"
@@ -47,6 +48,7 @@ bool AppTimetable::create_engine()
     try {
         engine_ = schedule_player::ScheduleEngine::create(backend_, schedule_mode::default_config());
     } catch (...) {
+        _log_exc(QStringLiteral("AppTimetable.create_engine"));
         engine_.reset();
     }
     return engine_ != nullptr;
@@ -101,6 +103,7 @@ bool AppTimetable::_schedule_engine_set_running(bool running, const std::optiona
         try {
             config = schedule_mode::load_config();
         } catch (...) {
+            _log_exc(QStringLiteral("AppTimetable._schedule_engine_set_running"));
             config.reset();
         }
     }
@@ -108,7 +111,8 @@ bool AppTimetable::_schedule_engine_set_running(bool running, const std::optiona
         try {
             backend_->reload(*config);
             engine_->reload(*config);
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("AppTimetable._schedule_engine_set_running.reload"));
         }
     }
     if (running) {
@@ -119,7 +123,8 @@ bool AppTimetable::_schedule_engine_set_running(bool running, const std::optiona
         if (manual) {
             try {
                 engine_->request_start_now();
-            } catch (...) {
+            } catch (const std::exception&) {
+                _log_exc(QStringLiteral("AppTimetable._schedule_engine_set_running.request_start_now"));
             }
         }
         return engine_->start();
@@ -136,6 +141,7 @@ bool AppTimetable::_schedule_switch_track(const Json& row, const QString& file_r
     try {
         return engine_->request_switch_track(row, file_rel, set_start);
     } catch (...) {
+        _log_exc(QStringLiteral("AppTimetable._schedule_switch_track"));
         return false;
     }
 }
@@ -147,7 +153,8 @@ void AppTimetable::_schedule_engine_reload(const Json& cfg)
             backend_->reload(cfg);
         if (engine_)
             engine_->reload(cfg);
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("AppTimetable._schedule_engine_reload"));
     }
 }
 
@@ -177,7 +184,8 @@ void AppTimetable::_schedule_progress_main(int row, const QString& file_rel, int
         return;
     try {
         settings_->show_progress(row, file_rel, pos, duration);
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("AppTimetable._schedule_progress_main"));
     }
 }
 
@@ -187,7 +195,8 @@ void AppTimetable::_schedule_config_changed_main(const ScheduleRowChange& change
         return;
     try {
         settings_->merge_row_change(change);
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("AppTimetable._schedule_config_changed_main"));
     }
 }
 

@@ -115,7 +115,8 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     try {
         if (features_.backtest->present())
             features_.backtest->set_default_cache_dir(QDir(data_dir()).filePath(QStringLiteral("tickvault_cache")));
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BrindleCalendarApp.set_default_cache_dir"));
     }
     window_config_ = std::make_unique<WindowConfig>();
     task_manager_ = std::make_unique<TaskManager>();
@@ -135,6 +136,7 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     try {
         need_holiday_ = features_.holidays->should_auto_update();
     } catch (...) {
+        _log_exc(QStringLiteral("BrindleCalendarApp.should_auto_update"));
         need_holiday_ = true;
     }
     if (need_holiday_) {
@@ -146,6 +148,7 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
         cloud_guard_ = std::make_unique<CloudRateLimiter>(cloud_guard_file(), nullptr,
                                                           qEnvironmentVariable("CLOUD_GUARD_DISABLE") != "1");
     } catch (...) {
+        _log_exc(QStringLiteral("BrindleCalendarApp.cloud_guard"));
         cloud_guard_.reset();
     }
 
@@ -160,6 +163,7 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
         if (features_.timetable->present())
             schedule_running_ = features_.timetable->load_running();
     } catch (...) {
+        _log_exc(QStringLiteral("BrindleCalendarApp.load_running"));
         schedule_running_ = false;
     }
 
@@ -188,6 +192,7 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
         try {
             schedule_engine_ = features_.timetable->create_engine();
         } catch (...) {
+            _log_exc(QStringLiteral("BrindleCalendarApp.create_engine"));
             schedule_engine_ = false;
         }
     }

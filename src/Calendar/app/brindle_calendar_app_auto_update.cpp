@@ -5,6 +5,7 @@
 
 #include "Calendar/app/floating_status_bar.h"
 #include "Calendar/core/console_diagnostic.h"
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "brindle_cloud/auto_update_watcher.h"
 #include "brindle_cloud/installer_store.h"
@@ -22,7 +23,8 @@ void record_prompted(const QString& ver)
 {
     try {
         cloud::set_prompted_version(ver);
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("record_prompted"));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Calendar/app/login_button_look.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/console_diagnostic.h"
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
@@ -96,12 +97,14 @@ void BrindleCalendarApp::_update_login_button()
         try {
             logged = cloud::is_logged_in();
         } catch (...) {
+            _log_exc(QStringLiteral("BrindleCalendarApp._update_login_button.is_logged_in"));
             logged = false;
         }
         try {
             const cloud::LoginInfo info = cloud::get_login_info();
             name = info.username.isEmpty() ? info.account : info.username;
         } catch (...) {
+            _log_exc(QStringLiteral("BrindleCalendarApp._update_login_button.get_login_info"));
             name.clear();
         }
     }
@@ -122,7 +125,8 @@ void BrindleCalendarApp::_auto_restore_login()
         try {
             if (cloud::is_logged_in())
                 cloud::crypto_box();  // loads the account key of the remembered login
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("BrindleCalendarApp._auto_restore_login"));
         }
     }
     _update_login_button();
@@ -137,7 +141,8 @@ void BrindleCalendarApp::_on_login_btn_clicked()
     bool logged = false;
     try {
         logged = cloud::is_logged_in();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BrindleCalendarApp._on_login_btn_clicked.is_logged_in"));
     }
     if (!logged) {
         _open_cloud(QStringLiteral("member"));
@@ -147,7 +152,8 @@ void BrindleCalendarApp::_on_login_btn_clicked()
     QString label;
     try {
         label = cloud::current_account_label();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BrindleCalendarApp._on_login_btn_clicked.current_account_label"));
     }
     const QString question = QStringLiteral("确定要登出云端账号%1吗？\n登出后需重新登录才能取回云端数据。")
                                  .arg(label.isEmpty() ? QString() : QStringLiteral("（%1）").arg(label));
@@ -203,6 +209,7 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
                 cloud_guard_ = std::make_unique<CloudRateLimiter>(cloud_guard_file(), nullptr,
                                                                   qEnvironmentVariable("CLOUD_GUARD_DISABLE") != "1");
             } catch (...) {
+                _log_exc(QStringLiteral("BrindleCalendarApp._cloud_sync.cloud_guard"));
                 cloud_guard_.reset();
             }
         }
@@ -212,6 +219,7 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
             try {
                 verdict = limiter->check();
             } catch (...) {
+                _log_exc(QStringLiteral("BrindleCalendarApp._cloud_sync.check"));
                 verdict = RateCheckResult{};
             }
         }
@@ -234,7 +242,8 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
     std::optional<QString> token_problem;
     try {
         token_problem = cloud::token_problem();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BrindleCalendarApp._cloud_sync.token_problem"));
     }
     if (token_problem) {
         const QString again = mode == u"upload" ? QStringLiteral("上传") : QStringLiteral("下载");
@@ -245,7 +254,8 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
         if (answer == QMessageBox::Yes) {
             try {
                 _open_cloud(QStringLiteral("member"));
-            } catch (...) {
+            } catch (const std::exception&) {
+                _log_exc(QStringLiteral("BrindleCalendarApp._cloud_sync._open_cloud"));
             }
         }
         return;
@@ -254,7 +264,8 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
     std::optional<QString> login_warning;
     try {
         login_warning = cloud::login_warning_text();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BrindleCalendarApp._cloud_sync.login_warning_text"));
     }
     if (login_warning
         && ZhMessageBox::question(where, QStringLiteral("未登录云端账号"), *login_warning,
@@ -265,7 +276,8 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
     QString acc = QStringLiteral("default");
     try {
         acc = cloud::current_account_label();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BrindleCalendarApp._cloud_sync.current_account_label"));
     }
 
     if (!_confirm_cloud_overwrite(mode, module, where))
@@ -275,7 +287,8 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
     if (limiter) {
         try {
             limiter->commit();
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("BrindleCalendarApp._cloud_sync.commit"));
         }
     }
 
@@ -292,7 +305,8 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
             features_.file_search->show_search_status(
                 QStringLiteral("正在%1云端数据…").arg(mode == u"upload" ? QStringLiteral("上传") : QStringLiteral("下载")));
         }
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BrindleCalendarApp._cloud_sync.show_search_status"));
     }
 
     // The thread reports through a queued call on the application object,
@@ -367,12 +381,14 @@ void BrindleCalendarApp::_on_cloud_sync_finished(const QString& key, bool ok, co
         }
         try {
             features_.file_search->_load_search_settings();
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("BrindleCalendarApp._on_cloud_sync_finished._load_search_settings"));
         }
         try {
             refresh_tasks_and_reminders();
             refresh_calendar();
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("BrindleCalendarApp._on_cloud_sync_finished.refresh_tasks_and_reminders"));
         }
         ZhMessageBox::information(
             where, QStringLiteral("下载成功"),

@@ -71,7 +71,8 @@ QString BrindleCalendarApp::_lock_hotkey_hint() const
             if (!key.isEmpty())
                 return key;
         }
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BrindleCalendarApp._lock_hotkey_hint"));
     }
     return QStringLiteral("Ctrl+L");
 }

@@ -15,10 +15,7 @@ void BrindleCalendarApp::clear_layout(QLayout* layout)
         if (!item)
             break;
         if (QWidget* w = item->widget()) {
-            try {
-                w->hide();
-            } catch (...) {
-            }
+            w->hide();
             // Detached now, destroyed on a later turn of the event loop.
             w->setParent(nullptr);
             w->deleteLater();

@@ -2,6 +2,7 @@
 // entries open the cloud service's windows (_open_cloud).
 #include "Calendar/app/brindle_calendar_app.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "Calendar/app/app_festival_host.h"
 #include "Calendar/app/app_hotkey_host.h"
@@ -34,6 +35,7 @@ void BrindleCalendarApp::_build_settings_menu()
         try {
             return AutoStartSetting().check_auto_start_status();
         } catch (...) {
+            _log_exc(QStringLiteral("BrindleCalendarApp._build_settings_menu"));
             return false;
         }
     };
@@ -83,7 +85,8 @@ bool BrindleCalendarApp::on_auto_start_toggled(bool checked)
     bool now = !checked;
     try {
         now = setting.check_auto_start_status();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BrindleCalendarApp.on_auto_start_toggled"));
     }
     return now == checked;
 }

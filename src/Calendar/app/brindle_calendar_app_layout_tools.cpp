@@ -325,7 +325,8 @@ void BrindleCalendarApp::_apply_schedule_mode_display()
     // The timetable presentation follows _schedule_view_active().
     try {
         features_.grid->refresh_calendar();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BrindleCalendarApp._apply_schedule_mode_display"));
     }
 }
 

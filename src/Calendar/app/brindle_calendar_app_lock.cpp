@@ -220,12 +220,8 @@ void BrindleCalendarApp::_lock_input_selfheal()
     // Releases a stuck mouse grab and repaints. A dialog the user has open is
     // left alone: closing it would throw away what was typed into it.
     try {
-        if (QWidget* grabber = QWidget::mouseGrabber(); grabber && grabber != this) {
-            try {
-                grabber->releaseMouse();
-            } catch (...) {
-            }
-        }
+        if (QWidget* grabber = QWidget::mouseGrabber(); grabber && grabber != this)
+            grabber->releaseMouse();
         _lock_clear_transient_ui();
         if (_window_hwnd() != 0)
             lock_ops_->enable_input();
@@ -244,7 +240,8 @@ void BrindleCalendarApp::_on_minimize_clicked()
             try {
                 if (lock_ops_->minimize())
                     return;
-            } catch (...) {
+            } catch (const std::exception&) {
+                _log_exc(QStringLiteral("BrindleCalendarApp._on_minimize_clicked"));
             }
         }
     }

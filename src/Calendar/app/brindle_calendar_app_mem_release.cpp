@@ -287,7 +287,8 @@ void BrindleCalendarApp::_mem_release_self()
     try {
         if (working_set_)
             working_set_->release(working_set_->self_pid());
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BrindleCalendarApp._mem_release_self"));
     }
 }
 

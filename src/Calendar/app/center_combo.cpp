@@ -1,5 +1,7 @@
 #include "Calendar/app/center_combo.h"
 
+#include "Calendar/core/crash_log.h"
+
 #include <QPainter>
 #include <QStyleOptionComboBox>
 
@@ -31,6 +33,7 @@ void CenterCombo::paintEvent(QPaintEvent* event)
             painter.drawText(rect(), Qt::AlignCenter, text);
         }
     } catch (...) {
+        _log_exc(QStringLiteral("CenterCombo.paintEvent"));
         LazyListComboBox::paintEvent(event);
     }
 }

@@ -1,5 +1,6 @@
 #include "Calendar/app/feature_ports.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/json_values.h"
 #include "schedule_mode/schedule_store.h"
 
@@ -179,7 +180,8 @@ void _register_download_token_hooks(CloudPort& cloud, BacktestPort& backtest)
         return;
     try {
         cloud.register_download_token_hooks(_download_token_hooks(backtest));
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("_register_download_token_hooks"));
     }
 }
 

@@ -82,6 +82,7 @@ MonthGridContents MonthGridComposer::compose(int year, int month, const QDate& t
                 try {
                     cell.course_text = course_text(c);
                 } catch (...) {
+                    _log_exc(QStringLiteral("MonthGridComposer.compose"));
                     cell.course_text.clear();
                 }
                 continue;

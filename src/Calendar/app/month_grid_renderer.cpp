@@ -4,6 +4,7 @@
 #include "Calendar/app/day_cell_text.h"
 #include "Calendar/app/grid_render_settings.h"
 #include "Calendar/app/month_grid_view.h"
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 
 #include <QLabel>
@@ -112,7 +113,8 @@ void MonthGridRenderer::reposition_all_marks(const QList<QList<CalendarCell*>>& 
             try {
                 if (cell && cell->has_mark())
                     cell->update_mark();
-            } catch (...) {
+            } catch (const std::exception&) {
+                _log_exc(QStringLiteral("MonthGridRenderer.reposition_all_marks"));
             }
         }
 }

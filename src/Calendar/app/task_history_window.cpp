@@ -144,8 +144,9 @@ void TaskHistoryWindow::do_restore()
     if (refresh_caller_) {
         try {
             refresh_caller_();
-        } catch (...) {
+        } catch (const std::exception&) {
             // The restore stands; the caller's list catches up at its next rebuild.
+            _log_exc(QStringLiteral("TaskHistoryWindow.do_restore"));
         }
     }
     host_.refresh_tasks_and_reminders();

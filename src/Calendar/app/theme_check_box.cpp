@@ -1,5 +1,7 @@
 #include "Calendar/app/theme_check_box.h"
 
+#include "Calendar/core/crash_log.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -17,6 +19,7 @@ void ThemeCheckBox::paintEvent(QPaintEvent* event)
     try {
         paint_themed();
     } catch (...) {
+        _log_exc(QStringLiteral("ThemeCheckBox.paintEvent"));
         QCheckBox::paintEvent(event);
     }
 }

@@ -14,6 +14,7 @@
 
 #include "Calendar/backtest/minute_chart_painter.h"
 #include "Calendar/backtest/minute_trade_placement.h"
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 
 namespace brindle {
@@ -38,7 +39,8 @@ void call_guarded(const std::function<void()>& f)
         return;
     try {
         f();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("call_guarded"));
     }
 }
 

@@ -46,10 +46,7 @@ void BtMinuteWorker::work()
     } catch (...) {
         bars.clear();
     }
-    try {
-        emit done(MinuteFetchResult{code_, date8_, freq_, std::move(bars)});
-    } catch (...) {
-    }
+    emit done(MinuteFetchResult{code_, date8_, freq_, std::move(bars)});
 }
 
 } // namespace brindle

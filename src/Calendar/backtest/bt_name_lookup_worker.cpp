@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "Calendar/core/crash_log.h"
 #include "net_ssl/http/market_abort.h"
 
 namespace brindle {
@@ -52,8 +53,9 @@ void BtNameLookupWorker::work()
         QuoteMap reply;
         try {
             reply = fetch_(keys);
-        } catch (...) {
+        } catch (const std::exception&) {
             // No source answered: the names stay unknown and are asked again later.
+            _log_exc(QStringLiteral("BtNameLookupWorker.work"));
         }
         emit answered(keys, reply);
     }

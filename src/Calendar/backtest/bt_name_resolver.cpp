@@ -31,8 +31,9 @@ QHash<QString, QString> BtNameResolver::_bt_resolve_names(const QStringList& cod
     if (watch_) {
         try {
             book_.absorb_watch(watch_());
-        } catch (...) {
+        } catch (const std::exception&) {
             // A broken watch list only ends the watch-list pass.
+            _log_exc(QStringLiteral("BtNameResolver._bt_resolve_names"));
         }
     }
     QStringList ask;

@@ -45,7 +45,8 @@ void BacktestPage::_bt_on_done(std::shared_ptr<Json> result)
         set_status(QStringLiteral("已停止回测并释放内存"));
         try {
             _bt_release_memory();
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("BacktestPage._bt_on_done._bt_release_memory"));
         }
         return;
     }
@@ -67,17 +68,20 @@ void BacktestPage::_bt_on_done(std::shared_ptr<Json> result)
         std::fputs(format_exception_traceback(std::current_exception()).toUtf8().constData(), stderr);
         return;
     } catch (...) {
+        _log_exc(QStringLiteral("BacktestPage._bt_on_done"));
         set_status(QStringLiteral("回测失败：未知错误"));
         return;
     }
     set_status(QStringLiteral("回测完成"));
     try {
         _bt_fill_src_list();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BacktestPage._bt_on_done._bt_fill_src_list"));
     }
     try {
         _bt_fill_time_values(*_bt_result);
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BacktestPage._bt_on_done._bt_fill_time_values"));
     }
     run_clock_.invalidate();
     try {
@@ -88,7 +92,8 @@ void BacktestPage::_bt_on_done(std::shared_ptr<Json> result)
     }
     try {
         _bt_release_memory();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BacktestPage._bt_on_done.release_after_done"));
     }
     try {
         if (host_.closing && host_.closing())

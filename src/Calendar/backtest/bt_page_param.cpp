@@ -319,24 +319,22 @@ QWidget* BacktestPage::_bt_build_ind_cfg()
 
 void BacktestPage::_bt_pin_inputs(QWidget* root)
 {
-    try {
-        QWidget* const pinned[] = {bt_type,        bt_freq,    bt_capital,           bt_fee_pct,
-                                   _bt_grid_mode,  _bt_grid_lo, _bt_grid_hi,         _bt_grid_step,
-                                   _bt_grid_pos,   _bt_grid_ratio_range, _bt_grid_ratio_step, _bt_indicator,
-                                   _bt_ind_buy,    _bt_ind_sell, _bt_ind_n1,          _bt_ind_n2,
-                                   _bt_ind_level,  bt_codes,   bt_fund_codes};
-        for (QWidget* w : pinned) {
-            if (!w)
-                continue;
-            if (qobject_cast<QPlainTextEdit*>(w))
-                w->setFixedWidth(220);
-            w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        }
-    } catch (...) {
+    QWidget* const pinned[] = {bt_type,        bt_freq,    bt_capital,           bt_fee_pct,
+                               _bt_grid_mode,  _bt_grid_lo, _bt_grid_hi,         _bt_grid_step,
+                               _bt_grid_pos,   _bt_grid_ratio_range, _bt_grid_ratio_step, _bt_indicator,
+                               _bt_ind_buy,    _bt_ind_sell, _bt_ind_n1,          _bt_ind_n2,
+                               _bt_ind_level,  bt_codes,   bt_fund_codes};
+    for (QWidget* w : pinned) {
+        if (!w)
+            continue;
+        if (qobject_cast<QPlainTextEdit*>(w))
+            w->setFixedWidth(220);
+        w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     try {
         set_widget_style_sheet(root, QString::fromUtf8(bt_page_param::kBlockSheet));
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BacktestPage._bt_pin_inputs"));
     }
 }
 
@@ -399,7 +397,8 @@ void BacktestPage::_bt_on_show()
 {
     try {
         results_->apply_theme();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BacktestPage._bt_on_show"));
     }
 }
 

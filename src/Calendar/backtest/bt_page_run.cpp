@@ -55,12 +55,8 @@ BtFormValues BacktestPage::form_values() const
 std::pair<std::optional<Json>, QString> BacktestPage::_bt_collect()
 {
     BtCollected collected = brindle::_bt_collect(form_values());
-    if (collected.moved_start) {
-        try {
-            bt_start->setDate(*collected.moved_start);
-        } catch (...) {
-        }
-    }
+    if (collected.moved_start)
+        bt_start->setDate(*collected.moved_start);
     return {std::move(collected.cfg), collected.err};
 }
 
@@ -106,7 +102,8 @@ void BacktestPage::_bt_run()
     if (!old.isNull()) {
         try {
             disconnect_worker(old);
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("BacktestPage._bt_run.disconnect_worker"));
         }
     }
     _bt_worker = nullptr;
@@ -134,11 +131,13 @@ void BacktestPage::_bt_run()
     try {
         server = current_server();
         _bt_apply_data_source();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BacktestPage._bt_run.current_server"));
     }
     try {
         popup_->reset_minute_state();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BacktestPage._bt_run.reset_minute_state"));
     }
 
     _bt_stop_event = std::make_shared<BtStopFlag>();
@@ -162,11 +161,13 @@ std::function<void()> BacktestPage::client_preparation(const BtDataServer& serve
             try {
                 if (!server.host.isEmpty())
                     bt_apply_client_settings(*c, server);
-            } catch (...) {
+            } catch (const std::exception&) {
+                _log_exc(QStringLiteral("BacktestPage.client_preparation"));
             }
             try {
                 c->reset_source_stats();
-            } catch (...) {
+            } catch (const std::exception&) {
+                _log_exc(QStringLiteral("BacktestPage.client_preparation.reset_source_stats"));
             }
         }
     };
@@ -179,12 +180,14 @@ void BacktestPage::_bt_stop_backtest()
     if (_qt_alive(w) && w->isRunning()) {
         try {
             disconnect_worker(w);
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("BacktestPage._bt_stop_backtest.disconnect_worker"));
         }
         try {
             if (_bt_stop_event)
                 _bt_stop_event->set();
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("BacktestPage._bt_stop_backtest.stop_event"));
         }
         // No wait: the thread runs out on its own, held by the live-thread
         // set; a new run waits for it on its own thread.
@@ -193,7 +196,8 @@ void BacktestPage::_bt_stop_backtest()
     active_run_ = 0;
     try {
         _bt_release_memory();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BacktestPage._bt_stop_backtest._bt_release_memory"));
     }
     _bt_worker = nullptr;
     bt_run_btn->setText(QStringLiteral("开始回测"));
@@ -204,12 +208,9 @@ void BacktestPage::_bt_stop_backtest()
 
 void BacktestPage::_bt_worker_finished(BtWorker* w)
 {
-    try {
-        if (w && _bt_worker.data() == w) {
-            _bt_worker = nullptr;
-            active_run_ = 0;
-        }
-    } catch (...) {
+    if (w && _bt_worker.data() == w) {
+        _bt_worker = nullptr;
+        active_run_ = 0;
     }
 }
 
@@ -244,7 +245,8 @@ void BacktestPage::_bt_release_memory()
 {
     try {
         popup_->reset_minute_state();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BacktestPage._bt_release_memory.reset_minute_state"));
     }
     if (_bt_series && !_bt_series->minute_bars.empty()) {
         // A large run's minute bars take a tenth of a second to give back;
@@ -269,7 +271,8 @@ void BacktestPage::_bt_release_memory()
                 if (ps.is_object())
                     ps.erase("intraday");
         }
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BacktestPage._bt_release_memory.drop_intraday"));
     }
 }
 

@@ -49,7 +49,8 @@ void BacktestPage::_bt_on_data_source_changed()
         const bool same = stored == choice || (stored.is_null() && choice == BT_SOURCE_REMOTE.toStdString());
         if (host_.config_set && !same)
             host_.config_set("bt_data_source", choice);
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BacktestPage._bt_on_data_source_changed"));
     }
     _bt_apply_data_source();
 }
@@ -68,7 +69,8 @@ void BacktestPage::_bt_apply_data_source()
     if (gate.owns_lock()) {
         try {
             bt_apply_client_settings(*_bt_client, server);
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("BacktestPage._bt_apply_data_source"));
         }
     }
     start_reachability_check(server);
@@ -137,6 +139,7 @@ void BacktestPage::_bt_fill_src_list()
         if (_bt_client)
             rows = _bt_client->source_breakdown();
     } catch (...) {
+        _log_exc(QStringLiteral("BacktestPage._bt_fill_src_list"));
         rows.clear();
     }
     while (QLayoutItem* item = _bt_src_list->takeAt(0)) {

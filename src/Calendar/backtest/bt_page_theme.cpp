@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 
 namespace brindle {
@@ -34,8 +35,9 @@ void _bt_apply_theme(const BtThemeWidgets& widgets, const QString& accent)
             return;
         try {
             set_widget_style_sheet(w, css);
-        } catch (...) {
+        } catch (const std::exception&) {
             // One widget's failure leaves the others themed.
+            _log_exc(QStringLiteral("_bt_apply_theme"));
         }
     };
     for (QComboBox* c : widgets.combos)

@@ -1,5 +1,7 @@
 #include "Calendar/backtest/bt_resize_apply_filter.h"
 
+#include "Calendar/core/crash_log.h"
+
 #include <QEvent>
 
 #include <cxxabi.h>
@@ -20,6 +22,7 @@ bool BtResizeApplyFilter::eventFilter(QObject* watched, QEvent* event)
             throw;
         } catch (...) {
             // A failed re-spread leaves the old widths; the table still resizes.
+            _log_exc(QStringLiteral("BtResizeApplyFilter.eventFilter"));
         }
     }
     return QObject::eventFilter(watched, event);

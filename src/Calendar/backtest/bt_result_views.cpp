@@ -236,6 +236,7 @@ void BtResultViews::_show_strategy(const Json& strategy, const Json&, bool)
             try {
                 names = names_->_bt_resolve_names(codes);
             } catch (...) {
+                _log_exc(QStringLiteral("BtResultViews._show_strategy"));
                 names.clear();
             }
             for (const QString& code : codes)
@@ -312,6 +313,7 @@ void BtResultViews::render_kline(const Json& ps)
     try {
         name = names_->_bt_resolve_names({code}).value(code);
     } catch (...) {
+        _log_exc(QStringLiteral("BtResultViews.render_kline"));
         name.clear();
     }
     const QString label = _bt_stock_label(code, name);
@@ -390,8 +392,9 @@ void BtResultViews::on_trade_col_resized(int, int, int)
         // The drag keeps laying out at once; the file is written once it rests.
         ratio_save_timer_->start();
         apply_trade_col_widths();
-    } catch (...) {
+    } catch (const std::exception&) {
         // A failed step of a drag leaves the widths as they are.
+        _log_exc(QStringLiteral("BtResultViews.on_trade_col_resized"));
     }
 }
 
@@ -415,6 +418,7 @@ void BtResultViews::apply_theme()
         if (page_.host().config_get)
             accent = bt_accent_color_name(page_.host().config_get("title_text_color", Json("")));
     } catch (...) {
+        _log_exc(QStringLiteral("BtResultViews.apply_theme"));
         accent = QStringLiteral("#000000");
     }
     BtThemeWidgets w;

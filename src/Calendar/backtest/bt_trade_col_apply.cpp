@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Calendar/backtest/bt_trade_col_layout.h"
+#include "Calendar/core/crash_log.h"
 
 namespace brindle {
 
@@ -26,8 +27,9 @@ void bt_apply_trade_col_widths(QTableWidget* table, const std::vector<double>& r
         resizing = true;
         for (int i = 0; i < n; ++i)
             table->setColumnWidth(i, std::max(1, widths[static_cast<std::size_t>(i)]));
-    } catch (...) {
+    } catch (const std::exception&) {
         // A failed layout leaves the widths set so far; the next resize retries.
+        _log_exc(QStringLiteral("bt_apply_trade_col_widths"));
     }
     resizing = false;
 }

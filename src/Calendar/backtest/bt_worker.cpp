@@ -14,6 +14,18 @@
 
 namespace brindle {
 
+namespace {
+
+// The engine's internal texts are English; the user gets a Chinese one and
+// the details go to crash.log.
+QString bt_internal_failure_text(std::exception_ptr error)
+{
+    _log_exc(QStringLiteral("BtWorker.run"), error);
+    return QStringLiteral("回测引擎内部错误（详情已记入 crash.log）");
+}
+
+} // namespace
+
 QString bt_failure_text(std::exception_ptr error)
 {
     try {
@@ -25,12 +37,10 @@ QString bt_failure_text(std::exception_ptr error)
         for (const QChar c : text)
             if (c.unicode() >= 0x2E80)
                 return text;
+        return bt_internal_failure_text(error);
     } catch (...) {
+        return bt_internal_failure_text(error);
     }
-    // The engine's internal texts are English; the user gets a Chinese one
-    // and the details go to crash.log.
-    _log_exc(QStringLiteral("BtWorker.run"), error);
-    return QStringLiteral("回测引擎内部错误（详情已记入 crash.log）");
 }
 
 BtEngineCall bt_engine_call()

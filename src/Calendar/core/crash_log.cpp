@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cxxabi.h>
 #include <fcntl.h>
 #include <mutex>
@@ -110,6 +111,8 @@ void append_crash_log(const QString& text)
     } catch (abi::__forced_unwind&) {
         throw;
     } catch (...) {
+        // The log itself failed: the standard error is all that is left.
+        std::fputs("crash.log: an entry could not be written\n", stderr);
     }
 }
 
@@ -155,6 +158,7 @@ void _log_exc(const QString& where, std::exception_ptr error)
     } catch (abi::__forced_unwind&) {
         throw;
     } catch (...) {
+        std::fputs("crash.log: an exception entry could not be formatted\n", stderr);
     }
 }
 
@@ -165,6 +169,7 @@ void _log_note(const QString& where)
     } catch (abi::__forced_unwind&) {
         throw;
     } catch (...) {
+        std::fputs("crash.log: a note could not be formatted\n", stderr);
     }
 }
 

@@ -87,16 +87,11 @@ bool write_all(int fd, const QByteArray& bytes)
 
 void _install_crash_guard()
 {
-    try {
-        // A C++ program ends with exit(), which throws nothing, so every
-        // exception reaching std::terminate is one to record. Thread failures
-        // are caught by the program's thread class, which logs them under
-        // "thread-excepthook"; its registering start needs no install step.
-        std::set_terminate(on_terminate);
-    } catch (abi::__forced_unwind&) {
-        throw;
-    } catch (...) {
-    }
+    // A C++ program ends with exit(), which throws nothing, so every
+    // exception reaching std::terminate is one to record. Thread failures
+    // are caught by the program's thread class, which logs them under
+    // "thread-excepthook"; its registering start needs no install step.
+    std::set_terminate(on_terminate);
 }
 
 void _hook(std::exception_ptr evalue)
@@ -107,6 +102,8 @@ void _hook(std::exception_ptr evalue)
     } catch (abi::__forced_unwind&) {
         throw;
     } catch (...) {
+        // The process is about to end: the standard error is the last place.
+        std::fputs("crash.log: the uncaught exception could not be recorded\n", stderr);
     }
 }
 
@@ -140,6 +137,8 @@ void _install_fault_handler()
     } catch (abi::__forced_unwind&) {
         throw;
     } catch (...) {
+        // Native crashes then leave no stacks; everything else still works.
+        _log_exc(QStringLiteral("_install_fault_handler"));
     }
 }
 

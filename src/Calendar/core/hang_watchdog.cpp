@@ -1,5 +1,6 @@
 #include "Calendar/core/hang_watchdog.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
 #include "platform/native_crash_handler.h"
 
@@ -94,6 +95,7 @@ void write_dump(double lag)
         } catch (abi::__forced_unwind&) {
             throw;
         } catch (...) {
+            _log_exc(QStringLiteral("_hang_watchdog.write_dump"));
         }
     }
 }
@@ -114,12 +116,7 @@ bool _install_hang_watchdog(QObject* window, double threshold)
 {
     try {
         WatchdogState& watchdog = state();
-        try {
-            QDir().mkpath(data_dir());
-        } catch (abi::__forced_unwind&) {
-            throw;
-        } catch (...) {
-        }
+        QDir().mkpath(data_dir());
         {
             std::lock_guard<std::mutex> guard(watchdog.path_lock);
             watchdog.slow_log_path = QFile::encodeName(data_file(QStringLiteral("slow.log")));

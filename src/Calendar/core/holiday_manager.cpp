@@ -158,6 +158,7 @@ Json HolidayManager::fetch_online_year(int year)
         if (sources_)
             source = sources_->load_settings().source;
     } catch (...) {
+        _log_exc(QStringLiteral("HolidayManager.fetch_online_year"));
         source = QStringLiteral("auto");
     }
     try {

@@ -1,5 +1,6 @@
 #include "Calendar/core/live_threads.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/guarded_thread.h"
 
 #include <QDeadlineTimer>
@@ -107,6 +108,7 @@ int _wait_all_live_threads(int per_thread_ms, int total_ms)
         } catch (abi::__forced_unwind&) {
             throw;
         } catch (...) {
+            _log_exc(QStringLiteral("_wait_all_live_threads"));
         }
     }
     return waited;

@@ -1,6 +1,7 @@
 #include "Calendar/core/notepad_disk_store.h"
 
 #include "Calendar/core/atomic_file.h"
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/crypto_box_port.h"
 #include "Calendar/core/data_paths.h"
 
@@ -59,6 +60,7 @@ CryptoBoxPort* _notepad_crypto_box()
     try {
         return &crypto_box();
     } catch (...) {
+        _log_exc(QStringLiteral("_notepad_crypto_box"));
         return nullptr;
     }
 }

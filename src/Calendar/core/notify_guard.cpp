@@ -30,6 +30,8 @@ bool NotifyGuard::dispatch(QObject* receiver, QEvent* event, const Dispatch& bas
             _log_exc(QStringLiteral("notify:%1.%2")
                          .arg(QString::fromLatin1(meta->className()), _event_type_name(event)));
         } catch (...) {
+            // Only the key could not be built: the failure is still recorded.
+            _log_exc(QStringLiteral("notify"));
         }
         return false;
     }
@@ -46,6 +48,7 @@ bool NotifyGuard::refuse(QEvent* event)
         if (n <= 5)
             _log_note(QStringLiteral("notify_ghost:%1.%2 (已跳过派发)").arg(kNullReceiver, _event_type_name(event)));
     } catch (...) {
+        _log_exc(QStringLiteral("notify_ghost"));
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #include "Calendar/core/sqlite_connection.h"
 
+#include "Calendar/core/crash_log.h"
 #include "platform/fs_name_codec.h"
 
 #include <sqlite3.h>
@@ -25,6 +26,7 @@ int progress_trampoline(void* ctx)
     try {
         return (*abort)() ? 1 : 0;
     } catch (...) {
+        _log_exc(QStringLiteral("progress_trampoline"));
         return 0;  // a failing check counts as not cancelled
     }
 }

@@ -1,6 +1,7 @@
 #include "Calendar/core/startup_log.h"
 
 #include "Calendar/core/atomic_file.h"
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <sys/file.h>
 #include <unistd.h>
 #include <vector>
@@ -180,9 +182,9 @@ void append_startup_lines(const QString& dir, const QString& path, const QString
         for (const QString& kept : lines)
             bytes += kept.toUtf8() + '\n';
         replace_file_unflushed(path, bytes);
-    } catch (abi::__forced_unwind&) {
-        throw;
-    } catch (...) {
+    } catch (const std::runtime_error&) {
+        // A folder that cannot be written loses these lines and reports
+        // nothing: the start-up log is no place to raise an alarm from.
     }
 }
 
@@ -254,7 +256,8 @@ void queue_startup_line(PendingStartupLine pending)
         }
         start_thread(writer);
         started = writer->isRunning() || writer->isFinished();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("queue_startup_line"));
     }
     if (!started) {
         {
@@ -310,6 +313,7 @@ void _startup_mark(const QString& name)
     } catch (abi::__forced_unwind&) {
         throw;
     } catch (...) {
+        _log_exc(QStringLiteral("_startup_mark"));
     }
 }
 

@@ -41,6 +41,7 @@ bool FileSearchFeature::_filter_in_flight() const
     try {
         return _filter_thread->in_flight();
     } catch (...) {
+        _log_exc(QStringLiteral("FileSearchFeature._filter_in_flight"));
         return true;
     }
 }
@@ -240,7 +241,8 @@ void FileSearchFeature::_stop_filter_worker()
         return;
     try {
         _filter_worker->stop(3000);
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("FileSearchFeature._stop_filter_worker"));
     }
     // A worker that did not end in time is left to the exit gate, never destroyed running.
     if (_filter_worker->isRunning())

@@ -210,6 +210,7 @@ void FileSearchFeature::_fs_watchdog_tick()
         try {
             running = _build_thread->isRunning();
         } catch (...) {
+            _log_exc(QStringLiteral("FileSearchFeature._fs_watchdog_tick.isRunning"));
             running = false;
         }
         if (!running)
@@ -222,7 +223,8 @@ void FileSearchFeature::_fs_watchdog_tick()
             try {
                 _file_index->mark_ready_mem(root, settings.show_all_files);
                 _file_index->persist_ready_async(root);
-            } catch (...) {
+            } catch (const std::exception&) {
+                _log_exc(QStringLiteral("FileSearchFeature._fs_watchdog_tick"));
             }
             _fs_pending_build.remove(root);
         }

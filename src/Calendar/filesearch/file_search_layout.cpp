@@ -76,7 +76,8 @@ void FileSearchFeature::_restore_file_search_layout()
     if (file_result_table && file_result_table->isVisible()) {
         try {
             file_result_table->_apply_columns(true);
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("FileSearchFeature._restore_file_search_layout"));
         }
     }
     _sync_search_row_to_splitter();

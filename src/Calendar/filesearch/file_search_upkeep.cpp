@@ -131,7 +131,8 @@ void FileSearchFeature::_fs_park()
     try {
         if (host_.mem_release_self)
             host_.mem_release_self();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("FileSearchFeature._fs_park"));
     }
 }
 
@@ -171,15 +172,18 @@ void FileSearchFeature::_fs_checkpoint(const QString& root, int retry)
     try {
         partition = FileIndexStore::_partition(root);
     } catch (...) {
+        _log_exc(QStringLiteral("FileSearchFeature._fs_checkpoint._partition"));
         return;
     }
     try {
         _file_index->_release_mt_conn(partition);
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("FileSearchFeature._fs_checkpoint"));
     }
     try {
         _file_index->ckpt_dispatch(partition);
     } catch (...) {
+        _log_exc(QStringLiteral("FileSearchFeature._fs_checkpoint.ckpt_dispatch"));
         return;
     }
     if (retry > 0 && host_.defer)
@@ -195,6 +199,7 @@ void FileSearchFeature::_fs_checkpoint_poll(const QString& root, const QString& 
     try {
         state = _file_index->ckpt_state(partition);
     } catch (...) {
+        _log_exc(QStringLiteral("FileSearchFeature._fs_checkpoint_poll"));
         return;
     }
     if (!state) {

@@ -81,7 +81,8 @@ void FileSearchFeature::_fs_stop_usn_monitors()
                 // It deletes itself when it ends; it must not die with its parent first.
                 m->setParent(nullptr);
             }
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("FileSearchFeature._fs_stop_usn_monitors"));
         }
     }
     _fs_usn_monitors.clear();
@@ -137,7 +138,8 @@ void FileSearchFeature::_on_usn_failed(const QString& msg, const std::optional<Q
     try {
         if (_qt_alive(monitor) && monitor->isRunning())
             monitor->cancel();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("FileSearchFeature._on_usn_failed"));
     }
     const QStringList roots = _query_roots;
     for (const QString& root : roots)
@@ -160,6 +162,7 @@ void FileSearchFeature::_fs_apply_usn_partial()
     try {
         shown = !host_.page_shown || host_.page_shown();
     } catch (...) {
+        _log_exc(QStringLiteral("FileSearchFeature._fs_apply_usn_partial"));
         shown = true;
     }
     if (!shown || _fs_parked)

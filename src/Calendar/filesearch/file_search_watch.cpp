@@ -228,7 +228,8 @@ void FileSearchFeature::_process_fs_changes()
                 busy = true;
                 _fs_dirty_files.insert(path);  // a worker holds the index: next pass
             }
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("FileSearchFeature._process_fs_changes"));
         }
     }
     const QStringList now = dirs.mid(0, kDirsPerPass);
@@ -245,6 +246,7 @@ void FileSearchFeature::_process_fs_changes()
         try {
             res = _file_index->refresh_dir_bounded(*root, d, wait);
         } catch (...) {
+            _log_exc(QStringLiteral("FileSearchFeature._process_fs_changes.refresh_dir_bounded"));
             continue;
         }
         if (!res) {

@@ -1,5 +1,6 @@
 #include "Calendar/filesearch/result_table.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/filesearch/file_search_constants.h"
 #include "Calendar/filesearch/result_item.h"
 #include "Calendar/filesearch/search_folder_lists.h"
@@ -158,7 +159,8 @@ void ResultTable::_apply_columns_on_resize()
     FlagGuard guard(sync_guard_);
     try {
         sync_row_hook();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("ResultTable._apply_columns_on_resize"));
     }
 }
 

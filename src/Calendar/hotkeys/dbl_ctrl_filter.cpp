@@ -1,5 +1,7 @@
 #include "Calendar/hotkeys/dbl_ctrl_filter.h"
 
+#include "Calendar/core/crash_log.h"
+
 #include <QKeyEvent>
 
 namespace brindle {
@@ -33,6 +35,7 @@ bool DblCtrlFilter::eventFilter(QObject* obj, QEvent* ev)
                 _cb();
         }
     } catch (...) {
+        _log_exc(QStringLiteral("DblCtrlFilter.eventFilter"));
     }
     return false;
 }

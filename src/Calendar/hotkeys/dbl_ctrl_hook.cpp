@@ -1,5 +1,6 @@
 #include "Calendar/hotkeys/dbl_ctrl_hook.h"
 
+#include "Calendar/core/crash_log.h"
 #include "platform/raw_key_feed.h"
 
 namespace brindle {
@@ -35,6 +36,7 @@ bool DblCtrlHook::feed(const QString& kind, unsigned vk)
             _cb();
         return true;
     } catch (...) {
+        _log_exc(QStringLiteral("DblCtrlHook.feed"));
         return false;
     }
 }
@@ -46,6 +48,7 @@ void DblCtrlHook::hook_proc(const RawKeyEvent& event)
             return;
         feed(event.down ? QStringLiteral("down") : QStringLiteral("up"), event.vk);
     } catch (...) {
+        _log_exc(QStringLiteral("DblCtrlHook.hook_proc"));
     }
 }
 
@@ -56,6 +59,7 @@ bool DblCtrlHook::install()
     try {
         _installed = feed_ && feed_->install([this](const RawKeyEvent& event) { hook_proc(event); });
     } catch (...) {
+        _log_exc(QStringLiteral("DblCtrlHook.install"));
         _installed = false;
     }
     return _installed;
@@ -67,6 +71,7 @@ void DblCtrlHook::uninstall()
         try {
             feed_->uninstall();
         } catch (...) {
+            _log_exc(QStringLiteral("DblCtrlHook.uninstall"));
         }
     }
     _installed = false;

@@ -1,5 +1,7 @@
 #include "Calendar/hotkeys/global_hotkey_filter.h"
 
+#include "Calendar/core/crash_log.h"
+
 namespace brindle {
 
 bool GlobalHotkeyFilter::hotkey_message(int hotkey_id)
@@ -8,6 +10,7 @@ bool GlobalHotkeyFilter::hotkey_message(int hotkey_id)
         _dispatch(hotkey_id);
         return true;
     } catch (...) {
+        _log_exc(QStringLiteral("GlobalHotkeyFilter.hotkey_message"));
         return false;  // the message takes its normal way
     }
 }

@@ -1,5 +1,6 @@
 #include "Calendar/hotkeys/global_hotkeys.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/hotkeys/global_hotkey_filter.h"
 #include "platform/hotkey_backend.h"
 
@@ -173,7 +174,8 @@ void GlobalHotkeys::_dispatch(int hotkey_id)
     const std::function<void()> callback = found->second;  // it may rebind
     try {
         callback();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("GlobalHotkeys._dispatch"));
     }
 }
 

@@ -58,6 +58,7 @@ bool HotkeyActions::_bind_global_file_search(const Json& seq)
             return false;
         return hotkeys.bind(text, [this] { _on_global_file_search(); }, QStringLiteral("file_search"));
     } catch (...) {
+        _log_exc(QStringLiteral("HotkeyActions._bind_global_file_search"));
         return false;
     }
 }
@@ -88,6 +89,7 @@ bool HotkeyActions::_bind_global_lock(const Json& seq)
         }
         return false;
     } catch (...) {
+        _log_exc(QStringLiteral("HotkeyActions._bind_global_lock"));
         return false;
     }
 }
@@ -121,6 +123,7 @@ QString HotkeyActions::_lock_hotkey_hint() const
         const QString configured = binding_text(merged["toggle_lock"]);
         return configured.isEmpty() ? DEFAULT_LOCK_KEY : configured;
     } catch (...) {
+        _log_exc(QStringLiteral("HotkeyActions._lock_hotkey_hint"));
         return DEFAULT_LOCK_KEY;
     }
 }
@@ -129,7 +132,8 @@ void HotkeyActions::_on_global_toggle_lock()
 {
     try {
         host_.defer(0, [this] { host_.toggle_window_lock(); }, QStringLiteral("hotkey_lock"));
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("HotkeyActions._on_global_toggle_lock"));
     }
 }
 
@@ -137,7 +141,8 @@ void HotkeyActions::_on_global_file_search()
 {
     try {
         host_.defer(0, [this] { _open_file_search_from_hotkey(); }, QStringLiteral("hotkey_file_search"));
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("HotkeyActions._on_global_file_search"));
     }
 }
 
@@ -146,11 +151,13 @@ void HotkeyActions::_on_double_ctrl()
     try {
         if (focus_in_key_sequence_edit() || QApplication::activeModalWidget())
             return;
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("HotkeyActions._on_double_ctrl.focus_in_key_sequence_edit"));
     }
     try {
         host_.defer(0, [this] { _open_file_search_from_hotkey(); }, QStringLiteral("dblctrl_file_search"));
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("HotkeyActions._on_double_ctrl.defer"));
     }
 }
 
@@ -161,6 +168,7 @@ void HotkeyActions::_open_file_search_from_hotkey()
         QWidget* window = host_.main_window();
         reveal = window->isMinimized() || !window->isVisible() || !window->isActiveWindow();
     } catch (...) {
+        _log_exc(QStringLiteral("HotkeyActions._open_file_search_from_hotkey"));
         reveal = true;
     }
     try {
@@ -176,7 +184,8 @@ void HotkeyActions::_open_file_search_from_hotkey()
     } catch (...) {
         try {
             _ensure_window_visible();
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("HotkeyActions._open_file_search_from_hotkey"));
         }
     }
 }
@@ -184,11 +193,7 @@ void HotkeyActions::_open_file_search_from_hotkey()
 void HotkeyActions::_ensure_window_visible()
 {
     QWidget* window = host_.main_window();
-    bool minimized = false;
-    try {
-        minimized = window->isMinimized();
-    } catch (...) {
-    }
+    const bool minimized = window->isMinimized();
     try {
         // Only a minimised window is restored: a maximised one keeps its state.
         if (minimized)
@@ -197,12 +202,14 @@ void HotkeyActions::_ensure_window_visible()
             window->show();
         window->raise();
         window->activateWindow();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("HotkeyActions._ensure_window_visible.show"));
     }
     try {
         if (platform_.foreground)
             platform_.foreground->bring_to_front(quintptr(window->winId()), minimized);
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("HotkeyActions._ensure_window_visible.bring_to_front"));
     }
 }
 

@@ -60,6 +60,7 @@ Json ShortcutBindings::shortcut_config() const
     try {
         return merge_shortcut_config(host_.config().get("shortcuts", Json::object()));
     } catch (...) {
+        _log_exc(QStringLiteral("ShortcutBindings.shortcut_config"));
         return shortcut_defaults();
     }
 }
@@ -74,7 +75,8 @@ void ShortcutBindings::_bind(const Json& value, std::function<void()> slot, cons
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, shortcut, safe_slot(slot_name, std::move(slot)));
         _shortcut_qobjs.append(shortcut);
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("ShortcutBindings._bind"));
     }
 }
 
@@ -93,7 +95,8 @@ void ShortcutBindings::apply_shortcuts()
 
     try {
         actions._ensure_global_hotkeys().unbind_all();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("ShortcutBindings.apply_shortcuts._ensure_global_hotkeys"));
     }
 
     const QString lock_text = binding_text(merged["toggle_lock"]);
@@ -125,7 +128,8 @@ void ShortcutBindings::apply_shortcuts()
                 _dblctrl_hook->set_count_injected(actions.platform().count_injected_keys);
             }
             _dblctrl_hook->install();
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("ShortcutBindings.apply_shortcuts.dblctrl_hook"));
         }
         try {
             if (QCoreApplication::instance()) {
@@ -133,6 +137,7 @@ void ShortcutBindings::apply_shortcuts()
                 QCoreApplication::instance()->installEventFilter(_dblctrl_filter);
             }
         } catch (...) {
+            _log_exc(QStringLiteral("ShortcutBindings.apply_shortcuts.dblctrl_filter"));
             _dblctrl_filter = nullptr;
         }
     } else {
@@ -150,7 +155,8 @@ void ShortcutBindings::apply_tool_tips(const Json& merged)
             lock->setToolTip(key.isEmpty() ? QStringLiteral("锁定/解锁窗口位置（未绑定快捷键）")
                                            : QStringLiteral("锁定/解锁窗口位置 (%1)").arg(key));
         }
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("ShortcutBindings.apply_tool_tips.lock_button"));
     }
     try {
         if (QWidget* settings = host_.settings_button()) {
@@ -158,7 +164,8 @@ void ShortcutBindings::apply_tool_tips(const Json& merged)
             settings->setToolTip(key.isEmpty() ? QStringLiteral("设置菜单（未绑定快捷键）")
                                                : QStringLiteral("设置菜单 (%1)").arg(key));
         }
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("ShortcutBindings.apply_tool_tips.settings_button"));
     }
     try {
         if (QWidget* search = host_.search_tool_button()) {
@@ -172,7 +179,8 @@ void ShortcutBindings::apply_tool_tips(const Json& merged)
                                    ? QStringLiteral("打开文件搜索工具")
                                    : QStringLiteral("打开文件搜索工具（%1）").arg(hints.join(QStringLiteral(" / "))));
         }
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("ShortcutBindings.apply_tool_tips.search_tool_button"));
     }
 }
 
@@ -228,6 +236,7 @@ void ShortcutBindings::uninstall_dblctrl_hook()
     try {
         _dblctrl_hook->uninstall();
     } catch (...) {
+        _log_exc(QStringLiteral("ShortcutBindings.uninstall_dblctrl_hook"));
     }
     _dblctrl_hook.reset();
 }

@@ -57,6 +57,7 @@ void ShortcutSettingsOpener::_open_shortcut_settings_now()
     try {
         dialog = _build_shortcut_settings();
     } catch (...) {
+        _log_exc(QStringLiteral("ShortcutSettingsOpener._open_shortcut_settings_now.build"));
         return;
     }
     struct HotkeysBack {
@@ -81,12 +82,14 @@ void ShortcutSettingsOpener::_open_shortcut_settings_now()
             hotkeys_back.suspended = true;
         }
     } catch (...) {
+        _log_exc(QStringLiteral("ShortcutSettingsOpener._open_shortcut_settings_now.suspend"));
         hotkeys_back.suspended = true;
     }
     bool accepted = false;
     try {
         accepted = exec_dialog(dialog) == QDialog::Accepted;
     } catch (...) {
+        _log_exc(QStringLiteral("ShortcutSettingsOpener._open_shortcut_settings_now.exec"));
         accepted = false;
     }
     std::optional<Json> result;
@@ -96,17 +99,22 @@ void ShortcutSettingsOpener::_open_shortcut_settings_now()
         return;
     hotkeys_back.suspended = false;  // the apply below takes them back
 
+    bool stored = false;
     try {
         Config& config = host_.config();
         config.set("shortcuts", *result);
         config.save();
-    } catch (...) {
+        stored = true;
+    } catch (const std::exception&) {
         // Not stored: the bindings still apply until the program exits.
+        _log_exc(QStringLiteral("ShortcutSettingsOpener._open_shortcut_settings_now.save"));
     }
     apply_();
     try {
-        host_.set_status_text(QStringLiteral("快捷键设置已保存"));
-    } catch (...) {
+        host_.set_status_text(stored ? QStringLiteral("快捷键设置已保存")
+                                     : QStringLiteral("快捷键已生效，但保存失败（重启后恢复原设置）"));
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("ShortcutSettingsOpener._open_shortcut_settings_now.set_status_text"));
     }
 }
 

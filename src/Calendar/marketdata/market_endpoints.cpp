@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/json_io.h"
 
@@ -63,8 +64,9 @@ MarketEndpoints endpoints_with_file_overrides()
             if (endpoint_base_usable(base))
                 e.*(f.member) = base;
         }
-    } catch (...) {
+    } catch (const std::exception&) {
         // An unreadable file leaves the public services in place.
+        _log_exc(QStringLiteral("endpoints_with_file_overrides"));
     }
     return e;
 }

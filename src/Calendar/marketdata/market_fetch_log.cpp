@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/marketdata/market_clock.h"
 
@@ -48,7 +49,8 @@ void _market_src_log(const QString& msg, double interval)
             g_log_stamps[msg] = now;
         }
         append_market_log_line(msg, now);
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("_market_src_log"));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <variant>
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/marketdata/market_clock.h"
 
 namespace brindle {
@@ -22,12 +23,9 @@ std::map<QString, LastGoodEntry> g_last_good;
 
 void remember_payload(const QString& key, LastGoodPayload payload)
 {
-    try {
-        const double now = market_wall_now();
-        std::lock_guard lock(g_last_good_mutex);
-        g_last_good[key] = LastGoodEntry{now, std::move(payload)};
-    } catch (...) {
-    }
+    const double now = market_wall_now();
+    std::lock_guard lock(g_last_good_mutex);
+    g_last_good[key] = LastGoodEntry{now, std::move(payload)};
 }
 
 template <typename T>
@@ -41,7 +39,8 @@ std::optional<T> recall_payload(const QString& key, double ttl)
             return std::nullopt;
         if (const T* value = std::get_if<T>(&it->second.payload))
             return *value;
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("recall_payload"));
     }
     return std::nullopt;
 }

@@ -40,38 +40,29 @@ bool _market_src_ready(const QString& kind, const QString& src)
 
 void _market_note_src(const QString& kind, const QString& src, bool ok, const std::optional<QString>& err)
 {
-    try {
-        std::lock_guard lock(g_stats_mutex);
-        SourceStat& stat = g_stats[kind][src];
-        if (ok)
-            ++stat.ok;
-        else
-            ++stat.fail;
-        if (err)
-            stat.last = err->left(160);
-    } catch (...) {
-    }
+    std::lock_guard lock(g_stats_mutex);
+    SourceStat& stat = g_stats[kind][src];
+    if (ok)
+        ++stat.ok;
+    else
+        ++stat.fail;
+    if (err)
+        stat.last = err->left(160);
 }
 
 void _market_src_failed(const QString& kind, const QString& src, const std::optional<QString>& err)
 {
     _market_note_src(kind, src, false, err);
-    try {
-        const double until = market_wall_now() + _MARKET_COOL_SEC;
-        std::lock_guard lock(g_cool_mutex);
-        g_cool[{kind, src}] = until;
-    } catch (...) {
-    }
+    const double until = market_wall_now() + _MARKET_COOL_SEC;
+    std::lock_guard lock(g_cool_mutex);
+    g_cool[{kind, src}] = until;
 }
 
 void _market_src_ok(const QString& kind, const QString& src)
 {
     _market_note_src(kind, src, true);
-    try {
-        std::lock_guard lock(g_cool_mutex);
-        g_cool.erase({kind, src});
-    } catch (...) {
-    }
+    std::lock_guard lock(g_cool_mutex);
+    g_cool.erase({kind, src});
 }
 
 SourceReport market_source_report()

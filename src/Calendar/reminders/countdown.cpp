@@ -1,5 +1,6 @@
 #include "Calendar/reminders/countdown.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 
 #include <QComboBox>
@@ -90,8 +91,9 @@ void Countdown::update_countdown()
     try {
         if (beep_)
             beep_();
-    } catch (...) {
+    } catch (const std::exception&) {
         // A missing attention sound never holds back the pop-up.
+        _log_exc(QStringLiteral("Countdown.update_countdown"));
     }
     notify_(QStringLiteral("主人，倒计时时间到啦！"));
 }

@@ -1,5 +1,6 @@
 #include "Calendar/winshell/app_icon.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/json_io.h"
 #include "Calendar/winshell/png_ico.h"
@@ -135,6 +136,7 @@ QString custom_icon_path(bool refresh)
             }
         }
     } catch (...) {
+        _log_exc(QStringLiteral("custom_icon_path"));
         result.clear();
     }
     cache = result;

@@ -58,11 +58,7 @@ bool set_app_icon(const QString& path, Config& config, QWidget* main_window)
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 if (widget == main_window)
                     continue;
-                try {
-                    widget->setWindowIcon(icon);
-                } catch (...) {
-                    // One window refusing its icon does not stop the others.
-                }
+                widget->setWindowIcon(icon);
             }
         }
         return true;

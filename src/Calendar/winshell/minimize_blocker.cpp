@@ -1,5 +1,7 @@
 #include "Calendar/winshell/minimize_blocker.h"
 
+#include "Calendar/core/crash_log.h"
+
 #include <QByteArray>
 
 namespace brindle {
@@ -20,6 +22,7 @@ bool MinimizeBlocker::swallows(const QByteArray& event_type, const NativeWindowM
             return false;
         return msg->hwnd != 0 && _get_hwnd_func && msg->hwnd == _get_hwnd_func();
     } catch (...) {
+        _log_exc(QStringLiteral("MinimizeBlocker.swallows"));
         return false;
     }
 }

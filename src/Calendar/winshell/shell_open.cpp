@@ -1,6 +1,7 @@
 // The open chain and the reveal behind _safe_shell_open and _reveal_path.
 #include "Calendar/winshell/shell_open.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
 #include "platform/fs_name_codec.h"
@@ -145,7 +146,8 @@ void _open_diag(const QString& msg)
             std::fwrite(line.constData(), 1, std::size_t(line.size()), f);
             std::fclose(f);
         }
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("_open_diag"));
     }
 }
 

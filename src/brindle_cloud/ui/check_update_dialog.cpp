@@ -1,5 +1,6 @@
 #include "brindle_cloud/ui/check_update_dialog.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "brindle_cloud/auto_update_watcher.h"
@@ -116,16 +117,18 @@ void CheckUpdateDialog::_on_auto_toggle(bool on)
 {
     try {
         set_auto_update_enabled(on);
-    } catch (...) {
+    } catch (const std::exception&) {
         // The box keeps the user's state; the next start reads the file again.
+        _log_exc(QStringLiteral("CheckUpdateDialog._on_auto_toggle.set_auto_update_enabled"));
     }
     try {
         if (QWidget* host = parentWidget()) {
             if (auto* watcher = host->findChild<AutoUpdateWatcher*>(QString(), Qt::FindDirectChildrenOnly))
                 watcher->reschedule();
         }
-    } catch (...) {
+    } catch (const std::exception&) {
         // A watcher that cannot restart is picked up at the next start.
+        _log_exc(QStringLiteral("CheckUpdateDialog._on_auto_toggle.reschedule"));
     }
 }
 

@@ -2,6 +2,7 @@
 // view's alignment with the login state, the account check and the deferral.
 #include "brindle_cloud/ui/membership_center_dialog.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "brindle_cloud/account_ops.h"
 #include "brindle_cloud/cloud_config.h"
@@ -112,8 +113,9 @@ void MembershipCenterDialog::_run_deferred()
         return;
     try {
         fn();
-    } catch (...) {
+    } catch (const std::exception&) {
         // A deferred step that fails leaves the dialog as it was.
+        _log_exc(QStringLiteral("MembershipCenterDialog._run_deferred"));
     }
 }
 

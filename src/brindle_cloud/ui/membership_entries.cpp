@@ -1,8 +1,9 @@
 #include "brindle_cloud/ui/membership_entries.h"
 
-#include "brindle_cloud/run_async.h"
+#include "Calendar/core/crash_log.h"
 #include "brindle_cloud/ui/cloud_dialog_helpers.h"
 #include "brindle_cloud/ui/membership_center_dialog.h"
+#include "brindle_cloud/run_async.h"
 
 #include <cstring>
 
@@ -29,6 +30,7 @@ void _open_member_subdialog(QWidget* parent, const char* method_name)
     try {
         host = new MembershipCenterDialog(parent);
     } catch (...) {
+        _log_exc(QStringLiteral("_open_member_subdialog"));
         return;
     }
     if (std::strcmp(method_name, "_open_devices") == 0)

@@ -3,6 +3,7 @@
 // every step of a user's drag.
 #include "file_extract/ui/file_manage_page.h"
 
+#include "Calendar/core/crash_log.h"
 #include "file_extract/ui/fm_table_view.h"
 
 #include <QGuiApplication>
@@ -47,7 +48,8 @@ void FileManagePage::_fm_on_section_resized(int index, int, int new_size)
     try {
         layout_.user_resized(index, new_size);
         persist_columns();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("FileManagePage._fm_on_section_resized"));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "file_extract/ui/fm_run_controller.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/qt_alive.h"
@@ -162,7 +163,8 @@ void FmRunController::_fm_restore_buttons()
         combo->setEnabled(true);
     try {
         page_._fm_save_settings();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("FmRunController._fm_restore_buttons"));
     }
 }
 

@@ -3,6 +3,7 @@
 // after scrolling or resizing comes to rest.
 #include "file_extract/ui/fm_run_controller.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/sqlite_connection.h"
 #include "file_extract/fm_table_model.h"
 #include "file_extract/fm_text_reader.h"
@@ -132,7 +133,8 @@ void FmRunController::_fm_load_visible_content()
         QString text;
         try {
             text = _fm_read_text(path, FM_CONTENT_CHARS);
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("FmRunController._fm_load_visible_content"));
         }
         model->set_cell(r, FMTableModel::CONTENT_COL, text);
         changed = true;

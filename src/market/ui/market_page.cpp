@@ -1115,8 +1115,9 @@ void MarketPage::recenter_chart()
     try {
         chart_->center_on(window()->geometry());
         chart_->redraw();
-    } catch (...) {
+    } catch (const std::exception&) {
         // a window that cannot be placed keeps its place
+        _log_exc(QStringLiteral("MarketPage.recenter_chart"));
     }
 }
 

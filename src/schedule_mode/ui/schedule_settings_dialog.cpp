@@ -1,5 +1,6 @@
 #include "schedule_mode/ui/schedule_settings_dialog.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/json_values.h"
 #include "schedule_mode/course_duration_cache.h"
 #include "schedule_mode/default_players.h"
@@ -205,7 +206,8 @@ void ScheduleSettingsDialog::showEvent(QShowEvent* event)
         try {
             _fit_column_widths();
             _fit_row_heights();
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("ScheduleSettingsDialog.showEvent"));
         }
     });
 }

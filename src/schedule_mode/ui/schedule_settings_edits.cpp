@@ -3,6 +3,7 @@
 // pickers, and which edits start the automatic save.
 #include "schedule_mode/ui/schedule_settings_dialog.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "schedule_mode/ui/center_combo.h"
 #include "schedule_mode/course_files.h"
@@ -13,7 +14,6 @@
 #include "schedule_mode/settings_table_layout.h"
 #include "schedule_mode/slot_overlaps.h"
 #include "schedule_mode/time_slots.h"
-#include "schedule_mode/ui/center_combo.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -83,12 +83,14 @@ void ScheduleSettingsDialog::_on_track_combo_changed()
     if (out_of_range) {
         try {
             _rebuild_track_combo_range(*r);
-        } catch (...) {
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("ScheduleSettingsDialog._on_track_combo_changed._rebuild_track_combo_range"));
         }
     }
     try {
         _set_progress_cell(*r, row["progress"]);
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("ScheduleSettingsDialog._on_track_combo_changed._set_progress_cell"));
     }
     host_._schedule_switch_track(*r, rel, out_of_range);
 }

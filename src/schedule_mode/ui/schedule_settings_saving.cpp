@@ -2,6 +2,7 @@
 // configuration, adding and deleting lines, and the three ways of saving.
 #include "schedule_mode/ui/schedule_settings_dialog.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "schedule_mode/ui/center_combo.h"
@@ -188,7 +189,8 @@ bool ScheduleSettingsDialog::_save()
     }
     try {
         _refresh_track_lists();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("ScheduleSettingsDialog._save"));
     }
     host_._schedule_engine_reload(cfg_);
     host_.show_status(QStringLiteral("课表设置已保存"));
@@ -218,7 +220,8 @@ void ScheduleSettingsDialog::_toggle_running()
     run_btn_->setText(running ? QStringLiteral("停止") : QStringLiteral("启动"));
     try {
         _refresh_track_lists();
-    } catch (...) {
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("ScheduleSettingsDialog._toggle_running"));
     }
     host_._schedule_set_running(running, cfg_);
 }

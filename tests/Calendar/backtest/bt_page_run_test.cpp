@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "Calendar/backtest/bt_page.h"
+#include "Calendar/core/crash_log.h"
 #include "bt_core/bar_client.h"
 #include "bt_core/request_values.h"
 #include "support/temp_data_dir.h"
@@ -424,6 +425,19 @@ TEST_F(BtPageRun, TheSwitchStoresTheChoiceAndSetsTheClientFlags)
     EXPECT_EQ(client->host, "127.0.0.1");
     EXPECT_EQ(client->port, 1);
     EXPECT_EQ(p._bt_data_tag, QStringLiteral("tickvault(本地)"));
+}
+
+TEST_F(BtPageRun, AChoiceThatCannotBeStoredStillSwitchesAndIsLogged)
+{
+    host.config_set = [](const std::string&, const Json&) { throw std::runtime_error("config.json is read-only"); };
+    BacktestPage& p = make_page();
+    _set_crash_log_clock({});
+    p.bt_data_source->setCurrentText(QStringLiteral("本地tickvault数据"));
+    EXPECT_TRUE(client->force);
+    EXPECT_EQ(p._bt_data_tag, QStringLiteral("tickvault(本地)"));
+    const QByteArray log = test::read_bytes(data.file(QStringLiteral("crash.log")));
+    EXPECT_TRUE(log.contains("where: BacktestPage._bt_on_data_source_changed")) << log.constData();
+    EXPECT_TRUE(log.contains("config.json is read-only")) << log.constData();
 }
 
 TEST_F(BtPageRun, AStoredLocalChoiceIsShownAtStart)

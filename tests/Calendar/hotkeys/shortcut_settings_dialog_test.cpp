@@ -1,5 +1,7 @@
 #include "Calendar/hotkeys/shortcut_settings_dialog.h"
 
+#include "Calendar/core/atomic_file.h"
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/hotkeys/global_hotkeys.h"
 #include "Calendar/hotkeys/shortcut_bindings.h"
@@ -14,6 +16,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +188,25 @@ TEST_F(OpenerTest, SavedBindingTakesEffectAtOnceAndSurvivesAReload)
     restarted.setup_shortcuts();
     EXPECT_TRUE(restarted_backend->is_registered(GlobalHotkeys::MOD_CONTROL | GlobalHotkeys::MOD_ALT, 'K'));
     EXPECT_EQ(restarted._lock_hotkey_hint(), QStringLiteral("Ctrl+Alt+K"));
+}
+
+TEST_F(OpenerTest, FailedSaveIsToldAndLoggedWhileTheBindingStillApplies)
+{
+    DialogScript script;
+    script.answer = [](ShortcutSettingsDialog& d) {
+        set_key(d, "toggle_lock", "Ctrl+Alt+K");
+        d._btn_ok->click();
+    };
+    _set_crash_log_clock({});
+    _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::rename ? EACCES : 0; });
+    open();
+    _set_atomic_write_fault({});
+    EXPECT_TRUE(backend->is_registered(GlobalHotkeys::MOD_CONTROL | GlobalHotkeys::MOD_ALT, 'K'));
+    EXPECT_EQ(host->status, QStringLiteral("快捷键已生效，但保存失败（重启后恢复原设置）"));
+    EXPECT_TRUE(stored_on_disk().is_null());
+    const QByteArray log = test::read_bytes(host->data.file(QStringLiteral("crash.log")));
+    EXPECT_TRUE(log.contains("where: ShortcutSettingsOpener._open_shortcut_settings_now.save")) << log.constData();
+    EXPECT_TRUE(log.contains("Permission denied")) << log.constData();
 }
 
 TEST_F(OpenerTest, RefusedSaveThenCancelStoresNothing)
