@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "bt_core/keepalive_transport.h"
+#include "bt_core/tickvault_client.h"
 #include "net_ssl/host_lookup.h"
 #include "net_ssl/request_stop_scope.h"
 #include "support_net/test_http_server.h"
@@ -305,6 +306,28 @@ TEST(TransportLookupTest, NamesLookedUpBeforehandReachTheirServerAndAreKept)
     EXPECT_EQ(_http_get(base + "/b", 5.0), "body of /b");
     EXPECT_EQ(resolver.asked(), std::vector<std::string>{"tickvault.test"});
     EXPECT_EQ(plain.requests().back().header("Host"), "tickvault.test:" + std::to_string(plain.port()));
+}
+
+// The client's stop test reaches every request of a fetch, on the batch
+// threads of a minute window too: a stopped run is not held by a server
+// name that fails slowly.
+TEST(TransportLookupTest, AStoppedClientFetchLeavesItsSlowLookupsBehind)
+{
+    for (const char* frequency : {"1d", "1m"}) {
+        FakeResolver resolver(true);
+        TickvaultClient client("tickvault.invalid", 7899, 12.0, false, false);
+        std::atomic<bool> stop{false};
+        client.set_stop_test([&stop] { return stop.load(); });
+        std::thread stopper([&] {
+            resolver.wait_for_lookup();
+            stop = true;
+        });
+        EXPECT_TRUE(client.get_one("600519", "20250102", "20250228", frequency).empty()) << frequency;
+        stopper.join();
+        EXPECT_FALSE(resolver.asked().empty()) << frequency;
+        EXPECT_EQ(resolver.finished(), 0u) << frequency << ": the fetch returned while its lookups still ran";
+        EXPECT_NE(client.tickvault_last_error().value_or("").find("aborted"), std::string::npos) << frequency;
+    }
 }
 
 }  // namespace
