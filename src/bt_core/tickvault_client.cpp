@@ -26,7 +26,7 @@
 #include "bt_core/response_cache.h"
 #include "bt_core/stock_codes.h"
 #include "bt_core/synthetic_series.h"
-#include "bt_core/task_pool.h"
+#include "bt_core/fetch_pool.h"
 #include "net_ssl/host_lookup.h"
 #include "net_ssl/request_stop_scope.h"
 
@@ -588,9 +588,7 @@ SharedBars TickvaultClient::_fetch_minute_1m(const std::string& code, const std:
     if (std::chrono::sys_days(*d0) > std::chrono::sys_days(*d1))
         std::swap(d0, d1);
     const std::vector<std::string> prefixes = batch_prefixes(*d0, *d1);
-    const int workers = std::min(8, std::max(2, int(prefixes.size())));
     last_batches_ = int(prefixes.size());
-    last_batch_workers_ = workers;
 
     // Batches join the window in batch order as soon as every earlier one is
     // in, and each is freed once joined.
@@ -605,18 +603,18 @@ SharedBars TickvaultClient::_fetch_minute_1m(const std::string& code, const std:
         stop_test = stop_test_;
     }
     {
-        TaskPool<BarList> pool(workers);
+        FetchGroup<BarList> batches_group;
         for (const std::string& prefix : prefixes)
-            pool.submit([this, code, prefix, stop_test] {
+            batches_group.submit([this, code, prefix, stop_test] {
                 const RequestStopScope stop_scope(stop_test);
                 const std::string url = _query_url("分钟k", code, {}, {}, true, "vals", prefix);
                 return fetch_answer(url).second;
             });
-        while (auto done = pool.next_done()) {
+        while (auto done = batches_group.next_done()) {
             // A stopped run drops the batches not yet asked for; the window
             // then has a gap and is not kept.
             if (stop_test && stop_test()) {
-                pool.cancel_queued();
+                batches_group.cancel_queued();
                 failed = true;
             }
             arrived[done->index] = true;

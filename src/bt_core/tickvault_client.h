@@ -109,8 +109,8 @@ public:
     // such as a run's whole minute series, are not.
     SharedBars _fetch_minute_1m(const std::string& code, const std::string& start, const std::string& end);
 
-    // How many batch queries the last _fetch_minute_1m made, and its workers.
-    std::pair<int, int> last_minute_batches() const { return {last_batches_, last_batch_workers_}; }
+    // How many batch queries the last _fetch_minute_1m made.
+    int last_minute_batches() const { return last_batches_; }
 
 private:
     using MemKey = std::tuple<std::string, std::string, std::string, std::string, std::string>;
@@ -145,7 +145,6 @@ private:
     std::map<std::string, int> source_counts_{{"tickvault", 0}, {"online", 0}, {"synthetic", 0}};
     std::vector<SourceLogEntry> source_log_;
     std::atomic<int> last_batches_{0};
-    std::atomic<int> last_batch_workers_{0};
 };
 
 }  // namespace brindle::bt

@@ -11,6 +11,7 @@
 #include "bt_core/download_token.h"
 #include "bt_core/engine_settings.h"
 #include "bt_core/online_chain.h"
+#include "bt_core/fetch_pool.h"
 #include "bt_core/response_cache.h"
 #include "bt_core/tickvault_client.h"
 #include "bt_core/tickvault_fake_server.h"
@@ -453,7 +454,7 @@ TEST_F(TickvaultClientTest, MinuteRequestsGoThroughTenDayBatches)
 {
     TickvaultClient c = client();
     const BarList minutes = c.get_one("600519", "20250226", "20250412", "1m");
-    EXPECT_EQ(c.last_minute_batches(), std::make_pair(8, 8));
+    EXPECT_EQ(c.last_minute_batches(), 8);
     std::vector<std::string> keys;
     for (const auto& q : server_.queries())
         keys.push_back(q.key);
@@ -472,7 +473,7 @@ TEST_F(TickvaultClientTest, MinuteRequestsGoThroughTenDayBatches)
     EXPECT_EQ(c.source_log().back().level, "1分钟");
 
     const BarList five = c.get_one("600519", "20250102", "20250102", "5m");
-    EXPECT_EQ(c.last_minute_batches(), std::make_pair(1, 2));
+    EXPECT_EQ(c.last_minute_batches(), 1);
     ASSERT_EQ(five.size(), 48u);
     EXPECT_EQ(five.front().date, 20250102093500);
     EXPECT_EQ(five.back().date, 20250102150000);
@@ -509,9 +510,9 @@ TEST_F(TickvaultClientTest, AStopCutsAWindowShortAndLongWindowsAreNotKept)
     std::atomic<bool> stop{true};
     c.set_stop_test([&stop] { return stop.load(); });
     c._fetch_minute_1m("600519", "20250102", "20251231");
-    const auto [batches, workers] = c.last_minute_batches();
+    const int batches = c.last_minute_batches();
     EXPECT_LT(server_.queries().size(), static_cast<std::size_t>(batches));
-    EXPECT_LE(server_.queries().size(), static_cast<std::size_t>(2 * workers));
+    EXPECT_LE(server_.queries().size(), 2 * FetchPool::shared().thread_count());
 
     stop = false;
     const SharedBars year = c._fetch_minute_1m("600519", "20250102", "20251231");
