@@ -481,7 +481,7 @@ BarList TickvaultClient::get_one(const std::string& code_in, const std::string& 
         last_source_ = src;
         ++source_counts_[*src];
     }
-    if (!bars.empty() && log_usage) {
+    if (!bars.empty()) {
         SourceLogEntry entry{frequency, _freq_level_label(frequency), concrete, code, {}, {}, int(bars.size())};
         for (const BarRecord& bar : bars) {
             if (bar.date == 0)
@@ -492,7 +492,10 @@ BarList TickvaultClient::get_one(const std::string& code_in, const std::string& 
             if (entry.end.empty() || day > entry.end)
                 entry.end = day;
         }
-        source_log_.push_back(std::move(entry));
+        if (log_usage)
+            source_log_.push_back(std::move(entry));
+        else
+            unlogged_[key] = std::move(entry);
     }
     if (src != "synthetic" && bars.size() <= kKeptBars)
         mem_[key] = bars;
@@ -645,10 +648,22 @@ void TickvaultClient::set_stop_test(std::function<bool()> stop)
     stop_test_ = std::move(stop);
 }
 
+void TickvaultClient::log_kept_usage(const std::string& code, const std::string& start, const std::string& end,
+                                     const std::string& frequency, const std::optional<std::string>& fq)
+{
+    const MemKey key{frequency, _norm_code(code), start, end, fq.value_or(fq_pref())};
+    std::lock_guard g(lock_);
+    if (const auto entry = unlogged_.find(key); entry != unlogged_.end()) {
+        source_log_.push_back(std::move(entry->second));
+        unlogged_.erase(entry);
+    }
+}
+
 void TickvaultClient::reset_source_stats()
 {
     std::lock_guard g(lock_);
     last_source_.reset();
+    unlogged_.clear();
     for (auto& [name, count] : source_counts_)
         count = 0;
     source_log_.clear();

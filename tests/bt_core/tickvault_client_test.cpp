@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <map>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +14,7 @@
 #include "bt_core/engine_settings.h"
 #include "bt_core/online_chain.h"
 #include "bt_core/fetch_pool.h"
+#include "bt_core/grid_driver.h"
 #include "bt_core/response_cache.h"
 #include "bt_core/tickvault_client.h"
 #include "bt_core/tickvault_fake_server.h"
@@ -518,6 +521,33 @@ TEST_F(TickvaultClientTest, AStopCutsAWindowShortAndLongWindowsAreNotKept)
     const SharedBars year = c._fetch_minute_1m("600519", "20250102", "20251231");
     EXPECT_GT(year->size(), 50000u);
     EXPECT_NE(c._fetch_minute_1m("600519", "20250102", "20251231"), year) << "asked again, not held";
+}
+
+// Without a chosen level the probe fetches every code's minutes to judge
+// them; the run keeps those bars instead of asking for them again, and
+// still lists them among its sources.
+TEST_F(TickvaultClientTest, ARunWithoutAChosenLevelAsksForEachMinuteBatchOnce)
+{
+    set_default_cache_dir("");  // every fetch reaches the server
+    TickvaultClient c = client();
+    // Over 50,000 bars a code: too long for the client to keep.
+    const nlohmann::ordered_json config{{"codes", "600519 000001"}, {"start", "20250102"}, {"end", "20251031"}, {"freq", ""}};
+    const BacktestResult run = run_grid(c, config);
+    const auto& result = run.record();
+    ASSERT_FALSE(result.contains("error")) << result.dump();
+    EXPECT_EQ(result["gran"], "1m");
+    std::map<std::string, int> asked;
+    for (const auto& q : server_.queries())
+        if (q.key.rfind("分钟k:", 0) == 0)
+            ++asked[q.key];
+    EXPECT_EQ(asked.size(), 2u * 40u) << "forty ten-day batches of each code";
+    for (const auto& [key, times] : asked)
+        EXPECT_EQ(times, 1) << key;
+    std::set<std::string> minute_codes;
+    for (const SourceLogEntry& entry : c.source_log())
+        if (entry.level == "1分钟")
+            minute_codes.insert(entry.code);
+    EXPECT_EQ(minute_codes, (std::set<std::string>{"600519", "000001"}));
 }
 
 }  // namespace
