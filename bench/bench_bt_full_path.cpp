@@ -201,8 +201,7 @@ int main(int argc, char** argv)
             std::printf("engine error: %s\n", result["error"].dump().c_str());
         strategies = result.value("strategies", brindle::Json::array()).size();
         const auto d0 = Clock::now();
-        page->_bt_series = payload.series;
-        page->_bt_on_done(payload.value);
+        page->show_payload(payload);
         draw_s = seconds_since(d0);
         if (std::getenv("BENCH_MALLOC_STATS"))
             std::printf("%s fetch_ms %s compute_ms %s per_stock %zu\n", result.value("gran", "").c_str(),

@@ -19,6 +19,8 @@ public:
 
     const nlohmann::ordered_json& record() const { return *record_; }
     const std::vector<GridStrategy>& strategies() const { return strategies_; }
+    // Moves the strategies out; the result keeps its record only.
+    std::vector<GridStrategy> take_strategies() { return std::move(strategies_); }
     // The whole result as the page reads it, strategies in place; see
     // grid_strategy_to_json for `with_bars`.
     nlohmann::ordered_json to_json(bool with_bars = true) const;

@@ -61,6 +61,14 @@ public:
     // does not wait for the rest of a long fetch; empty clears it. A client
     // whose requests are short may ignore it.
     virtual void set_stop_test(std::function<bool()> stop) { (void)stop; }
+    // Enters into the source log what the last get_one with these
+    // arguments and log_usage false answered, when the caller keeps those
+    // bars after all (the level probe's fetch becoming the run's).
+    virtual void log_kept_usage(const std::string& code, const std::string& start, const std::string& end,
+                                const std::string& frequency, const std::optional<std::string>& fq = std::nullopt)
+    {
+        (void)code, (void)start, (void)end, (void)frequency, (void)fq;
+    }
 };
 
 }  // namespace brindle::bt

@@ -144,21 +144,33 @@ struct FetchedBars {
     CodeBars daily;            // every code, empty lists included
 };
 
-// Fetches the run's bars; nullopt when a stop was asked.
+// Fetches the run's bars, past those the level probe fetched already;
+// nullopt when a stop was asked.
 std::optional<FetchedBars> fetch_run_bars(BarClient& client, const GridRequest& r, const std::string& gran,
                                           const std::function<bool()>& should_stop,
-                                          const ProgressCallback& progress_cb)
+                                          const ProgressCallback& progress_cb, CodeBars probed)
 {
     reset_source_health();
+    CodeBars fetched = std::move(probed);
+    std::vector<std::string> rest;
+    for (const auto& [code, bars] : fetched)
+        client.log_kept_usage(code, r.start, r.end, gran, "qfq");
+    for (const std::string& code : r.codes)
+        if (!bars_of(fetched, code))
+            rest.push_back(code);
     // The fetch fills the bar from 5 % to 15 %, one step per code.
-    const FetchProgress on_code_done = [&progress_cb](std::size_t done, std::size_t total) {
+    const std::size_t already = fetched.size();
+    const FetchProgress on_code_done = [&progress_cb, already](std::size_t done, std::size_t total) {
         if (!progress_cb)
             return;
         char text[64];
-        std::snprintf(text, sizeof text, "正在获取行情 %zu/%zu…", done, total);
-        progress_cb(0.05 + 0.10 * static_cast<double>(done) / static_cast<double>(total), text);
+        std::snprintf(text, sizeof text, "正在获取行情 %zu/%zu…", done + already, total + already);
+        progress_cb(0.05 + 0.10 * static_cast<double>(done + already) / static_cast<double>(total + already), text);
     };
-    CodeBars fetched = _all_strategy_bars(client, r.codes, gran, r.start, r.end, "qfq", should_stop, on_code_done);
+    if (rest.empty())
+        on_code_done(0, 0);
+    for (auto& more : _all_strategy_bars(client, rest, gran, r.start, r.end, "qfq", should_stop, on_code_done))
+        fetched.push_back(std::move(more));
     if (stop_asked(should_stop))
         return std::nullopt;
     if (fetched.size() < r.codes.size()) {
@@ -233,10 +245,11 @@ BacktestResult run_grid(BarClient& client, const Json& config, const ProgressCal
         // cache and comes back in the real fetch.
         SyntheticOff synthetic_off(client);
         const ClientStopTest stop_test(client, should_stop);
-        gran = _auto_pick_freq(client, r.codes, r.start, r.end, "qfq", r.freq);
+        CodeBars probed;
+        gran = _auto_pick_freq(client, r.codes, r.start, r.end, "qfq", r.freq, &probed);
         const double t_fetch0 = wall_seconds();
         if (!stop_asked(should_stop))
-            fetched = fetch_run_bars(client, r, gran, should_stop, progress_cb);
+            fetched = fetch_run_bars(client, r, gran, should_stop, progress_cb, std::move(probed));
         fetch_ms = elapsed_ms(t_fetch0);
     }
     if (!fetched)

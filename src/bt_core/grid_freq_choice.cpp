@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bt_core/engine_clock.h"
+#include "bt_core/parallel_fetch.h"
 #include "bt_core/probe_dates.h"
 #include "bt_core/stock_codes.h"
 
@@ -41,7 +42,7 @@ bool misses_reference(const DaySet& reference, const DaySet& probed)
 
 std::string _auto_pick_freq(BarClient& client, const std::vector<std::string>& codes, const std::string& start,
                             const std::string& end, const std::string& fq,
-                            const std::optional<std::string>& preferred)
+                            const std::optional<std::string>& preferred, CodeBars* kept)
 {
     if (client.force_minute())
         return "1m";
@@ -67,24 +68,38 @@ std::string _auto_pick_freq(BarClient& client, const std::vector<std::string>& c
     if (reference.empty())
         return "1d";
 
+    // The bars a level passed with, handed on only when it wins.
+    CodeBars passed;
+    const auto win = [&passed, kept](const char* level) {
+        if (kept)
+            *kept = std::move(passed);
+        return std::string(level);
+    };
+    const auto keep = [&passed, kept](const std::string& code, BarList bars) {
+        if (kept)
+            passed.emplace_back(code, std::make_shared<const BarList>(sorted_unique_bars(std::move(bars))));
+    };
+
     if (client.prefer_tickvault()) {
         for (const auto& [code, days] : reference) {
-            const BarList bars = client.get_one(code, start, end, "1m", fq, std::nullopt, false);
+            BarList bars = client.get_one(code, start, end, "1m", fq, std::nullopt, false);
             const auto source = client.last_source();
             if (bars.empty() || (source != "tickvault" && source != "online"))
                 return "1d";
             const DaySet probed = probe_day_keys(bars);
             if (probed.empty() || misses_reference(days, probed))
                 return "1d";
+            keep(code, std::move(bars));
         }
-        return "1m";
+        return win("1m");
     }
 
     for (const char* level : kCandidateLevels) {
         const bool want_minutes = _is_minute_token(level);
         bool good = true;
+        passed.clear();
         for (const auto& [code, days] : reference) {
-            const BarList bars = client.get_one(code, start, end, level, fq, std::nullopt, false);
+            BarList bars = client.get_one(code, start, end, level, fq, std::nullopt, false);
             if (bars.empty() || client.last_source() == "synthetic" || (want_minutes && !_has_minute_stamps(bars))) {
                 good = false;
                 break;
@@ -94,9 +109,10 @@ std::string _auto_pick_freq(BarClient& client, const std::vector<std::string>& c
                 good = false;
                 break;
             }
+            keep(code, std::move(bars));
         }
         if (good)
-            return level;
+            return win(level);
     }
     return "1d";
 }

@@ -88,6 +88,11 @@ std::string _http_get(const std::string& url, double timeout, const HeaderList& 
             return std::move(response.body);
         } catch (const HttpError& e) {
             last_failure = "tickvault http " + std::to_string(e.status());
+        } catch (const NetError& e) {
+            // A stopped caller is not asked again.
+            if (e.kind() == NetErrorKind::aborted)
+                throw TickvaultHttpError(e.what());
+            last_failure = e.what();
         } catch (const std::exception& e) {
             last_failure = e.what();
         }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "bt_core/task_pool.h"
+#include "bt_core/fetch_pool.h"
 
 namespace brindle::bt {
 
@@ -32,19 +32,19 @@ CodeBars _all_strategy_bars(BarClient& client, const std::vector<std::string>& c
 
     std::vector<SharedBars> results(distinct.size());
     {
-        TaskPool<SharedBars> pool(std::min<std::size_t>(8, std::max<std::size_t>(1, distinct.size())));
+        FetchGroup<SharedBars> group;
         for (const std::string& code : distinct)
-            pool.submit([&client, code, &freq, &start, &end, &fq] {
+            group.submit([&client, code, &freq, &start, &end, &fq] {
                 return std::make_shared<const BarList>(sorted_unique_bars(client.get_one(code, start, end, freq, fq)));
             });
         std::size_t finished = 0;
-        while (auto done = pool.next_done()) {
+        while (auto done = group.next_done()) {
             if (done->value && *done->value && !(*done->value)->empty())
                 results[done->index] = *done->value;
             if (on_code_done)
                 on_code_done(++finished, distinct.size());
             if (should_stop && should_stop())
-                pool.cancel_queued();
+                group.cancel_queued();
         }
     }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The bars of every code of a run, fetched at once on a pool of
-// min(8, codes) workers. Each code's bars come back sorted by date (stable)
+// The bars of every code of a run, fetched at once on the shared fetch
+// threads (fetch_pool.h). Each code's bars come back sorted by date (stable)
 // with exact repeats of a date reduced to the first, and the codes in the
 // order they were asked for, whatever order the fetches finish in. A code
 // whose fetch failed or found nothing is absent.

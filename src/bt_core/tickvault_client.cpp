@@ -26,7 +26,9 @@
 #include "bt_core/response_cache.h"
 #include "bt_core/stock_codes.h"
 #include "bt_core/synthetic_series.h"
-#include "bt_core/task_pool.h"
+#include "bt_core/fetch_pool.h"
+#include "net_ssl/host_lookup.h"
+#include "net_ssl/request_stop_scope.h"
 
 namespace brindle::bt {
 namespace tickvault_client_detail {
@@ -140,47 +142,62 @@ std::vector<std::string> batch_prefixes(std::chrono::year_month_day d0, std::chr
     return prefixes;
 }
 
-// Opens and closes a TCP connection within `timeout` seconds; "" or the
+// Connects to one numeric address within `timeout` seconds: "" or the
 // failure's text.
+std::string connect_error_to(const addrinfo& ai, double timeout)
+{
+    const int fd = socket(ai.ai_family, ai.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai.ai_protocol);
+    if (fd < 0)
+        return std::strerror(errno);
+    int rc = connect(fd, ai.ai_addr, ai.ai_addrlen);
+    if (rc != 0 && errno == EINPROGRESS) {
+        pollfd pfd{fd, POLLOUT, 0};
+        rc = poll(&pfd, 1, int(std::max(0.0, timeout) * 1000));
+        if (rc == 0) {
+            ::close(fd);
+            return "timed out";
+        }
+        int so_error = 0;
+        socklen_t len = sizeof so_error;
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &so_error, &len);
+        rc = so_error == 0 ? 0 : -1;
+        errno = so_error;
+    }
+    const int saved = errno;
+    ::close(fd);
+    return rc == 0 ? std::string() : std::string(std::strerror(saved));
+}
+
+// Opens and closes a TCP connection within `timeout` seconds; "" or the
+// failure's text. The name is looked up where a slow resolver cannot hold
+// the check past its time.
 std::string tcp_connect_error(const std::string& host, int port, double timeout)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (const int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found); rc != 0)
-        return std::string("getaddrinfo failed: ") + gai_strerror(rc);
+    std::vector<std::string> addresses;
+    try {
+        addresses = is_numeric_host(host) ? std::vector<std::string>{host}
+                                          : lookup_host_abandonable(host, port, false, timeout, {});
+    } catch (const std::exception& e) {
+        return std::string("getaddrinfo failed: ") + e.what();
+    }
     std::string error = "connection failed";
-    for (addrinfo* ai = found; ai; ai = ai->ai_next) {
-        const int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
-        if (fd < 0) {
-            error = std::strerror(errno);
+    for (std::string address : addresses) {
+        if (address.size() >= 2 && address.front() == '[')
+            address = address.substr(1, address.size() - 2);
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_NUMERICHOST;
+        addrinfo* found = nullptr;
+        if (const int rc = getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found); rc != 0) {
+            error = std::string("getaddrinfo failed: ") + gai_strerror(rc);
             continue;
         }
-        int rc = connect(fd, ai->ai_addr, ai->ai_addrlen);
-        if (rc != 0 && errno == EINPROGRESS) {
-            pollfd pfd{fd, POLLOUT, 0};
-            rc = poll(&pfd, 1, int(std::max(0.0, timeout) * 1000));
-            if (rc == 0) {
-                ::close(fd);
-                error = "timed out";
-                continue;
-            }
-            int so_error = 0;
-            socklen_t len = sizeof so_error;
-            getsockopt(fd, SOL_SOCKET, SO_ERROR, &so_error, &len);
-            rc = so_error == 0 ? 0 : -1;
-            errno = so_error;
-        }
-        const int saved = errno;
-        ::close(fd);
-        if (rc == 0) {
-            freeaddrinfo(found);
+        error = connect_error_to(*found, timeout);
+        freeaddrinfo(found);
+        if (error.empty())
             return {};
-        }
-        error = std::strerror(saved);
     }
-    freeaddrinfo(found);
     return error;
 }
 
@@ -407,13 +424,18 @@ BarList TickvaultClient::get_one(const std::string& code_in, const std::string& 
         return {};
     const MemKey key{frequency, code, start, end, fq};
     std::string tag;
+    std::function<bool()> stop_test;
     {
         std::lock_guard g(lock_);
         if (const auto hit = mem_.find(key); hit != mem_.end())
             return hit->second;
         tickvault_last_error_.reset();
         tag = source_tag_;
+        stop_test = stop_test_;
     }
+    // Every request of this fetch, the online sources' too, ends soon
+    // after a stop, name lookups included.
+    const RequestStopScope stop_scope(stop_test);
     tickvault_unavailable_ = false;
     used_online_fallback_ = false;
 
@@ -459,7 +481,7 @@ BarList TickvaultClient::get_one(const std::string& code_in, const std::string& 
         last_source_ = src;
         ++source_counts_[*src];
     }
-    if (!bars.empty() && log_usage) {
+    if (!bars.empty()) {
         SourceLogEntry entry{frequency, _freq_level_label(frequency), concrete, code, {}, {}, int(bars.size())};
         for (const BarRecord& bar : bars) {
             if (bar.date == 0)
@@ -470,7 +492,10 @@ BarList TickvaultClient::get_one(const std::string& code_in, const std::string& 
             if (entry.end.empty() || day > entry.end)
                 entry.end = day;
         }
-        source_log_.push_back(std::move(entry));
+        if (log_usage)
+            source_log_.push_back(std::move(entry));
+        else
+            unlogged_[key] = std::move(entry);
     }
     if (src != "synthetic" && bars.size() <= kKeptBars)
         mem_[key] = bars;
@@ -560,9 +585,7 @@ SharedBars TickvaultClient::_fetch_minute_1m(const std::string& code, const std:
     if (std::chrono::sys_days(*d0) > std::chrono::sys_days(*d1))
         std::swap(d0, d1);
     const std::vector<std::string> prefixes = batch_prefixes(*d0, *d1);
-    const int workers = std::min(8, std::max(2, int(prefixes.size())));
     last_batches_ = int(prefixes.size());
-    last_batch_workers_ = workers;
 
     // Batches join the window in batch order as soon as every earlier one is
     // in, and each is freed once joined.
@@ -577,17 +600,18 @@ SharedBars TickvaultClient::_fetch_minute_1m(const std::string& code, const std:
         stop_test = stop_test_;
     }
     {
-        TaskPool<BarList> pool(workers);
+        FetchGroup<BarList> batches_group;
         for (const std::string& prefix : prefixes)
-            pool.submit([this, code, prefix] {
+            batches_group.submit([this, code, prefix, stop_test] {
+                const RequestStopScope stop_scope(stop_test);
                 const std::string url = _query_url("分钟k", code, {}, {}, true, "vals", prefix);
                 return fetch_answer(url).second;
             });
-        while (auto done = pool.next_done()) {
+        while (auto done = batches_group.next_done()) {
             // A stopped run drops the batches not yet asked for; the window
             // then has a gap and is not kept.
             if (stop_test && stop_test()) {
-                pool.cancel_queued();
+                batches_group.cancel_queued();
                 failed = true;
             }
             arrived[done->index] = true;
@@ -618,10 +642,22 @@ void TickvaultClient::set_stop_test(std::function<bool()> stop)
     stop_test_ = std::move(stop);
 }
 
+void TickvaultClient::log_kept_usage(const std::string& code, const std::string& start, const std::string& end,
+                                     const std::string& frequency, const std::optional<std::string>& fq)
+{
+    const MemKey key{frequency, _norm_code(code), start, end, fq.value_or(fq_pref())};
+    std::lock_guard g(lock_);
+    if (const auto entry = unlogged_.find(key); entry != unlogged_.end()) {
+        source_log_.push_back(std::move(entry->second));
+        unlogged_.erase(entry);
+    }
+}
+
 void TickvaultClient::reset_source_stats()
 {
     std::lock_guard g(lock_);
     last_source_.reset();
+    unlogged_.clear();
     for (auto& [name, count] : source_counts_)
         count = 0;
     source_log_.clear();

@@ -69,6 +69,8 @@ public:
     std::vector<SourceBreakdownRow> source_breakdown() const override;
     // Checked between the batches of a minute window.
     void set_stop_test(std::function<bool()> stop) override;
+    void log_kept_usage(const std::string& code, const std::string& start, const std::string& end,
+                        const std::string& frequency, const std::optional<std::string>& fq = std::nullopt) override;
     std::optional<std::string> source_note() const;
     std::optional<std::string> diagnostic_note() const;
 
@@ -107,8 +109,8 @@ public:
     // such as a run's whole minute series, are not.
     SharedBars _fetch_minute_1m(const std::string& code, const std::string& start, const std::string& end);
 
-    // How many batch queries the last _fetch_minute_1m made, and its workers.
-    std::pair<int, int> last_minute_batches() const { return {last_batches_, last_batch_workers_}; }
+    // How many batch queries the last _fetch_minute_1m made.
+    int last_minute_batches() const { return last_batches_; }
 
 private:
     using MemKey = std::tuple<std::string, std::string, std::string, std::string, std::string>;
@@ -142,8 +144,9 @@ private:
     std::function<bool()> stop_test_;
     std::map<std::string, int> source_counts_{{"tickvault", 0}, {"online", 0}, {"synthetic", 0}};
     std::vector<SourceLogEntry> source_log_;
+    // The log entries of answers given with log_usage false, by request.
+    std::map<MemKey, SourceLogEntry> unlogged_;
     std::atomic<int> last_batches_{0};
-    std::atomic<int> last_batch_workers_{0};
 };
 
 }  // namespace brindle::bt

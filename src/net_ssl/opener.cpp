@@ -8,10 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "net_ssl/curl_handle.h"
 #include "net_ssl/curl_library.h"
+#include "net_ssl/lookup_pins.h"
+#include "net_ssl/request_stop_scope.h"
 #include "net_ssl/tls_context.h"
 
 namespace brindle {
@@ -42,7 +45,13 @@ struct Transfer {
     curl_off_t last_bytes = 0;
     bool idle_expired = false;
     const std::atomic<bool>* abort_flag = nullptr;
+    const std::function<bool()>* stop_test = nullptr;  // the thread's stop scope
     bool aborted = false;
+
+    bool stop_asked() const
+    {
+        return (abort_flag && abort_flag->load(std::memory_order_relaxed)) || (stop_test && (*stop_test)());
+    }
 
     bool success_status() const
     {
@@ -135,7 +144,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user)
 int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
 {
     auto* t = static_cast<Transfer*>(user);
-    if (t->abort_flag && t->abort_flag->load(std::memory_order_relaxed)) {
+    if (t->stop_asked()) {
         t->aborted = true;
         return 1;
     }
@@ -259,18 +268,19 @@ HttpResponse perform(const Opener& opener, const HttpRequest& request,
                      const Opener::HeadCheck* head_check = nullptr)
 {
     Opener::check_url(request.url);
-    if (request.abort_flag && request.abort_flag->load())
+    Transfer t;
+    t.abort_flag = request.abort_flag;
+    t.stop_test = RequestStopScope::current();
+    if (t.stop_asked())
         throw NetError(NetErrorKind::aborted, "request aborted");
     const CurlCalls& api = curl_calls();
     CURL* curl = CurlHandle::for_thread(opener.id());
 
-    Transfer t;
     t.sink = sink;
     t.head_check = head_check;
     t.chunk_size = std::max<std::size_t>(1, chunk_size);
     t.max_body = request.max_body_bytes;
     t.idle_limit = request.timeout > 0 ? request.timeout : 0;
-    t.abort_flag = request.abort_flag;
 
     char errbuf[CURL_ERROR_SIZE] = {0};
     api.easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
@@ -340,6 +350,12 @@ HttpResponse perform(const Opener& opener, const HttpRequest& request,
     std::unique_ptr<curl_slist, SlistFree> headers(raw_headers);
     api.easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
+    // A stoppable request's name is looked up where a stop can leave it.
+    const std::function<bool()> stop_asked = [&t] { return t.stop_asked(); };
+    const bool stoppable = t.abort_flag || t.stop_test;
+    std::unique_ptr<curl_slist, SlistFree> pins(lookup_pins(request, stoppable ? &stop_asked : nullptr));
+    api.easy_setopt(curl, CURLOPT_RESOLVE, pins.get());
+
     api.easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
     api.easy_setopt(curl, CURLOPT_HEADERDATA, &t);
     api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
@@ -349,6 +365,7 @@ HttpResponse perform(const Opener& opener, const HttpRequest& request,
     // The handle outlives this call: drop every pointer into this frame.
     api.easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     api.easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    api.easy_setopt(curl, CURLOPT_RESOLVE, nullptr);
     if (code != CURLE_OK) {
         // Say why a connection failed ("Connection refused", "Network is
         // unreachable"): callers tell the causes apart by these words.

@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <map>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "bt_core/download_token.h"
 #include "bt_core/engine_settings.h"
 #include "bt_core/online_chain.h"
+#include "bt_core/fetch_pool.h"
+#include "bt_core/grid_driver.h"
 #include "bt_core/response_cache.h"
 #include "bt_core/tickvault_client.h"
 #include "bt_core/tickvault_fake_server.h"
@@ -453,7 +457,7 @@ TEST_F(TickvaultClientTest, MinuteRequestsGoThroughTenDayBatches)
 {
     TickvaultClient c = client();
     const BarList minutes = c.get_one("600519", "20250226", "20250412", "1m");
-    EXPECT_EQ(c.last_minute_batches(), std::make_pair(8, 8));
+    EXPECT_EQ(c.last_minute_batches(), 8);
     std::vector<std::string> keys;
     for (const auto& q : server_.queries())
         keys.push_back(q.key);
@@ -472,7 +476,7 @@ TEST_F(TickvaultClientTest, MinuteRequestsGoThroughTenDayBatches)
     EXPECT_EQ(c.source_log().back().level, "1分钟");
 
     const BarList five = c.get_one("600519", "20250102", "20250102", "5m");
-    EXPECT_EQ(c.last_minute_batches(), std::make_pair(1, 2));
+    EXPECT_EQ(c.last_minute_batches(), 1);
     ASSERT_EQ(five.size(), 48u);
     EXPECT_EQ(five.front().date, 20250102093500);
     EXPECT_EQ(five.back().date, 20250102150000);
@@ -509,14 +513,41 @@ TEST_F(TickvaultClientTest, AStopCutsAWindowShortAndLongWindowsAreNotKept)
     std::atomic<bool> stop{true};
     c.set_stop_test([&stop] { return stop.load(); });
     c._fetch_minute_1m("600519", "20250102", "20251231");
-    const auto [batches, workers] = c.last_minute_batches();
+    const int batches = c.last_minute_batches();
     EXPECT_LT(server_.queries().size(), static_cast<std::size_t>(batches));
-    EXPECT_LE(server_.queries().size(), static_cast<std::size_t>(2 * workers));
+    EXPECT_LE(server_.queries().size(), 2 * FetchPool::shared().thread_count());
 
     stop = false;
     const SharedBars year = c._fetch_minute_1m("600519", "20250102", "20251231");
     EXPECT_GT(year->size(), 50000u);
     EXPECT_NE(c._fetch_minute_1m("600519", "20250102", "20251231"), year) << "asked again, not held";
+}
+
+// Without a chosen level the probe fetches every code's minutes to judge
+// them; the run keeps those bars instead of asking for them again, and
+// still lists them among its sources.
+TEST_F(TickvaultClientTest, ARunWithoutAChosenLevelAsksForEachMinuteBatchOnce)
+{
+    set_default_cache_dir("");  // every fetch reaches the server
+    TickvaultClient c = client();
+    // Over 50,000 bars a code: too long for the client to keep.
+    const nlohmann::ordered_json config{{"codes", "600519 000001"}, {"start", "20250102"}, {"end", "20251031"}, {"freq", ""}};
+    const BacktestResult run = run_grid(c, config);
+    const auto& result = run.record();
+    ASSERT_FALSE(result.contains("error")) << result.dump();
+    EXPECT_EQ(result["gran"], "1m");
+    std::map<std::string, int> asked;
+    for (const auto& q : server_.queries())
+        if (q.key.rfind("分钟k:", 0) == 0)
+            ++asked[q.key];
+    EXPECT_EQ(asked.size(), 2u * 40u) << "forty ten-day batches of each code";
+    for (const auto& [key, times] : asked)
+        EXPECT_EQ(times, 1) << key;
+    std::set<std::string> minute_codes;
+    for (const SourceLogEntry& entry : c.source_log())
+        if (entry.level == "1分钟")
+            minute_codes.insert(entry.code);
+    EXPECT_EQ(minute_codes, (std::set<std::string>{"600519", "000001"}));
 }
 
 }  // namespace

@@ -7,9 +7,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "bt_core/keepalive_transport.h"
+#include "bt_core/tickvault_client.h"
+#include "net_ssl/host_lookup.h"
+#include "net_ssl/request_stop_scope.h"
 #include "support_net/test_http_server.h"
 #include "support_net/trusted_test_pki.h"
 
@@ -211,6 +216,118 @@ TEST_F(TransportTest, Ipv4OnlyGet)
     EXPECT_EQ(request.header("Connection"), "close");
     EXPECT_EQ(request.header("Accept"), "*/*");
     EXPECT_NE(request.header("User-Agent").find("Chrome/120.0"), std::string::npos);
+}
+
+// A stand-in for the system resolver: answers named hosts with loopback,
+// or holds each lookup until it is let go (a name that fails slowly).
+class FakeResolver {
+public:
+    explicit FakeResolver(bool hold) : hold_(hold)
+    {
+        set_host_lookup([this](const std::string& host, int, bool, std::string& error) {
+            std::unique_lock lock(mutex_);
+            asked_.push_back(host);
+            changed_.notify_all();
+            if (hold_)
+                changed_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
+            ++finished_;
+            changed_.notify_all();
+            error = "not found";
+            return hold_ ? std::vector<std::string>{} : std::vector<std::string>{"127.0.0.1"};
+        });
+    }
+    ~FakeResolver()
+    {
+        release();
+        set_host_lookup({});
+        // The abandoned helper threads hold `this`: wait until they are out.
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(30), [this] { return finished_ == asked_.size(); });
+    }
+    void wait_for_lookup()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(10), [this] { return !asked_.empty(); });
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    std::vector<std::string> asked()
+    {
+        std::lock_guard lock(mutex_);
+        return asked_;
+    }
+    std::size_t finished()
+    {
+        std::lock_guard lock(mutex_);
+        return finished_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const bool hold_;
+    bool released_ = false;
+    std::vector<std::string> asked_;
+    std::size_t finished_ = 0;
+};
+
+TEST(TransportLookupTest, AStopDuringASlowNameLookupEndsTheRequestWithoutWaitingForIt)
+{
+    FakeResolver resolver(true);
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        resolver.wait_for_lookup();
+        stop = true;
+    });
+    const RequestStopScope scope([&stop] { return stop.load(); });
+    try {
+        _http_get("http://tickvault.invalid:7899/?cmd=vals", 12.0);
+        ADD_FAILURE() << "a stopped request gave a body";
+    } catch (const TickvaultHttpError& e) {
+        EXPECT_NE(std::string(e.what()).find("aborted"), std::string::npos) << e.what();
+    }
+    stopper.join();
+    EXPECT_EQ(resolver.asked(), std::vector<std::string>{"tickvault.invalid"}) << "one attempt, no second one";
+    EXPECT_EQ(resolver.finished(), 0u) << "the request returned while its lookup still ran";
+}
+
+TEST(TransportLookupTest, NamesLookedUpBeforehandReachTheirServerAndAreKept)
+{
+    FakeResolver resolver(false);
+    TestHttpServer plain;
+    plain.set_handler([](const TestRequest& r) { return TestReply::text("body of " + r.target); });
+    const RequestStopScope scope([] { return false; });
+    const std::string base = "http://tickvault.test:" + std::to_string(plain.port());
+    EXPECT_EQ(_http_get(base + "/a", 5.0), "body of /a");
+    EXPECT_EQ(_http_get(base + "/b", 5.0), "body of /b");
+    EXPECT_EQ(resolver.asked(), std::vector<std::string>{"tickvault.test"});
+    EXPECT_EQ(plain.requests().back().header("Host"), "tickvault.test:" + std::to_string(plain.port()));
+}
+
+// The client's stop test reaches every request of a fetch, on the batch
+// threads of a minute window too: a stopped run is not held by a server
+// name that fails slowly.
+TEST(TransportLookupTest, AStoppedClientFetchLeavesItsSlowLookupsBehind)
+{
+    for (const char* frequency : {"1d", "1m"}) {
+        FakeResolver resolver(true);
+        TickvaultClient client("tickvault.invalid", 7899, 12.0, false, false);
+        std::atomic<bool> stop{false};
+        client.set_stop_test([&stop] { return stop.load(); });
+        std::thread stopper([&] {
+            resolver.wait_for_lookup();
+            stop = true;
+        });
+        EXPECT_TRUE(client.get_one("600519", "20250102", "20250228", frequency).empty()) << frequency;
+        stopper.join();
+        EXPECT_FALSE(resolver.asked().empty()) << frequency;
+        EXPECT_EQ(resolver.finished(), 0u) << frequency << ": the fetch returned while its lookups still ran";
+        EXPECT_NE(client.tickvault_last_error().value_or("").find("aborted"), std::string::npos) << frequency;
+    }
 }
 
 }  // namespace

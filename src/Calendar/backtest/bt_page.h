@@ -87,8 +87,16 @@ public:
     bool run_active() const;
 
     // --- completion and dispatch ---
-    // The worker's done: a result, {"stopped": true}, or null for none.
-    void _bt_on_done(std::shared_ptr<Json> result);
+    // The worker's done: a result, {"stopped": true}, or null for none;
+    // `strategies` are the result's packed strategies, kept with it.
+    void _bt_on_done(std::shared_ptr<Json> result, std::shared_ptr<const BtCompactStrategies> strategies = nullptr);
+    // A run's payload shown: its series kept, then its result and packed
+    // strategies as _bt_on_done shows them.
+    void show_payload(const BtRunPayload& payload);
+    // The whole record of the ranked strategy `row` of the shown result:
+    // made from the packed strategies when the run left them, else read
+    // from the result; null when there is no such row.
+    Json strategy_record(std::size_t row) const;
     void _bt_on_stk_switch(int index);
 
     // --- request collection ---
@@ -199,6 +207,8 @@ public:
     std::shared_ptr<BtStopFlag> _bt_stop_event;
     std::shared_ptr<Json> _bt_result;  // the result shown; written by _bt_on_done only
     std::shared_ptr<BtRunSeries> _bt_series;  // the bars _bt_result leaves out; null when it carries them
+    // The strategies of the shown result, packed; null when _bt_result carries them.
+    std::shared_ptr<const BtCompactStrategies> compact_strategies_;
     Json _bt_strategies = Json::array();
     Json _bt_kline_list = Json::array();  // PerStockResults of the shown strategy, in _bt_stk_sel order
 

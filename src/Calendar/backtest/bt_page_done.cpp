@@ -35,7 +35,7 @@ void BacktestPage::set_status(const QString& text)
     bt_status->setText(text);
 }
 
-void BacktestPage::_bt_on_done(std::shared_ptr<Json> result)
+void BacktestPage::_bt_on_done(std::shared_ptr<Json> result, std::shared_ptr<const BtCompactStrategies> strategies)
 {
     using bt_page_done::truthy_key;
     bt_run_btn->setText(QStringLiteral("开始回测"));
@@ -62,6 +62,7 @@ void BacktestPage::_bt_on_done(std::shared_ptr<Json> result)
     }
     try {
         _bt_result = result;
+        compact_strategies_ = std::move(strategies);
         results_->render_result(*_bt_result);
     } catch (const std::exception& e) {
         set_status(QStringLiteral("回测失败：") + QString::fromUtf8(e.what()));

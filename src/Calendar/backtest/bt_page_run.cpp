@@ -237,8 +237,25 @@ void BacktestPage::on_worker_done(int run_no, const BtRunPayload& payload)
 {
     if (run_no != active_run_)
         return;
+    show_payload(payload);
+}
+
+void BacktestPage::show_payload(const BtRunPayload& payload)
+{
     _bt_series = payload.series;
-    _bt_on_done(payload.value);
+    _bt_on_done(payload.value, payload.strategies);
+}
+
+Json BacktestPage::strategy_record(std::size_t row) const
+{
+    if (compact_strategies_)
+        return row < compact_strategies_->size() ? compact_strategies_->record(row) : Json();
+    if (!_bt_result)
+        return Json();
+    const auto strategies = _bt_result->find("strategies");
+    if (strategies == _bt_result->end() || !strategies->is_array() || row >= strategies->size())
+        return Json();
+    return (*strategies)[row];
 }
 
 void BacktestPage::_bt_release_memory()

@@ -49,19 +49,6 @@ std::vector<BtTradeRow> bt_views_trade_rows(const std::vector<MappedTrade>& mapp
     return rows;
 }
 
-// The keys of a strategy that the rank table and the comparison chart read.
-Json bt_views_rank_record(const Json& strategy)
-{
-    Json out = Json::object();
-    for (const char* key : {"params", "total_return", "annual_return", "sharpe_ratio", "trade_count"}) {
-        const Json& v = bt_member(strategy, key);
-        if (!strategy.is_object() || !strategy.contains(key))
-            continue;
-        out[key] = v;
-    }
-    return out;
-}
-
 std::vector<BtBarMeta> bt_views_meta(const std::vector<BtBarEntry>& entries)
 {
     std::vector<BtBarMeta> meta;
@@ -87,6 +74,18 @@ QStringList bt_views_codes(const Json& per_stock)
 }
 
 } // namespace
+
+Json bt_views_rank_record(const Json& strategy)
+{
+    Json out = Json::object();
+    for (const char* key : {"params", "total_return", "annual_return", "sharpe_ratio", "trade_count"}) {
+        const Json& v = bt_member(strategy, key);
+        if (!strategy.is_object() || !strategy.contains(key))
+            continue;
+        out[key] = v;
+    }
+    return out;
+}
 
 BtResultViews::BtResultViews(BacktestPage& page, std::unique_ptr<BtNameResolver> names)
     : page_(page), names_(std::move(names))
@@ -147,7 +146,7 @@ void BtResultViews::_bt_on_rank(std::optional<int> row)
     const Json& list = page_._bt_strategies;
     if (!row || *row < 0 || !list.is_array() || *row >= static_cast<int>(list.size()) || !page_._bt_result)
         return;
-    const Json& full = bt_element(bt_member(*page_._bt_result, "strategies"), static_cast<std::size_t>(*row));
+    const Json full = page_.strategy_record(static_cast<std::size_t>(*row));
     const Json& codes = bt_member(*page_._bt_result, "codes");
     _show_strategy(full, codes.is_null() ? Json::array() : codes);
 }

@@ -24,6 +24,9 @@ namespace brindle {
 class BacktestPage;
 class BtCanvas;
 
+// The keys of a strategy that the rank table and the comparison chart read.
+Json bt_views_rank_record(const Json& strategy);
+
 class BtResultViews final : public QObject, public BtResultSlots {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BtResultViews)

@@ -8,6 +8,7 @@
 #include <exception>
 #include <new>
 
+#include "Calendar/backtest/bt_result_views.h"
 #include "Calendar/core/crash_log.h"
 #include "bt_core/backtest_entry.h"
 #include "bt_core/backtest_result.h"
@@ -43,29 +44,67 @@ QString bt_failure_text(std::exception_ptr error)
     }
 }
 
+BtCompactStrategies::BtCompactStrategies(std::vector<bt::GridStrategy> strategies)
+    : strategies_(std::move(strategies))
+{
+}
+
+Json BtCompactStrategies::record(std::size_t row) const
+{
+    return bt::grid_strategy_to_json(strategies_.at(row), /*with_bars=*/false);
+}
+
+Json BtCompactStrategies::rank_records() const
+{
+    Json list = Json::array();
+    for (std::size_t row = 0; row < strategies_.size(); ++row)
+        list.push_back(bt_views_rank_record(record(row)));
+    return list;
+}
+
+BtRunPayload bt_payload_of(bt::BacktestResult result)
+{
+    // Bars as JSON would take gigabytes over a long window: they travel
+    // as the engine holds them. Only the top-ranked strategy, which the
+    // views draw first, hands over its minute bars; the minute popup
+    // fetches the others' on demand.
+    auto series = std::make_shared<BtRunSeries>();
+    const std::vector<bt::GridStrategy>& strategies = result.strategies();
+    for (const bt::GridStrategy& strategy : strategies)
+        for (const bt::GridPerStock& stock : strategy.per_stock)
+            series->chart_bars.emplace(stock.code, stock.chart_bars);
+    if (!strategies.empty())
+        for (const bt::GridPerStock& stock : strategies.front().per_stock)
+            if (stock.intraday_source)
+                series->minute_bars.emplace(stock.code, stock.intraday_source);
+    if (strategies.empty()) {
+        BtRunPayload payload(result.to_json(/*with_bars=*/false));
+        payload.series = std::move(series);
+        return payload;
+    }
+    // The strategies stay packed; their minute bars went into the series
+    // above (the top one's) or are fetched again on demand.
+    std::vector<bt::GridStrategy> packed = result.take_strategies();
+    for (bt::GridStrategy& strategy : packed)
+        for (bt::GridPerStock& stock : strategy.per_stock)
+            stock.intraday_source.reset();
+    auto compact = std::make_shared<const BtCompactStrategies>(std::move(packed));
+    Json record = result.record();
+    record["strategies"] = compact->rank_records();
+    BtRunPayload payload(std::move(record));
+    payload.series = std::move(series);
+    payload.strategies = std::move(compact);
+    return payload;
+}
+
 BtEngineCall bt_engine_call()
 {
     return [](const Json& config, bt::BarClient* client, const bt::ProgressCallback& progress,
               const std::function<bool()>& should_stop) {
-        const bt::BacktestResult result = bt::run_backtest(config, client, progress, should_stop);
+        bt::BacktestResult result = bt::run_backtest(config, client, progress, should_stop);
         if (progress && !result.strategies().empty())
             progress(0.92, "正在整理结果…");
-        // Bars as JSON would take gigabytes over a long window: they travel
-        // as the engine holds them. Only the top-ranked strategy, which the
-        // views draw first, hands over its minute bars; the minute popup
-        // fetches the others' on demand.
-        auto series = std::make_shared<BtRunSeries>();
-        const std::vector<bt::GridStrategy>& strategies = result.strategies();
-        for (const bt::GridStrategy& strategy : strategies)
-            for (const bt::GridPerStock& stock : strategy.per_stock)
-                series->chart_bars.emplace(stock.code, stock.chart_bars);
-        if (!strategies.empty())
-            for (const bt::GridPerStock& stock : strategies.front().per_stock)
-                if (stock.intraday_source)
-                    series->minute_bars.emplace(stock.code, stock.intraday_source);
-        BtRunPayload payload(result.to_json(/*with_bars=*/false));
-        payload.series = std::move(series);
-        return payload;
+        return bt_payload_of(std::move(result));
     };
 }
 

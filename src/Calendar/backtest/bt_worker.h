@@ -14,10 +14,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/json_io.h"
+#include "bt_core/backtest_result.h"
 #include "bt_core/bar_record.h"
+#include "bt_core/grid_records.h"
 #include "bt_core/indicator_backtest.h"
 
 namespace brindle {
@@ -44,19 +47,45 @@ struct BtRunSeries {
     std::map<std::string, bt::SharedBars> minute_bars;
 };
 
+// A grid run's ranked strategies in the engine's own packed form (numbers
+// in arrays, trades as records, no minute bars), kept by the page for as
+// long as the result is shown instead of their JSON: a 40-code run's
+// strategies take about a fifth of the memory they take as JSON. A
+// strategy's JSON record is made when it is shown (record()).
+class BtCompactStrategies {
+public:
+    explicit BtCompactStrategies(std::vector<bt::GridStrategy> strategies);
+    std::size_t size() const { return strategies_.size(); }
+    const bt::GridStrategy& at(std::size_t row) const { return strategies_.at(row); }
+    // The record the JSON result carries for the strategy (without bars).
+    Json record(std::size_t row) const;
+    // What the rank table and the comparison chart read of every strategy.
+    Json rank_records() const;
+
+private:
+    std::vector<bt::GridStrategy> strategies_;
+};
+
 // A finished run's payload: the engine's result, or {"stopped": true}, and
 // the series its per-code records leave out (null when they carry bars).
+// With `strategies` set, the result's "strategies" holds only each
+// strategy's rank figures (BtCompactStrategies::rank_records).
 struct BtRunPayload {
     BtRunPayload() = default;
     BtRunPayload(Json result) : value(std::make_shared<Json>(std::move(result))) {}
     std::shared_ptr<Json> value;
     std::shared_ptr<BtRunSeries> series;
+    std::shared_ptr<const BtCompactStrategies> strategies;
 };
 
 // The engine's entry as the worker calls it; throws what the engine throws.
 using BtEngineCall = std::function<BtRunPayload(const Json& config, bt::BarClient* client,
                                                 const bt::ProgressCallback& progress,
                                                 const std::function<bool()>& should_stop)>;
+
+// An engine result as the page takes it: bars as series, a grid run's
+// strategies packed.
+BtRunPayload bt_payload_of(bt::BacktestResult result);
 
 // The real engine: run_backtest, its result as the page reads it.
 BtEngineCall bt_engine_call();

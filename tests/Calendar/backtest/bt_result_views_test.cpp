@@ -6,6 +6,7 @@
 #include "Calendar/backtest/bt_canvas.h"
 #include "Calendar/backtest/bt_page.h"
 #include "Calendar/backtest/bt_result_views.h"
+#include "Calendar/backtest/bt_worker.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -101,6 +102,58 @@ Json views_indicator_result()
             {"total_return", -1.0},
             {"annual_return", -2.0},
             {"yearly_dd", Json::array()}};
+}
+
+// Two grid strategies in the engine's own form: the first over two codes
+// (with minute bars behind one), the second over one.
+bt::BacktestResult views_engine_result()
+{
+    auto day_bars = [](double close) {
+        bt::BarList bars;
+        for (std::int64_t day : {20250102, 20250103}) {
+            bt::BarRecord bar;
+            bar.date = day;
+            bar.open = bar.high = bar.low = bar.close = close;
+            bars.push_back(bar);
+        }
+        return std::make_shared<const bt::BarList>(std::move(bars));
+    };
+    auto stock = [&](const std::string& code, const std::string& dir, long long shares) {
+        bt::GridPerStock ps;
+        ps.code = code;
+        ps.chart_bars = day_bars(10.0);
+        bt::GridTrade trade;
+        trade.code = code;
+        trade.entry = {20250103, 0, dir, 10.0, shares, 10.0 * double(shares), 5.0, shares};
+        trade.dt.day = 20250103;
+        trade.dt.bar_date = 20250103;
+        ps.trades.push_back(trade);
+        return ps;
+    };
+    auto strategy = [&](double grid_w, double total, std::vector<bt::GridPerStock> per_stock) {
+        bt::GridStrategy s;
+        s.per_stock = std::move(per_stock);
+        for (const bt::GridPerStock& ps : s.per_stock)
+            s.trades.insert(s.trades.end(), ps.trades.begin(), ps.trades.end());
+        s.dates = {20250102, 20250103};
+        s.equity = {10000.0, 10000.0 * (1 + total / 100)};
+        s.cash_series = {5000.0, 4000.0};
+        s.cum_return = {0.0, total};
+        s.total_return = total;
+        s.annual_return = total * 2;
+        s.sharpe_ratio = 1.5;
+        s.yearly_dd = {{2025, -1.0}};
+        s.params = std::make_shared<const bt::GridVariant>(bt::make_grid_variant(grid_w, 50, "等比模式"));
+        s.gran = "1d";
+        return s;
+    };
+    std::vector<bt::GridStrategy> strategies;
+    strategies.push_back(strategy(1.0, 8.0, {stock("600519", "B", 100), stock("000001", "S", 300)}));
+    strategies.front().per_stock.front().intraday_source = day_bars(9.0);
+    strategies.push_back(strategy(2.0, 3.0, {stock("000001", "B", 200)}));
+    const Json record{{"type", "grid"}, {"codes", {"600519", "000001"}}, {"strategies", Json::array()},
+                      {"fetch_ms", 100}, {"compute_ms", 200}, {"total_ms", 300}, {"n_strategies", 2}};
+    return bt::BacktestResult(record, std::move(strategies));
 }
 
 // A quote provider that answers only when the test lets it.
@@ -229,6 +282,43 @@ TEST_F(BtResultViewsTest, AGridResultFillsEveryTab)
     EXPECT_TRUE(k->allow_minute());
     EXPECT_EQ(k->buy_trades().count(0), 1u);
     EXPECT_EQ(k->sell_trades().count(1), 1u);
+}
+
+// A run's strategies stay packed while the result is shown: the kept
+// result holds their rank figures only, no minute bars stay behind, and
+// every strategy shows as its whole record shows it.
+TEST_F(BtResultViewsTest, PackedStrategiesShowAsTheirWholeRecords)
+{
+    const BtRunPayload packed = bt_payload_of(views_engine_result());
+    ASSERT_TRUE(packed.strategies);
+    ASSERT_EQ(packed.strategies->size(), 2u);
+    for (const Json& kept : (*packed.value)["strategies"]) {
+        EXPECT_FALSE(kept.contains("per_stock"));
+        EXPECT_FALSE(kept.contains("trades"));
+        EXPECT_TRUE(kept.contains("total_return"));
+    }
+    EXPECT_FALSE(packed.strategies->at(0).per_stock.front().intraday_source);
+    EXPECT_EQ(packed.series->minute_bars.size(), 1u) << "the top strategy's minute bars travel as a series";
+
+    const auto shown = [this](int row) {
+        page->_bt_rank->setCurrentCell(row, 0);
+        QStringList texts{page->bt_equity_canvas->title(), page->bt_cmp_canvas->title(),
+                          QString::number(page->bt_trade_table->rowCount()),
+                          QString::number(page->_bt_stk_sel->count()), page->bt_kline_canvas->stock_code()};
+        for (int r = 0; r < page->bt_trade_table->rowCount(); ++r)
+            for (int c = 0; c < page->bt_trade_table->columnCount(); ++c)
+                texts << trade_cell(r, c);
+        return texts;
+    };
+    BtRunPayload whole(views_engine_result().to_json(false));
+    whole.series = packed.series;
+    page->show_payload(whole);
+    const QStringList from_whole[] = {shown(1), shown(0)};
+    page->show_payload(packed);
+    EXPECT_EQ(shown(1), from_whole[0]);
+    EXPECT_EQ(shown(0), from_whole[1]);
+    EXPECT_EQ(page->strategy_record(1), views_engine_result().to_json(false)["strategies"][1]);
+    EXPECT_TRUE(page->strategy_record(2).is_null());
 }
 
 TEST_F(BtResultViewsTest, TheStockChoiceFollowsItsCodeAcrossRows)
