@@ -90,6 +90,9 @@ public:
     // The worker's done: a result, {"stopped": true}, or null for none.
     void _bt_on_done(std::shared_ptr<Json> result);
     void _bt_on_stk_switch(int index);
+    // The result views' last part of a result has landed: the status,
+    // sources, timings, scroll and memory release of a finished run follow.
+    void result_drawn();
 
     // --- request collection ---
     BtFormValues form_values() const;
@@ -245,6 +248,7 @@ private:
     quint64 status_seq_ = 0;
     quint64 check_seq_ = 0;
     quint64 check_status_seq_ = 0;  // status_seq_ when the latest test started
+    bool awaiting_drawn_ = false;   // a stored result's drawing has parts coming
 };
 
 } // namespace brindle
