@@ -416,8 +416,10 @@ void BtResultViews::on_minutes_sorted()
 {
     QFuture<MinutesByDay> future = minutes_watcher_->future();
     if (minutes_job_gen_ == 0 || minutes_job_gen_ != minutes_gen_) {
+        // Another stock is shown since; its drawing may have been the last.
         if (future.resultCount() > 0)
             bt_free_on_pool(future.takeResult());
+        tell_page_if_drawn();
         return;
     }
     minutes_job_gen_ = 0;
