@@ -396,17 +396,24 @@ TEST_F(BtResultViewsTest, ALongTradeListIsWrittenOverSeveralLoopTurns)
     for (int i = 0; i < 5000; i += 2)
         held += i % 3 ? 100 : -100;
     EXPECT_EQ(trade_cell(4998, 6), QString::number(held));
+    // The next result's rows never show beside the ones it replaces.
+    done(views_long_result(5000));
+    EXPECT_EQ(t->item(4999, 0), nullptr);
+    ASSERT_TRUE(wait_drawn());
 }
 
 // A new result while the previous one is still being written shows only
 // the new one, and the previous result is freed on a pool thread.
 TEST_F(BtResultViewsTest, ANewResultDuringPendingSlicesReplacesTheOldOne)
 {
-    std::mutex m;
-    std::thread::id freed_on;
-    page->_bt_on_done(std::shared_ptr<Json>(new Json(views_long_result(5000)), [&](const Json* j) {
-        std::lock_guard<std::mutex> lock(m);
-        freed_on = std::this_thread::get_id();
+    struct FreedOn {
+        std::mutex m;
+        std::thread::id thread;
+    };
+    auto freed = std::make_shared<FreedOn>();
+    page->_bt_on_done(std::shared_ptr<Json>(new Json(views_long_result(5000)), [freed](const Json* j) {
+        std::lock_guard<std::mutex> lock(freed->m);
+        freed->thread = std::this_thread::get_id();
         delete j;
     }));
     ASSERT_TRUE(views->drawing());
@@ -418,9 +425,9 @@ TEST_F(BtResultViewsTest, ANewResultDuringPendingSlicesReplacesTheOldOne)
     EXPECT_EQ(trade_cell(0, 1), "20250102 09:35");
     EXPECT_EQ(page->bt_status->text(), QStringLiteral("回测完成"));
     QThreadPool::globalInstance()->waitForDone();
-    std::lock_guard<std::mutex> lock(m);
-    EXPECT_NE(freed_on, std::thread::id());
-    EXPECT_NE(freed_on, std::this_thread::get_id());
+    std::lock_guard<std::mutex> lock(freed->m);
+    EXPECT_NE(freed->thread, std::thread::id());
+    EXPECT_NE(freed->thread, std::this_thread::get_id());
 }
 
 // The run's minute bars reach the K-line sorted by day from a pool thread;
@@ -456,15 +463,15 @@ TEST_F(BtResultViewsTest, MinuteBarsArriveLaterForTheStockStillShown)
 // the gone page, and the sort still gives its bars back.
 TEST_F(BtResultViewsTest, ThePageGoesWithPartsStillComing)
 {
-    std::atomic<bool> freed{false};
+    auto freed = std::make_shared<std::atomic<bool>>(false);
     bt::BarList minutes;
     for (int i = 0; i < 200000; ++i)
         minutes.push_back(views_minute(202501020931 + 10000LL * (i / 240) + i % 240));
     page->_bt_series = std::make_shared<BtRunSeries>();
     page->_bt_series->minute_bars["600519"] =
-        bt::SharedBars(new bt::BarList(std::move(minutes)), [&](const bt::BarList* bars) {
+        bt::SharedBars(new bt::BarList(std::move(minutes)), [freed](const bt::BarList* bars) {
             delete bars;
-            freed = true;
+            *freed = true;
         });
     Json result = views_long_result(5000);
     for (Json& ps : result["strategies"][0]["per_stock"])
@@ -474,7 +481,7 @@ TEST_F(BtResultViewsTest, ThePageGoesWithPartsStillComing)
     page.reset();
     QThreadPool::globalInstance()->waitForDone();
     QTest::qWait(20);
-    EXPECT_TRUE(freed);
+    EXPECT_TRUE(*freed);
 }
 
 } // namespace
