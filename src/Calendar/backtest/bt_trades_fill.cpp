@@ -19,7 +19,7 @@ namespace brindle {
 // times, counts and sums of one shape cost one measurement.
 class BtTradesWidthMemo {
 public:
-    explicit BtTradesWidthMemo(const QFontMetrics& fm) : fm_(fm), tabular_(bt_tabular_digits(fm)) {}
+    BtTradesWidthMemo(const QFontMetrics& fm, bool tabular) : fm_(fm), tabular_(tabular) {}
     int width(const QString& text)
     {
         QString key = text;
@@ -36,9 +36,22 @@ public:
         return w;
     }
 
-private:
     // Every digit next to every digit and separator advances like a zero.
-    static bool bt_tabular_digits(const QFontMetrics& fm)
+    // Some five hundred measurements: known per font once found.
+    static bool tabular_digits(const QFontMetrics& fm, const QFont& font)
+    {
+        static QHash<QString, bool> known;  // GUI thread only
+        const QString key = font.key();
+        const auto it = known.constFind(key);
+        if (it != known.constEnd())
+            return *it;
+        const bool tabular = measure_tabular_digits(fm);
+        known.insert(key, tabular);
+        return tabular;
+    }
+
+private:
+    static bool measure_tabular_digits(const QFontMetrics& fm)
     {
         const QString others = QStringLiteral("0123456789.-: %");
         for (QChar d = QLatin1Char('1'); d <= QLatin1Char('9'); d = QChar(d.unicode() + 1))
@@ -65,8 +78,9 @@ BtTradesFill::BtTradesFill(QTableWidget* table, const Json& trades) : table_(tab
         if (const QTableWidgetItem* head = table->horizontalHeaderItem(c))
             widths_[static_cast<std::size_t>(c)] = fm.horizontalAdvance(head->text());
     memos_.reserve(static_cast<std::size_t>(columns));
+    const bool tabular = BtTradesWidthMemo::tabular_digits(fm, table->font());
     for (int c = 0; c < columns; ++c)
-        memos_.emplace_back(table->fontMetrics());
+        memos_.emplace_back(fm, tabular);
     if (trades.is_array()) {
         rows_.reserve(trades.size());
         for (const Json& rec : trades)
