@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPromise>
 #include <QThreadPool>
 #include <QStackedWidget>
@@ -30,8 +31,10 @@ namespace brindle {
 
 namespace {
 
-// Rows of the trades table written per event-loop turn: a few milliseconds.
-constexpr int kTradeRowsPerSlice = 1500;
+// The trades table is written for this long per event-loop turn, well
+// inside a frame, in steps of a few rows between looks at the clock.
+constexpr qint64 kTradeSliceNs = 8'000'000;
+constexpr int kTradeRowsPerStep = 64;
 
 BtTradeCell bt_views_cell(const Json& v)
 {
@@ -452,7 +455,12 @@ void BtResultViews::fill_trades_slice()
 {
     if (!trades_fill_)
         return;
-    if (!trades_fill_->fill_rows(kTradeRowsPerSlice)) {
+    QElapsedTimer slice;
+    slice.start();
+    bool finished = false;
+    while (!(finished = trades_fill_->fill_rows(kTradeRowsPerStep)) && slice.nsecsElapsed() < kTradeSliceNs) {
+    }
+    if (!finished) {
         trades_slice_timer_->start();
         return;
     }
