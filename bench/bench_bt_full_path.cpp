@@ -5,13 +5,20 @@
 // 1-minute bars from 2025-01-02 to 2026-12-19 and the default sweep of 60
 // variants. Beside it, in the same run, the reference: a loop that only
 // decodes the same answers (the bodies are made first, outside the clock).
-// The page then draws the result (offscreen), timed on its own: the time
-// the GUI thread spends on it.
+// The page then draws the result (shown offscreen on its K-line tab) from
+// the event loop, while a 10 ms timer on the GUI thread records the longest
+// gap between its ticks from the result's arrival until it is fully drawn;
+// beside it, the same probe over an idle loop of the same length.
 // Prints the wall times, the peak resident memory of the run, and the
 // resident size before the run and after the result is dropped.
 //
 // Usage: bench_bt_full_path [codes]
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -23,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,6 +149,39 @@ std::unique_ptr<brindle::BacktestPage> make_page(brindle::BacktestPageHost& host
     return page;
 }
 
+// The longest stretch the GUI thread gives no turn to a 10 ms timer while
+// `start` runs from the loop and until `finished` holds, and the whole span.
+struct GuiStretch {
+    double longest_ms = 0.0;
+    double span_ms = 0.0;
+};
+
+GuiStretch probe_gui(const std::function<void()>& start, const std::function<bool()>& finished)
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        if (finished())
+            loop.quit();
+    });
+    clock.start();
+    tick.start();
+    QTimer::singleShot(0, start);
+    loop.exec();
+    // A paint the last step scheduled is part of the drawing.
+    QCoreApplication::processEvents();
+    longest = std::max(longest, clock.nsecsElapsed() - last);
+    return {double(longest) / 1e6, double(clock.nsecsElapsed()) / 1e6};
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -180,7 +221,8 @@ int main(int argc, char** argv)
 
     const auto t0 = Clock::now();
     double fetch_s = 0.0;
-    double draw_s = 0.0;
+    GuiStretch draw;
+    GuiStretch idle;
     long fetch_peak_kb = 0;
     std::size_t strategies = 0;
     {
@@ -200,9 +242,14 @@ int main(int argc, char** argv)
         if (result.contains("error"))
             std::printf("engine error: %s\n", result["error"].dump().c_str());
         strategies = result.value("strategies", brindle::Json::array()).size();
-        const auto d0 = Clock::now();
-        page->show_payload(payload);
-        draw_s = seconds_since(d0);
+        page->show();
+        page->bt_results->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        draw = probe_gui(
+            [&] { page->show_payload(payload); },
+            [&] { return page->bt_status->text() == QStringLiteral("回测完成"); });
+        const auto idle_until = Clock::now() + std::chrono::milliseconds(std::max(100, int(draw.span_ms)));
+        idle = probe_gui([] {}, [&] { return Clock::now() >= idle_until; });
         if (std::getenv("BENCH_MALLOC_STATS"))
             std::printf("%s fetch_ms %s compute_ms %s per_stock %zu\n", result.value("gran", "").c_str(),
                         result["fetch_ms"].dump().c_str(), result["compute_ms"].dump().c_str(),
@@ -226,7 +273,8 @@ int main(int argc, char** argv)
     std::printf("decode-only loop: %.2f s\n", decode_s);
     std::printf("whole path: %.2f s (fetch and align %.2f s, then compute and hand over %.2f s), %.1fx the decode loop\n",
                 run_s, fetch_s, run_s - fetch_s, decode_s > 0 ? run_s / decode_s : 0.0);
-    std::printf("the page draws the result in %.0f ms on the GUI thread\n", draw_s * 1000);
+    std::printf("the page draws the result in %.0f ms; longest GUI-thread stretch %.1f ms (idle loop: %.1f ms)\n",
+                draw.span_ms, draw.longest_ms, idle.longest_ms);
     std::printf("peak RSS while fetching: %ld MiB\n", fetch_peak_kb / 1024);
     std::printf("peak RSS during the run: %ld MiB; RSS before %ld MiB, after %ld MiB (%.2fx)\n", peak / 1024,
                 rss_before / 1024, rss_after / 1024, rss_before > 0 ? double(rss_after) / double(rss_before) : 0.0);

@@ -222,6 +222,11 @@ void BtCanvas::_take_trade(const BtTradeRow& row, double& running_pos, int& seq)
     ++seq;
 }
 
+void BtCanvas::set_title(const QString& title) {
+    title_ = title;
+    update();
+}
+
 void BtCanvas::set_ind_data(std::optional<bt::IndicatorDisplaySeries> ind) {
     ind_data_ = std::move(ind);
     update();

@@ -60,6 +60,13 @@ public:
     void set_stock_name(const QString& name) { stock_name_ = name; }
     void set_gran(const QString& gran) { gran_ = gran; }
     void set_intraday_map(std::map<QString, bt::BarList> by_day) { intraday_map_ = std::move(by_day); }
+    // Puts `by_day` in and hands back the minute bars held before.
+    std::map<QString, bt::BarList> exchange_intraday_map(std::map<QString, bt::BarList> by_day)
+    {
+        return std::exchange(intraday_map_, std::move(by_day));
+    }
+    // The heading, for a stock whose name arrives after its candles.
+    void set_title(const QString& title);
     void set_ind_data(std::optional<bt::IndicatorDisplaySeries> ind);
     void set_allow_minute(bool allow) { allow_minute_ = allow; }
     // The popup the controller last showed for this canvas, or null. A popup

@@ -98,6 +98,9 @@ public:
     // from the result; null when there is no such row.
     Json strategy_record(std::size_t row) const;
     void _bt_on_stk_switch(int index);
+    // The result views' last part of a result has landed: the status,
+    // sources, timings, scroll and memory release of a finished run follow.
+    void result_drawn();
 
     // --- request collection ---
     BtFormValues form_values() const;
@@ -255,6 +258,7 @@ private:
     quint64 status_seq_ = 0;
     quint64 check_seq_ = 0;
     quint64 check_status_seq_ = 0;  // status_seq_ when the latest test started
+    bool awaiting_drawn_ = false;   // a stored result's drawing has parts coming
 };
 
 } // namespace brindle

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "Calendar/backtest/bt_pool_free.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/json_values.h"
 
@@ -60,19 +61,38 @@ void BacktestPage::_bt_on_done(std::shared_ptr<Json> result, std::shared_ptr<con
                    QString::fromStdString(error.is_string() ? error.get<std::string>() : error.dump()));
         return;
     }
+    // The result shown before is given back on a pool thread once the
+    // views have let go of it.
+    std::shared_ptr<Json> previous = std::exchange(_bt_result, result);
+    bt_free_on_pool(std::exchange(compact_strategies_, std::move(strategies)));
     try {
-        _bt_result = result;
-        compact_strategies_ = std::move(strategies);
         results_->render_result(*_bt_result);
     } catch (const std::exception& e) {
+        bt_free_on_pool(std::move(previous));
         set_status(QStringLiteral("回测失败：") + QString::fromUtf8(e.what()));
         std::fputs(format_exception_traceback(std::current_exception()).toUtf8().constData(), stderr);
         return;
     } catch (...) {
         _log_exc(QStringLiteral("BacktestPage._bt_on_done"));
+        bt_free_on_pool(std::move(previous));
         set_status(QStringLiteral("回测失败：未知错误"));
         return;
     }
+    bt_free_on_pool(std::move(previous));
+    awaiting_drawn_ = true;
+    if (results_->drawing())
+        set_status(QStringLiteral("正在绘制结果…"));
+    else
+        result_drawn();
+}
+
+void BacktestPage::result_drawn()
+{
+    // Drawn for a run the user has since replaced: the new run owns the
+    // status, timings and sources.
+    if (!awaiting_drawn_)
+        return;
+    awaiting_drawn_ = false;
     set_status(QStringLiteral("回测完成"));
     try {
         _bt_fill_src_list();

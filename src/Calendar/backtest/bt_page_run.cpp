@@ -2,6 +2,7 @@
 // signals, the release of a run's large data and the memory tool after a
 // completed run.
 #include "Calendar/backtest/bt_page.h"
+#include "Calendar/backtest/bt_pool_free.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -10,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -122,6 +122,7 @@ void BacktestPage::_bt_run()
     }
 
     run_clock_.start();
+    awaiting_drawn_ = false;
     _bt_clear_run_stats();
     bt_run_btn->setText(QStringLiteral("停止回测"));
     bt_run_btn->setEnabled(true);
@@ -242,7 +243,7 @@ void BacktestPage::on_worker_done(int run_no, const BtRunPayload& payload)
 
 void BacktestPage::show_payload(const BtRunPayload& payload)
 {
-    _bt_series = payload.series;
+    bt_free_on_pool(std::exchange(_bt_series, payload.series));
     _bt_on_done(payload.value, payload.strategies);
 }
 
@@ -268,9 +269,7 @@ void BacktestPage::_bt_release_memory()
     if (_bt_series && !_bt_series->minute_bars.empty()) {
         // A large run's minute bars take a tenth of a second to give back;
         // a pool thread does it so that the window keeps repainting.
-        auto released = std::make_shared<std::map<std::string, bt::SharedBars>>(std::move(_bt_series->minute_bars));
-        _bt_series->minute_bars.clear();
-        QThreadPool::globalInstance()->start([released = std::move(released)]() mutable { released.reset(); });
+        bt_free_on_pool(std::exchange(_bt_series->minute_bars, {}));
     }
     try {
         if (!_bt_result || !_bt_result->is_object())

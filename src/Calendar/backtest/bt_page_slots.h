@@ -33,6 +33,11 @@ public:
     virtual void fit_rank_width() {}
     // The page's colours from the tools accent colour.
     virtual void apply_theme() {}
+    // Whether a drawn result still has parts coming (table rows filled a
+    // slice per event-loop turn, minute bars sorted by day on a pool
+    // thread). Once the last part lands the views call the page's
+    // `result_drawn`.
+    virtual bool drawing() const { return false; }
 };
 
 class BtPopupSlots {

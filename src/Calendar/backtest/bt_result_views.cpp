@@ -2,14 +2,20 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPromise>
+#include <QThreadPool>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <limits>
 
 #include "Calendar/backtest/bt_canvas.h"
 #include "Calendar/backtest/bt_kline_data.h"
 #include "Calendar/backtest/bt_page.h"
 #include "Calendar/backtest/bt_page_theme.h"
+#include "Calendar/backtest/bt_pool_free.h"
 #include "Calendar/backtest/bt_rank_table.h"
 #include "Calendar/backtest/bt_record_values.h"
 #include "Calendar/backtest/bt_strategy_charts.h"
@@ -24,6 +30,11 @@
 namespace brindle {
 
 namespace {
+
+// The trades table is written for this long per event-loop turn, well
+// inside a frame, in steps of a few rows between looks at the clock.
+constexpr qint64 kTradeSliceNs = 8'000'000;
+constexpr int kTradeRowsPerStep = 64;
 
 BtTradeCell bt_views_cell(const Json& v)
 {
@@ -99,6 +110,14 @@ BtResultViews::BtResultViews(BacktestPage& page, std::unique_ptr<BtNameResolver>
     ratio_save_timer_->setInterval(300);
     connect(ratio_save_timer_, &QTimer::timeout, this,
             safe_slot(QStringLiteral("BtResultViews.save_col_ratios"), [this] { save_col_ratios(); }));
+    trades_slice_timer_ = new QTimer(this);
+    trades_slice_timer_->setSingleShot(true);
+    trades_slice_timer_->setInterval(0);
+    connect(trades_slice_timer_, &QTimer::timeout, this,
+            safe_slot(QStringLiteral("BtResultViews.fill_trades_slice"), [this] { fill_trades_slice(); }));
+    minutes_watcher_ = new QFutureWatcher<MinutesByDay>(this);
+    connect(minutes_watcher_, &QFutureWatcher<MinutesByDay>::finished, this,
+            safe_slot(QStringLiteral("BtResultViews.on_minutes_sorted"), [this] { on_minutes_sorted(); }));
     // A drag just before quitting still reaches config.json.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
         if (ratio_save_timer_->isActive()) {
@@ -108,7 +127,22 @@ BtResultViews::BtResultViews(BacktestPage& page, std::unique_ptr<BtNameResolver>
     });
 }
 
-BtResultViews::~BtResultViews() = default;
+BtResultViews::~BtResultViews()
+{
+    // A sort still running answers nobody; its bars are freed where it ends.
+    minutes_watcher_->disconnect(this);
+}
+
+bool BtResultViews::drawing() const
+{
+    return trades_fill_ || minutes_job_gen_ != 0;
+}
+
+void BtResultViews::tell_page_if_drawn()
+{
+    if (!drawing())
+        page_.result_drawn();
+}
 
 // --- dispatch ---
 
@@ -133,6 +167,7 @@ void BtResultViews::_bt_render_indicator(const Json& res)
         rank->blockSignals(was);
     }
     const Json& codes = bt_member(res, "codes");
+    strategy_owner_ = page_._bt_result;
     _show_strategy(res, codes.is_null() ? Json::array() : codes, true);
 }
 
@@ -146,9 +181,11 @@ void BtResultViews::_bt_on_rank(std::optional<int> row)
     const Json& list = page_._bt_strategies;
     if (!row || *row < 0 || !list.is_array() || *row >= static_cast<int>(list.size()) || !page_._bt_result)
         return;
-    const Json full = page_.strategy_record(static_cast<std::size_t>(*row));
+    // The trades table is written in slices from this record, so it is
+    // held until the last row is in.
+    strategy_owner_ = std::make_shared<const Json>(page_.strategy_record(static_cast<std::size_t>(*row)));
     const Json& codes = bt_member(*page_._bt_result, "codes");
-    _show_strategy(full, codes.is_null() ? Json::array() : codes);
+    _show_strategy(*strategy_owner_, codes.is_null() ? Json::array() : codes);
 }
 
 // --- rank table and side panel ---
@@ -213,7 +250,7 @@ void BtResultViews::_show_strategy(const Json& strategy, const Json&, bool)
     // The selector's list keeps no minute bars: the run's minute detail is
     // released right after the first showing, and later switches find none.
     const Json& per_stock = per_stock_raw.is_array() ? per_stock_raw : bt_views_no_stocks();
-    page_._bt_kline_list = Json::array();
+    bt_free_on_pool(std::exchange(page_._bt_kline_list, Json::array()));
     for (const Json& ps : per_stock) {
         page_._bt_kline_list.push_back(ps);
         if (page_._bt_kline_list.back().is_object())
@@ -320,10 +357,17 @@ void BtResultViews::render_kline(const Json& ps)
     canvas->set_stock_name(label);
     canvas->set_gran(gran_);
     canvas->set_candle_bars(std::move(bars), bt_views_trade_rows(mapped), bt_kline_title(label, gran_));
-    if (series && !bt_member(ps, "intraday").is_object())
-        canvas->set_intraday_map(bt_intraday_by_day(series_bars(series->minute_bars)));
-    else
-        canvas->set_intraday_map(bt_intraday_from_json(bt_member(ps, "intraday")));
+    // Any minute sort still running belongs to an earlier drawing.
+    ++minutes_gen_;
+    minutes_job_gen_ = 0;
+    if (series && !bt_member(ps, "intraday").is_object()) {
+        bt_free_on_pool(canvas->exchange_intraday_map({}));
+        const auto it = series->minute_bars.find(code_key);
+        if (it != series->minute_bars.end() && it->second && !it->second->empty())
+            sort_minutes_later(it->second);
+    } else {
+        bt_free_on_pool(canvas->exchange_intraday_map(bt_intraday_from_json(bt_member(ps, "intraday"))));
+    }
     canvas->set_ind_data(bt_display_from_json(bt_member(ps, "ind_display")));
     canvas->set_allow_minute(!json_truthy(bt_member(ps, "no_minute")));
     kline_code_ = code;
@@ -351,22 +395,84 @@ void BtResultViews::relabel_stocks()
     const Json& ps = list[static_cast<std::size_t>(index)];
     if (bt_value_text(bt_member(ps, "code")) != kline_code_ || names_->cached_name(kline_code_).isEmpty())
         return;
-    // Same stock: keep its window and the minute bars it was drawn with.
-    const int view_n = canvas->view_n();
-    const int view_off = canvas->view_off();
-    std::map<QString, bt::BarList> minutes = canvas->intraday_map();
-    render_kline(ps);
-    canvas->set_intraday_map(std::move(minutes));
-    canvas->set_view(view_n, view_off);
+    // Same stock: only the heading changes; its window and minute bars stay.
+    const QString label = _bt_stock_label(kline_code_, names_->cached_name(kline_code_));
+    canvas->set_stock_name(label);
+    canvas->set_title(bt_kline_title(label, gran_));
+}
+
+void BtResultViews::sort_minutes_later(bt::SharedBars bars)
+{
+    minutes_job_gen_ = minutes_gen_;
+    auto promise = std::make_shared<QPromise<MinutesByDay>>();
+    minutes_watcher_->setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, bars = std::move(bars)]() mutable {
+        promise->start();
+        try {
+            promise->addResult(bt_intraday_by_day(*bars));
+        } catch (...) {
+            // Out of memory: the candles show without minute detail.
+        }
+        // The page may have given its own copy back: the last one goes here.
+        bars.reset();
+        promise->finish();
+    });
+}
+
+void BtResultViews::on_minutes_sorted()
+{
+    QFuture<MinutesByDay> future = minutes_watcher_->future();
+    if (minutes_job_gen_ == 0 || minutes_job_gen_ != minutes_gen_) {
+        // Another stock is shown since; its drawing may have been the last.
+        if (future.resultCount() > 0)
+            bt_free_on_pool(future.takeResult());
+        tell_page_if_drawn();
+        return;
+    }
+    minutes_job_gen_ = 0;
+    if (future.resultCount() > 0 && page_.bt_kline_canvas)
+        bt_free_on_pool(page_.bt_kline_canvas->exchange_intraday_map(future.takeResult()));
+    tell_page_if_drawn();
 }
 
 // --- trades table and its column widths ---
 
 void BtResultViews::_bt_fill_trades(const Json& trades)
 {
-    if (!page_.bt_trade_table)
+    trades_fill_.reset();
+    trades_slice_timer_->stop();
+    QTableWidget* table = page_.bt_trade_table;
+    if (!table)
         return;
-    _bt_fit_trade_columns(brindle::_bt_fill_trades(page_.bt_trade_table, trades));
+    // The records live in the shown strategy's record, kept until the last
+    // row is written; records from anywhere else are written at once. The
+    // previous rows go first so that none shows beside the new ones.
+    bt_free_on_pool(std::exchange(trades_source_, strategy_owner_));
+    table->setRowCount(0);
+    trades_fill_ = std::make_unique<BtTradesFill>(table, trades);
+    if (!trades_source_)
+        trades_fill_->fill_rows(std::numeric_limits<int>::max());
+    fill_trades_slice();
+}
+
+void BtResultViews::fill_trades_slice()
+{
+    if (!trades_fill_)
+        return;
+    QElapsedTimer slice;
+    slice.start();
+    bool finished = false;
+    while (!(finished = trades_fill_->fill_rows(kTradeRowsPerStep)) && slice.nsecsElapsed() < kTradeSliceNs) {
+    }
+    if (!finished) {
+        trades_slice_timer_->start();
+        return;
+    }
+    const std::vector<int> widths = trades_fill_->widths();
+    trades_fill_.reset();
+    bt_free_on_pool(std::exchange(trades_source_, nullptr));
+    _bt_fit_trade_columns(widths);
+    tell_page_if_drawn();
 }
 
 void BtResultViews::_bt_fit_trade_columns(const std::vector<int>& widths)

@@ -11,11 +11,15 @@
 // answers. Records are read with a default for every key; a figure that is
 // not a number makes rendering throw, which the page reports as a failure.
 // GUI thread only.
+#include <QFutureWatcher>
 #include <QObject>
+#include <map>
+#include <memory>
 #include <optional>
 
 #include "Calendar/backtest/bt_name_resolver.h"
 #include "Calendar/backtest/bt_page_slots.h"
+#include "bt_core/bar_record.h"
 
 class QTimer;
 
@@ -23,6 +27,7 @@ namespace brindle {
 
 class BacktestPage;
 class BtCanvas;
+class BtTradesFill;
 
 // The keys of a strategy that the rank table and the comparison chart read.
 Json bt_views_rank_record(const Json& strategy);
@@ -44,6 +49,7 @@ public:
     void on_trade_col_resized(int logical_index, int old_size, int new_size) override;
     void fit_rank_width() override;
     void apply_theme() override;
+    bool drawing() const override;
 
     void _bt_render_grid(const Json& res);
     void _bt_render_indicator(const Json& res);
@@ -58,14 +64,29 @@ public:
     BtNameResolver& names() { return *names_; }
 
 private:
+    using MinutesByDay = std::map<QString, bt::BarList>;
     void relabel_stocks();
     void save_col_ratios();
+    // The trades table: the next slice of rows, then the column widths.
+    void fill_trades_slice();
+    // The stock's minute bars sorted by day on a pool thread; a stock shown
+    // since makes the answer stale.
+    void sort_minutes_later(bt::SharedBars bars);
+    void on_minutes_sorted();
+    void tell_page_if_drawn();
 
     BacktestPage& page_;
     std::unique_ptr<BtNameResolver> names_;
     QString gran_;             // _bt_gran: granularity key of the shown strategy
     QString kline_code_;       // code of the stock on the K-line canvas
     QTimer* ratio_save_timer_ = nullptr;
+    std::unique_ptr<BtTradesFill> trades_fill_;
+    std::shared_ptr<const Json> trades_source_;  // keeps the filled records alive
+    std::shared_ptr<const Json> strategy_owner_; // holds the strategy being shown
+    QTimer* trades_slice_timer_ = nullptr;
+    QFutureWatcher<MinutesByDay>* minutes_watcher_ = nullptr;
+    quint64 minutes_gen_ = 0;      // bumped by every K-line drawing
+    quint64 minutes_job_gen_ = 0;  // the drawing the running sort belongs to
 };
 
 } // namespace brindle

@@ -12,8 +12,6 @@
 
 namespace brindle {
 
-namespace {
-
 // Widths of one column's texts; measuring is the costly part of a large
 // fill. Repeated texts (codes, directions, prices) are measured once, and
 // where the font's digits all share one advance (tabular figures, as UI
@@ -21,7 +19,7 @@ namespace {
 // times, counts and sums of one shape cost one measurement.
 class BtTradesWidthMemo {
 public:
-    explicit BtTradesWidthMemo(const QFontMetrics& fm) : fm_(fm), tabular_(bt_tabular_digits(fm)) {}
+    BtTradesWidthMemo(const QFontMetrics& fm, bool tabular) : fm_(fm), tabular_(tabular) {}
     int width(const QString& text)
     {
         QString key = text;
@@ -38,9 +36,22 @@ public:
         return w;
     }
 
-private:
     // Every digit next to every digit and separator advances like a zero.
-    static bool bt_tabular_digits(const QFontMetrics& fm)
+    // Some five hundred measurements: known per font once found.
+    static bool tabular_digits(const QFontMetrics& fm, const QFont& font)
+    {
+        static QHash<QString, bool> known;  // GUI thread only
+        const QString key = font.key();
+        const auto it = known.constFind(key);
+        if (it != known.constEnd())
+            return *it;
+        const bool tabular = measure_tabular_digits(fm);
+        known.insert(key, tabular);
+        return tabular;
+    }
+
+private:
+    static bool measure_tabular_digits(const QFontMetrics& fm)
     {
         const QString others = QStringLiteral("0123456789.-: %");
         for (QChar d = QLatin1Char('1'); d <= QLatin1Char('9'); d = QChar(d.unicode() + 1))
@@ -53,45 +64,55 @@ private:
         return true;
     }
 
-    const QFontMetrics& fm_;
+    const QFontMetrics fm_;
     const bool tabular_;
     QHash<QString, int> memo_;
 };
 
-} // namespace
-
-std::vector<int> _bt_fill_trades(QTableWidget* table, const Json& trades)
+BtTradesFill::BtTradesFill(QTableWidget* table, const Json& trades) : table_(table)
 {
     const QFontMetrics fm = table->fontMetrics();
     const int columns = table->columnCount();
-    std::vector<int> widths(static_cast<std::size_t>(columns), 40);
+    widths_.assign(static_cast<std::size_t>(columns), 40);
     for (int c = 0; c < columns; ++c)
         if (const QTableWidgetItem* head = table->horizontalHeaderItem(c))
-            widths[static_cast<std::size_t>(c)] = fm.horizontalAdvance(head->text());
-    std::vector<BtTradesWidthMemo> memos;
-    memos.reserve(static_cast<std::size_t>(columns));
+            widths_[static_cast<std::size_t>(c)] = fm.horizontalAdvance(head->text());
+    memos_.reserve(static_cast<std::size_t>(columns));
+    const bool tabular = BtTradesWidthMemo::tabular_digits(fm, table->font());
     for (int c = 0; c < columns; ++c)
-        memos.emplace_back(fm);
-
-    std::vector<const Json*> rows;
+        memos_.emplace_back(fm, tabular);
     if (trades.is_array()) {
-        rows.reserve(trades.size());
+        rows_.reserve(trades.size());
         for (const Json& rec : trades)
             if (rec.is_array() && rec.size() >= 8)
-                rows.push_back(&rec);
+                rows_.push_back(&rec);
     }
+    table->setRowCount(static_cast<int>(rows_.size()));
+}
 
+BtTradesFill::~BtTradesFill() = default;
+
+bool BtTradesFill::finished() const
+{
+    return !table_ || next_ >= rows_.size();
+}
+
+bool BtTradesFill::fill_rows(int count)
+{
+    if (finished())
+        return true;
+    QTableWidget* table = table_.data();
+    const int columns = table->columnCount();
     const QColor buy_color(QStringLiteral("#e53935"));
     const QColor sell_color(QStringLiteral("#2e7d32"));
     const QString buy_text = QStringLiteral("买入");
     const QString sell_text = QStringLiteral("卖出");
-    QHash<QString, double> hold;
-    table->setRowCount(static_cast<int>(rows.size()));
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const Json& rec = *rows[r];
+    const std::size_t end = std::min(rows_.size(), next_ + static_cast<std::size_t>(std::max(1, count)));
+    for (std::size_t r = next_; r < end; ++r) {
+        const Json& rec = *rows_[r];
         const QString code = bt_value_text(rec[2]);
         const bool buy = rec[3].is_string() && rec[3].get_ref<const std::string&>() == "B";
-        double& held = hold[code];
+        double& held = hold_[code];
         if (const std::optional<double> shares = bt_to_double(rec[5]))
             held += buy ? *shares : -*shares;
 
@@ -117,13 +138,22 @@ std::vector<int> _bt_fill_trades(QTableWidget* table, const Json& trades)
             item->setTextAlignment(Qt::AlignCenter);
             item->setForeground(color);
             table->setItem(row, c, item);
-            int& widest = widths[static_cast<std::size_t>(c)];
-            const int w = memos[static_cast<std::size_t>(c)].width(text);
+            int& widest = widths_[static_cast<std::size_t>(c)];
+            const int w = memos_[static_cast<std::size_t>(c)].width(text);
             if (w > widest)
                 widest = w;
         }
     }
-    return widths;
+    next_ = end;
+    return finished();
+}
+
+std::vector<int> _bt_fill_trades(QTableWidget* table, const Json& trades)
+{
+    BtTradesFill fill(table, trades);
+    while (!fill.fill_rows(1 << 16)) {
+    }
+    return fill.widths();
 }
 
 } // namespace brindle

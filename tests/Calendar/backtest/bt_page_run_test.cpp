@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "Calendar/backtest/bt_page.h"
+#include "Calendar/backtest/bt_result_views.h"
 #include "Calendar/core/crash_log.h"
 #include "bt_core/bar_client.h"
 #include "bt_core/request_values.h"
@@ -381,6 +382,31 @@ TEST_F(BtPageRun, DoneOutcomesAreToldApart)
     // A broken timing value leaves the labels as they were.
     p._bt_fill_time_values(Json{{"total_ms", "abc"}});
     EXPECT_EQ(p._bt_time_vals.at("total")->text(), QStringLiteral("—"));
+}
+
+// A run started while the previous result is still being drawn owns the
+// status and the cleared timings: the old drawing's end does not claim them.
+TEST_F(BtPageRun, ANewRunDuringTheDrawingKeepsItsOwnStatus)
+{
+    BacktestPage& p = make_page();
+    auto views = std::make_unique<BtResultViews>(
+        p, std::make_unique<BtNameResolver>(BtWatchSource{}, [](const QStringList&) { return QuoteMap(); }));
+    BtResultViews* v = views.get();
+    p.set_result_slots(std::move(views));
+    Json shown = grid_result();
+    Json trades = Json::array();
+    for (int i = 0; i < 5000; ++i)
+        trades.push_back(Json::array({0, "20250102", "000001", "B", 10.0, 100, 1000.0, 5.0, 202501020935, 9000.0,
+                                      10000.0, 1000.0}));
+    shown["strategies"][0]["trades"] = std::move(trades);
+    p._bt_on_done(std::make_shared<Json>(shown));
+    ASSERT_TRUE(v->drawing());
+    p.bt_run_btn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v->drawing(); }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_NE(p.bt_status->text(), QStringLiteral("回测完成"));
+    EXPECT_EQ(p._bt_time_vals.at("total")->text(), QStringLiteral("—"));
+    EXPECT_TRUE(p.run_active());
 }
 
 // The help names the backtest types the page offers, and no other.

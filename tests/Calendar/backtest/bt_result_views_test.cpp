@@ -19,8 +19,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "support/temp_data_dir.h"
 
@@ -156,6 +160,37 @@ bt::BacktestResult views_engine_result()
     return bt::BacktestResult(record, std::move(strategies));
 }
 
+// The grid result with `n` trades in its first strategy: more than one
+// slice of the trades table.
+Json views_long_result(int n)
+{
+    Json result = views_grid_result();
+    Json trades = Json::array();
+    for (int i = 0; i < n; ++i)
+        trades.push_back(Json::array({0, "20250102", i % 2 ? "000001" : "600519", i % 3 ? "B" : "S", 10.0, 100,
+                                      1000.0, 5.0, 202501020935, 9000.0, 10000.0, 1000.0}));
+    result["strategies"][0]["trades"] = std::move(trades);
+    return result;
+}
+
+// The grid result with its minute bars left to the run's series.
+Json views_result_without_minutes()
+{
+    Json result = views_grid_result();
+    for (Json& strategy : result["strategies"])
+        for (Json& ps : strategy["per_stock"])
+            ps.erase("intraday");
+    return result;
+}
+
+bt::BarRecord views_minute(std::int64_t stamp)
+{
+    bt::BarRecord bar;
+    bar.date = stamp;
+    bar.close = 10.0;
+    return bar;
+}
+
 // A quote provider that answers only when the test lets it.
 struct ViewsHeldQuotes {
     std::mutex m;
@@ -219,6 +254,8 @@ protected:
         done(views_grid_result());
         return page->bt_trade_table;
     }
+    // Until the views have written every part of the shown result.
+    bool wait_drawn() { return QTest::qWaitFor([this] { return !views->drawing(); }, 10000); }
     QString trade_cell(int r, int c) const
     {
         const QTableWidgetItem* item = page->bt_trade_table->item(r, c);
@@ -427,6 +464,114 @@ TEST_F(BtResultViewsTest, TheTradeColumnsFollowAWindowResize)
             sum += t->columnWidth(c);
         EXPECT_EQ(sum, t->viewport()->width()) << width;
     }
+}
+
+// A long trade list is written a slice per loop turn; the run counts as
+// finished ("回测完成", timings) once the last row is in.
+TEST_F(BtResultViewsTest, ALongTradeListIsWrittenOverSeveralLoopTurns)
+{
+    done(views_long_result(5000));
+    QTableWidget* t = page->bt_trade_table;
+    EXPECT_EQ(page->bt_status->text(), QStringLiteral("正在绘制结果…"));
+    EXPECT_EQ(page->_bt_time_vals.at("total")->text(), QStringLiteral("—"));
+    ASSERT_EQ(t->rowCount(), 5000);
+    EXPECT_EQ(t->item(4999, 0), nullptr);
+    ASSERT_TRUE(wait_drawn());
+    EXPECT_EQ(page->bt_status->text(), QStringLiteral("回测完成"));
+    EXPECT_NE(page->_bt_time_vals.at("total")->text(), QStringLiteral("—"));
+    EXPECT_EQ(trade_cell(4999, 0), "5000");
+    // The holding runs on across slices: 600519 trades every other row.
+    EXPECT_EQ(trade_cell(4998, 2), "600519");
+    int held = 0;
+    for (int i = 0; i < 5000; i += 2)
+        held += i % 3 ? 100 : -100;
+    EXPECT_EQ(trade_cell(4998, 6), QString::number(held));
+    // The next result's rows never show beside the ones it replaces.
+    done(views_long_result(5000));
+    EXPECT_EQ(t->item(4999, 0), nullptr);
+    ASSERT_TRUE(wait_drawn());
+}
+
+// A new result while the previous one is still being written shows only
+// the new one, and the previous result is freed on a pool thread.
+TEST_F(BtResultViewsTest, ANewResultDuringPendingSlicesReplacesTheOldOne)
+{
+    struct FreedOn {
+        std::mutex m;
+        std::thread::id thread;
+    };
+    auto freed = std::make_shared<FreedOn>();
+    page->_bt_on_done(std::shared_ptr<Json>(new Json(views_long_result(5000)), [freed](const Json* j) {
+        std::lock_guard<std::mutex> lock(freed->m);
+        freed->thread = std::this_thread::get_id();
+        delete j;
+    }));
+    ASSERT_TRUE(views->drawing());
+    done(views_grid_result());
+    ASSERT_TRUE(wait_drawn());
+    QTest::qWait(30);
+    EXPECT_EQ(page->bt_trade_table->rowCount(), 4);
+    EXPECT_EQ(trade_cell(3, 0), "4");
+    EXPECT_EQ(trade_cell(0, 1), "20250102 09:35");
+    EXPECT_EQ(page->bt_status->text(), QStringLiteral("回测完成"));
+    QThreadPool::globalInstance()->waitForDone();
+    std::lock_guard<std::mutex> lock(freed->m);
+    EXPECT_NE(freed->thread, std::thread::id());
+    EXPECT_NE(freed->thread, std::this_thread::get_id());
+}
+
+// The run's minute bars reach the K-line sorted by day from a pool thread;
+// a stock chosen before they land keeps its own (none here).
+TEST_F(BtResultViewsTest, MinuteBarsArriveLaterForTheStockStillShown)
+{
+    const auto series_with_minutes = [] {
+        auto series = std::make_shared<BtRunSeries>();
+        series->minute_bars["600519"] = std::make_shared<const bt::BarList>(bt::BarList{
+            views_minute(202501020931), views_minute(202501020932), views_minute(202501030931)});
+        return series;
+    };
+    BtCanvas* k = page->bt_kline_canvas;
+    page->_bt_series = series_with_minutes();
+    done(views_result_without_minutes());
+    ASSERT_TRUE(wait_drawn());
+    ASSERT_EQ(k->intraday_map().size(), 2u);
+    EXPECT_EQ(k->intraday_map().at("20250102").size(), 2u);
+    EXPECT_EQ(page->bt_status->text(), QStringLiteral("回测完成"));
+
+    page->_bt_series = series_with_minutes();
+    done(views_result_without_minutes());
+    page->_bt_stk_sel->setCurrentIndex(1);  // 000001, before the sort lands
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(wait_drawn());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(k->stock_code(), "000001");
+    EXPECT_TRUE(k->intraday_map().empty());
+    EXPECT_EQ(page->bt_status->text(), QStringLiteral("回测完成"));
+}
+
+// Closing the page with slices and a minute sort pending: nothing reaches
+// the gone page, and the sort still gives its bars back.
+TEST_F(BtResultViewsTest, ThePageGoesWithPartsStillComing)
+{
+    auto freed = std::make_shared<std::atomic<bool>>(false);
+    bt::BarList minutes;
+    for (int i = 0; i < 200000; ++i)
+        minutes.push_back(views_minute(202501020931 + 10000LL * (i / 240) + i % 240));
+    page->_bt_series = std::make_shared<BtRunSeries>();
+    page->_bt_series->minute_bars["600519"] =
+        bt::SharedBars(new bt::BarList(std::move(minutes)), [freed](const bt::BarList* bars) {
+            delete bars;
+            *freed = true;
+        });
+    Json result = views_long_result(5000);
+    for (Json& ps : result["strategies"][0]["per_stock"])
+        ps.erase("intraday");
+    done(result);
+    ASSERT_TRUE(views->drawing());
+    page.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(20);
+    EXPECT_TRUE(*freed);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -122,8 +123,14 @@ TEST(ReleaseTableItems, TakesAndDestroysEveryItemKeepingColumnsAndHeaders)
             if (!(r == 1 && c == 1))
                 table.setItem(r, c, new CountedItem(&destroyed));
 
+    QSignalSpy cell_changes(table.model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy rows_removed(table.model(), &QAbstractItemModel::rowsRemoved);
     release_table_items(&table);
     EXPECT_EQ(destroyed, 5);
+    // One removal of all rows, not a change per cell: a header sized to its
+    // contents measures every row for each change.
+    EXPECT_EQ(cell_changes.count(), 0);
+    EXPECT_EQ(rows_removed.count(), 1);
     EXPECT_EQ(table.rowCount(), 0);
     EXPECT_EQ(table.columnCount(), 2);
     ASSERT_NE(table.horizontalHeaderItem(1), nullptr);
