@@ -14,7 +14,7 @@ inline void make_still_backtest_host(BacktestPageHost& host)
     host.defer = [](double, std::function<void()>, const QString&) {};
     host.defer_pending = [](const QString&) { return true; };
     host.closing = [] { return false; };
-    host.mem_release = [] { return std::pair<int, int>{0, 0}; };
+    host.mem_release = [](std::function<void(std::pair<int, int>)>) {};
     host.mem_release_status = [] { return nullptr; };
     host.check_reachable = [](const QString&, int) { return std::pair<bool, std::string>{true, {}}; };
     host.local_port = 1;

@@ -314,6 +314,9 @@ private:
     void _mem_release_now();
     // `excludes` null: the stored names, read afresh.
     MemReleaseCounts _mem_release_do(const QSet<QString>* excludes = nullptr, bool include_self = false);
+    // The same run with the program included, on a pool thread; `done` gets
+    // its counts on the GUI thread. A failed run is logged and not reported.
+    void _mem_release_in_background(std::function<void(const MemReleaseCounts&)> done);
     WorkingSetLayer& working_set() { return *working_set_; }
 
     // --- cloud account and data-set sync (brindle_calendar_app_cloud.cpp) ---
@@ -628,7 +631,7 @@ private:
     AppFeatures features_;
     DeferQueue* defer_queue_ = nullptr;
     std::unique_ptr<AppTaskWindows> task_windows_;
-    std::unique_ptr<WorkingSetLayer> working_set_;
+    std::shared_ptr<WorkingSetLayer> working_set_;  // shared with a background release
     std::unique_ptr<AppFestivalHost> festival_host_;
     AppStyleHost* style_host_ = nullptr;          // held by features_.styles
     AppHotkeyHost* hotkey_host_ = nullptr;        // held by features_.hotkeys

@@ -32,9 +32,10 @@ QWidget* BrindleCalendarApp::_create_backtest_page()
     host.defer_pending = [this](const QString& key) { return defer_queue_->contains(key); };
     host.closing = [this] { return closing_; };
     host.engine_present = [this] { return features_.backtest->present(); };
-    host.mem_release = [this] {
-        const MemReleaseCounts counts = _mem_release_do(nullptr, true);
-        return std::pair<int, int>{counts.trimmed, counts.skipped};
+    host.mem_release = [this](std::function<void(std::pair<int, int>)> done) {
+        _mem_release_in_background([done = std::move(done)](const MemReleaseCounts& counts) {
+            done({counts.trimmed, counts.skipped});
+        });
     };
     host.mem_release_status = [this] { return mem_release_status_; };
     auto* page = new BacktestPage(std::move(host));

@@ -11,11 +11,13 @@
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "platform/working_set.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -243,6 +245,22 @@ MemReleaseCounts BrindleCalendarApp::_mem_release_do(const QSet<QString>* exclud
 {
     const QSet<QString> names = excludes ? *excludes : _mem_parse_excludes(stored_excludes(*config_));
     return mem_release_run(*working_set_, names, include_self);
+}
+
+void BrindleCalendarApp::_mem_release_in_background(std::function<void(const MemReleaseCounts&)> done)
+{
+    const QSet<QString> names = _mem_parse_excludes(stored_excludes(*config_));
+    // The application waits for the global pool before it goes, so the
+    // reply always finds it.
+    QThreadPool::globalInstance()->start([layer = working_set_, names, done = std::move(done)] {
+        try {
+            const MemReleaseCounts counts = mem_release_run(*layer, names, true);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [done, counts] { done(counts); },
+                                      Qt::QueuedConnection);
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("_bt_post_run_mem_release"));
+        }
+    });
 }
 
 void BrindleCalendarApp::_mem_release_now()

@@ -80,6 +80,7 @@ public:
     void _bt_on_error(int run_no, const QString& msg);
     void _bt_release_memory();
     void _bt_post_run_mem_release();
+    void show_mem_release_counts(std::pair<int, int> counts);
     // Shutdown: sets every live run's stop flag and waits up to `wait_ms`
     // for each; a run still going is left to run out.
     void stop_run_and_wait(int wait_ms);

@@ -31,9 +31,11 @@ struct BacktestPageHost {
     BtEngineCall engine = bt_engine_call();
     // The page's data client (a Tickvault client with synthetic fallback on).
     std::function<std::shared_ptr<bt::BarClient>()> make_client;
-    // The memory tool with the program itself included: (trimmed, skipped);
-    // may throw.
-    std::function<std::pair<int, int>()> mem_release;
+    // Starts the memory tool with the program itself included, off the GUI
+    // thread (paging a large program out takes the kernel a second or more);
+    // the callable gets (trimmed, skipped) on the GUI thread once it is done,
+    // and is not called when the run fails (the failure is logged).
+    std::function<void(std::function<void(std::pair<int, int>)>)> mem_release;
     // The memory page's status label, or null while that page is not built.
     std::function<QLabel*()> mem_release_status;
     // Port of the local data server (tests move it off 7899).

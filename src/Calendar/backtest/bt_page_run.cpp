@@ -294,15 +294,21 @@ void BacktestPage::_bt_release_memory()
 
 void BacktestPage::_bt_post_run_mem_release()
 {
-    std::pair<int, int> counts{0, 0};
     try {
         if (!host_.mem_release)
             return;
-        counts = host_.mem_release();
+        QPointer<BacktestPage> self(this);
+        host_.mem_release([self](std::pair<int, int> counts) {
+            if (self)
+                self->show_mem_release_counts(counts);
+        });
     } catch (...) {
         _log_exc(QStringLiteral("_bt_post_run_mem_release"));
-        return;
     }
+}
+
+void BacktestPage::show_mem_release_counts(std::pair<int, int> counts)
+{
     try {
         QPointer<QLabel> label = host_.mem_release_status ? host_.mem_release_status() : nullptr;
         if (_qt_alive(label))

@@ -141,9 +141,9 @@ protected:
         host.closing = [] { return false; };
         host.engine = engine.call();
         host.make_client = [this] { return client; };
-        host.mem_release = [this] {
+        host.mem_release = [this](std::function<void(std::pair<int, int>)> done) {
             ++mem_runs;
-            return std::pair<int, int>{3, 4};
+            QTimer::singleShot(0, [done = std::move(done)] { done({3, 4}); });
         };
         host.mem_release_status = [this] { return &mem_label; };
         host.check_reachable = [](const QString&, int) { return std::pair<bool, std::string>{true, {}}; };
@@ -323,6 +323,8 @@ TEST_F(BtPageRun, ACompletedRunDropsTheMinuteDetailAndRunsTheMemoryToolOnce)
     EXPECT_EQ(mem_runs, 0);
     deferred[0].fn();
     EXPECT_EQ(mem_runs, 1);
+    EXPECT_TRUE(mem_label.text().isEmpty()) << "the counts come once the tool has run";
+    QCoreApplication::processEvents();
     EXPECT_EQ(mem_label.text(), QStringLiteral("回测完成后自动释放：处理 3 个进程，跳过 4 个"));
 
     // The next run starts without the figures and sources of this one.
