@@ -8,15 +8,15 @@
 
 namespace brindle {
 
-FmExecWorker::FmExecWorker(QString db_path_, QString src_, QString mode_, bool rename_, bool copy_, QString dst_,
-                           QObject* parent)
+FmExecWorker::FmExecWorker(QString db_path_arg, QString src_arg, QString mode_arg, bool rename_arg, bool copy_arg,
+                           QString dst_arg, QObject* parent)
     : GuardedThread(parent),
-      db_path(std::move(db_path_)),
-      src(std::move(src_)),
-      mode(std::move(mode_)),
-      rename(rename_),
-      copy(copy_),
-      dst(std::move(dst_))
+      db_path(std::move(db_path_arg)),
+      src(std::move(src_arg)),
+      mode(std::move(mode_arg)),
+      rename(rename_arg),
+      copy(copy_arg),
+      dst(std::move(dst_arg))
 {
     qRegisterMetaType<FmExecResult>();
 }
