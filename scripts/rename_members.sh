@@ -10,6 +10,8 @@
 #   scripts/rename_members.sh --exclude-class Foo   # more classes left out
 #   scripts/rename_members.sh --records rename # plain records' fields too
 #   scripts/rename_members.sh --build-dir DIR  # default $TMPDIR/brindle-rename-members
+#   scripts/rename_members.sh --root DIR --compile-db DIR  # another tree, its own
+#                                              # compile_commands.json (no configure)
 #
 # Left as they are, each listed in the report:
 # - the members of BrindleCalendarApp (renamed by hand with the window's own
@@ -28,8 +30,9 @@
 # plan/renames.tsv); the exit status is 1 when something needs a hand.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-here="$root/scripts/rename_members"
+here=$(cd "$(dirname "$0")/rename_members" && pwd)
+root=$(cd "$here/../.." && pwd)
+compile_db=""
 jobs=10
 dry_run=0
 records=keep
@@ -43,6 +46,8 @@ while [ $# -gt 0 ]; do
     --records) records="$2"; shift 2 ;;
     --build-dir) build="$2"; shift 2 ;;
     --exclude-class) excludes+=("$2"); shift 2 ;;
+    --root) root=$(cd "$2" && pwd); shift 2 ;;
+    --compile-db) compile_db=$(cd "$2" && pwd); shift 2 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
 done
@@ -57,30 +62,27 @@ build=$(cd "$build" && pwd)
 t0=$(date +%s)
 step() { echo "[$(( $(date +%s) - t0 )) s] $*"; }
 
-step "configuring $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBRINDLE_UNITY_BUILD=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$build/configure.log"
+if [ -z "$compile_db" ]; then
+  step "configuring $build"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBRINDLE_UNITY_BUILD=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$build/configure.log"
 
-step "running moc"
-# The autogen step of every target, without the build's ordering, which would
-# first compile every library the target links.
-find "$build" -name AutogenInfo.json -print0 \
-  | xargs -0 -P "$jobs" -I{} sh -c 'cd "$(dirname "$(dirname "$(dirname "$1")")")" && cmake -E cmake_autogen "$1" RelWithDebInfo' _ {} \
-  >"$build/moc.log"
-# A GCC precompiled header is no use to clang, which would try to read it
-# instead of the header's text.
-find "$build" -name '*.gch' -delete
+  step "running moc"
+  # The autogen step of every target, without the build's ordering, which
+  # would first compile every library the target links.
+  find "$build" -name AutogenInfo.json -print0 \
+    | xargs -0 -P "$jobs" -I{} sh -c 'cd "$(dirname "$(dirname "$(dirname "$1")")")" && cmake -E cmake_autogen "$1" RelWithDebInfo' _ {} \
+    >"$build/moc.log"
+  # A GCC precompiled header is no use to clang, which would try to read it
+  # instead of the header's text.
+  find "$build" -name '*.gch' -delete
+  compile_db="$build"
+fi
 
-units=$(python3 "$here/compile_db.py" "$root" "$build" "$build/tidy")
+units=$(python3 "$here/compile_db.py" "$root" "$compile_db" "$build/tidy")
 step "clang-tidy over $units units, $jobs at a time"
 root_re=$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')
-config="{Checks: '-*,readability-identifier-naming', CheckOptions: [
-  {key: readability-identifier-naming.PrivateMemberCase, value: lower_case},
-  {key: readability-identifier-naming.PrivateMemberSuffix, value: _},
-  {key: readability-identifier-naming.ProtectedMemberCase, value: lower_case},
-  {key: readability-identifier-naming.ProtectedMemberSuffix, value: _},
-  {key: readability-identifier-naming.PublicMemberCase, value: lower_case},
-  {key: readability-identifier-naming.PublicMemberSuffix, value: _}]}"
+config=$(grep -v "^#" "$here/naming.yaml")
 rm -f "$build/fixes.yaml"
 # The header filter is not anchored: a header reached through moc output is
 # named by a path through the build folder (build/x/../../src/a.h).

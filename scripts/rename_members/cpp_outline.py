@@ -172,16 +172,15 @@ class Outline:
 
     def _classify(self, head, brace, parent):
         in_code = parent is not None and parent.kind == "code"
-        if not in_code:
-            m = RECORD_HEAD.search(head)
-            if m and not re.search(r"\benum\s+(class|struct)\b", head):
-                name = re.sub(r"\s+", "", m.group(2) or "").split("::")[-1]
-                return Scope("record", brace, parent, name, m.group(1), m.group(3) or "")
-            if NAMESPACE_HEAD.search(head):
-                m = re.search(r"namespace\s+([\w:]+)", head)
-                return Scope("namespace", brace, parent, m.group(1) if m else "")
-            if ENUM_HEAD.search(head):
-                return Scope("enum", brace, parent)
+        m = RECORD_HEAD.search(head)
+        if m and not re.search(r"\benum\s+(class|struct)\b", head):
+            name = re.sub(r"\s+", "", m.group(2) or "").split("::")[-1]
+            return Scope("record", brace, parent, name, m.group(1), m.group(3) or "")
+        if ENUM_HEAD.search(head):
+            return Scope("enum", brace, parent)
+        if not in_code and NAMESPACE_HEAD.search(head):
+            m = re.search(r"namespace\s+([\w:]+)", head)
+            return Scope("namespace", brace, parent, m.group(1) if m else "")
         scope = Scope("code", brace, parent)
         if not in_code:
             m = QUALIFIED_FUNCTION.search(head)
@@ -231,6 +230,7 @@ class Outline:
             if c == "{":
                 if depth == 0:
                     parts.append(self.code[seg_start:i])
+                    parts.append(";")
                 depth += 1
             elif c == "}":
                 depth -= 1
@@ -249,6 +249,9 @@ class Outline:
             return not (first and re.match(r"\s*public\s*:", body))
         return False
 
+    def has_virtuals(self, record):
+        return re.search(r"\b(virtual|override)\b", self.direct_body(record)) is not None
+
     def field_names(self, record):
         """Names of what look like non-static data members declared at the
         record's own level (for the census of names left as they are)."""
@@ -261,12 +264,15 @@ class Outline:
                                  r"Q_[A-Z_]+|explicit|virtual|inline|constexpr|operator)\b", s):
                 continue
             s = re.sub(r"\[\[[^\]]*\]\]", "", s)
+            previous = None
+            while previous != s:  # template arguments, innermost first
+                previous, s = s, re.sub(r"<[^<>{};]*>", " ", s)
             head = re.split(r"=|\{", s, 1)[0]
             if "(" in head or "operator" in head:
                 continue
-            for decl in split_top_level(head, ","):
+            for k, decl in enumerate(split_top_level(head, ",")):
                 decl = re.sub(r"\[[^\]]*\]|:\s*\d+\s*$", "", decl).strip()
-                words = IDENT.findall(re.sub(r"<[^<>]*(<[^<>]*>[^<>]*)*>", " ", decl))
-                if len(words) >= 2 or (words and names and "," in head):
+                words = IDENT.findall(decl)
+                if len(words) >= 2 or (words and k > 0):
                     names.append(words[-1])
         return names

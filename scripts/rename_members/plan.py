@@ -175,8 +175,7 @@ def classify(members, outlines, excluded, records_policy):
     for (path, _), group in by_record.items():
         rec = group[0].record
         o = outlines.get(path)
-        is_plain = (not o.is_qobject(rec) and not o.has_non_public_section(rec)
-                    and all(m.access == "public" for m in group))
+        is_plain = plain_shape(outlines, path, rec) and all(m.access == "public" for m in group)
         plain[(path, rec.start)] = is_plain
         for m in group:
             if rec.name in excluded or rec.qualified_name() in excluded:
@@ -188,6 +187,19 @@ def classify(members, outlines, excluded, records_policy):
             elif m.new is None:
                 m.skip = "clang-tidy gave no edit for the declaration"
     return by_record, plain
+
+
+def plain_shape(outlines, path, rec, depth=0):
+    """A plain record: public data only, no Q_OBJECT, nothing virtual, and
+    no base but other plain records (a test fixture is a class with state)."""
+    o = outlines.get(path)
+    if o.is_qobject(rec) or o.has_non_public_section(rec) or o.has_virtuals(rec):
+        return False
+    for base in rec.bases():
+        found = outlines.records_named(base)
+        if depth > 8 or not found or not all(plain_shape(outlines, p, r, depth + 1) for p, r in found):
+            return False
+    return True
 
 
 def qualified_use(code, offset):
@@ -312,21 +324,28 @@ class ClashFinder:
         return None
 
 
-def find_conflicts(chosen, outlines):
-    """Edits of two members at one place: neither is safe to make."""
+def find_conflicts(members, outlines):
+    """A place edited for two members (a template reading the same field of
+    two classes, say) can take one name only: a member sharing a place with
+    one left as it is, or with another one, is left as it is too, and so on
+    until nothing changes."""
     at = collections.defaultdict(set)
-    for m in chosen:
-        for path, offset, length, _ in m.replacements:
+    for m in members:
+        for path, offset, _, _ in m.replacements:
             at[(path, offset)].add(m)
-    bad = set()
-    for (path, offset), ms in at.items():
-        if len(ms) > 1:
+    changed = True
+    while changed:
+        changed = False
+        for (path, offset), ms in at.items():
+            if len(ms) < 2 or all(m.skip for m in ms):
+                continue
             for m in ms:
-                others = ", ".join(sorted("%s::%s" % (x.record.qualified_name(), x.old) for x in ms if x is not m))
-                m.skip = "an edit at %s:%d is also one of %s" % (
-                    outlines.rel(path), outlines.get(path).line_of(offset), others)
-                bad.add(m)
-    return bad
+                if m.skip is None:
+                    others = ", ".join(sorted("%s::%s" % (x.record.qualified_name() if x.record else "?", x.old)
+                                              for x in ms if x is not m))
+                    m.skip = "clash: the edit at %s:%d is also one of %s" % (
+                        outlines.rel(path), outlines.get(path).line_of(offset), others)
+                    changed = True
 
 
 def add_property_edits(m, outlines):
@@ -421,8 +440,8 @@ def main():
         if found:
             m.skip = "clash: " + found
     chosen = [m for m in chosen if m.skip is None]
-    bad = find_conflicts(chosen, outlines)
-    chosen = [m for m in chosen if m not in bad]
+    find_conflicts(members, outlines)
+    chosen = [m for m in chosen if m.skip is None]
     for m in chosen:
         add_property_edits(m, outlines)
         if m.new != wanted_name(m.old):
