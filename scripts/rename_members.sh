@@ -16,8 +16,9 @@
 # Left as they are, each listed in the report:
 # - the members of BrindleCalendarApp (renamed by hand with the window's own
 #   rework) and of any class named with --exclude-class;
-# - the fields of plain records: structs with public data only and no Q_OBJECT
-#   (bars, options, rows read like JSON keys); --records rename takes them too;
+# - the fields of plain records, aggregates (public data only, no constructor,
+#   nothing virtual, no Q_OBJECT): bars, options, rows read like JSON keys,
+#   named as the data they carry; --records rename takes them too;
 # - a rename that would meet a name already in reach (the new name in the
 #   class or a base, a parameter or local of that name in a function using
 #   the member, two members becoming one name), a member named in a macro's

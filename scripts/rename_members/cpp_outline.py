@@ -209,10 +209,13 @@ class Outline:
     def line_of(self, offset):
         return bisect.bisect_right(self._line_starts, offset)
 
-    def has_token(self, name, start=0, end=None):
+    def find_token(self, name, start=0, end=None):
         end = len(self.code) if end is None else end
-        pattern = re.compile(r"(?<![\w])" + re.escape(name) + r"(?![\w])")
-        return pattern.search(self.code, start, end) is not None
+        m = re.compile(r"(?<![\w])" + re.escape(name) + r"(?![\w])").search(self.code, start, end)
+        return m.start() if m else None
+
+    def has_token(self, name, start=0, end=None):
+        return self.find_token(name, start, end) is not None
 
     def record_body_tokens(self, record):
         """Tokens of the record's own level and its inline function bodies."""
@@ -249,6 +252,11 @@ class Outline:
             return not (first and re.match(r"\s*public\s*:", body))
         return False
 
+    def has_constructor_or_destructor(self, record):
+        if not record.name:
+            return False
+        return re.search(r"(?<![\w:])~?\s*" + re.escape(record.name) + r"\s*\(", self.direct_body(record)) is not None
+
     def has_virtuals(self, record):
         return re.search(r"\b(virtual|override)\b", self.direct_body(record)) is not None
 
@@ -268,7 +276,10 @@ class Outline:
             while previous != s:  # template arguments, innermost first
                 previous, s = s, re.sub(r"<[^<>{};]*>", " ", s)
             head = re.split(r"=|\{", s, 1)[0]
-            if "(" in head or "operator" in head:
+            # A declaration cut by a braced default argument leaves pieces
+            # with unbalanced brackets.
+            if ("(" in head or "operator" in head or s.count("(") != s.count(")")
+                    or s.startswith((",", ")"))):
                 continue
             for k, decl in enumerate(split_top_level(head, ",")):
                 decl = re.sub(r"\[[^\]]*\]|:\s*\d+\s*$", "", decl).strip()

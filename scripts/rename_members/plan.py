@@ -21,7 +21,7 @@ import sys
 import yaml
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cpp_outline import Outline  # noqa: E402
+from cpp_outline import Outline, blank_non_code  # noqa: E402
 
 MESSAGE = re.compile(
     r"invalid case style for (?:(private|protected|public) )?member '([^']+)'(?:; (cannot be fixed.*))?$")
@@ -181,7 +181,7 @@ def classify(members, outlines, excluded, records_policy):
             if rec.name in excluded or rec.qualified_name() in excluded:
                 m.skip = "class %s is left out" % rec.qualified_name()
             elif is_plain and records_policy == "keep":
-                m.skip = "field of a plain record (public data only): keeps its name"
+                m.skip = "field of a plain record (an aggregate): keeps its name"
             elif m.unfixable:
                 m.skip = "clang-tidy: " + m.unfixable
             elif m.new is None:
@@ -190,10 +190,13 @@ def classify(members, outlines, excluded, records_policy):
 
 
 def plain_shape(outlines, path, rec, depth=0):
-    """A plain record: public data only, no Q_OBJECT, nothing virtual, and
-    no base but other plain records (a test fixture is a class with state)."""
+    """A plain record, an aggregate as C++ has it: public data only, no
+    constructor, nothing virtual, no base but other plain records (a test
+    fixture is a class with state); and no Q_OBJECT, no destructor (a guard
+    is a class with state too)."""
     o = outlines.get(path)
-    if o.is_qobject(rec) or o.has_non_public_section(rec) or o.has_virtuals(rec):
+    if (o.is_qobject(rec) or o.has_non_public_section(rec) or o.has_virtuals(rec)
+            or o.has_constructor_or_destructor(rec)):
         return False
     for base in rec.bases():
         found = outlines.records_named(base)
@@ -210,20 +213,56 @@ def qualified_use(code, offset):
 
 
 def function_head_start(code, body_start):
+    """Where the declaration ending in the block at body_start begins: after
+    the previous `;`, `{` or `}` outside brackets. A braced initialiser in a
+    constructor's list (`a_{1}`) belongs to the head."""
     depth = 0
     i = body_start - 1
     while i >= 0:
         c = code[i]
-        if c in ")}]":
+        if c in ")]":
             depth += 1
-        elif c in "({[":
+        elif c in "([":
             if depth == 0:
                 return i + 1
             depth -= 1
-        elif c == ";" and depth == 0:
+        elif c == "}":
+            opening = matching_open_brace(code, i)
+            j = opening - 1
+            while j >= 0 and code[j].isspace():
+                j -= 1
+            if depth == 0 and not (j >= 0 and (code[j].isalnum() or code[j] in "_>")):
+                return i + 1
+            i = opening
+        elif c in ";{" and depth == 0:
             return i + 1
         i -= 1
     return 0
+
+
+def matching_open_brace(code, close):
+    depth = 0
+    for i in range(close, -1, -1):
+        if code[i] == "}":
+            depth += 1
+        elif code[i] == "{":
+            depth -= 1
+            if depth == 0:
+                return i
+    return 0
+
+
+def function_around(o, offset):
+    """(head start, body) of the function whose body or head (a constructor's
+    initialiser list, say) holds offset, or None."""
+    body = o.outermost_code(offset)
+    if body is not None:
+        return function_head_start(o.code, body.start), body
+    for s in o.scopes:
+        if s.kind == "code" and s.start > offset and (s.parent is None or s.parent.kind != "code"):
+            head = function_head_start(o.code, s.start)
+            return (head, s) if head <= offset else None
+    return None
 
 
 class ClashFinder:
@@ -260,20 +299,30 @@ class ClashFinder:
                 return found
         return None
 
-    def macro_uses(self, name):
+    def macro_uses(self, m):
+        """A use inside a macro's body makes clang-tidy skip the member in
+        that unit without a word, while other units rename it. Such a use is
+        a member access in the body (`.name`, `->name`, `::name`), or the
+        bare name in a macro expanded where the member is in use."""
         if self._macro_bodies is None:
             self._macro_bodies = []
             define = re.compile(r"^[ \t]*#[ \t]*define[ \t]+(\w+)((?:[^\n]*\\\n)*[^\n]*)", re.M)
             for path in self.outlines.project_files():
                 with open(path, encoding="latin-1") as f:
                     text = f.read()
-                for m in define.finditer(text):
-                    self._macro_bodies.append((path, text.count("\n", 0, m.start()) + 1, m.group(1), m.group(2)))
-        pattern = re.compile(r"(?<!\w)" + re.escape(name) + r"(?!\w)")
+                for d in define.finditer(text):
+                    self._macro_bodies.append((path, text.count("\n", 0, d.start()) + 1, d.group(1),
+                                               blank_non_code(d.group(2))))
+        bare = re.compile(r"(?<!\w)" + re.escape(m.old) + r"(?!\w)")
+        access = re.compile(r"(\.|->|::)\s*" + re.escape(m.old) + r"(?!\w)")
+        files = {m.path} | {r[0] for r in m.replacements}
         for path, line, macro, body in self._macro_bodies:
-            if pattern.search(body):
+            if not bare.search(body):
+                continue
+            invoked = re.compile(r"(?<!\w)" + macro + r"\s*\(")
+            if access.search(body) or any(invoked.search(self.outlines.get(f).code) for f in files):
                 return "'%s' is named in the body of macro %s (%s:%d)" % (
-                    name, macro, self.outlines.rel(path), line)
+                    m.old, macro, self.outlines.rel(path), line)
         return None
 
     def unseen_uses(self, name):
@@ -295,7 +344,7 @@ class ClashFinder:
 
     def clash(self, m):
         seen = set()
-        found = (self.record_has(m.path, m.record, m.new, seen) or self.macro_uses(m.old)
+        found = (self.record_has(m.path, m.record, m.new, seen) or self.macro_uses(m)
                  or self.unseen_uses(m.old))
         if found:
             return found
@@ -310,13 +359,14 @@ class ClashFinder:
                     return found
             if qualified_use(o.code, offset):
                 continue
-            body = o.outermost_code(offset)
-            if body is None:
+            around = function_around(o, offset)
+            if around is None:
                 continue
-            head = function_head_start(o.code, body.start)
-            if o.has_token(m.new, head, body.end):
+            head, body = around
+            at = o.find_token(m.new, head, body.end)
+            if at is not None:
                 return "'%s' is already a name in the function using it at %s:%d" % (
-                    m.new, self.outlines.rel(path), o.line_of(offset))
+                    m.new, self.outlines.rel(path), o.line_of(at))
             if body.owner_class:
                 found = self.class_named_has(body.owner_class, m.new, seen)
                 if found:
