@@ -95,14 +95,14 @@ set -e
 touch "$build/fixes.yaml"
 grep -h 'error: ' "$build/tidy.log" | sed 's/\x1b\[[0-9;]*m//g' | sort -u >"$build/tidy-errors.txt" || true
 if [ -s "$build/tidy-errors.txt" ]; then
-  echo "units with compile errors (their uses may be missed; the build will tell):"
+  echo "errors clang met (uses on these lines are renamed from the text; the build will tell):"
   sed 's/^/  /' "$build/tidy-errors.txt" | head -20
 fi
 
 step "planning"
 set +e
 python3 "$here/plan.py" --root "$root" --fixes "$build/fixes.yaml" --out "$build/plan" \
-  --records "$records" $(printf -- '--exclude-class %s ' "${excludes[@]}")
+  --records "$records" --errors "$build/tidy-errors.txt" $(printf -- '--exclude-class %s ' "${excludes[@]}")
 planned=$?
 set -e
 [ "$planned" -le 1 ] || exit "$planned"

@@ -410,6 +410,56 @@ def add_property_edits(m, outlines):
                 m.replacements.add((m.path, off, len(m.old), m.new))
 
 
+def read_error_lines(path, outlines):
+    """(file, line) of each error clang reported in a unit: a source that
+    parses only inside its unity batch (a type from a neighbour), say."""
+    lines = set()
+    if not path or not os.path.exists(path):
+        return lines
+    pattern = re.compile(r"^(/[^:]+):(\d+):\d+: error: ")
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            m = pattern.match(line)
+            if m and outlines.in_project(os.path.realpath(m.group(1))):
+                lines.add((os.path.realpath(m.group(1)), int(m.group(2))))
+    return lines
+
+
+def edits_on_error_lines(chosen, error_lines, outlines, notes):
+    """Where clang could not parse an expression it saw no member in it, so
+    the uses on such a line are renamed from the text: a bare old name on a
+    line of a member function of the member's class (or a derived one) that
+    clang-tidy left. A name after `.` or `->` there is only listed."""
+    by_class = collections.defaultdict(dict)
+    for m in chosen:
+        by_class[m.record.name][m.old] = m
+    done = {(p, off) for m in chosen for p, off, _, _ in m.replacements}
+    ident = re.compile(r"[A-Za-z_]\w*")
+    for path, line in sorted(error_lines):
+        o = outlines.get(path)
+        start = o._line_starts[line - 1]
+        end = o._line_starts[line] if line < len(o._line_starts) else len(o.code)
+        around = function_around(o, start)
+        owner = None
+        if around is not None:
+            rec = o.innermost(start, ("record",))
+            owner = rec.name if rec is not None else around[1].owner_class
+        names = {}
+        for cls in [owner] + [b for p, r in outlines.records_named(owner or "") for b in r.bases()]:
+            for old, m in by_class.get(cls, {}).items():
+                names.setdefault(old, m)
+        for t in ident.finditer(o.code, start, end):
+            m = names.get(t.group())
+            if m is None or (path, t.start()) in done:
+                continue
+            where = "%s:%d" % (outlines.rel(path), line)
+            if qualified_use(o.code, t.start()):
+                notes.append("%s: '%s' after . or -> on a line clang could not parse: check it" % (where, m.old))
+                continue
+            m.replacements.add((path, t.start(), len(m.old), m.new))
+            notes.append("%s: '%s' renamed from the text (clang could not parse the line)" % (where, m.old))
+
+
 def write_edits(chosen, out_dir):
     apply_dir = os.path.join(out_dir, "apply")
     os.makedirs(apply_dir, exist_ok=True)
@@ -466,6 +516,7 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--exclude-class", action="append", default=[])
     ap.add_argument("--records", choices=("keep", "rename"), default="keep")
+    ap.add_argument("--errors", help="clang-tidy's error lines, file:line:col: error: ...")
     args = ap.parse_args()
 
     outlines = Outlines(args.root)
@@ -492,6 +543,7 @@ def main():
     chosen = [m for m in chosen if m.skip is None]
     find_conflicts(members, outlines)
     chosen = [m for m in chosen if m.skip is None]
+    edits_on_error_lines(chosen, read_error_lines(args.errors, outlines), outlines, notes)
     for m in chosen:
         add_property_edits(m, outlines)
         if m.new != wanted_name(m.old):
