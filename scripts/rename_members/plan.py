@@ -440,18 +440,23 @@ def edits_on_error_lines(chosen, error_lines, outlines, notes):
         start = o._line_starts[line - 1]
         end = o._line_starts[line] if line < len(o._line_starts) else len(o.code)
         around = function_around(o, start)
-        owner = None
-        if around is not None:
-            rec = o.innermost(start, ("record",))
-            owner = rec.name if rec is not None else around[1].owner_class
+        if around is None:
+            continue
+        rec = o.innermost(start, ("record",))
+        owner = rec.name if rec is not None else around[1].owner_class
+        if not owner:
+            continue
         names = {}
-        for cls in [owner] + [b for p, r in outlines.records_named(owner or "") for b in r.bases()]:
+        for cls in [owner] + [b for p, r in outlines.records_named(owner) for b in r.bases()]:
             for old, m in by_class.get(cls, {}).items():
                 names.setdefault(old, m)
+        head_start, body = around
         for t in ident.finditer(o.code, start, end):
             m = names.get(t.group())
             if m is None or (path, t.start()) in done:
                 continue
+            if o.has_token(m.old, head_start, body.start):
+                continue  # a parameter of that name
             where = "%s:%d" % (outlines.rel(path), line)
             if qualified_use(o.code, t.start()):
                 notes.append("%s: '%s' after . or -> on a line clang could not parse: check it" % (where, m.old))
