@@ -14,8 +14,15 @@ fresh_tree() {
   rm -rf "$work/tree"
   mkdir -p "$work/tree"
   cp -r "$here/src" "$work/tree/"
-  printf '[{"directory": "%s", "command": "clang++ -std=c++20 -c %s", "file": "%s"}]\n' \
-    "$work/tree" "$work/tree/src/shapes.cpp" "$work/tree/src/shapes.cpp" >"$work/tree/compile_commands.json"
+  local f sep="["
+  for f in shapes hold held; do
+    printf '%s{"directory": "%s", "command": "clang++ -std=c++20 -c %s", "file": "%s"}\n' \
+      "$sep" "$work/tree" "$work/tree/src/$f.cpp" "$work/tree/src/$f.cpp"
+    sep=","
+  done >"$work/tree/compile_commands.json"
+  echo "]" >>"$work/tree/compile_commands.json"
+  # held.cpp compiles after hold.cpp only, as in a unity batch.
+  printf '#include "%s"\n' shapes.cpp hold.cpp held.cpp >"$work/tree/src/unity.cxx"
 }
 run_tool() {
   "$tool" --root "$work/tree" --compile-db "$work/tree" --build-dir "$work/run" \
@@ -32,7 +39,7 @@ expect_not() {
   fi
 }
 compiles() {
-  clang++ -std=c++20 -fsyntax-only "$work/tree/src/shapes.cpp" 2>"$work/cc.txt" \
+  clang++ -std=c++20 -fsyntax-only -x c++ "$work/tree/src/unity.cxx" 2>"$work/cc.txt" \
     || { echo "FAIL: $1 does not compile:"; cat "$work/cc.txt"; failures=$((failures + 1)); }
 }
 
@@ -49,10 +56,13 @@ expect "two members meeting in one name are held back" "'_dup' and 'dup' would b
 expect "hiding a base's member is held back" 'int level = 2;' "$h"
 expect "... and is reported" "Derived::level -> level_: clash: .*a base of demo::Derived" "$work/out.txt"
 expect "a member named in a macro's body is left" 'double area_cache = 0;' "$h"
-expect "... and listed" 'demo::Shape: area_cache' "$work/out.txt"
+# shapes.cpp expands the macro, so clang-tidy skips the member there without
+# a word; hold.cpp and held.cpp do not, and there it is reported.
+expect "... and listed" "area_cache -> area_cache_: clash: .*macro SHAPE_AREA" "$work/out.txt"
 expect "a left-out class keeps its names" 'int _kept = 0;' "$h"
 expect "a plain record keeps its fields" 'double open = 0;' "$h"
 expect "plain records are listed" 'demo::Bar \(src/shapes.h\): open close' "$work/out.txt"
+expect "a use on a line clang could not parse is renamed from the text" 'Hold hold\(count_\);' "$work/tree/src/held.cpp"
 compiles "the renamed tree"
 
 run_tool

@@ -17,6 +17,10 @@ public:
     int next() { return ++_count + step; }
     void set_step(int step_) { step = step_; }  // a parameter named like the new name
     int total() const { return total_; }
+    // Defined in hold.cpp and used in held.cpp, which parses only after it,
+    // as in a unity batch.
+    struct Hold;
+    void held();
     int _dup = 0;  // both this and `dup` would become `dup_`
     int dup = 0;
 
