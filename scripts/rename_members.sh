@@ -9,7 +9,7 @@
 #   scripts/rename_members.sh -j 15            # clang-tidy jobs (default 10)
 #   scripts/rename_members.sh --exclude-class Foo   # more classes left out
 #   scripts/rename_members.sh --records rename # plain records' fields too
-#   scripts/rename_members.sh --build-dir DIR  # default $TMPDIR/brindle-rename-members
+#   scripts/rename_members.sh --build-dir DIR  # default $TMPDIR/brindle-rename-members-<hash>
 #   scripts/rename_members.sh --root DIR --compile-db DIR  # another tree, its own
 #                                              # compile_commands.json (no configure)
 #
@@ -29,6 +29,8 @@
 # of its own; moc runs first so that the units including moc output parse.
 # The report and the plan stay in the build folder (plan/report.txt,
 # plan/renames.tsv); the exit status is 1 when something needs a hand.
+# clang-tidy parses each of the ~920 units in full: about 90 CPU minutes, so
+# about 14 minutes at -j 10 on a machine that others share as well.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/rename_members" && pwd)
@@ -37,7 +39,7 @@ compile_db=""
 jobs=10
 dry_run=0
 records=keep
-build="${TMPDIR:-/tmp}/brindle-rename-members"
+build=""
 excludes=(BrindleCalendarApp)
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -57,6 +59,9 @@ for tool in cmake run-clang-tidy clang-tidy clang-apply-replacements python3; do
 done
 python3 -c 'import yaml; assert yaml.__with_libyaml__' 2>/dev/null \
   || { echo "missing: python3-yaml with libyaml" >&2; exit 2; }
+# One build folder per source tree: CMake keeps a folder to the tree it was
+# configured for.
+[ -n "$build" ] || build="${TMPDIR:-/tmp}/brindle-rename-members-$(printf '%s' "$root" | md5sum | cut -c1-8)"
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 
