@@ -115,12 +115,14 @@ void GridSimulation::set_group_sell(std::size_t c, double price)
 {
     ref_sell_[c] = price;
     ref_sell_group_[c] = group_;
+    traded_in_group_ = true;
 }
 
 void GridSimulation::set_group_buy(std::size_t c, double price)
 {
     ref_buy_[c] = price;
     ref_buy_group_[c] = group_;
+    traded_in_group_ = true;
 }
 
 void GridSimulation::pay(double cost)
@@ -312,7 +314,10 @@ void GridSimulation::run_event(std::int64_t day, const GridEvent& event)
 
     sell_fills_.clear();
     buy_fills_.clear();
-    if (s.shares > 0 && !is_build_day)
+    // Most bars reach no level: the first level up is the reference times
+    // (1 + the sell spacing), as the level walk computes it, and the first
+    // one down the same with the buy spacing.
+    if (s.shares > 0 && !is_build_day && !(r * (1 + sell_w_) > h))
         collect_points(r, h, sell_w_, true, o, h, l, open_above, sell_fills_);
     if ((s.shares > 0 || !s.rebuild_active) && l <= r * (1 - buy_w_))
         collect_points(r, l, buy_w_, false, o, h, l, open_below, buy_fills_);
@@ -353,6 +358,8 @@ void GridSimulation::run_event(std::int64_t day, const GridEvent& event)
 
 void GridSimulation::fill_buy_queue(std::int64_t day)
 {
+    if (buy_q_.empty())
+        return;
     std::stable_sort(buy_q_.begin(), buy_q_.end(), [this](const QueuedBuy& a, const QueuedBuy& b) {
         return state_[a.code].shares < state_[b.code].shares;
     });
@@ -377,12 +384,16 @@ void GridSimulation::fill_buy_queue(std::int64_t day)
 void GridSimulation::run_group(std::int64_t day, std::span<const GridEvent> group)
 {
     ++group_;
+    traded_in_group_ = false;
     buy_q_.clear();
     for (const GridEvent& event : group)
         run_event(day, event);
     fill_buy_queue(day);
     for (const GridEvent& event : group) {
         const std::size_t c = static_cast<std::size_t>(event.code);
+        ++bar_seq_[c];
+        if (!traded_in_group_)
+            continue;
         const bool sold = ref_sell_group_[c] == group_;
         const bool bought = ref_buy_group_[c] == group_;
         if (sold && bought)
@@ -392,8 +403,6 @@ void GridSimulation::run_group(std::int64_t day, std::span<const GridEvent> grou
         else if (bought)
             state_[c].ref = ref_buy_[c];
     }
-    for (const GridEvent& event : group)
-        ++bar_seq_[static_cast<std::size_t>(event.code)];
 }
 
 GridRunOutcome GridSimulation::run(const CodeBars* daily_bars, const std::atomic<bool>* cancel)

@@ -135,6 +135,7 @@ private:
     std::vector<unsigned> ref_sell_group_;
     std::vector<unsigned> ref_buy_group_;
     unsigned group_ = 0;
+    bool traded_in_group_ = false;  // a fill stamped the current group
     std::vector<QueuedBuy> buy_q_;
     std::vector<double> levels_;
     std::vector<double> sell_fills_;
