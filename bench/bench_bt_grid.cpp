@@ -237,15 +237,3 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     return 0;
 }
-namespace {
-void BM_TmpSimOnly(benchmark::State& state)
-{
-    const BenchBars& bars = bench_bars();
-    const GridTimeline timeline(bars.minutes);
-    for (auto _ : state) {
-        GridSimulation sim(timeline, default_variant());
-        benchmark::DoNotOptimize(sim.run(&bars.daily, nullptr));
-    }
-}
-BENCHMARK(BM_TmpSimOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-}
