@@ -220,6 +220,15 @@ int main(int argc, char** argv)
     if (read > 0 && one > 0)
         std::printf("reading loop %.1f ms; one variant %.1f ms (%.1fx), on a shared timeline %.1f ms (%.1fx)\n",
                     read * 1000, one * 1000, one / read, shared * 1000, shared / read);
+    // The record of the one variant without its bars, to compare runs of
+    // two builds: a faster engine must give the same digest.
+    const GridStrategy checked = _grid_shared_trade(GridTimeline(bench_bars().minutes), default_variant());
+    const std::string record = grid_strategy_to_json(checked, false).dump();
+    std::uint64_t digest = 14695981039346656037ull;
+    for (unsigned char ch : record)
+        digest = (digest ^ ch) * 1099511628211ull;
+    std::printf("one variant's record without bars: %zu trades, %zu bytes, FNV-1a %016llx\n", checked.trades.size(),
+                record.size(), static_cast<unsigned long long>(digest));
     for (const auto& [threads, peak] : peak_by_threads)
         std::printf("run_grid, 60 variants, %d thread(s): fetch %.0f ms, compute %.0f ms, peak RSS %ld KiB, "
                     "%zu trades in all\n",

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -33,8 +32,39 @@ const BarRecord* traded_bar(const GridTimeline& timeline, std::size_t code, cons
     return bars[static_cast<std::size_t>(entry.intraday_idx)];
 }
 
+// A trade time's number, ordered as its text: for two positive numbers of
+// the same digit count the text order is the numeric order, so the texts are
+// written only for the rare pair that differs in length or sign.
+struct TimeOrder {
+    std::int64_t value = 0;
+    int digits = 0;  // 0 for a number that is not positive
+
+    explicit TimeOrder(const TradeTime& dt)
+        : value(dt.bar_date ? *dt.bar_date : dt.day), digits(value > 0 ? decimal_length(value) : 0)
+    {
+    }
+    bool operator<(const TimeOrder& other) const
+    {
+        if (digits != 0 && digits == other.digits)
+            return value < other.value;
+        return std::to_string(value) < std::to_string(other.value);
+    }
+    bool operator==(const TimeOrder& other) const { return value == other.value; }
+};
+
+// Each code's place in the text order of the codes (equal codes share one).
+std::vector<std::size_t> code_ranks(const std::vector<std::string>& codes)
+{
+    std::vector<std::size_t> ranks(codes.size());
+    for (std::size_t c = 0; c < codes.size(); ++c)
+        for (const std::string& other : codes)
+            ranks[c] += other < codes[c] ? 1 : 0;
+    return ranks;
+}
+
 struct ReplayEvent {
-    std::string time;
+    TimeOrder time;
+    std::size_t code_rank;
     std::size_t code;
     std::size_t position;
 };
@@ -42,17 +72,18 @@ struct ReplayEvent {
 // The pool after every trade, replayed in bar-time order across codes from
 // the capital, holdings valued at each code's latest traded price.
 std::vector<std::vector<TradeSnapshot>> replay_snapshots(const GridTimeline& timeline, const GridRunOutcome& outcome,
-                                                        const std::vector<std::vector<TradeTime>>& times)
+                                                        const std::vector<std::vector<TradeTime>>& times,
+                                                        const std::vector<std::size_t>& ranks)
 {
     const std::vector<std::string>& codes = timeline.codes();
     std::vector<ReplayEvent> events;
     for (std::size_t c = 0; c < codes.size(); ++c)
         for (std::size_t j = 0; j < outcome.stock_trades[c].size(); ++j)
-            events.push_back({times[c][j].text(), c, j});
-    std::stable_sort(events.begin(), events.end(), [&codes](const ReplayEvent& a, const ReplayEvent& b) {
-        if (a.time != b.time)
+            events.push_back({TimeOrder(times[c][j]), ranks[c], c, j});
+    std::stable_sort(events.begin(), events.end(), [](const ReplayEvent& a, const ReplayEvent& b) {
+        if (!(a.time == b.time))
             return a.time < b.time;
-        return codes[a.code] < codes[b.code];
+        return a.code_rank < b.code_rank;
     });
 
     std::vector<std::vector<TradeSnapshot>> snapshots(codes.size());
@@ -80,6 +111,27 @@ std::vector<std::vector<TradeSnapshot>> replay_snapshots(const GridTimeline& tim
                                          round_half_even(mv, 2)};
     }
     return snapshots;
+}
+
+// The first chart bar of each day, for a trade's `gi`: (day, index) sorted.
+// A chart bar whose date has fewer than 8 digits is on no trading day.
+std::vector<std::pair<std::int64_t, int>> first_chart_bar_of_days(const BarList& chart)
+{
+    std::vector<std::pair<std::int64_t, int>> first;
+    first.reserve(chart.size());
+    for (std::size_t i = 0; i < chart.size(); ++i)
+        if (const std::int64_t day = grid_bar_day(chart[i].date); day != 0)
+            first.emplace_back(day, static_cast<int>(i));
+    std::sort(first.begin(), first.end());
+    first.erase(std::unique(first.begin(), first.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                first.end());
+    return first;
+}
+
+int chart_bar_of_day(const std::vector<std::pair<std::int64_t, int>>& first, std::int64_t day)
+{
+    const auto it = std::lower_bound(first.begin(), first.end(), std::pair<std::int64_t, int>(day, -1));
+    return it != first.end() && it->first == day ? it->second : -1;
 }
 
 Json chart_bars_json(const SharedBars& bars)
@@ -147,17 +199,6 @@ Json combined_trade_json(const GridTrade& t)
     return row;
 }
 
-// a.text() < b.text() without writing the texts: for two positive numbers
-// of the same digit count the text order is the numeric order.
-bool trade_time_text_less(const TradeTime& a, const TradeTime& b)
-{
-    const std::int64_t x = a.bar_date ? *a.bar_date : a.day;
-    const std::int64_t y = b.bar_date ? *b.bar_date : b.day;
-    if (x > 0 && y > 0 && decimal_length(x) == decimal_length(y))
-        return x < y;
-    return a.text() < b.text();
-}
-
 }  // namespace
 
 std::string TradeTime::text() const
@@ -191,48 +232,57 @@ GridStrategy grid_strategy_without_codes(double capital)
 GridStrategy assemble_grid_strategy(const GridTimeline& timeline, const GridRunOutcome& outcome)
 {
     const std::vector<std::string>& codes = timeline.codes();
+    const std::vector<std::size_t> ranks = code_ranks(codes);
     std::vector<std::vector<TradeTime>> times(codes.size());
-    for (std::size_t c = 0; c < codes.size(); ++c)
+    for (std::size_t c = 0; c < codes.size(); ++c) {
+        times[c].reserve(outcome.stock_trades[c].size());
         for (const StockTradeEntry& w : outcome.stock_trades[c]) {
             const BarRecord* bar = traded_bar(timeline, c, w);
             times[c].push_back({bar ? std::optional<std::int64_t>(bar->date) : std::nullopt, w.day});
         }
-    const auto snapshots = replay_snapshots(timeline, outcome, times);
+    }
+    const auto snapshots = replay_snapshots(timeline, outcome, times, ranks);
 
     GridStrategy strategy;
-    std::size_t trade_count = 0;
-    for (const auto& trades : outcome.stock_trades)
-        trade_count += trades.size();
-    strategy.trades.reserve(trade_count);
+    // The combined list is by day, then code, then time: its order is found
+    // on small keys and the trades are copied into it once.
+    struct CombinedPlace {
+        std::int64_t day;
+        std::size_t code_rank;
+        TimeOrder time;
+        std::size_t code;
+        std::size_t position;
+    };
+    std::vector<CombinedPlace> combined;
     for (std::size_t c = 0; c < codes.size(); ++c) {
         GridPerStock stock;
         stock.trades.reserve(outcome.stock_trades[c].size());
         stock.code = codes[c];
         stock.chart_bars = outcome.chart_bars[c] ? outcome.chart_bars[c] : std::make_shared<const BarList>();
-        std::map<std::string, int> first_chart_bar;
-        for (std::size_t i = 0; i < stock.chart_bars->size(); ++i)
-            first_chart_bar.emplace(record_day_text((*stock.chart_bars)[i].date), static_cast<int>(i));
+        const auto first_chart_bar = first_chart_bar_of_days(*stock.chart_bars);
         for (std::size_t j = 0; j < outcome.stock_trades[c].size(); ++j) {
             GridTrade trade;
             trade.code = codes[c];
             trade.entry = outcome.stock_trades[c][j];
-            const auto gi = first_chart_bar.find(std::to_string(trade.entry.day));
-            trade.gi = gi == first_chart_bar.end() ? -1 : gi->second;
+            trade.gi = chart_bar_of_day(first_chart_bar, trade.entry.day);
             trade.dt = times[c][j];
             trade.snapshot = snapshots[c][j];
-            stock.trades.push_back(trade);
-            strategy.trades.push_back(std::move(trade));
+            combined.push_back({trade.entry.day, ranks[c], TimeOrder(trade.dt), c, j});
+            stock.trades.push_back(std::move(trade));
         }
         stock.intraday_source = timeline.finest()[c];
         strategy.per_stock.push_back(std::move(stock));
     }
-    std::stable_sort(strategy.trades.begin(), strategy.trades.end(), [](const GridTrade& a, const GridTrade& b) {
-        if (a.entry.day != b.entry.day)
-            return a.entry.day < b.entry.day;
-        if (a.code != b.code)
-            return a.code < b.code;
-        return trade_time_text_less(a.dt, b.dt);
+    std::stable_sort(combined.begin(), combined.end(), [](const CombinedPlace& a, const CombinedPlace& b) {
+        if (a.day != b.day)
+            return a.day < b.day;
+        if (a.code_rank != b.code_rank)
+            return a.code_rank < b.code_rank;
+        return a.time < b.time;
     });
+    strategy.trades.reserve(combined.size());
+    for (const CombinedPlace& place : combined)
+        strategy.trades.push_back(strategy.per_stock[place.code].trades[place.position]);
 
     strategy.dates = timeline.days();
     strategy.equity = outcome.equity;

@@ -115,12 +115,14 @@ void GridSimulation::set_group_sell(std::size_t c, double price)
 {
     ref_sell_[c] = price;
     ref_sell_group_[c] = group_;
+    traded_in_group_ = true;
 }
 
 void GridSimulation::set_group_buy(std::size_t c, double price)
 {
     ref_buy_[c] = price;
     ref_buy_group_[c] = group_;
+    traded_in_group_ = true;
 }
 
 void GridSimulation::pay(double cost)
@@ -283,7 +285,6 @@ void GridSimulation::run_event(std::int64_t day, const GridEvent& event)
     const std::size_t c = static_cast<std::size_t>(event.code);
     const BarRecord& bar = *event.bar;
     GridCodeState& s = state_[c];
-    const int intraday_idx = bar_seq_[c];
     double o = bar.open.value_or(0.0);
     const double cl = bar.close;
     const double pre = is_positive_price(bar.pre_close) ? *bar.pre_close : s.prev_close;
@@ -291,14 +292,15 @@ void GridSimulation::run_event(std::int64_t day, const GridEvent& event)
         o = cl;
     if (!is_positive_price(o))
         return;
-    if (!bar.high || !bar.low || !std::isfinite(*bar.high) || !std::isfinite(*bar.low))
+    // An absent high or low is a NaN, which is not finite either.
+    const double h = bar.high.value();
+    const double l = bar.low.value();
+    if (!std::isfinite(h) || !std::isfinite(l))
         return;
-    const double h = *bar.high;
-    const double l = *bar.low;
     if (is_positive_price(pre))
         s.prev_close = pre;
     if (!s.built) {
-        build_step(c, o, pre, day, intraday_idx);
+        build_step(c, o, pre, day, bar_seq_[c]);
         return;
     }
     const double r = s.ref;
@@ -306,15 +308,31 @@ void GridSimulation::run_event(std::int64_t day, const GridEvent& event)
         s.ref = o;
         return;
     }
-    const bool is_build_day = s.init_day == day;
+    // The first level up is the reference times (1 + the sell spacing), as
+    // the level walk computes it, and the first one down the same with the
+    // buy spacing. A code that holds shares, on a bar that reaches neither,
+    // has nothing more to do: that is most bars.
+    const bool reaches_sell = s.shares > 0 && s.init_day != day && !(r * (1 + sell_w_) > h);
+    const bool reaches_buy = (s.shares > 0 || !s.rebuild_active) && l <= r * (1 - buy_w_);
+    if (s.shares > 0 && !reaches_sell && !reaches_buy)
+        return;
+    trade_on_bar(c, day, o, h, l, reaches_sell, reaches_buy);
+}
+
+void GridSimulation::trade_on_bar(std::size_t c, std::int64_t day, double o, double h, double l, bool reaches_sell,
+                                  bool reaches_buy)
+{
+    GridCodeState& s = state_[c];
+    const int intraday_idx = bar_seq_[c];
+    const double r = s.ref;
     const bool open_above = o > r * 1.000000001;
     const bool open_below = o < r * 0.999999999;
 
     sell_fills_.clear();
     buy_fills_.clear();
-    if (s.shares > 0 && !is_build_day)
+    if (reaches_sell)
         collect_points(r, h, sell_w_, true, o, h, l, open_above, sell_fills_);
-    if ((s.shares > 0 || !s.rebuild_active) && l <= r * (1 - buy_w_))
+    if (reaches_buy)
         collect_points(r, l, buy_w_, false, o, h, l, open_below, buy_fills_);
 
     // Levels filled at one price make one trade of k units.
@@ -377,12 +395,17 @@ void GridSimulation::fill_buy_queue(std::int64_t day)
 void GridSimulation::run_group(std::int64_t day, std::span<const GridEvent> group)
 {
     ++group_;
+    traded_in_group_ = false;
     buy_q_.clear();
     for (const GridEvent& event : group)
         run_event(day, event);
-    fill_buy_queue(day);
+    if (!buy_q_.empty())
+        fill_buy_queue(day);
     for (const GridEvent& event : group) {
         const std::size_t c = static_cast<std::size_t>(event.code);
+        ++bar_seq_[c];
+        if (!traded_in_group_)
+            continue;
         const bool sold = ref_sell_group_[c] == group_;
         const bool bought = ref_buy_group_[c] == group_;
         if (sold && bought)
@@ -392,8 +415,6 @@ void GridSimulation::run_group(std::int64_t day, std::span<const GridEvent> grou
         else if (bought)
             state_[c].ref = ref_buy_[c];
     }
-    for (const GridEvent& event : group)
-        ++bar_seq_[static_cast<std::size_t>(event.code)];
 }
 
 GridRunOutcome GridSimulation::run(const CodeBars* daily_bars, const std::atomic<bool>* cancel)

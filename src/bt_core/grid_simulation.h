@@ -97,6 +97,10 @@ private:
 
     void run_group(std::int64_t day, std::span<const GridEvent> group);
     void run_event(std::int64_t day, const GridEvent& event);
+    // The fills of a bar that reaches a level, and the rebuild of a code
+    // without shares.
+    void trade_on_bar(std::size_t c, std::int64_t day, double o, double h, double l, bool reaches_sell,
+                      bool reaches_buy);
     void build_step(std::size_t c, double o, double pre, std::int64_t day, int intraday_idx);
     void build_at(std::size_t c, double price, std::int64_t day, int intraday_idx);
     void complete_limit_up_builds();
@@ -135,6 +139,7 @@ private:
     std::vector<unsigned> ref_sell_group_;
     std::vector<unsigned> ref_buy_group_;
     unsigned group_ = 0;
+    bool traded_in_group_ = false;  // a fill stamped the current group
     std::vector<QueuedBuy> buy_q_;
     std::vector<double> levels_;
     std::vector<double> sell_fills_;
