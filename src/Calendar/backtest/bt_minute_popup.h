@@ -15,7 +15,7 @@
 
 #include "Calendar/backtest/bt_minute_popup_port.h"
 #include "Calendar/backtest/minute_chart_view.h"
-#include "market/ui/chart_canvas.h"
+#include "Calendar/core/widgets/chart_canvas.h"
 
 class QLabel;
 class QPushButton;

@@ -20,7 +20,7 @@
 #include "market/market_chart_worker.h"
 #include "market/market_minute_painter.h"
 #include "market/market_net_worker.h"
-#include "market/ui/chart_canvas.h"
+#include "Calendar/core/widgets/chart_canvas.h"
 
 class QLabel;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "market/ui/chart_canvas.h"
+#include "Calendar/core/widgets/chart_canvas.h"
 
 #include <QMouseEvent>
 #include <QWheelEvent>
