@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double paint = reporter.seconds["BM_Canvas_300CandlesMarksMacdCrosshair"];
-    const double plain_paint = reporter.seconds["BM_Reference_300PlainRectangles"];
+    const double paint = reporter.seconds_["BM_Canvas_300CandlesMarksMacdCrosshair"];
+    const double plain_paint = reporter.seconds_["BM_Reference_300PlainRectangles"];
     if (paint > 0 && plain_paint > 0)
         std::printf("canvas paint %.3f ms (target under 8 ms), 300 plain rectangles %.3f ms, ratio %.1fx\n",
                     paint * 1000, plain_paint * 1000, paint / plain_paint);

@@ -130,7 +130,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& s = reporter.seconds;
+    auto& s = reporter.seconds_;
     if (s.count("BM_GetOneYearOfMinutes") && s.count("BM_BareBatchGets"))
         std::printf("get_one / bare _http_get: %.2f\n", s["BM_GetOneYearOfMinutes"] / s["BM_BareBatchGets"]);
     if (s.count("BM_SourceBreakdown") && s.count("BM_CopyAndSortLog"))

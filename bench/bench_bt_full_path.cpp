@@ -238,16 +238,16 @@ int main(int argc, char** argv)
             }
         };
         const brindle::BtRunPayload payload = brindle::bt_engine_call()(config, &client, progress, {});
-        const brindle::Json& result = *payload.value;
+        const brindle::Json& result = *payload.value_;
         if (result.contains("error"))
             std::printf("engine error: %s\n", result["error"].dump().c_str());
         strategies = result.value("strategies", brindle::Json::array()).size();
         page->show();
-        page->bt_results->setCurrentIndex(1);
+        page->bt_results_->setCurrentIndex(1);
         QCoreApplication::processEvents();
         draw = probe_gui(
             [&] { page->show_payload(payload); },
-            [&] { return page->bt_status->text() == QStringLiteral("回测完成"); });
+            [&] { return page->bt_status_->text() == QStringLiteral("回测完成"); });
         const auto idle_until = Clock::now() + std::chrono::milliseconds(std::max(100, int(draw.span_ms)));
         idle = probe_gui([] {}, [&] { return Clock::now() >= idle_until; });
         if (std::getenv("BENCH_MALLOC_STATS"))

@@ -214,9 +214,9 @@ int main(int argc, char** argv)
                 bench_bars().minutes.size(), peak_rss_kb());
     SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double read = reporter.seconds["BM_ReadBars"];
-    const double one = reporter.seconds["BM_OneVariant"];
-    const double shared = reporter.seconds["BM_OneVariantOnSharedTimeline"];
+    const double read = reporter.seconds_["BM_ReadBars"];
+    const double one = reporter.seconds_["BM_OneVariant"];
+    const double shared = reporter.seconds_["BM_OneVariantOnSharedTimeline"];
     if (read > 0 && one > 0)
         std::printf("reading loop %.1f ms; one variant %.1f ms (%.1fx), on a shared timeline %.1f ms (%.1fx)\n",
                     read * 1000, one * 1000, one / read, shared * 1000, shared / read);

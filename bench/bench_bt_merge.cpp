@@ -77,8 +77,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double merge = reporter.seconds["BM_Merge5m"];
-    const double read = reporter.seconds["BM_ReadRows"];
+    const double merge = reporter.seconds_["BM_Merge5m"];
+    const double read = reporter.seconds_["BM_ReadRows"];
     if (merge > 0 && read > 0)
         std::printf("5m merge of 57000 rows %.3f ms, reading loop %.3f ms, ratio %.1fx\n", merge * 1000, read * 1000,
                     merge / read);

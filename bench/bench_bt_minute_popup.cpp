@@ -106,8 +106,8 @@ int main(int argc, char** argv)
     SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* n : {"240", "500"}) {
-        const double paint = reporter.seconds[std::string("BM_MinutePopup_") + n + "Bars20Trades"];
-        const double plain = reporter.seconds[std::string("BM_Reference_") + n + "PlainRectangles"];
+        const double paint = reporter.seconds_[std::string("BM_MinutePopup_") + n + "Bars20Trades"];
+        const double plain = reporter.seconds_[std::string("BM_Reference_") + n + "PlainRectangles"];
         if (paint > 0 && plain > 0)
             std::printf("%s bars: popup paint %.3f ms (target under 8 ms), %s plain rectangles %.3f ms, ratio %.1fx\n",
                         n, paint * 1000, n, plain * 1000, paint / plain);

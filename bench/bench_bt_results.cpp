@@ -132,15 +132,15 @@ Json bench_grid_result(int strategies)
 }
 
 struct BenchPage {
-    BacktestPageHost host;
-    std::unique_ptr<BacktestPage> page;
+    BacktestPageHost host_;
+    std::unique_ptr<BacktestPage> page_;
     BenchPage()
     {
-        test::make_still_backtest_host(host);
-        page = std::make_unique<BacktestPage>(host);
-        page->set_result_slots(std::make_unique<BtResultViews>(
-            *page, std::make_unique<BtNameResolver>(BtWatchSource{}, [](const QStringList&) { return QuoteMap(); })));
-        page->resize(1400, 800);
+        test::make_still_backtest_host(host_);
+        page_ = std::make_unique<BacktestPage>(host_);
+        page_->set_result_slots(std::make_unique<BtResultViews>(
+            *page_, std::make_unique<BtNameResolver>(BtWatchSource{}, [](const QStringList&) { return QuoteMap(); })));
+        page_->resize(1400, 800);
     }
 };
 
@@ -152,7 +152,7 @@ void BM_OnDone_60Strategies(benchmark::State& state)
         state.PauseTiming();
         auto copy = std::make_shared<Json>(result);
         state.ResumeTiming();
-        bench.page->_bt_on_done(copy);
+        bench.page_->_bt_on_done(copy);
     }
 }
 BENCHMARK(BM_OnDone_60Strategies)->Unit(benchmark::kMillisecond);

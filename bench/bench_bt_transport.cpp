@@ -128,7 +128,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& s = reporter.seconds;
+    auto& s = reporter.seconds_;
     if (s["BM_HttpGetKeepAlive"] > 0 && s["BM_NewConnectionEach"] > 0)
         std::printf("200 GETs on 8 threads: keep-alive %.1f ms, new connection each %.1f ms, ratio %.2fx\n",
                     s["BM_HttpGetKeepAlive"] * 1000, s["BM_NewConnectionEach"] * 1000,

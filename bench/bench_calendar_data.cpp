@@ -116,22 +116,22 @@ Json make_reminders()
 
 // One data folder for the whole run, filled once.
 struct Fixture {
-    QTemporaryDir dir;
-    std::unique_ptr<TaskManager> tasks;
-    std::unique_ptr<CustomFestivalManager> festivals;
-    std::unique_ptr<HolidayManager> holidays;
-    std::unique_ptr<ReminderManager> reminders;
+    QTemporaryDir dir_;
+    std::unique_ptr<TaskManager> tasks_;
+    std::unique_ptr<CustomFestivalManager> festivals_;
+    std::unique_ptr<HolidayManager> holidays_;
+    std::unique_ptr<ReminderManager> reminders_;
 
     Fixture()
     {
-        set_data_dir_override(dir.path());
+        set_data_dir_override(dir_.path());
         save_json(tasks_file(), make_tasks());
         save_json(custom_festivals_file(), make_festivals());
         save_json(reminders_file(), make_reminders());
-        tasks = std::make_unique<TaskManager>();
-        festivals = std::make_unique<CustomFestivalManager>();
-        holidays = std::make_unique<HolidayManager>();
-        reminders = std::make_unique<ReminderManager>();
+        tasks_ = std::make_unique<TaskManager>();
+        festivals_ = std::make_unique<CustomFestivalManager>();
+        holidays_ = std::make_unique<HolidayManager>();
+        reminders_ = std::make_unique<ReminderManager>();
     }
 };
 
@@ -159,12 +159,12 @@ void fill_month(Fixture& f, std::vector<Cell>& cells)
         c.festival = !c.term.isEmpty() ? c.term : solar_festival_name(m, day);
         if (c.festival.isEmpty())
             c.festival = get_lunar_festival(y, m, day);
-        const auto& custom = f.festivals->get_festivals_for_year(y);
+        const auto& custom = f.festivals_->get_festivals_for_year(y);
         const auto hit = custom.find(c.date);
         c.custom = hit == custom.end() ? QString() : hit->second;
-        c.holiday = f.holidays->get_holiday_type(c.date).value_or(QString());
+        c.holiday = f.holidays_->get_holiday_type(c.date).value_or(QString());
         c.tasks.clear();
-        for (const Json& t : f.tasks->get_tasks_by_date(c.date)) {
+        for (const Json& t : f.tasks_->get_tasks_by_date(c.date)) {
             if (c.tasks.size() == 3)
                 break;
             c.tasks.push_back(QString::fromStdString(t["name"].get<std::string>()));
@@ -191,8 +191,8 @@ void BM_MonthGrid_FullPass_Cold(benchmark::State& state)
     std::vector<Cell> cells(kCells);
     for (auto _ : state) {
         state.PauseTiming();
-        f.tasks->reload();
-        f.festivals->reload();
+        f.tasks_->reload();
+        f.festivals_->reload();
         state.ResumeTiming();
         fill_month(f, cells);
         benchmark::DoNotOptimize(cells.data());
@@ -218,7 +218,7 @@ void BM_ReminderCheck_Reference_ReadFields(benchmark::State& state)
     Fixture& f = fixture();
     for (auto _ : state) {
         size_t total = 0;
-        for (const Json& r : f.reminders->reminders())
+        for (const Json& r : f.reminders_->reminders())
             total += r["start_datetime"].get_ref<const std::string&>().size();
         benchmark::DoNotOptimize(total);
     }
@@ -239,7 +239,7 @@ void BM_ReminderCheck_DueCheck(benchmark::State& state)
     ::dup2(null_fd, 1);
     size_t due = 0;
     for (auto _ : state) {
-        due += f.reminders->get_active_reminders_for_datetime(now).size();
+        due += f.reminders_->get_active_reminders_for_datetime(now).size();
         now = now.addSecs(10);
     }
     std::fflush(stdout);

@@ -203,8 +203,8 @@ int main(int argc, char** argv)
     SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* a, const char* b) {
-        const double x = reporter.seconds[a];
-        const double y = reporter.seconds[b];
+        const double x = reporter.seconds_[a];
+        const double y = reporter.seconds_[b];
         return y > 0 ? x / y : 0.0;
     };
     std::printf("recalculation / reading as values: %.2fx (target <= 5x)\n",
@@ -212,8 +212,8 @@ int main(int argc, char** argv)
     std::printf("edit / write with signals blocked: %.2fx (target <= 2x)\n",
                 ratio("BM_EditPlainValue", "BM_ReferenceEditSignalsBlocked"));
     std::printf("paste of 32 mutual formulas, longest busy stretch: %.1f ms (target <= 100 ms; 32 numbers: %.1f ms)\n",
-                reporter.seconds["BM_Paste32MutualFormulasLongestBusy"] * 1e3,
-                reporter.seconds["BM_ReferencePaste32NumbersLongestBusy"] * 1e3);
+                reporter.seconds_["BM_Paste32MutualFormulasLongestBusy"] * 1e3,
+                reporter.seconds_["BM_ReferencePaste32NumbersLongestBusy"] * 1e3);
     benchmark::Shutdown();
     g_grid.reset();
     return 0;

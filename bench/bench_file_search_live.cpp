@@ -59,25 +59,25 @@ bool wait_until(const std::function<bool()>& done, int ms)
 
 // Gaps between 1 ms ticks of the GUI thread's event loop.
 struct StallMeter {
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last_ns = 0;
-    double worst_ms = 0;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ns_ = 0;
+    double worst_ms_ = 0;
     StallMeter()
     {
-        timer.setInterval(1);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.nsecsElapsed();
-            worst_ms = std::max(worst_ms, (now - last_ns) / 1e6);
-            last_ns = now;
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            worst_ms_ = std::max(worst_ms_, (now - last_ns_) / 1e6);
+            last_ns_ = now;
         });
     }
     void start()
     {
-        worst_ms = 0;
-        clock.start();
-        last_ns = 0;
-        timer.start();
+        worst_ms_ = 0;
+        clock_.start();
+        last_ns_ = 0;
+        timer_.start();
     }
 };
 
@@ -123,17 +123,17 @@ int main(int argc, char** argv)
     std::unique_ptr<QWidget> page(feature._create_file_search_page());
     page->resize(1200, 800);
     page->show();
-    feature.search_edit->setText(QStringLiteral("item"));
-    feature.search_timer->stop();
+    feature.search_edit_->setText(QStringLiteral("item"));
+    feature.search_timer_->stop();
     feature.start_file_search();
-    if (!wait_until([&] { return feature.search_status_label->text().startsWith(QStringLiteral("搜索完成"))
+    if (!wait_until([&] { return feature.search_status_label_->text().startsWith(QStringLiteral("搜索完成"))
                                  && !feature._filter_in_flight(); },
                     120000)) {
         std::fprintf(stderr, "search did not settle\n");
         return 1;
     }
     feature._fs_stop_usn_monitors();
-    std::printf("rows shown: %d\n", feature.file_result_table->rowCount());
+    std::printf("rows shown: %d\n", feature.file_result_table_->rowCount());
 
     // 1,500 records: 500 new rows, 500 refreshed, 500 removed.
     std::vector<double> apply_ms;
@@ -142,12 +142,12 @@ int main(int argc, char** argv)
         for (int i = 0; i < 500; ++i) {
             batch.push_back({QStringLiteral("add"), QStringLiteral("%1/d0/item_new%2_%3.txt").arg(tree).arg(run).arg(i),
                              std::nullopt, false, 10, 1.7e9});
-            const FileResultRow& r = feature._search_results[std::size_t(1000 + i + run * 700)];
+            const FileResultRow& r = feature.search_results_[std::size_t(1000 + i + run * 700)];
             batch.push_back({QStringLiteral("add"), r.full, std::nullopt, false, 99, 1.7e9});
-            const FileResultRow& g = feature._search_results[std::size_t(i * 2)];
+            const FileResultRow& g = feature.search_results_[std::size_t(i * 2)];
             batch.push_back({QStringLiteral("remove"), g.full, std::nullopt, false, 0, 0.0});
         }
-        feature._fs_pending_usn = batch;
+        feature.fs_pending_usn_ = batch;
         QElapsedTimer t;
         t.start();
         feature._fs_apply_usn_partial();
@@ -168,7 +168,7 @@ int main(int argc, char** argv)
     }
     for (const QString& d : dirs)
         feature._on_fs_dir_changed(d);
-    feature._fs_refresh_timer->stop();
+    feature.fs_refresh_timer_->stop();
     QElapsedTimer t;
     t.start();
     feature._process_fs_changes();
@@ -184,7 +184,7 @@ int main(int argc, char** argv)
     // Stalls while a build of a second root and a verification write.
     make_files(big, 400, 250, "bulk");  // 100,000 files, same partition
     for (int wait_ms : {250, 15000}) {
-        feature._fs_gui_write_wait_ms = wait_ms;
+        feature.fs_gui_write_wait_ms_ = wait_ms;
         auto* build = new FileBuildThread(feature.file_index(), {big}, {}, {}, true, true);
         start_thread(build);
         feature._get_verify_worker()->submit(feature.file_index(), {tree}, {}, {}, true);
@@ -196,19 +196,19 @@ int main(int argc, char** argv)
         while (build->isRunning() && window.elapsed() < 60000) {
             for (int i = 0; i < 20; ++i)
                 feature._on_fs_dir_changed(dirs[(passes * 20 + i) % dirs.size()]);
-            feature._fs_refresh_timer->stop();
+            feature.fs_refresh_timer_->stop();
             feature._process_fs_changes();
             ++passes;
             wait_until([] { return false; }, 100);
         }
-        meter.timer.stop();
-        build->cancelled.store(true);
+        meter.timer_.stop();
+        build->cancelled_.store(true);
         build->wait();
         delete build;
         wait_until([&] { return !feature._get_verify_worker()->in_flight() && !feature._filter_in_flight(); }, 60000);
         std::printf("longest GUI stall during %d watcher passes under a build and a verification, lock wait %d ms: "
                     "%.0f ms\n",
-                    passes, wait_ms, meter.worst_ms);
+                    passes, wait_ms, meter.worst_ms_);
     }
     feature._cancel_verify(true);
     return 0;

@@ -85,46 +85,46 @@ double thread_run_wait_ms()
 // a long gap with little CPU time and a long wait is the loaded machine's
 // scheduler, one with as much CPU time is the page's work.
 struct StallMeter {
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last_ns = 0;
-    double last_cpu = 0;
-    double last_wait = 0;
-    double worst_ms = 0;
-    double worst_ms_cpu = 0;   // CPU time within the longest gap
-    double worst_ms_wait = 0;  // runnable, waiting for a CPU, within it
-    double worst_cpu_ms = 0;  // most CPU time within one gap
-    int over_frame = 0;
-    int cpu_over_frame = 0;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ns_ = 0;
+    double last_cpu_ = 0;
+    double last_wait_ = 0;
+    double worst_ms_ = 0;
+    double worst_ms_cpu_ = 0;   // CPU time within the longest gap
+    double worst_ms_wait_ = 0;  // runnable, waiting for a CPU, within it
+    double worst_cpu_ms_ = 0;  // most CPU time within one gap
+    int over_frame_ = 0;
+    int cpu_over_frame_ = 0;
     StallMeter()
     {
-        timer.setInterval(1);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.nsecsElapsed();
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
             const double cpu_now = thread_cpu_ms();
-            const double gap = (now - last_ns) / 1e6;
-            const double cpu = cpu_now - last_cpu;
+            const double gap = (now - last_ns_) / 1e6;
+            const double cpu = cpu_now - last_cpu_;
             const double wait_now = thread_run_wait_ms();
-            last_ns = now;
-            last_cpu = cpu_now;
-            if (gap > worst_ms) {
-                worst_ms = gap;
-                worst_ms_cpu = cpu;
-                worst_ms_wait = wait_now - last_wait;
+            last_ns_ = now;
+            last_cpu_ = cpu_now;
+            if (gap > worst_ms_) {
+                worst_ms_ = gap;
+                worst_ms_cpu_ = cpu;
+                worst_ms_wait_ = wait_now - last_wait_;
             }
-            last_wait = wait_now;
-            worst_cpu_ms = std::max(worst_cpu_ms, cpu);
-            over_frame += gap > 16.0;
-            cpu_over_frame += cpu > 16.0;
+            last_wait_ = wait_now;
+            worst_cpu_ms_ = std::max(worst_cpu_ms_, cpu);
+            over_frame_ += gap > 16.0;
+            cpu_over_frame_ += cpu > 16.0;
         });
     }
     void start()
     {
-        clock.start();
-        last_ns = 0;
-        last_cpu = thread_cpu_ms();
-        last_wait = thread_run_wait_ms();
-        timer.start();
+        clock_.start();
+        last_ns_ = 0;
+        last_cpu_ = thread_cpu_ms();
+        last_wait_ = thread_run_wait_ms();
+        timer_.start();
     }
 };
 
@@ -135,14 +135,14 @@ class ProbedApplication : public QApplication {
     Q_DISABLE_COPY_MOVE(ProbedApplication)
 public:
     using QApplication::QApplication;
-    bool probing = false;
-    double worst_wall_ms = 0;
-    double worst_cpu_ms = 0;
-    QString worst_cpu_what;
+    bool probing_ = false;
+    double worst_wall_ms_ = 0;
+    double worst_cpu_ms_ = 0;
+    QString worst_cpu_what_;
 
     bool notify(QObject* receiver, QEvent* event) override
     {
-        if (!probing || depth_ > 0)
+        if (!probing_ || depth_ > 0)
             return QApplication::notify(receiver, event);
         const QString what = QStringLiteral("%1, event type %2")
                                  .arg(QString::fromLatin1(receiver->metaObject()->className()))
@@ -154,10 +154,10 @@ public:
         const bool r = QApplication::notify(receiver, event);
         const double cpu = thread_cpu_ms() - cpu0;
         --depth_;
-        worst_wall_ms = std::max(worst_wall_ms, wall.nsecsElapsed() / 1e6);
-        if (cpu > worst_cpu_ms) {
-            worst_cpu_ms = cpu;
-            worst_cpu_what = what;
+        worst_wall_ms_ = std::max(worst_wall_ms_, wall.nsecsElapsed() / 1e6);
+        if (cpu > worst_cpu_ms_) {
+            worst_cpu_ms_ = cpu;
+            worst_cpu_what_ = what;
         }
         return r;
     }
@@ -234,42 +234,42 @@ int main(int argc, char** argv)
     page->resize(1200, 800);
     page->show();
     const auto settled = [&] {
-        return feature.search_status_label->text().startsWith(QStringLiteral("搜索完成")) && !feature._filter_in_flight();
+        return feature.search_status_label_->text().startsWith(QStringLiteral("搜索完成")) && !feature._filter_in_flight();
     };
 
     // 1. The first build under the page, a keyword typed meanwhile.
     StallMeter stalls;
     stalls.start();
     clock.restart();
-    feature.search_edit->setText(QStringLiteral("report"));
-    feature.search_timer->stop();
+    feature.search_edit_->setText(QStringLiteral("report"));
+    feature.search_timer_->stop();
     feature.start_file_search();
     double first_rows_ms = -1;
-    auto rows_conn = QObject::connect(feature.file_result_table->model(), &QAbstractItemModel::rowsInserted, &ctx,
+    auto rows_conn = QObject::connect(feature.file_result_table_->model(), &QAbstractItemModel::rowsInserted, &ctx,
                                       [&] {
                                           if (first_rows_ms < 0)
                                               first_rows_ms = clock.nsecsElapsed() / 1e6;
                                       });
-    app.probing = true;
+    app.probing_ = true;
     wait_until(settled, 3600 * 1000);
-    app.probing = false;
-    stalls.timer.stop();
+    app.probing_ = false;
+    stalls.timer_.stop();
     std::printf("first build with the page open: %.2f s to \"%s\"; first rows after %.0f ms\n",
-                clock.nsecsElapsed() / 1e9, qPrintable(feature.search_status_label->text()), first_rows_ms);
+                clock.nsecsElapsed() / 1e9, qPrintable(feature.search_status_label_->text()), first_rows_ms);
     std::printf("event loop during the build: worst gap %.1f ms (GUI thread on a CPU %.1f ms, waiting for one %.1f ms), "
                 "%d gaps over 16 ms; most CPU time in one gap %.1f ms, %d gaps with over 16 ms CPU\n",
-                stalls.worst_ms, stalls.worst_ms_cpu, stalls.worst_ms_wait, stalls.over_frame, stalls.worst_cpu_ms,
-                stalls.cpu_over_frame);
-    std::printf("  longest dispatch %.1f ms; most GUI-thread CPU in one dispatch %.1f ms (%s)\n", app.worst_wall_ms,
-                app.worst_cpu_ms, qPrintable(app.worst_cpu_what));
+                stalls.worst_ms_, stalls.worst_ms_cpu_, stalls.worst_ms_wait_, stalls.over_frame_, stalls.worst_cpu_ms_,
+                stalls.cpu_over_frame_);
+    std::printf("  longest dispatch %.1f ms; most GUI-thread CPU in one dispatch %.1f ms (%s)\n", app.worst_wall_ms_,
+                app.worst_cpu_ms_, qPrintable(app.worst_cpu_what_));
 
     // 2. Search start (debounce excluded) to the first rows shown.
     for (const QString& kw : {QStringLiteral("invoice_99"), QStringLiteral("budget")}) {
         double best = 1e9;
         for (int run = 0; run < 5; ++run) {
             first_rows_ms = -1;
-            feature.search_edit->setText(kw + QString(run % 2 ? QStringLiteral(" ") : QString()));
-            feature.search_timer->stop();
+            feature.search_edit_->setText(kw + QString(run % 2 ? QStringLiteral(" ") : QString()));
+            feature.search_timer_->stop();
             clock.restart();
             feature.start_file_search();
             wait_until([&] { return first_rows_ms >= 0 || settled(); }, 60000);
@@ -278,16 +278,16 @@ int main(int argc, char** argv)
             wait_until(settled, 60000);
         }
         std::printf("start to first rows, \"%s\": best of 5 %.1f ms (%lld matches)\n", qPrintable(kw), best,
-                    static_cast<long long>(feature._search_total));
+                    static_cast<long long>(feature.search_total_));
     }
     QObject::disconnect(rows_conn);
 
     // 3. GUI-thread time per 100-row batch, frozen as in a pass, against plain filling.
-    ResultTable* table = feature.file_result_table;
+    ResultTable* table = feature.file_result_table_;
     feature._fs_release_table_items();
-    feature._display_count = 0;
-    feature._search_results.clear();
-    feature.settings.max_display_rows = 5000;
+    feature.display_count_ = 0;
+    feature.search_results_.clear();
+    feature.settings_.max_display_rows = 5000;
     feature._fs_table_freeze();
     const double batch_ms = mean_ms(50, [&](int i) { feature._append_rows(rows_of(100, i * 100)); });
     feature._fs_table_thaw();
@@ -304,16 +304,16 @@ int main(int argc, char** argv)
 
     // 4. A refresh completion over 1,000 rows: sort, selection restore, thaw.
     feature._fs_release_table_items();
-    feature._display_count = 0;
-    feature._search_results.clear();
+    feature.display_count_ = 0;
+    feature.search_results_.clear();
     feature._append_rows(rows_of(1000));
     table->selectRow(10);
     const double refresh_cpu0 = thread_cpu_ms();
     const double refresh_ms = mean_ms(20, [&](int) {
         feature._fs_table_freeze();
         feature._fs_capture_selection();
-        feature._filter_reset_pending = false;
-        feature._fs_refresh_done(1000, feature._active_filter_seq);
+        feature.filter_reset_pending_ = false;
+        feature._fs_refresh_done(1000, feature.active_filter_seq_);
         QCoreApplication::processEvents();
     });
     const double refresh_cpu_ms = (thread_cpu_ms() - refresh_cpu0) / 20;
@@ -322,7 +322,7 @@ int main(int argc, char** argv)
 
     // 5. Sorting 5,000 rows: the table's own sort against Qt's.
     feature._fs_release_table_items();
-    feature._display_count = 0;
+    feature.display_count_ = 0;
     feature._append_rows(rows_of(5000));
     const double own_ms = mean_ms(10, [&](int i) { table->sortItems(i % 2 ? 0 : 2, Qt::AscendingOrder); });
     QTableWidget qt_table(0, 4);
@@ -339,7 +339,7 @@ int main(int argc, char** argv)
     // 6. A full repaint of the list, texts from the delegate's cache against
     // the style drawing them, alternated.
     feature._fs_release_table_items();
-    feature._display_count = 0;
+    feature.display_count_ = 0;
     feature._append_rows(rows_of(1000));
     table->selectRow(3);
     QCoreApplication::processEvents();
@@ -347,7 +347,7 @@ int main(int argc, char** argv)
     std::vector<double> cached, styled;
     for (int round = 0; round < 10; ++round)
         for (bool use_cache : {true, false}) {
-            delegate->cached_text = use_cache;
+            delegate->cached_text_ = use_cache;
             (use_cache ? cached : styled).push_back(mean_ms(5, [&](int) { table->viewport()->repaint(); }));
         }
     const auto median = [](std::vector<double> v) {

@@ -43,15 +43,15 @@ std::unique_ptr<FMTableModel> filled_model(int rows, int cols)
 }
 
 struct ScrollFixture {
-    std::unique_ptr<FMTableModel> model = filled_model(100000, 10);
-    FMTableView grid;
-    QTableView plain;
+    std::unique_ptr<FMTableModel> model_ = filled_model(100000, 10);
+    FMTableView grid_;
+    QTableView plain_;
     ScrollFixture()
     {
-        grid.setModel(model.get());
-        grid.setItemDelegate(new FmRowColHighlightDelegate(&grid, &grid));
-        plain.setModel(model.get());
-        for (QTableView* v : {static_cast<QTableView*>(&grid), &plain}) {
+        grid_.setModel(model_.get());
+        grid_.setItemDelegate(new FmRowColHighlightDelegate(&grid_, &grid_));
+        plain_.setModel(model_.get());
+        for (QTableView* v : {static_cast<QTableView*>(&grid_), &plain_}) {
             v->verticalHeader()->setDefaultSectionSize(20);
             v->resize(1200, 800);
             v->show();
@@ -60,9 +60,9 @@ struct ScrollFixture {
     }
     void select_column(bool on)
     {
-        for (QTableView* v : {static_cast<QTableView*>(&grid), &plain}) {
+        for (QTableView* v : {static_cast<QTableView*>(&grid_), &plain_}) {
             if (on)
-                v->selectionModel()->select(QItemSelection(model->index(0, 1), model->index(99999, 1)),
+                v->selectionModel()->select(QItemSelection(model_->index(0, 1), model_->index(99999, 1)),
                                             QItemSelectionModel::ClearAndSelect);
             else
                 v->selectionModel()->clearSelection();
@@ -89,32 +89,32 @@ void scroll_pages(benchmark::State& state, QTableView& view, bool column_selecte
     }
 }
 
-void BM_ScrollPlainView(benchmark::State& s) { scroll_pages(s, scroll_fixture().plain, false); }
-void BM_ScrollGridView(benchmark::State& s) { scroll_pages(s, scroll_fixture().grid, false); }
-void BM_ScrollPlainViewColumnSelected(benchmark::State& s) { scroll_pages(s, scroll_fixture().plain, true); }
-void BM_ScrollGridViewColumnSelected(benchmark::State& s) { scroll_pages(s, scroll_fixture().grid, true); }
+void BM_ScrollPlainView(benchmark::State& s) { scroll_pages(s, scroll_fixture().plain_, false); }
+void BM_ScrollGridView(benchmark::State& s) { scroll_pages(s, scroll_fixture().grid_, false); }
+void BM_ScrollPlainViewColumnSelected(benchmark::State& s) { scroll_pages(s, scroll_fixture().plain_, true); }
+void BM_ScrollGridViewColumnSelected(benchmark::State& s) { scroll_pages(s, scroll_fixture().grid_, true); }
 
 struct FillFixture {
-    std::unique_ptr<FMTableModel> model = filled_model(200000, 3);
-    FMTableView view;
-    std::vector<CellWrite> writes;
-    std::vector<CellWrite> blanks;
-    int notified = 0;
+    std::unique_ptr<FMTableModel> model_ = filled_model(200000, 3);
+    FMTableView view_;
+    std::vector<CellWrite> writes_;
+    std::vector<CellWrite> blanks_;
+    int notified_ = 0;
     FillFixture()
     {
-        view.setModel(model.get());
-        view.resize(1200, 800);
-        view.show();
+        view_.setModel(model_.get());
+        view_.resize(1200, 800);
+        view_.show();
         QApplication::processEvents();
         // What the page's rename handler costs per notification: one read.
-        QObject::connect(model.get(), &QAbstractItemModel::dataChanged, &view,
-                         [this](const QModelIndex& top_left) { notified += top_left.column(); });
+        QObject::connect(model_.get(), &QAbstractItemModel::dataChanged, &view_,
+                         [this](const QModelIndex& top_left) { notified_ += top_left.column(); });
         for (int r = 0; r < 200000; ++r) {
-            writes.push_back({r, 2, QStringLiteral("filled %1").arg(r)});
-            blanks.push_back({r, 2, QString()});
+            writes_.push_back({r, 2, QStringLiteral("filled %1").arg(r)});
+            blanks_.push_back({r, 2, QString()});
         }
     }
-    void blank_the_column() { model->set_cells_batch(blanks); }
+    void blank_the_column() { model_->set_cells_batch(blanks_); }
 };
 
 FillFixture& fill_fixture()
@@ -129,9 +129,9 @@ void BM_FillCommitBatch(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         f.blank_the_column();
-        std::vector<CellWrite> writes = f.writes;
+        std::vector<CellWrite> writes = f.writes_;
         state.ResumeTiming();
-        fm_grid::commit_writes(*f.model, std::move(writes));
+        fm_grid::commit_writes(*f.model_, std::move(writes));
     }
 }
 
@@ -142,8 +142,8 @@ void BM_FillPerCellNotified(benchmark::State& state)
         state.PauseTiming();
         f.blank_the_column();
         state.ResumeTiming();
-        for (const CellWrite& w : f.writes)
-            f.model->set_cell(w.row, w.col, w.text);
+        for (const CellWrite& w : f.writes_)
+            f.model_->set_cell(w.row, w.col, w.text);
     }
 }
 
@@ -165,7 +165,7 @@ int main(int argc, char** argv)
     fill_fixture();
     SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& s = reporter.seconds;
+    auto& s = reporter.seconds_;
     auto ratio = [&s](const char* a, const char* b) { return s.count(a) && s.count(b) && s[b] > 0 ? s[a] / s[b] : 0.0; };
     std::printf("grid / plain scroll: %.2fx (target <= 1.5x)\n", ratio("BM_ScrollGridView", "BM_ScrollPlainView"));
     std::printf("grid / plain scroll, whole column selected: %.2fx (target <= 2x)\n",

@@ -37,8 +37,8 @@ QString tmpfs_base()
 }
 
 struct Tree {
-    QTemporaryDir dir{tmpfs_base() + QStringLiteral("/bench_fm_runs-XXXXXX")};
-    QString root() const { return dir.filePath(QStringLiteral("tree")); }
+    QTemporaryDir dir_{tmpfs_base() + QStringLiteral("/bench_fm_runs-XXXXXX")};
+    QString root() const { return dir_.filePath(QStringLiteral("tree")); }
     Tree()
     {
         for (int f = 0; f < 500; ++f) {
@@ -86,7 +86,7 @@ void BM_PlainRecursiveListing(benchmark::State& state)
 
 void BM_ScanIntoDatabase(benchmark::State& state)
 {
-    const QString db = tree().dir.filePath(QStringLiteral("fm_scan.db"));
+    const QString db = tree().dir_.filePath(QStringLiteral("fm_scan.db"));
     for (auto _ : state)
         benchmark::DoNotOptimize(_fm_build_index_db(db, tree().root(), fm_scan_modes()[3]));
 }
@@ -117,7 +117,7 @@ struct ScanFigures {
 ScanFigures alternating_scan_figures(int rounds = 9, int per_round = 3)
 {
     const QByteArray root = QFile::encodeName(tree().root());
-    const QString db = tree().dir.filePath(QStringLiteral("fm_scan.db"));
+    const QString db = tree().dir_.filePath(QStringLiteral("fm_scan.db"));
     std::vector<double> wall[2], cpu[2], ratios;
     for (int r = 0; r < rounds; ++r) {
         for (int which = 0; which < 2; ++which) {
@@ -194,7 +194,7 @@ FillFigures fill_200k()
     const auto rows = chunk_rows();
     QElapsedTimer append;
     append.start();
-    page.fm_model->append_rows(rows);
+    page.fm_model_->append_rows(rows);
     QApplication::processEvents(QEventLoop::AllEvents);
     out.append_ms = append.nsecsElapsed() / 1e6;
     set_data_dir_override(QString());

@@ -54,8 +54,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double keep = reporter.seconds["BM_KeepAlive200"];
-    const double fresh = reporter.seconds["BM_NewConnection200"];
+    const double keep = reporter.seconds_["BM_KeepAlive200"];
+    const double fresh = reporter.seconds_["BM_NewConnection200"];
     if (keep > 0 && fresh > 0)
         std::printf("200 GETs: keep-alive %.1f ms, new connection each %.1f ms, ratio %.2fx\n",
                     keep * 1000, fresh * 1000, fresh / keep);

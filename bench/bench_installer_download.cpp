@@ -169,8 +169,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double hash = reporter.seconds["BM_HashLocalFile200MB"];
-    const double download = reporter.seconds["BM_DownloadInstaller200MB"];
+    const double hash = reporter.seconds_["BM_HashLocalFile200MB"];
+    const double download = reporter.seconds_["BM_DownloadInstaller200MB"];
     if (hash > 0 && download > 0)
         std::printf("200 MB installer: loopback download+verify %.0f ms, local-file hash %.0f ms, ratio %.2fx\n",
                     download * 1000, hash * 1000, download / hash);

@@ -22,9 +22,9 @@ using namespace brindle;
 constexpr int kRows = 100000;
 
 struct ChartFixture {
-    SparkMap sparks;
-    KlineCache klines;
-    std::unique_ptr<MarketChartWindow> win;
+    SparkMap sparks_;
+    KlineCache klines_;
+    std::unique_ptr<MarketChartWindow> win_;
 
     ChartFixture()
     {
@@ -37,23 +37,23 @@ struct ChartFixture {
             rows.push_back({QStringLiteral("2024-01-02"), o, c, std::max(o, c) + 0.05, std::min(o, c) - 0.05,
                             1000.0 + (i % 97) * 10});
         }
-        klines["sz000001"] = {std::move(rows), 0.0};
+        klines_["sz000001"] = {std::move(rows), 0.0};
         MarketChartHost host;
         host.owner_geometry = [] { return QRect(0, 0, 2200, 1400); };
         host.screen_area = [] { return std::optional<QRect>(); };
         host.setting_text = [](const char*, const char* fallback) { return QString::fromLatin1(fallback); };
         host.wall_now = [] { return 1.0; };
-        host.sparks = &sparks;
-        host.klines = &klines;
-        win = std::make_unique<MarketChartWindow>(host);
-        win->show_chart("kline", "sz000001", "平安银行");
+        host.sparks = &sparks_;
+        host.klines = &klines_;
+        win_ = std::make_unique<MarketChartWindow>(host);
+        win_->show_chart("kline", "sz000001", "平安银行");
         // Canvas 1920 x 1080: 8 px margins, a 30 px head bar and 4 px spacing.
-        win->resize(1920 + 16, 1080 + 16 + 30 + 4);
-        win->show();
+        win_->resize(1920 + 16, 1080 + 16 + 30 + 4);
+        win_->show();
         QApplication::processEvents();
-        win->redraw();
+        win_->redraw();
     }
-    ChartCanvas* canvas() const { return win->canvas(); }
+    ChartCanvas* canvas() const { return win_->canvas(); }
     void move(int x, int y, Qt::MouseButtons buttons = Qt::NoButton)
     {
         QMouseEvent e(QEvent::MouseMove, QPointF(x, y), canvas()->mapToGlobal(QPointF(x, y)), Qt::NoButton, buttons, {});
@@ -85,7 +85,7 @@ BENCHMARK(BM_Reference_100kLineSegments)->Unit(benchmark::kMillisecond);
 void BM_Chart_PaintOnly(benchmark::State& state)
 {
     ChartFixture& f = *fixture;
-    const KlineRows& rows = f.klines["sz000001"].first;
+    const KlineRows& rows = f.klines_["sz000001"].first;
     KlineChartInput in{&rows, market_kl_window(kRows, 60, 300, 0), 30, 400, ChartColors{}};
     for (auto _ : state) {
         KlineChartScene scene;
@@ -111,7 +111,7 @@ BENCHMARK(BM_Chart_CrosshairMove)->Unit(benchmark::kMillisecond);
 void BM_Chart_DragPanStep(benchmark::State& state)
 {
     ChartFixture& f = *fixture;
-    const double slot = static_cast<double>(f.win->kl_layout()->chartW) / f.win->kl_layout()->n;
+    const double slot = static_cast<double>(f.win_->kl_layout()->chartW) / f.win_->kl_layout()->n;
     const int x0 = 900;
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(x0, 400), f.canvas()->mapToGlobal(QPointF(x0, 400)),
                       Qt::LeftButton, Qt::LeftButton, {});
@@ -156,16 +156,16 @@ void BM_Minute_CrosshairMove(benchmark::State& state)
         vol += 1000 + (i % 13) * 50;
         pts.push_back({QString::asprintf("%02d%02d", m / 60, m % 60), price, vol, vol * 100 * price});
     }
-    f.win->show_chart("minute", "sz000001", "平安银行", SparkEntry{10.0, std::move(pts), 1.0});
-    f.win->resize(1920 + 16, 1080 + 16);
+    f.win_->show_chart("minute", "sz000001", "平安银行", SparkEntry{10.0, std::move(pts), 1.0});
+    f.win_->resize(1920 + 16, 1080 + 16);
     QApplication::processEvents();
-    f.win->redraw();
+    f.win_->redraw();
     int i = 0;
     for (auto _ : state) {
         f.move(300 + (i++ % 600) * 2, 400);
         benchmark::DoNotOptimize(f.canvas()->pixmap().cacheKey());
     }
-    if (f.win->cross_idx() < 0)
+    if (f.win_->cross_idx() < 0)
         state.SkipWithError("no crosshair");
     if (f.canvas()->size() != QSize(1920, 1080))
         state.SkipWithError("canvas is not 1920 x 1080");

@@ -177,7 +177,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& s = reporter.seconds;
+    auto& s = reporter.seconds_;
     if (s["BM_FetchQuotes120"] > 0 && s["BM_BareGets3"] > 0)
         std::printf("120 quotes: market_fetch_quotes %.2f ms, three bare GETs %.2f ms, ratio %.2fx\n",
                     s["BM_FetchQuotes120"] * 1e3, s["BM_BareGets3"] * 1e3, s["BM_FetchQuotes120"] / s["BM_BareGets3"]);

@@ -44,12 +44,12 @@ bool market_bench_wait(const std::function<bool()>& done)
 }
 
 struct MarketPageFixture {
-    QTemporaryDir dir;
-    std::unique_ptr<MarketPage> page;
+    QTemporaryDir dir_;
+    std::unique_ptr<MarketPage> page_;
 
     MarketPageFixture(int rows, bool sparks)
     {
-        QFile watch(dir.filePath(QStringLiteral("market_watchlist.json")));
+        QFile watch(dir_.filePath(QStringLiteral("market_watchlist.json")));
         watch.open(QIODevice::WriteOnly);
         QByteArray json = "[";
         for (int i = 0; i < rows; ++i)
@@ -60,7 +60,7 @@ struct MarketPageFixture {
         watch.close();
 
         MarketPageHost host;
-        host.data_dir = dir.path();
+        host.data_dir = dir_.path();
         host.now = [] { return QDateTime(QDate(2025, 9, 29), QTime(10, 0)); };
         host.fetch.quotes = [](const QStringList& keys) {
             QuoteMap out;
@@ -80,19 +80,19 @@ struct MarketPageFixture {
         };
         host.fetch.kline = [](const QString&) -> std::optional<KlineRows> { return std::nullopt; };
         host.fetch.wall_now = [] { return 1.0; };
-        page = std::make_unique<MarketPage>(host);
-        page->resize(900, 40 + rows * 30);
-        page->stop_refresh_timer();
-        page->refresh(true);
+        page_ = std::make_unique<MarketPage>(host);
+        page_->resize(900, 40 + rows * 30);
+        page_->stop_refresh_timer();
+        page_->refresh(true);
         if (sparks)
-            page->refresh_sparks(true);
+            page_->refresh_sparks(true);
         const bool ready = market_bench_wait([&] {
-            return static_cast<int>(page->quotes().size()) == rows
-                   && (!sparks || static_cast<int>(page->sparks().size()) == rows);
+            return static_cast<int>(page_->quotes().size()) == rows
+                   && (!sparks || static_cast<int>(page_->sparks().size()) == rows);
         });
         if (!ready)
             std::fprintf(stderr, "quotes did not arrive\n");
-        page->render();
+        page_->render();
     }
 };
 
@@ -108,10 +108,10 @@ MarketPageFixture& market_page_fixture(int rows, bool sparks)
 void BM_RenderPass(benchmark::State& state, int rows, bool sparks)
 {
     MarketPageFixture& f = market_page_fixture(rows, sparks);
-    if (f.page->table()->rowCount() != rows)
+    if (f.page_->table()->rowCount() != rows)
         state.SkipWithError("table not filled");
     for (auto _ : state)
-        f.page->render();
+        f.page_->render();
 }
 BENCHMARK_CAPTURE(BM_RenderPass, 20, 20, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RenderPass, 200, 200, false)->Unit(benchmark::kMicrosecond);
@@ -148,9 +148,9 @@ int main(int argc, char** argv)
     SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* a, const char* b) {
-        const auto x = reporter.seconds.find(a);
-        const auto y = reporter.seconds.find(b);
-        return x == reporter.seconds.end() || y == reporter.seconds.end() || y->second <= 0 ? 0.0 : x->second / y->second;
+        const auto x = reporter.seconds_.find(a);
+        const auto y = reporter.seconds_.find(b);
+        return x == reporter.seconds_.end() || y == reporter.seconds_.end() || y->second <= 0 ? 0.0 : x->second / y->second;
     };
     std::printf("render pass / bare texts, 20 rows: %.2fx\n", ratio("BM_RenderPass/20", "BM_ReferenceBareTableTexts/20"));
     std::printf("render pass / bare texts, 200 rows: %.2fx\n", ratio("BM_RenderPass/200", "BM_ReferenceBareTableTexts/200"));

@@ -25,12 +25,12 @@ using namespace brindle;
 constexpr int kSwitchYear = 2026;
 
 struct Fixture {
-    QTemporaryDir dir;
-    std::unique_ptr<BrindleCalendarApp> window;
+    QTemporaryDir dir_;
+    std::unique_ptr<BrindleCalendarApp> window_;
 
     Fixture()
     {
-        set_data_dir_override(dir.path());
+        set_data_dir_override(dir_.path());
         {
             TaskManager tasks;
             for (int i = 0; i < 1000; ++i) {
@@ -53,10 +53,10 @@ struct Fixture {
         AppFeatures f = AppFeatures::null_features();
         f.grid.reset();
         f.holidays.reset();
-        window = std::make_unique<BrindleCalendarApp>(std::move(f));
-        window->resize(1100, 750);
-        window->show();
-        window->widgets().year_combo->setCurrentText(QStringLiteral("%1年").arg(kSwitchYear));
+        window_ = std::make_unique<BrindleCalendarApp>(std::move(f));
+        window_->resize(1100, 750);
+        window_->show();
+        window_->widgets().year_combo->setCurrentText(QStringLiteral("%1年").arg(kSwitchYear));
         // The start-up's delayed work (lock state, first layouts, table
         // paints) runs out before any timing: the switches are measured in
         // a settled window.
@@ -91,9 +91,9 @@ void BM_MonthSwitch_DataPassOnly(benchmark::State& state)
     Fixture& f = fixture();
     int m = 0;
     for (auto _ : state) {
-        f.window->state().task_manager->reload();  // a cold per-date memo, as after a change
-        MonthGridComposer composer(*f.window->state().task_manager, f.window->state().holiday_manager.get(),
-                                   *f.window->state().festival_manager);
+        f.window_->state().task_manager->reload();  // a cold per-date memo, as after a change
+        MonthGridComposer composer(*f.window_->state().task_manager, f.window_->state().holiday_manager.get(),
+                                   *f.window_->state().festival_manager);
         benchmark::DoNotOptimize(composer.compose(kSwitchYear, m % 12 + 1, QDate::currentDate()));
         ++m;
     }
@@ -105,8 +105,8 @@ void BM_MonthSwitch_Full(benchmark::State& state)
     Fixture& f = fixture();
     int m = 0;
     for (auto _ : state) {
-        f.window->state().task_manager->reload();
-        f.window->widgets().month_combo->setCurrentIndex(m % 12);  // data pass + rebuild of the 42 cells
+        f.window_->state().task_manager->reload();
+        f.window_->widgets().month_combo->setCurrentIndex(m % 12);  // data pass + rebuild of the 42 cells
         // What the event loop does before the next frame: layout, polish,
         // paint and the deletions the switch asked for. Left undone, the
         // posted events pile up and every later deletion scans the whole pile.
@@ -123,8 +123,8 @@ void BM_MonthSwitch_Rebuild(benchmark::State& state)
     Fixture& f = fixture();
     int m = 0;
     for (auto _ : state) {
-        f.window->state().task_manager->reload();
-        f.window->widgets().month_combo->setCurrentIndex(m % 12);
+        f.window_->state().task_manager->reload();
+        f.window_->widgets().month_combo->setCurrentIndex(m % 12);
         state.PauseTiming();
         next_frame_work();
         state.ResumeTiming();

@@ -25,9 +25,9 @@ QByteArray le_field(quint32 value, int bytes)
 
 // Two minutes of 8 kHz mono 8-bit sound each.
 struct Course {
-    QTemporaryDir dir;
-    QStringList files;
-    ScheduleRow row;
+    QTemporaryDir dir_;
+    QStringList files_;
+    ScheduleRow row_;
 
     Course()
     {
@@ -38,14 +38,14 @@ struct Course {
         const QByteArray bytes = header + QByteArray(int(samples), '\x80');
         for (int i = 1; i <= 40; ++i) {
             const QString rel = QStringLiteral("第%1单元/%2.wav").arg(i / 10).arg(i, 2, 10, QLatin1Char('0'));
-            QDir().mkpath(QFileInfo(dir.filePath(rel)).absolutePath());
-            QFile file(dir.filePath(rel));
+            QDir().mkpath(QFileInfo(dir_.filePath(rel)).absolutePath());
+            QFile file(dir_.filePath(rel));
             file.open(QIODevice::WriteOnly);
             file.write(bytes);
-            files << rel;
+            files_ << rel;
         }
-        row = new_row();
-        row["weekdays"]["0"] = Json::parse(R"([{"start": "08:00", "end": "09:00"}])");
+        row_ = new_row();
+        row_["weekdays"]["0"] = Json::parse(R"([{"start": "08:00", "end": "09:00"}])");
     }
 };
 
@@ -59,7 +59,7 @@ void BM_GroupCold(benchmark::State& state)
 {
     Course& c = course();
     for (auto _ : state)
-        benchmark::DoNotOptimize(compute_group_range(c.files, c.dir.path(), c.row));
+        benchmark::DoNotOptimize(compute_group_range(c.files_, c.dir_.path(), c.row_));
 }
 BENCHMARK(BM_GroupCold)->Unit(benchmark::kMillisecond);
 
@@ -67,9 +67,9 @@ void BM_GroupWarm(benchmark::State& state)
 {
     Course& c = course();
     DurationCache cache;
-    compute_group_range(c.files, c.dir.path(), c.row, &cache);
+    compute_group_range(c.files_, c.dir_.path(), c.row_, &cache);
     for (auto _ : state)
-        benchmark::DoNotOptimize(compute_group_range(c.files, c.dir.path(), c.row, &cache));
+        benchmark::DoNotOptimize(compute_group_range(c.files_, c.dir_.path(), c.row_, &cache));
 }
 BENCHMARK(BM_GroupWarm)->Unit(benchmark::kMicrosecond);
 
@@ -77,12 +77,12 @@ BENCHMARK(BM_GroupWarm)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    const PlaybackGroup group = compute_group_range(course().files, course().dir.path(), course().row);
-    std::printf("group: %d..%d of %d files\n", group.start, group.end, int(course().files.size()));
+    const PlaybackGroup group = compute_group_range(course().files_, course().dir_.path(), course().row_);
+    std::printf("group: %d..%d of %d files\n", group.start, group.end, int(course().files_.size()));
     benchmark::Initialize(&argc, argv);
     SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& s = reporter.seconds;
+    auto& s = reporter.seconds_;
     if (s.count("BM_GroupCold") && s.count("BM_GroupWarm"))
         std::printf("cold / warm: %.1f\n", s["BM_GroupCold"] / s["BM_GroupWarm"]);
     benchmark::Shutdown();

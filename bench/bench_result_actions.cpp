@@ -21,14 +21,14 @@ using namespace brindle;
 namespace {
 
 struct FilterSetup {
-    AppEventFilter filter;
-    QObject base;
-    QWidget widget;
-    QWidget grid;
+    AppEventFilter filter_;
+    QObject base_;
+    QWidget widget_;
+    QWidget grid_;
     FilterSetup()
     {
-        filter.routes.fm_grid = [this]() -> QObject* { return &grid; };
-        filter.routes.fm_grid_resized = [] {};
+        filter_.routes_.fm_grid = [this]() -> QObject* { return &grid_; };
+        filter_.routes_.fm_grid_resized = [] {};
     }
 };
 
@@ -37,10 +37,10 @@ void BM_EventFilterUnhandledEvents(benchmark::State& state)
     FilterSetup s;
     QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), QPointF(3, 3), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QPaintEvent paint(QRect(0, 0, 10, 10));
-    QObject* target = &s.widget;
+    QObject* target = &s.widget_;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(s.filter.eventFilter(target, &move));
-        benchmark::DoNotOptimize(s.filter.eventFilter(target, &paint));
+        benchmark::DoNotOptimize(s.filter_.eventFilter(target, &move));
+        benchmark::DoNotOptimize(s.filter_.eventFilter(target, &paint));
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 2);
@@ -52,8 +52,8 @@ void BM_ReferenceBaseEventFilter(benchmark::State& state)
     FilterSetup s;
     QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), QPointF(3, 3), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QPaintEvent paint(QRect(0, 0, 10, 10));
-    QObject* filter = &s.base;
-    QObject* target = &s.widget;
+    QObject* filter = &s.base_;
+    QObject* target = &s.widget_;
     for (auto _ : state) {
         benchmark::DoNotOptimize(filter->eventFilter(target, &move));
         benchmark::DoNotOptimize(filter->eventFilter(target, &paint));
@@ -64,35 +64,35 @@ void BM_ReferenceBaseEventFilter(benchmark::State& state)
 BENCHMARK(BM_ReferenceBaseEventFilter);
 
 struct TableSetup {
-    FileSearchFeature feature{FileSearchHost{}};
-    ResultTable table;
-    std::unique_ptr<ResultActions> actions;
+    FileSearchFeature feature_{FileSearchHost{}};
+    ResultTable table_;
+    std::unique_ptr<ResultActions> actions_;
     explicit TableSetup(int rows)
     {
-        table.setColumnCount(4);
-        table.setRowCount(rows);
-        table.setSelectionBehavior(QAbstractItemView::SelectRows);
-        table.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        table_.setColumnCount(4);
+        table_.setRowCount(rows);
+        table_.setSelectionBehavior(QAbstractItemView::SelectRows);
+        table_.setSelectionMode(QAbstractItemView::ExtendedSelection);
         for (int r = 0; r < rows; ++r) {
             auto* name = new QTableWidgetItem(QStringLiteral("file_%1.txt").arg(r));
             name->setData(Qt::UserRole, QStringLiteral("/data/some/folder/file_%1.txt").arg(r));
             name->setCheckState(Qt::Unchecked);
-            table.setItem(r, 0, name);
+            table_.setItem(r, 0, name);
             for (int c = 1; c < 4; ++c)
-                table.setItem(r, c, new QTableWidgetItem(QStringLiteral("x")));
+                table_.setItem(r, c, new QTableWidgetItem(QStringLiteral("x")));
         }
-        table.selectAll();
-        feature.file_result_table = &table;
-        actions = std::make_unique<ResultActions>(feature);
+        table_.selectAll();
+        feature_.file_result_table_ = &table_;
+        actions_ = std::make_unique<ResultActions>(feature_);
     }
-    ~TableSetup() { feature.file_result_table = nullptr; }
+    ~TableSetup() { feature_.file_result_table_ = nullptr; }
 };
 
 void BM_SelectedPaths5000SelectedRows(benchmark::State& state)
 {
     TableSetup s(5000);
     for (auto _ : state)
-        benchmark::DoNotOptimize(s.actions->_selected_paths());
+        benchmark::DoNotOptimize(s.actions_->_selected_paths());
 }
 BENCHMARK(BM_SelectedPaths5000SelectedRows)->Unit(benchmark::kMicrosecond);
 
@@ -101,7 +101,7 @@ void BM_ReferenceSelectedItemsPaths5000(benchmark::State& state)
     TableSetup s(5000);
     for (auto _ : state) {
         QStringList out;
-        for (const QTableWidgetItem* it : s.table.selectedItems()) {
+        for (const QTableWidgetItem* it : s.table_.selectedItems()) {
             const QString p = it->data(Qt::UserRole).toString();
             if (!p.isEmpty())
                 out << p;

@@ -18,12 +18,12 @@ using namespace brindle::schedule_player;
 struct TickBench {
     TickBench(bool running, QTime at)
     {
-        const QString courses = dir.filePath(QStringLiteral("courses"));
+        const QString courses = dir_.filePath(QStringLiteral("courses"));
         QDir().mkpath(courses);
         for (int i = 0; i < 20; ++i)
             QFile(QDir(courses).filePath(QStringLiteral("%1.mp3").arg(i))).open(QIODevice::WriteOnly);
-        cfg = schedule_mode::default_config();
-        cfg["rows"] = Json::array();
+        cfg_ = schedule_mode::default_config();
+        cfg_["rows"] = Json::array();
         for (int r = 0; r < 50; ++r) {
             Json row = schedule_mode::new_row();
             row["name"] = QStringLiteral("课程%1").arg(r).toStdString();
@@ -34,36 +34,36 @@ struct TickBench {
                     {"start", QTime(start / 60, start % 60).toString("HH:mm").toStdString()},
                     {"end", QTime((start + 15) / 60, (start + 15) % 60).toString("HH:mm").toStdString()}}});
             }
-            cfg["rows"].push_back(row);
+            cfg_["rows"].push_back(row);
         }
-        cfg["running"] = running;
-        store = std::make_unique<schedule_mode::ScheduleStore>(dir.filePath(QStringLiteral("schedule.json")));
-        store->save(cfg);
+        cfg_["running"] = running;
+        store_ = std::make_unique<schedule_mode::ScheduleStore>(dir_.filePath(QStringLiteral("schedule.json")));
+        store_->save(cfg_);
         ScheduleEngineOptions options;
-        options.monotonic = [this] { return mono; };
-        options.store = store.get();
-        options.music_folder = dir.filePath(QStringLiteral("music"));
-        engine = ScheduleEngine::create(std::make_shared<ScheduleMediaBackend>(), cfg, options);
-        now = QDateTime(QDate(2024, 3, 4), at);
-        engine->tick(now);
+        options.monotonic = [this] { return mono_; };
+        options.store = store_.get();
+        options.music_folder = dir_.filePath(QStringLiteral("music"));
+        engine_ = ScheduleEngine::create(std::make_shared<ScheduleMediaBackend>(), cfg_, options);
+        now_ = QDateTime(QDate(2024, 3, 4), at);
+        engine_->tick(now_);
     }
 
-    QTemporaryDir dir;
-    Json cfg;
-    std::unique_ptr<schedule_mode::ScheduleStore> store;
-    std::shared_ptr<ScheduleEngine> engine;
-    QDateTime now;
-    double mono = 1000.0;
+    QTemporaryDir dir_;
+    Json cfg_;
+    std::unique_ptr<schedule_mode::ScheduleStore> store_;
+    std::shared_ptr<ScheduleEngine> engine_;
+    QDateTime now_;
+    double mono_ = 1000.0;
 };
 
 void run_ticks(benchmark::State& state, bool running, QTime at, const char* expected)
 {
     TickBench bench(running, at);
-    if (bench.engine->tick(bench.now) != QLatin1String(expected))
+    if (bench.engine_->tick(bench.now_) != QLatin1String(expected))
         state.SkipWithError("the engine is not in the expected state");
     for (auto _ : state) {
-        bench.mono += 0.001;
-        benchmark::DoNotOptimize(bench.engine->tick(bench.now));
+        bench.mono_ += 0.001;
+        benchmark::DoNotOptimize(bench.engine_->tick(bench.now_));
     }
 }
 
@@ -91,7 +91,7 @@ void BM_ReferenceActiveSlot(benchmark::State& state)
 {
     TickBench bench(true, QTime(5, 0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(active_slot(bench.cfg, 0, 22 * 60 + 25));
+        benchmark::DoNotOptimize(active_slot(bench.cfg_, 0, 22 * 60 + 25));
 }
 BENCHMARK(BM_ReferenceActiveSlot)->Unit(benchmark::kMicrosecond);
 

@@ -33,21 +33,21 @@ public:
 };
 
 struct Courses {
-    QTemporaryDir root;
-    QStringList folders;
-    bool ok = false;
+    QTemporaryDir root_;
+    QStringList folders_;
+    bool ok_ = false;
 
     Courses()
     {
         // One minute of sound, linked under every name: 15 files fill the
         // first slot of a quarter of an hour.
-        const QString master = root.filePath("master.mp3");
+        const QString master = root_.filePath("master.mp3");
         const int rc = QProcess::execute("ffmpeg", {"-loglevel", "error", "-f", "lavfi", "-i", "sine=d=60", "-ac", "1",
                                                      "-ar", "8000", "-b:a", "8k", master, "-y"});
         if (rc != 0)
             return;
         for (int r = 0; r < kRows; ++r) {
-            const QString folder = root.filePath(QStringLiteral("课程%1").arg(r));
+            const QString folder = root_.filePath(QStringLiteral("课程%1").arg(r));
             for (int i = 0; i < kFilesPerFolder; ++i) {
                 const QString dir = QDir(folder).filePath(QStringLiteral("第%1单元").arg(i / (kFilesPerFolder / kSubfolders)));
                 QDir().mkpath(dir);
@@ -55,9 +55,9 @@ struct Courses {
                 if (::link(master.toLocal8Bit().constData(), file.toLocal8Bit().constData()) != 0)
                     return;
             }
-            folders << folder;
+            folders_ << folder;
         }
-        ok = true;
+        ok_ = true;
     }
 };
 
@@ -71,7 +71,7 @@ ScheduleConfig config_of_courses()
 {
     ScheduleConfig cfg = default_config();
     cfg["rows"] = Json::array();
-    for (const QString& folder : courses().folders) {
+    for (const QString& folder : courses().folders_) {
         Json row = new_row();
         row["name"] = "课";
         row["weekdays"]["0"] = Json::array({Json {{"start", "08:00"}, {"end", "08:15"}}});
@@ -95,7 +95,7 @@ void BM_ReferenceListFolders(benchmark::State& state)
 {
     for (auto _ : state) {
         size_t files = 0;
-        for (const QString& folder : courses().folders)
+        for (const QString& folder : courses().folders_)
             for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.toStdString()))
                 files += entry.is_regular_file() ? 1 : 0;
         benchmark::DoNotOptimize(files);
@@ -109,15 +109,15 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (!courses().ok) {
+    if (!courses().ok_) {
         std::fprintf(stderr, "ffmpeg is needed to make the course files\n");
         return 1;
     }
     benchmark::Initialize(&argc, argv);
     SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double fill = reporter.seconds["BM_FillTrackLists"];
-    const double list = reporter.seconds["BM_ReferenceListFolders"];
+    const double fill = reporter.seconds_["BM_FillTrackLists"];
+    const double list = reporter.seconds_["BM_ReferenceListFolders"];
     if (list > 0)
         std::printf("track lists / listing = %.2f (target < 5)\n", fill / list);
     return 0;

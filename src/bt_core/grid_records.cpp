@@ -36,20 +36,20 @@ const BarRecord* traded_bar(const GridTimeline& timeline, std::size_t code, cons
 // the same digit count the text order is the numeric order, so the texts are
 // written only for the rare pair that differs in length or sign.
 struct TimeOrder {
-    std::int64_t value = 0;
-    int digits = 0;  // 0 for a number that is not positive
+    std::int64_t value_ = 0;
+    int digits_ = 0;  // 0 for a number that is not positive
 
     explicit TimeOrder(const TradeTime& dt)
-        : value(dt.bar_date ? *dt.bar_date : dt.day), digits(value > 0 ? decimal_length(value) : 0)
+        : value_(dt.bar_date ? *dt.bar_date : dt.day), digits_(value_ > 0 ? decimal_length(value_) : 0)
     {
     }
     bool operator<(const TimeOrder& other) const
     {
-        if (digits != 0 && digits == other.digits)
-            return value < other.value;
-        return std::to_string(value) < std::to_string(other.value);
+        if (digits_ != 0 && digits_ == other.digits_)
+            return value_ < other.value_;
+        return std::to_string(value_) < std::to_string(other.value_);
     }
-    bool operator==(const TimeOrder& other) const { return value == other.value; }
+    bool operator==(const TimeOrder& other) const { return value_ == other.value_; }
 };
 
 // Each code's place in the text order of the codes (equal codes share one).

@@ -35,15 +35,15 @@ using namespace calculator_session_detail;
 void CalculatorSession::_refresh()
 {
     display_ = expr_.isEmpty() ? QStringLiteral("0") : expr_;
-    if (on_refresh)
-        on_refresh(display_);
+    if (on_refresh_)
+        on_refresh_(display_);
 }
 
 void CalculatorSession::show_direct(const QString& text)
 {
     display_ = text;
-    if (on_direct)
-        on_direct(display_);
+    if (on_direct_)
+        on_direct_(display_);
 }
 
 std::optional<QString> CalculatorSession::_current_x() const

@@ -15,9 +15,9 @@ namespace brindle {
 class CalculatorSession {
 public:
     // Called after a refresh with the text now shown.
-    std::function<void(const QString&)> on_refresh;
+    std::function<void(const QString&)> on_refresh_;
     // Called when a prompt or "错误" is written straight into the display.
-    std::function<void(const QString&)> on_direct;
+    std::function<void(const QString&)> on_direct_;
 
     void _push(const QString& ch, const QString& kind = QStringLiteral("dig"));
     void _push_const(const QString& name);

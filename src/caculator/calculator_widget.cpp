@@ -63,13 +63,13 @@ const CalculatorWidget::KeyDef CalculatorWidget::_NORM_DEFS[20] = {
 CalculatorWidget::CalculatorWidget(QWidget* parent) : QWidget(parent)
 {
     setFixedWidth(432);
-    session_.on_refresh = [this](const QString& text) {
-        if (display)
+    session_.on_refresh_ = [this](const QString& text) {
+        if (display_)
             _fit_display_font(text);
     };
-    session_.on_direct = [this](const QString& text) {
-        if (display)
-            display->show_value(text, text);
+    session_.on_direct_ = [this](const QString& text) {
+        if (display_)
+            display_->show_value(text, text);
     };
     _build_ui();
 }
@@ -156,15 +156,15 @@ void CalculatorWidget::_build_ui()
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(12);
 
-    display = new CalcDisplay;
-    display->setAlignment(Qt::AlignRight);
-    display->show_value(QStringLiteral("0"), QStringLiteral("0"));
-    display->setMinimumHeight(52);
-    display->setMaximumHeight(52);
-    set_widget_style_sheet(display, QStringLiteral("QLineEdit{padding:6px 14px;border:1px solid #c0c4cc;"
+    display_ = new CalcDisplay;
+    display_->setAlignment(Qt::AlignRight);
+    display_->show_value(QStringLiteral("0"), QStringLiteral("0"));
+    display_->setMinimumHeight(52);
+    display_->setMaximumHeight(52);
+    set_widget_style_sheet(display_, QStringLiteral("QLineEdit{padding:6px 14px;border:1px solid #c0c4cc;"
                                                    "border-radius:8px;background:#fafafa;color:#222;}"));
-    display->setFont(QFont(kFontFamily, kCalcDisplayBasePt));
-    root->addWidget(display);
+    display_->setFont(QFont(kFontFamily, kCalcDisplayBasePt));
+    root->addWidget(display_);
 
     auto* grid = new QGridLayout;
     grid->setSpacing(8);
@@ -205,26 +205,26 @@ void CalculatorWidget::_refresh()
 
 void CalculatorWidget::_fit_display_font(const QString& text)
 {
-    if (!display)
+    if (!display_)
         return;
-    const int available = display->width() - 28;
+    const int available = display_->width() - 28;
     // Widths do not scale exactly with the point size: shrink until it fits
     // or the smallest size is reached.
     for (int step = 0; step < kCalcDisplayBasePt - kCalcDisplayMinPt + 1; ++step) {
-        const int text_w = display->fontMetrics().horizontalAdvance(text);
-        const int need = calc_display_point_size(_display_pt, available, text_w);
-        if (need == _display_pt)
+        const int text_w = display_->fontMetrics().horizontalAdvance(text);
+        const int need = calc_display_point_size(display_pt_, available, text_w);
+        if (need == display_pt_)
             break;
-        _display_pt = need;
-        QFont font = display->font();
+        display_pt_ = need;
+        QFont font = display_->font();
         font.setPointSize(need);
-        display->setFont(font);
+        display_->setFont(font);
     }
     // The line's text area is narrower than the font rule's width by its
     // border and the line edit's own inner margins.
     const int text_area = available - 2 * kDisplayBorderPx - 2 * kLineEditInnerMarginPx - 1;
-    const QFontMetrics metrics = display->fontMetrics();
-    display->show_value(text, metrics.horizontalAdvance(text) > text_area
+    const QFontMetrics metrics = display_->fontMetrics();
+    display_->show_value(text, metrics.horizontalAdvance(text) > text_area
                                   ? metrics.elidedText(text, Qt::ElideRight, text_area)
                                   : text);
 }

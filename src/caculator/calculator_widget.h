@@ -37,8 +37,8 @@ public:
     void _fit_display_font(const QString& text);
 
     CalculatorSession& session() { return session_; }
-    CalcDisplay* display = nullptr;
-    int _display_pt = 14;
+    CalcDisplay* display_ = nullptr;
+    int display_pt_ = 14;
 
 protected:
     void keyPressEvent(QKeyEvent* ev) override;

@@ -27,16 +27,16 @@ double wall_clock()
 } // namespace
 
 CloudRateLimiter::CloudRateLimiter(const QString& path, Clock clock, bool enabled)
-    : _clock(clock ? std::move(clock) : Clock(wall_clock))
-    , _enabled(enabled)
+    : clock_(clock ? std::move(clock) : Clock(wall_clock))
+    , enabled_(enabled)
 {
     if (!path.isEmpty()) {
-        _path = path;
+        path_ = path;
     } else {
         try {
-            _path = QDir(cloud_guard::_default_data_dir()).filePath(QString::fromLatin1(cloud_guard::STATE_FILE_NAME));
+            path_ = QDir(cloud_guard::_default_data_dir()).filePath(QString::fromLatin1(cloud_guard::STATE_FILE_NAME));
         } catch (const std::exception&) {
-            _path = QString::fromLatin1(cloud_guard::STATE_FILE_NAME);
+            path_ = QString::fromLatin1(cloud_guard::STATE_FILE_NAME);
         }
     }
     _load();
@@ -45,7 +45,7 @@ CloudRateLimiter::CloudRateLimiter(const QString& path, Clock clock, bool enable
 void CloudRateLimiter::_load()
 {
     bool ok = false;
-    const QByteArray bytes = read_file_bytes(_path, &ok);
+    const QByteArray bytes = read_file_bytes(path_, &ok);
     if (ok) {
         if (auto state = parse_json_bytes(bytes.toStdString())) {
             if (state->is_object() && state->contains("hits") && (*state)["hits"].is_array()) {
@@ -54,18 +54,18 @@ void CloudRateLimiter::_load()
                         continue;
                     const double t = item.get<double>();
                     if (t > 0 && std::isfinite(t))
-                        _hits.push_back(t);
+                        hits_.push_back(t);
                 }
-                std::sort(_hits.begin(), _hits.end());
+                std::sort(hits_.begin(), hits_.end());
             }
         }
     }
-    _trim(_clock());
+    _trim(clock_());
 }
 
 void CloudRateLimiter::_trim(double now)
 {
-    std::erase_if(_hits, [now](double t) { return now - t > cloud_guard::KEEP_SECONDS; });
+    std::erase_if(hits_, [now](double t) { return now - t > cloud_guard::KEEP_SECONDS; });
 }
 
 double CloudRateLimiter::_day_start(double now)
@@ -88,26 +88,26 @@ double CloudRateLimiter::_day_start(double now)
 
 RateStats CloudRateLimiter::stats(std::optional<double> now)
 {
-    const double t_now = now ? *now : _clock();
+    const double t_now = now ? *now : clock_();
     const double day_start = _day_start(t_now);
-    std::lock_guard<std::mutex> guard(_lock);
+    std::lock_guard<std::mutex> guard(lock_);
     _trim(t_now);
     RateStats stat;
-    for (double t : _hits) {
+    for (double t : hits_) {
         if (t_now - t < cloud_guard::HOUR_WINDOW)
             ++stat.hour;
         if (t >= day_start)
             ++stat.day;
     }
-    stat.last = _hits.empty() ? 0.0 : _hits.back();
+    stat.last = hits_.empty() ? 0.0 : hits_.back();
     return stat;
 }
 
 RateCheckResult CloudRateLimiter::check(std::optional<double> now)
 {
-    if (!_enabled)
+    if (!enabled_)
         return RateCheckResult{};
-    const double t_now = now ? *now : _clock();
+    const double t_now = now ? *now : clock_();
     const RateStats stat = stats(t_now);
     std::string level;
     int spacing = 0;
@@ -129,13 +129,13 @@ RateCheckResult CloudRateLimiter::check(std::optional<double> now)
 
 void CloudRateLimiter::commit(std::optional<double> now)
 {
-    if (!_enabled)
+    if (!enabled_)
         return;
-    const double t_now = now ? *now : _clock();
+    const double t_now = now ? *now : clock_();
     {
-        std::lock_guard<std::mutex> guard(_lock);
-        _hits.push_back(t_now);
-        std::sort(_hits.begin(), _hits.end());
+        std::lock_guard<std::mutex> guard(lock_);
+        hits_.push_back(t_now);
+        std::sort(hits_.begin(), hits_.end());
         _trim(t_now);
     }
     _persist_async();
@@ -144,21 +144,21 @@ void CloudRateLimiter::commit(std::optional<double> now)
 void CloudRateLimiter::reset()
 {
     {
-        std::lock_guard<std::mutex> guard(_lock);
-        _hits.clear();
+        std::lock_guard<std::mutex> guard(lock_);
+        hits_.clear();
     }
     _persist_async();
 }
 
 std::vector<double> CloudRateLimiter::hits() const
 {
-    std::lock_guard<std::mutex> guard(_lock);
-    return _hits;
+    std::lock_guard<std::mutex> guard(lock_);
+    return hits_;
 }
 
 void CloudRateLimiter::_persist_async()
 {
-    saver_.submit(_path, hits());
+    saver_.submit(path_, hits());
 }
 
 } // namespace brindle

@@ -43,7 +43,7 @@ public:
 
     // Blocks until the background saves have reached the disk.
     void wait_for_saves() { saver_.wait_idle(); }
-    QString path() const { return _path; }
+    QString path() const { return path_; }
     std::vector<double> hits() const;
 
     static double _day_start(double now);
@@ -53,11 +53,11 @@ private:
     void _persist_async();
     void _trim(double now);  // caller holds _lock
 
-    Clock _clock;
-    bool _enabled;
-    mutable std::mutex _lock;
-    QString _path;
-    std::vector<double> _hits;
+    Clock clock_;
+    bool enabled_;
+    mutable std::mutex lock_;
+    QString path_;
+    std::vector<double> hits_;
     RateLimitSaver saver_;
 };
 

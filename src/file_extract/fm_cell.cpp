@@ -6,28 +6,28 @@ namespace brindle {
 
 QString FMCell::text() const
 {
-    return _m->cell(row, col);
+    return m_->cell(row_, col_);
 }
 
 void FMCell::setText(const QString& t) const
 {
-    _m->set_cell(row, col, t);
+    m_->set_cell(row_, col_, t);
 }
 
 QVariant FMCell::data(int role) const
 {
-    return role == Qt::UserRole ? QVariant(_m->path_of(row)) : QVariant();
+    return role == Qt::UserRole ? QVariant(m_->path_of(row_)) : QVariant();
 }
 
 void FMCell::setData(int role, const QVariant& value) const
 {
     if (role == Qt::UserRole)
-        _m->set_path(row, value.toString());
+        m_->set_path(row_, value.toString());
 }
 
 QFont FMCell::font() const
 {
-    return _m->link_font();
+    return m_->link_font();
 }
 
 } // namespace brindle

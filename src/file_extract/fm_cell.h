@@ -12,7 +12,7 @@ class FMTableModel;
 
 class FMCell {
 public:
-    FMCell(FMTableModel& model, int row, int col) : _m(&model), row(row), col(col) {}
+    FMCell(FMTableModel& model, int row, int col) : m_(&model), row_(row), col_(col) {}
 
     QString text() const;
     void setText(const QString& t) const;
@@ -24,11 +24,11 @@ public:
     void setFont(const QFont&) const {}
 
 private:
-    FMTableModel* _m;
+    FMTableModel* m_;
 
 public:
-    int row;
-    int col;
+    int row_;
+    int col_;
 };
 
 } // namespace brindle

@@ -11,12 +11,12 @@ namespace brindle {
 FmExecWorker::FmExecWorker(QString db_path_arg, QString src_arg, QString mode_arg, bool rename_arg, bool copy_arg,
                            QString dst_arg, QObject* parent)
     : GuardedThread(parent),
-      db_path(std::move(db_path_arg)),
-      src(std::move(src_arg)),
-      mode(std::move(mode_arg)),
-      rename(rename_arg),
-      copy(copy_arg),
-      dst(std::move(dst_arg))
+      db_path_(std::move(db_path_arg)),
+      src_(std::move(src_arg)),
+      mode_(std::move(mode_arg)),
+      rename_(rename_arg),
+      copy_(copy_arg),
+      dst_(std::move(dst_arg))
 {
     qRegisterMetaType<FmExecResult>();
 }
@@ -24,7 +24,7 @@ FmExecWorker::FmExecWorker(QString db_path_arg, QString src_arg, QString mode_ar
 void FmExecWorker::cancel()
 {
     if (phase_.load() == 0)
-        _cancel.store(true);
+        cancel_.store(true);
 }
 
 bool FmExecWorker::stop_requested() const
@@ -37,28 +37,28 @@ void FmExecWorker::work()
     try {
         FmExecResult result;
         result.total = _fm_build_index_db(
-            db_path, src, mode, [this](qint64 n) { emit progress(n); },
-            [this] { return _cancel.load() || stop_requested(); });
-        if (_cancel.load() || stop_requested()) {
+            db_path_, src_, mode_, [this](qint64 n) { emit progress(n); },
+            [this] { return cancel_.load() || stop_requested(); });
+        if (cancel_.load() || stop_requested()) {
             result.cancelled = true;
             emit done(result);
             return;
         }
         auto stop = [this] { return stop_requested(); };
-        if (rename) {
+        if (rename_) {
             phase_.store(1);
             emit stage(QStringLiteral("正在按文件夹名重命名文件…"));
-            const FmPassResult renamed = _fm_rename_db_at(db_path, stop);
+            const FmPassResult renamed = _fm_rename_db_at(db_path_, stop);
             result.renamed = renamed.done;
             if (renamed.stopped) {
                 emit failed(QStringLiteral("已停止：重命名了 %1 个文件").arg(renamed.done));
                 return;
             }
         }
-        if (copy && !dst.isEmpty()) {
+        if (copy_ && !dst_.isEmpty()) {
             phase_.store(2);
             emit stage(QStringLiteral("正在复制全部文件到目标目录…"));
-            const FmPassResult copied = _fm_copy_db_at(db_path, dst, stop);
+            const FmPassResult copied = _fm_copy_db_at(db_path_, dst_, stop);
             result.copied = copied.done;
             if (copied.stopped) {
                 emit failed(QStringLiteral("已停止：复制了 %1 个文件").arg(copied.done));

@@ -35,12 +35,12 @@ public:
     // Accepted only while scanning.
     void cancel();
 
-    const QString db_path;
-    const QString src;
-    const QString mode;
-    const bool rename;
-    const bool copy;
-    const QString dst;
+    const QString db_path_;
+    const QString src_;
+    const QString mode_;
+    const bool rename_;
+    const bool copy_;
+    const QString dst_;
 
 signals:
     void progress(qint64 count);
@@ -55,7 +55,7 @@ private:
     bool stop_requested() const;
 
     std::atomic<int> phase_{0};
-    std::atomic<bool> _cancel{false};
+    std::atomic<bool> cancel_{false};
 };
 
 } // namespace brindle

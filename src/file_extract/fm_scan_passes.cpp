@@ -49,16 +49,16 @@ class RenamePass {
 public:
     RenamePass(SqliteConnection& writer, const std::function<bool()>& stop) : writer_(writer), stop_(stop) {}
 
-    qint64 done = 0;
-    bool stopped = false;
+    qint64 done_ = 0;
+    bool stopped_ = false;
 
     void process_group(const QString& dir, const std::vector<FileRow>& items)
     {
         const QString folder_name = (dir == QLatin1String("/") ? QString() : dir.mid(dir.lastIndexOf(u'/') + 1));
         const int width = int(QString::number(items.size()).size());
-        for (std::size_t j = 0; j < items.size() && !stopped; ++j) {
+        for (std::size_t j = 0; j < items.size() && !stopped_; ++j) {
             if (stop_ && stop_()) {
-                stopped = true;
+                stopped_ = true;
                 return;
             }
             const FileRow& row = items[j];
@@ -72,7 +72,7 @@ public:
             try {
                 writer_.execute(QStringLiteral("UPDATE entries SET path=?, name=? WHERE id=?"),
                                 {new_path, new_name, row.id});
-                ++done;
+                ++done_;
             } catch (const std::exception&) {
                 // The row keeps the old name, so the file does too.
                 rename_no_replace(new_path, row.path);
@@ -107,7 +107,7 @@ FmPassResult _fm_rename_db_at(const QString& db_path, const std::function<bool()
                                                      "ORDER BY rtrim(path, replace(path, '/', '')), path"));
         QString cur_dir;
         std::vector<FileRow> items;
-        while (!pass.stopped && q.next()) {
+        while (!pass.stopped_ && q.next()) {
             FileRow row{q.integer(0), q.text(1), q.text(2)};
             const QString d = fm_parent(row.path);
             if (!items.empty() && d != cur_dir) {
@@ -117,14 +117,14 @@ FmPassResult _fm_rename_db_at(const QString& db_path, const std::function<bool()
             cur_dir = d;
             items.push_back(std::move(row));
         }
-        if (!items.empty() && !pass.stopped)
+        if (!items.empty() && !pass.stopped_)
             pass.process_group(cur_dir, items);
     } catch (const std::exception& e) {
         commit_done();
-        fail_after("重命名", pass.done, e);
+        fail_after("重命名", pass.done_, e);
     }
     commit_done();
-    return {pass.done, pass.stopped};
+    return {pass.done_, pass.stopped_};
 }
 
 FmPassResult _fm_copy_db_at(const QString& db_path, const QString& dst, const std::function<bool()>& stop)

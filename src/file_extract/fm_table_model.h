@@ -88,16 +88,16 @@ private:
     void store_columns(int n);
     QString added_column_title(int number) const;
 
-    QStringList _headers;
-    int _ncols = 0;
+    QStringList headers_;
+    int ncols_ = 0;
     // _cols[c][r]. Cells stored beyond _ncols (after set_headers narrowed
     // the table) are kept and show again when the table widens.
-    std::vector<std::vector<QString>> _cols;
-    int _nrows = 0;
-    std::optional<QFont> _cell_font;
-    std::map<int, QString> _row_marks;
-    mutable std::optional<QFont> _link_font;
-    mutable std::optional<QColor> _link_fg;
+    std::vector<std::vector<QString>> cols_;
+    int nrows_ = 0;
+    std::optional<QFont> cell_font_;
+    std::map<int, QString> row_marks_;
+    mutable std::optional<QFont> link_font_;
+    mutable std::optional<QColor> link_fg_;
 };
 
 } // namespace brindle

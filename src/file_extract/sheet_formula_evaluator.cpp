@@ -90,8 +90,8 @@ SheetValue SheetFormulaEvaluator::_cell_value(std::int64_t col, std::int64_t row
         const SheetVisited here{col, row, stack};
         ++cell_depth_;
         struct Leave {
-            int& depth;
-            ~Leave() { --depth; }
+            int& depth_;
+            ~Leave() { --depth_; }
         } leave{cell_depth_};
         return _eval_formula(text, &here);
     }

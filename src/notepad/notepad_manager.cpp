@@ -37,16 +37,16 @@ bool NotepadManager::reload()
     }
     if (!result.notes || !result.notes->is_array()) {
         const QString text = result.err.value_or(QString());
-        _load_error = text.isEmpty() ? QStringLiteral("读取记事本失败") : text;
+        load_error_ = text.isEmpty() ? QStringLiteral("读取记事本失败") : text;
         return false;
     }
-    notes = std::move(*result.notes);
-    _load_error.reset();
+    notes_ = std::move(*result.notes);
+    load_error_.reset();
     _ensure_ids();
     if (result.err && *result.err == QString::fromUtf8(kNotepadPlainMarker)) {
         // A legacy plain file is rewritten encrypted; a failure keeps it for the next load.
         try {
-            write_(notes);
+            write_(notes_);
         } catch (const std::exception&) {
         }
     }
@@ -55,10 +55,10 @@ bool NotepadManager::reload()
 
 bool NotepadManager::save()
 {
-    if (_load_error)
+    if (load_error_)
         return false;
     try {
-        return !write_(notes).has_value();
+        return !write_(notes_).has_value();
     } catch (const std::exception&) {
         return false;
     }
@@ -66,10 +66,10 @@ bool NotepadManager::save()
 
 std::optional<QString> NotepadManager::take_over()
 {
-    notes = Json::array();
-    _load_error.reset();
+    notes_ = Json::array();
+    load_error_.reset();
     try {
-        return write_(notes);
+        return write_(notes_);
     } catch (const std::exception& e) {
         return QStringLiteral("保存记事本失败：%1").arg(QString::fromUtf8(e.what()));
     }
@@ -82,7 +82,7 @@ void NotepadManager::_ensure_ids()
     // id keeps its first holder, so ids stay unique.
     std::multiset<qint64> carried;
     qint64 largest = 0;
-    for (const Json& note : notes) {
+    for (const Json& note : notes_) {
         if (const auto id = note_id(note)) {
             carried.insert(*id);
             largest = std::max(largest, *id);
@@ -90,7 +90,7 @@ void NotepadManager::_ensure_ids()
     }
     std::set<qint64> seen;
     qint64 counter = 0;
-    for (Json& note : notes) {
+    for (Json& note : notes_) {
         if (!note.is_object())
             continue;
         if (const auto id = note_id(note)) {
@@ -116,7 +116,7 @@ void NotepadManager::_ensure_ids()
 qint64 NotepadManager::next_id() const
 {
     qint64 largest = 0;
-    for (const Json& note : notes) {
+    for (const Json& note : notes_) {
         if (const auto id = note_id(note))
             largest = std::max(largest, *id);
     }
@@ -125,8 +125,8 @@ qint64 NotepadManager::next_id() const
 
 int NotepadManager::index_of(qint64 nid) const
 {
-    for (size_t i = 0; i < notes.size(); ++i) {
-        if (note_id(notes[i]) == nid)
+    for (size_t i = 0; i < notes_.size(); ++i) {
+        if (note_id(notes_[i]) == nid)
             return static_cast<int>(i);
     }
     return -1;
@@ -135,36 +135,36 @@ int NotepadManager::index_of(qint64 nid) const
 const Json* NotepadManager::find_note(qint64 nid) const
 {
     const int index = index_of(nid);
-    return index < 0 ? nullptr : &notes[static_cast<size_t>(index)];
+    return index < 0 ? nullptr : &notes_[static_cast<size_t>(index)];
 }
 
 bool NotepadManager::save_or_restore(size_t index, Json before)
 {
     if (save())
         return true;
-    notes[index] = std::move(before);
+    notes_[index] = std::move(before);
     return false;
 }
 
 std::optional<Json> NotepadManager::add_note(const QString& title, const QString& content)
 {
-    if (_load_error)
+    if (load_error_)
         return std::nullopt;
     Json record = Json::object();
     record["id"] = next_id();
     record["title"] = utf8(title);
     record["content"] = utf8(content);
     record["created"] = utf8(now_text());
-    notes.push_back(record);
+    notes_.push_back(record);
     if (save())
-        return notes.back();
-    notes.erase(notes.end() - 1);
+        return notes_.back();
+    notes_.erase(notes_.end() - 1);
     return std::nullopt;
 }
 
 int NotepadManager::add_notes_bulk(const std::vector<NoteImportItem>& items)
 {
-    if (_load_error)
+    if (load_error_)
         return 0;
     std::vector<const NoteImportItem*> kept;
     for (const NoteImportItem& item : items) {
@@ -182,22 +182,22 @@ int NotepadManager::add_notes_bulk(const std::vector<NoteImportItem>& items)
         record["title"] = utf8(item->title);
         record["content"] = utf8(item->content);
         record["created"] = utf8(item->created.isEmpty() ? now : item->created);
-        notes.push_back(std::move(record));
+        notes_.push_back(std::move(record));
     }
     if (save())
         return static_cast<int>(kept.size());
-    notes.erase(notes.end() - static_cast<std::ptrdiff_t>(kept.size()), notes.end());
+    notes_.erase(notes_.end() - static_cast<std::ptrdiff_t>(kept.size()), notes_.end());
     return 0;
 }
 
 bool NotepadManager::update_note(qint64 nid, const Json& fields)
 {
-    if (_load_error || !fields.is_object())
+    if (load_error_ || !fields.is_object())
         return false;
     const int index = index_of(nid);
     if (index < 0)
         return false;
-    Json& note = notes[static_cast<size_t>(index)];
+    Json& note = notes_[static_cast<size_t>(index)];
     if (_note_is_locked(note))
         return false;
     Json before = note;
@@ -208,16 +208,16 @@ bool NotepadManager::update_note(qint64 nid, const Json& fields)
 
 bool NotepadManager::delete_note(qint64 nid)
 {
-    if (_load_error)
+    if (load_error_)
         return false;
     const int index = index_of(nid);
     if (index < 0)
         return false;
-    Json removed = notes[static_cast<size_t>(index)];
-    notes.erase(notes.begin() + index);
+    Json removed = notes_[static_cast<size_t>(index)];
+    notes_.erase(notes_.begin() + index);
     if (save())
         return true;
-    notes.insert(notes.begin() + index, std::move(removed));
+    notes_.insert(notes_.begin() + index, std::move(removed));
     return false;
 }
 

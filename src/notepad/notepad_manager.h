@@ -31,8 +31,8 @@ public:
     // No disk access. The disk functions default to notepad_disk_read/write.
     explicit NotepadManager(DiskRead read = {}, DiskWrite write = {});
 
-    Json notes = Json::array();
-    std::optional<QString> _load_error;
+    Json notes_ = Json::array();
+    std::optional<QString> load_error_;
 
     bool reload();
     bool save();

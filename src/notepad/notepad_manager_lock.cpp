@@ -48,12 +48,12 @@ void write_lock_fields(Json& note, const QByteArray& salt, const LockTokens& tok
 
 bool NotepadManager::lock_note(qint64 nid, const QString& password)
 {
-    if (_load_error || !has_fernet())
+    if (load_error_ || !has_fernet())
         return false;
     const int index = index_of(nid);
     if (index < 0)
         return false;
-    Json& note = notes[static_cast<size_t>(index)];
+    Json& note = notes_[static_cast<size_t>(index)];
     // Locking again would replace a content that is no longer held in plain.
     if (_note_is_locked(note))
         return false;
@@ -77,7 +77,7 @@ std::optional<QByteArray> NotepadManager::verify_lock(qint64 nid, const QString&
 {
     if (!has_fernet())
         return std::nullopt;
-    for (const Json& note : notes) {
+    for (const Json& note : notes_) {
         if (note_id(note) != nid || !_note_is_locked(note))
             continue;
         const auto salt = note_field_to_bytes(note, "salt");
@@ -116,12 +116,12 @@ std::optional<QString> NotepadManager::decrypt_locked(qint64 nid, const QString&
 
 bool NotepadManager::reencrypt_locked(qint64 nid, const QString& title, const QString& content, const QByteArray& key)
 {
-    if (_load_error || !has_fernet())
+    if (load_error_ || !has_fernet())
         return false;
     const int index = index_of(nid);
     if (index < 0)
         return false;
-    Json& note = notes[static_cast<size_t>(index)];
+    Json& note = notes_[static_cast<size_t>(index)];
     // The key must still open the note as it stands: a lock cancelled or
     // replaced since the key was derived is never written with it.
     if (!verifier_opens(note, key))
@@ -138,7 +138,7 @@ bool NotepadManager::reencrypt_locked(qint64 nid, const QString& title, const QS
 
 bool NotepadManager::cancel_lock(qint64 nid, const QString& password)
 {
-    if (_load_error || !has_fernet())
+    if (load_error_ || !has_fernet())
         return false;
     const auto plain = decrypt_locked(nid, password);
     if (!plain)
@@ -146,7 +146,7 @@ bool NotepadManager::cancel_lock(qint64 nid, const QString& password)
     const int index = index_of(nid);
     if (index < 0)
         return false;
-    Json& note = notes[static_cast<size_t>(index)];
+    Json& note = notes_[static_cast<size_t>(index)];
     Json before = note;
     const auto old_title = note.find("title");
     const Json title = old_title == note.end() ? Json("") : *old_title;

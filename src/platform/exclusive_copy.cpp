@@ -25,17 +25,17 @@ ExclusiveCopy copy_failed(int err)
 
 // Closes both descriptors and removes the temporary file on every way out.
 struct CopyFiles {
-    int in = -1;
-    int out = -1;
-    QByteArray temp;
+    int in_ = -1;
+    int out_ = -1;
+    QByteArray temp_;
     ~CopyFiles()
     {
-        if (in >= 0)
-            ::close(in);
-        if (out >= 0)
-            ::close(out);
-        if (!temp.isEmpty())
-            ::unlink(temp.constData());
+        if (in_ >= 0)
+            ::close(in_);
+        if (out_ >= 0)
+            ::close(out_);
+        if (!temp_.isEmpty())
+            ::unlink(temp_.constData());
     }
 };
 
@@ -108,41 +108,41 @@ ExclusiveCopy copy_file_exclusive(const QString& src, const QString& dst, const 
     const QByteArray from = QFile::encodeName(src);
     const QByteArray to = QFile::encodeName(dst);
     CopyFiles files;
-    files.in = ::open(from.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (files.in < 0)
+    files.in_ = ::open(from.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (files.in_ < 0)
         return copy_failed(errno);
     struct stat st {};
-    if (::fstat(files.in, &st) != 0)
+    if (::fstat(files.in_, &st) != 0)
         return copy_failed(errno);
     if (!S_ISREG(st.st_mode))
         return copy_failed(EINVAL);
     struct stat existing {};
     if (::lstat(to.constData(), &existing) == 0)
         return {ExclusiveCopy::Outcome::TargetExists, QString()};
-    files.out = open_temp_beside(to, files.temp);
-    if (files.out < 0) {
-        files.temp.clear();
+    files.out_ = open_temp_beside(to, files.temp_);
+    if (files.out_ < 0) {
+        files.temp_.clear();
         return copy_failed(errno);
     }
-    const int copied = copy_bytes(files.in, files.out, dst, stop);
+    const int copied = copy_bytes(files.in_, files.out_, dst, stop);
     if (copied == -1)
         return {ExclusiveCopy::Outcome::Stopped, QString()};
     if (copied != 0)
         return copy_failed(copied);
-    ::fchmod(files.out, st.st_mode & 07777);
+    ::fchmod(files.out_, st.st_mode & 07777);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(files.out, times);
-    const int out = files.out;
-    files.out = -1;
+    ::futimens(files.out_, times);
+    const int out = files.out_;
+    files.out_ = -1;
     if (::close(out) != 0)
         return copy_failed(errno);
-    if (::link(files.temp.constData(), to.constData()) == 0)
+    if (::link(files.temp_.constData(), to.constData()) == 0)
         return {ExclusiveCopy::Outcome::Copied, QString()};
     int err = errno;
     if (err != EEXIST) {
         // File systems without hard links: a rename that refuses to replace.
-        if (::renameat2(AT_FDCWD, files.temp.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
-            files.temp.clear();
+        if (::renameat2(AT_FDCWD, files.temp_.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+            files.temp_.clear();
             return {ExclusiveCopy::Outcome::Copied, QString()};
         }
         err = errno;

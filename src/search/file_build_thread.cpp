@@ -130,7 +130,7 @@ void FileBuildThread::work()
 {
     std::vector<std::pair<QString, QStringList>> groups;
     for (const QString& root : roots_) {
-        if (cancelled.load())
+        if (cancelled_.load())
             break;
         if (!filter_.descend(index_root_key(root)))
             continue;
@@ -142,7 +142,7 @@ void FileBuildThread::work()
             it->second.append(root);
     }
     for (const auto& [drive, group_roots] : groups) {
-        if (cancelled.load())
+        if (cancelled_.load())
             return;
         build_group(drive, group_roots);
     }
@@ -185,7 +185,7 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
             try {
                 MftPull pull = mft_source_(drive, normal_roots);
                 while (std::optional<MftEntry> e = pull()) {
-                    if (cancelled.load())
+                    if (cancelled_.load())
                         break;
                     auto b = by_key.find(e->root_key);
                     if (b == by_key.end())
@@ -206,12 +206,12 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
         if (walked_needed) {
             for (RootBuilder& b : builders) {
                 // Rows come ready in full batches: this thread only writes.
-                WalkRowBatches walk(b.root, filter_, &cancelled, std::size_t(FileIndexStore::BUILD_BATCH),
+                WalkRowBatches walk(b.root, filter_, &cancelled_, std::size_t(FileIndexStore::BUILD_BATCH),
                                     [this](const WalkEntry& e) {
                                         return accept_entry(e.full, e.dir, e.name, e.is_dir, e.attrs);
                                     });
                 WalkRowBatches::Batch batch;
-                while (!cancelled.load() && walk.next(batch)) {
+                while (!cancelled_.load() && walk.next(batch)) {
                     if (b.batch.empty() && int(batch.rows.size()) == FileIndexStore::BUILD_BATCH) {
                         FileIndexStore::write_prepared(*b.conn, b.root, show_all_, batch.prepared, b.dir_cache.get(),
                                                        b.dir_totals.get());
@@ -237,7 +237,7 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
             FileIndexStore::finalize_root_build(*b.conn, b.rid, false);
             b.conn.reset();
         }
-        cancelled.store(true);
+        cancelled_.store(true);
         return;
     }
     for (RootBuilder& b : builders) {
@@ -254,16 +254,16 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
         // Folding the log back here would delay the announcement by the copy
         // of every page the build wrote; the page checkpoints the partition
         // once the root is announced.
-        if (!cancelled.load())
+        if (!cancelled_.load())
             FileIndexStore::leave_log_to_checkpointer(*b.conn);
         // Finalising also when the last batch failed gives the partition its
         // unique index back; such a root is not marked ready.
-        const qint64 rows = FileIndexStore::finalize_root_build(*b.conn, b.rid, last_batch_ok && !cancelled.load(),
+        const qint64 rows = FileIndexStore::finalize_root_build(*b.conn, b.rid, last_batch_ok && !cancelled_.load(),
                                                                 last_batch_ok ? b.dir_totals.get() : nullptr);
         if (last_batch_ok)
             count = rows;
         b.conn.reset();
-        if (cancelled.load())
+        if (cancelled_.load())
             continue;
         emit root_finished(b.root, count, clock.nsecsElapsed() / 1e9);
         store_->vacuum_partition_async(b.root);

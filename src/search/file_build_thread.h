@@ -31,7 +31,7 @@ public:
     FileBuildThread(FileIndexStore* store, QStringList roots, const QStringList& excluded,
                     const QStringList& includes, bool show_all, bool rebuild = false, QObject* parent = nullptr);
 
-    std::atomic<bool> cancelled{false};
+    std::atomic<bool> cancelled_{false};
 
     static bool _accept(const PathFilter& filter, const QString& full, const QString& name, bool is_dir,
                         quint32 attrs, bool show_all);

@@ -39,15 +39,15 @@ auto finishing_on_error(FileFilterQuery& query, void (FileFilterQuery::*finish)(
 using file_filter_query_detail::finishing_on_error;
 
 struct FileFilterQuery::Statement {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* stmt = nullptr;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
 
-    Statement(sqlite3* handle, const QString& sql) : db(handle)
+    Statement(sqlite3* handle, const QString& sql) : db_(handle)
     {
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
-            throw SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+        if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &stmt_, nullptr) != SQLITE_OK)
+            throw SqliteError(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
     }
-    ~Statement() { sqlite3_finalize(stmt); }
+    ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -59,14 +59,14 @@ struct FileFilterQuery::Statement {
             const QVariant& v = params[i];
             if (v.typeId() == QMetaType::QString) {
                 const QString& text = *static_cast<const QString*>(v.constData());
-                sqlite3_bind_text16(stmt, at, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+                sqlite3_bind_text16(stmt_, at, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
             } else {
-                sqlite3_bind_int64(stmt, at, v.toLongLong());
+                sqlite3_bind_int64(stmt_, at, v.toLongLong());
             }
         }
     }
 
-    bool step() { return sqlite_step_row(db, stmt); }
+    bool step() { return sqlite_step_row(db_, stmt_); }
 };
 
 FileFilterQuery::FileFilterQuery(FileIndexStore* store, QString root, QStringList keywords, std::optional<int> kind,
@@ -193,10 +193,10 @@ std::optional<FileResultRow> FileFilterQuery::step_candidates()
             return std::nullopt;
         // Only the rowid is bound again: rebinding a LIKE pattern would make
         // SQLite compile the statement anew.
-        sqlite3_reset(by_rowid_->stmt);
-        sqlite3_bind_int64(by_rowid_->stmt, 1, candidates_[next_candidate_++]);
+        sqlite3_reset(by_rowid_->stmt_);
+        sqlite3_bind_int64(by_rowid_->stmt_, 1, candidates_[next_candidate_++]);
         if (by_rowid_->step())
-            return row_of(by_rowid_->stmt);
+            return row_of(by_rowid_->stmt_);
     }
     return std::nullopt;
 }
@@ -214,12 +214,12 @@ std::optional<FileResultRow> FileFilterQuery::step_scan()
         scan_ = std::make_unique<Statement>(conn_->handle(), sql);
         int at = 1;
         if (by_rowid_)
-            sqlite3_bind_int64(scan_->stmt, at++, scan_after_);
+            sqlite3_bind_int64(scan_->stmt_, at++, scan_after_);
         scan_->bind(at, params_);
-        sqlite3_bind_int64(scan_->stmt, at + int(params_.size()), limit_ - returned_);
+        sqlite3_bind_int64(scan_->stmt_, at + int(params_.size()), limit_ - returned_);
     }
     if (scan_->step())
-        return row_of(scan_->stmt);
+        return row_of(scan_->stmt_);
     return std::nullopt;
 }
 
@@ -241,8 +241,8 @@ std::optional<qint64> FileFilterQuery::count_all()
                     finish();
                     return std::nullopt;
                 }
-                sqlite3_reset(by_rowid_->stmt);
-                sqlite3_bind_int64(by_rowid_->stmt, 1, candidates_[next_candidate_++]);
+                sqlite3_reset(by_rowid_->stmt_);
+                sqlite3_bind_int64(by_rowid_->stmt_, 1, candidates_[next_candidate_++]);
                 if (by_rowid_->step())
                     ++count;
             }
@@ -252,10 +252,10 @@ std::optional<qint64> FileFilterQuery::count_all()
         Statement total(conn_->handle(), sql);
         int at = 1;
         if (by_rowid_)
-            sqlite3_bind_int64(total.stmt, at++, scan_after_);
+            sqlite3_bind_int64(total.stmt_, at++, scan_after_);
         total.bind(at, params_);
         if (total.step())
-            count += sqlite3_column_int64(total.stmt, 0);
+            count += sqlite3_column_int64(total.stmt_, 0);
         finish();
         return count;
     });

@@ -30,7 +30,7 @@ void FileFilterThread::submit(FileIndexStore* store, const QStringList& roots, c
         std::lock_guard lock(mutex_);
         store_ = store;
         job_ = Job{roots, keywords, kind, seq, mode};
-        cancelled.store(false);
+        cancelled_.store(false);
     }
     cv_.notify_one();
     if (!isRunning() && !stopping_.load())
@@ -49,7 +49,7 @@ void FileFilterThread::stop(int wait_ms)
         {
             std::lock_guard lock(mutex_);
             stopping_.store(true);
-            cancelled.store(true);
+            cancelled_.store(true);
         }
         cv_.notify_all();
         if (isRunning())
@@ -61,7 +61,7 @@ void FileFilterThread::stop(int wait_ms)
 
 bool FileFilterThread::_aborted() const
 {
-    return cancelled.load() || stopping_.load() || (flag_ && flag_->val.load()) || isInterruptionRequested();
+    return cancelled_.load() || stopping_.load() || (flag_ && flag_->val.load()) || isInterruptionRequested();
 }
 
 void FileFilterThread::work()

@@ -41,7 +41,7 @@ public:
     // Ends the worker; waits at most `wait_ms`. Never throws.
     void stop(int wait_ms = 3000);
 
-    std::atomic<bool> cancelled{false};
+    std::atomic<bool> cancelled_{false};
 
 signals:
     void batch_ready(const brindle::FileResultBatch& rows, qint64 seq);

@@ -23,7 +23,7 @@ bool vacuum_database(const QString& db, StoreBackground* background)
             return false;
         auto conn = SqliteConnection::open(db, 3.0);
         const StoreBackgroundEntry entry(background, conn->handle());
-        if (!entry.entered)
+        if (!entry.entered_)
             return false;
         conn->execute(QStringLiteral("PRAGMA busy_timeout=3000"));
         // VACUUM may renumber the rows of `files`, which the name pieces

@@ -43,7 +43,7 @@ void IndexVerifyThread::submit(FileIndexStore* store, const QStringList& roots, 
         std::lock_guard lock(mutex_);
         store_ = store;
         job_ = Job{roots, excluded, includes, show_all};
-        cancelled.store(false);
+        cancelled_.store(false);
     }
     cv_.notify_one();
     if (!isRunning())
@@ -62,7 +62,7 @@ void IndexVerifyThread::stop(int wait_ms)
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
-            cancelled.store(true);
+            cancelled_.store(true);
         }
         cv_.notify_all();
         if (isRunning())
@@ -124,7 +124,7 @@ void IndexVerifyThread::run_one(FileIndexStore* store, const Job& job)
     show_all_ = job.show_all;
     int added = 0, removed = 0, changed = 0, scanned = 0;
     for (const QString& root : job.roots) {
-        if (cancelled.load())
+        if (cancelled_.load())
             break;
         if (!is_folder(root))
             continue;
@@ -133,7 +133,7 @@ void IndexVerifyThread::run_one(FileIndexStore* store, const Job& job)
             try {
                 const qint64 rid = FileIndexStore::_ensure_root(*conn, root, job.show_all);
                 QStringList stack{index_normal_path(root)};
-                while (!stack.isEmpty() && !cancelled.load()) {
+                while (!stack.isEmpty() && !cancelled_.load()) {
                     const QString d = stack.takeLast();
                     auto [accepted, subdirs] = _children_of(d);
                     if (accepted.empty() && !is_folder(d)) {
@@ -171,7 +171,7 @@ void IndexVerifyThread::run_one(FileIndexStore* store, const Job& job)
             _log_exc(QStringLiteral("IndexVerifyThread.run_one.checkpoint_partition_bg"));
         }
     }
-    if (!cancelled.load())
+    if (!cancelled_.load())
         emit verify_finished(added, removed, changed, scanned);
 }
 

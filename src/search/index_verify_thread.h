@@ -28,14 +28,14 @@ public:
 
     void submit(FileIndexStore* store, const QStringList& roots, const QStringList& excluded,
                 const QStringList& includes, bool show_all);
-    void request_cancel() { cancelled.store(true); }
+    void request_cancel() { cancelled_.store(true); }
     bool in_flight() const;
     void stop(int wait_ms = 3000);
 
     // (accepted children, accepted subfolders in listing order) of `d`.
     std::pair<DirChildren, QStringList> _children_of(const QString& d) const;
 
-    std::atomic<bool> cancelled{false};
+    std::atomic<bool> cancelled_{false};
 
 signals:
     void verify_finished(int added, int removed, int changed, int scanned);

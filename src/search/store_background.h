@@ -39,12 +39,12 @@ private:
 class StoreBackgroundEntry {
 public:
     StoreBackgroundEntry(StoreBackground* background, sqlite3* db)
-        : background_(background), db_(db), entered(!background || background->enter(db))
+        : background_(background), db_(db), entered_(!background || background->enter(db))
     {
     }
     ~StoreBackgroundEntry()
     {
-        if (background_ && entered)
+        if (background_ && entered_)
             background_->leave(db_);
     }
     StoreBackgroundEntry(const StoreBackgroundEntry&) = delete;
@@ -55,7 +55,7 @@ private:
     sqlite3* db_;
 
 public:
-    const bool entered;
+    const bool entered_;
 };
 
 } // namespace brindle

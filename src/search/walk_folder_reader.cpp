@@ -35,8 +35,8 @@ using namespace walk_folder_reader_detail;
 
 WalkDirHandle::~WalkDirHandle()
 {
-    if (fd >= 0)
-        ::close(fd);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 bool WalkChain::holds(unsigned long long d, unsigned long long i) const
@@ -75,7 +75,7 @@ bool WalkFolderReader::open()
 {
     // A folder swapped for a link since its parent was listed is not followed.
     constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    const int fd = folder_.parent ? ::openat(folder_.parent->fd, folder_.name.c_str(), kFlags)
+    const int fd = folder_.parent ? ::openat(folder_.parent->fd_, folder_.name.c_str(), kFlags)
                                   : ::open(fs_encode(folder_.path).constData(), kFlags);
     folder_.parent.reset();
     if (fd < 0)

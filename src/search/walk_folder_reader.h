@@ -45,8 +45,8 @@ struct WalkChain {
 // An open folder that subfolders waiting to be listed are opened from, so
 // that neither depth nor path length limits the walk.
 struct WalkDirHandle {
-    int fd = -1;
-    explicit WalkDirHandle(int f) : fd(f) {}
+    int fd_ = -1;
+    explicit WalkDirHandle(int f) : fd_(f) {}
     ~WalkDirHandle();
     WalkDirHandle(const WalkDirHandle&) = delete;
     WalkDirHandle& operator=(const WalkDirHandle&) = delete;

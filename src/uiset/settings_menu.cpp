@@ -11,20 +11,20 @@ namespace brindle {
 
 SettingsMenu::SettingsMenu(QWidget* window, SettingsMenuActions actions) : window_(window)
 {
-    settings_menu = new QMenu(window);
-    settings_menu->setObjectName(QStringLiteral("settings_menu"));
-    reminder_action = new QAction(QStringLiteral("提醒管理"), window);
-    festival_action = new QAction(QStringLiteral("节日管理"), window);
-    notepad_action = new QAction(QStringLiteral("记事本管理"), window);
-    style_action = new QAction(QStringLiteral("样式设置"), window);
-    task_action = new QAction(QStringLiteral("任务管理"), window);
-    auto_start_action = new QAction(QStringLiteral("开机自动启动"), window);
+    settings_menu_ = new QMenu(window);
+    settings_menu_->setObjectName(QStringLiteral("settings_menu"));
+    reminder_action_ = new QAction(QStringLiteral("提醒管理"), window);
+    festival_action_ = new QAction(QStringLiteral("节日管理"), window);
+    notepad_action_ = new QAction(QStringLiteral("记事本管理"), window);
+    style_action_ = new QAction(QStringLiteral("样式设置"), window);
+    task_action_ = new QAction(QStringLiteral("任务管理"), window);
+    auto_start_action_ = new QAction(QStringLiteral("开机自动启动"), window);
 
-    connect_entry(reminder_action, actions.open_reminder_manager);
-    auto_start_action->setCheckable(true);
-    auto_start_action->setChecked(actions.check_auto_start_status && actions.check_auto_start_status());
-    QPointer<QAction> auto_start = auto_start_action;
-    QObject::connect(auto_start_action, &QAction::triggered, window,
+    connect_entry(reminder_action_, actions.open_reminder_manager);
+    auto_start_action_->setCheckable(true);
+    auto_start_action_->setChecked(actions.check_auto_start_status && actions.check_auto_start_status());
+    QPointer<QAction> auto_start = auto_start_action_;
+    QObject::connect(auto_start_action_, &QAction::triggered, window,
                      [this, auto_start, toggle = actions.on_auto_start_toggled](bool checked) {
                          const bool done = toggle ? toggle(checked) : false;
                          if (!toggle)
@@ -35,21 +35,21 @@ SettingsMenu::SettingsMenu(QWidget* window, SettingsMenuActions actions) : windo
                              auto_start->setChecked(!checked);
                          }
                      });
-    connect_entry(festival_action, actions.open_festival_manager);
-    connect_entry(notepad_action, actions.open_notepad_manager);
-    connect_entry(style_action, actions.open_style_settings);
-    connect_entry(task_action, actions.open_task_manager);
+    connect_entry(festival_action_, actions.open_festival_manager);
+    connect_entry(notepad_action_, actions.open_notepad_manager);
+    connect_entry(style_action_, actions.open_style_settings);
+    connect_entry(task_action_, actions.open_task_manager);
 
-    cloud_submenu = new QMenu(QStringLiteral("云服务中心"), window);
+    cloud_submenu_ = new QMenu(QStringLiteral("云服务中心"), window);
     struct CloudEntry {
         QAction** slot;
         const char* text;
         const char* key;
     };
     const CloudEntry entries[] = {
-        {&member_action, "会员中心", "member"},         {&device_action, "设备管理", "devices"},
-        {&cloud_storage_action, "云空间管理", "cloud_storage"}, {&msg_action, "留言交流", "msg"},
-        {&tutorial_action, "使用教程", "tutorial"},     {&update_action, "检查更新", "update"},
+        {&member_action_, "会员中心", "member"},         {&device_action_, "设备管理", "devices"},
+        {&cloud_storage_action_, "云空间管理", "cloud_storage"}, {&msg_action_, "留言交流", "msg"},
+        {&tutorial_action_, "使用教程", "tutorial"},     {&update_action_, "检查更新", "update"},
     };
     for (const CloudEntry& e : entries) {
         *e.slot = new QAction(QString::fromUtf8(e.text), window);
@@ -57,21 +57,21 @@ SettingsMenu::SettingsMenu(QWidget* window, SettingsMenuActions actions) : windo
         if (actions.open_cloud)
             fn = [open = actions.open_cloud, key = QString::fromLatin1(e.key)] { open(key); };
         connect_entry(*e.slot, fn);
-        cloud_submenu->addAction(*e.slot);
+        cloud_submenu_->addAction(*e.slot);
     }
 
-    settings_menu->addMenu(cloud_submenu);
-    settings_menu->addAction(task_action);
-    settings_menu->addAction(reminder_action);
-    settings_menu->addAction(festival_action);
-    settings_menu->addAction(notepad_action);
-    settings_menu->addAction(style_action);
-    settings_menu->addSeparator();
-    settings_menu->addAction(auto_start_action);
-    settings_menu->addSeparator();
-    shortcuts_settings_action = new QAction(QStringLiteral("快捷键设置"), window);
-    connect_entry(shortcuts_settings_action, actions.show_shortcut_settings);
-    settings_menu->addAction(shortcuts_settings_action);
+    settings_menu_->addMenu(cloud_submenu_);
+    settings_menu_->addAction(task_action_);
+    settings_menu_->addAction(reminder_action_);
+    settings_menu_->addAction(festival_action_);
+    settings_menu_->addAction(notepad_action_);
+    settings_menu_->addAction(style_action_);
+    settings_menu_->addSeparator();
+    settings_menu_->addAction(auto_start_action_);
+    settings_menu_->addSeparator();
+    shortcuts_settings_action_ = new QAction(QStringLiteral("快捷键设置"), window);
+    connect_entry(shortcuts_settings_action_, actions.show_shortcut_settings);
+    settings_menu_->addAction(shortcuts_settings_action_);
 }
 
 void SettingsMenu::connect_entry(QAction* action, std::function<void()> fn)

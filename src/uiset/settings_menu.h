@@ -31,21 +31,21 @@ public:
     // Builds the menu and its actions, all owned by `window`.
     SettingsMenu(QWidget* window, SettingsMenuActions actions);
 
-    QMenu* settings_menu = nullptr;
-    QMenu* cloud_submenu = nullptr;
-    QAction* task_action = nullptr;
-    QAction* reminder_action = nullptr;
-    QAction* festival_action = nullptr;
-    QAction* notepad_action = nullptr;
-    QAction* style_action = nullptr;
-    QAction* auto_start_action = nullptr;
-    QAction* shortcuts_settings_action = nullptr;
-    QAction* member_action = nullptr;
-    QAction* device_action = nullptr;
-    QAction* cloud_storage_action = nullptr;
-    QAction* msg_action = nullptr;
-    QAction* tutorial_action = nullptr;
-    QAction* update_action = nullptr;
+    QMenu* settings_menu_ = nullptr;
+    QMenu* cloud_submenu_ = nullptr;
+    QAction* task_action_ = nullptr;
+    QAction* reminder_action_ = nullptr;
+    QAction* festival_action_ = nullptr;
+    QAction* notepad_action_ = nullptr;
+    QAction* style_action_ = nullptr;
+    QAction* auto_start_action_ = nullptr;
+    QAction* shortcuts_settings_action_ = nullptr;
+    QAction* member_action_ = nullptr;
+    QAction* device_action_ = nullptr;
+    QAction* cloud_storage_action_ = nullptr;
+    QAction* msg_action_ = nullptr;
+    QAction* tutorial_action_ = nullptr;
+    QAction* update_action_ = nullptr;
 
 private:
     void connect_entry(QAction* action, std::function<void()> fn);

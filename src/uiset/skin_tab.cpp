@@ -148,7 +148,7 @@ void SkinTab::save_current_as_skin()
         for (const char* key : kUserSkinKeys)
             new_skin[key] = cfg.get(key);
         table[name.toStdString()] = std::move(new_skin);
-        cfg.data["current_skin"] = name.toStdString();
+        cfg.data_["current_skin"] = name.toStdString();
         cfg.save();
         fill_skin_list(name);
         ZhMessageBox::information(name_dialog, QStringLiteral("成功"), QStringLiteral("皮肤 '") + name + QStringLiteral("' 已保存"));

@@ -34,8 +34,8 @@ public:
     void _apply_global_ui_font_sweep();
     void _apply_text_style(const QString& prefix, const QString& font_family, int font_size,
                            const QString& font_weight);
-    bool font_sweep_pending() const { return _ui_font_sweep_old.has_value(); }
-    int font_sweep_index() const { return _ui_font_sweep_idx; }
+    bool font_sweep_pending() const { return ui_font_sweep_old_.has_value(); }
+    int font_sweep_index() const { return ui_font_sweep_idx_; }
 
     // --- whole-window restyle ---
     void apply_styles();
@@ -92,9 +92,9 @@ private:
     bool choose_area_color(const char* key, QPushButton* btn, QWidget* dialog);
 
     UiSetHost& host_;
-    std::optional<std::pair<QString, int>> _ui_font_sweep_old;
-    QFont _ui_font_sweep_target;
-    int _ui_font_sweep_idx = 0;
+    std::optional<std::pair<QString, int>> ui_font_sweep_old_;
+    QFont ui_font_sweep_target_;
+    int ui_font_sweep_idx_ = 0;
     MenuRunner menu_runner_;
 };
 

@@ -48,9 +48,9 @@ void UiSet::_apply_global_ui_font(bool force)
     QApplication::setFont(f);
     if (cur.pointSize() <= 0)
         return;
-    _ui_font_sweep_old = std::make_pair(cur.family(), cur.pointSize());
-    _ui_font_sweep_target = f;
-    _ui_font_sweep_idx = 0;
+    ui_font_sweep_old_ = std::make_pair(cur.family(), cur.pointSize());
+    ui_font_sweep_target_ = f;
+    ui_font_sweep_idx_ = 0;
     if (host_.has_defer())
         host_._defer(220, [this] { _apply_global_ui_font_sweep(); }, QStringLiteral("ui_font_sweep"));
     else
@@ -59,15 +59,15 @@ void UiSet::_apply_global_ui_font(bool force)
 
 void UiSet::_apply_global_ui_font_sweep()
 {
-    if (host_.closing() || !_ui_font_sweep_old)
+    if (host_.closing() || !ui_font_sweep_old_)
         return;
-    const auto [fam, pt] = *_ui_font_sweep_old;
+    const auto [fam, pt] = *ui_font_sweep_old_;
     const QWidgetList all = QApplication::allWidgets();
     const int total = static_cast<int>(all.size());
-    const int idx = _ui_font_sweep_idx;
+    const int idx = ui_font_sweep_idx_;
     if (idx >= total) {
-        _ui_font_sweep_old.reset();
-        _ui_font_sweep_idx = 0;
+        ui_font_sweep_old_.reset();
+        ui_font_sweep_idx_ = 0;
         return;
     }
     const int end = std::min(total, idx + _UI_FONT_SWEEP_CHUNK);
@@ -77,15 +77,15 @@ void UiSet::_apply_global_ui_font_sweep()
             continue;
         const QFont wf = w->font();
         if (wf.pixelSize() <= 0 && wf.family() == fam && wf.pointSize() == pt)
-            w->setFont(_ui_font_sweep_target);
+            w->setFont(ui_font_sweep_target_);
     }
-    _ui_font_sweep_idx = end;
+    ui_font_sweep_idx_ = end;
     if (end < total) {
         if (host_.has_defer())
             host_._defer(0, [this] { _apply_global_ui_font_sweep(); }, QStringLiteral("ui_font_sweep"));
     } else {
-        _ui_font_sweep_old.reset();
-        _ui_font_sweep_idx = 0;
+        ui_font_sweep_old_.reset();
+        ui_font_sweep_idx_ = 0;
     }
 }
 

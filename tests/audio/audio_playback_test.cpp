@@ -128,17 +128,17 @@ protected:
         return text.toStdString();
     }
 
-    test::TempDataDir data;
-    MediaThread media;
+    test::TempDataDir data_;
+    MediaThread media_;
 };
 
 // First of the file: the server is not up yet. A program started before its
 // sound server must not stay silent once the server is up.
 TEST_F(AudioThroughServer, APlayBeforeTheServerRunsIsReportedAndTheServerIsUsedOnceUp)
 {
-    const QString tone = data.file(QStringLiteral("early.wav"));
+    const QString tone = data_.file(QStringLiteral("early.wav"));
     write_tone_wav(tone, {{550, 1.5}});
-    DeferredMediaPlayer* player = media.make_player().first;
+    DeferredMediaPlayer* player = media_.make_player().first;
     QSignalSpy missing(player, &DeferredMediaPlayer::audioOutputMissing);
     const auto play = [player, tone] {
         QMetaObject::invokeMethod(player, "setSource", Q_ARG(QUrl, QUrl::fromLocalFile(tone)));
@@ -159,21 +159,21 @@ TEST_F(AudioThroughServer, TheReminderSoundReachesTheSink)
 {
     ASSERT_TRUE(g_server->start()) << g_server->failure().toStdString();
     QTemporaryDir program_dir;
-    const QString music = data.file(QStringLiteral("music.wav"));
+    const QString music = data_.file(QStringLiteral("music.wav"));
     write_tone_wav(music, {{440, 1.5}});
     write_tone_wav(program_dir.filePath(QStringLiteral("reminder.wav")), {{880, 1.5}});
     Config config;
-    DeferredMediaPlayer* player = media.make_player().first;
-    QueuedPlayerPort port([player] { return player; }, [this] { return media.thread(); });
+    DeferredMediaPlayer* player = media_.make_player().first;
+    QueuedPlayerPort port([player] { return player; }, [this] { return media_.thread(); });
     ReminderSoundPlayer sound(config, port, [] { return false; }, program_dir.path());
 
     // The user's music, then with none set (and no system beep) the default file.
-    config.data["reminder_music_file"] = music.toStdString();
+    config.data_["reminder_music_file"] = music.toStdString();
     const auto own = record_while([&] { EXPECT_TRUE(sound.play_reminder_sound(QStringLiteral("reminder"))); }, 2500);
     EXPECT_GE(windows_with(own, 440), 4) << describe(own);
     EXPECT_EQ(windows_with(own, 880), 0);
 
-    config.data["reminder_music_file"] = "";
+    config.data_["reminder_music_file"] = "";
     const auto fallback = record_while([&] { EXPECT_TRUE(sound.play_reminder_sound(QStringLiteral("task"))); }, 2500);
     EXPECT_GE(windows_with(fallback, 880), 4) << describe(fallback);
     EXPECT_EQ(windows_with(fallback, 440), 0);
@@ -182,10 +182,10 @@ TEST_F(AudioThroughServer, TheReminderSoundReachesTheSink)
 TEST_F(AudioThroughServer, ACourseFilePlaysToItsEndAndItsPositionMoves)
 {
     ASSERT_TRUE(g_server->start()) << g_server->failure().toStdString();
-    const QString course = data.file(QStringLiteral("lesson.wav"));
+    const QString course = data_.file(QStringLiteral("lesson.wav"));
     write_tone_wav(course, {{660, 3.0}});
     schedule_player::ScheduleBackend backend;
-    backend.attach_players(media.make_player().second, media.make_player().second);
+    backend.attach_players(media_.make_player().second, media_.make_player().second);
 
     std::vector<int> positions;
     QElapsedTimer played;
@@ -212,7 +212,7 @@ TEST_F(AudioThroughServer, TheEngineResumesACourseAtItsStoredPositionOnTheRealPl
 {
     ASSERT_TRUE(g_server->start()) << g_server->failure().toStdString();
     // 6 s of a low tone, then 4 s of a high one: a resume at 6 s plays only the high one.
-    const QString courses = data.file(QStringLiteral("courses"));
+    const QString courses = data_.file(QStringLiteral("courses"));
     QDir().mkpath(courses);
     write_tone_wav(courses + QStringLiteral("/01.wav"), {{330, 6.0}, {990, 4.0}});
     Json row = schedule_mode::new_row();
@@ -223,11 +223,11 @@ TEST_F(AudioThroughServer, TheEngineResumesACourseAtItsStoredPositionOnTheRealPl
     Json cfg = schedule_mode::default_config();
     cfg["rows"] = Json::array({row});
     cfg["running"] = true;
-    schedule_mode::ScheduleStore store(data.file(QStringLiteral("schedule.json")));
+    schedule_mode::ScheduleStore store(data_.file(QStringLiteral("schedule.json")));
     store.save(cfg);
 
     auto backend = std::make_shared<schedule_player::ScheduleBackend>();
-    backend->attach_players(media.make_player().second, media.make_player().second);
+    backend->attach_players(media_.make_player().second, media_.make_player().second);
     // What the window does with the engine's course requests.
     QObject::connect(backend.get(), &schedule_player::ScheduleBackend::sig_play_course, backend.get(),
                      [b = backend.get()](const QString& path, int start, bool video) { b->open_course(path, start, video); });
@@ -243,7 +243,7 @@ TEST_F(AudioThroughServer, TheEngineResumesACourseAtItsStoredPositionOnTheRealPl
     schedule_player::ScheduleEngineOptions options;
     options.clock = [&] { return entry.addMSecs(since_entry.elapsed()); };
     options.store = &store;
-    options.music_folder = data.file(QStringLiteral("music"));
+    options.music_folder = data_.file(QStringLiteral("music"));
     const auto engine = schedule_player::ScheduleEngine::create(backend, cfg, options);
 
     const auto windows = record_while(

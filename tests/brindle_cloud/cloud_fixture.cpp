@@ -23,7 +23,7 @@ public:
 
 void CloudFixture::SetUp()
 {
-    ASSERT_TRUE(user_home.isValid());
+    ASSERT_TRUE(user_home_.isValid());
     cloud::set_seal_master_key_path_override(master_key_path());
     cloud::restore_component_presence();
     cloud::reset_crypto_box();
@@ -41,12 +41,12 @@ void CloudFixture::TearDown()
 
 void CloudFixture::use_own_data_dir()
 {
-    set_data_dir_override(data.path());
+    set_data_dir_override(data_.path());
 }
 
 QString CloudFixture::master_key_path() const
 {
-    return user_home.filePath(QStringLiteral("share/BrindleCalendar/seal.key"));
+    return user_home_.filePath(QStringLiteral("share/BrindleCalendar/seal.key"));
 }
 
 int CloudFixture::file_mode(const QString& path)

@@ -15,14 +15,14 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    QString data_file(const QString& name) const { return data.file(name); }
+    QString data_file(const QString& name) const { return data_.file(name); }
     QString master_key_path() const;
     // After a nested TempDataDir has gone, point the data folder back here.
     void use_own_data_dir();
     static int file_mode(const QString& path);  // permission bits, -1 when missing
 
-    TempDataDir data;
-    QTemporaryDir user_home;
+    TempDataDir data_;
+    QTemporaryDir user_home_;
 };
 
 // Runs /usr/bin/python3 with the script; returns its standard output and

@@ -38,7 +38,7 @@ protected:
         }
         return "(no error)";
     }
-    FakeCloudService service;
+    FakeCloudService service_;
 };
 
 TEST_F(CloudServiceTest, RegisterLoginRenewLogout)
@@ -46,8 +46,8 @@ TEST_F(CloudServiceTest, RegisterLoginRenewLogout)
     const Json member = register_member(QStringLiteral("  alice "), QStringLiteral("password1"),
                                         QStringLiteral(" a@example.org "));
     EXPECT_EQ(member["username"], "alice (display)");
-    EXPECT_TRUE(service.has_account("alice"));
-    const Json sent = Json::parse(service.requests().back().body);
+    EXPECT_TRUE(service_.has_account("alice"));
+    const Json sent = Json::parse(service_.requests().back().body);
     EXPECT_EQ(sent, Json({{"account", "alice"}, {"password", "password1"}, {"email", "a@example.org"}, {"a", "register"}}));
     EXPECT_EQ(get_login_info().username, QStringLiteral("alice")) << "after registering, the name is the display name";
     EXPECT_EQ(cloud::crypto_box().account_key(), _derive_account_key("alice", "password1"));
@@ -59,7 +59,7 @@ TEST_F(CloudServiceTest, RegisterLoginRenewLogout)
               "用户名「alice」已被注册，请直接登录或换一个用户名。");
 
     // The token expires at the service; a fresh login renews it.
-    service.expire_all_tokens();
+    service_.expire_all_tokens();
     EXPECT_FALSE(fetch_member().has_value());
     try {
         cloud_api::call("me");
@@ -74,8 +74,8 @@ TEST_F(CloudServiceTest, RegisterLoginRenewLogout)
     EXPECT_EQ(get_login_info().username, QStringLiteral("alice (display)"));
     EXPECT_EQ(fetch_member().value_or(Json())["account"], "alice");
     EXPECT_FALSE(fetch_member(QStringLiteral("bob")).has_value());
-    EXPECT_EQ(service.device_count("alice"), 1) << "login records this device";
-    EXPECT_EQ(service.requests().back().header("X-QX-Token"), _qx_token_get().toStdString());
+    EXPECT_EQ(service_.device_count("alice"), 1) << "login records this device";
+    EXPECT_EQ(service_.requests().back().header("X-QX-Token"), _qx_token_get().toStdString());
 
     logout();
     EXPECT_FALSE(is_logged_in());
@@ -93,14 +93,14 @@ TEST_F(CloudServiceTest, LoginFailuresKeepEverything)
     const QByteArray config = read_bytes(data_file("cloud_config.json"));
     EXPECT_EQ(error_of([] { login_member("bob", "whatever"); }), "账号「bob」不存在，请先在「注册」页注册。");
     EXPECT_EQ(error_of([] { login_member("alice", "wrong-pass"); }), "密码错误，请重新输入。");
-    service.fail_action("login", "backend_unavailable", 503);
+    service_.fail_action("login", "backend_unavailable", 503);
     EXPECT_EQ(error_of([] { login_member("alice", "password1"); }), "登录失败：服务端暂时无法连接数据库，请稍后再试。");
     EXPECT_EQ(read_bytes(data_file("cloud_config.json")), config);
     EXPECT_FALSE(cloud::crypto_box().account_key().has_value());
-    service.clear_failures();
+    service_.clear_failures();
 
     // A failing device record does not fail the login.
-    service.fail_action("device_reg", "backend_error");
+    service_.fail_action("device_reg", "backend_error");
     EXPECT_NO_THROW(login_member("alice", "password1"));
     EXPECT_TRUE(is_logged_in());
 }
@@ -114,10 +114,10 @@ TEST_F(CloudServiceTest, PasswordChange)
               "两次输入的密码不一致");
     const QByteArray before = cloud::crypto_box().encrypt("old key data");
     EXPECT_TRUE(change_password("alice", "password1", "password2"));
-    EXPECT_EQ(service.password_of("alice"), "password2");
+    EXPECT_EQ(service_.password_of("alice"), "password2");
     EXPECT_EQ(cloud::crypto_box().account_key(), _derive_account_key("alice", "password2"));
     EXPECT_EQ(error_of([&] { cloud::crypto_box().decrypt(before); }), kCryptoDecryptFailed);
-    service.fail_action("pwd_change", "bad_old", 403);
+    service_.fail_action("pwd_change", "bad_old", 403);
     EXPECT_EQ(error_of([] { change_password("alice", "password2", "password3"); }), "旧密码不正确");
 }
 
@@ -135,18 +135,18 @@ TEST_F(CloudServiceTest, DevicesAndOnlineCount)
     EXPECT_EQ(list[0]["device_key"], self.toStdString());
     EXPECT_EQ(online_count(), std::optional<long long>(1));
 
-    const size_t before = service.actions().size();
+    const size_t before = service_.actions().size();
     EXPECT_EQ(error_of([&] { device_unbind(self); }), "不能解绑当前正在使用的设备。");
-    EXPECT_EQ(service.actions().size(), before) << "refused locally";
+    EXPECT_EQ(service_.actions().size(), before) << "refused locally";
     EXPECT_EQ(device_unbind(QStringLiteral("0123456789abcdef0123456789abcdef")), 0);
-    service.fail_action("device_unbind", "cannot_unbind_current");
+    service_.fail_action("device_unbind", "cannot_unbind_current");
     EXPECT_EQ(error_of([] { device_unbind("feedfeedfeedfeedfeedfeedfeedfeed"); }), "不能解绑当前正在使用的设备。");
-    service.fail_action("device_unbind", "no_token", 401);
+    service_.fail_action("device_unbind", "no_token", 401);
     EXPECT_EQ(error_of([] { device_unbind("feedfeedfeedfeedfeedfeedfeedfeed"); }),
               "解绑失败：尚未登录（或登录已失效），请重新登录后再试。");
-    service.fail_action("device_list", "backend_error");
+    service_.fail_action("device_list", "backend_error");
     EXPECT_EQ(device_list(), Json::array());
-    service.fail_action("online_count", "backend_error");
+    service_.fail_action("online_count", "backend_error");
     EXPECT_FALSE(online_count().has_value());
 }
 
@@ -177,7 +177,7 @@ TEST_F(CloudServiceTest, UploadThenDownloadEveryDataSet)
         for (const QString& path : paths)
             expected += originals[path].size();
         EXPECT_EQ(cloud_upload(module, paths), expected) << module.toStdString();
-        EXPECT_FALSE(service.stored_payload("alice", module.toStdString()).empty());
+        EXPECT_FALSE(service_.stored_payload("alice", module.toStdString()).empty());
     }
     for (const auto& [module, paths] : sets) {
         for (const QString& path : paths)
@@ -187,7 +187,7 @@ TEST_F(CloudServiceTest, UploadThenDownloadEveryDataSet)
         for (const QString& path : paths)
             EXPECT_EQ(read_bytes(path), originals[path]) << path.toStdString();
     }
-    const QStringList leftovers = QDir(data.path()).entryList({QStringLiteral("*.tmp*")}, QDir::Files | QDir::Hidden);
+    const QStringList leftovers = QDir(data_.path()).entryList({QStringLiteral("*.tmp*")}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(' ').toStdString();
 
     // Storage queries see the five copies, largest first.
@@ -199,7 +199,7 @@ TEST_F(CloudServiceTest, UploadThenDownloadEveryDataSet)
     for (const auto& row : rows)
         total += row.size;
     EXPECT_EQ(cloud_usage(), total);
-    EXPECT_EQ(cloud_module_size("notepad"), static_cast<long long>(service.stored_payload("alice", "notepad").size()));
+    EXPECT_EQ(cloud_module_size("notepad"), static_cast<long long>(service_.stored_payload("alice", "notepad").size()));
     EXPECT_EQ(cloud_delete("notepad"), 1);
     EXPECT_EQ(cloud_delete("notepad"), 0);
     EXPECT_EQ(cloud_module_size("notepad"), 0);
@@ -211,7 +211,7 @@ TEST_F(CloudServiceTest, StoredPayloadIsNestedBase64OfACompressedFernetToken)
     register_member("alice", "password1");
     write_bytes(tasks_file(), "[{\"title\": \"买菜\"}]");
     cloud_upload("tasks", {tasks_file(), data_file("missing.json")});
-    const QByteArray payload = QByteArray::fromStdString(service.stored_payload("alice", "tasks"));
+    const QByteArray payload = QByteArray::fromStdString(service_.stored_payload("alice", "tasks"));
     const QByteArray key = *cloud::crypto_box().account_key();
     // An independent reading: std base64 → Fernet → zstd frame → bundle JSON.
     const QByteArray plain = run_python(
@@ -257,16 +257,16 @@ TEST_F(CloudServiceTest, BundleEdgeCases)
     cloud_download("tasks", {tasks_file()});
     EXPECT_EQ(read_bytes(tasks_file()), QByteArray("[1]"));
 
-    service.fail_action("sync_put", "no_token", 401);
+    service_.fail_action("sync_put", "no_token", 401);
     EXPECT_EQ(error_of([&] { cloud_upload("tasks", {tasks_file()}); }),
               "上传到云端失败：尚未登录（或登录已失效），请重新登录后再试。");
-    service.fail_action("sync_get", "backend_error", 500);
+    service_.fail_action("sync_get", "backend_error", 500);
     EXPECT_EQ(error_of([&] { cloud_download("tasks", {tasks_file()}); }), "从云端下载失败：服务端处理失败，请稍后再试。");
-    service.fail_action("sync_del", "no_token", 401);
+    service_.fail_action("sync_del", "no_token", 401);
     EXPECT_EQ(error_of([] { cloud_delete("tasks"); }), "删除云端数据失败：尚未登录（或登录已失效），请重新登录后再试。");
-    service.fail_action("sync_list", "backend_error");
+    service_.fail_action("sync_list", "backend_error");
     EXPECT_TRUE(cloud_usage_detail().empty());
-    service.fail_action("sync_total", "backend_error");
+    service_.fail_action("sync_total", "backend_error");
     EXPECT_EQ(cloud_usage(), 0);
 }
 
@@ -275,7 +275,7 @@ TEST_F(CloudServiceTest, AnotherAccountsCopyDoesNotOpen)
     register_member("alice", "password1");
     write_bytes(tasks_file(), "[\"alice\"]");
     cloud_upload("tasks", {tasks_file()});
-    const std::string payload = service.stored_payload("alice", "tasks");
+    const std::string payload = service_.stored_payload("alice", "tasks");
     logout();
     register_member("bob", "password1");
     cloud_api::call("sync_put", Json{{"module", "tasks"}, {"payload_b64", payload}});

@@ -57,7 +57,7 @@ TEST_F(CryptoBoxTest, DeviceKeyIsRandomSealedOwnerOnlyAndStable)
 TEST_F(CryptoBoxTest, SealedFileFromAnotherUserIsUnreadableAndReplaced)
 {
     const QByteArray first = CryptoBox().device_key();
-    set_seal_master_key_path_override(user_home.filePath(QStringLiteral("other-user/seal.key")));
+    set_seal_master_key_path_override(user_home_.filePath(QStringLiteral("other-user/seal.key")));
     const QByteArray second = CryptoBox().device_key();
     EXPECT_NE(second, first);
     EXPECT_EQ(CryptoBox().device_key(), second);

@@ -50,17 +50,17 @@ protected:
     void SetUp() override
     {
         CloudFixture::SetUp();
-        server.emplace(testnet::trusted_test_pki().valid.cert, testnet::trusted_test_pki().valid.key);
+        server_.emplace(testnet::trusted_test_pki().valid.cert, testnet::trusted_test_pki().valid.key);
     }
     void TearDown() override
     {
-        server.reset();
+        server_.reset();
         CloudFixture::TearDown();
     }
 
     void serve(const QByteArray& body, bool chunked = false)
     {
-        server->set_handler([body, chunked](const TestRequest&) {
+        server_->set_handler([body, chunked](const TestRequest&) {
             TestReply reply;
             reply.body = body.toStdString();
             reply.chunked = chunked;
@@ -73,7 +73,7 @@ protected:
         QDir().mkpath(auto_update_dir());
         test::write_bytes(QDir(auto_update_dir()).filePath(name), bytes);
     }
-    QString url(const char* path = "/files/setup.exe") const { return QString::fromStdString(server->url(path)); }
+    QString url(const char* path = "/files/setup.exe") const { return QString::fromStdString(server_->url(path)); }
     QString installer(const QString& ver) const { return QDir(auto_update_dir()).filePath(installer_file_name(ver)); }
     FileState state_of(const QString& ver) const
     {
@@ -92,7 +92,7 @@ protected:
         return {};
     }
 
-    std::optional<TestHttpServer> server;
+    std::optional<TestHttpServer> server_;
 };
 
 TEST_F(InstallerDownloadTest, AGoodInstallerGetsItsFinalNameAndTheDigestOfSha256sum)
@@ -114,7 +114,7 @@ TEST_F(InstallerDownloadTest, AGoodInstallerGetsItsFinalNameAndTheDigestOfSha256
     ASSERT_TRUE(sum.waitForFinished(30000));
     EXPECT_EQ(QString::fromLatin1(sum.readAllStandardOutput()).section(u' ', 0, 0), hex_sha256(body));
 
-    const std::vector<TestRequest> requests = server->requests();
+    const std::vector<TestRequest> requests = server_->requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].header("User-Agent"), "KorvaneCalendar/1.0.2");
@@ -160,7 +160,7 @@ TEST_F(InstallerDownloadTest, RefusalsComeBeforeAnyFolderOrConnection)
             EXPECT_EQ(QString::fromUtf8(error.what()), c.error);
         }
     }
-    EXPECT_EQ(server->request_count(), 0);
+    EXPECT_EQ(server_->request_count(), 0);
     EXPECT_FALSE(QFileInfo::exists(auto_update_dir()));
 }
 
@@ -222,7 +222,7 @@ TEST_F(InstallerDownloadTest, TransferFailures)
 {
     const QByteArray body = random_payload(5000);
     // A redirect is followed.
-    server->set_handler([body](const TestRequest& request) {
+    server_->set_handler([body](const TestRequest& request) {
         if (request.target == "/moved") {
             TestReply reply = TestReply::text("", 302, "Found");
             reply.headers.emplace_back("Location", "/files/setup.exe");
@@ -236,14 +236,14 @@ TEST_F(InstallerDownloadTest, TransferFailures)
 
     // An error status opens no file, and an older .part stays as it was.
     write_bytes_in_updates(installer_file_name(QStringLiteral("4.0.2")) + ".part", "older part");
-    server->set_handler([](const TestRequest&) { return TestReply::text("gone", 404, "Not Found"); });
+    server_->set_handler([](const TestRequest&) { return TestReply::text("gone", 404, "Not Found"); });
     EXPECT_EQ(failure(url(), QStringLiteral("4.0.2"), Json(5000), hex_sha256(body)), QStringLiteral("HTTP Error 404: Not Found"));
     EXPECT_EQ(test::read_bytes(installer(QStringLiteral("4.0.2")) + ".part"), QByteArray("older part"));
 
     // A dropped connection leaves the partial .part: the whole 256 KiB reads
     // that arrived before it.
     const QByteArray large = random_payload(600 * 1024);
-    server->set_handler([large](const TestRequest&) {
+    server_->set_handler([large](const TestRequest&) {
         TestReply reply;
         reply.body = large.left(400 * 1024).toStdString();
         reply.action = TestReply::Action::truncate_body;
@@ -257,8 +257,8 @@ TEST_F(InstallerDownloadTest, TransferFailures)
     EXPECT_EQ(test::read_bytes(installer(QStringLiteral("4.0.3")) + ".part"), large.left(262144));
 
     // Nobody listening: no file at all.
-    const int port = server->port();
-    server.reset();
+    const int port = server_->port();
+    server_.reset();
     const QString refused = QStringLiteral("https://127.0.0.1:%1/files/setup.exe").arg(port);
     EXPECT_FALSE(failure(refused, QStringLiteral("4.0.4"), Json(5000), hex_sha256(body)).isEmpty());
     EXPECT_EQ(state_of(QStringLiteral("4.0.4")).part, false);

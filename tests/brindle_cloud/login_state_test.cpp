@@ -49,8 +49,8 @@ TEST_F(LoginStateTest, OddFileContentsReadAsEmptyAndAreRewrittenAsObject)
         EXPECT_FALSE(is_logged_in());
         set_account(QStringLiteral("bob"));
         EXPECT_EQ(Json::parse(read_bytes(config_path()).toStdString()), Json({{"account", "bob"}}));
-        QDir(data.path()).removeRecursively();
-        QDir().mkpath(data.path());
+        QDir(data_.path()).removeRecursively();
+        QDir().mkpath(data_.path());
     }
 }
 
@@ -58,7 +58,7 @@ TEST_F(LoginStateTest, UnreadableFileIsCopiedAsideBeforeReplacing)
 {
     write_bytes(config_path(), "{broken");
     set_account(QStringLiteral("bob"));
-    const QStringList aside = QDir(data.path()).entryList({QStringLiteral("cloud_config.json.corrupt-*")});
+    const QStringList aside = QDir(data_.path()).entryList({QStringLiteral("cloud_config.json.corrupt-*")});
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(read_bytes(data_file(aside.front())), QByteArray("{broken"));
 }
@@ -198,9 +198,9 @@ TEST_F(LoginStateTest, TokenProblemTexts)
 
 TEST_F(LoginStateTest, LoadingSetsUpWithoutTouchingFiles)
 {
-    const QStringList before = QDir(data.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList before = QDir(data_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     load_cloud_module();
-    EXPECT_EQ(QDir(data.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(QDir(data_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
     EXPECT_FALSE(QFile::exists(auto_update_dir()));
     EXPECT_EQ(cloud_module_names().size(), 5u);
     EXPECT_EQ(cloud_module_name("festivals"), QStringLiteral("自定义节日"));

@@ -247,9 +247,9 @@ class UrlCatcher : public QObject {
     Q_DISABLE_COPY_MOVE(UrlCatcher)
 public:
     UrlCatcher() = default;
-    QList<QUrl> opened;
+    QList<QUrl> opened_;
 public slots:
-    void open(const QUrl& url) { opened.append(url); }
+    void open(const QUrl& url) { opened_.append(url); }
 };
 
 TEST(OpenDownloadPage, HandsOnlyWebAddressesToTheBrowser)
@@ -269,9 +269,9 @@ TEST(OpenDownloadPage, HandsOnlyWebAddressesToTheBrowser)
     }
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("ftp"));
-    ASSERT_EQ(catcher.opened.size(), 2);
-    EXPECT_EQ(catcher.opened[0], QUrl(QStringLiteral("https://example.test/dl")));
-    EXPECT_EQ(catcher.opened[1], QUrl(QStringLiteral("https://example.test/v1.0.3")));
+    ASSERT_EQ(catcher.opened_.size(), 2);
+    EXPECT_EQ(catcher.opened_[0], QUrl(QStringLiteral("https://example.test/dl")));
+    EXPECT_EQ(catcher.opened_[1], QUrl(QStringLiteral("https://example.test/v1.0.3")));
 }
 
 } // namespace

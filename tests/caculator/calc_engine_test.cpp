@@ -219,7 +219,7 @@ TEST(CalculatorSession, ErrorEmptiesTheExpression)
 {
     CalculatorSession s;
     QStringList direct;
-    s.on_direct = [&](const QString& t) { direct << t; };
+    s.on_direct_ = [&](const QString& t) { direct << t; };
     press(s, QStringLiteral("1"));
     press(s, QStringLiteral("÷"));
     press(s, QStringLiteral("0"));

@@ -32,8 +32,8 @@ protected:
     void SetUp() override
     {
         const auto& pki = brindle::testnet::trusted_test_pki();
-        server = std::make_unique<TestHttpServer>(pki.valid.cert, pki.valid.key);
-        cloud_api::set_cloud_api_url(server->url("/qx/cloud.php"));
+        server_ = std::make_unique<TestHttpServer>(pki.valid.cert, pki.valid.key);
+        cloud_api::set_cloud_api_url(server_->url("/qx/cloud.php"));
     }
     void TearDown() override
     {
@@ -42,7 +42,7 @@ protected:
     }
     void reply_with(int status, std::string body)
     {
-        server->set_handler([status, body](const TestRequest&) {
+        server_->set_handler([status, body](const TestRequest&) {
             TestReply reply = TestReply::text(body, status, status == 200 ? "OK" : "Status");
             reply.headers = {{"Content-Type", "application/json"}};
             return reply;
@@ -57,7 +57,7 @@ protected:
             std::lock_guard<std::mutex> guard(hold_lock_);
             released_flag_ = false;
         }
-        server->set_handler([this](const TestRequest&) {
+        server_->set_handler([this](const TestRequest&) {
             std::unique_lock<std::mutex> guard(hold_lock_);
             released_.wait_for(guard, std::chrono::seconds(60), [this] { return released_flag_; });
             return TestReply::text(R"({"ok": true})");
@@ -74,7 +74,7 @@ protected:
     std::mutex hold_lock_;
     std::condition_variable released_;
     bool released_flag_ = false;
-    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<TestHttpServer> server_;
 };
 
 TEST_F(CloudApiTest, RequestCarriesFixedHeadersAndOrderedBody)
@@ -87,8 +87,8 @@ TEST_F(CloudApiTest, RequestCarriesFixedHeadersAndOrderedBody)
     params["m"] = Json::array({1, 2});
     EXPECT_EQ(cloud_api::call("sync_put", params), Json(1));
 
-    ASSERT_EQ(server->request_count(), 1);
-    const TestRequest req = server->requests().front();
+    ASSERT_EQ(server_->request_count(), 1);
+    const TestRequest req = server_->requests().front();
     EXPECT_EQ(req.method, "POST");
     EXPECT_EQ(req.target, "/qx/cloud.php");
     EXPECT_EQ(req.body, "{\"z\": \"最后\", \"a\": \"sync_put\", \"m\": [1, 2]}");
@@ -106,12 +106,12 @@ TEST_F(CloudApiTest, TokenHeaderOnlyWhenGetterGivesOne)
     const std::vector<std::function<QString()>> getters = {
         nullptr, [] { return QString(); }, []() -> QString { throw std::runtime_error("engine gone"); }};
     for (const auto& getter : getters) {
-        server->clear_log();
+        server_->clear_log();
         cloud_api::set_token_getter(getter);
         EXPECT_TRUE(cloud_api::call("ping").is_null());
-        ASSERT_EQ(server->request_count(), 1);
-        EXPECT_FALSE(server->requests().front().has_header("X-QX-Token"));
-        EXPECT_EQ(server->requests().front().body, "{\"a\": \"ping\"}");
+        ASSERT_EQ(server_->request_count(), 1);
+        EXPECT_FALSE(server_->requests().front().has_header("X-QX-Token"));
+        EXPECT_EQ(server_->requests().front().body, "{\"a\": \"ping\"}");
     }
 }
 
@@ -149,7 +149,7 @@ TEST_F(CloudApiTest, ReplyTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        server->clear_log();
+        server_->clear_log();
         reply_with(c.status, c.body);
         if (c.data) {
             EXPECT_EQ(cloud_api::call("ping"), *c.data);
@@ -163,7 +163,7 @@ TEST_F(CloudApiTest, ReplyTable)
                 EXPECT_EQ(std::string(e.what()), c.message);
             }
         }
-        EXPECT_EQ(server->connection_count(), static_cast<int>(&c - cases) + 1) << "a reply is never retried";
+        EXPECT_EQ(server_->connection_count(), static_cast<int>(&c - cases) + 1) << "a reply is never retried";
     }
 }
 
@@ -181,7 +181,7 @@ TEST(CloudErrorTest, MessageRules)
 
 TEST_F(CloudApiTest, ConnectionDroppedTwiceIsNetworkAfterOneRetry)
 {
-    server->set_handler([](const TestRequest&) {
+    server_->set_handler([](const TestRequest&) {
         TestReply reply;
         reply.action = TestReply::Action::close;
         return reply;
@@ -196,7 +196,7 @@ TEST_F(CloudApiTest, ConnectionDroppedTwiceIsNetworkAfterOneRetry)
         EXPECT_EQ(e.status(), 0);
         EXPECT_STREQ(e.what(), "网络不可用：连接中断，未收到完整回复");
     }
-    EXPECT_EQ(server->request_count(), 2);
+    EXPECT_EQ(server_->request_count(), 2);
     EXPECT_GE(clock.elapsed(), 300) << "the retry comes after the pause";
 }
 
@@ -258,7 +258,7 @@ TEST_F(CloudApiTest, TimeoutTwiceIsTimeout)
         EXPECT_STREQ(e.what(), "网络不可用：连接服务器超时");
     }
     release_replies();
-    EXPECT_EQ(server->request_count(), 2);
+    EXPECT_EQ(server_->request_count(), 2);
 }
 
 TEST_F(CloudApiTest, TimeoutOnFirstAttemptThenReply)
@@ -267,7 +267,7 @@ TEST_F(CloudApiTest, TimeoutOnFirstAttemptThenReply)
     // attempt surely timed out; the retry is answered at once, well inside
     // its own wait however loaded the machine is.
     hold_replies();
-    server->set_handler([this](const TestRequest& req) {
+    server_->set_handler([this](const TestRequest& req) {
         if (req.connection == 1) {
             std::unique_lock<std::mutex> guard(hold_lock_);
             released_.wait_for(guard, std::chrono::seconds(60), [this] { return released_flag_; });
@@ -277,7 +277,7 @@ TEST_F(CloudApiTest, TimeoutOnFirstAttemptThenReply)
         return TestReply::text(R"({"ok": true, "data": "second"})");
     });
     EXPECT_EQ(cloud_api::call("sync_get", Json{{"module", "tasks"}}, 2.0), Json("second"));
-    EXPECT_EQ(server->request_count(), 2);
+    EXPECT_EQ(server_->request_count(), 2);
 }
 
 // A request that may have reached the server is not sent again when a second
@@ -286,7 +286,7 @@ TEST_F(CloudApiTest, ChangingActionsAreNotRepeatedAfterTheRequestWentOut)
 {
     for (const char* action : {"register", "msg_add", "pwd_change"}) {
         SCOPED_TRACE(action);
-        server->clear_log();
+        server_->clear_log();
         hold_replies();
         try {
             cloud_api::call(action, Json{{"x", 1}}, 1.0);
@@ -295,7 +295,7 @@ TEST_F(CloudApiTest, ChangingActionsAreNotRepeatedAfterTheRequestWentOut)
             EXPECT_EQ(e.code(), "timeout");
         }
         release_replies();
-        EXPECT_EQ(server->request_count(), 1);
+        EXPECT_EQ(server_->request_count(), 1);
     }
     EXPECT_TRUE(cloud_api::is_repeatable("sync_put"));
     EXPECT_FALSE(cloud_api::is_repeatable("register"));

@@ -24,17 +24,17 @@ double local_noon()
 
 class LimiterTest : public ::testing::Test {
 protected:
-    QTemporaryDir dir;
-    double now = local_noon();
-    QString path() const { return dir.filePath(QStringLiteral("cloud_rate_limit.json")); }
+    QTemporaryDir dir_;
+    double now_ = local_noon();
+    QString path() const { return dir_.filePath(QStringLiteral("cloud_rate_limit.json")); }
     std::unique_ptr<CloudRateLimiter> make(bool enabled = true)
     {
-        return std::make_unique<CloudRateLimiter>(path(), [this] { return now; }, enabled);
+        return std::make_unique<CloudRateLimiter>(path(), [this] { return now_; }, enabled);
     }
     void commit_at(CloudRateLimiter& limiter, std::initializer_list<double> ages)
     {
         for (double age : ages)
-            limiter.commit(now - age);
+            limiter.commit(now_ - age);
     }
 };
 
@@ -64,10 +64,10 @@ TEST_F(LimiterTest, DecisionTable)
         QFile::remove(path());
         auto limiter = make();
         for (int i = 0; i < c.extra_today_early; ++i)
-            limiter->commit(now - 3 * 3600 - i);
+            limiter->commit(now_ - 3 * 3600 - i);
         for (int i = c.hits_in_hour - 1; i >= 1; --i)
-            limiter->commit(now - c.latest_age - i);
-        limiter->commit(now - c.latest_age);
+            limiter->commit(now_ - c.latest_age - i);
+        limiter->commit(now_ - c.latest_age);
         const RateCheckResult r = limiter->check();
         EXPECT_EQ(r.allowed, c.allowed);
         EXPECT_EQ(r.wait_seconds, c.wait);
@@ -81,18 +81,18 @@ TEST_F(LimiterTest, DecisionTable)
 TEST_F(LimiterTest, WindowBoundaries)
 {
     auto limiter = make();
-    const double midnight = CloudRateLimiter::_day_start(now);
+    const double midnight = CloudRateLimiter::_day_start(now_);
     EXPECT_EQ(midnight, static_cast<double>(QDateTime(QDate(2024, 5, 15), QTime(0, 0)).toSecsSinceEpoch()));
-    limiter->commit(now - 3600);           // exactly an hour old: outside the hour
+    limiter->commit(now_ - 3600);           // exactly an hour old: outside the hour
     limiter->commit(midnight);             // exactly at midnight: today
     limiter->commit(midnight - 0.001);     // a moment before: yesterday
-    limiter->commit(now - 172800);         // exactly two days: kept
-    limiter->commit(now - 172800.5);       // older: dropped
+    limiter->commit(now_ - 172800);         // exactly two days: kept
+    limiter->commit(now_ - 172800.5);       // older: dropped
     const RateStats s = limiter->stats();
     EXPECT_EQ(s.hour, 0);
     EXPECT_EQ(s.day, 2);
     EXPECT_EQ(limiter->hits().size(), 4u);
-    EXPECT_DOUBLE_EQ(s.last, now - 3600);
+    EXPECT_DOUBLE_EQ(s.last, now_ - 3600);
     limiter->wait_for_saves();
 }
 
@@ -100,8 +100,8 @@ TEST_F(LimiterTest, FutureHitsCountAndLengthenTheWait)
 {
     auto limiter = make();
     for (int i = 0; i < 9; ++i)
-        limiter->commit(now - 100 - i);
-    limiter->commit(now + 50);  // the clock was set back
+        limiter->commit(now_ - 100 - i);
+    limiter->commit(now_ + 50);  // the clock was set back
     const RateCheckResult r = limiter->check();
     EXPECT_FALSE(r.allowed);
     EXPECT_EQ(r.level, "hour");
@@ -116,12 +116,12 @@ TEST_F(LimiterTest, RefusesThenRecoversAsHitsAgeOut)
     for (int i = 0; i < 10; ++i) {
         ASSERT_TRUE(limiter->check().allowed);
         limiter->commit();
-        now += 60;
+        now_ += 60;
     }
     EXPECT_FALSE(limiter->check().allowed);       // 10 within the hour, latest 60 s ago
-    now += 540;
+    now_ += 540;
     EXPECT_TRUE(limiter->check().allowed);        // 600 s after the latest
-    now += 3600;                                  // all ten have left the hour
+    now_ += 3600;                                  // all ten have left the hour
     const RateCheckResult r = limiter->check();
     EXPECT_TRUE(r.allowed);
     EXPECT_EQ(r.level, "free");
@@ -133,7 +133,7 @@ TEST_F(LimiterTest, DisabledAllowsAndRecordsNothing)
     {
         auto seeded = make();
         for (int i = 0; i < 25; ++i)
-            seeded->commit(now - i);
+            seeded->commit(now_ - i);
         seeded->wait_for_saves();
     }
     const QByteArray before = read_bytes(path());
@@ -157,8 +157,8 @@ TEST_F(LimiterTest, StateFileShapesOnLoad)
         std::string text;
         size_t hits;
     };
-    const std::string recent = std::to_string(now - 30);
-    const std::string old = std::to_string(now - 3 * 86400);
+    const std::string recent = std::to_string(now_ - 30);
+    const std::string old = std::to_string(now_ - 3 * 86400);
     const Case cases[] = {
         {"mixed_elements", "{\"hits\": [" + recent + ", \"x\", -5, 0, true]}", 1},
         {"top_level_array", "[" + recent + "]", 0},
@@ -166,7 +166,7 @@ TEST_F(LimiterTest, StateFileShapesOnLoad)
         {"hits_not_array", "{\"hits\": 5}", 0},
         {"older_than_two_days", "{\"hits\": [" + old + "]}", 0},
         {"invalid_json", "{\"hits\": [", 0},
-        {"unsorted_kept_sorted", "{\"hits\": [" + recent + ", " + std::to_string(now - 60) + "]}", 2},
+        {"unsorted_kept_sorted", "{\"hits\": [" + recent + ", " + std::to_string(now_ - 60) + "]}", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,41 +181,41 @@ TEST_F(LimiterTest, StateFileShapesOnLoad)
 TEST_F(LimiterTest, CommitSavesOneLineWithAscendingHitsAndRealSavedTime)
 {
     auto limiter = make();
-    limiter->commit(now - 10);
-    limiter->commit(now - 20);
+    limiter->commit(now_ - 10);
+    limiter->commit(now_ - 20);
     limiter->wait_for_saves();
     const QByteArray bytes = read_bytes(path());
     EXPECT_FALSE(bytes.contains('\n'));
     const Json state = Json::parse(bytes.toStdString());
     ASSERT_TRUE(state.is_object());
     EXPECT_EQ(state.begin().key(), "hits");
-    EXPECT_EQ(state["hits"], Json::array({now - 20, now - 10}));
+    EXPECT_EQ(state["hits"], Json::array({now_ - 20, now_ - 10}));
     const double real_now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
     EXPECT_NEAR(state["saved"].get<double>(), real_now, 120.0);
     EXPECT_TRUE(bytes.startsWith("{\"hits\": ["));
 
     // A new limiter reads what the last save wrote.
     auto reread = make();
-    EXPECT_EQ(reread->hits(), (std::vector<double>{now - 20, now - 10}));
+    EXPECT_EQ(reread->hits(), (std::vector<double>{now_ - 20, now_ - 10}));
 }
 
 TEST_F(LimiterTest, OverlappingSavesEndWithTheLatestSnapshot)
 {
     auto limiter = make();
     for (int i = 0; i < 200; ++i)
-        limiter->commit(now - 1000 + i);
+        limiter->commit(now_ - 1000 + i);
     limiter->wait_for_saves();
     const Json state = Json::parse(read_bytes(path()).toStdString());
     EXPECT_EQ(state["hits"].size(), 200u);
-    EXPECT_EQ(state["hits"].back().get<double>(), now - 801);
-    QDir folder(dir.path());
+    EXPECT_EQ(state["hits"].back().get<double>(), now_ - 801);
+    QDir folder(dir_.path());
     EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";
 }
 
 TEST_F(LimiterTest, ResetForgetsAndSavesEmptyList)
 {
     auto limiter = make();
-    limiter->commit(now);
+    limiter->commit(now_);
     limiter->reset();
     limiter->wait_for_saves();
     EXPECT_TRUE(limiter->hits().empty());
@@ -224,9 +224,9 @@ TEST_F(LimiterTest, ResetForgetsAndSavesEmptyList)
 
 TEST_F(LimiterTest, FailedSaveIsSilentAndMemoryStaysAuthoritative)
 {
-    const QString blocked = dir.filePath(QStringLiteral("file-not-folder"));
+    const QString blocked = dir_.filePath(QStringLiteral("file-not-folder"));
     write_bytes(blocked, "x");
-    CloudRateLimiter limiter(blocked + QStringLiteral("/cloud_rate_limit.json"), [this] { return now; });
+    CloudRateLimiter limiter(blocked + QStringLiteral("/cloud_rate_limit.json"), [this] { return now_; });
     limiter.commit();
     limiter.wait_for_saves();
     EXPECT_EQ(limiter.hits().size(), 1u);

@@ -20,8 +20,8 @@ using test::names_in;
 
 class FmBatch : public ::testing::Test {
 protected:
-    QTemporaryDir tmp;
-    QString d(const QString& rel) const { return tmp.filePath(rel); }
+    QTemporaryDir tmp_;
+    QString d(const QString& rel) const { return tmp_.filePath(rel); }
     void TearDown() override { set_disk_fault_hook({}); }
     static QStringList done_items(const FmBatchReport& r)
     {

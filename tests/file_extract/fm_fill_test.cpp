@@ -108,18 +108,18 @@ TEST(FmFillGeometry, DragEndsOfTheWorkedExample)
 
 class FmGridCommands : public ::testing::Test {
 protected:
-    FMTableModel m{kFillColumns};
-    void SetUp() override { m.setRowCount(12); }
+    FMTableModel m_{kFillColumns};
+    void SetUp() override { m_.setRowCount(12); }
     void column(int c, int r0, const QStringList& values)
     {
         for (int i = 0; i < values.size(); ++i)
-            m.set_cell(r0 + i, c, values[i]);
+            m_.set_cell(r0 + i, c, values[i]);
     }
     QStringList read_column(int c, const std::vector<int>& rows) const
     {
         QStringList out;
         for (int r : rows)
-            out.append(m.cell(r, c));
+            out.append(m_.cell(r, c));
         return out;
     }
 };
@@ -150,12 +150,12 @@ TEST_F(FmGridCommands, DragFillValueTableWithOneNotification)
         {{"A-1"}, 0, 2, true, {1, 2}, {"A0", "A1"}},
     };
     for (const Case& c : cases) {
-        m.clear_all();
-        m.setRowCount(12);
+        m_.clear_all();
+        m_.setRowCount(12);
         column(1, c.r0, c.src);
         const SelectionBounds b{c.r0, c.r0 + static_cast<int>(c.src.size()) - 1, 1, 1};
-        QSignalSpy spy(&m, &QAbstractItemModel::dataChanged);
-        fm_grid::commit_writes(m, fm_grid::fill_apply_writes(m, b, c.trow, 1, c.ctrl));
+        QSignalSpy spy(&m_, &QAbstractItemModel::dataChanged);
+        fm_grid::commit_writes(m_, fm_grid::fill_apply_writes(m_, b, c.trow, 1, c.ctrl));
         EXPECT_EQ(read_column(1, c.rows), c.want) << c.src.join(',').toStdString();
         EXPECT_EQ(spy.count(), 1);
     }
@@ -166,36 +166,36 @@ TEST_F(FmGridCommands, FillsAcrossTheLinkColumn)
     column(0, 0, {"p0", "p1"});
     column(2, 0, {"f0", "f1"});
     // Vertical over columns 2-3: the link column keeps its computed text.
-    QSignalSpy spy(&m, &QAbstractItemModel::dataChanged);
-    fm_grid::commit_writes(m, fm_grid::fill_apply_writes(m, {0, 1, 2, 3}, 3, 3, false));
+    QSignalSpy spy(&m_, &QAbstractItemModel::dataChanged);
+    fm_grid::commit_writes(m_, fm_grid::fill_apply_writes(m_, {0, 1, 2, 3}, 3, 3, false));
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).value<QModelIndex>().column(), 2);
     EXPECT_EQ(spy.at(0).at(1).value<QModelIndex>().column(), 3);
-    EXPECT_EQ(m.cell(2, 2), "f0");
-    EXPECT_EQ(m.cell(2, 3), "查看");
+    EXPECT_EQ(m_.cell(2, 2), "f0");
+    EXPECT_EQ(m_.cell(2, 3), "查看");
     // Horizontal from a block spanning the link column copies its shown text.
-    fm_grid::commit_writes(m, fm_grid::fill_apply_writes(m, {0, 0, 3, 3}, 0, 4, false));
-    EXPECT_EQ(m.cell(0, 4), "查看");
+    fm_grid::commit_writes(m_, fm_grid::fill_apply_writes(m_, {0, 0, 3, 3}, 0, 4, false));
+    EXPECT_EQ(m_.cell(0, 4), "查看");
     // A drag ending on the block writes nothing.
     spy.clear();
-    fm_grid::commit_writes(m, fm_grid::fill_apply_writes(m, {0, 1, 2, 3}, 1, 2, false));
+    fm_grid::commit_writes(m_, fm_grid::fill_apply_writes(m_, {0, 1, 2, 3}, 1, 2, false));
     EXPECT_EQ(spy.count(), 0);
 }
 
 TEST_F(FmGridCommands, DoubleClickFillFollowsTheNeighbouringData)
 {
     for (int r = 0; r < 12; ++r)
-        m.set_cell(r, 0, QStringLiteral("/p/%1").arg(r));
-    m.set_cell(8, 0, "");  // row 8 fully empty stops every column
-    m.set_cell(0, 2, "A1");
-    m.set_cell(4, 4, "taken");
-    m.set_cell(0, 4, "c");
-    QSignalSpy spy(&m, &QAbstractItemModel::dataChanged);
-    fm_grid::commit_writes(m, fm_grid::fill_auto_down_writes(m, {0, 0, 2, 4}, true));
+        m_.set_cell(r, 0, QStringLiteral("/p/%1").arg(r));
+    m_.set_cell(8, 0, "");  // row 8 fully empty stops every column
+    m_.set_cell(0, 2, "A1");
+    m_.set_cell(4, 4, "taken");
+    m_.set_cell(0, 4, "c");
+    QSignalSpy spy(&m_, &QAbstractItemModel::dataChanged);
+    fm_grid::commit_writes(m_, fm_grid::fill_auto_down_writes(m_, {0, 0, 2, 4}, true));
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(read_column(2, {1, 7, 8}), (QStringList{"A2", "A8", ""}));
     EXPECT_EQ(read_column(4, {1, 3, 4, 5}), (QStringList{"c", "c", "taken", ""}));
-    EXPECT_EQ(m.cell(1, 0), "/p/1");  // column 0 has text below: unchanged
+    EXPECT_EQ(m_.cell(1, 0), "/p/1");  // column 0 has text below: unchanged
 }
 
 TEST_F(FmGridCommands, FillDownTable)
@@ -224,8 +224,8 @@ TEST_F(FmGridCommands, FillDownTable)
     };
     for (const Case& c : cases) {
         column(1, 0, {c.top, "x", "x", "x"});
-        QSignalSpy spy(&m, &QAbstractItemModel::dataChanged);
-        fm_grid::fill_down(m, {0, 3, 1, 1});
+        QSignalSpy spy(&m_, &QAbstractItemModel::dataChanged);
+        fm_grid::fill_down(m_, {0, 3, 1, 1});
         EXPECT_EQ(read_column(1, {1, 2, 3}), c.want) << c.top.toStdString();
         EXPECT_EQ(spy.count(), 3);  // one per written cell
     }
@@ -233,54 +233,54 @@ TEST_F(FmGridCommands, FillDownTable)
 
 TEST_F(FmGridCommands, CopyAndPaste)
 {
-    m.set_cell(0, 0, "a");
-    m.set_cell(0, 1, "b");
-    m.set_cell(1, 0, "c");
-    m.set_cell(1, 1, "d");
-    EXPECT_EQ(fm_grid::copy_text(m, {0, 1, 0, 1}), "a\tb\nc\td");
-    EXPECT_EQ(fm_grid::copy_text(m, {0, 2, 2, 3}), "\t查看\n\t查看\n\t");
+    m_.set_cell(0, 0, "a");
+    m_.set_cell(0, 1, "b");
+    m_.set_cell(1, 0, "c");
+    m_.set_cell(1, 1, "d");
+    EXPECT_EQ(fm_grid::copy_text(m_, {0, 1, 0, 1}), "a\tb\nc\td");
+    EXPECT_EQ(fm_grid::copy_text(m_, {0, 2, 2, 3}), "\t查看\n\t查看\n\t");
 
-    QSignalSpy spy(&m, &QAbstractItemModel::dataChanged);
+    QSignalSpy spy(&m_, &QAbstractItemModel::dataChanged);
     // Block paste at the last row: a row is appended, the link value dropped.
-    fm_grid::paste_text(m, "x\ty\tz\nu\tv\tw", {{11, 2}});
-    EXPECT_EQ(m.rowCount(), 13);
-    EXPECT_EQ(m.cell(11, 2), "x");
-    EXPECT_EQ(m.cell(11, 4), "z");
-    EXPECT_EQ(m.cell(12, 4), "w");
+    fm_grid::paste_text(m_, "x\ty\tz\nu\tv\tw", {{11, 2}});
+    EXPECT_EQ(m_.rowCount(), 13);
+    EXPECT_EQ(m_.cell(11, 2), "x");
+    EXPECT_EQ(m_.cell(11, 4), "z");
+    EXPECT_EQ(m_.cell(12, 4), "w");
     EXPECT_EQ(spy.count(), 4);  // one per stored value; the link values are dropped silently
     // A trailing line feed adds a row with one empty value; CR is kept.
-    fm_grid::paste_text(m, "r\r\n", {{12, 0}});
-    EXPECT_EQ(m.cell(12, 0), "r\r");
-    EXPECT_EQ(m.rowCount(), 14);
+    fm_grid::paste_text(m_, "r\r\n", {{12, 0}});
+    EXPECT_EQ(m_.cell(12, 0), "r\r");
+    EXPECT_EQ(m_.rowCount(), 14);
     // Nothing selected: anchored at (0, 0).
-    fm_grid::paste_text(m, "top", {});
-    EXPECT_EQ(m.cell(0, 0), "top");
-    fm_grid::paste_text(m, "", {});
-    EXPECT_EQ(m.cell(0, 0), "top");
+    fm_grid::paste_text(m_, "top", {});
+    EXPECT_EQ(m_.cell(0, 0), "top");
+    fm_grid::paste_text(m_, "", {});
+    EXPECT_EQ(m_.cell(0, 0), "top");
 
     // Spread paste: cyclic over the non-link cells, one notification.
     spy.clear();
-    fm_grid::paste_text(m, "a\tb", {{5, 2}, {5, 0}, {5, 1}, {6, 0}, {6, 3}, {6, 1}});
+    fm_grid::paste_text(m_, "a\tb", {{5, 2}, {5, 0}, {5, 1}, {6, 0}, {6, 3}, {6, 1}});
     EXPECT_EQ(spy.count(), 1);
-    EXPECT_EQ((QStringList{m.cell(5, 0), m.cell(5, 1), m.cell(5, 2), m.cell(6, 0), m.cell(6, 1)}),
+    EXPECT_EQ((QStringList{m_.cell(5, 0), m_.cell(5, 1), m_.cell(5, 2), m_.cell(6, 0), m_.cell(6, 1)}),
               (QStringList{"a", "b", "a", "b", "a"}));
-    fm_grid::paste_text(m, "v\n", {{7, 0}, {7, 1}, {7, 2}, {8, 0}});
-    EXPECT_EQ((QStringList{m.cell(7, 0), m.cell(7, 1), m.cell(7, 2), m.cell(8, 0)}), (QStringList{"v", "", "v", ""}));
-    fm_grid::paste_text(m, "one\ttwo", {{9, 1}, {9, 3}});
-    EXPECT_EQ(m.cell(9, 1), "one");
+    fm_grid::paste_text(m_, "v\n", {{7, 0}, {7, 1}, {7, 2}, {8, 0}});
+    EXPECT_EQ((QStringList{m_.cell(7, 0), m_.cell(7, 1), m_.cell(7, 2), m_.cell(8, 0)}), (QStringList{"v", "", "v", ""}));
+    fm_grid::paste_text(m_, "one\ttwo", {{9, 1}, {9, 3}});
+    EXPECT_EQ(m_.cell(9, 1), "one");
 }
 
 TEST_F(FmGridCommands, ClearAndDelete)
 {
     for (int r = 0; r < 6; ++r)
-        m.set_cell(r, 0, QStringLiteral("r%1").arg(r));
-    m.set_cell(2, 1, "n");
-    fm_grid::clear_cells(m, {{2, 0}, {2, 1}, {2, 3}});
-    EXPECT_TRUE(m.row_is_empty(2));
-    EXPECT_EQ(m.cell(2, 3), "");
+        m_.set_cell(r, 0, QStringLiteral("r%1").arg(r));
+    m_.set_cell(2, 1, "n");
+    fm_grid::clear_cells(m_, {{2, 0}, {2, 1}, {2, 3}});
+    EXPECT_TRUE(m_.row_is_empty(2));
+    EXPECT_EQ(m_.cell(2, 3), "");
 
-    QSignalSpy removed(&m, &QAbstractItemModel::rowsRemoved);
-    fm_grid::delete_rows(m, {{2, 0}, {5, 0}, {5, 1}});
+    QSignalSpy removed(&m_, &QAbstractItemModel::rowsRemoved);
+    fm_grid::delete_rows(m_, {{2, 0}, {5, 0}, {5, 1}});
     ASSERT_EQ(removed.count(), 2);
     EXPECT_EQ(removed.at(0).at(1).toInt(), 5);
     EXPECT_EQ(removed.at(1).at(1).toInt(), 2);

@@ -22,10 +22,10 @@ const PathPolicy& posix()
 
 class FmNameSync : public ::testing::Test {
 protected:
-    test::TempDataDir dir;
+    test::TempDataDir dir_;
     QString make(const QString& name, const QByteArray& bytes = "data")
     {
-        const QString path = dir.file(name);
+        const QString path = dir_.file(name);
         test::write_bytes(path, bytes);
         return path;
     }
@@ -36,10 +36,10 @@ TEST_F(FmNameSync, SeparatorsAreRemovedAndTheFileRenamedInItsFolder)
     const QString old = make("old.txt");
     const FmNameSyncResult r = fm_sync_name(old, "a/b\\c.txt", posix());
     EXPECT_EQ(r.name_writeback, QString("abc.txt"));
-    EXPECT_EQ(r.path_writeback, dir.file("abc.txt"));
+    EXPECT_EQ(r.path_writeback, dir_.file("abc.txt"));
     EXPECT_EQ(r.status, "已重命名：old.txt → abc.txt");
     EXPECT_FALSE(QFile::exists(old));
-    EXPECT_EQ(test::read_bytes(dir.file("abc.txt")), "data");
+    EXPECT_EQ(test::read_bytes(dir_.file("abc.txt")), "data");
 }
 
 // The row then shows the name on disk again; a cleared name is no rename.
@@ -72,28 +72,28 @@ TEST_F(FmNameSync, AnExistingTargetIsNeverReplacedAndTheRowKeepsItsPath)
     EXPECT_EQ(test::read_bytes(old), "A");
     EXPECT_EQ(test::read_bytes(other), "B");
     // Folders too.
-    QDir(dir.path()).mkdir("d1");
-    QDir(dir.path()).mkdir("d2");
-    EXPECT_EQ(fm_sync_name(dir.file("d1"), "d2", posix()).status, "目标已存在，未覆盖：d2");
-    EXPECT_TRUE(QFileInfo(dir.file("d1")).isDir());
+    QDir(dir_.path()).mkdir("d1");
+    QDir(dir_.path()).mkdir("d2");
+    EXPECT_EQ(fm_sync_name(dir_.file("d1"), "d2", posix()).status, "目标已存在，未覆盖：d2");
+    EXPECT_TRUE(QFileInfo(dir_.file("d1")).isDir());
 }
 
 TEST_F(FmNameSync, MissingFilesAndKeywordsUpdateTheListOnly)
 {
-    const FmNameSyncResult missing = fm_sync_name(dir.file("gone.txt"), "new.txt", posix());
-    EXPECT_EQ(missing.path_writeback, dir.file("new.txt"));
+    const FmNameSyncResult missing = fm_sync_name(dir_.file("gone.txt"), "new.txt", posix());
+    EXPECT_EQ(missing.path_writeback, dir_.file("new.txt"));
     EXPECT_EQ(missing.status, "原文件不存在，仅更新列表路径为：new.txt");
 
     // A keyword names a file of the working folder: the disk is not touched.
     const QString keep_cwd = QDir::currentPath();
-    QDir::setCurrent(dir.path());
+    QDir::setCurrent(dir_.path());
     make("keyword");
     const FmNameSyncResult keyword = fm_sync_name("keyword", "renamed", posix());
     QDir::setCurrent(keep_cwd);
     EXPECT_EQ(keyword.path_writeback, QString("renamed"));
     EXPECT_EQ(keyword.status, "原文件不存在，仅更新列表路径为：renamed");
-    EXPECT_TRUE(QFile::exists(dir.file("keyword")));
-    EXPECT_FALSE(QFile::exists(dir.file("renamed")));
+    EXPECT_TRUE(QFile::exists(dir_.file("keyword")));
+    EXPECT_FALSE(QFile::exists(dir_.file("renamed")));
 }
 
 TEST_F(FmNameSync, AFailedRenameKeepsThePathAndTheNameOnDisk)

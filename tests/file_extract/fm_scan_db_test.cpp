@@ -50,9 +50,9 @@ QString sqlite_cli(const QString& db, const QString& sql)
 
 class FmScan : public ::testing::Test {
 protected:
-    QTemporaryDir tmp;
-    QString db() const { return tmp.filePath("fm_scan.db"); }
-    QString src() const { return tmp.filePath("src"); }
+    QTemporaryDir tmp_;
+    QString db() const { return tmp_.filePath("fm_scan.db"); }
+    QString src() const { return tmp_.filePath("src"); }
     QString p(const QString& rel) const { return src() + u'/' + rel; }
 
     void SetUp() override
@@ -120,7 +120,7 @@ TEST_F(FmScan, TheFourModesRecordWhatTheyAskFor)
 TEST_F(FmScan, LinkLoopsEndAndEachRealFolderIsWalkedOnce)
 {
     ASSERT_EQ(::symlink(QFile::encodeName(src()).constData(), QFile::encodeName(p("sub/back")).constData()), 0);
-    ASSERT_EQ(::symlink(QFile::encodeName(tmp.path()).constData(), QFile::encodeName(p("up")).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(tmp_.path()).constData(), QFile::encodeName(p("up")).constData()), 0);
     ASSERT_EQ(::symlink("nowhere", QFile::encodeName(p("broken.txt")).constData()), 0);
     const qint64 n = _fm_build_index_db(db(), src(), fm_scan_modes()[1]);
     QStringList paths;
@@ -337,18 +337,18 @@ TEST(FmNameParts, ExtensionsAndFreeNames)
 
 class FmPasses : public ::testing::Test {
 protected:
-    QTemporaryDir tmp;
-    QString db() const { return tmp.filePath("fm_scan.db"); }
-    QString d(const QString& rel) const { return tmp.filePath(rel); }
+    QTemporaryDir tmp_;
+    QString db() const { return tmp_.filePath("fm_scan.db"); }
+    QString d(const QString& rel) const { return tmp_.filePath(rel); }
     void TearDown() override { set_disk_fault_hook({}); }
     QStringList scan_and_rename(const QString& folder)
     {
         _fm_build_index_db(db(), d(folder), fm_scan_modes()[3]);
         const FmPassResult r = _fm_rename_db_at(db());
-        last = r.done;
+        last_ = r.done;
         return names_in(d(folder));
     }
-    qint64 last = 0;
+    qint64 last_ = 0;
 };
 
 TEST_F(FmPasses, RenameNumbersByPositionWithTheWidthOfTheFolder)
@@ -357,7 +357,7 @@ TEST_F(FmPasses, RenameNumbersByPositionWithTheWidthOfTheFolder)
         make_file(d(QStringLiteral("Trip/p%1.jpg").arg(i)));
     EXPECT_EQ(scan_and_rename("Trip"), QStringList({"Trip1.jpg", "Trip2.jpg", "Trip3.jpg", "Trip4.jpg", "Trip5.jpg",
                                                     "Trip6.jpg", "Trip7.jpg", "Trip8.jpg", "Trip9.jpg"}));
-    EXPECT_EQ(last, 9);
+    EXPECT_EQ(last_, 9);
     make_file(d("Trip/x.png"));
     const QStringList ten = scan_and_rename("Trip");
     EXPECT_EQ(ten.first(), "Trip01.jpg");
@@ -365,7 +365,7 @@ TEST_F(FmPasses, RenameNumbersByPositionWithTheWidthOfTheFolder)
     EXPECT_EQ(ten.size(), 10);
     // A rerun finds every name taken already and renames nothing.
     EXPECT_EQ(scan_and_rename("Trip"), ten);
-    EXPECT_EQ(last, 0);
+    EXPECT_EQ(last_, 0);
 }
 
 TEST_F(FmPasses, RenameNeverReplacesAndTheRowsFollowTheDisk)
@@ -376,7 +376,7 @@ TEST_F(FmPasses, RenameNeverReplacesAndTheRowsFollowTheDisk)
     make_file(d("x/sub/c.tar.gz"), "C");
     // b.txt would become x2.txt, which is taken: it keeps its name.
     EXPECT_EQ(scan_and_rename("x"), QStringList({"b.txt", "sub", "x1.txt", "x3.txt"}));
-    EXPECT_EQ(last, 3);
+    EXPECT_EQ(last_, 3);
     EXPECT_EQ(file_bytes(d("x/x1.txt")), "A");
     EXPECT_EQ(file_bytes(d("x/b.txt")), "B");
     EXPECT_EQ(file_bytes(d("x/x3.txt")), "X2");

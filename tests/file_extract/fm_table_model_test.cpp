@@ -12,15 +12,15 @@ namespace {
 const QStringList kModelColumns = {"路径/关键字", "文件名/新文件名", "文件夹", "查看文件", "文件内容"};
 
 struct ChangeSpy {
-    explicit ChangeSpy(FMTableModel& m) : data(&m, &QAbstractItemModel::dataChanged) {}
-    QSignalSpy data;
+    explicit ChangeSpy(FMTableModel& m) : data_(&m, &QAbstractItemModel::dataChanged) {}
+    QSignalSpy data_;
     std::tuple<int, int, int, int> rect(int i) const
     {
-        const auto tl = data.at(i).at(0).value<QModelIndex>();
-        const auto br = data.at(i).at(1).value<QModelIndex>();
+        const auto tl = data_.at(i).at(0).value<QModelIndex>();
+        const auto br = data_.at(i).at(1).value<QModelIndex>();
         return {tl.row(), tl.column(), br.row(), br.column()};
     }
-    QList<int> roles(int i) const { return data.at(i).at(2).value<QList<int>>(); }
+    QList<int> roles(int i) const { return data_.at(i).at(2).value<QList<int>>(); }
 };
 
 TEST(FMTableModel, ScriptedOperationsPassTheModelTester)
@@ -109,7 +109,7 @@ TEST(FMTableModel, RolesAndHeaders)
     ChangeSpy spy(bare);
     bare.set_cell(0, 0, "x");
     bare.notify_range(0, 0, 1, 1);
-    EXPECT_EQ(spy.data.count(), 0);
+    EXPECT_EQ(spy.data_.count(), 0);
 }
 
 TEST(FMTableModel, OneNotificationPerCallWithTheRightRange)
@@ -119,26 +119,26 @@ TEST(FMTableModel, OneNotificationPerCallWithTheRightRange)
     ChangeSpy spy(m);
     m.set_cell(3, 1, "same");
     m.set_cell(3, 1, "same");
-    ASSERT_EQ(spy.data.count(), 2);
+    ASSERT_EQ(spy.data_.count(), 2);
     EXPECT_EQ(spy.rect(0), std::make_tuple(3, 1, 3, 1));
     EXPECT_EQ(spy.roles(0), QList<int>{Qt::DisplayRole});
     m.setData(m.index(4, 2), "v");
     EXPECT_EQ(spy.roles(2), (QList<int>{Qt::DisplayRole, Qt::EditRole}));
 
-    spy.data.clear();
+    spy.data_.clear();
     m.set_cells_batch({{10, 0, "dropped"}, {0, -1, "dropped"}, {0, 3, "dropped"}, {1, 2, "first"}, {1, 2, "last"}});
-    EXPECT_EQ(spy.data.count(), 0);
+    EXPECT_EQ(spy.data_.count(), 0);
     EXPECT_EQ(m.cell(1, 2), "last");
     EXPECT_TRUE(m.row_is_empty(0));
 
     m.notify_range(-3, 0, 1000000, 99);
     m.notify_range(5, 1, 2, 1);
-    ASSERT_EQ(spy.data.count(), 1);
+    ASSERT_EQ(spy.data_.count(), 1);
     EXPECT_EQ(spy.rect(0), std::make_tuple(0, 0, 9, 4));
 
-    spy.data.clear();
+    spy.data_.clear();
     m.clear_contents();
-    ASSERT_EQ(spy.data.count(), 1);
+    ASSERT_EQ(spy.data_.count(), 1);
     EXPECT_EQ(spy.rect(0), std::make_tuple(0, 0, 9, 4));
     EXPECT_EQ(m.rowCount(), 10);
 }

@@ -56,94 +56,94 @@ struct ChartWorkerFixture : ::testing::Test {
     {
         MarketChartFetch f;
         f.minute = [this](const QString& code) -> std::optional<IntradaySeries> {
-            gate.enter("minute " + code);
+            gate_.enter("minute " + code);
             return IntradaySeries{1.0, {{"0930", 1, 1, 1}}, false};
         };
         f.kline = [this](const QString& code, int count, const QString& period) -> std::optional<KlineRows> {
-            gate.enter(QStringLiteral("kline %1 %2 %3").arg(code, period).arg(count));
+            gate_.enter(QStringLiteral("kline %1 %2 %3").arg(code, period).arg(count));
             if (code == "bad")
                 throw std::runtime_error("所有数据源均不可用");
             return KlineRows{{"2024-01-02", 1, 2, 3, 0.5, 10}};
         };
-        worker = new MarketChartWorker(f);
+        worker_ = new MarketChartWorker(f);
     }
     void TearDown() override
     {
-        gate.release();
-        worker->stop();
-        ASSERT_TRUE(worker->wait(5000));
-        delete worker;
+        gate_.release();
+        worker_->stop();
+        ASSERT_TRUE(worker_->wait(5000));
+        delete worker_;
     }
-    ChartGate gate;
-    MarketChartWorker* worker = nullptr;
+    ChartGate gate_;
+    MarketChartWorker* worker_ = nullptr;
 };
 
 TEST_F(ChartWorkerFixture, NewestWaitingRequestWins)
 {
-    QSignalSpy data(worker, &MarketChartWorker::data_ready);
-    start_thread(worker);
-    worker->submit({"kline", "sh600000", "day", 300});
-    gate.wait_entered(1);
-    worker->submit({"kline", "sz000001", "day", 300});
-    worker->submit({"minute", "sz000002", "day", 300});
-    worker->submit({"kline", "sz000003", "week", 300});
-    EXPECT_TRUE(worker->is_busy());
-    gate.release();
+    QSignalSpy data(worker_, &MarketChartWorker::data_ready);
+    start_thread(worker_);
+    worker_->submit({"kline", "sh600000", "day", 300});
+    gate_.wait_entered(1);
+    worker_->submit({"kline", "sz000001", "day", 300});
+    worker_->submit({"minute", "sz000002", "day", 300});
+    worker_->submit({"kline", "sz000003", "week", 300});
+    EXPECT_TRUE(worker_->is_busy());
+    gate_.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return data.size() == 2; }, 5000));
-    EXPECT_EQ(gate.asked_copy(), (QStringList{"kline sh600000 day 300", "kline sz000003 week 300"}));
+    EXPECT_EQ(gate_.asked_copy(), (QStringList{"kline sh600000 day 300", "kline sz000003 week 300"}));
     const auto second = data[1][0].value<MarketChartAnswer>();
     EXPECT_EQ(second.request.code, "sz000003");
     EXPECT_EQ(second.request.period, "week");
     ASSERT_TRUE(second.rows);
     EXPECT_EQ(second.rows->size(), 1u);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !worker->is_busy(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !worker_->is_busy(); }, 2000));
 }
 
 TEST_F(ChartWorkerFixture, StopWhenIdleEndsAtOnce)
 {
-    start_thread(worker);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return worker->isRunning(); }, 2000));
+    start_thread(worker_);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return worker_->isRunning(); }, 2000));
     QElapsedTimer t;
     t.start();
-    worker->quit();
-    EXPECT_TRUE(worker->wait(2000));
+    worker_->quit();
+    EXPECT_TRUE(worker_->wait(2000));
     EXPECT_LT(t.elapsed(), 1000);
-    worker->submit({"minute", "sz000001"});  // ignored once stopping
-    EXPECT_FALSE(worker->is_busy());
+    worker_->submit({"minute", "sz000001"});  // ignored once stopping
+    EXPECT_FALSE(worker_->is_busy());
 }
 
 TEST_F(ChartWorkerFixture, StopDuringAFetchStillDeliversItsAnswer)
 {
-    QSignalSpy data(worker, &MarketChartWorker::data_ready);
-    start_thread(worker);
-    worker->submit({"minute", "sz000001"});
-    gate.wait_entered(1);
-    worker->submit({"minute", "sz000009"});
-    worker->stop();
-    gate.release();
-    ASSERT_TRUE(worker->wait(5000));
+    QSignalSpy data(worker_, &MarketChartWorker::data_ready);
+    start_thread(worker_);
+    worker_->submit({"minute", "sz000001"});
+    gate_.wait_entered(1);
+    worker_->submit({"minute", "sz000009"});
+    worker_->stop();
+    gate_.release();
+    ASSERT_TRUE(worker_->wait(5000));
     QCoreApplication::processEvents();
     ASSERT_EQ(data.size(), 1);
     const auto answer = data[0][0].value<MarketChartAnswer>();
     EXPECT_EQ(answer.request.mode, "minute");
     EXPECT_EQ(answer.request.code, "sz000001");
     EXPECT_TRUE(answer.minute);
-    EXPECT_EQ(gate.asked_copy(), QStringList{"minute sz000001"});
+    EXPECT_EQ(gate_.asked_copy(), QStringList{"minute sz000001"});
 }
 
 TEST_F(ChartWorkerFixture, FailureCarriesItsRequest)
 {
-    gate.release();
-    QSignalSpy errors(worker, &MarketChartWorker::error_occurred);
-    QSignalSpy data(worker, &MarketChartWorker::data_ready);
-    start_thread(worker);
-    worker->submit({"kline", "bad", "m5", 300});
+    gate_.release();
+    QSignalSpy errors(worker_, &MarketChartWorker::error_occurred);
+    QSignalSpy data(worker_, &MarketChartWorker::data_ready);
+    start_thread(worker_);
+    worker_->submit({"kline", "bad", "m5", 300});
     ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 1; }, 5000));
     const auto req = errors[0][0].value<MarketChartRequest>();
     EXPECT_EQ(req.code, "bad");
     EXPECT_EQ(req.period, "m5");
     EXPECT_EQ(errors[0][1].toString(), "所有数据源均不可用");
-    worker->submit({"kline", "sz000001", "m5", 300});
+    worker_->submit({"kline", "sz000001", "m5", 300});
     ASSERT_TRUE(QTest::qWaitFor([&] { return data.size() == 1; }, 5000));
 }
 

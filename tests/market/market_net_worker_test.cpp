@@ -75,8 +75,8 @@ MarketFetchFunctions scripted(Gate* gate, QStringList* asked)
 struct WorkerFixture : ::testing::Test {
     void TearDown() override
     {
-        gate.open();
-        for (MarketNetWorker* w : workers) {
+        gate_.open();
+        for (MarketNetWorker* w : workers_) {
             w->stop();
             w->wait(5000);
             delete w;
@@ -84,13 +84,13 @@ struct WorkerFixture : ::testing::Test {
     }
     MarketNetWorker* make(const QString& mode)
     {
-        auto* w = new MarketNetWorker(mode, scripted(&gate, &asked));
-        workers.push_back(w);
+        auto* w = new MarketNetWorker(mode, scripted(&gate_, &asked_));
+        workers_.push_back(w);
         return w;
     }
-    Gate gate;
-    QStringList asked;
-    std::vector<MarketNetWorker*> workers;
+    Gate gate_;
+    QStringList asked_;
+    std::vector<MarketNetWorker*> workers_;
 };
 
 TEST_F(WorkerFixture, NinthWaitingRequestIsDroppedAndOrderKept)
@@ -99,23 +99,23 @@ TEST_F(WorkerFixture, NinthWaitingRequestIsDroppedAndOrderKept)
     QSignalSpy data(w, &MarketNetWorker::data_ready);
     start_thread(w);
     w->submit({1, {"k1"}, {}});
-    gate.wait_entered(1);
+    gate_.wait_entered(1);
     for (int i = 2; i <= 10; ++i)
         w->submit({static_cast<quint64>(i), {QString("k%1").arg(i)}, {}});
     EXPECT_TRUE(w->is_busy());
-    gate.open();
+    gate_.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return data.size() == 9; }, 5000));
     QList<quint64> numbers;
     for (const QList<QVariant>& call : data)
         numbers << call[0].value<quint64>();
     EXPECT_EQ(numbers, (QList<quint64>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
-    EXPECT_FALSE(asked.contains("k10"));
+    EXPECT_FALSE(asked_.contains("k10"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w->is_busy(); }, 2000));
 }
 
 TEST_F(WorkerFixture, FailureGivesOneErrorAndTheNextRequestIsServed)
 {
-    gate.open();
+    gate_.open();
     MarketNetWorker* w = make("quotes");
     QSignalSpy data(w, &MarketNetWorker::data_ready);
     QSignalSpy errors(w, &MarketNetWorker::error_occurred);
@@ -150,19 +150,19 @@ TEST_F(WorkerFixture, StopDuringASparkBatchFetchesNoFurtherKeyAndEmitsNothing)
     QSignalSpy data(w, &MarketNetWorker::data_ready);
     start_thread(w);
     w->submit({1, {"a", "b", "c"}, {}});
-    gate.wait_entered(1);
+    gate_.wait_entered(1);
     w->stop();
-    gate.open();
+    gate_.open();
     ASSERT_TRUE(w->wait(2000));
     QCoreApplication::processEvents();
-    EXPECT_EQ(asked, QStringList{"a"});
+    EXPECT_EQ(asked_, QStringList{"a"});
     EXPECT_EQ(data.size(), 0);
     EXPECT_FALSE(w->is_busy());
 }
 
 TEST_F(WorkerFixture, SparkEntriesDropTheStaleMarkAndMissingKeys)
 {
-    gate.open();
+    gate_.open();
     MarketNetWorker* w = make("sparks");
     QSignalSpy data(w, &MarketNetWorker::data_ready);
     start_thread(w);

@@ -16,8 +16,8 @@ protected:
     NotepadManager make_store()
     {
         return NotepadManager(notepad_disk_read, [this](const Json& notes) -> std::optional<QString> {
-            ++writes;
-            if (fail_writes)
+            ++writes_;
+            if (fail_writes_)
                 return QStringLiteral("保存记事本失败：磁盘已满");
             return notepad_disk_write(notes);
         });
@@ -25,11 +25,11 @@ protected:
 
     static Json parse(const char* text) { return Json::parse(text); }
 
-    TempDataDir data;
-    FakeCryptoBox box;
-    ScopedCryptoBox installed{box};
-    bool fail_writes = false;
-    int writes = 0;
+    TempDataDir data_;
+    FakeCryptoBox box_;
+    ScopedCryptoBox installed_{box_};
+    bool fail_writes_ = false;
+    int writes_ = 0;
 };
 
 } // namespace brindle::test

@@ -41,13 +41,13 @@ public:
     }
 
     QString path() const { return dir_.path(); }
-    QStringList probed;
+    QStringList probed_;
 
     DurationProbe probe()
     {
         return [this](const QString& path) -> std::optional<double> {
             const QString rel = QDir(dir_.path()).relativeFilePath(path);
-            probed << rel;
+            probed_ << rel;
             const auto it = seconds_.find(rel);
             return it == seconds_.end() ? std::nullopt : std::optional<double>(it->second);
         };
@@ -143,10 +143,10 @@ TEST(PlaybackGroup, StartIndexIsHeldWithinTheList)
     const ScopedDurationProbe fake(folder.probe());
     const QStringList files = {"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"};
     EXPECT_EQ(group_end_by_duration(files, folder.path(), 50, 12), 5);
-    EXPECT_EQ(folder.probed, QStringList{"e.mp3"});
-    folder.probed.clear();
+    EXPECT_EQ(folder.probed_, QStringList{"e.mp3"});
+    folder.probed_.clear();
     EXPECT_EQ(group_end_by_duration(files, folder.path(), 150, -3), 2);
-    EXPECT_EQ(folder.probed, (QStringList{"a.mp3", "b.mp3"}));
+    EXPECT_EQ(folder.probed_, (QStringList{"a.mp3", "b.mp3"}));
     EXPECT_EQ(group_end_by_duration(files, folder.path(), 0, 2), 5);
     EXPECT_EQ(group_end_by_duration(files, folder.path(), -1, 2), 5);
 }
@@ -161,13 +161,13 @@ TEST(PlaybackGroup, CacheSparesReadingAndHoldsWhatWasMeasured)
     DurationCache cache{{"u/1.mp3", 600.0}};
     const PlaybackGroup with_cache = compute_group_range(files, folder.path() + "/", row, &cache);
     EXPECT_EQ(with_cache, (PlaybackGroup{0, 4}));
-    EXPECT_EQ(folder.probed, (QStringList{"u/2.mp3", "u/3.mp3", "u/4.mp3"}));
+    EXPECT_EQ(folder.probed_, (QStringList{"u/2.mp3", "u/3.mp3", "u/4.mp3"}));
     EXPECT_EQ(cache, (DurationCache{{"u/1.mp3", 600.0}, {"u/2.mp3", 0.0}, {"u/3.mp3", 1500.0}, {"u/4.mp3", 900.0}}));
 
-    folder.probed.clear();
+    folder.probed_.clear();
     EXPECT_EQ(compute_group_range(files, folder.path(), row, &cache), with_cache);
-    EXPECT_TRUE(folder.probed.isEmpty());
+    EXPECT_TRUE(folder.probed_.isEmpty());
     // Without a cache every file of the group is measured afresh, to the same group.
     EXPECT_EQ(compute_group_range(files, folder.path(), row), with_cache);
-    EXPECT_EQ(folder.probed.size(), 4);
+    EXPECT_EQ(folder.probed_.size(), 4);
 }

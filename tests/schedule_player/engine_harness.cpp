@@ -41,9 +41,9 @@ QByteArray wav_of(double seconds)
 } // namespace engine_harness_detail
 
 EngineHarness::EngineHarness()
-    : courses(data.file("courses")),
-      music(data.file("music")),
-      wall(engine_harness_detail::kMonday, QTime(7, 0)),
+    : courses_(data_.file("courses")),
+      music_(data_.file("music")),
+      wall_(engine_harness_detail::kMonday, QTime(7, 0)),
       probe_([durations = durations_](const QString& path) -> std::optional<double> {
           const auto it = durations->find(QFileInfo(path).fileName());
           if (it == durations->end())
@@ -51,14 +51,14 @@ EngineHarness::EngineHarness()
           return it->second;
       })
 {
-    QDir().mkpath(courses);
-    QDir().mkpath(music);
+    QDir().mkpath(courses_);
+    QDir().mkpath(music_);
 }
 
 void EngineHarness::add_files(const QStringList& rels)
 {
     for (const QString& rel : rels)
-        engine_harness_detail::write_file(QDir(courses).filePath(rel), {});
+        engine_harness_detail::write_file(QDir(courses_).filePath(rel), {});
 }
 
 void EngineHarness::set_duration(const QString& file_name, double seconds)
@@ -68,7 +68,7 @@ void EngineHarness::set_duration(const QString& file_name, double seconds)
 
 void EngineHarness::add_sound(const QString& name, double seconds)
 {
-    engine_harness_detail::write_file(QDir(music).filePath(name), engine_harness_detail::wav_of(seconds));
+    engine_harness_detail::write_file(QDir(music_).filePath(name), engine_harness_detail::wav_of(seconds));
 }
 
 Json EngineHarness::config(const Json& monday_slots) const
@@ -76,7 +76,7 @@ Json EngineHarness::config(const Json& monday_slots) const
     Json row = schedule_mode::new_row();
     row["name"] = "语文";
     row["weekdays"]["0"] = monday_slots;
-    row["course_dir"] = courses.toStdString();
+    row["course_dir"] = courses_.toStdString();
     Json cfg = schedule_mode::default_config();
     cfg["rows"] = Json::array({row});
     cfg["running"] = true;
@@ -85,30 +85,30 @@ Json EngineHarness::config(const Json& monday_slots) const
 
 void EngineHarness::make_engine(const Json& cfg, double tick_sec)
 {
-    store = std::make_unique<schedule_mode::ScheduleStore>(store_path.isEmpty() ? data.file("schedule.json") : store_path);
-    store->save(cfg);
+    store_ = std::make_unique<schedule_mode::ScheduleStore>(store_path_.isEmpty() ? data_.file("schedule.json") : store_path_);
+    store_->save(cfg);
     ScheduleEngineOptions options;
-    options.clock = [this] { return wall; };
-    options.monotonic = [this] { return mono; };
+    options.clock = [this] { return wall_; };
+    options.monotonic = [this] { return mono_; };
     options.tick_sec = tick_sec;
-    options.store = store.get();
-    options.music_folder = music;
-    engine = ScheduleEngine::create(backend, cfg, options);
+    options.store = store_.get();
+    options.music_folder = music_;
+    engine_ = ScheduleEngine::create(backend_, cfg, options);
 }
 
 QString EngineHarness::tick_at(int h, int m, int s, int day)
 {
     const QDateTime next(engine_harness_detail::kMonday.addDays(day), QTime(h, m, s));
-    mono += wall.msecsTo(next) / 1000.0;
-    wall = next;
-    return engine->tick(wall);
+    mono_ += wall_.msecsTo(next) / 1000.0;
+    wall_ = next;
+    return engine_->tick(wall_);
 }
 
 QString EngineHarness::step(double seconds)
 {
-    wall = wall.addMSecs(qint64(seconds * 1000));
-    mono += seconds;
-    return engine->tick(wall);
+    wall_ = wall_.addMSecs(qint64(seconds * 1000));
+    mono_ += seconds;
+    return engine_->tick(wall_);
 }
 
 QString EngineHarness::steps(int count)
@@ -122,23 +122,23 @@ QString EngineHarness::steps(int count)
 QStringList EngineHarness::without_folder(QStringList lines) const
 {
     for (QString& line : lines)
-        line.replace(courses + QLatin1Char('/'), QString());
+        line.replace(courses_ + QLatin1Char('/'), QString());
     return lines;
 }
 
 QStringList EngineHarness::actions() const
 {
-    return without_folder(backend->actions());
+    return without_folder(backend_->actions());
 }
 
 QStringList EngineHarness::calls() const
 {
-    return without_folder(backend->calls());
+    return without_folder(backend_->calls());
 }
 
 std::optional<RowSnapshot> EngineHarness::row_state(int index)
 {
-    const EngineSnapshot snap = engine->state_snapshot();
+    const EngineSnapshot snap = engine_->state_snapshot();
     const auto it = snap.rows.find(index);
     if (it == snap.rows.end())
         return std::nullopt;

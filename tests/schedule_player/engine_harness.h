@@ -45,15 +45,15 @@ public:
     QStringList calls() const;
     std::optional<RowSnapshot> row_state(int index = 0);
 
-    brindle::test::TempDataDir data;
-    QString store_path;  // schedule.json of the data folder unless set first
-    QString courses;
-    QString music;
-    std::shared_ptr<RecordingBackend> backend = std::make_shared<RecordingBackend>();
-    std::unique_ptr<schedule_mode::ScheduleStore> store;
-    std::shared_ptr<ScheduleEngine> engine;
-    QDateTime wall;
-    double mono = 1000.0;
+    brindle::test::TempDataDir data_;
+    QString store_path_;  // schedule.json of the data folder unless set first
+    QString courses_;
+    QString music_;
+    std::shared_ptr<RecordingBackend> backend_ = std::make_shared<RecordingBackend>();
+    std::unique_ptr<schedule_mode::ScheduleStore> store_;
+    std::shared_ptr<ScheduleEngine> engine_;
+    QDateTime wall_;
+    double mono_ = 1000.0;
 
 private:
     QStringList without_folder(QStringList lines) const;

@@ -42,15 +42,15 @@ TEST(EngineRequests, StartNowInsideASlotSkipsTheReminderOnce)
     prepare(h);
     h.tick_at(8, 0);
     h.tick_at(8, 30);
-    h.backend->clear();
-    EXPECT_TRUE(h.engine->request_start_now());
+    h.backend_->clear();
+    EXPECT_TRUE(h.engine_->request_start_now());
     EXPECT_EQ(h.step(), "playing");
     EXPECT_EQ(h.actions().mid(0, 2), (QStringList{"status 课表：语文 08:00-08:45 开始", "play_course a/02.mp3 60 audio"}));
     // The window served that entry: one a moment later plays its reminder.
-    Json moved = h.store->load();
+    Json moved = h.store_->load();
     moved["rows"].insert(moved["rows"].begin(), schedule_mode::new_row());
-    h.engine->reload(moved);
-    h.backend->clear();
+    h.engine_->reload(moved);
+    h.backend_->clear();
     EXPECT_EQ(h.step(), "waiting");
     EXPECT_EQ(h.actions().filter("play_reminder"), QStringList{"play_reminder tip.wav 60 []"});
 }
@@ -64,7 +64,7 @@ TEST(EngineRequests, StartNowDropsTheCursorsAndLapsesAfterEightSeconds)
         h.tick_at(8, 45, 0, -7);
         EXPECT_EQ(h.row_state()->played_days, 1);
         h.tick_at(7, 59, second);
-        h.engine->request_start_now();
+        h.engine_->request_start_now();
         h.tick_at(8, 0);
         EXPECT_EQ(!h.actions().filter("play_reminder").isEmpty(), reminded) << second;
         EXPECT_EQ(h.row_state()->played_days, 0);
@@ -76,26 +76,26 @@ TEST(EngineRequests, SwitchInsideTheSlotPlaysTheChosenFileAtOnce)
     EngineHarness h;
     prepare(h);
     h.tick_at(8, 0);  // waiting for the reminder
-    h.backend->clear();
-    h.engine->request_switch_track(0, "b/03.mp3", true);
+    h.backend_->clear();
+    h.engine_->request_switch_track(0, "b/03.mp3", true);
     EXPECT_EQ(h.step(), "playing");
     EXPECT_EQ(h.actions(), (QStringList{"stop_course", "play_course b/03.mp3 0 audio", "progress 0 b/03.mp3 0/100",
                                         "status 课表：已切换曲目 03.mp3，从 00:00 开始播放",
                                         "config 0 b/03.mp3 00:00 start=b/03.mp3", "progress 0 b/03.mp3 0/100"}));
-    const Json stored = h.store->load()["rows"][0];
+    const Json stored = h.store_->load()["rows"][0];
     EXPECT_EQ(stored["start_file"], "b/03.mp3");
     EXPECT_EQ(stored["progress"], (Json{{"file", "b/03.mp3"}, {"pos", "00:00"}}));
     EXPECT_FALSE(h.row_state()->pending_gap);
 
     // Two switches before one tick: both run, the second file remains.
-    h.backend->clear();
-    h.engine->request_switch_track(Json("0"), "a/01.mp3");
-    h.engine->request_switch_track(0, "02.mp3");
+    h.backend_->clear();
+    h.engine_->request_switch_track(Json("0"), "a/01.mp3");
+    h.engine_->request_switch_track(0, "02.mp3");
     h.step();
     EXPECT_EQ(h.actions().filter("play_course"), (QStringList{"play_course a/01.mp3 0 audio", "play_course a/02.mp3 0 audio"}));
     EXPECT_EQ(h.actions().filter("config"), (QStringList{"config 0 a/01.mp3 00:00", "config 0 a/02.mp3 00:00"}));
     EXPECT_EQ(h.row_state()->cur, 1);
-    EXPECT_EQ(h.store->load()["rows"][0]["start_file"], "b/03.mp3");  // unflagged switches keep it
+    EXPECT_EQ(h.store_->load()["rows"][0]["start_file"], "b/03.mp3");  // unflagged switches keep it
 }
 
 TEST(EngineRequests, SwitchOutsideTheRowsSlotStopsWhatPlaysAndWaits)
@@ -103,45 +103,45 @@ TEST(EngineRequests, SwitchOutsideTheRowsSlotStopsWhatPlaysAndWaits)
     EngineHarness h;
     prepare(h, false);
     h.tick_at(8, 0);
-    h.backend->clear();
-    h.engine->request_switch_track(1, "b/01.mp3");
+    h.backend_->clear();
+    h.engine_->request_switch_track(1, "b/01.mp3");
     EXPECT_EQ(h.step(), "waiting");
     // The first entry with that base name wins, even before the exact path.
     EXPECT_EQ(h.actions(), (QStringList{"stop_course", "status 课表：已切换到 01.mp3（下节课开始播放）",
                                         "config 1 a/01.mp3 00:00"}));
-    h.backend->clear();
+    h.backend_->clear();
     h.steps(3);
-    EXPECT_TRUE(h.backend->calls().isEmpty());
+    EXPECT_TRUE(h.backend_->calls().isEmpty());
     h.tick_at(10, 0);
     EXPECT_EQ(h.actions().filter("play_course"), QStringList{"play_course a/01.mp3 0 audio"});
 
     // An empty name plays (or keeps) the first file; a missing row is ignored.
-    h.backend->clear();
-    h.engine->request_switch_track(1, "");
-    h.engine->request_switch_track(7, "a/02.mp3");
+    h.backend_->clear();
+    h.engine_->request_switch_track(1, "");
+    h.engine_->request_switch_track(7, "a/02.mp3");
     h.step();
     EXPECT_EQ(h.actions().filter("play_course"), QStringList{"play_course a/01.mp3 0 audio"});
-    EXPECT_EQ(h.backend->statuses(), QStringList{"课表：已切换曲目 ，从 00:00 开始播放"});
+    EXPECT_EQ(h.backend_->statuses(), QStringList{"课表：已切换曲目 ，从 00:00 开始播放"});
 }
 
 TEST(EngineRequests, SwitchRequestArgumentsAndRowsWithoutFiles)
 {
     EngineHarness h;
     prepare(h);
-    EXPECT_TRUE(h.engine->request_switch_track(Json("1"), "a/02.mp3"));
-    EXPECT_FALSE(h.engine->request_switch_track(Json("x"), "a/02.mp3"));
-    EXPECT_FALSE(h.engine->request_switch_track(Json(), "a/02.mp3"));
+    EXPECT_TRUE(h.engine_->request_switch_track(Json("1"), "a/02.mp3"));
+    EXPECT_FALSE(h.engine_->request_switch_track(Json("x"), "a/02.mp3"));
+    EXPECT_FALSE(h.engine_->request_switch_track(Json(), "a/02.mp3"));
     h.tick_at(9, 0);
     EXPECT_EQ(h.actions(), (QStringList{"stop_course", "status 课表：已切换到 02.mp3（下节课开始播放）", "config 1 a/02.mp3 00:00"}));
 
     EngineHarness empty;
     Json cfg = empty.config();
-    empty.row(cfg)["course_dir"] = empty.data.file("nothing").toStdString();
+    empty.row(cfg)["course_dir"] = empty.data_.file("nothing").toStdString();
     empty.make_engine(cfg);
-    empty.engine->request_switch_track(0, "x.mp3", true);
+    empty.engine_->request_switch_track(0, "x.mp3", true);
     empty.tick_at(9, 0);
     EXPECT_EQ(empty.actions(), QStringList{"status 课表：课程目录里没有可播放的音视频文件"});
-    EXPECT_EQ(empty.store->load()["rows"][0]["start_file"], "");  // nothing saved
+    EXPECT_EQ(empty.store_->load()["rows"][0]["start_file"], "");  // nothing saved
 }
 
 TEST(EngineProgress, SavesRowChangesAndReportsThem)
@@ -150,23 +150,23 @@ TEST(EngineProgress, SavesRowChangesAndReportsThem)
     prepare(h, false);
     h.set_duration("02.mp3", 7200);
     h.tick_at(8, 0);
-    h.backend->set_steady_report(report(false, 3725.0, 7200.0));
+    h.backend_->set_steady_report(report(false, 3725.0, 7200.0));
     h.step();
     h.tick_at(8, 45);
-    EXPECT_EQ(h.backend->statuses().last(), "课表：语文 结束，进度 a/02.mp3 01:02");
-    const std::vector<ScheduleRowChange> changes = h.backend->changes();
+    EXPECT_EQ(h.backend_->statuses().last(), "课表：语文 结束，进度 a/02.mp3 01:02");
+    const std::vector<ScheduleRowChange> changes = h.backend_->changes();
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].row, 0);
-    EXPECT_EQ(changes[0].course_dir, h.courses);
+    EXPECT_EQ(changes[0].course_dir, h.courses_);
     EXPECT_EQ(changes[0].file, "a/02.mp3");
     EXPECT_EQ(changes[0].pos, "01:02");
     EXPECT_FALSE(changes[0].start_file);
 
     // Only the row's progress is written: other edits of the file stay.
-    h.store->update([](Json& cfg) { cfg["rows"][1]["name"] = "物理"; });
+    h.store_->update([](Json& cfg) { cfg["rows"][1]["name"] = "物理"; });
     h.tick_at(10, 0);
     h.tick_at(10, 45);
-    const Json stored = h.store->load();
+    const Json stored = h.store_->load();
     EXPECT_EQ(stored["rows"][1]["name"], "物理");
     EXPECT_EQ(stored["rows"][1]["progress"]["file"], "a/02.mp3");
 }
@@ -174,8 +174,8 @@ TEST(EngineProgress, SavesRowChangesAndReportsThem)
 TEST(EngineProgress, AnUnwritableDataFolderLeavesOneEntryAndPlaybackGoesOn)
 {
     EngineHarness h;
-    const QString folder = h.data.file("cfg");
-    h.store_path = folder + "/schedule.json";
+    const QString folder = h.data_.file("cfg");
+    h.store_path_ = folder + "/schedule.json";
     prepare(h, false);
     h.tick_at(8, 0);
     // Root may write anywhere, so its folder is replaced by a file instead.
@@ -186,13 +186,13 @@ TEST(EngineProgress, AnUnwritableDataFolderLeavesOneEntryAndPlaybackGoesOn)
         QFile blocker(folder);
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
-    h.backend->clear();
-    h.engine->request_switch_track(0, "b/03.mp3");
+    h.backend_->clear();
+    h.engine_->request_switch_track(0, "b/03.mp3");
     EXPECT_EQ(h.step(), "playing");
-    const QStringList errors = h.engine->state_snapshot().errors;
+    const QStringList errors = h.engine_->state_snapshot().errors;
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith("persist: ")) << errors[0].toStdString();
-    EXPECT_TRUE(h.backend->changes().empty());
+    EXPECT_TRUE(h.backend_->changes().empty());
     EXPECT_EQ(h.step(), "playing");
     EXPECT_EQ(h.actions().filter("progress").last(), "progress 0 b/03.mp3 1/100");
     if (geteuid() != 0) {
@@ -208,55 +208,55 @@ TEST(EngineProgress, ARowGoneFromTheTableSavesNothing)
     EngineHarness h;
     prepare(h, false);
     h.tick_at(10, 0);
-    Json cfg = h.store->load();
+    Json cfg = h.store_->load();
     cfg["rows"].erase(1);
-    h.store->save(cfg);
-    h.engine->reload(cfg);
-    h.backend->clear();
+    h.store_->save(cfg);
+    h.engine_->reload(cfg);
+    h.backend_->clear();
     h.step();
     EXPECT_EQ(h.actions(), (QStringList{"stop_course", "status 课表： 结束，进度 a/02.mp3 00:01"}));
-    EXPECT_TRUE(h.backend->changes().empty());
-    EXPECT_TRUE(h.engine->state_snapshot().errors.isEmpty());
+    EXPECT_TRUE(h.backend_->changes().empty());
+    EXPECT_TRUE(h.engine_->state_snapshot().errors.isEmpty());
 }
 
 TEST(EngineLifecycle, SnapshotIdleTicksAndStops)
 {
     EngineHarness h;
     prepare(h, false);
-    EngineSnapshot snap = h.engine->state_snapshot();
+    EngineSnapshot snap = h.engine_->state_snapshot();
     EXPECT_FALSE(snap.running);
     EXPECT_FALSE(snap.playing);
     EXPECT_FALSE(snap.active_key);
     EXPECT_TRUE(snap.rows.empty());
 
-    h.engine->stop();
-    h.engine->stop();
+    h.engine_->stop();
+    h.engine_->stop();
     EXPECT_EQ(h.tick_at(7, 0), "waiting");
-    EXPECT_TRUE(h.backend->calls().isEmpty());
+    EXPECT_TRUE(h.backend_->calls().isEmpty());
 
     EXPECT_EQ(h.tick_at(8, 0), "playing");
-    h.backend->clear();
-    h.engine->stop(false);
+    h.backend_->clear();
+    h.engine_->stop(false);
     EXPECT_EQ(h.actions(), QStringList{"stop_course"});
-    h.engine->stop(false);
+    h.engine_->stop(false);
     EXPECT_EQ(h.actions(), QStringList{"stop_course"});
-    EXPECT_FALSE(h.engine->state_snapshot().active_key);
+    EXPECT_FALSE(h.engine_->state_snapshot().active_key);
     // The slot current after the stop counts as new: entered again, no exit.
-    h.backend->clear();
+    h.backend_->clear();
     h.step();
     EXPECT_EQ(h.actions().mid(0, 2), (QStringList{"status 课表：语文 08:00-08:45 开始", "play_course a/02.mp3 60 audio"}));
 
     // Not running: leave the slot once, then idle without calls.
-    Json off = h.store->load();
+    Json off = h.store_->load();
     off["running"] = false;
-    h.engine->reload(off);
-    h.backend->clear();
+    h.engine_->reload(off);
+    h.backend_->clear();
     EXPECT_EQ(h.step(), "idle");
     EXPECT_EQ(h.actions().first(), "stop_course");
-    EXPECT_TRUE(h.backend->statuses().last().startsWith("课表：语文 结束"));
-    h.backend->clear();
+    EXPECT_TRUE(h.backend_->statuses().last().startsWith("课表：语文 结束"));
+    h.backend_->clear();
     EXPECT_EQ(h.step(), "idle");
-    EXPECT_TRUE(h.backend->calls().isEmpty());
+    EXPECT_TRUE(h.backend_->calls().isEmpty());
 }
 
 TEST(EngineLifecycle, ReloadKeepsPlaybackAndRebuildsAChangedFolderAtTheNextEntry)
@@ -265,23 +265,23 @@ TEST(EngineLifecycle, ReloadKeepsPlaybackAndRebuildsAChangedFolderAtTheNextEntry
     prepare(h, false);
     h.tick_at(8, 0);
     h.steps(5);
-    Json cfg = h.store->load();
+    Json cfg = h.store_->load();
     cfg["rows"][0]["name"] = "语文二";
     cfg["rows"][0]["weekdays"]["0"][0]["end"] = "08:50";
-    h.engine->reload(cfg);
-    h.backend->clear();
+    h.engine_->reload(cfg);
+    h.backend_->clear();
     h.step();
     EXPECT_EQ(h.actions(), QStringList{"progress 0 a/02.mp3 66/100"});
 
-    const QString other = h.data.file("other");
+    const QString other = h.data_.file("other");
     QDir().mkpath(other);
     QFile(other + "/x.mp3").open(QIODevice::WriteOnly);
     cfg["rows"][0]["course_dir"] = other.toStdString();
-    h.engine->reload(cfg);
+    h.engine_->reload(cfg);
     h.step();
     EXPECT_EQ(h.row_state()->files, 4);  // the playing cursor is left alone
     h.tick_at(8, 50);
-    h.backend->clear();
+    h.backend_->clear();
     h.tick_at(8, 0, 0, 7);
     EXPECT_EQ(h.actions().filter("play_course"), QStringList{"play_course " + other + "/x.mp3 0 audio"});
     EXPECT_EQ(h.row_state()->files, 1);
@@ -296,23 +296,23 @@ TEST(EngineProgress, AReloadMadeBeforeTheGuiMergedKeepsTheSavedPosition)
     h.row(cfg)["progress"] = Json{{"file", "01.mp3"}, {"pos", "00:00"}};
     h.make_engine(cfg);
     h.tick_at(8, 0);
-    h.backend->queue_reports({report(false, 1500.0)});
+    h.backend_->queue_reports({report(false, 1500.0)});
     h.step();
     h.tick_at(8, 45);
-    EXPECT_EQ(h.store->load()["rows"][0]["progress"]["pos"], "00:25");
+    EXPECT_EQ(h.store_->load()["rows"][0]["progress"]["pos"], "00:25");
 
     const auto next_monday_start = [&h](int week) {
-        h.backend->clear();
+        h.backend_->clear();
         h.tick_at(8, 0, 0, 7 * week);
         const QString play = h.actions().filter("play_course").value(0);
         h.tick_at(8, 45, 0, 7 * week);
         return play;
     };
-    h.engine->reload(cfg);  // the GUI's copy from before the save
+    h.engine_->reload(cfg);  // the GUI's copy from before the save
     EXPECT_EQ(next_monday_start(1), "play_course 01.mp3 1500 audio");
 
-    Json merged = h.store->load();  // the GUI took the change in
+    Json merged = h.store_->load();  // the GUI took the change in
     merged["rows"][0]["progress"] = Json{{"file", "02.mp3"}, {"pos", "00:00"}};  // and the user chose anew
-    h.engine->reload(merged);
+    h.engine_->reload(merged);
     EXPECT_EQ(next_monday_start(2), "play_course 02.mp3 0 audio");
 }

@@ -82,17 +82,17 @@ TEST(EngineBoundaries, TicksAroundSlotEdgesEnterAndLeaveOnce)
             row["name"] = name;
             row["weekdays"]["0"] = monday;
             if (cfg["rows"].empty()) {
-                row["course_dir"] = h.courses.toStdString();
+                row["course_dir"] = h.courses_.toStdString();
                 row["weekdays"]["1"] = scenario.tuesday;
             }
             cfg["rows"].push_back(row);
         }
         h.make_engine(cfg);
         for (const Tick& t : scenario.ticks) {
-            h.backend->clear();
+            h.backend_->clear();
             EXPECT_EQ(h.tick_at(t.h, t.m, t.s, t.day), t.state) << t.h << ":" << t.m << ":" << t.s;
             // The position an exit reports is checked elsewhere.
-            QStringList sent = h.backend->statuses();
+            QStringList sent = h.backend_->statuses();
             for (QString& text : sent)
                 text = text.section(QStringLiteral("，进度"), 0, 0);
             EXPECT_EQ(sent, t.statuses) << t.h << ":" << t.m << ":" << t.s;
@@ -122,25 +122,25 @@ TEST(EngineSlots, CallOrderOverOneSlotWithReminders)
     EXPECT_EQ(h.tick_at(8, 0), "waiting");
     EXPECT_EQ(h.actions(), (QStringList{"play_reminder tip.wav 30 [ring.wav]", "status " + kStart,
                                         "status 课表：语文 开始提醒中（00:30 后播放课程）"}));
-    h.backend->clear();
+    h.backend_->clear();
     EXPECT_EQ(h.steps(5), "waiting");  // ring unreadable (0) + 1 s reminder + 5 s gap
-    EXPECT_TRUE(h.backend->calls().isEmpty());
+    EXPECT_TRUE(h.backend_->calls().isEmpty());
     EXPECT_EQ(h.step(), "playing");
     EXPECT_EQ(h.actions(), (QStringList{"play_course 01.mp3 0 audio", "progress 0 01.mp3 0/3"}));
-    h.backend->clear();
+    h.backend_->clear();
     h.step();
     EXPECT_EQ(h.calls(), (QStringList{"poll", "progress 0 01.mp3 1/3"}));
-    h.backend->clear();
+    h.backend_->clear();
     h.steps(2);
     EXPECT_EQ(h.calls(), (QStringList{"poll", "progress 0 01.mp3 2/3", "poll", "progress 0 01.mp3 3/3",
                                       "clear_finished", "stop_course", "play_course 02.mp3 0 audio",
                                       "progress 0 02.mp3 0/0", "config 0 02.mp3 00:00",
                                       "status 课表：语文 自动播放下一首 02.mp3"}));
-    h.backend->clear();
+    h.backend_->clear();
     h.tick_at(8, 45);
     EXPECT_EQ(h.actions(), (QStringList{"stop_course", "config 0 02.mp3 00:00", "play_reminder bye.wav 30 [ring2.wav]",
                                         "status 课表：语文 结束，进度 02.mp3 00:00"}));
-    const Json stored = h.store->load();
+    const Json stored = h.store_->load();
     EXPECT_EQ(stored["rows"][0]["progress"], (Json{{"file", "02.mp3"}, {"pos", "00:00"}}));
 }
 
@@ -188,7 +188,7 @@ TEST(EngineSlots, ExitFixesTheGroupOnlyAtTheDaysFirstSlot)
     EXPECT_EQ(h.row_state()->group_start, 2);
     EXPECT_EQ(h.row_state()->group_end, 3);  // cursor on the start file 02
     EXPECT_EQ(h.row_state()->played_days, 1);
-    h.engine->request_switch_track(0, "09.mp3");
+    h.engine_->request_switch_track(0, "09.mp3");
     h.tick_at(9, 0);
     h.tick_at(9, 45);
     EXPECT_EQ(h.row_state()->group_end, 3);  // a later slot changes nothing
@@ -198,9 +198,9 @@ TEST(EngineSlots, ExitFixesTheGroupOnlyAtTheDaysFirstSlot)
     Json cfg2 = fresh.config();
     cfg2["rows"][0]["start_file"] = "";
     fresh.make_engine(cfg2);
-    fresh.engine->request_switch_track(0, "09.mp3");  // cursor 9, outside the slot
+    fresh.engine_->request_switch_track(0, "09.mp3");  // cursor 9, outside the slot
     fresh.tick_at(8, 0);
-    fresh.engine->request_switch_track(0, "09.mp3");
+    fresh.engine_->request_switch_track(0, "09.mp3");
     fresh.tick_at(8, 10);
     fresh.tick_at(8, 45);
     EXPECT_EQ(fresh.row_state()->group_end, 10);
@@ -215,14 +215,14 @@ TEST(EngineSlots, ExitWhileTheStartWaitsCancelsItAndStoresTheCursorFile)
     h.make_engine(cfg);
     h.tick_at(8, 0);
     EXPECT_TRUE(h.row_state()->pending_gap);
-    h.backend->clear();
+    h.backend_->clear();
     EXPECT_EQ(h.tick_at(8, 1), "waiting");
     EXPECT_EQ(h.actions(), (QStringList{"stop_course", "config 0 01.mp3 00:00", "status 课表：语文 结束，进度 01.mp3 00:00"}));
     EXPECT_FALSE(h.row_state()->pending_gap);
     EXPECT_EQ(h.row_state()->played_days, 1);
-    h.backend->clear();
+    h.backend_->clear();
     h.steps(90);
-    EXPECT_TRUE(h.backend->calls().filter("play_course").isEmpty());
+    EXPECT_TRUE(h.backend_->calls().filter("play_course").isEmpty());
 }
 
 TEST(EngineSlots, SingleLoopRowMovesToItsNextGroupWhenLoopDaysAreUsed)
@@ -241,7 +241,7 @@ TEST(EngineSlots, SingleLoopRowMovesToItsNextGroupWhenLoopDaysAreUsed)
         h.tick_at(8, 45, 0, day);
     }
     EXPECT_EQ(h.row_state()->played_days, 2);
-    h.backend->clear();
+    h.backend_->clear();
     h.tick_at(8, 0, 0, 2);
     EXPECT_EQ(h.actions().filter("play_course"), QStringList{"play_course 02.mp3 0 audio"});
     EXPECT_EQ(h.row_state()->group_start, 1);

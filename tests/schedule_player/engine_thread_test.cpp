@@ -66,27 +66,27 @@ TEST(EngineThread, RequestsAndReloadAreServedAtOnceWithAMinuteTick)
     h.add_files({"01.mp3", "02.mp3"});
     Json cfg = h.config();
     h.make_engine(cfg, 60.0);
-    h.wall = QDateTime(QDate(2024, 3, 4), QTime(8, 10));
-    CallWaiter waiter(*h.backend);
+    h.wall_ = QDateTime(QDate(2024, 3, 4), QTime(8, 10));
+    CallWaiter waiter(*h.backend_);
 
-    ASSERT_TRUE(h.engine->start());
-    EXPECT_FALSE(h.engine->start());
-    EXPECT_TRUE(h.engine->is_running());
+    ASSERT_TRUE(h.engine_->start());
+    EXPECT_FALSE(h.engine_->start());
+    EXPECT_TRUE(h.engine_->is_running());
     ASSERT_TRUE(waiter.wait_for_line("status 课表：语文 08:00-08:45 开始"));
 
     const auto asked = std::chrono::steady_clock::now();
-    h.engine->request_switch_track(0, "02.mp3");
+    h.engine_->request_switch_track(0, "02.mp3");
     ASSERT_TRUE(waiter.wait_for_line("status 课表：已切换曲目 02.mp3，从 00:00 开始播放"));
     cfg["running"] = false;
-    h.engine->reload(cfg);
+    h.engine_->reload(cfg);
     ASSERT_TRUE(waiter.wait_for([](const QStringList& calls) {
         return !calls.filter("status 课表：语文 结束").isEmpty();
     }));
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(30));  // far below two ticks
 
-    h.engine->stop(true, 10.0);
-    EXPECT_FALSE(h.engine->is_running());
-    EXPECT_EQ(h.backend->calls().last(), "stop_course");  // the thread's own last stop
+    h.engine_->stop(true, 10.0);
+    EXPECT_FALSE(h.engine_->is_running());
+    EXPECT_EQ(h.backend_->calls().last(), "stop_course");  // the thread's own last stop
     finish_threads();
 }
 
@@ -97,14 +97,14 @@ TEST(EngineThread, StartStopAndReloadInALoopNeverTickTwiceAtOnce)
     h.set_duration("01.mp3", 1.0);
     Json cfg = h.config();
     h.make_engine(cfg, MIN_TICK_SEC);
-    h.wall = QDateTime(QDate(2024, 3, 4), QTime(8, 10));
+    h.wall_ = QDateTime(QDate(2024, 3, 4), QTime(8, 10));
 
     std::atomic<bool> in_tick{false};
     std::atomic<int> overlaps{0};
     std::mutex poll_mutex;
     std::condition_variable polled;
     int polls = 0;
-    h.backend->set_on_call([&](const QString& line) {
+    h.backend_->set_on_call([&](const QString& line) {
         if (line != QLatin1String("poll"))
             return;
         if (in_tick.exchange(true))
@@ -126,34 +126,34 @@ TEST(EngineThread, StartStopAndReloadInALoopNeverTickTwiceAtOnce)
     std::thread requester([&] {
         for (int n = 1; n <= 300; ++n) {
             if (n % 3 == 0)
-                h.engine->request_switch_track(0, (n % 2) ? "02.mp3" : "03.mp3");
+                h.engine_->request_switch_track(0, (n % 2) ? "02.mp3" : "03.mp3");
             if (n % 10 == 0)
-                h.engine->request_start_now();
-            (void)h.engine->state_snapshot();
-            (void)h.engine->is_running();
+                h.engine_->request_start_now();
+            (void)h.engine_->state_snapshot();
+            (void)h.engine_->is_running();
             std::this_thread::yield();
         }
     });
     for (int i = 0; i < 150; ++i) {
-        h.engine->start();
-        h.engine->stop(false);
-        h.engine->start();
-        h.engine->reload(cfg);
+        h.engine_->start();
+        h.engine_->stop(false);
+        h.engine_->start();
+        h.engine_->reload(cfg);
         if (i % 10 == 5)
             EXPECT_TRUE(await_a_poll());
         if (i % 10 == 9)
-            h.engine->stop(i % 20 == 19);
+            h.engine_->stop(i % 20 == 19);
     }
     requester.join();
-    h.engine->stop(true, 10.0);
+    h.engine_->stop(true, 10.0);
     finish_threads();
 
     EXPECT_EQ(overlaps.load(), 0);
-    EXPECT_FALSE(h.engine->is_running());
+    EXPECT_FALSE(h.engine_->is_running());
     // With every thread ended, nothing calls the backend any more.
-    const qsizetype settled = h.backend->calls().size();
+    const qsizetype settled = h.backend_->calls().size();
     finish_threads();
-    EXPECT_EQ(h.backend->calls().size(), settled);
+    EXPECT_EQ(h.backend_->calls().size(), settled);
 }
 
 TEST(EngineThread, AFailingTickIsRecordedAndTheThreadTicksOn)
@@ -175,8 +175,8 @@ TEST(EngineThread, AFailingTickIsRecordedAndTheThreadTicksOn)
         throw std::runtime_error("clock broken");
     };
     options.tick_sec = MIN_TICK_SEC;
-    options.store = h.store.get();
-    auto engine = ScheduleEngine::create(h.backend, h.config(), options);
+    options.store = h.store_.get();
+    auto engine = ScheduleEngine::create(h.backend_, h.config(), options);
     ASSERT_TRUE(engine->start());
     {
         std::unique_lock hold(mutex);
@@ -195,13 +195,13 @@ TEST(EngineThread, AnEngineDroppedWhileItsThreadRunsFreesNothingInUse)
     EngineHarness h;
     h.add_files({"01.mp3"});
     h.make_engine(h.config(), MIN_TICK_SEC);
-    h.wall = QDateTime(QDate(2024, 3, 4), QTime(8, 10));
-    CallWaiter waiter(*h.backend);
-    ASSERT_TRUE(h.engine->start());
-    ASSERT_TRUE(waiter.wait_for_line("play_course " + h.courses + "/01.mp3 0 audio"));
-    std::weak_ptr<ScheduleEngine> weak = h.engine;
-    h.engine.reset();  // the thread ends at its next look at the engine
+    h.wall_ = QDateTime(QDate(2024, 3, 4), QTime(8, 10));
+    CallWaiter waiter(*h.backend_);
+    ASSERT_TRUE(h.engine_->start());
+    ASSERT_TRUE(waiter.wait_for_line("play_course " + h.courses_ + "/01.mp3 0 audio"));
+    std::weak_ptr<ScheduleEngine> weak = h.engine_;
+    h.engine_.reset();  // the thread ends at its next look at the engine
     finish_threads();
     EXPECT_TRUE(weak.expired());
-    EXPECT_EQ(h.backend->calls().last(), "stop_course");
+    EXPECT_EQ(h.backend_->calls().last(), "stop_course");
 }

@@ -19,23 +19,23 @@ struct Playing {
         QStringList names;
         for (int i = 1; i <= files; ++i)
             names << QStringLiteral("%1.mp3").arg(i, 2, 10, QLatin1Char('0'));
-        h.add_files(names);
+        h_.add_files(names);
         if (length) {
             for (const QString& name : names)
-                h.set_duration(name, *length);
+                h_.set_duration(name, *length);
         }
-        Json cfg = h.config();
-        h.row(cfg)["play_mode"] = mode;
+        Json cfg = h_.config();
+        h_.row(cfg)["play_mode"] = mode;
         if (adjust)
             adjust(cfg);
-        h.make_engine(cfg);
-        h.tick_at(8, 0);
-        h.backend->clear();
+        h_.make_engine(cfg);
+        h_.tick_at(8, 0);
+        h_.backend_->clear();
     }
-    QStringList plays() const { return h.actions().filter("play_course"); }
-    QString last_progress() const { return h.actions().filter("progress").value(h.actions().filter("progress").size() - 1); }
+    QStringList plays() const { return h_.actions().filter("play_course"); }
+    QString last_progress() const { return h_.actions().filter("progress").value(h_.actions().filter("progress").size() - 1); }
 
-    EngineHarness h;
+    EngineHarness h_;
 };
 
 } // namespace engine_tracks_test
@@ -47,37 +47,37 @@ TEST(EngineTracks, PlayerLengthAndPositionAreTakenWithinTwoSeconds)
     const std::pair<double, int> lengths[] = {{95, 95}, {102, 102}, {103, 100}};
     for (const auto& [reported, kept] : lengths) {
         Playing p;
-        p.h.backend->set_steady_report(report(false, std::nullopt, reported));
-        p.h.step();
-        EXPECT_EQ(p.h.row_state()->duration, kept) << reported;
+        p.h_.backend_->set_steady_report(report(false, std::nullopt, reported));
+        p.h_.step();
+        EXPECT_EQ(p.h_.row_state()->duration, kept) << reported;
     }
 
     Playing taken;
-    taken.h.backend->queue_reports({report(false, 102.0, 100.0)});
-    taken.h.step();
-    EXPECT_EQ(taken.h.actions().mid(0, 3),
+    taken.h_.backend_->queue_reports({report(false, 102.0, 100.0)});
+    taken.h_.step();
+    EXPECT_EQ(taken.h_.actions().mid(0, 3),
               (QStringList{"progress 0 01.mp3 100/100", "clear_finished", "stop_course"}));
     EXPECT_EQ(taken.plays(), QStringList{"play_course 02.mp3 0 audio"});
 
     Playing ignored;
-    ignored.h.backend->queue_reports({report(false, 103.0, 100.0)});
-    ignored.h.step();
-    EXPECT_EQ(ignored.h.actions(), QStringList{"progress 0 01.mp3 1/100"});
+    ignored.h_.backend_->queue_reports({report(false, 103.0, 100.0)});
+    ignored.h_.step();
+    EXPECT_EQ(ignored.h_.actions(), QStringList{"progress 0 01.mp3 1/100"});
 }
 
 TEST(EngineTracks, UnconfirmedExternalPlayerCountsNoTime)
 {
     Playing p;
-    p.h.backend->set_ext_started(false);
-    p.h.steps(10);
-    EXPECT_EQ(p.h.actions(), QStringList(10, "progress 0 01.mp3 0/100"));
-    p.h.backend->set_ext_started(true);
-    p.h.backend->clear();
-    p.h.steps(3);
-    EXPECT_EQ(p.h.actions(), (QStringList{"progress 0 01.mp3 1/100", "progress 0 01.mp3 2/100", "progress 0 01.mp3 3/100"}));
-    p.h.backend->clear();
-    p.h.steps(97);
-    EXPECT_EQ(p.h.actions().mid(96, 2), (QStringList{"progress 0 01.mp3 100/100", "clear_finished"}));
+    p.h_.backend_->set_ext_started(false);
+    p.h_.steps(10);
+    EXPECT_EQ(p.h_.actions(), QStringList(10, "progress 0 01.mp3 0/100"));
+    p.h_.backend_->set_ext_started(true);
+    p.h_.backend_->clear();
+    p.h_.steps(3);
+    EXPECT_EQ(p.h_.actions(), (QStringList{"progress 0 01.mp3 1/100", "progress 0 01.mp3 2/100", "progress 0 01.mp3 3/100"}));
+    p.h_.backend_->clear();
+    p.h_.steps(97);
+    EXPECT_EQ(p.h_.actions().mid(96, 2), (QStringList{"progress 0 01.mp3 100/100", "clear_finished"}));
 }
 
 TEST(EngineTracks, EachKindOfEnd)
@@ -104,62 +104,62 @@ TEST(EngineTracks, EachKindOfEnd)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Playing p(2, c.length, "单曲循环");
-        p.h.steps(39);
-        p.h.backend->clear();
-        p.h.backend->queue_reports({c.at_40});
-        p.h.step();
-        EXPECT_EQ(p.last_progress().isEmpty() ? QString() : p.h.actions().filter("progress").first(), c.last_progress);
+        p.h_.steps(39);
+        p.h_.backend_->clear();
+        p.h_.backend_->queue_reports({c.at_40});
+        p.h_.step();
+        EXPECT_EQ(p.last_progress().isEmpty() ? QString() : p.h_.actions().filter("progress").first(), c.last_progress);
         EXPECT_EQ(p.plays().value(0), c.next_play ? QString(c.next_play) : QString());
     }
 
     // By length on the engine's own clock.
     Playing by_clock(2, 3.0);
-    by_clock.h.steps(3);
+    by_clock.h_.steps(3);
     EXPECT_EQ(by_clock.plays(), QStringList{"play_course 02.mp3 0 audio"});
-    EXPECT_TRUE(by_clock.h.actions().contains("progress 0 01.mp3 3/3"));
+    EXPECT_TRUE(by_clock.h_.actions().contains("progress 0 01.mp3 3/3"));
 }
 
 TEST(EngineTracks, SequentialPlaysTheGroupThenCloses)
 {
     Playing p(3, 2.0);
-    p.h.steps(6);
+    p.h_.steps(6);
     EXPECT_EQ(p.plays(), (QStringList{"play_course 02.mp3 0 audio", "play_course 03.mp3 0 audio"}));
-    EXPECT_EQ(p.h.actions().filter("config"), (QStringList{"config 0 02.mp3 00:00", "config 0 03.mp3 00:00"}));
-    EXPECT_EQ(p.h.backend->statuses(),
+    EXPECT_EQ(p.h_.actions().filter("config"), (QStringList{"config 0 02.mp3 00:00", "config 0 03.mp3 00:00"}));
+    EXPECT_EQ(p.h_.backend_->statuses(),
               (QStringList{"课表：语文 自动播放下一首 02.mp3", "课表：语文 自动播放下一首 03.mp3",
                            "课表：语文 播放列表已结束，播放器已关闭（03.mp3）"}));
-    EXPECT_EQ(p.h.row_state()->cur, 2);
-    EXPECT_EQ(p.h.engine->state_snapshot().playing, false);
-    p.h.backend->clear();
-    EXPECT_EQ(p.h.steps(5), "waiting");
-    EXPECT_TRUE(p.h.backend->calls().isEmpty());
+    EXPECT_EQ(p.h_.row_state()->cur, 2);
+    EXPECT_EQ(p.h_.engine_->state_snapshot().playing, false);
+    p.h_.backend_->clear();
+    EXPECT_EQ(p.h_.steps(5), "waiting");
+    EXPECT_TRUE(p.h_.backend_->calls().isEmpty());
 }
 
 TEST(EngineTracks, MultiLoopReturnsToTheGroupsFirstFile)
 {
     Playing p(5, 15 * 60.0, "多曲循环", [](Json& cfg) { cfg["rows"][0]["start_file"] = "02.mp3"; });
-    EXPECT_EQ(p.h.row_state()->group_start, 1);
-    EXPECT_EQ(p.h.row_state()->group_end, 4);
+    EXPECT_EQ(p.h_.row_state()->group_start, 1);
+    EXPECT_EQ(p.h_.row_state()->group_end, 4);
     for (int i = 0; i < 3; ++i) {
-        p.h.backend->queue_reports({report(true)});
-        p.h.step();
+        p.h_.backend_->queue_reports({report(true)});
+        p.h_.step();
     }
     EXPECT_EQ(p.plays(), (QStringList{"play_course 03.mp3 0 audio", "play_course 04.mp3 0 audio",
                                       "play_course 02.mp3 0 audio"}));
-    EXPECT_EQ(p.h.actions().filter("config").last(), "config 0 02.mp3 00:00");
-    EXPECT_EQ(p.h.backend->statuses().last(), "课表：语文 播放列表已播完，已从当天第一个文件重新播放 02.mp3");
+    EXPECT_EQ(p.h_.actions().filter("config").last(), "config 0 02.mp3 00:00");
+    EXPECT_EQ(p.h_.backend_->statuses().last(), "课表：语文 播放列表已播完，已从当天第一个文件重新播放 02.mp3");
 }
 
 TEST(EngineTracks, SingleLoopLimits)
 {
     Playing counted(2, 2.0, "单曲循环", [](Json& cfg) { cfg["rows"][0]["loop_count"] = 3; });
-    counted.h.steps(10);
+    counted.h_.steps(10);
     EXPECT_EQ(counted.plays(), QStringList(2, "play_course 01.mp3 0 audio"));  // three plays in all
-    EXPECT_EQ(counted.h.backend->statuses(), QStringList{"课表：语文 循环次数已达到，播放器已关闭（01.mp3）"});
-    EXPECT_EQ(counted.h.row_state()->rounds, 0);
+    EXPECT_EQ(counted.h_.backend_->statuses(), QStringList{"课表：语文 循环次数已达到，播放器已关闭（01.mp3）"});
+    EXPECT_EQ(counted.h_.row_state()->rounds, 0);
 
     Playing endless(2, 2.0, "单曲循环");
-    endless.h.steps(20);
+    endless.h_.steps(20);
     EXPECT_EQ(endless.plays(), QStringList(10, "play_course 01.mp3 0 audio"));
 
     // Two days already played on the day of a second slot: the first end closes.
@@ -176,9 +176,9 @@ TEST(EngineTracks, SingleLoopLimits)
     h.tick_at(8, 0, 0, 1);
     h.tick_at(8, 45, 0, 1);
     h.tick_at(9, 0, 0, 1);
-    h.backend->clear();
+    h.backend_->clear();
     h.steps(2);
-    EXPECT_EQ(h.backend->statuses(), QStringList{"课表：语文 循环次数已达到，播放器已关闭（01.mp3）"});
+    EXPECT_EQ(h.backend_->statuses(), QStringList{"课表：语文 循环次数已达到，播放器已关闭（01.mp3）"});
 }
 
 TEST(EngineTracks, QuickExitsInARowStopAutomaticPlay)
@@ -186,50 +186,50 @@ TEST(EngineTracks, QuickExitsInARowStopAutomaticPlay)
     const SchedulePollReport exited = report(false, std::nullopt, std::nullopt, true);
     Playing p(5, 100.0);
     for (int i = 0; i < 3; ++i) {
-        p.h.backend->queue_reports({exited});
-        p.h.step();
+        p.h_.backend_->queue_reports({exited});
+        p.h_.step();
     }
     EXPECT_EQ(p.plays(), (QStringList{"play_course 02.mp3 0 audio", "play_course 03.mp3 0 audio"}));
-    EXPECT_EQ(p.h.backend->statuses().last(), "课表：播放器连续多次异常退出，已停止自动续播（请检查播放器路径）");
-    EXPECT_FALSE(p.h.engine->state_snapshot().playing);
+    EXPECT_EQ(p.h_.backend_->statuses().last(), "课表：播放器连续多次异常退出，已停止自动续播（请检查播放器路径）");
+    EXPECT_FALSE(p.h_.engine_->state_snapshot().playing);
 
     // A close at exactly 2.0 s is no quick exit and starts the count again.
     Playing slow(6, 100.0);
     for (double wait : {1.0, 1.0, 2.0, 1.0, 1.0}) {
-        slow.h.backend->queue_reports({exited});
-        slow.h.step(wait);
+        slow.h_.backend_->queue_reports({exited});
+        slow.h_.step(wait);
     }
     EXPECT_EQ(slow.plays().size(), 5);
-    EXPECT_TRUE(slow.h.engine->state_snapshot().playing);
+    EXPECT_TRUE(slow.h_.engine_->state_snapshot().playing);
 
     // The group's end decides on its last file, not the guard.
     Playing last(3, 100.0);
     for (int i = 0; i < 2; ++i) {
-        last.h.backend->queue_reports({exited});
-        last.h.step();
+        last.h_.backend_->queue_reports({exited});
+        last.h_.step();
     }
-    last.h.backend->queue_reports({exited});
-    last.h.step();
-    EXPECT_EQ(last.h.backend->statuses().last(), "课表：语文 播放列表已结束，播放器已关闭（03.mp3）");
+    last.h_.backend_->queue_reports({exited});
+    last.h_.step();
+    EXPECT_EQ(last.h_.backend_->statuses().last(), "课表：语文 播放列表已结束，播放器已关闭（03.mp3）");
 }
 
 TEST(EngineTracks, ABackendWithoutOperationsStillRunsWholeSlots)
 {
     EngineHarness h;
-    h.backend.reset();
+    h.backend_.reset();
     h.add_files({"01.mp3", "02.mp3"});
     h.set_duration("01.mp3", 3.0);
     Json cfg = h.config();
     h.row(cfg)["start_reminder"] = "tip.wav";
     h.row(cfg)["end_reminder"] = "bye.wav";
-    h.store = std::make_unique<schedule_mode::ScheduleStore>(h.data.file("schedule.json"));
-    h.store->save(cfg);
+    h.store_ = std::make_unique<schedule_mode::ScheduleStore>(h.data_.file("schedule.json"));
+    h.store_->save(cfg);
     ScheduleEngineOptions options;
-    options.clock = [&h] { return h.wall; };
-    options.monotonic = [&h] { return h.mono; };
-    options.store = h.store.get();
-    options.music_folder = h.music;
-    h.engine = ScheduleEngine::create(std::make_shared<ScheduleMediaBackend>(), cfg, options);
+    options.clock = [&h] { return h.wall_; };
+    options.monotonic = [&h] { return h.mono_; };
+    options.store = h.store_.get();
+    options.music_folder = h.music_;
+    h.engine_ = ScheduleEngine::create(std::make_shared<ScheduleMediaBackend>(), cfg, options);
     h.tick_at(8, 0);
     // Ticks that find a course open poll it; the one that starts it does not.
     int playing_ticks = 0;
@@ -239,35 +239,35 @@ TEST(EngineTracks, ABackendWithoutOperationsStillRunsWholeSlots)
         before = h.step();
     }
     h.tick_at(8, 45);
-    const QStringList errors = h.engine->state_snapshot().errors;
+    const QStringList errors = h.engine_->state_snapshot().errors;
     EXPECT_EQ(errors.size(), playing_ticks);
     EXPECT_GT(playing_ticks, 10);
     for (const QString& e : errors)
         EXPECT_TRUE(e.startsWith("poll: brindle::schedule_player::MissingBackendOperation('")) << e.toStdString();
-    EXPECT_EQ(h.store->load()["rows"][0]["progress"]["file"], "02.mp3");
+    EXPECT_EQ(h.store_->load()["rows"][0]["progress"]["file"], "02.mp3");
 }
 
 TEST(EngineTracks, FailingPollAndFailingCallsAreRecordedAndTimedByTheClock)
 {
     Playing p(2, 3.0);
-    p.h.backend->fail({"poll", "on_status", "play_course"});
-    p.h.steps(3);
-    const QStringList errors = p.h.engine->state_snapshot().errors;
+    p.h_.backend_->fail({"poll", "on_status", "play_course"});
+    p.h_.steps(3);
+    const QStringList errors = p.h_.engine_->state_snapshot().errors;
     EXPECT_EQ(errors.filter("poll: std::runtime_error('poll failed')").size(), 3);
     EXPECT_TRUE(errors.contains("play_course: std::runtime_error('play_course failed')"));
     EXPECT_TRUE(errors.contains("on_status: std::runtime_error('on_status failed')"));
-    EXPECT_EQ(p.h.row_state()->cur, 1);  // ended by length, moved on regardless
-    EXPECT_TRUE(p.h.engine->state_snapshot().playing);
+    EXPECT_EQ(p.h_.row_state()->cur, 1);  // ended by length, moved on regardless
+    EXPECT_TRUE(p.h_.engine_->state_snapshot().playing);
 }
 
 TEST(EngineTracks, AClosedFileOfUnknownLengthShowsWhereItStopped)
 {
     Playing p(1, std::nullopt);
-    p.h.steps(7);
-    p.h.backend->queue_reports({report(true)});
-    p.h.step();
-    EXPECT_EQ(p.h.row_state()->duration, 8);
-    p.h.backend->clear();
-    p.h.steps(3);
-    EXPECT_TRUE(p.h.backend->calls().isEmpty());
+    p.h_.steps(7);
+    p.h_.backend_->queue_reports({report(true)});
+    p.h_.step();
+    EXPECT_EQ(p.h_.row_state()->duration, 8);
+    p.h_.backend_->clear();
+    p.h_.steps(3);
+    EXPECT_TRUE(p.h_.backend_->calls().isEmpty());
 }

@@ -13,19 +13,19 @@ namespace brindle::test {
 
 class FakeCryptoBox : public CryptoBoxPort {
 public:
-    std::optional<std::string> account_key;
-    std::optional<std::string> device_key = std::string("device-1");
-    bool library_present = true;
-    int encrypt_calls = 0;
+    std::optional<std::string> account_key_;
+    std::optional<std::string> device_key_ = std::string("device-1");
+    bool library_present_ = true;
+    int encrypt_calls_ = 0;
 
     static constexpr const char* kMissingLibrary = "缺少加密库，请先安装后再试。";
 
     QByteArray encrypt(const QByteArray& data) override
     {
-        ++encrypt_calls;
-        if (!library_present)
+        ++encrypt_calls_;
+        if (!library_present_)
             throw std::runtime_error(kMissingLibrary);
-        const auto& key = account_key ? account_key : device_key;
+        const auto& key = account_key_ ? account_key_ : device_key_;
         if (!key)
             throw std::runtime_error(kCryptoEncryptKeyUnavailable);
         return (QByteArray::fromStdString(*key) + '\n' + data)
@@ -34,9 +34,9 @@ public:
 
     QByteArray decrypt(const QByteArray& blob) override
     {
-        if (!library_present)
+        if (!library_present_)
             throw std::runtime_error(kMissingLibrary);
-        if (!account_key && !device_key)
+        if (!account_key_ && !device_key_)
             throw std::runtime_error(kCryptoDecryptKeyUnavailable);
         // Like a Fernet decoder, a trailing line end around the token is ignored.
         const auto decoded = QByteArray::fromBase64Encoding(
@@ -46,7 +46,7 @@ public:
         if (cut < 0)
             throw std::runtime_error(kCryptoDecryptFailed);
         const std::string key = bytes.left(cut).toStdString();
-        if (key != account_key && key != device_key)
+        if (key != account_key_ && key != device_key_)
             throw std::runtime_error(kCryptoDecryptFailed);
         return bytes.mid(cut + 1);
     }

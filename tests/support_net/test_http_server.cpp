@@ -64,18 +64,18 @@ std::string gzip_compress(const std::string& data)
 
 // One accepted socket, plain or wrapped in TLS.
 struct TestHttpServer::Connection {
-    int fd = -1;
-    SSL* ssl = nullptr;
+    int fd_ = -1;
+    SSL* ssl_ = nullptr;
 
-    ~Connection() { SSL_free(ssl); }
+    ~Connection() { SSL_free(ssl_); }
 
     long read_some(char* buf, int len)
     {
-        if (ssl) {
-            const int n = SSL_read(ssl, buf, len);
+        if (ssl_) {
+            const int n = SSL_read(ssl_, buf, len);
             return n > 0 ? n : -1;
         }
-        const ssize_t n = ::recv(fd, buf, len, 0);
+        const ssize_t n = ::recv(fd_, buf, len, 0);
         return n > 0 ? n : -1;
     }
 
@@ -85,10 +85,10 @@ struct TestHttpServer::Connection {
         while (done < data.size()) {
             const int chunk = static_cast<int>(std::min<std::size_t>(data.size() - done, 1 << 16));
             long n;
-            if (ssl)
-                n = SSL_write(ssl, data.data() + done, chunk);
+            if (ssl_)
+                n = SSL_write(ssl_, data.data() + done, chunk);
             else
-                n = ::send(fd, data.data() + done, chunk, MSG_NOSIGNAL);
+                n = ::send(fd_, data.data() + done, chunk, MSG_NOSIGNAL);
             if (n <= 0)
                 return false;
             done += static_cast<std::size_t>(n);
@@ -282,12 +282,12 @@ void TestHttpServer::serve(int fd, int id)
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     Connection conn;
-    conn.fd = fd;
+    conn.fd_ = fd;
     bool alive = true;
     if (ssl_ctx_) {
-        conn.ssl = SSL_new(ssl_ctx_);
-        SSL_set_fd(conn.ssl, fd);
-        alive = SSL_accept(conn.ssl) == 1;
+        conn.ssl_ = SSL_new(ssl_ctx_);
+        SSL_set_fd(conn.ssl_, fd);
+        alive = SSL_accept(conn.ssl_) == 1;
         ERR_clear_error();
     }
 
@@ -344,8 +344,8 @@ void TestHttpServer::serve(int fd, int id)
             break;
     }
 
-    if (conn.ssl && alive)
-        SSL_shutdown(conn.ssl);
+    if (conn.ssl_ && alive)
+        SSL_shutdown(conn.ssl_);
     std::lock_guard lock(mutex_);
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);

@@ -15,12 +15,12 @@ class FakeFileManager : public QObject {
 public:
     FakeFileManager() = default;
 
-    QString out;
+    QString out_;
 
 public slots:
     void ShowItems(const QStringList& uris, const QString&)
     {
-        QFile f(out);
+        QFile f(out_);
         if (f.open(QIODevice::Append))
             for (const QString& u : uris)
                 f.write(u.toUtf8() + '\n');
@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     FakeFileManager fm;
-    fm.out = QString::fromLocal8Bit(argv[1]);
+    fm.out_ = QString::fromLocal8Bit(argv[1]);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fm, QDBusConnection::ExportAllSlots) ||
         !bus.registerService(QStringLiteral("org.freedesktop.FileManager1")))

@@ -26,48 +26,48 @@ QString sheet(QWidget* w) { return w->styleSheet(); }
 TEST(ApplyStyles, DefaultsGiveTheDocumentedLook)
 {
     StandInWindow win;
-    win.ui->apply_styles();
-    EXPECT_TRUE(sheet(win.w.title_bar).startsWith(QStringLiteral("background-color: rgba(208, 208, 208, 255);")));
-    EXPECT_TRUE(sheet(win.w.title_label).startsWith(QStringLiteral("color: rgba(0, 0, 0, 255); background-color: transparent;")));
-    EXPECT_TRUE(sheet(win.w.week_header_widget).startsWith(QStringLiteral("* { background-color: rgba(232, 232, 232, 255);")));
-    EXPECT_TRUE(sheet(win.w.week_header_widget).contains(QStringLiteral("QLabel { color: rgba(0, 0, 0, 255);")));
-    EXPECT_EQ(win.w.title_label->font().weight(), QFont::Bold);
-    EXPECT_EQ(win.w.week_labels.first()->font().weight(), QFont::Bold);
-    EXPECT_EQ(win.w.week_labels.first()->height(), 30);
-    EXPECT_EQ(win.w.status_label->font().weight(), QFont::Normal);
-    EXPECT_EQ(win.w.settings_btn->size(), QSize(30, 30));
-    EXPECT_EQ(win.w.close_btn->iconSize(), QSize(30, 30));
-    EXPECT_FALSE(win.w.min_btn->icon().isNull());
+    win.ui_->apply_styles();
+    EXPECT_TRUE(sheet(win.w_.title_bar).startsWith(QStringLiteral("background-color: rgba(208, 208, 208, 255);")));
+    EXPECT_TRUE(sheet(win.w_.title_label).startsWith(QStringLiteral("color: rgba(0, 0, 0, 255); background-color: transparent;")));
+    EXPECT_TRUE(sheet(win.w_.week_header_widget).startsWith(QStringLiteral("* { background-color: rgba(232, 232, 232, 255);")));
+    EXPECT_TRUE(sheet(win.w_.week_header_widget).contains(QStringLiteral("QLabel { color: rgba(0, 0, 0, 255);")));
+    EXPECT_EQ(win.w_.title_label->font().weight(), QFont::Bold);
+    EXPECT_EQ(win.w_.week_labels.first()->font().weight(), QFont::Bold);
+    EXPECT_EQ(win.w_.week_labels.first()->height(), 30);
+    EXPECT_EQ(win.w_.status_label->font().weight(), QFont::Normal);
+    EXPECT_EQ(win.w_.settings_btn->size(), QSize(30, 30));
+    EXPECT_EQ(win.w_.close_btn->iconSize(), QSize(30, 30));
+    EXPECT_FALSE(win.w_.min_btn->icon().isNull());
     // The window buttons' rules sit in their box's sheet and reach every button.
-    EXPECT_TRUE(sheet(win.w.min_btn->parentWidget()).contains(QStringLiteral("QPushButton:hover { background-color: rgba(0, 0, 0, 80);")));
-    for (QPushButton* b : {win.w.settings_btn, win.w.min_btn, win.w.max_btn, win.w.close_btn}) {
+    EXPECT_TRUE(sheet(win.w_.min_btn->parentWidget()).contains(QStringLiteral("QPushButton:hover { background-color: rgba(0, 0, 0, 80);")));
+    for (QPushButton* b : {win.w_.settings_btn, win.w_.min_btn, win.w_.max_btn, win.w_.close_btn}) {
         b->ensurePolished();
         EXPECT_EQ(b->palette().color(QPalette::Button).alpha(), 0);
     }
     // The quick buttons' rules sit in their bar's sheet and reach every button.
-    EXPECT_TRUE(sheet(win.w.notepad_btn->parentWidget()).contains(_status_btn_qss));
-    for (QPushButton* b : {win.w.notepad_btn, win.w.countdown_start_btn}) {
+    EXPECT_TRUE(sheet(win.w_.notepad_btn->parentWidget()).contains(_status_btn_qss));
+    for (QPushButton* b : {win.w_.notepad_btn, win.w_.countdown_start_btn}) {
         b->ensurePolished();
         EXPECT_EQ(b->palette().color(QPalette::ButtonText).rgb(), QColor(0xff, 0xff, 0xff).rgb());
         EXPECT_EQ(b->palette().color(QPalette::Button).rgb(), QColor(0x4a, 0x86, 0xff).rgb());
     }
-    EXPECT_EQ(win.lock_updates, 1);
-    EXPECT_EQ(win.max_updates, 1);
-    EXPECT_EQ(win.login_updates, 1);
-    EXPECT_EQ(win.w.countdown_hour_combo->property("_center_text_color").value<QColor>(), QColor(0, 0, 0, 255));
+    EXPECT_EQ(win.lock_updates_, 1);
+    EXPECT_EQ(win.max_updates_, 1);
+    EXPECT_EQ(win.login_updates_, 1);
+    EXPECT_EQ(win.w_.countdown_hour_combo->property("_center_text_color").value<QColor>(), QColor(0, 0, 0, 255));
     // The grid is rebuilt once, later, whatever the number of restyles.
-    win.ui->apply_styles();
+    win.ui_->apply_styles();
     EXPECT_EQ(win.pending_delays().value(QStringLiteral("cal_restyle"), -1), 0);
-    EXPECT_EQ(win.refreshes, 0);
+    EXPECT_EQ(win.refreshes_, 0);
     win.run_deferred();
-    EXPECT_EQ(win.refreshes, 1);
+    EXPECT_EQ(win.refreshes_, 1);
 }
 
 TEST(ApplyStyles, CountdownListsOpenAsAShortScrollingList)
 {
     StandInWindow win;
-    win.ui->apply_styles();
-    QComboBox* minutes = win.w.countdown_min_combo;
+    win.ui_->apply_styles();
+    QComboBox* minutes = win.w_.countdown_min_combo;
     for (int m = 0; m < 60; ++m)
         minutes->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
     minutes->show();
@@ -86,9 +86,9 @@ TEST(ApplyStyles, OpenDateListsAreReadableInEveryBuiltInSkin)
         SCOPED_TRACE(name);
         StandInWindow win;
         for (const auto& [key, value] : skin.items())
-            win.host_config().data[key] = value;
-        win.ui->apply_styles();
-        QComboBox* months = win.w.month_combo;
+            win.host_config().data_[key] = value;
+        win.ui_->apply_styles();
+        QComboBox* months = win.w_.month_combo;
         for (int m = 1; m <= 11; ++m)
             months->addItem(QStringLiteral("%1月").arg(m));
         months->window()->show();
@@ -116,95 +116,95 @@ TEST(ApplyStyles, OpenDateListsAreReadableInEveryBuiltInSkin)
 TEST(ApplyStyles, ReloadedSettingsRestyleTheWholeWindow)
 {
     StandInWindow win;
-    win.ui->apply_styles();
-    const QString light_title = sheet(win.w.title_bar);
+    win.ui_->apply_styles();
+    const QString light_title = sheet(win.w_.title_bar);
     Config downloaded;
     for (const auto& [key, value] : builtin_skins()["暗黑皮肤"].items())
-        downloaded.data[key] = value;
+        downloaded.data_[key] = value;
     downloaded.save();
-    const int backgrounds = win.backgrounds;
-    const int refreshes = win.refreshes;
+    const int backgrounds = win.backgrounds_;
+    const int refreshes = win.refreshes_;
 
-    SystemTab::settings_reload(*win.ui, win);
-    EXPECT_NE(sheet(win.w.title_bar), light_title);
-    EXPECT_TRUE(sheet(win.w.title_bar).startsWith(QStringLiteral("background-color: rgba(30, 30, 30, 255);")));
-    EXPECT_EQ(win.w.month_combo->palette().color(QPalette::ButtonText).rgb(), QColor(255, 255, 255).rgb());
-    EXPECT_EQ(win.backgrounds, backgrounds + 1);
-    EXPECT_EQ(win.refreshes, refreshes + 1);
+    SystemTab::settings_reload(*win.ui_, win);
+    EXPECT_NE(sheet(win.w_.title_bar), light_title);
+    EXPECT_TRUE(sheet(win.w_.title_bar).startsWith(QStringLiteral("background-color: rgba(30, 30, 30, 255);")));
+    EXPECT_EQ(win.w_.month_combo->palette().color(QPalette::ButtonText).rgb(), QColor(255, 255, 255).rgb());
+    EXPECT_EQ(win.backgrounds_, backgrounds + 1);
+    EXPECT_EQ(win.refreshes_, refreshes + 1);
 }
 
 TEST(ApplyStyles, SettingsReachTheWidgets)
 {
     StandInWindow win;
     Config& c = win.host_config();
-    c.data["icon_button_size"] = 100;
-    c.data["title_alpha"] = 128;
-    c.data["title_bg_alpha"] = "128";
-    c.data["title_font_weight"] = "Bold";
-    c.data["window_bg_color"] = "#2d2d2d";
-    c.data["status_text_color"] = "#000000";
-    win.ui->apply_styles();
-    for (QPushButton* b : {win.w.settings_btn, win.w.close_btn})
+    c.data_["icon_button_size"] = 100;
+    c.data_["title_alpha"] = 128;
+    c.data_["title_bg_alpha"] = "128";
+    c.data_["title_font_weight"] = "Bold";
+    c.data_["window_bg_color"] = "#2d2d2d";
+    c.data_["status_text_color"] = "#000000";
+    win.ui_->apply_styles();
+    for (QPushButton* b : {win.w_.settings_btn, win.w_.close_btn})
         b->ensurePolished();  // a later colour must reach buttons already styled
-    EXPECT_EQ(win.w.settings_btn->size(), QSize(48, 48));
-    EXPECT_TRUE(sheet(win.w.title_bar).startsWith(QStringLiteral("background-color: rgba(208, 208, 208, 128);")));
-    EXPECT_TRUE(sheet(win.w.year_combo->parentWidget()).contains(QStringLiteral("border: 1px solid rgba(0, 0, 0, 128);")));
-    EXPECT_TRUE(sheet(win.w.year_combo->parentWidget()).contains(QStringLiteral("QComboBox:hover { background-color: rgba(0, 0, 0, 80); }")));
-    EXPECT_EQ(win.w.title_label->font().weight(), QFont::Normal);
-    EXPECT_TRUE(sheet(win.w.status_label).startsWith(QStringLiteral("color: rgba(255, 255, 255, 255);")));
+    EXPECT_EQ(win.w_.settings_btn->size(), QSize(48, 48));
+    EXPECT_TRUE(sheet(win.w_.title_bar).startsWith(QStringLiteral("background-color: rgba(208, 208, 208, 128);")));
+    EXPECT_TRUE(sheet(win.w_.year_combo->parentWidget()).contains(QStringLiteral("border: 1px solid rgba(0, 0, 0, 128);")));
+    EXPECT_TRUE(sheet(win.w_.year_combo->parentWidget()).contains(QStringLiteral("QComboBox:hover { background-color: rgba(0, 0, 0, 80); }")));
+    EXPECT_EQ(win.w_.title_label->font().weight(), QFont::Normal);
+    EXPECT_TRUE(sheet(win.w_.status_label).startsWith(QStringLiteral("color: rgba(255, 255, 255, 255);")));
 
-    c.data["icon_button_size"] = 5;
-    c.data["window_bg_color"] = "#f0f0f0";
-    c.data["status_text_color"] = "#ffffff";
-    win.ui->apply_styles();
-    EXPECT_EQ(win.w.min_btn->size(), QSize(16, 16));
-    EXPECT_TRUE(sheet(win.w.status_label).startsWith(QStringLiteral("color: rgba(0, 0, 0, 255);")));
+    c.data_["icon_button_size"] = 5;
+    c.data_["window_bg_color"] = "#f0f0f0";
+    c.data_["status_text_color"] = "#ffffff";
+    win.ui_->apply_styles();
+    EXPECT_EQ(win.w_.min_btn->size(), QSize(16, 16));
+    EXPECT_TRUE(sheet(win.w_.status_label).startsWith(QStringLiteral("color: rgba(0, 0, 0, 255);")));
 
     // The boxes' rules live in their containers' sheets: a new colour still reaches the boxes.
-    c.data["title_text_color"] = "#ff0000";
-    c.data["title_alpha"] = 255;
-    c.data["status_text_color"] = "#0000ff";
-    win.ui->apply_styles();
-    for (QComboBox* box : {win.w.year_combo, win.w.month_combo})
+    c.data_["title_text_color"] = "#ff0000";
+    c.data_["title_alpha"] = 255;
+    c.data_["status_text_color"] = "#0000ff";
+    win.ui_->apply_styles();
+    for (QComboBox* box : {win.w_.year_combo, win.w_.month_combo})
         EXPECT_EQ(box->palette().color(QPalette::ButtonText).rgb(), QColor(255, 0, 0).rgb());
-    EXPECT_EQ(win.w.countdown_min_combo->palette().color(QPalette::ButtonText).rgb(), QColor(0, 0, 255).rgb());
-    for (QPushButton* b : {win.w.settings_btn, win.w.close_btn})
+    EXPECT_EQ(win.w_.countdown_min_combo->palette().color(QPalette::ButtonText).rgb(), QColor(0, 0, 255).rgb());
+    for (QPushButton* b : {win.w_.settings_btn, win.w_.close_btn})
         EXPECT_EQ(b->palette().color(QPalette::ButtonText).rgb(), QColor(255, 0, 0).rgb());
 }
 
 TEST(ApplyStyles, ErrorsEndThePassAtTheirStep)
 {
     StandInWindow win;
-    win.host_config().data["window_alpha"] = "200";  // text: ends the pass at once
-    win.ui->apply_styles();
-    EXPECT_TRUE(sheet(win.w.title_bar).isEmpty());
+    win.host_config().data_["window_alpha"] = "200";  // text: ends the pass at once
+    win.ui_->apply_styles();
+    EXPECT_TRUE(sheet(win.w_.title_bar).isEmpty());
     EXPECT_TRUE(win.pending_delays().isEmpty() || !win.pending_delays().contains(QStringLiteral("cal_restyle")));
 
     StandInWindow win2;
-    win2.w.status_label = nullptr;  // required: the week header is styled, the status bar not
-    win2.ui->apply_styles();
-    EXPECT_FALSE(sheet(win2.w.week_header_widget).isEmpty());
-    EXPECT_TRUE(sheet(win2.w.countdown_hour_combo->parentWidget()).isEmpty());
+    win2.w_.status_label = nullptr;  // required: the week header is styled, the status bar not
+    win2.ui_->apply_styles();
+    EXPECT_FALSE(sheet(win2.w_.week_header_widget).isEmpty());
+    EXPECT_TRUE(sheet(win2.w_.countdown_hour_combo->parentWidget()).isEmpty());
     EXPECT_FALSE(win2.pending_delays().contains(QStringLiteral("cal_restyle")));
 }
 
 TEST(ApplyStyles, OptionalWidgetsMayBeMissingAndStartupQueuesNoRebuild)
 {
     StandInWindow win;
-    win.w.title_bar = nullptr;
-    win.w.settings_btn = win.w.login_btn = win.w.lock_btn = win.w.min_btn = win.w.max_btn = win.w.close_btn = nullptr;
-    win.w.calendar_grid = nullptr;
-    win.w.countdown_label = win.w.colon_label = win.w.countdown_remain_label = nullptr;
-    win.w.countdown_start_btn = nullptr;
+    win.w_.title_bar = nullptr;
+    win.w_.settings_btn = win.w_.login_btn = win.w_.lock_btn = win.w_.min_btn = win.w_.max_btn = win.w_.close_btn = nullptr;
+    win.w_.calendar_grid = nullptr;
+    win.w_.countdown_label = win.w_.colon_label = win.w_.countdown_remain_label = nullptr;
+    win.w_.countdown_start_btn = nullptr;
     win.in_startup_ = true;
-    win.ui->apply_styles();
-    EXPECT_TRUE(sheet(win.w.countdown_min_combo->parentWidget()).contains(QStringLiteral("QComboBox, Qlabel")));
-    EXPECT_EQ(win.w.notepad_btn->height(), 25);
+    win.ui_->apply_styles();
+    EXPECT_TRUE(sheet(win.w_.countdown_min_combo->parentWidget()).contains(QStringLiteral("QComboBox, Qlabel")));
+    EXPECT_EQ(win.w_.notepad_btn->height(), 25);
     EXPECT_FALSE(win.pending_delays().contains(QStringLiteral("cal_restyle")));
 
     StandInWindow direct(false);
-    direct.ui->apply_styles();
-    EXPECT_EQ(direct.refreshes, 1);
+    direct.ui_->apply_styles();
+    EXPECT_EQ(direct.refreshes_, 1);
 }
 
 TEST(ToolStyles, AccentAndPageColours)
@@ -217,34 +217,34 @@ TEST(ToolStyles, AccentAndPageColours)
     auto* fm_page = new QWidget;
     auto* fm_label = new QLabel(QStringLiteral("文件"), fm_page);
     stack->addWidget(fm_page);
-    win.tools.file_result_table = result;
-    win.tools.preview_view = preview;
+    win.tools_.file_result_table = result;
+    win.tools_.preview_view = preview;
 
     // Black window background with black title text: the pages turn white,
     // the buttons keep the accent.
-    win.host_config().data["window_bg_color"] = "#000000";
-    win.ui->_apply_tools_styles();
+    win.host_config().data_["window_bg_color"] = "#000000";
+    win.ui_->_apply_tools_styles();
     EXPECT_TRUE(sheet(preview).contains(QStringLiteral("color: #ffffff;")));
-    EXPECT_EQ(sheet(win.tools.tools_tab_btns.first()).left(tools_nav_btn_style(QStringLiteral("#000000")).size()),
+    EXPECT_EQ(sheet(win.tools_.tools_tab_btns.first()).left(tools_nav_btn_style(QStringLiteral("#000000")).size()),
               tools_nav_btn_style(QStringLiteral("#000000")));
     EXPECT_TRUE(sheet(fm_label).isEmpty());  // no file-management page yet
 
-    win.tools.fm_grid = grid;
-    win.tools.tools_stack = stack;
-    win.tools.market_page_built = true;
-    win.host_config().data["window_bg_color"] = "#f0f0f0";
-    win.host_config().data["title_text_color"] = "#FF8800";
-    win.ui->_apply_tools_styles();
-    EXPECT_EQ(win.ui->_mk_icon_color(), QStringLiteral("#ff8800"));
-    EXPECT_TRUE(win.ui->_tools_cmd_btn_style().contains(QStringLiteral("border: 1px solid #ff8800;")));
+    win.tools_.fm_grid = grid;
+    win.tools_.tools_stack = stack;
+    win.tools_.market_page_built = true;
+    win.host_config().data_["window_bg_color"] = "#f0f0f0";
+    win.host_config().data_["title_text_color"] = "#FF8800";
+    win.ui_->_apply_tools_styles();
+    EXPECT_EQ(win.ui_->_mk_icon_color(), QStringLiteral("#ff8800"));
+    EXPECT_TRUE(win.ui_->_tools_cmd_btn_style().contains(QStringLiteral("border: 1px solid #ff8800;")));
     EXPECT_TRUE(sheet(fm_label).startsWith(QStringLiteral("color: #000000; background-color: transparent;")));
-    EXPECT_EQ(win.market_themes, 1);
+    EXPECT_EQ(win.market_themes_, 1);
     EXPECT_EQ(result->horizontalHeader()->height(), grid->horizontalHeader()->height());
 
-    win.host_config().data["title_text_color"] = "notacolor";
-    EXPECT_EQ(win.ui->_tools_accent_color(), QColor(0, 0, 0));
-    win.host_config().data["title_text_color"] = "";
-    EXPECT_EQ(win.ui->_mk_icon_color(), QStringLiteral("#000000"));
+    win.host_config().data_["title_text_color"] = "notacolor";
+    EXPECT_EQ(win.ui_->_tools_accent_color(), QColor(0, 0, 0));
+    win.host_config().data_["title_text_color"] = "";
+    EXPECT_EQ(win.ui_->_mk_icon_color(), QStringLiteral("#000000"));
 }
 
 TEST(ToolStyles, ButtonSheetsAreExact)
@@ -265,17 +265,17 @@ TEST(ToolStyles, ButtonSheetsAreExact)
 TEST(MarketColours, PercentTexts)
 {
     StandInWindow win;
-    EXPECT_EQ(win.ui->_mk_pct_color("2.5%"), QStringLiteral("#e53935"));
-    EXPECT_EQ(win.ui->_mk_pct_color("+0.01"), QStringLiteral("#e53935"));
-    EXPECT_EQ(win.ui->_mk_pct_color("-3.10%"), QStringLiteral("#2e7d32"));
-    EXPECT_EQ(win.ui->_mk_pct_color("0.00%"), QStringLiteral("#333333"));
-    EXPECT_EQ(win.ui->_mk_pct_color(0), QStringLiteral("#333333"));
-    EXPECT_EQ(win.ui->_mk_pct_color("--"), std::nullopt);
-    EXPECT_EQ(win.ui->_mk_pct_color(""), std::nullopt);
-    EXPECT_EQ(win.ui->_mk_pct_color(nullptr), std::nullopt);
-    EXPECT_EQ(win.ui->_mk_pct_color("abc"), std::nullopt);
-    win.market = {{"up_color", "#ff0000"}};
-    EXPECT_EQ(win.ui->_mk_pct_color(1.5), QStringLiteral("#ff0000"));
+    EXPECT_EQ(win.ui_->_mk_pct_color("2.5%"), QStringLiteral("#e53935"));
+    EXPECT_EQ(win.ui_->_mk_pct_color("+0.01"), QStringLiteral("#e53935"));
+    EXPECT_EQ(win.ui_->_mk_pct_color("-3.10%"), QStringLiteral("#2e7d32"));
+    EXPECT_EQ(win.ui_->_mk_pct_color("0.00%"), QStringLiteral("#333333"));
+    EXPECT_EQ(win.ui_->_mk_pct_color(0), QStringLiteral("#333333"));
+    EXPECT_EQ(win.ui_->_mk_pct_color("--"), std::nullopt);
+    EXPECT_EQ(win.ui_->_mk_pct_color(""), std::nullopt);
+    EXPECT_EQ(win.ui_->_mk_pct_color(nullptr), std::nullopt);
+    EXPECT_EQ(win.ui_->_mk_pct_color("abc"), std::nullopt);
+    win.market_ = {{"up_color", "#ff0000"}};
+    EXPECT_EQ(win.ui_->_mk_pct_color(1.5), QStringLiteral("#ff0000"));
 }
 
 TEST(ButtonSizes, ConversionsAndBounds)
@@ -287,14 +287,14 @@ TEST(ButtonSizes, ConversionsAndBounds)
         int icon;
     };
     for (const Case& k : {Case{10, 16}, Case{60, 48}, Case{30.9, 30}, Case{" 40 ", 40}, Case{"4x", 30}, Case{"30.5", 30}}) {
-        c.data["icon_button_size"] = k.stored;
-        EXPECT_EQ(win.ui->_icon_btn_d(), k.icon) << k.stored.dump();
+        c.data_["icon_button_size"] = k.stored;
+        EXPECT_EQ(win.ui_->_icon_btn_d(), k.icon) << k.stored.dump();
     }
-    c.data.erase("icon_button_size");
-    EXPECT_EQ(win.ui->_icon_btn_d(), 30);
+    c.data_.erase("icon_button_size");
+    EXPECT_EQ(win.ui_->_icon_btn_d(), 30);
     for (const auto& [stored, d] : {std::pair<Json, int>{5, 16}, {12, 24}, {25, 50}, {"x", 20}}) {
-        c.data["title_font_size"] = stored;
-        EXPECT_EQ(win.ui->_btn_d(), d);
-        EXPECT_EQ(win.ui->_settings_btn_d(), d + 4);
+        c.data_["title_font_size"] = stored;
+        EXPECT_EQ(win.ui_->_btn_d(), d);
+        EXPECT_EQ(win.ui_->_settings_btn_d(), d + 4);
     }
 }

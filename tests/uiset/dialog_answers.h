@@ -14,16 +14,16 @@
 namespace brindle::test {
 
 struct DialogAnswers {
-    QList<QColor> colours;
-    QStringList boxes;     // "title|text" of each message box
-    QString press = QStringLiteral("确定");
-    std::function<void(QDialog&)> other;
+    QList<QColor> colours_;
+    QStringList boxes_;     // "title|text" of each message box
+    QString press_ = QStringLiteral("确定");
+    std::function<void(QDialog&)> other_;
 
     DialogAnswers()
     {
         set_dialog_answer_hook([this](QDialog& d) {
             if (auto* cd = qobject_cast<QColorDialog*>(&d)) {
-                const QColor c = colours.isEmpty() ? QColor() : colours.takeFirst();
+                const QColor c = colours_.isEmpty() ? QColor() : colours_.takeFirst();
                 if (c.isValid()) {
                     cd->setCurrentColor(c);
                     cd->accept();
@@ -31,15 +31,15 @@ struct DialogAnswers {
                     cd->reject();
                 }
             } else if (auto* box = qobject_cast<QMessageBox*>(&d)) {
-                boxes << box->windowTitle() + QLatin1Char('|') + box->text();
+                boxes_ << box->windowTitle() + QLatin1Char('|') + box->text();
                 for (QAbstractButton* b : box->buttons())
-                    if (b->text() == press) {
+                    if (b->text() == press_) {
                         b->click();
                         return;
                     }
                 box->buttons().first()->click();
-            } else if (other) {
-                other(d);
+            } else if (other_) {
+                other_(d);
             } else {
                 d.reject();
             }

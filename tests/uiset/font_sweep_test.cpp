@@ -14,8 +14,8 @@ namespace {
 
 // Restores the application font after a test.
 struct AppFontGuard {
-    QFont saved = QApplication::font();
-    ~AppFontGuard() { QApplication::setFont(saved); }
+    QFont saved_ = QApplication::font();
+    ~AppFontGuard() { QApplication::setFont(saved_); }
 };
 
 } // namespace
@@ -24,11 +24,11 @@ TEST(FontSweep, EqualFontDoesNothingAndAChangeSweepsInSteps)
 {
     AppFontGuard guard;
     StandInWindow win;
-    win.host_config().data["status_font_family"] = "DejaVu Sans";
-    win.host_config().data["status_font_size"] = 10;
+    win.host_config().data_["status_font_family"] = "DejaVu Sans";
+    win.host_config().data_["status_font_size"] = 10;
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
-    win.ui->_apply_global_ui_font();
-    EXPECT_FALSE(win.ui->font_sweep_pending());
+    win.ui_->_apply_global_ui_font();
+    EXPECT_FALSE(win.ui_->font_sweep_pending());
     EXPECT_TRUE(win.pending_delays().isEmpty());
 
     // Widgets frozen at the old default, and ones that must keep their font.
@@ -44,7 +44,7 @@ TEST(FontSweep, EqualFontDoesNothingAndAChangeSweepsInSteps)
     px.setPixelSize(12);
     pixel_sized.setFont(px);
 
-    win.ui->_apply_global_ui_font();
+    win.ui_->_apply_global_ui_font();
     EXPECT_EQ(QApplication::font().family(), QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(win.pending_delays().value(QStringLiteral("ui_font_sweep")), 220);
     int steps = 0;
@@ -52,8 +52,8 @@ TEST(FontSweep, EqualFontDoesNothingAndAChangeSweepsInSteps)
         win.run_deferred();
         ++steps;
     }
-    EXPECT_FALSE(win.ui->font_sweep_pending());
-    EXPECT_EQ(win.ui->font_sweep_index(), 0);
+    EXPECT_FALSE(win.ui_->font_sweep_pending());
+    EXPECT_EQ(win.ui_->font_sweep_index(), 0);
     for (const auto& l : frozen)
         ASSERT_EQ(l->font().family(), QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(other_size.font().pointSize(), 14);
@@ -69,35 +69,35 @@ TEST(FontSweep, StepsOf150AndNothingWhileClosing)
     std::vector<std::unique_ptr<QWidget>> many;
     for (int i = 0; i < 400; ++i)
         many.push_back(std::make_unique<QWidget>());
-    win.host_config().data["status_font_family"] = "DejaVu Sans";
-    win.ui->_apply_global_ui_font();
+    win.host_config().data_["status_font_family"] = "DejaVu Sans";
+    win.ui_->_apply_global_ui_font();
     const int total = static_cast<int>(QApplication::allWidgets().size());
-    win.ui->_apply_global_ui_font_sweep();
-    EXPECT_EQ(win.ui->font_sweep_index(), 150);
+    win.ui_->_apply_global_ui_font_sweep();
+    EXPECT_EQ(win.ui_->font_sweep_index(), 150);
     EXPECT_EQ(win.pending_delays().value(QStringLiteral("ui_font_sweep")), 0);
     win.closing_ = true;
-    win.ui->_apply_global_ui_font_sweep();
-    EXPECT_EQ(win.ui->font_sweep_index(), 150);
+    win.ui_->_apply_global_ui_font_sweep();
+    EXPECT_EQ(win.ui_->font_sweep_index(), 150);
     win.closing_ = false;
-    win.ui->_apply_global_ui_font_sweep();
-    EXPECT_EQ(win.ui->font_sweep_index(), std::min(300, total));
+    win.ui_->_apply_global_ui_font_sweep();
+    EXPECT_EQ(win.ui_->font_sweep_index(), std::min(300, total));
 
     // A second change restarts from the start, comparing with the font before it.
-    win.host_config().data["status_font_size"] = 12;
-    win.ui->_apply_global_ui_font();
-    EXPECT_EQ(win.ui->font_sweep_index(), 0);
-    EXPECT_TRUE(win.ui->font_sweep_pending());
+    win.host_config().data_["status_font_size"] = 12;
+    win.ui_->_apply_global_ui_font();
+    EXPECT_EQ(win.ui_->font_sweep_index(), 0);
+    EXPECT_TRUE(win.ui_->font_sweep_pending());
 }
 
 TEST(FontSweep, TextStyleStoresThreeKeysAndRestyles)
 {
     AppFontGuard guard;
     StandInWindow win;
-    win.ui->_apply_text_style(QStringLiteral("status"), QStringLiteral("DejaVu Sans"), 13, QStringLiteral("bold"));
+    win.ui_->_apply_text_style(QStringLiteral("status"), QStringLiteral("DejaVu Sans"), 13, QStringLiteral("bold"));
     const Json saved = load_json(config_file(), Json::object());
     EXPECT_EQ(saved["status_font_family"], "DejaVu Sans");
     EXPECT_EQ(saved["status_font_size"], 13);
     EXPECT_EQ(saved["status_font_weight"], "bold");
     EXPECT_EQ(QApplication::font().pointSize(), 13);
-    EXPECT_EQ(win.w.status_label->font().weight(), QFont::Bold);
+    EXPECT_EQ(win.w_.status_label->font().weight(), QFont::Bold);
 }

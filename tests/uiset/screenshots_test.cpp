@@ -52,7 +52,7 @@ void shoot(const QString& dir, bool dark)
         QTest::qWait(100);
         ASSERT_TRUE(win.grab().save(dir + QStringLiteral("/window_%1.png").arg(theme)));
 
-        std::unique_ptr<QDialog> dlg(build_style_settings_dialog(*win.ui));
+        std::unique_ptr<QDialog> dlg(build_style_settings_dialog(*win.ui_));
         dlg->show();
         auto* tabs = dlg->findChild<QTabWidget*>();
         for (int i = 0; i < tabs->count(); ++i) {

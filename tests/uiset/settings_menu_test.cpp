@@ -22,15 +22,15 @@ TEST(SettingsMenu, EntriesInOrderAndMissingFeaturesSaySo)
     SettingsMenu menu(&win, actions);
 
     QStringList texts;
-    for (QAction* a : menu.settings_menu->actions())
+    for (QAction* a : menu.settings_menu_->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(texts, (QStringList{"云服务中心", "任务管理", "提醒管理", "节日管理", "记事本管理", "样式设置", "-",
                                   "开机自动启动", "-", "快捷键设置"}));
-    EXPECT_TRUE(menu.auto_start_action->isChecked());
+    EXPECT_TRUE(menu.auto_start_action_->isChecked());
 
-    menu.style_action->trigger();
+    menu.style_action_->trigger();
     EXPECT_EQ(styles, 1);
-    menu.device_action->trigger();
+    menu.device_action_->trigger();
     EXPECT_EQ(cloud_keys, QStringList{"devices"});
 
     QStringList boxes;
@@ -39,11 +39,11 @@ TEST(SettingsMenu, EntriesInOrderAndMissingFeaturesSaySo)
             boxes << box->text();
         d.accept();
     });
-    menu.task_action->trigger();
-    menu.auto_start_action->trigger();  // unchecks, fails, is put back
+    menu.task_action_->trigger();
+    menu.auto_start_action_->trigger();  // unchecks, fails, is put back
     set_dialog_answer_hook({});
     EXPECT_EQ(boxes, QStringList{"该功能暂不可用"});
-    EXPECT_TRUE(menu.auto_start_action->isChecked());
+    EXPECT_TRUE(menu.auto_start_action_->isChecked());
 }
 
 TEST(SettingsMenu, ShownOnALaterTurnBelowTheGearButton)
@@ -51,17 +51,17 @@ TEST(SettingsMenu, ShownOnALaterTurnBelowTheGearButton)
     StandInWindow win;
     win.show();
     QList<QPoint> shown;
-    win.ui->set_menu_runner([&](QMenu*, const QPoint& pos) { shown << pos; });
-    win.ui->show_settings_menu();
-    win.ui->show_settings_menu();
+    win.ui_->set_menu_runner([&](QMenu*, const QPoint& pos) { shown << pos; });
+    win.ui_->show_settings_menu();
+    win.ui_->show_settings_menu();
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(win.pending_delays().value(QStringLiteral("settings_menu"), -1), 0);
     win.run_deferred();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown.first(), win.w.settings_btn->mapToGlobal(QPoint(0, win.w.settings_btn->height())));
+    EXPECT_EQ(shown.first(), win.w_.settings_btn->mapToGlobal(QPoint(0, win.w_.settings_btn->height())));
 
     StandInWindow direct(false);
-    direct.ui->set_menu_runner([&](QMenu*, const QPoint& pos) { shown << pos; });
-    direct.ui->show_settings_menu();
+    direct.ui_->set_menu_runner([&](QMenu*, const QPoint& pos) { shown << pos; });
+    direct.ui_->show_settings_menu();
     EXPECT_EQ(shown.size(), 2);
 }

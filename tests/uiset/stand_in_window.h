@@ -28,15 +28,15 @@ public:
     void _cloud_sync(const QString& mode, const QString& module, const QStringList& file_paths,
                      std::function<void()> reload_fn) override
     {
-        calls.append({mode, module, file_paths});
-        last_reload = std::move(reload_fn);
+        calls_.append({mode, module, file_paths});
+        last_reload_ = std::move(reload_fn);
     }
     struct Call {
         QString mode, module;
         QStringList files;
     };
-    QList<Call> calls;
-    std::function<void()> last_reload;
+    QList<Call> calls_;
+    std::function<void()> last_reload_;
 };
 
 class StandInWindow : public QWidget, public UiSetHost {
@@ -50,8 +50,8 @@ public:
     QWidget* host_window() override { return this; }
     Config& host_config() override { return *config_; }
     WindowConfig& host_window_config() override { return *window_config_; }
-    MainWindowWidgets main_widgets() override { return w; }
-    ToolPageWidgets tool_widgets() override { return tools; }
+    MainWindowWidgets main_widgets() override { return w_; }
+    ToolPageWidgets tool_widgets() override { return tools_; }
     bool has_defer() const override { return with_defer_; }
     void _defer(int ms, std::function<void()> fn, const QString& key) override;
     bool closing() const override { return closing_; }
@@ -61,52 +61,52 @@ public:
     void update_lock_button() override;
     void update_maximize_button() override;
     void _update_login_button() override;
-    void _market_apply_theme() override { ++market_themes; }
-    Json market_settings() override { return market; }
+    void _market_apply_theme() override { ++market_themes_; }
+    Json market_settings() override { return market_; }
     void _apply_tool_customization() override;
     WindowStyleSlots& style_slots() override { return *slots_; }
-    bool check_auto_start_status() override { return auto_start; }
+    bool check_auto_start_status() override { return auto_start_; }
     bool on_auto_start_toggled(bool checked) override;
     bool set_reminder_music(const QString& path) override;
-    bool play_reminder_sound() override { ++plays; return play_ok; }
-    void stop_reminder_sound() override { ++stops; }
+    bool play_reminder_sound() override { ++plays_; return play_ok_; }
+    void stop_reminder_sound() override { ++stops_; }
     void watch_reminder_sound(QObject*, std::function<void()> ended, std::function<void()> no_output) override
     {
-        sound_ended = std::move(ended);
-        sound_without_output = std::move(no_output);
+        sound_ended_ = std::move(ended);
+        sound_without_output_ = std::move(no_output);
     }
-    void clear_reminder_player_source() override { ++source_clears; }
-    void show_preview_popup() override { ++preview_popups; }
+    void clear_reminder_player_source() override { ++source_clears_; }
+    void show_preview_popup() override { ++preview_popups_; }
     bool set_app_icon(const QString& path) override;
-    CloudSyncPort& cloud_sync() override { return cloud; }
+    CloudSyncPort& cloud_sync() override { return cloud_; }
 
-    std::function<void()> sound_ended;
-    std::function<void()> sound_without_output;
+    std::function<void()> sound_ended_;
+    std::function<void()> sound_without_output_;
 
     // Runs queued work until none is left; returns the keys run, in order.
     QStringList run_deferred();
     QMap<QString, int> pending_delays() const;
 
-    std::unique_ptr<UiSet> ui;
-    MainWindowWidgets w;
-    ToolPageWidgets tools;
-    QWidget* central = nullptr;
-    QLabel* today_cell = nullptr;   // painted by refresh_calendar
-    QLabel* holiday_mark = nullptr; // painted by refresh_calendar
-    QWidget* tool_bar = nullptr;
-    QMap<QString, QPushButton*> tool_buttons;
+    std::unique_ptr<UiSet> ui_;
+    MainWindowWidgets w_;
+    ToolPageWidgets tools_;
+    QWidget* central_ = nullptr;
+    QLabel* today_cell_ = nullptr;   // painted by refresh_calendar
+    QLabel* holiday_mark_ = nullptr; // painted by refresh_calendar
+    QWidget* tool_bar_ = nullptr;
+    QMap<QString, QPushButton*> tool_buttons_;
 
-    Json market = Json::object();
+    Json market_ = Json::object();
     bool closing_ = false;
     bool in_startup_ = false;
-    bool auto_start = false;
-    bool auto_start_writable = true;
-    bool play_ok = true;
-    int refreshes = 0, backgrounds = 0, lock_updates = 0, max_updates = 0, login_updates = 0;
-    int market_themes = 0, plays = 0, stops = 0, source_clears = 0, preview_popups = 0;
-    int tool_customizations = 0;
-    QStringList icons_set;
-    RecordingCloudSync cloud;
+    bool auto_start_ = false;
+    bool auto_start_writable_ = true;
+    bool play_ok_ = true;
+    int refreshes_ = 0, backgrounds_ = 0, lock_updates_ = 0, max_updates_ = 0, login_updates_ = 0;
+    int market_themes_ = 0, plays_ = 0, stops_ = 0, source_clears_ = 0, preview_popups_ = 0;
+    int tool_customizations_ = 0;
+    QStringList icons_set_;
+    RecordingCloudSync cloud_;
 
 private:
     TempDataDir data_;

@@ -37,37 +37,37 @@ class StyleDialog : public testing::Test {
 protected:
     void SetUp() override
     {
-        skins_before = skins();
-        win = std::make_unique<StandInWindow>();
-        win->ui->apply_styles();
-        win->run_deferred();
-        win->refresh_calendar();
-        win->show();
+        skins_before_ = skins();
+        win_ = std::make_unique<StandInWindow>();
+        win_->ui_->apply_styles();
+        win_->run_deferred();
+        win_->refresh_calendar();
+        win_->show();
     }
     void TearDown() override
     {
-        delete dlg;
-        win.reset();
-        skins() = skins_before;
+        delete dlg_;
+        win_.reset();
+        skins() = skins_before_;
     }
     void open()
     {
-        dlg = build_style_settings_dialog(*win->ui);
-        dlg->show();
+        dlg_ = build_style_settings_dialog(*win_->ui_);
+        dlg_->show();
     }
     template <class T>
     T* find(const char* name)
     {
-        T* w = dlg->findChild<T*>(QString::fromLatin1(name));
+        T* w = dlg_->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
     void click(const char* name) { QTest::mouseClick(find<QPushButton>(name), Qt::LeftButton); }
-    void settle() { win->run_deferred(); }
+    void settle() { win_->run_deferred(); }
 
-    Json skins_before;
-    std::unique_ptr<StandInWindow> win;
-    QDialog* dlg = nullptr;
+    Json skins_before_;
+    std::unique_ptr<StandInWindow> win_;
+    QDialog* dlg_ = nullptr;
 };
 
 QString sheet_of(QWidget* w) { return w->styleSheet(); }
@@ -77,7 +77,7 @@ QString sheet_of(QWidget* w) { return w->styleSheet(); }
 TEST_F(StyleDialog, OpeningAndClosingWritesNothing)
 {
     DialogAnswers answers;
-    answers.other = [](QDialog& d) {
+    answers.other_ = [](QDialog& d) {
         // The dialog's one button: "关闭".
         auto* box = d.findChild<QDialogButtonBox*>();
         ASSERT_NE(box, nullptr);
@@ -90,13 +90,13 @@ TEST_F(StyleDialog, OpeningAndClosingWritesNothing)
         EXPECT_EQ(tabs, (QStringList{"皮肤", "外观", "文字", "标记", "工具订制", "系统"}));
         box->buttons().first()->click();
     };
-    win->ui->open_style_settings();
-    win->ui->open_style_settings();
-    EXPECT_EQ(win->pending_delays().value(QStringLiteral("style_dlg"), -1), 0);
-    EXPECT_EQ(win->run_deferred().count(QStringLiteral("style_dlg")), 1);
+    win_->ui_->open_style_settings();
+    win_->ui_->open_style_settings();
+    EXPECT_EQ(win_->pending_delays().value(QStringLiteral("style_dlg"), -1), 0);
+    EXPECT_EQ(win_->run_deferred().count(QStringLiteral("style_dlg")), 1);
     EXPECT_FALSE(QFile::exists(config_file()));
-    EXPECT_EQ(win->icons_set.size(), 0);
-    EXPECT_TRUE(answers.boxes.isEmpty());
+    EXPECT_EQ(win_->icons_set_.size(), 0);
+    EXPECT_TRUE(answers.boxes_.isEmpty());
 }
 
 TEST_F(StyleDialog, AppearanceColoursReachTheWindowAndTheFile)
@@ -110,18 +110,18 @@ TEST_F(StyleDialog, AppearanceColoursReachTheWindowAndTheFile)
         std::function<QString()> shown;  // what the window shows afterwards
     };
     const Case cases[] = {
-        {"bg_btn", "window_bg_color", QColor("#102030"), [&] { return sheet_of(win->central); }},
-        {"title_bg_btn", "title_bg_color", QColor("#405060"), [&] { return sheet_of(win->w.title_bar); }},
-        {"week_bg_btn", "week_bg_color", QColor("#708090"), [&] { return sheet_of(win->w.week_header_widget); }},
-        {"today_bg_btn", "today_bg_color", QColor("#a0b0c0"), [&] { return sheet_of(win->today_cell); }},
-        {"grid_color_btn", "grid_color", QColor("#d0e0f0"), [&] { return sheet_of(win->today_cell); }},
+        {"bg_btn", "window_bg_color", QColor("#102030"), [&] { return sheet_of(win_->central_); }},
+        {"title_bg_btn", "title_bg_color", QColor("#405060"), [&] { return sheet_of(win_->w_.title_bar); }},
+        {"week_bg_btn", "week_bg_color", QColor("#708090"), [&] { return sheet_of(win_->w_.week_header_widget); }},
+        {"today_bg_btn", "today_bg_color", QColor("#a0b0c0"), [&] { return sheet_of(win_->today_cell_); }},
+        {"grid_color_btn", "grid_color", QColor("#d0e0f0"), [&] { return sheet_of(win_->today_cell_); }},
         {"right_bg_btn", "right_bg_color", QColor("#112233"), nullptr},
         {"cal_bg_btn", "calendar_bg_color", QColor("#445566"), nullptr},
         {"popup_bg_btn", "popup_bg_color", QColor("#778899"), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
-        answers.colours = {c.colour};
+        answers.colours_ = {c.colour};
         click(c.button);
         settle();
         EXPECT_EQ(saved_config()[c.key], c.colour.name().toStdString());
@@ -134,14 +134,14 @@ TEST_F(StyleDialog, AppearanceColoursReachTheWindowAndTheFile)
         }
     }
     // A cancelled colour dialog changes nothing.
-    const QString before = sheet_of(win->w.title_bar);
-    const int refreshes = win->refreshes;
-    answers.colours = {QColor()};
+    const QString before = sheet_of(win_->w_.title_bar);
+    const int refreshes = win_->refreshes_;
+    answers.colours_ = {QColor()};
     click("title_bg_btn");
     settle();
     EXPECT_EQ(saved_config()["title_bg_color"], "#405060");
-    EXPECT_EQ(sheet_of(win->w.title_bar), before);
-    EXPECT_EQ(win->refreshes, refreshes);
+    EXPECT_EQ(sheet_of(win_->w_.title_bar), before);
+    EXPECT_EQ(win_->refreshes_, refreshes);
 }
 
 TEST_F(StyleDialog, AppearanceSlidersAndSpinBoxes)
@@ -154,10 +154,10 @@ TEST_F(StyleDialog, AppearanceSlidersAndSpinBoxes)
         std::function<QString()> shown;
     };
     const Case cases[] = {
-        {"alpha_slider", "window_alpha", 120, [&] { return sheet_of(win->central); }},
-        {"title_bg_alpha_slider", "title_bg_alpha", 130, [&] { return sheet_of(win->w.title_bar); }},
-        {"week_bg_alpha_slider", "week_bg_alpha", 140, [&] { return sheet_of(win->w.week_header_widget); }},
-        {"today_bg_alpha_slider", "today_bg_alpha", 150, [&] { return sheet_of(win->today_cell); }},
+        {"alpha_slider", "window_alpha", 120, [&] { return sheet_of(win_->central_); }},
+        {"title_bg_alpha_slider", "title_bg_alpha", 130, [&] { return sheet_of(win_->w_.title_bar); }},
+        {"week_bg_alpha_slider", "week_bg_alpha", 140, [&] { return sheet_of(win_->w_.week_header_widget); }},
+        {"today_bg_alpha_slider", "today_bg_alpha", 150, [&] { return sheet_of(win_->today_cell_); }},
         {"cal_bg_alpha_slider", "calendar_bg_alpha", 128, nullptr},
         {"right_bg_alpha_slider", "right_bg_alpha", 170, nullptr},
         {"popup_bg_alpha_slider", "popup_bg_alpha", 180, nullptr},
@@ -174,11 +174,11 @@ TEST_F(StyleDialog, AppearanceSlidersAndSpinBoxes)
     find<QSpinBox>("icon_size_spin")->setValue(40);
     settle();
     EXPECT_EQ(saved_config()["icon_button_size"], 40);
-    EXPECT_EQ(win->w.settings_btn->size(), QSize(40, 40));
+    EXPECT_EQ(win_->w_.settings_btn->size(), QSize(40, 40));
     find<QSpinBox>("grid_width_spin")->setValue(3);
     settle();
     EXPECT_EQ(saved_config()["grid_width"], 3);
-    EXPECT_TRUE(sheet_of(win->today_cell).contains(QStringLiteral("border: 3px solid")));
+    EXPECT_TRUE(sheet_of(win_->today_cell_).contains(QStringLiteral("border: 3px solid")));
 }
 
 TEST_F(StyleDialog, TextRolesRestyleTheWindow)
@@ -187,28 +187,28 @@ TEST_F(StyleDialog, TextRolesRestyleTheWindow)
     DialogAnswers answers;
     find<QSpinBox>("title_size_spin")->setValue(15);
     find<QComboBox>("title_weight_combo")->setCurrentText(QStringLiteral("normal"));
-    EXPECT_EQ(win->pending_delays().value(QStringLiteral("apply_styles"), -1), 0);  // restyle waits for a later turn
+    EXPECT_EQ(win_->pending_delays().value(QStringLiteral("apply_styles"), -1), 0);  // restyle waits for a later turn
     settle();
     EXPECT_EQ(saved_config()["title_font_size"], 15);
     EXPECT_EQ(saved_config()["title_font_weight"], "normal");
-    EXPECT_EQ(win->w.title_label->font().pointSize(), 15);
-    EXPECT_EQ(win->w.title_label->font().weight(), QFont::Normal);
+    EXPECT_EQ(win_->w_.title_label->font().pointSize(), 15);
+    EXPECT_EQ(win_->w_.title_label->font().weight(), QFont::Normal);
 
     find<QFontComboBox>("title_font_combo")->setCurrentFont(QFont(QStringLiteral("DejaVu Serif")));
     settle();
-    EXPECT_EQ(saved_config()["title_font_family"], win->w.title_label->font().family().toStdString());
+    EXPECT_EQ(saved_config()["title_font_family"], win_->w_.title_label->font().family().toStdString());
 
-    answers.colours = {QColor("#336699")};
+    answers.colours_ = {QColor("#336699")};
     click("title_color_btn");
     settle();
     EXPECT_EQ(saved_config()["title_text_color"], "#336699");
-    EXPECT_TRUE(sheet_of(win->w.title_label).startsWith(QStringLiteral("color: rgba(51, 102, 153, 255)")));
+    EXPECT_TRUE(sheet_of(win_->w_.title_label).startsWith(QStringLiteral("color: rgba(51, 102, 153, 255)")));
     EXPECT_TRUE(sheet_of(find<QPushButton>("title_color_btn")).startsWith(QStringLiteral("background-color: #336699")));
 
     find<QSlider>("title_alpha_slider")->setValue(100);
     settle();
     EXPECT_EQ(saved_config()["title_alpha"], 100);
-    EXPECT_TRUE(sheet_of(win->w.title_label).startsWith(QStringLiteral("color: rgba(51, 102, 153, 100)")));
+    EXPECT_TRUE(sheet_of(win_->w_.title_label).startsWith(QStringLiteral("color: rgba(51, 102, 153, 100)")));
 
     // Every row edits its own keys.
     for (const char* prefix : {"week", "current_month", "other_month", "festival", "task", "right", "status", "popup"}) {
@@ -223,8 +223,8 @@ TEST_F(StyleDialog, TextRolesRestyleTheWindow)
         EXPECT_EQ(saved[p + "_alpha"], 77);
     }
     settle();
-    EXPECT_EQ(win->w.week_labels.first()->font().pointSize(), 9);
-    EXPECT_EQ(win->w.status_label->font().weight(), QFont::Bold);
+    EXPECT_EQ(win_->w_.week_labels.first()->font().pointSize(), 9);
+    EXPECT_EQ(win_->w_.status_label->font().weight(), QFont::Bold);
 }
 
 TEST_F(StyleDialog, MarksAndTheirPreview)
@@ -250,27 +250,27 @@ TEST_F(StyleDialog, MarksAndTheirPreview)
     EXPECT_EQ(work->size(), QSize(40, 40));
     EXPECT_TRUE(sheet_of(rest).startsWith(QStringLiteral("background-color: rgba(255, 0, 0, 0);")));
     EXPECT_TRUE(sheet_of(rest).contains(QStringLiteral("font-weight: normal;")));
-    EXPECT_EQ(win->holiday_mark->size(), QSize(40, 40));
-    EXPECT_TRUE(sheet_of(win->holiday_mark).contains(QStringLiteral("border-radius: 6px")));
+    EXPECT_EQ(win_->holiday_mark_->size(), QSize(40, 40));
+    EXPECT_TRUE(sheet_of(win_->holiday_mark_).contains(QStringLiteral("border-radius: 6px")));
 
     const QString swatch_before = sheet_of(find<QPushButton>("mark_holiday_bg_btn"));
-    answers.colours = {QColor("#0000ff")};
+    answers.colours_ = {QColor("#0000ff")};
     click("mark_holiday_bg_btn");
     EXPECT_EQ(saved_config()["mark_holiday_bg_color"], "#0000ff");
     EXPECT_TRUE(sheet_of(rest).startsWith(QStringLiteral("background-color: rgba(0, 0, 255, 0);")));
-    EXPECT_TRUE(sheet_of(win->holiday_mark).startsWith(QStringLiteral("background-color: rgba(0, 0, 255, 0);")));
+    EXPECT_TRUE(sheet_of(win_->holiday_mark_).startsWith(QStringLiteral("background-color: rgba(0, 0, 255, 0);")));
     EXPECT_EQ(sheet_of(find<QPushButton>("mark_holiday_bg_btn")), swatch_before);
 
-    answers.colours = {QColor("#00ff00")};
+    answers.colours_ = {QColor("#00ff00")};
     click("mark_workday_bg_btn");
     EXPECT_EQ(saved_config()["mark_workday_bg_color"], "#00ff00");
     EXPECT_TRUE(sheet_of(work).startsWith(QStringLiteral("background-color: rgba(0, 255, 0, 0);")));
 
-    answers.colours = {QColor("#123456")};
+    answers.colours_ = {QColor("#123456")};
     click("mark_text_color_btn");
     EXPECT_EQ(saved_config()["mark_text_color"], "#123456");
     EXPECT_TRUE(sheet_of(rest).contains(QStringLiteral("color: #123456;")));
-    EXPECT_TRUE(sheet_of(win->holiday_mark).contains(QStringLiteral("color: #123456;")));
+    EXPECT_TRUE(sheet_of(win_->holiday_mark_).contains(QStringLiteral("color: #123456;")));
 
     find<QFontComboBox>("mark_font_combo")->setCurrentFont(QFont(QStringLiteral("DejaVu Serif")));
     const std::string family = saved_config()["mark_font_family"].get<std::string>();
@@ -280,7 +280,7 @@ TEST_F(StyleDialog, MarksAndTheirPreview)
 
 TEST_F(StyleDialog, ToolCustomisation)
 {
-    win->host_config().data["tool_enabled"] = {{"Korvane日历", false}, {"Korvane", true}};
+    win_->host_config().data_["tool_enabled"] = {{"Korvane日历", false}, {"Korvane", true}};
     open();
     auto* table = find<QTableWidget>("tool_table");
     auto* fixed = qobject_cast<QComboBox*>(table->cellWidget(0, 2));
@@ -292,13 +292,13 @@ TEST_F(StyleDialog, ToolCustomisation)
     EXPECT_FALSE(QFile::exists(config_file()));
 
     QTest::keyClicks(name0, QStringLiteral("My"));
-    EXPECT_EQ(win->w.title_label->text(), QStringLiteral("My"));
-    EXPECT_EQ(win->windowTitle(), QStringLiteral("My"));
+    EXPECT_EQ(win_->w_.title_label->text(), QStringLiteral("My"));
+    EXPECT_EQ(win_->windowTitle(), QStringLiteral("My"));
     qobject_cast<QComboBox*>(table->cellWidget(3, 2))->setCurrentIndex(1);  // 股票行情: 否
-    EXPECT_TRUE(win->tool_buttons.value(QStringLiteral("股票行情"))->isHidden());
+    EXPECT_TRUE(win_->tool_buttons_.value(QStringLiteral("股票行情"))->isHidden());
     auto* name1 = qobject_cast<QLineEdit*>(table->cellWidget(1, 1));
     name1->setText(QStringLiteral("  找 "));
-    EXPECT_EQ(win->tool_buttons.value(QStringLiteral("文件搜索"))->text(), QStringLiteral("找"));
+    EXPECT_EQ(win_->tool_buttons_.value(QStringLiteral("文件搜索"))->text(), QStringLiteral("找"));
 
     const Json saved = saved_config();
     Json want_enabled = Json::object();
@@ -309,7 +309,7 @@ TEST_F(StyleDialog, ToolCustomisation)
     EXPECT_EQ(saved["tool_custom_name"].size(), 7u);
 
     name0->clear();
-    EXPECT_EQ(win->w.title_label->text(), QStringLiteral("Korvane日历"));
+    EXPECT_EQ(win_->w_.title_label->text(), QStringLiteral("Korvane日历"));
 }
 
 TEST_F(StyleDialog, Skins)
@@ -337,14 +337,14 @@ TEST_F(StyleDialog, Skins)
     Json saved = saved_config();
     EXPECT_EQ(saved["current_skin"], "暗黑皮肤");
     EXPECT_EQ(saved["window_bg_color"], dark_bg.toStdString());
-    EXPECT_TRUE(sheet_of(win->central).contains(QStringLiteral("rgba(%1, %2, %3,")
+    EXPECT_TRUE(sheet_of(win_->central_).contains(QStringLiteral("rgba(%1, %2, %3,")
                                                     .arg(QColor(dark_bg).red()).arg(QColor(dark_bg).green())
                                                     .arg(QColor(dark_bg).blue())));
-    EXPECT_EQ(answers.boxes.last(), QStringLiteral("提示|已应用皮肤：暗黑皮肤"));
+    EXPECT_EQ(answers.boxes_.last(), QStringLiteral("提示|已应用皮肤：暗黑皮肤"));
 
     // Saving: empty name refused, trimmed name stored with the 14 keys.
     QStringList names = {QStringLiteral("   "), QStringLiteral("  我的皮肤 ")};
-    answers.other = [&](QDialog& d) {
+    answers.other_ = [&](QDialog& d) {
         auto* edit = d.findChild<QLineEdit*>(QStringLiteral("skin_name_edit"));
         auto* box = d.findChild<QDialogButtonBox*>();
         for (const QString& n : names) {
@@ -356,8 +356,8 @@ TEST_F(StyleDialog, Skins)
         d.reject();
     };
     click("save_skin_btn");
-    EXPECT_TRUE(answers.boxes.contains(QStringLiteral("错误|皮肤名称不能为空")));
-    EXPECT_EQ(answers.boxes.last(), QStringLiteral("成功|皮肤 '我的皮肤' 已保存"));
+    EXPECT_TRUE(answers.boxes_.contains(QStringLiteral("错误|皮肤名称不能为空")));
+    EXPECT_EQ(answers.boxes_.last(), QStringLiteral("成功|皮肤 '我的皮肤' 已保存"));
     ASSERT_TRUE(skins().contains("我的皮肤"));
     EXPECT_EQ(skins()["我的皮肤"].size(), 14u);
     EXPECT_EQ(skins()["我的皮肤"]["window_bg_color"], dark_bg.toStdString());
@@ -368,9 +368,9 @@ TEST_F(StyleDialog, Skins)
     // An existing name needs a confirmation; "取消" keeps the old skin.
     const Json builtin = skins()["暖阳皮肤"];
     names = {QStringLiteral("暖阳皮肤")};
-    answers.press = QStringLiteral("取消");
+    answers.press_ = QStringLiteral("取消");
     click("save_skin_btn");
-    EXPECT_EQ(answers.boxes.last(), QStringLiteral("确认|皮肤 '暖阳皮肤' 已存在，是否覆盖？"));
+    EXPECT_EQ(answers.boxes_.last(), QStringLiteral("确认|皮肤 '暖阳皮肤' 已存在，是否覆盖？"));
     EXPECT_EQ(skins()["暖阳皮肤"], builtin);
 }
 
@@ -385,18 +385,18 @@ TEST_F(StyleDialog, SystemTab)
     for (const char* n : {"a.png", "Z.png"})
         px.save(data_file(QStringLiteral("icon/") + QString::fromLatin1(n)), "PNG");
     write_bytes(data_file(QStringLiteral("icon/bad.ico")), "not an icon");
-    win->auto_start = true;
+    win_->auto_start_ = true;
     open();
     DialogAnswers answers;
 
     auto* check = find<QCheckBox>("auto_start_check");
     EXPECT_TRUE(check->isChecked());
-    win->auto_start_writable = false;
+    win_->auto_start_writable_ = false;
     check->click();
     EXPECT_TRUE(check->isChecked());  // the failed change is taken back
-    win->auto_start_writable = true;
+    win_->auto_start_writable_ = true;
     check->click();
-    EXPECT_FALSE(win->auto_start);
+    EXPECT_FALSE(win_->auto_start_);
 
     auto* music = find<QComboBox>("music_combo");
     QStringList items;
@@ -405,44 +405,44 @@ TEST_F(StyleDialog, SystemTab)
     items.sort();
     EXPECT_EQ(items, (QStringList{"A.WAV", "b.mp3", "系统默认提示音"}));
     music->setCurrentIndex(music->findText(QStringLiteral("b.mp3")));
-    EXPECT_EQ(answers.boxes.last(), QStringLiteral("成功|提醒音乐已更新为：b.mp3"));
+    EXPECT_EQ(answers.boxes_.last(), QStringLiteral("成功|提醒音乐已更新为：b.mp3"));
     EXPECT_EQ(saved_config()["reminder_music_file"], data_file(QStringLiteral("music/b.mp3")).toStdString());
     EXPECT_EQ(find<QLabel>("music_path_label")->text(), QStringLiteral("b.mp3"));
-    const int boxes = answers.boxes.size();
+    const int boxes = answers.boxes_.size();
     click("music_refresh_btn");
-    EXPECT_EQ(answers.boxes.size(), boxes);
+    EXPECT_EQ(answers.boxes_.size(), boxes);
     EXPECT_EQ(music->currentText(), QStringLiteral("b.mp3"));
     QFile::remove(data_file(QStringLiteral("music/A.WAV")));
     music->setCurrentIndex(music->findText(QStringLiteral("A.WAV")));
-    EXPECT_EQ(answers.boxes.last(), QStringLiteral("错误|无法加载音乐文件"));
+    EXPECT_EQ(answers.boxes_.last(), QStringLiteral("错误|无法加载音乐文件"));
     music->setCurrentIndex(0);
-    EXPECT_EQ(answers.boxes.last(), QStringLiteral("提示|已恢复默认提示音"));
+    EXPECT_EQ(answers.boxes_.last(), QStringLiteral("提示|已恢复默认提示音"));
     EXPECT_EQ(saved_config()["reminder_music_file"], "");
-    EXPECT_EQ(win->source_clears, 1);
+    EXPECT_EQ(win_->source_clears_, 1);
 
     auto* test_btn = find<QPushButton>("test_music_btn");
     click("test_music_btn");
     EXPECT_EQ(test_btn->text(), QStringLiteral("停止播放"));
     click("test_music_btn");
     EXPECT_EQ(test_btn->text(), QStringLiteral("测试播放"));
-    EXPECT_EQ(win->stops, 1);
+    EXPECT_EQ(win_->stops_, 1);
     // The sound ending by itself, or a play that found no audio output, puts
     // the button back; news of other sounds leaves an idle button alone.
     click("test_music_btn");
-    ASSERT_TRUE(win->sound_ended && win->sound_without_output);
-    win->sound_ended();
+    ASSERT_TRUE(win_->sound_ended_ && win_->sound_without_output_);
+    win_->sound_ended_();
     EXPECT_EQ(test_btn->text(), QStringLiteral("测试播放"));
-    win->sound_without_output();
+    win_->sound_without_output_();
     EXPECT_EQ(test_btn->text(), QStringLiteral("测试播放"));
     click("test_music_btn");
-    win->sound_without_output();
+    win_->sound_without_output_();
     EXPECT_EQ(test_btn->text(), QStringLiteral("无可用音频设备"));
     click("test_music_btn");
     EXPECT_EQ(test_btn->text(), QStringLiteral("测试播放"));
-    win->play_ok = false;
+    win_->play_ok_ = false;
     click("test_music_btn");
     EXPECT_EQ(test_btn->text(), QStringLiteral("测试播放"));
-    EXPECT_EQ(answers.boxes.last(), QStringLiteral("提示|播放音乐失败，请检查音乐文件是否有效"));
+    EXPECT_EQ(answers.boxes_.last(), QStringLiteral("提示|播放音乐失败，请检查音乐文件是否有效"));
 
     auto* icons = find<QComboBox>("icon_combo");
     QStringList icon_items;
@@ -451,13 +451,13 @@ TEST_F(StyleDialog, SystemTab)
     EXPECT_EQ(icon_items, (QStringList{"软件默认图标", "Z.png", "a.png", "bad.ico"}));
     EXPECT_EQ(find<QLabel>("icon_preview")->text(), QStringLiteral("默认"));
     icons->setCurrentIndex(2);
-    EXPECT_EQ(win->icons_set.last(), data_file(QStringLiteral("icon/a.png")));
+    EXPECT_EQ(win_->icons_set_.last(), data_file(QStringLiteral("icon/a.png")));
     EXPECT_EQ(find<QLabel>("icon_note")->text(), QStringLiteral("💡 已应用：a.png\u3000（窗口与任务栏图标已同步）"));
     EXPECT_TRUE(find<QLabel>("icon_preview")->text().isEmpty());
     icons->setCurrentIndex(3);
     EXPECT_EQ(find<QLabel>("icon_note")->text(), QStringLiteral("⚠ 无法读取该图标文件，请换一个 .ico / .png 文件"));
     click("icon_reset_btn");
-    EXPECT_EQ(win->icons_set.last(), QString());
+    EXPECT_EQ(win_->icons_set_.last(), QString());
     EXPECT_EQ(icons->currentIndex(), 0);
 
     find<QSpinBox>("width_spin")->setValue(640);
@@ -465,22 +465,22 @@ TEST_F(StyleDialog, SystemTab)
     EXPECT_EQ(saved_config()["popup_width"], 640);
     EXPECT_EQ(saved_config()["popup_height"], 320);
     click("preview_btn");
-    EXPECT_EQ(win->preview_popups, 1);
+    EXPECT_EQ(win_->preview_popups_, 1);
 
     click("settings_up_btn");
     click("settings_down_btn");
-    ASSERT_EQ(win->cloud.calls.size(), 2);
-    EXPECT_EQ(win->cloud.calls[0].mode, QStringLiteral("upload"));
-    EXPECT_EQ(win->cloud.calls[1].mode, QStringLiteral("download"));
-    EXPECT_EQ(win->cloud.calls[1].module, QStringLiteral("settings"));
-    EXPECT_EQ(win->cloud.calls[1].files, (QStringList{config_file(), window_config_file(), file_search_settings_file(),
+    ASSERT_EQ(win_->cloud_.calls_.size(), 2);
+    EXPECT_EQ(win_->cloud_.calls_[0].mode, QStringLiteral("upload"));
+    EXPECT_EQ(win_->cloud_.calls_[1].mode, QStringLiteral("download"));
+    EXPECT_EQ(win_->cloud_.calls_[1].module, QStringLiteral("settings"));
+    EXPECT_EQ(win_->cloud_.calls_[1].files, (QStringList{config_file(), window_config_file(), file_search_settings_file(),
                                                       file_manage_settings_file()}));
     // After a download the settings are read again from the files.
     Json replaced = saved_config();
     replaced["popup_width"] = 777;
     save_json(config_file(), replaced);
-    win->cloud.last_reload();
-    EXPECT_EQ(win->host_config().get("popup_width"), 777);
+    win_->cloud_.last_reload_();
+    EXPECT_EQ(win_->host_config().get("popup_width"), 777);
 }
 
 TEST(StyleDialogTheme, DarkPaletteGivesDarkGroupBoxes)
@@ -490,7 +490,7 @@ TEST(StyleDialogTheme, DarkPaletteGivesDarkGroupBoxes)
     dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
     QApplication::setPalette(dark);
     StandInWindow win;
-    std::unique_ptr<QDialog> dlg(build_style_settings_dialog(*win.ui));
+    std::unique_ptr<QDialog> dlg(build_style_settings_dialog(*win.ui_));
     QApplication::setPalette(saved);
     const auto groups = dlg->findChildren<QGroupBox*>();
     ASSERT_FALSE(groups.isEmpty());
@@ -505,12 +505,12 @@ TEST(StyleDialogEntry, ABuildFailureIsReportedAndNothingIsShown)
     write_bytes(data_file(QStringLiteral("music")), "a file where the music folder belongs");
     DialogAnswers answers;
     int dialogs = 0;
-    answers.other = [&](QDialog& d) {
+    answers.other_ = [&](QDialog& d) {
         ++dialogs;
         d.reject();
     };
-    win.ui->open_style_settings();  // no deferral queue: at once
+    win.ui_->open_style_settings();  // no deferral queue: at once
     EXPECT_EQ(dialogs, 0);
-    ASSERT_EQ(answers.boxes.size(), 1);
-    EXPECT_TRUE(answers.boxes.first().startsWith(QStringLiteral("错误|打开样式设置失败: ")));
+    ASSERT_EQ(answers.boxes_.size(), 1);
+    EXPECT_TRUE(answers.boxes_.first().startsWith(QStringLiteral("错误|打开样式设置失败: ")));
 }

@@ -13,7 +13,7 @@ AppEventFilter::AppEventFilter(QObject* parent) : QObject(parent) {}
 
 AppEventFilter::~AppEventFilter()
 {
-    delete _fm_tip.data();  // a top-level window of its own
+    delete fm_tip_.data();  // a top-level window of its own
 }
 
 QString AppEventFilter::_tooltip_for(QObject* watched, const QPoint& pos)
@@ -51,9 +51,9 @@ bool AppEventFilter::eventFilter(QObject* watched, QEvent* event)
         hide_tip();
         return false;
     }
-    if (type == QEvent::Resize && routes.fm_grid && watched == routes.fm_grid()) {
-        if (routes.fm_grid_resized)
-            routes.fm_grid_resized();
+    if (type == QEvent::Resize && routes_.fm_grid && watched == routes_.fm_grid()) {
+        if (routes_.fm_grid_resized)
+            routes_.fm_grid_resized();
         return false;
     }
     return QObject::eventFilter(watched, event);
@@ -63,20 +63,20 @@ void AppEventFilter::_show_fm_tip(const QString& text)
 {
     if (text.isEmpty())
         return;
-    if (!_fm_tip)
-        _fm_tip = new TipWindow;
-    _fm_tip->show_at(text, QCursor::pos());
+    if (!fm_tip_)
+        fm_tip_ = new TipWindow;
+    fm_tip_->show_at(text, QCursor::pos());
 }
 
 TipWindow* AppEventFilter::tip() const
 {
-    return _fm_tip.data();
+    return fm_tip_.data();
 }
 
 void AppEventFilter::hide_tip()
 {
-    if (_fm_tip && _fm_tip->isVisible())
-        _fm_tip->hide();
+    if (fm_tip_ && fm_tip_->isVisible())
+        fm_tip_->hide();
 }
 
 } // namespace brindle

@@ -41,10 +41,10 @@ public:
     // eight nearest ancestors).
     static QString _tooltip_for(QObject* watched, const QPoint& pos);
 
-    AppEventRoutes routes;
+    AppEventRoutes routes_;
 
 private:
-    QPointer<TipWindow> _fm_tip;
+    QPointer<TipWindow> fm_tip_;
 };
 
 } // namespace brindle

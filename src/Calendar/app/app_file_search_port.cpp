@@ -13,8 +13,8 @@ AppFileSearchPort::~AppFileSearchPort() = default;
 
 void AppFileSearchPort::stop_verify_timer()
 {
-    if (feature_->_fs_verify_timer)
-        feature_->_fs_verify_timer->stop();
+    if (feature_->fs_verify_timer_)
+        feature_->fs_verify_timer_->stop();
 }
 
 void AppFileSearchPort::cancel_index_work()

@@ -99,9 +99,9 @@ ToolPageWidgets AppStyleHost::tool_widgets()
         t.market_page_built = true;
     }
     if (auto* page = qobject_cast<FileManagePage*>(window_._tool_page(kFileManagePage))) {
-        t.fm_status = page->fm_status;
-        t.fm_grid = page->fm_grid;
-        t._fm_action_btns = page->_fm_action_btns;
+        t.fm_status = page->fm_status_;
+        t.fm_grid = page->fm_grid_;
+        t._fm_action_btns = page->fm_action_btns_;
     }
     return t;
 }

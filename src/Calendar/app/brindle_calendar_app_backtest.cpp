@@ -48,9 +48,9 @@ QWidget* BrindleCalendarApp::_create_backtest_page()
         return MarketPageFiles(data_dir()).load_watch();
     })));
     // The minute-bar popup fetches from the server the page last applied.
-    page->set_popup_slots(std::make_unique<BtMinutePopupSlots>(page->bt_kline_canvas, this, [page] {
-        return MinuteDataServer{page->_bt_data_host.value_or(QString()), page->_bt_data_port,
-                                page->_bt_data_tag.value_or(QString())};
+    page->set_popup_slots(std::make_unique<BtMinutePopupSlots>(page->bt_kline_canvas_, this, [page] {
+        return MinuteDataServer{page->bt_data_host_.value_or(QString()), page->bt_data_port_,
+                                page->bt_data_tag_.value_or(QString())};
     }));
     features_.backtest->attach_page(page);
     return page;

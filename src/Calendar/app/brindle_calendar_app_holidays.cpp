@@ -30,11 +30,11 @@ void BrindleCalendarApp::_start_holiday_online_refresh()
     try {
         auto* thread = GuardedThread::create([state, manager] {
             try {
-                state->changed.store(manager->refresh_online(std::nullopt, false), std::memory_order_relaxed);
+                state->changed_.store(manager->refresh_online(std::nullopt, false), std::memory_order_relaxed);
             } catch (...) {
                 _log_exc(QStringLiteral("holiday_refresh"));
             }
-            state->done.store(true, std::memory_order_release);
+            state->done_.store(true, std::memory_order_release);
         });
         connect(thread, &QThread::finished, thread, &QObject::deleteLater);
         holiday_thread_ = thread;
@@ -51,8 +51,8 @@ void BrindleCalendarApp::_poll_holiday_refresh(int tries)
     if (closing_ || !holiday_refresh_)
         return;
     const std::shared_ptr<HolidayRefreshState> state = holiday_refresh_;
-    if (state->done.load(std::memory_order_acquire)) {
-        if (state->changed.load(std::memory_order_relaxed))
+    if (state->done_.load(std::memory_order_acquire)) {
+        if (state->changed_.load(std::memory_order_relaxed))
             refresh_calendar();
         return;
     }

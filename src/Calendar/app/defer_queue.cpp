@@ -81,8 +81,8 @@ void DeferQueue::_defer_entry(bool& open_flag, const QString& key, Callback run_
     bool* flag = &open_flag;
     auto guarded = [flag, run_now] {
         struct Clear {
-            bool* f;
-            ~Clear() { *f = false; }
+            bool* f_;
+            ~Clear() { *f_ = false; }
         } clear{flag};
         run_now();
     };

@@ -23,16 +23,16 @@ public:
         return library;
     }
 
-    decltype(&brindle_media_make_player) make_player = nullptr;
-    decltype(&brindle_media_has_audio_output) has_audio_output = nullptr;
-    decltype(&brindle_media_follow_default_output) follow_default_output = nullptr;
+    decltype(&brindle_media_make_player) make_player_ = nullptr;
+    decltype(&brindle_media_has_audio_output) has_audio_output_ = nullptr;
+    decltype(&brindle_media_follow_default_output) follow_default_output_ = nullptr;
 
 private:
     MediaBackendLibrary() : path_(library_path()), library_(path_.c_str())
     {
-        library_.bind("brindle_media_make_player", &make_player);
-        library_.bind("brindle_media_has_audio_output", &has_audio_output);
-        library_.bind("brindle_media_follow_default_output", &follow_default_output);
+        library_.bind("brindle_media_make_player", &make_player_);
+        library_.bind("brindle_media_has_audio_output", &has_audio_output_);
+        library_.bind("brindle_media_follow_default_output", &follow_default_output_);
     }
 
     static std::string library_path()
@@ -48,20 +48,20 @@ private:
 QObject* make_player_from_library(QObject* owner)
 {
     MediaBackendLibrary& library = MediaBackendLibrary::instance();
-    return library.make_player ? library.make_player(owner) : nullptr;
+    return library.make_player_ ? library.make_player_(owner) : nullptr;
 }
 
 bool system_has_audio_output()
 {
     MediaBackendLibrary& library = MediaBackendLibrary::instance();
-    return library.make_player && library.has_audio_output && library.has_audio_output();
+    return library.make_player_ && library.has_audio_output_ && library.has_audio_output_();
 }
 
 void follow_default_output(QObject* backend)
 {
     MediaBackendLibrary& library = MediaBackendLibrary::instance();
-    if (library.follow_default_output)
-        library.follow_default_output(backend);
+    if (library.follow_default_output_)
+        library.follow_default_output_(backend);
 }
 
 } // namespace

@@ -8,10 +8,10 @@
 namespace brindle {
 
 struct HolidayRefreshState {
-    explicit HolidayRefreshState(int run_no) : run(run_no) {}
-    const int run;
-    std::atomic<bool> done{false};
-    std::atomic<bool> changed{false};
+    explicit HolidayRefreshState(int run_no) : run_(run_no) {}
+    const int run_;
+    std::atomic<bool> done_{false};
+    std::atomic<bool> changed_{false};
 };
 
 } // namespace brindle

@@ -393,9 +393,9 @@ ReminderDialog::ReminderDialog(QWidget* window, DeferQueue* queue, std::function
 
 void ReminderDialog::add_reminder_dialog(std::optional<Json> reminder, std::function<void()> on_done)
 {
-    if ((closing_ && closing_()) || _reminder_dlg_open)
+    if ((closing_ && closing_()) || reminder_dlg_open_)
         return;
-    _reminder_dlg_open = true;
+    reminder_dlg_open_ = true;
     if (!queue_) {
         _add_reminder_dialog_now(reminder, on_done);
         return;
@@ -416,7 +416,7 @@ void ReminderDialog::_add_reminder_dialog_now(const std::optional<Json>& reminde
                                               const std::function<void()>& on_done)
 {
     auto finish = [this, &on_done] {
-        _reminder_dlg_open = false;
+        reminder_dlg_open_ = false;
         if (!on_done)
             return;
         try {

@@ -38,7 +38,7 @@ public:
     // Builds and runs the form, then saves and refreshes the today panel.
     void _build_reminder_dialog(const std::optional<Json>& reminder);
 
-    bool _reminder_dlg_open = false;
+    bool reminder_dlg_open_ = false;
 
 private:
     QPointer<QWidget> window_;

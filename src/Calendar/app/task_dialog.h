@@ -38,19 +38,19 @@ public:
     SaveResult save(TaskManager& tasks) const;
 
     // The form's widgets, for the caller's checks.
-    QLineEdit* name_edit = nullptr;
-    QRadioButton* once_radio = nullptr;
-    QRadioButton* repeat_radio = nullptr;
-    QWidget* once_widget = nullptr;
-    QDateEdit* once_date = nullptr;
-    QTimeEdit* once_time = nullptr;
-    QWidget* repeat_widget = nullptr;
-    QComboBox* repeat_type_combo = nullptr;
-    QComboBox* weekly_combo = nullptr;
-    QSpinBox* monthly_spin = nullptr;
-    QDateEdit* start_date = nullptr;
-    QDateEdit* end_date = nullptr;
-    QTimeEdit* repeat_time = nullptr;
+    QLineEdit* name_edit_ = nullptr;
+    QRadioButton* once_radio_ = nullptr;
+    QRadioButton* repeat_radio_ = nullptr;
+    QWidget* once_widget_ = nullptr;
+    QDateEdit* once_date_ = nullptr;
+    QTimeEdit* once_time_ = nullptr;
+    QWidget* repeat_widget_ = nullptr;
+    QComboBox* repeat_type_combo_ = nullptr;
+    QComboBox* weekly_combo_ = nullptr;
+    QSpinBox* monthly_spin_ = nullptr;
+    QDateEdit* start_date_ = nullptr;
+    QDateEdit* end_date_ = nullptr;
+    QTimeEdit* repeat_time_ = nullptr;
 
 private:
     void on_type_changed();

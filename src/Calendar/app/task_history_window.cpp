@@ -42,9 +42,9 @@ TaskHistoryWindow::TaskHistoryWindow(QWidget* window, DeferQueue* queue, TaskMan
 
 void TaskHistoryWindow::_open_task_history_dialog(std::function<void()> refresh_caller)
 {
-    if (_task_hist_open)
+    if (task_hist_open_)
         return;
-    _task_hist_open = true;
+    task_hist_open_ = true;
     if (!queue_) {
         _open_task_history_now(refresh_caller);
         return;
@@ -66,10 +66,10 @@ void TaskHistoryWindow::_open_task_history_now(const std::function<void()>& refr
     try {
         _build_task_history_dialog(refresh_caller);
     } catch (...) {
-        _task_hist_open = false;
+        task_hist_open_ = false;
         throw;
     }
-    _task_hist_open = false;
+    task_hist_open_ = false;
 }
 
 void TaskHistoryWindow::_build_task_history_dialog(const std::function<void()>& refresh_caller)

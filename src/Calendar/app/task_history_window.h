@@ -34,7 +34,7 @@ public:
     void do_restore();
     void do_delete();
 
-    bool _task_hist_open = false;
+    bool task_hist_open_ = false;
     QDialog* dialog() const { return dlg_; }
     QTreeWidget* tree() const { return tree_; }
 

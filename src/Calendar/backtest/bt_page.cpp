@@ -45,54 +45,54 @@ BacktestPage::BacktestPage(BacktestPageHost host, QWidget* parent)
       popup_(std::make_unique<BtPopupSlots>())
 {
     qRegisterMetaType<BtRunPayload>();
-    _bt_body = new QSplitter(Qt::Horizontal);
-    _bt_body->setChildrenCollapsible(false);
-    bt_results = new QTabWidget;
-    bt_results->setDocumentMode(true);
-    set_widget_style_sheet(bt_results, QStringLiteral("QTabBar::tab{min-height:30px; padding:5px 12px;}"));
+    bt_body_ = new QSplitter(Qt::Horizontal);
+    bt_body_->setChildrenCollapsible(false);
+    bt_results_ = new QTabWidget;
+    bt_results_->setDocumentMode(true);
+    set_widget_style_sheet(bt_results_, QStringLiteral("QTabBar::tab{min-height:30px; padding:5px 12px;}"));
 
-    _bt_param_scroll = new QScrollArea;
-    _bt_param_scroll->setObjectName(QStringLiteral("_bt_param_scroll"));
-    _bt_param_scroll->setWidgetResizable(true);
-    _bt_param_scroll->setFrameShape(QFrame::NoFrame);
-    _bt_param_scroll->setWidget(_bt_build_param_page());
-    bt_results->addTab(_bt_param_scroll, QStringLiteral("参数设置"));
+    bt_param_scroll_ = new QScrollArea;
+    bt_param_scroll_->setObjectName(QStringLiteral("_bt_param_scroll"));
+    bt_param_scroll_->setWidgetResizable(true);
+    bt_param_scroll_->setFrameShape(QFrame::NoFrame);
+    bt_param_scroll_->setWidget(_bt_build_param_page());
+    bt_results_->addTab(bt_param_scroll_, QStringLiteral("参数设置"));
 
-    bt_results->addTab(_bt_build_kline_tab(), QStringLiteral("K线买卖点"));
-    bt_equity_canvas = new BtCanvas;
-    bt_results->addTab(bt_equity_canvas, QStringLiteral("资金曲线"));
-    bt_cmp_canvas = new BtCanvas;
-    bt_results->addTab(bt_cmp_canvas, QStringLiteral("策略对比"));
+    bt_results_->addTab(_bt_build_kline_tab(), QStringLiteral("K线买卖点"));
+    bt_equity_canvas_ = new BtCanvas;
+    bt_results_->addTab(bt_equity_canvas_, QStringLiteral("资金曲线"));
+    bt_cmp_canvas_ = new BtCanvas;
+    bt_results_->addTab(bt_cmp_canvas_, QStringLiteral("策略对比"));
     _bt_build_trade_table();
-    bt_results->addTab(bt_trade_table, QStringLiteral("交易明细"));
-    bt_dd_canvas = new BtCanvas;
-    bt_results->addTab(bt_dd_canvas, QStringLiteral("年最大回撤"));
-    bt_help_text = new QTextEdit;
-    bt_help_text->setReadOnly(true);
-    bt_help_text->setMinimumHeight(420);
+    bt_results_->addTab(bt_trade_table_, QStringLiteral("交易明细"));
+    bt_dd_canvas_ = new BtCanvas;
+    bt_results_->addTab(bt_dd_canvas_, QStringLiteral("年最大回撤"));
+    bt_help_text_ = new QTextEdit;
+    bt_help_text_->setReadOnly(true);
+    bt_help_text_->setMinimumHeight(420);
     _bt_fill_help_text();
-    bt_results->addTab(bt_help_text, QStringLiteral("使用说明"));
+    bt_results_->addTab(bt_help_text_, QStringLiteral("使用说明"));
 
-    _bt_body->addWidget(bt_results);
-    _bt_body->setStretchFactor(0, 1);
-    _bt_body->addWidget(_bt_build_side_panel());
-    _bt_body->setStretchFactor(1, 0);
-    _bt_body->addWidget(_bt_build_expand_strip());
-    _bt_body->setStretchFactor(2, 0);
-    _bt_body->setSizes({600, _bt_side_min_w.value_or(300), 20});
-    connect(_bt_body, &QSplitter::splitterMoved, this,
+    bt_body_->addWidget(bt_results_);
+    bt_body_->setStretchFactor(0, 1);
+    bt_body_->addWidget(_bt_build_side_panel());
+    bt_body_->setStretchFactor(1, 0);
+    bt_body_->addWidget(_bt_build_expand_strip());
+    bt_body_->setStretchFactor(2, 0);
+    bt_body_->setSizes({600, bt_side_min_w_.value_or(300), 20});
+    connect(bt_body_, &QSplitter::splitterMoved, this,
             safe_slot(QStringLiteral("BacktestPage._bt_on_splitter_moved"), [this](int, int) { _bt_on_splitter_moved(); }));
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(6, 6, 0, 6);
-    root->addWidget(_bt_body, 1);
+    root->addWidget(bt_body_, 1);
 
-    _bt_client = host_.make_client ? host_.make_client()
+    bt_client_ = host_.make_client ? host_.make_client()
                                    : std::make_shared<bt::TickvaultClient>(std::nullopt, std::nullopt, 12.0, true);
 
-    connect(bt_type, &QComboBox::currentIndexChanged, this,
+    connect(bt_type_, &QComboBox::currentIndexChanged, this,
             safe_slot(QStringLiteral("BacktestPage._bt_on_type_changed"), [this](int idx) { _bt_on_type_changed(idx); }));
-    _bt_on_type_changed(bt_type->currentIndex());
+    _bt_on_type_changed(bt_type_->currentIndex());
 }
 
 BacktestPage::~BacktestPage()
@@ -117,145 +117,145 @@ void BacktestPage::set_popup_slots(std::unique_ptr<BtPopupSlots> controller)
 
 QWidget* BacktestPage::_bt_build_kline_tab()
 {
-    bt_kline_lbl = new QLabel(QStringLiteral("回测后展示 K线买卖点\n(选择某只股票)"));
-    bt_kline_lbl->setAlignment(Qt::AlignCenter);
-    bt_kline_canvas = new BtCanvas;
+    bt_kline_lbl_ = new QLabel(QStringLiteral("回测后展示 K线买卖点\n(选择某只股票)"));
+    bt_kline_lbl_->setAlignment(Qt::AlignCenter);
+    bt_kline_canvas_ = new BtCanvas;
 
-    connect(bt_kline_canvas, &BtCanvas::minuteRequested, this,
+    connect(bt_kline_canvas_, &BtCanvas::minuteRequested, this,
             safe_slot(QStringLiteral("BacktestPage._bt_show_minute_popup"),
                       [this](int index) { popup_->show_minute_popup(index); }));
-    connect(bt_kline_canvas, &BtCanvas::minuteHidden, this,
+    connect(bt_kline_canvas_, &BtCanvas::minuteHidden, this,
             safe_slot(QStringLiteral("BacktestPage._bt_arm_hide_timer"), [this] { popup_->arm_hide_timer(260); }));
-    connect(bt_kline_canvas, &BtCanvas::freqPicked, this,
+    connect(bt_kline_canvas_, &BtCanvas::freqPicked, this,
             safe_slot(QStringLiteral("BacktestPage._bt_popup_pick_freq"),
                       [this](const QString& period) { popup_->pick_freq(period); }));
 
-    bt_kline_stack = new QStackedWidget;
-    bt_kline_stack->addWidget(bt_kline_lbl);
-    bt_kline_stack->addWidget(bt_kline_canvas);
-    bt_kline_stack->setCurrentIndex(0);
+    bt_kline_stack_ = new QStackedWidget;
+    bt_kline_stack_->addWidget(bt_kline_lbl_);
+    bt_kline_stack_->addWidget(bt_kline_canvas_);
+    bt_kline_stack_->setCurrentIndex(0);
 
-    _bt_stk_sel = new QComboBox;
-    _bt_stk_sel->setMinimumWidth(140);
-    connect(_bt_stk_sel, &QComboBox::currentIndexChanged, this,
+    bt_stk_sel_ = new QComboBox;
+    bt_stk_sel_->setMinimumWidth(140);
+    connect(bt_stk_sel_, &QComboBox::currentIndexChanged, this,
             safe_slot(QStringLiteral("BacktestPage._bt_on_stk_switch"), [this](int index) { _bt_on_stk_switch(index); }));
-    _bt_zoom_lbl = new QLabel(QStringLiteral("滚轮缩放 / 拖拽平移"));
+    bt_zoom_lbl_ = new QLabel(QStringLiteral("滚轮缩放 / 拖拽平移"));
 
     auto* kline_page = new QWidget;
     auto* layout = new QVBoxLayout(kline_page);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("展示股票:")));
-    row->addWidget(_bt_stk_sel);
+    row->addWidget(bt_stk_sel_);
     row->addStretch(1);
-    row->addWidget(_bt_zoom_lbl);
+    row->addWidget(bt_zoom_lbl_);
     layout->addLayout(row);
-    layout->addWidget(bt_kline_stack, 1);
+    layout->addWidget(bt_kline_stack_, 1);
     return kline_page;
 }
 
 void BacktestPage::_bt_build_trade_table()
 {
-    bt_trade_table = new QTableWidget(0, 12);
+    bt_trade_table_ = new QTableWidget(0, 12);
     QStringList headers;
     for (const char* h : bt_page::kTradeHeaders)
         headers << QString::fromUtf8(h);
-    bt_trade_table->setHorizontalHeaderLabels(headers);
-    bt_trade_table->setWordWrap(false);
-    set_widget_style_sheet(bt_trade_table->horizontalHeader(), QString::fromUtf8(bt_page::kHeaderSheet));
-    bt_trade_table->horizontalHeader()->setStretchLastSection(false);
+    bt_trade_table_->setHorizontalHeaderLabels(headers);
+    bt_trade_table_->setWordWrap(false);
+    set_widget_style_sheet(bt_trade_table_->horizontalHeader(), QString::fromUtf8(bt_page::kHeaderSheet));
+    bt_trade_table_->horizontalHeader()->setStretchLastSection(false);
     for (int c = 0; c < 12; ++c)
-        bt_trade_table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Interactive);
+        bt_trade_table_->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Interactive);
 
-    _bt_trade_min_w = bt_trade_min_widths();
-    _bt_trade_col_ratios =
+    bt_trade_min_w_ = bt_trade_min_widths();
+    bt_trade_col_ratios_ =
         bt_trade_ratios_from_config(host_.config_get ? host_.config_get("bt_trade_col_ratios", nullptr) : Json());
-    _bt_trade_content_min_w = _bt_trade_min_w;
-    _bt_trade_resizing = false;
-    _bt_trade_resize_filter = new BtResizeApplyFilter([this] { results_->apply_trade_col_widths(); }, this);
+    bt_trade_content_min_w_ = bt_trade_min_w_;
+    bt_trade_resizing_ = false;
+    bt_trade_resize_filter_ = new BtResizeApplyFilter([this] { results_->apply_trade_col_widths(); }, this);
     // The viewport, not the table: the table hears of its new size before
     // the viewport has it, and the columns are spread over the viewport.
-    bt_trade_table->viewport()->installEventFilter(_bt_trade_resize_filter);
+    bt_trade_table_->viewport()->installEventFilter(bt_trade_resize_filter_);
     results_->apply_trade_col_widths();
-    connect(bt_trade_table->horizontalHeader(), &QHeaderView::sectionResized, this,
+    connect(bt_trade_table_->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int logical, int old_size, int new_size) {
                 results_->on_trade_col_resized(logical, old_size, new_size);
             });
-    bt_trade_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    bt_trade_table->verticalHeader()->setVisible(false);
+    bt_trade_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    bt_trade_table_->verticalHeader()->setVisible(false);
 }
 
 QWidget* BacktestPage::_bt_build_side_panel()
 {
-    _bt_side = new QWidget;
-    _bt_side->setObjectName(QStringLiteral("_bt_side"));
-    set_widget_style_sheet(_bt_side, QStringLiteral("QWidget#_bt_side{border-left:1px solid #c8ccd4;}"));
-    auto* layout = new QVBoxLayout(_bt_side);
+    bt_side_ = new QWidget;
+    bt_side_->setObjectName(QStringLiteral("_bt_side"));
+    set_widget_style_sheet(bt_side_, QStringLiteral("QWidget#_bt_side{border-left:1px solid #c8ccd4;}"));
+    auto* layout = new QVBoxLayout(bt_side_);
     layout->setContentsMargins(6, 6, 6, 6);
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
-    _bt_side_lbl = new QLabel(QStringLiteral("网格策略排名"));
-    _bt_side_lbl->setAlignment(Qt::AlignCenter);
-    _bt_side_lbl->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    header->addWidget(_bt_side_lbl, 1);
-    _bt_side_collapse_btn = new QPushButton(QStringLiteral("▶"));
-    _bt_side_collapse_btn->setFixedSize(15, 30);
-    _bt_side_collapse_btn->setCursor(Qt::PointingHandCursor);
-    _bt_side_collapse_btn->setToolTip(QStringLiteral("折叠/隐藏右侧策略排名（向右）"));
-    connect(_bt_side_collapse_btn, &QPushButton::clicked, this,
+    bt_side_lbl_ = new QLabel(QStringLiteral("网格策略排名"));
+    bt_side_lbl_->setAlignment(Qt::AlignCenter);
+    bt_side_lbl_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    header->addWidget(bt_side_lbl_, 1);
+    bt_side_collapse_btn_ = new QPushButton(QStringLiteral("▶"));
+    bt_side_collapse_btn_->setFixedSize(15, 30);
+    bt_side_collapse_btn_->setCursor(Qt::PointingHandCursor);
+    bt_side_collapse_btn_->setToolTip(QStringLiteral("折叠/隐藏右侧策略排名（向右）"));
+    connect(bt_side_collapse_btn_, &QPushButton::clicked, this,
             safe_slot(QStringLiteral("BacktestPage._bt_collapse_side"), [this](bool) { _bt_collapse_side(); }));
-    header->addWidget(_bt_side_collapse_btn);
+    header->addWidget(bt_side_collapse_btn_);
     layout->addLayout(header);
 
-    _bt_rank = new QTableWidget(0, 6);
+    bt_rank_ = new QTableWidget(0, 6);
     QStringList headers;
     for (const char* h : bt_page::kRankHeaders)
         headers << QString::fromUtf8(h);
-    _bt_rank->setHorizontalHeaderLabels(headers);
-    QHeaderView* head = _bt_rank->horizontalHeader();
+    bt_rank_->setHorizontalHeaderLabels(headers);
+    QHeaderView* head = bt_rank_->horizontalHeader();
     set_widget_style_sheet(head, QString::fromUtf8(bt_page::kHeaderSheet));
-    const int last = _bt_rank->columnCount() - 1;
+    const int last = bt_rank_->columnCount() - 1;
     for (int c = 0; c < last; ++c)
         head->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     head->setSectionResizeMode(last, QHeaderView::Fixed);
-    _bt_rank->setColumnWidth(last, 76);
-    _bt_rank->verticalHeader()->setVisible(false);
-    _bt_rank->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _bt_rank->setSelectionBehavior(QAbstractItemView::SelectRows);
-    _bt_rank->setSelectionMode(QAbstractItemView::SingleSelection);
-    _bt_rank->setAlternatingRowColors(true);
-    _bt_rank->setShowGrid(true);
-    _bt_rank->setWordWrap(false);
-    _bt_rank->setCursor(Qt::PointingHandCursor);
-    _bt_rank->setToolTip(QStringLiteral("点击某一行查看该策略的图表与交易明细（★ 为你设置的变体）"));
+    bt_rank_->setColumnWidth(last, 76);
+    bt_rank_->verticalHeader()->setVisible(false);
+    bt_rank_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    bt_rank_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    bt_rank_->setSelectionMode(QAbstractItemView::SingleSelection);
+    bt_rank_->setAlternatingRowColors(true);
+    bt_rank_->setShowGrid(true);
+    bt_rank_->setWordWrap(false);
+    bt_rank_->setCursor(Qt::PointingHandCursor);
+    bt_rank_->setToolTip(QStringLiteral("点击某一行查看该策略的图表与交易明细（★ 为你设置的变体）"));
     head->setStretchLastSection(false);
     head->setHighlightSections(false);
-    _bt_rank->setTextElideMode(Qt::ElideNone);
-    _bt_rank->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    connect(_bt_rank, &QTableWidget::currentCellChanged, this,
+    bt_rank_->setTextElideMode(Qt::ElideNone);
+    bt_rank_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(bt_rank_, &QTableWidget::currentCellChanged, this,
             safe_slot(QStringLiteral("BacktestPage._bt_rank_cell_changed"), [this](int r, int c, int pr, int pc) {
                 results_->rank_cell_changed(r, c, pr, pc);
             }));
-    layout->addWidget(_bt_rank, 1);
-    return _bt_side;
+    layout->addWidget(bt_rank_, 1);
+    return bt_side_;
 }
 
 QWidget* BacktestPage::_bt_build_expand_strip()
 {
-    _bt_side_expand = new QWidget;
-    _bt_side_expand->setFixedWidth(16);
-    auto* layout = new QVBoxLayout(_bt_side_expand);
+    bt_side_expand_ = new QWidget;
+    bt_side_expand_->setFixedWidth(16);
+    auto* layout = new QVBoxLayout(bt_side_expand_);
     layout->setContentsMargins(0, 0, 0, 0);
-    _bt_side_expand_btn = new QPushButton(QStringLiteral("◀"));
-    _bt_side_expand_btn->setFixedSize(15, 30);
-    _bt_side_expand_btn->setCursor(Qt::PointingHandCursor);
-    _bt_side_expand_btn->setToolTip(QStringLiteral("展开右侧策略排名"));
-    connect(_bt_side_expand_btn, &QPushButton::clicked, this,
+    bt_side_expand_btn_ = new QPushButton(QStringLiteral("◀"));
+    bt_side_expand_btn_->setFixedSize(15, 30);
+    bt_side_expand_btn_->setCursor(Qt::PointingHandCursor);
+    bt_side_expand_btn_->setToolTip(QStringLiteral("展开右侧策略排名"));
+    connect(bt_side_expand_btn_, &QPushButton::clicked, this,
             safe_slot(QStringLiteral("BacktestPage._bt_expand_side"), [this](bool) { _bt_expand_side(); }));
-    layout->addWidget(_bt_side_expand_btn);
+    layout->addWidget(bt_side_expand_btn_);
     layout->addStretch(1);
-    _bt_side_expand->hide();
-    return _bt_side_expand;
+    bt_side_expand_->hide();
+    return bt_side_expand_;
 }
 
 } // namespace brindle

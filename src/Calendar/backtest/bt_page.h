@@ -135,92 +135,92 @@ public:
     void set_status(const QString& text);
 
     // Tabs, splitter and side panel.
-    QSplitter* _bt_body = nullptr;
-    QTabWidget* bt_results = nullptr;
-    QScrollArea* _bt_param_scroll = nullptr;
-    QWidget* _bt_side = nullptr;
-    QLabel* _bt_side_lbl = nullptr;
-    QPushButton* _bt_side_collapse_btn = nullptr;
-    QTableWidget* _bt_rank = nullptr;
-    QWidget* _bt_side_expand = nullptr;
-    QPushButton* _bt_side_expand_btn = nullptr;
-    std::optional<int> _bt_side_min_w;  // set by the result views
+    QSplitter* bt_body_ = nullptr;
+    QTabWidget* bt_results_ = nullptr;
+    QScrollArea* bt_param_scroll_ = nullptr;
+    QWidget* bt_side_ = nullptr;
+    QLabel* bt_side_lbl_ = nullptr;
+    QPushButton* bt_side_collapse_btn_ = nullptr;
+    QTableWidget* bt_rank_ = nullptr;
+    QWidget* bt_side_expand_ = nullptr;
+    QPushButton* bt_side_expand_btn_ = nullptr;
+    std::optional<int> bt_side_min_w_;  // set by the result views
 
     // K-line tab and the other result tabs.
-    QStackedWidget* bt_kline_stack = nullptr;
-    QLabel* bt_kline_lbl = nullptr;
-    BtCanvas* bt_kline_canvas = nullptr;
-    QComboBox* _bt_stk_sel = nullptr;
-    QLabel* _bt_zoom_lbl = nullptr;
-    BtCanvas* bt_equity_canvas = nullptr;
-    BtCanvas* bt_cmp_canvas = nullptr;
-    BtCanvas* bt_dd_canvas = nullptr;
-    QTableWidget* bt_trade_table = nullptr;
-    QTextEdit* bt_help_text = nullptr;
+    QStackedWidget* bt_kline_stack_ = nullptr;
+    QLabel* bt_kline_lbl_ = nullptr;
+    BtCanvas* bt_kline_canvas_ = nullptr;
+    QComboBox* bt_stk_sel_ = nullptr;
+    QLabel* bt_zoom_lbl_ = nullptr;
+    BtCanvas* bt_equity_canvas_ = nullptr;
+    BtCanvas* bt_cmp_canvas_ = nullptr;
+    BtCanvas* bt_dd_canvas_ = nullptr;
+    QTableWidget* bt_trade_table_ = nullptr;
+    QTextEdit* bt_help_text_ = nullptr;
 
     // Trade-table width state (the result views spread the columns).
-    std::vector<int> _bt_trade_min_w;
-    std::vector<double> _bt_trade_col_ratios;
-    std::vector<int> _bt_trade_content_min_w;
-    bool _bt_trade_resizing = false;
-    BtResizeApplyFilter* _bt_trade_resize_filter = nullptr;
+    std::vector<int> bt_trade_min_w_;
+    std::vector<double> bt_trade_col_ratios_;
+    std::vector<int> bt_trade_content_min_w_;
+    bool bt_trade_resizing_ = false;
+    BtResizeApplyFilter* bt_trade_resize_filter_ = nullptr;
 
     // Parameter tab.
-    QFrame* _bt_param_content = nullptr;
-    QHBoxLayout* _bt_param_cols = nullptr;
-    QComboBox* bt_type = nullptr;
-    QLineEdit* bt_capital = nullptr;
-    QDateEdit* bt_start = nullptr;
-    QDateEdit* bt_end = nullptr;
-    QLineEdit* bt_fee_pct = nullptr;
-    QPlainTextEdit* bt_codes = nullptr;
-    QPlainTextEdit* bt_fund_codes = nullptr;
-    QStackedWidget* _bt_right = nullptr;
-    QPushButton* bt_run_btn = nullptr;
-    QProgressBar* bt_progress = nullptr;
-    QLabel* bt_status = nullptr;
-    QWidget* _bt_time_box = nullptr;
-    std::map<QString, QLabel*> _bt_time_vals;  // "fetch", "compute", "total", "n"
-    QVBoxLayout* _bt_src_list = nullptr;
+    QFrame* bt_param_content_ = nullptr;
+    QHBoxLayout* bt_param_cols_ = nullptr;
+    QComboBox* bt_type_ = nullptr;
+    QLineEdit* bt_capital_ = nullptr;
+    QDateEdit* bt_start_ = nullptr;
+    QDateEdit* bt_end_ = nullptr;
+    QLineEdit* bt_fee_pct_ = nullptr;
+    QPlainTextEdit* bt_codes_ = nullptr;
+    QPlainTextEdit* bt_fund_codes_ = nullptr;
+    QStackedWidget* bt_right_ = nullptr;
+    QPushButton* bt_run_btn_ = nullptr;
+    QProgressBar* bt_progress_ = nullptr;
+    QLabel* bt_status_ = nullptr;
+    QWidget* bt_time_box_ = nullptr;
+    std::map<QString, QLabel*> bt_time_vals_;  // "fetch", "compute", "total", "n"
+    QVBoxLayout* bt_src_list_ = nullptr;
 
     // Grid form.
-    QComboBox* _bt_grid_mode = nullptr;
-    QLineEdit* _bt_grid_lo = nullptr;
-    QLineEdit* _bt_grid_hi = nullptr;
-    QLineEdit* _bt_grid_step = nullptr;
-    QLineEdit* _bt_grid_pos = nullptr;
-    QLineEdit* _bt_grid_ratio_range = nullptr;
-    QLineEdit* _bt_grid_ratio_step = nullptr;
-    QComboBox* bt_freq = nullptr;
-    QComboBox* bt_data_source = nullptr;
-    QComboBox* _bt_grid_sell_after = nullptr;
-    QLabel* _bt_grid_rebuild_drop_lbl = nullptr;
-    QLineEdit* _bt_grid_rebuild_drop = nullptr;
+    QComboBox* bt_grid_mode_ = nullptr;
+    QLineEdit* bt_grid_lo_ = nullptr;
+    QLineEdit* bt_grid_hi_ = nullptr;
+    QLineEdit* bt_grid_step_ = nullptr;
+    QLineEdit* bt_grid_pos_ = nullptr;
+    QLineEdit* bt_grid_ratio_range_ = nullptr;
+    QLineEdit* bt_grid_ratio_step_ = nullptr;
+    QComboBox* bt_freq_ = nullptr;
+    QComboBox* bt_data_source_ = nullptr;
+    QComboBox* bt_grid_sell_after_ = nullptr;
+    QLabel* bt_grid_rebuild_drop_lbl_ = nullptr;
+    QLineEdit* bt_grid_rebuild_drop_ = nullptr;
 
     // Indicator form.
-    QComboBox* _bt_indicator = nullptr;
-    QComboBox* _bt_ind_buy = nullptr;
-    QComboBox* _bt_ind_sell = nullptr;
-    QLineEdit* _bt_ind_n1 = nullptr;
-    QLineEdit* _bt_ind_n2 = nullptr;
-    QLineEdit* _bt_ind_level = nullptr;
+    QComboBox* bt_indicator_ = nullptr;
+    QComboBox* bt_ind_buy_ = nullptr;
+    QComboBox* bt_ind_sell_ = nullptr;
+    QLineEdit* bt_ind_n1_ = nullptr;
+    QLineEdit* bt_ind_n2_ = nullptr;
+    QLineEdit* bt_ind_level_ = nullptr;
 
     // Run state.
-    std::shared_ptr<bt::BarClient> _bt_client;
-    QPointer<BtWorker> _bt_worker;
-    std::shared_ptr<BtStopFlag> _bt_stop_event;
-    std::shared_ptr<Json> _bt_result;  // the result shown; written by _bt_on_done only
-    std::shared_ptr<BtRunSeries> _bt_series;  // the bars _bt_result leaves out; null when it carries them
+    std::shared_ptr<bt::BarClient> bt_client_;
+    QPointer<BtWorker> bt_worker_;
+    std::shared_ptr<BtStopFlag> bt_stop_event_;
+    std::shared_ptr<Json> bt_result_;  // the result shown; written by _bt_on_done only
+    std::shared_ptr<BtRunSeries> bt_series_;  // the bars _bt_result leaves out; null when it carries them
     // The strategies of the shown result, packed; null when _bt_result carries them.
     std::shared_ptr<const BtCompactStrategies> compact_strategies_;
-    Json _bt_strategies = Json::array();
-    Json _bt_kline_list = Json::array();  // PerStockResults of the shown strategy, in _bt_stk_sel order
+    Json bt_strategies_ = Json::array();
+    Json bt_kline_list_ = Json::array();  // PerStockResults of the shown strategy, in _bt_stk_sel order
 
     // The data server last applied (unset before the first application).
-    std::optional<QString> _bt_data_host;
-    std::optional<int> _bt_data_port;
-    std::optional<QString> _bt_data_tag;
-    QString _bt_tickvault_warn;
+    std::optional<QString> bt_data_host_;
+    std::optional<int> bt_data_port_;
+    std::optional<QString> bt_data_tag_;
+    QString bt_tickvault_warn_;
 
     // Factories of the forms: the new input, also stored in `attr`.
     QComboBox* _bt_mkcombo(const QStringList& items, QComboBox*& attr, int w = 150);

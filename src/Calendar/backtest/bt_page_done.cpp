@@ -33,15 +33,15 @@ bool truthy_key(const Json& record, const char* key)
 void BacktestPage::set_status(const QString& text)
 {
     ++status_seq_;
-    bt_status->setText(text);
+    bt_status_->setText(text);
 }
 
 void BacktestPage::_bt_on_done(std::shared_ptr<Json> result, std::shared_ptr<const BtCompactStrategies> strategies)
 {
     using bt_page_done::truthy_key;
-    bt_run_btn->setText(QStringLiteral("开始回测"));
-    bt_run_btn->setEnabled(true);
-    bt_progress->setValue(100);
+    bt_run_btn_->setText(QStringLiteral("开始回测"));
+    bt_run_btn_->setEnabled(true);
+    bt_progress_->setValue(100);
     if (result && truthy_key(*result, "stopped")) {
         set_status(QStringLiteral("已停止回测并释放内存"));
         try {
@@ -63,10 +63,10 @@ void BacktestPage::_bt_on_done(std::shared_ptr<Json> result, std::shared_ptr<con
     }
     // The result shown before is given back on a pool thread once the
     // views have let go of it.
-    std::shared_ptr<Json> previous = std::exchange(_bt_result, result);
+    std::shared_ptr<Json> previous = std::exchange(bt_result_, result);
     bt_free_on_pool(std::exchange(compact_strategies_, std::move(strategies)));
     try {
-        results_->render_result(*_bt_result);
+        results_->render_result(*bt_result_);
     } catch (const std::exception& e) {
         bt_free_on_pool(std::move(previous));
         set_status(QStringLiteral("回测失败：") + QString::fromUtf8(e.what()));
@@ -100,14 +100,14 @@ void BacktestPage::result_drawn()
         _log_exc(QStringLiteral("BacktestPage._bt_on_done._bt_fill_src_list"));
     }
     try {
-        _bt_fill_time_values(*_bt_result);
+        _bt_fill_time_values(*bt_result_);
     } catch (const std::exception&) {
         _log_exc(QStringLiteral("BacktestPage._bt_on_done._bt_fill_time_values"));
     }
     run_clock_.invalidate();
     try {
-        if (_bt_param_scroll && _bt_time_box)
-            _bt_param_scroll->ensureWidgetVisible(_bt_time_box, 24, 24);
+        if (bt_param_scroll_ && bt_time_box_)
+            bt_param_scroll_->ensureWidgetVisible(bt_time_box_, 24, 24);
     } catch (...) {
         _log_exc(QStringLiteral("_bt_on_done_autoscroll"));
     }
@@ -137,12 +137,12 @@ void BacktestPage::result_drawn()
 void BacktestPage::_bt_on_stk_switch(int)
 {
     try {
-        const int row = _bt_stk_sel->currentIndex();
-        if (row < 0 || !_bt_kline_list.is_array() || _bt_kline_list.empty())
+        const int row = bt_stk_sel_->currentIndex();
+        if (row < 0 || !bt_kline_list_.is_array() || bt_kline_list_.empty())
             return;
-        if (row >= int(_bt_kline_list.size()))
+        if (row >= int(bt_kline_list_.size()))
             return;
-        results_->render_kline(_bt_kline_list[std::size_t(row)]);
+        results_->render_kline(bt_kline_list_[std::size_t(row)]);
     } catch (...) {
         // A stock that cannot be drawn leaves the previous K-line in place.
         _log_exc(QStringLiteral("_bt_on_stk_switch"));

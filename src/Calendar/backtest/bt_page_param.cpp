@@ -104,93 +104,93 @@ QWidget* BacktestPage::_bt_build_param_page()
     auto* page_layout = new QVBoxLayout(page);
     page_layout->setContentsMargins(8, 8, 8, 8);
 
-    _bt_param_content = new QFrame;
-    _bt_param_content->setObjectName(QStringLiteral("_bt_param_content"));
-    _bt_param_content->setFrameShape(QFrame::NoFrame);
-    auto* block = new QVBoxLayout(_bt_param_content);
+    bt_param_content_ = new QFrame;
+    bt_param_content_->setObjectName(QStringLiteral("_bt_param_content"));
+    bt_param_content_->setFrameShape(QFrame::NoFrame);
+    auto* block = new QVBoxLayout(bt_param_content_);
     block->setContentsMargins(0, 0, 0, 0);
     block->setSpacing(8);
 
-    _bt_param_cols = new QHBoxLayout;
-    _bt_param_cols->setSpacing(14);
-    _bt_mkcombo({QStringLiteral("网格交易")}, bt_type);
+    bt_param_cols_ = new QHBoxLayout;
+    bt_param_cols_->setSpacing(14);
+    _bt_mkcombo({QStringLiteral("网格交易")}, bt_type_);
 
     auto* left = new QWidget;
     QFormLayout* form = bt_page_param::make_form(left);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form->addRow(QStringLiteral("回测类型"), bt_type);
+    form->addRow(QStringLiteral("回测类型"), bt_type_);
 
-    bt_capital = new QLineEdit(QStringLiteral("100"));
-    bt_capital->setAlignment(Qt::AlignRight);
-    bt_capital->setToolTip(QStringLiteral("初始资金（单位：万元）"));
-    form->addRow(QStringLiteral("初始资金"), _bt_with_suffix(bt_capital, QStringLiteral("万元")));
+    bt_capital_ = new QLineEdit(QStringLiteral("100"));
+    bt_capital_->setAlignment(Qt::AlignRight);
+    bt_capital_->setToolTip(QStringLiteral("初始资金（单位：万元）"));
+    form->addRow(QStringLiteral("初始资金"), _bt_with_suffix(bt_capital_, QStringLiteral("万元")));
 
     const QDate today = QDate::currentDate();
-    bt_start = new QDateEdit;
-    bt_start->setCalendarPopup(true);
-    bt_start->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    bt_start->setDate(today.addDays(-25));
-    form->addRow(QStringLiteral("起始日期"), bt_start);
-    bt_end = new QDateEdit;
-    bt_end->setCalendarPopup(true);
-    bt_end->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    bt_end->setDate(today);
-    form->addRow(QStringLiteral("终止日期"), bt_end);
+    bt_start_ = new QDateEdit;
+    bt_start_->setCalendarPopup(true);
+    bt_start_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    bt_start_->setDate(today.addDays(-25));
+    form->addRow(QStringLiteral("起始日期"), bt_start_);
+    bt_end_ = new QDateEdit;
+    bt_end_->setCalendarPopup(true);
+    bt_end_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    bt_end_->setDate(today);
+    form->addRow(QStringLiteral("终止日期"), bt_end_);
 
-    bt_fee_pct = new QLineEdit(QStringLiteral("0.1"));
-    bt_fee_pct->setAlignment(Qt::AlignRight);
-    bt_fee_pct->setToolTip(QStringLiteral("单边交易费率（百分比，如 0.1 表示 0.1%）"));
-    form->addRow(QStringLiteral("交易费率"), _bt_with_suffix(bt_fee_pct, QStringLiteral("%")));
+    bt_fee_pct_ = new QLineEdit(QStringLiteral("0.1"));
+    bt_fee_pct_->setAlignment(Qt::AlignRight);
+    bt_fee_pct_->setToolTip(QStringLiteral("单边交易费率（百分比，如 0.1 表示 0.1%）"));
+    form->addRow(QStringLiteral("交易费率"), _bt_with_suffix(bt_fee_pct_, QStringLiteral("%")));
 
-    bt_codes = new QPlainTextEdit(QStringLiteral("000001\n000066"));
-    bt_codes->setFixedHeight(64);
-    bt_codes->setToolTip(QStringLiteral("股票代码，每行一个（默认：000001平安银行、000066中国长城）"));
-    form->addRow(QStringLiteral("股票代码"), bt_codes);
-    bt_fund_codes = new QPlainTextEdit(QStringLiteral("510300\n510500"));
-    bt_fund_codes->setFixedHeight(64);
-    bt_fund_codes->setToolTip(
+    bt_codes_ = new QPlainTextEdit(QStringLiteral("000001\n000066"));
+    bt_codes_->setFixedHeight(64);
+    bt_codes_->setToolTip(QStringLiteral("股票代码，每行一个（默认：000001平安银行、000066中国长城）"));
+    form->addRow(QStringLiteral("股票代码"), bt_codes_);
+    bt_fund_codes_ = new QPlainTextEdit(QStringLiteral("510300\n510500"));
+    bt_fund_codes_->setFixedHeight(64);
+    bt_fund_codes_->setToolTip(
         QStringLiteral("基金代码，每行一个（默认：510300沪深300ETF、510500中证500ETF）；与股票代码一起纳入回测。"));
-    form->addRow(QStringLiteral("基金代码"), bt_fund_codes);
-    _bt_param_cols->addWidget(left, 1);
+    form->addRow(QStringLiteral("基金代码"), bt_fund_codes_);
+    bt_param_cols_->addWidget(left, 1);
 
-    _bt_right = new QStackedWidget;
-    _bt_right->addWidget(_bt_build_grid_cfg());
-    _bt_right->addWidget(_bt_build_ind_cfg());
-    _bt_param_cols->addWidget(_bt_right, 2);
-    block->addLayout(_bt_param_cols);
+    bt_right_ = new QStackedWidget;
+    bt_right_->addWidget(_bt_build_grid_cfg());
+    bt_right_->addWidget(_bt_build_ind_cfg());
+    bt_param_cols_->addWidget(bt_right_, 2);
+    block->addLayout(bt_param_cols_);
 
     auto* run_bar = new QHBoxLayout;
     run_bar->setSpacing(8);
-    bt_run_btn = new QPushButton(QStringLiteral("开始回测"));
-    bt_run_btn->setCursor(Qt::PointingHandCursor);
-    connect(bt_run_btn, &QPushButton::clicked, this,
+    bt_run_btn_ = new QPushButton(QStringLiteral("开始回测"));
+    bt_run_btn_->setCursor(Qt::PointingHandCursor);
+    connect(bt_run_btn_, &QPushButton::clicked, this,
             safe_slot(QStringLiteral("BacktestPage._bt_run"), [this](bool) { _bt_run(); }));
-    run_bar->addWidget(bt_run_btn);
-    bt_progress = new QProgressBar;
-    bt_progress->setFixedWidth(220);
-    bt_progress->setRange(0, 100);
-    bt_progress->setValue(0);
-    bt_progress->setTextVisible(false);
+    run_bar->addWidget(bt_run_btn_);
+    bt_progress_ = new QProgressBar;
+    bt_progress_->setFixedWidth(220);
+    bt_progress_->setRange(0, 100);
+    bt_progress_->setValue(0);
+    bt_progress_->setTextVisible(false);
     // A groove of its own: over the page's background the bare chunk alone
     // showed, a sliver at the start of a run instead of a bar.
-    set_widget_style_sheet(bt_progress,
+    set_widget_style_sheet(bt_progress_,
                            QStringLiteral("QProgressBar{border:1px solid #9aa3ad;border-radius:3px;background:#ffffff;}"
                                           "QProgressBar::chunk{background:#2196f3;border-radius:2px;}"));
-    run_bar->addWidget(bt_progress);
-    bt_status = new QLabel(QStringLiteral("就绪"));
-    bt_status->setToolTip(QStringLiteral("回测状态"));
-    run_bar->addWidget(bt_status, 1);
+    run_bar->addWidget(bt_progress_);
+    bt_status_ = new QLabel(QStringLiteral("就绪"));
+    bt_status_->setToolTip(QStringLiteral("回测状态"));
+    run_bar->addWidget(bt_status_, 1);
     block->addLayout(run_bar);
 
     auto* stats = new QHBoxLayout;
     stats->setContentsMargins(0, 6, 0, 6);
     stats->setSpacing(20);
-    _bt_time_box = new QWidget;
-    auto* time_layout = new QVBoxLayout(_bt_time_box);
+    bt_time_box_ = new QWidget;
+    auto* time_layout = new QVBoxLayout(bt_time_box_);
     time_layout->setContentsMargins(0, 0, 0, 0);
     time_layout->setSpacing(2);
     time_layout->addWidget(new QLabel(QStringLiteral("回测用时统计")));
-    _bt_time_vals.clear();
+    bt_time_vals_.clear();
     const std::pair<const char*, const char*> rows[] = {
         {"取数用时", "fetch"}, {"计算用时", "compute"}, {"总用时", "total"}, {"策略数", "n"}};
     for (const auto& [name, key] : rows) {
@@ -202,28 +202,28 @@ QWidget* BacktestPage::_bt_build_param_page()
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         row->addWidget(value, 1);
         time_layout->addLayout(row);
-        _bt_time_vals[QString::fromUtf8(key)] = value;
+        bt_time_vals_[QString::fromUtf8(key)] = value;
     }
     time_layout->addStretch(1);
-    stats->addWidget(_bt_time_box, 0);
+    stats->addWidget(bt_time_box_, 0);
 
     auto* sources = new QWidget;
     auto* source_layout = new QVBoxLayout(sources);
     source_layout->setContentsMargins(0, 0, 0, 0);
     source_layout->setSpacing(2);
     source_layout->addWidget(new QLabel(QStringLiteral("数据来源清单")));
-    _bt_src_list = new QVBoxLayout;
-    _bt_src_list->setContentsMargins(0, 0, 0, 0);
-    _bt_src_list->setSpacing(2);
-    source_layout->addLayout(_bt_src_list);
+    bt_src_list_ = new QVBoxLayout;
+    bt_src_list_->setContentsMargins(0, 0, 0, 0);
+    bt_src_list_->setSpacing(2);
+    source_layout->addLayout(bt_src_list_);
     source_layout->addStretch(1);
     stats->addWidget(sources, 1);
     block->addLayout(stats);
     block->addStretch(1);
 
-    _bt_pin_inputs(_bt_param_content);
-    _bt_param_content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    page_layout->addWidget(_bt_param_content, 0, Qt::AlignTop);
+    _bt_pin_inputs(bt_param_content_);
+    bt_param_content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    page_layout->addWidget(bt_param_content_, 0, Qt::AlignTop);
     page_layout->addStretch(1);
     return page;
 }
@@ -232,59 +232,59 @@ QWidget* BacktestPage::_bt_build_grid_cfg()
 {
     auto* box = new QWidget;
     QFormLayout* form = bt_page_param::make_form(box);
-    form->addRow(QStringLiteral("网格模式"), _bt_mkcombo(bt_page_param::table_texts(bt::GRID_MODES), _bt_grid_mode));
+    form->addRow(QStringLiteral("网格模式"), _bt_mkcombo(bt_page_param::table_texts(bt::GRID_MODES), bt_grid_mode_));
     const struct {
         const char* label;
         QLineEdit** attr;
         const char* text;
         const char* tip;
     } fields[] = {
-        {"网格下限", &_bt_grid_lo, "1", "回测最小下跌买入的百分比（网格宽度下限，0.5~100）"},
-        {"网格上限", &_bt_grid_hi, "10", "回测最大下跌买入的百分比（网格宽度上限，0.5~100）"},
-        {"网格步长", &_bt_grid_step, "1", "网格扫描步长(%)，在下限~上限间逐档，含两端"},
-        {"初始仓位", &_bt_grid_pos, "50", "初始仓位(%)：期初以该比例资金在每只股票建底仓"},
-        {"交易比例范围", &_bt_grid_ratio_range, "5-30",
+        {"网格下限", &bt_grid_lo_, "1", "回测最小下跌买入的百分比（网格宽度下限，0.5~100）"},
+        {"网格上限", &bt_grid_hi_, "10", "回测最大下跌买入的百分比（网格宽度上限，0.5~100）"},
+        {"网格步长", &bt_grid_step_, "1", "网格扫描步长(%)，在下限~上限间逐档，含两端"},
+        {"初始仓位", &bt_grid_pos_, "50", "初始仓位(%)：期初以该比例资金在每只股票建底仓"},
+        {"交易比例范围", &bt_grid_ratio_range_, "5-30",
          "交易比例范围(%)：基于每股初始仓位的交易比例，输入要回测的最小-最大比例，例 5-30（端点不能被步长整除也会参与计算）。"
          "交易量按 A 股板块整手四舍五入，如主板某股初始仓位1300股、交易比例20% → 260 股四舍五入为 300 股固定量，剩余不足时全部卖出。"},
-        {"交易比例步长", &_bt_grid_ratio_step, "5", "交易比例步长(%)，默认5，最大100"},
+        {"交易比例步长", &bt_grid_ratio_step_, "5", "交易比例步长(%)，默认5，最大100"},
     };
     for (const auto& f : fields) {
         QLineEdit* edit = _bt_mkline(QString::fromUtf8(f.text), *f.attr);
         _bt_mktip(edit, QString::fromUtf8(f.tip));
         form->addRow(QString::fromUtf8(f.label), _bt_with_suffix(edit, QStringLiteral("%")));
     }
-    form->addRow(QStringLiteral("数据周期"), _bt_mkcombo({QStringLiteral("日线"), QStringLiteral("1分钟线")}, bt_freq));
+    form->addRow(QStringLiteral("数据周期"), _bt_mkcombo({QStringLiteral("日线"), QStringLiteral("1分钟线")}, bt_freq_));
 
-    _bt_mkcombo({BT_SOURCE_REMOTE, BT_SOURCE_LOCAL}, bt_data_source);
-    bt_data_source->setFixedWidth(208);
-    connect(bt_data_source, &QComboBox::currentIndexChanged, this,
+    _bt_mkcombo({BT_SOURCE_REMOTE, BT_SOURCE_LOCAL}, bt_data_source_);
+    bt_data_source_->setFixedWidth(208);
+    connect(bt_data_source_, &QComboBox::currentIndexChanged, this,
             safe_slot(QStringLiteral("BacktestPage._bt_on_data_source_changed"),
                       [this](int) { _bt_on_data_source_changed(); }));
-    form->addRow(QStringLiteral("数据来源"), bt_data_source);
+    form->addRow(QStringLiteral("数据来源"), bt_data_source_);
     const Json stored =
         host_.config_get ? host_.config_get("bt_data_source", BT_SOURCE_REMOTE.toStdString()) : Json();
     if (stored.is_string()) {
-        const int index = bt_data_source->findText(QString::fromStdString(stored.get<std::string>()));
+        const int index = bt_data_source_->findText(QString::fromStdString(stored.get<std::string>()));
         if (index >= 0)
-            bt_data_source->setCurrentIndex(index);
+            bt_data_source_->setCurrentIndex(index);
     }
     _bt_on_data_source_changed();
 
     _bt_mkcombo({QStringLiteral("等待下跌触发买正常交易"), QStringLiteral("等待初始建仓价重新建仓"),
                  QStringLiteral("自定义下跌幅度重新建仓")},
-                _bt_grid_sell_after);
-    _bt_grid_sell_after->setFixedWidth(208);
-    _bt_mktip(_bt_grid_sell_after,
+                bt_grid_sell_after_);
+    bt_grid_sell_after_->setFixedWidth(208);
+    _bt_mktip(bt_grid_sell_after_,
               QStringLiteral("卖完后操作：某标的清仓后的重建策略。等待下跌触发买正常交易=沿用网格逻辑等待价格下跌再买入；"
                              "等待初始建仓价重新建仓=跌回初始建仓价时一次性建仓（按标的数等分总仓位含持仓）；"
                              "自定义下跌幅度重新建仓=自清仓价下跌设定百分比时一次性建仓。"));
-    form->addRow(QStringLiteral("卖完后操作"), _bt_grid_sell_after);
-    _bt_grid_rebuild_drop_lbl = new QLabel(QStringLiteral("下跌幅度"));
-    _bt_mkline(QStringLiteral("5"), _bt_grid_rebuild_drop);
-    _bt_mktip(_bt_grid_rebuild_drop,
+    form->addRow(QStringLiteral("卖完后操作"), bt_grid_sell_after_);
+    bt_grid_rebuild_drop_lbl_ = new QLabel(QStringLiteral("下跌幅度"));
+    _bt_mkline(QStringLiteral("5"), bt_grid_rebuild_drop_);
+    _bt_mktip(bt_grid_rebuild_drop_,
               QStringLiteral("自定义下跌幅度(%)：仅「自定义下跌幅度重新建仓」时生效，表示自清仓价下跌该百分比即触发一次性重新建仓"));
-    form->addRow(_bt_grid_rebuild_drop_lbl, _bt_with_suffix(_bt_grid_rebuild_drop, QStringLiteral("%")));
-    connect(_bt_grid_sell_after, &QComboBox::currentIndexChanged, this,
+    form->addRow(bt_grid_rebuild_drop_lbl_, _bt_with_suffix(bt_grid_rebuild_drop_, QStringLiteral("%")));
+    connect(bt_grid_sell_after_, &QComboBox::currentIndexChanged, this,
             safe_slot(QStringLiteral("BacktestPage._bt_on_sell_after_changed"),
                       [this](int) { _bt_on_sell_after_changed(); }));
     _bt_on_sell_after_changed();
@@ -296,21 +296,21 @@ QWidget* BacktestPage::_bt_build_ind_cfg()
     auto* box = new QWidget;
     QFormLayout* form = bt_page_param::make_form(box);
     form->addRow(QStringLiteral("指标类型"),
-                 _bt_mkcombo(bt_page_param::table_texts(bt::INDICATOR_TYPES), _bt_indicator));
+                 _bt_mkcombo(bt_page_param::table_texts(bt::INDICATOR_TYPES), bt_indicator_));
     form->addRow(QStringLiteral("买条件"),
-                 _bt_mktip(_bt_mkcombo(bt_page_param::table_texts(bt::IND_BUY_TEMPLATES), _bt_ind_buy),
+                 _bt_mktip(_bt_mkcombo(bt_page_param::table_texts(bt::IND_BUY_TEMPLATES), bt_ind_buy_),
                            QStringLiteral("买入触发条件（模板），配合下方 N1/N2/L 数字参数")));
     form->addRow(QStringLiteral("卖条件"),
-                 _bt_mktip(_bt_mkcombo(bt_page_param::table_texts(bt::IND_SELL_TEMPLATES), _bt_ind_sell),
+                 _bt_mktip(_bt_mkcombo(bt_page_param::table_texts(bt::IND_SELL_TEMPLATES), bt_ind_sell_),
                            QStringLiteral("卖出触发条件（模板），配合下方 N1/N2/L 数字参数")));
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("N1")));
-    row->addWidget(_bt_mktip(_bt_mkline(QStringLiteral("5"), _bt_ind_n1, 70),
+    row->addWidget(_bt_mktip(_bt_mkline(QStringLiteral("5"), bt_ind_n1_, 70),
                              QStringLiteral("短周期 N1（如 RSI/超卖周期，或 MA 短均线）")));
     row->addWidget(new QLabel(QStringLiteral("N2")));
-    row->addWidget(_bt_mktip(_bt_mkline(QStringLiteral("20"), _bt_ind_n2, 70), QStringLiteral("长周期 N2（如长均线）")));
+    row->addWidget(_bt_mktip(_bt_mkline(QStringLiteral("20"), bt_ind_n2_, 70), QStringLiteral("长周期 N2（如长均线）")));
     row->addWidget(new QLabel(QStringLiteral("L")));
-    row->addWidget(_bt_mktip(_bt_mkline(QStringLiteral("30"), _bt_ind_level, 70),
+    row->addWidget(_bt_mktip(_bt_mkline(QStringLiteral("30"), bt_ind_level_, 70),
                              QStringLiteral("水平线 L（超买/超卖阈值，如 RSI 30 超卖 / 70 超买）")));
     row->addStretch(1);
     form->addRow(QStringLiteral("参数"), row);
@@ -319,11 +319,11 @@ QWidget* BacktestPage::_bt_build_ind_cfg()
 
 void BacktestPage::_bt_pin_inputs(QWidget* root)
 {
-    QWidget* const pinned[] = {bt_type,        bt_freq,    bt_capital,           bt_fee_pct,
-                               _bt_grid_mode,  _bt_grid_lo, _bt_grid_hi,         _bt_grid_step,
-                               _bt_grid_pos,   _bt_grid_ratio_range, _bt_grid_ratio_step, _bt_indicator,
-                               _bt_ind_buy,    _bt_ind_sell, _bt_ind_n1,          _bt_ind_n2,
-                               _bt_ind_level,  bt_codes,   bt_fund_codes};
+    QWidget* const pinned[] = {bt_type_,        bt_freq_,    bt_capital_,           bt_fee_pct_,
+                               bt_grid_mode_,  bt_grid_lo_, bt_grid_hi_,         bt_grid_step_,
+                               bt_grid_pos_,   bt_grid_ratio_range_, bt_grid_ratio_step_, bt_indicator_,
+                               bt_ind_buy_,    bt_ind_sell_, bt_ind_n1_,          bt_ind_n2_,
+                               bt_ind_level_,  bt_codes_,   bt_fund_codes_};
     for (QWidget* w : pinned) {
         if (!w)
             continue;
@@ -342,25 +342,25 @@ void BacktestPage::_bt_on_sell_after_changed()
 {
     int index = 0;
     try {
-        index = _bt_grid_sell_after->currentIndex();
+        index = bt_grid_sell_after_->currentIndex();
     } catch (...) {
         index = 0;
     }
     const bool shown = index == 2;
-    _bt_grid_rebuild_drop_lbl->setVisible(shown);
-    _bt_grid_rebuild_drop->setVisible(shown);
+    bt_grid_rebuild_drop_lbl_->setVisible(shown);
+    bt_grid_rebuild_drop_->setVisible(shown);
     // The unit beside the field goes with it.
-    if (QWidget* unit_box = _bt_grid_rebuild_drop->parentWidget(); unit_box && unit_box != this)
+    if (QWidget* unit_box = bt_grid_rebuild_drop_->parentWidget(); unit_box && unit_box != this)
         unit_box->setVisible(shown);
 }
 
 void BacktestPage::_bt_freq_set_enabled(const QString& text, bool enabled)
 {
-    if (!bt_freq)
+    if (!bt_freq_)
         return;
-    auto* model = qobject_cast<QStandardItemModel*>(bt_freq->model());
-    for (int i = 0; i < bt_freq->count(); ++i) {
-        if (bt_freq->itemText(i) != text)
+    auto* model = qobject_cast<QStandardItemModel*>(bt_freq_->model());
+    for (int i = 0; i < bt_freq_->count(); ++i) {
+        if (bt_freq_->itemText(i) != text)
             continue;
         if (model)
             if (QStandardItem* item = model->item(i))
@@ -371,25 +371,25 @@ void BacktestPage::_bt_freq_set_enabled(const QString& text, bool enabled)
 
 void BacktestPage::_bt_on_type_changed(int idx)
 {
-    if (_bt_right && idx >= 0 && idx < _bt_right->count())
-        _bt_right->setCurrentIndex(idx);
+    if (bt_right_ && idx >= 0 && idx < bt_right_->count())
+        bt_right_->setCurrentIndex(idx);
     const bool is_grid = idx == 0;
-    _bt_side->setVisible(is_grid);
-    _bt_side_lbl->setText(is_grid ? QStringLiteral("网格策略排名") : QStringLiteral("策略排名"));
-    if (!bt_freq)
+    bt_side_->setVisible(is_grid);
+    bt_side_lbl_->setText(is_grid ? QStringLiteral("网格策略排名") : QStringLiteral("策略排名"));
+    if (!bt_freq_)
         return;
     if (is_grid) {
         _bt_freq_set_enabled(QStringLiteral("1分钟线"), true);
-        bt_freq->setCurrentText(QStringLiteral("1分钟线"));
+        bt_freq_->setCurrentText(QStringLiteral("1分钟线"));
         _bt_freq_set_enabled(QStringLiteral("日线"), false);
-        bt_start->setMinimumDate(bt_page_param::kGridEarliest);
-        bt_start->setDate(bt_page_param::kGridEarliest);
+        bt_start_->setMinimumDate(bt_page_param::kGridEarliest);
+        bt_start_->setDate(bt_page_param::kGridEarliest);
     } else {
-        bt_freq->setCurrentText(QStringLiteral("日线"));
+        bt_freq_->setCurrentText(QStringLiteral("日线"));
         _bt_freq_set_enabled(QStringLiteral("日线"), true);
         _bt_freq_set_enabled(QStringLiteral("1分钟线"), false);
-        bt_start->setMinimumDate(bt_page_param::kIndicatorEarliest);
-        bt_start->setDate(QDate::currentDate().addDays(-25));
+        bt_start_->setMinimumDate(bt_page_param::kIndicatorEarliest);
+        bt_start_->setDate(QDate::currentDate().addDays(-25));
     }
 }
 

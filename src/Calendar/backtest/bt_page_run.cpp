@@ -27,28 +27,28 @@ namespace brindle {
 BtFormValues BacktestPage::form_values() const
 {
     BtFormValues v;
-    v.type_text = bt_type->currentText();
-    v.capital = bt_capital->text();
-    v.fee_pct = bt_fee_pct->text();
-    v.start = bt_start->date();
-    v.end = bt_end->date();
-    v.stock_codes = bt_codes->toPlainText();
-    v.fund_codes = bt_fund_codes->toPlainText();
-    v.grid_mode = _bt_grid_mode->currentText();
-    v.grid_lo = _bt_grid_lo->text();
-    v.grid_hi = _bt_grid_hi->text();
-    v.grid_step = _bt_grid_step->text();
-    v.grid_pos = _bt_grid_pos->text();
-    v.ratio_range = _bt_grid_ratio_range->text();
-    v.ratio_step = _bt_grid_ratio_step->text();
-    v.sell_after = _bt_grid_sell_after->currentText();
-    v.rebuild_drop = _bt_grid_rebuild_drop->text();
-    v.indicator = _bt_indicator->currentText();
-    v.ind_buy = _bt_ind_buy->currentText();
-    v.ind_sell = _bt_ind_sell->currentText();
-    v.ind_n1 = _bt_ind_n1->text();
-    v.ind_n2 = _bt_ind_n2->text();
-    v.ind_level = _bt_ind_level->text();
+    v.type_text = bt_type_->currentText();
+    v.capital = bt_capital_->text();
+    v.fee_pct = bt_fee_pct_->text();
+    v.start = bt_start_->date();
+    v.end = bt_end_->date();
+    v.stock_codes = bt_codes_->toPlainText();
+    v.fund_codes = bt_fund_codes_->toPlainText();
+    v.grid_mode = bt_grid_mode_->currentText();
+    v.grid_lo = bt_grid_lo_->text();
+    v.grid_hi = bt_grid_hi_->text();
+    v.grid_step = bt_grid_step_->text();
+    v.grid_pos = bt_grid_pos_->text();
+    v.ratio_range = bt_grid_ratio_range_->text();
+    v.ratio_step = bt_grid_ratio_step_->text();
+    v.sell_after = bt_grid_sell_after_->currentText();
+    v.rebuild_drop = bt_grid_rebuild_drop_->text();
+    v.indicator = bt_indicator_->currentText();
+    v.ind_buy = bt_ind_buy_->currentText();
+    v.ind_sell = bt_ind_sell_->currentText();
+    v.ind_n1 = bt_ind_n1_->text();
+    v.ind_n2 = bt_ind_n2_->text();
+    v.ind_level = bt_ind_level_->text();
     return v;
 }
 
@@ -56,13 +56,13 @@ std::pair<std::optional<Json>, QString> BacktestPage::_bt_collect()
 {
     BtCollected collected = brindle::_bt_collect(form_values());
     if (collected.moved_start)
-        bt_start->setDate(*collected.moved_start);
+        bt_start_->setDate(*collected.moved_start);
     return {std::move(collected.cfg), collected.err};
 }
 
 bool BacktestPage::run_active() const
 {
-    return active_run_ != 0 && _bt_worker && _bt_worker->isRunning();
+    return active_run_ != 0 && bt_worker_ && bt_worker_->isRunning();
 }
 
 void BacktestPage::connect_worker(BtWorker* w)
@@ -94,7 +94,7 @@ void BacktestPage::_bt_run()
         set_status(QStringLiteral("回测引擎加载失败（bt_core 缺失）"));
         return;
     }
-    QPointer<BtWorker> old = _bt_worker;
+    QPointer<BtWorker> old = bt_worker_;
     if (_qt_alive(old) && old->isRunning()) {
         _bt_stop_backtest();
         return;
@@ -106,7 +106,7 @@ void BacktestPage::_bt_run()
             _log_exc(QStringLiteral("BacktestPage._bt_run.disconnect_worker"));
         }
     }
-    _bt_worker = nullptr;
+    bt_worker_ = nullptr;
 
     std::optional<Json> cfg;
     QString err;
@@ -124,9 +124,9 @@ void BacktestPage::_bt_run()
     run_clock_.start();
     awaiting_drawn_ = false;
     _bt_clear_run_stats();
-    bt_run_btn->setText(QStringLiteral("停止回测"));
-    bt_run_btn->setEnabled(true);
-    bt_progress->setValue(0);
+    bt_run_btn_->setText(QStringLiteral("停止回测"));
+    bt_run_btn_->setEnabled(true);
+    bt_progress_->setValue(0);
     set_status(QStringLiteral("回测进行中…"));
     BtDataServer server;
     try {
@@ -141,11 +141,11 @@ void BacktestPage::_bt_run()
         _log_exc(QStringLiteral("BacktestPage._bt_run.reset_minute_state"));
     }
 
-    _bt_stop_event = std::make_shared<BtStopFlag>();
+    bt_stop_event_ = std::make_shared<BtStopFlag>();
     const int run_no = ++run_no_;
-    auto* w = new BtWorker(run_no, std::move(*cfg), _bt_client, _bt_stop_event, client_gate_, host_.engine,
+    auto* w = new BtWorker(run_no, std::move(*cfg), bt_client_, bt_stop_event_, client_gate_, host_.engine,
                            client_preparation(server));
-    _bt_worker = w;
+    bt_worker_ = w;
     active_run_ = run_no;
     running_.erase(std::remove_if(running_.begin(), running_.end(), [](const QPointer<BtWorker>& p) { return !p; }),
                    running_.end());
@@ -156,7 +156,7 @@ void BacktestPage::_bt_run()
 
 std::function<void()> BacktestPage::client_preparation(const BtDataServer& server)
 {
-    std::weak_ptr<bt::BarClient> client = _bt_client;
+    std::weak_ptr<bt::BarClient> client = bt_client_;
     return [client, server] {
         if (auto c = client.lock()) {
             try {
@@ -176,7 +176,7 @@ std::function<void()> BacktestPage::client_preparation(const BtDataServer& serve
 
 void BacktestPage::_bt_stop_backtest()
 {
-    QPointer<BtWorker> w = _bt_worker;
+    QPointer<BtWorker> w = bt_worker_;
     bool stopped = false;
     if (_qt_alive(w) && w->isRunning()) {
         try {
@@ -185,8 +185,8 @@ void BacktestPage::_bt_stop_backtest()
             _log_exc(QStringLiteral("BacktestPage._bt_stop_backtest.disconnect_worker"));
         }
         try {
-            if (_bt_stop_event)
-                _bt_stop_event->set();
+            if (bt_stop_event_)
+                bt_stop_event_->set();
         } catch (const std::exception&) {
             _log_exc(QStringLiteral("BacktestPage._bt_stop_backtest.stop_event"));
         }
@@ -200,17 +200,17 @@ void BacktestPage::_bt_stop_backtest()
     } catch (const std::exception&) {
         _log_exc(QStringLiteral("BacktestPage._bt_stop_backtest._bt_release_memory"));
     }
-    _bt_worker = nullptr;
-    bt_run_btn->setText(QStringLiteral("开始回测"));
-    bt_run_btn->setEnabled(true);
-    bt_progress->setValue(0);
+    bt_worker_ = nullptr;
+    bt_run_btn_->setText(QStringLiteral("开始回测"));
+    bt_run_btn_->setEnabled(true);
+    bt_progress_->setValue(0);
     set_status(stopped ? QStringLiteral("已停止回测并释放内存") : QStringLiteral("无正在进行的回测"));
 }
 
 void BacktestPage::_bt_worker_finished(BtWorker* w)
 {
-    if (w && _bt_worker.data() == w) {
-        _bt_worker = nullptr;
+    if (w && bt_worker_.data() == w) {
+        bt_worker_ = nullptr;
         active_run_ = 0;
     }
 }
@@ -219,7 +219,7 @@ void BacktestPage::_bt_on_progress(int run_no, double pct, const QString& msg)
 {
     if (run_no != active_run_)
         return;
-    bt_progress->setValue(int(std::trunc(pct * 100)));
+    bt_progress_->setValue(int(std::trunc(pct * 100)));
     if (!msg.isEmpty())
         set_status(msg);
 }
@@ -228,9 +228,9 @@ void BacktestPage::_bt_on_error(int run_no, const QString& msg)
 {
     if (run_no != active_run_)
         return;
-    bt_run_btn->setText(QStringLiteral("开始回测"));
-    bt_run_btn->setEnabled(true);
-    bt_progress->setValue(0);
+    bt_run_btn_->setText(QStringLiteral("开始回测"));
+    bt_run_btn_->setEnabled(true);
+    bt_progress_->setValue(0);
     set_status(QStringLiteral("回测失败：") + msg);
 }
 
@@ -243,18 +243,18 @@ void BacktestPage::on_worker_done(int run_no, const BtRunPayload& payload)
 
 void BacktestPage::show_payload(const BtRunPayload& payload)
 {
-    bt_free_on_pool(std::exchange(_bt_series, payload.series));
-    _bt_on_done(payload.value, payload.strategies);
+    bt_free_on_pool(std::exchange(bt_series_, payload.series_));
+    _bt_on_done(payload.value_, payload.strategies_);
 }
 
 Json BacktestPage::strategy_record(std::size_t row) const
 {
     if (compact_strategies_)
         return row < compact_strategies_->size() ? compact_strategies_->record(row) : Json();
-    if (!_bt_result)
+    if (!bt_result_)
         return Json();
-    const auto strategies = _bt_result->find("strategies");
-    if (strategies == _bt_result->end() || !strategies->is_array() || row >= strategies->size())
+    const auto strategies = bt_result_->find("strategies");
+    if (strategies == bt_result_->end() || !strategies->is_array() || row >= strategies->size())
         return Json();
     return (*strategies)[row];
 }
@@ -266,16 +266,16 @@ void BacktestPage::_bt_release_memory()
     } catch (const std::exception&) {
         _log_exc(QStringLiteral("BacktestPage._bt_release_memory.reset_minute_state"));
     }
-    if (_bt_series && !_bt_series->minute_bars.empty()) {
+    if (bt_series_ && !bt_series_->minute_bars.empty()) {
         // A large run's minute bars take a tenth of a second to give back;
         // a pool thread does it so that the window keeps repainting.
-        bt_free_on_pool(std::exchange(_bt_series->minute_bars, {}));
+        bt_free_on_pool(std::exchange(bt_series_->minute_bars, {}));
     }
     try {
-        if (!_bt_result || !_bt_result->is_object())
+        if (!bt_result_ || !bt_result_->is_object())
             return;
-        auto strategies = _bt_result->find("strategies");
-        if (strategies == _bt_result->end() || !strategies->is_array())
+        auto strategies = bt_result_->find("strategies");
+        if (strategies == bt_result_->end() || !strategies->is_array())
             return;
         for (Json& strategy : *strategies) {
             if (!strategy.is_object())
@@ -322,8 +322,8 @@ void BacktestPage::show_mem_release_counts(std::pair<int, int> counts)
 
 void BacktestPage::stop_run_and_wait(int wait_ms)
 {
-    if (_bt_stop_event)
-        _bt_stop_event->set();
+    if (bt_stop_event_)
+        bt_stop_event_->set();
     for (const QPointer<BtWorker>& w : running_) {
         if (!w)
             continue;

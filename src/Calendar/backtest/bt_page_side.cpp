@@ -12,9 +12,9 @@ namespace brindle {
 void BacktestPage::_bt_collapse_side()
 {
     try {
-        _bt_side->hide();
-        _bt_side_expand->show();
-        bt_results->setFocus();
+        bt_side_->hide();
+        bt_side_expand_->show();
+        bt_results_->setFocus();
     } catch (...) {
         _log_exc(QStringLiteral("_bt_collapse_side"));
     }
@@ -23,11 +23,11 @@ void BacktestPage::_bt_collapse_side()
 void BacktestPage::_bt_expand_side()
 {
     try {
-        _bt_side->show();
-        _bt_side_expand->hide();
+        bt_side_->show();
+        bt_side_expand_->hide();
         results_->fit_rank_width();
-        if (_bt_body)
-            _bt_body->setSizes({600, _bt_side_min_w.value_or(300), 20});
+        if (bt_body_)
+            bt_body_->setSizes({600, bt_side_min_w_.value_or(300), 20});
     } catch (...) {
         _log_exc(QStringLiteral("_bt_expand_side"));
     }
@@ -36,14 +36,14 @@ void BacktestPage::_bt_expand_side()
 void BacktestPage::_bt_on_splitter_moved()
 {
     try {
-        if (!_bt_side || !_bt_side->isVisible())
+        if (!bt_side_ || !bt_side_->isVisible())
             return;
-        const int mw = _bt_side_min_w.value_or(160);
-        if (_bt_side->width() <= mw + 4) {
-            _bt_side->hide();
-            if (_bt_side_expand)
-                _bt_side_expand->show();
-            bt_results->setFocus();
+        const int mw = bt_side_min_w_.value_or(160);
+        if (bt_side_->width() <= mw + 4) {
+            bt_side_->hide();
+            if (bt_side_expand_)
+                bt_side_expand_->show();
+            bt_results_->setFocus();
         }
     } catch (...) {
         _log_exc(QStringLiteral("_bt_on_splitter_moved"));
@@ -53,7 +53,7 @@ void BacktestPage::_bt_on_splitter_moved()
 void BacktestPage::_bt_fill_help_text()
 {
     try {
-        bt_help_text->setHtml(bt_help_html());
+        bt_help_text_->setHtml(bt_help_html());
     } catch (...) {
         _log_exc(QStringLiteral("_bt_fill_help_text"));
     }

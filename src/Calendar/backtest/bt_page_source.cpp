@@ -36,7 +36,7 @@ double timing_number(const Json& result, const char* key)
 
 BtDataServer BacktestPage::current_server() const
 {
-    return bt_data_server_for(bt_data_source ? bt_data_source->currentText() : BT_SOURCE_REMOTE, host_.local_port);
+    return bt_data_server_for(bt_data_source_ ? bt_data_source_->currentText() : BT_SOURCE_REMOTE, host_.local_port);
 }
 
 void BacktestPage::_bt_on_data_source_changed()
@@ -44,7 +44,7 @@ void BacktestPage::_bt_on_data_source_changed()
     try {
         // Written only when it changes what the file holds: a start does
         // not rewrite config.json (an absent key reads as the default).
-        const std::string choice = bt_data_source->currentText().toStdString();
+        const std::string choice = bt_data_source_->currentText().toStdString();
         const Json stored = host_.config_get ? host_.config_get("bt_data_source", nullptr) : Json();
         const bool same = stored == choice || (stored.is_null() && choice == BT_SOURCE_REMOTE.toStdString());
         if (host_.config_set && !same)
@@ -57,18 +57,18 @@ void BacktestPage::_bt_on_data_source_changed()
 
 void BacktestPage::_bt_apply_data_source()
 {
-    if (!_bt_client)
+    if (!bt_client_)
         return;
     const BtDataServer server = current_server();
-    _bt_data_host = server.host;
-    _bt_data_port = server.port;
-    _bt_data_tag = server.source_tag;
+    bt_data_host_ = server.host;
+    bt_data_port_ = server.port;
+    bt_data_tag_ = server.source_tag;
     // A running engine keeps the client it started with; the choice reaches
     // the client at the next run start.
     std::unique_lock<std::mutex> gate(*client_gate_, std::try_to_lock);
     if (gate.owns_lock()) {
         try {
-            bt_apply_client_settings(*_bt_client, server);
+            bt_apply_client_settings(*bt_client_, server);
         } catch (const std::exception&) {
             _log_exc(QStringLiteral("BacktestPage._bt_apply_data_source"));
         }
@@ -93,11 +93,11 @@ void BacktestPage::on_reachability_checked(quint64 seq, bool ok, const QString& 
     if (seq != check_seq_)
         return;
     const BtDataServer server = current_server();
-    _bt_tickvault_warn = ok ? QString() : bt_reachability_note(server.status_tag, false, error);
+    bt_tickvault_warn_ = ok ? QString() : bt_reachability_note(server.status_tag, false, error);
     // A newer status (a run's progress, a result) is not overwritten.
     if (status_seq_ != check_status_seq_)
         return;
-    set_status(ok ? bt_reachability_note(server.status_tag, true, QString()) : _bt_tickvault_warn);
+    set_status(ok ? bt_reachability_note(server.status_tag, true, QString()) : bt_tickvault_warn_);
     check_status_seq_ = status_seq_;
 }
 
@@ -111,10 +111,10 @@ void BacktestPage::_bt_fill_time_values(const Json& result)
         const double total =
             run_clock_.isValid() ? double(run_clock_.elapsed()) : bt_page_source::timing_number(result, "total_ms");
         const int n = int(bt_page_source::timing_number(result, "n_strategies"));
-        _bt_time_vals.at(QStringLiteral("fetch"))->setText(QString::asprintf("%.1f 秒", fetch / 1000.0));
-        _bt_time_vals.at(QStringLiteral("compute"))->setText(QString::asprintf("%.1f 秒", compute / 1000.0));
-        _bt_time_vals.at(QStringLiteral("total"))->setText(QString::asprintf("%.1f 秒", total / 1000.0));
-        _bt_time_vals.at(QStringLiteral("n"))->setText(QString::number(n));
+        bt_time_vals_.at(QStringLiteral("fetch"))->setText(QString::asprintf("%.1f 秒", fetch / 1000.0));
+        bt_time_vals_.at(QStringLiteral("compute"))->setText(QString::asprintf("%.1f 秒", compute / 1000.0));
+        bt_time_vals_.at(QStringLiteral("total"))->setText(QString::asprintf("%.1f 秒", total / 1000.0));
+        bt_time_vals_.at(QStringLiteral("n"))->setText(QString::number(n));
     } catch (...) {
         _log_exc(QStringLiteral("_bt_fill_time_values"));
     }
@@ -122,34 +122,34 @@ void BacktestPage::_bt_fill_time_values(const Json& result)
 
 void BacktestPage::_bt_clear_run_stats()
 {
-    for (const auto& [key, label] : _bt_time_vals)
+    for (const auto& [key, label] : bt_time_vals_)
         label->setText(QStringLiteral("—"));
-    while (QLayoutItem* item = _bt_src_list->takeAt(0)) {
+    while (QLayoutItem* item = bt_src_list_->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->deleteLater();
         delete item;
     }
-    _bt_src_list->addWidget(new QLabel(QStringLiteral("—")));
+    bt_src_list_->addWidget(new QLabel(QStringLiteral("—")));
 }
 
 void BacktestPage::_bt_fill_src_list()
 {
     std::vector<bt::SourceBreakdownRow> rows;
     try {
-        if (_bt_client)
-            rows = _bt_client->source_breakdown();
+        if (bt_client_)
+            rows = bt_client_->source_breakdown();
     } catch (...) {
         _log_exc(QStringLiteral("BacktestPage._bt_fill_src_list"));
         rows.clear();
     }
-    while (QLayoutItem* item = _bt_src_list->takeAt(0)) {
+    while (QLayoutItem* item = bt_src_list_->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->deleteLater();
         delete item;
     }
-    const bool local = bt_data_source && bt_data_source->currentText() == BT_SOURCE_LOCAL;
+    const bool local = bt_data_source_ && bt_data_source_->currentText() == BT_SOURCE_LOCAL;
     if (rows.empty()) {
-        _bt_src_list->addWidget(new QLabel(QStringLiteral("—")));
+        bt_src_list_->addWidget(new QLabel(QStringLiteral("—")));
         return;
     }
     for (const bt::SourceBreakdownRow& row : rows) {
@@ -166,7 +166,7 @@ void BacktestPage::_bt_fill_src_list()
         auto* label = new QLabel(text);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        _bt_src_list->addWidget(label);
+        bt_src_list_->addWidget(label);
     }
 }
 

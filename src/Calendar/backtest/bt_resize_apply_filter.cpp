@@ -9,15 +9,15 @@
 namespace brindle {
 
 BtResizeApplyFilter::BtResizeApplyFilter(std::function<void()> cb, QObject* parent)
-    : QObject(parent), _cb(std::move(cb))
+    : QObject(parent), cb_(std::move(cb))
 {
 }
 
 bool BtResizeApplyFilter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize && _cb) {
+    if (event->type() == QEvent::Resize && cb_) {
         try {
-            _cb();
+            cb_();
         } catch (abi::__forced_unwind&) {
             throw;
         } catch (...) {

@@ -18,7 +18,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::function<void()> _cb;
+    std::function<void()> cb_;
 };
 
 } // namespace brindle

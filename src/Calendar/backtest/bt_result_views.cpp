@@ -159,15 +159,15 @@ void BtResultViews::render_result(const Json& result)
 
 void BtResultViews::_bt_render_indicator(const Json& res)
 {
-    page_._bt_strategies = Json::array();
-    QTableWidget* rank = page_._bt_rank;
+    page_.bt_strategies_ = Json::array();
+    QTableWidget* rank = page_.bt_rank_;
     if (rank) {
         const bool was = rank->blockSignals(true);
         release_table_items(rank);
         rank->blockSignals(was);
     }
     const Json& codes = bt_member(res, "codes");
-    strategy_owner_ = page_._bt_result;
+    strategy_owner_ = page_.bt_result_;
     _show_strategy(res, codes.is_null() ? Json::array() : codes, true);
 }
 
@@ -178,13 +178,13 @@ void BtResultViews::rank_cell_changed(int row, int, int, int)
 
 void BtResultViews::_bt_on_rank(std::optional<int> row)
 {
-    const Json& list = page_._bt_strategies;
-    if (!row || *row < 0 || !list.is_array() || *row >= static_cast<int>(list.size()) || !page_._bt_result)
+    const Json& list = page_.bt_strategies_;
+    if (!row || *row < 0 || !list.is_array() || *row >= static_cast<int>(list.size()) || !page_.bt_result_)
         return;
     // The trades table is written in slices from this record, so it is
     // held until the last row is in.
     strategy_owner_ = std::make_shared<const Json>(page_.strategy_record(static_cast<std::size_t>(*row)));
-    const Json& codes = bt_member(*page_._bt_result, "codes");
+    const Json& codes = bt_member(*page_.bt_result_, "codes");
     _show_strategy(*strategy_owner_, codes.is_null() ? Json::array() : codes);
 }
 
@@ -195,26 +195,26 @@ void BtResultViews::_bt_render_grid(const Json& res)
     // The rank keeps what the table and the comparison chart read; a row's
     // whole record is read from the stored result when it is shown.
     const Json& strategies = bt_member(res, "strategies");
-    page_._bt_strategies = Json::array();
+    page_.bt_strategies_ = Json::array();
     if (strategies.is_array())
         for (const Json& s : strategies)
-            page_._bt_strategies.push_back(bt_views_rank_record(s));
-    const int selected = bt_fill_rank_table(page_._bt_rank, page_._bt_strategies);
+            page_.bt_strategies_.push_back(bt_views_rank_record(s));
+    const int selected = bt_fill_rank_table(page_.bt_rank_, page_.bt_strategies_);
     // Emptied above, so this always changes the current cell: its one
     // signal shows the selected strategy before the panel is fitted.
     if (selected >= 0)
-        page_._bt_rank->setCurrentCell(selected, 0);
+        page_.bt_rank_->setCurrentCell(selected, 0);
     fit_rank_width();
     _bt_render_cmp_chart();
 }
 
 void BtResultViews::fit_rank_width()
 {
-    if (!page_._bt_rank || !page_._bt_side)
+    if (!page_.bt_rank_ || !page_.bt_side_)
         return;
-    if (const std::optional<int> w = bt_fit_rank_width(page_._bt_rank, page_._bt_side)) {
-        page_._bt_side_min_w = *w;
-        _bt_apply_side_width(page_._bt_body, page_._bt_side_min_w);
+    if (const std::optional<int> w = bt_fit_rank_width(page_.bt_rank_, page_.bt_side_)) {
+        page_.bt_side_min_w_ = *w;
+        _bt_apply_side_width(page_.bt_body_, page_.bt_side_min_w_);
     }
 }
 
@@ -230,7 +230,7 @@ void BtResultViews::_show_strategy(const Json& strategy, const Json&, bool)
 
     const Json& equity_raw = bt_member(strategy, "equity");
     const Json equity = json_truthy(equity_raw) ? equity_raw : Json::array();
-    if (BtCanvas* c = page_.bt_equity_canvas) {
+    if (BtCanvas* c = page_.bt_equity_canvas_) {
         BtLineBarOptions opts;
         opts.title = bt_equity_title(bt_figure(strategy, "total_return"), bt_figure(strategy, "annual_return"));
         opts.extra = bt_series_from_json(bt_member(strategy, "cash_series"));
@@ -238,25 +238,25 @@ void BtResultViews::_show_strategy(const Json& strategy, const Json&, bool)
         c->set_data(BtChartMode::Line, bt_texts_from_json(bt_member(strategy, "dates")), bt_series_from_json(equity),
                     std::move(opts));
     }
-    _render_drawdown(bt_member(strategy, "yearly_dd"), page_.bt_dd_canvas);
-    const Json& ranked = page_._bt_strategies;
-    if (page_.bt_cmp_canvas && (!ranked.is_array() || ranked.size() <= 1)) {
+    _render_drawdown(bt_member(strategy, "yearly_dd"), page_.bt_dd_canvas_);
+    const Json& ranked = page_.bt_strategies_;
+    if (page_.bt_cmp_canvas_ && (!ranked.is_array() || ranked.size() <= 1)) {
         BtLineBarOptions opts;
         opts.title = QStringLiteral("策略累计收益曲线(%)");
-        page_.bt_cmp_canvas->set_data(BtChartMode::Line, bt_texts_from_json(bt_member(strategy, "dates")),
+        page_.bt_cmp_canvas_->set_data(BtChartMode::Line, bt_texts_from_json(bt_member(strategy, "dates")),
                                       bt_series_from_json(bt_member(strategy, "cum_return")), std::move(opts));
     }
 
     // The selector's list keeps no minute bars: the run's minute detail is
     // released right after the first showing, and later switches find none.
     const Json& per_stock = per_stock_raw.is_array() ? per_stock_raw : bt_views_no_stocks();
-    bt_free_on_pool(std::exchange(page_._bt_kline_list, Json::array()));
+    bt_free_on_pool(std::exchange(page_.bt_kline_list_, Json::array()));
     for (const Json& ps : per_stock) {
-        page_._bt_kline_list.push_back(ps);
-        if (page_._bt_kline_list.back().is_object())
-            page_._bt_kline_list.back().erase("intraday");
+        page_.bt_kline_list_.push_back(ps);
+        if (page_.bt_kline_list_.back().is_object())
+            page_.bt_kline_list_.back().erase("intraday");
     }
-    QComboBox* sel = page_._bt_stk_sel;
+    QComboBox* sel = page_.bt_stk_sel_;
     const QStringList codes = bt_views_codes(per_stock);
     QString previous;
     bool had_previous = false;
@@ -290,8 +290,8 @@ void BtResultViews::_show_strategy(const Json& strategy, const Json&, bool)
     }
     if (index >= 0 && index < static_cast<int>(per_stock.size()))
         render_kline(per_stock[static_cast<std::size_t>(index)]);
-    else if (page_.bt_kline_stack)
-        page_.bt_kline_stack->setCurrentIndex(0);
+    else if (page_.bt_kline_stack_)
+        page_.bt_kline_stack_->setCurrentIndex(0);
 }
 
 void BtResultViews::_render_drawdown(const Json& dd, BtCanvas* canvas)
@@ -312,25 +312,25 @@ void BtResultViews::_render_drawdown(const Json& dd, BtCanvas* canvas)
 
 void BtResultViews::_bt_render_cmp_chart()
 {
-    const Json& strategies = page_._bt_strategies;
-    if (!page_.bt_cmp_canvas || !strategies.is_array() || strategies.empty())
+    const Json& strategies = page_.bt_strategies_;
+    if (!page_.bt_cmp_canvas_ || !strategies.is_array() || strategies.empty())
         return;
     BtBarChartData bars = bt_comparison_bars(strategies);
     BtLineBarOptions opts;
     opts.title = QStringLiteral("策略对比（按年化收益率降序）  紫线=交易次数");
     opts.line2 = std::move(bars.line2);
     opts.bar_meta = bt_views_meta(bars.meta);
-    page_.bt_cmp_canvas->set_data(BtChartMode::Bar, std::move(bars.labels), std::move(bars.values), std::move(opts));
+    page_.bt_cmp_canvas_->set_data(BtChartMode::Bar, std::move(bars.labels), std::move(bars.values), std::move(opts));
 }
 
 // --- K-line of one stock ---
 
 void BtResultViews::render_kline(const Json& ps)
 {
-    BtCanvas* canvas = page_.bt_kline_canvas;
-    QStackedWidget* stack = page_.bt_kline_stack;
+    BtCanvas* canvas = page_.bt_kline_canvas_;
+    QStackedWidget* stack = page_.bt_kline_stack_;
     const std::string code_key = bt_value_text(bt_member(ps, "code")).toStdString();
-    const BtRunSeries* series = page_._bt_series.get();
+    const BtRunSeries* series = page_.bt_series_.get();
     const auto series_bars = [&code_key](const std::map<std::string, bt::SharedBars>& by_code) {
         const auto it = by_code.find(code_key);
         return it == by_code.end() || !it->second ? bt::BarList() : *it->second;
@@ -377,19 +377,19 @@ void BtResultViews::render_kline(const Json& ps)
 
 void BtResultViews::relabel_stocks()
 {
-    if (QComboBox* sel = page_._bt_stk_sel) {
+    if (QComboBox* sel = page_.bt_stk_sel_) {
         for (int i = 0; i < sel->count(); ++i) {
             const QString code = sel->itemData(i).toString();
             sel->setItemText(i, _bt_stock_label(code, names_->cached_name(code)));
         }
     }
     // The K-line title names the stock too: redraw it in the same window.
-    BtCanvas* canvas = page_.bt_kline_canvas;
-    QComboBox* sel = page_._bt_stk_sel;
+    BtCanvas* canvas = page_.bt_kline_canvas_;
+    QComboBox* sel = page_.bt_stk_sel_;
     if (!canvas || !sel || kline_code_.isEmpty() || canvas->stock_name() != kline_code_)
         return;
     const int index = sel->currentIndex();
-    const Json& list = page_._bt_kline_list;
+    const Json& list = page_.bt_kline_list_;
     if (index < 0 || !list.is_array() || index >= static_cast<int>(list.size()))
         return;
     const Json& ps = list[static_cast<std::size_t>(index)];
@@ -430,8 +430,8 @@ void BtResultViews::on_minutes_sorted()
         return;
     }
     minutes_job_gen_ = 0;
-    if (future.resultCount() > 0 && page_.bt_kline_canvas)
-        bt_free_on_pool(page_.bt_kline_canvas->exchange_intraday_map(future.takeResult()));
+    if (future.resultCount() > 0 && page_.bt_kline_canvas_)
+        bt_free_on_pool(page_.bt_kline_canvas_->exchange_intraday_map(future.takeResult()));
     tell_page_if_drawn();
 }
 
@@ -441,7 +441,7 @@ void BtResultViews::_bt_fill_trades(const Json& trades)
 {
     trades_fill_.reset();
     trades_slice_timer_->stop();
-    QTableWidget* table = page_.bt_trade_table;
+    QTableWidget* table = page_.bt_trade_table_;
     if (!table)
         return;
     // The records live in the shown strategy's record, kept until the last
@@ -477,23 +477,23 @@ void BtResultViews::fill_trades_slice()
 
 void BtResultViews::_bt_fit_trade_columns(const std::vector<int>& widths)
 {
-    const int n = page_.bt_trade_table ? page_.bt_trade_table->columnCount() : 0;
-    page_._bt_trade_content_min_w = bt_trade_content_floors(widths, n);
+    const int n = page_.bt_trade_table_ ? page_.bt_trade_table_->columnCount() : 0;
+    page_.bt_trade_content_min_w_ = bt_trade_content_floors(widths, n);
     apply_trade_col_widths();
 }
 
 void BtResultViews::apply_trade_col_widths()
 {
-    bt_apply_trade_col_widths(page_.bt_trade_table, page_._bt_trade_col_ratios, page_._bt_trade_content_min_w,
-                              page_._bt_trade_min_w, page_._bt_trade_resizing);
+    bt_apply_trade_col_widths(page_.bt_trade_table_, page_.bt_trade_col_ratios_, page_.bt_trade_content_min_w_,
+                              page_.bt_trade_min_w_, page_.bt_trade_resizing_);
 }
 
 void BtResultViews::on_trade_col_resized(int, int, int)
 {
-    if (page_._bt_trade_resizing)
+    if (page_.bt_trade_resizing_)
         return;
     try {
-        page_._bt_trade_col_ratios = bt_trade_col_ratios_now(page_.bt_trade_table);
+        page_.bt_trade_col_ratios_ = bt_trade_col_ratios_now(page_.bt_trade_table_);
         // The drag keeps laying out at once; the file is written once it rests.
         ratio_save_timer_->start();
         apply_trade_col_widths();
@@ -508,7 +508,7 @@ void BtResultViews::save_col_ratios()
     if (!page_.host().config_set)
         return;
     try {
-        page_.host().config_set("bt_trade_col_ratios", Json(page_._bt_trade_col_ratios));
+        page_.host().config_set("bt_trade_col_ratios", Json(page_.bt_trade_col_ratios_));
     } catch (...) {
         _log_exc(QStringLiteral("_bt_on_trade_col_resized"));
     }
@@ -527,13 +527,13 @@ void BtResultViews::apply_theme()
         accent = QStringLiteral("#000000");
     }
     BtThemeWidgets w;
-    w.combos = {page_.bt_type, page_.bt_freq, page_._bt_grid_mode, page_._bt_indicator,
-                page_._bt_ind_buy, page_._bt_ind_sell, page_._bt_stk_sel};
-    w.lines = {page_.bt_capital, page_.bt_fee_pct, page_._bt_grid_lo, page_._bt_grid_hi,
-               page_._bt_grid_step, page_._bt_grid_pos, page_._bt_grid_ratio_range, page_._bt_grid_ratio_step,
-               page_._bt_ind_n1, page_._bt_ind_n2, page_._bt_ind_level};
-    w.codes = page_.bt_codes;
-    w.run = page_.bt_run_btn;
+    w.combos = {page_.bt_type_, page_.bt_freq_, page_.bt_grid_mode_, page_.bt_indicator_,
+                page_.bt_ind_buy_, page_.bt_ind_sell_, page_.bt_stk_sel_};
+    w.lines = {page_.bt_capital_, page_.bt_fee_pct_, page_.bt_grid_lo_, page_.bt_grid_hi_,
+               page_.bt_grid_step_, page_.bt_grid_pos_, page_.bt_grid_ratio_range_, page_.bt_grid_ratio_step_,
+               page_.bt_ind_n1_, page_.bt_ind_n2_, page_.bt_ind_level_};
+    w.codes = page_.bt_codes_;
+    w.run = page_.bt_run_btn_;
     _bt_apply_theme(w, accent);
 }
 

@@ -79,7 +79,7 @@ BtRunPayload bt_payload_of(bt::BacktestResult result)
                 series->minute_bars.emplace(stock.code, stock.intraday_source);
     if (strategies.empty()) {
         BtRunPayload payload(result.to_json(/*with_bars=*/false));
-        payload.series = std::move(series);
+        payload.series_ = std::move(series);
         return payload;
     }
     // The strategies stay packed; their minute bars went into the series
@@ -92,8 +92,8 @@ BtRunPayload bt_payload_of(bt::BacktestResult result)
     Json record = result.record();
     record["strategies"] = compact->rank_records();
     BtRunPayload payload(std::move(record));
-    payload.series = std::move(series);
-    payload.strategies = std::move(compact);
+    payload.series_ = std::move(series);
+    payload.strategies_ = std::move(compact);
     return payload;
 }
 

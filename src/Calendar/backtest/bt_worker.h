@@ -72,10 +72,10 @@ private:
 // strategy's rank figures (BtCompactStrategies::rank_records).
 struct BtRunPayload {
     BtRunPayload() = default;
-    BtRunPayload(Json result) : value(std::make_shared<Json>(std::move(result))) {}
-    std::shared_ptr<Json> value;
-    std::shared_ptr<BtRunSeries> series;
-    std::shared_ptr<const BtCompactStrategies> strategies;
+    BtRunPayload(Json result) : value_(std::make_shared<Json>(std::move(result))) {}
+    std::shared_ptr<Json> value_;
+    std::shared_ptr<BtRunSeries> series_;
+    std::shared_ptr<const BtCompactStrategies> strategies_;
 };
 
 // The engine's entry as the worker calls it; throws what the engine throws.

@@ -110,14 +110,14 @@ const Json& Config::default_table()
 Config::Config()
 {
     load();
-    defaults = default_table();
-    for (auto it = defaults.begin(); it != defaults.end(); ++it) {
-        if (!data.contains(it.key()))
-            data[it.key()] = it.value();
+    defaults_ = default_table();
+    for (auto it = defaults_.begin(); it != defaults_.end(); ++it) {
+        if (!data_.contains(it.key()))
+            data_[it.key()] = it.value();
     }
     for (const char* key : kMigratedWeightKeys)
-        migrate_numeric_weight(data[key]);
-    replace_unusable_style_values(data, defaults);
+        migrate_numeric_weight(data_[key]);
+    replace_unusable_style_values(data_, defaults_);
 }
 
 void Config::load()
@@ -129,23 +129,23 @@ void Config::load()
     if (loaded.status == JsonLoadStatus::Ok && !loaded.value.is_object())
         loaded = {Json::object(), JsonLoadStatus::Unreadable};
     guard_.remember(path, loaded.status);
-    data = std::move(loaded.value);
+    data_ = std::move(loaded.value);
 }
 
 Json Config::get(const std::string& key, const Json& default_value) const
 {
-    const auto stored = data.find(key);
-    if (stored != data.end())
+    const auto stored = data_.find(key);
+    if (stored != data_.end())
         return *stored;
     if (!default_value.is_null())
         return default_value;
-    const auto fallback = defaults.find(key);
-    return fallback != defaults.end() ? *fallback : Json();
+    const auto fallback = defaults_.find(key);
+    return fallback != defaults_.end() ? *fallback : Json();
 }
 
 void Config::set(const std::string& key, Json value)
 {
-    data[key] = std::move(value);
+    data_[key] = std::move(value);
     save();
 }
 
@@ -153,7 +153,7 @@ void Config::save()
 {
     const QString path = config_file();
     guard_.before_write(path);
-    save_json(path, data);
+    save_json(path, data_);
 }
 
 void Config::reload()
@@ -171,8 +171,8 @@ std::vector<std::string> Config::get_skin_names() const
 
 std::string Config::get_current_skin() const
 {
-    const auto stored = data.find("current_skin");
-    if (stored != data.end() && stored->is_string())
+    const auto stored = data_.find("current_skin");
+    if (stored != data_.end() && stored->is_string())
         return stored->get<std::string>();
     return kDefaultSkinName;
 }
@@ -183,8 +183,8 @@ void Config::set_current_skin(const std::string& skin_name)
     if (skin == skins().end())
         return;
     for (auto it = skin->begin(); it != skin->end(); ++it)
-        data[it.key()] = it.value();
-    data["current_skin"] = skin_name;
+        data_[it.key()] = it.value();
+    data_["current_skin"] = skin_name;
     save();
 }
 

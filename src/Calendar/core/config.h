@@ -32,8 +32,8 @@ public:
     // Unknown names are ignored: no change, no write.
     void set_current_skin(const std::string& skin_name);
 
-    Json data;      // object
-    Json defaults;  // this instance's copy of default_table()
+    Json data_;      // object
+    Json defaults_;  // this instance's copy of default_table()
 
 private:
     void load();

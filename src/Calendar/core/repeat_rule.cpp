@@ -26,9 +26,9 @@ public:
         return candidate > last_ || (max_count_ > 0 && steps_ >= max_count_);
     }
     void counted_step() { ++steps_; }
-    void add(const QDate& date) { dates.push_back(format_ymd(date)); }
+    void add(const QDate& date) { dates_.push_back(format_ymd(date)); }
 
-    std::vector<QString> dates;
+    std::vector<QString> dates_;
 
 private:
     QDate last_;
@@ -137,7 +137,7 @@ std::vector<QString> RepeatRule::dates(std::optional<int> max_count, std::option
             run.counted_step();
         }
     }
-    return std::move(run.dates);
+    return std::move(run.dates_);
 }
 
 } // namespace brindle

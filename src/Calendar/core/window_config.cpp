@@ -114,30 +114,30 @@ void WindowConfig::reload()
     if (loaded.status == JsonLoadStatus::Ok && !loaded.value.is_object())
         loaded = {Json::object(), JsonLoadStatus::Unreadable};
     guard_.remember(path, loaded.status);
-    data = std::move(loaded.value);
+    data_ = std::move(loaded.value);
 }
 
 void WindowConfig::save()
 {
     const QString path = window_config_file();
     guard_.before_write(path);
-    save_json(path, data);
+    save_json(path, data_);
 }
 
 void WindowConfig::store(const char* key, const Json& value)
 {
     // The same value again (a layout pass reporting the sizes it was given)
     // leaves the file alone.
-    if (const auto it = data.find(key); it != data.end() && *it == value)
+    if (const auto it = data_.find(key); it != data_.end() && *it == value)
         return;
-    data[key] = value;
+    data_[key] = value;
     save();
 }
 
 Json WindowConfig::stored(const char* key, const Json& fallback) const
 {
-    const auto it = data.find(key);
-    return it != data.end() ? *it : fallback;
+    const auto it = data_.find(key);
+    return it != data_.end() ? *it : fallback;
 }
 
 QVariant WindowConfig::get_geometry() const
@@ -200,13 +200,13 @@ void WindowConfig::set_file_search_column_widths(const Json& widths, const Json&
 {
     if (!widths.is_array() || widths.size() != 4 || !all_positive_integers(widths))
         return;
-    const Json before = data;
-    data["file_search_column_widths"] = widths;
+    const Json before = data_;
+    data_["file_search_column_widths"] = widths;
     if (!manual.is_null()) {
         if (const auto cols = to_integer_list(manual))
-            data["file_search_manual_cols"] = *cols;
+            data_["file_search_manual_cols"] = *cols;
     }
-    if (data != before)
+    if (data_ != before)
         save();
 }
 

@@ -52,7 +52,7 @@ public:
     // At least two integers, each above 0; anything else is ignored.
     void set_file_management_column_widths(const Json& widths);
 
-    Json data;  // object
+    Json data_;  // object
 
 private:
     Json stored(const char* key, const Json& fallback = nullptr) const;

@@ -20,8 +20,8 @@ template <class F>
 void clearing(bool& flag, F&& fn)
 {
     struct Clear {
-        bool& f;
-        ~Clear() { f = false; }
+        bool& f_;
+        ~Clear() { f_ = false; }
     } clear{flag};
     fn();
 }
@@ -71,23 +71,23 @@ void FestivalDialogs::_open_festival_manager_now()
 
 void FestivalDialogs::festival_edit_dialog(QTreeWidget*, std::optional<Json> festival, std::function<void()> on_done)
 {
-    if (_festival_dlg_open)
+    if (festival_dlg_open_)
         return;
-    _festival_dlg_open = true;
+    festival_dlg_open_ = true;
     QPointer<FestivalDialogs> self(this);
     auto run_now = [self, festival, on_done] {
         if (self)
             self->_festival_edit_now(festival, on_done);
     };
     if (!file_or_run(host_, QStringLiteral("festival_dlg"), run_now, QStringLiteral("festival_edit_dialog")))
-        _festival_dlg_open = false;
+        festival_dlg_open_ = false;
 }
 
 void FestivalDialogs::_festival_edit_now(std::optional<Json> festival, std::function<void()> on_done)
 {
     // The flag is down before on_done runs, so on_done may open the editor again.
     const auto finish = [this, &on_done] {
-        _festival_dlg_open = false;
+        festival_dlg_open_ = false;
         if (!on_done)
             return;
         try {
@@ -111,9 +111,9 @@ void FestivalDialogs::_festival_edit_now(std::optional<Json> festival, std::func
 
 void FestivalDialogs::open_holiday_settings(QWidget* parent)
 {
-    if (_holiday_settings_open)
+    if (holiday_settings_open_)
         return;
-    _holiday_settings_open = true;
+    holiday_settings_open_ = true;
     QPointer<FestivalDialogs> self(this);
     QPointer<QWidget> asker(parent);
     auto run_now = [self, asker] {
@@ -121,12 +121,12 @@ void FestivalDialogs::open_holiday_settings(QWidget* parent)
             self->_open_holiday_settings_now(asker);
     };
     if (!file_or_run(host_, QStringLiteral("holiday_settings"), run_now, QStringLiteral("open_holiday_settings")))
-        _holiday_settings_open = false;
+        holiday_settings_open_ = false;
 }
 
 void FestivalDialogs::_open_holiday_settings_now(QPointer<QWidget> parent)
 {
-    clearing(_holiday_settings_open, [&] {
+    clearing(holiday_settings_open_, [&] {
         QWidget* host_widget = _qt_alive(parent) ? parent.data() : host_.main_window();
         exec_dialog(new HolidaySettingsDialog(host_widget, host_, *manual_));
     });

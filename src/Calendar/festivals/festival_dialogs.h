@@ -40,15 +40,15 @@ public:
     void open_holiday_settings(QWidget* parent = nullptr);
     void _open_holiday_settings_now(QPointer<QWidget> parent);
 
-    bool festival_dlg_open() const { return _festival_dlg_open; }
-    bool holiday_settings_open() const { return _holiday_settings_open; }
+    bool festival_dlg_open() const { return festival_dlg_open_; }
+    bool holiday_settings_open() const { return holiday_settings_open_; }
     HolidayManualUpdate& manual_update() { return *manual_; }
 
 private:
     FestivalHost& host_;
     HolidayManualUpdate* manual_;
-    bool _festival_dlg_open = false;
-    bool _holiday_settings_open = false;
+    bool festival_dlg_open_ = false;
+    bool holiday_settings_open_ = false;
 };
 
 } // namespace brindle

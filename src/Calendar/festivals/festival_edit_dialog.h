@@ -32,16 +32,16 @@ public:
 
     void on_type_changed(int idx);
 
-    QLineEdit* name_edit;
-    QComboBox* type_combo;
-    QWidget* fixed_widget;
-    QComboBox* month_combo;
-    QSpinBox* day_spin;
-    QWidget* weekday_widget;
-    QComboBox* month_combo2;
-    QComboBox* week_combo;
-    QComboBox* weekday_combo;
-    QDialogButtonBox* buttons;
+    QLineEdit* name_edit_;
+    QComboBox* type_combo_;
+    QWidget* fixed_widget_;
+    QComboBox* month_combo_;
+    QSpinBox* day_spin_;
+    QWidget* weekday_widget_;
+    QComboBox* month_combo2_;
+    QComboBox* week_combo_;
+    QComboBox* weekday_combo_;
+    QDialogButtonBox* buttons_;
 
 private:
     void prefill(const Json& festival);

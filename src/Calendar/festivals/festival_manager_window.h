@@ -29,16 +29,16 @@ public:
     void edit_festival_by_item(QTreeWidgetItem* item);
     void del_festival();
 
-    QTreeWidget* tree;
-    QPushButton* add_btn;
-    QPushButton* edit_btn;
-    QPushButton* del_btn;
-    QPushButton* _top_btn;
-    QPushButton* _bottom_btn;
-    QPushButton* settings_btn;
-    QPushButton* fest_up_btn;
-    QPushButton* fest_down_btn;
-    QPushButton* close_btn;
+    QTreeWidget* tree_;
+    QPushButton* add_btn_;
+    QPushButton* edit_btn_;
+    QPushButton* del_btn_;
+    QPushButton* top_btn_;
+    QPushButton* bottom_btn_;
+    QPushButton* settings_btn_;
+    QPushButton* fest_up_btn_;
+    QPushButton* fest_down_btn_;
+    QPushButton* close_btn_;
 
 private:
     std::optional<Json> record_of(QTreeWidgetItem* item) const;

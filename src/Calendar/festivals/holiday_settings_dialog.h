@@ -31,14 +31,14 @@ public:
     void _do_save();
     void _do_manual();
 
-    QComboBox* auto_combo;
-    QComboBox* src_combo;
-    QLabel* note;
-    QLabel* state;
-    QLabel* progress;
-    QPushButton* manual_btn;
-    QPushButton* save_btn;
-    QPushButton* close_btn;
+    QComboBox* auto_combo_;
+    QComboBox* src_combo_;
+    QLabel* note_;
+    QLabel* state_;
+    QLabel* progress_;
+    QPushButton* manual_btn_;
+    QPushButton* save_btn_;
+    QPushButton* close_btn_;
 
 private:
     void show_running();

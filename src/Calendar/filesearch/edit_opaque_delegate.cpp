@@ -16,14 +16,14 @@ constexpr int kMaxCachedLines = 4096;
 } // namespace edit_opaque_delegate_detail
 
 EditOpaqueDelegate::EditOpaqueDelegate(QAbstractItemView* view, QObject* parent)
-    : QStyledItemDelegate(parent), _view(view)
+    : QStyledItemDelegate(parent), view_(view)
 {
 }
 
 void EditOpaqueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     // The editing flag of the style option is not set here: ask the view.
-    QWidget* editor = _view ? _view->indexWidget(index) : nullptr;
+    QWidget* editor = view_ ? view_->indexWidget(index) : nullptr;
     if (editor && editor->isVisible()) {
         painter->save();
         painter->fillRect(option.rect, QColor(0xff, 0xff, 0xff));
@@ -34,7 +34,7 @@ void EditOpaqueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     initStyleOption(&opt, index);
     const bool plain_line = !(opt.features & QStyleOptionViewItem::WrapText) && opt.textElideMode == Qt::ElideRight
                             && !opt.text.contains(QLatin1Char('\n')) && !(opt.state & QStyle::State_Editing);
-    if (!cached_text || opt.text.isEmpty() || !plain_line) {
+    if (!cached_text_ || opt.text.isEmpty() || !plain_line) {
         QStyledItemDelegate::paint(painter, option, index);
         draw_check_box(painter, opt);
         return;

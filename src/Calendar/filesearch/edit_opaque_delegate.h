@@ -22,7 +22,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // Off: the style draws the texts itself (the reference the cache is held to).
-    bool cached_text = true;
+    bool cached_text_ = true;
 
 private:
     void draw_text(QPainter* painter, const QStyleOptionViewItem& opt, const QRect& rect) const;
@@ -30,7 +30,7 @@ private:
     // transparent table turns into a solid black square.
     void draw_check_box(QPainter* painter, const QStyleOptionViewItem& opt) const;
 
-    QPointer<QAbstractItemView> _view;
+    QPointer<QAbstractItemView> view_;
     struct Line {
         QStaticText text;
         QSizeF size;

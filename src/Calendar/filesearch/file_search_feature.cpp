@@ -78,86 +78,86 @@ using namespace file_search_feature_detail;
 
 FileSearchFeature::FileSearchFeature(FileSearchHost host, QObject* parent) : QObject(parent), host_(std::move(host))
 {
-    wall_clock = [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; };
+    wall_clock_ = [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; };
 }
 
 FileSearchFeature::~FileSearchFeature()
 {
-    _filter_cancel->val.store(true);
+    filter_cancel_->val.store(true);
     // Monitors, verifier and picker write or read through the store: they end first.
     _fs_stop_usn_monitors();
     _cancel_verify(true);
     _stop_watch_registration(8000);
-    if (_build_thread) {
-        _build_thread->cancelled.store(true);
+    if (build_thread_) {
+        build_thread_->cancelled_.store(true);
         // The build writes through the store: it must end before the store does.
-        if (!_build_thread->wait(QDeadlineTimer(15000)))
-            (void)_file_index.release();
+        if (!build_thread_->wait(QDeadlineTimer(15000)))
+            (void)file_index_.release();
     }
-    if (_filter_worker) {
-        _filter_worker->stop(3000);
-        if (_filter_worker->isRunning()) {
-            (void)_filter_worker.release();
-            (void)_file_index.release();
+    if (filter_worker_) {
+        filter_worker_->stop(3000);
+        if (filter_worker_->isRunning()) {
+            (void)filter_worker_.release();
+            (void)file_index_.release();
         }
     }
 }
 
 FileBuildThread* FileSearchFeature::build_thread() const
 {
-    return _build_thread.data();
+    return build_thread_.data();
 }
 
 void FileSearchFeature::set_status(const QString& text)
 {
-    if (search_status_label)
-        search_status_label->setText(text);
+    if (search_status_label_)
+        search_status_label_->setText(text);
 }
 
 int FileSearchFeature::display_limit() const
 {
-    return settings.max_display_rows > 0 ? settings.max_display_rows : DEFAULT_RESULT_ROWS;
+    return settings_.max_display_rows > 0 ? settings_.max_display_rows : DEFAULT_RESULT_ROWS;
 }
 
 void FileSearchFeature::_load_search_settings()
 {
-    settings = brindle::_load_search_settings(host_.settings_file);
-    _query_kind_index = settings.type_filter;
-    _query_kind = FILE_TYPE_KIND[std::size_t(_query_kind_index)];
-    if (search_type_combo) {
-        const QSignalBlocker quiet(search_type_combo);
-        search_type_combo->setCurrentIndex(_query_kind_index);
+    settings_ = brindle::_load_search_settings(host_.settings_file);
+    query_kind_index_ = settings_.type_filter;
+    query_kind_ = FILE_TYPE_KIND[std::size_t(query_kind_index_)];
+    if (search_type_combo_) {
+        const QSignalBlocker quiet(search_type_combo_);
+        search_type_combo_->setCurrentIndex(query_kind_index_);
     }
 }
 
 QWidget* FileSearchFeature::_create_file_search_page()
 {
-    if (page)
-        return page;
-    _file_index = std::make_unique<FileIndexStore>();
+    if (page_)
+        return page_;
+    file_index_ = std::make_unique<FileIndexStore>();
 
-    _fs_verify_timer = new QTimer(this);
-    _fs_verify_timer->setInterval(FILE_INDEX_VERIFY_INTERVAL * 1000);
-    connect(_fs_verify_timer, &QTimer::timeout, this,
+    fs_verify_timer_ = new QTimer(this);
+    fs_verify_timer_->setInterval(FILE_INDEX_VERIFY_INTERVAL * 1000);
+    connect(fs_verify_timer_, &QTimer::timeout, this,
             safe_slot(QStringLiteral("FileSearchFeature._start_index_verify"), [this] { _start_index_verify(); }));
-    _fs_verify_timer->start();
+    fs_verify_timer_->start();
     create_live_upkeep();
 
     _load_search_settings();
 
-    page = new QWidget;
-    set_widget_style_sheet(page, QStringLiteral("background-color: transparent"));
-    auto* layout = new QVBoxLayout(page);
+    page_ = new QWidget;
+    set_widget_style_sheet(page_, QStringLiteral("background-color: transparent"));
+    auto* layout = new QVBoxLayout(page_);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(6);
     build_search_row(layout);
 
-    _search_splitter = new QSplitter(Qt::Horizontal);
-    _search_splitter->setChildrenCollapsible(false);
+    search_splitter_ = new QSplitter(Qt::Horizontal);
+    search_splitter_->setChildrenCollapsible(false);
     build_result_table();
-    _search_splitter->addWidget(file_result_table);
+    search_splitter_->addWidget(file_result_table_);
     build_sidebar();
-    _search_splitter->addWidget(_search_sidebar);
+    search_splitter_->addWidget(search_sidebar_);
     wire_index_buttons();
     int side = 260;
     if (host_.window_config) {
@@ -165,78 +165,78 @@ QWidget* FileSearchFeature::_create_file_search_page()
         if (stored.is_number() && stored.get<double>() > 0)
             side = int(stored.get<double>());
     }
-    _search_splitter->setSizes({620, side});
-    _search_splitter->setStretchFactor(0, 1);
-    _search_splitter->setStretchFactor(1, 0);
-    connect(_search_splitter, &QSplitter::splitterMoved, this, [this](int, int) { _on_search_splitter_moved(); });
-    layout->addWidget(_search_splitter, 1);
+    search_splitter_->setSizes({620, side});
+    search_splitter_->setStretchFactor(0, 1);
+    search_splitter_->setStretchFactor(1, 0);
+    connect(search_splitter_, &QSplitter::splitterMoved, this, [this](int, int) { _on_search_splitter_moved(); });
+    layout->addWidget(search_splitter_, 1);
 
-    search_status_label = new QLabel(QStringLiteral("就绪"));
-    layout->addWidget(search_status_label);
-    result_actions = new ResultActions(*this, this);
-    result_actions->wire(_tools_cmd_btns);
-    preview_pane = new PreviewPane(preview_view, [this] { return result_actions->_selected_paths(); }, this);
-    connect(file_result_table, &QTableWidget::itemSelectionChanged, preview_pane,
+    search_status_label_ = new QLabel(QStringLiteral("就绪"));
+    layout->addWidget(search_status_label_);
+    result_actions_ = new ResultActions(*this, this);
+    result_actions_->wire(tools_cmd_btns_);
+    preview_pane_ = new PreviewPane(preview_view_, [this] { return result_actions_->_selected_paths(); }, this);
+    connect(file_result_table_, &QTableWidget::itemSelectionChanged, preview_pane_,
             safe_slot(QStringLiteral("PreviewPane._on_file_selection_changed"),
-                      [this] { preview_pane->_on_file_selection_changed(); }));
+                      [this] { preview_pane_->_on_file_selection_changed(); }));
 
     if (host_.defer)
         host_.defer(150, [this] { _sync_search_row_to_splitter(); }, QStringLiteral("sync_search_row_pb"));
-    return page;
+    return page_;
 }
 
 void FileSearchFeature::build_search_row(QVBoxLayout* layout)
 {
-    _search_row = new QHBoxLayout;
-    _search_row->setSpacing(6);
-    search_edit = new QLineEdit;
-    search_edit->setPlaceholderText(QStringLiteral("输入目录地址或关键字（多条件用空格分隔），回车立即搜索"));
-    search_edit->setClearButtonEnabled(true);
-    set_widget_style_sheet(search_edit, QString::fromUtf8(kEditSheet));
-    _search_row->addWidget(search_edit);
+    search_row_ = new QHBoxLayout;
+    search_row_->setSpacing(6);
+    search_edit_ = new QLineEdit;
+    search_edit_->setPlaceholderText(QStringLiteral("输入目录地址或关键字（多条件用空格分隔），回车立即搜索"));
+    search_edit_->setClearButtonEnabled(true);
+    set_widget_style_sheet(search_edit_, QString::fromUtf8(kEditSheet));
+    search_row_->addWidget(search_edit_);
 
-    search_paste_btn = new QPushButton(QStringLiteral(" 粘贴 "));
-    search_paste_btn->setToolTip(QStringLiteral("输入框为空时点击粘贴剪贴板内容；有内容时点击清空。"));
-    set_widget_style_sheet(search_paste_btn, QString::fromUtf8(kPasteSheet));
-    _search_row->addWidget(search_paste_btn);
+    search_paste_btn_ = new QPushButton(QStringLiteral(" 粘贴 "));
+    search_paste_btn_->setToolTip(QStringLiteral("输入框为空时点击粘贴剪贴板内容；有内容时点击清空。"));
+    set_widget_style_sheet(search_paste_btn_, QString::fromUtf8(kPasteSheet));
+    search_row_->addWidget(search_paste_btn_);
 
-    search_type_combo = new QComboBox;
-    search_type_combo->setToolTip(QStringLiteral("按文件类型筛选搜索结果"));
-    search_type_combo->addItems(file_type_options());
-    search_type_combo->setFixedWidth(_spx(96));
-    set_widget_style_sheet(search_type_combo, QString::fromUtf8(kComboSheet));
-    search_type_combo->setCurrentIndex(_query_kind_index);
-    _search_row->addWidget(search_type_combo);
+    search_type_combo_ = new QComboBox;
+    search_type_combo_->setToolTip(QStringLiteral("按文件类型筛选搜索结果"));
+    search_type_combo_->addItems(file_type_options());
+    search_type_combo_->setFixedWidth(_spx(96));
+    set_widget_style_sheet(search_type_combo_, QString::fromUtf8(kComboSheet));
+    search_type_combo_->setCurrentIndex(query_kind_index_);
+    search_row_->addWidget(search_type_combo_);
 
-    sidebar_toggle_btn = new QPushButton(QStringLiteral("▶"));
-    sidebar_toggle_btn->setFixedSize(15, 30);
-    sidebar_toggle_btn->setToolTip(QStringLiteral("折叠侧边栏"));
-    _search_row->addWidget(sidebar_toggle_btn);
-    _search_row->addStretch(1);
-    layout->addLayout(_search_row);
+    sidebar_toggle_btn_ = new QPushButton(QStringLiteral("▶"));
+    sidebar_toggle_btn_->setFixedSize(15, 30);
+    sidebar_toggle_btn_->setToolTip(QStringLiteral("折叠侧边栏"));
+    search_row_->addWidget(sidebar_toggle_btn_);
+    search_row_->addStretch(1);
+    layout->addLayout(search_row_);
 
-    search_timer = new QTimer(this);
-    search_timer->setSingleShot(true);
-    connect(search_timer, &QTimer::timeout, this,
+    search_timer_ = new QTimer(this);
+    search_timer_->setSingleShot(true);
+    connect(search_timer_, &QTimer::timeout, this,
             safe_slot(QStringLiteral("FileSearchFeature.start_file_search"), [this] { start_file_search(); }));
-    connect(search_paste_btn, &QPushButton::clicked, this, [this] { _search_paste_toggle(); });
-    search_edit->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(search_edit, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { _search_edit_ctx_menu(search_edit, pos); });
-    connect(search_edit, &QLineEdit::textChanged, this, [this](const QString& t) { _search_update_paste_btn(t); });
-    connect(search_type_combo, &QComboBox::currentIndexChanged, this, [this](int i) { _on_search_type_changed(i); });
-    connect(sidebar_toggle_btn, &QPushButton::clicked, this, [this] { _toggle_sidebar(); });
-    connect(search_edit, &QLineEdit::textChanged, this, [this] { search_timer->start(SEARCH_DEBOUNCE_MS); });
-    connect(search_edit, &QLineEdit::returnPressed, this,
+    connect(search_paste_btn_, &QPushButton::clicked, this, [this] { _search_paste_toggle(); });
+    search_edit_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(search_edit_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { _search_edit_ctx_menu(search_edit_, pos); });
+    connect(search_edit_, &QLineEdit::textChanged, this, [this](const QString& t) { _search_update_paste_btn(t); });
+    connect(search_type_combo_, &QComboBox::currentIndexChanged, this, [this](int i) { _on_search_type_changed(i); });
+    connect(sidebar_toggle_btn_, &QPushButton::clicked, this, [this] { _toggle_sidebar(); });
+    connect(search_edit_, &QLineEdit::textChanged, this, [this] { search_timer_->start(SEARCH_DEBOUNCE_MS); });
+    connect(search_edit_, &QLineEdit::returnPressed, this,
             safe_slot(QStringLiteral("FileSearchFeature.start_file_search"), [this] { start_file_search(); }));
 }
 
 void FileSearchFeature::build_result_table()
 {
     auto* table = new ResultTable;
-    file_result_table = table;
-    table->defer_hook = host_.defer;
-    table->sync_row_hook = [this] { _sync_search_row_to_splitter(); };
+    file_result_table_ = table;
+    table->defer_hook_ = host_.defer;
+    table->sync_row_hook_ = [this] { _sync_search_row_to_splitter(); };
     table->setColumnCount(4);
     table->setHorizontalHeaderLabels({QStringLiteral("名称"), QStringLiteral("目录"), QStringLiteral("大小"),
                                       QStringLiteral("修改时间")});
@@ -279,8 +279,8 @@ void FileSearchFeature::restore_saved_widths()
             return;  // unreadable entries: the table lays itself out
         w.push_back(int(v.get<double>()));
     }
-    ResultTable* table = file_result_table;
-    table->_programmatic = true;
+    ResultTable* table = file_result_table_;
+    table->programmatic_ = true;
     for (int c = 0; c < 4; ++c)
         table->setColumnWidth(c, w[std::size_t(c)]);
     const std::vector<long long> manual =
@@ -289,26 +289,26 @@ void FileSearchFeature::restore_saved_widths()
     for (long long m : manual)
         if (m == 2 || m == 3)
             user.insert(int(m), w[std::size_t(m)]);
-    table->_user_widths = user;
-    table->_user_size_w = user.contains(2) ? std::optional<int>(user.value(2)) : std::nullopt;
-    table->_user_mtime_w = user.contains(3) ? std::optional<int>(user.value(3)) : std::nullopt;
-    table->_programmatic = false;
+    table->user_widths_ = user;
+    table->user_size_w_ = user.contains(2) ? std::optional<int>(user.value(2)) : std::nullopt;
+    table->user_mtime_w_ = user.contains(3) ? std::optional<int>(user.value(3)) : std::nullopt;
+    table->programmatic_ = false;
 }
 
 void FileSearchFeature::build_sidebar()
 {
-    _search_sidebar = new QWidget;
-    _search_sidebar->setMinimumWidth(200);
-    auto* side = new QVBoxLayout(_search_sidebar);
+    search_sidebar_ = new QWidget;
+    search_sidebar_->setMinimumWidth(200);
+    auto* side = new QVBoxLayout(search_sidebar_);
     side->setContentsMargins(4, 4, 4, 4);
     side->setSpacing(4);
-    sidebar_visible = true;
-    preview_view = new SquarePreview;
-    preview_view->setReadOnly(true);
-    preview_view->setPlaceholderText(QStringLiteral("文件预览"));
-    preview_view->setMinimumHeight(200);
-    side->addWidget(preview_view, 0);
-    _tools_cmd_btns.clear();
+    sidebar_visible_ = true;
+    preview_view_ = new SquarePreview;
+    preview_view_->setReadOnly(true);
+    preview_view_->setPlaceholderText(QStringLiteral("文件预览"));
+    preview_view_->setMinimumHeight(200);
+    side->addWidget(preview_view_, 0);
+    tools_cmd_btns_.clear();
     for (const auto& row : kCommandRows) {
         auto* line = new QHBoxLayout;
         line->setSpacing(4);
@@ -320,7 +320,7 @@ void FileSearchFeature::build_sidebar()
             // Off until an action is wired to it: a button nothing answers stays off.
             b->setEnabled(false);
             line->addWidget(b);
-            _tools_cmd_btns.append(b);
+            tools_cmd_btns_.append(b);
         }
         side->addLayout(line);
     }
@@ -329,90 +329,90 @@ void FileSearchFeature::build_sidebar()
 
 void FileSearchFeature::_set_search_row_stretch(bool collapsed)
 {
-    if (!_search_row || _search_row->count() < 2)
+    if (!search_row_ || search_row_->count() < 2)
         return;
-    const int last = _search_row->count() - 1;
-    _search_row->setStretch(0, collapsed ? 1 : 0);
-    _search_row->setStretch(last, collapsed ? 0 : 1);
+    const int last = search_row_->count() - 1;
+    search_row_->setStretch(0, collapsed ? 1 : 0);
+    search_row_->setStretch(last, collapsed ? 0 : 1);
 }
 
 void FileSearchFeature::_sync_search_row_to_splitter()
 {
-    if (!_search_splitter || !search_edit || !_search_sidebar)
+    if (!search_splitter_ || !search_edit_ || !search_sidebar_)
         return;
-    if (!sidebar_visible || !_search_sidebar->isVisible()) {
-        search_edit->setMinimumWidth(0);
-        search_edit->setMaximumWidth(16777215);
+    if (!sidebar_visible_ || !search_sidebar_->isVisible()) {
+        search_edit_->setMinimumWidth(0);
+        search_edit_->setMaximumWidth(16777215);
         _set_search_row_stretch(true);
         return;
     }
     _set_search_row_stretch(false);
-    const int sidebar_left = _search_sidebar->mapToGlobal(QPoint(0, 0)).x();
-    const int box_left = search_edit->mapToGlobal(QPoint(0, 0)).x();
+    const int sidebar_left = search_sidebar_->mapToGlobal(QPoint(0, 0)).x();
+    const int box_left = search_edit_->mapToGlobal(QPoint(0, 0)).x();
     const int w = sidebar_left - box_left - 6;
     if (w < 120) {
-        search_edit->setMinimumWidth(0);
-        search_edit->setMaximumWidth(16777215);
+        search_edit_->setMinimumWidth(0);
+        search_edit_->setMaximumWidth(16777215);
         _set_search_row_stretch(false);
         return;
     }
-    search_edit->setFixedWidth(w);
+    search_edit_->setFixedWidth(w);
 }
 
 void FileSearchFeature::_toggle_sidebar()
 {
-    if (!_search_sidebar || !sidebar_toggle_btn)
+    if (!search_sidebar_ || !sidebar_toggle_btn_)
         return;
-    sidebar_visible = !sidebar_visible;
-    if (!sidebar_visible) {
-        _search_sidebar->hide();
-        sidebar_toggle_btn->setText(QStringLiteral("◀"));
-        sidebar_toggle_btn->setToolTip(QStringLiteral("展开侧边栏"));
+    sidebar_visible_ = !sidebar_visible_;
+    if (!sidebar_visible_) {
+        search_sidebar_->hide();
+        sidebar_toggle_btn_->setText(QStringLiteral("◀"));
+        sidebar_toggle_btn_->setToolTip(QStringLiteral("展开侧边栏"));
     } else {
-        _search_sidebar->show();
-        sidebar_toggle_btn->setText(QStringLiteral("▶"));
-        sidebar_toggle_btn->setToolTip(QStringLiteral("折叠侧边栏"));
+        search_sidebar_->show();
+        sidebar_toggle_btn_->setText(QStringLiteral("▶"));
+        sidebar_toggle_btn_->setToolTip(QStringLiteral("折叠侧边栏"));
         int side = 260;
         if (host_.window_config) {
             const Json stored = host_.window_config->get_file_search_sidebar_width();
             if (stored.is_number() && stored.get<double>() > 0)
                 side = int(stored.get<double>());
         }
-        _search_splitter->setSizes({std::max(_search_splitter->width() - side, 320), side});
+        search_splitter_->setSizes({std::max(search_splitter_->width() - side, 320), side});
     }
     _sync_search_row_to_splitter();
 }
 
 void FileSearchFeature::_search_paste_toggle()
 {
-    if (!search_edit || !search_paste_btn)
+    if (!search_edit_ || !search_paste_btn_)
         return;
-    if (search_paste_btn->text() == QStringLiteral(" 粘贴 ")) {
-        search_edit->setText(QApplication::clipboard()->text().trimmed());
-        search_paste_btn->setText(QStringLiteral(" 清空 "));
+    if (search_paste_btn_->text() == QStringLiteral(" 粘贴 ")) {
+        search_edit_->setText(QApplication::clipboard()->text().trimmed());
+        search_paste_btn_->setText(QStringLiteral(" 清空 "));
     } else {
-        search_edit->clear();
-        search_paste_btn->setText(QStringLiteral(" 粘贴 "));
+        search_edit_->clear();
+        search_paste_btn_->setText(QStringLiteral(" 粘贴 "));
     }
 }
 
 void FileSearchFeature::_search_update_paste_btn(const QString& text)
 {
-    if (search_paste_btn)
-        search_paste_btn->setText(text.isEmpty() ? QStringLiteral(" 粘贴 ") : QStringLiteral(" 清空 "));
+    if (search_paste_btn_)
+        search_paste_btn_->setText(text.isEmpty() ? QStringLiteral(" 粘贴 ") : QStringLiteral(" 清空 "));
 }
 
 void FileSearchFeature::_on_search_splitter_moved()
 {
-    if (_search_sidebar && host_.window_config && _search_sidebar->width() > 0)
-        host_.window_config->set_file_search_sidebar_width(_search_sidebar->width());
+    if (search_sidebar_ && host_.window_config && search_sidebar_->width() > 0)
+        host_.window_config->set_file_search_sidebar_width(search_sidebar_->width());
     _sync_search_row_to_splitter();
 }
 
 void FileSearchFeature::_save_file_table_columns()
 {
-    ResultTable* table = file_result_table;
-    if (!table || !host_.window_config || table->_programmatic || !table->left_button_held())
+    ResultTable* table = file_result_table_;
+    if (!table || !host_.window_config || table->programmatic_ || !table->left_button_held_())
         return;
     Json widths = Json::array();
     for (int c = 0; c < table->columnCount(); ++c) {
@@ -422,7 +422,7 @@ void FileSearchFeature::_save_file_table_columns()
         widths.push_back(w);
     }
     Json manual = Json::array();
-    for (int c : table->_user_widths.keys())
+    for (int c : table->user_widths_.keys())
         manual.push_back(c);
     host_.window_config->set_file_search_column_widths(widths, manual);
 }

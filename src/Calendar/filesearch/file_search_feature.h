@@ -78,7 +78,7 @@ public:
 
     // Builds the page once; the caller owns the widget.
     QWidget* _create_file_search_page();
-    bool page_built() const { return file_result_table != nullptr; }
+    bool page_built() const { return file_result_table_ != nullptr; }
     // Reads file_search_settings.json into the page (at construction and
     // after a cloud restore); the type box follows without writing it back.
     void _load_search_settings();
@@ -88,7 +88,7 @@ public:
     // --- starting a search ---
     void start_file_search(bool force_reindex = false);
     void _on_search_type_changed(int index);
-    qint64 _next_search_seq() { return ++_search_seq; }
+    qint64 _next_search_seq() { return ++search_seq_; }
     QStringList _default_search_roots() const;
 
     // --- index build and watchdog ---
@@ -99,7 +99,7 @@ public:
     void _on_index_partial_ready(const QString& root, qint64 seq);
     void _on_index_root_finished(const QString& root, qint64 count, qint64 seq, double seconds);
     void _build_thread_done(FileBuildThread* sender, qint64 seq);
-    bool _build_stale(qint64 seq) const { return seq != 0 && _build_seq != 0 && seq != _build_seq; }
+    bool _build_stale(qint64 seq) const { return seq != 0 && build_seq_ != 0 && seq != build_seq_; }
 
     // --- filter jobs ---
     FileFilterThread* _get_filter_worker();
@@ -141,9 +141,9 @@ public:
     // ticks until the geometry has settled.
     void _fs_window_state_changed();
     void _fs_layout_settle();
-    double _fs_layout_settle_deadline = 0.0;  // monotonic seconds
-    std::optional<std::array<int, 4>> _fs_layout_last_sig;
-    std::function<double()> monotonic_clock;
+    double fs_layout_settle_deadline_ = 0.0;  // monotonic seconds
+    std::optional<std::array<int, 4>> fs_layout_last_sig_;
+    std::function<double()> monotonic_clock_;
     void _search_paste_toggle();
     void _search_update_paste_btn(const QString& text);
     void _on_search_splitter_moved();
@@ -209,94 +209,94 @@ public:
     // Stops every worker that writes the index, then clears it.
     void _fs_reset_index_now();
 
-    FileIndexStore* file_index() const { return _file_index.get(); }
+    FileIndexStore* file_index() const { return file_index_.get(); }
 
     // Page state.
-    FileResultBatch _search_results;
-    qint64 _search_total = 0;
-    int _display_count = 0;
-    QSet<QString> _fs_checked_paths;  // path keys
+    FileResultBatch search_results_;
+    qint64 search_total_ = 0;
+    int display_count_ = 0;
+    QSet<QString> fs_checked_paths_;  // path keys
     FileBuildThread* build_thread() const;
-    QStringList _pending_roots;
-    QStringList _query_roots;
-    bool _fs_parked = false;
-    QStringList _query_keywords;
-    std::optional<int> _query_kind;
-    int _query_kind_index = 0;
-    std::shared_ptr<FilterFlag> _filter_cancel = std::make_shared<FilterFlag>();
-    qint64 _search_seq = 0;
-    qint64 _build_seq = 0;
-    qint64 _active_filter_seq = 0;
+    QStringList pending_roots_;
+    QStringList query_roots_;
+    bool fs_parked_ = false;
+    QStringList query_keywords_;
+    std::optional<int> query_kind_;
+    int query_kind_index_ = 0;
+    std::shared_ptr<FilterFlag> filter_cancel_ = std::make_shared<FilterFlag>();
+    qint64 search_seq_ = 0;
+    qint64 build_seq_ = 0;
+    qint64 active_filter_seq_ = 0;
     // Jobs numbered up to here were superseded by a waiting query: their
     // rows and totals belong to the old query.
-    qint64 _superseded_filter_seq = 0;
-    std::optional<std::pair<QStringList, int>> _search_roots_key;
-    double _fs_index_start = 0.0;
-    double _fs_index_elapsed = 0.0;
-    QHash<QString, double> _fs_index_drive_seconds;  // per drive of the build
-    QSet<QString> _fs_pending_build;
-    bool _fs_index_elapsed_finalized = false;
-    bool _filter_reset_pending = false;
-    QStringList _fs_sel_keep;
-    std::optional<QString> _fs_sel_cur;
-    int _fs_sel_col = 0;
-    bool _fs_table_frozen = false;
-    QSet<QString> _fs_partial_roots;
-    bool _fs_did_startup_verify = false;
-    int _fs_watchdog_ticks = 0;
-    QTimer* _fs_watchdog_timer = nullptr;
-    bool _fs_watchdog_armed = false;
+    qint64 superseded_filter_seq_ = 0;
+    std::optional<std::pair<QStringList, int>> search_roots_key_;
+    double fs_index_start_ = 0.0;
+    double fs_index_elapsed_ = 0.0;
+    QHash<QString, double> fs_index_drive_seconds_;  // per drive of the build
+    QSet<QString> fs_pending_build_;
+    bool fs_index_elapsed_finalized_ = false;
+    bool filter_reset_pending_ = false;
+    QStringList fs_sel_keep_;
+    std::optional<QString> fs_sel_cur_;
+    int fs_sel_col_ = 0;
+    bool fs_table_frozen_ = false;
+    QSet<QString> fs_partial_roots_;
+    bool fs_did_startup_verify_ = false;
+    int fs_watchdog_ticks_ = 0;
+    QTimer* fs_watchdog_timer_ = nullptr;
+    bool fs_watchdog_armed_ = false;
     struct PendingQuery {
         QStringList roots;  // the query's full roots
         QStringList keywords;
         std::optional<int> kind;
     };
-    std::optional<PendingQuery> _filter_pending;
-    QPointer<FileFilterThread> _filter_thread;
-    SearchSettings settings;  // search_*_dirs, show-all, row limit
+    std::optional<PendingQuery> filter_pending_;
+    QPointer<FileFilterThread> filter_thread_;
+    SearchSettings settings_;  // search_*_dirs, show-all, row limit
 
     // Widgets.
-    QWidget* page = nullptr;
-    QLineEdit* search_edit = nullptr;
-    QPushButton* search_paste_btn = nullptr;
-    QComboBox* search_type_combo = nullptr;
-    QPushButton* sidebar_toggle_btn = nullptr;
-    QHBoxLayout* _search_row = nullptr;
-    QTimer* search_timer = nullptr;
-    QSplitter* _search_splitter = nullptr;
-    ResultTable* file_result_table = nullptr;
-    QWidget* _search_sidebar = nullptr;
-    bool sidebar_visible = true;
-    SquarePreview* preview_view = nullptr;
-    QList<QPushButton*> _tools_cmd_btns;
-    QLabel* search_status_label = nullptr;
-    QTimer* _fs_verify_timer = nullptr;
-    ResultActions* result_actions = nullptr;  // checks, rename, open, clipboard, trash
-    PreviewPane* preview_pane = nullptr;
+    QWidget* page_ = nullptr;
+    QLineEdit* search_edit_ = nullptr;
+    QPushButton* search_paste_btn_ = nullptr;
+    QComboBox* search_type_combo_ = nullptr;
+    QPushButton* sidebar_toggle_btn_ = nullptr;
+    QHBoxLayout* search_row_ = nullptr;
+    QTimer* search_timer_ = nullptr;
+    QSplitter* search_splitter_ = nullptr;
+    ResultTable* file_result_table_ = nullptr;
+    QWidget* search_sidebar_ = nullptr;
+    bool sidebar_visible_ = true;
+    SquarePreview* preview_view_ = nullptr;
+    QList<QPushButton*> tools_cmd_btns_;
+    QLabel* search_status_label_ = nullptr;
+    QTimer* fs_verify_timer_ = nullptr;
+    ResultActions* result_actions_ = nullptr;  // checks, rename, open, clipboard, trash
+    PreviewPane* preview_pane_ = nullptr;
 
     // Live upkeep state.
-    QMap<QString, QPointer<FsUsnMonitorThread>> _fs_usn_monitors;  // drive key -> monitor
-    UsnChangeBatch _fs_pending_usn;
-    QTimer* _fs_usn_apply_timer = nullptr;
-    QFileSystemWatcher* _fs_watcher = nullptr;
-    QStringList _watch_pending_roots;
-    QPointer<WatchRegisterThread> _watch_reg_thread;
-    QStringList _watch_add_pending;
-    QTimer* _watch_timer = nullptr;
-    QSet<QString> _fs_dirty_dirs;
-    QSet<QString> _fs_dirty_files;
-    QTimer* _fs_refresh_timer = nullptr;
-    double _fs_last_verify_ts = 0.0;
-    bool _fs_settings_open = false;
+    QMap<QString, QPointer<FsUsnMonitorThread>> fs_usn_monitors_;  // drive key -> monitor
+    UsnChangeBatch fs_pending_usn_;
+    QTimer* fs_usn_apply_timer_ = nullptr;
+    QFileSystemWatcher* fs_watcher_ = nullptr;
+    QStringList watch_pending_roots_;
+    QPointer<WatchRegisterThread> watch_reg_thread_;
+    QStringList watch_add_pending_;
+    QTimer* watch_timer_ = nullptr;
+    QSet<QString> fs_dirty_dirs_;
+    QSet<QString> fs_dirty_files_;
+    QTimer* fs_refresh_timer_ = nullptr;
+    double fs_last_verify_ts_ = 0.0;
+    bool fs_settings_open_ = false;
     // Longest wait of a GUI-thread index write for a worker's write lock;
     // a busy write goes back to the pending set for the next pass.
-    int _fs_gui_write_wait_ms = 250;
+    int fs_gui_write_wait_ms_ = 250;
     // Off: a drive without a journal fails over to the watcher (tests, and
     // BRINDLECAL_FS_NO_INOTIFY=1 to try that path by hand).
-    bool _fs_inotify_allowed = true;
+    bool fs_inotify_allowed_ = true;
 
     // Wall-clock seconds (tests replace it).
-    std::function<double()> wall_clock;
+    std::function<double()> wall_clock_;
 
 private:
     void set_status(const QString& text);
@@ -310,10 +310,10 @@ private:
     void wire_index_buttons();   // "重建索引", "清除缓存", "设置"
 
     FileSearchHost host_;
-    std::unique_ptr<FileIndexStore> _file_index;
-    QPointer<FileBuildThread> _build_thread;
-    std::unique_ptr<FileFilterThread> _filter_worker;
-    QPointer<IndexVerifyThread> _verify_thread;
+    std::unique_ptr<FileIndexStore> file_index_;
+    QPointer<FileBuildThread> build_thread_;
+    std::unique_ptr<FileFilterThread> filter_worker_;
+    QPointer<IndexVerifyThread> verify_thread_;
     std::shared_ptr<QueryRootsBox> roots_box_;
 };
 

@@ -22,24 +22,24 @@ namespace brindle {
 
 FileFilterThread* FileSearchFeature::_get_filter_worker()
 {
-    if (_filter_worker)
-        return _filter_worker.get();
-    _filter_worker = std::make_unique<FileFilterThread>(_file_index.get(), _filter_cancel);
-    connect(_filter_worker.get(), &FileFilterThread::batch_ready, this,
+    if (filter_worker_)
+        return filter_worker_.get();
+    filter_worker_ = std::make_unique<FileFilterThread>(file_index_.get(), filter_cancel_);
+    connect(filter_worker_.get(), &FileFilterThread::batch_ready, this,
             safe_slot(QStringLiteral("FileSearchFeature._on_filter_batch"),
                       [this](const FileResultBatch& rows, qint64 seq) { _on_filter_batch(rows, seq); }));
-    connect(_filter_worker.get(), &FileFilterThread::job_done, this,
+    connect(filter_worker_.get(), &FileFilterThread::job_done, this,
             safe_slot(QStringLiteral("FileSearchFeature._on_filter_job_done"),
                       [this](qint64 total, qint64 seq, const QString& mode) { _on_filter_job_done(total, seq, mode); }));
-    return _filter_worker.get();
+    return filter_worker_.get();
 }
 
 bool FileSearchFeature::_filter_in_flight() const
 {
-    if (!_filter_thread)
+    if (!filter_thread_)
         return false;
     try {
-        return _filter_thread->in_flight();
+        return filter_thread_->in_flight();
     } catch (...) {
         _log_exc(QStringLiteral("FileSearchFeature._filter_in_flight"));
         return true;
@@ -48,32 +48,32 @@ bool FileSearchFeature::_filter_in_flight() const
 
 void FileSearchFeature::submit_filter(const QStringList& roots, const QString& mode)
 {
-    _filter_thread = nullptr;
+    filter_thread_ = nullptr;
     _cancel_filter();
-    _filter_cancel->val.store(true);
-    _search_results.clear();
-    _display_count = 0;
+    filter_cancel_->val.store(true);
+    search_results_.clear();
+    display_count_ = 0;
     _fs_table_freeze();
     _fs_capture_selection();
-    _filter_reset_pending = true;
-    _filter_cancel->val.store(false);
-    ++_active_filter_seq;
+    filter_reset_pending_ = true;
+    filter_cancel_->val.store(false);
+    ++active_filter_seq_;
     FileFilterThread* worker = _get_filter_worker();
-    _filter_thread = worker;
-    worker->submit(_file_index.get(), roots, _query_keywords, _query_kind, _active_filter_seq, mode);
+    filter_thread_ = worker;
+    worker->submit(file_index_.get(), roots, query_keywords_, query_kind_, active_filter_seq_, mode);
 }
 
 void FileSearchFeature::_start_filter_all()
 {
-    if (!_file_index)
+    if (!file_index_)
         return;
     _publish_query_roots();
     QStringList roots;
-    for (const QString& r : _query_roots)
-        if (_file_index->is_ready(r))
+    for (const QString& r : query_roots_)
+        if (file_index_->is_ready(r))
             roots.append(r);
-    for (const QString& r : _query_roots)
-        if (!_file_index->is_ready(r) && _fs_partial_roots.contains(r))
+    for (const QString& r : query_roots_)
+        if (!file_index_->is_ready(r) && fs_partial_roots_.contains(r))
             roots.append(r);
     if (roots.isEmpty()) {
         _finish_query_if_done();
@@ -81,8 +81,8 @@ void FileSearchFeature::_start_filter_all()
     }
     if (_filter_in_flight()) {
         // The full roots wait, so the replay chooses ready and partial roots anew.
-        _filter_pending = PendingQuery{_query_roots, _query_keywords, _query_kind};
-        _superseded_filter_seq = _active_filter_seq;
+        filter_pending_ = PendingQuery{query_roots_, query_keywords_, query_kind_};
+        superseded_filter_seq_ = active_filter_seq_;
         _cancel_filter();
         return;
     }
@@ -91,17 +91,17 @@ void FileSearchFeature::_start_filter_all()
 
 void FileSearchFeature::_post_fs_refresh()
 {
-    if (!_file_index)
+    if (!file_index_)
         return;
     QStringList roots;
-    for (const QString& r : _query_roots)
-        if (_file_index->is_ready(r))
+    for (const QString& r : query_roots_)
+        if (file_index_->is_ready(r))
             roots.append(r);
     if (roots.isEmpty())
         return;
     if (_filter_in_flight()) {
-        _filter_pending = PendingQuery{_query_roots, _query_keywords, _query_kind};
-        _superseded_filter_seq = _active_filter_seq;
+        filter_pending_ = PendingQuery{query_roots_, query_keywords_, query_kind_};
+        superseded_filter_seq_ = active_filter_seq_;
         _cancel_filter();
         return;
     }
@@ -111,13 +111,13 @@ void FileSearchFeature::_post_fs_refresh()
 void FileSearchFeature::_on_filter_batch(const FileResultBatch& rows, qint64 seq)
 {
     // A batch of another job, or of one a waiting query replaced, is dropped.
-    if (seq != _active_filter_seq || seq <= _superseded_filter_seq)
+    if (seq != active_filter_seq_ || seq <= superseded_filter_seq_)
         return;
-    if (_filter_reset_pending) {
-        _filter_reset_pending = false;
+    if (filter_reset_pending_) {
+        filter_reset_pending_ = false;
         _fs_release_table_items();
-        _search_results.clear();
-        _display_count = 0;
+        search_results_.clear();
+        display_count_ = 0;
     }
     _append_rows(rows);
 }
@@ -132,32 +132,32 @@ void FileSearchFeature::_on_filter_job_done(qint64 total, qint64 seq, const QStr
 
 void FileSearchFeature::_on_filter_done(qint64 total, qint64 seq)
 {
-    if (seq != _active_filter_seq || seq <= _superseded_filter_seq) {
+    if (seq != active_filter_seq_ || seq <= superseded_filter_seq_) {
         if (_filter_in_flight())
             return;
         _fs_table_thaw();
         _schedule_pending_start();
         return;
     }
-    _filter_thread = nullptr;
-    if (_filter_reset_pending) {
-        _filter_reset_pending = false;
+    filter_thread_ = nullptr;
+    if (filter_reset_pending_) {
+        filter_reset_pending_ = false;
         _fs_release_table_items();
-        _search_results.clear();
-        _display_count = 0;
+        search_results_.clear();
+        display_count_ = 0;
     }
-    _search_total = total;
-    if (!_fs_did_startup_verify) {
-        _fs_did_startup_verify = true;
+    search_total_ = total;
+    if (!fs_did_startup_verify_) {
+        fs_did_startup_verify_ = true;
         if (host_.defer)
             host_.defer(1500, [this] { _start_index_verify(); }, QStringLiteral("fs_startup_verify"));
     }
     bool building = false;
-    for (const QString& r : _query_roots)
-        building = building || !_file_index->is_ready(r);
+    for (const QString& r : query_roots_)
+        building = building || !file_index_->is_ready(r);
     if (building) {
         _apply_result_sort();
-        set_status(_interim_status_text(_display_count));
+        set_status(_interim_status_text(display_count_));
         _fs_restore_selection();
         _fs_table_thaw();
         _schedule_pending_start();
@@ -169,23 +169,23 @@ void FileSearchFeature::_on_filter_done(qint64 total, qint64 seq)
 
 void FileSearchFeature::_fs_refresh_done(qint64 total, qint64 seq)
 {
-    if (seq != _active_filter_seq || seq <= _superseded_filter_seq) {
+    if (seq != active_filter_seq_ || seq <= superseded_filter_seq_) {
         if (!_filter_in_flight()) {
             _fs_table_thaw();
             _schedule_pending_start();
         }
         return;
     }
-    _filter_thread = nullptr;
-    _search_total = total;
-    if (_filter_reset_pending) {
-        _filter_reset_pending = false;
+    filter_thread_ = nullptr;
+    search_total_ = total;
+    if (filter_reset_pending_) {
+        filter_reset_pending_ = false;
         _fs_release_table_items();
-        _search_results.clear();
-        _display_count = 0;
+        search_results_.clear();
+        display_count_ = 0;
     }
     _apply_result_sort();
-    set_status(_refresh_done_text(total, _display_count, _type_filter_hint()));
+    set_status(_refresh_done_text(total, display_count_, _type_filter_hint()));
     _fs_restore_selection();
     _fs_table_thaw();
     _schedule_pending_start();
@@ -199,61 +199,61 @@ void FileSearchFeature::_schedule_pending_start()
 
 void FileSearchFeature::_maybe_start_pending()
 {
-    if (!_filter_pending)
+    if (!filter_pending_)
         return;
-    PendingQuery q = std::move(*_filter_pending);
-    _filter_pending.reset();
-    _query_roots = q.roots;
-    _query_keywords = q.keywords;
-    _query_kind = q.kind;
+    PendingQuery q = std::move(*filter_pending_);
+    filter_pending_.reset();
+    query_roots_ = q.roots;
+    query_keywords_ = q.keywords;
+    query_kind_ = q.kind;
     _start_filter_all();
 }
 
 void FileSearchFeature::_finish_query_if_done()
 {
-    for (const QString& r : _query_roots)
-        if (!_file_index || !_file_index->is_ready(r))
+    for (const QString& r : query_roots_)
+        if (!file_index_ || !file_index_->is_ready(r))
             return;
     if (_filter_in_flight())
         return;
-    if (_build_thread && _build_thread->isRunning() && !_build_thread->cancelled.load())
+    if (build_thread_ && build_thread_->isRunning() && !build_thread_->cancelled_.load())
         return;
     _apply_result_sort();
     double elapsed = 0.0;
-    if (_fs_index_elapsed_finalized) {
-        elapsed = _fs_index_elapsed;
-        _fs_index_elapsed_finalized = false;
+    if (fs_index_elapsed_finalized_) {
+        elapsed = fs_index_elapsed_;
+        fs_index_elapsed_finalized_ = false;
     }
-    set_status(_final_status_text(_search_total, _display_count, _type_filter_hint(), elapsed));
+    set_status(_final_status_text(search_total_, display_count_, _type_filter_hint(), elapsed));
     _fs_restore_selection();
     _fs_table_thaw();
 }
 
 void FileSearchFeature::_cancel_filter()
 {
-    if (_filter_thread && _filter_thread->isRunning())
-        _filter_thread->cancelled.store(true);
+    if (filter_thread_ && filter_thread_->isRunning())
+        filter_thread_->cancelled_.store(true);
 }
 
 void FileSearchFeature::_stop_filter_worker()
 {
-    if (!_filter_worker)
+    if (!filter_worker_)
         return;
     try {
-        _filter_worker->stop(3000);
+        filter_worker_->stop(3000);
     } catch (const std::exception&) {
         _log_exc(QStringLiteral("FileSearchFeature._stop_filter_worker"));
     }
     // A worker that did not end in time is left to the exit gate, never destroyed running.
-    if (_filter_worker->isRunning())
-        (void)_filter_worker.release();
+    if (filter_worker_->isRunning())
+        (void)filter_worker_.release();
     else
-        _filter_worker.reset();
+        filter_worker_.reset();
 }
 
 void FileSearchFeature::_cancel_index_work()
 {
-    _filter_cancel->val.store(true);
+    filter_cancel_->val.store(true);
     _cancel_build();
     _cancel_filter();
     _stop_filter_worker();
@@ -261,16 +261,16 @@ void FileSearchFeature::_cancel_index_work()
 
 void FileSearchFeature::_append_rows(const FileResultBatch& rows)
 {
-    ResultTable* table = file_result_table;
+    ResultTable* table = file_result_table_;
     const int limit = display_limit();
-    if (!table || _display_count >= limit)
+    if (!table || display_count_ >= limit)
         return;
-    const int take = std::min<int>(limit - _display_count, int(rows.size()));
+    const int take = std::min<int>(limit - display_count_, int(rows.size()));
     if (take <= 0)
         return;
-    _search_results.insert(_search_results.end(), rows.begin(), rows.begin() + take);
-    _display_count += take;
-    const bool frozen = table->_suppress_updates;
+    search_results_.insert(search_results_.end(), rows.begin(), rows.begin() + take);
+    display_count_ += take;
+    const bool frozen = table->suppress_updates_;
     if (!frozen)
         table->setUpdatesEnabled(false);
     const int start = table->rowCount();
@@ -284,7 +284,7 @@ void FileSearchFeature::_append_rows(const FileResultBatch& rows)
             name->setData(SORT_ROLE, r.name);
             name->setToolTip(r.full.isEmpty() ? r.name : r.full);
             name->setFlags(name->flags() | Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
-            name->setCheckState(!r.full.isEmpty() && _fs_checked_paths.contains(_fs_path_key(r.full)) ? Qt::Checked
+            name->setCheckState(!r.full.isEmpty() && fs_checked_paths_.contains(_fs_path_key(r.full)) ? Qt::Checked
                                                                                                       : Qt::Unchecked);
             auto* dir = new ResultItem(r.dirname);
             dir->setData(SORT_ROLE, r.dirname);
@@ -317,33 +317,33 @@ void FileSearchFeature::_append_rows(const FileResultBatch& rows)
 
 void FileSearchFeature::_apply_result_sort()
 {
-    if (!file_result_table)
+    if (!file_result_table_)
         return;
-    QHeaderView* header = file_result_table->horizontalHeader();
-    file_result_table->sortItems(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    QHeaderView* header = file_result_table_->horizontalHeader();
+    file_result_table_->sortItems(header->sortIndicatorSection(), header->sortIndicatorOrder());
 }
 
 void FileSearchFeature::_on_result_sort_changed()
 {
-    if (file_result_table && file_result_table->_setting_indicator)
+    if (file_result_table_ && file_result_table_->setting_indicator_)
         return;
     _apply_result_sort();
 }
 
 QString FileSearchFeature::_type_filter_hint() const
 {
-    return brindle::_type_filter_hint(_query_kind_index);
+    return brindle::_type_filter_hint(query_kind_index_);
 }
 
 void FileSearchFeature::_fs_capture_selection(bool reset)
 {
-    ResultTable* table = file_result_table;
+    ResultTable* table = file_result_table_;
     if (!table)
         return;
     if (reset) {
-        _fs_sel_keep.clear();
-        _fs_sel_cur.reset();
-        _fs_sel_col = 0;
+        fs_sel_keep_.clear();
+        fs_sel_cur_.reset();
+        fs_sel_col_ = 0;
         return;
     }
     QStringList keys;
@@ -363,23 +363,23 @@ void FileSearchFeature::_fs_capture_selection(bool reset)
     }
     if (keys.isEmpty())
         return;
-    _fs_sel_keep = keys;
-    _fs_sel_cur = cur;
-    _fs_sel_col = table->currentColumn();
+    fs_sel_keep_ = keys;
+    fs_sel_cur_ = cur;
+    fs_sel_col_ = table->currentColumn();
 }
 
 void FileSearchFeature::_fs_restore_selection()
 {
-    const QStringList keys = _fs_sel_keep;
-    _fs_sel_keep.clear();
-    ResultTable* table = file_result_table;
+    const QStringList keys = fs_sel_keep_;
+    fs_sel_keep_.clear();
+    ResultTable* table = file_result_table_;
     if (keys.isEmpty() || !table || table->rowCount() == 0)
         return;
     const QSet<QString> want(keys.begin(), keys.end());
-    const std::optional<QString> cur_key = _fs_sel_cur;
-    _fs_sel_cur.reset();
+    const std::optional<QString> cur_key = fs_sel_cur_;
+    fs_sel_cur_.reset();
     const int ncol = std::max(0, table->columnCount() - 1);
-    const int col = std::clamp(_fs_sel_col, 0, ncol);
+    const int col = std::clamp(fs_sel_col_, 0, ncol);
     std::vector<int> hits;
     int cur_r = -1;
     for (int r = 0; r < table->rowCount(); ++r) {
@@ -403,26 +403,26 @@ void FileSearchFeature::_fs_restore_selection()
 
 void FileSearchFeature::_fs_table_freeze()
 {
-    _fs_table_frozen = true;
-    if (!file_result_table)
+    fs_table_frozen_ = true;
+    if (!file_result_table_)
         return;
-    file_result_table->_suppress_updates = true;
-    file_result_table->setUpdatesEnabled(false);
+    file_result_table_->suppress_updates_ = true;
+    file_result_table_->setUpdatesEnabled(false);
 }
 
 void FileSearchFeature::_fs_table_thaw()
 {
-    _fs_table_frozen = false;
-    if (!file_result_table)
+    fs_table_frozen_ = false;
+    if (!file_result_table_)
         return;
-    file_result_table->setUpdatesEnabled(true);
-    file_result_table->_suppress_updates = false;
-    file_result_table->viewport()->update();
+    file_result_table_->setUpdatesEnabled(true);
+    file_result_table_->suppress_updates_ = false;
+    file_result_table_->viewport()->update();
 }
 
 void FileSearchFeature::_fs_release_table_items()
 {
-    release_table_items(file_result_table);
+    release_table_items(file_result_table_);
 }
 
 } // namespace brindle

@@ -21,65 +21,65 @@ namespace brindle {
 
 QStringList FileSearchFeature::_default_search_roots() const
 {
-    return brindle::_default_search_roots(settings.root_dirs, settings.excluded_dirs, settings.include_dirs);
+    return brindle::_default_search_roots(settings_.root_dirs, settings_.excluded_dirs, settings_.include_dirs);
 }
 
 void FileSearchFeature::start_file_search(bool force_reindex)
 {
-    _filter_cancel->val.store(true);
+    filter_cancel_->val.store(true);
     _cancel_filter();
     if (force_reindex)
         _fs_stop_usn_monitors();  // they write the index the build replaces
-    const ParsedQuery q = _parse_search_text(search_edit ? search_edit->text() : QString(),
+    const ParsedQuery q = _parse_search_text(search_edit_ ? search_edit_->text() : QString(),
                                              [this] { return _default_search_roots(); });
-    const std::pair<QStringList, int> new_key{q.roots, _query_kind_index};
-    const bool roots_changed = force_reindex || !_search_roots_key || *_search_roots_key != new_key;
-    const bool same_query = !force_reindex && !roots_changed && _query_keywords == q.keywords;
+    const std::pair<QStringList, int> new_key{q.roots, query_kind_index_};
+    const bool roots_changed = force_reindex || !search_roots_key_ || *search_roots_key_ != new_key;
+    const bool same_query = !force_reindex && !roots_changed && query_keywords_ == q.keywords;
 
     _fs_capture_selection(!same_query);
     const qint64 seq = _next_search_seq();
-    _query_roots = q.roots;
-    _query_keywords = q.keywords;
-    _search_results.clear();
-    _display_count = 0;
-    if (_fs_table_frozen)
+    query_roots_ = q.roots;
+    query_keywords_ = q.keywords;
+    search_results_.clear();
+    display_count_ = 0;
+    if (fs_table_frozen_)
         _fs_table_thaw();
     _fs_release_table_items();
-    if (file_result_table) {
-        file_result_table->setSortingEnabled(false);
+    if (file_result_table_) {
+        file_result_table_->setSortingEnabled(false);
         // Switching Qt's sorting off also hides the header's arrow, which
         // the table's own sort keeps showing.
-        file_result_table->horizontalHeader()->setSortIndicatorShown(true);
+        file_result_table_->horizontalHeader()->setSortIndicatorShown(true);
     }
-    _filter_cancel->val.store(false);
-    _search_roots_key = new_key;
+    filter_cancel_->val.store(false);
+    search_roots_key_ = new_key;
     set_status(QStringLiteral("正在检索索引..."));
 
     if (roots_changed) {
         _cancel_build();
-        _fs_partial_roots.clear();
-        _pending_roots.clear();
-        _fs_pending_build.clear();
+        fs_partial_roots_.clear();
+        pending_roots_.clear();
+        fs_pending_build_.clear();
         QStringList watch_roots;
-        for (const QString& root : _query_roots) {
+        for (const QString& root : query_roots_) {
             if (force_reindex) {
-                _file_index->create_pending(root, settings.show_all_files);
-                _pending_roots.append(root);
-            } else if (_file_index->cache_valid(root, settings.show_all_files)) {
-                _file_index->mark_ready_mem(root, settings.show_all_files);
-                _file_index->persist_ready_async(root);
+                file_index_->create_pending(root, settings_.show_all_files);
+                pending_roots_.append(root);
+            } else if (file_index_->cache_valid(root, settings_.show_all_files)) {
+                file_index_->mark_ready_mem(root, settings_.show_all_files);
+                file_index_->persist_ready_async(root);
                 if (!_fs_start_usn_monitor_for(root))
                     watch_roots.append(root);
-            } else if (!_file_index->is_ready(root)) {
-                _pending_roots.append(root);
+            } else if (!file_index_->is_ready(root)) {
+                pending_roots_.append(root);
             }
         }
-        if (!_pending_roots.isEmpty()) {
-            _fs_index_start = wall_clock();
-            _fs_index_elapsed = 0.0;
-            _fs_index_drive_seconds.clear();
-            _fs_pending_build = QSet<QString>(_pending_roots.begin(), _pending_roots.end());
-            _fs_index_elapsed_finalized = false;
+        if (!pending_roots_.isEmpty()) {
+            fs_index_start_ = wall_clock_();
+            fs_index_elapsed_ = 0.0;
+            fs_index_drive_seconds_.clear();
+            fs_pending_build_ = QSet<QString>(pending_roots_.begin(), pending_roots_.end());
+            fs_index_elapsed_finalized_ = false;
             set_status(QStringLiteral("正在构建索引…"));
             _fs_arm_build_watchdog();
         }
@@ -94,11 +94,11 @@ void FileSearchFeature::_on_search_type_changed(int index)
 {
     if (index < 0 || index >= file_type_options().size())
         index = 0;
-    _query_kind_index = index;
-    _query_kind = FILE_TYPE_KIND[std::size_t(index)];
-    settings.type_filter = index;
+    query_kind_index_ = index;
+    query_kind_ = FILE_TYPE_KIND[std::size_t(index)];
+    settings_.type_filter = index;
     try {
-        _save_search_settings(host_.settings_file, settings);
+        _save_search_settings(host_.settings_file, settings_);
     } catch (...) {
         _log_exc(QStringLiteral("_save_search_settings"));
     }
@@ -108,16 +108,16 @@ void FileSearchFeature::_on_search_type_changed(int index)
 
 void FileSearchFeature::_start_background_prepare(bool force_reindex, qint64 seq)
 {
-    if (_pending_roots.isEmpty())
+    if (pending_roots_.isEmpty())
         return;
     _cancel_build();
-    const QStringList roots = _pending_roots;
+    const QStringList roots = pending_roots_;
     if (roots.isEmpty())
         return;
-    auto* thread = new FileBuildThread(_file_index.get(), roots, _fs_excluded_all(settings.excluded_dirs),
-                                       settings.include_dirs, settings.show_all_files, force_reindex);
-    _build_thread = thread;
-    _build_seq = seq;
+    auto* thread = new FileBuildThread(file_index_.get(), roots, _fs_excluded_all(settings_.excluded_dirs),
+                                       settings_.include_dirs, settings_.show_all_files, force_reindex);
+    build_thread_ = thread;
+    build_seq_ = seq;
     connect(thread, &FileBuildThread::root_finished, this,
             safe_slot(QStringLiteral("FileSearchFeature._on_index_root_finished"),
                       [this, seq](const QString& root, qint64 count, double seconds) {
@@ -137,17 +137,17 @@ void FileSearchFeature::_start_background_prepare(bool force_reindex, qint64 seq
 
 void FileSearchFeature::_on_build_progress(qint64 count, qint64 seq)
 {
-    if (_build_stale(seq) || _fs_index_start <= 0)
+    if (_build_stale(seq) || fs_index_start_ <= 0)
         return;
-    set_status(_build_progress_text(count, wall_clock() - _fs_index_start));
+    set_status(_build_progress_text(count, wall_clock_() - fs_index_start_));
 }
 
 void FileSearchFeature::_on_index_partial_ready(const QString& root, qint64 seq)
 {
     if (_build_stale(seq))
         return;
-    _fs_partial_roots.insert(root);
-    if (!_query_roots.contains(root) || _filter_in_flight())
+    fs_partial_roots_.insert(root);
+    if (!query_roots_.contains(root) || _filter_in_flight())
         return;
     _start_filter_all();
 }
@@ -156,22 +156,22 @@ void FileSearchFeature::_on_index_root_finished(const QString& root, qint64 coun
 {
     if (_build_stale(seq))
         return;
-    _fs_partial_roots.remove(root);
-    _file_index->mark_ready_mem(root, settings.show_all_files, count);
-    _file_index->persist_ready_async(root, count);
+    fs_partial_roots_.remove(root);
+    file_index_->mark_ready_mem(root, settings_.show_all_files, count);
+    file_index_->persist_ready_async(root, count);
     if (!_fs_start_usn_monitor_for(root))
         _schedule_watch_register({root});
     _fs_checkpoint(root, 2);
     // Roots of one drive are timed from the drive's start: count the drive's time once.
     const QString drive = _fs_drive_of(root);
-    const double seen = _fs_index_drive_seconds.value(drive, 0.0);
+    const double seen = fs_index_drive_seconds_.value(drive, 0.0);
     if (seconds > seen) {
-        _fs_index_elapsed += seconds - seen;
-        _fs_index_drive_seconds.insert(drive, seconds);
+        fs_index_elapsed_ += seconds - seen;
+        fs_index_drive_seconds_.insert(drive, seconds);
     }
-    _fs_pending_build.remove(root);
-    if (_fs_pending_build.isEmpty()) {
-        _fs_index_elapsed_finalized = true;
+    fs_pending_build_.remove(root);
+    if (fs_pending_build_.isEmpty()) {
+        fs_index_elapsed_finalized_ = true;
         if (host_.defer && host_.mem_release_self)
             host_.defer(600, host_.mem_release_self, QStringLiteral("fs_build_done_ws_trim"));
     }
@@ -180,71 +180,71 @@ void FileSearchFeature::_on_index_root_finished(const QString& root, qint64 coun
 
 void FileSearchFeature::_build_thread_done(FileBuildThread* sender, qint64 seq)
 {
-    if (sender && sender != _build_thread.data())
+    if (sender && sender != build_thread_.data())
         return;
     if (_build_stale(seq))
         return;
-    _build_thread = nullptr;
+    build_thread_ = nullptr;
     _finish_query_if_done();
 }
 
 void FileSearchFeature::_fs_arm_build_watchdog()
 {
-    if (!_fs_watchdog_timer) {
-        _fs_watchdog_timer = new QTimer(this);
-        _fs_watchdog_timer->setSingleShot(false);
-        _fs_watchdog_timer->setInterval(5000);
-        connect(_fs_watchdog_timer, &QTimer::timeout, this,
+    if (!fs_watchdog_timer_) {
+        fs_watchdog_timer_ = new QTimer(this);
+        fs_watchdog_timer_->setSingleShot(false);
+        fs_watchdog_timer_->setInterval(5000);
+        connect(fs_watchdog_timer_, &QTimer::timeout, this,
                 safe_slot(QStringLiteral("FileSearchFeature._fs_watchdog_tick"), [this] { _fs_watchdog_tick(); }));
     }
-    _fs_watchdog_armed = true;
-    _fs_watchdog_ticks = 0;
-    if (!_fs_watchdog_timer->isActive())
-        _fs_watchdog_timer->start(5000);
+    fs_watchdog_armed_ = true;
+    fs_watchdog_ticks_ = 0;
+    if (!fs_watchdog_timer_->isActive())
+        fs_watchdog_timer_->start(5000);
 }
 
 void FileSearchFeature::_fs_watchdog_tick()
 {
     bool running = false;
-    if (_build_thread) {
+    if (build_thread_) {
         try {
-            running = _build_thread->isRunning();
+            running = build_thread_->isRunning();
         } catch (...) {
             _log_exc(QStringLiteral("FileSearchFeature._fs_watchdog_tick.isRunning"));
             running = false;
         }
         if (!running)
-            _build_thread = nullptr;
+            build_thread_ = nullptr;
     }
-    if (!_build_thread && !_fs_pending_build.isEmpty()) {
+    if (!build_thread_ && !fs_pending_build_.isEmpty()) {
         // The build ended without reporting these roots: take what it wrote.
-        const QSet<QString> stuck = _fs_pending_build;
+        const QSet<QString> stuck = fs_pending_build_;
         for (const QString& root : stuck) {
             try {
-                _file_index->mark_ready_mem(root, settings.show_all_files);
-                _file_index->persist_ready_async(root);
+                file_index_->mark_ready_mem(root, settings_.show_all_files);
+                file_index_->persist_ready_async(root);
             } catch (const std::exception&) {
                 _log_exc(QStringLiteral("FileSearchFeature._fs_watchdog_tick"));
             }
-            _fs_pending_build.remove(root);
+            fs_pending_build_.remove(root);
         }
-        _fs_index_elapsed_finalized = true;
+        fs_index_elapsed_finalized_ = true;
         _start_filter_all();
     }
-    ++_fs_watchdog_ticks;
-    if ((!_build_thread && _fs_pending_build.isEmpty()) || _fs_watchdog_ticks >= 600) {
-        if (_fs_watchdog_timer)
-            _fs_watchdog_timer->stop();
-        _fs_watchdog_armed = false;
+    ++fs_watchdog_ticks_;
+    if ((!build_thread_ && fs_pending_build_.isEmpty()) || fs_watchdog_ticks_ >= 600) {
+        if (fs_watchdog_timer_)
+            fs_watchdog_timer_->stop();
+        fs_watchdog_armed_ = false;
     }
 }
 
 void FileSearchFeature::_cancel_build()
 {
-    if (!_build_thread || !_build_thread->isRunning())
+    if (!build_thread_ || !build_thread_->isRunning())
         return;
-    _build_thread->cancelled.store(true);
-    _build_thread->wait(QDeadlineTimer(2000));
+    build_thread_->cancelled_.store(true);
+    build_thread_->wait(QDeadlineTimer(2000));
 }
 
 } // namespace brindle

@@ -49,33 +49,33 @@ std::pair<int, int> FileSearchFeature::_fs_sidebar_split(int total, int sidebar_
 
 void FileSearchFeature::_restore_file_search_layout()
 {
-    if (!_search_splitter || !_search_splitter->isVisible())
+    if (!search_splitter_ || !search_splitter_->isVisible())
         return;
-    if (!sidebar_visible) {
+    if (!sidebar_visible_) {
         _sync_search_row_to_splitter();
         return;
     }
-    if (_search_sidebar && _search_sidebar->isHidden()) {
-        _search_sidebar->show();
-        if (sidebar_toggle_btn) {
-            sidebar_toggle_btn->setText(QStringLiteral("▶"));
-            sidebar_toggle_btn->setToolTip(QStringLiteral("折叠侧边栏"));
+    if (search_sidebar_ && search_sidebar_->isHidden()) {
+        search_sidebar_->show();
+        if (sidebar_toggle_btn_) {
+            sidebar_toggle_btn_->setText(QStringLiteral("▶"));
+            sidebar_toggle_btn_->setToolTip(QStringLiteral("折叠侧边栏"));
         }
     }
-    if (preview_view && preview_view->isHidden())
-        preview_view->show();
-    for (QPushButton* b : std::as_const(_tools_cmd_btns))
+    if (preview_view_ && preview_view_->isHidden())
+        preview_view_->show();
+    for (QPushButton* b : std::as_const(tools_cmd_btns_))
         if (b->isHidden())
             b->show();
     const Json stored = host_.window_config ? host_.window_config->get_file_search_sidebar_width() : Json();
-    const int total = _search_splitter->width();
+    const int total = search_splitter_->width();
     if (stored.is_number() && stored.get<double>() > 0 && total > 0) {
         const auto [left, right] = _fs_sidebar_split(total, int(stored.get<double>()));
-        _search_splitter->setSizes({left, right});
+        search_splitter_->setSizes({left, right});
     }
-    if (file_result_table && file_result_table->isVisible()) {
+    if (file_result_table_ && file_result_table_->isVisible()) {
         try {
-            file_result_table->_apply_columns(true);
+            file_result_table_->_apply_columns(true);
         } catch (const std::exception&) {
             _log_exc(QStringLiteral("FileSearchFeature._restore_file_search_layout"));
         }
@@ -90,8 +90,8 @@ void FileSearchFeature::_fs_window_state_changed()
     const int delays[] = {0, 60, 150, 320, 650};
     for (int i = 0; i < 5; ++i)
         host_.defer(delays[i], [this] { _restore_file_search_layout(); }, QStringLiteral("fs_restore_s%1").arg(i));
-    _fs_layout_settle_deadline = (monotonic_clock ? monotonic_clock() : steady_seconds()) + kSettleSeconds;
-    _fs_layout_last_sig.reset();
+    fs_layout_settle_deadline_ = (monotonic_clock_ ? monotonic_clock_() : steady_seconds()) + kSettleSeconds;
+    fs_layout_last_sig_.reset();
     host_.defer(150, [this] { _fs_layout_settle(); }, QStringLiteral("fs_layout_settle"));
 }
 
@@ -102,25 +102,25 @@ void FileSearchFeature::_fs_layout_settle()
     } catch (...) {
         _log_exc(QStringLiteral("_fs_layout_settle"));
     }
-    if (!_search_splitter || !search_edit || !_search_sidebar)
+    if (!search_splitter_ || !search_edit_ || !search_sidebar_)
         return;
     int target = -1;
-    if (_search_sidebar->isVisible())
-        target = _search_sidebar->mapToGlobal(QPoint(0, 0)).x() - search_edit->mapToGlobal(QPoint(0, 0)).x() -
+    if (search_sidebar_->isVisible())
+        target = search_sidebar_->mapToGlobal(QPoint(0, 0)).x() - search_edit_->mapToGlobal(QPoint(0, 0)).x() -
                  kTargetGap;
-    const int left = _search_splitter->count() >= 2 ? _search_splitter->sizes().value(0) : 0;
-    const std::array<int, 4> sig = {_search_splitter->width(), left, search_edit->width(), target};
-    const std::optional<std::array<int, 4>> previous = _fs_layout_last_sig;
-    _fs_layout_last_sig = sig;
-    const bool misaligned = target >= kLeastTarget && std::abs(search_edit->width() - target) > 2;
+    const int left = search_splitter_->count() >= 2 ? search_splitter_->sizes().value(0) : 0;
+    const std::array<int, 4> sig = {search_splitter_->width(), left, search_edit_->width(), target};
+    const std::optional<std::array<int, 4>> previous = fs_layout_last_sig_;
+    fs_layout_last_sig_ = sig;
+    const bool misaligned = target >= kLeastTarget && std::abs(search_edit_->width() - target) > 2;
     const bool stable = previous && *previous == sig && !misaligned;
-    const double now = monotonic_clock ? monotonic_clock() : steady_seconds();
-    if (!stable && now < _fs_layout_settle_deadline && host_.defer) {
+    const double now = monotonic_clock_ ? monotonic_clock_() : steady_seconds();
+    if (!stable && now < fs_layout_settle_deadline_ && host_.defer) {
         host_.defer(kSettleTickMs, [this] { _fs_layout_settle(); }, QStringLiteral("fs_layout_settle"));
         return;
     }
     _sync_search_row_to_splitter();
-    _fs_layout_last_sig.reset();
+    fs_layout_last_sig_.reset();
 }
 
 } // namespace brindle

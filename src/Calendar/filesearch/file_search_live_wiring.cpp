@@ -12,37 +12,37 @@ namespace brindle {
 
 void FileSearchFeature::create_live_upkeep()
 {
-    _fs_inotify_allowed = qEnvironmentVariableIntValue("BRINDLECAL_FS_NO_INOTIFY") == 0;
+    fs_inotify_allowed_ = qEnvironmentVariableIntValue("BRINDLECAL_FS_NO_INOTIFY") == 0;
 
-    _fs_watcher = new QFileSystemWatcher(this);
-    connect(_fs_watcher, &QFileSystemWatcher::directoryChanged, this,
+    fs_watcher_ = new QFileSystemWatcher(this);
+    connect(fs_watcher_, &QFileSystemWatcher::directoryChanged, this,
             safe_slot(QStringLiteral("FileSearchFeature._on_fs_dir_changed"),
                       [this](const QString& p) { _on_fs_dir_changed(p); }));
-    connect(_fs_watcher, &QFileSystemWatcher::fileChanged, this,
+    connect(fs_watcher_, &QFileSystemWatcher::fileChanged, this,
             safe_slot(QStringLiteral("FileSearchFeature._on_fs_file_changed"),
                       [this](const QString& p) { _on_fs_file_changed(p); }));
 
-    _watch_timer = new QTimer(this);
-    _watch_timer->setSingleShot(true);
-    connect(_watch_timer, &QTimer::timeout, this,
+    watch_timer_ = new QTimer(this);
+    watch_timer_->setSingleShot(true);
+    connect(watch_timer_, &QTimer::timeout, this,
             safe_slot(QStringLiteral("FileSearchFeature._process_watch_queue"), [this] { _process_watch_queue(); }));
 
-    _fs_refresh_timer = new QTimer(this);
-    _fs_refresh_timer->setSingleShot(true);
-    _fs_refresh_timer->setInterval(250);
-    connect(_fs_refresh_timer, &QTimer::timeout, this,
+    fs_refresh_timer_ = new QTimer(this);
+    fs_refresh_timer_->setSingleShot(true);
+    fs_refresh_timer_->setInterval(250);
+    connect(fs_refresh_timer_, &QTimer::timeout, this,
             safe_slot(QStringLiteral("FileSearchFeature._process_fs_changes"), [this] { _process_fs_changes(); }));
 
-    _fs_usn_apply_timer = new QTimer(this);
-    _fs_usn_apply_timer->setSingleShot(true);
-    _fs_usn_apply_timer->setInterval(200);
-    connect(_fs_usn_apply_timer, &QTimer::timeout, this,
+    fs_usn_apply_timer_ = new QTimer(this);
+    fs_usn_apply_timer_->setSingleShot(true);
+    fs_usn_apply_timer_->setInterval(200);
+    connect(fs_usn_apply_timer_, &QTimer::timeout, this,
             safe_slot(QStringLiteral("FileSearchFeature._fs_apply_usn_partial"), [this] { _fs_apply_usn_partial(); }));
 }
 
 void FileSearchFeature::wire_index_buttons()
 {
-    for (QPushButton* b : _tools_cmd_btns) {
+    for (QPushButton* b : tools_cmd_btns_) {
         const QString text = b->text();
         if (text == QStringLiteral("重建索引")) {
             connect(b, &QPushButton::clicked, this, [this] { _fs_rebuild_index(); });

@@ -34,19 +34,19 @@ using namespace file_search_rows_detail;
 bool FileSearchFeature::_fs_row_matches(const QString& name, int kind) const
 {
     const QString lower = name.toLower();
-    for (const QString& k : _query_keywords)
+    for (const QString& k : query_keywords_)
         if (!lower.contains(k.toLower()))
             return false;
-    return !_query_kind || *_query_kind == kind;
+    return !query_kind_ || *query_kind_ == kind;
 }
 
 int FileSearchFeature::_fs_row_of(const QString& full) const
 {
-    if (full.isEmpty() || !file_result_table)
+    if (full.isEmpty() || !file_result_table_)
         return -1;
     const QString key = _fs_path_key(full);
-    for (int r = 0; r < file_result_table->rowCount(); ++r) {
-        const QTableWidgetItem* it = file_result_table->item(r, 0);
+    for (int r = 0; r < file_result_table_->rowCount(); ++r) {
+        const QTableWidgetItem* it = file_result_table_->item(r, 0);
         if (!it)
             continue;
         const QString p = it->data(Qt::UserRole).toString();
@@ -59,7 +59,7 @@ int FileSearchFeature::_fs_row_of(const QString& full) const
 bool FileSearchFeature::_fs_add_row(const QString& full, bool is_dir, qint64 size, double mtime)
 {
     const QString name = rows_last_component(full);
-    if (!file_result_table || !_fs_row_matches(name, _classify_kind(name, is_dir)))
+    if (!file_result_table_ || !_fs_row_matches(name, _classify_kind(name, is_dir)))
         return false;
     const int existing = _fs_row_of(full);
     if (existing >= 0) {
@@ -71,12 +71,12 @@ bool FileSearchFeature::_fs_add_row(const QString& full, bool is_dir, qint64 siz
 
 bool FileSearchFeature::_fs_append_row(const QString& full, bool is_dir, qint64 size, double mtime)
 {
-    ResultTable* table = file_result_table;
+    ResultTable* table = file_result_table_;
     const QString name = rows_last_component(full);
-    if (_display_count >= display_limit())
+    if (display_count_ >= display_limit())
         return false;
     const QString dirname = PathPolicy::current().parent_of(full);
-    const bool outer_frozen = table->_suppress_updates;
+    const bool outer_frozen = table->suppress_updates_;
     if (!outer_frozen)
         table->setUpdatesEnabled(false);
     auto* name_item = new ResultItem(name);
@@ -85,7 +85,7 @@ bool FileSearchFeature::_fs_append_row(const QString& full, bool is_dir, qint64 
     name_item->setToolTip(full);
     // Same check box as the filter's rows: a live row can join a batch action.
     name_item->setFlags(name_item->flags() | Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
-    name_item->setCheckState(_fs_checked_paths.contains(_fs_path_key(full)) ? Qt::Checked : Qt::Unchecked);
+    name_item->setCheckState(fs_checked_paths_.contains(_fs_path_key(full)) ? Qt::Checked : Qt::Unchecked);
     auto* dir_item = new ResultItem(dirname);
     dir_item->setData(SORT_ROLE, dirname);
     dir_item->setToolTip(dirname);
@@ -106,9 +106,9 @@ bool FileSearchFeature::_fs_append_row(const QString& full, bool is_dir, qint64 
     table->setItem(row, 3, time_item);
     if (!outer_frozen)
         table->setUpdatesEnabled(true);
-    _search_results.push_back(FileResultRow{name, dirname, size, mtime, is_dir, full});
-    ++_display_count;
-    ++_search_total;
+    search_results_.push_back(FileResultRow{name, dirname, size, mtime, is_dir, full});
+    ++display_count_;
+    ++search_total_;
     return true;
 }
 
@@ -123,19 +123,19 @@ int FileSearchFeature::_fs_remove_row(const QString& full, bool subtree)
     };
     int removed = 0;
     FileResultBatch kept;
-    kept.reserve(_search_results.size());
-    for (FileResultRow& r : _search_results) {
+    kept.reserve(search_results_.size());
+    for (FileResultRow& r : search_results_) {
         if (hit(r.full))
             ++removed;
         else
             kept.push_back(std::move(r));
     }
-    _search_results = std::move(kept);
+    search_results_ = std::move(kept);
     if (removed > 0) {
-        _display_count = std::max(0, _display_count - removed);
-        _search_total = std::max<qint64>(0, _search_total - removed);
+        display_count_ = std::max(0, display_count_ - removed);
+        search_total_ = std::max<qint64>(0, search_total_ - removed);
     }
-    ResultTable* table = file_result_table;
+    ResultTable* table = file_result_table_;
     if (!table)
         return removed;
     std::vector<int> rows;
@@ -146,7 +146,7 @@ int FileSearchFeature::_fs_remove_row(const QString& full, bool subtree)
     }
     if (rows.empty())
         return removed;
-    const bool outer_frozen = table->_suppress_updates;
+    const bool outer_frozen = table->suppress_updates_;
     if (!outer_frozen)
         table->setUpdatesEnabled(false);
     for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
@@ -161,11 +161,11 @@ int FileSearchFeature::_fs_remove_row(const QString& full, bool subtree)
 
 bool FileSearchFeature::_fs_records_change_unshown_count(const std::vector<UsnChangeRecord>& records) const
 {
-    if (_search_total <= _display_count || !file_result_table)
+    if (search_total_ <= display_count_ || !file_result_table_)
         return false;
     QSet<QString> shown;
-    for (int r = 0; r < file_result_table->rowCount(); ++r)
-        if (const QTableWidgetItem* it = file_result_table->item(r, 0)) {
+    for (int r = 0; r < file_result_table_->rowCount(); ++r)
+        if (const QTableWidgetItem* it = file_result_table_->item(r, 0)) {
             const QString p = it->data(Qt::UserRole).toString();
             if (!p.isEmpty())
                 shown.insert(_fs_path_key(p));
@@ -183,7 +183,7 @@ bool FileSearchFeature::_fs_records_change_unshown_count(const std::vector<UsnCh
 
 bool FileSearchFeature::_fs_apply_row_records(const std::vector<UsnChangeRecord>& records)
 {
-    ResultTable* table = file_result_table;
+    ResultTable* table = file_result_table_;
     if (!table)
         return false;
     // Keys of the rows and records, computed once; gone ones are marked and
@@ -199,7 +199,7 @@ bool FileSearchFeature::_fs_apply_row_records(const std::vector<UsnChangeRecord>
     }
     std::vector<QString> result_keys;
     QMultiHash<QString, int> results_by_key;
-    for (const FileResultRow& r : _search_results) {
+    for (const FileResultRow& r : search_results_) {
         result_keys.push_back(r.full.isEmpty() ? QString() : _fs_path_key(r.full));
         if (!result_keys.back().isEmpty())
             results_by_key.insert(result_keys.back(), int(result_keys.size()) - 1);
@@ -245,20 +245,20 @@ bool FileSearchFeature::_fs_apply_row_records(const std::vector<UsnChangeRecord>
                 if (!results_by_key.contains(key)) {
                     // A row renamed in place already shows the new path; the
                     // old one's removal took it out of the results and the count.
-                    _search_results.push_back(FileResultRow{rows_last_component(rec.full),
+                    search_results_.push_back(FileResultRow{rows_last_component(rec.full),
                                                             PathPolicy::current().parent_of(rec.full), rec.size,
                                                             rec.mtime, rec.is_dir, rec.full});
                     result_keys.push_back(key);
                     result_gone.push_back(0);
                     results_by_key.insert(key, int(result_keys.size()) - 1);
-                    ++_display_count;
-                    ++_search_total;
+                    ++display_count_;
+                    ++search_total_;
                 }
                 continue;
             }
             const int row = table->rowCount();
             if (!_fs_append_row(rec.full, rec.is_dir, rec.size, rec.mtime)) {
-                ++_search_total;  // a new match beyond the rows shown
+                ++search_total_;  // a new match beyond the rows shown
                 continue;
             }
             changed = true;
@@ -272,20 +272,20 @@ bool FileSearchFeature::_fs_apply_row_records(const std::vector<UsnChangeRecord>
             const int removed = mark(key, rec.is_dir, result_keys, results_by_key, result_gone);
             const int rows = mark(key, rec.is_dir, row_keys, rows_by_key, row_gone);
             if (removed > 0) {
-                _display_count = std::max(0, _display_count - removed);
-                _search_total = std::max<qint64>(0, _search_total - removed);
+                display_count_ = std::max(0, display_count_ - removed);
+                search_total_ = std::max<qint64>(0, search_total_ - removed);
             }
             changed = changed || removed > 0 || rows > 0;
         }
     }
 
     FileResultBatch kept;
-    kept.reserve(_search_results.size());
-    for (std::size_t i = 0; i < _search_results.size(); ++i)
+    kept.reserve(search_results_.size());
+    for (std::size_t i = 0; i < search_results_.size(); ++i)
         if (!result_gone[i])
-            kept.push_back(std::move(_search_results[i]));
-    _search_results = std::move(kept);
-    const bool outer_frozen = table->_suppress_updates;
+            kept.push_back(std::move(search_results_[i]));
+    search_results_ = std::move(kept);
+    const bool outer_frozen = table->suppress_updates_;
     if (!outer_frozen)
         table->setUpdatesEnabled(false);
     for (int r = int(row_gone.size()) - 1; r >= 0; --r) {
@@ -302,7 +302,7 @@ bool FileSearchFeature::_fs_apply_row_records(const std::vector<UsnChangeRecord>
 
 void FileSearchFeature::_fs_refresh_row_cells(int row, qint64 size, double mtime)
 {
-    ResultTable* table = file_result_table;
+    ResultTable* table = file_result_table_;
     if (QTableWidgetItem* s = table->item(row, 2)) {
         s->setText(_format_size(std::int64_t(size)));
         s->setData(SORT_ROLE, size);

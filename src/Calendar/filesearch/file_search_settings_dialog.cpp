@@ -64,9 +64,9 @@ using namespace file_search_settings_dialog_detail;
 
 void FileSearchFeature::_open_file_search_settings()
 {
-    if (_fs_settings_open)
+    if (fs_settings_open_)
         return;
-    _fs_settings_open = true;
+    fs_settings_open_ = true;
     if (!host_.defer) {
         _open_file_search_settings_now();
         return;
@@ -74,7 +74,7 @@ void FileSearchFeature::_open_file_search_settings()
     try {
         host_.defer(0, [this] { _open_file_search_settings_now(); }, QStringLiteral("fs_settings"));
     } catch (...) {
-        _fs_settings_open = false;
+        fs_settings_open_ = false;
         _log_exc(QStringLiteral("_open_file_search_settings"));
     }
 }
@@ -84,10 +84,10 @@ void FileSearchFeature::_open_file_search_settings_now()
     try {
         _build_file_search_settings();
     } catch (...) {
-        _fs_settings_open = false;
+        fs_settings_open_ = false;
         throw;
     }
-    _fs_settings_open = false;
+    fs_settings_open_ = false;
 }
 
 void FileSearchFeature::_build_file_search_settings()
@@ -110,9 +110,9 @@ void FileSearchFeature::_build_file_search_settings()
         b->setObjectName(QString::fromLatin1(name));
         return b;
     };
-    auto* root_list = make_list("root_list", settings.root_dirs);
-    auto* exclude_list = make_list("exclude_list", settings.excluded_dirs);
-    auto* include_list = make_list("include_list", settings.include_dirs);
+    auto* root_list = make_list("root_list", settings_.root_dirs);
+    auto* exclude_list = make_list("exclude_list", settings_.excluded_dirs);
+    auto* include_list = make_list("include_list", settings_.include_dirs);
     auto* add_root = make_button("add_root", QStringLiteral("添加"));
     auto* del_root = make_button("del_root", QStringLiteral("删除"));
     auto* add_exclude = make_button("add_exclude", QStringLiteral("添加"));
@@ -138,7 +138,7 @@ void FileSearchFeature::_build_file_search_settings()
 
     auto* show_all_chk = new QCheckBox(QStringLiteral("默认显示所有文件（含隐藏文件）"));
     show_all_chk->setObjectName(QStringLiteral("show_all_chk"));
-    show_all_chk->setChecked(settings.show_all_files);
+    show_all_chk->setChecked(settings_.show_all_files);
     layout->addWidget(show_all_chk);
 
     auto* rows_row = new QHBoxLayout;
@@ -149,7 +149,7 @@ void FileSearchFeature::_build_file_search_settings()
     int rows_index = 0;
     for (std::size_t i = 0; i < RESULT_ROW_OPTIONS.size(); ++i) {
         rows_combo->addItem(QStringLiteral("%1条").arg(RESULT_ROW_OPTIONS[i]));
-        if (RESULT_ROW_OPTIONS[i] == settings.max_display_rows)
+        if (RESULT_ROW_OPTIONS[i] == settings_.max_display_rows)
             rows_index = int(i);
     }
     rows_combo->setCurrentIndex(rows_index);
@@ -216,21 +216,21 @@ void FileSearchFeature::_build_file_search_settings()
         const QStringList excluded = _normalize_dir_list(settings_list_items(exclude_list));
         const QStringList includes = _normalize_dir_list(settings_list_items(include_list));
         const QStringList roots = _normalize_dir_list(settings_list_items(root_list));
-        const bool excluded_changed = excluded != settings.excluded_dirs;
-        const bool includes_changed = includes != settings.include_dirs;
-        const bool roots_changed = roots != settings.root_dirs;
-        settings.excluded_dirs = excluded;
-        settings.include_dirs = includes;
-        settings.root_dirs = roots;
-        const bool show_all_changed = show_all != settings.show_all_files;
-        settings.show_all_files = show_all;
+        const bool excluded_changed = excluded != settings_.excluded_dirs;
+        const bool includes_changed = includes != settings_.include_dirs;
+        const bool roots_changed = roots != settings_.root_dirs;
+        settings_.excluded_dirs = excluded;
+        settings_.include_dirs = includes;
+        settings_.root_dirs = roots;
+        const bool show_all_changed = show_all != settings_.show_all_files;
+        settings_.show_all_files = show_all;
         const int pos = rows_combo->currentIndex();
         const int limit = pos >= 0 && pos < int(RESULT_ROW_OPTIONS.size()) ? RESULT_ROW_OPTIONS[std::size_t(pos)]
                                                                             : DEFAULT_RESULT_ROWS;
-        const bool limit_changed = limit != settings.max_display_rows;
-        settings.max_display_rows = limit;
+        const bool limit_changed = limit != settings_.max_display_rows;
+        settings_.max_display_rows = limit;
         try {
-            _save_search_settings(host_.settings_file, settings);
+            _save_search_settings(host_.settings_file, settings_);
         } catch (...) {
             // The fields hold the new values; the dialog stays open and nothing runs.
             _log_exc(QStringLiteral("_build_file_search_settings.save"));
@@ -287,21 +287,21 @@ void FileSearchFeature::_fs_reset_index_now()
 {
     // Every thread that writes or reads the index ends before its files go:
     // deleting a database a thread still writes loses those writes.
-    _filter_cancel->val.store(true);
-    if (_build_thread) {
-        _build_thread->cancelled.store(true);
-        _build_thread->wait(QDeadlineTimer(15000));
+    filter_cancel_->val.store(true);
+    if (build_thread_) {
+        build_thread_->cancelled_.store(true);
+        build_thread_->wait(QDeadlineTimer(15000));
     }
     _cancel_verify(true);
     _fs_stop_usn_monitors();
     _stop_filter_worker();
-    _filter_thread = nullptr;
+    filter_thread_ = nullptr;
     _stop_watch_registration(8000);
     _reset_watch_dirs();
-    _fs_pending_usn.clear();
-    if (_file_index)
-        _file_index->clear();
-    _filter_cancel->val.store(false);
+    fs_pending_usn_.clear();
+    if (file_index_)
+        file_index_->clear();
+    filter_cancel_->val.store(false);
 }
 
 } // namespace brindle

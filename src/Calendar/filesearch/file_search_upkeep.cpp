@@ -39,20 +39,20 @@ using namespace file_search_upkeep_detail;
 
 IndexVerifyThread* FileSearchFeature::_get_verify_worker()
 {
-    if (_qt_alive(_verify_thread))
-        return _verify_thread.data();
-    auto* worker = new IndexVerifyThread(_file_index.get());
+    if (_qt_alive(verify_thread_))
+        return verify_thread_.data();
+    auto* worker = new IndexVerifyThread(file_index_.get());
     worker->setParent(this);
     connect(worker, &IndexVerifyThread::verify_finished, this,
             safe_slot(QStringLiteral("FileSearchFeature._on_index_verified"),
                       [this](int a, int r, int c, int s) { _on_index_verified(a, r, c, s); }));
-    _verify_thread = worker;
+    verify_thread_ = worker;
     return worker;
 }
 
 IndexVerifyThread* FileSearchFeature::_start_index_verify()
 {
-    if (!_file_index)
+    if (!file_index_)
         return nullptr;
     if (!host_.search_initialized || !host_.search_initialized())
         return nullptr;
@@ -60,20 +60,20 @@ IndexVerifyThread* FileSearchFeature::_start_index_verify()
         return nullptr;
     if (host_.window_shown && !host_.window_shown())
         return nullptr;
-    if (_build_thread)
+    if (build_thread_)
         return nullptr;
     QStringList roots;
-    for (const QString& r : _query_roots)
-        if (_file_index->is_ready(r) && QFileInfo(r).isDir())
+    for (const QString& r : query_roots_)
+        if (file_index_->is_ready(r) && QFileInfo(r).isDir())
             roots.append(r);
     if (roots.isEmpty())
         return nullptr;
     IndexVerifyThread* worker = _get_verify_worker();
     if (worker->in_flight())
         return nullptr;
-    worker->submit(_file_index.get(), roots, _fs_excluded_all(settings.excluded_dirs), settings.include_dirs,
-                   settings.show_all_files);
-    _fs_last_verify_ts = wall_clock();
+    worker->submit(file_index_.get(), roots, _fs_excluded_all(settings_.excluded_dirs), settings_.include_dirs,
+                   settings_.show_all_files);
+    fs_last_verify_ts_ = wall_clock_();
     return worker;
 }
 
@@ -82,7 +82,7 @@ void FileSearchFeature::_on_index_verified(int added, int removed, int changed, 
     // Folders made while nothing watched (the program closed) are in the
     // index now: the monitors follow them from here on.
     if (added)
-        for (const QPointer<FsUsnMonitorThread>& m : std::as_const(_fs_usn_monitors))
+        for (const QPointer<FsUsnMonitorThread>& m : std::as_const(fs_usn_monitors_))
             if (_qt_alive(m))
                 m->follow_new_folders();
     if (added || removed || changed)
@@ -91,38 +91,38 @@ void FileSearchFeature::_on_index_verified(int added, int removed, int changed, 
 
 void FileSearchFeature::_cancel_verify(bool wait)
 {
-    if (!_qt_alive(_verify_thread))
+    if (!_qt_alive(verify_thread_))
         return;
     if (!wait) {
-        _verify_thread->request_cancel();
+        verify_thread_->request_cancel();
         return;
     }
-    _verify_thread->request_cancel();
-    _verify_thread->stop(3000);
-    if (_verify_thread->isRunning())
-        _verify_thread->setParent(nullptr);  // left to the exit gate, never destroyed running
+    verify_thread_->request_cancel();
+    verify_thread_->stop(3000);
+    if (verify_thread_->isRunning())
+        verify_thread_->setParent(nullptr);  // left to the exit gate, never destroyed running
     else
-        delete _verify_thread.data();
-    _verify_thread = nullptr;
+        delete verify_thread_.data();
+    verify_thread_ = nullptr;
 }
 
 void FileSearchFeature::_fs_verify_on_activate()
 {
-    if (!_file_index || _build_thread)
+    if (!file_index_ || build_thread_)
         return;
-    if (wall_clock() - _fs_last_verify_ts < FS_ACTIVATE_VERIFY_MIN_GAP)
+    if (wall_clock_() - fs_last_verify_ts_ < FS_ACTIVATE_VERIFY_MIN_GAP)
         return;
     _start_index_verify();
 }
 
 void FileSearchFeature::_fs_park()
 {
-    if (_fs_parked)
+    if (fs_parked_)
         return;
-    _fs_parked = true;
+    fs_parked_ = true;
     upkeep_step("fs_park_verify", [this] {
-        if (_fs_verify_timer)
-            _fs_verify_timer->stop();
+        if (fs_verify_timer_)
+            fs_verify_timer_->stop();
     });
     upkeep_step("fs_park_cancel_verify", [this] { _cancel_verify(false); });
     // The change monitors keep running: they are cheap, and they alone see
@@ -138,35 +138,35 @@ void FileSearchFeature::_fs_park()
 
 void FileSearchFeature::_fs_resume()
 {
-    if (!_fs_parked)
+    if (!fs_parked_)
         return;
-    _fs_parked = false;
+    fs_parked_ = false;
     if (host_.defer)
         host_.defer(0, [this] { _fs_resume_now(); }, QStringLiteral("fs_resume"));
 }
 
 void FileSearchFeature::_fs_resume_now()
 {
-    if (_fs_parked)
+    if (fs_parked_)
         return;
     upkeep_step("fs_resume_verify", [this] {
-        if (_fs_verify_timer && !_fs_verify_timer->isActive())
-            _fs_verify_timer->start();
+        if (fs_verify_timer_ && !fs_verify_timer_->isActive())
+            fs_verify_timer_->start();
     });
-    const QStringList roots = _query_roots;
+    const QStringList roots = query_roots_;
     for (const QString& root : roots)
         upkeep_step("fs_resume_usn", [this, &root] { _fs_start_usn_monitor_for(root); });
     if (host_.search_initialized && host_.search_initialized()) {
         // Whatever the monitors queued is in the index already: the search
         // below reads it, so the queue's row edits would only repeat it.
-        _fs_pending_usn.clear();
+        fs_pending_usn_.clear();
         upkeep_step("fs_resume_search", [this] { start_file_search(); });
     }
 }
 
 void FileSearchFeature::_fs_checkpoint(const QString& root, int retry)
 {
-    if (!_file_index)
+    if (!file_index_)
         return;
     QString partition;
     try {
@@ -176,12 +176,12 @@ void FileSearchFeature::_fs_checkpoint(const QString& root, int retry)
         return;
     }
     try {
-        _file_index->_release_mt_conn(partition);
+        file_index_->_release_mt_conn(partition);
     } catch (const std::exception&) {
         _log_exc(QStringLiteral("FileSearchFeature._fs_checkpoint"));
     }
     try {
-        _file_index->ckpt_dispatch(partition);
+        file_index_->ckpt_dispatch(partition);
     } catch (...) {
         _log_exc(QStringLiteral("FileSearchFeature._fs_checkpoint.ckpt_dispatch"));
         return;
@@ -193,11 +193,11 @@ void FileSearchFeature::_fs_checkpoint(const QString& root, int retry)
 
 void FileSearchFeature::_fs_checkpoint_poll(const QString& root, const QString& partition, int retry, int polls)
 {
-    if (!_file_index)
+    if (!file_index_)
         return;
     std::optional<bool> state;
     try {
-        state = _file_index->ckpt_state(partition);
+        state = file_index_->ckpt_state(partition);
     } catch (...) {
         _log_exc(QStringLiteral("FileSearchFeature._fs_checkpoint_poll"));
         return;

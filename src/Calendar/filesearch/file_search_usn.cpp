@@ -33,23 +33,23 @@ void FileSearchFeature::_publish_query_roots()
 {
     if (!roots_box_)
         roots_box_ = std::make_shared<QueryRootsBox>();
-    roots_box_->set(_query_roots);
+    roots_box_->set(query_roots_);
 }
 
 bool FileSearchFeature::_fs_start_usn_monitor_for(const QString& root)
 {
     const QString drive = _fs_drive_of(root);
-    if (_fs_usn_monitors.contains(drive))
+    if (fs_usn_monitors_.contains(drive))
         return true;
     if (!PathPolicy::current().dir_exists(PathPolicy::current().drive_root(drive)))
         return false;
     try {
         _publish_query_roots();
         std::shared_ptr<QueryRootsBox> box = roots_box_;
-        auto* monitor = new FsUsnMonitorThread(drive, _file_index.get(), [box] { return box->get(); },
-                                               _fs_excluded_all(settings.excluded_dirs), settings.include_dirs,
-                                               settings.show_all_files, this);
-        monitor->set_inotify_allowed(_fs_inotify_allowed);
+        auto* monitor = new FsUsnMonitorThread(drive, file_index_.get(), [box] { return box->get(); },
+                                               _fs_excluded_all(settings_.excluded_dirs), settings_.include_dirs,
+                                               settings_.show_all_files, this);
+        monitor->set_inotify_allowed(fs_inotify_allowed_);
         connect(monitor, &FsUsnMonitorThread::usn_results, this,
                 safe_slot(QStringLiteral("FileSearchFeature._on_usn_results"),
                           [this](const UsnChangeBatch& batch) { _on_usn_results(batch); }));
@@ -59,11 +59,11 @@ bool FileSearchFeature::_fs_start_usn_monitor_for(const QString& root)
                 safe_slot(QStringLiteral("FileSearchFeature._on_usn_failed"),
                           [this, drive](const QString& msg) { _on_usn_failed(msg, drive); }));
         connect(monitor, &QThread::finished, monitor, &QObject::deleteLater);
-        _fs_usn_monitors.insert(drive, monitor);
+        fs_usn_monitors_.insert(drive, monitor);
         start_thread(monitor);
         return true;
     } catch (...) {
-        _fs_usn_monitors.remove(drive);
+        fs_usn_monitors_.remove(drive);
         _log_exc(QStringLiteral("fs_start_usn_monitor"));
         return false;
     }
@@ -71,7 +71,7 @@ bool FileSearchFeature::_fs_start_usn_monitor_for(const QString& root)
 
 void FileSearchFeature::_fs_stop_usn_monitors()
 {
-    const auto monitors = _fs_usn_monitors;
+    const auto monitors = fs_usn_monitors_;
     for (const QPointer<FsUsnMonitorThread>& m : monitors) {
         try {
             if (!_qt_alive(m))
@@ -85,7 +85,7 @@ void FileSearchFeature::_fs_stop_usn_monitors()
             _log_exc(QStringLiteral("FileSearchFeature._fs_stop_usn_monitors"));
         }
     }
-    _fs_usn_monitors.clear();
+    fs_usn_monitors_.clear();
 }
 
 void FileSearchFeature::_on_usn_results(const UsnChangeBatch& batch)
@@ -94,29 +94,29 @@ void FileSearchFeature::_on_usn_results(const UsnChangeBatch& batch)
         return;
     // A parked page gathers nothing: the index holds the changes and the
     // resume searches it again.
-    if (_fs_parked)
+    if (fs_parked_)
         return;
     for (const UsnChangeRecord& r : batch) {
         if (r.kind == QLatin1String("rescan")) {
-            _fs_pending_usn.clear();
+            fs_pending_usn_.clear();
             _post_fs_refresh();
             return;
         }
     }
-    _fs_pending_usn.insert(_fs_pending_usn.end(), batch.begin(), batch.end());
-    if (int(_fs_pending_usn.size()) > kUsnQueueCap) {
-        _fs_pending_usn.clear();
+    fs_pending_usn_.insert(fs_pending_usn_.end(), batch.begin(), batch.end());
+    if (int(fs_pending_usn_.size()) > kUsnQueueCap) {
+        fs_pending_usn_.clear();
         _post_fs_refresh();
         return;
     }
-    if (_fs_usn_apply_timer)
-        _fs_usn_apply_timer->start();
+    if (fs_usn_apply_timer_)
+        fs_usn_apply_timer_->start();
 }
 
 void FileSearchFeature::_on_usn_bulk()
 {
-    _fs_pending_usn.clear();
-    if (_fs_parked)
+    fs_pending_usn_.clear();
+    if (fs_parked_)
         return;
     _post_fs_refresh();
 }
@@ -126,7 +126,7 @@ void FileSearchFeature::_on_usn_failed(const QString& msg, const std::optional<Q
     append_crash_log(QStringLiteral("\n[USN fallback] %1\n").arg(msg));
     std::optional<QString> drive = dl;
     if (!drive && sender) {
-        for (auto it = _fs_usn_monitors.cbegin(); it != _fs_usn_monitors.cend(); ++it)
+        for (auto it = fs_usn_monitors_.cbegin(); it != fs_usn_monitors_.cend(); ++it)
             if (it.value().data() == sender) {
                 drive = it.key();
                 break;
@@ -134,14 +134,14 @@ void FileSearchFeature::_on_usn_failed(const QString& msg, const std::optional<Q
     }
     if (!drive)
         return;
-    const QPointer<FsUsnMonitorThread> monitor = _fs_usn_monitors.take(*drive);
+    const QPointer<FsUsnMonitorThread> monitor = fs_usn_monitors_.take(*drive);
     try {
         if (_qt_alive(monitor) && monitor->isRunning())
             monitor->cancel();
     } catch (const std::exception&) {
         _log_exc(QStringLiteral("FileSearchFeature._on_usn_failed"));
     }
-    const QStringList roots = _query_roots;
+    const QStringList roots = query_roots_;
     for (const QString& root : roots)
         if (_fs_drive_of(root) == *drive)
             _register_watch_dirs(root);
@@ -149,14 +149,14 @@ void FileSearchFeature::_on_usn_failed(const QString& msg, const std::optional<Q
 
 void FileSearchFeature::_fs_apply_usn_partial()
 {
-    if (_fs_pending_usn.empty())
+    if (fs_pending_usn_.empty())
         return;
     if (_filter_in_flight()) {
-        if (_fs_usn_apply_timer)
-            _fs_usn_apply_timer->start();
+        if (fs_usn_apply_timer_)
+            fs_usn_apply_timer_->start();
         return;
     }
-    if (_query_roots.isEmpty())
+    if (query_roots_.isEmpty())
         return;
     bool shown = true;
     try {
@@ -165,10 +165,10 @@ void FileSearchFeature::_fs_apply_usn_partial()
         _log_exc(QStringLiteral("FileSearchFeature._fs_apply_usn_partial"));
         shown = true;
     }
-    if (!shown || _fs_parked)
+    if (!shown || fs_parked_)
         return;
     UsnChangeBatch queue;
-    queue.swap(_fs_pending_usn);
+    queue.swap(fs_pending_usn_);
 
     // The last record of a path wins, applied where the path first appeared.
     QHash<QString, UsnChangeRecord> latest;
@@ -191,8 +191,8 @@ void FileSearchFeature::_fs_apply_usn_partial()
         _post_fs_refresh();
         return;
     }
-    ResultTable* table = file_result_table;
-    const bool froze = table && !table->_suppress_updates;
+    ResultTable* table = file_result_table_;
+    const bool froze = table && !table->suppress_updates_;
     if (froze)
         _fs_table_freeze();
     bool changed = false;
@@ -210,7 +210,7 @@ void FileSearchFeature::_fs_apply_usn_partial()
         sort_col = table->horizontalHeader()->sortIndicatorSection();
     if (changed || sort_col == 2 || sort_col == 3)
         _apply_result_sort();
-    set_status(QStringLiteral("已实时更新索引（共 %1 条结果%2）").arg(_search_total).arg(_type_filter_hint()));
+    set_status(QStringLiteral("已实时更新索引（共 %1 条结果%2）").arg(search_total_).arg(_type_filter_hint()));
 }
 
 } // namespace brindle

@@ -39,51 +39,51 @@ void FileSearchFeature::_register_watch_dirs(const QString& root)
 
 void FileSearchFeature::_schedule_watch_register(const QStringList& roots)
 {
-    if (!_fs_watcher)
+    if (!fs_watcher_)
         return;
     for (const QString& r : roots)
-        if (!r.isEmpty() && !_watch_pending_roots.contains(r))
-            _watch_pending_roots.append(r);
-    if (_qt_alive(_watch_reg_thread) && _watch_reg_thread->isRunning())
+        if (!r.isEmpty() && !watch_pending_roots_.contains(r))
+            watch_pending_roots_.append(r);
+    if (_qt_alive(watch_reg_thread_) && watch_reg_thread_->isRunning())
         return;
-    if (_watch_pending_roots.isEmpty())
+    if (watch_pending_roots_.isEmpty())
         return;
-    const QStringList take = _watch_pending_roots;
-    _watch_pending_roots.clear();
-    auto* thread = new WatchRegisterThread(_file_index.get(), take, &_fs_is_self_path, MAX_WATCH_DIRS, this);
+    const QStringList take = watch_pending_roots_;
+    watch_pending_roots_.clear();
+    auto* thread = new WatchRegisterThread(file_index_.get(), take, &_fs_is_self_path, MAX_WATCH_DIRS, this);
     connect(thread, &WatchRegisterThread::dirs_ready, this,
             safe_slot(QStringLiteral("FileSearchFeature._on_watch_dirs_ready"),
                       [this](const QStringList& dirs) { _on_watch_dirs_ready(dirs); }));
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, this, [this, thread] { _watch_reg_thread_done(thread); });
-    _watch_reg_thread = thread;
+    watch_reg_thread_ = thread;
     start_thread(thread);
 }
 
 void FileSearchFeature::_watch_reg_thread_done(QObject* sender)
 {
-    if (sender == _watch_reg_thread.data())
-        _watch_reg_thread = nullptr;
-    if (!_watch_pending_roots.isEmpty() && host_.defer)
+    if (sender == watch_reg_thread_.data())
+        watch_reg_thread_ = nullptr;
+    if (!watch_pending_roots_.isEmpty() && host_.defer)
         host_.defer(0, [this] { _schedule_watch_register({}); }, QStringLiteral("watch_reg_next"));
 }
 
 void FileSearchFeature::_stop_watch_registration(int wait_ms)
 {
-    if (!_qt_alive(_watch_reg_thread))
+    if (!_qt_alive(watch_reg_thread_))
         return;
-    _watch_reg_thread->requestInterruption();
-    if (_watch_reg_thread->isRunning() && !_watch_reg_thread->wait(QDeadlineTimer(wait_ms)))
-        _watch_reg_thread->setParent(nullptr);  // deletes itself when it ends
+    watch_reg_thread_->requestInterruption();
+    if (watch_reg_thread_->isRunning() && !watch_reg_thread_->wait(QDeadlineTimer(wait_ms)))
+        watch_reg_thread_->setParent(nullptr);  // deletes itself when it ends
 }
 
 void FileSearchFeature::_on_watch_dirs_ready(const QStringList& dirs)
 {
-    if (!_fs_watcher || dirs.isEmpty())
+    if (!fs_watcher_ || dirs.isEmpty())
         return;
-    const QStringList watched = _fs_watcher->directories();
+    const QStringList watched = fs_watcher_->directories();
     const QSet<QString> seen(watched.begin(), watched.end());
-    const QSet<QString> pset(_watch_add_pending.begin(), _watch_add_pending.end());
+    const QSet<QString> pset(watch_add_pending_.begin(), watch_add_pending_.end());
     QStringList cand;
     for (const QString& d : dirs)
         if (!d.isEmpty() && !seen.contains(d) && !pset.contains(d))
@@ -93,60 +93,60 @@ void FileSearchFeature::_on_watch_dirs_ready(const QStringList& dirs)
     const int room = std::max(0, MAX_WATCH_DIRS - int(seen.size()) - int(pset.size()));
     if (room == 0)
         return;
-    _watch_add_pending += cand.mid(0, room);
+    watch_add_pending_ += cand.mid(0, room);
     _process_watch_queue();
 }
 
 void FileSearchFeature::_add_watch_dirs(const QStringList& dirs)
 {
-    if (!_fs_watcher || dirs.isEmpty())
+    if (!fs_watcher_ || dirs.isEmpty())
         return;
-    const QStringList watched = _fs_watcher->directories();
+    const QStringList watched = fs_watcher_->directories();
     const QSet<QString> seen(watched.begin(), watched.end());
     QStringList cand;
     for (const QString& d : dirs)
-        if (!d.isEmpty() && !seen.contains(d) && !_watch_add_pending.contains(d) && !cand.contains(d)
+        if (!d.isEmpty() && !seen.contains(d) && !watch_add_pending_.contains(d) && !cand.contains(d)
             && QFileInfo(d).isDir() && !_fs_is_self_path(d))
             cand.append(d);
     if (cand.isEmpty())
         return;
     const int room = std::max(0, MAX_WATCH_DIRS - int(seen.size()));
-    _watch_add_pending += cand.mid(0, room);
+    watch_add_pending_ += cand.mid(0, room);
     _process_watch_queue();
 }
 
 void FileSearchFeature::_remove_watch_dirs(const QStringList& dirs)
 {
-    if (!_fs_watcher || dirs.isEmpty())
+    if (!fs_watcher_ || dirs.isEmpty())
         return;
-    const QStringList watched = _fs_watcher->directories();
+    const QStringList watched = fs_watcher_->directories();
     const QSet<QString> seen(watched.begin(), watched.end());
     QStringList gone;
     for (const QString& d : dirs)
         if (seen.contains(d))
             gone.append(d);
     if (!gone.isEmpty())
-        _fs_watcher->removePaths(gone);
+        fs_watcher_->removePaths(gone);
 }
 
 void FileSearchFeature::_process_watch_queue()
 {
-    if (!_fs_watcher || _watch_add_pending.isEmpty())
+    if (!fs_watcher_ || watch_add_pending_.isEmpty())
         return;
-    const QStringList slice = _watch_add_pending.mid(0, kWatchSlice);
-    _watch_add_pending.remove(0, slice.size());
-    _fs_watcher->addPaths(slice);  // refused paths are not retried
-    if (!_watch_add_pending.isEmpty() && _watch_timer)
-        _watch_timer->start(kWatchSliceGapMs);
+    const QStringList slice = watch_add_pending_.mid(0, kWatchSlice);
+    watch_add_pending_.remove(0, slice.size());
+    fs_watcher_->addPaths(slice);  // refused paths are not retried
+    if (!watch_add_pending_.isEmpty() && watch_timer_)
+        watch_timer_->start(kWatchSliceGapMs);
 }
 
 std::optional<QString> FileSearchFeature::_root_of_path(const QString& path) const
 {
-    if (!_file_index)
+    if (!file_index_)
         return std::nullopt;
     const QChar sep = PathPolicy::current().separator();
-    for (const QString& entry : _query_roots) {
-        std::optional<QString> rp = _file_index->root_path(entry);
+    for (const QString& entry : query_roots_) {
+        std::optional<QString> rp = file_index_->root_path(entry);
         if (!rp || rp->isEmpty())
             continue;
         QString base = *rp;
@@ -160,47 +160,47 @@ std::optional<QString> FileSearchFeature::_root_of_path(const QString& path) con
 
 void FileSearchFeature::_reset_watch_dirs()
 {
-    if (_fs_watcher) {
-        const QStringList watched = _fs_watcher->directories();
+    if (fs_watcher_) {
+        const QStringList watched = fs_watcher_->directories();
         if (!watched.isEmpty())
-            _fs_watcher->removePaths(watched);
+            fs_watcher_->removePaths(watched);
     }
-    _watch_add_pending.clear();
-    _fs_dirty_dirs.clear();
-    _fs_dirty_files.clear();
+    watch_add_pending_.clear();
+    fs_dirty_dirs_.clear();
+    fs_dirty_files_.clear();
 }
 
 void FileSearchFeature::_on_fs_dir_changed(const QString& path)
 {
-    if (!_file_index || !_fs_usn_monitors.isEmpty() || _fs_is_self_path(path))
+    if (!file_index_ || !fs_usn_monitors_.isEmpty() || _fs_is_self_path(path))
         return;
-    _fs_dirty_dirs.insert(path);
-    if (_fs_refresh_timer)
-        _fs_refresh_timer->start();
+    fs_dirty_dirs_.insert(path);
+    if (fs_refresh_timer_)
+        fs_refresh_timer_->start();
 }
 
 void FileSearchFeature::_on_fs_file_changed(const QString& path)
 {
-    if (!_file_index || !_fs_usn_monitors.isEmpty() || _fs_is_self_path(path))
+    if (!file_index_ || !fs_usn_monitors_.isEmpty() || _fs_is_self_path(path))
         return;
-    _fs_dirty_files.insert(path);
-    if (_fs_refresh_timer)
-        _fs_refresh_timer->start();
+    fs_dirty_files_.insert(path);
+    if (fs_refresh_timer_)
+        fs_refresh_timer_->start();
 }
 
 void FileSearchFeature::_process_fs_changes()
 {
-    if (!_file_index)
+    if (!file_index_)
         return;
-    QStringList dirs(_fs_dirty_dirs.begin(), _fs_dirty_dirs.end());
-    const QStringList files(_fs_dirty_files.begin(), _fs_dirty_files.end());
-    _fs_dirty_dirs.clear();
-    _fs_dirty_files.clear();
+    QStringList dirs(fs_dirty_dirs_.begin(), fs_dirty_dirs_.end());
+    const QStringList files(fs_dirty_files_.begin(), fs_dirty_files_.end());
+    fs_dirty_dirs_.clear();
+    fs_dirty_files_.clear();
     bool changed = false;
     if (!dirs.isEmpty() || !files.isEmpty())
         set_status(QStringLiteral("检测到文件变化，正在更新索引与结果…"));
     const PathPolicy& policy = PathPolicy::current();
-    const int wait = _fs_gui_write_wait_ms;
+    const int wait = fs_gui_write_wait_ms_;
     // After one write found the index busy the rest of the pass waits for
     // the next one: the window stalls at most one bound per pass.
     bool busy = false;
@@ -216,17 +216,17 @@ void FileSearchFeature::_process_fs_changes()
             continue;
         }
         if (busy) {
-            _fs_dirty_files.insert(path);
+            fs_dirty_files_.insert(path);
             continue;
         }
         try {
-            if (_file_index->update_file_record_bounded(*root, info.fileName(), info.isDir() ? 0 : info.size(),
+            if (file_index_->update_file_record_bounded(*root, info.fileName(), info.isDir() ? 0 : info.size(),
                                                         double(info.lastModified().toMSecsSinceEpoch()) / 1000.0,
                                                         info.isDir(), policy.parent_of(path), wait))
                 changed = true;
             else {
                 busy = true;
-                _fs_dirty_files.insert(path);  // a worker holds the index: next pass
+                fs_dirty_files_.insert(path);  // a worker holds the index: next pass
             }
         } catch (const std::exception&) {
             _log_exc(QStringLiteral("FileSearchFeature._process_fs_changes"));
@@ -244,7 +244,7 @@ void FileSearchFeature::_process_fs_changes()
         }
         std::optional<DirSyncResult> res;
         try {
-            res = _file_index->refresh_dir_bounded(*root, d, wait);
+            res = file_index_->refresh_dir_bounded(*root, d, wait);
         } catch (...) {
             _log_exc(QStringLiteral("FileSearchFeature._process_fs_changes.refresh_dir_bounded"));
             continue;
@@ -262,13 +262,13 @@ void FileSearchFeature::_process_fs_changes()
             _remove_watch_dirs(res->gone_dirs);
     }
     for (const QString& d : rest)
-        _fs_dirty_dirs.insert(d);
-    if ((!rest.isEmpty() || !_fs_dirty_files.isEmpty()) && _fs_refresh_timer)
-        _fs_refresh_timer->start();
+        fs_dirty_dirs_.insert(d);
+    if ((!rest.isEmpty() || !fs_dirty_files_.isEmpty()) && fs_refresh_timer_)
+        fs_refresh_timer_->start();
     if (changed)
         _post_fs_refresh();
-    if ((!dirs.isEmpty() || !files.isEmpty()) && search_status_label && !_filter_in_flight() && !_filter_pending)
-        set_status(QStringLiteral("搜索完成，共 %1 条结果%2").arg(_search_total).arg(_type_filter_hint()));
+    if ((!dirs.isEmpty() || !files.isEmpty()) && search_status_label_ && !_filter_in_flight() && !filter_pending_)
+        set_status(QStringLiteral("搜索完成，共 %1 条结果%2").arg(search_total_).arg(_type_filter_hint()));
 }
 
 } // namespace brindle

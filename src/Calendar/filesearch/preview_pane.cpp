@@ -99,7 +99,7 @@ PreviewPane::PreviewPane(SquarePreview* view, std::function<QStringList()> selec
     , view_(view)
     , selected_paths_(std::move(selected_paths))
 {
-    make_worker = [](const QString& p) {
+    make_worker_ = [](const QString& p) {
         // Only a real cover beats the first frame: the desktop route would
         // otherwise answer with the file's icon before ffmpeg is tried, and
         // the icon is what a failed extraction shows anyway.
@@ -255,7 +255,7 @@ void PreviewPane::_preview_video_async(const QString& p)
 
 void PreviewPane::start_worker(const QString& p, qint64 gen)
 {
-    VideoFrameExtractor* w = make_worker(p);
+    VideoFrameExtractor* w = make_worker_(p);
     running_ = w;
     connect(w, &VideoFrameExtractor::frameReady, this, [this, p, gen](const QString& png) { on_frame(png, p, gen); });
     connect(w, &VideoFrameExtractor::failed, this, [this, p, gen] { on_failed(p, gen); });

@@ -41,7 +41,7 @@ public:
     QSize _preview_avail_size() const;
 
     // Makes the frame worker of one video (tests replace it).
-    std::function<VideoFrameExtractor*(const QString& path)> make_worker;
+    std::function<VideoFrameExtractor*(const QString& path)> make_worker_;
 
     qint64 generation() const { return gen_; }
     VideoFrameExtractor* running_worker() const { return running_.data(); }

@@ -39,16 +39,16 @@ using namespace result_actions_detail;
 
 ResultActions::ResultActions(FileSearchFeature& page, QObject* parent) : QObject(parent), page_(page)
 {
-    shell_open = [this](const QString& p) {
+    shell_open_ = [this](const QString& p) {
         _safe_shell_open(p, [self = QPointer<ResultActions>(this)](const QString& why) {
             if (self)
                 self->_report_open_failure(why);
         });
     };
-    reveal = [](const QString& p) { _reveal_path(p); };
-    trash_one = move_to_trash;
-    prepare_trash = ensure_home_trash;
-    run_menu = [](QMenu* menu, const QPoint& pos) { return menu->exec(pos); };
+    reveal_ = [](const QString& p) { _reveal_path(p); };
+    trash_one_ = move_to_trash;
+    prepare_trash_ = ensure_home_trash;
+    run_menu_ = [](QMenu* menu, const QPoint& pos) { return menu->exec(pos); };
 }
 
 void ResultActions::wire(const QList<QPushButton*>& buttons)
@@ -70,7 +70,7 @@ void ResultActions::wire(const QList<QPushButton*>& buttons)
                 connect(b, &QPushButton::clicked, this,
                         safe_slot(QStringLiteral("ResultActions.") + text, [act] { act(); }));
             }
-    ResultTable* t = page_.file_result_table;
+    ResultTable* t = page_.file_result_table_;
     if (!t)
         return;
     connect(t, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) { _on_result_item_changed(it); });
@@ -87,19 +87,19 @@ void ResultActions::wire(const QList<QPushButton*>& buttons)
 
 QWidget* ResultActions::dialog_parent() const
 {
-    return page_.page ? page_.page->window() : nullptr;
+    return page_.page_ ? page_.page_->window() : nullptr;
 }
 
 void ResultActions::set_status(const QString& text) const
 {
-    if (page_.search_status_label)
-        page_.search_status_label->setText(text);
+    if (page_.search_status_label_)
+        page_.search_status_label_->setText(text);
 }
 
 QStringList ResultActions::_selected_paths() const
 {
     QStringList out;
-    const ResultTable* t = page_.file_result_table;
+    const ResultTable* t = page_.file_result_table_;
     if (!t)
         return out;
     QSet<QString> taken;
@@ -112,7 +112,7 @@ QStringList ResultActions::_selected_paths() const
     };
     // Without check marks the rows are never visited: this runs on every
     // selection change.
-    if (!page_._fs_checked_paths.isEmpty()) {
+    if (!page_.fs_checked_paths_.isEmpty()) {
         const int rows = t->rowCount();
         for (int r = 0; r < rows; ++r) {
             const QTableWidgetItem* it = t->item(r, 0);
@@ -133,27 +133,27 @@ void ResultActions::_on_result_item_changed(QTableWidgetItem* item)
     if (path.isEmpty())
         return;
     if (item->checkState() == Qt::Checked)
-        page_._fs_checked_paths.insert(_fs_path_key(path));
+        page_.fs_checked_paths_.insert(_fs_path_key(path));
     else
-        page_._fs_checked_paths.remove(_fs_path_key(path));
-    if (page_._fs_checked_paths.size() > kCheckedSetBound)
-        page_._fs_checked_paths.clear();
+        page_.fs_checked_paths_.remove(_fs_path_key(path));
+    if (page_.fs_checked_paths_.size() > kCheckedSetBound)
+        page_.fs_checked_paths_.clear();
     _refresh_checked_status();
 }
 
 void ResultActions::_refresh_checked_status()
 {
-    const qsizetype n = page_._fs_checked_paths.size();
+    const qsizetype n = page_.fs_checked_paths_.size();
     set_status(n > 0 ? QStringLiteral("已勾选 %1 项 — 点右侧「打开文件 / 复制 / 剪切 / 删除」批量操作").arg(n)
                      : QStringLiteral("已取消全部勾选"));
 }
 
 void ResultActions::_clear_checked_results()
 {
-    ResultTable* t = page_.file_result_table;
+    ResultTable* t = page_.file_result_table_;
     if (!t)
         return;
-    page_._fs_checked_paths.clear();
+    page_.fs_checked_paths_.clear();
     const bool was_blocked = t->blockSignals(true);
     for (int r = 0; r < t->rowCount(); ++r)
         if (QTableWidgetItem* it = t->item(r, 0); it && it->checkState() == Qt::Checked)
@@ -164,7 +164,7 @@ void ResultActions::_clear_checked_results()
 
 void ResultActions::_select_all_results()
 {
-    ResultTable* t = page_.file_result_table;
+    ResultTable* t = page_.file_result_table_;
     if (!t || t->rowCount() == 0)
         return;
     const int rows = t->rowCount();
@@ -174,7 +174,7 @@ void ResultActions::_select_all_results()
             ++checked;
     const bool all_checked = checked >= rows;
     const bool was_blocked = t->blockSignals(true);
-    page_._fs_checked_paths.clear();
+    page_.fs_checked_paths_.clear();
     for (int r = 0; r < rows; ++r) {
         QTableWidgetItem* it = t->item(r, 0);
         if (!it)
@@ -182,7 +182,7 @@ void ResultActions::_select_all_results()
         it->setCheckState(all_checked ? Qt::Unchecked : Qt::Checked);
         const QString p = it->data(Qt::UserRole).toString();
         if (!all_checked && !p.isEmpty())
-            page_._fs_checked_paths.insert(_fs_path_key(p));
+            page_.fs_checked_paths_.insert(_fs_path_key(p));
     }
     // The selection changes with signals blocked, so the preview stays put.
     if (all_checked)
@@ -209,7 +209,7 @@ void ResultActions::_open_selected_file()
         return;
     for (const QString& p : paths) {
         try {
-            shell_open(p);
+            shell_open_(p);
         } catch (const std::exception& e) {
             std::fprintf(stdout, "%s\n", (QStringLiteral("打开失败 ") + p + QStringLiteral(": ") +
                                           QString::fromLocal8Bit(e.what()))
@@ -235,12 +235,12 @@ void ResultActions::_reveal_selected_file()
 {
     const QStringList paths = _selected_paths();
     if (!paths.isEmpty())
-        reveal(paths.first());
+        reveal_(paths.first());
 }
 
 void ResultActions::_fs_result_ctx_menu(const QPoint& pos)
 {
-    ResultTable* t = page_.file_result_table;
+    ResultTable* t = page_.file_result_table_;
     if (!t)
         return;
     const QModelIndex index = t->indexAt(pos);
@@ -260,7 +260,7 @@ void ResultActions::_fs_result_ctx_menu(const QPoint& pos)
     QAction* props = menu->addAction(QStringLiteral("属性"));
     QAction* chosen = nullptr;
     try {
-        chosen = run_menu(menu, t->viewport()->mapToGlobal(pos));
+        chosen = run_menu_(menu, t->viewport()->mapToGlobal(pos));
     } catch (...) {
         menu->deleteLater();
         throw;

@@ -42,7 +42,7 @@ public:
     // --- rename in place ---
     void _on_result_double_clicked(QTableWidgetItem* item);
     void _on_result_cell_changed(int row, int col);
-    bool _renaming_guard = false;
+    bool renaming_guard_ = false;
 
     // --- open, reveal, context menu ---
     void _open_selected_file();
@@ -61,14 +61,14 @@ public:
     static QString _file_properties_text(const QString& p);
 
     // Outside effects.
-    std::function<void(const QString&)> shell_open;  // default _safe_shell_open, failures reported
-    std::function<void(const QString&)> reveal;      // default _reveal_path
+    std::function<void(const QString&)> shell_open_;  // default _safe_shell_open, failures reported
+    std::function<void(const QString&)> reveal_;      // default _reveal_path
     // Moves one path to the trash; 0 or the system's error number.
-    std::function<int(const QString&)> trash_one;
+    std::function<int(const QString&)> trash_one_;
     // Makes the trash usable before anything moves; empty, or the Chinese
     // reason it cannot be.
-    std::function<QString()> prepare_trash;
-    std::function<QAction*(QMenu*, const QPoint&)> run_menu;  // default QMenu::exec
+    std::function<QString()> prepare_trash_;
+    std::function<QAction*(QMenu*, const QPoint&)> run_menu_;  // default QMenu::exec
 
 private:
     QWidget* dialog_parent() const;

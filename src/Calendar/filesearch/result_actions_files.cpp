@@ -90,7 +90,7 @@ void ResultActions::_delete_selected()
         return;
     // Without its folders the trash would take the items into the working
     // folder: nothing moves then, and the rows stay.
-    if (const QString problem = prepare_trash(); !problem.isEmpty()) {
+    if (const QString problem = prepare_trash_(); !problem.isEmpty()) {
         ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"), problem);
         return;
     }
@@ -101,7 +101,7 @@ void ResultActions::_delete_selected()
         QStringList gone;
         int first_error = 0;
         for (const QString& p : paths) {
-            const int error = trash_one(p);
+            const int error = trash_one_(p);
             if (error == 0)
                 gone << p;
             else if (first_error == 0)
@@ -121,22 +121,22 @@ void ResultActions::_delete_selected()
                 for (const QString& p : gone)
                     tops << deleted_form(p);
                 QSet<QString> kept;
-                for (const QString& key : std::as_const(page_._fs_checked_paths)) {
+                for (const QString& key : std::as_const(page_.fs_checked_paths_)) {
                     bool hit = false;
                     for (const QString& top : tops)
                         hit = hit || under_or_at(key, top, sep);
                     if (!hit)
                         kept.insert(key);
                 }
-                page_._fs_checked_paths = kept;
+                page_.fs_checked_paths_ = kept;
             } catch (...) {
                 _log_exc(QStringLiteral("_delete_selected.sync_sets"));
             }
             _refresh_checked_status();
             // The rows went with signals blocked: the preview must not keep
             // showing what is now in the trash.
-            if (page_.preview_pane)
-                page_.preview_pane->_on_file_selection_changed();
+            if (page_.preview_pane_)
+                page_.preview_pane_->_on_file_selection_changed();
             page_.start_file_search();
             set_status(QStringLiteral("已删除 %1 项，结果已更新（列表移除 %2 行）").arg(gone.size()).arg(removed_rows));
         }
@@ -151,7 +151,7 @@ void ResultActions::_delete_selected()
 
 int ResultActions::_fs_drop_deleted_rows(const QStringList& paths)
 {
-    ResultTable* t = page_.file_result_table;
+    ResultTable* t = page_.file_result_table_;
     if (!t || paths.isEmpty())
         return 0;
     const QChar sep = PathPolicy::current().separator();

@@ -40,7 +40,7 @@ void ResultActions::_on_result_double_clicked(QTableWidgetItem* item)
     if (!item)
         return;
     if (item->column() == 0) {
-        if (ResultTable* t = page_.file_result_table)
+        if (ResultTable* t = page_.file_result_table_)
             t->editItem(item);
         return;
     }
@@ -49,20 +49,20 @@ void ResultActions::_on_result_double_clicked(QTableWidgetItem* item)
 
 void ResultActions::restore_cell_text(QTableWidgetItem* cell, const QString& text)
 {
-    _renaming_guard = true;
+    renaming_guard_ = true;
     try {
         cell->setText(text);
     } catch (...) {
-        _renaming_guard = false;
+        renaming_guard_ = false;
         throw;
     }
-    _renaming_guard = false;
+    renaming_guard_ = false;
 }
 
 void ResultActions::_on_result_cell_changed(int row, int col)
 {
-    ResultTable* t = page_.file_result_table;
-    if (col != 0 || _renaming_guard || !t)
+    ResultTable* t = page_.file_result_table_;
+    if (col != 0 || renaming_guard_ || !t)
         return;
     QTableWidgetItem* cell = t->item(row, 0);
     if (!cell || cell->text() == cell->data(SORT_ROLE).toString())
@@ -101,17 +101,17 @@ void ResultActions::_on_result_cell_changed(int row, int col)
         restore_cell_text(cell, old_name);
         return;
     }
-    _renaming_guard = true;
+    renaming_guard_ = true;
     try {
         cell->setText(new_name);
         cell->setData(SORT_ROLE, new_name);
         cell->setData(Qt::UserRole, new_path);
         cell->setToolTip(new_path);
     } catch (...) {
-        _renaming_guard = false;
+        renaming_guard_ = false;
         throw;
     }
-    _renaming_guard = false;
+    renaming_guard_ = false;
     try {
         if (FileIndexStore* index = page_.file_index()) {
             index->rename_path(old_path, new_path);
@@ -124,8 +124,8 @@ void ResultActions::_on_result_cell_changed(int row, int col)
     set_status(QStringLiteral("已重命名：") + new_name);
     // The cell changed without a selection change: the preview still shows
     // the old path.
-    if (page_.preview_pane)
-        page_.preview_pane->_on_file_selection_changed();
+    if (page_.preview_pane_)
+        page_.preview_pane_->_on_file_selection_changed();
 }
 
 } // namespace brindle

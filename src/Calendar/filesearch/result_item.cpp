@@ -5,7 +5,7 @@ namespace brindle {
 QTableWidgetItem* ResultItem::clone() const
 {
     auto* copy = new ResultItem(*this);
-    copy->sort_rank = sort_rank;
+    copy->sort_rank_ = sort_rank_;
     return copy;
 }
 
@@ -13,7 +13,7 @@ bool ResultItem::operator<(const QTableWidgetItem& other) const
 {
     if (other.type() != Type)
         return QTableWidgetItem::operator<(other);
-    return sort_rank < static_cast<const ResultItem&>(other).sort_rank;
+    return sort_rank_ < static_cast<const ResultItem&>(other).sort_rank_;
 }
 
 } // namespace brindle

@@ -20,7 +20,7 @@ public:
     bool operator<(const QTableWidgetItem& other) const override;
 
     // Position of the row in the order the table's sort computed.
-    int sort_rank = 0;
+    int sort_rank_ = 0;
 };
 
 } // namespace brindle

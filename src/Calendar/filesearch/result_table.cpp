@@ -33,9 +33,9 @@ bool in_drag_cols(int col)
 
 // Clears a flag on every way out of a scope.
 struct FlagGuard {
-    bool& flag;
-    explicit FlagGuard(bool& f) : flag(f) { flag = true; }
-    ~FlagGuard() { flag = false; }
+    bool& flag_;
+    explicit FlagGuard(bool& f) : flag_(f) { flag_ = true; }
+    ~FlagGuard() { flag_ = false; }
 };
 
 } // namespace result_table_detail
@@ -44,7 +44,7 @@ using namespace result_table_detail;
 
 ResultTable::ResultTable(QWidget* parent) : QTableWidget(parent)
 {
-    left_button_held = [] { return QApplication::mouseButtons().testFlag(Qt::LeftButton); };
+    left_button_held_ = [] { return QApplication::mouseButtons().testFlag(Qt::LeftButton); };
     // First on the signal, so a drag's refit runs before the width store.
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int i, int o, int n) { _on_section_resized(i, o, n); });
@@ -116,49 +116,49 @@ void ResultTable::_apply_columns(bool reset_ratio)
     const int n = columnCount();
     if (n < 4)
         return;
-    FlagGuard guard(_programmatic);
+    FlagGuard guard(programmatic_);
     const int vw = viewport() ? viewport()->width() : width();
     QMap<int, int> manual;
-    for (auto it = _user_widths.begin(); it != _user_widths.end(); ++it)
+    for (auto it = user_widths_.begin(); it != user_widths_.end(); ++it)
         if (it.key() >= 0 && it.key() < n && it.value() > 0)
             manual.insert(it.key(), it.value());
     if (reset_ratio) {
         manual.remove(0);
         manual.remove(1);
     }
-    _user_widths = manual;
-    const std::array<int, 4> w = _fit_widths(vw, manual, _user_size_w,
-                                             _user_mtime_w, _fixed_size_width, _fixed_mtime_width);
+    user_widths_ = manual;
+    const std::array<int, 4> w = _fit_widths(vw, manual, user_size_w_,
+                                             user_mtime_w_, fixed_size_width_, fixed_mtime_width_);
     for (int c = 0; c < 4; ++c)
         setColumnWidth(c, w[c]);
 }
 
 void ResultTable::_on_section_resized(int logical_index, int /*old_size*/, int new_size)
 {
-    if (_programmatic || !isVisible())
+    if (programmatic_ || !isVisible())
         return;
-    if (!left_button_held || !left_button_held())
+    if (!left_button_held_ || !left_button_held_())
         return;
     if (new_size > 0)
-        _user_widths.insert(logical_index, new_size);
+        user_widths_.insert(logical_index, new_size);
     if (logical_index == 2)
-        _user_size_w = new_size;
+        user_size_w_ = new_size;
     else if (logical_index == 3)
-        _user_mtime_w = new_size;
-    if (_reapplying)
+        user_mtime_w_ = new_size;
+    if (reapplying_)
         return;
-    FlagGuard guard(_reapplying);
+    FlagGuard guard(reapplying_);
     _apply_columns(false);
 }
 
 void ResultTable::_apply_columns_on_resize()
 {
     _apply_columns(true);
-    if (!sync_row_hook || sync_guard_)
+    if (!sync_row_hook_ || sync_guard_)
         return;
     FlagGuard guard(sync_guard_);
     try {
-        sync_row_hook();
+        sync_row_hook_();
     } catch (const std::exception&) {
         _log_exc(QStringLiteral("ResultTable._apply_columns_on_resize"));
     }
@@ -167,8 +167,8 @@ void ResultTable::_apply_columns_on_resize()
 void ResultTable::resizeEvent(QResizeEvent* event)
 {
     QTableWidget::resizeEvent(event);
-    if (defer_hook)
-        defer_hook(0, [this] { _apply_columns_on_resize(); }, QStringLiteral("fs_result_cols"));
+    if (defer_hook_)
+        defer_hook_(0, [this] { _apply_columns_on_resize(); }, QStringLiteral("fs_result_cols"));
     else
         _apply_columns(true);
 }
@@ -217,8 +217,8 @@ void ResultTable::sortItems(int column, Qt::SortOrder order)
     const int ncol = columnCount();
     if (column < 0 || column >= ncol)
         return;
-    if (!_setting_indicator) {
-        FlagGuard guard(_setting_indicator);
+    if (!setting_indicator_) {
+        FlagGuard guard(setting_indicator_);
         horizontalHeader()->setSortIndicator(column, order);
     }
     const int n = rowCount();
@@ -254,7 +254,7 @@ void ResultTable::sortItems(int column, Qt::SortOrder order)
     const int cur_row_before = currentRow();
 
     const bool was_blocked = blockSignals(true);
-    const bool suppress = _suppress_updates;
+    const bool suppress = suppress_updates_;
     if (!suppress)
         setUpdatesEnabled(false);
     // The rows move as one layout change of the model: every cell of the
@@ -273,7 +273,7 @@ void ResultTable::sortItems(int column, Qt::SortOrder order)
             setItem(rows[k], c, cell);
         }
     for (int k = 0; k < n; ++k)
-        static_cast<ResultItem*>(item(rows[k], column))->sort_rank = k;
+        static_cast<ResultItem*>(item(rows[k], column))->sort_rank_ = k;
     model()->sort(column, Qt::AscendingOrder);
     if (lifted >= 0 && lifted < n)
         row_lift_.raise(*verticalHeader(), int(std::find(rows.begin(), rows.end(), lifted) - rows.begin()));
@@ -347,14 +347,14 @@ QMimeData* ResultTable::mimeData(const QList<QTableWidgetItem*>& items) const
 void ResultTable::mousePressEvent(QMouseEvent* event)
 {
     const QModelIndex idx = indexAt(event->position().toPoint());
-    _press_col = idx.isValid() ? idx.column() : -1;
-    if (!in_drag_cols(_press_col)) {
+    press_col_ = idx.isValid() ? idx.column() : -1;
+    if (!in_drag_cols(press_col_)) {
         if (dragEnabled()) {
-            _drag_suspended = true;
+            drag_suspended_ = true;
             setDragEnabled(false);
         }
-    } else if (_drag_suspended) {
-        _drag_suspended = false;
+    } else if (drag_suspended_) {
+        drag_suspended_ = false;
         setDragEnabled(true);
     }
     QTableWidget::mousePressEvent(event);
@@ -363,15 +363,15 @@ void ResultTable::mousePressEvent(QMouseEvent* event)
 void ResultTable::mouseReleaseEvent(QMouseEvent* event)
 {
     QTableWidget::mouseReleaseEvent(event);
-    if (_drag_suspended) {
-        _drag_suspended = false;
+    if (drag_suspended_) {
+        drag_suspended_ = false;
         setDragEnabled(true);
     }
 }
 
 void ResultTable::startDrag(Qt::DropActions supported)
 {
-    if (!in_drag_cols(_press_col))
+    if (!in_drag_cols(press_col_))
         return;
     QTableWidget::startDrag(supported);
 }

@@ -53,24 +53,24 @@ public:
     // Rows are drawn compact; the one being edited is raised to fit its editor.
     EditedRowLift& row_lift() { return row_lift_; }
 
-    int _fixed_size_width = 108;
-    int _fixed_mtime_width = 150;
-    std::optional<int> _user_size_w;
-    std::optional<int> _user_mtime_w;
-    QMap<int, int> _user_widths;
-    bool _reapplying = false;
-    bool _programmatic = false;
-    bool _setting_indicator = false;
-    bool _suppress_updates = false;
-    int _press_col = -1;
-    bool _drag_suspended = false;
+    int fixed_size_width_ = 108;
+    int fixed_mtime_width_ = 150;
+    std::optional<int> user_size_w_;
+    std::optional<int> user_mtime_w_;
+    QMap<int, int> user_widths_;
+    bool reapplying_ = false;
+    bool programmatic_ = false;
+    bool setting_indicator_ = false;
+    bool suppress_updates_ = false;
+    int press_col_ = -1;
+    bool drag_suspended_ = false;
 
     // The window's deferral (0 ms, key "fs_result_cols") and its search-row
     // pin; without a deferral a resize refits at once without the pin.
-    std::function<void(double, std::function<void()>, const QString&)> defer_hook;
-    std::function<void()> sync_row_hook;
+    std::function<void(double, std::function<void()>, const QString&)> defer_hook_;
+    std::function<void()> sync_row_hook_;
     // Whether the left mouse button is held (tests replace it).
-    std::function<bool()> left_button_held;
+    std::function<bool()> left_button_held_;
 
 protected:
     bool event(QEvent* event) override;

@@ -23,7 +23,7 @@ void SquarePreview::resizeEvent(QResizeEvent* event)
 
 void SquarePreview::_sync_square()
 {
-    if (_square_syncing)
+    if (square_syncing_)
         return;
     const int w = width();
     if (w <= 0)
@@ -31,14 +31,14 @@ void SquarePreview::_sync_square()
     const int target = std::max(_MIN, w);
     if (std::abs(height() - target) <= 1)
         return;
-    _square_syncing = true;
+    square_syncing_ = true;
     try {
         setFixedHeight(target);
     } catch (...) {
-        _square_syncing = false;
+        square_syncing_ = false;
         throw;
     }
-    _square_syncing = false;
+    square_syncing_ = false;
 }
 
 } // namespace brindle

@@ -21,7 +21,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    bool _square_syncing = false;
+    bool square_syncing_ = false;
 };
 
 } // namespace brindle

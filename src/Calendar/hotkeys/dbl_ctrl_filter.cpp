@@ -7,7 +7,7 @@
 namespace brindle {
 
 DblCtrlFilter::DblCtrlFilter(std::function<void()> callback, DblCtrlRecognizer::Clock clock, QObject* parent)
-    : QObject(parent), _cb(std::move(callback)), state_(std::move(clock))
+    : QObject(parent), cb_(std::move(callback)), state_(std::move(clock))
 {
 }
 
@@ -31,8 +31,8 @@ bool DblCtrlFilter::eventFilter(QObject* obj, QEvent* ev)
             if (!ctrl)
                 state_.other_down();
         } else if (ctrl && !key->isAutoRepeat() && obj && obj->isWindowType()) {
-            if (state_.ctrl_up() && _cb)
-                _cb();
+            if (state_.ctrl_up() && cb_)
+                cb_();
         }
     } catch (...) {
         _log_exc(QStringLiteral("DblCtrlFilter.eventFilter"));

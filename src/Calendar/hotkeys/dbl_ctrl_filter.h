@@ -28,7 +28,7 @@ public:
     DblCtrlRecognizer& recognizer() { return state_; }
 
 private:
-    std::function<void()> _cb;
+    std::function<void()> cb_;
     DblCtrlRecognizer state_;
 };
 

@@ -10,7 +10,7 @@ static_assert(DblCtrlHook::VK_CONTROL == raw_vk::CONTROL && DblCtrlHook::VK_LCON
 
 DblCtrlHook::DblCtrlHook(std::function<void()> callback, std::shared_ptr<RawKeyFeed> feed,
                          DblCtrlRecognizer::Clock clock, QObject* parent)
-    : QObject(parent), _cb(std::move(callback)), feed_(std::move(feed)), state_(std::move(clock))
+    : QObject(parent), cb_(std::move(callback)), feed_(std::move(feed)), state_(std::move(clock))
 {
 }
 
@@ -32,8 +32,8 @@ bool DblCtrlHook::feed(const QString& kind, unsigned vk)
         }
         if (!ctrl || !state_.ctrl_up())
             return false;
-        if (_cb)
-            _cb();
+        if (cb_)
+            cb_();
         return true;
     } catch (...) {
         _log_exc(QStringLiteral("DblCtrlHook.feed"));
@@ -54,27 +54,27 @@ void DblCtrlHook::hook_proc(const RawKeyEvent& event)
 
 bool DblCtrlHook::install()
 {
-    if (_installed)
+    if (installed_)
         return true;
     try {
-        _installed = feed_ && feed_->install([this](const RawKeyEvent& event) { hook_proc(event); });
+        installed_ = feed_ && feed_->install([this](const RawKeyEvent& event) { hook_proc(event); });
     } catch (...) {
         _log_exc(QStringLiteral("DblCtrlHook.install"));
-        _installed = false;
+        installed_ = false;
     }
-    return _installed;
+    return installed_;
 }
 
 void DblCtrlHook::uninstall()
 {
-    if (_installed && feed_) {
+    if (installed_ && feed_) {
         try {
             feed_->uninstall();
         } catch (...) {
             _log_exc(QStringLiteral("DblCtrlHook.uninstall"));
         }
     }
-    _installed = false;
+    installed_ = false;
 }
 
 } // namespace brindle

@@ -37,7 +37,7 @@ public:
     // True when the feed is (already or now) delivering to this detector.
     bool install();
     void uninstall();
-    bool installed() const { return _installed; }
+    bool installed() const { return installed_; }
 
     // Keys synthesised by other programs (XTEST on X11) neither count nor
     // disturb the state, unless this is switched on.
@@ -48,10 +48,10 @@ public:
 private:
     void hook_proc(const RawKeyEvent& event);
 
-    std::function<void()> _cb;
+    std::function<void()> cb_;
     std::shared_ptr<RawKeyFeed> feed_;
     DblCtrlRecognizer state_;
-    bool _installed = false;
+    bool installed_ = false;
     bool count_injected_ = false;
 };
 

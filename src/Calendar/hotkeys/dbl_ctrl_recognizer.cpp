@@ -20,25 +20,25 @@ DblCtrlRecognizer::DblCtrlRecognizer(Clock clock) : clock_(std::move(clock))
 
 void DblCtrlRecognizer::ctrl_down()
 {
-    _clean = true;
+    clean_ = true;
 }
 
 void DblCtrlRecognizer::other_down()
 {
-    _clean = false;
-    _armed = false;
+    clean_ = false;
+    armed_ = false;
 }
 
 bool DblCtrlRecognizer::ctrl_up()
 {
     const double now = clock_();
-    if (_armed && now - _last_rel <= WINDOW + BOUND_SLACK) {
-        _armed = false;
-        _last_rel = 0.0;
+    if (armed_ && now - last_rel_ <= WINDOW + BOUND_SLACK) {
+        armed_ = false;
+        last_rel_ = 0.0;
         return true;
     }
-    _armed = _clean;
-    _last_rel = now;
+    armed_ = clean_;
+    last_rel_ = now;
     return false;
 }
 

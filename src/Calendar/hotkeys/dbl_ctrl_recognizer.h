@@ -20,9 +20,9 @@ public:
     // True when this release completes the gesture (the state is then reset).
     bool ctrl_up();
 
-    double _last_rel = 0.0;
-    bool _armed = false;
-    bool _clean = true;
+    double last_rel_ = 0.0;
+    bool armed_ = false;
+    bool clean_ = true;
 
 private:
     Clock clock_;

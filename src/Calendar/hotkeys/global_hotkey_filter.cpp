@@ -7,7 +7,7 @@ namespace brindle {
 bool GlobalHotkeyFilter::hotkey_message(int hotkey_id)
 {
     try {
-        _dispatch(hotkey_id);
+        dispatch_(hotkey_id);
         return true;
     } catch (...) {
         _log_exc(QStringLiteral("GlobalHotkeyFilter.hotkey_message"));

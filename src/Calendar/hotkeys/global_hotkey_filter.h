@@ -10,12 +10,12 @@ namespace brindle {
 
 class GlobalHotkeyFilter final : public HotkeyMessageFilter {
 public:
-    explicit GlobalHotkeyFilter(std::function<void(int)> dispatch) : _dispatch(std::move(dispatch)) {}
+    explicit GlobalHotkeyFilter(std::function<void(int)> dispatch) : dispatch_(std::move(dispatch)) {}
 
     bool hotkey_message(int hotkey_id) override;
 
 private:
-    std::function<void(int)> _dispatch;
+    std::function<void(int)> dispatch_;
 };
 
 } // namespace brindle

@@ -100,11 +100,11 @@ std::optional<unsigned> GlobalHotkeys::_to_vk(int key)
 
 std::optional<int> GlobalHotkeys::free_id() const
 {
-    if (_next_id <= LAST_ID)
-        return _next_id;
+    if (next_id_ <= LAST_ID)
+        return next_id_;
     // Past the end of the range: reuse the lowest id not bound now.
     for (int id = FIRST_ID; id <= LAST_ID; ++id) {
-        if (!_ids.count(id))
+        if (!ids_.count(id))
             return id;
     }
     return std::nullopt;
@@ -112,7 +112,7 @@ std::optional<int> GlobalHotkeys::free_id() const
 
 bool GlobalHotkeys::bind(const QString& seq_text, std::function<void()> callback, const QString& name)
 {
-    if (!enabled || !callback)
+    if (!enabled_ || !callback)
         return false;
     const auto chord = to_win(seq_text);
     if (!chord || !_ensure_filter())
@@ -120,56 +120,56 @@ bool GlobalHotkeys::bind(const QString& seq_text, std::function<void()> callback
     const std::optional<int> id = free_id();
     if (!id || !backend_->register_hotkey(*id, chord->first | MOD_NOREPEAT, chord->second))
         return false;
-    _ids[*id] = std::move(callback);
+    ids_[*id] = std::move(callback);
     if (!name.isEmpty())
-        _names[name] = *id;
-    if (*id == _next_id)
-        ++_next_id;
+        names_[name] = *id;
+    if (*id == next_id_)
+        ++next_id_;
     return true;
 }
 
 void GlobalHotkeys::unbind_name(const QString& name)
 {
-    const auto found = _names.find(name);
-    if (found == _names.end())
+    const auto found = names_.find(name);
+    if (found == names_.end())
         return;
     const int id = found->second;
-    _names.erase(found);
+    names_.erase(found);
     backend_->unregister_hotkey(id);
-    _ids.erase(id);
+    ids_.erase(id);
 }
 
 void GlobalHotkeys::unbind_all()
 {
-    for (const auto& [id, callback] : _ids)
+    for (const auto& [id, callback] : ids_)
         backend_->unregister_hotkey(id);
-    _ids.clear();
-    _names.clear();
+    ids_.clear();
+    names_.clear();
 }
 
 bool GlobalHotkeys::_ensure_filter()
 {
-    if (_filter)
+    if (filter_)
         return true;
     if (!QCoreApplication::instance() || !backend_)
         return false;
     auto filter = std::make_unique<GlobalHotkeyFilter>([this](int id) { _dispatch(id); });
     backend_->install_filter(filter.get());
-    _filter = std::move(filter);
+    filter_ = std::move(filter);
     return true;
 }
 
 void GlobalHotkeys::detach_filter()
 {
-    if (_filter && backend_)
-        backend_->remove_filter(_filter.get());
-    _filter.reset();
+    if (filter_ && backend_)
+        backend_->remove_filter(filter_.get());
+    filter_.reset();
 }
 
 void GlobalHotkeys::_dispatch(int hotkey_id)
 {
-    const auto found = _ids.find(hotkey_id);
-    if (found == _ids.end())
+    const auto found = ids_.find(hotkey_id);
+    if (found == ids_.end())
         return;
     const std::function<void()> callback = found->second;  // it may rebind
     try {

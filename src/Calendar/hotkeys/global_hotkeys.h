@@ -55,11 +55,11 @@ public:
 
     bool available() const;
 
-    std::map<int, std::function<void()>> _ids;
-    std::map<QString, int> _names;
-    std::unique_ptr<GlobalHotkeyFilter> _filter;
-    int _next_id = FIRST_ID;
-    bool enabled = true;
+    std::map<int, std::function<void()>> ids_;
+    std::map<QString, int> names_;
+    std::unique_ptr<GlobalHotkeyFilter> filter_;
+    int next_id_ = FIRST_ID;
+    bool enabled_ = true;
 
 private:
     std::optional<int> free_id() const;

@@ -43,9 +43,9 @@ HotkeyActions::~HotkeyActions() = default;
 
 GlobalHotkeys& HotkeyActions::_ensure_global_hotkeys()
 {
-    if (!_hotkeys)
-        _hotkeys = std::make_unique<GlobalHotkeys>(platform_.hotkeys);
-    return *_hotkeys;
+    if (!hotkeys_)
+        hotkeys_ = std::make_unique<GlobalHotkeys>(platform_.hotkeys);
+    return *hotkeys_;
 }
 
 bool HotkeyActions::_bind_global_file_search(const Json& seq)
@@ -54,7 +54,7 @@ bool HotkeyActions::_bind_global_file_search(const Json& seq)
         GlobalHotkeys& hotkeys = _ensure_global_hotkeys();
         hotkeys.unbind_name(QStringLiteral("file_search"));
         const QString text = binding_text(seq);
-        if (text.isEmpty() || !hotkeys.enabled)
+        if (text.isEmpty() || !hotkeys.enabled_)
             return false;
         return hotkeys.bind(text, [this] { _on_global_file_search(); }, QStringLiteral("file_search"));
     } catch (...) {
@@ -65,21 +65,21 @@ bool HotkeyActions::_bind_global_file_search(const Json& seq)
 
 bool HotkeyActions::_bind_global_lock(const Json& seq)
 {
-    _lock_global_seq.reset();
+    lock_global_seq_.reset();
     try {
         GlobalHotkeys& hotkeys = _ensure_global_hotkeys();
         hotkeys.unbind_name(QStringLiteral("toggle_lock"));
         const QString text = binding_text(seq);
-        if (text.isEmpty() || !hotkeys.enabled)
+        if (text.isEmpty() || !hotkeys.enabled_)
             return false;
         const auto callback = [this] { _on_global_toggle_lock(); };
         if (hotkeys.bind(text, callback, QStringLiteral("toggle_lock"))) {
-            _lock_global_seq = text;
+            lock_global_seq_ = text;
             return true;
         }
         const QString fallback = _lock_fallback_seq(text);
         if (!fallback.isEmpty() && hotkeys.bind(fallback, callback, QStringLiteral("toggle_lock"))) {
-            _lock_global_seq = fallback;
+            lock_global_seq_ = fallback;
             std::printf("%s\n", QStringLiteral("锁定热键 %1 已被其它程序占用，改用系统级兜底 %2")
                                     .arg(text, fallback)
                                     .toUtf8()
@@ -116,8 +116,8 @@ QString HotkeyActions::_lock_fallback_seq(const QString& text)
 
 QString HotkeyActions::_lock_hotkey_hint() const
 {
-    if (_lock_global_seq && !_lock_global_seq->isEmpty())
-        return *_lock_global_seq;
+    if (lock_global_seq_ && !lock_global_seq_->isEmpty())
+        return *lock_global_seq_;
     try {
         const Json merged = merge_shortcut_config(host_.config().get("shortcuts", Json::object()));
         const QString configured = binding_text(merged["toggle_lock"]);
@@ -178,7 +178,7 @@ void HotkeyActions::_open_file_search_from_hotkey()
     }
     if (!reveal)
         return;
-    const int delay = std::max(0, _hotkey_reveal_ms.value_or(DEFAULT_REVEAL_MS));
+    const int delay = std::max(0, hotkey_reveal_ms_.value_or(DEFAULT_REVEAL_MS));
     try {
         host_.defer(delay, [this] { _ensure_window_visible(); }, QStringLiteral("hotkey_reveal"));
     } catch (...) {

@@ -26,7 +26,7 @@ public:
 
     // The hotkey manager, created on the first call.
     GlobalHotkeys& _ensure_global_hotkeys();
-    GlobalHotkeys* hotkeys() const { return _hotkeys.get(); }
+    GlobalHotkeys* hotkeys() const { return hotkeys_.get(); }
 
     bool _bind_global_file_search(const Json& seq);
     // Registers the lock key, or its fallback chord when the key is taken;
@@ -49,13 +49,13 @@ public:
 
     const HotkeyPlatform& platform() const { return platform_; }
 
-    std::optional<QString> _lock_global_seq;
-    std::optional<int> _hotkey_reveal_ms;  // unset: DEFAULT_REVEAL_MS
+    std::optional<QString> lock_global_seq_;
+    std::optional<int> hotkey_reveal_ms_;  // unset: DEFAULT_REVEAL_MS
 
 private:
     HotkeyHost& host_;
     HotkeyPlatform platform_;
-    std::unique_ptr<GlobalHotkeys> _hotkeys;
+    std::unique_ptr<GlobalHotkeys> hotkeys_;
 };
 
 } // namespace brindle

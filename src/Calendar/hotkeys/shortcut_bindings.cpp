@@ -42,15 +42,15 @@ ShortcutBindings::~ShortcutBindings()
     unbind_all_and_detach();
     uninstall_dblctrl_hook();
     remove_dblctrl_filter();
-    delete _esc_filter;
+    delete esc_filter_;
 }
 
 void ShortcutBindings::setup_shortcuts()
 {
-    _shortcut_qobjs.clear();
-    _dblctrl_filter = nullptr;
-    if (!_esc_filter)
-        _esc_filter = new UnclaimedEscFilter(host_.main_window(),
+    shortcut_qobjs_.clear();
+    dblctrl_filter_ = nullptr;
+    if (!esc_filter_)
+        esc_filter_ = new UnclaimedEscFilter(host_.main_window(),
                                              safe_slot(window_slot("on_esc_pressed"), [this] { on_esc_pressed(); }));
     apply_shortcuts();
 }
@@ -74,7 +74,7 @@ void ShortcutBindings::_bind(const Json& value, std::function<void()> slot, cons
         auto* shortcut = new QShortcut(QKeySequence(text, QKeySequence::PortableText), host_.main_window());
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, shortcut, safe_slot(slot_name, std::move(slot)));
-        _shortcut_qobjs.append(shortcut);
+        shortcut_qobjs_.append(shortcut);
     } catch (const std::exception&) {
         _log_exc(QStringLiteral("ShortcutBindings._bind"));
     }
@@ -85,13 +85,13 @@ void ShortcutBindings::apply_shortcuts()
     const Json merged = shortcut_config();
     HotkeyActions& actions = *actions_;
 
-    for (const QPointer<QShortcut>& shortcut : _shortcut_qobjs) {
+    for (const QPointer<QShortcut>& shortcut : shortcut_qobjs_) {
         if (!shortcut)
             continue;
         shortcut->setEnabled(false);
         shortcut->deleteLater();
     }
-    _shortcut_qobjs.clear();
+    shortcut_qobjs_.clear();
 
     try {
         actions._ensure_global_hotkeys().unbind_all();
@@ -101,7 +101,7 @@ void ShortcutBindings::apply_shortcuts()
 
     const QString lock_text = binding_text(merged["toggle_lock"]);
     const bool lock_global = actions._bind_global_lock(merged["toggle_lock"]);
-    if (!lock_global || actions._lock_global_seq.value_or(QString()) != lock_text)
+    if (!lock_global || actions.lock_global_seq_.value_or(QString()) != lock_text)
         _bind(merged["toggle_lock"], [this] { host_.toggle_window_lock(); }, window_slot("toggle_window_lock"));
 
     _bind(merged["open_settings"], [this] { host_.show_settings_menu(); }, window_slot("show_settings_menu"));
@@ -123,22 +123,22 @@ void ShortcutBindings::apply_shortcuts()
     if (json_truth(merged["file_search_dblctrl"])) {
         const auto on_gesture = [this] { actions_->_on_double_ctrl(); };
         try {
-            if (!_dblctrl_hook) {
-                _dblctrl_hook = std::make_unique<DblCtrlHook>(on_gesture, actions.platform().raw_keys);
-                _dblctrl_hook->set_count_injected(actions.platform().count_injected_keys);
+            if (!dblctrl_hook_) {
+                dblctrl_hook_ = std::make_unique<DblCtrlHook>(on_gesture, actions.platform().raw_keys);
+                dblctrl_hook_->set_count_injected(actions.platform().count_injected_keys);
             }
-            _dblctrl_hook->install();
+            dblctrl_hook_->install();
         } catch (const std::exception&) {
             _log_exc(QStringLiteral("ShortcutBindings.apply_shortcuts.dblctrl_hook"));
         }
         try {
             if (QCoreApplication::instance()) {
-                _dblctrl_filter = new DblCtrlFilter(on_gesture, {}, this);
-                QCoreApplication::instance()->installEventFilter(_dblctrl_filter);
+                dblctrl_filter_ = new DblCtrlFilter(on_gesture, {}, this);
+                QCoreApplication::instance()->installEventFilter(dblctrl_filter_);
             }
         } catch (...) {
             _log_exc(QStringLiteral("ShortcutBindings.apply_shortcuts.dblctrl_filter"));
-            _dblctrl_filter = nullptr;
+            dblctrl_filter_ = nullptr;
         }
     } else {
         uninstall_dblctrl_hook();
@@ -231,24 +231,24 @@ void ShortcutBindings::unbind_all_and_detach()
 
 void ShortcutBindings::uninstall_dblctrl_hook()
 {
-    if (!_dblctrl_hook)
+    if (!dblctrl_hook_)
         return;
     try {
-        _dblctrl_hook->uninstall();
+        dblctrl_hook_->uninstall();
     } catch (...) {
         _log_exc(QStringLiteral("ShortcutBindings.uninstall_dblctrl_hook"));
     }
-    _dblctrl_hook.reset();
+    dblctrl_hook_.reset();
 }
 
 void ShortcutBindings::remove_dblctrl_filter()
 {
-    if (!_dblctrl_filter)
+    if (!dblctrl_filter_)
         return;
     if (QCoreApplication::instance())
-        QCoreApplication::instance()->removeEventFilter(_dblctrl_filter);
-    _dblctrl_filter->deleteLater();
-    _dblctrl_filter = nullptr;
+        QCoreApplication::instance()->removeEventFilter(dblctrl_filter_);
+    dblctrl_filter_->deleteLater();
+    dblctrl_filter_ = nullptr;
 }
 
 } // namespace brindle

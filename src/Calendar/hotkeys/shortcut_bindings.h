@@ -61,10 +61,10 @@ public:
     HotkeyActions& actions() { return *actions_; }
     ShortcutSettingsOpener& settings_opener() { return *opener_; }
 
-    QList<QPointer<QShortcut>> _shortcut_qobjs;
-    QPointer<DblCtrlFilter> _dblctrl_filter;
-    QPointer<UnclaimedEscFilter> _esc_filter;
-    std::unique_ptr<DblCtrlHook> _dblctrl_hook;
+    QList<QPointer<QShortcut>> shortcut_qobjs_;
+    QPointer<DblCtrlFilter> dblctrl_filter_;
+    QPointer<UnclaimedEscFilter> esc_filter_;
+    std::unique_ptr<DblCtrlHook> dblctrl_hook_;
 
 private:
     void _bind(const Json& value, std::function<void()> slot, const QString& slot_name);

@@ -58,12 +58,12 @@ const std::array<const char*, 6> ShortcutSettingsDialog::_MODIFIER_ONLY{"Ctrl", 
                                                                          "Meta", "Control", "Win"};
 
 ShortcutSettingsDialog::ShortcutSettingsDialog(QWidget* parent, const Json& current, bool system_wide)
-    : QDialog(parent), _cur(shortcut_defaults())
+    : QDialog(parent), cur_(shortcut_defaults())
 {
     if (current.is_object()) {
         for (const auto& [key, value] : current.items()) {
-            if (_cur.contains(key))
-                _cur[key] = value;
+            if (cur_.contains(key))
+                cur_[key] = value;
         }
     }
 
@@ -100,42 +100,42 @@ ShortcutSettingsDialog::ShortcutSettingsDialog(QWidget* parent, const Json& curr
         auto* edit = new QKeySequenceEdit(this);
         edit->setMinimumWidth(190);
         edit->setToolTip(QStringLiteral("点进来后直接按按键组合；留空=不绑定"));
-        const QString text = start_text(_cur.value(r.key, Json()));
+        const QString text = start_text(cur_.value(r.key, Json()));
         if (!text.isEmpty())
             edit->setKeySequence(QKeySequence(text, QKeySequence::PortableText));
         grid->addWidget(edit, row, 1);
         auto* description = new QLabel(QString::fromUtf8(r.description), this);
         description->setWordWrap(true);
         grid->addWidget(description, row, 2);
-        _edits[r.key] = edit;
+        edits_[r.key] = edit;
         ++row;
     }
     root->addLayout(grid);
 
     auto* buttons = new QHBoxLayout();
-    _btn_reset = new QPushButton(QStringLiteral("恢复默认"), this);
-    _btn_ok = new QPushButton(QStringLiteral("保存"), this);
-    _btn_cancel = new QPushButton(QStringLiteral("取消"), this);
-    buttons->addWidget(_btn_reset);
+    btn_reset_ = new QPushButton(QStringLiteral("恢复默认"), this);
+    btn_ok_ = new QPushButton(QStringLiteral("保存"), this);
+    btn_cancel_ = new QPushButton(QStringLiteral("取消"), this);
+    buttons->addWidget(btn_reset_);
     buttons->addStretch(1);
-    buttons->addWidget(_btn_ok);
-    buttons->addWidget(_btn_cancel);
+    buttons->addWidget(btn_ok_);
+    buttons->addWidget(btn_cancel_);
     root->addLayout(buttons);
 
-    connect(_btn_reset, &QPushButton::clicked, this, [this] { _on_reset(); });
-    connect(_btn_ok, &QPushButton::clicked, this, [this] { _on_save(); });
-    connect(_btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btn_reset_, &QPushButton::clicked, this, [this] { _on_reset(); });
+    connect(btn_ok_, &QPushButton::clicked, this, [this] { _on_save(); });
+    connect(btn_cancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QKeySequenceEdit* ShortcutSettingsDialog::editor(const std::string& key) const
 {
-    const auto found = _edits.find(key);
-    return found == _edits.end() ? nullptr : found->second;
+    const auto found = edits_.find(key);
+    return found == edits_.end() ? nullptr : found->second;
 }
 
 Json ShortcutSettingsDialog::values() const
 {
-    Json out = _cur;
+    Json out = cur_;
     for (const ShortcutRow& r : shortcut_rows()) {
         QString text;
         if (const QKeySequenceEdit* edit = editor(r.key)) {
@@ -162,7 +162,7 @@ void ShortcutSettingsDialog::_on_reset()
 
 void ShortcutSettingsDialog::_on_save()
 {
-    _result.reset();
+    result_.reset();
     const Json result = values();
     QStringList errors;
     std::map<QString, QString> first_user;  // binding text → action name
@@ -188,7 +188,7 @@ void ShortcutSettingsDialog::_on_save()
         ZhMessageBox::warning(this, QStringLiteral("快捷键设置"), errors.join(QLatin1Char('\n')));
         return;
     }
-    _result = result;
+    result_ = result;
     accept();
 }
 

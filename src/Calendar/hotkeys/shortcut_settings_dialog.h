@@ -33,20 +33,20 @@ public:
     // kept and the gesture always on.
     Json values() const;
     // The saved bindings once a save passed; none before. Touches no widget.
-    const std::optional<Json>& result_values() const { return _result; }
+    const std::optional<Json>& result_values() const { return result_; }
 
     void _on_reset();
     void _on_save();
 
     QKeySequenceEdit* editor(const std::string& key) const;
-    QPushButton* _btn_reset = nullptr;
-    QPushButton* _btn_ok = nullptr;
-    QPushButton* _btn_cancel = nullptr;
+    QPushButton* btn_reset_ = nullptr;
+    QPushButton* btn_ok_ = nullptr;
+    QPushButton* btn_cancel_ = nullptr;
 
 private:
-    Json _cur;
-    std::optional<Json> _result;
-    std::map<std::string, QKeySequenceEdit*> _edits;
+    Json cur_;
+    std::optional<Json> result_;
+    std::map<std::string, QKeySequenceEdit*> edits_;
 };
 
 } // namespace brindle

@@ -27,13 +27,13 @@ ShortcutSettingsOpener::ShortcutSettingsOpener(HotkeyHost& host, std::function<J
 
 void ShortcutSettingsOpener::show_shortcut_settings()
 {
-    if (host_.is_closing() || _shortcut_dlg_open)
+    if (host_.is_closing() || shortcut_dlg_open_)
         return;
-    _shortcut_dlg_open = true;
+    shortcut_dlg_open_ = true;
     try {
         host_.defer(0, [this] { _open_shortcut_settings_now(); }, DLG_KEY);
     } catch (...) {
-        _shortcut_dlg_open = false;
+        shortcut_dlg_open_ = false;
         _log_exc(QStringLiteral("show_shortcut_settings"));
         return;
     }
@@ -49,9 +49,9 @@ ShortcutSettingsDialog* ShortcutSettingsOpener::_build_shortcut_settings()
 void ShortcutSettingsOpener::_open_shortcut_settings_now()
 {
     struct GuardReset {
-        bool& flag;
-        ~GuardReset() { flag = false; }
-    } reset{_shortcut_dlg_open};
+        bool& flag_;
+        ~GuardReset() { flag_ = false; }
+    } reset{shortcut_dlg_open_};
 
     QPointer<ShortcutSettingsDialog> dialog;
     try {
@@ -61,16 +61,16 @@ void ShortcutSettingsOpener::_open_shortcut_settings_now()
         return;
     }
     struct HotkeysBack {
-        std::function<void()>& apply;
-        HotkeyHost& host;
-        bool suspended = false;
+        std::function<void()>& apply_;
+        HotkeyHost& host_;
+        bool suspended_ = false;
         ~HotkeysBack()
         {
             // A window that is closing has let go of its hotkeys for good.
-            if (!suspended || !apply || host.is_closing())
+            if (!suspended_ || !apply_ || host_.is_closing())
                 return;
             try {
-                apply();
+                apply_();
             } catch (...) {
                 _log_exc(QStringLiteral("apply_shortcuts"));
             }
@@ -79,11 +79,11 @@ void ShortcutSettingsOpener::_open_shortcut_settings_now()
     try {
         if (suspend_) {
             suspend_();
-            hotkeys_back.suspended = true;
+            hotkeys_back.suspended_ = true;
         }
     } catch (...) {
         _log_exc(QStringLiteral("ShortcutSettingsOpener._open_shortcut_settings_now.suspend"));
-        hotkeys_back.suspended = true;
+        hotkeys_back.suspended_ = true;
     }
     bool accepted = false;
     try {
@@ -97,7 +97,7 @@ void ShortcutSettingsOpener::_open_shortcut_settings_now()
         result = dialog->result_values();
     if (!result || result->empty())
         return;
-    hotkeys_back.suspended = false;  // the apply below takes them back
+    hotkeys_back.suspended_ = false;  // the apply below takes them back
 
     bool stored = false;
     try {

@@ -29,7 +29,7 @@ public:
     void _open_shortcut_settings_now();
     ShortcutSettingsDialog* _build_shortcut_settings();
 
-    bool _shortcut_dlg_open = false;
+    bool shortcut_dlg_open_ = false;
 
 private:
     HotkeyHost& host_;

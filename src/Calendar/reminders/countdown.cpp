@@ -54,9 +54,9 @@ void Countdown::set_selectors_enabled(bool enabled)
 
 void Countdown::start_countdown()
 {
-    if (countdown_running) {
+    if (countdown_running_) {
         timer_->stop();
-        countdown_running = false;
+        countdown_running_ = false;
         w_.start_btn->setText(QStringLiteral("开始"));
         w_.remain_label->setText(QStringLiteral("已停止"));
         set_selectors_enabled(true);
@@ -69,8 +69,8 @@ void Countdown::start_countdown()
         ZhMessageBox::information(parent_, QStringLiteral("提示"), QStringLiteral("请设置有效的倒计时时间"));
         return;
     }
-    countdown_remaining_seconds = total;
-    countdown_running = true;
+    countdown_remaining_seconds_ = total;
+    countdown_running_ = true;
     w_.start_btn->setText(QStringLiteral("停止"));
     set_selectors_enabled(false);
     update_countdown_display();
@@ -79,12 +79,12 @@ void Countdown::start_countdown()
 
 void Countdown::update_countdown()
 {
-    countdown_remaining_seconds -= 1;
+    countdown_remaining_seconds_ -= 1;
     update_countdown_display();
-    if (countdown_remaining_seconds > 0)
+    if (countdown_remaining_seconds_ > 0)
         return;
     timer_->stop();
-    countdown_running = false;
+    countdown_running_ = false;
     w_.start_btn->setText(QStringLiteral("开始"));
     w_.remain_label->setText(QStringLiteral("时间到！"));
     set_selectors_enabled(true);
@@ -100,7 +100,7 @@ void Countdown::update_countdown()
 
 void Countdown::update_countdown_display()
 {
-    const int r = countdown_remaining_seconds;
+    const int r = countdown_remaining_seconds_;
     if (r <= 0) {
         w_.remain_label->setText(QStringLiteral("00:00:00"));
         return;

@@ -37,8 +37,8 @@ public:
     void update_countdown();
     void update_countdown_display();
 
-    int countdown_remaining_seconds = 0;
-    bool countdown_running = false;
+    int countdown_remaining_seconds_ = 0;
+    bool countdown_running_ = false;
 
 private:
     void set_selectors_enabled(bool enabled);

@@ -77,14 +77,14 @@ QString ReminderChecker::task_text(const QString& name, const QDateTime& now)
 
 void ReminderChecker::start_reminder_checker()
 {
-    reminder_timer = new QTimer(this);
+    reminder_timer_ = new QTimer(this);
     // The timer's own slot only collects: showing from it would hold the
     // timer back for as long as a pop-up stays open.
-    connect(reminder_timer, &QTimer::timeout, this, [slot = safe_slot(kCheckSlotName, [this] {
+    connect(reminder_timer_, &QTimer::timeout, this, [slot = safe_slot(kCheckSlotName, [this] {
                                                          collect_due(clock_());
                                                          show_due_later();
                                                      })]() mutable { slot(); });
-    reminder_timer->start(kCheckIntervalMs);
+    reminder_timer_->start(kCheckIntervalMs);
 }
 
 void ReminderChecker::show_due_later()
@@ -110,7 +110,7 @@ void ReminderChecker::collect_due(const QDateTime& now)
     const QString minute = now.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     for (const Json& reminder : reminders_.get_active_reminders_for_datetime(now)) {
         const QString key = required_text(reminder, "id") + QLatin1Char('_') + minute;
-        if (!remember_key(reminded_today, key))
+        if (!remember_key(reminded_today_, key))
             continue;
         due_.push_back({reminder_text(required_text(reminder, "title"), now), false});
     }
@@ -132,7 +132,7 @@ void ReminderChecker::collect_due_tasks(const QDateTime& now)
                 continue;
             const QString key = QStringLiteral("task_") + required_text(task, "id") + QLatin1Char('_') + day
                 + QLatin1Char('_') + now.toString(QStringLiteral("HH:mm"));
-            if (!remember_key(_task_reminded_check, key))
+            if (!remember_key(task_reminded_check_, key))
                 continue;
             due_.push_back({task_text(required_text(task, "name"), now), true});
         } catch (const std::exception& e) {

@@ -49,9 +49,9 @@ public:
     static QString reminder_text(const QString& title, const QDateTime& now);
     static QString task_text(const QString& name, const QDateTime& now);
 
-    QTimer* reminder_timer = nullptr;
-    QSet<QString> reminded_today;       // reminder minute keys already notified
-    QSet<QString> _task_reminded_check; // task minute keys already notified
+    QTimer* reminder_timer_ = nullptr;
+    QSet<QString> reminded_today_;       // reminder minute keys already notified
+    QSet<QString> task_reminded_check_; // task minute keys already notified
 
 private:
     struct DueNotice {

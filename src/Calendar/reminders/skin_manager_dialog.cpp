@@ -157,7 +157,7 @@ void SkinManagerDialog::do_save(QDialog* name_dialog, QLineEdit* name_edit)
     for (const std::string& setting : skin_group_keys())
         skin[setting] = config_.get(setting);
     table[key] = std::move(skin);
-    config_.data["current_skin"] = key;
+    config_.data_["current_skin"] = key;
     config_.save();
 
     fill_list(name, false);

@@ -7,20 +7,20 @@
 namespace brindle {
 
 MinimizeBlocker::MinimizeBlocker(std::function<std::uintptr_t()> get_hwnd)
-    : _get_hwnd_func(std::move(get_hwnd))
+    : get_hwnd_func_(std::move(get_hwnd))
 {
 }
 
 bool MinimizeBlocker::swallows(const QByteArray& event_type, const NativeWindowMessage* msg) const
 {
-    if (!active)
+    if (!active_)
         return false;
     if (event_type != "windows_generic_MSG" || !msg)
         return false;
     try {
         if (msg->message != WM_SYSCOMMAND || (msg->wParam & 0xFFF0) != SC_MINIMIZEALL)
             return false;
-        return msg->hwnd != 0 && _get_hwnd_func && msg->hwnd == _get_hwnd_func();
+        return msg->hwnd != 0 && get_hwnd_func_ && msg->hwnd == get_hwnd_func_();
     } catch (...) {
         _log_exc(QStringLiteral("MinimizeBlocker.swallows"));
         return false;

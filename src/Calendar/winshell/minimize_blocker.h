@@ -30,10 +30,10 @@ public:
     // The decision for one message of type `event_type`; `msg` may be none.
     bool swallows(const QByteArray& event_type, const NativeWindowMessage* msg) const;
 
-    bool active = false;
+    bool active_ = false;
 
 private:
-    std::function<std::uintptr_t()> _get_hwnd_func;
+    std::function<std::uintptr_t()> get_hwnd_func_;
 };
 
 } // namespace brindle

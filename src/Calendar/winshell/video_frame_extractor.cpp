@@ -44,16 +44,16 @@ VideoRoutes VideoRoutes::standard()
 
 VideoFrameExtractor::VideoFrameExtractor(const QString& path, VideoRoutes routes)
     : GuardedThread(nullptr)
-    , path(path)
+    , path_(path)
     , routes_(std::move(routes))
 {
 }
 
 void VideoFrameExtractor::work()
 {
-    std::optional<QString> png = try_route(routes_.shell, path);
+    std::optional<QString> png = try_route(routes_.shell, path_);
     if (!png)
-        png = try_route(routes_.ffmpeg, path);
+        png = try_route(routes_.ffmpeg, path_);
     if (png)
         emit frameReady(*png);
     else

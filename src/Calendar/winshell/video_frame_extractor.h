@@ -25,7 +25,7 @@ class VideoFrameExtractor : public GuardedThread {
 public:
     explicit VideoFrameExtractor(const QString& path, VideoRoutes routes = VideoRoutes::standard());
 
-    const QString path;
+    const QString path_;
 
 signals:
     void frameReady(const QString& png_path);

@@ -33,48 +33,48 @@ QString update_record_text(const Json& record, const char* key)
 } // namespace
 
 CheckUpdateDialog::CheckUpdateDialog(QWidget* parent, const QString& version)
-    : QDialog(parent), current_version(version.isEmpty() ? QString::fromLatin1(APP_VERSION) : version)
+    : QDialog(parent), current_version_(version.isEmpty() ? QString::fromLatin1(APP_VERSION) : version)
 {
     setWindowTitle(QStringLiteral("检查更新"));
     setMinimumSize(480, 380);
     auto* layout = new QVBoxLayout(this);
-    info = new QLabel(QStringLiteral("正在检查更新…"));
-    info->setWordWrap(true);
-    info->setTextFormat(Qt::PlainText);
-    set_widget_style_sheet(info, _sc_dark()
+    info_ = new QLabel(QStringLiteral("正在检查更新…"));
+    info_->setWordWrap(true);
+    info_->setTextFormat(Qt::PlainText);
+    set_widget_style_sheet(info_, _sc_dark()
                                      ? QStringLiteral("padding:8px; background:#2d2d31; color:#e9e9ea; border-radius:6px;")
                                      : QStringLiteral("padding:8px; background:#f5f6fa; border-radius:6px;"));
-    layout->addWidget(info);
-    note = new QTextEdit;
-    note->setReadOnly(true);
-    note->setAcceptRichText(false);
-    layout->addWidget(note, 1);
-    auto_chk = new QCheckBox(QStringLiteral("自动更新（后台检测新版本，08:00-17:00 错峰自动下载，完成后提示安装）"));
-    auto_chk->setChecked(auto_update_enabled());
-    layout->addWidget(auto_chk);
+    layout->addWidget(info_);
+    note_ = new QTextEdit;
+    note_->setReadOnly(true);
+    note_->setAcceptRichText(false);
+    layout->addWidget(note_, 1);
+    auto_chk_ = new QCheckBox(QStringLiteral("自动更新（后台检测新版本，08:00-17:00 错峰自动下载，完成后提示安装）"));
+    auto_chk_->setChecked(auto_update_enabled());
+    layout->addWidget(auto_chk_);
     auto* buttons = new QHBoxLayout;
-    check_btn = new QPushButton(QStringLiteral("立即检查"));
-    update_btn = new QPushButton(QStringLiteral("前往下载"));
-    update_btn->setEnabled(false);
-    buttons->addWidget(check_btn);
-    buttons->addWidget(update_btn);
+    check_btn_ = new QPushButton(QStringLiteral("立即检查"));
+    update_btn_ = new QPushButton(QStringLiteral("前往下载"));
+    update_btn_->setEnabled(false);
+    buttons->addWidget(check_btn_);
+    buttons->addWidget(update_btn_);
     layout->addLayout(buttons);
 
     // Connected after the initial state, so opening stores nothing.
-    connect(auto_chk, &QCheckBox::toggled, this, &CheckUpdateDialog::_on_auto_toggle);
-    connect(check_btn, &QPushButton::clicked, this, [this] { _check(); });
-    connect(update_btn, &QPushButton::clicked, this, [this] { _open_download(); });
+    connect(auto_chk_, &QCheckBox::toggled, this, &CheckUpdateDialog::_on_auto_toggle);
+    connect(check_btn_, &QPushButton::clicked, this, [this] { _check(); });
+    connect(update_btn_, &QPushButton::clicked, this, [this] { _open_download(); });
     _check();
 }
 
 void CheckUpdateDialog::_check()
 {
     if (!has_cloud_api()) {
-        info->setText(QStringLiteral("云服务不可用，无法检查更新。\n请检查网络后重试。"));
+        info_->setText(QStringLiteral("云服务不可用，无法检查更新。\n请检查网络后重试。"));
         return;
     }
-    info->setText(QStringLiteral("正在连接更新服务器…"));
-    check_btn->setEnabled(false);
+    info_->setText(QStringLiteral("正在连接更新服务器…"));
+    check_btn_->setEnabled(false);
     run_async(
         this, [] { return json_variant(cloud_api::call("ver_latest", Json{{"product", APP_PRODUCT}})); },
         [this](bool ok, const QVariant& res) { _on_check(ok, res); });
@@ -82,34 +82,34 @@ void CheckUpdateDialog::_check()
 
 void CheckUpdateDialog::_on_check(bool ok, const QVariant& res)
 {
-    check_btn->setEnabled(true);
+    check_btn_->setEnabled(true);
     if (!ok) {
-        info->setText(QStringLiteral("检查失败：%1").arg(res.toString()));
+        info_->setText(QStringLiteral("检查失败：%1").arg(res.toString()));
         return;
     }
     const Json record = variant_json(res);
     if (!json_truthy(record)) {
-        info->setText(QStringLiteral("当前版本：%1\n\n服务器端暂未发布版本信息。").arg(current_version));
+        info_->setText(QStringLiteral("当前版本：%1\n\n服务器端暂未发布版本信息。").arg(current_version_));
         return;
     }
     if (!record.is_object()) {
-        info->setText(QStringLiteral("检查失败：服务端返回的版本信息格式不正确"));
+        info_->setText(QStringLiteral("检查失败：服务端返回的版本信息格式不正确"));
         return;
     }
     const QString latest = update_record_text(record, "version");
     const QString url = update_record_text(record, "url");
-    _latest_url = url;
-    _latest_version = latest;
-    const bool differs = latest != current_version;
-    info->setText(QStringLiteral("当前版本：%1\n最新版本：%2\n状态：%3")
-                      .arg(current_version, latest.isEmpty() ? QStringLiteral("（未提供）") : latest,
+    latest_url_ = url;
+    latest_version_ = latest;
+    const bool differs = latest != current_version_;
+    info_->setText(QStringLiteral("当前版本：%1\n最新版本：%2\n状态：%3")
+                      .arg(current_version_, latest.isEmpty() ? QStringLiteral("（未提供）") : latest,
                            differs ? QStringLiteral("发现新版本") : QStringLiteral("已是最新")));
-    note->setPlainText(QStringLiteral("更新说明：\n") + update_record_text(record, "note"));
+    note_->setPlainText(QStringLiteral("更新说明：\n") + update_record_text(record, "note"));
     if (!latest.isEmpty() && !url.isEmpty() && differs) {
-        update_btn->setEnabled(true);
-        update_btn->setText(QStringLiteral("前往下载（%1）").arg(latest));
+        update_btn_->setEnabled(true);
+        update_btn_->setText(QStringLiteral("前往下载（%1）").arg(latest));
     } else {
-        update_btn->setEnabled(false);
+        update_btn_->setEnabled(false);
     }
 }
 
@@ -134,11 +134,11 @@ void CheckUpdateDialog::_on_auto_toggle(bool on)
 
 void CheckUpdateDialog::_open_download()
 {
-    QString target = _pick_update_url(Json{{"url", _latest_url.value_or(QString()).toStdString()}});
+    QString target = _pick_update_url(Json{{"url", latest_url_.value_or(QString()).toStdString()}});
     if (target.isEmpty())
         target = download_page();
     if (open_download_page(target)) {
-        info->setText(QStringLiteral("已在默认浏览器打开下载，若 Edge 拦截请选择“保留”以下载安装包。"));
+        info_->setText(QStringLiteral("已在默认浏览器打开下载，若 Edge 拦截请选择“保留”以下载安装包。"));
         return;
     }
     _err(this, QStringLiteral("无法打开浏览器"), QStringLiteral("请手动访问下载页：\n%1").arg(target));

@@ -29,15 +29,15 @@ public:
     void _on_auto_toggle(bool on);
     void _open_download();
 
-    QString current_version;
-    std::optional<QString> _latest_url;
-    std::optional<QString> _latest_version;
+    QString current_version_;
+    std::optional<QString> latest_url_;
+    std::optional<QString> latest_version_;
 
-    QLabel* info = nullptr;
-    QTextEdit* note = nullptr;
-    QCheckBox* auto_chk = nullptr;
-    QPushButton* check_btn = nullptr;
-    QPushButton* update_btn = nullptr;
+    QLabel* info_ = nullptr;
+    QTextEdit* note_ = nullptr;
+    QCheckBox* auto_chk_ = nullptr;
+    QPushButton* check_btn_ = nullptr;
+    QPushButton* update_btn_ = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

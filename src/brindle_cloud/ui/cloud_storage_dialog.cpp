@@ -22,32 +22,32 @@ CloudStorageDialog::CloudStorageDialog(QWidget* host)
     setWindowTitle(QStringLiteral("云空间管理"));
     resize(500, 470);
     auto* layout = new QVBoxLayout(this);
-    info = new QLabel;
-    info->setWordWrap(true);
-    layout->addWidget(info);
-    lst = new QListWidget;
-    layout->addWidget(lst, 1);
-    total_lbl = new QLabel;
-    total_lbl->setWordWrap(true);
-    layout->addWidget(total_lbl);
+    info_ = new QLabel;
+    info_->setWordWrap(true);
+    layout->addWidget(info_);
+    lst_ = new QListWidget;
+    layout->addWidget(lst_, 1);
+    total_lbl_ = new QLabel;
+    total_lbl_->setWordWrap(true);
+    layout->addWidget(total_lbl_);
     auto* buttons = new QHBoxLayout;
-    sel_all_btn = new QPushButton(QStringLiteral("全选/全不选"));
-    clear_btn = new QPushButton(QStringLiteral("数据清除"));
-    refresh_btn = new QPushButton(QStringLiteral("刷新"));
-    close_btn = new QPushButton(QStringLiteral("关闭"));
-    buttons->addWidget(sel_all_btn);
+    sel_all_btn_ = new QPushButton(QStringLiteral("全选/全不选"));
+    clear_btn_ = new QPushButton(QStringLiteral("数据清除"));
+    refresh_btn_ = new QPushButton(QStringLiteral("刷新"));
+    close_btn_ = new QPushButton(QStringLiteral("关闭"));
+    buttons->addWidget(sel_all_btn_);
     buttons->addStretch(1);
-    buttons->addWidget(clear_btn);
-    buttons->addWidget(refresh_btn);
-    buttons->addWidget(close_btn);
+    buttons->addWidget(clear_btn_);
+    buttons->addWidget(refresh_btn_);
+    buttons->addWidget(close_btn_);
     layout->addLayout(buttons);
-    account = get_account();
-    sel_all_btn->setEnabled(false);
-    clear_btn->setEnabled(false);
-    connect(sel_all_btn, &QPushButton::clicked, this, [this] { sel_all(); });
-    connect(clear_btn, &QPushButton::clicked, this, [this] { do_clear(); });
-    connect(refresh_btn, &QPushButton::clicked, this, [this] { refresh(); });
-    connect(close_btn, &QPushButton::clicked, this, &QDialog::accept);
+    account_ = get_account();
+    sel_all_btn_->setEnabled(false);
+    clear_btn_->setEnabled(false);
+    connect(sel_all_btn_, &QPushButton::clicked, this, [this] { sel_all(); });
+    connect(clear_btn_, &QPushButton::clicked, this, [this] { do_clear(); });
+    connect(refresh_btn_, &QPushButton::clicked, this, [this] { refresh(); });
+    connect(close_btn_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 QString CloudStorageDialog::_fmt_ts(const Json& v)
@@ -61,28 +61,28 @@ QString CloudStorageDialog::_fmt_ts(const Json& v)
 
 void CloudStorageDialog::refresh()
 {
-    lst->clear();
+    lst_->clear();
     std::vector<CloudUsageRow> detail;
     try {
-        detail = cloud_usage_detail(account);
+        detail = cloud_usage_detail(account_);
     } catch (const std::exception& error) {
-        info->setText(QStringLiteral("读取云空间失败：%1").arg(QString::fromUtf8(error.what())));
-        total_lbl->clear();
-        sel_all_btn->setEnabled(false);
-        clear_btn->setEnabled(false);
+        info_->setText(QStringLiteral("读取云空间失败：%1").arg(QString::fromUtf8(error.what())));
+        total_lbl_->clear();
+        sel_all_btn_->setEnabled(false);
+        clear_btn_->setEnabled(false);
         return;
     }
     long long total = 0;
     for (const CloudUsageRow& row : detail)
         total += row.size;
-    info->clear();
-    total_lbl->setText(QStringLiteral("已使用：%1").arg(_fmt_bytes(double(total))));
+    info_->clear();
+    total_lbl_->setText(QStringLiteral("已使用：%1").arg(_fmt_bytes(double(total))));
     if (detail.empty()) {
         auto* placeholder = new QListWidgetItem(QStringLiteral("（暂无云数据，可到各管理窗口执行「数据上传」）"));
         placeholder->setFlags(Qt::NoItemFlags);
-        lst->addItem(placeholder);
-        sel_all_btn->setEnabled(false);
-        clear_btn->setEnabled(false);
+        lst_->addItem(placeholder);
+        sel_all_btn_->setEnabled(false);
+        clear_btn_->setEnabled(false);
         return;
     }
     for (const CloudUsageRow& row : detail) {
@@ -91,18 +91,18 @@ void CloudStorageDialog::refresh()
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
         item->setData(Qt::UserRole, row.module);
-        lst->addItem(item);
+        lst_->addItem(item);
     }
-    sel_all_btn->setEnabled(true);
-    clear_btn->setEnabled(true);
+    sel_all_btn_->setEnabled(true);
+    clear_btn_->setEnabled(true);
 }
 
 void CloudStorageDialog::sel_all()
 {
     QList<QListWidgetItem*> checkable;
-    for (int i = 0; i < lst->count(); ++i) {
-        if (lst->item(i)->flags() & Qt::ItemIsUserCheckable)
-            checkable << lst->item(i);
+    for (int i = 0; i < lst_->count(); ++i) {
+        if (lst_->item(i)->flags() & Qt::ItemIsUserCheckable)
+            checkable << lst_->item(i);
     }
     if (checkable.isEmpty())
         return;
@@ -115,8 +115,8 @@ void CloudStorageDialog::sel_all()
 void CloudStorageDialog::do_clear()
 {
     QStringList ticked;
-    for (int i = 0; i < lst->count(); ++i) {
-        const QListWidgetItem* item = lst->item(i);
+    for (int i = 0; i < lst_->count(); ++i) {
+        const QListWidgetItem* item = lst_->item(i);
         if ((item->flags() & Qt::ItemIsUserCheckable) && item->checkState() == Qt::Checked)
             ticked << item->data(Qt::UserRole).toString();
     }
@@ -137,7 +137,7 @@ void CloudStorageDialog::do_clear()
         return;
     for (const QString& key : ticked) {
         try {
-            cloud_delete(key, account);
+            cloud_delete(key, account_);
         } catch (const std::exception& error) {
             _err(this, QStringLiteral("清除失败"), QString::fromUtf8(error.what()));
             return;

@@ -25,14 +25,14 @@ public:
     void sel_all();
     void do_clear();
 
-    QString account;
-    QLabel* info = nullptr;
-    QListWidget* lst = nullptr;
-    QLabel* total_lbl = nullptr;
-    QPushButton* sel_all_btn = nullptr;
-    QPushButton* clear_btn = nullptr;
-    QPushButton* refresh_btn = nullptr;
-    QPushButton* close_btn = nullptr;
+    QString account_;
+    QLabel* info_ = nullptr;
+    QListWidget* lst_ = nullptr;
+    QLabel* total_lbl_ = nullptr;
+    QPushButton* sel_all_btn_ = nullptr;
+    QPushButton* clear_btn_ = nullptr;
+    QPushButton* refresh_btn_ = nullptr;
+    QPushButton* close_btn_ = nullptr;
 };
 
 } // namespace brindle::cloud

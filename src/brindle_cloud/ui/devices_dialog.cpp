@@ -38,21 +38,21 @@ DevicesDialog::DevicesDialog(QWidget* host)
     setWindowTitle(QStringLiteral("设备管理"));
     resize(480, 360);
     auto* layout = new QVBoxLayout(this);
-    info = new QLabel;
-    info->setWordWrap(true);
-    layout->addWidget(info);
-    lst = new QListWidget;
-    layout->addWidget(lst, 1);
+    info_ = new QLabel;
+    info_->setWordWrap(true);
+    layout->addWidget(info_);
+    lst_ = new QListWidget;
+    layout->addWidget(lst_, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    unbind_btn = new QPushButton(QStringLiteral("解绑选中设备"));
-    close_btn = new QPushButton(QStringLiteral("关闭"));
-    buttons->addWidget(unbind_btn);
-    buttons->addWidget(close_btn);
+    unbind_btn_ = new QPushButton(QStringLiteral("解绑选中设备"));
+    close_btn_ = new QPushButton(QStringLiteral("关闭"));
+    buttons->addWidget(unbind_btn_);
+    buttons->addWidget(close_btn_);
     layout->addLayout(buttons);
-    cur_key = device_key();
-    connect(unbind_btn, &QPushButton::clicked, this, [this] { do_unbind(); });
-    connect(close_btn, &QPushButton::clicked, this, &QDialog::accept);
+    cur_key_ = device_key();
+    connect(unbind_btn_, &QPushButton::clicked, this, [this] { do_unbind(); });
+    connect(close_btn_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 QString DevicesDialog::fmt_info(int used, std::optional<long long> online)
@@ -73,18 +73,18 @@ QVariant DevicesDialog::_device_online_probe()
 
 void DevicesDialog::refresh()
 {
-    lst->clear();
+    lst_->clear();
     Json rows;
     try {
         rows = device_list(get_account());
     } catch (const std::exception& error) {
-        info->setText(QStringLiteral("读取设备失败：%1").arg(QString::fromUtf8(error.what())));
+        info_->setText(QStringLiteral("读取设备失败：%1").arg(QString::fromUtf8(error.what())));
         return;
     }
     if (!rows.is_array())
         rows = Json::array();
-    last_used = static_cast<int>(rows.size());
-    info->setText(fmt_info(last_used, std::nullopt));
+    last_used_ = static_cast<int>(rows.size());
+    info_->setText(fmt_info(last_used_, std::nullopt));
     for (const Json& record : rows) {
         const QString key = devices_dialog::shown_value(record, "device_key");
         QString name = devices_dialog::shown_value(record, "device_name");
@@ -93,10 +93,10 @@ void DevicesDialog::refresh()
         QString seen = devices_dialog::shown_value(record, "last_seen");
         if (seen.isEmpty())
             seen = QStringLiteral("-");
-        const QString mark = key == cur_key ? QStringLiteral("（本机）") : QString();
+        const QString mark = key == cur_key_ ? QStringLiteral("（本机）") : QString();
         auto* item = new QListWidgetItem(QStringLiteral("%1%2    最近活动：%3").arg(name, mark, seen));
         item->setData(Qt::UserRole, key);
-        lst->addItem(item);
+        lst_->addItem(item);
     }
 }
 
@@ -119,13 +119,13 @@ void DevicesDialog::on_online(bool ok, const QVariant& res)
         if (count.isValid() && !count.isNull())
             online = count.toLongLong();
     }
-    if (info)
-        info->setText(fmt_info(last_used, online));
+    if (info_)
+        info_->setText(fmt_info(last_used_, online));
 }
 
 void DevicesDialog::do_unbind()
 {
-    QListWidgetItem* it = lst->currentItem();
+    QListWidgetItem* it = lst_->currentItem();
     if (!it) {
         _warn(this, QStringLiteral("提示"), QStringLiteral("请先选择要解绑的设备。"));
         return;

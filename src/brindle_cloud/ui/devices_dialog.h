@@ -32,12 +32,12 @@ public:
     void on_online(bool ok, const QVariant& res);
     void do_unbind();
 
-    QString cur_key;
-    int last_used = 0;
-    QLabel* info = nullptr;
-    QListWidget* lst = nullptr;
-    QPushButton* unbind_btn = nullptr;
-    QPushButton* close_btn = nullptr;
+    QString cur_key_;
+    int last_used_ = 0;
+    QLabel* info_ = nullptr;
+    QListWidget* lst_ = nullptr;
+    QPushButton* unbind_btn_ = nullptr;
+    QPushButton* close_btn_ = nullptr;
 
 private:
     QPointer<QWidget> host_;

@@ -27,9 +27,9 @@ MembershipCenterDialog::MembershipCenterDialog(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("会员中心"));
     // Made here, never inside an event handler: _defer only starts it.
-    _defer_timer = new QTimer(this);
-    _defer_timer->setSingleShot(true);
-    connect(_defer_timer, &QTimer::timeout, this, [this] { _run_deferred(); });
+    defer_timer_ = new QTimer(this);
+    defer_timer_->setSingleShot(true);
+    connect(defer_timer_, &QTimer::timeout, this, [this] { _run_deferred(); });
     _build_ui();
     _sync_view();
     if (has_cloud_api() && is_logged_in())
@@ -39,35 +39,35 @@ MembershipCenterDialog::MembershipCenterDialog(QWidget* parent)
 void MembershipCenterDialog::_build_ui()
 {
     auto* layout = new QVBoxLayout(this);
-    tabs = new QTabWidget;
-    tabs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    tabs->addTab(_build_login_tab(), QStringLiteral("登录"));
-    tabs->addTab(_build_register_tab(), QStringLiteral("注册"));
-    tabs->addTab(_build_account_tab(), QStringLiteral("密码修改"));
-    tabs->setCurrentIndex(0);
-    connect(tabs, &QTabWidget::currentChanged, this, [this](int index) {
+    tabs_ = new QTabWidget;
+    tabs_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    tabs_->addTab(_build_login_tab(), QStringLiteral("登录"));
+    tabs_->addTab(_build_register_tab(), QStringLiteral("注册"));
+    tabs_->addTab(_build_account_tab(), QStringLiteral("密码修改"));
+    tabs_->setCurrentIndex(0);
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
         _apply_tab_size(index);
-        tabs->repaint();
+        tabs_->repaint();
     });
-    layout->addWidget(tabs, 1);
-    status_label = new QLabel;
-    status_label->setWordWrap(true);
-    layout->addWidget(status_label);
+    layout->addWidget(tabs_, 1);
+    status_label_ = new QLabel;
+    status_label_->setWordWrap(true);
+    layout->addWidget(status_label_);
 }
 
 void MembershipCenterDialog::_set_info(const QString& text)
 {
-    if (status_label)
-        status_label->setText(text);
+    if (status_label_)
+        status_label_->setText(text);
 }
 
 void MembershipCenterDialog::_apply_tab_size(int idx)
 {
     Q_UNUSED(idx);  // every tab has the same size
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const auto [w, h] = _clamp_to_area(_size_auth, screen ? screen->availableGeometry() : QRect());
+    const auto [w, h] = _clamp_to_area(size_auth_, screen ? screen->availableGeometry() : QRect());
     setFixedSize(w, h);
-    tabs->repaint();
+    tabs_->repaint();
     update();
 }
 
@@ -81,8 +81,8 @@ std::pair<int, int> MembershipCenterDialog::_clamp_to_area(std::pair<int, int> s
 void MembershipCenterDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!_first_shown) {
-        _first_shown = true;
+    if (!first_shown_) {
+        first_shown_ = true;
         _apply_tab_size();
     }
 }
@@ -95,20 +95,20 @@ void MembershipCenterDialog::closeEvent(QCloseEvent* event)
 
 bool MembershipCenterDialog::_defer(double ms, std::function<void()> fn)
 {
-    if (!_defer_timer) {
-        _defer_pending = nullptr;
+    if (!defer_timer_) {
+        defer_pending_ = nullptr;
         return false;
     }
-    _defer_pending = std::move(fn);
+    defer_pending_ = std::move(fn);
     const double bounded = std::isfinite(ms) ? std::clamp(ms, 0.0, 2147483647.0) : 0.0;
-    _defer_timer->start(static_cast<int>(bounded));
+    defer_timer_->start(static_cast<int>(bounded));
     return true;
 }
 
 void MembershipCenterDialog::_run_deferred()
 {
-    std::function<void()> fn = std::move(_defer_pending);
-    _defer_pending = nullptr;
+    std::function<void()> fn = std::move(defer_pending_);
+    defer_pending_ = nullptr;
     if (!fn)
         return;
     try {
@@ -121,12 +121,12 @@ void MembershipCenterDialog::_run_deferred()
 
 QList<QPushButton*> MembershipCenterDialog::_all_buttons() const
 {
-    return {login_btn, register_btn, change_pwd_btn, logout_btn, login_logout_btn};
+    return {login_btn_, register_btn_, change_pwd_btn_, logout_btn_, login_logout_btn_};
 }
 
 void MembershipCenterDialog::_set_busy(bool busy, const QString& msg)
 {
-    _busy = busy;
+    busy_ = busy;
     for (QPushButton* button : _all_buttons()) {
         if (button)
             button->setEnabled(!busy);
@@ -136,17 +136,17 @@ void MembershipCenterDialog::_set_busy(bool busy, const QString& msg)
 
 void MembershipCenterDialog::_refresh_login_status()
 {
-    if (!login_status_bar)
+    if (!login_status_bar_)
         return;
     if (is_logged_in()) {
         const LoginInfo info = get_login_info();
         const QString name = info.username.isEmpty() ? info.account : info.username;
-        login_status_bar->setText(QStringLiteral("登录状态：已登录\n账号：%1").arg(name));
-        set_widget_style_sheet(login_status_bar,
+        login_status_bar_->setText(QStringLiteral("登录状态：已登录\n账号：%1").arg(name));
+        set_widget_style_sheet(login_status_bar_,
                                QStringLiteral("padding:8px; border-radius:6px; background:#e8f6ec;color:#1a7f37;"));
     } else {
-        login_status_bar->setText(QStringLiteral("登录状态：未登录"));
-        set_widget_style_sheet(login_status_bar,
+        login_status_bar_->setText(QStringLiteral("登录状态：未登录"));
+        set_widget_style_sheet(login_status_bar_,
                                QStringLiteral("padding:8px; border-radius:6px; background:#fdecea;color:#c0392b;"));
     }
 }
@@ -154,8 +154,8 @@ void MembershipCenterDialog::_refresh_login_status()
 void MembershipCenterDialog::_sync_view()
 {
     const bool logged = is_logged_in();
-    login_form->setVisible(!logged);
-    login_logged->setVisible(logged);
+    login_form_->setVisible(!logged);
+    login_logged_->setVisible(logged);
     _refresh_login_status();
     if (!has_cloud_api()) {
         _set_info(QStringLiteral("⚠ 缺少云服务模块 cloud_api，无法连接云端。\n请检查安装包是否完整（cloud_api 是否缺失）"));
@@ -163,9 +163,9 @@ void MembershipCenterDialog::_sync_view()
             button->setEnabled(false);
         return;
     }
-    tabs->setCurrentIndex(logged ? 2 : 0);
-    change_pwd_btn->setEnabled(logged);
-    logout_btn->setEnabled(logged);
+    tabs_->setCurrentIndex(logged ? 2 : 0);
+    change_pwd_btn_->setEnabled(logged);
+    logout_btn_->setEnabled(logged);
 }
 
 void MembershipCenterDialog::_refresh()

@@ -67,38 +67,38 @@ public:
     void _open_cloud_storage_now();
     void _build_cloud_storage_dialog();
 
-    std::pair<int, int> _size_auth{500, 400};
-    bool _busy = false;
-    bool _first_shown = false;
-    bool _devices_open = false;
-    bool _cloud_storage_open = false;
+    std::pair<int, int> size_auth_{500, 400};
+    bool busy_ = false;
+    bool first_shown_ = false;
+    bool devices_open_ = false;
+    bool cloud_storage_open_ = false;
 
-    QTabWidget* tabs = nullptr;
-    QLabel* status_label = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QLabel* status_label_ = nullptr;
     // 登录
-    QLabel* login_status_bar = nullptr;
-    QWidget* login_form = nullptr;
-    QWidget* login_logged = nullptr;
-    QLineEdit* li_user = nullptr;
-    QLineEdit* li_pwd = nullptr;
-    QPushButton* li_show = nullptr;
-    QPushButton* login_btn = nullptr;
-    QPushButton* goto_reg_btn = nullptr;
-    QPushButton* login_logout_btn = nullptr;
+    QLabel* login_status_bar_ = nullptr;
+    QWidget* login_form_ = nullptr;
+    QWidget* login_logged_ = nullptr;
+    QLineEdit* li_user_ = nullptr;
+    QLineEdit* li_pwd_ = nullptr;
+    QPushButton* li_show_ = nullptr;
+    QPushButton* login_btn_ = nullptr;
+    QPushButton* goto_reg_btn_ = nullptr;
+    QPushButton* login_logout_btn_ = nullptr;
     // 注册
-    QLineEdit* rg_user = nullptr;
-    QLineEdit* rg_pwd = nullptr;
-    QLineEdit* rg_pwd2 = nullptr;
-    QLineEdit* rg_email = nullptr;
-    QPushButton* rg_show = nullptr;
-    QPushButton* register_btn = nullptr;
-    QPushButton* goto_login_btn = nullptr;
+    QLineEdit* rg_user_ = nullptr;
+    QLineEdit* rg_pwd_ = nullptr;
+    QLineEdit* rg_pwd2_ = nullptr;
+    QLineEdit* rg_email_ = nullptr;
+    QPushButton* rg_show_ = nullptr;
+    QPushButton* register_btn_ = nullptr;
+    QPushButton* goto_login_btn_ = nullptr;
     // 密码修改
-    QLineEdit* cp_old = nullptr;
-    QLineEdit* cp_new = nullptr;
-    QLineEdit* cp_new2 = nullptr;
-    QPushButton* change_pwd_btn = nullptr;
-    QPushButton* logout_btn = nullptr;
+    QLineEdit* cp_old_ = nullptr;
+    QLineEdit* cp_new_ = nullptr;
+    QLineEdit* cp_new2_ = nullptr;
+    QPushButton* change_pwd_btn_ = nullptr;
+    QPushButton* logout_btn_ = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -114,8 +114,8 @@ private:
     // A hidden host has no place on screen: its sub-dialog centres on the window.
     void _place_sub_dialog(QDialog* dlg) const;
 
-    QTimer* _defer_timer = nullptr;
-    std::function<void()> _defer_pending;
+    QTimer* defer_timer_ = nullptr;
+    std::function<void()> defer_pending_;
 };
 
 } // namespace brindle::cloud

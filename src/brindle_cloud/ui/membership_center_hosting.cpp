@@ -31,9 +31,9 @@ void MembershipCenterDialog::_place_sub_dialog(QDialog* dlg) const
 
 void MembershipCenterDialog::_open_devices()
 {
-    if (_devices_open)
+    if (devices_open_)
         return;
-    _devices_open = true;
+    devices_open_ = true;
     if (!_defer(0, [this] { _open_devices_now(); }))
         _open_devices_now();
 }
@@ -41,11 +41,11 @@ void MembershipCenterDialog::_open_devices()
 void MembershipCenterDialog::_open_devices_now()
 {
     struct Tidy {
-        MembershipCenterDialog* self;
+        MembershipCenterDialog* self_;
         ~Tidy()
         {
-            self->_devices_open = false;
-            self->_release_if_hidden_host();
+            self_->devices_open_ = false;
+            self_->_release_if_hidden_host();
         }
     } tidy{this};
     _build_devices_dialog();
@@ -70,9 +70,9 @@ void MembershipCenterDialog::_build_devices_dialog()
 
 void MembershipCenterDialog::_open_cloud_storage()
 {
-    if (_cloud_storage_open)
+    if (cloud_storage_open_)
         return;
-    _cloud_storage_open = true;
+    cloud_storage_open_ = true;
     if (!_defer(0, [this] { _open_cloud_storage_now(); }))
         _open_cloud_storage_now();
 }
@@ -80,11 +80,11 @@ void MembershipCenterDialog::_open_cloud_storage()
 void MembershipCenterDialog::_open_cloud_storage_now()
 {
     struct Tidy {
-        MembershipCenterDialog* self;
+        MembershipCenterDialog* self_;
         ~Tidy()
         {
-            self->_cloud_storage_open = false;
-            self->_release_if_hidden_host();
+            self_->cloud_storage_open_ = false;
+            self_->_release_if_hidden_host();
         }
     } tidy{this};
     _build_cloud_storage_dialog();

@@ -30,50 +30,50 @@ MessageBoardDialog::MessageBoardDialog(QWidget* parent) : QDialog(parent)
 
     auto* filter_row = new QHBoxLayout;
     filter_row->addWidget(new QLabel(QStringLiteral("查看：")));
-    filter_combo = new QComboBox;
-    filter_combo->addItems({QStringLiteral("全部留言"), QStringLiteral("我的留言"), QStringLiteral("仅未回复"),
+    filter_combo_ = new QComboBox;
+    filter_combo_->addItems({QStringLiteral("全部留言"), QStringLiteral("我的留言"), QStringLiteral("仅未回复"),
                             QStringLiteral("仅已回复")});
-    filter_row->addWidget(filter_combo);
+    filter_row->addWidget(filter_combo_);
     filter_row->addStretch();
-    count_label = new QLabel;
-    set_widget_style_sheet(count_label, QStringLiteral("color:#888; font-size:12;"));
-    filter_row->addWidget(count_label);
+    count_label_ = new QLabel;
+    set_widget_style_sheet(count_label_, QStringLiteral("color:#888; font-size:12;"));
+    filter_row->addWidget(count_label_);
     layout->addLayout(filter_row);
 
-    list = new QListWidget;
-    layout->addWidget(list, 1);
+    list_ = new QListWidget;
+    layout->addWidget(list_, 1);
 
     auto* type_row = new QHBoxLayout;
     type_row->addWidget(new QLabel(QStringLiteral("留言类型：")));
-    msg_type = new QComboBox;
-    msg_type->addItems({QStringLiteral("留言"), QStringLiteral("建议"), QStringLiteral("BUG反馈"), QStringLiteral("好评")});
-    type_row->addWidget(msg_type);
+    msg_type_ = new QComboBox;
+    msg_type_->addItems({QStringLiteral("留言"), QStringLiteral("建议"), QStringLiteral("BUG反馈"), QStringLiteral("好评")});
+    type_row->addWidget(msg_type_);
     type_row->addStretch();
     layout->addLayout(type_row);
 
-    edit = new QTextEdit;
-    edit->setAcceptRichText(false);
-    edit->setPlaceholderText(QStringLiteral("说点什么…（最多 500 字）"));
-    edit->setMaximumHeight(90);
-    layout->addWidget(edit);
+    edit_ = new QTextEdit;
+    edit_->setAcceptRichText(false);
+    edit_->setPlaceholderText(QStringLiteral("说点什么…（最多 500 字）"));
+    edit_->setMaximumHeight(90);
+    layout->addWidget(edit_);
 
     auto* buttons = new QHBoxLayout;
-    send_btn = new QPushButton(QStringLiteral("发送"));
-    refresh_btn = new QPushButton(QStringLiteral("刷新"));
-    buttons->addWidget(send_btn);
-    buttons->addWidget(refresh_btn);
+    send_btn_ = new QPushButton(QStringLiteral("发送"));
+    refresh_btn_ = new QPushButton(QStringLiteral("刷新"));
+    buttons->addWidget(send_btn_);
+    buttons->addWidget(refresh_btn_);
     layout->addLayout(buttons);
 
-    connect(filter_combo, &QComboBox::currentIndexChanged, this, [this](int) { _render(); });
-    connect(send_btn, &QPushButton::clicked, this, [this] { _send(); });
-    connect(refresh_btn, &QPushButton::clicked, this, [this] { _refresh(); });
+    connect(filter_combo_, &QComboBox::currentIndexChanged, this, [this](int) { _render(); });
+    connect(send_btn_, &QPushButton::clicked, this, [this] { _send(); });
+    connect(refresh_btn_, &QPushButton::clicked, this, [this] { _refresh(); });
     _refresh();
 }
 
 void MessageBoardDialog::show_single_row(const QString& text)
 {
-    list->clear();
-    list->addItem(text);
+    list_->clear();
+    list_->addItem(text);
 }
 
 void MessageBoardDialog::_refresh()
@@ -110,9 +110,9 @@ void MessageBoardDialog::_on_refresh(bool ok, const QVariant& res)
 void MessageBoardDialog::_render()
 {
     const MessageBoardView view =
-        compose_message_board(msgs_, static_cast<MessageFilter>(std::max(0, filter_combo->currentIndex())), get_account());
-    list->clear();
-    count_label->setText(view.count_text);
+        compose_message_board(msgs_, static_cast<MessageFilter>(std::max(0, filter_combo_->currentIndex())), get_account());
+    list_->clear();
+    count_label_->setText(view.count_text);
     QFont reply_font = QApplication::font();
     reply_font.setItalic(true);
     for (const MessageBoardLine& line : view.lines) {
@@ -125,20 +125,20 @@ void MessageBoardDialog::_render()
             item->setFont(reply_font);
             item->setForeground(QColor(0x1a, 0x73, 0xe8));
         }
-        list->addItem(item);
+        list_->addItem(item);
     }
 }
 
 void MessageBoardDialog::_send()
 {
-    QString content = edit->toPlainText().trimmed();
+    QString content = edit_->toPlainText().trimmed();
     if (content.isEmpty()) {
         _warn(this, QStringLiteral("提示"), QStringLiteral("留言内容不能为空"));
         return;
     }
     content = cut_to_code_points(content, MAX_MESSAGE_CODE_POINTS);
-    const QString type = msg_type->currentText();
-    send_btn->setEnabled(false);
+    const QString type = msg_type_->currentText();
+    send_btn_->setEnabled(false);
     run_async(
         this,
         [content, type] {
@@ -152,12 +152,12 @@ void MessageBoardDialog::_send()
 
 void MessageBoardDialog::_on_sent(bool ok, const QVariant& res)
 {
-    send_btn->setEnabled(true);
+    send_btn_->setEnabled(true);
     if (!ok) {
         _err(this, QStringLiteral("发送失败"), res.toString());
         return;
     }
-    edit->clear();
+    edit_->clear();
     _refresh();
 }
 

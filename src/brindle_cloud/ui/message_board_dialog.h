@@ -35,13 +35,13 @@ public:
 
     const std::vector<Json>& _msgs() const { return msgs_; }
 
-    QComboBox* filter_combo = nullptr;
-    QLabel* count_label = nullptr;
-    QListWidget* list = nullptr;
-    QComboBox* msg_type = nullptr;
-    QTextEdit* edit = nullptr;
-    QPushButton* send_btn = nullptr;
-    QPushButton* refresh_btn = nullptr;
+    QComboBox* filter_combo_ = nullptr;
+    QLabel* count_label_ = nullptr;
+    QListWidget* list_ = nullptr;
+    QComboBox* msg_type_ = nullptr;
+    QTextEdit* edit_ = nullptr;
+    QPushButton* send_btn_ = nullptr;
+    QPushButton* refresh_btn_ = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -33,10 +33,10 @@ public:
 
     const std::vector<TutorialRecord>& _items() const { return items_; }
 
-    QLineEdit* search = nullptr;
-    QLabel* count_label = nullptr;
-    QListWidget* list = nullptr;
-    QTextEdit* content = nullptr;
+    QLineEdit* search_ = nullptr;
+    QLabel* count_label_ = nullptr;
+    QListWidget* list_ = nullptr;
+    QTextEdit* content_ = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -467,8 +467,8 @@ void ExcelGrid::mousePressEvent(QMouseEvent* event)
             return;
         const QRect rect = visualRect(index);
         if (pos.x() > rect.right() - 8 && pos.y() > rect.bottom() - 8) {
-            _fill_drag = true;
-            _fill_start = std::array<int, 4>{rg.topRow(), rg.leftColumn(), rg.bottomRow(), rg.rightColumn()};
+            fill_drag_ = true;
+            fill_start_ = std::array<int, 4>{rg.topRow(), rg.leftColumn(), rg.bottomRow(), rg.rightColumn()};
         }
     } catch (...) {
         _log_exc(QStringLiteral("ExcelGrid.mousePressEvent"));
@@ -478,13 +478,13 @@ void ExcelGrid::mousePressEvent(QMouseEvent* event)
 void ExcelGrid::mouseMoveEvent(QMouseEvent* event)
 {
     try {
-        if (!_fill_drag) {
+        if (!fill_drag_) {
             QTableWidget::mouseMoveEvent(event);
             return;
         }
         const QModelIndex index = indexAt(event->position().toPoint());
         if (index.isValid())
-            _fill_target = std::pair{index.row(), index.column()};
+            fill_target_ = std::pair{index.row(), index.column()};
     } catch (...) {
         _log_exc(QStringLiteral("ExcelGrid.mouseMoveEvent"));
     }
@@ -493,13 +493,13 @@ void ExcelGrid::mouseMoveEvent(QMouseEvent* event)
 void ExcelGrid::mouseReleaseEvent(QMouseEvent* event)
 {
     try {
-        if (!_fill_drag) {
+        if (!fill_drag_) {
             QTableWidget::mouseReleaseEvent(event);
             return;
         }
-        _fill_drag = false;
-        const auto start = std::exchange(_fill_start, std::nullopt);
-        const auto target = std::exchange(_fill_target, std::nullopt);
+        fill_drag_ = false;
+        const auto start = std::exchange(fill_start_, std::nullopt);
+        const auto target = std::exchange(fill_target_, std::nullopt);
         if (!start || !target)
             return;
         const auto [top, left, bottom, right] = *start;

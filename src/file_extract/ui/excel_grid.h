@@ -64,7 +64,7 @@ public:
     // A host that compresses its rows turns row lifting on with both heights.
     void set_row_heights(int natural, int compact);
     int edit_row() const { return row_lift_.row(); }
-    bool fill_dragging() const { return _fill_drag; }
+    bool fill_dragging() const { return fill_drag_; }
     void set_menu_runner(GridMenuRunner runner) { menu_runner_ = std::move(runner); }
 
 protected:
@@ -102,9 +102,9 @@ private:
     // budget keeps its formula aside and shows the bound's error text.
     QString pass_result(int row, int col, const QString& formula);
 
-    bool _fill_drag = false;
-    std::optional<std::array<int, 4>> _fill_start;  // top, left, bottom, right
-    std::optional<std::pair<int, int>> _fill_target;  // row, column
+    bool fill_drag_ = false;
+    std::optional<std::array<int, 4>> fill_start_;  // top, left, bottom, right
+    std::optional<std::pair<int, int>> fill_target_;  // row, column
     EditedRowLift row_lift_;
     GridMenuRunner menu_runner_ = exec_grid_menu;
     Cells cells_{*this};

@@ -95,22 +95,22 @@ public:
     void _fm_highlight_changed();
 
     // Widgets.
-    FMTableView* fm_grid = nullptr;
-    FMTableModel* fm_model = nullptr;
-    QLabel* fm_status = nullptr;
-    QLineEdit* fm_src_edit = nullptr;
-    QPushButton* fm_src_toggle_btn = nullptr;
-    QLineEdit* fm_dst_edit = nullptr;
-    QPushButton* fm_dst_toggle_btn = nullptr;
-    QComboBox* fm_opt_rename = nullptr;
-    QComboBox* fm_opt_mode = nullptr;
-    QComboBox* fm_opt_copy = nullptr;
-    QComboBox* fm_opt_read = nullptr;
-    QPushButton* fm_exec_btn = nullptr;
-    QPushButton* fm_cancel_btn = nullptr;
-    QList<QPushButton*> _fm_action_btns;
-    QTimer* _fm_content_timer = nullptr;
-    QTimer* _fm_fill_timer = nullptr;
+    FMTableView* fm_grid_ = nullptr;
+    FMTableModel* fm_model_ = nullptr;
+    QLabel* fm_status_ = nullptr;
+    QLineEdit* fm_src_edit_ = nullptr;
+    QPushButton* fm_src_toggle_btn_ = nullptr;
+    QLineEdit* fm_dst_edit_ = nullptr;
+    QPushButton* fm_dst_toggle_btn_ = nullptr;
+    QComboBox* fm_opt_rename_ = nullptr;
+    QComboBox* fm_opt_mode_ = nullptr;
+    QComboBox* fm_opt_copy_ = nullptr;
+    QComboBox* fm_opt_read_ = nullptr;
+    QPushButton* fm_exec_btn_ = nullptr;
+    QPushButton* fm_cancel_btn_ = nullptr;
+    QList<QPushButton*> fm_action_btns_;
+    QTimer* fm_content_timer_ = nullptr;
+    QTimer* fm_fill_timer_ = nullptr;
 
     // Restyles labels, status and grid with the accent colour of the moment.
     void apply_accent(const QString& accent);
@@ -131,8 +131,8 @@ private:
     FileManagePageHost host_;
     std::unique_ptr<FmRunActions> run_actions_;
     FmColumnLayout layout_;
-    bool _fm_resizing = false;
-    bool _fm_syncing = false;
+    bool fm_resizing_ = false;
+    bool fm_syncing_ = false;
     std::optional<FmRenameReport> cell_writes_report_;
     QList<QLabel*> labels_;
 };

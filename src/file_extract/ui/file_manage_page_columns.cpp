@@ -13,7 +13,7 @@ namespace brindle {
 
 void FileManagePage::_fm_schedule_columns()
 {
-    if (!fm_grid)
+    if (!fm_grid_)
         return;
     defer(60, [this] { _fm_ensure_columns(); }, QStringLiteral("fm_cols_a"));
     defer(220, [this] { _fm_ensure_columns(); }, QStringLiteral("fm_cols_b"));
@@ -22,15 +22,15 @@ void FileManagePage::_fm_schedule_columns()
 
 void FileManagePage::_fm_ensure_columns()
 {
-    QHeaderView* header = fm_grid->horizontalHeader();
-    if (header->width() <= 0 || header->sectionSize(0) <= 0 || _fm_resizing)
+    QHeaderView* header = fm_grid_->horizontalHeader();
+    if (header->width() <= 0 || header->sectionSize(0) <= 0 || fm_resizing_)
         return;
-    _fm_resizing = true;
+    fm_resizing_ = true;
     struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{_fm_resizing};
-    const int n = fm_grid->columnCount();
+        bool& flag_;
+        ~Reset() { flag_ = false; }
+    } reset{fm_resizing_};
+    const int n = fm_grid_->columnCount();
     for (int c = 0; c < n; ++c)
         header->setSectionResizeMode(c, QHeaderView::Interactive);
     const std::vector<int> widths = layout_.widths_for(header->width(), n);
@@ -40,7 +40,7 @@ void FileManagePage::_fm_ensure_columns()
 
 void FileManagePage::_fm_on_section_resized(int index, int, int new_size)
 {
-    if (_fm_resizing)
+    if (fm_resizing_)
         return;
     const Qt::MouseButtons buttons = host_.mouse_buttons ? host_.mouse_buttons() : QGuiApplication::mouseButtons();
     if (!buttons.testFlag(Qt::LeftButton))
@@ -56,24 +56,24 @@ void FileManagePage::_fm_on_section_resized(int index, int, int new_size)
 void FileManagePage::persist_columns()
 {
     Json widths = Json::array();
-    for (int w : layout_.persisted(fm_grid->columnCount()))
+    for (int w : layout_.persisted(fm_grid_->columnCount()))
         widths.push_back(w);
     host_.save_column_widths(widths);
 }
 
 void FileManagePage::_fm_add_column()
 {
-    const int col = fm_grid->columnCount();
+    const int col = fm_grid_->columnCount();
     {
         // The program's own header changes are no user drags.
-        _fm_resizing = true;
-        fm_grid->insertColumn(col);
+        fm_resizing_ = true;
+        fm_grid_->insertColumn(col);
         layout_.set_width(col, FmColumnLayout::kDefaultWidth);
-        fm_grid->horizontalHeader()->setSectionResizeMode(col, QHeaderView::Interactive);
-        fm_grid->horizontalHeader()->resizeSection(col, FmColumnLayout::kDefaultWidth);
+        fm_grid_->horizontalHeader()->setSectionResizeMode(col, QHeaderView::Interactive);
+        fm_grid_->horizontalHeader()->resizeSection(col, FmColumnLayout::kDefaultWidth);
         const QString title = QStringLiteral("新增列%1").arg(col + 1);
-        fm_grid->setHorizontalHeaderItem(col, &title);
-        _fm_resizing = false;
+        fm_grid_->setHorizontalHeaderItem(col, &title);
+        fm_resizing_ = false;
     }
     _fm_ensure_columns();
 }

@@ -36,7 +36,7 @@ bool fm_delegate_in(const std::vector<Interval>& spans, int v)
 } // namespace
 
 FmRowColHighlightDelegate::FmRowColHighlightDelegate(FMTableView* view, QObject* parent)
-    : QStyledItemDelegate(parent), _view(view)
+    : QStyledItemDelegate(parent), view_(view)
 {
 }
 
@@ -52,12 +52,12 @@ QWidget* FmRowColHighlightDelegate::createEditor(QWidget* parent, const QStyleOp
 
 const std::optional<FmRowColHighlightDelegate::SelectionSummary>& FmRowColHighlightDelegate::_sel_info() const
 {
-    const quint64 generation = _view->paint_generation();
+    const quint64 generation = view_->paint_generation();
     if (generation == cache_generation_)
         return cache_;
     cache_generation_ = generation;
     cache_.reset();
-    QItemSelectionModel* sm = _view->selectionModel();
+    QItemSelectionModel* sm = view_->selectionModel();
     if (!sm)
         return cache_;
     const QItemSelection sel = sm->selection();
@@ -96,7 +96,7 @@ std::optional<QColor> FmRowColHighlightDelegate::_bg(int row, int col, const Sel
 void FmRowColHighlightDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const
 {
-    if (_view->is_editing(index)) {
+    if (view_->is_editing(index)) {
         painter->save();
         painter->fillRect(option.rect, QColor(QStringLiteral("#ffffff")));
         painter->restore();

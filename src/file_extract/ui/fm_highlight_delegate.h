@@ -43,7 +43,7 @@ public:
 private:
     const std::optional<SelectionSummary>& _sel_info() const;
 
-    FMTableView* _view;
+    FMTableView* view_;
     mutable std::optional<SelectionSummary> cache_;
     mutable quint64 cache_generation_ = ~quint64{0};
 };

@@ -31,21 +31,21 @@ const QString kBusyText = QStringLiteral("文件处理正在进行中，请先�
 
 } // namespace fm_run_controller_detail
 
-FmRunController::FmRunController(FileManagePage& page, QString db_path) : page_(page), _fm_db_file(std::move(db_path))
+FmRunController::FmRunController(FileManagePage& page, QString db_path) : page_(page), fm_db_file_(std::move(db_path))
 {
-    connect(page_._fm_fill_timer, &QTimer::timeout, this, [this] { _fm_fill_step(); });
-    connect(page_._fm_content_timer, &QTimer::timeout, this, [this] { _fm_load_visible_content(); });
+    connect(page_.fm_fill_timer_, &QTimer::timeout, this, [this] { _fm_fill_step(); });
+    connect(page_.fm_content_timer_, &QTimer::timeout, this, [this] { _fm_load_visible_content(); });
 }
 
 FmRunController::~FmRunController()
 {
     // A worker still busy past the window's wait is let go rather than
     // destroyed running; it touches nothing of the page.
-    if (_qt_alive(_fm_worker) && _fm_worker->isRunning()) {
-        _fm_worker->cancel();
-        _fm_worker->requestInterruption();
-        if (!_fm_worker->wait(2000))
-            _fm_worker->setParent(nullptr);
+    if (_qt_alive(fm_worker_) && fm_worker_->isRunning()) {
+        fm_worker_->cancel();
+        fm_worker_->requestInterruption();
+        if (!fm_worker_->wait(2000))
+            fm_worker_->setParent(nullptr);
     }
 }
 
@@ -57,46 +57,46 @@ QWidget* FmRunController::dialog_parent() const
 void FmRunController::_fm_execute()
 {
     using namespace fm_run_controller_detail;
-    const QString src = fm_folder_text(page_.fm_src_edit->text());
+    const QString src = fm_folder_text(page_.fm_src_edit_->text());
     if (src.isEmpty() || !QFileInfo(src).isDir()) {
         ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"),
                               QStringLiteral("请先填写有效的原文件路径（文件夹）"));
         return;
     }
-    const QString dst = fm_folder_text(page_.fm_dst_edit->text());
-    const bool rename = page_.fm_opt_rename->currentText() == QStringLiteral("是");
-    const QString mode = page_.fm_opt_mode->currentText();
-    const bool copy = page_.fm_opt_copy->currentText() == QStringLiteral("是");
+    const QString dst = fm_folder_text(page_.fm_dst_edit_->text());
+    const bool rename = page_.fm_opt_rename_->currentText() == QStringLiteral("是");
+    const QString mode = page_.fm_opt_mode_->currentText();
+    const bool copy = page_.fm_opt_copy_->currentText() == QStringLiteral("是");
     if (rename
         && ZhMessageBox::question(dialog_parent(), QStringLiteral("确认"),
                                   QStringLiteral("将按文件夹名重命名文件，此操作会修改磁盘上的文件名，确定继续？"),
                                   QMessageBox::Yes | QMessageBox::No)
             != QMessageBox::Yes)
         return;
-    if (_fm_busy || (_qt_alive(_fm_worker) && _fm_worker->isRunning())) {
+    if (fm_busy_ || (_qt_alive(fm_worker_) && fm_worker_->isRunning())) {
         ZhMessageBox::information(dialog_parent(), QStringLiteral("提示"), kBusyText);
         return;
     }
     stop_fill();
-    _fm_read_content = false;
-    page_._fm_content_timer->stop();
+    fm_read_content_ = false;
+    page_.fm_content_timer_->stop();
 
-    _fm_busy = true;
-    page_.fm_exec_btn->setEnabled(false);
-    page_.fm_cancel_btn->setEnabled(true);
-    for (QComboBox* combo : {page_.fm_opt_rename, page_.fm_opt_mode, page_.fm_opt_copy, page_.fm_opt_read})
+    fm_busy_ = true;
+    page_.fm_exec_btn_->setEnabled(false);
+    page_.fm_cancel_btn_->setEnabled(true);
+    for (QComboBox* combo : {page_.fm_opt_rename_, page_.fm_opt_mode_, page_.fm_opt_copy_, page_.fm_opt_read_})
         combo->setEnabled(false);
     const QString db_path = _fm_db_path();
     _fm_close_db();
     _fm_delete_db();
-    page_.fm_status->setText(QStringLiteral("正在后台扫描文件…（已处理 0 项，可随时点「取消」停止）"));
+    page_.fm_status_->setText(QStringLiteral("正在后台扫描文件…（已处理 0 项，可随时点「取消」停止）"));
 
     auto* worker = new FmExecWorker(db_path, src, mode, rename, copy, dst.isEmpty() ? src : dst, this);
-    _fm_worker = worker;
+    fm_worker_ = worker;
     connect(worker, &FmExecWorker::progress, this, [this](qint64 n) {
-        page_.fm_status->setText(QStringLiteral("正在后台扫描文件…（已处理 %1 项）").arg(n));
+        page_.fm_status_->setText(QStringLiteral("正在后台扫描文件…（已处理 %1 项）").arg(n));
     });
-    connect(worker, &FmExecWorker::stage, this, [this](const QString& text) { page_.fm_status->setText(text); });
+    connect(worker, &FmExecWorker::stage, this, [this](const QString& text) { page_.fm_status_->setText(text); });
     connect(worker, &FmExecWorker::done, this, [this](const FmExecResult& r) { _fm_on_exec_done(r); });
     connect(worker, &FmExecWorker::failed, this, [this](const QString& msg) { _fm_on_exec_failed(msg); });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
@@ -105,24 +105,24 @@ void FmRunController::_fm_execute()
 
 FmExecWorker* FmRunController::worker() const
 {
-    return _fm_worker.data();
+    return fm_worker_.data();
 }
 
 void FmRunController::_fm_cancel_scan()
 {
-    if (!_qt_alive(_fm_worker) || !_fm_worker->isRunning())
+    if (!_qt_alive(fm_worker_) || !fm_worker_->isRunning())
         return;
-    if (_fm_worker->phase() != 0) {
-        page_.fm_status->setText(QStringLiteral("正在执行重命名/复制等后续步骤，无法中途取消…"));
+    if (fm_worker_->phase() != 0) {
+        page_.fm_status_->setText(QStringLiteral("正在执行重命名/复制等后续步骤，无法中途取消…"));
         return;
     }
-    _fm_worker->cancel();
-    page_.fm_status->setText(QStringLiteral("正在取消扫描…（处理完当前批次即停止）"));
+    fm_worker_->cancel();
+    page_.fm_status_->setText(QStringLiteral("正在取消扫描…（处理完当前批次即停止）"));
 }
 
 void FmRunController::_fm_on_exec_done(const FmExecResult& result)
 {
-    const bool read = page_.fm_opt_read->currentText() == QStringLiteral("是");
+    const bool read = page_.fm_opt_read_->currentText() == QStringLiteral("是");
     try {
         _fm_populate_from_db(FM_MAX_DISPLAY, read);
     } catch (const std::exception& e) {
@@ -140,7 +140,7 @@ void FmRunController::_fm_on_exec_done(const FmExecResult& result)
         if (result.copied != 0)
             summary += QStringLiteral("（已复制 %1 个文件）").arg(result.copied);
     }
-    page_.fm_status->setText(summary);
+    page_.fm_status_->setText(summary);
     _fm_close_db();
     _sqlite_checkpoint_truncate(_fm_db_path());
     _fm_restore_buttons();
@@ -148,18 +148,18 @@ void FmRunController::_fm_on_exec_done(const FmExecResult& result)
 
 void FmRunController::_fm_on_exec_failed(const QString& msg)
 {
-    page_.fm_status->setText(QStringLiteral("执行失败：%1").arg(msg));
+    page_.fm_status_->setText(QStringLiteral("执行失败：%1").arg(msg));
     _fm_restore_buttons();
     ZhMessageBox::warning(dialog_parent(), QStringLiteral("执行失败"), msg);
 }
 
 void FmRunController::_fm_restore_buttons()
 {
-    _fm_busy = false;
-    _fm_worker = nullptr;
-    page_.fm_exec_btn->setEnabled(true);
-    page_.fm_cancel_btn->setEnabled(false);
-    for (QComboBox* combo : {page_.fm_opt_rename, page_.fm_opt_mode, page_.fm_opt_copy, page_.fm_opt_read})
+    fm_busy_ = false;
+    fm_worker_ = nullptr;
+    page_.fm_exec_btn_->setEnabled(true);
+    page_.fm_cancel_btn_->setEnabled(false);
+    for (QComboBox* combo : {page_.fm_opt_rename_, page_.fm_opt_mode_, page_.fm_opt_copy_, page_.fm_opt_read_})
         combo->setEnabled(true);
     try {
         page_._fm_save_settings();
@@ -170,42 +170,42 @@ void FmRunController::_fm_restore_buttons()
 
 void FmRunController::cancel_and_wait_worker(int wait_ms)
 {
-    if (!_qt_alive(_fm_worker) || !_fm_worker->isRunning())
+    if (!_qt_alive(fm_worker_) || !fm_worker_->isRunning())
         return;
-    _fm_worker->cancel();
-    _fm_worker->requestInterruption();
-    _fm_worker->wait(wait_ms);
+    fm_worker_->cancel();
+    fm_worker_->requestInterruption();
+    fm_worker_->wait(wait_ms);
 }
 
 void FmRunController::close_and_delete_db()
 {
     _fm_close_db();
     // The worker may be writing the files: deleting them now would corrupt it.
-    if (!_fm_busy)
+    if (!fm_busy_)
         _fm_delete_db();
 }
 
 QString FmRunController::_fm_db_path()
 {
-    if (_fm_db_file.isEmpty())
-        _fm_db_file = QDir(data_dir()).filePath(QStringLiteral("fm_scan.db"));
-    return _fm_db_file;
+    if (fm_db_file_.isEmpty())
+        fm_db_file_ = QDir(data_dir()).filePath(QStringLiteral("fm_scan.db"));
+    return fm_db_file_;
 }
 
 SqliteConnection* FmRunController::_fm_db_conn()
 {
-    if (_fm_db_conn_obj)
-        return _fm_db_conn_obj.get();
+    if (fm_db_conn_obj_)
+        return fm_db_conn_obj_.get();
     const QString path = _fm_db_path();
     if (!QFileInfo::exists(path))
         return nullptr;
-    _fm_db_conn_obj = SqliteConnection::open(path, 5.0);
-    return _fm_db_conn_obj.get();
+    fm_db_conn_obj_ = SqliteConnection::open(path, 5.0);
+    return fm_db_conn_obj_.get();
 }
 
 void FmRunController::_fm_close_db()
 {
-    _fm_db_conn_obj.reset();
+    fm_db_conn_obj_.reset();
 }
 
 void FmRunController::_fm_delete_db()

@@ -46,7 +46,7 @@ public:
     void rename_items() override { _fm_rename_items(); }
     void schedule_content_load() override { _fm_schedule_content_load(); }
     void stop_fill() override;
-    void forget_loaded_content() override { _fm_content_loaded.clear(); }
+    void forget_loaded_content() override { fm_content_loaded_.clear(); }
     void close_and_delete_db() override;
     void cancel_and_wait_worker(int wait_ms) override;
 
@@ -56,7 +56,7 @@ public:
     void _fm_on_exec_done(const FmExecResult& result);
     void _fm_on_exec_failed(const QString& msg);
     void _fm_restore_buttons();
-    bool busy() const { return _fm_busy; }
+    bool busy() const { return fm_busy_; }
     FmExecWorker* worker() const;
 
     // Scan database handles.
@@ -69,12 +69,12 @@ public:
     void _fm_populate_from_db(int limit = FM_MAX_DISPLAY, bool read_content = false);
     void _fm_fill_more(int batch = FM_FILL_CHUNK);
     void _fm_fill_step();
-    bool fill_pending() const { return _fm_fill_rows.has_value(); }
+    bool fill_pending() const { return fm_fill_rows_.has_value(); }
 
     // Visible content.
     void _fm_schedule_content_load();
     void _fm_load_visible_content();
-    const QSet<int>& content_loaded() const { return _fm_content_loaded; }
+    const QSet<int>& content_loaded() const { return fm_content_loaded_; }
 
     // Batch actions.
     void _fm_rename_items();
@@ -97,15 +97,15 @@ private:
                                         const FmBatchReport& report) const;
 
     FileManagePage& page_;
-    QString _fm_db_file;
-    std::unique_ptr<SqliteConnection> _fm_db_conn_obj;
-    bool _fm_busy = false;
-    QPointer<FmExecWorker> _fm_worker;
-    std::optional<std::vector<FillRow>> _fm_fill_rows;
-    std::size_t _fm_fill_idx = 0;
-    bool _fm_fill_cancel = false;
-    bool _fm_read_content = false;
-    QSet<int> _fm_content_loaded;
+    QString fm_db_file_;
+    std::unique_ptr<SqliteConnection> fm_db_conn_obj_;
+    bool fm_busy_ = false;
+    QPointer<FmExecWorker> fm_worker_;
+    std::optional<std::vector<FillRow>> fm_fill_rows_;
+    std::size_t fm_fill_idx_ = 0;
+    bool fm_fill_cancel_ = false;
+    bool fm_read_content_ = false;
+    QSet<int> fm_content_loaded_;
 };
 
 } // namespace brindle

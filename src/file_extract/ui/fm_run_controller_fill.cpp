@@ -17,18 +17,18 @@ namespace brindle {
 
 void FmRunController::stop_fill()
 {
-    page_._fm_fill_timer->stop();
-    _fm_fill_cancel = true;
-    _fm_fill_rows.reset();
+    page_.fm_fill_timer_->stop();
+    fm_fill_cancel_ = true;
+    fm_fill_rows_.reset();
 }
 
 void FmRunController::_fm_populate_from_db(int limit, bool read_content)
 {
-    page_._fm_fill_timer->stop();
-    _fm_fill_cancel = true;
-    _fm_read_content = read_content;
-    _fm_content_loaded.clear();
-    FMTableModel* model = page_.fm_model;
+    page_.fm_fill_timer_->stop();
+    fm_fill_cancel_ = true;
+    fm_read_content_ = read_content;
+    fm_content_loaded_.clear();
+    FMTableModel* model = page_.fm_model_;
     if (!model)
         return;
     model->clear_all();
@@ -36,7 +36,7 @@ void FmRunController::_fm_populate_from_db(int limit, bool read_content)
     try {
         SqliteConnection* db = _fm_db_conn();
         if (!db) {
-            _fm_fill_rows.reset();
+            fm_fill_rows_.reset();
             return;
         }
         SqliteQuery q = db->query(QStringLiteral("SELECT id, path, name, folder FROM entries ORDER BY id LIMIT ?"),
@@ -44,72 +44,72 @@ void FmRunController::_fm_populate_from_db(int limit, bool read_content)
         while (q.next())
             rows.push_back({q.text(1), q.text(2), q.text(3)});
     } catch (const std::exception&) {
-        _fm_fill_rows.reset();
+        fm_fill_rows_.reset();
         return;
     }
-    _fm_fill_rows = std::move(rows);
-    _fm_fill_idx = 0;
-    _fm_fill_cancel = false;
+    fm_fill_rows_ = std::move(rows);
+    fm_fill_idx_ = 0;
+    fm_fill_cancel_ = false;
     _fm_fill_more();
-    if (_fm_fill_rows && _fm_fill_idx < _fm_fill_rows->size()) {
-        page_._fm_fill_timer->start(0);
+    if (fm_fill_rows_ && fm_fill_idx_ < fm_fill_rows_->size()) {
+        page_.fm_fill_timer_->start(0);
         return;
     }
-    _fm_fill_rows.reset();
-    if (_fm_read_content)
+    fm_fill_rows_.reset();
+    if (fm_read_content_)
         _fm_schedule_content_load();
 }
 
 void FmRunController::_fm_fill_more(int batch)
 {
-    if (!_fm_fill_rows)
+    if (!fm_fill_rows_)
         return;
-    FMTableModel* model = page_.fm_model;
+    FMTableModel* model = page_.fm_model_;
     if (!model) {
-        _fm_fill_rows.reset();
+        fm_fill_rows_.reset();
         return;
     }
-    const std::size_t end = std::min(_fm_fill_idx + std::size_t(std::max(batch, 0)), _fm_fill_rows->size());
+    const std::size_t end = std::min(fm_fill_idx_ + std::size_t(std::max(batch, 0)), fm_fill_rows_->size());
     std::vector<FMTableModel::PathNameFolder> chunk;
-    chunk.reserve(end - _fm_fill_idx);
-    for (std::size_t i = _fm_fill_idx; i < end; ++i) {
-        FillRow& row = (*_fm_fill_rows)[i];
+    chunk.reserve(end - fm_fill_idx_);
+    for (std::size_t i = fm_fill_idx_; i < end; ++i) {
+        FillRow& row = (*fm_fill_rows_)[i];
         chunk.push_back({std::move(row.path), std::move(row.name), std::move(row.folder)});
     }
     model->append_rows(chunk);
-    _fm_fill_idx = end;
+    fm_fill_idx_ = end;
 }
 
 void FmRunController::_fm_fill_step()
 {
-    if (_fm_fill_cancel) {
-        _fm_fill_rows.reset();
+    if (fm_fill_cancel_) {
+        fm_fill_rows_.reset();
         return;
     }
     _fm_fill_more();
-    if (!_fm_fill_rows)
+    if (!fm_fill_rows_)
         return;
-    if (_fm_fill_idx < _fm_fill_rows->size()) {
-        page_._fm_fill_timer->start(0);
+    if (fm_fill_idx_ < fm_fill_rows_->size()) {
+        page_.fm_fill_timer_->start(0);
         return;
     }
-    _fm_fill_rows.reset();
-    if (_fm_read_content)
+    fm_fill_rows_.reset();
+    if (fm_read_content_)
         _fm_schedule_content_load();
 }
 
 void FmRunController::_fm_schedule_content_load()
 {
-    if (_fm_read_content)
-        page_._fm_content_timer->start();
+    if (fm_read_content_)
+        page_.fm_content_timer_->start();
 }
 
 void FmRunController::_fm_load_visible_content()
 {
-    if (!_fm_read_content)
+    if (!fm_read_content_)
         return;
-    FMTableView* grid = page_.fm_grid;
-    FMTableModel* model = page_.fm_model;
+    FMTableView* grid = page_.fm_grid_;
+    FMTableModel* model = page_.fm_model_;
     if (!grid || !model)
         return;
     const int rows = model->rowCount();
@@ -124,9 +124,9 @@ void FmRunController::_fm_load_visible_content()
     const int hi = std::min(rows - 1, top + nvis + 3);
     bool changed = false;
     for (int r = lo; r <= hi; ++r) {
-        if (_fm_content_loaded.contains(r))
+        if (fm_content_loaded_.contains(r))
             continue;
-        _fm_content_loaded.insert(r);
+        fm_content_loaded_.insert(r);
         const QString path = model->path_of(r);
         if (path.isEmpty() || !fm_is_text_path(path))
             continue;

@@ -132,7 +132,7 @@ QRect FMTableView::visualItemRect(const FMCell* item) const
 {
     if (!model() || !item)
         return {};
-    return visualRect(model()->index(item->row, item->col));
+    return visualRect(model()->index(item->row_, item->col_));
 }
 
 bool FMTableView::is_editing(const QModelIndex& index) const
@@ -302,8 +302,8 @@ void FMTableView::paintEvent(QPaintEvent* event)
 void FMTableView::paint_fill_overlay()
 {
     QPainter p(viewport());
-    if (_fm_fill_drag && _fm_fill_drag->trow && model()) {
-        if (const auto t = _fm_fill_target_range(_fm_fill_drag->bounds, _fm_fill_drag->trow, _fm_fill_drag->tcol)) {
+    if (fm_fill_drag_ && fm_fill_drag_->trow && model()) {
+        if (const auto t = _fm_fill_target_range(fm_fill_drag_->bounds, fm_fill_drag_->trow, fm_fill_drag_->tcol)) {
             const QRect a = visualRect(model()->index(t->r0, t->c0));
             const QRect b = visualRect(model()->index(t->r1, t->c1));
             if (a.width() > 0 && b.width() > 0) {
@@ -331,7 +331,7 @@ void FMTableView::mousePressEvent(QMouseEvent* e)
     if (e->button() == Qt::LeftButton) {
         const auto handle = _fm_fill_handle_rect();
         if (handle && handle->contains(e->position().toPoint())) {
-            _fm_fill_drag = FillDragState{*_fm_sel_bounds_cheap(), std::nullopt, std::nullopt,
+            fm_fill_drag_ = FillDragState{*_fm_sel_bounds_cheap(), std::nullopt, std::nullopt,
                                           fm_view_ctrl(e->modifiers())};
             viewport()->setCursor(Qt::CrossCursor);
             e->accept();
@@ -343,12 +343,12 @@ void FMTableView::mousePressEvent(QMouseEvent* e)
 
 void FMTableView::mouseMoveEvent(QMouseEvent* e)
 {
-    if (_fm_fill_drag) {
+    if (fm_fill_drag_) {
         const QModelIndex index = indexAt(e->position().toPoint());
         if (index.isValid()) {
-            _fm_fill_drag->trow = index.row();
-            _fm_fill_drag->tcol = index.column();
-            _fm_fill_drag->ctrl = fm_view_ctrl(e->modifiers());
+            fm_fill_drag_->trow = index.row();
+            fm_fill_drag_->tcol = index.column();
+            fm_fill_drag_->ctrl = fm_view_ctrl(e->modifiers());
             viewport()->update();
         }
         e->accept();
@@ -357,17 +357,17 @@ void FMTableView::mouseMoveEvent(QMouseEvent* e)
     QTableView::mouseMoveEvent(e);
     const auto handle = _fm_fill_handle_rect();
     const bool over = handle && handle->contains(e->position().toPoint());
-    if (over != _fm_fill_hover) {
-        _fm_fill_hover = over;
+    if (over != fm_fill_hover_) {
+        fm_fill_hover_ = over;
         viewport()->setCursor(over ? Qt::CrossCursor : Qt::ArrowCursor);
     }
 }
 
 void FMTableView::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (_fm_fill_drag && e->button() == Qt::LeftButton) {
-        const FillDragState drag = *_fm_fill_drag;
-        _fm_fill_drag.reset();
+    if (fm_fill_drag_ && e->button() == Qt::LeftButton) {
+        const FillDragState drag = *fm_fill_drag_;
+        fm_fill_drag_.reset();
         if (drag.trow) {
             try {
                 _fm_fill_apply(drag.bounds, drag.trow, drag.tcol, drag.ctrl);

@@ -77,7 +77,7 @@ public:
     void set_row_heights(int natural, int compact);
     int natural_row_h() const { return row_lift_.natural(); }
     int compact_row_h() const { return row_lift_.compact(); }
-    const std::optional<FillDragState>& fill_drag() const { return _fm_fill_drag; }
+    const std::optional<FillDragState>& fill_drag() const { return fm_fill_drag_; }
     // Counts paint passes: the delegate summarises the selection once per pass.
     quint64 paint_generation() const { return paint_generation_; }
 
@@ -113,8 +113,8 @@ private:
     void paint_fill_overlay();
 
     EditedRowLift row_lift_;
-    std::optional<FillDragState> _fm_fill_drag;
-    bool _fm_fill_hover = false;
+    std::optional<FillDragState> fm_fill_drag_;
+    bool fm_fill_hover_ = false;
     MenuRunner menu_runner_;
     quint64 paint_generation_ = 0;
     QMetaObject::Connection editor_closed_;

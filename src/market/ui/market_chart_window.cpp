@@ -494,15 +494,15 @@ void MarketChartWindow::canvas_resized()
 
 void MarketChartWindow::enterEvent(QEnterEvent* event)
 {
-    if (on_enter)
-        on_enter();
+    if (on_enter_)
+        on_enter_();
     QWidget::enterEvent(event);
 }
 
 void MarketChartWindow::leaveEvent(QEvent* event)
 {
-    if (on_leave)
-        on_leave();
+    if (on_leave_)
+        on_leave_();
     QWidget::leaveEvent(event);
 }
 

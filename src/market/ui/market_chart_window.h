@@ -52,8 +52,8 @@ public:
     ~MarketChartWindow() override;
 
     // Callbacks of the page for the pointer entering and leaving the window.
-    std::function<void()> on_enter;
-    std::function<void()> on_leave;
+    std::function<void()> on_enter_;
+    std::function<void()> on_leave_;
 
     void show_chart(const QString& mode, const QString& code, const QString& name,
                     std::optional<SparkEntry> data = std::nullopt, const QString& period = QStringLiteral("day"));

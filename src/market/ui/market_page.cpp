@@ -783,11 +783,11 @@ void MarketPage::build_chart_window()
     chart_hide_timer_->setSingleShot(true);
     connect(chart_hide_timer_, &QTimer::timeout, this,
             safe_slot(QStringLiteral("MarketPage._market_hide_chart"), [this] { hide_chart(); }));
-    chart_->on_enter = [this] {
+    chart_->on_enter_ = [this] {
         chart_hide_timer_->stop();
         chart_show_timer_->stop();
     };
-    chart_->on_leave = [this] { chart_hide_timer_->start(200); };
+    chart_->on_leave_ = [this] { chart_hide_timer_->start(200); };
 }
 
 void MarketPage::chart_hover(int row, int column)
@@ -867,8 +867,8 @@ void MarketPage::open_settings()
 void MarketPage::open_settings_now()
 {
     struct ClearOpenFlag {
-        bool& flag;
-        ~ClearOpenFlag() { flag = false; }
+        bool& flag_;
+        ~ClearOpenFlag() { flag_ = false; }
     } clear_open{settings_open_};
     if (!run_market_settings_dialog(window(), settings_))
         return;

@@ -37,14 +37,14 @@ public:
     std::optional<qint64> note_id_value() const { return note_id_; }
     QString window_key() const;
 
-    QLineEdit* title_edit = nullptr;
-    QPlainTextEdit* text_edit = nullptr;
-    QComboBox* size_combo = nullptr;
-    QPushButton* find_btn = nullptr;
-    QPushButton* replace_btn = nullptr;
-    QPushButton* save_btn = nullptr;
-    QShortcut* _notepad_ctrl_s_shortcut = nullptr;
-    QTimer* autosave_timer = nullptr;
+    QLineEdit* title_edit_ = nullptr;
+    QPlainTextEdit* text_edit_ = nullptr;
+    QComboBox* size_combo_ = nullptr;
+    QPushButton* find_btn_ = nullptr;
+    QPushButton* replace_btn_ = nullptr;
+    QPushButton* save_btn_ = nullptr;
+    QShortcut* notepad_ctrl_s_shortcut_ = nullptr;
+    QTimer* autosave_timer_ = nullptr;
 
 private:
     void build_ui(const QString& title, const QString& text);

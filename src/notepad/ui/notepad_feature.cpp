@@ -44,12 +44,12 @@ NotepadFeature::NotepadFeature(NotepadHost host, std::unique_ptr<NotepadCloudPor
 NotepadFeature::~NotepadFeature()
 {
     // Free-standing windows hold this object; they go with it.
-    for (auto& [key, window] : _note_edit_wins) {
+    for (auto& [key, window] : note_edit_wins_) {
         if (window)
             delete window.data();
     }
-    if (_notepad_win)
-        delete _notepad_win.data();
+    if (notepad_win_)
+        delete notepad_win_.data();
 }
 
 void NotepadFeature::defer(const QString& key, std::function<void()> fn)
@@ -78,8 +78,8 @@ void NotepadFeature::_open_notepad_manager_now()
 {
     if (!require_login())
         return;
-    if (!notepad_manager.reload()) {
-        QString error = notepad_manager._load_error.value_or(QString());
+    if (!notepad_manager_.reload()) {
+        QString error = notepad_manager_.load_error_.value_or(QString());
         if (error.isEmpty())
             error = QStringLiteral("未知错误");
         const int answer = ZhMessageBox::question(
@@ -90,18 +90,18 @@ void NotepadFeature::_open_notepad_manager_now()
             QMessageBox::Yes | QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return;
-        if (const auto failed = notepad_manager.take_over()) {
+        if (const auto failed = notepad_manager_.take_over()) {
             ZhMessageBox::warning(host_.main_window, QStringLiteral("保存失败"), *failed);
             return;
         }
     }
-    if (_notepad_win && _notepad_win->isVisible()) {
-        _notepad_win->raise();
-        _notepad_win->activateWindow();
+    if (notepad_win_ && notepad_win_->isVisible()) {
+        notepad_win_->raise();
+        notepad_win_->activateWindow();
         return;
     }
     auto* window = new NotesManagerWindow(*this);
-    _notepad_win = window;
+    notepad_win_ = window;
     connect(window, &QDialog::finished, this, &NotepadFeature::_clear_notepad_win_ref);
     window->refresh_table();
     window->show();
@@ -109,17 +109,17 @@ void NotepadFeature::_open_notepad_manager_now()
 
 void NotepadFeature::_clear_notepad_win_ref()
 {
-    _notepad_win = nullptr;
+    notepad_win_ = nullptr;
 }
 
 NotesManagerWindow* NotepadFeature::notepad_window() const
 {
-    return _notepad_win.data();
+    return notepad_win_.data();
 }
 
 QWidget* NotepadFeature::_notepad_msg_parent() const
 {
-    return _notepad_win.data();
+    return notepad_win_.data();
 }
 
 void NotepadFeature::notepad_edit_dialog(std::optional<Json> note, std::function<void()> on_saved,
@@ -144,7 +144,7 @@ void NotepadFeature::_open_notepad_edit_dialog_now(std::optional<Json> note, std
             return;
         }
     }
-    _note_edit_wins.erase(key);
+    note_edit_wins_.erase(key);
     auto* window = new NoteEditorWindow(*this, std::move(note), std::move(on_saved), std::move(lock_ctx));
     register_editor(key, window);
     window->show();
@@ -154,29 +154,29 @@ void NotepadFeature::_open_notepad_edit_dialog_now(std::optional<Json> note, std
 
 NoteEditorWindow* NotepadFeature::editor_window(const QString& key) const
 {
-    const auto it = _note_edit_wins.find(key);
-    return it == _note_edit_wins.end() ? nullptr : it->second.data();
+    const auto it = note_edit_wins_.find(key);
+    return it == note_edit_wins_.end() ? nullptr : it->second.data();
 }
 
 void NotepadFeature::register_editor(const QString& key, NoteEditorWindow* window)
 {
-    _note_edit_wins[key] = window;
+    note_edit_wins_[key] = window;
 }
 
 void NotepadFeature::unregister_editor(const QString& key, NoteEditorWindow* window)
 {
-    const auto it = _note_edit_wins.find(key);
-    if (it != _note_edit_wins.end() && (it->second == window || it->second.isNull()))
-        _note_edit_wins.erase(it);
+    const auto it = note_edit_wins_.find(key);
+    if (it != note_edit_wins_.end() && (it->second == window || it->second.isNull()))
+        note_edit_wins_.erase(it);
 }
 
 void NotepadFeature::_close_note_edit_win(const QString& key)
 {
-    const auto it = _note_edit_wins.find(key);
-    if (it == _note_edit_wins.end())
+    const auto it = note_edit_wins_.find(key);
+    if (it == note_edit_wins_.end())
         return;
     QPointer<NoteEditorWindow> window = it->second;
-    _note_edit_wins.erase(it);
+    note_edit_wins_.erase(it);
     if (window)
         window->reject();
 }
@@ -208,9 +208,9 @@ void NotepadFeature::update_notepad_btn_visibility()
     Config& config = *host_.config;
     if (!truthy(config.get("notepad_btn_v102_migrated", false))) {
         try {
-            if (config.data.is_object()) {
-                config.data["show_notepad_btn"] = true;
-                config.data["notepad_btn_v102_migrated"] = true;
+            if (config.data_.is_object()) {
+                config.data_["show_notepad_btn"] = true;
+                config.data_["notepad_btn_v102_migrated"] = true;
                 save_migrated_settings(config);
             }
         } catch (const std::exception&) {

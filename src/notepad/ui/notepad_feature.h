@@ -49,7 +49,7 @@ public:
     NotepadFeature(NotepadHost host, std::unique_ptr<NotepadCloudPort> cloud);
     ~NotepadFeature() override;
 
-    NotepadManager notepad_manager;
+    NotepadManager notepad_manager_;
 
     QWidget* main_window() const { return host_.main_window; }
     Config* config() const { return host_.config; }
@@ -90,8 +90,8 @@ private:
 
     NotepadHost host_;
     std::unique_ptr<NotepadCloudPort> cloud_;
-    QPointer<NotesManagerWindow> _notepad_win;
-    std::map<QString, QPointer<NoteEditorWindow>> _note_edit_wins;
+    QPointer<NotesManagerWindow> notepad_win_;
+    std::map<QString, QPointer<NoteEditorWindow>> note_edit_wins_;
     QPointer<QPushButton> notepad_btn_;
 };
 

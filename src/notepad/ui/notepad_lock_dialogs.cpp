@@ -93,7 +93,7 @@ void NotepadFeature::_notepad_set_password_dialog(qint64 nid, std::function<void
             error->setText(QStringLiteral("两次输入的密码不一致"));
             return;
         }
-        if (!notepad_manager.lock_note(nid, password)) {
+        if (!notepad_manager_.lock_note(nid, password)) {
             error->setText(QStringLiteral("加密失败（写盘错误或未登录）"));
             return;
         }
@@ -134,28 +134,28 @@ void NotepadFeature::_notepad_unlock_dialog(qint64 nid, std::function<void()> on
     QObject::connect(field, &QLineEdit::returnPressed, open_btn, &QPushButton::click);
     QObject::connect(open_btn, &QPushButton::clicked, dialog, [=, this] {
         error->clear();
-        const auto key = notepad_manager.verify_lock(nid, field->text());
+        const auto key = notepad_manager_.verify_lock(nid, field->text());
         if (!key) {
             error->setText(QStringLiteral("密码错误"));
             return;
         }
-        const auto plain = notepad_manager.decrypt_locked(nid, field->text());
+        const auto plain = notepad_manager_.decrypt_locked(nid, field->text());
         if (!plain) {
             error->setText(QStringLiteral("解密失败"));
             return;
         }
         dialog->accept();
-        const Json* note = notepad_manager.find_note(nid);
+        const Json* note = notepad_manager_.find_note(nid);
         if (note)
             notepad_edit_dialog(*note, on_done, NoteLockContext{*key, *plain});
     });
     QObject::connect(remove_btn, &QPushButton::clicked, dialog, [=, this] {
         error->clear();
-        if (!notepad_manager.verify_lock(nid, field->text())) {
+        if (!notepad_manager_.verify_lock(nid, field->text())) {
             error->setText(QStringLiteral("密码错误"));
             return;
         }
-        if (!notepad_manager.cancel_lock(nid, field->text())) {
+        if (!notepad_manager_.cancel_lock(nid, field->text())) {
             error->setText(QStringLiteral("取消加密失败"));
             return;
         }

@@ -67,48 +67,48 @@ NotesManagerWindow::~NotesManagerWindow() = default;
 void NotesManagerWindow::build_ui()
 {
     auto* layout = new QVBoxLayout(this);
-    table = new QTableWidget(0, 3, this);
-    table->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("标题"), QStringLiteral("事项")});
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setAlternatingRowColors(true);
-    table->verticalHeader()->setVisible(false);
-    QHeaderView* header = table->horizontalHeader();
+    table_ = new QTableWidget(0, 3, this);
+    table_->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("标题"), QStringLiteral("事项")});
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setAlternatingRowColors(true);
+    table_->verticalHeader()->setVisible(false);
+    QHeaderView* header = table_->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     header->setSectionResizeMode(1, QHeaderView::Fixed);
     header->setSectionResizeMode(2, QHeaderView::Stretch);
-    table->setColumnWidth(0, 60);
-    table->setColumnWidth(1, 180);
-    layout->addWidget(table, 1);
+    table_->setColumnWidth(0, 60);
+    table_->setColumnWidth(1, 180);
+    layout->addWidget(table_, 1);
 
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
-    add_btn = _nbtn(QStringLiteral("添加"), QStringLiteral("新增一条记事"), this);
-    edit_btn = _nbtn(QStringLiteral("编辑"), QStringLiteral("编辑选中的记事"), this);
-    del_btn = _nbtn(QStringLiteral("删除"), QStringLiteral("删除选中的记事（可多选）"), this);
-    crypto_btn = _nbtn(QStringLiteral("加密"), QStringLiteral("加密选中的记事（设置密码）／解密已加密的记事"), this);
-    auto [top, bottom] = _mgr_nav_buttons(table);
-    _top_btn = _pad_btn(top);
-    _bottom_btn = _pad_btn(bottom);
-    fit_width(_top_btn);
-    fit_width(_bottom_btn);
-    note_up_btn = _nbtn(QStringLiteral("上传"),
+    add_btn_ = _nbtn(QStringLiteral("添加"), QStringLiteral("新增一条记事"), this);
+    edit_btn_ = _nbtn(QStringLiteral("编辑"), QStringLiteral("编辑选中的记事"), this);
+    del_btn_ = _nbtn(QStringLiteral("删除"), QStringLiteral("删除选中的记事（可多选）"), this);
+    crypto_btn_ = _nbtn(QStringLiteral("加密"), QStringLiteral("加密选中的记事（设置密码）／解密已加密的记事"), this);
+    auto [top, bottom] = _mgr_nav_buttons(table_);
+    top_btn_ = _pad_btn(top);
+    bottom_btn_ = _pad_btn(bottom);
+    fit_width(top_btn_);
+    fit_width(bottom_btn_);
+    note_up_btn_ = _nbtn(QStringLiteral("上传"),
                         QStringLiteral("把本地全部记事加密上传到云端（含已加密记事；会覆盖云端同名数据）"), this);
-    note_down_btn = _nbtn(QStringLiteral("下载"), QStringLiteral("从云端取回记事并覆盖本地（含已加密记事）"), this);
-    imp_btn = _nbtn(QStringLiteral("导入"), QStringLiteral("从 Excel(.xlsx) 导入记事，追加到现有列表末尾"), this);
-    exp_btn = _nbtn(QStringLiteral("导出"), QStringLiteral("把记事导出为 Excel(.xlsx)，加密记事也会导出（可输密码解密）"), this);
-    show_notepad_checkbox = new QCheckBox(QStringLiteral("在任务栏显示"), this);
-    close_btn = new QPushButton(QStringLiteral("关闭"), this);
-    close_btn->setAutoDefault(false);
-    for (QWidget* w : {static_cast<QWidget*>(add_btn), static_cast<QWidget*>(edit_btn), static_cast<QWidget*>(del_btn),
-                       static_cast<QWidget*>(crypto_btn), static_cast<QWidget*>(_top_btn),
-                       static_cast<QWidget*>(_bottom_btn)})
+    note_down_btn_ = _nbtn(QStringLiteral("下载"), QStringLiteral("从云端取回记事并覆盖本地（含已加密记事）"), this);
+    imp_btn_ = _nbtn(QStringLiteral("导入"), QStringLiteral("从 Excel(.xlsx) 导入记事，追加到现有列表末尾"), this);
+    exp_btn_ = _nbtn(QStringLiteral("导出"), QStringLiteral("把记事导出为 Excel(.xlsx)，加密记事也会导出（可输密码解密）"), this);
+    show_notepad_checkbox_ = new QCheckBox(QStringLiteral("在任务栏显示"), this);
+    close_btn_ = new QPushButton(QStringLiteral("关闭"), this);
+    close_btn_->setAutoDefault(false);
+    for (QWidget* w : {static_cast<QWidget*>(add_btn_), static_cast<QWidget*>(edit_btn_), static_cast<QWidget*>(del_btn_),
+                       static_cast<QWidget*>(crypto_btn_), static_cast<QWidget*>(top_btn_),
+                       static_cast<QWidget*>(bottom_btn_)})
         row->addWidget(w);
     row->addStretch(1);
-    for (QWidget* w : {static_cast<QWidget*>(note_up_btn), static_cast<QWidget*>(note_down_btn),
-                       static_cast<QWidget*>(imp_btn), static_cast<QWidget*>(exp_btn),
-                       static_cast<QWidget*>(show_notepad_checkbox), static_cast<QWidget*>(close_btn)})
+    for (QWidget* w : {static_cast<QWidget*>(note_up_btn_), static_cast<QWidget*>(note_down_btn_),
+                       static_cast<QWidget*>(imp_btn_), static_cast<QWidget*>(exp_btn_),
+                       static_cast<QWidget*>(show_notepad_checkbox_), static_cast<QWidget*>(close_btn_)})
         row->addWidget(w);
     layout->addLayout(row);
 
@@ -117,21 +117,21 @@ void NotesManagerWindow::build_ui()
         const Json value = config->get("show_notepad_btn", true);
         show = value.is_boolean() ? value.get<bool>() : !value.is_null();
     }
-    show_notepad_checkbox->setChecked(show);
+    show_notepad_checkbox_->setChecked(show);
 
-    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { update_crypto_btn_label(); });
-    connect(note_up_btn, &QPushButton::clicked, this, [this] { sync(QStringLiteral("upload")); });
-    connect(note_down_btn, &QPushButton::clicked, this, [this] { sync(QStringLiteral("download")); });
-    connect(show_notepad_checkbox, &QCheckBox::toggled, this, &NotesManagerWindow::on_show_notepad_toggled);
-    connect(table, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { edit_note_by_row(r); });
-    connect(add_btn, &QPushButton::clicked, this, &NotesManagerWindow::add_note);
-    connect(edit_btn, &QPushButton::clicked, this, &NotesManagerWindow::edit_note);
-    connect(del_btn, &QPushButton::clicked, this, [this] { in_front([this] { del_note(); }); });
-    connect(crypto_btn, &QPushButton::clicked, this, &NotesManagerWindow::on_crypto_btn);
-    connect(imp_btn, &QPushButton::clicked, this, [this] { in_front([this] { commands_->import_notes(); }); });
-    connect(exp_btn, &QPushButton::clicked, this, [this] { in_front([this] { commands_->export_notes(); }); });
-    connect(close_btn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(note_up_btn_, &QPushButton::clicked, this, [this] { sync(QStringLiteral("upload")); });
+    connect(note_down_btn_, &QPushButton::clicked, this, [this] { sync(QStringLiteral("download")); });
+    connect(show_notepad_checkbox_, &QCheckBox::toggled, this, &NotesManagerWindow::on_show_notepad_toggled);
+    connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { edit_note_by_row(r); });
+    connect(add_btn_, &QPushButton::clicked, this, &NotesManagerWindow::add_note);
+    connect(edit_btn_, &QPushButton::clicked, this, &NotesManagerWindow::edit_note);
+    connect(del_btn_, &QPushButton::clicked, this, [this] { in_front([this] { del_note(); }); });
+    connect(crypto_btn_, &QPushButton::clicked, this, &NotesManagerWindow::on_crypto_btn);
+    connect(imp_btn_, &QPushButton::clicked, this, [this] { in_front([this] { commands_->import_notes(); }); });
+    connect(exp_btn_, &QPushButton::clicked, this, [this] { in_front([this] { commands_->export_notes(); }); });
+    connect(close_btn_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 std::function<void()> NotesManagerWindow::refresh_callback(NotepadFeature& feature)
@@ -169,7 +169,7 @@ void NotesManagerWindow::refresh_table()
     QTableWidget* live = _live_table(feature_);
     if (!live)
         return;
-    const Json& notes = feature_.notepad_manager.notes;
+    const Json& notes = feature_.notepad_manager_.notes_;
     const int n = static_cast<int>(notes.size());
     const int ncol = live->columnCount();
     if (live->rowCount() < n)
@@ -201,8 +201,8 @@ void NotesManagerWindow::refresh_table()
 
 int NotesManagerWindow::selected_note_index() const
 {
-    const int row = table->currentRow();
-    const int n = static_cast<int>(feature_.notepad_manager.notes.size());
+    const int row = table_->currentRow();
+    const int n = static_cast<int>(feature_.notepad_manager_.notes_.size());
     return row >= 0 && row < n ? row : -1;
 }
 
@@ -213,7 +213,7 @@ void NotesManagerWindow::add_note()
 
 void NotesManagerWindow::open_note_at(int index)
 {
-    const Json note = feature_.notepad_manager.notes[static_cast<size_t>(index)];
+    const Json note = feature_.notepad_manager_.notes_[static_cast<size_t>(index)];
     if (_note_is_locked(note)) {
         if (const auto id = note_id(note))
             feature_._notepad_unlock_dialog(*id, refresh_callback(feature_));
@@ -231,18 +231,18 @@ void NotesManagerWindow::edit_note()
 
 void NotesManagerWindow::edit_note_by_row(int row)
 {
-    if (row >= 0 && row < static_cast<int>(feature_.notepad_manager.notes.size()))
+    if (row >= 0 && row < static_cast<int>(feature_.notepad_manager_.notes_.size()))
         open_note_at(row);
 }
 
 void NotesManagerWindow::del_note()
 {
     std::set<int> rows;
-    for (const QModelIndex& index : table->selectionModel()->selectedRows())
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows())
         rows.insert(index.row());
-    if (rows.empty() && table->currentRow() >= 0)
-        rows.insert(table->currentRow());
-    const Json& notes = feature_.notepad_manager.notes;
+    if (rows.empty() && table_->currentRow() >= 0)
+        rows.insert(table_->currentRow());
+    const Json& notes = feature_.notepad_manager_.notes_;
     std::vector<qint64> ids;
     for (const int row : rows) {
         if (row < static_cast<int>(notes.size())) {
@@ -258,7 +258,7 @@ void NotesManagerWindow::del_note()
         QMessageBox::Yes)
         return;
     for (const qint64 id : ids) {
-        feature_.notepad_manager.delete_note(id);
+        feature_.notepad_manager_.delete_note(id);
         feature_._close_note_edit_win(QString::number(id));
     }
     refresh_table();
@@ -267,8 +267,8 @@ void NotesManagerWindow::del_note()
 void NotesManagerWindow::update_crypto_btn_label()
 {
     const int index = selected_note_index();
-    const bool locked = index >= 0 && _note_is_locked(feature_.notepad_manager.notes[static_cast<size_t>(index)]);
-    crypto_btn->setText(locked ? QStringLiteral("解密") : QStringLiteral("加密"));
+    const bool locked = index >= 0 && _note_is_locked(feature_.notepad_manager_.notes_[static_cast<size_t>(index)]);
+    crypto_btn_->setText(locked ? QStringLiteral("解密") : QStringLiteral("加密"));
 }
 
 void NotesManagerWindow::on_crypto_btn()
@@ -278,7 +278,7 @@ void NotesManagerWindow::on_crypto_btn()
         ZhMessageBox::information(feature_.main_window(), QStringLiteral("提示"), QStringLiteral("请先选择一条记事。"));
         return;
     }
-    const Json& note = feature_.notepad_manager.notes[static_cast<size_t>(index)];
+    const Json& note = feature_.notepad_manager_.notes_[static_cast<size_t>(index)];
     const auto id = note_id(note);
     if (!id)
         return;
@@ -304,7 +304,7 @@ void NotesManagerWindow::sync(const QString& mode)
     QPointer<NotepadFeature> guard = &feature_;
     auto reload = [guard] {
         if (guard)
-            guard->notepad_manager.reload();
+            guard->notepad_manager_.reload();
     };
     std::function<void()> refresh;
     if (mode == u"download")

@@ -40,19 +40,19 @@ public:
     void update_crypto_btn_label();
     void on_show_notepad_toggled(bool checked);
 
-    QTableWidget* table = nullptr;
-    QPushButton* add_btn = nullptr;
-    QPushButton* edit_btn = nullptr;
-    QPushButton* del_btn = nullptr;
-    QPushButton* crypto_btn = nullptr;
-    QPushButton* _top_btn = nullptr;
-    QPushButton* _bottom_btn = nullptr;
-    QPushButton* note_up_btn = nullptr;
-    QPushButton* note_down_btn = nullptr;
-    QPushButton* imp_btn = nullptr;
-    QPushButton* exp_btn = nullptr;
-    QCheckBox* show_notepad_checkbox = nullptr;
-    QPushButton* close_btn = nullptr;
+    QTableWidget* table_ = nullptr;
+    QPushButton* add_btn_ = nullptr;
+    QPushButton* edit_btn_ = nullptr;
+    QPushButton* del_btn_ = nullptr;
+    QPushButton* crypto_btn_ = nullptr;
+    QPushButton* top_btn_ = nullptr;
+    QPushButton* bottom_btn_ = nullptr;
+    QPushButton* note_up_btn_ = nullptr;
+    QPushButton* note_down_btn_ = nullptr;
+    QPushButton* imp_btn_ = nullptr;
+    QPushButton* exp_btn_ = nullptr;
+    QCheckBox* show_notepad_checkbox_ = nullptr;
+    QPushButton* close_btn_ = nullptr;
 
 private:
     void build_ui();

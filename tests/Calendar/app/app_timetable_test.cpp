@@ -41,16 +41,16 @@ AppFeatures playing_features()
 
 class RecordingSettingsView final : public ScheduleSettingsView {
 public:
-    void open() override { calls << "open"; }
+    void open() override { calls_ << "open"; }
     void show_progress(int row, const QString& file, int pos, int duration) override
     {
-        calls << QString("progress %1 %2 %3 %4").arg(row).arg(file).arg(pos).arg(duration);
+        calls_ << QString("progress %1 %2 %3 %4").arg(row).arg(file).arg(pos).arg(duration);
     }
     void merge_row_change(const schedule_player::ScheduleRowChange& c) override
     {
-        calls << QString("merge %1 %2 %3 %4").arg(c.row).arg(c.course_dir, c.file, c.pos);
+        calls_ << QString("merge %1 %2 %3 %4").arg(c.row).arg(c.course_dir, c.file, c.pos);
     }
-    QStringList calls;
+    QStringList calls_;
 };
 
 TEST(AppTimetable, WithTheTimetableAbsentTheSettingsButtonSaysTheModuleIsMissing)
@@ -88,7 +88,7 @@ TEST(AppTimetable, TheWindowPlaysThroughTheRealBackendAndEngine)
     timetable->set_settings_view(std::move(view));
     w._open_schedule_settings();
     run_due_timetable(w);
-    EXPECT_EQ(seen->calls, QStringList {"open"});
+    EXPECT_EQ(seen->calls_, QStringList {"open"});
 
     // Reports from the engine thread land queued on the GUI thread.
     std::thread engine([b = timetable->backend()] {
@@ -97,9 +97,9 @@ TEST(AppTimetable, TheWindowPlaysThroughTheRealBackendAndEngine)
         b->on_config_changed({1, "/c/yw", "a/1.mp3", "00:01", std::nullopt});
     });
     engine.join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen->calls.size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen->calls_.size() == 3; }, 5000));
     EXPECT_EQ(w.status_label()->text(), "课表：语文 进行中");
-    EXPECT_EQ(seen->calls.mid(1), (QStringList {"progress 1 a/1.mp3 65 300", "merge 1 /c/yw a/1.mp3 00:01"}));
+    EXPECT_EQ(seen->calls_.mid(1), (QStringList {"progress 1 a/1.mp3 65 300", "merge 1 /c/yw a/1.mp3 00:01"}));
 }
 
 TEST(AppTimetable, APlayerThatCannotStartShowsTheFallbackTextAndPlaysBuiltIn)

@@ -20,14 +20,14 @@ namespace brindle {
 namespace {
 
 struct GridFixture : ::testing::Test {
-    test::TempDataDir data;
-    TaskManager tasks;
-    HolidayManager holidays;
-    CustomFestivalManager festivals;
+    test::TempDataDir data_;
+    TaskManager tasks_;
+    HolidayManager holidays_;
+    CustomFestivalManager festivals_;
 
     MonthGridContents compose(int year, int month, QDate today = QDate(2000, 1, 1))
     {
-        return MonthGridComposer(tasks, &holidays, festivals).compose(year, month, today);
+        return MonthGridComposer(tasks_, &holidays_, festivals_).compose(year, month, today);
     }
     static const DayCellContent& cell_of(const MonthGridContents& cells, const QDate& d)
     {
@@ -100,9 +100,9 @@ TEST_F(GridFixture, LeapLunarMonthStartsWithTheNameOfTheMonthItRepeats)
 TEST_F(GridFixture, FestivalLineCombinesTermBuiltInLunarAndCustomNames)
 {
     // A solar term beats the Gregorian table, custom names follow one blank.
-    festivals.add_festival("家庭日", "solar", 12, 22);
-    festivals.add_festival("纪念日", "solar", 12, 22);
-    festivals.add_festival("自定", "solar", 12, 3);
+    festivals_.add_festival("家庭日", "solar", 12, 22);
+    festivals_.add_festival("纪念日", "solar", 12, 22);
+    festivals_.add_festival("自定", "solar", 12, 3);
     const MonthGridContents cells = compose(2026, 12);
     EXPECT_EQ(cell_of(cells, QDate(2026, 12, 22)).festival_text, "冬至 家庭日 纪念日");
     EXPECT_EQ(cell_of(cells, QDate(2026, 12, 3)).festival_text, "自定");
@@ -111,18 +111,18 @@ TEST_F(GridFixture, FestivalLineCombinesTermBuiltInLunarAndCustomNames)
     EXPECT_TRUE(cell_of(cells, QDate(2026, 12, 9)).festival_text.isEmpty());
     EXPECT_EQ(cell_of(cells, QDate(2026, 12, 9)).lunar_text, "十一月");
     // Custom festivals come only for the shown year: 3 January 2027 stays plain.
-    festivals.add_festival("新年聚会", "solar", 1, 3);
+    festivals_.add_festival("新年聚会", "solar", 1, 3);
     EXPECT_TRUE(cell_of(compose(2026, 12), QDate(2027, 1, 3)).festival_text.isEmpty());
     EXPECT_EQ(cell_of(compose(2027, 1), QDate(2027, 1, 3)).festival_text, "新年聚会");
 }
 
 TEST_F(GridFixture, AtMostThreeTasksInStoredOrderWithEightCharacters)
 {
-    tasks.add_task("第一件事情需要很多字来描述", "2026-12-10");
-    tasks.add_task("二", "2026-12-10");
-    tasks.add_task("𠀀𠀁𠀂𠀃𠀄𠀅𠀆𠀇𠀈", "2026-12-10");  // characters outside the BMP count once
-    tasks.add_task("第四件", "2026-12-10");
-    tasks.add_task("每周四", "2026-12-03", "repeat", "weekly", 3, "2026-12-31");
+    tasks_.add_task("第一件事情需要很多字来描述", "2026-12-10");
+    tasks_.add_task("二", "2026-12-10");
+    tasks_.add_task("𠀀𠀁𠀂𠀃𠀄𠀅𠀆𠀇𠀈", "2026-12-10");  // characters outside the BMP count once
+    tasks_.add_task("第四件", "2026-12-10");
+    tasks_.add_task("每周四", "2026-12-03", "repeat", "weekly", 3, "2026-12-31");
     const MonthGridContents cells = compose(2026, 12);
     EXPECT_EQ(cell_of(cells, QDate(2026, 12, 10)).task_lines,
               QStringList({"1.第一件事情需要很", "2.二", "3.𠀀𠀁𠀂𠀃𠀄𠀅𠀆𠀇"}));
@@ -132,10 +132,10 @@ TEST_F(GridFixture, AtMostThreeTasksInStoredOrderWithEightCharacters)
 
 TEST_F(GridFixture, TimetableViewShowsCoursesInsteadOfFestivalAndTasks)
 {
-    tasks.add_task("会议", "2026-12-25");
+    tasks_.add_task("会议", "2026-12-25");
     const auto courses = [](int weekday) { return weekday == 4 ? QStringLiteral("数学 08:00-09:00") : QString(); };
     const MonthGridContents cells =
-        MonthGridComposer(tasks, &holidays, festivals).compose(2026, 12, QDate(2026, 12, 1), courses);
+        MonthGridComposer(tasks_, &holidays_, festivals_).compose(2026, 12, QDate(2026, 12, 1), courses);
     const DayCellContent& friday = cell_of(cells, QDate(2026, 12, 25));
     EXPECT_TRUE(friday.timetable);
     EXPECT_EQ(friday.course_text, "数学 08:00-09:00");
@@ -184,7 +184,7 @@ TEST_F(GridFixture, TimetableWeeksAcrossDaylightSavingChangesShowTheSameCourses)
     const QString expected[7] = {"数学 00:00-00:45", "", "英语 02:30-03:30", "", "", "", "英语 02:00-03:00\n数学 23:00-23:59"};
     for (const int month : {3, 10}) {
         const MonthGridContents cells =
-            MonthGridComposer(tasks, &holidays, festivals).compose(2026, month, QDate(2026, month, 1), courses);
+            MonthGridComposer(tasks_, &holidays_, festivals_).compose(2026, month, QDate(2026, month, 1), courses);
         for (const DayCellContent& cell : cells)
             EXPECT_EQ(cell.course_text, expected[cell.date.dayOfWeek() - 1]) << cell.date.toString(Qt::ISODate).toStdString();
     }
@@ -214,12 +214,12 @@ TEST_F(GridFixture, GridLookFollowsTheSettings)
               "QFrame[today=\"true\"]:hover, QFrame[today=\"true\"] QFrame:hover "
               "{ background-color: rgba(255, 235, 59, 120); border: 1px solid #cccccc; border-radius: 10px; }");
 
-    cfg.data["grid_width"] = 0;
-    cfg.data["today_bg_alpha"] = 50;
-    cfg.data["festival_font_weight"] = "bold";
-    cfg.data["mark_size"] = nullptr;
-    cfg.data["mark_font_family"] = "";
-    cfg.data["mark_workday_bg_color"] = "";
+    cfg.data_["grid_width"] = 0;
+    cfg.data_["today_bg_alpha"] = 50;
+    cfg.data_["festival_font_weight"] = "bold";
+    cfg.data_["mark_size"] = nullptr;
+    cfg.data_["mark_font_family"] = "";
+    cfg.data_["mark_workday_bg_color"] = "";
     s = GridRenderSettings::from_config(cfg);
     EXPECT_EQ(s.border_text, "border: none; border-radius: 10px;");
     EXPECT_EQ(s.hover_color, "rgba(255, 235, 59, 70)");
@@ -235,8 +235,8 @@ TEST_F(GridFixture, GridLookFollowsTheSettings)
     EXPECT_TRUE(s.mark_sheet("休").startsWith("background-color: rgba(255, 0, 0, 255);"));
 
     // A size the text cannot be drawn at gives the role's default size.
-    cfg.data["current_month_font_size"] = -12;
-    cfg.data["task_font_size"] = "big";
+    cfg.data_["current_month_font_size"] = -12;
+    cfg.data_["task_font_size"] = "big";
     s = GridRenderSettings::from_config(cfg);
     EXPECT_EQ(s.current_month.font.pointSize(), 12);
     EXPECT_EQ(s.task.font.pointSize(), 10);

@@ -54,19 +54,19 @@ void run_due(BrindleCalendarApp& w)
 }
 
 struct RecordingLockOps : WindowLockOps {
-    QStringList calls;
-    bool minimized = false;
+    QStringList calls_;
+    bool minimized_ = false;
     unsigned long long handle() override { return 42; }
-    bool ensure_locked_form() override { calls << "form"; return false; }
-    bool detach_from_parent() override { calls << "parent"; return false; }
-    bool is_minimized() override { return minimized; }
-    void show_no_activate() override { calls << "show_no_activate"; }
-    bool minimize() override { calls << "minimize"; return true; }
-    void enable_input() override { calls << "enable"; }
+    bool ensure_locked_form() override { calls_ << "form"; return false; }
+    bool detach_from_parent() override { calls_ << "parent"; return false; }
+    bool is_minimized() override { return minimized_; }
+    void show_no_activate() override { calls_ << "show_no_activate"; }
+    bool minimize() override { calls_ << "minimize"; return true; }
+    void enable_input() override { calls_ << "enable"; }
 };
 
 struct CalendarWindow : ::testing::Test {
-    test::TempDataDir data;
+    test::TempDataDir data_;
     void TearDown() override { set_dialog_answer_hook({}); }
 };
 
@@ -229,8 +229,8 @@ TEST_F(CalendarWindow, PressOnADayOpensTheTaskDialogAndTheTaskAppearsEverywhere)
             auto* dlg = qobject_cast<TaskDialog*>(&d);
             ASSERT_NE(dlg, nullptr);
             EXPECT_EQ(dlg->windowTitle(), "新增任务");
-            EXPECT_EQ(dlg->once_date->date(), today);
-            dlg->name_edit->setText("  买菜  ");
+            EXPECT_EQ(dlg->once_date_->date(), today);
+            dlg->name_edit_->setText("  买菜  ");
             dlg->accept();
         });
         w.show();
@@ -268,7 +268,7 @@ TEST_F(CalendarWindow, EmptyNameSavesNothingAndCancelWritesNothing)
     BrindleCalendarApp w(window_features());
     set_dialog_answer_hook([](QDialog& d) {
         if (auto* dlg = qobject_cast<TaskDialog*>(&d)) {
-            dlg->name_edit->setText("   ");
+            dlg->name_edit_->setText("   ");
             dlg->accept();
         } else {
             d.accept();  // the warning box
@@ -341,9 +341,9 @@ TEST_F(CalendarWindow, LockHoldsTheWindowAndIsAppliedFromACleanTurn)
     EXPECT_TRUE(w.config().get("window_locked").get<bool>());
     EXPECT_EQ(w.status_label()->text(), "窗口已锁定 (Ctrl+L 解锁)");
     EXPECT_EQ(w.widgets().lock_btn->toolTip(), "解锁窗口位置");
-    EXPECT_TRUE(rec->calls.isEmpty());  // the native change waits for a clean turn
+    EXPECT_TRUE(rec->calls_.isEmpty());  // the native change waits for a clean turn
     run_due(w);
-    EXPECT_EQ(rec->calls, QStringList({"form", "parent"}));
+    EXPECT_EQ(rec->calls_, QStringList({"form", "parent"}));
     EXPECT_EQ(w.state().pinned_rect, w.frameGeometry());
 
     // A drag on the title bar no longer moves the window.
@@ -357,16 +357,16 @@ TEST_F(CalendarWindow, LockHoldsTheWindowAndIsAppliedFromACleanTurn)
 
     // Minimise while locked goes through the native minimise.
     w._on_minimize_clicked();
-    EXPECT_TRUE(rec->calls.contains("minimize"));
+    EXPECT_TRUE(rec->calls_.contains("minimize"));
     EXPECT_TRUE(w.state().user_minimized);
     EXPECT_GT(w.state().lock_minimize_at, 0.0);
 
     // Two quick toggles: one change, with the final value.
-    rec->calls.clear();
+    rec->calls_.clear();
     w.toggle_window_lock();
     w.toggle_window_lock();
     run_due(w);
-    EXPECT_EQ(rec->calls, QStringList({"form", "parent"}));
+    EXPECT_EQ(rec->calls_, QStringList({"form", "parent"}));
     EXPECT_TRUE(w.config().get("window_locked").get<bool>());
 }
 
@@ -384,7 +384,7 @@ TEST_F(CalendarWindow, LockChangeWaitsForAModalDialogAndSelfHealLeavesItOpen)
     w.config().set("window_locked", true);
     EXPECT_TRUE(w._pin_desktop_lock(true));
     EXPECT_EQ(w.state().pin_wait_modal, 1);
-    EXPECT_TRUE(rec->calls.isEmpty());
+    EXPECT_TRUE(rec->calls_.isEmpty());
     EXPECT_TRUE(w.defer_queue().contains("desk_pin"));
 
     // Up to the bound of waits; past it the pin applies although the dialog
@@ -397,7 +397,7 @@ TEST_F(CalendarWindow, LockChangeWaitsForAModalDialogAndSelfHealLeavesItOpen)
     EXPECT_TRUE(w.defer_queue().contains("lock_selfheal"));
     w._lock_input_selfheal();
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_TRUE(rec->calls.contains("enable"));
+    EXPECT_TRUE(rec->calls_.contains("enable"));
     delete dialog;
 }
 
@@ -415,7 +415,7 @@ TEST_F(CalendarWindow, StoredLockIsReappliedAtStartUp)
     QTest::qWait(650);
     EXPECT_EQ(w.status_label()->text(), "窗口已锁定 (Ctrl+L 解锁)");
     run_due(w);
-    EXPECT_EQ(rec->calls, QStringList({"form", "parent"}));
+    EXPECT_EQ(rec->calls_, QStringList({"form", "parent"}));
 }
 
 class OneMarkSources : public HolidaySources {
@@ -462,7 +462,7 @@ TEST_F(CalendarWindow, BackgroundHolidayRefreshRedrawsTheGridOnce)
     // Waits on the outcome, not on a time: the poll leaves the queue only once
     // it has seen the run finish.
     for (int i = 0; i < 600
-         && !(w.state().holiday_refresh && w.state().holiday_refresh->done && cell->has_mark()
+         && !(w.state().holiday_refresh && w.state().holiday_refresh->done_ && cell->has_mark()
               && !w.defer_queue().contains("holiday_poll"));
          ++i)
         QTest::qWait(100);

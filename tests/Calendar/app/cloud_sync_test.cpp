@@ -56,47 +56,47 @@ using test::write_bytes;
 
 class CloudSyncTest : public test::CloudFixture {
 protected:
-    FakeCloudService service;
-    std::unique_ptr<BrindleCalendarApp> window;
-    QStringList boxes;    // "title|text"
-    QStringList opened;   // titles of other dialogs
-    std::deque<QMessageBox::StandardButton> answers;  // for boxes with Yes; the default when none is left
-    QStringList defaults; // default button text of each question
-    std::map<QString, std::function<void(QDialog&)>> scripts;  // other dialogs, by title
-    QString choice;  // the button clicked on a box with buttons of its own
+    FakeCloudService service_;
+    std::unique_ptr<BrindleCalendarApp> window_;
+    QStringList boxes_;    // "title|text"
+    QStringList opened_;   // titles of other dialogs
+    std::deque<QMessageBox::StandardButton> answers_;  // for boxes with Yes; the default when none is left
+    QStringList defaults_; // default button text of each question
+    std::map<QString, std::function<void(QDialog&)>> scripts_;  // other dialogs, by title
+    QString choice_;  // the button clicked on a box with buttons of its own
 
     void SetUp() override
     {
         CloudFixture::SetUp();
         set_dialog_answer_hook([this](QDialog& dialog) {
             if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
-                boxes << box->windowTitle() + QStringLiteral("|") + box->text();
+                boxes_ << box->windowTitle() + QStringLiteral("|") + box->text();
                 QAbstractButton* which = box->button(QMessageBox::Ok);
                 for (QAbstractButton* b : box->buttons()) {
-                    if (!which && b->text() == choice)
+                    if (!which && b->text() == choice_)
                         which = b;
                 }
                 if (box->button(QMessageBox::Yes)) {
-                    defaults << (box->defaultButton() ? box->defaultButton()->text() : QString());
-                    which = answers.empty() ? box->defaultButton() : box->button(answers.front());
-                    if (!answers.empty())
-                        answers.pop_front();
+                    defaults_ << (box->defaultButton() ? box->defaultButton()->text() : QString());
+                    which = answers_.empty() ? box->defaultButton() : box->button(answers_.front());
+                    if (!answers_.empty())
+                        answers_.pop_front();
                 }
                 which->click();
                 return;
             }
-            opened << dialog.windowTitle();
-            if (const auto it = scripts.find(dialog.windowTitle()); it != scripts.end())
+            opened_ << dialog.windowTitle();
+            if (const auto it = scripts_.find(dialog.windowTitle()); it != scripts_.end())
                 it->second(dialog);
             dialog.reject();
         });
-        window = make_window(true);
+        window_ = make_window(true);
     }
     void TearDown() override
     {
-        if (window)
-            window->close();
-        window.reset();
+        if (window_)
+            window_->close();
+        window_.reset();
         _wait_all_live_threads();
         set_dialog_answer_hook({});
         CloudFixture::TearDown();
@@ -114,7 +114,7 @@ protected:
     {
         auto limiter = std::make_unique<CloudRateLimiter>(data_file("guard.json"), nullptr, enabled);
         CloudRateLimiter& own = *limiter;
-        window->set_cloud_guard(std::move(limiter));
+        window_->set_cloud_guard(std::move(limiter));
         return own;
     }
     void settle_until(const std::function<bool()>& done)
@@ -126,12 +126,12 @@ protected:
     }
     void wait_for_box(const QString& title)
     {
-        settle_until([&] { return !boxes.filter(QRegularExpression("^" + title + "\\|")).isEmpty(); });
+        settle_until([&] { return !boxes_.filter(QRegularExpression("^" + title + "\\|")).isEmpty(); });
     }
     void sync(const QString& mode, const QString& module, const QStringList& files,
               std::function<void()> reload = {})
     {
-        window->_cloud_sync(mode, module, files, std::move(reload));
+        window_->_cloud_sync(mode, module, files, std::move(reload));
     }
 };
 
@@ -145,7 +145,7 @@ TEST_F(CloudSyncTest, EachRefusalShowsItsBoxAndCountsNothing)
     const std::vector<Case> cases = {
         {"rate limit", [&] {
              for (int i = 0; i < 20; ++i)
-                 window->state().cloud_guard->commit();
+                 window_->state().cloud_guard->commit();
          }, QStringLiteral("操作过于频繁")},
         {"dependencies", [] { cloud::set_component_presence(true, false, true); }, QStringLiteral("依赖缺失")},
         {"logged out, No", [] {}, QStringLiteral("未登录云端账号")},
@@ -158,34 +158,34 @@ TEST_F(CloudSyncTest, EachRefusalShowsItsBoxAndCountsNothing)
          }, QStringLiteral("上传确认")},
     };
     for (const Case& c : cases) {
-        window.reset();
+        window_.reset();
         cloud::restore_component_presence();
         cloud::forget_token_state();
         cloud::_clear_login_info();
         cloud::set_account(QString());
-        window = make_window(true);
+        window_ = make_window(true);
         CloudRateLimiter& limiter = own_limiter();
         limiter.reset();
         c.prepare();
         const size_t hits = limiter.hits().size();
-        boxes.clear();
-        answers.clear();
+        boxes_.clear();
+        answers_.clear();
         sync(QStringLiteral("upload"), QStringLiteral("tasks"), {tasks_file()});
-        ASSERT_EQ(boxes.size(), 1) << c.what;
-        EXPECT_TRUE(boxes[0].startsWith(c.box_title + QStringLiteral("|"))) << c.what << boxes[0].toStdString();
+        ASSERT_EQ(boxes_.size(), 1) << c.what;
+        EXPECT_TRUE(boxes_[0].startsWith(c.box_title + QStringLiteral("|"))) << c.what << boxes_[0].toStdString();
         EXPECT_EQ(limiter.hits().size(), hits) << c.what;
-        EXPECT_EQ(window->state().cloud_sync_seq, 0) << c.what;
-        EXPECT_TRUE(window->state().cloud_sync_jobs->empty()) << c.what;
+        EXPECT_EQ(window_->state().cloud_sync_seq, 0) << c.what;
+        EXPECT_TRUE(window_->state().cloud_sync_jobs->empty()) << c.what;
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.what;
     }
     cloud::restore_component_presence();
     // The token question defaults to Yes, the login warning to No.
-    EXPECT_EQ(defaults, (QStringList{QStringLiteral("取消"), QStringLiteral("确定"), QStringLiteral("取消")}));
+    EXPECT_EQ(defaults_, (QStringList{QStringLiteral("取消"), QStringLiteral("确定"), QStringLiteral("取消")}));
 
-    window = make_window(false);
-    boxes.clear();
+    window_ = make_window(false);
+    boxes_.clear();
     sync(QStringLiteral("download"), QStringLiteral("tasks"), {tasks_file()});
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("提示|云端模块未加载（brindle_cloud 缺失）。")});
+    EXPECT_EQ(boxes_, QStringList{QStringLiteral("提示|云端模块未加载（brindle_cloud 缺失）。")});
 }
 
 TEST_F(CloudSyncTest, EachDataSetRoundTripsThroughItsWindowsSeam)
@@ -203,27 +203,27 @@ TEST_F(CloudSyncTest, EachDataSetRoundTripsThroughItsWindowsSeam)
     const std::vector<Seam> seams = {
         {QStringLiteral("tasks"), QStringLiteral("任务"), {tasks_file()},
          [&](const QString& mode, const QStringList& files) {
-             window->task_windows().sync()._cloud_sync(mode, QStringLiteral("tasks"), files, [&] {
-                 window->state().task_manager->reload();
+             window_->task_windows().sync()._cloud_sync(mode, QStringLiteral("tasks"), files, [&] {
+                 window_->state().task_manager->reload();
                  ++task_reloads;
              });
          }},
         {QStringLiteral("reminders"), QStringLiteral("提醒"), {reminders_file()},
          [&](const QString& mode, const QStringList& files) {
-             window->task_windows().sync()._cloud_sync(mode, QStringLiteral("reminders"), files);
+             window_->task_windows().sync()._cloud_sync(mode, QStringLiteral("reminders"), files);
          }},
         {QStringLiteral("festivals"), QStringLiteral("节日"), {custom_festivals_file()},
          [&](const QString& mode, const QStringList& files) {
-             window->festival_host().cloud_sync(mode, QStringLiteral("festivals"), files, {}, {});
+             window_->festival_host().cloud_sync(mode, QStringLiteral("festivals"), files, {}, {});
          }},
         {QStringLiteral("notepad"), QStringLiteral("记事本"), {notepad_file()},
          [&](const QString& mode, const QStringList& files) {
-             window->state().notepad->cloud().cloud_sync(mode, QStringLiteral("notepad"), files, {}, {}, nullptr);
+             window_->state().notepad->cloud().cloud_sync(mode, QStringLiteral("notepad"), files, {}, {}, nullptr);
          }},
         {QStringLiteral("settings"), QStringLiteral("设置"),
          {config_file(), window_config_file(), file_search_settings_file(), file_manage_settings_file()},
          [&](const QString& mode, const QStringList& files) {
-             window->style_host()->cloud_sync()._cloud_sync(mode, QStringLiteral("settings"), files, {});
+             window_->style_host()->cloud_sync()._cloud_sync(mode, QStringLiteral("settings"), files, {});
          }},
     };
     for (const Seam& seam : seams) {
@@ -235,24 +235,24 @@ TEST_F(CloudSyncTest, EachDataSetRoundTripsThroughItsWindowsSeam)
             write_bytes(file, content);
             saved.push_back(content);
         }
-        boxes.clear();
-        answers = {QMessageBox::Yes};
+        boxes_.clear();
+        answers_ = {QMessageBox::Yes};
         seam.start(QStringLiteral("upload"), seam.files);
         wait_for_box(QStringLiteral("上传成功"));
-        EXPECT_TRUE(boxes[0].contains(QStringLiteral("即将把本地「%1」数据").arg(seam.name))) << boxes[0].toStdString();
+        EXPECT_TRUE(boxes_[0].contains(QStringLiteral("即将把本地「%1」数据").arg(seam.name))) << boxes_[0].toStdString();
         for (const QString& file : seam.files)
             write_bytes(file, "changed");
-        boxes.clear();
-        answers = {QMessageBox::Yes};
+        boxes_.clear();
+        answers_ = {QMessageBox::Yes};
         seam.start(QStringLiteral("download"), seam.files);
         wait_for_box(QStringLiteral("下载成功"));
-        EXPECT_EQ(boxes.last(),
+        EXPECT_EQ(boxes_.last(),
                   QStringLiteral("下载成功|账号：alice（已登录）\n已从云端取回密文并解密，「覆盖式」写回本地数据。"));
         for (size_t i = 0; i < saved.size(); ++i)
             EXPECT_EQ(read_bytes(seam.files[int(i)]), saved[i]) << seam.files[int(i)].toStdString();
     }
     EXPECT_EQ(task_reloads, 1);
-    ASSERT_EQ(window->state().task_manager->tasks().size(), 1u);
+    ASSERT_EQ(window_->state().task_manager->tasks().size(), 1u);
 }
 
 TEST_F(CloudSyncTest, ARestoredSettingsDataSetReachesTheFileSearchPage)
@@ -264,8 +264,8 @@ TEST_F(CloudSyncTest, ARestoredSettingsDataSetReachesTheFileSearchPage)
     const QStringList files = {config_file(), window_config_file(), file_search_settings_file(),
                                file_manage_settings_file()};
     const auto start = [&](const QString& mode) {
-        answers = {QMessageBox::Yes};
-        window->style_host()->cloud_sync()._cloud_sync(mode, QStringLiteral("settings"), files, {});
+        answers_ = {QMessageBox::Yes};
+        window_->style_host()->cloud_sync()._cloud_sync(mode, QStringLiteral("settings"), files, {});
     };
     SearchSettings backed_up;
     backed_up.root_dirs = {root};
@@ -279,22 +279,22 @@ TEST_F(CloudSyncTest, ARestoredSettingsDataSetReachesTheFileSearchPage)
     SearchSettings before;
     before.root_dirs = {root};
     _save_search_settings(file_search_settings_file(), before);
-    window->show();
-    window->toggle_tools_view();
-    window->_on_tools_tab_selected(1);
-    auto* port = dynamic_cast<AppFileSearchPort*>(window->features().file_search.get());
+    window_->show();
+    window_->toggle_tools_view();
+    window_->_on_tools_tab_selected(1);
+    auto* port = dynamic_cast<AppFileSearchPort*>(window_->features().file_search.get());
     ASSERT_NE(port, nullptr);
     FileSearchFeature& page = port->feature();
-    ASSERT_EQ(page.settings.type_filter, 0);
+    ASSERT_EQ(page.settings_.type_filter, 0);
     start(QStringLiteral("download"));
-    EXPECT_EQ(page.search_status_label->text(), QStringLiteral("正在下载云端数据…"));
+    EXPECT_EQ(page.search_status_label_->text(), QStringLiteral("正在下载云端数据…"));
     wait_for_box(QStringLiteral("下载成功"));
-    EXPECT_EQ(page.settings.excluded_dirs, backed_up.excluded_dirs);
-    EXPECT_EQ(page._query_kind_index, 2);
-    EXPECT_EQ(page.search_type_combo->currentIndex(), 2);
+    EXPECT_EQ(page.settings_.excluded_dirs, backed_up.excluded_dirs);
+    EXPECT_EQ(page.query_kind_index_, 2);
+    EXPECT_EQ(page.search_type_combo_->currentIndex(), 2);
     // Re-reading wrote nothing; the next type change keeps the restored lists.
     EXPECT_EQ(_load_search_settings(file_search_settings_file()).type_filter, 2);
-    page.search_type_combo->setCurrentIndex(4);
+    page.search_type_combo_->setCurrentIndex(4);
     const SearchSettings after = _load_search_settings(file_search_settings_file());
     EXPECT_EQ(after.type_filter, 4);
     EXPECT_EQ(after.excluded_dirs, backed_up.excluded_dirs);
@@ -306,40 +306,40 @@ TEST_F(CloudSyncTest, JobsShareOneBusyCursorAndADataSetRunsOnce)
     CloudRateLimiter& limiter = own_limiter();
     limiter.reset();
     write_bytes(tasks_file(), "[]");
-    answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes};
+    answers_ = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes};
     sync(QStringLiteral("upload"), QStringLiteral("tasks"), {tasks_file()});
     sync(QStringLiteral("download"), QStringLiteral("tasks"), {tasks_file()});
     sync(QStringLiteral("upload"), QStringLiteral("reminders"), {reminders_file()});
-    EXPECT_EQ(boxes[1], QStringLiteral("提示|「任务」正在同步，请稍候再试。"));
+    EXPECT_EQ(boxes_[1], QStringLiteral("提示|「任务」正在同步，请稍候再试。"));
     std::vector<QString> keys;
-    for (const auto& [key, job] : *window->state().cloud_sync_jobs)
+    for (const auto& [key, job] : *window_->state().cloud_sync_jobs)
         keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<QString>{QStringLiteral("cs1"), QStringLiteral("cs2")}));
     EXPECT_EQ(limiter.hits().size(), 2u);
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
-    settle_until([&] { return boxes.filter(QStringLiteral("上传成功|")).size() == 2; });
+    settle_until([&] { return boxes_.filter(QStringLiteral("上传成功|")).size() == 2; });
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // pushed once, popped once
-    EXPECT_FALSE(window->state().cloud_sync_busy);
-    EXPECT_TRUE(boxes.contains(QStringLiteral("上传成功|账号：alice（已登录）\n已将 2 字节数据加密后「覆盖式」上传到云端。")));
+    EXPECT_FALSE(window_->state().cloud_sync_busy);
+    EXPECT_TRUE(boxes_.contains(QStringLiteral("上传成功|账号：alice（已登录）\n已将 2 字节数据加密后「覆盖式」上传到云端。")));
     // A completion for a key that is gone changes nothing.
-    window->_on_cloud_sync_finished(QStringLiteral("cs1"), false, QStringLiteral("late"));
-    EXPECT_FALSE(boxes.last().contains(QStringLiteral("late")));
+    window_->_on_cloud_sync_finished(QStringLiteral("cs1"), false, QStringLiteral("late"));
+    EXPECT_FALSE(boxes_.last().contains(QStringLiteral("late")));
 }
 
 TEST_F(CloudSyncTest, ATransferFailureShowsTheServicesText)
 {
     cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1"));
     own_limiter(false);
-    service.fail_action("sync_put", "backend_unavailable", 503);
-    answers = {QMessageBox::Yes};
+    service_.fail_action("sync_put", "backend_unavailable", 503);
+    answers_ = {QMessageBox::Yes};
     sync(QStringLiteral("upload"), QStringLiteral("tasks"), {tasks_file()});
     wait_for_box(QStringLiteral("云端同步失败"));
-    EXPECT_TRUE(boxes.last().startsWith(QStringLiteral("云端同步失败|上传到云端失败："))) << boxes.last().toStdString();
-    answers = {QMessageBox::Yes};
+    EXPECT_TRUE(boxes_.last().startsWith(QStringLiteral("云端同步失败|上传到云端失败："))) << boxes_.last().toStdString();
+    answers_ = {QMessageBox::Yes};
     sync(QStringLiteral("download"), QStringLiteral("reminders"), {reminders_file()});
-    settle_until([&] { return boxes.filter(QStringLiteral("云端同步失败|")).size() == 2; });
-    EXPECT_TRUE(boxes.last().contains(QStringLiteral("云端没有该模块的数据，请先上传。"))) << boxes.last().toStdString();
+    settle_until([&] { return boxes_.filter(QStringLiteral("云端同步失败|")).size() == 2; });
+    EXPECT_TRUE(boxes_.last().contains(QStringLiteral("云端没有该模块的数据，请先上传。"))) << boxes_.last().toStdString();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -348,10 +348,10 @@ TEST_F(CloudSyncTest, AStoredCopyOpensWithIndependentTools)
     cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1"));
     own_limiter(false);
     write_bytes(tasks_file(), R"([{"name": "买菜"}])");
-    answers = {QMessageBox::Yes};
+    answers_ = {QMessageBox::Yes};
     sync(QStringLiteral("upload"), QStringLiteral("tasks"), {tasks_file()});
     wait_for_box(QStringLiteral("上传成功"));
-    const QByteArray payload = QByteArray::fromStdString(service.stored_payload("alice", "tasks"));
+    const QByteArray payload = QByteArray::fromStdString(service_.stored_payload("alice", "tasks"));
     // The account key from the name and the password alone, then Fernet, then zstd.
     const QByteArray bundle = test::run_python(
         QStringLiteral("import sys, base64, hashlib, subprocess\nfrom cryptography.fernet import Fernet\n"
@@ -369,12 +369,12 @@ TEST_F(CloudSyncTest, AWindowClosedDuringATransferGetsNoCompletion)
 {
     cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1"));
     own_limiter(false);
-    answers = {QMessageBox::Yes};
+    answers_ = {QMessageBox::Yes};
     sync(QStringLiteral("upload"), QStringLiteral("tasks"), {tasks_file()});
-    window.reset();
+    window_.reset();
     _wait_all_live_threads();
     QCoreApplication::processEvents();
-    EXPECT_EQ(boxes.size(), 1);  // the confirmation only
+    EXPECT_EQ(boxes_.size(), 1);  // the confirmation only
     QApplication::restoreOverrideCursor();  // the window that pushed it is gone
 }
 
@@ -385,10 +385,10 @@ TEST_F(CloudSyncTest, LoginButtonLooks)
         int edge;
     };
     for (const SizeCase& c : std::vector<SizeCase>{{30, 30}, {100, 48}, {8, 16}, {"wide", 30}}) {
-        window->config().set("icon_button_size", c.setting);
-        window->_update_login_button();
-        EXPECT_EQ(window->widgets().login_btn->size(), QSize(c.edge, c.edge)) << c.setting.dump();
-        EXPECT_EQ(window->widgets().login_btn->iconSize(), QSize(c.edge, c.edge));
+        window_->config().set("icon_button_size", c.setting);
+        window_->_update_login_button();
+        EXPECT_EQ(window_->widgets().login_btn->size(), QSize(c.edge, c.edge)) << c.setting.dump();
+        EXPECT_EQ(window_->widgets().login_btn->iconSize(), QSize(c.edge, c.edge));
     }
     const LoginButtonLook white = login_button_look(false, QString(), Json("#ffffff"), Json(200));
     EXPECT_EQ(white.sheet, QStringLiteral("QPushButton { color: rgba(255, 255, 255, 200); background-color: transparent; "
@@ -399,47 +399,47 @@ TEST_F(CloudSyncTest, LoginButtonLooks)
     EXPECT_TRUE(login_button_look(true, QStringLiteral("小明"), Json(), Json())
                     .sheet.startsWith(QStringLiteral("QPushButton { color: rgba(0, 0, 0, 255); ")));
 
-    EXPECT_EQ(window->widgets().login_btn->toolTip(), QStringLiteral("未登录云端账号\n点击登录"));
+    EXPECT_EQ(window_->widgets().login_btn->toolTip(), QStringLiteral("未登录云端账号\n点击登录"));
     cloud::_save_login_info(QStringLiteral("alice"), QStringLiteral("小明"));
-    window->_update_login_button();
-    EXPECT_EQ(window->widgets().login_btn->toolTip(), QStringLiteral("云端账号：小明（已登录）\n点击登出"));
-    EXPECT_TRUE(window->state().cloud_logged_in);
+    window_->_update_login_button();
+    EXPECT_EQ(window_->widgets().login_btn->toolTip(), QStringLiteral("云端账号：小明（已登录）\n点击登出"));
+    EXPECT_TRUE(window_->state().cloud_logged_in);
     cloud::_save_login_info(QStringLiteral("alice"), QString());
-    window->_update_login_button();
-    EXPECT_EQ(window->widgets().login_btn->toolTip(), QStringLiteral("云端账号：alice（已登录）\n点击登出"));
+    window_->_update_login_button();
+    EXPECT_EQ(window_->widgets().login_btn->toolTip(), QStringLiteral("云端账号：alice（已登录）\n点击登出"));
 
     // Logged in: the click asks, No by default, and keeps the login.
-    window->widgets().login_btn->click();
-    EXPECT_EQ(boxes.last(), QStringLiteral("登出确认|确定要登出云端账号（alice（已登录））吗？\n登出后需重新登录才能取回云端数据。"));
-    EXPECT_EQ(defaults.last(), QStringLiteral("取消"));
+    window_->widgets().login_btn->click();
+    EXPECT_EQ(boxes_.last(), QStringLiteral("登出确认|确定要登出云端账号（alice（已登录））吗？\n登出后需重新登录才能取回云端数据。"));
+    EXPECT_EQ(defaults_.last(), QStringLiteral("取消"));
     EXPECT_TRUE(cloud::is_logged_in());
-    answers = {QMessageBox::Yes};
-    window->widgets().login_btn->click();
+    answers_ = {QMessageBox::Yes};
+    window_->widgets().login_btn->click();
     EXPECT_FALSE(cloud::is_logged_in());
-    EXPECT_FALSE(window->state().cloud_logged_in);
-    EXPECT_EQ(window->widgets().login_btn->toolTip(), QStringLiteral("未登录云端账号\n点击登录"));
+    EXPECT_FALSE(window_->state().cloud_logged_in);
+    EXPECT_EQ(window_->widgets().login_btn->toolTip(), QStringLiteral("未登录云端账号\n点击登录"));
     // Logged out: the click opens the account centre.
-    window->widgets().login_btn->click();
-    EXPECT_EQ(opened, QStringList{QStringLiteral("会员中心")});
+    window_->widgets().login_btn->click();
+    EXPECT_EQ(opened_, QStringList{QStringLiteral("会员中心")});
 }
 
 TEST_F(CloudSyncTest, TheNotepadOpensAfterALoginThroughTheDot)
 {
     cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1"));
     cloud::logout();
-    window->_update_login_button();
-    scripts[QStringLiteral("会员中心")] = [&](QDialog& dialog) {
+    window_->_update_login_button();
+    scripts_[QStringLiteral("会员中心")] = [&](QDialog& dialog) {
         auto& centre = static_cast<cloud::MembershipCenterDialog&>(dialog);
-        settle_until([&] { return !centre._busy; });
-        centre.li_user->setText(QStringLiteral("alice"));
-        centre.li_pwd->setText(QStringLiteral("password1"));
-        centre.login_btn->click();
-        settle_until([&] { return !centre._busy; });
+        settle_until([&] { return !centre.busy_; });
+        centre.li_user_->setText(QStringLiteral("alice"));
+        centre.li_pwd_->setText(QStringLiteral("password1"));
+        centre.login_btn_->click();
+        settle_until([&] { return !centre.busy_; });
     };
-    window->widgets().login_btn->click();
+    window_->widgets().login_btn->click();
     EXPECT_TRUE(cloud::is_logged_in());
-    EXPECT_EQ(window->widgets().login_btn->toolTip(), QStringLiteral("云端账号：alice (display)（已登录）\n点击登出"));
-    window->widgets().notepad_btn->click();
+    EXPECT_EQ(window_->widgets().login_btn->toolTip(), QStringLiteral("云端账号：alice (display)（已登录）\n点击登出"));
+    window_->widgets().notepad_btn->click();
     const auto notepad_shown = [] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->windowTitle() == u"记事本管理" && w->isVisible())
@@ -448,7 +448,7 @@ TEST_F(CloudSyncTest, TheNotepadOpensAfterALoginThroughTheDot)
         return false;
     };
     settle_until(notepad_shown);
-    EXPECT_TRUE(boxes.filter(QStringLiteral("需要登录|")).isEmpty());
+    EXPECT_TRUE(boxes_.filter(QStringLiteral("需要登录|")).isEmpty());
 }
 
 TEST_F(CloudSyncTest, ADownloadedInstallerIsOfferedOnceAndInstallsOnRequest)
@@ -460,63 +460,63 @@ TEST_F(CloudSyncTest, ADownloadedInstallerIsOfferedOnceAndInstallsOnRequest)
     QFile::setPermissions(installer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     cloud::set_auto_update_enabled(false);
-    window->_start_auto_update();
-    window->_start_auto_update();
-    EXPECT_EQ(window->findChildren<cloud::AutoUpdateWatcher*>().size(), 1);
-    auto* bar = window->findChild<FloatingStatusBar*>();
+    window_->_start_auto_update();
+    window_->_start_auto_update();
+    EXPECT_EQ(window_->findChildren<cloud::AutoUpdateWatcher*>().size(), 1);
+    auto* bar = window_->findChild<FloatingStatusBar*>();
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->currentMessage(), QStringLiteral("自动更新未启用"));
-    EXPECT_FALSE(window->defer_queue().pending_keys().contains(QStringLiteral("auto_update_prompt")));
+    EXPECT_FALSE(window_->defer_queue().pending_keys().contains(QStringLiteral("auto_update_prompt")));
 
     // "稍后" records the version; the next start does not ask again.
     cloud::set_auto_update_enabled(true);
-    choice = QStringLiteral("稍后");
-    window->_start_auto_update();
-    EXPECT_TRUE(window->defer_queue().pending_keys().contains(QStringLiteral("auto_update_prompt")));
-    settle_until([&] { return !boxes.isEmpty(); });
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("发现新版本|新版本 v9.9.9 已下载完成。")});
+    choice_ = QStringLiteral("稍后");
+    window_->_start_auto_update();
+    EXPECT_TRUE(window_->defer_queue().pending_keys().contains(QStringLiteral("auto_update_prompt")));
+    settle_until([&] { return !boxes_.isEmpty(); });
+    EXPECT_EQ(boxes_, QStringList{QStringLiteral("发现新版本|新版本 v9.9.9 已下载完成。")});
     EXPECT_EQ(cloud::get_prompted_version(), QStringLiteral("9.9.9"));
-    window->close();
-    window = make_window(true);
-    window->_start_auto_update();
-    EXPECT_FALSE(window->defer_queue().pending_keys().contains(QStringLiteral("auto_update_prompt")));
+    window_->close();
+    window_ = make_window(true);
+    window_->_start_auto_update();
+    EXPECT_FALSE(window_->defer_queue().pending_keys().contains(QStringLiteral("auto_update_prompt")));
 
     // "立即安装" starts the installer and closes the window.
     cloud::set_prompted_version(QString());
-    window->close();
-    window = make_window(true);
-    window->show();
-    choice = QStringLiteral("立即安装");
-    window->_start_auto_update();
-    settle_until([&] { return boxes.size() == 2; });
+    window_->close();
+    window_ = make_window(true);
+    window_->show();
+    choice_ = QStringLiteral("立即安装");
+    window_->_start_auto_update();
+    settle_until([&] { return boxes_.size() == 2; });
     settle_until([&] { return QFile::exists(marker); });
-    EXPECT_TRUE(window->state().closing);
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window_->state().closing);
+    EXPECT_FALSE(window_->isVisible());
     EXPECT_EQ(cloud::get_prompted_version(), QStringLiteral("9.9.9"));
 }
 
 TEST_F(CloudSyncTest, CloudEntryKinds)
 {
-    window->widgets().member_action->trigger();
-    window->widgets().msg_action->trigger();
-    window->widgets().tutorial_action->trigger();
-    window->widgets().update_action->trigger();
-    EXPECT_EQ(window->findChildren<cloud::AutoUpdateWatcher*>().size(), 1);  // started before the dialog
-    window->widgets().cloud_storage_action->trigger();
-    settle_until([&] { return !boxes.isEmpty(); });
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("会员中心"), QStringLiteral("留言交流"), QStringLiteral("使用教程"),
+    window_->widgets().member_action->trigger();
+    window_->widgets().msg_action->trigger();
+    window_->widgets().tutorial_action->trigger();
+    window_->widgets().update_action->trigger();
+    EXPECT_EQ(window_->findChildren<cloud::AutoUpdateWatcher*>().size(), 1);  // started before the dialog
+    window_->widgets().cloud_storage_action->trigger();
+    settle_until([&] { return !boxes_.isEmpty(); });
+    EXPECT_EQ(opened_, (QStringList{QStringLiteral("会员中心"), QStringLiteral("留言交流"), QStringLiteral("使用教程"),
                                    QStringLiteral("检查更新")}));
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("提示|请先登录后再管理云空间。")});
-    boxes.clear();
-    window->_open_cloud(QStringLiteral("no-such-kind"));
+    EXPECT_EQ(boxes_, QStringList{QStringLiteral("提示|请先登录后再管理云空间。")});
+    boxes_.clear();
+    window_->_open_cloud(QStringLiteral("no-such-kind"));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(boxes_.isEmpty());
 
     auto bare = make_window(false);
     bare->widgets().device_action->trigger();
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("提示|云端模块未加载（brindle_cloud 缺失或导入失败）。")});
+    EXPECT_EQ(boxes_, QStringList{QStringLiteral("提示|云端模块未加载（brindle_cloud 缺失或导入失败）。")});
     bare->widgets().login_btn->click();
-    EXPECT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes_.size(), 2);
     EXPECT_EQ(bare->widgets().login_btn->toolTip(), QStringLiteral("未登录云端账号\n点击登录"));
     bare->close();
 }

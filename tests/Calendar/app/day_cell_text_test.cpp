@@ -38,13 +38,13 @@ QLabel* plain_label(const DayCellText::Line& line)
 // The widget form the painted cell replaces, with its labels in the order
 // of DayCellText::boxes.
 struct LabelCell {
-    QFrame frame;
-    QList<QLabel*> labels;
+    QFrame frame_;
+    QList<QLabel*> labels_;
 
     LabelCell(const DayCellText::Line& day, const DayCellText::Line& lunar, const QList<DayCellText::Line>& lines)
     {
-        set_widget_style_sheet(&frame, kCellSheet);
-        auto* column = new QVBoxLayout(&frame);
+        set_widget_style_sheet(&frame_, kCellSheet);
+        auto* column = new QVBoxLayout(&frame_);
         column->setContentsMargins(5, 5, 5, 5);
         column->setSpacing(2);
         column->setAlignment(Qt::AlignCenter);
@@ -52,17 +52,17 @@ struct LabelCell {
         auto* row_layout = new QHBoxLayout(row);
         row_layout->setContentsMargins(5, 2, 5, 2);
         row_layout->setSpacing(4);
-        labels << plain_label(day);
-        row_layout->addWidget(labels.last());
+        labels_ << plain_label(day);
+        row_layout->addWidget(labels_.last());
         row_layout->addStretch();
         if (!lunar.text.isEmpty()) {
-            labels << plain_label(lunar);
-            row_layout->addWidget(labels.last());
+            labels_ << plain_label(lunar);
+            row_layout->addWidget(labels_.last());
         }
         column->addWidget(row);
         for (const auto& line : lines) {
-            labels << plain_label(line);
-            column->addWidget(labels.last());
+            labels_ << plain_label(line);
+            column->addWidget(labels_.last());
         }
     }
 };
@@ -89,23 +89,23 @@ TEST(DayCellText, PlacesAndSizesItsTextsLikeTheLabelLayout)
         SCOPED_TRACE(c.name);
         LabelCell widgets(day, c.lunar, c.lines);
         const DayCellText text(day, c.lunar, c.lines);
-        const QMargins m = widgets.frame.contentsMargins();
+        const QMargins m = widgets.frame_.contentsMargins();
         const QSize margins(m.left() + m.right(), m.top() + m.bottom());
-        EXPECT_EQ(text.size_hint() + margins, widgets.frame.sizeHint());
-        EXPECT_EQ(text.size_hint() + margins, widgets.frame.minimumSizeHint());
+        EXPECT_EQ(text.size_hint() + margins, widgets.frame_.sizeHint());
+        EXPECT_EQ(text.size_hint() + margins, widgets.frame_.minimumSizeHint());
         // Roomy cells, and cells lower than the texts need (the grid gives
         // less than that when the window is low).
         for (const QSize size : {text.size_hint() + margins, QSize(180, 140), QSize(151, 133), QSize(120, 100),
                                  QSize(120, 77), QSize(120, 41), QSize(168, 110), QSize(168, 109), QSize(168, 111), QSize(168, 108)}) {
-            widgets.frame.resize(size);
-            widgets.frame.show();
-            widgets.frame.layout()->activate();
-            widgets.frame.findChild<QWidget*>()->layout()->activate();
-            const QList<QRect> boxes = text.boxes(widgets.frame.contentsRect());
-            ASSERT_EQ(boxes.size(), widgets.labels.size());
+            widgets.frame_.resize(size);
+            widgets.frame_.show();
+            widgets.frame_.layout()->activate();
+            widgets.frame_.findChild<QWidget*>()->layout()->activate();
+            const QList<QRect> boxes = text.boxes(widgets.frame_.contentsRect());
+            ASSERT_EQ(boxes.size(), widgets.labels_.size());
             for (qsizetype i = 0; i < boxes.size(); ++i) {
-                QLabel* label = widgets.labels[i];
-                const QRect expected(label->mapTo(&widgets.frame, QPoint(0, 0)), label->size());
+                QLabel* label = widgets.labels_[i];
+                const QRect expected(label->mapTo(&widgets.frame_, QPoint(0, 0)), label->size());
                 EXPECT_EQ(boxes[i], expected) << label->text().toStdString() << " in " << size.width() << "x"
                                               << size.height();
             }
@@ -132,9 +132,9 @@ TEST(DayCellText, DrawsEachTextWhereItsLabelDrewIt)
         {QStringLiteral("冬至 纪念日71"), QFont(QStringLiteral("幼圆"), 10), Qt::red},
         {QStringLiteral("1.每周例会10"), QFont(QStringLiteral("幼圆"), 10), QColor(0xff, 0x99, 0x99)}};
     LabelCell widgets(day, lunar, lines);
-    widgets.frame.resize(140, 110);
-    widgets.frame.show();
-    const QImage labels = widgets.frame.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    widgets.frame_.resize(140, 110);
+    widgets.frame_.show();
+    const QImage labels = widgets.frame_.grab().toImage().convertToFormat(QImage::Format_RGB32);
 
     QFrame background;
     set_widget_style_sheet(&background, kCellSheet);

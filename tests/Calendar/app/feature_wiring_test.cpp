@@ -26,24 +26,24 @@ namespace {
 
 class FeatureWiringTest : public ::testing::Test {
 protected:
-    test::TempDataDir data;
-    QStringList opened;  // titles of the dialogs run, in order; each is closed at once
-    std::unique_ptr<BrindleCalendarApp> window;
+    test::TempDataDir data_;
+    QStringList opened_;  // titles of the dialogs run, in order; each is closed at once
+    std::unique_ptr<BrindleCalendarApp> window_;
 
     void SetUp() override
     {
         set_dialog_answer_hook([this](QDialog& dialog) {
-            opened << dialog.windowTitle();
+            opened_ << dialog.windowTitle();
             if (auto* box = qobject_cast<QMessageBox*>(&dialog))
-                opened.back() += QStringLiteral("|") + box->text();
+                opened_.back() += QStringLiteral("|") + box->text();
             dialog.reject();
         });
-        window = std::make_unique<BrindleCalendarApp>();
+        window_ = std::make_unique<BrindleCalendarApp>();
     }
     void TearDown() override
     {
-        window->close();
-        window.reset();
+        window_->close();
+        window_.reset();
         set_dialog_answer_hook({});
         _wait_all_live_threads();
     }
@@ -53,22 +53,22 @@ protected:
     void settle()
     {
         const QDeadlineTimer bound(5000);
-        while (opened.isEmpty() && !bound.hasExpired())
+        while (opened_.isEmpty() && !bound.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
     QString open_through(const std::function<void()>& trigger)
     {
-        opened.clear();
+        opened_.clear();
         trigger();
         settle();
-        return opened.isEmpty() ? QString() : opened.first();
+        return opened_.isEmpty() ? QString() : opened_.first();
     }
 
     QPushButton* right_panel_button(const QString& text, int index)
     {
         QList<QPushButton*> found;
-        for (QPushButton* b : window->widgets().right_widget->findChildren<QPushButton*>()) {
+        for (QPushButton* b : window_->widgets().right_widget->findChildren<QPushButton*>()) {
             if (b->text() == text)
                 found << b;
         }
@@ -78,17 +78,17 @@ protected:
 
 TEST_F(FeatureWiringTest, WindowFillsItsOwnStyleHotkeyAndReminderPorts)
 {
-    ASSERT_NE(window->style_host(), nullptr);
-    ASSERT_NE(window->hotkey_host(), nullptr);
-    ASSERT_NE(window->reminder_services(), nullptr);
-    EXPECT_EQ(window->features().styles.get(), static_cast<StylePort*>(window->style_host()));
-    EXPECT_EQ(window->features().hotkeys.get(), static_cast<HotkeyPort*>(window->hotkey_host()));
-    EXPECT_EQ(window->features().reminders.get(), static_cast<ReminderPort*>(window->reminder_services()));
+    ASSERT_NE(window_->style_host(), nullptr);
+    ASSERT_NE(window_->hotkey_host(), nullptr);
+    ASSERT_NE(window_->reminder_services(), nullptr);
+    EXPECT_EQ(window_->features().styles.get(), static_cast<StylePort*>(window_->style_host()));
+    EXPECT_EQ(window_->features().hotkeys.get(), static_cast<HotkeyPort*>(window_->hotkey_host()));
+    EXPECT_EQ(window_->features().reminders.get(), static_cast<ReminderPort*>(window_->reminder_services()));
     // The checker runs from construction on.
-    ASSERT_NE(window->reminder_services()->checker().reminder_timer, nullptr);
-    EXPECT_TRUE(window->reminder_services()->checker().reminder_timer->isActive());
+    ASSERT_NE(window_->reminder_services()->checker().reminder_timer_, nullptr);
+    EXPECT_TRUE(window_->reminder_services()->checker().reminder_timer_->isActive());
     // The clock wrote the status line.
-    EXPECT_FALSE(window->status_label()->text().isEmpty());
+    EXPECT_FALSE(window_->status_label()->text().isEmpty());
 }
 
 TEST_F(FeatureWiringTest, SettingsMenuEntriesOpenTheRealWindows)
@@ -97,11 +97,11 @@ TEST_F(FeatureWiringTest, SettingsMenuEntriesOpenTheRealWindows)
         QAction* action;
         QString title;
     } cases[] = {
-        {window->widgets().task_action, QStringLiteral("任务管理")},
-        {window->widgets().reminder_action, QStringLiteral("提醒管理")},
-        {window->widgets().festival_action, QStringLiteral("自定义节日管理")},
-        {window->widgets().style_action, QStringLiteral("样式设置")},
-        {window->widgets().shortcuts_settings_action, QStringLiteral("快捷键设置")},
+        {window_->widgets().task_action, QStringLiteral("任务管理")},
+        {window_->widgets().reminder_action, QStringLiteral("提醒管理")},
+        {window_->widgets().festival_action, QStringLiteral("自定义节日管理")},
+        {window_->widgets().style_action, QStringLiteral("样式设置")},
+        {window_->widgets().shortcuts_settings_action, QStringLiteral("快捷键设置")},
     };
     for (const auto& c : cases) {
         ASSERT_NE(c.action, nullptr) << c.title.toStdString();
@@ -125,9 +125,9 @@ TEST_F(FeatureWiringTest, NotepadEntriesReachTheNotepadLoginGate)
 {
     // Without a signed-in cloud account the notepad asks for the login
     // instead of reporting a missing feature.
-    ASSERT_NE(window->widgets().notepad_btn, nullptr);
-    for (const auto& trigger : {std::function<void()>([&] { window->widgets().notepad_btn->click(); }),
-                                std::function<void()>([&] { window->widgets().notepad_action->trigger(); })}) {
+    ASSERT_NE(window_->widgets().notepad_btn, nullptr);
+    for (const auto& trigger : {std::function<void()>([&] { window_->widgets().notepad_btn->click(); }),
+                                std::function<void()>([&] { window_->widgets().notepad_action->trigger(); })}) {
         const QString shown = open_through(trigger);
         EXPECT_TRUE(shown.startsWith(QStringLiteral("需要登录|"))) << shown.toStdString();
     }
@@ -137,19 +137,19 @@ TEST_F(FeatureWiringTest, CloudCentreEntriesWithoutTheModuleSaySo)
 {
     // Without the cloud module the box says so (the test below covers the
     // window with the module loaded).
-    const QString shown = open_through([&] { window->widgets().member_action->trigger(); });
+    const QString shown = open_through([&] { window_->widgets().member_action->trigger(); });
     EXPECT_EQ(shown, QStringLiteral("提示|云端模块未加载（brindle_cloud 缺失或导入失败）。"));
 }
 
 TEST_F(FeatureWiringTest, CloudCentreWithTheModuleLoadedReachesTheDevicesDialog)
 {
-    window->close();
-    window.reset();
+    window_->close();
+    window_.reset();
     AppFeatures features = make_app_features();
     features.cloud = make_brindle_cloud_port();
-    window = std::make_unique<BrindleCalendarApp>(std::move(features));
+    window_ = std::make_unique<BrindleCalendarApp>(std::move(features));
     // Nobody is logged in: the hidden account centre's devices entry says so.
-    const QString shown = open_through([&] { window->widgets().device_action->trigger(); });
+    const QString shown = open_through([&] { window_->widgets().device_action->trigger(); });
     EXPECT_EQ(shown, QStringLiteral("提示|请先登录后再管理设备。"));
 }
 

@@ -39,11 +39,11 @@ TEST(FileManageWiring, ToolsPageZeroIsTheFileManagementPage)
     auto* page = qobject_cast<FileManagePage*>(window->_tool_page(0));
     ASSERT_TRUE(page);
     EXPECT_EQ(window->tools_stack()->widget(0), page);
-    EXPECT_EQ(page->fm_model->rowCount(), 20);
-    EXPECT_EQ(page->fm_status->text(), QStringLiteral("就绪"));
+    EXPECT_EQ(page->fm_model_->rowCount(), 20);
+    EXPECT_EQ(page->fm_status_->text(), QStringLiteral("就绪"));
     // Built after the window's styling, it still gets the tools styles.
-    EXPECT_TRUE(page->fm_status->styleSheet().contains(QStringLiteral("background-color: transparent")))
-        << page->fm_status->styleSheet().toStdString();
+    EXPECT_TRUE(page->fm_status_->styleSheet().contains(QStringLiteral("background-color: transparent")))
+        << page->fm_status_->styleSheet().toStdString();
     window->features().file_management->fm_schedule_columns();
     EXPECT_TRUE(window->defer_queue().pending_keys().contains(QStringLiteral("fm_cols_c")));
     window->close();
@@ -65,16 +65,16 @@ TEST(FileManageWiring, TheApplicationFilterServesTheRealGrid)
     auto* page = qobject_cast<FileManagePage*>(window->_tool_page(0));
     ASSERT_TRUE(page);
     AppEventFilter* filter = window->app_events();
-    ASSERT_TRUE(filter->routes.fm_grid);
-    EXPECT_EQ(filter->routes.fm_grid(), page->fm_grid);
-    ASSERT_TRUE(page->fm_grid->isVisible());
+    ASSERT_TRUE(filter->routes_.fm_grid);
+    EXPECT_EQ(filter->routes_.fm_grid(), page->fm_grid_);
+    ASSERT_TRUE(page->fm_grid_->isVisible());
 
-    QHeaderView* header = page->fm_grid->horizontalHeader();
-    const int n = page->fm_grid->columnCount();
+    QHeaderView* header = page->fm_grid_->horizontalHeader();
+    const int n = page->fm_grid_->columnCount();
     for (int c = 0; c < 2; ++c)
         header->resizeSection(c, 33);
-    QResizeEvent resize(page->fm_grid->size(), page->fm_grid->size());
-    QApplication::sendEvent(page->fm_grid, &resize);
+    QResizeEvent resize(page->fm_grid_->size(), page->fm_grid_->size());
+    QApplication::sendEvent(page->fm_grid_, &resize);
     FmColumnLayout layout = page->column_layout();
     const std::vector<int> want = layout.widths_for(header->width(), n);
     ASSERT_EQ(want.size(), size_t(n));
@@ -82,11 +82,11 @@ TEST(FileManageWiring, TheApplicationFilterServesTheRealGrid)
         EXPECT_EQ(header->sectionSize(c), want[size_t(c)]) << c;
     EXPECT_NE(header->sectionSize(0), 33);
 
-    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), page->fm_cancel_btn->mapToGlobal(QPoint(2, 2)));
-    QApplication::sendEvent(page->fm_cancel_btn, &help);
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), page->fm_cancel_btn_->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(page->fm_cancel_btn_, &help);
     ASSERT_TRUE(filter->tip());
     EXPECT_TRUE(filter->tip()->isVisible());
-    EXPECT_EQ(filter->tip()->text(), page->fm_cancel_btn->toolTip());
+    EXPECT_EQ(filter->tip()->text(), page->fm_cancel_btn_->toolTip());
 
     qApp->removeEventFilter(window.get());
     window->close();
@@ -121,9 +121,9 @@ TEST(FileManageWiring, TheLinkOpensThroughTheSharedOpenService)
     auto* page = qobject_cast<FileManagePage*>(window->_tool_page(0));
     ASSERT_TRUE(page);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    page->fm_model->set_cell(0, 0, file);
-    const QRect cell = page->fm_grid->visualRect(page->fm_model->index(0, FMTableModel::LINK_COL));
-    QCursor::setPos(page->fm_grid->viewport()->mapToGlobal(cell.center()));
+    page->fm_model_->set_cell(0, 0, file);
+    const QRect cell = page->fm_grid_->visualRect(page->fm_model_->index(0, FMTableModel::LINK_COL));
+    QCursor::setPos(page->fm_grid_->viewport()->mapToGlobal(cell.center()));
     page->_fm_cell_clicked(0, FMTableModel::LINK_COL);
     EXPECT_TRUE(QTest::qWaitFor([&] {
         const std::lock_guard<std::mutex> lock(mutex);

@@ -26,25 +26,25 @@ bool has_list_widgets(const QComboBox& box)
 
 // A plain QComboBox with the sizing set and a lazy one, built alike.
 struct Boxes {
-    explicit Boxes(QComboBox::SizeAdjustPolicy sizing) : lazy(new LazyListComboBox(sizing, &host))
+    explicit Boxes(QComboBox::SizeAdjustPolicy sizing) : lazy_(new LazyListComboBox(sizing, &host_))
     {
-        set_widget_style_sheet(&host, kBoxSheet);
-        for (QComboBox* b : {plain, static_cast<QComboBox*>(lazy)}) {
+        set_widget_style_sheet(&host_, kBoxSheet);
+        for (QComboBox* b : {plain_, static_cast<QComboBox*>(lazy_)}) {
             b->setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
             b->setMinimumContentsLength(sizing == QComboBox::AdjustToContents ? 0 : 2);
             for (int m = 1; m <= 12; ++m)
                 b->addItem(QStringLiteral("%1月").arg(m));
         }
-        plain->setSizeAdjustPolicy(sizing);
+        plain_->setSizeAdjustPolicy(sizing);
     }
     void expect_same_hints(const char* when) const
     {
-        EXPECT_EQ(lazy->sizeHint(), plain->sizeHint()) << when;
-        EXPECT_EQ(lazy->minimumSizeHint(), plain->minimumSizeHint()) << when;
+        EXPECT_EQ(lazy_->sizeHint(), plain_->sizeHint()) << when;
+        EXPECT_EQ(lazy_->minimumSizeHint(), plain_->minimumSizeHint()) << when;
     }
-    QWidget host;
-    QComboBox* plain = new QComboBox(&host);
-    LazyListComboBox* lazy;
+    QWidget host_;
+    QComboBox* plain_ = new QComboBox(&host_);
+    LazyListComboBox* lazy_;
 };
 
 TEST(LazyListComboBox, SizesItselfWithoutAListUntilOpened)
@@ -53,36 +53,36 @@ TEST(LazyListComboBox, SizesItselfWithoutAListUntilOpened)
          {QComboBox::AdjustToContents, QComboBox::AdjustToMinimumContentsLengthWithIcon}) {
         Boxes boxes(sizing);
         int setups = 0;
-        boxes.lazy->set_list_setup([&setups](QAbstractItemView* list) {
+        boxes.lazy_->set_list_setup([&setups](QAbstractItemView* list) {
             ++setups;
             list->setMinimumWidth(130);
         });
-        boxes.host.show();
-        boxes.lazy->setFont(QFont(QStringLiteral("DejaVu Serif"), 14));
-        boxes.plain->setFont(QFont(QStringLiteral("DejaVu Serif"), 14));
-        boxes.lazy->addItem(QStringLiteral("一个很长很长的项目"));
-        boxes.plain->addItem(QStringLiteral("一个很长很长的项目"));
-        EXPECT_FALSE(boxes.lazy->has_list());
-        EXPECT_FALSE(has_list_widgets(*boxes.lazy));
-        EXPECT_TRUE(has_list_widgets(*boxes.plain));
+        boxes.host_.show();
+        boxes.lazy_->setFont(QFont(QStringLiteral("DejaVu Serif"), 14));
+        boxes.plain_->setFont(QFont(QStringLiteral("DejaVu Serif"), 14));
+        boxes.lazy_->addItem(QStringLiteral("一个很长很长的项目"));
+        boxes.plain_->addItem(QStringLiteral("一个很长很长的项目"));
+        EXPECT_FALSE(boxes.lazy_->has_list());
+        EXPECT_FALSE(has_list_widgets(*boxes.lazy_));
+        EXPECT_TRUE(has_list_widgets(*boxes.plain_));
         boxes.expect_same_hints("before the list");
 
-        boxes.lazy->showPopup();
-        EXPECT_TRUE(boxes.lazy->has_list());
-        QAbstractItemView* list = boxes.lazy->view();
+        boxes.lazy_->showPopup();
+        EXPECT_TRUE(boxes.lazy_->has_list());
+        QAbstractItemView* list = boxes.lazy_->view();
         EXPECT_EQ(setups, 1);
         EXPECT_EQ(list->minimumWidth(), 130);
-        EXPECT_EQ(boxes.lazy->sizeAdjustPolicy(), sizing);
-        EXPECT_EQ(list->window()->font(), boxes.lazy->font()) << "the list has the box's font";
-        boxes.lazy->hidePopup();
+        EXPECT_EQ(boxes.lazy_->sizeAdjustPolicy(), sizing);
+        EXPECT_EQ(list->window()->font(), boxes.lazy_->font()) << "the list has the box's font";
+        boxes.lazy_->hidePopup();
         boxes.expect_same_hints("with the list");
 
         // Later changes reach the list as QComboBox passes them on.
-        boxes.lazy->setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
-        EXPECT_EQ(list->window()->font(), boxes.lazy->font());
+        boxes.lazy_->setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+        EXPECT_EQ(list->window()->font(), boxes.lazy_->font());
         EXPECT_EQ(list->window()->font().family(), QStringLiteral("DejaVu Sans"));
-        boxes.lazy->showPopup();
-        boxes.lazy->hidePopup();
+        boxes.lazy_->showPopup();
+        boxes.lazy_->hidePopup();
         EXPECT_EQ(setups, 1) << "the set-up runs once";
     }
 }

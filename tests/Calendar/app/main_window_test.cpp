@@ -290,10 +290,10 @@ class StopFlagThread : public QThread {
     Q_DISABLE_COPY_MOVE(StopFlagThread)
 public:
     StopFlagThread() = default;
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop_{false};
     void run() override
     {
-        while (!stop)
+        while (!stop_)
             msleep(1);
     }
 };
@@ -307,12 +307,12 @@ TEST(MainWindowShutdown, MarketWorkersAreAllToldToStopBeforeAnyIsWaitedFor)
     kline.start();
     bool spark_interrupted_when_kline_stopped = true;
     log->market_workers = {
-        {&spark, [&] { log->calls << "stop spark"; spark.stop = true; }},
+        {&spark, [&] { log->calls << "stop spark"; spark.stop_ = true; }},
         {&idle, [&] { log->calls << "stop idle"; }},  // not running: skipped
         {&kline, [&] {
              log->calls << "stop kline";
              spark_interrupted_when_kline_stopped = spark.isInterruptionRequested();
-             kline.stop = true;
+             kline.stop_ = true;
          }},
     };
     auto w = make_window(log);

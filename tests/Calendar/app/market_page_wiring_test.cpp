@@ -22,24 +22,24 @@ namespace {
 
 class MarketPageWiringTest : public ::testing::Test {
 protected:
-    test::TempDataDir data;
-    std::unique_ptr<BrindleCalendarApp> window;
+    test::TempDataDir data_;
+    std::unique_ptr<BrindleCalendarApp> window_;
 
     // Every market request goes to a closed local port and fails at once.
     void SetUp() override { MarketEndpoints::set_current(MarketEndpoints::all_at("https://127.0.0.1:9")); }
 
     MarketPage* open_market_page()
     {
-        window->show();
-        window->toggle_tools_view();
-        window->_on_tools_tab_selected(2);
-        return window->findChild<MarketPage*>();
+        window_->show();
+        window_->toggle_tools_view();
+        window_->_on_tools_tab_selected(2);
+        return window_->findChild<MarketPage*>();
     }
     void TearDown() override
     {
-        if (window)
-            window->close();
-        window.reset();
+        if (window_)
+            window_->close();
+        window_.reset();
         _wait_all_live_threads();
         MarketEndpoints::reset_current();
     }
@@ -47,15 +47,15 @@ protected:
 
 TEST_F(MarketPageWiringTest, ThePageTakesTheTitleTextColourThroughTheWindowsStylePath)
 {
-    window = std::make_unique<BrindleCalendarApp>();
-    window->config().set("title_text_color", "#f0f0f0");
+    window_ = std::make_unique<BrindleCalendarApp>();
+    window_->config().set("title_text_color", "#f0f0f0");
     MarketPage* page = open_market_page();
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->refresh_button()->styleSheet().contains("color: #f0f0f0"));
     EXPECT_TRUE(page->auto_check()->styleSheet().contains("#f0f0f0"));
 
-    window->config().set("title_text_color", "#204080");
-    window->features().styles->apply_tools_styles();
+    window_->config().set("title_text_color", "#204080");
+    window_->features().styles->apply_tools_styles();
     EXPECT_TRUE(page->refresh_button()->styleSheet().contains("border: 1px solid #204080"));
     EXPECT_TRUE(page->refresh_button()->styleSheet().contains("rgba(32,64,128,0.12)"));
     EXPECT_TRUE(page->auto_check()->styleSheet().contains("#204080"));
@@ -65,7 +65,7 @@ TEST_F(MarketPageWiringTest, ThePageTakesTheTitleTextColourThroughTheWindowsStyl
 
 TEST_F(MarketPageWiringTest, ClosingTheWindowStopsTheChartWorkerAndClosesTheChart)
 {
-    window = std::make_unique<BrindleCalendarApp>();
+    window_ = std::make_unique<BrindleCalendarApp>();
     MarketPage* page = open_market_page();
     ASSERT_NE(page, nullptr);
     MarketChartWindow* chart = page->chart_window();
@@ -74,7 +74,7 @@ TEST_F(MarketPageWiringTest, ClosingTheWindowStopsTheChartWorkerAndClosesTheChar
     ASSERT_TRUE(chart->isVisible());
     ASSERT_TRUE(chart->worker());
     QPointer<MarketChartWorker> worker = chart->worker();
-    window->close();
+    window_->close();
     EXPECT_FALSE(chart->isVisible());
     ASSERT_TRUE(worker);
     EXPECT_TRUE(worker->isFinished());

@@ -27,30 +27,30 @@ using test::ToolsWindow;
 
 QByteArray stored_config(const ToolsWindow& t)
 {
-    return test::read_bytes(t.data.file("config.json"));
+    return test::read_bytes(t.data_.file("config.json"));
 }
 
 TEST(MemReleasePage, StoredIntervalIsClampedAndRewritten)
 {
     {
         ToolsWindow t(R"({"mem_release_interval": 0})");
-        t.w->_on_tools_tab_selected(4);  // the page reads the settings when it is built
-        EXPECT_EQ(t.w->widgets().mem_release_interval->value(), 10);
+        t.w_->_on_tools_tab_selected(4);  // the page reads the settings when it is built
+        EXPECT_EQ(t.w_->widgets().mem_release_interval->value(), 10);
         EXPECT_TRUE(stored_config(t).contains(R"("mem_release_interval": 10)"));
     }
     {
         ToolsWindow t(R"({"mem_release_interval": 500, "mem_release_timed": true})");
-        t.w->_on_tools_tab_selected(4);
-        EXPECT_EQ(t.w->widgets().mem_release_interval->value(), 180);
+        t.w_->_on_tools_tab_selected(4);
+        EXPECT_EQ(t.w_->widgets().mem_release_interval->value(), 180);
         EXPECT_TRUE(stored_config(t).contains(R"("mem_release_interval": 180)"));
-        EXPECT_EQ(t.w->widgets().mem_timer->interval(), 180 * 60 * 1000);
+        EXPECT_EQ(t.w_->widgets().mem_timer->interval(), 180 * 60 * 1000);
     }
 }
 
 TEST(MemReleasePage, StatusFollowsTheService)
 {
     ToolsWindow t(R"({"mem_release_autostart": true})");
-    BrindleCalendarApp& w = *t.w;
+    BrindleCalendarApp& w = *t.w_;
     EXPECT_TRUE(w._mem_release_service_running());
     w._on_tools_tab_selected(4);
     EXPECT_EQ(w.widgets().mem_release_status->text(), QStringLiteral("自动释放服务：运行中（每 10 分钟，但定时释放未启用）"));
@@ -71,23 +71,23 @@ TEST(MemReleasePage, StatusFollowsTheService)
 TEST(MemReleasePage, ReleaseNowReportsTheChangeOfAvailableMemory)
 {
     ToolsWindow t;
-    BrindleCalendarApp& w = *t.w;
+    BrindleCalendarApp& w = *t.w_;
     w._on_tools_tab_selected(4);
-    t.layer->processes = {{4242, QStringLiteral("BrindleCalendar"), false},
+    t.layer_->processes_ = {{4242, QStringLiteral("BrindleCalendar"), false},
                           {7, QStringLiteral("Notepad.EXE"), false},
                           {8, QStringLiteral("csrss.exe"), false},
                           {9, QStringLiteral("editor"), false},
                           {1, QStringLiteral("systemd"), true}};
-    t.layer->avail = {1000u * 1048576u, 1000u * 1048576u};
+    t.layer_->avail_ = {1000u * 1048576u, 1000u * 1048576u};
     w.widgets().mem_release_now_btn->click();
     EXPECT_EQ(w.widgets().mem_release_status->text(), QStringLiteral("上次释放：处理 3 个进程，跳过 2 个；系统可用内存变化 +0.0 MB"));
-    t.layer->avail = {1000u * 1048576u, 1000u * 1048576u - 3670016u};
+    t.layer_->avail_ = {1000u * 1048576u, 1000u * 1048576u - 3670016u};
     w.widgets().mem_release_excludes->setPlainText(QStringLiteral("notepad"));
     w.widgets().mem_release_now_btn->click();
     EXPECT_EQ(w.widgets().mem_release_status->text(), QStringLiteral("上次释放：处理 2 个进程，跳过 3 个；系统可用内存变化 -3.5 MB"));
     EXPECT_TRUE(stored_config(t).contains(R"("mem_release_excludes": "notepad")"));
 
-    t.layer->list_throws = true;
+    t.layer_->list_throws_ = true;
     w.widgets().mem_release_now_btn->click();
     EXPECT_TRUE(w.widgets().mem_release_status->text().startsWith(QStringLiteral("释放失败：")));
     w._mem_release_on_show();
@@ -97,21 +97,21 @@ TEST(MemReleasePage, ReleaseNowReportsTheChangeOfAvailableMemory)
 TEST(MemReleasePage, ServiceTickLeavesTheProgramOut)
 {
     ToolsWindow t;
-    t.layer->processes = {{4242, QStringLiteral("BrindleCalendar"), false}, {7, QStringLiteral("editor"), false}};
-    t.w->_mem_release_on_timer();
-    EXPECT_EQ(t.layer->released, (std::vector<std::int64_t>{7}));
-    t.w->_mem_release_self();
-    EXPECT_EQ(t.layer->released.back(), 4242);
+    t.layer_->processes_ = {{4242, QStringLiteral("BrindleCalendar"), false}, {7, QStringLiteral("editor"), false}};
+    t.w_->_mem_release_on_timer();
+    EXPECT_EQ(t.layer_->released_, (std::vector<std::int64_t>{7}));
+    t.w_->_mem_release_self();
+    EXPECT_EQ(t.layer_->released_.back(), 4242);
 }
 
 TEST(MemReleaseRun, CountsByRule)
 {
     FakeWorkingSet layer;
-    layer.processes = {{4242, QStringLiteral("self"), false},   {2, QStringLiteral("DWM.EXE"), false},
+    layer.processes_ = {{4242, QStringLiteral("self"), false},   {2, QStringLiteral("DWM.EXE"), false},
                        {3, QStringLiteral("Chrome.exe"), false}, {4, QStringLiteral("gone"), false},
                        {5, QStringLiteral("broken"), false},     {6, QStringLiteral("kworker/0:1"), true}};
-    layer.results[4] = false;
-    layer.throwing_pid = 5;
+    layer.results_[4] = false;
+    layer.throwing_pid_ = 5;
     const MemReleaseCounts c = mem_release_run(layer, _mem_parse_excludes(QStringLiteral("chrome")), false);
     EXPECT_EQ(c.trimmed, 0);
     EXPECT_EQ(c.skipped, 4);

@@ -99,8 +99,8 @@ TEST(MonthGridView, CellsTakeTodaysAndTheHoverLookFromTheGridsSheet)
 struct PressRecorder : QWidget {
     Q_DISABLE_COPY_MOVE(PressRecorder)
     PressRecorder() = default;
-    int presses = 0;
-    void mousePressEvent(QMouseEvent*) override { ++presses; }
+    int presses_ = 0;
+    void mousePressEvent(QMouseEvent*) override { ++presses_; }
 };
 
 // A press on a cell, or on the mark in it, reports that cell and goes no
@@ -118,7 +118,7 @@ TEST(MonthGridView, PressReportsTheCellUnderItAndGoesNoFurther)
 
     QTest::mouseClick(grid, Qt::RightButton, {}, grid->cells()[2][5]->geometry().center());
     EXPECT_EQ(pressed, std::make_pair(2, 5));
-    EXPECT_EQ(window.presses, 0);
+    EXPECT_EQ(window.presses_, 0);
 
     auto* mark = new QLabel(QStringLiteral("休"), grid);
     mark->setFixedSize(24, 24);
@@ -130,7 +130,7 @@ TEST(MonthGridView, PressReportsTheCellUnderItAndGoesNoFurther)
     const QRect left = grid->cells()[0][0]->geometry();
     QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(left.right() + 1, left.center().y()));
     EXPECT_FALSE(pressed);
-    EXPECT_EQ(window.presses, 1);
+    EXPECT_EQ(window.presses_, 1);
 }
 
 // The styled frame a cell is drawn as, with its frame drawing reachable.

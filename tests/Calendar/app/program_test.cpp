@@ -37,27 +37,27 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms)
 
 // One private set-up of the program: data folder, runtime folder, suffix.
 struct Instance {
-    QTemporaryDir data;
-    QTemporaryDir runtime;
-    QString suffix = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+    QTemporaryDir data_;
+    QTemporaryDir runtime_;
+    QString suffix_ = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
 
-    Instance() { QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+    Instance() { QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
 
     std::unique_ptr<QProcess> start(const QMap<QString, QString>& extra = {}) const
     {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-        env.insert("BRINDLECAL_DATA_DIR", data.path());
-        env.insert("BRINDLECAL_INSTANCE_SUFFIX", suffix);
+        env.insert("XDG_RUNTIME_DIR", runtime_.path());
+        env.insert("BRINDLECAL_DATA_DIR", data_.path());
+        env.insert("BRINDLECAL_INSTANCE_SUFFIX", suffix_);
         for (auto it = extra.begin(); it != extra.end(); ++it)
             env.insert(it.key(), it.value());
         p->setProcessEnvironment(env);
         p->start(PROGRAM, {});
         return p;
     }
-    QString log() const { return QString::fromUtf8(test::read_bytes(data.filePath("startup.log"))); }
+    QString log() const { return QString::fromUtf8(test::read_bytes(data_.filePath("startup.log"))); }
     bool wait_for_mark(const QString& mark, int timeout_ms = 20000) const
     {
         return wait_until([&] { return log().contains(mark); }, timeout_ms);
@@ -144,7 +144,7 @@ TEST_F(Program, StartupMarksInOrderTranslationTraceAndCleanExit)
     const QString out = QString::fromUtf8(p->readAllStandardOutput());
     EXPECT_TRUE(out.contains(QStringLiteral("[i18n] 已装载翻译: ['qm', 'qm']；搜索目录: ['"))) << out.toStdString();
     // Every thread ended within its bound: nothing was left behind.
-    EXPECT_FALSE(test::read_bytes(inst.data.filePath("crash.log")).contains("未结束"));
+    EXPECT_FALSE(test::read_bytes(inst.data_.filePath("crash.log")).contains("未结束"));
 }
 
 TEST_F(Program, GeometryAndSplitterStateSurviveARestart)
@@ -166,13 +166,13 @@ TEST_F(Program, GeometryAndSplitterStateSurviveARestart)
     QJsonObject stored;
     stored["geometry"] = QString::fromLatin1(geometry.toBase64());
     stored["splitter_state"] = QString::fromLatin1(splitter_state.toBase64());
-    test::write_bytes(inst.data.filePath("window_config.json"), QJsonDocument(stored).toJson());
+    test::write_bytes(inst.data_.filePath("window_config.json"), QJsonDocument(stored).toJson());
 
     auto p = inst.start();
     ASSERT_TRUE(inst.wait_for_mark(FIRST_FRAME));
     EXPECT_TRUE(terminate_cleanly(*p));
 
-    const QJsonObject saved = QJsonDocument::fromJson(test::read_bytes(inst.data.filePath("window_config.json"))).object();
+    const QJsonObject saved = QJsonDocument::fromJson(test::read_bytes(inst.data_.filePath("window_config.json"))).object();
     const QByteArray saved_geometry = QByteArray::fromBase64(saved["geometry"].toString().toLatin1());
     const QByteArray saved_splitter = QByteArray::fromBase64(saved["splitter_state"].toString().toLatin1());
     EXPECT_EQ(saved_splitter, splitter_state);
@@ -209,13 +209,13 @@ TEST_F(Program, AStartWritesNoStoreBack)
         ASSERT_TRUE(inst.wait_for_mark(FIRST_FRAME));
         ASSERT_TRUE(terminate_cleanly(*first));
     }
-    const QStringList before = store_identities(inst.data.path());
+    const QStringList before = store_identities(inst.data_.path());
     ASSERT_TRUE(before.join(' ').contains("window_config.json")) << before.join('\n').toStdString();
-    test::write_bytes(inst.data.filePath("startup.log"), QByteArray());
+    test::write_bytes(inst.data_.filePath("startup.log"), QByteArray());
 
     auto p = inst.start();
     ASSERT_TRUE(inst.wait_for_mark(QStringLiteral("启动后 1.2s（排程任务跑完）")));
-    EXPECT_EQ(store_identities(inst.data.path()), before);
+    EXPECT_EQ(store_identities(inst.data_.path()), before);
     EXPECT_TRUE(terminate_cleanly(*p));
 }
 

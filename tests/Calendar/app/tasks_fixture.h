@@ -30,21 +30,21 @@ namespace brindle::test {
 
 class RecordingHost : public TasksViewHost {
 public:
-    QStringList calls;
-    QString status;
-    std::function<void()> on_panel_refresh;
+    QStringList calls_;
+    QString status_;
+    std::function<void()> on_panel_refresh_;
 
     void refresh_tasks_and_reminders() override
     {
-        calls << QStringLiteral("panel");
-        if (on_panel_refresh)
-            on_panel_refresh();
+        calls_ << QStringLiteral("panel");
+        if (on_panel_refresh_)
+            on_panel_refresh_();
     }
-    void refresh_calendar() override { calls << QStringLiteral("calendar"); }
+    void refresh_calendar() override { calls_ << QStringLiteral("calendar"); }
     void show_status_text(const QString& text) override
     {
-        calls << QStringLiteral("status");
-        status = text;
+        calls_ << QStringLiteral("status");
+        status_ = text;
     }
 };
 
@@ -55,27 +55,27 @@ struct ShownBox {
 
 class TasksFixture : public ::testing::Test {
 protected:
-    TempDataDir data;
-    QWidget window;
-    bool closing = false;
-    double clock_s = 100.0;
-    DeferQueue queue{&window, [this] { return closing; }, [this] { return clock_s; }};
-    RecordingHost host;
-    DataSetSync sync{&window};
-    std::unique_ptr<Config> config;
-    std::unique_ptr<TaskManager> tasks;
-    std::unique_ptr<ReminderManager> reminders;
+    TempDataDir data_;
+    QWidget window_;
+    bool closing_ = false;
+    double clock_s_ = 100.0;
+    DeferQueue queue_{&window_, [this] { return closing_; }, [this] { return clock_s_; }};
+    RecordingHost host_;
+    DataSetSync sync_{&window_};
+    std::unique_ptr<Config> config_;
+    std::unique_ptr<TaskManager> tasks_;
+    std::unique_ptr<ReminderManager> reminders_;
 
-    std::map<QString, std::function<void(QDialog&)>> scripts;  // by window title
-    std::deque<QMessageBox::StandardButton> answers;
-    std::vector<ShownBox> boxes;
-    QStringList opened;  // titles of the non-box dialogs, in order
+    std::map<QString, std::function<void(QDialog&)>> scripts_;  // by window title
+    std::deque<QMessageBox::StandardButton> answers_;
+    std::vector<ShownBox> boxes_;
+    QStringList opened_;  // titles of the non-box dialogs, in order
 
     void SetUp() override
     {
-        config = std::make_unique<Config>();
-        tasks = std::make_unique<TaskManager>([] { return QDateTime(QDate(2025, 3, 10), QTime(8, 5, 0)); });
-        reminders = std::make_unique<ReminderManager>();
+        config_ = std::make_unique<Config>();
+        tasks_ = std::make_unique<TaskManager>([] { return QDateTime(QDate(2025, 3, 10), QTime(8, 5, 0)); });
+        reminders_ = std::make_unique<ReminderManager>();
         set_dialog_answer_hook([this](QDialog& dialog) { answer(dialog); });
     }
     void TearDown() override { set_dialog_answer_hook({}); }
@@ -83,24 +83,24 @@ protected:
     void answer(QDialog& dialog)
     {
         if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
-            boxes.push_back({box->windowTitle(), box->text()});
+            boxes_.push_back({box->windowTitle(), box->text()});
             QMessageBox::StandardButton which = QMessageBox::Ok;
             if (box->button(QMessageBox::Yes)) {
-                which = answers.empty() ? QMessageBox::No : answers.front();
-                if (!answers.empty())
-                    answers.pop_front();
+                which = answers_.empty() ? QMessageBox::No : answers_.front();
+                if (!answers_.empty())
+                    answers_.pop_front();
             }
             box->button(which)->click();
             return;
         }
-        opened << dialog.windowTitle();
-        const auto it = scripts.find(dialog.windowTitle());
-        if (it != scripts.end())
+        opened_ << dialog.windowTitle();
+        const auto it = scripts_.find(dialog.windowTitle());
+        if (it != scripts_.end())
             it->second(dialog);
     }
 
     // Runs what the deferral queue holds, as its timer would.
-    void run_deferred() { queue.fire(); }
+    void run_deferred() { queue_.fire(); }
 
     static QPushButton* button(QDialog& dialog, const QString& text)
     {
@@ -141,7 +141,7 @@ protected:
         }
     }
 
-    Json disk(const QString& name) const { return load_json(data.file(name)); }
+    Json disk(const QString& name) const { return load_json(data_.file(name)); }
     // The names (or titles) of the records on disk, in file order.
     QStringList disk_names(const QString& file, const char* key) const
     {
@@ -152,9 +152,9 @@ protected:
     }
     void write_records(const QString& file, const Json& records)
     {
-        write_bytes(data.file(file), QByteArray::fromStdString(records.dump(2)));
-        tasks->reload();
-        reminders->reload();
+        write_bytes(data_.file(file), QByteArray::fromStdString(records.dump(2)));
+        tasks_->reload();
+        reminders_->reload();
     }
 };
 

@@ -29,24 +29,24 @@ const char* kArchived = R"([
 
 class TasksHistoryWindowTest : public TasksFixture {
 protected:
-    std::unique_ptr<TaskHistoryWindow> history;
-    int caller_runs = 0;
+    std::unique_ptr<TaskHistoryWindow> history_;
+    int caller_runs_ = 0;
 
     void SetUp() override
     {
         TasksFixture::SetUp();
         write_records(QStringLiteral("tasks.json"), Json::parse(kArchived));
-        history = std::make_unique<TaskHistoryWindow>(&window, &queue, *tasks, host);
+        history_ = std::make_unique<TaskHistoryWindow>(&window_, &queue_, *tasks_, host_);
     }
     void TearDown() override
     {
-        history.reset();
+        history_.reset();
         TasksFixture::TearDown();
     }
     void with_window(std::function<void(QDialog&, QTreeWidget*)> body, std::function<void()> caller = {})
     {
-        scripts[QStringLiteral("移入历史")] = [body](QDialog& d) { body(d, tree_of(d)); };
-        history->_open_task_history_dialog(caller ? caller : [this] { ++caller_runs; });
+        scripts_[QStringLiteral("移入历史")] = [body](QDialog& d) { body(d, tree_of(d)); };
+        history_->_open_task_history_dialog(caller ? caller : [this] { ++caller_runs_; });
         run_deferred();
     }
 };
@@ -61,7 +61,7 @@ TEST_F(TasksHistoryWindowTest, ListsArchivedTasksOldestFirst)
         EXPECT_EQ(row(tree, 3)[4], QStringLiteral("每周")) << "9 names no weekday";
         EXPECT_EQ(row(tree, 0), QStringList({"1", "", "全无", "一次", "", "", ""}));
     });
-    EXPECT_FALSE(history->_task_hist_open);
+    EXPECT_FALSE(history_->task_hist_open_);
 }
 
 TEST_F(TasksHistoryWindowTest, EveryColumnIsInsideTheWindowAtItsSize)
@@ -90,21 +90,21 @@ TEST_F(TasksHistoryWindowTest, RestoreAndPermanentDeleteActOnTheChosenRows)
         select_rows(tree, {"早归档", "同时A"}, 2);
         click(d, QStringLiteral("恢复"));
         EXPECT_EQ(column(tree, 2), QStringList({"全无", "无时间", "晚归档"}));
-        EXPECT_EQ(caller_runs, 1);
-        EXPECT_EQ(host.calls, QStringList({"panel", "calendar"}));
+        EXPECT_EQ(caller_runs_, 1);
+        EXPECT_EQ(host_.calls_, QStringList({"panel", "calendar"}));
 
         select_rows(tree, {"全无", "无时间", "晚归档"}, 2);
         click(d, QStringLiteral("彻底删除"));  // No
-        answers = {QMessageBox::Yes};
+        answers_ = {QMessageBox::Yes};
         click(d, QStringLiteral("彻底删除"));
         EXPECT_EQ(tree->topLevelItemCount(), 0);
     });
-    ASSERT_EQ(boxes.size(), 4u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("请先选中要恢复的任务。"));
-    EXPECT_EQ(boxes[1].text, QStringLiteral("请先选中要彻底删除的任务。"));
-    EXPECT_EQ(boxes[2].title, QStringLiteral("确认"));
-    EXPECT_EQ(boxes[3].text, QStringLiteral("彻底删除选中的 3 个历史任务？此操作不可恢复。"));
-    EXPECT_EQ(host.calls, QStringList({"panel", "calendar"})) << "a delete for good refreshes nothing else";
+    ASSERT_EQ(boxes_.size(), 4u);
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("请先选中要恢复的任务。"));
+    EXPECT_EQ(boxes_[1].text, QStringLiteral("请先选中要彻底删除的任务。"));
+    EXPECT_EQ(boxes_[2].title, QStringLiteral("确认"));
+    EXPECT_EQ(boxes_[3].text, QStringLiteral("彻底删除选中的 3 个历史任务？此操作不可恢复。"));
+    EXPECT_EQ(host_.calls_, QStringList({"panel", "calendar"})) << "a delete for good refreshes nothing else";
     EXPECT_EQ(disk_names(QStringLiteral("tasks.json"), "name"), QStringList({"活动", "早归档", "同时A"}));
     EXPECT_FALSE(disk(QStringLiteral("tasks.json"))[1].contains("archived_at"));
 }
@@ -115,14 +115,14 @@ TEST_F(TasksHistoryWindowTest, CurrentRowFallbackAndAFailingCallerIsIgnored)
         [this](QDialog& d, QTreeWidget* tree) {
             tree->clearSelection();
             tree->setCurrentItem(tree->topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
-            answers = {QMessageBox::Yes};
+            answers_ = {QMessageBox::Yes};
             click(d, QStringLiteral("彻底删除"));
             tree->setCurrentItem(tree->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
             click(d, QStringLiteral("恢复"));
         },
         [] { throw std::runtime_error("caller gone"); });
-    EXPECT_EQ(boxes[0].text, QStringLiteral("彻底删除该历史任务？此操作不可恢复。"));
-    EXPECT_EQ(host.calls, QStringList({"panel", "calendar"}));
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("彻底删除该历史任务？此操作不可恢复。"));
+    EXPECT_EQ(host_.calls_, QStringList({"panel", "calendar"}));
     const Json on_disk = disk(QStringLiteral("tasks.json"));
     EXPECT_EQ(disk_names(QStringLiteral("tasks.json"), "name"),
               QStringList({"活动", "晚归档", "早归档", "同时A", "全无"}));
@@ -145,29 +145,29 @@ const char* kReminders = R"([
 
 class TasksReminderManagerWindowTest : public TasksFixture {
 protected:
-    std::unique_ptr<ReminderDialog> form;
-    std::unique_ptr<ReminderManagerWindow> manager;
+    std::unique_ptr<ReminderDialog> form_;
+    std::unique_ptr<ReminderManagerWindow> manager_;
 
     void SetUp() override
     {
         TasksFixture::SetUp();
         write_records(QStringLiteral("reminders.json"), Json::parse(kReminders));
-        form = std::make_unique<ReminderDialog>(&window, &queue, [this] { return closing; }, *reminders, host,
+        form_ = std::make_unique<ReminderDialog>(&window_, &queue_, [this] { return closing_; }, *reminders_, host_,
                                                 [] { return QDateTime(QDate(2025, 3, 10), QTime(8, 0)); });
-        manager = std::make_unique<ReminderManagerWindow>(&window, &queue, *reminders, *config, host, *form, sync);
+        manager_ = std::make_unique<ReminderManagerWindow>(&window_, &queue_, *reminders_, *config_, host_, *form_, sync_);
     }
     void TearDown() override
     {
-        manager.reset();
-        form.reset();
+        manager_.reset();
+        form_.reset();
         TasksFixture::TearDown();
     }
     void with_window(std::function<void(QDialog&, QTreeWidget*)> body)
     {
-        scripts[QStringLiteral("提醒管理")] = [body](QDialog& d) { body(d, tree_of(d)); };
-        manager->open_reminder_manager();
-        manager->open_reminder_manager();
-        EXPECT_EQ(queue.pending_keys(), QStringList{QStringLiteral("rem_mgr")});
+        scripts_[QStringLiteral("提醒管理")] = [body](QDialog& d) { body(d, tree_of(d)); };
+        manager_->open_reminder_manager();
+        manager_->open_reminder_manager();
+        EXPECT_EQ(queue_.pending_keys(), QStringList{QStringLiteral("rem_mgr")});
         run_deferred();
     }
     QStringList titles_on_disk() const { return disk_names(QStringLiteral("reminders.json"), "title"); }
@@ -184,7 +184,7 @@ TEST_F(TasksReminderManagerWindowTest, ListsEveryReminderInFileOrder)
         EXPECT_EQ(tree->topLevelItem(3)->data(0, Qt::UserRole).toLongLong(), 9);
         EXPECT_TRUE(d.findChild<QCheckBox*>()->isChecked());
     });
-    EXPECT_EQ(opened, QStringList{QStringLiteral("提醒管理")});
+    EXPECT_EQ(opened_, QStringList{QStringLiteral("提醒管理")});
 }
 
 TEST_F(TasksReminderManagerWindowTest, DeletesExactlyTheChosenRecordsAlsoAfterTheListChanged)
@@ -195,28 +195,28 @@ TEST_F(TasksReminderManagerWindowTest, DeletesExactlyTheChosenRecordsAlsoAfterTh
         EXPECT_EQ(titles_on_disk(), QStringList({"喝水", "站立", "周报", "房贷"}));
 
         // The store changes underneath the shown rows before the delete runs.
-        reminders->delete_reminder(7);
-        reminders->add_reminder(QStringLiteral("新的"), QStringLiteral("2025-03-11 10:00"), 1);
-        answers = {QMessageBox::Yes};
+        reminders_->delete_reminder(7);
+        reminders_->add_reminder(QStringLiteral("新的"), QStringLiteral("2025-03-11 10:00"), 1);
+        answers_ = {QMessageBox::Yes};
         click(d, QStringLiteral("删除"));
         EXPECT_EQ(column(tree, 1), QStringList{QStringLiteral("新的")});
 
         tree->clearSelection();
         tree->setCurrentItem(tree->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
-        answers = {QMessageBox::Yes};
+        answers_ = {QMessageBox::Yes};
         click(d, QStringLiteral("删除"));
     });
-    ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("删除选中的 3 个提醒？"));
-    EXPECT_EQ(boxes[2].text, QStringLiteral("删除该提醒？"));
+    ASSERT_EQ(boxes_.size(), 3u);
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("删除选中的 3 个提醒？"));
+    EXPECT_EQ(boxes_[2].text, QStringLiteral("删除该提醒？"));
     EXPECT_TRUE(titles_on_disk().isEmpty());
-    EXPECT_EQ(host.calls, QStringList({"panel", "panel"})) << "the grid shows no reminders";
+    EXPECT_EQ(host_.calls_, QStringList({"panel", "panel"})) << "the grid shows no reminders";
 }
 
 TEST_F(TasksReminderManagerWindowTest, AddAndEditRunTheReminderFormAboveTheWindow)
 {
     with_window([this](QDialog& d, QTreeWidget* tree) {
-        scripts[QStringLiteral("新增提醒")] = [](QDialog& f) {
+        scripts_[QStringLiteral("新增提醒")] = [](QDialog& f) {
             f.findChild<QLineEdit*>(QStringLiteral("title_edit"))->setText(QStringLiteral("散步"));
             f.accept();
         };
@@ -224,7 +224,7 @@ TEST_F(TasksReminderManagerWindowTest, AddAndEditRunTheReminderFormAboveTheWindo
         run_deferred();  // the queue builds the form inside this window's modal run
         EXPECT_EQ(column(tree, 1).last(), QStringLiteral("散步"));
 
-        scripts[QStringLiteral("编辑提醒")] = [](QDialog& f) {
+        scripts_[QStringLiteral("编辑提醒")] = [](QDialog& f) {
             auto* title = f.findChild<QLineEdit*>(QStringLiteral("title_edit"));
             title->setText(title->text() + QStringLiteral("!"));
             f.accept();
@@ -244,31 +244,31 @@ TEST_F(TasksReminderManagerWindowTest, AddAndEditRunTheReminderFormAboveTheWindo
 TEST_F(TasksReminderManagerWindowTest, TheSwitchDrivesTheTodayPanelsRemindersBlock)
 {
     bool block_shown = true;
-    host.on_panel_refresh = [&] { block_shown = config->get("show_reminders_in_right", true).get<bool>(); };
+    host_.on_panel_refresh_ = [&] { block_shown = config_->get("show_reminders_in_right", true).get<bool>(); };
     with_window([](QDialog& d, QTreeWidget*) { d.findChild<QCheckBox*>()->setChecked(false); });
     EXPECT_FALSE(block_shown);
-    EXPECT_EQ(host.calls, QStringList({"panel", "calendar"}));
+    EXPECT_EQ(host_.calls_, QStringList({"panel", "calendar"}));
     EXPECT_EQ(disk(QStringLiteral("config.json"))["show_reminders_in_right"], false);
 
-    host.calls.clear();
+    host_.calls_.clear();
     with_window([](QDialog& d, QTreeWidget*) {
         auto* box = d.findChild<QCheckBox*>();
         EXPECT_FALSE(box->isChecked()) << "the next opening shows the stored state";
         box->setChecked(true);
     });
     EXPECT_TRUE(block_shown);
-    EXPECT_EQ(host.calls, QStringList({"panel", "calendar"})) << "opening itself runs no handler";
+    EXPECT_EQ(host_.calls_, QStringList({"panel", "calendar"})) << "opening itself runs no handler";
     EXPECT_EQ(disk(QStringLiteral("config.json"))["show_reminders_in_right"], true);
 }
 
 TEST_F(TasksReminderManagerWindowTest, CloudButtonsHandTheRemindersDataSetToTheSeam)
 {
     QStringList modes;
-    sync.set_backend([&](const QString& mode, const QString& module, const QStringList& files,
+    sync_.set_backend([&](const QString& mode, const QString& module, const QStringList& files,
                          std::function<void()> reload_fn, std::function<void()> refresh_ui) {
         modes << mode;
         EXPECT_EQ(module, QStringLiteral("reminders"));
-        EXPECT_EQ(files, QStringList{data.file(QStringLiteral("reminders.json"))});
+        EXPECT_EQ(files, QStringList{data_.file(QStringLiteral("reminders.json"))});
         if (mode == QStringLiteral("download")) {
             write_bytes(files[0], R"([{"id": 1, "title": "云端", "start_datetime": "2025-05-05 08:00",
                 "reminder_type": "once", "repeat_type": "none"}])");

@@ -36,23 +36,23 @@ void accept(QDialog& d)
 
 class TasksReminderDialogTest : public TasksFixture {
 protected:
-    std::unique_ptr<ReminderDialog> form;
-    int done = 0;
+    std::unique_ptr<ReminderDialog> form_;
+    int done_ = 0;
 
     void SetUp() override
     {
         TasksFixture::SetUp();
-        form = std::make_unique<ReminderDialog>(&window, &queue, [this] { return closing; }, *reminders, host,
+        form_ = std::make_unique<ReminderDialog>(&window_, &queue_, [this] { return closing_; }, *reminders_, host_,
                                                 [] { return kNow; });
     }
     void TearDown() override
     {
-        form.reset();
+        form_.reset();
         TasksFixture::TearDown();
     }
     void request(std::optional<Json> record = std::nullopt)
     {
-        form->add_reminder_dialog(std::move(record), [this] { ++done; });
+        form_->add_reminder_dialog(std::move(record), [this] { ++done_; });
     }
     Json only_record() const
     {
@@ -69,7 +69,7 @@ protected:
 
 TEST_F(TasksReminderDialogTest, NewOneTimeReminderIsStoredAndDueOncePerMinute)
 {
-    scripts[QStringLiteral("新增提醒")] = [](QDialog& d) {
+    scripts_[QStringLiteral("新增提醒")] = [](QDialog& d) {
         // The defaults of a new reminder, the repeating part included.
         EXPECT_TRUE(field<QRadioButton>(d, "once_radio")->isChecked());
         EXPECT_EQ(field<QDateEdit>(d, "once_date")->date(), kNow.date());
@@ -90,16 +90,16 @@ TEST_F(TasksReminderDialogTest, NewOneTimeReminderIsStoredAndDueOncePerMinute)
         accept(d);
     };
     request();
-    form->add_reminder_dialog(std::nullopt, [this] { done += 100; });  // while one is pending: ignored
-    EXPECT_TRUE(opened.isEmpty()) << "built inside the request";
-    EXPECT_EQ(queue.pending_keys(), QStringList{QStringLiteral("reminder_dlg")});
-    EXPECT_EQ(*queue.deadline(QStringLiteral("reminder_dlg")), clock_s);
+    form_->add_reminder_dialog(std::nullopt, [this] { done_ += 100; });  // while one is pending: ignored
+    EXPECT_TRUE(opened_.isEmpty()) << "built inside the request";
+    EXPECT_EQ(queue_.pending_keys(), QStringList{QStringLiteral("reminder_dlg")});
+    EXPECT_EQ(*queue_.deadline(QStringLiteral("reminder_dlg")), clock_s_);
 
     run_deferred();
-    EXPECT_EQ(opened, QStringList{QStringLiteral("新增提醒")});
-    EXPECT_EQ(done, 1);
-    EXPECT_FALSE(form->_reminder_dlg_open);
-    EXPECT_EQ(host.calls, QStringList{QStringLiteral("panel")});
+    EXPECT_EQ(opened_, QStringList{QStringLiteral("新增提醒")});
+    EXPECT_EQ(done_, 1);
+    EXPECT_FALSE(form_->reminder_dlg_open_);
+    EXPECT_EQ(host_.calls_, QStringList{QStringLiteral("panel")});
 
     const Json r = only_record();
     EXPECT_EQ(r, Json::parse(R"({"id": 1, "title": "喝水", "start_datetime": "2025-03-10 09:30", "duration": 3,
@@ -155,7 +155,7 @@ TEST_F(TasksReminderDialogTest, RepeatingRemindersStoreTheirRuleAndFireAtTheirMi
     for (const RepeatCase& c : cases) {
         SCOPED_TRACE(c.name);
         write_records(QStringLiteral("reminders.json"), Json::array());
-        scripts[QStringLiteral("新增提醒")] = [&c](QDialog& d) {
+        scripts_[QStringLiteral("新增提醒")] = [&c](QDialog& d) {
             field<QLineEdit>(d, "title_edit")->setText(QStringLiteral("提醒"));
             field<QRadioButton>(d, "repeat_radio")->setChecked(true);
             field<QComboBox>(d, "repeat_type_combo")->setCurrentIndex(c.type_index);
@@ -180,7 +180,7 @@ TEST_F(TasksReminderDialogTest, RepeatingRemindersStoreTheirRuleAndFireAtTheirMi
 
 TEST_F(TasksReminderDialogTest, VisibleFieldsFollowKindAndRepeatType)
 {
-    scripts[QStringLiteral("新增提醒")] = [](QDialog& d) {
+    scripts_[QStringLiteral("新增提醒")] = [](QDialog& d) {
         auto* repeat = field<QRadioButton>(d, "repeat_radio");
         auto* once = field<QRadioButton>(d, "once_radio");
         auto* type = field<QComboBox>(d, "repeat_type_combo");
@@ -233,9 +233,9 @@ TEST_F(TasksReminderDialogTest, EditingPrefillsFromTheRecordAndKeepsIdAndActive)
         {"id": 6, "title": "复诊", "start_datetime": "2025-05-02 14:20", "duration": 2, "end_date": "2025-05-03",
          "active": true, "reminder_type": "once", "repeat_type": "none", "repeat_value": null,
          "repeat_end_date": null, "remind_time": "14:20"}])"));
-    const Json records = reminders->reminders();
+    const Json records = reminders_->reminders();
 
-    scripts[QStringLiteral("编辑提醒")] = [](QDialog& d) {
+    scripts_[QStringLiteral("编辑提醒")] = [](QDialog& d) {
         EXPECT_TRUE(field<QRadioButton>(d, "repeat_radio")->isChecked());
         EXPECT_EQ(field<QLineEdit>(d, "title_edit")->text(), QStringLiteral("站立"));
         EXPECT_EQ(field<QSpinBox>(d, "hourly_spin")->value(), 1);
@@ -249,7 +249,7 @@ TEST_F(TasksReminderDialogTest, EditingPrefillsFromTheRecordAndKeepsIdAndActive)
     };
     request(records[0]);
     run_deferred();
-    Json r = reminders->reminders()[0];
+    Json r = reminders_->reminders()[0];
     EXPECT_EQ(r["id"], 4);
     EXPECT_EQ(r["active"], false) << "edits keep the active flag";
     EXPECT_EQ(r["repeat_value"], 3);
@@ -257,7 +257,7 @@ TEST_F(TasksReminderDialogTest, EditingPrefillsFromTheRecordAndKeepsIdAndActive)
     EXPECT_EQ(r["repeat_end_date"], "2025-04-09");
     EXPECT_EQ(r["end_date"], "2025-04-09");
 
-    scripts[QStringLiteral("编辑提醒")] = [](QDialog& d) {
+    scripts_[QStringLiteral("编辑提醒")] = [](QDialog& d) {
         EXPECT_EQ(field<QComboBox>(d, "weekly_combo")->currentText(), QStringLiteral("周一"));
         EXPECT_EQ(field<QDateEdit>(d, "end_date_edit")->date(), QDate(2025, 6, 30));
         EXPECT_EQ(field<QTimeEdit>(d, "remind_time_edit")->time(), kNow.time()) << "\"9\" is no time";
@@ -270,12 +270,12 @@ TEST_F(TasksReminderDialogTest, EditingPrefillsFromTheRecordAndKeepsIdAndActive)
     };
     request(records[1]);
     run_deferred();
-    r = reminders->reminders()[1];
+    r = reminders_->reminders()[1];
     EXPECT_EQ(r, Json::parse(R"({"id": 5, "title": "周报", "start_datetime": "2025-07-01 10:00", "duration": 5,
         "end_date": "2025-07-05", "active": true, "reminder_type": "once", "repeat_type": "none",
         "repeat_value": null, "repeat_end_date": null, "remind_time": "10:00"})"));
 
-    scripts[QStringLiteral("编辑提醒")] = [](QDialog& d) {
+    scripts_[QStringLiteral("编辑提醒")] = [](QDialog& d) {
         EXPECT_TRUE(field<QRadioButton>(d, "once_radio")->isChecked());
         EXPECT_EQ(field<QDateEdit>(d, "once_date")->date(), QDate(2025, 5, 2));
         EXPECT_EQ(field<QTimeEdit>(d, "once_time")->time(), QTime(14, 20));
@@ -286,48 +286,48 @@ TEST_F(TasksReminderDialogTest, EditingPrefillsFromTheRecordAndKeepsIdAndActive)
     };
     request(records[2]);
     run_deferred();
-    EXPECT_EQ(done, 3);
+    EXPECT_EQ(done_, 3);
     EXPECT_EQ(disk(QStringLiteral("reminders.json"))[2], records[2]);
 }
 
 TEST_F(TasksReminderDialogTest, EmptyTitleAndCancelStoreNothingAndStillComplete)
 {
-    scripts[QStringLiteral("新增提醒")] = [](QDialog& d) {
+    scripts_[QStringLiteral("新增提醒")] = [](QDialog& d) {
         field<QLineEdit>(d, "title_edit")->setText(QStringLiteral("   "));
         accept(d);
     };
     request();
     run_deferred();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].title, QStringLiteral("错误"));
-    EXPECT_EQ(boxes[0].text, QStringLiteral("提醒标题不能为空"));
-    EXPECT_EQ(opened.size(), 1) << "the form is not shown again";
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].title, QStringLiteral("错误"));
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("提醒标题不能为空"));
+    EXPECT_EQ(opened_.size(), 1) << "the form is not shown again";
 
-    scripts[QStringLiteral("新增提醒")] = [](QDialog& d) {
+    scripts_[QStringLiteral("新增提醒")] = [](QDialog& d) {
         field<QLineEdit>(d, "title_edit")->setText(QStringLiteral("会议"));
         d.reject();
     };
     request();
     run_deferred();
-    EXPECT_EQ(done, 2);
-    EXPECT_TRUE(reminders->reminders().empty());
-    EXPECT_TRUE(host.calls.isEmpty()) << "nothing saved, nothing refreshed";
+    EXPECT_EQ(done_, 2);
+    EXPECT_TRUE(reminders_->reminders().empty());
+    EXPECT_TRUE(host_.calls_.isEmpty()) << "nothing saved, nothing refreshed";
 }
 
 TEST_F(TasksReminderDialogTest, RequestsWhileClosingOrWithoutQueue)
 {
-    closing = true;
+    closing_ = true;
     request();
-    EXPECT_TRUE(queue.pending_keys().isEmpty());
-    EXPECT_FALSE(form->_reminder_dlg_open);
-    closing = false;
+    EXPECT_TRUE(queue_.pending_keys().isEmpty());
+    EXPECT_FALSE(form_->reminder_dlg_open_);
+    closing_ = false;
 
     // Without a deferral queue the form is built inside the request.
-    ReminderDialog direct(&window, nullptr, {}, *reminders, host, [] { return kNow; });
-    direct.add_reminder_dialog(std::nullopt, [this] { ++done; });
-    EXPECT_EQ(opened, QStringList{QStringLiteral("新增提醒")});
-    EXPECT_EQ(done, 1);
-    EXPECT_FALSE(direct._reminder_dlg_open);
+    ReminderDialog direct(&window_, nullptr, {}, *reminders_, host_, [] { return kNow; });
+    direct.add_reminder_dialog(std::nullopt, [this] { ++done_; });
+    EXPECT_EQ(opened_, QStringList{QStringLiteral("新增提醒")});
+    EXPECT_EQ(done_, 1);
+    EXPECT_FALSE(direct.reminder_dlg_open_);
 }
 
 TEST_F(TasksReminderDialogTest, UnreadableRecordEndsTheRequestCleanly)
@@ -336,12 +336,12 @@ TEST_F(TasksReminderDialogTest, UnreadableRecordEndsTheRequestCleanly)
         "reminder_type": "once"})");
     request(broken);
     run_deferred();  // the queue logs the failure
-    EXPECT_EQ(done, 1);
-    EXPECT_FALSE(form->_reminder_dlg_open);
-    EXPECT_TRUE(opened.isEmpty());
-    EXPECT_TRUE(window.findChildren<QDialog*>().isEmpty()) << "no half-built form left behind";
+    EXPECT_EQ(done_, 1);
+    EXPECT_FALSE(form_->reminder_dlg_open_);
+    EXPECT_TRUE(opened_.isEmpty());
+    EXPECT_TRUE(window_.findChildren<QDialog*>().isEmpty()) << "no half-built form left behind";
     request();  // the next request works
-    EXPECT_TRUE(form->_reminder_dlg_open);
+    EXPECT_TRUE(form_->reminder_dlg_open_);
 }
 
 } // namespace

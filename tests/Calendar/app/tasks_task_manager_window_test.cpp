@@ -33,38 +33,38 @@ protected:
         bool has_task = false;
         long long id = 0;
     };
-    std::vector<DialogCall> dialog_calls;
+    std::vector<DialogCall> dialog_calls_;
     // What the stand-in task dialog does with a request before calling on_done.
-    std::function<void(const std::optional<Json>&)> task_dialog_effect;
-    std::unique_ptr<TaskHistoryWindow> history;
-    std::unique_ptr<TaskManagerWindow> manager;
+    std::function<void(const std::optional<Json>&)> task_dialog_effect_;
+    std::unique_ptr<TaskHistoryWindow> history_;
+    std::unique_ptr<TaskManagerWindow> manager_;
 
     void SetUp() override
     {
         TasksFixture::SetUp();
         write_records(QStringLiteral("tasks.json"), Json::parse(kTasks));
-        history = std::make_unique<TaskHistoryWindow>(&window, &queue, *tasks, host);
+        history_ = std::make_unique<TaskHistoryWindow>(&window_, &queue_, *tasks_, host_);
         auto entry = [this](const std::optional<QString>& date, const std::optional<Json>& task,
                             std::function<void()> on_done) {
             EXPECT_FALSE(date.has_value());
-            dialog_calls.push_back({task.has_value(), task ? task->value("id", 0LL) : 0});
-            if (task_dialog_effect)
-                task_dialog_effect(task);
+            dialog_calls_.push_back({task.has_value(), task ? task->value("id", 0LL) : 0});
+            if (task_dialog_effect_)
+                task_dialog_effect_(task);
             on_done();
         };
-        manager = std::make_unique<TaskManagerWindow>(&window, &queue, *tasks, host, entry, *history, sync);
+        manager_ = std::make_unique<TaskManagerWindow>(&window_, &queue_, *tasks_, host_, entry, *history_, sync_);
     }
     void TearDown() override
     {
-        manager.reset();
-        history.reset();
+        manager_.reset();
+        history_.reset();
         TasksFixture::TearDown();
     }
     // Opens the window through its entry and runs `body` inside it.
     void with_window(std::function<void(QDialog&, QTreeWidget*)> body)
     {
-        scripts[QStringLiteral("任务管理")] = [body](QDialog& d) { body(d, tree_of(d)); };
-        manager->open_task_manager();
+        scripts_[QStringLiteral("任务管理")] = [body](QDialog& d) { body(d, tree_of(d)); };
+        manager_->open_task_manager();
         run_deferred();
     }
     QStringList tasks_on_disk() const { return disk_names(QStringLiteral("tasks.json"), "name"); }
@@ -72,11 +72,11 @@ protected:
 
 TEST_F(TasksTaskManagerWindowTest, ListsActiveTasksByDateWithTheirRules)
 {
-    manager->open_task_manager();
-    manager->open_task_manager();  // a second request replaces the first
-    EXPECT_EQ(queue.pending_keys(), QStringList{QStringLiteral("task_mgr")});
-    EXPECT_TRUE(opened.isEmpty());
-    scripts[QStringLiteral("任务管理")] = [](QDialog& d) {
+    manager_->open_task_manager();
+    manager_->open_task_manager();  // a second request replaces the first
+    EXPECT_EQ(queue_.pending_keys(), QStringList{QStringLiteral("task_mgr")});
+    EXPECT_TRUE(opened_.isEmpty());
+    scripts_[QStringLiteral("任务管理")] = [](QDialog& d) {
         EXPECT_EQ(d.size(), QSize(1100, 500));
         QTreeWidget* tree = tree_of(d);
         EXPECT_EQ(tree->header()->sectionResizeMode(2), QHeaderView::Fixed);
@@ -90,33 +90,33 @@ TEST_F(TasksTaskManagerWindowTest, ListsActiveTasksByDateWithTheirRules)
         EXPECT_EQ(tree->topLevelItem(2)->data(0, Qt::UserRole).toLongLong(), 1);
     };
     run_deferred();
-    EXPECT_EQ(opened, QStringList{QStringLiteral("任务管理")});
+    EXPECT_EQ(opened_, QStringList{QStringLiteral("任务管理")});
 }
 
 TEST_F(TasksTaskManagerWindowTest, DeletesExactlyTheChosenRecordsAfterAConfirmation)
 {
-    const QByteArray before = read_bytes(data.file(QStringLiteral("tasks.json")));
+    const QByteArray before = read_bytes(data_.file(QStringLiteral("tasks.json")));
     with_window([this, &before](QDialog& d, QTreeWidget* tree) {
         select_rows(tree, {"晨跑", "周会", "怪规则"}, 2);
         click(d, QStringLiteral("删除"));  // answered No
-        EXPECT_EQ(read_bytes(data.file(QStringLiteral("tasks.json"))), before);
+        EXPECT_EQ(read_bytes(data_.file(QStringLiteral("tasks.json"))), before);
 
-        answers = {QMessageBox::Yes};
+        answers_ = {QMessageBox::Yes};
         click(d, QStringLiteral("删除"));
         EXPECT_EQ(column(tree, 2), QStringList({"还信用卡", "交房租"}));
 
         // Nothing selected: the current row is the one deleted, with the singular question.
         tree->clearSelection();
         tree->setCurrentItem(tree->topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
-        answers = {QMessageBox::Yes};
+        answers_ = {QMessageBox::Yes};
         click(d, QStringLiteral("删除"));
     });
-    ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_EQ(boxes[0].title, QStringLiteral("确认"));
-    EXPECT_EQ(boxes[0].text, QStringLiteral("删除选中的 3 个任务？"));
-    EXPECT_EQ(boxes[2].text, QStringLiteral("删除该任务？"));
+    ASSERT_EQ(boxes_.size(), 3u);
+    EXPECT_EQ(boxes_[0].title, QStringLiteral("确认"));
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("删除选中的 3 个任务？"));
+    EXPECT_EQ(boxes_[2].text, QStringLiteral("删除该任务？"));
     EXPECT_EQ(tasks_on_disk(), QStringList({"旧事", "还信用卡"}));
-    EXPECT_EQ(host.calls, QStringList({"panel", "calendar", "panel", "calendar"}));
+    EXPECT_EQ(host_.calls_, QStringList({"panel", "calendar", "panel", "calendar"}));
 }
 
 TEST_F(TasksTaskManagerWindowTest, DeleteActsByIdAfterTheListChangedUnderneath)
@@ -125,13 +125,13 @@ TEST_F(TasksTaskManagerWindowTest, DeleteActsByIdAfterTheListChangedUnderneath)
         select_rows(tree, {"交房租", "还信用卡"}, 2);
         // The store changes while the list still shows the old rows: a task
         // is removed and one is added ahead of the chosen ones.
-        tasks->delete_task(2);
-        tasks->add_task(QStringLiteral("新来的"), QStringLiteral("2025-01-01"));
-        answers = {QMessageBox::Yes};
+        tasks_->delete_task(2);
+        tasks_->add_task(QStringLiteral("新来的"), QStringLiteral("2025-01-01"));
+        answers_ = {QMessageBox::Yes};
         click(d, QStringLiteral("删除"));
         EXPECT_EQ(column(tree, 2), QStringList({"新来的", "周会", "怪规则"}));
     });
-    EXPECT_EQ(boxes.back().text, QStringLiteral("删除选中的 2 个任务？"));
+    EXPECT_EQ(boxes_.back().text, QStringLiteral("删除选中的 2 个任务？"));
     EXPECT_EQ(tasks_on_disk(), QStringList({"旧事", "周会", "怪规则", "新来的"}));
 }
 
@@ -142,13 +142,13 @@ TEST_F(TasksTaskManagerWindowTest, ArchiveMovesTasksIntoTheHistoryAndRestoreBrin
         click(d, QStringLiteral("移入历史"));  // nothing chosen
 
         select_rows(tree, {"交房租", "晨跑"}, 2);
-        answers = {QMessageBox::Yes};
+        answers_ = {QMessageBox::Yes};
         click(d, QStringLiteral("移入历史"));
         EXPECT_EQ(column(tree, 2), QStringList({"还信用卡", "周会", "怪规则"}));
-        EXPECT_TRUE(tasks->get_tasks_by_date(QStringLiteral("2025-03-05")).empty()) << "what grid and panel read";
+        EXPECT_TRUE(tasks_->get_tasks_by_date(QStringLiteral("2025-03-05")).empty()) << "what grid and panel read";
 
         // The history window opens above this one; a restore there is back here at once.
-        scripts[QStringLiteral("移入历史")] = [this, tree](QDialog& h) {
+        scripts_[QStringLiteral("移入历史")] = [this, tree](QDialog& h) {
             QTreeWidget* list = tree_of(h);
             EXPECT_EQ(column(list, 2), QStringList({"旧事", "交房租", "晨跑"}));
             select_rows(list, {"交房租"}, 2);
@@ -157,33 +157,33 @@ TEST_F(TasksTaskManagerWindowTest, ArchiveMovesTasksIntoTheHistoryAndRestoreBrin
         };
         click(d, QStringLiteral("查看历史"));
         click(d, QStringLiteral("查看历史"));
-        EXPECT_EQ(queue.pending_keys(), QStringList{QStringLiteral("task_hist")});
+        EXPECT_EQ(queue_.pending_keys(), QStringList{QStringLiteral("task_hist")});
         run_deferred();
     });
-    ASSERT_GE(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].title, QStringLiteral("移入历史"));
-    EXPECT_EQ(boxes[0].text, QStringLiteral("请先选中要移入历史的任务。"));
-    EXPECT_EQ(boxes[1].text, QStringLiteral("将选中的 2 个任务移入历史任务？\n"
+    ASSERT_GE(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[0].title, QStringLiteral("移入历史"));
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("请先选中要移入历史的任务。"));
+    EXPECT_EQ(boxes_[1].text, QStringLiteral("将选中的 2 个任务移入历史任务？\n"
                                             "移入后将从日历与今日任务中取消显示（可随时在「查看历史」中恢复）。"));
-    EXPECT_EQ(host.status, QStringLiteral("已移入历史任务：2 条"));
-    EXPECT_EQ(opened.count(QStringLiteral("移入历史")), 1);
+    EXPECT_EQ(host_.status_, QStringLiteral("已移入历史任务：2 条"));
+    EXPECT_EQ(opened_.count(QStringLiteral("移入历史")), 1);
 
     const Json on_disk = disk(QStringLiteral("tasks.json"));
     EXPECT_EQ(on_disk[0]["name"], "交房租");
     EXPECT_FALSE(on_disk[0].contains("archived")) << "restored";
     EXPECT_EQ(on_disk[1]["archived"], true);
     EXPECT_TRUE(on_disk[1].contains("archived_at"));
-    ASSERT_EQ(tasks->get_tasks_by_date(QStringLiteral("2025-03-05")).size(), 1u);
-    EXPECT_EQ(tasks->get_tasks_by_date(QStringLiteral("2025-03-05"))[0]["name"], "交房租");
+    ASSERT_EQ(tasks_->get_tasks_by_date(QStringLiteral("2025-03-05")).size(), 1u);
+    EXPECT_EQ(tasks_->get_tasks_by_date(QStringLiteral("2025-03-05"))[0]["name"], "交房租");
 }
 
 TEST_F(TasksTaskManagerWindowTest, AddAndEditGoThroughTheTaskDialogAndRefresh)
 {
-    task_dialog_effect = [this](const std::optional<Json>& task) {
+    task_dialog_effect_ = [this](const std::optional<Json>& task) {
         if (!task)
-            tasks->add_task(QStringLiteral("体检"), QStringLiteral("2025-03-02"));
+            tasks_->add_task(QStringLiteral("体检"), QStringLiteral("2025-03-02"));
         else
-            tasks->update_task(task->at("id").get<long long>(), Json{{"name", "改过的"}});
+            tasks_->update_task(task->at("id").get<long long>(), Json{{"name", "改过的"}});
     };
     with_window([this](QDialog& d, QTreeWidget* tree) {
         click(d, QStringLiteral("新增"));
@@ -197,20 +197,20 @@ TEST_F(TasksTaskManagerWindowTest, AddAndEditGoThroughTheTaskDialogAndRefresh)
         emit tree->itemDoubleClicked(tree->topLevelItem(0), 1);
         EXPECT_EQ(column(tree, 2).count(QStringLiteral("改过的")), 2);
     });
-    ASSERT_EQ(dialog_calls.size(), 3u);
-    EXPECT_FALSE(dialog_calls[0].has_task);
-    EXPECT_EQ(dialog_calls[1].id, 4);
-    EXPECT_EQ(dialog_calls[2].id, 5);
+    ASSERT_EQ(dialog_calls_.size(), 3u);
+    EXPECT_FALSE(dialog_calls_[0].has_task);
+    EXPECT_EQ(dialog_calls_[1].id, 4);
+    EXPECT_EQ(dialog_calls_[2].id, 5);
     EXPECT_EQ(tasks_on_disk(), QStringList({"交房租", "晨跑", "旧事", "改过的", "改过的", "怪规则", "体检"}));
-    EXPECT_EQ(host.calls.count(QStringLiteral("calendar")), 3);
+    EXPECT_EQ(host_.calls_.count(QStringLiteral("calendar")), 3);
 }
 
 TEST_F(TasksTaskManagerWindowTest, CloudButtonsGoThroughTheSeam)
 {
     with_window([](QDialog& d, QTreeWidget*) { click(d, QStringLiteral("数据上传")); });
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].title, QStringLiteral("提示"));
-    EXPECT_EQ(boxes[0].text, QStringLiteral("云端模块未加载（brindle_cloud 缺失）。"));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].title, QStringLiteral("提示"));
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("云端模块未加载（brindle_cloud 缺失）。"));
 
     struct Call {
         QString mode, module;
@@ -218,12 +218,12 @@ TEST_F(TasksTaskManagerWindowTest, CloudButtonsGoThroughTheSeam)
         bool refresh_ui;
     };
     std::vector<Call> calls;
-    sync.set_backend([&](const QString& mode, const QString& module, const QStringList& files,
+    sync_.set_backend([&](const QString& mode, const QString& module, const QStringList& files,
                          std::function<void()> reload_fn, std::function<void()> refresh_ui) {
         calls.push_back({mode, module, files, static_cast<bool>(refresh_ui)});
         if (mode == QStringLiteral("download")) {
             // The transfer replaced tasks.json.
-            write_bytes(data.file(QStringLiteral("tasks.json")),
+            write_bytes(data_.file(QStringLiteral("tasks.json")),
                         R"([{"id": 1, "name": "云端的", "date": "2025-05-05", "task_type": "once"}])");
             reload_fn();
             refresh_ui();
@@ -237,22 +237,22 @@ TEST_F(TasksTaskManagerWindowTest, CloudButtonsGoThroughTheSeam)
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].mode, QStringLiteral("upload"));
     EXPECT_EQ(calls[0].module, QStringLiteral("tasks"));
-    EXPECT_EQ(calls[0].files, QStringList{data.file(QStringLiteral("tasks.json"))});
+    EXPECT_EQ(calls[0].files, QStringList{data_.file(QStringLiteral("tasks.json"))});
     EXPECT_FALSE(calls[0].refresh_ui);
     EXPECT_EQ(calls[1].mode, QStringLiteral("download"));
     EXPECT_TRUE(calls[1].refresh_ui);
-    EXPECT_EQ(tasks->tasks().size(), 1u);
+    EXPECT_EQ(tasks_->tasks().size(), 1u);
 }
 
 TEST_F(TasksTaskManagerWindowTest, ALateRefreshAfterTheWindowClosedIsHarmless)
 {
     std::function<void()> late_refresh;
-    sync.set_backend([&](const QString&, const QString&, const QStringList&, std::function<void()>,
+    sync_.set_backend([&](const QString&, const QString&, const QStringList&, std::function<void()>,
                          std::function<void()> refresh_ui) { late_refresh = refresh_ui; });
     with_window([](QDialog& d, QTreeWidget*) { click(d, QStringLiteral("数据下载")); });
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(late_refresh);
-    EXPECT_EQ(manager->tree(), nullptr);
+    EXPECT_EQ(manager_->tree(), nullptr);
     late_refresh();
 }
 

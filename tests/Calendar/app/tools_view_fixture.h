@@ -26,10 +26,10 @@ struct ToolsWindow {
     explicit ToolsWindow(const QByteArray& config_json = QByteArray());
     ~ToolsWindow();
 
-    TempDataDir data;
-    std::shared_ptr<PageHookCounts> counts = std::make_shared<PageHookCounts>();
-    std::unique_ptr<BrindleCalendarApp> w;
-    FakeWorkingSet* layer = nullptr;  // held by the window
+    TempDataDir data_;
+    std::shared_ptr<PageHookCounts> counts_ = std::make_shared<PageHookCounts>();
+    std::unique_ptr<BrindleCalendarApp> w_;
+    FakeWorkingSet* layer_ = nullptr;  // held by the window
 };
 
 } // namespace brindle::test

@@ -35,7 +35,7 @@ QPushButton* tab(BrindleCalendarApp& w, int page)
 TEST(ToolsView, EntryStartsOnFileManagementAndLeavingRestoresThePanel)
 {
     ToolsWindow t;
-    BrindleCalendarApp& w = *t.w;
+    BrindleCalendarApp& w = *t.w_;
     w.resize(1200, 800);
     w.show();
     w.toggle_tools_view();
@@ -60,7 +60,7 @@ TEST(ToolsView, EntryStartsOnFileManagementAndLeavingRestoresThePanel)
 TEST(ToolsView, LeftBarCollapseSurvivesLeavingTheView)
 {
     ToolsWindow t;
-    BrindleCalendarApp& w = *t.w;
+    BrindleCalendarApp& w = *t.w_;
     w.show();
     EXPECT_GE(w._tools_left_bar_width(), 96);
     w.toggle_tools_view();
@@ -80,7 +80,7 @@ TEST(ToolsView, LeftBarCollapseSurvivesLeavingTheView)
 TEST(ToolsView, TimetableButtonsFollowViewAndMode)
 {
     ToolsWindow t;
-    BrindleCalendarApp& w = *t.w;
+    BrindleCalendarApp& w = *t.w_;
     w.show();
     struct Case {
         bool tools;
@@ -112,7 +112,7 @@ TEST(ToolsView, TimetableButtonsFollowViewAndMode)
 TEST(ScheduleModeSwitch, GridShowsCoursesOnlyWhileTheTimetableViewIsActive)
 {
     ToolsWindow t;
-    BrindleCalendarApp& w = *t.w;
+    BrindleCalendarApp& w = *t.w_;
     schedule_mode::ScheduleConfig cfg = schedule_mode::default_config();
     cfg["rows"][0]["name"] = "数学";
     for (const char* day : {"0", "1", "2", "3", "4", "5", "6"})
@@ -135,7 +135,7 @@ TEST(ToolCustomization, NamesTitlesAndLegacyKeys)
 {
     {
         ToolsWindow t(R"({"tool_custom_name": {"文件搜索": "  找文件  ", "计算器": "   ", "Korvane": "旧名"}})");
-        BrindleCalendarApp& w = *t.w;
+        BrindleCalendarApp& w = *t.w_;
         EXPECT_EQ(w.windowTitle(), QStringLiteral("旧名"));
         EXPECT_EQ(w.widgets().title_label->text(), QStringLiteral("旧名"));
         // The tabs take their names when the tools area is first filled.
@@ -146,12 +146,12 @@ TEST(ToolCustomization, NamesTitlesAndLegacyKeys)
     {
         ToolsWindow t(R"({"tool_custom_name": {"Korvane": "旧名", "Korvane日历": "新名"},
                           "tool_enabled": {"Korvane日历": false}})");
-        EXPECT_EQ(t.w->windowTitle(), QStringLiteral("新名"));
+        EXPECT_EQ(t.w_->windowTitle(), QStringLiteral("新名"));
     }
     {
         // A name that is not text stops the customisation without failing.
         ToolsWindow t(R"({"tool_custom_name": {"Korvane日历": 5}})");
-        EXPECT_TRUE(test::read_bytes(t.data.file("crash.log")).contains("_apply_tool_customization"));
+        EXPECT_TRUE(test::read_bytes(t.data_.file("crash.log")).contains("_apply_tool_customization"));
     }
 }
 
@@ -159,7 +159,7 @@ TEST(ToolCustomization, HiddenCurrentToolIsReplacedLikeATabClick)
 {
     {
         ToolsWindow t(R"({"tool_enabled": {"文件提取": false}})");
-        BrindleCalendarApp& w = *t.w;
+        BrindleCalendarApp& w = *t.w_;
         w.show();
         w.toggle_tools_view();
         EXPECT_FALSE(tab(w, 0)->isVisible());
@@ -175,10 +175,10 @@ TEST(ToolCustomization, HiddenCurrentToolIsReplacedLikeATabClick)
     {
         // The opener shows a hidden tool's page all the same.
         ToolsWindow t2(R"({"tool_enabled": {"计算器": false}})");
-        t2.w->show();
-        t2.w->_open_calculator_tool();
-        EXPECT_EQ(t2.w->tools_stack()->currentIndex(), 5);
-        EXPECT_TRUE(tab(*t2.w, 5)->isChecked());
+        t2.w_->show();
+        t2.w_->_open_calculator_tool();
+        EXPECT_EQ(t2.w_->tools_stack()->currentIndex(), 5);
+        EXPECT_TRUE(tab(*t2.w_, 5)->isChecked());
     }
 }
 
@@ -186,7 +186,7 @@ TEST(ToolCustomization, AllToolsHiddenKeepsThePage)
 {
     ToolsWindow t(R"({"tool_enabled": {"文件搜索": false, "文件提取": 0, "股票行情": "", "股票回测": null,
                        "内存释放": false, "计算器": false}})");
-    BrindleCalendarApp& w = *t.w;
+    BrindleCalendarApp& w = *t.w_;
     w.show();
     w.toggle_tools_view();
     EXPECT_EQ(w.tools_stack()->currentIndex(), 0);
@@ -197,28 +197,28 @@ TEST(ToolCustomization, AllToolsHiddenKeepsThePage)
 TEST(ToolTabs, FileSearchFirstShowingStartsOnceAndRetriesAfterAFailure)
 {
     ToolsWindow t;
-    BrindleCalendarApp& w = *t.w;
-    t.counts->search_throws = true;
+    BrindleCalendarApp& w = *t.w_;
+    t.counts_->search_throws = true;
     w._open_file_search_tool();
-    EXPECT_EQ(t.counts->start_search, 0);  // never inside the click
+    EXPECT_EQ(t.counts_->start_search, 0);  // never inside the click
     w.defer_queue().fire();
-    EXPECT_EQ(t.counts->start_search, 1);
+    EXPECT_EQ(t.counts_->start_search, 1);
     EXPECT_FALSE(w.state().file_search_initialized);
-    t.counts->search_throws = false;
+    t.counts_->search_throws = false;
     w._on_tools_tab_selected(1);
     w._on_tools_tab_selected(1);
     w.defer_queue().fire();
-    EXPECT_EQ(t.counts->start_search, 2);
+    EXPECT_EQ(t.counts_->start_search, 2);
     EXPECT_TRUE(w.state().file_search_initialized);
     w._on_tools_tab_selected(1);
     w.defer_queue().fire();
-    EXPECT_EQ(t.counts->start_search, 2);
+    EXPECT_EQ(t.counts_->start_search, 2);
 }
 
 TEST(ToolPages, EachPageIsBuiltOnItsFirstShowingInItsOwnSlot)
 {
     ToolsWindow t;
-    BrindleCalendarApp& w = *t.w;
+    BrindleCalendarApp& w = *t.w_;
     // Neither the tab column nor any page exists before the area is shown.
     EXPECT_EQ(w.tools_stack(), nullptr);
     EXPECT_TRUE(w.widgets().tools_tab_btns.isEmpty());
@@ -241,7 +241,7 @@ TEST(ToolPages, EachPageIsBuiltOnItsFirstShowingInItsOwnSlot)
     EXPECT_EQ(w.widgets().calc_page, first);  // built once
     EXPECT_EQ(w.tools_stack()->widget(4), w.widgets().mem_release_page);
     _flush_startup_marks();
-    const QByteArray log = test::read_bytes(t.data.file("startup.log"));
+    const QByteArray log = test::read_bytes(t.data_.file("startup.log"));
     EXPECT_EQ(log.count(QByteArrayLiteral("工具页·计算器 首次显示时构建")), 1) << log.toStdString();
 }
 
@@ -249,22 +249,22 @@ TEST(ToolPages, StoredMemoryReleaseServiceRunsBeforeItsPageIsBuilt)
 {
     {
         ToolsWindow t(R"({"mem_release_timed": true})");
-        EXPECT_FALSE(t.w->_tool_page_built(4));
-        EXPECT_TRUE(t.w->_mem_release_service_running());
-        t.w->_on_tools_tab_selected(4);
-        EXPECT_TRUE(t.w->widgets().mem_release_timed_chk->isChecked());
-        EXPECT_TRUE(t.w->_mem_release_service_running());
+        EXPECT_FALSE(t.w_->_tool_page_built(4));
+        EXPECT_TRUE(t.w_->_mem_release_service_running());
+        t.w_->_on_tools_tab_selected(4);
+        EXPECT_TRUE(t.w_->widgets().mem_release_timed_chk->isChecked());
+        EXPECT_TRUE(t.w_->_mem_release_service_running());
     }
     {
         ToolsWindow t(R"({"mem_release_autostart": false, "mem_release_timed": false})");
-        EXPECT_FALSE(t.w->_mem_release_service_running());
+        EXPECT_FALSE(t.w_->_mem_release_service_running());
     }
 }
 
 TEST(ToolTabs, CalculatorPageHoldsTheWidgetTopLeft)
 {
     ToolsWindow t;
-    BrindleCalendarApp& w = *t.w;
+    BrindleCalendarApp& w = *t.w_;
     EXPECT_FALSE(w.widgets().calc_widget);  // built when first shown
     w._on_tools_tab_selected(5);
     ASSERT_TRUE(w.widgets().calc_widget);
@@ -278,7 +278,7 @@ TEST(ToolTabs, CalculatorPageHoldsTheWidgetTopLeft)
     w.show();
     w._open_calculator_tool();
     QTest::keyClicks(w.widgets().calc_widget, QStringLiteral("6/2="));
-    EXPECT_EQ(w.widgets().calc_widget->display->text(), QStringLiteral("3"));
+    EXPECT_EQ(w.widgets().calc_widget->display_->text(), QStringLiteral("3"));
 }
 
 // Waits for the event loop until `cond` holds (bounded).
@@ -291,7 +291,7 @@ bool wait_for(F cond)
 TEST(ToolParking, NoCountdownAtStartAndPagesParkOutOfSight)
 {
     ToolsWindow t;
-    BrindleCalendarApp& w = *t.w;
+    BrindleCalendarApp& w = *t.w_;
     for (const char* key : {"fs", "market"})
         EXPECT_FALSE(w.widgets().tool_park_timers.value(QString::fromUtf8(key))->isActive());
     w.set_tool_park_delay(40);
@@ -301,39 +301,39 @@ TEST(ToolParking, NoCountdownAtStartAndPagesParkOutOfSight)
     w._open_file_search_tool();
     w._on_tools_tab_selected(2);
     w._on_tools_tab_selected(1);
-    ASSERT_TRUE(wait_for([&] { return t.counts->market_park == 1; }));
-    EXPECT_EQ(t.counts->fs_park, 0);
+    ASSERT_TRUE(wait_for([&] { return t.counts_->market_park == 1; }));
+    EXPECT_EQ(t.counts_->fs_park, 0);
 
     // Leave: both park.
     w.toggle_tools_view();
-    ASSERT_TRUE(wait_for([&] { return t.counts->fs_park == 1; }));
+    ASSERT_TRUE(wait_for([&] { return t.counts_->fs_park == 1; }));
     // Entering shows page 0: nothing resumes, countdowns restart.
-    const int resumes = t.counts->fs_resume;
+    const int resumes = t.counts_->fs_resume;
     w.toggle_tools_view();
-    EXPECT_EQ(t.counts->fs_resume, resumes);
+    EXPECT_EQ(t.counts_->fs_resume, resumes);
     EXPECT_TRUE(w.widgets().tool_park_timers.value(QStringLiteral("fs"))->isActive());
     // Showing the page resumes it and stops its countdown.
     w._on_tools_tab_selected(1);
-    EXPECT_EQ(t.counts->fs_resume, resumes + 1);
+    EXPECT_EQ(t.counts_->fs_resume, resumes + 1);
     EXPECT_FALSE(w.widgets().tool_park_timers.value(QStringLiteral("fs"))->isActive());
     // Market tab: its own on-show work, then the update's resume.
-    const int shows = t.counts->market_on_show;
-    const int market_resumes = t.counts->market_resume;
+    const int shows = t.counts_->market_on_show;
+    const int market_resumes = t.counts_->market_resume;
     w._on_tools_tab_selected(2);
-    EXPECT_EQ(t.counts->market_on_show, shows + 1);
-    EXPECT_EQ(t.counts->market_resume, market_resumes + 1);
+    EXPECT_EQ(t.counts_->market_on_show, shows + 1);
+    EXPECT_EQ(t.counts_->market_resume, market_resumes + 1);
 }
 
 TEST(ToolParking, LateCountdownNeverParksAShownPage)
 {
     ToolsWindow t;
-    BrindleCalendarApp& w = *t.w;
+    BrindleCalendarApp& w = *t.w_;
     w.show();
     w._open_file_search_tool();
     w._tool_park_fire(QStringLiteral("fs"));
-    EXPECT_EQ(t.counts->fs_park, 0);
+    EXPECT_EQ(t.counts_->fs_park, 0);
     w._tool_park_fire(QStringLiteral("market"));
-    EXPECT_EQ(t.counts->market_park, 1);
+    EXPECT_EQ(t.counts_->market_park, 1);
 }
 
 TEST(ToolParking, TheWindowsOwnMarketPageParksTrimsAndResumes)
@@ -354,13 +354,13 @@ TEST(ToolParking, TheWindowsOwnMarketPageParksTrimsAndResumes)
     EXPECT_TRUE(page->refresh_timer()->isActive());
 
     w._on_tools_tab_selected(1);
-    layer->released.clear();
+    layer->released_.clear();
     w._tool_park_fire(QStringLiteral("market"));
     EXPECT_TRUE(page->parked());
     EXPECT_FALSE(page->refresh_timer()->isActive());
-    EXPECT_EQ(layer->released, std::vector<std::int64_t>{layer->own_pid});
+    EXPECT_EQ(layer->released_, std::vector<std::int64_t>{layer->own_pid_});
     w._tool_park_fire(QStringLiteral("market"));  // already parked: no second trim
-    EXPECT_EQ(layer->released.size(), 1u);
+    EXPECT_EQ(layer->released_.size(), 1u);
 
     w._on_tools_tab_selected(2);
     EXPECT_FALSE(page->parked());

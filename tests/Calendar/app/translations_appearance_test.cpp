@@ -22,10 +22,10 @@ const QString SYSTEM_DIR = QStringLiteral("/usr/share/qt6/translations");
 
 // Installed translators are removed again, so other tests see Qt's defaults.
 struct TranslatorsGuard {
-    QList<QTranslator*> list;
+    QList<QTranslator*> list_;
     ~TranslatorsGuard()
     {
-        for (QTranslator* t : list) {
+        for (QTranslator* t : list_) {
             QCoreApplication::removeTranslator(t);
             delete t;
         }
@@ -107,8 +107,8 @@ TEST(QtTranslations, StandardButtonsAndContextMenusBecomeChinese)
 {
     ASSERT_TRUE(QFile::exists(SYSTEM_DIR + "/qtbase_zh_CN.qm")) << "qt6-translations-l10n is missing";
     TranslatorsGuard g;
-    g.list = _install_qt_translations(qApp, _qt_translation_dirs());
-    ASSERT_EQ(g.list.size(), 2);
+    g.list_ = _install_qt_translations(qApp, _qt_translation_dirs());
+    ASSERT_EQ(g.list_.size(), 2);
 
     QMessageBox box(QMessageBox::Question, "t", "x", QMessageBox::Ok | QMessageBox::Cancel);
     EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
@@ -129,24 +129,24 @@ TEST(QtTranslations, DamagedHigherFolderFallsBackToTheNextAndOnlyPresentFilesLoa
     QFile::copy(SYSTEM_DIR + "/qtbase_zh_CN.qm", only_base.filePath("qtbase_zh_CN.qm"));
     {
         TranslatorsGuard g;
-        g.list = _install_qt_translations(qApp, {bad.path(), SYSTEM_DIR});
-        ASSERT_EQ(g.list.size(), 2);
-        EXPECT_EQ(g.list[0]->filePath(), SYSTEM_DIR + "/qt_zh_CN.qm");
-        EXPECT_EQ(g.list[1]->filePath(), SYSTEM_DIR + "/qtbase_zh_CN.qm");
+        g.list_ = _install_qt_translations(qApp, {bad.path(), SYSTEM_DIR});
+        ASSERT_EQ(g.list_.size(), 2);
+        EXPECT_EQ(g.list_[0]->filePath(), SYSTEM_DIR + "/qt_zh_CN.qm");
+        EXPECT_EQ(g.list_[1]->filePath(), SYSTEM_DIR + "/qtbase_zh_CN.qm");
     }
     {
         TranslatorsGuard g;
-        g.list = _install_qt_translations(qApp, {only_base.path()});
-        ASSERT_EQ(g.list.size(), 1);
-        EXPECT_EQ(g.list[0]->filePath(), only_base.filePath("qtbase_zh_CN.qm"));
+        g.list_ = _install_qt_translations(qApp, {only_base.path()});
+        ASSERT_EQ(g.list_.size(), 1);
+        EXPECT_EQ(g.list_[0]->filePath(), only_base.filePath("qtbase_zh_CN.qm"));
     }
 }
 
 TEST(QtTranslations, TraceLineFormat)
 {
     TranslatorsGuard g;
-    g.list = _install_qt_translations(qApp, {SYSTEM_DIR});
-    EXPECT_EQ(_i18n_trace_line(g.list, {"/a", "/b"}), QStringLiteral("[i18n] 已装载翻译: ['qm', 'qm']；搜索目录: ['/a', '/b']"));
+    g.list_ = _install_qt_translations(qApp, {SYSTEM_DIR});
+    EXPECT_EQ(_i18n_trace_line(g.list_, {"/a", "/b"}), QStringLiteral("[i18n] 已装载翻译: ['qm', 'qm']；搜索目录: ['/a', '/b']"));
     EXPECT_EQ(_i18n_trace_line({}, {}), QStringLiteral("[i18n] 已装载翻译: []；搜索目录: []"));
 }
 

@@ -72,54 +72,54 @@ class ShownWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        w = std::make_unique<BrindleCalendarApp>(AppFeatures::null_features());
-        w->setGeometry(50, 40, 700, 500);
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        w_ = std::make_unique<BrindleCalendarApp>(AppFeatures::null_features());
+        w_->setGeometry(50, 40, 700, 500);
+        w_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w_.get()));
     }
-    QPoint title_point() const { return w->widgets().title_bar->geometry().center(); }
+    QPoint title_point() const { return w_->widgets().title_bar->geometry().center(); }
 
-    test::TempDataDir data;
-    std::unique_ptr<BrindleCalendarApp> w;
+    test::TempDataDir data_;
+    std::unique_ptr<BrindleCalendarApp> w_;
 };
 
 TEST_F(ShownWindow, DragOnTheTitleBarMovesTheWindow)
 {
     const QPoint start = title_point();
     ASSERT_GT(start.y(), 12);
-    const QRect before = w->geometry();
-    QTest::mousePress(w.get(), Qt::LeftButton, Qt::NoModifier, start);
-    QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(30, 40)), w->mapToGlobal(QPointF(start + QPoint(30, 40))),
+    const QRect before = w_->geometry();
+    QTest::mousePress(w_.get(), Qt::LeftButton, Qt::NoModifier, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(30, 40)), w_->mapToGlobal(QPointF(start + QPoint(30, 40))),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w.get(), &move);
-    QTest::mouseRelease(w.get(), Qt::LeftButton, Qt::NoModifier, start + QPoint(30, 40));
-    EXPECT_EQ(w->geometry(), before.translated(30, 40));
+    QApplication::sendEvent(w_.get(), &move);
+    QTest::mouseRelease(w_.get(), Qt::LeftButton, Qt::NoModifier, start + QPoint(30, 40));
+    EXPECT_EQ(w_->geometry(), before.translated(30, 40));
 }
 
 TEST_F(ShownWindow, PressOnTheTitleBarNearTheTopEdgeResizes)
 {
-    QTest::mousePress(w.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 8));
-    EXPECT_EQ(w->state().resize_edge, "top");
-    EXPECT_FALSE(w->state().drag_pos.has_value());
-    QTest::mouseRelease(w.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 8));
-    EXPECT_TRUE(w->state().resize_edge.isEmpty());
+    QTest::mousePress(w_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 8));
+    EXPECT_EQ(w_->state().resize_edge, "top");
+    EXPECT_FALSE(w_->state().drag_pos.has_value());
+    QTest::mouseRelease(w_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 8));
+    EXPECT_TRUE(w_->state().resize_edge.isEmpty());
 }
 
 TEST_F(ShownWindow, LockedWindowNeitherMovesNorResizes)
 {
-    w->config().data["window_locked"] = true;
-    QTest::mousePress(w.get(), Qt::LeftButton, Qt::NoModifier, title_point());
-    EXPECT_FALSE(w->state().drag_pos.has_value());
-    QTest::mousePress(w.get(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 250));
-    EXPECT_TRUE(w->state().resize_edge.isEmpty());
-    QTest::mouseMove(w.get(), QPoint(3, 250));
-    EXPECT_FALSE(w->testAttribute(Qt::WA_SetCursor));
+    w_->config().data_["window_locked"] = true;
+    QTest::mousePress(w_.get(), Qt::LeftButton, Qt::NoModifier, title_point());
+    EXPECT_FALSE(w_->state().drag_pos.has_value());
+    QTest::mousePress(w_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 250));
+    EXPECT_TRUE(w_->state().resize_edge.isEmpty());
+    QTest::mouseMove(w_.get(), QPoint(3, 250));
+    EXPECT_FALSE(w_->testAttribute(Qt::WA_SetCursor));
 }
 
 TEST_F(ShownWindow, RightButtonOnAnEdgeStartsNothing)
 {
-    QTest::mousePress(w.get(), Qt::RightButton, Qt::NoModifier, QPoint(3, 250));
-    EXPECT_TRUE(w->state().resize_edge.isEmpty());
+    QTest::mousePress(w_.get(), Qt::RightButton, Qt::NoModifier, QPoint(3, 250));
+    EXPECT_TRUE(w_->state().resize_edge.isEmpty());
 }
 
 TEST(WindowState, DefaultsWithoutAStoredState)

@@ -33,11 +33,11 @@ bt::BarList rising_bars(int n) {
 
 // A canvas whose plot starts at x 40 and is 600 px wide, painted once.
 struct CandleCanvas {
-    BtCanvas canvas;
+    BtCanvas canvas_;
     explicit CandleCanvas(int n, std::vector<BtTradeRow> trades = {}) {
-        canvas.resize(652, 400);
-        canvas.set_candle_bars(rising_bars(n), trades);
-        canvas.grab();
+        canvas_.resize(652, 400);
+        canvas_.set_candle_bars(rising_bars(n), trades);
+        canvas_.grab();
     }
 };
 
@@ -69,21 +69,21 @@ void leave(QWidget& w) {
 
 TEST(BtCanvasInteraction, CandleUnderTheCursor) {
     CandleCanvas c(500);
-    ASSERT_EQ(c.canvas.plot(), QRect(40, 30, 600, 334));
-    c.canvas.set_view(60, 0);
+    ASSERT_EQ(c.canvas_.plot(), QRect(40, 30, 600, 334));
+    c.canvas_.set_view(60, 0);
     const std::vector<std::pair<int, std::optional<int>>> cases = {
         {40, 440}, {49, 440}, {50, 441}, {639, 499}, {640, std::nullopt}, {39, std::nullopt}};
-    for (auto [x, gi] : cases) EXPECT_EQ(c.canvas._global_idx_at(x), gi) << x;
+    for (auto [x, gi] : cases) EXPECT_EQ(c.canvas_._global_idx_at(x), gi) << x;
     // Fewer candles than the window: all of them, 20 px each.
     CandleCanvas few(30);
-    few.canvas.set_view(60, 0);
-    EXPECT_EQ(few.canvas._global_idx_at(40), 0);
-    EXPECT_EQ(few.canvas._global_idx_at(59), 0);
-    EXPECT_EQ(few.canvas._global_idx_at(60), 1);
-    EXPECT_EQ(few.canvas._global_idx_at(639), 29);
+    few.canvas_.set_view(60, 0);
+    EXPECT_EQ(few.canvas_._global_idx_at(40), 0);
+    EXPECT_EQ(few.canvas_._global_idx_at(59), 0);
+    EXPECT_EQ(few.canvas_._global_idx_at(60), 1);
+    EXPECT_EQ(few.canvas_._global_idx_at(639), 29);
     // A move sets hover from the same mapping.
-    move_to(c.canvas, QPoint(50, 100));
-    EXPECT_EQ(c.canvas.hover(), 441);
+    move_to(c.canvas_, QPoint(50, 100));
+    EXPECT_EQ(c.canvas_.hover(), 441);
 }
 
 TEST(BtCanvasInteraction, BarHoverTruncatesTowardZero) {
@@ -116,14 +116,14 @@ TEST(BtCanvasInteraction, WheelZoomsWithinItsBounds) {
                                      {500, 300, -120, 300}, {50, 48, -120, 50}, {5, 10, -120, 10}, {500, 60, 0, 60}};
     for (const auto& c : cases) {
         CandleCanvas cc(c.bars);
-        cc.canvas.set_view(c.view_n, 0);
-        wheel(cc.canvas, c.delta);
-        EXPECT_EQ(cc.canvas.view_n(), c.expected) << c.bars << " " << c.view_n << " " << c.delta;
+        cc.canvas_.set_view(c.view_n, 0);
+        wheel(cc.canvas_, c.delta);
+        EXPECT_EQ(cc.canvas_.view_n(), c.expected) << c.bars << " " << c.view_n << " " << c.delta;
     }
     CandleCanvas shrink(500);
-    shrink.canvas.set_view(60, 440);
-    wheel(shrink.canvas, -120);  // 72 candles: the offset bound falls to 428
-    EXPECT_EQ(shrink.canvas.view_off(), 428);
+    shrink.canvas_.set_view(60, 440);
+    wheel(shrink.canvas_, -120);  // 72 candles: the offset bound falls to 428
+    EXPECT_EQ(shrink.canvas_.view_off(), 428);
 
     BtCanvas line;
     line.set_data(BtChartMode::Line, {"a", "b"}, {1.0, 2.0});
@@ -136,23 +136,23 @@ TEST(BtCanvasInteraction, DragPansByHalfEvenSteps) {
     const std::vector<std::pair<int, int>> cases = {{25, 2}, {35, 4}, {10000, 440}, {-50, 0}, {14, 1}, {15, 2}};
     for (auto [dx, off] : cases) {
         CandleCanvas c(500);
-        c.canvas.set_view(60, 0);
-        press(c.canvas, QPoint(300, 100), Qt::LeftButton);
-        EXPECT_TRUE(c.canvas.is_panning());
-        move_to(c.canvas, QPoint(300 + dx, 100), Qt::LeftButton);
-        EXPECT_EQ(c.canvas.view_off(), off) << dx;
-        release(c.canvas, QPoint(300 + dx, 100), Qt::LeftButton);
-        EXPECT_FALSE(c.canvas.is_panning());
+        c.canvas_.set_view(60, 0);
+        press(c.canvas_, QPoint(300, 100), Qt::LeftButton);
+        EXPECT_TRUE(c.canvas_.is_panning());
+        move_to(c.canvas_, QPoint(300 + dx, 100), Qt::LeftButton);
+        EXPECT_EQ(c.canvas_.view_off(), off) << dx;
+        release(c.canvas_, QPoint(300 + dx, 100), Qt::LeftButton);
+        EXPECT_FALSE(c.canvas_.is_panning());
     }
     // The right button neither starts nor ends a drag.
     CandleCanvas c(500);
-    press(c.canvas, QPoint(300, 100), Qt::RightButton);
-    EXPECT_FALSE(c.canvas.is_panning());
-    press(c.canvas, QPoint(300, 100), Qt::LeftButton);
-    release(c.canvas, QPoint(300, 100), Qt::RightButton);
-    EXPECT_TRUE(c.canvas.is_panning());
-    leave(c.canvas);
-    EXPECT_FALSE(c.canvas.is_panning());
+    press(c.canvas_, QPoint(300, 100), Qt::RightButton);
+    EXPECT_FALSE(c.canvas_.is_panning());
+    press(c.canvas_, QPoint(300, 100), Qt::LeftButton);
+    release(c.canvas_, QPoint(300, 100), Qt::RightButton);
+    EXPECT_TRUE(c.canvas_.is_panning());
+    leave(c.canvas_);
+    EXPECT_FALSE(c.canvas_.is_panning());
 }
 
 // The centre of the painted body of candle gi.
@@ -165,55 +165,55 @@ QPoint body_centre(const BtCanvas& canvas, int gi) {
 
 TEST(BtCanvasInteraction, RestingOnATradedBodyRequestsItsMinutesOnce) {
     CandleCanvas c(100, {BtTradeRow{95LL, 0LL, std::string("B"), 10.0, 100.0}});
-    QSignalSpy requested(&c.canvas, &BtCanvas::minuteRequested);
-    QSignalSpy hidden(&c.canvas, &BtCanvas::minuteHidden);
-    const QPoint body = body_centre(c.canvas, 95);
-    move_to(c.canvas, body);
-    EXPECT_EQ(c.canvas.hover_body(), 95);
+    QSignalSpy requested(&c.canvas_, &BtCanvas::minuteRequested);
+    QSignalSpy hidden(&c.canvas_, &BtCanvas::minuteHidden);
+    const QPoint body = body_centre(c.canvas_, 95);
+    move_to(c.canvas_, body);
+    EXPECT_EQ(c.canvas_.hover_body(), 95);
     ASSERT_TRUE(requested.wait(2000));
     EXPECT_EQ(requested.size(), 1);
     EXPECT_EQ(requested.at(0).at(0).toInt(), 95);
-    move_to(c.canvas, body + QPoint(0, 1));  // same body: nothing more
+    move_to(c.canvas_, body + QPoint(0, 1));  // same body: nothing more
     EXPECT_FALSE(requested.wait(500));
     EXPECT_EQ(hidden.size(), 0);
-    leave(c.canvas);
+    leave(c.canvas_);
     EXPECT_EQ(hidden.size(), 1);
-    EXPECT_FALSE(c.canvas.hover_body().has_value());
+    EXPECT_FALSE(c.canvas_.hover_body().has_value());
 
     // An untraded body is no hit and drops a hovered one.
-    move_to(c.canvas, body);
-    move_to(c.canvas, body_centre(c.canvas, 90));
+    move_to(c.canvas_, body);
+    move_to(c.canvas_, body_centre(c.canvas_, 90));
     EXPECT_EQ(hidden.size(), 2);
-    EXPECT_FALSE(c.canvas.hover_body().has_value());
+    EXPECT_FALSE(c.canvas_.hover_body().has_value());
 
     // New data drops the hovered body with one minuteHidden.
-    move_to(c.canvas, body);
-    c.canvas.set_data(BtChartMode::Line, {"a", "b"}, {1.0, 2.0});
+    move_to(c.canvas_, body);
+    c.canvas_.set_data(BtChartMode::Line, {"a", "b"}, {1.0, 2.0});
     EXPECT_EQ(hidden.size(), 3);
-    c.canvas.set_data(BtChartMode::Line, {"a", "b"}, {1.0, 2.0});
+    c.canvas_.set_data(BtChartMode::Line, {"a", "b"}, {1.0, 2.0});
     EXPECT_EQ(hidden.size(), 3);
 }
 
 TEST(BtCanvasInteraction, NoMinuteRequestWhenMinutesAreNotAllowed) {
     CandleCanvas c(100, {BtTradeRow{95LL, 0LL, std::string("S"), 10.0, 100.0}});
-    c.canvas.set_allow_minute(false);
-    QSignalSpy requested(&c.canvas, &BtCanvas::minuteRequested);
-    QSignalSpy hidden(&c.canvas, &BtCanvas::minuteHidden);
-    move_to(c.canvas, body_centre(c.canvas, 95));
+    c.canvas_.set_allow_minute(false);
+    QSignalSpy requested(&c.canvas_, &BtCanvas::minuteRequested);
+    QSignalSpy hidden(&c.canvas_, &BtCanvas::minuteHidden);
+    move_to(c.canvas_, body_centre(c.canvas_, 95));
     EXPECT_FALSE(requested.wait(600));
-    move_to(c.canvas, QPoint(45, 40));
+    move_to(c.canvas_, QPoint(45, 40));
     EXPECT_EQ(hidden.size(), 1);
 }
 
 class FakePopup : public BtMinutePopupPort {
 public:
-    bool visible = true;
-    bool failing = false;
-    QRect five_minute_button;
-    bool isVisible() const override { return visible; }
+    bool visible_ = true;
+    bool failing_ = false;
+    QRect five_minute_button_;
+    bool isVisible() const override { return visible_; }
     QString hit_test(const QPoint& global_pos) const override {
-        if (failing) throw std::runtime_error("popup torn down");
-        return five_minute_button.contains(global_pos) ? QStringLiteral("5m") : QString();
+        if (failing_) throw std::runtime_error("popup torn down");
+        return five_minute_button_.contains(global_pos) ? QStringLiteral("5m") : QString();
     }
 };
 
@@ -221,30 +221,30 @@ TEST(BtCanvasInteraction, AClickOnThePopupsButtonPicksItsPeriodAndStartsNoPan) {
     CandleCanvas c(500);
     FakePopup popup;
     const QPoint click(300, 100);
-    popup.five_minute_button = QRect(c.canvas.mapToGlobal(click) - QPoint(5, 5), QSize(10, 10));
-    c.canvas.set_popup_ref(&popup);
-    QSignalSpy picked(&c.canvas, &BtCanvas::freqPicked);
-    press(c.canvas, click, Qt::LeftButton);
+    popup.five_minute_button_ = QRect(c.canvas_.mapToGlobal(click) - QPoint(5, 5), QSize(10, 10));
+    c.canvas_.set_popup_ref(&popup);
+    QSignalSpy picked(&c.canvas_, &BtCanvas::freqPicked);
+    press(c.canvas_, click, Qt::LeftButton);
     ASSERT_EQ(picked.size(), 1);
     EXPECT_EQ(picked.at(0).at(0).toString(), "5m");
-    EXPECT_FALSE(c.canvas.is_panning());
+    EXPECT_FALSE(c.canvas_.is_panning());
 
-    press(c.canvas, click + QPoint(50, 0), Qt::LeftButton);  // beside the button
+    press(c.canvas_, click + QPoint(50, 0), Qt::LeftButton);  // beside the button
     EXPECT_EQ(picked.size(), 1);
-    EXPECT_TRUE(c.canvas.is_panning());
-    release(c.canvas, click, Qt::LeftButton);
+    EXPECT_TRUE(c.canvas_.is_panning());
+    release(c.canvas_, click, Qt::LeftButton);
 
-    popup.visible = false;
-    press(c.canvas, click, Qt::LeftButton);
+    popup.visible_ = false;
+    press(c.canvas_, click, Qt::LeftButton);
     EXPECT_EQ(picked.size(), 1);
-    EXPECT_TRUE(c.canvas.is_panning());
-    release(c.canvas, click, Qt::LeftButton);
+    EXPECT_TRUE(c.canvas_.is_panning());
+    release(c.canvas_, click, Qt::LeftButton);
 
-    popup.visible = true;
-    popup.failing = true;
-    press(c.canvas, click, Qt::LeftButton);
+    popup.visible_ = true;
+    popup.failing_ = true;
+    press(c.canvas_, click, Qt::LeftButton);
     EXPECT_EQ(picked.size(), 1);
-    EXPECT_TRUE(c.canvas.is_panning());
+    EXPECT_TRUE(c.canvas_.is_panning());
 }
 
 TEST(BtCanvasInteraction, ADeletedPopupIsNotAsked) {
@@ -257,15 +257,15 @@ TEST(BtCanvasInteraction, ADeletedPopupIsNotAsked) {
     };
     CandleCanvas c(50);
     auto* popup = new WidgetPopup;
-    c.canvas.set_popup_ref(popup);
-    QSignalSpy picked(&c.canvas, &BtCanvas::freqPicked);
-    press(c.canvas, QPoint(100, 100), Qt::LeftButton);
+    c.canvas_.set_popup_ref(popup);
+    QSignalSpy picked(&c.canvas_, &BtCanvas::freqPicked);
+    press(c.canvas_, QPoint(100, 100), Qt::LeftButton);
     EXPECT_EQ(picked.size(), 1);
-    release(c.canvas, QPoint(100, 100), Qt::LeftButton);
+    release(c.canvas_, QPoint(100, 100), Qt::LeftButton);
     delete popup;
-    press(c.canvas, QPoint(100, 100), Qt::LeftButton);
+    press(c.canvas_, QPoint(100, 100), Qt::LeftButton);
     EXPECT_EQ(picked.size(), 1);
-    EXPECT_TRUE(c.canvas.is_panning());
+    EXPECT_TRUE(c.canvas_.is_panning());
 }
 
 }  // namespace

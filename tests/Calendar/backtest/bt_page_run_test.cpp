@@ -39,31 +39,31 @@ public:
         return {};
     }
     std::optional<std::string> last_source() const override { return std::nullopt; }
-    bool synthetic_fallback() const override { return synthetic; }
-    void set_synthetic_fallback(bool on) override { synthetic = on; }
-    bool online_fallback() const override { return online; }
-    void set_online_fallback(bool on) override { online = on; }
-    bool force_minute() const override { return force; }
-    void set_force_minute(bool on) override { force = on; }
+    bool synthetic_fallback() const override { return synthetic_; }
+    void set_synthetic_fallback(bool on) override { synthetic_ = on; }
+    bool online_fallback() const override { return online_; }
+    void set_online_fallback(bool on) override { online_ = on; }
+    bool force_minute() const override { return force_; }
+    void set_force_minute(bool on) override { force_ = on; }
     bool prefer_tickvault() const override { return true; }
-    std::string source_tag() const override { return tag; }
+    std::string source_tag() const override { return tag_; }
     void set_fq(const std::string&) override {}
-    void reset_source_stats() override { ++resets; }
+    void reset_source_stats() override { ++resets_; }
     void set_base(const std::optional<std::string>& h, std::optional<int> p,
                   const std::optional<std::string>& t) override
     {
-        host = h.value_or(host);
-        port = p.value_or(port);
-        tag = t.value_or(tag);
+        host_ = h.value_or(host_);
+        port_ = p.value_or(port_);
+        tag_ = t.value_or(tag_);
     }
     std::pair<bool, std::string> check_reachable(double) override { return {true, {}}; }
-    std::vector<bt::SourceBreakdownRow> source_breakdown() const override { return rows; }
+    std::vector<bt::SourceBreakdownRow> source_breakdown() const override { return rows_; }
 
-    std::atomic<bool> synthetic{true}, online{false}, force{false};
-    std::string host, tag;
-    int port = 0;
-    std::atomic<int> resets{0};
-    std::vector<bt::SourceBreakdownRow> rows;
+    std::atomic<bool> synthetic_{true}, online_{false}, force_{false};
+    std::string host_, tag_;
+    int port_ = 0;
+    std::atomic<int> resets_{0};
+    std::vector<bt::SourceBreakdownRow> rows_;
 };
 
 // An engine the test steers: it reports progress, then blocks until the run
@@ -125,47 +125,47 @@ class BtPageRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        host.config_get = [this](const std::string& key, const Json& fallback) {
-            return config.contains(key) ? config[key] : fallback;
+        host_.config_get = [this](const std::string& key, const Json& fallback) {
+            return config_.contains(key) ? config_[key] : fallback;
         };
-        host.config_set = [this](const std::string& key, const Json& value) { config[key] = value; };
-        host.defer = [this](double ms, std::function<void()> fn, const QString& key) {
-            deferred.push_back({ms, key, std::move(fn)});
+        host_.config_set = [this](const std::string& key, const Json& value) { config_[key] = value; };
+        host_.defer = [this](double ms, std::function<void()> fn, const QString& key) {
+            deferred_.push_back({ms, key, std::move(fn)});
         };
-        host.defer_pending = [this](const QString& key) {
-            for (const auto& d : deferred)
+        host_.defer_pending = [this](const QString& key) {
+            for (const auto& d : deferred_)
                 if (d.key == key)
                     return true;
             return false;
         };
-        host.closing = [] { return false; };
-        host.engine = engine.call();
-        host.make_client = [this] { return client; };
-        host.mem_release = [this](std::function<void(std::pair<int, int>)> done) {
-            ++mem_runs;
+        host_.closing = [] { return false; };
+        host_.engine = engine_.call();
+        host_.make_client = [this] { return client_; };
+        host_.mem_release = [this](std::function<void(std::pair<int, int>)> done) {
+            ++mem_runs_;
             QTimer::singleShot(0, [done = std::move(done)] { done({3, 4}); });
         };
-        host.mem_release_status = [this] { return &mem_label; };
-        host.check_reachable = [](const QString&, int) { return std::pair<bool, std::string>{true, {}}; };
-        host.local_port = 1;
+        host_.mem_release_status = [this] { return &mem_label_; };
+        host_.check_reachable = [](const QString&, int) { return std::pair<bool, std::string>{true, {}}; };
+        host_.local_port = 1;
     }
     void TearDown() override
     {
-        engine.release();
-        if (page)
-            page->stop_run_and_wait(5000);
-        page.reset();
+        engine_.release();
+        if (page_)
+            page_->stop_run_and_wait(5000);
+        page_.reset();
     }
     BacktestPage& make_page()
     {
-        page = std::make_unique<BacktestPage>(host);
-        return *page;
+        page_ = std::make_unique<BacktestPage>(host_);
+        return *page_;
     }
     // Waits for every started run's thread to end and its signals to land.
     void settle()
     {
-        engine.release();
-        page->stop_run_and_wait(5000);
+        engine_.release();
+        page_->stop_run_and_wait(5000);
         QTest::qWait(20);
         QCoreApplication::processEvents();
     }
@@ -175,97 +175,97 @@ protected:
         QString key;
         std::function<void()> fn;
     };
-    test::TempDataDir data;
-    Json config = Json::object();
-    std::vector<Deferred> deferred;
-    ScriptedEngine engine;
-    std::shared_ptr<RecordingClient> client = std::make_shared<RecordingClient>();
-    int mem_runs = 0;
-    QLabel mem_label;
-    BacktestPageHost host;
-    std::unique_ptr<BacktestPage> page;
+    test::TempDataDir data_;
+    Json config_ = Json::object();
+    std::vector<Deferred> deferred_;
+    ScriptedEngine engine_;
+    std::shared_ptr<RecordingClient> client_ = std::make_shared<RecordingClient>();
+    int mem_runs_ = 0;
+    QLabel mem_label_;
+    BacktestPageHost host_;
+    std::unique_ptr<BacktestPage> page_;
 };
 
 TEST_F(BtPageRun, TheParameterTabStartsWithItsDefaults)
 {
     BacktestPage& p = make_page();
-    EXPECT_EQ(p.bt_start->date(), QDate(2025, 1, 2));
-    EXPECT_EQ(p.bt_start->minimumDate(), QDate(2025, 1, 2));
-    EXPECT_EQ(p.bt_freq->currentText(), QStringLiteral("1分钟线"));
-    EXPECT_EQ(p.bt_status->text(), QStringLiteral("就绪"));
-    EXPECT_EQ(p.bt_run_btn->text(), QStringLiteral("开始回测"));
-    EXPECT_EQ(p.bt_data_source->currentText(), QStringLiteral("网络数据"));
-    EXPECT_FALSE(config.contains("bt_data_source"));  // nothing written at start
-    EXPECT_EQ(p._bt_time_vals.size(), 4u);
-    EXPECT_FALSE(p._bt_grid_rebuild_drop->isVisibleTo(&p));
-    p._bt_grid_sell_after->setCurrentIndex(2);
-    EXPECT_TRUE(p._bt_grid_rebuild_drop->isVisibleTo(&p));
+    EXPECT_EQ(p.bt_start_->date(), QDate(2025, 1, 2));
+    EXPECT_EQ(p.bt_start_->minimumDate(), QDate(2025, 1, 2));
+    EXPECT_EQ(p.bt_freq_->currentText(), QStringLiteral("1分钟线"));
+    EXPECT_EQ(p.bt_status_->text(), QStringLiteral("就绪"));
+    EXPECT_EQ(p.bt_run_btn_->text(), QStringLiteral("开始回测"));
+    EXPECT_EQ(p.bt_data_source_->currentText(), QStringLiteral("网络数据"));
+    EXPECT_FALSE(config_.contains("bt_data_source"));  // nothing written at start
+    EXPECT_EQ(p.bt_time_vals_.size(), 4u);
+    EXPECT_FALSE(p.bt_grid_rebuild_drop_->isVisibleTo(&p));
+    p.bt_grid_sell_after_->setCurrentIndex(2);
+    EXPECT_TRUE(p.bt_grid_rebuild_drop_->isVisibleTo(&p));
 }
 
 TEST_F(BtPageRun, ADoubleClickStopsAtOnceWhileTheEngineIsStillBlocked)
 {
-    engine.stubborn = true;
-    engine.result = grid_result();
+    engine_.stubborn = true;
+    engine_.result = grid_result();
     BacktestPage& p = make_page();
-    p.bt_run_btn->click();
-    EXPECT_EQ(p.bt_run_btn->text(), QStringLiteral("停止回测"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.is_blocked(); }, 5000));
-    QPointer<BtWorker> first = p._bt_worker;
+    p.bt_run_btn_->click();
+    EXPECT_EQ(p.bt_run_btn_->text(), QStringLiteral("停止回测"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine_.is_blocked(); }, 5000));
+    QPointer<BtWorker> first = p.bt_worker_;
     // The engine reaches no checkpoint: the stop must not wait for it.
-    p.bt_run_btn->click();
-    EXPECT_TRUE(engine.is_blocked());
-    EXPECT_EQ(p.bt_status->text(), QStringLiteral("已停止回测并释放内存"));
-    EXPECT_EQ(p.bt_run_btn->text(), QStringLiteral("开始回测"));
-    EXPECT_EQ(p.bt_progress->value(), 0);
-    EXPECT_TRUE(p._bt_worker.isNull());
+    p.bt_run_btn_->click();
+    EXPECT_TRUE(engine_.is_blocked());
+    EXPECT_EQ(p.bt_status_->text(), QStringLiteral("已停止回测并释放内存"));
+    EXPECT_EQ(p.bt_run_btn_->text(), QStringLiteral("开始回测"));
+    EXPECT_EQ(p.bt_progress_->value(), 0);
+    EXPECT_TRUE(p.bt_worker_.isNull());
     EXPECT_TRUE(first && first->stop_event()->is_set());
-    engine.release();
+    engine_.release();
     // The stopped run ends on its own; nothing it sends reaches the page.
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 5000));
-    EXPECT_EQ(p.bt_status->text(), QStringLiteral("已停止回测并释放内存"));
-    EXPECT_EQ(p.bt_progress->value(), 0);
-    EXPECT_EQ(engine.calls, 1);
+    EXPECT_EQ(p.bt_status_->text(), QStringLiteral("已停止回测并释放内存"));
+    EXPECT_EQ(p.bt_progress_->value(), 0);
+    EXPECT_EQ(engine_.calls, 1);
 }
 
 TEST_F(BtPageRun, AResultAfterTheStopDeliversNothing)
 {
-    engine.result = grid_result();
+    engine_.result = grid_result();
     BacktestPage& p = make_page();
-    p.bt_run_btn->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.is_blocked(); }, 5000));
+    p.bt_run_btn_->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine_.is_blocked(); }, 5000));
     p._bt_stop_backtest();
     settle();
-    EXPECT_EQ(p.bt_status->text(), QStringLiteral("已停止回测并释放内存"));
-    EXPECT_FALSE(p._bt_result);
-    EXPECT_TRUE(deferred.empty());
+    EXPECT_EQ(p.bt_status_->text(), QStringLiteral("已停止回测并释放内存"));
+    EXPECT_FALSE(p.bt_result_);
+    EXPECT_TRUE(deferred_.empty());
 }
 
 TEST_F(BtPageRun, ANewRunAfterAStopWaitsForTheOldThreadOffTheGuiThread)
 {
     BacktestPage& p = make_page();
-    p.bt_run_btn->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.is_blocked(); }, 5000));
+    p.bt_run_btn_->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine_.is_blocked(); }, 5000));
     p._bt_stop_backtest();
-    engine.result = grid_result();
-    engine.release();  // the second run answers at once
-    p.bt_run_btn->click();
-    EXPECT_EQ(p.bt_run_btn->text(), QStringLiteral("停止回测"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_status->text() == QStringLiteral("回测完成"); }, 5000));
-    EXPECT_EQ(engine.calls, 2);
+    engine_.result = grid_result();
+    engine_.release();  // the second run answers at once
+    p.bt_run_btn_->click();
+    EXPECT_EQ(p.bt_run_btn_->text(), QStringLiteral("停止回测"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_status_->text() == QStringLiteral("回测完成"); }, 5000));
+    EXPECT_EQ(engine_.calls, 2);
 }
 
 TEST_F(BtPageRun, ProgressShowsTheTruncatedPercentAndTheText)
 {
     BacktestPage& p = make_page();
-    p.bt_run_btn->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_progress->value() == 28; }, 5000));
-    EXPECT_EQ(p.bt_status->text(), QStringLiteral("模拟进度"));
-    p._bt_on_progress(p._bt_worker->run_no(), 0.5, QString());
-    EXPECT_EQ(p.bt_progress->value(), 50);
-    EXPECT_EQ(p.bt_status->text(), QStringLiteral("模拟进度"));
+    p.bt_run_btn_->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_progress_->value() == 28; }, 5000));
+    EXPECT_EQ(p.bt_status_->text(), QStringLiteral("模拟进度"));
+    p._bt_on_progress(p.bt_worker_->run_no(), 0.5, QString());
+    EXPECT_EQ(p.bt_progress_->value(), 50);
+    EXPECT_EQ(p.bt_status_->text(), QStringLiteral("模拟进度"));
     // A report of an older run is dropped.
-    p._bt_on_progress(p._bt_worker->run_no() - 1, 0.9, QStringLiteral("旧"));
-    EXPECT_EQ(p.bt_progress->value(), 50);
+    p._bt_on_progress(p.bt_worker_->run_no() - 1, 0.9, QStringLiteral("旧"));
+    EXPECT_EQ(p.bt_progress_->value(), 50);
 }
 
 TEST_F(BtPageRun, EngineFailuresReachTheStatusInChinese)
@@ -276,80 +276,80 @@ TEST_F(BtPageRun, EngineFailuresReachTheStatusInChinese)
     };
     BacktestPage& p = make_page();
     for (const auto& [answer, status] : cases) {
-        engine.answer = answer;
-        engine.released = true;
-        p.bt_run_btn->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_status->text().startsWith(QStringLiteral("回测失败")); }, 5000));
-        EXPECT_EQ(p.bt_status->text(), status);
-        EXPECT_EQ(p.bt_run_btn->text(), QStringLiteral("开始回测"));
-        EXPECT_EQ(p.bt_progress->value(), 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p._bt_worker.isNull(); }, 5000));
+        engine_.answer = answer;
+        engine_.released = true;
+        p.bt_run_btn_->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_status_->text().startsWith(QStringLiteral("回测失败")); }, 5000));
+        EXPECT_EQ(p.bt_status_->text(), status);
+        EXPECT_EQ(p.bt_run_btn_->text(), QStringLiteral("开始回测"));
+        EXPECT_EQ(p.bt_progress_->value(), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_worker_.isNull(); }, 5000));
         p.set_status(QString());
     }
 }
 
 TEST_F(BtPageRun, ACompletedRunDropsTheMinuteDetailAndRunsTheMemoryToolOnce)
 {
-    engine.result = grid_result();
-    engine.released = true;
-    client->rows = {{"1分钟", "tickvault(本地)", "20250102", "20250110", 2}, {"1分钟", "腾讯", "", "", 1}};
+    engine_.result = grid_result();
+    engine_.released = true;
+    client_->rows_ = {{"1分钟", "tickvault(本地)", "20250102", "20250110", 2}, {"1分钟", "腾讯", "", "", 1}};
     BacktestPage& p = make_page();
-    p.bt_data_source->setCurrentText(QStringLiteral("本地tickvault数据"));
-    p.bt_run_btn->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_status->text() == QStringLiteral("回测完成"); }, 5000));
-    EXPECT_EQ(p.bt_run_btn->text(), QStringLiteral("开始回测"));
-    EXPECT_EQ(p.bt_progress->value(), 100);
-    ASSERT_TRUE(p._bt_result);
-    for (const Json& strategy : (*p._bt_result)["strategies"])
+    p.bt_data_source_->setCurrentText(QStringLiteral("本地tickvault数据"));
+    p.bt_run_btn_->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_status_->text() == QStringLiteral("回测完成"); }, 5000));
+    EXPECT_EQ(p.bt_run_btn_->text(), QStringLiteral("开始回测"));
+    EXPECT_EQ(p.bt_progress_->value(), 100);
+    ASSERT_TRUE(p.bt_result_);
+    for (const Json& strategy : (*p.bt_result_)["strategies"])
         for (const Json& ps : strategy["per_stock"])
             EXPECT_FALSE(ps.contains("intraday"));
-    EXPECT_EQ(p._bt_time_vals.at("fetch")->text(), QStringLiteral("15.3 秒"));
-    EXPECT_EQ(p._bt_time_vals.at("compute")->text(), QStringLiteral("0.0 秒"));
-    EXPECT_EQ(p._bt_time_vals.at("n")->text(), QStringLiteral("12"));
-    EXPECT_NE(p._bt_time_vals.at("total")->text(), QStringLiteral("—"));
-    EXPECT_NE(p._bt_time_vals.at("total")->text(), QStringLiteral("15.3 秒"))
+    EXPECT_EQ(p.bt_time_vals_.at("fetch")->text(), QStringLiteral("15.3 秒"));
+    EXPECT_EQ(p.bt_time_vals_.at("compute")->text(), QStringLiteral("0.0 秒"));
+    EXPECT_EQ(p.bt_time_vals_.at("n")->text(), QStringLiteral("12"));
+    EXPECT_NE(p.bt_time_vals_.at("total")->text(), QStringLiteral("—"));
+    EXPECT_NE(p.bt_time_vals_.at("total")->text(), QStringLiteral("15.3 秒"))
         << "the total is the page's clock from the click, not the engine's";
-    ASSERT_EQ(p._bt_src_list->count(), 2);
-    const auto* block = qobject_cast<QLabel*>(p._bt_src_list->itemAt(1)->widget());
+    ASSERT_EQ(p.bt_src_list_->count(), 2);
+    const auto* block = qobject_cast<QLabel*>(p.bt_src_list_->itemAt(1)->widget());
     EXPECT_EQ(block->text(), QStringLiteral("数据级别：1分钟\n数据来源：腾讯 (本地)\n时间范围：—\n标的数：1"));
     // The run applied the chosen server on its own thread.
-    EXPECT_EQ(client->host, "127.0.0.1");
-    EXPECT_EQ(client->tag, "tickvault(本地)");
-    EXPECT_GE(client->resets.load(), 1);
+    EXPECT_EQ(client_->host_, "127.0.0.1");
+    EXPECT_EQ(client_->tag_, "tickvault(本地)");
+    EXPECT_GE(client_->resets_.load(), 1);
 
-    ASSERT_EQ(deferred.size(), 1u);
-    EXPECT_EQ(deferred[0].key, QStringLiteral("bt_mem_release"));
-    EXPECT_EQ(deferred[0].ms, 500);
-    EXPECT_EQ(mem_runs, 0);
-    deferred[0].fn();
-    EXPECT_EQ(mem_runs, 1);
-    EXPECT_TRUE(mem_label.text().isEmpty()) << "the counts come once the tool has run";
+    ASSERT_EQ(deferred_.size(), 1u);
+    EXPECT_EQ(deferred_[0].key, QStringLiteral("bt_mem_release"));
+    EXPECT_EQ(deferred_[0].ms, 500);
+    EXPECT_EQ(mem_runs_, 0);
+    deferred_[0].fn();
+    EXPECT_EQ(mem_runs_, 1);
+    EXPECT_TRUE(mem_label_.text().isEmpty()) << "the counts come once the tool has run";
     QCoreApplication::processEvents();
-    EXPECT_EQ(mem_label.text(), QStringLiteral("回测完成后自动释放：处理 3 个进程，跳过 4 个"));
+    EXPECT_EQ(mem_label_.text(), QStringLiteral("回测完成后自动释放：处理 3 个进程，跳过 4 个"));
 
     // The next run starts without the figures and sources of this one.
     {
-        std::lock_guard<std::mutex> lock(engine.m);
-        engine.released = false;
+        std::lock_guard<std::mutex> lock(engine_.m);
+        engine_.released = false;
     }
-    p.bt_run_btn->click();
-    for (const auto& [key, label] : p._bt_time_vals)
+    p.bt_run_btn_->click();
+    for (const auto& [key, label] : p.bt_time_vals_)
         EXPECT_EQ(label->text(), QStringLiteral("—")) << key.toStdString();
-    ASSERT_EQ(p._bt_src_list->count(), 1);
-    EXPECT_EQ(qobject_cast<QLabel*>(p._bt_src_list->itemAt(0)->widget())->text(), QStringLiteral("—"));
-    engine.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p._bt_worker.isNull(); }, 5000));
+    ASSERT_EQ(p.bt_src_list_->count(), 1);
+    EXPECT_EQ(qobject_cast<QLabel*>(p.bt_src_list_->itemAt(0)->widget())->text(), QStringLiteral("—"));
+    engine_.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_worker_.isNull(); }, 5000));
 }
 
 TEST_F(BtPageRun, TheMemoryToolRunsAtOnceWhenTheQueueRefuses)
 {
-    engine.result = grid_result();
-    engine.released = true;
-    host.defer = [](double, std::function<void()>, const QString&) {};
+    engine_.result = grid_result();
+    engine_.released = true;
+    host_.defer = [](double, std::function<void()>, const QString&) {};
     BacktestPage& p = make_page();
-    p.bt_run_btn->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_status->text() == QStringLiteral("回测完成"); }, 5000));
-    EXPECT_EQ(mem_runs, 1);
+    p.bt_run_btn_->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_status_->text() == QStringLiteral("回测完成"); }, 5000));
+    EXPECT_EQ(mem_runs_, 1);
 }
 
 TEST_F(BtPageRun, TheMinuteBarsAreGivenBackOffTheGuiThread)
@@ -357,14 +357,14 @@ TEST_F(BtPageRun, TheMinuteBarsAreGivenBackOffTheGuiThread)
     BacktestPage& p = make_page();
     std::mutex m;
     std::thread::id freed_on;
-    p._bt_series = std::make_shared<BtRunSeries>();
-    p._bt_series->minute_bars["600000"] = bt::SharedBars(new bt::BarList(3), [&](const bt::BarList* bars) {
+    p.bt_series_ = std::make_shared<BtRunSeries>();
+    p.bt_series_->minute_bars["600000"] = bt::SharedBars(new bt::BarList(3), [&](const bt::BarList* bars) {
         std::lock_guard<std::mutex> lock(m);
         freed_on = std::this_thread::get_id();
         delete bars;
     });
     p._bt_release_memory();
-    EXPECT_TRUE(p._bt_series->minute_bars.empty());
+    EXPECT_TRUE(p.bt_series_->minute_bars.empty());
     QThreadPool::globalInstance()->waitForDone();
     std::lock_guard<std::mutex> lock(m);
     EXPECT_NE(freed_on, std::thread::id());
@@ -375,15 +375,15 @@ TEST_F(BtPageRun, DoneOutcomesAreToldApart)
 {
     BacktestPage& p = make_page();
     p._bt_on_done(nullptr);
-    EXPECT_EQ(p.bt_status->text(), QStringLiteral("无回测结果"));
+    EXPECT_EQ(p.bt_status_->text(), QStringLiteral("无回测结果"));
     p._bt_on_done(std::make_shared<Json>(Json{{"type", "grid"}, {"error", "网格区间/比例配置无效"}}));
-    EXPECT_EQ(p.bt_status->text(), QStringLiteral("回测失败：网格区间/比例配置无效"));
+    EXPECT_EQ(p.bt_status_->text(), QStringLiteral("回测失败：网格区间/比例配置无效"));
     p._bt_on_done(std::make_shared<Json>(Json{{"stopped", true}, {"error", "x"}}));
-    EXPECT_EQ(p.bt_status->text(), QStringLiteral("已停止回测并释放内存"));
-    EXPECT_FALSE(p._bt_result);
+    EXPECT_EQ(p.bt_status_->text(), QStringLiteral("已停止回测并释放内存"));
+    EXPECT_FALSE(p.bt_result_);
     // A broken timing value leaves the labels as they were.
     p._bt_fill_time_values(Json{{"total_ms", "abc"}});
-    EXPECT_EQ(p._bt_time_vals.at("total")->text(), QStringLiteral("—"));
+    EXPECT_EQ(p.bt_time_vals_.at("total")->text(), QStringLiteral("—"));
 }
 
 // A run started while the previous result is still being drawn owns the
@@ -403,11 +403,11 @@ TEST_F(BtPageRun, ANewRunDuringTheDrawingKeepsItsOwnStatus)
     shown["strategies"][0]["trades"] = std::move(trades);
     p._bt_on_done(std::make_shared<Json>(shown));
     ASSERT_TRUE(v->drawing());
-    p.bt_run_btn->click();
+    p.bt_run_btn_->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !v->drawing(); }, 10000));
     QCoreApplication::processEvents();
-    EXPECT_NE(p.bt_status->text(), QStringLiteral("回测完成"));
-    EXPECT_EQ(p._bt_time_vals.at("total")->text(), QStringLiteral("—"));
+    EXPECT_NE(p.bt_status_->text(), QStringLiteral("回测完成"));
+    EXPECT_EQ(p.bt_time_vals_.at("total")->text(), QStringLiteral("—"));
     EXPECT_TRUE(p.run_active());
 }
 
@@ -416,83 +416,83 @@ TEST_F(BtPageRun, TheHelpNamesTheOfferedTypes)
 {
     BacktestPage& p = make_page();
     const QString help = BacktestPage::bt_help_html();
-    for (int i = 0; i < p.bt_type->count(); ++i)
-        EXPECT_TRUE(help.contains(p.bt_type->itemText(i))) << p.bt_type->itemText(i).toStdString();
-    if (p.bt_type->findText(QStringLiteral("指标交易")) < 0)
+    for (int i = 0; i < p.bt_type_->count(); ++i)
+        EXPECT_TRUE(help.contains(p.bt_type_->itemText(i))) << p.bt_type_->itemText(i).toStdString();
+    if (p.bt_type_->findText(QStringLiteral("指标交易")) < 0)
         EXPECT_FALSE(help.contains(QStringLiteral("指标交易")));
 }
 
 TEST_F(BtPageRun, AnInvalidFormStartsNoRun)
 {
     BacktestPage& p = make_page();
-    p._bt_grid_step->setText(QStringLiteral("0"));
-    p.bt_run_btn->click();
-    EXPECT_EQ(p.bt_status->text(), QStringLiteral("网格步长%需为正数"));
-    EXPECT_EQ(p.bt_run_btn->text(), QStringLiteral("开始回测"));
-    EXPECT_TRUE(p._bt_worker.isNull());
+    p.bt_grid_step_->setText(QStringLiteral("0"));
+    p.bt_run_btn_->click();
+    EXPECT_EQ(p.bt_status_->text(), QStringLiteral("网格步长%需为正数"));
+    EXPECT_EQ(p.bt_run_btn_->text(), QStringLiteral("开始回测"));
+    EXPECT_TRUE(p.bt_worker_.isNull());
 }
 
 TEST_F(BtPageRun, TheEngineMissingAtRunStartSaysSo)
 {
-    host.engine_present = [] { return false; };
+    host_.engine_present = [] { return false; };
     BacktestPage& p = make_page();
-    p.bt_run_btn->click();
-    EXPECT_EQ(p.bt_status->text(), QStringLiteral("回测引擎加载失败（bt_core 缺失）"));
-    EXPECT_TRUE(p._bt_worker.isNull());
+    p.bt_run_btn_->click();
+    EXPECT_EQ(p.bt_status_->text(), QStringLiteral("回测引擎加载失败（bt_core 缺失）"));
+    EXPECT_TRUE(p.bt_worker_.isNull());
 }
 
 TEST_F(BtPageRun, TheSwitchStoresTheChoiceAndSetsTheClientFlags)
 {
     BacktestPage& p = make_page();
-    EXPECT_FALSE(client->force);  // no client existed while the form was built
-    p.bt_data_source->setCurrentText(QStringLiteral("本地tickvault数据"));
-    EXPECT_EQ(config["bt_data_source"], "本地tickvault数据");
-    EXPECT_TRUE(client->force);
-    EXPECT_TRUE(client->online);
-    EXPECT_FALSE(client->synthetic);
-    EXPECT_EQ(client->host, "127.0.0.1");
-    EXPECT_EQ(client->port, 1);
-    EXPECT_EQ(p._bt_data_tag, QStringLiteral("tickvault(本地)"));
+    EXPECT_FALSE(client_->force_);  // no client existed while the form was built
+    p.bt_data_source_->setCurrentText(QStringLiteral("本地tickvault数据"));
+    EXPECT_EQ(config_["bt_data_source"], "本地tickvault数据");
+    EXPECT_TRUE(client_->force_);
+    EXPECT_TRUE(client_->online_);
+    EXPECT_FALSE(client_->synthetic_);
+    EXPECT_EQ(client_->host_, "127.0.0.1");
+    EXPECT_EQ(client_->port_, 1);
+    EXPECT_EQ(p.bt_data_tag_, QStringLiteral("tickvault(本地)"));
 }
 
 TEST_F(BtPageRun, AChoiceThatCannotBeStoredStillSwitchesAndIsLogged)
 {
-    host.config_set = [](const std::string&, const Json&) { throw std::runtime_error("config.json is read-only"); };
+    host_.config_set = [](const std::string&, const Json&) { throw std::runtime_error("config.json is read-only"); };
     BacktestPage& p = make_page();
     _set_crash_log_clock({});
-    p.bt_data_source->setCurrentText(QStringLiteral("本地tickvault数据"));
-    EXPECT_TRUE(client->force);
-    EXPECT_EQ(p._bt_data_tag, QStringLiteral("tickvault(本地)"));
-    const QByteArray log = test::read_bytes(data.file(QStringLiteral("crash.log")));
+    p.bt_data_source_->setCurrentText(QStringLiteral("本地tickvault数据"));
+    EXPECT_TRUE(client_->force_);
+    EXPECT_EQ(p.bt_data_tag_, QStringLiteral("tickvault(本地)"));
+    const QByteArray log = test::read_bytes(data_.file(QStringLiteral("crash.log")));
     EXPECT_TRUE(log.contains("where: BacktestPage._bt_on_data_source_changed")) << log.constData();
     EXPECT_TRUE(log.contains("config.json is read-only")) << log.constData();
 }
 
 TEST_F(BtPageRun, AStoredLocalChoiceIsShownAtStart)
 {
-    config["bt_data_source"] = "本地tickvault数据";
+    config_["bt_data_source"] = "本地tickvault数据";
     BacktestPage& p = make_page();
-    EXPECT_EQ(p.bt_data_source->currentText(), QStringLiteral("本地tickvault数据"));
-    EXPECT_EQ(config["bt_data_source"], "本地tickvault数据");
-    config["bt_data_source"] = "别的";
-    page.reset();
+    EXPECT_EQ(p.bt_data_source_->currentText(), QStringLiteral("本地tickvault数据"));
+    EXPECT_EQ(config_["bt_data_source"], "本地tickvault数据");
+    config_["bt_data_source"] = "别的";
+    page_.reset();
     BacktestPage& q = make_page();
-    EXPECT_EQ(q.bt_data_source->currentText(), QStringLiteral("网络数据"));
-    EXPECT_EQ(config["bt_data_source"], "网络数据");
+    EXPECT_EQ(q.bt_data_source_->currentText(), QStringLiteral("网络数据"));
+    EXPECT_EQ(config_["bt_data_source"], "网络数据");
 }
 
 TEST_F(BtPageRun, ReachabilityNotesComeOffTheGuiThreadWithAddressesMasked)
 {
-    host.check_reachable = nullptr;  // the real TCP test
+    host_.check_reachable = nullptr;  // the real TCP test
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const int closed_port = closed.serverPort();
     closed.close();
-    host.local_port = closed_port;
+    host_.local_port = closed_port;
     BacktestPage& p = make_page();
-    p.bt_data_source->setCurrentText(QStringLiteral("本地tickvault数据"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_status->text().startsWith(QStringLiteral("⚠")); }, 6000));
-    const QString note = p.bt_status->text();
+    p.bt_data_source_->setCurrentText(QStringLiteral("本地tickvault数据"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_status_->text().startsWith(QStringLiteral("⚠")); }, 6000));
+    const QString note = p.bt_status_->text();
     EXPECT_TRUE(note.startsWith(QStringLiteral("⚠ 本地 tickvault 不可达："))) << note.toStdString();
     EXPECT_TRUE(note.contains(QStringLiteral("***"))) << note.toStdString();
     EXPECT_FALSE(note.contains(QStringLiteral("127.0.0.1"))) << note.toStdString();
@@ -502,13 +502,13 @@ TEST_F(BtPageRun, ReachabilityNotesComeOffTheGuiThreadWithAddressesMasked)
     p.host().local_port = open.serverPort();
     p._bt_apply_data_source();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return p.bt_status->text() == QStringLiteral("回测数据源：本地 tickvault 已连通"); }, 6000));
+        [&] { return p.bt_status_->text() == QStringLiteral("回测数据源：本地 tickvault 已连通"); }, 6000));
 
     // A note that arrives after a newer status leaves that status alone.
     p._bt_apply_data_source();
     p.set_status(QStringLiteral("更新的状态"));
     QTest::qWait(300);
-    EXPECT_EQ(p.bt_status->text(), QStringLiteral("更新的状态"));
+    EXPECT_EQ(p.bt_status_->text(), QStringLiteral("更新的状态"));
 }
 
 TEST(BtMaskIp, AddressesAndTheirPortsAreMasked)
@@ -530,21 +530,21 @@ TEST_F(BtPageRun, StoredTradeColumnRatiosAreTakenOnlyWhenAllTwelveAreNumbers)
     Json ratios = Json::array();
     for (int i = 0; i < 12; ++i)
         ratios.push_back(i == 3 ? 0.0 : (i == 4 ? -1.0 : 2.0));
-    config["bt_trade_col_ratios"] = ratios;
+    config_["bt_trade_col_ratios"] = ratios;
     BacktestPage& p = make_page();
-    ASSERT_EQ(p._bt_trade_col_ratios.size(), 12u);
-    EXPECT_EQ(p._bt_trade_col_ratios[3], 0.01);
-    EXPECT_EQ(p._bt_trade_col_ratios[4], 0.01);
-    EXPECT_EQ(p._bt_trade_col_ratios[0], 2.0);
+    ASSERT_EQ(p.bt_trade_col_ratios_.size(), 12u);
+    EXPECT_EQ(p.bt_trade_col_ratios_[3], 0.01);
+    EXPECT_EQ(p.bt_trade_col_ratios_[4], 0.01);
+    EXPECT_EQ(p.bt_trade_col_ratios_[0], 2.0);
 
     const Json broken[] = {Json::array({1, 2, 3}), Json("x"),
                            Json::array({1, 1, 1, 1, 1, "a", 1, 1, 1, 1, 1, 1})};
     for (const Json& b : broken) {
-        config["bt_trade_col_ratios"] = b;
-        page.reset();
+        config_["bt_trade_col_ratios"] = b;
+        page_.reset();
         BacktestPage& q = make_page();
-        ASSERT_EQ(q._bt_trade_col_ratios.size(), 12u) << b.dump();
-        EXPECT_DOUBLE_EQ(q._bt_trade_col_ratios[0], 56.0 / 1136.0) << b.dump();
+        ASSERT_EQ(q.bt_trade_col_ratios_.size(), 12u) << b.dump();
+        EXPECT_DOUBLE_EQ(q.bt_trade_col_ratios_[0], 56.0 / 1136.0) << b.dump();
     }
 }
 
@@ -555,43 +555,43 @@ TEST_F(BtPageRun, TheSidePanelCollapsesByButtonAndByDragAndExpandsAgain)
     p.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
     p._bt_collapse_side();
-    EXPECT_FALSE(p._bt_side->isVisible());
-    EXPECT_TRUE(p._bt_side_expand->isVisible());
+    EXPECT_FALSE(p.bt_side_->isVisible());
+    EXPECT_TRUE(p.bt_side_expand_->isVisible());
     p._bt_on_splitter_moved();  // moves while collapsed change nothing
-    EXPECT_TRUE(p._bt_side_expand->isVisible());
+    EXPECT_TRUE(p.bt_side_expand_->isVisible());
     p._bt_expand_side();
-    EXPECT_TRUE(p._bt_side->isVisible());
-    EXPECT_FALSE(p._bt_side_expand->isVisible());
+    EXPECT_TRUE(p.bt_side_->isVisible());
+    EXPECT_FALSE(p.bt_side_expand_->isVisible());
 
-    p._bt_side_min_w = p._bt_side->width() - 4;
+    p.bt_side_min_w_ = p.bt_side_->width() - 4;
     p._bt_on_splitter_moved();
-    EXPECT_FALSE(p._bt_side->isVisible());
+    EXPECT_FALSE(p.bt_side_->isVisible());
     p._bt_expand_side();
-    p._bt_side_min_w = p._bt_side->width() - 5;
+    p.bt_side_min_w_ = p.bt_side_->width() - 5;
     p._bt_on_splitter_moved();
-    EXPECT_TRUE(p._bt_side->isVisible());
+    EXPECT_TRUE(p.bt_side_->isVisible());
 }
 
 TEST_F(BtPageRun, TheTypeSwitchSetsFormPeriodAndStartDateBounds)
 {
     BacktestPage& p = make_page();
     p._bt_on_type_changed(1);
-    EXPECT_EQ(p.bt_freq->currentText(), QStringLiteral("日线"));
-    EXPECT_EQ(p.bt_start->minimumDate(), QDate(2000, 1, 2));
-    EXPECT_EQ(p.bt_start->date(), QDate::currentDate().addDays(-25));
-    EXPECT_EQ(p._bt_side_lbl->text(), QStringLiteral("策略排名"));
-    p.bt_start->setDate(QDate(2025, 6, 1));
+    EXPECT_EQ(p.bt_freq_->currentText(), QStringLiteral("日线"));
+    EXPECT_EQ(p.bt_start_->minimumDate(), QDate(2000, 1, 2));
+    EXPECT_EQ(p.bt_start_->date(), QDate::currentDate().addDays(-25));
+    EXPECT_EQ(p.bt_side_lbl_->text(), QStringLiteral("策略排名"));
+    p.bt_start_->setDate(QDate(2025, 6, 1));
     p._bt_on_type_changed(0);
-    EXPECT_EQ(p.bt_freq->currentText(), QStringLiteral("1分钟线"));
-    const auto* model = qobject_cast<QStandardItemModel*>(p.bt_freq->model());
+    EXPECT_EQ(p.bt_freq_->currentText(), QStringLiteral("1分钟线"));
+    const auto* model = qobject_cast<QStandardItemModel*>(p.bt_freq_->model());
     ASSERT_NE(model, nullptr);
     EXPECT_FALSE(model->item(0)->isEnabled());  // "日线" greyed
     EXPECT_TRUE(model->item(1)->isEnabled());
-    EXPECT_EQ(p.bt_start->date(), QDate(2025, 1, 2));
-    EXPECT_EQ(p._bt_side_lbl->text(), QStringLiteral("网格策略排名"));
+    EXPECT_EQ(p.bt_start_->date(), QDate(2025, 1, 2));
+    EXPECT_EQ(p.bt_side_lbl_->text(), QStringLiteral("网格策略排名"));
     // An entry the selector does not have changes nothing.
     p._bt_freq_set_enabled(QStringLiteral("5分钟"), false);
-    EXPECT_EQ(p.bt_freq->count(), 2);
+    EXPECT_EQ(p.bt_freq_->count(), 2);
 }
 
 } // namespace

@@ -31,8 +31,8 @@ protected:
     void SetUp() override
     {
         const QString wanted = qEnvironmentVariable("BRINDLE_SCREENSHOT_DIR");
-        folder = wanted.isEmpty() ? tmp.path() : wanted;
-        QDir().mkpath(folder);
+        folder_ = wanted.isEmpty() ? tmp_.path() : wanted;
+        QDir().mkpath(folder_);
         holiday_sources::set_data_dir(QString());
     }
 
@@ -43,58 +43,58 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
         QTest::qWait(50);
         QImage image = d.grab().toImage();
-        EXPECT_TRUE(image.save(QDir(folder).filePath(name)));
+        EXPECT_TRUE(image.save(QDir(folder_).filePath(name)));
         d.hide();
         return image;
     }
 
-    QTemporaryDir tmp;
-    QString folder;
-    FakeFestivalHost host;
-    FestivalDialogs dialogs{host};
-    DialogScript script;
+    QTemporaryDir tmp_;
+    QString folder_;
+    FakeFestivalHost host_;
+    FestivalDialogs dialogs_{host_};
+    DialogScript script_;
 };
 
 TEST_F(DialogPictures, ManagerSettingsAndEditor)
 {
-    host.festivals->add_festival("妈妈生日", "solar", 3, 8, false);
-    host.festivals->add_festival("中秋团圆", "lunar", 8, 15, false);
-    host.festivals->add_festival("母亲节", "weekday", 5, nullptr, false, 2, 6, false);
-    host.festivals->add_festival("周五例会", "weekday", 0, nullptr, false, 0, 4, true);
+    host_.festivals_->add_festival("妈妈生日", "solar", 3, 8, false);
+    host_.festivals_->add_festival("中秋团圆", "lunar", 8, 15, false);
+    host_.festivals_->add_festival("母亲节", "weekday", 5, nullptr, false, 2, 6, false);
+    host_.festivals_->add_festival("周五例会", "weekday", 0, nullptr, false, 0, 4, true);
     holiday_sources::update_settings([](holiday_sources::SettingsRecord& r) {
         r["last_update"] = "2026-03-04 10:00:00";
         r["last_source"] = "腾讯/Timor · 节假日 API（免 key）";
         r["last_result"] = "更新成功（数据源：腾讯/Timor · 节假日 API（免 key）），共 12 条";
     });
 
-    script.then([&](QDialog& d) {
+    script_.then([&](QDialog& d) {
         auto& w = dynamic_cast<FestivalManagerWindow&>(d);
         const QImage manager = take(w, "festival_manager.png");
         EXPECT_EQ(manager.size() / manager.devicePixelRatio(), QSize(800, 500));
 
-        script.then([&](QDialog& s) {
+        script_.then([&](QDialog& s) {
             const QImage settings = take(s, "holiday_settings.png");
             EXPECT_EQ(settings.size() / settings.devicePixelRatio(), QSize(620, 460));
             s.accept();
         });
-        w.settings_btn->click();
-        host.run_deferred();
+        w.settings_btn_->click();
+        host_.run_deferred();
 
-        script.then([&](QDialog& e) {
+        script_.then([&](QDialog& e) {
             auto& editor = dynamic_cast<FestivalEditDialog&>(e);
-            EXPECT_EQ(editor.name_edit->text(), "母亲节");
+            EXPECT_EQ(editor.name_edit_->text(), "母亲节");
             EXPECT_FALSE(take(editor, "festival_edit_weekday.png").isNull());
-            editor.type_combo->setCurrentIndex(0);
+            editor.type_combo_->setCurrentIndex(0);
             EXPECT_FALSE(take(editor, "festival_edit_solar.png").isNull());
             e.reject();
         });
-        emit w.tree->itemDoubleClicked(w.tree->topLevelItem(2), 0);
-        host.run_deferred();
+        emit w.tree_->itemDoubleClicked(w.tree_->topLevelItem(2), 0);
+        host_.run_deferred();
         d.accept();
     });
-    dialogs.open_festival_manager();
-    host.run_deferred();
-    EXPECT_TRUE(script.done());
+    dialogs_.open_festival_manager();
+    host_.run_deferred();
+    EXPECT_TRUE(script_.done());
 }
 
 } // namespace

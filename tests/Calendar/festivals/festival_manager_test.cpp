@@ -37,13 +37,13 @@ struct Input {
 
 void fill(FestivalEditDialog& e, const Input& in)
 {
-    e.name_edit->setText(in.name);
-    e.type_combo->setCurrentIndex(in.type);
-    e.month_combo->setCurrentText(in.month);
-    e.day_spin->setValue(in.day);
-    e.month_combo2->setCurrentText(in.month2);
-    e.week_combo->setCurrentText(in.week);
-    e.weekday_combo->setCurrentIndex(in.weekday);
+    e.name_edit_->setText(in.name);
+    e.type_combo_->setCurrentIndex(in.type);
+    e.month_combo_->setCurrentText(in.month);
+    e.day_spin_->setValue(in.day);
+    e.month_combo2_->setCurrentText(in.month2);
+    e.week_combo_->setCurrentText(in.week);
+    e.weekday_combo_->setCurrentIndex(in.weekday);
 }
 
 DialogScript::Answer editor(std::function<void(FestivalEditDialog&)> act, bool ok = true)
@@ -52,7 +52,7 @@ DialogScript::Answer editor(std::function<void(FestivalEditDialog&)> act, bool o
         auto* e = dynamic_cast<FestivalEditDialog*>(&d);
         ASSERT_NE(e, nullptr) << d.windowTitle().toStdString();
         act(*e);
-        e->buttons->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        e->buttons_->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
     };
 }
 
@@ -82,27 +82,27 @@ protected:
     // Opens the manager through its entry and runs `inside` while it is open.
     void with_manager(std::function<void(FestivalManagerWindow&)> inside)
     {
-        script.then([this, inside](QDialog& d) {
+        script_.then([this, inside](QDialog& d) {
             auto* w = dynamic_cast<FestivalManagerWindow*>(&d);
             ASSERT_NE(w, nullptr);
-            EXPECT_EQ(w->parentWidget(), &host.window);
+            EXPECT_EQ(w->parentWidget(), &host_.window_);
             inside(*w);
-            w->close_btn->click();
+            w->close_btn_->click();
         });
-        dialogs.open_festival_manager();
-        host.run_deferred();
-        EXPECT_TRUE(script.done());
+        dialogs_.open_festival_manager();
+        host_.run_deferred();
+        EXPECT_TRUE(script_.done());
     }
 
     void add_records(int n)
     {
         for (int i = 1; i <= n; ++i)
-            host.festivals->add_festival(QStringLiteral("节日%1").arg(i), "solar", i, i, false);
+            host_.festivals_->add_festival(QStringLiteral("节日%1").arg(i), "solar", i, i, false);
     }
 
-    FakeFestivalHost host;
-    FestivalDialogs dialogs{host};
-    DialogScript script;
+    FakeFestivalHost host_;
+    FestivalDialogs dialogs_{host_};
+    DialogScript script_;
 };
 
 TEST_F(FestivalManagerTest, AddedFestivalsAreListedInWordsAndFallOnTheirDays)
@@ -116,25 +116,25 @@ TEST_F(FestivalManagerTest, AddedFestivalsAreListedInWordsAndFallOnTheirDays)
     };
     with_manager([&](FestivalManagerWindow& w) {
         for (const Input& in : inputs) {
-            script.then(editor([in](FestivalEditDialog& e) {
+            script_.then(editor([in](FestivalEditDialog& e) {
                 EXPECT_EQ(e.windowTitle(), "新增节日");
                 fill(e, in);
             }));
-            w.add_btn->click();
-            EXPECT_TRUE(dialogs.festival_dlg_open());
-            host.run_deferred();  // the editor opens, saves, and refills the list
-            EXPECT_FALSE(dialogs.festival_dlg_open());
+            w.add_btn_->click();
+            EXPECT_TRUE(dialogs_.festival_dlg_open());
+            host_.run_deferred();  // the editor opens, saves, and refills the list
+            EXPECT_FALSE(dialogs_.festival_dlg_open());
         }
-        ASSERT_EQ(w.tree->topLevelItemCount(), 5);
-        EXPECT_EQ(row(w.tree, 0), (QStringList{"1", "妈妈生日", "公历", "3月8日"}));
-        EXPECT_EQ(row(w.tree, 1), (QStringList{"2", "中秋", "农历", "8月15日"}));
-        EXPECT_EQ(row(w.tree, 2), (QStringList{"3", "母亲节", "浮动周次", "5月 第2周 周日"}));
-        EXPECT_EQ(row(w.tree, 3), (QStringList{"4", "发薪", "公历", "0月15日 (每月)"}));
-        EXPECT_EQ(row(w.tree, 4), (QStringList{"5", "周五例会", "浮动周次", "每周周五"}));
-        EXPECT_EQ(w.tree->topLevelItem(4)->textAlignment(3), int(Qt::AlignCenter));
+        ASSERT_EQ(w.tree_->topLevelItemCount(), 5);
+        EXPECT_EQ(row(w.tree_, 0), (QStringList{"1", "妈妈生日", "公历", "3月8日"}));
+        EXPECT_EQ(row(w.tree_, 1), (QStringList{"2", "中秋", "农历", "8月15日"}));
+        EXPECT_EQ(row(w.tree_, 2), (QStringList{"3", "母亲节", "浮动周次", "5月 第2周 周日"}));
+        EXPECT_EQ(row(w.tree_, 3), (QStringList{"4", "发薪", "公历", "0月15日 (每月)"}));
+        EXPECT_EQ(row(w.tree_, 4), (QStringList{"5", "周五例会", "浮动周次", "每周周五"}));
+        EXPECT_EQ(w.tree_->topLevelItem(4)->textAlignment(3), int(Qt::AlignCenter));
     });
 
-    const auto& days = host.festivals->get_festivals_for_year(2026);
+    const auto& days = host_.festivals_->get_festivals_for_year(2026);
     EXPECT_EQ(days.at("2026-03-08"), "妈妈生日");
     EXPECT_EQ(days.at("2026-09-25"), "中秋 周五例会");  // a Friday
     EXPECT_EQ(days.at("2026-05-10"), "母亲节");
@@ -173,15 +173,15 @@ TEST_F(FestivalManagerTest, SavedValuesOfEachChoice)
          Json{{"type", "weekday"}, {"month", 0}, {"week_of_month", 5}, {"weekday", 0}, {"is_weekly", false}}},
     };
     for (const Case& c : cases) {
-        script.then(editor([&c](FestivalEditDialog& e) { fill(e, c.in); }));
-        dialogs.festival_edit_dialog(nullptr, std::nullopt, {});
-        host.run_deferred();
-        const Json saved = host.festivals->festivals().back();
+        script_.then(editor([&c](FestivalEditDialog& e) { fill(e, c.in); }));
+        dialogs_.festival_edit_dialog(nullptr, std::nullopt, {});
+        host_.run_deferred();
+        const Json saved = host_.festivals_->festivals().back();
         EXPECT_EQ(saved["name"], c.in.name.trimmed().toStdString());
         for (auto it = c.expected.begin(); it != c.expected.end(); ++it)
             EXPECT_EQ(saved[it.key()], it.value()) << c.in.name.toStdString() << " " << it.key();
     }
-    EXPECT_EQ(host.festivals->festivals().size(), std::size(cases));
+    EXPECT_EQ(host_.festivals_->festivals().size(), std::size(cases));
 }
 
 TEST_F(FestivalManagerTest, EditActsOnTheCurrentRowsRecordAndKeepsOtherKeys)
@@ -189,33 +189,33 @@ TEST_F(FestivalManagerTest, EditActsOnTheCurrentRowsRecordAndKeepsOtherKeys)
     add_records(3);
     with_manager([&](FestivalManagerWindow& w) {
         // Rows 1 and 2 selected, row 2 current: only its record is edited.
-        w.tree->setCurrentItem(w.tree->topLevelItem(1));
-        w.tree->topLevelItem(0)->setSelected(true);
-        w.tree->topLevelItem(1)->setSelected(true);
-        script.then(editor([](FestivalEditDialog& e) {
+        w.tree_->setCurrentItem(w.tree_->topLevelItem(1));
+        w.tree_->topLevelItem(0)->setSelected(true);
+        w.tree_->topLevelItem(1)->setSelected(true);
+        script_.then(editor([](FestivalEditDialog& e) {
             EXPECT_EQ(e.windowTitle(), "编辑节日");
-            EXPECT_EQ(e.name_edit->text(), "节日2");
-            EXPECT_EQ(e.month_combo->currentText(), "2月");
-            EXPECT_EQ(e.day_spin->value(), 2);
-            EXPECT_FALSE(e.fixed_widget->isHidden());
-            EXPECT_TRUE(e.weekday_widget->isHidden());
+            EXPECT_EQ(e.name_edit_->text(), "节日2");
+            EXPECT_EQ(e.month_combo_->currentText(), "2月");
+            EXPECT_EQ(e.day_spin_->value(), 2);
+            EXPECT_FALSE(e.fixed_widget_->isHidden());
+            EXPECT_TRUE(e.weekday_widget_->isHidden());
             fill(e, {"改名", 2, "2月", 2, "6月", "第1周", 3});
-            EXPECT_TRUE(e.fixed_widget->isHidden());
-            EXPECT_FALSE(e.weekday_widget->isHidden());
+            EXPECT_TRUE(e.fixed_widget_->isHidden());
+            EXPECT_FALSE(e.weekday_widget_->isHidden());
         }));
-        w.edit_btn->click();
-        host.run_deferred();
-        EXPECT_EQ(row(w.tree, 1), (QStringList{"2", "改名", "浮动周次", "6月 第1周 周四"}));
+        w.edit_btn_->click();
+        host_.run_deferred();
+        EXPECT_EQ(row(w.tree_, 1), (QStringList{"2", "改名", "浮动周次", "6月 第1周 周四"}));
 
         // A double click edits the clicked row, not the current one.
-        script.then(editor([](FestivalEditDialog& e) { EXPECT_EQ(e.name_edit->text(), "节日3"); }, false));
-        emit w.tree->itemDoubleClicked(w.tree->topLevelItem(2), 1);
-        host.run_deferred();
+        script_.then(editor([](FestivalEditDialog& e) { EXPECT_EQ(e.name_edit_->text(), "节日3"); }, false));
+        emit w.tree_->itemDoubleClicked(w.tree_->topLevelItem(2), 1);
+        host_.run_deferred();
     });
-    const Json edited = host.festivals->festivals()[1];
+    const Json edited = host_.festivals_->festivals()[1];
     EXPECT_EQ(edited, (Json{{"id", 2}, {"name", "改名"}, {"type", "weekday"}, {"month", 6}, {"day", 2},
                             {"is_monthly", false}, {"week_of_month", 1}, {"weekday", 3}, {"is_weekly", false}}));
-    EXPECT_EQ(host.festivals->festivals()[2]["name"], "节日3");
+    EXPECT_EQ(host_.festivals_->festivals()[2]["name"], "节日3");
 }
 
 TEST_F(FestivalManagerTest, DeleteAsksAndRemovesTheRecordsShown)
@@ -223,71 +223,71 @@ TEST_F(FestivalManagerTest, DeleteAsksAndRemovesTheRecordsShown)
     add_records(4);
     with_manager([&](FestivalManagerWindow& w) {
         QString asked;
-        w.tree->selectAll();
-        script.then(box(QMessageBox::No, &asked));
-        w.del_btn->click();
+        w.tree_->selectAll();
+        script_.then(box(QMessageBox::No, &asked));
+        w.del_btn_->click();
         EXPECT_EQ(asked, "删除选中的 4 个节日？");
-        EXPECT_EQ(host.festivals->festivals().size(), 4u);
+        EXPECT_EQ(host_.festivals_->festivals().size(), 4u);
 
-        w.tree->clearSelection();
-        w.tree->topLevelItem(1)->setSelected(true);
-        w.tree->topLevelItem(3)->setSelected(true);
-        script.then(box(QMessageBox::Yes, &asked));
-        w.del_btn->click();
+        w.tree_->clearSelection();
+        w.tree_->topLevelItem(1)->setSelected(true);
+        w.tree_->topLevelItem(3)->setSelected(true);
+        script_.then(box(QMessageBox::Yes, &asked));
+        w.del_btn_->click();
         EXPECT_EQ(asked, "删除选中的 2 个节日？");
-        ASSERT_EQ(w.tree->topLevelItemCount(), 2);
-        EXPECT_EQ(row(w.tree, 0), (QStringList{"1", "节日1", "公历", "1月1日"}));
-        EXPECT_EQ(row(w.tree, 1), (QStringList{"2", "节日3", "公历", "3月3日"}));
+        ASSERT_EQ(w.tree_->topLevelItemCount(), 2);
+        EXPECT_EQ(row(w.tree_, 0), (QStringList{"1", "节日1", "公历", "1月1日"}));
+        EXPECT_EQ(row(w.tree_, 1), (QStringList{"2", "节日3", "公历", "3月3日"}));
 
         // Nothing selected: the current row alone.
-        w.tree->setCurrentItem(w.tree->topLevelItem(1));
-        w.tree->clearSelection();
-        script.then(box(QMessageBox::Yes, &asked));
-        w.del_btn->click();
+        w.tree_->setCurrentItem(w.tree_->topLevelItem(1));
+        w.tree_->clearSelection();
+        script_.then(box(QMessageBox::Yes, &asked));
+        w.del_btn_->click();
         EXPECT_EQ(asked, "删除该节日？");
-        EXPECT_EQ(row(w.tree, 0), (QStringList{"1", "节日1", "公历", "1月1日"}));
+        EXPECT_EQ(row(w.tree_, 0), (QStringList{"1", "节日1", "公历", "1月1日"}));
     });
-    ASSERT_EQ(host.festivals->festivals().size(), 1u);
-    EXPECT_EQ(host.festivals->festivals()[0]["id"], 1);
-    EXPECT_EQ(host.redraws, 2);
+    ASSERT_EQ(host_.festivals_->festivals().size(), 1u);
+    EXPECT_EQ(host_.festivals_->festivals()[0]["id"], 1);
+    EXPECT_EQ(host_.redraws_, 2);
 }
 
 TEST_F(FestivalManagerTest, EmptyListShowsThePlaceholderAndItActsOnNothing)
 {
     with_manager([&](FestivalManagerWindow& w) {
-        ASSERT_EQ(w.tree->topLevelItemCount(), 1);
-        QTreeWidgetItem* placeholder = w.tree->topLevelItem(0);
-        EXPECT_EQ(row(w.tree, 0), (QStringList{"", "暂无节日，请点击“新增”添加", "", ""}));
+        ASSERT_EQ(w.tree_->topLevelItemCount(), 1);
+        QTreeWidgetItem* placeholder = w.tree_->topLevelItem(0);
+        EXPECT_EQ(row(w.tree_, 0), (QStringList{"", "暂无节日，请点击“新增”添加", "", ""}));
         EXPECT_EQ(placeholder->foreground(1).color(), QColor(100, 100, 100));
-        w.tree->setCurrentItem(placeholder);
+        w.tree_->setCurrentItem(placeholder);
         placeholder->setSelected(true);
-        w.edit_btn->click();
-        w.del_btn->click();
-        emit w.tree->itemDoubleClicked(placeholder, 0);
-        EXPECT_TRUE(host.pending.empty());
+        w.edit_btn_->click();
+        w.del_btn_->click();
+        emit w.tree_->itemDoubleClicked(placeholder, 0);
+        EXPECT_TRUE(host_.pending_.empty());
     });
-    EXPECT_EQ(script.opened, 1);  // the manager only: no question, no editor
+    EXPECT_EQ(script_.opened_, 1);  // the manager only: no question, no editor
 }
 
 TEST_F(FestivalManagerTest, DamagedRecordsAreListedAndCanBeDeleted)
 {
-    test::write_bytes(host.data.file("custom_festivals.json"), R"([
+    test::write_bytes(host_.data_.file("custom_festivals.json"), R"([
         {"id": 1, "name": "好的", "type": "solar", "month": 3, "day": 8},
         {"id": 2, "name": "坏的", "type": "weekday", "month": 5, "week_of_month": 2, "weekday": 9},
         {"id": 3, "type": "solar", "day": "x"}])");
-    host.festivals->reload();
+    host_.festivals_->reload();
     with_manager([&](FestivalManagerWindow& w) {
-        ASSERT_EQ(w.tree->topLevelItemCount(), 3);
-        EXPECT_EQ(row(w.tree, 1), (QStringList{"2", "坏的", "浮动周次", "5月 第2周 ?"}));
-        EXPECT_EQ(row(w.tree, 2), (QStringList{"3", "?", "公历", "?月?日"}));
-        w.tree->topLevelItem(1)->setSelected(true);
-        w.tree->topLevelItem(2)->setSelected(true);
-        script.then(box(QMessageBox::Yes));
-        w.del_btn->click();
-        EXPECT_EQ(w.tree->topLevelItemCount(), 1);
+        ASSERT_EQ(w.tree_->topLevelItemCount(), 3);
+        EXPECT_EQ(row(w.tree_, 1), (QStringList{"2", "坏的", "浮动周次", "5月 第2周 ?"}));
+        EXPECT_EQ(row(w.tree_, 2), (QStringList{"3", "?", "公历", "?月?日"}));
+        w.tree_->topLevelItem(1)->setSelected(true);
+        w.tree_->topLevelItem(2)->setSelected(true);
+        script_.then(box(QMessageBox::Yes));
+        w.del_btn_->click();
+        EXPECT_EQ(w.tree_->topLevelItemCount(), 1);
     });
-    ASSERT_EQ(host.festivals->festivals().size(), 1u);
-    EXPECT_EQ(host.festivals->get_festivals_for_year(2026).at("2026-03-08"), "好的");
+    ASSERT_EQ(host_.festivals_->festivals().size(), 1u);
+    EXPECT_EQ(host_.festivals_->get_festivals_for_year(2026).at("2026-03-08"), "好的");
 }
 
 TEST_F(FestivalManagerTest, ClosingTheEditorWithoutSavingStillRefreshes)
@@ -295,14 +295,14 @@ TEST_F(FestivalManagerTest, ClosingTheEditorWithoutSavingStillRefreshes)
     add_records(1);
     with_manager([&](FestivalManagerWindow& w) {
         // The file changes behind the window's back; the editor's close refills.
-        host.festivals->add_festival("外来", "solar", 2, 2, false);
-        script.then(editor([](FestivalEditDialog&) {}, false));
-        w.add_btn->click();
-        host.run_deferred();
-        EXPECT_EQ(w.tree->topLevelItemCount(), 2);
+        host_.festivals_->add_festival("外来", "solar", 2, 2, false);
+        script_.then(editor([](FestivalEditDialog&) {}, false));
+        w.add_btn_->click();
+        host_.run_deferred();
+        EXPECT_EQ(w.tree_->topLevelItemCount(), 2);
     });
-    EXPECT_EQ(host.redraws, 1);
-    EXPECT_EQ(host.festivals->festivals().size(), 2u);
+    EXPECT_EQ(host_.redraws_, 1);
+    EXPECT_EQ(host_.festivals_->festivals().size(), 2u);
 }
 
 TEST_F(FestivalManagerTest, EditorRefusesABlankNameAndALunarDateWithoutTheConverter)
@@ -310,59 +310,59 @@ TEST_F(FestivalManagerTest, EditorRefusesABlankNameAndALunarDateWithoutTheConver
     add_records(1);
     int done = 0;
     QString text, title;
-    script.then(editor([](FestivalEditDialog& e) { fill(e, {"   "}); }));
-    script.then(box(QMessageBox::Ok, &text, &title));
-    dialogs.festival_edit_dialog(nullptr, std::nullopt, [&] { ++done; });
-    host.run_deferred();
+    script_.then(editor([](FestivalEditDialog& e) { fill(e, {"   "}); }));
+    script_.then(box(QMessageBox::Ok, &text, &title));
+    dialogs_.festival_edit_dialog(nullptr, std::nullopt, [&] { ++done; });
+    host_.run_deferred();
     EXPECT_EQ(title, "错误");
     EXPECT_EQ(text, "节日名称不能为空");
     EXPECT_EQ(done, 1);
-    EXPECT_EQ(host.festivals->festivals().size(), 1u);
+    EXPECT_EQ(host_.festivals_->festivals().size(), 1u);
 
     set_has_zh_date(false);
-    const Json before = host.festivals->festivals()[0];
-    script.then(editor([](FestivalEditDialog& e) { fill(e, {"农历生日", 1, "5月", 5}); }));
-    script.then(box(QMessageBox::Ok, &text));
-    dialogs.festival_edit_dialog(nullptr, before, [&] { ++done; });
-    host.run_deferred();
+    const Json before = host_.festivals_->festivals()[0];
+    script_.then(editor([](FestivalEditDialog& e) { fill(e, {"农历生日", 1, "5月", 5}); }));
+    script_.then(box(QMessageBox::Ok, &text));
+    dialogs_.festival_edit_dialog(nullptr, before, [&] { ++done; });
+    host_.run_deferred();
     set_has_zh_date(true);
     EXPECT_EQ(text, "未安装zhdate库，无法添加农历节日");
-    EXPECT_EQ(host.festivals->festivals()[0], before);
+    EXPECT_EQ(host_.festivals_->festivals()[0], before);
     EXPECT_EQ(done, 2);
-    EXPECT_EQ(host.redraws, 0);
+    EXPECT_EQ(host_.redraws_, 0);
 }
 
 TEST_F(FestivalManagerTest, EditorEntryOpensOneEditorAtATime)
 {
     int first = 0, second = 0;
-    dialogs.festival_edit_dialog(nullptr, std::nullopt, [&] { ++first; });
-    dialogs.festival_edit_dialog(nullptr, std::nullopt, [&] { ++second; });
-    EXPECT_EQ(host.pending.size(), 1u);
+    dialogs_.festival_edit_dialog(nullptr, std::nullopt, [&] { ++first; });
+    dialogs_.festival_edit_dialog(nullptr, std::nullopt, [&] { ++second; });
+    EXPECT_EQ(host_.pending_.size(), 1u);
     // on_done may open the editor again: the flag is down by then.
-    script.then(editor([&](FestivalEditDialog&) {
-        dialogs.festival_edit_dialog(nullptr, std::nullopt, [&] { ++second; });  // ignored: still open
+    script_.then(editor([&](FestivalEditDialog&) {
+        dialogs_.festival_edit_dialog(nullptr, std::nullopt, [&] { ++second; });  // ignored: still open
     }, false));
-    host.run_deferred();
+    host_.run_deferred();
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 0);
-    EXPECT_FALSE(dialogs.festival_dlg_open());
+    EXPECT_FALSE(dialogs_.festival_dlg_open());
 
     // The queue refuses while the window closes: the editor is built at once.
-    host.refuse_defer = true;
-    script.then(editor([](FestivalEditDialog& e) { fill(e, {"立即"}); }));
-    dialogs.festival_edit_dialog(nullptr, std::nullopt, [&] { ++first; });
+    host_.refuse_defer_ = true;
+    script_.then(editor([](FestivalEditDialog& e) { fill(e, {"立即"}); }));
+    dialogs_.festival_edit_dialog(nullptr, std::nullopt, [&] { ++first; });
     EXPECT_EQ(first, 2);
-    EXPECT_EQ(host.festivals->festivals().size(), 1u);
+    EXPECT_EQ(host_.festivals_->festivals().size(), 1u);
 }
 
 TEST_F(FestivalManagerTest, ARecordTheEditorCannotShowStillEndsTheRequest)
 {
     int done = 0;
-    dialogs.festival_edit_dialog(nullptr, Json{{"id", 7}, {"name", "x"}, {"type", "weekday"}, {"month", 0}}, [&] { ++done; });
-    EXPECT_THROW(host.run_deferred(), std::invalid_argument);  // the queue logs it
+    dialogs_.festival_edit_dialog(nullptr, Json{{"id", 7}, {"name", "x"}, {"type", "weekday"}, {"month", 0}}, [&] { ++done; });
+    EXPECT_THROW(host_.run_deferred(), std::invalid_argument);  // the queue logs it
     EXPECT_EQ(done, 1);
-    EXPECT_FALSE(dialogs.festival_dlg_open());
-    EXPECT_EQ(script.opened, 0);
+    EXPECT_FALSE(dialogs_.festival_dlg_open());
+    EXPECT_EQ(script_.opened_, 0);
 }
 
 TEST_F(FestivalManagerTest, CloudButtonsHandOverTheFestivalFile)
@@ -370,58 +370,58 @@ TEST_F(FestivalManagerTest, CloudButtonsHandOverTheFestivalFile)
     add_records(1);
     std::function<void()> late_refresh;
     with_manager([&](FestivalManagerWindow& w) {
-        w.fest_up_btn->click();
-        w.fest_down_btn->click();
-        ASSERT_EQ(host.cloud_calls.size(), 2u);
-        const test::CloudCall& up = host.cloud_calls[0];
+        w.fest_up_btn_->click();
+        w.fest_down_btn_->click();
+        ASSERT_EQ(host_.cloud_calls_.size(), 2u);
+        const test::CloudCall& up = host_.cloud_calls_[0];
         EXPECT_EQ(up.mode, "upload");
         EXPECT_EQ(up.module, "festivals");
-        EXPECT_EQ(up.files, QStringList{host.data.file("custom_festivals.json")});
+        EXPECT_EQ(up.files, QStringList{host_.data_.file("custom_festivals.json")});
         EXPECT_FALSE(up.refresh_ui);
-        const test::CloudCall& down = host.cloud_calls[1];
+        const test::CloudCall& down = host_.cloud_calls_[1];
         EXPECT_EQ(down.mode, "download");
         EXPECT_EQ(down.files, up.files);
 
         // A finished download: the file is replaced, reloaded, and the list rebuilt in place.
-        test::write_bytes(host.data.file("custom_festivals.json"),
+        test::write_bytes(host_.data_.file("custom_festivals.json"),
                           R"([{"id": 5, "name": "云端", "type": "lunar", "month": 1, "day": 1}])");
         down.reload_fn();
         down.refresh_ui();
-        EXPECT_EQ(row(w.tree, 0), (QStringList{"1", "云端", "农历", "1月1日"}));
+        EXPECT_EQ(row(w.tree_, 0), (QStringList{"1", "云端", "农历", "1月1日"}));
         late_refresh = down.refresh_ui;
     });
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     late_refresh();  // the window is gone: nothing happens
-    EXPECT_EQ(host.festivals->festivals()[0]["name"], "云端");
+    EXPECT_EQ(host_.festivals_->festivals()[0]["name"], "云端");
 }
 
 TEST_F(FestivalManagerTest, SettingsButtonOpensTheHolidaySettingsOverTheManager)
 {
     with_manager([&](FestivalManagerWindow& w) {
-        script.then([&w](QDialog& d) {
+        script_.then([&w](QDialog& d) {
             EXPECT_NE(dynamic_cast<HolidaySettingsDialog*>(&d), nullptr);
             EXPECT_EQ(d.parentWidget(), &w);
             d.accept();
         });
-        w.settings_btn->click();
-        EXPECT_TRUE(host.pending.count("holiday_settings"));
-        host.run_deferred();
+        w.settings_btn_->click();
+        EXPECT_TRUE(host_.pending_.count("holiday_settings"));
+        host_.run_deferred();
     });
-    EXPECT_EQ(script.titles, (QStringList{"自定义节日管理", "法定假日更新设置"}));
+    EXPECT_EQ(script_.titles_, (QStringList{"自定义节日管理", "法定假日更新设置"}));
 }
 
 TEST_F(FestivalManagerTest, TwoRequestsBeforeTheQueueRunsOpenOneWindow)
 {
-    dialogs.open_festival_manager();
-    dialogs.open_festival_manager();
-    EXPECT_EQ(host.pending.size(), 1u);
-    script.then([](QDialog& d) { d.accept(); });
-    host.run_deferred();
-    EXPECT_EQ(script.opened, 1);
+    dialogs_.open_festival_manager();
+    dialogs_.open_festival_manager();
+    EXPECT_EQ(host_.pending_.size(), 1u);
+    script_.then([](QDialog& d) { d.accept(); });
+    host_.run_deferred();
+    EXPECT_EQ(script_.opened_, 1);
 
-    host.refuse_defer = true;  // closing: dropped
-    dialogs.open_festival_manager();
-    EXPECT_EQ(script.opened, 1);
+    host_.refuse_defer_ = true;  // closing: dropped
+    dialogs_.open_festival_manager();
+    EXPECT_EQ(script_.opened_, 1);
 }
 
 } // namespace

@@ -26,44 +26,44 @@ struct CloudCall {
 
 class FakeFestivalHost : public FestivalHost {
 public:
-    FakeFestivalHost() : festivals(std::make_unique<CustomFestivalManager>()) {}
+    FakeFestivalHost() : festivals_(std::make_unique<CustomFestivalManager>()) {}
 
-    QWidget* main_window() override { return &window; }
-    CustomFestivalManager& festival_manager() override { return *festivals; }
-    std::shared_ptr<HolidayManager> holiday_manager() override { return holidays; }
-    void refresh_calendar() override { ++redraws; }
+    QWidget* main_window() override { return &window_; }
+    CustomFestivalManager& festival_manager() override { return *festivals_; }
+    std::shared_ptr<HolidayManager> holiday_manager() override { return holidays_; }
+    void refresh_calendar() override { ++redraws_; }
     bool defer(int ms, std::function<void()> fn, const QString& key) override
     {
-        if (refuse_defer)
+        if (refuse_defer_)
             return false;
         if (ms != 0)
             ADD_FAILURE() << "unexpected delay " << ms;
-        pending[key] = std::move(fn);
+        pending_[key] = std::move(fn);
         return true;
     }
     void cloud_sync(const QString& mode, const QString& module, const QStringList& files,
                     std::function<void()> reload_fn, std::function<void()> refresh_ui) override
     {
-        cloud_calls.push_back({mode, module, files, std::move(reload_fn), std::move(refresh_ui)});
+        cloud_calls_.push_back({mode, module, files, std::move(reload_fn), std::move(refresh_ui)});
     }
 
     // Runs what is due, the way the queue's timer does: taken out first.
     void run_deferred()
     {
-        auto due = std::move(pending);
-        pending.clear();
+        auto due = std::move(pending_);
+        pending_.clear();
         for (auto& [key, fn] : due)
             fn();
     }
 
-    TempDataDir data;
-    QWidget window;
-    std::unique_ptr<CustomFestivalManager> festivals;
-    std::shared_ptr<HolidayManager> holidays;
-    int redraws = 0;
-    bool refuse_defer = false;
-    std::map<QString, std::function<void()>> pending;
-    std::vector<CloudCall> cloud_calls;
+    TempDataDir data_;
+    QWidget window_;
+    std::unique_ptr<CustomFestivalManager> festivals_;
+    std::shared_ptr<HolidayManager> holidays_;
+    int redraws_ = 0;
+    bool refuse_defer_ = false;
+    std::map<QString, std::function<void()>> pending_;
+    std::vector<CloudCall> cloud_calls_;
 };
 
 // Answers the dialogs in the order they open; a dialog without an answer
@@ -75,15 +75,15 @@ public:
     DialogScript()
     {
         set_dialog_answer_hook([this](QDialog& d) {
-            ++opened;
-            titles.push_back(d.windowTitle());
-            if (answers.empty()) {
+            ++opened_;
+            titles_.push_back(d.windowTitle());
+            if (answers_.empty()) {
                 ADD_FAILURE() << "unexpected dialog: " << d.windowTitle().toStdString();
                 d.reject();
                 return;
             }
-            Answer a = std::move(answers.front());
-            answers.pop_front();
+            Answer a = std::move(answers_.front());
+            answers_.pop_front();
             a(d);
             if (d.isVisible())
                 d.hide();
@@ -91,12 +91,12 @@ public:
     }
     ~DialogScript() { set_dialog_answer_hook({}); }
 
-    void then(Answer a) { answers.push_back(std::move(a)); }
-    bool done() const { return answers.empty(); }
+    void then(Answer a) { answers_.push_back(std::move(a)); }
+    bool done() const { return answers_.empty(); }
 
-    std::deque<Answer> answers;
-    int opened = 0;
-    QStringList titles;
+    std::deque<Answer> answers_;
+    int opened_ = 0;
+    QStringList titles_;
 };
 
 } // namespace brindle::test

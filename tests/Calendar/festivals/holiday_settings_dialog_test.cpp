@@ -77,12 +77,12 @@ protected:
     void SetUp() override
     {
         hs::set_data_dir(QString());
-        host.holidays = std::make_shared<HolidayManager>(HolidayManager::RefreshCallback(),
-                                                         std::make_shared<OnlineHolidaySources>(), net.getter());
+        host_.holidays_ = std::make_shared<HolidayManager>(HolidayManager::RefreshCallback(),
+                                                         std::make_shared<OnlineHolidaySources>(), net_.getter());
     }
     void TearDown() override
     {
-        net.release();
+        net_.release();
         _wait_all_live_threads(5000, 10000);
         QCoreApplication::sendPostedEvents();
         hs::set_data_dir(QString());
@@ -91,25 +91,25 @@ protected:
     // Opens the dialog through its entry and runs `inside` while it is open.
     void with_dialog(std::function<void(HolidaySettingsDialog&)> inside)
     {
-        script.then([inside](QDialog& d) {
+        script_.then([inside](QDialog& d) {
             if (auto* s = settings_dialog(d))
                 inside(*s);
             d.accept();
         });
-        dialogs.open_holiday_settings(nullptr);
-        host.run_deferred();
-        EXPECT_FALSE(dialogs.holiday_settings_open());
+        dialogs_.open_holiday_settings(nullptr);
+        host_.run_deferred();
+        EXPECT_FALSE(dialogs_.holiday_settings_open());
     }
 
     static bool wait_for_progress(HolidaySettingsDialog& s, const QString& prefix)
     {
-        return QTest::qWaitFor([&] { return s.progress->text().startsWith(prefix); }, 20000);
+        return QTest::qWaitFor([&] { return s.progress_->text().startsWith(prefix); }, 20000);
     }
 
-    FakeFestivalHost host;
-    GatedTransport net;
-    FestivalDialogs dialogs{host};
-    DialogScript script;
+    FakeFestivalHost host_;
+    GatedTransport net_;
+    FestivalDialogs dialogs_{host_};
+    DialogScript script_;
 };
 
 TEST_F(HolidaySettingsDialogTest, AFreshRecordIsShownWithItsDefaults)
@@ -117,14 +117,14 @@ TEST_F(HolidaySettingsDialogTest, AFreshRecordIsShownWithItsDefaults)
     with_dialog([this](HolidaySettingsDialog& s) {
         EXPECT_EQ(s.windowTitle(), "法定假日更新设置");
         EXPECT_EQ(s.size(), QSize(620, 460));
-        EXPECT_EQ(s.parentWidget(), &host.window);
-        EXPECT_EQ(s.auto_combo->count(), 4);
-        EXPECT_EQ(s.auto_combo->currentData().toString(), "monthly");
-        EXPECT_EQ(s.src_combo->count(), 6);
-        EXPECT_EQ(s.src_combo->currentData().toString(), "auto");
-        EXPECT_EQ(s.state->text(), "上次更新：从未更新\n数据源：—\n结果：尚未更新\n自动节奏：每月首次启动程序更新（默认，推荐）");
-        EXPECT_TRUE(s.note->text().startsWith("数据源说明："));
-        EXPECT_TRUE(s.progress->text().isEmpty());
+        EXPECT_EQ(s.parentWidget(), &host_.window_);
+        EXPECT_EQ(s.auto_combo_->count(), 4);
+        EXPECT_EQ(s.auto_combo_->currentData().toString(), "monthly");
+        EXPECT_EQ(s.src_combo_->count(), 6);
+        EXPECT_EQ(s.src_combo_->currentData().toString(), "auto");
+        EXPECT_EQ(s.state_->text(), "上次更新：从未更新\n数据源：—\n结果：尚未更新\n自动节奏：每月首次启动程序更新（默认，推荐）");
+        EXPECT_TRUE(s.note_->text().startsWith("数据源说明："));
+        EXPECT_TRUE(s.progress_->text().isEmpty());
     });
 }
 
@@ -137,17 +137,17 @@ TEST_F(HolidaySettingsDialogTest, SaveStoresOnlyTheTwoChoices)
     }));
     QString title;
     with_dialog([&](HolidaySettingsDialog& s) {
-        EXPECT_EQ(s.auto_combo->currentData().toString(), "off");
-        EXPECT_TRUE(s.state->text().contains("结果：17"));
-        s.auto_combo->setCurrentIndex(s.auto_combo->findData("weekly"));
-        s.src_combo->setCurrentIndex(s.src_combo->findData("nager"));
-        script.then([&](QDialog& d) {
+        EXPECT_EQ(s.auto_combo_->currentData().toString(), "off");
+        EXPECT_TRUE(s.state_->text().contains("结果：17"));
+        s.auto_combo_->setCurrentIndex(s.auto_combo_->findData("weekly"));
+        s.src_combo_->setCurrentIndex(s.src_combo_->findData("nager"));
+        script_.then([&](QDialog& d) {
             title = d.windowTitle();
             EXPECT_EQ(dynamic_cast<QMessageBox&>(d).text(), "法定假日更新设置已保存并立即生效。");
             d.accept();
         });
-        s.save_btn->click();
-        EXPECT_TRUE(s.state->text().endsWith("自动节奏：每周首次启动程序更新"));
+        s.save_btn_->click();
+        EXPECT_TRUE(s.state_->text().endsWith("自动节奏：每周首次启动程序更新"));
     });
     EXPECT_EQ(title, "已保存");
     const hs::SettingsRecord cfg = hs::load_settings();
@@ -159,124 +159,124 @@ TEST_F(HolidaySettingsDialogTest, SaveStoresOnlyTheTwoChoices)
 
 TEST_F(HolidaySettingsDialogTest, AFailedSaveIsNotReportedAsSaved)
 {
-    test::write_bytes(host.data.file("blocker"), "x");
-    hs::set_data_dir(host.data.file("blocker/sub"));
+    test::write_bytes(host_.data_.file("blocker"), "x");
+    hs::set_data_dir(host_.data_.file("blocker/sub"));
     QString title;
     with_dialog([&](HolidaySettingsDialog& s) {
-        script.then([&](QDialog& d) {
+        script_.then([&](QDialog& d) {
             title = d.windowTitle();
             d.accept();
         });
-        s.save_btn->click();
+        s.save_btn_->click();
         // Nor does a hand-started update run with a choice that was not stored.
-        s.manual_btn->click();
-        EXPECT_TRUE(s.manual_btn->isEnabled());
-        EXPECT_TRUE(s.progress->text().startsWith("更新失败："));
+        s.manual_btn_->click();
+        EXPECT_TRUE(s.manual_btn_->isEnabled());
+        EXPECT_TRUE(s.progress_->text().startsWith("更新失败："));
     });
     EXPECT_EQ(title, "保存失败");
-    EXPECT_EQ(net.requests(), 0u);
+    EXPECT_EQ(net_.requests(), 0u);
 }
 
 TEST_F(HolidaySettingsDialogTest, AHandStartedUpdateRunsOffTheGuiThreadOnceAtATime)
 {
     with_dialog([&](HolidaySettingsDialog& s) {
-        s.src_combo->setCurrentIndex(s.src_combo->findData("tencent"));
-        s.manual_btn->click();
+        s.src_combo_->setCurrentIndex(s.src_combo_->findData("tencent"));
+        s.manual_btn_->click();
         // The choice on screen is stored before anything is fetched.
         EXPECT_EQ(hs::load_settings()["source"], "tencent");
-        EXPECT_FALSE(s.manual_btn->isEnabled());
-        EXPECT_EQ(s.progress->text(), "正在联网更新法定假日（当年 + 次年）…");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return net.requests() == 1; }, 20000));
+        EXPECT_FALSE(s.manual_btn_->isEnabled());
+        EXPECT_EQ(s.progress_->text(), "正在联网更新法定假日（当年 + 次年）…");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return net_.requests() == 1; }, 20000));
         // The window keeps handling events while the request hangs, and a
         // second start is refused.
-        s.manual_btn->setEnabled(true);
-        s.manual_btn->click();
-        EXPECT_EQ(dialogs.manual_update().current_run(), 1);
-        net.release();
+        s.manual_btn_->setEnabled(true);
+        s.manual_btn_->click();
+        EXPECT_EQ(dialogs_.manual_update().current_run(), 1);
+        net_.release();
         ASSERT_TRUE(wait_for_progress(s, "更新完成"));
-        EXPECT_EQ(s.progress->text(), "更新完成（数据有变化，已刷新日历）");
-        EXPECT_TRUE(s.manual_btn->isEnabled());
-        EXPECT_TRUE(s.state->text().contains("数据源：腾讯/Timor · 节假日 API（免 key）"));
-        EXPECT_TRUE(s.state->text().contains("结果：更新成功"));
+        EXPECT_EQ(s.progress_->text(), "更新完成（数据有变化，已刷新日历）");
+        EXPECT_TRUE(s.manual_btn_->isEnabled());
+        EXPECT_TRUE(s.state_->text().contains("数据源：腾讯/Timor · 节假日 API（免 key）"));
+        EXPECT_TRUE(s.state_->text().contains("结果：更新成功"));
     });
-    EXPECT_EQ(host.redraws, 1);
+    EXPECT_EQ(host_.redraws_, 1);
     const int year = QDate::currentDate().year();
-    EXPECT_EQ(host.holidays->get_holiday_type(QStringLiteral("%1-12-31").arg(year + 1)), QString("休"));
-    ASSERT_EQ(net.urls.size(), 2u);
-    for (size_t i = 0; i < net.urls.size(); ++i) {
-        EXPECT_FALSE(net.on_gui_thread[i]);
-        EXPECT_EQ(net.threads[i], "holiday-manual");
+    EXPECT_EQ(host_.holidays_->get_holiday_type(QStringLiteral("%1-12-31").arg(year + 1)), QString("休"));
+    ASSERT_EQ(net_.urls.size(), 2u);
+    for (size_t i = 0; i < net_.urls.size(); ++i) {
+        EXPECT_FALSE(net_.on_gui_thread[i]);
+        EXPECT_EQ(net_.threads[i], "holiday-manual");
     }
 }
 
 TEST_F(HolidaySettingsDialogTest, NoSourceAnsweringEndsWithoutARedraw)
 {
-    net.fail = true;
-    net.release();
+    net_.fail = true;
+    net_.release();
     with_dialog([&](HolidaySettingsDialog& s) {
-        s.manual_btn->click();
+        s.manual_btn_->click();
         ASSERT_TRUE(wait_for_progress(s, "更新失败"));
-        EXPECT_EQ(s.progress->text(), "更新失败：未能连接任何节假日数据源（已保留本地缓存）");
-        EXPECT_TRUE(s.manual_btn->isEnabled());
-        EXPECT_TRUE(s.state->text().contains("结果：所选数据源暂不可用，已保留本地缓存与内置数据"));
+        EXPECT_EQ(s.progress_->text(), "更新失败：未能连接任何节假日数据源（已保留本地缓存）");
+        EXPECT_TRUE(s.manual_btn_->isEnabled());
+        EXPECT_TRUE(s.state_->text().contains("结果：所选数据源暂不可用，已保留本地缓存与内置数据"));
     });
-    EXPECT_EQ(host.redraws, 0);
+    EXPECT_EQ(host_.redraws_, 0);
 }
 
 TEST_F(HolidaySettingsDialogTest, AFailingRefreshIsReported)
 {
-    host.holidays.reset();
+    host_.holidays_.reset();
     with_dialog([&](HolidaySettingsDialog& s) {
-        s.manual_btn->click();
+        s.manual_btn_->click();
         ASSERT_TRUE(wait_for_progress(s, "更新失败"));
-        EXPECT_EQ(s.progress->text(), "更新失败：节假日管理器不可用（已保留本地缓存）");
-        EXPECT_TRUE(s.manual_btn->isEnabled());
+        EXPECT_EQ(s.progress_->text(), "更新失败：节假日管理器不可用（已保留本地缓存）");
+        EXPECT_TRUE(s.manual_btn_->isEnabled());
     });
 }
 
 TEST_F(HolidaySettingsDialogTest, ARunOutlivesItsWindowAndTheNextWindowWaitsForIt)
 {
-    with_dialog([&](HolidaySettingsDialog& s) { s.manual_btn->click(); });  // closed at once
-    ASSERT_TRUE(dialogs.manual_update().running());
+    with_dialog([&](HolidaySettingsDialog& s) { s.manual_btn_->click(); });  // closed at once
+    ASSERT_TRUE(dialogs_.manual_update().running());
     with_dialog([&](HolidaySettingsDialog& s) {
-        EXPECT_FALSE(s.manual_btn->isEnabled());
-        EXPECT_EQ(s.progress->text(), "正在联网更新法定假日（当年 + 次年）…");
-        net.release();
+        EXPECT_FALSE(s.manual_btn_->isEnabled());
+        EXPECT_EQ(s.progress_->text(), "正在联网更新法定假日（当年 + 次年）…");
+        net_.release();
         ASSERT_TRUE(wait_for_progress(s, "更新完成"));
-        EXPECT_TRUE(s.manual_btn->isEnabled());
+        EXPECT_TRUE(s.manual_btn_->isEnabled());
     });
-    EXPECT_EQ(dialogs.manual_update().current_run(), 1);
-    EXPECT_EQ(host.redraws, 1);
+    EXPECT_EQ(dialogs_.manual_update().current_run(), 1);
+    EXPECT_EQ(host_.redraws_, 1);
 }
 
 TEST_F(HolidaySettingsDialogTest, EntryOpensOneWindowAndFallsBackToTheMainWindow)
 {
-    dialogs.open_holiday_settings(nullptr);
-    dialogs.open_holiday_settings(nullptr);
-    EXPECT_EQ(host.pending.size(), 1u);
-    script.then([&](QDialog& d) {
-        EXPECT_EQ(d.parentWidget(), &host.window);
+    dialogs_.open_holiday_settings(nullptr);
+    dialogs_.open_holiday_settings(nullptr);
+    EXPECT_EQ(host_.pending_.size(), 1u);
+    script_.then([&](QDialog& d) {
+        EXPECT_EQ(d.parentWidget(), &host_.window_);
         d.accept();
     });
-    host.run_deferred();
-    EXPECT_EQ(script.opened, 1);
+    host_.run_deferred();
+    EXPECT_EQ(script_.opened_, 1);
 
     // The asking window is gone by the time the build runs.
     auto* asker = new QWidget();
-    dialogs.open_holiday_settings(asker);
+    dialogs_.open_holiday_settings(asker);
     delete asker;
-    script.then([&](QDialog& d) {
-        EXPECT_EQ(d.parentWidget(), &host.window);
+    script_.then([&](QDialog& d) {
+        EXPECT_EQ(d.parentWidget(), &host_.window_);
         d.accept();
     });
-    host.run_deferred();
+    host_.run_deferred();
 
     // The queue refuses (the window is closing): built at once.
-    host.refuse_defer = true;
-    script.then([](QDialog& d) { d.accept(); });
-    dialogs.open_holiday_settings(nullptr);
-    EXPECT_EQ(script.opened, 3);
-    EXPECT_FALSE(dialogs.holiday_settings_open());
+    host_.refuse_defer_ = true;
+    script_.then([](QDialog& d) { d.accept(); });
+    dialogs_.open_holiday_settings(nullptr);
+    EXPECT_EQ(script_.opened_, 3);
+    EXPECT_FALSE(dialogs_.holiday_settings_open());
 }
 
 TEST(HolidayManualUpdate, AnErrorWithoutTextReadsUnknown)

@@ -130,7 +130,7 @@ TEST_F(PreviewPaneTest, ANewerVideoSupersedesTheRunningExtraction)
     std::atomic<int> running{0};
     std::atomic<int> most{0};
     std::atomic<bool> a_interrupted{false};
-    pane_->make_worker = [&](const QString& path) {
+    pane_->make_worker_ = [&](const QString& path) {
         VideoRoutes routes;
         routes.ffmpeg = [&, path](const QString&) -> std::optional<QString> {
             most = std::max(most.load(), ++running);

@@ -86,14 +86,14 @@ protected:
         host.settings_file = data_.path() + "/file_search_settings.json";
         feature_ = std::make_unique<FileSearchFeature>(std::move(host));
         page_.reset(feature_->_create_file_search_page());
-        actions().shell_open = [this](const QString& p) { opened_ << p; };
-        actions().reveal = [this](const QString& p) { revealed_ << p; };
+        actions().shell_open_ = [this](const QString& p) { opened_ << p; };
+        actions().reveal_ = [this](const QString& p) { revealed_ << p; };
         search(root_);
     }
     void search(const QString& text)
     {
-        feature_->search_edit->setText(text);
-        feature_->search_timer->stop();
+        feature_->search_edit_->setText(text);
+        feature_->search_timer_->stop();
         feature_->start_file_search();
         ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 20000)) << status().toStdString();
     }
@@ -101,9 +101,9 @@ protected:
     {
         return status().startsWith(QStringLiteral("搜索完成")) && !feature_->_filter_in_flight();
     }
-    ResultActions& actions() { return *feature_->result_actions; }
-    ResultTable& table() { return *feature_->file_result_table; }
-    QString status() const { return feature_->search_status_label->text(); }
+    ResultActions& actions() { return *feature_->result_actions_; }
+    ResultTable& table() { return *feature_->file_result_table_; }
+    QString status() const { return feature_->search_status_label_->text(); }
     int row_of(const QString& rel)
     {
         for (int r = 0; r < table().rowCount(); ++r)
@@ -171,9 +171,9 @@ TEST_F(ResultActionsTest, OneCheckPastTheBoundEmptiesTheCheckedSet)
 {
     search_all();
     for (int i = 0; i < 20000; ++i)
-        feature_->_fs_checked_paths.insert(QStringLiteral("/elsewhere/%1").arg(i));
+        feature_->fs_checked_paths_.insert(QStringLiteral("/elsewhere/%1").arg(i));
     check("e.txt");
-    EXPECT_TRUE(feature_->_fs_checked_paths.isEmpty());
+    EXPECT_TRUE(feature_->fs_checked_paths_.isEmpty());
     EXPECT_EQ(status(), QStringLiteral("已取消全部勾选"));
     EXPECT_EQ(cell("e.txt")->checkState(), Qt::Checked);  // the mark stays visible
     EXPECT_TRUE(actions()._selected_paths().isEmpty());
@@ -191,7 +191,7 @@ TEST_F(ResultActionsTest, SelectAllChecksAndSelectsEveryRowThenUndoesIt)
     actions()._select_all_results();
     EXPECT_EQ(status(), QStringLiteral("已取消全部勾选"));
     EXPECT_TRUE(table().selectionModel()->selectedRows().isEmpty());
-    EXPECT_TRUE(feature_->_fs_checked_paths.isEmpty());
+    EXPECT_TRUE(feature_->fs_checked_paths_.isEmpty());
 }
 
 TEST_F(ResultActionsTest, RenameRefusesBadNamesAndNeverReplacesAnItem)
@@ -265,7 +265,7 @@ TEST_F(ResultActionsTest, RenameEditsTheStemAndThePreviewFollowsTheFile)
 {
     search_all();
     select({"docs/a.txt"});
-    ASSERT_TRUE(feature_->preview_view->toPlainText().startsWith(QStringLiteral("文件: a.txt")));
+    ASSERT_TRUE(feature_->preview_view_->toPlainText().startsWith(QStringLiteral("文件: a.txt")));
     actions()._on_result_double_clicked(cell("docs/a.txt"));
     auto* editor = qobject_cast<QLineEdit*>(table().indexWidget(table().model()->index(row_of("docs/a.txt"), 0)));
     ASSERT_NE(editor, nullptr);
@@ -275,8 +275,8 @@ TEST_F(ResultActionsTest, RenameEditsTheStemAndThePreviewFollowsTheFile)
     EXPECT_EQ(editor->text(), QStringLiteral("renamed.txt"));
     QTest::keyClick(editor, Qt::Key_Return);  // commits through the event loop
     ASSERT_TRUE(QTest::qWaitFor([this] { return QFileInfo(root_ + "/docs/renamed.txt").isFile(); }, 5000));
-    EXPECT_TRUE(feature_->preview_view->toPlainText().startsWith(QStringLiteral("文件: renamed.txt")))
-        << feature_->preview_view->toPlainText().toStdString();
+    EXPECT_TRUE(feature_->preview_view_->toPlainText().startsWith(QStringLiteral("文件: renamed.txt")))
+        << feature_->preview_view_->toPlainText().toStdString();
 }
 
 TEST_F(ResultActionsTest, OpensThatCameToNothingShareOneChineseBox)
@@ -327,8 +327,8 @@ TEST_F(ResultActionsTest, DeleteDropsExactlyWhatReachedTheTrash)
     select({"docs", "e.txt"});
     // e.txt refuses to go; the folder goes with its rows.
     QStringList trashed;
-    actions().prepare_trash = [] { return QString(); };
-    actions().trash_one = [&](const QString& p) {
+    actions().prepare_trash_ = [] { return QString(); };
+    actions().trash_one_ = [&](const QString& p) {
         if (p.endsWith(QStringLiteral("e.txt")))
             return 13;
         trashed << p;
@@ -342,7 +342,7 @@ TEST_F(ResultActionsTest, DeleteDropsExactlyWhatReachedTheTrash)
     EXPECT_EQ(boxes_[0].text, QStringLiteral("确定将 4 个项目放入回收站吗？"));
     EXPECT_EQ(boxes_[1].text, QStringLiteral("删除失败，错误码: 13"));
     EXPECT_EQ(trashed.size(), 3);
-    EXPECT_TRUE(feature_->_fs_checked_paths.isEmpty());
+    EXPECT_TRUE(feature_->fs_checked_paths_.isEmpty());
     // docs, docs/a.txt, docs/b.txt, docs/sub, docs/sub/c.txt, docs2/d.txt
     EXPECT_EQ(status(), QStringLiteral("已删除 3 项，结果已更新（列表移除 6 行）"));
     // The restarted query comes from the index, which lost them too.
@@ -490,7 +490,7 @@ TEST_F(ResultActionsTest, ARightClickSelectsTheRowUnderItAndTheMenuActsOnTheBatc
     select({"docs/a.txt", "docs/b.txt"});
     QStringList offered;
     QString pick;
-    actions().run_menu = [&](QMenu* menu, const QPoint&) -> QAction* {
+    actions().run_menu_ = [&](QMenu* menu, const QPoint&) -> QAction* {
         offered.clear();
         QAction* chosen = nullptr;
         for (QAction* a : menu->actions())

@@ -56,7 +56,7 @@ protected:
     {
         table_.setColumnCount(4);
         table_.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        table_.left_button_held = [this] { return left_held_; };
+        table_.left_button_held_ = [this] { return left_held_; };
         table_.resize(1000 + 2 * table_.frameWidth(), 300);
         table_.show();
         table_._apply_columns(true);
@@ -82,28 +82,28 @@ TEST_F(ShownTable, UserDragsRefitTheOthersAndResizesResetTheRatio)
     drag(0, 400);
     EXPECT_EQ(widths(), (Widths{400, 342, 108, 150}));
     drag(2, 200);
-    EXPECT_EQ(table_._user_size_w, 200);
+    EXPECT_EQ(table_.user_size_w_, 200);
     // A resize brings name and folder back to 3:2; the dragged size stays.
     table_._apply_columns(true);
     EXPECT_EQ(widths(), (Widths{390, 260, 200, 150}));
-    EXPECT_EQ(table_._user_widths.keys(), QList<int>({2}));
+    EXPECT_EQ(table_.user_widths_.keys(), QList<int>({2}));
 
     // Resizes without the left button, while programmatic or hidden are not the user's.
     table_.horizontalHeader()->resizeSection(3, 90);
-    table_._programmatic = true;
+    table_.programmatic_ = true;
     drag(3, 80);
-    table_._programmatic = false;
+    table_.programmatic_ = false;
     table_.hide();
     drag(3, 70);
-    EXPECT_FALSE(table_._user_mtime_w.has_value());
-    EXPECT_EQ(table_._user_widths.keys(), QList<int>({2}));
+    EXPECT_FALSE(table_.user_mtime_w_.has_value());
+    EXPECT_EQ(table_.user_widths_.keys(), QList<int>({2}));
 }
 
 TEST_F(ShownTable, UnusableUserWidthsAreDroppedByTheFit)
 {
-    table_._user_widths = {{5, 100}, {1, 0}, {-1, 30}, {3, 120}};
+    table_.user_widths_ = {{5, 100}, {1, 0}, {-1, 30}, {3, 120}};
     table_._apply_columns();
-    EXPECT_EQ(table_._user_widths, (QMap<int, int>{{3, 120}}));
+    EXPECT_EQ(table_.user_widths_, (QMap<int, int>{{3, 120}}));
     EXPECT_EQ(widths(), (Widths{463, 309, 108, 120}));
 }
 
@@ -172,10 +172,10 @@ TEST(ResultSort, OutOfRangeColumnsChangeNothingAndTheArrowEchoIsMarked)
 
     std::vector<bool> flag_during_echo;
     QObject::connect(t.horizontalHeader(), &QHeaderView::sortIndicatorChanged, &t,
-                     [&](int, Qt::SortOrder) { flag_during_echo.push_back(t._setting_indicator); });
+                     [&](int, Qt::SortOrder) { flag_during_echo.push_back(t.setting_indicator_); });
     t.sortItems(0);
     EXPECT_EQ(flag_during_echo, std::vector<bool>({true}));
-    EXPECT_FALSE(t._setting_indicator);
+    EXPECT_FALSE(t.setting_indicator_);
     EXPECT_EQ(names(t), QStringList({"a", "b"}));
 }
 
@@ -197,7 +197,7 @@ TEST(ResultSort, SelectionCurrentCellAndScrollSurviveWithoutSignals)
     t.verticalScrollBar()->setValue(7);
     QSignalSpy selection(&t, &QTableWidget::itemSelectionChanged);
     QSignalSpy changed(&t, &QTableWidget::itemChanged);
-    t._suppress_updates = true;
+    t.suppress_updates_ = true;
     t.setUpdatesEnabled(false);
     t.sortItems(0);
     EXPECT_FALSE(t.updatesEnabled());  // a refresh pass holds painting off
@@ -301,9 +301,9 @@ TEST(ResultDelegate, CachedTextsPaintTheSamePixelsAsTheStyle)
         t.setColumnWidth(c, QList<int>{150, 120, 60, 120}[c]);
     t.show();
     t.selectRow(2);
-    delegate->cached_text = false;
+    delegate->cached_text_ = false;
     const QImage by_style = t.viewport()->grab().toImage();
-    delegate->cached_text = true;
+    delegate->cached_text_ = true;
     const QImage cached = t.viewport()->grab().toImage();
     const QImage again = t.viewport()->grab().toImage();  // from the cache's second use
     EXPECT_EQ(cached, by_style);

@@ -39,8 +39,8 @@ TEST(DblCtrlRecognition, TwoReleasesWithinTheWindowFireBoundIncluded)
     FeedRig rig;
     EXPECT_FALSE(rig.tap(100.00));
     EXPECT_TRUE(rig.tap(100.45));
-    EXPECT_FALSE(rig.hook.recognizer()._armed);
-    EXPECT_EQ(rig.hook.recognizer()._last_rel, 0.0);
+    EXPECT_FALSE(rig.hook.recognizer().armed_);
+    EXPECT_EQ(rig.hook.recognizer().last_rel_, 0.0);
     EXPECT_EQ(rig.fired, 1);
 
     FeedRig late;
@@ -105,8 +105,8 @@ TEST(DblCtrlRecognition, UpOfOtherKeysAndUnknownKindsBehaveAsUp)
     EXPECT_FALSE(rig.tap(100.0));
     const DblCtrlRecognizer before = rig.hook.recognizer();
     EXPECT_FALSE(rig.hook.feed("up", KEY_C));
-    EXPECT_EQ(rig.hook.recognizer()._armed, before._armed);
-    EXPECT_EQ(rig.hook.recognizer()._last_rel, before._last_rel);
+    EXPECT_EQ(rig.hook.recognizer().armed_, before.armed_);
+    EXPECT_EQ(rig.hook.recognizer().last_rel_, before.last_rel_);
     rig.hook.feed("down", kCtrlKey);
     rig.now = 100.1;
     EXPECT_TRUE(rig.hook.feed("released", kCtrlKey));
@@ -121,7 +121,7 @@ TEST(DblCtrlRecognition, ThrowingCallbackReportsFalseAfterReset)
     hook.feed("down", kCtrlKey);
     now = 0.1;
     EXPECT_FALSE(hook.feed("up", kCtrlKey));
-    EXPECT_FALSE(hook.recognizer()._armed);
+    EXPECT_FALSE(hook.recognizer().armed_);
 }
 
 TEST(DblCtrlHook, InjectedKeysNeitherCountNorDisturb)
@@ -179,25 +179,25 @@ class DblCtrlFilterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        window = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(window.get());
-        auto* inner = new QWidget(window.get());
+        window_ = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window_.get());
+        auto* inner = new QWidget(window_.get());
         auto* inner_layout = new QVBoxLayout(inner);
-        edit = new QLineEdit(inner);
-        inner_layout->addWidget(edit);
+        edit_ = new QLineEdit(inner);
+        inner_layout->addWidget(edit_);
         layout->addWidget(inner);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        edit->setFocus();
-        filter = std::make_unique<DblCtrlFilter>([this] { ++fired; }, [this] { return now; });
-        qApp->installEventFilter(filter.get());
+        window_->show();
+        window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        edit_->setFocus();
+        filter_ = std::make_unique<DblCtrlFilter>([this] { ++fired_; }, [this] { return now_; });
+        qApp->installEventFilter(filter_.get());
     }
-    void TearDown() override { qApp->removeEventFilter(filter.get()); }
+    void TearDown() override { qApp->removeEventFilter(filter_.get()); }
 
     void key(Qt::Key k, bool press, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
-        QWindow* handle = window->windowHandle();
+        QWindow* handle = window_->windowHandle();
         if (press)
             QTest::keyPress(handle, k, mods);
         else
@@ -206,31 +206,31 @@ protected:
     void tap_ctrl(double release_at)
     {
         key(Qt::Key_Control, true, Qt::ControlModifier);
-        now = release_at;
+        now_ = release_at;
         key(Qt::Key_Control, false);
     }
 
-    double now = 10.0;
-    int fired = 0;
-    std::unique_ptr<QWidget> window;
-    QLineEdit* edit = nullptr;
-    std::unique_ptr<DblCtrlFilter> filter;
+    double now_ = 10.0;
+    int fired_ = 0;
+    std::unique_ptr<QWidget> window_;
+    QLineEdit* edit_ = nullptr;
+    std::unique_ptr<DblCtrlFilter> filter_;
 };
 
 TEST_F(DblCtrlFilterTest, OneTapDeliveredToSeveralReceiversDoesNotFire)
 {
     tap_ctrl(10.0);
-    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(fired_, 0);
     tap_ctrl(10.3);
-    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(fired_, 1);
     tap_ctrl(20.0);
-    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(fired_, 1);
 }
 
 TEST_F(DblCtrlFilterTest, KeyTakenByAShortcutStillBreaksTheTap)
 {
     int shortcut_runs = 0;
-    auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+L")), window.get());
+    auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+L")), window_.get());
     QObject::connect(shortcut, &QShortcut::activated, [&] { ++shortcut_runs; });
     key(Qt::Key_Control, true, Qt::ControlModifier);
     key(Qt::Key_L, true, Qt::ControlModifier);
@@ -238,7 +238,7 @@ TEST_F(DblCtrlFilterTest, KeyTakenByAShortcutStillBreaksTheTap)
     key(Qt::Key_Control, false);
     ASSERT_EQ(shortcut_runs, 1);
     tap_ctrl(10.2);
-    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(fired_, 0);
 }
 
 TEST_F(DblCtrlFilterTest, NeverConsumesAndIgnoresCtrlRepeats)
@@ -246,16 +246,16 @@ TEST_F(DblCtrlFilterTest, NeverConsumesAndIgnoresCtrlRepeats)
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, QString(), /*autorep=*/true);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
-    QWindow* handle = window->windowHandle();
-    EXPECT_FALSE(filter->eventFilter(handle, &press));
-    EXPECT_FALSE(filter->eventFilter(handle, &release));
-    filter->recognizer().other_down();  // a repeat of Ctrl would not undo this
-    EXPECT_FALSE(filter->eventFilter(handle, &repeat));
-    EXPECT_FALSE(filter->recognizer()._clean);
+    QWindow* handle = window_->windowHandle();
+    EXPECT_FALSE(filter_->eventFilter(handle, &press));
+    EXPECT_FALSE(filter_->eventFilter(handle, &release));
+    filter_->recognizer().other_down();  // a repeat of Ctrl would not undo this
+    EXPECT_FALSE(filter_->eventFilter(handle, &repeat));
+    EXPECT_FALSE(filter_->recognizer().clean_);
     QKeyEvent other_repeat(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), true);
-    filter->recognizer().ctrl_down();
-    EXPECT_FALSE(filter->eventFilter(edit, &other_repeat));
-    EXPECT_FALSE(filter->recognizer()._clean);
+    filter_->recognizer().ctrl_down();
+    EXPECT_FALSE(filter_->eventFilter(edit_, &other_repeat));
+    EXPECT_FALSE(filter_->recognizer().clean_);
 }
 
 } // namespace

@@ -21,39 +21,39 @@ class FakeHotkeyHost : public HotkeyHost {
 public:
     FakeHotkeyHost()
     {
-        window = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(window.get());
-        lock_btn = new QPushButton(QStringLiteral("锁"), window.get());
-        settings_btn = new QPushButton(QStringLiteral("设置"), window.get());
-        search_btn = new QPushButton(QStringLiteral("搜索"), window.get());
-        layout->addWidget(lock_btn);
-        layout->addWidget(settings_btn);
-        layout->addWidget(search_btn);
-        cfg = std::make_unique<Config>();
+        window_ = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window_.get());
+        lock_btn_ = new QPushButton(QStringLiteral("锁"), window_.get());
+        settings_btn_ = new QPushButton(QStringLiteral("设置"), window_.get());
+        search_btn_ = new QPushButton(QStringLiteral("搜索"), window_.get());
+        layout->addWidget(lock_btn_);
+        layout->addWidget(settings_btn_);
+        layout->addWidget(search_btn_);
+        cfg_ = std::make_unique<Config>();
     }
 
-    QWidget* main_window() override { return window.get(); }
-    Config& config() override { return *cfg; }
-    bool is_closing() const override { return closing; }
+    QWidget* main_window() override { return window_.get(); }
+    Config& config() override { return *cfg_; }
+    bool is_closing() const override { return closing_; }
 
     void defer(double ms, std::function<void()> fn, const QString& key) override
     {
-        if (refuse_defer)
+        if (refuse_defer_)
             throw std::runtime_error("queue refused");
-        if (drop_defer)
+        if (drop_defer_)
             return;
-        for (Entry& e : queue) {
+        for (Entry& e : queue_) {
             if (e.key == key) {
                 e.ms = ms;
                 e.fn = std::move(fn);
                 return;
             }
         }
-        queue.push_back({key, ms, std::move(fn)});
+        queue_.push_back({key, ms, std::move(fn)});
     }
     bool has_deferred(const QString& key) const override
     {
-        for (const Entry& e : queue) {
+        for (const Entry& e : queue_) {
             if (e.key == key)
                 return true;
         }
@@ -62,13 +62,13 @@ public:
     QStringList pending_keys() const
     {
         QStringList keys;
-        for (const Entry& e : queue)
+        for (const Entry& e : queue_)
             keys << e.key;
         return keys;
     }
     double pending_ms(const QString& key) const
     {
-        for (const Entry& e : queue) {
+        for (const Entry& e : queue_) {
             if (e.key == key)
                 return e.ms;
         }
@@ -78,24 +78,24 @@ public:
     void run_deferred()
     {
         std::vector<Entry> due;
-        due.swap(queue);
+        due.swap(queue_);
         for (Entry& e : due)
             e.fn();
     }
 
-    void toggle_window_lock() override { ++lock_toggles; }
-    void show_settings_menu() override { ++settings_menus; }
+    void toggle_window_lock() override { ++lock_toggles_; }
+    void show_settings_menu() override { ++settings_menus_; }
     void open_file_search_tool() override
     {
-        ++file_search_opens;
-        if (file_search_throws)
+        ++file_search_opens_;
+        if (file_search_throws_)
             throw std::runtime_error("page failed");
     }
-    void set_user_minimized(bool on) override { user_minimized = on; }
-    void set_status_text(const QString& text) override { status = text; }
-    QWidget* lock_button() override { return lock_btn; }
-    QWidget* settings_button() override { return settings_btn; }
-    QWidget* search_tool_button() override { return search_btn; }
+    void set_user_minimized(bool on) override { user_minimized_ = on; }
+    void set_status_text(const QString& text) override { status_ = text; }
+    QWidget* lock_button() override { return lock_btn_; }
+    QWidget* settings_button() override { return settings_btn_; }
+    QWidget* search_tool_button() override { return search_btn_; }
 
     struct Entry {
         QString key;
@@ -103,22 +103,22 @@ public:
         std::function<void()> fn;
     };
 
-    TempDataDir data;
-    std::unique_ptr<QWidget> window;
-    std::unique_ptr<Config> cfg;
-    QPushButton* lock_btn = nullptr;
-    QPushButton* settings_btn = nullptr;
-    QPushButton* search_btn = nullptr;
-    std::vector<Entry> queue;
-    bool closing = false;
-    bool refuse_defer = false;
-    bool drop_defer = false;
-    bool file_search_throws = false;
-    bool user_minimized = false;
-    int lock_toggles = 0;
-    int settings_menus = 0;
-    int file_search_opens = 0;
-    QString status;
+    TempDataDir data_;
+    std::unique_ptr<QWidget> window_;
+    std::unique_ptr<Config> cfg_;
+    QPushButton* lock_btn_ = nullptr;
+    QPushButton* settings_btn_ = nullptr;
+    QPushButton* search_btn_ = nullptr;
+    std::vector<Entry> queue_;
+    bool closing_ = false;
+    bool refuse_defer_ = false;
+    bool drop_defer_ = false;
+    bool file_search_throws_ = false;
+    bool user_minimized_ = false;
+    int lock_toggles_ = 0;
+    int settings_menus_ = 0;
+    int file_search_opens_ = 0;
+    QString status_;
 };
 
 } // namespace brindle::test

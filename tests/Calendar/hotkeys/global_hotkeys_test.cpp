@@ -65,23 +65,23 @@ TEST(GlobalHotkeys, IdsCountOnlySuccessfulRegistrations)
     int runs = 0;
     ASSERT_TRUE(hotkeys.bind("Ctrl+Alt+F", [&] { ++runs; }, "file_search"));
     EXPECT_TRUE(backend->last_norepeat());
-    EXPECT_EQ(hotkeys._names.at("file_search"), 0xB700);
+    EXPECT_EQ(hotkeys.names_.at("file_search"), 0xB700);
 
     // Refused by the system: nothing recorded, no id used.
     EXPECT_FALSE(hotkeys.bind("Ctrl+K", [&] { ++runs; }, "toggle_lock"));
-    EXPECT_EQ(hotkeys._next_id, 0xB701);
-    EXPECT_FALSE(hotkeys._names.count("toggle_lock"));
-    EXPECT_EQ(hotkeys._ids.size(), 1u);
+    EXPECT_EQ(hotkeys.next_id_, 0xB701);
+    EXPECT_FALSE(hotkeys.names_.count("toggle_lock"));
+    EXPECT_EQ(hotkeys.ids_.size(), 1u);
 
     ASSERT_TRUE(hotkeys.bind("Ctrl+Alt+L", [&] { ++runs; }, "toggle_lock"));
-    EXPECT_EQ(hotkeys._names.at("toggle_lock"), 0xB701);
+    EXPECT_EQ(hotkeys.names_.at("toggle_lock"), 0xB701);
 
     hotkeys.unbind_all();
-    EXPECT_TRUE(hotkeys._ids.empty());
-    EXPECT_TRUE(hotkeys._names.empty());
+    EXPECT_TRUE(hotkeys.ids_.empty());
+    EXPECT_TRUE(hotkeys.names_.empty());
     EXPECT_TRUE(backend->registrations().empty());
     ASSERT_TRUE(hotkeys.bind("Ctrl+Alt+F", [&] { ++runs; }));
-    EXPECT_EQ(hotkeys._ids.begin()->first, 0xB702);
+    EXPECT_EQ(hotkeys.ids_.begin()->first, 0xB702);
 }
 
 TEST(GlobalHotkeys, RefusesWithoutCallbackOrWhileDisabledAndTouchesNothing)
@@ -89,11 +89,11 @@ TEST(GlobalHotkeys, RefusesWithoutCallbackOrWhileDisabledAndTouchesNothing)
     auto backend = std::make_shared<FakeHotkeyBackend>();
     GlobalHotkeys hotkeys(backend);
     EXPECT_FALSE(hotkeys.bind("Ctrl+Alt+F", nullptr));
-    hotkeys.enabled = false;
+    hotkeys.enabled_ = false;
     EXPECT_FALSE(hotkeys.bind("Ctrl+Alt+F", [] {}));
     EXPECT_EQ(backend->system_calls(), 0);
     EXPECT_TRUE(backend->filters().empty());
-    EXPECT_FALSE(hotkeys._filter);
+    EXPECT_FALSE(hotkeys.filter_);
 }
 
 TEST(GlobalHotkeys, UnbindNameReleasesOnlyThatBinding)
@@ -152,11 +152,11 @@ TEST(GlobalHotkeys, IdsPastTheSystemRangeReuseFreedOnes)
 {
     auto backend = std::make_shared<FakeHotkeyBackend>();
     GlobalHotkeys hotkeys(backend);
-    hotkeys._next_id = GlobalHotkeys::LAST_ID;
+    hotkeys.next_id_ = GlobalHotkeys::LAST_ID;
     ASSERT_TRUE(hotkeys.bind("Ctrl+Alt+A", [] {}));
-    EXPECT_TRUE(hotkeys._ids.count(GlobalHotkeys::LAST_ID));
+    EXPECT_TRUE(hotkeys.ids_.count(GlobalHotkeys::LAST_ID));
     ASSERT_TRUE(hotkeys.bind("Ctrl+Alt+B", [] {}));
-    EXPECT_TRUE(hotkeys._ids.count(GlobalHotkeys::FIRST_ID));
+    EXPECT_TRUE(hotkeys.ids_.count(GlobalHotkeys::FIRST_ID));
     for (const auto& [id, cb] : backend->registrations())
         EXPECT_LE(id, GlobalHotkeys::LAST_ID);
 }

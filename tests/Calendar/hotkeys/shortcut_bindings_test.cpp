@@ -30,73 +30,73 @@ constexpr unsigned ALT = GlobalHotkeys::MOD_ALT;
 
 class RecordingForeground : public WindowForeground {
 public:
-    void bring_to_front(quintptr, bool restore) override { calls.push_back(restore); }
-    std::vector<bool> calls;
+    void bring_to_front(quintptr, bool restore) override { calls_.push_back(restore); }
+    std::vector<bool> calls_;
 };
 
 class BindingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        host = std::make_unique<test::FakeHotkeyHost>();
-        backend = std::make_shared<FakeHotkeyBackend>();
-        feed = std::make_shared<FakeRawKeyFeed>();
-        foreground = std::make_shared<RecordingForeground>();
+        host_ = std::make_unique<test::FakeHotkeyHost>();
+        backend_ = std::make_shared<FakeHotkeyBackend>();
+        feed_ = std::make_shared<FakeRawKeyFeed>();
+        foreground_ = std::make_shared<RecordingForeground>();
     }
     void make(const Json& shortcuts = Json())
     {
         if (!shortcuts.is_null())
-            host->cfg->data["shortcuts"] = shortcuts;
-        bindings = std::make_unique<ShortcutBindings>(*host, HotkeyPlatform{backend, feed, foreground});
-        bindings->setup_shortcuts();
+            host_->cfg_->data_["shortcuts"] = shortcuts;
+        bindings_ = std::make_unique<ShortcutBindings>(*host_, HotkeyPlatform{backend_, feed_, foreground_});
+        bindings_->setup_shortcuts();
     }
     QStringList window_keys() const
     {
         QStringList keys;
-        for (const auto& s : bindings->_shortcut_qobjs) {
+        for (const auto& s : bindings_->shortcut_qobjs_) {
             if (s && s->isEnabled())
                 keys << s->key().toString(QKeySequence::PortableText);
         }
         return keys;
     }
 
-    std::unique_ptr<test::FakeHotkeyHost> host;
-    std::shared_ptr<FakeHotkeyBackend> backend;
-    std::shared_ptr<FakeRawKeyFeed> feed;
-    std::shared_ptr<RecordingForeground> foreground;
-    std::unique_ptr<ShortcutBindings> bindings;
+    std::unique_ptr<test::FakeHotkeyHost> host_;
+    std::shared_ptr<FakeHotkeyBackend> backend_;
+    std::shared_ptr<FakeRawKeyFeed> feed_;
+    std::shared_ptr<RecordingForeground> foreground_;
+    std::unique_ptr<ShortcutBindings> bindings_;
 };
 
 TEST_F(BindingsTest, DefaultsRegisterTheLockSystemWideAndTheRestInWindow)
 {
     make();
-    EXPECT_TRUE(backend->is_registered(kCtrlModifier, 'L'));
-    EXPECT_EQ(backend->registrations().size(), 1u);
+    EXPECT_TRUE(backend_->is_registered(kCtrlModifier, 'L'));
+    EXPECT_EQ(backend_->registrations().size(), 1u);
     EXPECT_EQ(window_keys(), (QStringList{"F2", "Ctrl+Q"}));
-    EXPECT_TRUE(feed->installed());
-    EXPECT_TRUE(bindings->_dblctrl_filter);
-    EXPECT_EQ(host->search_btn->toolTip(), QStringLiteral("打开文件搜索工具（双击 Ctrl）"));
-    EXPECT_EQ(host->lock_btn->toolTip(), QStringLiteral("锁定/解锁窗口位置 (Ctrl+L)"));
-    EXPECT_EQ(host->settings_btn->toolTip(), QStringLiteral("设置菜单 (F2)"));
-    EXPECT_EQ(bindings->_lock_hotkey_hint(), QStringLiteral("Ctrl+L"));
+    EXPECT_TRUE(feed_->installed());
+    EXPECT_TRUE(bindings_->dblctrl_filter_);
+    EXPECT_EQ(host_->search_btn_->toolTip(), QStringLiteral("打开文件搜索工具（双击 Ctrl）"));
+    EXPECT_EQ(host_->lock_btn_->toolTip(), QStringLiteral("锁定/解锁窗口位置 (Ctrl+L)"));
+    EXPECT_EQ(host_->settings_btn_->toolTip(), QStringLiteral("设置菜单 (F2)"));
+    EXPECT_EQ(bindings_->_lock_hotkey_hint(), QStringLiteral("Ctrl+L"));
 }
 
 TEST_F(BindingsTest, TakenLockKeyGetsTheFallbackChordAndAWindowShortcut)
 {
-    backend->hold_elsewhere(kCtrlModifier, 'L');
+    backend_->hold_elsewhere(kCtrlModifier, 'L');
     make();
-    EXPECT_TRUE(backend->is_registered(kCtrlModifier | ALT, 'L'));
-    EXPECT_EQ(bindings->actions()._lock_global_seq, QStringLiteral("Ctrl+Alt+L"));
-    EXPECT_EQ(bindings->_lock_hotkey_hint(), QStringLiteral("Ctrl+Alt+L"));
+    EXPECT_TRUE(backend_->is_registered(kCtrlModifier | ALT, 'L'));
+    EXPECT_EQ(bindings_->actions().lock_global_seq_, QStringLiteral("Ctrl+Alt+L"));
+    EXPECT_EQ(bindings_->_lock_hotkey_hint(), QStringLiteral("Ctrl+Alt+L"));
     EXPECT_TRUE(window_keys().contains("Ctrl+L"));
     // The tool tip names the configured key, not the fallback.
-    EXPECT_EQ(host->lock_btn->toolTip(), QStringLiteral("锁定/解锁窗口位置 (Ctrl+L)"));
+    EXPECT_EQ(host_->lock_btn_->toolTip(), QStringLiteral("锁定/解锁窗口位置 (Ctrl+L)"));
 
-    backend->hold_elsewhere(kCtrlModifier | ALT, 'L');
-    bindings->apply_shortcuts();
-    EXPECT_FALSE(bindings->actions()._lock_global_seq);
-    EXPECT_EQ(bindings->_lock_hotkey_hint(), QStringLiteral("Ctrl+L"));
-    EXPECT_TRUE(backend->registrations().empty());
+    backend_->hold_elsewhere(kCtrlModifier | ALT, 'L');
+    bindings_->apply_shortcuts();
+    EXPECT_FALSE(bindings_->actions().lock_global_seq_);
+    EXPECT_EQ(bindings_->_lock_hotkey_hint(), QStringLiteral("Ctrl+L"));
+    EXPECT_TRUE(backend_->registrations().empty());
 }
 
 TEST_F(BindingsTest, LockFallbackChords)
@@ -112,147 +112,147 @@ TEST_F(BindingsTest, LockFallbackChords)
 TEST_F(BindingsTest, UnusualStoredBindings)
 {
     make(Json::parse(R"({"toggle_lock": "", "foreign": "Ctrl+K", "quit": ["x"], "open_file_search": "F4"})"));
-    EXPECT_TRUE(backend->registrations().empty());
-    EXPECT_FALSE(bindings->actions()._lock_global_seq);
-    EXPECT_EQ(bindings->_lock_hotkey_hint(), QStringLiteral("Ctrl+L"));
-    EXPECT_EQ(host->lock_btn->toolTip(), QStringLiteral("锁定/解锁窗口位置（未绑定快捷键）"));
+    EXPECT_TRUE(backend_->registrations().empty());
+    EXPECT_FALSE(bindings_->actions().lock_global_seq_);
+    EXPECT_EQ(bindings_->_lock_hotkey_hint(), QStringLiteral("Ctrl+L"));
+    EXPECT_EQ(host_->lock_btn_->toolTip(), QStringLiteral("锁定/解锁窗口位置（未绑定快捷键）"));
     EXPECT_EQ(window_keys(), (QStringList{"F2", "Ctrl+Q", "F4"}));
-    EXPECT_EQ(host->search_btn->toolTip(), QStringLiteral("打开文件搜索工具（双击 Ctrl / F4）"));
+    EXPECT_EQ(host_->search_btn_->toolTip(), QStringLiteral("打开文件搜索工具（双击 Ctrl / F4）"));
 }
 
 TEST_F(BindingsTest, FileSearchKeyClashingWithQuitStaysInWindow)
 {
     make(Json::parse(R"({"open_file_search": "ctrl+q "})"));
-    EXPECT_FALSE(backend->is_registered(kCtrlModifier, 'Q'));
+    EXPECT_FALSE(backend_->is_registered(kCtrlModifier, 'Q'));
     EXPECT_EQ(window_keys().count("Ctrl+Q"), 2);
 }
 
 TEST_F(BindingsTest, FileSearchChordRegistersSystemWideOnly)
 {
     make(Json::parse(R"({"open_file_search": "Ctrl+Alt+F"})"));
-    EXPECT_TRUE(backend->is_registered(kCtrlModifier | ALT, 'F'));
+    EXPECT_TRUE(backend_->is_registered(kCtrlModifier | ALT, 'F'));
     EXPECT_FALSE(window_keys().contains("Ctrl+Alt+F"));
 }
 
 TEST_F(BindingsTest, GestureOffDropsBothDetectors)
 {
     make(Json::parse(R"({"file_search_dblctrl": false, "open_file_search": "F4"})"));
-    EXPECT_FALSE(bindings->_dblctrl_hook);
-    EXPECT_FALSE(bindings->_dblctrl_filter);
-    EXPECT_FALSE(feed->installed());
-    EXPECT_EQ(host->search_btn->toolTip(), QStringLiteral("打开文件搜索工具（F4）"));
+    EXPECT_FALSE(bindings_->dblctrl_hook_);
+    EXPECT_FALSE(bindings_->dblctrl_filter_);
+    EXPECT_FALSE(feed_->installed());
+    EXPECT_EQ(host_->search_btn_->toolTip(), QStringLiteral("打开文件搜索工具（F4）"));
 
-    host->cfg->data["shortcuts"] = Json::parse(R"({"file_search_dblctrl": false})");
-    bindings->apply_shortcuts();
-    EXPECT_EQ(host->search_btn->toolTip(), QStringLiteral("打开文件搜索工具"));
+    host_->cfg_->data_["shortcuts"] = Json::parse(R"({"file_search_dblctrl": false})");
+    bindings_->apply_shortcuts();
+    EXPECT_EQ(host_->search_btn_->toolTip(), QStringLiteral("打开文件搜索工具"));
 }
 
 TEST_F(BindingsTest, RerunReplacesEverything)
 {
     make();
-    QPointer<DblCtrlFilter> first_filter = bindings->_dblctrl_filter;
-    DblCtrlHook* hook = bindings->_dblctrl_hook.get();
-    QList<QPointer<QShortcut>> first = bindings->_shortcut_qobjs;
-    bindings->apply_shortcuts();
-    EXPECT_EQ(bindings->_shortcut_qobjs.size(), 2);
+    QPointer<DblCtrlFilter> first_filter = bindings_->dblctrl_filter_;
+    DblCtrlHook* hook = bindings_->dblctrl_hook_.get();
+    QList<QPointer<QShortcut>> first = bindings_->shortcut_qobjs_;
+    bindings_->apply_shortcuts();
+    EXPECT_EQ(bindings_->shortcut_qobjs_.size(), 2);
     for (const auto& old : first)
         EXPECT_FALSE(old && old->isEnabled());
-    EXPECT_NE(bindings->_dblctrl_filter, first_filter);
-    EXPECT_EQ(bindings->_dblctrl_hook.get(), hook);
-    EXPECT_EQ(feed->install_count(), 1);
-    EXPECT_EQ(backend->registrations().size(), 1u);
+    EXPECT_NE(bindings_->dblctrl_filter_, first_filter);
+    EXPECT_EQ(bindings_->dblctrl_hook_.get(), hook);
+    EXPECT_EQ(feed_->install_count(), 1);
+    EXPECT_EQ(backend_->registrations().size(), 1u);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(first_filter);
-    EXPECT_EQ(host->window->findChildren<QShortcut*>().size(), 2);
-    EXPECT_EQ(host->window->findChildren<UnclaimedEscFilter*>().size(), 1);
+    EXPECT_EQ(host_->window_->findChildren<QShortcut*>().size(), 2);
+    EXPECT_EQ(host_->window_->findChildren<UnclaimedEscFilter*>().size(), 1);
 }
 
 TEST_F(BindingsTest, HotkeysOnlyQueueTheirWork)
 {
     make(Json::parse(R"({"open_file_search": "Ctrl+Alt+F"})"));
-    ASSERT_TRUE(backend->press(kCtrlModifier, 'L'));
-    ASSERT_TRUE(backend->press(kCtrlModifier | ALT, 'F'));
-    EXPECT_EQ(host->lock_toggles, 0);
-    EXPECT_EQ(host->file_search_opens, 0);
-    EXPECT_EQ(host->pending_keys(), (QStringList{"hotkey_lock", "hotkey_file_search"}));
-    host->run_deferred();
-    EXPECT_EQ(host->lock_toggles, 1);
-    EXPECT_EQ(host->file_search_opens, 1);
+    ASSERT_TRUE(backend_->press(kCtrlModifier, 'L'));
+    ASSERT_TRUE(backend_->press(kCtrlModifier | ALT, 'F'));
+    EXPECT_EQ(host_->lock_toggles_, 0);
+    EXPECT_EQ(host_->file_search_opens_, 0);
+    EXPECT_EQ(host_->pending_keys(), (QStringList{"hotkey_lock", "hotkey_file_search"}));
+    host_->run_deferred();
+    EXPECT_EQ(host_->lock_toggles_, 1);
+    EXPECT_EQ(host_->file_search_opens_, 1);
     // The window is hidden: it comes forward after the reveal delay.
-    EXPECT_EQ(host->pending_keys(), QStringList{"hotkey_reveal"});
-    EXPECT_EQ(host->pending_ms("hotkey_reveal"), 1000);
-    host->run_deferred();
-    EXPECT_TRUE(host->window->isVisible());
-    EXPECT_EQ(foreground->calls, std::vector<bool>{false});
+    EXPECT_EQ(host_->pending_keys(), QStringList{"hotkey_reveal"});
+    EXPECT_EQ(host_->pending_ms("hotkey_reveal"), 1000);
+    host_->run_deferred();
+    EXPECT_TRUE(host_->window_->isVisible());
+    EXPECT_EQ(foreground_->calls_, std::vector<bool>{false});
 }
 
 TEST_F(BindingsTest, BothDetectorsReportingOneGestureLandOnce)
 {
     make();
     for (int i = 0; i < 2; ++i) {
-        feed->send(true, DblCtrlHook::VK_RCONTROL);
-        feed->send(false, DblCtrlHook::VK_RCONTROL);
+        feed_->send(true, DblCtrlHook::VK_RCONTROL);
+        feed_->send(false, DblCtrlHook::VK_RCONTROL);
     }
-    bindings->actions()._on_double_ctrl();  // the in-window detector's report
-    EXPECT_EQ(host->pending_keys(), QStringList{"dblctrl_file_search"});
-    host->run_deferred();
-    EXPECT_EQ(host->file_search_opens, 1);
+    bindings_->actions()._on_double_ctrl();  // the in-window detector's report
+    EXPECT_EQ(host_->pending_keys(), QStringList{"dblctrl_file_search"});
+    host_->run_deferred();
+    EXPECT_EQ(host_->file_search_opens_, 1);
 }
 
 TEST_F(BindingsTest, LandingOnAnActiveWindowNeedsNoReveal)
 {
     make();
-    host->window->show();
-    host->window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(host->window.get()));
-    bindings->actions()._open_file_search_from_hotkey();
-    EXPECT_EQ(host->file_search_opens, 1);
-    EXPECT_TRUE(host->pending_keys().isEmpty());
+    host_->window_->show();
+    host_->window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host_->window_.get()));
+    bindings_->actions()._open_file_search_from_hotkey();
+    EXPECT_EQ(host_->file_search_opens_, 1);
+    EXPECT_TRUE(host_->pending_keys().isEmpty());
 }
 
 TEST_F(BindingsTest, MinimisedWindowIsRestoredAndAFailedPageSwitchStillReveals)
 {
     make();
-    host->window->showMinimized();
-    host->file_search_throws = true;
-    bindings->actions()._hotkey_reveal_ms = -5;
-    bindings->actions()._open_file_search_from_hotkey();
-    EXPECT_EQ(host->pending_ms("hotkey_reveal"), 0);
-    host->run_deferred();
-    EXPECT_FALSE(host->window->isMinimized());
-    EXPECT_EQ(foreground->calls, std::vector<bool>{true});
+    host_->window_->showMinimized();
+    host_->file_search_throws_ = true;
+    bindings_->actions().hotkey_reveal_ms_ = -5;
+    bindings_->actions()._open_file_search_from_hotkey();
+    EXPECT_EQ(host_->pending_ms("hotkey_reveal"), 0);
+    host_->run_deferred();
+    EXPECT_FALSE(host_->window_->isMinimized());
+    EXPECT_EQ(foreground_->calls_, std::vector<bool>{true});
 
-    host->refuse_defer = true;  // reveal at once when it cannot be queued
-    host->window->hide();
-    bindings->actions()._open_file_search_from_hotkey();
-    EXPECT_TRUE(host->window->isVisible());
+    host_->refuse_defer_ = true;  // reveal at once when it cannot be queued
+    host_->window_->hide();
+    bindings_->actions()._open_file_search_from_hotkey();
+    EXPECT_TRUE(host_->window_->isVisible());
 }
 
 TEST_F(BindingsTest, MaximisedWindowKeepsItsState)
 {
     make();
-    host->window->showMaximized();
-    host->window->hide();
-    bindings->actions()._ensure_window_visible();
-    EXPECT_TRUE(host->window->isMaximized());
+    host_->window_->showMaximized();
+    host_->window_->hide();
+    bindings_->actions()._ensure_window_visible();
+    EXPECT_TRUE(host_->window_->isMaximized());
 }
 
 TEST_F(BindingsTest, DoubleCtrlIgnoredWhileAModalDialogRuns)
 {
     make();
-    QDialog dialog(host->window.get());
+    QDialog dialog(host_->window_.get());
     dialog.setModal(true);
     dialog.show();
-    bindings->actions()._on_double_ctrl();
-    EXPECT_TRUE(host->pending_keys().isEmpty());
+    bindings_->actions()._on_double_ctrl();
+    EXPECT_TRUE(host_->pending_keys().isEmpty());
 }
 
 TEST_F(BindingsTest, EscClosesOneDialogPerPressThenPutsTheWindowAway)
 {
     make();
-    host->window->show();
-    auto* first = new QDialog(host->window.get());
-    auto* second = new QDialog(host->window.get());
+    host_->window_->show();
+    auto* first = new QDialog(host_->window_.get());
+    auto* second = new QDialog(host_->window_.get());
     first->show();
     second->show();
     const auto visible_dialogs = [] {
@@ -262,20 +262,20 @@ TEST_F(BindingsTest, EscClosesOneDialogPerPressThenPutsTheWindowAway)
         return n;
     };
     ASSERT_EQ(visible_dialogs(), 2);
-    bindings->on_esc_pressed();
+    bindings_->on_esc_pressed();
     EXPECT_EQ(visible_dialogs(), 1);
-    bindings->on_esc_pressed();
+    bindings_->on_esc_pressed();
     EXPECT_EQ(visible_dialogs(), 0);
-    EXPECT_FALSE(host->user_minimized);
+    EXPECT_FALSE(host_->user_minimized_);
 
-    bindings->on_esc_pressed();
-    EXPECT_TRUE(host->user_minimized);
-    EXPECT_TRUE(host->window->isMinimized());
+    bindings_->on_esc_pressed();
+    EXPECT_TRUE(host_->user_minimized_);
+    EXPECT_TRUE(host_->window_->isMinimized());
 
-    host->window->showNormal();
-    host->cfg->data["window_locked"] = true;
-    bindings->on_esc_pressed();
-    EXPECT_FALSE(host->window->isVisible());
+    host_->window_->showNormal();
+    host_->cfg_->data_["window_locked"] = true;
+    bindings_->on_esc_pressed();
+    EXPECT_FALSE(host_->window_->isVisible());
 }
 
 // A widget that takes Esc for itself, as the calculator does for its "C".
@@ -283,13 +283,13 @@ class EscTakingWidget : public QWidget {
     Q_DISABLE_COPY_MOVE(EscTakingWidget)
 public:
     using QWidget::QWidget;
-    int taken = 0;
+    int taken_ = 0;
 
 protected:
     void keyPressEvent(QKeyEvent* ev) override
     {
         if (ev->key() == Qt::Key_Escape) {
-            ++taken;
+            ++taken_;
             ev->accept();
             return;
         }
@@ -303,7 +303,7 @@ protected:
 TEST_F(BindingsTest, EscActsWhereTheUserIsBeforeThePuttingAway)
 {
     make();
-    QWidget* window = host->window.get();
+    QWidget* window = host_->window_.get();
     QLayout* layout = window->layout();
     auto* combo = new QComboBox(window);
     combo->addItems({QStringLiteral("甲"), QStringLiteral("乙")});
@@ -322,7 +322,7 @@ TEST_F(BindingsTest, EscActsWhereTheUserIsBeforeThePuttingAway)
     ASSERT_TRUE(combo->view()->isVisible());
     QTest::keyClick(combo->view(), Qt::Key_Escape);
     EXPECT_FALSE(combo->view()->isVisible());
-    EXPECT_FALSE(host->user_minimized);
+    EXPECT_FALSE(host_->user_minimized_);
 
     table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("原值")));
     table->setFocus();
@@ -333,30 +333,30 @@ TEST_F(BindingsTest, EscActsWhereTheUserIsBeforeThePuttingAway)
     press_esc();
     EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("原值"));
     EXPECT_TRUE(!editor || !editor->isVisible());
-    EXPECT_FALSE(host->user_minimized);
+    EXPECT_FALSE(host_->user_minimized_);
 
     taker->setFocus();
     press_esc();
-    EXPECT_EQ(taker->taken, 1);
-    EXPECT_FALSE(host->user_minimized);
+    EXPECT_EQ(taker->taken_, 1);
+    EXPECT_FALSE(host_->user_minimized_);
 
-    host->lock_btn->setFocus();
+    host_->lock_btn_->setFocus();
     press_esc();
-    EXPECT_TRUE(host->user_minimized);
+    EXPECT_TRUE(host_->user_minimized_);
     EXPECT_TRUE(window->isMinimized());
 }
 
 TEST_F(BindingsTest, ShutdownLeavesNothingInstalled)
 {
     make();
-    bindings->unbind_all_and_detach();
-    bindings->uninstall_dblctrl_hook();
-    bindings->remove_dblctrl_filter();
-    EXPECT_TRUE(backend->registrations().empty());
-    EXPECT_TRUE(backend->filters().empty());
-    EXPECT_FALSE(feed->installed());
-    EXPECT_FALSE(bindings->_dblctrl_hook);
-    EXPECT_FALSE(bindings->_dblctrl_filter);
+    bindings_->unbind_all_and_detach();
+    bindings_->uninstall_dblctrl_hook();
+    bindings_->remove_dblctrl_filter();
+    EXPECT_TRUE(backend_->registrations().empty());
+    EXPECT_TRUE(backend_->filters().empty());
+    EXPECT_FALSE(feed_->installed());
+    EXPECT_FALSE(bindings_->dblctrl_hook_);
+    EXPECT_FALSE(bindings_->dblctrl_filter_);
 }
 
 TEST(HotkeyPlatformOffscreen, ReportsUnavailableAndKeepsWindowShortcuts)
@@ -367,14 +367,14 @@ TEST(HotkeyPlatformOffscreen, ReportsUnavailableAndKeepsWindowShortcuts)
     EXPECT_FALSE(platform.raw_keys->available());
 
     test::FakeHotkeyHost host;
-    host.cfg->data["shortcuts"] = Json::parse(R"({"open_file_search": "Ctrl+Alt+F"})");
+    host.cfg_->data_["shortcuts"] = Json::parse(R"({"open_file_search": "Ctrl+Alt+F"})");
     ShortcutBindings bindings(host, platform);
     bindings.setup_shortcuts();
     EXPECT_FALSE(bindings.system_wide_available());
-    EXPECT_FALSE(bindings._dblctrl_hook->installed());
-    EXPECT_TRUE(bindings._dblctrl_filter);  // the in-window gesture still works
+    EXPECT_FALSE(bindings.dblctrl_hook_->installed());
+    EXPECT_TRUE(bindings.dblctrl_filter_);  // the in-window gesture still works
     QStringList keys;
-    for (const auto& s : bindings._shortcut_qobjs)
+    for (const auto& s : bindings.shortcut_qobjs_)
         keys << s->key().toString(QKeySequence::PortableText);
     EXPECT_EQ(keys, (QStringList{"Ctrl+L", "F2", "Ctrl+Q", "Ctrl+Alt+F"}));
 }

@@ -37,21 +37,21 @@ void set_key(ShortcutSettingsDialog& dialog, const char* key, const QString& tex
 // Answers message boxes by recording their text; hands the shortcut dialog
 // to `answer`.
 struct DialogScript {
-    std::function<void(ShortcutSettingsDialog&)> answer;
-    QStringList warnings;
-    int dialogs = 0;
+    std::function<void(ShortcutSettingsDialog&)> answer_;
+    QStringList warnings_;
+    int dialogs_ = 0;
 
     DialogScript()
     {
         set_dialog_answer_hook([this](QDialog& dialog) {
             if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
-                warnings << box->text();
+                warnings_ << box->text();
                 box->done(QMessageBox::Ok);
                 return;
             }
-            ++dialogs;
-            if (auto* shortcuts = qobject_cast<ShortcutSettingsDialog*>(&dialog); shortcuts && answer)
-                answer(*shortcuts);
+            ++dialogs_;
+            if (auto* shortcuts = qobject_cast<ShortcutSettingsDialog*>(&dialog); shortcuts && answer_)
+                answer_(*shortcuts);
         });
     }
     ~DialogScript() { set_dialog_answer_hook({}); }
@@ -99,8 +99,8 @@ TEST(ShortcutSettingsDialog, RefusesModifierOnlyAndDuplicateKeysInRowOrder)
     set_key(dialog, "open_settings", "F5");
     dialog._on_save();
     EXPECT_FALSE(dialog.result_values());
-    ASSERT_EQ(script.warnings.size(), 1);
-    EXPECT_EQ(script.warnings[0], QStringLiteral("按键 F5 同时绑给了「打开文件搜索」和「锁定 / 解锁窗口」。\n"
+    ASSERT_EQ(script.warnings_.size(), 1);
+    EXPECT_EQ(script.warnings_[0], QStringLiteral("按键 F5 同时绑给了「打开文件搜索」和「锁定 / 解锁窗口」。\n"
                                                  "按键 F5 同时绑给了「打开文件搜索」和「打开设置菜单」。"));
 
     // A bare modifier is refused on each row, with no duplicate message.
@@ -110,8 +110,8 @@ TEST(ShortcutSettingsDialog, RefusesModifierOnlyAndDuplicateKeysInRowOrder)
     ASSERT_EQ(shown(bare, "quit"), QStringLiteral("Control"));  // Qt's text for the lone key
     bare._on_save();
     EXPECT_FALSE(bare.result_values());
-    ASSERT_EQ(script.warnings.size(), 2);
-    EXPECT_EQ(script.warnings[1],
+    ASSERT_EQ(script.warnings_.size(), 2);
+    EXPECT_EQ(script.warnings_[1],
               QStringLiteral("「打开设置菜单」不能只绑定修饰键（Control），请加上字母/功能键。\n"
                              "「退出程序」不能只绑定修饰键（Control），请加上字母/功能键。"));
 }
@@ -135,17 +135,17 @@ class OpenerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        host = std::make_unique<test::FakeHotkeyHost>();
-        backend = std::make_shared<FakeHotkeyBackend>();
-        bindings = std::make_unique<ShortcutBindings>(
-            *host, HotkeyPlatform{backend, std::make_shared<FakeRawKeyFeed>(), std::make_shared<NoWindowForeground>()});
-        bindings->setup_shortcuts();
+        host_ = std::make_unique<test::FakeHotkeyHost>();
+        backend_ = std::make_shared<FakeHotkeyBackend>();
+        bindings_ = std::make_unique<ShortcutBindings>(
+            *host_, HotkeyPlatform{backend_, std::make_shared<FakeRawKeyFeed>(), std::make_shared<NoWindowForeground>()});
+        bindings_->setup_shortcuts();
     }
     // Requests the dialog and runs the queued opening.
     void open()
     {
-        bindings->show_shortcut_settings();
-        host->run_deferred();
+        bindings_->show_shortcut_settings();
+        host_->run_deferred();
     }
     Json stored_on_disk() const
     {
@@ -153,28 +153,28 @@ protected:
         return reloaded.get("shortcuts", Json());
     }
 
-    std::unique_ptr<test::FakeHotkeyHost> host;
-    std::shared_ptr<FakeHotkeyBackend> backend;
-    std::unique_ptr<ShortcutBindings> bindings;
+    std::unique_ptr<test::FakeHotkeyHost> host_;
+    std::shared_ptr<FakeHotkeyBackend> backend_;
+    std::unique_ptr<ShortcutBindings> bindings_;
 };
 
 TEST_F(OpenerTest, SavedBindingTakesEffectAtOnceAndSurvivesAReload)
 {
     DialogScript script;
-    script.answer = [](ShortcutSettingsDialog& d) {
+    script.answer_ = [](ShortcutSettingsDialog& d) {
         set_key(d, "toggle_lock", "Ctrl+Alt+K");
         set_key(d, "open_file_search", "Ctrl+Alt+F");
-        d._btn_ok->click();
+        d.btn_ok_->click();
     };
-    ASSERT_TRUE(backend->is_registered(GlobalHotkeys::MOD_CONTROL, 'L'));
+    ASSERT_TRUE(backend_->is_registered(GlobalHotkeys::MOD_CONTROL, 'L'));
     open();
-    EXPECT_EQ(script.dialogs, 1);
-    EXPECT_FALSE(backend->is_registered(GlobalHotkeys::MOD_CONTROL, 'L'));
-    EXPECT_TRUE(backend->is_registered(GlobalHotkeys::MOD_CONTROL | GlobalHotkeys::MOD_ALT, 'K'));
-    EXPECT_TRUE(backend->is_registered(GlobalHotkeys::MOD_CONTROL | GlobalHotkeys::MOD_ALT, 'F'));
-    EXPECT_EQ(host->status, QStringLiteral("快捷键设置已保存"));
-    EXPECT_EQ(host->lock_btn->toolTip(), QStringLiteral("锁定/解锁窗口位置 (Ctrl+Alt+K)"));
-    EXPECT_FALSE(bindings->settings_opener()._shortcut_dlg_open);
+    EXPECT_EQ(script.dialogs_, 1);
+    EXPECT_FALSE(backend_->is_registered(GlobalHotkeys::MOD_CONTROL, 'L'));
+    EXPECT_TRUE(backend_->is_registered(GlobalHotkeys::MOD_CONTROL | GlobalHotkeys::MOD_ALT, 'K'));
+    EXPECT_TRUE(backend_->is_registered(GlobalHotkeys::MOD_CONTROL | GlobalHotkeys::MOD_ALT, 'F'));
+    EXPECT_EQ(host_->status_, QStringLiteral("快捷键设置已保存"));
+    EXPECT_EQ(host_->lock_btn_->toolTip(), QStringLiteral("锁定/解锁窗口位置 (Ctrl+Alt+K)"));
+    EXPECT_FALSE(bindings_->settings_opener().shortcut_dlg_open_);
 
     const Json stored = stored_on_disk();
     EXPECT_EQ(stored["toggle_lock"], "Ctrl+Alt+K");
@@ -182,8 +182,8 @@ TEST_F(OpenerTest, SavedBindingTakesEffectAtOnceAndSurvivesAReload)
 
     // A restart: fresh settings and bindings from the file.
     auto restarted_backend = std::make_shared<FakeHotkeyBackend>();
-    host->cfg = std::make_unique<Config>();
-    ShortcutBindings restarted(*host, HotkeyPlatform{restarted_backend, std::make_shared<FakeRawKeyFeed>(),
+    host_->cfg_ = std::make_unique<Config>();
+    ShortcutBindings restarted(*host_, HotkeyPlatform{restarted_backend, std::make_shared<FakeRawKeyFeed>(),
                                                      std::make_shared<NoWindowForeground>()});
     restarted.setup_shortcuts();
     EXPECT_TRUE(restarted_backend->is_registered(GlobalHotkeys::MOD_CONTROL | GlobalHotkeys::MOD_ALT, 'K'));
@@ -193,18 +193,18 @@ TEST_F(OpenerTest, SavedBindingTakesEffectAtOnceAndSurvivesAReload)
 TEST_F(OpenerTest, FailedSaveIsToldAndLoggedWhileTheBindingStillApplies)
 {
     DialogScript script;
-    script.answer = [](ShortcutSettingsDialog& d) {
+    script.answer_ = [](ShortcutSettingsDialog& d) {
         set_key(d, "toggle_lock", "Ctrl+Alt+K");
-        d._btn_ok->click();
+        d.btn_ok_->click();
     };
     _set_crash_log_clock({});
     _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::rename ? EACCES : 0; });
     open();
     _set_atomic_write_fault({});
-    EXPECT_TRUE(backend->is_registered(GlobalHotkeys::MOD_CONTROL | GlobalHotkeys::MOD_ALT, 'K'));
-    EXPECT_EQ(host->status, QStringLiteral("快捷键已生效，但保存失败（重启后恢复原设置）"));
+    EXPECT_TRUE(backend_->is_registered(GlobalHotkeys::MOD_CONTROL | GlobalHotkeys::MOD_ALT, 'K'));
+    EXPECT_EQ(host_->status_, QStringLiteral("快捷键已生效，但保存失败（重启后恢复原设置）"));
     EXPECT_TRUE(stored_on_disk().is_null());
-    const QByteArray log = test::read_bytes(host->data.file(QStringLiteral("crash.log")));
+    const QByteArray log = test::read_bytes(host_->data_.file(QStringLiteral("crash.log")));
     EXPECT_TRUE(log.contains("where: ShortcutSettingsOpener._open_shortcut_settings_now.save")) << log.constData();
     EXPECT_TRUE(log.contains("Permission denied")) << log.constData();
 }
@@ -212,17 +212,17 @@ TEST_F(OpenerTest, FailedSaveIsToldAndLoggedWhileTheBindingStillApplies)
 TEST_F(OpenerTest, RefusedSaveThenCancelStoresNothing)
 {
     DialogScript script;
-    script.answer = [](ShortcutSettingsDialog& d) {
+    script.answer_ = [](ShortcutSettingsDialog& d) {
         set_key(d, "quit", "F2");  // the settings menu's key
-        d._btn_ok->click();
+        d.btn_ok_->click();
         EXPECT_TRUE(d.isVisible() || d.result() != QDialog::Accepted);
-        d._btn_cancel->click();
+        d.btn_cancel_->click();
     };
     open();
-    EXPECT_EQ(script.warnings.size(), 1);
+    EXPECT_EQ(script.warnings_.size(), 1);
     EXPECT_TRUE(stored_on_disk().is_null());
-    EXPECT_TRUE(backend->is_registered(GlobalHotkeys::MOD_CONTROL, 'L'));
-    EXPECT_TRUE(host->status.isEmpty());
+    EXPECT_TRUE(backend_->is_registered(GlobalHotkeys::MOD_CONTROL, 'L'));
+    EXPECT_TRUE(host_->status_.isEmpty());
 }
 
 TEST_F(OpenerTest, SystemWideKeysAreReleasedWhileTheDialogRecords)
@@ -230,44 +230,44 @@ TEST_F(OpenerTest, SystemWideKeysAreReleasedWhileTheDialogRecords)
     // A grabbed key never reaches the focused field: Ctrl+L must be free to record.
     DialogScript script;
     bool held_while_open = true;
-    script.answer = [&](ShortcutSettingsDialog& d) {
-        held_while_open = backend->is_registered(GlobalHotkeys::MOD_CONTROL, 'L');
-        d._btn_cancel->click();
+    script.answer_ = [&](ShortcutSettingsDialog& d) {
+        held_while_open = backend_->is_registered(GlobalHotkeys::MOD_CONTROL, 'L');
+        d.btn_cancel_->click();
     };
-    ASSERT_TRUE(backend->is_registered(GlobalHotkeys::MOD_CONTROL, 'L'));
+    ASSERT_TRUE(backend_->is_registered(GlobalHotkeys::MOD_CONTROL, 'L'));
     open();
-    EXPECT_EQ(script.dialogs, 1);
+    EXPECT_EQ(script.dialogs_, 1);
     EXPECT_FALSE(held_while_open);
-    EXPECT_TRUE(backend->is_registered(GlobalHotkeys::MOD_CONTROL, 'L'));  // back after a cancel
+    EXPECT_TRUE(backend_->is_registered(GlobalHotkeys::MOD_CONTROL, 'L'));  // back after a cancel
 
     // Recording the released key itself and saving it binds it again.
-    script.answer = [&](ShortcutSettingsDialog& d) {
-        held_while_open = backend->is_registered(GlobalHotkeys::MOD_CONTROL, 'L');
+    script.answer_ = [&](ShortcutSettingsDialog& d) {
+        held_while_open = backend_->is_registered(GlobalHotkeys::MOD_CONTROL, 'L');
         set_key(d, "toggle_lock", "");
         set_key(d, "open_file_search", "Ctrl+L");
-        d._btn_ok->click();
+        d.btn_ok_->click();
     };
     open();
     EXPECT_FALSE(held_while_open);
     EXPECT_EQ(stored_on_disk()["open_file_search"], "Ctrl+L");
-    EXPECT_TRUE(backend->is_registered(GlobalHotkeys::MOD_CONTROL, 'L'));
+    EXPECT_TRUE(backend_->is_registered(GlobalHotkeys::MOD_CONTROL, 'L'));
 }
 
 TEST_F(OpenerTest, ResetThenCancelOrSave)
 {
-    host->cfg->data["shortcuts"] = Json::parse(R"({"toggle_lock": "Ctrl+Alt+J"})");
+    host_->cfg_->data_["shortcuts"] = Json::parse(R"({"toggle_lock": "Ctrl+Alt+J"})");
     DialogScript script;
-    script.answer = [](ShortcutSettingsDialog& d) {
-        d._btn_reset->click();
+    script.answer_ = [](ShortcutSettingsDialog& d) {
+        d.btn_reset_->click();
         EXPECT_EQ(shown(d, "toggle_lock"), QStringLiteral("Ctrl+L"));
-        d._btn_cancel->click();
+        d.btn_cancel_->click();
     };
     open();
-    EXPECT_EQ(host->cfg->data["shortcuts"]["toggle_lock"], "Ctrl+Alt+J");
+    EXPECT_EQ(host_->cfg_->data_["shortcuts"]["toggle_lock"], "Ctrl+Alt+J");
 
-    script.answer = [](ShortcutSettingsDialog& d) {
-        d._btn_reset->click();
-        d._btn_ok->click();
+    script.answer_ = [](ShortcutSettingsDialog& d) {
+        d.btn_reset_->click();
+        d.btn_ok_->click();
     };
     open();
     EXPECT_EQ(stored_on_disk(), merge_shortcut_config(Json::object()));
@@ -276,39 +276,39 @@ TEST_F(OpenerTest, ResetThenCancelOrSave)
 TEST_F(OpenerTest, GuardAllowsOneOpeningAtATime)
 {
     DialogScript script;
-    script.answer = [this](ShortcutSettingsDialog& d) {
-        bindings->show_shortcut_settings();  // a click inside the modal run
+    script.answer_ = [this](ShortcutSettingsDialog& d) {
+        bindings_->show_shortcut_settings();  // a click inside the modal run
         d.reject();
     };
-    bindings->show_shortcut_settings();
-    bindings->show_shortcut_settings();  // while the first is queued
-    EXPECT_EQ(host->pending_keys(), QStringList{"shortcut_dlg"});
-    host->run_deferred();
-    EXPECT_EQ(script.dialogs, 1);
-    EXPECT_TRUE(host->pending_keys().isEmpty());
+    bindings_->show_shortcut_settings();
+    bindings_->show_shortcut_settings();  // while the first is queued
+    EXPECT_EQ(host_->pending_keys(), QStringList{"shortcut_dlg"});
+    host_->run_deferred();
+    EXPECT_EQ(script.dialogs_, 1);
+    EXPECT_TRUE(host_->pending_keys().isEmpty());
     open();
-    EXPECT_EQ(script.dialogs, 2);
+    EXPECT_EQ(script.dialogs_, 2);
 
-    host->closing = true;
-    bindings->show_shortcut_settings();
-    EXPECT_TRUE(host->pending_keys().isEmpty());
-    EXPECT_FALSE(bindings->settings_opener()._shortcut_dlg_open);
+    host_->closing_ = true;
+    bindings_->show_shortcut_settings();
+    EXPECT_TRUE(host_->pending_keys().isEmpty());
+    EXPECT_FALSE(bindings_->settings_opener().shortcut_dlg_open_);
 }
 
 TEST_F(OpenerTest, RequestTheQueueDropsRunsAtOnceAndAFailingQueueResetsTheGuard)
 {
     DialogScript script;
-    script.answer = [](ShortcutSettingsDialog& d) { d.reject(); };
-    host->drop_defer = true;
-    bindings->show_shortcut_settings();
-    EXPECT_EQ(script.dialogs, 1);
-    EXPECT_FALSE(bindings->settings_opener()._shortcut_dlg_open);
+    script.answer_ = [](ShortcutSettingsDialog& d) { d.reject(); };
+    host_->drop_defer_ = true;
+    bindings_->show_shortcut_settings();
+    EXPECT_EQ(script.dialogs_, 1);
+    EXPECT_FALSE(bindings_->settings_opener().shortcut_dlg_open_);
 
-    host->drop_defer = false;
-    host->refuse_defer = true;
-    bindings->show_shortcut_settings();
-    EXPECT_EQ(script.dialogs, 1);
-    EXPECT_FALSE(bindings->settings_opener()._shortcut_dlg_open);
+    host_->drop_defer_ = false;
+    host_->refuse_defer_ = true;
+    bindings_->show_shortcut_settings();
+    EXPECT_EQ(script.dialogs_, 1);
+    EXPECT_FALSE(bindings_->settings_opener().shortcut_dlg_open_);
 }
 
 } // namespace

@@ -214,14 +214,14 @@ TEST_F(X11Test, ChordHeldByAnotherProgramIsRefusedAndTheLockFallsBack)
     test::FakeHotkeyHost host;
     ShortcutBindings bindings(host, x11_platform(display_name));
     bindings.setup_shortcuts();
-    EXPECT_EQ(bindings.actions()._lock_global_seq, QStringLiteral("Ctrl+Alt+L"));
+    EXPECT_EQ(bindings.actions().lock_global_seq_, QStringLiteral("Ctrl+Alt+L"));
     EXPECT_EQ(bindings._lock_hotkey_hint(), QStringLiteral("Ctrl+Alt+L"));
 
     focus_other_window();
     chord({XK_Control_L, XK_Alt_L, XK_l});
     ASSERT_TRUE(pump_until([&] { return host.has_deferred("hotkey_lock"); }));
     host.run_deferred();
-    EXPECT_EQ(host.lock_toggles, 1);
+    EXPECT_EQ(host.lock_toggles_, 1);
 
     XUngrabKey(client, keycode_l, ControlMask, root);
     XSync(client, False);
@@ -283,19 +283,19 @@ TEST_F(X11Test, BindingsQueueTheGestureAndADialogChangeTakesEffectAtOnce)
     tap(XK_Control_R);
     ASSERT_TRUE(pump_until([&] { return host.has_deferred("dblctrl_file_search"); }));
     host.run_deferred();
-    EXPECT_EQ(host.file_search_opens, 1);
-    host.queue.clear();
+    EXPECT_EQ(host.file_search_opens_, 1);
+    host.queue_.clear();
 
     set_dialog_answer_hook([](QDialog& dialog) {
         auto& d = static_cast<ShortcutSettingsDialog&>(dialog);
         d.editor("open_file_search")->setKeySequence(QKeySequence(QStringLiteral("Ctrl+Alt+K")));
         d.editor("toggle_lock")->setKeySequence(QKeySequence(QStringLiteral("Ctrl+Alt+J")));
-        d._btn_ok->click();
+        d.btn_ok_->click();
     });
     bindings.show_shortcut_settings();
     host.run_deferred();
     set_dialog_answer_hook({});
-    EXPECT_EQ(host.status, QStringLiteral("快捷键设置已保存"));
+    EXPECT_EQ(host.status_, QStringLiteral("快捷键设置已保存"));
 
     chord({XK_Control_L, XK_Alt_L, XK_k});
     ASSERT_TRUE(pump_until([&] { return host.has_deferred("hotkey_file_search"); }));

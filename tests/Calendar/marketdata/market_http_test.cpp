@@ -39,7 +39,7 @@ protected:
         };
         t.fetch = [this](const HttpRequest& r) {
             sent_.push_back(r);
-            return answer(r);
+            return answer_(r);
         };
         MarketTransport::set_current(std::move(t));
     }
@@ -53,7 +53,7 @@ protected:
     Clock::time_point now_ = Clock::time_point(1000s);
     std::vector<HttpRequest> sent_;
     std::vector<double> pauses_;
-    std::function<std::string(const HttpRequest&)> answer = [](const HttpRequest&) { return std::string("ok"); };
+    std::function<std::string(const HttpRequest&)> answer_ = [](const HttpRequest&) { return std::string("ok"); };
 };
 
 NetError connection_refused()
@@ -101,7 +101,7 @@ TEST_F(ScriptedMarket, PerTryTimeoutFollowsTimeoutAndDeadline)
 
 TEST_F(ScriptedMarket, TriesAndPausesAfterTransportFailures)
 {
-    answer = [](const HttpRequest&) -> std::string { throw connection_refused(); };
+    answer_ = [](const HttpRequest&) -> std::string { throw connection_refused(); };
     const std::pair<int, int> cases[] = {{0, 1}, {-3, 1}, {1, 1}, {2, 2}, {5, 5}};
     for (const auto& [retries, tries] : cases) {
         sent_.clear();
@@ -119,7 +119,7 @@ TEST_F(ScriptedMarket, TriesAndPausesAfterTransportFailures)
 
 TEST_F(ScriptedMarket, RetryCanSucceed)
 {
-    answer = [this](const HttpRequest&) -> std::string {
+    answer_ = [this](const HttpRequest&) -> std::string {
         if (sent_.size() == 1)
             throw NetError(NetErrorKind::timeout, "timed out");
         return "second time";
@@ -130,7 +130,7 @@ TEST_F(ScriptedMarket, RetryCanSucceed)
 
 TEST_F(ScriptedMarket, StatusErrorIsPassedOnAtOnce)
 {
-    answer = [](const HttpRequest&) -> std::string {
+    answer_ = [](const HttpRequest&) -> std::string {
         HttpResponse r;
         r.status = 403;
         throw HttpError(r);
@@ -147,7 +147,7 @@ TEST_F(ScriptedMarket, StatusErrorIsPassedOnAtOnce)
 
 TEST_F(ScriptedMarket, FailureNearTheDeadlineEndsWithoutPause)
 {
-    answer = [this](const HttpRequest&) -> std::string {
+    answer_ = [this](const HttpRequest&) -> std::string {
         now_ += 2100ms;  // the try used its time; 0.9 s remain
         throw connection_refused();
     };
@@ -163,7 +163,7 @@ TEST_F(ScriptedMarket, FailureNearTheDeadlineEndsWithoutPause)
 
 TEST_F(ScriptedMarket, BudgetRunningOutDuringThePauseDropsTheEarlierError)
 {
-    answer = [this](const HttpRequest&) -> std::string {
+    answer_ = [this](const HttpRequest&) -> std::string {
         now_ += 1900ms;  // 1.1 s remain, the pause leaves 0.95 s
         throw connection_refused();
     };

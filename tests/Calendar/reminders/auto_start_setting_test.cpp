@@ -17,16 +17,16 @@ namespace {
 
 class AutoStartTest : public ::testing::Test {
 protected:
-    QTemporaryDir config_home;
-    QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    QTemporaryDir config_home_;
+    QByteArray saved_ = qgetenv("XDG_CONFIG_HOME");
 
-    void SetUp() override { qputenv("XDG_CONFIG_HOME", config_home.path().toUtf8()); }
+    void SetUp() override { qputenv("XDG_CONFIG_HOME", config_home_.path().toUtf8()); }
     void TearDown() override
     {
-        if (saved.isNull())
+        if (saved_.isNull())
             qunsetenv("XDG_CONFIG_HOME");
         else
-            qputenv("XDG_CONFIG_HOME", saved);
+            qputenv("XDG_CONFIG_HOME", saved_);
     }
 
     static void expect_valid_entry(const QString& path)
@@ -45,7 +45,7 @@ protected:
 TEST_F(AutoStartTest, OnOffOnWritesAndRemovesAValidEntry)
 {
     AutoStartSetting setting(XdgAutostart(QStringLiteral("BrindleCalendar"), QStringLiteral("/opt/brindle/BrindleCalendar")));
-    const QString entry = config_home.path() + QStringLiteral("/autostart/BrindleCalendar.desktop");
+    const QString entry = config_home_.path() + QStringLiteral("/autostart/BrindleCalendar.desktop");
     QLabel status;
     EXPECT_FALSE(setting.check_auto_start_status());
 
@@ -72,8 +72,8 @@ TEST_F(AutoStartTest, OnOffOnWritesAndRemovesAValidEntry)
 
 TEST_F(AutoStartTest, AnyEntryCountsAsOnAndSwitchingOnRepairsIt)
 {
-    QDir().mkpath(config_home.path() + QStringLiteral("/autostart"));
-    const QString entry = config_home.path() + QStringLiteral("/autostart/BrindleCalendar.desktop");
+    QDir().mkpath(config_home_.path() + QStringLiteral("/autostart"));
+    const QString entry = config_home_.path() + QStringLiteral("/autostart/BrindleCalendar.desktop");
     QFile old(entry);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("[Desktop Entry]\nType=Application\nName=BrindleCalendar\nExec=/old/place\n");
@@ -108,7 +108,7 @@ TEST_F(AutoStartTest, ProgramPathsWithSpecialCharactersStayValid)
 TEST_F(AutoStartTest, FailedWriteIsReportedAndTheControlGoesBack)
 {
     // A folder in the entry's place cannot be replaced, for root neither.
-    const QString dir = config_home.path() + QStringLiteral("/autostart");
+    const QString dir = config_home_.path() + QStringLiteral("/autostart");
     QDir().mkpath(dir + QStringLiteral("/BrindleCalendar.desktop"));
 
     AutoStartSetting setting(XdgAutostart(QStringLiteral("BrindleCalendar"), QStringLiteral("/opt/brindle/x")));
@@ -129,7 +129,7 @@ TEST_F(AutoStartTest, FailedWriteIsReportedAndTheControlGoesBack)
 TEST_F(AutoStartTest, FolderThatCannotBeMadeIsAFailure)
 {
     // A file where the folder belongs fails for root too.
-    QFile blocker(config_home.path() + QStringLiteral("/autostart"));
+    QFile blocker(config_home_.path() + QStringLiteral("/autostart"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     AutoStartSetting setting(XdgAutostart(QStringLiteral("BrindleCalendar"), QStringLiteral("/opt/brindle/x")));

@@ -14,53 +14,53 @@ namespace {
 
 class CountdownTest : public ::testing::Test {
 protected:
-    QComboBox hour;
-    QComboBox minute;
-    QPushButton start{QStringLiteral("开始")};
-    QLabel remain;
-    QTimer timer;
-    QStringList shown;
-    int beeps = 0;
-    Countdown countdown{{&hour, &minute, &start, &remain}, &timer, [this](const QString& m) { shown << m; },
+    QComboBox hour_;
+    QComboBox minute_;
+    QPushButton start_{QStringLiteral("开始")};
+    QLabel remain_;
+    QTimer timer_;
+    QStringList shown_;
+    int beeps_ = 0;
+    Countdown countdown_{{&hour_, &minute_, &start_, &remain_}, &timer_, [this](const QString& m) { shown_ << m; },
                         [this] {
-                            ++beeps;
+                            ++beeps_;
                             return false;  // no bell: the pop-up still follows
                         }};
 
     void SetUp() override
     {
         for (int h = 0; h < 100; ++h)
-            hour.addItem(QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')));
-        QObject::connect(&hour, &QComboBox::currentIndexChanged, [this] { countdown.update_minute_combo(); });
-        countdown.update_minute_combo();
+            hour_.addItem(QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')));
+        QObject::connect(&hour_, &QComboBox::currentIndexChanged, [this] { countdown_.update_minute_combo(); });
+        countdown_.update_minute_combo();
     }
 
     void pick(int h, const QString& m)
     {
-        hour.setCurrentIndex(h);
-        minute.setCurrentIndex(minute.findText(m));
+        hour_.setCurrentIndex(h);
+        minute_.setCurrentIndex(minute_.findText(m));
     }
 };
 
 TEST_F(CountdownTest, StartsWithZeroHoursAndFiveMinutes)
 {
-    EXPECT_EQ(hour.currentText(), QStringLiteral("00"));
-    EXPECT_EQ(minute.currentText(), QStringLiteral("05"));
-    EXPECT_EQ(minute.count(), 60);
-    EXPECT_TRUE(remain.text().isEmpty());
+    EXPECT_EQ(hour_.currentText(), QStringLiteral("00"));
+    EXPECT_EQ(minute_.currentText(), QStringLiteral("05"));
+    EXPECT_EQ(minute_.count(), 60);
+    EXPECT_TRUE(remain_.text().isEmpty());
 }
 
 TEST_F(CountdownTest, MinuteListFollowsTheHour)
 {
     pick(3, QStringLiteral("17"));
-    hour.setCurrentIndex(4);
-    EXPECT_EQ(minute.currentText(), QStringLiteral("17"));  // kept
-    hour.setCurrentIndex(99);
-    EXPECT_EQ(minute.count(), 1);
-    EXPECT_EQ(minute.currentText(), QStringLiteral("00"));
-    hour.setCurrentIndex(2);
-    EXPECT_EQ(minute.count(), 60);
-    EXPECT_EQ(minute.currentText(), QStringLiteral("00"));
+    hour_.setCurrentIndex(4);
+    EXPECT_EQ(minute_.currentText(), QStringLiteral("17"));  // kept
+    hour_.setCurrentIndex(99);
+    EXPECT_EQ(minute_.count(), 1);
+    EXPECT_EQ(minute_.currentText(), QStringLiteral("00"));
+    hour_.setCurrentIndex(2);
+    EXPECT_EQ(minute_.count(), 60);
+    EXPECT_EQ(minute_.currentText(), QStringLiteral("00"));
 }
 
 TEST_F(CountdownTest, ZeroDurationIsRefusedWithAHint)
@@ -72,60 +72,60 @@ TEST_F(CountdownTest, ZeroDurationIsRefusedWithAHint)
         text = box.windowTitle() + "|" + box.text();
         box.done(QMessageBox::Ok);
     });
-    countdown.start_countdown();
+    countdown_.start_countdown();
     set_dialog_answer_hook({});
     EXPECT_EQ(text, QStringLiteral("提示|请设置有效的倒计时时间"));
-    EXPECT_EQ(start.text(), QStringLiteral("开始"));
-    EXPECT_TRUE(hour.isEnabled());
-    EXPECT_FALSE(timer.isActive());
-    EXPECT_TRUE(remain.text().isEmpty());
+    EXPECT_EQ(start_.text(), QStringLiteral("开始"));
+    EXPECT_TRUE(hour_.isEnabled());
+    EXPECT_FALSE(timer_.isActive());
+    EXPECT_TRUE(remain_.text().isEmpty());
 }
 
 TEST_F(CountdownTest, OneMinuteRunsSixtyTicksThenRingsAndPopsUp)
 {
     pick(0, QStringLiteral("01"));
-    countdown.start_countdown();
-    EXPECT_EQ(remain.text(), QStringLiteral("00:01:00"));
-    EXPECT_EQ(start.text(), QStringLiteral("停止"));
-    EXPECT_FALSE(hour.isEnabled());
-    EXPECT_FALSE(minute.isEnabled());
-    EXPECT_TRUE(timer.isActive());
-    EXPECT_EQ(timer.interval(), 1000);
+    countdown_.start_countdown();
+    EXPECT_EQ(remain_.text(), QStringLiteral("00:01:00"));
+    EXPECT_EQ(start_.text(), QStringLiteral("停止"));
+    EXPECT_FALSE(hour_.isEnabled());
+    EXPECT_FALSE(minute_.isEnabled());
+    EXPECT_TRUE(timer_.isActive());
+    EXPECT_EQ(timer_.interval(), 1000);
 
-    countdown.update_countdown();
-    EXPECT_EQ(remain.text(), QStringLiteral("00:00:59"));
+    countdown_.update_countdown();
+    EXPECT_EQ(remain_.text(), QStringLiteral("00:00:59"));
     for (int i = 0; i < 58; ++i)
-        countdown.update_countdown();
-    EXPECT_TRUE(shown.isEmpty());
-    countdown.update_countdown();
+        countdown_.update_countdown();
+    EXPECT_TRUE(shown_.isEmpty());
+    countdown_.update_countdown();
 
-    EXPECT_EQ(remain.text(), QStringLiteral("时间到！"));
-    EXPECT_EQ(start.text(), QStringLiteral("开始"));
-    EXPECT_TRUE(hour.isEnabled());
-    EXPECT_FALSE(timer.isActive());
-    EXPECT_FALSE(countdown.countdown_running);
-    EXPECT_EQ(beeps, 1);
-    EXPECT_EQ(shown, QStringList{QStringLiteral("主人，倒计时时间到啦！")});
+    EXPECT_EQ(remain_.text(), QStringLiteral("时间到！"));
+    EXPECT_EQ(start_.text(), QStringLiteral("开始"));
+    EXPECT_TRUE(hour_.isEnabled());
+    EXPECT_FALSE(timer_.isActive());
+    EXPECT_FALSE(countdown_.countdown_running_);
+    EXPECT_EQ(beeps_, 1);
+    EXPECT_EQ(shown_, QStringList{QStringLiteral("主人，倒计时时间到啦！")});
 }
 
 TEST_F(CountdownTest, LongestAndStopped)
 {
-    hour.setCurrentIndex(99);
-    countdown.start_countdown();
-    EXPECT_EQ(countdown.countdown_remaining_seconds, 356400);
-    EXPECT_EQ(remain.text(), QStringLiteral("99:00:00"));
-    countdown.update_countdown();
-    EXPECT_EQ(remain.text(), QStringLiteral("98:59:59"));
+    hour_.setCurrentIndex(99);
+    countdown_.start_countdown();
+    EXPECT_EQ(countdown_.countdown_remaining_seconds_, 356400);
+    EXPECT_EQ(remain_.text(), QStringLiteral("99:00:00"));
+    countdown_.update_countdown();
+    EXPECT_EQ(remain_.text(), QStringLiteral("98:59:59"));
 
-    countdown.start_countdown();  // the button while running stops
-    EXPECT_EQ(remain.text(), QStringLiteral("已停止"));
-    EXPECT_EQ(start.text(), QStringLiteral("开始"));
-    EXPECT_FALSE(timer.isActive());
-    EXPECT_TRUE(hour.isEnabled());
+    countdown_.start_countdown();  // the button while running stops
+    EXPECT_EQ(remain_.text(), QStringLiteral("已停止"));
+    EXPECT_EQ(start_.text(), QStringLiteral("开始"));
+    EXPECT_FALSE(timer_.isActive());
+    EXPECT_TRUE(hour_.isEnabled());
 
     // The next start begins again from the selectors.
-    countdown.start_countdown();
-    EXPECT_EQ(countdown.countdown_remaining_seconds, 356400);
+    countdown_.start_countdown();
+    EXPECT_EQ(countdown_.countdown_remaining_seconds_, 356400);
 }
 
 } // namespace

@@ -9,11 +9,11 @@ namespace brindle::test {
 
 class FakeMediaPort final : public ReminderMediaPort {
 public:
-    void _media_set_source(const QUrl& url) override { calls << QStringLiteral("setSource ") + url.toLocalFile(); }
-    void _media_play() override { calls << QStringLiteral("play"); }
-    void _media_stop() override { calls << QStringLiteral("stop"); }
+    void _media_set_source(const QUrl& url) override { calls_ << QStringLiteral("setSource ") + url.toLocalFile(); }
+    void _media_play() override { calls_ << QStringLiteral("play"); }
+    void _media_stop() override { calls_ << QStringLiteral("stop"); }
 
-    QStringList calls;
+    QStringList calls_;
 };
 
 } // namespace brindle::test

@@ -65,7 +65,7 @@ TEST(PopupOnDisplayTest, ChildShowsThePopupAtTheBottomRight)
     // The button's orange, left of its caption.
     const QColor button = screen_image.pixelColor(frame.center().x() - 52, frame.bottom() - 25 - 20);
     EXPECT_EQ(button.name(), QStringLiteral("#ff9800"));
-    EXPECT_EQ(media.calls, (QStringList{"stop", "stop"}));
+    EXPECT_EQ(media.calls_, (QStringList{"stop", "stop"}));
 }
 
 TEST(PopupOnDisplayTest, UnderXvfb)

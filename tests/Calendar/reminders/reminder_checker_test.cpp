@@ -28,16 +28,16 @@ QDateTime at(const char* text)
 
 class ReminderCheckerTest : public ::testing::Test {
 protected:
-    test::TempDataDir data;
-    ReminderManager reminders;
-    TaskManager tasks;
-    QDateTime now = at("2026-03-01 08:00:07");
-    QStringList shown;
-    ReminderChecker checker{reminders, tasks, [this](const QString& m) { shown << m; }, [this] { return now; }};
+    test::TempDataDir data_;
+    ReminderManager reminders_;
+    TaskManager tasks_;
+    QDateTime now_ = at("2026-03-01 08:00:07");
+    QStringList shown_;
+    ReminderChecker checker_{reminders_, tasks_, [this](const QString& m) { shown_ << m; }, [this] { return now_; }};
 
     void add_task(const char* name, const Json& remind_time, const char* date = "2026-03-01")
     {
-        tasks.add_task(QString::fromUtf8(name), QString::fromLatin1(date), QStringLiteral("once"),
+        tasks_.add_task(QString::fromUtf8(name), QString::fromLatin1(date), QStringLiteral("once"),
                        QStringLiteral("none"), nullptr, nullptr, remind_time);
     }
 };
@@ -45,24 +45,24 @@ protected:
 TEST_F(ReminderCheckerTest, DueReminderAndTaskPopUpOncePerMinuteReminderFirst)
 {
     add_task("买菜", "08:00");
-    reminders.add_reminder(QStringLiteral("开会"), QStringLiteral("2026-03-01 08:00"), 1);
+    reminders_.add_reminder(QStringLiteral("开会"), QStringLiteral("2026-03-01 08:00"), 1);
 
-    checker.check_and_notify_reminders();
-    ASSERT_EQ(shown, (QStringList{QStringLiteral("提醒事项：开会\n时间：08:00:07"),
+    checker_.check_and_notify_reminders();
+    ASSERT_EQ(shown_, (QStringList{QStringLiteral("提醒事项：开会\n时间：08:00:07"),
                                   QStringLiteral("任务：买菜\n时间：08:00:07")}));
-    EXPECT_TRUE(checker.reminded_today.contains(QStringLiteral("1_2026-03-01 08:00")));
-    EXPECT_TRUE(checker._task_reminded_check.contains(QStringLiteral("task_1_2026-03-01_08:00")));
+    EXPECT_TRUE(checker_.reminded_today_.contains(QStringLiteral("1_2026-03-01 08:00")));
+    EXPECT_TRUE(checker_.task_reminded_check_.contains(QStringLiteral("task_1_2026-03-01_08:00")));
 
-    now = at("2026-03-01 08:00:17");
-    checker.check_and_notify_reminders();
-    now = at("2026-03-01 08:00:57");
-    checker.check_and_notify_reminders();
-    EXPECT_EQ(shown.size(), 2);
+    now_ = at("2026-03-01 08:00:17");
+    checker_.check_and_notify_reminders();
+    now_ = at("2026-03-01 08:00:57");
+    checker_.check_and_notify_reminders();
+    EXPECT_EQ(shown_.size(), 2);
 
     // The next minute is not the reminder's; the task is not due either.
-    now = at("2026-03-01 08:01:07");
-    checker.check_and_notify_reminders();
-    EXPECT_EQ(shown.size(), 2);
+    now_ = at("2026-03-01 08:01:07");
+    checker_.check_and_notify_reminders();
+    EXPECT_EQ(shown_.size(), 2);
 }
 
 TEST_F(ReminderCheckerTest, RemindTimeForms)
@@ -72,13 +72,13 @@ TEST_F(ReminderCheckerTest, RemindTimeForms)
     add_task("null", nullptr);
     add_task("other minute", "08:01");
     add_task("other day", "08:00", "2026-03-02");
-    const long long archived = tasks.add_task(QStringLiteral("archived"), QStringLiteral("2026-03-01"),
+    const long long archived = tasks_.add_task(QStringLiteral("archived"), QStringLiteral("2026-03-01"),
                                               QStringLiteral("once"), QStringLiteral("none"), nullptr, nullptr,
                                               "08:00")["id"].get<long long>();
-    tasks.archive_tasks({archived});
+    tasks_.archive_tasks({archived});
 
-    checker.check_and_notify_reminders();
-    EXPECT_EQ(shown, QStringList{QStringLiteral("任务：no leading zeros\n时间：08:00:07")});
+    checker_.check_and_notify_reminders();
+    EXPECT_EQ(shown_, QStringList{QStringLiteral("任务：no leading zeros\n时间：08:00:07")});
 }
 
 TEST_F(ReminderCheckerTest, MalformedRemindTimeLogsItsLineAtEveryCheckAndOthersStillFire)
@@ -88,9 +88,9 @@ TEST_F(ReminderCheckerTest, MalformedRemindTimeLogsItsLineAtEveryCheckAndOthersS
     add_task("good", "08:00");
 
     testing::internal::CaptureStdout();
-    checker.check_and_notify_reminders();
+    checker_.check_and_notify_reminders();
     const std::string first = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(shown, QStringList{QStringLiteral("任务：good\n时间：08:00:07")});
+    EXPECT_EQ(shown_, QStringList{QStringLiteral("任务：good\n时间：08:00:07")});
 
     const std::string line = "任务提醒检查失败: ";
     size_t count = 0;
@@ -99,58 +99,58 @@ TEST_F(ReminderCheckerTest, MalformedRemindTimeLogsItsLineAtEveryCheckAndOthersS
     EXPECT_EQ(count, 2u) << first;
 
     testing::internal::CaptureStdout();
-    now = at("2026-03-01 08:00:17");
-    checker.check_and_notify_reminders();
+    now_ = at("2026-03-01 08:00:17");
+    checker_.check_and_notify_reminders();
     EXPECT_NE(testing::internal::GetCapturedStdout().find(line), std::string::npos);
-    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown_.size(), 1);
 }
 
 TEST_F(ReminderCheckerTest, TaskPopUpFailureIsReportedAndTheNextTaskStillFires)
 {
     add_task("first", "08:00");
     add_task("second", "08:00");
-    ReminderChecker failing(reminders, tasks, [this](const QString& m) {
+    ReminderChecker failing(reminders_, tasks_, [this](const QString& m) {
         if (m.contains(QStringLiteral("first")))
             throw std::runtime_error("popup broke");
-        shown << m;
-    }, [this] { return now; });
+        shown_ << m;
+    }, [this] { return now_; });
 
     testing::internal::CaptureStdout();
     failing.check_and_notify_reminders();
     EXPECT_NE(testing::internal::GetCapturedStdout().find("任务提醒检查失败: popup broke"), std::string::npos);
-    EXPECT_EQ(shown, QStringList{QStringLiteral("任务：second\n时间：08:00:07")});
+    EXPECT_EQ(shown_, QStringList{QStringLiteral("任务：second\n时间：08:00:07")});
 }
 
 TEST_F(ReminderCheckerTest, TaskRecordWithoutTypeDoesNotHoldBackTheOthers)
 {
     test::write_bytes(tasks_file(), R"([{"id": 1, "name": "untyped", "date": "2026-03-01", "remind_time": "08:00"},
         {"id": 2, "name": "typed", "date": "2026-03-01", "task_type": "once", "remind_time": "08:00"}])");
-    tasks.reload();
+    tasks_.reload();
 
-    checker.check_and_notify_reminders();
-    EXPECT_EQ(shown, QStringList{QStringLiteral("任务：typed\n时间：08:00:07")});
+    checker_.check_and_notify_reminders();
+    EXPECT_EQ(shown_, QStringList{QStringLiteral("任务：typed\n时间：08:00:07")});
 }
 
 TEST_F(ReminderCheckerTest, AReminderPopUpFailureEndsTheShowingAndWhatIsBehindItWaits)
 {
     add_task("task", "08:00");
-    reminders.add_reminder(QStringLiteral("开会"), QStringLiteral("2026-03-01 08:00"), 1);
+    reminders_.add_reminder(QStringLiteral("开会"), QStringLiteral("2026-03-01 08:00"), 1);
     bool broken = true;
-    ReminderChecker failing(reminders, tasks, [&](const QString& m) {
+    ReminderChecker failing(reminders_, tasks_, [&](const QString& m) {
         if (broken)
             throw std::runtime_error("sound broke");
-        shown << m;
-    }, [this] { return now; });
+        shown_ << m;
+    }, [this] { return now_; });
     EXPECT_THROW(failing.check_reminders_on_startup(), std::runtime_error);
-    EXPECT_EQ(failing.reminded_today.size(), 1);
-    EXPECT_EQ(failing._task_reminded_check.size(), 1);
+    EXPECT_EQ(failing.reminded_today_.size(), 1);
+    EXPECT_EQ(failing.task_reminded_check_.size(), 1);
     EXPECT_EQ(failing.waiting(), 1);
 
     // The next check shows the task that waited.
     broken = false;
-    now = at("2026-03-01 08:00:17");
+    now_ = at("2026-03-01 08:00:17");
     failing.check_and_notify_reminders();
-    EXPECT_EQ(shown, QStringList{QStringLiteral("任务：task\n时间：08:00:07")});
+    EXPECT_EQ(shown_, QStringList{QStringLiteral("任务：task\n时间：08:00:07")});
     EXPECT_EQ(failing.waiting(), 0);
 }
 
@@ -158,27 +158,27 @@ TEST_F(ReminderCheckerTest, AReminderPopUpFailureEndsTheShowingAndWhatIsBehindIt
 // goes on: what falls due meanwhile is shown after it, in order.
 TEST_F(ReminderCheckerTest, WhatFallsDueWhileAPopUpIsOpenIsShownAfterItInOrder)
 {
-    reminders.add_reminder(QStringLiteral("开会"), QStringLiteral("2026-03-01 08:00"), 1);
-    reminders.add_reminder(QStringLiteral("复盘"), QStringLiteral("2026-03-01 08:02"), 1);
+    reminders_.add_reminder(QStringLiteral("开会"), QStringLiteral("2026-03-01 08:00"), 1);
+    reminders_.add_reminder(QStringLiteral("复盘"), QStringLiteral("2026-03-01 08:02"), 1);
     add_task("买菜", "08:02");
     int open = 0;
     int most_open = 0;
-    ReminderChecker periodic(reminders, tasks, [&](const QString& m) {
+    ReminderChecker periodic(reminders_, tasks_, [&](const QString& m) {
         most_open = std::max(most_open, ++open);
-        shown << m;
-        if (shown.size() == 1) {
+        shown_ << m;
+        if (shown_.size() == 1) {
             // Left open from 08:00 until 08:03.
-            now = at("2026-03-01 08:02:04");
+            now_ = at("2026-03-01 08:02:04");
             QTest::qWait(100);
-            now = at("2026-03-01 08:03:00");
+            now_ = at("2026-03-01 08:03:00");
         }
         --open;
-    }, [this] { return now; });
+    }, [this] { return now_; });
     periodic.start_reminder_checker();
-    periodic.reminder_timer->setInterval(10);
+    periodic.reminder_timer_->setInterval(10);
     QTest::qWait(100);
-    QTest::qWaitFor([this] { return shown.size() >= 3; }, 2000);
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("提醒事项：开会\n时间：08:00:07"),
+    QTest::qWaitFor([this] { return shown_.size() >= 3; }, 2000);
+    EXPECT_EQ(shown_, (QStringList{QStringLiteral("提醒事项：开会\n时间：08:00:07"),
                                   QStringLiteral("提醒事项：复盘\n时间：08:02:04"),
                                   QStringLiteral("任务：买菜\n时间：08:02:04")}));
     EXPECT_EQ(most_open, 1);
@@ -188,21 +188,21 @@ TEST_F(ReminderCheckerTest, FullTaskKeySetIsEmptiedSoTheTaskFiresAgain)
 {
     add_task("task", "08:00");
     for (int i = 0; i < 1000; ++i)
-        checker._task_reminded_check.insert(QStringLiteral("old_%1").arg(i));
-    checker.check_and_notify_reminders();  // 1001st key: the set is emptied
-    EXPECT_TRUE(checker._task_reminded_check.isEmpty());
-    checker.check_and_notify_reminders();
-    EXPECT_EQ(shown.size(), 2);
-    EXPECT_EQ(checker._task_reminded_check.size(), 1);
+        checker_.task_reminded_check_.insert(QStringLiteral("old_%1").arg(i));
+    checker_.check_and_notify_reminders();  // 1001st key: the set is emptied
+    EXPECT_TRUE(checker_.task_reminded_check_.isEmpty());
+    checker_.check_and_notify_reminders();
+    EXPECT_EQ(shown_.size(), 2);
+    EXPECT_EQ(checker_.task_reminded_check_.size(), 1);
 }
 
 TEST_F(ReminderCheckerTest, PeriodicTimerRunsEveryTenSeconds)
 {
-    checker.start_reminder_checker();
-    ASSERT_NE(checker.reminder_timer, nullptr);
-    EXPECT_TRUE(checker.reminder_timer->isActive());
-    EXPECT_EQ(checker.reminder_timer->interval(), 10000);
-    EXPECT_FALSE(checker.reminder_timer->isSingleShot());
+    checker_.start_reminder_checker();
+    ASSERT_NE(checker_.reminder_timer_, nullptr);
+    EXPECT_TRUE(checker_.reminder_timer_->isActive());
+    EXPECT_EQ(checker_.reminder_timer_->interval(), 10000);
+    EXPECT_FALSE(checker_.reminder_timer_->isSingleShot());
 }
 
 // The whole road with the real pop-up: each due item rings, shows its text in
@@ -213,10 +213,10 @@ TEST_F(ReminderCheckerTest, DueItemsGoThroughSoundAndPopUp)
     test::FakeMediaPort media;
     ReminderSoundPlayer sound(config, media, [] { return true; });
     ReminderPopup popup(config, sound, [] { return nullptr; });
-    ReminderChecker real(reminders, tasks, [&](const QString& m) { popup.show_bottom_right_message(m); },
-                         [this] { return now; });
+    ReminderChecker real(reminders_, tasks_, [&](const QString& m) { popup.show_bottom_right_message(m); },
+                         [this] { return now_; });
     add_task("买菜", "08:00");
-    reminders.add_reminder(QStringLiteral("开会"), QStringLiteral("2026-03-01 08:00"), 1);
+    reminders_.add_reminder(QStringLiteral("开会"), QStringLiteral("2026-03-01 08:00"), 1);
 
     QStringList texts;
     set_dialog_answer_hook([&](QDialog& dialog) {
@@ -230,7 +230,7 @@ TEST_F(ReminderCheckerTest, DueItemsGoThroughSoundAndPopUp)
     EXPECT_EQ(texts, (QStringList{QStringLiteral("提醒事项：开会\n时间：08:00:07"),
                                   QStringLiteral("任务：买菜\n时间：08:00:07")}));
     // Each pop-up: the ring's own stop, then the button's stop.
-    EXPECT_EQ(media.calls, (QStringList{"stop", "stop", "stop", "stop"}));
+    EXPECT_EQ(media.calls_, (QStringList{"stop", "stop", "stop", "stop"}));
 }
 
 TEST(StatusClockTest, TickRequeuesUnderClockThenShowsTheTime)

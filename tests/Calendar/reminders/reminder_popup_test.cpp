@@ -24,15 +24,15 @@ namespace {
 
 class ReminderPopupTest : public ::testing::Test {
 protected:
-    test::TempDataDir data;
-    Config config;
-    test::FakeMediaPort media;
-    ReminderSoundPlayer sound{config, media, [] { return true; }};
-    ReminderPopup popup{config, sound, [] { return nullptr; }};
+    test::TempDataDir data_;
+    Config config_;
+    test::FakeMediaPort media_;
+    ReminderSoundPlayer sound_{config_, media_, [] { return true; }};
+    ReminderPopup popup_{config_, sound_, [] { return nullptr; }};
 
     std::unique_ptr<QDialog> build(const QString& message, bool is_countdown = false)
     {
-        return std::unique_ptr<QDialog>(popup.build_popup(message, is_countdown));
+        return std::unique_ptr<QDialog>(popup_.build_popup(message, is_countdown));
     }
 
     // Runs `show` and returns the icon and message of the pop-up it opened.
@@ -119,25 +119,25 @@ TEST_F(ReminderPopupTest, LongTitleWrapsAndIsCutInsideItsAreaAndTheTimeStays)
 
 TEST_F(ReminderPopupTest, SettingsShapeThePanel)
 {
-    config.data["popup_height"] = 310;
-    config.data["popup_bg_alpha"] = 128;
-    config.data["popup_font_weight"] = "Bold";  // only "bold" makes it bold
+    config_.data_["popup_height"] = 310;
+    config_.data_["popup_bg_alpha"] = 128;
+    config_.data_["popup_font_weight"] = "Bold";  // only "bold" makes it bold
     auto dialog = build(QStringLiteral("x"));
     EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("icon_label"))->styleSheet().startsWith("font-size: 49px;"));
     EXPECT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("container"))->styleSheet().contains("rgba(45, 45, 45, 128)"));
     EXPECT_FALSE(dialog->findChild<QLabel*>(QStringLiteral("msg_label"))->font().bold());
 
-    config.data["popup_font_weight"] = "bold";
+    config_.data_["popup_font_weight"] = "bold";
     EXPECT_TRUE(build(QStringLiteral("x"))->findChild<QLabel*>(QStringLiteral("msg_label"))->font().bold());
 }
 
 TEST_F(ReminderPopupTest, UnusableSettingsGiveTheDefaultLook)
 {
-    config.data["popup_width"] = "wide";
-    config.data["popup_height"] = -5;
-    config.data["popup_bg_alpha"] = "lots";
-    config.data["popup_bg_color"] = 12;
-    config.data["popup_font_size"] = Json::array();
+    config_.data_["popup_width"] = "wide";
+    config_.data_["popup_height"] = -5;
+    config_.data_["popup_bg_alpha"] = "lots";
+    config_.data_["popup_bg_color"] = 12;
+    config_.data_["popup_font_size"] = Json::array();
     auto dialog = build(QStringLiteral("x"));
     EXPECT_EQ(dialog->size(), QSize(500, 300));
     EXPECT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("container"))->styleSheet().contains("rgba(45, 45, 45, 230)"));
@@ -182,18 +182,18 @@ TEST_F(ReminderPopupTest, SoundChoiceFollowsTheWordsInOrder)
 
 TEST_F(ReminderPopupTest, NotificationRingsFirstAndAlwaysShowsTheClock)
 {
-    const QStringList seen = run_and_close([&] { popup.show_bottom_right_message(QStringLiteral("提醒事项：开会")); });
+    const QStringList seen = run_and_close([&] { popup_.show_bottom_right_message(QStringLiteral("提醒事项：开会")); });
     EXPECT_EQ(seen, (QStringList{QStringLiteral("⏰"), QStringLiteral("提醒事项：开会")}));
     // ring: stop (the attention sound needs no player); button: stop
-    EXPECT_EQ(media.calls, (QStringList{"stop", "stop"}));
+    EXPECT_EQ(media_.calls_, (QStringList{"stop", "stop"}));
 }
 
 TEST_F(ReminderPopupTest, PreviewHasNoSoundButItsButtonStillStopsOne)
 {
-    const QStringList seen = run_and_close([&] { popup.show_preview_popup(); });
+    const QStringList seen = run_and_close([&] { popup_.show_preview_popup(); });
     EXPECT_EQ(seen, (QStringList{QStringLiteral("🔔"),
                                  QStringLiteral("这是提醒弹窗的预览效果\n可以查看字体、背景和大小设置")}));
-    EXPECT_EQ(media.calls, QStringList{"stop"});
+    EXPECT_EQ(media_.calls_, QStringList{"stop"});
 }
 
 TEST_F(ReminderPopupTest, EscapeClosesWithoutStoppingTheSound)
@@ -205,11 +205,11 @@ TEST_F(ReminderPopupTest, EscapeClosesWithoutStoppingTheSound)
         QObject::connect(&dialog, &QDialog::rejected, [&rejected] { rejected = true; });
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
-    popup.show_topmost_message(QStringLiteral("提示"), QStringLiteral("倒计时结束"));
+    popup_.show_topmost_message(QStringLiteral("提示"), QStringLiteral("倒计时结束"));
     set_dialog_answer_hook({});
     EXPECT_EQ(shown, QStringLiteral("倒计时结束"));
     EXPECT_TRUE(rejected);
-    EXPECT_TRUE(media.calls.isEmpty());
+    EXPECT_TRUE(media_.calls_.isEmpty());
 }
 
 } // namespace

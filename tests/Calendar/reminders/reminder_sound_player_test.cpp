@@ -20,17 +20,17 @@ namespace {
 
 class SoundPlayerTest : public ::testing::Test {
 protected:
-    test::TempDataDir data;
-    QTemporaryDir program_dir;
-    Config config;
-    test::FakeMediaPort media;
-    bool beep_available = true;
-    int beeps = 0;
-    ReminderSoundPlayer sound{config, media, [this] {
-                                  ++beeps;
-                                  return beep_available;
+    test::TempDataDir data_;
+    QTemporaryDir program_dir_;
+    Config config_;
+    test::FakeMediaPort media_;
+    bool beep_available_ = true;
+    int beeps_ = 0;
+    ReminderSoundPlayer sound_{config_, media_, [this] {
+                                  ++beeps_;
+                                  return beep_available_;
                               },
-                              program_dir.path()};
+                              program_dir_.path()};
 
     QString make_file(const QString& path)
     {
@@ -41,15 +41,15 @@ protected:
 
 TEST_F(SoundPlayerTest, ConfiguredMusicIsStoppedSetAndPlayedInOrder)
 {
-    const QString music = make_file(data.file("song.mp3"));
-    config.data["reminder_music_file"] = music.toStdString();
-    EXPECT_TRUE(sound.play_reminder_sound(QStringLiteral("task")));
-    EXPECT_EQ(media.calls, (QStringList{"stop", "setSource " + music, "play"}));
-    EXPECT_EQ(beeps, 0);
+    const QString music = make_file(data_.file("song.mp3"));
+    config_.data_["reminder_music_file"] = music.toStdString();
+    EXPECT_TRUE(sound_.play_reminder_sound(QStringLiteral("task")));
+    EXPECT_EQ(media_.calls_, (QStringList{"stop", "setSource " + music, "play"}));
+    EXPECT_EQ(beeps_, 0);
 
     // A second ring stops the first before its own source is set.
-    EXPECT_TRUE(sound.play_reminder_sound(QStringLiteral("countdown")));
-    EXPECT_EQ(media.calls.mid(3), (QStringList{"stop", "setSource " + music, "play"}));
+    EXPECT_TRUE(sound_.play_reminder_sound(QStringLiteral("countdown")));
+    EXPECT_EQ(media_.calls_.mid(3), (QStringList{"stop", "setSource " + music, "play"}));
 }
 
 TEST_F(SoundPlayerTest, FallbackChain)
@@ -61,7 +61,7 @@ TEST_F(SoundPlayerTest, FallbackChain)
         QStringList calls;
         bool says_none_found;
     };
-    const QString wav = QDir(program_dir.path()).filePath(QStringLiteral("reminder.wav"));
+    const QString wav = QDir(program_dir_.path()).filePath(QStringLiteral("reminder.wav"));
     const Case cases[] = {
         {"no music, beep", false, false, true, true, true, {"stop"}, false},
         {"deleted music rings the beep, not the file", true, false, true, true, true, {"stop"}, false},
@@ -73,42 +73,42 @@ TEST_F(SoundPlayerTest, FallbackChain)
         QFile::remove(wav);
         if (c.wav)
             make_file(wav);
-        const QString music = data.file("gone.mp3");
+        const QString music = data_.file("gone.mp3");
         QFile::remove(music);
         if (c.music_exists)
             make_file(music);
-        config.data["reminder_music_file"] = c.music_set ? music.toStdString() : std::string();
-        beep_available = c.beep;
-        media.calls.clear();
+        config_.data_["reminder_music_file"] = c.music_set ? music.toStdString() : std::string();
+        beep_available_ = c.beep;
+        media_.calls_.clear();
 
         testing::internal::CaptureStdout();
-        EXPECT_EQ(sound.play_reminder_sound(), c.result);
+        EXPECT_EQ(sound_.play_reminder_sound(), c.result);
         const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(media.calls, c.calls);
+        EXPECT_EQ(media_.calls_, c.calls);
         EXPECT_EQ(out.find("未找到可用的提醒音乐") != std::string::npos, c.says_none_found) << out;
-        EXPECT_EQ(sound.last_ring_was_beep(), c.result && c.calls.size() == 1);
+        EXPECT_EQ(sound_.last_ring_was_beep(), c.result && c.calls.size() == 1);
     }
 }
 
 TEST_F(SoundPlayerTest, BrokenAttentionSoundFallsThroughToTheFile)
 {
-    ReminderSoundPlayer throwing(config, media, []() -> bool { throw std::runtime_error("no bell"); },
-                                 program_dir.path());
-    const QString wav = make_file(QDir(program_dir.path()).filePath(QStringLiteral("reminder.wav")));
+    ReminderSoundPlayer throwing(config_, media_, []() -> bool { throw std::runtime_error("no bell"); },
+                                 program_dir_.path());
+    const QString wav = make_file(QDir(program_dir_.path()).filePath(QStringLiteral("reminder.wav")));
     EXPECT_TRUE(throwing.play_reminder_sound());
-    EXPECT_EQ(media.calls, (QStringList{"stop", "setSource " + wav, "play"}));
+    EXPECT_EQ(media_.calls_, (QStringList{"stop", "setSource " + wav, "play"}));
 }
 
 TEST_F(SoundPlayerTest, SetReminderMusic)
 {
-    EXPECT_FALSE(sound.set_reminder_music(QString()));
-    EXPECT_FALSE(sound.set_reminder_music(data.file("missing.mp3")));
-    EXPECT_EQ(config.get("reminder_music_file"), Json(""));
-    EXPECT_TRUE(media.calls.isEmpty());
+    EXPECT_FALSE(sound_.set_reminder_music(QString()));
+    EXPECT_FALSE(sound_.set_reminder_music(data_.file("missing.mp3")));
+    EXPECT_EQ(config_.get("reminder_music_file"), Json(""));
+    EXPECT_TRUE(media_.calls_.isEmpty());
 
-    const QString music = make_file(data.file("song.mp3"));
-    EXPECT_TRUE(sound.set_reminder_music(music));
-    EXPECT_EQ(media.calls, QStringList{"setSource " + music});  // set, not played
+    const QString music = make_file(data_.file("song.mp3"));
+    EXPECT_TRUE(sound_.set_reminder_music(music));
+    EXPECT_EQ(media_.calls_, QStringList{"setSource " + music});  // set, not played
     EXPECT_EQ(load_json(config_file())["reminder_music_file"], Json(music.toStdString()));
 }
 
@@ -118,9 +118,9 @@ class RecordingPlayer : public QObject {
     Q_DISABLE_COPY_MOVE(RecordingPlayer)
 public:
     RecordingPlayer() = default;
-    QStringList calls;
-    QList<QThread*> threads;
-    QMutex lock;
+    QStringList calls_;
+    QList<QThread*> threads_;
+    QMutex lock_;
     Q_INVOKABLE void setSource(const QUrl& url) { record("setSource " + url.toLocalFile()); }
     Q_INVOKABLE void play() { record("play"); }
     Q_INVOKABLE void stop() { record("stop"); }
@@ -128,9 +128,9 @@ public:
 private:
     void record(const QString& what)
     {
-        QMutexLocker guard(&lock);
-        calls << what;
-        threads << QThread::currentThread();
+        QMutexLocker guard(&lock_);
+        calls_ << what;
+        threads_ << QThread::currentThread();
     }
 };
 
@@ -141,24 +141,24 @@ TEST_F(SoundPlayerTest, QueuedPortRunsStopSetSourcePlayOnTheMediaThread)
     auto* player = new RecordingPlayer;
     player->moveToThread(thread);
     QueuedPlayerPort port([player] { return player; }, [thread] { return thread; });
-    ReminderSoundPlayer real(config, port, [] { return true; }, program_dir.path());
-    const QString music = make_file(data.file("song.mp3"));
-    config.data["reminder_music_file"] = music.toStdString();
+    ReminderSoundPlayer real(config_, port, [] { return true; }, program_dir_.path());
+    const QString music = make_file(data_.file("song.mp3"));
+    config_.data_["reminder_music_file"] = music.toStdString();
 
     EXPECT_TRUE(real.play_reminder_sound());
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        QMutexLocker guard(&player->lock);
-        if (player->calls.size() >= 3 || waited.hasExpired(5000))
+        QMutexLocker guard(&player->lock_);
+        if (player->calls_.size() >= 3 || waited.hasExpired(5000))
             break;
         guard.unlock();
         QThread::msleep(5);
     }
     {
-        QMutexLocker guard(&player->lock);
-        EXPECT_EQ(player->calls, (QStringList{"stop", "setSource " + music, "play"}));
-        for (QThread* t : player->threads)
+        QMutexLocker guard(&player->lock_);
+        EXPECT_EQ(player->calls_, (QStringList{"stop", "setSource " + music, "play"}));
+        for (QThread* t : player->threads_)
             EXPECT_EQ(t, thread);
     }
     QMetaObject::invokeMethod(player, [player] { delete player; }, Qt::BlockingQueuedConnection);
@@ -168,7 +168,7 @@ TEST_F(SoundPlayerTest, QueuedPortRunsStopSetSourcePlayOnTheMediaThread)
     // With the thread ended every call is dropped, and the ring still reports
     // the file branch as started.
     QueuedPlayerPort after([] { return nullptr; }, [thread] { return thread; });
-    ReminderSoundPlayer late(config, after, [] { return true; }, program_dir.path());
+    ReminderSoundPlayer late(config_, after, [] { return true; }, program_dir_.path());
     EXPECT_TRUE(late.play_reminder_sound());
     QCoreApplication::processEvents();
     _release_live_thread(thread);
@@ -182,9 +182,9 @@ TEST_F(SoundPlayerTest, QueuedPortKeepsCallsWhileThePlayerIsBeingSetUp)
     bool starting = true;
     QueuedPlayerPort port([&player]() -> QObject* { return player; }, [thread] { return thread; },
                           [&starting] { return starting; });
-    ReminderSoundPlayer early(config, port, [] { return true; }, program_dir.path());
-    const QString music = make_file(data.file("song.mp3"));
-    config.data["reminder_music_file"] = music.toStdString();
+    ReminderSoundPlayer early(config_, port, [] { return true; }, program_dir_.path());
+    const QString music = make_file(data_.file("song.mp3"));
+    config_.data_["reminder_music_file"] = music.toStdString();
     EXPECT_TRUE(early.play_reminder_sound());  // before the player exists
 
     start_thread(thread);
@@ -195,20 +195,20 @@ TEST_F(SoundPlayerTest, QueuedPortKeepsCallsWhileThePlayerIsBeingSetUp)
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        QMutexLocker guard(&player->lock);
-        if (player->calls.size() >= 3 || waited.hasExpired(5000))
+        QMutexLocker guard(&player->lock_);
+        if (player->calls_.size() >= 3 || waited.hasExpired(5000))
             break;
         guard.unlock();
         QThread::msleep(5);
     }
     {
-        QMutexLocker guard(&player->lock);
-        EXPECT_EQ(player->calls, (QStringList{"stop", "setSource " + music, "play"}));
+        QMutexLocker guard(&player->lock_);
+        EXPECT_EQ(player->calls_, (QStringList{"stop", "setSource " + music, "play"}));
     }
     // Delivered once: a second delivery posts nothing more.
     port.deliver_pending();
     QMetaObject::invokeMethod(player, [player] {
-        EXPECT_EQ(player->calls.size(), 3);
+        EXPECT_EQ(player->calls_.size(), 3);
         delete player;
     }, Qt::BlockingQueuedConnection);
     thread->quit();

@@ -32,7 +32,7 @@ public:
     {
         set_dialog_answer_hook([this](QDialog& d) {
             ASSERT_FALSE(answers_.empty()) << "unexpected dialog " << d.windowTitle().toStdString();
-            seen.push_back(d.windowTitle() + "|" + box_text(d));
+            seen_.push_back(d.windowTitle() + "|" + box_text(d));
             Answer next = std::move(answers_.front());
             answers_.pop_front();
             next(d);
@@ -40,7 +40,7 @@ public:
     }
     ~DialogScript() { set_dialog_answer_hook({}); }
     bool done() const { return answers_.empty(); }
-    QStringList seen;
+    QStringList seen_;
 
 private:
     static QString box_text(QDialog& d)
@@ -67,11 +67,11 @@ DialogScript::Answer pick_colour(const QColor& c)
 
 class SkinStyleTest : public ::testing::Test {
 protected:
-    test::TempDataDir data;
-    Config config;
-    QStringList calls;
-    AppearanceHooks hooks{[this] { calls << "apply_styles"; }, [this] { calls << "update_window_background"; },
-                          [this] { calls << "refresh_calendar"; }, {}};
+    test::TempDataDir data_;
+    Config config_;
+    QStringList calls_;
+    AppearanceHooks hooks_{[this] { calls_ << "apply_styles"; }, [this] { calls_ << "update_window_background"; },
+                          [this] { calls_ << "refresh_calendar"; }, {}};
 
     void SetUp() override { skins() = builtin_skins(); }
     void TearDown() override { skins() = builtin_skins(); }
@@ -92,8 +92,8 @@ DialogScript::Answer name_dialog(const QString& name, std::deque<DialogScript::A
 
 TEST_F(SkinStyleTest, DialogMarksAndPreviewsTheCurrentSkin)
 {
-    config.set_current_skin("暗黑皮肤");
-    SkinManagerDialog dialog(config, hooks);
+    config_.set_current_skin("暗黑皮肤");
+    SkinManagerDialog dialog(config_, hooks_);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("皮肤管理"));
     QListWidget* list = dialog.skin_list();
     ASSERT_EQ(list->count(), 6);
@@ -108,22 +108,22 @@ TEST_F(SkinStyleTest, DialogMarksAndPreviewsTheCurrentSkin)
 
 TEST_F(SkinStyleTest, UnknownCurrentSkinLeavesNoRowAndAnEmptyPreview)
 {
-    config.data["current_skin"] = "昨天保存的";
-    SkinManagerDialog dialog(config, hooks);
+    config_.data_["current_skin"] = "昨天保存的";
+    SkinManagerDialog dialog(config_, hooks_);
     EXPECT_EQ(dialog.skin_list()->currentItem(), nullptr);
     EXPECT_TRUE(dialog.preview()->text().isEmpty());
     dialog.apply_skin();  // no current row: nothing at all
-    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(calls_.isEmpty());
 }
 
 TEST_F(SkinStyleTest, ApplyCopiesTheSkinRestylesAndTells)
 {
-    SkinManagerDialog dialog(config, hooks);
+    SkinManagerDialog dialog(config_, hooks_);
     dialog.skin_list()->setCurrentRow(2);
     DialogScript script({press(QMessageBox::Ok)});
     dialog.apply_skin();
-    EXPECT_EQ(script.seen, QStringList{QStringLiteral("提示|已应用皮肤：清新绿皮肤")});
-    EXPECT_EQ(calls, (QStringList{"apply_styles", "update_window_background", "refresh_calendar"}));
+    EXPECT_EQ(script.seen_, QStringList{QStringLiteral("提示|已应用皮肤：清新绿皮肤")});
+    EXPECT_EQ(calls_, (QStringList{"apply_styles", "update_window_background", "refresh_calendar"}));
     EXPECT_EQ(stored()["current_skin"], Json("清新绿皮肤"));
     EXPECT_EQ(stored()["window_bg_color"], skins()["清新绿皮肤"]["window_bg_color"]);
     // The green mark stays on the skin that was current at opening.
@@ -132,24 +132,24 @@ TEST_F(SkinStyleTest, ApplyCopiesTheSkinRestylesAndTells)
 
 TEST_F(SkinStyleTest, SavingNeedsANameAndConfirmsAnOverwrite)
 {
-    SkinManagerDialog dialog(config, hooks);
+    SkinManagerDialog dialog(config_, hooks_);
     {
         // Blank name: warning, the name dialog stays open (then cancelled).
         DialogScript script({name_dialog(QStringLiteral("   ")), press(QMessageBox::Ok)});
         dialog.save_current_as_skin();
-        EXPECT_EQ(script.seen, (QStringList{QStringLiteral("保存当前皮肤|"), QStringLiteral("错误|皮肤名称不能为空")}));
+        EXPECT_EQ(script.seen_, (QStringList{QStringLiteral("保存当前皮肤|"), QStringLiteral("错误|皮肤名称不能为空")}));
     }
     {
         // An existing name, answered No: nothing replaced.
         DialogScript script({name_dialog(QStringLiteral("暗黑皮肤")), press(QMessageBox::No)});
         dialog.save_current_as_skin();
-        EXPECT_EQ(script.seen.last(), QStringLiteral("确认|皮肤 '暗黑皮肤' 已存在，是否覆盖？"));
+        EXPECT_EQ(script.seen_.last(), QStringLiteral("确认|皮肤 '暗黑皮肤' 已存在，是否覆盖？"));
         EXPECT_EQ(skins()["暗黑皮肤"].size(), builtin_skins()["暗黑皮肤"].size());
     }
     {
         DialogScript script({name_dialog(QStringLiteral("暗黑皮肤")), press(QMessageBox::Yes), press(QMessageBox::Ok)});
         dialog.save_current_as_skin();
-        EXPECT_EQ(script.seen.last(), QStringLiteral("成功|皮肤 '暗黑皮肤' 已保存"));
+        EXPECT_EQ(script.seen_.last(), QStringLiteral("成功|皮肤 '暗黑皮肤' 已保存"));
         EXPECT_TRUE(script.done());
     }
     const Json& replaced = skins()["暗黑皮肤"];
@@ -157,9 +157,9 @@ TEST_F(SkinStyleTest, SavingNeedsANameAndConfirmsAnOverwrite)
     size_t i = 0;
     for (const auto& [key, value] : replaced.items())
         EXPECT_EQ(key, skin_group_keys()[i++]);
-    EXPECT_EQ(replaced["window_bg_color"], config.get("window_bg_color"));
+    EXPECT_EQ(replaced["window_bg_color"], config_.get("window_bg_color"));
     // A replaced built-in keeps its place in the table.
-    EXPECT_EQ(config.get_skin_names()[1], "暗黑皮肤");
+    EXPECT_EQ(config_.get_skin_names()[1], "暗黑皮肤");
     EXPECT_EQ(stored()["current_skin"], Json("暗黑皮肤"));
     QListWidgetItem* marked = dialog.skin_list()->item(1);
     EXPECT_EQ(marked->foreground().color(), QColor(0, 150, 0));
@@ -168,18 +168,18 @@ TEST_F(SkinStyleTest, SavingNeedsANameAndConfirmsAnOverwrite)
 
 TEST_F(SkinStyleTest, NewSkinGoesToTheEndOfTheTable)
 {
-    config.data["window_bg_color"] = "#123456";
-    SkinManagerDialog dialog(config, hooks);
+    config_.data_["window_bg_color"] = "#123456";
+    SkinManagerDialog dialog(config_, hooks_);
     DialogScript script({name_dialog(QStringLiteral("  我的皮肤 ")), press(QMessageBox::Ok)});
     dialog.save_current_as_skin();
-    EXPECT_EQ(config.get_skin_names().back(), "我的皮肤");
+    EXPECT_EQ(config_.get_skin_names().back(), "我的皮肤");
     EXPECT_EQ(skins()["我的皮肤"]["window_bg_color"], Json("#123456"));
     EXPECT_EQ(dialog.skin_list()->count(), 7);
 }
 
 TEST_F(SkinStyleTest, ValueHandlersShowTheValueStoreItAndRefresh)
 {
-    StyleChangeHandlers h(config, hooks);
+    StyleChangeHandlers h(config_, hooks_);
     using Handler = void (StyleChangeHandlers::*)(int, QLabel*);
     const std::tuple<Handler, const char*, const char*> cases[] = {
         {&StyleChangeHandlers::_on_today_bg_alpha_changed, "today_bg_alpha", "refresh_calendar"},
@@ -193,63 +193,63 @@ TEST_F(SkinStyleTest, ValueHandlersShowTheValueStoreItAndRefresh)
     };
     for (const auto& [handler, key, refresh] : cases) {
         SCOPED_TRACE(key);
-        calls.clear();
+        calls_.clear();
         QLabel label;
         (h.*handler)(17, &label);
         EXPECT_EQ(label.text(), QStringLiteral("17"));
         EXPECT_EQ(stored()[key], Json(17));
-        EXPECT_EQ(calls, QStringList{refresh});
+        EXPECT_EQ(calls_, QStringList{refresh});
     }
     QSpinBox spin;
     spin.setValue(0);
-    calls.clear();
+    calls_.clear();
     h._on_grid_width_changed(&spin);
     EXPECT_EQ(stored()["grid_width"], Json(0));
-    EXPECT_EQ(calls, (QStringList{"apply_styles", "refresh_calendar"}));
+    EXPECT_EQ(calls_, (QStringList{"apply_styles", "refresh_calendar"}));
 }
 
 TEST_F(SkinStyleTest, TextHandlersCoalesceTheirRestyleUnderOneKey)
 {
     std::map<QString, std::function<void()>> queue;
-    AppearanceHooks deferring = hooks;
+    AppearanceHooks deferring = hooks_;
     deferring.defer = [&](double ms, std::function<void()> fn, const QString& key) {
         EXPECT_EQ(ms, 0);
         queue[key] = std::move(fn);
     };
-    StyleChangeHandlers h(config, deferring);
+    StyleChangeHandlers h(config_, deferring);
     h._on_size_changed(QStringLiteral("week"), 11);
     h._on_size_changed(QStringLiteral("week"), 12);
     h._on_weight_changed(QStringLiteral("popup"), QStringLiteral("bold"));
     h._on_text_alpha_change(QStringLiteral("popup"), 200);
-    EXPECT_EQ(calls, QStringList{"refresh_calendar"});  // only the alpha redraws at once
+    EXPECT_EQ(calls_, QStringList{"refresh_calendar"});  // only the alpha redraws at once
     ASSERT_EQ(queue.size(), 1u);
     queue.begin()->second();
     EXPECT_EQ(queue.begin()->first, QStringLiteral("apply_styles"));
-    EXPECT_EQ(calls, (QStringList{"refresh_calendar", "apply_styles"}));
+    EXPECT_EQ(calls_, (QStringList{"refresh_calendar", "apply_styles"}));
     const Json file = stored();
     EXPECT_EQ(file["week_font_size"], Json(12));
     EXPECT_EQ(file["popup_font_weight"], Json("bold"));
     EXPECT_EQ(file["popup_alpha"], Json(200));
 
-    StyleChangeHandlers direct(config, hooks);  // no deferral queue: at once
-    calls.clear();
+    StyleChangeHandlers direct(config_, hooks_);  // no deferral queue: at once
+    calls_.clear();
     direct._on_size_changed(QStringLiteral("title"), 9);
-    EXPECT_EQ(calls, QStringList{"apply_styles"});
+    EXPECT_EQ(calls_, QStringList{"apply_styles"});
 }
 
 TEST_F(SkinStyleTest, AreaColourSetsSwatchAndCancelChangesNothing)
 {
-    StyleChangeHandlers h(config, hooks);
+    StyleChangeHandlers h(config_, hooks_);
     QPushButton swatch;
     QWidget style_dialog;
-    const Json before = config.get("title_bg_color");
+    const Json before = config_.get("title_bg_color");
     {
         DialogScript script({[](QDialog& d) { d.reject(); }});
         h._on_title_bg_changed(&swatch, &style_dialog);
     }
-    EXPECT_EQ(config.get("title_bg_color"), before);
+    EXPECT_EQ(config_.get("title_bg_color"), before);
     EXPECT_TRUE(swatch.styleSheet().isEmpty());
-    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(calls_.isEmpty());
 
     QWidget* parent_seen = nullptr;
     QColor initial_seen;
@@ -265,20 +265,20 @@ TEST_F(SkinStyleTest, AreaColourSetsSwatchAndCancelChangesNothing)
     EXPECT_EQ(initial_seen, QColor(QString::fromStdString(before.get<std::string>())));
     EXPECT_EQ(stored()["title_bg_color"], Json("#12abef"));
     EXPECT_EQ(swatch.styleSheet(), _tooltip_safe_sheet("background-color: #12abef"));
-    EXPECT_EQ(calls, QStringList{"apply_styles"});
+    EXPECT_EQ(calls_, QStringList{"apply_styles"});
 
-    calls.clear();
+    calls_.clear();
     {
         DialogScript script({pick_colour(Qt::red)});
         h._on_today_bg_changed(&swatch, &style_dialog);
     }
-    EXPECT_EQ(calls, QStringList{"refresh_calendar"});
+    EXPECT_EQ(calls_, QStringList{"refresh_calendar"});
 }
 
 TEST_F(SkinStyleTest, MarkColourStartsOnWhiteWithoutParent)
 {
-    config.set("mark_holiday_bg_color", "#ff0000");
-    StyleChangeHandlers h(config, hooks);
+    config_.set("mark_holiday_bg_color", "#ff0000");
+    StyleChangeHandlers h(config_, hooks_);
     QWidget* parent_seen = reinterpret_cast<QWidget*>(1);
     QColor initial_seen;
     DialogScript script({[&](QDialog& d) {
@@ -292,12 +292,12 @@ TEST_F(SkinStyleTest, MarkColourStartsOnWhiteWithoutParent)
     EXPECT_EQ(initial_seen, QColor(Qt::white));
     EXPECT_EQ(stored()["mark_holiday_bg_color"], Json("#00ff00"));
     h._on_mark_workday_bg_changed();  // cancelled
-    EXPECT_EQ(calls, QStringList{"refresh_calendar"});
+    EXPECT_EQ(calls_, QStringList{"refresh_calendar"});
 }
 
 TEST_F(SkinStyleTest, PopupSlotsStoreTheirSettings)
 {
-    StyleChangeHandlers h(config, hooks);
+    StyleChangeHandlers h(config_, hooks_);
     QLabel label;
     h._on_popup_bg_alpha_changed(128, &label);
     EXPECT_EQ(label.text(), QStringLiteral("128"));
@@ -316,7 +316,7 @@ TEST_F(SkinStyleTest, PopupSlotsStoreTheirSettings)
     EXPECT_EQ(file["popup_alpha"], Json(99));
     EXPECT_EQ(file["popup_bg_color"], Json("#010203"));
     EXPECT_EQ(swatch.styleSheet(), _tooltip_safe_sheet("background-color: #010203"));
-    EXPECT_TRUE(calls.isEmpty());  // the next pop-up reads them afresh
+    EXPECT_TRUE(calls_.isEmpty());  // the next pop-up reads them afresh
 }
 
 } // namespace

@@ -31,12 +31,12 @@ QRgb centre_of(const QIcon& icon)
 
 class AppIconTest : public ::testing::Test {
 protected:
-    test::TempDataDir data;
-    QTemporaryDir program;
+    test::TempDataDir data_;
+    QTemporaryDir program_;
 
     void SetUp() override
     {
-        set_icon_sources({program.path(), false, QString()});
+        set_icon_sources({program_.path(), false, QString()});
         _custom_icon_path().reset();
         QApplication::setWindowIcon(QIcon());
     }
@@ -58,20 +58,20 @@ TEST_F(AppIconTest, UsableMeansItRendersPixels)
     EXPECT_FALSE(_icon_usable(QIcon(QCoreApplication::applicationFilePath())));
     EXPECT_TRUE(_icon_from_path(QCoreApplication::applicationFilePath()).isNull());
     EXPECT_TRUE(_icon_from_path(QString()).isNull());
-    EXPECT_TRUE(_icon_from_path(program.path()).isNull());  // a folder
+    EXPECT_TRUE(_icon_from_path(program_.path()).isNull());  // a folder
 
-    const QString ico = program.filePath(QStringLiteral("图标.ico"));
+    const QString ico = program_.filePath(QStringLiteral("图标.ico"));
     write_icon(ico, Qt::red);
     EXPECT_TRUE(_icon_usable(_icon_from_path(ico)));
     // A picture under a misleading name is read from its bytes.
-    const QString png_as_ico = program.filePath(QStringLiteral("假的.ico"));
+    const QString png_as_ico = program_.filePath(QStringLiteral("假的.ico"));
     write_icon(png_as_ico, Qt::blue, "PNG");
     EXPECT_TRUE(_icon_usable(_icon_from_path(png_as_ico)));
 }
 
 TEST_F(AppIconTest, ASecondLoadOfAnUnchangedFileReusesItsDecodedIcon)
 {
-    const QString ico = program.filePath(QStringLiteral("icon.ico"));
+    const QString ico = program_.filePath(QStringLiteral("icon.ico"));
     write_icon(ico, Qt::red);
     const QIcon first = _icon_from_path(ico);
     EXPECT_EQ(_icon_from_path(ico).cacheKey(), first.cacheKey());
@@ -86,21 +86,21 @@ TEST_F(AppIconTest, ASecondLoadOfAnUnchangedFileReusesItsDecodedIcon)
 
 TEST_F(AppIconTest, CustomPathIsResolvedTrimmedAndCached)
 {
-    write_icon(data.file("icon/mine.ico"), Qt::green);
+    write_icon(data_.file("icon/mine.ico"), Qt::green);
     write_config({{"app_icon_file", "  icon/mine.ico \t"}});
-    EXPECT_EQ(custom_icon_path(), QDir::cleanPath(data.file("icon/mine.ico")));
+    EXPECT_EQ(custom_icon_path(), QDir::cleanPath(data_.file("icon/mine.ico")));
 
     write_config({{"app_icon_file", "icon/later.ico"}});
     _custom_icon_path().reset();
     EXPECT_TRUE(custom_icon_path().isEmpty());
-    write_icon(data.file("icon/later.ico"), Qt::green);
+    write_icon(data_.file("icon/later.ico"), Qt::green);
     EXPECT_TRUE(custom_icon_path().isEmpty());  // cached until asked again
-    EXPECT_EQ(custom_icon_path(true), QDir::cleanPath(data.file("icon/later.ico")));
+    EXPECT_EQ(custom_icon_path(true), QDir::cleanPath(data_.file("icon/later.ico")));
 
     // A relative value may climb out of the data folder.
     QTemporaryDir elsewhere;
     write_icon(elsewhere.filePath(QStringLiteral("x.ico")), Qt::green);
-    write_config({{"app_icon_file", QDir(data.path()).relativeFilePath(elsewhere.filePath("x.ico")).toStdString()}});
+    write_config({{"app_icon_file", QDir(data_.path()).relativeFilePath(elsewhere.filePath("x.ico")).toStdString()}});
     EXPECT_EQ(custom_icon_path(true), QDir::cleanPath(elsewhere.filePath(QStringLiteral("x.ico"))));
 }
 
@@ -108,20 +108,20 @@ TEST_F(AppIconTest, LoaderOrderAndUnusableCustomIcon)
 {
     EXPECT_TRUE(_load_app_icon().isNull());  // nothing anywhere
 
-    write_icon(program.filePath(QStringLiteral("icon.ico")), Qt::blue);
+    write_icon(program_.filePath(QStringLiteral("icon.ico")), Qt::blue);
     EXPECT_EQ(centre_of(_load_app_icon()), QColor(Qt::blue).rgb());
-    write_icon(program.filePath(QStringLiteral("图标.ico")), Qt::red);
+    write_icon(program_.filePath(QStringLiteral("图标.ico")), Qt::red);
     EXPECT_EQ(centre_of(_load_app_icon()), QColor(Qt::red).rgb());
 
     // A custom file that is no image: skipped, the cache emptied, the key kept.
-    test::write_bytes(data.file("bad.ico"), "not an icon");
+    test::write_bytes(data_.file("bad.ico"), "not an icon");
     write_config({{"app_icon_file", "bad.ico"}});
-    EXPECT_EQ(custom_icon_path(true), QDir::cleanPath(data.file("bad.ico")));
+    EXPECT_EQ(custom_icon_path(true), QDir::cleanPath(data_.file("bad.ico")));
     EXPECT_EQ(centre_of(_load_app_icon()), QColor(Qt::red).rgb());
     EXPECT_EQ(_custom_icon_path(), std::optional<QString>(QString()));
     EXPECT_EQ(load_json(config_file())["app_icon_file"], Json("bad.ico"));
 
-    write_icon(data.file("good.ico"), Qt::green);
+    write_icon(data_.file("good.ico"), Qt::green);
     write_config({{"app_icon_file", "good.ico"}});
     custom_icon_path(true);
     EXPECT_EQ(centre_of(_load_app_icon()), QColor(Qt::green).rgb());
@@ -132,11 +132,11 @@ TEST_F(AppIconTest, SwitchingTheIconStoresARelativePathAndUpdatesEveryWindow)
     Config config;
     QWidget main_window;
     auto* dialog = new QDialog;  // another top-level window, hidden
-    write_icon(data.file("icon/pick.ico"), Qt::green);
+    write_icon(data_.file("icon/pick.ico"), Qt::green);
 
-    EXPECT_TRUE(set_app_icon(QStringLiteral("  ") + data.file("icon/pick.ico") + QStringLiteral(" "), config, &main_window));
+    EXPECT_TRUE(set_app_icon(QStringLiteral("  ") + data_.file("icon/pick.ico") + QStringLiteral(" "), config, &main_window));
     EXPECT_EQ(load_json(config_file())["app_icon_file"], Json("icon/pick.ico"));
-    EXPECT_EQ(_custom_icon_path(), std::optional<QString>(QDir::cleanPath(data.file("icon/pick.ico"))));
+    EXPECT_EQ(_custom_icon_path(), std::optional<QString>(QDir::cleanPath(data_.file("icon/pick.ico"))));
     EXPECT_EQ(centre_of(main_window.windowIcon()), QColor(Qt::green).rgb());
     EXPECT_EQ(centre_of(dialog->windowIcon()), QColor(Qt::green).rgb());
     EXPECT_EQ(centre_of(QApplication::windowIcon()), QColor(Qt::green).rgb());
@@ -149,8 +149,8 @@ TEST_F(AppIconTest, SwitchingTheIconStoresARelativePathAndUpdatesEveryWindow)
     EXPECT_TRUE(stored.startsWith(QStringLiteral("../"))) << stored.toStdString();
 
     // Not an image: refused, nothing changes.
-    test::write_bytes(data.file("bad.ico"), "no");
-    EXPECT_FALSE(set_app_icon(data.file("bad.ico"), config, &main_window));
+    test::write_bytes(data_.file("bad.ico"), "no");
+    EXPECT_FALSE(set_app_icon(data_.file("bad.ico"), config, &main_window));
     EXPECT_EQ(load_json(config_file())["app_icon_file"], Json(stored.toStdString()));
     EXPECT_EQ(centre_of(main_window.windowIcon()), QColor(Qt::blue).rgb());
 

@@ -47,15 +47,15 @@ private:
 
 class ThumbnailTest : public ::testing::Test {
 protected:
-    QTemporaryDir scratch;
-    ScopedEnv runtime{"XDG_RUNTIME_DIR", scratch.filePath(QStringLiteral("run")).toUtf8()};
-    ScopedEnv cache{"XDG_CACHE_HOME", scratch.filePath(QStringLiteral("cache")).toUtf8()};
+    QTemporaryDir scratch_;
+    ScopedEnv runtime_{"XDG_RUNTIME_DIR", scratch_.filePath(QStringLiteral("run")).toUtf8()};
+    ScopedEnv cache_{"XDG_CACHE_HOME", scratch_.filePath(QStringLiteral("cache")).toUtf8()};
 
-    void SetUp() override { QDir().mkpath(scratch.filePath(QStringLiteral("run"))); }
+    void SetUp() override { QDir().mkpath(scratch_.filePath(QStringLiteral("run"))); }
 
     QString write_file(const QString& name, const QByteArray& bytes)
     {
-        const QString path = scratch.filePath(name);
+        const QString path = scratch_.filePath(name);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
@@ -64,7 +64,7 @@ protected:
 
     QString fake_ffmpeg(const QString& body)
     {
-        const QString dir = scratch.filePath(QStringLiteral("bin"));
+        const QString dir = scratch_.filePath(QStringLiteral("bin"));
         QDir().mkpath(dir);
         const QString path = write_file(QStringLiteral("bin/ffmpeg"), "#!/bin/sh\n" + body.toUtf8() + "\n");
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -74,8 +74,8 @@ protected:
 
 TEST_F(ThumbnailTest, ShellIconIsTheLargeIconOfExistingPathsOnly)
 {
-    EXPECT_FALSE(_shell_file_thumbnail(scratch.filePath(QStringLiteral("missing"))).has_value());
-    const auto folder = _shell_file_thumbnail(scratch.path());
+    EXPECT_FALSE(_shell_file_thumbnail(scratch_.filePath(QStringLiteral("missing"))).has_value());
+    const auto folder = _shell_file_thumbnail(scratch_.path());
     ASSERT_TRUE(folder.has_value());
     const auto file = _shell_file_thumbnail(write_file(QStringLiteral("a.txt"), "x"), 256);
     ASSERT_TRUE(file.has_value());
@@ -84,7 +84,7 @@ TEST_F(ThumbnailTest, ShellIconIsTheLargeIconOfExistingPathsOnly)
 
 TEST_F(ThumbnailTest, BitmapToPngKeepsAlphaAndNeverWritesOnFailure)
 {
-    const QString out = scratch.filePath(QStringLiteral("out.png"));
+    const QString out = scratch_.filePath(QStringLiteral("out.png"));
     EXPECT_FALSE(_hbitmap_to_png({0, 4, QByteArray()}, out));
     EXPECT_FALSE(_hbitmap_to_png({4, -1, QByteArray()}, out));
     EXPECT_FALSE(_hbitmap_to_png({2, 2, QByteArray(15, 0)}, out));  // not a whole bitmap
@@ -107,15 +107,15 @@ TEST_F(ThumbnailTest, PreviewFilesLiveInAPrivateFolderUnderUniqueNames)
     ASSERT_FALSE(first.isEmpty());
     EXPECT_NE(first, second);
     EXPECT_TRUE(QFileInfo(first).fileName().startsWith(QStringLiteral("brindle_cal_vf_")));
-    EXPECT_EQ(QFileInfo(first).absolutePath(), scratch.filePath(QStringLiteral("run/brindlecal")));
+    EXPECT_EQ(QFileInfo(first).absolutePath(), scratch_.filePath(QStringLiteral("run/brindlecal")));
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(first).absolutePath()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     // A planted link in the folder's place is refused for the runtime folder.
-    QDir(scratch.filePath(QStringLiteral("run/brindlecal"))).removeRecursively();
-    QFile::link(scratch.path(), scratch.filePath(QStringLiteral("run/brindlecal")));
-    EXPECT_NE(private_temp_dir(), scratch.filePath(QStringLiteral("run/brindlecal")));
+    QDir(scratch_.filePath(QStringLiteral("run/brindlecal"))).removeRecursively();
+    QFile::link(scratch_.path(), scratch_.filePath(QStringLiteral("run/brindlecal")));
+    EXPECT_NE(private_temp_dir(), scratch_.filePath(QStringLiteral("run/brindlecal")));
 }
 
 TEST_F(ThumbnailTest, DesktopRouteUsesACurrentCachedCoverElseTheIcon)
@@ -131,7 +131,7 @@ TEST_F(ThumbnailTest, DesktopRouteUsesACurrentCachedCoverElseTheIcon)
     cover.fill(Qt::darkCyan);
     cover.setText(QStringLiteral("Thumb::URI"), QString::fromUtf8(QUrl::fromLocalFile(video).toEncoded()));
     cover.setText(QStringLiteral("Thumb::MTime"), QString::number(QFileInfo(video).lastModified().toSecsSinceEpoch()));
-    const QString cache_dir = scratch.filePath(QStringLiteral("cache/thumbnails/large"));
+    const QString cache_dir = scratch_.filePath(QStringLiteral("cache/thumbnails/large"));
     QDir().mkpath(cache_dir);
     ASSERT_TRUE(cover.save(cache_dir + QLatin1Char('/') + thumbnail_cache_name(video)));
     const auto cover_png = _video_thumbnail_windows(video);
@@ -143,7 +143,7 @@ TEST_F(ThumbnailTest, DesktopRouteUsesACurrentCachedCoverElseTheIcon)
     ASSERT_TRUE(cover.save(cache_dir + QLatin1Char('/') + thumbnail_cache_name(video)));
     EXPECT_FALSE(cached_thumbnail(video).has_value());
 
-    EXPECT_FALSE(_video_thumbnail_windows(scratch.filePath(QStringLiteral("missing.mp4"))).has_value());
+    EXPECT_FALSE(_video_thumbnail_windows(scratch_.filePath(QStringLiteral("missing.mp4"))).has_value());
 }
 
 // A PNG chunk: length, type, data and a CRC (never checked before the length).
@@ -166,7 +166,7 @@ TEST_F(ThumbnailTest, CachedCoverWithAChunkLongerThanTheFileIsNotDecoded)
         + png_chunk("tEXt", "Thumb::URI" + QByteArray(1, '\0') + uri, quint32(11 + uri.size()))
         + png_chunk("tEXt", "Thumb::MTime" + QByteArray(1, '\0') + mtime, quint32(13 + mtime.size()))
         + png_chunk("tEXt", "x", 0x7ffffff0u);
-    const QString cache_dir = scratch.filePath(QStringLiteral("cache/thumbnails/large"));
+    const QString cache_dir = scratch_.filePath(QStringLiteral("cache/thumbnails/large"));
     QDir().mkpath(cache_dir);
     const QString cached = cache_dir + QLatin1Char('/') + thumbnail_cache_name(video);
     write_file(QStringLiteral("cache/thumbnails/large/") + thumbnail_cache_name(video), crafted);
@@ -192,7 +192,7 @@ TEST_F(ThumbnailTest, FfmpegWritesTheFirstFrameAtTheAskedWidth)
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty())
         BRINDLE_SKIP_WITHOUT_TOOL("ffmpeg");
-    const QString video = scratch.filePath(QStringLiteral("t.mp4"));
+    const QString video = scratch_.filePath(QStringLiteral("t.mp4"));
     QProcess make;
     make.start(ffmpeg, {"-v", "error", "-f", "lavfi", "-i", "testsrc=duration=1:size=640x360", "-pix_fmt", "yuv420p",
                         video});
@@ -225,13 +225,13 @@ TEST_F(ThumbnailTest, FfmpegFailuresGiveNone)
     EXPECT_TRUE(QDir(private_temp_dir()).entryList({QStringLiteral("brindle_cal_vf_*")}).isEmpty());
 
     // Hangs: killed at the limit, so the script never reaches its last line.
-    const QString finished = scratch.filePath(QStringLiteral("finished"));
+    const QString finished = scratch_.filePath(QStringLiteral("finished"));
     fake_ffmpeg(QStringLiteral("sleep 30; : > '") + finished + QStringLiteral("'"));
     EXPECT_FALSE(_video_thumbnail_ffmpeg(video, 256, {500, bin}).has_value());
     EXPECT_FALSE(QFile::exists(finished)) << "ffmpeg ran to its end instead of being stopped at the limit";
 
     // Receives the argument list as given, without a shell in between.
-    const QString args = scratch.filePath(QStringLiteral("args.txt"));
+    const QString args = scratch_.filePath(QStringLiteral("args.txt"));
     fake_ffmpeg(QStringLiteral("printf '%s\\n' \"$@\" > '") + args + QStringLiteral("'; echo png > \"$8\""));
     const QString odd = write_file(QStringLiteral("a $(touch pwned) b.mp4"), "x");
     const auto out = _video_thumbnail_ffmpeg(odd, 128, {5000, bin});
@@ -240,7 +240,7 @@ TEST_F(ThumbnailTest, FfmpegFailuresGiveNone)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts),
               (QStringList{"-y", "-i", odd, "-frames:v", "1", "-vf", "scale=128:-1", *out}));
-    EXPECT_FALSE(QFile::exists(scratch.filePath(QStringLiteral("pwned"))));
+    EXPECT_FALSE(QFile::exists(scratch_.filePath(QStringLiteral("pwned"))));
 }
 
 TEST_F(ThumbnailTest, ExtractorEmitsExactlyOneSignalPerRun)

@@ -16,7 +16,7 @@ TEST(MinimizeBlockerTest, SwallowsOnlyMinimiseAllForTheMainWindowWhileActive)
     const NativeWindowMessage minimise_all{main_hwnd, 0x0112, 0xF170};
 
     EXPECT_FALSE(blocker.swallows(win, &minimise_all));  // off at construction
-    blocker.active = true;
+    blocker.active_ = true;
 
     struct Case {
         QByteArray type;
@@ -43,7 +43,7 @@ TEST(MinimizeBlockerTest, SwallowsOnlyMinimiseAllForTheMainWindowWhileActive)
     EXPECT_FALSE(blocker.nativeEventFilter("xcb_generic_event_t", reinterpret_cast<void*>(1), &result));
 
     MinimizeBlocker throwing([]() -> std::uintptr_t { throw std::runtime_error("gone"); });
-    throwing.active = true;
+    throwing.active_ = true;
     EXPECT_FALSE(throwing.swallows(win, &minimise_all));
 }
 

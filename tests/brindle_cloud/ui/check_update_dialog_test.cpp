@@ -32,9 +32,9 @@ class OpenedUrls : public QObject {
     Q_DISABLE_COPY_MOVE(OpenedUrls)
 public:
     OpenedUrls() = default;
-    QList<QUrl> urls;
+    QList<QUrl> urls_;
 public slots:
-    void open(const QUrl& url) { urls.append(url); }
+    void open(const QUrl& url) { urls_.append(url); }
 };
 
 class CheckUpdateDialogTest : public test::CloudFixture {
@@ -42,47 +42,47 @@ protected:
     void SetUp() override
     {
         CloudFixture::SetUp();
-        cloud.emplace();
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+        cloud_.emplace();
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser_, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser_, "open");
         set_dialog_answer_hook([this](QDialog& box) {
             if (auto* message = qobject_cast<QMessageBox*>(&box))
-                boxes << message->windowTitle() + QStringLiteral("|") + message->text();
+                boxes_ << message->windowTitle() + QStringLiteral("|") + message->text();
             box.reject();
         });
     }
     void TearDown() override
     {
-        if (dialog)
-            wait_workers(dialog.get());
-        dialog.reset();
+        if (dialog_)
+            wait_workers(dialog_.get());
+        dialog_.reset();
         set_dialog_answer_hook(nullptr);
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        cloud.reset();
+        cloud_.reset();
         CloudFixture::TearDown();
     }
     void open(QWidget* parent = nullptr)
     {
-        dialog = std::make_unique<CheckUpdateDialog>(parent, QString());
+        dialog_ = std::make_unique<CheckUpdateDialog>(parent, QString());
         settle();
     }
     void recheck()
     {
-        dialog->_check();
-        EXPECT_FALSE(dialog->check_btn->isEnabled());
+        dialog_->_check();
+        EXPECT_FALSE(dialog_->check_btn_->isEnabled());
         settle();
     }
     void settle()
     {
-        wait_workers(dialog.get());
+        wait_workers(dialog_.get());
         QCoreApplication::sendPostedEvents();
     }
 
-    OpenedUrls browser;
-    QStringList boxes;
-    std::optional<test::FakeCloudService> cloud;
-    std::unique_ptr<CheckUpdateDialog> dialog;
+    OpenedUrls browser_;
+    QStringList boxes_;
+    std::optional<test::FakeCloudService> cloud_;
+    std::unique_ptr<CheckUpdateDialog> dialog_;
 };
 
 TEST_F(CheckUpdateDialogTest, StatusIsTextEqualityAndTheButtonNeedsAnAddress)
@@ -105,67 +105,67 @@ TEST_F(CheckUpdateDialogTest, StatusIsTextEqualityAndTheButtonNeedsAnAddress)
          QStringLiteral("前往下载")},
     };
     for (const Case& c : cases) {
-        cloud->set_version_info(c.record);
+        cloud_->set_version_info(c.record);
         open();
-        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("检查更新"));
-        EXPECT_EQ(dialog->info->text(), c.info) << c.record.dump();
-        EXPECT_EQ(dialog->update_btn->isEnabled(), c.enabled) << c.record.dump();
-        EXPECT_EQ(dialog->update_btn->text(), c.button) << c.record.dump();
-        EXPECT_TRUE(dialog->check_btn->isEnabled());
+        EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("检查更新"));
+        EXPECT_EQ(dialog_->info_->text(), c.info) << c.record.dump();
+        EXPECT_EQ(dialog_->update_btn_->isEnabled(), c.enabled) << c.record.dump();
+        EXPECT_EQ(dialog_->update_btn_->text(), c.button) << c.record.dump();
+        EXPECT_TRUE(dialog_->check_btn_->isEnabled());
     }
-    EXPECT_EQ(dialog->note->toPlainText(), QStringLiteral("更新说明：\n"));
+    EXPECT_EQ(dialog_->note_->toPlainText(), QStringLiteral("更新说明：\n"));
 }
 
 TEST_F(CheckUpdateDialogTest, AFailedRecheckKeepsTheButtonAndALaterOneDisablesIt)
 {
-    cloud->set_version_info(Json{{"version", "1.0.3"}, {"url", "https://example.test/v1.0.3.exe"}, {"note", "<i>修复</i>"}});
+    cloud_->set_version_info(Json{{"version", "1.0.3"}, {"url", "https://example.test/v1.0.3.exe"}, {"note", "<i>修复</i>"}});
     open();
-    EXPECT_TRUE(dialog->update_btn->isEnabled());
-    EXPECT_EQ(dialog->update_btn->text(), QStringLiteral("前往下载（1.0.3）"));
-    EXPECT_EQ(dialog->note->toPlainText(), QStringLiteral("更新说明：\n<i>修复</i>")) << "plain text";
+    EXPECT_TRUE(dialog_->update_btn_->isEnabled());
+    EXPECT_EQ(dialog_->update_btn_->text(), QStringLiteral("前往下载（1.0.3）"));
+    EXPECT_EQ(dialog_->note_->toPlainText(), QStringLiteral("更新说明：\n<i>修复</i>")) << "plain text";
 
-    cloud->fail_action("ver_latest", "timeout", 200);
+    cloud_->fail_action("ver_latest", "timeout", 200);
     recheck();
-    EXPECT_TRUE(dialog->info->text().startsWith(QStringLiteral("检查失败：")));
-    EXPECT_TRUE(dialog->update_btn->isEnabled());
-    EXPECT_EQ(dialog->update_btn->text(), QStringLiteral("前往下载（1.0.3）"));
+    EXPECT_TRUE(dialog_->info_->text().startsWith(QStringLiteral("检查失败：")));
+    EXPECT_TRUE(dialog_->update_btn_->isEnabled());
+    EXPECT_EQ(dialog_->update_btn_->text(), QStringLiteral("前往下载（1.0.3）"));
 
-    dialog->update_btn->click();
-    ASSERT_EQ(browser.urls.size(), 1);
-    EXPECT_EQ(browser.urls[0], QUrl(QStringLiteral("https://example.test/v1.0.3.exe")));
-    EXPECT_EQ(dialog->info->text(), QStringLiteral("已在默认浏览器打开下载，若 Edge 拦截请选择“保留”以下载安装包。"));
+    dialog_->update_btn_->click();
+    ASSERT_EQ(browser_.urls_.size(), 1);
+    EXPECT_EQ(browser_.urls_[0], QUrl(QStringLiteral("https://example.test/v1.0.3.exe")));
+    EXPECT_EQ(dialog_->info_->text(), QStringLiteral("已在默认浏览器打开下载，若 Edge 拦截请选择“保留”以下载安装包。"));
 
-    cloud->clear_failures();
-    cloud->set_version_info(Json{{"version", "1.0.2"}, {"url", "https://example.test/dl"}});
+    cloud_->clear_failures();
+    cloud_->set_version_info(Json{{"version", "1.0.2"}, {"url", "https://example.test/dl"}});
     recheck();
-    EXPECT_FALSE(dialog->update_btn->isEnabled());
-    EXPECT_EQ(dialog->update_btn->text(), QStringLiteral("前往下载（1.0.3）"));
+    EXPECT_FALSE(dialog_->update_btn_->isEnabled());
+    EXPECT_EQ(dialog_->update_btn_->text(), QStringLiteral("前往下载（1.0.3）"));
 }
 
 TEST_F(CheckUpdateDialogTest, AnArchiveAddressOpensTheDownloadPage)
 {
     ScopedEnv page("BRINDLECAL_DOWNLOAD_PAGE", std::string("https://example.test/download-page"));
-    cloud->set_version_info(Json{{"version", "1.0.3"}, {"url", "https://example.test/setup.ZIP?x=1"}});
+    cloud_->set_version_info(Json{{"version", "1.0.3"}, {"url", "https://example.test/setup.ZIP?x=1"}});
     open();
-    EXPECT_EQ(dialog->update_btn->text(), QStringLiteral("前往下载（1.0.3）"));
-    dialog->update_btn->click();
-    ASSERT_EQ(browser.urls.size(), 1);
-    EXPECT_EQ(browser.urls[0], QUrl(QStringLiteral("https://example.test/download-page")));
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(dialog_->update_btn_->text(), QStringLiteral("前往下载（1.0.3）"));
+    dialog_->update_btn_->click();
+    ASSERT_EQ(browser_.urls_.size(), 1);
+    EXPECT_EQ(browser_.urls_[0], QUrl(QStringLiteral("https://example.test/download-page")));
+    EXPECT_TRUE(boxes_.isEmpty());
 
     ScopedEnv broken("BRINDLECAL_DOWNLOAD_PAGE", std::string("ftp://example.test/page"));
-    dialog->update_btn->click();
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("无法打开浏览器|请手动访问下载页：\nftp://example.test/page")});
-    EXPECT_EQ(browser.urls.size(), 1);
+    dialog_->update_btn_->click();
+    EXPECT_EQ(boxes_, QStringList{QStringLiteral("无法打开浏览器|请手动访问下载页：\nftp://example.test/page")});
+    EXPECT_EQ(browser_.urls_.size(), 1);
 }
 
 TEST_F(CheckUpdateDialogTest, WithoutTheCloudClientNothingIsAsked)
 {
     set_component_presence(false, true, true);
     open();
-    EXPECT_EQ(dialog->info->text(), QStringLiteral("云服务不可用，无法检查更新。\n请检查网络后重试。"));
-    EXPECT_TRUE(dialog->check_btn->isEnabled());
-    EXPECT_TRUE(cloud->actions().empty());
+    EXPECT_EQ(dialog_->info_->text(), QStringLiteral("云服务不可用，无法检查更新。\n请检查网络后重试。"));
+    EXPECT_TRUE(dialog_->check_btn_->isEnabled());
+    EXPECT_TRUE(cloud_->actions().empty());
 }
 
 TEST_F(CheckUpdateDialogTest, TheSwitchIsStoredAndRestartsTheParentsWatcher)
@@ -176,23 +176,23 @@ TEST_F(CheckUpdateDialogTest, TheSwitchIsStoredAndRestartsTheParentsWatcher)
     watcher->start();
     ASSERT_TRUE(watcher->pending());
     open(&host);
-    EXPECT_TRUE(dialog->auto_chk->isChecked());
+    EXPECT_TRUE(dialog_->auto_chk_->isChecked());
     EXPECT_FALSE(_load_cloud_config().contains("auto_update")) << "opening stores nothing";
 
-    dialog->auto_chk->setChecked(false);
+    dialog_->auto_chk_->setChecked(false);
     EXPECT_FALSE(auto_update_enabled());
     EXPECT_EQ(_load_cloud_config()["auto_update"], Json(false));
     ASSERT_EQ(states.count(), 1);
     EXPECT_EQ(states.at(0).at(0).toString(), QStringLiteral("自动更新未启用"));
     EXPECT_FALSE(watcher->pending());
 
-    dialog->auto_chk->setChecked(true);
+    dialog_->auto_chk_->setChecked(true);
     EXPECT_TRUE(watcher->pending());
-    dialog.reset();
+    dialog_.reset();
 
     // Another host window without a watcher: only the setting changes.
     open();
-    dialog->auto_chk->setChecked(false);
+    dialog_->auto_chk_->setChecked(false);
     EXPECT_FALSE(auto_update_enabled());
 }
 

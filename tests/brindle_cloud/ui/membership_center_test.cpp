@@ -38,11 +38,11 @@ namespace {
 
 class MembershipCenterTest : public brindle::test::CloudFixture {
 protected:
-    FakeCloudService service;
-    QStringList boxes;  // "title|text" of every message box, in order
-    std::deque<QMessageBox::StandardButton> answers;  // for boxes with Yes; the default when none is left
-    std::map<QString, std::function<void(QDialog&)>> scripts;  // other dialogs, by title
-    QStringList default_buttons;  // the default button's text of each question
+    FakeCloudService service_;
+    QStringList boxes_;  // "title|text" of every message box, in order
+    std::deque<QMessageBox::StandardButton> answers_;  // for boxes with Yes; the default when none is left
+    std::map<QString, std::function<void(QDialog&)>> scripts_;  // other dialogs, by title
+    QStringList default_buttons_;  // the default button's text of each question
 
     void SetUp() override
     {
@@ -58,19 +58,19 @@ protected:
     void answer(QDialog& dialog)
     {
         if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
-            boxes << box->windowTitle() + QStringLiteral("|") + box->text();
+            boxes_ << box->windowTitle() + QStringLiteral("|") + box->text();
             QAbstractButton* which = box->button(QMessageBox::Ok);
             if (box->button(QMessageBox::Yes)) {
-                default_buttons << (box->defaultButton() ? box->defaultButton()->text() : QString());
-                which = answers.empty() ? box->defaultButton() : box->button(answers.front());
-                if (!answers.empty())
-                    answers.pop_front();
+                default_buttons_ << (box->defaultButton() ? box->defaultButton()->text() : QString());
+                which = answers_.empty() ? box->defaultButton() : box->button(answers_.front());
+                if (!answers_.empty())
+                    answers_.pop_front();
             }
             which->click();
             return;
         }
-        const auto it = scripts.find(dialog.windowTitle());
-        if (it != scripts.end())
+        const auto it = scripts_.find(dialog.windowTitle());
+        if (it != scripts_.end())
             it->second(dialog);
         dialog.reject();
     }
@@ -84,7 +84,7 @@ protected:
     }
     static void settle_idle(MembershipCenterDialog& dlg)
     {
-        settle_until([&] { return !dlg._busy; });
+        settle_until([&] { return !dlg.busy_; });
     }
     static QList<bool> enabled(const MembershipCenterDialog& dlg)
     {
@@ -107,41 +107,41 @@ TEST_F(MembershipCenterTest, ViewStatesFollowTheClientAndTheLogin)
     {
         set_component_presence(false, true, true);
         MembershipCenterDialog dlg;
-        EXPECT_EQ(dlg.tabs->currentIndex(), 0);
+        EXPECT_EQ(dlg.tabs_->currentIndex(), 0);
         EXPECT_EQ(enabled(dlg), QList<bool>(5, false));
-        EXPECT_TRUE(dlg.status_label->text().startsWith(QStringLiteral("⚠ 缺少云服务模块 cloud_api")));
+        EXPECT_TRUE(dlg.status_label_->text().startsWith(QStringLiteral("⚠ 缺少云服务模块 cloud_api")));
         EXPECT_TRUE(cloud_workers(&dlg).isEmpty());
         restore_component_presence();
     }
     {
         MembershipCenterDialog dlg;
-        EXPECT_EQ(dlg.tabs->currentIndex(), 0);
-        EXPECT_EQ(dlg.login_status_bar->text(), QStringLiteral("登录状态：未登录"));
-        EXPECT_FALSE(dlg.change_pwd_btn->isEnabled());
-        EXPECT_FALSE(dlg.logout_btn->isEnabled());
-        EXPECT_FALSE(dlg.login_form->isHidden());
-        EXPECT_TRUE(dlg.login_logged->isHidden());
+        EXPECT_EQ(dlg.tabs_->currentIndex(), 0);
+        EXPECT_EQ(dlg.login_status_bar_->text(), QStringLiteral("登录状态：未登录"));
+        EXPECT_FALSE(dlg.change_pwd_btn_->isEnabled());
+        EXPECT_FALSE(dlg.logout_btn_->isEnabled());
+        EXPECT_FALSE(dlg.login_form_->isHidden());
+        EXPECT_TRUE(dlg.login_logged_->isHidden());
         EXPECT_TRUE(cloud_workers(&dlg).isEmpty());
     }
     register_member(QStringLiteral("alice"), QStringLiteral("password1"));
     {
         MembershipCenterDialog dlg;
-        EXPECT_EQ(dlg.tabs->currentIndex(), 2);
-        EXPECT_EQ(dlg.status_label->text(), QStringLiteral("正在从云端获取会员信息…"));
+        EXPECT_EQ(dlg.tabs_->currentIndex(), 2);
+        EXPECT_EQ(dlg.status_label_->text(), QStringLiteral("正在从云端获取会员信息…"));
         EXPECT_EQ(enabled(dlg), QList<bool>(5, false));
         settle_idle(dlg);
-        EXPECT_EQ(dlg.status_label->text(), QString());
+        EXPECT_EQ(dlg.status_label_->text(), QString());
         EXPECT_EQ(enabled(dlg), QList<bool>(5, true));
-        EXPECT_EQ(dlg.login_status_bar->text(), QStringLiteral("登录状态：已登录\n账号：alice"));
-        EXPECT_TRUE(dlg.login_form->isHidden());
+        EXPECT_EQ(dlg.login_status_bar_->text(), QStringLiteral("登录状态：已登录\n账号：alice"));
+        EXPECT_TRUE(dlg.login_form_->isHidden());
         EXPECT_EQ(dlg.width(), 500);
         EXPECT_EQ(dlg.height(), 400);
     }
-    service.fail_action("me", "no_user", 404);
+    service_.fail_action("me", "no_user", 404);
     {
         MembershipCenterDialog dlg;
         settle_idle(dlg);
-        EXPECT_EQ(dlg.status_label->text(),
+        EXPECT_EQ(dlg.status_label_->text(),
                   QStringLiteral("云端未找到当前账号（alice）的会员记录，可能已被删除。请重新注册或联系管理员。"));
         EXPECT_TRUE(is_logged_in());
     }
@@ -170,96 +170,96 @@ TEST_F(MembershipCenterTest, InputRulesWarnBeforeAnythingIsSent)
     };
     MembershipCenterDialog dlg;
     for (const Case& c : cases) {
-        boxes.clear();
+        boxes_.clear();
         if (QByteArray(c.tab) == "login") {
-            dlg.li_user->setText(c.user);
-            dlg.li_pwd->setText(c.pwd);
+            dlg.li_user_->setText(c.user);
+            dlg.li_pwd_->setText(c.pwd);
             dlg._do_login();
         } else {
-            dlg.rg_user->setText(c.user);
-            dlg.rg_pwd->setText(c.pwd);
-            dlg.rg_pwd2->setText(c.confirm);
+            dlg.rg_user_->setText(c.user);
+            dlg.rg_pwd_->setText(c.pwd);
+            dlg.rg_pwd2_->setText(c.confirm);
             dlg._do_register();
         }
-        EXPECT_EQ(boxes, QStringList{QStringLiteral("提示|") + c.warning}) << c.user.toStdString();
-        EXPECT_FALSE(dlg._busy);
+        EXPECT_EQ(boxes_, QStringList{QStringLiteral("提示|") + c.warning}) << c.user.toStdString();
+        EXPECT_FALSE(dlg.busy_);
     }
-    boxes.clear();
+    boxes_.clear();
     dlg._do_change_pwd();
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("提示|请先登录后再修改密码")});
-    EXPECT_TRUE(service.actions().empty());
+    EXPECT_EQ(boxes_, QStringList{QStringLiteral("提示|请先登录后再修改密码")});
+    EXPECT_TRUE(service_.actions().empty());
 }
 
 TEST_F(MembershipCenterTest, RegisterLogoutLoginAndPasswordChange)
 {
     MembershipCenterDialog dlg;
-    dlg.rg_user->setText(QStringLiteral("  alice "));
-    dlg.rg_pwd->setText(QStringLiteral("password1"));
-    dlg.rg_pwd2->setText(QStringLiteral("password1"));
-    dlg.rg_email->setText(QStringLiteral(" a@b.c "));
+    dlg.rg_user_->setText(QStringLiteral("  alice "));
+    dlg.rg_pwd_->setText(QStringLiteral("password1"));
+    dlg.rg_pwd2_->setText(QStringLiteral("password1"));
+    dlg.rg_email_->setText(QStringLiteral(" a@b.c "));
     dlg._do_register();
-    EXPECT_TRUE(dlg._busy);
+    EXPECT_TRUE(dlg.busy_);
     dlg._do_register();  // ignored while busy
-    settle_until([&] { return !boxes.isEmpty() && !dlg._busy; });
+    settle_until([&] { return !boxes_.isEmpty() && !dlg.busy_; });
     settle_idle(dlg);
-    EXPECT_EQ(boxes.first(), QStringLiteral("注册成功|账号「alice」注册成功，已自动登录。\n\n请牢记密码：云端备份的解密依赖它。"));
-    EXPECT_TRUE(dlg.rg_pwd->text().isEmpty());
-    EXPECT_TRUE(dlg.rg_pwd2->text().isEmpty());
-    EXPECT_EQ(dlg.rg_email->text(), QStringLiteral(" a@b.c "));
-    EXPECT_EQ(dlg.tabs->currentIndex(), 2);
-    const std::vector<std::string> actions = service.actions();
+    EXPECT_EQ(boxes_.first(), QStringLiteral("注册成功|账号「alice」注册成功，已自动登录。\n\n请牢记密码：云端备份的解密依赖它。"));
+    EXPECT_TRUE(dlg.rg_pwd_->text().isEmpty());
+    EXPECT_TRUE(dlg.rg_pwd2_->text().isEmpty());
+    EXPECT_EQ(dlg.rg_email_->text(), QStringLiteral(" a@b.c "));
+    EXPECT_EQ(dlg.tabs_->currentIndex(), 2);
+    const std::vector<std::string> actions = service_.actions();
     EXPECT_EQ(std::count(actions.begin(), actions.end(), "register"), 1);
 
     // Logout: No is the default and keeps the login.
-    boxes.clear();
+    boxes_.clear();
     dlg._do_logout();
-    EXPECT_EQ(default_buttons.last(), QStringLiteral("取消"));
+    EXPECT_EQ(default_buttons_.last(), QStringLiteral("取消"));
     EXPECT_TRUE(is_logged_in());
-    answers = {QMessageBox::Yes};
-    dlg.li_pwd->setText(QStringLiteral("typed"));
+    answers_ = {QMessageBox::Yes};
+    dlg.li_pwd_->setText(QStringLiteral("typed"));
     dlg._do_logout();
     EXPECT_FALSE(is_logged_in());
-    EXPECT_TRUE(dlg.li_pwd->text().isEmpty());
-    EXPECT_EQ(dlg.tabs->currentIndex(), 0);
-    EXPECT_FALSE(dlg.change_pwd_btn->isEnabled());
-    EXPECT_EQ(boxes.last(), QStringLiteral("已退出|已退出登录。"));
+    EXPECT_TRUE(dlg.li_pwd_->text().isEmpty());
+    EXPECT_EQ(dlg.tabs_->currentIndex(), 0);
+    EXPECT_FALSE(dlg.change_pwd_btn_->isEnabled());
+    EXPECT_EQ(boxes_.last(), QStringLiteral("已退出|已退出登录。"));
 
     // A wrong password keeps what was typed; the right one clears it.
-    boxes.clear();
-    dlg.li_user->setText(QStringLiteral("alice"));
-    dlg.li_pwd->setText(QStringLiteral("wrong-one"));
+    boxes_.clear();
+    dlg.li_user_->setText(QStringLiteral("alice"));
+    dlg.li_pwd_->setText(QStringLiteral("wrong-one"));
     dlg._do_login();
-    settle_until([&] { return !boxes.isEmpty(); });
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("登录失败|密码错误，请重新输入。")});
-    EXPECT_EQ(dlg.li_pwd->text(), QStringLiteral("wrong-one"));
-    boxes.clear();
-    dlg.li_pwd->setText(QStringLiteral("password1"));
+    settle_until([&] { return !boxes_.isEmpty(); });
+    EXPECT_EQ(boxes_, QStringList{QStringLiteral("登录失败|密码错误，请重新输入。")});
+    EXPECT_EQ(dlg.li_pwd_->text(), QStringLiteral("wrong-one"));
+    boxes_.clear();
+    dlg.li_pwd_->setText(QStringLiteral("password1"));
     dlg._do_login();
-    settle_until([&] { return !boxes.isEmpty(); });
+    settle_until([&] { return !boxes_.isEmpty(); });
     settle_idle(dlg);
-    EXPECT_TRUE(boxes.first().startsWith(QStringLiteral("登录成功|欢迎回来，")));
-    EXPECT_TRUE(dlg.li_pwd->text().isEmpty());
-    EXPECT_EQ(dlg.li_user->text(), QStringLiteral("alice"));
-    EXPECT_EQ(service.device_count("alice"), 1);
+    EXPECT_TRUE(boxes_.first().startsWith(QStringLiteral("登录成功|欢迎回来，")));
+    EXPECT_TRUE(dlg.li_pwd_->text().isEmpty());
+    EXPECT_EQ(dlg.li_user_->text(), QStringLiteral("alice"));
+    EXPECT_EQ(service_.device_count("alice"), 1);
 
     // Password change: equal passwords fail before sending; a real change clears the fields.
-    boxes.clear();
-    dlg.cp_old->setText(QStringLiteral("password1"));
-    dlg.cp_new->setText(QStringLiteral("password1"));
-    dlg.cp_new2->setText(QStringLiteral("password1"));
-    const size_t sent = service.actions().size();
+    boxes_.clear();
+    dlg.cp_old_->setText(QStringLiteral("password1"));
+    dlg.cp_new_->setText(QStringLiteral("password1"));
+    dlg.cp_new2_->setText(QStringLiteral("password1"));
+    const size_t sent = service_.actions().size();
     dlg._do_change_pwd();
-    settle_until([&] { return !boxes.isEmpty(); });
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("修改失败|新密码不能与旧密码相同")});
-    EXPECT_EQ(service.actions().size(), sent);
-    boxes.clear();
-    dlg.cp_new->setText(QStringLiteral("password2"));
-    dlg.cp_new2->setText(QStringLiteral("password2"));
+    settle_until([&] { return !boxes_.isEmpty(); });
+    EXPECT_EQ(boxes_, QStringList{QStringLiteral("修改失败|新密码不能与旧密码相同")});
+    EXPECT_EQ(service_.actions().size(), sent);
+    boxes_.clear();
+    dlg.cp_new_->setText(QStringLiteral("password2"));
+    dlg.cp_new2_->setText(QStringLiteral("password2"));
     dlg._do_change_pwd();
-    settle_until([&] { return !boxes.isEmpty(); });
-    EXPECT_EQ(boxes.first(), QStringLiteral("修改成功|密码已更新，数据密钥已同步更新。\n建议到各管理窗口重新执行一次「数据上传」。"));
-    EXPECT_TRUE(dlg.cp_old->text().isEmpty() && dlg.cp_new->text().isEmpty() && dlg.cp_new2->text().isEmpty());
-    EXPECT_EQ(service.password_of("alice"), "password2");
+    settle_until([&] { return !boxes_.isEmpty(); });
+    EXPECT_EQ(boxes_.first(), QStringLiteral("修改成功|密码已更新，数据密钥已同步更新。\n建议到各管理窗口重新执行一次「数据上传」。"));
+    EXPECT_TRUE(dlg.cp_old_->text().isEmpty() && dlg.cp_new_->text().isEmpty() && dlg.cp_new2_->text().isEmpty());
+    EXPECT_EQ(service_.password_of("alice"), "password2");
     EXPECT_TRUE(is_logged_in());
 }
 
@@ -282,35 +282,35 @@ TEST_F(MembershipCenterTest, DevicesListMarksThisMachineAndUnbindsOthers)
 {
     QWidget window;
     open_devices(&window);
-    settle_until([&] { return !boxes.isEmpty(); });
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("提示|请先登录后再管理设备。")});
+    settle_until([&] { return !boxes_.isEmpty(); });
+    EXPECT_EQ(boxes_, QStringList{QStringLiteral("提示|请先登录后再管理设备。")});
     settle_until([&] { return window.findChildren<MembershipCenterDialog*>().isEmpty(); });
 
     register_member(QStringLiteral("alice"), QStringLiteral("password1"));
     login_member(QStringLiteral("alice"), QStringLiteral("password1"));
     cloud_api::call("device_reg", Json{{"device_key", "0123456789abcdef0123456789abcdef"}, {"device_name", "laptop"}});
-    boxes.clear();
+    boxes_.clear();
     QStringList first_rows, after_rows, infos;
     int shown = 0;
-    scripts[QStringLiteral("设备管理")] = [&](QDialog& dialog) {
+    scripts_[QStringLiteral("设备管理")] = [&](QDialog& dialog) {
         ++shown;
         auto& d = static_cast<DevicesDialog&>(dialog);
-        first_rows = rows(d.lst);
-        settle_until([&] { return d.info->text().contains(QStringLiteral("近10分钟在线")); });
-        infos << d.info->text();
-        for (int i = 0; i < d.lst->count(); ++i) {
-            if (d.lst->item(i)->data(Qt::UserRole).toString() == device_key())
-                d.lst->setCurrentRow(i);
+        first_rows = rows(d.lst_);
+        settle_until([&] { return d.info_->text().contains(QStringLiteral("近10分钟在线")); });
+        infos << d.info_->text();
+        for (int i = 0; i < d.lst_->count(); ++i) {
+            if (d.lst_->item(i)->data(Qt::UserRole).toString() == device_key())
+                d.lst_->setCurrentRow(i);
         }
-        d.unbind_btn->click();
-        d.lst->setCurrentRow(d.lst->count() - 1);
-        for (int i = 0; i < d.lst->count(); ++i) {
-            if (d.lst->item(i)->data(Qt::UserRole).toString() != device_key())
-                d.lst->setCurrentRow(i);
+        d.unbind_btn_->click();
+        d.lst_->setCurrentRow(d.lst_->count() - 1);
+        for (int i = 0; i < d.lst_->count(); ++i) {
+            if (d.lst_->item(i)->data(Qt::UserRole).toString() != device_key())
+                d.lst_->setCurrentRow(i);
         }
-        d.unbind_btn->click();
-        after_rows = rows(d.lst);
-        infos << d.info->text();
+        d.unbind_btn_->click();
+        after_rows = rows(d.lst_);
+        infos << d.info_->text();
     };
     auto* host = new MembershipCenterDialog(&window);
     host->_open_devices();
@@ -320,7 +320,7 @@ TEST_F(MembershipCenterTest, DevicesListMarksThisMachineAndUnbindsOthers)
     ASSERT_EQ(first_rows.size(), 2);
     EXPECT_EQ(first_rows.filter(QStringLiteral("laptop    最近活动：")).size(), 1);
     EXPECT_EQ(first_rows.filter(QStringLiteral("（本机）")).size(), 1);
-    EXPECT_EQ(boxes.first(), QStringLiteral("无法解绑|不能解绑当前正在使用的设备。"));
+    EXPECT_EQ(boxes_.first(), QStringLiteral("无法解绑|不能解绑当前正在使用的设备。"));
     EXPECT_EQ(after_rows.size(), 1);
     EXPECT_TRUE(after_rows.first().contains(QStringLiteral("（本机）")));
     EXPECT_EQ(infos.first(), QStringLiteral("已绑定 2 台。    近10分钟在线：2"));
@@ -352,23 +352,23 @@ TEST_F(MembershipCenterTest, StorageListsTicksAndDeletesServerCopies)
     QList<Qt::CheckState> ticks;
     bool buttons_after = true;
     QString total_after;
-    scripts[QStringLiteral("云空间管理")] = [&](QDialog& dialog) {
+    scripts_[QStringLiteral("云空间管理")] = [&](QDialog& dialog) {
         auto& d = static_cast<CloudStorageDialog&>(dialog);
-        listed = rows(d.lst);
-        d.lst->item(0)->setCheckState(Qt::Checked);
-        d.sel_all_btn->click();  // partly ticked → all
-        ticks << d.lst->item(0)->checkState() << d.lst->item(1)->checkState();
-        d.sel_all_btn->click();  // all → none
-        ticks << d.lst->item(0)->checkState() << d.lst->item(1)->checkState();
-        d.clear_btn->click();  // nothing ticked
-        d.sel_all_btn->click();
-        answers = {QMessageBox::No};
-        d.clear_btn->click();
-        answers = {QMessageBox::Yes};
-        d.clear_btn->click();
-        after = rows(d.lst);
-        buttons_after = d.sel_all_btn->isEnabled() || d.clear_btn->isEnabled();
-        total_after = d.total_lbl->text();
+        listed = rows(d.lst_);
+        d.lst_->item(0)->setCheckState(Qt::Checked);
+        d.sel_all_btn_->click();  // partly ticked → all
+        ticks << d.lst_->item(0)->checkState() << d.lst_->item(1)->checkState();
+        d.sel_all_btn_->click();  // all → none
+        ticks << d.lst_->item(0)->checkState() << d.lst_->item(1)->checkState();
+        d.clear_btn_->click();  // nothing ticked
+        d.sel_all_btn_->click();
+        answers_ = {QMessageBox::No};
+        d.clear_btn_->click();
+        answers_ = {QMessageBox::Yes};
+        d.clear_btn_->click();
+        after = rows(d.lst_);
+        buttons_after = d.sel_all_btn_->isEnabled() || d.clear_btn_->isEnabled();
+        total_after = d.total_lbl_->text();
     };
     QWidget window;
     open_cloud_storage(&window);
@@ -377,14 +377,14 @@ TEST_F(MembershipCenterTest, StorageListsTicksAndDeletesServerCopies)
     EXPECT_TRUE(listed.filter(QStringLiteral("任务     ")).size() == 1);
     EXPECT_TRUE(listed.filter(QStringLiteral("记事本     ")).size() == 1);
     EXPECT_EQ(ticks, (QList<Qt::CheckState>{Qt::Checked, Qt::Checked, Qt::Unchecked, Qt::Unchecked}));
-    ASSERT_EQ(boxes.size(), 3);
-    EXPECT_EQ(boxes[0], QStringLiteral("提示|请先勾选要清除的云数据项。"));
-    EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("清除云数据|确定要清除以下云数据吗？\n\n")));
-    EXPECT_TRUE(boxes[1].contains(QStringLiteral("、")));
+    ASSERT_EQ(boxes_.size(), 3);
+    EXPECT_EQ(boxes_[0], QStringLiteral("提示|请先勾选要清除的云数据项。"));
+    EXPECT_TRUE(boxes_[1].startsWith(QStringLiteral("清除云数据|确定要清除以下云数据吗？\n\n")));
+    EXPECT_TRUE(boxes_[1].contains(QStringLiteral("、")));
     EXPECT_EQ(after, QStringList{QStringLiteral("（暂无云数据，可到各管理窗口执行「数据上传」）")});
     EXPECT_FALSE(buttons_after);
     EXPECT_EQ(total_after, QStringLiteral("已使用：0 B"));
-    EXPECT_TRUE(service.stored_payload("alice", "tasks").empty());
+    EXPECT_TRUE(service_.stored_payload("alice", "tasks").empty());
     settle_until([&] { return window.findChildren<MembershipCenterDialog*>().isEmpty(); });
 }
 

@@ -23,38 +23,38 @@ protected:
     void SetUp() override
     {
         CloudFixture::SetUp();
-        cloud.emplace();
+        cloud_.emplace();
     }
     void TearDown() override
     {
-        if (dialog)
-            wait_workers(dialog.get());
-        dialog.reset();
-        cloud.reset();
+        if (dialog_)
+            wait_workers(dialog_.get());
+        dialog_.reset();
+        cloud_.reset();
         CloudFixture::TearDown();
     }
     void open()
     {
-        dialog = std::make_unique<TutorialDialog>();
-        wait_workers(dialog.get());
+        dialog_ = std::make_unique<TutorialDialog>();
+        wait_workers(dialog_.get());
         QCoreApplication::sendPostedEvents();
     }
     QStringList titles() const
     {
         QStringList out;
-        for (int i = 0; i < dialog->list->count(); ++i)
-            out << dialog->list->item(i)->text();
+        for (int i = 0; i < dialog_->list_->count(); ++i)
+            out << dialog_->list_->item(i)->text();
         return out;
     }
-    QString shown() const { return dialog->content->toPlainText(); }
+    QString shown() const { return dialog_->content_->toPlainText(); }
 
-    std::optional<test::FakeCloudService> cloud;
-    std::unique_ptr<TutorialDialog> dialog;
+    std::optional<test::FakeCloudService> cloud_;
+    std::unique_ptr<TutorialDialog> dialog_;
 };
 
 TEST_F(TutorialDialogTest, BuiltInsFirstThenThePublishedOnes)
 {
-    cloud->set_tutorials(Json::array({
+    cloud_->set_tutorials(Json::array({
         Json{{"title", "快速上手"}, {"content", "remote body"}},
         Json{{"content", "first untitled"}},
         Json{{"content", "second untitled"}},
@@ -62,28 +62,28 @@ TEST_F(TutorialDialogTest, BuiltInsFirstThenThePublishedOnes)
         Json{{"title", "Remote Guide"}, {"content", "Hello World"}},
     }));
     open();
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("使用教程"));
+    EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("使用教程"));
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("快速上手"), QStringLiteral("数据备份与同步"), QStringLiteral("云服务中心"),
                                      QStringLiteral("账号与密码（重要）"), QStringLiteral("检查更新与版本升级"),
                                      QStringLiteral("快速上手"), QStringLiteral("教程"), QStringLiteral("教程"),
                                      QStringLiteral("Remote Guide")}));
-    EXPECT_EQ(dialog->count_label->text(), QStringLiteral("共 9 条"));
-    EXPECT_EQ(dialog->list->currentRow(), 0);
+    EXPECT_EQ(dialog_->count_label_->text(), QStringLiteral("共 9 条"));
+    EXPECT_EQ(dialog_->list_->currentRow(), 0);
     EXPECT_EQ(shown(), default_tutorials()[0].text);
 
     // Bodies are found by title: both "快速上手" rows show the built-in body,
     // both "教程" rows the first untitled one.
-    dialog->list->setCurrentRow(5);
+    dialog_->list_->setCurrentRow(5);
     EXPECT_EQ(shown(), default_tutorials()[0].text);
-    dialog->list->setCurrentRow(7);
+    dialog_->list_->setCurrentRow(7);
     EXPECT_EQ(shown(), QStringLiteral("first untitled"));
-    dialog->list->setCurrentRow(8);
+    dialog_->list_->setCurrentRow(8);
     EXPECT_EQ(shown(), QStringLiteral("Hello World"));
 }
 
 TEST_F(TutorialDialogTest, SearchMatchesTitlesAndBodiesAndKeepsTheSelection)
 {
-    cloud->set_tutorials(Json::array({Json{{"title", "Remote Guide"}, {"content", "Hello World"}}}));
+    cloud_->set_tutorials(Json::array({Json{{"title", "Remote Guide"}, {"content", "Hello World"}}}));
     open();
     struct Case {
         QString text;
@@ -98,39 +98,39 @@ TEST_F(TutorialDialogTest, SearchMatchesTitlesAndBodiesAndKeepsTheSelection)
         {QStringLiteral("云端"), 3},
     };
     for (const Case& c : cases) {
-        dialog->search->setText(c.text);
-        EXPECT_EQ(dialog->list->count(), c.count) << c.text.toStdString();
-        EXPECT_EQ(dialog->count_label->text(), QStringLiteral("共 %1 条").arg(c.count));
+        dialog_->search_->setText(c.text);
+        EXPECT_EQ(dialog_->list_->count(), c.count) << c.text.toStdString();
+        EXPECT_EQ(dialog_->count_label_->text(), QStringLiteral("共 %1 条").arg(c.count));
     }
-    dialog->search->setText(QStringLiteral(" 无此 内容 "));
-    EXPECT_EQ(dialog->list->count(), 0);
-    EXPECT_EQ(dialog->count_label->text(), QStringLiteral("共 0 条"));
+    dialog_->search_->setText(QStringLiteral(" 无此 内容 "));
+    EXPECT_EQ(dialog_->list_->count(), 0);
+    EXPECT_EQ(dialog_->count_label_->text(), QStringLiteral("共 0 条"));
     EXPECT_EQ(shown(), QStringLiteral("没有匹配「 无此 内容 」的教程。"));
 
-    dialog->search->clear();
-    dialog->list->setCurrentRow(1);
-    dialog->search->setText(QStringLiteral("备份"));
-    ASSERT_NE(dialog->list->currentItem(), nullptr);
-    EXPECT_EQ(dialog->list->currentItem()->text(), QStringLiteral("数据备份与同步")) << "still matches: kept";
+    dialog_->search_->clear();
+    dialog_->list_->setCurrentRow(1);
+    dialog_->search_->setText(QStringLiteral("备份"));
+    ASSERT_NE(dialog_->list_->currentItem(), nullptr);
+    EXPECT_EQ(dialog_->list_->currentItem()->text(), QStringLiteral("数据备份与同步")) << "still matches: kept";
     EXPECT_EQ(shown(), default_tutorials()[1].text);
-    dialog->search->setText(QStringLiteral("guide"));
-    EXPECT_EQ(dialog->list->currentRow(), 0);
+    dialog_->search_->setText(QStringLiteral("guide"));
+    EXPECT_EQ(dialog_->list_->currentRow(), 0);
     EXPECT_EQ(shown(), QStringLiteral("Hello World")) << "the first listed entry is shown";
 }
 
 TEST_F(TutorialDialogTest, WithoutTheServiceOnlyTheBuiltInsAreListed)
 {
-    cloud->fail_action("tut_list", "backend_error", 500);
+    cloud_->fail_action("tut_list", "backend_error", 500);
     open();
-    EXPECT_EQ(dialog->list->count(), 5);
-    dialog.reset();
+    EXPECT_EQ(dialog_->list_->count(), 5);
+    dialog_.reset();
 
     set_component_presence(false, true, true);
-    const auto requests = cloud->actions().size();
+    const auto requests = cloud_->actions().size();
     open();
-    EXPECT_EQ(dialog->list->count(), 5);
-    EXPECT_EQ(dialog->count_label->text(), QStringLiteral("共 5 条"));
-    EXPECT_EQ(cloud->actions().size(), requests);
+    EXPECT_EQ(dialog_->list_->count(), 5);
+    EXPECT_EQ(dialog_->count_label_->text(), QStringLiteral("共 5 条"));
+    EXPECT_EQ(cloud_->actions().size(), requests);
 }
 
 } // namespace

@@ -27,38 +27,38 @@ namespace {
 
 class FmPage : public ::testing::Test {
 protected:
-    test::TempDataDir dir;
-    std::unique_ptr<FileManagePage> page;
-    Json saved_widths;
-    Qt::MouseButtons buttons = Qt::NoButton;
-    QPoint cursor;
-    QStringList opened;
+    test::TempDataDir dir_;
+    std::unique_ptr<FileManagePage> page_;
+    Json saved_widths_;
+    Qt::MouseButtons buttons_ = Qt::NoButton;
+    QPoint cursor_;
+    QStringList opened_;
 
     FileManagePageHost host(const Json& stored_widths = Json())
     {
         FileManagePageHost h;
-        h.settings_file = dir.file("file_manage_settings.json");
+        h.settings_file = dir_.file("file_manage_settings.json");
         h.load_column_widths = [stored_widths] { return stored_widths; };
-        h.save_column_widths = [this](const Json& w) { saved_widths = w; };
-        h.mouse_buttons = [this] { return buttons; };
-        h.cursor_pos = [this] { return cursor; };
-        h.shell_open = [this](const QString& path) { opened << path; };
+        h.save_column_widths = [this](const Json& w) { saved_widths_ = w; };
+        h.mouse_buttons = [this] { return buttons_; };
+        h.cursor_pos = [this] { return cursor_; };
+        h.shell_open = [this](const QString& path) { opened_ << path; };
         return h;
     }
     void build(const Json& stored_widths = Json())
     {
-        page = std::make_unique<FileManagePage>(host(stored_widths));
-        page->resize(1000, 600);
+        page_ = std::make_unique<FileManagePage>(host(stored_widths));
+        page_->resize(1000, 600);
     }
-    FMTableModel& m() { return *page->fm_model; }
+    FMTableModel& m() { return *page_->fm_model_; }
     // Files holding their own names, listed one a row (path, name), and one
     // more file that is not listed.
     void list_files(const QStringList& names, const QString& unlisted)
     {
         for (const QString& name : names + QStringList{unlisted})
-            test::write_bytes(dir.file(name), name.toUtf8());
+            test::write_bytes(dir_.file(name), name.toUtf8());
         for (int r = 0; r < names.size(); ++r)
-            m().set_cells_batch({{r, 0, dir.file(names[r])}, {r, 1, names[r]}});
+            m().set_cells_batch({{r, 0, dir_.file(names[r])}, {r, 1, names[r]}});
     }
 };
 
@@ -68,18 +68,18 @@ TEST_F(FmPage, AFreshPage)
     EXPECT_EQ(m().rowCount(), 20);
     EXPECT_EQ(m().columnCount(), 5);
     EXPECT_EQ(m().headerData(1, Qt::Horizontal).toString(), "文件名/新文件名");
-    EXPECT_EQ(page->fm_status->text(), "就绪");
-    EXPECT_TRUE(page->fm_exec_btn->isEnabled());
-    EXPECT_FALSE(page->fm_cancel_btn->isEnabled());
-    EXPECT_EQ(page->fm_exec_btn->text(), " 执行 ");
-    EXPECT_EQ(page->fm_src_toggle_btn->text(), " 粘贴 ");
-    EXPECT_EQ(page->fm_opt_mode->currentText(), "单层级文件夹");
-    EXPECT_EQ(page->fm_opt_rename->currentText(), "否");
-    const int natural = page->fm_grid->fontMetrics().height() + 6;
-    EXPECT_EQ(page->fm_grid->natural_row_h(), natural);
-    EXPECT_EQ(page->fm_grid->verticalHeader()->defaultSectionSize(), natural * 2 / 3);
+    EXPECT_EQ(page_->fm_status_->text(), "就绪");
+    EXPECT_TRUE(page_->fm_exec_btn_->isEnabled());
+    EXPECT_FALSE(page_->fm_cancel_btn_->isEnabled());
+    EXPECT_EQ(page_->fm_exec_btn_->text(), " 执行 ");
+    EXPECT_EQ(page_->fm_src_toggle_btn_->text(), " 粘贴 ");
+    EXPECT_EQ(page_->fm_opt_mode_->currentText(), "单层级文件夹");
+    EXPECT_EQ(page_->fm_opt_rename_->currentText(), "否");
+    const int natural = page_->fm_grid_->fontMetrics().height() + 6;
+    EXPECT_EQ(page_->fm_grid_->natural_row_h(), natural);
+    EXPECT_EQ(page_->fm_grid_->verticalHeader()->defaultSectionSize(), natural * 2 / 3);
     QStringList buttons;
-    for (QPushButton* b : page->findChildren<QPushButton*>())
+    for (QPushButton* b : page_->findChildren<QPushButton*>())
         buttons << b->text();
     for (const char* text : {" 复制文件 ", " 新建文件夹 ", " 文件上移 ", " 重命名 ", " 清空列表 ", " 添加行 ", " 添加列 ",
                              " 导入 ", " 导出 ", " 浏览 "})
@@ -100,19 +100,19 @@ TEST_F(FmPage, SettingsLoadAndSave)
         {R"({"rename": "是", "mode": "各层级文件夹内文件", "src": 5})", "", "是", "各层级文件夹内文件"},
     };
     for (const Case& c : cases) {
-        QFile::remove(dir.file("file_manage_settings.json"));
+        QFile::remove(dir_.file("file_manage_settings.json"));
         if (!c.file.isEmpty())
-            test::write_bytes(dir.file("file_manage_settings.json"), c.file);
+            test::write_bytes(dir_.file("file_manage_settings.json"), c.file);
         build();
-        EXPECT_EQ(page->fm_src_edit->text(), c.src) << c.file.toStdString();
-        EXPECT_EQ(page->fm_src_toggle_btn->text(), c.src.isEmpty() ? " 粘贴 " : " 清空 ");
-        EXPECT_EQ(page->fm_opt_rename->currentText(), c.rename);
-        EXPECT_EQ(page->fm_opt_mode->currentText(), c.mode);
+        EXPECT_EQ(page_->fm_src_edit_->text(), c.src) << c.file.toStdString();
+        EXPECT_EQ(page_->fm_src_toggle_btn_->text(), c.src.isEmpty() ? " 粘贴 " : " 清空 ");
+        EXPECT_EQ(page_->fm_opt_rename_->currentText(), c.rename);
+        EXPECT_EQ(page_->fm_opt_mode_->currentText(), c.mode);
     }
-    page->fm_src_edit->setText("  /中文/源  ");
-    page->fm_opt_copy->setCurrentIndex(1);
-    page->_fm_save_settings();
-    const QByteArray written = test::read_bytes(dir.file("file_manage_settings.json"));
+    page_->fm_src_edit_->setText("  /中文/源  ");
+    page_->fm_opt_copy_->setCurrentIndex(1);
+    page_->_fm_save_settings();
+    const QByteArray written = test::read_bytes(dir_.file("file_manage_settings.json"));
     EXPECT_EQ(written, QByteArray("{\r\n  \"src\": \"/中文/源\",\r\n  \"dst\": \"\",\r\n  \"rename\": \"是\",\r\n  \"mode\": "
                                   "\"各层级文件夹内文件\",\r\n  \"copy\": \"是\",\r\n  \"read\": \"否\"\r\n}"));
 }
@@ -121,50 +121,50 @@ TEST_F(FmPage, PasteClearToggle)
 {
     build();
     QApplication::clipboard()->setText("  /from/clip\n");
-    page->_fm_src_toggle();
-    EXPECT_EQ(page->fm_src_edit->text(), "/from/clip");
-    EXPECT_EQ(page->fm_src_toggle_btn->text(), " 清空 ");
-    page->_fm_src_toggle();
-    EXPECT_EQ(page->fm_src_edit->text(), "");
-    EXPECT_EQ(page->fm_src_toggle_btn->text(), " 粘贴 ");
+    page_->_fm_src_toggle();
+    EXPECT_EQ(page_->fm_src_edit_->text(), "/from/clip");
+    EXPECT_EQ(page_->fm_src_toggle_btn_->text(), " 清空 ");
+    page_->_fm_src_toggle();
+    EXPECT_EQ(page_->fm_src_edit_->text(), "");
+    EXPECT_EQ(page_->fm_src_toggle_btn_->text(), " 粘贴 ");
     QApplication::clipboard()->clear();
-    page->_fm_dst_toggle();
-    EXPECT_EQ(page->fm_dst_edit->text(), "");
-    EXPECT_EQ(page->fm_dst_toggle_btn->text(), " 清空 ");
+    page_->_fm_dst_toggle();
+    EXPECT_EQ(page_->fm_dst_edit_->text(), "");
+    EXPECT_EQ(page_->fm_dst_toggle_btn_->text(), " 清空 ");
 }
 
 TEST_F(FmPage, EditingANameRenamesTheFileRowByRow)
 {
     build();
-    test::write_bytes(dir.file("a.txt"), "A");
-    test::write_bytes(dir.file("b.txt"), "B");
-    test::write_bytes(dir.file("c.txt"), "C");
-    m().set_cells_batch({{0, 0, dir.file("a.txt")}, {1, 0, dir.file("b.txt")}, {2, 0, "keyword"}});
+    test::write_bytes(dir_.file("a.txt"), "A");
+    test::write_bytes(dir_.file("b.txt"), "B");
+    test::write_bytes(dir_.file("c.txt"), "C");
+    m().set_cells_batch({{0, 0, dir_.file("a.txt")}, {1, 0, dir_.file("b.txt")}, {2, 0, "keyword"}});
     // A typed edit goes through setData like the editor's commit.
     m().setData(m().index(0, 1), "x/y.txt");
     EXPECT_EQ(m().cell(0, 1), "xy.txt");
-    EXPECT_EQ(m().cell(0, 0), dir.file("xy.txt"));
-    EXPECT_EQ(test::read_bytes(dir.file("xy.txt")), "A");
-    EXPECT_EQ(page->fm_status->text(), "已重命名：a.txt → xy.txt");
+    EXPECT_EQ(m().cell(0, 0), dir_.file("xy.txt"));
+    EXPECT_EQ(test::read_bytes(dir_.file("xy.txt")), "A");
+    EXPECT_EQ(page_->fm_status_->text(), "已重命名：a.txt → xy.txt");
     // Target exists: both files intact, the row keeps its path.
     m().set_cell(1, 1, "c.txt");
-    EXPECT_EQ(page->fm_status->text(), "目标已存在，未覆盖：c.txt");
-    EXPECT_EQ(m().cell(1, 0), dir.file("b.txt"));
+    EXPECT_EQ(page_->fm_status_->text(), "目标已存在，未覆盖：c.txt");
+    EXPECT_EQ(m().cell(1, 0), dir_.file("b.txt"));
     EXPECT_EQ(m().cell(1, 1), "b.txt");  // the name the file still has
     EXPECT_EQ(m().row_mark(1), "未重命名：b.txt → c.txt（目标已存在）");
-    EXPECT_EQ(test::read_bytes(dir.file("b.txt")), "B");
-    EXPECT_EQ(test::read_bytes(dir.file("c.txt")), "C");
+    EXPECT_EQ(test::read_bytes(dir_.file("b.txt")), "B");
+    EXPECT_EQ(test::read_bytes(dir_.file("c.txt")), "C");
     // A block paste renames each pasted row.
-    test::write_bytes(dir.file("d.txt"), "D");
-    m().set_cell(3, 0, dir.file("d.txt"));
-    page->fm_grid->selectionModel()->select(m().index(0, 1), QItemSelectionModel::ClearAndSelect);
+    test::write_bytes(dir_.file("d.txt"), "D");
+    m().set_cell(3, 0, dir_.file("d.txt"));
+    page_->fm_grid_->selectionModel()->select(m().index(0, 1), QItemSelectionModel::ClearAndSelect);
     QApplication::clipboard()->setText("first.txt\nb2.txt\nk2\nfourth.txt");
-    page->fm_grid->paste_clipboard();
-    EXPECT_TRUE(QFile::exists(dir.file("first.txt")));
-    EXPECT_TRUE(QFile::exists(dir.file("b2.txt")));
-    EXPECT_TRUE(QFile::exists(dir.file("fourth.txt")));
+    page_->fm_grid_->paste_clipboard();
+    EXPECT_TRUE(QFile::exists(dir_.file("first.txt")));
+    EXPECT_TRUE(QFile::exists(dir_.file("b2.txt")));
+    EXPECT_TRUE(QFile::exists(dir_.file("fourth.txt")));
     EXPECT_EQ(m().cell(2, 0), "k2");  // a keyword: list only
-    EXPECT_FALSE(QFile::exists(dir.file("k2")));
+    EXPECT_FALSE(QFile::exists(dir_.file("k2")));
 }
 
 // A fill down renames row by row; the row whose new name exists keeps its
@@ -174,32 +174,32 @@ TEST_F(FmPage, AFillDownWithACollisionNamesTheFailedRow)
 {
     build();
     list_files({"1", "b.txt", "c.txt", "说明_甲.txt"}, "3");
-    page->fm_grid->selectionModel()->select(QItemSelection(m().index(0, 1), m().index(3, 1)),
+    page_->fm_grid_->selectionModel()->select(QItemSelection(m().index(0, 1), m().index(3, 1)),
                                             QItemSelectionModel::ClearAndSelect);
-    page->fm_grid->fill_down();
-    EXPECT_EQ(test::read_bytes(dir.file("2")), "b.txt");
-    EXPECT_EQ(test::read_bytes(dir.file("4")), "说明_甲.txt");
-    EXPECT_EQ(test::read_bytes(dir.file("3")), "3");
-    EXPECT_EQ(test::read_bytes(dir.file("c.txt")), "c.txt");
-    EXPECT_EQ(m().cell(2, 0), dir.file("c.txt"));
+    page_->fm_grid_->fill_down();
+    EXPECT_EQ(test::read_bytes(dir_.file("2")), "b.txt");
+    EXPECT_EQ(test::read_bytes(dir_.file("4")), "说明_甲.txt");
+    EXPECT_EQ(test::read_bytes(dir_.file("3")), "3");
+    EXPECT_EQ(test::read_bytes(dir_.file("c.txt")), "c.txt");
+    EXPECT_EQ(m().cell(2, 0), dir_.file("c.txt"));
     EXPECT_EQ(m().cell(2, 1), "c.txt");
     EXPECT_EQ(m().row_mark(2), "未重命名：c.txt → 3（目标已存在）");
     EXPECT_EQ(m().data(m().index(2, 1), Qt::ToolTipRole).toString(), m().row_mark(2));
     EXPECT_TRUE(m().data(m().index(2, 0), Qt::BackgroundRole).isValid());
     for (int r : {0, 1, 3})
         EXPECT_TRUE(m().row_mark(r).isEmpty()) << r;
-    EXPECT_EQ(page->fm_status->text(), "重命名 3 行：成功 2 个，失败 1 个：c.txt → 3（目标已存在）。");
+    EXPECT_EQ(page_->fm_status_->text(), "重命名 3 行：成功 2 个，失败 1 个：c.txt → 3（目标已存在）。");
 
     m().setData(m().index(2, 1), "c2.txt");
     EXPECT_TRUE(m().row_mark(2).isEmpty());
-    EXPECT_EQ(page->fm_status->text(), "已重命名：c.txt → c2.txt");
+    EXPECT_EQ(page_->fm_status_->text(), "已重命名：c.txt → c2.txt");
     // Marks move with their rows and go with a cleared list.
     m().mark_row(3, "x");
     m().insertRows(0, 2);
     EXPECT_EQ(m().row_mark(5), "x");
     m().removeRows(0, 1);
     EXPECT_EQ(m().row_mark(4), "x");
-    page->_fm_clear_grid();
+    page_->_fm_clear_grid();
     EXPECT_TRUE(m().row_mark(4).isEmpty());
 }
 
@@ -209,14 +209,14 @@ TEST_F(FmPage, ADragFillOfNamesRenamesEveryRowOfTheBatch)
 {
     build();
     list_files({"photo1", "a.jpg", "b.jpg", "c.jpg"}, "photo3");
-    page->fm_grid->_fm_fill_apply({0, 0, 1, 1}, 3, 1, true);  // the series photo2, photo3, photo4
-    EXPECT_EQ(test::read_bytes(dir.file("photo2")), "a.jpg");
-    EXPECT_EQ(test::read_bytes(dir.file("photo4")), "c.jpg");
-    EXPECT_EQ(test::read_bytes(dir.file("b.jpg")), "b.jpg");
-    EXPECT_EQ(m().cell(3, 0), dir.file("photo4"));
+    page_->fm_grid_->_fm_fill_apply({0, 0, 1, 1}, 3, 1, true);  // the series photo2, photo3, photo4
+    EXPECT_EQ(test::read_bytes(dir_.file("photo2")), "a.jpg");
+    EXPECT_EQ(test::read_bytes(dir_.file("photo4")), "c.jpg");
+    EXPECT_EQ(test::read_bytes(dir_.file("b.jpg")), "b.jpg");
+    EXPECT_EQ(m().cell(3, 0), dir_.file("photo4"));
     EXPECT_EQ(m().cell(2, 1), "b.jpg");
     EXPECT_EQ(m().row_mark(2), "未重命名：b.jpg → photo3（目标已存在）");
-    EXPECT_EQ(page->fm_status->text(), "重命名 3 行：成功 2 个，失败 1 个：b.jpg → photo3（目标已存在）。");
+    EXPECT_EQ(page_->fm_status_->text(), "重命名 3 行：成功 2 个，失败 1 个：b.jpg → photo3（目标已存在）。");
 }
 
 // The mark shows on screen under the page's style sheet, which makes items
@@ -224,15 +224,15 @@ TEST_F(FmPage, ADragFillOfNamesRenamesEveryRowOfTheBatch)
 TEST_F(FmPage, AMarkedRowIsTintedOnScreen)
 {
     build();
-    page->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    page_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
     m().set_cells_batch({{1, 0, "/x/a.txt"}, {1, 1, "a.txt"}, {3, 0, "/x/b.txt"}});
     m().mark_row(1, "未重命名：a.txt → b.txt（目标已存在）");
-    page->fm_grid->selectionModel()->select(m().index(3, 1), QItemSelectionModel::ClearAndSelect);
+    page_->fm_grid_->selectionModel()->select(m().index(3, 1), QItemSelectionModel::ClearAndSelect);
     QApplication::processEvents();
-    const QImage shot = page->fm_grid->viewport()->grab().toImage();
+    const QImage shot = page_->fm_grid_->viewport()->grab().toImage();
     const auto colour_at = [&](int r, int c) {
-        const QRect cell = page->fm_grid->visualRect(m().index(r, c));
+        const QRect cell = page_->fm_grid_->visualRect(m().index(r, c));
         const qreal dpr = shot.devicePixelRatio();
         return shot.pixelColor(QPoint(cell.right() - 3, cell.center().y()) * dpr).name();
     };
@@ -261,7 +261,7 @@ TEST(FmRenameReport, NamesTheFirstFailuresAndCountsThemAll)
 TEST_F(FmPage, CompactRowsGetAFontThatFitsAndTheModeListItsWholeTexts)
 {
     build();
-    FMTableView& grid = *page->fm_grid;
+    FMTableView& grid = *page_->fm_grid_;
     const int compact = grid.compact_row_h();
     ASSERT_GT(compact, 0);
     ASSERT_GT(fm_line_height(grid.font()), compact - 1);  // the grid's own font would be cut
@@ -271,7 +271,7 @@ TEST_F(FmPage, CompactRowsGetAFontThatFitsAndTheModeListItsWholeTexts)
     EXPECT_TRUE(m().link_font().underline());
     EXPECT_EQ(grid.verticalHeader()->defaultSectionSize(), compact);
 
-    QAbstractItemView* list = page->fm_opt_mode->view();
+    QAbstractItemView* list = page_->fm_opt_mode_->view();
     const QFontMetrics metrics(list->font());
     for (const QString& mode : fm_scan_modes())
         EXPECT_GT(list->minimumWidth(), metrics.horizontalAdvance(mode)) << mode.toStdString();
@@ -281,61 +281,61 @@ TEST_F(FmPage, CompactRowsGetAFontThatFitsAndTheModeListItsWholeTexts)
 TEST_F(FmPage, LinkClickOpensOnlyOnTheWord)
 {
     build();
-    page->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-    page->_fm_ensure_columns();
-    m().set_cell(0, 0, dir.path());
-    const QRect cell = page->fm_grid->visualRect(m().index(0, 3));
-    QWidget* vp = page->fm_grid->viewport();
-    cursor = vp->mapToGlobal(cell.center());
-    page->_fm_cell_clicked(0, 3);
-    EXPECT_EQ(opened, QStringList{dir.path()});
-    cursor = vp->mapToGlobal(QPoint(cell.left() + 1, cell.center().y()));
-    page->_fm_cell_clicked(0, 3);
-    page->_fm_cell_clicked(1, 3);  // an empty row shows no link
-    EXPECT_EQ(opened.size(), 1);
+    page_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+    page_->_fm_ensure_columns();
+    m().set_cell(0, 0, dir_.path());
+    const QRect cell = page_->fm_grid_->visualRect(m().index(0, 3));
+    QWidget* vp = page_->fm_grid_->viewport();
+    cursor_ = vp->mapToGlobal(cell.center());
+    page_->_fm_cell_clicked(0, 3);
+    EXPECT_EQ(opened_, QStringList{dir_.path()});
+    cursor_ = vp->mapToGlobal(QPoint(cell.left() + 1, cell.center().y()));
+    page_->_fm_cell_clicked(0, 3);
+    page_->_fm_cell_clicked(1, 3);  // an empty row shows no link
+    EXPECT_EQ(opened_.size(), 1);
 }
 
 TEST_F(FmPage, ClearingKeepsAddedColumns)
 {
     build();
-    page->_fm_add_column();
+    page_->_fm_add_column();
     m().set_cell(3, 5, "x");
-    page->_fm_clear_grid();
+    page_->_fm_clear_grid();
     EXPECT_EQ(m().rowCount(), 20);
     EXPECT_EQ(m().columnCount(), 6);
     EXPECT_EQ(m().headerData(5, Qt::Horizontal).toString(), "新增列6");
     EXPECT_EQ(m().cell(3, 5), "");
-    EXPECT_EQ(page->fm_status->text(), "列表已清空");
-    page->fm_grid->insertRow(page->fm_grid->rowCount());
+    EXPECT_EQ(page_->fm_status_->text(), "列表已清空");
+    page_->fm_grid_->insertRow(page_->fm_grid_->rowCount());
     EXPECT_EQ(m().rowCount(), 21);
 }
 
 TEST_F(FmPage, ColumnsFitAndAUserDragIsSaved)
 {
     build();
-    page->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-    QHeaderView* header = page->fm_grid->horizontalHeader();
-    page->_fm_ensure_columns();
+    page_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+    QHeaderView* header = page_->fm_grid_->horizontalHeader();
+    page_->_fm_ensure_columns();
     const int room = header->width() - 350;
     EXPECT_EQ(header->sectionSize(0), static_cast<int>(room * FmColumnLayout::kRatio));
-    EXPECT_TRUE(saved_widths.is_null());  // fits are never saved
+    EXPECT_TRUE(saved_widths_.is_null());  // fits are never saved
     header->resizeSection(2, 200);        // no button held: the program's own
-    EXPECT_TRUE(saved_widths.is_null());
-    buttons = Qt::LeftButton;
+    EXPECT_TRUE(saved_widths_.is_null());
+    buttons_ = Qt::LeftButton;
     header->resizeSection(2, 210);
-    ASSERT_TRUE(saved_widths.is_array());
-    EXPECT_EQ(saved_widths.size(), 5u);
-    EXPECT_EQ(saved_widths[2], 210);
-    EXPECT_TRUE(page->column_layout().user_sized());
+    ASSERT_TRUE(saved_widths_.is_array());
+    EXPECT_EQ(saved_widths_.size(), 5u);
+    EXPECT_EQ(saved_widths_[2], 210);
+    EXPECT_TRUE(page_->column_layout().user_sized());
 
     build(Json::parse("[300, 0, 150, 100, 100]"));
-    page->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-    page->_fm_ensure_columns();
-    EXPECT_EQ(page->fm_grid->horizontalHeader()->sectionSize(0), 300);
-    EXPECT_EQ(page->fm_grid->horizontalHeader()->sectionSize(1), 120);
+    page_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+    page_->_fm_ensure_columns();
+    EXPECT_EQ(page_->fm_grid_->horizontalHeader()->sectionSize(0), 300);
+    EXPECT_EQ(page_->fm_grid_->horizontalHeader()->sectionSize(1), 120);
 }
 
 } // namespace

@@ -54,31 +54,31 @@ TEST(XlsxValueText, PythonForms)
 
 class FmWorkbook : public ::testing::Test {
 protected:
-    test::TempDataDir dir;
-    std::unique_ptr<FileManagePage> page;
-    QStringList boxes;  // "title|text" of every message box shown
+    test::TempDataDir dir_;
+    std::unique_ptr<FileManagePage> page_;
+    QStringList boxes_;  // "title|text" of every message box shown
 
     void SetUp() override
     {
         FileManagePageHost host;
-        host.settings_file = dir.file("file_manage_settings.json");
-        page = std::make_unique<FileManagePage>(std::move(host));
-        run_fm_tool({"make", dir.path()});
+        host.settings_file = dir_.file("file_manage_settings.json");
+        page_ = std::make_unique<FileManagePage>(std::move(host));
+        run_fm_tool({"make", dir_.path()});
         set_dialog_answer_hook([this](QDialog& dialog) {
             if (auto* box = qobject_cast<QMessageBox*>(&dialog))
-                boxes << box->windowTitle() + u'|' + box->text();
+                boxes_ << box->windowTitle() + u'|' + box->text();
             dialog.accept();
         });
     }
     void TearDown() override { set_dialog_answer_hook({}); }
-    FMTableModel& m() { return *page->fm_model; }
+    FMTableModel& m() { return *page_->fm_model_; }
 };
 
 TEST_F(FmWorkbook, ImportReadsTheFirstSheetAsText)
 {
-    page->import_from(dir.file("values.xlsx"));
-    ASSERT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
-    EXPECT_EQ(page->fm_status->text(), "已导入 3 行。");
+    page_->import_from(dir_.file("values.xlsx"));
+    ASSERT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+    EXPECT_EQ(page_->fm_status_->text(), "已导入 3 行。");
     ASSERT_EQ(m().rowCount(), 3);
     const QStringList row0 = {m().cell(0, 0), m().cell(0, 1), m().cell(0, 2), m().cell(0, 4)};
     EXPECT_EQ(row0, (QStringList{"42", "2.5", "5", "1.5e+16"}));
@@ -91,15 +91,15 @@ TEST_F(FmWorkbook, ImportReadsTheFirstSheetAsText)
 
 TEST_F(FmWorkbook, AGridWithAnAddedColumnImportsTheHeaderAsData)
 {
-    page->fm_grid->insertColumn(5);
-    page->import_from(dir.file("values.xlsx"));
+    page_->fm_grid_->insertColumn(5);
+    page_->import_from(dir_.file("values.xlsx"));
     EXPECT_EQ(m().rowCount(), 4);
     EXPECT_EQ(m().cell(0, 0), "路径/关键字");
 }
 
 TEST_F(FmWorkbook, AWiderUsedRangeImportsTheHeaderAsDataAndAddsColumns)
 {
-    page->import_from(dir.file("wide.xlsx"));
+    page_->import_from(dir_.file("wide.xlsx"));
     EXPECT_EQ(m().columnCount(), 7);
     EXPECT_EQ(m().headerData(5, Qt::Horizontal).toString(), "新增列6");
     EXPECT_EQ(m().headerData(6, Qt::Horizontal).toString(), "新增列7");
@@ -111,16 +111,16 @@ TEST_F(FmWorkbook, AWiderUsedRangeImportsTheHeaderAsDataAndAddsColumns)
 TEST_F(FmWorkbook, RefusedFilesLeaveTheGridAsItWas)
 {
     m().set_cell(0, 0, "kept");
-    QFile::copy(dir.file("values.xlsx"), dir.file("legacy.xls"));
+    QFile::copy(dir_.file("values.xlsx"), dir_.file("legacy.xls"));
     for (const char* name : {"legacy.xls", "not_a_workbook.xlsx", "missing.xlsx"}) {
-        boxes.clear();
-        page->import_from(dir.file(QString::fromUtf8(name)));
-        ASSERT_EQ(boxes.size(), 1) << name;
-        EXPECT_TRUE(boxes.first().startsWith("导入失败|无法读取 Excel 文件：")) << boxes.first().toStdString();
+        boxes_.clear();
+        page_->import_from(dir_.file(QString::fromUtf8(name)));
+        ASSERT_EQ(boxes_.size(), 1) << name;
+        EXPECT_TRUE(boxes_.first().startsWith("导入失败|无法读取 Excel 文件：")) << boxes_.first().toStdString();
     }
-    boxes.clear();
-    page->import_from(dir.file("only_header.xlsx"));
-    EXPECT_EQ(boxes, QStringList{"提示|Excel 第一个工作表中没有可导入的数据行。"});
+    boxes_.clear();
+    page_->import_from(dir_.file("only_header.xlsx"));
+    EXPECT_EQ(boxes_, QStringList{"提示|Excel 第一个工作表中没有可导入的数据行。"});
     EXPECT_EQ(m().cell(0, 0), "kept");
     EXPECT_EQ(m().rowCount(), 20);
 }
@@ -129,9 +129,9 @@ TEST_F(FmWorkbook, ExportWritesTextCellsThatOpenpyxlReads)
 {
     // Written silently: a name typed next to a path would be renamed.
     m().set_cells_batch({{0, 0, "=1+2"}, {0, 1, "#N/A"}, {1, 4, QString(40000, u'字')}, {2, 2, "中文"}});
-    const QString path = dir.file("out.xlsx");
-    page->export_to(path);
-    ASSERT_EQ(boxes, QStringList{"导出成功|已导出 20 行到 out.xlsx"});
+    const QString path = dir_.file("out.xlsx");
+    page_->export_to(path);
+    ASSERT_EQ(boxes_, QStringList{"导出成功|已导出 20 行到 out.xlsx"});
     const QJsonObject view = QJsonDocument::fromJson(run_fm_tool({"check", path})).object();
     EXPECT_EQ(view["sheets"].toArray(), QJsonArray{"文件管理"});
     EXPECT_EQ(view["dimension"].toString(), "A1:E21");
@@ -148,8 +148,8 @@ TEST_F(FmWorkbook, ExportWritesTextCellsThatOpenpyxlReads)
     EXPECT_EQ(cell(3, 2)["v"].toString(), "中文");
 
     // Round trip: the header is skipped, blank rows are dropped.
-    boxes.clear();
-    page->import_from(path);
+    boxes_.clear();
+    page_->import_from(path);
     EXPECT_EQ(m().rowCount(), 3);
     EXPECT_EQ(m().cell(0, 0), "=1+2");
     EXPECT_EQ(m().cell(2, 2), "中文");
@@ -158,10 +158,10 @@ TEST_F(FmWorkbook, ExportWritesTextCellsThatOpenpyxlReads)
 TEST_F(FmWorkbook, AControlCharacterFailsTheExport)
 {
     m().set_cell(3, 1, QStringLiteral("form\ffeed"));
-    const QString path = dir.file("bad.xlsx");
-    page->export_to(path);
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes.first().startsWith("导出失败|无法写入 Excel 文件：")) << boxes.first().toStdString();
+    const QString path = dir_.file("bad.xlsx");
+    page_->export_to(path);
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_TRUE(boxes_.first().startsWith("导出失败|无法写入 Excel 文件：")) << boxes_.first().toStdString();
     EXPECT_FALSE(QFile::exists(path));
 }
 

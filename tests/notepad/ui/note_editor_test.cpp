@@ -18,7 +18,7 @@ namespace {
 // Lets the editor's own autosave timer fire once, now.
 void fire_autosave(NoteEditorWindow* editor)
 {
-    QTimer* timer = editor->autosave_timer;
+    QTimer* timer = editor->autosave_timer_;
     EXPECT_EQ(timer->interval(), 60000);
     QSignalSpy fired(timer, &QTimer::timeout);
     timer->start(0);
@@ -28,190 +28,190 @@ void fire_autosave(NoteEditorWindow* editor)
 
 class NoteEditorTest : public test::NotepadUiFixture {
 protected:
-    int saved_calls = 0;
+    int saved_calls_ = 0;
 };
 
 TEST_F(NoteEditorTest, NewNoteBecomesTheEditorOfThatNoteAfterItsFirstSave)
 {
-    ASSERT_TRUE(feature->notepad_manager.reload());
-    feature->notepad_edit_dialog(std::nullopt, [this] { ++saved_calls; });
-    NoteEditorWindow* editor = feature->editor_window(QStringLiteral("__new__"));
+    ASSERT_TRUE(feature_->notepad_manager_.reload());
+    feature_->notepad_edit_dialog(std::nullopt, [this] { ++saved_calls_; });
+    NoteEditorWindow* editor = feature_->editor_window(QStringLiteral("__new__"));
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("添加记事"));
     EXPECT_EQ(editor->size(), QSize(1000, 800));
-    feature->notepad_edit_dialog();  // a second "添加" raises the same window
-    EXPECT_EQ(feature->editor_window(QStringLiteral("__new__")), editor);
+    feature_->notepad_edit_dialog();  // a second "添加" raises the same window
+    EXPECT_EQ(feature_->editor_window(QStringLiteral("__new__")), editor);
 
     // Blank titles are refused; the silent autosave says nothing.
-    editor->title_edit->setText(QStringLiteral(" 　 "));
+    editor->title_edit_->setText(QStringLiteral(" 　 "));
     EXPECT_FALSE(editor->do_save(false));
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("标题不能为空"));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("标题不能为空"));
     fire_autosave(editor);
-    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes_.size(), 1u);
 
-    editor->title_edit->setText(QStringLiteral("  周报 "));
-    editor->text_edit->setPlainText(QStringLiteral("\n\n  第一项\n第二项  \n\n"));
+    editor->title_edit_->setText(QStringLiteral("  周报 "));
+    editor->text_edit_->setPlainText(QStringLiteral("\n\n  第一项\n第二项  \n\n"));
     fire_autosave(editor);
-    ASSERT_EQ(feature->notepad_manager.notes.size(), 1u);
-    const Json& note = feature->notepad_manager.notes[0];
+    ASSERT_EQ(feature_->notepad_manager_.notes_.size(), 1u);
+    const Json& note = feature_->notepad_manager_.notes_[0];
     EXPECT_EQ(note_text(note, "title"), QStringLiteral("周报"));
     EXPECT_EQ(note_text(note, "content"), QStringLiteral("第一项\n第二项"));
-    EXPECT_EQ(editor->text_edit->toPlainText(), QStringLiteral("\n\n  第一项\n第二项  \n\n"));
+    EXPECT_EQ(editor->text_edit_->toPlainText(), QStringLiteral("\n\n  第一项\n第二项  \n\n"));
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("编辑记事"));
-    EXPECT_EQ(feature->editor_window(QStringLiteral("1")), editor);
-    EXPECT_FALSE(feature->editor_window(QStringLiteral("__new__")));
-    EXPECT_EQ(saved_calls, 1);
+    EXPECT_EQ(feature_->editor_window(QStringLiteral("1")), editor);
+    EXPECT_FALSE(feature_->editor_window(QStringLiteral("__new__")));
+    EXPECT_EQ(saved_calls_, 1);
 
     // Ctrl+S saves again into the same note, "确定" closes.
-    editor->text_edit->setPlainText(QStringLiteral("改过"));
+    editor->text_edit_->setPlainText(QStringLiteral("改过"));
     QApplication::setActiveWindow(editor);
     QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(note_text(feature->notepad_manager.notes[0], "content"), QStringLiteral("改过"));
-    EXPECT_EQ(saved_calls, 2);
+    EXPECT_EQ(note_text(feature_->notepad_manager_.notes_[0], "content"), QStringLiteral("改过"));
+    EXPECT_EQ(saved_calls_, 2);
     editor->resize(640, 480);
     QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_EQ(feature->notepad_manager.notes.size(), 1u);
-    EXPECT_EQ(note_text(feature->notepad_manager.notes[0], "content"), QStringLiteral("改过"));
+    EXPECT_EQ(feature_->notepad_manager_.notes_.size(), 1u);
+    EXPECT_EQ(note_text(feature_->notepad_manager_.notes_[0], "content"), QStringLiteral("改过"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(feature->editor_window(QStringLiteral("1")));
-    EXPECT_EQ(config.get("notepad_edit_size"), Json::array({640, 480}));
+    EXPECT_FALSE(feature_->editor_window(QStringLiteral("1")));
+    EXPECT_EQ(config_.get("notepad_edit_size"), Json::array({640, 480}));
 }
 
 TEST_F(NoteEditorTest, StoredSizeAndFontSizeRules)
 {
-    ASSERT_TRUE(feature->notepad_manager.reload());
+    ASSERT_TRUE(feature_->notepad_manager_.reload());
     const struct {
         Json size;
         QSize expected;
     } cases[] = {{Json::array({200, 900}), {1000, 800}}, {Json::array({201, 201}), {201, 201}},
                  {Json::array({300}), {1000, 800}}, {Json("300x300"), {1000, 800}}};
-    config.set("notepad_font_size", 13);
+    config_.set("notepad_font_size", 13);
     for (const auto& c : cases) {
-        config.set("notepad_edit_size", c.size);
-        feature->notepad_edit_dialog();
-        NoteEditorWindow* editor = feature->editor_window(QStringLiteral("__new__"));
+        config_.set("notepad_edit_size", c.size);
+        feature_->notepad_edit_dialog();
+        NoteEditorWindow* editor = feature_->editor_window(QStringLiteral("__new__"));
         ASSERT_TRUE(editor);
         // The layout's minimum still applies to a small stored size.
         EXPECT_EQ(editor->size(), c.expected.expandedTo(editor->minimumSizeHint())) << c.size.dump();
-        EXPECT_EQ(editor->text_edit->font().pointSize(), 12);
+        EXPECT_EQ(editor->text_edit_->font().pointSize(), 12);
         editor->reject();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    EXPECT_EQ(config.get("notepad_font_size"), 12);
+    EXPECT_EQ(config_.get("notepad_font_size"), 12);
 }
 
 TEST_F(NoteEditorTest, LoginIsRequiredAndALockedNoteSavesOnlyThroughReencryption)
 {
-    cloud->logged_in = false;
-    feature->notepad_edit_dialog();
-    EXPECT_FALSE(feature->editor_window(QStringLiteral("__new__")));
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].title, QStringLiteral("需要登录"));
-    cloud->logged_in = true;
+    cloud_->logged_in_ = false;
+    feature_->notepad_edit_dialog();
+    EXPECT_FALSE(feature_->editor_window(QStringLiteral("__new__")));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].title, QStringLiteral("需要登录"));
+    cloud_->logged_in_ = true;
 
-    auto& store = feature->notepad_manager;
+    auto& store = feature_->notepad_manager_;
     ASSERT_TRUE(store.reload());
     ASSERT_TRUE(store.add_note(QStringLiteral("锁"), QStringLiteral("原文")));
     ASSERT_TRUE(store.lock_note(1, QStringLiteral("pw")));
-    const Json salt = store.notes[0]["salt"];
+    const Json salt = store.notes_[0]["salt"];
     const auto key = store.verify_lock(1, QStringLiteral("pw"));
-    feature->notepad_edit_dialog(store.notes[0], {}, NoteLockContext{*key, QStringLiteral("原文")});
-    NoteEditorWindow* editor = feature->editor_window(QStringLiteral("1"));
+    feature_->notepad_edit_dialog(store.notes_[0], {}, NoteLockContext{*key, QStringLiteral("原文")});
+    NoteEditorWindow* editor = feature_->editor_window(QStringLiteral("1"));
     ASSERT_TRUE(editor);
-    EXPECT_EQ(editor->text_edit->toPlainText(), QStringLiteral("原文"));
-    editor->text_edit->setPlainText(QStringLiteral("新的秘密"));
+    EXPECT_EQ(editor->text_edit_->toPlainText(), QStringLiteral("原文"));
+    editor->text_edit_->setPlainText(QStringLiteral("新的秘密"));
     ASSERT_TRUE(editor->do_save(false));
-    EXPECT_TRUE(_note_is_locked(store.notes[0]));
-    EXPECT_FALSE(store.notes[0].contains("content"));
-    EXPECT_EQ(store.notes[0]["salt"], salt);
+    EXPECT_TRUE(_note_is_locked(store.notes_[0]));
+    EXPECT_FALSE(store.notes_[0].contains("content"));
+    EXPECT_EQ(store.notes_[0]["salt"], salt);
     EXPECT_EQ(store.decrypt_locked(1, QStringLiteral("pw")), QStringLiteral("新的秘密"));
 
     // Once the lock is gone the held key no longer saves, and says so.
     ASSERT_TRUE(store.cancel_lock(1, QStringLiteral("pw")));
     EXPECT_FALSE(editor->do_save(false));
-    EXPECT_EQ(boxes.back().title, QStringLiteral("保存失败"));
-    EXPECT_EQ(note_text(store.notes[0], "content"), QStringLiteral("新的秘密"));
+    EXPECT_EQ(boxes_.back().title, QStringLiteral("保存失败"));
+    EXPECT_EQ(note_text(store.notes_[0], "content"), QStringLiteral("新的秘密"));
 }
 
 class NoteTextSearchTest : public ::testing::Test {
 protected:
-    QString selected() const { return edit.textCursor().selectedText(); }
-    int sel_start() const { return edit.textCursor().selectionStart(); }
+    QString selected() const { return edit_.textCursor().selectedText(); }
+    int sel_start() const { return edit_.textCursor().selectionStart(); }
     void select(int from, int to)
     {
-        QTextCursor c(edit.document());
+        QTextCursor c(edit_.document());
         c.setPosition(from);
         c.setPosition(to, QTextCursor::KeepAnchor);
-        edit.setTextCursor(c);
+        edit_.setTextCursor(c);
     }
-    QPlainTextEdit edit;
-    NoteTextSearch search{&edit};
+    QPlainTextEdit edit_;
+    NoteTextSearch search_{&edit_};
 };
 
 TEST_F(NoteTextSearchTest, FindWrapsAndIgnoresCase)
 {
-    edit.setPlainText(QStringLiteral("abc ABC aBc"));
-    search.find_next(QStringLiteral("abc"));
+    edit_.setPlainText(QStringLiteral("abc ABC aBc"));
+    search_.find_next(QStringLiteral("abc"));
     EXPECT_EQ(sel_start(), 0);
-    search.find_next(QStringLiteral("abc"));
-    search.find_next(QStringLiteral("abc"));
+    search_.find_next(QStringLiteral("abc"));
+    search_.find_next(QStringLiteral("abc"));
     EXPECT_EQ(selected(), QStringLiteral("aBc"));
-    search.find_next(QStringLiteral("abc"));
+    search_.find_next(QStringLiteral("abc"));
     EXPECT_EQ(sel_start(), 0);  // wrapped
-    QTextCursor c(edit.document());
-    edit.setTextCursor(c);
-    search.find_prev(QStringLiteral("abc"));
+    QTextCursor c(edit_.document());
+    edit_.setTextCursor(c);
+    search_.find_prev(QStringLiteral("abc"));
     EXPECT_EQ(sel_start(), 8);  // from the start, the last hit
-    search.find_next(QStringLiteral("zzz"));
+    search_.find_next(QStringLiteral("zzz"));
     EXPECT_EQ(sel_start(), 8);
 
-    edit.setPlainText(QStringLiteral("aaa"));
+    edit_.setPlainText(QStringLiteral("aaa"));
     select(2, 3);
-    search.find_prev(QStringLiteral("a"));
+    search_.find_prev(QStringLiteral("a"));
     EXPECT_EQ(sel_start(), 0);
 }
 
 TEST_F(NoteTextSearchTest, MarksCountWithoutOverlapAndReplaceAllTerminates)
 {
-    edit.setPlainText(QStringLiteral("aaaa"));
-    EXPECT_EQ(search.highlight_all(QStringLiteral("aa")), 2);
-    EXPECT_EQ(edit.extraSelections().size(), 2);
-    EXPECT_EQ(edit.extraSelections()[0].format.background().color(), QColor(QStringLiteral("#ffe74c")));
-    EXPECT_EQ(search.highlight_all(QString()), -1);
-    EXPECT_TRUE(edit.extraSelections().isEmpty());
+    edit_.setPlainText(QStringLiteral("aaaa"));
+    EXPECT_EQ(search_.highlight_all(QStringLiteral("aa")), 2);
+    EXPECT_EQ(edit_.extraSelections().size(), 2);
+    EXPECT_EQ(edit_.extraSelections()[0].format.background().color(), QColor(QStringLiteral("#ffe74c")));
+    EXPECT_EQ(search_.highlight_all(QString()), -1);
+    EXPECT_TRUE(edit_.extraSelections().isEmpty());
 
-    edit.setPlainText(QStringLiteral("aaa"));
-    EXPECT_EQ(search.replace_all(QStringLiteral("a"), QStringLiteral("aa")), 3);
-    EXPECT_EQ(edit.toPlainText(), QStringLiteral("aaaaaa"));
-    edit.undo();
-    EXPECT_EQ(edit.toPlainText(), QStringLiteral("aaaaa"));  // one replacement per undo step
+    edit_.setPlainText(QStringLiteral("aaa"));
+    EXPECT_EQ(search_.replace_all(QStringLiteral("a"), QStringLiteral("aa")), 3);
+    EXPECT_EQ(edit_.toPlainText(), QStringLiteral("aaaaaa"));
+    edit_.undo();
+    EXPECT_EQ(edit_.toPlainText(), QStringLiteral("aaaaa"));  // one replacement per undo step
 
-    edit.setPlainText(QStringLiteral("x-y-z"));
-    EXPECT_EQ(search.replace_all(QStringLiteral("-"), QString()), 2);
-    EXPECT_EQ(edit.toPlainText(), QStringLiteral("xyz"));
+    edit_.setPlainText(QStringLiteral("x-y-z"));
+    EXPECT_EQ(search_.replace_all(QStringLiteral("-"), QString()), 2);
+    EXPECT_EQ(edit_.toPlainText(), QStringLiteral("xyz"));
 }
 
 TEST_F(NoteTextSearchTest, ReplaceOneSelectsFirstThenReplacesEachSelectedHit)
 {
-    edit.setPlainText(QStringLiteral("cat Cat dog"));
-    EXPECT_TRUE(search.replace_next(QStringLiteral("cat"), QStringLiteral("fox")));
-    EXPECT_EQ(edit.toPlainText(), QStringLiteral("cat Cat dog"));
+    edit_.setPlainText(QStringLiteral("cat Cat dog"));
+    EXPECT_TRUE(search_.replace_next(QStringLiteral("cat"), QStringLiteral("fox")));
+    EXPECT_EQ(edit_.toPlainText(), QStringLiteral("cat Cat dog"));
     EXPECT_EQ(sel_start(), 0);
-    EXPECT_TRUE(search.replace_next(QStringLiteral("cat"), QStringLiteral("fox")));
-    EXPECT_EQ(edit.toPlainText(), QStringLiteral("fox Cat dog"));
+    EXPECT_TRUE(search_.replace_next(QStringLiteral("cat"), QStringLiteral("fox")));
+    EXPECT_EQ(edit_.toPlainText(), QStringLiteral("fox Cat dog"));
     EXPECT_EQ(selected(), QStringLiteral("Cat"));
-    EXPECT_FALSE(search.replace_next(QStringLiteral("cat"), QStringLiteral("fox")));
-    EXPECT_EQ(edit.toPlainText(), QStringLiteral("fox fox dog"));
+    EXPECT_FALSE(search_.replace_next(QStringLiteral("cat"), QStringLiteral("fox")));
+    EXPECT_EQ(edit_.toPlainText(), QStringLiteral("fox fox dog"));
 }
 
 TEST_F(NoteEditorTest, FindAndReplaceDialogsDriveTheEditorsTextField)
 {
-    ASSERT_TRUE(feature->notepad_manager.reload());
-    feature->notepad_edit_dialog();
-    NoteEditorWindow* editor = feature->editor_window(QStringLiteral("__new__"));
+    ASSERT_TRUE(feature_->notepad_manager_.reload());
+    feature_->notepad_edit_dialog();
+    NoteEditorWindow* editor = feature_->editor_window(QStringLiteral("__new__"));
     ASSERT_TRUE(editor);
-    editor->text_edit->setPlainText(QStringLiteral("苹果 香蕉 苹果"));
+    editor->text_edit_->setPlainText(QStringLiteral("苹果 香蕉 苹果"));
 
     QString count_text;
     int marks_while_open = -1;
@@ -223,17 +223,17 @@ TEST_F(NoteEditorTest, FindAndReplaceDialogsDriveTheEditorsTextField)
                 b->click();
         }
         count_text = d.findChild<QLabel*>(QStringLiteral("count_label"))->text();
-        marks_while_open = static_cast<int>(editor->text_edit->extraSelections().size());
+        marks_while_open = static_cast<int>(editor->text_edit_->extraSelections().size());
         QTest::keyClick(d.findChild<QLineEdit*>(), Qt::Key_Return);
         d.accept();
     });
-    EXPECT_EQ(editor->find_btn->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
-    EXPECT_EQ(editor->replace_btn->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
-    editor->find_btn->click();
+    EXPECT_EQ(editor->find_btn_->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    EXPECT_EQ(editor->replace_btn_->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
+    editor->find_btn_->click();
     EXPECT_EQ(count_text, QStringLiteral("共 2 处"));
     EXPECT_EQ(marks_while_open, 2);
-    EXPECT_TRUE(editor->text_edit->extraSelections().isEmpty());  // closing removes the marks
-    EXPECT_EQ(editor->text_edit->textCursor().selectedText(), QStringLiteral("苹果"));
+    EXPECT_TRUE(editor->text_edit_->extraSelections().isEmpty());  // closing removes the marks
+    EXPECT_EQ(editor->text_edit_->textCursor().selectedText(), QStringLiteral("苹果"));
 
     QString info;
     script([&](QDialog& d) {
@@ -248,9 +248,9 @@ TEST_F(NoteEditorTest, FindAndReplaceDialogsDriveTheEditorsTextField)
         info = d.findChild<QLabel*>(QStringLiteral("info_label"))->text();
         d.accept();
     });
-    editor->replace_btn->click();
+    editor->replace_btn_->click();
     EXPECT_EQ(info, QStringLiteral("共替换 2 处"));
-    EXPECT_EQ(editor->text_edit->toPlainText(), QStringLiteral("梨 香蕉 梨"));
+    EXPECT_EQ(editor->text_edit_->toPlainText(), QStringLiteral("梨 香蕉 梨"));
 }
 
 } // namespace

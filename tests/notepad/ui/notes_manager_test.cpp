@@ -24,13 +24,13 @@ class NotesManagerTest : public test::NotepadUiFixture {
 protected:
     NotesManagerWindow* open_manager()
     {
-        feature->open_notepad_manager();
-        return feature->notepad_window();
+        feature_->open_notepad_manager();
+        return feature_->notepad_window();
     }
     void seed(const char* notes_json)
     {
         NotepadManager writer;
-        writer.notes = parse(notes_json);
+        writer.notes_ = parse(notes_json);
         ASSERT_TRUE(writer.save());
     }
     static QStringList column(QTableWidget* t, int c)
@@ -57,42 +57,42 @@ protected:
         static_cast<QDialog&>(dialog).done(QDialog::Accepted);
     }
 
-    QTemporaryDir dir;
+    QTemporaryDir dir_;
 };
 
 TEST_F(NotesManagerTest, LoginGateThenTableShowsNotesAndRaisesTheOpenWindow)
 {
-    cloud->logged_in = false;
+    cloud_->logged_in_ = false;
     EXPECT_FALSE(open_manager());
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("记事本功能需要登录云端账号后才能使用。\n请先点击标题栏左侧的登录圆点完成登录。"));
-    cloud->logged_in = true;
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("记事本功能需要登录云端账号后才能使用。\n请先点击标题栏左侧的登录圆点完成登录。"));
+    cloud_->logged_in_ = true;
 
     seed(R"([{"id": 7, "title": "甲", "content": "一"}, {"id": 3, "title": "乙", "content": "二"}])");
     NotesManagerWindow* window = open_manager();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("记事本管理"));
-    EXPECT_EQ(column(window->table, 0), (QStringList{"1", "2"}));
-    EXPECT_EQ(column(window->table, 1), (QStringList{"甲", "乙"}));
-    EXPECT_EQ(window->table->currentRow(), 0);
-    EXPECT_EQ(window->crypto_btn->text(), QStringLiteral("加密"));
+    EXPECT_EQ(column(window->table_, 0), (QStringList{"1", "2"}));
+    EXPECT_EQ(column(window->table_, 1), (QStringList{"甲", "乙"}));
+    EXPECT_EQ(window->table_->currentRow(), 0);
+    EXPECT_EQ(window->crypto_btn_->text(), QStringLiteral("加密"));
     EXPECT_EQ(open_manager(), window);  // raised, not rebuilt
 
     // The table follows the store in place: shrink, grow, item reuse.
-    QTableWidgetItem* first = window->table->item(0, 1);
-    auto& store = feature->notepad_manager;
-    store.notes.push_back(parse(R"({"id": 9, "title": "丙", "locked": true})"));
+    QTableWidgetItem* first = window->table_->item(0, 1);
+    auto& store = feature_->notepad_manager_;
+    store.notes_.push_back(parse(R"({"id": 9, "title": "丙", "locked": true})"));
     window->refresh_table();
-    EXPECT_EQ(column(window->table, 2), (QStringList{"一", "二", "**"}));
-    EXPECT_EQ(window->table->item(0, 1), first);
-    store.notes.erase(store.notes.begin() + 1, store.notes.end());
+    EXPECT_EQ(column(window->table_, 2), (QStringList{"一", "二", "**"}));
+    EXPECT_EQ(window->table_->item(0, 1), first);
+    store.notes_.erase(store.notes_.begin() + 1, store.notes_.end());
     window->refresh_table();
-    EXPECT_EQ(window->table->rowCount(), 1);
+    EXPECT_EQ(window->table_->rowCount(), 1);
 
-    window->close_btn->click();
+    window->close_btn_->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(feature->notepad_window());
-    NotesManagerWindow::refresh_callback(*feature)();  // a late refresh does nothing
+    EXPECT_FALSE(feature_->notepad_window());
+    NotesManagerWindow::refresh_callback(*feature_)();  // a late refresh does nothing
 }
 
 TEST_F(NotesManagerTest, UndecryptableStoreAsksAndTakesOverOnlyOnYes)
@@ -100,12 +100,12 @@ TEST_F(NotesManagerTest, UndecryptableStoreAsksAndTakesOverOnlyOnYes)
     test::write_bytes(notepad_file(), "not a token");
     script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::No); });
     EXPECT_FALSE(open_manager());
-    EXPECT_EQ(boxes[0].title, QStringLiteral("记事本无法解密"));
+    EXPECT_EQ(boxes_[0].title, QStringLiteral("记事本无法解密"));
     EXPECT_EQ(test::read_bytes(notepad_file()), QByteArray("not a token"));
 
     script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes); });
     ASSERT_TRUE(open_manager());
-    EXPECT_EQ(feature->notepad_window()->table->rowCount(), 0);
+    EXPECT_EQ(feature_->notepad_window()->table_->rowCount(), 0);
     EXPECT_NE(test::read_bytes(notepad_file()), QByteArray("not a token"));
 }
 
@@ -114,30 +114,30 @@ TEST_F(NotesManagerTest, DeleteAsksWithTheCountAndClosesTheDeletedNotesEditor)
     seed(R"([{"id": 1, "title": "a"}, {"id": 2, "title": "b"}, {"id": 3, "title": "c"}])");
     NotesManagerWindow* window = open_manager();
     ASSERT_TRUE(window);
-    feature->notepad_edit_dialog(feature->notepad_manager.notes[0]);
-    ASSERT_TRUE(feature->editor_window(QStringLiteral("1")));
+    feature_->notepad_edit_dialog(feature_->notepad_manager_.notes_[0]);
+    ASSERT_TRUE(feature_->editor_window(QStringLiteral("1")));
 
-    window->table->selectRow(0);
-    window->table->selectionModel()->select(window->table->model()->index(2, 0),
+    window->table_->selectRow(0);
+    window->table_->selectionModel()->select(window->table_->model()->index(2, 0),
                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
     script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::No); });
-    window->del_btn->click();
-    EXPECT_EQ(boxes.back().text, QStringLiteral("删除选中的 2 个记事？"));
-    EXPECT_EQ(feature->notepad_manager.notes.size(), 3u);
+    window->del_btn_->click();
+    EXPECT_EQ(boxes_.back().text, QStringLiteral("删除选中的 2 个记事？"));
+    EXPECT_EQ(feature_->notepad_manager_.notes_.size(), 3u);
 
     script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes); });
-    window->del_btn->click();
-    EXPECT_EQ(column(window->table, 1), QStringList{"b"});
+    window->del_btn_->click();
+    EXPECT_EQ(column(window->table_, 1), QStringList{"b"});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(feature->editor_window(QStringLiteral("1")));
+    EXPECT_FALSE(feature_->editor_window(QStringLiteral("1")));
     NotepadManager reread;
     ASSERT_TRUE(reread.reload());
-    EXPECT_EQ(reread.notes.size(), 1u);
+    EXPECT_EQ(reread.notes_.size(), 1u);
 
     script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes); });
-    window->del_btn->click();
-    EXPECT_EQ(boxes.back().text, QStringLiteral("删除该记事？"));
-    EXPECT_EQ(window->table->rowCount(), 0);
+    window->del_btn_->click();
+    EXPECT_EQ(boxes_.back().text, QStringLiteral("删除该记事？"));
+    EXPECT_EQ(window->table_->rowCount(), 0);
 }
 
 // Its boxes belong to the main window, which closing them brings up: the
@@ -147,12 +147,12 @@ TEST_F(NotesManagerTest, TheManagerIsInFrontAgainAfterItsMessageBoxes)
     seed(R"([{"id": 1, "title": "a"}])");
     NotesManagerWindow* window = open_manager();
     ASSERT_TRUE(window);
-    QWidget* main = feature->main_window();
+    QWidget* main = feature_->main_window();
     ASSERT_TRUE(main);
     main->show();
-    for (QPushButton* button : {window->del_btn, window->exp_btn}) {
+    for (QPushButton* button : {window->del_btn_, window->exp_btn_}) {
         SCOPED_TRACE(button->text().toStdString());
-        window->table->selectRow(0);
+        window->table_->selectRow(0);
         main->activateWindow();
         ASSERT_TRUE(QTest::qWaitFor([main] { return main->isActiveWindow(); }, 2000));
         script([](QDialog& d) {
@@ -185,12 +185,12 @@ TEST_F(NotesManagerTest, LockAndUnlockDialogsThroughTheCryptoButton)
         click_button(d, "确定加密");  // shows "已加密", then closes
         error_after_retry = d.findChild<QLabel*>(QStringLiteral("error_label"))->text();
     });
-    window->crypto_btn->click();
+    window->crypto_btn_->click();
     EXPECT_EQ(error_text, QStringLiteral("两次输入的密码不一致"));
     EXPECT_EQ(error_after_retry, QString());  // the old complaint is gone once a retry passes
-    EXPECT_EQ(boxes.back().title, QStringLiteral("已加密"));
-    EXPECT_EQ(column(window->table, 2), QStringList{"**"});
-    EXPECT_EQ(window->crypto_btn->text(), QStringLiteral("解密"));
+    EXPECT_EQ(boxes_.back().title, QStringLiteral("已加密"));
+    EXPECT_EQ(column(window->table_, 2), QStringList{"**"});
+    EXPECT_EQ(window->crypto_btn_->text(), QStringLiteral("解密"));
 
     // 临时解密 opens the editor on the plaintext; the note stays locked.
     script([&](QDialog& d) {
@@ -201,21 +201,21 @@ TEST_F(NotesManagerTest, LockAndUnlockDialogsThroughTheCryptoButton)
         d.findChild<QLineEdit*>()->setText(QStringLiteral("  "));
         QTest::keyClick(d.findChild<QLineEdit*>(), Qt::Key_Return);  // Enter opens as 临时解密 does
     });
-    window->edit_btn->click();
+    window->edit_btn_->click();
     EXPECT_EQ(error_text, QStringLiteral("密码错误"));
-    NoteEditorWindow* editor = feature->editor_window(QStringLiteral("1"));
+    NoteEditorWindow* editor = feature_->editor_window(QStringLiteral("1"));
     ASSERT_TRUE(editor);
-    EXPECT_EQ(editor->text_edit->toPlainText(), QStringLiteral("秘密"));
+    EXPECT_EQ(editor->text_edit_->toPlainText(), QStringLiteral("秘密"));
     editor->reject();
 
     script([&](QDialog& d) {
         d.findChild<QLineEdit*>()->setText(QStringLiteral("  "));
         click_button(d, "取消加密");
     });
-    window->crypto_btn->click();
-    EXPECT_EQ(boxes.back().title, QStringLiteral("已取消加密"));
-    EXPECT_EQ(column(window->table, 2), QStringList{"秘密"});
-    EXPECT_EQ(window->crypto_btn->text(), QStringLiteral("加密"));
+    window->crypto_btn_->click();
+    EXPECT_EQ(boxes_.back().title, QStringLiteral("已取消加密"));
+    EXPECT_EQ(column(window->table_, 2), QStringList{"秘密"});
+    EXPECT_EQ(window->crypto_btn_->text(), QStringLiteral("加密"));
 }
 
 TEST_F(NotesManagerTest, UploadDownloadAndTheButtonSwitch)
@@ -223,23 +223,23 @@ TEST_F(NotesManagerTest, UploadDownloadAndTheButtonSwitch)
     seed(R"([{"id": 1, "title": "a"}])");
     NotesManagerWindow* window = open_manager();
     ASSERT_TRUE(window);
-    window->note_up_btn->click();
-    window->note_down_btn->click();
-    ASSERT_EQ(sync_calls.size(), 2u);
-    EXPECT_EQ(sync_calls[0].mode, QStringLiteral("upload"));
-    EXPECT_EQ(sync_calls[0].module, QStringLiteral("notepad"));
-    EXPECT_EQ(sync_calls[0].files, QStringList{notepad_file()});
-    EXPECT_FALSE(sync_calls[0].has_refresh);
-    EXPECT_EQ(sync_calls[0].parent, window);
-    EXPECT_TRUE(sync_calls[1].has_refresh);
+    window->note_up_btn_->click();
+    window->note_down_btn_->click();
+    ASSERT_EQ(sync_calls_.size(), 2u);
+    EXPECT_EQ(sync_calls_[0].mode, QStringLiteral("upload"));
+    EXPECT_EQ(sync_calls_[0].module, QStringLiteral("notepad"));
+    EXPECT_EQ(sync_calls_[0].files, QStringList{notepad_file()});
+    EXPECT_FALSE(sync_calls_[0].has_refresh);
+    EXPECT_EQ(sync_calls_[0].parent, window);
+    EXPECT_TRUE(sync_calls_[1].has_refresh);
 
-    QPushButton status_button(QStringLiteral("记事本"), &main_window);
-    feature->set_notepad_button(&status_button);
-    config.data["show_notepad_btn"] = false;
-    feature->update_notepad_btn_visibility();  // the one-time migration shows it
+    QPushButton status_button(QStringLiteral("记事本"), &main_window_);
+    feature_->set_notepad_button(&status_button);
+    config_.data_["show_notepad_btn"] = false;
+    feature_->update_notepad_btn_visibility();  // the one-time migration shows it
     EXPECT_FALSE(status_button.isHidden());
-    EXPECT_EQ(config.get("notepad_btn_v102_migrated"), true);
-    window->show_notepad_checkbox->setChecked(false);
+    EXPECT_EQ(config_.get("notepad_btn_v102_migrated"), true);
+    window->show_notepad_checkbox_->setChecked(false);
     EXPECT_TRUE(status_button.isHidden());
     Config reread;
     EXPECT_EQ(reread.get("show_notepad_btn"), false);
@@ -251,9 +251,9 @@ TEST_F(NotesManagerTest, ExportAndImportCommands)
              {"id": 2, "title": "乙", "content": "二"}])");
     NotesManagerWindow* window = open_manager();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(feature->notepad_manager.lock_note(2, QStringLiteral("pw")));
+    ASSERT_TRUE(feature_->notepad_manager_.lock_note(2, QStringLiteral("pw")));
 
-    const QString target = dir.filePath(QStringLiteral("导出"));
+    const QString target = dir_.filePath(QStringLiteral("导出"));
     script([&](QDialog& d) { choose_file(d, target); });
     script([&](QDialog& d) {
         auto& input = dynamic_cast<QInputDialog&>(d);
@@ -261,29 +261,29 @@ TEST_F(NotesManagerTest, ExportAndImportCommands)
         input.setTextValue(QString());
         input.accept();
     });
-    window->exp_btn->click();
-    EXPECT_EQ(boxes.back().title, QStringLiteral("导出完成"));
-    EXPECT_TRUE(boxes.back().text.contains(QStringLiteral("其中 1 条加密记事没能解开")));
+    window->exp_btn_->click();
+    EXPECT_EQ(boxes_.back().title, QStringLiteral("导出完成"));
+    EXPECT_TRUE(boxes_.back().text.contains(QStringLiteral("其中 1 条加密记事没能解开")));
     const QJsonObject view = test::openpyxl_view(target + QStringLiteral(".xlsx"));
     EXPECT_EQ(view["rows"].toArray().size(), 3);
 
     // Importing that workbook appends two notes (the locked one as placeholder).
     script([&](QDialog& d) { choose_file(d, target + QStringLiteral(".xlsx")); });
     script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes); });
-    window->imp_btn->click();
-    EXPECT_TRUE(boxes[boxes.size() - 2].text.startsWith(QStringLiteral("从该文件读到 2 条记事。\n\n导入方式为「追加」：现有 2 条会保留")));
-    EXPECT_EQ(boxes.back().text, QStringLiteral("已导入 2 条记事，现在共 4 条。"));
-    EXPECT_EQ(column(window->table, 1), (QStringList{"甲", "乙", "甲", "乙"}));
-    EXPECT_EQ(column(window->table, 2)[3], QStringLiteral("（已加密，未导出内容）"));
+    window->imp_btn_->click();
+    EXPECT_TRUE(boxes_[boxes_.size() - 2].text.startsWith(QStringLiteral("从该文件读到 2 条记事。\n\n导入方式为「追加」：现有 2 条会保留")));
+    EXPECT_EQ(boxes_.back().text, QStringLiteral("已导入 2 条记事，现在共 4 条。"));
+    EXPECT_EQ(column(window->table_, 1), (QStringList{"甲", "乙", "甲", "乙"}));
+    EXPECT_EQ(column(window->table_, 2)[3], QStringLiteral("（已加密，未导出内容）"));
 
     // A damaged workbook is refused with its reason; the store is unchanged.
-    const QString broken = dir.filePath(QStringLiteral("坏.xlsx"));
+    const QString broken = dir_.filePath(QStringLiteral("坏.xlsx"));
     test::write_bytes(broken, "PK\x03\x04garbage");
     script([&](QDialog& d) { choose_file(d, broken); });
-    window->imp_btn->click();
-    EXPECT_EQ(boxes.back().title, QStringLiteral("导入失败"));
-    EXPECT_TRUE(boxes.back().text.startsWith(QStringLiteral("读取 Excel 失败：\n")));
-    EXPECT_EQ(feature->notepad_manager.notes.size(), 4u);
+    window->imp_btn_->click();
+    EXPECT_EQ(boxes_.back().title, QStringLiteral("导入失败"));
+    EXPECT_TRUE(boxes_.back().text.startsWith(QStringLiteral("读取 Excel 失败：\n")));
+    EXPECT_EQ(feature_->notepad_manager_.notes_.size(), 4u);
 }
 
 } // namespace

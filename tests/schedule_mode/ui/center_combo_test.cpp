@@ -28,18 +28,18 @@ public:
         QString text;
         QPalette::ColorRole role;
     };
-    std::vector<QString> control_texts;
-    std::vector<bool> control_enabled;
-    std::vector<ItemText> item_texts;
-    std::optional<int> field_width;
+    std::vector<QString> control_texts_;
+    std::vector<bool> control_enabled_;
+    std::vector<ItemText> item_texts_;
+    std::optional<int> field_width_;
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget) const override
     {
         if (control == CC_ComboBox) {
             auto* self = const_cast<RecordingStyle*>(this);
-            self->control_texts.push_back(qstyleoption_cast<const QStyleOptionComboBox*>(option)->currentText);
-            self->control_enabled.push_back(option->state & State_Enabled);
+            self->control_texts_.push_back(qstyleoption_cast<const QStyleOptionComboBox*>(option)->currentText);
+            self->control_enabled_.push_back(option->state & State_Enabled);
         }
         QProxyStyle::drawComplexControl(control, option, painter, widget);
     }
@@ -47,7 +47,7 @@ public:
     void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& pal, bool enabled,
                       const QString& text, QPalette::ColorRole role) const override
     {
-        const_cast<RecordingStyle*>(this)->item_texts.push_back({rect, flags, enabled, text, role});
+        const_cast<RecordingStyle*>(this)->item_texts_.push_back({rect, flags, enabled, text, role});
         QProxyStyle::drawItemText(painter, rect, flags, pal, enabled, text, role);
     }
 
@@ -55,8 +55,8 @@ public:
                          const QWidget* widget) const override
     {
         QRect r = QProxyStyle::subControlRect(control, option, sub, widget);
-        if (control == CC_ComboBox && sub == SC_ComboBoxEditField && field_width)
-            r.setWidth(*field_width);
+        if (control == CC_ComboBox && sub == SC_ComboBoxEditField && field_width_)
+            r.setWidth(*field_width_);
         return r;
     }
 };
@@ -86,31 +86,31 @@ TEST(CenterCombo, LabelIsCentredInTheNarrowedEditField)
     combo.setup_center();
     combo.addItems({QStringLiteral("顺序播放"), QStringLiteral("单曲循环")});
     paint(combo);
-    ASSERT_FALSE(style.control_texts.empty());
-    EXPECT_EQ(style.control_texts.back(), "");  // the style draws no label of its own
-    ASSERT_EQ(style.item_texts.size(), 1u);
+    ASSERT_FALSE(style.control_texts_.empty());
+    EXPECT_EQ(style.control_texts_.back(), "");  // the style draws no label of its own
+    ASSERT_EQ(style.item_texts_.size(), 1u);
     QStyleOptionComboBox option;
     option.initFrom(&combo);
     const QRect field = style.QProxyStyle::subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
-    EXPECT_EQ(style.item_texts[0].rect, field.adjusted(2, 0, -2, 0));
-    EXPECT_EQ(style.item_texts[0].alignment, int(Qt::AlignCenter));
-    EXPECT_EQ(style.item_texts[0].text, "顺序播放");
-    EXPECT_EQ(style.item_texts[0].role, QPalette::ButtonText);
-    EXPECT_TRUE(style.item_texts[0].enabled);
+    EXPECT_EQ(style.item_texts_[0].rect, field.adjusted(2, 0, -2, 0));
+    EXPECT_EQ(style.item_texts_[0].alignment, int(Qt::AlignCenter));
+    EXPECT_EQ(style.item_texts_[0].text, "顺序播放");
+    EXPECT_EQ(style.item_texts_[0].role, QPalette::ButtonText);
+    EXPECT_TRUE(style.item_texts_[0].enabled);
 
     // A new current item repaints with its text.
     combo.setCurrentIndex(1);
-    style.item_texts.clear();
+    style.item_texts_.clear();
     paint(combo);
-    ASSERT_EQ(style.item_texts.size(), 1u);
-    EXPECT_EQ(style.item_texts[0].text, "单曲循环");
+    ASSERT_EQ(style.item_texts_.size(), 1u);
+    EXPECT_EQ(style.item_texts_[0].text, "单曲循环");
 
     combo.setEnabled(false);
-    style.item_texts.clear();
+    style.item_texts_.clear();
     paint(combo);
-    EXPECT_FALSE(style.control_enabled.back());
-    ASSERT_EQ(style.item_texts.size(), 1u);
-    EXPECT_FALSE(style.item_texts[0].enabled);
+    EXPECT_FALSE(style.control_enabled_.back());
+    ASSERT_EQ(style.item_texts_.size(), 1u);
+    EXPECT_FALSE(style.item_texts_[0].enabled);
 }
 
 TEST(CenterCombo, NothingDrawnForAnEmptyTextOrANarrowField)
@@ -120,19 +120,19 @@ TEST(CenterCombo, NothingDrawnForAnEmptyTextOrANarrowField)
     combo.setStyle(&style);
     combo.resize(200, 30);
     paint(combo);  // no items at all
-    EXPECT_FALSE(style.control_texts.empty());
-    EXPECT_TRUE(style.item_texts.empty());
+    EXPECT_FALSE(style.control_texts_.empty());
+    EXPECT_TRUE(style.item_texts_.empty());
     combo.addItem(QString());
     paint(combo);
-    EXPECT_TRUE(style.item_texts.empty());
+    EXPECT_TRUE(style.item_texts_.empty());
 
     combo.addItem(QStringLiteral("x"));
     combo.setCurrentIndex(1);
     for (const auto& [width, drawn] : {std::pair(8, false), std::pair(9, true)}) {
-        style.field_width = width;
-        style.item_texts.clear();
+        style.field_width_ = width;
+        style.item_texts_.clear();
         paint(combo);
-        EXPECT_EQ(style.item_texts.size(), drawn ? 1u : 0u) << width;
+        EXPECT_EQ(style.item_texts_.size(), drawn ? 1u : 0u) << width;
     }
 }
 
@@ -145,12 +145,12 @@ TEST(CenterCombo, WideLabelKeepsItsEndAndLosesItsStartToAnEllipsis)
     const QString name = QStringLiteral("第一单元 长长的课程名称/第12课 分数的加减法.mp3");
     combo.addItem(name);
     paint(combo);
-    ASSERT_EQ(style.item_texts.size(), 1u);
-    const QString shown = style.item_texts[0].text;
+    ASSERT_EQ(style.item_texts_.size(), 1u);
+    const QString shown = style.item_texts_[0].text;
     EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
     EXPECT_TRUE(name.endsWith(shown.mid(1))) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QStringLiteral(".mp3")));
-    EXPECT_LE(combo.fontMetrics().horizontalAdvance(shown), style.item_texts[0].rect.width());
+    EXPECT_LE(combo.fontMetrics().horizontalAdvance(shown), style.item_texts_[0].rect.width());
 }
 
 TEST(CenterCombo, ListItemsCentredKeepTheirColourAndElideAtTheirStart)

@@ -43,8 +43,8 @@ QComboBox* combo_at(ScheduleSettingsDialog& d, int r, int c)
 }
 
 struct SettingsWindow : ::testing::Test {
-    test::TempDataDir data;
-    RecordingHost host;
+    test::TempDataDir data_;
+    RecordingHost host_;
 };
 
 TEST_F(SettingsWindow, OpeningShowsTheConfigurationAndWritesNothing)
@@ -54,7 +54,7 @@ TEST_F(SettingsWindow, OpeningShowsTheConfigurationAndWritesNothing)
     cfg["first_col"] = "事项";
     cfg["running"] = true;
     cfg["audio_player"] = "/usr/bin/true";
-    ScheduleSettingsDialog d(host, cfg);
+    ScheduleSettingsDialog d(host_, cfg);
     EXPECT_EQ(d.windowTitle(), "课表设置");
     EXPECT_EQ(d.table()->columnCount(), 16);
     EXPECT_EQ(d.table()->horizontalHeaderItem(0)->text(), "事项");
@@ -72,15 +72,15 @@ TEST_F(SettingsWindow, OpeningShowsTheConfigurationAndWritesNothing)
     EXPECT_FALSE(d.auto_save_timer()->isActive());
     d.show();
     QTest::qWait(600);
-    EXPECT_FALSE(QFile::exists(data.file("schedule.json")));
-    EXPECT_TRUE(host.reloads.empty());
+    EXPECT_FALSE(QFile::exists(data_.file("schedule.json")));
+    EXPECT_TRUE(host_.reloads_.empty());
 }
 
 // The two-Hanzi width is twice the header's advance of "汉字" plus the pad,
 // never below the least column width; the content-fitted columns start there.
 TEST_F(SettingsWindow, TheTwoHanziWidthIsTwiceTheHeadersAdvanceOfTheTwoCharacters)
 {
-    ScheduleSettingsDialog d(host, config_with({settings_row("语文")}));
+    ScheduleSettingsDialog d(host_, config_with({settings_row("语文")}));
     QFont big = d.table()->horizontalHeader()->font();
     big.setPixelSize(30);
     d.table()->horizontalHeader()->setFont(big);
@@ -108,20 +108,20 @@ TEST_F(SettingsWindow, SlotEntrySortsReportsEachErrorAndClearsADay)
         {"早上八点", "08:00-08:45", "格式不对：早上八点"},
         {"", "", ""},
     };
-    ScheduleSettingsDialog d(host, config_with({settings_row("语文")}));
+    ScheduleSettingsDialog d(host_, config_with({settings_row("语文")}));
     for (const Case& c : cases) {
         ScriptedDialogs dialogs;
         dialogs.then(ScriptedDialogs::text(c.typed));
         d._on_cell_clicked(0, 1);
         EXPECT_EQ(d.table()->item(0, 1)->text(), c.cell) << c.typed.toStdString();
-        ASSERT_FALSE(dialogs.seen.empty());
-        EXPECT_EQ(dialogs.seen[0].title, "语文 · 周一 时段");
+        ASSERT_FALSE(dialogs.seen_.empty());
+        EXPECT_EQ(dialogs.seen_[0].title, "语文 · 周一 时段");
         if (c.warning.isEmpty()) {
-            EXPECT_EQ(dialogs.seen.size(), 1u) << c.typed.toStdString();
+            EXPECT_EQ(dialogs.seen_.size(), 1u) << c.typed.toStdString();
         } else {
-            ASSERT_EQ(dialogs.seen.size(), 2u) << c.typed.toStdString();
-            EXPECT_EQ(dialogs.seen[1].title, "时间格式有误");
-            EXPECT_EQ(dialogs.seen[1].text, c.warning);
+            ASSERT_EQ(dialogs.seen_.size(), 2u) << c.typed.toStdString();
+            EXPECT_EQ(dialogs.seen_[1].title, "时间格式有误");
+            EXPECT_EQ(dialogs.seen_[1].text, c.warning);
         }
     }
     EXPECT_TRUE(d.cfg()["rows"][0]["weekdays"]["0"].empty());
@@ -134,28 +134,28 @@ TEST_F(SettingsWindow, AnOverlappingSlotIsStoredAndWarnedAboutInAtMostTenLines)
     for (int i = 0; i < 12; ++i)
         rows.push_back(settings_row(QStringLiteral("课%1").arg(i), Json::array({slot("09:00", "09:30")})));
     rows.push_back(settings_row("新课"));
-    ScheduleSettingsDialog d(host, config_with(rows));
+    ScheduleSettingsDialog d(host_, config_with(rows));
     ScriptedDialogs dialogs;
     dialogs.then(ScriptedDialogs::text("09:10-09:20"));
     d._on_cell_clicked(12, 1);
-    ASSERT_EQ(dialogs.seen.size(), 2u);
-    EXPECT_EQ(dialogs.seen[1].title, "课程时间重叠");
-    EXPECT_EQ(dialogs.seen[1].text.count('\n'), 9);
+    ASSERT_EQ(dialogs.seen_.size(), 2u);
+    EXPECT_EQ(dialogs.seen_[1].title, "课程时间重叠");
+    EXPECT_EQ(dialogs.seen_[1].text.count('\n'), 9);
     EXPECT_EQ(d.table()->item(12, 1)->text(), "09:10-09:20");
 }
 
 struct TrackPicks : SettingsWindow {
-    QString folder = data.file("course");
-    std::unique_ptr<ScheduleSettingsDialog> d;
+    QString folder_ = data_.file("course");
+    std::unique_ptr<ScheduleSettingsDialog> d_;
     void SetUp() override
     {
-        test::make_course_folder(folder);
+        test::make_course_folder(folder_);
         Json row = settings_row("英语", Json::array({slot("08:00", "08:45")}));
-        row["course_dir"] = folder.toStdString();
+        row["course_dir"] = folder_.toStdString();
         row["start_file"] = "03.mp3";
-        d = std::make_unique<ScheduleSettingsDialog>(host, config_with({row}));
+        d_ = std::make_unique<ScheduleSettingsDialog>(host_, config_with({row}));
     }
-    QComboBox* track() { return combo_at(*d, 0, COL_TRACK); }
+    QComboBox* track() { return combo_at(*d_, 0, COL_TRACK); }
 };
 
 TEST_F(TrackPicks, TheListGreysFilesOutsideTodaysRange)
@@ -178,10 +178,10 @@ TEST_F(TrackPicks, AGreyPickAnsweredNoGoesBackToTheStartFile)
     ScriptedDialogs dialogs;  // the question is answered No
     track()->setCurrentIndex(1);
     ASSERT_EQ(dialogs.titles(), QStringList {"非今天课程播放范围"});
-    EXPECT_TRUE(dialogs.seen[0].text.startsWith("当前文件「01.mp3」并非今天课程的播放范围。"));
+    EXPECT_TRUE(dialogs.seen_[0].text.startsWith("当前文件「01.mp3」并非今天课程的播放范围。"));
     EXPECT_EQ(track()->currentText(), "03.mp3");
-    EXPECT_TRUE(host.calls.isEmpty());
-    EXPECT_EQ(d->cfg()["rows"][0]["start_file"], "03.mp3");
+    EXPECT_TRUE(host_.calls_.isEmpty());
+    EXPECT_EQ(d_->cfg()["rows"][0]["start_file"], "03.mp3");
 }
 
 TEST_F(TrackPicks, AGreyPickAnsweredYesMovesTheStartAndSwitches)
@@ -189,54 +189,54 @@ TEST_F(TrackPicks, AGreyPickAnsweredYesMovesTheStartAndSwitches)
     ScriptedDialogs dialogs;
     dialogs.then(ScriptedDialogs::yes());
     track()->setCurrentIndex(1);
-    EXPECT_EQ(host.calls, QStringList {"switch 0 01.mp3 1"});
-    EXPECT_EQ(d->cfg()["rows"][0]["start_file"], "01.mp3");
-    EXPECT_EQ(d->cfg()["rows"][0]["progress"], (Json {{"file", "01.mp3"}, {"pos", "00:00"}}));
+    EXPECT_EQ(host_.calls_, QStringList {"switch 0 01.mp3 1"});
+    EXPECT_EQ(d_->cfg()["rows"][0]["start_file"], "01.mp3");
+    EXPECT_EQ(d_->cfg()["rows"][0]["progress"], (Json {{"file", "01.mp3"}, {"pos", "00:00"}}));
     EXPECT_EQ(track()->property("track_start_file").toString(), "01.mp3");
     EXPECT_EQ(track()->currentText(), "01.mp3");
     EXPECT_FALSE(track()->itemData(1, TRACK_OUT_OF_RANGE_ROLE).toBool());
-    EXPECT_EQ(d->table()->item(0, COL_PROGRESS)->text(), "00:00");
-    EXPECT_TRUE(d->auto_save_timer()->isActive());
+    EXPECT_EQ(d_->table()->item(0, COL_PROGRESS)->text(), "00:00");
+    EXPECT_TRUE(d_->auto_save_timer()->isActive());
 }
 
 TEST_F(TrackPicks, AnInRangePickSwitchesOnlyAndTheHeadItemDoesNothing)
 {
     ScriptedDialogs dialogs;
     track()->setCurrentIndex(0);
-    EXPECT_TRUE(host.calls.isEmpty());
+    EXPECT_TRUE(host_.calls_.isEmpty());
     track()->setCurrentIndex(5);
-    EXPECT_TRUE(dialogs.seen.empty());
-    EXPECT_EQ(host.calls, QStringList {"switch 0 05.mp3 0"});
-    EXPECT_EQ(d->cfg()["rows"][0]["start_file"], "03.mp3");
-    EXPECT_EQ(d->table()->item(0, COL_PROGRESS)->text(), "00:00");
+    EXPECT_TRUE(dialogs.seen_.empty());
+    EXPECT_EQ(host_.calls_, QStringList {"switch 0 05.mp3 0"});
+    EXPECT_EQ(d_->cfg()["rows"][0]["start_file"], "03.mp3");
+    EXPECT_EQ(d_->table()->item(0, COL_PROGRESS)->text(), "00:00");
     // The start file comes from the property, not the playing entry.
-    EXPECT_EQ(d->_collect()["rows"][0]["start_file"], "03.mp3");
+    EXPECT_EQ(d_->_collect()["rows"][0]["start_file"], "03.mp3");
 }
 
 TEST_F(TrackPicks, PlaybackProgressFollowsWithoutSavingOrSwitching)
 {
-    d->show_progress(0, "04.mp3", 65, 300);
+    d_->show_progress(0, "04.mp3", 65, 300);
     EXPECT_EQ(track()->currentText(), "04.mp3");
-    EXPECT_EQ(d->table()->item(0, COL_PROGRESS)->text(), "01:05/05:00");
-    d->show_progress(0, "", 0, 0);
-    d->show_progress(7, "04.mp3", 1, 2);
-    EXPECT_FALSE(d->auto_save_timer()->isActive());
-    EXPECT_TRUE(host.calls.isEmpty());
+    EXPECT_EQ(d_->table()->item(0, COL_PROGRESS)->text(), "01:05/05:00");
+    d_->show_progress(0, "", 0, 0);
+    d_->show_progress(7, "04.mp3", 1, 2);
+    EXPECT_FALSE(d_->auto_save_timer()->isActive());
+    EXPECT_TRUE(host_.calls_.isEmpty());
     // A user's own pick still saves.
     track()->setCurrentIndex(5);
-    EXPECT_TRUE(d->auto_save_timer()->isActive());
+    EXPECT_TRUE(d_->auto_save_timer()->isActive());
 }
 
 TEST_F(SettingsWindow, RingsAndPlayModes)
 {
-    QDir(data.path()).mkpath("music");
-    QFile(data.file("music/ding.mp3")).open(QIODevice::WriteOnly);
+    QDir(data_.path()).mkpath("music");
+    QFile(data_.file("music/ding.mp3")).open(QIODevice::WriteOnly);
     ScheduleConfig cfg = config_with({settings_row("语文")});
     cfg[PRE_START_RING_KEY] = "ding.mp3";
     cfg[PRE_END_RING_KEY] = "gone.mp3";
     cfg["rows"][0]["play_mode"] = "单曲循环";
     cfg["rows"][0]["loop_days"] = 3;
-    ScheduleSettingsDialog d(host, cfg);
+    ScheduleSettingsDialog d(host_, cfg);
     EXPECT_EQ(d.ring_pre_start_combo()->currentText(), "ding.mp3");
     EXPECT_EQ(d.ring_pre_end_combo()->currentText(), "（无）");
     d.ring_pre_start_combo()->setCurrentIndex(0);
@@ -261,13 +261,13 @@ TEST_F(SettingsWindow, DeletingALineRenumbersTheLinesBelow)
     std::vector<Json> rows;
     for (int i = 1; i <= 5; ++i)
         rows.push_back(settings_row(QStringLiteral("课%1").arg(i)));
-    ScheduleSettingsDialog d(host, config_with(rows));
+    ScheduleSettingsDialog d(host_, config_with(rows));
     {
         ScriptedDialogs dialogs;
         d.table()->setCurrentCell(-1, -1);
         d._del_row();
-        ASSERT_EQ(dialogs.seen.size(), 1u);
-        EXPECT_EQ(dialogs.seen[0].text, "请先选中要删除的行。");
+        ASSERT_EQ(dialogs.seen_.size(), 1u);
+        EXPECT_EQ(dialogs.seen_[0].text, "请先选中要删除的行。");
     }
     d.table()->item(2, 0)->setText("改过的课3");
     d.table()->setCurrentCell(1, 0);
@@ -292,7 +292,7 @@ TEST_F(SettingsWindow, ConfirmWithOverlapsWarnsTwiceThenSavesAndCloses)
     cfg["rows"][0]["weekdays"]["1"] = both;
     cfg["rows"][1]["weekdays"]["1"] = both;
     cfg["rows"][0]["play_mode"] = "单曲循环";
-    ScheduleSettingsDialog d(host, _normalize(cfg));
+    ScheduleSettingsDialog d(host_, _normalize(cfg));
     d.show();
     d.table()->item(0, 0)->setText("甲班");
     ScriptedDialogs dialogs;
@@ -301,8 +301,8 @@ TEST_F(SettingsWindow, ConfirmWithOverlapsWarnsTwiceThenSavesAndCloses)
     EXPECT_EQ(load_config()["rows"][0]["name"], "甲班");
     EXPECT_FALSE(d.isVisible());
     EXPECT_FALSE(d.auto_save_timer()->isActive());
-    EXPECT_TRUE(host.calls.contains("status 课表设置已保存"));
-    EXPECT_EQ(host.reloads.size(), 1u);
+    EXPECT_TRUE(host_.calls_.contains("status 课表设置已保存"));
+    EXPECT_EQ(host_.reloads_.size(), 1u);
 }
 
 TEST_F(SettingsWindow, TheLoopWarningNamesTenOfTwelveRows)
@@ -310,11 +310,11 @@ TEST_F(SettingsWindow, TheLoopWarningNamesTenOfTwelveRows)
     std::vector<Json> rows(12, settings_row("循环"));
     for (Json& r : rows)
         r["play_mode"] = "单曲循环";
-    ScheduleSettingsDialog d(host, config_with(rows));
+    ScheduleSettingsDialog d(host_, config_with(rows));
     ScriptedDialogs dialogs;
     d._save_and_close();
     ASSERT_EQ(dialogs.titles(), QStringList {"循环参数不完整"});
-    const QStringList lines = dialogs.seen[0].text.split('\n');
+    const QStringList lines = dialogs.seen_[0].text.split('\n');
     ASSERT_EQ(lines.size(), 10);
     EXPECT_EQ(lines[0], "第 1 行「单曲循环」需至少设置循环天数或循环次数之一。");
     EXPECT_EQ(lines[9], "第 10 行「单曲循环」需至少设置循环天数或循环次数之一。");
@@ -322,30 +322,30 @@ TEST_F(SettingsWindow, TheLoopWarningNamesTenOfTwelveRows)
 
 TEST_F(SettingsWindow, TenQuickEditsWriteOnce)
 {
-    ScheduleSettingsDialog d(host, config_with({settings_row("语文")}));
+    ScheduleSettingsDialog d(host_, config_with({settings_row("语文")}));
     for (int i = 0; i < 10; ++i) {
         d.table()->item(0, COL_LOOP_DAYS)->setText(QString::number(i));
         QTest::qWait(20);
     }
-    EXPECT_FALSE(QFile::exists(data.file("schedule.json")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.reloads.empty(); }, 3000));
+    EXPECT_FALSE(QFile::exists(data_.file("schedule.json")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host_.reloads_.empty(); }, 3000));
     QTest::qWait(600);
-    EXPECT_EQ(host.reloads.size(), 1u);
+    EXPECT_EQ(host_.reloads_.size(), 1u);
     EXPECT_EQ(load_config()["rows"][0]["loop_days"], 9);
 }
 
 TEST_F(SettingsWindow, AFailedSaveSaysSoAndKeepsTheRunState)
 {
-    ScheduleSettingsDialog d(host, config_with({settings_row("语文")}));
+    ScheduleSettingsDialog d(host_, config_with({settings_row("语文")}));
     // A folder in the file's place makes every write fail, also for root.
-    QDir(data.path()).mkpath("schedule.json/x");
+    QDir(data_.path()).mkpath("schedule.json/x");
     ScriptedDialogs dialogs;
     d.run_btn()->click();
     ASSERT_EQ(dialogs.titles(), QStringList {"保存失败"});
-    EXPECT_TRUE(dialogs.seen[0].text.startsWith("保存失败："));
+    EXPECT_TRUE(dialogs.seen_[0].text.startsWith("保存失败："));
     EXPECT_EQ(d.run_btn()->text(), "启动");
     EXPECT_FALSE(json_truthy(d.cfg().value("running", Json())));
-    EXPECT_TRUE(host.calls.isEmpty());
+    EXPECT_TRUE(host_.calls_.isEmpty());
     d.show();
     d.close_btn()->click();
     EXPECT_TRUE(d.isVisible());  // 确定 keeps the window open
@@ -356,11 +356,11 @@ TEST_F(SettingsWindow, AFailedSaveSaysSoAndKeepsTheRunState)
 
 TEST_F(SettingsWindow, StartingSavesTheRunStateAndTellsTheHost)
 {
-    ScheduleSettingsDialog d(host, config_with({settings_row("语文")}));
+    ScheduleSettingsDialog d(host_, config_with({settings_row("语文")}));
     d.run_btn()->click();
     EXPECT_EQ(d.run_btn()->text(), "停止");
     EXPECT_EQ(load_config()["running"], true);
-    EXPECT_EQ(host.calls, QStringList {"running 1"});
+    EXPECT_EQ(host_.calls_, QStringList {"running 1"});
     d.run_btn()->click();
     EXPECT_EQ(d.run_btn()->text(), "启动");
     EXPECT_EQ(load_config()["running"], false);
@@ -368,7 +368,7 @@ TEST_F(SettingsWindow, StartingSavesTheRunStateAndTellsTheHost)
 
 TEST_F(SettingsWindow, TheHeaderTogglesTheFirstTitleAndThePickersFillTheirFields)
 {
-    ScheduleSettingsDialog d(host, config_with({settings_row("语文")}));
+    ScheduleSettingsDialog d(host_, config_with({settings_row("语文")}));
     d._on_header_clicked(3);
     EXPECT_EQ(d.table()->horizontalHeaderItem(0)->text(), "课程");
     d._on_header_clicked(0);
@@ -377,17 +377,17 @@ TEST_F(SettingsWindow, TheHeaderTogglesTheFirstTitleAndThePickersFillTheirFields
     d._on_header_clicked(0);
     EXPECT_EQ(d.table()->horizontalHeaderItem(0)->text(), "课程");
 
-    const QString empty = data.file("empty");
+    const QString empty = data_.file("empty");
     QDir().mkpath(empty);
     {
         ScriptedDialogs dialogs;
         dialogs.then(ScriptedDialogs::file(empty));
         d._on_cell_clicked(0, COL_COURSE_DIR);
         ASSERT_EQ(dialogs.titles(), (QStringList {"选择课程文件目录", "课程目录"}));
-        EXPECT_EQ(dialogs.seen[1].text, "该目录（含子目录）里没有音视频课程文件。");
+        EXPECT_EQ(dialogs.seen_[1].text, "该目录（含子目录）里没有音视频课程文件。");
     }
     EXPECT_EQ(d.table()->item(0, COL_COURSE_DIR)->text(), empty);
-    const QString course = data.file("course");
+    const QString course = data_.file("course");
     test::make_course_folder(course);
     {
         ScriptedDialogs dialogs;
@@ -397,10 +397,10 @@ TEST_F(SettingsWindow, TheHeaderTogglesTheFirstTitleAndThePickersFillTheirFields
     }
     EXPECT_EQ(combo_at(d, 0, COL_TRACK)->count(), 6);
     EXPECT_EQ(d._collect()["rows"][0]["course_dir"], course.toStdString());
-    EXPECT_TRUE(host.calls.isEmpty());
+    EXPECT_TRUE(host_.calls_.isEmpty());
 
     d.auto_save_timer()->stop();
-    const QString player = data.file("mpv");
+    const QString player = data_.file("mpv");
     test::write_bytes(player, "#!/bin/sh\n");
     {
         ScriptedDialogs dialogs;

@@ -65,7 +65,7 @@ TEST(SettingsExchange, AnExportOpensInOpenpyxlAndImportsBackTheSame)
         dialogs.then(ScriptedDialogs::file(chosen));
         d._on_export();
         ASSERT_EQ(dialogs.titles(), (QStringList {"导出课表配置", "导出成功"}));
-        EXPECT_EQ(dialogs.seen[1].text, "课表配置已导出到：\n" + chosen + ".xlsx");
+        EXPECT_EQ(dialogs.seen_[1].text, "课表配置已导出到：\n" + chosen + ".xlsx");
     }
     EXPECT_FALSE(QFile::exists(data.file("schedule.json")));
     const QString out = read_with_openpyxl(chosen + ".xlsx");
@@ -80,13 +80,13 @@ TEST(SettingsExchange, AnExportOpensInOpenpyxlAndImportsBackTheSame)
     dialogs.then(ScriptedDialogs::yes());
     other._on_import();
     ASSERT_EQ(dialogs.titles(), (QStringList {"导入课表配置", "确认导入", "导入成功"}));
-    EXPECT_EQ(dialogs.seen[1].text, "导入会覆盖当前所有课表设置（含铃声、播放器、课程行），确定继续？");
+    EXPECT_EQ(dialogs.seen_[1].text, "导入会覆盖当前所有课表设置（含铃声、播放器、课程行），确定继续？");
     EXPECT_EQ(other.table()->rowCount(), 2);
     EXPECT_EQ(other.table()->item(0, 1)->text(), "08:00-08:45");
     EXPECT_EQ(other.cfg(), _normalize(d._collect()));
     EXPECT_EQ(load_config(), other.cfg());
     EXPECT_FALSE(other.auto_save_timer()->isActive());
-    EXPECT_EQ(host.reloads.back(), other.cfg());
+    EXPECT_EQ(host.reloads_.back(), other.cfg());
 }
 
 TEST(SettingsExchange, AFailedOrDeclinedImportChangesNothing)
@@ -102,7 +102,7 @@ TEST(SettingsExchange, AFailedOrDeclinedImportChangesNothing)
         dialogs.then(ScriptedDialogs::file(list_json));
         d._on_import();
         ASSERT_EQ(dialogs.titles(), (QStringList {"导入课表配置", "导入失败"}));
-        EXPECT_EQ(dialogs.seen[1].text, "导入失败：不是合法的课表配置文件（顶层应为对象）");
+        EXPECT_EQ(dialogs.seen_[1].text, "导入失败：不是合法的课表配置文件（顶层应为对象）");
     }
     ScheduleConfig other = default_config();
     other["video_player"] = "/bin/sh";
@@ -114,12 +114,12 @@ TEST(SettingsExchange, AFailedOrDeclinedImportChangesNothing)
         d.video_edit()->setText("/usr/bin/vlc");
         d._on_import();
         ASSERT_EQ(dialogs.titles(), (QStringList {"导入课表配置", "确认导入"}));
-        EXPECT_TRUE(dialogs.seen[1].text.endsWith("导入后课程将用此播放器打开：/bin/sh"));
+        EXPECT_TRUE(dialogs.seen_[1].text.endsWith("导入后课程将用此播放器打开：/bin/sh"));
     }
     EXPECT_EQ(d.cfg(), before);
     EXPECT_EQ(d.table()->rowCount(), 2);
     EXPECT_FALSE(QFile::exists(data.file("schedule.json")));
-    EXPECT_TRUE(host.reloads.empty());
+    EXPECT_TRUE(host.reloads_.empty());
 }
 
 } // namespace

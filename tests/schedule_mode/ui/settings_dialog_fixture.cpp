@@ -18,7 +18,7 @@ ScriptedDialogs::ScriptedDialogs()
             s.text = box->text();
         else if (auto* input = qobject_cast<QInputDialog*>(&d))
             s.text = input->labelText();
-        seen.push_back(s);
+        seen_.push_back(s);
         if (answers_.empty()) {
             d.reject();
             return;
@@ -58,7 +58,7 @@ ScriptedDialogs::Answer ScriptedDialogs::file(const QString& path)
 QStringList ScriptedDialogs::titles() const
 {
     QStringList out;
-    for (const SeenDialog& s : seen)
+    for (const SeenDialog& s : seen_)
         out << s.title;
     return out;
 }

@@ -18,19 +18,19 @@ namespace brindle::test {
 
 class RecordingHost final : public schedule_mode::ScheduleSettingsHost {
 public:
-    void _schedule_engine_reload(const schedule_mode::ScheduleConfig& cfg) override { reloads.push_back(cfg); }
+    void _schedule_engine_reload(const schedule_mode::ScheduleConfig& cfg) override { reloads_.push_back(cfg); }
     void _schedule_switch_track(int row, const QString& file, bool set_start) override
     {
-        calls << QStringLiteral("switch %1 %2 %3").arg(row).arg(file).arg(set_start);
+        calls_ << QStringLiteral("switch %1 %2 %3").arg(row).arg(file).arg(set_start);
     }
     void _schedule_set_running(bool running, const schedule_mode::ScheduleConfig&) override
     {
-        calls << QStringLiteral("running %1").arg(running);
+        calls_ << QStringLiteral("running %1").arg(running);
     }
-    void show_status(const QString& text) override { calls << QStringLiteral("status ") + text; }
+    void show_status(const QString& text) override { calls_ << QStringLiteral("status ") + text; }
 
-    std::vector<Json> reloads;
-    QStringList calls;
+    std::vector<Json> reloads_;
+    QStringList calls_;
 };
 
 // What a scripted dialog showed: its title and its text (a message box's
@@ -55,7 +55,7 @@ public:
     static Answer text(const QString& value);  // an input dialog's text, accepted
     static Answer file(const QString& path);   // a file dialog's choice, accepted
 
-    std::vector<SeenDialog> seen;
+    std::vector<SeenDialog> seen_;
     QStringList titles() const;
 
 private:

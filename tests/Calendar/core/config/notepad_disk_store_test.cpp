@@ -152,18 +152,18 @@ TEST(NotepadDiskStore, KeysFollowTheLoginState)
 
     // Written logged out (device key), still opens after a login.
     ASSERT_FALSE(notepad_disk_write(sample_notes()).has_value());
-    box.account_key = "account-alice";
+    box.account_key_ = "account-alice";
     EXPECT_EQ(notepad_disk_read().notes, sample_notes());
 
     // The next write is under the account key; another machine logged in to
     // another account cannot open it, the same account can.
     ASSERT_FALSE(notepad_disk_write(sample_notes()).has_value());
-    box.device_key = "device-2";
-    box.account_key = "account-bob";
+    box.device_key_ = "device-2";
+    box.account_key_ = "account-bob";
     const NotepadReadResult other = notepad_disk_read();
     EXPECT_FALSE(other.notes.has_value());
     EXPECT_EQ(other.err, kCannotDecrypt);
-    box.account_key = "account-alice";
+    box.account_key_ = "account-alice";
     EXPECT_EQ(notepad_disk_read().notes, sample_notes());
 }
 
@@ -195,25 +195,25 @@ TEST(NotepadDiskStore, FailedWritesLeaveTheFileAsItWas)
     ASSERT_FALSE(notepad_disk_write(sample_notes()).has_value());
     const QByteArray before = read_bytes(notepad_file());
 
-    box.device_key.reset();
+    box.device_key_.reset();
     EXPECT_EQ(notepad_disk_write(Json::array()),
               QStringLiteral("保存记事本失败：加密密钥不可用，请重新登录后再试。"));
-    box.device_key = "device-1";
-    box.library_present = false;
+    box.device_key_ = "device-1";
+    box.library_present_ = false;
     EXPECT_EQ(notepad_disk_write(Json::array()),
               QStringLiteral("保存记事本失败：") + QString::fromUtf8(FakeCryptoBox::kMissingLibrary));
-    box.library_present = true;
+    box.library_present_ = true;
 
     const auto not_utf8 = notepad_disk_write(Json::array({std::string("\xC4\xE3")}));
     ASSERT_TRUE(not_utf8.has_value());
     EXPECT_TRUE(not_utf8->startsWith(QStringLiteral("保存记事本失败：")));
 
     // A non-array would be written but could never be read back.
-    const int calls = box.encrypt_calls;
+    const int calls = box.encrypt_calls_;
     const auto not_array = notepad_disk_write(Json::object());
     ASSERT_TRUE(not_array.has_value());
     EXPECT_TRUE(not_array->startsWith(QStringLiteral("保存记事本失败：")));
-    EXPECT_EQ(box.encrypt_calls, calls);
+    EXPECT_EQ(box.encrypt_calls_, calls);
 
     EXPECT_EQ(read_bytes(notepad_file()), before);
     EXPECT_EQ(folder_entries(dir), QStringList{QStringLiteral("notepad.json")});

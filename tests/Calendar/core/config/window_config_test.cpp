@@ -29,7 +29,7 @@ TEST(WindowConfig, NoFileGivesEachGettersDefault)
 {
     TempDataDir dir;
     WindowConfig wc;
-    EXPECT_EQ(wc.data, Json::object());
+    EXPECT_EQ(wc.data_, Json::object());
     EXPECT_EQ(wc.get_right_panel_width(), 400);
     EXPECT_EQ(wc.get_reminder_column_widths(), Json::array({120, 230, 200}));
     EXPECT_FALSE(wc.get_geometry().isValid());
@@ -160,7 +160,7 @@ TEST(WindowConfig, FileSearchColumnWidths)
             EXPECT_EQ(read_bytes(window_config_file()), before) << c.name;
             EXPECT_TRUE(wc.get_file_search_column_widths().is_null()) << c.name;
         }
-        EXPECT_EQ(wc.data["file_search_manual_cols"], c.manual_after) << c.name;
+        EXPECT_EQ(wc.data_["file_search_manual_cols"], c.manual_after) << c.name;
     }
 }
 
@@ -199,7 +199,7 @@ TEST(WindowConfig, ValidatedWidthSetters)
                                 Json::array(), Json(80), Json("80,120")})
         wc.set_file_management_column_widths(refused);
     EXPECT_FALSE(QFileInfo::exists(window_config_file()));
-    EXPECT_EQ(wc.data, Json::object());
+    EXPECT_EQ(wc.data_, Json::object());
 
     wc.set_file_search_sidebar_width(240);
     wc.set_file_management_column_widths(Json::array({80, 120}));

@@ -26,7 +26,7 @@ QStringList dates_of(const DateMap& map)
 
 class CustomFestivalTest : public ::testing::Test {
 protected:
-    TempDataDir data;
+    TempDataDir data_;
 
     // One record in an otherwise empty store; its map for `year`.
     static DateMap map_of(const Json& record, int year)
@@ -204,13 +204,13 @@ TEST_F(CustomFestivalTest, ABadRecordHidesOnlyItself)
     };
     for (const Json& bad : bad_records) {
         SCOPED_TRACE(bad.dump());
-        QFile::remove(data.file("crash.log"));
+        QFile::remove(data_.file("crash.log"));
         Json record = bad;
         record["id"] = 2;
         write_bytes(custom_festivals_file(), QByteArray::fromStdString(Json::array({record, good}).dump()));
         CustomFestivalManager fm;
         EXPECT_EQ(fm.get_festivals_for_year(2025), (DateMap{{"2025-06-01", "g"}}));
-        EXPECT_TRUE(QString::fromUtf8(read_bytes(data.file("crash.log")))
+        EXPECT_TRUE(QString::fromUtf8(read_bytes(data_.file("crash.log")))
                         .contains("custom_festivals.json: skipped unreadable festival 2: "));
     }
 }

@@ -17,28 +17,28 @@ public:
         QString detail;
     };
 
-    std::map<int, HolidayYearFetch> years;  // a year absent here delivers nothing
-    HolidaySettings stored;
-    std::vector<Stamp> stamps;
-    std::vector<std::pair<int, QString>> fetches;
-    bool fetch_throws = false;
-    bool save_throws = false;
-    bool http_get_seen = false;
+    std::map<int, HolidayYearFetch> years_;  // a year absent here delivers nothing
+    HolidaySettings stored_;
+    std::vector<Stamp> stamps_;
+    std::vector<std::pair<int, QString>> fetches_;
+    bool fetch_throws_ = false;
+    bool save_throws_ = false;
+    bool http_get_seen_ = false;
 
     void set_data_dir(const QString&) override {}
-    HolidaySettings load_settings() override { return stored; }
+    HolidaySettings load_settings() override { return stored_; }
 
     HolidayYearFetch fetch_year(int year, const QString& source, const MarketHttpGet& http_get) override
     {
         std::lock_guard<std::mutex> guard(lock_);
-        fetches.emplace_back(year, source);
-        http_get_seen = static_cast<bool>(http_get);
-        if (fetch_throws)
+        fetches_.emplace_back(year, source);
+        http_get_seen_ = static_cast<bool>(http_get);
+        if (fetch_throws_)
             throw std::runtime_error("network down");
         if (source == QLatin1String("local"))
             return {Json::object(), QStringLiteral("local")};
-        const auto it = years.find(year);
-        return it == years.end() ? HolidayYearFetch{} : it->second;
+        const auto it = years_.find(year);
+        return it == years_.end() ? HolidayYearFetch{} : it->second;
     }
 
     QString source_label(const QString& key) override
@@ -51,7 +51,7 @@ public:
     HolidaySettings mark_updated(const HolidaySettings& cfg, const QString& label, bool ok, const QString& detail,
                                  const std::optional<QDateTime>&) override
     {
-        stamps.push_back({label, ok, detail});
+        stamps_.push_back({label, ok, detail});
         HolidaySettings stamped = cfg;
         stamped.last_result = detail;
         if (ok)
@@ -61,9 +61,9 @@ public:
 
     void save_settings(const HolidaySettings& cfg) override
     {
-        if (save_throws)
+        if (save_throws_)
             throw std::runtime_error("disk full");
-        stored = cfg;
+        stored_ = cfg;
     }
 
 private:

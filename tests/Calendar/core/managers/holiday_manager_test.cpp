@@ -39,16 +39,16 @@ Json builtin_marks(int year)
 
 class HolidayManagerTest : public ::testing::Test {
 protected:
-    TempDataDir data;
-    std::shared_ptr<FakeHolidaySources> sources = std::make_shared<FakeHolidaySources>();
-    int callbacks = 0;
+    TempDataDir data_;
+    std::shared_ptr<FakeHolidaySources> sources_ = std::make_shared<FakeHolidaySources>();
+    int callbacks_ = 0;
 
     std::unique_ptr<HolidayManager> make()
     {
         const MarketHttpGet http_get = [](const QString&, double, MonotonicDeadline, int, const QString&) {
             return QString();
         };
-        return std::make_unique<HolidayManager>([this] { ++callbacks; }, sources, http_get,
+        return std::make_unique<HolidayManager>([this] { ++callbacks_; }, sources_, http_get,
                                                 [] { return QDateTime(QDate(2026, 3, 1), QTime(9, 0)); });
     }
 };
@@ -91,33 +91,33 @@ TEST_F(HolidayManagerTest, CacheFileThatIsNoObjectChangesNothing)
 
 TEST_F(HolidayManagerTest, UpdateWithBuiltInMarksChangesNothingButRecordsSuccess)
 {
-    sources->years[2025] = tencent(builtin_marks(2025));
-    sources->years[2026] = tencent(builtin_marks(2026));
+    sources_->years_[2025] = tencent(builtin_marks(2025));
+    sources_->years_[2026] = tencent(builtin_marks(2026));
     auto hm = make();
     EXPECT_FALSE(hm->refresh_online(std::vector<int>{2025, 2026}));
     EXPECT_TRUE(hm->online_part().empty());
     EXPECT_FALSE(QFileInfo::exists(holidays_file()));
-    ASSERT_EQ(sources->stamps.size(), 1u);
-    EXPECT_TRUE(sources->stamps[0].ok);
-    EXPECT_EQ(sources->stamps[0].label, "腾讯节假日");
-    EXPECT_EQ(sources->stamps[0].detail, "更新成功（数据源：腾讯节假日），共 0 条");
-    EXPECT_EQ(sources->stored.last_result, sources->stamps[0].detail);
-    EXPECT_TRUE(sources->http_get_seen);
+    ASSERT_EQ(sources_->stamps_.size(), 1u);
+    EXPECT_TRUE(sources_->stamps_[0].ok);
+    EXPECT_EQ(sources_->stamps_[0].label, "腾讯节假日");
+    EXPECT_EQ(sources_->stamps_[0].detail, "更新成功（数据源：腾讯节假日），共 0 条");
+    EXPECT_EQ(sources_->stored_.last_result, sources_->stamps_[0].detail);
+    EXPECT_TRUE(sources_->http_get_seen_);
 }
 
 TEST_F(HolidayManagerTest, DefaultYearsAreThisYearAndNext)
 {
-    sources->stored.source = "holidaycn";
+    sources_->stored_.source = "holidaycn";
     auto hm = make();
     hm->refresh_online();
-    ASSERT_EQ(sources->fetches.size(), 2u);
-    EXPECT_EQ(sources->fetches[0], std::make_pair(2026, QStringLiteral("holidaycn")));
-    EXPECT_EQ(sources->fetches[1].first, 2027);
+    ASSERT_EQ(sources_->fetches_.size(), 2u);
+    EXPECT_EQ(sources_->fetches_[0], std::make_pair(2026, QStringLiteral("holidaycn")));
+    EXPECT_EQ(sources_->fetches_[1].first, 2027);
 }
 
 TEST_F(HolidayManagerTest, PartialUpdateMergesStoresAndRecordsTheMissingYear)
 {
-    sources->years[2026] = tencent(Json{{"2026-02-14", "休"}, {"2026-12-31", "休"}, {"2026-01-01", "休"}});
+    sources_->years_[2026] = tencent(Json{{"2026-02-14", "休"}, {"2026-12-31", "休"}, {"2026-01-01", "休"}});
     auto hm = make();
     EXPECT_TRUE(hm->refresh_online(std::vector<int>{2026, 2027}, false));
     EXPECT_EQ(hm->get_holiday_type("2026-02-14"), kRest);
@@ -127,31 +127,31 @@ TEST_F(HolidayManagerTest, PartialUpdateMergesStoresAndRecordsTheMissingYear)
     EXPECT_EQ(hm->online_part(), expected);
     EXPECT_EQ(load_json(holidays_file(), Json::object()), expected);
     EXPECT_TRUE(read_bytes(holidays_file()).contains("\"休\""));
-    ASSERT_EQ(sources->stamps.size(), 1u);
-    EXPECT_FALSE(sources->stamps[0].ok);
-    EXPECT_EQ(sources->stamps[0].detail, "部分年份无数据（2027），已保留本地缓存");
-    EXPECT_EQ(callbacks, 0);
+    ASSERT_EQ(sources_->stamps_.size(), 1u);
+    EXPECT_FALSE(sources_->stamps_[0].ok);
+    EXPECT_EQ(sources_->stamps_[0].detail, "部分年份无数据（2027），已保留本地缓存");
+    EXPECT_EQ(callbacks_, 0);
 }
 
 TEST_F(HolidayManagerTest, NoSourceDeliversOrLocal)
 {
     for (const char* source : {"auto", "local"}) {
-        sources->stamps.clear();
-        sources->stored.source = source;
+        sources_->stamps_.clear();
+        sources_->stored_.source = source;
         auto hm = make();
         EXPECT_FALSE(hm->refresh_online(std::vector<int>{2025, 2026}));
-        ASSERT_EQ(sources->stamps.size(), 1u);
-        EXPECT_FALSE(sources->stamps[0].ok);
-        EXPECT_EQ(sources->stamps[0].detail, "所选数据源暂不可用，已保留本地缓存与内置数据");
+        ASSERT_EQ(sources_->stamps_.size(), 1u);
+        EXPECT_FALSE(sources_->stamps_[0].ok);
+        EXPECT_EQ(sources_->stamps_[0].detail, "所选数据源暂不可用，已保留本地缓存与内置数据");
     }
 }
 
 TEST_F(HolidayManagerTest, LaterUpdatesKeepOldMarksAndOverrideChangedOnes)
 {
-    sources->years[2027] = tencent(Json{{"2027-01-01", "休"}, {"2027-02-06", "休"}});
+    sources_->years_[2027] = tencent(Json{{"2027-01-01", "休"}, {"2027-02-06", "休"}});
     auto hm = make();
     ASSERT_TRUE(hm->refresh_online(std::vector<int>{2027}));
-    sources->years[2027] = tencent(Json{{"2027-02-06", "班"}});
+    sources_->years_[2027] = tencent(Json{{"2027-02-06", "班"}});
     EXPECT_TRUE(hm->refresh_online(std::vector<int>{2027}));
     EXPECT_EQ(hm->get_holiday_type("2027-01-01"), kRest);
     EXPECT_EQ(hm->get_holiday_type("2027-02-06"), kWork);
@@ -162,7 +162,7 @@ TEST_F(HolidayManagerTest, LaterUpdatesKeepOldMarksAndOverrideChangedOnes)
 
 TEST_F(HolidayManagerTest, OnlineDataIsCheckedBeforeTheMerge)
 {
-    sources->years[2027] = tencent(Json{{"2027-01-01", "休"},
+    sources_->years_[2027] = tencent(Json{{"2027-01-01", "休"},
                                         {"2026-05-01", "班"},   // another year
                                         {"2027-1-2", "休"},     // not zero-padded
                                         {"2027-02-30", "休"},   // no such day
@@ -173,19 +173,19 @@ TEST_F(HolidayManagerTest, OnlineDataIsCheckedBeforeTheMerge)
     EXPECT_TRUE(hm->refresh_online(std::vector<int>{2027}));
     EXPECT_EQ(hm->online_part(), Json({{"2027-01-01", "休"}}));
     EXPECT_EQ(hm->get_holiday_type("2026-05-01"), kRest);
-    EXPECT_TRUE(read_bytes(data.file("crash.log")).contains("6 entries dropped"));
+    EXPECT_TRUE(read_bytes(data_.file("crash.log")).contains("6 entries dropped"));
 
-    sources->years[2027] = tencent(Json::array({"2027-01-01"}));
+    sources_->years_[2027] = tencent(Json::array({"2027-01-01"}));
     EXPECT_TRUE(hm->fetch_online_year(2027).empty());
 }
 
 TEST_F(HolidayManagerTest, FailingFetchClearsTheSourceAndPrintsALine)
 {
-    sources->years[2027] = tencent(Json{{"2027-01-01", "休"}});
+    sources_->years_[2027] = tencent(Json{{"2027-01-01", "休"}});
     auto hm = make();
     EXPECT_EQ(hm->fetch_online_year(2027).size(), 1u);
     EXPECT_EQ(hm->last_used_source(), "tencent");
-    sources->fetch_throws = true;
+    sources_->fetch_throws_ = true;
     testing::internal::CaptureStdout();
     EXPECT_TRUE(hm->fetch_online_year(2027).empty());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "节假日联网更新失败(2027): network down\n");
@@ -202,8 +202,8 @@ TEST_F(HolidayManagerTest, WithoutSourcesEveryYearFails)
 
 TEST_F(HolidayManagerTest, SettingsFailureIsSwallowedAndTheMergeStillStored)
 {
-    sources->save_throws = true;
-    sources->years[2027] = tencent(Json{{"2027-01-01", "休"}});
+    sources_->save_throws_ = true;
+    sources_->years_[2027] = tencent(Json{{"2027-01-01", "休"}});
     auto hm = make();
     EXPECT_TRUE(hm->refresh_online(std::vector<int>{2027}, false));
     EXPECT_EQ(load_json(holidays_file(), Json::object()), Json({{"2027-01-01", "休"}}));
@@ -213,35 +213,35 @@ TEST_F(HolidayManagerTest, SettingsFailureIsSwallowedAndTheMergeStillStored)
 // does not call back into whoever owned it.
 TEST_F(HolidayManagerTest, ARefreshQueuedByAManagerThatIsGoneIsDropped)
 {
-    sources->years[2027] = tencent(Json{{"2027-01-01", "休"}});
+    sources_->years_[2027] = tencent(Json{{"2027-01-01", "休"}});
     ASSERT_TRUE(make()->refresh_online(std::vector<int>{2027}, true));
     QCoreApplication::processEvents();
-    EXPECT_EQ(callbacks, 0);
+    EXPECT_EQ(callbacks_, 0);
 }
 
 TEST_F(HolidayManagerTest, RefreshCallbackRunsOnTheEventLoopOnlyWhenAskedAndChanged)
 {
-    sources->years[2027] = tencent(Json{{"2027-01-01", "休"}});
+    sources_->years_[2027] = tencent(Json{{"2027-01-01", "休"}});
     auto hm = make();
     ASSERT_TRUE(hm->refresh_online(std::vector<int>{2027}, true));
-    EXPECT_EQ(callbacks, 0);  // not before the next turn of the loop
+    EXPECT_EQ(callbacks_, 0);  // not before the next turn of the loop
     QCoreApplication::processEvents();
-    EXPECT_EQ(callbacks, 1);
+    EXPECT_EQ(callbacks_, 1);
     EXPECT_FALSE(hm->refresh_online(std::vector<int>{2027}, true));
     QCoreApplication::processEvents();
-    EXPECT_EQ(callbacks, 1);
+    EXPECT_EQ(callbacks_, 1);
 }
 
 TEST_F(HolidayManagerTest, UnreadableCacheIsCopiedAsideBeforeItIsReplaced)
 {
     const QByteArray corrupt = "{\"2027-01-01\": \"休\"";
     write_bytes(holidays_file(), corrupt);
-    sources->years[2027] = tencent(Json{{"2027-01-02", "休"}});
+    sources_->years_[2027] = tencent(Json{{"2027-01-02", "休"}});
     auto hm = make();
     ASSERT_TRUE(hm->refresh_online(std::vector<int>{2027}, false));
-    const QStringList copies = QDir(data.path()).entryList({"holidays.json.corrupt-*"});
+    const QStringList copies = QDir(data_.path()).entryList({"holidays.json.corrupt-*"});
     ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(read_bytes(data.file(copies[0])), corrupt);
+    EXPECT_EQ(read_bytes(data_.file(copies[0])), corrupt);
 }
 
 TEST_F(HolidayManagerTest, AddAndRemoveStayInMemory)
@@ -249,11 +249,11 @@ TEST_F(HolidayManagerTest, AddAndRemoveStayInMemory)
     auto hm = make();
     hm->add_holiday("2025-12-25", kRest);
     EXPECT_EQ(hm->get_holiday_type("2025-12-25"), kRest);
-    EXPECT_EQ(callbacks, 1);
+    EXPECT_EQ(callbacks_, 1);
     hm->remove_holiday("2025-10-01");
     EXPECT_EQ(hm->get_holiday_type("2025-10-01"), std::nullopt);
     hm->remove_holiday("2025-10-01");
-    EXPECT_EQ(callbacks, 2);
+    EXPECT_EQ(callbacks_, 2);
     EXPECT_FALSE(QFileInfo::exists(holidays_file()));
     EXPECT_EQ(make()->get_holiday_type("2025-12-25"), std::nullopt);
 }
@@ -264,7 +264,7 @@ TEST_F(HolidayManagerTest, LookupsDuringConcurrentRefreshes)
     Json many = Json::object();
     for (QDate d(2027, 1, 1); d.year() == 2027; d = d.addDays(1))
         many[d.toString(Qt::ISODate).toStdString()] = d.dayOfWeek() >= 6 ? "班" : "休";
-    sources->years[2027] = tencent(many);
+    sources_->years_[2027] = tencent(many);
     auto hm = make();
     std::atomic<int> finished{0};
     std::vector<std::thread> workers;

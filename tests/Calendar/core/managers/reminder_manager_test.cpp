@@ -20,7 +20,7 @@ QDateTime at(const char* text)
 
 class ReminderManagerTest : public ::testing::Test {
 protected:
-    TempDataDir data;
+    TempDataDir data_;
 
     void write_reminders(const Json& records)
     {
@@ -111,9 +111,9 @@ TEST_F(ReminderManagerTest, UnreadableFileSurvivesStartUpAndIsCopiedAsideBeforeT
     EXPECT_EQ(read_bytes(reminders_file()), truncated);
 
     rm.add_reminder("new", "2024-05-01 09:00", 1);
-    const QStringList copies = QDir(data.path()).entryList({"reminders.json.corrupt-*"});
+    const QStringList copies = QDir(data_.path()).entryList({"reminders.json.corrupt-*"});
     ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(read_bytes(data.file(copies[0])), truncated);
+    EXPECT_EQ(read_bytes(data_.file(copies[0])), truncated);
 }
 
 TEST_F(ReminderManagerTest, LegacyRecordIsMigratedWrittenBackAndDueAtMidnight)

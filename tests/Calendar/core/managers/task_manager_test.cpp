@@ -16,7 +16,7 @@ const QDateTime kNow(QDate(2025, 3, 1), QTime(10, 20, 30));
 
 class TaskManagerTest : public ::testing::Test {
 protected:
-    TempDataDir data;
+    TempDataDir data_;
 
     // Written by hand with LF line ends, so any rewrite shows in the bytes.
     void write_tasks(const std::string& json) { write_bytes(tasks_file(), QByteArray::fromStdString(json)); }
@@ -72,7 +72,7 @@ TEST_F(TaskManagerTest, DuplicateIdsAreRenumberedSoADeleteRemovesOneRecord)
     tm.delete_task(1);
     ASSERT_EQ(tm.tasks().size(), 2u);
     EXPECT_EQ(tm.tasks()[0]["name"], "one");
-    EXPECT_TRUE(read_bytes(data.file("crash.log")).contains("duplicate id 1 renumbered to 2"));
+    EXPECT_TRUE(read_bytes(data_.file("crash.log")).contains("duplicate id 1 renumbered to 2"));
 }
 
 TEST_F(TaskManagerTest, NextIdCountsArchivedRecordsAndReusesADeletedLastId)
@@ -125,7 +125,7 @@ TEST_F(TaskManagerTest, MemoIsDroppedEvenWhenTheWriteFails)
     TaskManager tm = make();
     tm.add_task("a", "2025-03-05");
     ASSERT_EQ(tm.get_tasks_by_date("2025-03-05").size(), 1u);
-    QDir(data.path()).removeRecursively();
+    QDir(data_.path()).removeRecursively();
     EXPECT_THROW(tm.add_task("b", "2025-03-05"), std::runtime_error);
     EXPECT_EQ(tm.get_tasks_by_date("2025-03-05").size(), 2u);
 }
@@ -149,7 +149,7 @@ TEST_F(TaskManagerTest, UnreadableRecordsAreSkippedAndNotedOnce)
     EXPECT_EQ(ids_of(tm.get_tasks_by_date("2025-03-01")), (std::vector<long long>{5}));
     EXPECT_TRUE(tm.get_tasks_by_date("2025-03-02").empty());
     EXPECT_EQ(ids_of(tm.get_all_sorted()), (std::vector<long long>{3, 1, 5}));  // by date text
-    const QString log = QString::fromUtf8(read_bytes(data.file("crash.log")));
+    const QString log = QString::fromUtf8(read_bytes(data_.file("crash.log")));
     EXPECT_EQ(log.count(QStringLiteral("skipped unreadable task")), 3);
     EXPECT_TRUE(log.contains(QStringLiteral("task 1: task record without task_type")));
     EXPECT_TRUE(log.contains(QStringLiteral("task 2: task record without date")));
@@ -218,11 +218,11 @@ TEST_F(TaskManagerTest, UnreadableFileIsCopiedAsideBeforeTheFirstWrite)
     EXPECT_EQ(read_bytes(tasks_file()), corrupt);
 
     tm.add_task("new", "2025-01-01");
-    const QStringList copies = QDir(data.path()).entryList({"tasks.json.corrupt-*"});
+    const QStringList copies = QDir(data_.path()).entryList({"tasks.json.corrupt-*"});
     ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(read_bytes(data.file(copies[0])), corrupt);
+    EXPECT_EQ(read_bytes(data_.file(copies[0])), corrupt);
     tm.add_task("newer", "2025-01-01");
-    EXPECT_EQ(QDir(data.path()).entryList({"tasks.json.corrupt-*"}).size(), 1);
+    EXPECT_EQ(QDir(data_.path()).entryList({"tasks.json.corrupt-*"}).size(), 1);
 }
 
 TEST_F(TaskManagerTest, ReloadReadsTheReplacedFile)

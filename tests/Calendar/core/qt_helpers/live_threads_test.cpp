@@ -40,20 +40,20 @@ private:
 
 // Owns stuck threads and always lets them finish, also when a check fails.
 struct StuckSet {
-    std::atomic<bool> release{false};
-    std::vector<std::unique_ptr<StuckThread>> threads;
+    std::atomic<bool> release_{false};
+    std::vector<std::unique_ptr<StuckThread>> threads_;
 
     explicit StuckSet(int n)
     {
         for (int i = 0; i < n; ++i) {
-            threads.push_back(std::make_unique<StuckThread>(release));
-            start_thread(threads.back().get());
+            threads_.push_back(std::make_unique<StuckThread>(release_));
+            start_thread(threads_.back().get());
         }
     }
     ~StuckSet()
     {
-        release = true;
-        for (auto& t : threads)
+        release_ = true;
+        for (auto& t : threads_)
             t->wait();
         deliver_finished_signals();
     }
@@ -78,10 +78,10 @@ TEST(LiveThreads, EntryLivesFromStartUntilFinishedIsDelivered)
 TEST(LiveThreads, StartingARunningThreadAgainKeepsOneEntryAndReleasesTwiceHarmlessly)
 {
     StuckSet set(1);
-    StuckThread* t = set.threads[0].get();
+    StuckThread* t = set.threads_[0].get();
     start_thread(t);
     EXPECT_TRUE(_is_live_thread(t));
-    set.release = true;
+    set.release_ = true;
     ASSERT_TRUE(t->wait(5000));
     deliver_finished_signals();
     EXPECT_FALSE(_is_live_thread(t));
@@ -113,16 +113,16 @@ TEST(LiveThreads, ThreadThatStopsWhenAskedEndsItsWaitEarlyAndIsCounted)
 // The gate on a clock of its own: every wait lasts its whole bound, as it
 // does for threads that ignore the stop request.
 struct ScriptedGate {
-    qint64 now_ms = 0;
-    std::vector<int> waits;
+    qint64 now_ms_ = 0;
+    std::vector<int> waits_;
 
     ScriptedGate()
     {
-        _set_live_thread_gate_hooks({[this] { return now_ms; },
+        _set_live_thread_gate_hooks({[this] { return now_ms_; },
                                      [this](QThread* thread, int timeout_ms) {
                                          EXPECT_TRUE(thread->isInterruptionRequested());
-                                         waits.push_back(timeout_ms);
-                                         now_ms += timeout_ms;
+                                         waits_.push_back(timeout_ms);
+                                         now_ms_ += timeout_ms;
                                          return false;
                                      }});
     }
@@ -135,8 +135,8 @@ TEST(LiveThreads, ExitGateBudgetWithThreadsThatIgnoreTheStopRequest)
     ScriptedGate gate;
     EXPECT_EQ(_wait_all_live_threads(), 4);
     // 2000, 2000, what is left of 5000, then the 200 ms floor.
-    EXPECT_EQ(gate.waits, (std::vector<int>{2000, 2000, 1000, 200}));
-    for (auto& t : set.threads)
+    EXPECT_EQ(gate.waits_, (std::vector<int>{2000, 2000, 1000, 200}));
+    for (auto& t : set.threads_)
         EXPECT_TRUE(t->isInterruptionRequested());
 }
 
@@ -146,7 +146,7 @@ TEST(LiveThreads, SmallPerThreadWaitHoldsAlsoAfterTheBudgetIsSpent)
     ScriptedGate gate;
     EXPECT_EQ(_wait_all_live_threads(60, 100), 4);
     // The 200 ms floor never lengthens a wait past its own bound.
-    EXPECT_EQ(gate.waits, (std::vector<int>{60, 60, 60, 60}));
+    EXPECT_EQ(gate.waits_, (std::vector<int>{60, 60, 60, 60}));
 }
 
 TEST(GuardedThread, ExceptionEscapingWorkLandsInTheCrashLog)

@@ -36,15 +36,15 @@ private:
 
 class SqliteCheckpoint : public ::testing::Test {
 protected:
-    QTemporaryDir dir;
-    QString db = dir.filePath(QStringLiteral("index.db"));
-    QString wal = db + QStringLiteral("-wal");
+    QTemporaryDir dir_;
+    QString db_ = dir_.filePath(QStringLiteral("index.db"));
+    QString wal_ = db_ + QStringLiteral("-wal");
 
     // A WAL database whose log holds committed pages; the writer stays open
     // so that closing it does not checkpoint on its own.
     std::unique_ptr<Connection> make_wal_db()
     {
-        auto writer = std::make_unique<Connection>(db);
+        auto writer = std::make_unique<Connection>(db_);
         writer->exec("PRAGMA journal_mode=WAL");
         writer->exec("CREATE TABLE t(x TEXT)");
         writer->exec("BEGIN");
@@ -58,47 +58,47 @@ protected:
 TEST_F(SqliteCheckpoint, MissingOrEmptyPathIsFalseAndCreatesNothing)
 {
     EXPECT_FALSE(_sqlite_checkpoint_truncate(QString()));
-    EXPECT_FALSE(_sqlite_checkpoint_truncate(db));
-    EXPECT_FALSE(QFileInfo::exists(db));
+    EXPECT_FALSE(_sqlite_checkpoint_truncate(db_));
+    EXPECT_FALSE(QFileInfo::exists(db_));
 }
 
 TEST_F(SqliteCheckpoint, TruncateEmptiesTheLogWhenNoReaderIsIn)
 {
     auto writer = make_wal_db();
-    ASSERT_GT(QFileInfo(wal).size(), 0);
-    EXPECT_TRUE(_sqlite_checkpoint_truncate(db));
-    EXPECT_TRUE(QFileInfo::exists(wal));
-    EXPECT_EQ(QFileInfo(wal).size(), 0);
+    ASSERT_GT(QFileInfo(wal_).size(), 0);
+    EXPECT_TRUE(_sqlite_checkpoint_truncate(db_));
+    EXPECT_TRUE(QFileInfo::exists(wal_));
+    EXPECT_EQ(QFileInfo(wal_).size(), 0);
 }
 
 TEST_F(SqliteCheckpoint, OpenReadTransactionBlocksTruncateForTheBusyWaitButNotPassive)
 {
     auto writer = make_wal_db();
-    Connection reader(db);
+    Connection reader(db_);
     reader.exec("BEGIN");
     reader.exec("SELECT count(*) FROM t");
 
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(_sqlite_checkpoint_truncate(db, true, 0.3));
+    EXPECT_FALSE(_sqlite_checkpoint_truncate(db_, true, 0.3));
     EXPECT_GE(clock.elapsed(), 250);  // it waited for the reader before giving up
-    EXPECT_GT(QFileInfo(wal).size(), 0);
+    EXPECT_GT(QFileInfo(wal_).size(), 0);
 
-    EXPECT_TRUE(_sqlite_checkpoint_truncate(db, false, 0.3));
+    EXPECT_TRUE(_sqlite_checkpoint_truncate(db_, false, 0.3));
     reader.exec("COMMIT");
-    EXPECT_TRUE(_sqlite_checkpoint_truncate(db, true, 0.3));
-    EXPECT_EQ(QFileInfo(wal).size(), 0);
+    EXPECT_TRUE(_sqlite_checkpoint_truncate(db_, true, 0.3));
+    EXPECT_EQ(QFileInfo(wal_).size(), 0);
 }
 
 TEST_F(SqliteCheckpoint, RollbackJournalDatabaseIsTrueAndNonDatabaseIsFalse)
 {
     {
-        Connection plain(db);
+        Connection plain(db_);
         plain.exec("CREATE TABLE t(x)");
     }
-    EXPECT_TRUE(_sqlite_checkpoint_truncate(db));
+    EXPECT_TRUE(_sqlite_checkpoint_truncate(db_));
 
-    const QString junk = dir.filePath(QStringLiteral("notes.txt"));
+    const QString junk = dir_.filePath(QStringLiteral("notes.txt"));
     brindle::test::write_bytes(junk, QByteArray("this is not a database file, only some text.\n").repeated(50));
     EXPECT_FALSE(_sqlite_checkpoint_truncate(junk));
 }

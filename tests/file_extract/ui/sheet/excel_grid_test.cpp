@@ -26,28 +26,28 @@ std::pair<int, int> at(const QString& ref)
 
 class Sheet : public ::testing::Test {
 protected:
-    ExcelGrid grid{12, 60};
+    ExcelGrid grid_{12, 60};
 
     void SetUp() override
     {
-        grid.verticalHeader()->setDefaultSectionSize(20);
-        grid.resize(900, 500);
-        grid.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        grid_.verticalHeader()->setDefaultSectionSize(20);
+        grid_.resize(900, 500);
+        grid_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid_));
     }
-    QString text(int r, int c) const { return grid.item(r, c) ? grid.item(r, c)->text() : QString(); }
+    QString text(int r, int c) const { return grid_.item(r, c) ? grid_.item(r, c)->text() : QString(); }
     QString text(const QString& ref) const { return text(at(ref).first, at(ref).second); }
     void put(const QString& ref, const QString& value)
     {
         const auto [r, c] = at(ref);
-        grid.setItem(r, c, new QTableWidgetItem(value));
+        grid_.setItem(r, c, new QTableWidgetItem(value));
     }
     // Opens the cell's editor with the edit key, enters the text, commits.
     void type(int r, int c, const QString& value)
     {
-        grid.setCurrentCell(r, c);
-        QTest::keyClick(&grid, Qt::Key_F2);
-        auto* editor = grid.viewport()->findChild<QLineEdit*>();
+        grid_.setCurrentCell(r, c);
+        QTest::keyClick(&grid_, Qt::Key_F2);
+        auto* editor = grid_.viewport()->findChild<QLineEdit*>();
         ASSERT_NE(editor, nullptr);
         editor->setText(value);
         QTest::keyClick(editor, Qt::Key_Return);
@@ -57,11 +57,11 @@ protected:
     void select(int r0, int c0, int r1, int c1, bool clear = true)
     {
         if (clear)
-            grid.clearSelection();
-        grid.setRangeSelected(QTableWidgetSelectionRange(r0, c0, r1, c1), true);
+            grid_.clearSelection();
+        grid_.setRangeSelected(QTableWidgetSelectionRange(r0, c0, r1, c1), true);
     }
-    QPoint corner(int r, int c) const { return grid.visualRect(grid.model()->index(r, c)).bottomRight() - QPoint(2, 2); }
-    QPoint centre(int r, int c) const { return grid.visualRect(grid.model()->index(r, c)).center(); }
+    QPoint corner(int r, int c) const { return grid_.visualRect(grid_.model()->index(r, c)).bottomRight() - QPoint(2, 2); }
+    QPoint centre(int r, int c) const { return grid_.visualRect(grid_.model()->index(r, c)).center(); }
 };
 
 void expect_typed(const std::vector<sheet_cases::FormulaCase>& cases)
@@ -99,9 +99,9 @@ TEST(ExcelGridTyped, FurtherCases) { expect_typed(sheet_cases::extra_cases()); }
 TEST_F(Sheet, PasteEvaluatesOnceWithEveryReferenceInPlace)
 {
     QApplication::clipboard()->setText("=B1*2\t=3\n=B2\t=A2\n=B3\t");
-    grid.setCurrentCell(0, 0);
+    grid_.setCurrentCell(0, 0);
     select(0, 0, 0, 0);
-    grid.paste_clipboard();
+    grid_.paste_clipboard();
     EXPECT_EQ(text("A1"), "6");
     EXPECT_EQ(text("B1"), "3");
     EXPECT_EQ(text("A2"), "#CIRC!");
@@ -111,7 +111,7 @@ TEST_F(Sheet, PasteEvaluatesOnceWithEveryReferenceInPlace)
     put("D1", "3");
     QApplication::clipboard()->setText("=D1*2");
     select(0, 4, 0, 4);
-    grid.paste_clipboard();
+    grid_.paste_clipboard();
     EXPECT_EQ(text("E1"), "6.0");
 }
 
@@ -139,24 +139,24 @@ TEST_F(Sheet, CopyTakesTheBoundingBoxOfAllRanges)
     put("C3", "x");
     select(0, 0, 0, 0);
     select(2, 2, 2, 2, false);
-    grid.copy_selection();
+    grid_.copy_selection();
     EXPECT_EQ(QApplication::clipboard()->text(), "1\t\t\n\t\t\n\t\tx");
     QApplication::clipboard()->setText("kept");
-    grid.clearSelection();
-    grid.copy_selection();
+    grid_.clearSelection();
+    grid_.copy_selection();
     EXPECT_EQ(QApplication::clipboard()->text(), "kept");
 }
 
 TEST_F(Sheet, BlockFillRewritesTheSeedAndCountsFromIt)
 {
     put("A1", "1.0");
-    grid._fill_rect(0, 0, 0, 0, 3, 0);
+    grid_._fill_rect(0, 0, 0, 0, 3, 0);
     EXPECT_EQ(QStringList({text("A1"), text("A2"), text("A3"), text("A4")}), QStringList({"1", "2", "3", "4"}));
     put("B1", "1");
     put("B2", "5");
     put("B3", "9");
     put("C1", "abc");
-    grid._fill_rect(0, 1, 2, 2, 4, 2);
+    grid_._fill_rect(0, 1, 2, 2, 4, 2);
     EXPECT_EQ(QStringList({text("B1"), text("B2"), text("B3"), text("B4"), text("B5")}),
               QStringList({"1", "2", "3", "4", "5"}));
     EXPECT_EQ(text("C5"), "abc");
@@ -170,11 +170,11 @@ TEST_F(Sheet, FillDownCountsNumbersAndCopiesTexts)
         {" 5", {" 5", " 5", " 5"}}, {"1e3", {"1e3", "1e3", "1e3"}}, {"=1+1", {"2", "2", "2"}}};
     for (const auto& [seed, below] : cases) {
         put("A1", seed);
-        grid.blockSignals(true);
+        grid_.blockSignals(true);
         put("A1", seed);  // a formula seed stays a formula while it is copied
-        grid.blockSignals(false);
+        grid_.blockSignals(false);
         select(0, 0, 3, 0);
-        grid.fill_down();
+        grid_.fill_down();
         EXPECT_EQ(QStringList({text("A2"), text("A3"), text("A4")}), below) << seed.toStdString();
     }
 }
@@ -184,9 +184,9 @@ TEST_F(Sheet, AFillSeedBeyondTheDoubleRangeIsLoggedAndStops)
     test::TempDataDir data;
     put("A1", QString(400, u'9'));
     select(0, 0, 2, 0);
-    grid.setCurrentCell(0, 0);
+    grid_.setCurrentCell(0, 0);
     select(0, 0, 2, 0);
-    QTest::keyClick(&grid, Qt::Key_D, Qt::ControlModifier);
+    QTest::keyClick(&grid_, Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(text("A2"), "");
     EXPECT_TRUE(test::read_bytes(data.file("crash.log")).contains("ExcelGrid.keyPressEvent"));
     EXPECT_THROW(ExcelGrid::_fmt_num(INFINITY), std::domain_error);
@@ -200,22 +200,22 @@ TEST_F(Sheet, DraggingTheCornerFillsTheSourceColumnsAndKeepsTheSelection)
     put("B1", "x");
     put("A2", "7");
     select(0, 0, 1, 1);
-    QWidget* vp = grid.viewport();
+    QWidget* vp = grid_.viewport();
     // Outside the 8x8 corner, or with the right button, nothing starts.
     QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, corner(1, 1) - QPoint(8, 0));
-    EXPECT_FALSE(grid.fill_dragging());
+    EXPECT_FALSE(grid_.fill_dragging());
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, corner(1, 1) - QPoint(8, 0));
     select(0, 0, 1, 1);
     QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, corner(1, 1));
-    ASSERT_TRUE(grid.fill_dragging());
+    ASSERT_TRUE(grid_.fill_dragging());
     QTest::mouseMove(vp, centre(3, 1));
     QTest::mouseMove(vp, centre(4, 1));
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(-50, -50));
-    EXPECT_FALSE(grid.fill_dragging());
+    EXPECT_FALSE(grid_.fill_dragging());
     EXPECT_EQ(QStringList({text("A1"), text("A2"), text("A3"), text("A4"), text("A5")}),
               QStringList({"1", "2", "3", "4", "5"}));
     EXPECT_EQ(text("B5"), "x");
-    const auto ranges = grid.selectedRanges();
+    const auto ranges = grid_.selectedRanges();
     ASSERT_EQ(ranges.size(), 1);
     EXPECT_EQ(ranges[0].bottomRow(), 1);
     EXPECT_EQ(ranges[0].rightColumn(), 1);
@@ -231,51 +231,51 @@ TEST_F(Sheet, KeysAndMenuReachTheCommands)
     put("A1", "a");
     put("B1", "b");
     select(0, 0, 0, 1);
-    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(&grid_, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), "a\tb");
-    QTest::keyClick(&grid, Qt::Key_Delete, Qt::ShiftModifier);
+    QTest::keyClick(&grid_, Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(text("A1"), "");
     EXPECT_EQ(text("B1"), "");
 
     QStringList entries;
-    grid.set_menu_runner([&](QMenu& menu, const QPoint&) -> QAction* {
+    grid_.set_menu_runner([&](QMenu& menu, const QPoint&) -> QAction* {
         for (QAction* a : menu.actions())
             entries << a->text();
         return menu.actions().at(2);
     });
-    grid.clearSelection();
+    grid_.clearSelection();
     select(8, 0, 8, 0);
     select(2, 0, 5, 0, false);
     for (int r = 0; r < 12; ++r)
         put(QStringLiteral("A%1").arg(r + 1), QString::number(r));
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), grid.mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(grid.viewport(), &event);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), grid_.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(grid_.viewport(), &event);
     EXPECT_EQ(entries, QStringList({"复制", "粘贴", "删除选中行", "向下填充", "清除"}));
-    EXPECT_EQ(grid.rowCount(), 7);
+    EXPECT_EQ(grid_.rowCount(), 7);
     QStringList left;
-    for (int r = 0; r < grid.rowCount(); ++r)
+    for (int r = 0; r < grid_.rowCount(); ++r)
         left << text(r, 0);
     EXPECT_EQ(left, QStringList({"0", "1", "6", "7", "9", "10", "11"}));
 }
 
 TEST_F(Sheet, RowsLiftWhileEditingWithTheInstalledDelegate)
 {
-    grid.set_row_heights(30, 20);
-    grid.setItemDelegate(new ExcelGridEditorDelegate(&grid));
-    grid.setCurrentCell(2, 0);
-    QTest::keyClick(&grid, Qt::Key_F2);
-    EXPECT_EQ(grid.verticalHeader()->sectionSize(2), 30);
-    auto* editor = grid.viewport()->findChild<QLineEdit*>();
+    grid_.set_row_heights(30, 20);
+    grid_.setItemDelegate(new ExcelGridEditorDelegate(&grid_));
+    grid_.setCurrentCell(2, 0);
+    QTest::keyClick(&grid_, Qt::Key_F2);
+    EXPECT_EQ(grid_.verticalHeader()->sectionSize(2), 30);
+    auto* editor = grid_.viewport()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->styleSheet().contains("background-color: #ffffff; color: #333333; border: 1px solid #4a86ff;"));
     QTest::keyClick(editor, Qt::Key_Escape);
-    EXPECT_EQ(grid.verticalHeader()->sectionSize(2), 20);
-    EXPECT_EQ(grid.edit_row(), -1);
-    grid.verticalHeader()->resizeSection(3, 35);
-    grid.setCurrentCell(3, 0);
-    QTest::keyClick(&grid, Qt::Key_F2);
-    EXPECT_EQ(grid.verticalHeader()->sectionSize(3), 35);
-    EXPECT_EQ(grid.edit_row(), -1);
+    EXPECT_EQ(grid_.verticalHeader()->sectionSize(2), 20);
+    EXPECT_EQ(grid_.edit_row(), -1);
+    grid_.verticalHeader()->resizeSection(3, 35);
+    grid_.setCurrentCell(3, 0);
+    QTest::keyClick(&grid_, Qt::Key_F2);
+    EXPECT_EQ(grid_.verticalHeader()->sectionSize(3), 35);
+    EXPECT_EQ(grid_.edit_row(), -1);
 }
 
 TEST_F(Sheet, TypingPlainTextKeepsItAndLeadingBlankFormulasStay)
@@ -292,21 +292,21 @@ TEST_F(Sheet, TypingPlainTextKeepsItAndLeadingBlankFormulasStay)
 // inserted and removed above them and texts written with signals blocked.
 TEST_F(Sheet, TheFormulaIndexFollowsRowsAndQuietWrites)
 {
-    grid.blockSignals(true);
+    grid_.blockSignals(true);
     put("A10", "=1+1");
     put("B10", "=2+2");
     put("A3", "=3+3");
     put("A3", "plain");
-    grid.blockSignals(false);
+    grid_.blockSignals(false);
     select(1, 0, 2, 0);
-    grid.delete_selected_rows();
-    grid.insertRow(0);
-    grid.insertRow(0);
-    grid.insertRow(12);
-    grid._recalculate();
+    grid_.delete_selected_rows();
+    grid_.insertRow(0);
+    grid_.insertRow(0);
+    grid_.insertRow(12);
+    grid_._recalculate();
     EXPECT_EQ(text("A10"), "2");
     EXPECT_EQ(text("B10"), "4");
-    EXPECT_EQ(grid.rowCount(), 13);
+    EXPECT_EQ(grid_.rowCount(), 13);
 }
 
 // A grid destroyed while a cell still holds a formula text (written with
