@@ -410,8 +410,9 @@ void BtResultViews::sort_minutes_later(bt::SharedBars bars)
         promise->start();
         try {
             promise->addResult(bt_intraday_by_day(*bars));
-        } catch (...) {
+        } catch (const std::exception&) {
             // Out of memory: the candles show without minute detail.
+            _log_exc(QStringLiteral("BtResultViews.sort_minutes_later"));
         }
         // The page may have given its own copy back: the last one goes here.
         bars.reset();
