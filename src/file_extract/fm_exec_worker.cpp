@@ -8,15 +8,15 @@
 
 namespace brindle {
 
-FmExecWorker::FmExecWorker(QString db_path_arg, QString src_arg, QString mode_arg, bool rename_arg, bool copy_arg,
-                           QString dst_arg, QObject* parent)
+FmExecWorker::FmExecWorker(QString db_path, QString src, QString mode, bool rename, bool copy, QString dst,
+                           QObject* parent)
     : GuardedThread(parent),
-      db_path_(std::move(db_path_arg)),
-      src_(std::move(src_arg)),
-      mode_(std::move(mode_arg)),
-      rename_(rename_arg),
-      copy_(copy_arg),
-      dst_(std::move(dst_arg))
+      db_path_(std::move(db_path)),
+      src_(std::move(src)),
+      mode_(std::move(mode)),
+      rename_(rename),
+      copy_(copy),
+      dst_(std::move(dst))
 {
     qRegisterMetaType<FmExecResult>();
 }

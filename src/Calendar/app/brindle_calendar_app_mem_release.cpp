@@ -46,6 +46,11 @@ QString stored_excludes(const Config& config)
     return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString();
 }
 
+QSet<QString> stored_exclude_names(const Config& config)
+{
+    return _mem_parse_excludes(stored_excludes(config));
+}
+
 // Stores a setting only when it differs from what is in force, so building
 // the page does not rewrite config.json at every start.
 void store_setting(Config& config, const char* key, const Json& value, const Json& default_value)
@@ -243,13 +248,13 @@ void BrindleCalendarApp::_mem_release_on_show()
 
 MemReleaseCounts BrindleCalendarApp::_mem_release_do(const QSet<QString>* excludes, bool include_self)
 {
-    const QSet<QString> names = excludes ? *excludes : _mem_parse_excludes(stored_excludes(*config_));
+    const QSet<QString> names = excludes ? *excludes : stored_exclude_names(*config_);
     return mem_release_run(*working_set_, names, include_self);
 }
 
 void BrindleCalendarApp::_mem_release_in_background(std::function<void(const MemReleaseCounts&)> done)
 {
-    const QSet<QString> names = _mem_parse_excludes(stored_excludes(*config_));
+    const QSet<QString> names = stored_exclude_names(*config_);
     // The application waits for the global pool before it goes, so the
     // reply always finds it.
     QThreadPool::globalInstance()->start([layer = working_set_, names, done = std::move(done)] {
