@@ -10,7 +10,10 @@
 // gap between its ticks from the result's arrival until it is fully drawn;
 // beside it, the same probe over an idle loop of the same length.
 // Prints the wall times, the peak resident memory of the run, and the
-// resident size before the run and after the result is dropped.
+// resident size before the run and after it, with its result on the page.
+// "Before" is the program as a user has it when they press the button: the
+// page shown, and the HTTP library loaded with one connection made (the
+// program loads it at start); the size before that is printed too.
 //
 // Usage: bench_bt_full_path [codes]
 #include <QApplication>
@@ -215,6 +218,14 @@ int main(int argc, char** argv)
     for (const std::string& code : codes)
         list += (list.empty() ? "" : " ") + code;
     const nlohmann::ordered_json config{{"codes", list}, {"start", "20250102"}, {"end", "20261219"}, {"freq", "1m"}};
+    page->show();
+    page->bt_results_->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    const long rss_cold = status_kb("VmRSS:");
+    {
+        TickvaultClient client("127.0.0.1", server.port, 30.0, false, false);
+        client.get_one("399001", "20250102", "20250110", "1d");
+    }
     malloc_trim(0);
     const long rss_before = status_kb("VmRSS:");
     reset_peak_rss();
@@ -242,18 +253,14 @@ int main(int argc, char** argv)
         if (result.contains("error"))
             std::printf("engine error: %s\n", result["error"].dump().c_str());
         strategies = result.value("strategies", brindle::Json::array()).size();
-        page->show();
-        page->bt_results_->setCurrentIndex(1);
-        QCoreApplication::processEvents();
+        if (std::getenv("BENCH_MALLOC_STATS"))
+            std::printf("%s fetch_ms %s compute_ms %s\n", result.value("gran", "").c_str(),
+                        result["fetch_ms"].dump().c_str(), result["compute_ms"].dump().c_str());
         draw = probe_gui(
             [&] { page->show_payload(payload); },
             [&] { return page->bt_status_->text() == QStringLiteral("回测完成"); });
         const auto idle_until = Clock::now() + std::chrono::milliseconds(std::max(100, int(draw.span_ms)));
         idle = probe_gui([] {}, [&] { return Clock::now() >= idle_until; });
-        if (std::getenv("BENCH_MALLOC_STATS"))
-            std::printf("%s fetch_ms %s compute_ms %s per_stock %zu\n", result.value("gran", "").c_str(),
-                        result["fetch_ms"].dump().c_str(), result["compute_ms"].dump().c_str(),
-                        result["strategies"][0]["per_stock"].size());
     }
     const double run_s = seconds_since(t0);
     // The page gives a large result's minute bars back on a pool thread.
@@ -278,5 +285,7 @@ int main(int argc, char** argv)
     std::printf("peak RSS while fetching: %ld MiB\n", fetch_peak_kb / 1024);
     std::printf("peak RSS during the run: %ld MiB; RSS before %ld MiB, after %ld MiB (%.2fx)\n", peak / 1024,
                 rss_before / 1024, rss_after / 1024, rss_before > 0 ? double(rss_after) / double(rss_before) : 0.0);
+    std::printf("before the HTTP library was loaded: %ld MiB (after the run %.2fx that)\n", rss_cold / 1024,
+                rss_cold > 0 ? double(rss_after) / double(rss_cold) : 0.0);
     return 0;
 }

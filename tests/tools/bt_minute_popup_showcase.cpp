@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     canvas->set_stock_code(QStringLiteral("000001"));
     canvas->set_stock_name(QStringLiteral("平安银行"));
     canvas->set_gran(QStringLiteral("1m"));
-    canvas->set_intraday_map({{QStringLiteral("20250102"), day}});
+    canvas->set_intraday_map(BtIntradayBars(std::map<QString, bt::BarList>{{QStringLiteral("20250102"), day}}));
 
     BtCanvasMinuteSource source(canvas);
     BtMinuteController controller(&source, &window);

@@ -26,6 +26,7 @@
 #include <QWidget>
 
 #include "Calendar/backtest/bt_canvas_types.h"
+#include "Calendar/backtest/bt_intraday_bars.h"
 #include "bt_core/bar_record.h"
 #include "bt_core/indicator_display.h"
 
@@ -59,9 +60,9 @@ public:
     void set_stock_code(const QString& code) { stock_code_ = code; }
     void set_stock_name(const QString& name) { stock_name_ = name; }
     void set_gran(const QString& gran) { gran_ = gran; }
-    void set_intraday_map(std::map<QString, bt::BarList> by_day) { intraday_map_ = std::move(by_day); }
+    void set_intraday_map(BtIntradayBars by_day) { intraday_map_ = std::move(by_day); }
     // Puts `by_day` in and hands back the minute bars held before.
-    std::map<QString, bt::BarList> exchange_intraday_map(std::map<QString, bt::BarList> by_day)
+    BtIntradayBars exchange_intraday_map(BtIntradayBars by_day)
     {
         return std::exchange(intraday_map_, std::move(by_day));
     }
@@ -96,7 +97,7 @@ public:
     const QString& stock_code() const { return stock_code_; }
     const QString& stock_name() const { return stock_name_; }
     const QString& gran() const { return gran_; }
-    const std::map<QString, bt::BarList>& intraday_map() const { return intraday_map_; }
+    const BtIntradayBars& intraday_map() const { return intraday_map_; }
     const std::optional<bt::IndicatorDisplaySeries>& ind_data() const { return ind_data_; }
     bool allow_minute() const { return allow_minute_; }
 
@@ -195,7 +196,7 @@ private:
     QString stock_code_;
     QString stock_name_;
     QString gran_;
-    std::map<QString, bt::BarList> intraday_map_;
+    BtIntradayBars intraday_map_;
     std::optional<bt::IndicatorDisplaySeries> ind_data_;
     bool allow_minute_ = true;
 

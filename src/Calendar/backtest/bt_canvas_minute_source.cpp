@@ -28,9 +28,7 @@ const bt::BarList& BtCanvasMinuteSource::candle_bars() const
 
 bt::BarList BtCanvasMinuteSource::intraday_day(const QString& date8) const
 {
-    const auto& map = canvas_->intraday_map();
-    const auto it = map.find(date8);
-    return it == map.end() ? bt::BarList{} : it->second;
+    return canvas_->intraday_map().day(date8);
 }
 
 CandleSideTrades BtCanvasMinuteSource::candle_side(int gi, bool buy) const

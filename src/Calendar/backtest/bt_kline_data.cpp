@@ -151,22 +151,6 @@ std::map<QString, bt::BarList> bt_intraday_from_json(const Json& intraday)
     return out;
 }
 
-std::map<QString, bt::BarList> bt_intraday_by_day(const bt::BarList& bars)
-{
-    std::map<QString, bt::BarList> out;
-    bt::BarList* day = nullptr;
-    QString day_key;
-    for (const bt::BarRecord& bar : bars) {
-        const QString key = QString::number(bar.date).left(8);
-        if (!day || key != day_key) {
-            day = &out[key];
-            day_key = key;
-        }
-        day->push_back(bar);
-    }
-    return out;
-}
-
 std::optional<bt::IndicatorDisplaySeries> bt_display_from_json(const Json& display)
 {
     if (!display.is_object())

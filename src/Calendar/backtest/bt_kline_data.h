@@ -41,8 +41,6 @@ std::vector<MappedTrade> bt_map_trades(const bt::BarList& chart_bars, const Json
 
 // day -> minute bars of the record's `intraday` (empty when absent).
 std::map<QString, bt::BarList> bt_intraday_from_json(const Json& intraday);
-// day (YYYYMMDD) -> the bars of that day, for bars in time order.
-std::map<QString, bt::BarList> bt_intraday_by_day(const bt::BarList& bars);
 
 // The indicator curves of `ind_display` when it is a record, else nullopt.
 std::optional<bt::IndicatorDisplaySeries> bt_display_from_json(const Json& display);

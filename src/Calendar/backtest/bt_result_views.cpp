@@ -366,7 +366,8 @@ void BtResultViews::render_kline(const Json& ps)
         if (it != series->minute_bars.end() && it->second && !it->second->empty())
             sort_minutes_later(it->second);
     } else {
-        bt_free_on_pool(canvas->exchange_intraday_map(bt_intraday_from_json(bt_member(ps, "intraday"))));
+        bt_free_on_pool(
+            canvas->exchange_intraday_map(BtIntradayBars(bt_intraday_from_json(bt_member(ps, "intraday")))));
     }
     canvas->set_ind_data(bt_display_from_json(bt_member(ps, "ind_display")));
     canvas->set_allow_minute(!json_truthy(bt_member(ps, "no_minute")));
@@ -409,7 +410,7 @@ void BtResultViews::sort_minutes_later(bt::SharedBars bars)
     QThreadPool::globalInstance()->start([promise, bars = std::move(bars)]() mutable {
         promise->start();
         try {
-            promise->addResult(bt_intraday_by_day(*bars));
+            promise->addResult(BtIntradayBars(*bars));
         } catch (const std::exception&) {
             // Out of memory: the candles show without minute detail.
             _log_exc(QStringLiteral("BtResultViews.sort_minutes_later"));

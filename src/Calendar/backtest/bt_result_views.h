@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "Calendar/backtest/bt_intraday_bars.h"
 #include "Calendar/backtest/bt_name_resolver.h"
 #include "Calendar/backtest/bt_page_slots.h"
 #include "bt_core/bar_record.h"
@@ -64,7 +65,7 @@ public:
     BtNameResolver& names() { return *names_; }
 
 private:
-    using MinutesByDay = std::map<QString, bt::BarList>;
+    using MinutesByDay = BtIntradayBars;
     void relabel_stocks();
     void save_col_ratios();
     // The trades table: the next slice of rows, then the column widths.

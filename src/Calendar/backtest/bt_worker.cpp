@@ -44,24 +44,6 @@ QString bt_failure_text(std::exception_ptr error)
     }
 }
 
-BtCompactStrategies::BtCompactStrategies(std::vector<bt::GridStrategy> strategies)
-    : strategies_(std::move(strategies))
-{
-}
-
-Json BtCompactStrategies::record(std::size_t row) const
-{
-    return bt::grid_strategy_to_json(strategies_.at(row), /*with_bars=*/false);
-}
-
-Json BtCompactStrategies::rank_records() const
-{
-    Json list = Json::array();
-    for (std::size_t row = 0; row < strategies_.size(); ++row)
-        list.push_back(bt_views_rank_record(record(row)));
-    return list;
-}
-
 BtRunPayload bt_payload_of(bt::BacktestResult result)
 {
     // Bars as JSON would take gigabytes over a long window: they travel

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Calendar/backtest/bt_compact_strategies.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/json_io.h"
 #include "bt_core/backtest_result.h"
@@ -45,25 +46,6 @@ private:
 struct BtRunSeries {
     std::map<std::string, bt::SharedBars> chart_bars;
     std::map<std::string, bt::SharedBars> minute_bars;
-};
-
-// A grid run's ranked strategies in the engine's own packed form (numbers
-// in arrays, trades as records, no minute bars), kept by the page for as
-// long as the result is shown instead of their JSON: a 40-code run's
-// strategies take about a fifth of the memory they take as JSON. A
-// strategy's JSON record is made when it is shown (record()).
-class BtCompactStrategies {
-public:
-    explicit BtCompactStrategies(std::vector<bt::GridStrategy> strategies);
-    std::size_t size() const { return strategies_.size(); }
-    const bt::GridStrategy& at(std::size_t row) const { return strategies_.at(row); }
-    // The record the JSON result carries for the strategy (without bars).
-    Json record(std::size_t row) const;
-    // What the rank table and the comparison chart read of every strategy.
-    Json rank_records() const;
-
-private:
-    std::vector<bt::GridStrategy> strategies_;
 };
 
 // A finished run's payload: the engine's result, or {"stopped": true}, and

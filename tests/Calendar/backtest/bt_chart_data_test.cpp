@@ -1,3 +1,4 @@
+#include "Calendar/backtest/bt_intraday_bars.h"
 #include "Calendar/backtest/bt_kline_data.h"
 #include "Calendar/backtest/bt_strategy_charts.h"
 
@@ -103,3 +104,52 @@ TEST(BtKlineData, TitleChartBarsAndIndicatorCurves)
 }
 
 } // namespace
+
+namespace {
+
+bt::BarRecord minute_bar(std::int64_t date, double close)
+{
+    bt::BarRecord bar;
+    bar.date = date;
+    bar.close = close;
+    return bar;
+}
+
+}  // namespace
+
+TEST(BtIntradayBars, GivesEachDayBackAsItCameInTextOrderOfDays)
+{
+    bt::BarList bars;
+    bt::BarRecord full = minute_bar(20250103093100, 10.5);
+    full.open = 10.1;
+    full.high = 10.9;
+    full.low = 9.8;
+    full.volume = 1234.5;
+    full.volume_is_integer = false;
+    full.amount = 12960.0;
+    full.pre_close = 10.0;
+    bars.push_back(full);
+    bars.push_back(minute_bar(202501020930, 9.0));  // another day, then back again
+    bars.push_back(minute_bar(20250103093000, 10.4));  // later in the list, earlier in time: order kept
+    bars.push_back(minute_bar(123, 1.0));              // under 8 digits: its whole text is the key
+    const BtIntradayBars by_day(bars);
+
+    EXPECT_EQ(by_day.day_count(), 3u);
+    EXPECT_EQ(by_day.bar_count(), 4u);
+    const bt::BarList third = by_day.day(QStringLiteral("20250103"));
+    ASSERT_EQ(third.size(), 2u);
+    EXPECT_EQ(third[0], full);
+    EXPECT_EQ(third[1], bars[2]);
+    EXPECT_FALSE(third[1].open.has_value());
+    EXPECT_TRUE(third[1].volume_is_integer);
+    EXPECT_EQ(by_day.day(QStringLiteral("20250102")), bt::BarList{bars[1]});
+    EXPECT_EQ(by_day.day(QStringLiteral("123")), bt::BarList{bars[3]});
+    EXPECT_TRUE(by_day.day(QStringLiteral("20250104")).empty());
+
+    // From the per-day lists of a result record: the same days and bars.
+    const BtIntradayBars from_map(std::map<QString, bt::BarList>{
+        {QStringLiteral("20250103"), third}, {QStringLiteral("20250102"), bt::BarList{bars[1]}}, {"20250105", {}}});
+    EXPECT_EQ(from_map.day_count(), 2u);
+    EXPECT_EQ(from_map.day(QStringLiteral("20250103")), third);
+    EXPECT_TRUE(BtIntradayBars().empty());
+}

@@ -326,7 +326,10 @@ TEST_F(BtResultViewsTest, AGridResultFillsEveryTab)
 // every strategy shows as its whole record shows it.
 TEST_F(BtResultViewsTest, PackedStrategiesShowAsTheirWholeRecords)
 {
-    const BtRunPayload packed = bt_payload_of(views_engine_result());
+    bt::BacktestResult engine_result = views_engine_result();
+    const std::weak_ptr<const bt::BarList> minutes = engine_result.strategies().front().per_stock.front().intraday_source;
+    ASSERT_FALSE(minutes.expired());
+    const BtRunPayload packed = bt_payload_of(std::move(engine_result));
     ASSERT_TRUE(packed.strategies_);
     ASSERT_EQ(packed.strategies_->size(), 2u);
     for (const Json& kept : (*packed.value_)["strategies"]) {
@@ -334,7 +337,7 @@ TEST_F(BtResultViewsTest, PackedStrategiesShowAsTheirWholeRecords)
         EXPECT_FALSE(kept.contains("trades"));
         EXPECT_TRUE(kept.contains("total_return"));
     }
-    EXPECT_FALSE(packed.strategies_->at(0).per_stock.front().intraday_source);
+    EXPECT_EQ(minutes.use_count(), 1) << "only the series holds the minute bars";
     EXPECT_EQ(packed.series_->minute_bars.size(), 1u) << "the top strategy's minute bars travel as a series";
 
     const auto shown = [this](int row) {
@@ -534,8 +537,8 @@ TEST_F(BtResultViewsTest, MinuteBarsArriveLaterForTheStockStillShown)
     page_->bt_series_ = series_with_minutes();
     done(views_result_without_minutes());
     ASSERT_TRUE(wait_drawn());
-    ASSERT_EQ(k->intraday_map().size(), 2u);
-    EXPECT_EQ(k->intraday_map().at("20250102").size(), 2u);
+    ASSERT_EQ(k->intraday_map().day_count(), 2u);
+    EXPECT_EQ(k->intraday_map().day("20250102").size(), 2u);
     EXPECT_EQ(page_->bt_status_->text(), QStringLiteral("回测完成"));
 
     page_->bt_series_ = series_with_minutes();

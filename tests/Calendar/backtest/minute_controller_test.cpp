@@ -145,7 +145,7 @@ protected:
             std::reverse(local.begin(), local.end());  // stored out of order
             intraday[QString::number(first_day)] = local;
         }
-        canvas_.set_intraday_map(intraday);
+        canvas_.set_intraday_map(BtIntradayBars(intraday));
     }
 
     BtMinutePopup* popup() const { return controller_->popup(); }
