@@ -88,7 +88,7 @@ public:
             if (!refill())
                 ended_ = true;
         }
-        buf_ = {};
+        buf_ = std::vector<unsigned char>();  // gives the buffer back; "= {}" would keep it
         return std::nullopt;
     }
 
