@@ -15,7 +15,8 @@
 // page shown, and the HTTP library loaded with one connection made (the
 // program loads it at start); the size before that is printed too.
 //
-// Usage: bench_bt_full_path [codes]
+// Usage: bench_bt_full_path [codes] [runs]; later runs print only their
+// resident size after the run.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -185,6 +186,56 @@ GuiStretch probe_gui(const std::function<void()>& start, const std::function<boo
     return {double(longest) / 1e6, double(clock.nsecsElapsed()) / 1e6};
 }
 
+
+struct RunFigures {
+    double run_s = 0.0;
+    double fetch_s = 0.0;
+    long fetch_peak_kb = 0;
+    std::size_t strategies = 0;
+    GuiStretch draw;
+    GuiStretch idle;
+    long rss_after_kb = 0;
+};
+
+// One run from the click to the result drawn and what it replaced given back.
+RunFigures run_once(brindle::BacktestPage& page, const nlohmann::ordered_json& config, int port)
+{
+    RunFigures out;
+    const auto t0 = Clock::now();
+    {
+        TickvaultClient client("127.0.0.1", port, 30.0, false, false);
+        bool computing = false;
+        const auto progress = [&](double, const std::string& text) {
+            if (!computing && text.rfind("开始网格回测", 0) == 0) {
+                computing = true;
+                out.fetch_s = seconds_since(t0);
+                out.fetch_peak_kb = status_kb("VmHWM:");
+                if (std::getenv("BENCH_TRIM"))
+                    malloc_trim(0);
+            }
+        };
+        const brindle::BtRunPayload payload = brindle::bt_engine_call()(config, &client, progress, {});
+        const brindle::Json& result = *payload.value_;
+        if (result.contains("error"))
+            std::printf("engine error: %s\n", result["error"].dump().c_str());
+        out.strategies = result.value("strategies", brindle::Json::array()).size();
+        if (std::getenv("BENCH_MALLOC_STATS"))
+            std::printf("%s fetch_ms %s compute_ms %s\n", result.value("gran", "").c_str(),
+                        result["fetch_ms"].dump().c_str(), result["compute_ms"].dump().c_str());
+        out.draw = probe_gui(
+            [&] { page.show_payload(payload); },
+            [&] { return page.bt_status_->text() == QStringLiteral("回测完成"); });
+        const auto idle_until = Clock::now() + std::chrono::milliseconds(std::max(100, int(out.draw.span_ms)));
+        out.idle = probe_gui([] {}, [&] { return Clock::now() >= idle_until; });
+    }
+    out.run_s = seconds_since(t0);
+    // The page gives a large result's minute bars back on a pool thread.
+    QThreadPool::globalInstance()->waitForDone();
+    malloc_trim(0);
+    out.rss_after_kb = status_kb("VmRSS:");
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -195,6 +246,7 @@ int main(int argc, char** argv)
     brindle::BacktestPageHost host;
     std::unique_ptr<brindle::BacktestPage> page = make_page(host);
     const int n_codes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
     QTemporaryDir data;
     brindle::set_data_dir_override(data.path());
     reload_engine([](const char* name) -> std::optional<std::string> {
@@ -230,62 +282,37 @@ int main(int argc, char** argv)
     const long rss_before = status_kb("VmRSS:");
     reset_peak_rss();
 
-    const auto t0 = Clock::now();
-    double fetch_s = 0.0;
-    GuiStretch draw;
-    GuiStretch idle;
-    long fetch_peak_kb = 0;
-    std::size_t strategies = 0;
-    {
-        TickvaultClient client("127.0.0.1", server.port, 30.0, false, false);
-        bool computing = false;
-        const auto progress = [&](double, const std::string& text) {
-            if (!computing && text.rfind("开始网格回测", 0) == 0) {
-                computing = true;
-                fetch_s = seconds_since(t0);
-                fetch_peak_kb = status_kb("VmHWM:");
-                if (std::getenv("BENCH_TRIM"))
-                    malloc_trim(0);
-            }
-        };
-        const brindle::BtRunPayload payload = brindle::bt_engine_call()(config, &client, progress, {});
-        const brindle::Json& result = *payload.value_;
-        if (result.contains("error"))
-            std::printf("engine error: %s\n", result["error"].dump().c_str());
-        strategies = result.value("strategies", brindle::Json::array()).size();
-        if (std::getenv("BENCH_MALLOC_STATS"))
-            std::printf("%s fetch_ms %s compute_ms %s\n", result.value("gran", "").c_str(),
-                        result["fetch_ms"].dump().c_str(), result["compute_ms"].dump().c_str());
-        draw = probe_gui(
-            [&] { page->show_payload(payload); },
-            [&] { return page->bt_status_->text() == QStringLiteral("回测完成"); });
-        const auto idle_until = Clock::now() + std::chrono::milliseconds(std::max(100, int(draw.span_ms)));
-        idle = probe_gui([] {}, [&] { return Clock::now() >= idle_until; });
-    }
-    const double run_s = seconds_since(t0);
-    // The page gives a large result's minute bars back on a pool thread.
-    QThreadPool::globalInstance()->waitForDone();
+    const RunFigures run = run_once(*page, config, server.port);
     const long peak = status_kb("VmHWM:");
-    malloc_trim(0);
-    const long rss_after = status_kb("VmRSS:");
+    const long rss_after = run.rss_after_kb;
     if (std::getenv("BENCH_MALLOC_STATS")) {
         malloc_stats();
         std::ifstream in("/proc/self/smaps");
         std::ofstream("/tmp/bench_smaps.txt") << in.rdbuf();
     }
 
+    // Each further run replaces the shown result: what the page keeps must
+    // not grow from run to run.
+    std::vector<long> rss_after_more;
+    for (int k = 1; k < runs; ++k)
+        rss_after_more.push_back(run_once(*page, config, server.port).rss_after_kb);
+
     close(server.keep_alive_fd);
     waitpid(server.pid, nullptr, 0);
-    std::printf("%d codes, %zu one-minute bars in the answers, %zu strategies\n", n_codes, decoded_bars, strategies);
+    std::printf("%d codes, %zu one-minute bars in the answers, %zu strategies\n", n_codes, decoded_bars,
+                run.strategies);
     std::printf("decode-only loop: %.2f s\n", decode_s);
     std::printf("whole path: %.2f s (fetch and align %.2f s, then compute and hand over %.2f s), %.1fx the decode loop\n",
-                run_s, fetch_s, run_s - fetch_s, decode_s > 0 ? run_s / decode_s : 0.0);
+                run.run_s, run.fetch_s, run.run_s - run.fetch_s, decode_s > 0 ? run.run_s / decode_s : 0.0);
     std::printf("the page draws the result in %.0f ms; longest GUI-thread stretch %.1f ms (idle loop: %.1f ms)\n",
-                draw.span_ms, draw.longest_ms, idle.longest_ms);
-    std::printf("peak RSS while fetching: %ld MiB\n", fetch_peak_kb / 1024);
+                run.draw.span_ms, run.draw.longest_ms, run.idle.longest_ms);
+    std::printf("peak RSS while fetching: %ld MiB\n", run.fetch_peak_kb / 1024);
     std::printf("peak RSS during the run: %ld MiB; RSS before %ld MiB, after %ld MiB (%.2fx)\n", peak / 1024,
                 rss_before / 1024, rss_after / 1024, rss_before > 0 ? double(rss_after) / double(rss_before) : 0.0);
     std::printf("before the HTTP library was loaded: %ld MiB (after the run %.2fx that)\n", rss_cold / 1024,
                 rss_cold > 0 ? double(rss_after) / double(rss_cold) : 0.0);
+    for (std::size_t k = 0; k < rss_after_more.size(); ++k)
+        std::printf("after run %zu: %ld MiB (%.2fx before)\n", k + 2, rss_after_more[k] / 1024,
+                    double(rss_after_more[k]) / double(rss_before));
     return 0;
 }
