@@ -53,6 +53,7 @@ bool dump_all_thread_stacks(int fd)
     if (for_each_thread(collect_tid, &threads) < 0)
         return false;
     const pid_t self = current_thread_id();
+    const NativeStackSession one_load_for_all_threads;
     bool any = false;
     for (pid_t tid : threads) {
         std::string text;

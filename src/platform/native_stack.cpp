@@ -15,12 +15,15 @@
 namespace brindle {
 namespace {
 
-// Loading the debug information is the slow part, so one resolver is kept
-// and rebuilt only when the set of loaded objects has changed. libdw sessions
-// are not thread-safe: one user at a time.
+// Loading the debug information is the slow part, and it takes tens of
+// megabytes: the resolver lives only while a stack is formatted, or while a
+// NativeStackSession asks for several in a row. What it found is kept by
+// address, until the set of loaded objects changes. libdw sessions are not
+// thread-safe: one user at a time.
 struct CachedResolver {
     std::mutex lock;
     std::unique_ptr<backward::TraceResolver> resolver;
+    int sessions = 0;
     unsigned long long loads = 0;
     unsigned long long unloads = 0;
     // Walking the debug information for one address takes milliseconds, and
@@ -44,16 +47,23 @@ int read_load_counters(dl_phdr_info* info, size_t, void* data)
     return 1;  // the counters are the same in every entry
 }
 
-backward::TraceResolver& resolver_for_current_objects(CachedResolver& cache)
+void forget_if_objects_changed(CachedResolver& cache)
 {
     unsigned long long counters[2] = { 0, 0 };
     dl_iterate_phdr(read_load_counters, counters);
-    if (!cache.resolver || counters[0] != cache.loads || counters[1] != cache.unloads) {
-        cache.resolver = std::make_unique<backward::TraceResolver>();
+    if (counters[0] != cache.loads || counters[1] != cache.unloads) {
+        cache.resolver.reset();
         cache.described.clear();
         cache.loads = counters[0];
         cache.unloads = counters[1];
     }
+}
+
+backward::TraceResolver& resolver_for(CachedResolver& cache, const std::vector<void*>& frames)
+{
+    if (!cache.resolver)
+        cache.resolver = std::make_unique<backward::TraceResolver>();
+    cache.resolver->load_addresses(frames.data(), static_cast<int>(frames.size()));
     return *cache.resolver;
 }
 
@@ -103,18 +113,38 @@ std::string format_native_stack(const std::vector<void*>& frames, const std::str
         return indent + "(no frames)\n";
     CachedResolver& cache = cached_resolver();
     std::lock_guard<std::mutex> guard(cache.lock);
-    backward::TraceResolver& resolver = resolver_for_current_objects(cache);
-    resolver.load_addresses(frames.data(), static_cast<int>(frames.size()));
-    std::string text;
+    forget_if_objects_changed(cache);
     if (cache.described.size() > kMaxDescribedFrames)
         cache.described.clear();
+    std::string text;
+    backward::TraceResolver* resolver = nullptr;  // loaded at the first frame not described yet
     for (size_t i = frames.size(); i-- > 0;) {
         auto known = cache.described.find(frames[i]);
-        if (known == cache.described.end())
-            known = cache.described.emplace(frames[i], describe_frame(resolver, frames[i], i)).first;
+        if (known == cache.described.end()) {
+            if (!resolver)
+                resolver = &resolver_for(cache, frames);
+            known = cache.described.emplace(frames[i], describe_frame(*resolver, frames[i], i)).first;
+        }
         text += indent + "#" + std::to_string(i) + " " + known->second + "\n";
     }
+    if (cache.sessions == 0)
+        cache.resolver.reset();
     return text;
+}
+
+NativeStackSession::NativeStackSession()
+{
+    CachedResolver& cache = cached_resolver();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    ++cache.sessions;
+}
+
+NativeStackSession::~NativeStackSession()
+{
+    CachedResolver& cache = cached_resolver();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    if (--cache.sessions == 0)
+        cache.resolver.reset();
 }
 
 } // namespace brindle

@@ -15,4 +15,15 @@ std::vector<void*> capture_native_stack(int skip = 0, int max_depth = 64);
 std::string format_native_stack(const std::vector<void*>& frames,
                                 const std::string& indent = "  ");
 
+// While one lives, the debug information stays loaded between stacks, for
+// several formatted in a row; without one it goes after each stack (it
+// takes tens of megabytes for the rest of the process otherwise).
+class NativeStackSession {
+public:
+    NativeStackSession();
+    ~NativeStackSession();
+    NativeStackSession(const NativeStackSession&) = delete;
+    NativeStackSession& operator=(const NativeStackSession&) = delete;
+};
+
 } // namespace brindle

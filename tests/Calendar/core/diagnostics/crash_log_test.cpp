@@ -6,7 +6,12 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -202,3 +207,56 @@ TEST_F(CrashLogTest, ConcurrentWritersNeverInterleaveEntries)
 
 } // namespace
 } // namespace brindle
+// The debug information read to name the frames of a traceback is tens of
+// megabytes; it must not stay resident once the entry is written. Measured
+// in a child process of its own, so that no earlier entry has loaded it.
+TEST(CrashLogResident, TracebacksLeaveNoDebugInformationResident)
+{
+    constexpr const char* kChildVariable = "BRINDLE_CRASH_LOG_RESIDENT_CHILD";
+    if (std::getenv(kChildVariable)) {
+        const auto resident_kb = [] {
+            std::ifstream status("/proc/self/status");
+            std::string line;
+            while (std::getline(status, line))
+                if (line.rfind("VmRSS:", 0) == 0)
+                    return std::stol(line.substr(6));
+            return 0L;
+        };
+        test::TempDataDir data;
+        const long before = resident_kb();
+        for (const char* key : {"resident_a", "resident_b"}) {
+            try {
+                throw std::runtime_error(key);
+            } catch (...) {
+                _log_exc(QString::fromLatin1(key));
+            }
+        }
+        const QString log = QString::fromUtf8(test::read_bytes(data.file("crash.log")));
+        std::printf("kept %ld kB, frames named %d\n", resident_kb() - before,
+                    int(log.contains(QRegularExpression(QStringLiteral("TestBody at [^\n]*crash_log_test.cpp:")))));
+        return;
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "resident sizes mean nothing under the address sanitizer";
+#else
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = std::string(kChildVariable) + "=1 '" + self +
+                                "' --gtest_filter=CrashLogResident.TracebacksLeaveNoDebugInformationResident 2>&1";
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, child))
+        output += buffer;
+    ASSERT_EQ(pclose(child), 0) << output;
+    long kept_kb = -1;
+    int named = 0;
+    const auto at = output.find("kept ");
+    ASSERT_NE(at, std::string::npos) << output;
+    ASSERT_EQ(std::sscanf(output.c_str() + at, "kept %ld kB, frames named %d", &kept_kb, &named), 2) << output;
+    EXPECT_EQ(named, 1) << "the frames are still named";
+    // Loading the libraries that read debug information stays: about 5 MB.
+    // The debug information itself was 25 MB more.
+    EXPECT_LT(kept_kb, 12 * 1024) << output;
+#endif
+}
