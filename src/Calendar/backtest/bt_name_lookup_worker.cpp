@@ -1,8 +1,10 @@
 #include "Calendar/backtest/bt_name_lookup_worker.h"
 
 #include <chrono>
+#include <cstring>
 
 #include "Calendar/core/crash_log.h"
+#include "Calendar/marketdata/market_quotes.h"
 #include "net_ssl/http/market_abort.h"
 
 namespace brindle {
@@ -53,9 +55,11 @@ void BtNameLookupWorker::work()
         QuoteMap reply;
         try {
             reply = fetch_(keys);
-        } catch (const std::exception&) {
-            // No source answered: the names stay unknown and are asked again later.
-            _log_exc(QStringLiteral("BtNameLookupWorker.work"));
+        } catch (const std::exception& e) {
+            // The names stay unknown and are asked again later. That no
+            // source answered is the usual case offline: it is not logged.
+            if (std::strcmp(e.what(), MARKET_NO_QUOTES_ERROR) != 0)
+                _log_exc(QStringLiteral("BtNameLookupWorker.work"));
         }
         emit answered(keys, reply);
     }

@@ -1,5 +1,10 @@
 #include "Calendar/backtest/bt_name_resolver.h"
+#include "Calendar/core/crash_log.h"
+#include "Calendar/marketdata/market_quotes.h"
+#include "support/temp_data_dir.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QSignalSpy>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -22,8 +27,8 @@ public:
             asked_.push_back(keys);
             cv_.notify_all();
             cv_.wait(lock, [this] { return released_; });
-            if (fail_)
-                throw std::runtime_error("所有行情数据源均不可用");
+            if (failure_)
+                throw std::runtime_error(failure_);
             QuoteMap reply;
             for (const QString& key : keys)
                 if (names_.contains(key))
@@ -31,11 +36,12 @@ public:
             return reply;
         };
     }
-    void release(bool fail = false)
+    // With a failure text, every request fails with it.
+    void release(const char* failure = nullptr)
     {
         std::lock_guard lock(mutex_);
         released_ = true;
-        fail_ = fail;
+        failure_ = failure;
         cv_.notify_all();
     }
     std::vector<QStringList> asked()
@@ -56,7 +62,7 @@ private:
     std::condition_variable cv_;
     std::vector<QStringList> asked_;
     bool released_ = false;
-    bool fail_ = false;
+    const char* failure_ = nullptr;
 };
 
 TEST(BtNameResolver, AnswersAtOnceAndRelabelsWhenTheReplyArrives)
@@ -82,13 +88,16 @@ TEST(BtNameResolver, AnswersAtOnceAndRelabelsWhenTheReplyArrives)
     EXPECT_EQ(quotes.asked(), (std::vector<QStringList>{{"sz000001"}}));
 }
 
+// Offline no quote source answers: the names stay empty, nothing is logged,
+// and the codes are asked again later.
 TEST(BtNameResolver, UnresolvedCodesAreAskedAgainLater)
 {
+    test::TempDataDir data;
     HeldQuotes quotes;
     BtNameResolver resolver({}, quotes.fetch());
     QSignalSpy answered(&resolver, &BtNameResolver::lookup_answered);
     QSignalSpy changed(&resolver, &BtNameResolver::names_changed);
-    quotes.release(true);
+    quotes.release(MARKET_NO_QUOTES_ERROR);
     resolver._bt_resolve_names({QStringLiteral("300750")});
     ASSERT_TRUE(answered.wait(10000));
     EXPECT_EQ(changed.count(), 0);
@@ -96,6 +105,24 @@ TEST(BtNameResolver, UnresolvedCodesAreAskedAgainLater)
     ASSERT_TRUE(quotes.wait_asked(2));
     EXPECT_EQ(resolver.cached_name(QStringLiteral("300750")), "");
     EXPECT_EQ(quotes.asked()[1], (QStringList{"sz300750"}));
+    EXPECT_FALSE(QFile::exists(data.file(QStringLiteral("crash.log"))));
+}
+
+TEST(BtNameResolver, AnyOtherLookupFailureIsLogged)
+{
+    test::TempDataDir data;
+    // Past the one-minute limit of any entry another test wrote.
+    _set_crash_log_clock({[] { return 1e9; }, [] { return QDateTime::currentDateTime(); }});
+    HeldQuotes quotes;
+    BtNameResolver resolver({}, quotes.fetch());
+    QSignalSpy answered(&resolver, &BtNameResolver::lookup_answered);
+    quotes.release("unexpected reply");
+    resolver._bt_resolve_names({QStringLiteral("300750")});
+    ASSERT_TRUE(answered.wait(10000));
+    EXPECT_TRUE(QString::fromUtf8(test::read_bytes(data.file(QStringLiteral("crash.log"))))
+                    .contains(QStringLiteral("unexpected reply")));
+    resolver.stop();
+    _set_crash_log_clock({});
 }
 
 } // namespace
