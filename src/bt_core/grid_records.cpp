@@ -20,18 +20,6 @@ std::string record_day_text(std::int64_t date)
     return std::to_string(date).substr(0, 8);
 }
 
-// The bar a trade was made on, or null when the code has no such bar.
-const BarRecord* traded_bar(const GridTimeline& timeline, std::size_t code, const StockTradeEntry& entry)
-{
-    const long d = timeline.day_index(entry.day);
-    if (d < 0)
-        return nullptr;
-    const auto bars = timeline.day_bars(code, static_cast<std::size_t>(d));
-    if (entry.intraday_idx < 0 || static_cast<std::size_t>(entry.intraday_idx) >= bars.size())
-        return nullptr;
-    return bars[static_cast<std::size_t>(entry.intraday_idx)];
-}
-
 // A trade time's number, ordered as its text: for two positive numbers of
 // the same digit count the text order is the numeric order, so the texts are
 // written only for the rare pair that differs in length or sign.
@@ -235,17 +223,18 @@ GridStrategy assemble_grid_strategy(const GridTimeline& timeline, const GridRunO
     const std::vector<std::size_t> ranks = code_ranks(codes);
     std::vector<std::vector<TradeTime>> times(codes.size());
     for (std::size_t c = 0; c < codes.size(); ++c) {
-        times[c].reserve(outcome.stock_trades[c].size());
-        for (const StockTradeEntry& w : outcome.stock_trades[c]) {
-            const BarRecord* bar = traded_bar(timeline, c, w);
-            times[c].push_back({bar ? std::optional<std::int64_t>(bar->date) : std::nullopt, w.day});
+        const std::vector<StockTradeEntry>& trades = outcome.stock_trades[c];
+        times[c].reserve(trades.size());
+        for (std::size_t j = 0; j < trades.size(); ++j) {
+            const std::int64_t bar_date = outcome.trade_bar_dates[c][j];
+            times[c].push_back({bar_date != 0 ? std::optional(bar_date) : std::nullopt, trades[j].day});
         }
     }
     const auto snapshots = replay_snapshots(timeline, outcome, times, ranks);
 
     GridStrategy strategy;
     // The combined list is by day, then code, then time: its order is found
-    // on small keys and the trades are copied into it once.
+    // on small keys, and it names each trade by its place.
     struct CombinedPlace {
         std::int64_t day;
         std::size_t code_rank;
@@ -280,9 +269,10 @@ GridStrategy assemble_grid_strategy(const GridTimeline& timeline, const GridRunO
             return a.code_rank < b.code_rank;
         return a.time < b.time;
     });
-    strategy.trades.reserve(combined.size());
+    strategy.combined.reserve(combined.size());
     for (const CombinedPlace& place : combined)
-        strategy.trades.push_back(strategy.per_stock[place.code].trades[place.position]);
+        strategy.combined.push_back(
+            {static_cast<std::uint32_t>(place.code), static_cast<std::uint32_t>(place.position)});
 
     strategy.dates = timeline.days();
     strategy.equity = outcome.equity;
@@ -340,8 +330,8 @@ Json grid_strategy_to_json(const GridStrategy& strategy, bool with_bars)
         labels.push_back(grid_day_label(day));
     }
     Json trades = Json::array();
-    for (const GridTrade& t : strategy.trades)
-        trades.push_back(combined_trade_json(t));
+    for (std::size_t i = 0; i < strategy.combined.size(); ++i)
+        trades.push_back(combined_trade_json(strategy.combined_trade(i)));
     Json yearly = Json::array();
     for (const auto& [year, drawdown] : strategy.yearly_dd)
         yearly.push_back(Json::array({year, drawdown}));
@@ -358,7 +348,7 @@ Json grid_strategy_to_json(const GridStrategy& strategy, bool with_bars)
     out["annual_return"] = strategy.annual_return;
     if (!strategy.without_codes) {
         out["sharpe_ratio"] = strategy.sharpe_ratio;
-        out["trade_count"] = strategy.trades.size();
+        out["trade_count"] = strategy.combined.size();
     }
     out["yearly_dd"] = std::move(yearly);
     out["final_cash"] = strategy.final_cash;

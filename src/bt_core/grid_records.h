@@ -64,6 +64,12 @@ struct GridTrade {
 // variant): they live in pages the run gives back.
 using GridTradeList = std::vector<GridTrade, BarStorage<GridTrade>>;
 
+// Where a trade of the combined list is kept: per_stock[code].trades[position].
+struct GridTradePlace {
+    std::uint32_t code = 0;
+    std::uint32_t position = 0;
+};
+
 struct GridPerStock {
     std::string code;
     SharedBars chart_bars;  // also the record's `bars`
@@ -88,7 +94,9 @@ struct GridStrategy {
     std::vector<std::int64_t> dates;
     std::vector<double> equity;
     std::vector<double> cash_series;
-    GridTradeList trades;  // combined order
+    // The trades of all codes in combined order, each kept once in its
+    // code's list.
+    std::vector<GridTradePlace, BarStorage<GridTradePlace>> combined;
     std::vector<double> cum_return;
     double total_return = 0.0;
     double annual_return = 0.0;
@@ -98,12 +106,19 @@ struct GridStrategy {
     // Added by the driver.
     std::shared_ptr<const GridVariant> params;
     std::optional<std::string> gran;
+
+    const GridTrade& combined_trade(std::size_t i) const
+    {
+        return per_stock[combined[i].code].trades[combined[i].position];
+    }
 };
 
 // What the simulation leaves for the record assembly.
 struct GridRunOutcome {
     std::vector<SharedBars> chart_bars;  // per code
     std::vector<std::vector<StockTradeEntry>> stock_trades;  // per code, in execution order
+    // Beside each trade: the date of the bar it was made on, 0 for none.
+    std::vector<std::vector<std::int64_t>> trade_bar_dates;
     std::vector<double> equity;
     std::vector<double> cash_series;
     double cash = 0.0;

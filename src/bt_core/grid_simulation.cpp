@@ -15,6 +15,7 @@ constexpr double kCashTolerance = 1e-09;
 constexpr double kSameFill = 1e-09;
 // Lots beyond this are no real order; keeps the share count in range.
 constexpr double kMaxLots = 1e15;
+constexpr std::size_t kPrefetchAhead = 16;
 
 bool is_positive_price(double value)
 {
@@ -95,6 +96,7 @@ GridSimulation::GridSimulation(const GridTimeline& timeline, const GridParams& p
     const std::size_t n = timeline.codes().size();
     state_.resize(n);
     trades_.resize(n);
+    trade_bar_dates_.resize(n);
     bar_seq_.assign(n, 0);
     ref_sell_.assign(n, 0.0);
     ref_buy_.assign(n, 0.0);
@@ -104,6 +106,14 @@ GridSimulation::GridSimulation(const GridTimeline& timeline, const GridParams& p
         lot_.push_back(board_lot(code));
     if (n > 0)
         init_budget_per_ = capital_ * init_pos_ / static_cast<double>(n);
+}
+
+std::int64_t GridSimulation::group_bar_date(std::size_t c) const
+{
+    for (const GridEvent& event : group_events_)
+        if (static_cast<std::size_t>(event.code) == c)
+            return event.bar->date;
+    return 0;
 }
 
 std::optional<double> GridSimulation::group_buy(std::size_t c) const
@@ -138,6 +148,7 @@ void GridSimulation::_record(std::size_t c, std::int64_t day, int intraday_idx, 
     state_[c].shares += buy ? sh : -sh;
     trades_[c].push_back({day, intraday_idx, dir, round_half_even(price, 3), sh, round_half_even(amt, 2),
                           round_half_even(fee_c, 2), state_[c].shares});
+    trade_bar_dates_[c].push_back(bar_date_);
 }
 
 void GridSimulation::_setup_rebuild(std::size_t c)
@@ -259,12 +270,15 @@ void GridSimulation::complete_limit_up_builds()
         const double limit = is_positive_price(pre) ? pre * 1.1 : 0.0;
         if (limit == 0 || d < 0)
             continue;
+        const auto bars = timeline_.day_bars(c, static_cast<std::size_t>(d));
         bool broken = false;
-        for (const BarRecord* bar : timeline_.day_bars(c, static_cast<std::size_t>(d)))
-            if ((bar->low && *bar->low < limit * 0.999) || bar->close < limit)
+        for (const BarRecord& bar : bars)
+            if ((bar.low && *bar.low < limit * 0.999) || bar.close < limit)
                 broken = true;
-        if (broken)
+        if (broken) {
+            bar_date_ = bars.front().date;
             build_at(c, limit, day, 0);
+        }
     }
 }
 
@@ -286,10 +300,8 @@ void GridSimulation::run_event(std::int64_t day, const GridEvent& event)
     const BarRecord& bar = *event.bar;
     GridCodeState& s = state_[c];
     double o = bar.open.value_or(0.0);
-    const double cl = bar.close;
-    const double pre = is_positive_price(bar.pre_close) ? *bar.pre_close : s.prev_close;
     if (!is_positive_price(o))
-        o = cl;
+        o = bar.close;
     if (!is_positive_price(o))
         return;
     // An absent high or low is a NaN, which is not finite either.
@@ -297,9 +309,12 @@ void GridSimulation::run_event(std::int64_t day, const GridEvent& event)
     const double l = bar.low.value();
     if (!std::isfinite(h) || !std::isfinite(l))
         return;
-    if (is_positive_price(pre))
-        s.prev_close = pre;
     if (!s.built) {
+        // The previous close matters only to the starting build.
+        const double pre = is_positive_price(bar.pre_close) ? *bar.pre_close : s.prev_close;
+        if (is_positive_price(pre))
+            s.prev_close = pre;
+        bar_date_ = group_bar_date(c);
         build_step(c, o, pre, day, bar_seq_[c]);
         return;
     }
@@ -316,6 +331,7 @@ void GridSimulation::run_event(std::int64_t day, const GridEvent& event)
     const bool reaches_buy = (s.shares > 0 || !s.rebuild_active) && l <= r * (1 - buy_w_);
     if (s.shares > 0 && !reaches_sell && !reaches_buy)
         return;
+    bar_date_ = group_bar_date(c);
     trade_on_bar(c, day, o, h, l, reaches_sell, reaches_buy);
 }
 
@@ -364,7 +380,7 @@ void GridSimulation::trade_on_bar(std::size_t c, std::int64_t day, double o, dou
         std::size_t k = 1;
         while (i + k < buy_fills_.size() && std::fabs(buy_fills_[i + k] - buy_fills_[i]) < kSameFill)
             ++k;
-        buy_q_.push_back({c, buy_fills_[i], s.base_trade * static_cast<long long>(k), intraday_idx});
+        buy_q_.push_back({c, buy_fills_[i], s.base_trade * static_cast<long long>(k), intraday_idx, bar_date_});
         i += k;
     }
 }
@@ -386,19 +402,28 @@ void GridSimulation::fill_buy_queue(std::int64_t day)
                 continue;
         }
         pay(static_cast<double>(wanted) * q.price * (1 + fee_));
+        bar_date_ = q.bar_date;
         _record(q.code, day, q.position, "B", q.price, wanted, static_cast<double>(wanted) * q.price,
                 static_cast<double>(wanted) * q.price * fee_);
         set_group_buy(q.code, q.price);
     }
 }
 
-void GridSimulation::run_group(std::int64_t day, std::span<const GridEvent> group)
+void GridSimulation::run_group(std::int64_t day, std::span<const GridEvent> day_events, std::size_t begin,
+                               std::size_t end)
 {
     ++group_;
     traded_in_group_ = false;
     buy_q_.clear();
-    for (const GridEvent& event : group)
-        run_event(day, event);
+    const std::span<const GridEvent> group = day_events.subspan(begin, end - begin);
+    group_events_ = group;
+    for (std::size_t i = begin; i < end; ++i) {
+        // The bars of a day lie in one list per code: asking for the bar a
+        // few events ahead keeps the replay from waiting on memory.
+        if (i + kPrefetchAhead < day_events.size())
+            __builtin_prefetch(day_events[i + kPrefetchAhead].bar);
+        run_event(day, day_events[i]);
+    }
     if (!buy_q_.empty())
         fill_buy_queue(day);
     for (const GridEvent& event : group) {
@@ -431,14 +456,14 @@ GridRunOutcome GridSimulation::run(const CodeBars* daily_bars, const std::atomic
             std::size_t j = i + 1;
             while (j < events.size() && events[j].ts == events[i].ts)
                 ++j;
-            run_group(day, events.subspan(i, j - i));
+            run_group(day, events, i, j);
             i = j;
         }
         complete_limit_up_builds();
         for (std::size_t c = 0; c < n; ++c) {
             const auto bars = timeline_.day_bars(c, d);
-            if (!bars.empty() && std::isfinite(bars.back()->close) && bars.back()->close != 0)
-                state_[c].last_close = bars.back()->close;
+            if (!bars.empty() && std::isfinite(bars.back().close) && bars.back().close != 0)
+                state_[c].last_close = bars.back().close;
         }
         double market = 0.0;
         for (const GridCodeState& s : state_)
@@ -453,6 +478,7 @@ GridRunOutcome GridSimulation::run(const CodeBars* daily_bars, const std::atomic
         outcome.chart_bars.push_back(given && !given->empty() ? given : last_bar_per_day(timeline_.finest()[c]));
     }
     outcome.stock_trades = std::move(trades_);
+    outcome.trade_bar_dates = std::move(trade_bar_dates_);
     outcome.equity = std::move(equity_);
     outcome.cash_series = std::move(cash_series_);
     outcome.cash = cash_;

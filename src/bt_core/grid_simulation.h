@@ -93,10 +93,13 @@ private:
         double price;
         long long wanted;
         int position;
+        std::int64_t bar_date;
     };
 
-    void run_group(std::int64_t day, std::span<const GridEvent> group);
+    // The events [begin, end) of a day, one timestamp group.
+    void run_group(std::int64_t day, std::span<const GridEvent> day_events, std::size_t begin, std::size_t end);
     void run_event(std::int64_t day, const GridEvent& event);
+    std::int64_t group_bar_date(std::size_t c) const;
     // The fills of a bar that reaches a level, and the rebuild of a code
     // without shares.
     void trade_on_bar(std::size_t c, std::int64_t day, double o, double h, double l, bool reaches_sell,
@@ -128,6 +131,12 @@ private:
     double lowest_cash_;
     std::vector<GridCodeState> state_;
     std::vector<std::vector<StockTradeEntry>> trades_;
+    std::vector<std::vector<std::int64_t>> trade_bar_dates_;
+    // The date of the bar a fill is recorded on; 0 outside a run. Fills
+    // carry the position of the code's first bar in their timestamp group,
+    // and that bar's date.
+    std::int64_t bar_date_ = 0;
+    std::span<const GridEvent> group_events_;
     std::vector<int> lot_;
     std::vector<int> bar_seq_;
     // Codes whose build waits for the limit-up board to break, in order of
