@@ -15,7 +15,6 @@ constexpr double kCashTolerance = 1e-09;
 constexpr double kSameFill = 1e-09;
 // Lots beyond this are no real order; keeps the share count in range.
 constexpr double kMaxLots = 1e15;
-constexpr std::size_t kPrefetchAhead = 16;
 
 bool is_positive_price(double value)
 {
@@ -108,12 +107,9 @@ GridSimulation::GridSimulation(const GridTimeline& timeline, const GridParams& p
         init_budget_per_ = capital_ * init_pos_ / static_cast<double>(n);
 }
 
-std::int64_t GridSimulation::group_bar_date(std::size_t c) const
+const BarRecord& GridSimulation::code_bar(std::size_t c, std::size_t later) const
 {
-    for (const GridEvent& event : group_events_)
-        if (static_cast<std::size_t>(event.code) == c)
-            return event.bar->date;
-    return 0;
+    return timeline_.day_bars(c, day_index_)[static_cast<std::size_t>(bar_seq_[c]) + later];
 }
 
 std::optional<double> GridSimulation::group_buy(std::size_t c) const
@@ -294,27 +290,47 @@ void GridSimulation::collect_points(double reference, double extreme, double ste
     }
 }
 
-void GridSimulation::run_event(std::int64_t day, const GridEvent& event)
+bool GridSimulation::leaves_code_alone(const GridCodeState& s, const GridEvent& event, std::int64_t day) const
 {
+    const double r = s.ref;
+    if (!s.built || !is_positive_price(r))
+        return false;
+    // The first level up is the reference times (1 + the sell spacing), as
+    // the level walk computes it, and the first one down the same with the
+    // buy spacing.
+    const bool reaches_buy_level = event.low <= r * (1 - buy_w_);
+    if (s.shares > 0)
+        return !(s.init_day != day && !(r * (1 + sell_w_) > event.high)) && !reaches_buy_level;
+    // Without shares: a running rebuild waits for its target price, and
+    // without one (none set up after a sell-out) the grid waits for a buy.
+    if (s.rebuild_active)
+        return !(event.low <= s.rebuild_tp);
+    return !rebuild_after_sell_out_ && !reaches_buy_level;
+}
+
+void GridSimulation::run_event(std::int64_t day, std::span<const GridEvent> group, std::size_t k)
+{
+    const GridEvent& event = group[k];
+    if (std::isnan(event.high))
+        return;
     const std::size_t c = static_cast<std::size_t>(event.code);
-    const BarRecord& bar = *event.bar;
     GridCodeState& s = state_[c];
-    double o = bar.open.value_or(0.0);
-    if (!is_positive_price(o))
-        o = bar.close;
-    if (!is_positive_price(o))
+    // Most bars, read from the event alone, leave the code as it is.
+    if (leaves_code_alone(s, event, day))
         return;
-    // An absent high or low is a NaN, which is not finite either.
-    const double h = bar.high.value();
-    const double l = bar.low.value();
-    if (!std::isfinite(h) || !std::isfinite(l))
-        return;
+
+    std::size_t earlier_of_code = 0;
+    for (std::size_t i = 0; i < k; ++i)
+        earlier_of_code += static_cast<std::size_t>(group[i].code) == c ? 1 : 0;
+    const BarRecord& bar = code_bar(c, earlier_of_code);
+    // The event's bar has an open or a close above zero.
+    const double o = is_positive_price(bar.open) ? *bar.open : bar.close;
     if (!s.built) {
         // The previous close matters only to the starting build.
         const double pre = is_positive_price(bar.pre_close) ? *bar.pre_close : s.prev_close;
         if (is_positive_price(pre))
             s.prev_close = pre;
-        bar_date_ = group_bar_date(c);
+        bar_date_ = code_bar(c, 0).date;
         build_step(c, o, pre, day, bar_seq_[c]);
         return;
     }
@@ -323,16 +339,10 @@ void GridSimulation::run_event(std::int64_t day, const GridEvent& event)
         s.ref = o;
         return;
     }
-    // The first level up is the reference times (1 + the sell spacing), as
-    // the level walk computes it, and the first one down the same with the
-    // buy spacing. A code that holds shares, on a bar that reaches neither,
-    // has nothing more to do: that is most bars.
-    const bool reaches_sell = s.shares > 0 && s.init_day != day && !(r * (1 + sell_w_) > h);
-    const bool reaches_buy = (s.shares > 0 || !s.rebuild_active) && l <= r * (1 - buy_w_);
-    if (s.shares > 0 && !reaches_sell && !reaches_buy)
-        return;
-    bar_date_ = group_bar_date(c);
-    trade_on_bar(c, day, o, h, l, reaches_sell, reaches_buy);
+    const bool reaches_sell = s.shares > 0 && s.init_day != day && !(r * (1 + sell_w_) > event.high);
+    const bool reaches_buy = (s.shares > 0 || !s.rebuild_active) && event.low <= r * (1 - buy_w_);
+    bar_date_ = code_bar(c, 0).date;
+    trade_on_bar(c, day, o, event.high, event.low, reaches_sell, reaches_buy);
 }
 
 void GridSimulation::trade_on_bar(std::size_t c, std::int64_t day, double o, double h, double l, bool reaches_sell,
@@ -416,29 +426,25 @@ void GridSimulation::run_group(std::int64_t day, std::span<const GridEvent> day_
     traded_in_group_ = false;
     buy_q_.clear();
     const std::span<const GridEvent> group = day_events.subspan(begin, end - begin);
-    group_events_ = group;
-    for (std::size_t i = begin; i < end; ++i) {
-        // The bars of a day lie in one list per code: asking for the bar a
-        // few events ahead keeps the replay from waiting on memory.
-        if (i + kPrefetchAhead < day_events.size())
-            __builtin_prefetch(day_events[i + kPrefetchAhead].bar);
-        run_event(day, day_events[i]);
-    }
+    for (std::size_t k = 0; k < group.size(); ++k)
+        run_event(day, group, k);
     if (!buy_q_.empty())
         fill_buy_queue(day);
     for (const GridEvent& event : group) {
         const std::size_t c = static_cast<std::size_t>(event.code);
-        ++bar_seq_[c];
-        if (!traded_in_group_)
+        if (!traded_in_group_) {
+            ++bar_seq_[c];
             continue;
+        }
         const bool sold = ref_sell_group_[c] == group_;
         const bool bought = ref_buy_group_[c] == group_;
         if (sold && bought)
-            state_[c].ref = event.bar->close < state_[c].ref ? ref_buy_[c] : ref_sell_[c];
+            state_[c].ref = code_bar(c, 0).close < state_[c].ref ? ref_buy_[c] : ref_sell_[c];
         else if (sold)
             state_[c].ref = ref_sell_[c];
         else if (bought)
             state_[c].ref = ref_buy_[c];
+        ++bar_seq_[c];
     }
 }
 
@@ -450,6 +456,7 @@ GridRunOutcome GridSimulation::run(const CodeBars* daily_bars, const std::atomic
         if (cancel && cancel->load(std::memory_order_relaxed))
             throw GridRunCancelled();
         const std::int64_t day = days[d];
+        day_index_ = d;
         std::fill(bar_seq_.begin(), bar_seq_.end(), 0);
         const auto events = timeline_.events(d);
         for (std::size_t i = 0; i < events.size();) {

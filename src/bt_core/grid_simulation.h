@@ -81,7 +81,7 @@ public:
 
     GridCodeState& state(std::size_t c) { return state_[c]; }
     double& cash() { return cash_; }
-    const std::vector<StockTradeEntry>& trades(std::size_t c) const { return trades_[c]; }
+    const StockTradeList& trades(std::size_t c) const { return trades_[c]; }
     // The code's last buy price in the current timestamp group, if any.
     std::optional<double> group_buy(std::size_t c) const;
     // The lowest the pool has been after any purchase: never below -1e-9.
@@ -98,8 +98,13 @@ private:
 
     // The events [begin, end) of a day, one timestamp group.
     void run_group(std::int64_t day, std::span<const GridEvent> day_events, std::size_t begin, std::size_t end);
-    void run_event(std::int64_t day, const GridEvent& event);
-    std::int64_t group_bar_date(std::size_t c) const;
+    // Whether a usable bar's event changes nothing for its code.
+    bool leaves_code_alone(const GridCodeState& s, const GridEvent& event, std::int64_t day) const;
+    // The event k of a timestamp group.
+    void run_event(std::int64_t day, std::span<const GridEvent> group, std::size_t k);
+    // The bar of code c that comes `later` bars after its first one in the
+    // current timestamp group.
+    const BarRecord& code_bar(std::size_t c, std::size_t later) const;
     // The fills of a bar that reaches a level, and the rebuild of a code
     // without shares.
     void trade_on_bar(std::size_t c, std::int64_t day, double o, double h, double l, bool reaches_sell,
@@ -130,13 +135,13 @@ private:
     double cash_;
     double lowest_cash_;
     std::vector<GridCodeState> state_;
-    std::vector<std::vector<StockTradeEntry>> trades_;
-    std::vector<std::vector<std::int64_t>> trade_bar_dates_;
+    std::vector<StockTradeList> trades_;
+    std::vector<TradeBarDates> trade_bar_dates_;
     // The date of the bar a fill is recorded on; 0 outside a run. Fills
     // carry the position of the code's first bar in their timestamp group,
     // and that bar's date.
     std::int64_t bar_date_ = 0;
-    std::span<const GridEvent> group_events_;
+    std::size_t day_index_ = 0;
     std::vector<int> lot_;
     std::vector<int> bar_seq_;
     // Codes whose build waits for the limit-up board to break, in order of

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace brindle::bt {
@@ -69,6 +71,21 @@ SharedBars ordered_bars(const SharedBars& bars)
     for (const Placed& p : placed)
         copy->push_back(*p.bar);
     return copy;
+}
+
+bool above_zero(double value)
+{
+    return std::isfinite(value) && value > 0;
+}
+
+GridEvent event_of(const BarRecord& bar, std::size_t code, std::int64_t day)
+{
+    GridEvent event{bar.high.value(), bar.low.value(), static_cast<std::int32_t>(code),
+                    grid_day_time_key(grid_bar_time(bar.date), day)};
+    const bool priced = above_zero(bar.open.value_or(0.0)) || above_zero(bar.close);
+    if (!priced || !std::isfinite(event.high) || !std::isfinite(event.low))
+        event.high = event.low = std::numeric_limits<double>::quiet_NaN();
+    return event;
 }
 
 }  // namespace
@@ -140,8 +157,7 @@ GridTimeline::GridTimeline(const CodeBars& stock_bars)
         for (std::size_t c = 0; c < codes_.size(); ++c) {
             const BarList& bars = *ordered_[c];
             for (std::size_t i = code_day_begin_[c][d]; i < code_day_begin_[c][d + 1]; ++i)
-                events_.push_back({&bars[i], static_cast<std::int32_t>(c),
-                                   grid_day_time_key(grid_bar_time(bars[i].date), days_[d])});
+                events_.push_back(event_of(bars[i], c, days_[d]));
             code_ends.push_back(events_.size() - event_begin_.back());
         }
         // Each code's run is in time order: merging them one after the

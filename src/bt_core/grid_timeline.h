@@ -23,9 +23,14 @@
 
 namespace brindle::bt {
 
-// One bar of a day's events, 16 bytes: a run holds one per bar.
+// One bar of a day's events, 24 bytes: a run holds one per bar. It holds
+// what most bars need, so that the replay reads one list in order; the
+// bar itself is the code's next one of the day (day_bars).
 struct GridEvent {
-    const BarRecord* bar = nullptr;
+    // The bar's high and low; NaN for a bar that trades nothing (no open
+    // or close above zero, or a high or low that is absent or not finite).
+    double high = 0.0;
+    double low = 0.0;
     std::int32_t code = 0;  // index into codes()
     // The bar's time within its day (grid_day_time_key): equal for equal
     // times, ordered as the times are.

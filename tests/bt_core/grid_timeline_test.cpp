@@ -8,11 +8,12 @@
 namespace brindle::bt {
 namespace {
 
-BarRecord dated(std::int64_t date, double close)
+BarRecord dated(std::int64_t date, double price)
 {
     BarRecord b;
     b.date = date;
-    b.close = close;
+    b.open = b.high = b.low = price;
+    b.close = price;
     return b;
 }
 
@@ -60,7 +61,7 @@ TEST(GridTimeline, ListsInOrderAreReadInPlaceOthersInOrder)
     // A day's events by time; equal times in code order.
     std::vector<std::pair<int, double>> day2;
     for (const GridEvent& event : timeline.events(1))
-        day2.emplace_back(event.code, event.bar->close);
+        day2.emplace_back(event.code, event.high);
     EXPECT_EQ(day2, (std::vector<std::pair<int, double>>{{0, 3}, {1, 8}, {1, 4}, {1, 7}}));
 }
 
