@@ -214,6 +214,10 @@ GridStrategy assemble_grid_strategy(const GridTimeline& timeline, const GridRunO
     const std::vector<std::size_t> ranks = code_ranks(codes);
     GridStrategy strategy;
     PlacedTrades placed;
+    std::size_t trade_count = 0;
+    for (const StockTradeList& entries : outcome.stock_trades)
+        trade_count += entries.size();
+    placed.reserve(trade_count);
     for (std::size_t c = 0; c < codes.size(); ++c) {
         const StockTradeList& entries = outcome.stock_trades[c];
         GridPerStock stock;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "bt_core/exact_numbers.h"
@@ -101,6 +102,7 @@ GridSimulation::GridSimulation(const GridTimeline& timeline, const GridParams& p
     ref_buy_.assign(n, 0.0);
     ref_sell_group_.assign(n, 0);
     ref_buy_group_.assign(n, 0);
+    quiet_.resize(n);
     for (const std::string& code : timeline.codes())
         lot_.push_back(board_lot(code));
     if (n > 0)
@@ -290,39 +292,38 @@ void GridSimulation::collect_points(double reference, double extreme, double ste
     }
 }
 
-bool GridSimulation::leaves_code_alone(const GridCodeState& s, const GridEvent& event, std::int64_t day) const
+void GridSimulation::update_quiet_band(std::size_t c, std::int64_t day)
 {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    const GridCodeState& s = state_[c];
     const double r = s.ref;
-    if (!s.built || !is_positive_price(r))
-        return false;
-    // The first level up is the reference times (1 + the sell spacing), as
-    // the level walk computes it, and the first one down the same with the
-    // buy spacing.
-    const bool reaches_buy_level = event.low <= r * (1 - buy_w_);
-    if (s.shares > 0)
-        return !(s.init_day != day && !(r * (1 + sell_w_) > event.high)) && !reaches_buy_level;
-    // Without shares: a running rebuild waits for its target price, and
-    // without one (none set up after a sell-out) the grid waits for a buy.
-    if (s.rebuild_active)
-        return !(event.low <= s.rebuild_tp);
-    return !rebuild_after_sell_out_ && !reaches_buy_level;
+    QuietBand band{kNever, kNever};  // no low is above it: every bar is looked at
+    if (s.built && is_positive_price(r)) {
+        // The first level up is the reference times (1 + the sell spacing),
+        // as the level walk computes it, and the first one down the same
+        // with the buy spacing; no sells on the day of the build.
+        if (s.shares > 0)
+            band = {r * (1 - buy_w_), s.init_day != day ? r * (1 + sell_w_) : kNever};
+        else if (s.rebuild_active)
+            band = {s.rebuild_tp, kNever};  // a rebuild waits for its target price
+        else if (!rebuild_after_sell_out_)
+            band = {r * (1 - buy_w_), kNever};  // without a rebuild the grid waits for a buy
+    }
+    quiet_[c] = band;
 }
 
 void GridSimulation::run_event(std::int64_t day, std::span<const GridEvent> group, std::size_t k)
 {
     const GridEvent& event = group[k];
-    if (std::isnan(event.high))
-        return;
     const std::size_t c = static_cast<std::size_t>(event.code);
     GridCodeState& s = state_[c];
-    // Most bars, read from the event alone, leave the code as it is.
-    if (leaves_code_alone(s, event, day))
-        return;
-
     std::size_t earlier_of_code = 0;
     for (std::size_t i = 0; i < k; ++i)
         earlier_of_code += static_cast<std::size_t>(group[i].code) == c ? 1 : 0;
     const BarRecord& bar = code_bar(c, earlier_of_code);
+    // A code that needs its bar tends to need the next one too (a price
+    // held beyond a level the pool cannot pay for): have it fetched early.
+    __builtin_prefetch(&bar + 1);
     // The event's bar has an open or a close above zero.
     const double o = is_positive_price(bar.open) ? *bar.open : bar.close;
     if (!s.built) {
@@ -397,9 +398,13 @@ void GridSimulation::trade_on_bar(std::size_t c, std::int64_t day, double o, dou
 
 void GridSimulation::fill_buy_queue(std::int64_t day)
 {
-    std::stable_sort(buy_q_.begin(), buy_q_.end(), [this](const QueuedBuy& a, const QueuedBuy& b) {
+    const auto smaller_holding = [this](const QueuedBuy& a, const QueuedBuy& b) {
         return state_[a.code].shares < state_[b.code].shares;
-    });
+    };
+    // Mostly one code's buys, in order already: the check spares the sort's
+    // buffer.
+    if (!std::is_sorted(buy_q_.begin(), buy_q_.end(), smaller_holding))
+        std::stable_sort(buy_q_.begin(), buy_q_.end(), smaller_holding);
     for (const QueuedBuy& q : buy_q_) {
         const int lot = lot_[q.code];
         long long wanted = whole_lots(static_cast<double>(q.wanted), lot);
@@ -426,8 +431,15 @@ void GridSimulation::run_group(std::int64_t day, std::span<const GridEvent> day_
     traded_in_group_ = false;
     buy_q_.clear();
     const std::span<const GridEvent> group = day_events.subspan(begin, end - begin);
-    for (std::size_t k = 0; k < group.size(); ++k)
+    for (std::size_t k = 0; k < group.size(); ++k) {
+        // Most bars, read from the event alone, leave their code as it is.
+        const GridEvent& event = group[k];
+        const std::size_t c = static_cast<std::size_t>(event.code);
+        if ((event.low > quiet_[c].low && event.high < quiet_[c].high) || std::isnan(event.high))
+            continue;
         run_event(day, group, k);
+        update_quiet_band(c, day);
+    }
     if (!buy_q_.empty())
         fill_buy_queue(day);
     for (const GridEvent& event : group) {
@@ -444,6 +456,7 @@ void GridSimulation::run_group(std::int64_t day, std::span<const GridEvent> day_
             state_[c].ref = ref_sell_[c];
         else if (bought)
             state_[c].ref = ref_buy_[c];
+        update_quiet_band(c, day);
         ++bar_seq_[c];
     }
 }
@@ -458,6 +471,8 @@ GridRunOutcome GridSimulation::run(const CodeBars* daily_bars, const std::atomic
         const std::int64_t day = days[d];
         day_index_ = d;
         std::fill(bar_seq_.begin(), bar_seq_.end(), 0);
+        for (std::size_t c = 0; c < n; ++c)
+            update_quiet_band(c, day);
         const auto events = timeline_.events(d);
         for (std::size_t i = 0; i < events.size();) {
             std::size_t j = i + 1;

@@ -98,9 +98,10 @@ private:
 
     // The events [begin, end) of a day, one timestamp group.
     void run_group(std::int64_t day, std::span<const GridEvent> day_events, std::size_t begin, std::size_t end);
-    // Whether a usable bar's event changes nothing for its code.
-    bool leaves_code_alone(const GridCodeState& s, const GridEvent& event, std::int64_t day) const;
-    // The event k of a timestamp group.
+    // Sets the band of code c from its state, on a day.
+    void update_quiet_band(std::size_t c, std::int64_t day);
+    // The event k of a timestamp group, of a usable bar that has something
+    // to do.
     void run_event(std::int64_t day, std::span<const GridEvent> group, std::size_t k);
     // The bar of code c that comes `later` bars after its first one in the
     // current timestamp group.
@@ -154,6 +155,14 @@ private:
     std::vector<unsigned> ref_buy_group_;
     unsigned group_ = 0;
     bool traded_in_group_ = false;  // a fill stamped the current group
+    // Per code: a usable bar whose low is above `low` and whose high is
+    // below `high` leaves the code as it is, which is most bars. Set again
+    // whenever the code's state may have changed.
+    struct QuietBand {
+        double low;
+        double high;
+    };
+    std::vector<QuietBand> quiet_;
     std::vector<QueuedBuy> buy_q_;
     std::vector<double> levels_;
     std::vector<double> sell_fills_;
