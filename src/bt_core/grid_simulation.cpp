@@ -16,6 +16,7 @@ constexpr double kCashTolerance = 1e-09;
 constexpr double kSameFill = 1e-09;
 // Lots beyond this are no real order; keeps the share count in range.
 constexpr double kMaxLots = 1e15;
+constexpr std::size_t kInsertionSortedBuys = 32;
 
 bool is_positive_price(double value)
 {
@@ -401,10 +402,15 @@ void GridSimulation::fill_buy_queue(std::int64_t day)
     const auto smaller_holding = [this](const QueuedBuy& a, const QueuedBuy& b) {
         return state_[a.code].shares < state_[b.code].shares;
     };
-    // Mostly one code's buys, in order already: the check spares the sort's
-    // buffer.
-    if (!std::is_sorted(buy_q_.begin(), buy_q_.end(), smaller_holding))
+    // A group queues a few buys: sorting them by insertion (stable, as the
+    // order of equal holdings must stay) spares the sort's buffer.
+    if (buy_q_.size() > kInsertionSortedBuys) {
         std::stable_sort(buy_q_.begin(), buy_q_.end(), smaller_holding);
+    } else {
+        for (std::size_t i = 1; i < buy_q_.size(); ++i)
+            for (std::size_t j = i; j > 0 && smaller_holding(buy_q_[j], buy_q_[j - 1]); --j)
+                std::swap(buy_q_[j], buy_q_[j - 1]);
+    }
     for (const QueuedBuy& q : buy_q_) {
         const int lot = lot_[q.code];
         long long wanted = whole_lots(static_cast<double>(q.wanted), lot);
