@@ -59,12 +59,33 @@ struct PlacedTrade {
 };
 using PlacedTrades = std::vector<PlacedTrade, BarStorage<PlacedTrade>>;
 
+// Puts the trades, laid out code after code (`run_ends` closes each code's
+// run), in the order `before` gives, equal ones in their given order. A
+// code's trades come in execution order, which is that order as a rule:
+// then merging the runs is enough.
+template <class Before>
+void order_trades(PlacedTrades& placed, const std::vector<std::size_t>& run_ends, Before before)
+{
+    const auto at = [&placed](std::size_t i) { return placed.begin() + static_cast<long>(i); };
+    std::size_t run_begin = 0;
+    for (const std::size_t run_end : run_ends) {
+        if (!std::is_sorted(at(run_begin), at(run_end), before)) {
+            std::stable_sort(placed.begin(), placed.end(), before);
+            return;
+        }
+        run_begin = run_end;
+    }
+    for (std::size_t k = 1; k < run_ends.size(); ++k)
+        std::inplace_merge(placed.begin(), at(run_ends[k - 1]), at(run_ends[k]), before);
+}
+
 // Writes the pool after every trade into the trades, replayed in bar-time
 // order across codes from the capital, holdings valued at each code's
 // latest traded price.
-void replay_snapshots(std::vector<GridPerStock>& per_stock, PlacedTrades& placed, double capital)
+void replay_snapshots(std::vector<GridPerStock>& per_stock, PlacedTrades placed,
+                      const std::vector<std::size_t>& run_ends, double capital)
 {
-    std::stable_sort(placed.begin(), placed.end(), [](const PlacedTrade& a, const PlacedTrade& b) {
+    order_trades(placed, run_ends, [](const PlacedTrade& a, const PlacedTrade& b) {
         if (!(a.time == b.time))
             return a.time < b.time;
         return a.code_rank < b.code_rank;
@@ -218,6 +239,7 @@ GridStrategy assemble_grid_strategy(const GridTimeline& timeline, const GridRunO
     for (const StockTradeList& entries : outcome.stock_trades)
         trade_count += entries.size();
     placed.reserve(trade_count);
+    std::vector<std::size_t> run_ends;
     for (std::size_t c = 0; c < codes.size(); ++c) {
         const StockTradeList& entries = outcome.stock_trades[c];
         GridPerStock stock;
@@ -238,12 +260,13 @@ GridStrategy assemble_grid_strategy(const GridTimeline& timeline, const GridRunO
         }
         stock.intraday_source = timeline.finest()[c];
         strategy.per_stock.push_back(std::move(stock));
+        run_ends.push_back(placed.size());
     }
-    replay_snapshots(strategy.per_stock, placed, outcome.capital);
+    replay_snapshots(strategy.per_stock, placed, run_ends, outcome.capital);
 
     // The combined list is by day, then code, then time: its order is found
     // on small keys, and it names each trade by its place.
-    std::stable_sort(placed.begin(), placed.end(), [](const PlacedTrade& a, const PlacedTrade& b) {
+    order_trades(placed, run_ends, [](const PlacedTrade& a, const PlacedTrade& b) {
         if (a.day != b.day)
             return a.day < b.day;
         if (a.code_rank != b.code_rank)
