@@ -322,9 +322,6 @@ void GridSimulation::run_event(std::int64_t day, std::span<const GridEvent> grou
     for (std::size_t i = 0; i < k; ++i)
         earlier_of_code += static_cast<std::size_t>(group[i].code) == c ? 1 : 0;
     const BarRecord& bar = code_bar(c, earlier_of_code);
-    // A code that needs its bar tends to need the next one too (a price
-    // held beyond a level the pool cannot pay for): have it fetched early.
-    __builtin_prefetch(&bar + 1);
     // The event's bar has an open or a close above zero.
     const double o = is_positive_price(bar.open) ? *bar.open : bar.close;
     if (!s.built) {

@@ -24,8 +24,9 @@
 namespace brindle::bt {
 
 // One bar of a day's events, 24 bytes: a run holds one per bar. It holds
-// what most bars need, so that the replay reads one list in order; the
-// bar itself is the code's next one of the day (day_bars).
+// what most bars need, so that the replay reads one list in order; the bar
+// itself is the code's bar of the day (day_bars) after those of the code's
+// earlier events.
 struct GridEvent {
     // The bar's high and low; NaN for a bar that trades nothing (no open
     // or close above zero, or a high or low that is absent or not finite).
