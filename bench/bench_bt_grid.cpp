@@ -187,7 +187,7 @@ void BM_RunGrid(benchmark::State& state)
         peak_by_threads[threads] = peak_rss_kb();
         std::size_t trades = 0;
         for (const GridStrategy& s : result.strategies())
-            trades += s.trades.size();
+            trades += s.combined.size();
         trades_by_threads[threads] = trades;
         fetch_compute_ms[threads] = {result.record()["fetch_ms"].get<double>(),
                                      result.record()["compute_ms"].get<double>()};
@@ -227,7 +227,7 @@ int main(int argc, char** argv)
     std::uint64_t digest = 14695981039346656037ull;
     for (unsigned char ch : record)
         digest = (digest ^ ch) * 1099511628211ull;
-    std::printf("one variant's record without bars: %zu trades, %zu bytes, FNV-1a %016llx\n", checked.trades.size(),
+    std::printf("one variant's record without bars: %zu trades, %zu bytes, FNV-1a %016llx\n", checked.combined.size(),
                 record.size(), static_cast<unsigned long long>(digest));
     for (const auto& [threads, peak] : peak_by_threads)
         std::printf("run_grid, 60 variants, %d thread(s): fetch %.0f ms, compute %.0f ms, peak RSS %ld KiB, "

@@ -20,18 +20,6 @@ std::string record_day_text(std::int64_t date)
     return std::to_string(date).substr(0, 8);
 }
 
-// The bar a trade was made on, or null when the code has no such bar.
-const BarRecord* traded_bar(const GridTimeline& timeline, std::size_t code, const StockTradeEntry& entry)
-{
-    const long d = timeline.day_index(entry.day);
-    if (d < 0)
-        return nullptr;
-    const auto bars = timeline.day_bars(code, static_cast<std::size_t>(d));
-    if (entry.intraday_idx < 0 || static_cast<std::size_t>(entry.intraday_idx) >= bars.size())
-        return nullptr;
-    return bars[static_cast<std::size_t>(entry.intraday_idx)];
-}
-
 // A trade time's number, ordered as its text: for two positive numbers of
 // the same digit count the text order is the numeric order, so the texts are
 // written only for the rare pair that differs in length or sign.
@@ -62,55 +50,67 @@ std::vector<std::size_t> code_ranks(const std::vector<std::string>& codes)
     return ranks;
 }
 
-struct ReplayEvent {
+// A trade's place in the trades of all codes, with the keys it is ordered on.
+struct PlacedTrade {
+    std::int64_t day;
     TimeOrder time;
-    std::size_t code_rank;
-    std::size_t code;
-    std::size_t position;
+    std::uint32_t code_rank;
+    GridTradePlace place;
 };
+using PlacedTrades = std::vector<PlacedTrade, BarStorage<PlacedTrade>>;
 
-// The pool after every trade, replayed in bar-time order across codes from
-// the capital, holdings valued at each code's latest traded price.
-std::vector<std::vector<TradeSnapshot>> replay_snapshots(const GridTimeline& timeline, const GridRunOutcome& outcome,
-                                                        const std::vector<std::vector<TradeTime>>& times,
-                                                        const std::vector<std::size_t>& ranks)
+// Puts the trades, laid out code after code (`run_ends` closes each code's
+// run), in the order `before` gives, equal ones in their given order. A
+// code's trades come in execution order, which is that order as a rule:
+// then merging the runs is enough.
+template <class Before>
+void order_trades(PlacedTrades& placed, const std::vector<std::size_t>& run_ends, Before before)
 {
-    const std::vector<std::string>& codes = timeline.codes();
-    std::vector<ReplayEvent> events;
-    for (std::size_t c = 0; c < codes.size(); ++c)
-        for (std::size_t j = 0; j < outcome.stock_trades[c].size(); ++j)
-            events.push_back({TimeOrder(times[c][j]), ranks[c], c, j});
-    std::stable_sort(events.begin(), events.end(), [](const ReplayEvent& a, const ReplayEvent& b) {
+    const auto at = [&placed](std::size_t i) { return placed.begin() + static_cast<long>(i); };
+    std::size_t run_begin = 0;
+    for (const std::size_t run_end : run_ends) {
+        if (!std::is_sorted(at(run_begin), at(run_end), before)) {
+            std::stable_sort(placed.begin(), placed.end(), before);
+            return;
+        }
+        run_begin = run_end;
+    }
+    for (std::size_t k = 1; k < run_ends.size(); ++k)
+        std::inplace_merge(placed.begin(), at(run_ends[k - 1]), at(run_ends[k]), before);
+}
+
+// Writes the pool after every trade into the trades, replayed in bar-time
+// order across codes from the capital, holdings valued at each code's
+// latest traded price.
+void replay_snapshots(std::vector<GridPerStock>& per_stock, PlacedTrades placed,
+                      const std::vector<std::size_t>& run_ends, double capital)
+{
+    order_trades(placed, run_ends, [](const PlacedTrade& a, const PlacedTrade& b) {
         if (!(a.time == b.time))
             return a.time < b.time;
         return a.code_rank < b.code_rank;
     });
-
-    std::vector<std::vector<TradeSnapshot>> snapshots(codes.size());
-    for (std::size_t c = 0; c < codes.size(); ++c)
-        snapshots[c].resize(outcome.stock_trades[c].size());
-    double cash = outcome.capital;
-    std::vector<double> holding(codes.size(), 0.0);
-    std::vector<double> last_price(codes.size(), 0.0);
-    for (const ReplayEvent& e : events) {
-        const StockTradeEntry& w = outcome.stock_trades[e.code][e.position];
-        last_price[e.code] = w.price;
+    double cash = capital;
+    std::vector<double> holding(per_stock.size(), 0.0);
+    std::vector<double> last_price(per_stock.size(), 0.0);
+    for (const PlacedTrade& p : placed) {
+        GridTrade& trade = per_stock[p.place.code].trades[p.place.position];
+        const StockTradeEntry& w = trade.entry;
+        last_price[p.place.code] = w.price;
         if (w.dir == "B") {
             cash -= w.amount + w.fee;
-            holding[e.code] += static_cast<double>(w.shares);
+            holding[p.place.code] += static_cast<double>(w.shares);
         } else {
             cash += w.amount;
-            holding[e.code] -= static_cast<double>(w.shares);
+            holding[p.place.code] -= static_cast<double>(w.shares);
         }
         NeumaierSum market;
         market.add(0.0);
-        for (std::size_t c = 0; c < codes.size(); ++c)
+        for (std::size_t c = 0; c < per_stock.size(); ++c)
             market.add(holding[c] * last_price[c]);
         const double mv = market.total();
-        snapshots[e.code][e.position] = {round_half_even(cash, 2), round_half_even(cash + mv, 2),
-                                         round_half_even(mv, 2)};
+        trade.snapshot = {round_half_even(cash, 2), round_half_even(cash + mv, 2), round_half_even(mv, 2)};
     }
-    return snapshots;
 }
 
 // The first chart bar of each day, for a trade's `gi`: (day, index) sorted.
@@ -233,56 +233,49 @@ GridStrategy assemble_grid_strategy(const GridTimeline& timeline, const GridRunO
 {
     const std::vector<std::string>& codes = timeline.codes();
     const std::vector<std::size_t> ranks = code_ranks(codes);
-    std::vector<std::vector<TradeTime>> times(codes.size());
-    for (std::size_t c = 0; c < codes.size(); ++c) {
-        times[c].reserve(outcome.stock_trades[c].size());
-        for (const StockTradeEntry& w : outcome.stock_trades[c]) {
-            const BarRecord* bar = traded_bar(timeline, c, w);
-            times[c].push_back({bar ? std::optional<std::int64_t>(bar->date) : std::nullopt, w.day});
-        }
-    }
-    const auto snapshots = replay_snapshots(timeline, outcome, times, ranks);
-
     GridStrategy strategy;
-    // The combined list is by day, then code, then time: its order is found
-    // on small keys and the trades are copied into it once.
-    struct CombinedPlace {
-        std::int64_t day;
-        std::size_t code_rank;
-        TimeOrder time;
-        std::size_t code;
-        std::size_t position;
-    };
-    std::vector<CombinedPlace> combined;
+    PlacedTrades placed;
+    std::size_t trade_count = 0;
+    for (const StockTradeList& entries : outcome.stock_trades)
+        trade_count += entries.size();
+    placed.reserve(trade_count);
+    std::vector<std::size_t> run_ends;
     for (std::size_t c = 0; c < codes.size(); ++c) {
+        const StockTradeList& entries = outcome.stock_trades[c];
         GridPerStock stock;
-        stock.trades.reserve(outcome.stock_trades[c].size());
+        stock.trades.reserve(entries.size());
         stock.code = codes[c];
         stock.chart_bars = outcome.chart_bars[c] ? outcome.chart_bars[c] : std::make_shared<const BarList>();
         const auto first_chart_bar = first_chart_bar_of_days(*stock.chart_bars);
-        for (std::size_t j = 0; j < outcome.stock_trades[c].size(); ++j) {
+        for (std::size_t j = 0; j < entries.size(); ++j) {
             GridTrade trade;
             trade.code = codes[c];
-            trade.entry = outcome.stock_trades[c][j];
+            trade.entry = entries[j];
             trade.gi = chart_bar_of_day(first_chart_bar, trade.entry.day);
-            trade.dt = times[c][j];
-            trade.snapshot = snapshots[c][j];
-            combined.push_back({trade.entry.day, ranks[c], TimeOrder(trade.dt), c, j});
+            const std::int64_t bar_date = outcome.trade_bar_dates[c][j];
+            trade.dt = {bar_date != 0 ? std::optional(bar_date) : std::nullopt, trade.entry.day};
+            placed.push_back({trade.entry.day, TimeOrder(trade.dt), static_cast<std::uint32_t>(ranks[c]),
+                              {static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(j)}});
             stock.trades.push_back(std::move(trade));
         }
         stock.intraday_source = timeline.finest()[c];
         strategy.per_stock.push_back(std::move(stock));
+        run_ends.push_back(placed.size());
     }
-    std::stable_sort(combined.begin(), combined.end(), [](const CombinedPlace& a, const CombinedPlace& b) {
+    replay_snapshots(strategy.per_stock, placed, run_ends, outcome.capital);
+
+    // The combined list is by day, then code, then time: its order is found
+    // on small keys, and it names each trade by its place.
+    order_trades(placed, run_ends, [](const PlacedTrade& a, const PlacedTrade& b) {
         if (a.day != b.day)
             return a.day < b.day;
         if (a.code_rank != b.code_rank)
             return a.code_rank < b.code_rank;
         return a.time < b.time;
     });
-    strategy.trades.reserve(combined.size());
-    for (const CombinedPlace& place : combined)
-        strategy.trades.push_back(strategy.per_stock[place.code].trades[place.position]);
+    strategy.combined.reserve(placed.size());
+    for (const PlacedTrade& p : placed)
+        strategy.combined.push_back(p.place);
 
     strategy.dates = timeline.days();
     strategy.equity = outcome.equity;
@@ -340,8 +333,8 @@ Json grid_strategy_to_json(const GridStrategy& strategy, bool with_bars)
         labels.push_back(grid_day_label(day));
     }
     Json trades = Json::array();
-    for (const GridTrade& t : strategy.trades)
-        trades.push_back(combined_trade_json(t));
+    for (std::size_t i = 0; i < strategy.combined.size(); ++i)
+        trades.push_back(combined_trade_json(strategy.combined_trade(i)));
     Json yearly = Json::array();
     for (const auto& [year, drawdown] : strategy.yearly_dd)
         yearly.push_back(Json::array({year, drawdown}));
@@ -358,7 +351,7 @@ Json grid_strategy_to_json(const GridStrategy& strategy, bool with_bars)
     out["annual_return"] = strategy.annual_return;
     if (!strategy.without_codes) {
         out["sharpe_ratio"] = strategy.sharpe_ratio;
-        out["trade_count"] = strategy.trades.size();
+        out["trade_count"] = strategy.combined.size();
     }
     out["yearly_dd"] = std::move(yearly);
     out["final_cash"] = strategy.final_cash;

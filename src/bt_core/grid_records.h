@@ -37,6 +37,11 @@ struct StockTradeEntry {
     long long pos = 0;    // holding after the trade
 };
 
+// A run's trades are many (one list per code, for each variant): they live
+// in pages the run gives back.
+using StockTradeList = std::vector<StockTradeEntry, BarStorage<StockTradeEntry>>;
+using TradeBarDates = std::vector<std::int64_t, BarStorage<std::int64_t>>;
+
 // The time of a trade's bar: the bar's own date, or the day when the bar is
 // not found.
 struct TradeTime {
@@ -60,9 +65,13 @@ struct GridTrade {
     std::optional<TradeSnapshot> snapshot;
 };
 
-// A run's trades are many (one list per code and a combined one, for each
-// variant): they live in pages the run gives back.
 using GridTradeList = std::vector<GridTrade, BarStorage<GridTrade>>;
+
+// Where a trade of the combined list is kept: per_stock[code].trades[position].
+struct GridTradePlace {
+    std::uint32_t code = 0;
+    std::uint32_t position = 0;
+};
 
 struct GridPerStock {
     std::string code;
@@ -88,7 +97,9 @@ struct GridStrategy {
     std::vector<std::int64_t> dates;
     std::vector<double> equity;
     std::vector<double> cash_series;
-    GridTradeList trades;  // combined order
+    // The trades of all codes in combined order, each kept once in its
+    // code's list.
+    std::vector<GridTradePlace, BarStorage<GridTradePlace>> combined;
     std::vector<double> cum_return;
     double total_return = 0.0;
     double annual_return = 0.0;
@@ -98,12 +109,19 @@ struct GridStrategy {
     // Added by the driver.
     std::shared_ptr<const GridVariant> params;
     std::optional<std::string> gran;
+
+    const GridTrade& combined_trade(std::size_t i) const
+    {
+        return per_stock[combined[i].code].trades[combined[i].position];
+    }
 };
 
 // What the simulation leaves for the record assembly.
 struct GridRunOutcome {
     std::vector<SharedBars> chart_bars;  // per code
-    std::vector<std::vector<StockTradeEntry>> stock_trades;  // per code, in execution order
+    std::vector<StockTradeList> stock_trades;  // per code, in execution order
+    // Beside each trade: the date of the bar it was made on, 0 for none.
+    std::vector<TradeBarDates> trade_bar_dates;
     std::vector<double> equity;
     std::vector<double> cash_series;
     double cash = 0.0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "bt_core/exact_numbers.h"
@@ -15,6 +16,7 @@ constexpr double kCashTolerance = 1e-09;
 constexpr double kSameFill = 1e-09;
 // Lots beyond this are no real order; keeps the share count in range.
 constexpr double kMaxLots = 1e15;
+constexpr std::size_t kInsertionSortedBuys = 32;
 
 bool is_positive_price(double value)
 {
@@ -95,15 +97,22 @@ GridSimulation::GridSimulation(const GridTimeline& timeline, const GridParams& p
     const std::size_t n = timeline.codes().size();
     state_.resize(n);
     trades_.resize(n);
+    trade_bar_dates_.resize(n);
     bar_seq_.assign(n, 0);
     ref_sell_.assign(n, 0.0);
     ref_buy_.assign(n, 0.0);
     ref_sell_group_.assign(n, 0);
     ref_buy_group_.assign(n, 0);
+    quiet_.resize(n);
     for (const std::string& code : timeline.codes())
         lot_.push_back(board_lot(code));
     if (n > 0)
         init_budget_per_ = capital_ * init_pos_ / static_cast<double>(n);
+}
+
+const BarRecord& GridSimulation::code_bar(std::size_t c, std::size_t later) const
+{
+    return timeline_.day_bars(c, day_index_)[static_cast<std::size_t>(bar_seq_[c]) + later];
 }
 
 std::optional<double> GridSimulation::group_buy(std::size_t c) const
@@ -138,6 +147,7 @@ void GridSimulation::_record(std::size_t c, std::int64_t day, int intraday_idx, 
     state_[c].shares += buy ? sh : -sh;
     trades_[c].push_back({day, intraday_idx, dir, round_half_even(price, 3), sh, round_half_even(amt, 2),
                           round_half_even(fee_c, 2), state_[c].shares});
+    trade_bar_dates_[c].push_back(bar_date_);
 }
 
 void GridSimulation::_setup_rebuild(std::size_t c)
@@ -259,12 +269,15 @@ void GridSimulation::complete_limit_up_builds()
         const double limit = is_positive_price(pre) ? pre * 1.1 : 0.0;
         if (limit == 0 || d < 0)
             continue;
+        const auto bars = timeline_.day_bars(c, static_cast<std::size_t>(d));
         bool broken = false;
-        for (const BarRecord* bar : timeline_.day_bars(c, static_cast<std::size_t>(d)))
-            if ((bar->low && *bar->low < limit * 0.999) || bar->close < limit)
+        for (const BarRecord& bar : bars)
+            if ((bar.low && *bar.low < limit * 0.999) || bar.close < limit)
                 broken = true;
-        if (broken)
+        if (broken) {
+            bar_date_ = bars.front().date;
             build_at(c, limit, day, 0);
+        }
     }
 }
 
@@ -280,26 +293,43 @@ void GridSimulation::collect_points(double reference, double extreme, double ste
     }
 }
 
-void GridSimulation::run_event(std::int64_t day, const GridEvent& event)
+void GridSimulation::update_quiet_band(std::size_t c, std::int64_t day)
 {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    const GridCodeState& s = state_[c];
+    const double r = s.ref;
+    QuietBand band{kNever, kNever};  // no low is above it: every bar is looked at
+    if (s.built && is_positive_price(r)) {
+        // The first level up is the reference times (1 + the sell spacing),
+        // as the level walk computes it, and the first one down the same
+        // with the buy spacing; no sells on the day of the build.
+        if (s.shares > 0)
+            band = {r * (1 - buy_w_), s.init_day != day ? r * (1 + sell_w_) : kNever};
+        else if (s.rebuild_active)
+            band = {s.rebuild_tp, kNever};  // a rebuild waits for its target price
+        else if (!rebuild_after_sell_out_)
+            band = {r * (1 - buy_w_), kNever};  // without a rebuild the grid waits for a buy
+    }
+    quiet_[c] = band;
+}
+
+void GridSimulation::run_event(std::int64_t day, std::span<const GridEvent> group, std::size_t k)
+{
+    const GridEvent& event = group[k];
     const std::size_t c = static_cast<std::size_t>(event.code);
-    const BarRecord& bar = *event.bar;
     GridCodeState& s = state_[c];
-    double o = bar.open.value_or(0.0);
-    const double cl = bar.close;
-    const double pre = is_positive_price(bar.pre_close) ? *bar.pre_close : s.prev_close;
-    if (!is_positive_price(o))
-        o = cl;
-    if (!is_positive_price(o))
-        return;
-    // An absent high or low is a NaN, which is not finite either.
-    const double h = bar.high.value();
-    const double l = bar.low.value();
-    if (!std::isfinite(h) || !std::isfinite(l))
-        return;
-    if (is_positive_price(pre))
-        s.prev_close = pre;
+    std::size_t earlier_of_code = 0;
+    for (std::size_t i = 0; i < k; ++i)
+        earlier_of_code += static_cast<std::size_t>(group[i].code) == c ? 1 : 0;
+    const BarRecord& bar = code_bar(c, earlier_of_code);
+    // The event's bar has an open or a close above zero.
+    const double o = is_positive_price(bar.open) ? *bar.open : bar.close;
     if (!s.built) {
+        // The previous close matters only to the starting build.
+        const double pre = is_positive_price(bar.pre_close) ? *bar.pre_close : s.prev_close;
+        if (is_positive_price(pre))
+            s.prev_close = pre;
+        bar_date_ = code_bar(c, 0).date;
         build_step(c, o, pre, day, bar_seq_[c]);
         return;
     }
@@ -308,15 +338,10 @@ void GridSimulation::run_event(std::int64_t day, const GridEvent& event)
         s.ref = o;
         return;
     }
-    // The first level up is the reference times (1 + the sell spacing), as
-    // the level walk computes it, and the first one down the same with the
-    // buy spacing. A code that holds shares, on a bar that reaches neither,
-    // has nothing more to do: that is most bars.
-    const bool reaches_sell = s.shares > 0 && s.init_day != day && !(r * (1 + sell_w_) > h);
-    const bool reaches_buy = (s.shares > 0 || !s.rebuild_active) && l <= r * (1 - buy_w_);
-    if (s.shares > 0 && !reaches_sell && !reaches_buy)
-        return;
-    trade_on_bar(c, day, o, h, l, reaches_sell, reaches_buy);
+    const bool reaches_sell = s.shares > 0 && s.init_day != day && !(r * (1 + sell_w_) > event.high);
+    const bool reaches_buy = (s.shares > 0 || !s.rebuild_active) && event.low <= r * (1 - buy_w_);
+    bar_date_ = code_bar(c, 0).date;
+    trade_on_bar(c, day, o, event.high, event.low, reaches_sell, reaches_buy);
 }
 
 void GridSimulation::trade_on_bar(std::size_t c, std::int64_t day, double o, double h, double l, bool reaches_sell,
@@ -364,16 +389,25 @@ void GridSimulation::trade_on_bar(std::size_t c, std::int64_t day, double o, dou
         std::size_t k = 1;
         while (i + k < buy_fills_.size() && std::fabs(buy_fills_[i + k] - buy_fills_[i]) < kSameFill)
             ++k;
-        buy_q_.push_back({c, buy_fills_[i], s.base_trade * static_cast<long long>(k), intraday_idx});
+        buy_q_.push_back({c, buy_fills_[i], s.base_trade * static_cast<long long>(k), intraday_idx, bar_date_});
         i += k;
     }
 }
 
 void GridSimulation::fill_buy_queue(std::int64_t day)
 {
-    std::stable_sort(buy_q_.begin(), buy_q_.end(), [this](const QueuedBuy& a, const QueuedBuy& b) {
+    const auto smaller_holding = [this](const QueuedBuy& a, const QueuedBuy& b) {
         return state_[a.code].shares < state_[b.code].shares;
-    });
+    };
+    // A group queues a few buys: sorting them by insertion (stable, as the
+    // order of equal holdings must stay) spares the sort's buffer.
+    if (buy_q_.size() > kInsertionSortedBuys) {
+        std::stable_sort(buy_q_.begin(), buy_q_.end(), smaller_holding);
+    } else {
+        for (std::size_t i = 1; i < buy_q_.size(); ++i)
+            for (std::size_t j = i; j > 0 && smaller_holding(buy_q_[j], buy_q_[j - 1]); --j)
+                std::swap(buy_q_[j], buy_q_[j - 1]);
+    }
     for (const QueuedBuy& q : buy_q_) {
         const int lot = lot_[q.code];
         long long wanted = whole_lots(static_cast<double>(q.wanted), lot);
@@ -386,34 +420,47 @@ void GridSimulation::fill_buy_queue(std::int64_t day)
                 continue;
         }
         pay(static_cast<double>(wanted) * q.price * (1 + fee_));
+        bar_date_ = q.bar_date;
         _record(q.code, day, q.position, "B", q.price, wanted, static_cast<double>(wanted) * q.price,
                 static_cast<double>(wanted) * q.price * fee_);
         set_group_buy(q.code, q.price);
     }
 }
 
-void GridSimulation::run_group(std::int64_t day, std::span<const GridEvent> group)
+void GridSimulation::run_group(std::int64_t day, std::span<const GridEvent> day_events, std::size_t begin,
+                               std::size_t end)
 {
     ++group_;
     traded_in_group_ = false;
     buy_q_.clear();
-    for (const GridEvent& event : group)
-        run_event(day, event);
+    const std::span<const GridEvent> group = day_events.subspan(begin, end - begin);
+    for (std::size_t k = 0; k < group.size(); ++k) {
+        // Most bars, read from the event alone, leave their code as it is.
+        const GridEvent& event = group[k];
+        const std::size_t c = static_cast<std::size_t>(event.code);
+        if ((event.low > quiet_[c].low && event.high < quiet_[c].high) || std::isnan(event.high))
+            continue;
+        run_event(day, group, k);
+        update_quiet_band(c, day);
+    }
     if (!buy_q_.empty())
         fill_buy_queue(day);
     for (const GridEvent& event : group) {
         const std::size_t c = static_cast<std::size_t>(event.code);
-        ++bar_seq_[c];
-        if (!traded_in_group_)
+        if (!traded_in_group_) {
+            ++bar_seq_[c];
             continue;
+        }
         const bool sold = ref_sell_group_[c] == group_;
         const bool bought = ref_buy_group_[c] == group_;
         if (sold && bought)
-            state_[c].ref = event.bar->close < state_[c].ref ? ref_buy_[c] : ref_sell_[c];
+            state_[c].ref = code_bar(c, 0).close < state_[c].ref ? ref_buy_[c] : ref_sell_[c];
         else if (sold)
             state_[c].ref = ref_sell_[c];
         else if (bought)
             state_[c].ref = ref_buy_[c];
+        update_quiet_band(c, day);
+        ++bar_seq_[c];
     }
 }
 
@@ -425,20 +472,23 @@ GridRunOutcome GridSimulation::run(const CodeBars* daily_bars, const std::atomic
         if (cancel && cancel->load(std::memory_order_relaxed))
             throw GridRunCancelled();
         const std::int64_t day = days[d];
+        day_index_ = d;
         std::fill(bar_seq_.begin(), bar_seq_.end(), 0);
+        for (std::size_t c = 0; c < n; ++c)
+            update_quiet_band(c, day);
         const auto events = timeline_.events(d);
         for (std::size_t i = 0; i < events.size();) {
             std::size_t j = i + 1;
             while (j < events.size() && events[j].ts == events[i].ts)
                 ++j;
-            run_group(day, events.subspan(i, j - i));
+            run_group(day, events, i, j);
             i = j;
         }
         complete_limit_up_builds();
         for (std::size_t c = 0; c < n; ++c) {
             const auto bars = timeline_.day_bars(c, d);
-            if (!bars.empty() && std::isfinite(bars.back()->close) && bars.back()->close != 0)
-                state_[c].last_close = bars.back()->close;
+            if (!bars.empty() && std::isfinite(bars.back().close) && bars.back().close != 0)
+                state_[c].last_close = bars.back().close;
         }
         double market = 0.0;
         for (const GridCodeState& s : state_)
@@ -453,6 +503,7 @@ GridRunOutcome GridSimulation::run(const CodeBars* daily_bars, const std::atomic
         outcome.chart_bars.push_back(given && !given->empty() ? given : last_bar_per_day(timeline_.finest()[c]));
     }
     outcome.stock_trades = std::move(trades_);
+    outcome.trade_bar_dates = std::move(trade_bar_dates_);
     outcome.equity = std::move(equity_);
     outcome.cash_series = std::move(cash_series_);
     outcome.cash = cash_;

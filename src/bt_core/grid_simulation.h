@@ -81,7 +81,7 @@ public:
 
     GridCodeState& state(std::size_t c) { return state_[c]; }
     double& cash() { return cash_; }
-    const std::vector<StockTradeEntry>& trades(std::size_t c) const { return trades_[c]; }
+    const StockTradeList& trades(std::size_t c) const { return trades_[c]; }
     // The code's last buy price in the current timestamp group, if any.
     std::optional<double> group_buy(std::size_t c) const;
     // The lowest the pool has been after any purchase: never below -1e-9.
@@ -93,10 +93,19 @@ private:
         double price;
         long long wanted;
         int position;
+        std::int64_t bar_date;
     };
 
-    void run_group(std::int64_t day, std::span<const GridEvent> group);
-    void run_event(std::int64_t day, const GridEvent& event);
+    // The events [begin, end) of a day, one timestamp group.
+    void run_group(std::int64_t day, std::span<const GridEvent> day_events, std::size_t begin, std::size_t end);
+    // Sets the band of code c from its state, on a day.
+    void update_quiet_band(std::size_t c, std::int64_t day);
+    // The event k of a timestamp group, of a usable bar that has something
+    // to do.
+    void run_event(std::int64_t day, std::span<const GridEvent> group, std::size_t k);
+    // The bar of code c that comes `later` bars after its first one in the
+    // current timestamp group.
+    const BarRecord& code_bar(std::size_t c, std::size_t later) const;
     // The fills of a bar that reaches a level, and the rebuild of a code
     // without shares.
     void trade_on_bar(std::size_t c, std::int64_t day, double o, double h, double l, bool reaches_sell,
@@ -127,7 +136,13 @@ private:
     double cash_;
     double lowest_cash_;
     std::vector<GridCodeState> state_;
-    std::vector<std::vector<StockTradeEntry>> trades_;
+    std::vector<StockTradeList> trades_;
+    std::vector<TradeBarDates> trade_bar_dates_;
+    // The date of the bar a fill is recorded on; 0 outside a run. Fills
+    // carry the position of the code's first bar in their timestamp group,
+    // and that bar's date.
+    std::int64_t bar_date_ = 0;
+    std::size_t day_index_ = 0;
     std::vector<int> lot_;
     std::vector<int> bar_seq_;
     // Codes whose build waits for the limit-up board to break, in order of
@@ -140,6 +155,14 @@ private:
     std::vector<unsigned> ref_buy_group_;
     unsigned group_ = 0;
     bool traded_in_group_ = false;  // a fill stamped the current group
+    // Per code: a usable bar whose low is above `low` and whose high is
+    // below `high` leaves the code as it is, which is most bars. Set again
+    // whenever the code's state may have changed.
+    struct QuietBand {
+        double low;
+        double high;
+    };
+    std::vector<QuietBand> quiet_;
     std::vector<QueuedBuy> buy_q_;
     std::vector<double> levels_;
     std::vector<double> sell_fills_;

@@ -1,7 +1,10 @@
 #include "bt_core/grid_timeline.h"
 
 #include <algorithm>
-#include <tuple>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <utility>
 
 namespace brindle::bt {
 
@@ -33,21 +36,68 @@ std::int64_t leading_digits(std::int64_t date, int keep)
     return digits > keep ? date / kPowersOfTen[digits - keep] : date;
 }
 
-struct TimelineBar {
-    std::int64_t day;
-    std::int64_t ts;
-    const BarRecord* bar;
-};
-using TimelineBars = std::vector<TimelineBar, BarStorage<TimelineBar>>;
+// A code's bars in day and time order, every one on a trading day: the
+// list itself when it is so already (equal times keep their order).
+SharedBars ordered_bars(const SharedBars& bars)
+{
+    if (!bars)
+        return std::make_shared<const BarList>();
+    const auto key = [](const BarRecord& bar) {
+        return std::pair(grid_bar_day(bar.date), grid_bar_time(bar.date));
+    };
+    bool in_order = true;
+    std::pair<std::int64_t, std::int64_t> previous{1, 0};
+    for (const BarRecord& bar : *bars) {
+        const auto current = key(bar);
+        if (current.first == 0 || current < previous) {
+            in_order = false;
+            break;
+        }
+        previous = current;
+    }
+    if (in_order)
+        return bars;
+    struct Placed {
+        std::pair<std::int64_t, std::int64_t> key;
+        const BarRecord* bar;
+    };
+    std::vector<Placed> placed;
+    for (const BarRecord& bar : *bars)
+        if (grid_bar_day(bar.date) != 0)
+            placed.push_back({key(bar), &bar});
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.key < b.key; });
+    auto copy = std::make_shared<BarList>();
+    copy->reserve(placed.size());
+    for (const Placed& p : placed)
+        copy->push_back(*p.bar);
+    return copy;
+}
+
+bool above_zero(double value)
+{
+    return std::isfinite(value) && value > 0;
+}
+
+GridEvent event_of(const BarRecord& bar, std::size_t code, std::int64_t day)
+{
+    GridEvent event{bar.high.value(), bar.low.value(), static_cast<std::int32_t>(code),
+                    grid_day_time_key(grid_bar_time(bar.date), day)};
+    const bool priced = above_zero(bar.open.value_or(0.0)) || above_zero(bar.close);
+    if (!priced || !std::isfinite(event.high) || !std::isfinite(event.low))
+        event.high = event.low = std::numeric_limits<double>::quiet_NaN();
+    return event;
+}
 
 }  // namespace
 
 int decimal_length(std::int64_t value)
 {
-    int digits = 1;
-    while (digits < 19 && value >= kPowersOfTen[digits])
-        ++digits;
-    return digits;
+    if (value < 10)
+        return 1;
+    // 1233 / 4096 is just above log10(2): the guess is the digit count of
+    // the smallest number with as many bits, one short at most.
+    const int guess = (std::bit_width(static_cast<std::uint64_t>(value)) * 1233) >> 12;
+    return guess + (value >= kPowersOfTen[guess] ? 1 : 0);
 }
 
 std::int64_t grid_bar_day(std::int64_t date)
@@ -70,67 +120,44 @@ std::int32_t grid_day_time_key(std::int64_t time, std::int64_t day)
 
 GridTimeline::GridTimeline(const CodeBars& stock_bars)
 {
-    std::vector<TimelineBars> per_code;
     for (const auto& [code, bars] : stock_bars) {
         codes_.push_back(code);
         finest_.push_back(bars);
-        TimelineBars laid;
-        if (bars) {
-            laid.reserve(bars->size());
-            for (const BarRecord& bar : *bars)
-                if (const std::int64_t day = grid_bar_day(bar.date); day != 0)
-                    laid.push_back({day, grid_bar_time(bar.date), &bar});
-        }
-        // Grouped by day, each day in time order; equal times keep input
-        // order. Fetched bars come sorted already.
-        const auto earlier = [](const TimelineBar& a, const TimelineBar& b) {
-            return std::tie(a.day, a.ts) < std::tie(b.day, b.ts);
-        };
-        if (!std::is_sorted(laid.begin(), laid.end(), earlier))
-            std::stable_sort(laid.begin(), laid.end(), earlier);
-        for (std::size_t i = 0; i < laid.size(); ++i)
-            if (i == 0 || laid[i].day != laid[i - 1].day)
-                days_.push_back(laid[i].day);
-        per_code.push_back(std::move(laid));
+        ordered_.push_back(ordered_bars(bars));
+        for (const BarRecord& bar : *ordered_.back())
+            if (days_.empty() || days_.back() != grid_bar_day(bar.date))
+                days_.push_back(grid_bar_day(bar.date));
     }
     // Eight-digit days: numeric order is the text order of the day keys.
     std::sort(days_.begin(), days_.end());
     days_.erase(std::unique(days_.begin(), days_.end()), days_.end());
 
-    code_bars_.resize(codes_.size());
+    std::size_t bar_count = 0;
     code_day_begin_.resize(codes_.size());
     for (std::size_t c = 0; c < codes_.size(); ++c) {
-        const TimelineBars& laid = per_code[c];
+        const BarList& bars = *ordered_[c];
         std::vector<std::size_t>& begin = code_day_begin_[c];
-        begin.resize(days_.size() + 1);
-        for (std::size_t d = 0; d < days_.size(); ++d)
-            begin[d] = static_cast<std::size_t>(
-                std::lower_bound(laid.begin(), laid.end(), days_[d],
-                                 [](const TimelineBar& t, std::int64_t day) { return t.day < day; }) -
-                laid.begin());
-        begin[days_.size()] = laid.size();
-        code_bars_[c].reserve(laid.size());
-        for (const TimelineBar& t : laid)
-            code_bars_[c].push_back(t.bar);
+        begin.reserve(days_.size() + 1);
+        std::size_t i = 0;
+        for (const std::int64_t day : days_) {
+            begin.push_back(i);
+            while (i < bars.size() && grid_bar_day(bars[i].date) == day)
+                ++i;
+        }
+        begin.push_back(bars.size());
+        bar_count += bars.size();
     }
 
     event_begin_.reserve(days_.size() + 1);
-    std::size_t bar_count = 0;
-    for (const auto& laid : per_code)
-        bar_count += laid.size();
     events_.reserve(bar_count);
-    std::vector<std::size_t> cursor(codes_.size(), 0);
     std::vector<std::size_t> code_ends;
     for (std::size_t d = 0; d < days_.size(); ++d) {
         event_begin_.push_back(events_.size());
         code_ends.clear();
         for (std::size_t c = 0; c < codes_.size(); ++c) {
-            const TimelineBars& laid = per_code[c];
-            std::size_t& i = cursor[c];
-            while (i < laid.size() && laid[i].day == days_[d]) {
-                events_.push_back({laid[i].bar, static_cast<std::int32_t>(c), grid_day_time_key(laid[i].ts, laid[i].day)});
-                ++i;
-            }
+            const BarList& bars = *ordered_[c];
+            for (std::size_t i = code_day_begin_[c][d]; i < code_day_begin_[c][d + 1]; ++i)
+                events_.push_back(event_of(bars[i], c, days_[d]));
             code_ends.push_back(events_.size() - event_begin_.back());
         }
         // Each code's run is in time order: merging them one after the
@@ -149,10 +176,10 @@ std::span<const GridEvent> GridTimeline::events(std::size_t day_index) const
     return {events_.data() + event_begin_[day_index], event_begin_[day_index + 1] - event_begin_[day_index]};
 }
 
-std::span<const BarRecord* const> GridTimeline::day_bars(std::size_t code, std::size_t day_index) const
+std::span<const BarRecord> GridTimeline::day_bars(std::size_t code, std::size_t day_index) const
 {
     const std::vector<std::size_t>& begin = code_day_begin_[code];
-    return {code_bars_[code].data() + begin[day_index], begin[day_index + 1] - begin[day_index]};
+    return {ordered_[code]->data() + begin[day_index], begin[day_index + 1] - begin[day_index]};
 }
 
 long GridTimeline::day_index(std::int64_t day) const

@@ -102,7 +102,7 @@ TEST(GridRecordedResults, EveryVariantGivesTheRecordItGaveBefore)
         p.rebuild_drop_pct = 1.5;
         const GridStrategy s = _grid_shared_trade(timeline, p);
         const std::string text = grid_strategy_to_json(s).dump();
-        EXPECT_EQ(s.trades.size(), run.trades) << run.grid_w << " " << run.mode;
+        EXPECT_EQ(s.combined.size(), run.trades) << run.grid_w << " " << run.mode;
         EXPECT_EQ(fnv1a(text), run.digest) << run.grid_w << " " << run.mode;
     }
 }

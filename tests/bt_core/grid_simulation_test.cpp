@@ -214,15 +214,15 @@ TEST(GridSimulation, SnapshotsReplayThePoolAfterEachTrade)
     const CodeBars bars = grid_feed({{"600000", {grid_bar(20250102, 10.0, 10.0, 10.0, 10.0),
                                             grid_bar(20250103, 10.5, 11.2, 10.5, 11.1)}}});
     const GridStrategy s = _grid_shared_trade(bars, grid_params(100000, 0.1, 10, 0.5, 0.001));
-    ASSERT_EQ(s.trades.size(), 2u);
-    const GridTrade& buy = s.trades[0];
+    ASSERT_EQ(s.combined.size(), 2u);
+    const GridTrade& buy = s.combined_trade(0);
     EXPECT_EQ(buy.entry.amount, 10000.0);
     EXPECT_EQ(buy.entry.fee, 10.0);
     ASSERT_TRUE(buy.snapshot);
     EXPECT_EQ(buy.snapshot->cash, 89990.0);
     EXPECT_EQ(buy.snapshot->asset, 99990.0);
     EXPECT_EQ(buy.snapshot->total_pos, 10000.0);
-    const GridTrade& sell = s.trades[1];
+    const GridTrade& sell = s.combined_trade(1);
     EXPECT_EQ(sell.entry.shares, 500);
     EXPECT_EQ(sell.entry.amount, 5494.5);
     EXPECT_EQ(sell.entry.fee, 5.5);
@@ -240,15 +240,15 @@ TEST(GridSimulation, CombinedListByDayAndCodeReplayByTime)
     const CodeBars bars = grid_feed({{"600519", {grid_bar(202501020931, 10, 10, 10, 10)}},
                                 {"000001", {grid_bar(202501021400, 25, 25, 25, 25)}}});
     const GridStrategy s = _grid_shared_trade(bars, grid_params(100000, 0.5, 2, 0.1));
-    ASSERT_EQ(s.trades.size(), 2u);
-    EXPECT_EQ(s.trades[0].code, "000001");
-    EXPECT_EQ(s.trades[1].code, "600519");
+    ASSERT_EQ(s.combined.size(), 2u);
+    EXPECT_EQ(s.combined_trade(0).code, "000001");
+    EXPECT_EQ(s.combined_trade(1).code, "600519");
     // The 09:31 trade was replayed first, so 000001's snapshot holds both.
-    EXPECT_EQ(s.trades[1].snapshot->cash, 75000.0);
-    EXPECT_EQ(s.trades[0].snapshot->cash, 50000.0);
-    EXPECT_EQ(s.trades[0].snapshot->total_pos, 50000.0);
+    EXPECT_EQ(s.combined_trade(1).snapshot->cash, 75000.0);
+    EXPECT_EQ(s.combined_trade(0).snapshot->cash, 50000.0);
+    EXPECT_EQ(s.combined_trade(0).snapshot->total_pos, 50000.0);
     EXPECT_EQ(s.per_stock[0].code, "600519");
-    EXPECT_EQ(*s.trades[0].dt.bar_date, 202501021400);
+    EXPECT_EQ(*s.combined_trade(0).dt.bar_date, 202501021400);
 }
 
 TEST(GridSimulation, SmallestHoldingBuysFirstWhenCashIsShort)
@@ -328,9 +328,11 @@ TEST(GridSimulation, SeededWalksKeepThePoolSound)
         const GridStrategy s = assemble_grid_strategy(timeline, outcome);
         // The replay ends where the pool ended, up to the 2-place roundings.
         const GridTrade* last = nullptr;
-        for (const GridTrade& t : s.trades)
+        for (std::size_t i = 0; i < s.combined.size(); ++i) {
+            const GridTrade& t = s.combined_trade(i);
             if (!last || t.dt.text() > last->dt.text() || (t.dt.text() == last->dt.text() && t.code >= last->code))
                 last = &t;
+        }
         ASSERT_TRUE(last);
         EXPECT_NEAR(last->snapshot->cash, s.final_cash, 0.01 * static_cast<double>(trade_count)) << seed;
 
@@ -348,7 +350,7 @@ TEST(GridSimulation, SeededWalksKeepThePoolSound)
                     pos[c] = it->second;
                 const auto day_bars = timeline.day_bars(c, d);
                 if (!day_bars.empty())
-                    close[c] = day_bars.back()->close;
+                    close[c] = day_bars.back().close;
                 market += static_cast<double>(pos[c]) * close[c];
             }
             EXPECT_NEAR(s.equity[d], s.cash_series[d] + market, 0.011) << seed << " day " << s.dates[d];
@@ -375,8 +377,8 @@ TEST(GridSimulation, BadBarsTradeNothingAndNeverBreakTheRun)
     // its share of the budget in cash.
     EXPECT_EQ(s.per_stock[0].trades[0].entry.intraday_idx, 0);
     EXPECT_EQ(s.per_stock[0].trades[0].entry.shares, 2500);
-    for (const GridTrade& t : s.trades)
-        EXPECT_NE(t.entry.day, 20250103) << "no bar of that day was usable";
+    for (std::size_t i = 0; i < s.combined.size(); ++i)
+        EXPECT_NE(s.combined_trade(i).entry.day, 20250103) << "no bar of that day was usable";
     EXPECT_TRUE(s.per_stock[1].trades.empty());
     EXPECT_TRUE(s.per_stock[1].chart_bars->empty());
     EXPECT_EQ(s.equity.size(), 3u);

@@ -137,8 +137,9 @@ bt::BacktestResult views_engine_result()
     auto strategy = [&](double grid_w, double total, std::vector<bt::GridPerStock> per_stock) {
         bt::GridStrategy s;
         s.per_stock = std::move(per_stock);
-        for (const bt::GridPerStock& ps : s.per_stock)
-            s.trades.insert(s.trades.end(), ps.trades.begin(), ps.trades.end());
+        for (std::uint32_t c = 0; c < s.per_stock.size(); ++c)
+            for (std::uint32_t j = 0; j < s.per_stock[c].trades.size(); ++j)
+                s.combined.push_back({c, j});
         s.dates = {20250102, 20250103};
         s.equity = {10000.0, 10000.0 * (1 + total / 100)};
         s.cash_series = {5000.0, 4000.0};
