@@ -88,44 +88,13 @@ BtCompactStrategies::Packed BtCompactStrategies::pack(bt::GridStrategy strategy)
     for (const bt::GridPerStock& stock : strategy.per_stock)
         count += stock.trades.size();
     out.stock_trades.reserve(count);
-    // Where each code's trades start, to find the combined ones among them.
-    std::vector<std::size_t> next(strategy.per_stock.size());
-    for (std::size_t c = 0; c < strategy.per_stock.size(); ++c) {
-        next[c] = out.stock_trades.size();
-        for (const bt::GridTrade& trade : strategy.per_stock[c].trades)
+    for (bt::GridPerStock& stock : strategy.per_stock) {
+        for (const bt::GridTrade& trade : stock.trades)
             out.stock_trades.push_back(pack_trade(trade));
         out.stock_ends.push_back(checked_index(out.stock_trades.size()));
-        strategy.per_stock[c].trades = bt::GridTradeList();
+        // A new empty list gives the memory back; "= {}" would keep it.
+        stock.trades = bt::GridTradeList();
     }
-    // The combined list is every code's trades, each code's in its own
-    // order; anything else is kept as it is.
-    std::vector<std::uint32_t> code_of_index;  // codes_ index -> per_stock index + 1
-    for (std::size_t c = 0; c < strategy.per_stock.size(); ++c) {
-        const std::uint32_t index = text_index(codes_, strategy.per_stock[c].code);
-        if (code_of_index.size() <= index)
-            code_of_index.resize(index + 1, 0);
-        code_of_index[index] = checked_index(c + 1);
-    }
-    out.combined.reserve(strategy.trades.size());
-    bool matches = strategy.trades.size() == count;
-    for (const bt::GridTrade& trade : strategy.trades) {
-        if (!matches)
-            break;
-        const PackedTrade packed = pack_trade(trade);
-        const std::size_t c = packed.code < code_of_index.size() ? code_of_index[packed.code] : 0;
-        if (c == 0 || next[c - 1] >= out.stock_ends[c - 1] || !(out.stock_trades[next[c - 1]] == packed)) {
-            matches = false;
-            break;
-        }
-        out.combined.push_back(checked_index(next[c - 1]++));
-    }
-    if (!matches) {
-        out.combined = std::vector<std::uint32_t>();
-        out.combined_own.reserve(strategy.trades.size());
-        for (const bt::GridTrade& trade : strategy.trades)
-            out.combined_own.push_back(pack_trade(trade));
-    }
-    strategy.trades = bt::GridTradeList();
     out.shell = std::move(strategy);
     return out;
 }
@@ -142,11 +111,6 @@ Json BtCompactStrategies::record(std::size_t row) const
             trades.push_back(unpack(packed.stock_trades[i]));
         begin = packed.stock_ends[c];
     }
-    strategy.trades.reserve(packed.combined.size() + packed.combined_own.size());
-    for (std::uint32_t i : packed.combined)
-        strategy.trades.push_back(unpack(packed.stock_trades[i]));
-    for (const PackedTrade& trade : packed.combined_own)
-        strategy.trades.push_back(unpack(trade));
     return bt::grid_strategy_to_json(strategy, /*with_bars=*/false);
 }
 

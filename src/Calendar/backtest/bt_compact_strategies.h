@@ -2,12 +2,9 @@
 // A grid run's ranked strategies as the page keeps them while the result is
 // shown. Only the shown strategy is ever needed as a whole record; the
 // others wait for a click on their rank row. So each strategy keeps its
-// figures and series, and its trades as flat records of numbers: a code
-// index instead of the code text, the direction as an index into a short
-// table, and the combined list as positions into the per-code lists when
-// it is made of those very trades (a grid run's always is). A 40-code run's
-// 60 strategies take about a quarter of the memory of the engine's trade
-// records, and a twentieth of their JSON.
+// figures, series and combined order, and its trades as flat records of
+// numbers: a code index instead of the code text and the direction as an
+// index into a short table, 104 bytes a trade instead of the engine's 184.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,11 +46,9 @@ private:
     };
     using PackedTrades = std::vector<PackedTrade, bt::BarStorage<PackedTrade>>;
     struct Packed {
-        bt::GridStrategy shell;  // without any trades
-        PackedTrades stock_trades;             // every code's, one code after another
+        bt::GridStrategy shell;                 // without its codes' trades
+        PackedTrades stock_trades;              // every code's, one code after another
         std::vector<std::uint32_t> stock_ends;  // per code, its end in stock_trades
-        std::vector<std::uint32_t> combined;    // positions in stock_trades
-        PackedTrades combined_own;             // when the combined list is not made of those
     };
 
     Packed pack(bt::GridStrategy strategy);

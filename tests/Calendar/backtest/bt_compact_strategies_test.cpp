@@ -21,7 +21,7 @@ bt::GridTrade trade(const std::string& code, std::int64_t day, const std::string
     return t;
 }
 
-bt::GridStrategy strategy_of(std::vector<std::vector<bt::GridTrade>> per_code, std::vector<bt::GridTrade> combined)
+bt::GridStrategy strategy_of(std::vector<std::vector<bt::GridTrade>> per_code, std::vector<bt::GridTradePlace> combined)
 {
     bt::GridStrategy s;
     for (std::size_t c = 0; c < per_code.size(); ++c) {
@@ -31,7 +31,7 @@ bt::GridStrategy strategy_of(std::vector<std::vector<bt::GridTrade>> per_code, s
         stock.trades.assign(per_code[c].begin(), per_code[c].end());
         s.per_stock.push_back(std::move(stock));
     }
-    s.trades.assign(combined.begin(), combined.end());
+    s.combined.assign(combined.begin(), combined.end());
     s.dates = {20250102, 20250103};
     s.equity = {1000.0, 1010.5};
     s.cash_series = {500.0, 400.0};
@@ -46,19 +46,20 @@ bt::GridStrategy strategy_of(std::vector<std::vector<bt::GridTrade>> per_code, s
 
 }  // namespace
 
-// Every strategy comes back as the engine's own record would be written,
-// whether its combined list is made of its codes' trades (interleaved, as a
-// run makes it) or not (a trade of its own, one missing, odd directions).
+// Every strategy comes back as the engine's own record would be written:
+// trades with and without a bar date or a snapshot, directions of any text,
+// codes without trades, the combined order interleaving the codes.
 TEST(BtCompactStrategies, RecordsAreThoseOfTheEngineStrategies)
 {
     const bt::GridTrade a1 = trade("600000", 20250102, "B", 10.5, 202501020931, true);
     const bt::GridTrade a2 = trade("600000", 20250103, "S", 10.9, std::nullopt, true);
     const bt::GridTrade b1 = trade("000001", 20250102, "B", 7.25, 202501020935, false);
+    const bt::GridTrade b2 = trade("000001", 20250104, "卖出", 7.0, 5, true);
     std::vector<bt::GridStrategy> strategies;
-    strategies.push_back(strategy_of({{a1, a2}, {b1}}, {a1, b1, a2}));
-    strategies.push_back(strategy_of({{a1, a2}, {b1}}, {a1, trade("000001", 20250104, "卖出", 7.0, 5, true)}));
-    strategies.push_back(strategy_of({{a1}, {}}, {}));
-    strategies.push_back(strategy_of({}, {b1}));
+    strategies.push_back(strategy_of({{a1, a2}, {b1, b2}}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
+    strategies.push_back(strategy_of({{b1}, {a2, a1}}, {{1, 0}, {0, 0}, {1, 1}}));
+    strategies.push_back(strategy_of({{a1}, {}}, {{0, 0}}));
+    strategies.push_back(strategy_of({}, {}));
     std::vector<nlohmann::ordered_json> expected;
     for (const bt::GridStrategy& s : strategies)
         expected.push_back(bt::grid_strategy_to_json(s, false));
