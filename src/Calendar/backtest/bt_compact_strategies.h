@@ -42,7 +42,6 @@ private:
         std::uint16_t dir = 0;   // into texts_
         bool has_bar_date = false;
         bool has_snapshot = false;
-        bool operator==(const PackedTrade&) const = default;
     };
     using PackedTrades = std::vector<PackedTrade, bt::BarStorage<PackedTrade>>;
     struct Packed {
@@ -54,7 +53,7 @@ private:
     Packed pack(bt::GridStrategy strategy);
     PackedTrade pack_trade(const bt::GridTrade& trade);
     bt::GridTrade unpack(const PackedTrade& trade) const;
-    std::uint32_t text_index(std::vector<std::string>& table, const std::string& text);
+    static std::uint32_t text_index(std::vector<std::string>& table, const std::string& text);
 
     std::vector<Packed> strategies_;
     std::vector<std::string> codes_;
