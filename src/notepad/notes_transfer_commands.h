@@ -1,7 +1,9 @@
 #pragma once
 // The manager window's "导出" and "导入": file dialog, questions, the
-// workbook functions and one message box per outcome, all over the main
-// window.
+// workbook functions and one message box per outcome, all over the manager
+// window while it is open (else the main window).
+class QWidget;
+
 namespace brindle {
 
 class NotepadFeature;
@@ -14,6 +16,8 @@ public:
     void import_notes();
 
 private:
+    QWidget* box_parent() const;
+
     NotepadFeature& feature_;
 };
 

@@ -27,9 +27,11 @@
 
 #include "Calendar/backtest/bt_canvas_types.h"
 #include "Calendar/backtest/bt_intraday_bars.h"
+#include "Calendar/backtest/bt_line_bar_layout.h"
 #include "bt_core/bar_record.h"
 #include "bt_core/indicator_display.h"
 
+class QFontMetrics;
 class QPainter;
 class QTimer;
 
@@ -123,6 +125,10 @@ public:
     // execution order, traded volume and the minute hint. Empty past the end.
     std::vector<std::pair<QString, QColor>> readout_lines(int gi) const;
 
+    // Where a line or bar chart of the current data goes in this widget,
+    // its texts measured by `fm`.
+    BtLineBarLayout line_bar_layout(const QFontMetrics& fm) const;
+
     // The global index of the candle under widget x, or nullopt.
     std::optional<int> _global_idx_at(int x) const;
     // The global index of the traded candle whose body holds the point.
@@ -151,9 +157,7 @@ private:
     bool _popup_forwarded_click(QMouseEvent* event);
 
     // Painting (bt_canvas_paint.cpp, bt_canvas_candles.cpp, bt_canvas_readout.cpp).
-    void _paint_line_bar(QPainter& p, const QRect& plot);
-    void _paint_bar_chart(QPainter& p, const QRect& plot, int n, double lo, double hi);
-    void _paint_line_chart(QPainter& p, const QRect& plot, int n, double lo, double hi);
+    void _paint_line_bar(QPainter& p, const BtLineBarLayout& layout);
     void _paint_bar_overlay(QPainter& p, const QRect& plot, int n, double bw);
     void _paint_line_overlay(QPainter& p, const QRect& plot, int n, double step);
     void _draw_value_box(QPainter& p, const QStringList& lines, double bx, double by, const QColor& border);

@@ -153,8 +153,8 @@ QTableWidget* NotesManagerWindow::_live_table(NotepadFeature& feature)
 
 void NotesManagerWindow::in_front(const std::function<void()>& command)
 {
-    // The command's boxes belong to the main window, and closing one brings
-    // that window up: the manager comes back in front of it afterwards.
+    // The command's boxes sit on the manager; where the window system hands
+    // the focus elsewhere once they close, the manager takes it back.
     const auto forward = qScopeGuard([this] {
         if (isVisible()) {
             raise();
@@ -254,7 +254,8 @@ void NotesManagerWindow::del_note()
         return;
     const QString text = ids.size() > 1 ? QStringLiteral("删除选中的 %1 个记事？").arg(ids.size())
                                         : QStringLiteral("删除该记事？");
-    if (ZhMessageBox::question(feature_.main_window(), QStringLiteral("确认"), text, QMessageBox::Yes | QMessageBox::No) !=
+    // Boxes of the manager sit on it, so the main window stays behind both.
+    if (ZhMessageBox::question(this, QStringLiteral("确认"), text, QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;
     for (const qint64 id : ids) {
@@ -275,7 +276,7 @@ void NotesManagerWindow::on_crypto_btn()
 {
     const int index = selected_note_index();
     if (index < 0) {
-        ZhMessageBox::information(feature_.main_window(), QStringLiteral("提示"), QStringLiteral("请先选择一条记事。"));
+        ZhMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("请先选择一条记事。"));
         return;
     }
     const Json& note = feature_.notepad_manager_.notes_[static_cast<size_t>(index)];

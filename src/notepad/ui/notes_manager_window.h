@@ -56,7 +56,7 @@ public:
 
 private:
     void build_ui();
-    // Runs a command that shows message boxes and puts the manager back in front.
+    // Runs a command whose boxes sit on the manager, then puts it in front again.
     void in_front(const std::function<void()>& command);
     void open_note_at(int index);
     void sync(const QString& mode);

@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 namespace brindle {
 namespace {
@@ -140,9 +141,9 @@ TEST_F(NotesManagerTest, DeleteAsksWithTheCountAndClosesTheDeletedNotesEditor)
     EXPECT_EQ(window->table_->rowCount(), 0);
 }
 
-// Its boxes belong to the main window, which closing them brings up: the
-// manager comes back in front afterwards.
-TEST_F(NotesManagerTest, TheManagerIsInFrontAgainAfterItsMessageBoxes)
+// Its boxes sit on the manager: while one is open the manager stays under
+// it and above the main window, and it is in front again once it closes.
+TEST_F(NotesManagerTest, TheManagerStaysInFrontDuringAndAfterItsMessageBoxes)
 {
     seed(R"([{"id": 1, "title": "a"}])");
     NotesManagerWindow* window = open_manager();
@@ -150,18 +151,37 @@ TEST_F(NotesManagerTest, TheManagerIsInFrontAgainAfterItsMessageBoxes)
     QWidget* main = feature_->main_window();
     ASSERT_TRUE(main);
     main->show();
-    for (QPushButton* button : {window->del_btn_, window->exp_btn_}) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QString empty_workbook = dir_.filePath(QStringLiteral("none.xlsx"));
+    for (QPushButton* button : {window->del_btn_, window->exp_btn_, window->imp_btn_}) {
         SCOPED_TRACE(button->text().toStdString());
         window->table_->selectRow(0);
         main->activateWindow();
         ASSERT_TRUE(QTest::qWaitFor([main] { return main->isActiveWindow(); }, 2000));
-        script([](QDialog& d) {
+        int boxes_seen = 0;
+        const auto while_open = [&](QDialog& d) {
+            ++boxes_seen;
+            d.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+            EXPECT_EQ(d.parentWidget(), window);
+            ASSERT_TRUE(d.windowHandle());
+            EXPECT_EQ(d.windowHandle()->transientParent(), window->windowHandle());
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_TRUE(QTest::qWaitFor([&d] { return d.isActiveWindow(); }, 2000));
+            EXPECT_FALSE(main->isActiveWindow());
             if (auto* box = dynamic_cast<QMessageBox*>(&d))
                 click(*box, QMessageBox::No);
+            else if (dynamic_cast<QFileDialog*>(&d) && button == window->imp_btn_)
+                choose_file(d, empty_workbook);  // a file that cannot be read: a warning box follows
             else
                 d.reject();
-        });
+        };
+        for (int k = 0; k < 3; ++k)
+            script(while_open);
         button->click();
+        scripted_.clear();
+        EXPECT_GE(boxes_seen, 1);
         EXPECT_TRUE(QTest::qWaitFor([window] { return window->isActiveWindow(); }, 2000));
     }
 }
