@@ -725,15 +725,29 @@ void MarketPage::export_to(const QString& path)
 
 void MarketPage::on_header_clicked(int column)
 {
-    if (column != 1 && (column < 3 || column > 8))
+    if (column != 1 && (column < 3 || column > 8)) {
+        show_sort_indicator();
         return;
+    }
     if (sort_col_ == column) {
         sort_dir_ = sort_dir_ == QLatin1String("desc") ? QStringLiteral("asc") : QStringLiteral("desc");
     } else {
         sort_col_ = column;
         sort_dir_ = column >= 4 ? QStringLiteral("desc") : QStringLiteral("asc");
     }
+    show_sort_indicator();
     render_soon();
+}
+
+void MarketPage::show_sort_indicator()
+{
+    // Set after every header click: the header moves its arrow by itself,
+    // also onto columns that do not sort.
+    QHeaderView* header = table_->horizontalHeader();
+    header->setSortIndicatorShown(sort_col_.has_value());
+    if (sort_col_)
+        header->setSortIndicator(*sort_col_, sort_dir_ == QLatin1String("desc") ? Qt::DescendingOrder
+                                                                                : Qt::AscendingOrder);
 }
 
 void MarketPage::on_cell_clicked(int row, int column)
@@ -986,6 +1000,9 @@ void MarketPage::recurve()
 
 void MarketPage::render()
 {
+    // The selection follows its stock to wherever the new order puts it.
+    const std::optional<WatchItem> selected =
+        table_->selectionModel()->hasSelection() ? row_watch(table_->currentRow()) : std::nullopt;
     std::vector<WatchItem> pinned;
     std::vector<WatchItem> others;
     for (const WatchItem& w : watch_)
@@ -1057,6 +1074,14 @@ void MarketPage::render()
     }
     table_->horizontalHeader()->setFixedHeight(kMarketRowHeight);
     table_->verticalHeader()->setDefaultSectionSize(kMarketRowHeight);
+    if (selected) {
+        const auto at = std::find_if(ordered_.begin(), ordered_.end(),
+                                     [&](const WatchItem& w) { return w.key == selected->key; });
+        if (at == ordered_.end())
+            table_->clearSelection();
+        else if (const int row = static_cast<int>(at - ordered_.begin()); row != table_->currentRow())
+            table_->selectRow(row);
+    }
     update_pin_visibility();
     if (parked_)
         return;  // parked: no chart fetches until resumed

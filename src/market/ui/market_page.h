@@ -176,6 +176,7 @@ private:
     void reset_cell_widgets();
     QWidget* pooled(const QString& kind, int row);
     void update_pin_visibility();
+    void show_sort_indicator();
     void apply_columns();
     void apply_table_style();
     void build_chart_window();

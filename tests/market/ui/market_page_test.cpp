@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QHeaderView>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -189,6 +190,63 @@ TEST_F(MarketPageTest, OffHoursRefreshAsksNoQuotesAndReloadKeepsTheList)
     auto again = make(evening_);
     ASSERT_EQ(again->watch().size(), 1u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fake_.calls() == 2; }, 5000)) << "construction forces one request";
+}
+
+// A click on a header sorts by that column and shows its arrow; the selected
+// stock stays selected wherever the new order puts it.
+TEST_F(MarketPageTest, SortArrowAndSelectionFollowTheSort)
+{
+    fake_.answers = {{"a", quote("A", "10.00", "1.23%")},
+                     {"b", quote("B", "1,234.50", "--")},
+                     {"c", quote("C", "停牌", "-2.00")},
+                     {"d", quote("D", "5.00", "1.23")}};
+    auto page = make(evening_);
+    for (const char* k : {"a", "b", "c", "d"})
+        page->add_watch(k, k, k);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->quotes().size() == 1; }, 5000));
+    page->refresh(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->quotes().size() == 4; }, 5000));
+    page->resize(900, 500);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    page->render();
+    QTableWidget* table = page->table();
+    QHeaderView* header = table->horizontalHeader();
+    EXPECT_FALSE(header->isSortIndicatorShown()) << "no arrow before the first sort";
+    table->selectRow(0);  // "a", first in list order
+    auto click_header = [&](int column) {
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        page->render();
+    };
+    auto selected = [&] {
+        QStringList keys;
+        for (const QModelIndex& index : table->selectionModel()->selectedRows())
+            keys << page->ordered()[static_cast<size_t>(index.row())].key;
+        return keys;
+    };
+    struct Step {
+        int column;
+        int arrow_column;
+        Qt::SortOrder order;
+        int selected_row;
+    };
+    // Price descending (b a d c), then ascending (c d a b), then the curve
+    // column, which does not sort: the arrow stays where the order came from.
+    for (const Step& step : {Step{4, 4, Qt::DescendingOrder, 1}, Step{4, 4, Qt::AscendingOrder, 2},
+                             Step{2, 4, Qt::AscendingOrder, 2}, Step{1, 1, Qt::AscendingOrder, 0}}) {
+        SCOPED_TRACE(step.column);
+        click_header(step.column);
+        EXPECT_TRUE(header->isSortIndicatorShown());
+        EXPECT_EQ(header->sortIndicatorSection(), step.arrow_column);
+        EXPECT_EQ(header->sortIndicatorOrder(), step.order);
+        EXPECT_EQ(selected(), QStringList{"a"});
+        EXPECT_EQ(table->currentRow(), step.selected_row);
+    }
+    // Removing the selected stock leaves no row selected.
+    page->remove("a");
+    page->render();
+    EXPECT_TRUE(selected().isEmpty());
 }
 
 TEST_F(MarketPageTest, SortingPinningAndRemoval)
