@@ -234,7 +234,14 @@ int DayCellText::paint(QPainter& painter, const QRect& area, const FlatGround* g
     };
 
     int copied = 0;
+    const size_t first_line = lunar_ ? 2 : 1;
     for (size_t i = 0; i < n; ++i) {
+        if (i >= first_line && !fits(*texts[i], at[qsizetype(i)])) {
+            painter.setPen(texts[i]->line.color);
+            painter.setFont(texts[i]->line.font);
+            painter.drawText(at[qsizetype(i)], Qt::AlignCenter, fitted_text(*texts[i], at[qsizetype(i)]));
+            continue;
+        }
         if (!copyable(i)) {
             draw(painter, *texts[i], points[i]);
             continue;
@@ -253,6 +260,31 @@ int DayCellText::paint(QPainter& painter, const QRect& area, const FlatGround* g
         painter.drawText(box, kWrapFlags, text);
     }
     return copied;
+}
+
+bool DayCellText::fits(const Prepared& text, const QRect& box)
+{
+    return text.size.width() <= box.width();
+}
+
+QString DayCellText::fitted_text(const Prepared& text, const QRect& box)
+{
+    // A festival or task line wider than its cell ends in "…" at the cell's edge.
+    if (fits(text, box))
+        return text.line.text;
+    return QFontMetrics(text.line.font).elidedText(text.line.text, Qt::ElideRight, std::max(0, box.width()));
+}
+
+QStringList DayCellText::shown_texts(const QRect& area) const
+{
+    const QList<QRect> at = boxes(area);
+    QStringList out{day_.line.text};
+    if (lunar_)
+        out << lunar_->line.text;
+    const qsizetype first_line = out.size();
+    for (qsizetype i = 0; i < lines_.size(); ++i)
+        out << fitted_text(lines_[i], at[first_line + i]);
+    return out;
 }
 
 QString DayCellText::shown_course_text(const QRect& area) const

@@ -62,6 +62,9 @@ public:
 
     // The texts shown, in the order of `boxes`.
     QStringList texts() const;
+    // The day, lunar and line texts as painted into `area`: a line wider than
+    // its box is cut to end in "…".
+    QStringList shown_texts(const QRect& area) const;
     // The course text as painted into `area`: whole courses, and how many
     // more there are when not all of them fit.
     QString shown_course_text(const QRect& area) const;
@@ -78,6 +81,8 @@ private:
     // Where the line's glyphs are drawn inside `box`: centred, on whole pixels.
     static QPoint origin(const Prepared& text, const QRect& box);
     static void draw(QPainter& painter, const Prepared& text, const QPoint& at);
+    static bool fits(const Prepared& text, const QRect& box);
+    static QString fitted_text(const Prepared& text, const QRect& box);
     int wrapped_height(int width) const;
     // Where the course text goes in `area` (its box as laid out is
     // `laid_out`) and as much of it as fits there.

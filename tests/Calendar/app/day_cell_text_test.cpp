@@ -332,3 +332,52 @@ TEST(DayCellText, CoursesThatDoNotFitAreCountedNotCut)
 
 } // namespace
 } // namespace brindle
+
+namespace brindle {
+namespace {
+
+// A festival or task line wider than a narrow cell is cut to end in "…" and
+// fits the cell; lines that fit, and the date row, stay whole.
+TEST(DayCellText, LinesWiderThanTheCellEndInAnEllipsis)
+{
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(13);
+    const QFontMetrics fm(font);
+    const DayCellText::Line day{QStringLiteral("28"), font, Qt::black};
+    const DayCellText::Line lunar{QStringLiteral("初九"), font, Qt::black};
+    const QList<DayCellText::Line> lines{{QStringLiteral("冬至 家庭日 纪念日"), font, Qt::red},
+                                         {QStringLiteral("1.today ta…"), font, Qt::red},
+                                         {QStringLiteral("2.二"), font, Qt::red}};
+    const DayCellText text(day, lunar, lines);
+    const QRect wide(0, 0, 400, 200);
+    EXPECT_EQ(text.shown_texts(wide), (QStringList{"28", "初九", "冬至 家庭日 纪念日", "1.today ta…", "2.二"}));
+
+    const int narrow_width = fm.horizontalAdvance(QStringLiteral("1.toda")) + 10;  // 5 px margins
+    const QRect narrow(0, 0, narrow_width, 200);
+    const QStringList shown = text.shown_texts(narrow);
+    ASSERT_EQ(shown.size(), 5);
+    EXPECT_EQ(shown.mid(0, 2), (QStringList{"28", "初九"}));
+    EXPECT_EQ(shown[4], QStringLiteral("2.二"));
+    const QList<QRect> boxes = text.boxes(narrow);
+    for (const int i : {2, 3}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(shown[i].endsWith(QStringLiteral("…"))) << shown[i].toStdString();
+        EXPECT_LT(shown[i].size(), lines[i - 2].text.size());
+        EXPECT_TRUE(lines[i - 2].text.startsWith(shown[i].chopped(1)));
+        EXPECT_LE(fm.horizontalAdvance(shown[i]), boxes[i].width());
+    }
+
+    // What is painted is the cut text: no ink beyond the cell's contents.
+    QImage painted(narrow_width + 40, 200, QImage::Format_RGB32);
+    painted.fill(Qt::white);
+    {
+        QPainter p(&painted);
+        text.paint(p, narrow);
+    }
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = narrow_width; x < painted.width(); ++x)
+            ASSERT_EQ(painted.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+}
+
+}  // namespace
+}  // namespace brindle
