@@ -39,6 +39,7 @@ QString month_combo_qss(const TitleInk& ink)
     return QStringLiteral(
                "QComboBox { color: %1; background-color: transparent; border: 1px solid %1; "
                "border-radius: 5px; padding: 3px 5px; text-align: center; }"
+               "QComboBox { combobox-popup: 0; }"  // a list of the box's visible rows, not a menu one screen high
                "QComboBox::drop-down { border: none; width: 0px; }"
                "QComboBox::down-arrow { image: none; border: none; width: 0px; height: 0px; }"
                "QComboBox:hover { background-color: %2; }"

@@ -27,10 +27,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace brindle {
 
 namespace {
+
+// Moves the bold mark of a box's list from item `previous` to item `current`.
+void mark_current_item(QComboBox* box, int previous, int current)
+{
+    if (previous >= 0)
+        box->setItemData(previous, QVariant(), Qt::FontRole);
+    if (current >= 0) {
+        QFont bold;
+        bold.setBold(true);
+        box->setItemData(current, bold, Qt::FontRole);
+    }
+}
 
 QPushButton* fixed_button(const QString& text, int w, int h, QWidget* parent)
 {
@@ -185,6 +198,14 @@ void BrindleCalendarApp::_build_title_bar()
     year_combo_->setCurrentText(QStringLiteral("%1年").arg(current_year_));
     year_combo_->setEditable(false);
     year_combo_->setCursor(Qt::PointingHandCursor);
+    // A scrolling list of a year around the shown one (the box's rules ask
+    // for a list, not a menu over the whole screen), the shown year in bold.
+    year_combo_->setMaxVisibleItems(12);
+    mark_current_item(years, -1, years->currentIndex());
+    connect(years, &QComboBox::currentIndexChanged, years,
+            [years, shown = years->currentIndex()](int index) mutable {
+                mark_current_item(years, std::exchange(shown, index), index);
+            });
     connect(year_combo_, &QComboBox::currentTextChanged, this, [this] { on_year_month_changed(); });
     years->set_list_setup([](QAbstractItemView* list) {
         list->setMinimumWidth(130);
@@ -215,6 +236,7 @@ void BrindleCalendarApp::_build_title_bar()
     month_combo_->setCurrentIndex(current_month_ - 1);
     month_combo_->setEditable(false);
     month_combo_->setCursor(Qt::PointingHandCursor);
+    month_combo_->setMaxVisibleItems(12);  // the whole year at once
     connect(month_combo_, &QComboBox::currentTextChanged, this, [this] { on_year_month_changed(); });
     months->set_list_setup([](QAbstractItemView* list) { list->setMinimumWidth(110); });
     auto* selector_input = new InputBurstWatch([this] { _on_selector_input(); }, this);

@@ -16,6 +16,8 @@
 #include "support/temp_data_dir.h"
 
 #include <QApplication>
+#include <QScreen>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -109,6 +111,46 @@ TEST_F(CalendarWindow, NavigationKeepsSelectorsFieldsAndGridInStep)
     EXPECT_EQ(w.widgets().year_combo->currentText(), QStringLiteral("%1年").arg(today.year()));
     EXPECT_EQ(w.widgets().month_combo->currentIndex(), today.month() - 1);
     EXPECT_TRUE(w.defer_queue().contains("marks_ym"));
+}
+
+// The open year list is a scrolling list a dozen rows high, not one screen
+// high, and it shows the shown year, marked in bold, wherever navigation moved it.
+TEST_F(CalendarWindow, TheYearListIsShortAndMarksTheShownYear)
+{
+    BrindleCalendarApp w(window_features());
+    w.resize(1100, 760);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QComboBox* years = w.widgets().year_combo;
+    const auto bold_rows = [years] {
+        QList<int> out;
+        for (int i = 0; i < years->count(); ++i)
+            if (years->itemData(i, Qt::FontRole).value<QFont>().bold())
+                out << i;
+        return out;
+    };
+    for (const QString& shown : {QStringLiteral("2026年"), QStringLiteral("1950年"), QStringLiteral("2050年")}) {
+        SCOPED_TRACE(shown.toStdString());
+        years->setCurrentText(shown);
+        if (shown == QStringLiteral("2026年"))
+            QTest::mouseClick(w.widgets().year_right_btn, Qt::LeftButton);  // to 2027 by the arrow
+        const int index = years->currentIndex();
+        EXPECT_EQ(bold_rows(), QList<int>{index});
+
+        years->showPopup();
+        QAbstractItemView* list = years->view();
+        QWidget* popup = list->window();
+        ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->isVisible(); }, 2000));
+        const int row = list->sizeHintForRow(0);
+        EXPECT_LE(popup->height(), 13 * row + 20) << "rows of " << row << " px";
+        EXPECT_GE(popup->height(), 10 * row);
+        EXPECT_LT(popup->height(), years->screen()->availableGeometry().height() / 2);
+        EXPECT_EQ(list->currentIndex().row(), index);
+        EXPECT_TRUE(list->selectionModel()->isSelected(list->currentIndex()));
+        const QRect current = list->visualRect(list->currentIndex());
+        EXPECT_TRUE(list->viewport()->rect().contains(current)) << "the shown year is in view";
+        years->hidePopup();
+    }
 }
 
 TEST_F(CalendarWindow, FastWheelOnTheMonthSelectorDrawsOnlyTheLastMonth)
