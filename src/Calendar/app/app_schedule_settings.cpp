@@ -56,8 +56,8 @@ void AppScheduleSettings::show_progress(int row, const QString& file_rel, int po
 
 void AppScheduleSettings::merge_row_change(const schedule_player::ScheduleRowChange& change)
 {
-    if (dialog_)
-        schedule_player::merge_row_change(dialog_->config_for_merge(), change);
+    if (dialog_ && schedule_player::merge_row_change(dialog_->config_for_merge(), change))
+        dialog_->show_stored_progress(change.row);
 }
 
 void AppScheduleSettings::_schedule_engine_reload(const schedule_mode::ScheduleConfig& cfg)

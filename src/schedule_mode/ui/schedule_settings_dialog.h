@@ -57,6 +57,9 @@ public:
     // The engine saved a resume point of a row: take it into the window's
     // configuration (the table is not rebuilt).
     ScheduleConfig& config_for_merge() { return cfg_; }
+    // The progress cell of `row` from the configuration's stored progress,
+    // after the engine saved a resume point into it.
+    void show_stored_progress(int row);
 
     // Writes the table into the configuration and returns it.
     ScheduleConfig& _collect();

@@ -57,6 +57,11 @@ void ScheduleSettingsDialog::_clear_table_cells()
     for (int r = 0; r < table_->rowCount(); ++r) {
         for (int c = 0; c < table_->columnCount(); ++c) {
             delete table_->takeItem(r, c);
+            // The view deletes a removed widget only when control is back in
+            // the event loop, which a box opened next holds off: hidden now,
+            // it is not painted meanwhile.
+            if (QWidget* w = table_->cellWidget(r, c))
+                w->hide();
             table_->removeCellWidget(r, c);
         }
     }
@@ -251,6 +256,16 @@ void ScheduleSettingsDialog::_set_progress_cell(int r, const Json& progress)
         return;
     item->setText(_progress_text(progress));
     item->setToolTip(_progress_tip(progress));
+}
+
+void ScheduleSettingsDialog::show_stored_progress(int row)
+{
+    const Json& rows = _rows();
+    if (row < 0 || row >= int(rows.size()) || row >= table_->rowCount() || !rows[row].is_object())
+        return;
+    // Already in schedule.json: shown, not saved again.
+    QScopedValueRollback<bool> quiet(writing_progress_, true);
+    _set_progress_cell(row, rows[row].value("progress", Json::object()));
 }
 
 void ScheduleSettingsDialog::show_progress(int row, const QString& file_rel, int pos, int duration)

@@ -163,6 +163,15 @@ TEST(AppTimetable, TheSettingsEntryOpensOneWindowAndPlaybackWritesIntoIt)
     EXPECT_EQ(first->table()->item(0, 12)->text(), "--");
     timetable->_schedule_config_changed_main({0, "", "a.mp3", "00:02", std::nullopt});
     EXPECT_EQ(first->cfg()["rows"][0]["progress"]["pos"], "00:02");
+    // The open window shows the stored resume point at once.
+    EXPECT_EQ(first->table()->item(0, 12)->text(), "00:02");
+    EXPECT_EQ(first->table()->item(0, 12)->toolTip(), "正在/上次播放：a.mp3  00:02");
+    EXPECT_FALSE(first->auto_save_timer()->isActive());
+    // A change for a row the window does not have, or for another course
+    // folder, leaves the cells alone.
+    timetable->_schedule_config_changed_main({0, "/other", "b.mp3", "00:09", std::nullopt});
+    timetable->_schedule_config_changed_main({99, "", "b.mp3", "00:09", std::nullopt});
+    EXPECT_EQ(first->table()->item(0, 12)->text(), "00:02");
     EXPECT_FALSE(first->auto_save_timer()->isActive());
 
     first->run_btn()->click();

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTableWidget>
+#include <QSet>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -120,6 +122,51 @@ TEST(SettingsExchange, AFailedOrDeclinedImportChangesNothing)
     EXPECT_EQ(d.table()->rowCount(), 2);
     EXPECT_FALSE(QFile::exists(data.file("schedule.json")));
     EXPECT_TRUE(host.reloads_.empty());
+}
+
+// An import with fewer rows: while "导入成功" is open the table shows only
+// the imported rows' widgets, none of the rows that went away.
+TEST(SettingsExchange, AnImportWithFewerRowsLeavesNoWidgetOfTheOldRowsOnScreen)
+{
+    test::TempDataDir data;
+    RecordingHost host;
+    ScheduleSettingsDialog d(host, default_config());
+    d.resize(1200, 700);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    const int rows_before = d.table()->rowCount();
+    ASSERT_GT(rows_before, 2);
+    const QString two_rows = data.file("two.json");
+    test::write_bytes(two_rows, QByteArray::fromStdString(sample_config().dump()));
+
+    int rows_during = -1;
+    QStringList shown_strays;
+    int shown_widgets = 0;
+    ScriptedDialogs dialogs;
+    dialogs.then(ScriptedDialogs::file(two_rows));
+    dialogs.then(ScriptedDialogs::yes());
+    dialogs.then([&](QDialog& box) {
+        QTableWidget* table = d.table();
+        rows_during = table->rowCount();
+        QSet<QWidget*> current;
+        for (int r = 0; r < table->rowCount(); ++r)
+            for (int c = 0; c < table->columnCount(); ++c)
+                if (QWidget* w = table->cellWidget(r, c))
+                    current.insert(w);
+        for (QWidget* w : table->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisible())
+                continue;
+            ++shown_widgets;
+            if (!current.contains(w))
+                shown_strays << QString::fromUtf8(w->metaObject()->className());
+        }
+        box.reject();
+    });
+    d._on_import();
+    ASSERT_EQ(dialogs.titles(), (QStringList {"导入课表配置", "确认导入", "导入成功"}));
+    EXPECT_EQ(rows_during, 2);
+    EXPECT_GT(shown_widgets, 0);
+    EXPECT_TRUE(shown_strays.isEmpty()) << shown_strays.join(',').toStdString();
 }
 
 } // namespace
