@@ -33,15 +33,17 @@ namespace brindle {
 
 namespace {
 
-// Moves the bold mark of a box's list from item `previous` to item `current`.
+// Moves the mark of a box's list from item `previous` to item `current`:
+// underlined and bold, which shows whether the list's font is bold or not.
 void mark_current_item(QComboBox* box, int previous, int current)
 {
     if (previous >= 0)
         box->setItemData(previous, QVariant(), Qt::FontRole);
     if (current >= 0) {
-        QFont bold;
-        bold.setBold(true);
-        box->setItemData(current, bold, Qt::FontRole);
+        QFont mark;
+        mark.setBold(true);
+        mark.setUnderline(true);
+        box->setItemData(current, mark, Qt::FontRole);
     }
 }
 
@@ -198,9 +200,11 @@ void BrindleCalendarApp::_build_title_bar()
     year_combo_->setCurrentText(QStringLiteral("%1年").arg(current_year_));
     year_combo_->setEditable(false);
     year_combo_->setCursor(Qt::PointingHandCursor);
-    // A scrolling list of a year around the shown one (the box's rules ask
-    // for a list, not a menu over the whole screen), the shown year in bold.
+    // A scrolling list of the years around the shown one (the box's rules
+    // ask for a list, not a menu over the whole screen), the shown year in
+    // its middle, selected and underlined.
     year_combo_->setMaxVisibleItems(12);
+    years->set_centre_current(true);
     mark_current_item(years, -1, years->currentIndex());
     connect(years, &QComboBox::currentIndexChanged, years,
             [years, shown = years->currentIndex()](int index) mutable {

@@ -35,6 +35,8 @@ void LazyListComboBox::showPopup()
 {
     make_list();
     SingleMeasureComboBox::showPopup();
+    if (centre_current_ && view()->isVisible())
+        view()->scrollTo(view()->currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 QComboBox::SizeAdjustPolicy LazyListComboBox::measured_policy() const

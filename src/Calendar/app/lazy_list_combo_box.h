@@ -28,6 +28,8 @@ public:
     // Run on the list once it exists (at once when it does already).
     void set_list_setup(std::function<void(QAbstractItemView*)> setup);
     bool has_list() const { return has_list_; }
+    // The opened list scrolls its current item to its middle, not just into view.
+    void set_centre_current(bool centre) { centre_current_ = centre; }
 
     void showPopup() override;
 
@@ -46,6 +48,7 @@ private:
     std::function<void(QAbstractItemView*)> setup_;
     bool has_list_ = false;
     bool finished_ = false;
+    bool centre_current_ = false;
 };
 
 } // namespace brindle

@@ -114,7 +114,8 @@ TEST_F(CalendarWindow, NavigationKeepsSelectorsFieldsAndGridInStep)
 }
 
 // The open year list is a scrolling list a dozen rows high, not one screen
-// high, and it shows the shown year, marked in bold, wherever navigation moved it.
+// high, with the shown year selected and marked in its middle, wherever
+// navigation moved it.
 TEST_F(CalendarWindow, TheYearListIsShortAndMarksTheShownYear)
 {
     BrindleCalendarApp w(window_features());
@@ -122,11 +123,13 @@ TEST_F(CalendarWindow, TheYearListIsShortAndMarksTheShownYear)
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QComboBox* years = w.widgets().year_combo;
-    const auto bold_rows = [years] {
+    const auto marked_rows = [years] {
         QList<int> out;
-        for (int i = 0; i < years->count(); ++i)
-            if (years->itemData(i, Qt::FontRole).value<QFont>().bold())
+        for (int i = 0; i < years->count(); ++i) {
+            const QFont font = years->itemData(i, Qt::FontRole).value<QFont>();
+            if (font.bold() && font.underline())
                 out << i;
+        }
         return out;
     };
     for (const QString& shown : {QStringLiteral("2026年"), QStringLiteral("1950年"), QStringLiteral("2050年")}) {
@@ -135,7 +138,7 @@ TEST_F(CalendarWindow, TheYearListIsShortAndMarksTheShownYear)
         if (shown == QStringLiteral("2026年"))
             QTest::mouseClick(w.widgets().year_right_btn, Qt::LeftButton);  // to 2027 by the arrow
         const int index = years->currentIndex();
-        EXPECT_EQ(bold_rows(), QList<int>{index});
+        EXPECT_EQ(marked_rows(), QList<int>{index});
 
         years->showPopup();
         QAbstractItemView* list = years->view();
@@ -149,6 +152,9 @@ TEST_F(CalendarWindow, TheYearListIsShortAndMarksTheShownYear)
         EXPECT_TRUE(list->selectionModel()->isSelected(list->currentIndex()));
         const QRect current = list->visualRect(list->currentIndex());
         EXPECT_TRUE(list->viewport()->rect().contains(current)) << "the shown year is in view";
+        if (index >= 6 && index < years->count() - 6)
+            EXPECT_LE(std::abs(current.center().y() - list->viewport()->rect().center().y()), row)
+                << "in the middle of the list";
         years->hidePopup();
     }
 }
