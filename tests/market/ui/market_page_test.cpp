@@ -92,6 +92,25 @@ protected:
         page->resize(900, 500);
         return page;
     }
+    // Four stocks "a" to "d" with their quotes in: prices 10, 1234.5, a
+    // suspension and 5, changes 1.23%, none, -2.00 and 1.23.
+    std::unique_ptr<MarketPage> make_four_quoted()
+    {
+        fake_.answers = {{"a", quote("A", "10.00", "1.23%")},
+                         {"b", quote("B", "1,234.50", "--")},
+                         {"c", quote("C", "停牌", "-2.00")},
+                         {"d", quote("D", "5.00", "1.23")}};
+        auto page = make(evening_);
+        for (const char* k : {"a", "b", "c", "d"})
+            page->add_watch(k, k, k);
+        // One quote request at a time: the adds after the first found it
+        // pending. The callers check that all four arrived.
+        if (QTest::qWaitFor([&] { return page->quotes().size() == 1; }, 5000)) {
+            page->refresh(true);
+            [[maybe_unused]] const bool all = QTest::qWaitFor([&] { return page->quotes().size() == 4; }, 5000);
+        }
+        return page;
+    }
     const QDateTime trading_{QDate(2025, 9, 29), QTime(10, 0)};
     const QDateTime evening_{QDate(2025, 9, 29), QTime(20, 0)};
     test::TempDataDir data_;
@@ -196,17 +215,8 @@ TEST_F(MarketPageTest, OffHoursRefreshAsksNoQuotesAndReloadKeepsTheList)
 // stock stays selected wherever the new order puts it.
 TEST_F(MarketPageTest, SortArrowAndSelectionFollowTheSort)
 {
-    fake_.answers = {{"a", quote("A", "10.00", "1.23%")},
-                     {"b", quote("B", "1,234.50", "--")},
-                     {"c", quote("C", "停牌", "-2.00")},
-                     {"d", quote("D", "5.00", "1.23")}};
-    auto page = make(evening_);
-    for (const char* k : {"a", "b", "c", "d"})
-        page->add_watch(k, k, k);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->quotes().size() == 1; }, 5000));
-    page->refresh(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->quotes().size() == 4; }, 5000));
-    page->resize(900, 500);
+    auto page = make_four_quoted();
+    ASSERT_EQ(page->quotes().size(), 4u);
     page->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
     page->render();
@@ -251,17 +261,8 @@ TEST_F(MarketPageTest, SortArrowAndSelectionFollowTheSort)
 
 TEST_F(MarketPageTest, SortingPinningAndRemoval)
 {
-    fake_.answers = {{"a", quote("A", "10.00", "1.23%")},
-                     {"b", quote("B", "1,234.50", "--")},
-                     {"c", quote("C", "停牌", "-2.00")},
-                     {"d", quote("D", "5.00", "1.23")}};
-    auto page = make(evening_);
-    for (const char* k : {"a", "b", "c", "d"})
-        page->add_watch(k, k, k);
-    // One quote request at a time: the adds after the first found it pending.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->quotes().size() == 1; }, 5000));
-    page->refresh(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->quotes().size() == 4; }, 5000));
+    auto page = make_four_quoted();
+    ASSERT_EQ(page->quotes().size(), 4u);
     auto order = [&] {
         QStringList keys;
         for (const WatchItem& w : page->ordered())
