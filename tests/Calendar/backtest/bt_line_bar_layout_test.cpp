@@ -1,6 +1,7 @@
 // The texts of the result charts (scales, dates, ranks, legend, yield title)
 // against each other, the title and the drawn bars and lines, on canvases as
-// wide as the result page gets, in the program's own font sizes.
+// wide as the result page gives them (about 380 px in a window 900 px wide,
+// beside the rank panel) up to 1600 px, in the program's own font sizes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -108,7 +109,7 @@ TEST(BtLineBarLayout, TextsKeepClearOfEachOtherAndOfTheData) {
     for (const int point_size : {9, 11}) {
         QFont font;
         font.setPointSize(point_size);
-        for (const int width : {900, 1200, 1600}) {
+        for (const int width : {360, 480, 640, 900, 1200, 1600}) {
             for (const int height : {260, 420}) {
                 for (const Chart& chart : result_charts()) {
                     BtCanvas canvas;
