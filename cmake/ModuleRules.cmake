@@ -4,10 +4,37 @@
 # - engine modules (brindle_module ... ENGINE) link no Qt Widgets, directly or
 #   through any dependency, and depend on engine modules only: engines sit
 #   below widgets, never beside or above them; nor does an engine's source
-#   name a widget header by its Qt folder (<QtWidgets/...>);
-# - a target's source that includes "<module folder>/..." (the folder, under
-#   src/, that is the longest prefix of the include's path) depends on that
-#   module, directly or through its dependencies.
+#   include a Qt widget header, however it is spelt (<QtWidgets/QLabel>,
+#   <QLabel>, <qlabel.h>, <QtWidgets>);
+# - a target's source that includes a file of a module folder under src/
+#   (the folder that is the longest prefix of the included file's path)
+#   depends on that module, directly or through its dependencies. An include
+#   is resolved as the compiler does: a quoted one beside the including file
+#   first, then under src/; an angle-bracket one under src/;
+# - a source named through a generator expression cannot be read here, so
+#   only $<TARGET_OBJECTS:...> (whose sources are checked with their own
+#   target) is allowed in a target's sources.
+
+# The header names of Qt Widgets that no other Qt module also provides (Qt 6
+# moved QAction, QShortcut and a few more to Qt Gui and left no copy).
+function(_brindle_rules_widget_headers out)
+  set(names)
+  get_target_property(dirs Qt6::Widgets INTERFACE_INCLUDE_DIRECTORIES)
+  foreach(dir ${dirs})
+    if(dir MATCHES "/QtWidgets$")
+      file(GLOB headers RELATIVE ${dir} ${dir}/*)
+      get_filename_component(root ${dir} DIRECTORY)
+      foreach(header ${headers})
+        file(GLOB elsewhere ${root}/Qt*/${header})
+        list(LENGTH elsewhere copies)
+        if(copies EQUAL 1)
+          list(APPEND names ${header})
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
 
 # The targets an item of a link list names. Generator expressions other than
 # LINK_ONLY (a dependency that holds only in some configurations) are not
@@ -119,6 +146,43 @@ function(_brindle_rules_all_targets dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# The includes of one source file: the project files it names (paths under
+# src/), and the Qt widget headers it names (the _widget_header_<name>
+# variables of the caller say which headers those are).
+function(_brindle_rules_read_includes path project_out widget_out)
+  get_filename_component(here ${path} DIRECTORY)
+  file(STRINGS ${path} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+  set(project)
+  set(widget)
+  foreach(line ${lines})
+    if(line MATCHES "include[ \t]*\"([^\"]+)\"")
+      set(name ${CMAKE_MATCH_1})
+      set(candidates ${here}/${name} ${CMAKE_SOURCE_DIR}/src/${name})
+    elseif(line MATCHES "include[ \t]*<([^>]+)>")
+      set(name ${CMAKE_MATCH_1})
+      set(candidates ${CMAKE_SOURCE_DIR}/src/${name})
+    else()
+      continue()
+    endif()
+    get_filename_component(base ${name} NAME)
+    if(name MATCHES "^QtWidgets(/|$)" OR (name STREQUAL base AND _widget_header_${name}))
+      list(APPEND widget ${name})
+      continue()
+    endif()
+    foreach(candidate ${candidates})
+      get_filename_component(candidate ${candidate} ABSOLUTE)
+      if(candidate MATCHES "^${CMAKE_SOURCE_DIR}/src/(.+)$" AND EXISTS ${candidate})
+        list(APPEND project ${CMAKE_MATCH_1})
+        break()
+      elseif(EXISTS ${candidate})
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  set(${project_out} ${project} PARENT_SCOPE)
+  set(${widget_out} ${widget} PARENT_SCOPE)
+endfunction()
+
 function(brindle_check_module_rules)
   get_property(modules GLOBAL PROPERTY BRINDLE_MODULE_TARGETS)
   get_property(engines GLOBAL PROPERTY BRINDLE_ENGINE_MODULES)
@@ -136,6 +200,11 @@ function(brindle_check_module_rules)
     set(_module_folder_${folder} ${module})
   endforeach()
 
+  _brindle_rules_widget_headers(widget_headers)
+  foreach(header ${widget_headers})
+    set(_widget_header_${header} TRUE)
+  endforeach()
+
   _brindle_rules_all_targets(${CMAKE_SOURCE_DIR} targets)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
@@ -151,6 +220,10 @@ function(brindle_check_module_rules)
     list(APPEND closure ${target})
     foreach(source ${sources})
       if(source MATCHES "\\$<")
+        if(NOT source MATCHES "^\\$<TARGET_OBJECTS:[^$<>]+>$")
+          list(APPEND errors
+               "${target}: the source ${source} is named through a generator expression, which these rules cannot follow")
+        endif()
         continue()
       endif()
       get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
@@ -158,46 +231,35 @@ function(brindle_check_module_rules)
         continue()
       endif()
       # A file in several targets is read once.
-      if(NOT DEFINED _includes_of_${path})
-        file(STRINGS ${path} lines REGEX "^[ \t]*#[ \t]*include[ \t]*(\"|<QtWidgets[/>])")
-        set(includes)
-        set(widget_includes)
-        foreach(line ${lines})
-          if(line MATCHES "\"([^\"]+)\"")
-            list(APPEND includes ${CMAKE_MATCH_1})
-          elseif(line MATCHES "<(QtWidgets[^>]*)>")
-            list(APPEND widget_includes ${CMAKE_MATCH_1})
-          endif()
-        endforeach()
-        set(_includes_of_${path} "${includes}")
-        set(_widget_includes_of_${path} "${widget_includes}")
+      if(NOT DEFINED _project_includes_of_${path})
+        _brindle_rules_read_includes(${path} project widget)
+        set(_project_includes_of_${path} "${project}")
+        set(_widget_includes_of_${path} "${widget}")
       endif()
       # Qt's include root is on every Qt target's path, so a widget header
-      # spelt with its folder compiles in an engine that does not link them.
+      # compiles in an engine that does not link Qt Widgets.
       if(target IN_LIST engines)
         foreach(include ${_widget_includes_of_${path}})
           file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${path})
           list(APPEND errors "engine module ${target}: ${shown} includes <${include}>")
         endforeach()
       endif()
-      foreach(include ${_includes_of_${path}})
-        if(NOT DEFINED _module_of_${include})
-          set(_module_of_${include} "")
-          if(EXISTS ${CMAKE_SOURCE_DIR}/src/${include})
-            get_filename_component(folder ${include} DIRECTORY)
-            while(folder AND NOT DEFINED _module_folder_${folder})
-              get_filename_component(folder ${folder} DIRECTORY)
-            endwhile()
-            if(folder)
-              set(_module_of_${include} ${_module_folder_${folder}})
-            endif()
+      foreach(included ${_project_includes_of_${path}})
+        if(NOT DEFINED _module_of_${included})
+          get_filename_component(folder ${included} DIRECTORY)
+          while(folder AND NOT DEFINED _module_folder_${folder})
+            get_filename_component(folder ${folder} DIRECTORY)
+          endwhile()
+          set(_module_of_${included} "")
+          if(folder)
+            set(_module_of_${included} ${_module_folder_${folder}})
           endif()
         endif()
-        set(owner ${_module_of_${include}})
+        set(owner ${_module_of_${included}})
         if(owner AND NOT owner IN_LIST closure)
           file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${path})
           list(APPEND errors
-               "${target}: ${shown} includes \"${include}\" of module ${owner}, which ${target} does not depend on")
+               "${target}: ${shown} includes src/${included} of module ${owner}, which ${target} does not depend on")
         endif()
       endforeach()
     endforeach()

@@ -88,7 +88,9 @@ fi
 units=$(python3 "$here/compile_db.py" "$root" "$compile_db" "$build/tidy")
 step "clang-tidy over $units units, $jobs at a time"
 root_re=$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')
-config=$(grep -v "^#" "$here/naming.yaml")
+# The naming rule is the tree's own .clang-tidy, passed inline so that a tree
+# given with --root is held to the same rule.
+config=$(grep -v "^#" "$here/../../.clang-tidy")
 rm -f "$build/fixes.yaml"
 # The header filter is not anchored: a header reached through moc output is
 # named by a path through the build folder (build/x/../../src/a.h).

@@ -151,6 +151,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
         }
     };
     cover_roots(false);
+    watching_.store(true);
     std::vector<char> buf(64 * 1024);
     QElapsedTimer roots_clock;
     roots_clock.start();

@@ -49,6 +49,9 @@ public:
     void follow_new_folders() { recover_.store(true); }
     // Off: a drive without a readable journal fails instead of using inotify.
     void set_inotify_allowed(bool on) { inotify_allowed_ = on; }
+    // True once inotify watches the folders the roots held at the start:
+    // a change made from then on is seen.
+    bool watching() const { return watching_.load(); }
 
     std::optional<QString> _root_for(const QString& full) const;
     bool _under_root(const QString& full) const { return _root_for(full).has_value(); }
@@ -89,6 +92,7 @@ private:
     bool inotify_allowed_ = true;
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> recover_{false};
+    std::atomic<bool> watching_{false};
     int ckpt_ticks_ = 0;
     UsnChangeBatch batch_;
     QElapsedTimer since_emit_;

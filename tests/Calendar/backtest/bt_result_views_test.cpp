@@ -513,7 +513,6 @@ TEST_F(BtResultViewsTest, ANewResultDuringPendingSlicesReplacesTheOldOne)
     ASSERT_TRUE(views_->drawing());
     done(views_grid_result());
     ASSERT_TRUE(wait_drawn());
-    QTest::qWait(30);
     EXPECT_EQ(page_->bt_trade_table_->rowCount(), 4);
     EXPECT_EQ(trade_cell(3, 0), "4");
     EXPECT_EQ(trade_cell(0, 1), "20250102 09:35");
@@ -574,8 +573,7 @@ TEST_F(BtResultViewsTest, ThePageGoesWithPartsStillComing)
     ASSERT_TRUE(views_->drawing());
     page_.reset();
     QThreadPool::globalInstance()->waitForDone();
-    QTest::qWait(20);
-    EXPECT_TRUE(*freed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return freed->load(); }, 2000));
 }
 
 } // namespace

@@ -314,8 +314,8 @@ TEST_F(MinuteControllerTest, GraceHidesOnlyWithTheCursorOutside)
     emit canvas_.minuteHidden();
     EXPECT_TRUE(controller_->hide_timer()->isActive());
     EXPECT_EQ(controller_->hide_timer()->interval(), 260);
-    QTest::qWait(400);
-    EXPECT_TRUE(popup()->isVisible());  // the cursor is inside
+    QTRY_VERIFY_WITH_TIMEOUT(!controller_->hide_timer()->isActive(), 2000);
+    EXPECT_TRUE(popup()->isVisible());  // the grace ran out with the cursor inside
 
     controller_->_bt_popup_leave();
     controller_->_bt_popup_enter();  // back within the grace

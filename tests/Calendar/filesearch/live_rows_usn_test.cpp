@@ -3,6 +3,7 @@
 #include "Calendar/filesearch/file_search_constants.h"
 #include "Calendar/search_support/search_constants.h"
 #include "live_upkeep_fixture.h"
+#include "search/fs_usn_monitor_thread.h"
 
 #include <QFileSystemWatcher>
 #include <QHeaderView>
@@ -173,7 +174,7 @@ TEST_F(LiveRows, CreatesRenamesAndDeletesDeepInTheTreeReachTheRowsThroughTheMoni
     FileSearchFeature& f = *feature_;
     ASSERT_EQ(f.fs_usn_monitors_.size(), 1);
     EXPECT_TRUE(names().isEmpty());
-    QTest::qWait(300);  // the monitor has its folders watched
+    ASSERT_TRUE(wait_for([&] { return f.fs_usn_monitors_.first() && f.fs_usn_monitors_.first()->watching(); }, 5000));
 
     touch(QStringLiteral("a/b/c/d/live_one.txt"));
     ASSERT_TRUE(wait_for([&] { return names().contains("live_one.txt"); }, 5000));

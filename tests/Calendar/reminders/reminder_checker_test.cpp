@@ -176,8 +176,7 @@ TEST_F(ReminderCheckerTest, WhatFallsDueWhileAPopUpIsOpenIsShownAfterItInOrder)
     }, [this] { return now_; });
     periodic.start_reminder_checker();
     periodic.reminder_timer_->setInterval(10);
-    QTest::qWait(100);
-    QTest::qWaitFor([this] { return shown_.size() >= 3; }, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shown_.size() >= 3; }, 2000));
     EXPECT_EQ(shown_, (QStringList{QStringLiteral("提醒事项：开会\n时间：08:00:07"),
                                   QStringLiteral("提醒事项：复盘\n时间：08:02:04"),
                                   QStringLiteral("任务：买菜\n时间：08:02:04")}));

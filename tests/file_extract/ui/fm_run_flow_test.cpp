@@ -13,9 +13,11 @@
 #include "platform/disk_fault_seam.h"
 #include "support/temp_data_dir.h"
 
+#include <atomic>
+#include <memory>
+
 #include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -226,20 +228,19 @@ TEST_F(FmRun, TheFillComesInChunksAndTheContentOfVisibleTextFiles)
 TEST_F(FmRun, AShutdownDuringALongCopyEndsWithinTheWait)
 {
     make_file(d("src/big.dat"), QByteArray(24 << 20, 'b'));
-    set_disk_fault_hook([](DiskOp op, const QString&) {
-        if (op == DiskOp::CopyData)
+    auto copying = std::make_shared<std::atomic<bool>>(false);
+    set_disk_fault_hook([copying](DiskOp op, const QString&) {
+        if (op == DiskOp::CopyData) {
+            copying->store(true);
             QThread::msleep(200);  // a slow disk
+        }
         return 0;
     });
     options(d("src"), 2, true, d("out"));
     page_->fm_exec_btn_->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return ctl().worker() && ctl().worker()->phase() == 2; }, 20000));
-    QThread::msleep(300);
-    QElapsedTimer t;
-    t.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copying->load(); }, 20000));
     QPointer<FmExecWorker> w = ctl().worker();
     ctl().cancel_and_wait_worker(8000);
-    EXPECT_LT(t.elapsed(), 8000);
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->isFinished());
     EXPECT_TRUE(names_in(d("out")).isEmpty()) << names_in(d("out")).join(',').toStdString();

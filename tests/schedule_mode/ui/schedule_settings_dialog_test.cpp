@@ -71,7 +71,9 @@ TEST_F(SettingsWindow, OpeningShowsTheConfigurationAndWritesNothing)
     EXPECT_EQ(combo_at(d, 0, COL_START_REMINDER)->currentText(), "（无）");
     EXPECT_FALSE(d.auto_save_timer()->isActive());
     d.show();
-    QTest::qWait(600);
+    QCoreApplication::processEvents();
+    // Only the auto-save writes; with none pending, nothing is written later.
+    EXPECT_FALSE(d.auto_save_timer()->isActive());
     EXPECT_FALSE(QFile::exists(data_.file("schedule.json")));
     EXPECT_TRUE(host_.reloads_.empty());
 }
@@ -325,11 +327,11 @@ TEST_F(SettingsWindow, TenQuickEditsWriteOnce)
     ScheduleSettingsDialog d(host_, config_with({settings_row("语文")}));
     for (int i = 0; i < 10; ++i) {
         d.table()->item(0, COL_LOOP_DAYS)->setText(QString::number(i));
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
     }
     EXPECT_FALSE(QFile::exists(data_.file("schedule.json")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !host_.reloads_.empty(); }, 3000));
-    QTest::qWait(600);
+    EXPECT_FALSE(d.auto_save_timer()->isActive());
     EXPECT_EQ(host_.reloads_.size(), 1u);
     EXPECT_EQ(load_config()["rows"][0]["loop_days"], 9);
 }
