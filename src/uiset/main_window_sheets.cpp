@@ -73,10 +73,10 @@ QString countdown_combo_qss(const TitleInk& s)
 }
 
 const QString _status_btn_qss = QStringLiteral(
-    "QPushButton { color: #ffffff; background-color: #4a86ff; border: 1px solid #4a86ff; "
+    "QPushButton { color: #ffffff; background-color: #2f68e0; border: 1px solid #2f68e0; "
     "border-radius: 4px; padding: 2px 8px; }"
-    "QPushButton:hover { background-color: #3a76ef; border-color: #3a76ef; }"
-    "QPushButton:pressed { background-color: #2f68e0; border-color: #2f68e0; }");
+    "QPushButton:hover { background-color: #2a5fcc; border-color: #2a5fcc; }"
+    "QPushButton:pressed { background-color: #2454b8; border-color: #2454b8; }");
 
 QString tools_cmd_btn_style(const QString& c)
 {

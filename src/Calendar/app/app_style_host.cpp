@@ -1,6 +1,10 @@
 #include "Calendar/app/app_style_host.h"
 
+#include "Calendar/app/app_file_search_port.h"
 #include "Calendar/app/app_reminder_services.h"
+#include "Calendar/filesearch/file_search_feature.h"
+#include "Calendar/filesearch/result_table.h"
+#include "Calendar/filesearch/square_preview.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/reminders/appearance_hooks.h"
@@ -88,8 +92,7 @@ MainWindowWidgets AppStyleHost::main_widgets()
 
 ToolPageWidgets AppStyleHost::tool_widgets()
 {
-    // Only the tools view's own frame exists in this build; its pages are
-    // placeholders without widgets of their own.
+    // Pages not built yet leave their entries empty.
     ToolPageWidgets t;
     t.tools_tab_btns = window_.tools_tab_buttons();
     t.tools_left_toggle_btn = window_.tools_left_toggle();
@@ -97,6 +100,15 @@ ToolPageWidgets AppStyleHost::tool_widgets()
     if (auto* market = qobject_cast<MarketPage*>(window_._tool_page(kMarketPage))) {
         t.market_status = market->status_label();
         t.market_page_built = true;
+    }
+    if (auto* port = dynamic_cast<AppFileSearchPort*>(window_.features().file_search.get())) {
+        FileSearchFeature& fs = port->feature();
+        t._tools_cmd_btns = fs.tools_cmd_btns_;
+        t.sidebar_toggle_btn = fs.sidebar_toggle_btn_;
+        t.search_status_label = fs.search_status_label_;
+        t.search_type_combo = fs.search_type_combo_;
+        t.preview_view = fs.preview_view_;
+        t.file_result_table = fs.file_result_table_;
     }
     if (auto* page = qobject_cast<FileManagePage*>(window_._tool_page(kFileManagePage))) {
         t.fm_status = page->fm_status_;

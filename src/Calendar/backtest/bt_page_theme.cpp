@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "Calendar/core/color_contrast.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 
@@ -22,8 +23,14 @@ QString bt_accent_color_name(const Json& title_text_color)
 
 void _bt_apply_theme(const BtThemeWidgets& widgets, const QString& accent)
 {
+    // The boxes keep the accent as their text; a white ground it cannot be
+    // read on turns dark, as the calendar's lists do.
+    const QColor ground = _readable_ground(QColor(255, 255, 255), QColor(accent));
     const QString combo_css =
-        QStringLiteral("QComboBox{color:%1;background:#fff;}QComboBox QAbstractItemView{color:%1;}").arg(accent);
+        ground == QColor(255, 255, 255)
+            ? QStringLiteral("QComboBox{color:%1;background:#fff;}QComboBox QAbstractItemView{color:%1;}").arg(accent)
+            : QStringLiteral("QComboBox{color:%1;background:%2;}QComboBox QAbstractItemView{color:%1;background:%2;}")
+                  .arg(accent, ground.name());
     const QString line_css = QStringLiteral("QLineEdit{color:#333;background:#fff;border:1px solid %1;}").arg(accent);
     const QString codes_css =
         QStringLiteral("QPlainTextEdit{color:#333;background:#fff;border:1px solid %1;}").arg(accent);

@@ -32,3 +32,68 @@ QString _contrast_text(const QColor& bg, const QColor& preferred)
 }
 
 } // namespace brindle
+
+namespace brindle {
+namespace {
+
+QColor over(const QColor& fg, const QColor& bg)
+{
+    const double a = fg.alphaF();
+    return QColor::fromRgbF(static_cast<float>(fg.redF() * a + bg.redF() * (1 - a)),
+                            static_cast<float>(fg.greenF() * a + bg.greenF() * (1 - a)),
+                            static_cast<float>(fg.blueF() * a + bg.blueF() * (1 - a)));
+}
+
+QColor mixed(const QColor& from, const QColor& to, double t, int alpha)
+{
+    QColor c = QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * t),
+                                static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * t),
+                                static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * t));
+    c.setAlpha(alpha);
+    return c;
+}
+
+} // namespace
+
+double _contrast_ratio(const QColor& a, const QColor& b)
+{
+    const double la = _color_luminance(a);
+    const double lb = _color_luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+double _worst_contrast_over_desktops(const QColor& ink, const QColor& ground)
+{
+    double worst = 21.0;
+    for (const QColor desktop : {QColor(0, 0, 0), QColor(255, 255, 255)}) {
+        const QColor bg = over(ground, desktop);
+        worst = std::min(worst, _contrast_ratio(over(ink, bg), bg));
+    }
+    return worst;
+}
+
+QColor _readable_ground(const QColor& ground, const QColor& ink, double needed)
+{
+    if (_worst_contrast_over_desktops(ink, ground) >= needed)
+        return ground;
+    for (int alpha = ground.alpha(); alpha <= 255; alpha = std::min(255, alpha + 5)) {
+        QColor denser = ground;
+        denser.setAlpha(alpha);
+        if (_worst_contrast_over_desktops(ink, denser) >= needed)
+            return denser;
+        if (alpha == 255)
+            break;
+    }
+    // The same luma test as the lists' ground; the ink's alpha is ignored.
+    const QColor opaque = ink.toRgb();
+    const double luma = 0.299 * opaque.redF() + 0.587 * opaque.greenF() + 0.114 * opaque.blueF();
+    const QColor target = luma > 0.6 ? QColor(45, 45, 48) : QColor(255, 255, 255);
+    for (int step = 1; step <= 20; ++step) {
+        const QColor c = mixed(ground, target, step / 20.0, 255);
+        if (_worst_contrast_over_desktops(ink, c) >= needed)
+            return c;
+    }
+    return mixed(ground, target, 1.0, 255);
+}
+
+} // namespace brindle

@@ -14,3 +14,21 @@ double _color_luminance(const QColor& qc);
 QString _contrast_text(const QColor& bg, const QColor& preferred = QColor(0, 0, 0));
 
 } // namespace brindle
+
+namespace brindle {
+
+// WCAG contrast ratio of two opaque colours, 1.0 to 21.0.
+double _contrast_ratio(const QColor& a, const QColor& b);
+
+// The worst ratio of `ink` over `ground` (its alpha counted) wherever the
+// ground may stand: over a black and over a white desktop.
+double _worst_contrast_over_desktops(const QColor& ink, const QColor& ground);
+
+// The ground behind a control made readable for its ink by the rule of the
+// drop-down lists: kept when the ink already stands out from it over any
+// desktop by `needed`; else first made denser, then moved toward the dark
+// list ground under a light ink (luma above 0.6) or toward white under a dark
+// ink, just until it does.
+QColor _readable_ground(const QColor& ground, const QColor& ink, double needed = 4.5);
+
+} // namespace brindle
