@@ -287,12 +287,12 @@ void UiSet::_apply_tools_styles()
         if (b)
             set_widget_style_sheet(b, cmd);
 
-    const QString a = _contrast_text(bg, accent);
+    const QString a = _tools_page_text_color().name();
     // Text the pages leave uncoloured (labels, check boxes, tabs) is drawn in
     // the page text colour too, so a dark skin never shows it black.
     if (t.tools_stack)
         set_widget_style_sheet_part(t.tools_stack, "page_text",
-                                    QStringLiteral("QLabel, QCheckBox, QRadioButton, QGroupBox { color: %1; }").arg(a));
+                                    QStringLiteral("QLabel, QCheckBox, QRadioButton, QGroupBox, QTabBar, QTableWidget { color: %1; }").arg(a));
 
     if (t.search_status_label)
         set_widget_style_sheet(t.search_status_label, tool_label_qss(a));

@@ -2,6 +2,7 @@
 
 #include "Calendar/app/app_file_search_port.h"
 #include "Calendar/app/app_reminder_services.h"
+#include "Calendar/backtest/bt_page.h"
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/square_preview.h"
@@ -31,6 +32,7 @@ namespace {
 // The tools stack's slots of the pages the styles reach.
 constexpr int kFileManagePage = 0;
 constexpr int kMarketPage = 2;
+constexpr int kBacktestPage = 3;
 
 } // namespace
 
@@ -110,6 +112,10 @@ ToolPageWidgets AppStyleHost::tool_widgets()
         t.preview_view = fs.preview_view_;
         t.file_result_table = fs.file_result_table_;
     }
+    if (auto* bt = qobject_cast<BacktestPage*>(window_._tool_page(kBacktestPage))) {
+        t._bt_side_collapse_btn = bt->bt_side_collapse_btn_;
+        t._bt_side_expand_btn = bt->bt_side_expand_btn_;
+    }
     if (auto* page = qobject_cast<FileManagePage*>(window_._tool_page(kFileManagePage))) {
         t.fm_status = page->fm_status_;
         t.fm_grid = page->fm_grid_;
@@ -166,12 +172,17 @@ void AppStyleHost::_update_login_button()
 void AppStyleHost::_market_apply_theme()
 {
     if (auto* page = qobject_cast<MarketPage*>(window_._tool_page(kMarketPage)))
-        page->apply_theme(tools_accent_color());
+        page->apply_theme(tools_page_text_color());
 }
 
 QColor AppStyleHost::tools_accent_color() const
 {
     return ui_set_->_tools_accent_color();
+}
+
+QColor AppStyleHost::tools_page_text_color() const
+{
+    return ui_set_->_tools_page_text_color();
 }
 
 Json AppStyleHost::market_settings()

@@ -21,7 +21,7 @@ QString bt_accent_color_name(const Json& title_text_color)
     return color.isValid() ? color.name() : QStringLiteral("#000000");
 }
 
-void _bt_apply_theme(const BtThemeWidgets& widgets, const QString& accent)
+void _bt_apply_theme(const BtThemeWidgets& widgets, const QString& accent, const QString& run_ink)
 {
     // The boxes keep the accent as their text; a white ground it cannot be
     // read on turns dark, as the calendar's lists do.
@@ -36,7 +36,7 @@ void _bt_apply_theme(const BtThemeWidgets& widgets, const QString& accent)
         QStringLiteral("QPlainTextEdit{color:#333;background:#fff;border:1px solid %1;}").arg(accent);
     const QString run_css = QStringLiteral("QPushButton{padding:6px 14px;border:1px solid %1;border-radius:4px;"
                                            "background-color:transparent;color:%1;} QPushButton:hover{background:%2;}")
-                                .arg(accent, QStringLiteral("rgba(120,130,255,0.15)"));
+                                .arg(run_ink.isEmpty() ? accent : run_ink, QStringLiteral("rgba(120,130,255,0.15)"));
     const auto apply = [](QWidget* w, const QString& css) {
         if (!w)
             return;

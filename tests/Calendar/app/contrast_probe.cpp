@@ -53,25 +53,28 @@ QString name_of(const QWidget* w, const QString& text)
            + QLatin1Char('"');
 }
 
-// The colour an icon is drawn in: the mean of its solid pixels.
-QColor icon_ink(const QIcon& icon, const QSize& size)
+// The colours an icon is drawn in: each that covers a tenth of its solid
+// pixels. An icon reads when one of them (its fill or its outline) stands out.
+std::vector<QColor> icon_inks(const QIcon& icon, const QSize& size)
 {
     const QImage img = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
-    double r = 0, g = 0, b = 0;
-    int n = 0;
+    QHash<int, std::pair<int, QColor>> buckets;
+    int solid = 0;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
             const QColor c = img.pixelColor(x, y);
             if (c.alpha() < 160)
                 continue;
-            r += c.redF();
-            g += c.greenF();
-            b += c.blueF();
-            ++n;
+            ++solid;
+            auto& bk = buckets[((c.red() >> 4) << 8) | ((c.green() >> 4) << 4) | (c.blue() >> 4)];
+            if (bk.first++ == 0)
+                bk.second = QColor(c.red(), c.green(), c.blue());
         }
-    if (n == 0)
-        return QColor();
-    return QColor::fromRgbF(static_cast<float>(r / n), static_cast<float>(g / n), static_cast<float>(b / n));
+    std::vector<QColor> out;
+    for (const auto& bk : buckets)
+        if (bk.first * 10 >= solid)
+            out.push_back(bk.second);
+    return out;
 }
 
 } // namespace
@@ -155,8 +158,14 @@ void ContrastProbe::check(QWidget* w, std::vector<ContrastFinding>& out) const
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         if (!button->text().trimmed().isEmpty())
             report(pal.color(button->foregroundRole()), button->rect(), button->text(), text_needed);
-        else if (!button->icon().isNull())
-            report(icon_ink(button->icon(), button->iconSize()), button->rect(), button->toolTip(), 3.0);
+        else if (!button->icon().isNull()) {
+            const QRect r = button->rect().intersected(seen).translated(at);
+            double best = 0;
+            for (const QColor& ink : icon_inks(button->icon(), button->iconSize()))
+                best = std::max(best, worst(ink, r));
+            if (!r.isEmpty() && best < 3.0)
+                out.push_back({name_of(w, button->toolTip()), best, 3.0});
+        }
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
         if (!combo->isEditable() && !combo->currentText().isEmpty()) {
             // The countdown boxes paint their centred text in a colour of their own.
