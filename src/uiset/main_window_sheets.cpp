@@ -1,5 +1,7 @@
 #include "uiset/main_window_sheets.h"
 
+#include "Calendar/core/color_contrast.h"
+
 namespace brindle {
 
 QString rgba_of(const QColor& c, long long alpha)
@@ -19,9 +21,8 @@ QString rgb3(const TitleInk& ink, int alpha)
 // stand white on white.
 QString list_ground(const TitleInk& ink, int light_alpha)
 {
-    const double luma = (0.299 * ink.r + 0.587 * ink.g + 0.114 * ink.b) / 255.0;
-    return luma > 0.6 ? QStringLiteral("rgba(45, 45, 48, 240)")
-                      : QStringLiteral("rgba(255, 255, 255, %1)").arg(light_alpha);
+    return _is_light_ink(QColor(ink.r, ink.g, ink.b)) ? QStringLiteral("rgba(45, 45, 48, 240)")
+                                                      : QStringLiteral("rgba(255, 255, 255, %1)").arg(light_alpha);
 }
 
 } // namespace

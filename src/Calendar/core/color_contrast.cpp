@@ -72,6 +72,12 @@ double _worst_contrast_over_desktops(const QColor& ink, const QColor& ground)
     return worst;
 }
 
+bool _is_light_ink(const QColor& ink)
+{
+    const QColor c = ink.toRgb();  // its alpha is not counted
+    return (0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue()) / 255.0 > 0.6;
+}
+
 QColor _readable_ground(const QColor& ground, const QColor& ink, double needed)
 {
     if (_worst_contrast_over_desktops(ink, ground) >= needed)
@@ -84,10 +90,7 @@ QColor _readable_ground(const QColor& ground, const QColor& ink, double needed)
         if (alpha == 255)
             break;
     }
-    // The same luma test as the lists' ground; the ink's alpha is ignored.
-    const QColor opaque = ink.toRgb();
-    const double luma = 0.299 * opaque.redF() + 0.587 * opaque.greenF() + 0.114 * opaque.blueF();
-    const QColor target = luma > 0.6 ? QColor(45, 45, 48) : QColor(255, 255, 255);
+    const QColor target = _is_light_ink(ink) ? QColor(45, 45, 48) : QColor(255, 255, 255);
     for (int step = 1; step <= 20; ++step) {
         const QColor c = mixed(ground, target, step / 20.0, 255);
         if (_worst_contrast_over_desktops(ink, c) >= needed)

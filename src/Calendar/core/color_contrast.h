@@ -24,6 +24,9 @@ double _contrast_ratio(const QColor& a, const QColor& b);
 // ground may stand: over a black and over a white desktop.
 double _worst_contrast_over_desktops(const QColor& ink, const QColor& ground);
 
+// Whether an ink counts as light for the drop-down lists' ground: luma above 0.6.
+bool _is_light_ink(const QColor& ink);
+
 // The ground behind a control made readable for its ink by the rule of the
 // drop-down lists: kept when the ink already stands out from it over any
 // desktop by `needed`; else first made denser, then moved toward the dark

@@ -203,8 +203,11 @@ void ContrastProbe::check(QWidget* w, std::vector<ContrastFinding>& out) const
                 const QString text = index.data(Qt::DisplayRole).toString();
                 if (text.trimmed().isEmpty())
                     continue;
+                // A selected row is drawn in the highlight's own text colour.
                 const QVariant fg = index.data(Qt::ForegroundRole);
-                const QColor ink = fg.canConvert<QBrush>() && fg.value<QBrush>().style() != Qt::NoBrush
+                const bool selected = view->selectionModel() && view->selectionModel()->isSelected(index);
+                const QColor ink = selected ? pal.color(QPalette::HighlightedText)
+                                   : fg.canConvert<QBrush>() && fg.value<QBrush>().style() != Qt::NoBrush
                                        ? fg.value<QBrush>().color()
                                        : pal.color(QPalette::Text);
                 report(ink, view->visualRect(index).translated(vp), text, text_needed);
