@@ -268,7 +268,7 @@ void UiSet::_apply_tools_styles()
     // The buttons keep the accent; where it cannot be read on the window they
     // stand on a ground of their own.
     const QColor accent = _tools_accent_color();
-    const QColor window_ground = _readable_ground(bg, QColor(_contrast_text(bg, QColor(json_text(cfg.get("status_text_color"))))));
+    const QColor window_ground = _readable_window_ground(bg, QColor(json_text(cfg.get("status_text_color"))));
     const QColor button_ground = _readable_ground(window_ground, accent);
     const QString own_ground =
         button_ground == window_ground
@@ -291,8 +291,9 @@ void UiSet::_apply_tools_styles()
     // Text the pages leave uncoloured (labels, check boxes, tabs) is drawn in
     // the page text colour too, so a dark skin never shows it black.
     if (t.tools_stack)
-        set_widget_style_sheet_part(t.tools_stack, "page_text",
-                                    QStringLiteral("QLabel, QCheckBox, QRadioButton, QGroupBox, QTabBar, QTableWidget { color: %1; }").arg(a));
+        set_widget_style_sheet_part(
+            t.tools_stack, "page_text",
+            QStringLiteral("QLabel, QCheckBox, QRadioButton, QGroupBox, QTabBar, QTableWidget { color: %1; }").arg(a));
 
     if (t.search_status_label)
         set_widget_style_sheet(t.search_status_label, tool_label_qss(a));

@@ -51,8 +51,7 @@ QString BrindleCalendarApp::_window_background_sheet() const
     bg.setAlpha(config_alpha(config_->get("window_alpha"), 200));
     // A see-through skin is thickened just enough that the status text on it
     // reads over any desktop.
-    const QColor ink(_contrast_text(bg, config_color(config_->get("status_text_color"), "#000000")));
-    const QColor ground = _readable_ground(bg, ink);
+    const QColor ground = _readable_window_ground(bg, config_color(config_->get("status_text_color"), "#000000"));
     return rgba_sheet(ground, ground.alpha()) + QStringLiteral("; border-radius: 10px;");
 }
 

@@ -23,26 +23,15 @@ double _color_luminance(const QColor& qc)
 
 QString _contrast_text(const QColor& bg, const QColor& preferred)
 {
-    const double l_bg = _color_luminance(bg);
-    const double l_pref = _color_luminance(preferred);
-    const double ratio = (std::max(l_bg, l_pref) + 0.05) / (std::min(l_bg, l_pref) + 0.05);
-    if (ratio >= 3.0)
+    if (_contrast_ratio(bg, preferred) >= 3.0)
         return preferred.toRgb().name(QColor::HexRgb);
-    return l_bg < 0.45 ? QStringLiteral("#ffffff") : QStringLiteral("#000000");
+    return _color_luminance(bg) < 0.45 ? QStringLiteral("#ffffff") : QStringLiteral("#000000");
 }
 
 } // namespace brindle
 
 namespace brindle {
 namespace {
-
-QColor over(const QColor& fg, const QColor& bg)
-{
-    const double a = fg.alphaF();
-    return QColor::fromRgbF(static_cast<float>(fg.redF() * a + bg.redF() * (1 - a)),
-                            static_cast<float>(fg.greenF() * a + bg.greenF() * (1 - a)),
-                            static_cast<float>(fg.blueF() * a + bg.blueF() * (1 - a)));
-}
 
 QColor mixed(const QColor& from, const QColor& to, double t, int alpha)
 {
@@ -62,12 +51,20 @@ double _contrast_ratio(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+QColor _composed_over(const QColor& fg, const QColor& bg)
+{
+    const double a = fg.alphaF();
+    return QColor::fromRgbF(static_cast<float>(fg.redF() * a + bg.redF() * (1 - a)),
+                            static_cast<float>(fg.greenF() * a + bg.greenF() * (1 - a)),
+                            static_cast<float>(fg.blueF() * a + bg.blueF() * (1 - a)));
+}
+
 double _worst_contrast_over_desktops(const QColor& ink, const QColor& ground)
 {
     double worst = 21.0;
     for (const QColor desktop : {QColor(0, 0, 0), QColor(255, 255, 255)}) {
-        const QColor bg = over(ground, desktop);
-        worst = std::min(worst, _contrast_ratio(over(ink, bg), bg));
+        const QColor bg = _composed_over(ground, desktop);
+        worst = std::min(worst, _contrast_ratio(_composed_over(ink, bg), bg));
     }
     return worst;
 }
@@ -99,4 +96,10 @@ QColor _readable_ground(const QColor& ground, const QColor& ink, double needed)
     return mixed(ground, target, 1.0, 255);
 }
 
+QColor _readable_window_ground(const QColor& window_bg, const QColor& status_text)
+{
+    return _readable_ground(window_bg, QColor(_contrast_text(window_bg, status_text)));
+}
+
 } // namespace brindle
+

@@ -20,6 +20,9 @@ namespace brindle {
 // WCAG contrast ratio of two opaque colours, 1.0 to 21.0.
 double _contrast_ratio(const QColor& a, const QColor& b);
 
+// `fg` laid over the opaque `bg` by its alpha: the opaque colour seen.
+QColor _composed_over(const QColor& fg, const QColor& bg);
+
 // The worst ratio of `ink` over `ground` (its alpha counted) wherever the
 // ground may stand: over a black and over a white desktop.
 double _worst_contrast_over_desktops(const QColor& ink, const QColor& ground);
@@ -33,5 +36,9 @@ bool _is_light_ink(const QColor& ink);
 // list ground under a light ink (luma above 0.6) or toward white under a dark
 // ink, just until it does.
 QColor _readable_ground(const QColor& ground, const QColor& ink, double needed = 4.5);
+
+// The window's own ground (`window_bg` with the skin's alpha) thickened just
+// enough that the status text, in its contrast colour, reads on it.
+QColor _readable_window_ground(const QColor& window_bg, const QColor& status_text);
 
 } // namespace brindle

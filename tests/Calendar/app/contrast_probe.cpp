@@ -21,14 +21,6 @@
 namespace brindle::test {
 namespace {
 
-QColor over(const QColor& fg, const QColor& bg)
-{
-    const double a = fg.alphaF();
-    return QColor::fromRgbF(static_cast<float>(fg.redF() * a + bg.redF() * (1 - a)),
-                            static_cast<float>(fg.greenF() * a + bg.greenF() * (1 - a)),
-                            static_cast<float>(fg.blueF() * a + bg.blueF() * (1 - a)));
-}
-
 QImage composed_over(const QImage& grabbed, const QColor& desktop)
 {
     QImage out(grabbed.size(), QImage::Format_RGB32);
@@ -79,13 +71,6 @@ std::vector<QColor> icon_inks(const QIcon& icon, const QSize& size)
 
 } // namespace
 
-double contrast_ratio(const QColor& a, const QColor& b)
-{
-    const double la = _color_luminance(a);
-    const double lb = _color_luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 ContrastProbe::ContrastProbe(QWidget* top) : top_(top)
 {
     const QImage grabbed = top->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -130,7 +115,7 @@ double ContrastProbe::worst(const QColor& ink, const QRect& rect) const
     for (int which = 0; which < 2; ++which) {
         const QColor bg = ground(which, rect);
         if (bg.isValid())
-            ratio = std::min(ratio, contrast_ratio(over(ink, bg), bg));
+            ratio = std::min(ratio, _contrast_ratio(_composed_over(ink, bg), bg));
     }
     return ratio;
 }

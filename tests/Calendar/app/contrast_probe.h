@@ -18,9 +18,6 @@ struct ContrastFinding {
     double needed = 0;
 };
 
-// WCAG contrast ratio of two opaque colours.
-double contrast_ratio(const QColor& a, const QColor& b);
-
 class ContrastProbe {
 public:
     // Grabs `top` (a top-level window) once; see-through pixels are
