@@ -12,6 +12,15 @@ double linear_channel(int c)
     return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
 }
 
+QColor mixed(const QColor& from, const QColor& to, double t, int alpha)
+{
+    QColor c = QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * t),
+                                static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * t),
+                                static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * t));
+    c.setAlpha(alpha);
+    return c;
+}
+
 } // namespace
 
 double _color_luminance(const QColor& qc)
@@ -27,22 +36,6 @@ QString _contrast_text(const QColor& bg, const QColor& preferred)
         return preferred.toRgb().name(QColor::HexRgb);
     return _color_luminance(bg) < 0.45 ? QStringLiteral("#ffffff") : QStringLiteral("#000000");
 }
-
-} // namespace brindle
-
-namespace brindle {
-namespace {
-
-QColor mixed(const QColor& from, const QColor& to, double t, int alpha)
-{
-    QColor c = QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * t),
-                                static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * t),
-                                static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * t));
-    c.setAlpha(alpha);
-    return c;
-}
-
-} // namespace
 
 double _contrast_ratio(const QColor& a, const QColor& b)
 {

@@ -1,7 +1,8 @@
 #pragma once
 // Text colour for a user-chosen background: the preferred colour when its
 // WCAG contrast ratio is at least 3.0, else white or black by the
-// background's luminance.
+// background's luminance. Also the grounds that keep a text readable when a
+// see-through skin lets any desktop show behind it.
 #include <QColor>
 #include <QString>
 
@@ -12,10 +13,6 @@ double _color_luminance(const QColor& qc);
 
 // The colour to draw text in, as "#rrggbb" in lower case.
 QString _contrast_text(const QColor& bg, const QColor& preferred = QColor(0, 0, 0));
-
-} // namespace brindle
-
-namespace brindle {
 
 // WCAG contrast ratio of two opaque colours, 1.0 to 21.0.
 double _contrast_ratio(const QColor& a, const QColor& b);
