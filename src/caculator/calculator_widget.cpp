@@ -28,10 +28,10 @@ constexpr int kDisplayBorderPx = 1;
 constexpr int kLineEditInnerMarginPx = 2;
 
 const QString kEqSheet = QStringLiteral(
-    "QPushButton{border:1px solid #409eff;border-radius:8px;background:#409eff;color:#fff;}"
-    "QPushButton:hover{background:#66b1ff;}");
+    "QPushButton{border:1px solid #1c64c0;border-radius:8px;background:#1c64c0;color:#fff;}"
+    "QPushButton:hover{background:#1f6fd1;}");
 const QString kOpSheet = QStringLiteral(
-    "QPushButton{border:1px solid #dcdfe6;border-radius:8px;background:#f4f4f5;color:#409eff;}"
+    "QPushButton{border:1px solid #dcdfe6;border-radius:8px;background:#f4f4f5;color:#1c64c0;}"
     "QPushButton:hover{background:#e9e9eb;}");
 const QString kPlainSheet = QStringLiteral(
     "QPushButton{border:1px solid #dcdfe6;border-radius:8px;background:#fff;color:#303133;}"

@@ -1,5 +1,7 @@
 #include "uiset/main_window_sheets.h"
 
+#include "Calendar/core/color_contrast.h"
+
 namespace brindle {
 
 QString rgba_of(const QColor& c, long long alpha)
@@ -19,9 +21,8 @@ QString rgb3(const TitleInk& ink, int alpha)
 // stand white on white.
 QString list_ground(const TitleInk& ink, int light_alpha)
 {
-    const double luma = (0.299 * ink.r + 0.587 * ink.g + 0.114 * ink.b) / 255.0;
-    return luma > 0.6 ? QStringLiteral("rgba(45, 45, 48, 240)")
-                      : QStringLiteral("rgba(255, 255, 255, %1)").arg(light_alpha);
+    return _is_light_ink(QColor(ink.r, ink.g, ink.b)) ? QStringLiteral("rgba(45, 45, 48, 240)")
+                                                      : QStringLiteral("rgba(255, 255, 255, %1)").arg(light_alpha);
 }
 
 } // namespace
@@ -74,10 +75,10 @@ QString countdown_combo_qss(const TitleInk& s)
 }
 
 const QString _status_btn_qss = QStringLiteral(
-    "QPushButton { color: #ffffff; background-color: #4a86ff; border: 1px solid #4a86ff; "
+    "QPushButton { color: #ffffff; background-color: #2f68e0; border: 1px solid #2f68e0; "
     "border-radius: 4px; padding: 2px 8px; }"
-    "QPushButton:hover { background-color: #3a76ef; border-color: #3a76ef; }"
-    "QPushButton:pressed { background-color: #2f68e0; border-color: #2f68e0; }");
+    "QPushButton:hover { background-color: #2a5fcc; border-color: #2a5fcc; }"
+    "QPushButton:pressed { background-color: #2454b8; border-color: #2454b8; }");
 
 QString tools_cmd_btn_style(const QString& c)
 {

@@ -1,5 +1,6 @@
 #include "uiset/ui_set.h"
 
+#include "Calendar/core/color_contrast.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
@@ -33,6 +34,14 @@ QColor UiSet::_tools_accent_color() const
         text = QStringLiteral("#000000");
     QColor c(text);
     return c.isValid() ? c : QColor(0, 0, 0);
+}
+
+QColor UiSet::_tools_page_text_color() const
+{
+    const Config& cfg = host_.host_config();
+    QColor bg(json_text(cfg.get("window_bg_color")));
+    bg.setAlpha(static_cast<int>(strict_int(cfg.get("window_alpha"), "window_alpha")));
+    return QColor(_contrast_text(bg, _tools_accent_color()));
 }
 
 QString UiSet::_mk_icon_color() const { return _tools_accent_color().name(); }

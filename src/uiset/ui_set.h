@@ -43,6 +43,8 @@ public:
 
     // --- accent colours ---
     QColor _tools_accent_color() const;
+    // The accent where it reads on the window ground, else white or black.
+    QColor _tools_page_text_color() const;
     QString _mk_icon_color() const;
     QString _tools_cmd_btn_style() const;
     QString _tools_nav_btn_style() const;

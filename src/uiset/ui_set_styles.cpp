@@ -108,6 +108,8 @@ void UiSet::apply_styles()
         if (w.title_bar) {
             QColor c(json_text(cfg.get("title_bg_color")));
             c.setAlpha(static_cast<int>(int_value(cfg.get("title_bg_alpha"), "title_bg_alpha")));
+            // The title text keeps its colour; a ground it cannot be read on gives way.
+            c = _readable_ground(c, QColor(json_text(cfg.get("title_text_color"))));
             set_widget_style_sheet(w.title_bar, QStringLiteral("background-color: %1;").arg(rgba_of(c, c.alpha())));
         }
 
@@ -260,11 +262,24 @@ void UiSet::apply_styles()
 void UiSet::_apply_tools_styles()
 {
     const ToolPageWidgets t = host_.tool_widgets();
-    const QString nav = _tools_nav_btn_style();
+    const Config& cfg = host_.host_config();
+    QColor bg(json_text(cfg.get("window_bg_color")));
+    bg.setAlpha(static_cast<int>(strict_int(cfg.get("window_alpha"), "window_alpha")));
+    // The buttons keep the accent; where it cannot be read on the window they
+    // stand on a ground of their own.
+    const QColor accent = _tools_accent_color();
+    const QColor window_ground = _readable_window_ground(bg, QColor(json_text(cfg.get("status_text_color"))));
+    const QColor button_ground = _readable_ground(window_ground, accent);
+    const QString own_ground =
+        button_ground == window_ground
+            ? QString()
+            : QStringLiteral("QPushButton, QPushButton:hover, QPushButton:checked { background-color: %1; }")
+                  .arg(rgba_of(button_ground, button_ground.alpha()));
+    const QString nav = _tools_nav_btn_style() + own_ground;
     for (QPushButton* b : t.tools_tab_btns)
         if (b)
             set_widget_style_sheet(b, nav);
-    const QString cmd = _tools_cmd_btn_style();
+    const QString cmd = _tools_cmd_btn_style() + own_ground;
     for (QPushButton* b : t._tools_cmd_btns)
         if (b)
             set_widget_style_sheet(b, cmd);
@@ -272,10 +287,13 @@ void UiSet::_apply_tools_styles()
         if (b)
             set_widget_style_sheet(b, cmd);
 
-    const Config& cfg = host_.host_config();
-    QColor bg(json_text(cfg.get("window_bg_color")));
-    bg.setAlpha(static_cast<int>(strict_int(cfg.get("window_alpha"), "window_alpha")));
-    const QString a = _contrast_text(bg, _tools_accent_color());
+    const QString a = _tools_page_text_color().name();
+    // Text the pages leave uncoloured (labels, check boxes, tabs) is drawn in
+    // the page text colour too, so a dark skin never shows it black.
+    if (t.tools_stack)
+        set_widget_style_sheet_part(
+            t.tools_stack, "page_text",
+            QStringLiteral("QLabel, QCheckBox, QRadioButton, QGroupBox, QTabBar, QTableWidget { color: %1; }").arg(a));
 
     if (t.search_status_label)
         set_widget_style_sheet(t.search_status_label, tool_label_qss(a));

@@ -49,7 +49,7 @@ TEST(ApplyStyles, DefaultsGiveTheDocumentedLook)
     for (QPushButton* b : {win.w_.notepad_btn, win.w_.countdown_start_btn}) {
         b->ensurePolished();
         EXPECT_EQ(b->palette().color(QPalette::ButtonText).rgb(), QColor(0xff, 0xff, 0xff).rgb());
-        EXPECT_EQ(b->palette().color(QPalette::Button).rgb(), QColor(0x4a, 0x86, 0xff).rgb());
+        EXPECT_EQ(b->palette().color(QPalette::Button).rgb(), QColor(0x2f, 0x68, 0xe0).rgb());
     }
     EXPECT_EQ(win.lock_updates_, 1);
     EXPECT_EQ(win.max_updates_, 1);
@@ -139,7 +139,7 @@ TEST(ApplyStyles, SettingsReachTheWidgets)
     Config& c = win.host_config();
     c.data_["icon_button_size"] = 100;
     c.data_["title_alpha"] = 128;
-    c.data_["title_bg_alpha"] = "128";
+    c.data_["title_bg_alpha"] = "200";
     c.data_["title_font_weight"] = "Bold";
     c.data_["window_bg_color"] = "#2d2d2d";
     c.data_["status_text_color"] = "#000000";
@@ -147,7 +147,7 @@ TEST(ApplyStyles, SettingsReachTheWidgets)
     for (QPushButton* b : {win.w_.settings_btn, win.w_.close_btn})
         b->ensurePolished();  // a later colour must reach buttons already styled
     EXPECT_EQ(win.w_.settings_btn->size(), QSize(48, 48));
-    EXPECT_TRUE(sheet(win.w_.title_bar).startsWith(QStringLiteral("background-color: rgba(208, 208, 208, 128);")));
+    EXPECT_TRUE(sheet(win.w_.title_bar).startsWith(QStringLiteral("background-color: rgba(208, 208, 208, 200);")));
     EXPECT_TRUE(sheet(win.w_.year_combo->parentWidget()).contains(QStringLiteral("border: 1px solid rgba(0, 0, 0, 128);")));
     EXPECT_TRUE(sheet(win.w_.year_combo->parentWidget()).contains(QStringLiteral("QComboBox:hover { background-color: rgba(0, 0, 0, 80); }")));
     EXPECT_EQ(win.w_.title_label->font().weight(), QFont::Normal);

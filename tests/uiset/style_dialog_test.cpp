@@ -111,7 +111,8 @@ TEST_F(StyleDialog, AppearanceColoursReachTheWindowAndTheFile)
     };
     const Case cases[] = {
         {"bg_btn", "window_bg_color", QColor("#102030"), [&] { return sheet_of(win_->central_); }},
-        {"title_bg_btn", "title_bg_color", QColor("#405060"), [&] { return sheet_of(win_->w_.title_bar); }},
+        // Light enough for the default black title text, so it is shown as chosen.
+        {"title_bg_btn", "title_bg_color", QColor("#c0d0e0"), [&] { return sheet_of(win_->w_.title_bar); }},
         {"week_bg_btn", "week_bg_color", QColor("#708090"), [&] { return sheet_of(win_->w_.week_header_widget); }},
         {"today_bg_btn", "today_bg_color", QColor("#a0b0c0"), [&] { return sheet_of(win_->today_cell_); }},
         {"grid_color_btn", "grid_color", QColor("#d0e0f0"), [&] { return sheet_of(win_->today_cell_); }},
@@ -139,7 +140,7 @@ TEST_F(StyleDialog, AppearanceColoursReachTheWindowAndTheFile)
     answers.colours_ = {QColor()};
     click("title_bg_btn");
     settle();
-    EXPECT_EQ(saved_config()["title_bg_color"], "#405060");
+    EXPECT_EQ(saved_config()["title_bg_color"], "#c0d0e0");
     EXPECT_EQ(sheet_of(win_->w_.title_bar), before);
     EXPECT_EQ(win_->refreshes_, refreshes);
 }
@@ -155,7 +156,7 @@ TEST_F(StyleDialog, AppearanceSlidersAndSpinBoxes)
     };
     const Case cases[] = {
         {"alpha_slider", "window_alpha", 120, [&] { return sheet_of(win_->central_); }},
-        {"title_bg_alpha_slider", "title_bg_alpha", 130, [&] { return sheet_of(win_->w_.title_bar); }},
+        {"title_bg_alpha_slider", "title_bg_alpha", 200, [&] { return sheet_of(win_->w_.title_bar); }},
         {"week_bg_alpha_slider", "week_bg_alpha", 140, [&] { return sheet_of(win_->w_.week_header_widget); }},
         {"today_bg_alpha_slider", "today_bg_alpha", 150, [&] { return sheet_of(win_->today_cell_); }},
         {"cal_bg_alpha_slider", "calendar_bg_alpha", 128, nullptr},
@@ -320,7 +321,7 @@ TEST_F(StyleDialog, Skins)
     QLabel* preview = find<QLabel>("preview_label");
     ASSERT_GE(list->count(), 6);
     EXPECT_EQ(list->currentItem()->text(), QStringLiteral("默认皮肤"));
-    EXPECT_EQ(list->item(0)->foreground().color(), QColor(0, 150, 0));
+    EXPECT_EQ(list->item(0)->foreground().color(), QColor(0, 110, 0));
 
     // A click previews only.
     QListWidgetItem* dark = list->findItems(QStringLiteral("暗黑皮肤"), Qt::MatchExactly).first();
@@ -363,7 +364,7 @@ TEST_F(StyleDialog, Skins)
     EXPECT_EQ(skins()["我的皮肤"]["window_bg_color"], dark_bg.toStdString());
     EXPECT_EQ(saved_config()["current_skin"], "我的皮肤");
     EXPECT_EQ(list->item(list->count() - 1)->text(), QStringLiteral("我的皮肤"));
-    EXPECT_EQ(list->item(list->count() - 1)->foreground().color(), QColor(0, 150, 0));
+    EXPECT_EQ(list->item(list->count() - 1)->foreground().color(), QColor(0, 110, 0));
 
     // An existing name needs a confirmation; "取消" keeps the old skin.
     const Json builtin = skins()["暖阳皮肤"];

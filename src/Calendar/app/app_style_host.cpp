@@ -1,6 +1,11 @@
 #include "Calendar/app/app_style_host.h"
 
+#include "Calendar/app/app_file_search_port.h"
 #include "Calendar/app/app_reminder_services.h"
+#include "Calendar/backtest/bt_page.h"
+#include "Calendar/filesearch/file_search_feature.h"
+#include "Calendar/filesearch/result_table.h"
+#include "Calendar/filesearch/square_preview.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/reminders/appearance_hooks.h"
@@ -27,6 +32,7 @@ namespace {
 // The tools stack's slots of the pages the styles reach.
 constexpr int kFileManagePage = 0;
 constexpr int kMarketPage = 2;
+constexpr int kBacktestPage = 3;
 
 } // namespace
 
@@ -88,8 +94,7 @@ MainWindowWidgets AppStyleHost::main_widgets()
 
 ToolPageWidgets AppStyleHost::tool_widgets()
 {
-    // Only the tools view's own frame exists in this build; its pages are
-    // placeholders without widgets of their own.
+    // Pages not built yet leave their entries empty.
     ToolPageWidgets t;
     t.tools_tab_btns = window_.tools_tab_buttons();
     t.tools_left_toggle_btn = window_.tools_left_toggle();
@@ -97,6 +102,19 @@ ToolPageWidgets AppStyleHost::tool_widgets()
     if (auto* market = qobject_cast<MarketPage*>(window_._tool_page(kMarketPage))) {
         t.market_status = market->status_label();
         t.market_page_built = true;
+    }
+    if (auto* port = dynamic_cast<AppFileSearchPort*>(window_.features().file_search.get())) {
+        FileSearchFeature& fs = port->feature();
+        t._tools_cmd_btns = fs.tools_cmd_btns_;
+        t.sidebar_toggle_btn = fs.sidebar_toggle_btn_;
+        t.search_status_label = fs.search_status_label_;
+        t.search_type_combo = fs.search_type_combo_;
+        t.preview_view = fs.preview_view_;
+        t.file_result_table = fs.file_result_table_;
+    }
+    if (auto* bt = qobject_cast<BacktestPage*>(window_._tool_page(kBacktestPage))) {
+        t._bt_side_collapse_btn = bt->bt_side_collapse_btn_;
+        t._bt_side_expand_btn = bt->bt_side_expand_btn_;
     }
     if (auto* page = qobject_cast<FileManagePage*>(window_._tool_page(kFileManagePage))) {
         t.fm_status = page->fm_status_;
@@ -154,12 +172,17 @@ void AppStyleHost::_update_login_button()
 void AppStyleHost::_market_apply_theme()
 {
     if (auto* page = qobject_cast<MarketPage*>(window_._tool_page(kMarketPage)))
-        page->apply_theme(tools_accent_color());
+        page->apply_theme(tools_page_text_color());
 }
 
 QColor AppStyleHost::tools_accent_color() const
 {
     return ui_set_->_tools_accent_color();
+}
+
+QColor AppStyleHost::tools_page_text_color() const
+{
+    return ui_set_->_tools_page_text_color();
 }
 
 Json AppStyleHost::market_settings()

@@ -43,6 +43,7 @@ public:
     void _market_apply_theme() override;
     // The title bar's text colour the tool pages take (black when invalid).
     QColor tools_accent_color() const;
+    QColor tools_page_text_color() const;
     Json market_settings() override;
     void _apply_tool_customization() override;
     WindowStyleSlots& style_slots() override;

@@ -5,6 +5,7 @@
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/core/window_config.h"
 
+#include "Calendar/core/color_contrast.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
@@ -46,14 +47,20 @@ double events_clock_seconds()
 
 QString BrindleCalendarApp::_window_background_sheet() const
 {
-    const QColor bg = config_color(config_->get("window_bg_color"), "#f0f0f0");
-    return rgba_sheet(bg, config_alpha(config_->get("window_alpha"), 200)) + QStringLiteral("; border-radius: 10px;");
+    QColor bg = config_color(config_->get("window_bg_color"), "#f0f0f0");
+    bg.setAlpha(config_alpha(config_->get("window_alpha"), 200));
+    // A see-through skin is thickened just enough that the status text on it
+    // reads over any desktop.
+    const QColor ground = _readable_window_ground(bg, config_color(config_->get("status_text_color"), "#000000"));
+    return rgba_sheet(ground, ground.alpha()) + QStringLiteral("; border-radius: 10px;");
 }
 
 QString BrindleCalendarApp::_title_bar_sheet() const
 {
-    const QColor title = config_color(config_->get("title_bg_color"), "#d0d0d0");
-    return rgba_sheet(title, config_alpha(config_->get("title_bg_alpha"), 255)) + QStringLiteral(";");
+    QColor title = config_color(config_->get("title_bg_color"), "#d0d0d0");
+    title.setAlpha(config_alpha(config_->get("title_bg_alpha"), 255));
+    const QColor ground = _readable_ground(title, config_color(config_->get("title_text_color"), "#000000"));
+    return rgba_sheet(ground, ground.alpha()) + QStringLiteral(";");
 }
 
 void BrindleCalendarApp::update_window_background()

@@ -133,13 +133,11 @@ QWidget* BrindleCalendarApp::_ensure_tool_page(int index)
     stand_in->deleteLater();
     if (was_current)
         tools_stack_->setCurrentIndex(index);
-    if (index == 0) {
-        // Page 0's widgets take the tools styles already applied to the rest.
-        try {
-            features_.styles->apply_tools_styles();
-        } catch (...) {
-            _log_exc(QStringLiteral("_apply_tools_styles"));
-        }
+    // The new page's widgets take the tools styles already applied to the rest.
+    try {
+        features_.styles->apply_tools_styles();
+    } catch (...) {
+        _log_exc(QStringLiteral("_apply_tools_styles"));
     }
     return page;
 }

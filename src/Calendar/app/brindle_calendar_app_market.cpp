@@ -18,7 +18,7 @@ QWidget* BrindleCalendarApp::_create_market_page()
         return std::nullopt;
     };
     host.defer = [this](double ms, std::function<void()> fn, const QString& key) { _defer(ms, std::move(fn), key); };
-    host.accent = [this] { return style_host_ ? style_host_->tools_accent_color() : QColor(Qt::black); };
+    host.accent = [this] { return style_host_ ? style_host_->tools_page_text_color() : QColor(Qt::black); };
     auto* page = new MarketPage(std::move(host));
     features_.market = std::make_unique<AppMarketPort>(page, [this] { _mem_release_self(); });
     return page;

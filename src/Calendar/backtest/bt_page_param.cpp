@@ -92,7 +92,7 @@ QWidget* BacktestPage::_bt_with_suffix(QWidget* edit, const QString& suffix)
     row->setSpacing(4);
     row->addWidget(edit);
     auto* unit = new QLabel(suffix);
-    set_widget_style_sheet(unit, QStringLiteral("color:#888888;font-size:%1px;").arg(_spx(11)));
+    set_widget_style_sheet(unit, QStringLiteral("font-size:%1px;").arg(_spx(11)));
     row->addWidget(unit);
     row->addStretch(1);
     return box;

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "Calendar/core/color_contrast.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 
@@ -20,16 +21,24 @@ QString bt_accent_color_name(const Json& title_text_color)
     return color.isValid() ? color.name() : QStringLiteral("#000000");
 }
 
-void _bt_apply_theme(const BtThemeWidgets& widgets, const QString& accent)
+void _bt_apply_theme(const BtThemeWidgets& widgets, const QString& accent, const QString& run_ink)
 {
+    // The boxes keep the accent as their text; a white ground it cannot be
+    // read on turns dark, as the calendar's lists do.
+    const QColor white(255, 255, 255);
+    const bool reads = _contrast_ratio(QColor(accent), white) >= 4.5;
+    const QColor ground = reads || !_is_light_ink(QColor(accent)) ? white : QColor(45, 45, 48);
     const QString combo_css =
-        QStringLiteral("QComboBox{color:%1;background:#fff;}QComboBox QAbstractItemView{color:%1;}").arg(accent);
+        ground == QColor(255, 255, 255)
+            ? QStringLiteral("QComboBox{color:%1;background:#fff;}QComboBox QAbstractItemView{color:%1;}").arg(accent)
+            : QStringLiteral("QComboBox{color:%1;background:%2;}QComboBox QAbstractItemView{color:%1;background:%2;}")
+                  .arg(accent, ground.name());
     const QString line_css = QStringLiteral("QLineEdit{color:#333;background:#fff;border:1px solid %1;}").arg(accent);
     const QString codes_css =
         QStringLiteral("QPlainTextEdit{color:#333;background:#fff;border:1px solid %1;}").arg(accent);
     const QString run_css = QStringLiteral("QPushButton{padding:6px 14px;border:1px solid %1;border-radius:4px;"
                                            "background-color:transparent;color:%1;} QPushButton:hover{background:%2;}")
-                                .arg(accent, QStringLiteral("rgba(120,130,255,0.15)"));
+                                .arg(run_ink.isEmpty() ? accent : run_ink, QStringLiteral("rgba(120,130,255,0.15)"));
     const auto apply = [](QWidget* w, const QString& css) {
         if (!w)
             return;

@@ -25,6 +25,8 @@ struct BtThemeWidgets {
 QString bt_accent_color_name(const Json& title_text_color);
 
 // One style sheet per widget in `accent`; a widget that fails is skipped.
-void _bt_apply_theme(const BtThemeWidgets& widgets, const QString& accent);
+// The run button stands on the window itself and takes `run_ink` when given
+// (the accent made readable there).
+void _bt_apply_theme(const BtThemeWidgets& widgets, const QString& accent, const QString& run_ink = QString());
 
 } // namespace brindle

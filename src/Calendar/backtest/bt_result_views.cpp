@@ -9,9 +9,11 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 
 #include "Calendar/backtest/bt_canvas.h"
+#include "Calendar/core/color_contrast.h"
 #include "Calendar/backtest/bt_kline_data.h"
 #include "Calendar/backtest/bt_page.h"
 #include "Calendar/backtest/bt_page_theme.h"
@@ -521,9 +523,19 @@ void BtResultViews::save_col_ratios()
 void BtResultViews::apply_theme()
 {
     QString accent = QStringLiteral("#000000");
+    QString run_ink;
     try {
-        if (page_.host().config_get)
-            accent = bt_accent_color_name(page_.host().config_get("title_text_color", Json("")));
+        if (page_.host().config_get) {
+            const auto& get = page_.host().config_get;
+            accent = bt_accent_color_name(get("title_text_color", Json("")));
+            const Json bg_name = get("window_bg_color", Json("#f0f0f0"));
+            const Json alpha = get("window_alpha", Json(200));
+            QColor bg(bg_name.is_string() ? QString::fromStdString(bg_name.get<std::string>()) : QString());
+            if (bg.isValid() && alpha.is_number_integer()) {
+                bg.setAlpha(std::clamp(alpha.get<int>(), 0, 255));
+                run_ink = _contrast_text(bg, QColor(accent));
+            }
+        }
     } catch (...) {
         _log_exc(QStringLiteral("BtResultViews.apply_theme"));
         accent = QStringLiteral("#000000");
@@ -536,7 +548,7 @@ void BtResultViews::apply_theme()
                page_.bt_ind_n1_, page_.bt_ind_n2_, page_.bt_ind_level_};
     w.codes = page_.bt_codes_;
     w.run = page_.bt_run_btn_;
-    _bt_apply_theme(w, accent);
+    _bt_apply_theme(w, accent, run_ink);
 }
 
 } // namespace brindle

@@ -12,6 +12,15 @@ double linear_channel(int c)
     return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
 }
 
+QColor mixed(const QColor& from, const QColor& to, double t, int alpha)
+{
+    QColor c = QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * t),
+                                static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * t),
+                                static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * t));
+    c.setAlpha(alpha);
+    return c;
+}
+
 } // namespace
 
 double _color_luminance(const QColor& qc)
@@ -23,12 +32,67 @@ double _color_luminance(const QColor& qc)
 
 QString _contrast_text(const QColor& bg, const QColor& preferred)
 {
-    const double l_bg = _color_luminance(bg);
-    const double l_pref = _color_luminance(preferred);
-    const double ratio = (std::max(l_bg, l_pref) + 0.05) / (std::min(l_bg, l_pref) + 0.05);
-    if (ratio >= 3.0)
+    if (_contrast_ratio(bg, preferred) >= 3.0)
         return preferred.toRgb().name(QColor::HexRgb);
-    return l_bg < 0.45 ? QStringLiteral("#ffffff") : QStringLiteral("#000000");
+    return _color_luminance(bg) < 0.45 ? QStringLiteral("#ffffff") : QStringLiteral("#000000");
+}
+
+double _contrast_ratio(const QColor& a, const QColor& b)
+{
+    const double la = _color_luminance(a);
+    const double lb = _color_luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor _composed_over(const QColor& fg, const QColor& bg)
+{
+    const double a = fg.alphaF();
+    return QColor::fromRgbF(static_cast<float>(fg.redF() * a + bg.redF() * (1 - a)),
+                            static_cast<float>(fg.greenF() * a + bg.greenF() * (1 - a)),
+                            static_cast<float>(fg.blueF() * a + bg.blueF() * (1 - a)));
+}
+
+double _worst_contrast_over_desktops(const QColor& ink, const QColor& ground)
+{
+    double worst = 21.0;
+    for (const QColor desktop : {QColor(0, 0, 0), QColor(255, 255, 255)}) {
+        const QColor bg = _composed_over(ground, desktop);
+        worst = std::min(worst, _contrast_ratio(_composed_over(ink, bg), bg));
+    }
+    return worst;
+}
+
+bool _is_light_ink(const QColor& ink)
+{
+    const QColor c = ink.toRgb();  // its alpha is not counted
+    return (0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue()) / 255.0 > 0.6;
+}
+
+QColor _readable_ground(const QColor& ground, const QColor& ink, double needed)
+{
+    if (_worst_contrast_over_desktops(ink, ground) >= needed)
+        return ground;
+    for (int alpha = ground.alpha(); alpha <= 255; alpha = std::min(255, alpha + 5)) {
+        QColor denser = ground;
+        denser.setAlpha(alpha);
+        if (_worst_contrast_over_desktops(ink, denser) >= needed)
+            return denser;
+        if (alpha == 255)
+            break;
+    }
+    const QColor target = _is_light_ink(ink) ? QColor(45, 45, 48) : QColor(255, 255, 255);
+    for (int step = 1; step <= 20; ++step) {
+        const QColor c = mixed(ground, target, step / 20.0, 255);
+        if (_worst_contrast_over_desktops(ink, c) >= needed)
+            return c;
+    }
+    return mixed(ground, target, 1.0, 255);
+}
+
+QColor _readable_window_ground(const QColor& window_bg, const QColor& status_text)
+{
+    return _readable_ground(window_bg, QColor(_contrast_text(window_bg, status_text)));
 }
 
 } // namespace brindle
+

@@ -1,7 +1,8 @@
 #pragma once
 // Text colour for a user-chosen background: the preferred colour when its
 // WCAG contrast ratio is at least 3.0, else white or black by the
-// background's luminance.
+// background's luminance. Also the grounds that keep a text readable when a
+// see-through skin lets any desktop show behind it.
 #include <QColor>
 #include <QString>
 
@@ -12,5 +13,29 @@ double _color_luminance(const QColor& qc);
 
 // The colour to draw text in, as "#rrggbb" in lower case.
 QString _contrast_text(const QColor& bg, const QColor& preferred = QColor(0, 0, 0));
+
+// WCAG contrast ratio of two opaque colours, 1.0 to 21.0.
+double _contrast_ratio(const QColor& a, const QColor& b);
+
+// `fg` laid over the opaque `bg` by its alpha: the opaque colour seen.
+QColor _composed_over(const QColor& fg, const QColor& bg);
+
+// The worst ratio of `ink` over `ground` (its alpha counted) wherever the
+// ground may stand: over a black and over a white desktop.
+double _worst_contrast_over_desktops(const QColor& ink, const QColor& ground);
+
+// Whether an ink counts as light for the drop-down lists' ground: luma above 0.6.
+bool _is_light_ink(const QColor& ink);
+
+// The ground behind a control made readable for its ink by the rule of the
+// drop-down lists: kept when the ink already stands out from it over any
+// desktop by `needed`; else first made denser, then moved toward the dark
+// list ground under a light ink (luma above 0.6) or toward white under a dark
+// ink, just until it does.
+QColor _readable_ground(const QColor& ground, const QColor& ink, double needed = 4.5);
+
+// The window's own ground (`window_bg` with the skin's alpha) thickened just
+// enough that the status text, in its contrast colour, reads on it.
+QColor _readable_window_ground(const QColor& window_bg, const QColor& status_text);
 
 } // namespace brindle

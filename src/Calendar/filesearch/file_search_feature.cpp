@@ -42,8 +42,8 @@ const char* const kEditSheet =
     "QLineEdit {  border: 1px solid #a8a8a8;  border-radius: 4px;  padding: 5px 8px;  background-color: #ffffff;  "
     "color: #333333;}QLineEdit:focus { border-color: #4a86ff; }";
 const char* const kPasteSheet =
-    "QPushButton { padding: 6px 0px; border: 1px solid #4a86ff; border-radius: 4px; background-color: #4a86ff; "
-    "color: #fff; } QPushButton:hover { background-color: #3a76ef; }";
+    "QPushButton { padding: 6px 0px; border: 1px solid #2f68e0; border-radius: 4px; background-color: #2f68e0; "
+    "color: #fff; } QPushButton:hover { background-color: #2a5fcc; }";
 const char* const kComboSheet =
     "QComboBox {  border: 1px solid #a8a8a8;  border-radius: 4px;  padding: 4px 6px;  background-color: "
     "transparent;  color: #333333;}QComboBox:focus { border-color: #4a86ff; }QComboBox::drop-down { border: none; "

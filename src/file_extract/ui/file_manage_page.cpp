@@ -37,12 +37,12 @@ const char* const kFmComboStyle =
     "color: #333333; } QComboBox:focus { border-color: #4a86ff; } QComboBox::drop-down { border: none; width: 0px; "
     "background-color: transparent; } QComboBox::down-arrow { image: none; width: 0px; height: 0px; }";
 const char* const kFmExecStyle =
-    "QPushButton { padding: 6px 0px; border: 1px solid #4a86ff; border-radius: 4px; background-color: #4a86ff; "
-    "color: #fff; } QPushButton:hover { background-color: #3a76ef; }";
+    "QPushButton { padding: 6px 0px; border: 1px solid #2f68e0; border-radius: 4px; background-color: #2f68e0; "
+    "color: #fff; } QPushButton:hover { background-color: #2a5fcc; }";
 const char* const kFmExecRedStyle =
-    "QPushButton { padding: 6px 0px; border: 1px solid #ff6b6b; border-radius: 4px; background-color: #ff6b6b; "
-    "color: #fff; } QPushButton:hover { background-color: #ff4d4d; border-color: #ff4d4d; } QPushButton:pressed { "
-    "background-color: #f03e3e; border-color: #f03e3e; } QPushButton:disabled { background-color: #f3c9c9; "
+    "QPushButton { padding: 6px 0px; border: 1px solid #c92a2a; border-radius: 4px; background-color: #c92a2a; "
+    "color: #fff; } QPushButton:hover { background-color: #b02525; border-color: #b02525; } QPushButton:pressed { "
+    "background-color: #9c2020; border-color: #9c2020; } QPushButton:disabled { background-color: #f3c9c9; "
     "border-color: #e8b4b4; color: #ffffff; }";
 // The cancel button stands out while a run can be stopped and greys out
 // otherwise; without a sheet of its own the page's transparent background

@@ -48,11 +48,12 @@ protected:
 TEST_F(MarketPageWiringTest, ThePageTakesTheTitleTextColourThroughTheWindowsStylePath)
 {
     window_ = std::make_unique<BrindleCalendarApp>();
+    // A title colour that vanishes on the window's own ground gives way to black.
     window_->config().set("title_text_color", "#f0f0f0");
     MarketPage* page = open_market_page();
     ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(page->refresh_button()->styleSheet().contains("color: #f0f0f0"));
-    EXPECT_TRUE(page->auto_check()->styleSheet().contains("#f0f0f0"));
+    EXPECT_TRUE(page->refresh_button()->styleSheet().contains("color: #000000"));
+    EXPECT_TRUE(page->auto_check()->styleSheet().contains("#000000"));
 
     window_->config().set("title_text_color", "#204080");
     window_->features().styles->apply_tools_styles();

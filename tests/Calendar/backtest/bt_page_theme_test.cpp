@@ -43,4 +43,22 @@ TEST(BtPageTheme, EveryPresentWidgetTakesTheAccent)
     EXPECT_FALSE(combo.styleSheet().contains("#1565c0"));
 }
 
+// A light accent (the dark skins' white title text) keeps its colour; the
+// boxes' white ground turns dark instead of showing white on white, and the
+// run button, which stands on the window, takes the ink it is given.
+TEST(BtPageTheme, ALightAccentGetsADarkBoxGround)
+{
+    QComboBox combo;
+    QPushButton run;
+    BtThemeWidgets w;
+    w.combos = {&combo};
+    w.run = &run;
+    _bt_apply_theme(w, QStringLiteral("#ffffff"), QStringLiteral("#000000"));
+    EXPECT_TRUE(combo.styleSheet().startsWith("QComboBox{color:#ffffff;background:#2d2d30;}"
+                                              "QComboBox QAbstractItemView{color:#ffffff;background:#2d2d30;}"))
+        << combo.styleSheet().toStdString();
+    EXPECT_TRUE(run.styleSheet().contains("background-color:transparent;color:#000000;}"));
+    EXPECT_TRUE(run.styleSheet().contains("border:1px solid #000000;"));
+}
+
 } // namespace

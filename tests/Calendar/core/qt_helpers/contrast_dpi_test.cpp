@@ -75,3 +75,56 @@ TEST(Spx, RoundsHalvesToEven)
 }
 
 } // namespace
+
+namespace {
+
+QColor with_alpha(const char* name, int alpha)
+{
+    QColor c(QString::fromLatin1(name));
+    c.setAlpha(alpha);
+    return c;
+}
+
+// The skins' own grounds: kept where their text reads over any desktop,
+// thickened where it does not, and moved toward dark or light by the text's
+// luma where no thickness is enough.
+TEST(ReadableGround, KeepsThickensOrTurnsByTheInksLuma)
+{
+    struct Case {
+        const char* what;
+        QColor ground;
+        QColor ink;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"default window", with_alpha("#f0f0f0", 200), QColor(0, 0, 0), true},
+        {"dark window", with_alpha("#2d2d2d", 230), QColor(255, 255, 255), true},
+        {"green window, 40 of 255", with_alpha("#e8f5e9", 40), QColor(0, 0, 0), false},
+        {"glass window, 5 of 255", with_alpha("#000000", 5), QColor(255, 255, 255), false},
+        {"white ink on light green", with_alpha("#79e672", 255), QColor(255, 255, 255), false},
+        {"white ink on white box", QColor(255, 255, 255), QColor(255, 255, 255), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double before = _worst_contrast_over_desktops(c.ink, c.ground);
+        const QColor got = _readable_ground(c.ground, c.ink);
+        EXPECT_EQ(got == c.ground, c.kept) << got.name(QColor::HexArgb).toStdString();
+        EXPECT_EQ(before >= 4.5, c.kept) << before;
+        EXPECT_GE(_worst_contrast_over_desktops(c.ink, got), 4.5);
+        if (!c.kept && c.ground.alpha() < 255 && got.alpha() < 255) {
+            // Only as much thicker as needed: a step less does not read.
+            QColor thinner = got;
+            thinner.setAlpha(got.alpha() - 5);
+            EXPECT_LT(_worst_contrast_over_desktops(c.ink, thinner), 4.5);
+            EXPECT_EQ(got.rgb(), c.ground.rgb());
+        }
+    }
+    // A light ink darkens its ground toward the lists' dark ground, a dark
+    // ink lightens it.
+    EXPECT_LT(_color_luminance(_readable_ground(QColor("#79e672"), QColor(255, 255, 255))),
+              _color_luminance(QColor("#79e672")));
+    EXPECT_GT(_color_luminance(_readable_ground(QColor("#3a3a3a"), QColor(60, 60, 60))),
+              _color_luminance(QColor("#3a3a3a")));
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+#include "contrast_probe.h"
+
+#include "Calendar/core/color_contrast.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace brindle::test {
+namespace {
+
+QImage composed_over(const QImage& grabbed, const QColor& desktop)
+{
+    QImage out(grabbed.size(), QImage::Format_RGB32);
+    out.fill(desktop);
+    QPainter p(&out);
+    p.drawImage(0, 0, grabbed);
+    return out;
+}
+
+// Large text may stand at 3:1: 18 pt, or 14 pt in bold.
+bool is_large(const QFont& f)
+{
+    const double pt = f.pointSizeF() > 0 ? f.pointSizeF() : f.pixelSize() * 0.75;
+    return pt >= 18 || (f.bold() && pt >= 14);
+}
+
+QString name_of(const QWidget* w, const QString& text)
+{
+    if (!w->objectName().isEmpty())
+        return w->objectName() + QStringLiteral(" \"") + text.left(24) + QLatin1Char('"');
+    return QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" \"") + text.left(24)
+           + QLatin1Char('"');
+}
+
+// The colours an icon is drawn in: each that covers a tenth of its solid
+// pixels. An icon reads when one of them (its fill or its outline) stands out.
+std::vector<QColor> icon_inks(const QIcon& icon, const QSize& size)
+{
+    const QImage img = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    QHash<int, std::pair<int, QColor>> buckets;
+    int solid = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.alpha() < 160)
+                continue;
+            ++solid;
+            auto& bk = buckets[((c.red() >> 4) << 8) | ((c.green() >> 4) << 4) | (c.blue() >> 4)];
+            if (bk.first++ == 0)
+                bk.second = QColor(c.red(), c.green(), c.blue());
+        }
+    std::vector<QColor> out;
+    for (const auto& bk : buckets)
+        if (bk.first * 10 >= solid)
+            out.push_back(bk.second);
+    return out;
+}
+
+} // namespace
+
+ContrastProbe::ContrastProbe(QWidget* top) : top_(top)
+{
+    const QImage grabbed = top->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    over_[0] = composed_over(grabbed, Qt::black);
+    over_[1] = composed_over(grabbed, Qt::white);
+}
+
+QColor ContrastProbe::ground(int which, const QRect& rect) const
+{
+    const QImage& img = over_[which];
+    // Borders and the text's own pixels are the minority of a control.
+    const QRect r = (rect.width() > 8 && rect.height() > 8 ? rect.adjusted(2, 2, -2, -2) : rect)
+                        .intersected(img.rect());
+    struct Bucket {
+        int n = 0;
+        double r = 0, g = 0, b = 0;
+    };
+    QHash<int, Bucket> buckets;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb px = line[x];
+            Bucket& bk = buckets[((qRed(px) >> 3) << 10) | ((qGreen(px) >> 3) << 5) | (qBlue(px) >> 3)];
+            ++bk.n;
+            bk.r += qRed(px);
+            bk.g += qGreen(px);
+            bk.b += qBlue(px);
+        }
+    }
+    const Bucket* best = nullptr;
+    for (const Bucket& bk : buckets)
+        if (!best || bk.n > best->n)
+            best = &bk;
+    if (!best)
+        return QColor();
+    return QColor(qRound(best->r / best->n), qRound(best->g / best->n), qRound(best->b / best->n));
+}
+
+double ContrastProbe::worst(const QColor& ink, const QRect& rect) const
+{
+    double ratio = 1e9;
+    for (int which = 0; which < 2; ++which) {
+        const QColor bg = ground(which, rect);
+        if (bg.isValid())
+            ratio = std::min(ratio, _contrast_ratio(_composed_over(ink, bg), bg));
+    }
+    return ratio;
+}
+
+void ContrastProbe::check(QWidget* w, std::vector<ContrastFinding>& out) const
+{
+    const QRect seen = w->visibleRegion().boundingRect();
+    if (seen.isEmpty() || !w->isEnabled())
+        return;
+    const QPoint at = w->mapTo(top_, QPoint(0, 0));
+    const QPalette& pal = w->palette();
+    const double text_needed = is_large(w->font()) ? 3.0 : 4.5;
+    auto report = [&](const QColor& ink, const QRect& local, const QString& text, double needed) {
+        const QRect r = local.intersected(seen).translated(at);
+        if (r.isEmpty() || !ink.isValid())
+            return;
+        const double ratio = worst(ink, r);
+        if (ratio < needed)
+            out.push_back({name_of(w, text), ratio, needed});
+    };
+
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        if (!label->text().trimmed().isEmpty() && label->pixmap().isNull())
+            report(pal.color(QPalette::WindowText), label->contentsRect(), label->text(), text_needed);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        if (!button->text().trimmed().isEmpty())
+            report(pal.color(button->foregroundRole()), button->rect(), button->text(), text_needed);
+        else if (!button->icon().isNull()) {
+            const QRect r = button->rect().intersected(seen).translated(at);
+            double best = 0;
+            for (const QColor& ink : icon_inks(button->icon(), button->iconSize()))
+                best = std::max(best, worst(ink, r));
+            if (!r.isEmpty() && best < 3.0)
+                out.push_back({name_of(w, button->toolTip()), best, 3.0});
+        }
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        if (!combo->isEditable() && !combo->currentText().isEmpty()) {
+            // The countdown boxes paint their centred text in a colour of their own.
+            const QVariant centre = combo->property("_center_text_color");
+            const QColor ink = centre.canConvert<QColor>() ? centre.value<QColor>() : pal.color(QPalette::ButtonText);
+            report(ink, combo->rect(), combo->currentText(), text_needed);
+        }
+    } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
+        if (!line->text().isEmpty())
+            report(pal.color(QPalette::Text), line->rect(), line->text(), text_needed);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+        if (!plain->toPlainText().trimmed().isEmpty())
+            report(pal.color(QPalette::Text), plain->viewport()->geometry(), plain->toPlainText(), text_needed);
+    } else if (auto* rich = qobject_cast<QTextEdit*>(w)) {
+        if (!rich->toPlainText().trimmed().isEmpty())
+            report(pal.color(QPalette::Text), rich->viewport()->geometry(), rich->toPlainText(), text_needed);
+    } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+        if (!group->title().isEmpty())
+            report(pal.color(QPalette::WindowText), QRect(0, 0, w->width(), w->fontMetrics().height() + 4),
+                   group->title(), text_needed);
+    } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QColor set = tabs->tabTextColor(i);
+            report(set.isValid() ? set : pal.color(QPalette::WindowText), tabs->tabRect(i), tabs->tabText(i),
+                   text_needed);
+        }
+    } else if (auto* view = qobject_cast<QAbstractItemView*>(w); view && !qobject_cast<QHeaderView*>(w)) {
+        QAbstractItemModel* model = view->model();
+        if (!model)
+            return;
+        const QPoint vp = view->viewport()->mapTo(w, QPoint(0, 0));
+        for (int row = 0; row < std::min(model->rowCount(view->rootIndex()), 4); ++row)
+            for (int col = 0; col < std::min(model->columnCount(view->rootIndex()), 6); ++col) {
+                const QModelIndex index = model->index(row, col, view->rootIndex());
+                const QString text = index.data(Qt::DisplayRole).toString();
+                if (text.trimmed().isEmpty())
+                    continue;
+                // A selected row is drawn in the highlight's own text colour.
+                const QVariant fg = index.data(Qt::ForegroundRole);
+                const bool selected = view->selectionModel() && view->selectionModel()->isSelected(index);
+                const QColor ink = selected ? pal.color(QPalette::HighlightedText)
+                                   : fg.canConvert<QBrush>() && fg.value<QBrush>().style() != Qt::NoBrush
+                                       ? fg.value<QBrush>().color()
+                                       : pal.color(QPalette::Text);
+                report(ink, view->visualRect(index).translated(vp), text, text_needed);
+            }
+    }
+}
+
+std::vector<ContrastFinding> ContrastProbe::findings_under(QWidget* root) const
+{
+    std::vector<ContrastFinding> out;
+    QList<QWidget*> all = root->findChildren<QWidget*>();
+    all.prepend(root);
+    for (QWidget* w : all)
+        if (w->isVisibleTo(top_) && w->window() == top_)
+            check(w, out);
+    return out;
+}
+
+} // namespace brindle::test

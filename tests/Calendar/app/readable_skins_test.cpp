@@ -1,0 +1,191 @@
+// Every built-in skin leaves every page readable: the calendar and each tool
+// page are shown in the real window, offscreen, and every visible text and
+// icon is checked against the pixels behind it, see-through grounds laid over
+// a black and a white desktop.
+#include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/app/bt_engine_port.h"
+#include "Calendar/core/json_io.h"
+#include "Calendar/core/live_threads.h"
+#include "Calendar/core/skins.h"
+#include "Calendar/core/widgets/dialog_exec.h"
+#include "Calendar/marketdata/market_endpoints.h"
+#include "contrast_probe.h"
+#include "support/temp_data_dir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QPushButton>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace brindle {
+namespace {
+
+class ReadableSkins : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { MarketEndpoints::set_current(MarketEndpoints::all_at("https://127.0.0.1:9")); }
+    void TearDown() override
+    {
+        _wait_all_live_threads();
+        MarketEndpoints::reset_current();
+    }
+};
+
+QString report(const QString& skin, const QString& page, const std::vector<test::ContrastFinding>& found)
+{
+    QString text;
+    for (const test::ContrastFinding& f : found)
+        text += QStringLiteral("%1 / %2 / %3: %4 (needs %5)\n")
+                    .arg(skin, page, f.widget)
+                    .arg(f.ratio, 0, 'f', 2)
+                    .arg(f.needed, 0, 'f', 1);
+    return text;
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+// Reads every dialog the window runs and every window it opens beside it,
+// each under its title, then closes it.
+class DialogReader {
+public:
+    DialogReader(QString skin, QString* failures) : skin_(std::move(skin)), failures_(failures)
+    {
+        set_dialog_answer_hook([this](QDialog& d) {
+            read(&d);
+            d.reject();
+        });
+    }
+    ~DialogReader() { set_dialog_answer_hook({}); }
+
+    // Runs `open` and reads what it brings up: a modal run through the hook,
+    // or a new top-level window (waited for, as some open a turn later).
+    void open(const std::function<void()>& open)
+    {
+        QSet<QWidget*> before;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->isVisible())
+                before.insert(t);
+        const int runs = read_count_;
+        open();
+        const QDeadlineTimer deadline(3000);
+        QList<QWidget*> fresh;
+        while (read_count_ == runs && fresh.isEmpty() && !deadline.hasExpired()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (t->isVisible() && !before.contains(t) && t->isWindow() && !t->inherits("QMenu"))
+                    fresh << t;
+        }
+        for (QWidget* t : fresh) {
+            read(t);
+            t->close();
+        }
+        settle();
+    }
+    const QStringList& titles() const { return titles_; }
+
+private:
+    void read(QWidget* d)
+    {
+        ++read_count_;
+        d->resize(d->size().expandedTo(d->sizeHint()));
+        d->show();
+        settle();
+        titles_ << d->windowTitle();
+        *failures_ += report(skin_, d->windowTitle(), test::ContrastProbe(d).findings_under(d));
+    }
+
+    QString skin_;
+    QString* failures_;
+    QStringList titles_;
+    int read_count_ = 0;
+};
+
+QAction* action_named(QWidget& w, const QString& text)
+{
+    for (QAction* a : w.findChildren<QAction*>())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+QPushButton* button_named(QWidget* root, const QString& text)
+{
+    for (QPushButton* b : root->findChildren<QPushButton*>())
+        if (b->text().trimmed() == text && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+TEST_P(ReadableSkins, EveryPageReadsAgainstWhatIsBehindIt)
+{
+    const QString skin = QString::fromUtf8(GetParam());
+    test::TempDataDir data;
+    Json config = builtin_skins().at(GetParam());
+    config["current_skin"] = GetParam();
+    test::write_bytes(data.file(QStringLiteral("config.json")), QByteArray::fromStdString(config.dump()));
+
+    AppFeatures features = make_app_features();
+    features.backtest = make_bt_engine_port();
+    BrindleCalendarApp w(std::move(features));
+    w.resize(1600, 1000);
+    w.show();
+    settle();
+
+    QString failures;
+    failures += report(skin, QStringLiteral("日历"), test::ContrastProbe(&w).findings_under(&w));
+
+    DialogReader dialogs(skin, &failures);
+    for (const char* item : {"任务管理", "提醒管理", "节日管理", "记事本管理", "样式设置", "快捷键设置"}) {
+        QAction* action = action_named(w, QString::fromUtf8(item));
+        ASSERT_NE(action, nullptr) << item;
+        dialogs.open([action] { action->trigger(); });
+    }
+    for (QPushButton* add : w.findChildren<QPushButton*>())
+        if (add->text().trimmed() == QStringLiteral("新增") && add->isVisible() && add->window() == &w)
+            dialogs.open([add] { add->click(); });
+
+    w.toggle_tools_view();
+    for (int page = 0; page < w.tools_stack()->count(); ++page) {
+        w._on_tools_tab_selected(page);
+        settle();
+        QWidget* shown = w.tools_stack()->widget(page);
+        // The result rows are read with a row in them, as a search shows it.
+        for (QTableWidget* table : shown->findChildren<QTableWidget*>())
+            if (table->rowCount() == 0 && table->columnCount() > 0) {
+                table->setRowCount(1);
+                for (int c = 0; c < table->columnCount(); ++c)
+                    table->setItem(0, c, new QTableWidgetItem(QStringLiteral("示例%1").arg(c)));
+            }
+        settle();
+        // The file search and market pages' own settings dialogs.
+        if (QPushButton* settings = page == 1 || page == 2 ? button_named(shown, QStringLiteral("设置")) : nullptr)
+            dialogs.open([settings] { settings->click(); });
+        const test::ContrastProbe probe(&w);
+        failures += report(skin, QStringLiteral("工具页%1").arg(page), probe.findings_under(shown));
+        if (page == 0)
+            failures += report(skin, QStringLiteral("工具栏"), probe.findings_under(w.widgets().tools_left_bar));
+    }
+    w.close();
+    // Each of these was really opened and read.
+    for (const char* title : {"任务管理", "样式设置", "快捷键设置", "新增任务", "新增提醒"})
+        EXPECT_TRUE(dialogs.titles().join(QLatin1Char('|')).contains(QString::fromUtf8(title)))
+            << title << " not among " << dialogs.titles().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(failures.isEmpty()) << failures.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltinSkins, ReadableSkins,
+                         ::testing::Values("默认皮肤", "暗黑皮肤", "清新绿皮肤", "海洋蓝皮肤", "暖阳皮肤", "水晶皮肤"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::to_string(info.index);
+                         });
+
+} // namespace
+} // namespace brindle
