@@ -2,6 +2,7 @@
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
+#include "Calendar/core/crash_log.h"
 #include "notepad/note_lock_crypto.h"
 #include "notepad/ui/notepad_feature.h"
 
@@ -49,6 +50,9 @@ void call_quietly(const std::function<void()>& fn)
     try {
         fn();
     } catch (const std::exception&) {
+        // The lock change is stored already; only the list's refresh
+        // failed, and the list reads the store again when next shown.
+        _log_exc(QStringLiteral("notepad_lock.on_done"));
     }
 }
 
