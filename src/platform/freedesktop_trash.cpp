@@ -22,19 +22,12 @@ namespace freedesktop_trash_detail {
 
 QString mkdir_error_text(int error)
 {
-    switch (error) {
-    case EEXIST:
+    // What a failed mkdir means for the folder above it.
+    if (error == EEXIST)
         return QStringLiteral("已有同名的文件");
-    case ENOTDIR:
+    if (error == ENOTDIR)
         return QStringLiteral("上级不是文件夹");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("没有权限");
-    case EROFS:
-        return QStringLiteral("只读文件系统");
-    default:
-        return os_error_text(error);
-    }
+    return os_error_text(error);
 }
 
 // Opens a folder of the trash; -1 with errno set.

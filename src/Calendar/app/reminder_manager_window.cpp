@@ -191,7 +191,7 @@ void ReminderManagerWindow::del_reminder()
 
 void ReminderManagerWindow::on_show_in_right_toggled(bool checked)
 {
-    set_setting_or_tell(this, config_, kShowInRight, checked, QStringLiteral("在右侧显示提醒"));
+    set_setting_or_tell(dialog_, config_, kShowInRight, checked, QStringLiteral("在右侧显示提醒"));
     host_.refresh_tasks_and_reminders();
     host_.refresh_calendar();
 }

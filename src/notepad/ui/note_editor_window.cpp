@@ -1,9 +1,9 @@
 #include "notepad/ui/note_editor_window.h"
 
 #include "Calendar/core/config.h"
-#include "Calendar/core/widgets/zh_dialogs.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/setting_save.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "notepad/ui/note_find_dialogs.h"
 #include "notepad/note_record.h"
 #include "notepad/ui/note_find_dialogs.h"

@@ -1,8 +1,8 @@
 // The set-password and unlock dialogs of the notepad.
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
-#include "Calendar/core/crash_log.h"
 #include "notepad/note_lock_crypto.h"
 #include "notepad/ui/notepad_feature.h"
 

@@ -94,6 +94,23 @@ TEST(FileManageWiring, TheApplicationFilterServesTheRealGrid)
     window->close();
 }
 
+// Shows the file-management page of `window` with `file` in row 0 and
+// clicks the word "查看" of that row.
+void click_view_link_of(BrindleCalendarApp& window, const QString& file)
+{
+    window.resize(1400, 900);
+    window.show();
+    window.toggle_tools_view();
+    window._on_tools_tab_selected(0);
+    auto* page = qobject_cast<FileManagePage*>(window._tool_page(0));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    page->fm_model_->set_cell(0, 0, file);
+    const QRect cell = page->fm_grid_->visualRect(page->fm_model_->index(0, FMTableModel::LINK_COL));
+    QCursor::setPos(page->fm_grid_->viewport()->mapToGlobal(cell.center()));
+    page->_fm_cell_clicked(0, FMTableModel::LINK_COL);
+}
+
 // "查看" hands the row's path to the shared open service, which opens it
 // on a thread of its own and traces it in open_debug.log.
 TEST(FileManageWiring, TheLinkOpensThroughTheSharedOpenService)
@@ -116,17 +133,7 @@ TEST(FileManageWiring, TheLinkOpensThroughTheSharedOpenService)
     set_shell_open_steps(steps);
 
     auto window = std::make_unique<BrindleCalendarApp>(make_app_features());
-    window->resize(1400, 900);
-    window->show();
-    window->toggle_tools_view();
-    window->_on_tools_tab_selected(0);
-    auto* page = qobject_cast<FileManagePage*>(window->_tool_page(0));
-    ASSERT_TRUE(page);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    page->fm_model_->set_cell(0, 0, file);
-    const QRect cell = page->fm_grid_->visualRect(page->fm_model_->index(0, FMTableModel::LINK_COL));
-    QCursor::setPos(page->fm_grid_->viewport()->mapToGlobal(cell.center()));
-    page->_fm_cell_clicked(0, FMTableModel::LINK_COL);
+    click_view_link_of(*window, file);
     EXPECT_TRUE(QTest::qWaitFor([&] {
         const std::lock_guard<std::mutex> lock(mutex);
         return !opened.isEmpty();
@@ -160,17 +167,7 @@ TEST(FileManageWiring, TheLinkSaysWhyNothingCouldOpenTheFile)
     });
 
     auto window = std::make_unique<BrindleCalendarApp>(make_app_features());
-    window->resize(1400, 900);
-    window->show();
-    window->toggle_tools_view();
-    window->_on_tools_tab_selected(0);
-    auto* page = qobject_cast<FileManagePage*>(window->_tool_page(0));
-    ASSERT_TRUE(page);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    page->fm_model_->set_cell(0, 0, file);
-    const QRect cell = page->fm_grid_->visualRect(page->fm_model_->index(0, FMTableModel::LINK_COL));
-    QCursor::setPos(page->fm_grid_->viewport()->mapToGlobal(cell.center()));
-    page->_fm_cell_clicked(0, FMTableModel::LINK_COL);
+    click_view_link_of(*window, file);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 5000));
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("打开文件|无法打开「报表.xyz」：没有可以打开此类文件"))) << boxes[0].toStdString();
     set_dialog_answer_hook({});
