@@ -262,6 +262,8 @@ TEST_F(NotesManagerTest, ASettingThatCannotBeSavedIsReportedAsNotKept)
     _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::rename ? ENOSPC : 0; });
     window->show_notepad_checkbox_->setChecked(!shown);
     editor->size_combo_->setCurrentIndex(editor->size_combo_->currentIndex() == 0 ? 1 : 0);
+    // The same setting failing again is not told twice.
+    editor->size_combo_->setCurrentIndex(editor->size_combo_->currentIndex() == 0 ? 1 : 0);
     _set_atomic_write_fault({});
     ASSERT_EQ(boxes_.size(), 2u);
     EXPECT_EQ(boxes_[0].title, QStringLiteral("设置未保存"));

@@ -14,7 +14,8 @@ namespace brindle {
 class Config;
 
 // Config::set, with a failed save logged and shown in a warning box (parent
-// `parent`) that names the setting as `what`. True when the change was saved.
+// `parent`) that names the setting as `what`; repeated failures of one
+// setting show the box once. True when the change was saved.
 bool set_setting_or_tell(QWidget* parent, Config& config, const std::string& key, Json value, const QString& what);
 
 // The box's text for a setting `what` whose save failed with `cause`.
