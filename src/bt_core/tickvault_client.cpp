@@ -468,6 +468,8 @@ BarList TickvaultClient::get_one(const std::string& code_in, const std::string& 
                 }
             }
         } catch (const std::exception&) {
+            // The online sources failed too: the synthetic bars below, or
+            // none, are what the source log records for this request.
         }
     }
     if (bars.empty() && synthetic_fallback_) {

@@ -4,6 +4,7 @@
 
 #include "file_extract/fm_name_parts.h"
 #include "file_extract/fm_paths.h"
+#include "platform/byte_paths.h"
 #include "platform/dir_listing.h"
 #include "platform/exclusive_copy.h"
 #include "platform/folder_ops.h"
@@ -172,7 +173,7 @@ FmMoveUpReport fm_move_up(const QStringList& folders)
     using namespace fm_batch_walks_detail;
     FmMoveUpReport out;
     for (const QString& base : folders) {
-        if (!base.startsWith(u'/') || !QFileInfo(base).isDir())
+        if (!base.startsWith(u'/') || !path_is_dir(base))
             continue;
         const QString base_abs = fm_clean_abs(base);
         std::vector<std::pair<QString, QString>> ops;

@@ -1,6 +1,7 @@
 #include "file_extract/fm_name_sync.h"
 
 #include "platform/no_replace_rename.h"
+#include "platform/fs_name_codec.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +15,7 @@ FmNameSyncOps FmNameSyncOps::host()
     FmNameSyncOps ops;
     ops.exists = [](const QString& path) {
         struct stat st {};
-        return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+        return ::lstat(fs_encode(path).constData(), &st) == 0;
     };
     ops.rename = rename_no_replace;
     return ops;

@@ -1,5 +1,6 @@
 #pragma once
 // Small path helpers of the batch tools (Linux forms: "/" only).
+#include "platform/fs_name_codec.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,7 +33,7 @@ inline QString fm_clean_abs(const QString& path)
 inline bool fm_lexists(const QString& path)
 {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(fs_encode(path).constData(), &st) == 0;
 }
 
 } // namespace brindle

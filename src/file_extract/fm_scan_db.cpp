@@ -5,6 +5,7 @@
 #include "file_extract/fm_scan_batch.h"
 #include "file_extract/fm_scan_batch_writer.h"
 #include "platform/dir_listing.h"
+#include "platform/fs_name_codec.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,19 +21,20 @@ namespace brindle {
 
 namespace fm_scan_db_detail {
 
-// Paths travel as the file system's bytes; the table gets UTF-8 text (a
-// name that is not UTF-8 goes in as its decoded form).
-QByteArray as_utf8(const QByteArray& raw)
-{
-    return raw.isValidUtf8() ? raw : QFile::decodeName(raw).toUtf8();
-}
-
 bool is_utf8(QByteArrayView raw)
 {
     for (const char ch : raw)
         if (static_cast<unsigned char>(ch) >= 0x80)
             return raw.isValidUtf8();
     return true;
+}
+
+// Paths travel as the file system's bytes; the table gets UTF-8 text (a
+// name that is not UTF-8 goes in as its lossless spelling, so that the row
+// still names the file).
+QByteArray as_utf8(const QByteArray& raw)
+{
+    return is_utf8(raw) ? raw : fs_decode(raw.constData(), std::size_t(raw.size())).toUtf8();
 }
 
 QByteArray last_component(const QByteArray& path)
@@ -55,8 +57,7 @@ QByteArray join_path(const QByteArray& dir, QByteArrayView name)
 
 QByteArray absolute_clean(const QString& path)
 {
-    return QFile::encodeName(
-        QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path)));
+    return fs_encode(QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path)));
 }
 
 // The key under which a folder counts as taken: its real path; `resolved`

@@ -32,7 +32,7 @@ bool same_file(const QString& a, const QString& b)
         return true;
     struct stat sa {};
     struct stat sb {};
-    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+    return ::stat(fs_encode(a).constData(), &sa) == 0 && ::stat(fs_encode(b).constData(), &sb) == 0
         && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 

@@ -1,6 +1,7 @@
 #include "file_extract/fm_text_reader.h"
 
 #include "platform/disk_fault_seam.h"
+#include "platform/fs_name_codec.h"
 
 #include <QFile>
 
@@ -94,7 +95,7 @@ QString _fm_read_text(const QString& path, qsizetype max_chars)
     using namespace fm_text_reader_detail;
     if (max_chars < 0 || disk_fault(DiskOp::ReadOpen, path))
         return kUnreadable;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(fs_encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return kUnreadable;
     struct stat st {};

@@ -88,6 +88,9 @@ std::optional<QByteArray> NotepadManager::verify_lock(qint64 nid, const QString&
             if (verifier_opens(note, key))
                 return key;
         } catch (const std::exception&) {
+            // A key that cannot be derived or checked opens nothing: the
+            // caller reports the password as not accepted, the note stays
+            // locked and unchanged.
         }
         return std::nullopt;
     }

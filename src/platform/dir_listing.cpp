@@ -1,6 +1,7 @@
 #include "platform/dir_listing.h"
 
 #include "platform/disk_fault_seam.h"
+#include "platform/fs_name_codec.h"
 
 #include <QFile>
 
@@ -30,7 +31,10 @@ DirEntry::Kind kind_of_mode(mode_t mode)
 // here without the locale converter's lookup per name.
 QString dir_listing_decode(const QByteArray& raw)
 {
-    return QString::fromUtf8(raw);
+    for (const char ch : raw)
+        if (static_cast<unsigned char>(ch) >= 0x80)
+            return fs_decode(raw.constData(), std::size_t(raw.size()));  // lossless for any bytes
+    return QString::fromLatin1(raw);
 }
 
 // Whether the name's bytes alone give its place: valid UTF-8 of ASCII and
@@ -312,7 +316,7 @@ bool for_each_in_name_order(const QByteArray& dir, const std::function<bool(cons
 
 std::optional<std::vector<DirEntry>> list_dir_in_name_order(const QString& dir, int* err)
 {
-    return list_dir_in_name_order(QFile::encodeName(dir), err);
+    return list_dir_in_name_order(fs_encode(dir), err);
 }
 
 std::optional<std::vector<DirEntry>> list_dir_in_name_order(const QByteArray& dir, int* err)

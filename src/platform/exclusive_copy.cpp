@@ -1,4 +1,6 @@
 #include "platform/exclusive_copy.h"
+#include "platform/fs_name_codec.h"
+#include "platform/os_error_text.h"
 
 #include "platform/disk_fault_seam.h"
 
@@ -20,7 +22,7 @@ constexpr size_t kChunk = size_t(1) << 20;
 
 ExclusiveCopy copy_failed(int err)
 {
-    return {ExclusiveCopy::Outcome::Failed, QString::fromLocal8Bit(std::strerror(err))};
+    return {ExclusiveCopy::Outcome::Failed, os_error_text(err)};
 }
 
 // Closes both descriptors and removes the temporary file on every way out.
@@ -105,8 +107,8 @@ ExclusiveCopy copy_file_exclusive(const QString& src, const QString& dst, const 
     using namespace exclusive_copy_detail;
     if (const int injected = disk_fault(DiskOp::CopyOpen, src))
         return copy_failed(injected);
-    const QByteArray from = QFile::encodeName(src);
-    const QByteArray to = QFile::encodeName(dst);
+    const QByteArray from = fs_encode(src);
+    const QByteArray to = fs_encode(dst);
     CopyFiles files;
     files.in_ = ::open(from.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (files.in_ < 0)

@@ -1,6 +1,8 @@
 #include "platform/folder_ops.h"
 
 #include "platform/disk_fault_seam.h"
+#include "platform/fs_name_codec.h"
+#include "platform/os_error_text.h"
 
 #include <QFile>
 
@@ -16,7 +18,7 @@ namespace folder_ops_detail {
 bool fail_with(int err, QString* error)
 {
     if (error)
-        *error = QString::fromLocal8Bit(std::strerror(err));
+        *error = os_error_text(err);
     return false;
 }
 
@@ -35,7 +37,7 @@ bool make_dirs(const QString& path, QString* error)
         return fail_with(ENOENT, error);
     if (const int injected = disk_fault(DiskOp::MakeDir, path))
         return fail_with(injected, error);
-    const QByteArray full = QFile::encodeName(path);
+    const QByteArray full = fs_encode(path);
     if (is_dir(full))
         return true;
     for (qsizetype i = 1; i <= full.size(); ++i) {
@@ -56,7 +58,7 @@ bool remove_empty_dir(const QString& path)
 {
     if (disk_fault(DiskOp::RemoveDir, path))
         return false;
-    return ::rmdir(QFile::encodeName(path).constData()) == 0;
+    return ::rmdir(fs_encode(path).constData()) == 0;
 }
 
 } // namespace brindle

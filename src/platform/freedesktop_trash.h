@@ -19,5 +19,7 @@ QString ensure_home_trash();
 // Moves one file or folder into the trash: 0, or the system's error number
 // (-1 when there is none).
 int move_to_trash(const QString& path);
+// Why move_to_trash failed with `error`, in Chinese.
+QString trash_error_text(int error);
 
 } // namespace brindle

@@ -7,7 +7,6 @@
 #include "search/file_index_store.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace brindle {
 
@@ -80,13 +79,7 @@ void FileFilterThread::work()
             store = store_;
             job_running_.store(true);
         }
-        try {
-            run_one(store, job);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "[FileFilterThread] job %lld: %s\n", static_cast<long long>(job.seq), e.what());
-        } catch (...) {
-            std::fprintf(stderr, "[FileFilterThread] job %lld failed\n", static_cast<long long>(job.seq));
-        }
+        run_one(store, job);
         job_running_.store(false);
     }
 }
@@ -136,9 +129,16 @@ void FileFilterThread::run_one(FileIndexStore* store, const Job& job)
                 total += delivered;
             }
         }
-    } catch (...) {
+    } catch (const std::exception& e) {
+        _log_exc(QStringLiteral("FileFilterThread.run_one"));
+        emit job_failed(job.seq, QString::fromUtf8(e.what()));
         finish();
-        throw;
+        return;
+    } catch (...) {
+        _log_exc(QStringLiteral("FileFilterThread.run_one"));
+        emit job_failed(job.seq, QStringLiteral("未知错误"));
+        finish();
+        return;
     }
     finish();
 }

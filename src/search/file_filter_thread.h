@@ -45,6 +45,9 @@ public:
 
 signals:
     void batch_ready(const brindle::FileResultBatch& rows, qint64 seq);
+    // A job that broke off on an error: emitted before its job_done, with
+    // the cause (the error is in crash.log as well).
+    void job_failed(qint64 seq, const QString& why);
     void job_done(qint64 total, qint64 seq, const QString& mode);
 
 protected:

@@ -75,10 +75,16 @@ IndexConn FileIndexStore::_connect(const QString& path, bool write)
         try {
             ensure_name_index(*raw);
         } catch (const SqliteError&) {
+            // Queries then find names without this index, slower but whole;
+            // every query and the next writer try to make it again.
+            _log_exc_once(QStringLiteral("FileIndexStore._connect.name_index"));
         }
         try {
             raw->execute(QStringLiteral("PRAGMA user_version=%1").arg(SCHEMA_VERSION));
         } catch (const SqliteError&) {
+            // An index without its version stamp is rebuilt at the next
+            // start: it costs a scan, no data of the user's.
+            _log_exc_once(QStringLiteral("FileIndexStore._connect.user_version"));
         }
     }
     std::shared_ptr<OpenFiles> files = open_files_;

@@ -7,7 +7,6 @@
 #include "platform/long_path_dir.h"
 #include "search/index_paths.h"
 
-#include <cstdio>
 #include <unistd.h>
 
 namespace brindle {
@@ -90,10 +89,8 @@ void IndexVerifyThread::work()
         }
         try {
             run_one(store, job);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "[IndexVerifyThread] %s\n", e.what());
         } catch (...) {
-            std::fprintf(stderr, "[IndexVerifyThread] job failed\n");
+            _log_exc(QStringLiteral("IndexVerifyThread.run_one"));
         }
         std::lock_guard lock(mutex_);
         job_running_ = false;

@@ -20,7 +20,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <cstdio>
 #include <memory>
 
 namespace brindle {
@@ -63,7 +62,6 @@ void UiSet::_open_style_settings_dialog()
     try {
         exec_dialog(build_style_settings_dialog(*this));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "打开样式设置失败: %s\n", e.what());
         _log_exc(QStringLiteral("_open_style_settings_dialog"));
         ZhMessageBox::critical(host_.host_window(), QStringLiteral("错误"),
                                QStringLiteral("打开样式设置失败: ") + QString::fromUtf8(e.what()));

@@ -19,7 +19,6 @@
 #include <QTableWidget>
 #include <QTextEdit>
 
-#include <cstdio>
 #include <stdexcept>
 
 namespace brindle {
@@ -254,8 +253,8 @@ void UiSet::apply_styles()
         } else {
             host_.refresh_calendar();
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "apply_styles: %s\n", e.what());
+    } catch (...) {
+        _log_exc(QStringLiteral("apply_styles"));
     }
 }
 

@@ -3,7 +3,9 @@
 #include "file_extract/fm_batch_actions.h"
 #include "file_extract/fm_tree.h"
 #include "platform/disk_fault_seam.h"
+#include "support/awkward_names.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -133,6 +135,31 @@ TEST_F(FmBatch, CopyFailuresAreCountedAndLeaveNoPartialFile)
     EXPECT_EQ(done_items(r), QStringList({d("src/a2.txt")}));
     EXPECT_EQ(r.count(S::Failed), 1);
     EXPECT_EQ(names_in(d("dst/a")), QStringList({"a2.txt"}));
+}
+
+// Names that are not UTF-8 are copied and moved by their bytes, not by a
+// decoded name that no file has.
+TEST_F(FmBatch, CopyAndMoveUpReachNamesThatAreNotText)
+{
+    const QByteArray root = fs_encode(tmp_.path());
+    const QList<QByteArray> names = {"bad\xFF" "a.txt", "\xED\xA0\x80" "a-half.txt", "\xC3\x28" "a"};
+    for (const QByteArray& n : names) {
+        ASSERT_TRUE(test::make_raw_file(root, "src/" + n, n));
+        ASSERT_TRUE(test::make_raw_file(root, "base/sub/" + n, n));
+    }
+    const FmKeywordFolders folders = fm_make_keyword_folders(d("dst"), {"a"});
+    ASSERT_TRUE(folders.error.isEmpty());
+    const FmBatchReport copied = fm_copy_matches(d("src"), folders.dirs);
+    EXPECT_EQ(copied.count(S::Done), names.size());
+    const FmMoveUpReport moved = fm_move_up({d("base")});
+    EXPECT_EQ(moved.moved, names.size());
+    for (const QByteArray& n : names) {
+        EXPECT_TRUE(test::raw_exists(root + "/dst/a/" + n)) << n.toHex().constData();
+        EXPECT_TRUE(test::raw_exists(root + "/src/" + n)) << n.toHex().constData();
+        EXPECT_TRUE(test::raw_exists(root + "/base/" + n)) << n.toHex().constData();
+        EXPECT_FALSE(test::raw_exists(root + "/base/sub/" + n)) << n.toHex().constData();
+    }
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), tmp_.path()});
 }
 
 TEST_F(FmBatch, TargetInsideTheSourceEnds)

@@ -5,14 +5,15 @@
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/dpi_scale.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "Calendar/core/window_config.h"
 #include "Calendar/winshell/shell_open.h"
 #include "file_extract/fm_run_actions.h"
 #include "file_extract/ui/fm_table_view.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
-
 
 namespace brindle {
 
@@ -49,8 +50,15 @@ QWidget* BrindleCalendarApp::_create_management_page(const QString& title)
     host.load_column_widths = [this] { return window_config_->get_file_management_column_widths(); };
     host.save_column_widths = [this](const Json& widths) { window_config_->set_file_management_column_widths(widths); };
     host.defer = [this](int ms, std::function<void()> fn, const QString& key) { _defer(ms, std::move(fn), key); };
-    // The shared open service: its own thread, the fallback chain, open_debug.log.
-    host.shell_open = [](const QString& path) { _safe_shell_open(path); };
+    // The shared open service: its own thread, the fallback chain,
+    // open_debug.log; an item nothing could open is reported as on the
+    // search page.
+    host.shell_open = [this](const QString& path) {
+        _safe_shell_open(path, [window = QPointer<BrindleCalendarApp>(this)](const QString& why) {
+            if (window)
+                ZhMessageBox::warning(window, QStringLiteral("打开文件"), why);
+        });
+    };
     host.timer_parent = this;
     auto* page = new FileManagePage(std::move(host));
     features_.file_management = std::make_unique<AppFileManagementPort>(page);

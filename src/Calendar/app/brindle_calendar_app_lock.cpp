@@ -10,6 +10,7 @@
 #include "Calendar/core/console_diagnostic.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/json_values.h"
+#include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "uiset/title_bar_icons.h"
 
@@ -130,7 +131,7 @@ void BrindleCalendarApp::update_lock_button()
 void BrindleCalendarApp::toggle_window_lock()
 {
     const bool now_locked = !_window_locked();
-    config_->set("window_locked", now_locked);
+    set_setting_or_tell(this, *config_, "window_locked", now_locked, QStringLiteral("窗口锁定"));
     if (status_label_)
         status_label_->setText(now_locked ? QStringLiteral("窗口已锁定 (%1 解锁)").arg(_lock_hotkey_hint())
                                          : QStringLiteral("窗口已解锁 (%1 锁定)").arg(_lock_hotkey_hint()));

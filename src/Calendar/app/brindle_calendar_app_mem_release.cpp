@@ -8,6 +8,7 @@
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/safe_slot.h"
+#include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "platform/working_set.h"
 
@@ -53,11 +54,11 @@ QSet<QString> stored_exclude_names(const Config& config)
 
 // Stores a setting only when it differs from what is in force, so building
 // the page does not rewrite config.json at every start.
-void store_setting(Config& config, const char* key, const Json& value, const Json& default_value)
+void store_setting(QWidget* parent, Config& config, const char* key, const Json& value, const Json& default_value)
 {
     if (config.get(key, default_value) == value)
         return;
-    config.set(key, value);
+    set_setting_or_tell(parent, config, key, value, QStringLiteral("内存释放设置"));
 }
 
 } // namespace app_mem_release_detail
@@ -172,7 +173,7 @@ void BrindleCalendarApp::_mem_release_start_stored_service()
 
 void BrindleCalendarApp::_mem_release_on_autostart(bool ticked)
 {
-    store_setting(*config_, "mem_release_autostart", ticked, false);
+    store_setting(this, *config_, "mem_release_autostart", ticked, false);
     if (ticked && !_mem_release_service_running())
         _mem_release_set_service(true);
     else if (!ticked && !(mem_release_timed_chk_ && mem_release_timed_chk_->isChecked()))
@@ -182,21 +183,21 @@ void BrindleCalendarApp::_mem_release_on_autostart(bool ticked)
 
 void BrindleCalendarApp::_mem_release_on_timed(bool ticked)
 {
-    store_setting(*config_, "mem_release_timed", ticked, false);
+    store_setting(this, *config_, "mem_release_timed", ticked, false);
     _mem_release_set_service(ticked);
     _mem_release_update_status();
 }
 
 void BrindleCalendarApp::_mem_release_on_interval(int value)
 {
-    store_setting(*config_, "mem_release_interval", value, 10);
+    store_setting(this, *config_, "mem_release_interval", value, 10);
     if (_mem_release_service_running())
         _mem_release_set_service(true);
 }
 
 void BrindleCalendarApp::_mem_release_on_excludes()
 {
-    store_setting(*config_, "mem_release_excludes", mem_release_excludes_->toPlainText().toStdString(), "");
+    store_setting(this, *config_, "mem_release_excludes", mem_release_excludes_->toPlainText().toStdString(), "");
 }
 
 bool BrindleCalendarApp::_mem_release_service_running() const

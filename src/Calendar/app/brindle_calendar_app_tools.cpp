@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
-#include <cstdio>
 #include <stdexcept>
 
 namespace brindle {
@@ -92,10 +91,8 @@ void BrindleCalendarApp::_ensure_file_search_initialized()
     try {
         features_.file_search->start_file_search();
         file_search_initialized_ = true;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "_ensure_file_search_initialized: %s\n", e.what());
     } catch (...) {
-        std::fprintf(stderr, "_ensure_file_search_initialized: unknown error\n");
+        _log_exc(QStringLiteral("_ensure_file_search_initialized"));
     }
 }
 

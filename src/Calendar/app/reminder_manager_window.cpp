@@ -11,6 +11,7 @@
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/widgets/list_manager_helpers.h"
+#include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/reminder_manager.h"
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
@@ -190,7 +191,7 @@ void ReminderManagerWindow::del_reminder()
 
 void ReminderManagerWindow::on_show_in_right_toggled(bool checked)
 {
-    config_.set(kShowInRight, checked);
+    set_setting_or_tell(dialog_, config_, kShowInRight, checked, QStringLiteral("在右侧显示提醒"));
     host_.refresh_tasks_and_reminders();
     host_.refresh_calendar();
 }

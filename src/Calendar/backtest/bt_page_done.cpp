@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include <cstdio>
 #include <exception>
 
 #include "Calendar/backtest/bt_pool_free.h"
@@ -70,7 +69,7 @@ void BacktestPage::_bt_on_done(std::shared_ptr<Json> result, std::shared_ptr<con
     } catch (const std::exception& e) {
         bt_free_on_pool(std::move(previous));
         set_status(QStringLiteral("回测失败：") + QString::fromUtf8(e.what()));
-        std::fputs(format_exception_traceback(std::current_exception()).toUtf8().constData(), stderr);
+        _log_exc(QStringLiteral("BacktestPage._bt_on_done"));
         return;
     } catch (...) {
         _log_exc(QStringLiteral("BacktestPage._bt_on_done"));

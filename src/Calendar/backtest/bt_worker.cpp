@@ -4,7 +4,6 @@
 
 #include <cxxabi.h>
 
-#include <cstdio>
 #include <exception>
 #include <new>
 
@@ -132,7 +131,7 @@ void BtWorker::work()
         throw;
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        std::fputs(format_exception_traceback(failure).toUtf8().constData(), stderr);
+        _log_exc(QStringLiteral("BtWorker.run"), failure);
         emit error(run_no_, bt_failure_text(failure));
     }
 }

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 #include <cerrno>
 #include <chrono>
@@ -160,6 +161,19 @@ void _log_exc(const QString& where, std::exception_ptr error)
     } catch (...) {
         std::fputs("crash.log: an exception entry could not be formatted\n", stderr);
     }
+}
+
+void _log_exc_once(const QString& where, std::exception_ptr error)
+{
+    static std::mutex lock;
+    static QSet<QString> logged;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (logged.contains(where))
+            return;
+        logged.insert(where);
+    }
+    _log_exc(where, error);
 }
 
 void _log_note(const QString& where)

@@ -15,6 +15,10 @@ namespace brindle {
 void _log_exc(const QString& where = QString(),
               std::exception_ptr error = std::current_exception());
 
+// As _log_exc, but only the first time `where` fails in this process: for
+// fallbacks that a failure sends every call down. Never throws.
+void _log_exc_once(const QString& where, std::exception_ptr error = std::current_exception());
+
 // Records one line of text; no limit, no stack. Never throws.
 void _log_note(const QString& where = QString());
 

@@ -230,6 +230,9 @@ public:
     // Jobs numbered up to here were superseded by a waiting query: their
     // rows and totals belong to the old query.
     qint64 superseded_filter_seq_ = 0;
+    // The cause a job reported before its end, by job number: its end then
+    // shows the error instead of a completed result.
+    std::optional<std::pair<qint64, QString>> filter_failure_;
     std::optional<std::pair<QStringList, int>> search_roots_key_;
     double fs_index_start_ = 0.0;
     double fs_index_elapsed_ = 0.0;

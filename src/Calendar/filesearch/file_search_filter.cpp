@@ -17,6 +17,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <utility>
 
 namespace brindle {
 
@@ -28,6 +29,8 @@ FileFilterThread* FileSearchFeature::_get_filter_worker()
     connect(filter_worker_.get(), &FileFilterThread::batch_ready, this,
             safe_slot(QStringLiteral("FileSearchFeature._on_filter_batch"),
                       [this](const FileResultBatch& rows, qint64 seq) { _on_filter_batch(rows, seq); }));
+    connect(filter_worker_.get(), &FileFilterThread::job_failed, this,
+            [this](qint64 seq, const QString& why) { filter_failure_ = std::make_pair(seq, why); });
     connect(filter_worker_.get(), &FileFilterThread::job_done, this,
             safe_slot(QStringLiteral("FileSearchFeature._on_filter_job_done"),
                       [this](qint64 total, qint64 seq, const QString& mode) { _on_filter_job_done(total, seq, mode); }));
@@ -124,10 +127,15 @@ void FileSearchFeature::_on_filter_batch(const FileResultBatch& rows, qint64 seq
 
 void FileSearchFeature::_on_filter_job_done(qint64 total, qint64 seq, const QString& mode)
 {
+    const std::optional<std::pair<qint64, QString>> failure = std::exchange(filter_failure_, std::nullopt);
+    const bool current = seq == active_filter_seq_ && seq > superseded_filter_seq_;
     if (mode == QLatin1String("refresh"))
         _fs_refresh_done(total, seq);
     else
         _on_filter_done(total, seq);
+    // A broken query must not read as "no more results".
+    if (current && failure && failure->first == seq)
+        set_status(_filter_failed_text(failure->second, display_count_));
 }
 
 void FileSearchFeature::_on_filter_done(qint64 total, qint64 seq)

@@ -8,6 +8,8 @@
 #include "Calendar/winshell/thumbnail_cache.h"
 #include "Calendar/winshell/video_frame_extractor.h"
 #include "Calendar/winshell/video_thumbnails.h"
+#include "platform/byte_paths.h"
+#include "platform/os_error_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +23,8 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 
 namespace brindle {
@@ -58,14 +62,30 @@ const char* const kPictureUrl = "brindle-preview://picture/";
 std::optional<std::pair<qint64, double>> size_and_mtime(const QString& p)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(p).constData(), &st) != 0)
+    if (!stat_path(p, &st))
         return std::nullopt;
     return std::make_pair(qint64(st.st_size), double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9);
 }
 
 QString errno_text(int e)
 {
-    return QString::fromLocal8Bit(std::strerror(e));
+    return os_error_text(e);
+}
+
+// The last name of a path as the index spells it.
+QString last_name(const QString& p)
+{
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// An image file decoded from its bytes; null when it cannot be read or is
+// no picture.
+QImage read_image(const QString& p)
+{
+    QByteArray bytes;
+    if (!read_path_head(p, std::numeric_limits<int>::max(), &bytes))
+        return {};
+    return QImage::fromData(bytes);
 }
 
 } // namespace preview_pane_detail
@@ -124,13 +144,13 @@ void PreviewPane::_on_file_selection_changed()
         return;
     }
     const QString p = paths.first();
-    if (QFileInfo(p).isDir()) {
+    if (path_is_dir(p)) {
         show_folder(p);
         return;
     }
     switch (_preview_kind_of(p)) {
     case PreviewKind::Image: {
-        const QImage image(p);
+        const QImage image = read_image(p);
         if (image.isNull() || !show_picture(image))
             show_info(p, QStringLiteral("非文本文件"));
         return;
@@ -159,8 +179,13 @@ QSize PreviewPane::_preview_avail_size() const
 
 void PreviewPane::show_folder(const QString& p)
 {
-    DIR* dir = ::opendir(QFile::encodeName(p).constData());
+    const int fd = open_path(p, O_RDONLY | O_DIRECTORY);
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
     if (!dir) {
+        const int e = errno;
+        if (fd >= 0)
+            ::close(fd);
+        errno = e;
         view_->setPlainText(QStringLiteral("无法读取: ") + errno_text(errno));
         return;
     }
@@ -180,14 +205,12 @@ void PreviewPane::show_folder(const QString& p)
 
 void PreviewPane::show_text(const QString& p)
 {
-    QFile f(p);
-    if (!f.open(QIODevice::ReadOnly)) {
-        view_->setPlainText(QStringLiteral("无法预览: ") + f.errorString());
+    // Enough bytes for the head even when every character takes four.
+    QByteArray bytes;
+    if (!read_path_head(p, qint64(kTextHead) * 4 + 8, &bytes)) {
+        view_->setPlainText(QStringLiteral("无法预览: ") + errno_text(errno));
         return;
     }
-    // Enough bytes for the head even when every character takes four.
-    const QByteArray bytes = f.read(qint64(kTextHead) * 4 + 8);
-    f.close();
     QString text = QStringDecoder(QStringDecoder::Utf8)(bytes);
     text.remove(QChar::ReplacementCharacter);  // undecodable bytes are dropped
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -196,7 +219,7 @@ void PreviewPane::show_text(const QString& p)
         view_->setPlainText(QStringLiteral("无法预览: ") + errno_text(errno));
         return;
     }
-    view_->setPlainText(QStringLiteral("文件: ") + QFileInfo(p).fileName() + QStringLiteral("\n大小: ") +
+    view_->setPlainText(QStringLiteral("文件: ") + last_name(p) + QStringLiteral("\n大小: ") +
                         _format_size(std::int64_t(meta->first)) + QStringLiteral("\n修改: ") +
                         _format_mtime(meta->second) + QStringLiteral("\n\n预览:\n") + text.left(kTextHead));
 }
@@ -224,7 +247,7 @@ bool PreviewPane::show_picture(const QImage& image)
 
 void PreviewPane::show_info(const QString& p, const QString& kind)
 {
-    QString text = QStringLiteral("文件: ") + QFileInfo(p).fileName() + QStringLiteral("\n类型: ") + kind +
+    QString text = QStringLiteral("文件: ") + last_name(p) + QStringLiteral("\n类型: ") + kind +
                    QLatin1Char('\n');
     if (const auto meta = size_and_mtime(p))
         text += QStringLiteral("大小: ") + _format_size(std::int64_t(meta->first)) + QStringLiteral("\n修改: ") +

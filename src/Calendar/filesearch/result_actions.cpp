@@ -1,6 +1,7 @@
 // Check marks, the batch path list, open, reveal and the context menu.
 #include "Calendar/filesearch/result_actions.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
@@ -19,8 +20,6 @@
 #include <QTimer>
 
 #include <utility>
-
-#include <cstdio>
 
 namespace brindle {
 
@@ -211,10 +210,9 @@ void ResultActions::_open_selected_file()
         try {
             shell_open_(p);
         } catch (const std::exception& e) {
-            std::fprintf(stdout, "%s\n", (QStringLiteral("打开失败 ") + p + QStringLiteral(": ") +
-                                          QString::fromLocal8Bit(e.what()))
-                                             .toUtf8()
-                                             .constData());
+            _log_exc(QStringLiteral("ResultActions._open_selected_file"));
+            _report_open_failure(QStringLiteral("无法打开「%1」：%2").arg(p.mid(p.lastIndexOf(QLatin1Char('/')) + 1),
+                                                                        QString::fromUtf8(e.what())));
         }
     }
 }

@@ -8,7 +8,10 @@
 #include "Calendar/filesearch/search_folder_lists.h"
 #include "Calendar/search_support/path_policy.h"
 #include "Calendar/search_support/size_time_text.h"
+#include "platform/byte_paths.h"
 #include "platform/file_clipboard_data.h"
+#include "platform/freedesktop_trash.h"
+#include "platform/os_error_text.h"
 #include "search/file_index_store.h"
 
 #include <QApplication>
@@ -100,12 +103,15 @@ void ResultActions::_delete_selected()
         // for good instead.
         QStringList gone;
         int first_error = 0;
+        QString first_failed;
         for (const QString& p : paths) {
             const int error = trash_one_(p);
-            if (error == 0)
+            if (error == 0) {
                 gone << p;
-            else if (first_error == 0)
+            } else if (first_error == 0) {
                 first_error = error;
+                first_failed = p;
+            }
         }
         if (!gone.isEmpty()) {
             try {
@@ -140,9 +146,16 @@ void ResultActions::_delete_selected()
             page_.start_file_search();
             set_status(QStringLiteral("已删除 %1 项，结果已更新（列表移除 %2 行）").arg(gone.size()).arg(removed_rows));
         }
-        if (first_error != 0)
-            ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"),
-                                  QStringLiteral("删除失败，错误码: %1").arg(first_error));
+        if (first_error != 0) {
+            const int failed = int(paths.size() - gone.size());
+            QString text = QStringLiteral("删除失败：「%1」%2（错误码: %3）")
+                               .arg(first_failed.mid(first_failed.lastIndexOf(QLatin1Char('/')) + 1),
+                                    trash_error_text(first_error))
+                               .arg(first_error);
+            if (failed > 1)
+                text += QStringLiteral("\n另有 %1 项也未能放入回收站。").arg(failed - 1);
+            ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"), text);
+        }
     } catch (const std::exception& e) {
         ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"),
                               QStringLiteral("删除失败: ") + QString::fromLocal8Bit(e.what()));
@@ -185,9 +198,8 @@ int ResultActions::_fs_drop_deleted_rows(const QStringList& paths)
 QString ResultActions::_file_properties_text(const QString& p)
 {
     struct statx st {};
-    const QByteArray native = QFile::encodeName(p);
-    if (::statx(AT_FDCWD, native.constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
-        return QStringLiteral("无法读取属性: ") + QString::fromLocal8Bit(std::strerror(errno));
+    if (!statx_path(p, STATX_BASIC_STATS | STATX_BTIME, &st))
+        return QStringLiteral("无法读取属性: ") + os_error_text(errno);
     const bool is_dir = S_ISDIR(st.stx_mode);
     const qsizetype cut = std::max(p.lastIndexOf(QLatin1Char('/')), p.lastIndexOf(QLatin1Char('\\')));
     // A folder's own entry size says nothing about its contents.

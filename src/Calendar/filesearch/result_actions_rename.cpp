@@ -7,22 +7,31 @@
 #include "Calendar/filesearch/preview_pane.h"
 #include "Calendar/filesearch/result_actions.h"
 #include "Calendar/filesearch/result_table.h"
+#include "platform/byte_paths.h"
 #include "platform/no_replace_rename.h"
 #include "search/file_index_store.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 
 namespace brindle {
 
 namespace result_actions_rename_detail {
 
-// Links count as present even when they point nowhere.
-bool entry_exists(const QString& path)
+// The folder part and the last name of a path as the index spells it;
+// plain text, so that a name holding undecodable bytes keeps them.
+std::pair<QString, QString> split_last(const QString& path)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {QString(), path};
+    return {slash == 0 ? QStringLiteral("/") : path.left(slash), path.mid(slash + 1)};
+}
+
+QString joined(const QString& dir, const QString& name)
+{
+    if (dir.isEmpty())
+        return name;
+    return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
 }
 
 } // namespace result_actions_rename_detail
@@ -69,25 +78,33 @@ void ResultActions::_on_result_cell_changed(int row, int col)
         return;
     const QString old_path = cell->data(Qt::UserRole).toString();
     const QString new_name = cell->text().trimmed();
-    if (old_path.isEmpty() || !entry_exists(old_path))
+    if (old_path.isEmpty())
         return;
-    const QFileInfo old_info(old_path);
-    const QString old_name = old_info.fileName();
+    const std::pair<QString, QString> parts = split_last(old_path);
+    const QString& folder = parts.first;
+    const QString& old_name = parts.second;
+    QWidget* parent = dialog_parent();
+    // The row must never show a name the file does not have.
+    if (!path_exists(old_path)) {
+        ZhMessageBox::warning(parent, QStringLiteral("重命名失败"),
+                              QStringLiteral("「%1」已不在原处（被移走或删除），未重命名。").arg(old_name));
+        restore_cell_text(cell, old_name);
+        return;
+    }
     if (new_name == old_name)
         return;
-    QWidget* parent = dialog_parent();
     if (_rename_name_refused(new_name)) {
         ZhMessageBox::warning(parent, QStringLiteral("重命名失败"),
                               QStringLiteral("名称不能为空，不能是 . 或 ..，也不能含有 / 或 \\。"));
         restore_cell_text(cell, old_name);
         return;
     }
-    const QString new_path = QDir(old_info.absolutePath()).filePath(new_name);
+    const QString new_path = joined(folder, new_name);
     const auto clash = [&] {
         ZhMessageBox::warning(parent, QStringLiteral("重命名"), QStringLiteral("已存在同名文件，未重命名。"));
         restore_cell_text(cell, old_name);
     };
-    if (entry_exists(new_path)) {
+    if (path_exists(new_path)) {
         clash();
         return;
     }
@@ -97,7 +114,8 @@ void ResultActions::_on_result_cell_changed(int row, int col)
         return;
     }
     if (done.outcome != NoReplaceRename::Outcome::Renamed) {
-        ZhMessageBox::warning(parent, QStringLiteral("重命名失败"), done.error);
+        ZhMessageBox::warning(parent, QStringLiteral("重命名失败"),
+                              QStringLiteral("无法将「%1」重命名为「%2」：%3。").arg(old_name, new_name, done.error));
         restore_cell_text(cell, old_name);
         return;
     }
@@ -115,7 +133,7 @@ void ResultActions::_on_result_cell_changed(int row, int col)
     try {
         if (FileIndexStore* index = page_.file_index()) {
             index->rename_path(old_path, new_path);
-            if (QFileInfo(new_path).isDir())
+            if (path_is_dir(new_path))
                 index->rename_subtree_path(old_path, new_path);
         }
     } catch (...) {

@@ -14,5 +14,7 @@ QString _interim_status_text(int shown);
 QString _final_status_text(qint64 total, int shown, const QString& hint, double elapsed);
 // The final line of a refresh pass.
 QString _refresh_done_text(qint64 total, int shown, const QString& hint);
+// The line of a query that broke off on an error.
+QString _filter_failed_text(const QString& why, int shown);
 
 } // namespace brindle

@@ -1,6 +1,7 @@
 #include "Calendar/reminders/style_change_handlers.h"
 
 #include "Calendar/core/config.h"
+#include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 
@@ -28,12 +29,22 @@ StyleChangeHandlers::StyleChangeHandlers(Config& config, AppearanceHooks hooks)
 {
 }
 
+void StyleChangeHandlers::store(const std::string& key, int value)
+{
+    set_setting_or_tell(nullptr, config_, key, value, QStringLiteral("样式设置"));
+}
+
+void StyleChangeHandlers::store(const std::string& key, const std::string& value)
+{
+    set_setting_or_tell(nullptr, config_, key, value, QStringLiteral("样式设置"));
+}
+
 void StyleChangeHandlers::store_with_label(const char* key, int val, QLabel* label)
 {
     // The read-out shows the value before the setting is written.
     if (label)
         label->setText(QString::number(val));
-    config_.set(key, val);
+    store(key, val);
 }
 
 bool StyleChangeHandlers::choose_area_colour(const char* key, QAbstractButton* btn, QWidget* dialog)
@@ -41,7 +52,7 @@ bool StyleChangeHandlers::choose_area_colour(const char* key, QAbstractButton* b
     const QColor chosen = _zh_get_color(colour_setting(config_, key), dialog);
     if (!chosen.isValid())
         return false;
-    config_.set(key, chosen.name().toStdString());
+    store(key, chosen.name().toStdString());
     if (btn)
         set_widget_style_sheet(btn, QStringLiteral("background-color: ") + chosen.name());
     return true;
@@ -53,7 +64,7 @@ bool StyleChangeHandlers::choose_mark_colour(const char* key)
     const QColor chosen = _zh_get_color(QColor(Qt::white));
     if (!chosen.isValid())
         return false;
-    config_.set(key, chosen.name().toStdString());
+    store(key, chosen.name().toStdString());
     return true;
 }
 
@@ -115,19 +126,19 @@ void StyleChangeHandlers::_on_mark_radius_changed(int val, QLabel* label)
 
 void StyleChangeHandlers::_on_size_changed(const QString& prefix, int size)
 {
-    config_.set(role_key(prefix, "_font_size"), size);
+    store(role_key(prefix, "_font_size"), size);
     _apply_styles_deferred();
 }
 
 void StyleChangeHandlers::_on_weight_changed(const QString& prefix, const QString& weight)
 {
-    config_.set(role_key(prefix, "_font_weight"), weight.toStdString());
+    store(role_key(prefix, "_font_weight"), weight.toStdString());
     _apply_styles_deferred();
 }
 
 void StyleChangeHandlers::_on_text_alpha_change(const QString& prefix, int value)
 {
-    config_.set(role_key(prefix, "_alpha"), value);
+    store(role_key(prefix, "_alpha"), value);
     hooks_.run_refresh_calendar();
     _apply_styles_deferred();
 }
@@ -170,7 +181,7 @@ void StyleChangeHandlers::_on_mark_workday_bg_changed()
 
 void StyleChangeHandlers::_on_grid_width_changed(QSpinBox* spin)
 {
-    config_.set("grid_width", spin->value());
+    store("grid_width", spin->value());
     hooks_.run_apply_styles();
     hooks_.run_refresh_calendar();
 }
@@ -187,17 +198,17 @@ void StyleChangeHandlers::_on_popup_bg_alpha_changed(int val, QLabel* label)
 
 void StyleChangeHandlers::_on_popup_size_changed(int size)
 {
-    config_.set("popup_font_size", size);
+    store("popup_font_size", size);
 }
 
 void StyleChangeHandlers::_on_popup_weight_changed(const QString& weight)
 {
-    config_.set("popup_font_weight", weight.toStdString());
+    store("popup_font_weight", weight.toStdString());
 }
 
 void StyleChangeHandlers::_on_popup_alpha_changed(int val)
 {
-    config_.set("popup_alpha", val);
+    store("popup_alpha", val);
 }
 
 } // namespace brindle

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <string>
+
 class QAbstractButton;
 class QLabel;
 class QSpinBox;
@@ -58,6 +60,10 @@ public:
     void _apply_styles_deferred(const QString& key = QStringLiteral("apply_styles"));
 
 private:
+    // Stores a changed setting; a failed save is shown, the change holds
+    // for this run.
+    void store(const std::string& key, int value);
+    void store(const std::string& key, const std::string& value);
     void store_with_label(const char* key, int val, QLabel* label);
     bool choose_area_colour(const char* key, QAbstractButton* btn, QWidget* dialog);
     bool choose_mark_colour(const char* key);

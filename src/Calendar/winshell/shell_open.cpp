@@ -4,6 +4,7 @@
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
+#include "platform/byte_paths.h"
 #include "platform/fs_name_codec.h"
 #include "platform/xdg_mime_apps.h"
 
@@ -22,7 +23,9 @@
 #include <QTime>
 #include <QUrl>
 
+#include <climits>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace brindle {
 
@@ -96,9 +99,28 @@ QString open_extension(const QString& path)
 
 // Some desktop entry that can show itself opens `path`'s MIME type, one of
 // its aliases or a type it derives from (text/plain for a C source).
+// The MIME type of the entry: a folder by its bytes, else by its name (a
+// name that is not UTF-8 cannot be read back through Qt's file classes).
+QMimeType mime_type_of(const QString& path)
+{
+    const QMimeDatabase db;
+    if (path_is_dir(path))
+        return db.mimeTypeForName(QStringLiteral("inode/directory"));
+    if (path_reachable_as_text(path))
+        return db.mimeTypeForFile(path);
+    return db.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+}
+
+// What the command-line launchers are given: the path itself, or its file
+// URL when the launcher could not reach the name's bytes through text.
+QString launcher_argument(const QString& p)
+{
+    return path_reachable_as_text(p) ? p : QString::fromLatin1(fs_local_file_url(p).toEncoded());
+}
+
 bool xdg_has_launcher(const QString& path)
 {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    const QMimeType type = mime_type_of(path);
     if (!type.isValid())
         return false;
     const QStringList types = QStringList{type.name()} + type.aliases() + type.allAncestors();
@@ -243,6 +265,9 @@ bool _shell_open_via_registry(const QString& path)
     const QStringList types = XdgMimeApps::mime_types_for_extension(ext);
     if (types.isEmpty())
         return false;
+    // The program gets a plain path: it would open another name.
+    if (!path_reachable_as_text(path))
+        return false;
     QString command;
     for (const QString& id : XdgMimeApps::user_defaults(types) + XdgMimeApps::system_defaults(types)) {
         if (XdgMimeApps::runs_in_terminal(id))
@@ -270,13 +295,25 @@ bool _shell_open_via_registry(const QString& path)
 QString _startfile_thread(const QString& p)
 {
     const ShellOpenSteps steps = current_steps();
-    const QFileInfo info(p);
-    _open_diag(QStringLiteral("try open: ") + p + QStringLiteral("  isfile=") + QLatin1String(py_bool(info.isFile())) +
-               QStringLiteral(" isdir=") + QLatin1String(py_bool(info.isDir())) + QStringLiteral(" exists=") +
-               QLatin1String(py_bool(info.exists())));
+    struct stat st {};
+    const bool exists = path_exists(p);
+    const bool followed = stat_path(p, &st);
+    const bool is_file = followed && S_ISREG(st.st_mode);
+    const bool is_dir = followed && S_ISDIR(st.st_mode);
+    _open_diag(QStringLiteral("try open: ") + p + QStringLiteral("  isfile=") + QLatin1String(py_bool(is_file)) +
+               QStringLiteral(" isdir=") + QLatin1String(py_bool(is_dir)) + QStringLiteral(" exists=") +
+               QLatin1String(py_bool(exists)));
+    // No program takes a path the kernel itself refuses whole.
+    if (const qsizetype bytes = fs_encode(p).size(); bytes >= PATH_MAX) {
+        _open_diag(QStringLiteral("path too long: %1 bytes").arg(bytes));
+        return QStringLiteral("无法打开「%1」：路径长 %2 字节，超过系统上限（%3 字节），没有程序能按此路径打开它。")
+            .arg(item_name(p))
+            .arg(bytes)
+            .arg(PATH_MAX - 1);
+    }
     // The launchers would report success for a type nothing can open.
     if (!(steps.has_launcher ? steps.has_launcher(p) : xdg_has_launcher(p))) {
-        const QString type = QMimeDatabase().mimeTypeForFile(p).name();
+        const QString type = mime_type_of(p).name();
         _open_diag(QStringLiteral("no launcher: ") + type);
         return QStringLiteral("无法打开「%1」：没有可以打开此类文件（%2）的程序。").arg(item_name(p), type);
     }
@@ -292,7 +329,7 @@ QString _startfile_thread(const QString& p)
     }
     _open_diag(QStringLiteral("explorer failed: QDesktopServices::openUrl returned false"));
 
-    if (info.isFile() && _shell_open_via_registry(p)) {
+    if (is_file && _shell_open_via_registry(p)) {
         _open_diag(QStringLiteral("registry launch ok"));
         return {};
     }
@@ -306,7 +343,7 @@ QString _startfile_thread(const QString& p)
         run.setStandardInputFile(QProcess::nullDevice());
         run.setStandardOutputFile(QProcess::nullDevice());
         run.setStandardErrorFile(QProcess::nullDevice());
-        run.start(gio, {QStringLiteral("open"), p});
+        run.start(gio, {QStringLiteral("open"), launcher_argument(p)});
         if (!run.waitForStarted(5000)) {
             _open_diag(QStringLiteral("os.startfile failed: ") + run.errorString());
         } else if (!run.waitForFinished(15000)) {
@@ -323,7 +360,7 @@ QString _startfile_thread(const QString& p)
     const QString xdg = find_launcher(QStringLiteral("xdg-open"), steps.search_path);
     QProcess last;
     last.setProgram(xdg);
-    last.setArguments({p});
+    last.setArguments({launcher_argument(p)});
     last.setStandardInputFile(QProcess::nullDevice());
     last.setStandardOutputFile(QProcess::nullDevice());
     last.setStandardErrorFile(QProcess::nullDevice());
@@ -368,8 +405,9 @@ void _reveal_thread(const QString& p)
     if (error.isEmpty())
         return;
     _open_diag(QStringLiteral("reveal failed: ") + error);
-    const QString parent = QFileInfo(p).absolutePath();
-    if (!parent.isEmpty() && QFileInfo(parent).isDir())
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    const QString parent = slash <= 0 ? QStringLiteral("/") : p.left(slash);
+    if (path_is_dir(parent))
         _startfile_thread(parent);
 }
 

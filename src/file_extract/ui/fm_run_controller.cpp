@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <iostream>
 
 namespace brindle {
 
@@ -123,10 +122,15 @@ void FmRunController::_fm_cancel_scan()
 void FmRunController::_fm_on_exec_done(const FmExecResult& result)
 {
     const bool read = page_.fm_opt_read_->currentText() == QStringLiteral("是");
+    QString not_shown;
     try {
         _fm_populate_from_db(FM_MAX_DISPLAY, read);
     } catch (const std::exception& e) {
-        std::cerr << "fm populate failed: " << e.what() << std::endl;
+        _log_exc(QStringLiteral("_fm_on_exec_done.populate"));
+        not_shown = QString::fromUtf8(e.what());
+    } catch (...) {
+        _log_exc(QStringLiteral("_fm_on_exec_done.populate"));
+        not_shown = QStringLiteral("未知错误");
     }
     const qint64 total = result.total;
     const qint64 shown = std::min<qint64>(total, FM_MAX_DISPLAY);
@@ -140,6 +144,9 @@ void FmRunController::_fm_on_exec_done(const FmExecResult& result)
         if (result.copied != 0)
             summary += QStringLiteral("（已复制 %1 个文件）").arg(result.copied);
     }
+    // The count is the scan's; the grid must not seem to hold it.
+    if (!not_shown.isEmpty())
+        summary += QStringLiteral("；但结果未能显示到列表：%1").arg(not_shown);
     page_.fm_status_->setText(summary);
     _fm_close_db();
     _sqlite_checkpoint_truncate(_fm_db_path());

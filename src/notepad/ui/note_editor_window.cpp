@@ -1,6 +1,8 @@
 #include "notepad/ui/note_editor_window.h"
 
 #include "Calendar/core/config.h"
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "notepad/ui/note_find_dialogs.h"
 #include "notepad/note_record.h"
@@ -171,12 +173,8 @@ void NoteEditorWindow::apply_font_size(int size)
         font.setPointSize(size);
         field->setFont(font);
     }
-    if (Config* config = feature_.config()) {
-        try {
-            config->set("notepad_font_size", size);
-        } catch (const std::exception&) {
-        }
-    }
+    if (Config* config = feature_.config())
+        set_setting_or_tell(this, *config, "notepad_font_size", size, QStringLiteral("记事本字号"));
 }
 
 void NoteEditorWindow::_notepad_ctx(const QPoint& pos)
@@ -229,6 +227,9 @@ bool NoteEditorWindow::do_save(bool close_after, bool silent)
         try {
             on_saved_();
         } catch (const std::exception&) {
+            // The note is saved; only the list's refresh failed, and the
+            // list reads the store again when next shown.
+            _log_exc(QStringLiteral("NoteEditorWindow.on_saved"));
         }
     }
     if (close_after)
@@ -242,6 +243,9 @@ void NoteEditorWindow::_cleanup()
         try {
             config->set("notepad_edit_size", Json::array({width(), height()}));
         } catch (const std::exception&) {
+            // Only the editor's size is lost (the next one opens at the
+            // stored or default size); no box while the window closes.
+            _log_exc(QStringLiteral("NoteEditorWindow.edit_size"));
         }
     }
     feature_.unregister_editor(window_key(), this);

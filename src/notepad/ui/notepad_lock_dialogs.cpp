@@ -1,4 +1,5 @@
 // The set-password and unlock dialogs of the notepad.
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
@@ -49,6 +50,9 @@ void call_quietly(const std::function<void()>& fn)
     try {
         fn();
     } catch (const std::exception&) {
+        // The lock change is stored already; only the list's refresh
+        // failed, and the list reads the store again when next shown.
+        _log_exc(QStringLiteral("notepad_lock.on_done"));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Calendar/core/config.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/widgets/list_manager_helpers.h"
+#include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "notepad/note_record.h"
 #include "notepad/notes_transfer_commands.h"
@@ -291,12 +292,8 @@ void NotesManagerWindow::on_crypto_btn()
 
 void NotesManagerWindow::on_show_notepad_toggled(bool checked)
 {
-    if (Config* config = feature_.config()) {
-        try {
-            config->set("show_notepad_btn", checked);
-        } catch (const std::exception&) {
-        }
-    }
+    if (Config* config = feature_.config())
+        set_setting_or_tell(this, *config, "show_notepad_btn", checked, QStringLiteral("显示记事本按钮"));
     feature_.update_notepad_btn_visibility();
 }
 

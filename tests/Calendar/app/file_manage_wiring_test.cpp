@@ -4,6 +4,7 @@
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/app/tip_window.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/winshell/shell_open.h"
 #include "file_extract/fm_table_model.h"
 #include "file_extract/ui/file_manage_page.h"
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
@@ -92,6 +94,23 @@ TEST(FileManageWiring, TheApplicationFilterServesTheRealGrid)
     window->close();
 }
 
+// Shows the file-management page of `window` with `file` in row 0 and
+// clicks the word "查看" of that row.
+void click_view_link_of(BrindleCalendarApp& window, const QString& file)
+{
+    window.resize(1400, 900);
+    window.show();
+    window.toggle_tools_view();
+    window._on_tools_tab_selected(0);
+    auto* page = qobject_cast<FileManagePage*>(window._tool_page(0));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    page->fm_model_->set_cell(0, 0, file);
+    const QRect cell = page->fm_grid_->visualRect(page->fm_model_->index(0, FMTableModel::LINK_COL));
+    QCursor::setPos(page->fm_grid_->viewport()->mapToGlobal(cell.center()));
+    page->_fm_cell_clicked(0, FMTableModel::LINK_COL);
+}
+
 // "查看" hands the row's path to the shared open service, which opens it
 // on a thread of its own and traces it in open_debug.log.
 TEST(FileManageWiring, TheLinkOpensThroughTheSharedOpenService)
@@ -114,17 +133,7 @@ TEST(FileManageWiring, TheLinkOpensThroughTheSharedOpenService)
     set_shell_open_steps(steps);
 
     auto window = std::make_unique<BrindleCalendarApp>(make_app_features());
-    window->resize(1400, 900);
-    window->show();
-    window->toggle_tools_view();
-    window->_on_tools_tab_selected(0);
-    auto* page = qobject_cast<FileManagePage*>(window->_tool_page(0));
-    ASSERT_TRUE(page);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    page->fm_model_->set_cell(0, 0, file);
-    const QRect cell = page->fm_grid_->visualRect(page->fm_model_->index(0, FMTableModel::LINK_COL));
-    QCursor::setPos(page->fm_grid_->viewport()->mapToGlobal(cell.center()));
-    page->_fm_cell_clicked(0, FMTableModel::LINK_COL);
+    click_view_link_of(*window, file);
     EXPECT_TRUE(QTest::qWaitFor([&] {
         const std::lock_guard<std::mutex> lock(mutex);
         return !opened.isEmpty();
@@ -135,6 +144,33 @@ TEST(FileManageWiring, TheLinkOpensThroughTheSharedOpenService)
         EXPECT_NE(opened_on, std::this_thread::get_id());
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return test::read_bytes(data.file("open_debug.log")).contains(file.toUtf8()); }, 5000));
+    set_shell_open_steps({});
+    window->close();
+}
+
+// "查看" on a file no program can open says so, as the search page does.
+TEST(FileManageWiring, TheLinkSaysWhyNothingCouldOpenTheFile)
+{
+    test::TempDataDir data;
+    const QString file = data.file("报表.xyz");
+    test::write_bytes(file, "x");
+    ShellOpenSteps steps;
+    steps.desktop_services = [](const QString&) { return true; };  // never reached
+    steps.log_path = data.file("open_debug.log");
+    steps.has_launcher = [](const QString&) { return false; };
+    set_shell_open_steps(steps);
+    QStringList boxes;
+    set_dialog_answer_hook([&](QDialog& d) {
+        auto& box = static_cast<QMessageBox&>(d);
+        boxes << box.windowTitle() + QStringLiteral("|") + box.text();
+        d.accept();
+    });
+
+    auto window = std::make_unique<BrindleCalendarApp>(make_app_features());
+    click_view_link_of(*window, file);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 5000));
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("打开文件|无法打开「报表.xyz」：没有可以打开此类文件"))) << boxes[0].toStdString();
+    set_dialog_answer_hook({});
     set_shell_open_steps({});
     window->close();
 }

@@ -9,7 +9,10 @@
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/square_preview.h"
 #include "Calendar/filesearch/search_settings.h"
+#include "Calendar/winshell/shell_open.h"
+#include "platform/dir_listing.h"
 #include "search/file_index_store.h"
+#include "support/awkward_names.h"
 #include "support/keyed_single_shots.h"
 
 #include <QAbstractButton>
@@ -23,6 +26,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -340,7 +344,7 @@ TEST_F(ResultActionsTest, DeleteDropsExactlyWhatReachedTheTrash)
     ASSERT_EQ(boxes_.size(), 2);
     EXPECT_EQ(boxes_[0].title, QStringLiteral("确认删除"));
     EXPECT_EQ(boxes_[0].text, QStringLiteral("确定将 4 个项目放入回收站吗？"));
-    EXPECT_EQ(boxes_[1].text, QStringLiteral("删除失败，错误码: 13"));
+    EXPECT_EQ(boxes_[1].text, QStringLiteral("删除失败：「e.txt」没有权限（错误码: 13）"));
     EXPECT_EQ(trashed.size(), 3);
     EXPECT_TRUE(feature_->fs_checked_paths_.isEmpty());
     // docs, docs/a.txt, docs/b.txt, docs/sub, docs/sub/c.txt, docs2/d.txt
@@ -433,6 +437,105 @@ TEST_F(ResultActionsTest, DeleteWithoutAPossibleTrashSaysSoAndKeepsFileAndRow)
     EXPECT_TRUE(QDir(home + "/cwd").isEmpty());
 }
 
+// Every action on names that are not text, or too long for the kernel to
+// take whole, reaches the real file by its bytes or says in Chinese why not;
+// none shows a result that did not happen.
+TEST_F(ResultActionsTest, EveryActionActsOnTheBytesOfAwkwardNamesOrSaysWhyNot)
+{
+    const QByteArray root = fs_encode(root_);
+    const QList<test::AwkwardName> names = test::awkward_names();
+    for (const test::AwkwardName& n : names)
+        ASSERT_TRUE(test::make_raw_file(root, n.rel, "hello")) << n.label;
+    FreshHome fresh(tree_.path() + "/.home", QString());  // the trash on the tree's disk
+    std::vector<QString> handed_over;
+    ShellOpenSteps steps;
+    steps.desktop_services = [&](const QString& p) {
+        handed_over.push_back(p);
+        return true;
+    };
+    steps.has_launcher = [](const QString&) { return true; };
+    steps.log_path = data_.path() + "/open_debug.log";
+    set_shell_open_steps(steps);
+    search_all();
+    QStringList refusals;
+    actions().shell_open_ = [&](const QString& p) { refusals << _startfile_thread(_shell_normalise(p)); };
+
+    for (const test::AwkwardName& n : names) {
+        SCOPED_TRACE(n.label);
+        const QString rel = fs_decode(n.rel.constData(), std::size_t(n.rel.size()));
+        const QString path = root_ + "/" + rel;
+        const QString name = rel.mid(rel.lastIndexOf('/') + 1);
+        ASSERT_NE(cell(rel), nullptr);
+        boxes_.clear();
+
+        select({rel});
+        EXPECT_EQ(feature_->preview_view_->toPlainText().section('\n', 0, 0), QStringLiteral("文件: ") + name);
+        EXPECT_TRUE(feature_->preview_view_->toPlainText().endsWith(QStringLiteral("预览:\nhello")));
+
+        const QStringList props = ResultActions::_file_properties_text(path).split('\n');
+        ASSERT_EQ(props.size(), 7) << props.join('\n').toStdString();
+        EXPECT_EQ(props[0], QStringLiteral("名称: ") + name);
+        EXPECT_EQ(props[3], QStringLiteral("大小: 5 B"));
+
+        handed_over.clear();
+        refusals.clear();
+        actions()._open_selected_file();
+        ASSERT_EQ(refusals.size(), 1);
+        if (fs_encode(path).size() < PATH_MAX) {
+            EXPECT_EQ(refusals[0], QString());
+            ASSERT_EQ(handed_over.size(), 1u);
+            EXPECT_TRUE(test::raw_exists(fs_encode(handed_over[0])));
+        } else {
+            EXPECT_TRUE(refusals[0].contains(QStringLiteral("超过系统上限"))) << refusals[0].toStdString();
+            EXPECT_TRUE(handed_over.empty());
+        }
+
+        actions()._clipboard_copy(true);
+        const QList<QUrl> urls = QApplication::clipboard()->mimeData()->urls();
+        ASSERT_EQ(urls.size(), 1);
+        EXPECT_EQ(QByteArray::fromPercentEncoding(urls[0].toEncoded()), "file://" + root + "/" + n.rel);
+
+        cell(rel)->setText(n.rename_to);
+        const QByteArray renamed = root + "/" + n.rel.left(n.rel.lastIndexOf('/') + 1) + fs_encode(n.rename_to);
+        QString now = path;
+        if (n.rename_fits) {
+            EXPECT_TRUE(boxes_.isEmpty()) << boxes_.value(0).text.toStdString();
+            EXPECT_TRUE(test::raw_exists(renamed));
+            EXPECT_FALSE(test::raw_exists(root + "/" + n.rel));
+            now = root_ + "/" + rel.left(rel.lastIndexOf('/') + 1) + n.rename_to;
+            ASSERT_NE(row_of(now.mid(root_.size() + 1)), -1);
+            EXPECT_EQ(cell(now.mid(root_.size() + 1))->text(), n.rename_to);
+        } else {
+            ASSERT_EQ(boxes_.size(), 1);
+            EXPECT_EQ(boxes_[0].title, QStringLiteral("重命名失败"));
+            EXPECT_TRUE(boxes_[0].text.contains(QStringLiteral("名称过长"))) << boxes_[0].text.toStdString();
+            EXPECT_EQ(cell(rel)->text(), name);
+            EXPECT_TRUE(test::raw_exists(root + "/" + n.rel));
+            EXPECT_FALSE(test::raw_exists(renamed));
+        }
+
+        boxes_.clear();
+        select({now.mid(root_.size() + 1)});
+        actions()._delete_selected();
+        ASSERT_EQ(boxes_.size(), 1) << boxes_.value(1).text.toStdString();  // the question only
+        EXPECT_FALSE(test::raw_exists(fs_encode(now)));
+        EXPECT_TRUE(status().startsWith(QStringLiteral("已删除 1 项"))) << status().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 20000));
+    }
+    // Each item is in the trash under a name that fits, its info naming its bytes.
+    const QString trash = tree_.path() + "/.home/.local/share/Trash";
+    const auto trashed = list_dir_in_name_order(trash + "/files");
+    ASSERT_TRUE(trashed.has_value());
+    EXPECT_EQ(trashed->size(), std::size_t(names.size()));
+    QFile info(trash + "/info/" + QString(245, QLatin1Char('n')) + ".trashinfo");
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(info.readAll().contains("Path=" + root.toPercentEncoding("/") + "/" + QByteArray(251, 'n') + ".txt\n"));
+    set_shell_open_steps({});
+    // QTemporaryDir removes neither what lies past PATH_MAX nor names that
+    // are not UTF-8; rm removes both.
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), tree_.path()});
+}
+
 TEST_F(ResultActionsTest, CopyAndCutDifferOnlyInTheCopiedFilesWordAndTheCutMark)
 {
     search_all();
@@ -481,7 +584,7 @@ TEST_F(ResultActionsTest, PropertiesDescribeTheFirstPathOrSayWhyNot)
     EXPECT_EQ(folder[2], QStringLiteral("类型: 文件夹"));
     EXPECT_EQ(folder[3], QStringLiteral("大小: 0 B"));
     EXPECT_EQ(ResultActions::_file_properties_text(root_ + "/gone.txt"),
-              QStringLiteral("无法读取属性: No such file or directory"));
+              QStringLiteral("无法读取属性: 文件或文件夹不存在"));
 }
 
 TEST_F(ResultActionsTest, ARightClickSelectsTheRowUnderItAndTheMenuActsOnTheBatch)

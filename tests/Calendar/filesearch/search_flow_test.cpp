@@ -231,6 +231,26 @@ TEST_F(SearchFlow, KeywordChangesDuringOneJobLeaveOneJobWithTheLast)
     EXPECT_EQ(feature_->file_result_table_->rowCount(), 5 + 50);  // even 3x and 3xx
 }
 
+TEST_F(SearchFlow, AQueryThatBreaksOffShowsItsErrorAndLogsIt)
+{
+    make_page();
+    search_now(QStringLiteral("odd_19"));
+    ASSERT_TRUE(wait_for([&] { return settled(); }));
+    {
+        // The index loses its file table under the page: every read fails.
+        auto db = SqliteConnection::open(FileIndexStore::_db_path(FileIndexStore::_partition(root_)));
+        db->execute(QStringLiteral("ALTER TABLE files RENAME TO files_lost"));
+    }
+    search_now(QStringLiteral("even_18"));
+    ASSERT_TRUE(wait_for([&] { return !feature_->_filter_in_flight() && status().startsWith(QStringLiteral("搜索出错")); }))
+        << status().toStdString();
+    EXPECT_TRUE(status().contains(QStringLiteral("读取文件索引失败"))) << status().toStdString();
+    EXPECT_TRUE(status().contains(QStringLiteral("files"))) << status().toStdString();  // the cause
+    QFile log(data_.path() + "/crash.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("FileFilterThread.run_one"));
+}
+
 TEST_F(SearchFlow, StaleBatchesNeverReachTheTable)
 {
     make_page();

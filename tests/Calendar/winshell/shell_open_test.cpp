@@ -1,6 +1,7 @@
 // The open chain with recording launchers first on the search path, the
 // program path of open commands, and the reveal over a private session bus.
 #include "Calendar/winshell/shell_open.h"
+#include "support/awkward_names.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <climits>
 #include <gtest/gtest.h>
 
 namespace brindle {
@@ -140,6 +142,40 @@ TEST_F(ShellOpenChain, AwkwardNamesReachGioAsOneAbsolutePathAndTheStepsAreLogged
         EXPECT_TRUE(lines[1].startsWith(QStringLiteral("explorer failed: ")));
         EXPECT_EQ(lines[2], QStringLiteral("os.startfile ok"));
     }
+}
+
+// A launcher given a text path would open another name: a name that is not
+// UTF-8 reaches it as a file URL holding its bytes, and a path the kernel
+// cannot take whole is refused in Chinese before anything starts.
+TEST_F(ShellOpenChain, AwkwardBytesReachTheLauncherAsTheirOwnUrlOrAreRefused)
+{
+    fake_launcher(QStringLiteral("gio"), 0);
+    const QByteArray root = fs_encode(tree_.path());
+    for (const test::AwkwardName& n : test::awkward_names()) {
+        SCOPED_TRACE(n.label);
+        ASSERT_TRUE(test::make_raw_file(root, n.rel, "x"));
+        const QString p = tree_.path() + "/" + fs_decode(n.rel.constData(), std::size_t(n.rel.size()));
+        QFile::remove(args_file(QStringLiteral("gio")));
+        const qsizetype from = log_text().size();
+        const QString why = _startfile_thread(p);
+        const QStringList lines = log_messages_since(from);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral("isfile=True isdir=False exists=True"))) << lines[0].toStdString();
+        const QStringList args = recorded(QStringLiteral("gio"));
+        if (root.size() + 1 + n.rel.size() >= PATH_MAX) {
+            EXPECT_TRUE(why.startsWith(QStringLiteral("无法打开「deep.txt」：路径长 "))) << why.toStdString();
+            EXPECT_TRUE(args.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(why, QString());
+        ASSERT_EQ(args.size(), 2);
+        const QByteArray bytes = root + "/" + n.rel;
+        if (QString::fromUtf8(bytes).toUtf8() == bytes)
+            EXPECT_EQ(args[1].toUtf8(), bytes);
+        else
+            EXPECT_EQ(QByteArray::fromPercentEncoding(args[1].toUtf8()), "file://" + bytes);
+    }
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), tree_.path()});
 }
 
 TEST_F(ShellOpenChain, AFailingGioHandsTheFolderToXdgOpen)

@@ -1,5 +1,6 @@
 #include "notepad/ui/notepad_ui_fixture.h"
 
+#include "Calendar/core/atomic_file.h"
 #include "Calendar/core/data_paths.h"
 #include "notepad/note_record.h"
 #include "notepad/ui/note_editor_window.h"
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
+
+#include <cerrno>
 
 namespace brindle {
 namespace {
@@ -263,6 +266,34 @@ TEST_F(NotesManagerTest, UploadDownloadAndTheButtonSwitch)
     EXPECT_TRUE(status_button.isHidden());
     Config reread;
     EXPECT_EQ(reread.get("show_notepad_btn"), false);
+}
+
+// A switch or size the user changes while config.json cannot be written:
+// the change holds, and the user learns it was not kept.
+TEST_F(NotesManagerTest, ASettingThatCannotBeSavedIsReportedAsNotKept)
+{
+    NotesManagerWindow* window = open_manager();
+    ASSERT_TRUE(window);
+    feature_->notepad_edit_dialog();
+    NoteEditorWindow* editor = feature_->editor_window(QStringLiteral("__new__"));
+    ASSERT_TRUE(editor);
+    const bool shown = window->show_notepad_checkbox_->isChecked();
+    boxes_.clear();
+    _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::rename ? ENOSPC : 0; });
+    window->show_notepad_checkbox_->setChecked(!shown);
+    editor->size_combo_->setCurrentIndex(editor->size_combo_->currentIndex() == 0 ? 1 : 0);
+    // The same setting failing again is not told twice.
+    editor->size_combo_->setCurrentIndex(editor->size_combo_->currentIndex() == 0 ? 1 : 0);
+    _set_atomic_write_fault({});
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[0].title, QStringLiteral("设置未保存"));
+    EXPECT_TRUE(boxes_[0].text.startsWith(QStringLiteral("「显示记事本按钮」的更改未能保存"))) << boxes_[0].text.toStdString();
+    EXPECT_TRUE(boxes_[0].text.contains(QStringLiteral("下次启动将恢复为原来的设置"))) << boxes_[0].text.toStdString();
+    EXPECT_TRUE(boxes_[1].text.startsWith(QStringLiteral("「记事本字号」的更改未能保存"))) << boxes_[1].text.toStdString();
+    EXPECT_EQ(config_.get("show_notepad_btn"), !shown);  // held for this run
+    Config reread;
+    EXPECT_NE(reread.get("show_notepad_btn", shown), !shown);  // not on disk
+    editor->reject();
 }
 
 TEST_F(NotesManagerTest, ExportAndImportCommands)
