@@ -251,7 +251,7 @@ BrindleCalendarApp::~BrindleCalendarApp()
     closing_ = true;
     if (holiday_sources_)
         holiday_sources_->request_stop();
-    _wait_holiday_refresh();
+    _wait_holiday_refresh(QDeadlineTimer(QDeadlineTimer::Forever));
     _stop_media_thread();
 }
 
