@@ -301,7 +301,9 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
     CloudSyncJob& job = cloud_sync_jobs_[key] = CloudSyncJob{mode, module, acc, std::move(reload_fn),
                                                              std::move(refresh_ui), QPointer<QWidget>(parent)};
     const std::shared_ptr<std::atomic<bool>> cancel = job.cancel;
-    auto* busy = new CloudTransferBusyBox(where, mode == u"upload", _cloud_module_name(module));
+    // Beside the window that asked: a manager window may be modal.
+    QWidget* asker = started_by ? started_by->window() : where;
+    auto* busy = new CloudTransferBusyBox(asker, mode == u"upload", _cloud_module_name(module));
     connect(busy, &CloudTransferBusyBox::cancelRequested, this, [cancel] { cancel->store(true); });
     busy->show();
     job.busy_box = busy;
