@@ -131,6 +131,16 @@ protected:
     {
         settle_until([&] { return !boxes_.filter(QRegularExpression("^" + title + "\\|")).isEmpty(); });
     }
+    // Alice, logged in, stores `tasks` as her copy of the task list.
+    void upload_tasks_as_alice(const QByteArray& tasks)
+    {
+        cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1"));
+        own_limiter(false);
+        write_bytes(tasks_file(), tasks);
+        answers_ = {QMessageBox::Yes};
+        sync(QStringLiteral("upload"), QStringLiteral("tasks"), {tasks_file()});
+        wait_for_box(QStringLiteral("上传成功"));
+    }
     void sync(const QString& mode, const QString& module, const QStringList& files,
               std::function<void()> reload = {})
     {
@@ -348,12 +358,7 @@ TEST_F(CloudSyncTest, ATransferFailureShowsTheServicesText)
 
 TEST_F(CloudSyncTest, AStoredCopyOpensWithIndependentTools)
 {
-    cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1"));
-    own_limiter(false);
-    write_bytes(tasks_file(), R"([{"name": "买菜"}])");
-    answers_ = {QMessageBox::Yes};
-    sync(QStringLiteral("upload"), QStringLiteral("tasks"), {tasks_file()});
-    wait_for_box(QStringLiteral("上传成功"));
+    upload_tasks_as_alice(R"([{"name": "买菜"}])");
     const QByteArray payload = QByteArray::fromStdString(service_.stored_payload("alice", "tasks"));
     // The account key from the name and the password alone, then Fernet, then zstd.
     const QByteArray bundle = test::run_python(
@@ -385,12 +390,7 @@ TEST_F(CloudSyncTest, AWindowClosedDuringATransferGetsNoCompletion)
 // button that started it comes back, and no local file is touched.
 TEST_F(CloudSyncTest, ACancelledRestoreWritesNothing)
 {
-    cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1"));
-    own_limiter(false);
-    write_bytes(tasks_file(), R"([{"name": "云端"}])");
-    answers_ = {QMessageBox::Yes};
-    sync(QStringLiteral("upload"), QStringLiteral("tasks"), {tasks_file()});
-    wait_for_box(QStringLiteral("上传成功"));
+    upload_tasks_as_alice(R"([{"name": "云端"}])");
     write_bytes(tasks_file(), R"([{"name": "本地"}])");
 
     service_.delay_replies("sync_get", 600000);
@@ -418,7 +418,9 @@ TEST_F(CloudSyncTest, ACancelledRestoreWritesNothing)
     box->cancel_button()->click();
     EXPECT_FALSE(box->cancel_button()->isEnabled());
     wait_for_box(QStringLiteral("提示"));
-    EXPECT_EQ(boxes_, QStringList{QStringLiteral("提示|已取消下载，本地数据未改动。")});
+    ASSERT_EQ(boxes_.size(), 2);  // the question, then the outcome and no failure box
+    EXPECT_TRUE(boxes_[0].startsWith(QStringLiteral("下载确认|")));
+    EXPECT_EQ(boxes_[1], QStringLiteral("提示|已取消下载，本地数据未改动。"));
     EXPECT_EQ(read_bytes(tasks_file()), QByteArray(R"([{"name": "本地"}])"));
     EXPECT_TRUE(starter->isEnabled());
     settle_until([&] { return box.isNull(); });
