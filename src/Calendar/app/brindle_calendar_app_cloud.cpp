@@ -374,8 +374,10 @@ void BrindleCalendarApp::_on_cloud_sync_finished(const QString& key, bool ok, co
         cloud_sync_busy_ = false;
         QApplication::restoreOverrideCursor();
     }
-    if (job.busy_box)
+    if (job.busy_box) {
+        job.busy_box->hide();  // not left behind the outcome's message box
         job.busy_box->deleteLater();
+    }
     if (job.started_by)
         job.started_by->setEnabled(true);
     QWidget* where = job.parent ? job.parent.data() : this;
