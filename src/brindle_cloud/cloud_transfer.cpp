@@ -3,6 +3,8 @@
 #include "Calendar/core/atomic_file.h"
 #include "brindle_cloud/cloud_module.h"
 #include "brindle_cloud/crypto/crypto_util.h"
+#include "net_ssl/net_error.h"
+#include "net_ssl/request_stop_scope.h"
 #include "brindle_cloud/crypto_box.h"
 #include "brindle_cloud/json_values.h"
 #include "brindle_cloud/sync_bundle.h"
@@ -105,6 +107,9 @@ std::vector<std::pair<QString, QByteArray>> cloud_download(const QString& module
     const QByteArray plain = _cloud_decompress(crypto_box().decrypt(token));
     const SyncBundle bundle = SyncBundle::parse(plain);
 
+    // A restore stopped before this point leaves every local file as it was.
+    if (const auto* stop = RequestStopScope::current(); stop && (*stop)())
+        throw NetError(NetErrorKind::aborted, "request aborted");
     for (const QString& path : file_paths) {
         const QString name = QFileInfo(path).fileName();
         if (!bundle.contains(name))

@@ -3,6 +3,8 @@
 // SyncBundle, compressed with zstd at level 10, encrypted by the CryptoBox,
 // base64-encoded and stored with "sync_put"; download runs the same way back
 // and replaces each local file atomically. Blocking; never on the GUI thread.
+// The thread's RequestStopScope stops either one; a restore stopped before
+// its files are written writes none of them.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,7 @@
 #include "brindle_cloud/cloud_worker.h"
 
 #include "Calendar/core/crash_log.h"
+#include "net_ssl/request_stop_scope.h"
 
 #include <exception>
 
@@ -16,6 +17,7 @@ void CloudWorker::work()
 {
     bool ok = false;
     QVariant result;
+    const RequestStopScope stop_scope([this] { return cancel_requested() || isInterruptionRequested(); });
     try {
         result = fn_ ? fn_() : QVariant();
         ok = true;

@@ -1,10 +1,13 @@
 #pragma once
 // A thread that runs one blocking cloud call and reports its outcome once
-// through `done`: (true, result) or (false, error text).
+// through `done`: (true, result) or (false, error text). The call's requests
+// end soon after cancel() or an interruption request (name lookups
+// included), so nobody has to wait out a server that does not answer.
 #include "Calendar/core/guarded_thread.h"
 
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 
 namespace brindle::cloud {
@@ -18,6 +21,11 @@ public:
 
     explicit CloudWorker(Fn fn, QObject* parent = nullptr);
 
+    // Any thread. The outcome still comes, as a failure unless the call had
+    // already finished.
+    void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+    bool cancel_requested() const { return cancelled_.load(std::memory_order_relaxed); }
+
 signals:
     void done(bool ok, const QVariant& result);
 
@@ -26,6 +34,7 @@ protected:
 
 private:
     Fn fn_;
+    std::atomic<bool> cancelled_{false};
 };
 
 } // namespace brindle::cloud

@@ -81,6 +81,14 @@ void wait_workers(QObject* owner, int ms)
     }
 }
 
+void cancel_workers(const QObject* owner)
+{
+    for (CloudWorker* worker : cloud_workers(owner)) {
+        if (worker->isRunning())
+            worker->cancel();
+    }
+}
+
 void release_when_idle(QObject* owner)
 {
     if (!owner)

@@ -20,6 +20,10 @@ CloudWorker* run_async(QObject* owner, CloudWorker::Fn fn, CloudCallback callbac
 QList<CloudWorker*> cloud_workers(const QObject* owner);
 // Waits for each running worker of the owner, at most `ms` milliseconds each.
 void wait_workers(QObject* owner, int ms = 4000);
+// Asks each running worker of the owner to stop and returns at once: a
+// window that closes never waits for a server. Their late outcomes still
+// reach a live owner's callbacks, as failures unless already finished.
+void cancel_workers(const QObject* owner);
 // Deletes the owner (deleteLater) once none of its workers runs any more:
 // at once when none runs, else when the last running one has finished.
 void release_when_idle(QObject* owner);

@@ -5,6 +5,7 @@
 #include "holiday_sources/holiday_choices.h"
 #include "holiday_sources/holiday_fetch.h"
 #include "holiday_sources/holiday_settings_file.h"
+#include "net_ssl/http/market_abort.h"
 #include "net_ssl/http/market_http.h"
 
 #include <stdexcept>
@@ -75,6 +76,7 @@ HolidayYearFetch OnlineHolidaySources::fetch_year(int year, const QString& sourc
             return http_get(url, timeout_s, deadline, retries, referer);
         };
     }
+    const MarketAbortScope abort_scope(stopping_);
     hs::YearFetch fetched = hs::fetch_year(year, source, guarded, endpoints_);
     return {std::move(fetched.marks), fetched.source};
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The holiday sources as the holiday manager reaches them: the settings file,
 // the online fetch and the booking of an outcome, over the public services
-// at the configured endpoints. A stop request makes every later request fail
-// at once, so a refresh still running at exit ends quickly.
+// at the configured endpoints. A stop request cuts the request in flight
+// short (its name lookup included) and makes every later one fail at once,
+// so a refresh still running at exit ends quickly.
 #include "Calendar/core/holiday_sources.h"
 #include "holiday_sources/holiday_endpoints.h"
 
@@ -25,7 +26,7 @@ public:
     void save_settings(const HolidaySettings& cfg) override;
 
     void request_stop() { stopping_ = true; }
-    bool stop_requested() const { return stopping_; }
+    bool stop_requested() const override { return stopping_; }
 
 private:
     holiday_sources::HolidayEndpoints endpoints_;

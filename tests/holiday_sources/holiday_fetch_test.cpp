@@ -6,11 +6,16 @@
 #include "holiday_sources/holiday_fetch.h"
 #include "holiday_sources/holiday_settings_file.h"
 #include "holiday_sources/online_holiday_sources.h"
+#include "net_ssl/host_lookup.h"
 #include "support/temp_data_dir.h"
 #include "support_net/test_http_server.h"
 #include "support_net/trusted_test_pki.h"
 
 #include <QFile>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
 #include <map>
 
 namespace brindle::holiday_sources {
@@ -291,6 +296,86 @@ TEST_F(HolidayRefresh, LocalMakesNoRequestAndAStopRequestEndsTheRun)
     sources_->request_stop();
     EXPECT_FALSE(m->refresh_online(std::vector<int>{2026}, false));
     EXPECT_EQ(server_.request_count(), 0);
+}
+
+// What a run cut short by a stop leaves: one request, nothing booked, so the
+// next start still finds the update due.
+class StoppedHolidayRefresh : public HolidayRefresh {
+protected:
+    // Runs a refresh of 2026 on a thread of its own until `started` holds,
+    // stops the sources, and returns once the refresh has returned.
+    void run_and_stop(const std::function<bool()>& started)
+    {
+        auto m = manager();
+        std::atomic<bool> returned{false};
+        std::thread run([&] {
+            m->refresh_online(std::vector<int>{2026}, false);
+            returned = true;
+        });
+        while (!started() && !returned)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_FALSE(returned) << "the refresh ended before it was stopped";
+        sources_->request_stop();
+        run.join();
+    }
+};
+
+TEST_F(StoppedHolidayRefresh, AStopCutsARequestTheServerNeverAnswersShort)
+{
+    ASSERT_TRUE(update_settings([](SettingsRecord& r) { r["source"] = "tencent"; }));
+    TestReply never;
+    never.delay_ms = 600000;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        replies_[kTencent] = never;
+    }
+    const SettingsRecord before = load_settings();
+    run_and_stop([&] { return server_.request_count() == 1; });
+    EXPECT_EQ(server_.request_count(), 1);  // not tried again after the stop
+    EXPECT_EQ(load_settings(), before);
+}
+
+// The hanging lookup of a test: entered once, returns only when released.
+struct HeldLookup {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+
+    void release()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+TEST_F(StoppedHolidayRefresh, AStopLeavesANameLookupThatNeverReturnsBehind)
+{
+    ASSERT_TRUE(update_settings([](SettingsRecord& r) { r["source"] = "tencent"; }));
+    endpoints_.tencent_host = QStringLiteral("https://holidays.lookup-hangs.test");
+    sources_ = std::make_shared<OnlineHolidaySources>(endpoints_);
+    // Shared with the lookup's helper, which outlives this test.
+    auto held = std::make_shared<HeldLookup>();
+    set_host_lookup([held](const std::string&, int, bool, std::string& error) {
+        std::unique_lock<std::mutex> lock(held->mutex);
+        held->entered = true;
+        held->changed.wait(lock, [&] { return held->released; });
+        error = "released";
+        return std::vector<std::string>();
+    });
+    const SettingsRecord before = load_settings();
+    run_and_stop([&] {
+        std::lock_guard<std::mutex> guard(held->mutex);
+        return held->entered;
+    });
+    {
+        std::lock_guard<std::mutex> guard(held->mutex);
+        EXPECT_FALSE(held->released);  // the refresh returned while the lookup still hangs
+    }
+    EXPECT_EQ(load_settings(), before);
+    held->release();
+    set_host_lookup({});
 }
 
 } // namespace

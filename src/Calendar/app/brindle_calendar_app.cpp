@@ -248,10 +248,13 @@ BrindleCalendarApp::~BrindleCalendarApp()
 {
     // A window destroyed without being closed still must not leave its media
     // thread running behind it.
+    const bool closed = closing_;
     closing_ = true;
-    if (holiday_sources_)
-        holiday_sources_->request_stop();
-    _wait_holiday_refresh();
+    if (!closed) {  // a close has already stopped and waited for the refresh
+        if (holiday_sources_)
+            holiday_sources_->request_stop();
+        _wait_holiday_refresh(QDeadlineTimer(QDeadlineTimer::Forever));
+    }
     _stop_media_thread();
 }
 

@@ -15,6 +15,7 @@
 
 #include "Calendar/core/json_io.h"
 
+#include <QDeadlineTimer>
 #include <QMainWindow>
 #include <QMap>
 #include <QSet>
@@ -189,6 +190,8 @@ public:
                      std::function<void()> reload_fn = {}, std::function<void()> refresh_ui = {},
                      QWidget* parent = nullptr, bool rate_limit = true) override;
     void _on_cloud_sync_finished(const QString& key, bool ok, const QString& info);
+    // Asks every running backup or restore to stop; they report as usual.
+    void _cancel_cloud_syncs();
     // `guard` null: cloud transfers go unlimited.
     void set_cloud_guard(std::unique_ptr<CloudRateLimiter> guard);
 
@@ -374,8 +377,9 @@ private:
 
     // --- holiday refresh at start-up (brindle_calendar_app_holidays.cpp) ---
     void _poll_holiday_refresh(int tries = 0);
-    // Waits for a running refresh worker.
-    void _wait_holiday_refresh();
+    // Waits for a running refresh worker, at most until `deadline` and never
+    // longer than a stopped refresh needs to end.
+    void _wait_holiday_refresh(QDeadlineTimer deadline);
 
     // --- media thread (brindle_calendar_app_media.cpp) ---
     // Files a write the first frame need not wait for: held until that frame,

@@ -4,6 +4,7 @@
 // own, the completion back on the GUI thread).
 #include "Calendar/app/brindle_calendar_app.h"
 
+#include "Calendar/app/cloud_transfer_busy_box.h"
 #include "Calendar/app/login_button_look.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/console_diagnostic.h"
@@ -26,8 +27,10 @@
 #include "brindle_cloud/ui/tutorial_dialog.h"
 #include "cloud_guard/cloud_rate_limiter.h"
 #include "cloud_guard/rate_limit_message.h"
+#include "net_ssl/request_stop_scope.h"
 #include "uiset/title_bar_icons.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPushButton>
@@ -192,6 +195,8 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
                                      QWidget* parent, bool rate_limit)
 {
     QWidget* where = parent ? parent : this;
+    // A click leaves the focus on the button that asked for the transfer.
+    const QPointer<QAbstractButton> started_by(qobject_cast<QAbstractButton*>(QApplication::focusWidget()));
 
     // Two transfers of one data set would race on its files.
     for (const auto& [key, job] : cloud_sync_jobs_) {
@@ -293,8 +298,19 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
     }
 
     const QString key = QStringLiteral("cs%1").arg(++cloud_sync_seq_);
-    cloud_sync_jobs_[key] = CloudSyncJob{mode, module, acc, std::move(reload_fn), std::move(refresh_ui),
-                                         QPointer<QWidget>(parent)};
+    CloudSyncJob& job = cloud_sync_jobs_[key] = CloudSyncJob{mode, module, acc, std::move(reload_fn),
+                                                             std::move(refresh_ui), QPointer<QWidget>(parent)};
+    const std::shared_ptr<std::atomic<bool>> cancel = job.cancel;
+    // Beside the window that asked: a manager window may be modal.
+    QWidget* asker = started_by ? started_by->window() : where;
+    auto* busy = new CloudTransferBusyBox(asker, mode == u"upload", _cloud_module_name(module));
+    connect(busy, &CloudTransferBusyBox::cancelRequested, this, [cancel] { cancel->store(true); });
+    busy->show();
+    job.busy_box = busy;
+    if (started_by && started_by != busy->cancel_button()) {
+        started_by->setEnabled(false);
+        job.started_by = started_by.data();
+    }
 
     if (!cloud_sync_busy_) {
         cloud_sync_busy_ = true;
@@ -312,9 +328,12 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
     // The thread reports through a queued call on the application object,
     // which reaches the window only while it still exists.
     const QPointer<BrindleCalendarApp> window(this);
-    GuardedThread* thread = GuardedThread::create([window, key, mode, module, file_paths] {
+    GuardedThread* thread = GuardedThread::create([window, key, mode, module, file_paths, cancel] {
         bool ok = false;
         QString info;
+        // The exit gate's interruption stops the transfer like "取消".
+        const RequestStopScope stop_scope(
+            [cancel] { return cancel->load() || QThread::currentThread()->isInterruptionRequested(); });
         try {
             if (mode == u"upload") {
                 info = QStringLiteral("upload:%1").arg(cloud::cloud_upload(module, file_paths));
@@ -355,7 +374,19 @@ void BrindleCalendarApp::_on_cloud_sync_finished(const QString& key, bool ok, co
         cloud_sync_busy_ = false;
         QApplication::restoreOverrideCursor();
     }
+    if (job.busy_box) {
+        job.busy_box->hide();  // not left behind the outcome's message box
+        job.busy_box->deleteLater();
+    }
+    if (job.started_by)
+        job.started_by->setEnabled(true);
     QWidget* where = job.parent ? job.parent.data() : this;
+    if (!ok && job.cancel->load()) {
+        ZhMessageBox::information(where, QStringLiteral("提示"),
+                                  job.mode == u"download" ? QStringLiteral("已取消下载，本地数据未改动。")
+                                                          : QStringLiteral("已取消上传。"));
+        return;
+    }
     if (!ok) {
         ZhMessageBox::critical(where, QStringLiteral("云端同步失败"), info);
         return;
@@ -402,6 +433,12 @@ void BrindleCalendarApp::_on_cloud_sync_finished(const QString& key, bool ok, co
         bytes = 0;
     ZhMessageBox::information(where, QStringLiteral("上传成功"),
                               QStringLiteral("账号：%1\n已将 %2 字节数据加密后「覆盖式」上传到云端。").arg(job.acc).arg(bytes));
+}
+
+void BrindleCalendarApp::_cancel_cloud_syncs()
+{
+    for (auto& [key, job] : cloud_sync_jobs_)
+        job.cancel->store(true);
 }
 
 void BrindleCalendarApp::set_cloud_guard(std::unique_ptr<CloudRateLimiter> guard)

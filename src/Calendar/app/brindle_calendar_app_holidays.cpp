@@ -1,7 +1,10 @@
 // The start-up holiday refresh: the online fetch runs on a worker thread that
 // touches no Qt object; the GUI thread polls its flags every 100 ms through
 // the deferral queue and redraws the grid when the map changed. One run at a
-// time; the worker is waited for when the window closes.
+// time. At close the sources are told to stop, which cuts the request in
+// flight short, and the worker is waited for within a bound; a worker that
+// outlives the wait holds its own references to the manager and the sources,
+// and its outcome is dropped.
 #include "Calendar/app/brindle_calendar_app.h"
 
 #include "Calendar/app/holiday_refresh_state.h"
@@ -10,11 +13,16 @@
 #include "Calendar/core/holiday_manager.h"
 #include "Calendar/core/live_threads.h"
 
+#include <algorithm>
+
 namespace brindle {
 
 namespace {
 
 constexpr int kMaxPolls = 900;
+// A stopped refresh ends within about a second (the transport notices a
+// stop at least that often); the whole exit must stay within two.
+constexpr int kExitWaitMs = 1200;
 
 } // namespace
 
@@ -26,7 +34,7 @@ void BrindleCalendarApp::_start_holiday_online_refresh()
         return;  // one refresh at a time
     auto state = std::make_shared<HolidayRefreshState>(++holiday_run_no_);
     holiday_refresh_ = state;
-    HolidayManager* manager = holiday_manager_.get();
+    std::shared_ptr<HolidayManager> manager = holiday_manager_;
     try {
         auto* thread = GuardedThread::create([state, manager] {
             try {
@@ -60,10 +68,12 @@ void BrindleCalendarApp::_poll_holiday_refresh(int tries)
         _defer(100, [this, tries] { _poll_holiday_refresh(tries + 1); }, QStringLiteral("holiday_poll"));
 }
 
-void BrindleCalendarApp::_wait_holiday_refresh()
+void BrindleCalendarApp::_wait_holiday_refresh(QDeadlineTimer deadline)
 {
-    if (holiday_thread_ && holiday_thread_->isRunning())
-        holiday_thread_->wait();
+    if (!holiday_thread_ || !holiday_thread_->isRunning())
+        return;
+    const qint64 left = deadline.isForever() ? kExitWaitMs : std::max<qint64>(0, deadline.remainingTime());
+    holiday_thread_->wait(QDeadlineTimer(std::min<qint64>(kExitWaitMs, left)));
 }
 
 void BrindleCalendarApp::set_holiday_manager(std::shared_ptr<HolidayManager> manager)

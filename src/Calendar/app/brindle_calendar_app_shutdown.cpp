@@ -11,14 +11,21 @@
 #include "Calendar/core/window_config.h"
 
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QCoreApplication>
 #include <QThread>
+
+#include <algorithm>
 
 namespace brindle {
 
 namespace {
 
 constexpr int WORKER_WAIT_MS = 8000;
+// Network work is told to stop at once and ends within about a second; the
+// waits that only network work can stretch share this budget, so a hung
+// server or name lookup never holds the exit past two seconds.
+constexpr int EXIT_BUDGET_MS = 1800;
 
 // A step whose failure must not stop the shutdown: logged and passed over.
 template <class F>
@@ -40,7 +47,14 @@ void BrindleCalendarApp::closeEvent(QCloseEvent* event)
         return;
     }
     closing_ = true;
+    const QDeadlineTimer exit_deadline(EXIT_BUDGET_MS);
     AppFeatures& f = features_;
+    // Requests in flight wind down while the rest is taken down.
+    guarded("cloud_sync", [&] { _cancel_cloud_syncs(); });
+    guarded("holiday_stop", [&] {
+        if (holiday_sources_)
+            holiday_sources_->request_stop();
+    });
 
     guarded("hotkeys", [&] { f.hotkeys->unbind_all_and_detach(); });
     guarded("dblctrl_hook", [&] { f.hotkeys->uninstall_dblctrl_hook(); });
@@ -61,11 +75,7 @@ void BrindleCalendarApp::closeEvent(QCloseEvent* event)
     guarded("bt_minute_worker", [&] { f.backtest->wait_minute_worker(WORKER_WAIT_MS); });
     guarded("bt_minute_popup", [&] { f.backtest->close_minute_popup(); });
     guarded("watch_reg", [&] { f.file_search->stop_watch_registration(WORKER_WAIT_MS); });
-    guarded("holiday_refresh", [&] {
-        if (holiday_sources_)
-            holiday_sources_->request_stop();
-        _wait_holiday_refresh();
-    });
+    guarded("holiday_refresh", [&] { _wait_holiday_refresh(exit_deadline); });
 
     // A save that fails (data folder not writable) is logged; the thread
     // gate and the quit below must still run.
@@ -74,7 +84,9 @@ void BrindleCalendarApp::closeEvent(QCloseEvent* event)
     guarded("save_columns", [&] { save_reminder_column_widths(); });
     guarded("save_config", [&] { config_->save(); });
 
-    guarded("live_threads", [] { _wait_all_live_threads(); });
+    guarded("live_threads", [&] {
+        _wait_all_live_threads(2000, int(std::clamp<qint64>(exit_deadline.remainingTime(), 0, 5000)));
+    });
     event->accept();
     guarded("quit", [] { QCoreApplication::quit(); });
 }

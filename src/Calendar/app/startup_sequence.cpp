@@ -15,6 +15,7 @@
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/exception_hooks.h"
 #include "Calendar/core/hang_watchdog.h"
+#include "Calendar/core/live_threads.h"
 #include "Calendar/core/widgets/safe_app.h"
 #include "Calendar/core/startup_log.h"
 #include "Calendar/winshell/app_icon.h"
@@ -158,6 +159,14 @@ int run_brindle_calendar(int argc, char** argv)
     const int code = app.exec();
     // No start-up log writer is left running while the program winds down.
     _flush_startup_marks();
+    // A worker that outlived the exit's bounded waits (a name lookup that
+    // cannot be interrupted) must not meet objects and libraries being torn
+    // down: everything was saved at close, so the process ends here.
+    if (_running_live_threads() > 0) {
+        _log_note(QStringLiteral("exit: %1 worker(s) still running, ending without teardown").arg(_running_live_threads()));
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
     return code;
 }
 

@@ -67,8 +67,10 @@ void BtMinuteController::close_minute_popup()
 
 void BtMinuteController::wait_minute_worker(int wait_ms)
 {
-    if (worker_ && worker_->isRunning())
+    if (worker_ && worker_->isRunning()) {
+        worker_->requestInterruption();
         worker_->wait(wait_ms);
+    }
 }
 
 QString BtMinuteController::_bt_minute_prefixed() const

@@ -84,8 +84,8 @@ public:
     void set_data_server_provider(std::function<MinuteDataServer()> provider) { server_of_ = std::move(provider); }
     // A run starts or its memory is released: cache, pending and hover state go.
     void clear_minute_state();
-    // Shutdown: the popup is hidden and deleted; the running fetch is
-    // waited for (never stopped) up to `wait_ms`.
+    // Shutdown: the popup is hidden and deleted; the running fetch is asked
+    // to stop (its requests end soon after) and waited for up to `wait_ms`.
     void close_minute_popup();
     void wait_minute_worker(int wait_ms);
 

@@ -40,6 +40,8 @@ void BtMinuteWorker::work()
         if (client) {
             client->set_online_fallback(false);
             client->set_synthetic_fallback(false);
+            // An exit does not wait out a server that does not answer.
+            client->set_stop_test([this] { return isInterruptionRequested(); });
             bars = client->get_one(code_.toStdString(), date8_.toStdString(), date8_.toStdString(),
                                    freq_.toStdString(), std::nullopt, std::nullopt, false);
         }

@@ -228,7 +228,8 @@ bool HolidayManager::refresh_online(const std::optional<std::vector<int>>& years
             detail = QStringLiteral("部分年份无数据（%1），已保留本地缓存").arg(failed.join(QStringLiteral("、")));
         else
             detail = QStringLiteral("所选数据源暂不可用，已保留本地缓存与内置数据");
-        if (sources_) {
+        // A run cut short by the exit leaves the update due for the next start.
+        if (sources_ && !sources_->stop_requested()) {
             const HolidaySettings stamped = sources_->mark_updated(sources_->load_settings(), label, ok, detail, clock_());
             sources_->save_settings(stamped);
         }

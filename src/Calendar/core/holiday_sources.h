@@ -46,6 +46,9 @@ public:
                                          const QString& detail, const std::optional<QDateTime>& now) = 0;
     // Writes the settings; throws on failure.
     virtual void save_settings(const HolidaySettings& cfg) = 0;
+    // True once the program is ending: fetches fail fast from then on, and
+    // a run cut short that way is no outcome worth booking.
+    virtual bool stop_requested() const { return false; }
 };
 
 } // namespace brindle

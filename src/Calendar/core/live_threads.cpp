@@ -92,12 +92,16 @@ int _wait_all_live_threads(int per_thread_ms, int total_ms)
     const LiveThreadGateHooks& hooks = gate_hooks();
     const auto elapsed_ms = [&] { return hooks.elapsed_ms ? hooks.elapsed_ms() : clock.elapsed(); };
     const qint64 start_ms = elapsed_ms();
+    // All are asked first, so they wind down together rather than one per wait.
+    for (const QPointer<QThread>& w : snapshot) {
+        if (!w.isNull() && w->isRunning())
+            w->requestInterruption();
+    }
     int waited = 0;
     for (const QPointer<QThread>& w : snapshot) {
         try {
             if (w.isNull() || !w->isRunning())
                 continue;
-            w->requestInterruption();
             const qint64 remain_ms = std::max<qint64>(200, total_ms - (elapsed_ms() - start_ms));
             const int timeout_ms = int(std::max<qint64>(0, std::min<qint64>(per_thread_ms, remain_ms)));
             if (hooks.wait)
@@ -112,6 +116,14 @@ int _wait_all_live_threads(int per_thread_ms, int total_ms)
         }
     }
     return waited;
+}
+
+int _running_live_threads()
+{
+    std::lock_guard<std::mutex> guard(g_live_lock);
+    const auto& entries = live_threads();
+    return int(std::count_if(entries.begin(), entries.end(),
+                             [](const LiveEntry& e) { return !e.thread.isNull() && e.thread->isRunning(); }));
 }
 
 void _set_live_thread_gate_hooks(LiveThreadGateHooks hooks)

@@ -20,10 +20,14 @@ void _release_live_thread(QThread* t);
 // Whether `t` is in the set (its finished signal not yet delivered).
 bool _is_live_thread(const QThread* t);
 
-// Interrupts and waits for every registered thread still running: each wait
-// is min(per_thread_ms, max(200 ms, total_ms - elapsed)). Destroyed or
-// finished entries are skipped. Returns the number of threads waited for.
+// Asks every registered thread still running to stop, then waits for each:
+// each wait is min(per_thread_ms, max(200 ms, total_ms - elapsed)).
+// Destroyed or finished entries are skipped. Returns the number of threads
+// waited for.
 int _wait_all_live_threads(int per_thread_ms = 2000, int total_ms = 5000);
+
+// How many registered threads still run.
+int _running_live_threads();
 
 // Test seam of the exit gate: the monotonic clock its budget is measured on
 // and the wait for one thread (true when it finished in time). Empty

@@ -56,7 +56,10 @@ CheckUpdateDialog::CheckUpdateDialog(QWidget* parent, const QString& version)
     check_btn_ = new QPushButton(QStringLiteral("立即检查"));
     update_btn_ = new QPushButton(QStringLiteral("前往下载"));
     update_btn_->setEnabled(false);
+    cancel_btn_ = new QPushButton(QStringLiteral("取消"));
+    cancel_btn_->setVisible(false);
     buttons->addWidget(check_btn_);
+    buttons->addWidget(cancel_btn_);
     buttons->addWidget(update_btn_);
     layout->addLayout(buttons);
 
@@ -64,6 +67,7 @@ CheckUpdateDialog::CheckUpdateDialog(QWidget* parent, const QString& version)
     connect(auto_chk_, &QCheckBox::toggled, this, &CheckUpdateDialog::_on_auto_toggle);
     connect(check_btn_, &QPushButton::clicked, this, [this] { _check(); });
     connect(update_btn_, &QPushButton::clicked, this, [this] { _open_download(); });
+    connect(cancel_btn_, &QPushButton::clicked, this, [this] { _cancel_check(); });
     _check();
 }
 
@@ -75,14 +79,34 @@ void CheckUpdateDialog::_check()
     }
     info_->setText(QStringLiteral("正在连接更新服务器…"));
     check_btn_->setEnabled(false);
+    cancelling_ = false;
+    cancel_btn_->setEnabled(true);
+    cancel_btn_->setVisible(true);
     run_async(
         this, [] { return json_variant(cloud_api::call("ver_latest", Json{{"product", APP_PRODUCT}})); },
         [this](bool ok, const QVariant& res) { _on_check(ok, res); });
 }
 
+void CheckUpdateDialog::_cancel_check()
+{
+    if (cancelling_ || check_btn_->isEnabled())
+        return;
+    cancelling_ = true;
+    cancel_workers(this);
+    cancel_btn_->setEnabled(false);
+    info_->setText(QStringLiteral("正在取消…"));
+}
+
 void CheckUpdateDialog::_on_check(bool ok, const QVariant& res)
 {
     check_btn_->setEnabled(true);
+    cancel_btn_->setVisible(false);
+    const bool cancelled = cancelling_ && !ok;
+    cancelling_ = false;
+    if (cancelled) {
+        info_->setText(QStringLiteral("已取消检查。"));
+        return;
+    }
     if (!ok) {
         info_->setText(QStringLiteral("检查失败：%1").arg(res.toString()));
         return;
@@ -146,7 +170,7 @@ void CheckUpdateDialog::_open_download()
 
 void CheckUpdateDialog::closeEvent(QCloseEvent* event)
 {
-    wait_workers(this);
+    cancel_workers(this);
     QDialog::closeEvent(event);
 }
 

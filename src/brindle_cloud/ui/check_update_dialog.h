@@ -26,6 +26,9 @@ public:
 
     void _check();
     void _on_check(bool ok, const QVariant& res);
+    // "取消" while checking: the request is asked to stop; its failure then
+    // reads "已取消检查。".
+    void _cancel_check();
     void _on_auto_toggle(bool on);
     void _open_download();
 
@@ -38,6 +41,8 @@ public:
     QCheckBox* auto_chk_ = nullptr;
     QPushButton* check_btn_ = nullptr;
     QPushButton* update_btn_ = nullptr;
+    QPushButton* cancel_btn_ = nullptr;  // shown while a check runs
+    bool cancelling_ = false;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

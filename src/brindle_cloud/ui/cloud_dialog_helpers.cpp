@@ -93,11 +93,11 @@ int _show_modal(QDialog* dlg)
     try {
         result = exec_dialog(dlg);  // also schedules the release
     } catch (...) {
-        wait_workers(dlg);
+        cancel_workers(dlg);
         open_dialogs().removeAll(QPointer<QDialog>(dlg));
         throw;
     }
-    wait_workers(dlg);
+    cancel_workers(dlg);
     open_dialogs().removeAll(QPointer<QDialog>(dlg));
     return result;
 }

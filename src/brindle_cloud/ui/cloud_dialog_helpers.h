@@ -22,8 +22,9 @@ void _warn(QWidget* parent, const QString& title, const QString& msg);
 void _err(QWidget* parent, const QString& title, const QString& msg);
 QLineEdit* _pwd_edit(const QString& placeholder);
 
-// Runs the dialog modally, keeps it listed while it runs, waits for its cloud
-// workers, then releases it. Returns the modal result.
+// Runs the dialog modally, keeps it listed while it runs, asks its cloud
+// workers to stop (without waiting for them), then releases it. Returns the
+// modal result.
 int _show_modal(QDialog* dlg);
 // The dialogs inside _show_modal right now.
 QList<QPointer<QDialog>> _open_dialogs();

@@ -10,6 +10,7 @@
 #include "brindle_cloud/run_async.h"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,7 +53,13 @@ void MembershipCenterDialog::_build_ui()
     layout->addWidget(tabs_, 1);
     status_label_ = new QLabel;
     status_label_->setWordWrap(true);
-    layout->addWidget(status_label_);
+    cancel_btn_ = new QPushButton(QStringLiteral("取消"));
+    cancel_btn_->setVisible(false);
+    connect(cancel_btn_, &QPushButton::clicked, this, [this] { _cancel_busy(); });
+    auto* status_row = new QHBoxLayout;
+    status_row->addWidget(status_label_, 1);
+    status_row->addWidget(cancel_btn_);
+    layout->addLayout(status_row);
 }
 
 void MembershipCenterDialog::_set_info(const QString& text)
@@ -89,7 +96,7 @@ void MembershipCenterDialog::showEvent(QShowEvent* event)
 
 void MembershipCenterDialog::closeEvent(QCloseEvent* event)
 {
-    wait_workers(this);
+    cancel_workers(this);
     QDialog::closeEvent(event);
 }
 
@@ -131,7 +138,29 @@ void MembershipCenterDialog::_set_busy(bool busy, const QString& msg)
         if (button)
             button->setEnabled(!busy);
     }
+    if (cancel_btn_) {
+        cancel_btn_->setVisible(busy);
+        cancel_btn_->setEnabled(busy);
+    }
     _set_info(msg);
+}
+
+void MembershipCenterDialog::_cancel_busy()
+{
+    if (!busy_ || cancelling_)
+        return;
+    cancelling_ = true;
+    cancel_workers(this);
+    cancel_btn_->setEnabled(false);
+    _set_info(QStringLiteral("正在取消…"));
+}
+
+bool MembershipCenterDialog::_finish_busy(bool ok)
+{
+    const bool cancelled = cancelling_ && !ok;
+    cancelling_ = false;
+    _set_busy(false, cancelled ? QStringLiteral("已取消。") : QString());
+    return cancelled;
 }
 
 void MembershipCenterDialog::_refresh_login_status()
@@ -189,7 +218,8 @@ void MembershipCenterDialog::_refresh()
 
 void MembershipCenterDialog::_on_refresh(bool ok, const QVariant& res)
 {
-    _set_busy(false);
+    if (_finish_busy(ok))
+        return;
     if (!ok) {
         _set_info(QStringLiteral("加载会员信息失败：%1").arg(res.toString()));
         return;

@@ -43,6 +43,12 @@ public:
     void _run_deferred();
     QList<QPushButton*> _all_buttons() const;
     void _set_busy(bool busy, const QString& msg = QString());
+    // "取消" while busy: the running call is asked to stop; its outcome
+    // still arrives and ends the busy state.
+    void _cancel_busy();
+    // Ends the busy state for an outcome; true when it is the failure of a
+    // cancelled call, which is reported as "已取消。" and nothing else.
+    bool _finish_busy(bool ok);
     void _refresh_login_status();
     void _sync_view();
     void _refresh();
@@ -69,12 +75,14 @@ public:
 
     std::pair<int, int> size_auth_{500, 400};
     bool busy_ = false;
+    bool cancelling_ = false;
     bool first_shown_ = false;
     bool devices_open_ = false;
     bool cloud_storage_open_ = false;
 
     QTabWidget* tabs_ = nullptr;
     QLabel* status_label_ = nullptr;
+    QPushButton* cancel_btn_ = nullptr;  // shown while busy
     // 登录
     QLabel* login_status_bar_ = nullptr;
     QWidget* login_form_ = nullptr;

@@ -187,7 +187,8 @@ void MembershipCenterDialog::_do_login()
 
 void MembershipCenterDialog::_on_login(bool ok, const QVariant& res)
 {
-    _set_busy(false);
+    if (_finish_busy(ok))
+        return;
     if (!ok) {
         _err(this, QStringLiteral("登录失败"), res.toString());
         return;
@@ -222,7 +223,8 @@ void MembershipCenterDialog::_do_register()
 
 void MembershipCenterDialog::_on_register(bool ok, const QVariant& res)
 {
-    _set_busy(false);
+    if (_finish_busy(ok))
+        return;
     if (!ok) {
         _err(this, QStringLiteral("注册失败"), res.toString());
         return;
@@ -268,7 +270,8 @@ void MembershipCenterDialog::_do_change_pwd()
 
 void MembershipCenterDialog::_on_change_pwd(bool ok, const QVariant& res)
 {
-    _set_busy(false);
+    if (_finish_busy(ok))
+        return;
     if (!ok) {
         _err(this, QStringLiteral("修改失败"), res.toString());
         return;

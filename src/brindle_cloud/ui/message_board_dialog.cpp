@@ -163,7 +163,7 @@ void MessageBoardDialog::_on_sent(bool ok, const QVariant& res)
 
 void MessageBoardDialog::closeEvent(QCloseEvent* event)
 {
-    wait_workers(this);
+    cancel_workers(this);
     QDialog::closeEvent(event);
 }
 

@@ -148,7 +148,7 @@ void TutorialDialog::_filter(const QString& text)
 
 void TutorialDialog::closeEvent(QCloseEvent* event)
 {
-    wait_workers(this);
+    cancel_workers(this);
     QDialog::closeEvent(event);
 }
 

@@ -30,7 +30,9 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QWheelEvent>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace brindle {
 namespace {
@@ -518,6 +520,58 @@ TEST_F(CalendarWindow, BackgroundHolidayRefreshRedrawsTheGridOnce)
     if (!marked_before)
         EXPECT_EQ(cell->holiday_mark()->text(), "休");
     EXPECT_FALSE(w.defer_queue().contains("holiday_poll"));
+}
+
+// Sources whose fetch cannot be interrupted: it returns only when released.
+class HeldSources : public OneMarkSources {
+public:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool released = false;
+    };
+    explicit HeldSources(std::shared_ptr<Gate> gate) : OneMarkSources(QString()), gate_(std::move(gate)) {}
+    HolidayYearFetch fetch_year(int, const QString&, const MarketHttpGet&) override
+    {
+        std::unique_lock<std::mutex> lock(gate_->mutex);
+        gate_->entered = true;
+        gate_->changed.notify_all();
+        gate_->changed.wait(lock, [this] { return gate_->released; });
+        return {};
+    }
+
+private:
+    std::shared_ptr<Gate> gate_;
+};
+
+TEST_F(CalendarWindow, CloseDoesNotWaitOutAHolidayRefreshThatCannotBeInterrupted)
+{
+    auto gate = std::make_shared<HeldSources::Gate>();
+    auto w = std::make_unique<BrindleCalendarApp>(window_features());
+    w->set_holiday_manager(std::make_shared<HolidayManager>(
+        HolidayManager::RefreshCallback{}, std::make_shared<HeldSources>(gate),
+        [](const QString&, double, MonotonicDeadline, int, const QString&) -> QString { return {}; }));
+    w->_start_holiday_online_refresh();
+    {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->changed.wait(lock, [&] { return gate->entered; });
+    }
+    const std::shared_ptr<HolidayRefreshState> run = w->state().holiday_refresh;
+    ASSERT_TRUE(run);
+
+    w->close();
+    EXPECT_FALSE(run->done_);  // the close went on without it
+    w.reset();                 // and the window is gone while the worker still runs
+    {
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        gate->released = true;
+        gate->changed.notify_all();
+    }
+    // The worker ends on what it holds itself; its outcome reaches no one.
+    for (int i = 0; i < 600 && !run->done_; ++i)
+        QTest::qWait(20);
+    EXPECT_TRUE(run->done_);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "Calendar/app/app_task_windows.h"
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/brindle_cloud_port.h"
+#include "Calendar/app/cloud_transfer_busy_box.h"
 #include "Calendar/app/data_set_sync.h"
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/app/floating_status_bar.h"
@@ -43,7 +44,9 @@
 #include <QPushButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <deque>
 #include <gtest/gtest.h>
 
@@ -127,6 +130,16 @@ protected:
     void wait_for_box(const QString& title)
     {
         settle_until([&] { return !boxes_.filter(QRegularExpression("^" + title + "\\|")).isEmpty(); });
+    }
+    // Alice, logged in, stores `tasks` as her copy of the task list.
+    void upload_tasks_as_alice(const QByteArray& tasks)
+    {
+        cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1"));
+        own_limiter(false);
+        write_bytes(tasks_file(), tasks);
+        answers_ = {QMessageBox::Yes};
+        sync(QStringLiteral("upload"), QStringLiteral("tasks"), {tasks_file()});
+        wait_for_box(QStringLiteral("上传成功"));
     }
     void sync(const QString& mode, const QString& module, const QStringList& files,
               std::function<void()> reload = {})
@@ -345,12 +358,7 @@ TEST_F(CloudSyncTest, ATransferFailureShowsTheServicesText)
 
 TEST_F(CloudSyncTest, AStoredCopyOpensWithIndependentTools)
 {
-    cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1"));
-    own_limiter(false);
-    write_bytes(tasks_file(), R"([{"name": "买菜"}])");
-    answers_ = {QMessageBox::Yes};
-    sync(QStringLiteral("upload"), QStringLiteral("tasks"), {tasks_file()});
-    wait_for_box(QStringLiteral("上传成功"));
+    upload_tasks_as_alice(R"([{"name": "买菜"}])");
     const QByteArray payload = QByteArray::fromStdString(service_.stored_payload("alice", "tasks"));
     // The account key from the name and the password alone, then Fernet, then zstd.
     const QByteArray bundle = test::run_python(
@@ -376,6 +384,49 @@ TEST_F(CloudSyncTest, AWindowClosedDuringATransferGetsNoCompletion)
     QCoreApplication::processEvents();
     EXPECT_EQ(boxes_.size(), 1);  // the confirmation only
     QApplication::restoreOverrideCursor();  // the window that pushed it is gone
+}
+
+// A restore whose reply never comes: "取消" in its busy box ends it, the
+// button that started it comes back, and no local file is touched.
+TEST_F(CloudSyncTest, ACancelledRestoreWritesNothing)
+{
+    upload_tasks_as_alice(R"([{"name": "云端"}])");
+    write_bytes(tasks_file(), R"([{"name": "本地"}])");
+
+    service_.delay_replies("sync_get", 600000);
+    QWidget manager;
+    auto* starter = new QPushButton(QStringLiteral("数据下载"), &manager);
+    manager.show();
+    QApplication::setActiveWindow(&manager);
+    starter->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), starter);
+    const auto gets = [&] {
+        const auto actions = service_.actions();
+        return std::count(actions.begin(), actions.end(), "sync_get");
+    };
+    boxes_.clear();
+    answers_ = {QMessageBox::Yes};
+    sync(QStringLiteral("download"), QStringLiteral("tasks"), {tasks_file()});
+    settle_until([&] { return gets() == 1; });
+
+    const QList<CloudTransferBusyBox*> busy = manager.findChildren<CloudTransferBusyBox*>();
+    ASSERT_EQ(busy.size(), 1);
+    const QPointer<CloudTransferBusyBox> box = busy.first();
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->text().contains(QStringLiteral("「任务」"))) << box->text().toStdString();
+    EXPECT_FALSE(starter->isEnabled());
+    box->cancel_button()->click();
+    EXPECT_FALSE(box->cancel_button()->isEnabled());
+    wait_for_box(QStringLiteral("提示"));
+    ASSERT_EQ(boxes_.size(), 2);  // the question, then the outcome and no failure box
+    EXPECT_TRUE(boxes_[0].startsWith(QStringLiteral("下载确认|")));
+    EXPECT_EQ(boxes_[1], QStringLiteral("提示|已取消下载，本地数据未改动。"));
+    EXPECT_EQ(read_bytes(tasks_file()), QByteArray(R"([{"name": "本地"}])"));
+    EXPECT_TRUE(starter->isEnabled());
+    settle_until([&] { return box.isNull(); });
+    EXPECT_TRUE(window_->state().cloud_sync_jobs->empty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(gets(), 1);  // stopped, not timed out and tried again
 }
 
 TEST_F(CloudSyncTest, LoginButtonLooks)

@@ -348,6 +348,20 @@ TEST_F(MinuteControllerTest, ShutdownWaitsForTheFetchAndDeletesThePopup)
     QTRY_VERIFY(worker.isNull());  // deleted itself after its thread ended
 }
 
+TEST_F(MinuteControllerTest, ShutdownStopsAFetchTheServerHoldsBack)
+{
+    load_chart(QStringLiteral("1m"));
+    gate_.close();  // the server holds every reply until the test ends
+    controller_->_bt_show_minute_popup(0);
+    controller_->_bt_popup_pick_freq(QStringLiteral("5m"));
+    QPointer<BtMinuteWorker> worker = controller_->worker();
+    ASSERT_TRUE(worker && worker->isRunning());
+    controller_->close_minute_popup();
+    controller_->wait_minute_worker(8000);
+    // Ended by the stop, with the reply still held back.
+    EXPECT_TRUE(worker->isFinished());
+}
+
 TEST_F(MinuteControllerTest, PageSlotsDriveTheController)
 {
     load_chart(QStringLiteral("1m"));

@@ -18,6 +18,7 @@
 #include <QTextEdit>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -84,6 +85,32 @@ protected:
     std::optional<test::FakeCloudService> cloud_;
     std::unique_ptr<CheckUpdateDialog> dialog_;
 };
+
+TEST_F(CheckUpdateDialogTest, ACheckTheServerNeverAnswersCanBeCancelled)
+{
+    cloud_->delay_replies("ver_latest", 600000);
+    dialog_ = std::make_unique<CheckUpdateDialog>(nullptr, QString());
+    EXPECT_FALSE(dialog_->check_btn_->isEnabled());
+    EXPECT_FALSE(dialog_->cancel_btn_->isHidden());
+    const auto asked = [&] {
+        const auto actions = cloud_->actions();
+        return std::count(actions.begin(), actions.end(), "ver_latest");
+    };
+    while (asked() == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    dialog_->cancel_btn_->click();
+    EXPECT_EQ(dialog_->info_->text(), QStringLiteral("正在取消…"));
+    while (!dialog_->check_btn_->isEnabled())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(dialog_->info_->text(), QStringLiteral("已取消检查。"));
+    EXPECT_TRUE(dialog_->cancel_btn_->isHidden());
+    EXPECT_EQ(asked(), 1);  // stopped, not timed out and tried again
+
+    cloud_->delay_replies("ver_latest", 0);
+    cloud_->set_version_info(Json{{"version", "1.0.2"}});
+    recheck();
+    EXPECT_EQ(dialog_->info_->text(), QStringLiteral("当前版本：1.0.2\n最新版本：1.0.2\n状态：已是最新"));
+}
 
 TEST_F(CheckUpdateDialogTest, StatusIsTextEqualityAndTheButtonNeedsAnAddress)
 {

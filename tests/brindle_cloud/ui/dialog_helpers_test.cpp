@@ -4,9 +4,12 @@
 #include "Calendar/core/widgets/dialog_exec.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPointer>
+#include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -46,14 +49,17 @@ TEST(CloudDialogHelpers, PasswordFieldIsMasked)
     EXPECT_TRUE(edit->isClearButtonEnabled());
 }
 
-TEST(CloudDialogHelpers, ShowModalListsTheDialogAndWaitsForItsWorkers)
+TEST(CloudDialogHelpers, ShowModalListsTheDialogAndStopsItsWorkersWithoutWaiting)
 {
+    std::atomic<bool> release{false};
     std::atomic<bool> worker_done{false};
     bool listed_while_running = false;
+    QPointer<CloudWorker> worker;
     set_dialog_answer_hook([&](QDialog& dialog) {
         listed_while_running = _open_dialogs().contains(QPointer<QDialog>(&dialog));
-        run_async(&dialog, [&] {
-            QThread::msleep(150);
+        worker = run_async(&dialog, [&] {
+            while (!release)
+                QThread::msleep(1);
             worker_done = true;
             return QVariant();
         }, nullptr);
@@ -63,10 +69,21 @@ TEST(CloudDialogHelpers, ShowModalListsTheDialogAndWaitsForItsWorkers)
     EXPECT_EQ(_show_modal(dialog), 3);
     set_dialog_answer_hook(nullptr);
     EXPECT_TRUE(listed_while_running);
-    EXPECT_TRUE(worker_done.load()) << "closing waits for the dialog's running worker";
+    EXPECT_FALSE(worker_done.load()) << "closing does not wait for the dialog's running worker";
+    ASSERT_TRUE(worker);
+    EXPECT_TRUE(worker->cancel_requested());
     EXPECT_TRUE(_open_dialogs().isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull()) << "released after the modal run";
+    release = true;
+    ASSERT_TRUE(worker->wait(QDeadlineTimer(QDeadlineTimer::Forever)));
+    EXPECT_TRUE(worker_done.load());
+    for (int turn = 0; turn < 1000 && worker; ++turn) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(1);
+    }
+    EXPECT_TRUE(worker.isNull()) << "the worker left the released dialog and went with its thread";
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include <QTabWidget>
 #include <deque>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <map>
 
 using namespace brindle;
@@ -410,6 +411,91 @@ TEST_F(MembershipCenterTest, HostOutlivesItsRunningWorkerAndDropsTheLateResult)
     EXPECT_TRUE(alive);
     release = true;
     settle_until([&] { return alive.isNull(); });
+}
+
+// A login whose reply never comes: "取消" and closing the window both stop it
+// at once, without a second try and without an error box.
+class HungLogin : public MembershipCenterTest {
+protected:
+    void SetUp() override
+    {
+        MembershipCenterTest::SetUp();
+        register_member(QStringLiteral("alice"), QStringLiteral("password1"));
+        logout();
+        service_.delay_replies("login", 600000);
+    }
+
+    int logins() const
+    {
+        const auto actions = service_.actions();
+        return int(std::count(actions.begin(), actions.end(), "login"));
+    }
+
+    void start_login(MembershipCenterDialog& dlg)
+    {
+        const int before = logins();
+        dlg.li_user_->setText(QStringLiteral("alice"));
+        dlg.li_pwd_->setText(QStringLiteral("password1"));
+        dlg._do_login();
+        settle_until([&] { return logins() == before + 1; });
+        ASSERT_TRUE(dlg.busy_);
+    }
+};
+
+TEST_F(HungLogin, CancelEndsTheBusyStateWithoutAFailureBox)
+{
+    MembershipCenterDialog dlg;
+    EXPECT_TRUE(dlg.cancel_btn_->isHidden());
+    start_login(dlg);
+    EXPECT_FALSE(dlg.cancel_btn_->isHidden());
+    EXPECT_FALSE(dlg.login_btn_->isEnabled());
+    dlg.cancel_btn_->click();
+    EXPECT_EQ(dlg.status_label_->text(), QStringLiteral("正在取消…"));
+    settle_idle(dlg);
+    EXPECT_EQ(dlg.status_label_->text(), QStringLiteral("已取消。"));
+    EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+    EXPECT_TRUE(dlg.cancel_btn_->isHidden());
+    EXPECT_TRUE(dlg.login_btn_->isEnabled());
+    EXPECT_EQ(logins(), 1);  // stopped, not timed out and tried again
+    EXPECT_FALSE(is_logged_in());
+
+    // The next login is an ordinary one.
+    service_.delay_replies("login", 0);
+    dlg.li_pwd_->setText(QStringLiteral("password1"));
+    dlg._do_login();
+    settle_idle(dlg);
+    EXPECT_TRUE(is_logged_in());
+}
+
+TEST_F(HungLogin, ClosingTheWindowStopsTheCallAndDropsItsOutcome)
+{
+    auto* dlg = new MembershipCenterDialog;
+    start_login(*dlg);
+    const QPointer<CloudWorker> worker = cloud_workers(dlg).last();
+    ASSERT_TRUE(worker && worker->isRunning());
+    dlg->close();
+    EXPECT_TRUE(worker->cancel_requested());
+    delete dlg;  // the worker leaves the window and ends on its own
+    settle_until([&] { return worker.isNull(); });
+    EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+    EXPECT_EQ(logins(), 1);
+    EXPECT_FALSE(is_logged_in());
+}
+
+TEST_F(HungLogin, TheModalRunReturnsWithoutWaitingForTheCall)
+{
+    QWidget window;
+    QPointer<CloudWorker> worker;
+    scripts_[QStringLiteral("会员中心")] = [&](QDialog& dialog) {
+        auto& dlg = static_cast<MembershipCenterDialog&>(dialog);
+        start_login(dlg);
+        worker = cloud_workers(&dlg).last();
+    };
+    open_membership(&window);
+    ASSERT_TRUE(worker);
+    EXPECT_TRUE(worker->cancel_requested());
+    settle_until([&] { return worker.isNull() || worker->isFinished(); });
+    EXPECT_EQ(logins(), 1);
 }
 
 } // namespace

@@ -149,6 +149,23 @@ TEST(LiveThreads, SmallPerThreadWaitHoldsAlsoAfterTheBudgetIsSpent)
     EXPECT_EQ(gate.waits_, (std::vector<int>{60, 60, 60, 60}));
 }
 
+TEST(LiveThreads, EveryThreadIsAskedToStopBeforeTheFirstWait)
+{
+    StuckSet set(3);
+    std::vector<int> asked_at_each_wait;
+    _set_live_thread_gate_hooks({{}, [&](QThread*, int) {
+                                     int asked = 0;
+                                     for (auto& t : set.threads_)
+                                         asked += t->isInterruptionRequested() ? 1 : 0;
+                                     asked_at_each_wait.push_back(asked);
+                                     return false;
+                                 }});
+    EXPECT_EQ(_wait_all_live_threads(50, 1000), 3);
+    _set_live_thread_gate_hooks({});
+    // So threads that stop when asked wind down together, not one per wait.
+    EXPECT_EQ(asked_at_each_wait, (std::vector<int>{3, 3, 3}));
+}
+
 TEST(GuardedThread, ExceptionEscapingWorkLandsInTheCrashLog)
 {
     TempDataDir dir;
