@@ -9,8 +9,8 @@
 namespace brindle {
 
 // tasks.json, reminders.json, custom_festivals.json: a record takes about
-// 250 bytes, so this holds some sixty thousand of them.
-constexpr qint64 kRecordFileMaxBytes = 16 << 20;
+// 250 bytes as written, so this holds some thirty thousand of them.
+constexpr qint64 kRecordFileMaxBytes = 8 << 20;
 // Every other JSON data file (holidays, holiday settings, the rate limiter's
 // state, the timetable, page settings): none is written past some kilobytes.
 constexpr qint64 kDataFileMaxBytes = 4 << 20;
