@@ -61,6 +61,11 @@ struct RecordStore {
     std::function<void()> change;    // one saved change
 };
 
+void PrintTo(const RecordStore& store, std::ostream* os)
+{
+    *os << store.file;
+}
+
 class RecordFileBound : public ::testing::TestWithParam<RecordStore> {
 protected:
     TempDataDir data_;

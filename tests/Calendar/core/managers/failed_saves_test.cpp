@@ -27,6 +27,11 @@ struct FailedChange {
     const char* file;  // in the data folder
 };
 
+void PrintTo(const FailedChange& change, std::ostream* os)
+{
+    *os << change.name;
+}
+
 class FailedSaveTest : public ::testing::TestWithParam<FailedChange> {
 protected:
     TempDataDir data_;
