@@ -142,7 +142,11 @@ QString set_aside_unreadable(const QString& path, int* error)
         copied = copy_link(path, target);
         failure = errno;
     } else {
-        copied = copy_file_bytes(path, target, &failure);
+        // A second name for the same bytes costs nothing even for a file of
+        // hundreds of megabytes; every writer replaces the file by a rename,
+        // so those bytes stay as they are. Where links are not to be had, a copy.
+        copied = ::link(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0
+            || copy_file_bytes(path, target, &failure);
     }
     if (!copied) {
         if (error)
