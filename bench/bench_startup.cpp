@@ -5,7 +5,9 @@
 // event-loop turn after show (the program in startup.log), which is timed
 // from the launch (see spawned_process.h); runs alternate so all see the same
 // machine state. Then the resident size of the program and
-// of both references after start-up, idle.
+// of both references after start-up, idle. Last, the program started on a
+// data folder holding a 200 MB tasks.json against the program on an empty
+// one: the file is past its bound and is not read.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -76,9 +78,14 @@ std::optional<double> reference_run(const QString& exe, const QString& runtime_d
 }
 
 std::optional<double> program_run(const QString& exe, const QString& runtime_dir, int round,
-                                  std::optional<double>* rss = nullptr)
+                                  std::optional<double>* rss = nullptr, const QByteArray* tasks = nullptr)
 {
     QTemporaryDir data;
+    if (tasks) {
+        QFile file(data.filePath("tasks.json"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(*tasks) != tasks->size())
+            return std::nullopt;
+    }
     std::vector<std::string> settings = base_settings(runtime_dir);
     settings.push_back("BRINDLECAL_DATA_DIR=" + data.path().toStdString());
     settings.push_back("BRINDLECAL_INSTANCE_SUFFIX=bench" + std::to_string(round));
@@ -106,6 +113,23 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// A tasks.json of real records, some 900,000 of them, in 200 MB.
+QByteArray large_tasks_file()
+{
+    QByteArray bytes = "[";
+    for (int i = 1; bytes.size() < (200 << 20); ++i) {
+        if (i > 1)
+            bytes += ", ";
+        bytes += QStringLiteral(R"({"id": %1, "name": "每周例会与项目进度同步 %1", "date": "2026-12-%2", )"
+                                R"("task_type": "once", "repeat_type": "none", "repeat_value": null, )"
+                                R"("end_date": null, "remind_time": "09:30", "created": "2026-12-01 10:20:30"})")
+                     .arg(i)
+                     .arg(i % 28 + 1, 2, 10, QLatin1Char('0'))
+                     .toUtf8();
+    }
+    return bytes + "]";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -117,6 +141,7 @@ int main(int argc, char** argv)
     const QString program = QDir::cleanPath(dir + "/../bin/BrindleCalendar");
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     const int memory_rounds = argc > 2 ? std::max(0, atoi(argv[2])) : 3;
+    const int large_file_rounds = argc > 3 ? std::max(0, atoi(argv[3])) : 3;
     QTemporaryDir runtime;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -169,5 +194,28 @@ int main(int argc, char** argv)
                     "ratio against the Chinese-label reference %.2f\n",
                     kIdleBeforeRssMs / 1000.0, median(bare_mb), median(cjk_mb), median(program_mb),
                     median(program_mb) / median(cjk_mb));
+
+    if (large_file_rounds == 0)
+        return 0;
+    const QByteArray tasks = large_tasks_file();
+    std::vector<double> empty_s, large_s, empty_mb, large_mb;
+    for (int i = 0; i < large_file_rounds; ++i) {
+        std::optional<double> e_rss, l_rss;
+        const auto e = program_run(program, runtime.path(), 200 + i, &e_rss);
+        const auto l = program_run(program, runtime.path(), 300 + i, &l_rss, &tasks);
+        if (!e || !l || !e_rss || !l_rss) {
+            std::fprintf(stderr, "large file round %d failed\n", i);
+            return 1;
+        }
+        empty_s.push_back(*e);
+        large_s.push_back(*l);
+        empty_mb.push_back(*e_rss);
+        large_mb.push_back(*l_rss);
+        std::printf("large file round %d: empty folder %.3f s %.1f MB, 200 MB tasks.json %.3f s %.1f MB\n", i, *e,
+                    *e_rss, *l, *l_rss);
+    }
+    std::printf("median launch -> first frame with a %.0f MB tasks.json %.3f s against %.3f s on an empty data "
+                "folder; resident %.1f MB against %.1f MB\n",
+                tasks.size() / 1048576.0, median(large_s), median(empty_s), median(large_mb), median(empty_mb));
     return 0;
 }

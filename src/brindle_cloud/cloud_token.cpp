@@ -2,7 +2,9 @@
 
 #include "Calendar/core/atomic_file.h"
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/data_file_bounds.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/unreadable_file_guard.h"
 #include "brindle_cloud/cloud_config.h"
 #include "brindle_cloud/cloud_module.h"
 #include "brindle_cloud/json_values.h"
@@ -77,7 +79,7 @@ std::pair<QString, long long> _cloud_token_load()
 {
     try {
         bool ok = false;
-        const QByteArray bytes = read_file_bytes(_cloud_token_file(), &ok);
+        const QByteArray bytes = read_file_bytes(_cloud_token_file(), &ok, kKeyFileMaxBytes);
         if (!ok)
             return {QString(), 0};
         const auto parsed = parse_json_bytes(bytes.toStdString());
@@ -104,6 +106,8 @@ void _cloud_token_save(const QString& tok, long long exp)
         Json record = Json::object();
         record["token"] = tok.toStdString();
         record["exp"] = exp;
+        if (!set_aside_before_replacing(_cloud_token_file(), kKeyFileMaxBytes, holds_json_object))
+            return;
         write_file_atomic(_cloud_token_file(), QByteArray::fromStdString(dump_json(record, JsonFormat::compact(true))),
                           0600);
     } catch (const std::exception&) {

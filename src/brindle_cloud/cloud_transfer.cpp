@@ -1,6 +1,7 @@
 #include "brindle_cloud/cloud_transfer.h"
 
 #include "Calendar/core/atomic_file.h"
+#include "Calendar/core/json_io.h"
 #include "brindle_cloud/cloud_module.h"
 #include "brindle_cloud/crypto/crypto_util.h"
 #include "net_ssl/net_error.h"
@@ -44,6 +45,16 @@ QByteArray zstd_decompress(const QByteArray& data)
             throw std::runtime_error("zstd frame is truncated");
     }
     return out;
+}
+
+// Whether the file holds a readable list of records. Only over such a file
+// does an entry packed for a file missing at upload mean "no records";
+// written over a settings file or the encrypted notes it would leave a file
+// the program cannot read, so that file stays as it is.
+bool holds_record_list(const QString& path)
+{
+    const JsonLoadResult loaded = load_json_ex(path, Json(), kRecordFileMaxBytes);
+    return loaded.status == JsonLoadStatus::Ok && loaded.value.is_array();
 }
 
 } // namespace
@@ -114,7 +125,10 @@ std::vector<std::pair<QString, QByteArray>> cloud_download(const QString& module
         const QString name = QFileInfo(path).fileName();
         if (!bundle.contains(name))
             continue;
-        write_file_atomic(path, bundle.content(name));
+        const QByteArray content = bundle.content(name);
+        if (content == kAbsentAtUpload && !holds_record_list(path))
+            continue;
+        write_file_atomic(path, content);
     }
     std::vector<std::pair<QString, QByteArray>> entries;
     for (const QString& name : bundle.names())

@@ -1,6 +1,8 @@
 #include "brindle_cloud/crypto_box.h"
 
 #include "Calendar/core/atomic_file.h"
+#include "Calendar/core/data_file_bounds.h"
+#include "Calendar/core/unreadable_file_guard.h"
 #include "brindle_cloud/cloud_module.h"
 #include "brindle_cloud/crypto/crypto_util.h"
 #include "brindle_cloud/crypto/fernet.h"
@@ -17,6 +19,30 @@ namespace {
 // Fixed for all machines and versions: a change gives other account keys.
 constexpr const char* kAccountSaltPrefix = "BrindleCal-account-key::";  // 24 characters
 constexpr int kMinKeyBytes = 16;
+
+// The key text that a key file's bytes hold, sealed or bare (`bare` tells
+// which); nullopt when they hold no acceptable key.
+std::optional<QByteArray> key_text_of(const QByteArray& stored, bool* bare)
+{
+    *bare = !is_sealed(stored);
+    std::optional<QByteArray> text;
+    if (*bare)
+        text = stored.trimmed();
+    else if (const auto plain = unseal_text(stored))
+        text = plain->trimmed();
+    if (!text || text->size() < kMinKeyBytes)
+        return std::nullopt;
+    return text;
+}
+
+// A key file that holds no readable key is kept aside before it is replaced.
+bool may_replace_key_file(const QString& path)
+{
+    return set_aside_before_replacing(path, kKeyFileMaxBytes, [](const QByteArray& stored) {
+        bool bare = false;
+        return key_text_of(stored, &bare).has_value();
+    });
+}
 
 } // namespace
 
@@ -50,22 +76,13 @@ std::optional<QByteArray> CryptoBox::_read_key_file(const QString& path)
         if (!QFileInfo(path).isFile())
             return std::nullopt;
         bool ok = false;
-        const QByteArray stored = read_file_bytes(path, &ok);
+        const QByteArray stored = read_file_bytes(path, &ok, kKeyFileMaxBytes);
         if (!ok)
             return std::nullopt;
-        if (is_sealed(stored)) {
-            const auto plain = unseal_text(stored);
-            if (!plain)
-                return std::nullopt;
-            const QByteArray text = plain->trimmed();
-            if (text.size() < kMinKeyBytes)
-                return std::nullopt;
-            return text;
-        }
-        const QByteArray text = stored.trimmed();
-        if (text.size() < kMinKeyBytes)
-            return std::nullopt;
-        _write_key(path, text);  // earlier versions wrote the key bare
+        bool bare = false;
+        const auto text = key_text_of(stored, &bare);
+        if (text && bare)
+            _write_key(path, *text);  // earlier versions wrote the key bare
         return text;
     } catch (const std::exception&) {
         return std::nullopt;
@@ -84,7 +101,8 @@ void CryptoBox::_write_key(const QString& path, const QByteArray& key_text)
         stored = key_text;
     }
     try {
-        write_file_atomic(path, stored, 0600);
+        if (may_replace_key_file(path))
+            write_file_atomic(path, stored, 0600);
     } catch (const std::exception&) {
         // The key then lives in memory for this run only.
     }

@@ -15,7 +15,7 @@ SyncBundle SyncBundle::pack(const QStringList& paths, long long* byte_count)
     for (const QString& path : paths) {
         QByteArray content;
         if (!QFileInfo::exists(path)) {
-            content = QByteArrayLiteral("[]");
+            content = QByteArray(kAbsentAtUpload);
         } else {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))

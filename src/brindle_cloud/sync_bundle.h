@@ -12,6 +12,9 @@
 
 namespace brindle::cloud {
 
+// What a file missing at upload is packed as, here and by every peer.
+inline constexpr char kAbsentAtUpload[] = "[]";
+
 class SyncBundle {
 public:
     // Reads every path; a missing file is taken as the two bytes "[]". Any

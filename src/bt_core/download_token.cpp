@@ -9,6 +9,7 @@
 
 #include "Calendar/core/atomic_file.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/unreadable_file_guard.h"
 #include "Calendar/core/json_depth.h"
 #include "Calendar/core/json_io.h"
 #include "Calendar/core/json_values.h"
@@ -108,7 +109,10 @@ bool _qx_token_save(const std::string& tok, const Json& exp, const std::string& 
         record["exp"] = *exp_value;
         record["account"] = account;
         const std::string text = dump_json(record, JsonFormat::compact(true));
-        write_file_atomic(QString::fromStdString(_qx_token_path()), QByteArray::fromStdString(text), 0600);
+        const QString path = QString::fromStdString(_qx_token_path());
+        if (!set_aside_before_replacing(path, kKeyFileMaxBytes, holds_json_object))
+            return false;
+        write_file_atomic(path, QByteArray::fromStdString(text), 0600);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -119,7 +123,7 @@ std::pair<std::string, std::string> _qx_token_load()
 {
     try {
         bool ok = false;
-        const QByteArray bytes = read_file_bytes(QString::fromStdString(_qx_token_path()), &ok);
+        const QByteArray bytes = read_file_bytes(QString::fromStdString(_qx_token_path()), &ok, kKeyFileMaxBytes);
         if (!ok)
             return {};
         const auto value = parse_json_bytes(bytes.toStdString());

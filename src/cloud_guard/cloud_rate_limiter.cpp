@@ -45,7 +45,7 @@ CloudRateLimiter::CloudRateLimiter(const QString& path, Clock clock, bool enable
 void CloudRateLimiter::_load()
 {
     bool ok = false;
-    const QByteArray bytes = read_file_bytes(path_, &ok);
+    const QByteArray bytes = read_file_bytes(path_, &ok, kDataFileMaxBytes);
     if (ok) {
         if (auto state = parse_json_bytes(bytes.toStdString())) {
             if (state->is_object() && state->contains("hits") && (*state)["hits"].is_array()) {

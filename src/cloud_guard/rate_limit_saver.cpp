@@ -2,6 +2,7 @@
 
 #include "Calendar/core/atomic_file.h"
 #include "Calendar/core/json_io.h"
+#include "Calendar/core/unreadable_file_guard.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -72,6 +73,9 @@ void RateLimitSaver::write_snapshot(const Snapshot& snapshot)
         Json state = Json::object();
         state["hits"] = std::move(hits);
         state["saved"] = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+        // A state file that cannot be read (or is past its bound) is kept aside first.
+        if (!set_aside_before_replacing(snapshot.path, kDataFileMaxBytes, holds_json_object))
+            return;
         write_file_atomic(snapshot.path, QByteArray::fromStdString(dump_json(state, JsonFormat::compact())));
     } catch (const std::exception&) {
         // A failed save keeps the previous file; the limiter works from memory.

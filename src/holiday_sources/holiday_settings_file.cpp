@@ -38,14 +38,11 @@ bool valid_choice(const Json& value, const QStringList& keys)
 }
 
 // Keeps a file that exists but cannot hold the settings (it does not parse,
-// or is not an object) as a copy before it is replaced.
-void keep_unreadable_copy(const QString& path)
+// is not an object, or is past its bound) as a copy before it is replaced;
+// false when that copy failed, and the file must stay.
+bool keep_unreadable_copy(const QString& path)
 {
-    if (!QFileInfo::exists(path))
-        return;
-    const JsonLoadResult loaded = load_json_ex(path, Json());
-    if (loaded.status == JsonLoadStatus::Unreadable || !loaded.value.is_object())
-        set_aside_unreadable(path);
+    return set_aside_before_replacing(path, kDataFileMaxBytes, holds_json_object);
 }
 
 } // namespace
@@ -116,7 +113,8 @@ bool save_settings(const SettingsRecord& cfg)
         if (!QDir().mkpath(data_dir()))
             return false;
         const QString path = settings_file();
-        keep_unreadable_copy(path);
+        if (!keep_unreadable_copy(path))
+            return false;
         write_file_atomic(path, QByteArray::fromStdString(dump_json(cfg.is_null() ? Json::object() : cfg)));
         return true;
     } catch (...) {

@@ -230,6 +230,35 @@ TEST_F(CloudServiceTest, StoredPayloadIsNestedBase64OfACompressedFernetToken)
                          + "\", \"missing.json\": \"W10=\"}}");
 }
 
+TEST_F(CloudServiceTest, AFileMissingAtUploadLeavesTheLocalFileAsItIs)
+{
+    register_member("alice", "password1");
+    const QStringList settings = {config_file(), window_config_file(), file_search_settings_file(),
+                                  file_manage_settings_file()};
+    write_bytes(config_file(), "{\"a\": 1}");
+    EXPECT_EQ(cloud_upload("settings", settings), 8 + 3 * 2);  // three files packed as "[]"
+    write_bytes(window_config_file(), "{\"geometry\": \"x\"}");
+    QFile::remove(config_file());
+    cloud_download("settings", settings);
+    EXPECT_EQ(read_bytes(config_file()), QByteArray("{\"a\": 1}"));
+    EXPECT_EQ(read_bytes(window_config_file()), QByteArray("{\"geometry\": \"x\"}"));
+    EXPECT_FALSE(QFile::exists(file_search_settings_file()));
+    EXPECT_FALSE(QFile::exists(file_manage_settings_file()));
+
+    // Over a list of records the same entry still means "no records".
+    QFile::remove(tasks_file());
+    cloud_upload("tasks", {tasks_file()});
+    write_bytes(tasks_file(), "[{\"id\": 1}]");
+    cloud_download("tasks", {tasks_file()});
+    EXPECT_EQ(read_bytes(tasks_file()), QByteArray("[]"));
+    // Nor does it ever replace the encrypted notes.
+    QFile::remove(notepad_file());
+    cloud_upload("notepad", {notepad_file()});
+    write_bytes(notepad_file(), "gAAAA-token-of-local-notes");
+    cloud_download("notepad", {notepad_file()});
+    EXPECT_EQ(read_bytes(notepad_file()), QByteArray("gAAAA-token-of-local-notes"));
+}
+
 TEST_F(CloudServiceTest, BundleEdgeCases)
 {
     register_member("alice", "password1");

@@ -6,6 +6,7 @@
 #include "brindle_cloud/crypto/fernet.h"
 #include "brindle_cloud/crypto_box.h"
 #include "brindle_cloud/key_seal.h"
+#include "Calendar/core/data_file_bounds.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,6 +62,62 @@ TEST_F(CryptoBoxTest, SealedFileFromAnotherUserIsUnreadableAndReplaced)
     const QByteArray second = CryptoBox().device_key();
     EXPECT_NE(second, first);
     EXPECT_EQ(CryptoBox().device_key(), second);
+}
+
+QStringList copies_aside(const QString& folder, const QString& name)
+{
+    return QDir(folder).entryList({name + QStringLiteral(".corrupt-*")}, QDir::Files | QDir::Hidden);
+}
+
+TEST_F(CryptoBoxTest, AKeyFileThatCannotBeReadIsKeptAsideBeforeANewKeyIsWritten)
+{
+    const QByteArray first = CryptoBox().device_key();
+    const QByteArray sealed_first = read_bytes(data_file(".cloud_key"));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"sealed under a key this user no longer has", QByteArray()},
+        {"damaged seal", QByteArray(kSealPrefix) + "not base64 at all"},
+        {"too short", "  fifteen-bytes \n"},
+        {"past the bound", QByteArray(kKeyFileMaxBytes + 1, 'k')},
+    };
+    for (const auto& c : cases) {
+        QDir(data_.path()).removeRecursively();
+        QDir().mkpath(data_.path());
+        if (c.bytes.isEmpty()) {
+            write_bytes(data_file(".cloud_key"), sealed_first);
+            set_seal_master_key_path_override(user_home_.filePath(QStringLiteral("other-user/seal.key")));
+        } else {
+            write_bytes(data_file(".cloud_key"), c.bytes);
+        }
+        const QByteArray stored = read_bytes(data_file(".cloud_key"));
+        const QByteArray fresh = CryptoBox().device_key();
+        EXPECT_EQ(fresh.size(), 44) << c.what;
+        const QStringList copies = copies_aside(data_.path(), QStringLiteral(".cloud_key"));
+        ASSERT_EQ(copies.size(), 1) << c.what;
+        EXPECT_EQ(read_bytes(data_file(copies[0])), stored) << c.what;
+        EXPECT_EQ(CryptoBox().device_key(), fresh) << c.what << ": the new key is stored";
+        EXPECT_TRUE(read_bytes(data_file("crash.log")).contains(copies[0].toUtf8())) << c.what;
+        set_seal_master_key_path_override(master_key_path());
+    }
+    // The key kept aside still opens what was encrypted under it.
+    QDir(data_.path()).removeRecursively();
+    QDir().mkpath(data_.path());
+    write_bytes(data_file(".cloud_key"), sealed_first);
+    EXPECT_EQ(CryptoBox().device_key(), first);
+}
+
+TEST_F(CryptoBoxTest, AnAccountKeyFileThatCannotBeReadIsKeptAsideAtTheNextLogin)
+{
+    write_bytes(data_file(".cloud_dk"), QByteArray(kSealPrefix) + "damaged");
+    CryptoBox box;
+    EXPECT_FALSE(box.account_key().has_value());
+    box.bind_account_key(QStringLiteral("alice"), QStringLiteral("password1"));
+    const QStringList copies = copies_aside(data_.path(), QStringLiteral(".cloud_dk"));
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(read_bytes(data_file(copies[0])), QByteArray(kSealPrefix) + "damaged");
+    EXPECT_EQ(CryptoBox().account_key(), box.account_key());
 }
 
 TEST_F(CryptoBoxTest, BareLegacyKeyIsAcceptedAndRewrittenSealed)

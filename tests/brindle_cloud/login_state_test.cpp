@@ -138,6 +138,25 @@ TEST_F(LoginStateTest, SavedTokenIsOneEscapedLineCreatedOwnerOnly)
     EXPECT_EQ(file_mode(token_path()), 0600);
 }
 
+TEST_F(LoginStateTest, ATokenFileThatCannotBeReadIsKeptAsideBeforeANewTokenIsSaved)
+{
+    write_bytes(token_path(), "{\"token\": \"tr");
+    _cloud_token_save(QStringLiteral("new"), 0);
+    const QStringList copies =
+        QDir(data_.path()).entryList({QStringLiteral(".qx_token.corrupt-*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(read_bytes(data_file(copies[0])), QByteArray("{\"token\": \"tr"));
+    EXPECT_EQ(_cloud_token_load().first, QStringLiteral("new"));
+
+    // A file far past any token is not read, and kept aside the same way.
+    write_bytes(token_path(), "{\"token\": \"big\", \"exp\": 0}" + QByteArray(1 << 20, ' '));
+    EXPECT_TRUE(_cloud_token_load().first.isEmpty());
+    _cloud_token_save(QStringLiteral("newer"), 0);
+    EXPECT_EQ(QDir(data_.path()).entryList({QStringLiteral(".qx_token.corrupt-*")}, QDir::Files | QDir::Hidden).size(),
+              2);
+    EXPECT_EQ(_cloud_token_load().first, QStringLiteral("newer"));
+}
+
 TEST_F(LoginStateTest, AdoptionWithHooks)
 {
     QString hook_token;

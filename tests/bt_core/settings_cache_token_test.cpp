@@ -244,6 +244,30 @@ TEST_F(TokenTest, FileRoundTripAndExpiry)
     EXPECT_FALSE(_qx_token_save("t", "soon", ""));
 }
 
+TEST_F(TokenTest, ATokenFileThatCannotBeReadIsKeptAsideBeforeANewOneIsSaved)
+{
+    const QDir folder = QFileInfo(token_file()).absoluteDir();
+    const auto copies = [&folder] {
+        return folder.entryList({QStringLiteral(".qx_token.corrupt-*")}, QDir::Files | QDir::Hidden);
+    };
+    for (const QString& old : copies())
+        QFile::remove(folder.filePath(old));
+    const QByteArray big = R"({"token": "big", "exp": 0})" + QByteArray(1 << 20, ' ');
+    for (const QByteArray& bad : {QByteArray("{not json"), big}) {
+        write_token_file(bad);
+        EXPECT_EQ(_qx_token_load().first, "") << "not read";
+        EXPECT_EQ(set_tickvault_token("fresh", 0), "fresh");
+        EXPECT_EQ(_qx_token_load().first, "fresh");
+        const QStringList aside = copies();
+        ASSERT_EQ(aside.size(), 1);
+        QFile copy(folder.filePath(aside.first()));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), bad);
+        copy.close();
+        QFile::remove(copy.fileName());
+    }
+}
+
 class TokenEndpointTest : public TokenTest {
 protected:
     TokenEndpointTest()

@@ -2,10 +2,12 @@
 #include "cloud_guard/cloud_rate_limiter.h"
 #include "cloud_guard/rate_limit_message.h"
 
+#include "Calendar/core/data_file_bounds.h"
 #include "Calendar/core/json_io.h"
 #include "support/temp_data_dir.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -126,6 +128,21 @@ TEST_F(LimiterTest, RefusesThenRecoversAsHitsAgeOut)
     EXPECT_TRUE(r.allowed);
     EXPECT_EQ(r.level, "free");
     limiter->wait_for_saves();
+}
+
+TEST_F(LimiterTest, AStateFilePastItsBoundIsNotReadAndIsKeptAsideWhole)
+{
+    const QByteArray bytes = QByteArray::fromStdString(Json{{"hits", {now_ - 10}}}.dump())
+        + QByteArray(kDataFileMaxBytes, ' ');
+    write_bytes(path(), bytes);
+    auto limiter = make();
+    EXPECT_EQ(limiter->stats(now_).hour, 0);
+    limiter->commit(now_);
+    limiter->wait_for_saves();
+    const QStringList aside = QDir(dir_.path()).entryList({"cloud_rate_limit.json.corrupt-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(read_bytes(dir_.filePath(aside.first())), bytes);
+    EXPECT_EQ(make()->stats(now_).hour, 1);
 }
 
 TEST_F(LimiterTest, DisabledAllowsAndRecordsNothing)

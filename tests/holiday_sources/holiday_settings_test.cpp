@@ -2,6 +2,7 @@
 // an update's outcome.
 #include <gtest/gtest.h>
 
+#include "Calendar/core/data_file_bounds.h"
 #include "holiday_sources/holiday_cadence.h"
 #include "holiday_sources/holiday_choices.h"
 #include "holiday_sources/holiday_settings_file.h"
@@ -107,6 +108,18 @@ TEST_F(HolidaySettingsTest, AnUnusableFileIsKeptAsideBeforeItIsReplaced)
         EXPECT_EQ(read_bytes(QDir(dir_.path()).filePath(aside.first())), bytes);
         EXPECT_EQ(load_settings(), default_settings());
     }
+}
+
+TEST_F(HolidaySettingsTest, AFilePastItsBoundGivesTheDefaultsAndIsKeptAsideWhole)
+{
+    const QByteArray bytes = R"({"auto": "weekly"})" + QByteArray(kDataFileMaxBytes, ' ');
+    store(bytes);
+    EXPECT_EQ(load_settings(), default_settings());
+    ASSERT_TRUE(update_settings([](SettingsRecord& r) { r["source"] = "baidu"; }));
+    const QStringList aside = QDir(dir_.path()).entryList({"holiday_settings.json.corrupt-*"});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(QFileInfo(QDir(dir_.path()).filePath(aside.first())).size(), bytes.size());
+    EXPECT_EQ(load_settings()["source"], "baidu");
 }
 
 TEST_F(HolidaySettingsTest, UpdateChangesOnlyWhatItIsGiven)

@@ -13,6 +13,7 @@
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/reminder_manager.h"
 #include "Calendar/core/task_manager.h"
+#include "Calendar/core/widgets/save_on_accept_dialog.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 
 #include <QLabel>
@@ -58,7 +59,8 @@ void BrindleCalendarApp::delete_selected_task()
         return;
     if (ZhMessageBox::question(this, QStringLiteral("确认"), QStringLiteral("删除该任务？")) != QMessageBox::Yes)
         return;
-    task_manager_->delete_task(*id);
+    if (!saved_or_reported(this, [&] { task_manager_->delete_task(*id); }))
+        return;
     refresh_tasks_and_reminders();
     refresh_calendar();
 }
@@ -82,7 +84,8 @@ void BrindleCalendarApp::delete_selected_reminder()
         return;
     if (ZhMessageBox::question(this, QStringLiteral("确认"), QStringLiteral("删除该提醒？")) != QMessageBox::Yes)
         return;
-    reminder_manager_->delete_reminder(*id);
+    if (!saved_or_reported(this, [&] { reminder_manager_->delete_reminder(*id); }))
+        return;
     refresh_tasks_and_reminders();
 }
 
@@ -129,11 +132,15 @@ void BrindleCalendarApp::_add_task_dialog_now(const std::optional<QString>& defa
 void BrindleCalendarApp::_build_task_dialog(const std::optional<QString>& default_date, const Json& task)
 {
     auto* dialog = new TaskDialog(this, default_date, task);
+    // The form is stored at OK, before the dialog closes: a write that fails
+    // is shown and the dialog stays open with what was typed.
+    bool empty_name = false;
+    dialog->set_save([this, dialog, &empty_name] {
+        empty_name = dialog->save(*task_manager_) == TaskDialog::SaveResult::EmptyName;
+    });
     if (exec_dialog(dialog) != QDialog::Accepted)
         return;
-    // Read and write before control returns to the event loop, which
-    // releases the dialog.
-    if (dialog->save(*task_manager_) == TaskDialog::SaveResult::EmptyName) {
+    if (empty_name) {
         ZhMessageBox::warning(dialog, QStringLiteral("错误"), QStringLiteral("任务名称不能为空"));
         return;
     }

@@ -5,6 +5,7 @@
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/date_text.h"
 #include "Calendar/core/widgets/dialog_exec.h"
+#include "Calendar/core/widgets/save_on_accept_dialog.h"
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/record_ids.h"
 #include "Calendar/core/reminder_manager.h"
@@ -445,7 +446,7 @@ void ReminderDialog::_build_reminder_dialog(const std::optional<Json>& reminder)
     }
     // Owned here until the modal run takes it, so a record that cannot be
     // shown leaves no dialog behind.
-    auto dialog = std::make_unique<QDialog>(window_.data());
+    auto dialog = std::make_unique<SaveOnAcceptDialog>(window_.data());
     dialog->setWindowTitle(editing ? QStringLiteral("编辑提醒") : QStringLiteral("新增提醒"));
     dialog->setModal(true);
     ReminderForm form = build_form(dialog.get(), clock_());
@@ -458,17 +459,24 @@ void ReminderDialog::_build_reminder_dialog(const std::optional<Json>& reminder)
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
     static_cast<QFormLayout*>(dialog->layout())->addRow(buttons);
 
+    // The form is stored at OK, before the dialog closes: a write that fails
+    // is shown and the dialog stays open with what was typed.
+    bool empty_title = false;
+    dialog->set_save([this, &form, &id, &empty_title] {
+        const FormValues values = read_form(form);
+        empty_title = values.title.isEmpty();
+        if (!empty_title)
+            save(reminders_, id, values);
+    });
     QDialog* shown = dialog.release();
     QPointer<QDialog> alive(shown);
     const int result = exec_dialog(shown);
     if (result != QDialog::Accepted || !alive)
         return;
-    const FormValues values = read_form(form);
-    if (values.title.isEmpty()) {
+    if (empty_title) {
         ZhMessageBox::warning(shown, QStringLiteral("错误"), QStringLiteral("提醒标题不能为空"));
         return;
     }
-    save(reminders_, id, values);
     host_.refresh_tasks_and_reminders();
 }
 

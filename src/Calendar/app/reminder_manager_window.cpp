@@ -14,6 +14,7 @@
 #include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/reminder_manager.h"
 #include "Calendar/core/safe_slot.h"
+#include "Calendar/core/widgets/save_on_accept_dialog.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 
 #include <QCheckBox>
@@ -184,8 +185,10 @@ void ReminderManagerWindow::del_reminder()
                                              : QStringLiteral("删除选中的 %1 个提醒？").arg(ids.size());
     if (ZhMessageBox::question(dialog_, QStringLiteral("确认"), question) != QMessageBox::Yes)
         return;
-    for (long long id : ids)
-        reminders_.delete_reminder(id);
+    saved_or_reported(dialog_, [&] {
+        for (long long id : ids)
+            reminders_.delete_reminder(id);
+    });
     after_dialog();
 }
 

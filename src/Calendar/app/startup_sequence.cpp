@@ -7,6 +7,7 @@
 #include "Calendar/app/chinese_system_dates.h"
 #include "Calendar/app/font_warmup.h"
 #include "Calendar/app/instance_activation.h"
+#include "Calendar/app/data_folder_notice.h"
 #include "Calendar/app/set_aside_notice.h"
 #include "Calendar/app/solar_terms_warmup.h"
 #include "Calendar/core/atomic_file.h"
@@ -141,6 +142,7 @@ int run_brindle_calendar(int argc, char** argv)
         // Files of this process's own saves are newer than its start, so the
         // sweep can wait until the window is up.
         window._defer(0, [] { remove_stale_store_temp_files(); }, QStringLiteral("stale_temp_sweep"));
+        window._defer(0, [&window] { tell_if_data_folder_unwritable(&window); }, QStringLiteral("data_dir_probe"));
     });
     QTimer::singleShot(1200, &app, [] { _startup_mark(QStringLiteral("启动后 1.2s（排程任务跑完）")); });
     // Hand freed start-up memory back to the system once the window is up.

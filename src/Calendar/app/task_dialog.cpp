@@ -47,7 +47,7 @@ void set_time_from(QTimeEdit* edit, const QString& text)
 } // namespace
 
 TaskDialog::TaskDialog(QWidget* parent, const std::optional<QString>& default_date, const Json& task)
-    : QDialog(parent)
+    : SaveOnAcceptDialog(parent)
 {
     edit_mode_ = task.is_object() && !task.empty();
     if (edit_mode_)

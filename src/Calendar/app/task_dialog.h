@@ -2,10 +2,11 @@
 // The dialog in which a task is created or changed: a one-time task (date
 // and reminder time) or a repeating one (every day, every week on a weekday,
 // every month on a day, from a start date to an end date, with a time).
-// Built fully in the constructor; the caller runs it and then calls save().
+// Built fully in the constructor; the caller hands it the save to run at OK
+// (a save that fails keeps the dialog open with its input).
 #include "Calendar/core/json_io.h"
+#include "Calendar/core/widgets/save_on_accept_dialog.h"
 
-#include <QDialog>
 #include <QString>
 
 #include <optional>
@@ -22,7 +23,7 @@ namespace brindle {
 
 class TaskManager;
 
-class TaskDialog : public QDialog {
+class TaskDialog : public SaveOnAcceptDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TaskDialog)
 public:
@@ -34,7 +35,8 @@ public:
 
     enum class SaveResult { Saved, EmptyName };
     // Writes the form through the task manager: update_task for the edited
-    // record, add_task for a new one. An empty name writes nothing.
+    // record, add_task for a new one. An empty name writes nothing. Throws
+    // what the task manager throws when the file cannot be written.
     SaveResult save(TaskManager& tasks) const;
 
     // The form's widgets, for the caller's checks.

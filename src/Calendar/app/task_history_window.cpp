@@ -8,6 +8,7 @@
 #include "Calendar/core/widgets/list_manager_helpers.h"
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/core/task_manager.h"
+#include "Calendar/core/widgets/save_on_accept_dialog.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 
 #include <QDialog>
@@ -139,7 +140,8 @@ void TaskHistoryWindow::do_restore()
         ZhMessageBox::information(dlg_, kTitle, QStringLiteral("请先选中要恢复的任务。"));
         return;
     }
-    tasks_.restore_tasks(ids);
+    if (!saved_or_reported(dlg_, [&] { tasks_.restore_tasks(ids); }))
+        return;
     reload();
     if (refresh_caller_) {
         try {
@@ -165,7 +167,7 @@ void TaskHistoryWindow::do_delete()
                                  : QStringLiteral("彻底删除选中的 %1 个历史任务？此操作不可恢复。").arg(ids.size());
     if (ZhMessageBox::question(dlg_, QStringLiteral("确认"), question) != QMessageBox::Yes)
         return;
-    tasks_.delete_archived(ids);
+    saved_or_reported(dlg_, [&] { tasks_.delete_archived(ids); });
     reload();
 }
 

@@ -12,6 +12,7 @@
 #include "Calendar/core/widgets/list_manager_helpers.h"
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/core/task_manager.h"
+#include "Calendar/core/widgets/save_on_accept_dialog.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 
 #include <QDialog>
@@ -191,8 +192,12 @@ void TaskManagerWindow::del_task()
                                              : QStringLiteral("删除选中的 %1 个任务？").arg(ids.size());
     if (ZhMessageBox::question(dialog_, QStringLiteral("确认"), question) != QMessageBox::Yes)
         return;
-    for (long long id : ids)
-        tasks_.delete_task(id);
+    // Each deletion stands on its own: one that cannot be written stops the
+    // rest, and the list shows what tasks.json holds.
+    saved_or_reported(dialog_, [&] {
+        for (long long id : ids)
+            tasks_.delete_task(id);
+    });
     refresh_all();
 }
 
@@ -209,7 +214,8 @@ void TaskManagerWindow::archive_selected()
         first + QStringLiteral("\n移入后将从日历与今日任务中取消显示（可随时在「查看历史」中恢复）。");
     if (ZhMessageBox::question(dialog_, QStringLiteral("确认"), question) != QMessageBox::Yes)
         return;
-    const int moved = tasks_.archive_tasks(ids);
+    int moved = 0;
+    saved_or_reported(dialog_, [&] { moved = tasks_.archive_tasks(ids); });
     refresh_all();
     if (moved > 0)
         host_.show_status_text(QStringLiteral("已移入历史任务：%1 条").arg(moved));

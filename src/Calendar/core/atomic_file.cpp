@@ -47,7 +47,7 @@ void sync_folder_of(const QString& path)
 
 [[noreturn]] void fail(const char* step, const QString& path, int err)
 {
-    throw std::runtime_error(std::string(step) + " " + path.toStdString() + ": " + std::strerror(err));
+    throw FileWriteError(std::string(step) + " " + path.toStdString() + ": " + std::strerror(err), path, err);
 }
 
 int open_unique_temp(const QString& path, int mode, QByteArray* temp_name)
@@ -151,13 +151,23 @@ void _set_atomic_write_fault(std::function<int(AtomicWriteStep)> fault)
     atomic_write_fault() = std::move(fault);
 }
 
-QByteArray read_file_bytes(const QString& path, bool* ok)
+QByteArray read_file_bytes(const QString& path, bool* ok, qint64 max_bytes)
 {
-    QFile file(path);
-    const bool opened = QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
     if (ok)
-        *ok = opened;
-    return opened ? file.readAll() : QByteArray();
+        *ok = false;
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 size = file.size();
+    if (size > max_bytes)
+        return {};
+    QByteArray bytes = file.read(size);
+    // A byte past the size taken: the file grew meanwhile and may be past the bound.
+    if (file.error() != QFileDevice::NoError || (bytes.size() == size && !file.read(1).isEmpty()))
+        return {};
+    if (ok)
+        *ok = true;
+    return bytes;
 }
 
 } // namespace brindle

@@ -7,10 +7,25 @@
 #include <QString>
 
 #include <functional>
+#include <stdexcept>
 
 namespace brindle {
 
-// Throws std::runtime_error with the system's reason when any step fails;
+// A write of a data file that failed, with the path and the system's error
+// number, so that the user can be told the cause in words.
+class FileWriteError : public std::runtime_error {
+public:
+    FileWriteError(const std::string& what, QString path, int error_number)
+        : std::runtime_error(what), path_(std::move(path)), error_number_(error_number) {}
+    const QString& path() const { return path_; }
+    int error_number() const { return error_number_; }
+
+private:
+    QString path_;
+    int error_number_;
+};
+
+// Throws FileWriteError with the system's reason when any step fails;
 // the target then keeps its old bytes and no temporary file is left. After
 // the rename the folder is flushed too, so the new name survives a power
 // loss. `mode` applies from creation on, so 0600 files are never readable by
@@ -32,7 +47,8 @@ int remove_stale_temp_files(const QString& folder, const QDateTime& older_than);
 enum class AtomicWriteStep { create, write, sync, close, rename };
 void _set_atomic_write_fault(std::function<int(AtomicWriteStep)> fault);
 
-// Reads the whole file; nullopt-like empty result with ok=false on failure.
-QByteArray read_file_bytes(const QString& path, bool* ok = nullptr);
+// Reads the whole file; an empty result with ok=false on failure, and also
+// when the file holds more than `max_bytes`: such a file is not read at all.
+QByteArray read_file_bytes(const QString& path, bool* ok, qint64 max_bytes);
 
 } // namespace brindle

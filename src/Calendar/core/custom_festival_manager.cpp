@@ -9,20 +9,11 @@
 #include "Calendar/core/lunar_day_texts.h"
 #include "Calendar/core/record_ids.h"
 
-#include <QFile>
 
 #include <stdexcept>
 
 namespace brindle {
 namespace {
-
-std::optional<QByteArray> festival_file_bytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
-}
 
 std::optional<int> small_number(const Json& record, const char* key)
 {
@@ -144,7 +135,7 @@ void CustomFestivalManager::load()
 {
     // Read before the parse: a write in between then costs one more parse at
     // the next reload instead of hiding behind stale bytes.
-    loaded_bytes_ = festival_file_bytes(file_.path());
+    loaded_bytes_ = file_.read_bytes();
     festivals_ = file_.load();
     cache_.clear();
     cache_year_.reset();
@@ -159,9 +150,19 @@ void CustomFestivalManager::save()
     file_.save(festivals_);
 }
 
+void CustomFestivalManager::save_change(Json before)
+{
+    try {
+        save();
+    } catch (...) {
+        festivals_ = std::move(before);
+        throw;
+    }
+}
+
 void CustomFestivalManager::reload()
 {
-    const auto bytes = festival_file_bytes(file_.path());
+    const auto bytes = file_.read_bytes();
     if (bytes && loaded_bytes_ && *bytes == *loaded_bytes_) {
         // The file still holds what the list was read from: keep the records,
         // drop the date map as every reload does.
@@ -190,8 +191,9 @@ Json CustomFestivalManager::add_festival(const QString& name, const QString& f_t
         festival["weekday"] = weekday;
         festival["is_weekly"] = is_weekly;
     }
+    Json before = festivals_;
     festivals_.push_back(festival);
-    save();
+    save_change(std::move(before));
     return festival;
 }
 
@@ -200,9 +202,10 @@ bool CustomFestivalManager::update_festival(long long fid, const Json& fields)
     for (Json& festival : festivals_) {
         if (record_id(festival) != fid)
             continue;
+        Json before = festivals_;
         for (auto it = fields.begin(); it != fields.end(); ++it)
             festival[it.key()] = it.value();
-        save();
+        save_change(std::move(before));
         return true;
     }
     return false;
@@ -211,12 +214,12 @@ bool CustomFestivalManager::update_festival(long long fid, const Json& fields)
 void CustomFestivalManager::delete_festival(long long fid)
 {
     Json kept = Json::array();
-    for (Json& festival : festivals_) {
+    for (const Json& festival : festivals_) {
         if (record_id(festival) != fid)
-            kept.push_back(std::move(festival));
+            kept.push_back(festival);
     }
-    festivals_ = std::move(kept);
-    save();
+    std::swap(festivals_, kept);
+    save_change(std::move(kept));
 }
 
 const CustomFestivalManager::DateMap& CustomFestivalManager::get_festivals_for_year(int year)

@@ -24,8 +24,12 @@ public:
     // The records in file order; callers only read them.
     const Json& festivals() const { return festivals_; }
 
+    // Writes the list; throws FileWriteError when the file cannot be written.
     void save();
     void reload();
+
+    // Every change below is saved at once. When the write fails the list is
+    // put back as it was and the FileWriteError travels on.
 
     Json add_festival(const QString& name, const QString& f_type, const Json& month = nullptr,
                       const Json& day = nullptr, bool is_monthly = false, const Json& week_of_month = nullptr,
@@ -40,6 +44,8 @@ public:
 
 private:
     void load();
+    // Saves the list; on failure puts `before` back and rethrows.
+    void save_change(Json before);
 
     RecordListFile file_;
     Json festivals_ = Json::array();

@@ -1,6 +1,7 @@
 #include "Calendar/core/json_io.h"
 
 #include "Calendar/core/atomic_file.h"
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/json_depth.h"
 
 #include <QFileInfo>
@@ -91,17 +92,31 @@ std::optional<Json> parse_json_bytes(const std::string& bytes)
     return value;
 }
 
+bool holds_json_object(const QByteArray& bytes)
+{
+    const auto value = parse_json_bytes(bytes.toStdString());
+    return value && value->is_object();
+}
+
 Json default_for_path(const QString& file_path)
 {
     return file_path.endsWith(QLatin1String("config.json")) ? Json::object() : Json::array();
 }
 
-JsonLoadResult load_json_ex(const QString& file_path, const Json& default_value)
+JsonLoadResult load_json_ex(const QString& file_path, const Json& default_value, qint64 max_bytes)
 {
-    if (!QFileInfo::exists(file_path))
+    const QFileInfo info(file_path);
+    if (!info.exists())
         return {default_value, JsonLoadStatus::Missing};
+    if (info.isFile() && info.size() > max_bytes) {
+        _log_note(QStringLiteral("%1: %2 bytes, more than the %3 such a file may hold; not read")
+                      .arg(file_path)
+                      .arg(info.size())
+                      .arg(max_bytes));
+        return {default_value, JsonLoadStatus::Unreadable};
+    }
     bool ok = false;
-    const QByteArray bytes = read_file_bytes(file_path, &ok);
+    const QByteArray bytes = read_file_bytes(file_path, &ok, max_bytes);
     if (ok) {
         if (auto parsed = parse_json_bytes(bytes.toStdString()))
             return {std::move(*parsed), JsonLoadStatus::Ok};

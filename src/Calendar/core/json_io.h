@@ -4,6 +4,7 @@
 // The written form is fixed byte for byte: indent 2, CR LF between lines, no
 // line end after the last bracket, members in insertion order, non-ASCII text
 // kept as UTF-8. Network payloads use the compact form (", " and ": ").
+#include "Calendar/core/data_file_bounds.h"
 #include "Calendar/core/json_instances.h"
 
 #include <QString>
@@ -42,8 +43,13 @@ struct JsonLoadResult {
 std::optional<Json> parse_json_bytes(const std::string& bytes);
 
 // The value of the file, or the default when it is missing or unreadable,
-// with which of the three it was.
-JsonLoadResult load_json_ex(const QString& file_path, const Json& default_value);
+// with which of the three it was. A file of more than `max_bytes` is not read
+// and counts as unreadable (noted in crash.log).
+JsonLoadResult load_json_ex(const QString& file_path, const Json& default_value,
+                            qint64 max_bytes = kDataFileMaxBytes);
+
+// Whether the bytes parse as one JSON object.
+bool holds_json_object(const QByteArray& bytes);
 
 // Default when none is given: an empty object for paths ending in
 // "config.json", else an empty array.

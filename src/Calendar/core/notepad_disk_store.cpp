@@ -3,6 +3,7 @@
 #include "Calendar/core/atomic_file.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/crypto_box_port.h"
+#include "Calendar/core/data_file_bounds.h"
 #include "Calendar/core/data_paths.h"
 
 #include <QFile>
@@ -29,6 +30,12 @@ QByteArray read_whole_file(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(file.errorString().toStdString());
+    // Far past any real notes: such a file is not read, and so never replaced.
+    if (file.size() > kNotepadFileMaxBytes)
+        throw std::runtime_error(QStringLiteral("文件过大（%1 字节，超过 %2 MiB）")
+                                     .arg(file.size())
+                                     .arg(kNotepadFileMaxBytes >> 20)
+                                     .toStdString());
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw std::runtime_error(file.errorString().toStdString());

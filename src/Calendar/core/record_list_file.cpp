@@ -1,12 +1,13 @@
 #include "Calendar/core/record_list_file.h"
 
+#include "Calendar/core/atomic_file.h"
 #include "Calendar/core/crash_log.h"
 
 namespace brindle {
 
 Json RecordListFile::load()
 {
-    JsonLoadResult loaded = load_json_ex(path_, Json::array());
+    JsonLoadResult loaded = load_json_ex(path_, Json::array(), kRecordFileMaxBytes);
     existed_ = loaded.status != JsonLoadStatus::Missing;
     JsonLoadStatus status = loaded.status;
     Json records = Json::array();
@@ -24,6 +25,15 @@ Json RecordListFile::load()
         _log_note(QStringLiteral("%1: entries that are not records were left out").arg(path_));
     guard_.remember(path_, status);
     return records;
+}
+
+std::optional<QByteArray> RecordListFile::read_bytes() const
+{
+    bool ok = false;
+    QByteArray bytes = read_file_bytes(path_, &ok, kRecordFileMaxBytes);
+    if (!ok)
+        return std::nullopt;
+    return bytes;
 }
 
 void RecordListFile::save(const Json& records)

@@ -1,11 +1,15 @@
 #pragma once
 // The file of a record store: one JSON array of objects, read whole and
 // rewritten whole. A file that exists but cannot be read (or holds no array,
-// or non-object entries) is copied aside before the first write replaces it.
+// or non-object entries, or is larger than kRecordFileMaxBytes) is copied
+// aside before the first write replaces it.
 #include "Calendar/core/json_io.h"
 #include "Calendar/core/unreadable_file_guard.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace brindle {
 
@@ -18,8 +22,12 @@ public:
     Json load();
     // Whether the last load found the file at all.
     bool existed() const { return existed_; }
+    // The file's bytes as they are now; nullopt when it is missing, cannot
+    // be read or is past the bound.
+    std::optional<QByteArray> read_bytes() const;
 
-    // Replaces the file with the written form of `records`; throws on failure.
+    // Replaces the file with the written form of `records`; throws
+    // FileWriteError on failure, the file then keeping its old bytes.
     void save(const Json& records);
 
     const QString& path() const { return path_; }

@@ -204,6 +204,18 @@ void ReminderManager::save()
     file_.save(reminders_);
 }
 
+void ReminderManager::save_change(Json before)
+{
+    const bool write_back_was_pending = *write_back_pending_;
+    try {
+        save();
+    } catch (...) {
+        reminders_ = std::move(before);
+        *write_back_pending_ = write_back_was_pending;
+        throw;
+    }
+}
+
 void ReminderManager::reload()
 {
     *write_back_pending_ = false;
@@ -230,8 +242,9 @@ Json ReminderManager::add_reminder(const QString& title, const QString& start_da
     reminder["repeat_value"] = repeat_value;
     reminder["repeat_end_date"] = end_date;
     reminder["remind_time"] = remind_time.toStdString();
+    Json before = reminders_;
     reminders_.push_back(reminder);
-    save();
+    save_change(std::move(before));
     return reminder;
 }
 
@@ -240,9 +253,10 @@ bool ReminderManager::update_reminder(long long rid, const Json& fields)
     for (Json& reminder : reminders_) {
         if (record_id(reminder) != rid)
             continue;
+        Json before = reminders_;
         for (auto it = fields.begin(); it != fields.end(); ++it)
             reminder[it.key()] = it.value();
-        save();
+        save_change(std::move(before));
         return true;
     }
     return false;
@@ -251,12 +265,12 @@ bool ReminderManager::update_reminder(long long rid, const Json& fields)
 void ReminderManager::delete_reminder(long long rid)
 {
     Json kept = Json::array();
-    for (Json& reminder : reminders_) {
+    for (const Json& reminder : reminders_) {
         if (record_id(reminder) != rid)
-            kept.push_back(std::move(reminder));
+            kept.push_back(reminder);
     }
-    reminders_ = std::move(kept);
-    save();
+    std::swap(reminders_, kept);
+    save_change(std::move(kept));
 }
 
 std::vector<Json> ReminderManager::get_active_reminders_for_datetime(const QDateTime& dt)

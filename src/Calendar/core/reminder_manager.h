@@ -35,9 +35,14 @@ public:
     // The records in file order; callers only read them.
     const Json& reminders() const { return reminders_; }
 
+    // Writes the list; throws FileWriteError when the file cannot be written.
     void save();
     // Re-reads the file; what was already reported stays reported.
     void reload();
+
+    // Every change below is saved at once. When the write fails the list is
+    // put back as it was and the FileWriteError travels on, so that no
+    // reminder fires that reminders.json does not hold.
 
     // Throws std::invalid_argument when the date part of `start_datetime` is
     // no date; the list is then unchanged. Returns a copy of the new record.
@@ -55,6 +60,8 @@ public:
 
 private:
     bool migrate();
+    // Saves the list; on failure puts `before` back and rethrows.
+    void save_change(Json before);
     void write_back_loaded();
     bool is_due(const Json& reminder, const QDateTime& dt);
 

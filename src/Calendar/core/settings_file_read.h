@@ -9,12 +9,10 @@
 // the window back while a parser walks it.
 //
 // Thread-safe: the cloud settings are read from workers too.
+#include "Calendar/core/data_file_bounds.h"
 #include "Calendar/core/json_io.h"
 
 namespace brindle {
-
-// Larger than any settings file the program writes, by far.
-constexpr qint64 kSettingsFileMaxBytes = 4 << 20;
 
 // The file's value and status as load_json_ex gives them (default: an empty
 // object), from memory when the file has not changed since it was read.

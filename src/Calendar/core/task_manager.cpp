@@ -6,7 +6,6 @@
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/record_ids.h"
 
-#include <QFile>
 
 #include <algorithm>
 #include <set>
@@ -40,14 +39,6 @@ QString optional_date_text(const Json& task, const char* key)
     return QString::fromStdString(it->get<std::string>());
 }
 
-std::optional<QByteArray> task_file_bytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
-}
-
 std::set<long long> id_set(const std::vector<long long>& ids)
 {
     return {ids.begin(), ids.end()};
@@ -70,7 +61,7 @@ void TaskManager::load()
 {
     // Read before the parse: a write in between then costs one more parse at
     // the next reload instead of hiding behind stale bytes.
-    loaded_bytes_ = task_file_bytes(file_.path());
+    loaded_bytes_ = file_.read_bytes();
     tasks_ = file_.load();
     changed();
     ensure_record_ids(tasks_, QStringLiteral("tasks.json"));
@@ -90,9 +81,20 @@ void TaskManager::save()
     file_.save(tasks_);
 }
 
+void TaskManager::save_change(Json before)
+{
+    try {
+        save();
+    } catch (...) {
+        tasks_ = std::move(before);
+        changed();
+        throw;
+    }
+}
+
 void TaskManager::reload()
 {
-    const auto bytes = task_file_bytes(file_.path());
+    const auto bytes = file_.read_bytes();
     if (bytes && loaded_bytes_ && *bytes == *loaded_bytes_) {
         // The file still holds what the list was read from: the records and
         // their parsed rules stay, only the per-date memo goes.
@@ -125,8 +127,9 @@ Json TaskManager::add_task(const QString& name, const QString& date_str, const Q
     task["end_date"] = end_date;
     task["remind_time"] = remind_time;
     task["created"] = format_ymd_hms(clock_()).toStdString();
+    Json before = tasks_;
     tasks_.push_back(task);
-    save();
+    save_change(std::move(before));
     return task;
 }
 
@@ -135,27 +138,29 @@ bool TaskManager::update_task(long long task_id, const Json& fields)
     Json* task = find_task(task_id);
     if (!task)
         return false;
+    Json before = tasks_;
     for (auto it = fields.begin(); it != fields.end(); ++it)
         (*task)[it.key()] = it.value();
-    save();
+    save_change(std::move(before));
     return true;
 }
 
 void TaskManager::delete_task(long long task_id)
 {
     Json kept = Json::array();
-    for (Json& task : tasks_) {
+    for (const Json& task : tasks_) {
         if (record_id(task) != task_id)
-            kept.push_back(std::move(task));
+            kept.push_back(task);
     }
-    tasks_ = std::move(kept);
-    save();
+    std::swap(tasks_, kept);
+    save_change(std::move(kept));
 }
 
 int TaskManager::archive_tasks(const std::vector<long long>& task_ids)
 {
     const auto ids = id_set(task_ids);
     const std::string now = format_ymd_hms(clock_()).toStdString();
+    Json before = tasks_;
     int count = 0;
     for (Json& task : tasks_) {
         if (id_in(task, ids) && !is_archived(task)) {
@@ -165,13 +170,14 @@ int TaskManager::archive_tasks(const std::vector<long long>& task_ids)
         }
     }
     if (count > 0)
-        save();
+        save_change(std::move(before));
     return count;
 }
 
 int TaskManager::restore_tasks(const std::vector<long long>& task_ids)
 {
     const auto ids = id_set(task_ids);
+    Json before = tasks_;
     int count = 0;
     for (Json& task : tasks_) {
         if (id_in(task, ids) && is_archived(task)) {
@@ -181,7 +187,7 @@ int TaskManager::restore_tasks(const std::vector<long long>& task_ids)
         }
     }
     if (count > 0)
-        save();
+        save_change(std::move(before));
     return count;
 }
 
@@ -190,15 +196,16 @@ int TaskManager::delete_archived(const std::vector<long long>& task_ids)
     const auto ids = id_set(task_ids);
     Json kept = Json::array();
     int removed = 0;
-    for (Json& task : tasks_) {
+    for (const Json& task : tasks_) {
         if (id_in(task, ids) && is_archived(task))
             ++removed;
         else
-            kept.push_back(std::move(task));
+            kept.push_back(task);
     }
-    tasks_ = std::move(kept);
-    if (removed > 0)
-        save();
+    if (removed == 0)
+        return 0;
+    std::swap(tasks_, kept);
+    save_change(std::move(kept));
     return removed;
 }
 

@@ -25,8 +25,13 @@ public:
     // The records in file order; callers only read them.
     const Json& tasks() const { return tasks_; }
 
+    // Writes the list; throws FileWriteError when the file cannot be written.
     void save();
     void reload();
+
+    // Every change below is saved at once. When the write fails the list is
+    // put back as it was and the FileWriteError travels on: what the program
+    // shows and reminds of is always what tasks.json holds.
 
     // Builds, appends and saves the record; returns a copy of it.
     Json add_task(const QString& name, const QString& date_str, const QString& task_type = QStringLiteral("once"),
@@ -63,6 +68,8 @@ private:
 
     void load();
     void changed();
+    // Saves the list; on failure puts `before` back and rethrows.
+    void save_change(Json before);
     Json* find_task(long long task_id);
     const std::vector<Matcher>& matchers();
 

@@ -98,6 +98,7 @@ void FestivalDialogs::_festival_edit_now(std::optional<Json> festival, std::func
     };
     try {
         auto* dialog = new FestivalEditDialog(host_.main_window(), festival);
+        dialog->set_save([this, dialog] { dialog->store(host_); });
         QPointer<FestivalEditDialog> guard(dialog);
         const int result = exec_dialog(dialog);
         if (result == QDialog::Accepted && guard)

@@ -41,7 +41,7 @@ int number_in(QString text)
 } // namespace
 
 FestivalEditDialog::FestivalEditDialog(QWidget* parent, const std::optional<Json>& festival)
-    : QDialog(parent), festival_(festival)
+    : SaveOnAcceptDialog(parent), festival_(festival)
 {
     setWindowTitle(festival ? QStringLiteral("编辑节日") : QStringLiteral("新增节日"));
     setModal(true);
@@ -136,13 +136,29 @@ void FestivalEditDialog::on_type_changed(int idx)
     weekday_widget_->setVisible(!fixed);
 }
 
+QString FestivalEditDialog::refusal() const
+{
+    if (name_edit_->text().trimmed().isEmpty())
+        return QStringLiteral("节日名称不能为空");
+    if (type_combo_->currentIndex() == 1 && !has_zh_date())
+        return QStringLiteral("未安装zhdate库，无法添加农历节日");
+    return {};
+}
+
 void FestivalEditDialog::save_accepted(FestivalHost& host)
 {
-    const QString name = name_edit_->text().trimmed();
-    if (name.isEmpty()) {
-        ZhMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("节日名称不能为空"));
+    if (const QString why = refusal(); !why.isEmpty()) {
+        ZhMessageBox::warning(this, QStringLiteral("错误"), why);
         return;
     }
+    host.refresh_calendar();
+}
+
+void FestivalEditDialog::store(FestivalHost& host)
+{
+    if (!refusal().isEmpty())
+        return;
+    const QString name = name_edit_->text().trimmed();
     CustomFestivalManager& manager = host.festival_manager();
     // An edit overwrites exactly the fields of the chosen kind; a record gone
     // meanwhile is left alone.
@@ -156,10 +172,6 @@ void FestivalEditDialog::save_accepted(FestivalHost& host)
         const bool is_monthly = month_combo_->currentText() == kEveryMonth;
         const int month = is_monthly ? 0 : number_in(month_combo_->currentText());
         const int day = day_spin_->value();
-        if (type == QLatin1String("lunar") && !has_zh_date()) {
-            ZhMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("未安装zhdate库，无法添加农历节日"));
-            return;
-        }
         if (festival_) {
             update(Json{{"name", name.toStdString()},
                         {"type", type.toStdString()},
@@ -186,7 +198,6 @@ void FestivalEditDialog::save_accepted(FestivalHost& host)
                                  is_weekly);
         }
     }
-    host.refresh_calendar();
 }
 
 } // namespace brindle

@@ -1,11 +1,12 @@
 #pragma once
 // The dialog that adds a custom festival or edits one: a fixed solar or lunar
 // date (optionally every month) or a floating rule, the n-th weekday of a
-// month (optionally every month and/or every week). The values are read and
-// saved after the dialog has closed with acceptance.
+// month (optionally every month and/or every week). The record is written at
+// OK, before the dialog closes, so that a write that fails keeps the dialog
+// open with its input; the checks of the input speak after it has closed.
 #include "Calendar/core/json_io.h"
+#include "Calendar/core/widgets/save_on_accept_dialog.h"
 
-#include <QDialog>
 #include <optional>
 
 class QComboBox;
@@ -17,7 +18,7 @@ namespace brindle {
 
 class FestivalHost;
 
-class FestivalEditDialog : public QDialog {
+class FestivalEditDialog : public SaveOnAcceptDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FestivalEditDialog)
 public:
@@ -25,9 +26,12 @@ public:
     // reads, or holds one out of range; the dialog is then not built.
     FestivalEditDialog(QWidget* parent, const std::optional<Json>& festival);
 
-    // After acceptance: validates the input (name, lunar capability) and adds
-    // or updates the record, then redraws the month grid. Messages use this
-    // dialog as parent.
+    // At OK: adds or updates the record when the input passes its checks;
+    // throws what the festival manager throws when the file cannot be written.
+    void store(FestivalHost& host);
+    // After acceptance: tells why input that failed its checks (name, lunar
+    // capability) was not stored, else redraws the month grid. Messages use
+    // this dialog as parent.
     void save_accepted(FestivalHost& host);
 
     void on_type_changed(int idx);
@@ -45,6 +49,8 @@ public:
 
 private:
     void prefill(const Json& festival);
+    // Why the input cannot be stored; empty when it can.
+    QString refusal() const;
 
     std::optional<Json> festival_;
 };

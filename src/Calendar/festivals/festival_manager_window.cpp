@@ -7,6 +7,7 @@
 #include "Calendar/core/widgets/list_manager_helpers.h"
 #include "Calendar/core/record_ids.h"
 #include "Calendar/core/safe_slot.h"
+#include "Calendar/core/widgets/save_on_accept_dialog.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "Calendar/festivals/festival_dialogs.h"
 #include "Calendar/festivals/festival_host.h"
@@ -204,8 +205,10 @@ void FestivalManagerWindow::del_festival()
     if (ZhMessageBox::question(this, QStringLiteral("确认"), question) != QMessageBox::Yes)
         return;
     CustomFestivalManager& manager = host_.festival_manager();
-    for (const long long id : ids)
-        manager.delete_festival(id);
+    saved_or_reported(this, [&] {
+        for (const long long id : ids)
+            manager.delete_festival(id);
+    });
     refresh_tree();
     host_.refresh_calendar();
 }

@@ -2,6 +2,7 @@
 #include "Calendar/winshell/shell_open.h"
 
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/data_paths.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
 #include "platform/byte_paths.h"
@@ -149,12 +150,13 @@ using namespace shell_open_detail;
 
 QString open_debug_log_path()
 {
-    QString dir;
-    if (QCoreApplication::instance())
-        dir = QCoreApplication::applicationDirPath();
-    if (dir.isEmpty())
-        dir = QDir::currentPath();
-    return QDir(dir).filePath(QStringLiteral("open_debug.log"));
+    try {
+        return data_file(QStringLiteral("open_debug.log"));
+    } catch (const std::exception&) {
+        // No data folder could be made: the trace is lost with it, so it
+        // goes to the current folder instead.
+        return QDir::current().filePath(QStringLiteral("open_debug.log"));
+    }
 }
 
 void _open_diag(const QString& msg)

@@ -15,8 +15,8 @@
 
 namespace brindle {
 
-// open_debug.log beside the executable (the current folder when the
-// executable path is unknown).
+// open_debug.log in the data folder (the current folder when no data folder
+// can be made), beside the program's other logs.
 QString open_debug_log_path();
 
 // Appends "HH:MM:SS  msg" and CR LF to open_debug.log. Any failure is

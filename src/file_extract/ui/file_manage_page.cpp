@@ -376,7 +376,10 @@ void FileManagePage::apply_accent(const QString& accent)
 
 void FileManagePage::_fm_load_settings()
 {
-    const Json data = load_json(host_.settings_file, Json::object());
+    const JsonLoadResult loaded = load_json_ex(host_.settings_file, Json::object());
+    settings_guard_.remember(host_.settings_file,
+                             loaded.value.is_object() ? loaded.status : JsonLoadStatus::Unreadable);
+    const Json& data = loaded.value;
     if (!data.is_object())
         return;
     auto text_of = [&data](const char* key) {
@@ -408,6 +411,7 @@ void FileManagePage::_fm_save_settings()
     data["mode"] = fm_opt_mode_->currentText().toStdString();
     data["copy"] = fm_opt_copy_->currentText().toStdString();
     data["read"] = fm_opt_read_->currentText().toStdString();
+    settings_guard_.before_write(host_.settings_file);
     save_json(host_.settings_file, data);
 }
 

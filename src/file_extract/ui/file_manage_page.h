@@ -6,6 +6,7 @@
 // opening, clearing, and the workbook import and export. The scan run and
 // the batch actions come through FmRunActions (FmRunController).
 #include "Calendar/core/json_io.h"
+#include "Calendar/core/unreadable_file_guard.h"
 #include "file_extract/fm_column_layout.h"
 #include "file_extract/fm_rename_report.h"
 
@@ -135,6 +136,7 @@ private:
     bool fm_syncing_ = false;
     std::optional<FmRenameReport> cell_writes_report_;
     QList<QLabel*> labels_;
+    UnreadableFileGuard settings_guard_;  // file_manage_settings.json
 };
 
 } // namespace brindle

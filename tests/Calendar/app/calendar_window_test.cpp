@@ -8,6 +8,7 @@
 #include "Calendar/app/holiday_refresh_state.h"
 #include "Calendar/app/task_dialog.h"
 #include "Calendar/app/window_lock_ops.h"
+#include "Calendar/core/atomic_file.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/widgets/dialog_exec.h"
@@ -334,6 +335,70 @@ TEST_F(CalendarWindow, EmptyNameSavesNothingAndCancelWritesNothing)
     EXPECT_TRUE(w.state().task_manager->tasks().empty());
 }
 
+TEST_F(CalendarWindow, ATaskThatCannotBeStoredKeepsTheDialogOpenWithItsInputAndIsNotListed)
+{
+    BrindleCalendarApp w(window_features());
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    QStringList boxes;
+    QStringList shown_names;  // the name field each time the dialog is on screen
+    int oks = 0;
+    set_dialog_answer_hook([&](QDialog& d) {
+        if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+            boxes << box->text();
+            box->accept();
+            return;
+        }
+        auto* dlg = qobject_cast<TaskDialog*>(&d);
+        ASSERT_NE(dlg, nullptr);
+        dlg->name_edit_->setText("交房租");
+        dlg->accept();  // the disk is full: the box speaks, the dialog stays
+        ++oks;
+        shown_names << dlg->name_edit_->text();
+        EXPECT_NE(dlg->result(), QDialog::Accepted);
+        EXPECT_EQ(w.state().task_manager->tasks().size(), 0u);
+        _set_atomic_write_fault({});
+        dlg->accept();  // space again: the same input is stored
+        ++oks;
+    });
+    _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::write ? ENOSPC : 0; });
+    w.add_task_dialog(today);
+    run_due(w);
+    _set_atomic_write_fault({});
+    EXPECT_EQ(oks, 2);
+    EXPECT_EQ(shown_names, QStringList{"交房租"});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QStringLiteral("保存失败：磁盘空间不足，tasks.json 未能写入，刚才的修改没有保存。"));
+    ASSERT_EQ(w.state().task_manager->tasks().size(), 1u);
+    EXPECT_EQ(w.state().task_manager->tasks()[0]["name"], "交房租");
+    EXPECT_EQ(load_json(tasks_file()).size(), 1u);
+    ASSERT_EQ(w.widgets().task_list->rowCount(), 1);
+}
+
+TEST_F(CalendarWindow, ATaskThatCannotBeStoredAndIsCancelledLeavesNothingToRemind)
+{
+    BrindleCalendarApp w(window_features());
+    const QDate today = QDate::currentDate();
+    set_dialog_answer_hook([](QDialog& d) {
+        if (qobject_cast<QMessageBox*>(&d)) {
+            d.accept();
+            return;
+        }
+        auto* dlg = qobject_cast<TaskDialog*>(&d);
+        ASSERT_NE(dlg, nullptr);
+        dlg->name_edit_->setText("交房租");
+        dlg->accept();
+        dlg->reject();  // the user gives up after reading why
+    });
+    _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::rename ? EROFS : 0; });
+    w.add_task_dialog(today.toString("yyyy-MM-dd"));
+    run_due(w);
+    _set_atomic_write_fault({});
+    EXPECT_TRUE(w.state().task_manager->tasks().empty());
+    EXPECT_TRUE(w.state().task_manager->get_tasks_by_date(today.toString("yyyy-MM-dd")).empty());
+    EXPECT_EQ(w.widgets().task_list->rowCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(tasks_file()));
+}
+
 TEST_F(CalendarWindow, TodayRowsActOnTheRecordTheyShow)
 {
     BrindleCalendarApp w(window_features());
@@ -358,6 +423,32 @@ TEST_F(CalendarWindow, TodayRowsActOnTheRecordTheyShow)
     set_dialog_answer_hook([](QDialog& d) { static_cast<QMessageBox&>(d).button(QMessageBox::No)->click(); });
     w.delete_selected_task();
     EXPECT_EQ(w.state().task_manager->tasks().size(), 1u);
+}
+
+TEST_F(CalendarWindow, ADeletionThatCannotBeStoredKeepsTheRowAndSaysWhy)
+{
+    BrindleCalendarApp w(window_features());
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    w.state().task_manager->add_task("甲", today);
+    w.refresh_tasks_and_reminders();
+    w.widgets().task_list->setCurrentCell(0, 0);
+    QStringList warnings;
+    set_dialog_answer_hook([&](QDialog& d) {
+        auto& box = static_cast<QMessageBox&>(d);
+        if (box.button(QMessageBox::Yes)) {
+            box.button(QMessageBox::Yes)->click();
+            return;
+        }
+        warnings << box.text();
+        box.accept();
+    });
+    _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::create ? EROFS : 0; });
+    w.delete_selected_task();
+    _set_atomic_write_fault({});
+    EXPECT_EQ(warnings, QStringList{QStringLiteral("保存失败：数据文件夹只读，tasks.json 未能写入，刚才的修改没有保存。")});
+    EXPECT_EQ(w.state().task_manager->tasks().size(), 1u);
+    ASSERT_EQ(w.widgets().task_list->rowCount(), 1);
+    EXPECT_TRUE(w.widgets().task_list->item(0, 0)->text().contains("甲"));
 }
 
 TEST_F(CalendarWindow, TaskRecordWithoutTypeIsLeftOutOfTheTodayPanelAndTheGrid)

@@ -2,6 +2,7 @@
 // and visible fields, what a save writes to reminders.json, and that a saved
 // reminder is due in its minute through the reminder manager's check.
 #include "Calendar/app/reminder_dialog.h"
+#include "Calendar/core/atomic_file.h"
 #include "tasks_fixture.h"
 
 #include <QComboBox>
@@ -111,6 +112,33 @@ TEST_F(TasksReminderDialogTest, NewOneTimeReminderIsStoredAndDueOncePerMinute)
     EXPECT_EQ(due_count(checker, QDateTime(QDate(2025, 3, 10), QTime(9, 30, 0))), 1u);
     EXPECT_EQ(due_count(checker, QDateTime(QDate(2025, 3, 10), QTime(9, 30, 40))), 0u) << "same minute key";
     EXPECT_EQ(due_count(checker, QDateTime(QDate(2025, 3, 11), QTime(9, 30, 0))), 0u);
+}
+
+TEST_F(TasksReminderDialogTest, AReminderThatCannotBeStoredKeepsTheFormOpenAndNeverFires)
+{
+    const QDateTime due(QDate(2025, 3, 10), QTime(9, 30));
+    std::vector<bool> accepted;  // after each OK
+    scripts_[QStringLiteral("新增提醒")] = [&](QDialog& d) {
+        field<QLineEdit>(d, "title_edit")->setText(QStringLiteral("吃药"));
+        field<QDateEdit>(d, "once_date")->setDate(due.date());
+        field<QTimeEdit>(d, "once_time")->setTime(due.time());
+        accept(d);
+        accepted.push_back(d.result() == QDialog::Accepted);
+        EXPECT_EQ(field<QLineEdit>(d, "title_edit")->text(), QStringLiteral("吃药"));
+        EXPECT_EQ(due_count(*reminders_, due), 0u) << "a reminder that is not stored does not fire";
+        d.reject();
+    };
+    _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::sync ? ENOSPC : 0; });
+    request();
+    run_deferred();
+    _set_atomic_write_fault({});
+    EXPECT_EQ(accepted, std::vector<bool>{false});
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].title, QStringLiteral("保存失败"));
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("保存失败：磁盘空间不足，reminders.json 未能写入，刚才的修改没有保存。"));
+    EXPECT_TRUE(reminders_->reminders().empty());
+    EXPECT_EQ(due_count(*reminders_, due), 0u);
+    EXPECT_EQ(done_, 1);
 }
 
 struct RepeatCase {

@@ -2,6 +2,7 @@
 // their entries the way the main window's menu drives them.
 #include <gtest/gtest.h>
 
+#include "Calendar/core/atomic_file.h"
 #include "Calendar/core/lunar_day_texts.h"
 #include "Calendar/festivals/festival_dialogs.h"
 #include "Calendar/festivals/festival_edit_dialog.h"
@@ -329,6 +330,33 @@ TEST_F(FestivalManagerTest, EditorRefusesABlankNameAndALunarDateWithoutTheConver
     EXPECT_EQ(text, "未安装zhdate库，无法添加农历节日");
     EXPECT_EQ(host_.festivals_->festivals()[0], before);
     EXPECT_EQ(done, 2);
+    EXPECT_EQ(host_.redraws_, 0);
+}
+
+TEST_F(FestivalManagerTest, AFestivalThatCannotBeStoredKeepsTheEditorOpenWithItsInput)
+{
+    add_records(1);
+    QString text, title;
+    bool accepted = true;
+    script_.then([&](QDialog& d) {
+        auto& e = dynamic_cast<FestivalEditDialog&>(d);
+        fill(e, {"结婚纪念日", 0, "6月", 18});
+        e.buttons_->button(QDialogButtonBox::Ok)->click();
+        accepted = e.result() == QDialog::Accepted;
+        EXPECT_EQ(e.name_edit_->text(), "结婚纪念日");
+        EXPECT_EQ(e.day_spin_->value(), 18);
+        e.buttons_->button(QDialogButtonBox::Cancel)->click();
+    });
+    script_.then(box(QMessageBox::Ok, &text, &title));
+    _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::write ? ENOSPC : 0; });
+    dialogs_.festival_edit_dialog(nullptr, std::nullopt, {});
+    host_.run_deferred();
+    _set_atomic_write_fault({});
+    EXPECT_TRUE(script_.done());
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(title, "保存失败");
+    EXPECT_EQ(text, "保存失败：磁盘空间不足，custom_festivals.json 未能写入，刚才的修改没有保存。");
+    EXPECT_EQ(host_.festivals_->festivals().size(), 1u);
     EXPECT_EQ(host_.redraws_, 0);
 }
 

@@ -2,6 +2,7 @@
 // program path of open commands, and the reveal over a private session bus.
 #include "Calendar/winshell/shell_open.h"
 #include "support/awkward_names.h"
+#include "support/temp_data_dir.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -300,6 +301,21 @@ TEST_F(ShellOpenChain, RevealAsksTheFileManagerElseOpensTheFolder)
     manager.waitForFinished();
     bus.kill();
     bus.waitForFinished();
+}
+
+} // namespace
+} // namespace brindle
+
+namespace brindle {
+namespace {
+
+TEST(ShellOpenLog, TheTraceGoesIntoTheDataFolder)
+{
+    test::TempDataDir data;
+    EXPECT_EQ(open_debug_log_path(), data.file(QStringLiteral("open_debug.log")));
+    _open_diag(QStringLiteral("试一下"));
+    EXPECT_TRUE(test::read_bytes(data.file(QStringLiteral("open_debug.log"))).contains("试一下"));
+    EXPECT_FALSE(QFile::exists(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("open_debug.log"))));
 }
 
 } // namespace

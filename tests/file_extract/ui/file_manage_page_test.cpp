@@ -1,5 +1,6 @@
 // The file-management page: its fresh state, settings, path toggles,
 // rename-on-edit through the grid, the link column, clearing and columns.
+#include "Calendar/core/data_file_bounds.h"
 #include "Calendar/core/json_io.h"
 #include "file_extract/fm_compact_font.h"
 #include "file_extract/fm_link_hit.h"
@@ -14,6 +15,7 @@
 #include <QClipboard>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -115,6 +117,25 @@ TEST_F(FmPage, SettingsLoadAndSave)
     const QByteArray written = test::read_bytes(dir_.file("file_manage_settings.json"));
     EXPECT_EQ(written, QByteArray("{\r\n  \"src\": \"/中文/源\",\r\n  \"dst\": \"\",\r\n  \"rename\": \"是\",\r\n  \"mode\": "
                                   "\"各层级文件夹内文件\",\r\n  \"copy\": \"是\",\r\n  \"read\": \"否\"\r\n}"));
+}
+
+TEST_F(FmPage, SettingsThatCannotBeReadAreKeptAsideBeforeTheyAreReplaced)
+{
+    const QByteArray cases[] = {"{not json", "[1, 2]", R"({"src": "/in"})" + QByteArray(kDataFileMaxBytes, ' ')};
+    for (const QByteArray& bytes : cases) {
+        QDir(dir_.path()).removeRecursively();
+        QDir().mkpath(dir_.path());
+        test::write_bytes(dir_.file("file_manage_settings.json"), bytes);
+        build();
+        EXPECT_EQ(page_->fm_src_edit_->text(), QString()) << bytes.left(20).toStdString();
+        page_->_fm_save_settings();
+        const QStringList copies =
+            QDir(dir_.path()).entryList({QStringLiteral("file_manage_settings.json.corrupt-*")}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1) << bytes.left(20).toStdString();
+        EXPECT_EQ(test::read_bytes(dir_.file(copies[0])), bytes);
+        page_->_fm_save_settings();  // once only
+        EXPECT_EQ(QDir(dir_.path()).entryList({QStringLiteral("*.corrupt-*")}, QDir::Files).size(), 1);
+    }
 }
 
 TEST_F(FmPage, PasteClearToggle)

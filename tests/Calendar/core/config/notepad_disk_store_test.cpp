@@ -1,4 +1,5 @@
 #include "Calendar/core/crypto_box_port.h"
+#include "Calendar/core/data_file_bounds.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/notepad_disk_store.h"
 #include "support/fake_crypto_box.h"
@@ -232,4 +233,14 @@ TEST(NotepadDiskStore, FailedRenameReportsAndKeepsTheTarget)
     EXPECT_GT(err->size(), 8);
     EXPECT_TRUE(QFileInfo(notepad_file() + QStringLiteral("/inner")).isDir());
     EXPECT_EQ(folder_entries(dir), QStringList{QStringLiteral("notepad.json")});
+}
+
+TEST(NotepadDiskStore, AFilePastItsBoundIsNotReadAndSaysWhy)
+{
+    TempDataDir dir;
+    const QByteArray plain = "[]" + QByteArray(kNotepadFileMaxBytes - 1, ' ');
+    write_bytes(notepad_file(), plain);
+    const NotepadReadResult got = notepad_disk_read();
+    EXPECT_FALSE(got.notes.has_value());
+    EXPECT_EQ(got.err, QStringLiteral("读取记事本失败：文件过大（%1 字节，超过 64 MiB）").arg(plain.size()));
 }

@@ -120,14 +120,17 @@ TEST_F(TaskManagerTest, MemoIsKeptUntilAChange)
     EXPECT_EQ(tm.get_tasks_by_date("2025-03-05").size(), 2u);
 }
 
-TEST_F(TaskManagerTest, MemoIsDroppedEvenWhenTheWriteFails)
+TEST_F(TaskManagerTest, AFailedWriteLeavesTheDatesAsTheFileHoldsThem)
 {
     TaskManager tm = make();
     tm.add_task("a", "2025-03-05");
     ASSERT_EQ(tm.get_tasks_by_date("2025-03-05").size(), 1u);
     QDir(data_.path()).removeRecursively();
     EXPECT_THROW(tm.add_task("b", "2025-03-05"), std::runtime_error);
-    EXPECT_EQ(tm.get_tasks_by_date("2025-03-05").size(), 2u);
+    EXPECT_EQ(ids_of(tm.get_tasks_by_date("2025-03-05")), std::vector<long long>{1});
+    ASSERT_TRUE(QDir().mkpath(data_.path()));
+    EXPECT_EQ(tm.add_task("b", "2025-03-05")["id"], 2);
+    EXPECT_EQ(ids_of(tm.get_tasks_by_date("2025-03-05")), (std::vector<long long>{1, 2}));
 }
 
 TEST_F(TaskManagerTest, BadDateThrows)
