@@ -252,14 +252,15 @@ bool FileIndexStore::cache_valid(const QString& root, bool show_all)
                 return false;
             has_count = !q.is_null(2) && q.integer(2) > 0;
         }
-        if (has_count)
-            return true;
-        const qint64 cnt =
-            conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {id}).value_or(0).toLongLong();
-        if (cnt <= 0)
-            return false;
-        conn->execute(QStringLiteral("UPDATE roots SET count=? WHERE id=?"), {cnt, id});
-        conn->commit();
+        if (!has_count) {
+            const qint64 cnt =
+                conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {id}).value_or(0).toLongLong();
+            if (cnt <= 0)
+                return false;
+            conn->execute(QStringLiteral("UPDATE roots SET count=? WHERE id=?"), {cnt, id});
+            conn->commit();
+        }
+        restore_name_index_if_missing(root, *conn);
         return true;
     } catch (const SqliteError& e) {
         const int primary = e.code() & 0xff;
@@ -269,6 +270,18 @@ bool FileIndexStore::cache_valid(const QString& root, bool show_all)
     } catch (...) {
         return false;
     }
+}
+
+void FileIndexStore::restore_name_index_if_missing(const QString& root, SqliteConnection& conn)
+{
+    bool missing = true;
+    try {
+        missing = NameGramIndex::missing(conn);
+    } catch (const SqliteError&) {
+        // A database from before the name index: its tables are made too.
+    }
+    if (missing)
+        restore_name_index_async(root);
 }
 
 void FileIndexStore::set_aside_damaged(const QString& partition, const QString& why)
