@@ -148,6 +148,8 @@ public:
     void update_file_record(const QString& root, const QString& path, const QString& name, qint64 size,
                             double mtime, bool is_dir, const QString& dirname);
     static void refresh_root_count(SqliteConnection& conn, qint64 root_id);
+    // Forgets every root at once; the files go on a thread of the store's,
+    // and connections opened before they are gone wait for it.
     void clear();
 
     // Edits after the user's own file operations (GUI thread).
@@ -161,6 +163,8 @@ public:
 private:
     struct OpenFiles;
     void set_aside_damaged(const QString& partition, const QString& why);
+    static bool held_in(OpenFiles& files, const QString& db_path);
+    static void remove_index_files(OpenFiles& files);
     // At the validation of a root's stored index: one cut short is made again.
     void restore_name_index_if_missing(const QString& root, SqliteConnection& conn);
     // `detachable`: the body touches nothing of the store but background_.
