@@ -170,6 +170,10 @@ private:
     // `detachable`: the body touches nothing of the store but background_.
     void start_store_thread(const QString& name, std::function<void()> body, bool detachable = false);
     void reap_threads(bool wait_all);
+    // `work` on a detachable thread named `name`_partition, for the
+    // partition's database.
+    void start_partition_work(const QString& name, const QString& root,
+                              void (*work)(const QString& db, StoreBackground* background));
     // At the end: waits for every thread, for the detachable ones together
     // at most `bound_ms`, and leaves one that overruns to end by itself.
     void reap_threads_bounded(int bound_ms);

@@ -94,30 +94,28 @@ void FileIndexStore::set_before_compaction_hook(std::function<void()> hook)
     before_compaction_hook() = std::move(hook);
 }
 
-void FileIndexStore::restore_name_index_async(const QString& root)
+void FileIndexStore::start_partition_work(const QString& name, const QString& root,
+                                          void (*work)(const QString& db, StoreBackground* background))
 {
+    const QString partition = _partition(root);
     try {
-        start_store_thread(QStringLiteral("fs_grams_%1").arg(_partition(root)),
-                           [background = background_, db = _db_path(_partition(root))] {
-                               restore_name_index(db, background.get());
-                           },
+        start_store_thread(QStringLiteral("%1_%2").arg(name, partition),
+                           [background = background_, db = _db_path(partition), work] { work(db, background.get()); },
                            true);
     } catch (const std::exception&) {
-        _log_exc(QStringLiteral("FileIndexStore.restore_name_index_async"));
+        _log_exc(QStringLiteral("FileIndexStore.%1").arg(name));
     }
+}
+
+void FileIndexStore::restore_name_index_async(const QString& root)
+{
+    start_partition_work(QStringLiteral("fs_grams"), root, restore_name_index);
 }
 
 void FileIndexStore::vacuum_partition_async(const QString& root)
 {
-    try {
-        start_store_thread(QStringLiteral("fs_vacuum_%1").arg(_partition(root)),
-                           [background = background_, db = _db_path(_partition(root))] {
-                               vacuum_database(db, background.get());
-                           },
-                           true);
-    } catch (const std::exception&) {
-        _log_exc(QStringLiteral("FileIndexStore.vacuum_partition_async"));
-    }
+    start_partition_work(QStringLiteral("fs_vacuum"), root,
+                         [](const QString& db, StoreBackground* background) { vacuum_database(db, background); });
 }
 
 bool FileIndexStore::checkpoint_partition_bg(const QString& root, bool truncate)
