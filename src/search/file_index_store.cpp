@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <future>
 #include <sqlite3.h>
 
 namespace brindle {
@@ -21,6 +22,8 @@ namespace brindle {
 struct FileIndexStore::OpenFiles {
     std::mutex mutex;
     QHash<QString, int> counts;
+    // Set while the index files are being removed; connections wait for it.
+    std::shared_future<void> clearing;
 };
 
 namespace file_index_store_detail {
@@ -56,6 +59,13 @@ QString FileIndexStore::_db_path(const QString& partition) { return index_db_pat
 
 IndexConn FileIndexStore::_connect(const QString& path, bool write)
 {
+    std::shared_future<void> clearing;
+    {
+        std::lock_guard guard(open_files_->mutex);
+        clearing = open_files_->clearing;
+    }
+    if (clearing.valid())
+        clearing.wait();
     std::unique_ptr<SqliteConnection> raw = SqliteConnection::open(path, 15.0);
     raw->execute(QStringLiteral("PRAGMA busy_timeout=15000"));
     raw->execute(QStringLiteral("PRAGMA cache_size=-2000"));
@@ -102,8 +112,13 @@ IndexConn FileIndexStore::_connect(const QString& path, bool write)
 
 bool FileIndexStore::is_held(const QString& db_path) const
 {
-    std::lock_guard guard(open_files_->mutex);
-    return open_files_->counts.value(db_path) > 0;
+    return held_in(*open_files_, db_path);
+}
+
+bool FileIndexStore::held_in(OpenFiles& files, const QString& db_path)
+{
+    std::lock_guard guard(files.mutex);
+    return files.counts.value(db_path) > 0;
 }
 
 SqliteConnection& FileIndexStore::_mt_conn(const QString& partition)
@@ -258,14 +273,15 @@ bool FileIndexStore::cache_valid(const QString& root, bool show_all)
                 return false;
             has_count = !q.is_null(2) && q.integer(2) > 0;
         }
-        if (has_count)
-            return true;
-        const qint64 cnt =
-            conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {id}).value_or(0).toLongLong();
-        if (cnt <= 0)
-            return false;
-        conn->execute(QStringLiteral("UPDATE roots SET count=? WHERE id=?"), {cnt, id});
-        conn->commit();
+        if (!has_count) {
+            const qint64 cnt =
+                conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {id}).value_or(0).toLongLong();
+            if (cnt <= 0)
+                return false;
+            conn->execute(QStringLiteral("UPDATE roots SET count=? WHERE id=?"), {cnt, id});
+            conn->commit();
+        }
+        restore_name_index_if_missing(root, *conn);
         return true;
     } catch (const SqliteError& e) {
         const int primary = e.code() & 0xff;
@@ -275,6 +291,18 @@ bool FileIndexStore::cache_valid(const QString& root, bool show_all)
     } catch (...) {
         return false;
     }
+}
+
+void FileIndexStore::restore_name_index_if_missing(const QString& root, SqliteConnection& conn)
+{
+    bool missing = true;
+    try {
+        missing = NameGramIndex::missing(conn);
+    } catch (const SqliteError&) {
+        // A database from before the name index: its tables are made too.
+    }
+    if (missing)
+        restore_name_index_async(root);
 }
 
 void FileIndexStore::set_aside_damaged(const QString& partition, const QString& why)

@@ -68,7 +68,8 @@ public:
     bool persist_ready_async(const QString& root, std::optional<qint64> count = std::nullopt);
     static qint64 _ensure_root(SqliteConnection& conn, const QString& root, std::optional<bool> show_all = std::nullopt);
     // A database that proves damaged here is set aside, so the build that
-    // follows makes it anew.
+    // follows makes it anew; a valid one whose name index is missing gets
+    // it made again in the background.
     bool cache_valid(const QString& root, bool show_all);
 
     // Streaming build.
@@ -102,6 +103,11 @@ public:
     bool vacuum_partition(const QString& root);
     // VACUUM on a thread of the store's own, after a root's build.
     void vacuum_partition_async(const QString& root);
+    // Test seam: runs on the vacuum's thread right before the compaction.
+    static void set_before_compaction_hook(std::function<void()> hook);
+    // Makes the partition's name index again on a thread of the store's own
+    // when its rows have none.
+    void restore_name_index_async(const QString& root);
     bool checkpoint_partition_bg(const QString& root, bool truncate = true);
     // The connection neither folds its log back after a commit nor when it
     // closes: for a build connection whose root is announced, after which
@@ -142,6 +148,8 @@ public:
     void update_file_record(const QString& root, const QString& path, const QString& name, qint64 size,
                             double mtime, bool is_dir, const QString& dirname);
     static void refresh_root_count(SqliteConnection& conn, qint64 root_id);
+    // Forgets every root at once; the files go on a thread of the store's,
+    // and connections opened before they are gone wait for it.
     void clear();
 
     // Edits after the user's own file operations (GUI thread).
@@ -155,9 +163,17 @@ public:
 private:
     struct OpenFiles;
     void set_aside_damaged(const QString& partition, const QString& why);
+    static bool held_in(OpenFiles& files, const QString& db_path);
+    static void remove_index_files(OpenFiles& files);
+    // At the validation of a root's stored index: one cut short is made again.
+    void restore_name_index_if_missing(const QString& root, SqliteConnection& conn);
     // `detachable`: the body touches nothing of the store but background_.
     void start_store_thread(const QString& name, std::function<void()> body, bool detachable = false);
     void reap_threads(bool wait_all);
+    // `work` on a detachable thread named `name`_partition, for the
+    // partition's database.
+    void start_partition_work(const QString& name, const QString& root,
+                              void (*work)(const QString& db, StoreBackground* background));
     // At the end: waits for every thread, for the detachable ones together
     // at most `bound_ms`, and leaves one that overruns to end by itself.
     void reap_threads_bounded(int bound_ms);

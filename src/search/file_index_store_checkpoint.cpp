@@ -15,6 +15,12 @@ namespace brindle {
 
 namespace file_index_store_checkpoint_detail {
 
+std::function<void()>& before_compaction_hook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 // `background`, when given, may interrupt the work when the store closes.
 bool vacuum_database(const QString& db, StoreBackground* background)
 {
@@ -26,26 +32,45 @@ bool vacuum_database(const QString& db, StoreBackground* background)
         if (!entry.entered_)
             return false;
         conn->execute(QStringLiteral("PRAGMA busy_timeout=3000"));
-        // VACUUM may renumber the rows of `files`, which the name pieces
-        // point to: they are dropped first (queries scan meanwhile) and made
-        // again from the compacted table.
-        const bool has_grams =
-            conn->scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name='name_gram_mark'")).has_value();
-        if (has_grams) {
-            NameGramIndex::reset(*conn);
-            conn->commit();
-        }
-        bool compacted = true;
+        // The name pieces point at rowids of `files`, which VACUUM may
+        // renumber. They stay while every covered row keeps its name and are
+        // made again otherwise; an interrupted VACUUM changes nothing, so a
+        // close at any point leaves them standing.
+        const bool indexed = conn->scalar(QStringLiteral("SELECT 1 FROM name_gram_mark")).has_value();
+        const quint64 before = indexed ? NameGramIndex::covered_names_digest(*conn) : 0;
+        if (before_compaction_hook())
+            before_compaction_hook()();
         try {
             conn->execute(QStringLiteral("VACUUM"));
         } catch (const SqliteError&) {
-            compacted = false;
+            return false;
         }
-        if (has_grams)
+        if (indexed && NameGramIndex::covered_names_digest(*conn) != before) {
+            NameGramIndex::reset(*conn);
+            conn->commit();
             NameGramIndex::extend(*conn);
-        return compacted;
+        }
+        return true;
     } catch (...) {
         return false;
+    }
+}
+
+void restore_name_index(const QString& db, StoreBackground* background)
+{
+    try {
+        auto conn = SqliteConnection::open(db, 15.0);
+        const StoreBackgroundEntry entry(background, conn->handle());
+        if (!entry.entered_)
+            return;
+        conn->execute(QStringLiteral("PRAGMA busy_timeout=15000"));
+        conn->executescript(QString::fromLatin1(NameGramIndex::schema_sql()));
+        conn->execute(QStringLiteral("BEGIN IMMEDIATE"));
+        if (NameGramIndex::missing(*conn))
+            NameGramIndex::extend(*conn);
+        conn->commit();
+    } catch (...) {
+        // Cut short: queries scan, and the next open tries again.
     }
 }
 
@@ -64,17 +89,33 @@ void FileIndexStore::leave_log_to_checkpointer(SqliteConnection& conn) noexcept
     sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
-void FileIndexStore::vacuum_partition_async(const QString& root)
+void FileIndexStore::set_before_compaction_hook(std::function<void()> hook)
 {
+    before_compaction_hook() = std::move(hook);
+}
+
+void FileIndexStore::start_partition_work(const QString& name, const QString& root,
+                                          void (*work)(const QString& db, StoreBackground* background))
+{
+    const QString partition = _partition(root);
     try {
-        start_store_thread(QStringLiteral("fs_vacuum_%1").arg(_partition(root)),
-                           [background = background_, db = _db_path(_partition(root))] {
-                               vacuum_database(db, background.get());
-                           },
+        start_store_thread(QStringLiteral("%1_%2").arg(name, partition),
+                           [background = background_, db = _db_path(partition), work] { work(db, background.get()); },
                            true);
     } catch (const std::exception&) {
-        _log_exc(QStringLiteral("FileIndexStore.vacuum_partition_async"));
+        _log_exc(QStringLiteral("FileIndexStore.%1").arg(name));
     }
+}
+
+void FileIndexStore::restore_name_index_async(const QString& root)
+{
+    start_partition_work(QStringLiteral("fs_grams"), root, restore_name_index);
+}
+
+void FileIndexStore::vacuum_partition_async(const QString& root)
+{
+    start_partition_work(QStringLiteral("fs_vacuum"), root,
+                         [](const QString& db, StoreBackground* background) { vacuum_database(db, background); });
 }
 
 bool FileIndexStore::checkpoint_partition_bg(const QString& root, bool truncate)

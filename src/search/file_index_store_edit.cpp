@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <future>
 
 namespace brindle {
 
@@ -65,14 +66,39 @@ void FileIndexStore::refresh_root_count(SqliteConnection& conn, qint64 root_id)
 
 void FileIndexStore::clear()
 {
-    // The store's own readiness, checkpoint and vacuum threads hold
-    // connections: they end first, or their files could not be deleted.
+    // The store's own threads hold connections: interrupted, they end at
+    // once, and then their files can be deleted.
+    background_->interrupt_running();
     reap_threads(true);
     {
         std::lock_guard guard(lock_);
         meta_.clear();
     }
+    // Closing the GUI thread's connections folds their logs back, and a large
+    // database takes a while to delete: both run on a thread of the store's,
+    // and every connection opened meanwhile waits for them.
+    auto conns = std::make_shared<QHash<QString, IndexConn>>(std::move(mt_conns_));
     mt_conns_.clear();
+    auto done = std::make_shared<std::promise<void>>();
+    {
+        std::lock_guard guard(open_files_->mutex);
+        open_files_->clearing = done->get_future().share();
+    }
+    auto remove = [conns, done, files = open_files_] {
+        conns->clear();
+        remove_index_files(*files);
+        done->set_value();
+    };
+    try {
+        start_store_thread(QStringLiteral("fs_clear"), remove);
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("FileIndexStore.clear"));
+        remove();
+    }
+}
+
+void FileIndexStore::remove_index_files(OpenFiles& files)
+{
     const QDir dir(file_index_dir());
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QString& name : names) {
@@ -85,7 +111,7 @@ void FileIndexStore::clear()
         if (db.isEmpty())
             continue;
         // Unlinking a database a connection still holds would split it in two.
-        if (is_held(db)) {
+        if (held_in(files, db)) {
             _log_note(QStringLiteral("FileIndexStore.clear: %1 still open, kept").arg(name));
             continue;
         }

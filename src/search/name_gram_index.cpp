@@ -125,6 +125,33 @@ void NameGramIndex::reset(SqliteConnection& conn)
     conn.execute(QStringLiteral("DROP TRIGGER IF EXISTS tr_files_gram_rename"));
 }
 
+quint64 NameGramIndex::covered_names_digest(SqliteConnection& conn)
+{
+    sqlite3* db = conn.handle();
+    StmtPtr rows = prepare_gram_stmt(db, "SELECT rowid, name FROM files WHERE rowid <= ?");
+    sqlite3_bind_int64(rows.get(), 1, mark_of(conn));
+    // A sum of per-row hashes: the order rows are read in does not matter.
+    quint64 digest = 0;
+    while (sqlite_step_row(db, rows.get())) {
+        const auto* name = static_cast<const unsigned char*>(sqlite3_column_blob(rows.get(), 1));
+        quint64 h = 0xcbf29ce484222325ULL ^ quint64(sqlite3_column_int64(rows.get(), 0));
+        for (int i = 0, n = sqlite3_column_bytes(rows.get(), 1); i < n; ++i)
+            h = (h ^ name[i]) * 0x100000001b3ULL;
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        digest += h;
+    }
+    return digest;
+}
+
+bool NameGramIndex::missing(SqliteConnection& conn)
+{
+    return !conn.scalar(QStringLiteral("SELECT 1 FROM name_gram_mark")).has_value()
+        && conn.scalar(QStringLiteral("SELECT 1 FROM files LIMIT 1")).has_value()
+        && !conn.scalar(QStringLiteral("SELECT 1 FROM roots WHERE ready=0 LIMIT 1")).has_value();
+}
+
 qint64 NameGramIndex::mark_of(SqliteConnection& conn)
 {
     return scalar_or(conn, QStringLiteral("SELECT upto FROM name_gram_mark"), 0);

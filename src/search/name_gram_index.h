@@ -57,6 +57,14 @@ public:
     // The caller makes sure no row it gathered changed since.
     static bool store(SqliteConnection& conn, Gathered&& gathered);
 
+    // Which name each row the segments cover holds, as one number. VACUUM
+    // may renumber rows: the segments still hold after it when this has not
+    // changed.
+    static quint64 covered_names_digest(SqliteConnection& conn);
+    // True when the partition has rows, no build of a root is under way and
+    // no index covers them (one dropped by a rewrite or a build cut short).
+    static bool missing(SqliteConnection& conn);
+
     // Forgets every posting and drops the triggers: queries scan until the
     // next extend or store.
     static void reset(SqliteConnection& conn);

@@ -41,4 +41,11 @@ void StoreBackground::close()
         sqlite3_interrupt(db);
 }
 
+void StoreBackground::interrupt_running()
+{
+    std::lock_guard guard(mutex_);
+    for (sqlite3* db : running_)
+        sqlite3_interrupt(db);
+}
+
 } // namespace brindle

@@ -27,6 +27,8 @@ public:
     void leave(sqlite3* db);
     // Interrupts every entered connection; later enters are refused.
     void close();
+    // Interrupts every entered connection; later enters are still let in.
+    void interrupt_running();
 
 private:
     mutable std::mutex mutex_;

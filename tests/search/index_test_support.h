@@ -47,11 +47,13 @@ protected:
     }
     void make_dir(const QString& rel) { ASSERT_TRUE(QDir().mkpath(tree_path(rel))); }
 
-    // One value from the sqlite3 command-line tool.
+    // One value from the sqlite3 command-line tool. It waits for the locks
+    // of the store's own threads (a compaction, a connection folding its log
+    // back as it closes) instead of failing with no output.
     static QString sqlite_cli(const QString& db, const QString& sql)
     {
         QProcess p;
-        p.start(QStringLiteral("sqlite3"), {db, sql});
+        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 30000"), db, sql});
         p.waitForFinished(30000);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }

@@ -3,6 +3,10 @@
 #include "search/index_test_support.h"
 #include "search/name_gram_index.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+#include <stdexcept>
+
 using namespace brindle;
 using brindle::test::IndexFixture;
 
@@ -153,4 +157,84 @@ TEST_F(NameGramFixture, AGatheringIsStoredOnlyOverTheRowsItRead)
     ASSERT_TRUE(candidates_for(root, QStringLiteral("zebra")).has_value());
     EXPECT_EQ(candidates_for(root, QStringLiteral("zebra"))->rowids.size(), 1u);
     expect_same_rows(root, "after a stored gathering");
+}
+
+// The compaction keeps the name index, whatever becomes of it: cut short by
+// the store going away (the hook ends the vacuum's work just before the
+// compaction, as a close and the end of the process do), completed, or
+// completed with rows that hold other names than their pieces say (what a
+// renumbering VACUUM leaves). After reopening, a rare word is still narrowed
+// and gives the rows of the full scan.
+TEST_F(NameGramFixture, TheNameIndexOutlivesEveryEndOfACompaction)
+{
+    struct HookCase {
+        const char* name;
+        std::function<void(const QString& db)> before_compaction;  // empty: none
+        QString zebra_at;                                          // where the rare name ends up
+    };
+    const std::vector<HookCase> cases = {
+        {"the store closes before the compaction ends",
+         [](const QString&) { throw std::runtime_error("the store is gone"); }, QStringLiteral("A/zebra_unique.pdf")},
+        {"the compaction completes", {}, QStringLiteral("A/zebra_unique.pdf")},
+        {"the compaction leaves rows holding other names",
+         [](const QString& db) {
+             auto conn = SqliteConnection::open(db);
+             conn->execute(QStringLiteral("DROP TRIGGER tr_files_gram_rename"));
+             conn->execute(QStringLiteral("UPDATE files SET name='plain.txt' WHERE name='zebra_unique.pdf'"));
+             conn->execute(QStringLiteral("UPDATE files SET name='zebra_unique.pdf' WHERE name='reporter'"));
+             conn->commit();
+         },
+         QStringLiteral("B/Deep/zebra_unique.pdf")},
+    };
+    for (const HookCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(tree_path()).removeRecursively();
+        QDir(file_index_dir()).removeRecursively();
+        store_ = std::make_unique<FileIndexStore>();
+        write_file(QStringLiteral("A/zebra_unique.pdf"));
+        for (const char* n : kNames)
+            if (QString::fromUtf8(n) != QStringLiteral("zebra_unique.pdf"))
+                write_file(QStringLiteral("B/Deep/") + QString::fromUtf8(n));
+        const QString root = tree_path();
+        test::build_by_listing(*store_, root);
+        ASSERT_TRUE(candidates_for(root, QStringLiteral("zebra")).has_value());
+        const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
+        if (c.before_compaction)
+            FileIndexStore::set_before_compaction_hook([&c, db] { c.before_compaction(db); });
+        store_->vacuum_partition(root);
+        FileIndexStore::set_before_compaction_hook({});
+        store_ = std::make_unique<FileIndexStore>();
+        const auto zebra = candidates_for(root, QStringLiteral("zebra"));
+        ASSERT_TRUE(zebra.has_value());
+        EXPECT_EQ(zebra->rowids.size(), 1u);
+        EXPECT_EQ(listed(store_->iter_filter(root, {QStringLiteral("zebra")}), true), QStringList{tree_path(c.zebra_at)});
+        expect_same_rows(root, c.name);
+    }
+}
+
+// A stored index whose name index is gone (a build or an older compaction
+// cut short) gets it back when the stored index is validated at start-up.
+TEST_F(NameGramFixture, AMissingNameIndexIsMadeAgainAtTheNextOpen)
+{
+    for (const char* n : kNames)
+        write_file(QStringLiteral("A/") + QString::fromUtf8(n));
+    const QString root = tree_path();
+    test::build_by_listing(*store_, root);
+    {
+        IndexConn writer = store_->write_conn(root);
+        NameGramIndex::reset(*writer);
+        writer->commit();
+    }
+    store_ = std::make_unique<FileIndexStore>();
+    ASSERT_FALSE(candidates_for(root, QStringLiteral("zebra")).has_value());
+    ASSERT_TRUE(store_->cache_valid(root, true));
+    // Made on a thread of the store's: waited for, with a bound only so that
+    // a missing rebuild fails instead of hanging.
+    QDeadlineTimer guard(60000);
+    while (!candidates_for(root, QStringLiteral("zebra")).has_value() && !guard.hasExpired())
+        QThread::msleep(5);
+    const auto zebra = candidates_for(root, QStringLiteral("zebra"));
+    ASSERT_TRUE(zebra.has_value());
+    EXPECT_EQ(zebra->rowids.size(), 1u);
+    expect_same_rows(root, "after the index was made again");
 }

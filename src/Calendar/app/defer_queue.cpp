@@ -93,13 +93,16 @@ void DeferQueue::_defer_entry(bool& open_flag, const QString& key, Callback run_
 
 void DeferQueue::_defer_arm(std::optional<double> now)
 {
-    if (pool_.empty())
+    if (pool_.empty() && collected_.empty())
         return;
-    const double t = now ? *now : clock_();
-    double earliest = pool_.front().deadline;
-    for (const Entry& e : pool_)
-        earliest = std::min(earliest, e.deadline);
-    const qint64 delay = whole_ms((earliest - t) * 1000.0);
+    qint64 delay = 0;
+    if (collected_.empty()) {
+        const double t = now ? *now : clock_();
+        double earliest = pool_.front().deadline;
+        for (const Entry& e : pool_)
+            earliest = std::min(earliest, e.deadline);
+        delay = whole_ms((earliest - t) * 1000.0);
+    }
     try {
         if (!timer_->isActive() || delay < timer_->remainingTime())
             timer_->start(int(delay));
@@ -110,19 +113,23 @@ void DeferQueue::_defer_arm(std::optional<double> now)
 
 void DeferQueue::_run_deferred()
 {
-    if ((closing_ && closing_()) || pool_.empty())
+    if ((closing_ && closing_()) || (pool_.empty() && collected_.empty()))
         return;
     const double now = clock_();
-    std::vector<Entry> due;
     for (auto it = pool_.begin(); it != pool_.end();) {
         if (it->deadline <= now + 0.0001) {
-            due.push_back(std::move(*it));
+            collected_.push_back(std::move(*it));
             it = pool_.erase(it);
         } else {
             ++it;
         }
     }
-    for (Entry& e : due) {
+    // One entry at a time, the timer armed for the rest while it runs: a
+    // callback that spins a dialog's loop lets the others run inside it.
+    while (!collected_.empty() && !(closing_ && closing_())) {
+        Entry e = std::move(collected_.front());
+        collected_.pop_front();
+        _defer_arm();
         try {
             e.fn();
         } catch (...) {

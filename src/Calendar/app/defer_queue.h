@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -44,6 +45,8 @@ public:
     // Aims the timer at the earliest deadline; `now` defaults to the clock.
     void _defer_arm(std::optional<double> now = std::nullopt);
     // The timer's slot: runs every due entry in pool order, then re-aims.
+    // The timer stays armed while a callback runs, so one that spins an event
+    // loop (a modal dialog) holds up no other entry.
     void _run_deferred();
 
     // Test access.
@@ -66,6 +69,9 @@ private:
     Clock clock_;
     QTimer* timer_;
     std::vector<Entry> pool_;  // first-insertion order
+    // Due entries taken from the pool and not yet run; a pass started inside
+    // a running callback's own event loop continues with them.
+    std::deque<Entry> collected_;
 };
 
 } // namespace brindle

@@ -208,6 +208,9 @@ public:
     void _fs_clear_cache();
     // Stops every worker that writes the index, then clears it.
     void _fs_reset_index_now();
+    // The reset of the confirmed rebuild or clearing, then `then`, from later
+    // turns of the event loop once every worker has ended.
+    void _fs_reset_index_async(std::function<void()> then);
 
     FileIndexStore* file_index() const { return file_index_.get(); }
 
@@ -291,6 +294,7 @@ public:
     QTimer* fs_refresh_timer_ = nullptr;
     double fs_last_verify_ts_ = 0.0;
     bool fs_settings_open_ = false;
+    bool fs_reset_pending_ = false;
     // Longest wait of a GUI-thread index write for a worker's write lock;
     // a busy write goes back to the pending set for the next pass.
     int fs_gui_write_wait_ms_ = 250;

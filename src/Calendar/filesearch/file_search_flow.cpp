@@ -26,6 +26,9 @@ QStringList FileSearchFeature::_default_search_roots() const
 
 void FileSearchFeature::start_file_search(bool force_reindex)
 {
+    // A reset under way searches again when it ends.
+    if (fs_reset_pending_)
+        return;
     filter_cancel_->val.store(true);
     _cancel_filter();
     if (force_reindex)

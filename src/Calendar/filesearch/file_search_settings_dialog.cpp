@@ -6,6 +6,8 @@
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/dpi_scale.h"
+#include "Calendar/core/qt_alive.h"
+#include "Calendar/core/safe_slot.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "Calendar/filesearch/file_search_feature.h"
@@ -13,6 +15,9 @@
 #include "Calendar/search_support/path_policy.h"
 #include "search/file_build_thread.h"
 #include "search/file_index_store.h"
+#include "search/fs_usn_monitor_thread.h"
+#include "search/index_verify_thread.h"
+#include "search/watch_register_thread.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +26,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace brindle {
@@ -250,10 +256,11 @@ void FileSearchFeature::_build_file_search_settings()
                 return;
             if (disable_ok)
                 ok->setEnabled(false);
-            _fs_reset_index_now();
             dialog->accept();
-            if (page_built())
-                start_file_search(true);
+            _fs_reset_index_async([this] {
+                if (page_built())
+                    start_file_search(true);
+            });
         });
     };
     wire_reset(do_rebuild, kRebuildWording, true);
@@ -269,8 +276,7 @@ void FileSearchFeature::_fs_rebuild_index()
                                QString::fromUtf8(kRebuildWording.text))
         != QMessageBox::Yes)
         return;
-    _fs_reset_index_now();
-    start_file_search(true);
+    _fs_reset_index_async([this] { start_file_search(true); });
 }
 
 void FileSearchFeature::_fs_clear_cache()
@@ -279,8 +285,54 @@ void FileSearchFeature::_fs_clear_cache()
     if (ZhMessageBox::question(parent, QString::fromUtf8(kClearWording.title), QString::fromUtf8(kClearWording.text))
         != QMessageBox::Yes)
         return;
-    _fs_reset_index_now();
-    start_file_search(true);
+    _fs_reset_index_async([this] { start_file_search(true); });
+}
+
+void FileSearchFeature::_fs_reset_index_async(std::function<void()> then)
+{
+    if (fs_reset_pending_)
+        return;
+    fs_reset_pending_ = true;
+    // Every worker is told at once; the waits of the reset then find them
+    // ended instead of holding the window while each one winds down.
+    filter_cancel_->val.store(true);
+    if (build_thread_)
+        build_thread_->cancelled_.store(true);
+    // The resident workers are asked to end without being waited for here.
+    if (_qt_alive(verify_thread_))
+        verify_thread_->stop(0);
+    if (filter_worker_)
+        filter_worker_->stop(0);
+    for (const QPointer<FsUsnMonitorThread>& m : std::as_const(fs_usn_monitors_))
+        if (_qt_alive(m))
+            m->cancel();
+    if (_qt_alive(watch_reg_thread_))
+        watch_reg_thread_->requestInterruption();
+    const QDeadlineTimer build_bound(15000);
+    const QDeadlineTimer worker_bound(3000);
+    const QDeadlineTimer watch_bound(8000);
+    auto* poll = new QTimer(this);
+    poll->setInterval(10);
+    connect(poll, &QTimer::timeout, this,
+            safe_slot(QStringLiteral("FileSearchFeature._fs_reset_index_async"), [=, this] {
+                const auto running = [](QThread* t, const QDeadlineTimer& bound) {
+                    return t && t->isRunning() && !bound.hasExpired();
+                };
+                bool waiting = running(build_thread_, build_bound)
+                    || (_qt_alive(verify_thread_) && running(verify_thread_.data(), worker_bound))
+                    || running(filter_worker_.get(), worker_bound)
+                    || (_qt_alive(watch_reg_thread_) && running(watch_reg_thread_.data(), watch_bound));
+                for (const QPointer<FsUsnMonitorThread>& m : std::as_const(fs_usn_monitors_))
+                    waiting = waiting || (_qt_alive(m) && running(m.data(), worker_bound));
+                if (waiting)
+                    return;
+                poll->stop();
+                poll->deleteLater();
+                _fs_reset_index_now();
+                fs_reset_pending_ = false;
+                then();
+            }));
+    poll->start();
 }
 
 void FileSearchFeature::_fs_reset_index_now()

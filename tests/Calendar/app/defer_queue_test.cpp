@@ -5,6 +5,7 @@
 #include "support/temp_data_dir.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -188,6 +189,51 @@ TEST(DeferQueue, Cases)
         SCOPED_TRACE(c.name);
         Harness h;
         c.run(h);
+    }
+}
+
+// A callback that spins its own event loop, as a modal dialog does: the
+// entries due with it, the clock's next tick and a request filed from inside
+// the loop all run while it spins, through the real timer, and the spinning
+// entry itself runs once.
+TEST(DeferQueue, AModalLoopInsideACallbackHoldsUpNoOtherEntry)
+{
+    for (const bool file_inside : {false, true}) {
+        SCOPED_TRACE(file_inside ? "a request filed inside the loop" : "nothing filed inside the loop");
+        Harness h;
+        int dialog_runs = 0;
+        QEventLoop* spinning = nullptr;
+        QStringList expected_inside{"after", "clock"};
+        if (file_inside)
+            expected_inside << "late";
+        auto note = [&h, &spinning, &expected_inside](const QString& tag) {
+            h.ran << tag;
+            if (spinning && h.ran.mid(1) == expected_inside)
+                spinning->quit();
+        };
+        h.q._defer(1000, [&note] { note("clock"); }, "clock");
+        h.q._defer(0, [&] {
+            ++dialog_runs;
+            h.ran << "dialog";
+            h.advance_ms(1000);  // the dialog stays open past the clock's tick
+            QEventLoop loop;
+            spinning = &loop;
+            if (file_inside)
+                h.q._defer(0, [&note] { note("late"); }, "late");
+            // Only so that a stalled queue fails here instead of hanging.
+            QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+            loop.exec();
+            spinning = nullptr;
+            h.ran << "dialog closed";
+        }, "dialog");
+        h.q._defer(0, [&note] { note("after"); }, "after");
+        h.q.fire();
+        EXPECT_EQ(h.ran, QStringList{"dialog"} + expected_inside + QStringList{"dialog closed"});
+        EXPECT_EQ(dialog_runs, 1);
+        h.advance_ms(1000);
+        h.q.fire();
+        EXPECT_EQ(dialog_runs, 1);
+        EXPECT_TRUE(h.q.pending_keys().isEmpty());
     }
 }
 
