@@ -9,6 +9,7 @@
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/holiday_manager.h"
 #include "Calendar/core/live_threads.h"
+#include "net_ssl/http/market_failure_causes.h"
 
 namespace brindle {
 
@@ -30,7 +31,10 @@ void BrindleCalendarApp::_start_holiday_online_refresh()
     try {
         auto* thread = GuardedThread::create([state, manager] {
             try {
+                const MarketFailureCauses causes;
                 state->changed_.store(manager->refresh_online(std::nullopt, false), std::memory_order_relaxed);
+                if (!manager->last_refresh_reached_source())
+                    state->failure_ = causes.after(QStringLiteral("节假日在线更新失败（已保留本地缓存与内置数据）"));
             } catch (...) {
                 _log_exc(QStringLiteral("holiday_refresh"));
             }
@@ -54,6 +58,8 @@ void BrindleCalendarApp::_poll_holiday_refresh(int tries)
     if (state->done_.load(std::memory_order_acquire)) {
         if (state->changed_.load(std::memory_order_relaxed))
             refresh_calendar();
+        if (!state->failure_.isEmpty())
+            set_status_text(state->failure_);
         return;
     }
     if (tries < kMaxPolls)
