@@ -355,8 +355,10 @@ std::pair<std::string, BarList> TickvaultClient::fetch_answer(const std::string&
     BarList bars;
     try {
         bars = decode_answer_bars(raw);
-    } catch (const std::exception& e) {
-        record_error(e.what(), NET_UNREADABLE_ANSWER);
+    } catch (const std::exception&) {
+        // The server answered: no error of the transport, only its cause.
+        std::lock_guard g(lock_);
+        last_fetch_cause_ = NET_UNREADABLE_ANSWER;
         throw;
     }
     _cache_put(url, raw);

@@ -207,7 +207,8 @@ TEST_F(MarketFetchTest, FallbackSourcesAndBeijingKeys)
         market_fetch_quotes({"sh600519"});
         FAIL();
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), MARKET_NO_QUOTES_ERROR);
+        // Sina's empty answer, and the sources still cooling give their causes.
+        EXPECT_EQ(std::string(e.what()), std::string(MARKET_NO_QUOTES_ERROR) + "：回复无法识别");
     }
     EXPECT_EQ(market_.roles(), std::vector<std::string>{"sq"});
 }
