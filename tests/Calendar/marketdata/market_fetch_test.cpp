@@ -9,6 +9,7 @@
 #include <iconv.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "Calendar/marketdata/fake_market.h"
@@ -20,6 +21,7 @@
 #include "Calendar/marketdata/market_search.h"
 #include "Calendar/marketdata/market_source_health.h"
 #include "net_ssl/http/market_abort.h"
+#include "net_ssl/http/market_failure_causes.h"
 #include "net_ssl/http/market_transport.h"
 #include "net_ssl/net_error.h"
 #include "support/temp_data_dir.h"
@@ -211,6 +213,88 @@ TEST_F(MarketFetchTest, FallbackSourcesAndBeijingKeys)
         EXPECT_EQ(std::string(e.what()), std::string(MARKET_NO_QUOTES_ERROR) + "：回复无法识别");
     }
     EXPECT_EQ(market_.roles(), std::vector<std::string>{"sq"});
+}
+
+// Every market host, for the tests where all of them misbehave alike.
+const char* const kAllRoles[] = {"tq8", "tq", "tc", "tcw", "tfq", "ts", "emq", "emh", "sq", "sqs", "sf"};
+
+struct SourceFault {
+    const char* name;
+    std::function<testnet::TestReply()> reply;
+    const char* cause;
+};
+
+const std::vector<SourceFault>& source_faults()
+{
+    static const std::vector<SourceFault> faults = {
+        {"stall", [] { testnet::TestReply r = testnet::TestReply::text("late"); r.delay_ms = 30000; return r; },
+         "连接服务器超时"},
+        {"trickle", [] { testnet::TestReply r = testnet::TestReply::text(std::string(400, ' ')); r.trickle_ms = 20; return r; },
+         "连接服务器超时"},
+        {"cut", [] { testnet::TestReply r = testnet::TestReply::text("v_sh600519=\"1~"); r.action = testnet::TestReply::Action::truncate_body; return r; },
+         "连接中断，未收到完整回复"},
+        {"garbage", [] { return testnet::TestReply::text("<html>\x01\x02 no quotes</html>"); }, "回复无法识别"},
+        {"endless", [] { testnet::TestReply r = testnet::TestReply::text(""); r.action = testnet::TestReply::Action::endless; return r; },
+         "回复数据过大，已停止接收"},
+        {"error status", [] { return testnet::TestReply::text("bad gateway", 502, "Bad Gateway"); }, "服务器返回 502"},
+    };
+    return faults;
+}
+
+TEST_F(MarketFetchTest, NoQuotesSaysWhyAfterTheLeadIn)
+{
+    for (const SourceFault& fault : source_faults()) {
+        SCOPED_TRACE(fault.name);
+        market_source_health_reset();
+        for (const char* role : kAllRoles)
+            market_.on(role, [&fault](const Hit&) { return fault.reply(); });
+        try {
+            market_fetch_quotes({"sh600519"}, 2.5);
+            ADD_FAILURE() << "quotes from a failing market";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), std::string(MARKET_NO_QUOTES_ERROR) + "：" + fault.cause);
+        }
+    }
+    // Within the cool-down nothing is asked, and the causes of the last
+    // failures are still told.
+    market_.clear();
+    try {
+        market_fetch_quotes({"sh600519"});
+        ADD_FAILURE() << "quotes from cooling sources";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), std::string(MARKET_NO_QUOTES_ERROR) + "：服务器返回 502");
+    }
+    EXPECT_TRUE(market_.hits().empty());
+}
+
+// A chart's series may be larger than a quote batch, but no answer is taken
+// past its own bound.
+TEST_F(MarketFetchTest, AnswersAreBoundedByWhatTheyHold)
+{
+    const std::string padding((std::size_t(3) << 19), ' ');  // 1.5 MiB
+    market_.on("tq8", tencent_quotes({"sh600519"}) + padding);
+    market_.on("emh", std::string(R"({"data":{"klines":["2025-01-06,1,2,3,0.5,100,1000"]})") + padding + "}");
+    {
+        MarketFailureCauses causes;
+        EXPECT_THROW(market_fetch_quotes({"sh600519"}), std::runtime_error);
+        EXPECT_EQ(market_.hits_of("tq8").size(), 1u) << "a too large answer is not asked again";
+        EXPECT_TRUE(causes.text().startsWith("回复数据过大")) << causes.text().toStdString();
+    }
+    const auto rows = market_fetch_kline("sz000001", 5);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->front().date, "2025-01-06");
+
+    // A series that never ends stops too, and the chart's fetch tells why.
+    market_source_health_reset();
+    for (const char* role : kAllRoles)
+        market_.on(role, [](const Hit&) {
+            testnet::TestReply r = testnet::TestReply::text("");
+            r.action = testnet::TestReply::Action::endless;
+            return r;
+        });
+    MarketFailureCauses causes;
+    EXPECT_FALSE(market_fetch_kline("sz000002", 60, "week"));
+    EXPECT_EQ(causes.text(), "回复数据过大，已停止接收");
 }
 
 TEST_F(MarketFetchTest, FuturesGoToSinaFuturesOnly)
