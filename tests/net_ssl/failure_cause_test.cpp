@@ -7,13 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <functional>
-#include <memory>
+#include <vector>
 
 #include "net_ssl/net_error.h"
 #include "net_ssl/net_failure_text.h"
 #include "net_ssl/net_ssl.h"
 #include "net_ssl/opener.h"
+#include "support_net/faulty_replies.h"
 #include "support_net/test_http_server.h"
 #include "support_net/trusted_test_pki.h"
 
@@ -50,48 +50,24 @@ std::string failure_of(const HttpRequest& request)
     return "";
 }
 
-TestReply reply_with(const std::function<void(TestReply&)>& shape)
-{
-    TestReply reply = TestReply::text("{\"ok\":1}");
-    shape(reply);
-    return reply;
-}
-
-struct ServerCase {
-    const char* name;
-    std::function<TestReply()> reply;
-    const char* cause;
-};
-
 TEST(FailureCause, EachMisbehavingServerGivesItsOwnCause)
 {
-    const ServerCase cases[] = {
-        {"stalls before answering", [] { return reply_with([](TestReply& r) { r.delay_ms = 5000; }); },
-         "连接服务器超时"},
-        {"trickles past the time allowed", [] { return reply_with([](TestReply& r) {
-             r.body = std::string(200, 'x');
-             r.trickle_ms = 20;
-         }); },
-         "连接服务器超时"},
-        {"cuts the body short", [] { return reply_with([](TestReply& r) { r.action = TestReply::Action::truncate_body; }); },
-         "连接中断，未收到完整回复"},
-        {"closes without a reply", [] { return reply_with([](TestReply& r) { r.action = TestReply::Action::close; }); },
-         "连接中断，未收到完整回复"},
-        {"streams without end", [] { return reply_with([](TestReply& r) { r.action = TestReply::Action::endless; }); },
-         "回复数据过大，已停止接收"},
-        {"answers an error status", [] { return TestReply::text("down", 503, "Unavailable"); }, "服务器返回 503"},
-    };
     TestHttpServer server(trusted_test_pki().valid.cert, trusted_test_pki().valid.key);
-    for (const ServerCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        server.set_handler([&c](const TestRequest&) { return c.reply(); });
+    std::vector<testnet::ServerFault> faults = testnet::server_faults();
+    TestReply closing = TestReply::text("");
+    closing.action = TestReply::Action::close;
+    faults.push_back({"close without a reply", closing, "连接中断，未收到完整回复"});
+    for (const testnet::ServerFault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        server.set_handler([&fault](const TestRequest&) { return fault.reply; });
         HttpRequest request;
         request.url = server.url("/q");
         request.timeout = 1.0;
         request.total_timeout = 2.0;
         request.fresh_connection = true;
         request.max_body_bytes = 1 << 20;
-        EXPECT_EQ(failure_of(request), c.cause);
+        // Garbage is a whole answer to the transport; its reader finds it unreadable.
+        EXPECT_EQ(failure_of(request), fault.name == "garbage" ? "" : fault.cause);
     }
 }
 

@@ -25,6 +25,7 @@
 #include "net_ssl/http/market_transport.h"
 #include "net_ssl/net_error.h"
 #include "support/temp_data_dir.h"
+#include "support_net/faulty_replies.h"
 
 namespace brindle {
 namespace {
@@ -215,39 +216,12 @@ TEST_F(MarketFetchTest, FallbackSourcesAndBeijingKeys)
     EXPECT_EQ(market_.roles(), std::vector<std::string>{"sq"});
 }
 
-// Every market host, for the tests where all of them misbehave alike.
-const char* const kAllRoles[] = {"tq8", "tq", "tc", "tcw", "tfq", "ts", "emq", "emh", "sq", "sqs", "sf"};
-
-struct SourceFault {
-    const char* name;
-    std::function<testnet::TestReply()> reply;
-    const char* cause;
-};
-
-const std::vector<SourceFault>& source_faults()
-{
-    static const std::vector<SourceFault> faults = {
-        {"stall", [] { testnet::TestReply r = testnet::TestReply::text("late"); r.delay_ms = 30000; return r; },
-         "连接服务器超时"},
-        {"trickle", [] { testnet::TestReply r = testnet::TestReply::text(std::string(400, ' ')); r.trickle_ms = 20; return r; },
-         "连接服务器超时"},
-        {"cut", [] { testnet::TestReply r = testnet::TestReply::text("v_sh600519=\"1~"); r.action = testnet::TestReply::Action::truncate_body; return r; },
-         "连接中断，未收到完整回复"},
-        {"garbage", [] { return testnet::TestReply::text("<html>\x01\x02 no quotes</html>"); }, "回复无法识别"},
-        {"endless", [] { testnet::TestReply r = testnet::TestReply::text(""); r.action = testnet::TestReply::Action::endless; return r; },
-         "回复数据过大，已停止接收"},
-        {"error status", [] { return testnet::TestReply::text("bad gateway", 502, "Bad Gateway"); }, "服务器返回 502"},
-    };
-    return faults;
-}
-
 TEST_F(MarketFetchTest, NoQuotesSaysWhyAfterTheLeadIn)
 {
-    for (const SourceFault& fault : source_faults()) {
+    for (const testnet::ServerFault& fault : testnet::server_faults()) {
         SCOPED_TRACE(fault.name);
         market_source_health_reset();
-        for (const char* role : kAllRoles)
-            market_.on(role, [&fault](const Hit&) { return fault.reply(); });
+        market_.on_every_role([&fault](const Hit&) { return fault.reply; });
         try {
             market_fetch_quotes({"sh600519"}, 2.5);
             ADD_FAILURE() << "quotes from a failing market";
@@ -286,12 +260,7 @@ TEST_F(MarketFetchTest, AnswersAreBoundedByWhatTheyHold)
 
     // A series that never ends stops too, and the chart's fetch tells why.
     market_source_health_reset();
-    for (const char* role : kAllRoles)
-        market_.on(role, [](const Hit&) {
-            testnet::TestReply r = testnet::TestReply::text("");
-            r.action = testnet::TestReply::Action::endless;
-            return r;
-        });
+    market_.on_every_role([](const Hit&) { return testnet::server_fault("endless")->reply; });
     MarketFailureCauses causes;
     EXPECT_FALSE(market_fetch_kline("sz000002", 60, "week"));
     EXPECT_EQ(causes.text(), "回复数据过大，已停止接收");
