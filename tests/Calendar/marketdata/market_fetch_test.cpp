@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSignalSpy>
+#include <QTest>
 #include <QStringList>
 
 #include <iconv.h>
@@ -19,6 +21,8 @@
 #include "Calendar/marketdata/market_minute.h"
 #include "Calendar/marketdata/market_quotes.h"
 #include "Calendar/marketdata/market_search.h"
+#include "Calendar/core/live_threads.h"
+#include "market/market_chart_worker.h"
 #include "Calendar/marketdata/market_source_health.h"
 #include "net_ssl/http/market_abort.h"
 #include "net_ssl/http/market_failure_causes.h"
@@ -264,6 +268,29 @@ TEST_F(MarketFetchTest, AnswersAreBoundedByWhatTheyHold)
     MarketFailureCauses causes;
     EXPECT_FALSE(market_fetch_kline("sz000002", 60, "week"));
     EXPECT_EQ(causes.text(), "回复数据过大，已停止接收");
+}
+
+// The chart's thread hands the cause over with its empty answer, for the
+// window's "K线加载失败" / "分时图加载失败" line.
+TEST_F(MarketFetchTest, ChartAnswersWithoutDataCarryTheirCause)
+{
+    market_.on_every_role([](const Hit&) { return testnet::server_fault("cut")->reply; });
+    MarketChartWorker worker;
+    QSignalSpy data(&worker, &MarketChartWorker::data_ready);
+    start_thread(&worker);
+    worker.submit({"kline", "sz000001", "day", 60});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.size() == 1; }, 30000));
+    worker.submit({"minute", "sz000001"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.size() == 2; }, 30000));
+    worker.stop();
+    ASSERT_TRUE(worker.wait(5000));
+    for (int i = 0; i < 2; ++i) {
+        const auto answer = data[i][0].value<MarketChartAnswer>();
+        SCOPED_TRACE(answer.request.mode.toStdString());
+        EXPECT_FALSE(answer.rows && !answer.rows->empty());
+        EXPECT_FALSE(answer.minute && !answer.minute->pts.empty());
+        EXPECT_EQ(answer.cause, "连接中断，未收到完整回复");
+    }
 }
 
 TEST_F(MarketFetchTest, FuturesGoToSinaFuturesOnly)
