@@ -11,6 +11,8 @@
 #include "Calendar/core/live_threads.h"
 #include "net_ssl/http/market_failure_causes.h"
 
+#include <QLabel>
+
 namespace brindle {
 
 namespace {
@@ -34,7 +36,7 @@ void BrindleCalendarApp::_start_holiday_online_refresh()
                 const MarketFailureCauses causes;
                 state->changed_.store(manager->refresh_online(std::nullopt, false), std::memory_order_relaxed);
                 if (!manager->last_refresh_reached_source())
-                    state->failure_ = causes.after(QStringLiteral("节假日在线更新失败（已保留本地缓存与内置数据）"));
+                    state->failure_ = causes.after(QStringLiteral("节假日更新失败"));
             } catch (...) {
                 _log_exc(QStringLiteral("holiday_refresh"));
             }
@@ -58,8 +60,12 @@ void BrindleCalendarApp::_poll_holiday_refresh(int tries)
     if (state->done_.load(std::memory_order_acquire)) {
         if (state->changed_.load(std::memory_order_relaxed))
             refresh_calendar();
-        if (!state->failure_.isEmpty())
-            set_status_text(state->failure_);
+        if (holiday_note_label_) {
+            holiday_note_label_->setText(state->failure_);
+            holiday_note_label_->setToolTip(state->failure_.isEmpty() ? QString()
+                                                                      : state->failure_ + QStringLiteral("，已保留本地缓存与内置数据"));
+            holiday_note_label_->setVisible(!state->failure_.isEmpty());
+        }
         return;
     }
     if (tries < kMaxPolls)

@@ -493,10 +493,11 @@ TEST_F(CalendarWindow, FailedHolidayRefreshSaysWhyInTheStatusArea)
             HolidayManager::RefreshCallback{}, std::make_shared<OnlineHolidaySources>(endpoints),
             holiday_market_http_get()));
         w._start_holiday_online_refresh();
-        const QString expected = QStringLiteral("节假日在线更新失败（已保留本地缓存与内置数据）：")
-                                 + QString::fromStdString(fault.cause);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w.status_label()->text() == expected; }, 30000))
-            << w.status_label()->text().toStdString();
+        const QString expected = QStringLiteral("节假日更新失败：") + QString::fromStdString(fault.cause);
+        QLabel* note = w.holiday_note_label();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return note->text() == expected; }, 30000)) << note->text().toStdString();
+        EXPECT_FALSE(note->isHidden());
+        EXPECT_EQ(note->toolTip(), expected + "，已保留本地缓存与内置数据");
     }
 }
 
