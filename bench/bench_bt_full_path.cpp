@@ -247,7 +247,11 @@ RunFigures run_once(brindle::BacktestPage& page, const nlohmann::ordered_json& c
                         result["fetch_ms"].dump().c_str(), result["compute_ms"].dump().c_str());
         out.draw = probe_gui(
             [&] { page.show_payload(payload); },
-            [&] { return page.bt_status_->text() == QStringLiteral("回测完成"); });
+            [&] {
+                // A run the server failed ends with its failure text.
+                const QString status = page.bt_status_->text();
+                return status == QStringLiteral("回测完成") || status.startsWith(QStringLiteral("回测失败"));
+            });
         const auto idle_until = Clock::now() + std::chrono::milliseconds(std::max(100, int(out.draw.span_ms)));
         out.idle = probe_gui([] {}, [&] { return Clock::now() >= idle_until; });
     }

@@ -39,7 +39,7 @@ private:
 // ten-day window of one-minute bars or a code's whole daily table is well
 // under 2 MB. Eight fetch threads holding one such answer each stay within
 // the run's memory budget whatever a server sends.
-inline constexpr std::size_t BT_ANSWER_MAX_BYTES = std::size_t(16) << 20;
+inline constexpr std::size_t BT_ANSWER_MAX_BYTES = std::size_t(8) << 20;
 
 // The cause of a failed read of the engine's sources, in the user's words.
 std::string _fetch_failure_cause(const std::exception& error);
