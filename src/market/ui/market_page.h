@@ -15,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <variant>
 #include <vector>
 
 #include "Calendar/core/json_io.h"
@@ -30,7 +29,6 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
-class QPixmap;
 class QPushButton;
 class QTableWidget;
 class QThread;
@@ -237,18 +235,5 @@ private:
     // The chart last asked to show (mode, key); cleared by a hide.
     std::optional<std::pair<QString, QString>> chart_want_;
 };
-
-// The sort key of an item for a column: lower-cased text for 1 and 3,
-// numbers for 4-8 (see the table rules), 0 otherwise.
-std::variant<QString, double> market_sort_key(const WatchItem& w, const QuoteMap& quotes, int column);
-
-// A sparkline of `sp` in `w` x `h` logical pixels at the primary screen's
-// pixel ratio: 2 pixels free at each edge, a 1-pixel line in `up` when the
-// last price is at or above the previous close (else the first price), in
-// `down` otherwise; the previous close lies inside the vertical range and a
-// flat series runs at mid height. No points: a null pixmap.
-QPixmap market_make_spark(const SparkEntry& sp, const QColor& up, const QColor& down, int w = 100, int h = 28);
-// The primary screen's device pixel ratio, never below 1.
-double market_dpr();
 
 }  // namespace brindle
