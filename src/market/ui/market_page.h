@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Calendar/core/json_io.h"
+#include "Calendar/core/stoppable_worker.h"
 #include "market/market_chart_worker.h"
 #include "market/market_net_worker.h"
 #include "market/market_page_files.h"
@@ -31,16 +32,9 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QTableWidget;
-class QThread;
 class QTimer;
 
 namespace brindle {
-
-// A worker thread with the stop request it understands (for shutdown).
-struct MarketWorkerHandle {
-    QThread* thread = nullptr;
-    std::function<void()> stop;
-};
 
 // What the page needs of its surroundings; tests give their own.
 struct MarketPageHost {
@@ -126,10 +120,10 @@ public:
     bool stop_workers(int wait_ms);
     void stop_refresh_timer();
     // The quote, search, spark and K-line workers that exist.
-    std::vector<MarketWorkerHandle> workers() const;
+    std::vector<StoppableWorker> workers() const;
     // The chart window's worker once it has one; closing the window only
     // hides it (its worker is stopped through chart_worker()).
-    std::optional<MarketWorkerHandle> chart_worker() const;
+    std::optional<StoppableWorker> chart_worker() const;
     void close_chart_window();
 
     // State, read by tests.

@@ -45,9 +45,9 @@ void MarketPage::stop_refresh_timer()
     market_timer_->stop();
 }
 
-std::vector<MarketWorkerHandle> MarketPage::workers() const
+std::vector<StoppableWorker> MarketPage::workers() const
 {
-    std::vector<MarketWorkerHandle> out;
+    std::vector<StoppableWorker> out;
     for (const char* mode : {"sparks", "klines", "quotes", "search"}) {
         const auto it = workers_.find(QString::fromLatin1(mode));
         if (it != workers_.end() && it->second) {
@@ -61,15 +61,15 @@ std::vector<MarketWorkerHandle> MarketPage::workers() const
     return out;
 }
 
-std::optional<MarketWorkerHandle> MarketPage::chart_worker() const
+std::optional<StoppableWorker> MarketPage::chart_worker() const
 {
     if (!chart_ || !chart_->worker())
         return std::nullopt;
     QPointer<MarketChartWorker> w = chart_->worker();
-    return MarketWorkerHandle{w.data(), [w] {
-                                  if (w)
-                                      w->stop();
-                              }};
+    return StoppableWorker{w.data(), [w] {
+                               if (w)
+                                   w->stop();
+                           }};
 }
 
 bool MarketPage::stop_workers(int wait_ms)
