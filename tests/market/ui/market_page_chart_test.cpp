@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "market/market_error_text.h"
+#include "market/market_spark_pixmap.h"
 #include "market/ui/market_chart_window.h"
 #include "market/ui/market_page.h"
 #include "net_ssl/net_error.h"
