@@ -59,6 +59,10 @@ void BtMinuteController::close_minute_popup()
     if (!popup_)
         return;
     popup_->hide();
+    // Until its deferred deletion the popup can still see enter and leave
+    // events, and this controller may be gone by then.
+    popup_->set_on_enter({});
+    popup_->set_on_leave({});
     popup_->deleteLater();
     popup_ = nullptr;
     if (canvas_)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,7 +101,8 @@ protected:
     void TearDown() override
     {
         gate_.open();
-        controller_->wait_minute_worker(8000);
+        if (controller_)
+            controller_->wait_minute_worker(8000);
         controller_.reset();
         bt::set_default_cache_dir("");
     }
@@ -346,6 +348,24 @@ TEST_F(MinuteControllerTest, ShutdownWaitsForTheFetchAndDeletesThePopup)
     EXPECT_TRUE(worker->isFinished());
     QTRY_VERIFY(shown.isNull());
     QTRY_VERIFY(worker.isNull());  // deleted itself after its thread ended
+}
+
+// A closed popup lives on until its deferred deletion; the events it sees
+// meanwhile must not reach a controller that is gone.
+TEST_F(MinuteControllerTest, AClosedPopupCallsNoControllerThatIsGone)
+{
+    load_chart(QStringLiteral("1m"));
+    controller_->_bt_show_minute_popup(0);
+    QPointer<BtMinutePopup> shown = popup();
+    ASSERT_TRUE(shown);
+    controller_->close_minute_popup();
+    controller_.reset();
+    ASSERT_TRUE(shown);  // its deletion is still pending
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(shown.data(), &enter);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(shown.data(), &leave);
+    QTRY_VERIFY(shown.isNull());
 }
 
 TEST_F(MinuteControllerTest, ShutdownStopsAFetchTheServerHoldsBack)
