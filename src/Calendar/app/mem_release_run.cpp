@@ -70,6 +70,9 @@ MemReleaseCounts mem_release_run(WorkingSetLayer& layer, const QSet<QString>& ex
         if (left_alone(p, own, excludes, include_self)) {
             ++counts.skipped;
         } else {
+            const bool own_release = p.pid == own && hooks.around_own;
+            if (own_release)
+                hooks.around_own(true);
             try {
                 if (layer.release(p.pid))
                     ++counts.trimmed;
@@ -78,6 +81,8 @@ MemReleaseCounts mem_release_run(WorkingSetLayer& layer, const QSet<QString>& ex
             } catch (...) {
                 ++counts.errors;
             }
+            if (own_release)
+                hooks.around_own(false);
         }
         if (hooks.step)
             hooks.step(++done, total);
@@ -90,9 +95,15 @@ MemReleaseReport mem_release_measured(WorkingSetLayer& layer, const QSet<QString
 {
     MemReleaseReport report;
     report.avail_before = layer.avail_phys();
-    report.self_before = layer.self_resident();
-    report.counts = mem_release_run(layer, excludes, include_self, hooks);
-    report.self_after = layer.self_resident();
+    MemReleaseHooks measuring = hooks;
+    bool own_released = false;
+    measuring.around_own = [&](bool before) {
+        (before ? report.self_before : report.self_after) = layer.self_resident();
+        own_released = true;
+    };
+    report.counts = mem_release_run(layer, excludes, include_self, measuring);
+    if (!own_released)
+        report.self_before = report.self_after = layer.self_resident();
     report.avail_after = layer.avail_phys();
     return report;
 }

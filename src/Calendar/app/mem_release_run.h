@@ -27,10 +27,13 @@ const QSet<QString>& _mem_critical();
 QSet<QString> _mem_parse_excludes(const QString& text);
 
 // What a run tells while it goes: `step` after each listed process (done,
-// total); `stop` is asked before each one and ends the run early when true.
+// total); `stop` is asked before each one and ends the run early when true;
+// `around_own` just before (true) and after (false) the program's own
+// release.
 struct MemReleaseHooks {
     std::function<void(int done, int total)> step;
     std::function<bool()> stop;
+    std::function<void(bool before)> around_own;
 };
 
 // Releases every listed process except the program's own (unless
@@ -40,9 +43,10 @@ struct MemReleaseHooks {
 MemReleaseCounts mem_release_run(WorkingSetLayer& layer, const QSet<QString>& excludes, bool include_self,
                                  const MemReleaseHooks& hooks = {});
 
-// A run with the two figures around it, in bytes: the program's own resident
-// size (what the program itself gave back) and the machine's available
-// memory, which every other program moves too.
+// A run with its two figures, in bytes: the program's own resident size
+// around its own release (what the program itself gave back; unchanged when
+// it was left alone) and the machine's available memory around the whole
+// run, which every other program moves too.
 struct MemReleaseReport {
     MemReleaseCounts counts;
     std::uint64_t self_before = 0;

@@ -222,23 +222,28 @@ TEST(MemReleaseSummary, NamesWhoseMemoryEachFigureIs)
     }
 }
 
-// The measured run reads both figures before the first release and after the
-// last one.
-TEST(MemReleaseSummary, FiguresAreTakenAroundTheRun)
+// The machine's figure is read around the whole run; the program's own just
+// around its own release, so that what other threads take meanwhile is not
+// counted against it. Left alone, the program gave back nothing.
+TEST(MemReleaseSummary, FiguresAreTakenAroundTheirReleases)
 {
     FakeWorkingSet layer;
-    layer.processes_ = {{7, QStringLiteral("editor"), false}};
+    layer.processes_ = {{7, QStringLiteral("editor"), false}, {4242, QStringLiteral("self"), false},
+                        {9, QStringLiteral("viewer"), false}};
     layer.avail_ = {100, 200};
-    layer.resident_ = {50, 20};
-    layer.on_release_ = [&] {
-        // Reading here would take the "after" figures early.
-        EXPECT_EQ(layer.avail_.size(), 1u);
-        EXPECT_EQ(layer.resident_.size(), 1u);
-    };
+    layer.resident_ = {50, 20, 99};
+    std::vector<std::pair<std::int64_t, std::size_t>> seen;  // pid, figures not yet read
+    layer.on_release_ = [&] { seen.emplace_back(layer.released_.size(), layer.resident_.size()); };
     const MemReleaseReport r = mem_release_measured(layer, {}, true);
-    EXPECT_EQ(r.counts.trimmed, 1);
+    EXPECT_EQ(r.counts.trimmed, 3);
     EXPECT_EQ(std::make_pair(r.avail_before, r.avail_after), std::make_pair(std::uint64_t(100), std::uint64_t(200)));
     EXPECT_EQ(std::make_pair(r.self_before, r.self_after), std::make_pair(std::uint64_t(50), std::uint64_t(20)));
+    // Nothing read before the first release; one figure just before the own.
+    EXPECT_EQ(seen, (std::vector<std::pair<std::int64_t, std::size_t>>{{0, 3}, {1, 2}, {2, 1}}));
+
+    layer.resident_ = {70, 10};
+    const MemReleaseReport alone = mem_release_measured(layer, {}, false);
+    EXPECT_EQ(alone.self_before, alone.self_after);
 }
 
 TEST(MemReleaseRun, TellsItsProgressAndStopsWhenAsked)
