@@ -4,8 +4,9 @@
 // available physical memory. Shaped after the snapshot / EmptyWorkingSet /
 // GlobalMemoryStatusEx trio: a release that cannot be done gives false, a
 // memory figure that cannot be read gives 0, an unreadable process list is
-// empty. One release run at a time may call it from a worker thread while
-// the GUI thread releases the program's own process.
+// empty. Release runs call it from their own threads, beside the GUI
+// thread's trim of the program itself: an implementation keeps no state that
+// a call changes.
 #include <QString>
 
 #include <cstdint>
