@@ -25,6 +25,8 @@
 #include "Calendar/core/color_contrast.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/safe_slot.h"
+#include "Calendar/core/save_failure_text.h"
+#include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "Calendar/marketdata/market_fetch_log.h"
@@ -570,7 +572,7 @@ void MarketPage::save()
     try {
         files_.save_watch(watch_);
     } catch (const std::exception& e) {
-        set_status(QStringLiteral("保存失败：") + QString::fromUtf8(e.what()));
+        set_status(save_failure_text(e));
     }
 }
 
@@ -890,7 +892,7 @@ void MarketPage::open_settings_now()
     try {
         files_.save_settings(settings_);
     } catch (const std::exception& e) {
-        failure = QStringLiteral("设置保存失败：") + QString::fromUtf8(e.what());
+        failure = QStringLiteral("设置保存失败：") + setting_save_cause(e);
         set_status(failure);
     }
     apply_table_style();

@@ -354,6 +354,10 @@ TEST_F(SettingsWindow, AFailedSaveSaysSoAndKeepsTheRunState)
     testing::internal::CaptureStdout();
     d._auto_save();
     EXPECT_NE(testing::internal::GetCapturedStdout().find("[_auto_save] 自动保存失败: "), std::string::npos);
+    // The edit that started the automatic save is told about, once.
+    d._auto_save();
+    ASSERT_EQ(dialogs.titles(), (QStringList {"保存失败", "保存失败"}));
+    EXPECT_TRUE(dialogs.seen_[1].text.startsWith("保存失败：")) << dialogs.seen_[1].text.toStdString();
 }
 
 TEST_F(SettingsWindow, StartingSavesTheRunStateAndTellsTheHost)
