@@ -16,7 +16,8 @@
 // program loads it at start); the size before that is printed too.
 //
 // Usage: bench_bt_full_path [codes] [runs]; later runs print only their
-// resident size after the run.
+// resident size after the run. BENCH_SERVER_FAULT (below) runs it against a
+// misbehaving server.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -51,6 +52,7 @@
 #include "bt_core/response_cache.h"
 #include "bt_core/tickvault_client.h"
 #include "bt_core/tickvault_fake_server.h"
+#include "support_net/faulty_replies.h"
 
 namespace {
 
@@ -104,6 +106,26 @@ std::vector<std::string> window_prefixes()
     return prefixes;
 }
 
+// BENCH_SERVER_FAULT names a server fault ("endless", "garbage"...) that the
+// Shanghai codes' answers get instead of their bars, or every answer with
+// BENCH_SERVER_FAULT_ALL set: the run's memory must stay within its budget
+// whatever the server sends.
+void serve_fault(test::FakeTickvault& server)
+{
+    const char* name = std::getenv("BENCH_SERVER_FAULT");
+    const brindle::testnet::ServerFault* fault = name ? brindle::testnet::server_fault(name) : nullptr;
+    if (!fault)
+        return;
+    const bool every = std::getenv("BENCH_SERVER_FAULT_ALL") != nullptr;
+    server.set_script([fault, every](const test::TickvaultQueryParts& query, brindle::testnet::TestReply& reply) {
+        const auto colon = query.key.find(':');
+        if (!every && (colon == std::string::npos || query.key.compare(colon + 1, 1, "6") != 0))
+            return false;
+        reply = fault->reply;
+        return true;
+    });
+}
+
 // The fake server in a child made before anything large exists; it serves
 // until the returned pipe is closed.
 struct ServerProcess {
@@ -124,6 +146,7 @@ ServerProcess start_server_process()
         close(port_pipe[0]);
         close(alive_pipe[1]);
         test::FakeTickvault server;
+        serve_fault(server);
         const int port = server.port();
         if (write(port_pipe[1], &port, sizeof port) != sizeof port)
             _exit(1);
@@ -224,7 +247,11 @@ RunFigures run_once(brindle::BacktestPage& page, const nlohmann::ordered_json& c
                         result["fetch_ms"].dump().c_str(), result["compute_ms"].dump().c_str());
         out.draw = probe_gui(
             [&] { page.show_payload(payload); },
-            [&] { return page.bt_status_->text() == QStringLiteral("回测完成"); });
+            [&] {
+                // A run the server failed ends with its failure text.
+                const QString status = page.bt_status_->text();
+                return status == QStringLiteral("回测完成") || status.startsWith(QStringLiteral("回测失败"));
+            });
         const auto idle_until = Clock::now() + std::chrono::milliseconds(std::max(100, int(out.draw.span_ms)));
         out.idle = probe_gui([] {}, [&] { return Clock::now() >= idle_until; });
     }

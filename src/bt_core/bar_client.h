@@ -57,6 +57,9 @@ public:
     // (true, "") or (false, the error's text); never throws.
     virtual std::pair<bool, std::string> check_reachable(double timeout = 4.0) = 0;
     virtual std::vector<SourceBreakdownRow> source_breakdown() const = 0;
+    // Why the run's latest failed read found no bars, in the user's words
+    // ("连接服务器超时", "回复数据过大，已停止接收"); nullopt when none failed.
+    virtual std::optional<std::string> last_fetch_cause() const { return std::nullopt; }
     // A run's stop test, read by requests in flight so that a stopped run
     // does not wait for the rest of a long fetch; empty clears it. A client
     // whose requests are short may ignore it.

@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 
 #include "bt_core/engine_tables.h"
+#include "bt_core/keepalive_transport.h"
 #include "bt_core/source_endpoints.h"
 #include "net_ssl/http/gb18030_text.h"
 #include "net_ssl/opener.h"
@@ -17,6 +18,7 @@ std::string browser_get_text(const std::string& url, HttpHeaders headers, double
     request.url = url;
     request.timeout = timeout;
     request.fresh_connection = true;
+    request.max_body_bytes = BT_ANSWER_MAX_BYTES;
     request.headers = std::move(headers);
     return _decode_web_text(opener().open(request).body);
 }

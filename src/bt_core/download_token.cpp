@@ -209,6 +209,7 @@ std::pair<bool, std::string> fetch_tickvault_token(const std::string& account, c
         request.timeout = timeout;
         request.fresh_connection = true;
         request.follow_redirects = false;
+        request.max_body_bytes = std::size_t(1) << 20;  // a token record is a few hundred bytes
         request.headers = {{"Content-Type", "application/json"},
                            {"Accept", "application/json"},
                            {"User-Agent", "BrindleCalendar"},

@@ -28,6 +28,13 @@ constexpr double kStopPollSeconds = 0.1;
 constexpr const char* kNoBarsError = "未取到真实行情（网络/行情接口不可用，或股票代码无效），已中止回测，以免用模拟数据得出虚假收益。"
                                      "请检查代码后重试。";
 
+// The lead-in, then why the reads failed when the client knows.
+std::string no_bars_error(const BarClient& client)
+{
+    const std::optional<std::string> cause = client.last_fetch_cause();
+    return cause ? std::string(kNoBarsError) + "原因：" + *cause : std::string(kNoBarsError);
+}
+
 struct GridRequest {
     std::vector<std::string> codes;
     double capital = 1000000;
@@ -256,7 +263,7 @@ BacktestResult run_grid(BarClient& client, const Json& config, const ProgressCal
         return BacktestResult(stopped_record(gran, r.codes));
     if (fetched->minutes_or_days.empty())
         return BacktestResult(Json{{"type", "grid"}, {"gran", gran}, {"strategies", Json::array()},
-                                   {"codes", r.codes}, {"error", kNoBarsError}});
+                                   {"codes", r.codes}, {"error", no_bars_error(client)}});
 
     char text[96];
     std::snprintf(text, sizeof text, "开始网格回测(颗粒度:%s)…", gran.c_str());

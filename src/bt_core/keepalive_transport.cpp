@@ -6,14 +6,12 @@
 #include "bt_core/engine_tables.h"
 #include "bt_core/source_endpoints.h"
 #include "net_ssl/net_error.h"
+#include "net_ssl/net_failure_text.h"
 #include "net_ssl/opener.h"
 
 namespace brindle::bt {
 
 namespace {
-
-// A gzip body larger than this once inflated is treated as not gzip.
-constexpr std::size_t kMaxInflated = std::size_t(1) << 30;
 
 bool has_header(const HeaderList& headers, const char* name)
 {
@@ -25,7 +23,14 @@ bool has_header(const HeaderList& headers, const char* name)
 
 }  // namespace
 
-bool _gunzip(const std::string& data, std::string& out)
+std::string _fetch_failure_cause(const std::exception& error)
+{
+    if (const auto* tickvault = dynamic_cast<const TickvaultHttpError*>(&error); tickvault && !tickvault->cause().empty())
+        return tickvault->cause();
+    return net_failure_text(error);
+}
+
+bool _gunzip(const std::string& data, std::string& out, std::size_t max_bytes)
 {
     z_stream stream{};
     if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
@@ -42,7 +47,7 @@ bool _gunzip(const std::string& data, std::string& out)
         if (rc != Z_OK && rc != Z_STREAM_END)
             break;
         result.append(buffer, sizeof buffer - stream.avail_out);
-        if (result.size() > kMaxInflated || (rc == Z_OK && stream.avail_in == 0 && stream.avail_out != 0))
+        if (result.size() > max_bytes || (rc == Z_OK && stream.avail_in == 0 && stream.avail_out != 0))
             break;
     }
     inflateEnd(&stream);
@@ -60,6 +65,7 @@ std::string _http_get(const std::string& url, double timeout, const HeaderList& 
     request.decode_content = false;
     request.follow_redirects = false;
     request.single_connection = true;
+    request.max_body_bytes = BT_ANSWER_MAX_BYTES;
     request.headers.assign(headers.begin(), headers.end());
     if (!has_header(headers, "Connection"))
         request.headers.emplace_back("Connection", "keep-alive");
@@ -69,6 +75,7 @@ std::string _http_get(const std::string& url, double timeout, const HeaderList& 
     request.headers.emplace_back("User-Agent", "");
 
     std::string last_failure;
+    std::string last_cause;
     for (int attempt = 0; attempt < 2; ++attempt) {
         // The first attempt reuses the thread's connection; after a failure
         // the second one starts afresh.
@@ -83,21 +90,26 @@ std::string _http_get(const std::string& url, double timeout, const HeaderList& 
             }
             if (response.status != 200) {
                 last_failure = "tickvault http " + std::to_string(response.status);
+                last_cause = "服务器返回 " + std::to_string(response.status);
                 continue;
             }
             return std::move(response.body);
         } catch (const HttpError& e) {
             last_failure = "tickvault http " + std::to_string(e.status());
+            last_cause = net_failure_text(e);
         } catch (const NetError& e) {
-            // A stopped caller is not asked again.
-            if (e.kind() == NetErrorKind::aborted)
-                throw TickvaultHttpError(e.what());
+            // A stopped caller is not asked again, nor is one whose answer
+            // would be as large the second time.
+            if (e.kind() == NetErrorKind::aborted || e.kind() == NetErrorKind::too_large)
+                throw TickvaultHttpError(e.what(), net_failure_text(e));
             last_failure = e.what();
+            last_cause = net_failure_text(e);
         } catch (const std::exception& e) {
             last_failure = e.what();
+            last_cause = net_failure_text(e);
         }
     }
-    throw TickvaultHttpError(last_failure);
+    throw TickvaultHttpError(last_failure, last_cause);
 }
 
 std::string _ipv4_http_get(const std::string& host, const std::string& path, double timeout, int port)
@@ -109,6 +121,7 @@ std::string _ipv4_http_get(const std::string& host, const std::string& path, dou
     request.fresh_connection = true;
     request.decode_content = false;
     request.follow_redirects = false;
+    request.max_body_bytes = BT_ANSWER_MAX_BYTES;
     request.headers = {{"User-Agent", std::string(_THS_UA)},
                        {"Accept", "*/*"},
                        {"Referer", source_endpoints().eastmoney_referer},

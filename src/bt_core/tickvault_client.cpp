@@ -1,5 +1,7 @@
 #include "bt_core/tickvault_client.h"
 
+#include "net_ssl/net_failure_text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -257,6 +259,12 @@ std::optional<std::string> TickvaultClient::tickvault_last_error() const
     return tickvault_last_error_;
 }
 
+std::optional<std::string> TickvaultClient::last_fetch_cause() const
+{
+    std::lock_guard g(lock_);
+    return last_fetch_cause_;
+}
+
 std::map<std::string, int> TickvaultClient::source_counts() const
 {
     std::lock_guard g(lock_);
@@ -318,10 +326,11 @@ std::string TickvaultClient::_get(const std::string& url, std::optional<double> 
     return _http_get(url, timeout.value_or(timeout_), headers);
 }
 
-void TickvaultClient::record_error(const std::string& text)
+void TickvaultClient::record_error(const std::string& text, const std::string& cause)
 {
     std::lock_guard g(lock_);
     tickvault_last_error_ = text;
+    last_fetch_cause_ = cause;
 }
 
 std::pair<std::string, BarList> TickvaultClient::fetch_answer(const std::string& url)
@@ -340,10 +349,18 @@ std::pair<std::string, BarList> TickvaultClient::fetch_answer(const std::string&
     try {
         raw = _get(url);
     } catch (const std::exception& e) {
-        record_error(e.what());
+        record_error(e.what(), _fetch_failure_cause(e));
         throw;
     }
-    BarList bars = decode_answer_bars(raw);
+    BarList bars;
+    try {
+        bars = decode_answer_bars(raw);
+    } catch (const std::exception&) {
+        // The server answered: no error of the transport, only its cause.
+        std::lock_guard g(lock_);
+        last_fetch_cause_ = NET_UNREADABLE_ANSWER;
+        throw;
+    }
     _cache_put(url, raw);
     return {std::move(raw), std::move(bars)};
 }
@@ -664,6 +681,7 @@ void TickvaultClient::reset_source_stats()
         count = 0;
     source_log_.clear();
     mem_.clear();
+    last_fetch_cause_.reset();
 }
 
 std::vector<SourceBreakdownRow> TickvaultClient::source_breakdown() const

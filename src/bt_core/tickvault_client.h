@@ -81,6 +81,7 @@ public:
     bool tickvault_unavailable() const { return tickvault_unavailable_; }
     bool used_online_fallback() const { return used_online_fallback_; }
     std::optional<std::string> tickvault_last_error() const;
+    std::optional<std::string> last_fetch_cause() const override;
     std::map<std::string, int> source_counts() const;
     std::vector<SourceLogEntry> source_log() const;
 
@@ -118,7 +119,7 @@ private:
 
     // (raw body, its bars); throws like _fetch_table.
     std::pair<std::string, BarList> fetch_answer(const std::string& url);
-    void record_error(const std::string& text);
+    void record_error(const std::string& text, const std::string& cause);
     void rebuild_bases();
 
     mutable std::mutex lock_;
@@ -137,6 +138,7 @@ private:
     std::atomic<bool> tickvault_unavailable_{false};
     std::atomic<bool> used_online_fallback_{false};
     std::optional<std::string> tickvault_last_error_;
+    std::optional<std::string> last_fetch_cause_;
 
     std::map<MemKey, BarList> mem_;
     std::map<MinKey, SharedBars> mem_min_;

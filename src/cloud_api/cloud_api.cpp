@@ -2,6 +2,7 @@
 
 #include "Calendar/core/crash_log.h"
 #include "net_ssl/net_error.h"
+#include "net_ssl/net_failure_text.h"
 #include "net_ssl/opener.h"
 
 #include <QString>
@@ -47,6 +48,7 @@ std::optional<ConnectionFailure> connection_failure(const NetError& error)
     case NetErrorKind::timeout:
         return ConnectionFailure{description, true, true};
     case NetErrorKind::transfer:
+    case NetErrorKind::too_large:
         return ConnectionFailure{description, false, true};
     default:
         return std::nullopt;
@@ -89,23 +91,14 @@ bool endpoint_unset(const std::string& url)
 // What went wrong, in the user's words; the library's own text is English.
 std::string connection_cause(const NetError& error, bool timed_out)
 {
-    constexpr int kCouldNotResolveProxy = 5;
-    constexpr int kCouldNotResolveHost = 6;
-    if (timed_out)
-        return "连接服务器超时";
-    switch (error.kind()) {
-    case NetErrorKind::tls:
-        return "安全连接失败（证书或加密协商未通过）";
-    case NetErrorKind::transfer:
-        return "连接中断，未收到完整回复";
-    default:
-        break;
-    }
-    if (error.curl_code() == kCouldNotResolveHost)
-        return "找不到服务器（域名无法解析）";
-    if (error.curl_code() == kCouldNotResolveProxy)
-        return "找不到代理服务器";
-    return "无法连接服务器";
+    return net_cause_text(timed_out ? NetFailureCause::timeout : net_failure_cause(error));
+}
+
+// A stored bundle can hold a user's whole notes; every other reply is a
+// small JSON record.
+std::size_t reply_bound(const std::string& action)
+{
+    return action == "sync_get" ? std::size_t(32) << 20 : std::size_t(1) << 20;
 }
 
 } // namespace
@@ -157,7 +150,8 @@ bool is_repeatable(const std::string& action)
     return action != "register" && action != "msg_add" && action != "pwd_change";
 }
 
-CloudActionReply _post(const std::string& body, double timeout, const std::string& token)
+CloudActionReply _post(const std::string& body, double timeout, const std::string& token,
+                       std::size_t max_reply_bytes)
 {
     HttpRequest request;
     request.method = "POST";
@@ -169,6 +163,7 @@ CloudActionReply _post(const std::string& body, double timeout, const std::strin
     request.follow_redirects = false;
     request.fresh_connection = true;
     request.accept_gzip = false;
+    request.max_body_bytes = max_reply_bytes;
     request.headers = {
         {"Content-Type", "application/json; charset=utf-8"},
         {"Accept", "application/json"},
@@ -201,7 +196,7 @@ Json call(const std::string& action, const Json& params, double timeout)
     std::optional<CloudActionReply> reply;
     for (int attempt = 1; !reply; ++attempt) {
         try {
-            reply = _post(body, timeout, token);
+            reply = _post(body, timeout, token, reply_bound(action));
         } catch (const NetError& error) {
             const auto failure = connection_failure(error);
             if (!failure)

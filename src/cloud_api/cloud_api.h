@@ -7,6 +7,7 @@
 #include "cloud_api/cloud_action_request.h"
 #include "cloud_api/cloud_error.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -29,7 +30,9 @@ bool is_repeatable(const std::string& action);
 
 // One exchange with the endpoint. Throws CloudError "insecure_endpoint"
 // before sending anything when the endpoint is plain HTTP on another machine.
-CloudActionReply _post(const std::string& body, double timeout, const std::string& token);
+// A reply longer than `max_reply_bytes` fails as a NetError(too_large).
+CloudActionReply _post(const std::string& body, double timeout, const std::string& token,
+                       std::size_t max_reply_bytes = std::size_t(1) << 20);
 
 // Sends one action and returns the reply's "data" (null when missing).
 // Throws CloudError for every failure of the exchange or the reply.

@@ -1,6 +1,8 @@
 #include "holiday_sources/holiday_fetch.h"
 
 #include "holiday_sources/holiday_choices.h"
+#include "net_ssl/http/market_failure_causes.h"
+#include "net_ssl/net_failure_text.h"
 
 #include <map>
 
@@ -20,9 +22,17 @@ const std::map<QString, Fetcher>& _fetchers()
     return table;
 }
 
+const QString kCauseKind = QStringLiteral("holiday");
+
+// A failed request leaves its cause for the refresh's report.
 QString get(const MarketHttpGet& http_get, const QString& url)
 {
-    return http_get(url, HOLIDAY_HTTP_TIMEOUT_S, std::nullopt, 2, QString());
+    try {
+        return http_get(url, HOLIDAY_HTTP_TIMEOUT_S, std::nullopt, 2, QString());
+    } catch (const std::exception& e) {
+        MarketFailureCauses::note_failure(kCauseKind, url, QString::fromStdString(net_failure_text(e)));
+        throw;
+    }
 }
 
 } // namespace
@@ -85,13 +95,17 @@ YearFetch fetch_year(int year, const QString& source, const MarketHttpGet& http_
         if (fetcher == _fetchers().end() || !http_get)
             continue;
         HolidayMap marks;
+        MarketFailureCauses source_causes;
         try {
             marks = fetcher->second(year, http_get, endpoints);
         } catch (...) {
-            continue;  // a source that fails counts as empty
+            // a source that fails counts as empty
         }
         if (!marks.empty())
             return {std::move(marks), key};
+        // Answered, yet no valid mark of the year came out of it.
+        if (source_causes.text().isEmpty())
+            MarketFailureCauses::note_failure(kCauseKind, key, QString::fromUtf8(NET_UNREADABLE_ANSWER));
     }
     return {};
 }

@@ -107,7 +107,7 @@ void OnlineHolidaySources::save_settings(const HolidaySettings& cfg)
 MarketHttpGet holiday_market_http_get()
 {
     return [](const QString& url, double timeout_s, MonotonicDeadline deadline, int retries, const QString& referer) {
-        return _market_http_get(url, timeout_s, deadline, retries, referer);
+        return _market_http_get(url, timeout_s, deadline, retries, referer, MARKET_HOLIDAY_MAX_BYTES);
     };
 }
 

@@ -4,6 +4,7 @@
 
 #include "Calendar/core/crash_log.h"
 #include "net_ssl/http/market_abort.h"
+#include "net_ssl/http/market_failure_causes.h"
 #include "Calendar/marketdata/market_kline.h"
 #include "Calendar/marketdata/market_minute.h"
 #include "market/market_error_text.h"
@@ -71,11 +72,13 @@ void MarketChartWorker::work()
             busy_ = true;
         }
         try {
-            MarketChartAnswer answer{request, std::nullopt, std::nullopt};
+            MarketChartAnswer answer{request, std::nullopt, std::nullopt, {}};
+            MarketFailureCauses causes;
             if (request.mode == QLatin1String("minute"))
                 answer.minute = fetch_.minute(request.code);
             else
                 answer.rows = fetch_.kline(request.code, request.count, request.period);
+            answer.cause = causes.text();
             emit data_ready(answer);
         } catch (const std::exception& e) {
             emit error_occurred(request, market_error_text(e));

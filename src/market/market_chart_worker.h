@@ -38,6 +38,7 @@ struct MarketChartAnswer {
     MarketChartRequest request;
     std::optional<IntradaySeries> minute;  // mode "minute"
     std::optional<KlineRows> rows;         // mode "kline"
+    QString cause;  // why the sources failed, when no data came back
 };
 
 // What the worker calls; the defaults are the market data layer's.

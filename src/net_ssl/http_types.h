@@ -44,9 +44,9 @@ struct HttpRequest {
     // worker does not wait out a slow server. Must outlive the request.
     const std::atomic<bool>* abort_flag = nullptr;
     // The most bytes of a successful body open() keeps (after any decoding); a
-    // longer reply fails with a NetError of kind transfer. Streamed bodies
-    // are bounded by their reader.
-    std::size_t max_body_bytes = 64u << 20;
+    // longer reply fails with a NetError of kind too_large. Callers set the
+    // bound their answers fit; streamed bodies are bounded by their reader.
+    std::size_t max_body_bytes = 8u << 20;
 };
 
 struct HttpResponse {

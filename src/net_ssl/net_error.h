@@ -18,21 +18,25 @@ enum class NetErrorKind {
     http_status, // the final reply had a status outside 200-299
     other,
     aborted,     // the caller's abort flag ended the request
+    too_large,   // the reply body went past the request's size bound
 };
 
 class NetError : public std::runtime_error {
 public:
-    NetError(NetErrorKind kind, const std::string& message, int curl_code = 0)
-        : std::runtime_error(message), kind_(kind), curl_code_(curl_code) {}
+    NetError(NetErrorKind kind, const std::string& message, int curl_code = 0, int os_error = 0)
+        : std::runtime_error(message), kind_(kind), curl_code_(curl_code), os_error_(os_error) {}
 
     NetErrorKind kind() const { return kind_; }
     bool is_timeout() const { return kind_ == NetErrorKind::timeout; }
     // The libcurl result code behind the error, 0 when none.
     int curl_code() const { return curl_code_; }
+    // The system's errno behind a failed connection (ECONNREFUSED...), 0 when none.
+    int os_error() const { return os_error_; }
 
 private:
     NetErrorKind kind_;
     int curl_code_;
+    int os_error_;
 };
 
 class TlsError : public NetError {

@@ -39,6 +39,7 @@ struct Transfer {
     bool sink_refused = false;
     std::size_t max_body = 0;  // whole-body mode: the most bytes kept
     bool body_too_large = false;
+    bool error_body_cut = false;  // an error reply's body past kMaxErrorBody
 
     double idle_limit = 0;  // seconds, 0 = none
     Clock::time_point last_activity = Clock::now();
@@ -131,8 +132,14 @@ size_t on_body(char* data, size_t size, size_t count, void* user)
             t->body_too_large = true;
             return 0;
         }
-        if (t->success_status() || t->response.body.size() < kMaxErrorBody)
-            t->response.body.append(data, n);
+        // An error reply is kept up to its own bound and then cut short: a
+        // server that never ends one must not hold the request forever.
+        if (!t->success_status() && t->response.body.size() + n > kMaxErrorBody) {
+            t->response.body.append(data, kMaxErrorBody - t->response.body.size());
+            t->error_body_cut = true;
+            return 0;
+        }
+        t->response.body.append(data, n);
         return n;
     }
     if (!pass_head(t))
@@ -221,7 +228,7 @@ NetErrorKind kind_of(CURLcode code)
     }
 }
 
-[[noreturn]] void raise_failure(CURLcode code, const char* errbuf, const Transfer& t)
+[[noreturn]] void raise_failure(CURLcode code, const char* errbuf, const Transfer& t, int os_error = 0)
 {
     if (t.aborted)
         throw NetError(NetErrorKind::aborted, "request aborted", static_cast<int>(code));
@@ -235,14 +242,14 @@ NetErrorKind kind_of(CURLcode code)
         throw NetError(NetErrorKind::transfer, "the body was refused by its reader",
                        static_cast<int>(code));
     if (t.body_too_large)
-        throw NetError(NetErrorKind::transfer,
+        throw NetError(NetErrorKind::too_large,
                        "the reply body is larger than " + std::to_string(t.max_body) + " bytes",
                        static_cast<int>(code));
     std::string message = errbuf[0] ? std::string(errbuf) : curl_calls().easy_strerror(code);
     const NetErrorKind kind = kind_of(code);
     if (kind == NetErrorKind::tls)
         throw TlsError(message, static_cast<int>(code));
-    throw NetError(kind, message, static_cast<int>(code));
+    throw NetError(kind, message, static_cast<int>(code), os_error);
 }
 
 }  // namespace
@@ -366,6 +373,8 @@ HttpResponse perform(const Opener& opener, const HttpRequest& request,
     api.easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     api.easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     api.easy_setopt(curl, CURLOPT_RESOLVE, nullptr);
+    if (code != CURLE_OK && t.error_body_cut)
+        throw HttpError(std::move(t.response));
     if (code != CURLE_OK) {
         // Say why a connection failed ("Connection refused", "Network is
         // unreachable"): callers tell the causes apart by these words.
@@ -376,7 +385,7 @@ HttpResponse perform(const Opener& opener, const HttpRequest& request,
                 + std::strerror(static_cast<int>(os_errno)) + ")";
             std::snprintf(errbuf, sizeof errbuf, "%s", reason.c_str());
         }
-        raise_failure(code, errbuf, t);
+        raise_failure(code, errbuf, t, static_cast<int>(os_errno));
     }
 
     char* final_url = nullptr;

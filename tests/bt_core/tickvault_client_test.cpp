@@ -17,7 +17,10 @@
 #include "bt_core/grid_driver.h"
 #include "bt_core/response_cache.h"
 #include "bt_core/tickvault_client.h"
+#include "bt_core/keepalive_transport.h"
+#include "bt_core/engine_clock.h"
 #include "bt_core/tickvault_fake_server.h"
+#include "support_net/faulty_replies.h"
 
 namespace brindle::bt {
 
@@ -265,6 +268,37 @@ TEST_F(TickvaultClientTest, NetworkFailuresAndNoErrorGiveTheirHints)
     EXPECT_FALSE(empty.tickvault_unavailable());
     EXPECT_FALSE(empty.used_online_fallback());
     EXPECT_FALSE(empty.diagnostic_note());
+}
+
+// A run that gets no bars says why after its lead-in: the server's fault in
+// the user's words. An endless answer ends at the answer bound.
+TEST_F(TickvaultClientTest, ARunWithoutBarsNamesTheServersFault)
+{
+    set_engine_clock({}, [](double) {});
+    const std::string lead = "未取到真实行情（网络/行情接口不可用，或股票代码无效），已中止回测，以免用模拟数据得出虚假收益。"
+                             "请检查代码后重试。原因：";
+    const nlohmann::ordered_json request{{"type", "grid"}, {"codes", "600519"}, {"start", "20250102"}, {"end", "20250110"},
+                       {"freq", "1d"}};
+    for (const char* name : {"cut", "garbage", "endless", "status"}) {
+        SCOPED_TRACE(name);
+        const testnet::ServerFault& fault = *testnet::server_fault(name);
+        server_.set_script([&fault](const TickvaultQueryParts&, TestReply& reply) {
+            reply = fault.reply;
+            return true;
+        });
+        TickvaultClient cl = client();
+        const nlohmann::ordered_json result = run_grid(cl, request).to_json();
+        EXPECT_EQ(result.value("error", ""), lead + fault.cause);
+    }
+    // A server that stalls: the time-out.
+    server_.set_script([](const TickvaultQueryParts&, TestReply& reply) {
+        reply = testnet::server_fault("stall")->reply;
+        return true;
+    });
+    TickvaultClient slow("127.0.0.1", server_.port(), 0.5, false, false);
+    EXPECT_THROW(slow._fetch_table("日k", "600519", "20250102", "20250110"), TickvaultHttpError);
+    EXPECT_EQ(slow.last_fetch_cause(), "连接服务器超时");
+    set_engine_clock({}, {});
 }
 
 TEST_F(TickvaultClientTest, DiskCacheIsReadFirstAndTheProbeBypassesIt)

@@ -217,7 +217,7 @@ TEST_F(CloudApiTest, RefusedPortGivesNetwork)
     } catch (const CloudError& e) {
         EXPECT_EQ(e.code(), "network");
         EXPECT_EQ(e.status(), 0);
-        EXPECT_STREQ(e.what(), "网络不可用：无法连接服务器");
+        EXPECT_STREQ(e.what(), "网络不可用：无法连接服务器（连接被拒绝）");
     }
     EXPECT_FALSE(cloud_api::available(1.0));
 }

@@ -111,7 +111,7 @@ TEST_F(OpenerTest, BodyLongerThanTheCapIsRefusedAlsoWhenItArrivesGzipped)
             opener().open(request);
             FAIL() << "no error for a long body";
         } catch (const NetError& e) {
-            EXPECT_EQ(e.kind(), NetErrorKind::transfer);
+            EXPECT_EQ(e.kind(), NetErrorKind::too_large);
             EXPECT_STREQ(e.what(), "the reply body is larger than 4999 bytes");
         }
     }

@@ -277,6 +277,35 @@ std::string render(const TestReply& reply, const std::string& body, bool close)
 
 }  // namespace
 
+void TestHttpServer::stream_endless(Connection& conn, const TestReply& reply)
+{
+    TestReply head = reply;
+    head.chunked = true;
+    std::string out = render(head, std::string(), false);
+    out.resize(out.size() - 5);  // no last chunk: the body never ends
+    const std::string piece = reply.body.empty() ? std::string(1 << 16, 'x') : reply.body;
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    const std::string chunk = size + piece + "\r\n";
+    if (!conn.write_all(out))
+        return;
+    while (!stopping_ && conn.write_all(chunk)) {
+    }
+}
+
+void TestHttpServer::trickle(Connection& conn, const TestReply& reply)
+{
+    TestReply plain = reply;
+    plain.chunked = false;
+    const std::string whole = render(plain, reply.body, true);
+    const std::size_t body_at = whole.find("\r\n\r\n") + 4;
+    if (!conn.write_all(whole.substr(0, body_at)))
+        return;
+    for (std::size_t i = body_at; i < whole.size(); ++i)
+        if (!sleep_unless_stopped(reply.trickle_ms) || !conn.write_all(whole.substr(i, 1)))
+            return;
+}
+
 void TestHttpServer::serve(int fd, int id)
 {
     const int one = 1;
@@ -336,6 +365,14 @@ void TestHttpServer::serve(int fd, int id)
             break;
         if (reply.action == TestReply::Action::close)
             break;
+        if (reply.action == TestReply::Action::endless) {
+            stream_endless(conn, reply);
+            break;
+        }
+        if (reply.trickle_ms > 0) {
+            trickle(conn, reply);
+            break;
+        }
         const bool close = reply.close_after || reply.action == TestReply::Action::truncate_body
                            || strcasecmp(request.header("Connection").c_str(), "close") == 0;
         const std::string body = reply.gzip ? gzip_compress(reply.body) : reply.body;

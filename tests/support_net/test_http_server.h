@@ -36,6 +36,7 @@ struct TestReply {
         respond,        // send the reply
         close,          // close the connection without any reply
         truncate_body,  // promise more body bytes than are sent, then close
+        endless,        // stream the body (or filler) over and over, chunked, until the client leaves
     };
     int status = 200;
     std::string reason = "OK";
@@ -45,6 +46,7 @@ struct TestReply {
     bool chunked = false;       // Transfer-Encoding: chunked instead of a length
     int delay_ms = 0;           // wait before answering
     bool close_after = false;   // close the connection after this reply
+    int trickle_ms = 0;         // send the body one byte at a time, this far apart
     Action action = Action::respond;
 
     static TestReply text(std::string body, int status = 200, std::string reason = "OK");
@@ -83,6 +85,8 @@ private:
     void start();
     void accept_loop();
     void serve(int fd, int id);
+    void stream_endless(Connection& conn, const TestReply& reply);
+    void trickle(Connection& conn, const TestReply& reply);
     bool sleep_unless_stopped(int ms);
 
     SSL_CTX* ssl_ctx_ = nullptr;

@@ -5,8 +5,10 @@
 // argument, and prints the CA file to trust as "BRINDLECAL_CA_BUNDLE=<file>".
 // Quotes, search hints, intraday minutes and K-lines of every period are
 // made up here, the same for every run; each intraday answer for a code
-// reaches ten minutes further into the day than the one before.
+// reaches ten minutes further into the day than the one before. A fault
+// named as the second argument is every source's answer instead.
 #include "Calendar/marketdata/fake_market.h"
+#include "support_net/faulty_replies.h"
 
 #include <QDate>
 #include <QDir>
@@ -225,8 +227,9 @@ void runner_write(const QString& path, const std::string& text)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: fake_market_runner <data folder>\n");
+    const brindle::testnet::ServerFault* fault = argc > 2 ? brindle::testnet::server_fault(argv[2]) : nullptr;
+    if (argc < 2 || (argc > 2 && !fault)) {
+        std::fprintf(stderr, "usage: fake_market_runner <data folder> [stall|trickle|cut|garbage|endless|status]\n");
         return 2;
     }
     const brindle::testnet::TestPki& pki = brindle::testnet::trusted_test_pki();
@@ -240,6 +243,9 @@ int main(int argc, char** argv)
             return runner_minute(h);
         return runner_kline(h, h.target.find("mkline") != std::string::npos ? "" : "qfq");
     });
+    // A fault, when named, is every source's only answer.
+    if (fault)
+        market.on_every_role([fault](const Hit&) { return fault->reply; });
     const brindle::MarketEndpoints e = market.endpoints();
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     std::string json = "{";

@@ -10,22 +10,16 @@ void AppMarketPort::stop_refresh_timer()
 
 std::vector<StoppableWorker> AppMarketPort::workers()
 {
-    std::vector<StoppableWorker> out;
     if (!page_)
-        return out;
-    for (const MarketWorkerHandle& w : page_->workers())
-        out.push_back({w.thread, w.stop});
-    return out;
+        return {};
+    return page_->workers();
 }
 
 std::optional<StoppableWorker> AppMarketPort::chart_worker()
 {
     if (!page_)
         return std::nullopt;
-    const std::optional<MarketWorkerHandle> w = page_->chart_worker();
-    if (!w)
-        return std::nullopt;
-    return StoppableWorker{w->thread, w->stop};
+    return page_->chart_worker();
 }
 
 void AppMarketPort::close_chart_window()

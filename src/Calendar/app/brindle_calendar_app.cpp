@@ -29,7 +29,6 @@
 #include "cloud_guard/cloud_rate_limiter.h"
 #include "holiday_sources/holiday_cadence.h"
 #include "holiday_sources/online_holiday_sources.h"
-#include "net_ssl/http/market_http.h"
 #include "notepad/ui/notepad_cloud_port.h"
 #include "notepad/ui/notepad_feature.h"
 #include "platform/linux_working_set.h"
@@ -127,10 +126,7 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     festival_manager_ = std::make_unique<CustomFestivalManager>();
     holiday_sources_ = std::make_shared<OnlineHolidaySources>();
     holiday_manager_ = std::make_shared<HolidayManager>(
-        [this] { features_.grid->refresh_calendar(); }, holiday_sources_,
-        [](const QString& url, double timeout_s, MonotonicDeadline deadline, int retries, const QString& referer) {
-            return _market_http_get(url, timeout_s, deadline, retries, referer);
-        });
+        [this] { features_.grid->refresh_calendar(); }, holiday_sources_, holiday_market_http_get());
     _attach_features(own_styles, own_hotkeys, own_reminders);
 
     try {

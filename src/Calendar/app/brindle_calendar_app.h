@@ -123,6 +123,8 @@ public:
     // state, and snapshots of the widgets and the rest of the state.
     Config& config() override { return *config_; }
     QLabel* status_label() const { return status_label_; }
+    // Why the last start-up holiday refresh reached no source; hidden otherwise.
+    QLabel* holiday_note_label() const { return holiday_note_label_; }
     QStackedWidget* tools_stack() const override { return tools_stack_; }
     // Tool page `index` once built; null before that or out of range.
     QWidget* _tool_page(int index) const override;
@@ -579,6 +581,7 @@ private:
     QTimer* mem_timer_ = nullptr;
 
     QLabel* status_label_ = nullptr;
+    QLabel* holiday_note_label_ = nullptr;
     QPushButton* notepad_btn_ = nullptr;
     QPushButton* search_tool_btn_ = nullptr;
     QPushButton* calc_open_btn_ = nullptr;

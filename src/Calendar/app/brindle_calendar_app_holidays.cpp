@@ -12,6 +12,9 @@
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/holiday_manager.h"
 #include "Calendar/core/live_threads.h"
+#include "net_ssl/http/market_failure_causes.h"
+
+#include <QLabel>
 
 #include <algorithm>
 
@@ -38,7 +41,10 @@ void BrindleCalendarApp::_start_holiday_online_refresh()
     try {
         auto* thread = GuardedThread::create([state, manager] {
             try {
+                const MarketFailureCauses causes;
                 state->changed_.store(manager->refresh_online(std::nullopt, false), std::memory_order_relaxed);
+                if (!manager->last_refresh_reached_source())
+                    state->failure_ = causes.after(QStringLiteral("节假日更新失败"));
             } catch (...) {
                 _log_exc(QStringLiteral("holiday_refresh"));
             }
@@ -62,6 +68,12 @@ void BrindleCalendarApp::_poll_holiday_refresh(int tries)
     if (state->done_.load(std::memory_order_acquire)) {
         if (state->changed_.load(std::memory_order_relaxed))
             refresh_calendar();
+        if (holiday_note_label_) {
+            holiday_note_label_->setText(state->failure_);
+            holiday_note_label_->setToolTip(state->failure_.isEmpty() ? QString()
+                                                                      : state->failure_ + QStringLiteral("，已保留本地缓存与内置数据"));
+            holiday_note_label_->setVisible(!state->failure_.isEmpty());
+        }
         return;
     }
     if (tries < kMaxPolls)

@@ -73,6 +73,12 @@ void BrindleCalendarApp::_build_status_bar()
            QStringLiteral("打开课表设置（课程 / 时段 / 提醒 / 播放）"),
            [this] { _open_schedule_settings(); });
     schedule_settings_btn_->setVisible(schedule_mode_);
+    // The clock rewrites the status label every second: a failure that must
+    // stay readable gets a line of its own.
+    status_layout->addSpacing(8);
+    holiday_note_label_ = new QLabel(status_widget);
+    holiday_note_label_->hide();
+    status_layout->addWidget(holiday_note_label_);
     status_layout->addStretch(1);
 
     _build_countdown(status_layout);

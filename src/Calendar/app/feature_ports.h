@@ -14,19 +14,13 @@
 #include <utility>
 #include <vector>
 
-class QThread;
+#include "Calendar/core/stoppable_worker.h"
 
 namespace brindle {
 
 class BacktestPage;
 class BrindleCalendarApp;
 class DeferredMediaPlayer;
-
-// A worker thread with the stop request it understands.
-struct StoppableWorker {
-    QThread* thread = nullptr;
-    std::function<void()> stop;
-};
 
 // The month grid and window lock.
 class CalendarGridPort {

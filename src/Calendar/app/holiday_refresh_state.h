@@ -1,8 +1,11 @@
 #pragma once
 // The hand-over between one background holiday refresh and the GUI thread's
 // poll. Each run has its own state object, so a worker of an earlier run can
-// never report into a later one. The worker stores `changed` before `done`
-// (release); the poll loads `done` first (acquire), then `changed`.
+// never report into a later one. The worker stores `changed` and `failure`
+// before `done` (release); the poll loads `done` first (acquire), then the
+// others.
+#include <QString>
+
 #include <atomic>
 
 namespace brindle {
@@ -12,6 +15,7 @@ struct HolidayRefreshState {
     const int run_;
     std::atomic<bool> done_{false};
     std::atomic<bool> changed_{false};
+    QString failure_;  // the status line of a refresh that reached no source
 };
 
 } // namespace brindle

@@ -3,10 +3,12 @@
 #include <stdexcept>
 
 #include "Calendar/marketdata/market_clock.h"
+#include "net_ssl/http/market_failure_causes.h"
 #include "Calendar/marketdata/market_fetch_log.h"
 #include "Calendar/marketdata/market_source_health.h"
 #include "net_ssl/http/market_abort.h"
 #include "net_ssl/net_error.h"
+#include "net_ssl/net_failure_text.h"
 
 namespace brindle {
 
@@ -22,15 +24,19 @@ bool MarketChainSteps::out_of_time(MarketTimePoint deadline)
     return market_aborted() || market_steady_now() >= deadline;
 }
 
-void MarketChainSteps::on_error(const QString& kind, const QString& source, int position, const QString& text)
+void MarketChainSteps::on_error(const QString& kind, const QString& source, int position, const QString& text,
+                                const QString& cause)
 {
+    MarketFailureCauses::note_failure(kind, source, cause);
     _market_src_failed(kind, source, text);
     if (position > 0)
         _market_src_log(QStringLiteral("行情源降级 %1/%2: %3").arg(kind, source, text));
 }
 
-void MarketChainSteps::on_empty(const QString& kind, const QString& source, int position)
+void MarketChainSteps::on_empty(const QString& kind, const QString& source, int position, bool unreadable)
 {
+    MarketFailureCauses::note_failure(kind, source,
+                                      QString::fromUtf8(unreadable ? NET_UNREADABLE_ANSWER : NET_EMPTY_ANSWER));
     _market_src_failed(kind, source, QStringLiteral("empty payload"));
     if (position > 0)
         _market_src_log(QStringLiteral("行情源降级 %1/%2: 空数据").arg(kind, source));
@@ -41,6 +47,22 @@ void MarketChainSteps::on_success(const QString& kind, const QString& source, in
     _market_src_ok(kind, source);
     if (position > 0)
         _market_src_log(QStringLiteral("行情源降级 %1 改用 %2").arg(kind, source));
+}
+
+void MarketChainSteps::on_skipped(const QString& kind, const QString& source)
+{
+    MarketFailureCauses::note_skipped(kind, source);
+}
+
+QString MarketChainSteps::cause_text(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromStdString(net_failure_text(e));
+    } catch (...) {
+        return QString::fromUtf8(NET_UNREADABLE_ANSWER);
+    }
 }
 
 std::optional<QString> MarketChainSteps::error_text(std::exception_ptr error)

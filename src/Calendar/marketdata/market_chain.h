@@ -8,7 +8,8 @@
 //
 // Runs on the caller's thread; no lock is held while a step runs. A stop
 // flag installed with MarketAbortScope ends the chain before its next step,
-// and an aborted request counts against no source.
+// and an aborted request counts against no source. The cause of every
+// failure goes to the thread's MarketFailureCauses.
 #include <QString>
 
 #include <chrono>
@@ -41,11 +42,18 @@ public:
     static MarketTimePoint deadline_after(double budget_seconds);
     // True when the chain must stop before calling the next source.
     static bool out_of_time(MarketTimePoint deadline);
-    static void on_error(const QString& kind, const QString& source, int position, const QString& text);
-    static void on_empty(const QString& kind, const QString& source, int position);
+    // `text` goes to the log, `cause` (in the user's words) to the fetch's
+    // MarketFailureCauses.
+    static void on_error(const QString& kind, const QString& source, int position, const QString& text,
+                         const QString& cause);
+    // `unreadable`: the source's answer could not be read, not merely empty.
+    static void on_empty(const QString& kind, const QString& source, int position, bool unreadable);
+    static void on_skipped(const QString& kind, const QString& source);
     static void on_success(const QString& kind, const QString& source, int position);
     // The text of the error in flight; nullopt for an abort of the caller.
     static std::optional<QString> error_text(std::exception_ptr error);
+    // The cause of the error in flight, as the user reads it.
+    static QString cause_text(std::exception_ptr error);
 };
 
 template <typename Payload>
@@ -55,22 +63,25 @@ std::optional<Payload> _market_chain(const QString& kind, const std::vector<Mark
     const MarketTimePoint deadline = MarketChainSteps::deadline_after(budget);
     for (int position = 0; position < static_cast<int>(attempts.size()); ++position) {
         const MarketAttempt<Payload>& attempt = attempts[static_cast<size_t>(position)];
-        if (!_market_src_ready(kind, attempt.source))
+        if (!_market_src_ready(kind, attempt.source)) {
+            MarketChainSteps::on_skipped(kind, attempt.source);
             continue;
+        }
         if (MarketChainSteps::out_of_time(deadline))
             return std::nullopt;
         std::optional<Payload> payload;
         try {
             payload = attempt.fetch(deadline);
         } catch (...) {
-            const std::optional<QString> text = MarketChainSteps::error_text(std::current_exception());
+            const std::exception_ptr error = std::current_exception();
+            const std::optional<QString> text = MarketChainSteps::error_text(error);
             if (!text)
                 return std::nullopt;
-            MarketChainSteps::on_error(kind, attempt.source, position, *text);
+            MarketChainSteps::on_error(kind, attempt.source, position, *text, MarketChainSteps::cause_text(error));
             continue;
         }
         if (!payload || market_payload_empty(*payload)) {
-            MarketChainSteps::on_empty(kind, attempt.source, position);
+            MarketChainSteps::on_empty(kind, attempt.source, position, !payload);
             continue;
         }
         MarketChainSteps::on_success(kind, attempt.source, position);

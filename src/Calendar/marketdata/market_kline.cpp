@@ -1,5 +1,7 @@
 #include "Calendar/marketdata/market_kline.h"
 
+#include <exception>
+
 #include <algorithm>
 #include <map>
 
@@ -63,6 +65,7 @@ MarketJson kline_member(const MarketJson& node, const QString& name)
 template <typename Read>
 std::optional<KlineRows> kline_two_hosts(const QStringList& urls, Read read)
 {
+    std::exception_ptr unanswered;  // every host failing is the source's failure, with its cause
     for (const QString& url : urls) {
         QString body;
         try {
@@ -70,8 +73,10 @@ std::optional<KlineRows> kline_two_hosts(const QStringList& urls, Read read)
         } catch (const NetError& e) {
             if (e.kind() == NetErrorKind::aborted)
                 throw;
+            unanswered = std::current_exception();
             continue;
         }
+        unanswered = nullptr;
         MarketJson node;
         try {
             node = kline_tencent_node(body, read.code);
@@ -85,6 +90,8 @@ std::optional<KlineRows> kline_two_hosts(const QStringList& urls, Read read)
         if (auto got = _parse_kline_rows_tencent(read.rows(node)))
             return got;
     }
+    if (unanswered)
+        std::rethrow_exception(unanswered);
     return std::nullopt;
 }
 

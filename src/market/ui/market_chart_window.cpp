@@ -25,6 +25,11 @@ namespace {
 constexpr double MARKET_CHART_FRESH_S = 600;
 const char* const MARKET_CHART_STALE_TIP = "⚠ 行情数据源暂时不可用，当前显示上一次成功获取的分时数据";
 
+QString failure_text(const QString& lead, const QString& cause)
+{
+    return cause.isEmpty() ? lead : lead + QStringLiteral("：") + cause;
+}
+
 QString chart_window_period_key(const QString& code, const QString& period)
 {
     return code + QLatin1Char('|') + period;
@@ -280,7 +285,7 @@ void MarketChartWindow::on_fetch(const MarketChartAnswer& answer)
             redraw();
             canvas_->setToolTip(answer.minute->stale ? QString::fromUtf8(MARKET_CHART_STALE_TIP) : QString());
         } else {
-            show_text(QStringLiteral("分时图加载失败"));
+            show_text(failure_text(QStringLiteral("分时图加载失败"), answer.cause));
         }
         return;
     }
@@ -291,7 +296,7 @@ void MarketChartWindow::on_fetch(const MarketChartAnswer& answer)
         set_rows(*answer.rows);
         redraw();
     } else {
-        show_text(QStringLiteral("K线加载失败"));
+        show_text(failure_text(QStringLiteral("K线加载失败"), answer.cause));
     }
 }
 

@@ -15,10 +15,10 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <variant>
 #include <vector>
 
 #include "Calendar/core/json_io.h"
+#include "Calendar/core/stoppable_worker.h"
 #include "market/market_chart_worker.h"
 #include "market/market_net_worker.h"
 #include "market/market_page_files.h"
@@ -30,19 +30,11 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
-class QPixmap;
 class QPushButton;
 class QTableWidget;
-class QThread;
 class QTimer;
 
 namespace brindle {
-
-// A worker thread with the stop request it understands (for shutdown).
-struct MarketWorkerHandle {
-    QThread* thread = nullptr;
-    std::function<void()> stop;
-};
 
 // What the page needs of its surroundings; tests give their own.
 struct MarketPageHost {
@@ -128,10 +120,10 @@ public:
     bool stop_workers(int wait_ms);
     void stop_refresh_timer();
     // The quote, search, spark and K-line workers that exist.
-    std::vector<MarketWorkerHandle> workers() const;
+    std::vector<StoppableWorker> workers() const;
     // The chart window's worker once it has one; closing the window only
     // hides it (its worker is stopped through chart_worker()).
-    std::optional<MarketWorkerHandle> chart_worker() const;
+    std::optional<StoppableWorker> chart_worker() const;
     void close_chart_window();
 
     // State, read by tests.
@@ -237,18 +229,5 @@ private:
     // The chart last asked to show (mode, key); cleared by a hide.
     std::optional<std::pair<QString, QString>> chart_want_;
 };
-
-// The sort key of an item for a column: lower-cased text for 1 and 3,
-// numbers for 4-8 (see the table rules), 0 otherwise.
-std::variant<QString, double> market_sort_key(const WatchItem& w, const QuoteMap& quotes, int column);
-
-// A sparkline of `sp` in `w` x `h` logical pixels at the primary screen's
-// pixel ratio: 2 pixels free at each edge, a 1-pixel line in `up` when the
-// last price is at or above the previous close (else the first price), in
-// `down` otherwise; the previous close lies inside the vertical range and a
-// flat series runs at mid height. No points: a null pixmap.
-QPixmap market_make_spark(const SparkEntry& sp, const QColor& up, const QColor& down, int w = 100, int h = 28);
-// The primary screen's device pixel ratio, never below 1.
-double market_dpr();
 
 }  // namespace brindle

@@ -59,7 +59,7 @@ QString _market_decode_body(const std::string& body)
 }
 
 QString _market_http_get(const QString& url, double timeout, MarketDeadline deadline, int retries,
-                         const QString& referer)
+                         const QString& referer, std::size_t max_bytes)
 {
     const MarketTransport& io = MarketTransport::current();
     const int tries = std::max(1, retries);
@@ -81,6 +81,7 @@ QString _market_http_get(const QString& url, double timeout, MarketDeadline dead
         request.url = target;
         request.timeout = t;
         request.abort_flag = market_abort_flag();
+        request.max_body_bytes = max_bytes;
         // With a chain deadline the whole try must end in time, not only
         // each wait on the server.
         if (deadline)
@@ -97,7 +98,7 @@ QString _market_http_get(const QString& url, double timeout, MarketDeadline dead
         } catch (const HttpError&) {
             throw;  // another source is the better remedy than the same URL
         } catch (const NetError& e) {
-            if (e.kind() == NetErrorKind::aborted)
+            if (e.kind() == NetErrorKind::aborted || e.kind() == NetErrorKind::too_large)
                 throw;
             last_error = std::current_exception();
         } catch (...) {

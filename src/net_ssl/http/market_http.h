@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,13 @@ inline constexpr const char* MARKET_DEFAULT_REFERER = "https://gu.qq.com/";
 
 using MarketDeadline = std::optional<std::chrono::steady_clock::time_point>;
 
+// Size bounds of the answers, each well above what its service sends: a
+// quote batch of 50 keys is some 40 KB, a K-line or minute series a few
+// hundred KB, a holiday map of one year a few KB.
+inline constexpr std::size_t MARKET_QUOTE_MAX_BYTES = std::size_t(1) << 20;
+inline constexpr std::size_t MARKET_SERIES_MAX_BYTES = std::size_t(4) << 20;
+inline constexpr std::size_t MARKET_HOLIDAY_MAX_BYTES = std::size_t(256) << 10;
+
 // The process-wide opener of the market requests, taken once from opener().
 // A failure passes on and leaves it unset, so the next call tries again.
 const Opener& _market_opener();
@@ -38,9 +46,12 @@ const Opener& market_opener_once(std::atomic<const Opener*>& slot, std::mutex& l
 // number of tries in total (at least 1); an empty `referer` sends the
 // default. Throws HttpError at once for an error status, NetError(timeout)
 // "market fetch budget exhausted" when at most 1 s of the deadline is left
-// before a try, otherwise the last try's error.
+// before a try, otherwise the last try's error. An answer longer than
+// `max_bytes` fails at once with NetError(too_large): a longer try would not
+// be shorter.
 QString _market_http_get(const QString& url, double timeout = 12, MarketDeadline deadline = std::nullopt,
-                         int retries = 2, const QString& referer = QString());
+                         int retries = 2, const QString& referer = QString(),
+                         std::size_t max_bytes = MARKET_SERIES_MAX_BYTES);
 
 // UTF-8 when the bytes are valid UTF-8, else GB18030 with undecodable bytes
 // replaced by U+FFFD.

@@ -6,6 +6,9 @@
 #include "Calendar/app/calendar_cell.h"
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/app/holiday_refresh_state.h"
+#include "holiday_sources/online_holiday_sources.h"
+#include "support_net/faulty_replies.h"
+#include "support_net/test_http_server.h"
 #include "Calendar/app/task_dialog.h"
 #include "Calendar/app/window_lock_ops.h"
 #include "Calendar/core/atomic_file.h"
@@ -663,6 +666,32 @@ TEST_F(CalendarWindow, CloseDoesNotWaitOutAHolidayRefreshThatCannotBeInterrupted
     for (int i = 0; i < 600 && !run->done_; ++i)
         QTest::qWait(20);
     EXPECT_TRUE(run->done_);
+}
+
+// A start-up refresh that reaches no source leaves its cause in the status
+// area; every holiday service here answers with the same fault.
+TEST_F(CalendarWindow, FailedHolidayRefreshSaysWhyInTheStatusArea)
+{
+    testnet::TestHttpServer server;
+    holiday_sources::HolidayEndpoints endpoints;
+    const QString base = QString::fromStdString(server.url(""));
+    endpoints.tencent_host = endpoints.holidaycn_raw_host = endpoints.baidu_host = endpoints.nager_host = base;
+    endpoints.holidaycn_cdn_hosts = QStringList{base};
+    for (const char* name : {"status", "endless", "cut", "garbage"}) {
+        SCOPED_TRACE(name);
+        const testnet::ServerFault& fault = *testnet::server_fault(name);
+        server.set_handler([&fault](const testnet::TestRequest&) { return fault.reply; });
+        BrindleCalendarApp w(window_features());
+        w.set_holiday_manager(std::make_shared<HolidayManager>(
+            HolidayManager::RefreshCallback{}, std::make_shared<OnlineHolidaySources>(endpoints),
+            holiday_market_http_get()));
+        w._start_holiday_online_refresh();
+        const QString expected = QStringLiteral("节假日更新失败：") + QString::fromStdString(fault.cause);
+        QLabel* note = w.holiday_note_label();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return note->text() == expected; }, 30000)) << note->text().toStdString();
+        EXPECT_FALSE(note->isHidden());
+        EXPECT_EQ(note->toolTip(), expected + "，已保留本地缓存与内置数据");
+    }
 }
 
 } // namespace

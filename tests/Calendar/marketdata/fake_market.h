@@ -62,6 +62,12 @@ public:
         std::lock_guard lock(mutex_);
         answers_[role] = std::move(answer);
     }
+    // Scripts every role alike (a market where all sources misbehave).
+    void on_every_role(const Answer& answer)
+    {
+        for (const char* role : {"tq8", "tq", "tc", "tcw", "tfq", "ts", "emq", "emh", "sq", "sqs", "sf"})
+            on(role, answer);
+    }
     void on(const std::string& role, const std::string& body, int status = 200)
     {
         on(role, [body, status](const Hit&) { return testnet::TestReply::text(body, status, status == 200 ? "OK" : "Err"); });

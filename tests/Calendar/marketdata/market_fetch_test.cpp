@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSignalSpy>
+#include <QTest>
 #include <QStringList>
 
 #include <iconv.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "Calendar/marketdata/fake_market.h"
@@ -18,11 +21,15 @@
 #include "Calendar/marketdata/market_minute.h"
 #include "Calendar/marketdata/market_quotes.h"
 #include "Calendar/marketdata/market_search.h"
+#include "Calendar/core/live_threads.h"
+#include "market/market_chart_worker.h"
 #include "Calendar/marketdata/market_source_health.h"
 #include "net_ssl/http/market_abort.h"
+#include "net_ssl/http/market_failure_causes.h"
 #include "net_ssl/http/market_transport.h"
 #include "net_ssl/net_error.h"
 #include "support/temp_data_dir.h"
+#include "support_net/faulty_replies.h"
 
 namespace brindle {
 namespace {
@@ -207,9 +214,83 @@ TEST_F(MarketFetchTest, FallbackSourcesAndBeijingKeys)
         market_fetch_quotes({"sh600519"});
         FAIL();
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), MARKET_NO_QUOTES_ERROR);
+        // Sina's empty answer, and the sources still cooling give their causes.
+        EXPECT_EQ(std::string(e.what()), std::string(MARKET_NO_QUOTES_ERROR) + "：回复无法识别");
     }
     EXPECT_EQ(market_.roles(), std::vector<std::string>{"sq"});
+}
+
+TEST_F(MarketFetchTest, NoQuotesSaysWhyAfterTheLeadIn)
+{
+    for (const testnet::ServerFault& fault : testnet::server_faults()) {
+        SCOPED_TRACE(fault.name);
+        market_source_health_reset();
+        market_.on_every_role([&fault](const Hit&) { return fault.reply; });
+        try {
+            market_fetch_quotes({"sh600519"}, 2.5);
+            ADD_FAILURE() << "quotes from a failing market";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), std::string(MARKET_NO_QUOTES_ERROR) + "：" + fault.cause);
+        }
+    }
+    // Within the cool-down nothing is asked, and the causes of the last
+    // failures are still told.
+    market_.clear();
+    try {
+        market_fetch_quotes({"sh600519"});
+        ADD_FAILURE() << "quotes from cooling sources";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), std::string(MARKET_NO_QUOTES_ERROR) + "：服务器返回 502");
+    }
+    EXPECT_TRUE(market_.hits().empty());
+}
+
+// A chart's series may be larger than a quote batch, but no answer is taken
+// past its own bound.
+TEST_F(MarketFetchTest, AnswersAreBoundedByWhatTheyHold)
+{
+    const std::string padding((std::size_t(3) << 19), ' ');  // 1.5 MiB
+    market_.on("tq8", tencent_quotes({"sh600519"}) + padding);
+    market_.on("emh", std::string(R"({"data":{"klines":["2025-01-06,1,2,3,0.5,100,1000"]})") + padding + "}");
+    {
+        MarketFailureCauses causes;
+        EXPECT_THROW(market_fetch_quotes({"sh600519"}), std::runtime_error);
+        EXPECT_EQ(market_.hits_of("tq8").size(), 1u) << "a too large answer is not asked again";
+        EXPECT_TRUE(causes.text().startsWith("回复数据过大")) << causes.text().toStdString();
+    }
+    const auto rows = market_fetch_kline("sz000001", 5);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->front().date, "2025-01-06");
+
+    // A series that never ends stops too, and the chart's fetch tells why.
+    market_source_health_reset();
+    market_.on_every_role([](const Hit&) { return testnet::server_fault("endless")->reply; });
+    MarketFailureCauses causes;
+    EXPECT_FALSE(market_fetch_kline("sz000002", 60, "week"));
+    EXPECT_EQ(causes.text(), "回复数据过大，已停止接收");
+}
+
+// The chart's thread hands the cause over with its empty answer, for the
+// window's "K线加载失败" / "分时图加载失败" line.
+TEST_F(MarketFetchTest, ChartAnswersWithoutDataCarryTheirCause)
+{
+    market_.on_every_role([](const Hit&) { return testnet::server_fault("cut")->reply; });
+    MarketChartWorker worker;
+    QSignalSpy data(&worker, &MarketChartWorker::data_ready);
+    start_thread(&worker);
+    worker.submit({"kline", "sz000001", "day", 60});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.size() == 1; }, 30000));
+    worker.submit({"minute", "sz000001"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.size() == 2; }, 30000));
+    worker.stop();
+    ASSERT_TRUE(worker.wait(5000));
+    for (int i = 0; i < 2; ++i) {
+        const auto answer = data[i][0].value<MarketChartAnswer>();
+        SCOPED_TRACE(answer.request.mode.toStdString());
+        EXPECT_FALSE(answer.rows && !answer.rows->empty());
+        EXPECT_FALSE(answer.minute && !answer.minute->pts.empty());
+        EXPECT_EQ(answer.cause, "连接中断，未收到完整回复");
+    }
 }
 
 TEST_F(MarketFetchTest, FuturesGoToSinaFuturesOnly)

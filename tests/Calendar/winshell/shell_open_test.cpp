@@ -312,10 +312,12 @@ namespace {
 TEST(ShellOpenLog, TheTraceGoesIntoTheDataFolder)
 {
     test::TempDataDir data;
+    const QString beside_program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("open_debug.log"));
+    QFile::remove(beside_program);  // one an older build may have left
     EXPECT_EQ(open_debug_log_path(), data.file(QStringLiteral("open_debug.log")));
     _open_diag(QStringLiteral("试一下"));
     EXPECT_TRUE(test::read_bytes(data.file(QStringLiteral("open_debug.log"))).contains("试一下"));
-    EXPECT_FALSE(QFile::exists(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("open_debug.log"))));
+    EXPECT_FALSE(QFile::exists(beside_program));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "market/market_error_text.h"
+#include "market/market_spark_pixmap.h"
 #include "market/ui/market_chart_window.h"
 #include "market/ui/market_page.h"
 #include "net_ssl/net_error.h"
@@ -252,8 +253,8 @@ TEST(MarketErrorText, CausesInChinese)
     HttpResponse reply;
     reply.status = 503;
     EXPECT_EQ(market_error_text(HttpError(reply)), "服务器返回 503");
-    EXPECT_EQ(market_error_text(NetError(NetErrorKind::timeout, "Timeout was reached")), "连接超时");
-    EXPECT_EQ(market_error_text(TlsError("SSL certificate problem")), "安全连接失败（证书未通过验证）");
+    EXPECT_EQ(market_error_text(NetError(NetErrorKind::timeout, "Timeout was reached")), "连接服务器超时");
+    EXPECT_EQ(market_error_text(TlsError("SSL certificate problem", 60)), "安全连接失败（服务器证书未通过验证）");
     EXPECT_EQ(market_error_text(std::runtime_error("所有行情数据源均不可用（腾讯 / 东方财富 / 新浪）")),
               "所有行情数据源均不可用（腾讯 / 东方财富 / 新浪）");
 }

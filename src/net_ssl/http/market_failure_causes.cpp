@@ -1,0 +1,75 @@
+#include "net_ssl/http/market_failure_causes.h"
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace brindle {
+
+namespace {
+
+thread_local MarketFailureCauses* t_innermost = nullptr;
+
+std::mutex g_last_lock;
+std::map<std::pair<QString, QString>, QString>& last_causes()
+{
+    static std::map<std::pair<QString, QString>, QString> causes;
+    return causes;
+}
+
+}  // namespace
+
+MarketFailureCauses::MarketFailureCauses() : outer_(t_innermost)
+{
+    t_innermost = this;
+}
+
+MarketFailureCauses::~MarketFailureCauses()
+{
+    t_innermost = outer_;
+    if (outer_)
+        for (const QString& cause : causes_)
+            outer_->add(cause);
+}
+
+QString MarketFailureCauses::text() const
+{
+    return causes_.join(QStringLiteral("；"));
+}
+
+QString MarketFailureCauses::after(const QString& lead) const
+{
+    return causes_.isEmpty() ? lead : lead + QStringLiteral("：") + text();
+}
+
+void MarketFailureCauses::add(const QString& cause)
+{
+    if (!cause.isEmpty() && !causes_.contains(cause))
+        causes_ << cause;
+}
+
+void MarketFailureCauses::note_failure(const QString& kind, const QString& source, const QString& cause)
+{
+    {
+        std::lock_guard lock(g_last_lock);
+        last_causes()[{kind, source}] = cause;
+    }
+    if (t_innermost)
+        t_innermost->add(cause);
+}
+
+void MarketFailureCauses::note_skipped(const QString& kind, const QString& source)
+{
+    if (!t_innermost)
+        return;
+    QString cause;
+    {
+        std::lock_guard lock(g_last_lock);
+        const auto it = last_causes().find({kind, source});
+        if (it != last_causes().end())
+            cause = it->second;
+    }
+    t_innermost->add(cause);
+}
+
+}  // namespace brindle
