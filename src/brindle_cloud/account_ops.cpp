@@ -164,7 +164,7 @@ std::optional<Json> fetch_member(const QString& account)
             return std::nullopt;
         return data;
     } catch (...) {
-        return std::nullopt;
+        return std::nullopt;  // offline or signed out: no account data to show
     }
 }
 

@@ -39,11 +39,7 @@ Json _load_cloud_config()
 void _save_cloud_config(const Json& cfg)
 {
     std::lock_guard<std::recursive_mutex> guard(config_lock());
-    try {
-        write_file_atomic(cloud_config_file(), QByteArray::fromStdString(dump_json(cfg, JsonFormat::file())));
-    } catch (const std::exception&) {
-        // The change is lost; the next read returns what the file still holds.
-    }
+    write_file_atomic(cloud_config_file(), QByteArray::fromStdString(dump_json(cfg, JsonFormat::file())));
 }
 
 void update_cloud_config(const std::function<void(Json&)>& change)

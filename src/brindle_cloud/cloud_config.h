@@ -13,9 +13,11 @@ namespace brindle::cloud {
 // The stored object; an empty object when the file is missing, unreadable or
 // not a JSON object.
 Json _load_cloud_config();
-// Rewrites the file (indent 2, non-ASCII kept); failures are ignored.
+// Rewrites the file (indent 2, non-ASCII kept); throws FileWriteError when
+// it cannot be written, the file then keeping what it held.
 void _save_cloud_config(const Json& cfg);
-// One load-modify-save step that no other change can interleave with.
+// One load-modify-save step that no other change can interleave with;
+// throws as _save_cloud_config.
 void update_cloud_config(const std::function<void(Json&)>& change);
 
 struct LoginInfo {

@@ -111,7 +111,8 @@ void _cloud_token_save(const QString& tok, long long exp)
         write_file_atomic(_cloud_token_file(), QByteArray::fromStdString(dump_json(record, JsonFormat::compact(true))),
                           0600);
     } catch (const std::exception&) {
-        // Silent: the token still works from memory for this run.
+        // The token still works from memory for this run.
+        _log_exc_once(QStringLiteral("_cloud_token_save"));
     }
 }
 

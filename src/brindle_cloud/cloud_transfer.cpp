@@ -80,6 +80,7 @@ QByteArray _cloud_decompress(const QByteArray& data)
     try {
         return zstd_decompress(data);
     } catch (const std::exception&) {
+        // Downloaded bytes that only look compressed are taken as they came.
         return data;
     }
 }

@@ -1,6 +1,7 @@
 #include "brindle_cloud/crypto_box.h"
 
 #include "Calendar/core/atomic_file.h"
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_file_bounds.h"
 #include "Calendar/core/unreadable_file_guard.h"
 #include "brindle_cloud/cloud_module.h"
@@ -85,6 +86,7 @@ std::optional<QByteArray> CryptoBox::_read_key_file(const QString& path)
             _write_key(path, *text);  // earlier versions wrote the key bare
         return text;
     } catch (const std::exception&) {
+        _log_exc_once(QStringLiteral("CryptoBox._read_key_file"));
         return std::nullopt;
     }
 }
@@ -105,6 +107,7 @@ void CryptoBox::_write_key(const QString& path, const QByteArray& key_text)
             write_file_atomic(path, stored, 0600);
     } catch (const std::exception&) {
         // The key then lives in memory for this run only.
+        _log_exc_once(QStringLiteral("CryptoBox._write_key"));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "brindle_cloud/key_seal.h"
 
+#include "Calendar/core/crash_log.h"
 #include "brindle_cloud/crypto/crypto_util.h"
 
 #include <QDir>
@@ -154,6 +155,7 @@ std::optional<QByteArray> unseal_text(const QByteArray& stored)
     try {
         key = master_key(false);
     } catch (const std::exception&) {
+        _log_exc_once(QStringLiteral("key_seal.master_key"));
         return std::nullopt;
     }
     if (key.isEmpty())

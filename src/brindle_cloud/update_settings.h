@@ -8,6 +8,7 @@
 namespace brindle::cloud {
 
 bool auto_update_enabled();
+// Both throw when cloud_config.json cannot be written.
 void set_auto_update_enabled(bool on);
 
 // Empty text stores empty text.

@@ -219,7 +219,7 @@ bool available(double timeout)
         call("ping", Json::object(), timeout);
         return true;
     } catch (...) {
-        return false;
+        return false;  // no answer is what this asks about
     }
 }
 

@@ -1,6 +1,7 @@
 #include "cloud_guard/cloud_rate_limiter.h"
 
 #include "Calendar/core/atomic_file.h"
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/json_io.h"
 
@@ -36,6 +37,7 @@ CloudRateLimiter::CloudRateLimiter(const QString& path, Clock clock, bool enable
         try {
             path_ = QDir(cloud_guard::_default_data_dir()).filePath(QString::fromLatin1(cloud_guard::STATE_FILE_NAME));
         } catch (const std::exception&) {
+            _log_exc_once(QStringLiteral("CloudRateLimiter.data_dir"));
             path_ = QString::fromLatin1(cloud_guard::STATE_FILE_NAME);
         }
     }

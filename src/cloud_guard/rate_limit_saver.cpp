@@ -1,6 +1,7 @@
 #include "cloud_guard/rate_limit_saver.h"
 
 #include "Calendar/core/atomic_file.h"
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/json_io.h"
 #include "Calendar/core/unreadable_file_guard.h"
 
@@ -30,6 +31,7 @@ void RateLimitSaver::submit(const QString& path, std::vector<double> hits)
         try {
             thread_ = std::thread([this] { run(); });
         } catch (const std::system_error&) {
+            _log_exc_once(QStringLiteral("RateLimitSaver.thread"));
             pending_.reset();  // the in-memory hits stay authoritative
             return;
         }

@@ -1,5 +1,7 @@
 #include "notepad/notepad_manager.h"
 
+#include "Calendar/core/crash_log.h"
+
 #include "notepad/note_record.h"
 
 #include <QDateTime>
@@ -48,6 +50,7 @@ bool NotepadManager::reload()
         try {
             write_(notes_);
         } catch (const std::exception&) {
+            _log_exc_once(QStringLiteral("NotepadManager.load.rewrite_plain"));
         }
     }
     return true;
@@ -60,6 +63,7 @@ bool NotepadManager::save()
     try {
         return !write_(notes_).has_value();
     } catch (const std::exception&) {
+        _log_exc(QStringLiteral("NotepadManager.save"));
         return false;
     }
 }

@@ -2,6 +2,7 @@
 #include "notepad/notepad_manager.h"
 
 #include "brindle_cloud/crypto/crypto_util.h"
+#include "Calendar/core/crash_log.h"
 #include "notepad/note_lock_crypto.h"
 #include "notepad/note_record.h"
 
@@ -18,6 +19,7 @@ std::optional<LockTokens> make_tokens(const QByteArray& key, const QString& cont
     try {
         return LockTokens{_note_encrypt(key, content), _note_encrypt(key, QString::fromLatin1(_NOTE_VERIFIER))};
     } catch (const std::exception&) {
+        _log_exc_once(QStringLiteral("notepad_lock.make_tokens"));
         return std::nullopt;
     }
 }
@@ -31,7 +33,7 @@ bool verifier_opens(const Json& note, const QByteArray& key)
         _note_decrypt(key, *verifier);
         return true;
     } catch (const std::exception&) {
-        return false;
+        return false;  // a wrong password ends here
     }
 }
 
@@ -63,6 +65,7 @@ bool NotepadManager::lock_note(qint64 nid, const QString& password)
         salt = cloud::random_bytes(16);
         key = _note_pbkdf2_key(password, salt);
     } catch (const std::exception&) {
+        _log_exc_once(QStringLiteral("NotepadManager.lock_note.key"));
         return false;
     }
     const auto tokens = make_tokens(key, note_text(note, "content"));
@@ -113,7 +116,7 @@ std::optional<QString> NotepadManager::decrypt_locked(qint64 nid, const QString&
     try {
         return _note_decrypt(*key, *cipher);
     } catch (const std::exception&) {
-        return std::nullopt;
+        return std::nullopt;  // a damaged cipher text under a good password opens nothing
     }
 }
 

@@ -169,7 +169,7 @@ double process_cpu_seconds(pid_t pid)
             return 0.0;
         return static_cast<double>(*ticks) / static_cast<double>(per_second);
     } catch (...) {
-        return 0.0;
+        return 0.0;  // a child that is gone has used no more time
     }
 }
 

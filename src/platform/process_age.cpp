@@ -84,7 +84,7 @@ std::optional<double> process_age_seconds()
         const double age = since_boot - static_cast<double>(*start) / static_cast<double>(ticks_per_second);
         return age > 0.0 ? age : 0.0;
     } catch (...) {
-        return std::nullopt;
+        return std::nullopt;  // an age that cannot be read is left unknown
     }
 }
 

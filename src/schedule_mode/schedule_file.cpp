@@ -1,5 +1,6 @@
 #include "schedule_mode/schedule_file.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
 #include "schedule_mode/decimal_text.h"
 #include "schedule_mode/schedule_constants.h"
@@ -92,6 +93,7 @@ QString data_dir()
             return dir;
     } catch (const std::exception&) {
         // falls back to the folder beside the program below
+        _log_exc_once(QStringLiteral("schedule_mode.data_dir"));
     }
     const QString fallback = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("CData"));
     QDir().mkpath(fallback);

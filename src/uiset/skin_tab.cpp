@@ -3,6 +3,7 @@
 #include "Calendar/core/color_contrast.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/widgets/dialog_exec.h"
+#include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/skins.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
@@ -112,11 +113,13 @@ void SkinTab::apply_skin()
     if (!item)
         return;
     const QString name = item->text();
-    ctx_.host.host_config().set_current_skin(name.toStdString());
+    const bool saved = save_setting_or_tell(ctx_.dialog, "current_skin", QStringLiteral("皮肤"),
+                                            [&] { ctx_.host.host_config().set_current_skin(name.toStdString()); });
     ctx_.ui.apply_styles();
     ctx_.host.update_window_background();
     ctx_.host.refresh_calendar();
-    ZhMessageBox::information(ctx_.dialog, QStringLiteral("提示"), QStringLiteral("已应用皮肤：") + name);
+    if (saved)
+        ZhMessageBox::information(ctx_.dialog, QStringLiteral("提示"), QStringLiteral("已应用皮肤：") + name);
 }
 
 void SkinTab::save_current_as_skin()
@@ -152,9 +155,11 @@ void SkinTab::save_current_as_skin()
             new_skin[key] = cfg.get(key);
         table[name.toStdString()] = std::move(new_skin);
         cfg.data_["current_skin"] = name.toStdString();
-        cfg.save();
+        const bool saved = save_setting_or_tell(name_dialog, "skins", QStringLiteral("皮肤 ") + name, [&] { cfg.save(); });
         fill_skin_list(name);
-        ZhMessageBox::information(name_dialog, QStringLiteral("成功"), QStringLiteral("皮肤 '") + name + QStringLiteral("' 已保存"));
+        if (saved)
+            ZhMessageBox::information(name_dialog, QStringLiteral("成功"),
+                                      QStringLiteral("皮肤 '") + name + QStringLiteral("' 已保存"));
         name_dialog->accept();
     };
     connect(box, &QDialogButtonBox::accepted, name_dialog, do_save);

@@ -1,8 +1,10 @@
 #include "uiset/system_tab.h"
 
 #include "Calendar/core/config.h"
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/dpi_scale.h"
+#include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/window_config.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
@@ -270,19 +272,23 @@ void SystemTab::on_music_selected(int index)
 {
     const QString path = index >= 0 ? music_combo_->itemData(index).toString() : QString();
     if (!path.isEmpty()) {
-        if (ctx_.host.set_reminder_music(path)) {
-            show_music_name(path);
+        bool usable = false;
+        const bool saved = save_setting_or_tell(ctx_.dialog, "reminder_music_file", QStringLiteral("提醒音乐"),
+                                                [&] { usable = ctx_.host.set_reminder_music(path); });
+        if (!usable && saved) {
+            ZhMessageBox::warning(ctx_.dialog, QStringLiteral("错误"), QStringLiteral("无法加载音乐文件"));
+            return;
+        }
+        show_music_name(path);
+        if (saved)
             ZhMessageBox::information(ctx_.dialog, QStringLiteral("成功"),
                                       QStringLiteral("提醒音乐已更新为：") + QFileInfo(path).fileName());
-        } else {
-            ZhMessageBox::warning(ctx_.dialog, QStringLiteral("错误"), QStringLiteral("无法加载音乐文件"));
-        }
         return;
     }
-    ctx_.host.host_config().set("reminder_music_file", "");
     show_music_name(QString());
     ctx_.host.clear_reminder_player_source();
-    ZhMessageBox::information(ctx_.dialog, QStringLiteral("提示"), QStringLiteral("已恢复默认提示音"));
+    if (set_setting_or_tell(ctx_.dialog, ctx_.host.host_config(), "reminder_music_file", "", QStringLiteral("提醒音乐")))
+        ZhMessageBox::information(ctx_.dialog, QStringLiteral("提示"), QStringLiteral("已恢复默认提示音"));
 }
 
 void SystemTab::refresh_music_list()
@@ -380,7 +386,17 @@ void SystemTab::_fill_icon_combo()
 void SystemTab::on_icon_selected(int index)
 {
     const QString path = index >= 0 ? icon_combo_->itemData(index).toString() : QString();
-    if (ctx_.host.set_app_icon(path)) {
+    bool usable = false;
+    try {
+        usable = ctx_.host.set_app_icon(path);
+    } catch (const std::exception& e) {
+        // Only the save failed: the icon is shown, the note says it is not kept.
+        _log_exc(QStringLiteral("setting:app_icon_file"));
+        _set_icon_preview(path);
+        icon_note_->setText(setting_not_saved_line(QStringLiteral("程序图标"), e));
+        return;
+    }
+    if (usable) {
         _set_icon_preview(path);
         const QString name = path.isEmpty() ? QStringLiteral("软件默认图标") : QFileInfo(path).fileName();
         icon_note_->setText(QStringLiteral("💡 已应用：%1\u3000（窗口与任务栏图标已同步）").arg(name));

@@ -3,6 +3,7 @@
 #include "Calendar/core/config.h"
 #include "Calendar/core/dpi_scale.h"
 #include "Calendar/core/json_values.h"
+#include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "uiset/setting_values.h"
 #include "uiset/tool_customize.h"
@@ -107,9 +108,10 @@ void ToolCustomTab::_commit_tool_cfg()
         names[key] = edit ? edit->text().trimmed().toStdString() : std::string();
     }
     Config& cfg = ctx_.host.host_config();
-    cfg.set("tool_enabled", std::move(enabled));
-    cfg.set("tool_custom_name", std::move(names));
-    cfg.save();
+    save_setting_or_tell(ctx_.dialog, "tool_custom", QStringLiteral("工具栏自定义"), [&] {
+        cfg.data_["tool_enabled"] = std::move(enabled);
+        cfg.set("tool_custom_name", std::move(names));
+    });
     ctx_.host._apply_tool_customization();
 }
 

@@ -150,6 +150,8 @@ public:
     virtual bool check_auto_start_status() = 0;
     // False when the change could not be made; the check box then goes back.
     virtual bool on_auto_start_toggled(bool checked) = 0;
+    // False for a file that cannot be used; throws when config.json cannot
+    // be written, the choice then holding for this run.
     virtual bool set_reminder_music(const QString& path) = 0;
     virtual bool play_reminder_sound() = 0;
     virtual void stop_reminder_sound() = 0;
@@ -159,6 +161,7 @@ public:
                                       std::function<void()> no_output) = 0;
     virtual void clear_reminder_player_source() = 0;
     virtual void show_preview_popup() = 0;
+    // As set_reminder_music.
     virtual bool set_app_icon(const QString& path) = 0;
     virtual CloudSyncPort& cloud_sync() = 0;
 };

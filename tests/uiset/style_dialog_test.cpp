@@ -1,6 +1,7 @@
 #include "dialog_answers.h"
 #include "stand_in_window.h"
 
+#include "Calendar/core/atomic_file.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/skins.h"
 #include "uiset/style_settings_dialog.h"
@@ -24,6 +25,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
 #include <memory>
 
 using namespace brindle;
@@ -514,4 +517,74 @@ TEST(StyleDialogEntry, ABuildFailureIsReportedAndNothingIsShown)
     EXPECT_EQ(dialogs, 0);
     ASSERT_EQ(answers.boxes_.size(), 1);
     EXPECT_TRUE(answers.boxes_.first().startsWith(QStringLiteral("错误|打开样式设置失败: ")));
+}
+
+// A change made while config.json cannot be written: the change is seen at
+// once, and the user is told, with the cause, that it was not kept; no
+// message claims it was saved.
+TEST_F(StyleDialog, AChangeThatCannotBeSavedIsToldWithItsCause)
+{
+    QDir().mkpath(data_file(QStringLiteral("music")));
+    QDir().mkpath(data_file(QStringLiteral("icon")));
+    write_bytes(data_file(QStringLiteral("music/b.mp3")), "x");
+    QPixmap px(8, 8);
+    px.fill(Qt::red);
+    px.save(data_file(QStringLiteral("icon/a.png")), "PNG");
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::function<void()> seen;  // the change holds for this run
+        const char* box;                         // the box's text starts so; empty: no box
+        const char* note;                        // else the icon section's note line
+    };
+    const Case cases[] = {
+        {"reminder music",
+         [this] {
+             auto* music = find<QComboBox>("music_combo");
+             music->setCurrentIndex(music->findText(QStringLiteral("b.mp3")));
+         },
+         [this] { EXPECT_EQ(find<QLabel>("music_path_label")->text(), QStringLiteral("b.mp3")); },
+         "「提醒音乐」的更改未能保存到 config.json：磁盘空间不足\n本次运行中仍然有效", ""},
+        {"app icon",
+         [this] {
+             auto* icons = find<QComboBox>("icon_combo");
+             icons->setCurrentIndex(icons->findText(QStringLiteral("a.png")));
+         },
+         [this] { EXPECT_EQ(win_->icons_set_.last(), data_file(QStringLiteral("icon/a.png"))); },
+         "", "⚠ 「程序图标」未能保存到 config.json（磁盘空间不足），下次启动将恢复为原来的设置"},
+        {"skin",
+         [this] {
+             auto* list = find<QListWidget>("skin_list");
+             list->setCurrentItem(list->findItems(QStringLiteral("暗黑皮肤"), Qt::MatchExactly).first());
+             click("apply_skin_btn");
+             settle();
+         },
+         [this] { EXPECT_EQ(win_->host_config().get_current_skin(), "暗黑皮肤"); },
+         "「皮肤」的更改未能保存到 config.json：磁盘空间不足", ""},
+        {"tool bar",
+         [this] {
+             auto* table = find<QTableWidget>("tool_table");
+             qobject_cast<QComboBox*>(table->cellWidget(3, 2))->setCurrentIndex(1);
+         },
+         [this] { EXPECT_TRUE(win_->tool_buttons_.value(QStringLiteral("股票行情"))->isHidden()); },
+         "「工具栏自定义」的更改未能保存到 config.json：磁盘空间不足", ""},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogAnswers answers;
+        _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::rename ? ENOSPC : 0; });
+        c.change();
+        _set_atomic_write_fault({});
+        c.seen();
+        EXPECT_FALSE(QFile::exists(config_file()));
+        if (*c.box) {
+            ASSERT_EQ(answers.boxes_.size(), 1) << answers.boxes_.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(answers.boxes_.first().startsWith(QStringLiteral("设置未保存|") + QString::fromUtf8(c.box)))
+                << answers.boxes_.first().toStdString();
+        } else {
+            EXPECT_TRUE(answers.boxes_.isEmpty()) << answers.boxes_.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(find<QLabel>("icon_note")->text(), QString::fromUtf8(c.note));
+        }
+    }
 }

@@ -10,6 +10,7 @@
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/safe_slot.h"
+#include "Calendar/core/widgets/setting_save.h"
 #include "bt_core/bar_client.h"
 
 namespace brindle {
@@ -41,6 +42,7 @@ BtDataServer BacktestPage::current_server() const
 
 void BacktestPage::_bt_on_data_source_changed()
 {
+    QString not_saved;
     try {
         // Written only when it changes what the file holds: a start does
         // not rewrite config.json (an absent key reads as the default).
@@ -49,10 +51,14 @@ void BacktestPage::_bt_on_data_source_changed()
         const bool same = stored == choice || (stored.is_null() && choice == BT_SOURCE_REMOTE.toStdString());
         if (host_.config_set && !same)
             host_.config_set("bt_data_source", choice);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         _log_exc(QStringLiteral("BacktestPage._bt_on_data_source_changed"));
+        not_saved = setting_not_saved_line(QStringLiteral("数据源"), e);
     }
     _bt_apply_data_source();
+    // After the reachability check starts, so its note does not cover this.
+    if (!not_saved.isEmpty())
+        set_status(not_saved);
 }
 
 void BacktestPage::_bt_apply_data_source()

@@ -514,7 +514,9 @@ void BtResultViews::save_col_ratios()
     try {
         page_.host().config_set("bt_trade_col_ratios", Json(page_.bt_trade_col_ratios_));
     } catch (...) {
-        _log_exc(QStringLiteral("_bt_on_trade_col_resized"));
+        // Column widths are a layout preference, like the window's size:
+        // logged once, the widths hold for this run.
+        _log_exc_once(QStringLiteral("_bt_on_trade_col_resized"));
     }
 }
 

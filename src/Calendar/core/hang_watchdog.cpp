@@ -146,6 +146,7 @@ bool _install_hang_watchdog(QObject* window, double threshold)
     } catch (abi::__forced_unwind&) {
         throw;
     } catch (...) {
+        _log_exc_once(QStringLiteral("_install_hang_watchdog"));
         return false;
     }
 }

@@ -292,7 +292,7 @@ std::optional<double> _process_elapsed()
     } catch (abi::__forced_unwind&) {
         throw;
     } catch (...) {
-        return std::nullopt;
+        return std::nullopt;  // the mark is then written without the process age
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/safe_slot.h"
+#include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/widgets/table_items.h"
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/own_folders.h"
@@ -100,11 +101,8 @@ void FileSearchFeature::_on_search_type_changed(int index)
     query_kind_index_ = index;
     query_kind_ = FILE_TYPE_KIND[std::size_t(index)];
     settings_.type_filter = index;
-    try {
-        _save_search_settings(host_.settings_file, settings_);
-    } catch (...) {
-        _log_exc(QStringLiteral("_save_search_settings"));
-    }
+    save_setting_or_tell(search_status_label_, "file_search.type_filter", QStringLiteral("搜索文件类型"),
+                         [this] { _save_search_settings(host_.settings_file, settings_); });
     if (host_.search_initialized && host_.search_initialized())
         start_file_search();
 }

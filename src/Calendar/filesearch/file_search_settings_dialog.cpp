@@ -7,6 +7,7 @@
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/dpi_scale.h"
 #include "Calendar/core/qt_alive.h"
+#include "Calendar/core/save_failure_text.h"
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
@@ -237,9 +238,10 @@ void FileSearchFeature::_build_file_search_settings()
         settings_.max_display_rows = limit;
         try {
             _save_search_settings(host_.settings_file, settings_);
-        } catch (...) {
+        } catch (const std::exception& e) {
             // The fields hold the new values; the dialog stays open and nothing runs.
             _log_exc(QStringLiteral("_build_file_search_settings.save"));
+            ZhMessageBox::warning(dialog, QStringLiteral("设置未保存"), save_failure_text(e));
             return;
         }
         dialog->accept();

@@ -3,6 +3,7 @@
 #include "Calendar/core/config.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/dialog_exec.h"
+#include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/hotkeys/hotkey_host.h"
 #include "Calendar/hotkeys/shortcut_settings_dialog.h"
 
@@ -99,20 +100,17 @@ void ShortcutSettingsOpener::_open_shortcut_settings_now()
         return;
     hotkeys_back.suspended_ = false;  // the apply below takes them back
 
-    bool stored = false;
+    QString status = QStringLiteral("快捷键设置已保存");
     try {
-        Config& config = host_.config();
-        config.set("shortcuts", *result);
-        config.save();
-        stored = true;
-    } catch (const std::exception&) {
+        host_.config().set("shortcuts", *result);
+    } catch (const std::exception& e) {
         // Not stored: the bindings still apply until the program exits.
         _log_exc(QStringLiteral("ShortcutSettingsOpener._open_shortcut_settings_now.save"));
+        status = QStringLiteral("快捷键已生效，但保存失败（%1，重启后恢复原设置）").arg(setting_save_cause(e));
     }
     apply_();
     try {
-        host_.set_status_text(stored ? QStringLiteral("快捷键设置已保存")
-                                     : QStringLiteral("快捷键已生效，但保存失败（重启后恢复原设置）"));
+        host_.set_status_text(status);
     } catch (const std::exception&) {
         _log_exc(QStringLiteral("ShortcutSettingsOpener._open_shortcut_settings_now.set_status_text"));
     }

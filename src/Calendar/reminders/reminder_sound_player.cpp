@@ -74,8 +74,8 @@ bool ReminderSoundPlayer::set_reminder_music(const QString& music_file)
 {
     if (music_file.isEmpty() || !QFileInfo::exists(music_file))
         return false;
-    config_.set("reminder_music_file", music_file.toStdString());
     media_._media_set_source(QUrl::fromLocalFile(music_file));
+    config_.set("reminder_music_file", music_file.toStdString());
     return true;
 }
 

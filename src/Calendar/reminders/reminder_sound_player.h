@@ -25,6 +25,7 @@ public:
     void stop_reminder_sound();
     // Stores an existing file as the reminder music and makes it the
     // player's source without playing it; false for an empty or missing path.
+    // Throws when config.json cannot be written: the music holds for this run.
     bool set_reminder_music(const QString& music_file);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "Calendar/core/config.h"
 #include "Calendar/core/widgets/dialog_exec.h"
+#include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/skins.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
@@ -114,11 +115,13 @@ void SkinManagerDialog::apply_skin()
     if (!item)
         return;
     const QString name = item->text();
-    config_.set_current_skin(name.toStdString());
+    const bool saved = save_setting_or_tell(this, "current_skin", QStringLiteral("皮肤"),
+                                            [&] { config_.set_current_skin(name.toStdString()); });
     hooks_.run_apply_styles();
     hooks_.run_update_window_background();
     hooks_.run_refresh_calendar();
-    ZhMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("已应用皮肤：") + name);
+    if (saved)
+        ZhMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("已应用皮肤：") + name);
 }
 
 void SkinManagerDialog::save_current_as_skin()
@@ -158,10 +161,11 @@ void SkinManagerDialog::do_save(QDialog* name_dialog, QLineEdit* name_edit)
         skin[setting] = config_.get(setting);
     table[key] = std::move(skin);
     config_.data_["current_skin"] = key;
-    config_.save();
+    const bool saved = save_setting_or_tell(name_dialog, "skins", QStringLiteral("皮肤 ") + name, [&] { config_.save(); });
 
     fill_list(name, false);
-    ZhMessageBox::information(name_dialog, QStringLiteral("成功"), QStringLiteral("皮肤 '") + name + QStringLiteral("' 已保存"));
+    if (saved)
+        ZhMessageBox::information(name_dialog, QStringLiteral("成功"), QStringLiteral("皮肤 '") + name + QStringLiteral("' 已保存"));
     name_dialog->accept();
 }
 

@@ -192,7 +192,7 @@ void MftVolumeIterator::set_up()
             try {
                 return _dir_record_number(normal);
             } catch (...) {
-                return std::nullopt;
+                return std::nullopt;  // a root that is gone or unreadable is not walked
             }
         }();
         if (!rec)

@@ -36,6 +36,7 @@ void set_window_icon(QWidget* main_window)
 
 bool set_app_icon(const QString& path, Config& config, QWidget* main_window)
 {
+    QString stored;
     try {
         const QString trimmed = path.trimmed();
         QIcon icon;
@@ -45,12 +46,10 @@ bool set_app_icon(const QString& path, Config& config, QWidget* main_window)
             if (!_icon_usable(icon))
                 return false;
             // One file system tree: a relative form always exists here.
-            const QString stored = QDir(data_dir()).relativeFilePath(absolute);
+            stored = QDir(data_dir()).relativeFilePath(absolute);
             _custom_icon_path() = QDir::cleanPath(absolute);
-            config.set("app_icon_file", stored.toStdString());
         } else {
             _custom_icon_path() = QString();
-            config.set("app_icon_file", "");
             icon = _load_app_icon();
         }
         set_window_icon(main_window);
@@ -61,11 +60,14 @@ bool set_app_icon(const QString& path, Config& config, QWidget* main_window)
                 widget->setWindowIcon(icon);
             }
         }
-        return true;
     } catch (const std::exception& e) {
         print_diagnostic_line(QStringLiteral("设置程序图标失败: ") + error_text(e));
         return false;
     }
+    // Last and outside the catch: a failed save is the caller's to tell,
+    // and the icon already shown holds for this run.
+    config.set("app_icon_file", stored.toStdString());
+    return true;
 }
 
 } // namespace brindle

@@ -19,7 +19,8 @@ void set_window_icon(QWidget* main_window);
 
 // Switches to the icon file at `path` (blank: back to the built-in icon).
 // The setting keeps the path relative to the data folder. False when the
-// file is not a usable icon; then nothing changes.
+// file is not a usable icon; then nothing changes. Throws when config.json
+// cannot be written; the new icon then holds for this run.
 bool set_app_icon(const QString& path, Config& config, QWidget* main_window);
 
 } // namespace brindle

@@ -2,7 +2,9 @@
 
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/json_values.h"
+#include "Calendar/core/save_failure_text.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
+#include "Calendar/core/widgets/zh_dialogs.h"
 #include "brindle_cloud/auto_update_watcher.h"
 #include "brindle_cloud/cloud_module.h"
 #include "brindle_cloud/json_variant.h"
@@ -16,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -141,9 +144,13 @@ void CheckUpdateDialog::_on_auto_toggle(bool on)
 {
     try {
         set_auto_update_enabled(on);
-    } catch (const std::exception&) {
-        // The box keeps the user's state; the next start reads the file again.
+    } catch (const std::exception& e) {
+        // The watcher reads the file, so the box goes back to what it holds.
         _log_exc(QStringLiteral("CheckUpdateDialog._on_auto_toggle.set_auto_update_enabled"));
+        const QSignalBlocker block(auto_chk_);
+        auto_chk_->setChecked(!on);
+        ZhMessageBox::warning(this, QStringLiteral("设置未保存"), save_failure_text(e));
+        return;
     }
     try {
         if (QWidget* host = parentWidget()) {

@@ -6,6 +6,7 @@
 #include "Calendar/core/qt_alive.h"
 #include "Calendar/core/sqlite_checkpoint.h"
 #include "Calendar/core/sqlite_connection.h"
+#include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "file_extract/ui/file_manage_page.h"
 #include "file_extract/fm_exec_worker.h"
@@ -170,8 +171,12 @@ void FmRunController::_fm_restore_buttons()
         combo->setEnabled(true);
     try {
         page_._fm_save_settings();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         _log_exc(QStringLiteral("FmRunController._fm_restore_buttons"));
+        // After the run's outcome, which the status line already holds.
+        const QString outcome = page_.fm_status_->text();
+        const QString not_saved = setting_not_saved_line(QStringLiteral("路径与选项"), e);
+        page_.fm_status_->setText(outcome.isEmpty() ? not_saved : outcome + QStringLiteral("；") + not_saved);
     }
 }
 

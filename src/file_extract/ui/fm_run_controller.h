@@ -65,7 +65,7 @@ public:
     void _fm_close_db();
     void _fm_delete_db();
 
-    // Chunked fill.
+    // Chunked fill; throws when the scan database cannot be read.
     void _fm_populate_from_db(int limit = FM_MAX_DISPLAY, bool read_content = false);
     void _fm_fill_more(int batch = FM_FILL_CHUNK);
     void _fm_fill_step();

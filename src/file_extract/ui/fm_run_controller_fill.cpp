@@ -44,8 +44,9 @@ void FmRunController::_fm_populate_from_db(int limit, bool read_content)
         while (q.next())
             rows.push_back({q.text(1), q.text(2), q.text(3)});
     } catch (const std::exception&) {
+        // The run's summary logs it and says the list could not be shown.
         fm_fill_rows_.reset();
-        return;
+        throw;
     }
     fm_fill_rows_ = std::move(rows);
     fm_fill_idx_ = 0;

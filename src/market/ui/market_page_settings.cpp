@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "Calendar/core/safe_slot.h"
+#include "Calendar/core/widgets/setting_save.h"
 #include "market/ui/market_settings_dialog.h"
 
 namespace brindle {
@@ -39,7 +40,7 @@ void MarketPage::open_settings_now()
     try {
         files_.save_settings(settings_);
     } catch (const std::exception& e) {
-        failure = QStringLiteral("设置保存失败：") + QString::fromUtf8(e.what());
+        failure = QStringLiteral("设置保存失败：") + setting_save_cause(e);
         set_status(failure);
     }
     apply_table_style();

@@ -1,6 +1,8 @@
 // The watch list: adding, removing and pinning stocks, each change saved.
 #include "market/ui/market_page.h"
 
+#include "Calendar/core/save_failure_text.h"
+
 #include <algorithm>
 
 namespace brindle {
@@ -10,7 +12,7 @@ void MarketPage::save()
     try {
         files_.save_watch(watch_);
     } catch (const std::exception& e) {
-        set_status(QStringLiteral("保存失败：") + QString::fromUtf8(e.what()));
+        set_status(save_failure_text(e));
     }
 }
 

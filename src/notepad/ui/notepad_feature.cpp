@@ -1,5 +1,6 @@
 #include "notepad/ui/notepad_feature.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "notepad/ui/note_editor_window.h"
@@ -193,6 +194,7 @@ void NotepadFeature::save_migrated_settings(Config& config)
             config.save();
         } catch (const std::exception&) {
             // Kept in memory: the next save of the settings writes it, or it runs again next time.
+            _log_exc_once(QStringLiteral("NotepadFeature.save_migrated_settings"));
         }
     };
     if (host_.write_later)
@@ -215,6 +217,7 @@ void NotepadFeature::update_notepad_btn_visibility()
             }
         } catch (const std::exception&) {
             // The button rule still applies below; the migration runs again next time.
+            _log_exc_once(QStringLiteral("NotepadFeature.update_notepad_btn_visibility"));
         }
     }
     notepad_btn_->setVisible(truthy(config.get("show_notepad_btn", true)));

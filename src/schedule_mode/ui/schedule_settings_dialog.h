@@ -128,6 +128,7 @@ private:
     // Set while playback's progress is written into the table.
     bool writing_progress_ = false;
     bool colw_fitted_once_ = false;
+    bool auto_save_failure_told_ = false;
     // Refills after a save measure only the files that changed.
     std::unique_ptr<CourseDurationCache> durations_;
     QTableWidget* table_ = nullptr;

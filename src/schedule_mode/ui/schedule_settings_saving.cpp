@@ -4,6 +4,7 @@
 
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/json_values.h"
+#include "Calendar/core/save_failure_text.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "schedule_mode/ui/center_combo.h"
 #include "schedule_mode/decimal_text.h"
@@ -110,8 +111,15 @@ void ScheduleSettingsDialog::_auto_save()
         save_config(_collect());
     } catch (const std::exception& e) {
         settings_saving_detail::print_failure("_auto_save", QStringLiteral("自动保存失败"), e.what());
+        _log_exc_once(QStringLiteral("ScheduleSettingsDialog._auto_save"));
+        // Every edit retries: told once until a save works again.
+        if (!auto_save_failure_told_) {
+            auto_save_failure_told_ = true;
+            _show_save_failure(e);
+        }
         return;
     }
+    auto_save_failure_told_ = false;
     host_._schedule_engine_reload(cfg_);
 }
 
@@ -168,8 +176,7 @@ void ScheduleSettingsDialog::_warn_loop_config(const ScheduleConfig& cfg)
 
 void ScheduleSettingsDialog::_show_save_failure(const std::exception& e)
 {
-    ZhMessageBox::warning(this, QStringLiteral("保存失败"),
-                          QStringLiteral("保存失败：%1").arg(QString::fromUtf8(e.what())));
+    ZhMessageBox::warning(this, QStringLiteral("保存失败"), save_failure_text(e));
 }
 
 bool ScheduleSettingsDialog::_save()

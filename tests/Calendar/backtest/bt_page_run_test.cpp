@@ -455,7 +455,7 @@ TEST_F(BtPageRun, TheSwitchStoresTheChoiceAndSetsTheClientFlags)
     EXPECT_EQ(p.bt_data_tag_, QStringLiteral("tickvault(本地)"));
 }
 
-TEST_F(BtPageRun, AChoiceThatCannotBeStoredStillSwitchesAndIsLogged)
+TEST_F(BtPageRun, AChoiceThatCannotBeStoredStillSwitchesAndIsToldAndLogged)
 {
     host_.config_set = [](const std::string&, const Json&) { throw std::runtime_error("config.json is read-only"); };
     BacktestPage& p = make_page();
@@ -466,6 +466,10 @@ TEST_F(BtPageRun, AChoiceThatCannotBeStoredStillSwitchesAndIsLogged)
     const QByteArray log = test::read_bytes(data_.file(QStringLiteral("crash.log")));
     EXPECT_TRUE(log.contains("where: BacktestPage._bt_on_data_source_changed")) << log.constData();
     EXPECT_TRUE(log.contains("config.json is read-only")) << log.constData();
+    EXPECT_TRUE(p.bt_status_->text().startsWith(QStringLiteral("⚠ 「数据源」未能保存到")))
+        << p.bt_status_->text().toStdString();
+    EXPECT_TRUE(p.bt_status_->text().contains(QStringLiteral("config.json is read-only")))
+        << p.bt_status_->text().toStdString();
 }
 
 TEST_F(BtPageRun, AStoredLocalChoiceIsShownAtStart)

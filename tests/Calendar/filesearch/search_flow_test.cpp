@@ -1,7 +1,9 @@
 // The search flow over a real index in a temporary data folder: query
 // start, progressive results while a root builds, stale work and the
 // build watchdog.
+#include "Calendar/core/atomic_file.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/json_io.h"
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/result_table.h"
@@ -16,11 +18,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include "Calendar/filesearch/qstring_print.h"
 
@@ -303,6 +308,42 @@ TEST_F(SearchFlow, TypingStartsOneSearchAfterTheQuietTimeAndEnterAtOnce)
     EXPECT_EQ(feature_->query_keywords_, QStringList({"odd"}));
     QTest::keyClick(feature_->search_edit_, Qt::Key_Return);
     EXPECT_EQ(feature_->search_seq_, 2);
+    ASSERT_TRUE(wait_for([&] { return settled(); }));
+}
+
+// The type filter applies at once; while its file cannot be written the user
+// is told once, and again after a save of it has worked in between.
+TEST_F(SearchFlow, ATypeChoiceThatCannotBeSavedIsToldOnceAndStillFilters)
+{
+    make_page();
+    QStringList boxes;
+    set_dialog_answer_hook([&](QDialog& d) {
+        if (auto* box = qobject_cast<QMessageBox*>(&d))
+            boxes << box->windowTitle() + QLatin1Char('|') + box->text();
+        d.reject();
+    });
+    const auto fail_writes = [] {
+        _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::rename ? ENOSPC : 0; });
+    };
+    const QString file = data_.path() + "/file_search_settings.json";
+    fail_writes();
+    feature_->search_type_combo_->setCurrentIndex(1);
+    feature_->search_type_combo_->setCurrentIndex(2);
+    _set_atomic_write_fault({});
+    EXPECT_EQ(feature_->query_kind_index_, 2);
+    EXPECT_EQ(load_json(file)["type_filter"], 0);
+    ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(
+        QStringLiteral("设置未保存|「搜索文件类型」的更改未能保存到 file_search_settings.json：磁盘空间不足")))
+        << boxes[0].toStdString();
+
+    feature_->search_type_combo_->setCurrentIndex(3);
+    EXPECT_EQ(load_json(file)["type_filter"], 3);
+    fail_writes();
+    feature_->search_type_combo_->setCurrentIndex(1);
+    _set_atomic_write_fault({});
+    EXPECT_EQ(boxes.size(), 2);
+    set_dialog_answer_hook({});
     ASSERT_TRUE(wait_for([&] { return settled(); }));
 }
 

@@ -202,7 +202,7 @@ TEST_F(OpenerTest, FailedSaveIsToldAndLoggedWhileTheBindingStillApplies)
     open();
     _set_atomic_write_fault({});
     EXPECT_TRUE(backend_->is_registered(GlobalHotkeys::MOD_CONTROL | GlobalHotkeys::MOD_ALT, 'K'));
-    EXPECT_EQ(host_->status_, QStringLiteral("快捷键已生效，但保存失败（重启后恢复原设置）"));
+    EXPECT_EQ(host_->status_, QStringLiteral("快捷键已生效，但保存失败（没有写入数据文件夹的权限，重启后恢复原设置）"));
     EXPECT_TRUE(stored_on_disk().is_null());
     const QByteArray log = test::read_bytes(host_->data_.file(QStringLiteral("crash.log")));
     EXPECT_TRUE(log.contains("where: ShortcutSettingsOpener._open_shortcut_settings_now.save")) << log.constData();

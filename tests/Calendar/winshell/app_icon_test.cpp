@@ -1,3 +1,4 @@
+#include "Calendar/core/atomic_file.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/winshell/app_icon.h"
@@ -7,9 +8,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 using namespace brindle;
@@ -160,6 +163,20 @@ TEST_F(AppIconTest, SwitchingTheIconStoresARelativePathAndUpdatesEveryWindow)
     EXPECT_EQ(_custom_icon_path(), std::optional<QString>(QString()));
     EXPECT_EQ(centre_of(main_window.windowIcon()), QColor(Qt::blue).rgb());
     delete dialog;
+}
+
+// The save comes last: when config.json cannot be written the new icon is
+// already on the windows, and the failure reaches the caller to tell.
+TEST_F(AppIconTest, AnIconWhoseChoiceCannotBeSavedIsShownAndTheFailureThrown)
+{
+    Config config;
+    QWidget main_window;
+    write_icon(data_.file("icon/pick.ico"), Qt::green);
+    _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::rename ? ENOSPC : 0; });
+    EXPECT_THROW(set_app_icon(data_.file("icon/pick.ico"), config, &main_window), FileWriteError);
+    _set_atomic_write_fault({});
+    EXPECT_EQ(centre_of(main_window.windowIcon()), QColor(Qt::green).rgb());
+    EXPECT_FALSE(QFile::exists(config_file()));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "Calendar/core/atomic_file.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "brindle_cloud/auto_update_watcher.h"
 #include "brindle_cloud/cloud_config.h"
@@ -19,6 +20,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 
@@ -221,6 +223,20 @@ TEST_F(CheckUpdateDialogTest, TheSwitchIsStoredAndRestartsTheParentsWatcher)
     open();
     dialog_->auto_chk_->setChecked(false);
     EXPECT_FALSE(auto_update_enabled());
+}
+
+TEST_F(CheckUpdateDialogTest, ASwitchThatCannotBeStoredGoesBackAndSaysWhy)
+{
+    open();
+    ASSERT_TRUE(dialog_->auto_chk_->isChecked());
+    _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::rename ? ENOSPC : 0; });
+    dialog_->auto_chk_->setChecked(false);
+    _set_atomic_write_fault({});
+    // The watcher reads the file: a box showing "off" would not be true.
+    EXPECT_TRUE(dialog_->auto_chk_->isChecked());
+    EXPECT_TRUE(auto_update_enabled());
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_[0], QStringLiteral("设置未保存|保存失败：磁盘空间不足，cloud_config.json 未能写入，刚才的修改没有保存。"));
 }
 
 } // namespace

@@ -354,6 +354,12 @@ TEST_F(SettingsWindow, AFailedSaveSaysSoAndKeepsTheRunState)
     testing::internal::CaptureStdout();
     d._auto_save();
     EXPECT_NE(testing::internal::GetCapturedStdout().find("[_auto_save] 自动保存失败: "), std::string::npos);
+    // The edits that start automatic saves are told about once: after the
+    // start and the close, one box for the first automatic save only.
+    ASSERT_EQ(dialogs.titles(), (QStringList {"保存失败", "保存失败", "保存失败"}));
+    EXPECT_TRUE(dialogs.seen_[2].text.startsWith("保存失败：")) << dialogs.seen_[2].text.toStdString();
+    d._auto_save();
+    EXPECT_EQ(dialogs.seen_.size(), 3u);
 }
 
 TEST_F(SettingsWindow, StartingSavesTheRunStateAndTellsTheHost)

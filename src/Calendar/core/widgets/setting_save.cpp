@@ -1,36 +1,68 @@
 #include "Calendar/core/widgets/setting_save.h"
 
+#include "Calendar/core/atomic_file.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/save_failure_text.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
+
+#include <QFileInfo>
 
 #include <set>
 
 namespace brindle {
+namespace {
 
-QString setting_not_saved_text(const QString& what, const QString& cause)
+// The file that could not be written, and why, in words.
+std::pair<QString, QString> file_and_cause(const std::exception& error)
 {
-    return QStringLiteral("「%1」的更改未能保存到 config.json：%2\n本次运行中仍然有效，下次启动将恢复为原来的设置。")
-        .arg(what, cause);
+    if (const auto* write = dynamic_cast<const FileWriteError*>(&error))
+        return {QFileInfo(write->path()).fileName(), write_error_cause(write->error_number())};
+    return {QStringLiteral("设置文件"), QString::fromUtf8(error.what())};
 }
 
-bool set_setting_or_tell(QWidget* parent, Config& config, const std::string& key, Json value, const QString& what)
+} // namespace
+
+QString setting_save_cause(const std::exception& error)
 {
-    // A slider dragged, or text typed, while config.json cannot be written
+    return file_and_cause(error).second;
+}
+
+QString setting_not_saved_text(const QString& what, const std::exception& error)
+{
+    const auto [file, cause] = file_and_cause(error);
+    return QStringLiteral("「%1」的更改未能保存到 %2：%3\n本次运行中仍然有效，下次启动将恢复为原来的设置。")
+        .arg(what, file, cause);
+}
+
+QString setting_not_saved_line(const QString& what, const std::exception& error)
+{
+    const auto [file, cause] = file_and_cause(error);
+    return QStringLiteral("⚠ 「%1」未能保存到 %2（%3），下次启动将恢复为原来的设置").arg(what, file, cause);
+}
+
+bool save_setting_or_tell(QWidget* parent, const std::string& key, const QString& what,
+                          const std::function<void()>& save)
+{
+    // A slider dragged, or text typed, while the file cannot be written
     // fails at every step: the user is told once per setting, until a save
     // of it works again.
     static std::set<std::string> told;
     try {
-        config.set(key, std::move(value));
+        save();
         told.erase(key);
         return true;
     } catch (const std::exception& e) {
         _log_exc(QStringLiteral("setting:") + QString::fromStdString(key));
         if (told.insert(key).second)
-            ZhMessageBox::warning(parent, QStringLiteral("设置未保存"),
-                                  setting_not_saved_text(what, QString::fromUtf8(e.what())));
+            ZhMessageBox::warning(parent, QStringLiteral("设置未保存"), setting_not_saved_text(what, e));
         return false;
     }
+}
+
+bool set_setting_or_tell(QWidget* parent, Config& config, const std::string& key, Json value, const QString& what)
+{
+    return save_setting_or_tell(parent, key, what, [&] { config.set(key, std::move(value)); });
 }
 
 } // namespace brindle

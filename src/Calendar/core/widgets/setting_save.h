@@ -1,10 +1,12 @@
 #pragma once
-// A setting the user just changed, stored and saved; when config.json cannot
+// A setting the user just changed, stored and saved; when its file cannot
 // be written the user is told that the change holds for this run only.
 #include "Calendar/core/json_io.h"
 
 #include <QString>
 
+#include <exception>
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -18,7 +20,19 @@ class Config;
 // setting show the box once. True when the change was saved.
 bool set_setting_or_tell(QWidget* parent, Config& config, const std::string& key, Json value, const QString& what);
 
-// The box's text for a setting `what` whose save failed with `cause`.
-QString setting_not_saved_text(const QString& what, const QString& cause);
+// The same for a change that `save` stores and writes itself (several keys,
+// another settings file, a setter of the setting's owner); `key` tells the
+// settings apart for the once-only box.
+bool save_setting_or_tell(QWidget* parent, const std::string& key, const QString& what,
+                          const std::function<void()>& save);
+
+// The box's text for a setting `what` whose save failed with `error`.
+QString setting_not_saved_text(const QString& what, const std::exception& error);
+
+// Why the save failed, in words ("磁盘空间不足", "数据文件夹只读", ...).
+QString setting_save_cause(const std::exception& error);
+
+// One line for a page's status line: the setting `what` was not kept, why.
+QString setting_not_saved_line(const QString& what, const std::exception& error);
 
 } // namespace brindle
