@@ -1,5 +1,7 @@
 #include "Calendar/core/color_contrast.h"
 
+#include <QFont>
+
 #include <algorithm>
 #include <cmath>
 
@@ -87,6 +89,61 @@ QColor _readable_ground(const QColor& ground, const QColor& ink, double needed)
             return c;
     }
     return mixed(ground, target, 1.0, 255);
+}
+
+QColor _stacked_over(const QColor& top, const QColor& under)
+{
+    const double at = top.alphaF(), au = under.alphaF();
+    const double a = at + au * (1 - at);
+    if (a <= 0)
+        return QColor(0, 0, 0, 0);
+    auto channel = [&](double t, double u) { return static_cast<float>((t * at + u * au * (1 - at)) / a); };
+    QColor c = QColor::fromRgbF(channel(top.redF(), under.redF()), channel(top.greenF(), under.greenF()),
+                                channel(top.blueF(), under.blueF()));
+    c.setAlphaF(static_cast<float>(a));
+    return c;
+}
+
+double _needed_contrast(const QFont& font)
+{
+    const double pt = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 0.75;
+    return pt >= 18 || (font.bold() && pt >= 14) ? 3.0 : 4.5;
+}
+
+namespace {
+
+// The worst ratio of `ink` on any of `grounds` over either desktop, and the
+// opaque ground where it is reached.
+std::pair<double, QColor> worst_on(const QColor& ink, std::initializer_list<QColor> grounds)
+{
+    std::pair<double, QColor> worst{21.0, QColor(255, 255, 255)};
+    for (const QColor& ground : grounds)
+        for (const QColor desktop : {QColor(0, 0, 0), QColor(255, 255, 255)}) {
+            const QColor bg = _composed_over(ground, desktop);
+            const double ratio = _contrast_ratio(_composed_over(ink, bg), bg);
+            if (ratio < worst.first)
+                worst = {ratio, bg};
+        }
+    return worst;
+}
+
+} // namespace
+
+QColor _readable_ink(const QColor& ink, std::initializer_list<QColor> grounds, double needed)
+{
+    const auto [ratio, ground] = worst_on(ink, grounds);
+    if (ratio >= needed)
+        return ink;
+    // A mid ground may read only the other way: then the other pole is tried.
+    const QColor first = _is_light_ink(ground) ? QColor(0, 0, 0) : QColor(255, 255, 255);
+    const QColor second = first == Qt::black ? QColor(255, 255, 255) : QColor(0, 0, 0);
+    for (const QColor& pole : {first, second})
+        for (int step = 1; step <= 40; ++step) {
+            const QColor c = mixed(ink, pole, step / 40.0, ink.alpha());
+            if (worst_on(c, grounds).first >= needed)
+                return c;
+        }
+    return worst_on(first, grounds).first >= worst_on(second, grounds).first ? first : second;
 }
 
 QColor _readable_window_ground(const QColor& window_bg, const QColor& status_text)
