@@ -39,7 +39,7 @@ namespace {
 // that reads on the group's ground.
 QString test_button_style(const QColor& ink, const QString& ground)
 {
-    const QString c = _readable_ink(ink, {QColor(ground)}, 4.5).name();
+    const QString c = _readable_ink(ink, QColor(ground), 4.5).name();
     return QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 4px; padding: 5px 15px; "
                           "background-color: transparent; }QPushButton:hover { background-color: rgba(%2, %3, %4, 0.15); }")
         .arg(c)
@@ -97,7 +97,7 @@ SystemTab::SystemTab(const StyleDialogContext& ctx) : ctx_(ctx)
     scroll->setWidget(content);
     outer->addWidget(scroll);
     const QString hint_css = QStringLiteral("color: %1; font-size: %2px; padding: %3px;")
-                                 .arg(_readable_ink(QColor(ctx_.th.at("hint")), {QColor(ctx_.th.at("box_bg"))}, 4.5).name())
+                                 .arg(_readable_ink(QColor(ctx_.th.at("hint")), QColor(ctx_.th.at("box_bg")), 4.5).name())
                                  .arg(_spx(12));
     auto group = [&](const char* title) {
         auto* g = new QGroupBox(QString::fromUtf8(title));

@@ -48,8 +48,8 @@ TextRole role(const Config& cfg, const std::string& prefix, const QString& defau
 void make_readable(TextRole& r, const GridRenderSettings& s)
 {
     const double needed = _needed_contrast(r.font);
-    r.today_color = _readable_ink(r.color, {_stacked_over(s.today_bg, s.window_ground)}, needed);
-    r.color = _readable_ink(r.color, {_stacked_over(s.calendar_bg, s.window_ground)}, needed);
+    r.today_color = _readable_ink(r.color, _stacked_over(s.today_bg, s.window_ground), needed);
+    r.color = _readable_ink(r.color, _stacked_over(s.calendar_bg, s.window_ground), needed);
 }
 
 } // namespace
@@ -133,8 +133,7 @@ QString GridRenderSettings::mark_sheet(const QString& holiday_type) const
     if (!bg.isValid())
         bg = QColor(holiday_type == QStringLiteral("班") ? QStringLiteral("#4caf50") : QStringLiteral("#ff0000"));
     bg.setAlpha(mark_bg_alpha);
-    // The mark's small bold letter reads on its own ground by the body-text ratio.
-    bg = _readable_ground(bg, QColor(mark_text_color));
+    bg = _readable_mark_ground(bg, QColor(mark_text_color));
     return QStringLiteral("background-color: %1; color: %2; font-family: %3; font-size: %4px; "
                           "font-weight: %5; border-radius: %6px;")
         .arg(rgba_text(bg), mark_text_color, mark_font_family)

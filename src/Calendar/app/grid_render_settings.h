@@ -16,7 +16,7 @@ class Config;
 
 struct TextRole {
     QFont font;
-    QColor color;        // with the role's alpha, readable on a day's cell (also hovered)
+    QColor color;        // with the role's alpha, readable on a day's cell at rest
     QColor today_color;  // the same, readable on today's cell
 };
 

@@ -110,40 +110,36 @@ double _needed_contrast(const QFont& font)
     return pt >= 18 || (font.bold() && pt >= 14) ? 3.0 : 4.5;
 }
 
-namespace {
-
-// The worst ratio of `ink` on any of `grounds` over either desktop, and the
-// opaque ground where it is reached.
-std::pair<double, QColor> worst_on(const QColor& ink, std::initializer_list<QColor> grounds)
+QColor _readable_ink(const QColor& ink, const QColor& ground, double needed)
 {
-    std::pair<double, QColor> worst{21.0, QColor(255, 255, 255)};
-    for (const QColor& ground : grounds)
-        for (const QColor desktop : {QColor(0, 0, 0), QColor(255, 255, 255)}) {
-            const QColor bg = _composed_over(ground, desktop);
-            const double ratio = _contrast_ratio(_composed_over(ink, bg), bg);
-            if (ratio < worst.first)
-                worst = {ratio, bg};
-        }
-    return worst;
-}
-
-} // namespace
-
-QColor _readable_ink(const QColor& ink, std::initializer_list<QColor> grounds, double needed)
-{
-    const auto [ratio, ground] = worst_on(ink, grounds);
-    if (ratio >= needed)
+    if (_worst_contrast_over_desktops(ink, ground) >= needed)
         return ink;
+    // Judged where it reads worst: on the ground over the darker or the lighter desktop.
+    const QColor over_black = _composed_over(ground, QColor(0, 0, 0));
+    const QColor over_white = _composed_over(ground, QColor(255, 255, 255));
+    const auto ratio_on = [&](const QColor& c, const QColor& bg) { return _contrast_ratio(_composed_over(c, bg), bg); };
+    const QColor worst = ratio_on(ink, over_black) <= ratio_on(ink, over_white) ? over_black : over_white;
     // A mid ground may read only the other way: then the other pole is tried.
-    const QColor first = _is_light_ink(ground) ? QColor(0, 0, 0) : QColor(255, 255, 255);
+    const QColor first = _is_light_ink(worst) ? QColor(0, 0, 0) : QColor(255, 255, 255);
     const QColor second = first == Qt::black ? QColor(255, 255, 255) : QColor(0, 0, 0);
     for (const QColor& pole : {first, second})
         for (int step = 1; step <= 40; ++step) {
             const QColor c = mixed(ink, pole, step / 40.0, ink.alpha());
-            if (worst_on(c, grounds).first >= needed)
+            if (_worst_contrast_over_desktops(c, ground) >= needed)
                 return c;
         }
-    return worst_on(first, grounds).first >= worst_on(second, grounds).first ? first : second;
+    return _worst_contrast_over_desktops(first, ground) >= _worst_contrast_over_desktops(second, ground) ? first : second;
+}
+
+QColor _readable_mark_ground(const QColor& ground, const QColor& letter)
+{
+    if (ground.alpha() == 0)
+        return ground;
+    QColor solid = ground;
+    solid.setAlpha(255);
+    QColor deeper = _readable_ground(solid, letter);
+    deeper.setAlpha(ground.alpha());
+    return deeper;
 }
 
 QColor _readable_window_ground(const QColor& window_bg, const QColor& status_text)

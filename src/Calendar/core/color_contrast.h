@@ -6,8 +6,6 @@
 #include <QColor>
 #include <QString>
 
-#include <initializer_list>
-
 class QFont;
 
 namespace brindle {
@@ -45,12 +43,17 @@ QColor _stacked_over(const QColor& top, const QColor& under);
 // bold), else 4.5.
 double _needed_contrast(const QFont& font);
 
-// A text colour made readable on every one of `grounds` (see-through ones
-// over any desktop): kept when it already reads by `needed`; else moved, by
+// A text colour made readable on `ground` (a see-through one over any
+// desktop): kept when it already reads by `needed`; else moved, by
 // the luma rule of the drop-down lists, toward black on a light ground
 // (luma above 0.6) or toward white on a dark one, just until it does (the
 // other way when that pole cannot read there).
-QColor _readable_ink(const QColor& ink, std::initializer_list<QColor> grounds, double needed);
+QColor _readable_ink(const QColor& ink, const QColor& ground, double needed);
+
+// A holiday mark's ground under its letter: the colour, drawn solid, in the
+// shade the ground rule gives for body text; the mark keeps its own alpha
+// (none at all draws no ground to change).
+QColor _readable_mark_ground(const QColor& ground, const QColor& letter);
 
 // The window's own ground (`window_bg` with the skin's alpha) thickened just
 // enough that the status text, in its contrast colour, reads on it.
