@@ -1,5 +1,6 @@
 #include "uiset/system_tab.h"
 
+#include "Calendar/core/color_contrast.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
@@ -36,12 +37,18 @@
 namespace brindle {
 namespace {
 
-const QString kIdleTestStyle = QStringLiteral(
-    "QPushButton { color: #ff9800; border: 1px solid #ff9800; border-radius: 4px; padding: 5px 15px; "
-    "background-color: transparent; }QPushButton:hover { background-color: rgba(255, 152, 0, 0.15); }");
-const QString kPlayingTestStyle = QStringLiteral(
-    "QPushButton { color: #ff4444; border: 1px solid #ff4444; border-radius: 4px; padding: 5px 15px; "
-    "background-color: transparent; }QPushButton:hover { background-color: rgba(255, 68, 68, 0.15); }");
+// The sound test button in its idle orange or its playing red, in a shade
+// that reads on the group's ground.
+QString test_button_style(const QColor& ink, const QString& ground)
+{
+    const QString c = _readable_ink(ink, QColor(ground), 4.5).name();
+    return QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 4px; padding: 5px 15px; "
+                          "background-color: transparent; }QPushButton:hover { background-color: rgba(%2, %3, %4, 0.15); }")
+        .arg(c)
+        .arg(ink.red())
+        .arg(ink.green())
+        .arg(ink.blue());
+}
 
 const QStringList kIconExts = {QStringLiteral(".ico"), QStringLiteral(".png"), QStringLiteral(".bmp"),
                                QStringLiteral(".jpg"), QStringLiteral(".jpeg")};
@@ -92,7 +99,8 @@ SystemTab::SystemTab(const StyleDialogContext& ctx) : ctx_(ctx)
     scroll->setWidget(content);
     outer->addWidget(scroll);
     const QString hint_css = QStringLiteral("color: %1; font-size: %2px; padding: %3px;")
-                                 .arg(ctx_.th.at("hint")).arg(_spx(12));
+                                 .arg(_readable_ink(QColor(ctx_.th.at("hint")), QColor(ctx_.th.at("box_bg")), 4.5).name())
+                                 .arg(_spx(12));
     auto group = [&](const char* title) {
         auto* g = new QGroupBox(QString::fromUtf8(title));
         set_widget_style_sheet(g, ctx_.groupbox_style);
@@ -141,7 +149,7 @@ SystemTab::SystemTab(const StyleDialogContext& ctx) : ctx_(ctx)
     auto* music_refresh = button("刷新", "music_refresh_btn");
     music_row->addWidget(music_refresh);
     test_music_btn_ = button("测试播放", "test_music_btn");
-    set_widget_style_sheet(test_music_btn_, kIdleTestStyle);
+    set_widget_style_sheet(test_music_btn_, test_button_style(QColor(255, 152, 0), ctx_.th.at("box_bg")));
     music_row->addWidget(test_music_btn_);
     music_form->addRow(QString(), music_row);
     music_path_label_ = new QLabel;
@@ -302,7 +310,7 @@ void SystemTab::toggle_test_music()
     if (test_music_btn_->text() == QStringLiteral("测试播放")) {
         if (ctx_.host.play_reminder_sound()) {
             test_music_btn_->setText(QStringLiteral("停止播放"));
-            set_widget_style_sheet(test_music_btn_, kPlayingTestStyle);
+            set_widget_style_sheet(test_music_btn_, test_button_style(QColor(255, 68, 68), ctx_.th.at("box_bg")));
         } else {
             ZhMessageBox::warning(ctx_.dialog, QStringLiteral("提示"),
                                   QStringLiteral("播放音乐失败，请检查音乐文件是否有效"));
@@ -319,7 +327,7 @@ void SystemTab::show_test_idle(const QString& text)
     if (text != QStringLiteral("测试播放") && test_music_btn_->text() != QStringLiteral("停止播放"))
         return;
     test_music_btn_->setText(text);
-    set_widget_style_sheet(test_music_btn_, kIdleTestStyle);
+    set_widget_style_sheet(test_music_btn_, test_button_style(QColor(255, 152, 0), ctx_.th.at("box_bg")));
 }
 
 // ---------------------------------------------------------------- icon

@@ -326,15 +326,23 @@ std::pair<QRect, QString> DayCellText::fitted_wrapped(const QRect& area, const Q
     return {box, QStringLiteral("共%1节").arg(courses.size())};
 }
 
+QList<DayCellText::Line> DayCellText::lines() const
+{
+    QList<Line> out{day_.line};
+    if (lunar_)
+        out << lunar_->line;
+    for (const Prepared& line : lines_)
+        out << line.line;
+    if (wrapped_)
+        out << *wrapped_;
+    return out;
+}
+
 QStringList DayCellText::texts() const
 {
-    QStringList out{day_.line.text};
-    if (lunar_)
-        out << lunar_->line.text;
-    for (const Prepared& line : lines_)
-        out << line.line.text;
-    if (wrapped_)
-        out << wrapped_->text;
+    QStringList out;
+    for (const Line& line : lines())
+        out << line.text;
     return out;
 }
 

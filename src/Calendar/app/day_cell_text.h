@@ -60,6 +60,8 @@ public:
     // are copied from their drawn pixels. Returns how many lines were copied.
     int paint(QPainter& painter, const QRect& area, const FlatGround* ground = nullptr) const;
 
+    // The texts shown with their fonts and colours, in the order of `boxes`.
+    QList<Line> lines() const;
     // The texts shown, in the order of `boxes`.
     QStringList texts() const;
     // The day, lunar and line texts as painted into `area`: a line wider than

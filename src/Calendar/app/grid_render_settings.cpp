@@ -1,10 +1,12 @@
 #include "Calendar/app/grid_render_settings.h"
 
+#include "Calendar/core/color_contrast.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/style_values.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace brindle {
@@ -37,7 +39,17 @@ TextRole role(const Config& cfg, const std::string& prefix, const QString& defau
     r.font = QFont(family, size, bold ? QFont::Bold : QFont::Normal);
     r.color = color_value(cfg.get(prefix + "_text_color"), default_color);
     r.color.setAlpha(std::clamp(json_int_or(cfg.get(prefix + "_alpha"), 255), 0, 255));
+    r.today_color = r.color;
     return r;
+}
+
+// The skin's colour where it reads on the cell's resting ground (its fill
+// over the window's ground, over any desktop), else the nearest shade that does.
+void make_readable(TextRole& r, const GridRenderSettings& s)
+{
+    const double needed = _needed_contrast(r.font);
+    r.today_color = _readable_ink(r.color, _stacked_over(s.today_bg, s.window_ground), needed);
+    r.color = _readable_ink(r.color, _stacked_over(s.calendar_bg, s.window_ground), needed);
 }
 
 } // namespace
@@ -45,6 +57,9 @@ TextRole role(const Config& cfg, const std::string& prefix, const QString& defau
 GridRenderSettings GridRenderSettings::from_config(const Config& cfg)
 {
     GridRenderSettings s;
+    QColor window_bg = color_value(cfg.get("window_bg_color"), QStringLiteral("#f0f0f0"));
+    window_bg.setAlpha(std::clamp(json_int_or(cfg.get("window_alpha"), 200), 0, 255));
+    s.window_ground = _readable_window_ground(window_bg, color_value(cfg.get("status_text_color"), QStringLiteral("#000000")));
     s.calendar_bg = color_value(cfg.get("calendar_bg_color"), QStringLiteral("#ffffff"));
     s.calendar_bg.setAlpha(std::clamp(json_int_or(cfg.get("calendar_bg_alpha"), 255), 0, 255));
     s.grid_color = color_value(cfg.get("grid_color"), QStringLiteral("#cccccc"));
@@ -66,6 +81,20 @@ GridRenderSettings GridRenderSettings::from_config(const Config& cfg)
     QColor hover = s.today_bg;
     hover.setAlpha(std::min(120, today_alpha + 20));
     s.hover_color = rgba_text(hover);
+    // A see-through cell is made denser, just until the neighbouring months'
+    // dates, made readable, still look dimmer than this month's.
+    const std::array<TextRole, 4> skin_roles{s.current_month, s.other_month, s.festival, s.task};
+    const double wanted_gap = std::min(1.5, _contrast_ratio(s.current_month.color, s.other_month.color));
+    for (;;) {
+        std::array<TextRole*, 4> roles{&s.current_month, &s.other_month, &s.festival, &s.task};
+        for (size_t i = 0; i < roles.size(); ++i) {
+            *roles[i] = skin_roles[i];
+            make_readable(*roles[i], s);
+        }
+        if (s.calendar_bg.alpha() == 255 || _contrast_ratio(s.current_month.color, s.other_month.color) >= wanted_gap)
+            break;
+        s.calendar_bg.setAlpha(std::min(255, s.calendar_bg.alpha() + 5));
+    }
 
     s.mark_size = json_int_or(cfg.get("mark_size"), 24);
     s.mark_bg_alpha = std::clamp(json_int_or(cfg.get("mark_bg_alpha"), 255), 0, 255);
@@ -104,6 +133,7 @@ QString GridRenderSettings::mark_sheet(const QString& holiday_type) const
     if (!bg.isValid())
         bg = QColor(holiday_type == QStringLiteral("班") ? QStringLiteral("#4caf50") : QStringLiteral("#ff0000"));
     bg.setAlpha(mark_bg_alpha);
+    bg = _readable_mark_ground(bg, QColor(mark_text_color));
     return QStringLiteral("background-color: %1; color: %2; font-family: %3; font-size: %4px; "
                           "font-weight: %5; border-radius: %6px;")
         .arg(rgba_text(bg), mark_text_color, mark_font_family)

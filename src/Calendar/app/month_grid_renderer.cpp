@@ -13,9 +13,9 @@ namespace brindle {
 
 namespace {
 
-DayCellText::Line role_line(const QString& text, const TextRole& role, const QFont& base)
+DayCellText::Line role_line(const QString& text, const TextRole& role, const QFont& base, bool today)
 {
-    return {text, role.font.resolve(base), role.color};
+    return {text, role.font.resolve(base), today ? role.today_color : role.color};
 }
 
 // Holds a widget's updates off for a scope; it is repainted whole once at
@@ -61,14 +61,15 @@ DayCellText MonthGridRenderer::cell_text(const DayCellContent& day, const GridRe
     DayCellText::Line course;
     if (day.timetable) {
         if (!day.course_text.isEmpty())
-            course = role_line(day.course_text, s.task, base);
+            course = role_line(day.course_text, s.task, base, day.is_today);
     } else {
         if (!day.festival_text.isEmpty())
-            lines.append(role_line(day.festival_text, s.festival, base));
+            lines.append(role_line(day.festival_text, s.festival, base, day.is_today));
         for (const QString& line : day.task_lines)
-            lines.append(role_line(line, s.task, base));
+            lines.append(role_line(line, s.task, base, day.is_today));
     }
-    return DayCellText(role_line(day.day_text, day_role, base), role_line(day.lunar_text, day_role, base),
+    return DayCellText(role_line(day.day_text, day_role, base, day.is_today),
+                       role_line(day.lunar_text, day_role, base, day.is_today),
                        std::move(lines), std::move(course), cache);
 }
 

@@ -1,5 +1,7 @@
 #include "Calendar/core/color_contrast.h"
 
+#include <QFont>
+
 #include <algorithm>
 #include <cmath>
 
@@ -87,6 +89,57 @@ QColor _readable_ground(const QColor& ground, const QColor& ink, double needed)
             return c;
     }
     return mixed(ground, target, 1.0, 255);
+}
+
+QColor _stacked_over(const QColor& top, const QColor& under)
+{
+    const double at = top.alphaF(), au = under.alphaF();
+    const double a = at + au * (1 - at);
+    if (a <= 0)
+        return QColor(0, 0, 0, 0);
+    auto channel = [&](double t, double u) { return static_cast<float>((t * at + u * au * (1 - at)) / a); };
+    QColor c = QColor::fromRgbF(channel(top.redF(), under.redF()), channel(top.greenF(), under.greenF()),
+                                channel(top.blueF(), under.blueF()));
+    c.setAlphaF(static_cast<float>(a));
+    return c;
+}
+
+double _needed_contrast(const QFont& font)
+{
+    const double pt = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 0.75;
+    return pt >= 18 || (font.bold() && pt >= 14) ? 3.0 : 4.5;
+}
+
+QColor _readable_ink(const QColor& ink, const QColor& ground, double needed)
+{
+    if (_worst_contrast_over_desktops(ink, ground) >= needed)
+        return ink;
+    // Judged where it reads worst: on the ground over the darker or the lighter desktop.
+    const QColor over_black = _composed_over(ground, QColor(0, 0, 0));
+    const QColor over_white = _composed_over(ground, QColor(255, 255, 255));
+    const auto ratio_on = [&](const QColor& c, const QColor& bg) { return _contrast_ratio(_composed_over(c, bg), bg); };
+    const QColor worst = ratio_on(ink, over_black) <= ratio_on(ink, over_white) ? over_black : over_white;
+    // A mid ground may read only the other way: then the other pole is tried.
+    const QColor first = _is_light_ink(worst) ? QColor(0, 0, 0) : QColor(255, 255, 255);
+    const QColor second = first == Qt::black ? QColor(255, 255, 255) : QColor(0, 0, 0);
+    for (const QColor& pole : {first, second})
+        for (int step = 1; step <= 40; ++step) {
+            const QColor c = mixed(ink, pole, step / 40.0, ink.alpha());
+            if (_worst_contrast_over_desktops(c, ground) >= needed)
+                return c;
+        }
+    return _worst_contrast_over_desktops(first, ground) >= _worst_contrast_over_desktops(second, ground) ? first : second;
+}
+
+QColor _readable_mark_ground(const QColor& ground, const QColor& letter)
+{
+    if (ground.alpha() == 0)
+        return ground;
+    QColor solid = ground;
+    solid.setAlpha(255);
+    QColor deeper = _readable_ground(solid, letter);
+    deeper.setAlpha(ground.alpha());
+    return deeper;
 }
 
 QColor _readable_window_ground(const QColor& window_bg, const QColor& status_text)

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QString>
 
+class QFont;
+
 namespace brindle {
 
 // WCAG 2.0 relative luminance, 0.0 (black) to 1.0 (white).
@@ -33,6 +35,25 @@ bool _is_light_ink(const QColor& ink);
 // list ground under a light ink (luma above 0.6) or toward white under a dark
 // ink, just until it does.
 QColor _readable_ground(const QColor& ground, const QColor& ink, double needed = 4.5);
+
+// `top` laid over the see-through `under`: one layer with their joint alpha.
+QColor _stacked_over(const QColor& top, const QColor& under);
+
+// The ratio a text in `font` needs: 3 for large text (18 pt, or 14 pt in
+// bold), else 4.5.
+double _needed_contrast(const QFont& font);
+
+// A text colour made readable on `ground` (a see-through one over any
+// desktop): kept when it already reads by `needed`; else moved, by
+// the luma rule of the drop-down lists, toward black on a light ground
+// (luma above 0.6) or toward white on a dark one, just until it does (the
+// other way when that pole cannot read there).
+QColor _readable_ink(const QColor& ink, const QColor& ground, double needed);
+
+// A holiday mark's ground under its letter: the colour, drawn solid, in the
+// shade the ground rule gives for body text; the mark keeps its own alpha
+// (none at all draws no ground to change).
+QColor _readable_mark_ground(const QColor& ground, const QColor& letter);
 
 // The window's own ground (`window_bg` with the skin's alpha) thickened just
 // enough that the status text, in its contrast colour, reads on it.

@@ -3,14 +3,18 @@
 // the first three tasks of a day; and the exact sheets of the grid's look.
 #include "Calendar/app/grid_render_settings.h"
 #include "Calendar/app/month_grid_composer.h"
+#include "Calendar/core/color_contrast.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/custom_festival_manager.h"
 #include "Calendar/core/holiday_manager.h"
 #include "Calendar/core/lunar_day_texts.h"
+#include "Calendar/core/skins.h"
 #include "Calendar/core/task_manager.h"
 #include "schedule_mode/progress_texts.h"
 #include "schedule_mode/schedule_store.h"
 #include "support/temp_data_dir.h"
+
+#include <QRegularExpression>
 
 #include <ctime>
 
@@ -234,8 +238,18 @@ TEST_F(GridFixture, GridLookFollowsTheSettings)
     EXPECT_EQ(s.task.font.weight(), QFont::Normal);
     EXPECT_EQ(s.mark_size, 24);
     EXPECT_EQ(s.mark_font_family, "Microsoft YaHei");
-    EXPECT_TRUE(s.mark_sheet("班").startsWith("background-color: rgba(76, 175, 80, 255); color: #ffffff;"));
-    EXPECT_TRUE(s.mark_sheet("休").startsWith("background-color: rgba(255, 0, 0, 255);"));
+    // The default green and red marks take the deeper shade in which their
+    // white letter reads; the hue stays.
+    for (const char* type : {"班", "休"}) {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(
+            R"(^background-color: rgba\((\d+), (\d+), (\d+), 255\); color: #ffffff;)")).match(s.mark_sheet(QString::fromUtf8(type)));
+        ASSERT_TRUE(m.hasMatch()) << type;
+        const QColor ground(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        EXPECT_GE(_contrast_ratio(ground, Qt::white), 4.5) << type;
+        const bool workday = QString::fromUtf8(type) == QStringLiteral("班");
+        const int turn = std::abs(ground.hue() - (workday ? QColor(76, 175, 80).hue() : 0));
+        EXPECT_LE(std::min(turn, 360 - turn), 3) << type;
+    }
 
     // A size the text cannot be drawn at gives the role's default size.
     cfg.data_["current_month_font_size"] = -12;
@@ -243,6 +257,40 @@ TEST_F(GridFixture, GridLookFollowsTheSettings)
     s = GridRenderSettings::from_config(cfg);
     EXPECT_EQ(s.current_month.font.pointSize(), 12);
     EXPECT_EQ(s.task.font.pointSize(), 10);
+}
+
+// In every built-in skin each day text reads on its cell as painted over any
+// desktop (4.5:1, the grid's texts being body size), today's on today's
+// fill; a skin's colour that reads is kept; the neighbouring months' dates
+// stay dimmer than this month's.
+TEST(GridTextColours, EverySkinsDayTextsReadOnTheirCells)
+{
+    for (const auto& [name, skin] : builtin_skins().items()) {
+        Config cfg;
+        for (const auto& [key, value] : skin.items())
+            cfg.data_[key] = value;
+        const GridRenderSettings s = GridRenderSettings::from_config(cfg);
+        const QColor day = _stacked_over(s.calendar_bg, s.window_ground);
+        const QColor today = _stacked_over(s.today_bg, s.window_ground);
+        const std::pair<const TextRole*, const char*> roles[] = {
+            {&s.current_month, "current_month"}, {&s.other_month, "other_month"},
+            {&s.festival, "festival"}, {&s.task, "task"}};
+        for (const auto& [role, key] : roles) {
+            const QColor skin_colour(QString::fromStdString(skin[std::string(key) + "_text_color"].get<std::string>()));
+            EXPECT_GE(_worst_contrast_over_desktops(role->color, day), 4.5) << name << " " << key;
+            EXPECT_GE(_worst_contrast_over_desktops(role->today_color, today), 4.5) << name << " " << key;
+            if (_worst_contrast_over_desktops(skin_colour, day) >= 4.5)
+                EXPECT_EQ(role->color.name(), skin_colour.name()) << name << " " << key;
+        }
+        const double skin_gap = _contrast_ratio(QColor(QString::fromStdString(skin["current_month_text_color"].get<std::string>())),
+                                                QColor(QString::fromStdString(skin["other_month_text_color"].get<std::string>())));
+        EXPECT_GE(_contrast_ratio(s.current_month.color, s.other_month.color), std::min(1.5, skin_gap) - 0.01) << name;
+    }
+    // The dark skin's day colours read as they are and are kept.
+    Config dark;
+    for (const auto& [key, value] : builtin_skins().at("暗黑皮肤").items())
+        dark.data_[key] = value;
+    EXPECT_EQ(GridRenderSettings::from_config(dark).other_month.color.name(), "#aaaaaa");
 }
 
 } // namespace

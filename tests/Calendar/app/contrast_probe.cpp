@@ -1,5 +1,6 @@
 #include "contrast_probe.h"
 
+#include "Calendar/app/month_grid_view.h"
 #include "Calendar/core/color_contrast.h"
 
 #include <QAbstractButton>
@@ -30,13 +31,6 @@ QImage composed_over(const QImage& grabbed, const QColor& desktop)
     return out;
 }
 
-// Large text may stand at 3:1: 18 pt, or 14 pt in bold.
-bool is_large(const QFont& f)
-{
-    const double pt = f.pointSizeF() > 0 ? f.pointSizeF() : f.pixelSize() * 0.75;
-    return pt >= 18 || (f.bold() && pt >= 14);
-}
-
 QString name_of(const QWidget* w, const QString& text)
 {
     if (!w->objectName().isEmpty())
@@ -46,7 +40,8 @@ QString name_of(const QWidget* w, const QString& text)
 }
 
 // The colours an icon is drawn in: each that covers a tenth of its solid
-// pixels. An icon reads when one of them (its fill or its outline) stands out.
+// pixels, else its commonest one. An icon reads when one of them (its fill
+// or its outline) stands out.
 std::vector<QColor> icon_inks(const QIcon& icon, const QSize& size)
 {
     const QImage img = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
@@ -63,9 +58,16 @@ std::vector<QColor> icon_inks(const QIcon& icon, const QSize& size)
                 bk.second = QColor(c.red(), c.green(), c.blue());
         }
     std::vector<QColor> out;
-    for (const auto& bk : buckets)
+    const std::pair<int, QColor>* commonest = nullptr;
+    for (const auto& bk : buckets) {
         if (bk.first * 10 >= solid)
             out.push_back(bk.second);
+        if (!commonest || bk.first > commonest->first)
+            commonest = &bk;
+    }
+    // A many-coloured icon (a shaded folder) is read by its commonest colour.
+    if (out.empty() && commonest)
+        out.push_back(commonest->second);
     return out;
 }
 
@@ -120,6 +122,38 @@ double ContrastProbe::worst(const QColor& ink, const QRect& rect) const
     return ratio;
 }
 
+QColor ContrastProbe::drawn_ink(QWidget* w, const QRect& local)
+{
+    // Drawn at four times the size, the strokes have solid cores in the ink
+    // itself: the commonest solid colour that is not the section's ground.
+    constexpr int scale = 4;
+    QPixmap big(w->size() * scale);
+    big.setDevicePixelRatio(scale);
+    big.fill(Qt::transparent);
+    w->render(&big, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QImage img = big.toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRect r = QRect(local.topLeft() * scale, local.size() * scale)
+                        .adjusted(3 * scale, 2 * scale, -3 * scale, -2 * scale)
+                        .intersected(img.rect());
+    QHash<QRgb, int> count;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++count[img.pixel(x, y)];
+    QRgb ground = 0, ink = 0;
+    int ground_n = 0, ink_n = 0;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (it.value() > ground_n) {
+            ground = it.key();
+            ground_n = it.value();
+        }
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (it.key() != ground && qAlpha(it.key()) == 255 && it.value() > ink_n) {
+            ink = it.key();
+            ink_n = it.value();
+        }
+    return ink_n > 0 ? QColor::fromRgb(ink) : QColor();
+}
+
 void ContrastProbe::check(QWidget* w, std::vector<ContrastFinding>& out) const
 {
     const QRect seen = w->visibleRegion().boundingRect();
@@ -127,7 +161,7 @@ void ContrastProbe::check(QWidget* w, std::vector<ContrastFinding>& out) const
         return;
     const QPoint at = w->mapTo(top_, QPoint(0, 0));
     const QPalette& pal = w->palette();
-    const double text_needed = is_large(w->font()) ? 3.0 : 4.5;
+    const double text_needed = _needed_contrast(w->font());
     auto report = [&](const QColor& ink, const QRect& local, const QString& text, double needed) {
         const QRect r = local.intersected(seen).translated(at);
         if (r.isEmpty() || !ink.isValid())
@@ -177,6 +211,37 @@ void ContrastProbe::check(QWidget* w, std::vector<ContrastFinding>& out) const
             report(set.isValid() ? set : pal.color(QPalette::WindowText), tabs->tabRect(i), tabs->tabText(i),
                    text_needed);
         }
+    } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
+        // The sections' text colour comes from the sheet's section rule,
+        // which the palette does not show: it is read from the drawn text.
+        QAbstractItemModel* model = header->model();
+        const bool across = header->orientation() == Qt::Horizontal;
+        const QPoint vp = header->viewport()->mapTo(w, QPoint(0, 0));
+        for (int i = 0; model && i < std::min(header->count(), 8); ++i) {
+            const int section = header->logicalIndex(i);
+            const QString text = model->headerData(section, header->orientation(), Qt::DisplayRole).toString();
+            if (header->isSectionHidden(section) || text.trimmed().isEmpty())
+                continue;
+            const int from = header->sectionViewportPosition(section), size = header->sectionSize(section);
+            const QRect box = (across ? QRect(from, 0, size, header->height()) : QRect(0, from, header->width(), size))
+                                  .translated(vp)
+                                  .intersected(seen);
+            if (box.width() >= 8 && box.height() >= 8)
+                report(drawn_ink(header, box), box, text, text_needed);
+        }
+    } else if (auto* grid = qobject_cast<MonthGridView*>(w)) {
+        // The day cells are painted, not widgets: each text in the colour
+        // and font its cell paints it in, against the ground of its box.
+        for (const auto& row : grid->cells())
+            for (const CalendarCell* cell : row) {
+                const QList<DayCellText::Line> lines = cell->text().lines();
+                const QList<QRect> boxes = cell->text().boxes(cell->contents_rect());
+                for (qsizetype i = 0; i < lines.size() && i < boxes.size(); ++i)
+                    if (!lines[i].text.trimmed().isEmpty())
+                        report(lines[i].color, boxes[i].translated(cell->geometry().topLeft()),
+                               QStringLiteral("%1 %2").arg(cell->text().texts().value(0), lines[i].text),
+                               _needed_contrast(lines[i].font));
+            }
     } else if (auto* view = qobject_cast<QAbstractItemView*>(w); view && !qobject_cast<QHeaderView*>(w)) {
         QAbstractItemModel* model = view->model();
         if (!model)

@@ -35,6 +35,9 @@ private:
     QColor ground(int which, const QRect& rect) const;
     // The worst ratio of `ink` against the ground of `rect` on both desktops.
     double worst(const QColor& ink, const QRect& rect) const;
+    // The colour the text in `local` (w's coordinates) is drawn in, read
+    // from its pixels: for texts whose colour no palette reports.
+    static QColor drawn_ink(QWidget* w, const QRect& local);
     void check(QWidget* w, std::vector<ContrastFinding>& out) const;
 
     QWidget* top_;

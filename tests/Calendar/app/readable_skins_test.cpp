@@ -2,7 +2,9 @@
 // page are shown in the real window, offscreen, and every visible text and
 // icon is checked against the pixels behind it, see-through grounds laid over
 // a black and a white desktop.
+#include "brindle_cloud/cloud_fixture.h"
 #include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/app/brindle_cloud_port.h"
 #include "Calendar/app/bt_engine_port.h"
 #include "Calendar/core/json_io.h"
 #include "Calendar/core/live_threads.h"
@@ -12,6 +14,8 @@
 #include "contrast_probe.h"
 #include "support/temp_data_dir.h"
 
+#include <map>
+
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -19,19 +23,27 @@
 #include <QPushButton>
 #include <QSet>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
 namespace brindle {
 namespace {
 
-class ReadableSkins : public ::testing::TestWithParam<const char*> {
+// The cloud module is loaded, so that the account centre opens as a user
+// without an account meets it.
+class ReadableSkins : public test::CloudFixture, public ::testing::WithParamInterface<const char*> {
 protected:
-    void SetUp() override { MarketEndpoints::set_current(MarketEndpoints::all_at("https://127.0.0.1:9")); }
+    void SetUp() override
+    {
+        CloudFixture::SetUp();
+        MarketEndpoints::set_current(MarketEndpoints::all_at("https://127.0.0.1:9"));
+    }
     void TearDown() override
     {
         _wait_all_live_threads();
         MarketEndpoints::reset_current();
+        CloudFixture::TearDown();
     }
 };
 
@@ -52,8 +64,17 @@ void settle()
         QApplication::processEvents();
 }
 
+QPushButton* button_named(QWidget* root, const QString& text)
+{
+    for (QPushButton* b : root->findChildren<QPushButton*>())
+        if (b->text().trimmed() == text && b->isVisible())
+            return b;
+    return nullptr;
+}
+
 // Reads every dialog the window runs and every window it opens beside it,
-// each under its title, then closes it.
+// each under its title and each tab of it, then closes it. The buttons named
+// for a title are pressed first and what they open is read the same way.
 class DialogReader {
 public:
     DialogReader(QString skin, QString* failures) : skin_(std::move(skin)), failures_(failures)
@@ -90,6 +111,7 @@ public:
         settle();
     }
     const QStringList& titles() const { return titles_; }
+    void press_inside(const QString& title, QStringList buttons) { inside_[title] = std::move(buttons); }
 
 private:
     void read(QWidget* d)
@@ -98,13 +120,26 @@ private:
         d->resize(d->size().expandedTo(d->sizeHint()));
         d->show();
         settle();
-        titles_ << d->windowTitle();
-        *failures_ += report(skin_, d->windowTitle(), test::ContrastProbe(d).findings_under(d));
+        const QString title = d->windowTitle();
+        titles_ << title;
+        *failures_ += report(skin_, title, test::ContrastProbe(d).findings_under(d));
+        for (QTabWidget* tabs : d->findChildren<QTabWidget*>())
+            for (int i = 1; i < tabs->count() && tabs->isVisible(); ++i) {
+                tabs->setCurrentIndex(i);
+                settle();
+                *failures_ += report(skin_, title + QLatin1Char('/') + tabs->tabText(i),
+                                     test::ContrastProbe(d).findings_under(d));
+            }
+        if (const auto it = inside_.find(title); it != inside_.end())
+            for (const QString& name : it->second)
+                if (QPushButton* b = button_named(d, name))
+                    open([b] { b->click(); });
     }
 
     QString skin_;
     QString* failures_;
     QStringList titles_;
+    std::map<QString, QStringList> inside_;
     int read_count_ = 0;
 };
 
@@ -116,24 +151,16 @@ QAction* action_named(QWidget& w, const QString& text)
     return nullptr;
 }
 
-QPushButton* button_named(QWidget* root, const QString& text)
-{
-    for (QPushButton* b : root->findChildren<QPushButton*>())
-        if (b->text().trimmed() == text && b->isVisible())
-            return b;
-    return nullptr;
-}
-
 TEST_P(ReadableSkins, EveryPageReadsAgainstWhatIsBehindIt)
 {
     const QString skin = QString::fromUtf8(GetParam());
-    test::TempDataDir data;
     Json config = builtin_skins().at(GetParam());
     config["current_skin"] = GetParam();
-    test::write_bytes(data.file(QStringLiteral("config.json")), QByteArray::fromStdString(config.dump()));
+    test::write_bytes(data_file(QStringLiteral("config.json")), QByteArray::fromStdString(config.dump()));
 
     AppFeatures features = make_app_features();
     features.backtest = make_bt_engine_port();
+    features.cloud = make_brindle_cloud_port();
     BrindleCalendarApp w(std::move(features));
     w.resize(1600, 1000);
     w.show();
@@ -143,6 +170,8 @@ TEST_P(ReadableSkins, EveryPageReadsAgainstWhatIsBehindIt)
     failures += report(skin, QStringLiteral("日历"), test::ContrastProbe(&w).findings_under(&w));
 
     DialogReader dialogs(skin, &failures);
+    // The holiday update settings and a festival's editor open from the festival manager.
+    dialogs.press_inside(QStringLiteral("自定义节日管理"), {QStringLiteral("设置"), QStringLiteral("新增")});
     for (const char* item : {"任务管理", "提醒管理", "节日管理", "记事本管理", "样式设置", "快捷键设置"}) {
         QAction* action = action_named(w, QString::fromUtf8(item));
         ASSERT_NE(action, nullptr) << item;
@@ -151,6 +180,16 @@ TEST_P(ReadableSkins, EveryPageReadsAgainstWhatIsBehindIt)
     for (QPushButton* add : w.findChildren<QPushButton*>())
         if (add->text().trimmed() == QStringLiteral("新增") && add->isVisible() && add->window() == &w)
             dialogs.open([add] { add->click(); });
+    // The account centre, from its menu entry and from the login dot.
+    dialogs.open([&w] { w.widgets().member_action->trigger(); });
+    dialogs.open([&w] { w.widgets().login_btn->click(); });
+    // The timetable's settings, in the timetable view, whose cells show the courses.
+    w._toggle_schedule_mode();
+    settle();
+    failures += report(skin, QStringLiteral("课表模式"), test::ContrastProbe(&w).findings_under(&w));
+    dialogs.open([&w] { w._open_schedule_settings(); });
+    w._toggle_schedule_mode();
+    settle();
 
     w.toggle_tools_view();
     for (int page = 0; page < w.tools_stack()->count(); ++page) {
@@ -168,6 +207,9 @@ TEST_P(ReadableSkins, EveryPageReadsAgainstWhatIsBehindIt)
         // The file search and market pages' own settings dialogs.
         if (QPushButton* settings = page == 1 || page == 2 ? button_named(shown, QStringLiteral("设置")) : nullptr)
             dialogs.open([settings] { settings->click(); });
+        // The file management page's folder picker.
+        if (QPushButton* browse = button_named(shown, QStringLiteral("浏览")))
+            dialogs.open([browse] { browse->click(); });
         const test::ContrastProbe probe(&w);
         failures += report(skin, QStringLiteral("工具页%1").arg(page), probe.findings_under(shown));
         if (page == 0)
@@ -175,7 +217,8 @@ TEST_P(ReadableSkins, EveryPageReadsAgainstWhatIsBehindIt)
     }
     w.close();
     // Each of these was really opened and read.
-    for (const char* title : {"任务管理", "样式设置", "快捷键设置", "新增任务", "新增提醒"})
+    for (const char* title : {"任务管理", "样式设置", "快捷键设置", "新增任务", "新增提醒", "法定假日更新设置", "新增节日", "课表设置",
+                              "会员中心", "选择原文件夹"})
         EXPECT_TRUE(dialogs.titles().join(QLatin1Char('|')).contains(QString::fromUtf8(title)))
             << title << " not among " << dialogs.titles().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(failures.isEmpty()) << failures.toStdString();

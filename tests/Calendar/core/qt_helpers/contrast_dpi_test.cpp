@@ -127,4 +127,37 @@ TEST(ReadableGround, KeepsThickensOrTurnsByTheInksLuma)
               _color_luminance(QColor("#3a3a3a")));
 }
 
+// Text on a fixed ground: kept where it reads over any desktop; else moved
+// toward black on a light ground and toward white on a dark one, only as far
+// as needed; a mid ground that only one pole can read takes that pole's way.
+TEST(ReadableInk, KeepsOrMovesTowardThePoleThatReads)
+{
+    struct Case {
+        const char* what;
+        QColor ink;
+        QColor ground;
+        double needed;
+        bool kept;
+        bool darker;
+    };
+    const Case cases[] = {
+        {"black on white", QColor(0, 0, 0), QColor(255, 255, 255), 4.5, true, false},
+        {"other-month grey on white", QColor("#a0a0a0"), QColor(255, 255, 255), 4.5, false, true},
+        {"festival red on white, large", QColor("#ff0000"), QColor(255, 255, 255), 3.0, true, false},
+        {"grey on a dark see-through ground", QColor("#555555"), with_alpha("#2d2d2d", 230), 4.5, false, false},
+        {"white on orange today", QColor(255, 255, 255), QColor("#d58309"), 4.5, false, true},
+        {"grey on a thin white over any desktop", QColor("#aaaaaa"), with_alpha("#ffffff", 150), 4.5, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QColor got = _readable_ink(c.ink, c.ground, c.needed);
+        EXPECT_GE(_worst_contrast_over_desktops(got, c.ground), c.needed) << got.name().toStdString();
+        EXPECT_EQ(got == c.ink, c.kept) << got.name().toStdString();
+        if (!c.kept)
+            EXPECT_EQ(_color_luminance(got) < _color_luminance(c.ink), c.darker) << got.name().toStdString();
+    }
+    // Only as far as needed: the default grey on white stops near the 4.5 line.
+    EXPECT_LT(_contrast_ratio(_readable_ink(QColor("#a0a0a0"), QColor(255, 255, 255), 4.5), QColor(255, 255, 255)), 5.0);
+}
+
 } // namespace
