@@ -123,7 +123,6 @@ public:
         QSet<QString> partial_roots;
         double index_elapsed = 0.0;
         bool index_elapsed_finalized = false;
-        bool watchdog_armed = false;
         qint64 search_total = 0;
         int display_count = 0;
         qsizetype result_rows = 0;
@@ -372,7 +371,6 @@ private:
     bool fs_did_startup_verify_ = false;
     int fs_watchdog_ticks_ = 0;
     QTimer* fs_watchdog_timer_ = nullptr;
-    bool fs_watchdog_armed_ = false;
     struct PendingQuery {
         QStringList roots;  // the query's full roots
         QStringList keywords;

@@ -48,7 +48,6 @@ FileSearchFeature::Snapshot FileSearchFeature::snapshot() const
     s.partial_roots = fs_partial_roots_;
     s.index_elapsed = fs_index_elapsed_;
     s.index_elapsed_finalized = fs_index_elapsed_finalized_;
-    s.watchdog_armed = fs_watchdog_armed_;
     s.search_total = search_total_;
     s.display_count = display_count_;
     s.result_rows = search_results_.size();

@@ -275,7 +275,6 @@ TEST_F(SearchFlow, WatchdogFreesTheRootsOfABuildThatDied)
     EXPECT_TRUE(feature_->file_index()->is_ready(second));
     EXPECT_TRUE(feature_->snapshot().index_elapsed_finalized);
     EXPECT_FALSE(feature_->widgets().fs_watchdog_timer->isActive());
-    EXPECT_FALSE(feature_->snapshot().watchdog_armed);
     ASSERT_TRUE(wait_for([&] { return settled(); })) << status().toStdString();
 }
 
