@@ -3,8 +3,6 @@
 #include "Calendar/filesearch/file_search_feature.h"
 #include "search/file_index_store.h"
 
-#include <QTimer>
-
 namespace brindle {
 
 AppFileSearchPort::AppFileSearchPort(std::unique_ptr<FileSearchFeature> feature) : feature_(std::move(feature)) {}
@@ -13,8 +11,7 @@ AppFileSearchPort::~AppFileSearchPort() = default;
 
 void AppFileSearchPort::stop_verify_timer()
 {
-    if (feature_->fs_verify_timer_)
-        feature_->fs_verify_timer_->stop();
+    feature_->stop_verify_timer();
 }
 
 void AppFileSearchPort::cancel_index_work()

@@ -104,13 +104,13 @@ ToolPageWidgets AppStyleHost::tool_widgets()
         t.market_page_built = true;
     }
     if (auto* port = dynamic_cast<AppFileSearchPort*>(window_.features().file_search.get())) {
-        FileSearchFeature& fs = port->feature();
-        t._tools_cmd_btns = fs.tools_cmd_btns_;
-        t.sidebar_toggle_btn = fs.sidebar_toggle_btn_;
-        t.search_status_label = fs.search_status_label_;
-        t.search_type_combo = fs.search_type_combo_;
-        t.preview_view = fs.preview_view_;
-        t.file_result_table = fs.file_result_table_;
+        const FileSearchFeature::Widgets fs = port->feature().widgets();
+        t._tools_cmd_btns = fs.tools_cmd_btns;
+        t.sidebar_toggle_btn = fs.sidebar_toggle_btn;
+        t.search_status_label = fs.search_status_label;
+        t.search_type_combo = fs.search_type_combo;
+        t.preview_view = fs.preview_view;
+        t.file_result_table = fs.file_result_table;
     }
     if (auto* bt = qobject_cast<BacktestPage*>(window_._tool_page(kBacktestPage))) {
         t._bt_side_collapse_btn = bt->bt_side_collapse_btn_;

@@ -12,6 +12,7 @@
 // shown result current: one change monitor per drive edits rows in place,
 // a directory watcher serves drives whose monitor failed, and a periodic
 // verification catches what both miss.
+#include "Calendar/filesearch/result_actions_page.h"
 #include "Calendar/filesearch/search_settings.h"
 #include "search/file_filter_thread.h"
 #include "search/file_index_types.h"
@@ -68,7 +69,7 @@ struct FileSearchHost {
     QString settings_file;                   // file_search_settings.json
 };
 
-class FileSearchFeature : public QObject {
+class FileSearchFeature : public QObject, public ResultActionsPage {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FileSearchFeature)
 public:
@@ -85,54 +86,111 @@ public:
     // The status line, as other parts of the window write it.
     void show_search_status(const QString& text) { set_status(text); }
 
+    // The page's widgets and the timers and watcher that drive it; null
+    // before the page is built.
+    struct Widgets {
+        QWidget* page = nullptr;
+        QLineEdit* search_edit = nullptr;
+        QPushButton* search_paste_btn = nullptr;
+        QComboBox* search_type_combo = nullptr;
+        QPushButton* sidebar_toggle_btn = nullptr;
+        ResultTable* file_result_table = nullptr;
+        SquarePreview* preview_view = nullptr;
+        QList<QPushButton*> tools_cmd_btns;
+        QLabel* search_status_label = nullptr;
+        ResultActions* result_actions = nullptr;
+        QTimer* search_timer = nullptr;  // the search box's quiet time
+        QTimer* fs_watchdog_timer = nullptr;
+        QTimer* fs_usn_apply_timer = nullptr;
+        QTimer* fs_refresh_timer = nullptr;
+        QTimer* fs_verify_timer = nullptr;
+        QTimer* watch_timer = nullptr;
+        QFileSystemWatcher* fs_watcher = nullptr;
+    };
+    Widgets widgets() const;
+
+    // A copy of the search flow's state, for checks from outside.
+    struct Snapshot {
+        qint64 search_seq = 0;
+        qint64 build_seq = 0;
+        qint64 active_filter_seq = 0;
+        QStringList query_roots;
+        QStringList query_keywords;
+        int query_kind_index = 0;
+        std::optional<QStringList> pending_query_keywords;  // the query waiting for the worker
+        bool filter_reset_pending = false;
+        QSet<QString> pending_build;
+        QSet<QString> partial_roots;
+        double index_elapsed = 0.0;
+        bool index_elapsed_finalized = false;
+        qint64 search_total = 0;
+        int display_count = 0;
+        qsizetype result_rows = 0;
+        qsizetype checked_paths = 0;
+        bool table_frozen = false;
+        std::size_t pending_usn = 0;
+        int usn_monitors = 0;
+        int usn_monitors_watching = 0;
+        QStringList watch_add_pending;
+        QSet<QString> dirty_dirs;
+        double last_verify_ts = 0.0;
+        bool settings_open = false;
+        bool layout_settling = false;
+        SearchSettings settings;
+    };
+    Snapshot snapshot() const;
+
+    // Test seam: puts the page into the state its worker signals and upkeep
+    // passes then act on, for tests that feed those by hand instead of
+    // running the workers. Only the fields set are applied.
+    struct Stage {
+        std::optional<QStringList> query_roots;
+        std::optional<QStringList> query_keywords;
+        std::optional<std::optional<int>> query_kind;
+        std::optional<qint64> build_seq;
+        std::optional<QSet<QString>> pending_build;  // the build's clock starts now
+        std::optional<bool> filter_reset_pending;
+        std::optional<qint64> superseded_filter_seq;
+        std::optional<UsnChangeBatch> pending_usn;
+        std::optional<bool> parked;
+        std::optional<QStringList> watch_add_pending;
+        std::optional<double> last_verify_ts;
+        std::optional<int> max_display_rows;
+    };
+    void stage(const Stage& s);
+
+    // Injected clocks: wall-clock and monotonic seconds.
+    void set_wall_clock(std::function<double()> clock) { wall_clock_ = std::move(clock); }
+    void set_monotonic_clock(std::function<double()> clock) { monotonic_clock_ = std::move(clock); }
+    // Off: a drive without a journal fails over to the watcher (tests, and
+    // BRINDLECAL_FS_NO_INOTIFY=1 to try that path by hand).
+    void set_inotify_allowed(bool allowed) { fs_inotify_allowed_ = allowed; }
+    // Longest wait of a GUI-thread index write for a worker's write lock.
+    void set_gui_write_wait_ms(int ms) { fs_gui_write_wait_ms_ = ms; }
+    void stop_verify_timer();
+
     // --- starting a search ---
     void start_file_search(bool force_reindex = false);
-    void _on_search_type_changed(int index);
-    qint64 _next_search_seq() { return ++search_seq_; }
-    QStringList _default_search_roots() const;
 
     // --- index build and watchdog ---
-    void _start_background_prepare(bool force_reindex, qint64 seq);
     void _fs_arm_build_watchdog();
     void _fs_watchdog_tick();
     void _on_build_progress(qint64 count, qint64 seq);
     void _on_index_partial_ready(const QString& root, qint64 seq);
     void _on_index_root_finished(const QString& root, qint64 count, qint64 seq, double seconds);
-    void _build_thread_done(FileBuildThread* sender, qint64 seq);
     bool _build_stale(qint64 seq) const { return seq != 0 && build_seq_ != 0 && seq != build_seq_; }
 
     // --- filter jobs ---
-    FileFilterThread* _get_filter_worker();
-    void _start_filter_all();
-    void _post_fs_refresh();
     void _on_filter_batch(const FileResultBatch& rows, qint64 seq);
-    void _on_filter_job_done(qint64 total, qint64 seq, const QString& mode);
-    void _on_filter_done(qint64 total, qint64 seq);
-    void _fs_refresh_done(qint64 total, qint64 seq);
-    void _maybe_start_pending();
-    void _schedule_pending_start();
     bool _filter_in_flight() const;
-    void _finish_query_if_done();
-    void _cancel_filter();
-    void _cancel_build();
-    void _stop_filter_worker();
     void _cancel_index_work();
 
-    // --- rows, sort, refresh pass ---
-    void _append_rows(const FileResultBatch& rows);
-    void _apply_result_sort();
-    void _on_result_sort_changed();
-    QString _type_filter_hint() const;
-    void _fs_capture_selection(bool reset = false);
-    void _fs_restore_selection();
+    // --- rows, refresh pass ---
     void _fs_table_freeze();
     void _fs_table_thaw();
-    void _fs_release_table_items();
 
     // --- search row and side bar ---
-    void _set_search_row_stretch(bool collapsed);
     void _sync_search_row_to_splitter();
-    void _toggle_sidebar();
     void _restore_file_search_layout();
     // The splitter sizes [list, side bar] a restore sets for the splitter's
     // `total` width and the stored side bar width.
@@ -140,14 +198,6 @@ public:
     // A maximise or restore: re-lays the page out over the animation and
     // ticks until the geometry has settled.
     void _fs_window_state_changed();
-    void _fs_layout_settle();
-    double fs_layout_settle_deadline_ = 0.0;  // monotonic seconds
-    std::optional<std::array<int, 4>> fs_layout_last_sig_;
-    std::function<double()> monotonic_clock_;
-    void _search_paste_toggle();
-    void _search_update_paste_btn(const QString& text);
-    void _on_search_splitter_moved();
-    void _save_file_table_columns();
 
     // --- live upkeep: rows, monitors, watcher, verification, parking ---
     // (file_search_rows.cpp, file_search_usn.cpp, file_search_watch.cpp,
@@ -156,6 +206,96 @@ public:
     int _fs_row_of(const QString& full) const;
     bool _fs_add_row(const QString& full, bool is_dir, qint64 size, double mtime);
     int _fs_remove_row(const QString& full, bool subtree = false);
+
+    bool _fs_start_usn_monitor_for(const QString& root);
+    void _fs_stop_usn_monitors();
+    void _fs_apply_usn_partial();
+    void _on_usn_results(const UsnChangeBatch& batch);
+    void _on_usn_bulk();
+
+    void _on_watch_dirs_ready(const QStringList& dirs);
+    void _add_watch_dirs(const QStringList& dirs);
+    std::optional<QString> _root_of_path(const QString& path) const;
+    void _reset_watch_dirs();
+    void _stop_watch_registration(int wait_ms);
+    void _on_fs_dir_changed(const QString& path);
+    void _process_fs_changes();
+
+    IndexVerifyThread* _start_index_verify();
+    IndexVerifyThread* _get_verify_worker();
+    void _cancel_verify(bool wait);
+    void _fs_park();
+    void _fs_resume();
+    void _fs_checkpoint(const QString& root, int retry = 2);
+    void _fs_checkpoint_poll(const QString& root, const QString& partition, int retry, int polls = 4);
+    void _fs_verify_on_activate();
+
+    void _fs_rebuild_index();
+
+    FileIndexStore* file_index() const override { return file_index_.get(); }
+    FileBuildThread* build_thread() const;
+
+private:
+    // What the result actions reach of the page.
+    ResultTable* result_table() const override { return file_result_table_; }
+    QWidget* page_window() const override;
+    void show_action_status(const QString& text) override { set_status(text); }
+    QSet<QString>& checked_paths() override { return fs_checked_paths_; }
+    void refresh_preview() override;
+    void search_again() override { start_file_search(); }
+
+    void set_status(const QString& text);
+    int display_limit() const;
+    void build_search_row(QVBoxLayout* layout);
+    void build_result_table();
+    void build_sidebar();
+    void restore_saved_widths();
+    void submit_filter(const QStringList& roots, const QString& mode);
+    void create_live_upkeep();   // watcher and the upkeep timers
+    void wire_index_buttons();   // "重建索引", "清除缓存", "设置"
+
+    // --- starting a search ---
+    void _on_search_type_changed(int index);
+    qint64 _next_search_seq() { return ++search_seq_; }
+    QStringList _default_search_roots() const;
+
+    // --- index build ---
+    void _start_background_prepare(bool force_reindex, qint64 seq);
+    void _build_thread_done(FileBuildThread* sender, qint64 seq);
+
+    // --- filter jobs ---
+    FileFilterThread* _get_filter_worker();
+    void _start_filter_all();
+    void _post_fs_refresh();
+    void _on_filter_job_done(qint64 total, qint64 seq, const QString& mode);
+    void _on_filter_done(qint64 total, qint64 seq);
+    void _fs_refresh_done(qint64 total, qint64 seq);
+    void _maybe_start_pending();
+    void _schedule_pending_start();
+    void _finish_query_if_done();
+    void _cancel_filter();
+    void _cancel_build();
+    void _stop_filter_worker();
+
+    // --- rows, sort, refresh pass ---
+    void _append_rows(const FileResultBatch& rows);
+    void _apply_result_sort();
+    void _on_result_sort_changed();
+    QString _type_filter_hint() const;
+    void _fs_capture_selection(bool reset = false);
+    void _fs_restore_selection();
+    void _fs_release_table_items();
+
+    // --- search row and side bar ---
+    void _set_search_row_stretch(bool collapsed);
+    void _toggle_sidebar();
+    void _fs_layout_settle();
+    void _search_paste_toggle();
+    void _search_update_paste_btn(const QString& text);
+    void _on_search_splitter_moved();
+    void _save_file_table_columns();
+
+    // --- live upkeep ---
     // The row edits of one change pass, in order, with the same outcome as
     // one _fs_add_row / _fs_remove_row per record but one scan of the table:
     // true when rows were added or removed.
@@ -166,12 +306,6 @@ public:
     void _fs_refresh_row_cells(int row, qint64 size, double mtime);
     // Adds a row for a matching path no row shows yet (limit checked).
     bool _fs_append_row(const QString& full, bool is_dir, qint64 size, double mtime);
-
-    bool _fs_start_usn_monitor_for(const QString& root);
-    void _fs_stop_usn_monitors();
-    void _fs_apply_usn_partial();
-    void _on_usn_results(const UsnChangeBatch& batch);
-    void _on_usn_bulk();
     void _on_usn_failed(const QString& msg, const std::optional<QString>& dl, QObject* sender = nullptr);
     // Hands the current query roots to the monitors' threads.
     void _publish_query_roots();
@@ -179,32 +313,16 @@ public:
     void _register_watch_dirs(const QString& root);
     void _schedule_watch_register(const QStringList& roots);
     void _watch_reg_thread_done(QObject* sender);
-    void _on_watch_dirs_ready(const QStringList& dirs);
-    void _add_watch_dirs(const QStringList& dirs);
     void _remove_watch_dirs(const QStringList& dirs);
     void _process_watch_queue();
-    std::optional<QString> _root_of_path(const QString& path) const;
-    void _reset_watch_dirs();
-    void _stop_watch_registration(int wait_ms);
-    void _on_fs_dir_changed(const QString& path);
     void _on_fs_file_changed(const QString& path);
-    void _process_fs_changes();
 
-    IndexVerifyThread* _start_index_verify();
-    IndexVerifyThread* _get_verify_worker();
     void _on_index_verified(int added, int removed, int changed, int scanned);
-    void _cancel_verify(bool wait);
-    void _fs_park();
-    void _fs_resume();
     void _fs_resume_now();
-    void _fs_checkpoint(const QString& root, int retry = 2);
-    void _fs_checkpoint_poll(const QString& root, const QString& partition, int retry, int polls = 4);
-    void _fs_verify_on_activate();
 
     void _open_file_search_settings();
     void _open_file_search_settings_now();
     void _build_file_search_settings();
-    void _fs_rebuild_index();
     void _fs_clear_cache();
     // Stops every worker that writes the index, then clears it.
     void _fs_reset_index_now();
@@ -212,14 +330,16 @@ public:
     // turns of the event loop once every worker has ended.
     void _fs_reset_index_async(std::function<void()> then);
 
-    FileIndexStore* file_index() const { return file_index_.get(); }
+    // Layout settling after a maximise or restore.
+    double fs_layout_settle_deadline_ = 0.0;  // monotonic seconds
+    std::optional<std::array<int, 4>> fs_layout_last_sig_;
+    std::function<double()> monotonic_clock_;
 
     // Page state.
     FileResultBatch search_results_;
     qint64 search_total_ = 0;
     int display_count_ = 0;
     QSet<QString> fs_checked_paths_;  // path keys
-    FileBuildThread* build_thread() const;
     QStringList pending_roots_;
     QStringList query_roots_;
     bool fs_parked_ = false;
@@ -251,7 +371,6 @@ public:
     bool fs_did_startup_verify_ = false;
     int fs_watchdog_ticks_ = 0;
     QTimer* fs_watchdog_timer_ = nullptr;
-    bool fs_watchdog_armed_ = false;
     struct PendingQuery {
         QStringList roots;  // the query's full roots
         QStringList keywords;
@@ -298,23 +417,10 @@ public:
     // Longest wait of a GUI-thread index write for a worker's write lock;
     // a busy write goes back to the pending set for the next pass.
     int fs_gui_write_wait_ms_ = 250;
-    // Off: a drive without a journal fails over to the watcher (tests, and
-    // BRINDLECAL_FS_NO_INOTIFY=1 to try that path by hand).
     bool fs_inotify_allowed_ = true;
 
     // Wall-clock seconds (tests replace it).
     std::function<double()> wall_clock_;
-
-private:
-    void set_status(const QString& text);
-    int display_limit() const;
-    void build_search_row(QVBoxLayout* layout);
-    void build_result_table();
-    void build_sidebar();
-    void restore_saved_widths();
-    void submit_filter(const QStringList& roots, const QString& mode);
-    void create_live_upkeep();   // watcher and the upkeep timers
-    void wire_index_buttons();   // "重建索引", "清除缓存", "设置"
 
     FileSearchHost host_;
     std::unique_ptr<FileIndexStore> file_index_;

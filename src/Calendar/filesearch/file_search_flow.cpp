@@ -198,7 +198,6 @@ void FileSearchFeature::_fs_arm_build_watchdog()
         connect(fs_watchdog_timer_, &QTimer::timeout, this,
                 safe_slot(QStringLiteral("FileSearchFeature._fs_watchdog_tick"), [this] { _fs_watchdog_tick(); }));
     }
-    fs_watchdog_armed_ = true;
     fs_watchdog_ticks_ = 0;
     if (!fs_watchdog_timer_->isActive())
         fs_watchdog_timer_->start(5000);
@@ -236,7 +235,6 @@ void FileSearchFeature::_fs_watchdog_tick()
     if ((!build_thread_ && fs_pending_build_.isEmpty()) || fs_watchdog_ticks_ >= 600) {
         if (fs_watchdog_timer_)
             fs_watchdog_timer_->stop();
-        fs_watchdog_armed_ = false;
     }
 }
 

@@ -5,7 +5,7 @@
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
-#include "Calendar/filesearch/file_search_feature.h"
+#include "Calendar/filesearch/result_actions_page.h"
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_folder_lists.h"
 #include "Calendar/winshell/shell_open.h"
@@ -36,7 +36,7 @@ const char* const kResultMenuSheet =
 
 using namespace result_actions_detail;
 
-ResultActions::ResultActions(FileSearchFeature& page, QObject* parent) : QObject(parent), page_(page)
+ResultActions::ResultActions(ResultActionsPage& page, QObject* parent) : QObject(parent), page_(page)
 {
     shell_open_ = [this](const QString& p) {
         _safe_shell_open(p, [self = QPointer<ResultActions>(this)](const QString& why) {
@@ -69,7 +69,7 @@ void ResultActions::wire(const QList<QPushButton*>& buttons)
                 connect(b, &QPushButton::clicked, this,
                         safe_slot(QStringLiteral("ResultActions.") + text, [act] { act(); }));
             }
-    ResultTable* t = page_.file_result_table_;
+    ResultTable* t = page_.result_table();
     if (!t)
         return;
     connect(t, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) { _on_result_item_changed(it); });
@@ -86,19 +86,18 @@ void ResultActions::wire(const QList<QPushButton*>& buttons)
 
 QWidget* ResultActions::dialog_parent() const
 {
-    return page_.page_ ? page_.page_->window() : nullptr;
+    return page_.page_window();
 }
 
 void ResultActions::set_status(const QString& text) const
 {
-    if (page_.search_status_label_)
-        page_.search_status_label_->setText(text);
+    page_.show_action_status(text);
 }
 
 QStringList ResultActions::_selected_paths() const
 {
     QStringList out;
-    const ResultTable* t = page_.file_result_table_;
+    const ResultTable* t = page_.result_table();
     if (!t)
         return out;
     QSet<QString> taken;
@@ -111,7 +110,7 @@ QStringList ResultActions::_selected_paths() const
     };
     // Without check marks the rows are never visited: this runs on every
     // selection change.
-    if (!page_.fs_checked_paths_.isEmpty()) {
+    if (!page_.checked_paths().isEmpty()) {
         const int rows = t->rowCount();
         for (int r = 0; r < rows; ++r) {
             const QTableWidgetItem* it = t->item(r, 0);
@@ -132,27 +131,27 @@ void ResultActions::_on_result_item_changed(QTableWidgetItem* item)
     if (path.isEmpty())
         return;
     if (item->checkState() == Qt::Checked)
-        page_.fs_checked_paths_.insert(_fs_path_key(path));
+        page_.checked_paths().insert(_fs_path_key(path));
     else
-        page_.fs_checked_paths_.remove(_fs_path_key(path));
-    if (page_.fs_checked_paths_.size() > kCheckedSetBound)
-        page_.fs_checked_paths_.clear();
+        page_.checked_paths().remove(_fs_path_key(path));
+    if (page_.checked_paths().size() > kCheckedSetBound)
+        page_.checked_paths().clear();
     _refresh_checked_status();
 }
 
 void ResultActions::_refresh_checked_status()
 {
-    const qsizetype n = page_.fs_checked_paths_.size();
+    const qsizetype n = page_.checked_paths().size();
     set_status(n > 0 ? QStringLiteral("已勾选 %1 项 — 点右侧「打开文件 / 复制 / 剪切 / 删除」批量操作").arg(n)
                      : QStringLiteral("已取消全部勾选"));
 }
 
 void ResultActions::_clear_checked_results()
 {
-    ResultTable* t = page_.file_result_table_;
+    ResultTable* t = page_.result_table();
     if (!t)
         return;
-    page_.fs_checked_paths_.clear();
+    page_.checked_paths().clear();
     const bool was_blocked = t->blockSignals(true);
     for (int r = 0; r < t->rowCount(); ++r)
         if (QTableWidgetItem* it = t->item(r, 0); it && it->checkState() == Qt::Checked)
@@ -163,7 +162,7 @@ void ResultActions::_clear_checked_results()
 
 void ResultActions::_select_all_results()
 {
-    ResultTable* t = page_.file_result_table_;
+    ResultTable* t = page_.result_table();
     if (!t || t->rowCount() == 0)
         return;
     const int rows = t->rowCount();
@@ -173,7 +172,7 @@ void ResultActions::_select_all_results()
             ++checked;
     const bool all_checked = checked >= rows;
     const bool was_blocked = t->blockSignals(true);
-    page_.fs_checked_paths_.clear();
+    page_.checked_paths().clear();
     for (int r = 0; r < rows; ++r) {
         QTableWidgetItem* it = t->item(r, 0);
         if (!it)
@@ -181,7 +180,7 @@ void ResultActions::_select_all_results()
         it->setCheckState(all_checked ? Qt::Unchecked : Qt::Checked);
         const QString p = it->data(Qt::UserRole).toString();
         if (!all_checked && !p.isEmpty())
-            page_.fs_checked_paths_.insert(_fs_path_key(p));
+            page_.checked_paths().insert(_fs_path_key(p));
     }
     // The selection changes with signals blocked, so the preview stays put.
     if (all_checked)
@@ -238,7 +237,7 @@ void ResultActions::_reveal_selected_file()
 
 void ResultActions::_fs_result_ctx_menu(const QPoint& pos)
 {
-    ResultTable* t = page_.file_result_table_;
+    ResultTable* t = page_.result_table();
     if (!t)
         return;
     const QModelIndex index = t->indexAt(pos);

@@ -20,13 +20,13 @@ class QWidget;
 
 namespace brindle {
 
-class FileSearchFeature;
+class ResultActionsPage;
 
 class ResultActions : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ResultActions)
 public:
-    explicit ResultActions(FileSearchFeature& page, QObject* parent = nullptr);
+    explicit ResultActions(ResultActionsPage& page, QObject* parent = nullptr);
 
     // Enables and connects the side bar buttons these actions serve, and the
     // result table's signals.
@@ -75,7 +75,7 @@ private:
     void set_status(const QString& text) const;
     void restore_cell_text(QTableWidgetItem* cell, const QString& text);
 
-    FileSearchFeature& page_;
+    ResultActionsPage& page_;
     QStringList open_failures_;
 };
 

@@ -1,7 +1,7 @@
 // Clipboard copy and cut, delete to the trash and the properties box.
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
-#include "Calendar/filesearch/file_search_feature.h"
+#include "Calendar/filesearch/result_actions_page.h"
 #include "Calendar/filesearch/preview_pane.h"
 #include "Calendar/filesearch/result_actions.h"
 #include "Calendar/filesearch/result_table.h"
@@ -127,23 +127,22 @@ void ResultActions::_delete_selected()
                 for (const QString& p : gone)
                     tops << deleted_form(p);
                 QSet<QString> kept;
-                for (const QString& key : std::as_const(page_.fs_checked_paths_)) {
+                for (const QString& key : std::as_const(page_.checked_paths())) {
                     bool hit = false;
                     for (const QString& top : tops)
                         hit = hit || under_or_at(key, top, sep);
                     if (!hit)
                         kept.insert(key);
                 }
-                page_.fs_checked_paths_ = kept;
+                page_.checked_paths() = kept;
             } catch (...) {
                 _log_exc(QStringLiteral("_delete_selected.sync_sets"));
             }
             _refresh_checked_status();
             // The rows went with signals blocked: the preview must not keep
             // showing what is now in the trash.
-            if (page_.preview_pane_)
-                page_.preview_pane_->_on_file_selection_changed();
-            page_.start_file_search();
+            page_.refresh_preview();
+            page_.search_again();
             set_status(QStringLiteral("已删除 %1 项，结果已更新（列表移除 %2 行）").arg(gone.size()).arg(removed_rows));
         }
         if (first_error != 0) {
@@ -164,7 +163,7 @@ void ResultActions::_delete_selected()
 
 int ResultActions::_fs_drop_deleted_rows(const QStringList& paths)
 {
-    ResultTable* t = page_.file_result_table_;
+    ResultTable* t = page_.result_table();
     if (!t || paths.isEmpty())
         return 0;
     const QChar sep = PathPolicy::current().separator();

@@ -3,7 +3,7 @@
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "Calendar/filesearch/file_search_constants.h"
-#include "Calendar/filesearch/file_search_feature.h"
+#include "Calendar/filesearch/result_actions_page.h"
 #include "Calendar/filesearch/preview_pane.h"
 #include "Calendar/filesearch/result_actions.h"
 #include "Calendar/filesearch/result_table.h"
@@ -49,7 +49,7 @@ void ResultActions::_on_result_double_clicked(QTableWidgetItem* item)
     if (!item)
         return;
     if (item->column() == 0) {
-        if (ResultTable* t = page_.file_result_table_)
+        if (ResultTable* t = page_.result_table())
             t->editItem(item);
         return;
     }
@@ -70,7 +70,7 @@ void ResultActions::restore_cell_text(QTableWidgetItem* cell, const QString& tex
 
 void ResultActions::_on_result_cell_changed(int row, int col)
 {
-    ResultTable* t = page_.file_result_table_;
+    ResultTable* t = page_.result_table();
     if (col != 0 || renaming_guard_ || !t)
         return;
     QTableWidgetItem* cell = t->item(row, 0);
@@ -142,8 +142,7 @@ void ResultActions::_on_result_cell_changed(int row, int col)
     set_status(QStringLiteral("已重命名：") + new_name);
     // The cell changed without a selection change: the preview still shows
     // the old path.
-    if (page_.preview_pane_)
-        page_.preview_pane_->_on_file_selection_changed();
+    page_.refresh_preview();
 }
 
 } // namespace brindle

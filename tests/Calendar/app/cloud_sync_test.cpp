@@ -298,16 +298,16 @@ TEST_F(CloudSyncTest, ARestoredSettingsDataSetReachesTheFileSearchPage)
     auto* port = dynamic_cast<AppFileSearchPort*>(window_->features().file_search.get());
     ASSERT_NE(port, nullptr);
     FileSearchFeature& page = port->feature();
-    ASSERT_EQ(page.settings_.type_filter, 0);
+    ASSERT_EQ(page.snapshot().settings.type_filter, 0);
     start(QStringLiteral("download"));
-    EXPECT_EQ(page.search_status_label_->text(), QStringLiteral("正在下载云端数据…"));
+    EXPECT_EQ(page.widgets().search_status_label->text(), QStringLiteral("正在下载云端数据…"));
     wait_for_box(QStringLiteral("下载成功"));
-    EXPECT_EQ(page.settings_.excluded_dirs, backed_up.excluded_dirs);
-    EXPECT_EQ(page.query_kind_index_, 2);
-    EXPECT_EQ(page.search_type_combo_->currentIndex(), 2);
+    EXPECT_EQ(page.snapshot().settings.excluded_dirs, backed_up.excluded_dirs);
+    EXPECT_EQ(page.snapshot().query_kind_index, 2);
+    EXPECT_EQ(page.widgets().search_type_combo->currentIndex(), 2);
     // Re-reading wrote nothing; the next type change keeps the restored lists.
     EXPECT_EQ(_load_search_settings(file_search_settings_file()).type_filter, 2);
-    page.search_type_combo_->setCurrentIndex(4);
+    page.widgets().search_type_combo->setCurrentIndex(4);
     const SearchSettings after = _load_search_settings(file_search_settings_file());
     EXPECT_EQ(after.type_filter, 4);
     EXPECT_EQ(after.excluded_dirs, backed_up.excluded_dirs);

@@ -36,8 +36,7 @@ TEST_F(LiveRows, RowMatchingIsCaseFreeAndOfEveryKeywordAndTheKind)
         {{"data"}, KIND_FOLDER, "Data", KIND_FOLDER, true},
     };
     for (const Case& c : cases) {
-        f.query_keywords_ = c.keywords;
-        f.query_kind_ = c.kind;
+        f.stage({.query_keywords = c.keywords, .query_kind = c.kind});
         EXPECT_EQ(f._fs_row_matches(QString::fromLatin1(c.name), c.name_kind), c.match) << c.name;
     }
 }
@@ -46,85 +45,85 @@ TEST_F(LiveRows, AddRefreshesAnExistingRowAndRespectsTheLimitRemoveTakesTheSubtr
 {
     make_page();
     FileSearchFeature& f = *feature_;
-    f.query_roots_ = {root_};
+    f.stage({.query_roots = QStringList{root_}});
     ASSERT_TRUE(f._fs_add_row(root_ + "/A/x.txt", false, 10, 1700000000.0));
     ASSERT_TRUE(f._fs_add_row(root_ + "/A", true, 0, 1700000000.0));
     ASSERT_TRUE(f._fs_add_row(root_ + "/A/sub/y.txt", false, 20, 1700000000.0));
     ASSERT_TRUE(f._fs_add_row(root_ + "/AB/z.txt", false, 30, 1700000000.0));
-    EXPECT_EQ(f.display_count_, 4);
-    EXPECT_EQ(f.search_total_, 4);
+    EXPECT_EQ(f.snapshot().display_count, 4);
+    EXPECT_EQ(f.snapshot().search_total, 4);
 
     // The same path again only refreshes size and time of its row.
     EXPECT_FALSE(f._fs_add_row(root_ + "/A/x.txt", false, 2048, 1700000100.0));
-    ASSERT_EQ(f.file_result_table_->rowCount(), 4);
+    ASSERT_EQ(f.widgets().file_result_table->rowCount(), 4);
     const int row = f._fs_row_of(root_ + "/A/x.txt");
     ASSERT_EQ(row, 0);
-    EXPECT_EQ(f.file_result_table_->item(row, 2)->text(), QStringLiteral("2.0 KB"));
-    EXPECT_EQ(f.file_result_table_->item(row, 2)->data(SORT_ROLE).toLongLong(), 2048);
-    EXPECT_EQ(f.search_results_.size(), 4u);
-    EXPECT_EQ(f.file_result_table_->item(3, 1)->text(), root_ + "/AB");
-    EXPECT_TRUE(f.file_result_table_->item(3, 0)->flags() & Qt::ItemIsEditable);
-    EXPECT_FALSE(f.file_result_table_->item(3, 2)->flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(f.widgets().file_result_table->item(row, 2)->text(), QStringLiteral("2.0 KB"));
+    EXPECT_EQ(f.widgets().file_result_table->item(row, 2)->data(SORT_ROLE).toLongLong(), 2048);
+    EXPECT_EQ(f.snapshot().result_rows, 4);
+    EXPECT_EQ(f.widgets().file_result_table->item(3, 1)->text(), root_ + "/AB");
+    EXPECT_TRUE(f.widgets().file_result_table->item(3, 0)->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(f.widgets().file_result_table->item(3, 2)->flags() & Qt::ItemIsEditable);
     EXPECT_EQ(f._fs_row_of(QString()), -1);
 
     // Removing the folder takes its subtree but not the sibling with a longer name.
     EXPECT_EQ(f._fs_remove_row(root_ + "/A", true), 3);
     EXPECT_EQ(names(), QStringList({"z.txt"}));
-    EXPECT_EQ(f.display_count_, 1);
+    EXPECT_EQ(f.snapshot().display_count, 1);
     EXPECT_EQ(f._fs_remove_row(root_ + "/nothing", true), 0);
     EXPECT_EQ(f._fs_remove_row(QString(), true), 0);
 
-    f.settings_.max_display_rows = 1;
+    f.stage({.max_display_rows = 1});
     EXPECT_FALSE(f._fs_add_row(root_ + "/new.txt", false, 1, 1.0));
-    EXPECT_EQ(f.search_total_, 1);
+    EXPECT_EQ(f.snapshot().search_total, 1);
 }
 
 TEST_F(LiveRows, OnePassAppliesEachPathOnceWithItsLastRecord)
 {
     make_page();
     FileSearchFeature& f = *feature_;
-    f.query_roots_ = {root_};
+    f.stage({.query_roots = QStringList{root_}});
     ASSERT_TRUE(f._fs_add_row(root_ + "/keep.txt", false, 5, 1.0));
     ASSERT_TRUE(f._fs_add_row(root_ + "/again.txt", false, 5, 1.0));
     ASSERT_TRUE(f._fs_add_row(root_ + "/old", true, 0, 1.0));
     ASSERT_TRUE(f._fs_add_row(root_ + "/old/in.txt", false, 5, 1.0));
     ASSERT_TRUE(f._fs_add_row(root_ + "/older.txt", false, 5, 1.0));
-    f.fs_pending_usn_ = {
+    f.stage({.pending_usn = UsnChangeBatch{
         rec("remove", root_ + "/old", 0, true),
         rec("add", root_ + "/brief.txt"), rec("add", root_ + "/brief.txt", 2), rec("remove", root_ + "/brief.txt"),
         rec("remove", root_ + "/again.txt"), rec("add", root_ + "/again.txt", 4096),
         rec("add", QString()), rec("add", root_ + "/fresh.txt", 7),
-    };
+    }});
     f._fs_apply_usn_partial();
-    EXPECT_TRUE(f.fs_pending_usn_.empty());
+    EXPECT_EQ(f.snapshot().pending_usn, 0u);
     QStringList got = names();
     got.sort();
     EXPECT_EQ(got, QStringList({"again.txt", "fresh.txt", "keep.txt", "older.txt"}));
-    EXPECT_EQ(f.file_result_table_->item(f._fs_row_of(root_ + "/again.txt"), 2)->text(), QStringLiteral("4.0 KB"));
+    EXPECT_EQ(f.widgets().file_result_table->item(f._fs_row_of(root_ + "/again.txt"), 2)->text(), QStringLiteral("4.0 KB"));
     EXPECT_EQ(status(), QStringLiteral("已实时更新索引（共 4 条结果）"));
-    EXPECT_FALSE(f.fs_table_frozen_);
+    EXPECT_FALSE(f.snapshot().table_frozen);
 }
 
 TEST_F(LiveRows, APassWaitsForAFilterJobAndKeepsTheQueueWhileHiddenOrParked)
 {
     make_page();
     FileSearchFeature& f = *feature_;
-    f.query_roots_ = {root_};
-    f.fs_pending_usn_ = {rec("add", root_ + "/x.txt")};
+    f.stage({.query_roots = QStringList{root_}});
+    f.stage({.pending_usn = UsnChangeBatch{rec("add", root_ + "/x.txt")}});
     page_shown_ = false;
     f._fs_apply_usn_partial();
-    EXPECT_EQ(f.fs_pending_usn_.size(), 1u);
-    EXPECT_FALSE(f.fs_usn_apply_timer_->isActive());
+    EXPECT_EQ(f.snapshot().pending_usn, 1u);
+    EXPECT_FALSE(f.widgets().fs_usn_apply_timer->isActive());
     page_shown_ = true;
-    f.fs_parked_ = true;
+    f.stage({.parked = true});
     f._fs_apply_usn_partial();
-    EXPECT_EQ(f.fs_pending_usn_.size(), 1u);
-    f.fs_parked_ = false;
+    EXPECT_EQ(f.snapshot().pending_usn, 1u);
+    f.stage({.parked = false});
     // An outer refresh pass holds the table: the pass neither freezes nor thaws it.
     f._fs_table_freeze();
     f._fs_apply_usn_partial();
-    EXPECT_TRUE(f.fs_pending_usn_.empty());
-    EXPECT_TRUE(f.file_result_table_->suppress_updates_);
+    EXPECT_EQ(f.snapshot().pending_usn, 0u);
+    EXPECT_TRUE(f.widgets().file_result_table->suppress_updates_);
     f._fs_table_thaw();
     EXPECT_EQ(names(), QStringList({"x.txt"}));
 }
@@ -140,31 +139,31 @@ TEST_F(LiveRows, IntakeQueuesUpTo1500AndRefilterBeyondOnRescanAndOnBulk)
             b.push_back(rec("add", root_ + QStringLiteral("/q%1.txt").arg(i)));
         return b;
     };
-    const qint64 seq = f.active_filter_seq_;
+    const qint64 seq = f.snapshot().active_filter_seq;
     f._on_usn_results({});
-    EXPECT_FALSE(f.fs_usn_apply_timer_->isActive());
+    EXPECT_FALSE(f.widgets().fs_usn_apply_timer->isActive());
     f._on_usn_results(batch(1000));
     f._on_usn_results(batch(500));
-    EXPECT_EQ(f.fs_pending_usn_.size(), 1500u);
-    EXPECT_TRUE(f.fs_usn_apply_timer_->isActive());
-    EXPECT_EQ(f.active_filter_seq_, seq);
+    EXPECT_EQ(f.snapshot().pending_usn, 1500u);
+    EXPECT_TRUE(f.widgets().fs_usn_apply_timer->isActive());
+    EXPECT_EQ(f.snapshot().active_filter_seq, seq);
     f._on_usn_results(batch(1));
-    EXPECT_TRUE(f.fs_pending_usn_.empty());
-    EXPECT_EQ(f.active_filter_seq_, seq + 1);  // one refresh job instead
+    EXPECT_EQ(f.snapshot().pending_usn, 0u);
+    EXPECT_EQ(f.snapshot().active_filter_seq, seq + 1);  // one refresh job instead
     ASSERT_TRUE(wait_for([&] { return !f._filter_in_flight(); }));
 
     f._on_usn_results(batch(200));
     UsnChangeBatch mixed = batch(3);
     mixed.push_back(rec("rescan", root_ + "/moved", 0, true));
     f._on_usn_results(mixed);
-    EXPECT_TRUE(f.fs_pending_usn_.empty());
-    EXPECT_EQ(f.active_filter_seq_, seq + 2);
+    EXPECT_EQ(f.snapshot().pending_usn, 0u);
+    EXPECT_EQ(f.snapshot().active_filter_seq, seq + 2);
     ASSERT_TRUE(wait_for([&] { return !f._filter_in_flight(); }));
 
     f._on_usn_results(batch(700));
     f._on_usn_bulk();
-    EXPECT_TRUE(f.fs_pending_usn_.empty());
-    EXPECT_EQ(f.active_filter_seq_, seq + 3);
+    EXPECT_EQ(f.snapshot().pending_usn, 0u);
+    EXPECT_EQ(f.snapshot().active_filter_seq, seq + 3);
 }
 
 TEST_F(LiveRows, CreatesRenamesAndDeletesDeepInTheTreeReachTheRowsThroughTheMonitor)
@@ -172,9 +171,9 @@ TEST_F(LiveRows, CreatesRenamesAndDeletesDeepInTheTreeReachTheRowsThroughTheMoni
     make_page();
     search_settled(QStringLiteral("live"));
     FileSearchFeature& f = *feature_;
-    ASSERT_EQ(f.fs_usn_monitors_.size(), 1);
+    ASSERT_EQ(f.snapshot().usn_monitors, 1);
     EXPECT_TRUE(names().isEmpty());
-    ASSERT_TRUE(wait_for([&] { return f.fs_usn_monitors_.first() && f.fs_usn_monitors_.first()->watching(); }, 5000));
+    ASSERT_TRUE(wait_for([&] { return f.snapshot().usn_monitors_watching == 1; }, 5000));
 
     touch(QStringLiteral("a/b/c/d/live_one.txt"));
     ASSERT_TRUE(wait_for([&] { return names().contains("live_one.txt"); }, 5000));
@@ -193,11 +192,11 @@ TEST_F(LiveRows, AFailedMonitorLogsTheFallbackAndTheWatcherCarriesTheChanges)
     search_settled(QStringLiteral("live"));
     FileSearchFeature& f = *feature_;
     // The monitor fails at once: its drive leaves the map and its roots are watched.
-    ASSERT_TRUE(wait_for([&] { return f.fs_usn_monitors_.isEmpty() && f.fs_watcher_->directories().size() > 5; }));
+    ASSERT_TRUE(wait_for([&] { return f.snapshot().usn_monitors == 0 && f.widgets().fs_watcher->directories().size() > 5; }));
     QFile log(data_.path() + "/crash.log");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("\n[USN fallback] usn init: ")));
-    EXPECT_TRUE(f.fs_watcher_->directories().contains(root_ + "/a/b/c/d"));
+    EXPECT_TRUE(f.widgets().fs_watcher->directories().contains(root_ + "/a/b/c/d"));
 
     touch(QStringLiteral("a/b/c/d/live_w.txt"));
     ASSERT_TRUE(wait_for([&] { return names().contains("live_w.txt"); }, 5000));
@@ -223,7 +222,7 @@ TEST_F(LiveRows, ACappedListCountsEveryMatchAndKeepsCountingLiveChanges)
     make_page();
     search_settled(QStringLiteral("cap_"));
     FileSearchFeature& f = *feature_;
-    EXPECT_EQ(f.file_result_table_->rowCount(), 1000);
+    EXPECT_EQ(f.widgets().file_result_table->rowCount(), 1000);
     EXPECT_TRUE(status().startsWith(QStringLiteral("搜索完成，共 6600 条结果"))) << status().toStdString();
     EXPECT_TRUE(status().endsWith(QStringLiteral("（为保护内存仅显示前 1000 条，请用更精确的关键字缩小范围）")));
     ASSERT_TRUE(monitor_follows());
@@ -242,7 +241,7 @@ TEST_F(LiveRows, ACappedListCountsEveryMatchAndKeepsCountingLiveChanges)
     // A removed folder takes its matches with it.
     ASSERT_TRUE(QDir(root_ + "/cap3").removeRecursively());
     EXPECT_STATUS_COUNTS_AS_FIND("cap_");
-    EXPECT_EQ(f.file_result_table_->rowCount(), 1000);
+    EXPECT_EQ(f.widgets().file_result_table->rowCount(), 1000);
 }
 
 TEST_F(LiveRows, LiveAdditionsBeyondTheRowLimitAndRenamesInPlaceKeepTheCount)
@@ -256,7 +255,7 @@ TEST_F(LiveRows, LiveAdditionsBeyondTheRowLimitAndRenamesInPlaceKeepTheCount)
         touch(QStringLiteral("dir%1/file_live_%2.txt").arg(i % 5).arg(i));
     EXPECT_STATUS_COUNTS_AS_FIND("file_");
     EXPECT_EQ(status_total(), 3100);
-    EXPECT_EQ(f.file_result_table_->rowCount(), 1000);
+    EXPECT_EQ(f.widgets().file_result_table->rowCount(), 1000);
 
     // A row renamed in place keeps its place in the count.
     search_settled(QStringLiteral("file_1"));
@@ -264,18 +263,18 @@ TEST_F(LiveRows, LiveAdditionsBeyondTheRowLimitAndRenamesInPlaceKeepTheCount)
     ASSERT_EQ(before, int(names_on_disk(QStringLiteral("file_1")).size()));
     const int row = f._fs_row_of(root_ + "/dir0/file_1.txt");
     ASSERT_GE(row, 0);
-    const qint64 filter_before = f.active_filter_seq_;
-    f.file_result_table_->item(row, 0)->setText(QStringLiteral("file_1_renamed.txt"));
+    const qint64 filter_before = f.snapshot().active_filter_seq;
+    f.widgets().file_result_table->item(row, 0)->setText(QStringLiteral("file_1_renamed.txt"));
     ASSERT_TRUE(QFileInfo::exists(root_ + "/dir0/file_1_renamed.txt"));
     // The monitor's report of the rename updates the rows in place, or, when
     // it comes in one batch with late records of the burst above that touch
     // rows not shown, filters the list again.
     ASSERT_TRUE(wait_for([&] {
         return status().startsWith(QStringLiteral("已实时更新索引")) ||
-               (f.active_filter_seq_ != filter_before && !f._filter_in_flight());
+               (f.snapshot().active_filter_seq != filter_before && !f._filter_in_flight());
     }, 5000)) << status().toStdString();
     EXPECT_EQ(status_total(), before);
-    EXPECT_EQ(f.file_result_table_->rowCount(), std::min(before, 1000));
+    EXPECT_EQ(f.widgets().file_result_table->rowCount(), std::min(before, 1000));
     // Removing shown rows counts down.
     ASSERT_TRUE(QFile::remove(root_ + "/dir0/file_1_renamed.txt"));
     EXPECT_STATUS_COUNTS_AS_FIND("file_1");

@@ -89,16 +89,16 @@ protected:
         host.settings_file = data_.path() + "/file_search_settings.json";
         feature_ = std::make_unique<FileSearchFeature>(std::move(host));
         page_.reset(feature_->_create_file_search_page());
-        feature_->fs_inotify_allowed_ = inotify;
+        feature_->set_inotify_allowed(inotify);
     }
 
     void search_now(const QString& text)
     {
-        feature_->search_edit_->setText(text);
-        feature_->search_timer_->stop();
+        feature_->widgets().search_edit->setText(text);
+        feature_->widgets().search_timer->stop();
         feature_->start_file_search();
     }
-    QString status() const { return feature_->search_status_label_->text(); }
+    QString status() const { return feature_->widgets().search_status_label->text(); }
     bool wait_for(const std::function<bool()>& done, int ms = 20000) { return QTest::qWaitFor(done, ms); }
     bool settled() const
     {
@@ -108,8 +108,9 @@ protected:
     QStringList names() const
     {
         QStringList out;
-        for (int r = 0; r < feature_->file_result_table_->rowCount(); ++r)
-            if (QTableWidgetItem* it = feature_->file_result_table_->item(r, 0))
+        const ResultTable* table = feature_->widgets().file_result_table;
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (QTableWidgetItem* it = table->item(r, 0))
                 out.append(it->text());
         return out;
     }

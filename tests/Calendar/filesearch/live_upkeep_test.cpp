@@ -40,18 +40,18 @@ TEST_F(LiveUpkeep, AThousandReportedFoldersArePassedAs400400200)
     const QStringList dirs = make_dirs(root_ + "/many", 1000);
     for (const QString& d : dirs)
         f._on_fs_dir_changed(d);
-    EXPECT_EQ(f.fs_dirty_dirs_.size(), 1000);
-    f.fs_refresh_timer_->stop();
+    EXPECT_EQ(f.snapshot().dirty_dirs.size(), 1000);
+    f.widgets().fs_refresh_timer->stop();
     std::vector<int> left;
     for (int pass = 0; pass < 3; ++pass) {
         f._process_fs_changes();
-        left.push_back(int(f.fs_dirty_dirs_.size()));
+        left.push_back(int(f.snapshot().dirty_dirs.size()));
     }
     EXPECT_EQ(left, (std::vector<int>{600, 200, 0}));
     // While any monitor runs, reports are ignored.
     ASSERT_TRUE(f._fs_start_usn_monitor_for(root_));
     f._on_fs_dir_changed(dirs[0]);
-    EXPECT_TRUE(f.fs_dirty_dirs_.isEmpty());
+    EXPECT_TRUE(f.snapshot().dirty_dirs.isEmpty());
 }
 
 TEST_F(LiveUpkeep, WatchListIsCappedAndFilledInSlicesOf500)
@@ -60,30 +60,30 @@ TEST_F(LiveUpkeep, WatchListIsCappedAndFilledInSlicesOf500)
     FileSearchFeature& f = *feature_;
     const QStringList dirs = make_dirs(root_ + "/cap", 1300);
     f._on_watch_dirs_ready(dirs.mid(0, 1200));
-    EXPECT_EQ(f.fs_watcher_->directories().size(), 500);
-    EXPECT_EQ(f.watch_add_pending_.size(), 700);
-    EXPECT_TRUE(f.watch_timer_->isActive());
-    EXPECT_EQ(f.watch_timer_->interval(), 60);
-    ASSERT_TRUE(wait_for([&] { return f.watch_add_pending_.isEmpty(); }, 2000));
-    EXPECT_EQ(f.fs_watcher_->directories().size(), 1200);
+    EXPECT_EQ(f.widgets().fs_watcher->directories().size(), 500);
+    EXPECT_EQ(f.snapshot().watch_add_pending.size(), 700);
+    EXPECT_TRUE(f.widgets().watch_timer->isActive());
+    EXPECT_EQ(f.widgets().watch_timer->interval(), 60);
+    ASSERT_TRUE(wait_for([&] { return f.snapshot().watch_add_pending.isEmpty(); }, 2000));
+    EXPECT_EQ(f.widgets().fs_watcher->directories().size(), 1200);
     // Full: a further pick adds nothing.
     f._on_watch_dirs_ready(dirs.mid(1200));
-    EXPECT_TRUE(f.watch_add_pending_.isEmpty());
+    EXPECT_TRUE(f.snapshot().watch_add_pending.isEmpty());
 
     // 1,000 watched and 150 waiting: 50 more are queued.
     f._reset_watch_dirs();
-    f.fs_watcher_->addPaths(dirs.mid(0, 1000));
-    f.watch_add_pending_ = dirs.mid(1000, 150);
-    f.watch_timer_->stop();
+    f.widgets().fs_watcher->addPaths(dirs.mid(0, 1000));
+    f.stage({.watch_add_pending = dirs.mid(1000, 150)});
+    f.widgets().watch_timer->stop();
     f._on_watch_dirs_ready(dirs.mid(1150));
-    EXPECT_EQ(f.fs_watcher_->directories().size() + f.watch_add_pending_.size(), 1200);
+    EXPECT_EQ(f.widgets().fs_watcher->directories().size() + f.snapshot().watch_add_pending.size(), 1200);
 
     // Appearing folders: gone, own and watched ones are never queued.
     f._reset_watch_dirs();
-    f.fs_watcher_->addPath(dirs[0]);
+    f.widgets().fs_watcher->addPath(dirs[0]);
     f._add_watch_dirs({root_ + "/does-not-exist", data_.path(), dirs[0]});
-    EXPECT_TRUE(f.watch_add_pending_.isEmpty());
-    EXPECT_EQ(f.fs_watcher_->directories(), QStringList({dirs[0]}));
+    EXPECT_TRUE(f.snapshot().watch_add_pending.isEmpty());
+    EXPECT_EQ(f.widgets().fs_watcher->directories(), QStringList({dirs[0]}));
 }
 
 TEST_F(LiveUpkeep, RootOfPathComparesTheRecordedPathExactly)
@@ -95,7 +95,7 @@ TEST_F(LiveUpkeep, RootOfPathComparesTheRecordedPathExactly)
     EXPECT_EQ(f._root_of_path(root_ + "/x/y"), root_);
     EXPECT_EQ(f._root_of_path(root_ + "2/x"), std::nullopt);
     EXPECT_EQ(f._root_of_path(root_.toUpper() + "/x"), std::nullopt);
-    f.query_roots_ = {QStringLiteral("/never/indexed")};
+    f.stage({.query_roots = QStringList{QStringLiteral("/never/indexed")}});
     EXPECT_EQ(f._root_of_path(QStringLiteral("/never/indexed/x")), std::nullopt);
 }
 
@@ -110,17 +110,17 @@ TEST_F(LiveUpkeep, AWatcherWriteBlockedByAWorkerWaitsBrieflyAndComesBack)
     auto writer = SqliteConnection::open(FileIndexStore::_db_path(FileIndexStore::_partition(root_)));
     writer->set_explicit_transactions(true);
     writer->execute(QStringLiteral("BEGIN IMMEDIATE"));
-    f.fs_gui_write_wait_ms_ = 50;
+    f.set_gui_write_wait_ms(50);
     f._on_fs_dir_changed(root_ + "/dir0");
-    f.fs_refresh_timer_->stop();
+    f.widgets().fs_refresh_timer->stop();
     f._process_fs_changes();
-    EXPECT_TRUE(f.fs_dirty_dirs_.contains(root_ + "/dir0"));
-    EXPECT_TRUE(f.fs_refresh_timer_->isActive());
+    EXPECT_TRUE(f.snapshot().dirty_dirs.contains(root_ + "/dir0"));
+    EXPECT_TRUE(f.widgets().fs_refresh_timer->isActive());
     writer->execute(QStringLiteral("COMMIT"));
     writer.reset();
-    f.fs_refresh_timer_->stop();
+    f.widgets().fs_refresh_timer->stop();
     f._process_fs_changes();
-    EXPECT_TRUE(f.fs_dirty_dirs_.isEmpty());
+    EXPECT_TRUE(f.snapshot().dirty_dirs.isEmpty());
     search_settled(QStringLiteral("late"));
     EXPECT_EQ(names(), QStringList({"late.txt"}));
 }
@@ -142,17 +142,17 @@ TEST_F(LiveUpkeep, VerificationRunsOnlyThroughEveryGate)
     // A file that appeared behind the index comes back through a refresh.
     f._fs_stop_usn_monitors();
     touch(QStringLiteral("dir1/behind.txt"));
-    f.query_keywords_ = {QStringLiteral("behind")};
-    f.query_roots_ = {QStringLiteral("/no/such/root"), root_};
-    f.wall_clock_ = [] { return 1000.0; };
+    f.stage({.query_roots = QStringList{QStringLiteral("/no/such/root"), root_},
+             .query_keywords = QStringList{QStringLiteral("behind")}});
+    f.set_wall_clock([] { return 1000.0; });
     IndexVerifyThread* v = f._start_index_verify();
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(f.fs_last_verify_ts_, 1000.0);
+    EXPECT_EQ(f.snapshot().last_verify_ts, 1000.0);
     // A tick while it runs submits nothing and keeps the time.
-    f.wall_clock_ = [] { return 2000.0; };
+    f.set_wall_clock([] { return 2000.0; });
     if (v->in_flight()) {
         EXPECT_EQ(f._start_index_verify(), nullptr);
-        EXPECT_EQ(f.fs_last_verify_ts_, 1000.0);
+        EXPECT_EQ(f.snapshot().last_verify_ts, 1000.0);
     }
     ASSERT_TRUE(wait_for([&] { return names() == QStringList({"behind.txt"}); }));
 }
@@ -162,13 +162,13 @@ TEST_F(LiveUpkeep, ActivationVerifiesAfter15SecondsAndNeverDuringABuild)
     make_page();
     search_settled(QStringLiteral("nomatch"));
     FileSearchFeature& f = *feature_;
-    f.fs_last_verify_ts_ = 100.0;
-    f.wall_clock_ = [] { return 114.9; };
+    f.stage({.last_verify_ts = 100.0});
+    f.set_wall_clock([] { return 114.9; });
     f._fs_verify_on_activate();
-    EXPECT_EQ(f.fs_last_verify_ts_, 100.0);
-    f.wall_clock_ = [] { return 115.0; };
+    EXPECT_EQ(f.snapshot().last_verify_ts, 100.0);
+    f.set_wall_clock([] { return 115.0; });
     f._fs_verify_on_activate();
-    EXPECT_EQ(f.fs_last_verify_ts_, 115.0);
+    EXPECT_EQ(f.snapshot().last_verify_ts, 115.0);
 }
 
 TEST_F(LiveUpkeep, ParkResumeAndParkInOneTurnKeepTheMonitorsAndSkipTheResume)
@@ -176,30 +176,30 @@ TEST_F(LiveUpkeep, ParkResumeAndParkInOneTurnKeepTheMonitorsAndSkipTheResume)
     make_page();
     search_settled(QStringLiteral("nomatch"));
     FileSearchFeature& f = *feature_;
-    ASSERT_EQ(f.fs_usn_monitors_.size(), 1);
+    ASSERT_EQ(f.snapshot().usn_monitors, 1);
     hold_ = true;
     f._fs_park();
     f._fs_park();
     EXPECT_EQ(trims_, 1);
-    EXPECT_FALSE(f.fs_verify_timer_->isActive());
-    EXPECT_EQ(f.fs_usn_monitors_.size(), 1);  // they go on feeding the index
+    EXPECT_FALSE(f.widgets().fs_verify_timer->isActive());
+    EXPECT_EQ(f.snapshot().usn_monitors, 1);  // they go on feeding the index
     f._fs_resume();
     ASSERT_EQ(held_.size(), 1);
     EXPECT_EQ(held_[0].key, QStringLiteral("fs_resume"));
     f._fs_park();
-    const qint64 parked_seq = f.search_seq_;
+    const qint64 parked_seq = f.snapshot().search_seq;
     held_.takeFirst().fn();
-    EXPECT_EQ(f.search_seq_, parked_seq);
-    EXPECT_FALSE(f.fs_verify_timer_->isActive());
+    EXPECT_EQ(f.snapshot().search_seq, parked_seq);
+    EXPECT_FALSE(f.widgets().fs_verify_timer->isActive());
 
     f._fs_resume();
     f._fs_resume();  // not parked any more: nothing more scheduled
     ASSERT_EQ(held_.size(), 1);
-    const qint64 seq = f.search_seq_;
+    const qint64 seq = f.snapshot().search_seq;
     held_.takeFirst().fn();
-    EXPECT_EQ(f.fs_usn_monitors_.size(), 1);
-    EXPECT_TRUE(f.fs_verify_timer_->isActive());
-    EXPECT_EQ(f.search_seq_, seq + 1);
+    EXPECT_EQ(f.snapshot().usn_monitors, 1);
+    EXPECT_TRUE(f.widgets().fs_verify_timer->isActive());
+    EXPECT_EQ(f.snapshot().search_seq, seq + 1);
     hold_ = false;
 }
 
@@ -246,7 +246,7 @@ TEST_F(LiveUpkeep, CheckpointPollsAt2_5Then1_5SecondStepsFiveTimes)
 {
     make_page();
     FileSearchFeature& f = *feature_;
-    f.query_roots_ = {root_};
+    f.stage({.query_roots = QStringList{root_}});
     hold_ = true;
     f._fs_checkpoint(root_, 0);
     EXPECT_TRUE(held_.isEmpty());
@@ -295,13 +295,13 @@ protected:
                 d.done(d.result());
         });
         QPushButton* settings_button = nullptr;
-        for (QPushButton* b : feature_->tools_cmd_btns_)
+        for (QPushButton* b : feature_->widgets().tools_cmd_btns)
             if (b->text() == QStringLiteral("设置"))
                 settings_button = b;
         ASSERT_TRUE(settings_button && settings_button->isEnabled());
         settings_button->click();
         settings_button->click();  // a second click before it opens
-        ASSERT_TRUE(wait_for([&] { return !feature_->fs_settings_open_; }, 3000));
+        ASSERT_TRUE(wait_for([&] { return !feature_->snapshot().settings_open; }, 3000));
     }
     static void click(QDialog& d, const char* name) { d.findChild<QPushButton*>(QString::fromLatin1(name))->click(); }
 
@@ -326,13 +326,13 @@ TEST_F(SettingsDialog, TheOkStepSearchesAgainOnlyWhenSomethingChangedAndForcesWh
     };
     int dialogs = 0;
     for (const Case& c : cases) {
-        const qint64 seq = f.search_seq_;
+        const qint64 seq = f.snapshot().search_seq;
         run_dialog([&](QDialog& d) {
             ++dialogs;
             c.edit(d);
             click(d, "ok_button");
         });
-        EXPECT_EQ(f.search_seq_, seq + (c.searches ? 1 : 0)) << c.what;
+        EXPECT_EQ(f.snapshot().search_seq, seq + (c.searches ? 1 : 0)) << c.what;
         if (c.forced)
             EXPECT_FALSE(f.file_index()->is_ready(root_)) << c.what;  // rebuilding
         ASSERT_TRUE(wait_for([&] { return settled(); })) << c.what;
@@ -350,7 +350,7 @@ TEST_F(SettingsDialog, TheOkStepSearchesAgainOnlyWhenSomethingChangedAndForcesWh
         EXPECT_EQ(d.findChild<QListWidget*>("root_list")->count(), 2);
         click(d, "cancel_button");
     });
-    EXPECT_EQ(f.settings_.root_dirs, QStringList({root_}));
+    EXPECT_EQ(f.snapshot().settings.root_dirs, QStringList({root_}));
 }
 
 TEST_F(SettingsDialog, ADeclinedResetChangesNothingAndAResetDuringWorkLeavesASoundNewIndex)

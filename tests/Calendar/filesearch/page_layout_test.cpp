@@ -46,7 +46,7 @@ protected:
         host.settings_file = data_.path() + "/file_search_settings.json";
         feature_ = std::make_unique<FileSearchFeature>(std::move(host));
         page_.reset(feature_->_create_file_search_page());
-        feature_->monotonic_clock_ = [this] { return now_; };
+        feature_->set_monotonic_clock([this] { return now_; });
         page_->resize(1000, 600);
         page_->show();
         pending_.clear();
@@ -90,7 +90,7 @@ TEST_F(SettleLoop, AStateChangeSchedulesRestoresAndTicksUntilTwoAgree)
         ++ticks;
     EXPECT_GE(ticks, 2);  // the first tick has nothing to compare with
     EXPECT_LT(now_, 100.0 + 2.8);
-    EXPECT_FALSE(feature_->fs_layout_last_sig_.has_value());
+    EXPECT_FALSE(feature_->snapshot().layout_settling);
 }
 
 TEST_F(SettleLoop, AGeometryThatNeverSettlesStopsAtTheDeadline)
@@ -111,8 +111,8 @@ TEST_F(SettleLoop, AGeometryThatNeverSettlesStopsAtTheDeadline)
 
 TEST_F(SettleLoop, ThePasteButtonPastesTrimmedTextOrClearsByItsCaption)
 {
-    QPushButton* button = feature_->search_paste_btn_;
-    QLineEdit* edit = feature_->search_edit_;
+    QPushButton* button = feature_->widgets().search_paste_btn;
+    QLineEdit* edit = feature_->widgets().search_edit;
     QApplication::clipboard()->clear();
     button->click();
     EXPECT_TRUE(edit->text().isEmpty());

@@ -96,8 +96,8 @@ protected:
     }
     void search(const QString& text)
     {
-        feature_->search_edit_->setText(text);
-        feature_->search_timer_->stop();
+        feature_->widgets().search_edit->setText(text);
+        feature_->widgets().search_timer->stop();
         feature_->start_file_search();
         ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 20000)) << status().toStdString();
     }
@@ -105,9 +105,9 @@ protected:
     {
         return status().startsWith(QStringLiteral("搜索完成")) && !feature_->_filter_in_flight();
     }
-    ResultActions& actions() { return *feature_->result_actions_; }
-    ResultTable& table() { return *feature_->file_result_table_; }
-    QString status() const { return feature_->search_status_label_->text(); }
+    ResultActions& actions() { return *feature_->widgets().result_actions; }
+    ResultTable& table() { return *feature_->widgets().file_result_table; }
+    QString status() const { return feature_->widgets().search_status_label->text(); }
     int row_of(const QString& rel)
     {
         for (int r = 0; r < table().rowCount(); ++r)
@@ -174,10 +174,11 @@ TEST_F(ResultActionsTest, CheckedRowsComeFirstInTableOrderThenTheSelectionEachOn
 TEST_F(ResultActionsTest, OneCheckPastTheBoundEmptiesTheCheckedSet)
 {
     search_all();
+    QSet<QString>& checked = static_cast<ResultActionsPage&>(*feature_).checked_paths();
     for (int i = 0; i < 20000; ++i)
-        feature_->fs_checked_paths_.insert(QStringLiteral("/elsewhere/%1").arg(i));
+        checked.insert(QStringLiteral("/elsewhere/%1").arg(i));
     check("e.txt");
-    EXPECT_TRUE(feature_->fs_checked_paths_.isEmpty());
+    EXPECT_EQ(feature_->snapshot().checked_paths, 0);
     EXPECT_EQ(status(), QStringLiteral("已取消全部勾选"));
     EXPECT_EQ(cell("e.txt")->checkState(), Qt::Checked);  // the mark stays visible
     EXPECT_TRUE(actions()._selected_paths().isEmpty());
@@ -195,7 +196,7 @@ TEST_F(ResultActionsTest, SelectAllChecksAndSelectsEveryRowThenUndoesIt)
     actions()._select_all_results();
     EXPECT_EQ(status(), QStringLiteral("已取消全部勾选"));
     EXPECT_TRUE(table().selectionModel()->selectedRows().isEmpty());
-    EXPECT_TRUE(feature_->fs_checked_paths_.isEmpty());
+    EXPECT_EQ(feature_->snapshot().checked_paths, 0);
 }
 
 TEST_F(ResultActionsTest, RenameRefusesBadNamesAndNeverReplacesAnItem)
@@ -269,7 +270,7 @@ TEST_F(ResultActionsTest, RenameEditsTheStemAndThePreviewFollowsTheFile)
 {
     search_all();
     select({"docs/a.txt"});
-    ASSERT_TRUE(feature_->preview_view_->toPlainText().startsWith(QStringLiteral("文件: a.txt")));
+    ASSERT_TRUE(feature_->widgets().preview_view->toPlainText().startsWith(QStringLiteral("文件: a.txt")));
     actions()._on_result_double_clicked(cell("docs/a.txt"));
     auto* editor = qobject_cast<QLineEdit*>(table().indexWidget(table().model()->index(row_of("docs/a.txt"), 0)));
     ASSERT_NE(editor, nullptr);
@@ -279,8 +280,8 @@ TEST_F(ResultActionsTest, RenameEditsTheStemAndThePreviewFollowsTheFile)
     EXPECT_EQ(editor->text(), QStringLiteral("renamed.txt"));
     QTest::keyClick(editor, Qt::Key_Return);  // commits through the event loop
     ASSERT_TRUE(QTest::qWaitFor([this] { return QFileInfo(root_ + "/docs/renamed.txt").isFile(); }, 5000));
-    EXPECT_TRUE(feature_->preview_view_->toPlainText().startsWith(QStringLiteral("文件: renamed.txt")))
-        << feature_->preview_view_->toPlainText().toStdString();
+    EXPECT_TRUE(feature_->widgets().preview_view->toPlainText().startsWith(QStringLiteral("文件: renamed.txt")))
+        << feature_->widgets().preview_view->toPlainText().toStdString();
 }
 
 TEST_F(ResultActionsTest, OpensThatCameToNothingShareOneChineseBox)
@@ -346,7 +347,7 @@ TEST_F(ResultActionsTest, DeleteDropsExactlyWhatReachedTheTrash)
     EXPECT_EQ(boxes_[0].text, QStringLiteral("确定将 4 个项目放入回收站吗？"));
     EXPECT_EQ(boxes_[1].text, QStringLiteral("删除失败：「e.txt」没有权限（错误码: 13）"));
     EXPECT_EQ(trashed.size(), 3);
-    EXPECT_TRUE(feature_->fs_checked_paths_.isEmpty());
+    EXPECT_EQ(feature_->snapshot().checked_paths, 0);
     // docs, docs/a.txt, docs/b.txt, docs/sub, docs/sub/c.txt, docs2/d.txt
     EXPECT_EQ(status(), QStringLiteral("已删除 3 项，结果已更新（列表移除 6 行）"));
     // The restarted query comes from the index, which lost them too.
@@ -469,8 +470,8 @@ TEST_F(ResultActionsTest, EveryActionActsOnTheBytesOfAwkwardNamesOrSaysWhyNot)
         boxes_.clear();
 
         select({rel});
-        EXPECT_EQ(feature_->preview_view_->toPlainText().section('\n', 0, 0), QStringLiteral("文件: ") + name);
-        EXPECT_TRUE(feature_->preview_view_->toPlainText().endsWith(QStringLiteral("预览:\nhello")));
+        EXPECT_EQ(feature_->widgets().preview_view->toPlainText().section('\n', 0, 0), QStringLiteral("文件: ") + name);
+        EXPECT_TRUE(feature_->widgets().preview_view->toPlainText().endsWith(QStringLiteral("预览:\nhello")));
 
         const QStringList props = ResultActions::_file_properties_text(path).split('\n');
         ASSERT_EQ(props.size(), 7) << props.join('\n').toStdString();

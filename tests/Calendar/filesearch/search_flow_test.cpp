@@ -79,18 +79,19 @@ protected:
     // The text searched at once, as Enter does (the quiet-time timer stopped).
     void search_now(const QString& text)
     {
-        feature_->search_edit_->setText(text);
-        feature_->search_timer_->stop();
+        feature_->widgets().search_edit->setText(text);
+        feature_->widgets().search_timer->stop();
         feature_->start_file_search();
     }
-    QString status() const { return feature_->search_status_label_->text(); }
+    QString status() const { return feature_->widgets().search_status_label->text(); }
     bool wait_for(const std::function<bool()>& done, int ms = 20000) { return QTest::qWaitFor(done, ms); }
     bool settled() const { return status().startsWith(QStringLiteral("搜索完成")) && !feature_->_filter_in_flight(); }
     QStringList table_names() const
     {
         QStringList out;
-        for (int r = 0; r < feature_->file_result_table_->rowCount(); ++r)
-            out.append(feature_->file_result_table_->item(r, 0)->text());
+        const ResultTable* table = feature_->widgets().file_result_table;
+        for (int r = 0; r < table->rowCount(); ++r)
+            out.append(table->item(r, 0)->text());
         return out;
     }
 
@@ -115,25 +116,25 @@ TEST_F(SearchFlow, FirstSearchBuildsTheIndexAndEndsWithTheMeasuredBuildTime)
         expected += QString::number(n).startsWith('1');
     EXPECT_TRUE(status().startsWith(QStringLiteral("搜索完成，共 %1 条结果（索引构建耗时 ").arg(expected)))
         << status().toStdString();
-    EXPECT_EQ(feature_->file_result_table_->rowCount(), expected);
+    EXPECT_EQ(feature_->widgets().file_result_table->rowCount(), expected);
     EXPECT_TRUE(feature_->file_index()->is_ready(root_));
-    EXPECT_GT(feature_->fs_index_elapsed_, 0.0);
+    EXPECT_GT(feature_->snapshot().index_elapsed, 0.0);
     EXPECT_TRUE(wait_for([&] { return trims_ == 1; }));
     // Sorted by name once at the end, and the header says so.
     QStringList sorted = table_names();
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(table_names(), sorted);
-    const QHeaderView* header = feature_->file_result_table_->horizontalHeader();
+    const QHeaderView* header = feature_->widgets().file_result_table->horizontalHeader();
     EXPECT_TRUE(header->isSortIndicatorShown());
     EXPECT_EQ(header->sortIndicatorSection(), 0);
 
     // Keywords alone change: no build, same roots, a new filter over the index.
-    const qint64 build_seq = feature_->build_seq_;
+    const qint64 build_seq = feature_->snapshot().build_seq;
     search_now(QStringLiteral("even_1998"));
     ASSERT_TRUE(wait_for([&] { return settled(); }));
     EXPECT_EQ(status(), QStringLiteral("搜索完成，共 1 条结果"));
     EXPECT_EQ(table_names(), QStringList({"even_1998.txt"}));
-    EXPECT_EQ(feature_->build_seq_, build_seq);
+    EXPECT_EQ(feature_->snapshot().build_seq, build_seq);
 }
 
 TEST_F(SearchFlow, RowsStreamFromAPartlyBuiltRootWithTheInterimStatus)
@@ -149,42 +150,37 @@ TEST_F(SearchFlow, RowsStreamFromAPartlyBuiltRootWithTheInterimStatus)
     FileIndexStore::insert_batch(*conn, root_, true, rows);
     conn->commit();
 
-    feature_->query_roots_ = {root_};
-    feature_->query_keywords_ = {"part"};
-    feature_->fs_pending_build_ = {root_};
-    feature_->fs_index_start_ = feature_->wall_clock_();
+    feature_->stage({.query_roots = QStringList{root_}, .query_keywords = QStringList{"part"},
+                     .pending_build = QSet<QString>{root_}});
     feature_->_on_index_partial_ready(root_, 0);
     ASSERT_TRUE(wait_for([&] { return status().startsWith(QStringLiteral("正在构建索引…已显示")); }));
     EXPECT_EQ(status(), QStringLiteral("正在构建索引…已显示 250 条匹配结果（构建完成后自动补齐）"));
-    EXPECT_EQ(feature_->file_result_table_->rowCount(), 250);
+    EXPECT_EQ(feature_->widgets().file_result_table->rowCount(), 250);
 
     const qint64 count = FileIndexStore::finalize_root_build(*conn, rid, true);
     conn.reset();
     feature_->_on_index_root_finished(root_, count, 0, 1.5);
     ASSERT_TRUE(wait_for([&] { return settled(); })) << status().toStdString();
     EXPECT_EQ(status(), QStringLiteral("搜索完成，共 250 条结果（索引构建耗时 1.50 秒）"));
-    EXPECT_FALSE(feature_->fs_index_elapsed_finalized_);
+    EXPECT_FALSE(feature_->snapshot().index_elapsed_finalized);
 }
 
 TEST_F(SearchFlow, SignalsOfAnOlderBuildAreDropped)
 {
     make_page();
-    feature_->build_seq_ = 5;
-    feature_->fs_index_start_ = feature_->wall_clock_();
-    feature_->query_roots_ = {root_};
-    feature_->fs_pending_build_ = {root_};
-    feature_->search_status_label_->setText("before");
+    feature_->stage({.query_roots = QStringList{root_}, .build_seq = 5, .pending_build = QSet<QString>{root_}});
+    feature_->show_search_status("before");
     feature_->_on_build_progress(50000, 4);
     feature_->_on_index_partial_ready(root_, 4);
     feature_->_on_index_root_finished(root_, 10, 4, 2.0);
     EXPECT_EQ(status(), "before");
-    EXPECT_TRUE(feature_->fs_partial_roots_.isEmpty());
-    EXPECT_EQ(feature_->fs_pending_build_, QSet<QString>({root_}));
+    EXPECT_TRUE(feature_->snapshot().partial_roots.isEmpty());
+    EXPECT_EQ(feature_->snapshot().pending_build, QSet<QString>({root_}));
     EXPECT_FALSE(feature_->file_index()->is_ready(root_));
     feature_->_on_build_progress(1234567, 5);
     EXPECT_TRUE(status().startsWith(QStringLiteral("正在构建索引… 已扫描 1,234,567 个文件，已用 ")));
     // With no build generation yet nothing is stale.
-    feature_->build_seq_ = 0;
+    feature_->stage({.build_seq = 0});
     EXPECT_FALSE(feature_->_build_stale(4));
 }
 
@@ -196,9 +192,9 @@ TEST_F(SearchFlow, ASecondSearchReplacesTheFirstBuild)
     f.close();
     make_page();
     search_now(root_ + " txt");
-    const qint64 first = feature_->build_seq_;
+    const qint64 first = feature_->snapshot().build_seq;
     search_now(QDir(other.path()).absolutePath() + " txt");
-    EXPECT_GT(feature_->build_seq_, first);
+    EXPECT_GT(feature_->snapshot().build_seq, first);
     ASSERT_TRUE(wait_for([&] { return settled(); })) << status().toStdString();
     EXPECT_TRUE(status().startsWith(QStringLiteral("搜索完成，共 1 条结果"))) << status().toStdString();
     EXPECT_EQ(table_names(), QStringList({"only_here.txt"}));
@@ -209,7 +205,7 @@ TEST_F(SearchFlow, KeywordChangesDuringOneJobLeaveOneJobWithTheLast)
     make_page();
     search_now(QStringLiteral("txt"));
     ASSERT_TRUE(wait_for([&] { return settled(); }));
-    const qint64 base = feature_->active_filter_seq_;
+    const qint64 base = feature_->snapshot().active_filter_seq;
     {
         // An exclusive lock on the root's database holds the next job at its
         // first read (readers wait on a busy database), so it stays in flight.
@@ -224,16 +220,15 @@ TEST_F(SearchFlow, KeywordChangesDuringOneJobLeaveOneJobWithTheLast)
         ASSERT_TRUE(feature_->_filter_in_flight());
         for (const char* text : {"odd", "even", "even_3"})
             search_now(QString::fromLatin1(text));
-        EXPECT_EQ(feature_->active_filter_seq_, base + 1);
-        ASSERT_TRUE(feature_->filter_pending_.has_value());
-        EXPECT_EQ(feature_->filter_pending_->keywords, QStringList({"even_3"}));
+        EXPECT_EQ(feature_->snapshot().active_filter_seq, base + 1);
+        EXPECT_EQ(feature_->snapshot().pending_query_keywords, QStringList({"even_3"}));
         lock->rollback();
     }
-    ASSERT_TRUE(wait_for([&] { return settled() && !feature_->filter_pending_; }));
-    EXPECT_EQ(feature_->active_filter_seq_, base + 2);
+    ASSERT_TRUE(wait_for([&] { return settled() && !feature_->snapshot().pending_query_keywords; }));
+    EXPECT_EQ(feature_->snapshot().active_filter_seq, base + 2);
     for (const QString& name : table_names())
         EXPECT_TRUE(name.startsWith(QStringLiteral("even_3"))) << name.toStdString();
-    EXPECT_EQ(feature_->file_result_table_->rowCount(), 5 + 50);  // even 3x and 3xx
+    EXPECT_EQ(feature_->widgets().file_result_table->rowCount(), 5 + 50);  // even 3x and 3xx
 }
 
 TEST_F(SearchFlow, AQueryThatBreaksOffShowsItsErrorAndLogsIt)
@@ -262,31 +257,29 @@ TEST_F(SearchFlow, StaleBatchesNeverReachTheTable)
     search_now(QStringLiteral("odd_1999"));
     ASSERT_TRUE(wait_for([&] { return settled(); }));
     ASSERT_EQ(table_names(), QStringList({"odd_1999.txt"}));
-    const qint64 seq = feature_->active_filter_seq_;
+    const qint64 seq = feature_->snapshot().active_filter_seq;
     const FileResultBatch old_rows = {{"old.txt", "/x", 1, 1.0, false, "/x/old.txt"}};
-    feature_->filter_reset_pending_ = true;
+    feature_->stage({.filter_reset_pending = true});
     feature_->_on_filter_batch(old_rows, seq - 1);  // a finished job's late batch
-    feature_->superseded_filter_seq_ = seq;
+    feature_->stage({.superseded_filter_seq = seq});
     feature_->_on_filter_batch(old_rows, seq);  // the batch of a job a waiting query replaced
     EXPECT_EQ(table_names(), QStringList({"odd_1999.txt"}));
-    EXPECT_TRUE(feature_->filter_reset_pending_);
+    EXPECT_TRUE(feature_->snapshot().filter_reset_pending);
 }
 
 TEST_F(SearchFlow, WatchdogFreesTheRootsOfABuildThatDied)
 {
     make_page();
     const QString second = root_ + "/dir1";
-    feature_->query_roots_ = {root_, second};
-    feature_->fs_pending_build_ = {root_, second};
+    feature_->stage({.query_roots = QStringList{root_, second}, .pending_build = QSet<QString>{root_, second}});
     feature_->_fs_arm_build_watchdog();
-    ASSERT_TRUE(feature_->fs_watchdog_timer_->isActive());
+    ASSERT_TRUE(feature_->widgets().fs_watchdog_timer->isActive());
     feature_->_fs_watchdog_tick();
-    EXPECT_TRUE(feature_->fs_pending_build_.isEmpty());
+    EXPECT_TRUE(feature_->snapshot().pending_build.isEmpty());
     EXPECT_TRUE(feature_->file_index()->is_ready(root_));
     EXPECT_TRUE(feature_->file_index()->is_ready(second));
-    EXPECT_TRUE(feature_->fs_index_elapsed_finalized_);
-    EXPECT_FALSE(feature_->fs_watchdog_timer_->isActive());
-    EXPECT_FALSE(feature_->fs_watchdog_armed_);
+    EXPECT_TRUE(feature_->snapshot().index_elapsed_finalized);
+    EXPECT_FALSE(feature_->widgets().fs_watchdog_timer->isActive());
     ASSERT_TRUE(wait_for([&] { return settled(); })) << status().toStdString();
 }
 
@@ -294,20 +287,20 @@ TEST_F(SearchFlow, TypingStartsOneSearchAfterTheQuietTimeAndEnterAtOnce)
 {
     make_page();
     page_->show();
-    QTest::keyClick(feature_->search_edit_, Qt::Key_O);
-    QTest::keyClick(feature_->search_edit_, Qt::Key_D);
-    QTest::keyClick(feature_->search_edit_, Qt::Key_D);
+    QTest::keyClick(feature_->widgets().search_edit, Qt::Key_O);
+    QTest::keyClick(feature_->widgets().search_edit, Qt::Key_D);
+    QTest::keyClick(feature_->widgets().search_edit, Qt::Key_D);
     // Each key restarted the one quiet-time timer; nothing has started yet.
-    EXPECT_TRUE(feature_->search_timer_->isActive());
-    EXPECT_TRUE(feature_->search_timer_->isSingleShot());
-    EXPECT_EQ(feature_->search_timer_->interval(), 450);
-    EXPECT_EQ(feature_->search_seq_, 0);
-    ASSERT_TRUE(wait_for([&] { return feature_->search_seq_ > 0; }, 5000));
+    EXPECT_TRUE(feature_->widgets().search_timer->isActive());
+    EXPECT_TRUE(feature_->widgets().search_timer->isSingleShot());
+    EXPECT_EQ(feature_->widgets().search_timer->interval(), 450);
+    EXPECT_EQ(feature_->snapshot().search_seq, 0);
+    ASSERT_TRUE(wait_for([&] { return feature_->snapshot().search_seq > 0; }, 5000));
     QTest::qWait(100);
-    EXPECT_EQ(feature_->search_seq_, 1);
-    EXPECT_EQ(feature_->query_keywords_, QStringList({"odd"}));
-    QTest::keyClick(feature_->search_edit_, Qt::Key_Return);
-    EXPECT_EQ(feature_->search_seq_, 2);
+    EXPECT_EQ(feature_->snapshot().search_seq, 1);
+    EXPECT_EQ(feature_->snapshot().query_keywords, QStringList({"odd"}));
+    QTest::keyClick(feature_->widgets().search_edit, Qt::Key_Return);
+    EXPECT_EQ(feature_->snapshot().search_seq, 2);
     ASSERT_TRUE(wait_for([&] { return settled(); }));
 }
 
