@@ -174,11 +174,8 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     drag_start_geom_.reset();
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
 
-    desktop_lock_active_ = false;
-    desktop_native_state_.reset();
     pinned_rect_.reset();
     user_minimized_ = false;
-    sunk_at_ = 0.0;
     tools_mode_ = false;
 
     // The media thread and players come after the first frame (_after_first_frame).
