@@ -1,7 +1,7 @@
 #include "holiday_sources/holiday_fetch.h"
 
 #include "holiday_sources/holiday_choices.h"
-#include "net_ssl/http/market_failure_causes.h"
+#include "net_ssl/http/fetch_failure_causes.h"
 #include "net_ssl/net_failure_text.h"
 
 #include <map>

@@ -3,7 +3,7 @@
 // public holiday services. The transport is the caller's (the market layer's
 // GET in the program); a failing or empty source yields an empty map, and
 // the automatic mode moves on to the next source in its own order.
-#include "Calendar/core/market_http_getter.h"
+#include "Calendar/core/http_getter.h"
 #include "holiday_sources/holiday_endpoints.h"
 #include "holiday_sources/holiday_reply_parsers.h"
 

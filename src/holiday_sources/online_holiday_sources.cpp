@@ -5,8 +5,8 @@
 #include "holiday_sources/holiday_choices.h"
 #include "holiday_sources/holiday_fetch.h"
 #include "holiday_sources/holiday_settings_file.h"
-#include "net_ssl/http/market_abort.h"
-#include "net_ssl/http/market_http.h"
+#include "net_ssl/http/http_abort.h"
+#include "net_ssl/http/http_get.h"
 
 #include <stdexcept>
 

@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "Calendar/core/crash_log.h"
-#include "net_ssl/http/market_abort.h"
-#include "net_ssl/http/market_failure_causes.h"
+#include "net_ssl/http/http_abort.h"
+#include "net_ssl/http/fetch_failure_causes.h"
 #include "Calendar/marketdata/market_kline.h"
 #include "Calendar/marketdata/market_minute.h"
 #include "market/market_error_text.h"

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "Calendar/core/crash_log.h"
-#include "net_ssl/http/market_abort.h"
+#include "net_ssl/http/http_abort.h"
 #include "Calendar/marketdata/market_clock.h"
 #include "Calendar/marketdata/market_kline.h"
 #include "Calendar/marketdata/market_minute.h"

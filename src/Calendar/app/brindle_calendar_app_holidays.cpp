@@ -12,7 +12,7 @@
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/holiday_manager.h"
 #include "Calendar/core/live_threads.h"
-#include "net_ssl/http/market_failure_causes.h"
+#include "net_ssl/http/fetch_failure_causes.h"
 
 #include <QLabel>
 

@@ -5,7 +5,7 @@
 
 #include "Calendar/core/crash_log.h"
 #include "Calendar/marketdata/market_quotes.h"
-#include "net_ssl/http/market_abort.h"
+#include "net_ssl/http/http_abort.h"
 
 namespace brindle {
 

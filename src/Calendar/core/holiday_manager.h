@@ -6,7 +6,7 @@
 #include "Calendar/core/holiday_sources.h"
 #include "Calendar/core/json_io.h"
 #include "Calendar/core/local_clock.h"
-#include "Calendar/core/market_http_getter.h"
+#include "Calendar/core/http_getter.h"
 #include "Calendar/core/unreadable_file_guard.h"
 
 #include <QHash>

@@ -3,7 +3,7 @@
 // update settings (holiday_settings.json). The sources themselves, their
 // replies and the settings dialog live with the holiday feature.
 #include "Calendar/core/json_io.h"
-#include "Calendar/core/market_http_getter.h"
+#include "Calendar/core/http_getter.h"
 
 #include <QDateTime>
 #include <QString>

@@ -3,10 +3,10 @@
 #include <stdexcept>
 
 #include "Calendar/marketdata/market_clock.h"
-#include "net_ssl/http/market_failure_causes.h"
+#include "net_ssl/http/fetch_failure_causes.h"
 #include "Calendar/marketdata/market_fetch_log.h"
 #include "Calendar/marketdata/market_source_health.h"
-#include "net_ssl/http/market_abort.h"
+#include "net_ssl/http/http_abort.h"
 #include "net_ssl/net_error.h"
 #include "net_ssl/net_failure_text.h"
 

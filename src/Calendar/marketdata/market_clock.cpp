@@ -1,6 +1,6 @@
 #include "Calendar/marketdata/market_clock.h"
 
-#include "net_ssl/http/market_transport.h"
+#include "net_ssl/http/http_transport.h"
 
 namespace brindle {
 

@@ -5,11 +5,11 @@
 #include "Calendar/marketdata/market_chain.h"
 #include "Calendar/marketdata/market_clock.h"
 #include "Calendar/marketdata/market_endpoints.h"
-#include "net_ssl/http/market_failure_causes.h"
+#include "net_ssl/http/fetch_failure_causes.h"
 #include "Calendar/marketdata/market_keys.h"
 #include "Calendar/marketdata/quote_parsers.h"
-#include "net_ssl/http/market_abort.h"
-#include "net_ssl/http/market_http.h"
+#include "net_ssl/http/http_abort.h"
+#include "net_ssl/http/http_get.h"
 
 namespace brindle {
 

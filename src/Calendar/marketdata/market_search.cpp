@@ -3,7 +3,7 @@
 #include <QStringList>
 
 #include "Calendar/marketdata/market_endpoints.h"
-#include "net_ssl/http/market_http.h"
+#include "net_ssl/http/http_get.h"
 
 namespace brindle {
 

@@ -14,8 +14,8 @@
 #include "Calendar/marketdata/market_fetch_log.h"
 #include "Calendar/marketdata/market_last_good.h"
 #include "Calendar/marketdata/market_source_health.h"
-#include "net_ssl/http/market_abort.h"
-#include "net_ssl/http/market_transport.h"
+#include "net_ssl/http/http_abort.h"
+#include "net_ssl/http/http_transport.h"
 #include "support/temp_data_dir.h"
 
 namespace brindle {

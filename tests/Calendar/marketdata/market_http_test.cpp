@@ -6,8 +6,8 @@
 #include <functional>
 #include <thread>
 
-#include "net_ssl/http/market_http.h"
-#include "net_ssl/http/market_transport.h"
+#include "net_ssl/http/http_get.h"
+#include "net_ssl/http/http_transport.h"
 #include "net_ssl/net_error.h"
 #include "net_ssl/net_ssl.h"
 #include "net_ssl/opener.h"

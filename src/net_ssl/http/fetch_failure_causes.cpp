@@ -1,4 +1,4 @@
-#include "net_ssl/http/market_failure_causes.h"
+#include "net_ssl/http/fetch_failure_causes.h"
 
 #include <map>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "net_ssl/http/market_http.h"
+#include "net_ssl/http/http_get.h"
 
 #include <QStringDecoder>
 
@@ -10,8 +10,8 @@
 #include <stdexcept>
 
 #include "net_ssl/http/gb18030_text.h"
-#include "net_ssl/http/market_abort.h"
-#include "net_ssl/http/market_transport.h"
+#include "net_ssl/http/http_abort.h"
+#include "net_ssl/http/http_transport.h"
 #include "net_ssl/net_error.h"
 #include "net_ssl/opener.h"
 

@@ -1,9 +1,9 @@
-#include "net_ssl/http/market_transport.h"
+#include "net_ssl/http/http_transport.h"
 
 #include <mutex>
 #include <thread>
 
-#include "net_ssl/http/market_http.h"
+#include "net_ssl/http/http_get.h"
 #include "net_ssl/opener.h"
 
 namespace brindle {

@@ -1,4 +1,4 @@
-#include "net_ssl/http/market_abort.h"
+#include "net_ssl/http/http_abort.h"
 
 #include "net_ssl/net_error.h"
 
