@@ -25,14 +25,14 @@ struct YearFetch {
 
 // `source` outside the source keys counts as "auto"; "local" asks nothing.
 // The marks returned are checked: dates of `year` with "休" or "班" only.
-YearFetch fetch_year(int year, const QString& source, const MarketHttpGet& http_get,
+YearFetch fetch_year(int year, const QString& source, const HttpGet& http_get,
                      const HolidayEndpoints& endpoints = HolidayEndpoints());
 
 // The four sources. Only the community API lets errors escape; the others
 // answer an empty map on any failure.
-HolidayMap _fetch_tencent(int year, const MarketHttpGet& http_get, const HolidayEndpoints& endpoints);
-HolidayMap _fetch_holidaycn(int year, const MarketHttpGet& http_get, const HolidayEndpoints& endpoints);
-HolidayMap _fetch_baidu(int year, const MarketHttpGet& http_get, const HolidayEndpoints& endpoints);
-HolidayMap _fetch_nager(int year, const MarketHttpGet& http_get, const HolidayEndpoints& endpoints);
+HolidayMap _fetch_tencent(int year, const HttpGet& http_get, const HolidayEndpoints& endpoints);
+HolidayMap _fetch_holidaycn(int year, const HttpGet& http_get, const HolidayEndpoints& endpoints);
+HolidayMap _fetch_baidu(int year, const HttpGet& http_get, const HolidayEndpoints& endpoints);
+HolidayMap _fetch_nager(int year, const HttpGet& http_get, const HolidayEndpoints& endpoints);
 
 } // namespace brindle::holiday_sources

@@ -126,7 +126,7 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     festival_manager_ = std::make_unique<CustomFestivalManager>();
     holiday_sources_ = std::make_shared<OnlineHolidaySources>();
     holiday_manager_ = std::make_shared<HolidayManager>(
-        [this] { features_.grid->refresh_calendar(); }, holiday_sources_, holiday_market_http_get());
+        [this] { features_.grid->refresh_calendar(); }, holiday_sources_, holiday_http_get());
     _attach_features(own_styles, own_hotkeys, own_reminders);
 
     try {

@@ -40,7 +40,7 @@ void BtNameLookupWorker::stop()
 
 void BtNameLookupWorker::work()
 {
-    MarketAbortScope abort_scope(stopping_);
+    HttpAbortScope abort_scope(stopping_);
     for (;;) {
         QStringList keys;
         {

@@ -5,32 +5,32 @@
 namespace brindle {
 
 namespace {
-thread_local const std::atomic<bool>* t_market_abort_flag = nullptr;
+thread_local const std::atomic<bool>* t_abort_flag = nullptr;
 }
 
-MarketAbortScope::MarketAbortScope(const std::atomic<bool>& flag) : previous_(t_market_abort_flag)
+HttpAbortScope::HttpAbortScope(const std::atomic<bool>& flag) : previous_(t_abort_flag)
 {
-    t_market_abort_flag = &flag;
+    t_abort_flag = &flag;
 }
 
-MarketAbortScope::~MarketAbortScope()
+HttpAbortScope::~HttpAbortScope()
 {
-    t_market_abort_flag = previous_;
+    t_abort_flag = previous_;
 }
 
-const std::atomic<bool>* market_abort_flag()
+const std::atomic<bool>* http_abort_flag()
 {
-    return t_market_abort_flag;
+    return t_abort_flag;
 }
 
-bool market_aborted()
+bool http_aborted()
 {
-    return t_market_abort_flag && t_market_abort_flag->load();
+    return t_abort_flag && t_abort_flag->load();
 }
 
-void market_throw_if_aborted()
+void http_throw_if_aborted()
 {
-    if (market_aborted())
+    if (http_aborted())
         throw NetError(NetErrorKind::aborted, "request aborted");
 }
 
