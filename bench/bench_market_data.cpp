@@ -15,7 +15,7 @@
 #include "Calendar/marketdata/intraday_parsers.h"
 #include "Calendar/marketdata/market_quotes.h"
 #include "Calendar/marketdata/quote_parsers.h"
-#include "net_ssl/http/market_http.h"
+#include "net_ssl/http/http_get.h"
 
 namespace {
 

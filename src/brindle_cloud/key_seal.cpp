@@ -97,12 +97,6 @@ using SealCipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_f
 
 } // namespace
 
-QString seal_master_key_path()
-{
-    std::lock_guard<std::mutex> guard(g_seal_lock);
-    return g_override.isEmpty() ? default_master_key_path() : g_override;
-}
-
 void set_seal_master_key_path_override(const QString& path)
 {
     std::lock_guard<std::mutex> guard(g_seal_lock);

@@ -12,9 +12,9 @@ namespace brindle::cloud {
 
 inline constexpr const char* kSealPrefix = "BCSEAL1:";
 
-// $XDG_DATA_HOME (or ~/.local/share) + "/BrindleCalendar/seal.key".
-QString seal_master_key_path();
-// Tests point the master key at a private folder; empty restores the default.
+// The master key lives at $XDG_DATA_HOME (or ~/.local/share) +
+// "/BrindleCalendar/seal.key". Tests point it at a private folder; empty
+// restores the default.
 void set_seal_master_key_path_override(const QString& path);
 
 bool is_sealed(const QByteArray& stored);

@@ -51,7 +51,7 @@ public:
 private:
     void _load();
     void _persist_async();
-    void _trim(double now);  // caller holds _lock
+    void _trim(double now);  // caller holds lock_
 
     Clock clock_;
     bool enabled_;

@@ -90,7 +90,7 @@ private:
 
     QStringList headers_;
     int ncols_ = 0;
-    // _cols[c][r]. Cells stored beyond _ncols (after set_headers narrowed
+    // cols_[c][r]. Cells stored beyond ncols_ (after set_headers narrowed
     // the table) are kept and show again when the table widens.
     std::vector<std::vector<QString>> cols_;
     int nrows_ = 0;

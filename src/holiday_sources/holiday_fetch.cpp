@@ -1,7 +1,7 @@
 #include "holiday_sources/holiday_fetch.h"
 
 #include "holiday_sources/holiday_choices.h"
-#include "net_ssl/http/market_failure_causes.h"
+#include "net_ssl/http/fetch_failure_causes.h"
 #include "net_ssl/net_failure_text.h"
 
 #include <map>
@@ -9,7 +9,7 @@
 namespace brindle::holiday_sources {
 namespace {
 
-using Fetcher = HolidayMap (*)(int, const MarketHttpGet&, const HolidayEndpoints&);
+using Fetcher = HolidayMap (*)(int, const HttpGet&, const HolidayEndpoints&);
 
 const std::map<QString, Fetcher>& _fetchers()
 {
@@ -25,12 +25,12 @@ const std::map<QString, Fetcher>& _fetchers()
 const QString kCauseKind = QStringLiteral("holiday");
 
 // A failed request leaves its cause for the refresh's report.
-QString get(const MarketHttpGet& http_get, const QString& url)
+QString get(const HttpGet& http_get, const QString& url)
 {
     try {
         return http_get(url, HOLIDAY_HTTP_TIMEOUT_S, std::nullopt, 2, QString());
     } catch (const std::exception& e) {
-        MarketFailureCauses::note_failure(kCauseKind, url, QString::fromStdString(net_failure_text(e)));
+        FetchFailureCauses::note_failure(kCauseKind, url, QString::fromStdString(net_failure_text(e)));
         throw;
     }
 }
@@ -44,12 +44,12 @@ const QStringList& _auto_order()
     return order;
 }
 
-HolidayMap _fetch_tencent(int year, const MarketHttpGet& http_get, const HolidayEndpoints& endpoints)
+HolidayMap _fetch_tencent(int year, const HttpGet& http_get, const HolidayEndpoints& endpoints)
 {
     return checked_year_marks(parse_tencent_reply(get(http_get, endpoints.tencent_year_url(year)), year), year);
 }
 
-HolidayMap _fetch_holidaycn(int year, const MarketHttpGet& http_get, const HolidayEndpoints& endpoints)
+HolidayMap _fetch_holidaycn(int year, const HttpGet& http_get, const HolidayEndpoints& endpoints)
 {
     for (const QString& url : endpoints.holidaycn_mirror_urls(year)) {
         try {
@@ -65,7 +65,7 @@ HolidayMap _fetch_holidaycn(int year, const MarketHttpGet& http_get, const Holid
     return Json::object();
 }
 
-HolidayMap _fetch_baidu(int year, const MarketHttpGet& http_get, const HolidayEndpoints& endpoints)
+HolidayMap _fetch_baidu(int year, const HttpGet& http_get, const HolidayEndpoints& endpoints)
 {
     try {
         return checked_year_marks(parse_baidu_reply(get(http_get, endpoints.baidu_calendar_url(year)), year), year);
@@ -74,7 +74,7 @@ HolidayMap _fetch_baidu(int year, const MarketHttpGet& http_get, const HolidayEn
     }
 }
 
-HolidayMap _fetch_nager(int year, const MarketHttpGet& http_get, const HolidayEndpoints& endpoints)
+HolidayMap _fetch_nager(int year, const HttpGet& http_get, const HolidayEndpoints& endpoints)
 {
     try {
         return checked_year_marks(parse_nager_reply(get(http_get, endpoints.nager_year_url(year))), year);
@@ -83,7 +83,7 @@ HolidayMap _fetch_nager(int year, const MarketHttpGet& http_get, const HolidayEn
     }
 }
 
-YearFetch fetch_year(int year, const QString& source, const MarketHttpGet& http_get,
+YearFetch fetch_year(int year, const QString& source, const HttpGet& http_get,
                      const HolidayEndpoints& endpoints)
 {
     const QString src = source_keys().contains(source) ? source : QStringLiteral("auto");
@@ -95,7 +95,7 @@ YearFetch fetch_year(int year, const QString& source, const MarketHttpGet& http_
         if (fetcher == _fetchers().end() || !http_get)
             continue;
         HolidayMap marks;
-        MarketFailureCauses source_causes;
+        FetchFailureCauses source_causes;
         try {
             marks = fetcher->second(year, http_get, endpoints);
         } catch (...) {
@@ -105,7 +105,7 @@ YearFetch fetch_year(int year, const QString& source, const MarketHttpGet& http_
             return {std::move(marks), key};
         // Answered, yet no valid mark of the year came out of it.
         if (source_causes.text().isEmpty())
-            MarketFailureCauses::note_failure(kCauseKind, key, QString::fromUtf8(NET_UNREADABLE_ANSWER));
+            FetchFailureCauses::note_failure(kCauseKind, key, QString::fromUtf8(NET_UNREADABLE_ANSWER));
     }
     return {};
 }

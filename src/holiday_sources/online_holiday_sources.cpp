@@ -5,8 +5,8 @@
 #include "holiday_sources/holiday_choices.h"
 #include "holiday_sources/holiday_fetch.h"
 #include "holiday_sources/holiday_settings_file.h"
-#include "net_ssl/http/market_abort.h"
-#include "net_ssl/http/market_http.h"
+#include "net_ssl/http/http_abort.h"
+#include "net_ssl/http/http_get.h"
 
 #include <stdexcept>
 
@@ -65,9 +65,9 @@ HolidaySettings OnlineHolidaySources::load_settings()
     return from_record(hs::load_settings());
 }
 
-HolidayYearFetch OnlineHolidaySources::fetch_year(int year, const QString& source, const MarketHttpGet& http_get)
+HolidayYearFetch OnlineHolidaySources::fetch_year(int year, const QString& source, const HttpGet& http_get)
 {
-    MarketHttpGet guarded;
+    HttpGet guarded;
     if (http_get) {
         guarded = [this, http_get](const QString& url, double timeout_s, MonotonicDeadline deadline, int retries,
                                    const QString& referer) {
@@ -76,7 +76,7 @@ HolidayYearFetch OnlineHolidaySources::fetch_year(int year, const QString& sourc
             return http_get(url, timeout_s, deadline, retries, referer);
         };
     }
-    const MarketAbortScope abort_scope(stopping_);
+    const HttpAbortScope abort_scope(stopping_);
     hs::YearFetch fetched = hs::fetch_year(year, source, guarded, endpoints_);
     return {std::move(fetched.marks), fetched.source};
 }
@@ -104,10 +104,10 @@ void OnlineHolidaySources::save_settings(const HolidaySettings& cfg)
         throw std::runtime_error("holiday_settings.json could not be written");
 }
 
-MarketHttpGet holiday_market_http_get()
+HttpGet holiday_http_get()
 {
     return [](const QString& url, double timeout_s, MonotonicDeadline deadline, int retries, const QString& referer) {
-        return _market_http_get(url, timeout_s, deadline, retries, referer, MARKET_HOLIDAY_MAX_BYTES);
+        return _market_http_get(url, timeout_s, deadline, retries, referer, HOLIDAY_REPLY_MAX_BYTES);
     };
 }
 

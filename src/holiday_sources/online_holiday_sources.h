@@ -17,7 +17,7 @@ public:
 
     void set_data_dir(const QString& path) override;
     HolidaySettings load_settings() override;
-    HolidayYearFetch fetch_year(int year, const QString& source, const MarketHttpGet& http_get) override;
+    HolidayYearFetch fetch_year(int year, const QString& source, const HttpGet& http_get) override;
     QString source_label(const QString& key) override;
     HolidaySettings mark_updated(const HolidaySettings& cfg, const QString& source_label, bool ok,
                                  const QString& detail, const std::optional<QDateTime>& now) override;
@@ -34,6 +34,6 @@ private:
 };
 
 // The market layer's GET as the transport of the holiday requests.
-MarketHttpGet holiday_market_http_get();
+HttpGet holiday_http_get();
 
 } // namespace brindle

@@ -3,11 +3,11 @@
 #include <exception>
 
 #include "Calendar/core/crash_log.h"
-#include "net_ssl/http/market_abort.h"
-#include "net_ssl/http/market_failure_causes.h"
 #include "Calendar/marketdata/market_kline.h"
 #include "Calendar/marketdata/market_minute.h"
 #include "market/market_error_text.h"
+#include "net_ssl/http/fetch_failure_causes.h"
+#include "net_ssl/http/http_abort.h"
 
 namespace brindle {
 
@@ -58,7 +58,7 @@ void MarketChartWorker::stop()
 void MarketChartWorker::work()
 {
     // A stop reaches the running fetch through the market layer's abort flag.
-    MarketAbortScope abort_scope(stopping_);
+    HttpAbortScope abort_scope(stopping_);
     for (;;) {
         MarketChartRequest request;
         {
@@ -73,7 +73,7 @@ void MarketChartWorker::work()
         }
         try {
             MarketChartAnswer answer{request, std::nullopt, std::nullopt, {}};
-            MarketFailureCauses causes;
+            FetchFailureCauses causes;
             if (request.mode == QLatin1String("minute"))
                 answer.minute = fetch_.minute(request.code);
             else

@@ -3,13 +3,13 @@
 #include <stdexcept>
 
 #include "Calendar/core/crash_log.h"
-#include "net_ssl/http/market_abort.h"
 #include "Calendar/marketdata/market_clock.h"
 #include "Calendar/marketdata/market_kline.h"
 #include "Calendar/marketdata/market_minute.h"
 #include "Calendar/marketdata/market_quotes.h"
 #include "Calendar/marketdata/market_search.h"
 #include "market/market_error_text.h"
+#include "net_ssl/http/http_abort.h"
 
 namespace brindle {
 
@@ -68,7 +68,7 @@ void MarketNetWorker::stop()
 void MarketNetWorker::work()
 {
     // The stop flag reaches every market request of this thread.
-    MarketAbortScope abort_scope(stopping_);
+    HttpAbortScope abort_scope(stopping_);
     for (;;) {
         MarketWorkerRequest request;
         {

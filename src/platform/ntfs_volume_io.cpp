@@ -32,12 +32,6 @@ void NtfsVolumeIo::map_image(const QString& mount_point, const QString& image)
     images_.insert(mount_point, image);
 }
 
-void NtfsVolumeIo::unmap_image(const QString& mount_point)
-{
-    std::lock_guard lock(mutex_);
-    images_.remove(mount_point);
-}
-
 std::unique_ptr<VolumeDevice> NtfsVolumeIo::open_volume(const QString& drive, std::uint32_t* error)
 {
     QString source;

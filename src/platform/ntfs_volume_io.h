@@ -18,7 +18,6 @@ public:
 
     // Paths at or under `mount_point` are served from the image at `image`.
     void map_image(const QString& mount_point, const QString& image);
-    void unmap_image(const QString& mount_point);
 
     static bool is_ntfs_type(const QString& fs_type);
 

@@ -26,11 +26,6 @@ QString json_text(const Json& value)
     return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
 
-QColor json_color(const Json& value)
-{
-    return value.is_string() ? QColor(json_text(value)) : QColor();
-}
-
 bool is_bold_weight(const Json& value)
 {
     return value.is_string() && value.get<std::string>() == "bold";

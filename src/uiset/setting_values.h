@@ -22,9 +22,6 @@ long long strict_int(const Json& value, const char* key);
 // The stored text, or "" for a non-text value.
 QString json_text(const Json& value);
 
-// A colour from a stored text; invalid for a non-text or unknown name.
-QColor json_color(const Json& value);
-
 // "bold" exactly is bold; anything else is the normal weight.
 bool is_bold_weight(const Json& value);
 

@@ -63,8 +63,6 @@ public:
     void _on_mark_font_size_changed(int size);
     void _on_mark_font_weight_changed(const QString& weight);
     void _on_mark_text_color_changed();
-    void _on_popup_font_changed(const QString& font_family);
-    void _on_popup_text_color_changed(QPushButton* btn);
 
     // --- title-bar icons and button sizes ---
     double _icon_dpr() const;

@@ -87,7 +87,7 @@ protected:
         replies_[path] = r;
     }
 
-    YearFetch fetch(const QString& source) { return fetch_year(2026, source, holiday_market_http_get(), endpoints_); }
+    YearFetch fetch(const QString& source) { return fetch_year(2026, source, holiday_http_get(), endpoints_); }
 
     // The paths asked for, in order, each once however often it was retried.
     std::vector<std::string> asked() const
@@ -235,7 +235,7 @@ protected:
 
     std::unique_ptr<HolidayManager> manager()
     {
-        return std::make_unique<HolidayManager>(HolidayManager::RefreshCallback(), sources_, holiday_market_http_get(),
+        return std::make_unique<HolidayManager>(HolidayManager::RefreshCallback(), sources_, holiday_http_get(),
                                                 [] { return QDateTime(QDate(2026, 3, 4), QTime(10, 0)); });
     }
 

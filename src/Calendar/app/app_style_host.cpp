@@ -175,11 +175,6 @@ void AppStyleHost::_market_apply_theme()
         page->apply_theme(tools_page_text_color());
 }
 
-QColor AppStyleHost::tools_accent_color() const
-{
-    return ui_set_->_tools_accent_color();
-}
-
 QColor AppStyleHost::tools_page_text_color() const
 {
     return ui_set_->_tools_page_text_color();

@@ -41,8 +41,8 @@ public:
     void update_maximize_button() override;
     void _update_login_button() override;
     void _market_apply_theme() override;
-    // The title bar's text colour the tool pages take (black when invalid).
-    QColor tools_accent_color() const;
+    // The text colour of the tool pages: the title bar's text colour made
+    // readable on the window background.
     QColor tools_page_text_color() const;
     Json market_settings() override;
     void _apply_tool_customization() override;

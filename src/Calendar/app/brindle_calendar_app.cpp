@@ -126,7 +126,7 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     festival_manager_ = std::make_unique<CustomFestivalManager>();
     holiday_sources_ = std::make_shared<OnlineHolidaySources>();
     holiday_manager_ = std::make_shared<HolidayManager>(
-        [this] { features_.grid->refresh_calendar(); }, holiday_sources_, holiday_market_http_get());
+        [this] { features_.grid->refresh_calendar(); }, holiday_sources_, holiday_http_get());
     _attach_features(own_styles, own_hotkeys, own_reminders);
 
     try {
@@ -174,11 +174,8 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     drag_start_geom_.reset();
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
 
-    desktop_lock_active_ = false;
-    desktop_native_state_.reset();
     pinned_rect_.reset();
     user_minimized_ = false;
-    sunk_at_ = 0.0;
     tools_mode_ = false;
 
     // The media thread and players come after the first frame (_after_first_frame).

@@ -490,11 +490,8 @@ private:
     std::optional<QPoint> drag_start_pos_;
     std::optional<QRect> drag_start_geom_;
 
-    bool desktop_lock_active_ = false;
-    std::optional<QRect> desktop_native_state_;
     std::optional<QRect> pinned_rect_;
     bool user_minimized_ = false;
-    double sunk_at_ = 0.0;
     bool tools_mode_ = false;
     int right_width_before_tools_ = 0;  // the right panel's width when the tools view opened
 

@@ -12,7 +12,7 @@
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/holiday_manager.h"
 #include "Calendar/core/live_threads.h"
-#include "net_ssl/http/market_failure_causes.h"
+#include "net_ssl/http/fetch_failure_causes.h"
 
 #include <QLabel>
 
@@ -41,7 +41,7 @@ void BrindleCalendarApp::_start_holiday_online_refresh()
     try {
         auto* thread = GuardedThread::create([state, manager] {
             try {
-                const MarketFailureCauses causes;
+                const FetchFailureCauses causes;
                 state->changed_.store(manager->refresh_online(std::nullopt, false), std::memory_order_relaxed);
                 if (!manager->last_refresh_reached_source())
                     state->failure_ = causes.after(QStringLiteral("节假日更新失败"));

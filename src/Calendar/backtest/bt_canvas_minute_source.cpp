@@ -55,13 +55,13 @@ void BtCanvasMinuteSource::set_popup_ref(BtMinutePopup* popup)
 void connect_minute_controller(BtCanvas* canvas, BtMinuteController* controller)
 {
     QObject::connect(canvas, &BtCanvas::minuteRequested, controller,
-                     safe_slot(QStringLiteral("BrindleCalendarApp._bt_show_minute_popup"),
+                     safe_slot(QStringLiteral("BtMinuteController._bt_show_minute_popup"),
                                [controller](int gi) { controller->_bt_show_minute_popup(gi); }));
     QObject::connect(canvas, &BtCanvas::minuteHidden, controller,
-                     safe_slot(QStringLiteral("BrindleCalendarApp._bt_arm_hide_timer"),
+                     safe_slot(QStringLiteral("BtMinuteController._bt_arm_hide_timer"),
                                [controller] { controller->_bt_arm_hide_timer(260); }));
     QObject::connect(canvas, &BtCanvas::freqPicked, controller,
-                     safe_slot(QStringLiteral("BrindleCalendarApp._bt_popup_pick_freq"),
+                     safe_slot(QStringLiteral("BtMinuteController._bt_popup_pick_freq"),
                                [controller](const QString& freq) { controller->_bt_popup_pick_freq(freq); }));
 }
 

@@ -28,7 +28,7 @@ BtMinuteController::BtMinuteController(MinuteCandleSource* canvas, QWidget* main
     hide_timer_ = new QTimer(this);
     hide_timer_->setSingleShot(true);
     connect(hide_timer_, &QTimer::timeout, this,
-            safe_slot(QStringLiteral("BrindleCalendarApp._bt_hide_minute_popup"), [this] { _bt_hide_minute_popup(); }));
+            safe_slot(QStringLiteral("BtMinuteController._bt_hide_minute_popup"), [this] { _bt_hide_minute_popup(); }));
 }
 
 BtMinuteController::~BtMinuteController()
@@ -117,7 +117,7 @@ void BtMinuteController::_bt_show_minute_popup(qint64 gi)
     if (!popup_) {
         popup_ = new BtMinutePopup();
         connect(popup_, &BtMinutePopup::freqPicked, this,
-                safe_slot(QStringLiteral("BrindleCalendarApp._bt_popup_pick_freq"),
+                safe_slot(QStringLiteral("BtMinuteController._bt_popup_pick_freq"),
                           [this](const QString& key) { _bt_popup_pick_freq(key); }));
         popup_->set_on_enter([this] { _bt_popup_enter(); });
         popup_->set_on_leave([this] { _bt_popup_leave(); });
@@ -213,7 +213,7 @@ void BtMinuteController::_bt_start_minute_fetch(const MinuteKey& key)
     // worker deletes itself once its thread has ended.
     auto* worker = new BtMinuteWorker(key.code, key.date8, key.freq, nullptr, host, port, server.tag, client_factory_);
     connect(worker, &BtMinuteWorker::done, this,
-            safe_slot(QStringLiteral("BrindleCalendarApp._bt_on_minute_fetched"),
+            safe_slot(QStringLiteral("BtMinuteController._bt_on_minute_fetched"),
                       [this](const MinuteFetchResult& result) { _bt_on_minute_fetched(result); }),
             Qt::QueuedConnection);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);

@@ -5,7 +5,7 @@
 
 #include "Calendar/core/crash_log.h"
 #include "Calendar/marketdata/market_quotes.h"
-#include "net_ssl/http/market_abort.h"
+#include "net_ssl/http/http_abort.h"
 
 namespace brindle {
 
@@ -40,7 +40,7 @@ void BtNameLookupWorker::stop()
 
 void BtNameLookupWorker::work()
 {
-    MarketAbortScope abort_scope(stopping_);
+    HttpAbortScope abort_scope(stopping_);
     for (;;) {
         QStringList keys;
         {

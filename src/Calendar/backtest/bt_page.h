@@ -210,11 +210,11 @@ public:
     QPointer<BtWorker> bt_worker_;
     std::shared_ptr<BtStopFlag> bt_stop_event_;
     std::shared_ptr<Json> bt_result_;  // the result shown; written by _bt_on_done only
-    std::shared_ptr<BtRunSeries> bt_series_;  // the bars _bt_result leaves out; null when it carries them
-    // The strategies of the shown result, packed; null when _bt_result carries them.
+    std::shared_ptr<BtRunSeries> bt_series_;  // the bars bt_result_ leaves out; null when it carries them
+    // The strategies of the shown result, packed; null when bt_result_ carries them.
     std::shared_ptr<const BtCompactStrategies> compact_strategies_;
     Json bt_strategies_ = Json::array();
-    Json bt_kline_list_ = Json::array();  // PerStockResults of the shown strategy, in _bt_stk_sel order
+    Json bt_kline_list_ = Json::array();  // PerStockResults of the shown strategy, in bt_stk_sel_ order
 
     // The data server last applied (unset before the first application).
     std::optional<QString> bt_data_host_;

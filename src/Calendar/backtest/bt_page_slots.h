@@ -29,7 +29,7 @@ public:
     {
         (void)logical_index, (void)old_size, (void)new_size;
     }
-    // Fits the rank table's columns and sets the page's _bt_side_min_w.
+    // Fits the rank table's columns and sets the page's bt_side_min_w_.
     virtual void fit_rank_width() {}
     // The page's colours from the tools accent colour.
     virtual void apply_theme() {}

@@ -32,11 +32,6 @@ const Json& bt_element(const Json& list, std::size_t index)
     return list[index];
 }
 
-bool bt_is_number(const Json& value)
-{
-    return value.is_number();
-}
-
 std::optional<double> bt_to_double(const Json& value)
 {
     if (value.is_number())

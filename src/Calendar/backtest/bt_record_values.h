@@ -16,9 +16,6 @@ const Json& bt_member(const Json& record, const char* key);
 // The element `index` of an array, or a null value past its end.
 const Json& bt_element(const Json& list, std::size_t index);
 
-// An integer or real JSON number (truth values are not numbers here).
-bool bt_is_number(const Json& value);
-
 // A value as a real number the way a lenient reader takes it: numbers, truth
 // values and numeric texts (trimmed; "inf" and "nan" included); nullopt for
 // anything else.

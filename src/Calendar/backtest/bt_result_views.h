@@ -2,8 +2,8 @@
 // The result views of the backtest page: what a finished run shows on the
 // page's tabs, from the rank of all grid variants down to one stock's
 // candles with its trades. The page calls them through BtResultSlots; they
-// read and write the page's widgets and result state (`_bt_strategies`,
-// `_bt_kline_list`, `_bt_side_min_w`, the trade table's width state) and
+// read and write the page's widgets and result state (`bt_strategies_`,
+// `bt_kline_list_`, `bt_side_min_w_`, the trade table's width state) and
 // keep `_bt_gran` themselves.
 //
 // Stock names never hold a view up: selector items and the K-line title

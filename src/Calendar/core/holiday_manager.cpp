@@ -24,7 +24,7 @@ bool is_mark(const Json& value)
 } // namespace
 
 HolidayManager::HolidayManager(RefreshCallback refresh_callback, std::shared_ptr<HolidaySources> sources,
-                               MarketHttpGet http_get, LocalClock clock)
+                               HttpGet http_get, LocalClock clock)
     : refresh_callback_(refresh_callback ? std::make_shared<const RefreshCallback>(std::move(refresh_callback))
                                          : nullptr),
       sources_(std::move(sources)),

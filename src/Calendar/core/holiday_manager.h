@@ -4,9 +4,9 @@
 // the GUI thread while an online refresh merges on a worker thread; every
 // access to the map goes through one lock, and refresh runs never overlap.
 #include "Calendar/core/holiday_sources.h"
+#include "Calendar/core/http_getter.h"
 #include "Calendar/core/json_io.h"
 #include "Calendar/core/local_clock.h"
-#include "Calendar/core/market_http_getter.h"
 #include "Calendar/core/unreadable_file_guard.h"
 
 #include <QHash>
@@ -25,7 +25,7 @@ public:
 
     // Without sources every online fetch fails as "unavailable".
     explicit HolidayManager(RefreshCallback refresh_callback = {}, std::shared_ptr<HolidaySources> sources = {},
-                            MarketHttpGet http_get = {}, LocalClock clock = system_local_now);
+                            HttpGet http_get = {}, LocalClock clock = system_local_now);
 
     // "休", "班", or nullopt for an ordinary day (or a date in another form).
     std::optional<QString> get_holiday_type(const QString& date_str) const;
@@ -56,7 +56,7 @@ private:
 
     std::shared_ptr<const RefreshCallback> refresh_callback_;  // a queued call holds it weakly
     std::shared_ptr<HolidaySources> sources_;
-    MarketHttpGet http_get_;
+    HttpGet http_get_;
     LocalClock clock_;
     QString path_;
 

@@ -2,8 +2,8 @@
 // What the holiday manager needs of the public holiday sources and of their
 // update settings (holiday_settings.json). The sources themselves, their
 // replies and the settings dialog live with the holiday feature.
+#include "Calendar/core/http_getter.h"
 #include "Calendar/core/json_io.h"
-#include "Calendar/core/market_http_getter.h"
 
 #include <QDateTime>
 #include <QString>
@@ -38,7 +38,7 @@ public:
     virtual HolidaySettings load_settings() = 0;
     // Tries the source (or, for "auto", the sources in order) through
     // `http_get` with a 12 s timeout; an empty result when none delivers.
-    virtual HolidayYearFetch fetch_year(int year, const QString& source, const MarketHttpGet& http_get) = 0;
+    virtual HolidayYearFetch fetch_year(int year, const QString& source, const HttpGet& http_get) = 0;
     // Display label of a source key; the key itself when unknown, "无" when empty.
     virtual QString source_label(const QString& key) = 0;
     // A copy of `cfg` stamped with the outcome of a run at `now`.

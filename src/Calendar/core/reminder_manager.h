@@ -63,7 +63,6 @@ private:
     // Saves the list; on failure puts `before` back and rethrows.
     void save_change(Json before);
     void write_back_loaded();
-    bool is_due(const Json& reminder, const QDateTime& dt);
 
     RecordListFile file_;
     Json reminders_ = Json::array();

@@ -5,8 +5,8 @@
 // thread (watched by a watchdog), and streams matches from the one resident
 // filter worker into the result table while the build runs. Stale work is
 // told apart by numbers, never by disconnecting: every build carries its
-// search's number (_build_seq) and every filter job its own
-// (_active_filter_seq); batches and ends of other jobs are dropped. A worker
+// search's number (build_seq_) and every filter job its own
+// (active_filter_seq_); batches and ends of other jobs are dropped. A worker
 // signal never starts a job directly: the next job starts from the window's
 // deferral queue. Everything runs on the GUI thread. Live upkeep keeps a
 // shown result current: one change monitor per drive edits rows in place,

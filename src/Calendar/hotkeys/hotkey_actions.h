@@ -30,7 +30,7 @@ public:
 
     bool _bind_global_file_search(const Json& seq);
     // Registers the lock key, or its fallback chord when the key is taken;
-    // _lock_global_seq then names what was registered.
+    // lock_global_seq_ then names what was registered.
     bool _bind_global_lock(const Json& seq);
     // The chord tried when a lock key is taken: the key with Alt, else Ctrl,
     // else Shift added; "" when there is none.

@@ -50,8 +50,9 @@ void ShortcutBindings::setup_shortcuts()
     shortcut_qobjs_.clear();
     dblctrl_filter_ = nullptr;
     if (!esc_filter_)
-        esc_filter_ = new UnclaimedEscFilter(host_.main_window(),
-                                             safe_slot(window_slot("on_esc_pressed"), [this] { on_esc_pressed(); }));
+        esc_filter_ = new UnclaimedEscFilter(
+            host_.main_window(),
+            safe_slot(QStringLiteral("ShortcutBindings.on_esc_pressed"), [this] { on_esc_pressed(); }));
     apply_shortcuts();
 }
 

@@ -3,10 +3,10 @@
 #include <stdexcept>
 
 #include "Calendar/marketdata/market_clock.h"
-#include "net_ssl/http/market_failure_causes.h"
 #include "Calendar/marketdata/market_fetch_log.h"
 #include "Calendar/marketdata/market_source_health.h"
-#include "net_ssl/http/market_abort.h"
+#include "net_ssl/http/fetch_failure_causes.h"
+#include "net_ssl/http/http_abort.h"
 #include "net_ssl/net_error.h"
 #include "net_ssl/net_failure_text.h"
 
@@ -21,13 +21,13 @@ MarketTimePoint MarketChainSteps::deadline_after(double budget_seconds)
 
 bool MarketChainSteps::out_of_time(MarketTimePoint deadline)
 {
-    return market_aborted() || market_steady_now() >= deadline;
+    return http_aborted() || market_steady_now() >= deadline;
 }
 
 void MarketChainSteps::on_error(const QString& kind, const QString& source, int position, const QString& text,
                                 const QString& cause)
 {
-    MarketFailureCauses::note_failure(kind, source, cause);
+    FetchFailureCauses::note_failure(kind, source, cause);
     _market_src_failed(kind, source, text);
     if (position > 0)
         _market_src_log(QStringLiteral("行情源降级 %1/%2: %3").arg(kind, source, text));
@@ -35,8 +35,8 @@ void MarketChainSteps::on_error(const QString& kind, const QString& source, int 
 
 void MarketChainSteps::on_empty(const QString& kind, const QString& source, int position, bool unreadable)
 {
-    MarketFailureCauses::note_failure(kind, source,
-                                      QString::fromUtf8(unreadable ? NET_UNREADABLE_ANSWER : NET_EMPTY_ANSWER));
+    FetchFailureCauses::note_failure(kind, source,
+                                     QString::fromUtf8(unreadable ? NET_UNREADABLE_ANSWER : NET_EMPTY_ANSWER));
     _market_src_failed(kind, source, QStringLiteral("empty payload"));
     if (position > 0)
         _market_src_log(QStringLiteral("行情源降级 %1/%2: 空数据").arg(kind, source));
@@ -51,7 +51,7 @@ void MarketChainSteps::on_success(const QString& kind, const QString& source, in
 
 void MarketChainSteps::on_skipped(const QString& kind, const QString& source)
 {
-    MarketFailureCauses::note_skipped(kind, source);
+    FetchFailureCauses::note_skipped(kind, source);
 }
 
 QString MarketChainSteps::cause_text(std::exception_ptr error)
@@ -70,11 +70,11 @@ std::optional<QString> MarketChainSteps::error_text(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const NetError& e) {
-        if (e.kind() == NetErrorKind::aborted || market_aborted())
+        if (e.kind() == NetErrorKind::aborted || http_aborted())
             return std::nullopt;
         return QString::fromUtf8(e.what());
     } catch (const std::exception& e) {
-        if (market_aborted())
+        if (http_aborted())
             return std::nullopt;
         return QString::fromUtf8(e.what());
     } catch (...) {

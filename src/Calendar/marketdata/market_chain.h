@@ -7,9 +7,9 @@
 // never leaves the chain.
 //
 // Runs on the caller's thread; no lock is held while a step runs. A stop
-// flag installed with MarketAbortScope ends the chain before its next step,
+// flag installed with HttpAbortScope ends the chain before its next step,
 // and an aborted request counts against no source. The cause of every
-// failure goes to the thread's MarketFailureCauses.
+// failure goes to the thread's FetchFailureCauses.
 #include <QString>
 
 #include <chrono>
@@ -43,7 +43,7 @@ public:
     // True when the chain must stop before calling the next source.
     static bool out_of_time(MarketTimePoint deadline);
     // `text` goes to the log, `cause` (in the user's words) to the fetch's
-    // MarketFailureCauses.
+    // FetchFailureCauses.
     static void on_error(const QString& kind, const QString& source, int position, const QString& text,
                          const QString& cause);
     // `unreadable`: the source's answer could not be read, not merely empty.

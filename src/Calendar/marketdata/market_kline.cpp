@@ -12,7 +12,7 @@
 #include "Calendar/marketdata/market_json.h"
 #include "Calendar/marketdata/market_keys.h"
 #include "Calendar/marketdata/market_last_good.h"
-#include "net_ssl/http/market_http.h"
+#include "net_ssl/http/http_get.h"
 #include "net_ssl/net_error.h"
 
 namespace brindle {

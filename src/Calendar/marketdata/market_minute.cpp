@@ -6,7 +6,7 @@
 #include "Calendar/marketdata/market_fetch_log.h"
 #include "Calendar/marketdata/market_keys.h"
 #include "Calendar/marketdata/market_last_good.h"
-#include "net_ssl/http/market_http.h"
+#include "net_ssl/http/http_get.h"
 
 namespace brindle {
 

@@ -5,11 +5,11 @@
 #include "Calendar/marketdata/market_chain.h"
 #include "Calendar/marketdata/market_clock.h"
 #include "Calendar/marketdata/market_endpoints.h"
-#include "net_ssl/http/market_failure_causes.h"
 #include "Calendar/marketdata/market_keys.h"
 #include "Calendar/marketdata/quote_parsers.h"
-#include "net_ssl/http/market_abort.h"
-#include "net_ssl/http/market_http.h"
+#include "net_ssl/http/fetch_failure_causes.h"
+#include "net_ssl/http/http_abort.h"
+#include "net_ssl/http/http_get.h"
 
 namespace brindle {
 
@@ -57,10 +57,10 @@ std::optional<QuoteMap> fetch_quotes_tencent(const QStringList& batch, MarketTim
     const MarketEndpoints ep = MarketEndpoints::current();
     const QString tail = batch.join(QLatin1Char(',')) + QStringLiteral("&_t=") + QString::number(market_wall_ms());
     if (auto map = _parse_quotes_tencent(_market_http_get(ep.tencent_quote_utf8 + QStringLiteral("/utf8/q=") + tail,
-                                                          5, deadline, 2, QString(), MARKET_QUOTE_MAX_BYTES)))
+                                                          5, deadline, 2, QString(), QUOTE_REPLY_MAX_BYTES)))
         return map;
     return _parse_quotes_tencent(_market_http_get(ep.tencent_quote + QStringLiteral("/q=") + tail, 5, deadline, 2,
-                                                  QString(), MARKET_QUOTE_MAX_BYTES));
+                                                  QString(), QUOTE_REPLY_MAX_BYTES));
 }
 
 std::optional<QuoteMap> fetch_quotes_eastmoney(const QStringList& batch, MarketTimePoint deadline)
@@ -79,7 +79,7 @@ std::optional<QuoteMap> fetch_quotes_eastmoney(const QStringList& batch, MarketT
                                          "&fields=f2,f3,f4,f6,f8,f10,f12,f13,f14&_=%2")
                               .arg(secids.join(QLatin1Char(',')))
                               .arg(market_wall_ms());
-    return _parse_quotes_em(_market_http_get(url, 6, deadline, 2, ep.eastmoney_referer, MARKET_QUOTE_MAX_BYTES));
+    return _parse_quotes_em(_market_http_get(url, 6, deadline, 2, ep.eastmoney_referer, QUOTE_REPLY_MAX_BYTES));
 }
 
 std::optional<QuoteMap> fetch_quotes_sina(const QStringList& batch, MarketTimePoint deadline)
@@ -94,7 +94,7 @@ std::optional<QuoteMap> fetch_quotes_sina(const QStringList& batch, MarketTimePo
         return std::nullopt;
     const MarketEndpoints ep = MarketEndpoints::current();
     return _parse_quotes_sina(_market_http_get(ep.sina_quote + QStringLiteral("/list=") + symbols.join(QLatin1Char(',')),
-                                               6, deadline, 2, ep.sina_referer, MARKET_QUOTE_MAX_BYTES));
+                                               6, deadline, 2, ep.sina_referer, QUOTE_REPLY_MAX_BYTES));
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ std::optional<QuoteMap> _market_quotes_futures_chain(const QStringList& chunk, d
         const MarketEndpoints ep = MarketEndpoints::current();
         return _parse_quotes_sina_futures(_market_http_get(
             ep.sina_quote + QStringLiteral("/list=") + symbols.join(QLatin1Char(',')), 6, dl, 2, ep.sina_referer,
-            MARKET_QUOTE_MAX_BYTES));
+            QUOTE_REPLY_MAX_BYTES));
     };
     return _market_chain(QStringLiteral("quote"), std::vector<MarketAttempt<QuoteMap>>{{QStringLiteral("sina_futures"), step}},
                          budget);
@@ -146,7 +146,7 @@ std::optional<QuoteMap> _market_quotes_chain(const QStringList& batch, double bu
     if (!stocks.isEmpty())
         if (auto map = _market_quotes_chain_stocks(stocks, budget))
             out.insert(map->begin(), map->end());
-    if (!futures.isEmpty() && !market_aborted())
+    if (!futures.isEmpty() && !http_aborted())
         if (auto map = _market_quotes_futures_chain(futures, futures_budget))
             for (auto& [key, quote] : *map)
                 out[key] = quote;
@@ -163,9 +163,9 @@ QuoteMap market_fetch_quotes(const QStringList& keys, double budget, double futu
             wanted << key;
     if (wanted.isEmpty())
         return {};
-    MarketFailureCauses causes;
+    FetchFailureCauses causes;
     QuoteMap result;
-    for (qsizetype start = 0; start < wanted.size() && !market_aborted(); start += MARKET_QUOTE_BATCH) {
+    for (qsizetype start = 0; start < wanted.size() && !http_aborted(); start += MARKET_QUOTE_BATCH) {
         if (auto map = _market_quotes_chain(wanted.mid(start, MARKET_QUOTE_BATCH), budget, futures_budget))
             for (auto& [key, quote] : *map)
                 result[key] = quote;

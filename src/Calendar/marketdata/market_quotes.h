@@ -20,7 +20,7 @@ inline const char* const MARKET_NO_QUOTES_ERROR = "所有行情数据源均不�
 // the instrument (a Beijing key answered under "sz" is filed under its own
 // key as well). Throws std::runtime_error(MARKET_NO_QUOTES_ERROR, followed by
 // "：" and the sources' causes) when keys were given and no quote came back; an empty list gives an empty map. A
-// stop flag (MarketAbortScope) ends it between batches with what it has.
+// stop flag (HttpAbortScope) ends it between batches with what it has.
 QuoteMap market_fetch_quotes(const QStringList& keys, double budget = MARKET_QUOTE_BUDGET,
                              double futures_budget = MARKET_FUTURES_QUOTE_BUDGET);
 

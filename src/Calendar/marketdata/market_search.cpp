@@ -3,7 +3,7 @@
 #include <QStringList>
 
 #include "Calendar/marketdata/market_endpoints.h"
-#include "net_ssl/http/market_http.h"
+#include "net_ssl/http/http_get.h"
 
 namespace brindle {
 
@@ -151,7 +151,7 @@ std::vector<SearchHit> market_fetch_search(const QString& kw)
     std::vector<SearchHit> hits = _market_futures_search_hits(kw);
     const QString url =
         MarketEndpoints::current().tencent_search + QStringLiteral("/s3/?t=all&q=") + market_percent_encode(kw);
-    const QString raw = _market_http_get(url, 12, std::nullopt, 2, QString(), MARKET_QUOTE_MAX_BYTES);
+    const QString raw = _market_http_get(url, 12, std::nullopt, 2, QString(), QUOTE_REPLY_MAX_BYTES);
 
     const QString marker = QStringLiteral("v_hint=\"");
     const qsizetype start = raw.indexOf(marker);

@@ -19,6 +19,31 @@ std::optional<QuoteMap> quote_map_or_none(QuoteMap map)
     return map;
 }
 
+// The quote map of the Sina statements `var hq_str_<key>="<fields>"` in
+// `raw`: each statement that starts with `prefix`, matches `statement` and
+// has at least `min_fields` comma-separated fields gives make_quote(key,
+// fields); none gives no map.
+template <typename MakeQuote>
+std::optional<QuoteMap> parse_sina_statements(const QString& raw, const QRegularExpression& statement,
+                                              QLatin1String prefix, qsizetype min_fields, MakeQuote make_quote)
+{
+    QuoteMap out;
+    for (const QString& part : raw.split(QLatin1Char(';'))) {
+        const QString piece = part.trimmed();
+        if (!piece.startsWith(prefix))
+            continue;
+        const QRegularExpressionMatch m = statement.match(piece);
+        if (!m.hasMatch() || m.capturedLength(2) == 0)
+            continue;
+        const QString key = m.captured(1);
+        const QStringList f = m.captured(2).split(QLatin1Char(','));
+        if (f.size() < min_fields)
+            continue;
+        out[key] = make_quote(key, f);
+    }
+    return quote_map_or_none(std::move(out));
+}
+
 QString strip_double_quotes(QString s)
 {
     while (s.startsWith(QLatin1Char('"')))
@@ -135,58 +160,32 @@ std::optional<QuoteMap> _parse_quotes_sina(const QString& raw)
 {
     static const QRegularExpression statement(
         QStringLiteral("^var\\s+hq_str_([A-Za-z0-9_]{8})\\s*=\\s*\"(.*)\"\\s*$"));
-    QuoteMap out;
-    for (const QString& part : raw.split(QLatin1Char(';'))) {
-        const QString piece = part.trimmed();
-        if (!piece.startsWith(QLatin1String("var hq_str_")))
-            continue;
-        const QRegularExpressionMatch m = statement.match(piece);
-        if (!m.hasMatch() || m.capturedLength(2) == 0)
-            continue;
-        const QString key = m.captured(1);
-        const QStringList f = m.captured(2).split(QLatin1Char(','));
-        if (f.size() < 32)
-            continue;
-        const QString code = key.mid(2);
-        const std::optional<double> price = MarketNumber::parse(f[3]);
-        if (!price || *price <= 0) {
-            out[key] = market_suspended_quote(f[0], code);
-            continue;
-        }
-        out[key] = quote_against_reference(f[0], code, *price, MarketNumber::parse(f[2]));
-    }
-    return quote_map_or_none(std::move(out));
+    return parse_sina_statements(raw, statement, QLatin1String("var hq_str_"), 32,
+                                 [](const QString& key, const QStringList& f) {
+                                     const QString code = key.mid(2);
+                                     const std::optional<double> price = MarketNumber::parse(f[3]);
+                                     if (!price || *price <= 0)
+                                         return market_suspended_quote(f[0], code);
+                                     return quote_against_reference(f[0], code, *price, MarketNumber::parse(f[2]));
+                                 });
 }
 
 std::optional<QuoteMap> _parse_quotes_sina_futures(const QString& raw)
 {
     static const QRegularExpression statement(
         QStringLiteral("^var\\s+hq_str_(nf_[A-Za-z0-9_]+)\\s*=\\s*\"([^\\r\\n]*)\"\\s*$"));
-    QuoteMap out;
-    for (const QString& part : raw.split(QLatin1Char(';'))) {
-        const QString piece = part.trimmed();
-        if (!piece.startsWith(QLatin1String("var hq_str_nf_")))
-            continue;
-        const QRegularExpressionMatch m = statement.match(piece);
-        if (!m.hasMatch() || m.capturedLength(2) == 0)
-            continue;
-        const QString key = m.captured(1);
-        const QStringList f = m.captured(2).split(QLatin1Char(','));
-        if (f.size() < 50)
-            continue;
-        const QString code = key.mid(3);
-        const QString name = !f[49].isEmpty() ? f[49] : (!f[0].isEmpty() ? f[0] : code);
-        const std::optional<double> price = _market_num(MarketJson(f[3].toStdString()));
-        if (!price || *price <= 0) {
-            out[key] = market_suspended_quote(name, code);
-            continue;
-        }
-        std::optional<double> reference = _market_num(MarketJson(f[14].toStdString()));
-        if (!reference || *reference == 0)
-            reference = _market_num(MarketJson(f[13].toStdString()));
-        out[key] = quote_against_reference(name, code, *price, reference);
-    }
-    return quote_map_or_none(std::move(out));
+    return parse_sina_statements(
+        raw, statement, QLatin1String("var hq_str_nf_"), 50, [](const QString& key, const QStringList& f) {
+            const QString code = key.mid(3);
+            const QString name = !f[49].isEmpty() ? f[49] : (!f[0].isEmpty() ? f[0] : code);
+            const std::optional<double> price = _market_num(MarketJson(f[3].toStdString()));
+            if (!price || *price <= 0)
+                return market_suspended_quote(name, code);
+            std::optional<double> reference = _market_num(MarketJson(f[14].toStdString()));
+            if (!reference || *reference == 0)
+                reference = _market_num(MarketJson(f[13].toStdString()));
+            return quote_against_reference(name, code, *price, reference);
+        });
 }
 
 }  // namespace brindle

@@ -15,7 +15,7 @@ namespace brindle {
 namespace {
 
 constexpr int kCheckIntervalMs = 10000;
-const QString kCheckSlotName = QStringLiteral("BrindleCalendarApp.check_and_notify_reminders");
+const QString kCheckSlotName = QStringLiteral("ReminderChecker.check_and_notify_reminders");
 // A key set is emptied as a whole once it passes this size.
 constexpr int kMaxKeys = 1000;
 

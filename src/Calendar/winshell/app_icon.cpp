@@ -33,7 +33,6 @@ QString program_dir()
 } // namespace
 
 void set_icon_sources(const IconSources& sources) { sources_store() = sources; }
-IconSources icon_sources() { return sources_store(); }
 
 std::optional<QString>& _custom_icon_path()
 {

@@ -17,7 +17,6 @@ struct IconSources {
     QString resource_dir;  // packaged build only; may be empty
 };
 void set_icon_sources(const IconSources& sources);
-IconSources icon_sources();
 
 // The process-wide cache of the custom icon's absolute path: none = not
 // looked up yet, empty = no usable custom icon.

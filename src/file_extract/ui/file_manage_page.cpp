@@ -132,12 +132,6 @@ FileManagePage::FileManagePage(FileManagePageHost host, QWidget* parent) : QWidg
 
 FileManagePage::~FileManagePage() = default;
 
-void FileManagePage::set_run_actions(std::unique_ptr<FmRunActions> actions)
-{
-    if (actions)
-        run_actions_ = std::move(actions);
-}
-
 void FileManagePage::build()
 {
     set_widget_style_sheet(this, QStringLiteral("background-color: transparent"));

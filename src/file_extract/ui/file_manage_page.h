@@ -54,7 +54,6 @@ public:
     explicit FileManagePage(FileManagePageHost host, QWidget* parent = nullptr);
     ~FileManagePage() override;
 
-    void set_run_actions(std::unique_ptr<FmRunActions> actions);
     FmRunActions& run_actions() { return *run_actions_; }
 
     // Settings and path fields.

@@ -221,12 +221,6 @@ void FMTableView::_fm_commit_writes(std::vector<CellWrite> writes)
         fm_grid::commit_writes(*m, std::move(writes));
 }
 
-bool FMTableView::_fm_row_empty(int r) const
-{
-    FMTableModel* m = fm_model();
-    return !m || m->row_is_empty(r);
-}
-
 void FMTableView::_fm_fill_auto_down(bool ctrl)
 {
     const auto b = _fm_sel_bounds_cheap();

@@ -65,7 +65,6 @@ public:
     std::optional<QRect> _fm_fill_handle_rect() const;
     void _fm_fill_apply(const SelectionBounds& bounds, std::optional<int> trow, std::optional<int> tcol, bool ctrl);
     void _fm_commit_writes(std::vector<CellWrite> writes);
-    bool _fm_row_empty(int r) const;
     void _fm_fill_auto_down(bool ctrl);
 
     void copy_selection();

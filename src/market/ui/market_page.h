@@ -153,6 +153,9 @@ protected:
 private:
     MarketNetWorker* worker(const QString& mode);
     void start_worker(const QString& mode, MarketWorkerRequest request);
+    // Sends the watch list to the worker of `mode` unless its last send is
+    // less than `interval_s` ago (`force` skips that) or the worker is busy.
+    void refresh_series(const QString& mode, double& last_ts, double interval_s, bool force);
     void on_data(const QString& mode, quint64 request, const MarketWorkerValue& value);
     void on_error(quint64 request, const QString& text);
     // Rows still without a sparkline are asked for again, a few times, a

@@ -51,34 +51,28 @@ void MarketPage::auto_refresh_open_chart()
 
 void MarketPage::refresh_sparks(bool force)
 {
-    const double now = host_.now().toMSecsSinceEpoch() / 1000.0;
-    if (!force && now - sparks_ts_ < 60)
-        return;
-    if (watch_.empty())
-        return;
-    if (MarketNetWorker* w = workers_[QStringLiteral("sparks")]; w && w->is_busy())
-        return;
-    sparks_ts_ = now;
-    QStringList keys;
-    for (const WatchItem& item : watch_)
-        keys << item.key;
-    worker(QStringLiteral("sparks"))->submit({++next_request_, keys, {}});
+    refresh_series(QStringLiteral("sparks"), sparks_ts_, 60, force);
 }
 
 void MarketPage::refresh_klines(bool force)
 {
+    refresh_series(QStringLiteral("klines"), klines_ts_, 180, force);
+}
+
+void MarketPage::refresh_series(const QString& mode, double& last_ts, double interval_s, bool force)
+{
     const double now = host_.now().toMSecsSinceEpoch() / 1000.0;
-    if (!force && now - klines_ts_ < 180)
+    if (!force && now - last_ts < interval_s)
         return;
     if (watch_.empty())
         return;
-    if (MarketNetWorker* w = workers_[QStringLiteral("klines")]; w && w->is_busy())
+    if (MarketNetWorker* w = workers_[mode]; w && w->is_busy())
         return;
-    klines_ts_ = now;
+    last_ts = now;
     QStringList keys;
     for (const WatchItem& item : watch_)
         keys << item.key;
-    worker(QStringLiteral("klines"))->submit({++next_request_, keys, {}});
+    worker(mode)->submit({++next_request_, keys, {}});
 }
 
 void MarketPage::on_data(const QString& mode, quint64 request, const MarketWorkerValue& value)

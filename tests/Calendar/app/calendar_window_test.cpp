@@ -567,7 +567,7 @@ public:
     explicit OneMarkSources(QString date) : date_(std::move(date)) {}
     void set_data_dir(const QString&) override {}
     HolidaySettings load_settings() override { return {}; }
-    HolidayYearFetch fetch_year(int year, const QString&, const MarketHttpGet&) override
+    HolidayYearFetch fetch_year(int year, const QString&, const HttpGet&) override
     {
         HolidayYearFetch f;
         if (date_.startsWith(QString::number(year)))
@@ -626,7 +626,7 @@ public:
         bool released = false;
     };
     explicit HeldSources(std::shared_ptr<Gate> gate) : OneMarkSources(QString()), gate_(std::move(gate)) {}
-    HolidayYearFetch fetch_year(int, const QString&, const MarketHttpGet&) override
+    HolidayYearFetch fetch_year(int, const QString&, const HttpGet&) override
     {
         std::unique_lock<std::mutex> lock(gate_->mutex);
         gate_->entered = true;
@@ -684,7 +684,7 @@ TEST_F(CalendarWindow, FailedHolidayRefreshSaysWhyInTheStatusArea)
         BrindleCalendarApp w(window_features());
         w.set_holiday_manager(std::make_shared<HolidayManager>(
             HolidayManager::RefreshCallback{}, std::make_shared<OnlineHolidaySources>(endpoints),
-            holiday_market_http_get()));
+            holiday_http_get()));
         w._start_holiday_online_refresh();
         const QString expected = QStringLiteral("节假日更新失败：") + QString::fromStdString(fault.cause);
         QLabel* note = w.holiday_note_label();

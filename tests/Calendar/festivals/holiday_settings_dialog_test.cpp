@@ -39,7 +39,7 @@ struct GatedTransport {
     std::vector<bool> on_gui_thread;
     QThread* gui = QThread::currentThread();
 
-    MarketHttpGet getter()
+    HttpGet getter()
     {
         return [this](const QString& url, double, MonotonicDeadline, int, const QString&) -> QString {
             std::unique_lock<std::mutex> guard(lock);

@@ -14,8 +14,8 @@
 #include "Calendar/marketdata/market_fetch_log.h"
 #include "Calendar/marketdata/market_last_good.h"
 #include "Calendar/marketdata/market_source_health.h"
-#include "net_ssl/http/market_abort.h"
-#include "net_ssl/http/market_transport.h"
+#include "net_ssl/http/http_abort.h"
+#include "net_ssl/http/http_transport.h"
 #include "support/temp_data_dir.h"
 
 namespace brindle {
@@ -31,12 +31,12 @@ protected:
         market_source_health_reset();
         market_fetch_log_reset();
         market_last_good_reset();
-        MarketTransport t = MarketTransport::system();
+        HttpTransport t = HttpTransport::system();
         t.now = [this] { return steady_; };
         t.wall = [this] { return wall_; };
-        MarketTransport::set_current(std::move(t));
+        HttpTransport::set_current(std::move(t));
     }
-    void TearDown() override { MarketTransport::reset_current(); }
+    void TearDown() override { HttpTransport::reset_current(); }
 
     void advance(double seconds)
     {
@@ -138,7 +138,7 @@ TEST_F(MarketChainTest, ErrorTextIsCutAndLogged)
 TEST_F(MarketChainTest, StopFlagEndsTheChainWithoutBlame)
 {
     std::atomic<bool> stop{false};
-    MarketAbortScope scope(stop);
+    HttpAbortScope scope(stop);
     auto stopping = MarketAttempt<KlineRows>{"a", [&](MarketTimePoint) -> std::optional<KlineRows> {
                                                  calls_.push_back("a");
                                                  stop = true;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+#include "Calendar/core/live_threads.h"
 #include "Calendar/marketdata/fake_market.h"
 #include "Calendar/marketdata/market_fetch_log.h"
 #include "Calendar/marketdata/market_kline.h"
@@ -21,12 +22,11 @@
 #include "Calendar/marketdata/market_minute.h"
 #include "Calendar/marketdata/market_quotes.h"
 #include "Calendar/marketdata/market_search.h"
-#include "Calendar/core/live_threads.h"
-#include "market/market_chart_worker.h"
 #include "Calendar/marketdata/market_source_health.h"
-#include "net_ssl/http/market_abort.h"
-#include "net_ssl/http/market_failure_causes.h"
-#include "net_ssl/http/market_transport.h"
+#include "market/market_chart_worker.h"
+#include "net_ssl/http/fetch_failure_causes.h"
+#include "net_ssl/http/http_abort.h"
+#include "net_ssl/http/http_transport.h"
 #include "net_ssl/net_error.h"
 #include "support/temp_data_dir.h"
 #include "support_net/faulty_replies.h"
@@ -100,17 +100,17 @@ protected:
         market_fetch_log_reset();
         market_last_good_reset();
         MarketEndpoints::set_current(market_.endpoints());
-        MarketTransport t = MarketTransport::system();
+        HttpTransport t = HttpTransport::system();
         t.wall = [this] {
             return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count()
                    + shift_.load();
         };
-        MarketTransport::set_current(std::move(t));
+        HttpTransport::set_current(std::move(t));
     }
     void TearDown() override
     {
         market_.stop();
-        MarketTransport::reset_current();
+        HttpTransport::reset_current();
         MarketEndpoints::reset_current();
     }
     // Moves the wall clock: cool-downs end, results age.
@@ -253,7 +253,7 @@ TEST_F(MarketFetchTest, AnswersAreBoundedByWhatTheyHold)
     market_.on("tq8", tencent_quotes({"sh600519"}) + padding);
     market_.on("emh", std::string(R"({"data":{"klines":["2025-01-06,1,2,3,0.5,100,1000"]})") + padding + "}");
     {
-        MarketFailureCauses causes;
+        FetchFailureCauses causes;
         EXPECT_THROW(market_fetch_quotes({"sh600519"}), std::runtime_error);
         EXPECT_EQ(market_.hits_of("tq8").size(), 1u) << "a too large answer is not asked again";
         EXPECT_TRUE(causes.text().startsWith("回复数据过大")) << causes.text().toStdString();
@@ -265,7 +265,7 @@ TEST_F(MarketFetchTest, AnswersAreBoundedByWhatTheyHold)
     // A series that never ends stops too, and the chart's fetch tells why.
     market_source_health_reset();
     market_.on_every_role([](const Hit&) { return testnet::server_fault("endless")->reply; });
-    MarketFailureCauses causes;
+    FetchFailureCauses causes;
     EXPECT_FALSE(market_fetch_kline("sz000002", 60, "week"));
     EXPECT_EQ(causes.text(), "回复数据过大，已停止接收");
 }
@@ -504,7 +504,7 @@ TEST_F(MarketFetchTest, StopFlagEndsARequestInFlight)
     std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        MarketAbortScope scope(stop);
+        HttpAbortScope scope(stop);
         QStringList keys;
         for (int i = 0; i < 120; ++i)
             keys << QStringLiteral("sz%1").arg(i, 6, 10, QLatin1Char('0'));

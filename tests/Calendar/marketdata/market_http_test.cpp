@@ -6,8 +6,8 @@
 #include <functional>
 #include <thread>
 
-#include "net_ssl/http/market_http.h"
-#include "net_ssl/http/market_transport.h"
+#include "net_ssl/http/http_get.h"
+#include "net_ssl/http/http_transport.h"
 #include "net_ssl/net_error.h"
 #include "net_ssl/net_ssl.h"
 #include "net_ssl/opener.h"
@@ -31,7 +31,7 @@ class ScriptedMarket : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MarketTransport t;
+        HttpTransport t;
         t.now = [this] { return now_; };
         t.pause = [this](std::chrono::duration<double> d) {
             pauses_.push_back(d.count());
@@ -41,11 +41,11 @@ protected:
             sent_.push_back(r);
             return answer_(r);
         };
-        MarketTransport::set_current(std::move(t));
+        HttpTransport::set_current(std::move(t));
     }
-    void TearDown() override { MarketTransport::reset_current(); }
+    void TearDown() override { HttpTransport::reset_current(); }
 
-    MarketDeadline in(double seconds) const
+    HttpDeadline in(double seconds) const
     {
         return now_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     }
@@ -183,7 +183,7 @@ TEST_F(ScriptedMarket, HeadersAreExactlyTheFourInOrder)
     _market_http_get(kUrl, 12, std::nullopt, 2, "https://quote.eastmoney.test/");
     ASSERT_EQ(sent_.size(), 2u);
     const HttpHeaders expected{{"User-Agent", _MARKET_UA},
-                               {"Referer", MARKET_DEFAULT_REFERER},
+                               {"Referer", HTTP_DEFAULT_REFERER},
                                {"Cache-Control", "no-cache"},
                                {"Pragma", "no-cache"}};
     EXPECT_EQ(sent_[0].headers, expected);
@@ -215,13 +215,13 @@ TEST(MarketDecode, Utf8FirstThenGb18030WithReplacement)
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(_market_decode_body(c.bytes), c.text) << c.bytes;
+        EXPECT_EQ(_http_decode_body(c.bytes), c.text) << c.bytes;
 }
 
 // Against local servers through the real opener.
 class MarketOverNetwork : public ::testing::Test {
 protected:
-    void SetUp() override { MarketTransport::reset_current(); }
+    void SetUp() override { HttpTransport::reset_current(); }
     TestHttpServer server_{testnet::trusted_test_pki().valid.cert, testnet::trusted_test_pki().valid.key};
 };
 
@@ -237,7 +237,7 @@ TEST_F(MarketOverNetwork, HeadersOnTheWireAndGb18030Body)
               QString::fromUtf8("v_sh600000=\"1~浦发银行~600000\";"));
     const TestRequest seen = server_.requests().at(0);
     EXPECT_EQ(seen.header("User-Agent"), _MARKET_UA);
-    EXPECT_EQ(seen.header("Referer"), MARKET_DEFAULT_REFERER);
+    EXPECT_EQ(seen.header("Referer"), HTTP_DEFAULT_REFERER);
     EXPECT_EQ(seen.header("Cache-Control"), "no-cache");
     EXPECT_EQ(seen.header("Pragma"), "no-cache");
     EXPECT_FALSE(seen.has_header("Accept-Encoding")) << "no compression is asked for";
@@ -308,7 +308,7 @@ TEST(MarketOpener, TakenOnceForAllThreadsAndAgainAfterAFailure)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return opener();
     };
-    EXPECT_THROW(market_opener_once(slot, lock, source), NetError);
+    EXPECT_THROW(http_opener_once(slot, lock, source), NetError);
     EXPECT_EQ(slot.load(), nullptr);
 
     const Opener* seen[6] = {};
@@ -318,7 +318,7 @@ TEST(MarketOpener, TakenOnceForAllThreadsAndAgainAfterAFailure)
         threads.emplace_back([&, i] {
             while (!go)
                 std::this_thread::yield();
-            seen[i] = &market_opener_once(slot, lock, source);
+            seen[i] = &http_opener_once(slot, lock, source);
         });
     go = true;
     for (auto& t : threads)

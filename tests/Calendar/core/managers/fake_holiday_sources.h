@@ -28,7 +28,7 @@ public:
     void set_data_dir(const QString&) override {}
     HolidaySettings load_settings() override { return stored_; }
 
-    HolidayYearFetch fetch_year(int year, const QString& source, const MarketHttpGet& http_get) override
+    HolidayYearFetch fetch_year(int year, const QString& source, const HttpGet& http_get) override
     {
         std::lock_guard<std::mutex> guard(lock_);
         fetches_.emplace_back(year, source);

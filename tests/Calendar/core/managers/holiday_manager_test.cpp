@@ -45,7 +45,7 @@ protected:
 
     std::unique_ptr<HolidayManager> make()
     {
-        const MarketHttpGet http_get = [](const QString&, double, MonotonicDeadline, int, const QString&) {
+        const HttpGet http_get = [](const QString&, double, MonotonicDeadline, int, const QString&) {
             return QString();
         };
         return std::make_unique<HolidayManager>([this] { ++callbacks_; }, sources_, http_get,

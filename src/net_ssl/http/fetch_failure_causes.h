@@ -1,5 +1,5 @@
 #pragma once
-// Why the sources of a market fetch failed, gathered on the fetching thread
+// Why the sources of a fetch (market data, holidays) failed, gathered on the fetching thread
 // so that the user reads the cause and not only "unavailable". A scope
 // installs itself for its thread; the source chains note every failure into
 // the innermost scope (and nowhere without one), and an inner scope hands
@@ -10,12 +10,12 @@
 
 namespace brindle {
 
-class MarketFailureCauses {
+class FetchFailureCauses {
 public:
-    MarketFailureCauses();
-    ~MarketFailureCauses();
-    MarketFailureCauses(const MarketFailureCauses&) = delete;
-    MarketFailureCauses& operator=(const MarketFailureCauses&) = delete;
+    FetchFailureCauses();
+    ~FetchFailureCauses();
+    FetchFailureCauses(const FetchFailureCauses&) = delete;
+    FetchFailureCauses& operator=(const FetchFailureCauses&) = delete;
 
     // The distinct causes in the order met, joined by "；"; empty when none.
     QString text() const;
@@ -29,7 +29,7 @@ private:
     void add(const QString& cause);
 
     QStringList causes_;
-    MarketFailureCauses* outer_;
+    FetchFailureCauses* outer_;
 };
 
 }  // namespace brindle

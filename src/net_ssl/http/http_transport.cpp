@@ -1,25 +1,25 @@
-#include "net_ssl/http/market_transport.h"
+#include "net_ssl/http/http_transport.h"
 
 #include <mutex>
 #include <thread>
 
-#include "net_ssl/http/market_http.h"
+#include "net_ssl/http/http_get.h"
 #include "net_ssl/opener.h"
 
 namespace brindle {
 
 namespace {
 std::mutex g_mutex;
-MarketTransport& slot()
+HttpTransport& slot()
 {
-    static MarketTransport transport = MarketTransport::system();
+    static HttpTransport transport = HttpTransport::system();
     return transport;
 }
 }  // namespace
 
-MarketTransport MarketTransport::system()
+HttpTransport HttpTransport::system()
 {
-    MarketTransport t;
+    HttpTransport t;
     t.now = [] { return std::chrono::steady_clock::now(); };
     t.wall = [] {
         return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -29,19 +29,19 @@ MarketTransport MarketTransport::system()
     return t;
 }
 
-const MarketTransport& MarketTransport::current()
+const HttpTransport& HttpTransport::current()
 {
     std::lock_guard lock(g_mutex);
     return slot();
 }
 
-void MarketTransport::set_current(MarketTransport transport)
+void HttpTransport::set_current(HttpTransport transport)
 {
     std::lock_guard lock(g_mutex);
     slot() = std::move(transport);
 }
 
-void MarketTransport::reset_current()
+void HttpTransport::reset_current()
 {
     set_current(system());
 }

@@ -1,4 +1,4 @@
-#include "net_ssl/http/market_http.h"
+#include "net_ssl/http/http_get.h"
 
 #include <QStringDecoder>
 
@@ -10,8 +10,8 @@
 #include <stdexcept>
 
 #include "net_ssl/http/gb18030_text.h"
-#include "net_ssl/http/market_abort.h"
-#include "net_ssl/http/market_transport.h"
+#include "net_ssl/http/http_abort.h"
+#include "net_ssl/http/http_transport.h"
 #include "net_ssl/net_error.h"
 #include "net_ssl/opener.h"
 
@@ -26,15 +26,15 @@ constexpr double kDefaultTimeout = 12.0;
 constexpr double kLastSecond = 1.0;
 constexpr std::chrono::duration<double> kPause{0.15};
 
-double seconds_left(const MarketTransport& io, std::chrono::steady_clock::time_point deadline)
+double seconds_left(const HttpTransport& io, std::chrono::steady_clock::time_point deadline)
 {
     return std::chrono::duration<double>(deadline - io.now()).count();
 }
 
 }  // namespace
 
-const Opener& market_opener_once(std::atomic<const Opener*>& slot, std::mutex& lock,
-                                 const std::function<const Opener&()>& source)
+const Opener& http_opener_once(std::atomic<const Opener*>& slot, std::mutex& lock,
+                               const std::function<const Opener&()>& source)
 {
     if (const Opener* ready = slot.load(std::memory_order_acquire))
         return *ready;
@@ -46,10 +46,10 @@ const Opener& market_opener_once(std::atomic<const Opener*>& slot, std::mutex& l
 
 const Opener& _market_opener()
 {
-    return market_opener_once(_MARKET_OPENER, _MARKET_OPENER_LOCK, [] () -> const Opener& { return opener(); });
+    return http_opener_once(_MARKET_OPENER, _MARKET_OPENER_LOCK, [] () -> const Opener& { return opener(); });
 }
 
-QString _market_decode_body(const std::string& body)
+QString _http_decode_body(const std::string& body)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
     QString text = utf8.decode(QByteArrayView(body.data(), static_cast<qsizetype>(body.size())));
@@ -58,17 +58,17 @@ QString _market_decode_body(const std::string& body)
     return Gb18030Text::decode_lossy(body);
 }
 
-QString _market_http_get(const QString& url, double timeout, MarketDeadline deadline, int retries,
+QString _market_http_get(const QString& url, double timeout, HttpDeadline deadline, int retries,
                          const QString& referer, std::size_t max_bytes)
 {
-    const MarketTransport& io = MarketTransport::current();
+    const HttpTransport& io = HttpTransport::current();
     const int tries = std::max(1, retries);
     const std::string target = url.toStdString();
     Opener::check_url(target);
 
     std::exception_ptr last_error;
     for (int attempt = 0; attempt < tries; ++attempt) {
-        market_throw_if_aborted();
+        http_throw_if_aborted();
         double t = timeout > 0 && std::isfinite(timeout) ? timeout : kDefaultTimeout;
         if (deadline) {
             const double remaining = seconds_left(io, *deadline);
@@ -80,7 +80,7 @@ QString _market_http_get(const QString& url, double timeout, MarketDeadline dead
         HttpRequest request;
         request.url = target;
         request.timeout = t;
-        request.abort_flag = market_abort_flag();
+        request.abort_flag = http_abort_flag();
         request.max_body_bytes = max_bytes;
         // With a chain deadline the whole try must end in time, not only
         // each wait on the server.
@@ -88,13 +88,13 @@ QString _market_http_get(const QString& url, double timeout, MarketDeadline dead
             request.total_timeout = t;
         request.headers = {
             {"User-Agent", _MARKET_UA},
-            {"Referer", referer.isEmpty() ? std::string(MARKET_DEFAULT_REFERER) : referer.toStdString()},
+            {"Referer", referer.isEmpty() ? std::string(HTTP_DEFAULT_REFERER) : referer.toStdString()},
             {"Cache-Control", "no-cache"},
             {"Pragma", "no-cache"},
         };
 
         try {
-            return _market_decode_body(io.fetch(request));
+            return _http_decode_body(io.fetch(request));
         } catch (const HttpError&) {
             throw;  // another source is the better remedy than the same URL
         } catch (const NetError& e) {
@@ -106,7 +106,7 @@ QString _market_http_get(const QString& url, double timeout, MarketDeadline dead
         }
         if (deadline && seconds_left(io, *deadline) <= kLastSecond)
             break;
-        if (market_aborted())
+        if (http_aborted())
             break;
         io.pause(kPause);
     }

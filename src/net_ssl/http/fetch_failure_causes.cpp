@@ -1,4 +1,4 @@
-#include "net_ssl/http/market_failure_causes.h"
+#include "net_ssl/http/fetch_failure_causes.h"
 
 #include <map>
 #include <mutex>
@@ -8,7 +8,7 @@ namespace brindle {
 
 namespace {
 
-thread_local MarketFailureCauses* t_innermost = nullptr;
+thread_local FetchFailureCauses* t_innermost = nullptr;
 
 std::mutex g_last_lock;
 std::map<std::pair<QString, QString>, QString>& last_causes()
@@ -19,12 +19,12 @@ std::map<std::pair<QString, QString>, QString>& last_causes()
 
 }  // namespace
 
-MarketFailureCauses::MarketFailureCauses() : outer_(t_innermost)
+FetchFailureCauses::FetchFailureCauses() : outer_(t_innermost)
 {
     t_innermost = this;
 }
 
-MarketFailureCauses::~MarketFailureCauses()
+FetchFailureCauses::~FetchFailureCauses()
 {
     t_innermost = outer_;
     if (outer_)
@@ -32,23 +32,23 @@ MarketFailureCauses::~MarketFailureCauses()
             outer_->add(cause);
 }
 
-QString MarketFailureCauses::text() const
+QString FetchFailureCauses::text() const
 {
     return causes_.join(QStringLiteral("；"));
 }
 
-QString MarketFailureCauses::after(const QString& lead) const
+QString FetchFailureCauses::after(const QString& lead) const
 {
     return causes_.isEmpty() ? lead : lead + QStringLiteral("：") + text();
 }
 
-void MarketFailureCauses::add(const QString& cause)
+void FetchFailureCauses::add(const QString& cause)
 {
     if (!cause.isEmpty() && !causes_.contains(cause))
         causes_ << cause;
 }
 
-void MarketFailureCauses::note_failure(const QString& kind, const QString& source, const QString& cause)
+void FetchFailureCauses::note_failure(const QString& kind, const QString& source, const QString& cause)
 {
     {
         std::lock_guard lock(g_last_lock);
@@ -58,7 +58,7 @@ void MarketFailureCauses::note_failure(const QString& kind, const QString& sourc
         t_innermost->add(cause);
 }
 
-void MarketFailureCauses::note_skipped(const QString& kind, const QString& source)
+void FetchFailureCauses::note_skipped(const QString& kind, const QString& source)
 {
     if (!t_innermost)
         return;

@@ -1,5 +1,5 @@
 #pragma once
-// What the market GET needs from the outside world: the monotonic clock,
+// What the HTTP GET needs from the outside world: the monotonic clock,
 // the pause between tries and the exchange itself. Tests replace them to
 // check timeouts, pauses and tries without waiting.
 #include <chrono>
@@ -10,7 +10,7 @@
 
 namespace brindle {
 
-struct MarketTransport {
+struct HttpTransport {
     std::function<std::chrono::steady_clock::time_point()> now;
     // Wall clock in seconds since 1970: cool-downs, log stamps and lines,
     // ages of last-good results, the time values in request URLs.
@@ -19,13 +19,13 @@ struct MarketTransport {
     // Sends the request and returns the raw body; throws like Opener::open.
     std::function<std::string(const HttpRequest&)> fetch;
 
-    // The real clock, sleep and the market opener.
-    static MarketTransport system();
+    // The real clock, sleep and the process-wide opener.
+    static HttpTransport system();
 
     // The transport in use; set_current replaces it (tests), reset_current
     // goes back to the system one. Not for use while requests run.
-    static const MarketTransport& current();
-    static void set_current(MarketTransport transport);
+    static const HttpTransport& current();
+    static void set_current(HttpTransport transport);
     static void reset_current();
 };
 
