@@ -320,20 +320,20 @@ TEST_F(SearchFlow, ATypeChoiceThatCannotBeSavedIsToldOnceAndStillFilters)
     };
     const QString file = data_.path() + "/file_search_settings.json";
     fail_writes();
-    feature_->search_type_combo_->setCurrentIndex(1);
-    feature_->search_type_combo_->setCurrentIndex(2);
+    feature_->widgets().search_type_combo->setCurrentIndex(1);
+    feature_->widgets().search_type_combo->setCurrentIndex(2);
     _set_atomic_write_fault({});
-    EXPECT_EQ(feature_->query_kind_index_, 2);
+    EXPECT_EQ(feature_->snapshot().query_kind_index, 2);
     EXPECT_EQ(load_json(file)["type_filter"], 0);
     ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
     EXPECT_TRUE(boxes[0].startsWith(
         QStringLiteral("设置未保存|「搜索文件类型」的更改未能保存到 file_search_settings.json：磁盘空间不足")))
         << boxes[0].toStdString();
 
-    feature_->search_type_combo_->setCurrentIndex(3);
+    feature_->widgets().search_type_combo->setCurrentIndex(3);
     EXPECT_EQ(load_json(file)["type_filter"], 3);
     fail_writes();
-    feature_->search_type_combo_->setCurrentIndex(1);
+    feature_->widgets().search_type_combo->setCurrentIndex(1);
     _set_atomic_write_fault({});
     EXPECT_EQ(boxes.size(), 2);
     set_dialog_answer_hook({});
