@@ -297,22 +297,22 @@ TEST_F(MembershipCenterTest, DevicesListMarksThisMachineAndUnbindsOthers)
     scripts_[QStringLiteral("设备管理")] = [&](QDialog& dialog) {
         ++shown;
         auto& d = static_cast<DevicesDialog&>(dialog);
-        first_rows = rows(d.lst_);
-        settle_until([&] { return d.info_->text().contains(QStringLiteral("近10分钟在线")); });
-        infos << d.info_->text();
-        for (int i = 0; i < d.lst_->count(); ++i) {
-            if (d.lst_->item(i)->data(Qt::UserRole).toString() == device_key())
-                d.lst_->setCurrentRow(i);
+        first_rows = rows(d.widgets().lst);
+        settle_until([&] { return d.widgets().info->text().contains(QStringLiteral("近10分钟在线")); });
+        infos << d.widgets().info->text();
+        for (int i = 0; i < d.widgets().lst->count(); ++i) {
+            if (d.widgets().lst->item(i)->data(Qt::UserRole).toString() == device_key())
+                d.widgets().lst->setCurrentRow(i);
         }
-        d.unbind_btn_->click();
-        d.lst_->setCurrentRow(d.lst_->count() - 1);
-        for (int i = 0; i < d.lst_->count(); ++i) {
-            if (d.lst_->item(i)->data(Qt::UserRole).toString() != device_key())
-                d.lst_->setCurrentRow(i);
+        d.widgets().unbind_btn->click();
+        d.widgets().lst->setCurrentRow(d.widgets().lst->count() - 1);
+        for (int i = 0; i < d.widgets().lst->count(); ++i) {
+            if (d.widgets().lst->item(i)->data(Qt::UserRole).toString() != device_key())
+                d.widgets().lst->setCurrentRow(i);
         }
-        d.unbind_btn_->click();
-        after_rows = rows(d.lst_);
-        infos << d.info_->text();
+        d.widgets().unbind_btn->click();
+        after_rows = rows(d.widgets().lst);
+        infos << d.widgets().info->text();
     };
     auto* host = new MembershipCenterDialog(&window);
     host->_open_devices();
@@ -356,21 +356,21 @@ TEST_F(MembershipCenterTest, StorageListsTicksAndDeletesServerCopies)
     QString total_after;
     scripts_[QStringLiteral("云空间管理")] = [&](QDialog& dialog) {
         auto& d = static_cast<CloudStorageDialog&>(dialog);
-        listed = rows(d.lst_);
-        d.lst_->item(0)->setCheckState(Qt::Checked);
-        d.sel_all_btn_->click();  // partly ticked → all
-        ticks << d.lst_->item(0)->checkState() << d.lst_->item(1)->checkState();
-        d.sel_all_btn_->click();  // all → none
-        ticks << d.lst_->item(0)->checkState() << d.lst_->item(1)->checkState();
-        d.clear_btn_->click();  // nothing ticked
-        d.sel_all_btn_->click();
+        listed = rows(d.widgets().lst);
+        d.widgets().lst->item(0)->setCheckState(Qt::Checked);
+        d.widgets().sel_all_btn->click();  // partly ticked → all
+        ticks << d.widgets().lst->item(0)->checkState() << d.widgets().lst->item(1)->checkState();
+        d.widgets().sel_all_btn->click();  // all → none
+        ticks << d.widgets().lst->item(0)->checkState() << d.widgets().lst->item(1)->checkState();
+        d.widgets().clear_btn->click();  // nothing ticked
+        d.widgets().sel_all_btn->click();
         answers_ = {QMessageBox::No};
-        d.clear_btn_->click();
+        d.widgets().clear_btn->click();
         answers_ = {QMessageBox::Yes};
-        d.clear_btn_->click();
-        after = rows(d.lst_);
-        buttons_after = d.sel_all_btn_->isEnabled() || d.clear_btn_->isEnabled();
-        total_after = d.total_lbl_->text();
+        d.widgets().clear_btn->click();
+        after = rows(d.widgets().lst);
+        buttons_after = d.widgets().sel_all_btn->isEnabled() || d.widgets().clear_btn->isEnabled();
+        total_after = d.widgets().total_lbl->text();
     };
     QWidget window;
     open_cloud_storage(&window);
