@@ -65,7 +65,7 @@ QWidget* BrindleCalendarApp::_create_management_page(const QString& title)
     if (app_events_) {
         // The application-wide filter sees the grid's resizes and hands them to the page.
         const QPointer<FileManagePage> routed(page);
-        app_events_->routes_.fm_grid = [routed]() -> QObject* { return routed ? routed->fm_grid_ : nullptr; };
+        app_events_->routes_.fm_grid = [routed]() -> QObject* { return routed ? routed->widgets().fm_grid : nullptr; };
         app_events_->routes_.fm_grid_resized = [routed] {
             if (routed)
                 routed->_fm_grid_resized();
