@@ -67,8 +67,8 @@ TEST(FileManageWiring, TheApplicationFilterServesTheRealGrid)
     auto* page = qobject_cast<FileManagePage*>(window->_tool_page(0));
     ASSERT_TRUE(page);
     AppEventFilter* filter = window->app_events();
-    ASSERT_TRUE(filter->routes_.fm_grid);
-    EXPECT_EQ(filter->routes_.fm_grid(), page->widgets().fm_grid);
+    ASSERT_TRUE(filter->routes().fm_grid);
+    EXPECT_EQ(filter->routes().fm_grid(), page->widgets().fm_grid);
     ASSERT_TRUE(page->widgets().fm_grid->isVisible());
 
     QHeaderView* header = page->widgets().fm_grid->horizontalHeader();
