@@ -194,7 +194,7 @@ FillFigures fill_200k()
     const auto rows = chunk_rows();
     QElapsedTimer append;
     append.start();
-    page.fm_model_->append_rows(rows);
+    page.widgets().fm_model->append_rows(rows);
     QApplication::processEvents(QEventLoop::AllEvents);
     out.append_ms = append.nsecsElapsed() / 1e6;
     set_data_dir_override(QString());

@@ -27,8 +27,7 @@ struct FilterSetup {
     QWidget grid_;
     FilterSetup()
     {
-        filter_.routes_.fm_grid = [this]() -> QObject* { return &grid_; };
-        filter_.routes_.fm_grid_resized = [] {};
+        filter_.set_routes({.fm_grid = [this]() -> QObject* { return &grid_; }, .fm_grid_resized = [] {}});
     }
 };
 

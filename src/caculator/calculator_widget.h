@@ -30,25 +30,31 @@ public:
 
     explicit CalculatorWidget(QWidget* parent = nullptr);
 
-    static QPushButton* _mkbtn(const QString& label, const QString& kind = QString());
     static QPixmap _make_root_pixmap();
 
-    void _refresh();
-    void _fit_display_font(const QString& text);
-
     CalculatorSession& session() { return session_; }
-    CalcDisplay* display_ = nullptr;
-    int display_pt_ = 14;
+
+    // The display and the point size its text is drawn at now, for onlookers.
+    struct State {
+        CalcDisplay* display = nullptr;
+        int display_pt = 14;
+    };
+    State state() const { return {.display = display_, .display_pt = display_pt_}; }
 
 protected:
     void keyPressEvent(QKeyEvent* ev) override;
     void showEvent(QShowEvent* ev) override;
 
 private:
+    static QPushButton* _mkbtn(const QString& label, const QString& kind = QString());
+    void _refresh();
+    void _fit_display_font(const QString& text);
     void _build_ui();
     void connect_key(QPushButton* b, const QString& kind, const QString& arg);
 
     CalculatorSession session_;
+    CalcDisplay* display_ = nullptr;
+    int display_pt_ = 14;
 };
 
 } // namespace brindle

@@ -22,11 +22,11 @@ public:
     void setForeground(const QVariant&) const {}
     void setTextAlignment(int) const {}
     void setFont(const QFont&) const {}
+    int row() const { return row_; }
+    int column() const { return col_; }
 
 private:
     FMTableModel* m_;
-
-public:
     int row_;
     int col_;
 };

@@ -35,13 +35,6 @@ public:
     // Accepted only while scanning.
     void cancel();
 
-    const QString db_path_;
-    const QString src_;
-    const QString mode_;
-    const bool rename_;
-    const bool copy_;
-    const QString dst_;
-
 signals:
     void progress(qint64 count);
     void stage(const QString& text);
@@ -53,6 +46,13 @@ protected:
 
 private:
     bool stop_requested() const;
+
+    const QString db_path_;
+    const QString src_;
+    const QString mode_;
+    const bool rename_;
+    const bool copy_;
+    const QString dst_;
 
     std::atomic<int> phase_{0};
     std::atomic<bool> cancel_{false};

@@ -74,6 +74,27 @@ SettingsMenu::SettingsMenu(QWidget* window, SettingsMenuActions actions) : windo
     settings_menu_->addAction(shortcuts_settings_action_);
 }
 
+SettingsMenu::Widgets SettingsMenu::widgets() const
+{
+    return {
+        .settings_menu = settings_menu_,
+        .cloud_submenu = cloud_submenu_,
+        .task_action = task_action_,
+        .reminder_action = reminder_action_,
+        .festival_action = festival_action_,
+        .notepad_action = notepad_action_,
+        .style_action = style_action_,
+        .auto_start_action = auto_start_action_,
+        .shortcuts_settings_action = shortcuts_settings_action_,
+        .member_action = member_action_,
+        .device_action = device_action_,
+        .cloud_storage_action = cloud_storage_action_,
+        .msg_action = msg_action_,
+        .tutorial_action = tutorial_action_,
+        .update_action = update_action_,
+    };
+}
+
 void SettingsMenu::connect_entry(QAction* action, std::function<void()> fn)
 {
     QWidget* window = window_;

@@ -31,6 +31,29 @@ public:
     // Builds the menu and its actions, all owned by `window`.
     SettingsMenu(QWidget* window, SettingsMenuActions actions);
 
+    // The menu and its actions, for the window and the tests; all owned by the window.
+    struct Widgets {
+        QMenu* settings_menu = nullptr;
+        QMenu* cloud_submenu = nullptr;
+        QAction* task_action = nullptr;
+        QAction* reminder_action = nullptr;
+        QAction* festival_action = nullptr;
+        QAction* notepad_action = nullptr;
+        QAction* style_action = nullptr;
+        QAction* auto_start_action = nullptr;
+        QAction* shortcuts_settings_action = nullptr;
+        QAction* member_action = nullptr;
+        QAction* device_action = nullptr;
+        QAction* cloud_storage_action = nullptr;
+        QAction* msg_action = nullptr;
+        QAction* tutorial_action = nullptr;
+        QAction* update_action = nullptr;
+    };
+    Widgets widgets() const;
+
+private:
+    void connect_entry(QAction* action, std::function<void()> fn);
+
     QMenu* settings_menu_ = nullptr;
     QMenu* cloud_submenu_ = nullptr;
     QAction* task_action_ = nullptr;
@@ -46,10 +69,6 @@ public:
     QAction* msg_action_ = nullptr;
     QAction* tutorial_action_ = nullptr;
     QAction* update_action_ = nullptr;
-
-private:
-    void connect_entry(QAction* action, std::function<void()> fn);
-
     QWidget* window_;
 };
 

@@ -20,9 +20,9 @@ TEST(CalculatorWidget, KeypadGeometryAndRootKey)
     w.resize(432, 500);
     w.show();
     EXPECT_EQ(w.width(), 432);
-    EXPECT_EQ(w.display_->width(), 432);
-    EXPECT_EQ(w.display_->text(), QStringLiteral("0"));
-    EXPECT_EQ(w.display_pt_, 14);
+    EXPECT_EQ(w.state().display->width(), 432);
+    EXPECT_EQ(w.state().display->text(), QStringLiteral("0"));
+    EXPECT_EQ(w.state().display_pt, 14);
 
     const QList<QPushButton*> keys = w.findChildren<QPushButton*>();
     ASSERT_EQ(keys.size(), 28);
@@ -60,15 +60,15 @@ TEST(CalculatorWidget, ClicksAndKeysReachTheSession)
     click(2, 3);  // ÷
     click(4, 2);  // 3
     click(6, 3);  // =
-    EXPECT_EQ(w.display_->text(), QStringLiteral("0.3333333333"));
+    EXPECT_EQ(w.state().display->text(), QStringLiteral("0.3333333333"));
     QTest::keyClicks(&w, QStringLiteral("27"));
     click(1, 1);  // root
-    EXPECT_EQ(w.display_->text(), QStringLiteral("请输入 y，然后按 ="));
+    EXPECT_EQ(w.state().display->text(), QStringLiteral("请输入 y，然后按 ="));
     QTest::keyClick(&w, Qt::Key_3, Qt::NoModifier);
     QTest::keyClick(&w, Qt::Key_Return);
-    EXPECT_EQ(w.display_->text(), QStringLiteral("3"));
+    EXPECT_EQ(w.state().display->text(), QStringLiteral("3"));
     QTest::keyClick(&w, Qt::Key_Escape);
-    EXPECT_EQ(w.display_->text(), QStringLiteral("0"));
+    EXPECT_EQ(w.state().display->text(), QStringLiteral("0"));
 }
 
 TEST(CalculatorWidget, DisplayFontFollowsTheTextWidth)
@@ -83,11 +83,11 @@ TEST(CalculatorWidget, DisplayFontFollowsTheTextWidth)
     CalculatorWidget w;
     w.show();
     QTest::keyClicks(&w, QString(60, QLatin1Char('9')));
-    EXPECT_LT(w.display_pt_, 14);
-    EXPECT_GE(w.display_pt_, 8);
-    EXPECT_EQ(w.display_->font().pointSize(), w.display_pt_);
+    EXPECT_LT(w.state().display_pt, 14);
+    EXPECT_GE(w.state().display_pt, 8);
+    EXPECT_EQ(w.state().display->font().pointSize(), w.state().display_pt);
     QTest::keyClick(&w, Qt::Key_Escape);
-    EXPECT_EQ(w.display_pt_, 14);
+    EXPECT_EQ(w.state().display_pt, 14);
 }
 
 // A result too wide even at the smallest size shows its beginning and an
@@ -99,24 +99,24 @@ TEST(CalculatorWidget, ResultPastTheSmallestSizeShowsItsBeginningAndCopiesWhole)
     w.show();
     QTest::keyClicks(&w, QStringLiteral("2**200"));
     QTest::keyClick(&w, Qt::Key_Return);
-    EXPECT_EQ(w.display_->value(), whole);
-    EXPECT_EQ(w.display_pt_, kCalcDisplayMinPt);
-    const QString shown = w.display_->text();
+    EXPECT_EQ(w.state().display->value(), whole);
+    EXPECT_EQ(w.state().display_pt, kCalcDisplayMinPt);
+    const QString shown = w.state().display->text();
     ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
     EXPECT_TRUE(whole.startsWith(shown.chopped(1)));
-    EXPECT_LT(w.display_->fontMetrics().horizontalAdvance(shown), w.display_->width() - 28);
+    EXPECT_LT(w.state().display->fontMetrics().horizontalAdvance(shown), w.state().display->width() - 28);
 
     QGuiApplication::clipboard()->clear();
-    QTest::keyClick(w.display_, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(w.state().display, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), whole);
     QGuiApplication::clipboard()->clear();
-    ASSERT_EQ(w.display_->actions().size(), 1);
-    w.display_->actions().first()->trigger();
+    ASSERT_EQ(w.state().display->actions().size(), 1);
+    w.state().display->actions().first()->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), whole);
 
     QTest::keyClick(&w, Qt::Key_Escape);
-    EXPECT_EQ(w.display_->text(), QStringLiteral("0"));
-    EXPECT_EQ(w.display_->value(), QStringLiteral("0"));
+    EXPECT_EQ(w.state().display->text(), QStringLiteral("0"));
+    EXPECT_EQ(w.state().display->value(), QStringLiteral("0"));
 }
 
 } // namespace

@@ -22,15 +22,15 @@ TEST(SettingsMenu, EntriesInOrderAndMissingFeaturesSaySo)
     SettingsMenu menu(&win, actions);
 
     QStringList texts;
-    for (QAction* a : menu.settings_menu_->actions())
+    for (QAction* a : menu.widgets().settings_menu->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(texts, (QStringList{"云服务中心", "任务管理", "提醒管理", "节日管理", "记事本管理", "样式设置", "-",
                                   "开机自动启动", "-", "快捷键设置"}));
-    EXPECT_TRUE(menu.auto_start_action_->isChecked());
+    EXPECT_TRUE(menu.widgets().auto_start_action->isChecked());
 
-    menu.style_action_->trigger();
+    menu.widgets().style_action->trigger();
     EXPECT_EQ(styles, 1);
-    menu.device_action_->trigger();
+    menu.widgets().device_action->trigger();
     EXPECT_EQ(cloud_keys, QStringList{"devices"});
 
     QStringList boxes;
@@ -39,11 +39,11 @@ TEST(SettingsMenu, EntriesInOrderAndMissingFeaturesSaySo)
             boxes << box->text();
         d.accept();
     });
-    menu.task_action_->trigger();
-    menu.auto_start_action_->trigger();  // unchecks, fails, is put back
+    menu.widgets().task_action->trigger();
+    menu.widgets().auto_start_action->trigger();  // unchecks, fails, is put back
     set_dialog_answer_hook({});
     EXPECT_EQ(boxes, QStringList{"该功能暂不可用"});
-    EXPECT_TRUE(menu.auto_start_action_->isChecked());
+    EXPECT_TRUE(menu.widgets().auto_start_action->isChecked());
 }
 
 TEST(SettingsMenu, ShownOnALaterTurnBelowTheGearButton)

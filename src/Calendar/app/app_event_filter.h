@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <utility>
 
 namespace brindle {
 
@@ -41,9 +42,12 @@ public:
     // eight nearest ancestors).
     static QString _tooltip_for(QObject* watched, const QPoint& pos);
 
-    AppEventRoutes routes_;
+    // The pages' parts to route to; replaces what was set before.
+    void set_routes(AppEventRoutes routes) { routes_ = std::move(routes); }
+    const AppEventRoutes& routes() const { return routes_; }
 
 private:
+    AppEventRoutes routes_;
     QPointer<TipWindow> fm_tip_;
 };
 

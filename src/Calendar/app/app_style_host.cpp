@@ -117,9 +117,9 @@ ToolPageWidgets AppStyleHost::tool_widgets()
         t._bt_side_expand_btn = bt->bt_side_expand_btn_;
     }
     if (auto* page = qobject_cast<FileManagePage*>(window_._tool_page(kFileManagePage))) {
-        t.fm_status = page->fm_status_;
-        t.fm_grid = page->fm_grid_;
-        t._fm_action_btns = page->fm_action_btns_;
+        t.fm_status = page->widgets().fm_status;
+        t.fm_grid = page->widgets().fm_grid;
+        t._fm_action_btns = page->widgets().fm_action_btns;
     }
     return t;
 }

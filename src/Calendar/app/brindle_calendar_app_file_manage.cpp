@@ -65,11 +65,14 @@ QWidget* BrindleCalendarApp::_create_management_page(const QString& title)
     if (app_events_) {
         // The application-wide filter sees the grid's resizes and hands them to the page.
         const QPointer<FileManagePage> routed(page);
-        app_events_->routes_.fm_grid = [routed]() -> QObject* { return routed ? routed->fm_grid_ : nullptr; };
-        app_events_->routes_.fm_grid_resized = [routed] {
-            if (routed)
-                routed->_fm_grid_resized();
-        };
+        app_events_->set_routes({
+            .fm_grid = [routed]() -> QObject* { return routed ? routed->widgets().fm_grid : nullptr; },
+            .fm_grid_resized =
+                [routed] {
+                    if (routed)
+                        routed->_fm_grid_resized();
+                },
+        });
     }
     return page;
 }

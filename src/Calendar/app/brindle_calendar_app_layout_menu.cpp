@@ -45,22 +45,22 @@ void BrindleCalendarApp::_build_settings_menu()
     actions.open_cloud = [this](const QString& key) { _open_cloud(key); };
 
     settings_menu_logic_ = std::make_unique<SettingsMenu>(this, std::move(actions));
-    const SettingsMenu& m = *settings_menu_logic_;
-    settings_menu_ = m.settings_menu_;
-    cloud_submenu_ = m.cloud_submenu_;
-    task_action_ = m.task_action_;
-    reminder_action_ = m.reminder_action_;
-    festival_action_ = m.festival_action_;
-    notepad_action_ = m.notepad_action_;
-    style_action_ = m.style_action_;
-    auto_start_action_ = m.auto_start_action_;
-    shortcuts_settings_action_ = m.shortcuts_settings_action_;
-    member_action_ = m.member_action_;
-    device_action_ = m.device_action_;
-    cloud_storage_action_ = m.cloud_storage_action_;
-    msg_action_ = m.msg_action_;
-    tutorial_action_ = m.tutorial_action_;
-    update_action_ = m.update_action_;
+    const SettingsMenu::Widgets m = settings_menu_logic_->widgets();
+    settings_menu_ = m.settings_menu;
+    cloud_submenu_ = m.cloud_submenu;
+    task_action_ = m.task_action;
+    reminder_action_ = m.reminder_action;
+    festival_action_ = m.festival_action;
+    notepad_action_ = m.notepad_action;
+    style_action_ = m.style_action;
+    auto_start_action_ = m.auto_start_action;
+    shortcuts_settings_action_ = m.shortcuts_settings_action;
+    member_action_ = m.member_action;
+    device_action_ = m.device_action;
+    cloud_storage_action_ = m.cloud_storage_action;
+    msg_action_ = m.msg_action;
+    tutorial_action_ = m.tutorial_action;
+    update_action_ = m.update_action;
     connect(settings_btn_, &QPushButton::clicked, this, [this] { show_settings_menu(); });
 }
 

@@ -34,13 +34,15 @@ public:
     // `on_done` runs once after the form has closed, whatever the outcome,
     // and never for a request that was ignored.
     void add_reminder_dialog(std::optional<Json> reminder = std::nullopt, std::function<void()> on_done = {});
+    // The form is pending or open; another request is then ignored.
+    bool dialog_open() const { return reminder_dlg_open_; }
+
+private:
     void _add_reminder_dialog_now(const std::optional<Json>& reminder, const std::function<void()>& on_done);
     // Builds and runs the form, then saves and refreshes the today panel.
     void _build_reminder_dialog(const std::optional<Json>& reminder);
 
     bool reminder_dlg_open_ = false;
-
-private:
     QPointer<QWidget> window_;
     QPointer<DeferQueue> queue_;
     std::function<bool()> closing_;

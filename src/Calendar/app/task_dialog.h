@@ -39,7 +39,36 @@ public:
     // what the task manager throws when the file cannot be written.
     SaveResult save(TaskManager& tasks) const;
 
-    // The form's widgets, for the caller's checks.
+    // The form's widgets, for the caller's checks; the pointers stay the dialog's.
+    struct Widgets {
+        QLineEdit* name_edit = nullptr;
+        QRadioButton* once_radio = nullptr;
+        QRadioButton* repeat_radio = nullptr;
+        QWidget* once_widget = nullptr;
+        QDateEdit* once_date = nullptr;
+        QTimeEdit* once_time = nullptr;
+        QWidget* repeat_widget = nullptr;
+        QComboBox* repeat_type_combo = nullptr;
+        QComboBox* weekly_combo = nullptr;
+        QSpinBox* monthly_spin = nullptr;
+        QDateEdit* start_date = nullptr;
+        QDateEdit* end_date = nullptr;
+        QTimeEdit* repeat_time = nullptr;
+    };
+    Widgets widgets() const
+    {
+        return {.name_edit = name_edit_, .once_radio = once_radio_, .repeat_radio = repeat_radio_,
+                .once_widget = once_widget_, .once_date = once_date_, .once_time = once_time_,
+                .repeat_widget = repeat_widget_, .repeat_type_combo = repeat_type_combo_,
+                .weekly_combo = weekly_combo_, .monthly_spin = monthly_spin_, .start_date = start_date_,
+                .end_date = end_date_, .repeat_time = repeat_time_};
+    }
+
+private:
+    void on_type_changed();
+    void on_repeat_type_changed();
+    void prefill(const Json& task);
+
     QLineEdit* name_edit_ = nullptr;
     QRadioButton* once_radio_ = nullptr;
     QRadioButton* repeat_radio_ = nullptr;
@@ -53,12 +82,6 @@ public:
     QDateEdit* start_date_ = nullptr;
     QDateEdit* end_date_ = nullptr;
     QTimeEdit* repeat_time_ = nullptr;
-
-private:
-    void on_type_changed();
-    void on_repeat_type_changed();
-    void prefill(const Json& task);
-
     bool edit_mode_ = false;
     long long task_id_ = 0;
 };

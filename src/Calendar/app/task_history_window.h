@@ -25,6 +25,12 @@ public:
 
     // The entry: one window at a time; `refresh_caller` runs after every restore.
     void _open_task_history_dialog(std::function<void()> refresh_caller = {});
+    // The window is pending or open; another request is then ignored.
+    bool window_open() const { return task_hist_open_; }
+    QDialog* dialog() const { return dlg_; }
+    QTreeWidget* tree() const { return tree_; }
+
+private:
     void _open_task_history_now(const std::function<void()>& refresh_caller);
     // Builds, fills and runs the window; returns after it has closed.
     void _build_task_history_dialog(const std::function<void()>& refresh_caller);
@@ -35,10 +41,7 @@ public:
     void do_delete();
 
     bool task_hist_open_ = false;
-    QDialog* dialog() const { return dlg_; }
-    QTreeWidget* tree() const { return tree_; }
 
-private:
     QPointer<QWidget> window_;
     QPointer<DeferQueue> queue_;
     TaskManager& tasks_;

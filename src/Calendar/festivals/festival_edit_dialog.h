@@ -34,7 +34,32 @@ public:
     // this dialog as parent.
     void save_accepted(FestivalHost& host);
 
+    // The widgets the tests fill in and click; the pointers stay the dialog's.
+    struct Widgets {
+        QLineEdit* name_edit = nullptr;
+        QComboBox* type_combo = nullptr;
+        QWidget* fixed_widget = nullptr;
+        QComboBox* month_combo = nullptr;
+        QSpinBox* day_spin = nullptr;
+        QWidget* weekday_widget = nullptr;
+        QComboBox* month_combo2 = nullptr;
+        QComboBox* week_combo = nullptr;
+        QComboBox* weekday_combo = nullptr;
+        QDialogButtonBox* buttons = nullptr;
+    };
+    Widgets widgets() const
+    {
+        return {.name_edit = name_edit_, .type_combo = type_combo_, .fixed_widget = fixed_widget_,
+                .month_combo = month_combo_, .day_spin = day_spin_, .weekday_widget = weekday_widget_,
+                .month_combo2 = month_combo2_, .week_combo = week_combo_, .weekday_combo = weekday_combo_,
+                .buttons = buttons_};
+    }
+
+private:
     void on_type_changed(int idx);
+    void prefill(const Json& festival);
+    // Why the input cannot be stored; empty when it can.
+    QString refusal() const;
 
     QLineEdit* name_edit_;
     QComboBox* type_combo_;
@@ -46,12 +71,6 @@ public:
     QComboBox* week_combo_;
     QComboBox* weekday_combo_;
     QDialogButtonBox* buttons_;
-
-private:
-    void prefill(const Json& festival);
-    // Why the input cannot be stored; empty when it can.
-    QString refusal() const;
-
     std::optional<Json> festival_;
 };
 

@@ -23,11 +23,36 @@ class FestivalManagerWindow : public QDialog {
 public:
     FestivalManagerWindow(FestivalHost& host, FestivalDialogs& dialogs);
 
+    // The widgets the tests look at and click; the pointers stay the window's.
+    struct Widgets {
+        QTreeWidget* tree = nullptr;
+        QPushButton* add_btn = nullptr;
+        QPushButton* edit_btn = nullptr;
+        QPushButton* del_btn = nullptr;
+        QPushButton* top_btn = nullptr;
+        QPushButton* bottom_btn = nullptr;
+        QPushButton* settings_btn = nullptr;
+        QPushButton* fest_up_btn = nullptr;
+        QPushButton* fest_down_btn = nullptr;
+        QPushButton* close_btn = nullptr;
+    };
+    Widgets widgets() const
+    {
+        return {.tree = tree_, .add_btn = add_btn_, .edit_btn = edit_btn_, .del_btn = del_btn_, .top_btn = top_btn_,
+                .bottom_btn = bottom_btn_, .settings_btn = settings_btn_, .fest_up_btn = fest_up_btn_,
+                .fest_down_btn = fest_down_btn_, .close_btn = close_btn_};
+    }
+
+private:
     void refresh_tree();
     void add_festival();
     void edit_festival();
     void edit_festival_by_item(QTreeWidgetItem* item);
     void del_festival();
+
+    std::optional<Json> record_of(QTreeWidgetItem* item) const;
+    void edit_record(const Json& record);
+    std::function<void()> after_festival_edit();
 
     QTreeWidget* tree_;
     QPushButton* add_btn_;
@@ -39,12 +64,6 @@ public:
     QPushButton* fest_up_btn_;
     QPushButton* fest_down_btn_;
     QPushButton* close_btn_;
-
-private:
-    std::optional<Json> record_of(QTreeWidgetItem* item) const;
-    void edit_record(const Json& record);
-    std::function<void()> after_festival_edit();
-
     FestivalHost& host_;
     FestivalDialogs& dialogs_;
 };

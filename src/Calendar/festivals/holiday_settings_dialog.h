@@ -24,12 +24,32 @@ public:
     // earlier opening is shown as running.
     HolidaySettingsDialog(QWidget* parent, FestivalHost& host, HolidayManualUpdate& updater);
 
+    // The widgets the tests look at and click; the pointers stay the dialog's.
+    struct Widgets {
+        QComboBox* auto_combo = nullptr;
+        QComboBox* src_combo = nullptr;
+        QLabel* note = nullptr;
+        QLabel* state = nullptr;
+        QLabel* progress = nullptr;
+        QPushButton* manual_btn = nullptr;
+        QPushButton* save_btn = nullptr;
+        QPushButton* close_btn = nullptr;
+    };
+    Widgets widgets() const
+    {
+        return {.auto_combo = auto_combo_, .src_combo = src_combo_, .note = note_, .state = state_,
+                .progress = progress_, .manual_btn = manual_btn_, .save_btn = save_btn_, .close_btn = close_btn_};
+    }
+
+private:
     void _refresh_state();
     // Stores the two choices on screen into a freshly read record, keeping
     // its other keys; nullopt when the store failed.
     std::optional<holiday_sources::SettingsRecord> _apply();
     void _do_save();
     void _do_manual();
+    void show_running();
+    void on_manual_finished(int run, bool ok, bool changed, const QString& message);
 
     QComboBox* auto_combo_;
     QComboBox* src_combo_;
@@ -39,11 +59,6 @@ public:
     QPushButton* manual_btn_;
     QPushButton* save_btn_;
     QPushButton* close_btn_;
-
-private:
-    void show_running();
-    void on_manual_finished(int run, bool ok, bool changed, const QString& message);
-
     FestivalHost& host_;
     HolidayManualUpdate& updater_;
     int awaited_run_ = 0;

@@ -20,12 +20,21 @@ public:
     // True when this release completes the gesture (the state is then reset).
     bool ctrl_up();
 
-    double last_rel_ = 0.0;
-    bool armed_ = false;
-    bool clean_ = true;
+    // Where the gesture stands, for onlookers: the time of the last clean
+    // Ctrl release, whether a second one would complete it, and whether no
+    // other key came between.
+    struct State {
+        double last_rel = 0.0;
+        bool armed = false;
+        bool clean = true;
+    };
+    State state() const { return {.last_rel = last_rel_, .armed = armed_, .clean = clean_}; }
 
 private:
     Clock clock_;
+    double last_rel_ = 0.0;
+    bool armed_ = false;
+    bool clean_ = true;
 };
 
 } // namespace brindle

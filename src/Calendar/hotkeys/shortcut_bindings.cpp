@@ -45,6 +45,11 @@ ShortcutBindings::~ShortcutBindings()
     delete esc_filter_;
 }
 
+ShortcutBindings::State ShortcutBindings::state() const
+{
+    return {.shortcuts = shortcut_qobjs_, .dblctrl_filter = dblctrl_filter_.data(), .dblctrl_hook = dblctrl_hook_.get()};
+}
+
 void ShortcutBindings::setup_shortcuts()
 {
     shortcut_qobjs_.clear();

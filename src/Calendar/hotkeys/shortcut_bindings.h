@@ -61,10 +61,14 @@ public:
     HotkeyActions& actions() { return *actions_; }
     ShortcutSettingsOpener& settings_opener() { return *opener_; }
 
-    QList<QPointer<QShortcut>> shortcut_qobjs_;
-    QPointer<DblCtrlFilter> dblctrl_filter_;
-    QPointer<UnclaimedEscFilter> esc_filter_;
-    std::unique_ptr<DblCtrlHook> dblctrl_hook_;
+    // What is bound at this moment, for onlookers: the window's shortcuts
+    // and the two double-Ctrl detectors (null when off or removed).
+    struct State {
+        QList<QPointer<QShortcut>> shortcuts;
+        DblCtrlFilter* dblctrl_filter = nullptr;
+        DblCtrlHook* dblctrl_hook = nullptr;
+    };
+    State state() const;
 
 private:
     void _bind(const Json& value, std::function<void()> slot, const QString& slot_name);
@@ -73,6 +77,10 @@ private:
     HotkeyHost& host_;
     std::unique_ptr<HotkeyActions> actions_;
     std::unique_ptr<ShortcutSettingsOpener> opener_;
+    QList<QPointer<QShortcut>> shortcut_qobjs_;
+    QPointer<DblCtrlFilter> dblctrl_filter_;
+    QPointer<UnclaimedEscFilter> esc_filter_;
+    std::unique_ptr<DblCtrlHook> dblctrl_hook_;
 };
 
 } // namespace brindle

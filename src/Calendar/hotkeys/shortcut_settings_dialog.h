@@ -35,15 +35,23 @@ public:
     // The saved bindings once a save passed; none before. Touches no widget.
     const std::optional<Json>& result_values() const { return result_; }
 
-    void _on_reset();
     void _on_save();
 
     QKeySequenceEdit* editor(const std::string& key) const;
+    // The buttons the tests click; the pointers stay the dialog's.
+    struct Widgets {
+        QPushButton* btn_reset = nullptr;
+        QPushButton* btn_ok = nullptr;
+        QPushButton* btn_cancel = nullptr;
+    };
+    Widgets widgets() const { return {.btn_reset = btn_reset_, .btn_ok = btn_ok_, .btn_cancel = btn_cancel_}; }
+
+private:
+    void _on_reset();
+
     QPushButton* btn_reset_ = nullptr;
     QPushButton* btn_ok_ = nullptr;
     QPushButton* btn_cancel_ = nullptr;
-
-private:
     Json cur_;
     std::optional<Json> result_;
     std::map<std::string, QKeySequenceEdit*> edits_;

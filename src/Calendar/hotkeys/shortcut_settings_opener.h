@@ -26,12 +26,14 @@ public:
     void show_shortcut_settings();
     // The entry's former name, for old callers.
     void show_shortcuts_help() { show_shortcut_settings(); }
+    // The dialog is pending or open; another request is then ignored.
+    bool dialog_open() const { return shortcut_dlg_open_; }
+
+private:
     void _open_shortcut_settings_now();
     ShortcutSettingsDialog* _build_shortcut_settings();
 
     bool shortcut_dlg_open_ = false;
-
-private:
     HotkeyHost& host_;
     std::function<Json()> current_;
     std::function<void()> apply_;

@@ -37,11 +37,18 @@ public:
     void update_countdown();
     void update_countdown_display();
 
-    int countdown_remaining_seconds_ = 0;
-    bool countdown_running_ = false;
+    // What the countdown holds at this moment, for onlookers.
+    struct State {
+        int remaining_seconds = 0;
+        bool running = false;
+    };
+    State state() const { return {.remaining_seconds = countdown_remaining_seconds_, .running = countdown_running_}; }
 
 private:
     void set_selectors_enabled(bool enabled);
+
+    int countdown_remaining_seconds_ = 0;
+    bool countdown_running_ = false;
 
     CountdownWidgets w_;
     QTimer* timer_;

@@ -24,7 +24,28 @@ public:
     // An empty `current_version` means APP_VERSION.
     explicit CheckUpdateDialog(QWidget* parent = nullptr, const QString& current_version = {});
 
+    // The widgets the tests look at and click; the pointers stay the dialog's.
+    struct Widgets {
+        QLabel* info = nullptr;
+        QTextEdit* note = nullptr;
+        QCheckBox* auto_chk = nullptr;
+        QPushButton* check_btn = nullptr;
+        QPushButton* update_btn = nullptr;
+        QPushButton* cancel_btn = nullptr;
+    };
+    Widgets widgets() const
+    {
+        return {.info = info_, .note = note_, .auto_chk = auto_chk_, .check_btn = check_btn_,
+                .update_btn = update_btn_, .cancel_btn = cancel_btn_};
+    }
+
+    // Asks the server for the newest version; "检查更新" does the same.
     void _check();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
     void _on_check(bool ok, const QVariant& res);
     // "取消" while checking: the request is asked to stop; its failure then
     // reads "已取消检查。".
@@ -43,9 +64,6 @@ public:
     QPushButton* update_btn_ = nullptr;
     QPushButton* cancel_btn_ = nullptr;  // shown while a check runs
     bool cancelling_ = false;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 };
 
 // Runs a new check-update dialog over `parent` modally; returns when closed.

@@ -22,6 +22,20 @@ public:
     static QString _fmt_ts(const Json& v);
 
     void refresh();
+
+    // What the tests look at and click; the pointers stay the dialog's.
+    struct Widgets {
+        QListWidget* lst = nullptr;
+        QLabel* total_lbl = nullptr;
+        QPushButton* sel_all_btn = nullptr;
+        QPushButton* clear_btn = nullptr;
+    };
+    Widgets widgets() const
+    {
+        return {.lst = lst_, .total_lbl = total_lbl_, .sel_all_btn = sel_all_btn_, .clear_btn = clear_btn_};
+    }
+
+private:
     void sel_all();
     void do_clear();
 

@@ -24,11 +24,21 @@ public:
     explicit DevicesDialog(QWidget* host);
 
     static QString fmt_info(int used, std::optional<long long> online);
-    // The record of the worker: {"online": count or null}.
-    static QVariant _device_online_probe();
 
     void refresh();
     void fetch_online();
+
+    // What the tests look at and click; the pointers stay the dialog's.
+    struct Widgets {
+        QLabel* info = nullptr;
+        QListWidget* lst = nullptr;
+        QPushButton* unbind_btn = nullptr;
+    };
+    Widgets widgets() const { return {.info = info_, .lst = lst_, .unbind_btn = unbind_btn_}; }
+
+private:
+    // The record of the worker: {"online": count or null}.
+    static QVariant _device_online_probe();
     void on_online(bool ok, const QVariant& res);
     void do_unbind();
 
@@ -38,8 +48,6 @@ public:
     QListWidget* lst_ = nullptr;
     QPushButton* unbind_btn_ = nullptr;
     QPushButton* close_btn_ = nullptr;
-
-private:
     QPointer<QWidget> host_;
 };
 

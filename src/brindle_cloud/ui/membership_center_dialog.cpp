@@ -126,6 +126,32 @@ void MembershipCenterDialog::_run_deferred()
     }
 }
 
+MembershipCenterDialog::Widgets MembershipCenterDialog::widgets() const
+{
+    return {
+        .tabs = tabs_,
+        .status_label = status_label_,
+        .cancel_btn = cancel_btn_,
+        .login_status_bar = login_status_bar_,
+        .login_form = login_form_,
+        .login_logged = login_logged_,
+        .li_user = li_user_,
+        .li_pwd = li_pwd_,
+        .login_btn = login_btn_,
+        .login_logout_btn = login_logout_btn_,
+        .rg_user = rg_user_,
+        .rg_pwd = rg_pwd_,
+        .rg_pwd2 = rg_pwd2_,
+        .rg_email = rg_email_,
+        .register_btn = register_btn_,
+        .cp_old = cp_old_,
+        .cp_new = cp_new_,
+        .cp_new2 = cp_new2_,
+        .change_pwd_btn = change_pwd_btn_,
+        .logout_btn = logout_btn_,
+    };
+}
+
 QList<QPushButton*> MembershipCenterDialog::_all_buttons() const
 {
     return {login_btn_, register_btn_, change_pwd_btn_, logout_btn_, login_logout_btn_};

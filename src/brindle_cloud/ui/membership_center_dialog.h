@@ -32,15 +32,61 @@ class MembershipCenterDialog : public QDialog {
 public:
     explicit MembershipCenterDialog(QWidget* parent = nullptr);
 
-    // --- frame ---
-    void _set_info(const QString& text);
-    void _apply_tab_size(int idx = -1);
+    // The widgets onlookers (the tests among them) fill in and click; the
+    // pointers lead to the dialog's own objects.
+    struct Widgets {
+        QTabWidget* tabs = nullptr;
+        QLabel* status_label = nullptr;
+        QPushButton* cancel_btn = nullptr;
+        QLabel* login_status_bar = nullptr;
+        QWidget* login_form = nullptr;
+        QWidget* login_logged = nullptr;
+        QLineEdit* li_user = nullptr;
+        QLineEdit* li_pwd = nullptr;
+        QPushButton* login_btn = nullptr;
+        QPushButton* login_logout_btn = nullptr;
+        QLineEdit* rg_user = nullptr;
+        QLineEdit* rg_pwd = nullptr;
+        QLineEdit* rg_pwd2 = nullptr;
+        QLineEdit* rg_email = nullptr;
+        QPushButton* register_btn = nullptr;
+        QLineEdit* cp_old = nullptr;
+        QLineEdit* cp_new = nullptr;
+        QLineEdit* cp_new2 = nullptr;
+        QPushButton* change_pwd_btn = nullptr;
+        QPushButton* logout_btn = nullptr;
+    };
+    Widgets widgets() const;
+    // An account action is running.
+    bool busy() const { return busy_; }
+
     // `size` limited to a non-empty available screen area.
     static std::pair<int, int> _clamp_to_area(std::pair<int, int> size, const QRect& area);
     // Runs `fn` after `ms` on a later event-loop turn; one slot: a callable
     // still waiting is dropped. False when it could not be scheduled.
     bool _defer(double ms, std::function<void()> fn);
     void _run_deferred();
+
+    // The account actions behind the buttons; each warns and sends nothing
+    // while another runs or its input is not valid.
+    void _do_login();
+    void _do_register();
+    void _do_change_pwd();
+    void _do_logout();
+
+    // The hosted sub-dialogs, built on a later event-loop turn; a request
+    // while one is pending is ignored.
+    void _open_devices();
+    void _open_cloud_storage();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // --- frame ---
+    void _set_info(const QString& text);
+    void _apply_tab_size(int idx = -1);
     QList<QPushButton*> _all_buttons() const;
     void _set_busy(bool busy, const QString& msg = QString());
     // "取消" while busy: the running call is asked to stop; its outcome
@@ -54,24 +100,23 @@ public:
     void _refresh();
     void _on_refresh(bool ok, const QVariant& res);
 
-    // --- login and registration ---
-    void _do_login();
     void _on_login(bool ok, const QVariant& res);
-    void _do_register();
     void _on_register(bool ok, const QVariant& res);
-
-    // --- password change and logout ---
-    void _do_change_pwd();
     void _on_change_pwd(bool ok, const QVariant& res);
-    void _do_logout();
 
-    // --- hosted sub-dialogs ---
-    void _open_devices();
     void _open_devices_now();
     void _build_devices_dialog();
-    void _open_cloud_storage();
     void _open_cloud_storage_now();
     void _build_cloud_storage_dialog();
+
+    void _build_ui();
+    QWidget* _build_login_tab();
+    QWidget* _build_register_tab();
+    QWidget* _build_account_tab();
+    // After a hosted sub-dialog: a hidden host goes once its workers ended.
+    void _release_if_hidden_host();
+    // A hidden host has no place on screen: its sub-dialog centres on the window.
+    void _place_sub_dialog(QDialog* dlg) const;
 
     std::pair<int, int> size_auth_{500, 400};
     bool busy_ = false;
@@ -107,20 +152,6 @@ public:
     QLineEdit* cp_new2_ = nullptr;
     QPushButton* change_pwd_btn_ = nullptr;
     QPushButton* logout_btn_ = nullptr;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    void _build_ui();
-    QWidget* _build_login_tab();
-    QWidget* _build_register_tab();
-    QWidget* _build_account_tab();
-    // After a hosted sub-dialog: a hidden host goes once its workers ended.
-    void _release_if_hidden_host();
-    // A hidden host has no place on screen: its sub-dialog centres on the window.
-    void _place_sub_dialog(QDialog* dlg) const;
 
     QTimer* defer_timer_ = nullptr;
     std::function<void()> defer_pending_;

@@ -27,13 +27,37 @@ public:
 
     explicit MessageBoardDialog(QWidget* parent = nullptr);
 
+    // The widgets the tests fill in and click; the pointers stay the dialog's.
+    struct Widgets {
+        QComboBox* filter_combo = nullptr;
+        QLabel* count_label = nullptr;
+        QListWidget* list = nullptr;
+        QComboBox* msg_type = nullptr;
+        QTextEdit* edit = nullptr;
+        QPushButton* send_btn = nullptr;
+        QPushButton* refresh_btn = nullptr;
+    };
+    Widgets widgets() const
+    {
+        return {.filter_combo = filter_combo_, .count_label = count_label_, .list = list_, .msg_type = msg_type_,
+                .edit = edit_, .send_btn = send_btn_, .refresh_btn = refresh_btn_};
+    }
+
+    // Loads the board again; "刷新" does the same.
     void _refresh();
-    void _on_refresh(bool ok, const QVariant& res);
-    void _render();
+    // Sends what is typed; "发送" does the same.
     void _send();
-    void _on_sent(bool ok, const QVariant& res);
 
     const std::vector<Json>& _msgs() const { return msgs_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void _on_refresh(bool ok, const QVariant& res);
+    void _render();
+    void _on_sent(bool ok, const QVariant& res);
+    void show_single_row(const QString& text);
 
     QComboBox* filter_combo_ = nullptr;
     QLabel* count_label_ = nullptr;
@@ -42,12 +66,6 @@ public:
     QTextEdit* edit_ = nullptr;
     QPushButton* send_btn_ = nullptr;
     QPushButton* refresh_btn_ = nullptr;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    void show_single_row(const QString& text);
 
     std::vector<Json> msgs_;
     int load_seq_ = 0;  // the newest load; older replies are dropped

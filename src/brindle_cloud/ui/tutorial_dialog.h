@@ -25,23 +25,34 @@ public:
 
     explicit TutorialDialog(QWidget* parent = nullptr);
 
+    // The widgets the tests type into and click; the pointers stay the dialog's.
+    struct Widgets {
+        QLineEdit* search = nullptr;
+        QLabel* count_label = nullptr;
+        QListWidget* list = nullptr;
+        QTextEdit* content = nullptr;
+    };
+    Widgets widgets() const
+    {
+        return {.search = search_, .count_label = count_label_, .list = list_, .content = content_};
+    }
+
+    const std::vector<TutorialRecord>& _items() const { return items_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
     void _add_item(const QString& title);
     void _refresh();
     void _on_remote(bool ok, const QVariant& res);
     void _show(QListWidgetItem* cur, QListWidgetItem* prev = nullptr);
     void _filter(const QString& text);
 
-    const std::vector<TutorialRecord>& _items() const { return items_; }
-
     QLineEdit* search_ = nullptr;
     QLabel* count_label_ = nullptr;
     QListWidget* list_ = nullptr;
     QTextEdit* content_ = nullptr;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     std::vector<TutorialRecord> items_;
 };
 

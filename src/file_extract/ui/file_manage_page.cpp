@@ -132,6 +132,28 @@ FileManagePage::FileManagePage(FileManagePageHost host, QWidget* parent) : QWidg
 
 FileManagePage::~FileManagePage() = default;
 
+FileManagePage::Widgets FileManagePage::widgets() const
+{
+    return {
+        .fm_grid = fm_grid_,
+        .fm_model = fm_model_,
+        .fm_status = fm_status_,
+        .fm_src_edit = fm_src_edit_,
+        .fm_src_toggle_btn = fm_src_toggle_btn_,
+        .fm_dst_edit = fm_dst_edit_,
+        .fm_dst_toggle_btn = fm_dst_toggle_btn_,
+        .fm_opt_rename = fm_opt_rename_,
+        .fm_opt_mode = fm_opt_mode_,
+        .fm_opt_copy = fm_opt_copy_,
+        .fm_opt_read = fm_opt_read_,
+        .fm_exec_btn = fm_exec_btn_,
+        .fm_cancel_btn = fm_cancel_btn_,
+        .fm_action_btns = fm_action_btns_,
+        .fm_content_timer = fm_content_timer_,
+        .fm_fill_timer = fm_fill_timer_,
+    };
+}
+
 void FileManagePage::build()
 {
     set_widget_style_sheet(this, QStringLiteral("background-color: transparent"));

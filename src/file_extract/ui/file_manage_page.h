@@ -54,13 +54,32 @@ public:
     explicit FileManagePage(FileManagePageHost host, QWidget* parent = nullptr);
     ~FileManagePage() override;
 
+    // The widgets and timers the page has built, for the run actions, the
+    // window's styling and the tests; the pointers stay the page's.
+    struct Widgets {
+        FMTableView* fm_grid = nullptr;
+        FMTableModel* fm_model = nullptr;
+        QLabel* fm_status = nullptr;
+        QLineEdit* fm_src_edit = nullptr;
+        QPushButton* fm_src_toggle_btn = nullptr;
+        QLineEdit* fm_dst_edit = nullptr;
+        QPushButton* fm_dst_toggle_btn = nullptr;
+        QComboBox* fm_opt_rename = nullptr;
+        QComboBox* fm_opt_mode = nullptr;
+        QComboBox* fm_opt_copy = nullptr;
+        QComboBox* fm_opt_read = nullptr;
+        QPushButton* fm_exec_btn = nullptr;
+        QPushButton* fm_cancel_btn = nullptr;
+        QList<QPushButton*> fm_action_btns;
+        QTimer* fm_content_timer = nullptr;
+        QTimer* fm_fill_timer = nullptr;
+    };
+    Widgets widgets() const;
+
     FmRunActions& run_actions() { return *run_actions_; }
 
     // Settings and path fields.
-    void _fm_load_settings();
     void _fm_save_settings();
-    void _fm_browse_src();
-    void _fm_browse_dst();
     void _fm_src_toggle();
     void _fm_dst_toggle();
 
@@ -70,18 +89,40 @@ public:
     // A resize of fm_grid itself, routed here by the application-wide event
     // filter: refits the columns, then reloads the visible texts.
     void _fm_grid_resized();
-    void _fm_on_section_resized(int index, int old_size, int new_size);
     void _fm_add_column();
     const FmColumnLayout& column_layout() const { return layout_; }
 
     // Workbook.
-    void _fm_import_excel();
-    void _fm_export_excel();
     void import_from(const QString& path);
     void export_to(const QString& path);
 
     // Cells.
     void _fm_cell_clicked(int row, int col);
+    void _fm_clear_grid();
+
+    // Restyles labels, status and grid with the accent colour of the moment.
+    void apply_accent(const QString& accent);
+
+private:
+    class Syncing;
+
+    void build();
+    QWidget* build_row1();
+    QWidget* build_row2();
+    QWidget* build_row3();
+    void build_grid();
+    void toggle_field(QLineEdit* edit, QPushButton* button);
+    void browse_into(QLineEdit* edit, const QString& title);
+    void defer(int ms, std::function<void()> fn, const QString& key);
+    void persist_columns();
+
+    void _fm_load_settings();
+    void _fm_browse_src();
+    void _fm_browse_dst();
+    void _fm_on_section_resized(int index, int old_size, int new_size);
+    void _fm_import_excel();
+    void _fm_export_excel();
+    void _fm_highlight_changed();
     void _fm_on_name_edited(const QModelIndex& top_left);
     // A change of texts that begins in the name column: every row of it is
     // synchronised (a fill or spread paste writes them as one batch), and
@@ -91,8 +132,6 @@ public:
     // together when it ends.
     void _fm_cell_writes_began();
     void _fm_cell_writes_ended();
-    void _fm_clear_grid();
-    void _fm_highlight_changed();
 
     // Widgets.
     FMTableView* fm_grid_ = nullptr;
@@ -111,22 +150,6 @@ public:
     QList<QPushButton*> fm_action_btns_;
     QTimer* fm_content_timer_ = nullptr;
     QTimer* fm_fill_timer_ = nullptr;
-
-    // Restyles labels, status and grid with the accent colour of the moment.
-    void apply_accent(const QString& accent);
-
-private:
-    class Syncing;
-
-    void build();
-    QWidget* build_row1();
-    QWidget* build_row2();
-    QWidget* build_row3();
-    void build_grid();
-    void toggle_field(QLineEdit* edit, QPushButton* button);
-    void browse_into(QLineEdit* edit, const QString& title);
-    void defer(int ms, std::function<void()> fn, const QString& key);
-    void persist_columns();
 
     FileManagePageHost host_;
     std::unique_ptr<FmRunActions> run_actions_;

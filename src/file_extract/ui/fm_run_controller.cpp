@@ -33,8 +33,8 @@ const QString kBusyText = QStringLiteral("文件处理正在进行中，请先�
 
 FmRunController::FmRunController(FileManagePage& page, QString db_path) : page_(page), fm_db_file_(std::move(db_path))
 {
-    connect(page_.fm_fill_timer_, &QTimer::timeout, this, [this] { _fm_fill_step(); });
-    connect(page_.fm_content_timer_, &QTimer::timeout, this, [this] { _fm_load_visible_content(); });
+    connect(page_.widgets().fm_fill_timer, &QTimer::timeout, this, [this] { _fm_fill_step(); });
+    connect(page_.widgets().fm_content_timer, &QTimer::timeout, this, [this] { _fm_load_visible_content(); });
 }
 
 FmRunController::~FmRunController()
@@ -57,16 +57,16 @@ QWidget* FmRunController::dialog_parent() const
 void FmRunController::_fm_execute()
 {
     using namespace fm_run_controller_detail;
-    const QString src = fm_folder_text(page_.fm_src_edit_->text());
+    const QString src = fm_folder_text(page_.widgets().fm_src_edit->text());
     if (src.isEmpty() || !QFileInfo(src).isDir()) {
         ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"),
                               QStringLiteral("请先填写有效的原文件路径（文件夹）"));
         return;
     }
-    const QString dst = fm_folder_text(page_.fm_dst_edit_->text());
-    const bool rename = page_.fm_opt_rename_->currentText() == QStringLiteral("是");
-    const QString mode = page_.fm_opt_mode_->currentText();
-    const bool copy = page_.fm_opt_copy_->currentText() == QStringLiteral("是");
+    const QString dst = fm_folder_text(page_.widgets().fm_dst_edit->text());
+    const bool rename = page_.widgets().fm_opt_rename->currentText() == QStringLiteral("是");
+    const QString mode = page_.widgets().fm_opt_mode->currentText();
+    const bool copy = page_.widgets().fm_opt_copy->currentText() == QStringLiteral("是");
     if (rename
         && ZhMessageBox::question(dialog_parent(), QStringLiteral("确认"),
                                   QStringLiteral("将按文件夹名重命名文件，此操作会修改磁盘上的文件名，确定继续？"),
@@ -79,24 +79,24 @@ void FmRunController::_fm_execute()
     }
     stop_fill();
     fm_read_content_ = false;
-    page_.fm_content_timer_->stop();
+    page_.widgets().fm_content_timer->stop();
 
     fm_busy_ = true;
-    page_.fm_exec_btn_->setEnabled(false);
-    page_.fm_cancel_btn_->setEnabled(true);
-    for (QComboBox* combo : {page_.fm_opt_rename_, page_.fm_opt_mode_, page_.fm_opt_copy_, page_.fm_opt_read_})
+    page_.widgets().fm_exec_btn->setEnabled(false);
+    page_.widgets().fm_cancel_btn->setEnabled(true);
+    for (QComboBox* combo : {page_.widgets().fm_opt_rename, page_.widgets().fm_opt_mode, page_.widgets().fm_opt_copy, page_.widgets().fm_opt_read})
         combo->setEnabled(false);
     const QString db_path = _fm_db_path();
     _fm_close_db();
     _fm_delete_db();
-    page_.fm_status_->setText(QStringLiteral("正在后台扫描文件…（已处理 0 项，可随时点「取消」停止）"));
+    page_.widgets().fm_status->setText(QStringLiteral("正在后台扫描文件…（已处理 0 项，可随时点「取消」停止）"));
 
     auto* worker = new FmExecWorker(db_path, src, mode, rename, copy, dst.isEmpty() ? src : dst, this);
     fm_worker_ = worker;
     connect(worker, &FmExecWorker::progress, this, [this](qint64 n) {
-        page_.fm_status_->setText(QStringLiteral("正在后台扫描文件…（已处理 %1 项）").arg(n));
+        page_.widgets().fm_status->setText(QStringLiteral("正在后台扫描文件…（已处理 %1 项）").arg(n));
     });
-    connect(worker, &FmExecWorker::stage, this, [this](const QString& text) { page_.fm_status_->setText(text); });
+    connect(worker, &FmExecWorker::stage, this, [this](const QString& text) { page_.widgets().fm_status->setText(text); });
     connect(worker, &FmExecWorker::done, this, [this](const FmExecResult& r) { _fm_on_exec_done(r); });
     connect(worker, &FmExecWorker::failed, this, [this](const QString& msg) { _fm_on_exec_failed(msg); });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
@@ -113,16 +113,16 @@ void FmRunController::_fm_cancel_scan()
     if (!_qt_alive(fm_worker_) || !fm_worker_->isRunning())
         return;
     if (fm_worker_->phase() != 0) {
-        page_.fm_status_->setText(QStringLiteral("正在执行重命名/复制等后续步骤，无法中途取消…"));
+        page_.widgets().fm_status->setText(QStringLiteral("正在执行重命名/复制等后续步骤，无法中途取消…"));
         return;
     }
     fm_worker_->cancel();
-    page_.fm_status_->setText(QStringLiteral("正在取消扫描…（处理完当前批次即停止）"));
+    page_.widgets().fm_status->setText(QStringLiteral("正在取消扫描…（处理完当前批次即停止）"));
 }
 
 void FmRunController::_fm_on_exec_done(const FmExecResult& result)
 {
-    const bool read = page_.fm_opt_read_->currentText() == QStringLiteral("是");
+    const bool read = page_.widgets().fm_opt_read->currentText() == QStringLiteral("是");
     QString not_shown;
     try {
         _fm_populate_from_db(FM_MAX_DISPLAY, read);
@@ -148,7 +148,7 @@ void FmRunController::_fm_on_exec_done(const FmExecResult& result)
     // The count is the scan's; the grid must not seem to hold it.
     if (!not_shown.isEmpty())
         summary += QStringLiteral("；但结果未能显示到列表：%1").arg(not_shown);
-    page_.fm_status_->setText(summary);
+    page_.widgets().fm_status->setText(summary);
     _fm_close_db();
     _sqlite_checkpoint_truncate(_fm_db_path());
     _fm_restore_buttons();
@@ -156,7 +156,7 @@ void FmRunController::_fm_on_exec_done(const FmExecResult& result)
 
 void FmRunController::_fm_on_exec_failed(const QString& msg)
 {
-    page_.fm_status_->setText(QStringLiteral("执行失败：%1").arg(msg));
+    page_.widgets().fm_status->setText(QStringLiteral("执行失败：%1").arg(msg));
     _fm_restore_buttons();
     ZhMessageBox::warning(dialog_parent(), QStringLiteral("执行失败"), msg);
 }
@@ -165,9 +165,9 @@ void FmRunController::_fm_restore_buttons()
 {
     fm_busy_ = false;
     fm_worker_ = nullptr;
-    page_.fm_exec_btn_->setEnabled(true);
-    page_.fm_cancel_btn_->setEnabled(false);
-    for (QComboBox* combo : {page_.fm_opt_rename_, page_.fm_opt_mode_, page_.fm_opt_copy_, page_.fm_opt_read_})
+    page_.widgets().fm_exec_btn->setEnabled(true);
+    page_.widgets().fm_cancel_btn->setEnabled(false);
+    for (QComboBox* combo : {page_.widgets().fm_opt_rename, page_.widgets().fm_opt_mode, page_.widgets().fm_opt_copy, page_.widgets().fm_opt_read})
         combo->setEnabled(true);
     try {
         page_._fm_save_settings();

@@ -32,7 +32,7 @@ QStringList FmRunController::column0_list() const
 {
     QStringList out;
     QSet<QString> taken;
-    const FMTableModel* model = page_.fm_model_;
+    const FMTableModel* model = page_.widgets().fm_model;
     for (int r = 0; model && r < model->rowCount(); ++r) {
         const QString text = model->cell(r, 0).trimmed();
         if (!text.isEmpty() && !taken.contains(text)) {
@@ -50,7 +50,7 @@ void FmRunController::warn(const QString& text) const
 
 QString FmRunController::source_or_warn() const
 {
-    const QString src = fm_run_controller_batch_detail::valid_source(page_.fm_src_edit_);
+    const QString src = fm_run_controller_batch_detail::valid_source(page_.widgets().fm_src_edit);
     if (src.isEmpty())
         warn(QStringLiteral("请先填写有效的「原文件路径」（源文件夹）。"));
     return src;
@@ -58,7 +58,7 @@ QString FmRunController::source_or_warn() const
 
 void FmRunController::_fm_rename_items()
 {
-    const FMTableModel* model = page_.fm_model_;
+    const FMTableModel* model = page_.widgets().fm_model;
     if (!model)
         return;
     std::vector<std::pair<QString, QString>> pairs;
@@ -82,7 +82,7 @@ void FmRunController::_fm_rename_items()
                        .arg(pairs.size());
     if (failures.failed() > 0)
         text += failures.failures_text() + QStringLiteral("。");
-    page_.fm_status_->setText(text);
+    page_.widgets().fm_status->setText(text);
 }
 
 // A renamed row takes its new path; a row that was not renamed shows the
@@ -91,7 +91,7 @@ FmRenameReport FmRunController::show_rename_outcomes(const std::vector<int>& row
                                                      const std::vector<std::pair<QString, QString>>& pairs,
                                                      const FmBatchReport& report) const
 {
-    FMTableModel* model = page_.fm_model_;
+    FMTableModel* model = page_.widgets().fm_model;
     FmRenameReport failures;
     for (std::size_t i = 0; i < report.items.size() && i < rows.size(); ++i) {
         const FmItemOutcome& item = report.items[i];
@@ -119,12 +119,12 @@ void FmRunController::_fm_copy_by_keywords()
     const QString src = source_or_warn();
     if (src.isEmpty())
         return;
-    const QString dst = fm_folder_text(page_.fm_dst_edit_->text());
+    const QString dst = fm_folder_text(page_.widgets().fm_dst_edit->text());
     if (dst.isEmpty()) {
         warn(QStringLiteral("请先在「新文件路径」填写目标文件夹。"));
         return;
     }
-    if (!page_.fm_model_)
+    if (!page_.widgets().fm_model)
         return;
     const QStringList keywords = column0_list();
     if (keywords.isEmpty()) {
@@ -136,10 +136,10 @@ void FmRunController::_fm_copy_by_keywords()
         warn(folders.error);
         return;
     }
-    page_.fm_status_->setText(QStringLiteral("正在按 %1 个关键字复制文件...").arg(keywords.size()));
-    page_.fm_status_->repaint();
+    page_.widgets().fm_status->setText(QStringLiteral("正在按 %1 个关键字复制文件...").arg(keywords.size()));
+    page_.widgets().fm_status->repaint();
     const FmBatchReport report = fm_copy_matches(src, folders.dirs);
-    page_.fm_status_->setText(QStringLiteral("复制完成：匹配复制 %1 个文件，失败 %2 个，关键字 %3 个。")
+    page_.widgets().fm_status->setText(QStringLiteral("复制完成：匹配复制 %1 个文件，失败 %2 个，关键字 %3 个。")
                                  .arg(report.count(FmItemOutcome::Status::Done))
                                  .arg(report.count(FmItemOutcome::Status::Failed))
                                  .arg(keywords.size()));
@@ -150,7 +150,7 @@ void FmRunController::_fm_new_folders()
     const QString src = source_or_warn();
     if (src.isEmpty())
         return;
-    if (!page_.fm_model_)
+    if (!page_.widgets().fm_model)
         return;
     const QStringList names = column0_list();
     if (names.isEmpty()) {
@@ -158,14 +158,14 @@ void FmRunController::_fm_new_folders()
         return;
     }
     const FmBatchReport report = fm_new_folders(src, names);
-    page_.fm_status_->setText(QStringLiteral("新建文件夹完成：成功 %1 / 共 %2 个。")
+    page_.widgets().fm_status->setText(QStringLiteral("新建文件夹完成：成功 %1 / 共 %2 个。")
                                  .arg(report.count(FmItemOutcome::Status::Done))
                                  .arg(names.size()));
 }
 
 void FmRunController::_fm_move_up()
 {
-    if (!page_.fm_model_)
+    if (!page_.widgets().fm_model)
         return;
     const QStringList folders = column0_list();
     if (folders.isEmpty()) {
@@ -173,7 +173,7 @@ void FmRunController::_fm_move_up()
         return;
     }
     const FmMoveUpReport report = fm_move_up(folders);
-    page_.fm_status_->setText(
+    page_.widgets().fm_status->setText(
         QStringLiteral("文件上移完成：移动 %1 个文件，删除空文件夹 %2 个。").arg(report.moved).arg(report.removed));
 }
 

@@ -17,18 +17,18 @@ namespace brindle {
 
 void FmRunController::stop_fill()
 {
-    page_.fm_fill_timer_->stop();
+    page_.widgets().fm_fill_timer->stop();
     fm_fill_cancel_ = true;
     fm_fill_rows_.reset();
 }
 
 void FmRunController::_fm_populate_from_db(int limit, bool read_content)
 {
-    page_.fm_fill_timer_->stop();
+    page_.widgets().fm_fill_timer->stop();
     fm_fill_cancel_ = true;
     fm_read_content_ = read_content;
     fm_content_loaded_.clear();
-    FMTableModel* model = page_.fm_model_;
+    FMTableModel* model = page_.widgets().fm_model;
     if (!model)
         return;
     model->clear_all();
@@ -53,7 +53,7 @@ void FmRunController::_fm_populate_from_db(int limit, bool read_content)
     fm_fill_cancel_ = false;
     _fm_fill_more();
     if (fm_fill_rows_ && fm_fill_idx_ < fm_fill_rows_->size()) {
-        page_.fm_fill_timer_->start(0);
+        page_.widgets().fm_fill_timer->start(0);
         return;
     }
     fm_fill_rows_.reset();
@@ -65,7 +65,7 @@ void FmRunController::_fm_fill_more(int batch)
 {
     if (!fm_fill_rows_)
         return;
-    FMTableModel* model = page_.fm_model_;
+    FMTableModel* model = page_.widgets().fm_model;
     if (!model) {
         fm_fill_rows_.reset();
         return;
@@ -91,7 +91,7 @@ void FmRunController::_fm_fill_step()
     if (!fm_fill_rows_)
         return;
     if (fm_fill_idx_ < fm_fill_rows_->size()) {
-        page_.fm_fill_timer_->start(0);
+        page_.widgets().fm_fill_timer->start(0);
         return;
     }
     fm_fill_rows_.reset();
@@ -102,15 +102,15 @@ void FmRunController::_fm_fill_step()
 void FmRunController::_fm_schedule_content_load()
 {
     if (fm_read_content_)
-        page_.fm_content_timer_->start();
+        page_.widgets().fm_content_timer->start();
 }
 
 void FmRunController::_fm_load_visible_content()
 {
     if (!fm_read_content_)
         return;
-    FMTableView* grid = page_.fm_grid_;
-    FMTableModel* model = page_.fm_model_;
+    FMTableView* grid = page_.widgets().fm_grid;
+    FMTableModel* model = page_.widgets().fm_model;
     if (!grid || !model)
         return;
     const int rows = model->rowCount();

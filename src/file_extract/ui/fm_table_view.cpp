@@ -132,7 +132,7 @@ QRect FMTableView::visualItemRect(const FMCell* item) const
 {
     if (!model() || !item)
         return {};
-    return visualRect(model()->index(item->row_, item->col_));
+    return visualRect(model()->index(item->row(), item->column()));
 }
 
 bool FMTableView::is_editing(const QModelIndex& index) const

@@ -27,9 +27,35 @@ public:
 
     // A refresh callback for other windows: finds the live manager, if any.
     static std::function<void()> refresh_callback(NotepadFeature& feature);
+    void refresh_table();
+
+    // The widgets the tests look at and click; the pointers stay the window's.
+    struct Widgets {
+        QTableWidget* table = nullptr;
+        QPushButton* add_btn = nullptr;
+        QPushButton* edit_btn = nullptr;
+        QPushButton* del_btn = nullptr;
+        QPushButton* crypto_btn = nullptr;
+        QPushButton* top_btn = nullptr;
+        QPushButton* bottom_btn = nullptr;
+        QPushButton* note_up_btn = nullptr;
+        QPushButton* note_down_btn = nullptr;
+        QPushButton* imp_btn = nullptr;
+        QPushButton* exp_btn = nullptr;
+        QCheckBox* show_notepad_checkbox = nullptr;
+        QPushButton* close_btn = nullptr;
+    };
+    Widgets widgets() const
+    {
+        return {.table = table_, .add_btn = add_btn_, .edit_btn = edit_btn_, .del_btn = del_btn_,
+                .crypto_btn = crypto_btn_, .top_btn = top_btn_, .bottom_btn = bottom_btn_,
+                .note_up_btn = note_up_btn_, .note_down_btn = note_down_btn_, .imp_btn = imp_btn_,
+                .exp_btn = exp_btn_, .show_notepad_checkbox = show_notepad_checkbox_, .close_btn = close_btn_};
+    }
+
+private:
     static QTableWidget* _live_table(NotepadFeature& feature);
 
-    void refresh_table();
     // The row of the note the current table row shows, -1 when none.
     int selected_note_index() const;
     void add_note();
@@ -39,6 +65,12 @@ public:
     void on_crypto_btn();
     void update_crypto_btn_label();
     void on_show_notepad_toggled(bool checked);
+
+    void build_ui();
+    // Runs a command whose boxes sit on the manager, then puts it in front again.
+    void in_front(const std::function<void()>& command);
+    void open_note_at(int index);
+    void sync(const QString& mode);
 
     QTableWidget* table_ = nullptr;
     QPushButton* add_btn_ = nullptr;
@@ -53,14 +85,6 @@ public:
     QPushButton* exp_btn_ = nullptr;
     QCheckBox* show_notepad_checkbox_ = nullptr;
     QPushButton* close_btn_ = nullptr;
-
-private:
-    void build_ui();
-    // Runs a command whose boxes sit on the manager, then puts it in front again.
-    void in_front(const std::function<void()>& command);
-    void open_note_at(int index);
-    void sync(const QString& mode);
-
     NotepadFeature& feature_;
     std::unique_ptr<NotesTransferCommands> commands_;
 };

@@ -100,8 +100,7 @@ TEST(AppEventFilter, FileGridResizesReachTheirPageAndLeavesHideTheTip)
     QWidget grid;
     QWidget other;
     int grid_resizes = 0;
-    filter.routes_.fm_grid = [&]() -> QObject* { return &grid; };
-    filter.routes_.fm_grid_resized = [&] { ++grid_resizes; };
+    filter.set_routes({.fm_grid = [&]() -> QObject* { return &grid; }, .fm_grid_resized = [&] { ++grid_resizes; }});
 
     QResizeEvent resize(QSize(10, 10), QSize(5, 5));
     EXPECT_FALSE(filter.eventFilter(&grid, &resize));

@@ -283,8 +283,8 @@ TEST_F(CalendarWindow, PressOnADayOpensTheTaskDialogAndTheTaskAppearsEverywhere)
             auto* dlg = qobject_cast<TaskDialog*>(&d);
             ASSERT_NE(dlg, nullptr);
             EXPECT_EQ(dlg->windowTitle(), "新增任务");
-            EXPECT_EQ(dlg->once_date_->date(), today);
-            dlg->name_edit_->setText("  买菜  ");
+            EXPECT_EQ(dlg->widgets().once_date->date(), today);
+            dlg->widgets().name_edit->setText("  买菜  ");
             dlg->accept();
         });
         w.show();
@@ -322,7 +322,7 @@ TEST_F(CalendarWindow, EmptyNameSavesNothingAndCancelWritesNothing)
     BrindleCalendarApp w(window_features());
     set_dialog_answer_hook([](QDialog& d) {
         if (auto* dlg = qobject_cast<TaskDialog*>(&d)) {
-            dlg->name_edit_->setText("   ");
+            dlg->widgets().name_edit->setText("   ");
             dlg->accept();
         } else {
             d.accept();  // the warning box
@@ -353,10 +353,10 @@ TEST_F(CalendarWindow, ATaskThatCannotBeStoredKeepsTheDialogOpenWithItsInputAndI
         }
         auto* dlg = qobject_cast<TaskDialog*>(&d);
         ASSERT_NE(dlg, nullptr);
-        dlg->name_edit_->setText("交房租");
+        dlg->widgets().name_edit->setText("交房租");
         dlg->accept();  // the disk is full: the box speaks, the dialog stays
         ++oks;
-        shown_names << dlg->name_edit_->text();
+        shown_names << dlg->widgets().name_edit->text();
         EXPECT_NE(dlg->result(), QDialog::Accepted);
         EXPECT_EQ(w.state().task_manager->tasks().size(), 0u);
         _set_atomic_write_fault({});
@@ -388,7 +388,7 @@ TEST_F(CalendarWindow, ATaskThatCannotBeStoredAndIsCancelledLeavesNothingToRemin
         }
         auto* dlg = qobject_cast<TaskDialog*>(&d);
         ASSERT_NE(dlg, nullptr);
-        dlg->name_edit_->setText("交房租");
+        dlg->widgets().name_edit->setText("交房租");
         dlg->accept();
         dlg->reject();  // the user gives up after reading why
     });

@@ -481,11 +481,11 @@ TEST_F(CloudSyncTest, TheNotepadOpensAfterALoginThroughTheDot)
     window_->_update_login_button();
     scripts_[QStringLiteral("会员中心")] = [&](QDialog& dialog) {
         auto& centre = static_cast<cloud::MembershipCenterDialog&>(dialog);
-        settle_until([&] { return !centre.busy_; });
-        centre.li_user_->setText(QStringLiteral("alice"));
-        centre.li_pwd_->setText(QStringLiteral("password1"));
-        centre.login_btn_->click();
-        settle_until([&] { return !centre.busy_; });
+        settle_until([&] { return !centre.busy(); });
+        centre.widgets().li_user->setText(QStringLiteral("alice"));
+        centre.widgets().li_pwd->setText(QStringLiteral("password1"));
+        centre.widgets().login_btn->click();
+        settle_until([&] { return !centre.busy(); });
     };
     window_->widgets().login_btn->click();
     EXPECT_TRUE(cloud::is_logged_in());

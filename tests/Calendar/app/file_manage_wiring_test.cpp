@@ -41,11 +41,11 @@ TEST(FileManageWiring, ToolsPageZeroIsTheFileManagementPage)
     auto* page = qobject_cast<FileManagePage*>(window->_tool_page(0));
     ASSERT_TRUE(page);
     EXPECT_EQ(window->tools_stack()->widget(0), page);
-    EXPECT_EQ(page->fm_model_->rowCount(), 20);
-    EXPECT_EQ(page->fm_status_->text(), QStringLiteral("就绪"));
+    EXPECT_EQ(page->widgets().fm_model->rowCount(), 20);
+    EXPECT_EQ(page->widgets().fm_status->text(), QStringLiteral("就绪"));
     // Built after the window's styling, it still gets the tools styles.
-    EXPECT_TRUE(page->fm_status_->styleSheet().contains(QStringLiteral("background-color: transparent")))
-        << page->fm_status_->styleSheet().toStdString();
+    EXPECT_TRUE(page->widgets().fm_status->styleSheet().contains(QStringLiteral("background-color: transparent")))
+        << page->widgets().fm_status->styleSheet().toStdString();
     window->features().file_management->fm_schedule_columns();
     EXPECT_TRUE(window->defer_queue().pending_keys().contains(QStringLiteral("fm_cols_c")));
     window->close();
@@ -67,16 +67,16 @@ TEST(FileManageWiring, TheApplicationFilterServesTheRealGrid)
     auto* page = qobject_cast<FileManagePage*>(window->_tool_page(0));
     ASSERT_TRUE(page);
     AppEventFilter* filter = window->app_events();
-    ASSERT_TRUE(filter->routes_.fm_grid);
-    EXPECT_EQ(filter->routes_.fm_grid(), page->fm_grid_);
-    ASSERT_TRUE(page->fm_grid_->isVisible());
+    ASSERT_TRUE(filter->routes().fm_grid);
+    EXPECT_EQ(filter->routes().fm_grid(), page->widgets().fm_grid);
+    ASSERT_TRUE(page->widgets().fm_grid->isVisible());
 
-    QHeaderView* header = page->fm_grid_->horizontalHeader();
-    const int n = page->fm_grid_->columnCount();
+    QHeaderView* header = page->widgets().fm_grid->horizontalHeader();
+    const int n = page->widgets().fm_grid->columnCount();
     for (int c = 0; c < 2; ++c)
         header->resizeSection(c, 33);
-    QResizeEvent resize(page->fm_grid_->size(), page->fm_grid_->size());
-    QApplication::sendEvent(page->fm_grid_, &resize);
+    QResizeEvent resize(page->widgets().fm_grid->size(), page->widgets().fm_grid->size());
+    QApplication::sendEvent(page->widgets().fm_grid, &resize);
     FmColumnLayout layout = page->column_layout();
     const std::vector<int> want = layout.widths_for(header->width(), n);
     ASSERT_EQ(want.size(), size_t(n));
@@ -84,11 +84,11 @@ TEST(FileManageWiring, TheApplicationFilterServesTheRealGrid)
         EXPECT_EQ(header->sectionSize(c), want[size_t(c)]) << c;
     EXPECT_NE(header->sectionSize(0), 33);
 
-    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), page->fm_cancel_btn_->mapToGlobal(QPoint(2, 2)));
-    QApplication::sendEvent(page->fm_cancel_btn_, &help);
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), page->widgets().fm_cancel_btn->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(page->widgets().fm_cancel_btn, &help);
     ASSERT_TRUE(filter->tip());
     EXPECT_TRUE(filter->tip()->isVisible());
-    EXPECT_EQ(filter->tip()->text(), page->fm_cancel_btn_->toolTip());
+    EXPECT_EQ(filter->tip()->text(), page->widgets().fm_cancel_btn->toolTip());
 
     qApp->removeEventFilter(window.get());
     window->close();
@@ -105,9 +105,9 @@ void click_view_link_of(BrindleCalendarApp& window, const QString& file)
     auto* page = qobject_cast<FileManagePage*>(window._tool_page(0));
     ASSERT_TRUE(page);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    page->fm_model_->set_cell(0, 0, file);
-    const QRect cell = page->fm_grid_->visualRect(page->fm_model_->index(0, FMTableModel::LINK_COL));
-    QCursor::setPos(page->fm_grid_->viewport()->mapToGlobal(cell.center()));
+    page->widgets().fm_model->set_cell(0, 0, file);
+    const QRect cell = page->widgets().fm_grid->visualRect(page->widgets().fm_model->index(0, FMTableModel::LINK_COL));
+    QCursor::setPos(page->widgets().fm_grid->viewport()->mapToGlobal(cell.center()));
     page->_fm_cell_clicked(0, FMTableModel::LINK_COL);
 }
 

@@ -61,7 +61,7 @@ TEST_F(TasksHistoryWindowTest, ListsArchivedTasksOldestFirst)
         EXPECT_EQ(row(tree, 3)[4], QStringLiteral("每周")) << "9 names no weekday";
         EXPECT_EQ(row(tree, 0), QStringList({"1", "", "全无", "一次", "", "", ""}));
     });
-    EXPECT_FALSE(history_->task_hist_open_);
+    EXPECT_FALSE(history_->window_open());
 }
 
 TEST_F(TasksHistoryWindowTest, EveryColumnIsInsideTheWindowAtItsSize)

@@ -99,7 +99,7 @@ TEST_F(TasksReminderDialogTest, NewOneTimeReminderIsStoredAndDueOncePerMinute)
     run_deferred();
     EXPECT_EQ(opened_, QStringList{QStringLiteral("新增提醒")});
     EXPECT_EQ(done_, 1);
-    EXPECT_FALSE(form_->reminder_dlg_open_);
+    EXPECT_FALSE(form_->dialog_open());
     EXPECT_EQ(host_.calls_, QStringList{QStringLiteral("panel")});
 
     const Json r = only_record();
@@ -347,7 +347,7 @@ TEST_F(TasksReminderDialogTest, RequestsWhileClosingOrWithoutQueue)
     closing_ = true;
     request();
     EXPECT_TRUE(queue_.pending_keys().isEmpty());
-    EXPECT_FALSE(form_->reminder_dlg_open_);
+    EXPECT_FALSE(form_->dialog_open());
     closing_ = false;
 
     // Without a deferral queue the form is built inside the request.
@@ -355,7 +355,7 @@ TEST_F(TasksReminderDialogTest, RequestsWhileClosingOrWithoutQueue)
     direct.add_reminder_dialog(std::nullopt, [this] { ++done_; });
     EXPECT_EQ(opened_, QStringList{QStringLiteral("新增提醒")});
     EXPECT_EQ(done_, 1);
-    EXPECT_FALSE(direct.reminder_dlg_open_);
+    EXPECT_FALSE(direct.dialog_open());
 }
 
 TEST_F(TasksReminderDialogTest, UnreadableRecordEndsTheRequestCleanly)
@@ -365,11 +365,11 @@ TEST_F(TasksReminderDialogTest, UnreadableRecordEndsTheRequestCleanly)
     request(broken);
     run_deferred();  // the queue logs the failure
     EXPECT_EQ(done_, 1);
-    EXPECT_FALSE(form_->reminder_dlg_open_);
+    EXPECT_FALSE(form_->dialog_open());
     EXPECT_TRUE(opened_.isEmpty());
     EXPECT_TRUE(window_.findChildren<QDialog*>().isEmpty()) << "no half-built form left behind";
     request();  // the next request works
-    EXPECT_TRUE(form_->reminder_dlg_open_);
+    EXPECT_TRUE(form_->dialog_open());
 }
 
 } // namespace

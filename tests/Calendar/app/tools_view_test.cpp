@@ -278,7 +278,7 @@ TEST(ToolTabs, CalculatorPageHoldsTheWidgetTopLeft)
     w.show();
     w._open_calculator_tool();
     QTest::keyClicks(w.widgets().calc_widget, QStringLiteral("6/2="));
-    EXPECT_EQ(w.widgets().calc_widget->display_->text(), QStringLiteral("3"));
+    EXPECT_EQ(w.widgets().calc_widget->state().display->text(), QStringLiteral("3"));
 }
 
 // Waits for the event loop until `cond` holds (bounded).

@@ -77,18 +77,18 @@ TEST_F(DialogPictures, ManagerSettingsAndEditor)
             EXPECT_EQ(settings.size() / settings.devicePixelRatio(), QSize(620, 460));
             s.accept();
         });
-        w.settings_btn_->click();
+        w.widgets().settings_btn->click();
         host_.run_deferred();
 
         script_.then([&](QDialog& e) {
             auto& editor = dynamic_cast<FestivalEditDialog&>(e);
-            EXPECT_EQ(editor.name_edit_->text(), "母亲节");
+            EXPECT_EQ(editor.widgets().name_edit->text(), "母亲节");
             EXPECT_FALSE(take(editor, "festival_edit_weekday.png").isNull());
-            editor.type_combo_->setCurrentIndex(0);
+            editor.widgets().type_combo->setCurrentIndex(0);
             EXPECT_FALSE(take(editor, "festival_edit_solar.png").isNull());
             e.reject();
         });
-        emit w.tree_->itemDoubleClicked(w.tree_->topLevelItem(2), 0);
+        emit w.widgets().tree->itemDoubleClicked(w.widgets().tree->topLevelItem(2), 0);
         host_.run_deferred();
         d.accept();
     });

@@ -38,13 +38,13 @@ struct Input {
 
 void fill(FestivalEditDialog& e, const Input& in)
 {
-    e.name_edit_->setText(in.name);
-    e.type_combo_->setCurrentIndex(in.type);
-    e.month_combo_->setCurrentText(in.month);
-    e.day_spin_->setValue(in.day);
-    e.month_combo2_->setCurrentText(in.month2);
-    e.week_combo_->setCurrentText(in.week);
-    e.weekday_combo_->setCurrentIndex(in.weekday);
+    e.widgets().name_edit->setText(in.name);
+    e.widgets().type_combo->setCurrentIndex(in.type);
+    e.widgets().month_combo->setCurrentText(in.month);
+    e.widgets().day_spin->setValue(in.day);
+    e.widgets().month_combo2->setCurrentText(in.month2);
+    e.widgets().week_combo->setCurrentText(in.week);
+    e.widgets().weekday_combo->setCurrentIndex(in.weekday);
 }
 
 DialogScript::Answer editor(std::function<void(FestivalEditDialog&)> act, bool ok = true)
@@ -53,7 +53,7 @@ DialogScript::Answer editor(std::function<void(FestivalEditDialog&)> act, bool o
         auto* e = dynamic_cast<FestivalEditDialog*>(&d);
         ASSERT_NE(e, nullptr) << d.windowTitle().toStdString();
         act(*e);
-        e->buttons_->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        e->widgets().buttons->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
     };
 }
 
@@ -88,7 +88,7 @@ protected:
             ASSERT_NE(w, nullptr);
             EXPECT_EQ(w->parentWidget(), &host_.window_);
             inside(*w);
-            w->close_btn_->click();
+            w->widgets().close_btn->click();
         });
         dialogs_.open_festival_manager();
         host_.run_deferred();
@@ -121,18 +121,18 @@ TEST_F(FestivalManagerTest, AddedFestivalsAreListedInWordsAndFallOnTheirDays)
                 EXPECT_EQ(e.windowTitle(), "新增节日");
                 fill(e, in);
             }));
-            w.add_btn_->click();
+            w.widgets().add_btn->click();
             EXPECT_TRUE(dialogs_.festival_dlg_open());
             host_.run_deferred();  // the editor opens, saves, and refills the list
             EXPECT_FALSE(dialogs_.festival_dlg_open());
         }
-        ASSERT_EQ(w.tree_->topLevelItemCount(), 5);
-        EXPECT_EQ(row(w.tree_, 0), (QStringList{"1", "妈妈生日", "公历", "3月8日"}));
-        EXPECT_EQ(row(w.tree_, 1), (QStringList{"2", "中秋", "农历", "8月15日"}));
-        EXPECT_EQ(row(w.tree_, 2), (QStringList{"3", "母亲节", "浮动周次", "5月 第2周 周日"}));
-        EXPECT_EQ(row(w.tree_, 3), (QStringList{"4", "发薪", "公历", "0月15日 (每月)"}));
-        EXPECT_EQ(row(w.tree_, 4), (QStringList{"5", "周五例会", "浮动周次", "每周周五"}));
-        EXPECT_EQ(w.tree_->topLevelItem(4)->textAlignment(3), int(Qt::AlignCenter));
+        ASSERT_EQ(w.widgets().tree->topLevelItemCount(), 5);
+        EXPECT_EQ(row(w.widgets().tree, 0), (QStringList{"1", "妈妈生日", "公历", "3月8日"}));
+        EXPECT_EQ(row(w.widgets().tree, 1), (QStringList{"2", "中秋", "农历", "8月15日"}));
+        EXPECT_EQ(row(w.widgets().tree, 2), (QStringList{"3", "母亲节", "浮动周次", "5月 第2周 周日"}));
+        EXPECT_EQ(row(w.widgets().tree, 3), (QStringList{"4", "发薪", "公历", "0月15日 (每月)"}));
+        EXPECT_EQ(row(w.widgets().tree, 4), (QStringList{"5", "周五例会", "浮动周次", "每周周五"}));
+        EXPECT_EQ(w.widgets().tree->topLevelItem(4)->textAlignment(3), int(Qt::AlignCenter));
     });
 
     const auto& days = host_.festivals_->get_festivals_for_year(2026);
@@ -190,27 +190,27 @@ TEST_F(FestivalManagerTest, EditActsOnTheCurrentRowsRecordAndKeepsOtherKeys)
     add_records(3);
     with_manager([&](FestivalManagerWindow& w) {
         // Rows 1 and 2 selected, row 2 current: only its record is edited.
-        w.tree_->setCurrentItem(w.tree_->topLevelItem(1));
-        w.tree_->topLevelItem(0)->setSelected(true);
-        w.tree_->topLevelItem(1)->setSelected(true);
+        w.widgets().tree->setCurrentItem(w.widgets().tree->topLevelItem(1));
+        w.widgets().tree->topLevelItem(0)->setSelected(true);
+        w.widgets().tree->topLevelItem(1)->setSelected(true);
         script_.then(editor([](FestivalEditDialog& e) {
             EXPECT_EQ(e.windowTitle(), "编辑节日");
-            EXPECT_EQ(e.name_edit_->text(), "节日2");
-            EXPECT_EQ(e.month_combo_->currentText(), "2月");
-            EXPECT_EQ(e.day_spin_->value(), 2);
-            EXPECT_FALSE(e.fixed_widget_->isHidden());
-            EXPECT_TRUE(e.weekday_widget_->isHidden());
+            EXPECT_EQ(e.widgets().name_edit->text(), "节日2");
+            EXPECT_EQ(e.widgets().month_combo->currentText(), "2月");
+            EXPECT_EQ(e.widgets().day_spin->value(), 2);
+            EXPECT_FALSE(e.widgets().fixed_widget->isHidden());
+            EXPECT_TRUE(e.widgets().weekday_widget->isHidden());
             fill(e, {"改名", 2, "2月", 2, "6月", "第1周", 3});
-            EXPECT_TRUE(e.fixed_widget_->isHidden());
-            EXPECT_FALSE(e.weekday_widget_->isHidden());
+            EXPECT_TRUE(e.widgets().fixed_widget->isHidden());
+            EXPECT_FALSE(e.widgets().weekday_widget->isHidden());
         }));
-        w.edit_btn_->click();
+        w.widgets().edit_btn->click();
         host_.run_deferred();
-        EXPECT_EQ(row(w.tree_, 1), (QStringList{"2", "改名", "浮动周次", "6月 第1周 周四"}));
+        EXPECT_EQ(row(w.widgets().tree, 1), (QStringList{"2", "改名", "浮动周次", "6月 第1周 周四"}));
 
         // A double click edits the clicked row, not the current one.
-        script_.then(editor([](FestivalEditDialog& e) { EXPECT_EQ(e.name_edit_->text(), "节日3"); }, false));
-        emit w.tree_->itemDoubleClicked(w.tree_->topLevelItem(2), 1);
+        script_.then(editor([](FestivalEditDialog& e) { EXPECT_EQ(e.widgets().name_edit->text(), "节日3"); }, false));
+        emit w.widgets().tree->itemDoubleClicked(w.widgets().tree->topLevelItem(2), 1);
         host_.run_deferred();
     });
     const Json edited = host_.festivals_->festivals()[1];
@@ -224,29 +224,29 @@ TEST_F(FestivalManagerTest, DeleteAsksAndRemovesTheRecordsShown)
     add_records(4);
     with_manager([&](FestivalManagerWindow& w) {
         QString asked;
-        w.tree_->selectAll();
+        w.widgets().tree->selectAll();
         script_.then(box(QMessageBox::No, &asked));
-        w.del_btn_->click();
+        w.widgets().del_btn->click();
         EXPECT_EQ(asked, "删除选中的 4 个节日？");
         EXPECT_EQ(host_.festivals_->festivals().size(), 4u);
 
-        w.tree_->clearSelection();
-        w.tree_->topLevelItem(1)->setSelected(true);
-        w.tree_->topLevelItem(3)->setSelected(true);
+        w.widgets().tree->clearSelection();
+        w.widgets().tree->topLevelItem(1)->setSelected(true);
+        w.widgets().tree->topLevelItem(3)->setSelected(true);
         script_.then(box(QMessageBox::Yes, &asked));
-        w.del_btn_->click();
+        w.widgets().del_btn->click();
         EXPECT_EQ(asked, "删除选中的 2 个节日？");
-        ASSERT_EQ(w.tree_->topLevelItemCount(), 2);
-        EXPECT_EQ(row(w.tree_, 0), (QStringList{"1", "节日1", "公历", "1月1日"}));
-        EXPECT_EQ(row(w.tree_, 1), (QStringList{"2", "节日3", "公历", "3月3日"}));
+        ASSERT_EQ(w.widgets().tree->topLevelItemCount(), 2);
+        EXPECT_EQ(row(w.widgets().tree, 0), (QStringList{"1", "节日1", "公历", "1月1日"}));
+        EXPECT_EQ(row(w.widgets().tree, 1), (QStringList{"2", "节日3", "公历", "3月3日"}));
 
         // Nothing selected: the current row alone.
-        w.tree_->setCurrentItem(w.tree_->topLevelItem(1));
-        w.tree_->clearSelection();
+        w.widgets().tree->setCurrentItem(w.widgets().tree->topLevelItem(1));
+        w.widgets().tree->clearSelection();
         script_.then(box(QMessageBox::Yes, &asked));
-        w.del_btn_->click();
+        w.widgets().del_btn->click();
         EXPECT_EQ(asked, "删除该节日？");
-        EXPECT_EQ(row(w.tree_, 0), (QStringList{"1", "节日1", "公历", "1月1日"}));
+        EXPECT_EQ(row(w.widgets().tree, 0), (QStringList{"1", "节日1", "公历", "1月1日"}));
     });
     ASSERT_EQ(host_.festivals_->festivals().size(), 1u);
     EXPECT_EQ(host_.festivals_->festivals()[0]["id"], 1);
@@ -256,15 +256,15 @@ TEST_F(FestivalManagerTest, DeleteAsksAndRemovesTheRecordsShown)
 TEST_F(FestivalManagerTest, EmptyListShowsThePlaceholderAndItActsOnNothing)
 {
     with_manager([&](FestivalManagerWindow& w) {
-        ASSERT_EQ(w.tree_->topLevelItemCount(), 1);
-        QTreeWidgetItem* placeholder = w.tree_->topLevelItem(0);
-        EXPECT_EQ(row(w.tree_, 0), (QStringList{"", "暂无节日，请点击“新增”添加", "", ""}));
+        ASSERT_EQ(w.widgets().tree->topLevelItemCount(), 1);
+        QTreeWidgetItem* placeholder = w.widgets().tree->topLevelItem(0);
+        EXPECT_EQ(row(w.widgets().tree, 0), (QStringList{"", "暂无节日，请点击“新增”添加", "", ""}));
         EXPECT_EQ(placeholder->foreground(1).color(), QColor(100, 100, 100));
-        w.tree_->setCurrentItem(placeholder);
+        w.widgets().tree->setCurrentItem(placeholder);
         placeholder->setSelected(true);
-        w.edit_btn_->click();
-        w.del_btn_->click();
-        emit w.tree_->itemDoubleClicked(placeholder, 0);
+        w.widgets().edit_btn->click();
+        w.widgets().del_btn->click();
+        emit w.widgets().tree->itemDoubleClicked(placeholder, 0);
         EXPECT_TRUE(host_.pending_.empty());
     });
     EXPECT_EQ(script_.opened_, 1);  // the manager only: no question, no editor
@@ -278,14 +278,14 @@ TEST_F(FestivalManagerTest, DamagedRecordsAreListedAndCanBeDeleted)
         {"id": 3, "type": "solar", "day": "x"}])");
     host_.festivals_->reload();
     with_manager([&](FestivalManagerWindow& w) {
-        ASSERT_EQ(w.tree_->topLevelItemCount(), 3);
-        EXPECT_EQ(row(w.tree_, 1), (QStringList{"2", "坏的", "浮动周次", "5月 第2周 ?"}));
-        EXPECT_EQ(row(w.tree_, 2), (QStringList{"3", "?", "公历", "?月?日"}));
-        w.tree_->topLevelItem(1)->setSelected(true);
-        w.tree_->topLevelItem(2)->setSelected(true);
+        ASSERT_EQ(w.widgets().tree->topLevelItemCount(), 3);
+        EXPECT_EQ(row(w.widgets().tree, 1), (QStringList{"2", "坏的", "浮动周次", "5月 第2周 ?"}));
+        EXPECT_EQ(row(w.widgets().tree, 2), (QStringList{"3", "?", "公历", "?月?日"}));
+        w.widgets().tree->topLevelItem(1)->setSelected(true);
+        w.widgets().tree->topLevelItem(2)->setSelected(true);
         script_.then(box(QMessageBox::Yes));
-        w.del_btn_->click();
-        EXPECT_EQ(w.tree_->topLevelItemCount(), 1);
+        w.widgets().del_btn->click();
+        EXPECT_EQ(w.widgets().tree->topLevelItemCount(), 1);
     });
     ASSERT_EQ(host_.festivals_->festivals().size(), 1u);
     EXPECT_EQ(host_.festivals_->get_festivals_for_year(2026).at("2026-03-08"), "好的");
@@ -298,9 +298,9 @@ TEST_F(FestivalManagerTest, ClosingTheEditorWithoutSavingStillRefreshes)
         // The file changes behind the window's back; the editor's close refills.
         host_.festivals_->add_festival("外来", "solar", 2, 2, false);
         script_.then(editor([](FestivalEditDialog&) {}, false));
-        w.add_btn_->click();
+        w.widgets().add_btn->click();
         host_.run_deferred();
-        EXPECT_EQ(w.tree_->topLevelItemCount(), 2);
+        EXPECT_EQ(w.widgets().tree->topLevelItemCount(), 2);
     });
     EXPECT_EQ(host_.redraws_, 1);
     EXPECT_EQ(host_.festivals_->festivals().size(), 2u);
@@ -341,11 +341,11 @@ TEST_F(FestivalManagerTest, AFestivalThatCannotBeStoredKeepsTheEditorOpenWithIts
     script_.then([&](QDialog& d) {
         auto& e = dynamic_cast<FestivalEditDialog&>(d);
         fill(e, {"结婚纪念日", 0, "6月", 18});
-        e.buttons_->button(QDialogButtonBox::Ok)->click();
+        e.widgets().buttons->button(QDialogButtonBox::Ok)->click();
         accepted = e.result() == QDialog::Accepted;
-        EXPECT_EQ(e.name_edit_->text(), "结婚纪念日");
-        EXPECT_EQ(e.day_spin_->value(), 18);
-        e.buttons_->button(QDialogButtonBox::Cancel)->click();
+        EXPECT_EQ(e.widgets().name_edit->text(), "结婚纪念日");
+        EXPECT_EQ(e.widgets().day_spin->value(), 18);
+        e.widgets().buttons->button(QDialogButtonBox::Cancel)->click();
     });
     script_.then(box(QMessageBox::Ok, &text, &title));
     _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::write ? ENOSPC : 0; });
@@ -398,8 +398,8 @@ TEST_F(FestivalManagerTest, CloudButtonsHandOverTheFestivalFile)
     add_records(1);
     std::function<void()> late_refresh;
     with_manager([&](FestivalManagerWindow& w) {
-        w.fest_up_btn_->click();
-        w.fest_down_btn_->click();
+        w.widgets().fest_up_btn->click();
+        w.widgets().fest_down_btn->click();
         ASSERT_EQ(host_.cloud_calls_.size(), 2u);
         const test::CloudCall& up = host_.cloud_calls_[0];
         EXPECT_EQ(up.mode, "upload");
@@ -415,7 +415,7 @@ TEST_F(FestivalManagerTest, CloudButtonsHandOverTheFestivalFile)
                           R"([{"id": 5, "name": "云端", "type": "lunar", "month": 1, "day": 1}])");
         down.reload_fn();
         down.refresh_ui();
-        EXPECT_EQ(row(w.tree_, 0), (QStringList{"1", "云端", "农历", "1月1日"}));
+        EXPECT_EQ(row(w.widgets().tree, 0), (QStringList{"1", "云端", "农历", "1月1日"}));
         late_refresh = down.refresh_ui;
     });
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -431,7 +431,7 @@ TEST_F(FestivalManagerTest, SettingsButtonOpensTheHolidaySettingsOverTheManager)
             EXPECT_EQ(d.parentWidget(), &w);
             d.accept();
         });
-        w.settings_btn_->click();
+        w.widgets().settings_btn->click();
         EXPECT_TRUE(host_.pending_.count("holiday_settings"));
         host_.run_deferred();
     });

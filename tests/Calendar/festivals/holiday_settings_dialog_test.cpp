@@ -103,7 +103,7 @@ protected:
 
     static bool wait_for_progress(HolidaySettingsDialog& s, const QString& prefix)
     {
-        return QTest::qWaitFor([&] { return s.progress_->text().startsWith(prefix); }, 20000);
+        return QTest::qWaitFor([&] { return s.widgets().progress->text().startsWith(prefix); }, 20000);
     }
 
     FakeFestivalHost host_;
@@ -118,13 +118,13 @@ TEST_F(HolidaySettingsDialogTest, AFreshRecordIsShownWithItsDefaults)
         EXPECT_EQ(s.windowTitle(), "法定假日更新设置");
         EXPECT_EQ(s.size(), QSize(620, 460));
         EXPECT_EQ(s.parentWidget(), &host_.window_);
-        EXPECT_EQ(s.auto_combo_->count(), 4);
-        EXPECT_EQ(s.auto_combo_->currentData().toString(), "monthly");
-        EXPECT_EQ(s.src_combo_->count(), 6);
-        EXPECT_EQ(s.src_combo_->currentData().toString(), "auto");
-        EXPECT_EQ(s.state_->text(), "上次更新：从未更新\n数据源：—\n结果：尚未更新\n自动节奏：每月首次启动程序更新（默认，推荐）");
-        EXPECT_TRUE(s.note_->text().startsWith("数据源说明："));
-        EXPECT_TRUE(s.progress_->text().isEmpty());
+        EXPECT_EQ(s.widgets().auto_combo->count(), 4);
+        EXPECT_EQ(s.widgets().auto_combo->currentData().toString(), "monthly");
+        EXPECT_EQ(s.widgets().src_combo->count(), 6);
+        EXPECT_EQ(s.widgets().src_combo->currentData().toString(), "auto");
+        EXPECT_EQ(s.widgets().state->text(), "上次更新：从未更新\n数据源：—\n结果：尚未更新\n自动节奏：每月首次启动程序更新（默认，推荐）");
+        EXPECT_TRUE(s.widgets().note->text().startsWith("数据源说明："));
+        EXPECT_TRUE(s.widgets().progress->text().isEmpty());
     });
 }
 
@@ -137,17 +137,17 @@ TEST_F(HolidaySettingsDialogTest, SaveStoresOnlyTheTwoChoices)
     }));
     QString title;
     with_dialog([&](HolidaySettingsDialog& s) {
-        EXPECT_EQ(s.auto_combo_->currentData().toString(), "off");
-        EXPECT_TRUE(s.state_->text().contains("结果：17"));
-        s.auto_combo_->setCurrentIndex(s.auto_combo_->findData("weekly"));
-        s.src_combo_->setCurrentIndex(s.src_combo_->findData("nager"));
+        EXPECT_EQ(s.widgets().auto_combo->currentData().toString(), "off");
+        EXPECT_TRUE(s.widgets().state->text().contains("结果：17"));
+        s.widgets().auto_combo->setCurrentIndex(s.widgets().auto_combo->findData("weekly"));
+        s.widgets().src_combo->setCurrentIndex(s.widgets().src_combo->findData("nager"));
         script_.then([&](QDialog& d) {
             title = d.windowTitle();
             EXPECT_EQ(dynamic_cast<QMessageBox&>(d).text(), "法定假日更新设置已保存并立即生效。");
             d.accept();
         });
-        s.save_btn_->click();
-        EXPECT_TRUE(s.state_->text().endsWith("自动节奏：每周首次启动程序更新"));
+        s.widgets().save_btn->click();
+        EXPECT_TRUE(s.widgets().state->text().endsWith("自动节奏：每周首次启动程序更新"));
     });
     EXPECT_EQ(title, "已保存");
     const hs::SettingsRecord cfg = hs::load_settings();
@@ -167,11 +167,11 @@ TEST_F(HolidaySettingsDialogTest, AFailedSaveIsNotReportedAsSaved)
             title = d.windowTitle();
             d.accept();
         });
-        s.save_btn_->click();
+        s.widgets().save_btn->click();
         // Nor does a hand-started update run with a choice that was not stored.
-        s.manual_btn_->click();
-        EXPECT_TRUE(s.manual_btn_->isEnabled());
-        EXPECT_TRUE(s.progress_->text().startsWith("更新失败："));
+        s.widgets().manual_btn->click();
+        EXPECT_TRUE(s.widgets().manual_btn->isEnabled());
+        EXPECT_TRUE(s.widgets().progress->text().startsWith("更新失败："));
     });
     EXPECT_EQ(title, "保存失败");
     EXPECT_EQ(net_.requests(), 0u);
@@ -180,24 +180,24 @@ TEST_F(HolidaySettingsDialogTest, AFailedSaveIsNotReportedAsSaved)
 TEST_F(HolidaySettingsDialogTest, AHandStartedUpdateRunsOffTheGuiThreadOnceAtATime)
 {
     with_dialog([&](HolidaySettingsDialog& s) {
-        s.src_combo_->setCurrentIndex(s.src_combo_->findData("tencent"));
-        s.manual_btn_->click();
+        s.widgets().src_combo->setCurrentIndex(s.widgets().src_combo->findData("tencent"));
+        s.widgets().manual_btn->click();
         // The choice on screen is stored before anything is fetched.
         EXPECT_EQ(hs::load_settings()["source"], "tencent");
-        EXPECT_FALSE(s.manual_btn_->isEnabled());
-        EXPECT_EQ(s.progress_->text(), "正在联网更新法定假日（当年 + 次年）…");
+        EXPECT_FALSE(s.widgets().manual_btn->isEnabled());
+        EXPECT_EQ(s.widgets().progress->text(), "正在联网更新法定假日（当年 + 次年）…");
         ASSERT_TRUE(QTest::qWaitFor([&] { return net_.requests() == 1; }, 20000));
         // The window keeps handling events while the request hangs, and a
         // second start is refused.
-        s.manual_btn_->setEnabled(true);
-        s.manual_btn_->click();
+        s.widgets().manual_btn->setEnabled(true);
+        s.widgets().manual_btn->click();
         EXPECT_EQ(dialogs_.manual_update().current_run(), 1);
         net_.release();
         ASSERT_TRUE(wait_for_progress(s, "更新完成"));
-        EXPECT_EQ(s.progress_->text(), "更新完成（数据有变化，已刷新日历）");
-        EXPECT_TRUE(s.manual_btn_->isEnabled());
-        EXPECT_TRUE(s.state_->text().contains("数据源：腾讯/Timor · 节假日 API（免 key）"));
-        EXPECT_TRUE(s.state_->text().contains("结果：更新成功"));
+        EXPECT_EQ(s.widgets().progress->text(), "更新完成（数据有变化，已刷新日历）");
+        EXPECT_TRUE(s.widgets().manual_btn->isEnabled());
+        EXPECT_TRUE(s.widgets().state->text().contains("数据源：腾讯/Timor · 节假日 API（免 key）"));
+        EXPECT_TRUE(s.widgets().state->text().contains("结果：更新成功"));
     });
     EXPECT_EQ(host_.redraws_, 1);
     const int year = QDate::currentDate().year();
@@ -214,11 +214,11 @@ TEST_F(HolidaySettingsDialogTest, NoSourceAnsweringEndsWithoutARedraw)
     net_.fail = true;
     net_.release();
     with_dialog([&](HolidaySettingsDialog& s) {
-        s.manual_btn_->click();
+        s.widgets().manual_btn->click();
         ASSERT_TRUE(wait_for_progress(s, "更新失败"));
-        EXPECT_EQ(s.progress_->text(), "更新失败：未能连接任何节假日数据源（已保留本地缓存）");
-        EXPECT_TRUE(s.manual_btn_->isEnabled());
-        EXPECT_TRUE(s.state_->text().contains("结果：所选数据源暂不可用，已保留本地缓存与内置数据"));
+        EXPECT_EQ(s.widgets().progress->text(), "更新失败：未能连接任何节假日数据源（已保留本地缓存）");
+        EXPECT_TRUE(s.widgets().manual_btn->isEnabled());
+        EXPECT_TRUE(s.widgets().state->text().contains("结果：所选数据源暂不可用，已保留本地缓存与内置数据"));
     });
     EXPECT_EQ(host_.redraws_, 0);
 }
@@ -227,23 +227,23 @@ TEST_F(HolidaySettingsDialogTest, AFailingRefreshIsReported)
 {
     host_.holidays_.reset();
     with_dialog([&](HolidaySettingsDialog& s) {
-        s.manual_btn_->click();
+        s.widgets().manual_btn->click();
         ASSERT_TRUE(wait_for_progress(s, "更新失败"));
-        EXPECT_EQ(s.progress_->text(), "更新失败：节假日管理器不可用（已保留本地缓存）");
-        EXPECT_TRUE(s.manual_btn_->isEnabled());
+        EXPECT_EQ(s.widgets().progress->text(), "更新失败：节假日管理器不可用（已保留本地缓存）");
+        EXPECT_TRUE(s.widgets().manual_btn->isEnabled());
     });
 }
 
 TEST_F(HolidaySettingsDialogTest, ARunOutlivesItsWindowAndTheNextWindowWaitsForIt)
 {
-    with_dialog([&](HolidaySettingsDialog& s) { s.manual_btn_->click(); });  // closed at once
+    with_dialog([&](HolidaySettingsDialog& s) { s.widgets().manual_btn->click(); });  // closed at once
     ASSERT_TRUE(dialogs_.manual_update().running());
     with_dialog([&](HolidaySettingsDialog& s) {
-        EXPECT_FALSE(s.manual_btn_->isEnabled());
-        EXPECT_EQ(s.progress_->text(), "正在联网更新法定假日（当年 + 次年）…");
+        EXPECT_FALSE(s.widgets().manual_btn->isEnabled());
+        EXPECT_EQ(s.widgets().progress->text(), "正在联网更新法定假日（当年 + 次年）…");
         net_.release();
         ASSERT_TRUE(wait_for_progress(s, "更新完成"));
-        EXPECT_TRUE(s.manual_btn_->isEnabled());
+        EXPECT_TRUE(s.widgets().manual_btn->isEnabled());
     });
     EXPECT_EQ(dialogs_.manual_update().current_run(), 1);
     EXPECT_EQ(host_.redraws_, 1);

@@ -39,8 +39,8 @@ TEST(DblCtrlRecognition, TwoReleasesWithinTheWindowFireBoundIncluded)
     FeedRig rig;
     EXPECT_FALSE(rig.tap(100.00));
     EXPECT_TRUE(rig.tap(100.45));
-    EXPECT_FALSE(rig.hook.recognizer().armed_);
-    EXPECT_EQ(rig.hook.recognizer().last_rel_, 0.0);
+    EXPECT_FALSE(rig.hook.recognizer().state().armed);
+    EXPECT_EQ(rig.hook.recognizer().state().last_rel, 0.0);
     EXPECT_EQ(rig.fired, 1);
 
     FeedRig late;
@@ -105,8 +105,8 @@ TEST(DblCtrlRecognition, UpOfOtherKeysAndUnknownKindsBehaveAsUp)
     EXPECT_FALSE(rig.tap(100.0));
     const DblCtrlRecognizer before = rig.hook.recognizer();
     EXPECT_FALSE(rig.hook.feed("up", KEY_C));
-    EXPECT_EQ(rig.hook.recognizer().armed_, before.armed_);
-    EXPECT_EQ(rig.hook.recognizer().last_rel_, before.last_rel_);
+    EXPECT_EQ(rig.hook.recognizer().state().armed, before.state().armed);
+    EXPECT_EQ(rig.hook.recognizer().state().last_rel, before.state().last_rel);
     rig.hook.feed("down", kCtrlKey);
     rig.now = 100.1;
     EXPECT_TRUE(rig.hook.feed("released", kCtrlKey));
@@ -121,7 +121,7 @@ TEST(DblCtrlRecognition, ThrowingCallbackReportsFalseAfterReset)
     hook.feed("down", kCtrlKey);
     now = 0.1;
     EXPECT_FALSE(hook.feed("up", kCtrlKey));
-    EXPECT_FALSE(hook.recognizer().armed_);
+    EXPECT_FALSE(hook.recognizer().state().armed);
 }
 
 TEST(DblCtrlHook, InjectedKeysNeitherCountNorDisturb)
@@ -251,11 +251,11 @@ TEST_F(DblCtrlFilterTest, NeverConsumesAndIgnoresCtrlRepeats)
     EXPECT_FALSE(filter_->eventFilter(handle, &release));
     filter_->recognizer().other_down();  // a repeat of Ctrl would not undo this
     EXPECT_FALSE(filter_->eventFilter(handle, &repeat));
-    EXPECT_FALSE(filter_->recognizer().clean_);
+    EXPECT_FALSE(filter_->recognizer().state().clean);
     QKeyEvent other_repeat(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), true);
     filter_->recognizer().ctrl_down();
     EXPECT_FALSE(filter_->eventFilter(edit_, &other_repeat));
-    EXPECT_FALSE(filter_->recognizer().clean_);
+    EXPECT_FALSE(filter_->recognizer().state().clean);
 }
 
 } // namespace

@@ -53,7 +53,7 @@ protected:
     QStringList window_keys() const
     {
         QStringList keys;
-        for (const auto& s : bindings_->shortcut_qobjs_) {
+        for (const auto& s : bindings_->state().shortcuts) {
             if (s && s->isEnabled())
                 keys << s->key().toString(QKeySequence::PortableText);
         }
@@ -74,7 +74,7 @@ TEST_F(BindingsTest, DefaultsRegisterTheLockSystemWideAndTheRestInWindow)
     EXPECT_EQ(backend_->registrations().size(), 1u);
     EXPECT_EQ(window_keys(), (QStringList{"F2", "Ctrl+Q"}));
     EXPECT_TRUE(feed_->installed());
-    EXPECT_TRUE(bindings_->dblctrl_filter_);
+    EXPECT_TRUE(bindings_->state().dblctrl_filter);
     EXPECT_EQ(host_->search_btn_->toolTip(), QStringLiteral("打开文件搜索工具（双击 Ctrl）"));
     EXPECT_EQ(host_->lock_btn_->toolTip(), QStringLiteral("锁定/解锁窗口位置 (Ctrl+L)"));
     EXPECT_EQ(host_->settings_btn_->toolTip(), QStringLiteral("设置菜单 (F2)"));
@@ -137,8 +137,8 @@ TEST_F(BindingsTest, FileSearchChordRegistersSystemWideOnly)
 TEST_F(BindingsTest, GestureOffDropsBothDetectors)
 {
     make(Json::parse(R"({"file_search_dblctrl": false, "open_file_search": "F4"})"));
-    EXPECT_FALSE(bindings_->dblctrl_hook_);
-    EXPECT_FALSE(bindings_->dblctrl_filter_);
+    EXPECT_FALSE(bindings_->state().dblctrl_hook);
+    EXPECT_FALSE(bindings_->state().dblctrl_filter);
     EXPECT_FALSE(feed_->installed());
     EXPECT_EQ(host_->search_btn_->toolTip(), QStringLiteral("打开文件搜索工具（F4）"));
 
@@ -150,15 +150,15 @@ TEST_F(BindingsTest, GestureOffDropsBothDetectors)
 TEST_F(BindingsTest, RerunReplacesEverything)
 {
     make();
-    QPointer<DblCtrlFilter> first_filter = bindings_->dblctrl_filter_;
-    DblCtrlHook* hook = bindings_->dblctrl_hook_.get();
-    QList<QPointer<QShortcut>> first = bindings_->shortcut_qobjs_;
+    QPointer<DblCtrlFilter> first_filter = bindings_->state().dblctrl_filter;
+    DblCtrlHook* hook = bindings_->state().dblctrl_hook;
+    QList<QPointer<QShortcut>> first = bindings_->state().shortcuts;
     bindings_->apply_shortcuts();
-    EXPECT_EQ(bindings_->shortcut_qobjs_.size(), 2);
+    EXPECT_EQ(bindings_->state().shortcuts.size(), 2);
     for (const auto& old : first)
         EXPECT_FALSE(old && old->isEnabled());
-    EXPECT_NE(bindings_->dblctrl_filter_, first_filter);
-    EXPECT_EQ(bindings_->dblctrl_hook_.get(), hook);
+    EXPECT_NE(bindings_->state().dblctrl_filter, first_filter);
+    EXPECT_EQ(bindings_->state().dblctrl_hook, hook);
     EXPECT_EQ(feed_->install_count(), 1);
     EXPECT_EQ(backend_->registrations().size(), 1u);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -355,8 +355,8 @@ TEST_F(BindingsTest, ShutdownLeavesNothingInstalled)
     EXPECT_TRUE(backend_->registrations().empty());
     EXPECT_TRUE(backend_->filters().empty());
     EXPECT_FALSE(feed_->installed());
-    EXPECT_FALSE(bindings_->dblctrl_hook_);
-    EXPECT_FALSE(bindings_->dblctrl_filter_);
+    EXPECT_FALSE(bindings_->state().dblctrl_hook);
+    EXPECT_FALSE(bindings_->state().dblctrl_filter);
 }
 
 TEST(HotkeyPlatformOffscreen, ReportsUnavailableAndKeepsWindowShortcuts)
@@ -371,10 +371,10 @@ TEST(HotkeyPlatformOffscreen, ReportsUnavailableAndKeepsWindowShortcuts)
     ShortcutBindings bindings(host, platform);
     bindings.setup_shortcuts();
     EXPECT_FALSE(bindings.system_wide_available());
-    EXPECT_FALSE(bindings.dblctrl_hook_->installed());
-    EXPECT_TRUE(bindings.dblctrl_filter_);  // the in-window gesture still works
+    EXPECT_FALSE(bindings.state().dblctrl_hook->installed());
+    EXPECT_TRUE(bindings.state().dblctrl_filter);  // the in-window gesture still works
     QStringList keys;
-    for (const auto& s : bindings.shortcut_qobjs_)
+    for (const auto& s : bindings.state().shortcuts)
         keys << s->key().toString(QKeySequence::PortableText);
     EXPECT_EQ(keys, (QStringList{"Ctrl+L", "F2", "Ctrl+Q", "Ctrl+Alt+F"}));
 }

@@ -164,7 +164,7 @@ TEST_F(OpenerTest, SavedBindingTakesEffectAtOnceAndSurvivesAReload)
     script.answer_ = [](ShortcutSettingsDialog& d) {
         set_key(d, "toggle_lock", "Ctrl+Alt+K");
         set_key(d, "open_file_search", "Ctrl+Alt+F");
-        d.btn_ok_->click();
+        d.widgets().btn_ok->click();
     };
     ASSERT_TRUE(backend_->is_registered(GlobalHotkeys::MOD_CONTROL, 'L'));
     open();
@@ -174,7 +174,7 @@ TEST_F(OpenerTest, SavedBindingTakesEffectAtOnceAndSurvivesAReload)
     EXPECT_TRUE(backend_->is_registered(GlobalHotkeys::MOD_CONTROL | GlobalHotkeys::MOD_ALT, 'F'));
     EXPECT_EQ(host_->status_, QStringLiteral("快捷键设置已保存"));
     EXPECT_EQ(host_->lock_btn_->toolTip(), QStringLiteral("锁定/解锁窗口位置 (Ctrl+Alt+K)"));
-    EXPECT_FALSE(bindings_->settings_opener().shortcut_dlg_open_);
+    EXPECT_FALSE(bindings_->settings_opener().dialog_open());
 
     const Json stored = stored_on_disk();
     EXPECT_EQ(stored["toggle_lock"], "Ctrl+Alt+K");
@@ -195,7 +195,7 @@ TEST_F(OpenerTest, FailedSaveIsToldAndLoggedWhileTheBindingStillApplies)
     DialogScript script;
     script.answer_ = [](ShortcutSettingsDialog& d) {
         set_key(d, "toggle_lock", "Ctrl+Alt+K");
-        d.btn_ok_->click();
+        d.widgets().btn_ok->click();
     };
     _set_crash_log_clock({});
     _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::rename ? EACCES : 0; });
@@ -214,9 +214,9 @@ TEST_F(OpenerTest, RefusedSaveThenCancelStoresNothing)
     DialogScript script;
     script.answer_ = [](ShortcutSettingsDialog& d) {
         set_key(d, "quit", "F2");  // the settings menu's key
-        d.btn_ok_->click();
+        d.widgets().btn_ok->click();
         EXPECT_TRUE(d.isVisible() || d.result() != QDialog::Accepted);
-        d.btn_cancel_->click();
+        d.widgets().btn_cancel->click();
     };
     open();
     EXPECT_EQ(script.warnings_.size(), 1);
@@ -232,7 +232,7 @@ TEST_F(OpenerTest, SystemWideKeysAreReleasedWhileTheDialogRecords)
     bool held_while_open = true;
     script.answer_ = [&](ShortcutSettingsDialog& d) {
         held_while_open = backend_->is_registered(GlobalHotkeys::MOD_CONTROL, 'L');
-        d.btn_cancel_->click();
+        d.widgets().btn_cancel->click();
     };
     ASSERT_TRUE(backend_->is_registered(GlobalHotkeys::MOD_CONTROL, 'L'));
     open();
@@ -245,7 +245,7 @@ TEST_F(OpenerTest, SystemWideKeysAreReleasedWhileTheDialogRecords)
         held_while_open = backend_->is_registered(GlobalHotkeys::MOD_CONTROL, 'L');
         set_key(d, "toggle_lock", "");
         set_key(d, "open_file_search", "Ctrl+L");
-        d.btn_ok_->click();
+        d.widgets().btn_ok->click();
     };
     open();
     EXPECT_FALSE(held_while_open);
@@ -258,16 +258,16 @@ TEST_F(OpenerTest, ResetThenCancelOrSave)
     host_->cfg_->data_["shortcuts"] = Json::parse(R"({"toggle_lock": "Ctrl+Alt+J"})");
     DialogScript script;
     script.answer_ = [](ShortcutSettingsDialog& d) {
-        d.btn_reset_->click();
+        d.widgets().btn_reset->click();
         EXPECT_EQ(shown(d, "toggle_lock"), QStringLiteral("Ctrl+L"));
-        d.btn_cancel_->click();
+        d.widgets().btn_cancel->click();
     };
     open();
     EXPECT_EQ(host_->cfg_->data_["shortcuts"]["toggle_lock"], "Ctrl+Alt+J");
 
     script.answer_ = [](ShortcutSettingsDialog& d) {
-        d.btn_reset_->click();
-        d.btn_ok_->click();
+        d.widgets().btn_reset->click();
+        d.widgets().btn_ok->click();
     };
     open();
     EXPECT_EQ(stored_on_disk(), merge_shortcut_config(Json::object()));
@@ -292,7 +292,7 @@ TEST_F(OpenerTest, GuardAllowsOneOpeningAtATime)
     host_->closing_ = true;
     bindings_->show_shortcut_settings();
     EXPECT_TRUE(host_->pending_keys().isEmpty());
-    EXPECT_FALSE(bindings_->settings_opener().shortcut_dlg_open_);
+    EXPECT_FALSE(bindings_->settings_opener().dialog_open());
 }
 
 TEST_F(OpenerTest, RequestTheQueueDropsRunsAtOnceAndAFailingQueueResetsTheGuard)
@@ -302,13 +302,13 @@ TEST_F(OpenerTest, RequestTheQueueDropsRunsAtOnceAndAFailingQueueResetsTheGuard)
     host_->drop_defer_ = true;
     bindings_->show_shortcut_settings();
     EXPECT_EQ(script.dialogs_, 1);
-    EXPECT_FALSE(bindings_->settings_opener().shortcut_dlg_open_);
+    EXPECT_FALSE(bindings_->settings_opener().dialog_open());
 
     host_->drop_defer_ = false;
     host_->refuse_defer_ = true;
     bindings_->show_shortcut_settings();
     EXPECT_EQ(script.dialogs_, 1);
-    EXPECT_FALSE(bindings_->settings_opener().shortcut_dlg_open_);
+    EXPECT_FALSE(bindings_->settings_opener().dialog_open());
 }
 
 } // namespace

@@ -290,7 +290,7 @@ TEST_F(X11Test, BindingsQueueTheGestureAndADialogChangeTakesEffectAtOnce)
         auto& d = static_cast<ShortcutSettingsDialog&>(dialog);
         d.editor("open_file_search")->setKeySequence(QKeySequence(QStringLiteral("Ctrl+Alt+K")));
         d.editor("toggle_lock")->setKeySequence(QKeySequence(QStringLiteral("Ctrl+Alt+J")));
-        d.btn_ok_->click();
+        d.widgets().btn_ok->click();
     });
     bindings.show_shortcut_settings();
     host.run_deferred();

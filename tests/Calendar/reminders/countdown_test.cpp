@@ -103,7 +103,7 @@ TEST_F(CountdownTest, OneMinuteRunsSixtyTicksThenRingsAndPopsUp)
     EXPECT_EQ(start_.text(), QStringLiteral("开始"));
     EXPECT_TRUE(hour_.isEnabled());
     EXPECT_FALSE(timer_.isActive());
-    EXPECT_FALSE(countdown_.countdown_running_);
+    EXPECT_FALSE(countdown_.state().running);
     EXPECT_EQ(beeps_, 1);
     EXPECT_EQ(shown_, QStringList{QStringLiteral("主人，倒计时时间到啦！")});
 }
@@ -112,7 +112,7 @@ TEST_F(CountdownTest, LongestAndStopped)
 {
     hour_.setCurrentIndex(99);
     countdown_.start_countdown();
-    EXPECT_EQ(countdown_.countdown_remaining_seconds_, 356400);
+    EXPECT_EQ(countdown_.state().remaining_seconds, 356400);
     EXPECT_EQ(remain_.text(), QStringLiteral("99:00:00"));
     countdown_.update_countdown();
     EXPECT_EQ(remain_.text(), QStringLiteral("98:59:59"));
@@ -125,7 +125,7 @@ TEST_F(CountdownTest, LongestAndStopped)
 
     // The next start begins again from the selectors.
     countdown_.start_countdown();
-    EXPECT_EQ(countdown_.countdown_remaining_seconds_, 356400);
+    EXPECT_EQ(countdown_.state().remaining_seconds, 356400);
 }
 
 } // namespace

@@ -73,7 +73,7 @@ protected:
     void recheck()
     {
         dialog_->_check();
-        EXPECT_FALSE(dialog_->check_btn_->isEnabled());
+        EXPECT_FALSE(dialog_->widgets().check_btn->isEnabled());
         settle();
     }
     void settle()
@@ -92,26 +92,26 @@ TEST_F(CheckUpdateDialogTest, ACheckTheServerNeverAnswersCanBeCancelled)
 {
     cloud_->delay_replies("ver_latest", 600000);
     dialog_ = std::make_unique<CheckUpdateDialog>(nullptr, QString());
-    EXPECT_FALSE(dialog_->check_btn_->isEnabled());
-    EXPECT_FALSE(dialog_->cancel_btn_->isHidden());
+    EXPECT_FALSE(dialog_->widgets().check_btn->isEnabled());
+    EXPECT_FALSE(dialog_->widgets().cancel_btn->isHidden());
     const auto asked = [&] {
         const auto actions = cloud_->actions();
         return std::count(actions.begin(), actions.end(), "ver_latest");
     };
     while (asked() == 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    dialog_->cancel_btn_->click();
-    EXPECT_EQ(dialog_->info_->text(), QStringLiteral("正在取消…"));
-    while (!dialog_->check_btn_->isEnabled())
+    dialog_->widgets().cancel_btn->click();
+    EXPECT_EQ(dialog_->widgets().info->text(), QStringLiteral("正在取消…"));
+    while (!dialog_->widgets().check_btn->isEnabled())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(dialog_->info_->text(), QStringLiteral("已取消检查。"));
-    EXPECT_TRUE(dialog_->cancel_btn_->isHidden());
+    EXPECT_EQ(dialog_->widgets().info->text(), QStringLiteral("已取消检查。"));
+    EXPECT_TRUE(dialog_->widgets().cancel_btn->isHidden());
     EXPECT_EQ(asked(), 1);  // stopped, not timed out and tried again
 
     cloud_->delay_replies("ver_latest", 0);
     cloud_->set_version_info(Json{{"version", "1.0.2"}});
     recheck();
-    EXPECT_EQ(dialog_->info_->text(), QStringLiteral("当前版本：1.0.2\n最新版本：1.0.2\n状态：已是最新"));
+    EXPECT_EQ(dialog_->widgets().info->text(), QStringLiteral("当前版本：1.0.2\n最新版本：1.0.2\n状态：已是最新"));
 }
 
 TEST_F(CheckUpdateDialogTest, StatusIsTextEqualityAndTheButtonNeedsAnAddress)
@@ -137,38 +137,38 @@ TEST_F(CheckUpdateDialogTest, StatusIsTextEqualityAndTheButtonNeedsAnAddress)
         cloud_->set_version_info(c.record);
         open();
         EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("检查更新"));
-        EXPECT_EQ(dialog_->info_->text(), c.info) << c.record.dump();
-        EXPECT_EQ(dialog_->update_btn_->isEnabled(), c.enabled) << c.record.dump();
-        EXPECT_EQ(dialog_->update_btn_->text(), c.button) << c.record.dump();
-        EXPECT_TRUE(dialog_->check_btn_->isEnabled());
+        EXPECT_EQ(dialog_->widgets().info->text(), c.info) << c.record.dump();
+        EXPECT_EQ(dialog_->widgets().update_btn->isEnabled(), c.enabled) << c.record.dump();
+        EXPECT_EQ(dialog_->widgets().update_btn->text(), c.button) << c.record.dump();
+        EXPECT_TRUE(dialog_->widgets().check_btn->isEnabled());
     }
-    EXPECT_EQ(dialog_->note_->toPlainText(), QStringLiteral("更新说明：\n"));
+    EXPECT_EQ(dialog_->widgets().note->toPlainText(), QStringLiteral("更新说明：\n"));
 }
 
 TEST_F(CheckUpdateDialogTest, AFailedRecheckKeepsTheButtonAndALaterOneDisablesIt)
 {
     cloud_->set_version_info(Json{{"version", "1.0.3"}, {"url", "https://example.test/v1.0.3.exe"}, {"note", "<i>修复</i>"}});
     open();
-    EXPECT_TRUE(dialog_->update_btn_->isEnabled());
-    EXPECT_EQ(dialog_->update_btn_->text(), QStringLiteral("前往下载（1.0.3）"));
-    EXPECT_EQ(dialog_->note_->toPlainText(), QStringLiteral("更新说明：\n<i>修复</i>")) << "plain text";
+    EXPECT_TRUE(dialog_->widgets().update_btn->isEnabled());
+    EXPECT_EQ(dialog_->widgets().update_btn->text(), QStringLiteral("前往下载（1.0.3）"));
+    EXPECT_EQ(dialog_->widgets().note->toPlainText(), QStringLiteral("更新说明：\n<i>修复</i>")) << "plain text";
 
     cloud_->fail_action("ver_latest", "timeout", 200);
     recheck();
-    EXPECT_TRUE(dialog_->info_->text().startsWith(QStringLiteral("检查失败：")));
-    EXPECT_TRUE(dialog_->update_btn_->isEnabled());
-    EXPECT_EQ(dialog_->update_btn_->text(), QStringLiteral("前往下载（1.0.3）"));
+    EXPECT_TRUE(dialog_->widgets().info->text().startsWith(QStringLiteral("检查失败：")));
+    EXPECT_TRUE(dialog_->widgets().update_btn->isEnabled());
+    EXPECT_EQ(dialog_->widgets().update_btn->text(), QStringLiteral("前往下载（1.0.3）"));
 
-    dialog_->update_btn_->click();
+    dialog_->widgets().update_btn->click();
     ASSERT_EQ(browser_.urls_.size(), 1);
     EXPECT_EQ(browser_.urls_[0], QUrl(QStringLiteral("https://example.test/v1.0.3.exe")));
-    EXPECT_EQ(dialog_->info_->text(), QStringLiteral("已在默认浏览器打开下载，若 Edge 拦截请选择“保留”以下载安装包。"));
+    EXPECT_EQ(dialog_->widgets().info->text(), QStringLiteral("已在默认浏览器打开下载，若 Edge 拦截请选择“保留”以下载安装包。"));
 
     cloud_->clear_failures();
     cloud_->set_version_info(Json{{"version", "1.0.2"}, {"url", "https://example.test/dl"}});
     recheck();
-    EXPECT_FALSE(dialog_->update_btn_->isEnabled());
-    EXPECT_EQ(dialog_->update_btn_->text(), QStringLiteral("前往下载（1.0.3）"));
+    EXPECT_FALSE(dialog_->widgets().update_btn->isEnabled());
+    EXPECT_EQ(dialog_->widgets().update_btn->text(), QStringLiteral("前往下载（1.0.3）"));
 }
 
 TEST_F(CheckUpdateDialogTest, AnArchiveAddressOpensTheDownloadPage)
@@ -176,14 +176,14 @@ TEST_F(CheckUpdateDialogTest, AnArchiveAddressOpensTheDownloadPage)
     ScopedEnv page("BRINDLECAL_DOWNLOAD_PAGE", std::string("https://example.test/download-page"));
     cloud_->set_version_info(Json{{"version", "1.0.3"}, {"url", "https://example.test/setup.ZIP?x=1"}});
     open();
-    EXPECT_EQ(dialog_->update_btn_->text(), QStringLiteral("前往下载（1.0.3）"));
-    dialog_->update_btn_->click();
+    EXPECT_EQ(dialog_->widgets().update_btn->text(), QStringLiteral("前往下载（1.0.3）"));
+    dialog_->widgets().update_btn->click();
     ASSERT_EQ(browser_.urls_.size(), 1);
     EXPECT_EQ(browser_.urls_[0], QUrl(QStringLiteral("https://example.test/download-page")));
     EXPECT_TRUE(boxes_.isEmpty());
 
     ScopedEnv broken("BRINDLECAL_DOWNLOAD_PAGE", std::string("ftp://example.test/page"));
-    dialog_->update_btn_->click();
+    dialog_->widgets().update_btn->click();
     EXPECT_EQ(boxes_, QStringList{QStringLiteral("无法打开浏览器|请手动访问下载页：\nftp://example.test/page")});
     EXPECT_EQ(browser_.urls_.size(), 1);
 }
@@ -192,8 +192,8 @@ TEST_F(CheckUpdateDialogTest, WithoutTheCloudClientNothingIsAsked)
 {
     set_component_presence(false, true, true);
     open();
-    EXPECT_EQ(dialog_->info_->text(), QStringLiteral("云服务不可用，无法检查更新。\n请检查网络后重试。"));
-    EXPECT_TRUE(dialog_->check_btn_->isEnabled());
+    EXPECT_EQ(dialog_->widgets().info->text(), QStringLiteral("云服务不可用，无法检查更新。\n请检查网络后重试。"));
+    EXPECT_TRUE(dialog_->widgets().check_btn->isEnabled());
     EXPECT_TRUE(cloud_->actions().empty());
 }
 
@@ -205,23 +205,23 @@ TEST_F(CheckUpdateDialogTest, TheSwitchIsStoredAndRestartsTheParentsWatcher)
     watcher->start();
     ASSERT_TRUE(watcher->pending());
     open(&host);
-    EXPECT_TRUE(dialog_->auto_chk_->isChecked());
+    EXPECT_TRUE(dialog_->widgets().auto_chk->isChecked());
     EXPECT_FALSE(_load_cloud_config().contains("auto_update")) << "opening stores nothing";
 
-    dialog_->auto_chk_->setChecked(false);
+    dialog_->widgets().auto_chk->setChecked(false);
     EXPECT_FALSE(auto_update_enabled());
     EXPECT_EQ(_load_cloud_config()["auto_update"], Json(false));
     ASSERT_EQ(states.count(), 1);
     EXPECT_EQ(states.at(0).at(0).toString(), QStringLiteral("自动更新未启用"));
     EXPECT_FALSE(watcher->pending());
 
-    dialog_->auto_chk_->setChecked(true);
+    dialog_->widgets().auto_chk->setChecked(true);
     EXPECT_TRUE(watcher->pending());
     dialog_.reset();
 
     // Another host window without a watcher: only the setting changes.
     open();
-    dialog_->auto_chk_->setChecked(false);
+    dialog_->widgets().auto_chk->setChecked(false);
     EXPECT_FALSE(auto_update_enabled());
 }
 

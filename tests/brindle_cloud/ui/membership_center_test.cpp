@@ -85,12 +85,13 @@ protected:
     }
     static void settle_idle(MembershipCenterDialog& dlg)
     {
-        settle_until([&] { return !dlg.busy_; });
+        settle_until([&] { return !dlg.busy(); });
     }
     static QList<bool> enabled(const MembershipCenterDialog& dlg)
     {
         QList<bool> states;
-        for (QPushButton* b : dlg._all_buttons())
+        const MembershipCenterDialog::Widgets w = dlg.widgets();
+        for (QPushButton* b : {w.login_btn, w.register_btn, w.change_pwd_btn, w.logout_btn, w.login_logout_btn})
             states << b->isEnabled();
         return states;
     }
@@ -108,33 +109,33 @@ TEST_F(MembershipCenterTest, ViewStatesFollowTheClientAndTheLogin)
     {
         set_component_presence(false, true, true);
         MembershipCenterDialog dlg;
-        EXPECT_EQ(dlg.tabs_->currentIndex(), 0);
+        EXPECT_EQ(dlg.widgets().tabs->currentIndex(), 0);
         EXPECT_EQ(enabled(dlg), QList<bool>(5, false));
-        EXPECT_TRUE(dlg.status_label_->text().startsWith(QStringLiteral("⚠ 缺少云服务模块 cloud_api")));
+        EXPECT_TRUE(dlg.widgets().status_label->text().startsWith(QStringLiteral("⚠ 缺少云服务模块 cloud_api")));
         EXPECT_TRUE(cloud_workers(&dlg).isEmpty());
         restore_component_presence();
     }
     {
         MembershipCenterDialog dlg;
-        EXPECT_EQ(dlg.tabs_->currentIndex(), 0);
-        EXPECT_EQ(dlg.login_status_bar_->text(), QStringLiteral("登录状态：未登录"));
-        EXPECT_FALSE(dlg.change_pwd_btn_->isEnabled());
-        EXPECT_FALSE(dlg.logout_btn_->isEnabled());
-        EXPECT_FALSE(dlg.login_form_->isHidden());
-        EXPECT_TRUE(dlg.login_logged_->isHidden());
+        EXPECT_EQ(dlg.widgets().tabs->currentIndex(), 0);
+        EXPECT_EQ(dlg.widgets().login_status_bar->text(), QStringLiteral("登录状态：未登录"));
+        EXPECT_FALSE(dlg.widgets().change_pwd_btn->isEnabled());
+        EXPECT_FALSE(dlg.widgets().logout_btn->isEnabled());
+        EXPECT_FALSE(dlg.widgets().login_form->isHidden());
+        EXPECT_TRUE(dlg.widgets().login_logged->isHidden());
         EXPECT_TRUE(cloud_workers(&dlg).isEmpty());
     }
     register_member(QStringLiteral("alice"), QStringLiteral("password1"));
     {
         MembershipCenterDialog dlg;
-        EXPECT_EQ(dlg.tabs_->currentIndex(), 2);
-        EXPECT_EQ(dlg.status_label_->text(), QStringLiteral("正在从云端获取会员信息…"));
+        EXPECT_EQ(dlg.widgets().tabs->currentIndex(), 2);
+        EXPECT_EQ(dlg.widgets().status_label->text(), QStringLiteral("正在从云端获取会员信息…"));
         EXPECT_EQ(enabled(dlg), QList<bool>(5, false));
         settle_idle(dlg);
-        EXPECT_EQ(dlg.status_label_->text(), QString());
+        EXPECT_EQ(dlg.widgets().status_label->text(), QString());
         EXPECT_EQ(enabled(dlg), QList<bool>(5, true));
-        EXPECT_EQ(dlg.login_status_bar_->text(), QStringLiteral("登录状态：已登录\n账号：alice"));
-        EXPECT_TRUE(dlg.login_form_->isHidden());
+        EXPECT_EQ(dlg.widgets().login_status_bar->text(), QStringLiteral("登录状态：已登录\n账号：alice"));
+        EXPECT_TRUE(dlg.widgets().login_form->isHidden());
         EXPECT_EQ(dlg.width(), 500);
         EXPECT_EQ(dlg.height(), 400);
     }
@@ -142,7 +143,7 @@ TEST_F(MembershipCenterTest, ViewStatesFollowTheClientAndTheLogin)
     {
         MembershipCenterDialog dlg;
         settle_idle(dlg);
-        EXPECT_EQ(dlg.status_label_->text(),
+        EXPECT_EQ(dlg.widgets().status_label->text(),
                   QStringLiteral("云端未找到当前账号（alice）的会员记录，可能已被删除。请重新注册或联系管理员。"));
         EXPECT_TRUE(is_logged_in());
     }
@@ -173,17 +174,17 @@ TEST_F(MembershipCenterTest, InputRulesWarnBeforeAnythingIsSent)
     for (const Case& c : cases) {
         boxes_.clear();
         if (QByteArray(c.tab) == "login") {
-            dlg.li_user_->setText(c.user);
-            dlg.li_pwd_->setText(c.pwd);
+            dlg.widgets().li_user->setText(c.user);
+            dlg.widgets().li_pwd->setText(c.pwd);
             dlg._do_login();
         } else {
-            dlg.rg_user_->setText(c.user);
-            dlg.rg_pwd_->setText(c.pwd);
-            dlg.rg_pwd2_->setText(c.confirm);
+            dlg.widgets().rg_user->setText(c.user);
+            dlg.widgets().rg_pwd->setText(c.pwd);
+            dlg.widgets().rg_pwd2->setText(c.confirm);
             dlg._do_register();
         }
         EXPECT_EQ(boxes_, QStringList{QStringLiteral("提示|") + c.warning}) << c.user.toStdString();
-        EXPECT_FALSE(dlg.busy_);
+        EXPECT_FALSE(dlg.busy());
     }
     boxes_.clear();
     dlg._do_change_pwd();
@@ -194,20 +195,20 @@ TEST_F(MembershipCenterTest, InputRulesWarnBeforeAnythingIsSent)
 TEST_F(MembershipCenterTest, RegisterLogoutLoginAndPasswordChange)
 {
     MembershipCenterDialog dlg;
-    dlg.rg_user_->setText(QStringLiteral("  alice "));
-    dlg.rg_pwd_->setText(QStringLiteral("password1"));
-    dlg.rg_pwd2_->setText(QStringLiteral("password1"));
-    dlg.rg_email_->setText(QStringLiteral(" a@b.c "));
+    dlg.widgets().rg_user->setText(QStringLiteral("  alice "));
+    dlg.widgets().rg_pwd->setText(QStringLiteral("password1"));
+    dlg.widgets().rg_pwd2->setText(QStringLiteral("password1"));
+    dlg.widgets().rg_email->setText(QStringLiteral(" a@b.c "));
     dlg._do_register();
-    EXPECT_TRUE(dlg.busy_);
+    EXPECT_TRUE(dlg.busy());
     dlg._do_register();  // ignored while busy
-    settle_until([&] { return !boxes_.isEmpty() && !dlg.busy_; });
+    settle_until([&] { return !boxes_.isEmpty() && !dlg.busy(); });
     settle_idle(dlg);
     EXPECT_EQ(boxes_.first(), QStringLiteral("注册成功|账号「alice」注册成功，已自动登录。\n\n请牢记密码：云端备份的解密依赖它。"));
-    EXPECT_TRUE(dlg.rg_pwd_->text().isEmpty());
-    EXPECT_TRUE(dlg.rg_pwd2_->text().isEmpty());
-    EXPECT_EQ(dlg.rg_email_->text(), QStringLiteral(" a@b.c "));
-    EXPECT_EQ(dlg.tabs_->currentIndex(), 2);
+    EXPECT_TRUE(dlg.widgets().rg_pwd->text().isEmpty());
+    EXPECT_TRUE(dlg.widgets().rg_pwd2->text().isEmpty());
+    EXPECT_EQ(dlg.widgets().rg_email->text(), QStringLiteral(" a@b.c "));
+    EXPECT_EQ(dlg.widgets().tabs->currentIndex(), 2);
     const std::vector<std::string> actions = service_.actions();
     EXPECT_EQ(std::count(actions.begin(), actions.end(), "register"), 1);
 
@@ -217,49 +218,49 @@ TEST_F(MembershipCenterTest, RegisterLogoutLoginAndPasswordChange)
     EXPECT_EQ(default_buttons_.last(), QStringLiteral("取消"));
     EXPECT_TRUE(is_logged_in());
     answers_ = {QMessageBox::Yes};
-    dlg.li_pwd_->setText(QStringLiteral("typed"));
+    dlg.widgets().li_pwd->setText(QStringLiteral("typed"));
     dlg._do_logout();
     EXPECT_FALSE(is_logged_in());
-    EXPECT_TRUE(dlg.li_pwd_->text().isEmpty());
-    EXPECT_EQ(dlg.tabs_->currentIndex(), 0);
-    EXPECT_FALSE(dlg.change_pwd_btn_->isEnabled());
+    EXPECT_TRUE(dlg.widgets().li_pwd->text().isEmpty());
+    EXPECT_EQ(dlg.widgets().tabs->currentIndex(), 0);
+    EXPECT_FALSE(dlg.widgets().change_pwd_btn->isEnabled());
     EXPECT_EQ(boxes_.last(), QStringLiteral("已退出|已退出登录。"));
 
     // A wrong password keeps what was typed; the right one clears it.
     boxes_.clear();
-    dlg.li_user_->setText(QStringLiteral("alice"));
-    dlg.li_pwd_->setText(QStringLiteral("wrong-one"));
+    dlg.widgets().li_user->setText(QStringLiteral("alice"));
+    dlg.widgets().li_pwd->setText(QStringLiteral("wrong-one"));
     dlg._do_login();
     settle_until([&] { return !boxes_.isEmpty(); });
     EXPECT_EQ(boxes_, QStringList{QStringLiteral("登录失败|密码错误，请重新输入。")});
-    EXPECT_EQ(dlg.li_pwd_->text(), QStringLiteral("wrong-one"));
+    EXPECT_EQ(dlg.widgets().li_pwd->text(), QStringLiteral("wrong-one"));
     boxes_.clear();
-    dlg.li_pwd_->setText(QStringLiteral("password1"));
+    dlg.widgets().li_pwd->setText(QStringLiteral("password1"));
     dlg._do_login();
     settle_until([&] { return !boxes_.isEmpty(); });
     settle_idle(dlg);
     EXPECT_TRUE(boxes_.first().startsWith(QStringLiteral("登录成功|欢迎回来，")));
-    EXPECT_TRUE(dlg.li_pwd_->text().isEmpty());
-    EXPECT_EQ(dlg.li_user_->text(), QStringLiteral("alice"));
+    EXPECT_TRUE(dlg.widgets().li_pwd->text().isEmpty());
+    EXPECT_EQ(dlg.widgets().li_user->text(), QStringLiteral("alice"));
     EXPECT_EQ(service_.device_count("alice"), 1);
 
     // Password change: equal passwords fail before sending; a real change clears the fields.
     boxes_.clear();
-    dlg.cp_old_->setText(QStringLiteral("password1"));
-    dlg.cp_new_->setText(QStringLiteral("password1"));
-    dlg.cp_new2_->setText(QStringLiteral("password1"));
+    dlg.widgets().cp_old->setText(QStringLiteral("password1"));
+    dlg.widgets().cp_new->setText(QStringLiteral("password1"));
+    dlg.widgets().cp_new2->setText(QStringLiteral("password1"));
     const size_t sent = service_.actions().size();
     dlg._do_change_pwd();
     settle_until([&] { return !boxes_.isEmpty(); });
     EXPECT_EQ(boxes_, QStringList{QStringLiteral("修改失败|新密码不能与旧密码相同")});
     EXPECT_EQ(service_.actions().size(), sent);
     boxes_.clear();
-    dlg.cp_new_->setText(QStringLiteral("password2"));
-    dlg.cp_new2_->setText(QStringLiteral("password2"));
+    dlg.widgets().cp_new->setText(QStringLiteral("password2"));
+    dlg.widgets().cp_new2->setText(QStringLiteral("password2"));
     dlg._do_change_pwd();
     settle_until([&] { return !boxes_.isEmpty(); });
     EXPECT_EQ(boxes_.first(), QStringLiteral("修改成功|密码已更新，数据密钥已同步更新。\n建议到各管理窗口重新执行一次「数据上传」。"));
-    EXPECT_TRUE(dlg.cp_old_->text().isEmpty() && dlg.cp_new_->text().isEmpty() && dlg.cp_new2_->text().isEmpty());
+    EXPECT_TRUE(dlg.widgets().cp_old->text().isEmpty() && dlg.widgets().cp_new->text().isEmpty() && dlg.widgets().cp_new2->text().isEmpty());
     EXPECT_EQ(service_.password_of("alice"), "password2");
     EXPECT_TRUE(is_logged_in());
 }
@@ -296,22 +297,22 @@ TEST_F(MembershipCenterTest, DevicesListMarksThisMachineAndUnbindsOthers)
     scripts_[QStringLiteral("设备管理")] = [&](QDialog& dialog) {
         ++shown;
         auto& d = static_cast<DevicesDialog&>(dialog);
-        first_rows = rows(d.lst_);
-        settle_until([&] { return d.info_->text().contains(QStringLiteral("近10分钟在线")); });
-        infos << d.info_->text();
-        for (int i = 0; i < d.lst_->count(); ++i) {
-            if (d.lst_->item(i)->data(Qt::UserRole).toString() == device_key())
-                d.lst_->setCurrentRow(i);
+        first_rows = rows(d.widgets().lst);
+        settle_until([&] { return d.widgets().info->text().contains(QStringLiteral("近10分钟在线")); });
+        infos << d.widgets().info->text();
+        for (int i = 0; i < d.widgets().lst->count(); ++i) {
+            if (d.widgets().lst->item(i)->data(Qt::UserRole).toString() == device_key())
+                d.widgets().lst->setCurrentRow(i);
         }
-        d.unbind_btn_->click();
-        d.lst_->setCurrentRow(d.lst_->count() - 1);
-        for (int i = 0; i < d.lst_->count(); ++i) {
-            if (d.lst_->item(i)->data(Qt::UserRole).toString() != device_key())
-                d.lst_->setCurrentRow(i);
+        d.widgets().unbind_btn->click();
+        d.widgets().lst->setCurrentRow(d.widgets().lst->count() - 1);
+        for (int i = 0; i < d.widgets().lst->count(); ++i) {
+            if (d.widgets().lst->item(i)->data(Qt::UserRole).toString() != device_key())
+                d.widgets().lst->setCurrentRow(i);
         }
-        d.unbind_btn_->click();
-        after_rows = rows(d.lst_);
-        infos << d.info_->text();
+        d.widgets().unbind_btn->click();
+        after_rows = rows(d.widgets().lst);
+        infos << d.widgets().info->text();
     };
     auto* host = new MembershipCenterDialog(&window);
     host->_open_devices();
@@ -355,21 +356,21 @@ TEST_F(MembershipCenterTest, StorageListsTicksAndDeletesServerCopies)
     QString total_after;
     scripts_[QStringLiteral("云空间管理")] = [&](QDialog& dialog) {
         auto& d = static_cast<CloudStorageDialog&>(dialog);
-        listed = rows(d.lst_);
-        d.lst_->item(0)->setCheckState(Qt::Checked);
-        d.sel_all_btn_->click();  // partly ticked → all
-        ticks << d.lst_->item(0)->checkState() << d.lst_->item(1)->checkState();
-        d.sel_all_btn_->click();  // all → none
-        ticks << d.lst_->item(0)->checkState() << d.lst_->item(1)->checkState();
-        d.clear_btn_->click();  // nothing ticked
-        d.sel_all_btn_->click();
+        listed = rows(d.widgets().lst);
+        d.widgets().lst->item(0)->setCheckState(Qt::Checked);
+        d.widgets().sel_all_btn->click();  // partly ticked → all
+        ticks << d.widgets().lst->item(0)->checkState() << d.widgets().lst->item(1)->checkState();
+        d.widgets().sel_all_btn->click();  // all → none
+        ticks << d.widgets().lst->item(0)->checkState() << d.widgets().lst->item(1)->checkState();
+        d.widgets().clear_btn->click();  // nothing ticked
+        d.widgets().sel_all_btn->click();
         answers_ = {QMessageBox::No};
-        d.clear_btn_->click();
+        d.widgets().clear_btn->click();
         answers_ = {QMessageBox::Yes};
-        d.clear_btn_->click();
-        after = rows(d.lst_);
-        buttons_after = d.sel_all_btn_->isEnabled() || d.clear_btn_->isEnabled();
-        total_after = d.total_lbl_->text();
+        d.widgets().clear_btn->click();
+        after = rows(d.widgets().lst);
+        buttons_after = d.widgets().sel_all_btn->isEnabled() || d.widgets().clear_btn->isEnabled();
+        total_after = d.widgets().total_lbl->text();
     };
     QWidget window;
     open_cloud_storage(&window);
@@ -434,34 +435,34 @@ protected:
     void start_login(MembershipCenterDialog& dlg)
     {
         const int before = logins();
-        dlg.li_user_->setText(QStringLiteral("alice"));
-        dlg.li_pwd_->setText(QStringLiteral("password1"));
+        dlg.widgets().li_user->setText(QStringLiteral("alice"));
+        dlg.widgets().li_pwd->setText(QStringLiteral("password1"));
         dlg._do_login();
         settle_until([&] { return logins() == before + 1; });
-        ASSERT_TRUE(dlg.busy_);
+        ASSERT_TRUE(dlg.busy());
     }
 };
 
 TEST_F(HungLogin, CancelEndsTheBusyStateWithoutAFailureBox)
 {
     MembershipCenterDialog dlg;
-    EXPECT_TRUE(dlg.cancel_btn_->isHidden());
+    EXPECT_TRUE(dlg.widgets().cancel_btn->isHidden());
     start_login(dlg);
-    EXPECT_FALSE(dlg.cancel_btn_->isHidden());
-    EXPECT_FALSE(dlg.login_btn_->isEnabled());
-    dlg.cancel_btn_->click();
-    EXPECT_EQ(dlg.status_label_->text(), QStringLiteral("正在取消…"));
+    EXPECT_FALSE(dlg.widgets().cancel_btn->isHidden());
+    EXPECT_FALSE(dlg.widgets().login_btn->isEnabled());
+    dlg.widgets().cancel_btn->click();
+    EXPECT_EQ(dlg.widgets().status_label->text(), QStringLiteral("正在取消…"));
     settle_idle(dlg);
-    EXPECT_EQ(dlg.status_label_->text(), QStringLiteral("已取消。"));
+    EXPECT_EQ(dlg.widgets().status_label->text(), QStringLiteral("已取消。"));
     EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
-    EXPECT_TRUE(dlg.cancel_btn_->isHidden());
-    EXPECT_TRUE(dlg.login_btn_->isEnabled());
+    EXPECT_TRUE(dlg.widgets().cancel_btn->isHidden());
+    EXPECT_TRUE(dlg.widgets().login_btn->isEnabled());
     EXPECT_EQ(logins(), 1);  // stopped, not timed out and tried again
     EXPECT_FALSE(is_logged_in());
 
     // The next login is an ordinary one.
     service_.delay_replies("login", 0);
-    dlg.li_pwd_->setText(QStringLiteral("password1"));
+    dlg.widgets().li_pwd->setText(QStringLiteral("password1"));
     dlg._do_login();
     settle_idle(dlg);
     EXPECT_TRUE(is_logged_in());

@@ -62,8 +62,8 @@ protected:
     QStringList rows() const
     {
         QStringList out;
-        for (int i = 0; i < dialog_->list_->count(); ++i)
-            out << dialog_->list_->item(i)->text();
+        for (int i = 0; i < dialog_->widgets().list->count(); ++i)
+            out << dialog_->widgets().list->item(i)->text();
         return out;
     }
 
@@ -78,18 +78,18 @@ TEST_F(MessageBoardDialogTest, LoadsFiltersAndColoursFromTheHeldRows)
     _save_login_info(QStringLiteral("alice"), QStringLiteral("Alice"));
     open();
     EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("留言交流"));
-    ASSERT_EQ(dialog_->list_->count(), 6);
-    EXPECT_EQ(dialog_->count_label_->text(), QStringLiteral("共 4 条 · 我的 1 · 待回复 2"));
-    EXPECT_EQ(dialog_->list_->item(5)->foreground().color(), QColor(QStringLiteral("#1a7f37")));
-    EXPECT_EQ(dialog_->list_->item(2)->foreground().color(), QColor(QStringLiteral("#1a73e8")));
-    EXPECT_TRUE(dialog_->list_->item(2)->font().italic());
-    EXPECT_EQ(dialog_->list_->item(1)->text(), QStringLiteral("【匿名】留言：<b>好用</b>  （05-04 12:00 · ✅ 已回复）"))
+    ASSERT_EQ(dialog_->widgets().list->count(), 6);
+    EXPECT_EQ(dialog_->widgets().count_label->text(), QStringLiteral("共 4 条 · 我的 1 · 待回复 2"));
+    EXPECT_EQ(dialog_->widgets().list->item(5)->foreground().color(), QColor(QStringLiteral("#1a7f37")));
+    EXPECT_EQ(dialog_->widgets().list->item(2)->foreground().color(), QColor(QStringLiteral("#1a73e8")));
+    EXPECT_TRUE(dialog_->widgets().list->item(2)->font().italic());
+    EXPECT_EQ(dialog_->widgets().list->item(1)->text(), QStringLiteral("【匿名】留言：<b>好用</b>  （05-04 12:00 · ✅ 已回复）"))
         << "remote text stays plain";
 
     const auto loads = cloud_->actions().size();
-    dialog_->filter_combo_->setCurrentIndex(3);
-    EXPECT_EQ(dialog_->list_->count(), 4);
-    dialog_->filter_combo_->setCurrentIndex(1);
+    dialog_->widgets().filter_combo->setCurrentIndex(3);
+    EXPECT_EQ(dialog_->widgets().list->count(), 4);
+    dialog_->widgets().filter_combo->setCurrentIndex(1);
     EXPECT_EQ(rows(), QStringList{QStringLiteral("★ 【我】建议：加个农历  （05-01 09:00 · ⏳ 待回复）")});
     EXPECT_EQ(cloud_->actions().size(), loads) << "a filter never asks the service";
 }
@@ -99,7 +99,7 @@ TEST_F(MessageBoardDialogTest, FailuresAndTheMissingClient)
     cloud_->fail_action("msg_list", "backend_unavailable", 503);
     open();
     EXPECT_EQ(rows(), QStringList{QStringLiteral("加载失败：") + QString::fromStdString(error_text("backend_unavailable"))});
-    EXPECT_TRUE(dialog_->count_label_->text().isEmpty());
+    EXPECT_TRUE(dialog_->widgets().count_label->text().isEmpty());
 
     cloud_->clear_failures();
     cloud_->set_messages(Json{{"not", "a list"}});
@@ -120,34 +120,34 @@ TEST_F(MessageBoardDialogTest, PostsTrimmedTextCutTo500AndReloads)
     open();
     EXPECT_EQ(rows(), QStringList{QStringLiteral("还没有留言，来抢沙发吧～")});
 
-    dialog_->edit_->setPlainText(QStringLiteral(" \n\t "));
+    dialog_->widgets().edit->setPlainText(QStringLiteral(" \n\t "));
     dialog_->_send();
     EXPECT_EQ(boxes_, QStringList{QStringLiteral("提示|留言内容不能为空")});
-    EXPECT_EQ(dialog_->edit_->toPlainText(), QStringLiteral(" \n\t "));
+    EXPECT_EQ(dialog_->widgets().edit->toPlainText(), QStringLiteral(" \n\t "));
 
-    dialog_->msg_type_->setCurrentIndex(1);
-    dialog_->edit_->setPlainText(QStringLiteral("  ") + QString(600, u'长') + QStringLiteral("\n"));
+    dialog_->widgets().msg_type->setCurrentIndex(1);
+    dialog_->widgets().edit->setPlainText(QStringLiteral("  ") + QString(600, u'长') + QStringLiteral("\n"));
     dialog_->_send();
-    EXPECT_FALSE(dialog_->send_btn_->isEnabled()) << "one post at a time";
+    EXPECT_FALSE(dialog_->widgets().send_btn->isEnabled()) << "one post at a time";
     settle();
     settle();  // the reload that follows the post
     const Json posted = cloud_->messages();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(QString::fromStdString(posted[0]["content"].get<std::string>()), QString(500, u'长'));
     EXPECT_EQ(posted[0]["type"], "建议");
-    EXPECT_TRUE(dialog_->send_btn_->isEnabled());
-    EXPECT_TRUE(dialog_->edit_->toPlainText().isEmpty());
-    EXPECT_EQ(dialog_->msg_type_->currentIndex(), 1);
+    EXPECT_TRUE(dialog_->widgets().send_btn->isEnabled());
+    EXPECT_TRUE(dialog_->widgets().edit->toPlainText().isEmpty());
+    EXPECT_EQ(dialog_->widgets().msg_type->currentIndex(), 1);
     EXPECT_EQ(rows().size(), 1);
     EXPECT_TRUE(rows().value(0).startsWith(QStringLiteral("★ 【我】建议：长长"))) << rows().value(0).toStdString();
 
     cloud_->fail_action("msg_add", "backend_error", 500);
-    dialog_->edit_->setPlainText(QStringLiteral("再来一条"));
+    dialog_->widgets().edit->setPlainText(QStringLiteral("再来一条"));
     dialog_->_send();
     settle();
     EXPECT_EQ(boxes_.last(), QStringLiteral("发送失败|") + QString::fromStdString(error_text("backend_error")));
-    EXPECT_EQ(dialog_->edit_->toPlainText(), QStringLiteral("再来一条"));
-    EXPECT_TRUE(dialog_->send_btn_->isEnabled());
+    EXPECT_EQ(dialog_->widgets().edit->toPlainText(), QStringLiteral("再来一条"));
+    EXPECT_TRUE(dialog_->widgets().send_btn->isEnabled());
 }
 
 TEST_F(MessageBoardDialogTest, AnOverTakenLoadIsDropped)
@@ -160,7 +160,7 @@ TEST_F(MessageBoardDialogTest, AnOverTakenLoadIsDropped)
     cloud_->set_messages(Json::array({Json{{"account", "x"}, {"content", "old"}}, Json{{"account", "y"}, {"content", "new"}}}));
     dialog_->_refresh();
     settle();
-    EXPECT_EQ(dialog_->count_label_->text(), QStringLiteral("共 2 条 · 我的 0 · 待回复 2"))
+    EXPECT_EQ(dialog_->widgets().count_label->text(), QStringLiteral("共 2 条 · 我的 0 · 待回复 2"))
         << "the older reply arrived last and was dropped";
     EXPECT_EQ(dialog_->_msgs().size(), 2u);
 }

@@ -42,11 +42,11 @@ protected:
     QStringList titles() const
     {
         QStringList out;
-        for (int i = 0; i < dialog_->list_->count(); ++i)
-            out << dialog_->list_->item(i)->text();
+        for (int i = 0; i < dialog_->widgets().list->count(); ++i)
+            out << dialog_->widgets().list->item(i)->text();
         return out;
     }
-    QString shown() const { return dialog_->content_->toPlainText(); }
+    QString shown() const { return dialog_->widgets().content->toPlainText(); }
 
     std::optional<test::FakeCloudService> cloud_;
     std::unique_ptr<TutorialDialog> dialog_;
@@ -67,17 +67,17 @@ TEST_F(TutorialDialogTest, BuiltInsFirstThenThePublishedOnes)
                                      QStringLiteral("账号与密码（重要）"), QStringLiteral("检查更新与版本升级"),
                                      QStringLiteral("快速上手"), QStringLiteral("教程"), QStringLiteral("教程"),
                                      QStringLiteral("Remote Guide")}));
-    EXPECT_EQ(dialog_->count_label_->text(), QStringLiteral("共 9 条"));
-    EXPECT_EQ(dialog_->list_->currentRow(), 0);
+    EXPECT_EQ(dialog_->widgets().count_label->text(), QStringLiteral("共 9 条"));
+    EXPECT_EQ(dialog_->widgets().list->currentRow(), 0);
     EXPECT_EQ(shown(), default_tutorials()[0].text);
 
     // Bodies are found by title: both "快速上手" rows show the built-in body,
     // both "教程" rows the first untitled one.
-    dialog_->list_->setCurrentRow(5);
+    dialog_->widgets().list->setCurrentRow(5);
     EXPECT_EQ(shown(), default_tutorials()[0].text);
-    dialog_->list_->setCurrentRow(7);
+    dialog_->widgets().list->setCurrentRow(7);
     EXPECT_EQ(shown(), QStringLiteral("first untitled"));
-    dialog_->list_->setCurrentRow(8);
+    dialog_->widgets().list->setCurrentRow(8);
     EXPECT_EQ(shown(), QStringLiteral("Hello World"));
 }
 
@@ -98,23 +98,23 @@ TEST_F(TutorialDialogTest, SearchMatchesTitlesAndBodiesAndKeepsTheSelection)
         {QStringLiteral("云端"), 3},
     };
     for (const Case& c : cases) {
-        dialog_->search_->setText(c.text);
-        EXPECT_EQ(dialog_->list_->count(), c.count) << c.text.toStdString();
-        EXPECT_EQ(dialog_->count_label_->text(), QStringLiteral("共 %1 条").arg(c.count));
+        dialog_->widgets().search->setText(c.text);
+        EXPECT_EQ(dialog_->widgets().list->count(), c.count) << c.text.toStdString();
+        EXPECT_EQ(dialog_->widgets().count_label->text(), QStringLiteral("共 %1 条").arg(c.count));
     }
-    dialog_->search_->setText(QStringLiteral(" 无此 内容 "));
-    EXPECT_EQ(dialog_->list_->count(), 0);
-    EXPECT_EQ(dialog_->count_label_->text(), QStringLiteral("共 0 条"));
+    dialog_->widgets().search->setText(QStringLiteral(" 无此 内容 "));
+    EXPECT_EQ(dialog_->widgets().list->count(), 0);
+    EXPECT_EQ(dialog_->widgets().count_label->text(), QStringLiteral("共 0 条"));
     EXPECT_EQ(shown(), QStringLiteral("没有匹配「 无此 内容 」的教程。"));
 
-    dialog_->search_->clear();
-    dialog_->list_->setCurrentRow(1);
-    dialog_->search_->setText(QStringLiteral("备份"));
-    ASSERT_NE(dialog_->list_->currentItem(), nullptr);
-    EXPECT_EQ(dialog_->list_->currentItem()->text(), QStringLiteral("数据备份与同步")) << "still matches: kept";
+    dialog_->widgets().search->clear();
+    dialog_->widgets().list->setCurrentRow(1);
+    dialog_->widgets().search->setText(QStringLiteral("备份"));
+    ASSERT_NE(dialog_->widgets().list->currentItem(), nullptr);
+    EXPECT_EQ(dialog_->widgets().list->currentItem()->text(), QStringLiteral("数据备份与同步")) << "still matches: kept";
     EXPECT_EQ(shown(), default_tutorials()[1].text);
-    dialog_->search_->setText(QStringLiteral("guide"));
-    EXPECT_EQ(dialog_->list_->currentRow(), 0);
+    dialog_->widgets().search->setText(QStringLiteral("guide"));
+    EXPECT_EQ(dialog_->widgets().list->currentRow(), 0);
     EXPECT_EQ(shown(), QStringLiteral("Hello World")) << "the first listed entry is shown";
 }
 
@@ -122,14 +122,14 @@ TEST_F(TutorialDialogTest, WithoutTheServiceOnlyTheBuiltInsAreListed)
 {
     cloud_->fail_action("tut_list", "backend_error", 500);
     open();
-    EXPECT_EQ(dialog_->list_->count(), 5);
+    EXPECT_EQ(dialog_->widgets().list->count(), 5);
     dialog_.reset();
 
     set_component_presence(false, true, true);
     const auto requests = cloud_->actions().size();
     open();
-    EXPECT_EQ(dialog_->list_->count(), 5);
-    EXPECT_EQ(dialog_->count_label_->text(), QStringLiteral("共 5 条"));
+    EXPECT_EQ(dialog_->widgets().list->count(), 5);
+    EXPECT_EQ(dialog_->widgets().count_label->text(), QStringLiteral("共 5 条"));
     EXPECT_EQ(cloud_->actions().size(), requests);
 }
 

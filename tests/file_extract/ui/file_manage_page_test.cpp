@@ -52,7 +52,7 @@ protected:
         page_ = std::make_unique<FileManagePage>(host(stored_widths));
         page_->resize(1000, 600);
     }
-    FMTableModel& m() { return *page_->fm_model_; }
+    FMTableModel& m() { return *page_->widgets().fm_model; }
     // Files holding their own names, listed one a row (path, name), and one
     // more file that is not listed.
     void list_files(const QStringList& names, const QString& unlisted)
@@ -70,16 +70,16 @@ TEST_F(FmPage, AFreshPage)
     EXPECT_EQ(m().rowCount(), 20);
     EXPECT_EQ(m().columnCount(), 5);
     EXPECT_EQ(m().headerData(1, Qt::Horizontal).toString(), "文件名/新文件名");
-    EXPECT_EQ(page_->fm_status_->text(), "就绪");
-    EXPECT_TRUE(page_->fm_exec_btn_->isEnabled());
-    EXPECT_FALSE(page_->fm_cancel_btn_->isEnabled());
-    EXPECT_EQ(page_->fm_exec_btn_->text(), " 执行 ");
-    EXPECT_EQ(page_->fm_src_toggle_btn_->text(), " 粘贴 ");
-    EXPECT_EQ(page_->fm_opt_mode_->currentText(), "单层级文件夹");
-    EXPECT_EQ(page_->fm_opt_rename_->currentText(), "否");
-    const int natural = page_->fm_grid_->fontMetrics().height() + 6;
-    EXPECT_EQ(page_->fm_grid_->natural_row_h(), natural);
-    EXPECT_EQ(page_->fm_grid_->verticalHeader()->defaultSectionSize(), natural * 2 / 3);
+    EXPECT_EQ(page_->widgets().fm_status->text(), "就绪");
+    EXPECT_TRUE(page_->widgets().fm_exec_btn->isEnabled());
+    EXPECT_FALSE(page_->widgets().fm_cancel_btn->isEnabled());
+    EXPECT_EQ(page_->widgets().fm_exec_btn->text(), " 执行 ");
+    EXPECT_EQ(page_->widgets().fm_src_toggle_btn->text(), " 粘贴 ");
+    EXPECT_EQ(page_->widgets().fm_opt_mode->currentText(), "单层级文件夹");
+    EXPECT_EQ(page_->widgets().fm_opt_rename->currentText(), "否");
+    const int natural = page_->widgets().fm_grid->fontMetrics().height() + 6;
+    EXPECT_EQ(page_->widgets().fm_grid->natural_row_h(), natural);
+    EXPECT_EQ(page_->widgets().fm_grid->verticalHeader()->defaultSectionSize(), natural * 2 / 3);
     QStringList buttons;
     for (QPushButton* b : page_->findChildren<QPushButton*>())
         buttons << b->text();
@@ -106,13 +106,13 @@ TEST_F(FmPage, SettingsLoadAndSave)
         if (!c.file.isEmpty())
             test::write_bytes(dir_.file("file_manage_settings.json"), c.file);
         build();
-        EXPECT_EQ(page_->fm_src_edit_->text(), c.src) << c.file.toStdString();
-        EXPECT_EQ(page_->fm_src_toggle_btn_->text(), c.src.isEmpty() ? " 粘贴 " : " 清空 ");
-        EXPECT_EQ(page_->fm_opt_rename_->currentText(), c.rename);
-        EXPECT_EQ(page_->fm_opt_mode_->currentText(), c.mode);
+        EXPECT_EQ(page_->widgets().fm_src_edit->text(), c.src) << c.file.toStdString();
+        EXPECT_EQ(page_->widgets().fm_src_toggle_btn->text(), c.src.isEmpty() ? " 粘贴 " : " 清空 ");
+        EXPECT_EQ(page_->widgets().fm_opt_rename->currentText(), c.rename);
+        EXPECT_EQ(page_->widgets().fm_opt_mode->currentText(), c.mode);
     }
-    page_->fm_src_edit_->setText("  /中文/源  ");
-    page_->fm_opt_copy_->setCurrentIndex(1);
+    page_->widgets().fm_src_edit->setText("  /中文/源  ");
+    page_->widgets().fm_opt_copy->setCurrentIndex(1);
     page_->_fm_save_settings();
     const QByteArray written = test::read_bytes(dir_.file("file_manage_settings.json"));
     EXPECT_EQ(written, QByteArray("{\r\n  \"src\": \"/中文/源\",\r\n  \"dst\": \"\",\r\n  \"rename\": \"是\",\r\n  \"mode\": "
@@ -127,7 +127,7 @@ TEST_F(FmPage, SettingsThatCannotBeReadAreKeptAsideBeforeTheyAreReplaced)
         QDir().mkpath(dir_.path());
         test::write_bytes(dir_.file("file_manage_settings.json"), bytes);
         build();
-        EXPECT_EQ(page_->fm_src_edit_->text(), QString()) << bytes.left(20).toStdString();
+        EXPECT_EQ(page_->widgets().fm_src_edit->text(), QString()) << bytes.left(20).toStdString();
         page_->_fm_save_settings();
         const QStringList copies =
             QDir(dir_.path()).entryList({QStringLiteral("file_manage_settings.json.corrupt-*")}, QDir::Files);
@@ -143,15 +143,15 @@ TEST_F(FmPage, PasteClearToggle)
     build();
     QApplication::clipboard()->setText("  /from/clip\n");
     page_->_fm_src_toggle();
-    EXPECT_EQ(page_->fm_src_edit_->text(), "/from/clip");
-    EXPECT_EQ(page_->fm_src_toggle_btn_->text(), " 清空 ");
+    EXPECT_EQ(page_->widgets().fm_src_edit->text(), "/from/clip");
+    EXPECT_EQ(page_->widgets().fm_src_toggle_btn->text(), " 清空 ");
     page_->_fm_src_toggle();
-    EXPECT_EQ(page_->fm_src_edit_->text(), "");
-    EXPECT_EQ(page_->fm_src_toggle_btn_->text(), " 粘贴 ");
+    EXPECT_EQ(page_->widgets().fm_src_edit->text(), "");
+    EXPECT_EQ(page_->widgets().fm_src_toggle_btn->text(), " 粘贴 ");
     QApplication::clipboard()->clear();
     page_->_fm_dst_toggle();
-    EXPECT_EQ(page_->fm_dst_edit_->text(), "");
-    EXPECT_EQ(page_->fm_dst_toggle_btn_->text(), " 清空 ");
+    EXPECT_EQ(page_->widgets().fm_dst_edit->text(), "");
+    EXPECT_EQ(page_->widgets().fm_dst_toggle_btn->text(), " 清空 ");
 }
 
 TEST_F(FmPage, EditingANameRenamesTheFileRowByRow)
@@ -166,10 +166,10 @@ TEST_F(FmPage, EditingANameRenamesTheFileRowByRow)
     EXPECT_EQ(m().cell(0, 1), "xy.txt");
     EXPECT_EQ(m().cell(0, 0), dir_.file("xy.txt"));
     EXPECT_EQ(test::read_bytes(dir_.file("xy.txt")), "A");
-    EXPECT_EQ(page_->fm_status_->text(), "已重命名：a.txt → xy.txt");
+    EXPECT_EQ(page_->widgets().fm_status->text(), "已重命名：a.txt → xy.txt");
     // Target exists: both files intact, the row keeps its path.
     m().set_cell(1, 1, "c.txt");
-    EXPECT_EQ(page_->fm_status_->text(), "目标已存在，未覆盖：c.txt");
+    EXPECT_EQ(page_->widgets().fm_status->text(), "目标已存在，未覆盖：c.txt");
     EXPECT_EQ(m().cell(1, 0), dir_.file("b.txt"));
     EXPECT_EQ(m().cell(1, 1), "b.txt");  // the name the file still has
     EXPECT_EQ(m().row_mark(1), "未重命名：b.txt → c.txt（目标已存在）");
@@ -178,9 +178,9 @@ TEST_F(FmPage, EditingANameRenamesTheFileRowByRow)
     // A block paste renames each pasted row.
     test::write_bytes(dir_.file("d.txt"), "D");
     m().set_cell(3, 0, dir_.file("d.txt"));
-    page_->fm_grid_->selectionModel()->select(m().index(0, 1), QItemSelectionModel::ClearAndSelect);
+    page_->widgets().fm_grid->selectionModel()->select(m().index(0, 1), QItemSelectionModel::ClearAndSelect);
     QApplication::clipboard()->setText("first.txt\nb2.txt\nk2\nfourth.txt");
-    page_->fm_grid_->paste_clipboard();
+    page_->widgets().fm_grid->paste_clipboard();
     EXPECT_TRUE(QFile::exists(dir_.file("first.txt")));
     EXPECT_TRUE(QFile::exists(dir_.file("b2.txt")));
     EXPECT_TRUE(QFile::exists(dir_.file("fourth.txt")));
@@ -195,9 +195,9 @@ TEST_F(FmPage, AFillDownWithACollisionNamesTheFailedRow)
 {
     build();
     list_files({"1", "b.txt", "c.txt", "说明_甲.txt"}, "3");
-    page_->fm_grid_->selectionModel()->select(QItemSelection(m().index(0, 1), m().index(3, 1)),
+    page_->widgets().fm_grid->selectionModel()->select(QItemSelection(m().index(0, 1), m().index(3, 1)),
                                             QItemSelectionModel::ClearAndSelect);
-    page_->fm_grid_->fill_down();
+    page_->widgets().fm_grid->fill_down();
     EXPECT_EQ(test::read_bytes(dir_.file("2")), "b.txt");
     EXPECT_EQ(test::read_bytes(dir_.file("4")), "说明_甲.txt");
     EXPECT_EQ(test::read_bytes(dir_.file("3")), "3");
@@ -209,11 +209,11 @@ TEST_F(FmPage, AFillDownWithACollisionNamesTheFailedRow)
     EXPECT_TRUE(m().data(m().index(2, 0), Qt::BackgroundRole).isValid());
     for (int r : {0, 1, 3})
         EXPECT_TRUE(m().row_mark(r).isEmpty()) << r;
-    EXPECT_EQ(page_->fm_status_->text(), "重命名 3 行：成功 2 个，失败 1 个：c.txt → 3（目标已存在）。");
+    EXPECT_EQ(page_->widgets().fm_status->text(), "重命名 3 行：成功 2 个，失败 1 个：c.txt → 3（目标已存在）。");
 
     m().setData(m().index(2, 1), "c2.txt");
     EXPECT_TRUE(m().row_mark(2).isEmpty());
-    EXPECT_EQ(page_->fm_status_->text(), "已重命名：c.txt → c2.txt");
+    EXPECT_EQ(page_->widgets().fm_status->text(), "已重命名：c.txt → c2.txt");
     // Marks move with their rows and go with a cleared list.
     m().mark_row(3, "x");
     m().insertRows(0, 2);
@@ -230,14 +230,14 @@ TEST_F(FmPage, ADragFillOfNamesRenamesEveryRowOfTheBatch)
 {
     build();
     list_files({"photo1", "a.jpg", "b.jpg", "c.jpg"}, "photo3");
-    page_->fm_grid_->_fm_fill_apply({0, 0, 1, 1}, 3, 1, true);  // the series photo2, photo3, photo4
+    page_->widgets().fm_grid->_fm_fill_apply({0, 0, 1, 1}, 3, 1, true);  // the series photo2, photo3, photo4
     EXPECT_EQ(test::read_bytes(dir_.file("photo2")), "a.jpg");
     EXPECT_EQ(test::read_bytes(dir_.file("photo4")), "c.jpg");
     EXPECT_EQ(test::read_bytes(dir_.file("b.jpg")), "b.jpg");
     EXPECT_EQ(m().cell(3, 0), dir_.file("photo4"));
     EXPECT_EQ(m().cell(2, 1), "b.jpg");
     EXPECT_EQ(m().row_mark(2), "未重命名：b.jpg → photo3（目标已存在）");
-    EXPECT_EQ(page_->fm_status_->text(), "重命名 3 行：成功 2 个，失败 1 个：b.jpg → photo3（目标已存在）。");
+    EXPECT_EQ(page_->widgets().fm_status->text(), "重命名 3 行：成功 2 个，失败 1 个：b.jpg → photo3（目标已存在）。");
 }
 
 // The mark shows on screen under the page's style sheet, which makes items
@@ -249,11 +249,11 @@ TEST_F(FmPage, AMarkedRowIsTintedOnScreen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
     m().set_cells_batch({{1, 0, "/x/a.txt"}, {1, 1, "a.txt"}, {3, 0, "/x/b.txt"}});
     m().mark_row(1, "未重命名：a.txt → b.txt（目标已存在）");
-    page_->fm_grid_->selectionModel()->select(m().index(3, 1), QItemSelectionModel::ClearAndSelect);
+    page_->widgets().fm_grid->selectionModel()->select(m().index(3, 1), QItemSelectionModel::ClearAndSelect);
     QApplication::processEvents();
-    const QImage shot = page_->fm_grid_->viewport()->grab().toImage();
+    const QImage shot = page_->widgets().fm_grid->viewport()->grab().toImage();
     const auto colour_at = [&](int r, int c) {
-        const QRect cell = page_->fm_grid_->visualRect(m().index(r, c));
+        const QRect cell = page_->widgets().fm_grid->visualRect(m().index(r, c));
         const qreal dpr = shot.devicePixelRatio();
         return shot.pixelColor(QPoint(cell.right() - 3, cell.center().y()) * dpr).name();
     };
@@ -282,7 +282,7 @@ TEST(FmRenameReport, NamesTheFirstFailuresAndCountsThemAll)
 TEST_F(FmPage, CompactRowsGetAFontThatFitsAndTheModeListItsWholeTexts)
 {
     build();
-    FMTableView& grid = *page_->fm_grid_;
+    FMTableView& grid = *page_->widgets().fm_grid;
     const int compact = grid.compact_row_h();
     ASSERT_GT(compact, 0);
     ASSERT_GT(fm_line_height(grid.font()), compact - 1);  // the grid's own font would be cut
@@ -292,7 +292,7 @@ TEST_F(FmPage, CompactRowsGetAFontThatFitsAndTheModeListItsWholeTexts)
     EXPECT_TRUE(m().link_font().underline());
     EXPECT_EQ(grid.verticalHeader()->defaultSectionSize(), compact);
 
-    QAbstractItemView* list = page_->fm_opt_mode_->view();
+    QAbstractItemView* list = page_->widgets().fm_opt_mode->view();
     const QFontMetrics metrics(list->font());
     for (const QString& mode : fm_scan_modes())
         EXPECT_GT(list->minimumWidth(), metrics.horizontalAdvance(mode)) << mode.toStdString();
@@ -306,8 +306,8 @@ TEST_F(FmPage, LinkClickOpensOnlyOnTheWord)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
     page_->_fm_ensure_columns();
     m().set_cell(0, 0, dir_.path());
-    const QRect cell = page_->fm_grid_->visualRect(m().index(0, 3));
-    QWidget* vp = page_->fm_grid_->viewport();
+    const QRect cell = page_->widgets().fm_grid->visualRect(m().index(0, 3));
+    QWidget* vp = page_->widgets().fm_grid->viewport();
     cursor_ = vp->mapToGlobal(cell.center());
     page_->_fm_cell_clicked(0, 3);
     EXPECT_EQ(opened_, QStringList{dir_.path()});
@@ -327,8 +327,8 @@ TEST_F(FmPage, ClearingKeepsAddedColumns)
     EXPECT_EQ(m().columnCount(), 6);
     EXPECT_EQ(m().headerData(5, Qt::Horizontal).toString(), "新增列6");
     EXPECT_EQ(m().cell(3, 5), "");
-    EXPECT_EQ(page_->fm_status_->text(), "列表已清空");
-    page_->fm_grid_->insertRow(page_->fm_grid_->rowCount());
+    EXPECT_EQ(page_->widgets().fm_status->text(), "列表已清空");
+    page_->widgets().fm_grid->insertRow(page_->widgets().fm_grid->rowCount());
     EXPECT_EQ(m().rowCount(), 21);
 }
 
@@ -337,7 +337,7 @@ TEST_F(FmPage, ColumnsFitAndAUserDragIsSaved)
     build();
     page_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
-    QHeaderView* header = page_->fm_grid_->horizontalHeader();
+    QHeaderView* header = page_->widgets().fm_grid->horizontalHeader();
     page_->_fm_ensure_columns();
     const int room = header->width() - 350;
     EXPECT_EQ(header->sectionSize(0), static_cast<int>(room * FmColumnLayout::kRatio));
@@ -355,8 +355,8 @@ TEST_F(FmPage, ColumnsFitAndAUserDragIsSaved)
     page_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
     page_->_fm_ensure_columns();
-    EXPECT_EQ(page_->fm_grid_->horizontalHeader()->sectionSize(0), 300);
-    EXPECT_EQ(page_->fm_grid_->horizontalHeader()->sectionSize(1), 120);
+    EXPECT_EQ(page_->widgets().fm_grid->horizontalHeader()->sectionSize(0), 300);
+    EXPECT_EQ(page_->widgets().fm_grid->horizontalHeader()->sectionSize(1), 120);
 }
 
 } // namespace

@@ -70,19 +70,19 @@ protected:
         set_dialog_answer_hook({});
     }
     FmRunController& ctl() { return static_cast<FmRunController&>(page_->run_actions()); }
-    FMTableModel& m() { return *page_->fm_model_; }
+    FMTableModel& m() { return *page_->widgets().fm_model; }
     QString d(const QString& rel) const { return tmp_.filePath(rel); }
     QString db() const { return data_.file("fm_scan.db"); }
 
     void options(const QString& src, int mode, bool copy = false, const QString& dst = QString(), bool read = false,
                  bool rename = false)
     {
-        page_->fm_src_edit_->setText(src);
-        page_->fm_dst_edit_->setText(dst);
-        page_->fm_opt_mode_->setCurrentIndex(mode);
-        page_->fm_opt_copy_->setCurrentIndex(copy ? 1 : 0);
-        page_->fm_opt_read_->setCurrentIndex(read ? 1 : 0);
-        page_->fm_opt_rename_->setCurrentIndex(rename ? 1 : 0);
+        page_->widgets().fm_src_edit->setText(src);
+        page_->widgets().fm_dst_edit->setText(dst);
+        page_->widgets().fm_opt_mode->setCurrentIndex(mode);
+        page_->widgets().fm_opt_copy->setCurrentIndex(copy ? 1 : 0);
+        page_->widgets().fm_opt_read->setCurrentIndex(read ? 1 : 0);
+        page_->widgets().fm_opt_rename->setCurrentIndex(rename ? 1 : 0);
     }
     bool wait_idle(int ms = 60000)
     {
@@ -96,29 +96,29 @@ TEST_F(FmRun, AWholeRunFillsTheGridAndRestoresThePage)
         make_file(d(QStringLiteral("src/s%1/f%2.txt").arg(i % 3).arg(i)));
     make_file(db(), "old run");
     options(d("src") + "//", 3, true, d("out"));
-    page_->fm_exec_btn_->click();
+    page_->widgets().fm_exec_btn->click();
     EXPECT_TRUE(ctl().busy());
-    EXPECT_FALSE(page_->fm_exec_btn_->isEnabled());
-    EXPECT_TRUE(page_->fm_cancel_btn_->isEnabled());
-    EXPECT_FALSE(page_->fm_opt_mode_->isEnabled());
+    EXPECT_FALSE(page_->widgets().fm_exec_btn->isEnabled());
+    EXPECT_TRUE(page_->widgets().fm_cancel_btn->isEnabled());
+    EXPECT_FALSE(page_->widgets().fm_opt_mode->isEnabled());
     ASSERT_TRUE(wait_idle());
     EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
-    EXPECT_EQ(page_->fm_status_->text(), "完成：共 30 项（显示前 30 条）（已复制 30 个文件）");
+    EXPECT_EQ(page_->widgets().fm_status->text(), "完成：共 30 项（显示前 30 条）（已复制 30 个文件）");
     EXPECT_EQ(m().rowCount(), 30);
     // The folder found last is listed first.
     EXPECT_EQ(m().cell(0, 2).toStdString(), "s2");
     EXPECT_TRUE(m().cell(0, 0).startsWith(d("src/s2/")));
     EXPECT_EQ(names_in(d("out")).size(), 30);
-    EXPECT_TRUE(page_->fm_exec_btn_->isEnabled());
-    EXPECT_FALSE(page_->fm_cancel_btn_->isEnabled());
-    EXPECT_TRUE(page_->fm_opt_mode_->isEnabled());
+    EXPECT_TRUE(page_->widgets().fm_exec_btn->isEnabled());
+    EXPECT_FALSE(page_->widgets().fm_cancel_btn->isEnabled());
+    EXPECT_TRUE(page_->widgets().fm_opt_mode->isEnabled());
     EXPECT_EQ(QFileInfo(db() + "-wal").size(), 0);
     EXPECT_TRUE(file_bytes(data_.file("file_manage_settings.json")).contains("各层级文件夹内文件"));
     // Copying with no target copies into the source itself, where every name is taken.
     options(d("src/s1"), 2, true);
-    page_->fm_exec_btn_->click();
+    page_->widgets().fm_exec_btn->click();
     ASSERT_TRUE(wait_idle());
-    EXPECT_EQ(page_->fm_status_->text(), "完成：共 10 项（显示前 10 条）");
+    EXPECT_EQ(page_->widgets().fm_status->text(), "完成：共 10 项（显示前 10 条）");
 }
 
 TEST_F(FmRun, ChecksBeforeAnythingStarts)
@@ -128,7 +128,7 @@ TEST_F(FmRun, ChecksBeforeAnythingStarts)
     for (const QString& src : {QString(), d("afile"), d("missing")}) {
         boxes_.clear();
         options(src, 0);
-        page_->fm_exec_btn_->click();
+        page_->widgets().fm_exec_btn->click();
         EXPECT_EQ(boxes_, QStringList({"提示|请先填写有效的原文件路径（文件夹）"}));
         EXPECT_FALSE(ctl().busy());
     }
@@ -136,14 +136,14 @@ TEST_F(FmRun, ChecksBeforeAnythingStarts)
     boxes_.clear();
     answer_ = QMessageBox::No;
     options(d("src"), 0, false, QString(), false, true);
-    page_->fm_exec_btn_->click();
+    page_->widgets().fm_exec_btn->click();
     EXPECT_EQ(boxes_, QStringList({"确认|将按文件夹名重命名文件，此操作会修改磁盘上的文件名，确定继续？"}));
     EXPECT_FALSE(ctl().busy());
     EXPECT_EQ(file_bytes(db()), "old run");
-    EXPECT_EQ(page_->fm_status_->text(), "就绪");
-    page_->fm_cancel_btn_->setEnabled(true);
-    page_->fm_cancel_btn_->click();
-    EXPECT_EQ(page_->fm_status_->text(), "就绪");
+    EXPECT_EQ(page_->widgets().fm_status->text(), "就绪");
+    page_->widgets().fm_cancel_btn->setEnabled(true);
+    page_->widgets().fm_cancel_btn->click();
+    EXPECT_EQ(page_->widgets().fm_status->text(), "就绪");
 }
 
 TEST_F(FmRun, CancelDuringTheScanKeepsTheFirstBatch)
@@ -162,21 +162,21 @@ TEST_F(FmRun, CancelDuringTheScanKeepsTheFirstBatch)
         return 0;
     });
     options(d("src"), 3, true, d("out"), false, true);
-    page_->fm_exec_btn_->click();
+    page_->widgets().fm_exec_btn->click();
     ASSERT_TRUE(entered.tryAcquire(1, 20000));
     // A second run is refused while this one lasts, after its confirmation.
     boxes_.clear();
-    page_->fm_exec_btn_->setEnabled(true);
-    page_->fm_exec_btn_->click();
+    page_->widgets().fm_exec_btn->setEnabled(true);
+    page_->widgets().fm_exec_btn->click();
     EXPECT_EQ(boxes_, QStringList({"确认|将按文件夹名重命名文件，此操作会修改磁盘上的文件名，确定继续？",
                                   "提示|文件处理正在进行中，请先等待完成或点「取消」停止。"}));
     // Clearing the list leaves the database being written alone.
     page_->_fm_clear_grid();
-    page_->fm_cancel_btn_->click();
-    EXPECT_EQ(page_->fm_status_->text(), "正在取消扫描…（处理完当前批次即停止）");
+    page_->widgets().fm_cancel_btn->click();
+    EXPECT_EQ(page_->widgets().fm_status->text(), "正在取消扫描…（处理完当前批次即停止）");
     release.release();
     ASSERT_TRUE(wait_idle());
-    EXPECT_EQ(page_->fm_status_->text(), "已取消：扫描到 2000 项（显示前 2000 条）");
+    EXPECT_EQ(page_->widgets().fm_status->text(), "已取消：扫描到 2000 项（显示前 2000 条）");
     EXPECT_EQ(m().rowCount(), 2000);
     EXPECT_FALSE(QFileInfo::exists(d("out")));
     EXPECT_TRUE(QFileInfo::exists(d("src/f0.txt")));  // nothing renamed
@@ -189,13 +189,13 @@ TEST_F(FmRun, AFailedRunKeepsTheGridAndSaysWhy)
     m().set_cell(0, 0, "kept");
     boxes_.clear();
     options(d("src"), 2);
-    page_->fm_exec_btn_->click();
+    page_->widgets().fm_exec_btn->click();
     ASSERT_TRUE(wait_idle());
     ASSERT_EQ(boxes_.size(), 1);
     EXPECT_TRUE(boxes_[0].startsWith("执行失败|")) << boxes_[0].toStdString();
-    EXPECT_TRUE(page_->fm_status_->text().startsWith("执行失败：")) << page_->fm_status_->text().toStdString();
+    EXPECT_TRUE(page_->widgets().fm_status->text().startsWith("执行失败：")) << page_->widgets().fm_status->text().toStdString();
     EXPECT_EQ(m().cell(0, 0), "kept");
-    EXPECT_TRUE(page_->fm_exec_btn_->isEnabled());
+    EXPECT_TRUE(page_->widgets().fm_exec_btn->isEnabled());
 }
 
 TEST_F(FmRun, TheFillComesInChunksAndTheContentOfVisibleTextFiles)
@@ -204,7 +204,7 @@ TEST_F(FmRun, TheFillComesInChunksAndTheContentOfVisibleTextFiles)
     for (int i = 0; i < 20001; ++i)
         make_file(many.filePath(QStringLiteral("n%1.bin").arg(i, 5, 10, QLatin1Char('0'))));
     options(many.path(), 2);
-    page_->fm_exec_btn_->click();
+    page_->widgets().fm_exec_btn->click();
     ASSERT_TRUE(wait_idle());
     EXPECT_EQ(m().rowCount(), 20000);  // the first chunk at once
     EXPECT_TRUE(ctl().fill_pending());
@@ -216,7 +216,7 @@ TEST_F(FmRun, TheFillComesInChunksAndTheContentOfVisibleTextFiles)
     make_file(d("txt/b.md"), "# md\r\n");
     make_file(d("txt/c.bin"), "binary");
     options(d("txt"), 2, false, QString(), true);
-    page_->fm_exec_btn_->click();
+    page_->widgets().fm_exec_btn->click();
     ASSERT_TRUE(wait_idle());
     ASSERT_TRUE(QTest::qWaitFor([this] { return !m().cell(0, FMTableModel::CONTENT_COL).isEmpty(); }, 5000));
     EXPECT_EQ(m().cell(0, FMTableModel::CONTENT_COL), "中文");
@@ -237,7 +237,7 @@ TEST_F(FmRun, AShutdownDuringALongCopyEndsWithinTheWait)
         return 0;
     });
     options(d("src"), 2, true, d("out"));
-    page_->fm_exec_btn_->click();
+    page_->widgets().fm_exec_btn->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return copying->load(); }, 20000));
     QPointer<FmExecWorker> w = ctl().worker();
     ctl().cancel_and_wait_worker(8000);
@@ -267,11 +267,11 @@ TEST_F(FmRun, TheBatchButtonsReportTheirCounts)
                                   "提示|请先填写有效的「原文件路径」（源文件夹）。"}));
     make_file(d("src/k1.txt"), "1");
     make_file(d("src/A/k2.txt"), "2");
-    page_->fm_src_edit_->setText(d("src"));
+    page_->widgets().fm_src_edit->setText(d("src"));
     boxes_.clear();
     click(" 复制文件 ");
     EXPECT_EQ(boxes_, QStringList({"提示|请先在「新文件路径」填写目标文件夹。"}));
-    page_->fm_dst_edit_->setText(d("dst"));
+    page_->widgets().fm_dst_edit->setText(d("dst"));
     boxes_.clear();
     click(" 新建文件夹 ");
     click(" 复制文件 ");
@@ -284,15 +284,15 @@ TEST_F(FmRun, TheBatchButtonsReportTheirCounts)
     EXPECT_EQ(boxes_.last(), "提示|无法创建子文件夹「x?」：名称含非法字符");
     m().set_cell(2, 0, "new");
     click(" 复制文件 ");
-    EXPECT_EQ(page_->fm_status_->text(), "复制完成：匹配复制 2 个文件，失败 0 个，关键字 2 个。");
+    EXPECT_EQ(page_->widgets().fm_status->text(), "复制完成：匹配复制 2 个文件，失败 0 个，关键字 2 个。");
     click(" 新建文件夹 ");
-    EXPECT_EQ(page_->fm_status_->text(), "新建文件夹完成：成功 2 / 共 2 个。");
+    EXPECT_EQ(page_->widgets().fm_status->text(), "新建文件夹完成：成功 2 / 共 2 个。");
     m().set_cell(0, 0, d("src"));
     m().set_cell(1, 0, "");
     m().set_cell(2, 0, "");
     click(" 文件上移 ");
     // A emptied, and the two new folders k and new were empty.
-    EXPECT_EQ(page_->fm_status_->text().toStdString(), "文件上移完成：移动 1 个文件，删除空文件夹 3 个。");
+    EXPECT_EQ(page_->widgets().fm_status->text().toStdString(), "文件上移完成：移动 1 个文件，删除空文件夹 3 个。");
     // Names first: an edited name beside a path renames at once by itself.
     m().clear_all();
     m().setRowCount(2);
@@ -301,7 +301,7 @@ TEST_F(FmRun, TheBatchButtonsReportTheirCounts)
     m().set_cell(0, 0, d("src/k2.txt"));
     m().set_cell(1, 0, d("src/none.txt"));
     click(" 重命名 ");
-    EXPECT_EQ(page_->fm_status_->text().toStdString(),
+    EXPECT_EQ(page_->widgets().fm_status->text().toStdString(),
               "重命名完成：成功 1 / 共 2 个。失败 1 个：none.txt → z.txt（原路径不存在）。");
     EXPECT_EQ(file_bytes(d("src/k3.txt")), "2");
     // The renamed row follows its file; the other is marked with the reason.

@@ -71,14 +71,14 @@ protected:
         });
     }
     void TearDown() override { set_dialog_answer_hook({}); }
-    FMTableModel& m() { return *page_->fm_model_; }
+    FMTableModel& m() { return *page_->widgets().fm_model; }
 };
 
 TEST_F(FmWorkbook, ImportReadsTheFirstSheetAsText)
 {
     page_->import_from(dir_.file("values.xlsx"));
     ASSERT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
-    EXPECT_EQ(page_->fm_status_->text(), "已导入 3 行。");
+    EXPECT_EQ(page_->widgets().fm_status->text(), "已导入 3 行。");
     ASSERT_EQ(m().rowCount(), 3);
     const QStringList row0 = {m().cell(0, 0), m().cell(0, 1), m().cell(0, 2), m().cell(0, 4)};
     EXPECT_EQ(row0, (QStringList{"42", "2.5", "5", "1.5e+16"}));
@@ -91,7 +91,7 @@ TEST_F(FmWorkbook, ImportReadsTheFirstSheetAsText)
 
 TEST_F(FmWorkbook, AGridWithAnAddedColumnImportsTheHeaderAsData)
 {
-    page_->fm_grid_->insertColumn(5);
+    page_->widgets().fm_grid->insertColumn(5);
     page_->import_from(dir_.file("values.xlsx"));
     EXPECT_EQ(m().rowCount(), 4);
     EXPECT_EQ(m().cell(0, 0), "路径/关键字");

@@ -18,7 +18,7 @@ namespace {
 // Lets the editor's own autosave timer fire once, now.
 void fire_autosave(NoteEditorWindow* editor)
 {
-    QTimer* timer = editor->autosave_timer_;
+    QTimer* timer = editor->widgets().autosave_timer;
     EXPECT_EQ(timer->interval(), 60000);
     QSignalSpy fired(timer, &QTimer::timeout);
     timer->start(0);
@@ -43,28 +43,28 @@ TEST_F(NoteEditorTest, NewNoteBecomesTheEditorOfThatNoteAfterItsFirstSave)
     EXPECT_EQ(feature_->editor_window(QStringLiteral("__new__")), editor);
 
     // Blank titles are refused; the silent autosave says nothing.
-    editor->title_edit_->setText(QStringLiteral(" 　 "));
+    editor->widgets().title_edit->setText(QStringLiteral(" 　 "));
     EXPECT_FALSE(editor->do_save(false));
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text, QStringLiteral("标题不能为空"));
     fire_autosave(editor);
     EXPECT_EQ(boxes_.size(), 1u);
 
-    editor->title_edit_->setText(QStringLiteral("  周报 "));
-    editor->text_edit_->setPlainText(QStringLiteral("\n\n  第一项\n第二项  \n\n"));
+    editor->widgets().title_edit->setText(QStringLiteral("  周报 "));
+    editor->widgets().text_edit->setPlainText(QStringLiteral("\n\n  第一项\n第二项  \n\n"));
     fire_autosave(editor);
     ASSERT_EQ(feature_->notepad_manager_.notes_.size(), 1u);
     const Json& note = feature_->notepad_manager_.notes_[0];
     EXPECT_EQ(note_text(note, "title"), QStringLiteral("周报"));
     EXPECT_EQ(note_text(note, "content"), QStringLiteral("第一项\n第二项"));
-    EXPECT_EQ(editor->text_edit_->toPlainText(), QStringLiteral("\n\n  第一项\n第二项  \n\n"));
+    EXPECT_EQ(editor->widgets().text_edit->toPlainText(), QStringLiteral("\n\n  第一项\n第二项  \n\n"));
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("编辑记事"));
     EXPECT_EQ(feature_->editor_window(QStringLiteral("1")), editor);
     EXPECT_FALSE(feature_->editor_window(QStringLiteral("__new__")));
     EXPECT_EQ(saved_calls_, 1);
 
     // Ctrl+S saves again into the same note, "确定" closes.
-    editor->text_edit_->setPlainText(QStringLiteral("改过"));
+    editor->widgets().text_edit->setPlainText(QStringLiteral("改过"));
     QApplication::setActiveWindow(editor);
     QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(note_text(feature_->notepad_manager_.notes_[0], "content"), QStringLiteral("改过"));
@@ -94,7 +94,7 @@ TEST_F(NoteEditorTest, StoredSizeAndFontSizeRules)
         ASSERT_TRUE(editor);
         // The layout's minimum still applies to a small stored size.
         EXPECT_EQ(editor->size(), c.expected.expandedTo(editor->minimumSizeHint())) << c.size.dump();
-        EXPECT_EQ(editor->text_edit_->font().pointSize(), 12);
+        EXPECT_EQ(editor->widgets().text_edit->font().pointSize(), 12);
         editor->reject();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -119,8 +119,8 @@ TEST_F(NoteEditorTest, LoginIsRequiredAndALockedNoteSavesOnlyThroughReencryption
     feature_->notepad_edit_dialog(store.notes_[0], {}, NoteLockContext{*key, QStringLiteral("原文")});
     NoteEditorWindow* editor = feature_->editor_window(QStringLiteral("1"));
     ASSERT_TRUE(editor);
-    EXPECT_EQ(editor->text_edit_->toPlainText(), QStringLiteral("原文"));
-    editor->text_edit_->setPlainText(QStringLiteral("新的秘密"));
+    EXPECT_EQ(editor->widgets().text_edit->toPlainText(), QStringLiteral("原文"));
+    editor->widgets().text_edit->setPlainText(QStringLiteral("新的秘密"));
     ASSERT_TRUE(editor->do_save(false));
     EXPECT_TRUE(_note_is_locked(store.notes_[0]));
     EXPECT_FALSE(store.notes_[0].contains("content"));
@@ -211,7 +211,7 @@ TEST_F(NoteEditorTest, FindAndReplaceDialogsDriveTheEditorsTextField)
     feature_->notepad_edit_dialog();
     NoteEditorWindow* editor = feature_->editor_window(QStringLiteral("__new__"));
     ASSERT_TRUE(editor);
-    editor->text_edit_->setPlainText(QStringLiteral("苹果 香蕉 苹果"));
+    editor->widgets().text_edit->setPlainText(QStringLiteral("苹果 香蕉 苹果"));
 
     QString count_text;
     int marks_while_open = -1;
@@ -223,17 +223,17 @@ TEST_F(NoteEditorTest, FindAndReplaceDialogsDriveTheEditorsTextField)
                 b->click();
         }
         count_text = d.findChild<QLabel*>(QStringLiteral("count_label"))->text();
-        marks_while_open = static_cast<int>(editor->text_edit_->extraSelections().size());
+        marks_while_open = static_cast<int>(editor->widgets().text_edit->extraSelections().size());
         QTest::keyClick(d.findChild<QLineEdit*>(), Qt::Key_Return);
         d.accept();
     });
-    EXPECT_EQ(editor->find_btn_->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
-    EXPECT_EQ(editor->replace_btn_->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
-    editor->find_btn_->click();
+    EXPECT_EQ(editor->widgets().find_btn->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    EXPECT_EQ(editor->widgets().replace_btn->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
+    editor->widgets().find_btn->click();
     EXPECT_EQ(count_text, QStringLiteral("共 2 处"));
     EXPECT_EQ(marks_while_open, 2);
-    EXPECT_TRUE(editor->text_edit_->extraSelections().isEmpty());  // closing removes the marks
-    EXPECT_EQ(editor->text_edit_->textCursor().selectedText(), QStringLiteral("苹果"));
+    EXPECT_TRUE(editor->widgets().text_edit->extraSelections().isEmpty());  // closing removes the marks
+    EXPECT_EQ(editor->widgets().text_edit->textCursor().selectedText(), QStringLiteral("苹果"));
 
     QString info;
     script([&](QDialog& d) {
@@ -248,9 +248,9 @@ TEST_F(NoteEditorTest, FindAndReplaceDialogsDriveTheEditorsTextField)
         info = d.findChild<QLabel*>(QStringLiteral("info_label"))->text();
         d.accept();
     });
-    editor->replace_btn_->click();
+    editor->widgets().replace_btn->click();
     EXPECT_EQ(info, QStringLiteral("共替换 2 处"));
-    EXPECT_EQ(editor->text_edit_->toPlainText(), QStringLiteral("梨 香蕉 梨"));
+    EXPECT_EQ(editor->widgets().text_edit->toPlainText(), QStringLiteral("梨 香蕉 梨"));
 }
 
 } // namespace

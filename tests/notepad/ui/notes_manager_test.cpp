@@ -76,24 +76,24 @@ TEST_F(NotesManagerTest, LoginGateThenTableShowsNotesAndRaisesTheOpenWindow)
     NotesManagerWindow* window = open_manager();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("记事本管理"));
-    EXPECT_EQ(column(window->table_, 0), (QStringList{"1", "2"}));
-    EXPECT_EQ(column(window->table_, 1), (QStringList{"甲", "乙"}));
-    EXPECT_EQ(window->table_->currentRow(), 0);
-    EXPECT_EQ(window->crypto_btn_->text(), QStringLiteral("加密"));
+    EXPECT_EQ(column(window->widgets().table, 0), (QStringList{"1", "2"}));
+    EXPECT_EQ(column(window->widgets().table, 1), (QStringList{"甲", "乙"}));
+    EXPECT_EQ(window->widgets().table->currentRow(), 0);
+    EXPECT_EQ(window->widgets().crypto_btn->text(), QStringLiteral("加密"));
     EXPECT_EQ(open_manager(), window);  // raised, not rebuilt
 
     // The table follows the store in place: shrink, grow, item reuse.
-    QTableWidgetItem* first = window->table_->item(0, 1);
+    QTableWidgetItem* first = window->widgets().table->item(0, 1);
     auto& store = feature_->notepad_manager_;
     store.notes_.push_back(parse(R"({"id": 9, "title": "丙", "locked": true})"));
     window->refresh_table();
-    EXPECT_EQ(column(window->table_, 2), (QStringList{"一", "二", "**"}));
-    EXPECT_EQ(window->table_->item(0, 1), first);
+    EXPECT_EQ(column(window->widgets().table, 2), (QStringList{"一", "二", "**"}));
+    EXPECT_EQ(window->widgets().table->item(0, 1), first);
     store.notes_.erase(store.notes_.begin() + 1, store.notes_.end());
     window->refresh_table();
-    EXPECT_EQ(window->table_->rowCount(), 1);
+    EXPECT_EQ(window->widgets().table->rowCount(), 1);
 
-    window->close_btn_->click();
+    window->widgets().close_btn->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(feature_->notepad_window());
     NotesManagerWindow::refresh_callback(*feature_)();  // a late refresh does nothing
@@ -109,7 +109,7 @@ TEST_F(NotesManagerTest, UndecryptableStoreAsksAndTakesOverOnlyOnYes)
 
     script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes); });
     ASSERT_TRUE(open_manager());
-    EXPECT_EQ(feature_->notepad_window()->table_->rowCount(), 0);
+    EXPECT_EQ(feature_->notepad_window()->widgets().table->rowCount(), 0);
     EXPECT_NE(test::read_bytes(notepad_file()), QByteArray("not a token"));
 }
 
@@ -121,17 +121,17 @@ TEST_F(NotesManagerTest, DeleteAsksWithTheCountAndClosesTheDeletedNotesEditor)
     feature_->notepad_edit_dialog(feature_->notepad_manager_.notes_[0]);
     ASSERT_TRUE(feature_->editor_window(QStringLiteral("1")));
 
-    window->table_->selectRow(0);
-    window->table_->selectionModel()->select(window->table_->model()->index(2, 0),
+    window->widgets().table->selectRow(0);
+    window->widgets().table->selectionModel()->select(window->widgets().table->model()->index(2, 0),
                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
     script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::No); });
-    window->del_btn_->click();
+    window->widgets().del_btn->click();
     EXPECT_EQ(boxes_.back().text, QStringLiteral("删除选中的 2 个记事？"));
     EXPECT_EQ(feature_->notepad_manager_.notes_.size(), 3u);
 
     script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes); });
-    window->del_btn_->click();
-    EXPECT_EQ(column(window->table_, 1), QStringList{"b"});
+    window->widgets().del_btn->click();
+    EXPECT_EQ(column(window->widgets().table, 1), QStringList{"b"});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(feature_->editor_window(QStringLiteral("1")));
     NotepadManager reread;
@@ -139,9 +139,9 @@ TEST_F(NotesManagerTest, DeleteAsksWithTheCountAndClosesTheDeletedNotesEditor)
     EXPECT_EQ(reread.notes_.size(), 1u);
 
     script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes); });
-    window->del_btn_->click();
+    window->widgets().del_btn->click();
     EXPECT_EQ(boxes_.back().text, QStringLiteral("删除该记事？"));
-    EXPECT_EQ(window->table_->rowCount(), 0);
+    EXPECT_EQ(window->widgets().table->rowCount(), 0);
 }
 
 // Its boxes sit on the manager: while one is open the manager stays under
@@ -157,9 +157,9 @@ TEST_F(NotesManagerTest, TheManagerStaysInFrontDuringAndAfterItsMessageBoxes)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     const QString empty_workbook = dir_.filePath(QStringLiteral("none.xlsx"));
-    for (QPushButton* button : {window->del_btn_, window->exp_btn_, window->imp_btn_}) {
+    for (QPushButton* button : {window->widgets().del_btn, window->widgets().exp_btn, window->widgets().imp_btn}) {
         SCOPED_TRACE(button->text().toStdString());
-        window->table_->selectRow(0);
+        window->widgets().table->selectRow(0);
         main->activateWindow();
         ASSERT_TRUE(QTest::qWaitFor([main] { return main->isActiveWindow(); }, 2000));
         int boxes_seen = 0;
@@ -175,7 +175,7 @@ TEST_F(NotesManagerTest, TheManagerStaysInFrontDuringAndAfterItsMessageBoxes)
             EXPECT_FALSE(main->isActiveWindow());
             if (auto* box = dynamic_cast<QMessageBox*>(&d))
                 click(*box, QMessageBox::No);
-            else if (dynamic_cast<QFileDialog*>(&d) && button == window->imp_btn_)
+            else if (dynamic_cast<QFileDialog*>(&d) && button == window->widgets().imp_btn)
                 choose_file(d, empty_workbook);  // a file that cannot be read: a warning box follows
             else
                 d.reject();
@@ -208,12 +208,12 @@ TEST_F(NotesManagerTest, LockAndUnlockDialogsThroughTheCryptoButton)
         click_button(d, "确定加密");  // shows "已加密", then closes
         error_after_retry = d.findChild<QLabel*>(QStringLiteral("error_label"))->text();
     });
-    window->crypto_btn_->click();
+    window->widgets().crypto_btn->click();
     EXPECT_EQ(error_text, QStringLiteral("两次输入的密码不一致"));
     EXPECT_EQ(error_after_retry, QString());  // the old complaint is gone once a retry passes
     EXPECT_EQ(boxes_.back().title, QStringLiteral("已加密"));
-    EXPECT_EQ(column(window->table_, 2), QStringList{"**"});
-    EXPECT_EQ(window->crypto_btn_->text(), QStringLiteral("解密"));
+    EXPECT_EQ(column(window->widgets().table, 2), QStringList{"**"});
+    EXPECT_EQ(window->widgets().crypto_btn->text(), QStringLiteral("解密"));
 
     // 临时解密 opens the editor on the plaintext; the note stays locked.
     script([&](QDialog& d) {
@@ -224,21 +224,21 @@ TEST_F(NotesManagerTest, LockAndUnlockDialogsThroughTheCryptoButton)
         d.findChild<QLineEdit*>()->setText(QStringLiteral("  "));
         QTest::keyClick(d.findChild<QLineEdit*>(), Qt::Key_Return);  // Enter opens as 临时解密 does
     });
-    window->edit_btn_->click();
+    window->widgets().edit_btn->click();
     EXPECT_EQ(error_text, QStringLiteral("密码错误"));
     NoteEditorWindow* editor = feature_->editor_window(QStringLiteral("1"));
     ASSERT_TRUE(editor);
-    EXPECT_EQ(editor->text_edit_->toPlainText(), QStringLiteral("秘密"));
+    EXPECT_EQ(editor->widgets().text_edit->toPlainText(), QStringLiteral("秘密"));
     editor->reject();
 
     script([&](QDialog& d) {
         d.findChild<QLineEdit*>()->setText(QStringLiteral("  "));
         click_button(d, "取消加密");
     });
-    window->crypto_btn_->click();
+    window->widgets().crypto_btn->click();
     EXPECT_EQ(boxes_.back().title, QStringLiteral("已取消加密"));
-    EXPECT_EQ(column(window->table_, 2), QStringList{"秘密"});
-    EXPECT_EQ(window->crypto_btn_->text(), QStringLiteral("加密"));
+    EXPECT_EQ(column(window->widgets().table, 2), QStringList{"秘密"});
+    EXPECT_EQ(window->widgets().crypto_btn->text(), QStringLiteral("加密"));
 }
 
 TEST_F(NotesManagerTest, UploadDownloadAndTheButtonSwitch)
@@ -246,8 +246,8 @@ TEST_F(NotesManagerTest, UploadDownloadAndTheButtonSwitch)
     seed(R"([{"id": 1, "title": "a"}])");
     NotesManagerWindow* window = open_manager();
     ASSERT_TRUE(window);
-    window->note_up_btn_->click();
-    window->note_down_btn_->click();
+    window->widgets().note_up_btn->click();
+    window->widgets().note_down_btn->click();
     ASSERT_EQ(sync_calls_.size(), 2u);
     EXPECT_EQ(sync_calls_[0].mode, QStringLiteral("upload"));
     EXPECT_EQ(sync_calls_[0].module, QStringLiteral("notepad"));
@@ -262,7 +262,7 @@ TEST_F(NotesManagerTest, UploadDownloadAndTheButtonSwitch)
     feature_->update_notepad_btn_visibility();  // the one-time migration shows it
     EXPECT_FALSE(status_button.isHidden());
     EXPECT_EQ(config_.get("notepad_btn_v102_migrated"), true);
-    window->show_notepad_checkbox_->setChecked(false);
+    window->widgets().show_notepad_checkbox->setChecked(false);
     EXPECT_TRUE(status_button.isHidden());
     Config reread;
     EXPECT_EQ(reread.get("show_notepad_btn"), false);
@@ -277,13 +277,13 @@ TEST_F(NotesManagerTest, ASettingThatCannotBeSavedIsReportedAsNotKept)
     feature_->notepad_edit_dialog();
     NoteEditorWindow* editor = feature_->editor_window(QStringLiteral("__new__"));
     ASSERT_TRUE(editor);
-    const bool shown = window->show_notepad_checkbox_->isChecked();
+    const bool shown = window->widgets().show_notepad_checkbox->isChecked();
     boxes_.clear();
     _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::rename ? ENOSPC : 0; });
-    window->show_notepad_checkbox_->setChecked(!shown);
-    editor->size_combo_->setCurrentIndex(editor->size_combo_->currentIndex() == 0 ? 1 : 0);
+    window->widgets().show_notepad_checkbox->setChecked(!shown);
+    editor->widgets().size_combo->setCurrentIndex(editor->widgets().size_combo->currentIndex() == 0 ? 1 : 0);
     // The same setting failing again is not told twice.
-    editor->size_combo_->setCurrentIndex(editor->size_combo_->currentIndex() == 0 ? 1 : 0);
+    editor->widgets().size_combo->setCurrentIndex(editor->widgets().size_combo->currentIndex() == 0 ? 1 : 0);
     _set_atomic_write_fault({});
     ASSERT_EQ(boxes_.size(), 2u);
     EXPECT_EQ(boxes_[0].title, QStringLiteral("设置未保存"));
@@ -312,7 +312,7 @@ TEST_F(NotesManagerTest, ExportAndImportCommands)
         input.setTextValue(QString());
         input.accept();
     });
-    window->exp_btn_->click();
+    window->widgets().exp_btn->click();
     EXPECT_EQ(boxes_.back().title, QStringLiteral("导出完成"));
     EXPECT_TRUE(boxes_.back().text.contains(QStringLiteral("其中 1 条加密记事没能解开")));
     const QJsonObject view = test::openpyxl_view(target + QStringLiteral(".xlsx"));
@@ -321,17 +321,17 @@ TEST_F(NotesManagerTest, ExportAndImportCommands)
     // Importing that workbook appends two notes (the locked one as placeholder).
     script([&](QDialog& d) { choose_file(d, target + QStringLiteral(".xlsx")); });
     script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes); });
-    window->imp_btn_->click();
+    window->widgets().imp_btn->click();
     EXPECT_TRUE(boxes_[boxes_.size() - 2].text.startsWith(QStringLiteral("从该文件读到 2 条记事。\n\n导入方式为「追加」：现有 2 条会保留")));
     EXPECT_EQ(boxes_.back().text, QStringLiteral("已导入 2 条记事，现在共 4 条。"));
-    EXPECT_EQ(column(window->table_, 1), (QStringList{"甲", "乙", "甲", "乙"}));
-    EXPECT_EQ(column(window->table_, 2)[3], QStringLiteral("（已加密，未导出内容）"));
+    EXPECT_EQ(column(window->widgets().table, 1), (QStringList{"甲", "乙", "甲", "乙"}));
+    EXPECT_EQ(column(window->widgets().table, 2)[3], QStringLiteral("（已加密，未导出内容）"));
 
     // A damaged workbook is refused with its reason; the store is unchanged.
     const QString broken = dir_.filePath(QStringLiteral("坏.xlsx"));
     test::write_bytes(broken, "PK\x03\x04garbage");
     script([&](QDialog& d) { choose_file(d, broken); });
-    window->imp_btn_->click();
+    window->widgets().imp_btn->click();
     EXPECT_EQ(boxes_.back().title, QStringLiteral("导入失败"));
     EXPECT_TRUE(boxes_.back().text.startsWith(QStringLiteral("读取 Excel 失败：\n")));
     EXPECT_EQ(feature_->notepad_manager_.notes_.size(), 4u);
