@@ -174,9 +174,9 @@ void FmRunController::_fm_restore_buttons()
     } catch (const std::exception& e) {
         _log_exc(QStringLiteral("FmRunController._fm_restore_buttons"));
         // After the run's outcome, which the status line already holds.
-        const QString outcome = page_.fm_status_->text();
+        const QString outcome = page_.widgets().fm_status->text();
         const QString not_saved = setting_not_saved_line(QStringLiteral("路径与选项"), e);
-        page_.fm_status_->setText(outcome.isEmpty() ? not_saved : outcome + QStringLiteral("；") + not_saved);
+        page_.widgets().fm_status->setText(outcome.isEmpty() ? not_saved : outcome + QStringLiteral("；") + not_saved);
     }
 }
 

@@ -228,12 +228,12 @@ TEST_F(CheckUpdateDialogTest, TheSwitchIsStoredAndRestartsTheParentsWatcher)
 TEST_F(CheckUpdateDialogTest, ASwitchThatCannotBeStoredGoesBackAndSaysWhy)
 {
     open();
-    ASSERT_TRUE(dialog_->auto_chk_->isChecked());
+    ASSERT_TRUE(dialog_->widgets().auto_chk->isChecked());
     _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::rename ? ENOSPC : 0; });
-    dialog_->auto_chk_->setChecked(false);
+    dialog_->widgets().auto_chk->setChecked(false);
     _set_atomic_write_fault({});
     // The watcher reads the file: a box showing "off" would not be true.
-    EXPECT_TRUE(dialog_->auto_chk_->isChecked());
+    EXPECT_TRUE(dialog_->widgets().auto_chk->isChecked());
     EXPECT_TRUE(auto_update_enabled());
     ASSERT_EQ(boxes_.size(), 1);
     EXPECT_EQ(boxes_[0], QStringLiteral("设置未保存|保存失败：磁盘空间不足，cloud_config.json 未能写入，刚才的修改没有保存。"));
