@@ -96,14 +96,17 @@ public:
     // Never throws; returns the root's row count. `totals`, the sums of every
     // row the build wrote, spare reading the rows again for the folders'
     // signatures when no other writer came in between.
+    // Once `stop` is set the steps left are passed over, quietly.
     static qint64 finalize_root_build(SqliteConnection& conn, qint64 rid, bool mark_ready = true,
-                                      const BuildDirTotals* totals = nullptr);
+                                      const BuildDirTotals* totals = nullptr,
+                                      const std::atomic<bool>* stop = nullptr);
 
     // Vacuum and checkpoints.
     bool vacuum_partition(const QString& root);
     // VACUUM on a thread of the store's own, after a root's build.
     void vacuum_partition_async(const QString& root);
-    // Test seam: runs on the vacuum's thread right before the compaction.
+    // Test seam: runs on the vacuum's thread right before the compaction,
+    // and on the name-index rebuild's thread before it gathers.
     static void set_before_compaction_hook(std::function<void()> hook);
     // Makes the partition's name index again on a thread of the store's own
     // when its rows have none.
