@@ -24,6 +24,7 @@
 
 using namespace brindle;
 using namespace brindle::cloud;
+using brindle::test::wait_for_cloud_workers;
 using brindle::testnet::ScopedEnv;
 
 namespace {
@@ -55,7 +56,7 @@ protected:
     void TearDown() override
     {
         if (dialog_)
-            wait_workers(dialog_.get());
+            wait_for_cloud_workers(dialog_.get());
         dialog_.reset();
         set_dialog_answer_hook(nullptr);
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
@@ -76,7 +77,7 @@ protected:
     }
     void settle()
     {
-        wait_workers(dialog_.get());
+        wait_for_cloud_workers(dialog_.get());
         QCoreApplication::sendPostedEvents();
     }
 
