@@ -15,6 +15,7 @@
 #include "search/lru_cache.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <atomic>
 #include <functional>
@@ -122,6 +123,14 @@ public:
     void _release_mt_conn(const QString& partition);
     bool _checkpoint_part(const QString& name, bool truncate = true);
     int checkpoint_all(bool truncate = true);
+    // The same truncating checkpoints, on a thread of the store's, unless
+    // one of its threads runs already: the log of a fresh build takes
+    // seconds to fold back, and an end of the program that cannot wait for
+    // it leaves it to the next open.
+    void checkpoint_all_async();
+    // Stops the running vacuum or name-index rebuild at its next statement
+    // and refuses new ones: for the end of the program.
+    void stop_background_work();
 
     // Directory upkeep.
     static DirChildren scan_dir(const QString& path, bool show_all = true);
@@ -164,6 +173,8 @@ public:
     bool is_held(const QString& db_path) const;
 
 private:
+    // The index's database files, of known roots and found on disk.
+    QSet<QString> index_files() const;
     struct OpenFiles;
     void set_aside_damaged(const QString& partition, const QString& why);
     static bool held_in(OpenFiles& files, const QString& db_path);

@@ -182,7 +182,7 @@ bool FileIndexStore::_checkpoint_part(const QString& name, bool truncate)
     return _sqlite_checkpoint_truncate(_db_path(name), truncate);
 }
 
-int FileIndexStore::checkpoint_all(bool truncate)
+QSet<QString> FileIndexStore::index_files() const
 {
     // By file: a database's name does not always spell its partition back.
     QSet<QString> files;
@@ -196,6 +196,12 @@ int FileIndexStore::checkpoint_all(bool truncate)
     for (const QString& f : dir.entryList(QDir::Files))
         if (f.startsWith(QLatin1String("fs_")) && f.endsWith(QLatin1String(".db")))
             files.insert(dir.filePath(f));
+    return files;
+}
+
+int FileIndexStore::checkpoint_all(bool truncate)
+{
+    const QSet<QString> files = index_files();
     // A truncating checkpoint cannot finish while the GUI thread's
     // connections hold the log.
     mt_conns_.clear();
@@ -204,6 +210,33 @@ int FileIndexStore::checkpoint_all(bool truncate)
         if (_sqlite_checkpoint_truncate(db, truncate))
             ++done;
     return done;
+}
+
+void FileIndexStore::checkpoint_all_async()
+{
+    reap_threads(false);
+    {
+        // A checkpoint already running holds the logs: one more would only
+        // wait behind it.
+        std::lock_guard guard(threads_mutex_);
+        if (!threads_.empty())
+            return;
+    }
+    const QSet<QString> files = index_files();
+    mt_conns_.clear();
+    try {
+        start_store_thread(QStringLiteral("fs_ckpt_end"), [files] {
+            for (const QString& db : files)
+                _sqlite_checkpoint_truncate(db, true);
+        }, true);
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("FileIndexStore.checkpoint_all_async"));
+    }
+}
+
+void FileIndexStore::stop_background_work()
+{
+    background_->close();
 }
 
 } // namespace brindle

@@ -266,6 +266,8 @@ void FileSearchFeature::_cancel_index_work()
     // partition's indexes are made again by its next writer.
     if (build_thread_)
         build_thread_->abandon();
+    if (file_index_)
+        file_index_->stop_background_work();
     _cancel_build();
     _cancel_filter();
     _stop_filter_worker();
