@@ -73,14 +73,6 @@ QList<CloudWorker*> cloud_workers(const QObject* owner)
     return owner ? owner->findChildren<CloudWorker*>(Qt::FindDirectChildrenOnly) : QList<CloudWorker*>();
 }
 
-void wait_workers(QObject* owner, int ms)
-{
-    for (CloudWorker* worker : cloud_workers(owner)) {
-        if (worker->isRunning())
-            worker->wait(QDeadlineTimer(ms));
-    }
-}
-
 void cancel_workers(const QObject* owner)
 {
     for (CloudWorker* worker : cloud_workers(owner)) {

@@ -18,8 +18,6 @@ using CloudCallback = std::function<void(bool ok, const QVariant& result)>;
 CloudWorker* run_async(QObject* owner, CloudWorker::Fn fn, CloudCallback callback);
 // The workers started for the owner, oldest first (finished ones included).
 QList<CloudWorker*> cloud_workers(const QObject* owner);
-// Waits for each running worker of the owner, at most `ms` milliseconds each.
-void wait_workers(QObject* owner, int ms = 4000);
 // Asks each running worker of the owner to stop and returns at once: a
 // window that closes never waits for a server. Their late outcomes still
 // reach a live owner's callbacks, as failures unless already finished.

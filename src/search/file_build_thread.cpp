@@ -7,6 +7,7 @@
 #include "search/walk_row_batches.h"
 #include "search/file_index_store.h"
 #include "search/index_paths.h"
+#include "search/store_background.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -126,6 +127,23 @@ void FileBuildThread::commit_batch(RootBuilder& b)
     }
 }
 
+void FileBuildThread::abandon()
+{
+    abandoned_.store(true);
+    cancelled_.store(true);
+}
+
+void FileBuildThread::drop_abandoned(std::vector<RootBuilder>& builders)
+{
+    for (RootBuilder& b : builders) {
+        if (!b.conn)
+            continue;
+        // Folding the log back would copy every page the build wrote.
+        FileIndexStore::leave_log_to_checkpointer(*b.conn);
+        b.conn.reset();
+    }
+}
+
 void FileBuildThread::work()
 {
     std::vector<std::pair<QString, QStringList>> groups;
@@ -165,6 +183,7 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
         for (const QString& root : group_roots) {
             RootBuilder b;
             b.conn = store_->write_conn(root);
+            b.conn->set_progress_handler(STOP_CHECK_STEPS, [this] { return abandoned_.load(); });
             b.root = root;
             b.dir_totals = std::make_unique<BuildDirTotals>(*b.conn);
             // The walk gives rows in the unique index's order; the master file table does not.
@@ -226,6 +245,10 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
             }
         }
     } catch (...) {
+        if (abandoned_.load()) {
+            drop_abandoned(builders);
+            return;
+        }
         // The run ends here, but the prepared roots get their indexes back.
         _log_exc(QStringLiteral("_FileBuildThread.run"));
         for (RootBuilder& b : builders) {
@@ -234,13 +257,19 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
             } catch (const std::exception&) {
                 _log_exc(QStringLiteral("_FileBuildThread.run.rollback"));
             }
-            FileIndexStore::finalize_root_build(*b.conn, b.rid, false);
+            FileIndexStore::finalize_root_build(*b.conn, b.rid, false, nullptr, &abandoned_);
+            if (abandoned_.load())
+                FileIndexStore::leave_log_to_checkpointer(*b.conn);
             b.conn.reset();
         }
         cancelled_.store(true);
         return;
     }
     for (RootBuilder& b : builders) {
+        if (abandoned_.load()) {
+            drop_abandoned(builders);
+            return;
+        }
         qint64 count = 0;
         bool last_batch_ok = true;
         try {
@@ -259,7 +288,12 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
         // Finalising also when the last batch failed gives the partition its
         // unique index back; such a root is not marked ready.
         const qint64 rows = FileIndexStore::finalize_root_build(*b.conn, b.rid, last_batch_ok && !cancelled_.load(),
-                                                                last_batch_ok ? b.dir_totals.get() : nullptr);
+                                                                last_batch_ok ? b.dir_totals.get() : nullptr,
+                                                                &abandoned_);
+        if (abandoned_.load()) {
+            drop_abandoned(builders);
+            return;
+        }
         if (last_batch_ok)
             count = rows;
         b.conn.reset();

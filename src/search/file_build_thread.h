@@ -7,7 +7,10 @@
 // announced with root_finished (root, rows, seconds) before the next drive.
 // Cancel with `cancelled`; prepared roots are then finalised not ready. A
 // run-ending error still finalises the prepared roots (ready 0) so the
-// partition gets its unique index back. Signals are emitted on this thread.
+// partition gets its unique index back. abandon() ends the run at its next
+// statement without that finalising: the roots stay not ready, and the next
+// writer of the partition makes its indexes again. Signals are emitted on
+// this thread.
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/search_support/mft_volume_iterator.h"
 #include "search/path_filter.h"
@@ -32,6 +35,8 @@ public:
                     const QStringList& includes, bool show_all, bool rebuild = false, QObject* parent = nullptr);
 
     std::atomic<bool> cancelled_{false};
+    // For the end of the program or the store: stops even the finalising.
+    void abandon();
 
     static bool _accept(const PathFilter& filter, const QString& full, const QString& name, bool is_dir,
                         quint32 attrs, bool show_all);
@@ -52,6 +57,8 @@ protected:
 
 private:
     struct RootBuilder;
+    // Closes the builders' connections, leaving their work undone.
+    void drop_abandoned(std::vector<RootBuilder>& builders);
     void build_group(const QString& drive, const QStringList& group_roots);
     void flush_one(RootBuilder& b, const QString& dir, const QString& name, qint64 size, double mtime, bool is_dir);
     // Inserts and commits b.batch, which it leaves as it was.
@@ -70,6 +77,7 @@ private:
     bool show_all_;
     bool rebuild_;
     MftSource mft_source_;
+    std::atomic<bool> abandoned_{false};
     qint64 counter_ = 0;
     QString last_parent_;
     bool last_parent_searchable_ = false;

@@ -28,7 +28,9 @@ struct FileIndexStore::OpenFiles {
 
 namespace file_index_store_detail {
 
-constexpr int kStoreThreadExitBoundMs = 3000;
+// Stopped work ends at its next statement; the bound only matters for a
+// thread held outside SQLite, and it keeps the exit within its budget.
+constexpr int kStoreThreadExitBoundMs = 500;
 
 double now_seconds()
 {
@@ -46,8 +48,8 @@ FileIndexStore::FileIndexStore()
 
 FileIndexStore::~FileIndexStore()
 {
-    // A vacuum of a large index can run for minutes: it is interrupted, and
-    // the exit never waits long for it.
+    // A vacuum of a large index can run for minutes: it is stopped, and the
+    // exit never waits long for it.
     background_->close();
     reap_threads_bounded(file_index_store_detail::kStoreThreadExitBoundMs);
     mt_conns_.clear();

@@ -15,6 +15,7 @@
 #include "search/lru_cache.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <atomic>
 #include <functional>
@@ -96,14 +97,17 @@ public:
     // Never throws; returns the root's row count. `totals`, the sums of every
     // row the build wrote, spare reading the rows again for the folders'
     // signatures when no other writer came in between.
+    // Once `stop` is set the steps left are passed over, quietly.
     static qint64 finalize_root_build(SqliteConnection& conn, qint64 rid, bool mark_ready = true,
-                                      const BuildDirTotals* totals = nullptr);
+                                      const BuildDirTotals* totals = nullptr,
+                                      const std::atomic<bool>* stop = nullptr);
 
     // Vacuum and checkpoints.
     bool vacuum_partition(const QString& root);
     // VACUUM on a thread of the store's own, after a root's build.
     void vacuum_partition_async(const QString& root);
-    // Test seam: runs on the vacuum's thread right before the compaction.
+    // Test seam: runs on the vacuum's thread right before the compaction,
+    // and on the name-index rebuild's thread before it gathers.
     static void set_before_compaction_hook(std::function<void()> hook);
     // Makes the partition's name index again on a thread of the store's own
     // when its rows have none.
@@ -119,6 +123,14 @@ public:
     void _release_mt_conn(const QString& partition);
     bool _checkpoint_part(const QString& name, bool truncate = true);
     int checkpoint_all(bool truncate = true);
+    // The same truncating checkpoints, on a thread of the store's, unless
+    // one of its threads runs already: the log of a fresh build takes
+    // seconds to fold back, and an end of the program that cannot wait for
+    // it leaves it to the next open.
+    void checkpoint_all_async();
+    // Stops the running vacuum or name-index rebuild at its next statement
+    // and refuses new ones: for the end of the program.
+    void stop_background_work();
 
     // Directory upkeep.
     static DirChildren scan_dir(const QString& path, bool show_all = true);
@@ -161,6 +173,8 @@ public:
     bool is_held(const QString& db_path) const;
 
 private:
+    // The index's database files, of known roots and found on disk.
+    QSet<QString> index_files() const;
     struct OpenFiles;
     void set_aside_damaged(const QString& partition, const QString& why);
     static bool held_in(OpenFiles& files, const QString& db_path);

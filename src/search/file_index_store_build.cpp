@@ -23,17 +23,6 @@ double store_clock_seconds()
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
-// Runs one finishing step; a failure is logged and the next step runs.
-template <typename F>
-void guarded_step(const char* key, F&& step)
-{
-    try {
-        step();
-    } catch (...) {
-        _log_exc(QString::fromLatin1(key));
-    }
-}
-
 // Changes when another connection commits to the database.
 qint64 store_data_version(SqliteConnection& conn)
 {
@@ -154,18 +143,31 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
 }
 
 qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, bool mark_ready,
-                                          const BuildDirTotals* totals)
+                                          const BuildDirTotals* totals, const std::atomic<bool>* stop)
 {
+    const auto stopped = [stop] { return stop && stop->load(); };
+    // Runs one finishing step; a failure is logged and the next step runs.
+    // A step cut short by the stop is no fault worth a log line.
+    const auto step = [&](const char* key, auto&& fn) {
+        if (stopped())
+            return;
+        try {
+            fn();
+        } catch (...) {
+            if (!stopped())
+                _log_exc(QString::fromLatin1(key));
+        }
+    };
     // The name pieces of the new rows are gathered on a reader of their own
     // while this connection makes the other indexes; they are stored only if
     // no other connection wrote in between (its data version unchanged).
     std::unique_ptr<NameGramGatherer> gatherer;
     std::optional<qint64> version_before;
-    guarded_step("finalize_root_build.name_grams_start", [&] {
+    step("finalize_root_build.name_grams_start", [&] {
         conn.commit();
         version_before = store_data_version(conn);
         gatherer = std::make_unique<NameGramGatherer>(QString::fromUtf8(sqlite3_db_filename(conn.handle(), "main")),
-                                                      NameGramIndex::mark_of(conn));
+                                                      NameGramIndex::mark_of(conn), stop);
     });
     // The indexes below are made by sorting on this thread alone: SQLite's
     // helper threads made them slower and the build's peak memory larger.
@@ -180,7 +182,7 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
     } catch (const SqliteError&) {
     }
     if (!unique_ok) {
-        guarded_step("finalize_root_build.dedup", [&] {
+        step("finalize_root_build.dedup", [&] {
             conn.execute(QStringLiteral("DELETE FROM files WHERE root_id=? AND rowid NOT IN "
                                         "(SELECT MIN(rowid) FROM files WHERE root_id=? GROUP BY dir, name)"),
                          {rid, rid});
@@ -188,19 +190,19 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
                                         "(SELECT MAX(rowid) FROM files WHERE root_id<>? GROUP BY root_id, dir, name)"),
                          {rid, rid});
         });
-        guarded_step("finalize_root_build.ux_files", [&] {
+        step("finalize_root_build.ux_files", [&] {
             conn.execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ux_files ON files(root_id, dir, name)"));
         });
     }
-    guarded_step("finalize_root_build.ix_files_dir",
+    step("finalize_root_build.ix_files_dir",
                  [&] { conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_dir ON files(dir)")); });
-    guarded_step("finalize_root_build.ix_files_kind", [&] {
+    step("finalize_root_build.ix_files_kind", [&] {
         conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_kind ON files(root_id, kind)"));
     });
-    guarded_step("finalize_root_build.ix_files_name",
+    step("finalize_root_build.ix_files_name",
                  [&] { conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_name ON files(name)")); });
     bool summed = false;  // the signatures (and the count) came from the build's own sums
-    guarded_step("finalize_root_build.dir_sig", [&] {
+    step("finalize_root_build.dir_sig", [&] {
         // The build's own sums know of no removed duplicate.
         if (totals && unique_ok) {
             try {
@@ -215,9 +217,9 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
                                     "COALESCE(SUM(size),0)) FROM files WHERE files.dir = dirs.id) WHERE root_id=?"),
                      {rid});
     });
-    guarded_step("finalize_root_build.commit1", [&] { conn.commit(); });
+    step("finalize_root_build.commit1", [&] { conn.commit(); });
     // A failure leaves the new rows to the scan that covers rows past the index.
-    guarded_step("finalize_root_build.name_grams", [&] {
+    step("finalize_root_build.name_grams", [&] {
         std::optional<NameGramIndex::Gathered> gathered = gatherer ? gatherer->take() : std::nullopt;
         const bool stored = gathered && version_before && store_data_version(conn) == *version_before
             && NameGramIndex::store(conn, std::move(*gathered));
@@ -226,7 +228,7 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
     });
     gatherer.reset();
     qint64 count = 0;
-    guarded_step("finalize_root_build.ready", [&] {
+    step("finalize_root_build.ready", [&] {
         conn.execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
         conn.execute(QStringLiteral("PRAGMA cache_size=-2000"));
         // Under the write lock, so that no row comes between the count and its record.

@@ -21,34 +21,52 @@ std::function<void()>& before_compaction_hook()
     return hook;
 }
 
-// `background`, when given, may interrupt the work when the store closes.
+void run_before_long_work_hook()
+{
+    if (before_compaction_hook())
+        before_compaction_hook()();
+}
+
+// `background`, when given, may stop the work when the store closes.
 bool vacuum_database(const QString& db, StoreBackground* background)
 {
     try {
         if (!QFileInfo::exists(db))
             return false;
         auto conn = SqliteConnection::open(db, 3.0);
-        const StoreBackgroundEntry entry(background, conn->handle());
+        conn->execute(QStringLiteral("PRAGMA busy_timeout=3000"));
+        StoreBackgroundEntry entry(background, conn->handle());
         if (!entry.entered_)
             return false;
-        conn->execute(QStringLiteral("PRAGMA busy_timeout=3000"));
         // The name pieces point at rowids of `files`, which VACUUM may
         // renumber. They stay while every covered row keeps its name and are
         // made again otherwise; an interrupted VACUUM changes nothing, so a
         // close at any point leaves them standing.
         const bool indexed = conn->scalar(QStringLiteral("SELECT 1 FROM name_gram_mark")).has_value();
         const quint64 before = indexed ? NameGramIndex::covered_names_digest(*conn) : 0;
-        if (before_compaction_hook())
-            before_compaction_hook()();
+        run_before_long_work_hook();
+        if (entry.stopped())
+            return false;
         try {
             conn->execute(QStringLiteral("VACUUM"));
         } catch (const SqliteError&) {
             return false;
         }
-        if (indexed && NameGramIndex::covered_names_digest(*conn) != before) {
-            NameGramIndex::reset(*conn);
-            conn->commit();
-            NameGramIndex::extend(*conn);
+        bool same = !indexed;
+        try {
+            same = same || NameGramIndex::covered_names_digest(*conn) == before;
+        } catch (const SqliteError&) {
+            // Stopped before it could tell: the pieces may point at other rows.
+        }
+        if (!same) {
+            // Pieces at renumbered rows would hide names, so they go even
+            // when the store is closing; queries scan until they are made.
+            entry.run_past_stop([&] {
+                NameGramIndex::reset(*conn);
+                conn->commit();
+            });
+            if (!entry.stopped())
+                NameGramIndex::extend(*conn);
         }
         return true;
     } catch (...) {
@@ -60,11 +78,14 @@ void restore_name_index(const QString& db, StoreBackground* background)
 {
     try {
         auto conn = SqliteConnection::open(db, 15.0);
+        conn->execute(QStringLiteral("PRAGMA busy_timeout=15000"));
         const StoreBackgroundEntry entry(background, conn->handle());
         if (!entry.entered_)
             return;
-        conn->execute(QStringLiteral("PRAGMA busy_timeout=15000"));
         conn->executescript(QString::fromLatin1(NameGramIndex::schema_sql()));
+        run_before_long_work_hook();
+        if (entry.stopped())
+            return;
         conn->execute(QStringLiteral("BEGIN IMMEDIATE"));
         if (NameGramIndex::missing(*conn))
             NameGramIndex::extend(*conn);
@@ -161,7 +182,7 @@ bool FileIndexStore::_checkpoint_part(const QString& name, bool truncate)
     return _sqlite_checkpoint_truncate(_db_path(name), truncate);
 }
 
-int FileIndexStore::checkpoint_all(bool truncate)
+QSet<QString> FileIndexStore::index_files() const
 {
     // By file: a database's name does not always spell its partition back.
     QSet<QString> files;
@@ -175,6 +196,12 @@ int FileIndexStore::checkpoint_all(bool truncate)
     for (const QString& f : dir.entryList(QDir::Files))
         if (f.startsWith(QLatin1String("fs_")) && f.endsWith(QLatin1String(".db")))
             files.insert(dir.filePath(f));
+    return files;
+}
+
+int FileIndexStore::checkpoint_all(bool truncate)
+{
+    const QSet<QString> files = index_files();
     // A truncating checkpoint cannot finish while the GUI thread's
     // connections hold the log.
     mt_conns_.clear();
@@ -183,6 +210,33 @@ int FileIndexStore::checkpoint_all(bool truncate)
         if (_sqlite_checkpoint_truncate(db, truncate))
             ++done;
     return done;
+}
+
+void FileIndexStore::checkpoint_all_async()
+{
+    reap_threads(false);
+    {
+        // A checkpoint already running holds the logs: one more would only
+        // wait behind it.
+        std::lock_guard guard(threads_mutex_);
+        if (!threads_.empty())
+            return;
+    }
+    const QSet<QString> files = index_files();
+    mt_conns_.clear();
+    try {
+        start_store_thread(QStringLiteral("fs_ckpt_end"), [files] {
+            for (const QString& db : files)
+                _sqlite_checkpoint_truncate(db, true);
+        }, true);
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("FileIndexStore.checkpoint_all_async"));
+    }
+}
+
+void FileIndexStore::stop_background_work()
+{
+    background_->close();
 }
 
 } // namespace brindle

@@ -66,17 +66,20 @@ void FileIndexStore::refresh_root_count(SqliteConnection& conn, qint64 root_id)
 
 void FileIndexStore::clear()
 {
-    // The store's own threads hold connections: interrupted, they end at
-    // once, and then their files can be deleted.
+    // The store's own threads hold connections: stopped, they end at their
+    // next statement, and then their files can be deleted.
     background_->interrupt_running();
     reap_threads(true);
     {
         std::lock_guard guard(lock_);
         meta_.clear();
     }
-    // Closing the GUI thread's connections folds their logs back, and a large
-    // database takes a while to delete: both run on a thread of the store's,
-    // and every connection opened meanwhile waits for them.
+    // A large database takes a while to delete: that and closing the GUI
+    // thread's connections run on a thread of the store's, and every
+    // connection opened meanwhile waits for them. The files go, so closing
+    // does not fold their logs back first.
+    for (const IndexConn& conn : std::as_const(mt_conns_))
+        leave_log_to_checkpointer(*conn);
     auto conns = std::make_shared<QHash<QString, IndexConn>>(std::move(mt_conns_));
     mt_conns_.clear();
     auto done = std::make_shared<std::promise<void>>();

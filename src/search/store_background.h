@@ -2,18 +2,23 @@
 // What the index store's vacuum and checkpoint threads share with the store.
 // They hold this, never the store, so that a thread still running when the
 // store's bounded wait at its end runs out touches nothing that is gone.
-// Closing interrupts the connections the threads have entered, so a long
-// VACUUM or name-index rebuild stops at its next step. All members are safe
-// to call from any thread.
+// Closing stops the connections the threads have entered: a long VACUUM or
+// name-index rebuild stops at its next step, and so does every statement
+// started after the stop, even one begun between two others. All members
+// are safe to call from any thread.
 #include <QHash>
 #include <QString>
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
-#include <unordered_set>
 
 struct sqlite3;
 
 namespace brindle {
+
+// Instructions a stoppable connection runs between two looks at its flag.
+inline constexpr int STOP_CHECK_STEPS = 1000;
 
 class StoreBackground {
 public:
@@ -21,40 +26,44 @@ public:
     void set_ckpt_state(const QString& partition, std::optional<bool> failed);
     std::optional<bool> ckpt_state(const QString& partition) const;
 
-    // A thread's connection for the time of its work; false once closing
-    // has begun, and the work is not to start.
-    bool enter(sqlite3* db);
+    // A thread's connection and its stop flag for the time of its work;
+    // false once closing has begun, and the work is not to start.
+    bool enter(sqlite3* db, std::atomic<bool>* stop);
     void leave(sqlite3* db);
-    // Interrupts every entered connection; later enters are refused.
+    // Stops every entered connection; later enters are refused.
     void close();
-    // Interrupts every entered connection; later enters are still let in.
+    // Stops every entered connection; later enters are still let in.
     void interrupt_running();
 
 private:
+    void stop_running_locked();
+
     mutable std::mutex mutex_;
     QHash<QString, std::optional<bool>> ckpt_state_;
-    std::unordered_set<sqlite3*> running_;
+    QHash<sqlite3*, std::atomic<bool>*> running_;
     bool closing_ = false;
 };
 
 // Enters a connection for one scope; `entered` false when closing refused it.
+// Once stopped, every statement on the connection fails as interrupted.
 class StoreBackgroundEntry {
 public:
-    StoreBackgroundEntry(StoreBackground* background, sqlite3* db)
-        : background_(background), db_(db), entered_(!background || background->enter(db))
-    {
-    }
-    ~StoreBackgroundEntry()
-    {
-        if (background_ && entered_)
-            background_->leave(db_);
-    }
+    StoreBackgroundEntry(StoreBackground* background, sqlite3* db);
+    ~StoreBackgroundEntry();
     StoreBackgroundEntry(const StoreBackgroundEntry&) = delete;
     StoreBackgroundEntry& operator=(const StoreBackgroundEntry&) = delete;
 
+    bool stopped() const { return stop_.load(); }
+    // Lets the statements of one short step run even when stopped: a step
+    // that keeps the index truthful after work that already happened.
+    void run_past_stop(const std::function<void()>& step);
+
 private:
+    void watch_stop(bool on);
+
     StoreBackground* background_;
     sqlite3* db_;
+    std::atomic<bool> stop_{false};
 
 public:
     const bool entered_;

@@ -19,6 +19,7 @@
 
 using namespace brindle;
 using namespace brindle::cloud;
+using brindle::test::wait_for_cloud_workers;
 using brindle::testnet::TestHttpServer;
 using brindle::testnet::TestReply;
 using brindle::testnet::TestRequest;
@@ -56,7 +57,7 @@ protected:
         states_.reset();
         ready_.reset();
         if (watcher_)
-            wait_workers(watcher_.get());
+            wait_for_cloud_workers(watcher_.get());
         watcher_.reset();
         installers_.reset();
         cloud_.reset();

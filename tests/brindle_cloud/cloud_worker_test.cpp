@@ -1,4 +1,5 @@
 #include "brindle_cloud/run_async.h"
+#include "net_ssl/request_stop_scope.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -71,19 +72,37 @@ TEST(CloudWorkers, FailingCallbackIsReportedAndOthersStillRun)
     EXPECT_NE(out.find("[brindle_cloud] 回调异常: 坏回调"), std::string::npos) << out;
 }
 
-TEST(CloudWorkers, WaitWorkersWaitsForRunningOnes)
+// A closing window asks its workers to stop and goes on at once: the call
+// sees the stop in its requests, and its outcome still reaches the live
+// owner, as a failure. A finished worker and an owner without any are left
+// as they are.
+TEST(CloudWorkers, CancelWorkersReturnsAtOnceAndTheStoppedCallFails)
 {
     QObject owner;
-    std::atomic<bool> finished{false};
-    run_async(&owner, [&] {
-        QThread::msleep(200);
-        finished = true;
+    Outcome stopped, done_before;
+    std::binary_semaphore started{0};
+    run_async(&owner, [] { return QVariant(1); }, [&](bool ok, const QVariant& r) {
+        done_before = {ok, r, done_before.calls + 1};
+    });
+    ASSERT_TRUE(spin_until([&] { return done_before.calls == 1; }));
+    CloudWorker* running = run_async(&owner, [&] {
+        started.release();
+        const std::function<bool()>* stop = brindle::RequestStopScope::current();
+        while (!(stop && (*stop)()))
+            QThread::yieldCurrentThread();
+        throw std::runtime_error("已取消");
         return QVariant();
-    }, nullptr);
-    wait_workers(&owner);
-    EXPECT_TRUE(finished.load());
+    }, [&](bool ok, const QVariant& r) { stopped = {ok, r, stopped.calls + 1}; });
+    started.acquire();
+    cancel_workers(&owner);
+    EXPECT_TRUE(running->cancel_requested());
+    ASSERT_TRUE(spin_until([&] { return stopped.calls == 1; }));
+    EXPECT_FALSE(stopped.ok);
+    EXPECT_EQ(stopped.result.toString(), QStringLiteral("已取消"));
+    EXPECT_EQ(done_before.calls, 1);
+    EXPECT_TRUE(done_before.ok);
     QObject idle;
-    wait_workers(&idle);  // nothing to wait for
+    cancel_workers(&idle);
     EXPECT_TRUE(cloud_workers(&idle).isEmpty());
 }
 

@@ -62,7 +62,7 @@ void AppFileSearchPort::show_search_status(const QString& text)
 void AppFileSearchPort::checkpoint_all()
 {
     if (FileIndexStore* store = feature_->file_index())
-        store->checkpoint_all();
+        store->checkpoint_all_async();
 }
 
 bool AppFileSearchPort::page_built()

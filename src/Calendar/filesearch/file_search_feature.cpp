@@ -38,6 +38,10 @@ namespace brindle {
 
 namespace file_search_feature_detail {
 
+// Each worker left at the end stops at its next step; a wait for one never
+// takes the exit past its budget.
+constexpr int SHUTDOWN_WAIT_MS = 1000;
+
 const char* const kEditSheet =
     "QLineEdit {  border: 1px solid #a8a8a8;  border-radius: 4px;  padding: 5px 8px;  background-color: #ffffff;  "
     "color: #333333;}QLineEdit:focus { border-color: #4a86ff; }";
@@ -87,15 +91,15 @@ FileSearchFeature::~FileSearchFeature()
     // Monitors, verifier and picker write or read through the store: they end first.
     _fs_stop_usn_monitors();
     _cancel_verify(true);
-    _stop_watch_registration(8000);
+    _stop_watch_registration(SHUTDOWN_WAIT_MS);
     if (build_thread_) {
-        build_thread_->cancelled_.store(true);
+        build_thread_->abandon();
         // The build writes through the store: it must end before the store does.
-        if (!build_thread_->wait(QDeadlineTimer(15000)))
+        if (!build_thread_->wait(QDeadlineTimer(SHUTDOWN_WAIT_MS)))
             (void)file_index_.release();
     }
     if (filter_worker_) {
-        filter_worker_->stop(3000);
+        filter_worker_->stop(SHUTDOWN_WAIT_MS);
         if (filter_worker_->isRunning()) {
             (void)filter_worker_.release();
             (void)file_index_.release();

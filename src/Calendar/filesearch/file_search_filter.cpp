@@ -262,6 +262,12 @@ void FileSearchFeature::_stop_filter_worker()
 void FileSearchFeature::_cancel_index_work()
 {
     filter_cancel_->val.store(true);
+    // The program is closing: the build stops at its next statement, and the
+    // partition's indexes are made again by its next writer.
+    if (build_thread_)
+        build_thread_->abandon();
+    if (file_index_)
+        file_index_->stop_background_work();
     _cancel_build();
     _cancel_filter();
     _stop_filter_worker();

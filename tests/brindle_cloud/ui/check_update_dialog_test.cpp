@@ -26,6 +26,7 @@
 
 using namespace brindle;
 using namespace brindle::cloud;
+using brindle::test::wait_for_cloud_workers;
 using brindle::testnet::ScopedEnv;
 
 namespace {
@@ -57,7 +58,7 @@ protected:
     void TearDown() override
     {
         if (dialog_)
-            wait_workers(dialog_.get());
+            wait_for_cloud_workers(dialog_.get());
         dialog_.reset();
         set_dialog_answer_hook(nullptr);
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
@@ -78,7 +79,7 @@ protected:
     }
     void settle()
     {
-        wait_workers(dialog_.get());
+        wait_for_cloud_workers(dialog_.get());
         QCoreApplication::sendPostedEvents();
     }
 

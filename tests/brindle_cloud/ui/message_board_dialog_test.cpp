@@ -22,6 +22,7 @@
 
 using namespace brindle;
 using namespace brindle::cloud;
+using brindle::test::wait_for_cloud_workers;
 using brindle::test::board_rows;
 
 namespace {
@@ -41,7 +42,7 @@ protected:
     void TearDown() override
     {
         if (dialog_)
-            wait_workers(dialog_.get());
+            wait_for_cloud_workers(dialog_.get());
         dialog_.reset();
         set_dialog_answer_hook(nullptr);
         cloud_.reset();
@@ -55,7 +56,7 @@ protected:
     // Waits until every request the dialog started has been answered and handled.
     void settle()
     {
-        wait_workers(dialog_.get());
+        wait_for_cloud_workers(dialog_.get());
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }

@@ -15,6 +15,7 @@
 
 using namespace brindle;
 using namespace brindle::cloud;
+using brindle::test::wait_for_cloud_workers;
 
 namespace {
 
@@ -28,7 +29,7 @@ protected:
     void TearDown() override
     {
         if (dialog_)
-            wait_workers(dialog_.get());
+            wait_for_cloud_workers(dialog_.get());
         dialog_.reset();
         cloud_.reset();
         CloudFixture::TearDown();
@@ -36,7 +37,7 @@ protected:
     void open()
     {
         dialog_ = std::make_unique<TutorialDialog>();
-        wait_workers(dialog_.get());
+        wait_for_cloud_workers(dialog_.get());
         QCoreApplication::sendPostedEvents();
     }
     QStringList titles() const

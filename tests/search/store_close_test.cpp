@@ -1,0 +1,131 @@
+#include "Calendar/core/live_threads.h"
+#include "search/file_filter_query.h"
+#include "search/index_test_support.h"
+#include "search/name_gram_index.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+#include <future>
+
+using namespace brindle;
+using brindle::test::IndexFixture;
+
+namespace {
+
+// Holds the store's background work at its hook until released. The waits
+// have bounds only so that a broken close fails instead of hanging.
+class HeldWork {
+public:
+    HeldWork()
+    {
+        FileIndexStore::set_before_compaction_hook([this] {
+            reached_.set_value();
+            release_future_.wait_for(std::chrono::seconds(60));
+        });
+    }
+    ~HeldWork()
+    {
+        release();
+        FileIndexStore::set_before_compaction_hook({});
+    }
+    bool reached() { return reached_future_.wait_for(std::chrono::seconds(60)) == std::future_status::ready; }
+    void release()
+    {
+        if (!released_)
+            release_.set_value();
+        released_ = true;
+    }
+
+private:
+    std::promise<void> reached_;
+    std::future<void> reached_future_ = reached_.get_future();
+    std::promise<void> release_;
+    std::shared_future<void> release_future_ = release_.get_future().share();
+    bool released_ = false;
+};
+
+bool all_threads_ended()
+{
+    QDeadlineTimer guard(60000);
+    while (_running_live_threads() > 0 && !guard.hasExpired())
+        QThread::msleep(5);
+    return _running_live_threads() == 0;
+}
+
+} // namespace
+
+// The store's end stops its long background work instead of waiting for it:
+// the destructor returns while the work is still held at a point outside
+// SQLite, and once released the work goes no further. A stop that only
+// interrupts what runs at that moment lets the next statement run whole.
+TEST_F(IndexFixture, ClosingTheStoreStopsItsBackgroundWorkAtItsNextStatement)
+{
+    struct CloseCase {
+        const char* name;
+        std::function<void(FileIndexStore& store, const QString& root, const QString& db)> start;
+        // What the database shows when the held work did not go on.
+        std::function<void(const QString& root, const QString& db)> expect_untouched;
+    };
+    const std::vector<CloseCase> cases = {
+        {"a vacuum",
+         [](FileIndexStore& store, const QString& root, const QString& db) {
+             // Free pages, which a compaction would give back.
+             auto conn = SqliteConnection::open(db);
+             conn->execute(QStringLiteral("CREATE TABLE pad(x)"));
+             conn->execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                                          "INSERT INTO pad SELECT randomblob(4000) FROM n"));
+             conn->execute(QStringLiteral("DROP TABLE pad"));
+             conn->commit();
+             ASSERT_GT(sqlite_cli(db, QStringLiteral("PRAGMA freelist_count")).toInt(), 100);
+             store.vacuum_partition_async(root);
+         },
+         [](const QString&, const QString& db) {
+             EXPECT_GT(sqlite_cli(db, QStringLiteral("PRAGMA freelist_count")).toInt(), 100);
+         }},
+        {"a name-index rebuild",
+         [](FileIndexStore& store, const QString& root, const QString&) {
+             {
+                 IndexConn writer = store.write_conn(root);
+                 NameGramIndex::reset(*writer);
+                 writer->commit();
+             }
+             store.restore_name_index_async(root);
+         },
+         [](const QString&, const QString& db) {
+             EXPECT_EQ(sqlite_cli(db, QStringLiteral("SELECT COUNT(*) FROM name_gram_mark")), QStringLiteral("0"));
+             EXPECT_EQ(sqlite_cli(db, QStringLiteral("SELECT COUNT(*) FROM name_grams")), QStringLiteral("0"));
+         }},
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(tree_path()).removeRecursively();
+        QDir(file_index_dir()).removeRecursively();
+        store_ = std::make_unique<FileIndexStore>();
+        for (int i = 0; i < 300; ++i)
+            write_file(QStringLiteral("D%1/report_%2.txt").arg(i % 7).arg(i));
+        const QString root = tree_path();
+        test::build_by_listing(*store_, root);
+        const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
+        ASSERT_TRUE(all_threads_ended());
+
+        HeldWork held;
+        c.start(*store_, root, db);
+        ASSERT_TRUE(held.reached());
+        // Returns with the work still held; a wait for it would end only
+        // when the hook gives up, and the work would then run on.
+        store_.reset();
+        held.release();
+        ASSERT_TRUE(all_threads_ended());
+        c.expect_untouched(root, db);
+
+        // What was left is sound: the next store finds every name.
+        store_ = std::make_unique<FileIndexStore>();
+        ASSERT_TRUE(store_->cache_valid(root, true));
+        QStringList found;
+        FileFilterQuery q = store_->iter_filter(root, {QStringLiteral("report_299")});
+        while (auto r = q.next())
+            found.append(r->full);
+        EXPECT_EQ(found, QStringList{tree_path(QStringLiteral("D5/report_299.txt"))});
+        ASSERT_TRUE(all_threads_ended());
+    }
+}
