@@ -76,7 +76,10 @@ std::vector<iovec> private_writable_ranges(const QString& maps_path)
 
 using namespace linux_working_set_detail;
 
-LinuxWorkingSet::LinuxWorkingSet(QString proc_root) : proc_root_(std::move(proc_root)) {}
+LinuxWorkingSet::LinuxWorkingSet(QString proc_root)
+    : proc_root_(std::move(proc_root)), others_permitted_(has_cap_sys_nice())
+{
+}
 
 std::int64_t LinuxWorkingSet::self_pid() const
 {
@@ -112,9 +115,7 @@ std::vector<WorkingSetProcess> LinuxWorkingSet::list_processes()
 
 bool LinuxWorkingSet::can_release_others()
 {
-    if (!others_permitted_)
-        others_permitted_ = has_cap_sys_nice();
-    return *others_permitted_;
+    return others_permitted_;
 }
 
 bool LinuxWorkingSet::release(std::int64_t pid)
@@ -167,6 +168,15 @@ std::uint64_t LinuxWorkingSet::avail_phys()
         }
     }
     return 0;
+}
+
+std::uint64_t LinuxWorkingSet::self_resident()
+{
+    // statm: size resident shared ... in pages.
+    const QList<QByteArray> cols = read_small_file(QStringLiteral("/proc/self/statm")).split(' ');
+    bool ok = false;
+    const qulonglong pages = cols.size() >= 2 ? cols[1].toULongLong(&ok) : 0;
+    return ok ? std::uint64_t(pages) * std::uint64_t(::sysconf(_SC_PAGESIZE)) : 0;
 }
 
 } // namespace brindle

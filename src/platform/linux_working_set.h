@@ -1,7 +1,8 @@
 #pragma once
 // The working-set layer on Linux: processes from /proc (name from the
 // executable link, else comm; PID 1 and kernel threads marked critical),
-// MemAvailable from /proc/meminfo. The program's own process gives its free
+// MemAvailable from /proc/meminfo, the own resident size from
+// /proc/self/statm. The program's own process gives its free
 // heap back with malloc_trim and pages out its private writable mappings with
 // madvise(MADV_PAGEOUT), which needs no privilege; its release is true when
 // the system took that advice. Other processes are paged out with
@@ -9,8 +10,6 @@
 // permits it (it needs CAP_SYS_NICE and ptrace access); where it does not,
 // they are not touched and their release gives false.
 #include "platform/working_set.h"
-
-#include <optional>
 
 namespace brindle {
 
@@ -22,6 +21,7 @@ public:
     std::vector<WorkingSetProcess> list_processes() override;
     bool release(std::int64_t pid) override;
     std::uint64_t avail_phys() override;
+    std::uint64_t self_resident() override;
     std::int64_t self_pid() const override;
     bool can_release_others() override;
 
@@ -30,7 +30,9 @@ private:
     bool page_out_other(std::int64_t pid);
 
     QString proc_root_;
-    std::optional<bool> others_permitted_;
+    // Read once at construction, so that a worker's run and the GUI thread
+    // never race on it.
+    const bool others_permitted_;
 };
 
 } // namespace brindle

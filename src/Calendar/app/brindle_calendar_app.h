@@ -64,6 +64,8 @@ class FloatingStatusBar;
 class ThemeCheckBox;
 class WorkingSetLayer;
 struct MemReleaseCounts;
+struct MemReleaseReport;
+class MemReleaseWorker;
 class MinimizeBlocker;
 class NotepadFeature;
 class SettingsMenu;
@@ -174,6 +176,8 @@ public:
     void _mem_release_maybe_autostart();
     bool _mem_release_service_running() const;
     void _mem_release_on_timer();
+    // Whether a release run started on its thread is still going.
+    bool _mem_release_running() const;
     void _mem_release_on_show();
     void _mem_release_self();
     void _startup_ws_trim();
@@ -317,10 +321,20 @@ private:
     void _mem_release_set_service(bool running);
     void _mem_release_update_status();
     void _mem_release_now();
-    // `excludes` null: the stored names, read afresh.
-    MemReleaseCounts _mem_release_do(const QSet<QString>* excludes = nullptr, bool include_self = false);
-    // The same run with the program included, on a pool thread; `done` gets
-    // its counts on the GUI thread. A failed run is logged and not reported.
+    // What a run started by _mem_release_do answers, each with the run's
+    // number, on the GUI thread and only while the window lives. Empty
+    // members are not called.
+    struct MemReleaseReplies {
+        std::function<void(quint64 run, int done, int total)> progress;
+        std::function<void(quint64 run, const MemReleaseReport& report)> done;
+        std::function<void(quint64 run, const QString& message)> failed;
+    };
+    // Starts one release run on its own thread with the stored excluded
+    // names, read afresh; a failure is logged under `log_tag`. Returns the
+    // run's number.
+    quint64 _mem_release_do(bool include_self, const QString& log_tag, MemReleaseReplies replies);
+    // The post-backtest run: the program included; `done` gets its counts.
+    // A failed run is logged and not reported.
     void _mem_release_in_background(std::function<void(const MemReleaseCounts&)> done);
     WorkingSetLayer& working_set() { return *working_set_; }
 
@@ -579,6 +593,9 @@ private:
     QPushButton* mem_release_now_btn_ = nullptr;
     QLabel* mem_release_status_ = nullptr;
     QTimer* mem_timer_ = nullptr;
+    quint64 mem_release_run_no_ = 0;       // the number of the last run started
+    quint64 mem_release_now_run_ = 0;      // the release-now run the page waits for; 0: none
+    int mem_release_in_flight_ = 0;        // runs started and not yet answered
 
     QLabel* status_label_ = nullptr;
     QLabel* holiday_note_label_ = nullptr;

@@ -3,6 +3,7 @@
 #include "Calendar/app/brindle_calendar_app.h"
 
 #include <QLabel>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "Calendar/app/defer_queue.h"
@@ -38,7 +39,9 @@ QWidget* BrindleCalendarApp::_create_backtest_page()
         });
     };
     host.mem_release_status = [this] { return mem_release_status_; };
-    auto* page = new BacktestPage(std::move(host));
+    // Made in the tools stack it goes into: moved there once built, its
+    // whole tree would be polished again.
+    auto* page = new BacktestPage(std::move(host), tools_stack_);
     // Stock names come from the market page's watch list first, then from
     // the quote services on the views' own lookup thread.
     page->set_result_slots(std::make_unique<BtResultViews>(*page, std::make_unique<BtNameResolver>([this] {

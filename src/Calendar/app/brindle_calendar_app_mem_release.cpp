@@ -3,26 +3,28 @@
 #include "Calendar/app/brindle_calendar_app.h"
 
 #include "Calendar/app/mem_release_run.h"
+#include "Calendar/app/mem_release_worker.h"
 #include "Calendar/app/theme_check_box.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/json_values.h"
+#include "Calendar/core/live_threads.h"
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "platform/working_set.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
+#include <memory>
 
 namespace brindle {
 
@@ -230,8 +232,8 @@ void BrindleCalendarApp::_mem_release_set_service(bool running)
 
 void BrindleCalendarApp::_mem_release_update_status()
 {
-    if (!mem_release_status_)
-        return;
+    if (!mem_release_status_ || mem_release_now_run_)
+        return;  // a release-now run shows its progress until it ends
     if (_mem_release_service_running()) {
         const bool timed = mem_release_timed_chk_ && mem_release_timed_chk_->isChecked();
         mem_release_status_->setText(QStringLiteral("自动释放服务：运行中（每 %1 分钟%2）")
@@ -247,50 +249,86 @@ void BrindleCalendarApp::_mem_release_on_show()
     _mem_release_update_status();
 }
 
-MemReleaseCounts BrindleCalendarApp::_mem_release_do(const QSet<QString>* excludes, bool include_self)
+quint64 BrindleCalendarApp::_mem_release_do(bool include_self, const QString& log_tag, MemReleaseReplies replies)
 {
-    const QSet<QString> names = excludes ? *excludes : stored_exclude_names(*config_);
-    return mem_release_run(*working_set_, names, include_self);
+    const quint64 run = ++mem_release_run_no_;
+    auto* worker = new MemReleaseWorker(run, working_set_, stored_exclude_names(*config_), include_self, log_tag);
+    // Queued: the worker emits from its own thread; with the window as the
+    // context, answers for a window that is gone are never delivered.
+    if (replies.progress)
+        connect(worker, &MemReleaseWorker::progressed, this, replies.progress);
+    connect(worker, &MemReleaseWorker::released, this,
+            [this, done = replies.done](quint64 r, const MemReleaseReport& report) {
+                --mem_release_in_flight_;
+                if (done)
+                    done(r, report);
+            });
+    connect(worker, &MemReleaseWorker::failed, this, [this, failed = replies.failed](quint64 r, const QString& message) {
+        --mem_release_in_flight_;
+        if (failed)
+            failed(r, message);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    start_thread(worker);
+    ++mem_release_in_flight_;  // its answers are queued behind this
+    return run;
+}
+
+bool BrindleCalendarApp::_mem_release_running() const
+{
+    return mem_release_in_flight_ > 0;
 }
 
 void BrindleCalendarApp::_mem_release_in_background(std::function<void(const MemReleaseCounts&)> done)
 {
-    const QSet<QString> names = stored_exclude_names(*config_);
-    // The application waits for the global pool before it goes, so the
-    // reply always finds it.
-    QThreadPool::globalInstance()->start([layer = working_set_, names, done = std::move(done)] {
-        try {
-            const MemReleaseCounts counts = mem_release_run(*layer, names, true);
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [done, counts] { done(counts); },
-                                      Qt::QueuedConnection);
-        } catch (const std::exception&) {
-            _log_exc(QStringLiteral("_bt_post_run_mem_release"));
-        }
-    });
+    MemReleaseReplies replies;
+    replies.done = [done = std::move(done)](quint64, const MemReleaseReport& r) { done(r.counts); };
+    _mem_release_do(true, QStringLiteral("_bt_post_run_mem_release"), std::move(replies));
 }
 
 void BrindleCalendarApp::_mem_release_now()
 {
+    if (mem_release_now_run_)
+        return;  // the page already waits for a run
+    // Only the run the page waits for writes its line; a page that is gone
+    // takes nothing.
+    QPointer<QLabel> status = mem_release_status_;
+    QPointer<QPushButton> button = mem_release_now_btn_;
+    const auto finish = [this, status, button](quint64 run, const QString& text) {
+        if (run != mem_release_now_run_)
+            return;
+        mem_release_now_run_ = 0;
+        if (button)
+            button->setEnabled(true);
+        if (status)
+            status->setText(text);
+    };
+    MemReleaseReplies replies;
+    replies.progress = [this, status](quint64 run, int done, int total) {
+        if (status && run == mem_release_now_run_)
+            status->setText(mem_release_progress_text(done, total));
+    };
+    replies.done = [finish](quint64 run, const MemReleaseReport& r) { finish(run, mem_release_summary(r)); };
+    replies.failed = [finish](quint64 run, const QString& message) { finish(run, QStringLiteral("释放失败：") + message); };
     try {
-        const std::uint64_t before = working_set_->avail_phys();
-        const MemReleaseCounts result = _mem_release_do(nullptr, true);
-        const std::uint64_t after = working_set_->avail_phys();
-        const double change = (double(after) - double(before)) / 1048576.0;
-        mem_release_status_->setText(QString::asprintf("上次释放：处理 %d 个进程，跳过 %d 个；系统可用内存变化 %+.1f MB",
-                                                      result.trimmed, result.skipped, change));
+        if (button)
+            button->setEnabled(false);
+        if (status)
+            status->setText(QStringLiteral("正在释放内存…"));
+        mem_release_now_run_ = _mem_release_do(true, QStringLiteral("_mem_release_now"), std::move(replies));
     } catch (const std::exception& e) {
-        mem_release_status_->setText(QStringLiteral("释放失败：") + QString::fromUtf8(e.what()));
         _log_exc(QStringLiteral("_mem_release_now"));
-    } catch (...) {
-        mem_release_status_->setText(QStringLiteral("释放失败：未知错误"));
-        _log_exc(QStringLiteral("_mem_release_now"));
+        finish(mem_release_now_run_, QStringLiteral("释放失败：") + QString::fromUtf8(e.what()));
     }
 }
 
 void BrindleCalendarApp::_mem_release_on_timer()
 {
+    // A tick while a run still goes adds nothing: the next period comes.
+    if (_mem_release_running())
+        return;
     try {
-        _mem_release_do();
+        _mem_release_do(false, QStringLiteral("_mem_release_on_timer"), {});
     } catch (...) {
         _log_exc(QStringLiteral("_mem_release_on_timer"));
     }

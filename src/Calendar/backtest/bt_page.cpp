@@ -45,9 +45,16 @@ BacktestPage::BacktestPage(BacktestPageHost host, QWidget* parent)
       popup_(std::make_unique<BtPopupSlots>())
 {
     qRegisterMetaType<BtRunPayload>();
-    bt_body_ = new QSplitter(Qt::Horizontal);
+    // Built top-down: each container is in its parent before anything is put
+    // in it. Under the window's style sheet every move of a built subtree
+    // into a new parent polishes the whole subtree again.
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(6, 6, 0, 6);
+    bt_body_ = new QSplitter(Qt::Horizontal, this);
+    root->addWidget(bt_body_, 1);
     bt_body_->setChildrenCollapsible(false);
-    bt_results_ = new QTabWidget;
+    bt_results_ = new QTabWidget(bt_body_);
+    bt_body_->addWidget(bt_results_);
     bt_results_->setDocumentMode(true);
     set_widget_style_sheet(bt_results_, QStringLiteral("QTabBar::tab{min-height:30px; padding:5px 12px;}"));
 
@@ -55,8 +62,10 @@ BacktestPage::BacktestPage(BacktestPageHost host, QWidget* parent)
     bt_param_scroll_->setObjectName(QStringLiteral("_bt_param_scroll"));
     bt_param_scroll_->setWidgetResizable(true);
     bt_param_scroll_->setFrameShape(QFrame::NoFrame);
-    bt_param_scroll_->setWidget(_bt_build_param_page());
     bt_results_->addTab(bt_param_scroll_, QStringLiteral("参数设置"));
+    auto* param_page = new QWidget;
+    bt_param_scroll_->setWidget(param_page);
+    _bt_build_param_page(param_page);
 
     bt_results_->addTab(_bt_build_kline_tab(), QStringLiteral("K线买卖点"));
     bt_equity_canvas_ = new BtCanvas;
@@ -68,12 +77,11 @@ BacktestPage::BacktestPage(BacktestPageHost host, QWidget* parent)
     bt_dd_canvas_ = new BtCanvas;
     bt_results_->addTab(bt_dd_canvas_, QStringLiteral("年最大回撤"));
     bt_help_text_ = new QTextEdit;
+    bt_results_->addTab(bt_help_text_, QStringLiteral("使用说明"));
     bt_help_text_->setReadOnly(true);
     bt_help_text_->setMinimumHeight(420);
     _bt_fill_help_text();
-    bt_results_->addTab(bt_help_text_, QStringLiteral("使用说明"));
 
-    bt_body_->addWidget(bt_results_);
     bt_body_->setStretchFactor(0, 1);
     bt_body_->addWidget(_bt_build_side_panel());
     bt_body_->setStretchFactor(1, 0);
@@ -82,10 +90,6 @@ BacktestPage::BacktestPage(BacktestPageHost host, QWidget* parent)
     bt_body_->setSizes({600, bt_side_min_w_.value_or(300), 20});
     connect(bt_body_, &QSplitter::splitterMoved, this,
             safe_slot(QStringLiteral("BacktestPage._bt_on_splitter_moved"), [this](int, int) { _bt_on_splitter_moved(); }));
-
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(6, 6, 0, 6);
-    root->addWidget(bt_body_, 1);
 
     bt_client_ = host_.make_client ? host_.make_client()
                                    : std::make_shared<bt::TickvaultClient>(std::nullopt, std::nullopt, 12.0, true);
@@ -108,6 +112,8 @@ void BacktestPage::set_result_slots(std::unique_ptr<BtResultSlots> views)
 {
     results_ = views ? std::move(views) : std::make_unique<BtResultSlots>();
     results_->apply_trade_col_widths();
+    // Themed before the first show, which then finds the sheets in place.
+    results_->apply_theme();
 }
 
 void BacktestPage::set_popup_slots(std::unique_ptr<BtPopupSlots> controller)

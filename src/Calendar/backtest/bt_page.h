@@ -226,13 +226,16 @@ public:
     QComboBox* _bt_mkcombo(const QStringList& items, QComboBox*& attr, int w = 150);
     QLineEdit* _bt_mkline(const QString& txt, QLineEdit*& attr, int w = 120);
     static QWidget* _bt_mktip(QWidget* w, const QString& tip);
-    static QWidget* _bt_with_suffix(QWidget* edit, const QString& suffix);
+    // `edit` with its unit, in a row made in the form's owner.
+    static QWidget* _bt_with_suffix(QWidget* form_owner, QWidget* edit, const QString& suffix);
 
 private:
-    QWidget* _bt_build_param_page();
-    QWidget* _bt_build_grid_cfg();
-    QWidget* _bt_build_ind_cfg();
-    void _bt_pin_inputs(QWidget* root);
+    // Fills the parameter tab's `page`, already in its scroll area.
+    void _bt_build_param_page(QWidget* page);
+    // Fill the two strategy forms' boxes, already in their stack.
+    void _bt_build_grid_cfg(QWidget* box);
+    void _bt_build_ind_cfg(QWidget* box);
+    void _bt_pin_inputs();
     QWidget* _bt_build_kline_tab();
     void _bt_build_trade_table();
     QWidget* _bt_build_side_panel();

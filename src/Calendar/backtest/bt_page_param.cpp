@@ -84,9 +84,9 @@ QWidget* BacktestPage::_bt_mktip(QWidget* w, const QString& tip)
     return w;
 }
 
-QWidget* BacktestPage::_bt_with_suffix(QWidget* edit, const QString& suffix)
+QWidget* BacktestPage::_bt_with_suffix(QWidget* form_owner, QWidget* edit, const QString& suffix)
 {
-    auto* box = new QWidget;
+    auto* box = new QWidget(form_owner);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
@@ -98,24 +98,37 @@ QWidget* BacktestPage::_bt_with_suffix(QWidget* edit, const QString& suffix)
     return box;
 }
 
-QWidget* BacktestPage::_bt_build_param_page()
+void BacktestPage::_bt_build_param_page(QWidget* page)
 {
-    auto* page = new QWidget;
+    // Each layout and container goes into its parent before it is filled,
+    // so that nothing built is moved (and polished) again.
     auto* page_layout = new QVBoxLayout(page);
     page_layout->setContentsMargins(8, 8, 8, 8);
 
-    bt_param_content_ = new QFrame;
+    bt_param_content_ = new QFrame(page);
     bt_param_content_->setObjectName(QStringLiteral("_bt_param_content"));
     bt_param_content_->setFrameShape(QFrame::NoFrame);
+    bt_param_content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    // The inputs' sheet is in place before they are: set over a filled
+    // block it would polish the whole block once more than its show does.
+    try {
+        set_widget_style_sheet(bt_param_content_, QString::fromUtf8(bt_page_param::kBlockSheet));
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("BacktestPage._bt_pin_inputs"));
+    }
+    page_layout->addWidget(bt_param_content_, 0, Qt::AlignTop);
+    page_layout->addStretch(1);
     auto* block = new QVBoxLayout(bt_param_content_);
     block->setContentsMargins(0, 0, 0, 0);
     block->setSpacing(8);
 
     bt_param_cols_ = new QHBoxLayout;
     bt_param_cols_->setSpacing(14);
+    block->addLayout(bt_param_cols_);
     _bt_mkcombo({QStringLiteral("网格交易")}, bt_type_);
 
-    auto* left = new QWidget;
+    auto* left = new QWidget(bt_param_content_);
+    bt_param_cols_->addWidget(left, 1);
     QFormLayout* form = bt_page_param::make_form(left);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     form->addRow(QStringLiteral("回测类型"), bt_type_);
@@ -123,7 +136,7 @@ QWidget* BacktestPage::_bt_build_param_page()
     bt_capital_ = new QLineEdit(QStringLiteral("100"));
     bt_capital_->setAlignment(Qt::AlignRight);
     bt_capital_->setToolTip(QStringLiteral("初始资金（单位：万元）"));
-    form->addRow(QStringLiteral("初始资金"), _bt_with_suffix(bt_capital_, QStringLiteral("万元")));
+    form->addRow(QStringLiteral("初始资金"), _bt_with_suffix(left, bt_capital_, QStringLiteral("万元")));
 
     const QDate today = QDate::currentDate();
     bt_start_ = new QDateEdit;
@@ -140,7 +153,7 @@ QWidget* BacktestPage::_bt_build_param_page()
     bt_fee_pct_ = new QLineEdit(QStringLiteral("0.1"));
     bt_fee_pct_->setAlignment(Qt::AlignRight);
     bt_fee_pct_->setToolTip(QStringLiteral("单边交易费率（百分比，如 0.1 表示 0.1%）"));
-    form->addRow(QStringLiteral("交易费率"), _bt_with_suffix(bt_fee_pct_, QStringLiteral("%")));
+    form->addRow(QStringLiteral("交易费率"), _bt_with_suffix(left, bt_fee_pct_, QStringLiteral("%")));
 
     bt_codes_ = new QPlainTextEdit(QStringLiteral("000001\n000066"));
     bt_codes_->setFixedHeight(64);
@@ -151,16 +164,19 @@ QWidget* BacktestPage::_bt_build_param_page()
     bt_fund_codes_->setToolTip(
         QStringLiteral("基金代码，每行一个（默认：510300沪深300ETF、510500中证500ETF）；与股票代码一起纳入回测。"));
     form->addRow(QStringLiteral("基金代码"), bt_fund_codes_);
-    bt_param_cols_->addWidget(left, 1);
 
-    bt_right_ = new QStackedWidget;
-    bt_right_->addWidget(_bt_build_grid_cfg());
-    bt_right_->addWidget(_bt_build_ind_cfg());
+    bt_right_ = new QStackedWidget(bt_param_content_);
     bt_param_cols_->addWidget(bt_right_, 2);
-    block->addLayout(bt_param_cols_);
+    auto* grid_cfg = new QWidget(bt_right_);
+    bt_right_->addWidget(grid_cfg);
+    _bt_build_grid_cfg(grid_cfg);
+    auto* ind_cfg = new QWidget(bt_right_);
+    bt_right_->addWidget(ind_cfg);
+    _bt_build_ind_cfg(ind_cfg);
 
     auto* run_bar = new QHBoxLayout;
     run_bar->setSpacing(8);
+    block->addLayout(run_bar);
     bt_run_btn_ = new QPushButton(QStringLiteral("开始回测"));
     bt_run_btn_->setCursor(Qt::PointingHandCursor);
     connect(bt_run_btn_, &QPushButton::clicked, this,
@@ -180,12 +196,14 @@ QWidget* BacktestPage::_bt_build_param_page()
     bt_status_ = new QLabel(QStringLiteral("就绪"));
     bt_status_->setToolTip(QStringLiteral("回测状态"));
     run_bar->addWidget(bt_status_, 1);
-    block->addLayout(run_bar);
 
     auto* stats = new QHBoxLayout;
     stats->setContentsMargins(0, 6, 0, 6);
     stats->setSpacing(20);
-    bt_time_box_ = new QWidget;
+    block->addLayout(stats);
+    block->addStretch(1);
+    bt_time_box_ = new QWidget(bt_param_content_);
+    stats->addWidget(bt_time_box_, 0);
     auto* time_layout = new QVBoxLayout(bt_time_box_);
     time_layout->setContentsMargins(0, 0, 0, 0);
     time_layout->setSpacing(2);
@@ -205,9 +223,9 @@ QWidget* BacktestPage::_bt_build_param_page()
         bt_time_vals_[QString::fromUtf8(key)] = value;
     }
     time_layout->addStretch(1);
-    stats->addWidget(bt_time_box_, 0);
 
-    auto* sources = new QWidget;
+    auto* sources = new QWidget(bt_param_content_);
+    stats->addWidget(sources, 1);
     auto* source_layout = new QVBoxLayout(sources);
     source_layout->setContentsMargins(0, 0, 0, 0);
     source_layout->setSpacing(2);
@@ -217,20 +235,12 @@ QWidget* BacktestPage::_bt_build_param_page()
     bt_src_list_->setSpacing(2);
     source_layout->addLayout(bt_src_list_);
     source_layout->addStretch(1);
-    stats->addWidget(sources, 1);
-    block->addLayout(stats);
-    block->addStretch(1);
 
-    _bt_pin_inputs(bt_param_content_);
-    bt_param_content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    page_layout->addWidget(bt_param_content_, 0, Qt::AlignTop);
-    page_layout->addStretch(1);
-    return page;
+    _bt_pin_inputs();
 }
 
-QWidget* BacktestPage::_bt_build_grid_cfg()
+void BacktestPage::_bt_build_grid_cfg(QWidget* box)
 {
-    auto* box = new QWidget;
     QFormLayout* form = bt_page_param::make_form(box);
     form->addRow(QStringLiteral("网格模式"), _bt_mkcombo(bt_page_param::table_texts(bt::GRID_MODES), bt_grid_mode_));
     const struct {
@@ -251,7 +261,7 @@ QWidget* BacktestPage::_bt_build_grid_cfg()
     for (const auto& f : fields) {
         QLineEdit* edit = _bt_mkline(QString::fromUtf8(f.text), *f.attr);
         _bt_mktip(edit, QString::fromUtf8(f.tip));
-        form->addRow(QString::fromUtf8(f.label), _bt_with_suffix(edit, QStringLiteral("%")));
+        form->addRow(QString::fromUtf8(f.label), _bt_with_suffix(box, edit, QStringLiteral("%")));
     }
     form->addRow(QStringLiteral("数据周期"), _bt_mkcombo({QStringLiteral("日线"), QStringLiteral("1分钟线")}, bt_freq_));
 
@@ -283,17 +293,15 @@ QWidget* BacktestPage::_bt_build_grid_cfg()
     _bt_mkline(QStringLiteral("5"), bt_grid_rebuild_drop_);
     _bt_mktip(bt_grid_rebuild_drop_,
               QStringLiteral("自定义下跌幅度(%)：仅「自定义下跌幅度重新建仓」时生效，表示自清仓价下跌该百分比即触发一次性重新建仓"));
-    form->addRow(bt_grid_rebuild_drop_lbl_, _bt_with_suffix(bt_grid_rebuild_drop_, QStringLiteral("%")));
+    form->addRow(bt_grid_rebuild_drop_lbl_, _bt_with_suffix(box, bt_grid_rebuild_drop_, QStringLiteral("%")));
     connect(bt_grid_sell_after_, &QComboBox::currentIndexChanged, this,
             safe_slot(QStringLiteral("BacktestPage._bt_on_sell_after_changed"),
                       [this](int) { _bt_on_sell_after_changed(); }));
     _bt_on_sell_after_changed();
-    return box;
 }
 
-QWidget* BacktestPage::_bt_build_ind_cfg()
+void BacktestPage::_bt_build_ind_cfg(QWidget* box)
 {
-    auto* box = new QWidget;
     QFormLayout* form = bt_page_param::make_form(box);
     form->addRow(QStringLiteral("指标类型"),
                  _bt_mkcombo(bt_page_param::table_texts(bt::INDICATOR_TYPES), bt_indicator_));
@@ -314,10 +322,9 @@ QWidget* BacktestPage::_bt_build_ind_cfg()
                              QStringLiteral("水平线 L（超买/超卖阈值，如 RSI 30 超卖 / 70 超买）")));
     row->addStretch(1);
     form->addRow(QStringLiteral("参数"), row);
-    return box;
 }
 
-void BacktestPage::_bt_pin_inputs(QWidget* root)
+void BacktestPage::_bt_pin_inputs()
 {
     QWidget* const pinned[] = {bt_type_,        bt_freq_,    bt_capital_,           bt_fee_pct_,
                                bt_grid_mode_,  bt_grid_lo_, bt_grid_hi_,         bt_grid_step_,
@@ -330,11 +337,6 @@ void BacktestPage::_bt_pin_inputs(QWidget* root)
         if (qobject_cast<QPlainTextEdit*>(w))
             w->setFixedWidth(220);
         w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    try {
-        set_widget_style_sheet(root, QString::fromUtf8(bt_page_param::kBlockSheet));
-    } catch (const std::exception&) {
-        _log_exc(QStringLiteral("BacktestPage._bt_pin_inputs"));
     }
 }
 

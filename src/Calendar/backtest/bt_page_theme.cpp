@@ -40,7 +40,8 @@ void _bt_apply_theme(const BtThemeWidgets& widgets, const QString& accent, const
                                            "background-color:transparent;color:%1;} QPushButton:hover{background:%2;}")
                                 .arg(run_ink.isEmpty() ? accent : run_ink, QStringLiteral("rgba(120,130,255,0.15)"));
     const auto apply = [](QWidget* w, const QString& css) {
-        if (!w)
+        // The sheet a widget already has would only polish it once more.
+        if (!w || w->styleSheet() == _tooltip_safe_sheet(css))
             return;
         try {
             set_widget_style_sheet(w, css);

@@ -2,6 +2,8 @@
 // rules, the Linux layer against the real system (only the test's own child
 // is ever released), and the theme check box's pixels.
 #include "Calendar/app/mem_release_run.h"
+#include "Calendar/app/mem_release_worker.h"
+#include "Calendar/core/live_threads.h"
 #include "Calendar/app/theme_check_box.h"
 #include "platform/linux_working_set.h"
 #include "tools_view_fixture.h"
@@ -11,11 +13,17 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -68,7 +76,16 @@ TEST(MemReleasePage, StatusFollowsTheService)
     EXPECT_TRUE(stored_config(t).contains(R"("mem_release_timed": true)"));
 }
 
-TEST(MemReleasePage, ReleaseNowReportsTheChangeOfAvailableMemory)
+constexpr std::uint64_t kMiB = 1048576u;
+
+// Clicks release-now and waits for the run's answer on the event loop.
+void release_now(BrindleCalendarApp& w)
+{
+    w.widgets().mem_release_now_btn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.widgets().mem_release_now_btn->isEnabled(); }, 10000));
+}
+
+TEST(MemReleasePage, ReleaseNowReportsTheProgramsOwnAndTheMachinesMemoryApart)
 {
     ToolsWindow t;
     BrindleCalendarApp& w = *t.w_;
@@ -78,20 +95,65 @@ TEST(MemReleasePage, ReleaseNowReportsTheChangeOfAvailableMemory)
                           {8, QStringLiteral("csrss.exe"), false},
                           {9, QStringLiteral("editor"), false},
                           {1, QStringLiteral("systemd"), true}};
-    t.layer_->avail_ = {1000u * 1048576u, 1000u * 1048576u};
-    w.widgets().mem_release_now_btn->click();
-    EXPECT_EQ(w.widgets().mem_release_status->text(), QStringLiteral("上次释放：处理 3 个进程，跳过 2 个；系统可用内存变化 +0.0 MB"));
-    t.layer_->avail_ = {1000u * 1048576u, 1000u * 1048576u - 3670016u};
+    t.layer_->avail_ = {1000 * kMiB, 1000 * kMiB};
+    t.layer_->resident_ = {300 * kMiB, 300 * kMiB};
+    release_now(w);
+    EXPECT_EQ(w.widgets().mem_release_status->text(),
+              QStringLiteral("上次释放：处理 3 个进程，跳过 2 个；本程序释放 0.0 MB；系统可用内存变化 +0.0 MB"));
+    // The machine gained far more than the program gave back: each figure
+    // stays with its owner.
+    t.layer_->avail_ = {1000 * kMiB, 1000 * kMiB + 247149363u};
+    t.layer_->resident_ = {300 * kMiB, 300 * kMiB - 734003u};
     w.widgets().mem_release_excludes->setPlainText(QStringLiteral("notepad"));
-    w.widgets().mem_release_now_btn->click();
-    EXPECT_EQ(w.widgets().mem_release_status->text(), QStringLiteral("上次释放：处理 2 个进程，跳过 3 个；系统可用内存变化 -3.5 MB"));
+    release_now(w);
+    EXPECT_EQ(w.widgets().mem_release_status->text(),
+              QStringLiteral("上次释放：处理 2 个进程，跳过 3 个；本程序释放 0.7 MB；系统可用内存变化 +235.7 MB"));
     EXPECT_TRUE(stored_config(t).contains(R"("mem_release_excludes": "notepad")"));
 
     t.layer_->list_throws_ = true;
-    w.widgets().mem_release_now_btn->click();
+    release_now(w);
     EXPECT_TRUE(w.widgets().mem_release_status->text().startsWith(QStringLiteral("释放失败：")));
     w._mem_release_on_show();
     EXPECT_EQ(w.widgets().mem_release_status->text(), QStringLiteral("自动释放服务：未启动"));
+}
+
+// The run goes on its own thread: while it is held, the window's loop
+// turns, the button cannot start a second run, and the line shows the
+// progress instead of the service text.
+TEST(MemReleasePage, ReleaseNowRunsOffTheGuiThreadAndShowsItsProgress)
+{
+    ToolsWindow t;
+    BrindleCalendarApp& w = *t.w_;
+    w._on_tools_tab_selected(4);
+    t.layer_->processes_ = {{7, QStringLiteral("editor"), false}, {9, QStringLiteral("viewer"), false}};
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<int> entered{0};
+    t.layer_->on_release_ = [&] {
+        ++entered;
+        // Bounded, so that a run on the GUI thread fails the checks below
+        // instead of waiting for itself.
+        std::unique_lock<std::mutex> lock(gate);
+        opened.wait_for(lock, std::chrono::seconds(10), [&] { return open; });
+    };
+    w.widgets().mem_release_now_btn->click();
+    EXPECT_FALSE(w.widgets().mem_release_now_btn->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entered.load() == 1; }, 10000));
+    w._mem_release_on_show();  // a refresh keeps the run's line
+    EXPECT_EQ(w.widgets().mem_release_status->text(), QStringLiteral("正在释放内存…"));
+    w.widgets().mem_release_now_btn->click();  // disabled: no second run
+    EXPECT_TRUE(w._mem_release_running());
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        open = true;
+    }
+    opened.notify_all();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.widgets().mem_release_now_btn->isEnabled(); }, 10000));
+    EXPECT_NE(t.layer_->release_thread_, QThread::currentThread());
+    EXPECT_EQ(t.layer_->released_, (std::vector<std::int64_t>{7, 9}));
+    EXPECT_TRUE(w.widgets().mem_release_status->text().startsWith(QStringLiteral("上次释放：处理 2 个进程")));
+    EXPECT_FALSE(w._mem_release_running());
 }
 
 TEST(MemReleasePage, ServiceTickLeavesTheProgramOut)
@@ -99,7 +161,9 @@ TEST(MemReleasePage, ServiceTickLeavesTheProgramOut)
     ToolsWindow t;
     t.layer_->processes_ = {{4242, QStringLiteral("BrindleCalendar"), false}, {7, QStringLiteral("editor"), false}};
     t.w_->_mem_release_on_timer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !t.w_->_mem_release_running(); }, 10000));
     EXPECT_EQ(t.layer_->released_, (std::vector<std::int64_t>{7}));
+    EXPECT_NE(t.layer_->release_thread_, QThread::currentThread());
     t.w_->_mem_release_self();
     EXPECT_EQ(t.layer_->released_.back(), 4242);
 }
@@ -128,6 +192,106 @@ TEST(MemReleaseRun, ExcludedNamesParse)
                                     QStringLiteral("a.exe"), QStringLiteral("foo.dll"), QStringLiteral("a，b")}));
     EXPECT_TRUE(_mem_parse_excludes(QString()).isEmpty());
     EXPECT_EQ(_mem_critical().size(), 15);
+}
+
+// The status line's figures: the program's own resident size fall and the
+// machine's change of available memory, each named, with its sign.
+TEST(MemReleaseSummary, NamesWhoseMemoryEachFigureIs)
+{
+    struct Case {
+        std::uint64_t self_before, self_after, avail_before, avail_after;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {300 * kMiB, 300 * kMiB, 1000 * kMiB, 1000 * kMiB,
+         "上次释放：处理 3 个进程，跳过 2 个；本程序释放 0.0 MB；系统可用内存变化 +0.0 MB"},
+        {300 * kMiB, 300 * kMiB - 734003u, 1000 * kMiB, 1000 * kMiB + 247149363u,
+         "上次释放：处理 3 个进程，跳过 2 个；本程序释放 0.7 MB；系统可用内存变化 +235.7 MB"},
+        // Other programs took memory meanwhile, and the program grew.
+        {300 * kMiB, 301 * kMiB, 1000 * kMiB, 1000 * kMiB - 3670016u,
+         "上次释放：处理 3 个进程，跳过 2 个；本程序释放 -1.0 MB；系统可用内存变化 -3.5 MB"},
+    };
+    for (const Case& c : cases) {
+        MemReleaseReport r;
+        r.counts = {3, 2, 4};
+        r.self_before = c.self_before;
+        r.self_after = c.self_after;
+        r.avail_before = c.avail_before;
+        r.avail_after = c.avail_after;
+        EXPECT_EQ(mem_release_summary(r), QString::fromUtf8(c.expected));
+    }
+}
+
+// The machine's figure is read around the whole run; the program's own just
+// around its own release, so that what other threads take meanwhile is not
+// counted against it. Left alone, the program gave back nothing.
+TEST(MemReleaseSummary, FiguresAreTakenAroundTheirReleases)
+{
+    FakeWorkingSet layer;
+    layer.processes_ = {{7, QStringLiteral("editor"), false}, {4242, QStringLiteral("self"), false},
+                        {9, QStringLiteral("viewer"), false}};
+    layer.avail_ = {100, 200};
+    layer.resident_ = {50, 20, 99};
+    std::vector<std::pair<std::int64_t, std::size_t>> seen;  // pid, figures not yet read
+    layer.on_release_ = [&] { seen.emplace_back(layer.released_.size(), layer.resident_.size()); };
+    const MemReleaseReport r = mem_release_measured(layer, {}, true);
+    EXPECT_EQ(r.counts.trimmed, 3);
+    EXPECT_EQ(std::make_pair(r.avail_before, r.avail_after), std::make_pair(std::uint64_t(100), std::uint64_t(200)));
+    EXPECT_EQ(std::make_pair(r.self_before, r.self_after), std::make_pair(std::uint64_t(50), std::uint64_t(20)));
+    // Nothing read before the first release; one figure just before the own.
+    EXPECT_EQ(seen, (std::vector<std::pair<std::int64_t, std::size_t>>{{0, 3}, {1, 2}, {2, 1}}));
+
+    layer.resident_ = {70, 10};
+    const MemReleaseReport alone = mem_release_measured(layer, {}, false);
+    EXPECT_EQ(alone.self_before, alone.self_after);
+}
+
+TEST(MemReleaseRun, TellsItsProgressAndStopsWhenAsked)
+{
+    FakeWorkingSet layer;
+    layer.processes_ = {{1, QStringLiteral("a"), false}, {4242, QStringLiteral("self"), false},
+                        {3, QStringLiteral("c"), false}, {4, QStringLiteral("d"), false}};
+    std::vector<std::pair<int, int>> steps;
+    MemReleaseHooks hooks;
+    hooks.step = [&](int done, int total) { steps.emplace_back(done, total); };
+    const MemReleaseCounts all = mem_release_run(layer, {}, false, hooks);
+    EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    EXPECT_EQ(all.trimmed + all.skipped, 4);
+
+    layer.released_.clear();
+    hooks.stop = [&] { return layer.released_.size() >= 2; };
+    const MemReleaseCounts cut = mem_release_run(layer, {}, true, hooks);
+    EXPECT_EQ(layer.released_, (std::vector<std::int64_t>{1, 4242}));
+    EXPECT_EQ(cut.trimmed, 2);
+}
+
+// The worker answers with its run number: a report, or the listing's failure.
+TEST(MemReleaseWorker, AnswersWithItsRunNumber)
+{
+    auto layer = std::make_shared<FakeWorkingSet>();
+    layer->processes_ = {{7, QStringLiteral("editor"), false}, {8, QStringLiteral("viewer"), false}};
+    auto* worker = new MemReleaseWorker(17, layer, {QStringLiteral("viewer")}, true, QStringLiteral("test"));
+    QSignalSpy progressed(worker, &MemReleaseWorker::progressed);
+    QSignalSpy released(worker, &MemReleaseWorker::released);
+    start_thread(worker);
+    ASSERT_TRUE(worker->wait(10000));  // the spies heard it on the worker's thread
+    ASSERT_EQ(released.size(), 1);
+    EXPECT_EQ(released[0][0].toULongLong(), 17u);
+    const auto report = released[0][1].value<MemReleaseReport>();
+    EXPECT_EQ(std::make_pair(report.counts.trimmed, report.counts.skipped), std::make_pair(1, 1));
+    ASSERT_EQ(progressed.size(), 2);
+    EXPECT_EQ(progressed[1][1].toInt(), 2);
+    delete worker;
+
+    layer->list_throws_ = true;
+    auto* failing = new MemReleaseWorker(18, layer, {}, true, QStringLiteral("test"));
+    QSignalSpy failed(failing, &MemReleaseWorker::failed);
+    start_thread(failing);
+    ASSERT_TRUE(failing->wait(10000));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed[0][0].toULongLong(), 18u);
+    EXPECT_EQ(failed[0][1].toString(), QStringLiteral("process list unreadable"));
+    delete failing;
 }
 
 TEST(LinuxWorkingSet, ListsTheSystemsProcessesAndReleasesOnlyWhatItMay)
@@ -196,9 +360,14 @@ TEST(LinuxWorkingSet, OwnReleasePagesOutThePrivateMappings)
     const long before = resident_pages();
 
     LinuxWorkingSet layer;
+    const std::uint64_t figure_before = layer.self_resident();
     EXPECT_TRUE(layer.release(layer.self_pid()));
     const long after = resident_pages();
     EXPECT_LT(after, before - touched * 3 / 4) << "before " << before << ", after " << after;
+    // The own figure the status line shows is this resident size, and it
+    // fell by the pages that left.
+    EXPECT_GE(figure_before, std::uint64_t(touched * page));
+    EXPECT_LT(layer.self_resident(), figure_before - std::uint64_t(touched * page) * 3 / 4);
     ::munmap(mapping, kBytes);
 }
 

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Drives the real program through a list of clicks on an X display and names
+# the longest GUI-thread stretch each click caused, as event_loop_gap_probe
+# sees it. The program starts on a fresh data folder unless one is given.
+#
+# Usage: gui_stretch_run.sh program probe steps-file [data-dir]
+#   steps-file lines: "label x y settle-seconds" (a left click at x,y), or
+#   "label key keysym settle-seconds"; "#" starts a comment.
+# Needs DISPLAY (for example an Xvfb server 1600x1000) and xdotool.
+set -euo pipefail
+program="$1"
+probe="$2"
+steps="$3"
+data_dir="${4:-$(mktemp -d)}"
+log=$(mktemp)
+clicks=$(mktemp)
+
+BRINDLECAL_DATA_DIR="$data_dir" BRINDLECAL_INSTANCE_SUFFIX="stretch$$" "$program" >"$log" 2>&1 &
+app=$!
+trap 'kill "$app" 2>/dev/null || true' EXIT
+window=""
+for _ in $(seq 1 100); do
+  window=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  sleep 0.2
+done
+[ -n "$window" ] || { echo "no window" >&2; exit 1; }
+echo "window $window" >&2
+sleep 4  # the start-up trim and first turns settle
+
+total=5
+while read -r label a b settle; do
+  [ -z "${label:-}" ] || [ "${label:0:1}" = "#" ] && continue
+  total=$(awk -v t="$total" -v s="$settle" 'BEGIN { print t + s }')
+done <"$steps"
+
+"$probe" "$window" "$total" 50 >"$log.probe" &
+probe_pid=$!
+sleep 1
+while read -r label a b settle; do
+  [ -z "${label:-}" ] || [ "${label:0:1}" = "#" ] && continue
+  printf '%s %s\n' "$(date +%s.%N)" "$label" >>"$clicks"
+  if [ "$a" = "key" ]; then
+    xdotool key "$b"
+  else
+    xdotool mousemove "$a" "$b" click 1
+  fi
+  sleep "$settle"
+done <"$steps"
+wait "$probe_pid" || true
+
+# Each stretch goes to the last click before it (a ping sent just before the
+# click may wait behind it, hence the slack).
+awk -v clicks="$clicks" '
+  BEGIN { n = 0; while ((getline line < clicks) > 0) { split(line, f, " "); t[n] = f[1]; l[n] = substr(line, length(f[1]) + 2); n++ } }
+  /^stretch/ { ms = $2; at = $5; who = "(before the first click)";
+               for (i = 0; i < n; i++) if (t[i] <= at + 0.01) who = l[i];
+               if (ms > worst[who]) worst[who] = ms; count[who]++ }
+  /^pings/ { print }
+  END { for (i = 0; i < n; i++) printf "%-28s longest stretch %s ms (%d over 50 ms)\n", l[i], (l[i] in worst) ? worst[l[i]] : "<50", count[l[i]] }
+' "$log.probe"
+grep "^stretch" "$log.probe" || true
+[ -n "${STRETCH_SHOT:-}" ] && import -window root "$STRETCH_SHOT"
