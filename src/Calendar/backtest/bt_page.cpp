@@ -67,20 +67,22 @@ BacktestPage::BacktestPage(BacktestPageHost host, QWidget* parent)
     bt_param_scroll_->setWidget(param_page);
     _bt_build_param_page(param_page);
 
-    bt_results_->addTab(_bt_build_kline_tab(), QStringLiteral("K线买卖点"));
+    add_later_tab(_bt_build_kline_tab(), QStringLiteral("K线买卖点"));
     bt_equity_canvas_ = new BtCanvas;
-    bt_results_->addTab(bt_equity_canvas_, QStringLiteral("资金曲线"));
+    add_later_tab(bt_equity_canvas_, QStringLiteral("资金曲线"));
     bt_cmp_canvas_ = new BtCanvas;
-    bt_results_->addTab(bt_cmp_canvas_, QStringLiteral("策略对比"));
+    add_later_tab(bt_cmp_canvas_, QStringLiteral("策略对比"));
     _bt_build_trade_table();
-    bt_results_->addTab(bt_trade_table_, QStringLiteral("交易明细"));
+    add_later_tab(bt_trade_table_, QStringLiteral("交易明细"));
     bt_dd_canvas_ = new BtCanvas;
-    bt_results_->addTab(bt_dd_canvas_, QStringLiteral("年最大回撤"));
+    add_later_tab(bt_dd_canvas_, QStringLiteral("年最大回撤"));
     bt_help_text_ = new QTextEdit;
-    bt_results_->addTab(bt_help_text_, QStringLiteral("使用说明"));
+    add_later_tab(bt_help_text_, QStringLiteral("使用说明"));
     bt_help_text_->setReadOnly(true);
     bt_help_text_->setMinimumHeight(420);
     _bt_fill_help_text();
+    connect(bt_results_, &QTabWidget::currentChanged, this,
+            [this](int index) { place_pending_tab(bt_results_->widget(index)); });
 
     bt_body_->setStretchFactor(0, 1);
     bt_body_->addWidget(_bt_build_side_panel());
@@ -97,6 +99,55 @@ BacktestPage::BacktestPage(BacktestPageHost host, QWidget* parent)
     connect(bt_type_, &QComboBox::currentIndexChanged, this,
             safe_slot(QStringLiteral("BacktestPage._bt_on_type_changed"), [this](int idx) { _bt_on_type_changed(idx); }));
     _bt_on_type_changed(bt_type_->currentIndex());
+
+    if (host_.defer)
+        defer_next_placement();
+    else
+        while (!pending_tabs_.empty())
+            place_next_pending_tab();
+}
+
+void BacktestPage::add_later_tab(QWidget* content, const QString& title)
+{
+    auto* holder = new QWidget(bt_results_);
+    bt_results_->addTab(holder, title);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    pending_tabs_.push_back({holder, std::unique_ptr<QWidget>(content)});
+}
+
+void BacktestPage::place_pending_tab(QWidget* holder)
+{
+    const auto it = std::find_if(pending_tabs_.begin(), pending_tabs_.end(),
+                                 [holder](const PendingTab& t) { return t.holder == holder; });
+    if (it == pending_tabs_.end())
+        return;
+    QWidget* content = it->content.release();
+    pending_tabs_.erase(it);
+    holder->layout()->addWidget(content);
+    // Shown now, not on the layout's later turn: a chosen tab is never blank.
+    content->show();
+}
+
+void BacktestPage::place_next_pending_tab()
+{
+    if (pending_tabs_.empty())
+        return;
+    place_pending_tab(pending_tabs_.front().holder);
+    if (!pending_tabs_.empty() && host_.defer)
+        defer_next_placement();
+}
+
+void BacktestPage::defer_next_placement()
+{
+    // One tab a turn: the window answers between them.
+    host_.defer(
+        0,
+        [page = QPointer<BacktestPage>(this)] {
+            if (page)
+                page->place_next_pending_tab();
+        },
+        QStringLiteral("bt_place_tabs"));
 }
 
 BacktestPage::~BacktestPage()

@@ -251,7 +251,21 @@ private:
     // the fallback policy and fresh statistics.
     std::function<void()> client_preparation(const BtDataServer& server);
 
+    // A result tab whose content is built with the page but put in its place
+    // on a later turn of the event loop, or at once when it is chosen first:
+    // the page then opens without polishing the tabs nobody sees yet. Held
+    // here until placed; released after the views that draw into it.
+    struct PendingTab {
+        QWidget* holder = nullptr;
+        std::unique_ptr<QWidget> content;
+    };
+    void add_later_tab(QWidget* content, const QString& title);
+    void place_pending_tab(QWidget* holder);
+    void place_next_pending_tab();
+    void defer_next_placement();
+
     BacktestPageHost host_;
+    std::vector<PendingTab> pending_tabs_;
     std::unique_ptr<BtResultSlots> results_;
     std::unique_ptr<BtPopupSlots> popup_;
     std::shared_ptr<std::mutex> client_gate_ = std::make_shared<std::mutex>();
