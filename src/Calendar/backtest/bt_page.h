@@ -238,8 +238,9 @@ private:
     void _bt_pin_inputs();
     QWidget* _bt_build_kline_tab();
     void _bt_build_trade_table();
-    QWidget* _bt_build_side_panel();
-    QWidget* _bt_build_expand_strip();
+    // Made in the splitter, then filled.
+    void _bt_build_side_panel();
+    void _bt_build_expand_strip();
 
     void connect_worker(BtWorker* w);
     void disconnect_worker(BtWorker* w);
