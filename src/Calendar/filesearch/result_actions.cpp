@@ -164,8 +164,7 @@ void ResultActions::set_all_check_marks(Qt::CheckState state, const std::functio
     const int rows = t->rowCount();
     if (rows == 0)
         return;
-    // One change for the whole column: a change per row makes the view and
-    // the accessibility layer handle every mark on its own.
+    // One change for the whole column, not one the view handles per row.
     {
         const QSignalBlocker quiet_model(t->model());
         for (int r = 0; r < rows; ++r) {
