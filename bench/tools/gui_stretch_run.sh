@@ -26,6 +26,9 @@ for _ in $(seq 1 100); do
 done
 [ -n "$window" ] || { echo "no window" >&2; exit 1; }
 echo "window $window" >&2
+# Without a window manager the program places itself where it last closed;
+# the steps' coordinates are for the window at the top left.
+xdotool windowmove "$window" 0 0
 sleep 4  # the start-up trim and first turns settle
 
 total=5

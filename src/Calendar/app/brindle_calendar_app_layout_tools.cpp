@@ -282,7 +282,20 @@ void BrindleCalendarApp::toggle_tools_view()
         right_width_before_tools_ = right_widget_->isVisible() ? right_widget_->width() : 0;
         calendar_view_->hide();
         right_widget_->hide();
-        _ensure_tool_page(0);
+        // The bar is shown in this turn, the first page built in the next:
+        // together they would hold the window past a frame.
+        if (!_tool_page_built(0))
+            _defer(
+                0,
+                [this] {
+                    // A tab chosen meanwhile built its own page; this one
+                    // then waits for its own tab.
+                    if (!tools_mode_ || tools_cur_page_ != 0 || _tool_page_built(0))
+                        return;
+                    _ensure_tool_page(0);
+                    features_.file_management->fm_schedule_columns();
+                },
+                QStringLiteral("tools_first_page"));
         tools_bar_->show();
         // Every entry starts on the first page, whatever was shown last.
         tools_stack_->setCurrentIndex(0);

@@ -67,25 +67,27 @@ BacktestPage::BacktestPage(BacktestPageHost host, QWidget* parent)
     bt_param_scroll_->setWidget(param_page);
     _bt_build_param_page(param_page);
 
-    bt_results_->addTab(_bt_build_kline_tab(), QStringLiteral("K线买卖点"));
+    add_later_tab(_bt_build_kline_tab(), QStringLiteral("K线买卖点"));
     bt_equity_canvas_ = new BtCanvas;
-    bt_results_->addTab(bt_equity_canvas_, QStringLiteral("资金曲线"));
+    add_later_tab(bt_equity_canvas_, QStringLiteral("资金曲线"));
     bt_cmp_canvas_ = new BtCanvas;
-    bt_results_->addTab(bt_cmp_canvas_, QStringLiteral("策略对比"));
+    add_later_tab(bt_cmp_canvas_, QStringLiteral("策略对比"));
     _bt_build_trade_table();
-    bt_results_->addTab(bt_trade_table_, QStringLiteral("交易明细"));
+    add_later_tab(bt_trade_table_, QStringLiteral("交易明细"));
     bt_dd_canvas_ = new BtCanvas;
-    bt_results_->addTab(bt_dd_canvas_, QStringLiteral("年最大回撤"));
+    add_later_tab(bt_dd_canvas_, QStringLiteral("年最大回撤"));
     bt_help_text_ = new QTextEdit;
-    bt_results_->addTab(bt_help_text_, QStringLiteral("使用说明"));
+    add_later_tab(bt_help_text_, QStringLiteral("使用说明"));
     bt_help_text_->setReadOnly(true);
     bt_help_text_->setMinimumHeight(420);
     _bt_fill_help_text();
+    connect(bt_results_, &QTabWidget::currentChanged, this,
+            [this](int index) { place_pending_tab(bt_results_->widget(index)); });
 
     bt_body_->setStretchFactor(0, 1);
-    bt_body_->addWidget(_bt_build_side_panel());
+    _bt_build_side_panel();
     bt_body_->setStretchFactor(1, 0);
-    bt_body_->addWidget(_bt_build_expand_strip());
+    _bt_build_expand_strip();
     bt_body_->setStretchFactor(2, 0);
     bt_body_->setSizes({600, bt_side_min_w_.value_or(300), 20});
     connect(bt_body_, &QSplitter::splitterMoved, this,
@@ -97,6 +99,55 @@ BacktestPage::BacktestPage(BacktestPageHost host, QWidget* parent)
     connect(bt_type_, &QComboBox::currentIndexChanged, this,
             safe_slot(QStringLiteral("BacktestPage._bt_on_type_changed"), [this](int idx) { _bt_on_type_changed(idx); }));
     _bt_on_type_changed(bt_type_->currentIndex());
+
+    if (host_.defer)
+        defer_next_placement();
+    else
+        while (!pending_tabs_.empty())
+            place_next_pending_tab();
+}
+
+void BacktestPage::add_later_tab(QWidget* content, const QString& title)
+{
+    auto* holder = new QWidget(bt_results_);
+    bt_results_->addTab(holder, title);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    pending_tabs_.push_back({holder, std::unique_ptr<QWidget>(content)});
+}
+
+void BacktestPage::place_pending_tab(QWidget* holder)
+{
+    const auto it = std::find_if(pending_tabs_.begin(), pending_tabs_.end(),
+                                 [holder](const PendingTab& t) { return t.holder == holder; });
+    if (it == pending_tabs_.end())
+        return;
+    QWidget* content = it->content.release();
+    pending_tabs_.erase(it);
+    holder->layout()->addWidget(content);
+    // Shown now, not on the layout's later turn: a chosen tab is never blank.
+    content->show();
+}
+
+void BacktestPage::place_next_pending_tab()
+{
+    if (pending_tabs_.empty())
+        return;
+    place_pending_tab(pending_tabs_.front().holder);
+    if (!pending_tabs_.empty() && host_.defer)
+        defer_next_placement();
+}
+
+void BacktestPage::defer_next_placement()
+{
+    // One tab a turn: the window answers between them.
+    host_.defer(
+        0,
+        [page = QPointer<BacktestPage>(this)] {
+            if (page)
+                page->place_next_pending_tab();
+        },
+        QStringLiteral("bt_place_tabs"));
 }
 
 BacktestPage::~BacktestPage()
@@ -191,20 +242,21 @@ void BacktestPage::_bt_build_trade_table()
     bt_trade_table_->verticalHeader()->setVisible(false);
 }
 
-QWidget* BacktestPage::_bt_build_side_panel()
+void BacktestPage::_bt_build_side_panel()
 {
-    bt_side_ = new QWidget;
+    bt_side_ = new QWidget(bt_body_);
+    bt_body_->addWidget(bt_side_);
     bt_side_->setObjectName(QStringLiteral("_bt_side"));
     set_widget_style_sheet(bt_side_, QStringLiteral("QWidget#_bt_side{border-left:1px solid #c8ccd4;}"));
     auto* layout = new QVBoxLayout(bt_side_);
     layout->setContentsMargins(6, 6, 6, 6);
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
-    bt_side_lbl_ = new QLabel(QStringLiteral("网格策略排名"));
+    bt_side_lbl_ = new QLabel(QStringLiteral("网格策略排名"), bt_side_);
     bt_side_lbl_->setAlignment(Qt::AlignCenter);
     bt_side_lbl_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     header->addWidget(bt_side_lbl_, 1);
-    bt_side_collapse_btn_ = new QPushButton(QStringLiteral("▶"));
+    bt_side_collapse_btn_ = new QPushButton(QStringLiteral("▶"), bt_side_);
     bt_side_collapse_btn_->setFixedSize(15, 30);
     bt_side_collapse_btn_->setCursor(Qt::PointingHandCursor);
     bt_side_collapse_btn_->setToolTip(QStringLiteral("折叠/隐藏右侧策略排名（向右）"));
@@ -213,7 +265,7 @@ QWidget* BacktestPage::_bt_build_side_panel()
     header->addWidget(bt_side_collapse_btn_);
     layout->addLayout(header);
 
-    bt_rank_ = new QTableWidget(0, 6);
+    bt_rank_ = new QTableWidget(0, 6, bt_side_);
     QStringList headers;
     for (const char* h : bt_page::kRankHeaders)
         headers << QString::fromUtf8(h);
@@ -221,8 +273,9 @@ QWidget* BacktestPage::_bt_build_side_panel()
     QHeaderView* head = bt_rank_->horizontalHeader();
     set_widget_style_sheet(head, QString::fromUtf8(bt_page::kHeaderSheet));
     const int last = bt_rank_->columnCount() - 1;
-    for (int c = 0; c < last; ++c)
-        head->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    // All sections in one call: set one by one, every call measures every
+    // fitted section again.
+    head->setSectionResizeMode(QHeaderView::ResizeToContents);
     head->setSectionResizeMode(last, QHeaderView::Fixed);
     bt_rank_->setColumnWidth(last, 76);
     bt_rank_->verticalHeader()->setVisible(false);
@@ -243,16 +296,16 @@ QWidget* BacktestPage::_bt_build_side_panel()
                 results_->rank_cell_changed(r, c, pr, pc);
             }));
     layout->addWidget(bt_rank_, 1);
-    return bt_side_;
 }
 
-QWidget* BacktestPage::_bt_build_expand_strip()
+void BacktestPage::_bt_build_expand_strip()
 {
-    bt_side_expand_ = new QWidget;
+    bt_side_expand_ = new QWidget(bt_body_);
+    bt_body_->addWidget(bt_side_expand_);
     bt_side_expand_->setFixedWidth(16);
     auto* layout = new QVBoxLayout(bt_side_expand_);
     layout->setContentsMargins(0, 0, 0, 0);
-    bt_side_expand_btn_ = new QPushButton(QStringLiteral("◀"));
+    bt_side_expand_btn_ = new QPushButton(QStringLiteral("◀"), bt_side_expand_);
     bt_side_expand_btn_->setFixedSize(15, 30);
     bt_side_expand_btn_->setCursor(Qt::PointingHandCursor);
     bt_side_expand_btn_->setToolTip(QStringLiteral("展开右侧策略排名"));
@@ -261,7 +314,6 @@ QWidget* BacktestPage::_bt_build_expand_strip()
     layout->addWidget(bt_side_expand_btn_);
     layout->addStretch(1);
     bt_side_expand_->hide();
-    return bt_side_expand_;
 }
 
 } // namespace brindle

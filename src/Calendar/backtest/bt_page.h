@@ -238,8 +238,9 @@ private:
     void _bt_pin_inputs();
     QWidget* _bt_build_kline_tab();
     void _bt_build_trade_table();
-    QWidget* _bt_build_side_panel();
-    QWidget* _bt_build_expand_strip();
+    // Made in the splitter, then filled.
+    void _bt_build_side_panel();
+    void _bt_build_expand_strip();
 
     void connect_worker(BtWorker* w);
     void disconnect_worker(BtWorker* w);
@@ -251,7 +252,21 @@ private:
     // the fallback policy and fresh statistics.
     std::function<void()> client_preparation(const BtDataServer& server);
 
+    // A result tab whose content is built with the page but put in its place
+    // on a later turn of the event loop, or at once when it is chosen first:
+    // the page then opens without polishing the tabs nobody sees yet. Held
+    // here until placed; released after the views that draw into it.
+    struct PendingTab {
+        QWidget* holder = nullptr;
+        std::unique_ptr<QWidget> content;
+    };
+    void add_later_tab(QWidget* content, const QString& title);
+    void place_pending_tab(QWidget* holder);
+    void place_next_pending_tab();
+    void defer_next_placement();
+
     BacktestPageHost host_;
+    std::vector<PendingTab> pending_tabs_;
     std::unique_ptr<BtResultSlots> results_;
     std::unique_ptr<BtPopupSlots> popup_;
     std::shared_ptr<std::mutex> client_gate_ = std::make_shared<std::mutex>();

@@ -206,6 +206,9 @@ public:
     int _fs_row_of(const QString& full) const;
     bool _fs_add_row(const QString& full, bool is_dir, qint64 size, double mtime);
     int _fs_remove_row(const QString& full, bool subtree = false);
+    // The selection a refresh of the list takes away and puts back.
+    void _fs_capture_selection(bool reset = false);
+    void _fs_restore_selection();
 
     bool _fs_start_usn_monitor_for(const QString& root);
     void _fs_stop_usn_monitors();
@@ -282,8 +285,6 @@ private:
     void _apply_result_sort();
     void _on_result_sort_changed();
     QString _type_filter_hint() const;
-    void _fs_capture_selection(bool reset = false);
-    void _fs_restore_selection();
     void _fs_release_table_items();
 
     // --- search row and side bar ---

@@ -14,7 +14,9 @@
 #include "search/file_index_store.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -361,13 +363,16 @@ void FileSearchFeature::_fs_capture_selection(bool reset)
         return;
     }
     QStringList keys;
+    QSet<QString> taken;  // a whole selected row gives its path once per cell
     for (QTableWidgetItem* it : table->selectedItems()) {
         const QString p = it->data(Qt::UserRole).toString();
         if (p.isEmpty())
             continue;
         const QString key = _fs_path_key(p);
-        if (!keys.contains(key))
+        if (!taken.contains(key)) {
+            taken.insert(key);
             keys.append(key);
+        }
     }
     std::optional<QString> cur;
     if (QTableWidgetItem* it = table->currentItem()) {
@@ -411,8 +416,18 @@ void FileSearchFeature::_fs_restore_selection()
     if (hits.empty())
         return;
     table->setCurrentCell(cur_r >= 0 ? cur_r : hits.front(), col);
-    for (int r : hits)
-        table->setRangeSelected(QTableWidgetSelectionRange(r, 0, r, ncol), true);
+    // One selection change for all the rows (runs of neighbours as one
+    // range): each change has the preview read the whole selection again.
+    QItemSelection keep;
+    const QAbstractItemModel* model = table->model();
+    for (std::size_t i = 0; i < hits.size();) {
+        std::size_t j = i;
+        while (j + 1 < hits.size() && hits[j + 1] == hits[j] + 1)
+            ++j;
+        keep.select(model->index(hits[i], 0), model->index(hits[j], ncol));
+        i = j + 1;
+    }
+    table->selectionModel()->select(keep, QItemSelectionModel::Select);
 }
 
 void FileSearchFeature::_fs_table_freeze()

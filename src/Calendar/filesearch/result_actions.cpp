@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <utility>
@@ -152,12 +153,32 @@ void ResultActions::_clear_checked_results()
     if (!t)
         return;
     page_.checked_paths().clear();
-    const bool was_blocked = t->blockSignals(true);
-    for (int r = 0; r < t->rowCount(); ++r)
-        if (QTableWidgetItem* it = t->item(r, 0); it && it->checkState() == Qt::Checked)
-            it->setCheckState(Qt::Unchecked);
-    t->blockSignals(was_blocked);
+    set_all_check_marks(Qt::Unchecked);
     _refresh_checked_status();
+}
+
+void ResultActions::set_all_check_marks(Qt::CheckState state, const std::function<void(const QString&)>& on_path)
+{
+    ResultTable* t = page_.result_table();
+    const int rows = t->rowCount();
+    if (rows == 0)
+        return;
+    // One change for the whole column, not one the view handles per row.
+    {
+        const QSignalBlocker quiet_model(t->model());
+        for (int r = 0; r < rows; ++r) {
+            QTableWidgetItem* it = t->item(r, 0);
+            if (!it)
+                continue;
+            if (it->checkState() != state)
+                it->setCheckState(state);
+            if (on_path)
+                on_path(it->data(Qt::UserRole).toString());
+        }
+    }
+    const bool was_blocked = t->blockSignals(true);
+    emit t->model()->dataChanged(t->model()->index(0, 0), t->model()->index(rows - 1, 0), {Qt::CheckStateRole});
+    t->blockSignals(was_blocked);
 }
 
 void ResultActions::_select_all_results()
@@ -171,18 +192,17 @@ void ResultActions::_select_all_results()
         if (const QTableWidgetItem* it = t->item(r, 0); it && it->checkState() == Qt::Checked)
             ++checked;
     const bool all_checked = checked >= rows;
-    const bool was_blocked = t->blockSignals(true);
     page_.checked_paths().clear();
-    for (int r = 0; r < rows; ++r) {
-        QTableWidgetItem* it = t->item(r, 0);
-        if (!it)
-            continue;
-        it->setCheckState(all_checked ? Qt::Unchecked : Qt::Checked);
-        const QString p = it->data(Qt::UserRole).toString();
-        if (!all_checked && !p.isEmpty())
-            page_.checked_paths().insert(_fs_path_key(p));
+    if (all_checked) {
+        set_all_check_marks(Qt::Unchecked);
+    } else {
+        set_all_check_marks(Qt::Checked, [this](const QString& p) {
+            if (!p.isEmpty())
+                page_.checked_paths().insert(_fs_path_key(p));
+        });
     }
     // The selection changes with signals blocked, so the preview stays put.
+    const bool was_blocked = t->blockSignals(true);
     if (all_checked)
         t->clearSelection();
     else

@@ -71,6 +71,9 @@ public:
     std::function<QAction*(QMenu*, const QPoint&)> run_menu_;  // default QMenu::exec
 
 private:
+    // Puts every row's mark in `state` as one change of the mark column;
+    // `on_path` sees each row's path.
+    void set_all_check_marks(Qt::CheckState state, const std::function<void(const QString&)>& on_path = {});
     QWidget* dialog_parent() const;
     void set_status(const QString& text) const;
     void restore_cell_text(QTableWidgetItem* cell, const QString& text);

@@ -38,9 +38,14 @@ TEST(FileManageWiring, ToolsPageZeroIsTheFileManagementPage)
     window->features().file_management->fm_schedule_columns();
     EXPECT_FALSE(window->defer_queue().pending_keys().contains(QStringLiteral("fm_cols_c")));
     window->toggle_tools_view();
+    // The bar shows first; the page follows on a later turn, in its slot.
+    EXPECT_EQ(window->_tool_page(0), nullptr);
+    EXPECT_EQ(window->tools_stack()->currentIndex(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->_tool_page(0) != nullptr; }));
     auto* page = qobject_cast<FileManagePage*>(window->_tool_page(0));
     ASSERT_TRUE(page);
     EXPECT_EQ(window->tools_stack()->widget(0), page);
+    EXPECT_EQ(window->tools_stack()->currentWidget(), page);
     EXPECT_EQ(page->widgets().fm_model->rowCount(), 20);
     EXPECT_EQ(page->widgets().fm_status->text(), QStringLiteral("就绪"));
     // Built after the window's styling, it still gets the tools styles.
@@ -48,6 +53,27 @@ TEST(FileManageWiring, ToolsPageZeroIsTheFileManagementPage)
         << page->widgets().fm_status->styleSheet().toStdString();
     window->features().file_management->fm_schedule_columns();
     EXPECT_TRUE(window->defer_queue().pending_keys().contains(QStringLiteral("fm_cols_c")));
+    window->close();
+}
+
+// A tab chosen before the first page is built gets its own page; the first
+// page is built when its own tab is chosen, and every choice shows its page.
+TEST(FileManageWiring, ATabChosenBeforeTheFirstPageIsBuiltShowsItsOwnPage)
+{
+    test::TempDataDir data;
+    auto window = std::make_unique<BrindleCalendarApp>(make_app_features());
+    window->toggle_tools_view();
+    window->_on_tools_tab_selected(5);
+    QWidget* calculator = window->_tool_page(5);
+    ASSERT_TRUE(calculator);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !window->defer_queue().pending_keys().contains(QStringLiteral("tools_first_page")); }));
+    EXPECT_EQ(window->_tool_page(0), nullptr);
+    EXPECT_EQ(window->tools_stack()->currentWidget(), calculator);
+    window->_on_tools_tab_selected(0);
+    auto* page = qobject_cast<FileManagePage*>(window->_tool_page(0));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(window->tools_stack()->currentWidget(), page);
     window->close();
 }
 

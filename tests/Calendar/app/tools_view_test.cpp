@@ -226,9 +226,11 @@ TEST(ToolPages, EachPageIsBuiltOnItsFirstShowingInItsOwnSlot)
         EXPECT_FALSE(w._tool_page_built(i)) << i;
     w.show();
     w._open_calculator_tool();  // enters the tools view on page 0, then page 5
-    EXPECT_TRUE(w._tool_page_built(0));
+    // Page 0 would follow the entry a turn later; page 5 came first, so
+    // page 0 waits for its own tab.
+    w.defer_queue().fire();
     EXPECT_TRUE(w._tool_page_built(5));
-    for (int i = 1; i < 5; ++i)
+    for (int i = 0; i < 5; ++i)
         EXPECT_FALSE(w._tool_page_built(i)) << i;
     EXPECT_EQ(w.tools_stack()->count(), 6);
     EXPECT_EQ(w.tools_stack()->widget(5), w.widgets().calc_page);

@@ -9,7 +9,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
@@ -20,6 +25,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Calendar/backtest/bt_canvas.h"
 #include "Calendar/backtest/bt_page.h"
 #include "Calendar/backtest/bt_result_views.h"
 #include "Calendar/core/crash_log.h"
@@ -159,6 +165,16 @@ protected:
     BacktestPage& make_page()
     {
         page_ = std::make_unique<BacktestPage>(host_);
+        // The window's turns that put the result tabs in place, one at a time.
+        for (auto it = deferred_.begin(); it != deferred_.end(); it = deferred_.begin()) {
+            while (it != deferred_.end() && it->key != QStringLiteral("bt_place_tabs"))
+                ++it;
+            if (it == deferred_.end())
+                break;
+            const auto place = std::move(it->fn);
+            deferred_.erase(it);
+            place();
+        }
         return *page_;
     }
     // Waits for every started run's thread to end and its signals to land.
@@ -200,6 +216,55 @@ TEST_F(BtPageRun, TheParameterTabStartsWithItsDefaults)
     EXPECT_FALSE(p.bt_grid_rebuild_drop_->isVisibleTo(&p));
     p.bt_grid_sell_after_->setCurrentIndex(2);
     EXPECT_TRUE(p.bt_grid_rebuild_drop_->isVisibleTo(&p));
+}
+
+// The page opens on its parameters; the result tabs are put in place on the
+// window's later turns, and a tab chosen before its turn is there at once.
+TEST_F(BtPageRun, ResultTabsChosenBeforeTheirTurnAreThereAtOnce)
+{
+    page_ = std::make_unique<BacktestPage>(host_);
+    BacktestPage& p = *page_;
+    QTabWidget* tabs = p.bt_results_;
+    const QStringList titles = {"参数设置", "K线买卖点", "资金曲线", "策略对比", "交易明细", "年最大回撤", "使用说明"};
+    ASSERT_EQ(tabs->count(), titles.size());
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_EQ(tabs->tabText(i), titles[i]);
+    QWidget* const contents[] = {p.bt_param_scroll_, p.bt_kline_stack_, p.bt_equity_canvas_, p.bt_cmp_canvas_,
+                                 p.bt_trade_table_,  p.bt_dd_canvas_,   p.bt_help_text_};
+    const auto placed = [&](int i) { return tabs->widget(i)->isAncestorOf(contents[i]) || tabs->widget(i) == contents[i]; };
+    EXPECT_TRUE(placed(0));
+    EXPECT_FALSE(placed(4));
+    p.resize(1200, 800);
+    p.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
+    tabs->setCurrentIndex(4);
+    EXPECT_TRUE(placed(4));
+    EXPECT_TRUE(p.bt_trade_table_->isVisible());
+    EXPECT_GT(p.bt_trade_table_->width(), 0);
+    EXPECT_FALSE(placed(5));
+
+    // The turns place the rest, each tab once, and then stop asking.
+    int turns = 0;
+    while (!deferred_.empty()) {
+        ASSERT_EQ(deferred_.front().key, QStringLiteral("bt_place_tabs"));
+        const auto place = std::move(deferred_.front().fn);
+        deferred_.erase(deferred_.begin());
+        place();
+        ASSERT_LT(++turns, tabs->count());
+    }
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_TRUE(placed(i)) << titles[i].toStdString();
+    tabs->setCurrentIndex(6);
+    EXPECT_TRUE(p.bt_help_text_->isVisible());
+    EXPECT_FALSE(p.bt_help_text_->toPlainText().isEmpty());
+
+    // A page closed before its turns come takes its unplaced tabs with it.
+    auto early = std::make_unique<BacktestPage>(host_);
+    QPointer<QWidget> unplaced = early->bt_dd_canvas_;
+    early.reset();
+    EXPECT_TRUE(unplaced.isNull());
+    for (auto& d : deferred_)
+        d.fn();  // the turns of a page that is gone do nothing
 }
 
 TEST_F(BtPageRun, ADoubleClickStopsAtOnceWhileTheEngineIsStillBlocked)

@@ -28,6 +28,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -189,14 +190,73 @@ TEST_F(ResultActionsTest, SelectAllChecksAndSelectsEveryRowThenUndoesIt)
     search_all();
     const int rows = table().rowCount();
     ASSERT_GE(rows, 8);
+    const auto marks = [this] {
+        int checked = 0;
+        for (int r = 0; r < table().rowCount(); ++r)
+            checked += table().item(r, 0)->checkState() == Qt::Checked ? 1 : 0;
+        return checked;
+    };
+    // The view hears of the marks as one change of the whole mark column.
+    QSignalSpy changes(table().model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy item_changes(&table(), &QTableWidget::itemChanged);
+    // One row checked beforehand: select-all completes the marks.
+    check("e.txt");
+    changes.clear();
     actions()._select_all_results();
+    EXPECT_EQ(marks(), rows);
     EXPECT_EQ(status(), QStringLiteral("已勾选 %1 项 — 点右侧「打开文件 / 复制 / 剪切 / 删除」批量操作").arg(rows));
     EXPECT_EQ(table().selectionModel()->selectedRows().size(), rows);
     EXPECT_EQ(actions()._selected_paths().size(), rows);
+    EXPECT_EQ(feature_->snapshot().checked_paths, rows);
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0][0].toModelIndex(), table().model()->index(0, 0));
+    EXPECT_EQ(changes[0][1].toModelIndex(), table().model()->index(rows - 1, 0));
+    EXPECT_EQ(item_changes.size(), 1);  // the single hand-made check only
+
+    // Everything checked: the second press takes the marks and the selection away.
     actions()._select_all_results();
+    EXPECT_EQ(marks(), 0);
     EXPECT_EQ(status(), QStringLiteral("已取消全部勾选"));
     EXPECT_TRUE(table().selectionModel()->selectedRows().isEmpty());
     EXPECT_EQ(feature_->snapshot().checked_paths, 0);
+
+    // 清勾选 after select-all clears every mark and keeps rows and selection.
+    actions()._select_all_results();
+    changes.clear();
+    actions()._clear_checked_results();
+    EXPECT_EQ(marks(), 0);
+    EXPECT_EQ(table().rowCount(), rows);
+    EXPECT_EQ(table().selectionModel()->selectedRows().size(), rows);
+    EXPECT_EQ(feature_->snapshot().checked_paths, 0);
+    EXPECT_EQ(status(), QStringLiteral("已取消全部勾选"));
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_EQ(item_changes.size(), 1);
+    // A mark set by hand afterwards is counted on its own again.
+    check("e.txt");
+    EXPECT_EQ(status(), QStringLiteral("已勾选 1 项 — 点右侧「打开文件 / 复制 / 剪切 / 删除」批量操作"));
+}
+
+// A refresh of the list puts a selection of every row back as one change,
+// so the preview reads the selection once, not once per row.
+TEST_F(ResultActionsTest, AWholeSelectionComesBackFromARefreshInOneChange)
+{
+    search_all();
+    const int rows = table().rowCount();
+    actions()._select_all_results();
+    // Rows between the kept ones are not selected back.
+    table().selectionModel()->select(table().model()->index(row_of("docs/a.txt"), 0),
+                                     QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    table().selectionModel()->setCurrentIndex(table().model()->index(row_of("e.txt"), 0),
+                                              QItemSelectionModel::NoUpdate);
+    feature_->_fs_capture_selection();
+    table().clearSelection();
+    QSignalSpy changes(&table(), &QTableWidget::itemSelectionChanged);
+    feature_->_fs_restore_selection();
+    EXPECT_EQ(changes.size(), 2);  // the current cell's row, then the rest at once
+    EXPECT_EQ(table().selectionModel()->selectedRows().size(), rows - 1);
+    EXPECT_FALSE(table().selectionModel()->isRowSelected(row_of("docs/a.txt"), {}));
+    EXPECT_EQ(table().currentRow(), row_of("e.txt"));
+    EXPECT_EQ(actions()._selected_paths().size(), rows);  // every row is still checked
 }
 
 TEST_F(ResultActionsTest, RenameRefusesBadNamesAndNeverReplacesAnItem)
