@@ -268,10 +268,12 @@ TEST_F(LiveRows, LiveAdditionsBeyondTheRowLimitAndRenamesInPlaceKeepTheCount)
     ASSERT_TRUE(QFileInfo::exists(root_ + "/dir0/file_1_renamed.txt"));
     // The monitor's report of the rename updates the rows in place, or, when
     // it comes in one batch with late records of the burst above that touch
-    // rows not shown, filters the list again.
+    // rows not shown, filters the list again; a filter pass that ended may
+    // hand over to the next one queued, whose status line has no count yet.
     ASSERT_TRUE(wait_for([&] {
-        return status().startsWith(QStringLiteral("已实时更新索引")) ||
-               (f.snapshot().active_filter_seq != filter_before && !f._filter_in_flight());
+        return (status().startsWith(QStringLiteral("已实时更新索引"))
+                || (f.snapshot().active_filter_seq != filter_before && !f._filter_in_flight()))
+               && status_total() >= 0;
     }, 5000)) << status().toStdString();
     EXPECT_EQ(status_total(), before);
     EXPECT_EQ(f.widgets().file_result_table->rowCount(), std::min(before, 1000));
