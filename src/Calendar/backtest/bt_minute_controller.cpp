@@ -59,6 +59,10 @@ void BtMinuteController::close_minute_popup()
     if (!popup_)
         return;
     popup_->hide();
+    // Gone only once the event loop gets to it, maybe after this controller:
+    // an enter or leave still queued for it must not reach the controller.
+    popup_->set_on_enter({});
+    popup_->set_on_leave({});
     popup_->deleteLater();
     popup_ = nullptr;
     if (canvas_)
