@@ -30,11 +30,11 @@ run: build
 # The sanitizer build runs after the normal one, so that a plain fault is
 # reported by the quicker build first.
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	@$(MAKE) --no-print-directory test-sanitize
 
 test-sanitize: build-sanitize
-	@cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 1200 --repeat until-pass:2
+	@cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 1200
 
 # Benchmarks are not part of `build`: they link every module and no test runs them.
 bench: configure

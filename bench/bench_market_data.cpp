@@ -1,20 +1,24 @@
 // The market data layer on a local HTTPS stand-in of the services:
 // market_fetch_quotes for 120 keys (three batches through the source chain)
 // against three bare _market_http_get calls that fetch the same bodies, and
-// the reply parsers on a 50-quote answer and a 241-minute day. Prints the
-// ratios at the end.
+// the reply parsers on a 50-quote answer and a 241-minute day, and how soon
+// a stop ends a quote request the server holds. Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 #include "seconds_reporter.h"
 
 #include <QStringList>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
+#include <thread>
 
 #include "Calendar/marketdata/fake_market.h"
 #include "Calendar/marketdata/intraday_parsers.h"
 #include "Calendar/marketdata/market_quotes.h"
 #include "Calendar/marketdata/quote_parsers.h"
+#include "net_ssl/http/http_abort.h"
 #include "net_ssl/http/http_get.h"
 
 namespace {
@@ -108,6 +112,14 @@ testmarket::FakeMarket& fake()
     return m;
 }
 
+void answer_tencent_quotes()
+{
+    fake().on("tq8", [](const testmarket::Hit& h) {
+        const QString list = QString::fromStdString(h.target.substr(8, h.target.find('&') - 8));
+        return testnet::TestReply::text(tencent_answer(list.split(',')));
+    });
+}
+
 void BM_FetchQuotes120(benchmark::State& state)
 {
     const QStringList keys = bench_keys(120);
@@ -156,6 +168,32 @@ void BM_ParseMinuteEastMoney241(benchmark::State& state)
         benchmark::DoNotOptimize(_parse_minute_em(raw, "sh600519"));
 }
 
+// From the stop of a worker whose first quote request the server holds to
+// the worker's return.
+void BM_StopEndsAHeldQuoteRequest(benchmark::State& state)
+{
+    const QStringList keys = bench_keys(120);
+    fake().hang("tq8", 30000);
+    for (auto _ : state) {
+        std::atomic<bool> stop{false};
+        const std::size_t before = fake().hits().size();
+        std::thread worker([&] {
+            HttpAbortScope scope(stop);
+            try {
+                market_fetch_quotes(keys);
+            } catch (const std::exception&) {
+            }
+        });
+        while (fake().hits().size() == before)
+            std::this_thread::yield();
+        const auto asked = std::chrono::steady_clock::now();
+        stop = true;
+        worker.join();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+    }
+    answer_tencent_quotes();
+}
+
 BENCHMARK(BM_FetchQuotes120)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareGets3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ParseTencent50)->Unit(benchmark::kMicrosecond);
@@ -163,6 +201,7 @@ BENCHMARK(BM_ParseEastMoney50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseSina50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseMinuteTencent241)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseMinuteEastMoney241)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StopEndsAHeldQuoteRequest)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -170,10 +209,7 @@ int main(int argc, char** argv)
 {
     brindle::testnet::trusted_test_pki();
     MarketEndpoints::set_current(fake().endpoints());
-    fake().on("tq8", [](const testmarket::Hit& h) {
-        const QString list = QString::fromStdString(h.target.substr(8, h.target.find('&') - 8));
-        return testnet::TestReply::text(tencent_answer(list.split(',')));
-    });
+    answer_tencent_quotes();
     benchmark::Initialize(&argc, argv);
     SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -185,6 +221,10 @@ int main(int argc, char** argv)
                 "eastmoney %.1f us\n",
                 s["BM_ParseTencent50"] * 1e6, s["BM_ParseEastMoney50"] * 1e6, s["BM_ParseSina50"] * 1e6,
                 s["BM_ParseMinuteTencent241"] * 1e6, s["BM_ParseMinuteEastMoney241"] * 1e6);
+    if (s["BM_StopEndsAHeldQuoteRequest"] > 0 && s["BM_BareGets3"] > 0)
+        std::printf("a stop ends a held quote request in %.1f ms, %.1fx one bare GET (%.2f ms)\n",
+                    s["BM_StopEndsAHeldQuoteRequest"] * 1e3,
+                    s["BM_StopEndsAHeldQuoteRequest"] / (s["BM_BareGets3"] / 3), s["BM_BareGets3"] / 3 * 1e3);
     benchmark::Shutdown();
     return 0;
 }

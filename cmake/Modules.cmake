@@ -194,8 +194,8 @@ endfunction()
 option(BRINDLE_TEST_PROCESS_PER_SUITE "One ctest entry (and process) per gtest suite" OFF)
 
 # Registers one ctest entry per gtest suite of an executable, listed when ctest
-# starts (the list follows the built executable). A failed suite is re-run
-# whole by `--repeat until-pass`, and its output names the tests that failed.
+# starts (the list follows the built executable); a failed suite's output
+# names the tests that failed.
 set(BRINDLE_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/GTestSuitesAdd.cmake)
 function(brindle_add_test_suites target)
   cmake_parse_arguments(ARG "" "PREFIX" "PROPERTIES" ${ARGN})

@@ -47,7 +47,7 @@ echo "commit $COMMIT, JOBS=$JOBS, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/l
 bash scripts/setup.sh >/dev/null 2>&1 || echo "warning: scripts/setup.sh failed"
 step configure bash -c "cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >'$work/configure.log' 2>&1 || { tail -40 '$work/configure.log'; exit 1; }"
 step build bash -c "cmake --build build -j $JOBS >'$work/build.log' 2>&1 || { tail -40 '$work/build.log'; exit 1; }"
-step test bash -c "cd build && ctest -j $JOBS --timeout 600 --repeat until-pass:2 --output-on-failure >'$work/ctest.log' 2>&1 || { tail -40 '$work/ctest.log'; exit 1; }"
+step test bash -c "cd build && ctest -j $JOBS --timeout 600 --output-on-failure >'$work/ctest.log' 2>&1 || { tail -40 '$work/ctest.log'; exit 1; }"
 tail -3 "$work/ctest.log" | head -1
 # ctest entries may be single tests or whole suites: count the gtest tests.
 gtests=0

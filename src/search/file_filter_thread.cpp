@@ -42,6 +42,12 @@ bool FileFilterThread::in_flight() const
     return job_.has_value() || job_running_.load();
 }
 
+bool FileFilterThread::job_taken() const
+{
+    std::lock_guard lock(mutex_);
+    return !job_.has_value() && job_running_.load();
+}
+
 void FileFilterThread::stop(int wait_ms)
 {
     try {

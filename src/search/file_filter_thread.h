@@ -38,6 +38,8 @@ public:
     void submit(FileIndexStore* store, const QStringList& roots, const QStringList& keywords, std::optional<int> kind,
                 qint64 seq, const QString& mode);
     bool in_flight() const;
+    // The worker has taken the submitted job up and runs it.
+    bool job_taken() const;
     // Ends the worker; waits at most `wait_ms`. Never throws.
     void stop(int wait_ms = 3000);
 

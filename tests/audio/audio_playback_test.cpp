@@ -104,13 +104,20 @@ protected:
     }
 
 
-    // Records while `wait_ms` of events are run.
-    std::vector<test::SoundWindow> record_while(const std::function<void()>& start, int wait_ms)
+    // Records from before `start` until `enough` of it has reached the sink:
+    // a loaded machine starts a player and renders its sound late.
+    std::vector<test::SoundWindow> record_until(const std::function<void()>& start,
+                                                const std::function<bool(const std::vector<test::SoundWindow>&)>& enough)
     {
         g_server->start_recording();
         start();
-        QTest::qWait(wait_ms);
+        (void)QTest::qWaitFor([&] { return enough(sound_windows(g_server->recorded(), PrivateSoundServer::kRate)); },
+                        30000);
         return sound_windows(g_server->stop_recording(), PrivateSoundServer::kRate);
+    }
+    static std::function<bool(const std::vector<test::SoundWindow>&)> heard(double hertz, long windows)
+    {
+        return [=](const std::vector<test::SoundWindow>& w) { return windows_with(w, hertz) >= windows; };
     }
 
     static long windows_with(const std::vector<test::SoundWindow>& windows, double hertz)
@@ -150,7 +157,7 @@ TEST_F(AudioThroughServer, APlayBeforeTheServerRunsIsReportedAndTheServerIsUsedO
         EXPECT_EQ(player->backend(), nullptr);
     }
     ASSERT_TRUE(g_server->start()) << g_server->failure().toStdString();
-    const auto windows = record_while(play, 2500);
+    const auto windows = record_until(play, heard(550, 4));
     EXPECT_GE(windows_with(windows, 550), 4) << describe(windows);
     EXPECT_EQ(missing.size(), 1);
 }
@@ -169,12 +176,14 @@ TEST_F(AudioThroughServer, TheReminderSoundReachesTheSink)
 
     // The user's music, then with none set (and no system beep) the default file.
     config.data_["reminder_music_file"] = music.toStdString();
-    const auto own = record_while([&] { EXPECT_TRUE(sound.play_reminder_sound(QStringLiteral("reminder"))); }, 2500);
+    const auto own = record_until([&] { EXPECT_TRUE(sound.play_reminder_sound(QStringLiteral("reminder"))); },
+                                  heard(440, 4));
     EXPECT_GE(windows_with(own, 440), 4) << describe(own);
     EXPECT_EQ(windows_with(own, 880), 0);
 
     config.data_["reminder_music_file"] = "";
-    const auto fallback = record_while([&] { EXPECT_TRUE(sound.play_reminder_sound(QStringLiteral("task"))); }, 2500);
+    const auto fallback = record_until([&] { EXPECT_TRUE(sound.play_reminder_sound(QStringLiteral("task"))); },
+                                       heard(880, 4));
     EXPECT_GE(windows_with(fallback, 880), 4) << describe(fallback);
     EXPECT_EQ(windows_with(fallback, 440), 0);
 }
@@ -189,16 +198,16 @@ TEST_F(AudioThroughServer, ACourseFilePlaysToItsEndAndItsPositionMoves)
 
     std::vector<int> positions;
     QElapsedTimer played;
-    const auto windows = record_while(
+    const auto windows = record_until(
         [&] {
             EXPECT_TRUE(backend.open_course(course, 0, false).isEmpty());
             played.start();
-            while (played.elapsed() < 5000 && !backend.poll()->finished) {
+            while (played.elapsed() < 30000 && !backend.poll()->finished) {
                 QTest::qWait(200);
                 positions.push_back(static_cast<int>(*backend.poll()->position));
             }
         },
-        300);
+        heard(660, 8));
     const auto report = backend.poll();
     EXPECT_TRUE(report->finished);
     EXPECT_EQ(report->duration, 3.0);
@@ -246,15 +255,15 @@ TEST_F(AudioThroughServer, TheEngineResumesACourseAtItsStoredPositionOnTheRealPl
     options.music_folder = data_.file(QStringLiteral("music"));
     const auto engine = schedule_player::ScheduleEngine::create(backend, cfg, options);
 
-    const auto windows = record_while(
+    const auto windows = record_until(
         [&] {
             // Ticks until the player has moved two seconds on, within the file's rest.
-            for (int tick = 0; tick < 16 && (reported.empty() || reported.back() < 8); ++tick) {
+            for (int tick = 0; tick < 60 && (reported.empty() || reported.back() < 8); ++tick) {
                 engine->tick();
                 QTest::qWait(500);
             }
         },
-        200);
+        heard(990, 8));
     EXPECT_EQ(windows_with(windows, 330), 0);
     EXPECT_GE(windows_with(windows, 990), 8) << describe(windows);
     ASSERT_FALSE(reported.empty());

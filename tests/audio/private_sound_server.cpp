@@ -120,6 +120,25 @@ void PrivateSoundServer::start_recording()
     recording_.start();
 }
 
+namespace {
+
+std::vector<qint16> samples_of(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    std::vector<qint16> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+    return samples;
+}
+
+} // namespace
+
+std::vector<qint16> PrivateSoundServer::recorded() const
+{
+    return samples_of(dir_.filePath(QStringLiteral("recording.raw")));
+}
+
 std::vector<qint16> PrivateSoundServer::stop_recording()
 {
     // The null sink hands its monitor what it rendered up to two seconds
@@ -132,12 +151,7 @@ std::vector<qint16> PrivateSoundServer::stop_recording()
         QThread::msleep(50);
     recorder_.terminate();
     recorder_.waitForFinished(3000);
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = file.readAll();
-    std::vector<qint16> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
-    return samples;
+    return samples_of(path);
 }
 
 } // namespace brindle::test

@@ -34,6 +34,8 @@ public:
 
     // Records the sink's monitor from now until stop_recording().
     void start_recording();
+    // What the recording holds so far; it goes on.
+    std::vector<qint16> recorded() const;
     std::vector<qint16> stop_recording();
 
 private:

@@ -110,7 +110,8 @@ protected:
 
 TEST_F(AutoUpdateWatcherTest, ANewWatcherDoesNothing)
 {
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(watcher_->pending());
     EXPECT_EQ(watcher_->next_fire_seconds(), -1);
     EXPECT_EQ(watcher_->stage(), QStringLiteral("check"));

@@ -74,7 +74,8 @@ TEST(EngineThread, RequestsAndReloadAreServedAtOnceWithAMinuteTick)
     EXPECT_TRUE(h.engine_->is_running());
     ASSERT_TRUE(waiter.wait_for_line("status 课表：语文 08:00-08:45 开始"));
 
-    const auto asked = std::chrono::steady_clock::now();
+    // Each wait is bounded far below the minute tick: an answer that waited
+    // for the next tick would miss it.
     h.engine_->request_switch_track(0, "02.mp3");
     ASSERT_TRUE(waiter.wait_for_line("status 课表：已切换曲目 02.mp3，从 00:00 开始播放"));
     cfg["running"] = false;
@@ -82,7 +83,6 @@ TEST(EngineThread, RequestsAndReloadAreServedAtOnceWithAMinuteTick)
     ASSERT_TRUE(waiter.wait_for([](const QStringList& calls) {
         return !calls.filter("status 课表：语文 结束").isEmpty();
     }));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(30));  // far below two ticks
 
     h.engine_->stop(true, 10.0);
     EXPECT_FALSE(h.engine_->is_running());

@@ -9,6 +9,7 @@
 #include "search/index_test_support.h"
 
 #include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QSignalSpy>
 #include <cstring>
 #include <deque>
@@ -348,6 +349,28 @@ TEST_F(IndexFixture, InotifyMonitorKeepsTheIndexEqualToAFreshBuild)
         out.sort();
         return out;
     };
+    // The fresh build takes the index folder of the whole process, so the
+    // monitor ends first: until then it follows the disk.
+    const auto paths_of = [](const QStringList& listed) {
+        QStringList out;
+        for (const QString& row : listed)
+            out.append(row.section(QLatin1Char('|'), 0, 0));
+        out.sort();
+        return out;
+    };
+    const auto on_disk = [&] {
+        QStringList out;
+        QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out.append(it.next());
+        out.sort();
+        return out;
+    };
+    EXPECT_TRUE(until([&] { return paths_of(rows(*store_)) == on_disk(); }, 30000))
+        << rows(*store_).join(QLatin1Char('\n')).toStdString();
+    mon.cancel();
+    mon.wait();
+    EXPECT_TRUE(c.failures.isEmpty());
     QStringList fresh;
     {
         QTemporaryDir other;
@@ -359,8 +382,5 @@ TEST_F(IndexFixture, InotifyMonitorKeepsTheIndexEqualToAFreshBuild)
         fresh = rows(rebuilt);
         set_data_dir_override(data_.path());
     }
-    EXPECT_TRUE(until([&] { return rows(*store_) == fresh; })) << rows(*store_).join(QLatin1Char('\n')).toStdString();
-    mon.cancel();
-    mon.wait();
-    EXPECT_TRUE(c.failures.isEmpty());
+    EXPECT_EQ(rows(*store_), fresh);
 }

@@ -297,6 +297,10 @@ void BtCanvas::_reset_hover() {
     emit minuteHidden();
 }
 
+bool BtCanvas::minute_rest_pending() const {
+    return hover_timer_->isActive();
+}
+
 void BtCanvas::_on_hover_dwell() {
     if (!allow_minute_ || !hover_body_) return;
     emit minuteRequested(*hover_body_);

@@ -117,6 +117,8 @@ public:
     const std::vector<std::pair<int, BtBodyRect>>& body_rects() const { return body_rects_; }
     std::optional<int> hover() const { return hover_; }
     std::optional<int> hover_body() const { return hover_body_; }
+    // The rest on a body is still being timed; its end may ask for minutes.
+    bool minute_rest_pending() const;
     std::optional<QRect> last_panel_rect() const { return last_panel_rect_; }
     bool is_panning() const { return is_panning_; }
 

@@ -196,6 +196,11 @@ void BtMinutePopup::show_like_market(QWidget* owner)
     redraw_timer_->start(0);
 }
 
+bool BtMinutePopup::redraw_pending() const
+{
+    return redraw_timer_->isActive();
+}
+
 void BtMinutePopup::_on_redraw_timer()
 {
     _redraw();

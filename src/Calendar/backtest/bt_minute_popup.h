@@ -71,6 +71,8 @@ public:
     ChartCanvas* canvas() const { return canvas_; }
     int redraw_pass() const { return redraw_pass_; }
     int redraw_count() const { return redraw_count_; }
+    // A further redraw is still armed.
+    bool redraw_pending() const;
 
 signals:
     void freqPicked(const QString& freq);

@@ -86,6 +86,8 @@ public:
     void stop_run_and_wait(int wait_ms);
     // Whether a run is connected to the page.
     bool run_active() const;
+    // Whether the latest reachability test has yet to answer.
+    bool reachability_check_pending() const { return answered_check_seq_ != check_seq_; }
 
     // --- completion and dispatch ---
     // The worker's done: a result, {"stopped": true}, or null for none;
@@ -276,6 +278,7 @@ private:
     QElapsedTimer run_clock_;  // started by the click that starts a run
     quint64 status_seq_ = 0;
     quint64 check_seq_ = 0;
+    quint64 answered_check_seq_ = 0;
     quint64 check_status_seq_ = 0;  // status_seq_ when the latest test started
     bool awaiting_drawn_ = false;   // a stored result's drawing has parts coming
 };

@@ -98,6 +98,7 @@ void BacktestPage::on_reachability_checked(quint64 seq, bool ok, const QString& 
 {
     if (seq != check_seq_)
         return;
+    answered_check_seq_ = seq;
     const BtDataServer server = current_server();
     bt_tickvault_warn_ = ok ? QString() : bt_reachability_note(server.status_tag, false, error);
     // A newer status (a run's progress, a result) is not overwritten.

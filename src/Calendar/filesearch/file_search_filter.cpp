@@ -230,7 +230,9 @@ void FileSearchFeature::_finish_query_if_done()
         return;
     _apply_result_sort();
     double elapsed = 0.0;
-    if (fs_index_elapsed_finalized_) {
+    // The build's time goes with the status shown once its thread's end is
+    // handled: that status is the last one, and an earlier one would lose it.
+    if (fs_index_elapsed_finalized_ && !build_thread_) {
         elapsed = fs_index_elapsed_;
         fs_index_elapsed_finalized_ = false;
     }

@@ -139,6 +139,9 @@ public:
     QCheckBox* auto_check() const { return auto_chk_; }
     QPushButton* refresh_button() const { return refresh_btn_; }
     QTimer* refresh_timer() const { return market_timer_; }
+    // The rest before a hover chart shows and the grace before it hides.
+    const QTimer* chart_show_timer() const { return chart_show_timer_; }
+    const QTimer* chart_hide_timer() const { return chart_hide_timer_; }
     int widgets_created() const { return widgets_created_; }
     const SparkMap& sparks() const { return sparks_; }
     // The one hover chart window, built with the page.

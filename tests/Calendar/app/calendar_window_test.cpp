@@ -556,8 +556,8 @@ TEST_F(CalendarWindow, StoredLockIsReappliedAtStartUp)
     RecordingLockOps* rec = ops.get();
     w.set_window_lock_ops(std::move(ops));
     EXPECT_EQ(w.widgets().lock_btn->toolTip(), "解锁窗口位置");
-    QTest::qWait(650);
-    EXPECT_EQ(w.status_label()->text(), "窗口已锁定 (Ctrl+L 解锁)");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.status_label()->text() == "窗口已锁定 (Ctrl+L 解锁)"; }, 10000))
+        << w.status_label()->text().toStdString();
     run_due(w);
     EXPECT_EQ(rec->calls_, QStringList({"form", "parent"}));
 }

@@ -115,8 +115,6 @@ TEST_F(SingleInstance, SilentAndOtherClientsActivateAndAreDroppedWithoutBlocking
     other.write("HELLO");
     other.flush();
     ASSERT_TRUE(spy.wait(2000));
-    QTest::qWait(50);
-    EXPECT_GE(spy.count(), 1);
     // The silent client holds its connection; the server drops it after its
     // grace time without having waited for it.
     QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QLocalSocket::UnconnectedState, 3000);

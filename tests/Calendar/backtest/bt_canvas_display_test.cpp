@@ -42,11 +42,18 @@ TEST(BtCanvasOnDisplay, ChildShowsEveryChartKind) {
     g.window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(g.window));
     gallery::hover_everything(g);
-    QTest::qWait(200);
-    const QImage screen = g.window->screen()->grabWindow(0).toImage();
+    auto area_of = [&](BtCanvas* c) { return QRect(c->mapTo(g.window, QPoint(0, 0)) + g.window->geometry().topLeft(), c->size()); };
+    // The display server shows each chart once it has its paint: wait for the
+    // first chart's line and the hovered candle panel of the last one.
+    QImage screen;
+    (void)QTest::qWaitFor([&] {
+        screen = g.window->screen()->grabWindow(0).toImage();
+        return count_colour(screen, area_of(g.equity), QColor("#1976d2")) > 100
+               && g.kline->last_panel_rect().has_value()
+               && count_colour(screen, area_of(g.kline), QColor("#2e7d32")) > 200;
+    }, 10000);
     ASSERT_TRUE(screen.save(shot));
 
-    auto area_of = [&](BtCanvas* c) { return QRect(c->mapTo(g.window, QPoint(0, 0)) + g.window->geometry().topLeft(), c->size()); };
     // Equity: the blue main line and the yellow cash line.
     EXPECT_GT(count_colour(screen, area_of(g.equity), QColor("#1976d2")), 100);
     EXPECT_GT(count_colour(screen, area_of(g.equity), QColor("#f9a825")), 100);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <stdexcept>
@@ -174,7 +175,8 @@ TEST(BtCanvasInteraction, RestingOnATradedBodyRequestsItsMinutesOnce) {
     EXPECT_EQ(requested.size(), 1);
     EXPECT_EQ(requested.at(0).at(0).toInt(), 95);
     move_to(c.canvas_, body + QPoint(0, 1));  // same body: nothing more
-    EXPECT_FALSE(requested.wait(500));
+    EXPECT_FALSE(c.canvas_.minute_rest_pending());
+    EXPECT_EQ(requested.size(), 1);
     EXPECT_EQ(hidden.size(), 0);
     leave(c.canvas_);
     EXPECT_EQ(hidden.size(), 1);
@@ -200,7 +202,9 @@ TEST(BtCanvasInteraction, NoMinuteRequestWhenMinutesAreNotAllowed) {
     QSignalSpy requested(&c.canvas_, &BtCanvas::minuteRequested);
     QSignalSpy hidden(&c.canvas_, &BtCanvas::minuteHidden);
     move_to(c.canvas_, body_centre(c.canvas_, 95));
-    EXPECT_FALSE(requested.wait(600));
+    EXPECT_EQ(c.canvas_.hover_body(), 95);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.canvas_.minute_rest_pending(); }, 10000));  // the rest ended
+    EXPECT_EQ(requested.size(), 0);
     move_to(c.canvas_, QPoint(45, 40));
     EXPECT_EQ(hidden.size(), 1);
 }

@@ -182,7 +182,7 @@ protected:
     {
         engine_.release();
         page_->stop_run_and_wait(5000);
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
 
@@ -576,7 +576,7 @@ TEST_F(BtPageRun, ReachabilityNotesComeOffTheGuiThreadWithAddressesMasked)
     // A note that arrives after a newer status leaves that status alone.
     p._bt_apply_data_source();
     p.set_status(QStringLiteral("更新的状态"));
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.reachability_check_pending(); }, 6000));
     EXPECT_EQ(p.bt_status_->text(), QStringLiteral("更新的状态"));
 }
 

@@ -130,9 +130,8 @@ TEST_F(MinutePopupTest, PlacementIsNinetyPercentCentredAndTwoDeferredPaintsFollo
     popup_.show_like_market(&owner);
     EXPECT_EQ(popup_.redraw_pass(), 1);
     QTRY_COMPARE(popup_.redraw_pass(), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(popup_.redraw_count() - before >= 2, true, 2000);
-    QTest::qWait(120);
-    EXPECT_EQ(popup_.redraw_pass(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(popup_.redraw_count() - before >= 2 && !popup_.redraw_pending(), true, 2000);
+    EXPECT_EQ(popup_.redraw_pass(), 2);  // and no third pass is armed
     EXPECT_TRUE(popup_.kl_layout().has_value());
     popup_.hide();
 }

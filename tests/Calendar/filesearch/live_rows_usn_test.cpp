@@ -257,10 +257,12 @@ TEST_F(LiveRows, LiveAdditionsBeyondTheRowLimitAndRenamesInPlaceKeepTheCount)
     EXPECT_EQ(status_total(), 3100);
     EXPECT_EQ(f.widgets().file_result_table->rowCount(), 1000);
 
-    // A row renamed in place keeps its place in the count.
-    search_settled(QStringLiteral("file_1"));
-    const int before = status_total();
-    ASSERT_EQ(before, int(names_on_disk(QStringLiteral("file_1")).size()));
+    // A row renamed in place keeps its place in the count. Late reports of
+    // the burst may follow the search and tell their update in the status.
+    search_now(QStringLiteral("file_1"));
+    const int before = int(names_on_disk(QStringLiteral("file_1")).size());
+    ASSERT_TRUE(wait_for([&] { return !f.build_thread() && !f._filter_in_flight() && status_total() == before; }))
+        << status().toStdString();
     const int row = f._fs_row_of(root_ + "/dir0/file_1.txt");
     ASSERT_GE(row, 0);
     const qint64 filter_before = f.snapshot().active_filter_seq;

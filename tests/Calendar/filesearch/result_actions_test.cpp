@@ -351,7 +351,7 @@ TEST_F(ResultActionsTest, OpensThatCameToNothingShareOneChineseBox)
     actions()._report_open_failure(QStringLiteral("无法打开「b.xyz」：二"));
     EXPECT_TRUE(boxes_.isEmpty());  // shown once the event loop runs
     ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes_.isEmpty(); }, 5000));
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents();  // a second box would have been queued by now
     ASSERT_EQ(boxes_.size(), 1);
     EXPECT_EQ(boxes_[0].title, QStringLiteral("打开文件"));
     EXPECT_EQ(boxes_[0].text, QStringLiteral("无法打开「a.xyz」：一\n无法打开「b.xyz」：二"));

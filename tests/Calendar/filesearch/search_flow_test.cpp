@@ -216,7 +216,7 @@ TEST_F(SearchFlow, KeywordChangesDuringOneJobLeaveOneJobWithTheLast)
         search_now(QStringLiteral("txt"));
         // Let the worker take the job up to its blocked read: a job cancelled
         // before it starts reading ends at once.
-        QTest::qWait(300);
+        ASSERT_TRUE(wait_for([&] { return feature_->filter_thread_->job_taken(); }, 20000));
         ASSERT_TRUE(feature_->_filter_in_flight());
         for (const char* text : {"odd", "even", "even_3"})
             search_now(QString::fromLatin1(text));
@@ -296,7 +296,7 @@ TEST_F(SearchFlow, TypingStartsOneSearchAfterTheQuietTimeAndEnterAtOnce)
     EXPECT_EQ(feature_->widgets().search_timer->interval(), 450);
     EXPECT_EQ(feature_->snapshot().search_seq, 0);
     ASSERT_TRUE(wait_for([&] { return feature_->snapshot().search_seq > 0; }, 5000));
-    QTest::qWait(100);
+    EXPECT_FALSE(feature_->widgets().search_timer->isActive());  // nothing more to start
     EXPECT_EQ(feature_->snapshot().search_seq, 1);
     EXPECT_EQ(feature_->snapshot().query_keywords, QStringList({"odd"}));
     QTest::keyClick(feature_->widgets().search_edit, Qt::Key_Return);

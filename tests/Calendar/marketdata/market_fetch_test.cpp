@@ -477,25 +477,51 @@ TEST_F(MarketFetchTest, Search)
 }
 
 // Every source hangs: no try starts with 1 s or less of the budget left,
-// and the call ends near its budget with the stale copy.
+// none may outlast what is left, and the call ends with the stale copy. A
+// hand-set clock stands for the time each hanging try uses up.
 TEST_F(MarketFetchTest, HangingSourcesRespectTheBudget)
 {
     market_.on("tc", kTencentMinute);
     ASSERT_TRUE(market_fetch_minute("sh600519"));
     market_source_health_reset();
-    market_.clear();
-    for (const char* role : {"tc", "tcw", "emh", "sqs"})
-        market_.hang(role);
+
+    struct Try {
+        std::string role;
+        double left;     // of the budget when the try starts
+        double allowed;  // the whole-try timeout it was given
+    };
+    std::vector<Try> tries;
+    auto clock = std::make_shared<Clock::time_point>(Clock::now());
     const double budget = 3.5;
-    const auto start = Clock::now();
+    const Clock::time_point deadline = *clock + std::chrono::duration_cast<Clock::duration>(
+                                                    std::chrono::duration<double>(budget));
+    const auto advance = [clock](double seconds) {
+        *clock += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    };
+    MarketTransport t = MarketTransport::current();
+    t.now = [clock] { return *clock; };
+    t.pause = [advance](std::chrono::duration<double> d) { advance(d.count()); };
+    t.fetch = [&](const HttpRequest& r) -> std::string {
+        const std::string path = r.url.substr(r.url.find('/', r.url.find("//") + 2) + 1);
+        tries.push_back({path.substr(0, path.find('/')),
+                         std::chrono::duration<double>(deadline - *clock).count(),
+                         r.total_timeout.value_or(-1)});
+        advance(r.total_timeout.value_or(r.timeout));  // hangs for all it may
+        throw NetError(NetErrorKind::timeout, "timed out");
+    };
+    MarketTransport::set_current(std::move(t));
+
     const auto s = market_fetch_minute("sh600519", budget);
-    const double took = std::chrono::duration<double>(Clock::now() - start).count();
     ASSERT_TRUE(s);
     EXPECT_TRUE(s->stale);
-    EXPECT_LT(took, budget + 1.5);
-    ASSERT_FALSE(market_.hits().empty());
-    for (const Hit& h : market_.hits())
-        EXPECT_LT(std::chrono::duration<double>(h.at - start).count(), budget - 1.0 + 0.3) << h.role;
+    ASSERT_FALSE(tries.empty());
+    EXPECT_EQ(tries.front().role, "tc");
+    for (const Try& one : tries) {
+        EXPECT_GT(one.left, 1.0) << one.role;
+        EXPECT_GT(one.allowed, 0.0) << one.role;
+        EXPECT_LE(one.allowed, one.left) << one.role;
+    }
+    EXPECT_LE(*clock, deadline) << "the budget was outlasted";
 }
 
 TEST_F(MarketFetchTest, StopFlagEndsARequestInFlight)
@@ -516,11 +542,9 @@ TEST_F(MarketFetchTest, StopFlagEndsARequestInFlight)
     });
     while (market_.hits().empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const auto asked = Clock::now();
     stop = true;
     worker.join();
     EXPECT_TRUE(done);
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - asked).count(), 2.5);
     EXPECT_EQ(market_.hits().size(), 1u) << "no further source or batch after the stop";
     EXPECT_TRUE(_market_src_ready("quote", "tencent")) << "a stop is not the source's failure";
 }

@@ -45,10 +45,14 @@ TEST(PopupOnDisplayTest, ChildShowsThePopupAtTheBottomRight)
     set_dialog_answer_hook([&](QDialog& dialog) {
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        QTest::qWait(300);
-        frame = dialog.frameGeometry();
-        available = dialog.screen()->availableGeometry();
-        screen_image = dialog.screen()->grabWindow(0).toImage();
+        // Placed and painted once the display server shows the button's orange.
+        (void)QTest::qWaitFor([&] {
+            frame = dialog.frameGeometry();
+            available = dialog.screen()->availableGeometry();
+            screen_image = dialog.screen()->grabWindow(0).toImage();
+            return screen_image.pixelColor(frame.center().x() - 52, frame.bottom() - 25 - 20).name()
+                   == QStringLiteral("#ff9800");
+        }, 10000);
         dialog.findChild<QPushButton*>(QStringLiteral("ok_btn"))->click();
     });
     popup.show_bottom_right_message(QStringLiteral("提醒事项：开会\n时间：08:00:07"));

@@ -78,7 +78,7 @@ TEST(CloudDialogHelpers, ShowModalListsTheDialogAndStopsItsWorkersWithoutWaiting
     release = true;
     ASSERT_TRUE(worker->wait(QDeadlineTimer(QDeadlineTimer::Forever)));
     EXPECT_TRUE(worker_done.load());
-    for (int turn = 0; turn < 1000 && worker; ++turn) {
+    for (QDeadlineTimer bound(20000); worker && !bound.hasExpired();) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(1);

@@ -21,6 +21,7 @@
 #include "market/market_spark_pixmap.h"
 #include "market/ui/market_chart_window.h"
 #include "market/ui/market_page.h"
+#include "market_page_idle.h"
 #include "net_ssl/net_error.h"
 #include "support/temp_data_dir.h"
 
@@ -122,7 +123,7 @@ TEST_F(MarketPageChartTest, AnOpenIntradayChartFollowsTheRefreshDuringTradingHou
     // The cached series is under a minute old: nothing is fetched.
     fetch_.wall = page->sparks().at("sz000001").ts + 30;
     page->refresh();
-    QTest::qWait(100);
+    ASSERT_TRUE(testmarket::market_page_settled(*page));
     EXPECT_EQ(fetch_.minute_count(), calls);
 
     // A minute old: the chart's code alone is fetched and the chart redrawn
@@ -146,7 +147,7 @@ TEST_F(MarketPageChartTest, AnOpenIntradayChartIsNotFetchedOutsideTradingHours)
     const int calls = fetch_.minute_count();
     fetch_.wall = page->sparks().at("sz000001").ts + 600;
     page->auto_refresh_open_chart();
-    QTest::qWait(100);
+    ASSERT_TRUE(testmarket::market_page_settled(*page));
     EXPECT_EQ(fetch_.minute_count(), calls);
     EXPECT_TRUE(page->stop_workers(5000));
 }
@@ -181,7 +182,9 @@ TEST_F(MarketPageChartTest, RestingAgainOnTheShownCellKeepsZoomAndPan)
     // long rest on the name: the chart stays as the user left it.
     page->on_cell_entered(0, 3);
     page->on_cell_entered(0, 1);
-    QTest::qWait(1300);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !page->chart_show_timer()->isActive() && !page->chart_hide_timer()->isActive();
+    }, 5000));
     EXPECT_TRUE(chart->isVisible());
     EXPECT_EQ(chart->count(), count);
     EXPECT_EQ(chart->pan(), pan);
@@ -206,8 +209,7 @@ TEST_F(MarketPageChartTest, HoverChartsSwitchedOffHideAnOpenChartAtOnce)
     ASSERT_TRUE(chart->isVisible());
     page->on_cell_entered(0, 1);
     EXPECT_FALSE(chart->isVisible());
-    QTest::qWait(1200);
-    EXPECT_FALSE(chart->isVisible());  // and no show was armed
+    EXPECT_FALSE(page->chart_show_timer()->isActive());  // and no show was armed
     EXPECT_TRUE(page->stop_workers(5000));
 }
 

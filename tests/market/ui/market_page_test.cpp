@@ -26,6 +26,7 @@
 #include "market/market_columns.h"
 #include "market/ui/market_chart_window.h"
 #include "market/ui/market_page.h"
+#include "market_page_idle.h"
 #include "support/temp_data_dir.h"
 
 namespace brindle {
@@ -124,7 +125,7 @@ TEST_F(MarketPageTest, ConstructionWithoutFileRequestsNothing)
     EXPECT_EQ(page->table()->rowCount(), 0);
     EXPECT_TRUE(page->refresh_timer()->isActive());
     EXPECT_EQ(page->refresh_timer()->interval(), 5000);
-    QTest::qWait(50);
+    ASSERT_TRUE(testmarket::market_page_settled(*page));
     EXPECT_EQ(fake_.calls(), 0);
     EXPECT_EQ(page->table()->horizontalHeaderItem(0)->text(), "置顶");
     EXPECT_EQ(page->table()->horizontalHeaderItem(9)->text(), "删除");
@@ -153,7 +154,7 @@ TEST_F(MarketPageTest, SearchAddQuotesAndNoWidgetsOnRefresh)
 
     page->add_watch("nf_IF0", "沪深300股指连续", "IF0");
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->quotes().size() == 2; }, 5000));
-    QTest::qWait(20);
+    ASSERT_TRUE(testmarket::market_page_settled(*page));
     const int made = page->widgets_created();
     page->add_watch("sz000001", "", "");
     EXPECT_EQ(page->status_text(), "已在自选股中：sz000001");
@@ -162,7 +163,7 @@ TEST_F(MarketPageTest, SearchAddQuotesAndNoWidgetsOnRefresh)
     const int calls = fake_.calls();
     page->refresh();
     ASSERT_TRUE(QTest::qWaitFor([&] { return fake_.calls() > calls; }, 5000));
-    QTest::qWait(50);
+    ASSERT_TRUE(testmarket::market_page_settled(*page));
     EXPECT_EQ(page->widgets_created(), made);
     EXPECT_TRUE(page->status_text().startsWith("行情已更新 "));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->sparks().empty(); }, 5000));
@@ -176,8 +177,10 @@ TEST_F(MarketPageTest, SearchAddQuotesAndNoWidgetsOnRefresh)
     const int before = page->table()->columnWidth(2);
     page->resize(1400, 500);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->table()->columnWidth(2) != before; }, 2000));
-    QTest::qWait(20);
     const qreal dpr = curve->pixmap().devicePixelRatio();
+    (void)QTest::qWaitFor([&] {
+        return qRound(curve->pixmap().width() / dpr) == std::max(8, page->table()->columnWidth(2) - 4);
+    }, 2000);
     EXPECT_EQ(qRound(curve->pixmap().width() / dpr), std::max(8, page->table()->columnWidth(2) - 4));
 }
 
@@ -200,9 +203,9 @@ TEST_F(MarketPageTest, OffHoursRefreshAsksNoQuotesAndReloadKeepsTheList)
         auto page = make(evening_);
         page->add_watch("sh600519", "贵州茅台", "600519");  // forced: one request
         ASSERT_TRUE(QTest::qWaitFor([&] { return fake_.calls() == 1; }, 5000));
-        QTest::qWait(50);
+        ASSERT_TRUE(testmarket::market_page_settled(*page));
         page->refresh();
-        QTest::qWait(50);
+        ASSERT_TRUE(testmarket::market_page_settled(*page));
         EXPECT_EQ(fake_.calls(), 1);
         EXPECT_EQ(page->status_text(), "休市中（保持最新数据）");
     }
@@ -359,7 +362,7 @@ TEST_F(MarketPageTest, ParkDropsChartCachesAndStopsRefreshResumeRestoresThem)
     EXPECT_TRUE(curve->pixmap().isNull());
     // Redrawing while parked fetches no charts.
     page->render();
-    QTest::qWait(50);
+    ASSERT_TRUE(testmarket::market_page_settled(*page));
     EXPECT_TRUE(page->sparks().empty());
     page->park();  // nothing more to do
     EXPECT_FALSE(page->refresh_timer()->isActive());
@@ -471,7 +474,7 @@ TEST_F(MarketPageTest, MissingSparklinesAreRetriedThreeTimesThenLeftAlone)
     ASSERT_TRUE(retry_scheduled(3));
     ASSERT_TRUE(defer.run("market_spark_retry"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked_000002 == 4; }, 5000));
-    QTest::qWait(100);  // the last answer: it must schedule nothing more
+    ASSERT_TRUE(testmarket::market_page_settled(page));  // the last answer: it must schedule nothing more
     EXPECT_EQ(defer.scheduled["market_spark_retry"], 3);
     EXPECT_EQ(defer.pending.count("market_spark_retry"), 0u);
 
@@ -482,7 +485,7 @@ TEST_F(MarketPageTest, MissingSparklinesAreRetriedThreeTimesThenLeftAlone)
     const int before = asked_000002;
     page.park();
     ASSERT_TRUE(defer.run("market_spark_retry"));
-    QTest::qWait(50);
+    ASSERT_TRUE(testmarket::market_page_settled(page));
     EXPECT_EQ(asked_000002, before);
 }
 
@@ -614,8 +617,9 @@ TEST_F(MarketPageTest, RestingOnANameOpensKlinesAndLeavingHidesTheChart)
     MarketChartWindow* chart = page.chart_window();
     ASSERT_TRUE(chart);
     page.on_cell_entered(0, 1);
-    QTest::qWait(600);
     EXPECT_FALSE(chart->isVisible());  // not before a full second of rest
+    EXPECT_TRUE(page.chart_show_timer()->isActive());
+    EXPECT_EQ(page.chart_show_timer()->interval(), 1000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return chart->isVisible(); }, 2000));
     EXPECT_EQ(chart->mode(), "kline");
     EXPECT_EQ(chart->code(), "sz000001");

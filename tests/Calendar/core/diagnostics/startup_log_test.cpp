@@ -5,14 +5,37 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QTest>
 #include <QThread>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace brindle {
 namespace {
+
+// Whether a thread of this process waits in the kernel for the lock on the
+// open folder `fd` (a "->" line of /proc/locks for its inode).
+bool lock_waiter_on(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray pid = QByteArray::number(::getpid());
+    const QByteArray inode = ':' + QByteArray::number(quint64(st.st_ino));
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() >= 7 && f[1] == "->" && f[5] == pid && f[6].endsWith(inode))
+            return true;
+    }
+    return false;
+}
 
 class StartupLogTest : public ::testing::Test {
 protected:
@@ -104,7 +127,7 @@ TEST_F(StartupLogTest, AMarkWaitsWhileAnotherWriterHoldsTheFolder)
     ASSERT_GE(folder, 0);
     ASSERT_EQ(::flock(folder, LOCK_EX), 0);
     _startup_mark(QStringLiteral("held"));
-    QThread::msleep(300);  // a writer that ignored the lock has long written by now
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lock_waiter_on(folder); }, 20000)) << "the mark's writer never waited";
     EXPECT_FALSE(test::read_bytes(data_.file("startup.log")).contains(" held "));
     // What the other writer adds meanwhile survives the waiting mark.
     QByteArray other = test::read_bytes(data_.file("startup.log"));
