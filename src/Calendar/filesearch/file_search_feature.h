@@ -119,6 +119,7 @@ public:
         int query_kind_index = 0;
         std::optional<QStringList> pending_query_keywords;  // the query waiting for the worker
         bool filter_reset_pending = false;
+        bool filter_job_taken = false;  // the worker has started reading its job
         QSet<QString> pending_build;
         QSet<QString> partial_roots;
         double index_elapsed = 0.0;

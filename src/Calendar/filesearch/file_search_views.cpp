@@ -44,6 +44,7 @@ FileSearchFeature::Snapshot FileSearchFeature::snapshot() const
     if (filter_pending_)
         s.pending_query_keywords = filter_pending_->keywords;
     s.filter_reset_pending = filter_reset_pending_;
+    s.filter_job_taken = filter_thread_ && filter_thread_->job_taken();
     s.pending_build = fs_pending_build_;
     s.partial_roots = fs_partial_roots_;
     s.index_elapsed = fs_index_elapsed_;

@@ -216,7 +216,7 @@ TEST_F(SearchFlow, KeywordChangesDuringOneJobLeaveOneJobWithTheLast)
         search_now(QStringLiteral("txt"));
         // Let the worker take the job up to its blocked read: a job cancelled
         // before it starts reading ends at once.
-        ASSERT_TRUE(wait_for([&] { return feature_->filter_thread_->job_taken(); }, 20000));
+        ASSERT_TRUE(wait_for([&] { return feature_->snapshot().filter_job_taken; }, 20000));
         ASSERT_TRUE(feature_->_filter_in_flight());
         for (const char* text : {"odd", "even", "even_3"})
             search_now(QString::fromLatin1(text));

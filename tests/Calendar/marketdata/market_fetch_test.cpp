@@ -498,7 +498,7 @@ TEST_F(MarketFetchTest, HangingSourcesRespectTheBudget)
     const auto advance = [clock](double seconds) {
         *clock += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     };
-    MarketTransport t = MarketTransport::current();
+    HttpTransport t = HttpTransport::current();
     t.now = [clock] { return *clock; };
     t.pause = [advance](std::chrono::duration<double> d) { advance(d.count()); };
     t.fetch = [&](const HttpRequest& r) -> std::string {
@@ -509,7 +509,7 @@ TEST_F(MarketFetchTest, HangingSourcesRespectTheBudget)
         advance(r.total_timeout.value_or(r.timeout));  // hangs for all it may
         throw NetError(NetErrorKind::timeout, "timed out");
     };
-    MarketTransport::set_current(std::move(t));
+    HttpTransport::set_current(std::move(t));
 
     const auto s = market_fetch_minute("sh600519", budget);
     ASSERT_TRUE(s);
