@@ -128,7 +128,8 @@ std::vector<qint16> samples_of(const QString& path)
     file.open(QIODevice::ReadOnly);
     const QByteArray bytes = file.readAll();
     std::vector<qint16> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+    if (!samples.empty())  // a recording not yet written has no bytes to copy
+        std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
     return samples;
 }
 
