@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <exception>
 
+// A build-time tool run by CMake: the build shows its stderr and stops on
+// its exit status, and the program's log does not exist here.
 int main(int argc, char** argv)
 {
     if (argc != 4) {

@@ -1,13 +1,13 @@
 #include "Calendar/core/save_failure_text.h"
 
 #include "Calendar/core/atomic_file.h"
+#include "platform/os_error_text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 
 namespace brindle {
 
@@ -28,7 +28,7 @@ QString write_error_cause(int error_number)
     case EIO:
         return QStringLiteral("磁盘读写出错");
     default:
-        return QString::fromLocal8Bit(std::strerror(error_number));
+        return os_error_text(error_number);
     }
 }
 

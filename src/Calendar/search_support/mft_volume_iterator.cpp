@@ -106,6 +106,7 @@ private:
             if (!r.ok && r.error == win_error::INSUFFICIENT_BUFFER && buf_.size() < kMaxBuffer) {
                 buf_.assign(buf_.size() * 2, 0);
                 if (tracing_) {
+                    // The hand-asked trace, as in MftVolumeIterator::trace.
                     std::fprintf(stderr, "[mft] buf -> %zu KB\n", buf_.size() / 1024);
                     std::fflush(stderr);
                 }
@@ -158,6 +159,8 @@ void MftVolumeIterator::trace(const QString& line) const
 {
     if (!tracing_)
         return;
+    // A trace asked for by hand (BRINDLECAL_MFT_TRACE) for the terminal that
+    // set it; failures themselves go to the program's log, not here.
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
     std::fflush(stderr);
 }
