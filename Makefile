@@ -24,9 +24,7 @@ build-sanitize: configure-sanitize
 run: build
 	@bash scripts/run.sh $(BUILD_DIR)/bin/BrindleCalendar
 
-# A few tests time real threads against each other; on a loaded machine one
-# may miss its moment, so a failed test gets one more run. A test that fails
-# twice still fails the suite.
+# Each test runs once: a test that fails fails the suite.
 # The sanitizer build runs after the normal one, so that a plain fault is
 # reported by the quicker build first.
 test: build
