@@ -31,8 +31,10 @@ public:
     // No disk access. The disk functions default to notepad_disk_read/write.
     explicit NotepadManager(DiskRead read = {}, DiskWrite write = {});
 
-    Json notes_ = Json::array();
-    std::optional<QString> load_error_;
+    // The notes in their order, as loaded and changed since.
+    const Json& notes() const { return notes_; }
+    // Why the last load failed; set, every write is refused.
+    const std::optional<QString>& load_error() const { return load_error_; }
 
     bool reload();
     bool save();
@@ -60,15 +62,16 @@ public:
     int index_of(qint64 nid) const;
     const Json* find_note(qint64 nid) const;
 
-    void _ensure_ids();
-
 private:
+    void _ensure_ids();
     qint64 next_id() const;
     // Saves; on failure puts the record at `index` back to `before`.
     bool save_or_restore(size_t index, Json before);
 
     DiskRead read_;
     DiskWrite write_;
+    Json notes_ = Json::array();
+    std::optional<QString> load_error_;
 };
 
 } // namespace brindle

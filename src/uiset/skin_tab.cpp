@@ -154,7 +154,7 @@ void SkinTab::save_current_as_skin()
         for (const char* key : kUserSkinKeys)
             new_skin[key] = cfg.get(key);
         table[name.toStdString()] = std::move(new_skin);
-        cfg.data_["current_skin"] = name.toStdString();
+        cfg.put("current_skin", name.toStdString());
         const bool saved = save_setting_or_tell(name_dialog, "skins", QStringLiteral("皮肤 ") + name, [&] { cfg.save(); });
         fill_skin_list(name);
         if (saved)

@@ -109,7 +109,7 @@ void ToolCustomTab::_commit_tool_cfg()
     }
     Config& cfg = ctx_.host.host_config();
     save_setting_or_tell(ctx_.dialog, "tool_custom", QStringLiteral("工具栏自定义"), [&] {
-        cfg.data_["tool_enabled"] = std::move(enabled);
+        cfg.put("tool_enabled", std::move(enabled));
         cfg.set("tool_custom_name", std::move(names));
     });
     ctx_.host._apply_tool_customization();

@@ -175,13 +175,13 @@ TEST_F(AudioThroughServer, TheReminderSoundReachesTheSink)
     ReminderSoundPlayer sound(config, port, [] { return false; }, program_dir.path());
 
     // The user's music, then with none set (and no system beep) the default file.
-    config.data_["reminder_music_file"] = music.toStdString();
+    config.put("reminder_music_file", music.toStdString());
     const auto own = record_until([&] { EXPECT_TRUE(sound.play_reminder_sound(QStringLiteral("reminder"))); },
                                   heard(440, 4));
     EXPECT_GE(windows_with(own, 440), 4) << describe(own);
     EXPECT_EQ(windows_with(own, 880), 0);
 
-    config.data_["reminder_music_file"] = "";
+    config.put("reminder_music_file", "");
     const auto fallback = record_until([&] { EXPECT_TRUE(sound.play_reminder_sound(QStringLiteral("task"))); },
                                        heard(880, 4));
     EXPECT_GE(windows_with(fallback, 880), 4) << describe(fallback);

@@ -11,14 +11,11 @@ namespace {
 
 class NoteLockTest : public test::NotepadFixture {
 protected:
-    void SetUp() override
-    {
-        store_.notes_ = parse(R"([{"id": 1, "title": "t", "content": "秘密内容", "created": "2024-01-01 00:00:00"},
-                                {"id": 2, "title": "plain", "content": "p"}])");
-    }
-    const Json& note1() const { return store_.notes_[0]; }
+    const Json& note1() const { return store_.notes()[0]; }
 
-    NotepadManager store_ = make_store();
+    NotepadManager store_ = store_holding(
+        R"([{"id": 1, "title": "t", "content": "秘密内容", "created": "2024-01-01 00:00:00"},
+            {"id": 2, "title": "plain", "content": "p"}])");
 };
 
 TEST_F(NoteLockTest, LockedNoteOpensOnlyWithItsPassword)
@@ -113,10 +110,10 @@ TEST_F(NoteLockTest, FailedSavesLeaveTheNoteExactlyAsBefore)
 
     // A note without a title comes back with an empty one; empty content too.
     fail_writes_ = false;
-    store_.notes_.push_back(parse(R"({"id": 3})"));
-    ASSERT_TRUE(store_.lock_note(3, QStringLiteral("k")));
-    ASSERT_TRUE(store_.cancel_lock(3, QStringLiteral("k")));
-    EXPECT_EQ(store_.notes_[2].dump(), R"({"id":3,"title":"","content":""})");
+    NotepadManager bare = store_holding(R"([{"id": 3}])");
+    ASSERT_TRUE(bare.lock_note(3, QStringLiteral("k")));
+    ASSERT_TRUE(bare.cancel_lock(3, QStringLiteral("k")));
+    EXPECT_EQ(bare.notes()[0].dump(), R"({"id":3,"title":"","content":""})");
 }
 
 TEST_F(NoteLockTest, WithoutTheCipherEveryLockOperationFails)

@@ -25,6 +25,18 @@ protected:
 
     static Json parse(const char* text) { return Json::parse(text); }
 
+    // notepad.json holding these notes, written as the program writes it.
+    static void seed(const char* notes_json) { ASSERT_EQ(notepad_disk_write(parse(notes_json)), std::nullopt); }
+
+    // A store (see make_store) loaded from notepad.json holding these notes.
+    NotepadManager store_holding(const char* notes_json)
+    {
+        seed(notes_json);
+        NotepadManager store = make_store();
+        EXPECT_TRUE(store.reload());
+        return store;
+    }
+
     TempDataDir data_;
     FakeCryptoBox box_;
     ScopedCryptoBox installed_{box_};

@@ -41,8 +41,8 @@ TEST(NotepadStoreRealBox, NotesOnDiskAreUnreadableWithoutTheKeyAndSurviveARestar
 
     NotepadManager restarted;  // a new process with the same keys
     ASSERT_TRUE(restarted.reload());
-    ASSERT_EQ(restarted.notes_.size(), 1u);
-    EXPECT_EQ(note_text(restarted.notes_[0], "content"), QStringLiteral("密码提示：生日倒序"));
+    ASSERT_EQ(restarted.notes().size(), 1u);
+    EXPECT_EQ(note_text(restarted.notes()[0], "content"), QStringLiteral("密码提示：生日倒序"));
 
     // Another machine's keys cannot open the file, and it stays untouched.
     test::FakeCryptoBox other;
@@ -50,7 +50,7 @@ TEST(NotepadStoreRealBox, NotesOnDiskAreUnreadableWithoutTheKeyAndSurviveARestar
         test::ScopedCryptoBox installed(other);
         NotepadManager foreign;
         EXPECT_FALSE(foreign.reload());
-        EXPECT_EQ(*foreign.load_error_,
+        EXPECT_EQ(*foreign.load_error(),
                   QStringLiteral("本地记事本无法用当前账号解密：\n该数据可能由其他云端账号加密，或文件已损坏。"));
         EXPECT_FALSE(foreign.add_note(QStringLiteral("x"), QStringLiteral("y")));
         EXPECT_EQ(test::read_bytes(notepad_file()), bytes);
@@ -63,10 +63,10 @@ TEST_F(NotepadFixture, MissingOrBlankFileLoadsEmpty)
 {
     auto store = make_store();
     EXPECT_TRUE(store.reload());
-    EXPECT_TRUE(store.notes_.empty());
+    EXPECT_TRUE(store.notes().empty());
     test::write_bytes(notepad_file(), " \r\n ");
     EXPECT_TRUE(store.reload());
-    EXPECT_TRUE(store.notes_.empty());
+    EXPECT_TRUE(store.notes().empty());
     EXPECT_EQ(writes_, 0);
 }
 
@@ -88,12 +88,11 @@ TEST_F(NotepadFixture, LegacyPlainFileIsRewrittenEncrypted)
 
 TEST_F(NotepadFixture, FailedLoadRefusesEveryWriteUntilTakeOver)
 {
+    auto store = store_holding(R"([{"id": 4, "title": "kept"}])");
     test::write_bytes(notepad_file(), R"({"not": "a list"})");
-    auto store = make_store();
-    store.notes_ = parse(R"([{"id": 4, "title": "kept"}])");
     EXPECT_FALSE(store.reload());
-    ASSERT_TRUE(store.load_error_);
-    EXPECT_EQ(store.notes_.size(), 1u);
+    ASSERT_TRUE(store.load_error());
+    EXPECT_EQ(store.notes().size(), 1u);  // what was loaded before stays
     EXPECT_FALSE(store.add_note(QStringLiteral("a"), QStringLiteral("b")));
     EXPECT_EQ(store.add_notes_bulk({{QStringLiteral("a"), QStringLiteral("b"), {}}}), 0);
     EXPECT_FALSE(store.update_note(4, parse(R"({"title": "x"})")));
@@ -103,8 +102,8 @@ TEST_F(NotepadFixture, FailedLoadRefusesEveryWriteUntilTakeOver)
     EXPECT_EQ(test::read_bytes(notepad_file()), QByteArray(R"({"not": "a list"})"));
 
     EXPECT_EQ(store.take_over(), std::nullopt);
-    EXPECT_TRUE(store.notes_.empty());
-    EXPECT_FALSE(store.load_error_);
+    EXPECT_TRUE(store.notes().empty());
+    EXPECT_FALSE(store.load_error());
     const auto reread = notepad_disk_read();
     ASSERT_TRUE(reread.notes);
     EXPECT_TRUE(reread.notes->empty());
@@ -128,7 +127,7 @@ TEST_F(NotepadFixture, LoadedIdsAreCompletedAndUnique)
         test::write_bytes(notepad_file(), c.file);
         auto store = make_store();
         ASSERT_TRUE(store.reload());
-        EXPECT_EQ(ids_of(store.notes_), c.ids);
+        EXPECT_EQ(ids_of(store.notes()), c.ids);
     }
 }
 
@@ -142,64 +141,60 @@ TEST_F(NotepadFixture, AddAssignsLargestPlusOneAndRollsBackOnFailure)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
                     .match(note_text(*first, "created"))
                     .hasMatch());
-    store.notes_ = parse(R"([{"id": 2}, {"id": 7}, {"id": 4}])");
+    store = store_holding(R"([{"id": 2}, {"id": 7}, {"id": 4}])");
     EXPECT_EQ(note_id(*store.add_note({}, {})), 8);
     EXPECT_TRUE(store.delete_note(8));
     EXPECT_EQ(note_id(*store.add_note({}, {})), 8);
 
     fail_writes_ = true;
-    const Json before = store.notes_;
+    const Json before = store.notes();
     EXPECT_FALSE(store.add_note(QStringLiteral("x"), {}));
-    EXPECT_EQ(store.notes_, before);
+    EXPECT_EQ(store.notes(), before);
 }
 
 TEST_F(NotepadFixture, BulkAddSkipsEmptyItemsAndSavesOnce)
 {
-    auto store = make_store();
-    ASSERT_TRUE(store.reload());
-    store.notes_ = parse(R"([{"id": 1}, {"id": 2}])");
+    auto store = store_holding(R"([{"id": 1}, {"id": 2}])");
     const QString t = QStringLiteral("2020-01-01 08:00:00");
     EXPECT_EQ(store.add_notes_bulk({{QStringLiteral("A"), QStringLiteral("X"), {}}, {{}, {}, t}, {{}, QStringLiteral("Y"), t}}), 2);
     EXPECT_EQ(writes_, 1);
-    ASSERT_EQ(store.notes_.size(), 4u);
-    EXPECT_EQ(note_id(store.notes_[2]), 3);
-    EXPECT_NE(note_text(store.notes_[2], "created"), t);
-    EXPECT_EQ(note_id(store.notes_[3]), 4);
-    EXPECT_EQ(note_text(store.notes_[3], "title"), QString());
-    EXPECT_EQ(note_text(store.notes_[3], "created"), t);
+    ASSERT_EQ(store.notes().size(), 4u);
+    EXPECT_EQ(note_id(store.notes()[2]), 3);
+    EXPECT_NE(note_text(store.notes()[2], "created"), t);
+    EXPECT_EQ(note_id(store.notes()[3]), 4);
+    EXPECT_EQ(note_text(store.notes()[3], "title"), QString());
+    EXPECT_EQ(note_text(store.notes()[3], "created"), t);
 
     EXPECT_EQ(store.add_notes_bulk({{{}, {}, t}}), 0);
     EXPECT_EQ(writes_, 1);
     fail_writes_ = true;
-    const Json before = store.notes_;
+    const Json before = store.notes();
     EXPECT_EQ(store.add_notes_bulk({{QStringLiteral("a"), {}, {}}, {QStringLiteral("b"), {}, {}}}), 0);
-    EXPECT_EQ(store.notes_, before);
+    EXPECT_EQ(store.notes(), before);
 }
 
 TEST_F(NotepadFixture, UpdateAndDeleteRestoreTheRecordWhenTheSaveFails)
 {
-    auto store = make_store();
-    ASSERT_TRUE(store.reload());
-    store.notes_ = parse(R"([{"id": 1, "title": "a", "x": [1]}, {"id": 2, "title": "b"}, {"id": 3, "locked": true}])");
+    auto store = store_holding(R"([{"id": 1, "title": "a", "x": [1]}, {"id": 2, "title": "b"}, {"id": 3, "locked": true}])");
     EXPECT_FALSE(store.update_note(9, parse(R"({"title": "z"})")));
     EXPECT_FALSE(store.update_note(3, parse(R"({"content": "plain"})")));
     EXPECT_EQ(writes_, 0);
 
     fail_writes_ = true;
-    const Json before = store.notes_;
+    const Json before = store.notes();
     EXPECT_FALSE(store.update_note(1, parse(R"({"title": "new", "added": 1})")));
     EXPECT_FALSE(store.delete_note(1));
-    EXPECT_EQ(store.notes_, before);
-    EXPECT_EQ(store.notes_[0].dump(), before[0].dump());  // field order too
+    EXPECT_EQ(store.notes(), before);
+    EXPECT_EQ(store.notes()[0].dump(), before[0].dump());  // field order too
 
     fail_writes_ = false;
     EXPECT_TRUE(store.update_note(2, parse(R"({"title": "B", "content": "c"})")));
-    EXPECT_EQ(store.notes_[1].dump(), R"({"id":2,"title":"B","content":"c"})");
+    EXPECT_EQ(store.notes()[1].dump(), R"({"id":2,"title":"B","content":"c"})");
     EXPECT_TRUE(store.delete_note(1));
-    EXPECT_EQ(ids_of(store.notes_), (std::vector<qint64>{2, 3}));
+    EXPECT_EQ(ids_of(store.notes()), (std::vector<qint64>{2, 3}));
     NotepadManager reloaded;
     ASSERT_TRUE(reloaded.reload());
-    EXPECT_EQ(reloaded.notes_, store.notes_);
+    EXPECT_EQ(reloaded.notes(), store.notes());
 }
 
 } // namespace

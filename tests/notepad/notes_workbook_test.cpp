@@ -34,8 +34,7 @@ MATCHER_P3(Item, title, content, created, "")
 
 TEST_F(NotesWorkbookTest, ExportOpensInOpenpyxlWithHeaderWidthsFreezeAndPlaceholders)
 {
-    auto store = make_store();
-    store.notes_ = parse(R"([
+    auto store = store_holding(R"([
         {"id": 1, "title": "购物", "content": "牛奶\n面包", "created": "2024-05-01 10:00:00"},
         {"id": 2, "content": "无标题内容"},
         {"id": 3, "title": "锁A", "content": "甲", "created": "2024-05-02 11:00:00"},
@@ -44,7 +43,7 @@ TEST_F(NotesWorkbookTest, ExportOpensInOpenpyxlWithHeaderWidthsFreezeAndPlacehol
     ASSERT_TRUE(store.lock_note(4, QStringLiteral("two")));
 
     const QString file = path("notes.xlsx");
-    const auto result = notepad_export_xlsx(store.notes_, file, QStringLiteral("one"));
+    const auto result = notepad_export_xlsx(store.notes(), file, QStringLiteral("one"));
     EXPECT_EQ(result.exported, 4);
     EXPECT_EQ(result.locked_closed, 1);
 
@@ -92,9 +91,9 @@ TEST_F(NotesWorkbookTest, AWorkbookWrittenByOpenpyxlImportsAsTheSameNotes)
     EXPECT_EQ(store.add_notes_bulk(items), 3);
     NotepadManager reloaded;
     ASSERT_TRUE(reloaded.reload());
-    ASSERT_EQ(reloaded.notes_.size(), 3u);
-    EXPECT_EQ(note_text(reloaded.notes_[0], "created"), QStringLiteral("2023-07-08 09:10:11"));
-    EXPECT_EQ(note_text(reloaded.notes_[1], "content"), QStringLiteral("第一行超过二十个字符的内容在这里被截断吗是的\n第二行"));
+    ASSERT_EQ(reloaded.notes().size(), 3u);
+    EXPECT_EQ(note_text(reloaded.notes()[0], "created"), QStringLiteral("2023-07-08 09:10:11"));
+    EXPECT_EQ(note_text(reloaded.notes()[1], "content"), QStringLiteral("第一行超过二十个字符的内容在这里被截断吗是的\n第二行"));
 }
 
 TEST_F(NotesWorkbookTest, HeaderRecognitionCases)

@@ -1,4 +1,5 @@
 #include "stand_in_window.h"
+#include "Calendar/core/data_paths.h"
 #include "Calendar/core/skins.h"
 #include "uiset/main_window_sheets.h"
 #include "uiset/system_tab.h"
@@ -86,7 +87,7 @@ TEST(ApplyStyles, OpenDateListsAreReadableInEveryBuiltInSkin)
         SCOPED_TRACE(name);
         StandInWindow win;
         for (const auto& [key, value] : skin.items())
-            win.host_config().data_[key] = value;
+            win.host_config().put(key, value);
         win.ui_->apply_styles();
         QComboBox* months = win.w_.month_combo;
         for (int m = 1; m <= 11; ++m)
@@ -120,7 +121,7 @@ TEST(ApplyStyles, ReloadedSettingsRestyleTheWholeWindow)
     const QString light_title = sheet(win.w_.title_bar);
     Config downloaded;
     for (const auto& [key, value] : builtin_skins()["暗黑皮肤"].items())
-        downloaded.data_[key] = value;
+        downloaded.put(key, value);
     downloaded.save();
     const int backgrounds = win.backgrounds_;
     const int refreshes = win.refreshes_;
@@ -137,12 +138,12 @@ TEST(ApplyStyles, SettingsReachTheWidgets)
 {
     StandInWindow win;
     Config& c = win.host_config();
-    c.data_["icon_button_size"] = 100;
-    c.data_["title_alpha"] = 128;
-    c.data_["title_bg_alpha"] = "200";
-    c.data_["title_font_weight"] = "Bold";
-    c.data_["window_bg_color"] = "#2d2d2d";
-    c.data_["status_text_color"] = "#000000";
+    c.put("icon_button_size", 100);
+    c.put("title_alpha", 128);
+    c.put("title_bg_alpha", "200");
+    c.put("title_font_weight", "Bold");
+    c.put("window_bg_color", "#2d2d2d");
+    c.put("status_text_color", "#000000");
     win.ui_->apply_styles();
     for (QPushButton* b : {win.w_.settings_btn, win.w_.close_btn})
         b->ensurePolished();  // a later colour must reach buttons already styled
@@ -153,17 +154,17 @@ TEST(ApplyStyles, SettingsReachTheWidgets)
     EXPECT_EQ(win.w_.title_label->font().weight(), QFont::Normal);
     EXPECT_TRUE(sheet(win.w_.status_label).startsWith(QStringLiteral("color: rgba(255, 255, 255, 255);")));
 
-    c.data_["icon_button_size"] = 5;
-    c.data_["window_bg_color"] = "#f0f0f0";
-    c.data_["status_text_color"] = "#ffffff";
+    c.put("icon_button_size", 5);
+    c.put("window_bg_color", "#f0f0f0");
+    c.put("status_text_color", "#ffffff");
     win.ui_->apply_styles();
     EXPECT_EQ(win.w_.min_btn->size(), QSize(16, 16));
     EXPECT_TRUE(sheet(win.w_.status_label).startsWith(QStringLiteral("color: rgba(0, 0, 0, 255);")));
 
     // The boxes' rules live in their containers' sheets: a new colour still reaches the boxes.
-    c.data_["title_text_color"] = "#ff0000";
-    c.data_["title_alpha"] = 255;
-    c.data_["status_text_color"] = "#0000ff";
+    c.put("title_text_color", "#ff0000");
+    c.put("title_alpha", 255);
+    c.put("status_text_color", "#0000ff");
     win.ui_->apply_styles();
     for (QComboBox* box : {win.w_.year_combo, win.w_.month_combo})
         EXPECT_EQ(box->palette().color(QPalette::ButtonText).rgb(), QColor(255, 0, 0).rgb());
@@ -175,7 +176,7 @@ TEST(ApplyStyles, SettingsReachTheWidgets)
 TEST(ApplyStyles, ErrorsEndThePassAtTheirStep)
 {
     StandInWindow win;
-    win.host_config().data_["window_alpha"] = "200";  // text: ends the pass at once
+    win.host_config().put("window_alpha", "200");  // text: ends the pass at once
     win.ui_->apply_styles();
     EXPECT_TRUE(sheet(win.w_.title_bar).isEmpty());
     EXPECT_TRUE(win.pending_delays().isEmpty() || !win.pending_delays().contains(QStringLiteral("cal_restyle")));
@@ -222,7 +223,7 @@ TEST(ToolStyles, AccentAndPageColours)
 
     // Black window background with black title text: the pages turn white,
     // the buttons keep the accent.
-    win.host_config().data_["window_bg_color"] = "#000000";
+    win.host_config().put("window_bg_color", "#000000");
     win.ui_->_apply_tools_styles();
     EXPECT_TRUE(sheet(preview).contains(QStringLiteral("color: #ffffff;")));
     EXPECT_EQ(sheet(win.tools_.tools_tab_btns.first()).left(tools_nav_btn_style(QStringLiteral("#000000")).size()),
@@ -232,8 +233,8 @@ TEST(ToolStyles, AccentAndPageColours)
     win.tools_.fm_grid = grid;
     win.tools_.tools_stack = stack;
     win.tools_.market_page_built = true;
-    win.host_config().data_["window_bg_color"] = "#f0f0f0";
-    win.host_config().data_["title_text_color"] = "#FF8800";
+    win.host_config().put("window_bg_color", "#f0f0f0");
+    win.host_config().put("title_text_color", "#FF8800");
     win.ui_->_apply_tools_styles();
     EXPECT_EQ(win.ui_->_mk_icon_color(), QStringLiteral("#ff8800"));
     EXPECT_TRUE(win.ui_->_tools_cmd_btn_style().contains(QStringLiteral("border: 1px solid #ff8800;")));
@@ -241,9 +242,9 @@ TEST(ToolStyles, AccentAndPageColours)
     EXPECT_EQ(win.market_themes_, 1);
     EXPECT_EQ(result->horizontalHeader()->height(), grid->horizontalHeader()->height());
 
-    win.host_config().data_["title_text_color"] = "notacolor";
+    win.host_config().put("title_text_color", "notacolor");
     EXPECT_EQ(win.ui_->_tools_accent_color(), QColor(0, 0, 0));
-    win.host_config().data_["title_text_color"] = "";
+    win.host_config().put("title_text_color", "");
     EXPECT_EQ(win.ui_->_mk_icon_color(), QStringLiteral("#000000"));
 }
 
@@ -287,13 +288,14 @@ TEST(ButtonSizes, ConversionsAndBounds)
         int icon;
     };
     for (const Case& k : {Case{10, 16}, Case{60, 48}, Case{30.9, 30}, Case{" 40 ", 40}, Case{"4x", 30}, Case{"30.5", 30}}) {
-        c.data_["icon_button_size"] = k.stored;
+        c.put("icon_button_size", k.stored);
         EXPECT_EQ(win.ui_->_icon_btn_d(), k.icon) << k.stored.dump();
     }
-    c.data_.erase("icon_button_size");
+    save_json(config_file(), Json::object());  // a file without the key
+    c.reload();
     EXPECT_EQ(win.ui_->_icon_btn_d(), 30);
     for (const auto& [stored, d] : {std::pair<Json, int>{5, 16}, {12, 24}, {25, 50}, {"x", 20}}) {
-        c.data_["title_font_size"] = stored;
+        c.put("title_font_size", stored);
         EXPECT_EQ(win.ui_->_btn_d(), d);
         EXPECT_EQ(win.ui_->_settings_btn_d(), d + 4);
     }

@@ -24,8 +24,8 @@ TEST(FontSweep, EqualFontDoesNothingAndAChangeSweepsInSteps)
 {
     AppFontGuard guard;
     StandInWindow win;
-    win.host_config().data_["status_font_family"] = "DejaVu Sans";
-    win.host_config().data_["status_font_size"] = 10;
+    win.host_config().put("status_font_family", "DejaVu Sans");
+    win.host_config().put("status_font_size", 10);
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
     win.ui_->_apply_global_ui_font();
     EXPECT_FALSE(win.ui_->font_sweep_pending());
@@ -69,7 +69,7 @@ TEST(FontSweep, StepsOf150AndNothingWhileClosing)
     std::vector<std::unique_ptr<QWidget>> many;
     for (int i = 0; i < 400; ++i)
         many.push_back(std::make_unique<QWidget>());
-    win.host_config().data_["status_font_family"] = "DejaVu Sans";
+    win.host_config().put("status_font_family", "DejaVu Sans");
     win.ui_->_apply_global_ui_font();
     const int total = static_cast<int>(QApplication::allWidgets().size());
     win.ui_->_apply_global_ui_font_sweep();
@@ -83,7 +83,7 @@ TEST(FontSweep, StepsOf150AndNothingWhileClosing)
     EXPECT_EQ(win.ui_->font_sweep_index(), std::min(300, total));
 
     // A second change restarts from the start, comparing with the font before it.
-    win.host_config().data_["status_font_size"] = 12;
+    win.host_config().put("status_font_size", 12);
     win.ui_->_apply_global_ui_font();
     EXPECT_EQ(win.ui_->font_sweep_index(), 0);
     EXPECT_TRUE(win.ui_->font_sweep_pending());

@@ -284,7 +284,7 @@ TEST_F(StyleDialog, MarksAndTheirPreview)
 
 TEST_F(StyleDialog, ToolCustomisation)
 {
-    win_->host_config().data_["tool_enabled"] = {{"Korvane日历", false}, {"Korvane", true}};
+    win_->host_config().put("tool_enabled", {{"Korvane日历", false}, {"Korvane", true}});
     open();
     auto* table = find<QTableWidget>("tool_table");
     auto* fixed = qobject_cast<QComboBox*>(table->cellWidget(0, 2));

@@ -84,8 +84,8 @@ TEST(BaseFont, StatusFontWithFallbacks)
         {"", 11, QStringLiteral("Microsoft YaHei"), 11},
     };
     for (const Case& c : cases) {
-        win.host_config().data_["status_font_family"] = c.family;
-        win.host_config().data_["status_font_size"] = c.size;
+        win.host_config().put("status_font_family", c.family);
+        win.host_config().put("status_font_size", c.size);
         const QFont f = win.ui_->_ui_base_qfont();
         EXPECT_EQ(f.family(), c.want_family) << c.size.dump();
         EXPECT_EQ(f.pointSize(), c.want_size) << c.size.dump();

@@ -212,7 +212,7 @@ void BrindleCalendarApp::_apply_panel_sizes()
     // else widths from the panel font size. With nothing stored yet those
     // widths are shared out over the panel's room, which is narrower than
     // their sum at the default panel width.
-    const bool widths_stored = window_config_->data_.is_object() && window_config_->data_.contains("reminder_column_widths");
+    const bool widths_stored = window_config_->has_reminder_column_widths();
     const Json widths = window_config_->get_reminder_column_widths();
     bool stored_ok = widths_stored && widths.is_array() && widths.size() >= 3;
     for (size_t i = 0; stored_ok && i < 3; ++i)

@@ -110,14 +110,14 @@ const Json& Config::default_table()
 Config::Config()
 {
     load();
-    defaults_ = default_table();
-    for (auto it = defaults_.begin(); it != defaults_.end(); ++it) {
+    const Json& defaults = default_table();
+    for (auto it = defaults.begin(); it != defaults.end(); ++it) {
         if (!data_.contains(it.key()))
             data_[it.key()] = it.value();
     }
     for (const char* key : kMigratedWeightKeys)
         migrate_numeric_weight(data_[key]);
-    replace_unusable_style_values(data_, defaults_);
+    replace_unusable_style_values(data_, defaults);
 }
 
 void Config::load()
@@ -139,14 +139,33 @@ Json Config::get(const std::string& key, const Json& default_value) const
         return *stored;
     if (!default_value.is_null())
         return default_value;
-    const auto fallback = defaults_.find(key);
-    return fallback != defaults_.end() ? *fallback : Json();
+    const auto fallback = default_table().find(key);
+    return fallback != default_table().end() ? *fallback : Json();
 }
 
 void Config::set(const std::string& key, Json value)
 {
-    data_[key] = std::move(value);
+    put(key, std::move(value));
     save();
+}
+
+void Config::put(const std::string& key, Json value)
+{
+    data_[key] = std::move(value);
+}
+
+bool Config::contains(const std::string& key) const
+{
+    return data_.contains(key);
+}
+
+std::vector<std::string> Config::keys() const
+{
+    std::vector<std::string> names;
+    names.reserve(data_.size());
+    for (auto it = data_.begin(); it != data_.end(); ++it)
+        names.push_back(it.key());
+    return names;
 }
 
 void Config::save()

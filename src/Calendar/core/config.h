@@ -1,8 +1,8 @@
 #pragma once
 // The appearance and general settings in config.json. Construction completes
 // the file's content with the defaults in memory; nothing is written until a
-// setter or save runs. Other features read `data` directly and may write a
-// member into it and call save.
+// setter or save runs. Features read and write single members through get,
+// set and put; the stored object itself stays inside.
 #include "Calendar/core/json_io.h"
 #include "Calendar/core/unreadable_file_guard.h"
 
@@ -20,9 +20,15 @@ public:
     static const Json& default_table();
 
     // The stored value (a stored null included); for a missing key the given
-    // default, or this instance's default for the key when none is given.
+    // default, or the key's built-in default when none is given.
     Json get(const std::string& key, const Json& default_value = nullptr) const;
     void set(const std::string& key, Json value);  // stores, then saves
+    // Stores in memory only, for several members written by one later save.
+    void put(const std::string& key, Json value);
+    // Whether the key is stored (a stored null included); defaults do not count.
+    bool contains(const std::string& key) const;
+    // The stored keys in the file's order.
+    std::vector<std::string> keys() const;
     void save();                                   // throws std::runtime_error
     void reload();                                 // file content as is, not completed
 
@@ -32,12 +38,10 @@ public:
     // Unknown names are ignored: no change, no write.
     void set_current_skin(const std::string& skin_name);
 
-    Json data_;      // object
-    Json defaults_;  // this instance's copy of default_table()
-
 private:
     void load();
 
+    Json data_;  // object
     UnreadableFileGuard guard_;
 };
 

@@ -27,10 +27,10 @@ public:
     }
     void counted_step() { ++steps_; }
     void add(const QDate& date) { dates_.push_back(format_ymd(date)); }
-
-    std::vector<QString> dates_;
+    std::vector<QString> take_dates() { return std::move(dates_); }
 
 private:
+    std::vector<QString> dates_;
     QDate last_;
     int max_count_;
     int steps_ = 0;
@@ -137,7 +137,7 @@ std::vector<QString> RepeatRule::dates(std::optional<int> max_count, std::option
             run.counted_step();
         }
     }
-    return std::move(run.dates_);
+    return run.take_dates();
 }
 
 } // namespace brindle

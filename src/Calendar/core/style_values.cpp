@@ -59,19 +59,20 @@ std::optional<long long> usable_style_int(const std::string& key, const Json& va
 
 int style_int(const Config& config, const std::string& key)
 {
-    if (const auto stored = config.data_.find(key); stored != config.data_.end())
-        if (const auto n = usable_style_int(key, *stored))
+    if (config.contains(key))
+        if (const auto n = usable_style_int(key, config.get(key)))
             return int(*n);
-    const auto fallback = config.defaults_.find(key);
-    return fallback != config.defaults_.end() && fallback->is_number_integer() ? fallback->get<int>() : 0;
+    const auto fallback = Config::default_table().find(key);
+    return fallback != Config::default_table().end() && fallback->is_number_integer() ? fallback->get<int>() : 0;
 }
 
 QString style_text(const Config& config, const std::string& key)
 {
-    if (const auto stored = config.data_.find(key); stored != config.data_.end() && stored->is_string())
-        return QString::fromStdString(stored->get<std::string>());
-    const auto fallback = config.defaults_.find(key);
-    return fallback != config.defaults_.end() && fallback->is_string()
+    if (config.contains(key))
+        if (const Json stored = config.get(key); stored.is_string())
+            return QString::fromStdString(stored.get<std::string>());
+    const auto fallback = Config::default_table().find(key);
+    return fallback != Config::default_table().end() && fallback->is_string()
         ? QString::fromStdString(fallback->get<std::string>())
         : QString();
 }

@@ -181,6 +181,11 @@ Json WindowConfig::get_reminder_column_widths() const
     return stored("reminder_column_widths", Json::array({120, 230, 200}));
 }
 
+bool WindowConfig::has_reminder_column_widths() const
+{
+    return data_.contains("reminder_column_widths");
+}
+
 void WindowConfig::set_reminder_column_widths(const Json& widths)
 {
     store("reminder_column_widths", widths);

@@ -35,6 +35,7 @@ public:
     Json get_right_panel_width() const;          // stored value, or 400
     void set_right_panel_width(const Json& width);
     Json get_reminder_column_widths() const;     // stored value, or [120, 230, 200]
+    bool has_reminder_column_widths() const;     // stored at all, whatever its value
     void set_reminder_column_widths(const Json& widths);
 
     Json get_file_search_column_widths() const;  // stored value, or null
@@ -52,12 +53,11 @@ public:
     // At least two integers, each above 0; anything else is ignored.
     void set_file_management_column_widths(const Json& widths);
 
-    Json data_;  // object
-
 private:
     Json stored(const char* key, const Json& fallback = nullptr) const;
     void store(const char* key, const Json& value);
 
+    Json data_;  // object
     UnreadableFileGuard guard_;
 };
 

@@ -160,7 +160,7 @@ void SkinManagerDialog::do_save(QDialog* name_dialog, QLineEdit* name_edit)
     for (const std::string& setting : skin_group_keys())
         skin[setting] = config_.get(setting);
     table[key] = std::move(skin);
-    config_.data_["current_skin"] = key;
+    config_.put("current_skin", key);
     const bool saved = save_setting_or_tell(name_dialog, "skins", QStringLiteral("皮肤 ") + name, [&] { config_.save(); });
 
     fill_list(name, false);

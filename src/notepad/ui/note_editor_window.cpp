@@ -201,7 +201,7 @@ bool NoteEditorWindow::do_save(bool close_after, bool silent)
             ZhMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("标题不能为空"));
         return false;
     }
-    NotepadManager& store = feature_.notepad_manager_;
+    NotepadManager& store = feature_.notepad_manager();
     bool ok = false;
     if (note_id_ && lock_ctx_) {
         ok = store.reencrypt_locked(*note_id_, title, text, lock_ctx_->key);

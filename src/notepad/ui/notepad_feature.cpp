@@ -80,7 +80,7 @@ void NotepadFeature::_open_notepad_manager_now()
     if (!require_login())
         return;
     if (!notepad_manager_.reload()) {
-        QString error = notepad_manager_.load_error_.value_or(QString());
+        QString error = notepad_manager_.load_error().value_or(QString());
         if (error.isEmpty())
             error = QStringLiteral("未知错误");
         const int answer = ZhMessageBox::question(
@@ -210,11 +210,9 @@ void NotepadFeature::update_notepad_btn_visibility()
     Config& config = *host_.config;
     if (!truthy(config.get("notepad_btn_v102_migrated", false))) {
         try {
-            if (config.data_.is_object()) {
-                config.data_["show_notepad_btn"] = true;
-                config.data_["notepad_btn_v102_migrated"] = true;
-                save_migrated_settings(config);
-            }
+            config.put("show_notepad_btn", true);
+            config.put("notepad_btn_v102_migrated", true);
+            save_migrated_settings(config);
         } catch (const std::exception&) {
             // The button rule still applies below; the migration runs again next time.
             _log_exc_once(QStringLiteral("NotepadFeature.update_notepad_btn_visibility"));

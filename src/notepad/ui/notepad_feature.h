@@ -49,7 +49,9 @@ public:
     NotepadFeature(NotepadHost host, std::unique_ptr<NotepadCloudPort> cloud);
     ~NotepadFeature() override;
 
-    NotepadManager notepad_manager_;
+    // The notes store that the manager window, the editors and the lock
+    // dialogs share.
+    NotepadManager& notepad_manager() { return notepad_manager_; }
 
     QWidget* main_window() const { return host_.main_window; }
     Config* config() const { return host_.config; }
@@ -89,6 +91,7 @@ private:
     void defer(const QString& key, std::function<void()> fn);
 
     NotepadHost host_;
+    NotepadManager notepad_manager_;
     std::unique_ptr<NotepadCloudPort> cloud_;
     QPointer<NotesManagerWindow> notepad_win_;
     std::map<QString, QPointer<NoteEditorWindow>> note_edit_wins_;

@@ -170,7 +170,7 @@ void NotesManagerWindow::refresh_table()
     QTableWidget* live = _live_table(feature_);
     if (!live)
         return;
-    const Json& notes = feature_.notepad_manager_.notes_;
+    const Json& notes = feature_.notepad_manager().notes();
     const int n = static_cast<int>(notes.size());
     const int ncol = live->columnCount();
     if (live->rowCount() < n)
@@ -203,7 +203,7 @@ void NotesManagerWindow::refresh_table()
 int NotesManagerWindow::selected_note_index() const
 {
     const int row = table_->currentRow();
-    const int n = static_cast<int>(feature_.notepad_manager_.notes_.size());
+    const int n = static_cast<int>(feature_.notepad_manager().notes().size());
     return row >= 0 && row < n ? row : -1;
 }
 
@@ -214,7 +214,7 @@ void NotesManagerWindow::add_note()
 
 void NotesManagerWindow::open_note_at(int index)
 {
-    const Json note = feature_.notepad_manager_.notes_[static_cast<size_t>(index)];
+    const Json note = feature_.notepad_manager().notes()[static_cast<size_t>(index)];
     if (_note_is_locked(note)) {
         if (const auto id = note_id(note))
             feature_._notepad_unlock_dialog(*id, refresh_callback(feature_));
@@ -232,7 +232,7 @@ void NotesManagerWindow::edit_note()
 
 void NotesManagerWindow::edit_note_by_row(int row)
 {
-    if (row >= 0 && row < static_cast<int>(feature_.notepad_manager_.notes_.size()))
+    if (row >= 0 && row < static_cast<int>(feature_.notepad_manager().notes().size()))
         open_note_at(row);
 }
 
@@ -243,7 +243,7 @@ void NotesManagerWindow::del_note()
         rows.insert(index.row());
     if (rows.empty() && table_->currentRow() >= 0)
         rows.insert(table_->currentRow());
-    const Json& notes = feature_.notepad_manager_.notes_;
+    const Json& notes = feature_.notepad_manager().notes();
     std::vector<qint64> ids;
     for (const int row : rows) {
         if (row < static_cast<int>(notes.size())) {
@@ -260,7 +260,7 @@ void NotesManagerWindow::del_note()
         QMessageBox::Yes)
         return;
     for (const qint64 id : ids) {
-        feature_.notepad_manager_.delete_note(id);
+        feature_.notepad_manager().delete_note(id);
         feature_._close_note_edit_win(QString::number(id));
     }
     refresh_table();
@@ -269,7 +269,7 @@ void NotesManagerWindow::del_note()
 void NotesManagerWindow::update_crypto_btn_label()
 {
     const int index = selected_note_index();
-    const bool locked = index >= 0 && _note_is_locked(feature_.notepad_manager_.notes_[static_cast<size_t>(index)]);
+    const bool locked = index >= 0 && _note_is_locked(feature_.notepad_manager().notes()[static_cast<size_t>(index)]);
     crypto_btn_->setText(locked ? QStringLiteral("解密") : QStringLiteral("加密"));
 }
 
@@ -280,7 +280,7 @@ void NotesManagerWindow::on_crypto_btn()
         ZhMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("请先选择一条记事。"));
         return;
     }
-    const Json& note = feature_.notepad_manager_.notes_[static_cast<size_t>(index)];
+    const Json& note = feature_.notepad_manager().notes()[static_cast<size_t>(index)];
     const auto id = note_id(note);
     if (!id)
         return;
@@ -302,7 +302,7 @@ void NotesManagerWindow::sync(const QString& mode)
     QPointer<NotepadFeature> guard = &feature_;
     auto reload = [guard] {
         if (guard)
-            guard->notepad_manager_.reload();
+            guard->notepad_manager().reload();
     };
     std::function<void()> refresh;
     if (mode == u"download")

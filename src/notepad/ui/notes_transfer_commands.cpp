@@ -28,7 +28,7 @@ QWidget* NotesTransferCommands::box_parent() const
 void NotesTransferCommands::export_notes()
 {
     QWidget* parent = box_parent();
-    const Json notes = feature_.notepad_manager_.notes_;
+    const Json notes = feature_.notepad_manager().notes();
     if (notes.empty()) {
         ZhMessageBox::information(parent, QStringLiteral("提示"), QStringLiteral("还没有记事可以导出。"));
         return;
@@ -91,13 +91,13 @@ void NotesTransferCommands::import_notes()
                                                  "或者第一列放标题、第二列放事项。"));
         return;
     }
-    NotepadManager& store = feature_.notepad_manager_;
+    NotepadManager& store = feature_.notepad_manager();
     const int answer = ZhMessageBox::question(
         parent, QStringLiteral("导入确认"),
         QStringLiteral("从该文件读到 %1 条记事。\n\n导入方式为「追加」：现有 %2 条会保留，新记事接在末尾。\n"
                        "（不支持撤销；建议先「导出」备份再导入。）\n\n继续导入？")
             .arg(items.size())
-            .arg(store.notes_.size()),
+            .arg(store.notes().size()),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes)
         return;
@@ -112,7 +112,7 @@ void NotesTransferCommands::import_notes()
                              ? QString()
                              : QStringLiteral("\n（另有 %1 条内容为空，已跳过）").arg(static_cast<int>(items.size()) - added);
     ZhMessageBox::information(parent, QStringLiteral("导入完成"),
-                              QStringLiteral("已导入 %1 条记事，现在共 %2 条。%3").arg(added).arg(store.notes_.size()).arg(tail));
+                              QStringLiteral("已导入 %1 条记事，现在共 %2 条。%3").arg(added).arg(store.notes().size()).arg(tail));
 }
 
 } // namespace brindle

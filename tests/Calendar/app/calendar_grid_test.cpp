@@ -221,12 +221,12 @@ TEST_F(GridFixture, GridLookFollowsTheSettings)
               "QFrame[today=\"true\"]:hover, QFrame[today=\"true\"] QFrame:hover "
               "{ background-color: rgba(255, 235, 59, 120); border: 1px solid #cccccc; border-radius: 10px; }");
 
-    cfg.data_["grid_width"] = 0;
-    cfg.data_["today_bg_alpha"] = 50;
-    cfg.data_["festival_font_weight"] = "bold";
-    cfg.data_["mark_size"] = nullptr;
-    cfg.data_["mark_font_family"] = "";
-    cfg.data_["mark_workday_bg_color"] = "";
+    cfg.put("grid_width", 0);
+    cfg.put("today_bg_alpha", 50);
+    cfg.put("festival_font_weight", "bold");
+    cfg.put("mark_size", nullptr);
+    cfg.put("mark_font_family", "");
+    cfg.put("mark_workday_bg_color", "");
     s = GridRenderSettings::from_config(cfg);
     EXPECT_EQ(s.border_text, "border: none; border-radius: 10px;");
     EXPECT_EQ(s.hover_color, "rgba(255, 235, 59, 70)");
@@ -252,8 +252,8 @@ TEST_F(GridFixture, GridLookFollowsTheSettings)
     }
 
     // A size the text cannot be drawn at gives the role's default size.
-    cfg.data_["current_month_font_size"] = -12;
-    cfg.data_["task_font_size"] = "big";
+    cfg.put("current_month_font_size", -12);
+    cfg.put("task_font_size", "big");
     s = GridRenderSettings::from_config(cfg);
     EXPECT_EQ(s.current_month.font.pointSize(), 12);
     EXPECT_EQ(s.task.font.pointSize(), 10);
@@ -268,7 +268,7 @@ TEST(GridTextColours, EverySkinsDayTextsReadOnTheirCells)
     for (const auto& [name, skin] : builtin_skins().items()) {
         Config cfg;
         for (const auto& [key, value] : skin.items())
-            cfg.data_[key] = value;
+            cfg.put(key, value);
         const GridRenderSettings s = GridRenderSettings::from_config(cfg);
         const QColor day = _stacked_over(s.calendar_bg, s.window_ground);
         const QColor today = _stacked_over(s.today_bg, s.window_ground);
@@ -289,7 +289,7 @@ TEST(GridTextColours, EverySkinsDayTextsReadOnTheirCells)
     // The dark skin's day colours read as they are and are kept.
     Config dark;
     for (const auto& [key, value] : builtin_skins().at("暗黑皮肤").items())
-        dark.data_[key] = value;
+        dark.put(key, value);
     EXPECT_EQ(GridRenderSettings::from_config(dark).other_month.color.name(), "#aaaaaa");
 }
 

@@ -107,7 +107,7 @@ TEST_F(ShownWindow, PressOnTheTitleBarNearTheTopEdgeResizes)
 
 TEST_F(ShownWindow, LockedWindowNeitherMovesNorResizes)
 {
-    w_->config().data_["window_locked"] = true;
+    w_->config().put("window_locked", true);
     QTest::mousePress(w_.get(), Qt::LeftButton, Qt::NoModifier, title_point());
     EXPECT_FALSE(w_->state().drag_pos.has_value());
     QTest::mousePress(w_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 250));

@@ -255,7 +255,7 @@ TEST_F(OpenerTest, SystemWideKeysAreReleasedWhileTheDialogRecords)
 
 TEST_F(OpenerTest, ResetThenCancelOrSave)
 {
-    host_->cfg_->data_["shortcuts"] = Json::parse(R"({"toggle_lock": "Ctrl+Alt+J"})");
+    host_->cfg_->put("shortcuts", Json::parse(R"({"toggle_lock": "Ctrl+Alt+J"})"));
     DialogScript script;
     script.answer_ = [](ShortcutSettingsDialog& d) {
         d.widgets().btn_reset->click();
@@ -263,7 +263,7 @@ TEST_F(OpenerTest, ResetThenCancelOrSave)
         d.widgets().btn_cancel->click();
     };
     open();
-    EXPECT_EQ(host_->cfg_->data_["shortcuts"]["toggle_lock"], "Ctrl+Alt+J");
+    EXPECT_EQ(host_->cfg_->get("shortcuts")["toggle_lock"], "Ctrl+Alt+J");
 
     script.answer_ = [](ShortcutSettingsDialog& d) {
         d.widgets().btn_reset->click();

@@ -119,25 +119,25 @@ TEST_F(ReminderPopupTest, LongTitleWrapsAndIsCutInsideItsAreaAndTheTimeStays)
 
 TEST_F(ReminderPopupTest, SettingsShapeThePanel)
 {
-    config_.data_["popup_height"] = 310;
-    config_.data_["popup_bg_alpha"] = 128;
-    config_.data_["popup_font_weight"] = "Bold";  // only "bold" makes it bold
+    config_.put("popup_height", 310);
+    config_.put("popup_bg_alpha", 128);
+    config_.put("popup_font_weight", "Bold");  // only "bold" makes it bold
     auto dialog = build(QStringLiteral("x"));
     EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("icon_label"))->styleSheet().startsWith("font-size: 49px;"));
     EXPECT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("container"))->styleSheet().contains("rgba(45, 45, 45, 128)"));
     EXPECT_FALSE(dialog->findChild<QLabel*>(QStringLiteral("msg_label"))->font().bold());
 
-    config_.data_["popup_font_weight"] = "bold";
+    config_.put("popup_font_weight", "bold");
     EXPECT_TRUE(build(QStringLiteral("x"))->findChild<QLabel*>(QStringLiteral("msg_label"))->font().bold());
 }
 
 TEST_F(ReminderPopupTest, UnusableSettingsGiveTheDefaultLook)
 {
-    config_.data_["popup_width"] = "wide";
-    config_.data_["popup_height"] = -5;
-    config_.data_["popup_bg_alpha"] = "lots";
-    config_.data_["popup_bg_color"] = 12;
-    config_.data_["popup_font_size"] = Json::array();
+    config_.put("popup_width", "wide");
+    config_.put("popup_height", -5);
+    config_.put("popup_bg_alpha", "lots");
+    config_.put("popup_bg_color", 12);
+    config_.put("popup_font_size", Json::array());
     auto dialog = build(QStringLiteral("x"));
     EXPECT_EQ(dialog->size(), QSize(500, 300));
     EXPECT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("container"))->styleSheet().contains("rgba(45, 45, 45, 230)"));

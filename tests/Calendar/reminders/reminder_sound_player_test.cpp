@@ -42,7 +42,7 @@ protected:
 TEST_F(SoundPlayerTest, ConfiguredMusicIsStoppedSetAndPlayedInOrder)
 {
     const QString music = make_file(data_.file("song.mp3"));
-    config_.data_["reminder_music_file"] = music.toStdString();
+    config_.put("reminder_music_file", music.toStdString());
     EXPECT_TRUE(sound_.play_reminder_sound(QStringLiteral("task")));
     EXPECT_EQ(media_.calls_, (QStringList{"stop", "setSource " + music, "play"}));
     EXPECT_EQ(beeps_, 0);
@@ -77,7 +77,7 @@ TEST_F(SoundPlayerTest, FallbackChain)
         QFile::remove(music);
         if (c.music_exists)
             make_file(music);
-        config_.data_["reminder_music_file"] = c.music_set ? music.toStdString() : std::string();
+        config_.put("reminder_music_file", c.music_set ? music.toStdString() : std::string());
         beep_available_ = c.beep;
         media_.calls_.clear();
 
@@ -143,7 +143,7 @@ TEST_F(SoundPlayerTest, QueuedPortRunsStopSetSourcePlayOnTheMediaThread)
     QueuedPlayerPort port([player] { return player; }, [thread] { return thread; });
     ReminderSoundPlayer real(config_, port, [] { return true; }, program_dir_.path());
     const QString music = make_file(data_.file("song.mp3"));
-    config_.data_["reminder_music_file"] = music.toStdString();
+    config_.put("reminder_music_file", music.toStdString());
 
     EXPECT_TRUE(real.play_reminder_sound());
     QElapsedTimer waited;
@@ -184,7 +184,7 @@ TEST_F(SoundPlayerTest, QueuedPortKeepsCallsWhileThePlayerIsBeingSetUp)
                           [&starting] { return starting; });
     ReminderSoundPlayer early(config_, port, [] { return true; }, program_dir_.path());
     const QString music = make_file(data_.file("song.mp3"));
-    config_.data_["reminder_music_file"] = music.toStdString();
+    config_.put("reminder_music_file", music.toStdString());
     EXPECT_TRUE(early.play_reminder_sound());  // before the player exists
 
     start_thread(thread);

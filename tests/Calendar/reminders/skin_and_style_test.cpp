@@ -108,7 +108,7 @@ TEST_F(SkinStyleTest, DialogMarksAndPreviewsTheCurrentSkin)
 
 TEST_F(SkinStyleTest, UnknownCurrentSkinLeavesNoRowAndAnEmptyPreview)
 {
-    config_.data_["current_skin"] = "昨天保存的";
+    config_.put("current_skin", "昨天保存的");
     SkinManagerDialog dialog(config_, hooks_);
     EXPECT_EQ(dialog.skin_list()->currentItem(), nullptr);
     EXPECT_TRUE(dialog.preview()->text().isEmpty());
@@ -168,7 +168,7 @@ TEST_F(SkinStyleTest, SavingNeedsANameAndConfirmsAnOverwrite)
 
 TEST_F(SkinStyleTest, NewSkinGoesToTheEndOfTheTable)
 {
-    config_.data_["window_bg_color"] = "#123456";
+    config_.put("window_bg_color", "#123456");
     SkinManagerDialog dialog(config_, hooks_);
     DialogScript script({name_dialog(QStringLiteral("  我的皮肤 ")), press(QMessageBox::Ok)});
     dialog.save_current_as_skin();

@@ -33,7 +33,7 @@ protected:
 
 TEST_F(NoteEditorTest, NewNoteBecomesTheEditorOfThatNoteAfterItsFirstSave)
 {
-    ASSERT_TRUE(feature_->notepad_manager_.reload());
+    ASSERT_TRUE(feature_->notepad_manager().reload());
     feature_->notepad_edit_dialog(std::nullopt, [this] { ++saved_calls_; });
     NoteEditorWindow* editor = feature_->editor_window(QStringLiteral("__new__"));
     ASSERT_TRUE(editor);
@@ -53,8 +53,8 @@ TEST_F(NoteEditorTest, NewNoteBecomesTheEditorOfThatNoteAfterItsFirstSave)
     editor->widgets().title_edit->setText(QStringLiteral("  周报 "));
     editor->widgets().text_edit->setPlainText(QStringLiteral("\n\n  第一项\n第二项  \n\n"));
     fire_autosave(editor);
-    ASSERT_EQ(feature_->notepad_manager_.notes_.size(), 1u);
-    const Json& note = feature_->notepad_manager_.notes_[0];
+    ASSERT_EQ(feature_->notepad_manager().notes().size(), 1u);
+    const Json& note = feature_->notepad_manager().notes()[0];
     EXPECT_EQ(note_text(note, "title"), QStringLiteral("周报"));
     EXPECT_EQ(note_text(note, "content"), QStringLiteral("第一项\n第二项"));
     EXPECT_EQ(editor->widgets().text_edit->toPlainText(), QStringLiteral("\n\n  第一项\n第二项  \n\n"));
@@ -67,12 +67,12 @@ TEST_F(NoteEditorTest, NewNoteBecomesTheEditorOfThatNoteAfterItsFirstSave)
     editor->widgets().text_edit->setPlainText(QStringLiteral("改过"));
     QApplication::setActiveWindow(editor);
     QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(note_text(feature_->notepad_manager_.notes_[0], "content"), QStringLiteral("改过"));
+    EXPECT_EQ(note_text(feature_->notepad_manager().notes()[0], "content"), QStringLiteral("改过"));
     EXPECT_EQ(saved_calls_, 2);
     editor->resize(640, 480);
     QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_EQ(feature_->notepad_manager_.notes_.size(), 1u);
-    EXPECT_EQ(note_text(feature_->notepad_manager_.notes_[0], "content"), QStringLiteral("改过"));
+    EXPECT_EQ(feature_->notepad_manager().notes().size(), 1u);
+    EXPECT_EQ(note_text(feature_->notepad_manager().notes()[0], "content"), QStringLiteral("改过"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(feature_->editor_window(QStringLiteral("1")));
     EXPECT_EQ(config_.get("notepad_edit_size"), Json::array({640, 480}));
@@ -80,7 +80,7 @@ TEST_F(NoteEditorTest, NewNoteBecomesTheEditorOfThatNoteAfterItsFirstSave)
 
 TEST_F(NoteEditorTest, StoredSizeAndFontSizeRules)
 {
-    ASSERT_TRUE(feature_->notepad_manager_.reload());
+    ASSERT_TRUE(feature_->notepad_manager().reload());
     const struct {
         Json size;
         QSize expected;
@@ -110,28 +110,28 @@ TEST_F(NoteEditorTest, LoginIsRequiredAndALockedNoteSavesOnlyThroughReencryption
     EXPECT_EQ(boxes_[0].title, QStringLiteral("需要登录"));
     cloud_->logged_in_ = true;
 
-    auto& store = feature_->notepad_manager_;
+    auto& store = feature_->notepad_manager();
     ASSERT_TRUE(store.reload());
     ASSERT_TRUE(store.add_note(QStringLiteral("锁"), QStringLiteral("原文")));
     ASSERT_TRUE(store.lock_note(1, QStringLiteral("pw")));
-    const Json salt = store.notes_[0]["salt"];
+    const Json salt = store.notes()[0]["salt"];
     const auto key = store.verify_lock(1, QStringLiteral("pw"));
-    feature_->notepad_edit_dialog(store.notes_[0], {}, NoteLockContext{*key, QStringLiteral("原文")});
+    feature_->notepad_edit_dialog(store.notes()[0], {}, NoteLockContext{*key, QStringLiteral("原文")});
     NoteEditorWindow* editor = feature_->editor_window(QStringLiteral("1"));
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->widgets().text_edit->toPlainText(), QStringLiteral("原文"));
     editor->widgets().text_edit->setPlainText(QStringLiteral("新的秘密"));
     ASSERT_TRUE(editor->do_save(false));
-    EXPECT_TRUE(_note_is_locked(store.notes_[0]));
-    EXPECT_FALSE(store.notes_[0].contains("content"));
-    EXPECT_EQ(store.notes_[0]["salt"], salt);
+    EXPECT_TRUE(_note_is_locked(store.notes()[0]));
+    EXPECT_FALSE(store.notes()[0].contains("content"));
+    EXPECT_EQ(store.notes()[0]["salt"], salt);
     EXPECT_EQ(store.decrypt_locked(1, QStringLiteral("pw")), QStringLiteral("新的秘密"));
 
     // Once the lock is gone the held key no longer saves, and says so.
     ASSERT_TRUE(store.cancel_lock(1, QStringLiteral("pw")));
     EXPECT_FALSE(editor->do_save(false));
     EXPECT_EQ(boxes_.back().title, QStringLiteral("保存失败"));
-    EXPECT_EQ(note_text(store.notes_[0], "content"), QStringLiteral("新的秘密"));
+    EXPECT_EQ(note_text(store.notes()[0], "content"), QStringLiteral("新的秘密"));
 }
 
 class NoteTextSearchTest : public ::testing::Test {
@@ -207,7 +207,7 @@ TEST_F(NoteTextSearchTest, ReplaceOneSelectsFirstThenReplacesEachSelectedHit)
 
 TEST_F(NoteEditorTest, FindAndReplaceDialogsDriveTheEditorsTextField)
 {
-    ASSERT_TRUE(feature_->notepad_manager_.reload());
+    ASSERT_TRUE(feature_->notepad_manager().reload());
     feature_->notepad_edit_dialog();
     NoteEditorWindow* editor = feature_->editor_window(QStringLiteral("__new__"));
     ASSERT_TRUE(editor);

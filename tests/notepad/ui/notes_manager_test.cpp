@@ -31,12 +31,6 @@ protected:
         feature_->open_notepad_manager();
         return feature_->notepad_window();
     }
-    void seed(const char* notes_json)
-    {
-        NotepadManager writer;
-        writer.notes_ = parse(notes_json);
-        ASSERT_TRUE(writer.save());
-    }
     static QStringList column(QTableWidget* t, int c)
     {
         QStringList out;
@@ -84,12 +78,15 @@ TEST_F(NotesManagerTest, LoginGateThenTableShowsNotesAndRaisesTheOpenWindow)
 
     // The table follows the store in place: shrink, grow, item reuse.
     QTableWidgetItem* first = window->widgets().table->item(0, 1);
-    auto& store = feature_->notepad_manager_;
-    store.notes_.push_back(parse(R"({"id": 9, "title": "丙", "locked": true})"));
+    auto& store = feature_->notepad_manager();
+    const auto added = store.add_note(QStringLiteral("丙"), QStringLiteral("三"));
+    ASSERT_TRUE(added);
+    ASSERT_TRUE(store.lock_note(note_id(*added).value(), QStringLiteral("pw")));
     window->refresh_table();
     EXPECT_EQ(column(window->widgets().table, 2), (QStringList{"一", "二", "**"}));
     EXPECT_EQ(window->widgets().table->item(0, 1), first);
-    store.notes_.erase(store.notes_.begin() + 1, store.notes_.end());
+    ASSERT_TRUE(store.delete_note(3));
+    ASSERT_TRUE(store.delete_note(note_id(*added).value()));
     window->refresh_table();
     EXPECT_EQ(window->widgets().table->rowCount(), 1);
 
@@ -118,7 +115,7 @@ TEST_F(NotesManagerTest, DeleteAsksWithTheCountAndClosesTheDeletedNotesEditor)
     seed(R"([{"id": 1, "title": "a"}, {"id": 2, "title": "b"}, {"id": 3, "title": "c"}])");
     NotesManagerWindow* window = open_manager();
     ASSERT_TRUE(window);
-    feature_->notepad_edit_dialog(feature_->notepad_manager_.notes_[0]);
+    feature_->notepad_edit_dialog(feature_->notepad_manager().notes()[0]);
     ASSERT_TRUE(feature_->editor_window(QStringLiteral("1")));
 
     window->widgets().table->selectRow(0);
@@ -127,7 +124,7 @@ TEST_F(NotesManagerTest, DeleteAsksWithTheCountAndClosesTheDeletedNotesEditor)
     script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::No); });
     window->widgets().del_btn->click();
     EXPECT_EQ(boxes_.back().text, QStringLiteral("删除选中的 2 个记事？"));
-    EXPECT_EQ(feature_->notepad_manager_.notes_.size(), 3u);
+    EXPECT_EQ(feature_->notepad_manager().notes().size(), 3u);
 
     script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes); });
     window->widgets().del_btn->click();
@@ -136,7 +133,7 @@ TEST_F(NotesManagerTest, DeleteAsksWithTheCountAndClosesTheDeletedNotesEditor)
     EXPECT_FALSE(feature_->editor_window(QStringLiteral("1")));
     NotepadManager reread;
     ASSERT_TRUE(reread.reload());
-    EXPECT_EQ(reread.notes_.size(), 1u);
+    EXPECT_EQ(reread.notes().size(), 1u);
 
     script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes); });
     window->widgets().del_btn->click();
@@ -258,7 +255,7 @@ TEST_F(NotesManagerTest, UploadDownloadAndTheButtonSwitch)
 
     QPushButton status_button(QStringLiteral("记事本"), &main_window_);
     feature_->set_notepad_button(&status_button);
-    config_.data_["show_notepad_btn"] = false;
+    config_.put("show_notepad_btn", false);
     feature_->update_notepad_btn_visibility();  // the one-time migration shows it
     EXPECT_FALSE(status_button.isHidden());
     EXPECT_EQ(config_.get("notepad_btn_v102_migrated"), true);
@@ -302,7 +299,7 @@ TEST_F(NotesManagerTest, ExportAndImportCommands)
              {"id": 2, "title": "乙", "content": "二"}])");
     NotesManagerWindow* window = open_manager();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(feature_->notepad_manager_.lock_note(2, QStringLiteral("pw")));
+    ASSERT_TRUE(feature_->notepad_manager().lock_note(2, QStringLiteral("pw")));
 
     const QString target = dir_.filePath(QStringLiteral("导出"));
     script([&](QDialog& d) { choose_file(d, target); });
@@ -334,7 +331,7 @@ TEST_F(NotesManagerTest, ExportAndImportCommands)
     window->widgets().imp_btn->click();
     EXPECT_EQ(boxes_.back().title, QStringLiteral("导入失败"));
     EXPECT_TRUE(boxes_.back().text.startsWith(QStringLiteral("读取 Excel 失败：\n")));
-    EXPECT_EQ(feature_->notepad_manager_.notes_.size(), 4u);
+    EXPECT_EQ(feature_->notepad_manager().notes().size(), 4u);
 }
 
 } // namespace

@@ -39,6 +39,15 @@ QByteArray oversized_settings()
     return bytes;
 }
 
+// Everything the store holds, read through its public calls.
+Json stored_of(const Config& config)
+{
+    Json all = Json::object();
+    for (const std::string& key : config.keys())
+        all[key] = config.get(key);
+    return all;
+}
+
 } // namespace
 
 TEST(ConfigDefaults, TableHoldsTheDocumentedValuesInOrder)
@@ -77,8 +86,7 @@ TEST(Config, FreshFolderHasAllDefaultsAndWritesNothing)
 {
     TempDataDir dir;
     Config config;
-    EXPECT_EQ(config.data_, Config::default_table());
-    EXPECT_EQ(config.defaults_, Config::default_table());
+    EXPECT_EQ(stored_of(config), Config::default_table());
     EXPECT_EQ(config.get("window_alpha"), 200);
     EXPECT_FALSE(QFileInfo::exists(config_file()));
 
@@ -93,16 +101,16 @@ TEST(Config, CompletesStoredFileWithoutTouchingIt)
     write_bytes(config_file(), original);
 
     Config config;
-    EXPECT_EQ(config.data_.begin().key(), "zzz");  // stored members keep their place
-    EXPECT_EQ(config.data_["zzz"], Json::parse(R"([1, {"a": null}])"));
-    EXPECT_EQ(config.data_["window_alpha"], 150);
-    EXPECT_EQ(config.data_["grid_width"], 3);
-    EXPECT_EQ(config.data_.size(), 85u);
+    EXPECT_EQ(config.keys().front(), "zzz");  // stored members keep their place
+    EXPECT_EQ(config.get("zzz"), Json::parse(R"([1, {"a": null}])"));
+    EXPECT_EQ(config.get("window_alpha"), 150);
+    EXPECT_EQ(config.get("grid_width"), 3);
+    EXPECT_EQ(config.keys().size(), 85u);
     EXPECT_EQ(read_bytes(config_file()), original);
 
     config.set("popup_width", 640);
     const Json written = load_json(config_file());
-    EXPECT_EQ(written["zzz"], config.data_["zzz"]);
+    EXPECT_EQ(written["zzz"], config.get("zzz"));
     EXPECT_EQ(written["popup_width"], 640);
     EXPECT_TRUE(corrupt_copies(dir, "config.json").isEmpty());
 }
@@ -127,7 +135,7 @@ TEST(Config, UnusableStyleValuesGiveTheirDefaultsInMemoryOnly)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.key);
-        EXPECT_EQ(config.data_[r.key], r.value);
+        EXPECT_EQ(config.get(r.key), r.value);
         if (r.value.is_number_integer())
             EXPECT_EQ(style_int(config, r.key), r.value.get<int>());
     }
@@ -137,8 +145,8 @@ TEST(Config, UnusableStyleValuesGiveTheirDefaultsInMemoryOnly)
     EXPECT_TRUE(log.contains("config.json: current_month_font_size = -12 is unusable"));
 
     // Values put in later (a skin, a download) are read the same way.
-    config.data_["popup_width"] = "x";
-    config.data_["popup_font_family"] = nullptr;
+    config.put("popup_width", "x");
+    config.put("popup_font_family", nullptr);
     EXPECT_EQ(style_int(config, "popup_width"), 500);
     EXPECT_EQ(style_text(config, "popup_font_family"), "Microsoft YaHei");
 }
@@ -173,7 +181,7 @@ TEST(Config, NumericFontWeightsBecomeTexts)
         const QByteArray original = QByteArray("{\"") + c.key + "\": " + c.stored + "}";
         write_bytes(config_file(), original);
         Config config;
-        const Json& got = config.data_[c.key];
+        const Json& got = config.get(c.key);
         EXPECT_EQ(got, c.expected) << c.key << " = " << c.stored;
         // 75 and 75.0 compare equal: a float must stay a float.
         EXPECT_EQ(got.is_number_float(), c.expected.is_number_float()) << c.key << " = " << c.stored;
@@ -200,12 +208,11 @@ TEST(Config, ReloadTakesFileAsIs)
     Config config;
     write_json_file(config_file(), R"({"week_font_weight": 80, "other": 1})");
     config.reload();
-    EXPECT_FALSE(config.data_.contains("window_alpha"));
+    EXPECT_FALSE(config.contains("window_alpha"));
     EXPECT_EQ(config.get("window_alpha"), 200);
     EXPECT_EQ(config.get("window_alpha", 100), 100);
-    EXPECT_EQ(config.data_["week_font_weight"], 80);  // not converted by reload
-    EXPECT_EQ(config.data_.size(), 2u);
-    EXPECT_EQ(config.defaults_, Config::default_table());
+    EXPECT_EQ(config.get("week_font_weight"), 80);  // not converted by reload
+    EXPECT_EQ(config.keys(), (std::vector<std::string>{"week_font_weight", "other"}));
     EXPECT_EQ(config.get_current_skin(), "默认皮肤");
 }
 
@@ -220,7 +227,7 @@ TEST(Config, SetWritesTheWholeFileInItsWrittenForm)
     EXPECT_TRUE(bytes.contains("\"reminder_music_file\": \"提醒.mp3\""));
     EXPECT_TRUE(bytes.endsWith("\"window_locked\": false\r\n}"));
     Config again;
-    EXPECT_EQ(again.data_, config.data_);
+    EXPECT_EQ(stored_of(again), stored_of(config));
 }
 
 TEST(Config, FailedWriteReachesCallerAndKeepsValueInMemory)
@@ -245,7 +252,7 @@ TEST(Config, UnreadableFileIsKeptAsideBeforeFirstOverwrite)
         TempDataDir dir;
         write_bytes(config_file(), original);
         Config config;
-        EXPECT_EQ(config.data_, Config::default_table());
+        EXPECT_EQ(stored_of(config), Config::default_table());
         EXPECT_EQ(read_bytes(config_file()), original);
         EXPECT_TRUE(corrupt_copies(dir, "config.json").isEmpty());
 
@@ -290,15 +297,15 @@ TEST(Skins, ApplyingASkinReplacesItsKeysAndSaves)
     Config config;
     config.set_current_skin("不存在的皮肤");
     EXPECT_FALSE(QFileInfo::exists(config_file()));
-    EXPECT_EQ(config.data_, Config::default_table());
+    EXPECT_EQ(stored_of(config), Config::default_table());
 
     config.set_current_skin("暗黑皮肤");
     const Json& dark = skins().at("暗黑皮肤");
     for (auto it = dark.begin(); it != dark.end(); ++it)
-        EXPECT_EQ(config.data_[it.key()], it.value()) << it.key();
+        EXPECT_EQ(config.get(it.key()), it.value()) << it.key();
     EXPECT_EQ(config.get_current_skin(), "暗黑皮肤");
-    EXPECT_EQ(config.data_["popup_bg_color"], "#2d2d2d");  // not a skin key: untouched
-    EXPECT_EQ(load_json(config_file()), config.data_);
+    EXPECT_EQ(config.get("popup_bg_color"), "#2d2d2d");  // not a skin key: untouched
+    EXPECT_EQ(load_json(config_file()), stored_of(config));
 }
 
 TEST(Skins, UserSkinsJoinTheTableForTheRun)
@@ -313,8 +320,8 @@ TEST(Skins, UserSkinsJoinTheTableForTheRun)
     EXPECT_EQ(after.back(), "我的皮肤");
 
     config.set_current_skin("我的皮肤");
-    EXPECT_EQ(config.data_["window_bg_color"], "#123456");
-    EXPECT_EQ(config.data_["grid_width"], 3);
+    EXPECT_EQ(config.get("window_bg_color"), "#123456");
+    EXPECT_EQ(config.get("grid_width"), 3);
     EXPECT_EQ(load_json(config_file())["current_skin"], "我的皮肤");
     skins().erase("我的皮肤");
 
@@ -336,16 +343,16 @@ TEST(SettingsFileRead, FilePastTheBoundIsKeptAsideLikeAnUnreadableOne)
     EXPECT_EQ(load_settings_json(config_file()).status, JsonLoadStatus::Unreadable);
 
     Config config;
-    EXPECT_EQ(config.data_, Config::default_table());
+    EXPECT_EQ(stored_of(config), Config::default_table());
     config.set("window_alpha", 99);
     ASSERT_EQ(corrupt_copies(dir, "config.json").size(), 1);
     EXPECT_EQ(QFileInfo(dir.file(corrupt_copies(dir, "config.json").first())).size(), big.size());
     EXPECT_EQ(load_json(config_file())["window_alpha"], 99);
 
     WindowConfig window;
-    EXPECT_EQ(window.data_, Json::object());
     window.set_geometry(QByteArray("abc"));
     EXPECT_EQ(corrupt_copies(dir, "window_config.json").size(), 1);
+    EXPECT_EQ(load_json(window_config_file()), Json({{"geometry", "YWJj"}}));  // nothing of the big file
 
     // Exactly at the bound is still read.
     QByteArray at_bound = big;

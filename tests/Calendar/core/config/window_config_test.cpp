@@ -29,7 +29,7 @@ TEST(WindowConfig, NoFileGivesEachGettersDefault)
 {
     TempDataDir dir;
     WindowConfig wc;
-    EXPECT_EQ(wc.data_, Json::object());
+    EXPECT_FALSE(wc.has_reminder_column_widths());
     EXPECT_EQ(wc.get_right_panel_width(), 400);
     EXPECT_EQ(wc.get_reminder_column_widths(), Json::array({120, 230, 200}));
     EXPECT_FALSE(wc.get_geometry().isValid());
@@ -92,6 +92,7 @@ TEST(WindowConfig, UncheckedSettersStoreAsGiven)
     wc.set_reminder_column_widths(Json::array({10, "a"}));
     EXPECT_EQ(wc.get_right_panel_width(), -7);
     EXPECT_EQ(wc.get_reminder_column_widths(), Json::array({10, "a"}));
+    EXPECT_TRUE(wc.has_reminder_column_widths());
     const Json disk = on_disk();
     EXPECT_EQ(disk["unknown_member"], Json::parse(R"({"x": [1]})"));
     EXPECT_EQ(disk["right_panel_width"], -7);
@@ -160,7 +161,8 @@ TEST(WindowConfig, FileSearchColumnWidths)
             EXPECT_EQ(read_bytes(window_config_file()), before) << c.name;
             EXPECT_TRUE(wc.get_file_search_column_widths().is_null()) << c.name;
         }
-        EXPECT_EQ(wc.data_["file_search_manual_cols"], c.manual_after) << c.name;
+        EXPECT_EQ(on_disk()["file_search_manual_cols"], c.manual_after) << c.name;
+        EXPECT_EQ(wc.get_file_search_manual_cols(), c.manual_after.get<std::vector<long long>>()) << c.name;
     }
 }
 
@@ -199,7 +201,8 @@ TEST(WindowConfig, ValidatedWidthSetters)
                                 Json::array(), Json(80), Json("80,120")})
         wc.set_file_management_column_widths(refused);
     EXPECT_FALSE(QFileInfo::exists(window_config_file()));
-    EXPECT_EQ(wc.data_, Json::object());
+    EXPECT_TRUE(wc.get_file_search_sidebar_width().is_null());
+    EXPECT_TRUE(wc.get_file_management_column_widths().is_null());
 
     wc.set_file_search_sidebar_width(240);
     wc.set_file_management_column_widths(Json::array({80, 120}));
