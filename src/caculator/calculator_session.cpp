@@ -32,6 +32,11 @@ bool tail_has_point(const QString& expr)
 
 using namespace calculator_session_detail;
 
+CalculatorSession::CalculatorSession(DisplayCall on_refresh, DisplayCall on_direct)
+    : on_refresh_(std::move(on_refresh)), on_direct_(std::move(on_direct))
+{
+}
+
 void CalculatorSession::_refresh()
 {
     display_ = expr_.isEmpty() ? QStringLiteral("0") : expr_;

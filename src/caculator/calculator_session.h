@@ -14,10 +14,12 @@ namespace brindle {
 
 class CalculatorSession {
 public:
-    // Called after a refresh with the text now shown.
-    std::function<void(const QString&)> on_refresh_;
-    // Called when a prompt or "错误" is written straight into the display.
-    std::function<void(const QString&)> on_direct_;
+    using DisplayCall = std::function<void(const QString&)>;
+
+    // `on_refresh` runs after a refresh with the text now shown, `on_direct`
+    // when a prompt or "错误" is written straight into the display; either
+    // may be empty.
+    explicit CalculatorSession(DisplayCall on_refresh = {}, DisplayCall on_direct = {});
 
     void _push(const QString& ch, const QString& kind = QStringLiteral("dig"));
     void _push_const(const QString& name);
@@ -43,6 +45,8 @@ private:
     void show_direct(const QString& text);
     void evaluate_into_expr(const QString& text);
 
+    DisplayCall on_refresh_;
+    DisplayCall on_direct_;
     QString expr_;
     bool just_evaluated_ = false;
     std::optional<std::pair<QString, QString>> pending_;  // (function, x)

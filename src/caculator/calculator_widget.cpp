@@ -60,17 +60,19 @@ const CalculatorWidget::KeyDef CalculatorWidget::_NORM_DEFS[20] = {
     {"(", "open", "("}, {")", "open", ")"}, {"⌫", "bsp", ""}, {"=", "eq", ""},
 };
 
-CalculatorWidget::CalculatorWidget(QWidget* parent) : QWidget(parent)
+CalculatorWidget::CalculatorWidget(QWidget* parent)
+    : QWidget(parent)
+    , session_(
+          [this](const QString& text) {
+              if (display_)
+                  _fit_display_font(text);
+          },
+          [this](const QString& text) {
+              if (display_)
+                  display_->show_value(text, text);
+          })
 {
     setFixedWidth(432);
-    session_.on_refresh_ = [this](const QString& text) {
-        if (display_)
-            _fit_display_font(text);
-    };
-    session_.on_direct_ = [this](const QString& text) {
-        if (display_)
-            display_->show_value(text, text);
-    };
     _build_ui();
 }
 

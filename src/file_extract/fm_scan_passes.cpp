@@ -49,8 +49,8 @@ class RenamePass {
 public:
     RenamePass(SqliteConnection& writer, const std::function<bool()>& stop) : writer_(writer), stop_(stop) {}
 
-    qint64 done_ = 0;
-    bool stopped_ = false;
+    qint64 done() const { return done_; }
+    bool stopped() const { return stopped_; }
 
     void process_group(const QString& dir, const std::vector<FileRow>& items)
     {
@@ -83,6 +83,8 @@ public:
 private:
     SqliteConnection& writer_;
     const std::function<bool()>& stop_;
+    qint64 done_ = 0;
+    bool stopped_ = false;
 };
 
 } // namespace fm_scan_passes_detail
@@ -107,7 +109,7 @@ FmPassResult _fm_rename_db_at(const QString& db_path, const std::function<bool()
                                                      "ORDER BY rtrim(path, replace(path, '/', '')), path"));
         QString cur_dir;
         std::vector<FileRow> items;
-        while (!pass.stopped_ && q.next()) {
+        while (!pass.stopped() && q.next()) {
             FileRow row{q.integer(0), q.text(1), q.text(2)};
             const QString d = fm_parent(row.path);
             if (!items.empty() && d != cur_dir) {
@@ -117,14 +119,14 @@ FmPassResult _fm_rename_db_at(const QString& db_path, const std::function<bool()
             cur_dir = d;
             items.push_back(std::move(row));
         }
-        if (!items.empty() && !pass.stopped_)
+        if (!items.empty() && !pass.stopped())
             pass.process_group(cur_dir, items);
     } catch (const std::exception& e) {
         commit_done();
-        fail_after("重命名", pass.done_, e);
+        fail_after("重命名", pass.done(), e);
     }
     commit_done();
-    return {pass.done_, pass.stopped_};
+    return {pass.done(), pass.stopped()};
 }
 
 FmPassResult _fm_copy_db_at(const QString& db_path, const QString& dst, const std::function<bool()>& stop)

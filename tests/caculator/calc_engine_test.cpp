@@ -217,9 +217,8 @@ TEST(CalculatorSession, PendingEntryFollowsTheTwoOperandRules)
 
 TEST(CalculatorSession, ErrorEmptiesTheExpression)
 {
-    CalculatorSession s;
     QStringList direct;
-    s.on_direct_ = [&](const QString& t) { direct << t; };
+    CalculatorSession s({}, [&](const QString& t) { direct << t; });
     press(s, QStringLiteral("1"));
     press(s, QStringLiteral("÷"));
     press(s, QStringLiteral("0"));

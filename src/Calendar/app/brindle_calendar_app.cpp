@@ -24,7 +24,6 @@
 #include "Calendar/core/window_config.h"
 #include "Calendar/reminders/countdown.h"
 #include "Calendar/winshell/app_icon_switcher.h"
-#include "Calendar/winshell/minimize_blocker.h"
 #include "Calendar/winshell/window_ops.h"
 #include "cloud_guard/cloud_rate_limiter.h"
 #include "holiday_sources/holiday_cadence.h"
@@ -34,7 +33,6 @@
 #include "platform/linux_working_set.h"
 #include "uiset/settings_menu.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
@@ -308,10 +306,6 @@ void BrindleCalendarApp::_attach_features(bool own_styles, bool own_hotkeys, boo
         hotkey_host_ = hotkeys.get();
         features_.hotkeys = std::move(hotkeys);
     }
-    // Keeps the desktop's minimise-all from hiding the window while the lock
-    // switches the blocker on.
-    minimize_blocker_ = std::make_unique<MinimizeBlocker>([this] { return std::uintptr_t(winId()); });
-    qApp->installNativeEventFilter(minimize_blocker_.get());
 }
 
 bool BrindleCalendarApp::eventFilter(QObject* watched, QEvent* event)

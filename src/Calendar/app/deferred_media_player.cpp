@@ -23,9 +23,14 @@ public:
         return library;
     }
 
-    decltype(&brindle_media_make_player) make_player_ = nullptr;
-    decltype(&brindle_media_has_audio_output) has_audio_output_ = nullptr;
-    decltype(&brindle_media_follow_default_output) follow_default_output_ = nullptr;
+    // nullptr when the library or its player maker is missing.
+    QObject* make_player(QObject* owner) const { return make_player_ ? make_player_(owner) : nullptr; }
+    bool has_audio_output() const { return make_player_ && has_audio_output_ && has_audio_output_(); }
+    void follow_default_output(QObject* backend) const
+    {
+        if (follow_default_output_)
+            follow_default_output_(backend);
+    }
 
 private:
     MediaBackendLibrary() : path_(library_path()), library_(path_.c_str())
@@ -43,25 +48,24 @@ private:
 
     std::string path_;
     LazyLibrary library_;
+    decltype(&brindle_media_make_player) make_player_ = nullptr;
+    decltype(&brindle_media_has_audio_output) has_audio_output_ = nullptr;
+    decltype(&brindle_media_follow_default_output) follow_default_output_ = nullptr;
 };
 
 QObject* make_player_from_library(QObject* owner)
 {
-    MediaBackendLibrary& library = MediaBackendLibrary::instance();
-    return library.make_player_ ? library.make_player_(owner) : nullptr;
+    return MediaBackendLibrary::instance().make_player(owner);
 }
 
 bool system_has_audio_output()
 {
-    MediaBackendLibrary& library = MediaBackendLibrary::instance();
-    return library.make_player_ && library.has_audio_output_ && library.has_audio_output_();
+    return MediaBackendLibrary::instance().has_audio_output();
 }
 
 void follow_default_output(QObject* backend)
 {
-    MediaBackendLibrary& library = MediaBackendLibrary::instance();
-    if (library.follow_default_output_)
-        library.follow_default_output_(backend);
+    MediaBackendLibrary::instance().follow_default_output(backend);
 }
 
 } // namespace

@@ -112,7 +112,7 @@ std::optional<int> GlobalHotkeys::free_id() const
 
 bool GlobalHotkeys::bind(const QString& seq_text, std::function<void()> callback, const QString& name)
 {
-    if (!enabled_ || !callback)
+    if (!callback)
         return false;
     const auto chord = to_win(seq_text);
     if (!chord || !_ensure_filter())

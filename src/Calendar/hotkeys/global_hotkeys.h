@@ -55,15 +55,13 @@ public:
 
     bool available() const;
 
+private:
+    std::optional<int> free_id() const;
+
     std::map<int, std::function<void()>> ids_;
     std::map<QString, int> names_;
     std::unique_ptr<GlobalHotkeyFilter> filter_;
     int next_id_ = FIRST_ID;
-    bool enabled_ = true;
-
-private:
-    std::optional<int> free_id() const;
-
     std::shared_ptr<HotkeyBackend> backend_;
 };
 

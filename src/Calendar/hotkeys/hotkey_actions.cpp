@@ -54,7 +54,7 @@ bool HotkeyActions::_bind_global_file_search(const Json& seq)
         GlobalHotkeys& hotkeys = _ensure_global_hotkeys();
         hotkeys.unbind_name(QStringLiteral("file_search"));
         const QString text = binding_text(seq);
-        if (text.isEmpty() || !hotkeys.enabled_)
+        if (text.isEmpty())
             return false;
         return hotkeys.bind(text, [this] { _on_global_file_search(); }, QStringLiteral("file_search"));
     } catch (...) {
@@ -70,7 +70,7 @@ bool HotkeyActions::_bind_global_lock(const Json& seq)
         GlobalHotkeys& hotkeys = _ensure_global_hotkeys();
         hotkeys.unbind_name(QStringLiteral("toggle_lock"));
         const QString text = binding_text(seq);
-        if (text.isEmpty() || !hotkeys.enabled_)
+        if (text.isEmpty())
             return false;
         const auto callback = [this] { _on_global_toggle_lock(); };
         if (hotkeys.bind(text, callback, QStringLiteral("toggle_lock"))) {
@@ -178,9 +178,8 @@ void HotkeyActions::_open_file_search_from_hotkey()
     }
     if (!reveal)
         return;
-    const int delay = std::max(0, hotkey_reveal_ms_.value_or(DEFAULT_REVEAL_MS));
     try {
-        host_.defer(delay, [this] { _ensure_window_visible(); }, QStringLiteral("hotkey_reveal"));
+        host_.defer(REVEAL_MS, [this] { _ensure_window_visible(); }, QStringLiteral("hotkey_reveal"));
     } catch (...) {
         try {
             _ensure_window_visible();

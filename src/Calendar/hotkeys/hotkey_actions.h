@@ -19,7 +19,8 @@ class HotkeyHost;
 
 class HotkeyActions {
 public:
-    static constexpr int DEFAULT_REVEAL_MS = 1000;
+    // From the page switch to the reveal of the window.
+    static constexpr int REVEAL_MS = 1000;
 
     HotkeyActions(HotkeyHost& host, HotkeyPlatform platform);
     ~HotkeyActions();
@@ -30,7 +31,7 @@ public:
 
     bool _bind_global_file_search(const Json& seq);
     // Registers the lock key, or its fallback chord when the key is taken;
-    // lock_global_seq_ then names what was registered.
+    // lock_global_seq then names what was registered.
     bool _bind_global_lock(const Json& seq);
     // The chord tried when a lock key is taken: the key with Alt, else Ctrl,
     // else Shift added; "" when there is none.
@@ -48,14 +49,14 @@ public:
     void _ensure_window_visible();
 
     const HotkeyPlatform& platform() const { return platform_; }
-
-    std::optional<QString> lock_global_seq_;
-    std::optional<int> hotkey_reveal_ms_;  // unset: DEFAULT_REVEAL_MS
+    // The lock chord registered system-wide now (the key or its fallback).
+    const std::optional<QString>& lock_global_seq() const { return lock_global_seq_; }
 
 private:
     HotkeyHost& host_;
     HotkeyPlatform platform_;
     std::unique_ptr<GlobalHotkeys> hotkeys_;
+    std::optional<QString> lock_global_seq_;
 };
 
 } // namespace brindle

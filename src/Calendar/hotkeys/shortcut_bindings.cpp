@@ -107,7 +107,7 @@ void ShortcutBindings::apply_shortcuts()
 
     const QString lock_text = binding_text(merged["toggle_lock"]);
     const bool lock_global = actions._bind_global_lock(merged["toggle_lock"]);
-    if (!lock_global || actions.lock_global_seq_.value_or(QString()) != lock_text)
+    if (!lock_global || actions.lock_global_seq().value_or(QString()) != lock_text)
         _bind(merged["toggle_lock"], [this] { host_.toggle_window_lock(); }, window_slot("toggle_window_lock"));
 
     _bind(merged["open_settings"], [this] { host_.show_settings_menu(); }, window_slot("show_settings_menu"));

@@ -14,7 +14,6 @@ namespace brindle {
 
 namespace {
 
-constexpr int kCheckIntervalMs = 10000;
 const QString kCheckSlotName = QStringLiteral("ReminderChecker.check_and_notify_reminders");
 // A key set is emptied as a whole once it passes this size.
 constexpr int kMaxKeys = 1000;
@@ -75,7 +74,7 @@ QString ReminderChecker::task_text(const QString& name, const QDateTime& now)
     return QStringLiteral("任务：") + name + QStringLiteral("\n时间：") + now.toString(QStringLiteral("HH:mm:ss"));
 }
 
-void ReminderChecker::start_reminder_checker()
+void ReminderChecker::start_reminder_checker(int interval_ms)
 {
     reminder_timer_ = new QTimer(this);
     // The timer's own slot only collects: showing from it would hold the
@@ -84,7 +83,14 @@ void ReminderChecker::start_reminder_checker()
                                                          collect_due(clock_());
                                                          show_due_later();
                                                      })]() mutable { slot(); });
-    reminder_timer_->start(kCheckIntervalMs);
+    reminder_timer_->start(interval_ms);
+}
+
+std::optional<int> ReminderChecker::check_interval_ms() const
+{
+    if (!reminder_timer_ || !reminder_timer_->isActive())
+        return std::nullopt;
+    return reminder_timer_->interval();
 }
 
 void ReminderChecker::show_due_later()

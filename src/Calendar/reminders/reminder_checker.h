@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <deque>
+#include <optional>
 
 #include <functional>
 
@@ -33,8 +34,13 @@ public:
     ReminderChecker(ReminderManager& reminders, TaskManager& tasks, Notify notify,
                     LocalClock clock = system_local_now, QObject* parent = nullptr);
 
-    // Starts the 10 s timer; the first periodic check runs 10 s from now.
-    void start_reminder_checker();
+    static constexpr int CHECK_INTERVAL_MS = 10000;
+
+    // Starts the periodic timer; the first periodic check runs one interval
+    // from now.
+    void start_reminder_checker(int interval_ms = CHECK_INTERVAL_MS);
+    // The running timer's interval; nullopt before the start.
+    std::optional<int> check_interval_ms() const;
     // One check, then the queue shown unless a pop-up of it is already
     // open (that one goes on with the queue). A failure while collecting
     // the reminders ends the check; a reminder's pop-up failure ends the
@@ -48,10 +54,6 @@ public:
 
     static QString reminder_text(const QString& title, const QDateTime& now);
     static QString task_text(const QString& name, const QDateTime& now);
-
-    QTimer* reminder_timer_ = nullptr;
-    QSet<QString> reminded_today_;       // reminder minute keys already notified
-    QSet<QString> task_reminded_check_; // task minute keys already notified
 
 private:
     struct DueNotice {
@@ -67,6 +69,9 @@ private:
     TaskManager& tasks_;
     Notify notify_;
     LocalClock clock_;
+    QTimer* reminder_timer_ = nullptr;
+    QSet<QString> reminded_today_;       // reminder minute keys already notified
+    QSet<QString> task_reminded_check_; // task minute keys already notified
     std::deque<DueNotice> due_;
     bool showing_ = false;
 };

@@ -52,8 +52,8 @@ public:
     ~MarketChartWindow() override;
 
     // Callbacks of the page for the pointer entering and leaving the window.
-    std::function<void()> on_enter_;
-    std::function<void()> on_leave_;
+    void set_on_enter(std::function<void()> f) { on_enter_ = std::move(f); }
+    void set_on_leave(std::function<void()> f) { on_leave_ = std::move(f); }
 
     void show_chart(const QString& mode, const QString& code, const QString& name,
                     std::optional<SparkEntry> data = std::nullopt, const QString& period = QStringLiteral("day"));
@@ -114,6 +114,8 @@ private:
     void set_rows(std::optional<KlineRows> rows);
 
     MarketChartHost host_;
+    std::function<void()> on_enter_;
+    std::function<void()> on_leave_;
     QString mode_;
     QString code_;
     QString name_;

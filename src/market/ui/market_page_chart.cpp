@@ -41,11 +41,11 @@ void MarketPage::build_chart_window()
     chart_hide_timer_->setSingleShot(true);
     connect(chart_hide_timer_, &QTimer::timeout, this,
             safe_slot(QStringLiteral("MarketPage._market_hide_chart"), [this] { hide_chart(); }));
-    chart_->on_enter_ = [this] {
+    chart_->set_on_enter([this] {
         chart_hide_timer_->stop();
         chart_show_timer_->stop();
-    };
-    chart_->on_leave_ = [this] { chart_hide_timer_->start(200); };
+    });
+    chart_->set_on_leave([this] { chart_hide_timer_->start(200); });
 }
 
 void MarketPage::chart_hover(int row, int column)

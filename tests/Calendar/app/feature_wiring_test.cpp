@@ -85,8 +85,7 @@ TEST_F(FeatureWiringTest, WindowFillsItsOwnStyleHotkeyAndReminderPorts)
     EXPECT_EQ(window_->features().hotkeys.get(), static_cast<HotkeyPort*>(window_->hotkey_host()));
     EXPECT_EQ(window_->features().reminders.get(), static_cast<ReminderPort*>(window_->reminder_services()));
     // The checker runs from construction on.
-    ASSERT_NE(window_->reminder_services()->checker().reminder_timer_, nullptr);
-    EXPECT_TRUE(window_->reminder_services()->checker().reminder_timer_->isActive());
+    EXPECT_EQ(window_->reminder_services()->checker().check_interval_ms(), ReminderChecker::CHECK_INTERVAL_MS);
     // The clock wrote the status line.
     EXPECT_FALSE(window_->status_label()->text().isEmpty());
 }

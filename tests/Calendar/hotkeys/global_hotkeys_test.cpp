@@ -59,41 +59,45 @@ TEST(GlobalHotkeys, TranslatesEveryNamedKey)
 
 TEST(GlobalHotkeys, IdsCountOnlySuccessfulRegistrations)
 {
+    using Chord = FakeHotkeyBackend::Chord;
+    const unsigned ctrl_alt = GlobalHotkeys::MOD_CONTROL | GlobalHotkeys::MOD_ALT;
     auto backend = std::make_shared<FakeHotkeyBackend>();
     backend->hold_elsewhere(GlobalHotkeys::MOD_CONTROL, 'K');
     GlobalHotkeys hotkeys(backend);
     int runs = 0;
     ASSERT_TRUE(hotkeys.bind("Ctrl+Alt+F", [&] { ++runs; }, "file_search"));
     EXPECT_TRUE(backend->last_norepeat());
-    EXPECT_EQ(hotkeys.names_.at("file_search"), 0xB700);
+    EXPECT_EQ(backend->registrations(), (std::map<int, Chord>{{0xB700, {ctrl_alt, 'F'}}}));
 
     // Refused by the system: nothing recorded, no id used.
     EXPECT_FALSE(hotkeys.bind("Ctrl+K", [&] { ++runs; }, "toggle_lock"));
-    EXPECT_EQ(hotkeys.next_id_, 0xB701);
-    EXPECT_FALSE(hotkeys.names_.count("toggle_lock"));
-    EXPECT_EQ(hotkeys.ids_.size(), 1u);
+    EXPECT_EQ(backend->registrations().size(), 1u);
+    const int calls = backend->system_calls();
+    hotkeys.unbind_name("toggle_lock");
+    EXPECT_EQ(backend->system_calls(), calls);  // the failed bind left no name behind
 
     ASSERT_TRUE(hotkeys.bind("Ctrl+Alt+L", [&] { ++runs; }, "toggle_lock"));
-    EXPECT_EQ(hotkeys.names_.at("toggle_lock"), 0xB701);
+    EXPECT_EQ(backend->registrations().at(0xB701), Chord(ctrl_alt, 'L'));
 
     hotkeys.unbind_all();
-    EXPECT_TRUE(hotkeys.ids_.empty());
-    EXPECT_TRUE(hotkeys.names_.empty());
     EXPECT_TRUE(backend->registrations().empty());
+    EXPECT_TRUE(backend->send(0xB700));  // still handled, but its callback is gone
+    EXPECT_EQ(runs, 0);
+    const int calls_after = backend->system_calls();
+    hotkeys.unbind_name("file_search");  // the name went with it
+    EXPECT_EQ(backend->system_calls(), calls_after);
     ASSERT_TRUE(hotkeys.bind("Ctrl+Alt+F", [&] { ++runs; }));
-    EXPECT_EQ(hotkeys.ids_.begin()->first, 0xB702);
+    // Ids are never reused while the range lasts.
+    EXPECT_EQ(backend->registrations(), (std::map<int, Chord>{{0xB702, {ctrl_alt, 'F'}}}));
 }
 
-TEST(GlobalHotkeys, RefusesWithoutCallbackOrWhileDisabledAndTouchesNothing)
+TEST(GlobalHotkeys, RefusesWithoutCallbackAndTouchesNothing)
 {
     auto backend = std::make_shared<FakeHotkeyBackend>();
     GlobalHotkeys hotkeys(backend);
     EXPECT_FALSE(hotkeys.bind("Ctrl+Alt+F", nullptr));
-    hotkeys.enabled_ = false;
-    EXPECT_FALSE(hotkeys.bind("Ctrl+Alt+F", [] {}));
     EXPECT_EQ(backend->system_calls(), 0);
     EXPECT_TRUE(backend->filters().empty());
-    EXPECT_FALSE(hotkeys.filter_);
 }
 
 TEST(GlobalHotkeys, UnbindNameReleasesOnlyThatBinding)
@@ -152,11 +156,17 @@ TEST(GlobalHotkeys, IdsPastTheSystemRangeReuseFreedOnes)
 {
     auto backend = std::make_shared<FakeHotkeyBackend>();
     GlobalHotkeys hotkeys(backend);
-    hotkeys.next_id_ = GlobalHotkeys::LAST_ID;
+    // Use up every id but the last one.
+    for (int id = GlobalHotkeys::FIRST_ID; id < GlobalHotkeys::LAST_ID; ++id) {
+        ASSERT_TRUE(hotkeys.bind("Ctrl+Alt+A", [] {}, "a"));
+        hotkeys.unbind_name("a");
+    }
     ASSERT_TRUE(hotkeys.bind("Ctrl+Alt+A", [] {}));
-    EXPECT_TRUE(hotkeys.ids_.count(GlobalHotkeys::LAST_ID));
+    EXPECT_TRUE(backend->registrations().count(GlobalHotkeys::LAST_ID));
     ASSERT_TRUE(hotkeys.bind("Ctrl+Alt+B", [] {}));
-    EXPECT_TRUE(hotkeys.ids_.count(GlobalHotkeys::FIRST_ID));
+    EXPECT_TRUE(backend->registrations().count(GlobalHotkeys::FIRST_ID));
+    ASSERT_TRUE(hotkeys.bind("Ctrl+Alt+C", [] {}));
+    EXPECT_TRUE(backend->registrations().count(GlobalHotkeys::FIRST_ID + 1));
     for (const auto& [id, cb] : backend->registrations())
         EXPECT_LE(id, GlobalHotkeys::LAST_ID);
 }

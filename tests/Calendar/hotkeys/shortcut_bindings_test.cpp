@@ -46,7 +46,7 @@ protected:
     void make(const Json& shortcuts = Json())
     {
         if (!shortcuts.is_null())
-            host_->cfg_->data_["shortcuts"] = shortcuts;
+            host_->cfg_->put("shortcuts", shortcuts);
         bindings_ = std::make_unique<ShortcutBindings>(*host_, HotkeyPlatform{backend_, feed_, foreground_});
         bindings_->setup_shortcuts();
     }
@@ -86,7 +86,7 @@ TEST_F(BindingsTest, TakenLockKeyGetsTheFallbackChordAndAWindowShortcut)
     backend_->hold_elsewhere(kCtrlModifier, 'L');
     make();
     EXPECT_TRUE(backend_->is_registered(kCtrlModifier | ALT, 'L'));
-    EXPECT_EQ(bindings_->actions().lock_global_seq_, QStringLiteral("Ctrl+Alt+L"));
+    EXPECT_EQ(bindings_->actions().lock_global_seq(), QStringLiteral("Ctrl+Alt+L"));
     EXPECT_EQ(bindings_->_lock_hotkey_hint(), QStringLiteral("Ctrl+Alt+L"));
     EXPECT_TRUE(window_keys().contains("Ctrl+L"));
     // The tool tip names the configured key, not the fallback.
@@ -94,7 +94,7 @@ TEST_F(BindingsTest, TakenLockKeyGetsTheFallbackChordAndAWindowShortcut)
 
     backend_->hold_elsewhere(kCtrlModifier | ALT, 'L');
     bindings_->apply_shortcuts();
-    EXPECT_FALSE(bindings_->actions().lock_global_seq_);
+    EXPECT_FALSE(bindings_->actions().lock_global_seq());
     EXPECT_EQ(bindings_->_lock_hotkey_hint(), QStringLiteral("Ctrl+L"));
     EXPECT_TRUE(backend_->registrations().empty());
 }
@@ -113,7 +113,7 @@ TEST_F(BindingsTest, UnusualStoredBindings)
 {
     make(Json::parse(R"({"toggle_lock": "", "foreign": "Ctrl+K", "quit": ["x"], "open_file_search": "F4"})"));
     EXPECT_TRUE(backend_->registrations().empty());
-    EXPECT_FALSE(bindings_->actions().lock_global_seq_);
+    EXPECT_FALSE(bindings_->actions().lock_global_seq());
     EXPECT_EQ(bindings_->_lock_hotkey_hint(), QStringLiteral("Ctrl+L"));
     EXPECT_EQ(host_->lock_btn_->toolTip(), QStringLiteral("锁定/解锁窗口位置（未绑定快捷键）"));
     EXPECT_EQ(window_keys(), (QStringList{"F2", "Ctrl+Q", "F4"}));
@@ -142,7 +142,7 @@ TEST_F(BindingsTest, GestureOffDropsBothDetectors)
     EXPECT_FALSE(feed_->installed());
     EXPECT_EQ(host_->search_btn_->toolTip(), QStringLiteral("打开文件搜索工具（F4）"));
 
-    host_->cfg_->data_["shortcuts"] = Json::parse(R"({"file_search_dblctrl": false})");
+    host_->cfg_->put("shortcuts", Json::parse(R"({"file_search_dblctrl": false})"));
     bindings_->apply_shortcuts();
     EXPECT_EQ(host_->search_btn_->toolTip(), QStringLiteral("打开文件搜索工具"));
 }
@@ -215,9 +215,8 @@ TEST_F(BindingsTest, MinimisedWindowIsRestoredAndAFailedPageSwitchStillReveals)
     make();
     host_->window_->showMinimized();
     host_->file_search_throws_ = true;
-    bindings_->actions().hotkey_reveal_ms_ = -5;
     bindings_->actions()._open_file_search_from_hotkey();
-    EXPECT_EQ(host_->pending_ms("hotkey_reveal"), 0);
+    EXPECT_EQ(host_->pending_ms("hotkey_reveal"), HotkeyActions::REVEAL_MS);
     host_->run_deferred();
     EXPECT_FALSE(host_->window_->isMinimized());
     EXPECT_EQ(foreground_->calls_, std::vector<bool>{true});
@@ -273,7 +272,7 @@ TEST_F(BindingsTest, EscClosesOneDialogPerPressThenPutsTheWindowAway)
     EXPECT_TRUE(host_->window_->isMinimized());
 
     host_->window_->showNormal();
-    host_->cfg_->data_["window_locked"] = true;
+    host_->cfg_->put("window_locked", true);
     bindings_->on_esc_pressed();
     EXPECT_FALSE(host_->window_->isVisible());
 }
@@ -367,7 +366,7 @@ TEST(HotkeyPlatformOffscreen, ReportsUnavailableAndKeepsWindowShortcuts)
     EXPECT_FALSE(platform.raw_keys->available());
 
     test::FakeHotkeyHost host;
-    host.cfg_->data_["shortcuts"] = Json::parse(R"({"open_file_search": "Ctrl+Alt+F"})");
+    host.cfg_->put("shortcuts", Json::parse(R"({"open_file_search": "Ctrl+Alt+F"})"));
     ShortcutBindings bindings(host, platform);
     bindings.setup_shortcuts();
     EXPECT_FALSE(bindings.system_wide_available());

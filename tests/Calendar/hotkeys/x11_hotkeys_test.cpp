@@ -214,7 +214,7 @@ TEST_F(X11Test, ChordHeldByAnotherProgramIsRefusedAndTheLockFallsBack)
     test::FakeHotkeyHost host;
     ShortcutBindings bindings(host, x11_platform(display_name));
     bindings.setup_shortcuts();
-    EXPECT_EQ(bindings.actions().lock_global_seq_, QStringLiteral("Ctrl+Alt+L"));
+    EXPECT_EQ(bindings.actions().lock_global_seq(), QStringLiteral("Ctrl+Alt+L"));
     EXPECT_EQ(bindings._lock_hotkey_hint(), QStringLiteral("Ctrl+Alt+L"));
 
     focus_other_window();

@@ -50,8 +50,6 @@ TEST_F(ReminderCheckerTest, DueReminderAndTaskPopUpOncePerMinuteReminderFirst)
     checker_.check_and_notify_reminders();
     ASSERT_EQ(shown_, (QStringList{QStringLiteral("提醒事项：开会\n时间：08:00:07"),
                                   QStringLiteral("任务：买菜\n时间：08:00:07")}));
-    EXPECT_TRUE(checker_.reminded_today_.contains(QStringLiteral("1_2026-03-01 08:00")));
-    EXPECT_TRUE(checker_.task_reminded_check_.contains(QStringLiteral("task_1_2026-03-01_08:00")));
 
     now_ = at("2026-03-01 08:00:17");
     checker_.check_and_notify_reminders();
@@ -142,11 +140,10 @@ TEST_F(ReminderCheckerTest, AReminderPopUpFailureEndsTheShowingAndWhatIsBehindIt
         shown_ << m;
     }, [this] { return now_; });
     EXPECT_THROW(failing.check_reminders_on_startup(), std::runtime_error);
-    EXPECT_EQ(failing.reminded_today_.size(), 1);
-    EXPECT_EQ(failing.task_reminded_check_.size(), 1);
     EXPECT_EQ(failing.waiting(), 1);
 
-    // The next check shows the task that waited.
+    // The next check shows the task that waited, once; the failed reminder
+    // counts as notified.
     broken = false;
     now_ = at("2026-03-01 08:00:17");
     failing.check_and_notify_reminders();
@@ -174,8 +171,7 @@ TEST_F(ReminderCheckerTest, WhatFallsDueWhileAPopUpIsOpenIsShownAfterItInOrder)
         }
         --open;
     }, [this] { return now_; });
-    periodic.start_reminder_checker();
-    periodic.reminder_timer_->setInterval(10);
+    periodic.start_reminder_checker(10);
     ASSERT_TRUE(QTest::qWaitFor([this] { return shown_.size() >= 3; }, 2000));
     EXPECT_EQ(shown_, (QStringList{QStringLiteral("提醒事项：开会\n时间：08:00:07"),
                                   QStringLiteral("提醒事项：复盘\n时间：08:02:04"),
@@ -183,25 +179,32 @@ TEST_F(ReminderCheckerTest, WhatFallsDueWhileAPopUpIsOpenIsShownAfterItInOrder)
     EXPECT_EQ(most_open, 1);
 }
 
-TEST_F(ReminderCheckerTest, FullTaskKeySetIsEmptiedSoTheTaskFiresAgain)
+// A key set is emptied as a whole once it passes 1000 keys, so within the
+// same minute every task fires again.
+TEST_F(ReminderCheckerTest, FullTaskKeySetIsEmptiedSoTheTasksFireAgain)
 {
-    add_task("task", "08:00");
-    for (int i = 0; i < 1000; ++i)
-        checker_.task_reminded_check_.insert(QStringLiteral("old_%1").arg(i));
-    checker_.check_and_notify_reminders();  // 1001st key: the set is emptied
-    EXPECT_TRUE(checker_.task_reminded_check_.isEmpty());
-    checker_.check_and_notify_reminders();
-    EXPECT_EQ(shown_.size(), 2);
-    EXPECT_EQ(checker_.task_reminded_check_.size(), 1);
+    for (const int tasks : {1000, 1001}) {
+        SCOPED_TRACE(tasks);
+        Json records = Json::array();
+        for (int i = 1; i <= tasks; ++i)
+            records.push_back({{"id", i}, {"name", "t" + std::to_string(i)}, {"date", "2026-03-01"},
+                               {"task_type", "once"}, {"remind_time", "08:00"}});
+        save_json(tasks_file(), records);
+        tasks_.reload();
+        ReminderChecker checker(reminders_, tasks_, [this](const QString& m) { shown_ << m; }, [this] { return now_; });
+        shown_.clear();
+        checker.check_and_notify_reminders();
+        EXPECT_EQ(shown_.size(), tasks);
+        checker.check_and_notify_reminders();
+        EXPECT_EQ(shown_.size(), tasks == 1000 ? 1000 : 2 * tasks);
+    }
 }
 
 TEST_F(ReminderCheckerTest, PeriodicTimerRunsEveryTenSeconds)
 {
+    EXPECT_EQ(checker_.check_interval_ms(), std::nullopt);
     checker_.start_reminder_checker();
-    ASSERT_NE(checker_.reminder_timer_, nullptr);
-    EXPECT_TRUE(checker_.reminder_timer_->isActive());
-    EXPECT_EQ(checker_.reminder_timer_->interval(), 10000);
-    EXPECT_FALSE(checker_.reminder_timer_->isSingleShot());
+    EXPECT_EQ(checker_.check_interval_ms(), 10000);
 }
 
 // The whole road with the real pop-up: each due item rings, shows its text in
