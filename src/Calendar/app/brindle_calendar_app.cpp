@@ -24,6 +24,7 @@
 #include "Calendar/core/window_config.h"
 #include "Calendar/reminders/countdown.h"
 #include "Calendar/winshell/app_icon_switcher.h"
+#include "Calendar/winshell/minimize_blocker.h"
 #include "Calendar/winshell/window_ops.h"
 #include "cloud_guard/cloud_rate_limiter.h"
 #include "holiday_sources/holiday_cadence.h"
@@ -33,6 +34,7 @@
 #include "platform/linux_working_set.h"
 #include "uiset/settings_menu.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
@@ -306,6 +308,10 @@ void BrindleCalendarApp::_attach_features(bool own_styles, bool own_hotkeys, boo
         hotkey_host_ = hotkeys.get();
         features_.hotkeys = std::move(hotkeys);
     }
+    // Installed for the life of the process; it passes every message until
+    // switched on.
+    minimize_blocker_ = std::make_unique<MinimizeBlocker>([this] { return std::uintptr_t(winId()); });
+    qApp->installNativeEventFilter(minimize_blocker_.get());
 }
 
 bool BrindleCalendarApp::eventFilter(QObject* watched, QEvent* event)

@@ -66,6 +66,7 @@ class WorkingSetLayer;
 struct MemReleaseCounts;
 struct MemReleaseReport;
 class MemReleaseWorker;
+class MinimizeBlocker;
 class NotepadFeature;
 class SettingsMenu;
 class CalendarCell;
@@ -612,6 +613,7 @@ private:
     // Feature windows and services hung on the window.
     std::unique_ptr<NotepadFeature> notepad_;
     std::unique_ptr<SettingsMenu> settings_menu_logic_;
+    std::unique_ptr<MinimizeBlocker> minimize_blocker_;
 
     // Month grid, dialogs and lock state.
     bool cal_shown_once_ = false;

@@ -1,3 +1,4 @@
+#include "Calendar/winshell/minimize_blocker.h"
 #include "Calendar/winshell/qt_window_ops.h"
 
 #include <QWidget>
@@ -6,6 +7,45 @@
 using namespace brindle;
 
 namespace {
+
+TEST(MinimizeBlockerTest, SwallowsOnlyMinimiseAllForTheMainWindowWhileActive)
+{
+    constexpr std::uintptr_t main_hwnd = 0x1'2345'6789;  // above 2^32
+    MinimizeBlocker blocker([] { return main_hwnd; });
+    const QByteArray win = "windows_generic_MSG";
+    const NativeWindowMessage minimise_all{main_hwnd, 0x0112, 0xF170};
+
+    EXPECT_FALSE(blocker.swallows(win, &minimise_all));  // off at construction
+    blocker.set_active(true);
+
+    struct Case {
+        QByteArray type;
+        NativeWindowMessage msg;
+        bool swallowed;
+    };
+    const Case cases[] = {
+        {win, minimise_all, true},
+        {win, {main_hwnd, 0x0112, 0xF173}, true},  // low four bits ignored
+        {win, {main_hwnd + 1, 0x0112, 0xF170}, false},
+        {win, {main_hwnd, 0x0112, 0xF020}, false},  // single-window minimise
+        {win, {main_hwnd, 0x0111, 0xF170}, false},
+        {win, {0, 0x0112, 0xF170}, false},
+        {"xcb_generic_event_t", minimise_all, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(blocker.swallows(c.type, &c.msg), c.swallowed) << c.type.constData() << " " << c.msg.wParam;
+    EXPECT_FALSE(blocker.swallows(win, nullptr));
+
+    qintptr result = 7;
+    EXPECT_TRUE(blocker.nativeEventFilter(win, const_cast<NativeWindowMessage*>(&minimise_all), &result));
+    EXPECT_EQ(result, 0);
+    // Another event type is never read, even through a bogus pointer.
+    EXPECT_FALSE(blocker.nativeEventFilter("xcb_generic_event_t", reinterpret_cast<void*>(1), &result));
+
+    MinimizeBlocker throwing([]() -> std::uintptr_t { throw std::runtime_error("gone"); });
+    throwing.set_active(true);
+    EXPECT_FALSE(throwing.swallows(win, &minimise_all));
+}
 
 TEST(WindowOpsTest, ExtendedStyleMapsOntoWindowFlags)
 {
