@@ -25,8 +25,6 @@ class VideoFrameExtractor : public GuardedThread {
 public:
     explicit VideoFrameExtractor(const QString& path, VideoRoutes routes = VideoRoutes::standard());
 
-    const QString path_;
-
 signals:
     void frameReady(const QString& png_path);
     void failed();
@@ -35,6 +33,7 @@ protected:
     void work() override;
 
 private:
+    const QString path_;
     VideoRoutes routes_;
 };
 
