@@ -202,7 +202,7 @@ int main(int argc, char** argv)
             wait_until([] { return false; }, 100);
         }
         meter.timer_.stop();
-        build->cancelled_.store(true);
+        build->request_cancel();
         build->wait();
         delete build;
         wait_until([&] { return !feature._get_verify_worker()->in_flight() && !feature._filter_in_flight(); }, 60000);

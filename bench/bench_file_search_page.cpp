@@ -347,7 +347,7 @@ int main(int argc, char** argv)
     std::vector<double> cached, styled;
     for (int round = 0; round < 10; ++round)
         for (bool use_cache : {true, false}) {
-            delegate->cached_text_ = use_cache;
+            delegate->set_cached_text(use_cache);
             (use_cache ? cached : styled).push_back(mean_ms(5, [&](int) { table->viewport()->repaint(); }));
         }
     const auto median = [](std::vector<double> v) {

@@ -5,7 +5,7 @@
 // any other root, or a drive whose table cannot be read, is walked. Roots of
 // one drive are prepared together, finalised one after another and each
 // announced with root_finished (root, rows, seconds) before the next drive.
-// Cancel with `cancelled`; prepared roots are then finalised not ready. A
+// Cancel with request_cancel(); prepared roots are then finalised not ready. A
 // run-ending error still finalises the prepared roots (ready 0) so the
 // partition gets its unique index back. abandon() ends the run at its next
 // statement without that finalising: the roots stay not ready, and the next
@@ -34,7 +34,8 @@ public:
     FileBuildThread(FileIndexStore* store, QStringList roots, const QStringList& excluded,
                     const QStringList& includes, bool show_all, bool rebuild = false, QObject* parent = nullptr);
 
-    std::atomic<bool> cancelled_{false};
+    void request_cancel() { cancelled_.store(true); }
+    bool cancel_requested() const { return cancelled_.load(); }
     // For the end of the program or the store: stops even the finalising.
     void abandon();
 
@@ -77,6 +78,7 @@ private:
     bool show_all_;
     bool rebuild_;
     MftSource mft_source_;
+    std::atomic<bool> cancelled_{false};
     std::atomic<bool> abandoned_{false};
     qint64 counter_ = 0;
     QString last_parent_;

@@ -6,7 +6,7 @@
 // the job's number, so the page drops batches of a superseded query.
 // job_done's total is the number of matching entries, also where the rows
 // stop at the query's limit (a count of the rest follows the rows).
-// Cancellation (cancelled, the shared flag, an interruption request, stop)
+// Cancellation (request_cancel, the shared flag, an interruption request, stop)
 // reaches inside a running SQLite scan within milliseconds.
 #include "Calendar/core/guarded_thread.h"
 #include "search/file_index_types.h"
@@ -42,8 +42,8 @@ public:
     bool job_taken() const;
     // Ends the worker; waits at most `wait_ms`. Never throws.
     void stop(int wait_ms = 3000);
-
-    std::atomic<bool> cancelled_{false};
+    // Ends the running job early; the next submit clears it.
+    void request_cancel() { cancelled_.store(true); }
 
 signals:
     void batch_ready(const brindle::FileResultBatch& rows, qint64 seq);
@@ -71,6 +71,7 @@ private:
     std::condition_variable cv_;
     FileIndexStore* store_;
     std::optional<Job> job_;
+    std::atomic<bool> cancelled_{false};
     std::atomic<bool> job_running_{false};
     std::atomic<bool> stopping_{false};
 };

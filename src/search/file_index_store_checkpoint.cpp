@@ -36,7 +36,7 @@ bool vacuum_database(const QString& db, StoreBackground* background)
         auto conn = SqliteConnection::open(db, 3.0);
         conn->execute(QStringLiteral("PRAGMA busy_timeout=3000"));
         StoreBackgroundEntry entry(background, conn->handle());
-        if (!entry.entered_)
+        if (!entry.entered())
             return false;
         // The name pieces point at rowids of `files`, which VACUUM may
         // renumber. They stay while every covered row keeps its name and are
@@ -80,7 +80,7 @@ void restore_name_index(const QString& db, StoreBackground* background)
         auto conn = SqliteConnection::open(db, 15.0);
         conn->execute(QStringLiteral("PRAGMA busy_timeout=15000"));
         const StoreBackgroundEntry entry(background, conn->handle());
-        if (!entry.entered_)
+        if (!entry.entered())
             return;
         conn->executescript(QString::fromLatin1(NameGramIndex::schema_sql()));
         run_before_long_work_hook();

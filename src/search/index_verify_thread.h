@@ -35,8 +35,6 @@ public:
     // (accepted children, accepted subfolders in listing order) of `d`.
     std::pair<DirChildren, QStringList> _children_of(const QString& d) const;
 
-    std::atomic<bool> cancelled_{false};
-
 signals:
     void verify_finished(int added, int removed, int changed, int scanned);
 
@@ -54,6 +52,7 @@ private:
     std::condition_variable cv_;
     FileIndexStore* store_;
     std::optional<Job> job_;
+    std::atomic<bool> cancelled_{false};
     bool job_running_ = false;
     bool stopping_ = false;
     PathFilter filter_;

@@ -44,7 +44,7 @@ private:
     bool closing_ = false;
 };
 
-// Enters a connection for one scope; `entered` false when closing refused it.
+// Enters a connection for one scope; entered() false when closing refused it.
 // Once stopped, every statement on the connection fails as interrupted.
 class StoreBackgroundEntry {
 public:
@@ -53,6 +53,7 @@ public:
     StoreBackgroundEntry(const StoreBackgroundEntry&) = delete;
     StoreBackgroundEntry& operator=(const StoreBackgroundEntry&) = delete;
 
+    bool entered() const { return entered_; }
     bool stopped() const { return stop_.load(); }
     // Lets the statements of one short step run even when stopped: a step
     // that keeps the index truthful after work that already happened.
@@ -64,9 +65,7 @@ private:
     StoreBackground* background_;
     sqlite3* db_;
     std::atomic<bool> stop_{false};
-
-public:
-    const bool entered_;
+    const bool entered_;  // after stop_, whose address entering hands out
 };
 
 } // namespace brindle

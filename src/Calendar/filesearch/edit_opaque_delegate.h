@@ -22,7 +22,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // Off: the style draws the texts itself (the reference the cache is held to).
-    bool cached_text_ = true;
+    void set_cached_text(bool on) { cached_text_ = on; }
 
 private:
     void draw_text(QPainter* painter, const QStyleOptionViewItem& opt, const QRect& rect) const;
@@ -31,6 +31,7 @@ private:
     void draw_check_box(QPainter* painter, const QStyleOptionViewItem& opt) const;
 
     QPointer<QAbstractItemView> view_;
+    bool cached_text_ = true;
     struct Line {
         QStaticText text;
         QSizeF size;

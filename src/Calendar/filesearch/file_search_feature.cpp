@@ -239,8 +239,7 @@ void FileSearchFeature::build_result_table()
 {
     auto* table = new ResultTable;
     file_result_table_ = table;
-    table->defer_hook_ = host_.defer;
-    table->sync_row_hook_ = [this] { _sync_search_row_to_splitter(); };
+    table->set_window_hooks(host_.defer, [this] { _sync_search_row_to_splitter(); });
     table->setColumnCount(4);
     table->setHorizontalHeaderLabels({QStringLiteral("名称"), QStringLiteral("目录"), QStringLiteral("大小"),
                                       QStringLiteral("修改时间")});
@@ -277,26 +276,19 @@ void FileSearchFeature::restore_saved_widths()
     const Json widths = host_.window_config->get_file_search_column_widths();
     if (!widths.is_array() || widths.size() != 4)
         return;
-    std::vector<int> w;
-    for (const Json& v : widths) {
-        if (!v.is_number())
+    std::array<int, 4> w{};
+    for (std::size_t c = 0; c < w.size(); ++c) {
+        if (!widths[c].is_number())
             return;  // unreadable entries: the table lays itself out
-        w.push_back(int(v.get<double>()));
+        w[c] = int(widths[c].get<double>());
     }
-    ResultTable* table = file_result_table_;
-    table->programmatic_ = true;
-    for (int c = 0; c < 4; ++c)
-        table->setColumnWidth(c, w[std::size_t(c)]);
     const std::vector<long long> manual =
         host_.window_config->get_file_search_manual_cols().value_or(std::vector<long long>{2, 3});
     QMap<int, int> user;
     for (long long m : manual)
         if (m == 2 || m == 3)
             user.insert(int(m), w[std::size_t(m)]);
-    table->user_widths_ = user;
-    table->user_size_w_ = user.contains(2) ? std::optional<int>(user.value(2)) : std::nullopt;
-    table->user_mtime_w_ = user.contains(3) ? std::optional<int>(user.value(3)) : std::nullopt;
-    table->programmatic_ = false;
+    file_result_table_->restore_widths(w, user);
 }
 
 void FileSearchFeature::build_sidebar()
@@ -416,7 +408,7 @@ void FileSearchFeature::_on_search_splitter_moved()
 void FileSearchFeature::_save_file_table_columns()
 {
     ResultTable* table = file_result_table_;
-    if (!table || !host_.window_config || table->programmatic_ || !table->left_button_held_())
+    if (!table || !host_.window_config || !table->resize_by_user())
         return;
     Json widths = Json::array();
     for (int c = 0; c < table->columnCount(); ++c) {
@@ -426,7 +418,7 @@ void FileSearchFeature::_save_file_table_columns()
         widths.push_back(w);
     }
     Json manual = Json::array();
-    for (int c : table->user_widths_.keys())
+    for (int c : table->user_widths().keys())
         manual.push_back(c);
     host_.window_config->set_file_search_column_widths(widths, manual);
 }

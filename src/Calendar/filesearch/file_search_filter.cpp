@@ -226,7 +226,7 @@ void FileSearchFeature::_finish_query_if_done()
             return;
     if (_filter_in_flight())
         return;
-    if (build_thread_ && build_thread_->isRunning() && !build_thread_->cancelled_.load())
+    if (build_thread_ && build_thread_->isRunning() && !build_thread_->cancel_requested())
         return;
     _apply_result_sort();
     double elapsed = 0.0;
@@ -244,7 +244,7 @@ void FileSearchFeature::_finish_query_if_done()
 void FileSearchFeature::_cancel_filter()
 {
     if (filter_thread_ && filter_thread_->isRunning())
-        filter_thread_->cancelled_.store(true);
+        filter_thread_->request_cancel();
 }
 
 void FileSearchFeature::_stop_filter_worker()
@@ -288,7 +288,7 @@ void FileSearchFeature::_append_rows(const FileResultBatch& rows)
         return;
     search_results_.insert(search_results_.end(), rows.begin(), rows.begin() + take);
     display_count_ += take;
-    const bool frozen = table->suppress_updates_;
+    const bool frozen = table->updates_frozen();
     if (!frozen)
         table->setUpdatesEnabled(false);
     const int start = table->rowCount();
@@ -343,7 +343,7 @@ void FileSearchFeature::_apply_result_sort()
 
 void FileSearchFeature::_on_result_sort_changed()
 {
-    if (file_result_table_ && file_result_table_->setting_indicator_)
+    if (file_result_table_ && file_result_table_->setting_sort_indicator())
         return;
     _apply_result_sort();
 }
@@ -437,8 +437,7 @@ void FileSearchFeature::_fs_table_freeze()
     fs_table_frozen_ = true;
     if (!file_result_table_)
         return;
-    file_result_table_->suppress_updates_ = true;
-    file_result_table_->setUpdatesEnabled(false);
+    file_result_table_->freeze_updates();
 }
 
 void FileSearchFeature::_fs_table_thaw()
@@ -446,9 +445,7 @@ void FileSearchFeature::_fs_table_thaw()
     fs_table_frozen_ = false;
     if (!file_result_table_)
         return;
-    file_result_table_->setUpdatesEnabled(true);
-    file_result_table_->suppress_updates_ = false;
-    file_result_table_->viewport()->update();
+    file_result_table_->thaw_updates();
 }
 
 void FileSearchFeature::_fs_release_table_items()

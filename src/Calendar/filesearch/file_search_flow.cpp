@@ -242,7 +242,7 @@ void FileSearchFeature::_cancel_build()
 {
     if (!build_thread_ || !build_thread_->isRunning())
         return;
-    build_thread_->cancelled_.store(true);
+    build_thread_->request_cancel();
     build_thread_->wait(QDeadlineTimer(2000));
 }
 

@@ -76,7 +76,7 @@ bool FileSearchFeature::_fs_append_row(const QString& full, bool is_dir, qint64 
     if (display_count_ >= display_limit())
         return false;
     const QString dirname = PathPolicy::current().parent_of(full);
-    const bool outer_frozen = table->suppress_updates_;
+    const bool outer_frozen = table->updates_frozen();
     if (!outer_frozen)
         table->setUpdatesEnabled(false);
     auto* name_item = new ResultItem(name);
@@ -146,7 +146,7 @@ int FileSearchFeature::_fs_remove_row(const QString& full, bool subtree)
     }
     if (rows.empty())
         return removed;
-    const bool outer_frozen = table->suppress_updates_;
+    const bool outer_frozen = table->updates_frozen();
     if (!outer_frozen)
         table->setUpdatesEnabled(false);
     for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
@@ -285,7 +285,7 @@ bool FileSearchFeature::_fs_apply_row_records(const std::vector<UsnChangeRecord>
         if (!result_gone[i])
             kept.push_back(std::move(search_results_[i]));
     search_results_ = std::move(kept);
-    const bool outer_frozen = table->suppress_updates_;
+    const bool outer_frozen = table->updates_frozen();
     if (!outer_frozen)
         table->setUpdatesEnabled(false);
     for (int r = int(row_gone.size()) - 1; r >= 0; --r) {

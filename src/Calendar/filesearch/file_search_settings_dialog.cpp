@@ -299,7 +299,7 @@ void FileSearchFeature::_fs_reset_index_async(std::function<void()> then)
     // ended instead of holding the window while each one winds down.
     filter_cancel_->val.store(true);
     if (build_thread_)
-        build_thread_->cancelled_.store(true);
+        build_thread_->request_cancel();
     // The resident workers are asked to end without being waited for here.
     if (_qt_alive(verify_thread_))
         verify_thread_->stop(0);
@@ -343,7 +343,7 @@ void FileSearchFeature::_fs_reset_index_now()
     // deleting a database a thread still writes loses those writes.
     filter_cancel_->val.store(true);
     if (build_thread_) {
-        build_thread_->cancelled_.store(true);
+        build_thread_->request_cancel();
         build_thread_->wait(QDeadlineTimer(15000));
     }
     _cancel_verify(true);

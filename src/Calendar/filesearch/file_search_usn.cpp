@@ -192,7 +192,7 @@ void FileSearchFeature::_fs_apply_usn_partial()
         return;
     }
     ResultTable* table = file_result_table_;
-    const bool froze = table && !table->suppress_updates_;
+    const bool froze = table && !table->updates_frozen();
     if (froze)
         _fs_table_freeze();
     bool changed = false;

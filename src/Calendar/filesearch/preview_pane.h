@@ -40,8 +40,9 @@ public:
     void _on_file_selection_changed();
     QSize _preview_avail_size() const;
 
-    // Makes the frame worker of one video (tests replace it).
-    std::function<VideoFrameExtractor*(const QString& path)> make_worker_;
+    // Replaces the maker of one video's frame worker (tests).
+    using WorkerMaker = std::function<VideoFrameExtractor*(const QString& path)>;
+    void set_make_worker(WorkerMaker make) { make_worker_ = std::move(make); }
 
     qint64 generation() const { return gen_; }
     VideoFrameExtractor* running_worker() const { return running_.data(); }
@@ -60,6 +61,7 @@ private:
 
     QPointer<SquarePreview> view_;
     std::function<QStringList()> selected_paths_;
+    WorkerMaker make_worker_;  // one video's frame worker
     qint64 gen_ = 0;
     QPointer<VideoFrameExtractor> running_;
     std::optional<std::pair<QString, qint64>> waiting_;  // one video waits

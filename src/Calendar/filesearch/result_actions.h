@@ -5,7 +5,7 @@
 // copy and cut, delete to the trash, the properties box and the result
 // table's context menu. Shell actions are fire-and-forget on background
 // threads; everything else runs on the GUI thread. Outside effects (shell,
-// trash, menu) are members so that tests can replace them.
+// trash, menu) can be replaced, for tests.
 #include <QObject>
 #include <QStringList>
 
@@ -42,7 +42,6 @@ public:
     // --- rename in place ---
     void _on_result_double_clicked(QTableWidgetItem* item);
     void _on_result_cell_changed(int row, int col);
-    bool renaming_guard_ = false;
 
     // --- open, reveal, context menu ---
     void _open_selected_file();
@@ -61,14 +60,18 @@ public:
     static QString _file_properties_text(const QString& p);
 
     // Outside effects.
-    std::function<void(const QString&)> shell_open_;  // default _safe_shell_open, failures reported
-    std::function<void(const QString&)> reveal_;      // default _reveal_path
+    using PathEffect = std::function<void(const QString&)>;
+    // Opens one path; default _safe_shell_open, failures reported.
+    void set_shell_open(PathEffect open) { shell_open_ = std::move(open); }
+    // Shows one path in its folder; default _reveal_path.
+    void set_reveal(PathEffect reveal) { reveal_ = std::move(reveal); }
     // Moves one path to the trash; 0 or the system's error number.
-    std::function<int(const QString&)> trash_one_;
+    void set_trash_one(std::function<int(const QString&)> trash) { trash_one_ = std::move(trash); }
     // Makes the trash usable before anything moves; empty, or the Chinese
     // reason it cannot be.
-    std::function<QString()> prepare_trash_;
-    std::function<QAction*(QMenu*, const QPoint&)> run_menu_;  // default QMenu::exec
+    void set_prepare_trash(std::function<QString()> prepare) { prepare_trash_ = std::move(prepare); }
+    // Runs the context menu at a global point; default QMenu::exec.
+    void set_run_menu(std::function<QAction*(QMenu*, const QPoint&)> run) { run_menu_ = std::move(run); }
 
 private:
     // Puts every row's mark in `state` as one change of the mark column;
@@ -80,6 +83,12 @@ private:
 
     ResultActionsPage& page_;
     QStringList open_failures_;
+    bool renaming_guard_ = false;  // the rename's own cell edits are not the user's
+    PathEffect shell_open_;
+    PathEffect reveal_;
+    std::function<int(const QString&)> trash_one_;
+    std::function<QString()> prepare_trash_;
+    std::function<QAction*(QMenu*, const QPoint&)> run_menu_;
 };
 
 // A name the user typed is refused when it would leave its folder or name

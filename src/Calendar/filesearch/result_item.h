@@ -20,6 +20,9 @@ public:
     bool operator<(const QTableWidgetItem& other) const override;
 
     // Position of the row in the order the table's sort computed.
+    void set_sort_rank(int rank) { sort_rank_ = rank; }
+
+private:
     int sort_rank_ = 0;
 };
 

@@ -127,17 +127,48 @@ void ResultTable::_apply_columns(bool reset_ratio)
         manual.remove(1);
     }
     user_widths_ = manual;
-    const std::array<int, 4> w = _fit_widths(vw, manual, user_size_w_,
-                                             user_mtime_w_, fixed_size_width_, fixed_mtime_width_);
+    const std::array<int, 4> w = _fit_widths(vw, manual, user_size_w_, user_mtime_w_);
     for (int c = 0; c < 4; ++c)
         setColumnWidth(c, w[c]);
 }
 
+void ResultTable::restore_widths(const std::array<int, 4>& widths, const QMap<int, int>& user)
+{
+    FlagGuard guard(programmatic_);
+    for (int c = 0; c < 4; ++c)
+        setColumnWidth(c, widths[std::size_t(c)]);
+    user_widths_ = user;
+    user_size_w_ = user.contains(2) ? std::optional<int>(user.value(2)) : std::nullopt;
+    user_mtime_w_ = user.contains(3) ? std::optional<int>(user.value(3)) : std::nullopt;
+}
+
+bool ResultTable::resize_by_user() const
+{
+    return !programmatic_ && left_button_held_ && left_button_held_();
+}
+
+void ResultTable::set_window_hooks(DeferHook defer, std::function<void()> sync_row)
+{
+    defer_hook_ = std::move(defer);
+    sync_row_hook_ = std::move(sync_row);
+}
+
+void ResultTable::freeze_updates()
+{
+    suppress_updates_ = true;
+    setUpdatesEnabled(false);
+}
+
+void ResultTable::thaw_updates()
+{
+    setUpdatesEnabled(true);
+    suppress_updates_ = false;
+    viewport()->update();
+}
+
 void ResultTable::_on_section_resized(int logical_index, int /*old_size*/, int new_size)
 {
-    if (programmatic_ || !isVisible())
-        return;
-    if (!left_button_held_ || !left_button_held_())
+    if (!isVisible() || !resize_by_user())
         return;
     if (new_size > 0)
         user_widths_.insert(logical_index, new_size);
@@ -273,7 +304,7 @@ void ResultTable::sortItems(int column, Qt::SortOrder order)
             setItem(rows[k], c, cell);
         }
     for (int k = 0; k < n; ++k)
-        static_cast<ResultItem*>(item(rows[k], column))->sort_rank_ = k;
+        static_cast<ResultItem*>(item(rows[k], column))->set_sort_rank(k);
     model()->sort(column, Qt::AscendingOrder);
     if (lifted >= 0 && lifted < n)
         row_lift_.raise(*verticalHeader(), int(std::find(rows.begin(), rows.end(), lifted) - rows.begin()));

@@ -36,6 +36,21 @@ public:
     void _apply_columns(bool reset_ratio = false);
     void _on_section_resized(int logical_index, int old_size, int new_size);
     void _apply_columns_on_resize();
+    // Puts back stored widths as the table's own change; `user` holds the
+    // columns the user had dragged and their widths.
+    void restore_widths(const std::array<int, 4>& widths, const QMap<int, int>& user);
+    // The columns the user dragged, with their widths.
+    QMap<int, int> user_widths() const { return user_widths_; }
+    // A header resize now is the user's drag: the left button is held and
+    // no fit or restore of the table's own runs.
+    bool resize_by_user() const;
+
+    // The window's deferral (0 ms, key "fs_result_cols") and its search-row
+    // pin; without a deferral a resize refits at once without the pin.
+    using DeferHook = std::function<void(double, std::function<void()>, const QString&)>;
+    void set_window_hooks(DeferHook defer, std::function<void()> sync_row);
+    // Whether the left mouse button is held (tests replace it).
+    void set_left_button_held(std::function<bool()> held) { left_button_held_ = std::move(held); }
 
     // (type, number, text): numbers (type 0) order before texts (type 1).
     struct SortKey {
@@ -47,30 +62,20 @@ public:
     static SortKey _sort_key(int column, const QTableWidgetItem* item);
     // Hides the base sort: the only way the rows are reordered.
     void sortItems(int column, Qt::SortOrder order = Qt::AscendingOrder);
+    // True while a sort sets the header's arrow: the header's signal then
+    // echoes that sort and asks for none.
+    bool setting_sort_indicator() const { return setting_indicator_; }
+
+    // Holds painting off across a refresh pass; sorts and row edits inside
+    // it leave painting to the pass's end.
+    void freeze_updates();
+    void thaw_updates();
+    bool updates_frozen() const { return suppress_updates_; }
 
     QMimeData* mimeData(const QList<QTableWidgetItem*>& items) const override;
     void _restore_edit_row();
     // Rows are drawn compact; the one being edited is raised to fit its editor.
     EditedRowLift& row_lift() { return row_lift_; }
-
-    int fixed_size_width_ = 108;
-    int fixed_mtime_width_ = 150;
-    std::optional<int> user_size_w_;
-    std::optional<int> user_mtime_w_;
-    QMap<int, int> user_widths_;
-    bool reapplying_ = false;
-    bool programmatic_ = false;
-    bool setting_indicator_ = false;
-    bool suppress_updates_ = false;
-    int press_col_ = -1;
-    bool drag_suspended_ = false;
-
-    // The window's deferral (0 ms, key "fs_result_cols") and its search-row
-    // pin; without a deferral a resize refits at once without the pin.
-    std::function<void(double, std::function<void()>, const QString&)> defer_hook_;
-    std::function<void()> sync_row_hook_;
-    // Whether the left mouse button is held (tests replace it).
-    std::function<bool()> left_button_held_;
 
 protected:
     bool event(QEvent* event) override;
@@ -84,6 +89,18 @@ protected:
 private:
     void select_name_stem(const QModelIndex& index);
 
+    std::optional<int> user_size_w_;
+    std::optional<int> user_mtime_w_;
+    QMap<int, int> user_widths_;
+    bool reapplying_ = false;
+    bool programmatic_ = false;  // the table sets widths itself
+    bool setting_indicator_ = false;
+    bool suppress_updates_ = false;
+    int press_col_ = -1;
+    bool drag_suspended_ = false;
+    DeferHook defer_hook_;
+    std::function<void()> sync_row_hook_;
+    std::function<bool()> left_button_held_;
     bool sync_guard_ = false;
     EditedRowLift row_lift_;
 };

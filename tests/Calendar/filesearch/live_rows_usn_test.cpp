@@ -123,7 +123,8 @@ TEST_F(LiveRows, APassWaitsForAFilterJobAndKeepsTheQueueWhileHiddenOrParked)
     f._fs_table_freeze();
     f._fs_apply_usn_partial();
     EXPECT_EQ(f.snapshot().pending_usn, 0u);
-    EXPECT_TRUE(f.widgets().file_result_table->suppress_updates_);
+    EXPECT_TRUE(f.widgets().file_result_table->updates_frozen());
+    EXPECT_FALSE(f.widgets().file_result_table->updatesEnabled());
     f._fs_table_thaw();
     EXPECT_EQ(names(), QStringList({"x.txt"}));
 }

@@ -130,7 +130,7 @@ TEST_F(PreviewPaneTest, ANewerVideoSupersedesTheRunningExtraction)
     std::atomic<int> running{0};
     std::atomic<int> most{0};
     std::atomic<bool> a_interrupted{false};
-    pane_->make_worker_ = [&](const QString& path) {
+    pane_->set_make_worker([&](const QString& path) {
         VideoRoutes routes;
         routes.ffmpeg = [&, path](const QString&) -> std::optional<QString> {
             most = std::max(most.load(), ++running);
@@ -147,7 +147,7 @@ TEST_F(PreviewPaneTest, ANewerVideoSupersedesTheRunningExtraction)
             return png;
         };
         return new VideoFrameExtractor(path, routes);
-    };
+    });
     show(a);
     EXPECT_EQ(text(), QStringLiteral("正在生成视频预览…"));
     show(b);

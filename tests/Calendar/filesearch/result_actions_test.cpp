@@ -91,8 +91,8 @@ protected:
         host.settings_file = data_.path() + "/file_search_settings.json";
         feature_ = std::make_unique<FileSearchFeature>(std::move(host));
         page_.reset(feature_->_create_file_search_page());
-        actions().shell_open_ = [this](const QString& p) { opened_ << p; };
-        actions().reveal_ = [this](const QString& p) { revealed_ << p; };
+        actions().set_shell_open([this](const QString& p) { opened_ << p; });
+        actions().set_reveal([this](const QString& p) { revealed_ << p; });
         search(root_);
     }
     void search(const QString& text)
@@ -392,13 +392,13 @@ TEST_F(ResultActionsTest, DeleteDropsExactlyWhatReachedTheTrash)
     select({"docs", "e.txt"});
     // e.txt refuses to go; the folder goes with its rows.
     QStringList trashed;
-    actions().prepare_trash_ = [] { return QString(); };
-    actions().trash_one_ = [&](const QString& p) {
+    actions().set_prepare_trash([] { return QString(); });
+    actions().set_trash_one([&](const QString& p) {
         if (p.endsWith(QStringLiteral("e.txt")))
             return 13;
         trashed << p;
         return 0;
-    };
+    });
     const QStringList chosen = actions()._selected_paths();
     ASSERT_EQ(chosen.size(), 4);
     actions()._delete_selected();
@@ -519,7 +519,7 @@ TEST_F(ResultActionsTest, EveryActionActsOnTheBytesOfAwkwardNamesOrSaysWhyNot)
     set_shell_open_steps(steps);
     search_all();
     QStringList refusals;
-    actions().shell_open_ = [&](const QString& p) { refusals << _startfile_thread(_shell_normalise(p)); };
+    actions().set_shell_open([&](const QString& p) { refusals << _startfile_thread(_shell_normalise(p)); });
 
     for (const test::AwkwardName& n : names) {
         SCOPED_TRACE(n.label);
@@ -654,7 +654,7 @@ TEST_F(ResultActionsTest, ARightClickSelectsTheRowUnderItAndTheMenuActsOnTheBatc
     select({"docs/a.txt", "docs/b.txt"});
     QStringList offered;
     QString pick;
-    actions().run_menu_ = [&](QMenu* menu, const QPoint&) -> QAction* {
+    actions().set_run_menu([&](QMenu* menu, const QPoint&) -> QAction* {
         offered.clear();
         QAction* chosen = nullptr;
         for (QAction* a : menu->actions())
@@ -664,7 +664,7 @@ TEST_F(ResultActionsTest, ARightClickSelectsTheRowUnderItAndTheMenuActsOnTheBatc
                     chosen = a;
             }
         return chosen;
-    };
+    });
     table().resize(800, 600);
     const auto point_at = [&](const QString& rel) {
         return table().visualRect(table().model()->index(row_of(rel), 0)).center();

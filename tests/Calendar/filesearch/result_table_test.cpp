@@ -56,7 +56,7 @@ protected:
     {
         table_.setColumnCount(4);
         table_.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        table_.left_button_held_ = [this] { return left_held_; };
+        table_.set_left_button_held([this] { return left_held_; });
         table_.resize(1000 + 2 * table_.frameWidth(), 300);
         table_.show();
         table_._apply_columns(true);
@@ -82,28 +82,40 @@ TEST_F(ShownTable, UserDragsRefitTheOthersAndResizesResetTheRatio)
     drag(0, 400);
     EXPECT_EQ(widths(), (Widths{400, 342, 108, 150}));
     drag(2, 200);
-    EXPECT_EQ(table_.user_size_w_, 200);
     // A resize brings name and folder back to 3:2; the dragged size stays.
     table_._apply_columns(true);
     EXPECT_EQ(widths(), (Widths{390, 260, 200, 150}));
-    EXPECT_EQ(table_.user_widths_.keys(), QList<int>({2}));
+    EXPECT_EQ(table_.user_widths().keys(), QList<int>({2}));
 
-    // Resizes without the left button, while programmatic or hidden are not the user's.
+    // Resizes without the left button, the table's own fits while the button
+    // is held, and resizes while hidden are not the user's.
     table_.horizontalHeader()->resizeSection(3, 90);
-    table_.programmatic_ = true;
-    drag(3, 80);
-    table_.programmatic_ = false;
+    left_held_ = true;
+    table_.resize(900 + 2 * table_.frameWidth(), 300);
+    table_._apply_columns(true);
+    left_held_ = false;
     table_.hide();
     drag(3, 70);
-    EXPECT_FALSE(table_.user_mtime_w_.has_value());
-    EXPECT_EQ(table_.user_widths_.keys(), QList<int>({2}));
+    table_.show();
+    table_._apply_columns(true);
+    EXPECT_EQ(widths(), (Widths{330, 220, 200, 150}));
+    EXPECT_EQ(table_.user_widths().keys(), QList<int>({2}));
 }
 
-TEST_F(ShownTable, UnusableUserWidthsAreDroppedByTheFit)
+TEST_F(ShownTable, RestoredWidthsAreNotTheUsersDragAndUnusableOnesAreDroppedByTheFit)
 {
-    table_.user_widths_ = {{5, 100}, {1, 0}, {-1, 30}, {3, 120}};
+    // The page stores widths only while resize_by_user() holds.
+    std::vector<bool> by_user;
+    QObject::connect(table_.horizontalHeader(), &QHeaderView::sectionResized, &table_,
+                     [&] { by_user.push_back(table_.resize_by_user()); });
+    left_held_ = true;
+    table_.restore_widths({300, 200, 120, 90}, {{5, 100}, {1, 0}, {-1, 30}, {3, 120}});
+    EXPECT_EQ(by_user, std::vector<bool>(4, false));
+    EXPECT_TRUE(table_.resize_by_user());
+    left_held_ = false;
+    EXPECT_EQ(widths(), (Widths{300, 200, 120, 90}));
     table_._apply_columns();
-    EXPECT_EQ(table_.user_widths_, (QMap<int, int>{{3, 120}}));
+    EXPECT_EQ(table_.user_widths(), (QMap<int, int>{{3, 120}}));
     EXPECT_EQ(widths(), (Widths{463, 309, 108, 120}));
 }
 
@@ -172,10 +184,10 @@ TEST(ResultSort, OutOfRangeColumnsChangeNothingAndTheArrowEchoIsMarked)
 
     std::vector<bool> flag_during_echo;
     QObject::connect(t.horizontalHeader(), &QHeaderView::sortIndicatorChanged, &t,
-                     [&](int, Qt::SortOrder) { flag_during_echo.push_back(t.setting_indicator_); });
+                     [&](int, Qt::SortOrder) { flag_during_echo.push_back(t.setting_sort_indicator()); });
     t.sortItems(0);
     EXPECT_EQ(flag_during_echo, std::vector<bool>({true}));
-    EXPECT_FALSE(t.setting_indicator_);
+    EXPECT_FALSE(t.setting_sort_indicator());
     EXPECT_EQ(names(t), QStringList({"a", "b"}));
 }
 
@@ -197,11 +209,10 @@ TEST(ResultSort, SelectionCurrentCellAndScrollSurviveWithoutSignals)
     t.verticalScrollBar()->setValue(7);
     QSignalSpy selection(&t, &QTableWidget::itemSelectionChanged);
     QSignalSpy changed(&t, &QTableWidget::itemChanged);
-    t.suppress_updates_ = true;
-    t.setUpdatesEnabled(false);
+    t.freeze_updates();
     t.sortItems(0);
     EXPECT_FALSE(t.updatesEnabled());  // a refresh pass holds painting off
-    t.setUpdatesEnabled(true);
+    t.thaw_updates();
     EXPECT_EQ(selection.count(), 0);
     EXPECT_EQ(changed.count(), 0);
     QStringList selected;
@@ -301,9 +312,9 @@ TEST(ResultDelegate, CachedTextsPaintTheSamePixelsAsTheStyle)
         t.setColumnWidth(c, QList<int>{150, 120, 60, 120}[c]);
     t.show();
     t.selectRow(2);
-    delegate->cached_text_ = false;
+    delegate->set_cached_text(false);
     const QImage by_style = t.viewport()->grab().toImage();
-    delegate->cached_text_ = true;
+    delegate->set_cached_text(true);
     const QImage cached = t.viewport()->grab().toImage();
     const QImage again = t.viewport()->grab().toImage();  // from the cache's second use
     EXPECT_EQ(cached, by_style);
