@@ -23,7 +23,7 @@ public:
     // The stock selector's currentIndexChanged: draws the K-line tab for the
     // stock at `row` of the shown strategy; nothing when there is none.
     virtual void stock_switched(int row) { (void)row; }
-    // Spreads the trade table's columns by the page's ratios.
+    // Spreads the trade table's columns by the user's ratios.
     virtual void apply_trade_col_widths() {}
     // The trade table header's sectionResized.
     virtual void on_trade_col_resized(int logical_index, int old_size, int new_size)
