@@ -67,11 +67,9 @@ public:
     explicit BacktestPage(BacktestPageHost host, QWidget* parent = nullptr);
     ~BacktestPage() override;
 
-    BacktestPageHost& host() { return host_; }
     // The neighbours plug in once the page stands.
     void set_result_slots(std::unique_ptr<BtResultSlots> views);
     void set_popup_slots(std::unique_ptr<BtPopupSlots> controller);
-    BtResultSlots& result_slots() { return *results_; }
     BtPopupSlots& popup_slots() { return *popup_; }
 
     // --- run control ---

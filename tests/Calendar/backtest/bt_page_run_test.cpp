@@ -576,9 +576,9 @@ TEST_F(BtPageRun, ReachabilityNotesComeOffTheGuiThreadWithAddressesMasked)
     EXPECT_TRUE(note.contains(QStringLiteral("***"))) << note.toStdString();
     EXPECT_FALSE(note.contains(QStringLiteral("127.0.0.1"))) << note.toStdString();
 
+    // The local server comes up on the same port.
     QTcpServer open;
-    ASSERT_TRUE(open.listen(QHostAddress::LocalHost));
-    p.host().local_port = open.serverPort();
+    ASSERT_TRUE(open.listen(QHostAddress::LocalHost, quint16(closed_port)));
     p._bt_apply_data_source();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return w_.bt_status->text() == QStringLiteral("回测数据源：本地 tickvault 已连通"); }, 6000));
