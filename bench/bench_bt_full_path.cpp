@@ -171,7 +171,8 @@ std::unique_ptr<brindle::BacktestPage> make_page(brindle::BacktestPageHost& host
     brindle::test::make_still_backtest_host(host);
     auto page = std::make_unique<BacktestPage>(host);
     page->set_result_slots(std::make_unique<BtResultViews>(
-        *page, std::make_unique<BtNameResolver>(BtWatchSource{}, [](const QStringList&) { return QuoteMap(); })));
+        page->result_views_host(),
+        std::make_unique<BtNameResolver>(BtWatchSource{}, [](const QStringList&) { return QuoteMap(); })));
     page->resize(1400, 800);
     return page;
 }
@@ -249,7 +250,7 @@ RunFigures run_once(brindle::BacktestPage& page, const nlohmann::ordered_json& c
             [&] { page.show_payload(payload); },
             [&] {
                 // A run the server failed ends with its failure text.
-                const QString status = page.bt_status_->text();
+                const QString status = page.widgets().bt_status->text();
                 return status == QStringLiteral("回测完成") || status.startsWith(QStringLiteral("回测失败"));
             });
         const auto idle_until = Clock::now() + std::chrono::milliseconds(std::max(100, int(out.draw.span_ms)));
@@ -298,7 +299,7 @@ int main(int argc, char** argv)
         list += (list.empty() ? "" : " ") + code;
     const nlohmann::ordered_json config{{"codes", list}, {"start", "20250102"}, {"end", "20261219"}, {"freq", "1m"}};
     page->show();
-    page->bt_results_->setCurrentIndex(1);
+    page->widgets().bt_results->setCurrentIndex(1);
     QCoreApplication::processEvents();
     const long rss_cold = status_kb("VmRSS:");
     {

@@ -139,7 +139,8 @@ struct BenchPage {
         test::make_still_backtest_host(host_);
         page_ = std::make_unique<BacktestPage>(host_);
         page_->set_result_slots(std::make_unique<BtResultViews>(
-            *page_, std::make_unique<BtNameResolver>(BtWatchSource{}, [](const QStringList&) { return QuoteMap(); })));
+            page_->result_views_host(),
+            std::make_unique<BtNameResolver>(BtWatchSource{}, [](const QStringList&) { return QuoteMap(); })));
         page_->resize(1400, 800);
     }
 };

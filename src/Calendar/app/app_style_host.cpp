@@ -113,8 +113,9 @@ ToolPageWidgets AppStyleHost::tool_widgets()
         t.file_result_table = fs.file_result_table;
     }
     if (auto* bt = qobject_cast<BacktestPage*>(window_._tool_page(kBacktestPage))) {
-        t._bt_side_collapse_btn = bt->bt_side_collapse_btn_;
-        t._bt_side_expand_btn = bt->bt_side_expand_btn_;
+        const BacktestPage::Widgets widgets = bt->widgets();
+        t._bt_side_collapse_btn = widgets.bt_side_collapse_btn;
+        t._bt_side_expand_btn = widgets.bt_side_expand_btn;
     }
     if (auto* page = qobject_cast<FileManagePage*>(window_._tool_page(kFileManagePage))) {
         t.fm_status = page->widgets().fm_status;

@@ -44,16 +44,17 @@ QWidget* BrindleCalendarApp::_create_backtest_page()
     auto* page = new BacktestPage(std::move(host), tools_stack_);
     // Stock names come from the market page's watch list first, then from
     // the quote services on the views' own lookup thread.
-    page->set_result_slots(std::make_unique<BtResultViews>(*page, std::make_unique<BtNameResolver>([this] {
+    auto names = std::make_unique<BtNameResolver>([this] {
         if (const auto* market = qobject_cast<const MarketPage*>(market_page_))
             return market->watch();
         // The market page is not built before it is first shown: its stored list.
         return MarketPageFiles(data_dir()).load_watch();
-    })));
+    });
+    page->set_result_slots(std::make_unique<BtResultViews>(page->result_views_host(), std::move(names)));
     // The minute-bar popup fetches from the server the page last applied.
-    page->set_popup_slots(std::make_unique<BtMinutePopupSlots>(page->bt_kline_canvas_, this, [page] {
-        return MinuteDataServer{page->bt_data_host_.value_or(QString()), page->bt_data_port_,
-                                page->bt_data_tag_.value_or(QString())};
+    page->set_popup_slots(std::make_unique<BtMinutePopupSlots>(page->widgets().bt_kline_canvas, this, [page] {
+        const std::optional<BtDataServer> server = page->applied_data_server();
+        return server ? MinuteDataServer{server->host, server->port, server->source_tag} : MinuteDataServer{};
     }));
     features_.backtest->attach_page(page);
     return page;

@@ -20,7 +20,6 @@
 
 #include "Calendar/backtest/bt_canvas.h"
 #include "Calendar/backtest/bt_resize_apply_filter.h"
-#include "Calendar/backtest/bt_trade_col_layout.h"
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "bt_core/tickvault_client.h"
@@ -224,16 +223,10 @@ void BacktestPage::_bt_build_trade_table()
     for (int c = 0; c < 12; ++c)
         bt_trade_table_->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Interactive);
 
-    bt_trade_min_w_ = bt_trade_min_widths();
-    bt_trade_col_ratios_ =
-        bt_trade_ratios_from_config(host_.config_get ? host_.config_get("bt_trade_col_ratios", nullptr) : Json());
-    bt_trade_content_min_w_ = bt_trade_min_w_;
-    bt_trade_resizing_ = false;
     bt_trade_resize_filter_ = new BtResizeApplyFilter([this] { results_->apply_trade_col_widths(); }, this);
     // The viewport, not the table: the table hears of its new size before
     // the viewport has it, and the columns are spread over the viewport.
     bt_trade_table_->viewport()->installEventFilter(bt_trade_resize_filter_);
-    results_->apply_trade_col_widths();
     connect(bt_trade_table_->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int logical, int old_size, int new_size) {
                 results_->on_trade_col_resized(logical, old_size, new_size);

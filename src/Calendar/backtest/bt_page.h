@@ -15,8 +15,9 @@
 // its reachability test runs off the GUI thread, and its note never
 // replaces a newer status text.
 //
-// Widgets and page state carry the names the neighbours (result views,
-// minute-bar popup) know them by. GUI thread only.
+// The result views reach the page through the narrow host it gives them
+// (result_views_host); the window and tests see its widgets and state
+// through copies (widgets, state). GUI thread only.
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
@@ -32,6 +33,7 @@
 #include "Calendar/backtest/bt_page_host.h"
 #include "Calendar/backtest/bt_page_slots.h"
 #include "Calendar/backtest/bt_request_form.h"
+#include "Calendar/backtest/bt_result_views_host.h"
 #include "Calendar/backtest/bt_worker.h"
 
 class QComboBox;
@@ -65,11 +67,9 @@ public:
     explicit BacktestPage(BacktestPageHost host, QWidget* parent = nullptr);
     ~BacktestPage() override;
 
-    BacktestPageHost& host() { return host_; }
     // The neighbours plug in once the page stands.
     void set_result_slots(std::unique_ptr<BtResultSlots> views);
     void set_popup_slots(std::unique_ptr<BtPopupSlots> controller);
-    BtResultSlots& result_slots() { return *results_; }
     BtPopupSlots& popup_slots() { return *popup_; }
 
     // --- run control ---
@@ -136,6 +136,100 @@ public:
     // never replaces a newer text.
     void set_status(const QString& text);
 
+    // The page's widgets, for the window's styling, the minute-bar popup and
+    // the tests; the pointers stay the page's.
+    struct Widgets {
+        QSplitter* bt_body = nullptr;
+        QTabWidget* bt_results = nullptr;
+        QScrollArea* bt_param_scroll = nullptr;
+        QWidget* bt_side = nullptr;
+        QLabel* bt_side_lbl = nullptr;
+        QPushButton* bt_side_collapse_btn = nullptr;
+        QTableWidget* bt_rank = nullptr;
+        QWidget* bt_side_expand = nullptr;
+        QPushButton* bt_side_expand_btn = nullptr;
+        QStackedWidget* bt_kline_stack = nullptr;
+        BtCanvas* bt_kline_canvas = nullptr;
+        QComboBox* bt_stk_sel = nullptr;
+        BtCanvas* bt_equity_canvas = nullptr;
+        BtCanvas* bt_cmp_canvas = nullptr;
+        BtCanvas* bt_dd_canvas = nullptr;
+        QTableWidget* bt_trade_table = nullptr;
+        QTextEdit* bt_help_text = nullptr;
+        QComboBox* bt_type = nullptr;
+        QDateEdit* bt_start = nullptr;
+        QPushButton* bt_run_btn = nullptr;
+        QProgressBar* bt_progress = nullptr;
+        QLabel* bt_status = nullptr;
+        std::map<QString, QLabel*> bt_time_vals;  // "fetch", "compute", "total", "n"
+        QVBoxLayout* bt_src_list = nullptr;
+        QLineEdit* bt_grid_step = nullptr;
+        QComboBox* bt_freq = nullptr;
+        QComboBox* bt_data_source = nullptr;
+        QComboBox* bt_grid_sell_after = nullptr;
+        QLineEdit* bt_grid_rebuild_drop = nullptr;
+    };
+    Widgets widgets() const;
+
+    // A copy of the run state, for checks from outside.
+    struct State {
+        std::shared_ptr<const Json> result;  // the result shown; null for none
+        QPointer<BtWorker> worker;           // the run connected to the page
+    };
+    State state() const;
+
+    // The data server last applied to the client; unset before the first
+    // application. The minute-bar popup fetches from it.
+    std::optional<BtDataServer> applied_data_server() const { return applied_server_; }
+
+    // What the result views get of the page; the page outlives the views.
+    BtResultViewsHost result_views_host();
+
+private:
+    // Factories of the forms: the new input, also stored in `attr`.
+    QComboBox* _bt_mkcombo(const QStringList& items, QComboBox*& attr, int w = 150);
+    QLineEdit* _bt_mkline(const QString& txt, QLineEdit*& attr, int w = 120);
+    static QWidget* _bt_mktip(QWidget* w, const QString& tip);
+    // `edit` with its unit, in a row made in the form's owner.
+    static QWidget* _bt_with_suffix(QWidget* form_owner, QWidget* edit, const QString& suffix);
+
+    // Fills the parameter tab's `page`, already in its scroll area.
+    void _bt_build_param_page(QWidget* page);
+    // Fill the two strategy forms' boxes, already in their stack.
+    void _bt_build_grid_cfg(QWidget* box);
+    void _bt_build_ind_cfg(QWidget* box);
+    void _bt_pin_inputs();
+    QWidget* _bt_build_kline_tab();
+    void _bt_build_trade_table();
+    // Made in the splitter, then filled.
+    void _bt_build_side_panel();
+    void _bt_build_expand_strip();
+
+    void connect_worker(BtWorker* w);
+    void disconnect_worker(BtWorker* w);
+    void on_worker_done(int run_no, const BtRunPayload& payload);
+    void start_reachability_check(const BtDataServer& server);
+    void on_reachability_checked(quint64 seq, bool ok, const QString& error);
+    BtDataServer current_server() const;
+    // The rank panel's fitted width, kept and given to the panel.
+    void side_fitted(int width);
+    // The run's client preparation on the worker thread: the chosen server,
+    // the fallback policy and fresh statistics.
+    std::function<void()> client_preparation(const BtDataServer& server);
+
+    // A result tab whose content is built with the page but put in its place
+    // on a later turn of the event loop, or at once when it is chosen first:
+    // the page then opens without polishing the tabs nobody sees yet. Held
+    // here until placed; released after the views that draw into it.
+    struct PendingTab {
+        QWidget* holder = nullptr;
+        std::unique_ptr<QWidget> content;
+    };
+    void add_later_tab(QWidget* content, const QString& title);
+    void place_pending_tab(QWidget* holder);
+    void place_next_pending_tab();
+    void defer_next_placement();
+
     // Tabs, splitter and side panel.
     QSplitter* bt_body_ = nullptr;
     QTabWidget* bt_results_ = nullptr;
@@ -146,7 +240,7 @@ public:
     QTableWidget* bt_rank_ = nullptr;
     QWidget* bt_side_expand_ = nullptr;
     QPushButton* bt_side_expand_btn_ = nullptr;
-    std::optional<int> bt_side_min_w_;  // set by the result views
+    std::optional<int> bt_side_min_w_;  // the fitted rank panel's width
 
     // K-line tab and the other result tabs.
     QStackedWidget* bt_kline_stack_ = nullptr;
@@ -160,11 +254,7 @@ public:
     QTableWidget* bt_trade_table_ = nullptr;
     QTextEdit* bt_help_text_ = nullptr;
 
-    // Trade-table width state (the result views spread the columns).
-    std::vector<int> bt_trade_min_w_;
-    std::vector<double> bt_trade_col_ratios_;
-    std::vector<int> bt_trade_content_min_w_;
-    bool bt_trade_resizing_ = false;
+    // Spreads the trade table's columns again at each new size.
     BtResizeApplyFilter* bt_trade_resize_filter_ = nullptr;
 
     // Parameter tab.
@@ -215,57 +305,9 @@ public:
     std::shared_ptr<BtRunSeries> bt_series_;  // the bars bt_result_ leaves out; null when it carries them
     // The strategies of the shown result, packed; null when bt_result_ carries them.
     std::shared_ptr<const BtCompactStrategies> compact_strategies_;
-    Json bt_strategies_ = Json::array();
-    Json bt_kline_list_ = Json::array();  // PerStockResults of the shown strategy, in bt_stk_sel_ order
 
-    // The data server last applied (unset before the first application).
-    std::optional<QString> bt_data_host_;
-    std::optional<int> bt_data_port_;
-    std::optional<QString> bt_data_tag_;
+    std::optional<BtDataServer> applied_server_;  // unset before the first application
     QString bt_tickvault_warn_;
-
-    // Factories of the forms: the new input, also stored in `attr`.
-    QComboBox* _bt_mkcombo(const QStringList& items, QComboBox*& attr, int w = 150);
-    QLineEdit* _bt_mkline(const QString& txt, QLineEdit*& attr, int w = 120);
-    static QWidget* _bt_mktip(QWidget* w, const QString& tip);
-    // `edit` with its unit, in a row made in the form's owner.
-    static QWidget* _bt_with_suffix(QWidget* form_owner, QWidget* edit, const QString& suffix);
-
-private:
-    // Fills the parameter tab's `page`, already in its scroll area.
-    void _bt_build_param_page(QWidget* page);
-    // Fill the two strategy forms' boxes, already in their stack.
-    void _bt_build_grid_cfg(QWidget* box);
-    void _bt_build_ind_cfg(QWidget* box);
-    void _bt_pin_inputs();
-    QWidget* _bt_build_kline_tab();
-    void _bt_build_trade_table();
-    // Made in the splitter, then filled.
-    void _bt_build_side_panel();
-    void _bt_build_expand_strip();
-
-    void connect_worker(BtWorker* w);
-    void disconnect_worker(BtWorker* w);
-    void on_worker_done(int run_no, const BtRunPayload& payload);
-    void start_reachability_check(const BtDataServer& server);
-    void on_reachability_checked(quint64 seq, bool ok, const QString& error);
-    BtDataServer current_server() const;
-    // The run's client preparation on the worker thread: the chosen server,
-    // the fallback policy and fresh statistics.
-    std::function<void()> client_preparation(const BtDataServer& server);
-
-    // A result tab whose content is built with the page but put in its place
-    // on a later turn of the event loop, or at once when it is chosen first:
-    // the page then opens without polishing the tabs nobody sees yet. Held
-    // here until placed; released after the views that draw into it.
-    struct PendingTab {
-        QWidget* holder = nullptr;
-        std::unique_ptr<QWidget> content;
-    };
-    void add_later_tab(QWidget* content, const QString& title);
-    void place_pending_tab(QWidget* holder);
-    void place_next_pending_tab();
-    void defer_next_placement();
 
     BacktestPageHost host_;
     std::vector<PendingTab> pending_tabs_;

@@ -136,12 +136,7 @@ void BacktestPage::result_drawn()
 void BacktestPage::_bt_on_stk_switch(int)
 {
     try {
-        const int row = bt_stk_sel_->currentIndex();
-        if (row < 0 || !bt_kline_list_.is_array() || bt_kline_list_.empty())
-            return;
-        if (row >= int(bt_kline_list_.size()))
-            return;
-        results_->render_kline(bt_kline_list_[std::size_t(row)]);
+        results_->stock_switched(bt_stk_sel_->currentIndex());
     } catch (...) {
         // A stock that cannot be drawn leaves the previous K-line in place.
         _log_exc(QStringLiteral("_bt_on_stk_switch"));

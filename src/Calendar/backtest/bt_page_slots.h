@@ -20,23 +20,24 @@ public:
     {
         (void)row, (void)column, (void)previous_row, (void)previous_column;
     }
-    // Draws the K-line tab for one PerStockResult.
-    virtual void render_kline(const Json& per_stock) { (void)per_stock; }
-    // Spreads the trade table's columns by the page's ratios.
+    // The stock selector's currentIndexChanged: draws the K-line tab for the
+    // stock at `row` of the shown strategy; nothing when there is none.
+    virtual void stock_switched(int row) { (void)row; }
+    // Spreads the trade table's columns by the user's ratios.
     virtual void apply_trade_col_widths() {}
     // The trade table header's sectionResized.
     virtual void on_trade_col_resized(int logical_index, int old_size, int new_size)
     {
         (void)logical_index, (void)old_size, (void)new_size;
     }
-    // Fits the rank table's columns and sets the page's bt_side_min_w_.
+    // Fits the rank table's columns and tells the page the panel's width.
     virtual void fit_rank_width() {}
     // The page's colours from the tools accent colour.
     virtual void apply_theme() {}
     // Whether a drawn result still has parts coming (table rows filled a
     // slice per event-loop turn, minute bars sorted by day on a pool
-    // thread). Once the last part lands the views call the page's
-    // `result_drawn`.
+    // thread). Once the last part lands the views tell the page
+    // (`result_drawn`).
     virtual bool drawing() const { return false; }
 };
 

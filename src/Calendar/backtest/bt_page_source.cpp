@@ -66,9 +66,7 @@ void BacktestPage::_bt_apply_data_source()
     if (!bt_client_)
         return;
     const BtDataServer server = current_server();
-    bt_data_host_ = server.host;
-    bt_data_port_ = server.port;
-    bt_data_tag_ = server.source_tag;
+    applied_server_ = server;
     // A running engine keeps the client it started with; the choice reaches
     // the client at the next run start.
     std::unique_lock<std::mutex> gate(*client_gate_, std::try_to_lock);

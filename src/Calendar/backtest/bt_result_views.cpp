@@ -15,7 +15,6 @@
 #include "Calendar/backtest/bt_canvas.h"
 #include "Calendar/core/color_contrast.h"
 #include "Calendar/backtest/bt_kline_data.h"
-#include "Calendar/backtest/bt_page.h"
 #include "Calendar/backtest/bt_page_theme.h"
 #include "Calendar/backtest/bt_pool_free.h"
 #include "Calendar/backtest/bt_rank_table.h"
@@ -24,6 +23,7 @@
 #include "Calendar/backtest/bt_trade_col_apply.h"
 #include "Calendar/backtest/bt_trade_col_layout.h"
 #include "Calendar/backtest/bt_trades_fill.h"
+#include "Calendar/backtest/bt_worker.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/widgets/table_items.h"
@@ -100,8 +100,11 @@ Json bt_views_rank_record(const Json& strategy)
     return out;
 }
 
-BtResultViews::BtResultViews(BacktestPage& page, std::unique_ptr<BtNameResolver> names)
-    : page_(page), names_(std::move(names))
+BtResultViews::BtResultViews(BtResultViewsHost host, std::unique_ptr<BtNameResolver> names)
+    : host_(std::move(host)), names_(std::move(names)), trade_min_w_(bt_trade_min_widths()),
+      trade_col_ratios_(bt_trade_ratios_from_config(host_.config_get ? host_.config_get("bt_trade_col_ratios", nullptr)
+                                                                     : Json())),
+      trade_content_min_w_(trade_min_w_)
 {
     if (!names_)
         names_ = std::make_unique<BtNameResolver>();
@@ -143,7 +146,7 @@ bool BtResultViews::drawing() const
 void BtResultViews::tell_page_if_drawn()
 {
     if (!drawing())
-        page_.result_drawn();
+        host_.result_drawn();
 }
 
 // --- dispatch ---
@@ -161,15 +164,15 @@ void BtResultViews::render_result(const Json& result)
 
 void BtResultViews::_bt_render_indicator(const Json& res)
 {
-    page_.bt_strategies_ = Json::array();
-    QTableWidget* rank = page_.bt_rank_;
+    strategies_ = Json::array();
+    QTableWidget* rank = w_.rank;
     if (rank) {
         const bool was = rank->blockSignals(true);
         release_table_items(rank);
         rank->blockSignals(was);
     }
     const Json& codes = bt_member(res, "codes");
-    strategy_owner_ = page_.bt_result_;
+    strategy_owner_ = host_.shown_result();
     _show_strategy(res, codes.is_null() ? Json::array() : codes, true);
 }
 
@@ -180,13 +183,14 @@ void BtResultViews::rank_cell_changed(int row, int, int, int)
 
 void BtResultViews::_bt_on_rank(std::optional<int> row)
 {
-    const Json& list = page_.bt_strategies_;
-    if (!row || *row < 0 || !list.is_array() || *row >= static_cast<int>(list.size()) || !page_.bt_result_)
+    const Json& list = strategies_;
+    const std::shared_ptr<const Json> result = host_.shown_result();
+    if (!row || *row < 0 || !list.is_array() || *row >= static_cast<int>(list.size()) || !result)
         return;
     // The trades table is written in slices from this record, so it is
     // held until the last row is in.
-    strategy_owner_ = std::make_shared<const Json>(page_.strategy_record(static_cast<std::size_t>(*row)));
-    const Json& codes = bt_member(*page_.bt_result_, "codes");
+    strategy_owner_ = std::make_shared<const Json>(host_.strategy_record(static_cast<std::size_t>(*row)));
+    const Json& codes = bt_member(*result, "codes");
     _show_strategy(*strategy_owner_, codes.is_null() ? Json::array() : codes);
 }
 
@@ -197,27 +201,23 @@ void BtResultViews::_bt_render_grid(const Json& res)
     // The rank keeps what the table and the comparison chart read; a row's
     // whole record is read from the stored result when it is shown.
     const Json& strategies = bt_member(res, "strategies");
-    page_.bt_strategies_ = Json::array();
+    strategies_ = Json::array();
     if (strategies.is_array())
         for (const Json& s : strategies)
-            page_.bt_strategies_.push_back(bt_views_rank_record(s));
-    const int selected = bt_fill_rank_table(page_.bt_rank_, page_.bt_strategies_);
+            strategies_.push_back(bt_views_rank_record(s));
+    const int selected = bt_fill_rank_table(w_.rank, strategies_);
     // Emptied above, so this always changes the current cell: its one
     // signal shows the selected strategy before the panel is fitted.
     if (selected >= 0)
-        page_.bt_rank_->setCurrentCell(selected, 0);
+        w_.rank->setCurrentCell(selected, 0);
     fit_rank_width();
     _bt_render_cmp_chart();
 }
 
 void BtResultViews::fit_rank_width()
 {
-    if (!page_.bt_rank_ || !page_.bt_side_)
-        return;
-    if (const std::optional<int> w = bt_fit_rank_width(page_.bt_rank_, page_.bt_side_)) {
-        page_.bt_side_min_w_ = *w;
-        _bt_apply_side_width(page_.bt_body_, page_.bt_side_min_w_);
-    }
+    if (const std::optional<int> width = bt_fit_rank_width(w_.rank, w_.side))
+        host_.side_fitted(*width);
 }
 
 // --- strategy view ---
@@ -232,7 +232,7 @@ void BtResultViews::_show_strategy(const Json& strategy, const Json&, bool)
 
     const Json& equity_raw = bt_member(strategy, "equity");
     const Json equity = json_truthy(equity_raw) ? equity_raw : Json::array();
-    if (BtCanvas* c = page_.bt_equity_canvas_) {
+    if (BtCanvas* c = w_.equity_canvas) {
         BtLineBarOptions opts;
         opts.title = bt_equity_title(bt_figure(strategy, "total_return"), bt_figure(strategy, "annual_return"));
         opts.extra = bt_series_from_json(bt_member(strategy, "cash_series"));
@@ -240,25 +240,25 @@ void BtResultViews::_show_strategy(const Json& strategy, const Json&, bool)
         c->set_data(BtChartMode::Line, bt_texts_from_json(bt_member(strategy, "dates")), bt_series_from_json(equity),
                     std::move(opts));
     }
-    _render_drawdown(bt_member(strategy, "yearly_dd"), page_.bt_dd_canvas_);
-    const Json& ranked = page_.bt_strategies_;
-    if (page_.bt_cmp_canvas_ && (!ranked.is_array() || ranked.size() <= 1)) {
+    _render_drawdown(bt_member(strategy, "yearly_dd"), w_.dd_canvas);
+    const Json& ranked = strategies_;
+    if (w_.cmp_canvas && (!ranked.is_array() || ranked.size() <= 1)) {
         BtLineBarOptions opts;
         opts.title = QStringLiteral("策略累计收益曲线(%)");
-        page_.bt_cmp_canvas_->set_data(BtChartMode::Line, bt_texts_from_json(bt_member(strategy, "dates")),
+        w_.cmp_canvas->set_data(BtChartMode::Line, bt_texts_from_json(bt_member(strategy, "dates")),
                                       bt_series_from_json(bt_member(strategy, "cum_return")), std::move(opts));
     }
 
     // The selector's list keeps no minute bars: the run's minute detail is
     // released right after the first showing, and later switches find none.
     const Json& per_stock = per_stock_raw.is_array() ? per_stock_raw : bt_views_no_stocks();
-    bt_free_on_pool(std::exchange(page_.bt_kline_list_, Json::array()));
+    bt_free_on_pool(std::exchange(kline_list_, Json::array()));
     for (const Json& ps : per_stock) {
-        page_.bt_kline_list_.push_back(ps);
-        if (page_.bt_kline_list_.back().is_object())
-            page_.bt_kline_list_.back().erase("intraday");
+        kline_list_.push_back(ps);
+        if (kline_list_.back().is_object())
+            kline_list_.back().erase("intraday");
     }
-    QComboBox* sel = page_.bt_stk_sel_;
+    QComboBox* sel = w_.stk_sel;
     const QStringList codes = bt_views_codes(per_stock);
     QString previous;
     bool had_previous = false;
@@ -292,8 +292,8 @@ void BtResultViews::_show_strategy(const Json& strategy, const Json&, bool)
     }
     if (index >= 0 && index < static_cast<int>(per_stock.size()))
         render_kline(per_stock[static_cast<std::size_t>(index)]);
-    else if (page_.bt_kline_stack_)
-        page_.bt_kline_stack_->setCurrentIndex(0);
+    else if (w_.kline_stack)
+        w_.kline_stack->setCurrentIndex(0);
 }
 
 void BtResultViews::_render_drawdown(const Json& dd, BtCanvas* canvas)
@@ -314,25 +314,33 @@ void BtResultViews::_render_drawdown(const Json& dd, BtCanvas* canvas)
 
 void BtResultViews::_bt_render_cmp_chart()
 {
-    const Json& strategies = page_.bt_strategies_;
-    if (!page_.bt_cmp_canvas_ || !strategies.is_array() || strategies.empty())
+    const Json& strategies = strategies_;
+    if (!w_.cmp_canvas || !strategies.is_array() || strategies.empty())
         return;
     BtBarChartData bars = bt_comparison_bars(strategies);
     BtLineBarOptions opts;
     opts.title = QStringLiteral("策略对比（按年化收益率降序）  紫线=交易次数");
     opts.line2 = std::move(bars.line2);
     opts.bar_meta = bt_views_meta(bars.meta);
-    page_.bt_cmp_canvas_->set_data(BtChartMode::Bar, std::move(bars.labels), std::move(bars.values), std::move(opts));
+    w_.cmp_canvas->set_data(BtChartMode::Bar, std::move(bars.labels), std::move(bars.values), std::move(opts));
 }
 
 // --- K-line of one stock ---
 
+void BtResultViews::stock_switched(int row)
+{
+    if (row < 0 || !kline_list_.is_array() || row >= static_cast<int>(kline_list_.size()))
+        return;
+    render_kline(kline_list_[static_cast<std::size_t>(row)]);
+}
+
 void BtResultViews::render_kline(const Json& ps)
 {
-    BtCanvas* canvas = page_.bt_kline_canvas_;
-    QStackedWidget* stack = page_.bt_kline_stack_;
+    BtCanvas* canvas = w_.kline_canvas;
+    QStackedWidget* stack = w_.kline_stack;
     const std::string code_key = bt_value_text(bt_member(ps, "code")).toStdString();
-    const BtRunSeries* series = page_.bt_series_.get();
+    const std::shared_ptr<const BtRunSeries> series_owner = host_.shown_series();
+    const BtRunSeries* series = series_owner.get();
     const auto series_bars = [&code_key](const std::map<std::string, bt::SharedBars>& by_code) {
         const auto it = by_code.find(code_key);
         return it == by_code.end() || !it->second ? bt::BarList() : *it->second;
@@ -380,19 +388,19 @@ void BtResultViews::render_kline(const Json& ps)
 
 void BtResultViews::relabel_stocks()
 {
-    if (QComboBox* sel = page_.bt_stk_sel_) {
+    if (QComboBox* sel = w_.stk_sel) {
         for (int i = 0; i < sel->count(); ++i) {
             const QString code = sel->itemData(i).toString();
             sel->setItemText(i, _bt_stock_label(code, names_->cached_name(code)));
         }
     }
     // The K-line title names the stock too: redraw it in the same window.
-    BtCanvas* canvas = page_.bt_kline_canvas_;
-    QComboBox* sel = page_.bt_stk_sel_;
+    BtCanvas* canvas = w_.kline_canvas;
+    QComboBox* sel = w_.stk_sel;
     if (!canvas || !sel || kline_code_.isEmpty() || canvas->stock_name() != kline_code_)
         return;
     const int index = sel->currentIndex();
-    const Json& list = page_.bt_kline_list_;
+    const Json& list = kline_list_;
     if (index < 0 || !list.is_array() || index >= static_cast<int>(list.size()))
         return;
     const Json& ps = list[static_cast<std::size_t>(index)];
@@ -434,8 +442,8 @@ void BtResultViews::on_minutes_sorted()
         return;
     }
     minutes_job_gen_ = 0;
-    if (future.resultCount() > 0 && page_.bt_kline_canvas_)
-        bt_free_on_pool(page_.bt_kline_canvas_->exchange_intraday_map(future.takeResult()));
+    if (future.resultCount() > 0 && w_.kline_canvas)
+        bt_free_on_pool(w_.kline_canvas->exchange_intraday_map(future.takeResult()));
     tell_page_if_drawn();
 }
 
@@ -445,7 +453,7 @@ void BtResultViews::_bt_fill_trades(const Json& trades)
 {
     trades_fill_.reset();
     trades_slice_timer_->stop();
-    QTableWidget* table = page_.bt_trade_table_;
+    QTableWidget* table = w_.trade_table;
     if (!table)
         return;
     // The records live in the shown strategy's record, kept until the last
@@ -481,23 +489,22 @@ void BtResultViews::fill_trades_slice()
 
 void BtResultViews::_bt_fit_trade_columns(const std::vector<int>& widths)
 {
-    const int n = page_.bt_trade_table_ ? page_.bt_trade_table_->columnCount() : 0;
-    page_.bt_trade_content_min_w_ = bt_trade_content_floors(widths, n);
+    const int n = w_.trade_table ? w_.trade_table->columnCount() : 0;
+    trade_content_min_w_ = bt_trade_content_floors(widths, n);
     apply_trade_col_widths();
 }
 
 void BtResultViews::apply_trade_col_widths()
 {
-    bt_apply_trade_col_widths(page_.bt_trade_table_, page_.bt_trade_col_ratios_, page_.bt_trade_content_min_w_,
-                              page_.bt_trade_min_w_, page_.bt_trade_resizing_);
+    bt_apply_trade_col_widths(w_.trade_table, trade_col_ratios_, trade_content_min_w_, trade_min_w_, trade_resizing_);
 }
 
 void BtResultViews::on_trade_col_resized(int, int, int)
 {
-    if (page_.bt_trade_resizing_)
+    if (trade_resizing_)
         return;
     try {
-        page_.bt_trade_col_ratios_ = bt_trade_col_ratios_now(page_.bt_trade_table_);
+        trade_col_ratios_ = bt_trade_col_ratios_now(w_.trade_table);
         // The drag keeps laying out at once; the file is written once it rests.
         ratio_save_timer_->start();
         apply_trade_col_widths();
@@ -509,10 +516,10 @@ void BtResultViews::on_trade_col_resized(int, int, int)
 
 void BtResultViews::save_col_ratios()
 {
-    if (!page_.host().config_set)
+    if (!host_.config_set)
         return;
     try {
-        page_.host().config_set("bt_trade_col_ratios", Json(page_.bt_trade_col_ratios_));
+        host_.config_set("bt_trade_col_ratios", Json(trade_col_ratios_));
     } catch (...) {
         // Column widths are a layout preference, like the window's size:
         // logged once, the widths hold for this run.
@@ -527,8 +534,8 @@ void BtResultViews::apply_theme()
     QString accent = QStringLiteral("#000000");
     QString run_ink;
     try {
-        if (page_.host().config_get) {
-            const auto& get = page_.host().config_get;
+        if (host_.config_get) {
+            const auto& get = host_.config_get;
             accent = bt_accent_color_name(get("title_text_color", Json("")));
             const Json bg_name = get("window_bg_color", Json("#f0f0f0"));
             const Json alpha = get("window_alpha", Json(200));
@@ -542,15 +549,7 @@ void BtResultViews::apply_theme()
         _log_exc(QStringLiteral("BtResultViews.apply_theme"));
         accent = QStringLiteral("#000000");
     }
-    BtThemeWidgets w;
-    w.combos = {page_.bt_type_, page_.bt_freq_, page_.bt_grid_mode_, page_.bt_indicator_,
-                page_.bt_ind_buy_, page_.bt_ind_sell_, page_.bt_stk_sel_};
-    w.lines = {page_.bt_capital_, page_.bt_fee_pct_, page_.bt_grid_lo_, page_.bt_grid_hi_,
-               page_.bt_grid_step_, page_.bt_grid_pos_, page_.bt_grid_ratio_range_, page_.bt_grid_ratio_step_,
-               page_.bt_ind_n1_, page_.bt_ind_n2_, page_.bt_ind_level_};
-    w.codes = page_.bt_codes_;
-    w.run = page_.bt_run_btn_;
-    _bt_apply_theme(w, accent, run_ink);
+    _bt_apply_theme(w_.theme, accent, run_ink);
 }
 
 } // namespace brindle

@@ -51,8 +51,8 @@ TEST(BacktestToolPage, WithTheEngineThePageStandsWithItsDefaults)
     w->_on_tools_tab_selected(3);  // builds the page; the show hook reaches it
     auto* page = qobject_cast<BacktestPage*>(w->tools_stack()->widget(3));
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->bt_start_->date(), QDate(2025, 1, 2));
-    EXPECT_EQ(page->bt_freq_->currentText(), QStringLiteral("1分钟线"));
+    EXPECT_EQ(page->widgets().bt_start->date(), QDate(2025, 1, 2));
+    EXPECT_EQ(page->widgets().bt_freq->currentText(), QStringLiteral("1分钟线"));
     w->close();
 }
 

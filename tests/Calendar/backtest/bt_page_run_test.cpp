@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -165,6 +166,7 @@ protected:
     BacktestPage& make_page()
     {
         page_ = std::make_unique<BacktestPage>(host_);
+        w_ = page_->widgets();
         // The window's turns that put the result tabs in place, one at a time.
         for (auto it = deferred_.begin(); it != deferred_.end(); it = deferred_.begin()) {
             while (it != deferred_.end() && it->key != QStringLiteral("bt_place_tabs"))
@@ -200,22 +202,23 @@ protected:
     QLabel mem_label_;
     BacktestPageHost host_;
     std::unique_ptr<BacktestPage> page_;
+    BacktestPage::Widgets w_;  // of page_
 };
 
 TEST_F(BtPageRun, TheParameterTabStartsWithItsDefaults)
 {
     BacktestPage& p = make_page();
-    EXPECT_EQ(p.bt_start_->date(), QDate(2025, 1, 2));
-    EXPECT_EQ(p.bt_start_->minimumDate(), QDate(2025, 1, 2));
-    EXPECT_EQ(p.bt_freq_->currentText(), QStringLiteral("1分钟线"));
-    EXPECT_EQ(p.bt_status_->text(), QStringLiteral("就绪"));
-    EXPECT_EQ(p.bt_run_btn_->text(), QStringLiteral("开始回测"));
-    EXPECT_EQ(p.bt_data_source_->currentText(), QStringLiteral("网络数据"));
+    EXPECT_EQ(w_.bt_start->date(), QDate(2025, 1, 2));
+    EXPECT_EQ(w_.bt_start->minimumDate(), QDate(2025, 1, 2));
+    EXPECT_EQ(w_.bt_freq->currentText(), QStringLiteral("1分钟线"));
+    EXPECT_EQ(w_.bt_status->text(), QStringLiteral("就绪"));
+    EXPECT_EQ(w_.bt_run_btn->text(), QStringLiteral("开始回测"));
+    EXPECT_EQ(w_.bt_data_source->currentText(), QStringLiteral("网络数据"));
     EXPECT_FALSE(config_.contains("bt_data_source"));  // nothing written at start
-    EXPECT_EQ(p.bt_time_vals_.size(), 4u);
-    EXPECT_FALSE(p.bt_grid_rebuild_drop_->isVisibleTo(&p));
-    p.bt_grid_sell_after_->setCurrentIndex(2);
-    EXPECT_TRUE(p.bt_grid_rebuild_drop_->isVisibleTo(&p));
+    EXPECT_EQ(w_.bt_time_vals.size(), 4u);
+    EXPECT_FALSE(w_.bt_grid_rebuild_drop->isVisibleTo(&p));
+    w_.bt_grid_sell_after->setCurrentIndex(2);
+    EXPECT_TRUE(w_.bt_grid_rebuild_drop->isVisibleTo(&p));
 }
 
 // The page opens on its parameters; the result tabs are put in place on the
@@ -224,13 +227,14 @@ TEST_F(BtPageRun, ResultTabsChosenBeforeTheirTurnAreThereAtOnce)
 {
     page_ = std::make_unique<BacktestPage>(host_);
     BacktestPage& p = *page_;
-    QTabWidget* tabs = p.bt_results_;
+    w_ = p.widgets();
+    QTabWidget* tabs = w_.bt_results;
     const QStringList titles = {"参数设置", "K线买卖点", "资金曲线", "策略对比", "交易明细", "年最大回撤", "使用说明"};
     ASSERT_EQ(tabs->count(), titles.size());
     for (int i = 0; i < tabs->count(); ++i)
         EXPECT_EQ(tabs->tabText(i), titles[i]);
-    QWidget* const contents[] = {p.bt_param_scroll_, p.bt_kline_stack_, p.bt_equity_canvas_, p.bt_cmp_canvas_,
-                                 p.bt_trade_table_,  p.bt_dd_canvas_,   p.bt_help_text_};
+    QWidget* const contents[] = {w_.bt_param_scroll, w_.bt_kline_stack, w_.bt_equity_canvas, w_.bt_cmp_canvas,
+                                 w_.bt_trade_table,  w_.bt_dd_canvas,   w_.bt_help_text};
     const auto placed = [&](int i) { return tabs->widget(i)->isAncestorOf(contents[i]) || tabs->widget(i) == contents[i]; };
     EXPECT_TRUE(placed(0));
     EXPECT_FALSE(placed(4));
@@ -239,8 +243,8 @@ TEST_F(BtPageRun, ResultTabsChosenBeforeTheirTurnAreThereAtOnce)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
     tabs->setCurrentIndex(4);
     EXPECT_TRUE(placed(4));
-    EXPECT_TRUE(p.bt_trade_table_->isVisible());
-    EXPECT_GT(p.bt_trade_table_->width(), 0);
+    EXPECT_TRUE(w_.bt_trade_table->isVisible());
+    EXPECT_GT(w_.bt_trade_table->width(), 0);
     EXPECT_FALSE(placed(5));
 
     // The turns place the rest, each tab once, and then stop asking.
@@ -255,12 +259,12 @@ TEST_F(BtPageRun, ResultTabsChosenBeforeTheirTurnAreThereAtOnce)
     for (int i = 0; i < tabs->count(); ++i)
         EXPECT_TRUE(placed(i)) << titles[i].toStdString();
     tabs->setCurrentIndex(6);
-    EXPECT_TRUE(p.bt_help_text_->isVisible());
-    EXPECT_FALSE(p.bt_help_text_->toPlainText().isEmpty());
+    EXPECT_TRUE(w_.bt_help_text->isVisible());
+    EXPECT_FALSE(w_.bt_help_text->toPlainText().isEmpty());
 
     // A page closed before its turns come takes its unplaced tabs with it.
     auto early = std::make_unique<BacktestPage>(host_);
-    QPointer<QWidget> unplaced = early->bt_dd_canvas_;
+    QPointer<QWidget> unplaced = early->widgets().bt_dd_canvas;
     early.reset();
     EXPECT_TRUE(unplaced.isNull());
     for (auto& d : deferred_)
@@ -272,23 +276,23 @@ TEST_F(BtPageRun, ADoubleClickStopsAtOnceWhileTheEngineIsStillBlocked)
     engine_.stubborn = true;
     engine_.result = grid_result();
     BacktestPage& p = make_page();
-    p.bt_run_btn_->click();
-    EXPECT_EQ(p.bt_run_btn_->text(), QStringLiteral("停止回测"));
+    w_.bt_run_btn->click();
+    EXPECT_EQ(w_.bt_run_btn->text(), QStringLiteral("停止回测"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine_.is_blocked(); }, 5000));
-    QPointer<BtWorker> first = p.bt_worker_;
+    QPointer<BtWorker> first = p.state().worker;
     // The engine reaches no checkpoint: the stop must not wait for it.
-    p.bt_run_btn_->click();
+    w_.bt_run_btn->click();
     EXPECT_TRUE(engine_.is_blocked());
-    EXPECT_EQ(p.bt_status_->text(), QStringLiteral("已停止回测并释放内存"));
-    EXPECT_EQ(p.bt_run_btn_->text(), QStringLiteral("开始回测"));
-    EXPECT_EQ(p.bt_progress_->value(), 0);
-    EXPECT_TRUE(p.bt_worker_.isNull());
+    EXPECT_EQ(w_.bt_status->text(), QStringLiteral("已停止回测并释放内存"));
+    EXPECT_EQ(w_.bt_run_btn->text(), QStringLiteral("开始回测"));
+    EXPECT_EQ(w_.bt_progress->value(), 0);
+    EXPECT_TRUE(p.state().worker.isNull());
     EXPECT_TRUE(first && first->stop_event()->is_set());
     engine_.release();
     // The stopped run ends on its own; nothing it sends reaches the page.
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 5000));
-    EXPECT_EQ(p.bt_status_->text(), QStringLiteral("已停止回测并释放内存"));
-    EXPECT_EQ(p.bt_progress_->value(), 0);
+    EXPECT_EQ(w_.bt_status->text(), QStringLiteral("已停止回测并释放内存"));
+    EXPECT_EQ(w_.bt_progress->value(), 0);
     EXPECT_EQ(engine_.calls, 1);
 }
 
@@ -296,41 +300,41 @@ TEST_F(BtPageRun, AResultAfterTheStopDeliversNothing)
 {
     engine_.result = grid_result();
     BacktestPage& p = make_page();
-    p.bt_run_btn_->click();
+    w_.bt_run_btn->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine_.is_blocked(); }, 5000));
     p._bt_stop_backtest();
     settle();
-    EXPECT_EQ(p.bt_status_->text(), QStringLiteral("已停止回测并释放内存"));
-    EXPECT_FALSE(p.bt_result_);
+    EXPECT_EQ(w_.bt_status->text(), QStringLiteral("已停止回测并释放内存"));
+    EXPECT_FALSE(p.state().result);
     EXPECT_TRUE(deferred_.empty());
 }
 
 TEST_F(BtPageRun, ANewRunAfterAStopWaitsForTheOldThreadOffTheGuiThread)
 {
     BacktestPage& p = make_page();
-    p.bt_run_btn_->click();
+    w_.bt_run_btn->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine_.is_blocked(); }, 5000));
     p._bt_stop_backtest();
     engine_.result = grid_result();
     engine_.release();  // the second run answers at once
-    p.bt_run_btn_->click();
-    EXPECT_EQ(p.bt_run_btn_->text(), QStringLiteral("停止回测"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_status_->text() == QStringLiteral("回测完成"); }, 5000));
+    w_.bt_run_btn->click();
+    EXPECT_EQ(w_.bt_run_btn->text(), QStringLiteral("停止回测"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w_.bt_status->text() == QStringLiteral("回测完成"); }, 5000));
     EXPECT_EQ(engine_.calls, 2);
 }
 
 TEST_F(BtPageRun, ProgressShowsTheTruncatedPercentAndTheText)
 {
     BacktestPage& p = make_page();
-    p.bt_run_btn_->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_progress_->value() == 28; }, 5000));
-    EXPECT_EQ(p.bt_status_->text(), QStringLiteral("模拟进度"));
-    p._bt_on_progress(p.bt_worker_->run_no(), 0.5, QString());
-    EXPECT_EQ(p.bt_progress_->value(), 50);
-    EXPECT_EQ(p.bt_status_->text(), QStringLiteral("模拟进度"));
+    w_.bt_run_btn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w_.bt_progress->value() == 28; }, 5000));
+    EXPECT_EQ(w_.bt_status->text(), QStringLiteral("模拟进度"));
+    p._bt_on_progress(p.state().worker->run_no(), 0.5, QString());
+    EXPECT_EQ(w_.bt_progress->value(), 50);
+    EXPECT_EQ(w_.bt_status->text(), QStringLiteral("模拟进度"));
     // A report of an older run is dropped.
-    p._bt_on_progress(p.bt_worker_->run_no() - 1, 0.9, QStringLiteral("旧"));
-    EXPECT_EQ(p.bt_progress_->value(), 50);
+    p._bt_on_progress(p.state().worker->run_no() - 1, 0.9, QStringLiteral("旧"));
+    EXPECT_EQ(w_.bt_progress->value(), 50);
 }
 
 TEST_F(BtPageRun, EngineFailuresReachTheStatusInChinese)
@@ -343,12 +347,12 @@ TEST_F(BtPageRun, EngineFailuresReachTheStatusInChinese)
     for (const auto& [answer, status] : cases) {
         engine_.answer = answer;
         engine_.released = true;
-        p.bt_run_btn_->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_status_->text().startsWith(QStringLiteral("回测失败")); }, 5000));
-        EXPECT_EQ(p.bt_status_->text(), status);
-        EXPECT_EQ(p.bt_run_btn_->text(), QStringLiteral("开始回测"));
-        EXPECT_EQ(p.bt_progress_->value(), 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_worker_.isNull(); }, 5000));
+        w_.bt_run_btn->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w_.bt_status->text().startsWith(QStringLiteral("回测失败")); }, 5000));
+        EXPECT_EQ(w_.bt_status->text(), status);
+        EXPECT_EQ(w_.bt_run_btn->text(), QStringLiteral("开始回测"));
+        EXPECT_EQ(w_.bt_progress->value(), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.state().worker.isNull(); }, 5000));
         p.set_status(QString());
     }
 }
@@ -359,23 +363,23 @@ TEST_F(BtPageRun, ACompletedRunDropsTheMinuteDetailAndRunsTheMemoryToolOnce)
     engine_.released = true;
     client_->rows_ = {{"1分钟", "tickvault(本地)", "20250102", "20250110", 2}, {"1分钟", "腾讯", "", "", 1}};
     BacktestPage& p = make_page();
-    p.bt_data_source_->setCurrentText(QStringLiteral("本地tickvault数据"));
-    p.bt_run_btn_->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_status_->text() == QStringLiteral("回测完成"); }, 5000));
-    EXPECT_EQ(p.bt_run_btn_->text(), QStringLiteral("开始回测"));
-    EXPECT_EQ(p.bt_progress_->value(), 100);
-    ASSERT_TRUE(p.bt_result_);
-    for (const Json& strategy : (*p.bt_result_)["strategies"])
+    w_.bt_data_source->setCurrentText(QStringLiteral("本地tickvault数据"));
+    w_.bt_run_btn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w_.bt_status->text() == QStringLiteral("回测完成"); }, 5000));
+    EXPECT_EQ(w_.bt_run_btn->text(), QStringLiteral("开始回测"));
+    EXPECT_EQ(w_.bt_progress->value(), 100);
+    ASSERT_TRUE(p.state().result);
+    for (const Json& strategy : (*p.state().result)["strategies"])
         for (const Json& ps : strategy["per_stock"])
             EXPECT_FALSE(ps.contains("intraday"));
-    EXPECT_EQ(p.bt_time_vals_.at("fetch")->text(), QStringLiteral("15.3 秒"));
-    EXPECT_EQ(p.bt_time_vals_.at("compute")->text(), QStringLiteral("0.0 秒"));
-    EXPECT_EQ(p.bt_time_vals_.at("n")->text(), QStringLiteral("12"));
-    EXPECT_NE(p.bt_time_vals_.at("total")->text(), QStringLiteral("—"));
-    EXPECT_NE(p.bt_time_vals_.at("total")->text(), QStringLiteral("15.3 秒"))
+    EXPECT_EQ(w_.bt_time_vals.at("fetch")->text(), QStringLiteral("15.3 秒"));
+    EXPECT_EQ(w_.bt_time_vals.at("compute")->text(), QStringLiteral("0.0 秒"));
+    EXPECT_EQ(w_.bt_time_vals.at("n")->text(), QStringLiteral("12"));
+    EXPECT_NE(w_.bt_time_vals.at("total")->text(), QStringLiteral("—"));
+    EXPECT_NE(w_.bt_time_vals.at("total")->text(), QStringLiteral("15.3 秒"))
         << "the total is the page's clock from the click, not the engine's";
-    ASSERT_EQ(p.bt_src_list_->count(), 2);
-    const auto* block = qobject_cast<QLabel*>(p.bt_src_list_->itemAt(1)->widget());
+    ASSERT_EQ(w_.bt_src_list->count(), 2);
+    const auto* block = qobject_cast<QLabel*>(w_.bt_src_list->itemAt(1)->widget());
     EXPECT_EQ(block->text(), QStringLiteral("数据级别：1分钟\n数据来源：腾讯 (本地)\n时间范围：—\n标的数：1"));
     // The run applied the chosen server on its own thread.
     EXPECT_EQ(client_->host_, "127.0.0.1");
@@ -397,13 +401,13 @@ TEST_F(BtPageRun, ACompletedRunDropsTheMinuteDetailAndRunsTheMemoryToolOnce)
         std::lock_guard<std::mutex> lock(engine_.m);
         engine_.released = false;
     }
-    p.bt_run_btn_->click();
-    for (const auto& [key, label] : p.bt_time_vals_)
+    w_.bt_run_btn->click();
+    for (const auto& [key, label] : w_.bt_time_vals)
         EXPECT_EQ(label->text(), QStringLiteral("—")) << key.toStdString();
-    ASSERT_EQ(p.bt_src_list_->count(), 1);
-    EXPECT_EQ(qobject_cast<QLabel*>(p.bt_src_list_->itemAt(0)->widget())->text(), QStringLiteral("—"));
+    ASSERT_EQ(w_.bt_src_list->count(), 1);
+    EXPECT_EQ(qobject_cast<QLabel*>(w_.bt_src_list->itemAt(0)->widget())->text(), QStringLiteral("—"));
     engine_.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_worker_.isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.state().worker.isNull(); }, 5000));
 }
 
 TEST_F(BtPageRun, TheMemoryToolRunsAtOnceWhenTheQueueRefuses)
@@ -412,8 +416,8 @@ TEST_F(BtPageRun, TheMemoryToolRunsAtOnceWhenTheQueueRefuses)
     engine_.released = true;
     host_.defer = [](double, std::function<void()>, const QString&) {};
     BacktestPage& p = make_page();
-    p.bt_run_btn_->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_status_->text() == QStringLiteral("回测完成"); }, 5000));
+    w_.bt_run_btn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w_.bt_status->text() == QStringLiteral("回测完成"); }, 5000));
     EXPECT_EQ(mem_runs_, 1);
 }
 
@@ -422,14 +426,17 @@ TEST_F(BtPageRun, TheMinuteBarsAreGivenBackOffTheGuiThread)
     BacktestPage& p = make_page();
     std::mutex m;
     std::thread::id freed_on;
-    p.bt_series_ = std::make_shared<BtRunSeries>();
-    p.bt_series_->minute_bars["600000"] = bt::SharedBars(new bt::BarList(3), [&](const bt::BarList* bars) {
+    // A run that left its minute bars in the series and no result.
+    BtRunPayload payload;
+    payload.series_ = std::make_shared<BtRunSeries>();
+    payload.series_->minute_bars["600000"] = bt::SharedBars(new bt::BarList(3), [&](const bt::BarList* bars) {
         std::lock_guard<std::mutex> lock(m);
         freed_on = std::this_thread::get_id();
         delete bars;
     });
+    p.show_payload(payload);
     p._bt_release_memory();
-    EXPECT_TRUE(p.bt_series_->minute_bars.empty());
+    EXPECT_TRUE(payload.series_->minute_bars.empty());
     QThreadPool::globalInstance()->waitForDone();
     std::lock_guard<std::mutex> lock(m);
     EXPECT_NE(freed_on, std::thread::id());
@@ -440,15 +447,15 @@ TEST_F(BtPageRun, DoneOutcomesAreToldApart)
 {
     BacktestPage& p = make_page();
     p._bt_on_done(nullptr);
-    EXPECT_EQ(p.bt_status_->text(), QStringLiteral("无回测结果"));
+    EXPECT_EQ(w_.bt_status->text(), QStringLiteral("无回测结果"));
     p._bt_on_done(std::make_shared<Json>(Json{{"type", "grid"}, {"error", "网格区间/比例配置无效"}}));
-    EXPECT_EQ(p.bt_status_->text(), QStringLiteral("回测失败：网格区间/比例配置无效"));
+    EXPECT_EQ(w_.bt_status->text(), QStringLiteral("回测失败：网格区间/比例配置无效"));
     p._bt_on_done(std::make_shared<Json>(Json{{"stopped", true}, {"error", "x"}}));
-    EXPECT_EQ(p.bt_status_->text(), QStringLiteral("已停止回测并释放内存"));
-    EXPECT_FALSE(p.bt_result_);
+    EXPECT_EQ(w_.bt_status->text(), QStringLiteral("已停止回测并释放内存"));
+    EXPECT_FALSE(p.state().result);
     // A broken timing value leaves the labels as they were.
     p._bt_fill_time_values(Json{{"total_ms", "abc"}});
-    EXPECT_EQ(p.bt_time_vals_.at("total")->text(), QStringLiteral("—"));
+    EXPECT_EQ(w_.bt_time_vals.at("total")->text(), QStringLiteral("—"));
 }
 
 // A run started while the previous result is still being drawn owns the
@@ -457,7 +464,8 @@ TEST_F(BtPageRun, ANewRunDuringTheDrawingKeepsItsOwnStatus)
 {
     BacktestPage& p = make_page();
     auto views = std::make_unique<BtResultViews>(
-        p, std::make_unique<BtNameResolver>(BtWatchSource{}, [](const QStringList&) { return QuoteMap(); }));
+        p.result_views_host(),
+        std::make_unique<BtNameResolver>(BtWatchSource{}, [](const QStringList&) { return QuoteMap(); }));
     BtResultViews* v = views.get();
     p.set_result_slots(std::move(views));
     Json shown = grid_result();
@@ -468,11 +476,11 @@ TEST_F(BtPageRun, ANewRunDuringTheDrawingKeepsItsOwnStatus)
     shown["strategies"][0]["trades"] = std::move(trades);
     p._bt_on_done(std::make_shared<Json>(shown));
     ASSERT_TRUE(v->drawing());
-    p.bt_run_btn_->click();
+    w_.bt_run_btn->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !v->drawing(); }, 10000));
     QCoreApplication::processEvents();
-    EXPECT_NE(p.bt_status_->text(), QStringLiteral("回测完成"));
-    EXPECT_EQ(p.bt_time_vals_.at("total")->text(), QStringLiteral("—"));
+    EXPECT_NE(w_.bt_status->text(), QStringLiteral("回测完成"));
+    EXPECT_EQ(w_.bt_time_vals.at("total")->text(), QStringLiteral("—"));
     EXPECT_TRUE(p.run_active());
 }
 
@@ -481,43 +489,44 @@ TEST_F(BtPageRun, TheHelpNamesTheOfferedTypes)
 {
     BacktestPage& p = make_page();
     const QString help = BacktestPage::bt_help_html();
-    for (int i = 0; i < p.bt_type_->count(); ++i)
-        EXPECT_TRUE(help.contains(p.bt_type_->itemText(i))) << p.bt_type_->itemText(i).toStdString();
-    if (p.bt_type_->findText(QStringLiteral("指标交易")) < 0)
+    for (int i = 0; i < w_.bt_type->count(); ++i)
+        EXPECT_TRUE(help.contains(w_.bt_type->itemText(i))) << w_.bt_type->itemText(i).toStdString();
+    if (w_.bt_type->findText(QStringLiteral("指标交易")) < 0)
         EXPECT_FALSE(help.contains(QStringLiteral("指标交易")));
 }
 
 TEST_F(BtPageRun, AnInvalidFormStartsNoRun)
 {
     BacktestPage& p = make_page();
-    p.bt_grid_step_->setText(QStringLiteral("0"));
-    p.bt_run_btn_->click();
-    EXPECT_EQ(p.bt_status_->text(), QStringLiteral("网格步长%需为正数"));
-    EXPECT_EQ(p.bt_run_btn_->text(), QStringLiteral("开始回测"));
-    EXPECT_TRUE(p.bt_worker_.isNull());
+    w_.bt_grid_step->setText(QStringLiteral("0"));
+    w_.bt_run_btn->click();
+    EXPECT_EQ(w_.bt_status->text(), QStringLiteral("网格步长%需为正数"));
+    EXPECT_EQ(w_.bt_run_btn->text(), QStringLiteral("开始回测"));
+    EXPECT_TRUE(p.state().worker.isNull());
 }
 
 TEST_F(BtPageRun, TheEngineMissingAtRunStartSaysSo)
 {
     host_.engine_present = [] { return false; };
     BacktestPage& p = make_page();
-    p.bt_run_btn_->click();
-    EXPECT_EQ(p.bt_status_->text(), QStringLiteral("回测引擎加载失败（bt_core 缺失）"));
-    EXPECT_TRUE(p.bt_worker_.isNull());
+    w_.bt_run_btn->click();
+    EXPECT_EQ(w_.bt_status->text(), QStringLiteral("回测引擎加载失败（bt_core 缺失）"));
+    EXPECT_TRUE(p.state().worker.isNull());
 }
 
 TEST_F(BtPageRun, TheSwitchStoresTheChoiceAndSetsTheClientFlags)
 {
     BacktestPage& p = make_page();
     EXPECT_FALSE(client_->force_);  // no client existed while the form was built
-    p.bt_data_source_->setCurrentText(QStringLiteral("本地tickvault数据"));
+    w_.bt_data_source->setCurrentText(QStringLiteral("本地tickvault数据"));
     EXPECT_EQ(config_["bt_data_source"], "本地tickvault数据");
     EXPECT_TRUE(client_->force_);
     EXPECT_TRUE(client_->online_);
     EXPECT_FALSE(client_->synthetic_);
     EXPECT_EQ(client_->host_, "127.0.0.1");
     EXPECT_EQ(client_->port_, 1);
-    EXPECT_EQ(p.bt_data_tag_, QStringLiteral("tickvault(本地)"));
+    ASSERT_TRUE(p.applied_data_server());
+    EXPECT_EQ(p.applied_data_server()->source_tag, QStringLiteral("tickvault(本地)"));
 }
 
 TEST_F(BtPageRun, AChoiceThatCannotBeStoredStillSwitchesAndIsToldAndLogged)
@@ -525,28 +534,29 @@ TEST_F(BtPageRun, AChoiceThatCannotBeStoredStillSwitchesAndIsToldAndLogged)
     host_.config_set = [](const std::string&, const Json&) { throw std::runtime_error("config.json is read-only"); };
     BacktestPage& p = make_page();
     _set_crash_log_clock({});
-    p.bt_data_source_->setCurrentText(QStringLiteral("本地tickvault数据"));
+    w_.bt_data_source->setCurrentText(QStringLiteral("本地tickvault数据"));
     EXPECT_TRUE(client_->force_);
-    EXPECT_EQ(p.bt_data_tag_, QStringLiteral("tickvault(本地)"));
+    ASSERT_TRUE(p.applied_data_server());
+    EXPECT_EQ(p.applied_data_server()->source_tag, QStringLiteral("tickvault(本地)"));
     const QByteArray log = test::read_bytes(data_.file(QStringLiteral("crash.log")));
     EXPECT_TRUE(log.contains("where: BacktestPage._bt_on_data_source_changed")) << log.constData();
     EXPECT_TRUE(log.contains("config.json is read-only")) << log.constData();
-    EXPECT_TRUE(p.bt_status_->text().startsWith(QStringLiteral("⚠ 「数据源」未能保存到")))
-        << p.bt_status_->text().toStdString();
-    EXPECT_TRUE(p.bt_status_->text().contains(QStringLiteral("config.json is read-only")))
-        << p.bt_status_->text().toStdString();
+    EXPECT_TRUE(w_.bt_status->text().startsWith(QStringLiteral("⚠ 「数据源」未能保存到")))
+        << w_.bt_status->text().toStdString();
+    EXPECT_TRUE(w_.bt_status->text().contains(QStringLiteral("config.json is read-only")))
+        << w_.bt_status->text().toStdString();
 }
 
 TEST_F(BtPageRun, AStoredLocalChoiceIsShownAtStart)
 {
     config_["bt_data_source"] = "本地tickvault数据";
     BacktestPage& p = make_page();
-    EXPECT_EQ(p.bt_data_source_->currentText(), QStringLiteral("本地tickvault数据"));
+    EXPECT_EQ(w_.bt_data_source->currentText(), QStringLiteral("本地tickvault数据"));
     EXPECT_EQ(config_["bt_data_source"], "本地tickvault数据");
     config_["bt_data_source"] = "别的";
     page_.reset();
     BacktestPage& q = make_page();
-    EXPECT_EQ(q.bt_data_source_->currentText(), QStringLiteral("网络数据"));
+    EXPECT_EQ(w_.bt_data_source->currentText(), QStringLiteral("网络数据"));
     EXPECT_EQ(config_["bt_data_source"], "网络数据");
 }
 
@@ -559,25 +569,25 @@ TEST_F(BtPageRun, ReachabilityNotesComeOffTheGuiThreadWithAddressesMasked)
     closed.close();
     host_.local_port = closed_port;
     BacktestPage& p = make_page();
-    p.bt_data_source_->setCurrentText(QStringLiteral("本地tickvault数据"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.bt_status_->text().startsWith(QStringLiteral("⚠")); }, 6000));
-    const QString note = p.bt_status_->text();
+    w_.bt_data_source->setCurrentText(QStringLiteral("本地tickvault数据"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w_.bt_status->text().startsWith(QStringLiteral("⚠")); }, 6000));
+    const QString note = w_.bt_status->text();
     EXPECT_TRUE(note.startsWith(QStringLiteral("⚠ 本地 tickvault 不可达："))) << note.toStdString();
     EXPECT_TRUE(note.contains(QStringLiteral("***"))) << note.toStdString();
     EXPECT_FALSE(note.contains(QStringLiteral("127.0.0.1"))) << note.toStdString();
 
+    // The local server comes up on the same port.
     QTcpServer open;
-    ASSERT_TRUE(open.listen(QHostAddress::LocalHost));
-    p.host().local_port = open.serverPort();
+    ASSERT_TRUE(open.listen(QHostAddress::LocalHost, quint16(closed_port)));
     p._bt_apply_data_source();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return p.bt_status_->text() == QStringLiteral("回测数据源：本地 tickvault 已连通"); }, 6000));
+        [&] { return w_.bt_status->text() == QStringLiteral("回测数据源：本地 tickvault 已连通"); }, 6000));
 
     // A note that arrives after a newer status leaves that status alone.
     p._bt_apply_data_source();
     p.set_status(QStringLiteral("更新的状态"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !p.reachability_check_pending(); }, 6000));
-    EXPECT_EQ(p.bt_status_->text(), QStringLiteral("更新的状态"));
+    EXPECT_EQ(w_.bt_status->text(), QStringLiteral("更新的状态"));
 }
 
 TEST(BtMaskIp, AddressesAndTheirPortsAreMasked)
@@ -594,29 +604,6 @@ TEST(BtMaskIp, AddressesAndTheirPortsAreMasked)
 namespace brindle {
 namespace {
 
-TEST_F(BtPageRun, StoredTradeColumnRatiosAreTakenOnlyWhenAllTwelveAreNumbers)
-{
-    Json ratios = Json::array();
-    for (int i = 0; i < 12; ++i)
-        ratios.push_back(i == 3 ? 0.0 : (i == 4 ? -1.0 : 2.0));
-    config_["bt_trade_col_ratios"] = ratios;
-    BacktestPage& p = make_page();
-    ASSERT_EQ(p.bt_trade_col_ratios_.size(), 12u);
-    EXPECT_EQ(p.bt_trade_col_ratios_[3], 0.01);
-    EXPECT_EQ(p.bt_trade_col_ratios_[4], 0.01);
-    EXPECT_EQ(p.bt_trade_col_ratios_[0], 2.0);
-
-    const Json broken[] = {Json::array({1, 2, 3}), Json("x"),
-                           Json::array({1, 1, 1, 1, 1, "a", 1, 1, 1, 1, 1, 1})};
-    for (const Json& b : broken) {
-        config_["bt_trade_col_ratios"] = b;
-        page_.reset();
-        BacktestPage& q = make_page();
-        ASSERT_EQ(q.bt_trade_col_ratios_.size(), 12u) << b.dump();
-        EXPECT_DOUBLE_EQ(q.bt_trade_col_ratios_[0], 56.0 / 1136.0) << b.dump();
-    }
-}
-
 TEST_F(BtPageRun, TheSidePanelCollapsesByButtonAndByDragAndExpandsAgain)
 {
     BacktestPage& p = make_page();
@@ -624,43 +611,53 @@ TEST_F(BtPageRun, TheSidePanelCollapsesByButtonAndByDragAndExpandsAgain)
     p.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
     p._bt_collapse_side();
-    EXPECT_FALSE(p.bt_side_->isVisible());
-    EXPECT_TRUE(p.bt_side_expand_->isVisible());
+    EXPECT_FALSE(w_.bt_side->isVisible());
+    EXPECT_TRUE(w_.bt_side_expand->isVisible());
     p._bt_on_splitter_moved();  // moves while collapsed change nothing
-    EXPECT_TRUE(p.bt_side_expand_->isVisible());
+    EXPECT_TRUE(w_.bt_side_expand->isVisible());
     p._bt_expand_side();
-    EXPECT_TRUE(p.bt_side_->isVisible());
-    EXPECT_FALSE(p.bt_side_expand_->isVisible());
+    EXPECT_TRUE(w_.bt_side->isVisible());
+    EXPECT_FALSE(w_.bt_side_expand->isVisible());
 
-    p.bt_side_min_w_ = p.bt_side_->width() - 4;
-    p._bt_on_splitter_moved();
-    EXPECT_FALSE(p.bt_side_->isVisible());
-    p._bt_expand_side();
-    p.bt_side_min_w_ = p.bt_side_->width() - 5;
-    p._bt_on_splitter_moved();
-    EXPECT_TRUE(p.bt_side_->isVisible());
+    // The panel fitted as the result views fit it, then dragged: within
+    // 4 px of its fitted width it folds away.
+    p.result_views_host().side_fitted(200);
+    EXPECT_EQ(w_.bt_side->width(), 200);
+    const auto drag_side_to = [&](int side_w) {
+        QList<int> sizes = w_.bt_body->sizes();
+        sizes[0] += sizes[1] - side_w;
+        sizes[1] = side_w;
+        w_.bt_body->setSizes(sizes);
+        p._bt_on_splitter_moved();
+    };
+    drag_side_to(205);
+    EXPECT_EQ(w_.bt_side->width(), 205);
+    EXPECT_TRUE(w_.bt_side->isVisible());
+    drag_side_to(204);
+    EXPECT_FALSE(w_.bt_side->isVisible());
+    EXPECT_TRUE(w_.bt_side_expand->isVisible());
 }
 
 TEST_F(BtPageRun, TheTypeSwitchSetsFormPeriodAndStartDateBounds)
 {
     BacktestPage& p = make_page();
     p._bt_on_type_changed(1);
-    EXPECT_EQ(p.bt_freq_->currentText(), QStringLiteral("日线"));
-    EXPECT_EQ(p.bt_start_->minimumDate(), QDate(2000, 1, 2));
-    EXPECT_EQ(p.bt_start_->date(), QDate::currentDate().addDays(-25));
-    EXPECT_EQ(p.bt_side_lbl_->text(), QStringLiteral("策略排名"));
-    p.bt_start_->setDate(QDate(2025, 6, 1));
+    EXPECT_EQ(w_.bt_freq->currentText(), QStringLiteral("日线"));
+    EXPECT_EQ(w_.bt_start->minimumDate(), QDate(2000, 1, 2));
+    EXPECT_EQ(w_.bt_start->date(), QDate::currentDate().addDays(-25));
+    EXPECT_EQ(w_.bt_side_lbl->text(), QStringLiteral("策略排名"));
+    w_.bt_start->setDate(QDate(2025, 6, 1));
     p._bt_on_type_changed(0);
-    EXPECT_EQ(p.bt_freq_->currentText(), QStringLiteral("1分钟线"));
-    const auto* model = qobject_cast<QStandardItemModel*>(p.bt_freq_->model());
+    EXPECT_EQ(w_.bt_freq->currentText(), QStringLiteral("1分钟线"));
+    const auto* model = qobject_cast<QStandardItemModel*>(w_.bt_freq->model());
     ASSERT_NE(model, nullptr);
     EXPECT_FALSE(model->item(0)->isEnabled());  // "日线" greyed
     EXPECT_TRUE(model->item(1)->isEnabled());
-    EXPECT_EQ(p.bt_start_->date(), QDate(2025, 1, 2));
-    EXPECT_EQ(p.bt_side_lbl_->text(), QStringLiteral("网格策略排名"));
+    EXPECT_EQ(w_.bt_start->date(), QDate(2025, 1, 2));
+    EXPECT_EQ(w_.bt_side_lbl->text(), QStringLiteral("网格策略排名"));
     // An entry the selector does not have changes nothing.
     p._bt_freq_set_enabled(QStringLiteral("5分钟"), false);
-    EXPECT_EQ(p.bt_freq_->count(), 2);
+    EXPECT_EQ(w_.bt_freq->count(), 2);
 }
 
 } // namespace

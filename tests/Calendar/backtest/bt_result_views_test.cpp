@@ -229,9 +229,16 @@ protected:
             config_[key] = value;
             ++config_writes_;
         };
+        make_page();
+    }
+    // The page and its views as the window makes them, over config_.
+    void make_page()
+    {
+        page_.reset();
         page_ = std::make_unique<BacktestPage>(host_);
-        auto views_owned = std::make_unique<BtResultViews>(*page_, std::make_unique<BtNameResolver>(
-                                                                     BtWatchSource{}, quotes_.fetch()));
+        w_ = page_->widgets();
+        auto views_owned = std::make_unique<BtResultViews>(
+            page_->result_views_host(), std::make_unique<BtNameResolver>(BtWatchSource{}, quotes_.fetch()));
         views_ = views_owned.get();
         page_->set_result_slots(std::move(views_owned));
         page_->resize(1400, 800);
@@ -242,24 +249,31 @@ protected:
         page_.reset();
     }
     void done(const Json& result) { page_->_bt_on_done(std::make_shared<Json>(result)); }
+    // A run's result with its bars in `series`.
+    void done(const Json& result, std::shared_ptr<BtRunSeries> series)
+    {
+        BtRunPayload payload(result);
+        payload.series_ = std::move(series);
+        page_->show_payload(payload);
+    }
     // The page shown at `width` on its trades tab with the grid result.
     QTableWidget* show_trades(int width)
     {
         page_->resize(width, 900);
         page_->show();
-        QTabWidget* tabs = page_->bt_results_;
+        QTabWidget* tabs = w_.bt_results;
         for (int i = 0; i < tabs->count(); ++i)
             if (tabs->tabText(i) == QStringLiteral("交易明细"))
                 tabs->setCurrentIndex(i);
         QCoreApplication::processEvents();
         done(views_grid_result());
-        return page_->bt_trade_table_;
+        return w_.bt_trade_table;
     }
     // Until the views have written every part of the shown result.
     bool wait_drawn() { return QTest::qWaitFor([this] { return !views_->drawing(); }, 10000); }
     QString trade_cell(int r, int c) const
     {
-        const QTableWidgetItem* item = page_->bt_trade_table_->item(r, c);
+        const QTableWidgetItem* item = w_.bt_trade_table->item(r, c);
         return item ? item->text() : QString();
     }
 
@@ -269,17 +283,18 @@ protected:
     ViewsHeldQuotes quotes_;
     BacktestPageHost host_;
     std::unique_ptr<BacktestPage> page_;
+    BacktestPage::Widgets w_;  // of page_
     BtResultViews* views_ = nullptr;
 };
 
 TEST_F(BtResultViewsTest, AGridResultFillsEveryTab)
 {
-    QSignalSpy current(page_->bt_rank_, &QTableWidget::currentCellChanged);
+    QSignalSpy current(w_.bt_rank, &QTableWidget::currentCellChanged);
     done(views_grid_result());
-    EXPECT_EQ(page_->bt_status_->text(), QStringLiteral("回测完成"));
+    EXPECT_EQ(w_.bt_status->text(), QStringLiteral("回测完成"));
 
     // Rank table: engine order, row 0 current after exactly one signal.
-    QTableWidget* rank = page_->bt_rank_;
+    QTableWidget* rank = w_.bt_rank;
     ASSERT_EQ(rank->rowCount(), 3);
     EXPECT_EQ(current.count(), 1);
     EXPECT_EQ(rank->currentRow(), 0);
@@ -288,11 +303,10 @@ TEST_F(BtResultViewsTest, AGridResultFillsEveryTab)
     EXPECT_EQ(rank->item(0, 3)->text(), "-3.20");
     EXPECT_EQ(rank->item(0, 2)->foreground().color(), QColor("#e53935"));
     EXPECT_EQ(rank->item(0, 3)->foreground().color(), QColor("#2e7d32"));
-    ASSERT_TRUE(page_->bt_side_min_w_.has_value());
-    EXPECT_GE(*page_->bt_side_min_w_, 160);
+    EXPECT_GE(w_.bt_side->minimumWidth(), 160);
 
     // Trades of the shown strategy, every stock together.
-    ASSERT_EQ(page_->bt_trade_table_->rowCount(), 4);
+    ASSERT_EQ(w_.bt_trade_table->rowCount(), 4);
     EXPECT_EQ(trade_cell(0, 1), "20250102 09:35");
     EXPECT_EQ(trade_cell(0, 6), "100");
     EXPECT_EQ(trade_cell(2, 6), "200");
@@ -300,20 +314,20 @@ TEST_F(BtResultViewsTest, AGridResultFillsEveryTab)
     EXPECT_EQ(trade_cell(1, 6), "300");
 
     // Equity with cash and yield; drawdown bars; comparison by annual return.
-    EXPECT_EQ(page_->bt_equity_canvas_->title(), "资金曲线（累计+12.35% 年化-3.20%）");
-    EXPECT_EQ(page_->bt_equity_canvas_->extra().size(), 3u);
-    EXPECT_EQ(page_->bt_equity_canvas_->right_series(), (BtValues{0.0, 1.0, 2.0}));
-    EXPECT_EQ(page_->bt_dd_canvas_->mode(), BtChartMode::Bar);
-    EXPECT_EQ(page_->bt_dd_canvas_->dates(), (QStringList{"2025"}));
-    EXPECT_EQ(page_->bt_cmp_canvas_->mode(), BtChartMode::Bar);
-    EXPECT_EQ(page_->bt_cmp_canvas_->dates(), (QStringList{"网2比30", "网1比20", "网1.50比50"}));
-    EXPECT_EQ(page_->bt_cmp_canvas_->title(), "策略对比（按年化收益率降序）  紫线=交易次数");
+    EXPECT_EQ(w_.bt_equity_canvas->title(), "资金曲线（累计+12.35% 年化-3.20%）");
+    EXPECT_EQ(w_.bt_equity_canvas->extra().size(), 3u);
+    EXPECT_EQ(w_.bt_equity_canvas->right_series(), (BtValues{0.0, 1.0, 2.0}));
+    EXPECT_EQ(w_.bt_dd_canvas->mode(), BtChartMode::Bar);
+    EXPECT_EQ(w_.bt_dd_canvas->dates(), (QStringList{"2025"}));
+    EXPECT_EQ(w_.bt_cmp_canvas->mode(), BtChartMode::Bar);
+    EXPECT_EQ(w_.bt_cmp_canvas->dates(), (QStringList{"网2比30", "网1比20", "网1.50比50"}));
+    EXPECT_EQ(w_.bt_cmp_canvas->title(), "策略对比（按年化收益率降序）  紫线=交易次数");
 
     // K-line of the first stock, its name not known yet.
-    EXPECT_EQ(page_->bt_stk_sel_->count(), 2);
-    EXPECT_EQ(page_->bt_stk_sel_->itemText(0), "600519");
-    EXPECT_EQ(page_->bt_kline_stack_->currentIndex(), 1);
-    BtCanvas* k = page_->bt_kline_canvas_;
+    EXPECT_EQ(w_.bt_stk_sel->count(), 2);
+    EXPECT_EQ(w_.bt_stk_sel->itemText(0), "600519");
+    EXPECT_EQ(w_.bt_kline_stack->currentIndex(), 1);
+    BtCanvas* k = w_.bt_kline_canvas;
     EXPECT_EQ(k->title(), "600519  K线买卖点 (△红买 ▽绿卖)  数据颗粒：1分钟");
     EXPECT_EQ(k->stock_code(), "600519");
     EXPECT_EQ(k->gran(), "1m");
@@ -342,12 +356,12 @@ TEST_F(BtResultViewsTest, PackedStrategiesShowAsTheirWholeRecords)
     EXPECT_EQ(packed.series_->minute_bars.size(), 1u) << "the top strategy's minute bars travel as a series";
 
     const auto shown = [this](int row) {
-        page_->bt_rank_->setCurrentCell(row, 0);
-        QStringList texts{page_->bt_equity_canvas_->title(), page_->bt_cmp_canvas_->title(),
-                          QString::number(page_->bt_trade_table_->rowCount()),
-                          QString::number(page_->bt_stk_sel_->count()), page_->bt_kline_canvas_->stock_code()};
-        for (int r = 0; r < page_->bt_trade_table_->rowCount(); ++r)
-            for (int c = 0; c < page_->bt_trade_table_->columnCount(); ++c)
+        w_.bt_rank->setCurrentCell(row, 0);
+        QStringList texts{w_.bt_equity_canvas->title(), w_.bt_cmp_canvas->title(),
+                          QString::number(w_.bt_trade_table->rowCount()),
+                          QString::number(w_.bt_stk_sel->count()), w_.bt_kline_canvas->stock_code()};
+        for (int r = 0; r < w_.bt_trade_table->rowCount(); ++r)
+            for (int c = 0; c < w_.bt_trade_table->columnCount(); ++c)
                 texts << trade_cell(r, c);
         return texts;
     };
@@ -365,72 +379,71 @@ TEST_F(BtResultViewsTest, PackedStrategiesShowAsTheirWholeRecords)
 TEST_F(BtResultViewsTest, TheStockChoiceFollowsItsCodeAcrossRows)
 {
     done(views_grid_result());
-    page_->bt_stk_sel_->setCurrentIndex(1);  // 000001
-    EXPECT_EQ(page_->bt_kline_canvas_->stock_code(), "000001");
-    page_->bt_rank_->setCurrentCell(1, 0);  // trades only 000001
-    EXPECT_EQ(page_->bt_stk_sel_->count(), 1);
-    EXPECT_EQ(page_->bt_stk_sel_->currentData().toString(), "000001");
-    page_->bt_rank_->setCurrentCell(2, 0);  // both again: 000001 stays
-    EXPECT_EQ(page_->bt_stk_sel_->currentIndex(), 1);
-    EXPECT_EQ(page_->bt_kline_canvas_->stock_code(), "000001");
+    w_.bt_stk_sel->setCurrentIndex(1);  // 000001
+    EXPECT_EQ(w_.bt_kline_canvas->stock_code(), "000001");
+    w_.bt_rank->setCurrentCell(1, 0);  // trades only 000001
+    EXPECT_EQ(w_.bt_stk_sel->count(), 1);
+    EXPECT_EQ(w_.bt_stk_sel->currentData().toString(), "000001");
+    w_.bt_rank->setCurrentCell(2, 0);  // both again: 000001 stays
+    EXPECT_EQ(w_.bt_stk_sel->currentIndex(), 1);
+    EXPECT_EQ(w_.bt_kline_canvas->stock_code(), "000001");
     // Two or more strategies: the strategy view leaves the comparison bars.
-    EXPECT_EQ(page_->bt_cmp_canvas_->mode(), BtChartMode::Bar);
+    EXPECT_EQ(w_.bt_cmp_canvas->mode(), BtChartMode::Bar);
 }
 
 TEST_F(BtResultViewsTest, NamesArriveLaterAndRelabelTheSelectorAndTitle)
 {
     done(views_grid_result());
-    EXPECT_EQ(page_->bt_stk_sel_->itemText(0), "600519");
-    page_->bt_kline_canvas_->set_view(20, 0);
+    EXPECT_EQ(w_.bt_stk_sel->itemText(0), "600519");
+    w_.bt_kline_canvas->set_view(20, 0);
     QSignalSpy changed(&views_->names(), &BtNameResolver::names_changed);
     quotes_.release();
     ASSERT_TRUE(changed.wait(10000));
-    EXPECT_EQ(page_->bt_stk_sel_->itemText(0), "贵州茅台(600519)");
-    EXPECT_EQ(page_->bt_stk_sel_->itemText(1), "000001");
-    EXPECT_EQ(page_->bt_kline_canvas_->stock_name(), "贵州茅台(600519)");
-    EXPECT_EQ(page_->bt_kline_canvas_->title(), "贵州茅台(600519)  K线买卖点 (△红买 ▽绿卖)  数据颗粒：1分钟");
-    EXPECT_EQ(page_->bt_kline_canvas_->view_n(), 20);
+    EXPECT_EQ(w_.bt_stk_sel->itemText(0), "贵州茅台(600519)");
+    EXPECT_EQ(w_.bt_stk_sel->itemText(1), "000001");
+    EXPECT_EQ(w_.bt_kline_canvas->stock_name(), "贵州茅台(600519)");
+    EXPECT_EQ(w_.bt_kline_canvas->title(), "贵州茅台(600519)  K线买卖点 (△红买 ▽绿卖)  数据颗粒：1分钟");
+    EXPECT_EQ(w_.bt_kline_canvas->view_n(), 20);
 }
 
 TEST_F(BtResultViewsTest, AnIndicatorResultShowsItsOneStrategy)
 {
     done(views_grid_result());
-    QSignalSpy current(page_->bt_rank_, &QTableWidget::currentCellChanged);
+    QSignalSpy current(w_.bt_rank, &QTableWidget::currentCellChanged);
     done(views_indicator_result());
-    EXPECT_EQ(page_->bt_status_->text(), QStringLiteral("回测完成"));
-    EXPECT_EQ(page_->bt_rank_->rowCount(), 0);
+    EXPECT_EQ(w_.bt_status->text(), QStringLiteral("回测完成"));
+    EXPECT_EQ(w_.bt_rank->rowCount(), 0);
     EXPECT_EQ(current.count(), 0);
-    EXPECT_TRUE(page_->bt_strategies_.empty());
-    EXPECT_EQ(page_->bt_trade_table_->rowCount(), 1);
+    EXPECT_EQ(w_.bt_trade_table->rowCount(), 1);
     EXPECT_EQ(trade_cell(0, 1), "20250102 00:00");
     EXPECT_EQ(trade_cell(0, 9), QString(QChar(0x2014)));
     EXPECT_EQ(trade_cell(0, 11), QString(QChar(0x2014)));
-    EXPECT_TRUE(page_->bt_equity_canvas_->extra().empty());
-    EXPECT_EQ(page_->bt_dd_canvas_->mode(), BtChartMode::None);
-    EXPECT_EQ(page_->bt_dd_canvas_->title(), "暂无年回撤数据");
-    EXPECT_EQ(page_->bt_cmp_canvas_->title(), "策略累计收益曲线(%)");
-    EXPECT_EQ(page_->bt_kline_canvas_->title(), "600519  K线买卖点 (△红买 ▽绿卖)");
-    EXPECT_FALSE(page_->bt_kline_canvas_->allow_minute());
+    EXPECT_TRUE(w_.bt_equity_canvas->extra().empty());
+    EXPECT_EQ(w_.bt_dd_canvas->mode(), BtChartMode::None);
+    EXPECT_EQ(w_.bt_dd_canvas->title(), "暂无年回撤数据");
+    EXPECT_EQ(w_.bt_cmp_canvas->title(), "策略累计收益曲线(%)");
+    EXPECT_EQ(w_.bt_kline_canvas->title(), "600519  K线买卖点 (△红买 ▽绿卖)");
+    EXPECT_FALSE(w_.bt_kline_canvas->allow_minute());
 }
 
 TEST_F(BtResultViewsTest, StoppedEmptyAndFailedRunsKeepThePreviousRendering)
 {
     done(views_grid_result());
-    const QString title = page_->bt_equity_canvas_->title();
+    const QString title = w_.bt_equity_canvas->title();
     const Json outcomes[] = {Json{{"stopped", true}}, Json::object(),
                              Json{{"type", "grid"}, {"error", "网格区间/比例配置无效"}}};
     for (const Json& outcome : outcomes) {
         done(outcome);
-        EXPECT_EQ(page_->bt_rank_->rowCount(), 3);
-        EXPECT_EQ(page_->bt_equity_canvas_->title(), title);
-        EXPECT_EQ(page_->bt_trade_table_->rowCount(), 4);
+        EXPECT_EQ(w_.bt_rank->rowCount(), 3);
+        EXPECT_EQ(w_.bt_equity_canvas->title(), title);
+        EXPECT_EQ(w_.bt_trade_table->rowCount(), 4);
     }
-    EXPECT_EQ(page_->bt_status_->text(), QStringLiteral("回测失败：网格区间/比例配置无效"));
+    EXPECT_EQ(w_.bt_status->text(), QStringLiteral("回测失败：网格区间/比例配置无效"));
     // A figure that is no number fails the render and is reported.
     Json bad = views_grid_result();
     bad["strategies"][0]["total_return"] = "abc";
     done(bad);
-    EXPECT_TRUE(page_->bt_status_->text().startsWith(QStringLiteral("回测失败：")));
+    EXPECT_TRUE(w_.bt_status->text().startsWith(QStringLiteral("回测失败：")));
 }
 
 TEST_F(BtResultViewsTest, AColumnDragLaysOutAtOnceAndSavesOnce)
@@ -446,13 +459,37 @@ TEST_F(BtResultViewsTest, AColumnDragLaysOutAtOnceAndSavesOnce)
         sum += t->columnWidth(c);
     EXPECT_EQ(sum, t->viewport()->width());
     double ratio_sum = 0.0;
-    for (double r : page_->bt_trade_col_ratios_)
+    for (double r : views_->trade_col_ratios())
         ratio_sum += r;
     EXPECT_NEAR(ratio_sum, 1.0, 1e-9);
-    EXPECT_GT(page_->bt_trade_col_ratios_[1], 104.0 / 1136.0);
+    EXPECT_GT(views_->trade_col_ratios()[1], 104.0 / 1136.0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return config_writes_ > 0; }, 3000));
     EXPECT_EQ(config_writes_, 1);
     EXPECT_EQ(config_["bt_trade_col_ratios"].size(), 12u);
+}
+
+// The stored column ratios are taken only when all twelve are numbers;
+// each is raised to at least 0.01.
+TEST_F(BtResultViewsTest, StoredTradeColumnRatiosAreTakenOnlyWhenAllTwelveAreNumbers)
+{
+    Json ratios = Json::array();
+    for (int i = 0; i < 12; ++i)
+        ratios.push_back(i == 3 ? 0.0 : (i == 4 ? -1.0 : 2.0));
+    config_["bt_trade_col_ratios"] = ratios;
+    make_page();
+    ASSERT_EQ(views_->trade_col_ratios().size(), 12u);
+    EXPECT_EQ(views_->trade_col_ratios()[3], 0.01);
+    EXPECT_EQ(views_->trade_col_ratios()[4], 0.01);
+    EXPECT_EQ(views_->trade_col_ratios()[0], 2.0);
+
+    const Json broken[] = {Json::array({1, 2, 3}), Json("x"),
+                           Json::array({1, 1, 1, 1, 1, "a", 1, 1, 1, 1, 1, 1})};
+    for (const Json& b : broken) {
+        config_["bt_trade_col_ratios"] = b;
+        make_page();
+        ASSERT_EQ(views_->trade_col_ratios().size(), 12u) << b.dump();
+        EXPECT_DOUBLE_EQ(views_->trade_col_ratios()[0], 56.0 / 1136.0) << b.dump();
+    }
 }
 
 // Widening and narrowing the window keeps the columns filling the table's
@@ -475,14 +512,14 @@ TEST_F(BtResultViewsTest, TheTradeColumnsFollowAWindowResize)
 TEST_F(BtResultViewsTest, ALongTradeListIsWrittenOverSeveralLoopTurns)
 {
     done(views_long_result(5000));
-    QTableWidget* t = page_->bt_trade_table_;
-    EXPECT_EQ(page_->bt_status_->text(), QStringLiteral("正在绘制结果…"));
-    EXPECT_EQ(page_->bt_time_vals_.at("total")->text(), QStringLiteral("—"));
+    QTableWidget* t = w_.bt_trade_table;
+    EXPECT_EQ(w_.bt_status->text(), QStringLiteral("正在绘制结果…"));
+    EXPECT_EQ(w_.bt_time_vals.at("total")->text(), QStringLiteral("—"));
     ASSERT_EQ(t->rowCount(), 5000);
     EXPECT_EQ(t->item(4999, 0), nullptr);
     ASSERT_TRUE(wait_drawn());
-    EXPECT_EQ(page_->bt_status_->text(), QStringLiteral("回测完成"));
-    EXPECT_NE(page_->bt_time_vals_.at("total")->text(), QStringLiteral("—"));
+    EXPECT_EQ(w_.bt_status->text(), QStringLiteral("回测完成"));
+    EXPECT_NE(w_.bt_time_vals.at("total")->text(), QStringLiteral("—"));
     EXPECT_EQ(trade_cell(4999, 0), "5000");
     // The holding runs on across slices: 600519 trades every other row.
     EXPECT_EQ(trade_cell(4998, 2), "600519");
@@ -513,10 +550,10 @@ TEST_F(BtResultViewsTest, ANewResultDuringPendingSlicesReplacesTheOldOne)
     ASSERT_TRUE(views_->drawing());
     done(views_grid_result());
     ASSERT_TRUE(wait_drawn());
-    EXPECT_EQ(page_->bt_trade_table_->rowCount(), 4);
+    EXPECT_EQ(w_.bt_trade_table->rowCount(), 4);
     EXPECT_EQ(trade_cell(3, 0), "4");
     EXPECT_EQ(trade_cell(0, 1), "20250102 09:35");
-    EXPECT_EQ(page_->bt_status_->text(), QStringLiteral("回测完成"));
+    EXPECT_EQ(w_.bt_status->text(), QStringLiteral("回测完成"));
     QThreadPool::globalInstance()->waitForDone();
     std::lock_guard<std::mutex> lock(freed->m);
     EXPECT_NE(freed->thread, std::thread::id());
@@ -533,23 +570,21 @@ TEST_F(BtResultViewsTest, MinuteBarsArriveLaterForTheStockStillShown)
             views_minute(202501020931), views_minute(202501020932), views_minute(202501030931)});
         return series;
     };
-    BtCanvas* k = page_->bt_kline_canvas_;
-    page_->bt_series_ = series_with_minutes();
-    done(views_result_without_minutes());
+    BtCanvas* k = w_.bt_kline_canvas;
+    done(views_result_without_minutes(), series_with_minutes());
     ASSERT_TRUE(wait_drawn());
     ASSERT_EQ(k->intraday_map().day_count(), 2u);
     EXPECT_EQ(k->intraday_map().day("20250102").size(), 2u);
-    EXPECT_EQ(page_->bt_status_->text(), QStringLiteral("回测完成"));
+    EXPECT_EQ(w_.bt_status->text(), QStringLiteral("回测完成"));
 
-    page_->bt_series_ = series_with_minutes();
-    done(views_result_without_minutes());
-    page_->bt_stk_sel_->setCurrentIndex(1);  // 000001, before the sort lands
+    done(views_result_without_minutes(), series_with_minutes());
+    w_.bt_stk_sel->setCurrentIndex(1);  // 000001, before the sort lands
     QThreadPool::globalInstance()->waitForDone();
     ASSERT_TRUE(wait_drawn());
     QCoreApplication::processEvents();
     EXPECT_EQ(k->stock_code(), "000001");
     EXPECT_TRUE(k->intraday_map().empty());
-    EXPECT_EQ(page_->bt_status_->text(), QStringLiteral("回测完成"));
+    EXPECT_EQ(w_.bt_status->text(), QStringLiteral("回测完成"));
 }
 
 // Closing the page with slices and a minute sort pending: nothing reaches
@@ -560,8 +595,8 @@ TEST_F(BtResultViewsTest, ThePageGoesWithPartsStillComing)
     bt::BarList minutes;
     for (int i = 0; i < 200000; ++i)
         minutes.push_back(views_minute(202501020931 + 10000LL * (i / 240) + i % 240));
-    page_->bt_series_ = std::make_shared<BtRunSeries>();
-    page_->bt_series_->minute_bars["600519"] =
+    auto series = std::make_shared<BtRunSeries>();
+    series->minute_bars["600519"] =
         bt::SharedBars(new bt::BarList(std::move(minutes)), [freed](const bt::BarList* bars) {
             delete bars;
             *freed = true;
@@ -569,7 +604,7 @@ TEST_F(BtResultViewsTest, ThePageGoesWithPartsStillComing)
     Json result = views_long_result(5000);
     for (Json& ps : result["strategies"][0]["per_stock"])
         ps.erase("intraday");
-    done(result);
+    done(result, std::move(series));  // the page holds the only series
     ASSERT_TRUE(views_->drawing());
     page_.reset();
     QThreadPool::globalInstance()->waitForDone();
