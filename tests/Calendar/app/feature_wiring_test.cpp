@@ -88,7 +88,7 @@ TEST_F(FeatureWiringTest, WindowFillsItsOwnStyleHotkeyAndReminderPorts)
     ASSERT_NE(window_->reminder_services()->checker().reminder_timer_, nullptr);
     EXPECT_TRUE(window_->reminder_services()->checker().reminder_timer_->isActive());
     // The clock wrote the status line.
-    EXPECT_FALSE(window_->status_label()->text().isEmpty());
+    EXPECT_FALSE(window_->widgets().status_label->text().isEmpty());
 }
 
 TEST_F(FeatureWiringTest, SettingsMenuEntriesOpenTheRealWindows)

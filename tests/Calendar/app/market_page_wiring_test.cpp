@@ -10,6 +10,7 @@
 #include "market/ui/market_chart_window.h"
 #include "market/ui/market_page.h"
 #include "support/temp_data_dir.h"
+#include "window_clicks.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -32,7 +33,7 @@ protected:
     {
         window_->show();
         window_->toggle_tools_view();
-        window_->_on_tools_tab_selected(2);
+        test::click_tool_tab(*window_, 2);
         return window_->findChild<MarketPage*>();
     }
     void TearDown() override
