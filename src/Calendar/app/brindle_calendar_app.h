@@ -143,17 +143,13 @@ public:
     void set_window_lock_ops(std::unique_ptr<WindowLockOps> ops);
     void set_holiday_manager(std::shared_ptr<HolidayManager> manager);
 
-    // --- the window's public actions ---
-    void refresh_calendar();
-    void on_cell_clicked(int row, int col);
+    // --- the today panel's actions (brindle_calendar_app_tasks.cpp) ---
     void refresh_tasks_and_reminders();
     void delete_selected_task();
     void add_task_dialog(const std::optional<QString>& default_date = std::nullopt, const Json& task = nullptr,
                          std::function<void()> on_done = {});
-    void update_window_background();
-    void update_lock_button();
-    void on_splitter_moved(int pos, int index);
-    void toggle_tools_view();
+
+    // --- layout clearing (brindle_calendar_app_layout_clearing.cpp) ---
     void clear_layout(QLayout* layout);
 
 signals:
@@ -266,6 +262,14 @@ private:
 
     // --- window state (brindle_calendar_app_window_state.cpp) ---
     QSplitter* _main_splitter() const;
+
+    // --- what the grid port and the buttons run ---
+    void refresh_calendar();
+    void on_cell_clicked(int row, int col);
+    void update_window_background();
+    void update_lock_button();
+    void on_splitter_moved(int pos, int index);
+    void toggle_tools_view();
 
     // --- construction (brindle_calendar_app.cpp) ---
     void set_window_icon();

@@ -294,7 +294,7 @@ TEST_F(CloudSyncTest, ARestoredSettingsDataSetReachesTheFileSearchPage)
     before.root_dirs = {root};
     _save_search_settings(file_search_settings_file(), before);
     window_->show();
-    window_->toggle_tools_view();
+    window_->widgets().tools_toggle_btn->click();
     test::click_tool_tab(*window_, 1);
     auto* port = dynamic_cast<AppFileSearchPort*>(window_->features().file_search.get());
     ASSERT_NE(port, nullptr);

@@ -38,7 +38,7 @@ TEST(FileManageWiring, ToolsPageZeroIsTheFileManagementPage)
     EXPECT_EQ(test::built_tool_page(*window, 0), nullptr);
     window->features().file_management->fm_schedule_columns();
     EXPECT_FALSE(window->defer_queue().pending_keys().contains(QStringLiteral("fm_cols_c")));
-    window->toggle_tools_view();
+    window->widgets().tools_toggle_btn->click();
     // The bar shows first; the page follows on a later turn, in its slot.
     EXPECT_EQ(test::built_tool_page(*window, 0), nullptr);
     EXPECT_EQ(window->widgets().tools_stack->currentIndex(), 0);
@@ -63,7 +63,7 @@ TEST(FileManageWiring, ATabChosenBeforeTheFirstPageIsBuiltShowsItsOwnPage)
 {
     test::TempDataDir data;
     auto window = std::make_unique<BrindleCalendarApp>(make_app_features());
-    window->toggle_tools_view();
+    window->widgets().tools_toggle_btn->click();
     test::click_tool_tab(*window, 5);
     QWidget* calculator = test::built_tool_page(*window, 5);
     ASSERT_TRUE(calculator);
@@ -88,7 +88,7 @@ TEST(FileManageWiring, TheApplicationFilterServesTheRealGrid)
     qApp->installEventFilter(window.get());
     window->resize(1400, 900);
     window->show();
-    window->toggle_tools_view();
+    window->widgets().tools_toggle_btn->click();
     test::click_tool_tab(*window, 0);
     QApplication::processEvents();
     auto* page = qobject_cast<FileManagePage*>(test::built_tool_page(*window, 0));
@@ -127,7 +127,7 @@ void click_view_link_of(BrindleCalendarApp& window, const QString& file)
 {
     window.resize(1400, 900);
     window.show();
-    window.toggle_tools_view();
+    window.widgets().tools_toggle_btn->click();
     test::click_tool_tab(window, 0);
     auto* page = qobject_cast<FileManagePage*>(test::built_tool_page(window, 0));
     ASSERT_TRUE(page);

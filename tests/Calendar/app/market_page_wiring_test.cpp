@@ -32,7 +32,7 @@ protected:
     MarketPage* open_market_page()
     {
         window_->show();
-        window_->toggle_tools_view();
+        window_->widgets().tools_toggle_btn->click();
         test::click_tool_tab(*window_, 2);
         return window_->findChild<MarketPage*>();
     }

@@ -192,7 +192,7 @@ TEST_P(ReadableSkins, EveryPageReadsAgainstWhatIsBehindIt)
     w.widgets().schedule_mode_btn->click();
     settle();
 
-    w.toggle_tools_view();
+    w.widgets().tools_toggle_btn->click();
     for (int page = 0; page < w.widgets().tools_stack->count(); ++page) {
         test::click_tool_tab(w, page);
         settle();

@@ -39,20 +39,20 @@ TEST(ToolsView, EntryStartsOnFileManagementAndLeavingRestoresThePanel)
     BrindleCalendarApp& w = *t.w_;
     w.resize(1200, 800);
     w.show();
-    w.toggle_tools_view();
+    w.widgets().tools_toggle_btn->click();
     EXPECT_TRUE(w.state().tools_mode);
     EXPECT_EQ(w.widgets().tools_toggle_btn->text(), QStringLiteral("日历"));
     EXPECT_TRUE(w.widgets().tools_bar->isVisible());
     EXPECT_FALSE(w.widgets().calendar_view->isVisible());
     test::click_tool_tab(w, 2);
     EXPECT_EQ(w.widgets().tools_stack->currentIndex(), 2);
-    w.toggle_tools_view();
+    w.widgets().tools_toggle_btn->click();
     EXPECT_EQ(w.widgets().tools_toggle_btn->text(), QStringLiteral("工具"));
     // [1200 - 400, 400] asked for; the splitter fits it into its own width.
     const QList<int> sizes = w.widgets().splitter->sizes();
     EXPECT_NEAR(sizes[1], 400, 6);
     EXPECT_NEAR(sizes[0], 800, 12);
-    w.toggle_tools_view();
+    w.widgets().tools_toggle_btn->click();
     EXPECT_EQ(w.widgets().tools_stack->currentIndex(), 0);
     EXPECT_EQ(w.state().tools_cur_page, 0);
     EXPECT_TRUE(tab(w, 0)->isChecked());
@@ -63,12 +63,12 @@ TEST(ToolsView, LeftBarCollapseSurvivesLeavingTheView)
     ToolsWindow t;
     BrindleCalendarApp& w = *t.w_;
     w.show();
-    w.toggle_tools_view();
+    w.widgets().tools_toggle_btn->click();
     const int expanded = w.widgets().tools_left_bar->minimumWidth();
     EXPECT_GE(expanded, 96);
     w.widgets().tools_left_toggle_btn->click();
-    w.toggle_tools_view();
-    w.toggle_tools_view();
+    w.widgets().tools_toggle_btn->click();
+    w.widgets().tools_toggle_btn->click();
     EXPECT_TRUE(w.state().tools_left_collapsed);
     EXPECT_EQ(w.widgets().tools_left_bar->width(), 42);
     EXPECT_FALSE(w.widgets().tools_tab_container->isVisible());
@@ -97,7 +97,7 @@ TEST(ToolsView, TimetableButtonsFollowViewAndMode)
                           {true, true, false, false, "课表模式"}};
     for (const Case& c : cases) {
         if (w.state().tools_mode != c.tools)
-            w.toggle_tools_view();
+            w.widgets().tools_toggle_btn->click();
         if (w.state().schedule_mode != c.timetable)
             w.widgets().schedule_mode_btn->click();
         EXPECT_EQ(w.widgets().schedule_mode_btn->isVisible(), c.mode_shown);
@@ -122,11 +122,13 @@ TEST(ScheduleModeSwitch, GridShowsCoursesOnlyWhileTheTimetableViewIsActive)
         for (const char* day : {"0", "1", "2", "3", "4", "5", "6"})
             cfg["rows"][0]["weekdays"][day] = Json::parse(R"([{"start": "08:00", "end": "08:45"}])");
         schedule_mode::save_config(cfg);
-        BrindleCalendarApp w(AppFeatures::null_features());
+        AppFeatures f = AppFeatures::null_features();
+        f.grid.reset();  // the window draws its own grid
+        BrindleCalendarApp w(std::move(f));
         w.show();
         if (c.timetable_mode)
             w.widgets().schedule_mode_btn->click();
-        w.refresh_calendar();
+        w.features().grid->refresh_calendar();
         const bool mentions = w.widgets().calendar_cells[2][3]->text().texts().join(u'|').contains(QStringLiteral("数学"));
         EXPECT_EQ(mentions, c.shows_course) << c.running << c.timetable_mode;
         w.close();
@@ -141,7 +143,7 @@ TEST(ToolCustomization, NamesTitlesAndLegacyKeys)
         EXPECT_EQ(w.windowTitle(), QStringLiteral("旧名"));
         EXPECT_EQ(w.widgets().title_label->text(), QStringLiteral("旧名"));
         // The tabs take their names when the tools area is first filled.
-        w.toggle_tools_view();
+        w.widgets().tools_toggle_btn->click();
         EXPECT_EQ(tab(w, 1)->text(), QStringLiteral("找文件"));
         EXPECT_EQ(tab(w, 5)->text(), QStringLiteral("计算器"));
     }
@@ -163,7 +165,7 @@ TEST(ToolCustomization, HiddenCurrentToolIsReplacedLikeATabClick)
         ToolsWindow t(R"({"tool_enabled": {"文件提取": false}})");
         BrindleCalendarApp& w = *t.w_;
         w.show();
-        w.toggle_tools_view();
+        w.widgets().tools_toggle_btn->click();
         EXPECT_FALSE(tab(w, 0)->isVisible());
         EXPECT_EQ(w.widgets().tools_stack->currentIndex(), 1);
         EXPECT_TRUE(tab(w, 1)->isChecked());
@@ -189,7 +191,7 @@ TEST(ToolCustomization, AllToolsHiddenKeepsThePage)
                        "内存释放": false, "计算器": false}})");
     BrindleCalendarApp& w = *t.w_;
     w.show();
-    w.toggle_tools_view();
+    w.widgets().tools_toggle_btn->click();
     EXPECT_EQ(w.widgets().tools_stack->currentIndex(), 0);
     for (QPushButton* b : w.widgets().tools_tab_btns)
         EXPECT_FALSE(b->isVisible());
@@ -308,11 +310,11 @@ TEST(ToolParking, NoCountdownAtStartAndPagesParkOutOfSight)
     EXPECT_EQ(t.counts_->fs_park, 0);
 
     // Leave: both park.
-    w.toggle_tools_view();
+    w.widgets().tools_toggle_btn->click();
     ASSERT_TRUE(wait_for([&] { return t.counts_->fs_park == 1; }));
     // Entering shows page 0: nothing resumes, countdowns restart.
     const int resumes = t.counts_->fs_resume;
-    w.toggle_tools_view();
+    w.widgets().tools_toggle_btn->click();
     EXPECT_EQ(t.counts_->fs_resume, resumes);
     EXPECT_TRUE(w.widgets().tool_park_timers.value(QStringLiteral("fs"))->isActive());
     // Showing the page resumes it and stops its countdown.
@@ -350,7 +352,7 @@ TEST(ToolParking, TheWindowsOwnMarketPageParksTrimsAndResumes)
     FakeWorkingSet* layer = fake.get();
     w.set_working_set_layer(std::move(fake));
     w.show();
-    w.toggle_tools_view();
+    w.widgets().tools_toggle_btn->click();
     test::click_tool_tab(w, 2);
     auto* page = w.findChild<MarketPage*>();
     ASSERT_NE(page, nullptr);

@@ -14,7 +14,7 @@ namespace brindle::test {
 inline void click_tool_tab(BrindleCalendarApp& w, int page)
 {
     if (!w.state().tools_mode)
-        w.toggle_tools_view();
+        w.widgets().tools_toggle_btn->click();
     w.widgets().tools_tab_group->button(page)->click();
 }
 

@@ -224,14 +224,14 @@ TEST(WindowState, DraggedRightPanelWidthSurvivesTheToolsView)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     // A drag of the handle: the sizes change, then the splitter reports the move.
     w.widgets().splitter->setSizes({1000 - 330, 330});
-    w.on_splitter_moved(1000 - 330, 1);
+    emit w.widgets().splitter->splitterMoved(1000 - 330, 1);
     const int dragged = w.widgets().right_widget->width();
     EXPECT_NEAR(dragged, 330, 8);
     EXPECT_EQ(WindowConfig().get_right_panel_width(), dragged);
 
-    w.toggle_tools_view();
+    w.widgets().tools_toggle_btn->click();
     QCoreApplication::processEvents();
-    w.toggle_tools_view();
+    w.widgets().tools_toggle_btn->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(w.widgets().right_widget->width(), dragged);
     EXPECT_EQ(WindowConfig().get_right_panel_width(), dragged);
