@@ -269,7 +269,7 @@ bool BrindleCalendarApp::set_app_icon(const QString& path)
 
 void BrindleCalendarApp::_attach_features(bool own_styles, bool own_hotkeys, bool own_reminders)
 {
-    task_windows_ = std::make_unique<AppTaskWindows>(static_cast<TaskWindowsHost&>(*this));
+    task_windows_ = std::make_unique<AppTaskWindows>(static_cast<TaskWindowsHost&>(*this), *defer_queue_);
     festival_host_ = std::make_unique<AppFestivalHost>(*this, *features_.grid, *defer_queue_, task_windows_->sync(),
                                                        *festival_manager_, [this] { return holiday_manager_; });
     notepad_ = std::make_unique<NotepadFeature>(
@@ -295,7 +295,7 @@ void BrindleCalendarApp::_attach_features(bool own_styles, bool own_hotkeys, boo
         features_.reminders = std::move(reminders);
     }
     if (own_styles && reminder_services_) {
-        auto styles = std::make_unique<AppStyleHost>(static_cast<StyleWindowHost&>(*this), *reminder_services_);
+        auto styles = std::make_unique<AppStyleHost>(static_cast<StyleWindowHost&>(*this), features_, *reminder_services_);
         style_host_ = styles.get();
         features_.styles = std::move(styles);
     }

@@ -107,11 +107,11 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
     AppEventFilter* app_events() const { return app_events_; }
 
-    // The feature ports, the settings store and the deferral queue; the
-    // hosts below declare them too.
-    AppFeatures& features() override { return features_; }
+    // The feature ports, the settings store (which the hosts below hand
+    // their parts too) and the deferral queue.
+    AppFeatures& features() { return features_; }
     Config& config() override { return *config_; }
-    DeferQueue& defer_queue() override { return *defer_queue_; }
+    DeferQueue& defer_queue() { return *defer_queue_; }
 
     // The window's own parts: task windows, festival dialogs, styling,
     // hotkeys and reminder services (the last three null when the window was
