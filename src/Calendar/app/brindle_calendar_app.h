@@ -179,8 +179,10 @@ private:
     // --- construction (brindle_calendar_app.cpp) ---
     void _defer(double ms, std::function<void()> fn, const QString& key = QString()) override;
     bool set_app_icon(const QString& path) override;
+    void set_window_icon();
 
     // --- the layout (brindle_calendar_app_layout*.cpp) ---
+    void toggle_tools_view();
     QStackedWidget* tools_stack() const override { return ui_.tools_stack; }
     // Tool page `index` once built; null before that or out of range.
     QWidget* _tool_page(int index) const override;
@@ -206,75 +208,6 @@ private:
     // True when the month grid is drawn as a timetable.
     bool _schedule_view_active() const;
     void _apply_tool_customization() override;
-
-    // --- idle parking of tool pages (brindle_calendar_app_parking.cpp) ---
-    bool _tool_page_active(const QString& key) const;
-    void _tool_park_fire(const QString& key);
-
-    // --- memory release (brindle_calendar_app_mem_release.cpp) ---
-    void _mem_release_maybe_autostart();
-    bool _mem_release_service_running() const;
-    void _mem_release_on_timer();
-    // Whether a release run started on its thread is still going.
-    bool _mem_release_running() const;
-    void _mem_release_on_show();
-    void _mem_release_self();
-    void show_settings_menu() override;
-    // Both controls' slot; false when the entry could not be changed.
-    bool on_auto_start_toggled(bool checked) override;
-
-    // --- cloud account and data-set sync (brindle_calendar_app_cloud.cpp) ---
-    void _open_cloud(const QString& kind);
-    void _update_login_button() override;
-    // Backs up ("upload") or restores ("download") one data set; returns at
-    // once, the outcome reaches the user in message boxes. One job per data
-    // set runs at a time. `parent` null: the main window.
-    void _cloud_sync(const QString& mode, const QString& module, const QStringList& file_paths,
-                     std::function<void()> reload_fn = {}, std::function<void()> refresh_ui = {},
-                     QWidget* parent = nullptr, bool rate_limit = true) override;
-    void _on_cloud_sync_finished(const QString& key, bool ok, const QString& info);
-    // Asks every running backup or restore to stop; they report as usual.
-    void _cancel_cloud_syncs();
-
-    // --- automatic update (brindle_calendar_app_auto_update.cpp) ---
-    // Makes the one update watcher (when there is none) and starts it.
-    void _start_auto_update();
-
-    // --- frame visuals and window events (brindle_calendar_app_events.cpp) ---
-    void update_maximize_button() override;
-
-    // --- window lock (brindle_calendar_app_lock.cpp) ---
-    void _apply_locked_state_on_startup();
-    void toggle_window_lock() override;
-    bool _pin_desktop_lock(bool on);
-    void _lock_input_selfheal();
-    void _on_minimize_clicked();
-
-    // --- holiday refresh at start-up (brindle_calendar_app_holidays.cpp) ---
-    void _start_holiday_online_refresh();
-
-    // --- frameless move and resize (brindle_calendar_app_frameless.cpp) ---
-    QString _get_resize_edge(const QPoint& pos) const;
-    static std::optional<Qt::CursorShape> _get_cursor_shape(const QString& edge);
-    // A resize from `edge` starts with the pointer at `global_pos`.
-    void _begin_resize(const QString& edge, const QPoint& global_pos);
-    void _resize_window(const QPoint& global_pos);
-
-    // --- window state (brindle_calendar_app_window_state.cpp) ---
-    QSplitter* _main_splitter() const;
-
-    // --- what the grid port and the buttons run ---
-    void refresh_calendar();
-    void on_cell_clicked(int row, int col);
-    void update_window_background();
-    void update_lock_button();
-    void on_splitter_moved(int pos, int index);
-    void toggle_tools_view();
-
-    // --- construction (brindle_calendar_app.cpp) ---
-    void set_window_icon();
-
-    // --- the layout (brindle_calendar_app_layout*.cpp) ---
     void setup_ui();
     // A menu entry or button whose feature is not part of this build yet.
     void _report_unavailable(const QString& feature);
@@ -299,18 +232,25 @@ private:
     void _open_schedule_settings_now();
     void _update_schedule_bar_visibility();
 
-    // --- tool tabs and customisation (brindle_calendar_app_tools.cpp) ---
-    void _ensure_file_search_initialized();
-    QWidget* _create_calculator_page();
-    void _calc_on_show();
-
     // --- idle parking of tool pages (brindle_calendar_app_parking.cpp) ---
+    bool _tool_page_active(const QString& key) const;
+    void _tool_park_fire(const QString& key);
     QTimer* _ensure_park_timer(const QString& key);
     void _tool_park_schedule(const QString& key);
     void _tool_park_cancel(const QString& key);
     void _tool_park_update();
 
     // --- memory release (brindle_calendar_app_mem_release.cpp) ---
+    void _mem_release_maybe_autostart();
+    bool _mem_release_service_running() const;
+    void _mem_release_on_timer();
+    // Whether a release run started on its thread is still going.
+    bool _mem_release_running() const;
+    void _mem_release_on_show();
+    void _mem_release_self();
+    void show_settings_menu() override;
+    // Both controls' slot; false when the entry could not be changed.
+    bool on_auto_start_toggled(bool checked) override;
     QWidget* _create_memory_release_page();
     // The service that the page's stored boxes start when it is built, for
     // the start-up that builds no page.
@@ -342,6 +282,17 @@ private:
     WorkingSetLayer& working_set() { return *working_set_; }
 
     // --- cloud account and data-set sync (brindle_calendar_app_cloud.cpp) ---
+    void _open_cloud(const QString& kind);
+    void _update_login_button() override;
+    // Backs up ("upload") or restores ("download") one data set; returns at
+    // once, the outcome reaches the user in message boxes. One job per data
+    // set runs at a time. `parent` null: the main window.
+    void _cloud_sync(const QString& mode, const QString& module, const QStringList& file_paths,
+                     std::function<void()> reload_fn = {}, std::function<void()> refresh_ui = {},
+                     QWidget* parent = nullptr, bool rate_limit = true) override;
+    void _on_cloud_sync_finished(const QString& key, bool ok, const QString& info);
+    // Asks every running backup or restore to stop; they report as usual.
+    void _cancel_cloud_syncs();
     void _auto_restore_login();
     void _on_login_btn_clicked();
     bool _confirm_cloud_overwrite(const QString& mode, const QString& module, QWidget* parent = nullptr);
@@ -349,11 +300,73 @@ private:
     static QString _cloud_module_name(const QString& module);
 
     // --- automatic update (brindle_calendar_app_auto_update.cpp) ---
+    // Makes the one update watcher (when there is none) and starts it.
+    void _start_auto_update();
     void _on_auto_update_state(const QString& msg);
     void _on_auto_update_ready(const QString& path, const QString& ver);
     void _show_auto_update_prompt(const QString& path, const QString& ver);
 
+    // --- frame visuals and window events (brindle_calendar_app_events.cpp) ---
+    void update_window_background();
+    void on_splitter_moved(int pos, int index);
+    void update_maximize_button() override;
+    // The sheets update_window_background gives the central widget and the title bar.
+    QString _window_background_sheet() const;
+    QString _title_bar_sheet() const;
+    QString _month_box_sheet() const;
+    // Gives a drop-down box the font apply_styles gives its role ("title",
+    // "status") as it is made: given once its list is filled, the font would
+    // lay the hidden list out again.
+    void _give_box_role_font(QComboBox* box, const QString& role) const;
+    void toggle_maximize();
+
+    // --- window lock (brindle_calendar_app_lock.cpp) ---
+    void update_lock_button();
+    void _apply_locked_state_on_startup();
+    void toggle_window_lock() override;
+    bool _pin_desktop_lock(bool on);
+    void _lock_input_selfheal();
+    void _on_minimize_clicked();
+    unsigned long long _window_hwnd();
+    bool _dock_to_desktop(bool on);
+    void _refresh_lock_visual();
+    void _pin_desktop_lock_current();
+    // False (after scheduling a retry) while a modal dialog is open.
+    bool _pin_desktop_lock_deferred_ok();
+    void _lock_clear_transient_ui();
+
+    // --- holiday refresh at start-up (brindle_calendar_app_holidays.cpp) ---
+    void _start_holiday_online_refresh();
+    void _poll_holiday_refresh(int tries = 0);
+    // Waits for a running refresh worker, at most until `deadline` and never
+    // longer than a stopped refresh needs to end.
+    void _wait_holiday_refresh(QDeadlineTimer deadline);
+
+    // --- frameless move and resize (brindle_calendar_app_frameless.cpp) ---
+    QString _get_resize_edge(const QPoint& pos) const;
+    static std::optional<Qt::CursorShape> _get_cursor_shape(const QString& edge);
+    // A resize from `edge` starts with the pointer at `global_pos`.
+    void _begin_resize(const QString& edge, const QPoint& global_pos);
+    void _resize_window(const QPoint& global_pos);
+    void show_edge_highlight(const QString& edge);
+    void hide_edge_highlight();
+
+    // --- window state (brindle_calendar_app_window_state.cpp) ---
+    QSplitter* _main_splitter() const;
+    void load_window_geometry();
+    void load_splitter_state();
+    void save_splitter_state();
+    void save_reminder_column_widths();
+    void on_reminder_column_resized(int logical_index, int old_size, int new_size);
+
+    // --- tool tabs and customisation (brindle_calendar_app_tools.cpp) ---
+    void _ensure_file_search_initialized();
+    QWidget* _create_calculator_page();
+    void _calc_on_show();
+
     // --- month grid and navigation (brindle_calendar_app_grid.cpp) ---
+    void refresh_calendar();
+    void on_cell_clicked(int row, int col);
     void reposition_all_marks();
     void on_year_month_changed();
     // A wheel turn or key press on a date selector: month switches it causes
@@ -374,32 +387,6 @@ private:
                               const std::function<void()>& on_done);
     void _build_task_dialog(const std::optional<QString>& default_date, const Json& task);
 
-    // --- frame visuals and window events (brindle_calendar_app_events.cpp) ---
-    // The sheets update_window_background gives the central widget and the title bar.
-    QString _window_background_sheet() const;
-    QString _title_bar_sheet() const;
-    QString _month_box_sheet() const;
-    // Gives a drop-down box the font apply_styles gives its role ("title",
-    // "status") as it is made: given once its list is filled, the font would
-    // lay the hidden list out again.
-    void _give_box_role_font(QComboBox* box, const QString& role) const;
-    void toggle_maximize();
-
-    // --- window lock (brindle_calendar_app_lock.cpp) ---
-    unsigned long long _window_hwnd();
-    bool _dock_to_desktop(bool on);
-    void _refresh_lock_visual();
-    void _pin_desktop_lock_current();
-    // False (after scheduling a retry) while a modal dialog is open.
-    bool _pin_desktop_lock_deferred_ok();
-    void _lock_clear_transient_ui();
-
-    // --- holiday refresh at start-up (brindle_calendar_app_holidays.cpp) ---
-    void _poll_holiday_refresh(int tries = 0);
-    // Waits for a running refresh worker, at most until `deadline` and never
-    // longer than a stopped refresh needs to end.
-    void _wait_holiday_refresh(QDeadlineTimer deadline);
-
     // --- media thread (brindle_calendar_app_media.cpp) ---
     // Files a write the first frame need not wait for: held until that frame,
     // then run through the deferral queue under `key`.
@@ -412,20 +399,8 @@ private:
     // Deletes the media objects on their thread, then ends it within 3 s.
     void _stop_media_thread();
 
-    // --- frameless move and resize (brindle_calendar_app_frameless.cpp) ---
-    void show_edge_highlight(const QString& edge);
-    void hide_edge_highlight();
-
-    // --- window state (brindle_calendar_app_window_state.cpp) ---
-    void load_window_geometry();
-    void load_splitter_state();
-    void save_splitter_state();
-    void save_reminder_column_widths();
-    void on_reminder_column_resized(int logical_index, int old_size, int new_size);
-
     // --- shutdown (brindle_calendar_app_shutdown.cpp) ---
     void _stop_market_workers(int timeout = 15000);
-
 
     // What the timetable, task windows and reminder services see of the
     // window (brindle_calendar_app_hosts.cpp).
