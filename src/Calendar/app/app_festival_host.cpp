@@ -1,17 +1,17 @@
 #include "Calendar/app/app_festival_host.h"
 
-#include "Calendar/app/app_task_windows.h"
-#include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/data_set_sync.h"
 #include "Calendar/app/defer_queue.h"
+#include "Calendar/app/feature_ports.h"
 #include "Calendar/festivals/festival_dialogs.h"
 
 namespace brindle {
 
-AppFestivalHost::AppFestivalHost(BrindleCalendarApp& window, CustomFestivalManager& festivals,
+AppFestivalHost::AppFestivalHost(QWidget& window, CalendarGridPort& grid, DeferQueue& queue, DataSetSync& sync,
+                                 CustomFestivalManager& festivals,
                                  std::function<std::shared_ptr<HolidayManager>()> holidays)
-    : window_(window), festivals_(festivals), holidays_(std::move(holidays)),
-      dialogs_(new FestivalDialogs(*this, &window))
+    : window_(window), grid_(grid), queue_(queue), sync_(sync), festivals_(festivals),
+      holidays_(std::move(holidays)), dialogs_(new FestivalDialogs(*this, &window))
 {
 }
 
@@ -34,20 +34,20 @@ std::shared_ptr<HolidayManager> AppFestivalHost::holiday_manager()
 
 void AppFestivalHost::refresh_calendar()
 {
-    window_.features().grid->refresh_calendar();
+    grid_.refresh_calendar();
 }
 
 bool AppFestivalHost::defer(int ms, std::function<void()> fn, const QString& key)
 {
-    window_._defer(ms, std::move(fn), key);
-    return window_.defer_queue().contains(key);
+    queue_._defer(ms, std::move(fn), key);
+    return queue_.contains(key);
 }
 
 void AppFestivalHost::cloud_sync(const QString& mode, const QString& module, const QStringList& files,
                                  std::function<void()> reload_fn, std::function<void()> refresh_ui)
 {
     // The same encrypted sync as the task and reminder windows.
-    window_.task_windows().sync()._cloud_sync(mode, module, files, std::move(reload_fn), std::move(refresh_ui));
+    sync_._cloud_sync(mode, module, files, std::move(reload_fn), std::move(refresh_ui));
 }
 
 } // namespace brindle

@@ -7,15 +7,18 @@
 
 namespace brindle {
 
-class BrindleCalendarApp;
+class CalendarGridPort;
+class DataSetSync;
+class DeferQueue;
 class FestivalDialogs;
 
 class AppFestivalHost final : public FestivalHost {
 public:
-    // The window's public calls, its festival store and its current holiday
+    // The dialogs' parent window, the grid they redraw, the window's deferral
+    // queue and data-set sync, its festival store and its current holiday
     // manager (the window may replace it).
-    AppFestivalHost(BrindleCalendarApp& window, CustomFestivalManager& festivals,
-                    std::function<std::shared_ptr<HolidayManager>()> holidays);
+    AppFestivalHost(QWidget& window, CalendarGridPort& grid, DeferQueue& queue, DataSetSync& sync,
+                    CustomFestivalManager& festivals, std::function<std::shared_ptr<HolidayManager>()> holidays);
     ~AppFestivalHost() override;
 
     QWidget* main_window() override;
@@ -29,7 +32,10 @@ public:
     FestivalDialogs& dialogs() { return *dialogs_; }
 
 private:
-    BrindleCalendarApp& window_;
+    QWidget& window_;
+    CalendarGridPort& grid_;
+    DeferQueue& queue_;
+    DataSetSync& sync_;
     CustomFestivalManager& festivals_;
     std::function<std::shared_ptr<HolidayManager>()> holidays_;
     FestivalDialogs* dialogs_ = nullptr;  // owned by the window

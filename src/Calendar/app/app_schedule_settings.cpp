@@ -1,6 +1,5 @@
 #include "Calendar/app/app_schedule_settings.h"
 
-#include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/core/crash_log.h"
 #include "schedule_mode/ui/schedule_settings_dialog.h"
 #include "schedule_mode/schedule_store.h"

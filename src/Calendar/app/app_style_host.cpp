@@ -36,8 +36,8 @@ constexpr int kBacktestPage = 3;
 
 } // namespace
 
-AppStyleHost::AppStyleHost(StyleWindowHost& window, AppReminderServices& reminders)
-    : window_(window), reminders_(reminders)
+AppStyleHost::AppStyleHost(StyleWindowHost& window, AppFeatures& features, AppReminderServices& reminders)
+    : window_(window), features_(features), reminders_(reminders)
 {
     ui_set_ = std::make_unique<UiSet>(*this);
     handlers_ = std::make_unique<StyleChangeHandlers>(window.config(), appearance_hooks());
@@ -54,10 +54,11 @@ AppStyleHost::~AppStyleHost() = default;
 AppearanceHooks AppStyleHost::appearance_hooks()
 {
     StyleWindowHost* w = &window_;
+    AppFeatures* f = &features_;
     return AppearanceHooks{
-        [w] { w->features().styles->apply_styles(); },
-        [w] { w->features().grid->update_window_background(); },
-        [w] { w->features().grid->refresh_calendar(); },
+        [f] { f->styles->apply_styles(); },
+        [f] { f->grid->update_window_background(); },
+        [f] { f->grid->refresh_calendar(); },
         [w](double ms, std::function<void()> fn, const QString& key) { w->_defer(ms, std::move(fn), key); },
     };
 }
@@ -103,7 +104,7 @@ ToolPageWidgets AppStyleHost::tool_widgets()
         t.market_status = market->status_label();
         t.market_page_built = true;
     }
-    if (auto* port = dynamic_cast<AppFileSearchPort*>(window_.features().file_search.get())) {
+    if (auto* port = dynamic_cast<AppFileSearchPort*>(features_.file_search.get())) {
         const FileSearchFeature::Widgets fs = port->feature().widgets();
         t._tools_cmd_btns = fs.tools_cmd_btns;
         t.sidebar_toggle_btn = fs.sidebar_toggle_btn;
@@ -147,17 +148,17 @@ bool AppStyleHost::in_startup() const
 
 void AppStyleHost::refresh_calendar()
 {
-    window_.features().grid->refresh_calendar();
+    features_.grid->refresh_calendar();
 }
 
 void AppStyleHost::update_window_background()
 {
-    window_.features().grid->update_window_background();
+    features_.grid->update_window_background();
 }
 
 void AppStyleHost::update_lock_button()
 {
-    window_.features().grid->update_lock_button();
+    features_.grid->update_lock_button();
 }
 
 void AppStyleHost::update_maximize_button()

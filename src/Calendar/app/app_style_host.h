@@ -18,7 +18,9 @@ struct AppearanceHooks;
 
 class AppStyleHost final : public UiSetHost, public StylePort {
 public:
-    AppStyleHost(StyleWindowHost& window, AppReminderServices& reminders);
+    // The window, the feature ports its restyled parts are redrawn through,
+    // and its reminder services.
+    AppStyleHost(StyleWindowHost& window, AppFeatures& features, AppReminderServices& reminders);
     ~AppStyleHost() override;
 
     // StylePort
@@ -65,6 +67,7 @@ public:
 
 private:
     StyleWindowHost& window_;
+    AppFeatures& features_;
     AppReminderServices& reminders_;
     std::unique_ptr<UiSet> ui_set_;
     std::unique_ptr<StyleChangeHandlers> handlers_;

@@ -8,11 +8,11 @@
 
 namespace brindle {
 
-AppTaskWindows::AppTaskWindows(TaskWindowsHost& host)
+AppTaskWindows::AppTaskWindows(TaskWindowsHost& host, DeferQueue& defer_queue)
     : host_(host), sync_(std::make_unique<DataSetSync>(host.main_window()))
 {
     QWidget* w = host.main_window();
-    DeferQueue* queue = &host.defer_queue();
+    DeferQueue* queue = &defer_queue;
     TaskWindowsHost* h = &host;
     reminder_dialog_ =
         new ReminderDialog(w, queue, [h] { return h->is_closing(); }, host.reminder_store(), *this);

@@ -13,6 +13,7 @@
 namespace brindle {
 
 class DataSetSync;
+class DeferQueue;
 class ReminderDialog;
 class ReminderManagerWindow;
 class TaskHistoryWindow;
@@ -20,7 +21,8 @@ class TaskManagerWindow;
 
 class AppTaskWindows final : public TasksViewHost {
 public:
-    explicit AppTaskWindows(TaskWindowsHost& host);
+    // The window and the deferral queue the windows file their work on.
+    AppTaskWindows(TaskWindowsHost& host, DeferQueue& defer_queue);
     ~AppTaskWindows() override;
 
     void refresh_tasks_and_reminders() override;

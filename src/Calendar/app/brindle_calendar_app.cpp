@@ -42,11 +42,9 @@
 
 namespace brindle {
 
-namespace {
-
 // The month grid and the lock as the window's own methods, for the
 // constructor's calls through the grid port.
-class WindowGridPort final : public CalendarGridPort {
+class BrindleCalendarApp::WindowGridPort final : public CalendarGridPort {
 public:
     explicit WindowGridPort(BrindleCalendarApp& w) : w_(w) {}
     void refresh_calendar() override { w_.refresh_calendar(); }
@@ -60,7 +58,7 @@ private:
 };
 
 // The start-up holiday refresh: due by the cadence in holiday_settings.json.
-class WindowHolidayPort final : public HolidayPort {
+class BrindleCalendarApp::WindowHolidayPort final : public HolidayPort {
 public:
     explicit WindowHolidayPort(BrindleCalendarApp& w) : w_(w) {}
     bool should_auto_update() override
@@ -74,7 +72,7 @@ private:
 };
 
 // The tools view as the window's own methods.
-class WindowToolsPort final : public ToolsPort {
+class BrindleCalendarApp::WindowToolsPort final : public ToolsPort {
 public:
     explicit WindowToolsPort(BrindleCalendarApp& w) : w_(w) {}
     void mem_release_maybe_autostart() override { w_._mem_release_maybe_autostart(); }
@@ -83,8 +81,6 @@ public:
 private:
     BrindleCalendarApp& w_;
 };
-
-} // namespace
 
 BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     : QMainWindow(nullptr), features_(std::move(features))
@@ -151,7 +147,7 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     const QDate today = QDate::currentDate();
     current_year_ = today.year();
     current_month_ = today.month();
-    calendar_cells_.clear();
+    ui_.calendar_cells.clear();
 
     schedule_mode_ = false;
     schedule_running_ = false;
@@ -178,7 +174,7 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     user_minimized_ = false;
     tools_mode_ = false;
 
-    // The media thread and players come after the first frame (_after_first_frame).
+    // The media thread and players come after the first frame (after_first_frame).
 
     schedule_engine_ = false;
     if (features_.timetable->present()) {
@@ -198,10 +194,10 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     features_.hotkeys->setup_shortcuts();
 
     const bool show_reminders = json_truthy(config_->get("show_reminders_in_right", true));
-    if (reminder_container_) {
-        reminder_container_->setVisible(show_reminders);
+    if (ui_.reminder_container) {
+        ui_.reminder_container->setVisible(show_reminders);
         if (!show_reminders)
-            reminder_container_->hide();
+            ui_.reminder_container->hide();
     }
 
     load_window_geometry();
@@ -212,16 +208,16 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     features_.reminders->check_reminders_on_startup();
 
     const QDate now = QDate::currentDate();
-    if (month_combo_)
-        month_combo_->setCurrentIndex(now.month() - 1);
+    if (ui_.month_combo)
+        ui_.month_combo->setCurrentIndex(now.month() - 1);
 
-    if (countdown_timer_)
-        connect(countdown_timer_, &QTimer::timeout, this,
+    if (ui_.countdown_timer)
+        connect(ui_.countdown_timer, &QTimer::timeout, this,
                 [slot = safe_slot(QStringLiteral("BrindleCalendarApp.update_countdown"), [this] {
                     if (countdown_)
                         countdown_->update_countdown();
                 })]() mutable { slot(); });
-    edge_highlight_ = nullptr;
+    ui_.edge_highlight = nullptr;
 
     features_.styles->apply_styles();
     features_.grid->update_window_background();
@@ -273,9 +269,9 @@ bool BrindleCalendarApp::set_app_icon(const QString& path)
 
 void BrindleCalendarApp::_attach_features(bool own_styles, bool own_hotkeys, bool own_reminders)
 {
-    task_windows_ = std::make_unique<AppTaskWindows>(static_cast<TaskWindowsHost&>(*this));
-    festival_host_ = std::make_unique<AppFestivalHost>(*this, *festival_manager_,
-                                                       [this] { return holiday_manager_; });
+    task_windows_ = std::make_unique<AppTaskWindows>(static_cast<TaskWindowsHost&>(*this), *defer_queue_);
+    festival_host_ = std::make_unique<AppFestivalHost>(*this, *features_.grid, *defer_queue_, task_windows_->sync(),
+                                                       *festival_manager_, [this] { return holiday_manager_; });
     notepad_ = std::make_unique<NotepadFeature>(
         NotepadHost{this, config_.get(),
                     [this](double ms, std::function<void()> fn, const QString& key) { _defer(ms, std::move(fn), key); },
@@ -299,7 +295,7 @@ void BrindleCalendarApp::_attach_features(bool own_styles, bool own_hotkeys, boo
         features_.reminders = std::move(reminders);
     }
     if (own_styles && reminder_services_) {
-        auto styles = std::make_unique<AppStyleHost>(static_cast<StyleWindowHost&>(*this), *reminder_services_);
+        auto styles = std::make_unique<AppStyleHost>(static_cast<StyleWindowHost&>(*this), features_, *reminder_services_);
         style_host_ = styles.get();
         features_.styles = std::move(styles);
     }

@@ -107,146 +107,47 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
     AppEventFilter* app_events() const { return app_events_; }
 
-    AppFeatures& features() override { return features_; }
-    DeferQueue& defer_queue() override { return *defer_queue_; }
+    // The feature ports, the settings store (which the hosts below hand
+    // their parts too) and the deferral queue.
+    AppFeatures& features() { return features_; }
+    Config& config() override { return *config_; }
+    DeferQueue& defer_queue() { return *defer_queue_; }
+
+    // The window's own parts: task windows, festival dialogs, styling,
+    // hotkeys and reminder services (the last three null when the window was
+    // given other ports for them).
     AppTaskWindows& task_windows() { return *task_windows_; }
     AppFestivalHost& festival_host() { return *festival_host_; }
-    // The window's own styling, hotkeys and reminder services; null when the
-    // window was given other ports for them.
     AppStyleHost* style_host() { return style_host_; }
     AppHotkeyHost* hotkey_host() { return hotkey_host_; }
     AppReminderServices* reminder_services() { return reminder_services_; }
 
-    // Keyed deferral (see DeferQueue::_defer).
-    void _defer(double ms, std::function<void()> fn, const QString& key = QString()) override;
-
-    // What onlookers (the tests among them) may look at: the settings store,
-    // the status line, the tools stack and its built pages, the timetable
-    // state, and snapshots of the widgets and the rest of the state.
-    Config& config() override { return *config_; }
-    QLabel* status_label() const { return status_label_; }
-    // Why the last start-up holiday refresh reached no source; hidden otherwise.
-    QLabel* holiday_note_label() const { return holiday_note_label_; }
-    QStackedWidget* tools_stack() const override { return tools_stack_; }
-    // Tool page `index` once built; null before that or out of range.
-    QWidget* _tool_page(int index) const override;
-    bool schedule_running() const override;
-    // The running switch alone; the grid follows at its next redraw.
-    void set_schedule_running(bool running) override;
-    bool schedule_engine_present() const { return schedule_engine_; }
-    bool schedule_settings_queued() const { return schedule_settings_busy_; }
-    WindowWidgets widgets() const;
+    // What onlookers (the tests among them) may look at: the widgets and a
+    // snapshot of the state.
+    const WindowWidgets& widgets() const { return ui_; }
     WindowStateView state() const;
 
-    // --- construction (brindle_calendar_app.cpp) ---
-    // Sets and stores the program icon; false when `path` gives no usable icon.
-    bool set_app_icon(const QString& path) override;
+    // --- start-up, once the window is shown (startup_sequence.cpp) ---
+    // Start-up work the first frame does not need, queued by the start-up
+    // right after that frame: the media thread and its players.
+    void after_first_frame();
+    // Hands freed start-up memory back to the system.
+    void startup_ws_trim();
 
-    // --- the layout (brindle_calendar_app_layout*.cpp) ---
-    int _icon_btn_d() const;
-    QString _lock_hotkey_hint() const;
-    bool _tool_page_built(int index) const;
-    // The file-search page; also makes the file-search port.
-    QWidget* _create_file_search_page();
-    void _on_tools_tab_selected(int index);
-    void _toggle_tools_left_bar();
-    int _tools_left_bar_width();
-    // Fills the hidden tools area (left bar, tabs, page stack) the first time
-    // it is needed; until then those members are empty.
-    void _ensure_tools_bar();
-    void toggle_tools_view();
-    void _open_file_search_tool();
-    void _open_calculator_tool();
-    void _toggle_schedule_mode();
-    // "课表设置": opens the settings window on the next event-loop turn.
-    void _open_schedule_settings();
-    // True when the month grid is drawn as a timetable.
-    bool _schedule_view_active() const;
-
-    // --- tool tabs and customisation (brindle_calendar_app_tools.cpp) ---
-    void _apply_tool_customization() override;
-
-    // --- idle parking of tool pages (brindle_calendar_app_parking.cpp) ---
-    bool _tool_page_active(const QString& key) const;
-    void _tool_park_fire(const QString& key);
+    // --- what the program's seams replace (tests give their own) ---
     // How long a hidden tool page waits before it parks.
     void set_tool_park_delay(int ms);
-
-    // --- memory release (brindle_calendar_app_mem_release.cpp) ---
-    void _mem_release_maybe_autostart();
-    bool _mem_release_service_running() const;
-    void _mem_release_on_timer();
-    // Whether a release run started on its thread is still going.
-    bool _mem_release_running() const;
-    void _mem_release_on_show();
-    void _mem_release_self();
-    void _startup_ws_trim();
     void set_working_set_layer(std::unique_ptr<WorkingSetLayer> layer);
-    void show_settings_menu() override;
-    // Both controls' slot; false when the entry could not be changed.
-    bool on_auto_start_toggled(bool checked) override;
-
-    // --- cloud account and data-set sync (brindle_calendar_app_cloud.cpp) ---
-    void _open_cloud(const QString& kind);
-    void _update_login_button() override;
-    // Backs up ("upload") or restores ("download") one data set; returns at
-    // once, the outcome reaches the user in message boxes. One job per data
-    // set runs at a time. `parent` null: the main window.
-    void _cloud_sync(const QString& mode, const QString& module, const QStringList& file_paths,
-                     std::function<void()> reload_fn = {}, std::function<void()> refresh_ui = {},
-                     QWidget* parent = nullptr, bool rate_limit = true) override;
-    void _on_cloud_sync_finished(const QString& key, bool ok, const QString& info);
-    // Asks every running backup or restore to stop; they report as usual.
-    void _cancel_cloud_syncs();
     // `guard` null: cloud transfers go unlimited.
     void set_cloud_guard(std::unique_ptr<CloudRateLimiter> guard);
+    void set_window_lock_ops(std::unique_ptr<WindowLockOps> ops);
+    void set_holiday_manager(std::shared_ptr<HolidayManager> manager);
 
-    // --- automatic update (brindle_calendar_app_auto_update.cpp) ---
-    // Makes the one update watcher (when there is none) and starts it.
-    void _start_auto_update();
-
-    // --- month grid and navigation (brindle_calendar_app_grid.cpp) ---
-    void refresh_calendar();
-    void on_cell_clicked(int row, int col);
-
-    // --- today panel and task dialog (brindle_calendar_app_tasks.cpp) ---
+    // --- the today panel's actions (brindle_calendar_app_tasks.cpp) ---
     void refresh_tasks_and_reminders();
     void delete_selected_task();
     void add_task_dialog(const std::optional<QString>& default_date = std::nullopt, const Json& task = nullptr,
                          std::function<void()> on_done = {});
-
-    // --- frame visuals and window events (brindle_calendar_app_events.cpp) ---
-    void update_window_background();
-    void update_maximize_button() override;
-    void on_splitter_moved(int pos, int index);
-
-    // --- window lock (brindle_calendar_app_lock.cpp) ---
-    void _apply_locked_state_on_startup();
-    void update_lock_button();
-    void toggle_window_lock() override;
-    bool _pin_desktop_lock(bool on);
-    void _lock_input_selfheal();
-    void _on_minimize_clicked();
-    void set_window_lock_ops(std::unique_ptr<WindowLockOps> ops);
-
-    // --- holiday refresh at start-up (brindle_calendar_app_holidays.cpp) ---
-    void _start_holiday_online_refresh();
-    void set_holiday_manager(std::shared_ptr<HolidayManager> manager);
-
-    // --- media thread (brindle_calendar_app_media.cpp) ---
-    // Start-up work the first frame does not need, queued by the start-up
-    // right after that frame: the media thread and its players.
-    void _after_first_frame();
-
-    // --- frameless move and resize (brindle_calendar_app_frameless.cpp) ---
-    QString _get_resize_edge(const QPoint& pos) const;
-    static std::optional<Qt::CursorShape> _get_cursor_shape(const QString& edge);
-    // A resize from `edge` starts with the pointer at `global_pos`.
-    void _begin_resize(const QString& edge, const QPoint& global_pos);
-    void _resize_window(const QPoint& global_pos);
-
-    // --- window state (brindle_calendar_app_window_state.cpp) ---
-    QSplitter* _main_splitter() const;
 
     // --- layout clearing (brindle_calendar_app_layout_clearing.cpp) ---
     void clear_layout(QLayout* layout);
@@ -267,11 +168,46 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The window's own methods behind the grid, holiday and tools ports it
+    // makes when it is given none (brindle_calendar_app.cpp).
+    class WindowGridPort;
+    class WindowHolidayPort;
+    class WindowToolsPort;
+
     // The window's own method groups, one source file each.
+
     // --- construction (brindle_calendar_app.cpp) ---
+    void _defer(double ms, std::function<void()> fn, const QString& key = QString()) override;
+    bool set_app_icon(const QString& path) override;
     void set_window_icon();
 
     // --- the layout (brindle_calendar_app_layout*.cpp) ---
+    void toggle_tools_view();
+    QStackedWidget* tools_stack() const override { return ui_.tools_stack; }
+    // Tool page `index` once built; null before that or out of range.
+    QWidget* _tool_page(int index) const override;
+    bool schedule_running() const override;
+    // The running switch alone; the grid follows at its next redraw.
+    void set_schedule_running(bool running) override;
+    int _icon_btn_d() const;
+    QString _lock_hotkey_hint() const;
+    bool _tool_page_built(int index) const;
+    // The file-search page; also makes the file-search port.
+    QWidget* _create_file_search_page();
+    void _on_tools_tab_selected(int index);
+    void _toggle_tools_left_bar();
+    int _tools_left_bar_width();
+    // Fills the hidden tools area (left bar, tabs, page stack) the first time
+    // it is needed; until then those members are empty.
+    void _ensure_tools_bar();
+    void _open_file_search_tool();
+    void _open_calculator_tool();
+    void _toggle_schedule_mode();
+    // "课表设置": opens the settings window on the next event-loop turn.
+    void _open_schedule_settings();
+    // True when the month grid is drawn as a timetable.
+    bool _schedule_view_active() const;
+    void _apply_tool_customization() override;
     void setup_ui();
     // A menu entry or button whose feature is not part of this build yet.
     void _report_unavailable(const QString& feature);
@@ -296,18 +232,25 @@ private:
     void _open_schedule_settings_now();
     void _update_schedule_bar_visibility();
 
-    // --- tool tabs and customisation (brindle_calendar_app_tools.cpp) ---
-    void _ensure_file_search_initialized();
-    QWidget* _create_calculator_page();
-    void _calc_on_show();
-
     // --- idle parking of tool pages (brindle_calendar_app_parking.cpp) ---
+    bool _tool_page_active(const QString& key) const;
+    void _tool_park_fire(const QString& key);
     QTimer* _ensure_park_timer(const QString& key);
     void _tool_park_schedule(const QString& key);
     void _tool_park_cancel(const QString& key);
     void _tool_park_update();
 
     // --- memory release (brindle_calendar_app_mem_release.cpp) ---
+    void _mem_release_maybe_autostart();
+    bool _mem_release_service_running() const;
+    void _mem_release_on_timer();
+    // Whether a release run started on its thread is still going.
+    bool _mem_release_running() const;
+    void _mem_release_on_show();
+    void _mem_release_self();
+    void show_settings_menu() override;
+    // Both controls' slot; false when the entry could not be changed.
+    bool on_auto_start_toggled(bool checked) override;
     QWidget* _create_memory_release_page();
     // The service that the page's stored boxes start when it is built, for
     // the start-up that builds no page.
@@ -339,6 +282,17 @@ private:
     WorkingSetLayer& working_set() { return *working_set_; }
 
     // --- cloud account and data-set sync (brindle_calendar_app_cloud.cpp) ---
+    void _open_cloud(const QString& kind);
+    void _update_login_button() override;
+    // Backs up ("upload") or restores ("download") one data set; returns at
+    // once, the outcome reaches the user in message boxes. One job per data
+    // set runs at a time. `parent` null: the main window.
+    void _cloud_sync(const QString& mode, const QString& module, const QStringList& file_paths,
+                     std::function<void()> reload_fn = {}, std::function<void()> refresh_ui = {},
+                     QWidget* parent = nullptr, bool rate_limit = true) override;
+    void _on_cloud_sync_finished(const QString& key, bool ok, const QString& info);
+    // Asks every running backup or restore to stop; they report as usual.
+    void _cancel_cloud_syncs();
     void _auto_restore_login();
     void _on_login_btn_clicked();
     bool _confirm_cloud_overwrite(const QString& mode, const QString& module, QWidget* parent = nullptr);
@@ -346,11 +300,73 @@ private:
     static QString _cloud_module_name(const QString& module);
 
     // --- automatic update (brindle_calendar_app_auto_update.cpp) ---
+    // Makes the one update watcher (when there is none) and starts it.
+    void _start_auto_update();
     void _on_auto_update_state(const QString& msg);
     void _on_auto_update_ready(const QString& path, const QString& ver);
     void _show_auto_update_prompt(const QString& path, const QString& ver);
 
+    // --- frame visuals and window events (brindle_calendar_app_events.cpp) ---
+    void update_window_background();
+    void on_splitter_moved(int pos, int index);
+    void update_maximize_button() override;
+    // The sheets update_window_background gives the central widget and the title bar.
+    QString _window_background_sheet() const;
+    QString _title_bar_sheet() const;
+    QString _month_box_sheet() const;
+    // Gives a drop-down box the font apply_styles gives its role ("title",
+    // "status") as it is made: given once its list is filled, the font would
+    // lay the hidden list out again.
+    void _give_box_role_font(QComboBox* box, const QString& role) const;
+    void toggle_maximize();
+
+    // --- window lock (brindle_calendar_app_lock.cpp) ---
+    void update_lock_button();
+    void _apply_locked_state_on_startup();
+    void toggle_window_lock() override;
+    bool _pin_desktop_lock(bool on);
+    void _lock_input_selfheal();
+    void _on_minimize_clicked();
+    unsigned long long _window_hwnd();
+    bool _dock_to_desktop(bool on);
+    void _refresh_lock_visual();
+    void _pin_desktop_lock_current();
+    // False (after scheduling a retry) while a modal dialog is open.
+    bool _pin_desktop_lock_deferred_ok();
+    void _lock_clear_transient_ui();
+
+    // --- holiday refresh at start-up (brindle_calendar_app_holidays.cpp) ---
+    void _start_holiday_online_refresh();
+    void _poll_holiday_refresh(int tries = 0);
+    // Waits for a running refresh worker, at most until `deadline` and never
+    // longer than a stopped refresh needs to end.
+    void _wait_holiday_refresh(QDeadlineTimer deadline);
+
+    // --- frameless move and resize (brindle_calendar_app_frameless.cpp) ---
+    QString _get_resize_edge(const QPoint& pos) const;
+    static std::optional<Qt::CursorShape> _get_cursor_shape(const QString& edge);
+    // A resize from `edge` starts with the pointer at `global_pos`.
+    void _begin_resize(const QString& edge, const QPoint& global_pos);
+    void _resize_window(const QPoint& global_pos);
+    void show_edge_highlight(const QString& edge);
+    void hide_edge_highlight();
+
+    // --- window state (brindle_calendar_app_window_state.cpp) ---
+    QSplitter* _main_splitter() const;
+    void load_window_geometry();
+    void load_splitter_state();
+    void save_splitter_state();
+    void save_reminder_column_widths();
+    void on_reminder_column_resized(int logical_index, int old_size, int new_size);
+
+    // --- tool tabs and customisation (brindle_calendar_app_tools.cpp) ---
+    void _ensure_file_search_initialized();
+    QWidget* _create_calculator_page();
+    void _calc_on_show();
+
     // --- month grid and navigation (brindle_calendar_app_grid.cpp) ---
+    void refresh_calendar();
+    void on_cell_clicked(int row, int col);
     void reposition_all_marks();
     void on_year_month_changed();
     // A wheel turn or key press on a date selector: month switches it causes
@@ -371,32 +387,6 @@ private:
                               const std::function<void()>& on_done);
     void _build_task_dialog(const std::optional<QString>& default_date, const Json& task);
 
-    // --- frame visuals and window events (brindle_calendar_app_events.cpp) ---
-    // The sheets update_window_background gives the central widget and the title bar.
-    QString _window_background_sheet() const;
-    QString _title_bar_sheet() const;
-    QString _month_box_sheet() const;
-    // Gives a drop-down box the font apply_styles gives its role ("title",
-    // "status") as it is made: given once its list is filled, the font would
-    // lay the hidden list out again.
-    void _give_box_role_font(QComboBox* box, const QString& role) const;
-    void toggle_maximize();
-
-    // --- window lock (brindle_calendar_app_lock.cpp) ---
-    unsigned long long _window_hwnd();
-    bool _dock_to_desktop(bool on);
-    void _refresh_lock_visual();
-    void _pin_desktop_lock_current();
-    // False (after scheduling a retry) while a modal dialog is open.
-    bool _pin_desktop_lock_deferred_ok();
-    void _lock_clear_transient_ui();
-
-    // --- holiday refresh at start-up (brindle_calendar_app_holidays.cpp) ---
-    void _poll_holiday_refresh(int tries = 0);
-    // Waits for a running refresh worker, at most until `deadline` and never
-    // longer than a stopped refresh needs to end.
-    void _wait_holiday_refresh(QDeadlineTimer deadline);
-
     // --- media thread (brindle_calendar_app_media.cpp) ---
     // Files a write the first frame need not wait for: held until that frame,
     // then run through the deferral queue under `key`.
@@ -409,20 +399,8 @@ private:
     // Deletes the media objects on their thread, then ends it within 3 s.
     void _stop_media_thread();
 
-    // --- frameless move and resize (brindle_calendar_app_frameless.cpp) ---
-    void show_edge_highlight(const QString& edge);
-    void hide_edge_highlight();
-
-    // --- window state (brindle_calendar_app_window_state.cpp) ---
-    void load_window_geometry();
-    void load_splitter_state();
-    void save_splitter_state();
-    void save_reminder_column_widths();
-    void on_reminder_column_resized(int logical_index, int old_size, int new_size);
-
     // --- shutdown (brindle_calendar_app_shutdown.cpp) ---
     void _stop_market_workers(int timeout = 15000);
-
 
     // What the timetable, task windows and reminder services see of the
     // window (brindle_calendar_app_hosts.cpp).
@@ -459,6 +437,7 @@ private:
     void set_auto_start_mark(bool checked) override;
 
     // The window's state; its parts reach it through their hosts.
+    WindowWidgets ui_;
     bool in_startup_ = true;
     bool first_frame_shown_ = false;
     std::vector<std::pair<QString, std::function<void()>>> writes_after_first_frame_;
@@ -477,7 +456,6 @@ private:
     std::unique_ptr<CloudRateLimiter> cloud_guard_;  // none when it could not be made
     int current_year_ = 0;
     int current_month_ = 0;
-    QList<QList<CalendarCell*>> calendar_cells_;
     std::unique_ptr<MonthGridRenderer> grid_renderer_;  // keeps recent months' laid-out texts
     bool schedule_mode_ = false;
     bool schedule_running_ = false;
@@ -495,35 +473,11 @@ private:
     bool tools_mode_ = false;
     int right_width_before_tools_ = 0;  // the right panel's width when the tools view opened
 
-    GuardedThread* media_thread_ = nullptr;
     bool selector_burst_ = false;
     bool media_pending_ = true;  // until the players exist (after the first frame)
-    // Each loads its media back end at its first play.
-    DeferredMediaPlayer* player_ = nullptr;
     bool is_music_playing_ = false;
-    DeferredMediaPlayer* sch_player_ = nullptr;
-    DeferredMediaPlayer* sch_tip_player_ = nullptr;
 
-    QTimer* countdown_timer_ = nullptr;
-    QFrame* edge_highlight_ = nullptr;
 
-    // Layout widgets that other parts use.
-    QWidget* central_ = nullptr;
-    QWidget* title_bar_ = nullptr;
-    QPushButton* year_left_btn_ = nullptr;
-    QComboBox* year_combo_ = nullptr;
-    QPushButton* year_right_btn_ = nullptr;
-    QPushButton* month_left_btn_ = nullptr;
-    QComboBox* month_combo_ = nullptr;
-    QPushButton* month_right_btn_ = nullptr;
-    QPushButton* today_btn_ = nullptr;
-    QLabel* title_label_ = nullptr;
-    QPushButton* login_btn_ = nullptr;
-    QPushButton* settings_btn_ = nullptr;
-    QPushButton* lock_btn_ = nullptr;
-    QPushButton* min_btn_ = nullptr;
-    QPushButton* max_btn_ = nullptr;
-    QPushButton* close_btn_ = nullptr;
     std::map<QString, CloudSyncJob> cloud_sync_jobs_;
     QPointer<QObject> auto_update_watcher_;  // the cloud module's AutoUpdateWatcher
     QPointer<FloatingStatusBar> update_status_bar_;  // the update's texts
@@ -531,40 +485,9 @@ private:
     int cloud_sync_seq_ = 0;
     bool cloud_sync_busy_ = false;
 
-    QMenu* settings_menu_ = nullptr;
-    QAction* reminder_action_ = nullptr;
-    QAction* festival_action_ = nullptr;
-    QAction* notepad_action_ = nullptr;
-    QAction* style_action_ = nullptr;
-    QAction* task_action_ = nullptr;
-    QAction* auto_start_action_ = nullptr;
-    QMenu* cloud_submenu_ = nullptr;
-    QAction* member_action_ = nullptr;
-    QAction* device_action_ = nullptr;
-    QAction* cloud_storage_action_ = nullptr;
-    QAction* msg_action_ = nullptr;
-    QAction* tutorial_action_ = nullptr;
-    QAction* update_action_ = nullptr;
-    QAction* shortcuts_settings_action_ = nullptr;
 
-    QSplitter* splitter_ = nullptr;
-    QWidget* calendar_view_ = nullptr;
-    QWidget* week_header_widget_ = nullptr;
-    QList<QLabel*> week_labels_;
-    QWidget* calendar_grid_ = nullptr;
-    QGridLayout* grid_layout_ = nullptr;
-    QWidget* right_widget_ = nullptr;
-    QTableWidget* task_list_ = nullptr;
-    QWidget* reminder_container_ = nullptr;
-    QTableWidget* reminder_table_ = nullptr;
 
-    QWidget* tools_bar_ = nullptr;
-    QWidget* tools_left_bar_ = nullptr;
     bool tools_left_collapsed_ = false;
-    QPushButton* tools_left_toggle_btn_ = nullptr;
-    QWidget* tools_tab_container_ = nullptr;
-    QList<QPushButton*> tools_tab_btns_;
-    QButtonGroup* tools_tab_group_ = nullptr;
     // Expanded width of the left bar: measured from the tab texts in
     // tools_tab_font_ when first needed (0 until then).
     int tools_left_width_ = 0;
@@ -572,42 +495,11 @@ private:
     int tools_cur_page_ = -1;
     bool file_search_initialized_ = false;
     int tool_park_ms_ = 60000;
-    QMap<QString, QTimer*> tool_park_timers_;
-    QStackedWidget* tools_stack_ = nullptr;
-    QWidget* file_manage_page_ = nullptr;
-    QWidget* file_search_page_ = nullptr;
-    QWidget* market_page_ = nullptr;
-    QWidget* bt_page_ = nullptr;
-    QWidget* mem_release_page_ = nullptr;
-    QWidget* calc_page_ = nullptr;
-    CalculatorWidget* calc_widget_ = nullptr;
-    QScrollArea* tools_scroll_ = nullptr;
 
-    ThemeCheckBox* mem_release_autostart_chk_ = nullptr;
-    ThemeCheckBox* mem_release_timed_chk_ = nullptr;
-    QSpinBox* mem_release_interval_ = nullptr;
-    QPlainTextEdit* mem_release_excludes_ = nullptr;
-    QPushButton* mem_release_now_btn_ = nullptr;
-    QLabel* mem_release_status_ = nullptr;
-    QTimer* mem_timer_ = nullptr;
     quint64 mem_release_run_no_ = 0;       // the number of the last run started
     quint64 mem_release_now_run_ = 0;      // the release-now run the page waits for; 0: none
     int mem_release_in_flight_ = 0;        // runs started and not yet answered
 
-    QLabel* status_label_ = nullptr;
-    QLabel* holiday_note_label_ = nullptr;
-    QPushButton* notepad_btn_ = nullptr;
-    QPushButton* search_tool_btn_ = nullptr;
-    QPushButton* calc_open_btn_ = nullptr;
-    QPushButton* tools_toggle_btn_ = nullptr;
-    QPushButton* schedule_mode_btn_ = nullptr;
-    QPushButton* schedule_settings_btn_ = nullptr;
-    QLabel* countdown_label_ = nullptr;
-    QComboBox* countdown_hour_combo_ = nullptr;
-    QLabel* colon_label_ = nullptr;
-    QComboBox* countdown_min_combo_ = nullptr;
-    QPushButton* countdown_start_btn_ = nullptr;
-    QLabel* countdown_remain_label_ = nullptr;
     std::unique_ptr<Countdown> countdown_;
 
     // Feature windows and services hung on the window.

@@ -38,14 +38,14 @@ QWidget* BrindleCalendarApp::_create_backtest_page()
             done({counts.trimmed, counts.skipped});
         });
     };
-    host.mem_release_status = [this] { return mem_release_status_; };
+    host.mem_release_status = [this] { return ui_.mem_release_status; };
     // Made in the tools stack it goes into: moved there once built, its
     // whole tree would be polished again.
-    auto* page = new BacktestPage(std::move(host), tools_stack_);
+    auto* page = new BacktestPage(std::move(host), ui_.tools_stack);
     // Stock names come from the market page's watch list first, then from
     // the quote services on the views' own lookup thread.
     auto names = std::make_unique<BtNameResolver>([this] {
-        if (const auto* market = qobject_cast<const MarketPage*>(market_page_))
+        if (const auto* market = qobject_cast<const MarketPage*>(ui_.market_page))
             return market->watch();
         // The market page is not built before it is first shown: its stored list.
         return MarketPageFiles(data_dir()).load_watch();

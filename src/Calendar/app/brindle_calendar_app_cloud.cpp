@@ -92,7 +92,7 @@ void BrindleCalendarApp::_open_cloud(const QString& kind)
 
 void BrindleCalendarApp::_update_login_button()
 {
-    if (!login_btn_)
+    if (!ui_.login_btn)
         return;
     bool logged = false;
     QString name;
@@ -115,11 +115,11 @@ void BrindleCalendarApp::_update_login_button()
     const LoginButtonLook look =
         login_button_look(logged, name, config_->get("title_text_color"), config_->get("title_alpha", 255));
     const int side = _icon_btn_d();
-    login_btn_->setFixedSize(side, side);
-    login_btn_->setIconSize(QSize(side, side));
-    login_btn_->setIcon(create_status_dot_icon(look.fill, look.border, side));
-    set_widget_style_sheet(login_btn_, look.sheet);
-    login_btn_->setToolTip(look.tooltip);
+    ui_.login_btn->setFixedSize(side, side);
+    ui_.login_btn->setIconSize(QSize(side, side));
+    ui_.login_btn->setIcon(create_status_dot_icon(look.fill, look.border, side));
+    set_widget_style_sheet(ui_.login_btn, look.sheet);
+    ui_.login_btn->setToolTip(look.tooltip);
 }
 
 void BrindleCalendarApp::_auto_restore_login()
@@ -317,7 +317,7 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
         QApplication::setOverrideCursor(Qt::BusyCursor);
     }
     try {
-        if (tools_bar_ && tools_bar_->isVisible() && tools_cur_page_ == 1) {
+        if (ui_.tools_bar && ui_.tools_bar->isVisible() && tools_cur_page_ == 1) {
             features_.file_search->show_search_status(
                 QStringLiteral("正在%1云端数据…").arg(mode == u"upload" ? QStringLiteral("上传") : QStringLiteral("下载")));
         }

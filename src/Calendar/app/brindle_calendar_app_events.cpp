@@ -65,9 +65,9 @@ QString BrindleCalendarApp::_title_bar_sheet() const
 
 void BrindleCalendarApp::update_window_background()
 {
-    set_widget_style_sheet(central_, _window_background_sheet());
+    set_widget_style_sheet(ui_.central, _window_background_sheet());
     features_.styles->apply_styles();
-    set_widget_style_sheet(title_bar_, _title_bar_sheet());
+    set_widget_style_sheet(ui_.title_bar, _title_bar_sheet());
 }
 
 void BrindleCalendarApp::toggle_maximize()
@@ -80,17 +80,17 @@ void BrindleCalendarApp::toggle_maximize()
 
 void BrindleCalendarApp::update_maximize_button()
 {
-    if (!max_btn_)
+    if (!ui_.max_btn)
         return;
     const QColor color = config_color(config_->get("title_text_color"), "#000000");
     const int side = _icon_btn_d();
-    max_btn_->setIconSize(QSize(side, side));
+    ui_.max_btn->setIconSize(QSize(side, side));
     if (isMaximized()) {
-        max_btn_->setIcon(create_restore_icon(color, side));
-        max_btn_->setToolTip(QStringLiteral("还原"));
+        ui_.max_btn->setIcon(create_restore_icon(color, side));
+        ui_.max_btn->setToolTip(QStringLiteral("还原"));
     } else {
-        max_btn_->setIcon(create_maximize_icon(color, side));
-        max_btn_->setToolTip(QStringLiteral("最大化"));
+        ui_.max_btn->setIcon(create_maximize_icon(color, side));
+        ui_.max_btn->setToolTip(QStringLiteral("最大化"));
     }
 }
 
@@ -133,8 +133,8 @@ void BrindleCalendarApp::on_splitter_moved(int, int)
         save_splitter_state();
         // The width the user dragged is the panel's width from now on, also
         // after a visit to the tools view.
-        if (right_widget_ && right_widget_->isVisible())
-            window_config_->set_right_panel_width(right_widget_->width());
+        if (ui_.right_widget && ui_.right_widget->isVisible())
+            window_config_->set_right_panel_width(ui_.right_widget->width());
     } catch (...) {
         _log_exc(QStringLiteral("BrindleCalendarApp.on_splitter_moved"));
     }

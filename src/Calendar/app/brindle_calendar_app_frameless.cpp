@@ -83,7 +83,7 @@ void BrindleCalendarApp::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    if (title_bar_ && title_bar_->geometry().contains(pos)) {
+    if (ui_.title_bar && ui_.title_bar->geometry().contains(pos)) {
         drag_pos_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
         event->accept();
         return;
@@ -176,40 +176,40 @@ void BrindleCalendarApp::_resize_window(const QPoint& global_pos)
 
 void BrindleCalendarApp::show_edge_highlight(const QString& edge)
 {
-    if (!edge_highlight_) {
-        edge_highlight_ = new QFrame(this);
-        set_widget_style_sheet(edge_highlight_, QStringLiteral("QFrame {"
+    if (!ui_.edge_highlight) {
+        ui_.edge_highlight = new QFrame(this);
+        set_widget_style_sheet(ui_.edge_highlight, QStringLiteral("QFrame {"
                                                               "background-color: rgba(100, 150, 255, 20);"
                                                               "border: 2px solid rgba(100, 150, 255, 80);"
                                                               "border-radius: 2px;"
                                                               "}"));
-        edge_highlight_->raise();
+        ui_.edge_highlight->raise();
     }
     const int w = width();
     const int h = height();
     if (edge == QLatin1String("top"))
-        edge_highlight_->setGeometry(0, 0, w, 6);
+        ui_.edge_highlight->setGeometry(0, 0, w, 6);
     else if (edge == QLatin1String("bottom"))
-        edge_highlight_->setGeometry(0, h - 6, w, 6);
+        ui_.edge_highlight->setGeometry(0, h - 6, w, 6);
     else if (edge == QLatin1String("left"))
-        edge_highlight_->setGeometry(0, 0, 6, h);
+        ui_.edge_highlight->setGeometry(0, 0, 6, h);
     else if (edge == QLatin1String("right"))
-        edge_highlight_->setGeometry(w - 6, 0, 6, h);
+        ui_.edge_highlight->setGeometry(w - 6, 0, 6, h);
     else if (edge == QLatin1String("topleft"))
-        edge_highlight_->setGeometry(0, 0, 12, 12);
+        ui_.edge_highlight->setGeometry(0, 0, 12, 12);
     else if (edge == QLatin1String("topright"))
-        edge_highlight_->setGeometry(w - 12, 0, 12, 12);
+        ui_.edge_highlight->setGeometry(w - 12, 0, 12, 12);
     else if (edge == QLatin1String("bottomleft"))
-        edge_highlight_->setGeometry(0, h - 12, 12, 12);
+        ui_.edge_highlight->setGeometry(0, h - 12, 12, 12);
     else if (edge == QLatin1String("bottomright"))
-        edge_highlight_->setGeometry(w - 12, h - 12, 12, 12);
-    edge_highlight_->show();
+        ui_.edge_highlight->setGeometry(w - 12, h - 12, 12, 12);
+    ui_.edge_highlight->show();
 }
 
 void BrindleCalendarApp::hide_edge_highlight()
 {
-    if (edge_highlight_)
-        edge_highlight_->hide();
+    if (ui_.edge_highlight)
+        ui_.edge_highlight->hide();
 }
 
 } // namespace brindle

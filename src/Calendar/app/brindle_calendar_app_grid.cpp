@@ -30,7 +30,7 @@ int combo_number(const QComboBox* combo, const QString& unit)
 
 void BrindleCalendarApp::refresh_calendar()
 {
-    if (calendar_cells_.size() != 6)
+    if (ui_.calendar_cells.size() != 6)
         return;  // the layout is not built
     MonthGridComposer composer(*task_manager_, holiday_manager_.get(), *festival_manager_);
     MonthGridComposer::CourseText course_text;
@@ -44,11 +44,11 @@ void BrindleCalendarApp::refresh_calendar()
     const GridRenderSettings settings = GridRenderSettings::from_config(*config_);
     if (!grid_renderer_)
         grid_renderer_ = std::make_unique<MonthGridRenderer>();
-    grid_renderer_->render(calendar_cells_, contents, settings);
+    grid_renderer_->render(ui_.calendar_cells, contents, settings);
     // The cells take their new sizes now: otherwise the next frame paints
     // them at the old sizes and the layout pass that follows paints them again.
-    if (grid_layout_ && calendar_grid_ && calendar_grid_->isVisible())
-        grid_layout_->activate();
+    if (ui_.grid_layout && ui_.calendar_grid && ui_.calendar_grid->isVisible())
+        ui_.grid_layout->activate();
     refresh_tasks_and_reminders();
     _defer(50, [this] { reposition_all_marks(); }, QStringLiteral("marks_rc"));
     reposition_all_marks();
@@ -56,13 +56,13 @@ void BrindleCalendarApp::refresh_calendar()
 
 void BrindleCalendarApp::reposition_all_marks()
 {
-    MonthGridRenderer::reposition_all_marks(calendar_cells_);
+    MonthGridRenderer::reposition_all_marks(ui_.calendar_cells);
 }
 
 void BrindleCalendarApp::on_year_month_changed()
 {
-    current_year_ = combo_number(year_combo_, QStringLiteral("年"));
-    current_month_ = combo_number(month_combo_, QStringLiteral("月"));
+    current_year_ = combo_number(ui_.year_combo, QStringLiteral("年"));
+    current_month_ = combo_number(ui_.month_combo, QStringLiteral("月"));
     if (selector_burst_) {
         // A held key or a fast wheel queues many switches in one go: each
         // replaces the last, and the month the burst ends on is drawn.
@@ -92,10 +92,10 @@ void BrindleCalendarApp::goto_today()
     current_month_ = today.month();
     {
         // One redraw for the whole jump, not one per selector.
-        const QSignalBlocker block_year(year_combo_);
-        const QSignalBlocker block_month(month_combo_);
-        year_combo_->setCurrentText(QStringLiteral("%1年").arg(current_year_));
-        month_combo_->setCurrentIndex(current_month_ - 1);
+        const QSignalBlocker block_year(ui_.year_combo);
+        const QSignalBlocker block_month(ui_.month_combo);
+        ui_.year_combo->setCurrentText(QStringLiteral("%1年").arg(current_year_));
+        ui_.month_combo->setCurrentIndex(current_month_ - 1);
     }
     refresh_calendar();
     _defer(100, [this] { reposition_all_marks(); }, QStringLiteral("marks_ym"));
@@ -103,36 +103,36 @@ void BrindleCalendarApp::goto_today()
 
 void BrindleCalendarApp::year_decrease()
 {
-    const int year = combo_number(year_combo_, QStringLiteral("年"));
+    const int year = combo_number(ui_.year_combo, QStringLiteral("年"));
     if (year > 1950)
-        year_combo_->setCurrentText(QStringLiteral("%1年").arg(year - 1));
+        ui_.year_combo->setCurrentText(QStringLiteral("%1年").arg(year - 1));
 }
 
 void BrindleCalendarApp::year_increase()
 {
-    const int year = combo_number(year_combo_, QStringLiteral("年"));
+    const int year = combo_number(ui_.year_combo, QStringLiteral("年"));
     if (year < 2050)
-        year_combo_->setCurrentText(QStringLiteral("%1年").arg(year + 1));
+        ui_.year_combo->setCurrentText(QStringLiteral("%1年").arg(year + 1));
 }
 
 void BrindleCalendarApp::month_decrease()
 {
-    const int month = combo_number(month_combo_, QStringLiteral("月"));
+    const int month = combo_number(ui_.month_combo, QStringLiteral("月"));
     if (month > 1) {
-        month_combo_->setCurrentIndex(month - 2);
+        ui_.month_combo->setCurrentIndex(month - 2);
     } else {
-        month_combo_->setCurrentIndex(11);
+        ui_.month_combo->setCurrentIndex(11);
         year_decrease();
     }
 }
 
 void BrindleCalendarApp::month_increase()
 {
-    const int month = combo_number(month_combo_, QStringLiteral("月"));
+    const int month = combo_number(ui_.month_combo, QStringLiteral("月"));
     if (month < 12) {
-        month_combo_->setCurrentIndex(month);
+        ui_.month_combo->setCurrentIndex(month);
     } else {
-        month_combo_->setCurrentIndex(0);
+        ui_.month_combo->setCurrentIndex(0);
         year_increase();
     }
 }

@@ -68,11 +68,11 @@ void BrindleCalendarApp::_poll_holiday_refresh(int tries)
     if (state->done_.load(std::memory_order_acquire)) {
         if (state->changed_.load(std::memory_order_relaxed))
             refresh_calendar();
-        if (holiday_note_label_) {
-            holiday_note_label_->setText(state->failure_);
-            holiday_note_label_->setToolTip(state->failure_.isEmpty() ? QString()
+        if (ui_.holiday_note_label) {
+            ui_.holiday_note_label->setText(state->failure_);
+            ui_.holiday_note_label->setToolTip(state->failure_.isEmpty() ? QString()
                                                                       : state->failure_ + QStringLiteral("，已保留本地缓存与内置数据"));
-            holiday_note_label_->setVisible(!state->failure_.isEmpty());
+            ui_.holiday_note_label->setVisible(!state->failure_.isEmpty());
         }
         return;
     }

@@ -70,12 +70,12 @@ void BrindleCalendarApp::redraw_month_grid()
 
 QObject* BrindleCalendarApp::reminder_player()
 {
-    return player_;
+    return ui_.player;
 }
 
 QThread* BrindleCalendarApp::media_thread()
 {
-    return media_thread_;
+    return ui_.media_thread;
 }
 
 bool BrindleCalendarApp::media_pending() const
@@ -85,7 +85,7 @@ bool BrindleCalendarApp::media_pending() const
 
 QLabel* BrindleCalendarApp::clock_label()
 {
-    return status_label_;
+    return ui_.status_label;
 }
 
 void BrindleCalendarApp::tick_countdown()
@@ -126,23 +126,23 @@ void BrindleCalendarApp::set_user_minimized(bool on)
 
 void BrindleCalendarApp::set_status_text(const QString& text)
 {
-    if (status_label_)
-        status_label_->setText(text);
+    if (ui_.status_label)
+        ui_.status_label->setText(text);
 }
 
 QWidget* BrindleCalendarApp::lock_button()
 {
-    return lock_btn_;
+    return ui_.lock_btn;
 }
 
 QWidget* BrindleCalendarApp::settings_button()
 {
-    return settings_btn_;
+    return ui_.settings_btn;
 }
 
 QWidget* BrindleCalendarApp::search_tool_button()
 {
-    return search_tool_btn_;
+    return ui_.search_tool_btn;
 }
 
 WindowConfig& BrindleCalendarApp::window_config()
@@ -152,50 +152,17 @@ WindowConfig& BrindleCalendarApp::window_config()
 
 MainWindowWidgets BrindleCalendarApp::style_widgets() const
 {
-    MainWindowWidgets m;
-    m.title_bar = title_bar_;
-    m.title_label = title_label_;
-    m.login_btn = login_btn_;
-    m.settings_btn = settings_btn_;
-    m.lock_btn = lock_btn_;
-    m.min_btn = min_btn_;
-    m.max_btn = max_btn_;
-    m.close_btn = close_btn_;
-    m.year_combo = year_combo_;
-    m.month_combo = month_combo_;
-    m.today_btn = today_btn_;
-    m.year_left_btn = year_left_btn_;
-    m.year_right_btn = year_right_btn_;
-    m.month_left_btn = month_left_btn_;
-    m.month_right_btn = month_right_btn_;
-    m.week_header_widget = week_header_widget_;
-    m.week_labels = week_labels_;
-    m.calendar_grid = calendar_grid_;
-    m.status_label = status_label_;
-    m.notepad_btn = notepad_btn_;
-    m.search_tool_btn = search_tool_btn_;
-    m.tools_toggle_btn = tools_toggle_btn_;
-    m.calc_open_btn = calc_open_btn_;
-    m.countdown_start_btn = countdown_start_btn_;
-    m.schedule_mode_btn = schedule_mode_btn_;
-    m.schedule_settings_btn = schedule_settings_btn_;
-    m.countdown_label = countdown_label_;
-    m.colon_label = colon_label_;
-    m.countdown_remain_label = countdown_remain_label_;
-    m.countdown_hour_combo = countdown_hour_combo_;
-    m.countdown_min_combo = countdown_min_combo_;
-    m.settings_menu = settings_menu_;
-    return m;
+    return ui_;
 }
 
 QList<QPushButton*> BrindleCalendarApp::tools_tab_buttons() const
 {
-    return tools_tab_btns_;
+    return ui_.tools_tab_btns;
 }
 
 QPushButton* BrindleCalendarApp::tools_left_toggle() const
 {
-    return tools_left_toggle_btn_;
+    return ui_.tools_left_toggle_btn;
 }
 
 bool BrindleCalendarApp::in_startup() const
@@ -205,8 +172,8 @@ bool BrindleCalendarApp::in_startup() const
 
 void BrindleCalendarApp::set_auto_start_mark(bool checked)
 {
-    if (auto_start_action_)
-        auto_start_action_->setChecked(checked);
+    if (ui_.auto_start_action)
+        ui_.auto_start_action->setChecked(checked);
 }
 
 } // namespace brindle

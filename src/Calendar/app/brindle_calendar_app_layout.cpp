@@ -104,12 +104,12 @@ void BrindleCalendarApp::_report_unavailable(const QString& feature)
 void BrindleCalendarApp::setup_ui()
 {
     setWindowTitle(QStringLiteral("Korvane日历"));
-    central_ = new QWidget;
+    ui_.central = new QWidget;
     // The two outer sheets are set before the widgets under them exist: set
     // later, each would restyle the whole built tree again.
-    set_widget_style_sheet(central_, _window_background_sheet());
-    setCentralWidget(central_);
-    auto* main_layout = new QVBoxLayout(central_);
+    set_widget_style_sheet(ui_.central, _window_background_sheet());
+    setCentralWidget(ui_.central);
+    auto* main_layout = new QVBoxLayout(ui_.central);
     main_layout->setContentsMargins(5, 5, 5, 5);
     main_layout->setSpacing(5);
 
@@ -165,15 +165,15 @@ void BrindleCalendarApp::_build_title_bar()
     // exists. A finished subtree placed later is restyled whole once per
     // level it climbs, which made this bar one of the costliest parts of the
     // start-up.
-    title_bar_ = new QWidget(central_);
-    title_bar_->setObjectName(QStringLiteral("TitleBar"));
-    set_widget_style_sheet(title_bar_, _title_bar_sheet());
-    title_bar_->setFixedHeight(40);
-    static_cast<QVBoxLayout*>(central_->layout())->addWidget(title_bar_);
-    auto* title_layout = new QHBoxLayout(title_bar_);
+    ui_.title_bar = new QWidget(ui_.central);
+    ui_.title_bar->setObjectName(QStringLiteral("TitleBar"));
+    set_widget_style_sheet(ui_.title_bar, _title_bar_sheet());
+    ui_.title_bar->setFixedHeight(40);
+    static_cast<QVBoxLayout*>(ui_.central->layout())->addWidget(ui_.title_bar);
+    auto* title_layout = new QHBoxLayout(ui_.title_bar);
     title_layout->setContentsMargins(10, 0, 10, 0);
 
-    auto* left_container = new QWidget(title_bar_);
+    auto* left_container = new QWidget(ui_.title_bar);
     set_widget_style_sheet(left_container, QStringLiteral("background-color:transparent"));
     title_layout->addWidget(left_container, 0);
     auto* left_layout = new QHBoxLayout(left_container);
@@ -185,32 +185,32 @@ void BrindleCalendarApp::_build_title_bar()
     auto* year_layout = new QHBoxLayout(year_container);
     year_layout->setContentsMargins(0, 0, 0, 0);
     year_layout->setSpacing(2);
-    year_left_btn_ = fixed_button(QStringLiteral("◀"), 25, 25, year_container);
-    connect(year_left_btn_, &QPushButton::clicked, this, [this] { year_decrease(); });
+    ui_.year_left_btn = fixed_button(QStringLiteral("◀"), 25, 25, year_container);
+    connect(ui_.year_left_btn, &QPushButton::clicked, this, [this] { year_decrease(); });
     // The box is born under its final rules, held by its container (the
     // settings restyle keeps them there): a sheet of its own would restyle
     // it and its list once more.
     const QString box_sheet = _month_box_sheet();
     set_widget_style_sheet(year_container, box_sheet);
     auto* years = new LazyListComboBox(QComboBox::AdjustToContents, year_container);
-    year_combo_ = years;
+    ui_.year_combo = years;
     _give_box_role_font(years, QStringLiteral("title"));
     for (int y = 1950; y <= 2050; ++y)
         years->addItem(QStringLiteral("%1年").arg(y));
-    year_combo_->setCurrentText(QStringLiteral("%1年").arg(current_year_));
-    year_combo_->setEditable(false);
-    year_combo_->setCursor(Qt::PointingHandCursor);
+    ui_.year_combo->setCurrentText(QStringLiteral("%1年").arg(current_year_));
+    ui_.year_combo->setEditable(false);
+    ui_.year_combo->setCursor(Qt::PointingHandCursor);
     // A scrolling list of the years around the shown one (the box's rules
     // ask for a list, not a menu over the whole screen), the shown year in
     // its middle, selected and underlined.
-    year_combo_->setMaxVisibleItems(12);
+    ui_.year_combo->setMaxVisibleItems(12);
     years->set_centre_current(true);
     mark_current_item(years, -1, years->currentIndex());
     connect(years, &QComboBox::currentIndexChanged, years,
             [years, shown = years->currentIndex()](int index) mutable {
                 mark_current_item(years, std::exchange(shown, index), index);
             });
-    connect(year_combo_, &QComboBox::currentTextChanged, this, [this] { on_year_month_changed(); });
+    connect(ui_.year_combo, &QComboBox::currentTextChanged, this, [this] { on_year_month_changed(); });
     years->set_list_setup([](QAbstractItemView* list) {
         list->setMinimumWidth(130);
         // A hundred rows of one width: sized from the first row instead of
@@ -218,50 +218,50 @@ void BrindleCalendarApp::_build_title_bar()
         if (auto* rows = qobject_cast<QListView*>(list))
             rows->setUniformItemSizes(true);
     });
-    year_right_btn_ = fixed_button(QStringLiteral("▶"), 25, 25, year_container);
-    connect(year_right_btn_, &QPushButton::clicked, this, [this] { year_increase(); });
-    year_layout->addWidget(year_left_btn_);
-    year_layout->addWidget(year_combo_);
-    year_layout->addWidget(year_right_btn_);
+    ui_.year_right_btn = fixed_button(QStringLiteral("▶"), 25, 25, year_container);
+    connect(ui_.year_right_btn, &QPushButton::clicked, this, [this] { year_increase(); });
+    year_layout->addWidget(ui_.year_left_btn);
+    year_layout->addWidget(ui_.year_combo);
+    year_layout->addWidget(ui_.year_right_btn);
 
     auto* month_container = new QWidget(left_container);
     left_layout->addWidget(month_container);
     auto* month_layout = new QHBoxLayout(month_container);
     month_layout->setContentsMargins(0, 0, 0, 0);
     month_layout->setSpacing(2);
-    month_left_btn_ = fixed_button(QStringLiteral("◀"), 25, 25, month_container);
-    connect(month_left_btn_, &QPushButton::clicked, this, [this] { month_decrease(); });
+    ui_.month_left_btn = fixed_button(QStringLiteral("◀"), 25, 25, month_container);
+    connect(ui_.month_left_btn, &QPushButton::clicked, this, [this] { month_decrease(); });
     set_widget_style_sheet(month_container, box_sheet);
     auto* months = new LazyListComboBox(QComboBox::AdjustToContents, month_container);
-    month_combo_ = months;
+    ui_.month_combo = months;
     _give_box_role_font(months, QStringLiteral("title"));
     for (int m = 1; m <= 12; ++m)
         months->addItem(QStringLiteral("%1月").arg(m));
-    month_combo_->setCurrentIndex(current_month_ - 1);
-    month_combo_->setEditable(false);
-    month_combo_->setCursor(Qt::PointingHandCursor);
-    month_combo_->setMaxVisibleItems(12);  // the whole year at once
-    connect(month_combo_, &QComboBox::currentTextChanged, this, [this] { on_year_month_changed(); });
+    ui_.month_combo->setCurrentIndex(current_month_ - 1);
+    ui_.month_combo->setEditable(false);
+    ui_.month_combo->setCursor(Qt::PointingHandCursor);
+    ui_.month_combo->setMaxVisibleItems(12);  // the whole year at once
+    connect(ui_.month_combo, &QComboBox::currentTextChanged, this, [this] { on_year_month_changed(); });
     months->set_list_setup([](QAbstractItemView* list) { list->setMinimumWidth(110); });
     auto* selector_input = new InputBurstWatch([this] { _on_selector_input(); }, this);
-    selector_input->watch(year_combo_);
-    selector_input->watch(month_combo_);
-    month_right_btn_ = fixed_button(QStringLiteral("▶"), 25, 25, month_container);
-    connect(month_right_btn_, &QPushButton::clicked, this, [this] { month_increase(); });
-    month_layout->addWidget(month_left_btn_);
-    month_layout->addWidget(month_combo_);
-    month_layout->addWidget(month_right_btn_);
+    selector_input->watch(ui_.year_combo);
+    selector_input->watch(ui_.month_combo);
+    ui_.month_right_btn = fixed_button(QStringLiteral("▶"), 25, 25, month_container);
+    connect(ui_.month_right_btn, &QPushButton::clicked, this, [this] { month_increase(); });
+    month_layout->addWidget(ui_.month_left_btn);
+    month_layout->addWidget(ui_.month_combo);
+    month_layout->addWidget(ui_.month_right_btn);
 
-    today_btn_ = fixed_button(QStringLiteral("今天"), 50, 25, left_container);
-    connect(today_btn_, &QPushButton::clicked, this, [this] { goto_today(); });
-    left_layout->addWidget(today_btn_);
+    ui_.today_btn = fixed_button(QStringLiteral("今天"), 50, 25, left_container);
+    connect(ui_.today_btn, &QPushButton::clicked, this, [this] { goto_today(); });
+    left_layout->addWidget(ui_.today_btn);
 
-    title_label_ = new SingleLayoutLabel(QStringLiteral("Korvane日历"), title_bar_);
-    title_label_->setAlignment(Qt::AlignCenter);
-    set_widget_style_sheet(title_label_, QStringLiteral("background-color: transparent;border:none;"));
-    title_layout->addWidget(title_label_, 1);
+    ui_.title_label = new SingleLayoutLabel(QStringLiteral("Korvane日历"), ui_.title_bar);
+    ui_.title_label->setAlignment(Qt::AlignCenter);
+    set_widget_style_sheet(ui_.title_label, QStringLiteral("background-color: transparent;border:none;"));
+    title_layout->addWidget(ui_.title_label, 1);
 
-    auto* right_container = new QWidget(title_bar_);
+    auto* right_container = new QWidget(ui_.title_bar);
     // The window buttons' rules sit in their container's sheet, set before
     // the buttons exist: one copy parsed once instead of one per button.
     // Unreadable colours leave them to the settings restyle, as before.
@@ -289,35 +289,35 @@ void BrindleCalendarApp::_build_title_buttons(QWidget* right_container, int side
         return b;
     };
 
-    login_btn_ = square(QStringLiteral("未登录云端账号\n点击登录"));
-    login_btn_->setIcon(create_status_dot_icon(QColor(0x9e, 0x9e, 0x9e), QColor(0x75, 0x75, 0x75), side));
-    login_btn_->setIconSize(QSize(side, side));
-    connect(login_btn_, &QPushButton::clicked, this, [this] { _on_login_btn_clicked(); });
+    ui_.login_btn = square(QStringLiteral("未登录云端账号\n点击登录"));
+    ui_.login_btn->setIcon(create_status_dot_icon(QColor(0x9e, 0x9e, 0x9e), QColor(0x75, 0x75, 0x75), side));
+    ui_.login_btn->setIconSize(QSize(side, side));
+    connect(ui_.login_btn, &QPushButton::clicked, this, [this] { _on_login_btn_clicked(); });
 
-    settings_btn_ = square(QStringLiteral("设置菜单 (F2)"));
-    settings_btn_->setIcon(create_gear_icon(Qt::black, side));
-    settings_btn_->setIconSize(QSize(side, side));
+    ui_.settings_btn = square(QStringLiteral("设置菜单 (F2)"));
+    ui_.settings_btn->setIcon(create_gear_icon(Qt::black, side));
+    ui_.settings_btn->setIconSize(QSize(side, side));
 
-    lock_btn_ = square(QStringLiteral("锁定/解锁窗口位置 (%1)").arg(_lock_hotkey_hint()));
-    connect(lock_btn_, &QPushButton::clicked, this, [this] { toggle_window_lock(); });
-    lock_btn_->setIconSize(QSize(side, side));
+    ui_.lock_btn = square(QStringLiteral("锁定/解锁窗口位置 (%1)").arg(_lock_hotkey_hint()));
+    connect(ui_.lock_btn, &QPushButton::clicked, this, [this] { toggle_window_lock(); });
+    ui_.lock_btn->setIconSize(QSize(side, side));
     const Json color = config_->get("title_text_color");
-    lock_btn_->setIcon(create_lock_icon(QColor(color.is_string() ? QString::fromStdString(color.get<std::string>())
+    ui_.lock_btn->setIcon(create_lock_icon(QColor(color.is_string() ? QString::fromStdString(color.get<std::string>())
                                                                 : QStringLiteral("#000000")),
                                        false, 24, devicePixelRatioF()));
 
-    min_btn_ = square(QStringLiteral("最小化"));
-    connect(min_btn_, &QPushButton::clicked, this, [this] { _on_minimize_clicked(); });
-    max_btn_ = square(QStringLiteral("最大化"));
-    connect(max_btn_, &QPushButton::clicked, this, [this] { toggle_maximize(); });
-    close_btn_ = square(QStringLiteral("关闭"));
-    connect(close_btn_, &QPushButton::clicked, this, [this] { close(); });
+    ui_.min_btn = square(QStringLiteral("最小化"));
+    connect(ui_.min_btn, &QPushButton::clicked, this, [this] { _on_minimize_clicked(); });
+    ui_.max_btn = square(QStringLiteral("最大化"));
+    connect(ui_.max_btn, &QPushButton::clicked, this, [this] { toggle_maximize(); });
+    ui_.close_btn = square(QStringLiteral("关闭"));
+    connect(ui_.close_btn, &QPushButton::clicked, this, [this] { close(); });
     // Until the styles take over, the plain window drawings.
-    min_btn_->setIcon(create_minimize_icon(Qt::black, side));
-    close_btn_->setIcon(create_close_icon(Qt::black, side));
+    ui_.min_btn->setIcon(create_minimize_icon(Qt::black, side));
+    ui_.close_btn->setIcon(create_close_icon(Qt::black, side));
 
     update_maximize_button();
-    for (QPushButton* b : {login_btn_, settings_btn_, lock_btn_, min_btn_, max_btn_, close_btn_})
+    for (QPushButton* b : {ui_.login_btn, ui_.settings_btn, ui_.lock_btn, ui_.min_btn, ui_.max_btn, ui_.close_btn})
         right_layout->addWidget(b);
 }
 

@@ -46,22 +46,22 @@ void BrindleCalendarApp::_build_settings_menu()
 
     settings_menu_logic_ = std::make_unique<SettingsMenu>(this, std::move(actions));
     const SettingsMenu::Widgets m = settings_menu_logic_->widgets();
-    settings_menu_ = m.settings_menu;
-    cloud_submenu_ = m.cloud_submenu;
-    task_action_ = m.task_action;
-    reminder_action_ = m.reminder_action;
-    festival_action_ = m.festival_action;
-    notepad_action_ = m.notepad_action;
-    style_action_ = m.style_action;
-    auto_start_action_ = m.auto_start_action;
-    shortcuts_settings_action_ = m.shortcuts_settings_action;
-    member_action_ = m.member_action;
-    device_action_ = m.device_action;
-    cloud_storage_action_ = m.cloud_storage_action;
-    msg_action_ = m.msg_action;
-    tutorial_action_ = m.tutorial_action;
-    update_action_ = m.update_action;
-    connect(settings_btn_, &QPushButton::clicked, this, [this] { show_settings_menu(); });
+    ui_.settings_menu = m.settings_menu;
+    ui_.cloud_submenu = m.cloud_submenu;
+    ui_.task_action = m.task_action;
+    ui_.reminder_action = m.reminder_action;
+    ui_.festival_action = m.festival_action;
+    ui_.notepad_action = m.notepad_action;
+    ui_.style_action = m.style_action;
+    ui_.auto_start_action = m.auto_start_action;
+    ui_.shortcuts_settings_action = m.shortcuts_settings_action;
+    ui_.member_action = m.member_action;
+    ui_.device_action = m.device_action;
+    ui_.cloud_storage_action = m.cloud_storage_action;
+    ui_.msg_action = m.msg_action;
+    ui_.tutorial_action = m.tutorial_action;
+    ui_.update_action = m.update_action;
+    connect(ui_.settings_btn, &QPushButton::clicked, this, [this] { show_settings_menu(); });
 }
 
 void BrindleCalendarApp::show_settings_menu()
@@ -71,8 +71,8 @@ void BrindleCalendarApp::show_settings_menu()
         return;
     }
     _defer(0, [this] {
-        if (settings_menu_ && settings_btn_)
-            settings_menu_->exec(settings_btn_->mapToGlobal(QPoint(0, settings_btn_->height())));
+        if (ui_.settings_menu && ui_.settings_btn)
+            ui_.settings_menu->exec(ui_.settings_btn->mapToGlobal(QPoint(0, ui_.settings_btn->height())));
     }, QStringLiteral("settings_menu"));
 }
 
@@ -81,7 +81,7 @@ bool BrindleCalendarApp::on_auto_start_toggled(bool checked)
     // The entry itself is the setting: reading it back tells whether the
     // change happened (a failure is reported in the status line).
     AutoStartSetting setting;
-    setting.on_auto_start_toggled(checked, status_label_, nullptr);
+    setting.on_auto_start_toggled(checked, ui_.status_label, nullptr);
     bool now = !checked;
     try {
         now = setting.check_auto_start_status();

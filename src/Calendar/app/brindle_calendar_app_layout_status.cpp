@@ -22,7 +22,7 @@ void BrindleCalendarApp::_build_status_bar()
 {
     // Built top-down like the title bar: a widget placed in its parent after
     // its own children exist is restyled whole again.
-    auto* status_widget = new QWidget(central_);
+    auto* status_widget = new QWidget(ui_.central);
     status_widget->setFixedHeight(30);
     // The countdown boxes are born under their final rules, held here (the
     // settings restyle keeps them here): a sheet of their own would restyle
@@ -39,21 +39,21 @@ void BrindleCalendarApp::_build_status_bar()
     set_widget_style_sheet_parts(status_widget, {{"ground", QStringLiteral("background-color:transparent")},
                                                  {"countdown", countdown_sheet},
                                                  {"buttons", _status_btn_qss}});
-    static_cast<QVBoxLayout*>(central_->layout())->addWidget(status_widget);
+    static_cast<QVBoxLayout*>(ui_.central->layout())->addWidget(status_widget);
     auto* status_layout = new QHBoxLayout(status_widget);
     status_layout->setContentsMargins(0, 0, 0, 0);
     status_layout->setSpacing(5);
 
-    status_label_ = new SingleLayoutLabel(QStringLiteral("就绪"), status_widget);
-    status_label_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    status_layout->addWidget(status_label_);
+    ui_.status_label = new SingleLayoutLabel(QStringLiteral("就绪"), status_widget);
+    ui_.status_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    status_layout->addWidget(ui_.status_label);
     status_layout->addSpacing(20);
 
-    notepad_btn_ = new QPushButton(QStringLiteral("记事本"), status_widget);
-    notepad_btn_->setCursor(Qt::PointingHandCursor);
-    connect(notepad_btn_, &QPushButton::clicked, this, [this] { notepad_->open_notepad_manager(); });
-    status_layout->addWidget(notepad_btn_);
-    notepad_->set_notepad_button(notepad_btn_);
+    ui_.notepad_btn = new QPushButton(QStringLiteral("记事本"), status_widget);
+    ui_.notepad_btn->setCursor(Qt::PointingHandCursor);
+    connect(ui_.notepad_btn, &QPushButton::clicked, this, [this] { notepad_->open_notepad_manager(); });
+    status_layout->addWidget(ui_.notepad_btn);
+    notepad_->set_notepad_button(ui_.notepad_btn);
 
     const auto button = [&](QPushButton*& slot, const QString& text, const QString& tip, auto handler) {
         status_layout->addSpacing(8);
@@ -63,22 +63,22 @@ void BrindleCalendarApp::_build_status_bar()
         connect(slot, &QPushButton::clicked, this, handler);
         status_layout->addWidget(slot);
     };
-    button(search_tool_btn_, QStringLiteral("搜索"), QStringLiteral("打开文件搜索工具"),
+    button(ui_.search_tool_btn, QStringLiteral("搜索"), QStringLiteral("打开文件搜索工具"),
            [this] { _open_file_search_tool(); });
-    button(calc_open_btn_, QStringLiteral("计算"), QStringLiteral("打开计算器工具"), [this] { _open_calculator_tool(); });
-    button(tools_toggle_btn_, QStringLiteral("工具"), QStringLiteral("切换显示工具/日历"), [this] { toggle_tools_view(); });
-    button(schedule_mode_btn_, QStringLiteral("工作模式"), QStringLiteral("切换日历为「课表模式」/「工作模式」"),
+    button(ui_.calc_open_btn, QStringLiteral("计算"), QStringLiteral("打开计算器工具"), [this] { _open_calculator_tool(); });
+    button(ui_.tools_toggle_btn, QStringLiteral("工具"), QStringLiteral("切换显示工具/日历"), [this] { toggle_tools_view(); });
+    button(ui_.schedule_mode_btn, QStringLiteral("工作模式"), QStringLiteral("切换日历为「课表模式」/「工作模式」"),
            [this] { _toggle_schedule_mode(); });
-    button(schedule_settings_btn_, QStringLiteral("课表设置"),
+    button(ui_.schedule_settings_btn, QStringLiteral("课表设置"),
            QStringLiteral("打开课表设置（课程 / 时段 / 提醒 / 播放）"),
            [this] { _open_schedule_settings(); });
-    schedule_settings_btn_->setVisible(schedule_mode_);
+    ui_.schedule_settings_btn->setVisible(schedule_mode_);
     // The clock rewrites the status label every second: a failure that must
     // stay readable gets a line of its own.
     status_layout->addSpacing(8);
-    holiday_note_label_ = new QLabel(status_widget);
-    holiday_note_label_->hide();
-    status_layout->addWidget(holiday_note_label_);
+    ui_.holiday_note_label = new QLabel(status_widget);
+    ui_.holiday_note_label->hide();
+    status_layout->addWidget(ui_.holiday_note_label);
     status_layout->addStretch(1);
 
     _build_countdown(status_layout);
@@ -88,8 +88,8 @@ void BrindleCalendarApp::_build_status_bar()
 void BrindleCalendarApp::_build_countdown(QHBoxLayout* status_layout)
 {
     QWidget* bar = status_layout->parentWidget();
-    countdown_label_ = new SingleLayoutLabel(QStringLiteral("倒计时："), bar);
-    status_layout->addWidget(countdown_label_);
+    ui_.countdown_label = new SingleLayoutLabel(QStringLiteral("倒计时："), bar);
+    status_layout->addWidget(ui_.countdown_label);
 
     const auto combo = [this, bar] {
         // Their width is fixed, so no size of theirs needs a row measured:
@@ -114,32 +114,32 @@ void BrindleCalendarApp::_build_countdown(QHBoxLayout* status_layout)
         });
         return c;
     };
-    countdown_hour_combo_ = combo();
+    ui_.countdown_hour_combo = combo();
     for (int h = 0; h < 100; ++h)
-        countdown_hour_combo_->addItem(QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')));
-    countdown_hour_combo_->setCurrentIndex(0);
-    status_layout->addWidget(countdown_hour_combo_);
-    colon_label_ = new SingleLayoutLabel(QStringLiteral(":"), bar);
-    status_layout->addWidget(colon_label_);
-    countdown_min_combo_ = combo();
-    status_layout->addWidget(countdown_min_combo_);
+        ui_.countdown_hour_combo->addItem(QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')));
+    ui_.countdown_hour_combo->setCurrentIndex(0);
+    status_layout->addWidget(ui_.countdown_hour_combo);
+    ui_.colon_label = new SingleLayoutLabel(QStringLiteral(":"), bar);
+    status_layout->addWidget(ui_.colon_label);
+    ui_.countdown_min_combo = combo();
+    status_layout->addWidget(ui_.countdown_min_combo);
     status_layout->addSpacing(20);
 
-    countdown_start_btn_ = new QPushButton(QStringLiteral("开始"), bar);
-    countdown_start_btn_->setFixedSize(50, 25);
-    countdown_start_btn_->setCursor(Qt::PointingHandCursor);
-    countdown_start_btn_->setObjectName(QStringLiteral("CountdownButton"));
-    status_layout->addWidget(countdown_start_btn_);
+    ui_.countdown_start_btn = new QPushButton(QStringLiteral("开始"), bar);
+    ui_.countdown_start_btn->setFixedSize(50, 25);
+    ui_.countdown_start_btn->setCursor(Qt::PointingHandCursor);
+    ui_.countdown_start_btn->setObjectName(QStringLiteral("CountdownButton"));
+    status_layout->addWidget(ui_.countdown_start_btn);
     status_layout->addSpacing(20);
-    countdown_remain_label_ = new SingleLayoutLabel(bar);
-    countdown_remain_label_->setMinimumWidth(80);
-    countdown_remain_label_->setAlignment(Qt::AlignCenter);
-    status_layout->addWidget(countdown_remain_label_);
+    ui_.countdown_remain_label = new SingleLayoutLabel(bar);
+    ui_.countdown_remain_label->setMinimumWidth(80);
+    ui_.countdown_remain_label->setAlignment(Qt::AlignCenter);
+    status_layout->addWidget(ui_.countdown_remain_label);
 
-    countdown_timer_ = new QTimer(this);
+    ui_.countdown_timer = new QTimer(this);
     countdown_ = std::make_unique<Countdown>(
-        CountdownWidgets{countdown_hour_combo_, countdown_min_combo_, countdown_start_btn_, countdown_remain_label_},
-        countdown_timer_,
+        CountdownWidgets{ui_.countdown_hour_combo, ui_.countdown_min_combo, ui_.countdown_start_btn, ui_.countdown_remain_label},
+        ui_.countdown_timer,
         [this](const QString& message) {
             // Shown from a clean turn of the event loop, not inside the tick.
             _defer(0, [this, message] { features_.reminders->show_bottom_right_message(message); },
@@ -148,11 +148,11 @@ void BrindleCalendarApp::_build_countdown(QHBoxLayout* status_layout)
         exclamation_beep,
         this);
     countdown_->update_minute_combo();
-    countdown_min_combo_->setCurrentIndex(5);
-    connect(countdown_hour_combo_, &QComboBox::currentIndexChanged, this, [this](int) {
+    ui_.countdown_min_combo->setCurrentIndex(5);
+    connect(ui_.countdown_hour_combo, &QComboBox::currentIndexChanged, this, [this](int) {
         countdown_->update_minute_combo();
     });
-    connect(countdown_start_btn_, &QPushButton::clicked, this, [this] { countdown_->start_countdown(); });
+    connect(ui_.countdown_start_btn, &QPushButton::clicked, this, [this] { countdown_->start_countdown(); });
 }
 
 } // namespace brindle

@@ -82,17 +82,17 @@ bool BrindleCalendarApp::_tool_page_built(int index) const
 
 QWidget* BrindleCalendarApp::_tool_page(int index) const
 {
-    QWidget* const pages[] = {file_manage_page_, file_search_page_, market_page_,
-                              bt_page_,          mem_release_page_, calc_page_};
+    QWidget* const pages[] = {ui_.file_manage_page, ui_.file_search_page, ui_.market_page,
+                              ui_.bt_page,          ui_.mem_release_page, ui_.calc_page};
     return index >= 0 && index < kToolPageCount ? pages[index] : nullptr;
 }
 
 QWidget* BrindleCalendarApp::_ensure_tool_page(int index)
 {
-    if (!tools_stack_ || index < 0 || index >= kToolPageCount || index >= tools_stack_->count())
+    if (!ui_.tools_stack || index < 0 || index >= kToolPageCount || index >= ui_.tools_stack->count())
         return nullptr;
-    QWidget** const pages[] = {&file_manage_page_, &file_search_page_, &market_page_,
-                               &bt_page_,          &mem_release_page_, &calc_page_};
+    QWidget** const pages[] = {&ui_.file_manage_page, &ui_.file_search_page, &ui_.market_page,
+                               &ui_.bt_page,          &ui_.mem_release_page, &ui_.calc_page};
     QWidget*& page = *pages[index];
     if (page)
         return page;
@@ -126,13 +126,13 @@ QWidget* BrindleCalendarApp::_ensure_tool_page(int index)
     page = _build_tool_page(title, builder);
     _startup_mark(QStringLiteral("工具页·%1 首次显示时构建 %2 ms").arg(title).arg(built.elapsed()));
     // The page takes its stand-in's index; the stack's current index stays.
-    QWidget* stand_in = tools_stack_->widget(index);
-    const bool was_current = tools_stack_->currentIndex() == index;
-    tools_stack_->insertWidget(index, page);
-    tools_stack_->removeWidget(stand_in);
+    QWidget* stand_in = ui_.tools_stack->widget(index);
+    const bool was_current = ui_.tools_stack->currentIndex() == index;
+    ui_.tools_stack->insertWidget(index, page);
+    ui_.tools_stack->removeWidget(stand_in);
     stand_in->deleteLater();
     if (was_current)
-        tools_stack_->setCurrentIndex(index);
+        ui_.tools_stack->setCurrentIndex(index);
     // The new page's widgets take the tools styles already applied to the rest.
     try {
         features_.styles->apply_tools_styles();
@@ -148,12 +148,12 @@ void BrindleCalendarApp::_build_tools_area()
     // in the splitter, filled it would still be measured and polished for
     // the first frame. The tab width is measured in the font the tabs have
     // now, before the styles.
-    tools_tab_font_ = tools_bar_->font();
+    tools_tab_font_ = ui_.tools_bar->font();
     tools_left_width_ = 0;
     tools_left_collapsed_ = false;
     // Parking state and its timers exist before any switch can need them.
     tool_park_ms_ = 60000;
-    tool_park_timers_.clear();
+    ui_.tool_park_timers.clear();
     tools_cur_page_ = 0;
     _ensure_park_timer(QStringLiteral("fs"));
     _ensure_park_timer(QStringLiteral("market"));
@@ -164,74 +164,74 @@ void BrindleCalendarApp::_build_tools_area()
     _mem_release_start_stored_service();
     _startup_mark(QStringLiteral("工具页·就绪"));
 
-    tools_bar_->hide();
+    ui_.tools_bar->hide();
     _apply_tool_customization();
 }
 
 void BrindleCalendarApp::_ensure_tools_bar()
 {
-    if (tools_stack_)
+    if (ui_.tools_stack)
         return;
     // Built top-down like the other panes: each widget is placed in its
     // parent as soon as it exists.
-    auto* tools_layout = new QHBoxLayout(tools_bar_);
+    auto* tools_layout = new QHBoxLayout(ui_.tools_bar);
     tools_layout->setContentsMargins(0, 0, 0, 0);
     tools_layout->setSpacing(0);
 
-    tools_left_bar_ = new QWidget(tools_bar_);
-    set_widget_style_sheet(tools_left_bar_, QStringLiteral("background-color: transparent"));
-    tools_layout->addWidget(tools_left_bar_);
-    auto* tab_outer = new QVBoxLayout(tools_left_bar_);
+    ui_.tools_left_bar = new QWidget(ui_.tools_bar);
+    set_widget_style_sheet(ui_.tools_left_bar, QStringLiteral("background-color: transparent"));
+    tools_layout->addWidget(ui_.tools_left_bar);
+    auto* tab_outer = new QVBoxLayout(ui_.tools_left_bar);
     tab_outer->setContentsMargins(6, 6, 6, 6);
     tab_outer->setSpacing(8);
-    tools_left_toggle_btn_ = new QPushButton(QStringLiteral("◀"), tools_left_bar_);
-    tools_left_toggle_btn_->setFixedSize(15, 30);
-    tools_left_toggle_btn_->setCursor(Qt::PointingHandCursor);
-    tools_left_toggle_btn_->setToolTip(QStringLiteral("折叠功能栏"));
-    connect(tools_left_toggle_btn_, &QPushButton::clicked, this, [this] { _toggle_tools_left_bar(); });
-    tab_outer->addWidget(tools_left_toggle_btn_, 0, Qt::AlignRight);
+    ui_.tools_left_toggle_btn = new QPushButton(QStringLiteral("◀"), ui_.tools_left_bar);
+    ui_.tools_left_toggle_btn->setFixedSize(15, 30);
+    ui_.tools_left_toggle_btn->setCursor(Qt::PointingHandCursor);
+    ui_.tools_left_toggle_btn->setToolTip(QStringLiteral("折叠功能栏"));
+    connect(ui_.tools_left_toggle_btn, &QPushButton::clicked, this, [this] { _toggle_tools_left_bar(); });
+    tab_outer->addWidget(ui_.tools_left_toggle_btn, 0, Qt::AlignRight);
 
-    tools_tab_container_ = new QWidget(tools_left_bar_);
-    set_widget_style_sheet(tools_tab_container_, QStringLiteral("background-color: transparent"));
-    tab_outer->addWidget(tools_tab_container_, 1);
-    auto* tab_layout = new QVBoxLayout(tools_tab_container_);
+    ui_.tools_tab_container = new QWidget(ui_.tools_left_bar);
+    set_widget_style_sheet(ui_.tools_tab_container, QStringLiteral("background-color: transparent"));
+    tab_outer->addWidget(ui_.tools_tab_container, 1);
+    auto* tab_layout = new QVBoxLayout(ui_.tools_tab_container);
     tab_layout->setContentsMargins(0, 0, 0, 0);
     tab_layout->setSpacing(8);
-    tools_tab_btns_.clear();
-    tools_tab_group_ = new QButtonGroup(this);
-    tools_tab_group_->setExclusive(true);
+    ui_.tools_tab_btns.clear();
+    ui_.tools_tab_group = new QButtonGroup(this);
+    ui_.tools_tab_group->setExclusive(true);
     for (const ToolTab& tab : kToolTabs) {
-        auto* b = new QPushButton(QString::fromUtf8(tab.text), tools_tab_container_);
+        auto* b = new QPushButton(QString::fromUtf8(tab.text), ui_.tools_tab_container);
         b->setCheckable(true);
         b->setCursor(Qt::PointingHandCursor);
         const int page = tab.page;
         connect(b, &QPushButton::clicked, this, [this, page](bool) { _on_tools_tab_selected(page); });
         tab_layout->addWidget(b);
-        tools_tab_group_->addButton(b, tab.page);
-        tools_tab_btns_.append(b);
+        ui_.tools_tab_group->addButton(b, tab.page);
+        ui_.tools_tab_btns.append(b);
         if (tab.page == 0)
             b->setChecked(true);
     }
     tab_layout->addStretch();
     _tools_left_bar_width();
 
-    tools_scroll_ = new QScrollArea(tools_bar_);
-    tools_layout->addWidget(tools_scroll_, 1);
-    tools_stack_ = new QStackedWidget;
-    tools_scroll_->setWidgetResizable(true);
-    tools_scroll_->setWidget(tools_stack_);
+    ui_.tools_scroll = new QScrollArea(ui_.tools_bar);
+    tools_layout->addWidget(ui_.tools_scroll, 1);
+    ui_.tools_stack = new QStackedWidget;
+    ui_.tools_scroll->setWidgetResizable(true);
+    ui_.tools_scroll->setWidget(ui_.tools_stack);
     // An empty stand-in per page slot, in page order, until the page is
     // first shown.
     for (int i = 0; i < kToolPageCount; ++i)
-        tools_stack_->addWidget(new QWidget(tools_stack_));
+        ui_.tools_stack->addWidget(new QWidget(ui_.tools_stack));
 
-    tools_scroll_->setFrameShape(QFrame::NoFrame);
-    tools_scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    tools_scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    tools_scroll_->setMinimumHeight(0);
-    QSizePolicy policy = tools_stack_->sizePolicy();
+    ui_.tools_scroll->setFrameShape(QFrame::NoFrame);
+    ui_.tools_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ui_.tools_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ui_.tools_scroll->setMinimumHeight(0);
+    QSizePolicy policy = ui_.tools_stack->sizePolicy();
     policy.setHorizontalPolicy(QSizePolicy::Preferred);
-    tools_stack_->setSizePolicy(policy);
+    ui_.tools_stack->setSizePolicy(policy);
 
     // The tabs take their sheets before anything polishes them.
     try {
@@ -251,24 +251,24 @@ int BrindleCalendarApp::_tools_left_bar_width()
     for (const ToolTab& tab : kToolTabs)
         widest = std::max(widest, fm.horizontalAdvance(QString::fromUtf8(tab.text)));
     tools_left_width_ = std::max(widest + 16, 96);
-    if (tools_left_bar_ && !tools_left_collapsed_)
-        tools_left_bar_->setFixedWidth(tools_left_width_);
+    if (ui_.tools_left_bar && !tools_left_collapsed_)
+        ui_.tools_left_bar->setFixedWidth(tools_left_width_);
     return tools_left_width_;
 }
 
 void BrindleCalendarApp::_toggle_tools_left_bar()
 {
-    if (!tools_left_bar_)
+    if (!ui_.tools_left_bar)
         return;
     tools_left_collapsed_ = !tools_left_collapsed_;
-    if (tools_tab_container_)
-        tools_tab_container_->setVisible(!tools_left_collapsed_);
-    if (tools_left_toggle_btn_) {
-        tools_left_toggle_btn_->setText(tools_left_collapsed_ ? QStringLiteral("▶") : QStringLiteral("◀"));
-        tools_left_toggle_btn_->setToolTip(tools_left_collapsed_ ? QStringLiteral("展开功能栏")
+    if (ui_.tools_tab_container)
+        ui_.tools_tab_container->setVisible(!tools_left_collapsed_);
+    if (ui_.tools_left_toggle_btn) {
+        ui_.tools_left_toggle_btn->setText(tools_left_collapsed_ ? QStringLiteral("▶") : QStringLiteral("◀"));
+        ui_.tools_left_toggle_btn->setToolTip(tools_left_collapsed_ ? QStringLiteral("展开功能栏")
                                                                 : QStringLiteral("折叠功能栏"));
     }
-    tools_left_bar_->setFixedWidth(tools_left_collapsed_ ? 42 : _tools_left_bar_width());
+    ui_.tools_left_bar->setFixedWidth(tools_left_collapsed_ ? 42 : _tools_left_bar_width());
 }
 
 void BrindleCalendarApp::toggle_tools_view()
@@ -278,10 +278,10 @@ void BrindleCalendarApp::toggle_tools_view()
         _ensure_tools_bar();
     tools_mode_ = !tools_mode_;
     if (tools_mode_) {
-        tools_toggle_btn_->setText(QStringLiteral("日历"));
-        right_width_before_tools_ = right_widget_->isVisible() ? right_widget_->width() : 0;
-        calendar_view_->hide();
-        right_widget_->hide();
+        ui_.tools_toggle_btn->setText(QStringLiteral("日历"));
+        right_width_before_tools_ = ui_.right_widget->isVisible() ? ui_.right_widget->width() : 0;
+        ui_.calendar_view->hide();
+        ui_.right_widget->hide();
         // The bar is shown in this turn, the first page built in the next:
         // together they would hold the window past a frame.
         if (!_tool_page_built(0))
@@ -296,27 +296,27 @@ void BrindleCalendarApp::toggle_tools_view()
                     features_.file_management->fm_schedule_columns();
                 },
                 QStringLiteral("tools_first_page"));
-        tools_bar_->show();
+        ui_.tools_bar->show();
         // Every entry starts on the first page, whatever was shown last.
-        tools_stack_->setCurrentIndex(0);
+        ui_.tools_stack->setCurrentIndex(0);
         tools_cur_page_ = 0;
-        if (QAbstractButton* b = tools_tab_group_->button(0))
+        if (QAbstractButton* b = ui_.tools_tab_group->button(0))
             b->setChecked(true);
         _apply_tool_customization();
         features_.file_management->fm_schedule_columns();
     } else {
-        tools_toggle_btn_->setText(QStringLiteral("工具"));
-        tools_bar_->hide();
-        calendar_view_->show();
-        right_widget_->show();
+        ui_.tools_toggle_btn->setText(QStringLiteral("工具"));
+        ui_.tools_bar->hide();
+        ui_.calendar_view->show();
+        ui_.right_widget->show();
         // Back to the width the panel had; the stored width when it had none.
         const Json stored = window_config_->get_right_panel_width();
         const int right_width = right_width_before_tools_ > 0 ? right_width_before_tools_
                                 : stored.is_number()          ? int(stored.get<double>())
                                                               : 400;
         // Sized from the splitter's own room, so the panel comes back exactly.
-        const int room = splitter_->width() - splitter_->handleWidth();
-        splitter_->setSizes({std::max(0, room - right_width), right_width});
+        const int room = ui_.splitter->width() - ui_.splitter->handleWidth();
+        ui_.splitter->setSizes({std::max(0, room - right_width), right_width});
     }
     _tool_park_update();
     _update_schedule_bar_visibility();
@@ -325,8 +325,8 @@ void BrindleCalendarApp::toggle_tools_view()
 void BrindleCalendarApp::_toggle_schedule_mode()
 {
     schedule_mode_ = !schedule_mode_;
-    if (schedule_mode_btn_)
-        schedule_mode_btn_->setText(schedule_mode_ ? QStringLiteral("课表模式") : QStringLiteral("工作模式"));
+    if (ui_.schedule_mode_btn)
+        ui_.schedule_mode_btn->setText(schedule_mode_ ? QStringLiteral("课表模式") : QStringLiteral("工作模式"));
     _update_schedule_bar_visibility();
     _apply_schedule_mode_display();
 }
@@ -365,10 +365,10 @@ bool BrindleCalendarApp::_schedule_view_active() const
 
 void BrindleCalendarApp::_update_schedule_bar_visibility()
 {
-    if (schedule_mode_btn_)
-        schedule_mode_btn_->setVisible(!tools_mode_);
-    if (schedule_settings_btn_)
-        schedule_settings_btn_->setVisible(!tools_mode_ && schedule_mode_);
+    if (ui_.schedule_mode_btn)
+        ui_.schedule_mode_btn->setVisible(!tools_mode_);
+    if (ui_.schedule_settings_btn)
+        ui_.schedule_settings_btn->setVisible(!tools_mode_ && schedule_mode_);
 }
 
 } // namespace brindle

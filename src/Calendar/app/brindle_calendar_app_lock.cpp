@@ -90,9 +90,9 @@ void BrindleCalendarApp::_refresh_lock_visual()
 {
     lock_guarded_step("lock_visual", [this] { update_lock_button(); });
     lock_guarded_step("lock_repaint", [this] {
-        if (lock_btn_) {
-            lock_btn_->update();
-            lock_btn_->repaint();
+        if (ui_.lock_btn) {
+            ui_.lock_btn->update();
+            ui_.lock_btn->repaint();
         }
         repaint();
     });
@@ -100,7 +100,7 @@ void BrindleCalendarApp::_refresh_lock_visual()
 
 void BrindleCalendarApp::update_lock_button()
 {
-    if (!lock_btn_)
+    if (!ui_.lock_btn)
         return;
     const bool locked = _window_locked();
     const Json color_value = config_->get("title_text_color");
@@ -113,18 +113,18 @@ void BrindleCalendarApp::update_lock_button()
     const int ta = alpha_value.is_number() ? int(std::trunc(alpha_value.get<double>())) : 255;
     const QString mixed = QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(ta);
 
-    lock_btn_->setFixedSize(side, side);
-    lock_btn_->setIconSize(QSize(side, side));
-    lock_btn_->setIcon(create_lock_icon(c, locked, side, devicePixelRatioF()));
+    ui_.lock_btn->setFixedSize(side, side);
+    ui_.lock_btn->setIconSize(QSize(side, side));
+    ui_.lock_btn->setIcon(create_lock_icon(c, locked, side, devicePixelRatioF()));
     set_widget_style_sheet(
-        lock_btn_, QStringLiteral("QPushButton { color: %1; background-color: transparent; border: none; "
+        ui_.lock_btn, QStringLiteral("QPushButton { color: %1; background-color: transparent; border: none; "
                                  "border-radius: 5px; }QPushButton:hover { background-color: rgba(%2, %3, %4, 80); "
                                  "border-color: %1; }")
                       .arg(mixed)
                       .arg(c.red())
                       .arg(c.green())
                       .arg(c.blue()));
-    lock_btn_->setToolTip(locked ? QStringLiteral("解锁窗口位置")
+    ui_.lock_btn->setToolTip(locked ? QStringLiteral("解锁窗口位置")
                                 : QStringLiteral("锁定窗口位置 (%1)").arg(_lock_hotkey_hint()));
 }
 
@@ -132,8 +132,8 @@ void BrindleCalendarApp::toggle_window_lock()
 {
     const bool now_locked = !_window_locked();
     set_setting_or_tell(this, *config_, "window_locked", now_locked, QStringLiteral("窗口锁定"));
-    if (status_label_)
-        status_label_->setText(now_locked ? QStringLiteral("窗口已锁定 (%1 解锁)").arg(_lock_hotkey_hint())
+    if (ui_.status_label)
+        ui_.status_label->setText(now_locked ? QStringLiteral("窗口已锁定 (%1 解锁)").arg(_lock_hotkey_hint())
                                          : QStringLiteral("窗口已解锁 (%1 锁定)").arg(_lock_hotkey_hint()));
     _refresh_lock_visual();
     _defer(0, [this] { _pin_desktop_lock_current(); }, QStringLiteral("desk_pin"));
@@ -143,8 +143,8 @@ void BrindleCalendarApp::_apply_locked_state_on_startup()
 {
     if (!_window_locked())
         return;
-    if (status_label_)
-        status_label_->setText(QStringLiteral("窗口已锁定 (%1 解锁)").arg(_lock_hotkey_hint()));
+    if (ui_.status_label)
+        ui_.status_label->setText(QStringLiteral("窗口已锁定 (%1 解锁)").arg(_lock_hotkey_hint()));
     _defer(0, [this] { _pin_desktop_lock_current(); }, QStringLiteral("desk_pin"));
 }
 
@@ -194,20 +194,20 @@ bool BrindleCalendarApp::_pin_desktop_lock(bool on)
 void BrindleCalendarApp::_lock_clear_transient_ui()
 {
     lock_guarded_step("lock_hover_release", [this] {
-        if (!lock_btn_ || !lock_btn_->testAttribute(Qt::WA_UnderMouse))
+        if (!ui_.lock_btn || !ui_.lock_btn->testAttribute(Qt::WA_UnderMouse))
             return;
         bool inside = false;
         try {
-            inside = lock_btn_->rect().contains(lock_btn_->mapFromGlobal(QCursor::pos()));
+            inside = ui_.lock_btn->rect().contains(ui_.lock_btn->mapFromGlobal(QCursor::pos()));
         } catch (...) {
             inside = false;
         }
         if (inside)
             return;
-        lock_btn_->setAttribute(Qt::WA_UnderMouse, false);
+        ui_.lock_btn->setAttribute(Qt::WA_UnderMouse, false);
         QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(lock_btn_, &leave);
-        lock_btn_->update();
+        QApplication::sendEvent(ui_.lock_btn, &leave);
+        ui_.lock_btn->update();
     });
     lock_guarded_step("lock_tooltip_hide", [] { QToolTip::hideText(); });
     lock_guarded_step("lock_tip_hide", [this] {

@@ -25,7 +25,7 @@ namespace {
 constexpr int MEDIA_THREAD_WAIT_MS = 3000;
 }
 
-void BrindleCalendarApp::_after_first_frame()
+void BrindleCalendarApp::after_first_frame()
 {
     // The players and their thread come after the first frame (or with a
     // sound asked for before it); the media back end itself only with the
@@ -46,7 +46,7 @@ void BrindleCalendarApp::_write_after_first_frame(const QString& key, std::funct
 
 void BrindleCalendarApp::_start_media()
 {
-    if (media_thread_ || !media_pending_)
+    if (ui_.media_thread || !media_pending_)
         return;
     _create_media_thread();
     _create_media_players();
@@ -57,9 +57,9 @@ void BrindleCalendarApp::_start_media()
 
 void BrindleCalendarApp::_create_media_thread()
 {
-    media_thread_ = new GuardedThread;
-    media_thread_->setObjectName(QStringLiteral("media"));
-    start_thread(media_thread_);
+    ui_.media_thread = new GuardedThread;
+    ui_.media_thread->setObjectName(QStringLiteral("media"));
+    start_thread(ui_.media_thread);
 }
 
 void _prefer_ffmpeg_media_backend()
@@ -79,52 +79,52 @@ void BrindleCalendarApp::_create_media_players()
     // the media thread itself (and load their back ends there), the GUI
     // thread waiting as it did before.
     auto* maker = new QObject;
-    maker->moveToThread(media_thread_);
+    maker->moveToThread(ui_.media_thread);
     QMetaObject::invokeMethod(maker, [this, maker] {
         _make_media_players_here();
         delete maker;
     }, Qt::BlockingQueuedConnection);
     is_music_playing_ = false;
-    connect(player_, &DeferredMediaPlayer::playingChanged, this, [this](bool playing) { is_music_playing_ = playing; });
+    connect(ui_.player, &DeferredMediaPlayer::playingChanged, this, [this](bool playing) { is_music_playing_ = playing; });
     if (reminder_services_) {
         ReminderSoundWatch* watch = &reminder_services_->sound_watch();
-        connect(player_, &DeferredMediaPlayer::playingChanged, watch, &ReminderSoundWatch::playing_changed);
-        for (DeferredMediaPlayer* p : {player_, sch_player_, sch_tip_player_})
+        connect(ui_.player, &DeferredMediaPlayer::playingChanged, watch, &ReminderSoundWatch::playing_changed);
+        for (DeferredMediaPlayer* p : {ui_.player, ui_.sch_player, ui_.sch_tip_player})
             connect(p, &DeferredMediaPlayer::audioOutputMissing, watch, &ReminderSoundWatch::output_missing);
     }
 }
 
 void BrindleCalendarApp::_make_media_players_here()
 {
-    player_ = new DeferredMediaPlayer;
+    ui_.player = new DeferredMediaPlayer;
     try {
         const QString wav = QCoreApplication::applicationDirPath() + QStringLiteral("/reminder.wav");
         if (QFileInfo::exists(wav))
-            player_->setSource(QUrl::fromLocalFile(wav));
+            ui_.player->setSource(QUrl::fromLocalFile(wav));
     } catch (const std::exception& e) {
         print_diagnostic_line(QStringLiteral("加载提醒音乐失败: ") + QString::fromUtf8(e.what()));
     }
-    sch_player_ = new DeferredMediaPlayer;
-    sch_tip_player_ = new DeferredMediaPlayer;
-    features_.timetable->attach_players(sch_player_, sch_tip_player_);
+    ui_.sch_player = new DeferredMediaPlayer;
+    ui_.sch_tip_player = new DeferredMediaPlayer;
+    features_.timetable->attach_players(ui_.sch_player, ui_.sch_tip_player);
 }
 
 void BrindleCalendarApp::_stop_media_thread()
 {
     // Deletions are posted before the loop is asked to quit, so the objects
     // are destroyed on the thread that owns them.
-    for (DeferredMediaPlayer* p : {player_, sch_player_, sch_tip_player_})
+    for (DeferredMediaPlayer* p : {ui_.player, ui_.sch_player, ui_.sch_tip_player})
         if (p)
             p->deleteLater();
-    player_ = nullptr;
-    sch_player_ = nullptr;
-    sch_tip_player_ = nullptr;
+    ui_.player = nullptr;
+    ui_.sch_player = nullptr;
+    ui_.sch_tip_player = nullptr;
     media_pending_ = false;
 
-    if (!media_thread_)
+    if (!ui_.media_thread)
         return;
-    GuardedThread* thread = media_thread_;
-    media_thread_ = nullptr;
+    GuardedThread* thread = ui_.media_thread;
+    ui_.media_thread = nullptr;
     if (thread->isRunning()) {
         thread->quit();
         if (!thread->wait(MEDIA_THREAD_WAIT_MS)) {

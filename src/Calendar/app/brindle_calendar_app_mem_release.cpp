@@ -98,53 +98,53 @@ QWidget* BrindleCalendarApp::_create_memory_release_page()
     set_widget_style_sheet(settings_title, kTitleSheet);
     v->addWidget(settings_title);
 
-    mem_release_autostart_chk_ = new ThemeCheckBox(QStringLiteral("随软件自动启动（启动程序时自动开启内存释放服务）"));
-    connect(mem_release_autostart_chk_, &QCheckBox::toggled, this,
+    ui_.mem_release_autostart_chk = new ThemeCheckBox(QStringLiteral("随软件自动启动（启动程序时自动开启内存释放服务）"));
+    connect(ui_.mem_release_autostart_chk, &QCheckBox::toggled, this,
             [this](bool ticked) { _mem_release_on_autostart(ticked); });
-    v->addWidget(mem_release_autostart_chk_);
-    mem_release_timed_chk_ = new ThemeCheckBox(QStringLiteral("定时释放内存"));
-    connect(mem_release_timed_chk_, &QCheckBox::toggled, this, [this](bool ticked) { _mem_release_on_timed(ticked); });
-    v->addWidget(mem_release_timed_chk_);
+    v->addWidget(ui_.mem_release_autostart_chk);
+    ui_.mem_release_timed_chk = new ThemeCheckBox(QStringLiteral("定时释放内存"));
+    connect(ui_.mem_release_timed_chk, &QCheckBox::toggled, this, [this](bool ticked) { _mem_release_on_timed(ticked); });
+    v->addWidget(ui_.mem_release_timed_chk);
 
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     row->addWidget(new QLabel(QStringLiteral("释放间隔：")));
-    mem_release_interval_ = new QSpinBox;
-    mem_release_interval_->setRange(1, 180);
-    mem_release_interval_->setSuffix(QStringLiteral(" 分钟"));
-    set_widget_style_sheet(mem_release_interval_,
+    ui_.mem_release_interval = new QSpinBox;
+    ui_.mem_release_interval->setRange(1, 180);
+    ui_.mem_release_interval->setSuffix(QStringLiteral(" 分钟"));
+    set_widget_style_sheet(ui_.mem_release_interval,
                            QStringLiteral("QSpinBox {  border: 1px solid #c0c4cc;  border-radius: 4px;  padding: 4px "
                                           "6px;  background-color: #fafafa;  color: #555;}"));
-    connect(mem_release_interval_, &QSpinBox::valueChanged, this, [this](int value) { _mem_release_on_interval(value); });
-    row->addWidget(mem_release_interval_);
+    connect(ui_.mem_release_interval, &QSpinBox::valueChanged, this, [this](int value) { _mem_release_on_interval(value); });
+    row->addWidget(ui_.mem_release_interval);
     row->addStretch(1);
     v->addLayout(row);
 
     v->addWidget(new QLabel(QStringLiteral("不优化进程名（换行或逗号分隔；留空表示优化全部进程）：")));
-    mem_release_excludes_ = new QPlainTextEdit;
-    mem_release_excludes_->setPlainText(stored_excludes(*config_));
-    mem_release_excludes_->setMaximumHeight(80);
-    set_widget_style_sheet(mem_release_excludes_,
+    ui_.mem_release_excludes = new QPlainTextEdit;
+    ui_.mem_release_excludes->setPlainText(stored_excludes(*config_));
+    ui_.mem_release_excludes->setMaximumHeight(80);
+    set_widget_style_sheet(ui_.mem_release_excludes,
                            QStringLiteral("QPlainTextEdit {  border: 1px solid #c0c4cc;  border-radius: 4px;  "
                                           "padding: 6px;  background-color: #fafafa;  color: #555;}"));
-    connect(mem_release_excludes_, &QPlainTextEdit::textChanged, this, [this] { _mem_release_on_excludes(); });
-    v->addWidget(mem_release_excludes_);
+    connect(ui_.mem_release_excludes, &QPlainTextEdit::textChanged, this, [this] { _mem_release_on_excludes(); });
+    v->addWidget(ui_.mem_release_excludes);
 
-    mem_release_now_btn_ = new QPushButton(QStringLiteral("立即释放"));
-    mem_release_now_btn_->setCursor(Qt::PointingHandCursor);
-    mem_release_now_btn_->setMinimumHeight(34);
-    set_widget_style_sheet(mem_release_now_btn_,
+    ui_.mem_release_now_btn = new QPushButton(QStringLiteral("立即释放"));
+    ui_.mem_release_now_btn->setCursor(Qt::PointingHandCursor);
+    ui_.mem_release_now_btn->setMinimumHeight(34);
+    set_widget_style_sheet(ui_.mem_release_now_btn,
                            QStringLiteral("QPushButton {  border: 1px solid #1a73e8;  border-radius: 4px;  padding: "
                                           "6px 12px;  background-color: #1a73e8;  color: #ffffff;}QPushButton:hover "
                                           "{  background-color: #3b8bf0;  border: 1px solid #3b8bf0;}"
                                           "QPushButton:pressed {  background-color: #1558b0;  border: 1px solid "
                                           "#1558b0;}"));
-    connect(mem_release_now_btn_, &QPushButton::clicked, this, [this] { _mem_release_now(); });
-    v->addWidget(mem_release_now_btn_);
+    connect(ui_.mem_release_now_btn, &QPushButton::clicked, this, [this] { _mem_release_now(); });
+    v->addWidget(ui_.mem_release_now_btn);
 
-    mem_release_status_ = new QLabel(kStopped);
-    mem_release_status_->setWordWrap(true);
-    v->addWidget(mem_release_status_);
+    ui_.mem_release_status = new QLabel(kStopped);
+    ui_.mem_release_status->setWordWrap(true);
+    v->addWidget(ui_.mem_release_status);
     v->addStretch(1);
 
     _mem_timer_ensure();
@@ -156,9 +156,9 @@ void BrindleCalendarApp::_mem_release_load_settings()
 {
     // The handlers run as for a user's change: a ticked box starts the
     // service, an interval other than 1 is rewritten clamped.
-    mem_release_autostart_chk_->setChecked(json_truthy(config_->get("mem_release_autostart", false)));
-    mem_release_timed_chk_->setChecked(json_truthy(config_->get("mem_release_timed", false)));
-    mem_release_interval_->setValue(stored_interval(*config_));
+    ui_.mem_release_autostart_chk->setChecked(json_truthy(config_->get("mem_release_autostart", false)));
+    ui_.mem_release_timed_chk->setChecked(json_truthy(config_->get("mem_release_timed", false)));
+    ui_.mem_release_interval->setValue(stored_interval(*config_));
     _mem_release_update_status();
 }
 
@@ -178,7 +178,7 @@ void BrindleCalendarApp::_mem_release_on_autostart(bool ticked)
     store_setting(this, *config_, "mem_release_autostart", ticked, false);
     if (ticked && !_mem_release_service_running())
         _mem_release_set_service(true);
-    else if (!ticked && !(mem_release_timed_chk_ && mem_release_timed_chk_->isChecked()))
+    else if (!ticked && !(ui_.mem_release_timed_chk && ui_.mem_release_timed_chk->isChecked()))
         _mem_release_set_service(false);
     _mem_release_update_status();
 }
@@ -199,23 +199,23 @@ void BrindleCalendarApp::_mem_release_on_interval(int value)
 
 void BrindleCalendarApp::_mem_release_on_excludes()
 {
-    store_setting(this, *config_, "mem_release_excludes", mem_release_excludes_->toPlainText().toStdString(), "");
+    store_setting(this, *config_, "mem_release_excludes", ui_.mem_release_excludes->toPlainText().toStdString(), "");
 }
 
 bool BrindleCalendarApp::_mem_release_service_running() const
 {
-    return mem_timer_ && mem_timer_->isActive();
+    return ui_.mem_timer && ui_.mem_timer->isActive();
 }
 
 QTimer* BrindleCalendarApp::_mem_timer_ensure()
 {
-    if (!mem_timer_) {
-        mem_timer_ = new QTimer(this);
-        connect(mem_timer_, &QTimer::timeout, this,
+    if (!ui_.mem_timer) {
+        ui_.mem_timer = new QTimer(this);
+        connect(ui_.mem_timer, &QTimer::timeout, this,
                 [slot = safe_slot(QStringLiteral("BrindleCalendarApp._mem_release_on_timer"),
                                   [this] { _mem_release_on_timer(); })]() mutable { slot(); });
     }
-    return mem_timer_;
+    return ui_.mem_timer;
 }
 
 void BrindleCalendarApp::_mem_release_set_service(bool running)
@@ -232,15 +232,15 @@ void BrindleCalendarApp::_mem_release_set_service(bool running)
 
 void BrindleCalendarApp::_mem_release_update_status()
 {
-    if (!mem_release_status_ || mem_release_now_run_)
+    if (!ui_.mem_release_status || mem_release_now_run_)
         return;  // a release-now run shows its progress until it ends
     if (_mem_release_service_running()) {
-        const bool timed = mem_release_timed_chk_ && mem_release_timed_chk_->isChecked();
-        mem_release_status_->setText(QStringLiteral("自动释放服务：运行中（每 %1 分钟%2）")
+        const bool timed = ui_.mem_release_timed_chk && ui_.mem_release_timed_chk->isChecked();
+        ui_.mem_release_status->setText(QStringLiteral("自动释放服务：运行中（每 %1 分钟%2）")
                                         .arg(stored_interval(*config_))
                                         .arg(timed ? QStringLiteral("自动释放") : QStringLiteral("，但定时释放未启用")));
     } else {
-        mem_release_status_->setText(kStopped);
+        ui_.mem_release_status->setText(kStopped);
     }
 }
 
@@ -292,8 +292,8 @@ void BrindleCalendarApp::_mem_release_now()
         return;  // the page already waits for a run
     // Only the run the page waits for writes its line; a page that is gone
     // takes nothing.
-    QPointer<QLabel> status = mem_release_status_;
-    QPointer<QPushButton> button = mem_release_now_btn_;
+    QPointer<QLabel> status = ui_.mem_release_status;
+    QPointer<QPushButton> button = ui_.mem_release_now_btn;
     const auto finish = [this, status, button](quint64 run, const QString& text) {
         if (run != mem_release_now_run_)
             return;
@@ -354,7 +354,7 @@ void BrindleCalendarApp::_mem_release_self()
     }
 }
 
-void BrindleCalendarApp::_startup_ws_trim()
+void BrindleCalendarApp::startup_ws_trim()
 {
     try {
         _mem_release_self();

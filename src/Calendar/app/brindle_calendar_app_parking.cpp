@@ -27,14 +27,14 @@ using namespace app_parking_detail;
 
 QTimer* BrindleCalendarApp::_ensure_park_timer(const QString& key)
 {
-    if (QTimer* t = tool_park_timers_.value(key))
+    if (QTimer* t = ui_.tool_park_timers.value(key))
         return t;
     auto* t = new QTimer(this);
     t->setSingleShot(true);
     connect(t, &QTimer::timeout, this,
             [slot = safe_slot(QStringLiteral("BrindleCalendarApp._tool_park_fire"),
                               [this, key] { _tool_park_fire(key); })]() mutable { slot(); });
-    tool_park_timers_.insert(key, t);
+    ui_.tool_park_timers.insert(key, t);
     return t;
 }
 
@@ -56,7 +56,7 @@ void BrindleCalendarApp::_tool_park_schedule(const QString& key)
 
 void BrindleCalendarApp::_tool_park_cancel(const QString& key)
 {
-    if (QTimer* t = tool_park_timers_.value(key))
+    if (QTimer* t = ui_.tool_park_timers.value(key))
         t->stop();
 }
 

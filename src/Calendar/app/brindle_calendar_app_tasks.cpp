@@ -33,9 +33,9 @@ QString today_text()
 
 void BrindleCalendarApp::refresh_tasks_and_reminders()
 {
-    if (!right_widget_ || !task_list_ || !reminder_table_)
+    if (!ui_.right_widget || !ui_.task_list || !ui_.reminder_table)
         return;
-    TodayPanel(TodayPanelWidgets{right_widget_, task_list_, reminder_container_, reminder_table_}, *task_manager_,
+    TodayPanel(TodayPanelWidgets{ui_.right_widget, ui_.task_list, ui_.reminder_container, ui_.reminder_table}, *task_manager_,
                *reminder_manager_, *config_)
         .refresh(today_text());
 }
@@ -44,7 +44,7 @@ void BrindleCalendarApp::edit_task_from_list(QTableWidgetItem* item)
 {
     if (!item)
         return;
-    const TodayPanel panel({right_widget_, task_list_, reminder_container_, reminder_table_}, *task_manager_,
+    const TodayPanel panel({ui_.right_widget, ui_.task_list, ui_.reminder_container, ui_.reminder_table}, *task_manager_,
                            *reminder_manager_, *config_);
     if (const auto task = panel.task_at_row(item->row()))
         add_task_dialog(std::nullopt, *task);
@@ -52,10 +52,10 @@ void BrindleCalendarApp::edit_task_from_list(QTableWidgetItem* item)
 
 void BrindleCalendarApp::delete_selected_task()
 {
-    const TodayPanel panel({right_widget_, task_list_, reminder_container_, reminder_table_}, *task_manager_,
+    const TodayPanel panel({ui_.right_widget, ui_.task_list, ui_.reminder_container, ui_.reminder_table}, *task_manager_,
                            *reminder_manager_, *config_);
-    const auto id = TodayPanel::row_id(task_list_, task_list_->currentRow());
-    if (!id || !panel.task_at_row(task_list_->currentRow()))
+    const auto id = TodayPanel::row_id(ui_.task_list, ui_.task_list->currentRow());
+    if (!id || !panel.task_at_row(ui_.task_list->currentRow()))
         return;
     if (ZhMessageBox::question(this, QStringLiteral("确认"), QStringLiteral("删除该任务？")) != QMessageBox::Yes)
         return;
@@ -69,7 +69,7 @@ void BrindleCalendarApp::edit_reminder_from_list(QTableWidgetItem* item)
 {
     if (!item)
         return;
-    const TodayPanel panel({right_widget_, task_list_, reminder_container_, reminder_table_}, *task_manager_,
+    const TodayPanel panel({ui_.right_widget, ui_.task_list, ui_.reminder_container, ui_.reminder_table}, *task_manager_,
                            *reminder_manager_, *config_);
     if (const auto reminder = panel.reminder_at_row(item->row()))
         task_windows_->add_reminder(*reminder);
@@ -77,10 +77,10 @@ void BrindleCalendarApp::edit_reminder_from_list(QTableWidgetItem* item)
 
 void BrindleCalendarApp::delete_selected_reminder()
 {
-    const TodayPanel panel({right_widget_, task_list_, reminder_container_, reminder_table_}, *task_manager_,
+    const TodayPanel panel({ui_.right_widget, ui_.task_list, ui_.reminder_container, ui_.reminder_table}, *task_manager_,
                            *reminder_manager_, *config_);
-    const auto id = TodayPanel::row_id(reminder_table_, reminder_table_->currentRow());
-    if (!id || !panel.reminder_at_row(reminder_table_->currentRow()))
+    const auto id = TodayPanel::row_id(ui_.reminder_table, ui_.reminder_table->currentRow());
+    if (!id || !panel.reminder_at_row(ui_.reminder_table->currentRow()))
         return;
     if (ZhMessageBox::question(this, QStringLiteral("确认"), QStringLiteral("删除该提醒？")) != QMessageBox::Yes)
         return;

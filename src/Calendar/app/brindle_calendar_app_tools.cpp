@@ -53,9 +53,9 @@ void BrindleCalendarApp::_on_tools_tab_selected(int index)
     _ensure_tools_bar();
     tools_cur_page_ = index;
     _ensure_tool_page(index);
-    tools_stack_->setCurrentIndex(index);
-    if (tools_tab_group_)
-        if (QAbstractButton* b = tools_tab_group_->button(index))
+    ui_.tools_stack->setCurrentIndex(index);
+    if (ui_.tools_tab_group)
+        if (QAbstractButton* b = ui_.tools_tab_group->button(index))
             b->setChecked(true);
     switch (index) {
     case 0:
@@ -103,11 +103,11 @@ void BrindleCalendarApp::_apply_tool_customization()
         const Json names = stored_object(*config_, "tool_custom_name");
         // Before the tools area is first shown only the title is customised;
         // the tabs are when they are made.
-        const bool tabs_built = !tools_tab_btns_.isEmpty() && tools_stack_;
+        const bool tabs_built = !ui_.tools_tab_btns.isEmpty() && ui_.tools_stack;
         QMap<int, QPushButton*> by_page;
-        for (qsizetype i = 0; i < tools_tab_btns_.size(); ++i) {
-            QPushButton* b = tools_tab_btns_[i];
-            const int id = tools_tab_group_ ? tools_tab_group_->id(b) : int(i);
+        for (qsizetype i = 0; i < ui_.tools_tab_btns.size(); ++i) {
+            QPushButton* b = ui_.tools_tab_btns[i];
+            const int id = ui_.tools_tab_group ? ui_.tools_tab_group->id(b) : int(i);
             if (id >= 0)
                 by_page.insert(id, b);
         }
@@ -121,8 +121,8 @@ void BrindleCalendarApp::_apply_tool_customization()
             }
             const QString shown = custom.isEmpty() ? row.disp : custom;
             if (row.sidx < 0) {
-                if (title_label_)
-                    title_label_->setText(shown);
+                if (ui_.title_label)
+                    ui_.title_label->setText(shown);
                 setWindowTitle(shown);
                 continue;
             }
@@ -137,7 +137,7 @@ void BrindleCalendarApp::_apply_tool_customization()
             const bool wanted = tool_enabled_in(enabled, row.bname);
             if (!wanted || (b->isHidden() && b->testAttribute(Qt::WA_WState_ExplicitShowHide)))
                 b->setVisible(wanted);
-            if (tools_stack_->currentIndex() == row.sidx)
+            if (ui_.tools_stack->currentIndex() == row.sidx)
                 current = &row;
         }
         if (!tabs_built || !current || tool_enabled_in(enabled, current->bname))
@@ -151,7 +151,7 @@ void BrindleCalendarApp::_apply_tool_customization()
                 _on_tools_tab_selected(row.sidx);
             } else {
                 tools_cur_page_ = row.sidx;
-                tools_stack_->setCurrentIndex(row.sidx);
+                ui_.tools_stack->setCurrentIndex(row.sidx);
                 if (QPushButton* b = by_page.value(row.sidx))
                     b->setChecked(true);
             }
@@ -183,16 +183,16 @@ QWidget* BrindleCalendarApp::_create_calculator_page()
     auto* layout = new QHBoxLayout(page);
     layout->setContentsMargins(50, 18, 18, 18);
     layout->setSpacing(100);
-    calc_widget_ = new CalculatorWidget;
-    layout->addWidget(calc_widget_, 0, Qt::AlignTop);
+    ui_.calc_widget = new CalculatorWidget;
+    layout->addWidget(ui_.calc_widget, 0, Qt::AlignTop);
     layout->addStretch(1);
     return page;
 }
 
 void BrindleCalendarApp::_calc_on_show()
 {
-    if (calc_widget_)
-        calc_widget_->setFocus();
+    if (ui_.calc_widget)
+        ui_.calc_widget->setFocus();
 }
 
 } // namespace brindle

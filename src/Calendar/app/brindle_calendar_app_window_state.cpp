@@ -61,10 +61,10 @@ void BrindleCalendarApp::save_splitter_state()
 
 void BrindleCalendarApp::save_reminder_column_widths()
 {
-    if (!reminder_table_)
+    if (!ui_.reminder_table)
         return;
     window_config_->set_reminder_column_widths(
-        Json::array({reminder_table_->columnWidth(0), reminder_table_->columnWidth(1), reminder_table_->columnWidth(2)}));
+        Json::array({ui_.reminder_table->columnWidth(0), ui_.reminder_table->columnWidth(1), ui_.reminder_table->columnWidth(2)}));
 }
 
 void BrindleCalendarApp::on_reminder_column_resized(int, int, int)

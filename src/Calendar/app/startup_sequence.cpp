@@ -4,6 +4,7 @@
 #include "Calendar/app/brindle_cloud_port.h"
 #include "Calendar/app/bt_engine_port.h"
 #include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/app/defer_queue.h"
 #include "Calendar/app/chinese_system_dates.h"
 #include "Calendar/app/font_warmup.h"
 #include "Calendar/app/instance_activation.h"
@@ -138,19 +139,19 @@ int run_brindle_calendar(int argc, char** argv)
     _startup_mark(QStringLiteral("主窗口 show 返回（首绘已入队）"));
     QTimer::singleShot(0, &app, [&window] {
         _startup_mark(QStringLiteral("首帧（事件循环启动）"));
-        window._after_first_frame();
+        window.after_first_frame();
         // Files of this process's own saves are newer than its start, so the
         // sweep can wait until the window is up.
-        window._defer(0, [] { remove_stale_store_temp_files(); }, QStringLiteral("stale_temp_sweep"));
-        window._defer(0, [&window] { tell_if_data_folder_unwritable(&window); }, QStringLiteral("data_dir_probe"));
+        window.defer_queue()._defer(0, [] { remove_stale_store_temp_files(); }, QStringLiteral("stale_temp_sweep"));
+        window.defer_queue()._defer(0, [&window] { tell_if_data_folder_unwritable(&window); }, QStringLiteral("data_dir_probe"));
     });
     QTimer::singleShot(1200, &app, [] { _startup_mark(QStringLiteral("启动后 1.2s（排程任务跑完）")); });
     // Hand freed start-up memory back to the system once the window is up.
-    QTimer::singleShot(3000, &window, [&window] { window._startup_ws_trim(); });
+    QTimer::singleShot(3000, &window, [&window] { window.startup_ws_trim(); });
 
     _install_hang_watchdog(&window);
     if (!qEnvironmentVariableIsEmpty("BRINDLECAL_AUTO_SEARCH"))
-        window._defer(0, [&window] { window.features().tools->open_file_search_page(); },
+        window.defer_queue()._defer(0, [&window] { window.features().tools->open_file_search_page(); },
                       QStringLiteral("auto_search"));
 
     if (server) {

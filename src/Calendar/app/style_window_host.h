@@ -1,7 +1,7 @@
 #pragma once
 // What the window's styling needs of it: its widgets and settings, the
-// start-up and closing flags, the feature ports the restyled parts are
-// redrawn through, and the window calls the style dialog's entries make.
+// start-up and closing flags, and the window calls the style dialog's
+// entries make.
 // The window implements it.
 #include <QList>
 #include <QString>
@@ -17,7 +17,6 @@ namespace brindle {
 
 class Config;
 class WindowConfig;
-struct AppFeatures;
 struct MainWindowWidgets;
 
 class StyleWindowHost {
@@ -26,7 +25,6 @@ public:
     virtual QWidget* main_window() = 0;
     virtual Config& config() = 0;
     virtual WindowConfig& window_config() = 0;
-    virtual AppFeatures& features() = 0;
     // The window's own widgets that the styles reach.
     virtual MainWindowWidgets style_widgets() const = 0;
     // The tools view's frame: its tab buttons, the left bar's toggle and the

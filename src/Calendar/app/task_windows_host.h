@@ -15,7 +15,6 @@ class QWidget;
 namespace brindle {
 
 class Config;
-class DeferQueue;
 class ReminderManager;
 class TaskManager;
 
@@ -23,7 +22,6 @@ class TaskWindowsHost {
 public:
     virtual ~TaskWindowsHost() = default;
     virtual QWidget* main_window() = 0;
-    virtual DeferQueue& defer_queue() = 0;
     virtual bool is_closing() const = 0;
     virtual TaskManager& task_store() = 0;
     virtual ReminderManager& reminder_store() = 0;

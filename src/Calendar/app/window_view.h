@@ -1,9 +1,9 @@
 #pragma once
-// Snapshots of the main window for the tests and other onlookers: the widgets
-// it has built (null until they are) and its state. A later change of the
-// window shows in a new snapshot; the pointers lead to the window's own
-// objects, which stay the window's.
+// The main window's widgets and snapshots of its state, for the tests and
+// other onlookers. A later change of the state shows in a new snapshot; the
+// pointers lead to the window's own objects, which stay the window's.
 #include "Calendar/app/cloud_sync_job.h"
+#include "uiset/main_window_widgets.h"
 
 #include <QList>
 #include <QMap>
@@ -19,11 +19,15 @@ class QAction;
 class QButtonGroup;
 class QComboBox;
 class QFrame;
+class QGridLayout;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
+class QScrollArea;
 class QSplitter;
+class QStackedWidget;
 class QTableWidget;
 class QTimer;
 class QWidget;
@@ -43,69 +47,74 @@ class NotepadFeature;
 class TaskManager;
 class ThemeCheckBox;
 
-struct WindowWidgets {
-    QWidget* calc_page = nullptr;
-    CalculatorWidget* calc_widget = nullptr;
-    QList<QList<CalendarCell*>> calendar_cells;
-    QWidget* calendar_grid = nullptr;
-    QWidget* calendar_view = nullptr;
-    QAction* cloud_storage_action = nullptr;
-    QComboBox* countdown_hour_combo = nullptr;
-    QComboBox* countdown_min_combo = nullptr;
-    QLabel* countdown_remain_label = nullptr;
-    QPushButton* countdown_start_btn = nullptr;
-    QTimer* countdown_timer = nullptr;
-    QAction* device_action = nullptr;
+// Every widget and helper object the window builds, null until it is built:
+// the window keeps its own in one such record. The part the styling reaches
+// is the base.
+struct WindowWidgets : MainWindowWidgets {
+    QWidget* central = nullptr;
+    QLabel* holiday_note_label = nullptr;  // why the last holiday refresh reached no source
     QFrame* edge_highlight = nullptr;
-    QAction* festival_action = nullptr;
-    QPushButton* lock_btn = nullptr;
-    QPushButton* login_btn = nullptr;
+    QTimer* countdown_timer = nullptr;
+
+    // The media thread and its players; each player loads its media back
+    // end at its first play.
     GuardedThread* media_thread = nullptr;
-    ThemeCheckBox* mem_release_autostart_chk = nullptr;
-    QPlainTextEdit* mem_release_excludes = nullptr;
-    QSpinBox* mem_release_interval = nullptr;
-    QPushButton* mem_release_now_btn = nullptr;
-    QWidget* mem_release_page = nullptr;
-    QLabel* mem_release_status = nullptr;
-    ThemeCheckBox* mem_release_timed_chk = nullptr;
-    QTimer* mem_timer = nullptr;
-    QAction* member_action = nullptr;
-    QComboBox* month_combo = nullptr;
-    QPushButton* month_left_btn = nullptr;
-    QPushButton* month_right_btn = nullptr;
-    QAction* msg_action = nullptr;
-    QAction* notepad_action = nullptr;
-    QPushButton* notepad_btn = nullptr;
     DeferredMediaPlayer* player = nullptr;
-    QAction* reminder_action = nullptr;
-    QWidget* reminder_container = nullptr;
-    QTableWidget* reminder_table = nullptr;
-    QWidget* right_widget = nullptr;
     DeferredMediaPlayer* sch_player = nullptr;
     DeferredMediaPlayer* sch_tip_player = nullptr;
-    QPushButton* schedule_mode_btn = nullptr;
-    QPushButton* schedule_settings_btn = nullptr;
-    QAction* shortcuts_settings_action = nullptr;
-    QSplitter* splitter = nullptr;
+
+    // The settings menu's entries.
+    QAction* reminder_action = nullptr;
+    QAction* festival_action = nullptr;
+    QAction* notepad_action = nullptr;
     QAction* style_action = nullptr;
     QAction* task_action = nullptr;
+    QAction* auto_start_action = nullptr;
+    QMenu* cloud_submenu = nullptr;
+    QAction* member_action = nullptr;
+    QAction* device_action = nullptr;
+    QAction* cloud_storage_action = nullptr;
+    QAction* msg_action = nullptr;
+    QAction* tutorial_action = nullptr;
+    QAction* update_action = nullptr;
+    QAction* shortcuts_settings_action = nullptr;
+
+    // The month grid and the right panel.
+    QSplitter* splitter = nullptr;
+    QWidget* calendar_view = nullptr;
+    QGridLayout* grid_layout = nullptr;
+    QList<QList<CalendarCell*>> calendar_cells;
+    QWidget* right_widget = nullptr;
     QTableWidget* task_list = nullptr;
-    QWidget* title_bar = nullptr;
-    QLabel* title_label = nullptr;
-    QPushButton* today_btn = nullptr;
-    QMap<QString, QTimer*> tool_park_timers;
+    QWidget* reminder_container = nullptr;
+    QTableWidget* reminder_table = nullptr;
+
+    // The tools view: its frame, the page stack and the pages once built.
     QWidget* tools_bar = nullptr;
     QWidget* tools_left_bar = nullptr;
     QPushButton* tools_left_toggle_btn = nullptr;
-    QList<QPushButton*> tools_tab_btns;
     QWidget* tools_tab_container = nullptr;
+    QList<QPushButton*> tools_tab_btns;
     QButtonGroup* tools_tab_group = nullptr;
-    QPushButton* tools_toggle_btn = nullptr;
-    QAction* tutorial_action = nullptr;
-    QAction* update_action = nullptr;
-    QComboBox* year_combo = nullptr;
-    QPushButton* year_left_btn = nullptr;
-    QPushButton* year_right_btn = nullptr;
+    QMap<QString, QTimer*> tool_park_timers;
+    QStackedWidget* tools_stack = nullptr;
+    QWidget* file_manage_page = nullptr;
+    QWidget* file_search_page = nullptr;
+    QWidget* market_page = nullptr;
+    QWidget* bt_page = nullptr;
+    QWidget* mem_release_page = nullptr;
+    QWidget* calc_page = nullptr;
+    CalculatorWidget* calc_widget = nullptr;
+    QScrollArea* tools_scroll = nullptr;
+
+    // The memory-release page's controls and timer.
+    ThemeCheckBox* mem_release_autostart_chk = nullptr;
+    ThemeCheckBox* mem_release_timed_chk = nullptr;
+    QSpinBox* mem_release_interval = nullptr;
+    QPlainTextEdit* mem_release_excludes = nullptr;
+    QPushButton* mem_release_now_btn = nullptr;
+    QLabel* mem_release_status = nullptr;
+    QTimer* mem_timer = nullptr;
 };
 
 struct WindowStateView {
@@ -129,11 +138,16 @@ struct WindowStateView {
     bool in_startup = false;
     double lock_minimize_at = 0.0;
     bool need_holiday = false;
+    bool mem_release_service_running = false;  // the timed or start-up release service
+    bool mem_release_running = false;  // a release run is still going on its thread
     NotepadFeature* notepad = nullptr;
     int pin_wait_modal = 0;
     std::optional<QRect> pinned_rect;
     QString resize_edge;
     bool schedule_mode = false;
+    bool schedule_running = false;
+    bool schedule_engine = false;  // the timetable engine exists
+    bool schedule_settings_busy = false;  // an opening of the settings window is queued
     bool task_dlg_open = false;
     TaskManager* task_manager = nullptr;
     int tool_park_ms = 0;

@@ -65,13 +65,13 @@ TEST(AppTimetable, WithTheTimetableAbsentTheSettingsButtonSaysTheModuleIsMissing
             texts << box->text();
         d.reject();
     });
-    w._open_schedule_settings();
-    w._open_schedule_settings();  // a second press before the deferred build
+    w.widgets().schedule_settings_btn->click();
+    w.widgets().schedule_settings_btn->click();  // a second press before the deferred build
     EXPECT_TRUE(texts.isEmpty());
     run_due_timetable(w);
     set_dialog_answer_hook({});
     EXPECT_EQ(texts, QStringList {"课表模块未加载（schedule_mode 缺失或导入失败）。"});
-    EXPECT_FALSE(w.schedule_settings_queued());
+    EXPECT_FALSE(w.state().schedule_settings_busy);
 }
 
 TEST(AppTimetable, TheWindowPlaysThroughTheRealBackendAndEngine)
@@ -80,13 +80,13 @@ TEST(AppTimetable, TheWindowPlaysThroughTheRealBackendAndEngine)
     BrindleCalendarApp w(playing_features());
     auto* timetable = dynamic_cast<AppTimetable*>(w.features().timetable.get());
     ASSERT_NE(timetable, nullptr);
-    ASSERT_TRUE(w.schedule_engine_present());
+    ASSERT_TRUE(w.state().schedule_engine);
     ASSERT_NE(timetable->engine(), nullptr);
 
     auto view = std::make_unique<RecordingSettingsView>();
     RecordingSettingsView* seen = view.get();
     timetable->set_settings_view(std::move(view));
-    w._open_schedule_settings();
+    w.widgets().schedule_settings_btn->click();
     run_due_timetable(w);
     EXPECT_EQ(seen->calls_, QStringList {"open"});
 
@@ -98,7 +98,7 @@ TEST(AppTimetable, TheWindowPlaysThroughTheRealBackendAndEngine)
     });
     engine.join();
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen->calls_.size() == 3; }, 5000));
-    EXPECT_EQ(w.status_label()->text(), "课表：语文 进行中");
+    EXPECT_EQ(w.widgets().status_label->text(), "课表：语文 进行中");
     EXPECT_EQ(seen->calls_.mid(1), (QStringList {"progress 1 a/1.mp3 65 300", "merge 1 /c/yw a/1.mp3 00:01"}));
 }
 
@@ -116,8 +116,8 @@ TEST(AppTimetable, APlayerThatCannotStartShowsTheFallbackTextAndPlaysBuiltIn)
     ::chmod(player.toLocal8Bit().constData(), 0644);
     timetable->_schedule_engine_reload(Json {{"audio_player", player.toStdString()}});
     timetable->_schedule_play_course_main(data.file("c.mp3"), 5, false);
-    EXPECT_TRUE(w.status_label()->text().startsWith("课表：外部播放器启动失败，已改用内置播放（"));
-    EXPECT_TRUE(w.status_label()->text().endsWith("）"));
+    EXPECT_TRUE(w.widgets().status_label->text().startsWith("课表：外部播放器启动失败，已改用内置播放（"));
+    EXPECT_TRUE(w.widgets().status_label->text().endsWith("）"));
     EXPECT_EQ(timetable->backend()->mode(), "internal");
     timetable->_schedule_stop_course_main();
     EXPECT_EQ(timetable->backend()->mode(), "idle");
@@ -149,13 +149,13 @@ TEST(AppTimetable, TheSettingsEntryOpensOneWindowAndPlaybackWritesIntoIt)
     ASSERT_NE(timetable, nullptr);
     auto* settings = dynamic_cast<AppScheduleSettings*>(timetable->settings_view());
     ASSERT_NE(settings, nullptr);
-    w._open_schedule_settings();
+    w.widgets().schedule_settings_btn->click();
     run_due_timetable(w);
     QPointer<schedule_mode::ScheduleSettingsDialog> first = settings->dialog();
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->table()->rowCount(), 10);
-    w._open_schedule_settings();  // a second press raises the same window
+    w.widgets().schedule_settings_btn->click();  // a second press raises the same window
     run_due_timetable(w);
     EXPECT_EQ(settings->dialog(), first.data());
 
@@ -175,18 +175,18 @@ TEST(AppTimetable, TheSettingsEntryOpensOneWindowAndPlaybackWritesIntoIt)
     EXPECT_FALSE(first->auto_save_timer()->isActive());
 
     first->run_btn()->click();
-    EXPECT_TRUE(w.schedule_running());
+    EXPECT_TRUE(w.state().schedule_running);
     EXPECT_TRUE(timetable->engine()->is_running());
     first->run_btn()->click();
-    EXPECT_FALSE(w.schedule_running());
+    EXPECT_FALSE(w.state().schedule_running);
 
     first->table()->item(0, 0)->setText("语文");
     set_dialog_answer_hook([](QDialog& d) { d.reject(); });
     first->close_btn()->click();
     set_dialog_answer_hook({});
     EXPECT_FALSE(first->isVisible());
-    EXPECT_EQ(w.status_label()->text(), "课表设置已保存");
-    w._open_schedule_settings();
+    EXPECT_EQ(w.widgets().status_label->text(), "课表设置已保存");
+    w.widgets().schedule_settings_btn->click();
     run_due_timetable(w);
     ASSERT_NE(settings->dialog(), nullptr);
     EXPECT_NE(settings->dialog(), first.data());

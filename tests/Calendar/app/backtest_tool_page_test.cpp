@@ -11,6 +11,7 @@
 #include "Calendar/app/bt_engine_port.h"
 #include "Calendar/backtest/bt_page.h"
 #include "support/temp_data_dir.h"
+#include "window_clicks.h"
 
 namespace brindle {
 namespace {
@@ -31,12 +32,12 @@ TEST(BacktestToolPage, WithoutTheEngineThePageIsTheOneNotice)
     test::TempDataDir data;
     auto w = window_with(nullptr);
     // Built on first show, in the stand-in's slot.
-    EXPECT_EQ(w->_tool_page(3), nullptr);
-    w->_on_tools_tab_selected(3);
-    ASSERT_EQ(w->tools_stack()->widget(3), w->_tool_page(3));
-    EXPECT_EQ(w->tools_stack()->currentIndex(), 3);
-    EXPECT_EQ(qobject_cast<BacktestPage*>(w->_tool_page(3)), nullptr);
-    const QList<QLabel*> labels = w->_tool_page(3)->findChildren<QLabel*>();
+    EXPECT_EQ(test::built_tool_page(*w, 3), nullptr);
+    test::click_tool_tab(*w, 3);
+    ASSERT_EQ(w->widgets().tools_stack->widget(3), test::built_tool_page(*w, 3));
+    EXPECT_EQ(w->widgets().tools_stack->currentIndex(), 3);
+    EXPECT_EQ(qobject_cast<BacktestPage*>(test::built_tool_page(*w, 3)), nullptr);
+    const QList<QLabel*> labels = test::built_tool_page(*w, 3)->findChildren<QLabel*>();
     ASSERT_EQ(labels.size(), 1);
     EXPECT_EQ(labels[0]->text(), QStringLiteral("回测引擎(bt_core)加载失败，请检查 bt_core 是否缺失。"));
     w->close();
@@ -48,8 +49,8 @@ TEST(BacktestToolPage, WithTheEngineThePageStandsWithItsDefaults)
     auto port = make_bt_engine_port();
     ASSERT_TRUE(port);
     auto w = window_with(std::move(port));
-    w->_on_tools_tab_selected(3);  // builds the page; the show hook reaches it
-    auto* page = qobject_cast<BacktestPage*>(w->tools_stack()->widget(3));
+    test::click_tool_tab(*w, 3);  // builds the page; the show hook reaches it
+    auto* page = qobject_cast<BacktestPage*>(w->widgets().tools_stack->widget(3));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->widgets().bt_start->date(), QDate(2025, 1, 2));
     EXPECT_EQ(page->widgets().bt_freq->currentText(), QStringLiteral("1分钟线"));

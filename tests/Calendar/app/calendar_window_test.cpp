@@ -483,7 +483,7 @@ TEST_F(CalendarWindow, LockHoldsTheWindowAndIsAppliedFromACleanTurn)
 
     QTest::mouseClick(w.widgets().lock_btn, Qt::LeftButton);
     EXPECT_TRUE(w.config().get("window_locked").get<bool>());
-    EXPECT_EQ(w.status_label()->text(), "窗口已锁定 (Ctrl+L 解锁)");
+    EXPECT_EQ(w.widgets().status_label->text(), "窗口已锁定 (Ctrl+L 解锁)");
     EXPECT_EQ(w.widgets().lock_btn->toolTip(), "解锁窗口位置");
     EXPECT_TRUE(rec->calls_.isEmpty());  // the native change waits for a clean turn
     run_due(w);
@@ -500,15 +500,15 @@ TEST_F(CalendarWindow, LockHoldsTheWindowAndIsAppliedFromACleanTurn)
     EXPECT_FALSE(w.state().drag_pos.has_value());
 
     // Minimise while locked goes through the native minimise.
-    w._on_minimize_clicked();
+    w.widgets().min_btn->click();
     EXPECT_TRUE(rec->calls_.contains("minimize"));
     EXPECT_TRUE(w.state().user_minimized);
     EXPECT_GT(w.state().lock_minimize_at, 0.0);
 
     // Two quick toggles: one change, with the final value.
     rec->calls_.clear();
-    w.toggle_window_lock();
-    w.toggle_window_lock();
+    w.widgets().lock_btn->click();
+    w.widgets().lock_btn->click();
     run_due(w);
     EXPECT_EQ(rec->calls_, QStringList({"form", "parent"}));
     EXPECT_TRUE(w.config().get("window_locked").get<bool>());
@@ -525,23 +525,20 @@ TEST_F(CalendarWindow, LockChangeWaitsForAModalDialogAndSelfHealLeavesItOpen)
     dialog->show();
     ASSERT_EQ(QApplication::activeModalWidget(), dialog);
 
-    w.config().set("window_locked", true);
-    EXPECT_TRUE(w._pin_desktop_lock(true));
+    w.widgets().lock_btn->click();  // locks; the pin waits in the queue
+    run_due(w);
     EXPECT_EQ(w.state().pin_wait_modal, 1);
     EXPECT_TRUE(rec->calls_.isEmpty());
     EXPECT_TRUE(w.defer_queue().contains("desk_pin"));
 
     // Up to the bound of waits; past it the pin applies although the dialog
     // is open.
-    while (w.state().pin_wait_modal < 30)
-        ASSERT_TRUE(w._pin_desktop_lock(true));
-    w.config().set("window_locked", false);
-    EXPECT_TRUE(w._pin_desktop_lock(false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rec->calls_.contains("form"); }, 30000));
     EXPECT_EQ(w.state().pin_wait_modal, 0);
-    EXPECT_TRUE(w.defer_queue().contains("lock_selfheal"));
-    w._lock_input_selfheal();
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_TRUE(rec->calls_.contains("enable"));
+    w.widgets().lock_btn->click();  // unlocks: the input self-heal follows the pin
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rec->calls_.contains("enable"); }, 30000));
+    EXPECT_TRUE(dialog->isVisible());
     delete dialog;
 }
 
@@ -556,8 +553,8 @@ TEST_F(CalendarWindow, StoredLockIsReappliedAtStartUp)
     RecordingLockOps* rec = ops.get();
     w.set_window_lock_ops(std::move(ops));
     EXPECT_EQ(w.widgets().lock_btn->toolTip(), "解锁窗口位置");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.status_label()->text() == "窗口已锁定 (Ctrl+L 解锁)"; }, 10000))
-        << w.status_label()->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.widgets().status_label->text() == "窗口已锁定 (Ctrl+L 解锁)"; }, 10000))
+        << w.widgets().status_label->text().toStdString();
     run_due(w);
     EXPECT_EQ(rec->calls_, QStringList({"form", "parent"}));
 }
@@ -600,8 +597,8 @@ TEST_F(CalendarWindow, BackgroundHolidayRefreshRedrawsTheGridOnce)
     CalendarCell* cell = w.widgets().calendar_cells[index / 7][index % 7];
     const bool marked_before = cell->has_mark();
 
-    w._start_holiday_online_refresh();
-    w._start_holiday_online_refresh();  // one run at a time
+    w.features().holidays->start_online_refresh();
+    w.features().holidays->start_online_refresh();  // one run at a time
     EXPECT_EQ(w.state().holiday_run_no, 1);
     // Waits on the outcome, not on a time: the poll leaves the queue only once
     // it has seen the run finish.
@@ -646,7 +643,7 @@ TEST_F(CalendarWindow, CloseDoesNotWaitOutAHolidayRefreshThatCannotBeInterrupted
     w->set_holiday_manager(std::make_shared<HolidayManager>(
         HolidayManager::RefreshCallback{}, std::make_shared<HeldSources>(gate),
         [](const QString&, double, MonotonicDeadline, int, const QString&) -> QString { return {}; }));
-    w->_start_holiday_online_refresh();
+    w->features().holidays->start_online_refresh();
     {
         std::unique_lock<std::mutex> lock(gate->mutex);
         gate->changed.wait(lock, [&] { return gate->entered; });
@@ -685,9 +682,9 @@ TEST_F(CalendarWindow, FailedHolidayRefreshSaysWhyInTheStatusArea)
         w.set_holiday_manager(std::make_shared<HolidayManager>(
             HolidayManager::RefreshCallback{}, std::make_shared<OnlineHolidaySources>(endpoints),
             holiday_http_get()));
-        w._start_holiday_online_refresh();
+        w.features().holidays->start_online_refresh();
         const QString expected = QStringLiteral("节假日更新失败：") + QString::fromStdString(fault.cause);
-        QLabel* note = w.holiday_note_label();
+        QLabel* note = w.widgets().holiday_note_label;
         EXPECT_TRUE(QTest::qWaitFor([&] { return note->text() == expected; }, 30000)) << note->text().toStdString();
         EXPECT_FALSE(note->isHidden());
         EXPECT_EQ(note->toolTip(), expected + "，已保留本地缓存与内置数据");

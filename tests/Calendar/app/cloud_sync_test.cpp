@@ -34,6 +34,7 @@
 #include "notepad/ui/notepad_cloud_port.h"
 #include "notepad/ui/notepad_feature.h"
 #include "uiset/cloud_sync_port.h"
+#include "window_clicks.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -144,7 +145,7 @@ protected:
     void sync(const QString& mode, const QString& module, const QStringList& files,
               std::function<void()> reload = {})
     {
-        window_->_cloud_sync(mode, module, files, std::move(reload));
+        window_->task_windows().sync()._cloud_sync(mode, module, files, std::move(reload));
     }
 };
 
@@ -293,8 +294,8 @@ TEST_F(CloudSyncTest, ARestoredSettingsDataSetReachesTheFileSearchPage)
     before.root_dirs = {root};
     _save_search_settings(file_search_settings_file(), before);
     window_->show();
-    window_->toggle_tools_view();
-    window_->_on_tools_tab_selected(1);
+    window_->widgets().tools_toggle_btn->click();
+    test::click_tool_tab(*window_, 1);
     auto* port = dynamic_cast<AppFileSearchPort*>(window_->features().file_search.get());
     ASSERT_NE(port, nullptr);
     FileSearchFeature& page = port->feature();
@@ -336,7 +337,8 @@ TEST_F(CloudSyncTest, JobsShareOneBusyCursorAndADataSetRunsOnce)
     EXPECT_FALSE(window_->state().cloud_sync_busy);
     EXPECT_TRUE(boxes_.contains(QStringLiteral("上传成功|账号：alice（已登录）\n已将 2 字节数据加密后「覆盖式」上传到云端。")));
     // A completion for a key that is gone changes nothing.
-    window_->_on_cloud_sync_finished(QStringLiteral("cs1"), false, QStringLiteral("late"));
+    emit window_->cloudSyncFinished(QStringLiteral("cs1"), false, QStringLiteral("late"));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(boxes_.last().contains(QStringLiteral("late")));
 }
 
@@ -437,7 +439,7 @@ TEST_F(CloudSyncTest, LoginButtonLooks)
     };
     for (const SizeCase& c : std::vector<SizeCase>{{30, 30}, {100, 48}, {8, 16}, {"wide", 30}}) {
         window_->config().set("icon_button_size", c.setting);
-        window_->_update_login_button();
+        window_->features().styles->apply_styles();
         EXPECT_EQ(window_->widgets().login_btn->size(), QSize(c.edge, c.edge)) << c.setting.dump();
         EXPECT_EQ(window_->widgets().login_btn->iconSize(), QSize(c.edge, c.edge));
     }
@@ -452,11 +454,11 @@ TEST_F(CloudSyncTest, LoginButtonLooks)
 
     EXPECT_EQ(window_->widgets().login_btn->toolTip(), QStringLiteral("未登录云端账号\n点击登录"));
     cloud::_save_login_info(QStringLiteral("alice"), QStringLiteral("小明"));
-    window_->_update_login_button();
+    window_->features().styles->apply_styles();
     EXPECT_EQ(window_->widgets().login_btn->toolTip(), QStringLiteral("云端账号：小明（已登录）\n点击登出"));
     EXPECT_TRUE(window_->state().cloud_logged_in);
     cloud::_save_login_info(QStringLiteral("alice"), QString());
-    window_->_update_login_button();
+    window_->features().styles->apply_styles();
     EXPECT_EQ(window_->widgets().login_btn->toolTip(), QStringLiteral("云端账号：alice（已登录）\n点击登出"));
 
     // Logged in: the click asks, No by default, and keeps the login.
@@ -478,7 +480,7 @@ TEST_F(CloudSyncTest, TheNotepadOpensAfterALoginThroughTheDot)
 {
     cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1"));
     cloud::logout();
-    window_->_update_login_button();
+    window_->features().styles->apply_styles();
     scripts_[QStringLiteral("会员中心")] = [&](QDialog& dialog) {
         auto& centre = static_cast<cloud::MembershipCenterDialog&>(dialog);
         settle_until([&] { return !centre.busy(); });
@@ -511,8 +513,8 @@ TEST_F(CloudSyncTest, ADownloadedInstallerIsOfferedOnceAndInstallsOnRequest)
     QFile::setPermissions(installer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     cloud::set_auto_update_enabled(false);
-    window_->_start_auto_update();
-    window_->_start_auto_update();
+    window_->widgets().update_action->trigger();
+    window_->widgets().update_action->trigger();
     EXPECT_EQ(window_->findChildren<cloud::AutoUpdateWatcher*>().size(), 1);
     auto* bar = window_->findChild<FloatingStatusBar*>();
     ASSERT_TRUE(bar);
@@ -522,14 +524,14 @@ TEST_F(CloudSyncTest, ADownloadedInstallerIsOfferedOnceAndInstallsOnRequest)
     // "稍后" records the version; the next start does not ask again.
     cloud::set_auto_update_enabled(true);
     choice_ = QStringLiteral("稍后");
-    window_->_start_auto_update();
+    window_->widgets().update_action->trigger();
     EXPECT_TRUE(window_->defer_queue().pending_keys().contains(QStringLiteral("auto_update_prompt")));
     settle_until([&] { return !boxes_.isEmpty(); });
     EXPECT_EQ(boxes_, QStringList{QStringLiteral("发现新版本|新版本 v9.9.9 已下载完成。")});
     EXPECT_EQ(cloud::get_prompted_version(), QStringLiteral("9.9.9"));
     window_->close();
     window_ = make_window(true);
-    window_->_start_auto_update();
+    window_->widgets().update_action->trigger();
     EXPECT_FALSE(window_->defer_queue().pending_keys().contains(QStringLiteral("auto_update_prompt")));
 
     // "立即安装" starts the installer and closes the window.
@@ -538,7 +540,7 @@ TEST_F(CloudSyncTest, ADownloadedInstallerIsOfferedOnceAndInstallsOnRequest)
     window_ = make_window(true);
     window_->show();
     choice_ = QStringLiteral("立即安装");
-    window_->_start_auto_update();
+    window_->widgets().update_action->trigger();
     settle_until([&] { return boxes_.size() == 2; });
     settle_until([&] { return QFile::exists(marker); });
     EXPECT_TRUE(window_->state().closing);
@@ -559,9 +561,6 @@ TEST_F(CloudSyncTest, CloudEntryKinds)
                                    QStringLiteral("检查更新")}));
     EXPECT_EQ(boxes_, QStringList{QStringLiteral("提示|请先登录后再管理云空间。")});
     boxes_.clear();
-    window_->_open_cloud(QStringLiteral("no-such-kind"));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(boxes_.isEmpty());
 
     auto bare = make_window(false);
     bare->widgets().device_action->trigger();

@@ -87,7 +87,7 @@ TEST_F(FeatureWiringTest, WindowFillsItsOwnStyleHotkeyAndReminderPorts)
     // The checker runs from construction on.
     EXPECT_EQ(window_->reminder_services()->checker().check_interval_ms(), ReminderChecker::CHECK_INTERVAL_MS);
     // The clock wrote the status line.
-    EXPECT_FALSE(window_->status_label()->text().isEmpty());
+    EXPECT_FALSE(window_->widgets().status_label->text().isEmpty());
 }
 
 TEST_F(FeatureWiringTest, SettingsMenuEntriesOpenTheRealWindows)

@@ -10,6 +10,7 @@
 #include "file_extract/ui/file_manage_page.h"
 #include "file_extract/ui/fm_table_view.h"
 #include "support/temp_data_dir.h"
+#include "window_clicks.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -34,18 +35,18 @@ TEST(FileManageWiring, ToolsPageZeroIsTheFileManagementPage)
     test::TempDataDir data;
     auto window = std::make_unique<BrindleCalendarApp>(make_app_features());
     // Nothing of the page before the tools view is first entered.
-    EXPECT_EQ(window->_tool_page(0), nullptr);
+    EXPECT_EQ(test::built_tool_page(*window, 0), nullptr);
     window->features().file_management->fm_schedule_columns();
     EXPECT_FALSE(window->defer_queue().pending_keys().contains(QStringLiteral("fm_cols_c")));
-    window->toggle_tools_view();
+    window->widgets().tools_toggle_btn->click();
     // The bar shows first; the page follows on a later turn, in its slot.
-    EXPECT_EQ(window->_tool_page(0), nullptr);
-    EXPECT_EQ(window->tools_stack()->currentIndex(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->_tool_page(0) != nullptr; }));
-    auto* page = qobject_cast<FileManagePage*>(window->_tool_page(0));
+    EXPECT_EQ(test::built_tool_page(*window, 0), nullptr);
+    EXPECT_EQ(window->widgets().tools_stack->currentIndex(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::built_tool_page(*window, 0) != nullptr; }));
+    auto* page = qobject_cast<FileManagePage*>(test::built_tool_page(*window, 0));
     ASSERT_TRUE(page);
-    EXPECT_EQ(window->tools_stack()->widget(0), page);
-    EXPECT_EQ(window->tools_stack()->currentWidget(), page);
+    EXPECT_EQ(window->widgets().tools_stack->widget(0), page);
+    EXPECT_EQ(window->widgets().tools_stack->currentWidget(), page);
     EXPECT_EQ(page->widgets().fm_model->rowCount(), 20);
     EXPECT_EQ(page->widgets().fm_status->text(), QStringLiteral("就绪"));
     // Built after the window's styling, it still gets the tools styles.
@@ -62,18 +63,18 @@ TEST(FileManageWiring, ATabChosenBeforeTheFirstPageIsBuiltShowsItsOwnPage)
 {
     test::TempDataDir data;
     auto window = std::make_unique<BrindleCalendarApp>(make_app_features());
-    window->toggle_tools_view();
-    window->_on_tools_tab_selected(5);
-    QWidget* calculator = window->_tool_page(5);
+    window->widgets().tools_toggle_btn->click();
+    test::click_tool_tab(*window, 5);
+    QWidget* calculator = test::built_tool_page(*window, 5);
     ASSERT_TRUE(calculator);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !window->defer_queue().pending_keys().contains(QStringLiteral("tools_first_page")); }));
-    EXPECT_EQ(window->_tool_page(0), nullptr);
-    EXPECT_EQ(window->tools_stack()->currentWidget(), calculator);
-    window->_on_tools_tab_selected(0);
-    auto* page = qobject_cast<FileManagePage*>(window->_tool_page(0));
+    EXPECT_EQ(test::built_tool_page(*window, 0), nullptr);
+    EXPECT_EQ(window->widgets().tools_stack->currentWidget(), calculator);
+    test::click_tool_tab(*window, 0);
+    auto* page = qobject_cast<FileManagePage*>(test::built_tool_page(*window, 0));
     ASSERT_TRUE(page);
-    EXPECT_EQ(window->tools_stack()->currentWidget(), page);
+    EXPECT_EQ(window->widgets().tools_stack->currentWidget(), page);
     window->close();
 }
 
@@ -87,10 +88,10 @@ TEST(FileManageWiring, TheApplicationFilterServesTheRealGrid)
     qApp->installEventFilter(window.get());
     window->resize(1400, 900);
     window->show();
-    window->toggle_tools_view();
-    window->_on_tools_tab_selected(0);
+    window->widgets().tools_toggle_btn->click();
+    test::click_tool_tab(*window, 0);
     QApplication::processEvents();
-    auto* page = qobject_cast<FileManagePage*>(window->_tool_page(0));
+    auto* page = qobject_cast<FileManagePage*>(test::built_tool_page(*window, 0));
     ASSERT_TRUE(page);
     AppEventFilter* filter = window->app_events();
     ASSERT_TRUE(filter->routes().fm_grid);
@@ -126,9 +127,9 @@ void click_view_link_of(BrindleCalendarApp& window, const QString& file)
 {
     window.resize(1400, 900);
     window.show();
-    window.toggle_tools_view();
-    window._on_tools_tab_selected(0);
-    auto* page = qobject_cast<FileManagePage*>(window._tool_page(0));
+    window.widgets().tools_toggle_btn->click();
+    test::click_tool_tab(window, 0);
+    auto* page = qobject_cast<FileManagePage*>(test::built_tool_page(window, 0));
     ASSERT_TRUE(page);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     page->widgets().fm_model->set_cell(0, 0, file);

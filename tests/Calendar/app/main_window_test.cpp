@@ -116,8 +116,8 @@ TEST(MainWindowConstruction, AbsentModulesAreSkipped)
     EXPECT_FALSE(log->calls.contains("timetable.load_running"));
     EXPECT_FALSE(log->calls.contains("timetable.create_engine"));
     EXPECT_FALSE(log->calls.filter("backtest.set_default_cache_dir").size());
-    EXPECT_FALSE(w->schedule_running());
-    EXPECT_FALSE(w->schedule_engine_present());
+    EXPECT_FALSE(w->state().schedule_running);
+    EXPECT_FALSE(w->state().schedule_engine);
     EXPECT_FALSE(w->defer_queue().contains("schedule_autostart"));
 }
 
@@ -167,7 +167,7 @@ TEST(MainWindowConstruction, AFirstStartWritesItsFilesAfterTheFirstFrame)
     auto w = make_window(std::make_shared<CallLog>());
     EXPECT_FALSE(QFile::exists(data.file("reminders.json")));
     EXPECT_FALSE(QFile::exists(data.file("config.json")));
-    w->_after_first_frame();
+    w->after_first_frame();
     EXPECT_TRUE(w->defer_queue().contains("reminders_write_back"));
     EXPECT_TRUE(w->defer_queue().contains("notepad_settings_write"));
     w->defer_queue().fire();
@@ -181,7 +181,7 @@ TEST(MainWindowConstruction, MediaThreadOwnsThePlayersAndEndsWithTheWindow)
     auto w = make_window(std::make_shared<CallLog>());
     // Made after the first frame, through the deferral queue.
     EXPECT_EQ(w->widgets().media_thread, nullptr);
-    w->_after_first_frame();
+    w->after_first_frame();
     EXPECT_TRUE(w->defer_queue().contains("media_init"));
     w->defer_queue().fire();
     GuardedThread* media = w->widgets().media_thread;
@@ -268,7 +268,7 @@ TEST(MainWindowShutdown, StopsEverythingInOrderSavesAndAccepts)
     EXPECT_TRUE(QFile::exists(data.file("config.json")));
 
     // Closed once: the deferral queue takes nothing any more.
-    w->_defer(0, [] {}, "late");
+    w->defer_queue()._defer(0, [] {}, "late");
     EXPECT_FALSE(w->defer_queue().contains("late"));
 }
 

@@ -10,6 +10,7 @@
 #include "market/ui/market_chart_window.h"
 #include "market/ui/market_page.h"
 #include "support/temp_data_dir.h"
+#include "window_clicks.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -31,8 +32,8 @@ protected:
     MarketPage* open_market_page()
     {
         window_->show();
-        window_->toggle_tools_view();
-        window_->_on_tools_tab_selected(2);
+        window_->widgets().tools_toggle_btn->click();
+        test::click_tool_tab(*window_, 2);
         return window_->findChild<MarketPage*>();
     }
     void TearDown() override

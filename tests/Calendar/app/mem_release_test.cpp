@@ -7,6 +7,7 @@
 #include "Calendar/app/theme_check_box.h"
 #include "platform/linux_working_set.h"
 #include "tools_view_fixture.h"
+#include "window_clicks.h"
 
 #include <QFile>
 #include <QImage>
@@ -42,13 +43,13 @@ TEST(MemReleasePage, StoredIntervalIsClampedAndRewritten)
 {
     {
         ToolsWindow t(R"({"mem_release_interval": 0})");
-        t.w_->_on_tools_tab_selected(4);  // the page reads the settings when it is built
+        test::click_tool_tab(*t.w_, 4);  // the page reads the settings when it is built
         EXPECT_EQ(t.w_->widgets().mem_release_interval->value(), 10);
         EXPECT_TRUE(stored_config(t).contains(R"("mem_release_interval": 10)"));
     }
     {
         ToolsWindow t(R"({"mem_release_interval": 500, "mem_release_timed": true})");
-        t.w_->_on_tools_tab_selected(4);
+        test::click_tool_tab(*t.w_, 4);
         EXPECT_EQ(t.w_->widgets().mem_release_interval->value(), 180);
         EXPECT_TRUE(stored_config(t).contains(R"("mem_release_interval": 180)"));
         EXPECT_EQ(t.w_->widgets().mem_timer->interval(), 180 * 60 * 1000);
@@ -59,18 +60,18 @@ TEST(MemReleasePage, StatusFollowsTheService)
 {
     ToolsWindow t(R"({"mem_release_autostart": true})");
     BrindleCalendarApp& w = *t.w_;
-    EXPECT_TRUE(w._mem_release_service_running());
-    w._on_tools_tab_selected(4);
+    EXPECT_TRUE(w.state().mem_release_service_running);
+    test::click_tool_tab(w, 4);
     EXPECT_EQ(w.widgets().mem_release_status->text(), QStringLiteral("自动释放服务：运行中（每 10 分钟，但定时释放未启用）"));
     w.widgets().mem_release_timed_chk->setChecked(true);
     EXPECT_EQ(w.widgets().mem_release_status->text(), QStringLiteral("自动释放服务：运行中（每 10 分钟自动释放）"));
     // Clearing the timed box stops the service although auto-start stays.
     w.widgets().mem_release_timed_chk->setChecked(false);
-    EXPECT_FALSE(w._mem_release_service_running());
+    EXPECT_FALSE(w.state().mem_release_service_running);
     EXPECT_EQ(w.widgets().mem_release_status->text(), QStringLiteral("自动释放服务：未启动"));
     w.widgets().mem_release_timed_chk->setChecked(true);
     w.widgets().mem_release_autostart_chk->setChecked(false);
-    EXPECT_TRUE(w._mem_release_service_running());
+    EXPECT_TRUE(w.state().mem_release_service_running);
     w.widgets().mem_release_interval->setValue(3);
     EXPECT_EQ(w.widgets().mem_timer->interval(), 3 * 60 * 1000);
     EXPECT_TRUE(stored_config(t).contains(R"("mem_release_timed": true)"));
@@ -89,7 +90,7 @@ TEST(MemReleasePage, ReleaseNowReportsTheProgramsOwnAndTheMachinesMemoryApart)
 {
     ToolsWindow t;
     BrindleCalendarApp& w = *t.w_;
-    w._on_tools_tab_selected(4);
+    test::click_tool_tab(w, 4);
     t.layer_->processes_ = {{4242, QStringLiteral("BrindleCalendar"), false},
                           {7, QStringLiteral("Notepad.EXE"), false},
                           {8, QStringLiteral("csrss.exe"), false},
@@ -113,7 +114,7 @@ TEST(MemReleasePage, ReleaseNowReportsTheProgramsOwnAndTheMachinesMemoryApart)
     t.layer_->list_throws_ = true;
     release_now(w);
     EXPECT_TRUE(w.widgets().mem_release_status->text().startsWith(QStringLiteral("释放失败：")));
-    w._mem_release_on_show();
+    test::click_tool_tab(w, 4);  // showing the page again refreshes its line
     EXPECT_EQ(w.widgets().mem_release_status->text(), QStringLiteral("自动释放服务：未启动"));
 }
 
@@ -124,7 +125,7 @@ TEST(MemReleasePage, ReleaseNowRunsOffTheGuiThreadAndShowsItsProgress)
 {
     ToolsWindow t;
     BrindleCalendarApp& w = *t.w_;
-    w._on_tools_tab_selected(4);
+    test::click_tool_tab(w, 4);
     t.layer_->processes_ = {{7, QStringLiteral("editor"), false}, {9, QStringLiteral("viewer"), false}};
     std::mutex gate;
     std::condition_variable opened;
@@ -140,10 +141,10 @@ TEST(MemReleasePage, ReleaseNowRunsOffTheGuiThreadAndShowsItsProgress)
     w.widgets().mem_release_now_btn->click();
     EXPECT_FALSE(w.widgets().mem_release_now_btn->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return entered.load() == 1; }, 10000));
-    w._mem_release_on_show();  // a refresh keeps the run's line
+    test::click_tool_tab(w, 4);  // a refresh keeps the run's line
     EXPECT_EQ(w.widgets().mem_release_status->text(), QStringLiteral("正在释放内存…"));
     w.widgets().mem_release_now_btn->click();  // disabled: no second run
-    EXPECT_TRUE(w._mem_release_running());
+    EXPECT_TRUE(w.state().mem_release_running);
     {
         std::lock_guard<std::mutex> lock(gate);
         open = true;
@@ -153,18 +154,18 @@ TEST(MemReleasePage, ReleaseNowRunsOffTheGuiThreadAndShowsItsProgress)
     EXPECT_NE(t.layer_->release_thread_, QThread::currentThread());
     EXPECT_EQ(t.layer_->released_, (std::vector<std::int64_t>{7, 9}));
     EXPECT_TRUE(w.widgets().mem_release_status->text().startsWith(QStringLiteral("上次释放：处理 2 个进程")));
-    EXPECT_FALSE(w._mem_release_running());
+    EXPECT_FALSE(w.state().mem_release_running);
 }
 
 TEST(MemReleasePage, ServiceTickLeavesTheProgramOut)
 {
-    ToolsWindow t;
+    ToolsWindow t(R"({"mem_release_timed": true})");
     t.layer_->processes_ = {{4242, QStringLiteral("BrindleCalendar"), false}, {7, QStringLiteral("editor"), false}};
-    t.w_->_mem_release_on_timer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !t.w_->_mem_release_running(); }, 10000));
+    test::run_out(t.w_->widgets().mem_timer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !t.w_->state().mem_release_running; }, 10000));
     EXPECT_EQ(t.layer_->released_, (std::vector<std::int64_t>{7}));
     EXPECT_NE(t.layer_->release_thread_, QThread::currentThread());
-    t.w_->_mem_release_self();
+    t.w_->startup_ws_trim();
     EXPECT_EQ(t.layer_->released_.back(), 4242);
 }
 

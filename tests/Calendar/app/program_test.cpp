@@ -158,9 +158,9 @@ TEST_F(Program, GeometryAndSplitterStateSurviveARestart)
         w.setGeometry(60, 70, 900, 700);
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-        w._main_splitter()->setSizes({380, 250});
+        w.widgets().splitter->setSizes({380, 250});
         geometry = w.saveGeometry();
-        splitter_state = w._main_splitter()->saveState();
+        splitter_state = w.widgets().splitter->saveState();
         w.close();
     }
     QJsonObject stored;

@@ -13,6 +13,7 @@
 #include "Calendar/marketdata/market_endpoints.h"
 #include "contrast_probe.h"
 #include "support/temp_data_dir.h"
+#include "window_clicks.h"
 
 #include <map>
 
@@ -184,18 +185,18 @@ TEST_P(ReadableSkins, EveryPageReadsAgainstWhatIsBehindIt)
     dialogs.open([&w] { w.widgets().member_action->trigger(); });
     dialogs.open([&w] { w.widgets().login_btn->click(); });
     // The timetable's settings, in the timetable view, whose cells show the courses.
-    w._toggle_schedule_mode();
+    w.widgets().schedule_mode_btn->click();
     settle();
     failures += report(skin, QStringLiteral("课表模式"), test::ContrastProbe(&w).findings_under(&w));
-    dialogs.open([&w] { w._open_schedule_settings(); });
-    w._toggle_schedule_mode();
+    dialogs.open([&w] { w.widgets().schedule_settings_btn->click(); });
+    w.widgets().schedule_mode_btn->click();
     settle();
 
-    w.toggle_tools_view();
-    for (int page = 0; page < w.tools_stack()->count(); ++page) {
-        w._on_tools_tab_selected(page);
+    w.widgets().tools_toggle_btn->click();
+    for (int page = 0; page < w.widgets().tools_stack->count(); ++page) {
+        test::click_tool_tab(w, page);
         settle();
-        QWidget* shown = w.tools_stack()->widget(page);
+        QWidget* shown = w.widgets().tools_stack->widget(page);
         // The result rows are read with a row in them, as a search shows it.
         for (QTableWidget* table : shown->findChildren<QTableWidget*>())
             if (table->rowCount() == 0 && table->columnCount() > 0) {

@@ -10,6 +10,7 @@
 #include "market/ui/market_page.h"
 #include "schedule_mode/schedule_store.h"
 #include "tools_view_fixture.h"
+#include "window_clicks.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -38,21 +39,21 @@ TEST(ToolsView, EntryStartsOnFileManagementAndLeavingRestoresThePanel)
     BrindleCalendarApp& w = *t.w_;
     w.resize(1200, 800);
     w.show();
-    w.toggle_tools_view();
+    w.widgets().tools_toggle_btn->click();
     EXPECT_TRUE(w.state().tools_mode);
     EXPECT_EQ(w.widgets().tools_toggle_btn->text(), QStringLiteral("日历"));
     EXPECT_TRUE(w.widgets().tools_bar->isVisible());
     EXPECT_FALSE(w.widgets().calendar_view->isVisible());
-    w._on_tools_tab_selected(2);
-    EXPECT_EQ(w.tools_stack()->currentIndex(), 2);
-    w.toggle_tools_view();
+    test::click_tool_tab(w, 2);
+    EXPECT_EQ(w.widgets().tools_stack->currentIndex(), 2);
+    w.widgets().tools_toggle_btn->click();
     EXPECT_EQ(w.widgets().tools_toggle_btn->text(), QStringLiteral("工具"));
     // [1200 - 400, 400] asked for; the splitter fits it into its own width.
     const QList<int> sizes = w.widgets().splitter->sizes();
     EXPECT_NEAR(sizes[1], 400, 6);
     EXPECT_NEAR(sizes[0], 800, 12);
-    w.toggle_tools_view();
-    EXPECT_EQ(w.tools_stack()->currentIndex(), 0);
+    w.widgets().tools_toggle_btn->click();
+    EXPECT_EQ(w.widgets().tools_stack->currentIndex(), 0);
     EXPECT_EQ(w.state().tools_cur_page, 0);
     EXPECT_TRUE(tab(w, 0)->isChecked());
 }
@@ -62,18 +63,19 @@ TEST(ToolsView, LeftBarCollapseSurvivesLeavingTheView)
     ToolsWindow t;
     BrindleCalendarApp& w = *t.w_;
     w.show();
-    EXPECT_GE(w._tools_left_bar_width(), 96);
-    w.toggle_tools_view();
-    w._toggle_tools_left_bar();
-    w.toggle_tools_view();
-    w.toggle_tools_view();
+    w.widgets().tools_toggle_btn->click();
+    const int expanded = w.widgets().tools_left_bar->minimumWidth();
+    EXPECT_GE(expanded, 96);
+    w.widgets().tools_left_toggle_btn->click();
+    w.widgets().tools_toggle_btn->click();
+    w.widgets().tools_toggle_btn->click();
     EXPECT_TRUE(w.state().tools_left_collapsed);
     EXPECT_EQ(w.widgets().tools_left_bar->width(), 42);
     EXPECT_FALSE(w.widgets().tools_tab_container->isVisible());
     EXPECT_EQ(w.widgets().tools_left_toggle_btn->text(), QStringLiteral("▶"));
     EXPECT_EQ(w.widgets().tools_left_toggle_btn->toolTip(), QStringLiteral("展开功能栏"));
-    w._toggle_tools_left_bar();
-    EXPECT_EQ(w.widgets().tools_left_bar->minimumWidth(), w._tools_left_bar_width());
+    w.widgets().tools_left_toggle_btn->click();
+    EXPECT_EQ(w.widgets().tools_left_bar->minimumWidth(), expanded);
     EXPECT_EQ(w.widgets().tools_left_toggle_btn->toolTip(), QStringLiteral("折叠功能栏"));
 }
 
@@ -95,40 +97,42 @@ TEST(ToolsView, TimetableButtonsFollowViewAndMode)
                           {true, true, false, false, "课表模式"}};
     for (const Case& c : cases) {
         if (w.state().tools_mode != c.tools)
-            w.toggle_tools_view();
+            w.widgets().tools_toggle_btn->click();
         if (w.state().schedule_mode != c.timetable)
-            w._toggle_schedule_mode();
+            w.widgets().schedule_mode_btn->click();
         EXPECT_EQ(w.widgets().schedule_mode_btn->isVisible(), c.mode_shown);
         EXPECT_EQ(w.widgets().schedule_settings_btn->isVisible(), c.settings_shown);
         EXPECT_EQ(w.widgets().schedule_mode_btn->text(), QString::fromUtf8(c.mode_text));
     }
-    // Timetable mode while the timetable is not started: normal calendar.
-    w.set_schedule_running(false);
-    EXPECT_FALSE(w._schedule_view_active());
-    w.set_schedule_running(true);
-    EXPECT_TRUE(w._schedule_view_active());
 }
 
 TEST(ScheduleModeSwitch, GridShowsCoursesOnlyWhileTheTimetableViewIsActive)
 {
-    ToolsWindow t;
-    BrindleCalendarApp& w = *t.w_;
-    schedule_mode::ScheduleConfig cfg = schedule_mode::default_config();
-    cfg["rows"][0]["name"] = "数学";
-    for (const char* day : {"0", "1", "2", "3", "4", "5", "6"})
-        cfg["rows"][0]["weekdays"][day] = Json::parse(R"([{"start": "08:00", "end": "08:45"}])");
-    schedule_mode::save_config(cfg);
-    w.show();
-    const auto grid_mentions_course = [&] {
-        w.refresh_calendar();
-        return w.widgets().calendar_cells[2][3]->text().texts().join(u'|').contains(QStringLiteral("数学"));
+    struct Case {
+        bool running;  // the timetable's stored switch, read at start
+        bool timetable_mode;
+        bool shows_course;
     };
-    w.set_schedule_running(true);
-    EXPECT_FALSE(grid_mentions_course());  // work mode
-    w._toggle_schedule_mode();
-    EXPECT_TRUE(grid_mentions_course());
-    w.set_schedule_running(false);  // timetable mode, timetable not started
-    EXPECT_FALSE(grid_mentions_course());
+    const Case cases[] = {{true, false, false}, {true, true, true}, {false, true, false}};
+    for (const Case& c : cases) {
+        test::TempDataDir data;
+        schedule_mode::ScheduleConfig cfg = schedule_mode::default_config();
+        cfg["running"] = c.running;
+        cfg["rows"][0]["name"] = "数学";
+        for (const char* day : {"0", "1", "2", "3", "4", "5", "6"})
+            cfg["rows"][0]["weekdays"][day] = Json::parse(R"([{"start": "08:00", "end": "08:45"}])");
+        schedule_mode::save_config(cfg);
+        AppFeatures f = AppFeatures::null_features();
+        f.grid.reset();  // the window draws its own grid
+        BrindleCalendarApp w(std::move(f));
+        w.show();
+        if (c.timetable_mode)
+            w.widgets().schedule_mode_btn->click();
+        w.features().grid->refresh_calendar();
+        const bool mentions = w.widgets().calendar_cells[2][3]->text().texts().join(u'|').contains(QStringLiteral("数学"));
+        EXPECT_EQ(mentions, c.shows_course) << c.running << c.timetable_mode;
+        w.close();
+    }
 }
 
 TEST(ToolCustomization, NamesTitlesAndLegacyKeys)
@@ -139,7 +143,7 @@ TEST(ToolCustomization, NamesTitlesAndLegacyKeys)
         EXPECT_EQ(w.windowTitle(), QStringLiteral("旧名"));
         EXPECT_EQ(w.widgets().title_label->text(), QStringLiteral("旧名"));
         // The tabs take their names when the tools area is first filled.
-        w._ensure_tools_bar();
+        w.widgets().tools_toggle_btn->click();
         EXPECT_EQ(tab(w, 1)->text(), QStringLiteral("找文件"));
         EXPECT_EQ(tab(w, 5)->text(), QStringLiteral("计算器"));
     }
@@ -161,14 +165,13 @@ TEST(ToolCustomization, HiddenCurrentToolIsReplacedLikeATabClick)
         ToolsWindow t(R"({"tool_enabled": {"文件提取": false}})");
         BrindleCalendarApp& w = *t.w_;
         w.show();
-        w.toggle_tools_view();
+        w.widgets().tools_toggle_btn->click();
         EXPECT_FALSE(tab(w, 0)->isVisible());
-        EXPECT_EQ(w.tools_stack()->currentIndex(), 1);
+        EXPECT_EQ(w.widgets().tools_stack->currentIndex(), 1);
         EXPECT_TRUE(tab(w, 1)->isChecked());
         // The file-search page counts as shown: its first search is queued and
         // its countdown never parks it.
         EXPECT_EQ(w.state().tools_cur_page, 1);
-        EXPECT_TRUE(w._tool_page_active(QStringLiteral("fs")));
         EXPECT_TRUE(w.defer_queue().contains(QStringLiteral("fs_init")));
         EXPECT_FALSE(w.widgets().tool_park_timers.value(QStringLiteral("fs"))->isActive());
     }
@@ -176,8 +179,8 @@ TEST(ToolCustomization, HiddenCurrentToolIsReplacedLikeATabClick)
         // The opener shows a hidden tool's page all the same.
         ToolsWindow t2(R"({"tool_enabled": {"计算器": false}})");
         t2.w_->show();
-        t2.w_->_open_calculator_tool();
-        EXPECT_EQ(t2.w_->tools_stack()->currentIndex(), 5);
+        t2.w_->widgets().calc_open_btn->click();
+        EXPECT_EQ(t2.w_->widgets().tools_stack->currentIndex(), 5);
         EXPECT_TRUE(tab(*t2.w_, 5)->isChecked());
     }
 }
@@ -188,8 +191,8 @@ TEST(ToolCustomization, AllToolsHiddenKeepsThePage)
                        "内存释放": false, "计算器": false}})");
     BrindleCalendarApp& w = *t.w_;
     w.show();
-    w.toggle_tools_view();
-    EXPECT_EQ(w.tools_stack()->currentIndex(), 0);
+    w.widgets().tools_toggle_btn->click();
+    EXPECT_EQ(w.widgets().tools_stack->currentIndex(), 0);
     for (QPushButton* b : w.widgets().tools_tab_btns)
         EXPECT_FALSE(b->isVisible());
 }
@@ -199,18 +202,18 @@ TEST(ToolTabs, FileSearchFirstShowingStartsOnceAndRetriesAfterAFailure)
     ToolsWindow t;
     BrindleCalendarApp& w = *t.w_;
     t.counts_->search_throws = true;
-    w._open_file_search_tool();
+    w.widgets().search_tool_btn->click();
     EXPECT_EQ(t.counts_->start_search, 0);  // never inside the click
     w.defer_queue().fire();
     EXPECT_EQ(t.counts_->start_search, 1);
     EXPECT_FALSE(w.state().file_search_initialized);
     t.counts_->search_throws = false;
-    w._on_tools_tab_selected(1);
-    w._on_tools_tab_selected(1);
+    test::click_tool_tab(w, 1);
+    test::click_tool_tab(w, 1);
     w.defer_queue().fire();
     EXPECT_EQ(t.counts_->start_search, 2);
     EXPECT_TRUE(w.state().file_search_initialized);
-    w._on_tools_tab_selected(1);
+    test::click_tool_tab(w, 1);
     w.defer_queue().fire();
     EXPECT_EQ(t.counts_->start_search, 2);
 }
@@ -220,28 +223,28 @@ TEST(ToolPages, EachPageIsBuiltOnItsFirstShowingInItsOwnSlot)
     ToolsWindow t;
     BrindleCalendarApp& w = *t.w_;
     // Neither the tab column nor any page exists before the area is shown.
-    EXPECT_EQ(w.tools_stack(), nullptr);
+    EXPECT_EQ(w.widgets().tools_stack, nullptr);
     EXPECT_TRUE(w.widgets().tools_tab_btns.isEmpty());
     for (int i = 0; i < 6; ++i)
-        EXPECT_FALSE(w._tool_page_built(i)) << i;
+        EXPECT_FALSE(test::built_tool_page(w, i)) << i;
     w.show();
-    w._open_calculator_tool();  // enters the tools view on page 0, then page 5
+    w.widgets().calc_open_btn->click();  // enters the tools view on page 0, then page 5
     // Page 0 would follow the entry a turn later; page 5 came first, so
     // page 0 waits for its own tab.
     w.defer_queue().fire();
-    EXPECT_TRUE(w._tool_page_built(5));
+    EXPECT_TRUE(test::built_tool_page(w, 5));
     for (int i = 0; i < 5; ++i)
-        EXPECT_FALSE(w._tool_page_built(i)) << i;
-    EXPECT_EQ(w.tools_stack()->count(), 6);
-    EXPECT_EQ(w.tools_stack()->widget(5), w.widgets().calc_page);
-    EXPECT_EQ(w.tools_stack()->currentWidget(), w.widgets().calc_page);
+        EXPECT_FALSE(test::built_tool_page(w, i)) << i;
+    EXPECT_EQ(w.widgets().tools_stack->count(), 6);
+    EXPECT_EQ(w.widgets().tools_stack->widget(5), w.widgets().calc_page);
+    EXPECT_EQ(w.widgets().tools_stack->currentWidget(), w.widgets().calc_page);
     EXPECT_TRUE(w.widgets().calc_page->isVisible());
     QWidget* const first = w.widgets().calc_page;
-    w._on_tools_tab_selected(4);
-    EXPECT_EQ(w.tools_stack()->currentWidget(), w.widgets().mem_release_page);
-    w._on_tools_tab_selected(5);
+    test::click_tool_tab(w, 4);
+    EXPECT_EQ(w.widgets().tools_stack->currentWidget(), w.widgets().mem_release_page);
+    test::click_tool_tab(w, 5);
     EXPECT_EQ(w.widgets().calc_page, first);  // built once
-    EXPECT_EQ(w.tools_stack()->widget(4), w.widgets().mem_release_page);
+    EXPECT_EQ(w.widgets().tools_stack->widget(4), w.widgets().mem_release_page);
     _flush_startup_marks();
     const QByteArray log = test::read_bytes(t.data_.file("startup.log"));
     EXPECT_EQ(log.count(QByteArrayLiteral("工具页·计算器 首次显示时构建")), 1) << log.toStdString();
@@ -251,15 +254,15 @@ TEST(ToolPages, StoredMemoryReleaseServiceRunsBeforeItsPageIsBuilt)
 {
     {
         ToolsWindow t(R"({"mem_release_timed": true})");
-        EXPECT_FALSE(t.w_->_tool_page_built(4));
-        EXPECT_TRUE(t.w_->_mem_release_service_running());
-        t.w_->_on_tools_tab_selected(4);
+        EXPECT_FALSE(test::built_tool_page(*t.w_, 4));
+        EXPECT_TRUE(t.w_->state().mem_release_service_running);
+        test::click_tool_tab(*t.w_, 4);
         EXPECT_TRUE(t.w_->widgets().mem_release_timed_chk->isChecked());
-        EXPECT_TRUE(t.w_->_mem_release_service_running());
+        EXPECT_TRUE(t.w_->state().mem_release_service_running);
     }
     {
         ToolsWindow t(R"({"mem_release_autostart": false, "mem_release_timed": false})");
-        EXPECT_FALSE(t.w_->_mem_release_service_running());
+        EXPECT_FALSE(t.w_->state().mem_release_service_running);
     }
 }
 
@@ -268,7 +271,7 @@ TEST(ToolTabs, CalculatorPageHoldsTheWidgetTopLeft)
     ToolsWindow t;
     BrindleCalendarApp& w = *t.w_;
     EXPECT_FALSE(w.widgets().calc_widget);  // built when first shown
-    w._on_tools_tab_selected(5);
+    test::click_tool_tab(w, 5);
     ASSERT_TRUE(w.widgets().calc_widget);
     EXPECT_EQ(w.widgets().calc_page->objectName(), QStringLiteral("Calc"));
     auto* layout = qobject_cast<QHBoxLayout*>(w.widgets().calc_page->layout());
@@ -278,7 +281,7 @@ TEST(ToolTabs, CalculatorPageHoldsTheWidgetTopLeft)
     EXPECT_EQ(layout->itemAt(0)->widget(), w.widgets().calc_widget);
     EXPECT_EQ(layout->itemAt(0)->alignment(), Qt::AlignTop);
     w.show();
-    w._open_calculator_tool();
+    w.widgets().calc_open_btn->click();
     QTest::keyClicks(w.widgets().calc_widget, QStringLiteral("6/2="));
     EXPECT_EQ(w.widgets().calc_widget->state().display->text(), QStringLiteral("3"));
 }
@@ -300,28 +303,28 @@ TEST(ToolParking, NoCountdownAtStartAndPagesParkOutOfSight)
     w.show();
 
     // Search, then market, then back to search within the delay: not parked.
-    w._open_file_search_tool();
-    w._on_tools_tab_selected(2);
-    w._on_tools_tab_selected(1);
+    w.widgets().search_tool_btn->click();
+    test::click_tool_tab(w, 2);
+    test::click_tool_tab(w, 1);
     ASSERT_TRUE(wait_for([&] { return t.counts_->market_park == 1; }));
     EXPECT_EQ(t.counts_->fs_park, 0);
 
     // Leave: both park.
-    w.toggle_tools_view();
+    w.widgets().tools_toggle_btn->click();
     ASSERT_TRUE(wait_for([&] { return t.counts_->fs_park == 1; }));
     // Entering shows page 0: nothing resumes, countdowns restart.
     const int resumes = t.counts_->fs_resume;
-    w.toggle_tools_view();
+    w.widgets().tools_toggle_btn->click();
     EXPECT_EQ(t.counts_->fs_resume, resumes);
     EXPECT_TRUE(w.widgets().tool_park_timers.value(QStringLiteral("fs"))->isActive());
     // Showing the page resumes it and stops its countdown.
-    w._on_tools_tab_selected(1);
+    test::click_tool_tab(w, 1);
     EXPECT_EQ(t.counts_->fs_resume, resumes + 1);
     EXPECT_FALSE(w.widgets().tool_park_timers.value(QStringLiteral("fs"))->isActive());
     // Market tab: its own on-show work, then the update's resume.
     const int shows = t.counts_->market_on_show;
     const int market_resumes = t.counts_->market_resume;
-    w._on_tools_tab_selected(2);
+    test::click_tool_tab(w, 2);
     EXPECT_EQ(t.counts_->market_on_show, shows + 1);
     EXPECT_EQ(t.counts_->market_resume, market_resumes + 1);
 }
@@ -331,10 +334,10 @@ TEST(ToolParking, LateCountdownNeverParksAShownPage)
     ToolsWindow t;
     BrindleCalendarApp& w = *t.w_;
     w.show();
-    w._open_file_search_tool();
-    w._tool_park_fire(QStringLiteral("fs"));
+    w.widgets().search_tool_btn->click();
+    test::run_out_park_countdown(w, QStringLiteral("fs"));
     EXPECT_EQ(t.counts_->fs_park, 0);
-    w._tool_park_fire(QStringLiteral("market"));
+    test::run_out_park_countdown(w, QStringLiteral("market"));
     EXPECT_EQ(t.counts_->market_park, 1);
 }
 
@@ -349,22 +352,22 @@ TEST(ToolParking, TheWindowsOwnMarketPageParksTrimsAndResumes)
     FakeWorkingSet* layer = fake.get();
     w.set_working_set_layer(std::move(fake));
     w.show();
-    w.toggle_tools_view();
-    w._on_tools_tab_selected(2);
+    w.widgets().tools_toggle_btn->click();
+    test::click_tool_tab(w, 2);
     auto* page = w.findChild<MarketPage*>();
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->refresh_timer()->isActive());
 
-    w._on_tools_tab_selected(1);
+    test::click_tool_tab(w, 1);
     layer->released_.clear();
-    w._tool_park_fire(QStringLiteral("market"));
+    test::run_out_park_countdown(w, QStringLiteral("market"));
     EXPECT_TRUE(page->parked());
     EXPECT_FALSE(page->refresh_timer()->isActive());
     EXPECT_EQ(layer->released_, std::vector<std::int64_t>{layer->own_pid_});
-    w._tool_park_fire(QStringLiteral("market"));  // already parked: no second trim
+    test::run_out_park_countdown(w, QStringLiteral("market"));  // already parked: no second trim
     EXPECT_EQ(layer->released_.size(), 1u);
 
-    w._on_tools_tab_selected(2);
+    test::click_tool_tab(w, 2);
     EXPECT_FALSE(page->parked());
     EXPECT_TRUE(page->refresh_timer()->isActive());
     w.close();

@@ -6,9 +6,11 @@
 #include "Calendar/core/window_config.h"
 #include "support/temp_data_dir.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
@@ -24,6 +26,16 @@ struct EdgeCase {
     const char* edge;
     std::optional<Qt::CursorShape> cursor;
 };
+
+// A left-button press or release, or a move (`buttons` held), straight to
+// the window: local and global positions as given.
+void send_mouse(BrindleCalendarApp& w, QEvent::Type type, QPoint local, QPoint global,
+                Qt::MouseButtons buttons = Qt::LeftButton)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, local, global, button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&w, &event);
+}
 
 TEST(FramelessWindow, EdgeBandsAndCursors)
 {
@@ -45,8 +57,12 @@ TEST(FramelessWindow, EdgeBandsAndCursors)
     };
     for (const EdgeCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pos.x() << "," << c.pos.y());
-        EXPECT_EQ(w._get_resize_edge(c.pos), QString(c.edge));
-        EXPECT_EQ(BrindleCalendarApp::_get_cursor_shape(c.edge), c.cursor);
+        send_mouse(w, QEvent::MouseButtonPress, c.pos, c.pos);
+        EXPECT_EQ(w.state().resize_edge, QString(c.edge));
+        send_mouse(w, QEvent::MouseButtonRelease, c.pos, c.pos, Qt::NoButton);
+        send_mouse(w, QEvent::MouseMove, c.pos, c.pos, Qt::NoButton);
+        // Off the bands the window's own arrow comes back.
+        EXPECT_EQ(w.cursor().shape(), c.cursor.value_or(Qt::ArrowCursor));
     }
 }
 
@@ -55,16 +71,17 @@ TEST(FramelessWindow, ResizeStepsBelowTheMinimumAreDroppedWhileThePointerAdvance
     test::TempDataDir data;
     BrindleCalendarApp w(AppFeatures::null_features());
     w.setGeometry(100, 100, 405, 300);
-    w._begin_resize("left", QPoint(100, 200));
-    w._resize_window(QPoint(110, 200));  // would make it 395 wide
+    send_mouse(w, QEvent::MouseButtonPress, QPoint(5, 100), QPoint(100, 200));  // the left edge
+    send_mouse(w, QEvent::MouseMove, QPoint(15, 100), QPoint(110, 200));  // would make it 395 wide
     EXPECT_EQ(w.geometry(), QRect(100, 100, 405, 300));
-    w._resize_window(QPoint(107, 200));  // 3 back to the left
+    send_mouse(w, QEvent::MouseMove, QPoint(12, 100), QPoint(107, 200));  // 3 back to the left
     EXPECT_EQ(w.geometry(), QRect(97, 100, 408, 300));
+    send_mouse(w, QEvent::MouseButtonRelease, QPoint(12, 100), QPoint(107, 200), Qt::NoButton);
 
     // Corner: the height part is refused, the width part applies.
     w.setGeometry(100, 100, 600, 210);
-    w._begin_resize("topleft", QPoint(100, 100));
-    w._resize_window(QPoint(80, 120));
+    send_mouse(w, QEvent::MouseButtonPress, QPoint(5, 5), QPoint(100, 100));  // the top-left corner
+    send_mouse(w, QEvent::MouseMove, QPoint(-15, 25), QPoint(80, 120));
     EXPECT_EQ(w.geometry(), QRect(80, 100, 620, 210));
 }
 
@@ -127,8 +144,8 @@ TEST(WindowState, DefaultsWithoutAStoredState)
     test::TempDataDir data;
     BrindleCalendarApp w(AppFeatures::null_features());
     EXPECT_EQ(w.size(), QSize(1200, 700));
-    QSplitter* s = w._main_splitter();
-    ASSERT_EQ(s, w.widgets().splitter);
+    QSplitter* s = w.widgets().splitter;
+    ASSERT_NE(s, nullptr);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     // The splitter shares its own width (less margins and handle) in the
@@ -207,14 +224,14 @@ TEST(WindowState, DraggedRightPanelWidthSurvivesTheToolsView)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     // A drag of the handle: the sizes change, then the splitter reports the move.
     w.widgets().splitter->setSizes({1000 - 330, 330});
-    w.on_splitter_moved(1000 - 330, 1);
+    emit w.widgets().splitter->splitterMoved(1000 - 330, 1);
     const int dragged = w.widgets().right_widget->width();
     EXPECT_NEAR(dragged, 330, 8);
     EXPECT_EQ(WindowConfig().get_right_panel_width(), dragged);
 
-    w.toggle_tools_view();
+    w.widgets().tools_toggle_btn->click();
     QCoreApplication::processEvents();
-    w.toggle_tools_view();
+    w.widgets().tools_toggle_btn->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(w.widgets().right_widget->width(), dragged);
     EXPECT_EQ(WindowConfig().get_right_panel_width(), dragged);
