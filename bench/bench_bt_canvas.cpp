@@ -28,7 +28,8 @@ public:
     PlainRectangles() = default;
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent*) override
+    {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(rect(), Qt::white);
@@ -46,7 +47,8 @@ protected:
 BtCanvas* canvas = nullptr;
 PlainRectangles* reference = nullptr;
 
-void BM_Reference_300PlainRectangles(benchmark::State& state) {
+void BM_Reference_300PlainRectangles(benchmark::State& state)
+{
     QPixmap pm(kCanvasSize);
     for (auto _ : state) {
         reference->render(&pm);
@@ -55,26 +57,29 @@ void BM_Reference_300PlainRectangles(benchmark::State& state) {
 }
 BENCHMARK(BM_Reference_300PlainRectangles)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-void BM_Canvas_300CandlesMarksMacdCrosshair(benchmark::State& state) {
+void BM_Canvas_300CandlesMarksMacdCrosshair(benchmark::State& state)
+{
     QPixmap pm(kCanvasSize);
     for (auto _ : state) {
         canvas->render(&pm);
         benchmark::DoNotOptimize(pm.cacheKey());
     }
-    if (!canvas->last_panel_rect() || !canvas->ind_rect()) state.SkipWithError("the panel or the band was not drawn");
+    if (!canvas->last_panel_rect() || !canvas->ind_rect())
+        state.SkipWithError("the panel or the band was not drawn");
 }
 BENCHMARK(BM_Canvas_300CandlesMarksMacdCrosshair)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QApplication app(argc, argv);
     BtCanvas chart;
     chart.resize(kCanvasSize);
     const bt::BarList bars = gallery::kline_bars(kCandles);
     chart.set_candle_bars(bars, gallery::kline_trades(bars));
     chart.set_ind_data(gallery::kline_macd(bars));
-    chart.grab();  // first layout: plot and bodies for the hover below
+    chart.grab(); // first layout: plot and bodies for the hover below
     gallery::hover_canvas(chart, QPoint(kCanvasSize.width() - 60, 200));
     PlainRectangles plain;
     plain.resize(kCanvasSize);

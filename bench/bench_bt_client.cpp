@@ -46,7 +46,8 @@ void BM_GetOneYearOfMinutes(benchmark::State& state)
         std::atomic<std::size_t> total{0};
         std::vector<std::thread> threads;
         for (int c = 0; c < kCodes; ++c)
-            threads.emplace_back([&, c] { total += client.get_one(kCodeList[c], "20250101", "20251231", "1m").size(); });
+            threads.emplace_back(
+                [&, c] { total += client.get_one(kCodeList[c], "20250101", "20251231", "1m").size(); });
         for (auto& t : threads)
             t.join();
         bars = total;
@@ -117,7 +118,7 @@ BENCHMARK(BM_BareBatchGets)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRea
 BENCHMARK(BM_SourceBreakdown)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_CopyAndSortLog)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -151,8 +151,7 @@ ServerProcess start_server_process()
         if (write(port_pipe[1], &port, sizeof port) != sizeof port)
             _exit(1);
         char byte;
-        while (read(alive_pipe[0], &byte, 1) > 0) {
-        }
+        while (read(alive_pipe[0], &byte, 1) > 0) { }
         _exit(0);
     }
     close(port_pipe[1]);
@@ -210,7 +209,6 @@ GuiStretch probe_gui(const std::function<void()>& start, const std::function<boo
     return {double(longest) / 1e6, double(clock.nsecsElapsed()) / 1e6};
 }
 
-
 struct RunFigures {
     double run_s = 0.0;
     double fetch_s = 0.0;
@@ -246,13 +244,13 @@ RunFigures run_once(brindle::BacktestPage& page, const nlohmann::ordered_json& c
         if (std::getenv("BENCH_MALLOC_STATS"))
             std::printf("%s fetch_ms %s compute_ms %s\n", result.value("gran", "").c_str(),
                         result["fetch_ms"].dump().c_str(), result["compute_ms"].dump().c_str());
-        out.draw = probe_gui(
-            [&] { page.show_payload(payload); },
-            [&] {
-                // A run the server failed ends with its failure text.
-                const QString status = page.widgets().bt_status->text();
-                return status == QStringLiteral("回测完成") || status.startsWith(QStringLiteral("回测失败"));
-            });
+        out.draw =
+            probe_gui([&] { page.show_payload(payload); },
+                      [&] {
+                          // A run the server failed ends with its failure text.
+                          const QString status = page.widgets().bt_status->text();
+                          return status == QStringLiteral("回测完成") || status.startsWith(QStringLiteral("回测失败"));
+                      });
         const auto idle_until = Clock::now() + std::chrono::milliseconds(std::max(100, int(out.draw.span_ms)));
         out.idle = probe_gui([] {}, [&] { return Clock::now() >= idle_until; });
     }
@@ -264,7 +262,7 @@ RunFigures run_once(brindle::BacktestPage& page, const nlohmann::ordered_json& c
     return out;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -330,8 +328,9 @@ int main(int argc, char** argv)
     std::printf("%d codes, %zu one-minute bars in the answers, %zu strategies\n", n_codes, decoded_bars,
                 run.strategies);
     std::printf("decode-only loop: %.2f s\n", decode_s);
-    std::printf("whole path: %.2f s (fetch and align %.2f s, then compute and hand over %.2f s), %.1fx the decode loop\n",
-                run.run_s, run.fetch_s, run.run_s - run.fetch_s, decode_s > 0 ? run.run_s / decode_s : 0.0);
+    std::printf(
+        "whole path: %.2f s (fetch and align %.2f s, then compute and hand over %.2f s), %.1fx the decode loop\n",
+        run.run_s, run.fetch_s, run.run_s - run.fetch_s, decode_s > 0 ? run.run_s / decode_s : 0.0);
     std::printf("the page draws the result in %.0f ms; longest GUI-thread stretch %.1f ms (idle loop: %.1f ms)\n",
                 run.draw.span_ms, run.draw.longest_ms, run.idle.longest_ms);
     std::printf("peak RSS while fetching: %ld MiB\n", run.fetch_peak_kb / 1024);

@@ -36,8 +36,8 @@ std::vector<std::int64_t> trading_days()
         const std::chrono::weekday wd{day};
         if (wd != std::chrono::Saturday && wd != std::chrono::Sunday) {
             const std::chrono::year_month_day ymd{day};
-            days.push_back(static_cast<int>(ymd.year()) * 10000 + static_cast<unsigned>(ymd.month()) * 100 +
-                           static_cast<unsigned>(ymd.day()));
+            days.push_back(static_cast<int>(ymd.year()) * 10000 + static_cast<unsigned>(ymd.month()) * 100
+                           + static_cast<unsigned>(ymd.day()));
         }
         day += std::chrono::days{1};
     }
@@ -98,14 +98,14 @@ public:
     bool synthetic_fallback() const override { return synthetic_; }
     void set_synthetic_fallback(bool on) override { synthetic_ = on; }
     bool online_fallback() const override { return false; }
-    void set_online_fallback(bool) override {}
+    void set_online_fallback(bool) override { }
     bool force_minute() const override { return true; }
-    void set_force_minute(bool) override {}
+    void set_force_minute(bool) override { }
     bool prefer_tickvault() const override { return true; }
     std::string source_tag() const override { return "bench"; }
-    void set_fq(const std::string&) override {}
-    void reset_source_stats() override {}
-    void set_base(const std::optional<std::string>&, std::optional<int>, const std::optional<std::string>&) override {}
+    void set_fq(const std::string&) override { }
+    void reset_source_stats() override { }
+    void set_base(const std::optional<std::string>&, std::optional<int>, const std::optional<std::string>&) override { }
     std::pair<bool, std::string> check_reachable(double) override { return {true, {}}; }
     std::vector<SourceBreakdownRow> source_breakdown() const override { return {}; }
 
@@ -179,8 +179,8 @@ void BM_RunGrid(benchmark::State& state)
     const int threads = static_cast<int>(state.range(0));
     bench_bars();
     PreparedBarClient client;
-    const nlohmann::ordered_json request{{"codes", "600000 000001 300750 688981"}, {"start", "20210104"},
-                                         {"end", "20250101"}, {"freq", "1m"}};
+    const nlohmann::ordered_json request{
+        {"codes", "600000 000001 300750 688981"}, {"start", "20210104"}, {"end", "20250101"}, {"freq", "1m"}};
     for (auto _ : state) {
         reset_peak_rss();
         const BacktestResult result = run_grid(client, request, {}, {}, static_cast<std::size_t>(threads));
@@ -200,7 +200,7 @@ BENCHMARK(BM_OneVariant)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OneVariantOnSharedTimeline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RunGrid)->Arg(1)->Arg(2)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -67,7 +67,7 @@ void BM_ReadSeries(benchmark::State& state)
 BENCHMARK(BM_TenTypesSuite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ReadSeries)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -77,8 +77,8 @@ int main(int argc, char** argv)
     const double signals = reporter.seconds_["BM_TenTypesSuite"];
     const double read = reporter.seconds_["BM_ReadSeries"];
     if (signals > 0 && read > 0)
-        std::printf("indicator suite of ten types on 5000 bars %.3f ms, reading loop %.4f ms, ratio %.0fx\n", signals * 1000,
-                    read * 1000, signals / read);
+        std::printf("indicator suite of ten types on 5000 bars %.3f ms, reading loop %.4f ms, ratio %.0fx\n",
+                    signals * 1000, read * 1000, signals / read);
     benchmark::Shutdown();
     return 0;
 }

@@ -70,7 +70,7 @@ void BM_ReadRows(benchmark::State& state)
 BENCHMARK(BM_Merge5m)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ReadRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

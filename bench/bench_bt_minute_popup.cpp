@@ -88,16 +88,28 @@ void run_popup(benchmark::State& state, int count)
     }
 }
 
-void BM_Reference_240PlainRectangles(benchmark::State& state) { run_plain(state, 240); }
-void BM_Reference_500PlainRectangles(benchmark::State& state) { run_plain(state, 500); }
-void BM_MinutePopup_240Bars20Trades(benchmark::State& state) { run_popup(state, 240); }
-void BM_MinutePopup_500Bars20Trades(benchmark::State& state) { run_popup(state, 500); }
+void BM_Reference_240PlainRectangles(benchmark::State& state)
+{
+    run_plain(state, 240);
+}
+void BM_Reference_500PlainRectangles(benchmark::State& state)
+{
+    run_plain(state, 500);
+}
+void BM_MinutePopup_240Bars20Trades(benchmark::State& state)
+{
+    run_popup(state, 240);
+}
+void BM_MinutePopup_500Bars20Trades(benchmark::State& state)
+{
+    run_popup(state, 500);
+}
 BENCHMARK(BM_Reference_240PlainRectangles)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_MinutePopup_240Bars20Trades)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Reference_500PlainRectangles)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_MinutePopup_500Bars20Trades)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

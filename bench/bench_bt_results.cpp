@@ -19,8 +19,8 @@ using namespace brindle;
 QTableWidget* make_table()
 {
     auto* t = new QTableWidget(0, 12);
-    t->setHorizontalHeaderLabels({"序号", "时间", "代码", "方向", "价格", "数量", "持仓量", "金额", "费用", "现金",
-                                  "总资产", "仓位%"});
+    t->setHorizontalHeaderLabels(
+        {"序号", "时间", "代码", "方向", "价格", "数量", "持仓量", "金额", "费用", "现金", "总资产", "仓位%"});
     return t;
 }
 
@@ -37,8 +37,7 @@ Json grid_trades(int n)
         cash += buy ? -amount : amount;
         const long long stamp = 202501020931LL + (i % 240) + 10000LL * (i / 240 % 28);
         trades.push_back(Json::array({i, std::to_string(20250102 + i / 240 % 28), codes[i % 4], buy ? "B" : "S", price,
-                                      shares, amount, 5.0, stamp, cash, 1000000.0 + (i % 50) * 3.5,
-                                      1000000.0 - cash}));
+                                      shares, amount, 5.0, stamp, cash, 1000000.0 + (i % 50) * 3.5, 1000000.0 - cash}));
     }
     return trades;
 }
@@ -85,8 +84,13 @@ Json bench_bars(const char* code, int n)
     for (int i = 0; i < n; ++i) {
         const double o = c;
         c = std::max(1.0, c + ((i * 7919) % 21 - 10) * 0.01);
-        bars.push_back({{"code", code}, {"date", 20240102 + i}, {"open", o}, {"high", std::max(o, c) + 0.05},
-                        {"low", std::min(o, c) - 0.05}, {"close", c}, {"volume", 1000 + i}});
+        bars.push_back({{"code", code},
+                        {"date", 20240102 + i},
+                        {"open", o},
+                        {"high", std::max(o, c) + 0.05},
+                        {"low", std::min(o, c) - 0.05},
+                        {"close", c},
+                        {"volume", 1000 + i}});
     }
     return bars;
 }
@@ -104,26 +108,35 @@ Json bench_grid_result(int strategies)
         for (const auto* bars : {&bars_a, &bars_b}) {
             Json trades = Json::array();
             for (int t = 0; t < 120; ++t)
-                trades.push_back(Json::array({t * 2, std::to_string(20240102 + t * 2), t % 2 ? "S" : "B", 10.0, 100, 1000.0,
-                                              5.0, 3, 100, 202401020935LL, 1.0, 2.0, 3.0}));
-            per_stock.push_back({{"code", (*bars)[0]["code"]}, {"bars", *bars}, {"chart_bars", *bars},
-                                 {"trades", trades}, {"intraday", {{"20240102", minutes}}}});
+                trades.push_back(Json::array({t * 2, std::to_string(20240102 + t * 2), t % 2 ? "S" : "B", 10.0, 100,
+                                              1000.0, 5.0, 3, 100, 202401020935LL, 1.0, 2.0, 3.0}));
+            per_stock.push_back({{"code", (*bars)[0]["code"]},
+                                 {"bars", *bars},
+                                 {"chart_bars", *bars},
+                                 {"trades", trades},
+                                 {"intraday", {{"20240102", minutes}}}});
         }
         Json trades = Json::array();
         for (int t = 0; t < 240; ++t)
-            trades.push_back(Json::array({t, std::to_string(20240102 + t), t % 2 ? "000001" : "600519",
-                                          t % 3 ? "B" : "S", 10.0 + t * 0.01, 100, 1000.0, 5.0,
-                                          202401020935LL + t, 9000.0, 10000.0, 1000.0}));
+            trades.push_back(
+                Json::array({t, std::to_string(20240102 + t), t % 2 ? "000001" : "600519", t % 3 ? "B" : "S",
+                             10.0 + t * 0.01, 100, 1000.0, 5.0, 202401020935LL + t, 9000.0, 10000.0, 1000.0}));
         Json dates = Json::array(), equity = Json::array(), cum = Json::array();
         for (int d = 0; d < 250; ++d) {
             dates.push_back(std::to_string(20240102 + d));
             equity.push_back(10000.0 + d);
             cum.push_back(d * 0.01);
         }
-        out["strategies"].push_back({{"per_stock", per_stock}, {"dates", dates}, {"equity", equity},
-                                     {"cash_series", equity}, {"trades", trades}, {"cum_return", cum},
-                                     {"total_return", 0.1 * s}, {"annual_return", 0.05 * (s % 7)},
-                                     {"sharpe_ratio", 0.01 * s}, {"trade_count", 240},
+        out["strategies"].push_back({{"per_stock", per_stock},
+                                     {"dates", dates},
+                                     {"equity", equity},
+                                     {"cash_series", equity},
+                                     {"trades", trades},
+                                     {"cum_return", cum},
+                                     {"total_return", 0.1 * s},
+                                     {"annual_return", 0.05 * (s % 7)},
+                                     {"sharpe_ratio", 0.01 * s},
+                                     {"trade_count", 240},
                                      {"yearly_dd", Json::array({Json::array({"2024", 3.5})})},
                                      {"params", {{"grid_w", 0.5 + 0.25 * s}, {"ratio", 10 + s % 5 * 10}}},
                                      {"gran", "1m"}});

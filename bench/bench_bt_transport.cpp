@@ -43,8 +43,7 @@ TestHttpServer& bt_server()
     return s;
 }
 
-template <typename Call>
-void on_threads(Call call)
+template <typename Call> void on_threads(Call call)
 {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
@@ -120,7 +119,7 @@ BENCHMARK(BM_NewConnectionEach)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Us
 BENCHMARK(BM_CacheHits)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PlainReads)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

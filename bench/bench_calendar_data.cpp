@@ -41,7 +41,9 @@ Json make_tasks()
         const QDate start = year_start.addDays(i % 365);
         Json t = {{"id", i + 1}, {"name", "任务" + std::to_string(i)}, {"date", format_ymd(start).toStdString()}};
         switch (i % 6) {
-        case 0: case 1: case 2:
+        case 0:
+        case 1:
+        case 2:
             t["task_type"] = "once";
             t["repeat_type"] = "none";
             t["repeat_value"] = nullptr;
@@ -83,7 +85,10 @@ Json make_festivals()
         } else if (i < 70) {
             f.update({{"type", "lunar"}, {"month", 1 + i % 12}, {"day", 1 + i % 29}, {"is_monthly", i % 10 == 0}});
         } else {
-            f.update({{"type", "weekday"}, {"month", i % 13}, {"week_of_month", 1 + i % 5}, {"weekday", i % 7},
+            f.update({{"type", "weekday"},
+                      {"month", i % 13},
+                      {"week_of_month", 1 + i % 5},
+                      {"weekday", i % 7},
                       {"is_weekly", false}});
         }
         list.push_back(f);
@@ -98,16 +103,21 @@ Json make_reminders()
     for (int i = 0; i < 1000; ++i) {
         const QDate start = QDate(2025, 1, 1).addDays(i % 200);
         const std::string start_dt = format_ymd(start).toStdString() + " 09:30";
-        Json r = {{"id", i + 1}, {"title", "提醒" + std::to_string(i)}, {"start_datetime", start_dt},
+        Json r = {{"id", i + 1},   {"title", "提醒" + std::to_string(i)},         {"start_datetime", start_dt},
                   {"duration", 1}, {"end_date", format_ymd(start).toStdString()}, {"active", true}};
         if (i % 2 == 0) {
-            r.update({{"reminder_type", "once"}, {"repeat_type", "none"}, {"repeat_value", nullptr},
-                      {"repeat_end_date", nullptr}, {"remind_time", "08:00"}});
+            r.update({{"reminder_type", "once"},
+                      {"repeat_type", "none"},
+                      {"repeat_value", nullptr},
+                      {"repeat_end_date", nullptr},
+                      {"remind_time", "08:00"}});
         } else {
             const char* type = repeat_types[(i / 2) % 4];
-            r.update({{"reminder_type", "repeat"}, {"repeat_type", type},
+            r.update({{"reminder_type", "repeat"},
+                      {"repeat_type", type},
                       {"repeat_value", std::string(type) == "hourly" ? 3 : 1 + i % 6},
-                      {"repeat_end_date", "2025-12-31"}, {"remind_time", "09:30"}});
+                      {"repeat_end_date", "2025-12-31"},
+                      {"remind_time", "09:30"}});
         }
         list.push_back(r);
     }

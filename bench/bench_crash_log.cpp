@@ -22,7 +22,7 @@ void BM_SwallowedLogExc(benchmark::State& state)
     try {
         throw std::runtime_error("repeated");
     } catch (...) {
-        _log_exc(key);  // the written entry; the loop only meets the limit
+        _log_exc(key); // the written entry; the loop only meets the limit
         for (auto _ : state)
             _log_exc(key);
     }
@@ -48,7 +48,7 @@ void BM_WrittenLogExc(benchmark::State& state)
     QTemporaryDir dir;
     set_data_dir_override(dir.path());
     double now = 0.0;
-    _set_crash_log_clock(CrashLogClock { [&now] { return now; }, {} });
+    _set_crash_log_clock(CrashLogClock{[&now] { return now; }, {}});
     for (auto _ : state) {
         now += 61.0;
         try {

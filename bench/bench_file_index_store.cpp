@@ -16,7 +16,7 @@ using namespace brindle;
 namespace {
 
 const QStringList kWords = {QStringLiteral("report"), QStringLiteral("photo"), QStringLiteral("invoice"),
-                            QStringLiteral("notes"), QStringLiteral("draft"), QStringLiteral("backup")};
+                            QStringLiteral("notes"),  QStringLiteral("draft"), QStringLiteral("backup")};
 
 struct QueryTimes {
     double first = -1;
@@ -67,13 +67,15 @@ int main()
         }
     }
     // One rare name among the million.
-    FileIndexStore::insert_batch(*conn, root, true, {{QStringLiteral("zebra_unique.pdf"), root, 1, 1.0, false, {}}}, &cache);
+    FileIndexStore::insert_batch(*conn, root, true, {{QStringLiteral("zebra_unique.pdf"), root, 1, 1.0, false, {}}},
+                                 &cache);
     const double load = clock.nsecsElapsed() / 1e9;
     clock.restart();
     const qint64 rows = FileIndexStore::finalize_root_build(*conn, rid);
     const double finalize = clock.nsecsElapsed() / 1e9;
     conn.reset();
-    std::printf("load of %lld rows: %.2f s; finalize_root_build: %.2f s\n", static_cast<long long>(rows), load, finalize);
+    std::printf("load of %lld rows: %.2f s; finalize_root_build: %.2f s\n", static_cast<long long>(rows), load,
+                finalize);
 
     clock.restart();
     {
@@ -82,7 +84,7 @@ int main()
     }
     std::printf("reference full scan (LIKE over every name): %.1f ms\n", clock.nsecsElapsed() / 1e6);
     for (const auto& [label, kw] : std::vector<std::pair<const char*, QString>>{{"rare", QStringLiteral("zebra")},
-                                                                             {"common", QStringLiteral("report")}}) {
+                                                                                {"common", QStringLiteral("report")}}) {
         const QueryTimes t = time_query(store, root, {kw});
         std::printf("iter_filter %s keyword: first row %.1f ms, end %.1f ms, %d rows\n", label, t.first, t.end, t.rows);
     }
@@ -92,8 +94,7 @@ int main()
     QElapsedTimer since_cancel;
     std::thread scan([&] {
         auto q = store.iter_filter(root, {QStringLiteral("no-such-name")}, std::nullopt, [&] { return cancel.load(); });
-        while (q.next()) {
-        }
+        while (q.next()) { }
         stopped_ns = since_cancel.nsecsElapsed();
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(30));

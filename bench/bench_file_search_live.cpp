@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     const QString data = tmp.filePath(QStringLiteral("data"));
     QDir().mkpath(data);
     set_data_dir_override(data);
-    make_files(tree, 400, 13, "item");  // 5,200 files in 400 folders
+    make_files(tree, 400, 13, "item"); // 5,200 files in 400 folders
     SearchSettings settings;
     settings.root_dirs = {tree};
     settings.max_display_rows = 5000;
@@ -126,9 +126,12 @@ int main(int argc, char** argv)
     feature.search_edit_->setText(QStringLiteral("item"));
     feature.search_timer_->stop();
     feature.start_file_search();
-    if (!wait_until([&] { return feature.search_status_label_->text().startsWith(QStringLiteral("搜索完成"))
-                                 && !feature._filter_in_flight(); },
-                    120000)) {
+    if (!wait_until(
+            [&] {
+                return feature.search_status_label_->text().startsWith(QStringLiteral("搜索完成"))
+                    && !feature._filter_in_flight();
+            },
+            120000)) {
         std::fprintf(stderr, "search did not settle\n");
         return 1;
     }
@@ -177,12 +180,12 @@ int main(int argc, char** argv)
     qint64 listed = 0;
     for (const QString& d : dirs)
         listed += QDir(d).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
-    std::printf("one watcher pass of 400 folders: %.1f ms; reference, listing them: %.1f ms (%lld entries)\n",
-                pass_ms, t.nsecsElapsed() / 1e6, listed);
+    std::printf("one watcher pass of 400 folders: %.1f ms; reference, listing them: %.1f ms (%lld entries)\n", pass_ms,
+                t.nsecsElapsed() / 1e6, listed);
     wait_until([&] { return !feature._filter_in_flight(); }, 60000);
 
     // Stalls while a build of a second root and a verification write.
-    make_files(big, 400, 250, "bulk");  // 100,000 files, same partition
+    make_files(big, 400, 250, "bulk"); // 100,000 files, same partition
     for (int wait_ms : {250, 15000}) {
         feature.fs_gui_write_wait_ms_ = wait_ms;
         auto* build = new FileBuildThread(feature.file_index(), {big}, {}, {}, true, true);

@@ -91,8 +91,8 @@ struct StallMeter {
     double last_cpu_ = 0;
     double last_wait_ = 0;
     double worst_ms_ = 0;
-    double worst_ms_cpu_ = 0;   // CPU time within the longest gap
-    double worst_ms_wait_ = 0;  // runnable, waiting for a CPU, within it
+    double worst_ms_cpu_ = 0;  // CPU time within the longest gap
+    double worst_ms_wait_ = 0; // runnable, waiting for a CPU, within it
     double worst_cpu_ms_ = 0;  // most CPU time within one gap
     int over_frame_ = 0;
     int cpu_over_frame_ = 0;
@@ -177,8 +177,7 @@ FileResultBatch rows_of(int n, int offset = 0)
     return rows;
 }
 
-template <class F>
-double mean_ms(int runs, F&& fn)
+template <class F> double mean_ms(int runs, F&& fn)
 {
     QElapsedTimer t;
     t.start();
@@ -234,7 +233,8 @@ int main(int argc, char** argv)
     page->resize(1200, 800);
     page->show();
     const auto settled = [&] {
-        return feature.search_status_label_->text().startsWith(QStringLiteral("搜索完成")) && !feature._filter_in_flight();
+        return feature.search_status_label_->text().startsWith(QStringLiteral("搜索完成"))
+            && !feature._filter_in_flight();
     };
 
     // 1. The first build under the page, a keyword typed meanwhile.
@@ -245,21 +245,22 @@ int main(int argc, char** argv)
     feature.search_timer_->stop();
     feature.start_file_search();
     double first_rows_ms = -1;
-    auto rows_conn = QObject::connect(feature.file_result_table_->model(), &QAbstractItemModel::rowsInserted, &ctx,
-                                      [&] {
-                                          if (first_rows_ms < 0)
-                                              first_rows_ms = clock.nsecsElapsed() / 1e6;
-                                      });
+    auto rows_conn =
+        QObject::connect(feature.file_result_table_->model(), &QAbstractItemModel::rowsInserted, &ctx, [&] {
+            if (first_rows_ms < 0)
+                first_rows_ms = clock.nsecsElapsed() / 1e6;
+        });
     app.probing_ = true;
     wait_until(settled, 3600 * 1000);
     app.probing_ = false;
     stalls.timer_.stop();
     std::printf("first build with the page open: %.2f s to \"%s\"; first rows after %.0f ms\n",
                 clock.nsecsElapsed() / 1e9, qPrintable(feature.search_status_label_->text()), first_rows_ms);
-    std::printf("event loop during the build: worst gap %.1f ms (GUI thread on a CPU %.1f ms, waiting for one %.1f ms), "
-                "%d gaps over 16 ms; most CPU time in one gap %.1f ms, %d gaps with over 16 ms CPU\n",
-                stalls.worst_ms_, stalls.worst_ms_cpu_, stalls.worst_ms_wait_, stalls.over_frame_, stalls.worst_cpu_ms_,
-                stalls.cpu_over_frame_);
+    std::printf(
+        "event loop during the build: worst gap %.1f ms (GUI thread on a CPU %.1f ms, waiting for one %.1f ms), "
+        "%d gaps over 16 ms; most CPU time in one gap %.1f ms, %d gaps with over 16 ms CPU\n",
+        stalls.worst_ms_, stalls.worst_ms_cpu_, stalls.worst_ms_wait_, stalls.over_frame_, stalls.worst_cpu_ms_,
+        stalls.cpu_over_frame_);
     std::printf("  longest dispatch %.1f ms; most GUI-thread CPU in one dispatch %.1f ms (%s)\n", app.worst_wall_ms_,
                 app.worst_cpu_ms_, qPrintable(app.worst_cpu_what_));
 
@@ -354,7 +355,7 @@ int main(int argc, char** argv)
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    std::printf("full repaint of the list: %.2f ms (texts drawn by the style %.2f ms), medians of 10\n",
-                median(cached), median(styled));
+    std::printf("full repaint of the list: %.2f ms (texts drawn by the style %.2f ms), medians of 10\n", median(cached),
+                median(styled));
     return 0;
 }

@@ -89,10 +89,22 @@ void scroll_pages(benchmark::State& state, QTableView& view, bool column_selecte
     }
 }
 
-void BM_ScrollPlainView(benchmark::State& s) { scroll_pages(s, scroll_fixture().plain_, false); }
-void BM_ScrollGridView(benchmark::State& s) { scroll_pages(s, scroll_fixture().grid_, false); }
-void BM_ScrollPlainViewColumnSelected(benchmark::State& s) { scroll_pages(s, scroll_fixture().plain_, true); }
-void BM_ScrollGridViewColumnSelected(benchmark::State& s) { scroll_pages(s, scroll_fixture().grid_, true); }
+void BM_ScrollPlainView(benchmark::State& s)
+{
+    scroll_pages(s, scroll_fixture().plain_, false);
+}
+void BM_ScrollGridView(benchmark::State& s)
+{
+    scroll_pages(s, scroll_fixture().grid_, false);
+}
+void BM_ScrollPlainViewColumnSelected(benchmark::State& s)
+{
+    scroll_pages(s, scroll_fixture().plain_, true);
+}
+void BM_ScrollGridViewColumnSelected(benchmark::State& s)
+{
+    scroll_pages(s, scroll_fixture().grid_, true);
+}
 
 struct FillFixture {
     std::unique_ptr<FMTableModel> model_ = filled_model(200000, 3);
@@ -166,7 +178,9 @@ int main(int argc, char** argv)
     SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& s = reporter.seconds_;
-    auto ratio = [&s](const char* a, const char* b) { return s.count(a) && s.count(b) && s[b] > 0 ? s[a] / s[b] : 0.0; };
+    auto ratio = [&s](const char* a, const char* b) {
+        return s.count(a) && s.count(b) && s[b] > 0 ? s[a] / s[b] : 0.0;
+    };
     std::printf("grid / plain scroll: %.2fx (target <= 1.5x)\n", ratio("BM_ScrollGridView", "BM_ScrollPlainView"));
     std::printf("grid / plain scroll, whole column selected: %.2fx (target <= 2x)\n",
                 ratio("BM_ScrollGridViewColumnSelected", "BM_ScrollPlainViewColumnSelected"));

@@ -152,7 +152,7 @@ struct FillFigures {
     double first_chunk_ms = 0;
     double longest_step_ms = 0;
     int steps = 0;
-    double append_ms = 0;  // one more 20,000-row append to the filled grid, with its event-loop turn
+    double append_ms = 0; // one more 20,000-row append to the filled grid, with its event-loop turn
 };
 
 FillFigures fill_200k()

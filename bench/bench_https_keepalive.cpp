@@ -30,7 +30,7 @@ void run_requests(benchmark::State& state, bool fresh)
     HttpRequest request;
     request.url = server().url("/tick");
     request.fresh_connection = fresh;
-    brindle::opener().open(request);  // warm up: build the context, open a connection
+    brindle::opener().open(request); // warm up: build the context, open a connection
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i)
             benchmark::DoNotOptimize(brindle::opener().open(request).body);
@@ -39,26 +39,32 @@ void run_requests(benchmark::State& state, bool fresh)
         benchmark::Counter(static_cast<double>(kRequests), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_KeepAlive200(benchmark::State& state) { run_requests(state, false); }
-void BM_NewConnection200(benchmark::State& state) { run_requests(state, true); }
+void BM_KeepAlive200(benchmark::State& state)
+{
+    run_requests(state, false);
+}
+void BM_NewConnection200(benchmark::State& state)
+{
+    run_requests(state, true);
+}
 
 BENCHMARK(BM_KeepAlive200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_NewConnection200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Keeps each benchmark's time per iteration so that main can compare them.
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
-    brindle::testnet::trusted_test_pki();  // trust the local server's CA
+    brindle::testnet::trusted_test_pki(); // trust the local server's CA
     benchmark::Initialize(&argc, argv);
     SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double keep = reporter.seconds_["BM_KeepAlive200"];
     const double fresh = reporter.seconds_["BM_NewConnection200"];
     if (keep > 0 && fresh > 0)
-        std::printf("200 GETs: keep-alive %.1f ms, new connection each %.1f ms, ratio %.2fx\n",
-                    keep * 1000, fresh * 1000, fresh / keep);
+        std::printf("200 GETs: keep-alive %.1f ms, new connection each %.1f ms, ratio %.2fx\n", keep * 1000,
+                    fresh * 1000, fresh / keep);
     benchmark::Shutdown();
     return 0;
 }

@@ -47,7 +47,8 @@ bool make_tree(const QString& root, int files)
                     return false;
                 const QByteArray base = QFile::encodeName(dir) + '/';
                 for (int i = 0; i < 1000 && made < files; ++i, ++made) {
-                    const QByteArray path = base + kStems[made % 8] + '_' + QByteArray::number(made) + kExts[(made / 8) % 8];
+                    const QByteArray path =
+                        base + kStems[made % 8] + '_' + QByteArray::number(made) + kExts[(made / 8) % 8];
                     const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
                     if (fd < 0)
                         return false;
@@ -60,10 +61,10 @@ bool make_tree(const QString& root, int files)
 }
 
 struct ChildRun {
-    double wall_s = 0;   // whole child
-    double cpu_s = 0;    // user + system of the whole child
+    double wall_s = 0; // whole child
+    double cpu_s = 0;  // user + system of the whole child
     long peak_kib = 0;
-    double mark_s = -1;  // the child's own mark (our build: last root_finished)
+    double mark_s = -1; // the child's own mark (our build: last root_finished)
     double mark_cpu_s = -1;
 };
 
@@ -96,7 +97,7 @@ ChildRun run_child(const std::function<void(int)>& fn)
     }
     ::close(fds[0]);
     int status = 0;
-    struct rusage ru {};
+    struct rusage ru { };
     wait4(pid, &status, 0, &ru);
     out.wall_s = t.nsecsElapsed() / 1e9;
     out.cpu_s = cpu_seconds(ru);
@@ -144,14 +145,15 @@ int main(int argc, char** argv)
             double mark[2] = {-1, -1};
             FileIndexStore store;
             FileBuildThread build(&store, {tree}, {}, {}, true);
-            QObject::connect(&build, &FileBuildThread::root_finished, &build,
-                             [&](const QString&, qint64, double) {
-                                 struct rusage ru {};
-                                 getrusage(RUSAGE_SELF, &ru);
-                                 mark[0] = since.nsecsElapsed() / 1e9;
-                                 mark[1] = cpu_seconds(ru);
-                             },
-                             Qt::DirectConnection);
+            QObject::connect(
+                &build, &FileBuildThread::root_finished, &build,
+                [&](const QString&, qint64, double) {
+                    struct rusage ru { };
+                    getrusage(RUSAGE_SELF, &ru);
+                    mark[0] = since.nsecsElapsed() / 1e9;
+                    mark[1] = cpu_seconds(ru);
+                },
+                Qt::DirectConnection);
             start_thread(&build);
             build.wait();
             (void)!::write(fd, mark, sizeof mark);
@@ -178,7 +180,7 @@ int main(int argc, char** argv)
                 while (walk.next_chunk(chunk))
                     entries += qint64(chunk.size());
             }
-            struct rusage ru {};
+            struct rusage ru { };
             getrusage(RUSAGE_SELF, &ru);
             const double mark[2] = {since.nsecsElapsed() / 1e9, cpu_seconds(ru)};
             if (entries > 0)
@@ -231,19 +233,21 @@ int main(int argc, char** argv)
             Timed t;
             QElapsedTimer q;
             std::atomic<bool> done{false};
-            auto c1 = QObject::connect(&worker, &FileFilterThread::batch_ready, &worker,
-                                       [&](const FileResultBatch& b, qint64) {
-                                           if (t.first < 0)
-                                               t.first = q.nsecsElapsed() / 1e6;
-                                           t.rows += qint64(b.size());
-                                       },
-                                       Qt::DirectConnection);
-            auto c2 = QObject::connect(&worker, &FileFilterThread::job_done, &worker,
-                                       [&](qint64, qint64, const QString&) {
-                                           t.end = q.nsecsElapsed() / 1e6;
-                                           done = true;
-                                       },
-                                       Qt::DirectConnection);
+            auto c1 = QObject::connect(
+                &worker, &FileFilterThread::batch_ready, &worker,
+                [&](const FileResultBatch& b, qint64) {
+                    if (t.first < 0)
+                        t.first = q.nsecsElapsed() / 1e6;
+                    t.rows += qint64(b.size());
+                },
+                Qt::DirectConnection);
+            auto c2 = QObject::connect(
+                &worker, &FileFilterThread::job_done, &worker,
+                [&](qint64, qint64, const QString&) {
+                    t.end = q.nsecsElapsed() / 1e6;
+                    done = true;
+                },
+                Qt::DirectConnection);
             q.start();
             worker.submit(&store, {tree}, {kw}, std::nullopt, rep + 1, QStringLiteral("filter"));
             while (!done.load())

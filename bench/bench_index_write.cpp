@@ -34,7 +34,7 @@ double thread_cpu_s()
 
 struct Folder {
     QString path;
-    std::vector<FileResultRow> rows;  // in byte order of their names
+    std::vector<FileResultRow> rows; // in byte order of their names
 };
 
 // The folders of the generated tree, each listed whole, parents first.
@@ -72,7 +72,11 @@ std::vector<Folder> make_rows(const QString& root)
                 for (int i = 0; i < 1000; ++i, ++made)
                     files.push_back({QString::fromLatin1(kWriteStems[made % 8]) + QLatin1Char('_')
                                          + QString::number(made) + QString::fromLatin1(kWriteExts[(made / 8) % 8]),
-                                     y, 0, mtime + made, false, {}});
+                                     y,
+                                     0,
+                                     mtime + made,
+                                     false,
+                                     {}});
                 out.push_back({y, sorted(files)});
             }
         }

@@ -33,7 +33,7 @@ struct Fixture {
     QString payload_path;
     QString sha256;
     int port = 0;
-    int server_quit_fd = -1;  // closing it ends the server process
+    int server_quit_fd = -1; // closing it ends the server process
 };
 
 Fixture& fixture()
@@ -112,8 +112,7 @@ int start_server_process(const QString& payload_path, int* quit_fd)
         if (write(port_pipe[1], &port, sizeof port) != sizeof port)
             _exit(1);
         char c;
-        while (read(quit_pipe[0], &c, 1) > 0) {
-        }
+        while (read(quit_pipe[0], &c, 1) > 0) { }
         server.stop();
         _exit(0);
     }
@@ -142,8 +141,8 @@ void BM_DownloadInstaller200MB(benchmark::State& state)
     for (auto _ : state) {
         const long before = status_kib("VmRSS");
         reset_peak_memory();
-        benchmark::DoNotOptimize(
-            brindle::cloud::download_update(url, QStringLiteral("9.9.9"), brindle::Json(kInstallerBytes), f.sha256, dest));
+        benchmark::DoNotOptimize(brindle::cloud::download_update(url, QStringLiteral("9.9.9"),
+                                                                 brindle::Json(kInstallerBytes), f.sha256, dest));
         peak_growth_kib = std::max(peak_growth_kib, status_kib("VmHWM") - before);
     }
     state.SetBytesProcessed(state.iterations() * kInstallerBytes);
@@ -157,7 +156,7 @@ BENCHMARK(BM_DownloadInstaller200MB)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char** argv)
 {
-    brindle::testnet::trusted_test_pki();  // before any thread: the server is forked off
+    brindle::testnet::trusted_test_pki(); // before any thread: the server is forked off
     QTemporaryDir folder;
     Fixture& f = fixture();
     f.folder = folder.path();

@@ -11,37 +11,41 @@ namespace {
 
 using namespace brindle;
 
-const QDate kGridStart(2025, 1, 27);  // holds 除夕, 春节 and a solar term
+const QDate kGridStart(2025, 1, 27); // holds 除夕, 春节 and a solar term
 
-void BM_MonthGridLunarTexts(benchmark::State& state) {
-  for (auto _ : state) {
-    for (int i = 0; i < 42; ++i) {
-      const QDate d = kGridStart.addDays(i);
-      benchmark::DoNotOptimize(get_lunar_day_only(d.year(), d.month(), d.day()));
-      benchmark::DoNotOptimize(get_solar_term(d.year(), d.month(), d.day()));
-      benchmark::DoNotOptimize(solar_festival_name(d.month(), d.day()));
-      benchmark::DoNotOptimize(get_lunar_festival(d.year(), d.month(), d.day()));
+void BM_MonthGridLunarTexts(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (int i = 0; i < 42; ++i) {
+            const QDate d = kGridStart.addDays(i);
+            benchmark::DoNotOptimize(get_lunar_day_only(d.year(), d.month(), d.day()));
+            benchmark::DoNotOptimize(get_solar_term(d.year(), d.month(), d.day()));
+            benchmark::DoNotOptimize(solar_festival_name(d.month(), d.day()));
+            benchmark::DoNotOptimize(get_lunar_festival(d.year(), d.month(), d.day()));
+        }
     }
-  }
 }
 BENCHMARK(BM_MonthGridLunarTexts);
 
-void BM_ConvertOnly(benchmark::State& state) {
-  for (auto _ : state) {
-    for (int i = 0; i < 42; ++i) benchmark::DoNotOptimize(LunarCalendar::from_solar(kGridStart.addDays(i)));
-  }
+void BM_ConvertOnly(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (int i = 0; i < 42; ++i)
+            benchmark::DoNotOptimize(LunarCalendar::from_solar(kGridStart.addDays(i)));
+    }
 }
 BENCHMARK(BM_ConvertOnly);
 
 // Reference: the Gregorian date work the grid does for each cell anyway.
-void BM_ReferenceQDateFormatting(benchmark::State& state) {
-  for (auto _ : state) {
-    for (int i = 0; i < 42; ++i) {
-      const QDate d = kGridStart.addDays(i);
-      benchmark::DoNotOptimize(QString::number(d.day()));
-      benchmark::DoNotOptimize(d.dayOfWeek());
+void BM_ReferenceQDateFormatting(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (int i = 0; i < 42; ++i) {
+            const QDate d = kGridStart.addDays(i);
+            benchmark::DoNotOptimize(QString::number(d.day()));
+            benchmark::DoNotOptimize(d.dayOfWeek());
+        }
     }
-  }
 }
 BENCHMARK(BM_ReferenceQDateFormatting);
 

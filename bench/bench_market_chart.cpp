@@ -56,7 +56,8 @@ struct ChartFixture {
     ChartCanvas* canvas() const { return win_->canvas(); }
     void move(int x, int y, Qt::MouseButtons buttons = Qt::NoButton)
     {
-        QMouseEvent e(QEvent::MouseMove, QPointF(x, y), canvas()->mapToGlobal(QPointF(x, y)), Qt::NoButton, buttons, {});
+        QMouseEvent e(QEvent::MouseMove, QPointF(x, y), canvas()->mapToGlobal(QPointF(x, y)), Qt::NoButton, buttons,
+                      {});
         QCoreApplication::sendEvent(canvas(), &e);
     }
 };
@@ -172,7 +173,7 @@ void BM_Minute_CrosshairMove(benchmark::State& state)
 }
 BENCHMARK(BM_Minute_CrosshairMove)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -52,7 +52,7 @@ std::string em_answer(int n)
     std::string out = R"({"rc":0,"data":{"total":50,"diff":[)";
     for (int i = 0; i < n; ++i)
         out += (i ? "," : "") + std::string(R"({"f2":1700.5,"f3":-0.73,"f4":-12.5,"f6":123456789.0,"f8":0.25,)")
-               + R"("f10":1.2,"f12":")" + std::to_string(600000 + i) + R"(","f13":1,"f14":"贵州茅台"})";
+            + R"("f10":1.2,"f12":")" + std::to_string(600000 + i) + R"(","f13":1,"f14":"贵州茅台"})";
     return out + "]}}";
 }
 
@@ -75,7 +75,7 @@ QStringList day_minutes()
         t << QStringLiteral("%1%2").arg(m / 60, 2, 10, QLatin1Char('0')).arg(m % 60, 2, 10, QLatin1Char('0'));
     for (int m = 781; m <= 900; ++m)
         t << QStringLiteral("%1%2").arg(m / 60, 2, 10, QLatin1Char('0')).arg(m % 60, 2, 10, QLatin1Char('0'));
-    return t;  // 241 minutes
+    return t; // 241 minutes
 }
 
 QString tencent_day()
@@ -203,7 +203,7 @@ BENCHMARK(BM_ParseMinuteTencent241)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseMinuteEastMoney241)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StopEndsAHeldQuoteRequest)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -29,9 +29,14 @@ QString market_bench_key(int i)
 
 QuoteRecord market_bench_quote(int i)
 {
-    return {QStringLiteral("股票%1").arg(i), QString::number(i), QString::number(10 + i % 50, 'f', 2),
-            QStringLiteral("0.12"), QString::number((i % 21 - 10) * 0.37, 'f', 2), QStringLiteral("1.05"),
-            QStringLiteral("0.98"), false};
+    return {QStringLiteral("股票%1").arg(i),
+            QString::number(i),
+            QString::number(10 + i % 50, 'f', 2),
+            QStringLiteral("0.12"),
+            QString::number((i % 21 - 10) * 0.37, 'f', 2),
+            QStringLiteral("1.05"),
+            QStringLiteral("0.98"),
+            false};
 }
 
 bool market_bench_wait(const std::function<bool()>& done)
@@ -88,7 +93,7 @@ struct MarketPageFixture {
             page_->refresh_sparks(true);
         const bool ready = market_bench_wait([&] {
             return static_cast<int>(page_->quotes().size()) == rows
-                   && (!sparks || static_cast<int>(page_->sparks().size()) == rows);
+                && (!sparks || static_cast<int>(page_->sparks().size()) == rows);
         });
         if (!ready)
             std::fprintf(stderr, "quotes did not arrive\n");
@@ -150,10 +155,13 @@ int main(int argc, char** argv)
     auto ratio = [&](const char* a, const char* b) {
         const auto x = reporter.seconds_.find(a);
         const auto y = reporter.seconds_.find(b);
-        return x == reporter.seconds_.end() || y == reporter.seconds_.end() || y->second <= 0 ? 0.0 : x->second / y->second;
+        return x == reporter.seconds_.end() || y == reporter.seconds_.end() || y->second <= 0 ? 0.0
+                                                                                              : x->second / y->second;
     };
-    std::printf("render pass / bare texts, 20 rows: %.2fx\n", ratio("BM_RenderPass/20", "BM_ReferenceBareTableTexts/20"));
-    std::printf("render pass / bare texts, 200 rows: %.2fx\n", ratio("BM_RenderPass/200", "BM_ReferenceBareTableTexts/200"));
+    std::printf("render pass / bare texts, 20 rows: %.2fx\n",
+                ratio("BM_RenderPass/20", "BM_ReferenceBareTableTexts/20"));
+    std::printf("render pass / bare texts, 200 rows: %.2fx\n",
+                ratio("BM_RenderPass/200", "BM_ReferenceBareTableTexts/200"));
     std::printf("render pass with sparklines / bare texts, 50 rows: %.2fx\n",
                 ratio("BM_RenderPass/50_sparklines", "BM_ReferenceBareTableTexts/50"));
     benchmark::Shutdown();

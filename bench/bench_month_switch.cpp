@@ -91,7 +91,7 @@ void BM_MonthSwitch_DataPassOnly(benchmark::State& state)
     Fixture& f = fixture();
     int m = 0;
     for (auto _ : state) {
-        f.window_->state().task_manager->reload();  // a cold per-date memo, as after a change
+        f.window_->state().task_manager->reload(); // a cold per-date memo, as after a change
         MonthGridComposer composer(*f.window_->state().task_manager, f.window_->state().holiday_manager.get(),
                                    *f.window_->state().festival_manager);
         benchmark::DoNotOptimize(composer.compose(kSwitchYear, m % 12 + 1, QDate::currentDate()));
@@ -106,7 +106,7 @@ void BM_MonthSwitch_Full(benchmark::State& state)
     int m = 0;
     for (auto _ : state) {
         f.window_->state().task_manager->reload();
-        f.window_->widgets().month_combo->setCurrentIndex(m % 12);  // data pass + rebuild of the 42 cells
+        f.window_->widgets().month_combo->setCurrentIndex(m % 12); // data pass + rebuild of the 42 cells
         // What the event loop does before the next frame: layout, polish,
         // paint and the deletions the switch asked for. Left undone, the
         // posted events pile up and every later deletion scans the whole pile.
@@ -140,7 +140,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    fixture();  // built before any timing, so that profiles of a run hold the switches alone
+    fixture(); // built before any timing, so that profiles of a run hold the switches alone
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_fixture.reset();

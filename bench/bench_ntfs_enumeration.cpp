@@ -112,7 +112,7 @@ long child_peak_growth_kib(const QString& image)
 
 double cpu_seconds(int who)
 {
-    rusage u {};
+    rusage u{};
     getrusage(who, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
@@ -166,8 +166,8 @@ int main()
     }
     std::printf("enumeration of %llu entries: %.3f s (CPU %.3f s); ntfsls -R (%lld lines): %.3f s (CPU %.3f s); "
                 "medians of %d alternating runs\n",
-                static_cast<unsigned long long>(entries), median(ours), median(ours_cpu),
-                static_cast<long long>(lines), median(reference), median(reference_cpu), kRounds);
+                static_cast<unsigned long long>(entries), median(ours), median(ours_cpu), static_cast<long long>(lines),
+                median(reference), median(reference_cpu), kRounds);
 
     std::printf("peak RSS growth, 1000 folders: 10,000 files %ld KiB, 100,000 files %ld KiB\n",
                 child_peak_growth_kib(small), child_peak_growth_kib(big));

@@ -32,9 +32,9 @@ struct Course {
     Course()
     {
         const quint32 samples = 8000 * 120;
-        const QByteArray header = "RIFF" + le_field(36 + samples, 4) + "WAVEfmt " + le_field(16, 4) + le_field(1, 2) +
-                                  le_field(1, 2) + le_field(8000, 4) + le_field(8000, 4) + le_field(1, 2) +
-                                  le_field(8, 2) + "data" + le_field(samples, 4);
+        const QByteArray header = "RIFF" + le_field(36 + samples, 4) + "WAVEfmt " + le_field(16, 4) + le_field(1, 2)
+            + le_field(1, 2) + le_field(8000, 4) + le_field(8000, 4) + le_field(1, 2) + le_field(8, 2) + "data"
+            + le_field(samples, 4);
         const QByteArray bytes = header + QByteArray(int(samples), '\x80');
         for (int i = 1; i <= 40; ++i) {
             const QString rel = QStringLiteral("第%1单元/%2.wav").arg(i / 10).arg(i, 2, 10, QLatin1Char('0'));

@@ -29,10 +29,10 @@ struct TickBench {
             row["name"] = QStringLiteral("课程%1").arg(r).toStdString();
             row["course_dir"] = courses.toStdString();
             for (const char* day : {"0", "1", "2", "3", "4"}) {
-                const int start = 6 * 60 + r * 20;  // 06:00 onwards, 20 minutes apart
-                row["weekdays"][day] = Json::array({Json{
-                    {"start", QTime(start / 60, start % 60).toString("HH:mm").toStdString()},
-                    {"end", QTime((start + 15) / 60, (start + 15) % 60).toString("HH:mm").toStdString()}}});
+                const int start = 6 * 60 + r * 20; // 06:00 onwards, 20 minutes apart
+                row["weekdays"][day] = Json::array(
+                    {Json{{"start", QTime(start / 60, start % 60).toString("HH:mm").toStdString()},
+                          {"end", QTime((start + 15) / 60, (start + 15) % 60).toString("HH:mm").toStdString()}}});
             }
             cfg_["rows"].push_back(row);
         }

@@ -26,10 +26,10 @@ constexpr int kFilesPerFolder = 500;
 
 class NullHost final : public ScheduleSettingsHost {
 public:
-    void _schedule_engine_reload(const ScheduleConfig&) override {}
-    void _schedule_switch_track(int, const QString&, bool) override {}
-    void _schedule_set_running(bool, const ScheduleConfig&) override {}
-    void show_status(const QString&) override {}
+    void _schedule_engine_reload(const ScheduleConfig&) override { }
+    void _schedule_switch_track(int, const QString&, bool) override { }
+    void _schedule_set_running(bool, const ScheduleConfig&) override { }
+    void show_status(const QString&) override { }
 };
 
 struct Courses {
@@ -42,14 +42,16 @@ struct Courses {
         // One minute of sound, linked under every name: 15 files fill the
         // first slot of a quarter of an hour.
         const QString master = root_.filePath("master.mp3");
-        const int rc = QProcess::execute("ffmpeg", {"-loglevel", "error", "-f", "lavfi", "-i", "sine=d=60", "-ac", "1",
-                                                     "-ar", "8000", "-b:a", "8k", master, "-y"});
+        const int rc = QProcess::execute("ffmpeg",
+                                         {"-loglevel", "error", "-f", "lavfi", "-i", "sine=d=60", "-ac", "1", "-ar",
+                                          "8000", "-b:a", "8k", master, "-y"});
         if (rc != 0)
             return;
         for (int r = 0; r < kRows; ++r) {
             const QString folder = root_.filePath(QStringLiteral("课程%1").arg(r));
             for (int i = 0; i < kFilesPerFolder; ++i) {
-                const QString dir = QDir(folder).filePath(QStringLiteral("第%1单元").arg(i / (kFilesPerFolder / kSubfolders)));
+                const QString dir =
+                    QDir(folder).filePath(QStringLiteral("第%1单元").arg(i / (kFilesPerFolder / kSubfolders)));
                 QDir().mkpath(dir);
                 const QString file = QDir(dir).filePath(QStringLiteral("第%1课.mp3").arg(i));
                 if (::link(master.toLocal8Bit().constData(), file.toLocal8Bit().constData()) != 0)
@@ -74,7 +76,7 @@ ScheduleConfig config_of_courses()
     for (const QString& folder : courses().folders_) {
         Json row = new_row();
         row["name"] = "课";
-        row["weekdays"]["0"] = Json::array({Json {{"start", "08:00"}, {"end", "08:15"}}});
+        row["weekdays"]["0"] = Json::array({Json{{"start", "08:00"}, {"end", "08:15"}}});
         row["course_dir"] = folder.toStdString();
         cfg["rows"].push_back(row);
     }

@@ -32,7 +32,7 @@ constexpr int kGiveUpMs = 30000;
 
 std::vector<std::string> base_settings(const QString& runtime_dir)
 {
-    return { "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime_dir.toStdString() };
+    return {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime_dir.toStdString()};
 }
 
 std::optional<double> resident_mb(pid_t pid)
@@ -64,7 +64,7 @@ std::optional<double> finish_run(bench::SpawnedProcess& p, std::optional<double>
 std::optional<double> reference_run(const QString& exe, const QString& runtime_dir,
                                     std::optional<double>* rss = nullptr)
 {
-    bench::SpawnedProcess p(exe.toStdString(), rss ? std::vector<std::string> { "--stay" } : std::vector<std::string> {},
+    bench::SpawnedProcess p(exe.toStdString(), rss ? std::vector<std::string>{"--stay"} : std::vector<std::string>{},
                             base_settings(runtime_dir), true);
     const QRegularExpression mark("first_frame ([0-9.]+)");
     std::string out;
@@ -156,8 +156,8 @@ int main(int argc, char** argv)
         const auto c = reference_run(cjk, runtime.path());
         const auto p = program_run(program, runtime.path(), i);
         if (!b || !c || !p) {
-            std::fprintf(stderr, "round %d failed (bare %s, chinese label %s, program %s)\n", i,
-                         b ? "ok" : "no value", c ? "ok" : "no value", p ? "ok" : "no value");
+            std::fprintf(stderr, "round %d failed (bare %s, chinese label %s, program %s)\n", i, b ? "ok" : "no value",
+                         c ? "ok" : "no value", p ? "ok" : "no value");
             return 1;
         }
         bare_s.push_back(*b);

@@ -27,7 +27,7 @@ namespace bench {
 
 inline double boottime_seconds()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
@@ -54,7 +54,7 @@ public:
         for (std::string& e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::vector<std::string> argv_strings { exe };
+        std::vector<std::string> argv_strings{exe};
         argv_strings.insert(argv_strings.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : argv_strings)
@@ -63,7 +63,7 @@ public:
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        int out[2] = { -1, -1 };
+        int out[2] = {-1, -1};
         if (capture_output && pipe2(out, O_CLOEXEC) == 0) {
             posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
             output_ = out[0];
@@ -98,7 +98,7 @@ public:
     {
         if (output_ < 0)
             return false;
-        pollfd p { output_, POLLIN, 0 };
+        pollfd p{output_, POLLIN, 0};
         if (poll(&p, 1, timeout_ms) <= 0)
             return true;
         char buffer[4096];

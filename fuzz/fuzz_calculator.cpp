@@ -13,24 +13,52 @@ namespace {
 void press(brindle::CalculatorSession& session, unsigned char b)
 {
     switch (b) {
-    case 's': session._apply_mono("sin"); return;
-    case 'c': session._apply_mono("cos"); return;
-    case 't': session._apply_mono("tan"); return;
-    case 'l': session._apply_binary("log"); return;
-    case 'r': session._apply_binary("root"); return;
-    case 'w': session._apply_binary("pow"); return;
-    case 'p': session._push_const("pi"); return;
-    case 'e': session._push_const("e"); return;
-    case '^': session._push("^", "op"); return;
-    case '%': session._push("%", "op"); return;
-    case '\n': session.press_key("\r", Qt::Key_Return); return;
-    case '\b': session.press_key("\b", Qt::Key_Backspace); return;
-    case 0x1b: session.press_key("\x1b", Qt::Key_Escape); return;
-    default: session.press_key(QString(QChar(b)), 0); return;
+    case 's':
+        session._apply_mono("sin");
+        return;
+    case 'c':
+        session._apply_mono("cos");
+        return;
+    case 't':
+        session._apply_mono("tan");
+        return;
+    case 'l':
+        session._apply_binary("log");
+        return;
+    case 'r':
+        session._apply_binary("root");
+        return;
+    case 'w':
+        session._apply_binary("pow");
+        return;
+    case 'p':
+        session._push_const("pi");
+        return;
+    case 'e':
+        session._push_const("e");
+        return;
+    case '^':
+        session._push("^", "op");
+        return;
+    case '%':
+        session._push("%", "op");
+        return;
+    case '\n':
+        session.press_key("\r", Qt::Key_Return);
+        return;
+    case '\b':
+        session.press_key("\b", Qt::Key_Backspace);
+        return;
+    case 0x1b:
+        session.press_key("\x1b", Qt::Key_Escape);
+        return;
+    default:
+        session.press_key(QString(QChar(b)), 0);
+        return;
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
 {
@@ -38,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         return 0;
     if (data[0] % 2 == 0) {
         try {
-            brindle::calc_evaluate(QString::fromUtf8(reinterpret_cast<const char*>(data) + 1,
-                                                     static_cast<qsizetype>(size - 1)));
+            brindle::calc_evaluate(
+                QString::fromUtf8(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1)));
         } catch (const brindle::CalcError&) {
             // "错误" or "非法输入: …" on the display.
         }

@@ -16,10 +16,18 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     try {
         HolidayMap marks;
         switch (data[0] % 4) {
-        case 0: marks = parse_tencent_reply(body, year); break;
-        case 1: marks = parse_holidaycn_reply(body); break;
-        case 2: marks = parse_baidu_reply(body, year); break;
-        default: marks = parse_nager_reply(body); break;
+        case 0:
+            marks = parse_tencent_reply(body, year);
+            break;
+        case 1:
+            marks = parse_holidaycn_reply(body);
+            break;
+        case 2:
+            marks = parse_baidu_reply(body, year);
+            break;
+        default:
+            marks = parse_nager_reply(body);
+            break;
         }
         checked_year_marks(marks, year);
     } catch (const std::exception&) {

@@ -27,27 +27,49 @@ void parse_reply(unsigned char pick, const std::string& bytes)
     using namespace brindle;
     const QString utf8 = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     switch (pick % 12) {
-    case 0: _parse_quotes_tencent(Gb18030Text::decode_lossy(bytes)); break;
-    case 1: _parse_quotes_em(utf8); break;
-    case 2: _parse_quotes_sina(Gb18030Text::decode_lossy(bytes)); break;
-    case 3: _parse_quotes_sina_futures(Gb18030Text::decode_lossy(bytes)); break;
-    case 4: _parse_minute_tencent(utf8, "sh600519"); break;
-    case 5: _parse_minute_em(utf8, "1.600519"); break;
-    case 6: _parse_minute_sina(utf8, "sh600519"); break;
-    case 7: _parse_minute_sina_futures(utf8); break;
+    case 0:
+        _parse_quotes_tencent(Gb18030Text::decode_lossy(bytes));
+        break;
+    case 1:
+        _parse_quotes_em(utf8);
+        break;
+    case 2:
+        _parse_quotes_sina(Gb18030Text::decode_lossy(bytes));
+        break;
+    case 3:
+        _parse_quotes_sina_futures(Gb18030Text::decode_lossy(bytes));
+        break;
+    case 4:
+        _parse_minute_tencent(utf8, "sh600519");
+        break;
+    case 5:
+        _parse_minute_em(utf8, "1.600519");
+        break;
+    case 6:
+        _parse_minute_sina(utf8, "sh600519");
+        break;
+    case 7:
+        _parse_minute_sina_futures(utf8);
+        break;
     case 8: {
         const MarketJson rows = MarketJsonReader::parse(utf8);
         if (rows.is_array())
             group_rows(_parse_kline_rows_tencent(rows));
         break;
     }
-    case 9: group_rows(_parse_kline_em(utf8)); break;
-    case 10: group_rows(_parse_kline_sina(utf8)); break;
-    default: group_rows(_parse_kline_sina_futures(utf8)); break;
+    case 9:
+        group_rows(_parse_kline_em(utf8));
+        break;
+    case 10:
+        group_rows(_parse_kline_sina(utf8));
+        break;
+    default:
+        group_rows(_parse_kline_sina_futures(utf8));
+        break;
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
 {

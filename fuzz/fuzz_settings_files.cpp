@@ -23,9 +23,10 @@
 namespace {
 
 constexpr std::array<const char*, 10> kFiles = {
-    "config.json",           "window_config.json",  "file_search_settings.json", "holiday_settings.json",
-    "market_settings.json",  "market_watchlist.json", "schedule.json",           "tasks.json",
-    "reminders.json",        "custom_festivals.json"};
+    "config.json",           "window_config.json",   "file_search_settings.json",
+    "holiday_settings.json", "market_settings.json", "market_watchlist.json",
+    "schedule.json",         "tasks.json",           "reminders.json",
+    "custom_festivals.json"};
 
 const QDateTime kNow(QDate(2026, 2, 16), QTime(9, 30));
 
@@ -48,8 +49,12 @@ void read_file(std::size_t which, const QString& dir, const QString& path)
         config.get_file_search_manual_cols();
         break;
     }
-    case 2: _load_search_settings(path); break;
-    case 3: holiday_sources::load_settings(); break;
+    case 2:
+        _load_search_settings(path);
+        break;
+    case 3:
+        holiday_sources::load_settings();
+        break;
     case 4: {
         const Json settings = MarketPageFiles(dir).load_settings();
         market_interval_seconds(settings);
@@ -57,20 +62,28 @@ void read_file(std::size_t which, const QString& dir, const QString& path)
             market_column_visible(settings, column);
         break;
     }
-    case 5: MarketPageFiles(dir).load_watch(); break;
-    case 6: schedule_mode::ScheduleStore(path).load(); break;
+    case 5:
+        MarketPageFiles(dir).load_watch();
+        break;
+    case 6:
+        schedule_mode::ScheduleStore(path).load();
+        break;
     case 7: {
         TaskManager tasks([] { return kNow; });
         for (const char* date : {"2026-02-16", "2028-02-29", "2027-01-31", "2030-12-31"})
             tasks.get_tasks_by_date(date);
         break;
     }
-    case 8: ReminderManager().get_active_reminders_for_datetime(kNow); break;
-    default: CustomFestivalManager().get_festivals_for_year(2026); break;
+    case 8:
+        ReminderManager().get_active_reminders_for_datetime(kNow);
+        break;
+    default:
+        CustomFestivalManager().get_festivals_for_year(2026);
+        break;
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
 {

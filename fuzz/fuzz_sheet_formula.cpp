@@ -13,7 +13,7 @@ namespace {
 
 class FuzzCells : public brindle::SheetCells {
 public:
-    explicit FuzzCells(const QStringList& lines) : lines_(lines) {}
+    explicit FuzzCells(const QStringList& lines) : lines_(lines) { }
     int row_count() const override { return 4; }
     int column_count() const override { return 4; }
     bool cell_text(int row, int col, QString& out) const override

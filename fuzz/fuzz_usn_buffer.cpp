@@ -4,7 +4,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
 {
     brindle::UsnRecordWalker walk(data, size);
-    while (walk.next()) {
-    }
+    while (walk.next()) { }
     return 0;
 }

@@ -38,9 +38,8 @@ constexpr std::string_view kWorkbookRels =
     R"(<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>)"
     R"(<Relationship Id="rId4" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"
     R"(</Relationships>)";
-constexpr std::array<const char*, 5> kFuzzedParts = {"xl/workbook.xml", "xl/worksheets/sheet1.xml",
-                                                     "xl/worksheets/sheet2.xml", "xl/sharedStrings.xml",
-                                                     "xl/styles.xml"};
+constexpr std::array<const char*, 5> kFuzzedParts = {
+    "xl/workbook.xml", "xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml", "xl/sharedStrings.xml", "xl/styles.xml"};
 
 void add_part(zipFile zip, const char* name, std::string_view bytes)
 {
@@ -66,7 +65,7 @@ bool write_package(const std::string& path, std::string_view input)
     return zipClose(zip, nullptr) == ZIP_OK;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
 {

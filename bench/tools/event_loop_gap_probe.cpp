@@ -116,8 +116,8 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     close_stretch();
-    std::printf("pings answered: %lu of %lu; longest wait %.1f ms at %.3f\n", answered, next_seq - 1,
-                longest * 1000, longest_at);
+    std::printf("pings answered: %lu of %lu; longest wait %.1f ms at %.3f\n", answered, next_seq - 1, longest * 1000,
+                longest_at);
     XCloseDisplay(display);
     return answered > 0 ? 0 : 3;
 }

@@ -45,8 +45,9 @@ Json register_member(const QString& username, const QString& password, const QSt
         fail(*problem);
     Json data;
     try {
-        data = cloud_api::call("register", Json{{"account", utf8(name)}, {"password", utf8(password)},
-                                                {"email", utf8(trim_unicode(email))}});
+        data = cloud_api::call(
+            "register",
+            Json{{"account", utf8(name)}, {"password", utf8(password)}, {"email", utf8(trim_unicode(email))}});
     } catch (const CloudError& error) {
         if (error.code() == "exists")
             fail(QStringLiteral("用户名「%1」已被注册，请直接登录或换一个用户名。").arg(name));
@@ -164,7 +165,7 @@ std::optional<Json> fetch_member(const QString& account)
             return std::nullopt;
         return data;
     } catch (...) {
-        return std::nullopt;  // offline or signed out: no account data to show
+        return std::nullopt; // offline or signed out: no account data to show
     }
 }
 

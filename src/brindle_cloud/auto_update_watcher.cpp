@@ -97,16 +97,16 @@ QString AutoUpdateWatcher::stage() const
 
 void AutoUpdateWatcher::_arm(bool first)
 {
-    const long long delay = first ? FIRST_CHECK_MIN_S + std::clamp<long long>(rng_(0, FIRST_CHECK_SPREAD_S), 0,
-                                                                             FIRST_CHECK_SPREAD_S)
-                                  : CHECK_INTERVAL_S;
+    const long long delay = first
+        ? FIRST_CHECK_MIN_S + std::clamp<long long>(rng_(0, FIRST_CHECK_SPREAD_S), 0, FIRST_CHECK_SPREAD_S)
+        : CHECK_INTERVAL_S;
     stage_ = Stage::check;
     timer_.start(static_cast<int>(delay * 1000));
 }
 
 void AutoUpdateWatcher::_on_timer()
 {
-    timer_.stop();  // a direct call behaves like the time-out itself
+    timer_.stop(); // a direct call behaves like the time-out itself
     if (!auto_update_enabled()) {
         started_ = false;
         emit state_changed(QStringLiteral("自动更新已关闭"));
@@ -193,7 +193,8 @@ void AutoUpdateWatcher::_do_download()
             this, [url, version, size, sha256] { return QVariant(download_update(url, version, size, sha256)); },
             [this](bool ok, const QVariant& res) { _on_download(ok, res); });
     } catch (const std::exception& error) {
-        emit state_changed(QStringLiteral("自动更新：下载失败（%1），6 小时后再试").arg(QString::fromUtf8(error.what())));
+        emit state_changed(
+            QStringLiteral("自动更新：下载失败（%1），6 小时后再试").arg(QString::fromUtf8(error.what())));
         _arm();
     }
 }

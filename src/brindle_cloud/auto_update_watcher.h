@@ -29,8 +29,7 @@ public:
     static constexpr int CHECK_INTERVAL_S = 21600;
     static constexpr double MIN_DOWNLOAD_DELAY_S = 5.0;
 
-    explicit AutoUpdateWatcher(QObject* parent = nullptr, LocalClock clock = system_local_now,
-                               RandomSource rng = {});
+    explicit AutoUpdateWatcher(QObject* parent = nullptr, LocalClock clock = system_local_now, RandomSource rng = {});
 
     // With the switch off: "自动更新未启用", nothing scheduled. Otherwise
     // announces an installer left from an earlier run (unless its version was
@@ -72,7 +71,7 @@ private:
 
     QTimer timer_;
     Stage stage_ = Stage::check;
-    Json info_;  // null until a check found a downloadable newer version
+    Json info_; // null until a check found a downloadable newer version
     bool started_ = false;
     LocalClock clock_;
     RandomSource rng_;

@@ -48,7 +48,8 @@ void update_cloud_config(const std::function<void(Json&)>& change)
     const JsonLoadResult loaded = load_settings_json(cloud_config_file());
     Json cfg = loaded.value.is_object() ? loaded.value : Json::object();
     change(cfg);
-    if (loaded.status == JsonLoadStatus::Unreadable || (loaded.status == JsonLoadStatus::Ok && !loaded.value.is_object()))
+    if (loaded.status == JsonLoadStatus::Unreadable
+        || (loaded.status == JsonLoadStatus::Ok && !loaded.value.is_object()))
         set_aside_unreadable(cloud_config_file());
     _save_cloud_config(cfg);
 }
@@ -61,9 +62,8 @@ QString get_account()
 
 void set_account(const QString& name)
 {
-    update_cloud_config([&](Json& cfg) {
-        cfg["account"] = (name.isEmpty() ? QStringLiteral("default") : name).toStdString();
-    });
+    update_cloud_config(
+        [&](Json& cfg) { cfg["account"] = (name.isEmpty() ? QStringLiteral("default") : name).toStdString(); });
 }
 
 bool is_logged_in()

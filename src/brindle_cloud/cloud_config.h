@@ -21,13 +21,13 @@ void _save_cloud_config(const Json& cfg);
 void update_cloud_config(const std::function<void(Json&)>& change);
 
 struct LoginInfo {
-    QString account;  // "default" when nobody is logged in
+    QString account; // "default" when nobody is logged in
     QString username;
     QString login_at; // local time YYYY-MM-DD HH:MM:SS
 };
 
 QString get_account();
-void set_account(const QString& name);  // empty → "default"
+void set_account(const QString& name); // empty → "default"
 bool is_logged_in();
 LoginInfo get_login_info();
 void _save_login_info(const QString& account, const QString& username);

@@ -27,8 +27,14 @@ Components& components()
 
 } // namespace
 
-bool has_cloud_api() { return components().cloud_api.load(); }
-bool has_zstd() { return components().zstd.load(); }
+bool has_cloud_api()
+{
+    return components().cloud_api.load();
+}
+bool has_zstd()
+{
+    return components().zstd.load();
+}
 
 void set_component_presence(bool cloud_api, bool crypto, bool zstd)
 {
@@ -42,11 +48,26 @@ void restore_component_presence()
     set_component_presence(true, true, true);
 }
 
-QString cloud_config_file() { return data_file(QStringLiteral("cloud_config.json")); }
-QString _key_file() { return data_file(QStringLiteral(".cloud_key")); }
-QString _dk_file() { return data_file(QStringLiteral(".cloud_dk")); }
-QString _cloud_token_file() { return data_file(QStringLiteral(".qx_token")); }
-QString auto_update_dir() { return data_file(QStringLiteral("updates")); }
+QString cloud_config_file()
+{
+    return data_file(QStringLiteral("cloud_config.json"));
+}
+QString _key_file()
+{
+    return data_file(QStringLiteral(".cloud_key"));
+}
+QString _dk_file()
+{
+    return data_file(QStringLiteral(".cloud_dk"));
+}
+QString _cloud_token_file()
+{
+    return data_file(QStringLiteral(".qx_token"));
+}
+QString auto_update_dir()
+{
+    return data_file(QStringLiteral("updates"));
+}
 
 QString download_page()
 {
@@ -90,10 +111,11 @@ const std::vector<NamedEntry>& default_tutorials()
          QStringLiteral("在「设置 → 云服务中心」中可进入：会员中心 / 留言交流 / 使用教程 / 检查更新。\n"
                         "· 以上各模块的云端数据均保存在远程数据库中，登录同一账号即可在其他电脑上取回。")},
         {QStringLiteral("账号与密码（重要）"),
-         QStringLiteral("· 云端备份用「账号 + 密码」派生的密钥加密，服务端不保存明文密码。\n"
-                        "· 换电脑后：安装本程序 → 用同一账号登录 → 到各管理窗口点「数据下载」即可恢复。\n"
-                        "· 修改密码后，数据密钥会随新密码重新派生；建议改密后重新执行一次「数据上传」。\n"
-                        "· 忘记密码：目前只能在「留言交流」留言联系管理员重置；重置后若改过密码，旧的加密数据将无法解密。")},
+         QStringLiteral(
+             "· 云端备份用「账号 + 密码」派生的密钥加密，服务端不保存明文密码。\n"
+             "· 换电脑后：安装本程序 → 用同一账号登录 → 到各管理窗口点「数据下载」即可恢复。\n"
+             "· 修改密码后，数据密钥会随新密码重新派生；建议改密后重新执行一次「数据上传」。\n"
+             "· 忘记密码：目前只能在「留言交流」留言联系管理员重置；重置后若改过密码，旧的加密数据将无法解密。")},
         {QStringLiteral("检查更新与版本升级"),
          QStringLiteral("在「检查更新」页点「立即检查」：\n"
                         "· 服务器发布新版本时，「前往下载」按钮会启用并显示目标版本号。\n"

@@ -45,7 +45,7 @@ struct NamedEntry {
 
 // Data sets that can be synced, key → display name, in their order.
 const std::vector<NamedEntry>& cloud_module_names();
-QString cloud_module_name(const QString& key);  // the key itself when unknown
+QString cloud_module_name(const QString& key); // the key itself when unknown
 // Built-in tutorials (title, body), listed before the service's own.
 const std::vector<NamedEntry>& default_tutorials();
 // Units of the size text, largest last.

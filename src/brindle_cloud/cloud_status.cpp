@@ -23,9 +23,10 @@ std::optional<QString> login_warning_text()
 {
     if (is_logged_in())
         return std::nullopt;
-    return QStringLiteral("当前尚未登录云端账号。\n\n未登录时数据会存放在本机默认账号（default）下，且使用「设备密钥」加密，"
-                          "换电脑后将无法凭账号恢复。\n\n建议先到「设置 → 云服务中心 → 会员中心」注册并登录。\n\n"
-                          "是否仍以默认账号继续？");
+    return QStringLiteral(
+        "当前尚未登录云端账号。\n\n未登录时数据会存放在本机默认账号（default）下，且使用「设备密钥」加密，"
+        "换电脑后将无法凭账号恢复。\n\n建议先到「设置 → 云服务中心 → 会员中心」注册并登录。\n\n"
+        "是否仍以默认账号继续？");
 }
 
 QString current_account_label()

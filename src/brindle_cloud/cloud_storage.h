@@ -10,10 +10,10 @@
 namespace brindle::cloud {
 
 struct CloudUsageRow {
-    QString module;    // "" when the service row has none
-    QString name;      // display name, the key itself when unknown
+    QString module; // "" when the service row has none
+    QString name;   // display name, the key itself when unknown
     long long size = 0;
-    Json updated_at;   // passed through as the service sent it (null when absent)
+    Json updated_at; // passed through as the service sent it (null when absent)
 };
 
 // 0 on any failure. The "account" arguments are accepted and never sent.

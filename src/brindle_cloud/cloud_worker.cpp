@@ -7,11 +7,7 @@
 
 namespace brindle::cloud {
 
-CloudWorker::CloudWorker(Fn fn, QObject* parent)
-    : GuardedThread(parent)
-    , fn_(std::move(fn))
-{
-}
+CloudWorker::CloudWorker(Fn fn, QObject* parent) : GuardedThread(parent), fn_(std::move(fn)) { }
 
 void CloudWorker::work()
 {

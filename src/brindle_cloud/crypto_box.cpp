@@ -18,7 +18,7 @@ namespace brindle::cloud {
 namespace {
 
 // Fixed for all machines and versions: a change gives other account keys.
-constexpr const char* kAccountSaltPrefix = "BrindleCal-account-key::";  // 24 characters
+constexpr const char* kAccountSaltPrefix = "BrindleCal-account-key::"; // 24 characters
 constexpr int kMinKeyBytes = 16;
 
 // The key text that a key file's bytes hold, sealed or bare (`bare` tells
@@ -83,7 +83,7 @@ std::optional<QByteArray> CryptoBox::_read_key_file(const QString& path)
         bool bare = false;
         const auto text = key_text_of(stored, &bare);
         if (text && bare)
-            _write_key(path, *text);  // earlier versions wrote the key bare
+            _write_key(path, *text); // earlier versions wrote the key bare
         return text;
     } catch (const std::exception&) {
         _log_exc_once(QStringLiteral("CryptoBox._read_key_file"));

@@ -16,7 +16,8 @@ namespace brindle::cloud {
 
 class Fernet;
 
-inline constexpr const char* kCryptoMissingLibrary = "缺少加密库（OpenSSL 的 Fernet 实现），无法加密或解密，请安装后重试。";
+inline constexpr const char* kCryptoMissingLibrary =
+    "缺少加密库（OpenSSL 的 Fernet 实现），无法加密或解密，请安装后重试。";
 
 // PBKDF2-HMAC-SHA256 over the password, salted with a fixed prefix and the
 // account name exactly as given; 44 characters of URL-safe base64.
@@ -24,7 +25,7 @@ QByteArray _derive_account_key(const QString& account, const QString& password);
 
 class CryptoBox : public CryptoBoxPort {
 public:
-    CryptoBox();  // loads or creates the device key, then loads the account key
+    CryptoBox(); // loads or creates the device key, then loads the account key
 
     QByteArray device_key() const;
     std::optional<QByteArray> account_key() const;

@@ -12,7 +12,7 @@
 namespace brindle::cloud {
 namespace {
 
-constexpr const char* kDeviceIdPrefix = "BCDEV1::";  // 8 bytes, fixed for all versions
+constexpr const char* kDeviceIdPrefix = "BCDEV1::"; // 8 bytes, fixed for all versions
 const char* const kCannotUnbindCurrent = "不能解绑当前正在使用的设备。";
 
 long long int_member(const Json& data, const char* key)
@@ -45,7 +45,8 @@ std::optional<long long> device_register(const QString&)
 {
     try {
         const Json data = cloud_api::call(
-            "device_reg", Json{{"device_key", device_key().toStdString()}, {"device_name", device_name().toStdString()}});
+            "device_reg",
+            Json{{"device_key", device_key().toStdString()}, {"device_name", device_name().toStdString()}});
         return int_member(data, "count");
     } catch (...) {
         return std::nullopt;

@@ -10,12 +10,12 @@ namespace brindle::cloud {
 
 // 32 lower-case hex digits: SHA-256 of a fixed prefix and the device key text.
 QString device_key();
-QString device_name();  // host name cut to 120 characters, "未知设备" when unknown
+QString device_name(); // host name cut to 120 characters, "未知设备" when unknown
 
 // The "account" arguments are accepted for the callers and never sent: the
 // service answers for the account of the access token.
 std::optional<long long> device_register(const QString& account = QString());
-Json device_list(const QString& account = QString());  // an array, empty on failure
+Json device_list(const QString& account = QString()); // an array, empty on failure
 // Throws std::runtime_error with a Chinese text.
 long long device_unbind(const QString& key, const QString& account = QString());
 std::optional<long long> online_count(const QString& account = QString(), int minutes = 10);

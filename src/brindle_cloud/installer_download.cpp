@@ -68,7 +68,7 @@ QByteArray installer_native_path(const QString& path)
 // The ".part" file: private from the start, never followed through a link.
 class InstallerPartFile {
 public:
-    explicit InstallerPartFile(QString path) : path_(std::move(path)) {}
+    explicit InstallerPartFile(QString path) : path_(std::move(path)) { }
     ~InstallerPartFile()
     {
         if (fd_ >= 0)
@@ -79,7 +79,8 @@ public:
 
     bool open(std::string* error)
     {
-        fd_ = ::open(installer_native_path(path_).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        fd_ = ::open(installer_native_path(path_).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                     0600);
         if (fd_ < 0 || ::fchmod(fd_, 0600) != 0) {
             *error = std::strerror(errno);
             return false;
@@ -164,7 +165,8 @@ QString download_update(const QString& url, const QString& version, const Json& 
     const QString dir = dest_dir.isEmpty() ? auto_update_dir() : dest_dir;
     if (!QDir().mkpath(dir))
         fail_download(QStringLiteral("无法创建更新目录：%1").arg(dir));
-    const QString final_path = QDir(dir).filePath(installer_file_name(version.isEmpty() ? QStringLiteral("new") : version));
+    const QString final_path =
+        QDir(dir).filePath(installer_file_name(version.isEmpty() ? QStringLiteral("new") : version));
     const QString tmp = final_path + QLatin1String(".part");
 
     // A usable published size bounds the transfer; without one, the cap does.
@@ -182,10 +184,11 @@ QString download_update(const QString& url, const QString& version, const Json& 
 
     HttpRequest request;
     request.url = url.toStdString();
-    request.headers = {{"User-Agent", QStringLiteral("KorvaneCalendar/%1").arg(QLatin1String(APP_VERSION)).toStdString()},
-                       {"Cache-Control", "no-cache"}};
+    request.headers = {
+        {"User-Agent", QStringLiteral("KorvaneCalendar/%1").arg(QLatin1String(APP_VERSION)).toStdString()},
+        {"Cache-Control", "no-cache"}};
     request.timeout = limits.timeout_seconds;
-    request.decode_content = false;  // the digest covers the bytes as served
+    request.decode_content = false; // the digest covers the bytes as served
 
     const Opener::HeadCheck on_head = [&](const HttpResponse& head) {
         if (!part.open(&write_error)) {
@@ -211,7 +214,7 @@ QString download_update(const QString& url, const QString& version, const Json& 
             stop = Stop::write_failed;
             return false;
         }
-        try {  // nothing may be thrown through the transfer library
+        try { // nothing may be thrown through the transfer library
             hash.update(data, n);
         } catch (const std::exception& error) {
             write_error = error.what();

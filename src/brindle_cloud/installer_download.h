@@ -32,7 +32,7 @@ public:
 qint64 update_download_cap();
 
 struct UpdateDownloadLimits {
-    double timeout_seconds = 60.0;  // connecting and every wait on the server
+    double timeout_seconds = 60.0; // connecting and every wait on the server
 };
 
 // `size` is a number or a text holding a whole number (absent, 0 or below:

@@ -58,8 +58,8 @@ QByteArray create_master_key(const QString& path)
         throw std::runtime_error("cannot create key folder");
     ::chmod(QFile::encodeName(folder).constData(), 0700);
     const QByteArray key = random_bytes(kMasterKeySize);
-    const QByteArray temp = QFile::encodeName(path) + ".new." + QByteArray::number(::getpid()) + "."
-        + random_bytes(6).toHex();
+    const QByteArray temp =
+        QFile::encodeName(path) + ".new." + QByteArray::number(::getpid()) + "." + random_bytes(6).toHex();
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         throw std::runtime_error("cannot create master key file");
@@ -123,12 +123,15 @@ QByteArray seal_text(const QByteArray& plain)
     auto* out = reinterpret_cast<unsigned char*>(cipher.data());
     if (!ctx
         || ossl.EVP_EncryptInit_ex(ctx.get(), ossl.EVP_aes_256_gcm(), nullptr,
-                              reinterpret_cast<const unsigned char*>(key.constData()),
-                              reinterpret_cast<const unsigned char*>(nonce.constData())) != 1
+                                   reinterpret_cast<const unsigned char*>(key.constData()),
+                                   reinterpret_cast<const unsigned char*>(nonce.constData()))
+            != 1
         || ossl.EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(kAad.constData()),
-                             static_cast<int>(kAad.size())) != 1
+                                  static_cast<int>(kAad.size()))
+            != 1
         || ossl.EVP_EncryptUpdate(ctx.get(), out, &len, reinterpret_cast<const unsigned char*>(plain.constData()),
-                             static_cast<int>(plain.size())) != 1
+                                  static_cast<int>(plain.size()))
+            != 1
         || ossl.EVP_EncryptFinal_ex(ctx.get(), out + len, &tail) != 1
         || ossl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kGcmTagSize, tag.data()) != 1)
         throw std::runtime_error("sealing failed");
@@ -164,12 +167,15 @@ std::optional<QByteArray> unseal_text(const QByteArray& stored)
     auto* out = reinterpret_cast<unsigned char*>(plain.data());
     if (!ctx
         || ossl.EVP_DecryptInit_ex(ctx.get(), ossl.EVP_aes_256_gcm(), nullptr,
-                              reinterpret_cast<const unsigned char*>(key.constData()),
-                              reinterpret_cast<const unsigned char*>(nonce.constData())) != 1
+                                   reinterpret_cast<const unsigned char*>(key.constData()),
+                                   reinterpret_cast<const unsigned char*>(nonce.constData()))
+            != 1
         || ossl.EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(kAad.constData()),
-                             static_cast<int>(kAad.size())) != 1
+                                  static_cast<int>(kAad.size()))
+            != 1
         || ossl.EVP_DecryptUpdate(ctx.get(), out, &len, reinterpret_cast<const unsigned char*>(cipher.constData()),
-                             static_cast<int>(cipher.size())) != 1
+                                  static_cast<int>(cipher.size()))
+            != 1
         || ossl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kGcmTagSize, tag.data()) != 1
         || ossl.EVP_DecryptFinal_ex(ctx.get(), out + len, &tail) != 1)
         return std::nullopt;

@@ -66,7 +66,8 @@ MessageBoardView compose_message_board(const std::vector<Json>& rows, MessageFil
         if (board_row_passes(filter, mine, replied))
             passing.push_back(i);
     }
-    view.count_text = QStringLiteral("共 %1 条 · 我的 %2 · 待回复 %3").arg(rows.size()).arg(mine_count).arg(waiting_count);
+    view.count_text =
+        QStringLiteral("共 %1 条 · 我的 %2 · 待回复 %3").arg(rows.size()).arg(mine_count).arg(waiting_count);
     if (passing.empty()) {
         view.lines.push_back({MessageBoardLine::Kind::note, QStringLiteral("（当前筛选下没有留言）")});
         return view;
@@ -76,12 +77,12 @@ MessageBoardView compose_message_board(const std::vector<Json>& rows, MessageFil
         const bool mine = board_row_mine(row, account);
         const bool replied = board_row_replied(row);
         MessageBoardLine line{MessageBoardLine::Kind::message, {}, mine};
-        line.text = QStringLiteral("%1【%2】%3：%4  （%5 · %6）")
-                        .arg(mine ? QStringLiteral("★ ") : QString(),
-                             mine ? QStringLiteral("我") : board_text_or(row, "username", QStringLiteral("匿名")),
-                             board_text_or(row, "type", QStringLiteral("留言")), board_text(row, "content"),
-                             board_text(row, "created_at"),
-                             replied ? QStringLiteral("✅ 已回复") : QStringLiteral("⏳ 待回复"));
+        line.text =
+            QStringLiteral("%1【%2】%3：%4  （%5 · %6）")
+                .arg(mine ? QStringLiteral("★ ") : QString(),
+                     mine ? QStringLiteral("我") : board_text_or(row, "username", QStringLiteral("匿名")),
+                     board_text_or(row, "type", QStringLiteral("留言")), board_text(row, "content"),
+                     board_text(row, "created_at"), replied ? QStringLiteral("✅ 已回复") : QStringLiteral("⏳ 待回复"));
         view.lines.push_back(line);
         if (replied) {
             view.lines.push_back({MessageBoardLine::Kind::reply,
@@ -111,7 +112,9 @@ QString cut_to_code_points(const QString& text, int limit)
 {
     int units = 0;
     for (int points = 0; points < limit && units < text.size(); ++points)
-        units += (text.at(units).isHighSurrogate() && units + 1 < text.size() && text.at(units + 1).isLowSurrogate()) ? 2 : 1;
+        units += (text.at(units).isHighSurrogate() && units + 1 < text.size() && text.at(units + 1).isLowSurrogate())
+            ? 2
+            : 1;
     return text.left(units);
 }
 

@@ -17,11 +17,11 @@ struct MessageBoardLine {
     enum class Kind { note, message, reply };
     Kind kind = Kind::note;
     QString text;
-    bool mine = false;  // a message of the logged-in account (drawn in green)
+    bool mine = false; // a message of the logged-in account (drawn in green)
 };
 
 struct MessageBoardView {
-    QString count_text;  // empty for an empty board
+    QString count_text; // empty for an empty board
     std::vector<MessageBoardLine> lines;
 };
 

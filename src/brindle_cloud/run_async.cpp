@@ -51,19 +51,20 @@ CloudWorker* run_async(QObject* owner, CloudWorker::Fn fn, CloudCallback callbac
     install_detach_hook(owner);
     const QPointer<QObject> alive(owner);
     // The owner is the context: a delivery still queued when it goes is dropped.
-    QObject::connect(worker, &CloudWorker::done, owner,
-                     [alive, callback = std::move(callback)](bool ok, const QVariant& result) {
-                         if (!alive || !callback)
-                             return;
-                         try {
-                             callback(ok, result);
-                         } catch (const std::exception& error) {
-                             report_callback_failure(QString::fromUtf8(error.what()));
-                         } catch (...) {
-                             report_callback_failure(QString());
-                         }
-                     },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        worker, &CloudWorker::done, owner,
+        [alive, callback = std::move(callback)](bool ok, const QVariant& result) {
+            if (!alive || !callback)
+                return;
+            try {
+                callback(ok, result);
+            } catch (const std::exception& error) {
+                report_callback_failure(QString::fromUtf8(error.what()));
+            } catch (...) {
+                report_callback_failure(QString());
+            }
+        },
+        Qt::QueuedConnection);
     start_thread(worker);
     return worker;
 }
@@ -94,12 +95,15 @@ void release_when_idle(QObject* owner)
         // `finished` comes just before the thread ends: let it end first.
         const QPointer<QObject> alive(owner);
         const QPointer<CloudWorker> ended(worker);
-        QObject::connect(worker, &QThread::finished, owner, [alive, ended] {
-            if (ended)
-                ended->wait(QDeadlineTimer(2000));
-            if (alive)
-                release_when_idle(alive);
-        }, static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        QObject::connect(
+            worker, &QThread::finished, owner,
+            [alive, ended] {
+                if (ended)
+                    ended->wait(QDeadlineTimer(2000));
+                if (alive)
+                    release_when_idle(alive);
+            },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
     if (!running)
         owner->deleteLater();

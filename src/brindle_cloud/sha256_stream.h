@@ -11,7 +11,7 @@ namespace brindle::cloud {
 
 class Sha256Stream {
 public:
-    Sha256Stream();  // throws std::runtime_error when OpenSSL cannot start one
+    Sha256Stream(); // throws std::runtime_error when OpenSSL cannot start one
     ~Sha256Stream();
     Sha256Stream(const Sha256Stream&) = delete;
     Sha256Stream& operator=(const Sha256Stream&) = delete;

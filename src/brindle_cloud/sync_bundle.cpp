@@ -19,10 +19,12 @@ SyncBundle SyncBundle::pack(const QStringList& paths, long long* byte_count)
         } else {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
-                throw std::runtime_error("无法读取文件 " + path.toStdString() + "：" + file.errorString().toStdString());
+                throw std::runtime_error("无法读取文件 " + path.toStdString() + "："
+                                         + file.errorString().toStdString());
             content = file.readAll();
             if (file.error() != QFileDevice::NoError)
-                throw std::runtime_error("无法读取文件 " + path.toStdString() + "：" + file.errorString().toStdString());
+                throw std::runtime_error("无法读取文件 " + path.toStdString() + "："
+                                         + file.errorString().toStdString());
         }
         bundle.add(QFileInfo(path).fileName(), content);
         total += content.size();

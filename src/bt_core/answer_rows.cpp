@@ -243,7 +243,7 @@ bool matches_any(const QString& text, std::initializer_list<const char*> list)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 BarList decode_answer_bars(const std::string& body)
 {
@@ -255,7 +255,7 @@ bool answer_has_values(const std::string& body)
 {
     const AnswerTree tree = decode_answer_tree(body);
     return (tree.root.type == msgpack::type::ARRAY && tree.root.via.array.size > 0)
-           || (is_map(tree.root) && tree.root.via.map.size > 0);
+        || (is_map(tree.root) && tree.root.via.map.size > 0);
 }
 
 BarList _normalize_json_rows(const Json& data)
@@ -272,8 +272,9 @@ std::optional<std::string> _freq_table(const std::string& frequency)
     const QString lower = QString::fromUtf8(frequency).toLower();
     if (matches_any(lower, {"1d", "day", "日线", "d"}))
         return std::string("日k");
-    if (matches_any(lower, {"1m", "1分钟", "1min", "5m", "5分钟", "5min", "15m", "15分钟", "15min", "30m", "30分钟",
-                            "30min", "60m", "60分钟", "60min"}))
+    if (matches_any(lower,
+                    {"1m", "1分钟", "1min", "5m", "5分钟", "5min", "15m", "15分钟", "15min", "30m", "30分钟", "30min",
+                     "60m", "60分钟", "60min"}))
         return std::string("分钟k");
     return std::nullopt;
 }
@@ -303,4 +304,4 @@ std::string _freq_level_label(const std::string& frequency)
     return frequency;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -32,4 +32,4 @@ std::optional<std::string> _freq_table(const std::string& frequency);
 // "日线", "周线", "月线", "1分钟" ... "60分钟", or the text itself.
 std::string _freq_level_label(const std::string& frequency);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

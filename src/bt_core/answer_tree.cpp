@@ -24,7 +24,7 @@ constexpr std::size_t kMaxMsgpackDepth = 64;
 // bytes that remain; no value is built.
 class MsgpackCheck {
 public:
-    MsgpackCheck(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
+    MsgpackCheck(const unsigned char* data, std::size_t size) : data_(data), size_(size) { }
 
     void run()
     {
@@ -39,7 +39,7 @@ public:
 
 private:
     struct Open {
-        std::uint64_t left;  // elements still to come (keys and values of a map)
+        std::uint64_t left; // elements still to come (keys and values of a map)
         bool map;
     };
 
@@ -92,23 +92,44 @@ private:
         if (b >= 0xa0 && b <= 0xbf)
             return skip(b & 0x1f);
         switch (b) {
-        case 0xc4: return skip(take(1));
-        case 0xc5: return skip(take(2));
-        case 0xc6: return skip(take(4));
-        case 0xca: return skip(4);
-        case 0xcb: return skip(8);
-        case 0xcc: case 0xd0: return skip(1);
-        case 0xcd: case 0xd1: return skip(2);
-        case 0xce: case 0xd2: return skip(4);
-        case 0xcf: case 0xd3: return skip(8);
-        case 0xd9: return skip(take(1));
-        case 0xda: return skip(take(2));
-        case 0xdb: return skip(take(4));
-        case 0xdc: return open(take(2), false);
-        case 0xdd: return open(take(4), false);
-        case 0xde: return open(take(2), true);
-        case 0xdf: return open(take(4), true);
-        default: refuse("unsupported value in answer");
+        case 0xc4:
+            return skip(take(1));
+        case 0xc5:
+            return skip(take(2));
+        case 0xc6:
+            return skip(take(4));
+        case 0xca:
+            return skip(4);
+        case 0xcb:
+            return skip(8);
+        case 0xcc:
+        case 0xd0:
+            return skip(1);
+        case 0xcd:
+        case 0xd1:
+            return skip(2);
+        case 0xce:
+        case 0xd2:
+            return skip(4);
+        case 0xcf:
+        case 0xd3:
+            return skip(8);
+        case 0xd9:
+            return skip(take(1));
+        case 0xda:
+            return skip(take(2));
+        case 0xdb:
+            return skip(take(4));
+        case 0xdc:
+            return open(take(2), false);
+        case 0xdd:
+            return open(take(4), false);
+        case 0xde:
+            return open(take(2), true);
+        case 0xdf:
+            return open(take(4), true);
+        default:
+            refuse("unsupported value in answer");
         }
     }
 
@@ -124,7 +145,7 @@ class JsonTreeBuilder {
 public:
     using Json = nlohmann::ordered_json;
 
-    explicit JsonTreeBuilder(msgpack::zone& zone) : zone_(zone) {}
+    explicit JsonTreeBuilder(msgpack::zone& zone) : zone_(zone) { }
 
     msgpack::object root() const { return root_; }
 
@@ -145,7 +166,7 @@ public:
 private:
     struct Open {
         bool map;
-        std::vector<msgpack::object> items;  // keys and values alternate in a map
+        std::vector<msgpack::object> items; // keys and values alternate in a map
     };
 
     msgpack::object text(const std::string& value)
@@ -205,7 +226,7 @@ private:
     msgpack::object root_;
 };
 
-}  // namespace
+} // namespace
 
 void check_msgpack_answer(const char* data, std::size_t size)
 {
@@ -243,4 +264,4 @@ AnswerTree decode_msgpack_tree(const char* data, std::size_t size)
     }
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -17,7 +17,7 @@
 namespace brindle::bt {
 
 struct AnswerTree {
-    std::unique_ptr<msgpack::zone> zone;  // owns every node and text of `root`
+    std::unique_ptr<msgpack::zone> zone; // owns every node and text of `root`
     msgpack::object root;
 };
 
@@ -33,4 +33,4 @@ AnswerTree decode_msgpack_tree(const char* data, std::size_t size);
 // extension value, nesting past 64 levels, or bytes after the value.
 void check_msgpack_answer(const char* data, std::size_t size);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

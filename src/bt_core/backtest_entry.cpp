@@ -32,4 +32,4 @@ BacktestResult run_backtest(const nlohmann::ordered_json& config, BarClient* cli
     return BacktestResult(nlohmann::ordered_json{{"error", "未知回测类型: " + type}});
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -20,4 +20,4 @@ BacktestResult run_backtest(const nlohmann::ordered_json& config, BarClient* cli
                             const ProgressCallback& progress_cb = {}, const std::function<bool()>& should_stop = {},
                             std::size_t max_workers = 6);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -21,4 +21,4 @@ nlohmann::ordered_json BacktestResult::to_json(bool with_bars) const
     return out;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

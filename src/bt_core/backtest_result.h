@@ -30,4 +30,4 @@ private:
     std::vector<GridStrategy> strategies_;
 };
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

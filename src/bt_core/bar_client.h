@@ -17,11 +17,11 @@ using BarFields = std::optional<std::vector<std::string>>;
 
 // One row of a run's data-source list.
 struct SourceBreakdownRow {
-    std::string level;   // "日线", "1分钟", ...
-    std::string source;  // display name, e.g. "tickvault(本地)", "模拟(合成)"
-    std::string start;   // YYYYMMDD, may be empty
+    std::string level;  // "日线", "1分钟", ...
+    std::string source; // display name, e.g. "tickvault(本地)", "模拟(合成)"
+    std::string start;  // YYYYMMDD, may be empty
     std::string end;
-    int codes = 0;       // distinct codes in the row
+    int codes = 0; // distinct codes in the row
 };
 
 class BarClient {
@@ -74,4 +74,4 @@ public:
     }
 };
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

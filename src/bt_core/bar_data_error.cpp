@@ -11,4 +11,4 @@ BarDataError BarDataError::missing(const std::optional<std::string>& code, std::
     return BarDataError(text);
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -18,4 +18,4 @@ public:
     static BarDataError missing(const std::optional<std::string>& code, std::int64_t date, const std::string& what);
 };
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

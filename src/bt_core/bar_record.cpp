@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t kOwnPages = 64 * 1024;
 
-}  // namespace
+} // namespace
 
 void* allocate_bar_storage(std::size_t bytes)
 {
@@ -64,8 +64,7 @@ nlohmann::ordered_json bar_to_json(const BarRecord& bar, const std::string& code
     return out;
 }
 
-BarRecord _mk_bar(std::int64_t date, double o, double h, double l, double c, double v,
-                  std::optional<double> prev_close)
+BarRecord _mk_bar(std::int64_t date, double o, double h, double l, double c, double v, std::optional<double> prev_close)
 {
     BarRecord bar;
     bar.date = date;
@@ -85,4 +84,4 @@ BarRecord _mk_bar(std::int64_t date, double o, double h, double l, double c, dou
     return bar;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -26,9 +26,9 @@ namespace brindle::bt {
 class BarNumber {
 public:
     constexpr BarNumber() = default;
-    constexpr BarNumber(std::nullopt_t) {}
-    constexpr BarNumber(double value) : value_(value) {}
-    BarNumber(const std::optional<double>& value) : value_(value ? *value : kAbsent) {}
+    constexpr BarNumber(std::nullopt_t) { }
+    constexpr BarNumber(double value) : value_(value) { }
+    BarNumber(const std::optional<double>& value) : value_(value ? *value : kAbsent) { }
 
     bool has_value() const { return !std::isnan(value_); }
     explicit operator bool() const { return has_value(); }
@@ -39,10 +39,7 @@ public:
     operator std::optional<double>() const { return optional(); }
     void reset() { value_ = kAbsent; }
 
-    bool operator==(const BarNumber& other) const
-    {
-        return has_value() ? value_ == other.value_ : !other.has_value();
-    }
+    bool operator==(const BarNumber& other) const { return has_value() ? value_ == other.value_ : !other.has_value(); }
 
 private:
     static constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
@@ -63,7 +60,7 @@ struct BarRecord {
     BarNumber turnover;
     BarNumber pb;
     BarNumber pe_ttm;
-    bool volume_is_integer = true;  // written as an integer when true
+    bool volume_is_integer = true; // written as an integer when true
 
     bool operator==(const BarRecord&) const = default;
 };
@@ -77,16 +74,13 @@ struct BarRecord {
 void* allocate_bar_storage(std::size_t bytes);
 void free_bar_storage(void* storage, std::size_t bytes) noexcept;
 
-template <class T>
-struct BarStorage {
+template <class T> struct BarStorage {
     using value_type = T;
     BarStorage() = default;
-    template <class U>
-    BarStorage(const BarStorage<U>&) noexcept {}
+    template <class U> BarStorage(const BarStorage<U>&) noexcept { }
     T* allocate(std::size_t n) { return static_cast<T*>(allocate_bar_storage(n * sizeof(T))); }
     void deallocate(T* p, std::size_t n) noexcept { free_bar_storage(p, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const BarStorage<U>&) const noexcept { return true; }
+    template <class U> bool operator==(const BarStorage<U>&) const noexcept { return true; }
 };
 
 using BarList = std::vector<BarRecord, BarStorage<BarRecord>>;
@@ -102,4 +96,4 @@ nlohmann::ordered_json bar_to_json(const BarRecord& bar, const std::string& code
 BarRecord _mk_bar(std::int64_t date, double o, double h, double l, double c, double v,
                   std::optional<double> prev_close);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

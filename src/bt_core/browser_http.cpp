@@ -23,7 +23,7 @@ std::string browser_get_text(const std::string& url, HttpHeaders headers, double
     return _decode_web_text(opener().open(request).body);
 }
 
-}  // namespace
+} // namespace
 
 std::string _decode_web_text(const std::string& bytes)
 {
@@ -47,11 +47,9 @@ std::string _tencent_http_get(const std::string& url, double timeout)
 
 std::string _ths_http_get(const std::string& url, double timeout)
 {
-    return browser_get_text(url,
-                            {{"User-Agent", std::string(_THS_UA)},
-                             {"Accept", "*/*"},
-                             {"Referer", source_endpoints().ths_referer}},
-                            timeout);
+    return browser_get_text(
+        url, {{"User-Agent", std::string(_THS_UA)}, {"Accept", "*/*"}, {"Referer", source_endpoints().ths_referer}},
+        timeout);
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

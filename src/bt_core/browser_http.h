@@ -18,4 +18,4 @@ std::string _ths_http_get(const std::string& url, double timeout = 8.0);
 // UTF-8 text of `bytes`, decoded as UTF-8 when valid, else as GB18030.
 std::string _decode_web_text(const std::string& bytes);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

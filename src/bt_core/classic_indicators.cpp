@@ -23,7 +23,7 @@ void require_positive(int n, const char* what)
         throw std::invalid_argument(std::string(what) + " must be at least 1");
 }
 
-}  // namespace
+} // namespace
 
 MacdLines macd(const Series& close, int short_n, int long_n, int signal)
 {
@@ -186,4 +186,4 @@ Series bbi(const Series& close, int n1, int n2, int n3, int n4)
     return out;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -8,7 +8,7 @@
 namespace brindle::bt {
 
 struct MacdLines {
-    Series dif, dea, hist;  // hist = 2 * (dif - dea)
+    Series dif, dea, hist; // hist = 2 * (dif - dea)
 };
 struct KdjLines {
     Series k, d, j;
@@ -29,4 +29,4 @@ Series cci(const Series& high, const Series& low, const Series& close, int n = 1
 Series bias(const Series& close, int n = 6);
 Series bbi(const Series& close, int n1 = 3, int n2 = 6, int n3 = 12, int n4 = 24);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

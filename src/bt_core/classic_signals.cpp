@@ -20,7 +20,7 @@ void zone_turns(const Series& v, SignalLists& out, const std::function<bool(doub
     }
 }
 
-}  // namespace
+} // namespace
 
 SignalLists compute_indicator(const std::string& name, const Series& close, const Series& high, const Series& low)
 {
@@ -36,8 +36,9 @@ SignalLists compute_indicator(const std::string& name, const Series& close, cons
         const KdjLines k = kdj(close, high, low);
         crossing(k.k, k.d);
     } else if (name == "RSI") {
-        zone_turns(rsi(close, 14), out, [](double p, double c) { return p <= 30 && c > p; },
-                   [](double p, double c) { return p >= 70 && c < p; });
+        zone_turns(
+            rsi(close, 14), out, [](double p, double c) { return p <= 30 && c > p; },
+            [](double p, double c) { return p >= 70 && c < p; });
     } else if (name == "BOLL") {
         const BollLines b = boll(close);
         for (std::size_t i = 1; i < close.size(); ++i) {
@@ -47,14 +48,17 @@ SignalLists compute_indicator(const std::string& name, const Series& close, cons
                 out.sell[i] = 1;
         }
     } else if (name == "WR") {
-        zone_turns(wr(high, low, close, 14), out, [](double p, double c) { return p >= 80 && c < p; },
-                   [](double p, double c) { return p <= 20 && c > p; });
+        zone_turns(
+            wr(high, low, close, 14), out, [](double p, double c) { return p >= 80 && c < p; },
+            [](double p, double c) { return p <= 20 && c > p; });
     } else if (name == "CCI") {
-        zone_turns(cci(high, low, close, 14), out, [](double p, double c) { return p <= -100 && c > p; },
-                   [](double p, double c) { return p >= 100 && c < p; });
+        zone_turns(
+            cci(high, low, close, 14), out, [](double p, double c) { return p <= -100 && c > p; },
+            [](double p, double c) { return p >= 100 && c < p; });
     } else if (name == "BIAS") {
-        zone_turns(bias(close, 6), out, [](double p, double c) { return p <= -5 && c > p; },
-                   [](double p, double c) { return p >= 5 && c < p; });
+        zone_turns(
+            bias(close, 6), out, [](double p, double c) { return p <= -5 && c > p; },
+            [](double p, double c) { return p >= 5 && c < p; });
     } else if (name == "BBI") {
         crossing(close, bbi(close));
     } else if (name == "MA金叉") {
@@ -68,4 +72,4 @@ SignalLists compute_indicator(const std::string& name, const Series& close, cons
     return out;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

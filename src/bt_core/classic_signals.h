@@ -17,4 +17,4 @@ struct SignalLists {
 
 SignalLists compute_indicator(const std::string& name, const Series& close, const Series& high, const Series& low);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -58,8 +58,7 @@ std::optional<long long> token_exp_value(const Json& exp)
 
 bool loopback_host(const QString& host)
 {
-    return host == QStringLiteral("127.0.0.1") || host == QStringLiteral("localhost")
-        || host == QStringLiteral("::1");
+    return host == QStringLiteral("127.0.0.1") || host == QStringLiteral("localhost") || host == QStringLiteral("::1");
 }
 
 std::string member_text(const Json& value)
@@ -67,11 +66,9 @@ std::string member_text(const Json& value)
     return value.is_string() ? value.get<std::string>() : dump_json(value, JsonFormat::compact());
 }
 
-std::pair<bool, std::string> token_reply_outcome(long status, const std::string& raw_body,
-                                                 const std::string& account)
+std::pair<bool, std::string> token_reply_outcome(long status, const std::string& raw_body, const std::string& account)
 {
-    const std::string body = QString::fromUtf8(raw_body.data(), static_cast<qsizetype>(raw_body.size()))
-                                 .toStdString();
+    const std::string body = QString::fromUtf8(raw_body.data(), static_cast<qsizetype>(raw_body.size())).toStdString();
     const Json reply = parse_json_text(body);
     if (status != 200) {
         if (reply.is_object() && reply.contains("error") && json_truthy(reply["error"]))
@@ -91,7 +88,7 @@ std::pair<bool, std::string> token_reply_outcome(long status, const std::string&
     return {true, "ok"};
 }
 
-}  // namespace
+} // namespace
 
 std::string _qx_token_path()
 {
@@ -209,7 +206,7 @@ std::pair<bool, std::string> fetch_tickvault_token(const std::string& account, c
         request.timeout = timeout;
         request.fresh_connection = true;
         request.follow_redirects = false;
-        request.max_body_bytes = std::size_t(1) << 20;  // a token record is a few hundred bytes
+        request.max_body_bytes = std::size_t(1) << 20; // a token record is a few hundred bytes
         request.headers = {{"Content-Type", "application/json"},
                            {"Accept", "application/json"},
                            {"User-Agent", "BrindleCalendar"},
@@ -226,4 +223,4 @@ std::pair<bool, std::string> fetch_tickvault_token(const std::string& account, c
     }
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

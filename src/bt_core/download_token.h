@@ -46,4 +46,4 @@ std::pair<bool, std::string> fetch_tickvault_token(const std::string& account, c
 // Called once when the engine loads.
 void restore_token_at_load();
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

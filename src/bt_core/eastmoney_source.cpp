@@ -36,12 +36,18 @@ std::string em_level_key(const std::string& frequency, int minutes)
         return "1d";
     }
     switch (minutes) {
-    case 1: return "1m";
-    case 5: return "5m";
-    case 15: return "15m";
-    case 30: return "30m";
-    case 60: return "60m";
-    default: return {};
+    case 1:
+        return "1m";
+    case 5:
+        return "5m";
+    case 15:
+        return "15m";
+    case 30:
+        return "30m";
+    case 60:
+        return "60m";
+    default:
+        return {};
     }
 }
 
@@ -49,7 +55,7 @@ struct EmBar {
     double open, high, low, close, volume;
 };
 
-}  // namespace
+} // namespace
 
 std::string _em_secid(const std::string& code6)
 {
@@ -159,4 +165,4 @@ BarList fetch_eastmoney(const std::string& code6, const std::string& start, cons
     return _em_answer_bars(body, start, end);
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -22,4 +22,4 @@ std::string _em_kline_path(const std::string& code6, const std::string& start, c
 // std::runtime_error when its top level or "data" is no object.
 BarList _em_answer_bars(const std::string& body, const std::string& start, const std::string& end);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -12,7 +12,7 @@ std::mutex g_engine_clock_mutex;
 std::function<double()> g_engine_now;
 std::function<void(double)> g_engine_pause;
 
-}  // namespace
+} // namespace
 
 double wall_seconds()
 {
@@ -46,4 +46,4 @@ void set_engine_clock(std::function<double()> now, std::function<void(double)> p
     g_engine_pause = std::move(pause);
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

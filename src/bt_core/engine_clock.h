@@ -14,4 +14,4 @@ void pause_seconds(double seconds);
 // and sleep.
 void set_engine_clock(std::function<double()> now, std::function<void(double)> pause);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -60,7 +60,7 @@ void load_from(const EnvReader& env)
     restore_token_at_load();
 }
 
-}  // namespace
+} // namespace
 
 EngineSettings read_engine_settings(const EnvReader& env)
 {
@@ -98,4 +98,4 @@ bool reload_engine(const EnvReader& env)
     return engine_present();
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -11,10 +11,10 @@
 namespace brindle::bt {
 
 struct EngineSettings {
-    std::string host;       // TICKVAULT_HOST, unchanged
-    int port = 7899;        // TICKVAULT_PORT, blanks around the digits allowed
-    std::string url;        // TICKVAULT_URL without trailing "/"; empty: plain http to host:port
-    std::string token_url;  // TICKVAULT_TOKEN_URL, unchanged
+    std::string host;      // TICKVAULT_HOST, unchanged
+    int port = 7899;       // TICKVAULT_PORT, blanks around the digits allowed
+    std::string url;       // TICKVAULT_URL without trailing "/"; empty: plain http to host:port
+    std::string token_url; // TICKVAULT_TOKEN_URL, unchanged
 };
 
 using EnvReader = std::function<std::optional<std::string>(const char* name)>;
@@ -33,4 +33,4 @@ const EngineSettings& engine_settings();
 // settings changed after the first load; returns engine_present().
 bool reload_engine(const EnvReader& env);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

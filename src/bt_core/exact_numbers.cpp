@@ -10,7 +10,7 @@ namespace brindle::bt {
 
 namespace {
 
-constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4,  1e5,  1e6,  1e7,
+constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // The rounding without printing, where the scaled value is far enough from
@@ -34,7 +34,7 @@ std::optional<double> round_by_scaling(double value, int places)
     return rounded == 0.0 ? std::copysign(0.0, value) : rounded;
 }
 
-}  // namespace
+} // namespace
 
 double round_half_even(double value, int places)
 {
@@ -95,4 +95,4 @@ std::int64_t floor_div(std::int64_t dividend, std::int64_t divisor)
     return (dividend % divisor != 0 && ((dividend < 0) != (divisor < 0))) ? q - 1 : q;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -31,4 +31,4 @@ private:
     double compensation_ = 0.0;
 };
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

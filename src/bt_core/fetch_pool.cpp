@@ -6,7 +6,7 @@ namespace brindle::bt {
 
 namespace {
 thread_local const FetchPool* t_own_pool = nullptr;
-}  // namespace
+} // namespace
 
 FetchPool::FetchPool(std::size_t threads)
 {
@@ -51,7 +51,8 @@ std::size_t FetchPool::drop(const FetchGroupState* group)
 {
     std::size_t dropped = 0;
     for (std::deque<Job>* queue : {&ahead_, &others_}) {
-        const auto kept = std::remove_if(queue->begin(), queue->end(), [group](const Job& job) { return job.group == group; });
+        const auto kept =
+            std::remove_if(queue->begin(), queue->end(), [group](const Job& job) { return job.group == group; });
         dropped += static_cast<std::size_t>(queue->end() - kept);
         queue->erase(kept, queue->end());
     }
@@ -63,7 +64,7 @@ void FetchPool::run_locked(Job job, std::unique_lock<std::mutex>& lock)
     ++job.group->running_;
     lock.unlock();
     job.run();
-    job.run = nullptr;  // the task's captures go before the lock is taken again
+    job.run = nullptr; // the task's captures go before the lock is taken again
     lock.lock();
 }
 
@@ -85,11 +86,11 @@ void FetchPool::work()
         if (run_one_ahead(lock))
             continue;
         if (others_.empty())
-            return;  // closing
+            return; // closing
         Job job = std::move(others_.front());
         others_.pop_front();
         run_locked(std::move(job), lock);
     }
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

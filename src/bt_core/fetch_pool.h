@@ -53,12 +53,11 @@ public:
     bool on_own_thread() const;
 
 private:
-    template <typename Result>
-    friend class FetchGroup;
+    template <typename Result> friend class FetchGroup;
 
     struct Job {
         FetchGroupState* group = nullptr;
-        std::function<void()> run;  // takes the lock itself when it is done
+        std::function<void()> run; // takes the lock itself when it is done
     };
 
     // Called with the lock held.
@@ -71,23 +70,22 @@ private:
     void work();
 
     std::mutex mutex_;
-    std::condition_variable changed_;  // a task queued or finished
+    std::condition_variable changed_; // a task queued or finished
     std::deque<Job> ahead_;
     std::deque<Job> others_;
     bool closing_ = false;
     std::vector<std::thread> threads_;
 };
 
-template <typename Result>
-class FetchGroup : private FetchGroupState {
+template <typename Result> class FetchGroup : private FetchGroupState {
 public:
     struct Done {
         std::size_t index = 0;
-        std::optional<Result> value;  // empty when the task failed
+        std::optional<Result> value; // empty when the task failed
         std::exception_ptr error;
     };
 
-    explicit FetchGroup(FetchPool& pool = FetchPool::shared()) : pool_(pool), ahead_(pool.on_own_thread()) {}
+    explicit FetchGroup(FetchPool& pool = FetchPool::shared()) : pool_(pool), ahead_(pool.on_own_thread()) { }
     ~FetchGroup()
     {
         std::unique_lock lock(pool_.mutex_);
@@ -102,7 +100,8 @@ public:
     {
         std::lock_guard lock(pool_.mutex_);
         const std::size_t index = submitted_++;
-        pool_.push({this, [this, index, task = std::move(task)] {
+        pool_.push({this,
+                    [this, index, task = std::move(task)] {
                         Done done;
                         done.index = index;
                         try {
@@ -164,4 +163,4 @@ private:
     std::size_t cancelled_ = 0;
 };
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -25,8 +25,9 @@ using Json = nlohmann::ordered_json;
 
 constexpr double kRetryPause = 1.2;
 constexpr double kStopPollSeconds = 0.1;
-constexpr const char* kNoBarsError = "未取到真实行情（网络/行情接口不可用，或股票代码无效），已中止回测，以免用模拟数据得出虚假收益。"
-                                     "请检查代码后重试。";
+constexpr const char* kNoBarsError =
+    "未取到真实行情（网络/行情接口不可用，或股票代码无效），已中止回测，以免用模拟数据得出虚假收益。"
+    "请检查代码后重试。";
 
 // The lead-in, then why the reads failed when the client knows.
 std::string no_bars_error(const BarClient& client)
@@ -147,15 +148,15 @@ BarList aggregatable(const BarList& bars)
 }
 
 struct FetchedBars {
-    CodeBars minutes_or_days;  // at the run's level, request order
-    CodeBars daily;            // every code, empty lists included
+    CodeBars minutes_or_days; // at the run's level, request order
+    CodeBars daily;           // every code, empty lists included
 };
 
 // Fetches the run's bars, past those the level probe fetched already;
 // nullopt when a stop was asked.
 std::optional<FetchedBars> fetch_run_bars(BarClient& client, const GridRequest& r, const std::string& gran,
-                                          const std::function<bool()>& should_stop,
-                                          const ProgressCallback& progress_cb, CodeBars probed)
+                                          const std::function<bool()>& should_stop, const ProgressCallback& progress_cb,
+                                          CodeBars probed)
 {
     reset_source_health();
     CodeBars fetched = std::move(probed);
@@ -222,8 +223,9 @@ std::optional<FetchedBars> fetch_run_bars(BarClient& client, const GridRequest& 
         } else if (SharedBars daily = bars_of(adjusted_daily, code)) {
             out.daily.emplace_back(code, daily);
         } else {
-            out.daily.emplace_back(code, std::make_shared<const BarList>(
-                                             _agg_minutes_to_daily(bars ? aggregatable(*bars) : BarList{}, code)));
+            out.daily.emplace_back(
+                code,
+                std::make_shared<const BarList>(_agg_minutes_to_daily(bars ? aggregatable(*bars) : BarList{}, code)));
         }
     }
     if (gran != "1d")
@@ -231,7 +233,7 @@ std::optional<FetchedBars> fetch_run_bars(BarClient& client, const GridRequest& 
     return out;
 }
 
-}  // namespace
+} // namespace
 
 BacktestResult run_grid(BarClient& client, const Json& config, const ProgressCallback& progress_cb,
                         const std::function<bool()>& should_stop, std::size_t max_workers)
@@ -262,8 +264,11 @@ BacktestResult run_grid(BarClient& client, const Json& config, const ProgressCal
     if (!fetched)
         return BacktestResult(stopped_record(gran, r.codes));
     if (fetched->minutes_or_days.empty())
-        return BacktestResult(Json{{"type", "grid"}, {"gran", gran}, {"strategies", Json::array()},
-                                   {"codes", r.codes}, {"error", no_bars_error(client)}});
+        return BacktestResult(Json{{"type", "grid"},
+                                   {"gran", gran},
+                                   {"strategies", Json::array()},
+                                   {"codes", r.codes},
+                                   {"error", no_bars_error(client)}});
 
     char text[96];
     std::snprintf(text, sizeof text, "开始网格回测(颗粒度:%s)…", gran.c_str());
@@ -333,9 +338,8 @@ BacktestResult run_grid(BarClient& client, const Json& config, const ProgressCal
     for (std::optional<GridStrategy>& result : results)
         if (result)
             strategies.push_back(std::move(*result));
-    std::stable_sort(strategies.begin(), strategies.end(), [](const GridStrategy& a, const GridStrategy& b) {
-        return a.total_return > b.total_return;
-    });
+    std::stable_sort(strategies.begin(), strategies.end(),
+                     [](const GridStrategy& a, const GridStrategy& b) { return a.total_return > b.total_return; });
 
     Json record = Json::object();
     record["type"] = "grid";
@@ -352,4 +356,4 @@ BacktestResult run_grid(BarClient& client, const Json& config, const ProgressCal
     return BacktestResult(record, std::move(strategies));
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -27,7 +27,8 @@ namespace brindle::bt {
 
 // Throws BacktestRequestError for a request number that cannot be read,
 // and whatever a failing simulation or the granularity probe throws.
-BacktestResult run_grid(BarClient& client, const nlohmann::ordered_json& config, const ProgressCallback& progress_cb = {},
-                        const std::function<bool()>& should_stop = {}, std::size_t max_workers = 6);
+BacktestResult run_grid(BarClient& client, const nlohmann::ordered_json& config,
+                        const ProgressCallback& progress_cb = {}, const std::function<bool()>& should_stop = {},
+                        std::size_t max_workers = 6);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

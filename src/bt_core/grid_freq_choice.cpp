@@ -38,11 +38,11 @@ bool misses_reference(const DaySet& reference, const DaySet& probed)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 std::string _auto_pick_freq(BarClient& client, const std::vector<std::string>& codes, const std::string& start,
-                            const std::string& end, const std::string& fq,
-                            const std::optional<std::string>& preferred, CodeBars* kept)
+                            const std::string& end, const std::string& fq, const std::optional<std::string>& preferred,
+                            CodeBars* kept)
 {
     if (client.force_minute())
         return "1m";
@@ -117,4 +117,4 @@ std::string _auto_pick_freq(BarClient& client, const std::vector<std::string>& c
     return "1d";
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -22,4 +22,4 @@ std::string _auto_pick_freq(BarClient& client, const std::vector<std::string>& c
                             const std::string& end, const std::string& fq = {},
                             const std::optional<std::string>& preferred = std::nullopt, CodeBars* kept = nullptr);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

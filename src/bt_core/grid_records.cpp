@@ -25,7 +25,7 @@ std::string record_day_text(std::int64_t date)
 // written only for the rare pair that differs in length or sign.
 struct TimeOrder {
     std::int64_t value_ = 0;
-    int digits_ = 0;  // 0 for a number that is not positive
+    int digits_ = 0; // 0 for a number that is not positive
 
     explicit TimeOrder(const TradeTime& dt)
         : value_(dt.bar_date ? *dt.bar_date : dt.day), digits_(value_ > 0 ? decimal_length(value_) : 0)
@@ -63,8 +63,7 @@ using PlacedTrades = std::vector<PlacedTrade, BarStorage<PlacedTrade>>;
 // run), in the order `before` gives, equal ones in their given order. A
 // code's trades come in execution order, which is that order as a rule:
 // then merging the runs is enough.
-template <class Before>
-void order_trades(PlacedTrades& placed, const std::vector<std::size_t>& run_ends, Before before)
+template <class Before> void order_trades(PlacedTrades& placed, const std::vector<std::size_t>& run_ends, Before before)
 {
     const auto at = [&placed](std::size_t i) { return placed.begin() + static_cast<long>(i); };
     std::size_t run_begin = 0;
@@ -123,8 +122,9 @@ std::vector<std::pair<std::int64_t, int>> first_chart_bar_of_days(const BarList&
         if (const std::int64_t day = grid_bar_day(chart[i].date); day != 0)
             first.emplace_back(day, static_cast<int>(i));
     std::sort(first.begin(), first.end());
-    first.erase(std::unique(first.begin(), first.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-                first.end());
+    first.erase(
+        std::unique(first.begin(), first.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+        first.end());
     return first;
 }
 
@@ -184,8 +184,8 @@ void push_snapshot(Json& row, const std::optional<TradeSnapshot>& snapshot)
 Json per_code_trade_json(const GridTrade& t)
 {
     const StockTradeEntry& w = t.entry;
-    Json row = Json::array({t.gi, std::to_string(w.day), w.dir, w.price, w.shares, w.amount, w.fee,
-                            w.intraday_idx, w.pos, time_json(t.dt)});
+    Json row = Json::array({t.gi, std::to_string(w.day), w.dir, w.price, w.shares, w.amount, w.fee, w.intraday_idx,
+                            w.pos, time_json(t.dt)});
     push_snapshot(row, t.snapshot);
     return row;
 }
@@ -193,13 +193,13 @@ Json per_code_trade_json(const GridTrade& t)
 Json combined_trade_json(const GridTrade& t)
 {
     const StockTradeEntry& w = t.entry;
-    Json row = Json::array({t.gi, std::to_string(w.day), t.code, w.dir, w.price, w.shares, w.amount, w.fee,
-                            time_json(t.dt)});
+    Json row =
+        Json::array({t.gi, std::to_string(w.day), t.code, w.dir, w.price, w.shares, w.amount, w.fee, time_json(t.dt)});
     push_snapshot(row, t.snapshot);
     return row;
 }
 
-}  // namespace
+} // namespace
 
 std::string TradeTime::text() const
 {
@@ -217,8 +217,8 @@ GridVariant make_grid_variant(double grid_w, double ratio, const std::string& mo
 std::string grid_day_label(std::int64_t day)
 {
     const std::string text = std::to_string(day);
-    return text.substr(0, 4) + "-" + text.substr(std::min<std::size_t>(4, text.size()), 2) + "-" +
-           text.substr(std::min<std::size_t>(6, text.size()), 2);
+    return text.substr(0, 4) + "-" + text.substr(std::min<std::size_t>(4, text.size()), 2) + "-"
+        + text.substr(std::min<std::size_t>(6, text.size()), 2);
 }
 
 GridStrategy grid_strategy_without_codes(double capital)
@@ -254,7 +254,9 @@ GridStrategy assemble_grid_strategy(const GridTimeline& timeline, const GridRunO
             trade.gi = chart_bar_of_day(first_chart_bar, trade.entry.day);
             const std::int64_t bar_date = outcome.trade_bar_dates[c][j];
             trade.dt = {bar_date != 0 ? std::optional(bar_date) : std::nullopt, trade.entry.day};
-            placed.push_back({trade.entry.day, TimeOrder(trade.dt), static_cast<std::uint32_t>(ranks[c]),
+            placed.push_back({trade.entry.day,
+                              TimeOrder(trade.dt),
+                              static_cast<std::uint32_t>(ranks[c]),
                               {static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(j)}});
             stock.trades.push_back(std::move(trade));
         }
@@ -363,4 +365,4 @@ Json grid_strategy_to_json(const GridStrategy& strategy, bool with_bars)
     return out;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

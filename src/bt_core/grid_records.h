@@ -27,14 +27,14 @@ class GridTimeline;
 
 // One trade as the simulation records it (StockTradeEntry).
 struct StockTradeEntry {
-    std::int64_t day = 0;  // YYYYMMDD
+    std::int64_t day = 0; // YYYYMMDD
     int intraday_idx = 0;
-    std::string dir;     // "B" or "S"
-    double price = 0.0;  // 3 places
+    std::string dir;    // "B" or "S"
+    double price = 0.0; // 3 places
     long long shares = 0;
-    double amount = 0.0;  // 2 places; a sell's is net of the fee
-    double fee = 0.0;     // 2 places
-    long long pos = 0;    // holding after the trade
+    double amount = 0.0; // 2 places; a sell's is net of the fee
+    double fee = 0.0;    // 2 places
+    long long pos = 0;   // holding after the trade
 };
 
 // A run's trades are many (one list per code, for each variant): they live
@@ -75,7 +75,7 @@ struct GridTradePlace {
 
 struct GridPerStock {
     std::string code;
-    SharedBars chart_bars;  // also the record's `bars`
+    SharedBars chart_bars; // also the record's `bars`
     GridTradeList trades;
     // The run's bars of the code behind `intraday`; null once released.
     SharedBars intraday_source;
@@ -83,7 +83,7 @@ struct GridPerStock {
 
 struct GridVariant {
     double grid_w = 0.0;
-    double ratio = 0.0;  // percent
+    double ratio = 0.0; // percent
     std::string mode;
     std::string label;
 };
@@ -92,7 +92,7 @@ struct GridVariant {
 GridVariant make_grid_variant(double grid_w, double ratio, const std::string& mode);
 
 struct GridStrategy {
-    bool without_codes = false;  // the reduced 10-key form
+    bool without_codes = false; // the reduced 10-key form
     std::vector<GridPerStock> per_stock;
     std::vector<std::int64_t> dates;
     std::vector<double> equity;
@@ -118,8 +118,8 @@ struct GridStrategy {
 
 // What the simulation leaves for the record assembly.
 struct GridRunOutcome {
-    std::vector<SharedBars> chart_bars;  // per code
-    std::vector<StockTradeList> stock_trades;  // per code, in execution order
+    std::vector<SharedBars> chart_bars;       // per code
+    std::vector<StockTradeList> stock_trades; // per code, in execution order
     // Beside each trade: the date of the bar it was made on, 0 for none.
     std::vector<TradeBarDates> trade_bar_dates;
     std::vector<double> equity;
@@ -141,4 +141,4 @@ nlohmann::ordered_json grid_strategy_to_json(const GridStrategy& strategy, bool 
 // "YYYY-MM-DD" of an eight-digit day.
 std::string grid_day_label(std::int64_t day);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

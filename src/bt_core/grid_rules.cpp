@@ -23,7 +23,7 @@ std::vector<double> accumulated_sweep(double lo, double hi, double step)
     return values;
 }
 
-}  // namespace
+} // namespace
 
 void grid_levels_into(double lp, double extreme, double step, bool up, std::vector<double>& out)
 {
@@ -93,4 +93,4 @@ long long _round_lot(double shares, const std::optional<std::string>& code, cons
     return static_cast<long long>(whole) * lot;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

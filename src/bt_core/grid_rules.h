@@ -10,7 +10,7 @@ namespace brindle::bt {
 
 struct GridLevels {
     int count = 0;
-    std::vector<double> prices;  // in the order reached from the reference
+    std::vector<double> prices; // in the order reached from the reference
 };
 
 // Levels from `lp` toward `extreme`, each the previous one times
@@ -37,4 +37,4 @@ int board_lot(const std::optional<std::string>& code);
 // floors; 0 for shares <= 0.
 long long _round_lot(double shares, const std::optional<std::string>& code, const std::string& mode = "round");
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

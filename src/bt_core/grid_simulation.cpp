@@ -77,22 +77,16 @@ SharedBars last_bar_per_day(const SharedBars& bars)
     return chart;
 }
 
-}  // namespace
+} // namespace
 
 GridSimulation::GridSimulation(const GridTimeline& timeline, const GridParams& params)
-    : timeline_(timeline),
-      capital_(params.capital),
-      fee_(std::max(0.0, params.fee)),
-      init_pos_(std::max(0.0, std::min(1.0, params.init_pos))),
-      buy_w_(std::max(1e-06, params.grid_w / 100.0)),
+    : timeline_(timeline), capital_(params.capital), fee_(std::max(0.0, params.fee)),
+      init_pos_(std::max(0.0, std::min(1.0, params.init_pos))), buy_w_(std::max(1e-06, params.grid_w / 100.0)),
       sell_w_(std::max(1e-06, _grid_sell(params.grid_w, params.mode) / 100.0)),
-      ratio_(std::max(0.0, std::min(1.0, params.ratio))),
-      mode_(params.mode),
+      ratio_(std::max(0.0, std::min(1.0, params.ratio))), mode_(params.mode),
       rebuild_after_sell_out_(params.sell_after == "init" || params.sell_after == "drop"),
-      rebuild_at_build_price_(params.sell_after == "init"),
-      rebuild_drop_pct_(params.rebuild_drop_pct),
-      cash_(params.capital),
-      lowest_cash_(params.capital)
+      rebuild_at_build_price_(params.sell_after == "init"), rebuild_drop_pct_(params.rebuild_drop_pct),
+      cash_(params.capital), lowest_cash_(params.capital)
 {
     const std::size_t n = timeline.codes().size();
     state_.resize(n);
@@ -203,8 +197,8 @@ void GridSimulation::_rebuild_buy(std::size_t c, std::int64_t day, int intraday_
     set_group_buy(c, px);
     if (s.rebuild_bought >= s.rebuild_ts) {
         s.rebuild_active = false;
-        s.base_trade = std::max<long long>(lot, _round_lot(static_cast<double>(s.rebuild_ts) * ratio_,
-                                                            timeline_.codes()[c]));
+        s.base_trade =
+            std::max<long long>(lot, _round_lot(static_cast<double>(s.rebuild_ts) * ratio_, timeline_.codes()[c]));
         s.ref = px;
     }
 }
@@ -235,9 +229,8 @@ void GridSimulation::build_at(std::size_t c, double price, std::int64_t day, int
     s.built = true;
     s.init_day = day;
     s.base_trade = s.shares != 0
-                       ? std::max<long long>(lot, _round_lot(static_cast<double>(s.shares) * ratio_,
-                                                             timeline_.codes()[c]))
-                       : lot;
+        ? std::max<long long>(lot, _round_lot(static_cast<double>(s.shares) * ratio_, timeline_.codes()[c]))
+        : lot;
     s.ref = price;
     s.build_price = price;
 }
@@ -298,7 +291,7 @@ void GridSimulation::update_quiet_band(std::size_t c, std::int64_t day)
     constexpr double kNever = std::numeric_limits<double>::infinity();
     const GridCodeState& s = state_[c];
     const double r = s.ref;
-    QuietBand band{kNever, kNever};  // no low is above it: every bar is looked at
+    QuietBand band{kNever, kNever}; // no low is above it: every bar is looked at
     if (s.built && is_positive_price(r)) {
         // The first level up is the reference times (1 + the sell spacing),
         // as the level walk computes it, and the first one down the same
@@ -306,9 +299,9 @@ void GridSimulation::update_quiet_band(std::size_t c, std::int64_t day)
         if (s.shares > 0)
             band = {r * (1 - buy_w_), s.init_day != day ? r * (1 + sell_w_) : kNever};
         else if (s.rebuild_active)
-            band = {s.rebuild_tp, kNever};  // a rebuild waits for its target price
+            band = {s.rebuild_tp, kNever}; // a rebuild waits for its target price
         else if (!rebuild_after_sell_out_)
-            band = {r * (1 - buy_w_), kNever};  // without a rebuild the grid waits for a buy
+            band = {r * (1 - buy_w_), kNever}; // without a rebuild the grid waits for a buy
     }
     quiet_[c] = band;
 }
@@ -526,4 +519,4 @@ GridStrategy _grid_shared_trade(const CodeBars& stock_bars, const GridParams& pa
     return _grid_shared_trade(timeline, params, daily_bars);
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

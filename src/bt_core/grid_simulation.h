@@ -25,12 +25,12 @@ namespace brindle::bt {
 
 struct GridParams {
     double capital = 1000000.0;
-    double fee = 0.001;      // per side, fraction
-    double init_pos = 0.5;   // fraction of the capital for the starting build
-    double grid_w = 1.0;     // buy spacing, percent
-    double ratio = 0.05;     // trade unit as a fraction of the starting holding
+    double fee = 0.001;    // per side, fraction
+    double init_pos = 0.5; // fraction of the capital for the starting build
+    double grid_w = 1.0;   // buy spacing, percent
+    double ratio = 0.05;   // trade unit as a fraction of the starting holding
     std::string mode = "等比模式";
-    std::optional<std::string> sell_after;  // "init" or "drop" rebuild after a sell-out
+    std::optional<std::string> sell_after; // "init" or "drop" rebuild after a sell-out
     double rebuild_drop_pct = 0.0;
 };
 
@@ -154,7 +154,7 @@ private:
     std::vector<unsigned> ref_sell_group_;
     std::vector<unsigned> ref_buy_group_;
     unsigned group_ = 0;
-    bool traded_in_group_ = false;  // a fill stamped the current group
+    bool traded_in_group_ = false; // a fill stamped the current group
     // Per code: a usable bar whose low is above `low` and whose high is
     // below `high` leaves the code as it is, which is most bars. Set again
     // whenever the code's state may have changed.
@@ -171,4 +171,4 @@ private:
     std::vector<double> cash_series_;
 };
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

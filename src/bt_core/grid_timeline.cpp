@@ -42,9 +42,7 @@ SharedBars ordered_bars(const SharedBars& bars)
 {
     if (!bars)
         return std::make_shared<const BarList>();
-    const auto key = [](const BarRecord& bar) {
-        return std::pair(grid_bar_day(bar.date), grid_bar_time(bar.date));
-    };
+    const auto key = [](const BarRecord& bar) { return std::pair(grid_bar_day(bar.date), grid_bar_time(bar.date)); };
     bool in_order = true;
     std::pair<std::int64_t, std::int64_t> previous{1, 0};
     for (const BarRecord& bar : *bars) {
@@ -88,7 +86,7 @@ GridEvent event_of(const BarRecord& bar, std::size_t code, std::int64_t day)
     return event;
 }
 
-}  // namespace
+} // namespace
 
 int decimal_length(std::int64_t value)
 {
@@ -188,4 +186,4 @@ long GridTimeline::day_index(std::int64_t day) const
     return it != days_.end() && *it == day ? static_cast<long>(it - days_.begin()) : -1;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -32,7 +32,7 @@ struct GridEvent {
     // or close above zero, or a high or low that is absent or not finite).
     double high = 0.0;
     double low = 0.0;
-    std::int32_t code = 0;  // index into codes()
+    std::int32_t code = 0; // index into codes()
     // The bar's time within its day (grid_day_time_key): equal for equal
     // times, ordered as the times are.
     std::int32_t ts = 0;
@@ -58,7 +58,7 @@ private:
     std::vector<SharedBars> finest_;
     std::vector<std::int64_t> days_;
     std::vector<GridEvent, BarStorage<GridEvent>> events_;
-    std::vector<std::size_t> event_begin_;  // days_.size() + 1 offsets
+    std::vector<std::size_t> event_begin_; // days_.size() + 1 offsets
     // Per code: its bars in day and time order (its list as handed in, or
     // an ordered copy), and days_.size() + 1 offsets into them.
     std::vector<SharedBars> ordered_;
@@ -75,4 +75,4 @@ std::int64_t grid_bar_time(std::int64_t date);
 // the smaller number).
 std::int32_t grid_day_time_key(std::int64_t time, std::int64_t day);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -4,7 +4,7 @@
 
 namespace brindle::bt {
 
-IndicatorAccount::IndicatorAccount(double cash, double fee_rate) : cash_(cash), fee_rate_(fee_rate) {}
+IndicatorAccount::IndicatorAccount(double cash, double fee_rate) : cash_(cash), fee_rate_(fee_rate) { }
 
 bool IndicatorAccount::buy(int index, const std::string& date, double price, double amount)
 {
@@ -35,4 +35,4 @@ bool IndicatorAccount::sell(int index, const std::string& date, double price, do
     return true;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -41,4 +41,4 @@ private:
     double fee_rate_;
 };
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -34,7 +34,7 @@ Json bars_json(const BarList& bars)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 Json run_indicator(BarClient& client, const Json& config, const ProgressCallback& progress_cb,
                    const std::function<bool()>& should_stop)
@@ -120,4 +120,4 @@ Json run_indicator(BarClient& client, const Json& config, const ProgressCallback
     return record;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -22,4 +22,4 @@ nlohmann::ordered_json run_indicator(BarClient& client, const nlohmann::ordered_
                                      const ProgressCallback& progress_cb = {},
                                      const std::function<bool()>& should_stop = {});
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -43,7 +43,7 @@ std::string display_format(const char* format, int a, int b = 0)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<IndicatorDisplaySeries> indicator_display_series(const std::string& indicator, const Series& close,
                                                                const Series& high, const Series& low,
@@ -136,4 +136,4 @@ nlohmann::ordered_json display_to_json(const IndicatorDisplaySeries& display)
     return out;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -44,4 +44,4 @@ std::optional<IndicatorDisplaySeries> indicator_display_series(const std::string
 // The record form: {"label", "overlay", "sub", "hist", "refs"}.
 nlohmann::ordered_json display_to_json(const IndicatorDisplaySeries& display);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

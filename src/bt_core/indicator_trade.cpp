@@ -17,14 +17,13 @@ IndicatorCodeResult _indicator_trade(const SharedBars& bars, double capital, con
         highs.push_back(bar.high.value_or(bar.close));
         lows.push_back(bar.low.value_or(bar.close));
     }
-    const SignalLists lists =
-        !request.buy_tpl.empty() || !request.sell_tpl.empty()
-            ? indicator_signals_cond(request.indicator, result.closes, highs, lows, request.buy_tpl,
-                                     request.sell_tpl, request.n1, request.n2, request.level)
-            : compute_indicator(request.indicator, result.closes, highs, lows);
+    const SignalLists lists = !request.buy_tpl.empty() || !request.sell_tpl.empty()
+        ? indicator_signals_cond(request.indicator, result.closes, highs, lows, request.buy_tpl, request.sell_tpl,
+                                 request.n1, request.n2, request.level)
+        : compute_indicator(request.indicator, result.closes, highs, lows);
 
     IndicatorAccount account(capital, request.fee);
-    double entry_close = 0.0;  // 0: no entry
+    double entry_close = 0.0; // 0: no entry
     if (!bars->empty())
         result.equity.push_back(round_half_even(capital, 2));
     for (std::size_t i = 1; i < bars->size(); ++i) {
@@ -50,4 +49,4 @@ IndicatorCodeResult _indicator_trade(const SharedBars& bars, double capital, con
     return result;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

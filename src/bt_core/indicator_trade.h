@@ -18,7 +18,7 @@ struct IndicatorCodeResult {
     std::vector<std::string> dates;
     std::vector<double> closes;
     std::vector<IndicatorTrade> trades;
-    std::vector<double> equity;  // 2 places
+    std::vector<double> equity;    // 2 places
     std::vector<int> buy_signals;  // bar indexes of the buys made ("signals")
     std::vector<int> sell_signals; // bar indexes of the sales made
 };
@@ -26,7 +26,7 @@ struct IndicatorCodeResult {
 struct IndicatorTradeRequest {
     std::string indicator;
     double fee = 0.001;
-    std::optional<double> stop_loss;  // fraction below the entry close
+    std::optional<double> stop_loss; // fraction below the entry close
     std::string buy_tpl;
     std::string sell_tpl;
     double n1 = 5;
@@ -36,4 +36,4 @@ struct IndicatorTradeRequest {
 
 IndicatorCodeResult _indicator_trade(const SharedBars& bars, double capital, const IndicatorTradeRequest& request);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

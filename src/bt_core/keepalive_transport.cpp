@@ -21,11 +21,12 @@ bool has_header(const HeaderList& headers, const char* name)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 std::string _fetch_failure_cause(const std::exception& error)
 {
-    if (const auto* tickvault = dynamic_cast<const TickvaultHttpError*>(&error); tickvault && !tickvault->cause().empty())
+    if (const auto* tickvault = dynamic_cast<const TickvaultHttpError*>(&error);
+        tickvault && !tickvault->cause().empty())
         return tickvault->cause();
     return net_failure_text(error);
 }
@@ -133,4 +134,4 @@ std::string _ipv4_http_get(const std::string& host, const std::string& path, dou
     }
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

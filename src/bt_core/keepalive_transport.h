@@ -27,7 +27,9 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 class TickvaultHttpError : public std::runtime_error {
 public:
     explicit TickvaultHttpError(const std::string& what, std::string cause = {})
-        : std::runtime_error(what), cause_(std::move(cause)) {}
+        : std::runtime_error(what), cause_(std::move(cause))
+    {
+    }
     // The failure in the user's words; empty when not known.
     const std::string& cause() const { return cause_; }
 
@@ -47,11 +49,10 @@ std::string _fetch_failure_cause(const std::exception& error);
 std::string _http_get(const std::string& url, double timeout = 10.0, const HeaderList& headers = {});
 
 // `port` is 443 except in tests.
-std::string _ipv4_http_get(const std::string& host, const std::string& path, double timeout = 6.0,
-                           int port = 443);
+std::string _ipv4_http_get(const std::string& host, const std::string& path, double timeout = 6.0, int port = 443);
 
 // gzip-decoded bytes, or false when `data` is no gzip stream or inflates
 // past `max_bytes`.
 bool _gunzip(const std::string& data, std::string& out, std::size_t max_bytes = BT_ANSWER_MAX_BYTES);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

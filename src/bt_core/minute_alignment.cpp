@@ -25,7 +25,7 @@ void scale_price(BarNumber& price, double k)
         price = round_half_even(*price * k, 3);
 }
 
-}  // namespace
+} // namespace
 
 SharedBars bars_of(const CodeBars& bars, const std::string& code)
 {
@@ -75,4 +75,4 @@ void _align_minute_to_daily(CodeBars& stock_bars, const CodeBars& daily_bars)
     }
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

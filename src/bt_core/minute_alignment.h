@@ -20,4 +20,4 @@ SharedBars bars_of(const CodeBars& bars, const std::string& code);
 
 void _align_minute_to_daily(CodeBars& stock_bars, const CodeBars& daily_bars);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

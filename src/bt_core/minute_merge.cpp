@@ -26,7 +26,7 @@ int merge_interval(const std::string& frequency)
     return n;
 }
 
-}  // namespace
+} // namespace
 
 SharedBars _merge_minutes_to_period(const SharedBars& minute_data, const std::string& frequency,
                                     const std::string& code)
@@ -90,4 +90,4 @@ SharedBars _merge_minutes_to_period(const SharedBars& minute_data, const std::st
     return merged;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -16,4 +16,4 @@ namespace brindle::bt {
 SharedBars _merge_minutes_to_period(const SharedBars& minute_data, const std::string& frequency,
                                     const std::string& code = {});
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

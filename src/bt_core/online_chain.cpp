@@ -27,7 +27,7 @@ OnlineSources chain_sources()
     return g_test_sources ? *g_test_sources : OnlineSources::real();
 }
 
-}  // namespace
+} // namespace
 
 OnlineSources OnlineSources::real()
 {
@@ -103,4 +103,4 @@ void use_online_sources(std::optional<OnlineSources> sources)
     g_test_sources = std::move(sources);
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

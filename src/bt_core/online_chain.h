@@ -40,4 +40,4 @@ void reset_source_health();
 // ones.
 void use_online_sources(std::optional<OnlineSources> sources);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

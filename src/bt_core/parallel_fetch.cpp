@@ -14,9 +14,9 @@ BarList sorted_unique_bars(BarList bars)
     const auto earlier = [](const BarRecord& a, const BarRecord& b) { return a.date < b.date; };
     if (!std::is_sorted(bars.begin(), bars.end(), earlier))
         std::stable_sort(bars.begin(), bars.end(), earlier);
-    bars.erase(std::unique(bars.begin(), bars.end(),
-                           [](const BarRecord& a, const BarRecord& b) { return a.date == b.date; }),
-               bars.end());
+    bars.erase(
+        std::unique(bars.begin(), bars.end(), [](const BarRecord& a, const BarRecord& b) { return a.date == b.date; }),
+        bars.end());
     return bars;
 }
 
@@ -55,4 +55,4 @@ CodeBars _all_strategy_bars(BarClient& client, const std::vector<std::string>& c
     return bars;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -27,4 +27,4 @@ CodeBars _all_strategy_bars(BarClient& client, const std::vector<std::string>& c
 // Sorted by date (stable), a repeated date kept once (its first bar).
 BarList sorted_unique_bars(BarList bars);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -88,4 +88,4 @@ double _sharpe_ratio(const std::vector<double>& equity, double periods_per_year)
     return round_half_even((mean - 0.0) / std_dev * std::sqrt(periods_per_year), 3);
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

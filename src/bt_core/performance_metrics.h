@@ -22,4 +22,4 @@ std::vector<std::pair<int, double>> _annual_max_drawdown(const std::vector<std::
 // Sample standard deviation, zero-previous periods skipped, 3 places.
 double _sharpe_ratio(const std::vector<double>& equity, double periods_per_year = 252);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

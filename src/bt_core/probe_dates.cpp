@@ -26,4 +26,4 @@ bool _has_minute_stamps(const BarList& bars)
     return false;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -16,4 +16,4 @@ std::int64_t _window_day_int(const std::string& value);
 // digits or more).
 bool _has_minute_stamps(const BarList& bars);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

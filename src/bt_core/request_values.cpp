@@ -33,4 +33,4 @@ std::string request_text(const nlohmann::ordered_json& config, const char* key, 
     return value_text(*it);
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

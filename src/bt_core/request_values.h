@@ -25,4 +25,4 @@ double soft_request_number(const nlohmann::ordered_json& config, const char* key
 // or null.
 std::string request_text(const nlohmann::ordered_json& config, const char* key, const std::string& fallback = {});
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -50,7 +50,7 @@ QByteArray expiry_to_bytes(double value)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 void set_default_cache_dir(const std::string& dir)
 {
@@ -122,4 +122,4 @@ void _cache_put(const std::string& url, const std::string& raw)
     }
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

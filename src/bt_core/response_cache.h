@@ -24,4 +24,4 @@ std::optional<std::string> _cache_get(const std::string& url);
 // Stores a non-empty body with a lifetime of TICKVAULT_CACHE_TTL.
 void _cache_put(const std::string& url, const std::string& raw);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -22,7 +22,7 @@ void require_partner(const Series& a, const Series& b)
         throw std::out_of_range("crossing series of unequal length");
 }
 
-}  // namespace
+} // namespace
 
 Series _ema(const Series& values, int n)
 {
@@ -91,4 +91,4 @@ Signals _cross_down(const Series& a, const Series& b)
     return out;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -22,4 +22,4 @@ Series _std_window(const Series& values, int n);
 Signals _cross_up(const Series& a, const Series& b);
 Signals _cross_down(const Series& a, const Series& b);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -82,4 +82,4 @@ BarList _agg_minutes_to_daily(const BarList& rows, const std::string& code)
     return days;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -25,4 +25,4 @@ BarList _agg_minutes_to_daily(const BarList& rows, const std::string& code = {})
 // The trading day of a bar: the first 8 digits of its date.
 std::int64_t bar_day(std::int64_t date);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

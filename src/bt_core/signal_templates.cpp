@@ -102,7 +102,7 @@ Signals apply_template(const TemplateInputs& in, const Series& v, const std::str
     return out;
 }
 
-}  // namespace
+} // namespace
 
 SignalLists indicator_signals_cond(const std::string& indicator, const Series& close, const Series& high,
                                    const Series& low, const std::string& buy_tpl, const std::string& sell_tpl,
@@ -126,4 +126,4 @@ SignalLists indicator_signals_cond(const std::string& indicator, const Series& c
     return out;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

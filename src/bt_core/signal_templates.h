@@ -11,8 +11,7 @@
 namespace brindle::bt {
 
 SignalLists indicator_signals_cond(const std::string& indicator, const Series& close, const Series& high,
-                                   const Series& low, const std::string& buy_tpl = {},
-                                   const std::string& sell_tpl = {}, double n1 = 5, double n2 = 20,
-                                   double level = 30.0);
+                                   const Series& low, const std::string& buy_tpl = {}, const std::string& sell_tpl = {},
+                                   double n1 = 5, double n2 = 20, double level = 30.0);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

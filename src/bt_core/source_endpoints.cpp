@@ -14,7 +14,7 @@ SourceEndpoints& current_endpoints()
     return endpoints;
 }
 
-}  // namespace
+} // namespace
 
 SourceEndpoints SourceEndpoints::defaults()
 {
@@ -44,4 +44,4 @@ void set_source_endpoints(const SourceEndpoints& endpoints)
     current_endpoints() = endpoints;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -12,10 +12,10 @@ struct SourceEndpoints {
     // Minute K-lines: the host first, then the web variant.
     std::array<std::string, 2> tencent_mkline_prefixes;
     std::string tencent_referer;
-    std::string ths_line_prefix;  // plain http, ends in "/v6/line/"
+    std::string ths_line_prefix; // plain http, ends in "/v6/line/"
     std::string ths_referer;
-    std::string eastmoney_host;   // bare host name
-    int eastmoney_port = 443;     // the IPv4-only request's port
+    std::string eastmoney_host; // bare host name
+    int eastmoney_port = 443;   // the IPv4-only request's port
     std::string eastmoney_referer;
 
     static SourceEndpoints defaults();
@@ -25,4 +25,4 @@ struct SourceEndpoints {
 SourceEndpoints source_endpoints();
 void set_source_endpoints(const SourceEndpoints& endpoints);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -53,7 +53,7 @@ std::string level_list(const std::vector<SourceLogEntry>& log, const std::functi
     return text + "）";
 }
 
-}  // namespace source_statistics_detail
+} // namespace source_statistics_detail
 
 std::vector<SourceBreakdownRow> _source_breakdown(const std::vector<SourceLogEntry>& log)
 {
@@ -68,9 +68,8 @@ std::vector<SourceBreakdownRow> _source_breakdown(const std::vector<SourceLogEnt
     for (const SourceLogEntry& entry : log) {
         if (entry.level.empty() || entry.source.empty())
             continue;
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
-            return g.level == entry.level && g.source == entry.source;
-        });
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const Group& g) { return g.level == entry.level && g.source == entry.source; });
         if (group == groups.end())
             group = groups.insert(groups.end(), Group{entry.level, entry.source, {}, {}});
         if (!entry.start.empty() || !entry.end.empty())
@@ -112,7 +111,7 @@ std::vector<SourceBreakdownRow> _source_breakdown(const std::vector<SourceLogEnt
     }
     std::stable_sort(rows.begin(), rows.end(), [](const SourceBreakdownRow& a, const SourceBreakdownRow& b) {
         return std::make_tuple(level_rank(a.level), a.source, start_sort_key(a.start))
-               < std::make_tuple(level_rank(b.level), b.source, start_sort_key(b.start));
+            < std::make_tuple(level_rank(b.level), b.source, start_sort_key(b.start));
     });
     return rows;
 }
@@ -144,4 +143,4 @@ std::optional<std::string> _source_note(const std::map<std::string, int>& counts
     return text + "）";
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

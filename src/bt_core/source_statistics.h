@@ -13,10 +13,10 @@ namespace brindle::bt {
 
 struct SourceLogEntry {
     std::string freq;
-    std::string level;   // _freq_level_label of freq
-    std::string source;  // concrete source: "tickvault" or the client's tag, "tencent", ..., "synthetic"
+    std::string level;  // _freq_level_label of freq
+    std::string source; // concrete source: "tickvault" or the client's tag, "tencent", ..., "synthetic"
     std::string code;
-    std::string start;   // smallest day (YYYYMMDD) among the bars, "" when none
+    std::string start; // smallest day (YYYYMMDD) among the bars, "" when none
     std::string end;
     int count = 0;
 };
@@ -29,4 +29,4 @@ std::vector<SourceBreakdownRow> _source_breakdown(const std::vector<SourceLogEnt
 std::optional<std::string> _source_note(const std::map<std::string, int>& counts,
                                         const std::vector<SourceLogEntry>& log, const std::string& source_tag);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

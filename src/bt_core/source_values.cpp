@@ -98,4 +98,4 @@ std::vector<std::string> split_commas(const std::string& record)
     return fields;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -29,4 +29,4 @@ std::int64_t _today_ymd_int();
 // The day of a stamp: itself when it has at most 8 digits, else stamp / 10000.
 std::int64_t stamp_day(std::int64_t stamp);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -25,8 +25,7 @@ const std::array<MinuteGroup, 5> kMinuteGroups = {{
     {60, {"60分钟", "60min", "60m"}},
 }};
 
-template <std::size_t N>
-bool codes_text_in(const QString& text, const std::array<const char*, N>& list)
+template <std::size_t N> bool codes_text_in(const QString& text, const std::array<const char*, N>& list)
 {
     for (const char* item : list)
         if (text == QString::fromUtf8(item))
@@ -41,7 +40,7 @@ QString prepared_freq(const std::string& freq)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 int freq_minutes(const std::string& freq)
 {
@@ -128,4 +127,4 @@ std::vector<std::string> parse_codes(const std::string& text)
     return codes;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

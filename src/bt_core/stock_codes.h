@@ -21,4 +21,4 @@ std::string _norm_code(const std::optional<std::string>& s);
 // white space, "，", "," and "；" (not the ASCII semicolon).
 std::vector<std::string> parse_codes(const std::string& text);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -76,4 +76,4 @@ nlohmann::ordered_json _finalize_strategy(const nlohmann::ordered_json& params, 
     return record;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -29,4 +29,4 @@ nlohmann::ordered_json _finalize_strategy(const nlohmann::ordered_json& params, 
 // "YYYY-MM" of a date text.
 std::string month_label(const std::string& date);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -8,8 +8,7 @@
 
 namespace brindle::bt {
 
-BarRecord _synth_bar(const std::string& date_str, const std::string& ts,
-                     const UniformDraw& rnd, double prev_close)
+BarRecord _synth_bar(const std::string& date_str, const std::string& ts, const UniformDraw& rnd, double prev_close)
 {
     const double x1 = rnd(), x2 = rnd(), x3 = rnd(), x4 = rnd(), x5 = rnd(), x6 = rnd(), x7 = rnd(), x8 = rnd();
     const double open = prev_close * (1 + (x1 - 0.5) * 0.02);
@@ -38,4 +37,4 @@ BarRecord _synth_bar(const std::string& date_str, const std::string& ts,
     return bar;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

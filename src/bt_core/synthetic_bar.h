@@ -13,7 +13,6 @@ using UniformDraw = std::function<double()>;
 
 // `date_str` is YYYYMMDD or empty; then the first 8 characters of `ts` give
 // the day. Throws std::invalid_argument when the day is no number.
-BarRecord _synth_bar(const std::string& date_str, const std::string& ts,
-                     const UniformDraw& rnd, double prev_close);
+BarRecord _synth_bar(const std::string& date_str, const std::string& ts, const UniformDraw& rnd, double prev_close);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -55,7 +55,7 @@ std::string day_text(sys_days day)
     return text;
 }
 
-}  // namespace synthetic_series_detail
+} // namespace synthetic_series_detail
 
 BarList _synthetic(const std::string& code, const std::string& frequency, int n, const std::string& seed,
                    const std::string& start, const std::string& end)
@@ -86,8 +86,8 @@ BarList _synthetic(const std::string& code, const std::string& frequency, int n,
 
     // The low 32 bits of the text's hash: the same text gives the same walk
     // throughout one run of the program.
-    std::mt19937 generator(static_cast<std::uint32_t>(std::hash<std::string>{}((seed.empty() ? code : seed) + frequency)
-                                                      & 4294967295ULL));
+    std::mt19937 generator(
+        static_cast<std::uint32_t>(std::hash<std::string>{}((seed.empty() ? code : seed) + frequency) & 4294967295ULL));
     const UniformDraw draw = [&generator] { return generator() / 4294967296.0; };
     double price = 10.0 + draw() * 90;
 
@@ -107,4 +107,4 @@ BarList _synthetic(const std::string& code, const std::string& frequency, int n,
     return bars;
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -15,4 +15,4 @@ namespace brindle::bt {
 BarList _synthetic(const std::string& code, const std::string& frequency, int n = 220, const std::string& seed = {},
                    const std::string& start = {}, const std::string& end = {});
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -17,12 +17,11 @@
 
 namespace brindle::bt {
 
-template <typename Result>
-class TaskPool {
+template <typename Result> class TaskPool {
 public:
     struct Done {
         std::size_t index = 0;
-        std::optional<Result> value;  // empty when the task failed
+        std::optional<Result> value; // empty when the task failed
         std::exception_ptr error;
     };
 
@@ -143,4 +142,4 @@ private:
     std::vector<std::thread> threads_;
 };
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

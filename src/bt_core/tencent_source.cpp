@@ -40,12 +40,18 @@ std::string tencent_period(const std::string& frequency)
 std::string tencent_minute_period(int minutes)
 {
     switch (minutes) {
-    case 1: return "m1";
-    case 5: return "m5";
-    case 15: return "m15";
-    case 30: return "m30";
-    case 60: return "m60";
-    default: return {};
+    case 1:
+        return "m1";
+    case 5:
+        return "m5";
+    case 15:
+        return "m15";
+    case 30:
+        return "m30";
+    case 60:
+        return "m60";
+    default:
+        return {};
     }
 }
 
@@ -78,8 +84,7 @@ const Json* tencent_node(const Json& reply, const std::string& key)
 
 // The rows of one answer's body; `pick` chooses the rows of the
 // instrument's node. Empty for no JSON, no node or no rows.
-template <typename Pick>
-Json tencent_answer_rows(const std::string& body, const std::string& key, Pick pick)
+template <typename Pick> Json tencent_answer_rows(const std::string& body, const std::string& key, Pick pick)
 {
     const Json reply = parse_json_text(body);
     if (reply.is_discarded())
@@ -204,7 +209,7 @@ BarList tencent_minute_walk(const std::string& key, int minutes, const std::stri
     return _tencent_minute_bars(page_map, s_int, e_int);
 }
 
-}  // namespace
+} // namespace
 
 std::string tencent_key(const std::string& code6)
 {
@@ -215,9 +220,18 @@ std::string tencent_key(const std::string& code6)
         if (c.rfind(prefix, 0) == 0)
             return "bj" + c;
     switch (c[0]) {
-    case '6': case '9': case '5': case '7': return "sh" + c;
-    case '0': case '3': case '2': case '1': return "sz" + c;
-    default: return "sh" + c;
+    case '6':
+    case '9':
+    case '5':
+    case '7':
+        return "sh" + c;
+    case '0':
+    case '3':
+    case '2':
+    case '1':
+        return "sz" + c;
+    default:
+        return "sh" + c;
     }
 }
 
@@ -247,7 +261,7 @@ std::int64_t _prev_day_int(const std::string& yyyymmdd)
 }
 
 Json _tencent_kline_rows(const std::string& body, const std::string& key, const std::string& period,
-                        const std::string& fq)
+                         const std::string& fq)
 {
     const std::string field = _kline_field(period, fq);
     return tencent_answer_rows(body, key, [&](const Json& node) {
@@ -297,8 +311,7 @@ std::optional<std::int64_t> _tencent_fold_minute_rows(const Json& rows, std::map
     return earliest;
 }
 
-BarList _tencent_day_bars(const std::map<std::int64_t, Json>& page_map, std::int64_t want_start,
-                          std::int64_t want_end)
+BarList _tencent_day_bars(const std::map<std::int64_t, Json>& page_map, std::int64_t want_start, std::int64_t want_end)
 {
     BarList bars;
     std::optional<double> prev_close;
@@ -308,8 +321,8 @@ BarList _tencent_day_bars(const std::map<std::int64_t, Json>& page_map, std::int
         const auto values = tencent_row_values(row);
         if (!values)
             continue;
-        bars.push_back(_mk_bar(date, values->open, values->high, values->low, values->close,
-                               values->volume, prev_close));
+        bars.push_back(
+            _mk_bar(date, values->open, values->high, values->low, values->close, values->volume, prev_close));
         prev_close = values->close;
     }
     return bars;
@@ -325,8 +338,8 @@ BarList _tencent_minute_bars(const std::map<std::int64_t, Json>& page_map, std::
             continue;
         const std::int64_t day = stamp / 10000;
         if ((!s_int || day >= s_int) && (!e_int || day <= e_int))
-            bars.push_back(_mk_bar(stamp, values->open, values->high, values->low, values->close,
-                                   values->volume, prev_close));
+            bars.push_back(
+                _mk_bar(stamp, values->open, values->high, values->low, values->close, values->volume, prev_close));
         prev_close = values->close;
     }
     return bars;
@@ -361,4 +374,4 @@ BarList fetch_tencent(const std::string& code6, const std::string& start, const 
     return tencent_minute_walk(key, minutes, start, end);
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

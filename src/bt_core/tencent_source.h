@@ -29,19 +29,18 @@ std::string _dash_ymd(const std::string& s);
 std::int64_t _prev_day_int(const std::string& yyyymmdd);
 
 // Rows of one page (an array, empty when no host had rows).
-nlohmann::ordered_json _tencent_kline_page(const std::string& key, const std::string& period,
-                                           const std::string& fq, const std::string& end_dash, int count);
-nlohmann::ordered_json _tencent_minute_page(const std::string& key, const std::string& per,
-                                            const std::string& cut = {}, int count = 640);
+nlohmann::ordered_json _tencent_kline_page(const std::string& key, const std::string& period, const std::string& fq,
+                                           const std::string& end_dash, int count);
+nlohmann::ordered_json _tencent_minute_page(const std::string& key, const std::string& per, const std::string& cut = {},
+                                            int count = 640);
 
 // What a page's walk does with one answer, apart from its transport.
 // The rows of one answer's body for the instrument key (an array, empty for
 // no JSON or no rows); throws std::runtime_error when its top level or
 // "data" is not an object.
-nlohmann::ordered_json _tencent_kline_rows(const std::string& body, const std::string& key,
-                                           const std::string& period, const std::string& fq);
-nlohmann::ordered_json _tencent_minute_rows(const std::string& body, const std::string& key,
-                                            const std::string& per);
+nlohmann::ordered_json _tencent_kline_rows(const std::string& body, const std::string& key, const std::string& period,
+                                           const std::string& fq);
+nlohmann::ordered_json _tencent_minute_rows(const std::string& body, const std::string& key, const std::string& per);
 // Adds a page's well-shaped rows to the walk's map by date (YYYYMMDD) or
 // minute stamp (YYYYMMDDHHMM); the earliest key added, none for no row.
 std::optional<std::int64_t> _tencent_fold_day_rows(const nlohmann::ordered_json& rows,
@@ -54,4 +53,4 @@ BarList _tencent_day_bars(const std::map<std::int64_t, nlohmann::ordered_json>& 
 BarList _tencent_minute_bars(const std::map<std::int64_t, nlohmann::ordered_json>& page_map, std::int64_t s_int,
                              std::int64_t e_int);
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -75,7 +75,7 @@ struct ThsBar {
     double open, high, low, close, volume;
 };
 
-}  // namespace
+} // namespace
 
 int _fq_variant(const std::string& fq)
 {
@@ -255,4 +255,4 @@ BarList fetch_ths(const std::string& code6, const std::string& start, const std:
     return _ths_bars(lists, s, e);
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

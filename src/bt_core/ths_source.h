@@ -42,4 +42,4 @@ std::set<int> _ths_avail_years(const std::string& mkt_code, const std::string& t
 
 void clear_ths_year_cache();
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

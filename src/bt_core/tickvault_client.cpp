@@ -212,13 +212,12 @@ std::string day_prefix(std::int64_t date)
 // request; a run's long minute series would hold gigabytes past the run.
 constexpr std::size_t kKeptBars = 50000;
 
-}  // namespace tickvault_client_detail
+} // namespace tickvault_client_detail
 
 using namespace tickvault_client_detail;
 
 TickvaultClient::TickvaultClient(const std::optional<std::string>& host, std::optional<int> port, double timeout,
-                                 bool synthetic_fallback, bool online_fallback,
-                                 std::optional<bool> prefer_tickvault)
+                                 bool synthetic_fallback, bool online_fallback, std::optional<bool> prefer_tickvault)
     : timeout_(timeout), synthetic_fallback_(synthetic_fallback), online_fallback_(online_fallback)
 {
     const EngineSettings settings = engine_present() ? engine_settings() : EngineSettings{"127.0.0.1", 7899, {}, {}};
@@ -240,12 +239,36 @@ void TickvaultClient::rebuild_bases()
     direct_base_ = "http://" + (ipv6 ? "[" + host_ + "]" : host_) + ":" + std::to_string(port_);
 }
 
-std::string TickvaultClient::host() const { std::lock_guard g(lock_); return host_; }
-int TickvaultClient::port() const { std::lock_guard g(lock_); return port_; }
-std::string TickvaultClient::base() const { std::lock_guard g(lock_); return base_; }
-std::string TickvaultClient::direct_base() const { std::lock_guard g(lock_); return direct_base_; }
-std::string TickvaultClient::source_tag() const { std::lock_guard g(lock_); return source_tag_; }
-std::string TickvaultClient::fq_pref() const { std::lock_guard g(lock_); return fq_pref_; }
+std::string TickvaultClient::host() const
+{
+    std::lock_guard g(lock_);
+    return host_;
+}
+int TickvaultClient::port() const
+{
+    std::lock_guard g(lock_);
+    return port_;
+}
+std::string TickvaultClient::base() const
+{
+    std::lock_guard g(lock_);
+    return base_;
+}
+std::string TickvaultClient::direct_base() const
+{
+    std::lock_guard g(lock_);
+    return direct_base_;
+}
+std::string TickvaultClient::source_tag() const
+{
+    std::lock_guard g(lock_);
+    return source_tag_;
+}
+std::string TickvaultClient::fq_pref() const
+{
+    std::lock_guard g(lock_);
+    return fq_pref_;
+}
 
 std::optional<std::string> TickvaultClient::last_source() const
 {
@@ -416,19 +439,19 @@ std::optional<std::string> TickvaultClient::diagnostic_note() const
         hint = "未登录、下载令牌失效或无权限—— tickvault 下载已启用令牌鉴权，仅登录软件的用户可下载。"
                "请到「会员中心」重新登录后再取数（登录后令牌随取数自动带上）。";
     } else if (has(err, "404")) {
-        hint = "反代路径不存在（404）—— 请确认站点 https://域名/tickvault/ 的反向代理规则与后端 tickvault 服务是否都在运行。";
+        hint = "反代路径不存在（404）—— 请确认站点 https://域名/tickvault/ 的反向代理规则与后端 tickvault "
+               "服务是否都在运行。";
     } else if (has(err, "50") && has(low, "http 5")) {
         hint = "服务端网关错误（5xx）—— 反代后端 tickvault 未启动或已崩溃，请联系管理员。";
     } else if (has(low, "timed out") || has(low, "timeout") || has(low, "refused") || has(low, "unreachable")
-               || has(low, "getaddrinfo") || has(low, "nameresolution") || has(low, "resolve")
-               || has(low, "ssl")) {
+               || has(low, "getaddrinfo") || has(low, "nameresolution") || has(low, "resolve") || has(low, "ssl")) {
         // Name-lookup failures read "Could not resolve host" in this transport.
         hint = "网络不可达 —— 请检查本机网络、域名解析与服务器 443 端口是否正常。";
     } else {
         hint = "详情见上方错误信息。";
     }
     return "⚠ 行情数据未走 tickvault（" + base() + "）：" + err + "\n" + hint
-           + "\n已回退在线 1 分钟行情（历史约 2 个月），长周期回测起始日可能不全。";
+        + "\n已回退在线 1 分钟行情（历史约 2 个月），长周期回测起始日可能不全。";
 }
 
 BarList TickvaultClient::get_one(const std::string& code_in, const std::string& start, const std::string& end,
@@ -695,4 +718,4 @@ std::optional<std::string> TickvaultClient::source_note() const
     return _source_note(source_counts_, source_log_, source_tag_);
 }
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

@@ -64,8 +64,7 @@ public:
     std::pair<bool, std::string> check_reachable(double timeout = 4.0) override;
     // The host and port check_reachable connects to for a base URL: the
     // URL's own port, else the scheme's (443 for https, 80 otherwise).
-    static std::pair<std::string, int> reachability_target(const std::string& base,
-                                                           const std::string& fallback_host);
+    static std::pair<std::string, int> reachability_target(const std::string& base, const std::string& fallback_host);
     std::vector<SourceBreakdownRow> source_breakdown() const override;
     // Checked between the batches of a minute window.
     void set_stop_test(std::function<bool()> stop) override;
@@ -151,4 +150,4 @@ private:
     std::atomic<int> last_batches_{0};
 };
 
-}  // namespace brindle::bt
+} // namespace brindle::bt

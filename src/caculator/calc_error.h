@@ -9,7 +9,7 @@ namespace brindle {
 
 class CalcError : public std::runtime_error {
 public:
-    explicit CalcError(const std::string& what) : std::runtime_error(what) {}
+    explicit CalcError(const std::string& what) : std::runtime_error(what) { }
 };
 
 } // namespace brindle

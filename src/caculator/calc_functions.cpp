@@ -73,7 +73,7 @@ double log_of(const CalcValue& v, double (*fn)(double))
         mpz_setbit(top.get_mpz_t(), 0);
     std::uint64_t word = 0;
     mpz_export(&word, nullptr, -1, sizeof(word), 0, 0, top.get_mpz_t());
-    const double mantissa = std::ldexp(double(word), -64);  // in [0.5, 1]
+    const double mantissa = std::ldexp(double(word), -64); // in [0.5, 1]
     return fn(mantissa) + fn(2.0) * double(bits);
 }
 
@@ -130,10 +130,10 @@ CalcValue absolute(const CalcValue& v)
 const std::vector<CalcName>& calc_names()
 {
     static const std::vector<CalcName> names = {
-        {"sin", false, 1, 1},  {"cos", false, 1, 1},       {"tan", false, 1, 1}, {"log", false, 1, 2},
-        {"ln", false, 1, 2},   {"sqrt", false, 1, 1},      {"factorial", false, 1, 1},
-        {"abs", false, 1, 1},  {"pi", true, 0, 0},         {"e", true, 0, 0},    {"root", false, 2, 2},
-        {"pow", false, 2, 2},  {"radians", false, 1, 1},
+        {"sin", false, 1, 1},     {"cos", false, 1, 1},  {"tan", false, 1, 1},       {"log", false, 1, 2},
+        {"ln", false, 1, 2},      {"sqrt", false, 1, 1}, {"factorial", false, 1, 1}, {"abs", false, 1, 1},
+        {"pi", true, 0, 0},       {"e", true, 0, 0},     {"root", false, 2, 2},      {"pow", false, 2, 2},
+        {"radians", false, 1, 1},
     };
     return names;
 }

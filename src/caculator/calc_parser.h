@@ -14,7 +14,7 @@ namespace brindle {
 
 class CalcParser {
 public:
-    explicit CalcParser(const std::vector<CalcToken>& tokens) : tokens_(tokens) {}
+    explicit CalcParser(const std::vector<CalcToken>& tokens) : tokens_(tokens) { }
 
     CalcValue parse_all();
 

@@ -26,7 +26,7 @@ std::string double_text(double d)
         throw CalcError("not a finite number");
     char buf[64];
     if (d == std::floor(d) && std::fabs(d) < 1e16) {
-        const double whole = d == 0.0 ? 0.0 : d;  // negative zero shows as 0
+        const double whole = d == 0.0 ? 0.0 : d; // negative zero shows as 0
         const auto r = std::to_chars(buf, buf + sizeof(buf), whole, std::chars_format::fixed, 0);
         return std::string(buf, r.ptr);
     }
@@ -65,7 +65,7 @@ std::string calc_shortest_double_text(double d)
             out += "." + digits.substr(1);
         return out + "e" + exponent_text(exp10);
     }
-    const int point = exp10 + 1;  // digits before the decimal point
+    const int point = exp10 + 1; // digits before the decimal point
     std::string out;
     if (point <= 0) {
         out = "0." + std::string(std::size_t(-point), '0') + digits;

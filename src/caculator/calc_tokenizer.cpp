@@ -6,8 +6,14 @@ namespace brindle {
 
 namespace calc_tokenizer_detail {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool is_letter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // The whole UTF-8 character that starts at `i`, for the error message.
 std::string char_at(const std::string& s, std::size_t i)

@@ -10,7 +10,7 @@ namespace brindle {
 struct CalcToken {
     enum class Kind { Int, Float, Name, Op, End };
     Kind kind = Kind::End;
-    std::string text;  // literal digits, the name, or the operator
+    std::string text; // literal digits, the name, or the operator
 };
 
 std::vector<CalcToken> calc_tokenize(const std::string& text);

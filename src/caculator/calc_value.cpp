@@ -247,12 +247,12 @@ double calc_int_true_div(const mpz_class& a, const mpz_class& b)
     const double m = round_odd_to_double(q, shift);
     const long exponent = shift - scale;
     const double d = exponent > 4000 ? std::numeric_limits<double>::infinity()
-                    : exponent < -4000 ? 0.0
-                                       : std::ldexp(m, int(exponent));
+        : exponent < -4000           ? 0.0
+                                     : std::ldexp(m, int(exponent));
     return negative ? -d : d;
 }
 
-CalcValue::CalcValue(mpz_class i) : v_(std::move(i)) {}
+CalcValue::CalcValue(mpz_class i) : v_(std::move(i)) { }
 
 double CalcValue::to_double() const
 {

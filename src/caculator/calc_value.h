@@ -18,10 +18,10 @@ class CalcValue {
 public:
     using Complex = std::complex<double>;
 
-    CalcValue() : v_(mpz_class(0)) {}
+    CalcValue() : v_(mpz_class(0)) { }
     explicit CalcValue(mpz_class i);
-    explicit CalcValue(double d) : v_(d) {}
-    explicit CalcValue(Complex c) : v_(c) {}
+    explicit CalcValue(double d) : v_(d) { }
+    explicit CalcValue(Complex c) : v_(c) { }
 
     bool is_int() const { return std::holds_alternative<mpz_class>(v_); }
     bool is_double() const { return std::holds_alternative<double>(v_); }

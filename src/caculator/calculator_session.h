@@ -49,7 +49,7 @@ private:
     DisplayCall on_direct_;
     QString expr_;
     bool just_evaluated_ = false;
-    std::optional<std::pair<QString, QString>> pending_;  // (function, x)
+    std::optional<std::pair<QString, QString>> pending_; // (function, x)
     QString display_ = QStringLiteral("0");
 };
 

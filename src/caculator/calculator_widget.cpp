@@ -27,15 +27,15 @@ const QString kFontFamily = QStringLiteral("Microsoft YaHei");
 constexpr int kDisplayBorderPx = 1;
 constexpr int kLineEditInnerMarginPx = 2;
 
-const QString kEqSheet = QStringLiteral(
-    "QPushButton{border:1px solid #1c64c0;border-radius:8px;background:#1c64c0;color:#fff;}"
-    "QPushButton:hover{background:#1f6fd1;}");
-const QString kOpSheet = QStringLiteral(
-    "QPushButton{border:1px solid #dcdfe6;border-radius:8px;background:#f4f4f5;color:#1c64c0;}"
-    "QPushButton:hover{background:#e9e9eb;}");
-const QString kPlainSheet = QStringLiteral(
-    "QPushButton{border:1px solid #dcdfe6;border-radius:8px;background:#fff;color:#303133;}"
-    "QPushButton:hover{background:#f0f2f5;}");
+const QString kEqSheet =
+    QStringLiteral("QPushButton{border:1px solid #1c64c0;border-radius:8px;background:#1c64c0;color:#fff;}"
+                   "QPushButton:hover{background:#1f6fd1;}");
+const QString kOpSheet =
+    QStringLiteral("QPushButton{border:1px solid #dcdfe6;border-radius:8px;background:#f4f4f5;color:#1c64c0;}"
+                   "QPushButton:hover{background:#e9e9eb;}");
+const QString kPlainSheet =
+    QStringLiteral("QPushButton{border:1px solid #dcdfe6;border-radius:8px;background:#fff;color:#303133;}"
+                   "QPushButton:hover{background:#f0f2f5;}");
 
 // Halves go to the even neighbour.
 int round_half_even(double v)
@@ -47,11 +47,14 @@ int round_half_even(double v)
 
 using namespace calculator_widget_detail;
 
+// clang-format off
 const CalculatorWidget::KeyDef CalculatorWidget::_SCI_DEFS[8] = {
     {"sin", "mono", "sin"},      {"cos", "mono", "cos"},      {"tan", "mono", "tan"}, {"π", "const", "pi"},
     {"logᵧX", "binary", "log"}, {"ʸ√X", "binary", "root"},  {"x^y", "binary", "pow"}, {"e", "const", "e"},
 };
+// clang-format on
 
+// clang-format off
 const CalculatorWidget::KeyDef CalculatorWidget::_NORM_DEFS[20] = {
     {"7", "dig", "7"},  {"8", "dig", "8"},  {"9", "dig", "9"}, {"÷", "op", "÷"},
     {"4", "dig", "4"},  {"5", "dig", "5"},  {"6", "dig", "6"}, {"×", "op", "×"},
@@ -59,18 +62,18 @@ const CalculatorWidget::KeyDef CalculatorWidget::_NORM_DEFS[20] = {
     {"0", "dig", "0"},  {".", "dig", "."},  {"C", "clr", ""},  {"+", "op", "+"},
     {"(", "open", "("}, {")", "open", ")"}, {"⌫", "bsp", ""}, {"=", "eq", ""},
 };
+// clang-format on
 
 CalculatorWidget::CalculatorWidget(QWidget* parent)
-    : QWidget(parent)
-    , session_(
-          [this](const QString& text) {
-              if (display_)
-                  _fit_display_font(text);
-          },
-          [this](const QString& text) {
-              if (display_)
-                  display_->show_value(text, text);
-          })
+    : QWidget(parent), session_(
+                           [this](const QString& text) {
+                               if (display_)
+                                   _fit_display_font(text);
+                           },
+                           [this](const QString& text) {
+                               if (display_)
+                                   display_->show_value(text, text);
+                           })
 {
     setFixedWidth(432);
     _build_ui();
@@ -163,8 +166,9 @@ void CalculatorWidget::_build_ui()
     display_->show_value(QStringLiteral("0"), QStringLiteral("0"));
     display_->setMinimumHeight(52);
     display_->setMaximumHeight(52);
-    set_widget_style_sheet(display_, QStringLiteral("QLineEdit{padding:6px 14px;border:1px solid #c0c4cc;"
-                                                   "border-radius:8px;background:#fafafa;color:#222;}"));
+    set_widget_style_sheet(display_,
+                           QStringLiteral("QLineEdit{padding:6px 14px;border:1px solid #c0c4cc;"
+                                          "border-radius:8px;background:#fafafa;color:#222;}"));
     display_->setFont(QFont(kFontFamily, kCalcDisplayBasePt));
     root->addWidget(display_);
 
@@ -226,9 +230,8 @@ void CalculatorWidget::_fit_display_font(const QString& text)
     // border and the line edit's own inner margins.
     const int text_area = available - 2 * kDisplayBorderPx - 2 * kLineEditInnerMarginPx - 1;
     const QFontMetrics metrics = display_->fontMetrics();
-    display_->show_value(text, metrics.horizontalAdvance(text) > text_area
-                                  ? metrics.elidedText(text, Qt::ElideRight, text_area)
-                                  : text);
+    display_->show_value(
+        text, metrics.horizontalAdvance(text) > text_area ? metrics.elidedText(text, Qt::ElideRight, text_area) : text);
 }
 
 void CalculatorWidget::keyPressEvent(QKeyEvent* ev)

@@ -44,8 +44,8 @@ std::string code_text(const Json& value)
 Json CloudActionReply::data() const
 {
     if (json_nesting_too_deep(text))
-        throw CloudError("bad_response",
-                         "服务端返回的数据嵌套过深（超过 " + std::to_string(kMaxJsonDepth) + " 层）", status);
+        throw CloudError("bad_response", "服务端返回的数据嵌套过深（超过 " + std::to_string(kMaxJsonDepth) + " 层）",
+                         status);
     const auto parsed = parse_json_bytes(text);
     if (!parsed)
         throw CloudError("bad_response", "服务端返回异常（HTTP " + std::to_string(status) + "）", status);

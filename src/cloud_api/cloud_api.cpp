@@ -35,7 +35,7 @@ std::string endpoint_setting()
 struct ConnectionFailure {
     std::string description;
     bool timed_out = false;
-    bool maybe_sent = false;  // the request may have reached the server
+    bool maybe_sent = false; // the request may have reached the server
 };
 
 std::optional<ConnectionFailure> connection_failure(const NetError& error)
@@ -150,8 +150,7 @@ bool is_repeatable(const std::string& action)
     return action != "register" && action != "msg_add" && action != "pwd_change";
 }
 
-CloudActionReply _post(const std::string& body, double timeout, const std::string& token,
-                       std::size_t max_reply_bytes)
+CloudActionReply _post(const std::string& body, double timeout, const std::string& token, std::size_t max_reply_bytes)
 {
     HttpRequest request;
     request.method = "POST";
@@ -178,12 +177,11 @@ CloudActionReply _post(const std::string& body, double timeout, const std::strin
     try {
         response = opener().open(request);
     } catch (const HttpError& error) {
-        response = error.response();  // a reply under any status is still a reply
+        response = error.response(); // a reply under any status is still a reply
     }
     // Invalid UTF-8 becomes U+FFFD, as a lenient decoder would.
-    const std::string text = QString::fromUtf8(response.body.data(), static_cast<qsizetype>(response.body.size()))
-                                 .toUtf8()
-                                 .toStdString();
+    const std::string text =
+        QString::fromUtf8(response.body.data(), static_cast<qsizetype>(response.body.size())).toUtf8().toStdString();
     return CloudActionReply{static_cast<int>(response.status), text};
 }
 
@@ -219,7 +217,7 @@ bool available(double timeout)
         call("ping", Json::object(), timeout);
         return true;
     } catch (...) {
-        return false;  // no answer is what this asks about
+        return false; // no answer is what this asks about
     }
 }
 

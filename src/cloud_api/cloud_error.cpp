@@ -37,10 +37,8 @@ std::string error_text(const std::string& code)
 }
 
 CloudError::CloudError(const std::string& code, std::optional<std::string> message, int status)
-    : std::runtime_error(compose(code.empty() ? std::string("unknown") : code, message))
-    , code_(code.empty() ? std::string("unknown") : code)
-    , status_(status)
-    , raw_(std::move(message))
+    : std::runtime_error(compose(code.empty() ? std::string("unknown") : code, message)),
+      code_(code.empty() ? std::string("unknown") : code), status_(status), raw_(std::move(message))
 {
 }
 

@@ -28,8 +28,7 @@ double wall_clock()
 } // namespace
 
 CloudRateLimiter::CloudRateLimiter(const QString& path, Clock clock, bool enabled)
-    : clock_(clock ? std::move(clock) : Clock(wall_clock))
-    , enabled_(enabled)
+    : clock_(clock ? std::move(clock) : Clock(wall_clock)), enabled_(enabled)
 {
     if (!path.isEmpty()) {
         path_ = path;

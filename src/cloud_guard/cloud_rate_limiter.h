@@ -30,7 +30,7 @@ QString _default_data_dir();
 
 class CloudRateLimiter {
 public:
-    using Clock = std::function<double()>;  // epoch seconds
+    using Clock = std::function<double()>; // epoch seconds
 
     explicit CloudRateLimiter(const QString& path = QString(), Clock clock = nullptr, bool enabled = true);
     CloudRateLimiter(const CloudRateLimiter&) = delete;
@@ -51,7 +51,7 @@ public:
 private:
     void _load();
     void _persist_async();
-    void _trim(double now);  // caller holds lock_
+    void _trim(double now); // caller holds lock_
 
     Clock clock_;
     bool enabled_;

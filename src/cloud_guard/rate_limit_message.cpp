@@ -20,14 +20,12 @@ QString _fmt_wait(double sec)
 QString build_message(const std::string& level, double wait, const RateStats& stat)
 {
     const bool day = level == "day";
-    const QString headline = day ? QStringLiteral("频次太高，等待1小时再操作")
-                                 : QStringLiteral("频次太高，等待10分钟再操作");
-    const QString status = day
-        ? QStringLiteral("今日已累计上传 / 下载 %1 次，超过每日 20 次上限。").arg(stat.day)
-        : QStringLiteral("最近 1 小时已累计上传 / 下载 %1 次，达到 10 次上限。").arg(stat.hour);
-    const QString rule = day
-        ? QStringLiteral("此后每间隔 1 小时仅可操作 1 次，次日 0 点自动恢复自由操作。")
-        : QStringLiteral("此后每间隔 10 分钟仅可操作 1 次；静置满 1 小时后自动恢复自由操作。");
+    const QString headline =
+        day ? QStringLiteral("频次太高，等待1小时再操作") : QStringLiteral("频次太高，等待10分钟再操作");
+    const QString status = day ? QStringLiteral("今日已累计上传 / 下载 %1 次，超过每日 20 次上限。").arg(stat.day)
+                               : QStringLiteral("最近 1 小时已累计上传 / 下载 %1 次，达到 10 次上限。").arg(stat.hour);
+    const QString rule = day ? QStringLiteral("此后每间隔 1 小时仅可操作 1 次，次日 0 点自动恢复自由操作。")
+                             : QStringLiteral("此后每间隔 10 分钟仅可操作 1 次；静置满 1 小时后自动恢复自由操作。");
     const QStringList lines = {
         headline,
         QString(),

@@ -32,7 +32,7 @@ void RateLimitSaver::submit(const QString& path, std::vector<double> hits)
             thread_ = std::thread([this] { run(); });
         } catch (const std::system_error&) {
             _log_exc_once(QStringLiteral("RateLimitSaver.thread"));
-            pending_.reset();  // the in-memory hits stay authoritative
+            pending_.reset(); // the in-memory hits stay authoritative
             return;
         }
     }

@@ -15,7 +15,7 @@ namespace brindle {
 class RateLimitSaver {
 public:
     RateLimitSaver() = default;
-    ~RateLimitSaver();  // finishes the pending save, then stops the thread
+    ~RateLimitSaver(); // finishes the pending save, then stops the thread
     RateLimitSaver(const RateLimitSaver&) = delete;
     RateLimitSaver& operator=(const RateLimitSaver&) = delete;
 

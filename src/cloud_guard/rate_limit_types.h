@@ -5,9 +5,9 @@
 namespace brindle {
 
 struct RateStats {
-    int hour = 0;       // hits within the rolling hour
-    int day = 0;        // hits since local midnight
-    double last = 0.0;  // latest hit, 0.0 when none
+    int hour = 0;      // hits within the rolling hour
+    int day = 0;       // hits since local midnight
+    double last = 0.0; // latest hit, 0.0 when none
 };
 
 struct RateCheckResult {

@@ -19,9 +19,9 @@ namespace brindle {
 
 struct FmItemOutcome {
     enum class Status { Done, Skipped, Failed };
-    QString item;    // the listed path or name, or the file acted on
+    QString item; // the listed path or name, or the file acted on
     Status status = Status::Skipped;
-    QString detail;  // done: the resulting path; otherwise why
+    QString detail; // done: the resulting path; otherwise why
 };
 
 struct FmBatchReport {
@@ -39,7 +39,7 @@ FmBatchReport fm_new_folders(const QString& src, const QStringList& names);
 // The keyword folders under `dst`, created in keyword order; on the first
 // failure `error` holds the message to show and nothing is copied.
 struct FmKeywordFolders {
-    std::vector<std::pair<QString, QString>> dirs;  // keyword, folder
+    std::vector<std::pair<QString, QString>> dirs; // keyword, folder
     QString error;
 };
 FmKeywordFolders fm_make_keyword_folders(const QString& dst, const QStringList& keywords);

@@ -26,8 +26,7 @@ bool is_walked_dir(const DirEntry& e)
 
 // Visits `root` and every folder below it top-down: a folder's listing is
 // handed over before the folders below it, which follow in listing order.
-template <class Visit>
-void walk_top_down(const QString& root, Visit visit)
+template <class Visit> void walk_top_down(const QString& root, Visit visit)
 {
     std::vector<QString> stack{root};
     while (!stack.empty()) {

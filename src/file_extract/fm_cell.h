@@ -12,16 +12,16 @@ class FMTableModel;
 
 class FMCell {
 public:
-    FMCell(FMTableModel& model, int row, int col) : m_(&model), row_(row), col_(col) {}
+    FMCell(FMTableModel& model, int row, int col) : m_(&model), row_(row), col_(col) { }
 
     QString text() const;
     void setText(const QString& t) const;
-    QVariant data(int role) const;  // the row's path for Qt::UserRole
+    QVariant data(int role) const; // the row's path for Qt::UserRole
     void setData(int role, const QVariant& value) const;
     QFont font() const;
-    void setForeground(const QVariant&) const {}
-    void setTextAlignment(int) const {}
-    void setFont(const QFont&) const {}
+    void setForeground(const QVariant&) const { }
+    void setTextAlignment(int) const { }
+    void setFont(const QFont&) const { }
     int row() const { return row_; }
     int column() const { return col_; }
 

@@ -4,7 +4,7 @@
 
 namespace brindle {
 
-FmColumnLayout::FmColumnLayout() : fixed_{{0, 240}, {1, 120}, {2, 150}, {3, 100}, {4, 100}} {}
+FmColumnLayout::FmColumnLayout() : fixed_{{0, 240}, {1, 120}, {2, 150}, {3, 100}, {4, 100}} { }
 
 void FmColumnLayout::restore(const Json& saved)
 {

@@ -10,13 +10,8 @@ namespace brindle {
 
 FmExecWorker::FmExecWorker(QString db_path, QString src, QString mode, bool rename, bool copy, QString dst,
                            QObject* parent)
-    : GuardedThread(parent),
-      db_path_(std::move(db_path)),
-      src_(std::move(src)),
-      mode_(std::move(mode)),
-      rename_(rename),
-      copy_(copy),
-      dst_(std::move(dst))
+    : GuardedThread(parent), db_path_(std::move(db_path)), src_(std::move(src)), mode_(std::move(mode)),
+      rename_(rename), copy_(copy), dst_(std::move(dst))
 {
     qRegisterMetaType<FmExecResult>();
 }

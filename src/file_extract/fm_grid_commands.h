@@ -12,7 +12,7 @@
 
 namespace brindle::fm_grid {
 
-using Cells = std::vector<std::pair<int, int>>;  // (row, column)
+using Cells = std::vector<std::pair<int, int>>; // (row, column)
 
 // Bounding box of the listed cells; none for an empty list.
 std::optional<SelectionBounds> bounds_of(const Cells& cells);

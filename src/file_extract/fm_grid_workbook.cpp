@@ -15,7 +15,8 @@ QStringList fm_grid_headers(const FMTableModel& model)
     return headers;
 }
 
-FmImportResult fm_read_workbook_rows(const QString& path, const QStringList& headers, const std::function<void()>& yield)
+FmImportResult fm_read_workbook_rows(const QString& path, const QStringList& headers,
+                                     const std::function<void()>& yield)
 {
     FmImportResult result;
     std::unique_ptr<XlsxReader> reader;

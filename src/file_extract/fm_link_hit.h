@@ -18,8 +18,8 @@ inline bool fm_link_hit(const QPoint& pos, const QRect& cell, const QSize& text)
 {
     const int left = cell.left() + fm_floor_half(cell.width() - text.width());
     const int top = cell.top() + fm_floor_half(cell.height() - text.height());
-    return pos.x() >= left && pos.x() <= left + text.width() - 1 && pos.y() >= top &&
-           pos.y() <= top + text.height() - 1;
+    return pos.x() >= left && pos.x() <= left + text.width() - 1 && pos.y() >= top
+        && pos.y() <= top + text.height() - 1;
 }
 
 } // namespace brindle

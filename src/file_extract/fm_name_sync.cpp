@@ -14,7 +14,7 @@ FmNameSyncOps FmNameSyncOps::host()
 {
     FmNameSyncOps ops;
     ops.exists = [](const QString& path) {
-        struct stat st {};
+        struct stat st { };
         return ::lstat(fs_encode(path).constData(), &st) == 0;
     };
     ops.rename = rename_no_replace;

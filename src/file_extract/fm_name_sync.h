@@ -20,9 +20,9 @@ namespace brindle {
 struct NoReplaceRename;
 
 struct FmNameSyncResult {
-    std::optional<QString> name_writeback;  // cleaned name, or the name on disk, for column 1
-    std::optional<QString> path_writeback;  // new path for column 0
-    QString status;                         // empty: no message
+    std::optional<QString> name_writeback; // cleaned name, or the name on disk, for column 1
+    std::optional<QString> path_writeback; // new path for column 0
+    QString status;                        // empty: no message
     // A rename that was asked for and not done: why ("目标已存在"), with
     // the names it was between; empty when nothing failed.
     QString failure;
@@ -31,7 +31,7 @@ struct FmNameSyncResult {
 };
 
 struct FmNameSyncOps {
-    std::function<bool(const QString&)> exists;  // lstat-like: a dangling link exists
+    std::function<bool(const QString&)> exists; // lstat-like: a dangling link exists
     std::function<NoReplaceRename(const QString&, const QString&)> rename;
     static FmNameSyncOps host();
 };

@@ -32,7 +32,7 @@ inline QString fm_clean_abs(const QString& path)
 // Whether anything is at `path`, a dangling link included.
 inline bool fm_lexists(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::lstat(fs_encode(path).constData(), &st) == 0;
 }
 

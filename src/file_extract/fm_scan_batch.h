@@ -19,7 +19,7 @@ struct FmScanBatch {
     };
 
     std::vector<Row> rows;
-    std::string text;  // the texts of `rows`, back to back
+    std::string text; // the texts of `rows`, back to back
 
     bool empty() const { return rows.empty(); }
     qsizetype size() const { return qsizetype(rows.size()); }

@@ -33,8 +33,7 @@ void FmScanBatchWriter::StatementFinalizer::operator()(sqlite3_stmt* s) const
     sqlite3_finalize(s);
 }
 
-FmScanBatchWriter::FmScanBatchWriter(sqlite3* db)
-    : db_(db)
+FmScanBatchWriter::FmScanBatchWriter(sqlite3* db) : db_(db)
 {
     using namespace fm_scan_batch_writer_detail;
     sqlite3_stmt* stmt = nullptr;
@@ -85,9 +84,7 @@ void FmScanBatchWriter::collect(Wait until, FmScanBatch& current, const std::fun
     std::exception_ptr error;
     {
         std::unique_lock<std::mutex> held(lock_);
-        changed_.wait(held, [this, until] {
-            return error_ || queued_.size() < (until == Wait::Room ? kQueued : 1);
-        });
+        changed_.wait(held, [this, until] { return error_ || queued_.size() < (until == Wait::Room ? kQueued : 1); });
         written.swap(written_);
         if (error_) {
             error = std::exchange(error_, nullptr);

@@ -66,13 +66,13 @@ private:
     std::unique_ptr<sqlite3_stmt, StatementFinalizer> insert_many_;
     std::mutex lock_;
     std::condition_variable changed_;
-    std::deque<FmScanBatch> queued_;  // the front one is being written
-    std::vector<qsizetype> written_;  // rows of each batch committed, not yet collected
-    std::vector<FmScanBatch> spare_;  // emptied batches kept for their buffers
-    std::exception_ptr error_;        // the failed write of queued_.front()
+    std::deque<FmScanBatch> queued_; // the front one is being written
+    std::vector<qsizetype> written_; // rows of each batch committed, not yet collected
+    std::vector<FmScanBatch> spare_; // emptied batches kept for their buffers
+    std::exception_ptr error_;       // the failed write of queued_.front()
     bool quit_ = false;
     bool ended_ = false;
-    qsizetype in_flight_ = 0;  // the walk's own count
+    qsizetype in_flight_ = 0; // the walk's own count
 };
 
 } // namespace brindle

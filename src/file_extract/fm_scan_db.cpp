@@ -95,9 +95,7 @@ class Scan {
 public:
     Scan(SqliteConnection& db, const std::function<void(qint64)>& on_progress,
          const std::function<bool()>& is_cancelled, qint64 max_entries)
-        : on_progress_(on_progress),
-          is_cancelled_(is_cancelled),
-          max_entries_(max_entries),
+        : on_progress_(on_progress), is_cancelled_(is_cancelled), max_entries_(max_entries),
           writer_(std::make_unique<FmScanBatchWriter>(db.handle()))
     {
         batch_.rows.reserve(FM_SCAN_BATCH);
@@ -235,10 +233,7 @@ public:
     }
 
 private:
-    FmScanBatch::Slice append_text(const QByteArray& text)
-    {
-        return batch_.append_text(text.constData(), text.size());
-    }
+    FmScanBatch::Slice append_text(const QByteArray& text) { return batch_.append_text(text.constData(), text.size()); }
 
     void collect(FmScanBatchWriter::Wait until)
     {

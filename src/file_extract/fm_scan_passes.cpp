@@ -30,8 +30,8 @@ bool same_file(const QString& a, const QString& b)
 {
     if (fm_clean_abs(a) == fm_clean_abs(b))
         return true;
-    struct stat sa {};
-    struct stat sb {};
+    struct stat sa { };
+    struct stat sb { };
     return ::stat(fs_encode(a).constData(), &sa) == 0 && ::stat(fs_encode(b).constData(), &sb) == 0
         && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -47,7 +47,7 @@ bool same_file(const QString& a, const QString& b)
 
 class RenamePass {
 public:
-    RenamePass(SqliteConnection& writer, const std::function<bool()>& stop) : writer_(writer), stop_(stop) {}
+    RenamePass(SqliteConnection& writer, const std::function<bool()>& stop) : writer_(writer), stop_(stop) { }
 
     qint64 done() const { return done_; }
     bool stopped() const { return stopped_; }
@@ -62,8 +62,8 @@ public:
                 return;
             }
             const FileRow& row = items[j];
-            const QString new_name = folder_name + QStringLiteral("%1").arg(j + 1, width, 10, QLatin1Char('0'))
-                + fm_split_ext(row.name).ext;
+            const QString new_name =
+                folder_name + QStringLiteral("%1").arg(j + 1, width, 10, QLatin1Char('0')) + fm_split_ext(row.name).ext;
             const QString new_path = fm_join(dir, new_name);
             if (fm_clean_abs(row.path) == fm_clean_abs(new_path))
                 continue;

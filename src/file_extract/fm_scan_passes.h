@@ -17,8 +17,8 @@
 namespace brindle {
 
 struct FmPassResult {
-    qint64 done = 0;       // files renamed or copied
-    bool stopped = false;  // `stop` ended the pass early
+    qint64 done = 0;      // files renamed or copied
+    bool stopped = false; // `stop` ended the pass early
 };
 
 FmPassResult _fm_rename_db_at(const QString& db_path, const std::function<bool()>& stop = {});

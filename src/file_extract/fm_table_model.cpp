@@ -374,9 +374,9 @@ void FMTableModel::append_rows(const std::vector<PathNameFolder>& rows)
             col.resize(total);
             continue;
         }
-        QString PathNameFolder::* const field = c == 0 ? &PathNameFolder::path
-                                              : c == 1 ? &PathNameFolder::name
-                                                       : &PathNameFolder::folder;
+        QString PathNameFolder::*const field = c == 0 ? &PathNameFolder::path
+            : c == 1                                  ? &PathNameFolder::name
+                                                      : &PathNameFolder::folder;
         for (const PathNameFolder& src : rows)
             col.push_back(src.*field);
     }

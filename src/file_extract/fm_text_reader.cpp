@@ -73,11 +73,11 @@ QString universal_newlines(QString text)
 
 const QStringList& fm_text_extensions()
 {
-    static const QStringList ext = {
-        QStringLiteral(".txt"), QStringLiteral(".md"),   QStringLiteral(".csv"),  QStringLiteral(".json"),
-        QStringLiteral(".log"), QStringLiteral(".py"),   QStringLiteral(".html"), QStringLiteral(".htm"),
-        QStringLiteral(".xml"), QStringLiteral(".ini"),  QStringLiteral(".cfg"),  QStringLiteral(".yaml"),
-        QStringLiteral(".yml")};
+    static const QStringList ext = {QStringLiteral(".txt"),  QStringLiteral(".md"),  QStringLiteral(".csv"),
+                                    QStringLiteral(".json"), QStringLiteral(".log"), QStringLiteral(".py"),
+                                    QStringLiteral(".html"), QStringLiteral(".htm"), QStringLiteral(".xml"),
+                                    QStringLiteral(".ini"),  QStringLiteral(".cfg"), QStringLiteral(".yaml"),
+                                    QStringLiteral(".yml")};
     return ext;
 }
 
@@ -98,7 +98,7 @@ QString _fm_read_text(const QString& path, qsizetype max_chars)
     const int fd = ::open(fs_encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return kUnreadable;
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return kUnreadable;

@@ -169,7 +169,7 @@ SheetValue sheet_binary(const QString& op, const SheetValue& a, const SheetValue
             const std::int64_t q = sheet_arith_floor_div(x, y);
             if (op == u"//")
                 return SheetValue::whole(q);
-            std::int64_t r = x % y;  // the floor division above ruled out 0 and MIN % -1
+            std::int64_t r = x % y; // the floor division above ruled out 0 and MIN % -1
             if (r != 0 && ((r < 0) != (y < 0)))
                 r += y;
             return SheetValue::whole(r);

@@ -144,9 +144,9 @@ SheetValue SheetFormulaEvaluator::eval_ref_pair(const SheetRefPair& pair, const 
         right = _lit(_cell_value(pair.col2, pair.row2, stack));
     }
     const QString& op = pair.op == u'+' ? kPairOps[0]
-                        : pair.op == u'-' ? kPairOps[1]
-                        : pair.op == u'*' ? kPairOps[2]
-                                          : kPairOps[3];
+        : pair.op == u'-'               ? kPairOps[1]
+        : pair.op == u'*'               ? kPairOps[2]
+                                        : kPairOps[3];
     return sheet_binary(op, left, right);
 }
 

@@ -42,7 +42,7 @@ public:
     // Nested operator and call levels over all formula cells of a chain.
     static constexpr int kMaxEvalDepth = 2000;
 
-    explicit SheetFormulaEvaluator(const SheetCells& cells) : cells_(cells) {}
+    explicit SheetFormulaEvaluator(const SheetCells& cells) : cells_(cells) { }
 
     // A text not beginning with "=" comes back unchanged as text.
     SheetValue _eval_formula(const QString& expr, const SheetVisited* stack = nullptr);
@@ -70,7 +70,8 @@ private:
 
     SheetValue eval(const SheetFormulaTree& tree, int node, const SheetVisited* stack);
     SheetValue eval_ref_pair(const SheetRefPair& pair, const SheetVisited* stack);
-    SheetItems range_cells(std::int64_t c1, std::int64_t r1, std::int64_t c2, std::int64_t r2, const SheetVisited* stack);
+    SheetItems range_cells(std::int64_t c1, std::int64_t r1, std::int64_t c2, std::int64_t r2,
+                           const SheetVisited* stack);
     void spend(std::int64_t units);
 
     const SheetCells& cells_;

@@ -59,7 +59,8 @@ SheetValue sheet_fn_summation(const SheetItems& items)
         const bool is_whole = !item.is_decimal();
         if (!decimal) {
             if (is_whole) {
-                if (__builtin_add_overflow(whole, item.is_bool() ? std::int64_t(item.as_bool()) : item.as_whole(), &whole))
+                if (__builtin_add_overflow(whole, item.is_bool() ? std::int64_t(item.as_bool()) : item.as_whole(),
+                                           &whole))
                     sheet_fail(Kind::Bound);
                 continue;
             }
@@ -132,8 +133,14 @@ SheetValue sheet_fn_extreme(const SheetItems& args, bool want_max)
     return *best;
 }
 
-SheetValue sheet_fn_min(const SheetItems& args) { return sheet_fn_extreme(args, false); }
-SheetValue sheet_fn_max(const SheetItems& args) { return sheet_fn_extreme(args, true); }
+SheetValue sheet_fn_min(const SheetItems& args)
+{
+    return sheet_fn_extreme(args, false);
+}
+SheetValue sheet_fn_max(const SheetItems& args)
+{
+    return sheet_fn_extreme(args, true);
+}
 
 SheetValue sheet_fn_concat(const SheetItems& args)
 {
@@ -250,7 +257,7 @@ SheetValue sheet_fn_abs(const SheetItems& args)
 std::int64_t sheet_fn_round_whole(std::int64_t x, std::int64_t k)
 {
     if (k > 18)
-        return 0;  // |x| < 0.5 * 10^19
+        return 0; // |x| < 0.5 * 10^19
     std::int64_t m = 1;
     for (std::int64_t i = 0; i < k; ++i)
         m *= 10;
@@ -274,18 +281,18 @@ double sheet_fn_round_decimal(double x, std::int64_t p)
 {
     if (!std::isfinite(x))
         return x;
-    constexpr int kExactDigits = 1100;  // a double has at most 1074 fraction digits
+    constexpr int kExactDigits = 1100; // a double has at most 1074 fraction digits
     if (p >= kExactDigits)
         return x;
     if (p < -400)
-        return std::copysign(0.0, x);  // beyond every double's magnitude
+        return std::copysign(0.0, x); // beyond every double's magnitude
     char buf[1500];
     const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::fixed, kExactDigits);
     std::string digits(buf, res.ptr);
     const auto point = digits.find('.');
     const std::int64_t int_len = std::int64_t(point);
     digits.erase(point, 1);
-    const std::int64_t cut = int_len + p;  // digits kept from the left
+    const std::int64_t cut = int_len + p; // digits kept from the left
     std::string kept;
     if (cut > 0) {
         kept = digits.substr(0, std::size_t(cut));
@@ -417,7 +424,7 @@ bool sheet_truth(const SheetValue& x)
     if (x.is_whole())
         return x.as_whole() != 0;
     if (x.is_decimal())
-        return x.as_decimal() != 0;  // not-a-number is true
+        return x.as_decimal() != 0; // not-a-number is true
     if (x.is_text())
         return !x.as_text().isEmpty();
     return true;

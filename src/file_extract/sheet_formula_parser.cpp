@@ -13,11 +13,11 @@ namespace {
 struct SheetToken {
     enum class Kind { Number, Text, Ref, Range, Word, Op, End };
     Kind kind = Kind::End;
-    QString text;  // text value, word, operator
+    QString text; // text value, word, operator
     SheetNode node;
 };
 
-struct SheetParseFail {};
+struct SheetParseFail { };
 
 bool sheet_parse_is_letter(char32_t c)
 {
@@ -109,16 +109,17 @@ public:
                 i = j + 1;
             } else if (sheet_parse_is_letter(c)) {
                 out.push_back(letters_token(i));
-            } else if (sheet_parse_is_ascii_digit(c) || (c == U'.' && i + 1 < s_.size() && sheet_parse_is_ascii_digit(s_[i + 1]))) {
+            } else if (sheet_parse_is_ascii_digit(c)
+                       || (c == U'.' && i + 1 < s_.size() && sheet_parse_is_ascii_digit(s_[i + 1]))) {
                 out.push_back(number_token(i));
             } else {
                 // Static texts: an operator token costs no allocation.
-                static const QString kOps[] = {
-                    QStringLiteral("**"), QStringLiteral("//"), QStringLiteral("=="), QStringLiteral("!="),
-                    QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("+"),  QStringLiteral("-"),
-                    QStringLiteral("&"),  QStringLiteral("*"),  QStringLiteral("/"),  QStringLiteral("%"),
-                    QStringLiteral("<"),  QStringLiteral(">"),  QStringLiteral("("),  QStringLiteral(")"),
-                    QStringLiteral(",")};
+                static const QString kOps[] = {QStringLiteral("**"), QStringLiteral("//"), QStringLiteral("=="),
+                                               QStringLiteral("!="), QStringLiteral("<="), QStringLiteral(">="),
+                                               QStringLiteral("+"),  QStringLiteral("-"),  QStringLiteral("&"),
+                                               QStringLiteral("*"),  QStringLiteral("/"),  QStringLiteral("%"),
+                                               QStringLiteral("<"),  QStringLiteral(">"),  QStringLiteral("("),
+                                               QStringLiteral(")"),  QStringLiteral(",")};
                 bool matched = false;
                 for (const QString& op : kOps) {
                     const std::size_t len = std::size_t(op.size());
@@ -235,7 +236,10 @@ private:
 
 class SheetGrammar {
 public:
-    explicit SheetGrammar(std::vector<SheetToken> tokens) : toks_(std::move(tokens)) { tree_.nodes.reserve(toks_.size()); }
+    explicit SheetGrammar(std::vector<SheetToken> tokens) : toks_(std::move(tokens))
+    {
+        tree_.nodes.reserve(toks_.size());
+    }
 
     SheetFormulaTree formula()
     {

@@ -17,16 +17,16 @@ struct SheetNode {
     enum class Type { Whole, Decimal, Text, Word, Ref, Range, Call, Unary, Binary, Compare };
     Type type = Type::Whole;
     std::int64_t whole = 0;
-    bool whole_overflow = false;  // a literal past the whole-number bound
+    bool whole_overflow = false; // a literal past the whole-number bound
     double decimal = 0;
-    QString text;                 // text literal, word or function name
-    std::int64_t col = 0;         // reference; range corner one
+    QString text;         // text literal, word or function name
+    std::int64_t col = 0; // reference; range corner one
     std::int64_t row = 0;
-    std::int64_t col2 = 0;        // range corner two
+    std::int64_t col2 = 0; // range corner two
     std::int64_t row2 = 0;
-    QString op;                   // unary or binary operator
-    std::vector<QString> ops;     // comparison chain operators
-    std::vector<int> kids;        // operands or arguments
+    QString op;               // unary or binary operator
+    std::vector<QString> ops; // comparison chain operators
+    std::vector<int> kids;    // operands or arguments
 };
 
 struct SheetFormulaTree {

@@ -109,7 +109,9 @@ int sheet_compare(const QString& a, const QString& b)
 {
     // UTF-16 order differs from code-point order only where a surrogate
     // meets a unit at or above U+E000.
-    auto fix = [](char16_t u) -> std::uint32_t { return (u >= 0xd800 && u <= 0xdfff) ? u + 0x2000u : u - (u >= 0xe000 ? 0x800u : 0u); };
+    auto fix = [](char16_t u) -> std::uint32_t {
+        return (u >= 0xd800 && u <= 0xdfff) ? u + 0x2000u : u - (u >= 0xe000 ? 0x800u : 0u);
+    };
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t x = a[i].unicode();

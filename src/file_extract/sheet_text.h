@@ -18,7 +18,7 @@ QString sheet_trimmed(const QString& s);
 // The value of a Unicode decimal digit (category Nd), else -1.
 int sheet_digit_value(char32_t cp);
 
-std::int64_t sheet_length(const QString& s);  // in code points
+std::int64_t sheet_length(const QString& s); // in code points
 // Code points a..b-1 after both are normalised (negative counts from the
 // end, then limited to 0..n); empty when b <= a.
 QString sheet_cut(const QString& s, std::int64_t a, std::int64_t b);

@@ -57,7 +57,7 @@ QString sheet_decimal_display(double x)
             digits[n++] = *p;
     int exp10 = 0;
     std::from_chars(e_at + (e_at[1] == '+' ? 2 : 1), sci_end, exp10);
-    const int k = exp10 + 1;  // x = 0.d1..dn * 10^k
+    const int k = exp10 + 1; // x = 0.d1..dn * 10^k
     char out[64];
     int len = 0;
     auto put = [&](char c) { out[len++] = c; };

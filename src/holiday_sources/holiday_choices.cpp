@@ -78,7 +78,8 @@ QString source_note()
         QStringLiteral("随时可能改版或停服。选择「自动选择」时会依次尝试其它源；"),
         QStringLiteral("全部失败时程序自动使用上次成功的本地缓存与内置节假日数据，不影响日历显示。"),
         QStringLiteral("法定假日安排以国务院办公厅当年公告为准，重要日程请自行核对。"),
-    }.join(QLatin1Char('\n'));
+    }
+        .join(QLatin1Char('\n'));
 }
 
 } // namespace brindle::holiday_sources

@@ -9,7 +9,7 @@
 
 namespace brindle::holiday_sources {
 
-using Choice = std::pair<QString, QString>;  // key, label
+using Choice = std::pair<QString, QString>; // key, label
 
 const std::vector<Choice>& auto_modes();
 const std::vector<Choice>& sources();

@@ -83,8 +83,7 @@ HolidayMap _fetch_nager(int year, const HttpGet& http_get, const HolidayEndpoint
     }
 }
 
-YearFetch fetch_year(int year, const QString& source, const HttpGet& http_get,
-                     const HolidayEndpoints& endpoints)
+YearFetch fetch_year(int year, const QString& source, const HttpGet& http_get, const HolidayEndpoints& endpoints)
 {
     const QString src = source_keys().contains(source) ? source : QStringLiteral("auto");
     if (src == QLatin1String("local"))

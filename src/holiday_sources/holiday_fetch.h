@@ -20,7 +20,7 @@ const QStringList& _auto_order();
 
 struct YearFetch {
     HolidayMap marks = Json::object();
-    QString source;  // key of the source that delivered; "local"; empty when none did
+    QString source; // key of the source that delivered; "local"; empty when none did
 };
 
 // `source` outside the source keys counts as "auto"; "local" asks nothing.

@@ -60,11 +60,11 @@ const char* portal_mark(const Json& flag)
         text = json_text(flag);
     else if (flag.is_number_integer())
         text = QString::fromStdString(flag.dump());
-    if ((flag.is_boolean() && flag.get<bool>()) || text == QLatin1String("1") || text == QStringLiteral("休") ||
-        text == QStringLiteral("放假") || text == QLatin1String("off"))
+    if ((flag.is_boolean() && flag.get<bool>()) || text == QLatin1String("1") || text == QStringLiteral("休")
+        || text == QStringLiteral("放假") || text == QLatin1String("off"))
         return kOff;
-    if ((flag.is_boolean() && !flag.get<bool>()) || text == QLatin1String("0") || text == QStringLiteral("班") ||
-        text == QStringLiteral("补班") || text == QLatin1String("work"))
+    if ((flag.is_boolean() && !flag.get<bool>()) || text == QLatin1String("0") || text == QStringLiteral("班")
+        || text == QStringLiteral("补班") || text == QLatin1String("work"))
         return kWork;
     return nullptr;
 }
@@ -107,7 +107,7 @@ HolidayMap parse_tencent_reply(const QString& body, int year)
         std::string key;
         if (date != info.end() && json_truthy(*date)) {
             if (!date->is_string())
-                continue;  // not a date text: nothing could key it
+                continue; // not a date text: nothing could key it
             key = date->get<std::string>();
         } else {
             key = std::to_string(year) + "-" + it.key();

@@ -21,12 +21,9 @@ struct Field {
 };
 
 constexpr Field kFields[] = {
-    {"source", &HolidaySettings::source},
-    {"last_month", &HolidaySettings::last_month},
-    {"last_week", &HolidaySettings::last_week},
-    {"last_update", &HolidaySettings::last_update},
-    {"last_source", &HolidaySettings::last_source},
-    {"last_result", &HolidaySettings::last_result},
+    {"source", &HolidaySettings::source},           {"last_month", &HolidaySettings::last_month},
+    {"last_week", &HolidaySettings::last_week},     {"last_update", &HolidaySettings::last_update},
+    {"last_source", &HolidaySettings::last_source}, {"last_result", &HolidaySettings::last_result},
 };
 
 QString member_text(const hs::SettingsRecord& record, const char* key)
@@ -53,7 +50,7 @@ hs::SettingsRecord to_record(const HolidaySettings& cfg)
 
 } // namespace
 
-OnlineHolidaySources::OnlineHolidaySources(hs::HolidayEndpoints endpoints) : endpoints_(std::move(endpoints)) {}
+OnlineHolidaySources::OnlineHolidaySources(hs::HolidayEndpoints endpoints) : endpoints_(std::move(endpoints)) { }
 
 void OnlineHolidaySources::set_data_dir(const QString& path)
 {

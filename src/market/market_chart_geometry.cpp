@@ -12,7 +12,7 @@ int market_chart_floor_half(int v)
     return v >= 0 ? v / 2 : -((-v + 1) / 2);
 }
 
-}  // namespace
+} // namespace
 
 QSize market_chart_size(QSize owner, std::optional<QRect> avail)
 {
@@ -52,4 +52,4 @@ QColor market_canvas_text_color(const QString& text)
     return lum < 190 ? c : QColor(QStringLiteral("#333333"));
 }
 
-}  // namespace brindle
+} // namespace brindle

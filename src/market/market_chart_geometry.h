@@ -26,4 +26,4 @@ QPoint market_chart_centre(QRect owner, QSize win, std::optional<QRect> avail);
 // luminance 190 or more, and unusable texts, become "#333333".
 QColor market_canvas_text_color(const QString& text);
 
-}  // namespace brindle
+} // namespace brindle

@@ -39,7 +39,7 @@ QString market_fmt_kday_time(const QString& s)
 QString market_fmt_pct(double v, bool sign)
 {
     if (std::fabs(v) < 0.005)
-        v = 0.0;  // also drops the sign of -0.0
+        v = 0.0; // also drops the sign of -0.0
     return QString::asprintf(sign ? "%+.2f%%" : "%.2f%%", v);
 }
 
@@ -99,7 +99,7 @@ KlineGeometry market_kline_geometry(int w, int h)
 
 long long market_round_half_even(double v)
 {
-    const double r = std::nearbyint(v);  // the default rounding mode: to nearest, ties to even
+    const double r = std::nearbyint(v); // the default rounding mode: to nearest, ties to even
     return static_cast<long long>(r);
 }
 
@@ -152,4 +152,4 @@ int market_wheel_count(int count, int delta_y, int max_count)
     return delta_y > 0 ? std::min(max_count, count + 10) : std::max(10, count - 10);
 }
 
-}  // namespace brindle
+} // namespace brindle

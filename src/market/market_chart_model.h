@@ -100,4 +100,4 @@ DragStep market_drag_pan(int x, int x0, int pan0, double slot, int total, int co
 // fewer, within 10..max_count.
 int market_wheel_count(int count, int delta_y, int max_count);
 
-}  // namespace brindle
+} // namespace brindle

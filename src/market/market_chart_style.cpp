@@ -7,10 +7,10 @@ namespace brindle {
 QFont market_chart_font(int point_size)
 {
     QFont f;
-    f.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
-                   QStringLiteral("WenQuanYi Micro Hei")});
+    f.setFamilies(
+        {QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
     f.setPointSize(point_size);
     return f;
 }
 
-}  // namespace brindle
+} // namespace brindle

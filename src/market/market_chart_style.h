@@ -16,4 +16,4 @@ struct ChartColors {
 
 QFont market_chart_font(int point_size);
 
-}  // namespace brindle
+} // namespace brindle

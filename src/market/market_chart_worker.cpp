@@ -91,6 +91,6 @@ void MarketChartWorker::work()
     }
 }
 
-}  // namespace brindle
+} // namespace brindle
 
 #include "moc_market_chart_worker.cpp"

@@ -23,7 +23,7 @@
 namespace brindle {
 
 struct MarketChartRequest {
-    QString mode;  // "minute" or "kline"
+    QString mode; // "minute" or "kline"
     QString code;
     QString period = QStringLiteral("day");
     int count = 300;
@@ -36,9 +36,9 @@ struct MarketChartRequest {
 
 struct MarketChartAnswer {
     MarketChartRequest request;
-    std::optional<IntradaySeries> minute;  // mode "minute"
-    std::optional<KlineRows> rows;         // mode "kline"
-    QString cause;  // why the sources failed, when no data came back
+    std::optional<IntradaySeries> minute; // mode "minute"
+    std::optional<KlineRows> rows;        // mode "kline"
+    QString cause;                        // why the sources failed, when no data came back
 };
 
 // What the worker calls; the defaults are the market data layer's.
@@ -78,7 +78,7 @@ private:
     std::atomic<bool> stopping_{false};
 };
 
-}  // namespace brindle
+} // namespace brindle
 
 Q_DECLARE_METATYPE(brindle::MarketChartAnswer)
 Q_DECLARE_METATYPE(brindle::MarketChartRequest)

@@ -32,4 +32,4 @@ std::optional<QString> _market_normalize_code(const QString& text)
     return QStringLiteral("sh") + s;
 }
 
-}  // namespace brindle
+} // namespace brindle

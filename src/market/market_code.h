@@ -10,4 +10,4 @@ namespace brindle {
 // The key, or nullopt when the text is no code.
 std::optional<QString> _market_normalize_code(const QString& text);
 
-}  // namespace brindle
+} // namespace brindle

@@ -48,4 +48,4 @@ std::map<int, int> market_column_widths(int vw, const std::array<bool, MARKET_CO
     return set;
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -14,4 +14,4 @@ inline constexpr int MARKET_COLUMNS = 10;
 std::map<int, int> market_column_widths(int viewport_width, const std::array<bool, MARKET_COLUMNS>& visible,
                                         const std::array<int, MARKET_COLUMNS>& current = {});
 
-}  // namespace brindle
+} // namespace brindle

@@ -12,4 +12,4 @@ QString market_error_text(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-}  // namespace brindle
+} // namespace brindle

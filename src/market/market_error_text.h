@@ -10,4 +10,4 @@ namespace brindle {
 
 QString market_error_text(const std::exception& e);
 
-}  // namespace brindle
+} // namespace brindle

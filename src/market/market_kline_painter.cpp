@@ -20,7 +20,7 @@ double kline_painter_volume(const KlineRow& r)
     return std::isfinite(r.volume) ? r.volume : 0.0;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::optional<double>> market_moving_average(const KlineRows& rows, int m, int off, int len)
 {
@@ -87,7 +87,7 @@ std::optional<QImage> market_paint_kline_base(const KlineChartInput& in, int W, 
                 widen(*ma[i]);
     }
     if (!lo)
-        return std::nullopt;  // no usable bar in view
+        return std::nullopt; // no usable bar in view
     double minP = *lo;
     double maxP = *hi;
     double rng = maxP - minP;
@@ -104,11 +104,9 @@ std::optional<QImage> market_paint_kline_base(const KlineChartInput& in, int W, 
     sc.layout = {g.padL, g.chartW, n, g.padT, g.volTop, minP, maxP};
 
     const auto X = [&](int i) { return static_cast<int>(g.padL + i * slot + slot / 2); };
-    const auto Y = [&](double p) {
-        return static_cast<int>(g.padT + (1 - (p - minP) / (maxP - minP)) * g.priceH);
-    };
+    const auto Y = [&](double p) { return static_cast<int>(g.padT + (1 - (p - minP) / (maxP - minP)) * g.priceH); };
 
-    QImage img(W, H, QImage::Format_RGB32);  // opaque: no alpha scan when it becomes a pixmap
+    QImage img(W, H, QImage::Format_RGB32); // opaque: no alpha scan when it becomes a pixmap
     img.fill(QColor(QStringLiteral("#ffffff")));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -177,8 +175,8 @@ std::optional<QImage> market_paint_kline_base(const KlineChartInput& in, int W, 
         return QColor((c.red() + 255) / 2, (c.green() + 255) / 2, (c.blue() + 255) / 2);
     };
     const QColor grey(QStringLiteral("#999999"));
-    const std::array<QColor, 3> vol_colors = bars_apart ? std::array{on_white(up), on_white(down), on_white(grey)}
-                                                        : std::array{up, down, grey};
+    const std::array<QColor, 3> vol_colors =
+        bars_apart ? std::array{on_white(up), on_white(down), on_white(grey)} : std::array{up, down, grey};
     p.setPen(Qt::NoPen);
     p.setOpacity(bars_apart ? 1.0 : 0.5);
     for (int i = 0; i < n; ++i) {
@@ -260,9 +258,8 @@ void market_paint_kline_crosshair(QImage& img, const KlineChartInput& in, KlineC
         p.drawLine(cx, g.padT, cx, g.volTop + g.volH);
         p.drawLine(g.padL, yh, g.padL + g.chartW, yh);
 
-        const double price_at_y = g.priceH > 0 && maxP != minP
-                                      ? maxP - static_cast<double>(yh - g.padT) / g.priceH * (maxP - minP)
-                                      : minP;
+        const double price_at_y =
+            g.priceH > 0 && maxP != minP ? maxP - static_cast<double>(yh - g.padT) / g.priceH * (maxP - minP) : minP;
         const double pct_at_y = base == 0 ? 0.0 : (price_at_y - base) / base * 100.0;
         const QString tag = QString::asprintf("%.2f  ", price_at_y) + market_fmt_pct(pct_at_y);
         const int lbl_w = fm.horizontalAdvance(tag) + 8;
@@ -285,7 +282,8 @@ void market_paint_kline_crosshair(QImage& img, const KlineChartInput& in, KlineC
             QStringLiteral("时间 ") + market_fmt_ktime(r.date, true),
             QString::asprintf("开 %.2f  收 %.2f", r.open, r.close),
             QString::asprintf("高 %.2f  低 %.2f", r.high, r.low),
-            QStringLiteral("量 ") + market_fmt_vol(kline_painter_volume(r)) + QStringLiteral("  涨幅 ") + market_fmt_pct(chg),
+            QStringLiteral("量 ") + market_fmt_vol(kline_painter_volume(r)) + QStringLiteral("  涨幅 ")
+                + market_fmt_pct(chg),
         };
         int widest = 0;
         for (const QString& t : sc.info)
@@ -315,4 +313,4 @@ std::optional<QImage> market_paint_kline(const KlineChartInput& in, int W, int H
     return img;
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -19,7 +19,7 @@ namespace brindle {
 
 struct KlineChartInput {
     const KlineRows* rows = nullptr;
-    KlineWindow window;  // from market_kl_window over `rows`
+    KlineWindow window; // from market_kl_window over `rows`
     int cross_idx = -1;
     std::optional<int> cross_y;
     ChartColors colors;
@@ -31,10 +31,10 @@ struct KlineChartScene {
     KlineLayout layout;
     // Visible values of MA5, MA20, MA30 and MA250, none where undefined.
     std::array<std::vector<std::optional<double>>, 4> ma;
-    int high_index = -1;  // visible index of the highest high (earliest on ties)
+    int high_index = -1; // visible index of the highest high (earliest on ties)
     int low_index = -1;
-    std::vector<QString> info;  // crosshair texts, empty without a crosshair
-    std::vector<QString> axis;  // the time labels under the first, middle and last bar
+    std::vector<QString> info; // crosshair texts, empty without a crosshair
+    std::vector<QString> axis; // the time labels under the first, middle and last bar
 };
 
 // Simple moving average of the closes over `m` bars at rows [off, off + len);
@@ -55,4 +55,4 @@ void market_paint_kline_crosshair(QImage& img, const KlineChartInput& in, KlineC
 // The whole picture: the base with its crosshair over it.
 std::optional<QImage> market_paint_kline(const KlineChartInput& in, int w, int h, KlineChartScene* scene);
 
-}  // namespace brindle
+} // namespace brindle

@@ -20,12 +20,12 @@ QString minute_painter_hm(int m)
     return QString::asprintf("%02d:%02d", m / 60, m % 60);
 }
 
-}  // namespace
+} // namespace
 
 bool market_is_index(const QString& name, const QString& code)
 {
     return name.contains(QStringLiteral("指数")) || code.startsWith(QLatin1String("sh000"))
-           || code.startsWith(QLatin1String("sz399")) || code.startsWith(QLatin1String("sh399"));
+        || code.startsWith(QLatin1String("sz399")) || code.startsWith(QLatin1String("sh399"));
 }
 
 std::optional<QImage> market_paint_minute_base(const MinuteChartInput& in, int W, int H, MinuteChartScene* out)
@@ -108,11 +108,9 @@ std::optional<QImage> market_paint_minute_base(const MinuteChartInput& in, int W
 
     const auto X_e = [&](double e) { return static_cast<int>(g.padL + (e - e_first) / e_span * g.chartW); };
     const auto X = [&](int i) { return X_e(sc.els[i] ? *sc.els[i] : e_first); };
-    const auto Y = [&](double p) {
-        return static_cast<int>(g.padT + (1 - (p - minP) / (maxP - minP)) * g.priceH);
-    };
+    const auto Y = [&](double p) { return static_cast<int>(g.padT + (1 - (p - minP) / (maxP - minP)) * g.priceH); };
 
-    QImage img(W, H, QImage::Format_RGB32);  // opaque: no alpha scan when it becomes a pixmap
+    QImage img(W, H, QImage::Format_RGB32); // opaque: no alpha scan when it becomes a pixmap
     img.fill(QColor(QStringLiteral("#ffffff")));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -251,8 +249,8 @@ std::optional<QImage> market_paint_minute_base(const MinuteChartInput& in, int W
     // Title.
     p.setFont(market_chart_font(10));
     p.setPen(in.colors.title);
-    sc.title = QStringLiteral("%1   %2   %3")
-                   .arg(in.name, QString::asprintf("%.2f", last), market_fmt_pct(change(last)));
+    sc.title =
+        QStringLiteral("%1   %2   %3").arg(in.name, QString::asprintf("%.2f", last), market_fmt_pct(change(last)));
     p.drawText(std::max(4, (W - p.fontMetrics().horizontalAdvance(sc.title)) / 2), 30, sc.title);
 
     p.end();
@@ -265,8 +263,9 @@ void market_paint_minute_crosshair(QImage& img, const MinuteChartInput& in, Minu
 {
     sc.info.clear();
     const int ci = in.cross_idx;
-    if (img.isNull() || ci < 0 || static_cast<size_t>(ci) >= sc.points.size() || static_cast<size_t>(ci) >= sc.mds.size()
-        || static_cast<size_t>(ci) >= sc.els.size() || !minute_painter_number(sc.points[static_cast<size_t>(ci)].price))
+    if (img.isNull() || ci < 0 || static_cast<size_t>(ci) >= sc.points.size()
+        || static_cast<size_t>(ci) >= sc.mds.size() || static_cast<size_t>(ci) >= sc.els.size()
+        || !minute_painter_number(sc.points[static_cast<size_t>(ci)].price))
         return;
     std::optional<double> pre;
     if (in.pre && minute_painter_number(*in.pre))
@@ -283,9 +282,7 @@ void market_paint_minute_crosshair(QImage& img, const MinuteChartInput& in, Minu
         const double e = sc.els[static_cast<size_t>(i)] ? *sc.els[static_cast<size_t>(i)] : e_first;
         return static_cast<int>(g.padL + (e - e_first) / e_span * g.chartW);
     };
-    const auto Y = [&](double v) {
-        return static_cast<int>(g.padT + (1 - (v - minP) / (maxP - minP)) * g.priceH);
-    };
+    const auto Y = [&](double v) { return static_cast<int>(g.padT + (1 - (v - minP) / (maxP - minP)) * g.priceH); };
     const auto change = [&](double v) { return pre && *pre != 0 ? (v - *pre) / *pre * 100 : 0.0; };
 
     QPainter p(&img);
@@ -300,9 +297,8 @@ void market_paint_minute_crosshair(QImage& img, const MinuteChartInput& in, Minu
     p.drawLine(cx, g.padT, cx, g.volTop);
     p.drawLine(g.padL, yh, g.padL + g.chartW, yh);
 
-    const double price_at_y = g.priceH > 0 && maxP != minP
-                                  ? maxP - static_cast<double>(yh - g.padT) / g.priceH * (maxP - minP)
-                                  : minP;
+    const double price_at_y =
+        g.priceH > 0 && maxP != minP ? maxP - static_cast<double>(yh - g.padT) / g.priceH * (maxP - minP) : minP;
     const QString tag = QString::asprintf("%.2f  ", price_at_y) + market_fmt_pct(change(price_at_y));
     const int tag_w = fm.horizontalAdvance(tag) + 8;
     const int tag_h = fm.height() + 2;
@@ -352,4 +348,4 @@ std::optional<QImage> market_paint_minute(const MinuteChartInput& in, int W, int
     return img;
 }
 
-}  // namespace brindle
+} // namespace brindle

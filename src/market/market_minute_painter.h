@@ -45,9 +45,9 @@ struct MinuteChartScene {
     int avg_vertices = 0;
     int high_index = -1;
     int low_index = -1;
-    std::vector<std::pair<QString, int>> time_labels;  // text and x
+    std::vector<std::pair<QString, int>> time_labels; // text and x
     QString title;
-    std::vector<QString> info;  // crosshair texts, empty without a crosshair
+    std::vector<QString> info; // crosshair texts, empty without a crosshair
 };
 
 // An instrument is an index by name ("指数") or code prefix.
@@ -65,4 +65,4 @@ void market_paint_minute_crosshair(QImage& img, const MinuteChartInput& in, Minu
 // The whole picture: the base with its crosshair over it.
 std::optional<QImage> market_paint_minute(const MinuteChartInput& in, int w, int h, MinuteChartScene* scene);
 
-}  // namespace brindle
+} // namespace brindle

@@ -27,7 +27,7 @@ MarketFetchFunctions MarketFetchFunctions::standard()
 bool MarketNetWorker::is_mode(const QString& mode)
 {
     return mode == QLatin1String("quotes") || mode == QLatin1String("search") || mode == QLatin1String("sparks")
-           || mode == QLatin1String("klines");
+        || mode == QLatin1String("klines");
 }
 
 MarketNetWorker::MarketNetWorker(const QString& mode, MarketFetchFunctions fetch, QObject* parent)
@@ -129,6 +129,6 @@ void MarketNetWorker::run_one(const MarketWorkerRequest& request)
     }
 }
 
-}  // namespace brindle
+} // namespace brindle
 
 #include "moc_market_net_worker.cpp"

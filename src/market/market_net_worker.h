@@ -42,7 +42,7 @@ struct MarketFetchFunctions {
     std::function<QuoteMap(const QStringList&)> quotes;
     std::function<std::vector<SearchHit>(const QString&)> search;
     std::function<std::optional<IntradaySeries>(const QString&)> minute;
-    std::function<std::optional<KlineRows>(const QString&)> kline;  // 300 daily bars
+    std::function<std::optional<KlineRows>(const QString&)> kline; // 300 daily bars
     std::function<double()> wall_now;
 
     static MarketFetchFunctions standard();
@@ -50,8 +50,8 @@ struct MarketFetchFunctions {
 
 struct MarketWorkerRequest {
     quint64 number = 0;
-    QStringList keys;  // quotes, sparks, klines
-    QString keyword;   // search
+    QStringList keys; // quotes, sparks, klines
+    QString keyword;  // search
 };
 
 class MarketNetWorker : public GuardedThread {
@@ -91,6 +91,6 @@ private:
     std::atomic<bool> stopping_{false};
 };
 
-}  // namespace brindle
+} // namespace brindle
 
 Q_DECLARE_METATYPE(brindle::MarketWorkerValue)

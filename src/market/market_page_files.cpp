@@ -40,16 +40,17 @@ QString page_files_text(const Json& item, const char* name)
     return QString::fromStdString(it->dump());
 }
 
-}  // namespace
+} // namespace
 
 Json market_settings_default()
 {
     Json cols = Json::object();
     for (const char* c : {"0", "2", "3", "4", "6", "7", "8", "9"})
         cols[c] = true;
-    return Json{{"up_color", "#e53935"},   {"down_color", "#2e7d32"}, {"text_color", "#333333"},
-                {"bg_color", "#ffffff"},   {"header_color", "#333333"}, {"show_curve", true},
-                {"hover_chart", true},     {"interval", 1},           {"cols_visible", cols}};
+    return Json{
+        {"up_color", "#e53935"},     {"down_color", "#2e7d32"}, {"text_color", "#333333"}, {"bg_color", "#ffffff"},
+        {"header_color", "#333333"}, {"show_curve", true},      {"hover_chart", true},     {"interval", 1},
+        {"cols_visible", cols}};
 }
 
 int market_interval_index(const Json& settings)
@@ -146,4 +147,4 @@ void MarketPageFiles::save_settings(const Json& settings)
     write_file_atomic(settings_path_, QByteArray::fromStdString(dump_json(settings, JsonFormat{2, false, false})));
 }
 
-}  // namespace brindle
+} // namespace brindle

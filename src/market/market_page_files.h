@@ -51,4 +51,4 @@ private:
     UnreadableFileGuard settings_guard_;
 };
 
-}  // namespace brindle
+} // namespace brindle

@@ -58,4 +58,4 @@ std::variant<QString, double> market_sort_key(const WatchItem& w, const QuoteMap
     }
 }
 
-}  // namespace brindle
+} // namespace brindle

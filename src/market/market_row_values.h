@@ -23,4 +23,4 @@ QString market_page_code(const WatchItem& w, const QuoteMap& quotes);
 // numbers for 4-8 (see the table rules), 0 otherwise.
 std::variant<QString, double> market_sort_key(const WatchItem& w, const QuoteMap& quotes, int column);
 
-}  // namespace brindle
+} // namespace brindle

@@ -54,4 +54,4 @@ QPixmap market_make_spark(const SparkEntry& sp, const QColor& up, const QColor& 
     return pm;
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -17,4 +17,4 @@ QPixmap market_make_spark(const SparkEntry& sp, const QColor& up, const QColor& 
 // The primary screen's device pixel ratio, never below 1.
 double market_dpr();
 
-}  // namespace brindle
+} // namespace brindle

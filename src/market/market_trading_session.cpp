@@ -23,4 +23,4 @@ bool _market_trading_session(const QDateTime& now, const MarketHolidayLookup& ho
     return (m >= 570 && m <= 690) || (m >= 780 && m <= 900);
 }
 
-}  // namespace brindle
+} // namespace brindle

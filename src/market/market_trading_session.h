@@ -16,4 +16,4 @@ using MarketHolidayLookup = std::function<std::optional<QString>(const QString& 
 
 bool _market_trading_session(const QDateTime& now, const MarketHolidayLookup& holiday_type = {});
 
-}  // namespace brindle
+} // namespace brindle

@@ -10,7 +10,7 @@ namespace brindle {
 
 namespace {
 std::once_flag g_curl_init;
-}  // namespace
+} // namespace
 
 CurlHandle::~CurlHandle()
 {
@@ -43,4 +43,4 @@ CURL* CurlHandle::for_thread(std::uint64_t owner)
     return handle.curl_;
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -23,4 +23,4 @@ private:
     std::uint64_t owner_ = 0;
 };
 
-}  // namespace brindle
+} // namespace brindle

@@ -15,7 +15,7 @@ constexpr const char* kCurlLibrary = "libcurl.so.4";
 
 struct LoadedCurl {
     CurlCalls calls;
-    std::string error;  // empty when every call is bound
+    std::string error; // empty when every call is bound
 };
 
 LoadedCurl load_curl()
@@ -42,7 +42,7 @@ LoadedCurl load_curl()
     return loaded;
 }
 
-}  // namespace curl_library_detail
+} // namespace curl_library_detail
 
 const CurlCalls& curl_calls()
 {
@@ -53,4 +53,4 @@ const CurlCalls& curl_calls()
     return loaded.calls;
 }
 
-}  // namespace brindle
+} // namespace brindle

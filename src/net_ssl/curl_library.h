@@ -29,4 +29,4 @@ struct CurlCalls {
 // NetError (other) when the library or one of its entry points is missing.
 const CurlCalls& curl_calls();
 
-}  // namespace brindle
+} // namespace brindle

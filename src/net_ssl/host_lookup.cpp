@@ -42,7 +42,8 @@ std::vector<std::string> system_lookup(const std::string& host, int port, bool i
         const void* where = ai->ai_family == AF_INET
             ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(ai->ai_addr)->sin_addr)
             : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(ai->ai_addr)->sin6_addr);
-        if ((ai->ai_family == AF_INET || ai->ai_family == AF_INET6) && inet_ntop(ai->ai_family, where, text, sizeof text)) {
+        if ((ai->ai_family == AF_INET || ai->ai_family == AF_INET6)
+            && inet_ntop(ai->ai_family, where, text, sizeof text)) {
             const std::string address = ai->ai_family == AF_INET6 ? "[" + std::string(text) + "]" : text;
             if (std::find(addresses.begin(), addresses.end(), address) == addresses.end())
                 addresses.push_back(address);
@@ -68,17 +69,17 @@ using Key = std::tuple<std::string, int, bool>;
 
 struct Book {
     std::mutex mutex;
-    HostLookup lookup;  // empty: the system's
+    HostLookup lookup; // empty: the system's
     std::map<Key, std::pair<Clock::time_point, std::vector<std::string>>> kept;
 };
 
 Book& book()
 {
-    static Book* the_book = new Book;  // helpers may still use it at exit
+    static Book* the_book = new Book; // helpers may still use it at exit
     return *the_book;
 }
 
-}  // namespace
+} // namespace
 
 void set_host_lookup(HostLookup lookup)
 {
@@ -129,8 +130,8 @@ std::vector<std::string> lookup_host_abandonable(const std::string& host, int po
         pending->finished_cv.notify_all();
     }).detach();
 
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(timeout > 0 ? timeout : 0));
+    const auto deadline = Clock::now()
+        + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout > 0 ? timeout : 0));
     while (true) {
         {
             std::unique_lock lock(pending->mutex);
@@ -158,4 +159,4 @@ std::vector<std::string> lookup_host_abandonable(const std::string& host, int po
     return addresses;
 }
 
-}  // namespace brindle
+} // namespace brindle

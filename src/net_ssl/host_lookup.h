@@ -30,4 +30,4 @@ std::vector<std::string> lookup_host_abandonable(const std::string& host, int po
 // A numeric IPv4 or IPv6 address (brackets allowed), which needs no lookup.
 bool is_numeric_host(const std::string& host);
 
-}  // namespace brindle
+} // namespace brindle

@@ -12,4 +12,4 @@ std::optional<std::string> HttpResponse::header(const std::string& name) const
     return std::nullopt;
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -52,12 +52,12 @@ struct HttpRequest {
 struct HttpResponse {
     long status = 0;
     std::string reason;  // reason phrase of the status line
-    std::string url;  // after redirects
-    HttpHeaders headers;  // of the final response, in arrival order
+    std::string url;     // after redirects
+    HttpHeaders headers; // of the final response, in arrival order
     std::string body;
 
     // First value of the header `name` (case-insensitive), if present.
     std::optional<std::string> header(const std::string& name) const;
 };
 
-}  // namespace brindle
+} // namespace brindle

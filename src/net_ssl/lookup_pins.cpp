@@ -42,7 +42,7 @@ std::pair<std::string, std::string> host_and_port(const std::string& url)
     return parts;
 }
 
-}  // namespace
+} // namespace
 
 curl_slist* lookup_pins(const HttpRequest& request, const std::function<bool()>* stop_asked)
 {
@@ -73,4 +73,4 @@ curl_slist* lookup_pins(const HttpRequest& request, const std::function<bool()>*
     return list;
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -18,4 +18,4 @@ namespace brindle {
 // as lookup_host_abandonable does.
 curl_slist* lookup_pins(const HttpRequest& request, const std::function<bool()>* stop_asked);
 
-}  // namespace brindle
+} // namespace brindle

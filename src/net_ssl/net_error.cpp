@@ -10,12 +10,11 @@ std::string status_text(const HttpResponse& response)
         text += ": " + response.reason;
     return text;
 }
-}  // namespace
+} // namespace
 
 HttpError::HttpError(HttpResponse response)
-    : NetError(NetErrorKind::http_status, status_text(response)),
-      response_(std::move(response))
+    : NetError(NetErrorKind::http_status, status_text(response)), response_(std::move(response))
 {
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -17,14 +17,16 @@ enum class NetErrorKind {
     transfer,    // broken read or write, malformed reply, bad compression
     http_status, // the final reply had a status outside 200-299
     other,
-    aborted,     // the caller's abort flag ended the request
-    too_large,   // the reply body went past the request's size bound
+    aborted,   // the caller's abort flag ended the request
+    too_large, // the reply body went past the request's size bound
 };
 
 class NetError : public std::runtime_error {
 public:
     NetError(NetErrorKind kind, const std::string& message, int curl_code = 0, int os_error = 0)
-        : std::runtime_error(message), kind_(kind), curl_code_(curl_code), os_error_(os_error) {}
+        : std::runtime_error(message), kind_(kind), curl_code_(curl_code), os_error_(os_error)
+    {
+    }
 
     NetErrorKind kind() const { return kind_; }
     bool is_timeout() const { return kind_ == NetErrorKind::timeout; }
@@ -41,8 +43,9 @@ private:
 
 class TlsError : public NetError {
 public:
-    explicit TlsError(const std::string& message, int curl_code = 0)
-        : NetError(NetErrorKind::tls, message, curl_code) {}
+    explicit TlsError(const std::string& message, int curl_code = 0) : NetError(NetErrorKind::tls, message, curl_code)
+    {
+    }
 };
 
 // A final reply with a status outside 200-299; carries the whole reply.
@@ -57,4 +60,4 @@ private:
     HttpResponse response_;
 };
 
-}  // namespace brindle
+} // namespace brindle

@@ -14,7 +14,7 @@ bool mentions(const char* text, const char* part)
     return std::string(text).find(part) != std::string::npos;
 }
 
-}  // namespace
+} // namespace
 
 NetFailureCause net_failure_cause(const NetError& error)
 {
@@ -96,4 +96,4 @@ std::string net_failure_text(const std::exception& error)
     return NET_UNREADABLE_ANSWER;
 }
 
-}  // namespace brindle
+} // namespace brindle

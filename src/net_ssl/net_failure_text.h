@@ -11,18 +11,18 @@ namespace brindle {
 class NetError;
 
 enum class NetFailureCause {
-    timeout,          // no answer within the time allowed
-    refused,          // nothing listens on the server's port
-    name_not_found,   // the host name does not resolve
-    proxy_not_found,  // the proxy's name does not resolve
-    no_connection,    // unreachable, or another connection failure
-    certificate,      // the server's certificate is not trusted
-    wrong_host,       // the certificate names another host
-    secure_channel,   // another handshake failure
-    cut_reply,        // the connection ended before the answer was whole
-    too_large,        // the answer went past its size bound
-    http_status,      // the server answered with an error status
-    aborted,          // the caller stopped the request
+    timeout,         // no answer within the time allowed
+    refused,         // nothing listens on the server's port
+    name_not_found,  // the host name does not resolve
+    proxy_not_found, // the proxy's name does not resolve
+    no_connection,   // unreachable, or another connection failure
+    certificate,     // the server's certificate is not trusted
+    wrong_host,      // the certificate names another host
+    secure_channel,  // another handshake failure
+    cut_reply,       // the connection ended before the answer was whole
+    too_large,       // the answer went past its size bound
+    http_status,     // the server answered with an error status
+    aborted,         // the caller stopped the request
     bad_url,
     other,
 };
@@ -43,4 +43,4 @@ inline constexpr const char* NET_UNREADABLE_ANSWER = "回复无法识别";
 // An answer that was readable but held nothing.
 inline constexpr const char* NET_EMPTY_ANSWER = "回复中没有数据";
 
-}  // namespace brindle
+} // namespace brindle

@@ -81,7 +81,7 @@ std::string ssl_error_repr(const std::string& detail)
     return "SSLError('" + escaped + "')";
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> _app_dirs_from(const std::vector<std::string>& paths)
 {
@@ -205,4 +205,4 @@ TlsDiag diag()
     return context().diag();
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -34,4 +34,4 @@ std::unique_ptr<TlsContext> _build();
 // What the process-wide context trusts, for troubleshooting.
 TlsDiag diag();
 
-}  // namespace brindle
+} // namespace brindle

@@ -35,18 +35,18 @@ struct Transfer {
     bool head_seen = false;
     bool head_refused = false;
     std::size_t chunk_size = 0;
-    std::string pending;  // sink mode: bytes not yet handed over
+    std::string pending; // sink mode: bytes not yet handed over
     bool sink_refused = false;
-    std::size_t max_body = 0;  // whole-body mode: the most bytes kept
+    std::size_t max_body = 0; // whole-body mode: the most bytes kept
     bool body_too_large = false;
-    bool error_body_cut = false;  // an error reply's body past kMaxErrorBody
+    bool error_body_cut = false; // an error reply's body past kMaxErrorBody
 
-    double idle_limit = 0;  // seconds, 0 = none
+    double idle_limit = 0; // seconds, 0 = none
     Clock::time_point last_activity = Clock::now();
     curl_off_t last_bytes = 0;
     bool idle_expired = false;
     const std::atomic<bool>* abort_flag = nullptr;
-    const std::function<bool()>* stop_test = nullptr;  // the thread's stop scope
+    const std::function<bool()>* stop_test = nullptr; // the thread's stop scope
     bool aborted = false;
 
     bool stop_asked() const
@@ -54,10 +54,7 @@ struct Transfer {
         return (abort_flag && abort_flag->load(std::memory_order_relaxed)) || (stop_test && (*stop_test)());
     }
 
-    bool success_status() const
-    {
-        return response.status >= 200 && response.status <= 299;
-    }
+    bool success_status() const { return response.status >= 200 && response.status <= 299; }
 };
 
 struct SlistFree {
@@ -110,8 +107,7 @@ bool pass_head(Transfer* t)
 bool flush_chunks(Transfer* t, bool everything)
 {
     std::size_t offset = 0;
-    while (t->pending.size() - offset >= t->chunk_size
-           || (everything && offset < t->pending.size())) {
+    while (t->pending.size() - offset >= t->chunk_size || (everything && offset < t->pending.size())) {
         const std::size_t len = std::min(t->chunk_size, t->pending.size() - offset);
         if (!(*t->sink)(t->pending.data() + offset, len)) {
             t->sink_refused = true;
@@ -161,8 +157,7 @@ int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t
         t->last_activity = now;
         return 0;
     }
-    if (t->idle_limit > 0
-        && std::chrono::duration<double>(now - t->last_activity).count() > t->idle_limit) {
+    if (t->idle_limit > 0 && std::chrono::duration<double>(now - t->last_activity).count() > t->idle_limit) {
         t->idle_expired = true;
         return 1;
     }
@@ -236,11 +231,9 @@ NetErrorKind kind_of(CURLcode code)
         throw NetError(NetErrorKind::timeout, "timed out waiting for the server",
                        static_cast<int>(CURLE_OPERATION_TIMEDOUT));
     if (t.head_refused)
-        throw NetError(NetErrorKind::transfer, "the reply was refused by its reader",
-                       static_cast<int>(code));
+        throw NetError(NetErrorKind::transfer, "the reply was refused by its reader", static_cast<int>(code));
     if (t.sink_refused)
-        throw NetError(NetErrorKind::transfer, "the body was refused by its reader",
-                       static_cast<int>(code));
+        throw NetError(NetErrorKind::transfer, "the body was refused by its reader", static_cast<int>(code));
     if (t.body_too_large)
         throw NetError(NetErrorKind::too_large,
                        "the reply body is larger than " + std::to_string(t.max_body) + " bytes",
@@ -252,7 +245,7 @@ NetErrorKind kind_of(CURLcode code)
     throw NetError(kind, message, static_cast<int>(code), os_error);
 }
 
-}  // namespace
+} // namespace
 
 void Opener::check_url(const std::string& url)
 {
@@ -270,9 +263,8 @@ void Opener::check_url(const std::string& url)
 
 namespace {
 
-HttpResponse perform(const Opener& opener, const HttpRequest& request,
-                     const Opener::ChunkSink* sink, std::size_t chunk_size,
-                     const Opener::HeadCheck* head_check = nullptr)
+HttpResponse perform(const Opener& opener, const HttpRequest& request, const Opener::ChunkSink* sink,
+                     std::size_t chunk_size, const Opener::HeadCheck* head_check = nullptr)
 {
     Opener::check_url(request.url);
     Transfer t;
@@ -329,8 +321,7 @@ HttpResponse perform(const Opener& opener, const HttpRequest& request,
     } else {
         if (request.method != "POST")
             api.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-        api.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(request.body.size()));
+        api.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
         api.easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
     }
 
@@ -403,17 +394,17 @@ HttpResponse perform(const Opener& opener, const HttpRequest& request,
     return std::move(t.response);
 }
 
-}  // namespace
+} // namespace
 
-Opener::Opener(const TlsContext& tls) : tls_(tls), id_(++g_opener_ids) {}
+Opener::Opener(const TlsContext& tls) : tls_(tls), id_(++g_opener_ids) { }
 
 HttpResponse Opener::open(const HttpRequest& request) const
 {
     return perform(*this, request, nullptr, 0);
 }
 
-HttpResponse Opener::open_stream(const HttpRequest& request, const ChunkSink& sink,
-                                 std::size_t chunk_size, const HeadCheck& on_head) const
+HttpResponse Opener::open_stream(const HttpRequest& request, const ChunkSink& sink, std::size_t chunk_size,
+                                 const HeadCheck& on_head) const
 {
     return perform(*this, request, &sink, chunk_size, &on_head);
 }
@@ -427,8 +418,8 @@ HttpResponse Opener::get(const std::string& url, const HttpHeaders& headers, dou
     return open(request);
 }
 
-HttpResponse Opener::post(const std::string& url, const std::string& body,
-                          const HttpHeaders& headers, double timeout) const
+HttpResponse Opener::post(const std::string& url, const std::string& body, const HttpHeaders& headers,
+                          double timeout) const
 {
     HttpRequest request;
     request.method = "POST";
@@ -439,4 +430,4 @@ HttpResponse Opener::post(const std::string& url, const std::string& body,
     return open(request);
 }
 
-}  // namespace brindle
+} // namespace brindle

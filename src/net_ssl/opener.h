@@ -41,13 +41,12 @@ public:
     // As open, but hands the body to `sink` in chunks of at most
     // `chunk_size` bytes instead of keeping it; the response's body stays
     // empty. An error status is raised before any byte reaches the sink.
-    HttpResponse open_stream(const HttpRequest& request, const ChunkSink& sink,
-                             std::size_t chunk_size = 262144, const HeadCheck& on_head = {}) const;
+    HttpResponse open_stream(const HttpRequest& request, const ChunkSink& sink, std::size_t chunk_size = 262144,
+                             const HeadCheck& on_head = {}) const;
 
-    HttpResponse get(const std::string& url, const HttpHeaders& headers = {},
-                     double timeout = 30.0) const;
-    HttpResponse post(const std::string& url, const std::string& body,
-                      const HttpHeaders& headers = {}, double timeout = 30.0) const;
+    HttpResponse get(const std::string& url, const HttpHeaders& headers = {}, double timeout = 30.0) const;
+    HttpResponse post(const std::string& url, const std::string& body, const HttpHeaders& headers = {},
+                      double timeout = 30.0) const;
 
     // Throws NetError(bad_url) unless `url` is an http or https URL.
     static void check_url(const std::string& url);
@@ -64,4 +63,4 @@ private:
 // The process-wide opener, built on first use on top of context().
 const Opener& opener();
 
-}  // namespace brindle
+} // namespace brindle

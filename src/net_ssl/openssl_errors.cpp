@@ -18,4 +18,4 @@ std::string drain_openssl_errors()
     return text;
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -7,4 +7,4 @@ namespace brindle {
 // with "; "; empty when none was queued.
 std::string drain_openssl_errors();
 
-}  // namespace brindle
+} // namespace brindle

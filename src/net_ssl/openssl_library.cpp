@@ -17,7 +17,7 @@ constexpr const char* kLibcrypto = "libcrypto.so." OPENSSL_MSTR(OPENSSL_SHLIB_VE
 
 struct LoadedOpenSsl {
     OpenSslCalls calls;
-    std::string error;  // empty when every call is bound
+    std::string error; // empty when every call is bound
 };
 
 LoadedOpenSsl load_openssl()
@@ -36,7 +36,7 @@ LoadedOpenSsl load_openssl()
     return loaded;
 }
 
-}  // namespace openssl_library_detail
+} // namespace openssl_library_detail
 
 const OpenSslCalls& openssl_calls()
 {
@@ -47,4 +47,4 @@ const OpenSslCalls& openssl_calls()
     return loaded.calls;
 }
 
-}  // namespace brindle
+} // namespace brindle

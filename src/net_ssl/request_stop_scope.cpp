@@ -4,7 +4,7 @@ namespace brindle {
 
 namespace {
 thread_local const std::function<bool()>* t_current = nullptr;
-}  // namespace
+} // namespace
 
 RequestStopScope::RequestStopScope(std::function<bool()> should_stop)
     : should_stop_(std::move(should_stop)), outer_(t_current)
@@ -22,4 +22,4 @@ const std::function<bool()>* RequestStopScope::current()
     return t_current;
 }
 
-}  // namespace brindle
+} // namespace brindle

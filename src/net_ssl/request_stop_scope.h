@@ -23,4 +23,4 @@ private:
     const std::function<bool()>* outer_;
 };
 
-}  // namespace brindle
+} // namespace brindle

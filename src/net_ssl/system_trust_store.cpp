@@ -24,7 +24,7 @@ bool is_subject_hash_name(const std::string& name)
     }
     return true;
 }
-}  // namespace
+} // namespace
 
 std::string SystemTrustStore::bundle_path()
 {
@@ -54,4 +54,4 @@ void SystemTrustStore::set_path_override(const std::string& path)
     g_override = path;
 }
 
-}  // namespace brindle
+} // namespace brindle

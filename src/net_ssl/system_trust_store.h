@@ -21,4 +21,4 @@ public:
     static std::string hashed_dir();
 };
 
-}  // namespace brindle
+} // namespace brindle

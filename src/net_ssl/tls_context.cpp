@@ -89,8 +89,7 @@ SslHandle TlsContext::wrap_socket(int fd, const std::string& host) const
     ossl.SSL_set_fd(ssl.get(), fd);
 
     unsigned char addr[16];
-    const bool is_ip = inet_pton(AF_INET, host.c_str(), addr) == 1
-                       || inet_pton(AF_INET6, host.c_str(), addr) == 1;
+    const bool is_ip = inet_pton(AF_INET, host.c_str(), addr) == 1 || inet_pton(AF_INET6, host.c_str(), addr) == 1;
     X509_VERIFY_PARAM* param = ossl.SSL_get0_param(ssl.get());
     if (is_ip) {
         ossl.X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
@@ -105,8 +104,7 @@ SslHandle TlsContext::wrap_socket(int fd, const std::string& host) const
         const long verify = ossl.SSL_get_verify_result(ssl.get());
         std::string message = drain_openssl_errors();
         if (verify != X509_V_OK)
-            message = std::string("certificate verify failed: ")
-                      + ossl.X509_verify_cert_error_string(verify);
+            message = std::string("certificate verify failed: ") + ossl.X509_verify_cert_error_string(verify);
         if (message.empty())
             message = "TLS handshake failed";
         throw TlsError(message);
@@ -114,4 +112,4 @@ SslHandle TlsContext::wrap_socket(int fd, const std::string& host) const
     return ssl;
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -13,9 +13,9 @@ namespace brindle {
 
 // How the trust store was assembled.
 struct TrustInfo {
-    std::string bundle;   // path of the loaded CA bundle, empty when none
-    bool system = false;  // the system root store was loaded
-    std::string error;    // accumulated load errors
+    std::string bundle;  // path of the loaded CA bundle, empty when none
+    bool system = false; // the system root store was loaded
+    std::string error;   // accumulated load errors
 };
 
 struct TlsDiag {
@@ -64,4 +64,4 @@ private:
     TrustInfo info_;
 };
 
-}  // namespace brindle
+} // namespace brindle

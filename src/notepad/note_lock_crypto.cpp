@@ -60,7 +60,7 @@ std::optional<QString> _note_locked_plain(const Json& note, const QString& passw
         _note_decrypt(key, *verifier);
         return _note_decrypt(key, *cipher);
     } catch (const std::exception&) {
-        return std::nullopt;  // a wrong password or a damaged note ends here
+        return std::nullopt; // a wrong password or a damaged note ends here
     }
 }
 

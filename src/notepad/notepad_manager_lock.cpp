@@ -33,7 +33,7 @@ bool verifier_opens(const Json& note, const QByteArray& key)
         _note_decrypt(key, *verifier);
         return true;
     } catch (const std::exception&) {
-        return false;  // a wrong password ends here
+        return false; // a wrong password ends here
     }
 }
 
@@ -116,7 +116,7 @@ std::optional<QString> NotepadManager::decrypt_locked(qint64 nid, const QString&
     try {
         return _note_decrypt(*key, *cipher);
     } catch (const std::exception&) {
-        return std::nullopt;  // a damaged cipher text under a good password opens nothing
+        return std::nullopt; // a damaged cipher text under a good password opens nothing
     }
 }
 

@@ -10,7 +10,7 @@ class NotepadFeature;
 
 class NotesTransferCommands {
 public:
-    explicit NotesTransferCommands(NotepadFeature& feature) : feature_(feature) {}
+    explicit NotesTransferCommands(NotepadFeature& feature) : feature_(feature) { }
 
     void export_notes();
     void import_notes();

@@ -31,8 +31,8 @@ QString workbook_trim_unicode(const QString& text)
 
 bool is_line_break(char32_t ch)
 {
-    return ch == 0x0A || ch == 0x0B || ch == 0x0C || ch == 0x0D || (ch >= 0x1C && ch <= 0x1E) || ch == 0x85 ||
-           ch == 0x2028 || ch == 0x2029;
+    return ch == 0x0A || ch == 0x0B || ch == 0x0C || ch == 0x0D || (ch >= 0x1C && ch <= 0x1E) || ch == 0x85
+        || ch == 0x2028 || ch == 0x2029;
 }
 
 // The first line of `content`, trimmed and cut to 20 characters (code points).
@@ -45,7 +45,8 @@ QString title_from_content(const QString& content)
             break;
         line << ch;
     }
-    QString first = workbook_trim_unicode(QString::fromUcs4(reinterpret_cast<const char32_t*>(line.constData()), line.size()));
+    QString first =
+        workbook_trim_unicode(QString::fromUcs4(reinterpret_cast<const char32_t*>(line.constData()), line.size()));
     const auto trimmed = first.toUcs4();
     if (trimmed.size() > 20)
         first = QString::fromUcs4(reinterpret_cast<const char32_t*>(trimmed.constData()), 20);

@@ -17,7 +17,11 @@ namespace brindle {
 namespace {
 qint64 monotonic_ms()
 {
-    static QElapsedTimer clock = [] { QElapsedTimer t; t.start(); return t; }();
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
     return clock.elapsed();
 }
 } // namespace
@@ -32,7 +36,7 @@ ActivationServer::ActivationServer(QObject* parent)
 ActivationServer* ActivationServer::_setup_activation_server(QObject* parent, const QString& key)
 {
     const QString name = _activation_server_name(key);
-    QLocalServer::removeServer(name);  // only the lock holder gets here
+    QLocalServer::removeServer(name); // only the lock holder gets here
     auto* self = new ActivationServer(parent);
     // Any local user may connect. Asked of QLocalServer as an access option,
     // that makes it build the socket in a temporary folder and move it out;
@@ -77,8 +81,7 @@ void ActivationServer::_on_new_connection()
 
 void ActivationServer::_forget(QLocalSocket* socket)
 {
-    auto it = std::find_if(clients_.begin(), clients_.end(),
-                           [socket](const Client& c) { return c.socket == socket; });
+    auto it = std::find_if(clients_.begin(), clients_.end(), [socket](const Client& c) { return c.socket == socket; });
     if (it == clients_.end())
         return;
     clients_.erase(it);

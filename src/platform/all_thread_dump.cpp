@@ -66,8 +66,7 @@ bool dump_all_thread_stacks(int fd)
             if (depth < 0) {
                 text = thread_heading(tid, "") + "  (no answer)\n";
             } else {
-                text = thread_heading(tid, "")
-                    + format_native_stack(std::vector<void*>(frames, frames + depth));
+                text = thread_heading(tid, "") + format_native_stack(std::vector<void*>(frames, frames + depth));
                 any = true;
             }
         }

@@ -34,7 +34,7 @@ EntryAt::~EntryAt()
 {
     if (!own_dir_)
         return;
-    const int saved = errno;  // the caller reads the errno of its own call
+    const int saved = errno; // the caller reads the errno of its own call
     ::close(dir_);
     errno = saved;
 }
@@ -42,8 +42,7 @@ EntryAt::~EntryAt()
 namespace {
 
 // Runs `call` on the entry's folder and name; errno survives the close.
-template <typename Call>
-bool at_entry(const QString& path, Call call)
+template <typename Call> bool at_entry(const QString& path, Call call)
 {
     const EntryAt at(path);
     if (!at.ok()) {
@@ -57,7 +56,8 @@ bool at_entry(const QString& path, Call call)
 
 bool lstat_path(const QString& path, struct stat* out)
 {
-    return at_entry(path, [out](const EntryAt& at) { return ::fstatat(at.dir(), at.name(), out, AT_SYMLINK_NOFOLLOW) == 0; });
+    return at_entry(path,
+                    [out](const EntryAt& at) { return ::fstatat(at.dir(), at.name(), out, AT_SYMLINK_NOFOLLOW) == 0; });
 }
 
 bool stat_path(const QString& path, struct stat* out)
@@ -72,13 +72,13 @@ bool statx_path(const QString& path, unsigned mask, struct statx* out)
 
 bool path_exists(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     return lstat_path(path, &st);
 }
 
 bool path_is_dir(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     return stat_path(path, &st) && S_ISDIR(st.st_mode);
 }
 

@@ -22,7 +22,7 @@ public:
     EntryAt& operator=(const EntryAt&) = delete;
 
     bool ok() const { return error_ == 0; }
-    int error() const { return error_; }  // errno of opening the folder
+    int error() const { return error_; } // errno of opening the folder
     int dir() const { return dir_; }
     const char* name() const { return name_.constData(); }
 
@@ -34,8 +34,8 @@ private:
 };
 
 bool lstat_path(const QString& path, struct stat* out);
-bool stat_path(const QString& path, struct stat* out);  // links followed
-bool statx_path(const QString& path, unsigned mask, struct statx* out);  // links followed
+bool stat_path(const QString& path, struct stat* out);                  // links followed
+bool statx_path(const QString& path, unsigned mask, struct statx* out); // links followed
 // Anything at `path`, a dangling link included.
 bool path_exists(const QString& path);
 // A folder at `path`, links followed.

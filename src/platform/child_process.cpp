@@ -115,8 +115,7 @@ void ChildProcess::kill_and_reap()
     // another process.
     ::kill(pid_, SIGKILL);
     int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) { }
     reaped_ = true;
 }
 
@@ -169,7 +168,7 @@ double process_cpu_seconds(pid_t pid)
             return 0.0;
         return static_cast<double>(*ticks) / static_cast<double>(per_second);
     } catch (...) {
-        return 0.0;  // a child that is gone has used no more time
+        return 0.0; // a child that is gone has used no more time
     }
 }
 

@@ -36,7 +36,7 @@ public:
     void kill_and_reap();
 
 private:
-    explicit ChildProcess(pid_t pid) : pid_(pid) {}
+    explicit ChildProcess(pid_t pid) : pid_(pid) { }
 
     pid_t pid_ = 0;
     bool reaped_ = false;

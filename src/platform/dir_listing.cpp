@@ -33,7 +33,7 @@ QString dir_listing_decode(const QByteArray& raw)
 {
     for (const char ch : raw)
         if (static_cast<unsigned char>(ch) >= 0x80)
-            return fs_decode(raw.constData(), std::size_t(raw.size()));  // lossless for any bytes
+            return fs_decode(raw.constData(), std::size_t(raw.size())); // lossless for any bytes
     return QString::fromLatin1(raw);
 }
 
@@ -56,8 +56,8 @@ bool byte_ordered_name(QByteArrayView raw, bool& has_upper)
         if (end - p < 3 || (p[0] & 0xF0) != 0xE0 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
             return false;
         const unsigned cp = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-        const bool caseless = (cp >= 0x3000 && cp <= 0x30FF) || (cp >= 0x3400 && cp <= 0x4DBF) ||
-                              (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7A3);
+        const bool caseless = (cp >= 0x3000 && cp <= 0x30FF) || (cp >= 0x3400 && cp <= 0x4DBF)
+            || (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7A3);
         if (!caseless)
             return false;
         p += 3;
@@ -170,8 +170,7 @@ bool is_dot_entry(const char* n)
 
 // Hands every entry of `dir` but "." and ".." to on_entry(fd, entry); false
 // with *err set when the folder cannot be opened or read to its end.
-template <class OnEntry>
-bool read_listing(const QByteArray& dir, int* err, OnEntry&& on_entry)
+template <class OnEntry> bool read_listing(const QByteArray& dir, int* err, OnEntry&& on_entry)
 {
     DIR* d = open_listing(dir, err);
     if (!d)
@@ -204,7 +203,7 @@ std::optional<std::vector<DirEntry>> read_in_name_order(const QByteArray& dir, i
         } else if (e->d_type == DT_REG) {
             entry.kind = DirEntry::Kind::File;
         } else {
-            struct stat st {};
+            struct stat st { };
             if (e->d_type == DT_LNK) {
                 entry.is_link = true;
             } else if (e->d_type == DT_UNKNOWN && ::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -264,7 +263,7 @@ DirEntry::Kind kind_at(int fd, const dirent* e)
         return DirEntry::Kind::Dir;
     if (e->d_type == DT_REG)
         return DirEntry::Kind::File;
-    struct stat st {};
+    struct stat st { };
     return ::fstatat(fd, e->d_name, &st, 0) == 0 ? kind_of_mode(st.st_mode) : DirEntry::Kind::Other;
 }
 
@@ -280,7 +279,7 @@ bool for_each_in_name_order(const QByteArray& dir, const std::function<bool(cons
     const bool read = read_listing(dir, err, [&](int fd, const dirent* e) {
         const char* n = e->d_name;
         const size_t size = std::strlen(n);
-        RawName entry{names.size(), size, kind_at(fd, e), e->d_type != DT_DIR && e->d_type != DT_REG, false,
+        RawName entry{names.size(),           size, kind_at(fd, e), e->d_type != DT_DIR && e->d_type != DT_REG, false,
                       folded_head_of(n, size)};
         names.append(n, size);
         byte_ordered = byte_ordered && byte_ordered_name(QByteArrayView(n, qsizetype(size)), entry.has_upper);

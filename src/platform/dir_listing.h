@@ -14,9 +14,9 @@
 namespace brindle {
 
 struct DirEntry {
-    enum class Kind { File, Dir, Other };  // Other: broken link, FIFO, device...
+    enum class Kind { File, Dir, Other }; // Other: broken link, FIFO, device...
     QString name;
-    QByteArray raw_name;  // the bytes the file system holds
+    QByteArray raw_name; // the bytes the file system holds
     Kind kind = Kind::Other;
     bool is_link = false;
 };
@@ -28,7 +28,7 @@ std::optional<std::vector<DirEntry>> list_dir_in_name_order(const QString& dir, 
 std::optional<std::vector<DirEntry>> list_dir_in_name_order(const QByteArray& dir, int* err = nullptr);
 // One entry as for_each_in_name_order hands it over.
 struct ListedName {
-    QByteArrayView name;  // the name's bytes, valid during the call only
+    QByteArrayView name; // the name's bytes, valid during the call only
     DirEntry::Kind kind = DirEntry::Kind::Other;
     // False only when the listing's type information says the entry is no
     // symbolic link.

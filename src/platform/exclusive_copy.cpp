@@ -113,12 +113,12 @@ ExclusiveCopy copy_file_exclusive(const QString& src, const QString& dst, const 
     files.in_ = ::open(from.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (files.in_ < 0)
         return copy_failed(errno);
-    struct stat st {};
+    struct stat st { };
     if (::fstat(files.in_, &st) != 0)
         return copy_failed(errno);
     if (!S_ISREG(st.st_mode))
         return copy_failed(EINVAL);
-    struct stat existing {};
+    struct stat existing { };
     if (::lstat(to.constData(), &existing) == 0)
         return {ExclusiveCopy::Outcome::TargetExists, QString()};
     files.out_ = open_temp_beside(to, files.temp_);

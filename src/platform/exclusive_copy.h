@@ -14,7 +14,7 @@ namespace brindle {
 struct ExclusiveCopy {
     enum class Outcome { Copied, TargetExists, Stopped, Failed };
     Outcome outcome = Outcome::Failed;
-    QString error;  // the system's text when Failed
+    QString error; // the system's text when Failed
 };
 
 // `stop` is asked between chunks; true drops the copy (Stopped).

@@ -72,7 +72,7 @@ void map_symbol_table(SymbolTable& table)
     const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
-    struct stat info {};
+    struct stat info { };
     void* file = MAP_FAILED;
     if (fstat(fd, &info) == 0 && info.st_size > 0)
         file = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
@@ -128,7 +128,7 @@ SymbolHit find_function(const SymbolTable& table, std::uintptr_t address)
     // A name must end inside the string table.
     if (!memchr(name, '\0', table.strings_size - best->st_name) || !*name)
         return {};
-    return { name, address - best->st_value };
+    return {name, address - best->st_value};
 }
 
 bool write_own_frame(int fd, std::uintptr_t address)

@@ -24,7 +24,7 @@ bool fail_with(int err, QString* error)
 
 bool is_dir(const QByteArray& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

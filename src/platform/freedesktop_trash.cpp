@@ -47,7 +47,7 @@ QByteArray trash_name(const QByteArray& base, int n)
     if (name.size() + suffix.size() > kRoom) {
         name.truncate(kRoom - suffix.size());
         while (!name.isEmpty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80)
-            name.chop(1);  // no half character
+            name.chop(1); // no half character
         if (!name.isEmpty() && static_cast<unsigned char>(name.back()) >= 0xC0)
             name.chop(1);
     }
@@ -72,9 +72,8 @@ int move_to_home_trash(const QString& path, const QString& trash)
     if (!absolute.startsWith('/'))
         absolute = QFile::encodeName(QDir::currentPath()) + '/' + absolute;
     const QByteArray base = absolute.mid(absolute.lastIndexOf('/') + 1);
-    const QByteArray record = "[Trash Info]\nPath=" + absolute.toPercentEncoding("/") + "\nDeletionDate=" +
-                              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() +
-                              "\n";
+    const QByteArray record = "[Trash Info]\nPath=" + absolute.toPercentEncoding("/") + "\nDeletionDate="
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "\n";
     const EntryAt from(path);
     int result = from.ok() ? -1 : from.error();
     for (int n = 1; result < 0 && n < 10000; ++n) {
@@ -147,16 +146,16 @@ QString ensure_home_trash()
 
 int move_to_trash(const QString& path)
 {
-    struct stat item {};
+    struct stat item { };
     if (!lstat_path(path, &item))
         return errno;
     // Items beside the home trash go there by their bytes, whatever their
     // name or depth; Qt's own move spells the name as text and makes an
     // info file name that may not fit.
     const QString trash = home_trash_dir();
-    struct stat files {};
-    if (!trash.isEmpty() && ::stat(QFile::encodeName(trash + QStringLiteral("/files")).constData(), &files) == 0 &&
-        files.st_dev == item.st_dev)
+    struct stat files { };
+    if (!trash.isEmpty() && ::stat(QFile::encodeName(trash + QStringLiteral("/files")).constData(), &files) == 0
+        && files.st_dev == item.st_dev)
         return move_to_home_trash(path, trash);
     // Elsewhere Qt finds the trash of that disk, which it can only do for a
     // path it spells the way the disk does.

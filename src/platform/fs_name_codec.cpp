@@ -22,7 +22,7 @@ int sequence_at(const unsigned char* p, std::size_t left, char32_t& cp)
 {
     const unsigned char b = p[0];
     int len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
+    unsigned char lo = 0x80, hi = 0xBF; // the allowed range of the second byte
     if (b >= 0xC2 && b <= 0xDF) {
         len = 2;
         cp = b & 0x1F;
@@ -30,16 +30,16 @@ int sequence_at(const unsigned char* p, std::size_t left, char32_t& cp)
         len = 3;
         cp = b & 0x0F;
         if (b == 0xE0)
-            lo = 0xA0;  // no overlong forms
+            lo = 0xA0; // no overlong forms
         if (b == 0xED)
-            hi = 0x9F;  // no surrogates
+            hi = 0x9F; // no surrogates
     } else if (b >= 0xF0 && b <= 0xF4) {
         len = 4;
         cp = b & 0x07;
         if (b == 0xF0)
             lo = 0x90;
         if (b == 0xF4)
-            hi = 0x8F;  // nothing past U+10FFFF
+            hi = 0x8F; // nothing past U+10FFFF
     } else {
         return 0;
     }
@@ -131,7 +131,7 @@ QByteArray fs_encode(const QString& name)
             append_utf8(out, QChar::surrogateToUcs4(c, name.at(i + 1).unicode()));
             ++i;
         } else {
-            append_utf8(out, c);  // a lone surrogate never comes from fs_decode
+            append_utf8(out, c); // a lone surrogate never comes from fs_decode
         }
     }
     return out;

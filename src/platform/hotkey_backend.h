@@ -11,7 +11,7 @@ constexpr unsigned ALT = 0x0001;
 constexpr unsigned CONTROL = 0x0002;
 constexpr unsigned SHIFT = 0x0004;
 constexpr unsigned WIN = 0x0008;
-constexpr unsigned NOREPEAT = 0x4000;  // holding the keys does not repeat the message
+constexpr unsigned NOREPEAT = 0x4000; // holding the keys does not repeat the message
 } // namespace hotkey_mod
 
 // Receives hotkey messages. The back end keeps only a plain pointer to an

@@ -27,8 +27,7 @@ public:
     const std::string& error() const { return error_; }
 
     // Looks `symbol` up into `slot` (null when missing or not loaded).
-    template <class Fn>
-    bool bind(const char* symbol, Fn* slot)
+    template <class Fn> bool bind(const char* symbol, Fn* slot)
     {
         *slot = handle_ ? reinterpret_cast<Fn>(::dlsym(handle_, symbol)) : nullptr;
         if (handle_ && !*slot && error_.empty())

@@ -17,7 +17,7 @@ namespace brindle {
 
 namespace linux_working_set_detail {
 
-constexpr unsigned long kPfKthread = 0x00200000;  // task flag of kernel threads
+constexpr unsigned long kPfKthread = 0x00200000; // task flag of kernel threads
 constexpr int kCapSysNice = 23;
 constexpr std::size_t kMaxIovecs = 512;
 
@@ -105,7 +105,7 @@ std::vector<WorkingSetProcess> LinuxWorkingSet::list_processes()
             p.name = QString::fromUtf8(read_small_file(dir + QStringLiteral("/comm")).trimmed());
         const QByteArray stat = read_small_file(dir + QStringLiteral("/stat"));
         if (stat.isEmpty())
-            continue;  // gone between the listing and the read
+            continue; // gone between the listing and the read
         p.critical = pid == 1 || (stat_flags(stat) & kPfKthread) != 0;
         out.push_back(std::move(p));
     }

@@ -28,7 +28,7 @@ int open_dir_any_length(const QByteArray& path)
             cut = end;
         if (cut <= at) {
             ::close(dir);
-            errno = ENAMETOOLONG;  // one name longer than a stretch
+            errno = ENAMETOOLONG; // one name longer than a stretch
             return -1;
         }
         const QByteArray part = path.mid(at, cut - at);

@@ -49,8 +49,7 @@ std::vector<MountEntry> read_mount_table()
         const qsizetype dash = fields.indexOf(QByteArray("-"));
         if (fields.size() < 5 || dash < 0 || dash + 2 >= fields.size())
             continue;
-        out.push_back({mount_table_detail::unescape_field(fields[4]),
-                       QString::fromUtf8(fields[dash + 1]),
+        out.push_back({mount_table_detail::unescape_field(fields[4]), QString::fromUtf8(fields[dash + 1]),
                        mount_table_detail::unescape_field(fields[dash + 2])});
     }
     return out;
@@ -60,8 +59,7 @@ MountEntry mount_holding(const std::vector<MountEntry>& table, const QString& pa
 {
     MountEntry best;
     for (const MountEntry& e : table)
-        if (mount_table_detail::holds(e.mount_point, path)
-            && e.mount_point.size() >= best.mount_point.size())
+        if (mount_table_detail::holds(e.mount_point, path) && e.mount_point.size() >= best.mount_point.size())
             best = e;
     return best;
 }

@@ -16,22 +16,28 @@
 namespace brindle {
 namespace {
 
-constexpr int kFatalSignals[] = { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT };
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr int kCrashSampleTimeoutMs = 300;
 constexpr size_t kAltStackSize = 256 * 1024;
 
-std::atomic<int> g_crash_fd { -1 };
-std::atomic<pid_t> g_crashing_thread { 0 };
+std::atomic<int> g_crash_fd{-1};
+std::atomic<pid_t> g_crashing_thread{0};
 
 const char* signal_name(int sig)
 {
     switch (sig) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGBUS: return "SIGBUS";
-    case SIGILL: return "SIGILL";
-    case SIGFPE: return "SIGFPE";
-    case SIGABRT: return "SIGABRT";
-    default: return "signal";
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGILL:
+        return "SIGILL";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGABRT:
+        return "SIGABRT";
+    default:
+        return "signal";
     }
 }
 
@@ -67,7 +73,7 @@ void write_other_thread(pid_t tid, void* context)
 
 void restore_default_and_reraise(int sig)
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     sigaction(sig, &action, nullptr);
@@ -80,11 +86,11 @@ void on_fatal_signal(int sig, siginfo_t* info, void*)
     pid_t nobody = 0;
     if (!g_crashing_thread.compare_exchange_strong(nobody, self)) {
         if (nobody == self) {
-            restore_default_and_reraise(sig);  // crashed inside the handler
+            restore_default_and_reraise(sig); // crashed inside the handler
             return;
         }
         // Another thread is writing its report; it ends the process.
-        timespec wait { 10, 0 };
+        timespec wait{10, 0};
         nanosleep(&wait, nullptr);
         restore_default_and_reraise(sig);
         return;
@@ -120,13 +126,13 @@ void ensure_signal_alt_stack()
 {
     // The thread's own record, not a thread-local flag: a lone byte-sized
     // thread-local block is one mold mislays, breaking the program's load.
-    stack_t current {};
+    stack_t current{};
     if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE))
         return;
     void* memory = mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
         return;
-    stack_t stack {};
+    stack_t stack{};
     stack.ss_sp = memory;
     stack.ss_size = kAltStackSize;
     if (sigaltstack(&stack, nullptr) != 0) {
@@ -152,7 +158,7 @@ bool enable_native_crash_handler(int fd)
         close(null_fd);
     }
     g_crash_fd.store(fd);
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_sigaction = on_fatal_signal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);

@@ -44,12 +44,12 @@ int read_load_counters(dl_phdr_info* info, size_t, void* data)
     auto* counters = static_cast<unsigned long long*>(data);
     counters[0] = info->dlpi_adds;
     counters[1] = info->dlpi_subs;
-    return 1;  // the counters are the same in every entry
+    return 1; // the counters are the same in every entry
 }
 
 void forget_if_objects_changed(CachedResolver& cache)
 {
-    unsigned long long counters[2] = { 0, 0 };
+    unsigned long long counters[2] = {0, 0};
     dl_iterate_phdr(read_load_counters, counters);
     if (counters[0] != cache.loads || counters[1] != cache.unloads) {
         cache.resolver.reset();
@@ -117,7 +117,7 @@ std::string format_native_stack(const std::vector<void*>& frames, const std::str
     if (cache.described.size() > kMaxDescribedFrames)
         cache.described.clear();
     std::string text;
-    backward::TraceResolver* resolver = nullptr;  // loaded at the first frame not described yet
+    backward::TraceResolver* resolver = nullptr; // loaded at the first frame not described yet
     for (size_t i = frames.size(); i-- > 0;) {
         auto known = cache.described.find(frames[i]);
         if (known == cache.described.end()) {

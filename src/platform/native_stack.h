@@ -12,8 +12,7 @@ std::vector<void*> capture_native_stack(int skip = 0, int max_depth = 64);
 
 // One line per frame, innermost last: "<indent>#<n> <function> at <file>:<line>".
 // Frame #0 is the innermost one. Not for signal handlers.
-std::string format_native_stack(const std::vector<void*>& frames,
-                                const std::string& indent = "  ");
+std::string format_native_stack(const std::vector<void*>& frames, const std::string& indent = "  ");
 
 // While one lives, the debug information stays loaded between stacks, for
 // several formatted in a row; without one it goes after each stack (it

@@ -39,7 +39,7 @@ NoReplaceRename rename_no_replace(const QString& from, const QString& to)
     const int err = errno;
     if (err != EINVAL && err != ENOSYS)
         return no_replace_from_errno(err);
-    struct stat st {};
+    struct stat st { };
     if (::fstatat(src.dir(), src.name(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return no_replace_from_errno(errno);
     if (S_ISDIR(st.st_mode))

@@ -11,7 +11,7 @@ namespace brindle {
 struct NoReplaceRename {
     enum class Outcome { Renamed, TargetExists, Failed };
     Outcome outcome = Outcome::Failed;
-    QString error;  // the system's text when Failed
+    QString error; // the system's text when Failed
 };
 
 NoReplaceRename rename_no_replace(const QString& from, const QString& to);

@@ -16,32 +16,35 @@
 namespace brindle {
 
 namespace ntfs_image_detail {
-namespace {  // internal linkage: inlined where they are used
+namespace { // internal linkage: inlined where they are used
 
 using namespace ntfs_le;
 
 constexpr std::uint64_t kRefMask = 0xFFFFFFFFFFFFULL;
 constexpr std::uint64_t kSparse = ~0ULL;
-constexpr std::uint64_t kFirstUserRecord = 16;  // 0..15 are the volume's own files
+constexpr std::uint64_t kFirstUserRecord = 16; // 0..15 are the volume's own files
 constexpr std::uint64_t kWindowBytes = 4u << 20;
-constexpr std::uint64_t kWindowAlign = 2u << 20;  // a multiple of every page size
+constexpr std::uint64_t kWindowAlign = 2u << 20; // a multiple of every page size
 constexpr std::uint64_t kListBatch = 256;
 constexpr std::uint64_t kPrefetchAhead = 6;
 constexpr std::uint32_t kDirectoryAttr = 0x10;
 
-bool is_pow2(std::uint64_t v) { return v && !(v & (v - 1)); }
+bool is_pow2(std::uint64_t v)
+{
+    return v && !(v & (v - 1));
+}
 
 // What the enumeration reports of one file record.
 struct RecordFacts {
-    bool listed = false;  // in use, a base record, with a name
+    bool listed = false; // in use, a base record, with a name
     bool is_dir = false;
     std::uint16_t sequence = 0;
     std::uint64_t parent_ref = 0;
-    const unsigned char* name = nullptr;  // UTF-16LE inside the record
+    const unsigned char* name = nullptr; // UTF-16LE inside the record
     std::uint8_t name_units = 0;
     std::uint64_t mtime_ft = 0;
     std::uint32_t attrs = 0;
-    bool has_attr_list = false;  // names may lie in extension records
+    bool has_attr_list = false; // names may lie in extension records
 };
 
 RecordFacts read_facts(const unsigned char* rec, std::size_t size)
@@ -170,8 +173,8 @@ std::unique_ptr<NtfsImage> NtfsImage::open(const QString& path, std::uint32_t* e
     image->fd_ = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
     if (image->fd_ < 0) {
         *error = (errno == EACCES || errno == EPERM) ? win_error::ACCESS_DENIED
-               : errno == ENOENT                    ? win_error::FILE_NOT_FOUND
-                                                    : win_error::GEN_FAILURE;
+            : errno == ENOENT                        ? win_error::FILE_NOT_FOUND
+                                                     : win_error::GEN_FAILURE;
         return nullptr;
     }
     if (!image->load(error))
@@ -277,7 +280,7 @@ bool NtfsImage::decode_runs(const unsigned char* p, std::size_t n, std::uint64_t
 
 bool NtfsImage::load(std::uint32_t* error)
 {
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd_, &st) != 0) {
         *error = win_error::GEN_FAILURE;
         return false;
@@ -336,7 +339,7 @@ bool NtfsImage::load(std::uint32_t* error)
             const std::uint64_t data_size = le64(a + 0x30);
             std::uint64_t mapped = 0;
             for (const NtfsRun& r : mft_runs_)
-                mapped += r.length;  // bounded by total_clusters_ each, no overflow for sane counts
+                mapped += r.length; // bounded by total_clusters_ each, no overflow for sane counts
             record_count_ = std::min(data_size, mapped * cluster_size_) / record_size_;
             scratch_.resize(record_size_);
             *error = 0;
@@ -433,8 +436,8 @@ bool NtfsImage::load_window(std::uint64_t first, bool headers_only) const
             // A pass reading whole records has every page faulted in up
             // front; one that looks at headers only lets first touches
             // map them, which skips populating's second walk of the pages.
-            void* map = ::mmap(nullptr, len, PROT_READ, MAP_SHARED | (headers_only ? 0 : MAP_POPULATE), fd_,
-                               off_t(base));
+            void* map =
+                ::mmap(nullptr, len, PROT_READ, MAP_SHARED | (headers_only ? 0 : MAP_POPULATE), fd_, off_t(base));
             if (map != MAP_FAILED) {
                 window_map_ = map;
                 window_map_len_ = len;
@@ -489,8 +492,7 @@ bool NtfsImage::name_from_extensions(std::uint64_t number, const unsigned char* 
     return true;
 }
 
-ControlResult NtfsImage::control(std::uint32_t code, const void* in, std::size_t in_len, void* out,
-                                 std::size_t out_len)
+ControlResult NtfsImage::control(std::uint32_t code, const void* in, std::size_t in_len, void* out, std::size_t out_len)
 {
     switch (code) {
     case FSCTL_ENUM_USN_DATA:
@@ -517,9 +519,9 @@ ControlResult NtfsImage::query_journal(void* out, std::size_t out_len) const
         return {false, 0, win_error::INSUFFICIENT_BUFFER};
     auto* p = static_cast<unsigned char*>(out);
     std::memset(p, 0, std::min<std::size_t>(out_len, 64));
-    put64(p, serial_);                          // UsnJournalID
-    put64(p + 16, record_count_);               // NextUsn: a bound above every listed record
-    put64(p + 32, 0x7FFFFFFFFFFFFFFFULL);       // MaxUsn
+    put64(p, serial_);                    // UsnJournalID
+    put64(p + 16, record_count_);         // NextUsn: a bound above every listed record
+    put64(p + 32, 0x7FFFFFFFFFFFFFFFULL); // MaxUsn
     if (out_len >= 64) {
         put16(p + 56, 2);
         put16(p + 58, 2);
@@ -556,8 +558,8 @@ ControlResult NtfsImage::enumerate(const void* in, std::size_t in_len, void* out
             if (!may_be_listed(raw, folders_only))
                 continue;
             RecordFacts f = facts_of(raw, record_size_, scratch_.data());
-            f.listed = f.listed
-                       || (f.has_attr_list && name_from_extensions(next, raw, &f.parent_ref, &f.name, &f.name_units));
+            f.listed =
+                f.listed || (f.has_attr_list && name_from_extensions(next, raw, &f.parent_ref, &f.name, &f.name_units));
             if (!f.listed)
                 continue;
             const std::size_t len = (60 + 2 * std::size_t(f.name_units) + 7) & ~std::size_t(7);
@@ -611,7 +613,7 @@ ControlResult NtfsImage::file_record(const void* in, std::size_t in_len, void* o
 std::optional<std::uint64_t> NtfsImage::lookup_folder(const QStringList& parts)
 {
     if (parts.isEmpty())
-        return 5;  // the root folder's record
+        return 5; // the root folder's record
     if (!folders_loaded_) {
         for (std::uint64_t n = kFirstUserRecord; n < record_count_; ++n) {
             if (!window_holds(n) && !load_window(n, true))

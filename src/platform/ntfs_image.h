@@ -52,7 +52,7 @@ public:
         bool have_name = false;
         bool dos_name = false;
         std::uint64_t parent_ref = 0;
-        std::vector<unsigned char> name;  // UTF-16LE
+        std::vector<unsigned char> name; // UTF-16LE
         std::uint32_t name_units = 0;
         std::optional<std::uint64_t> data_size;
     };
@@ -116,7 +116,7 @@ private:
     mutable std::size_t window_map_len_ = 0;
     mutable std::vector<unsigned char> window_copy_;
     std::vector<unsigned char> scratch_;  // one record with its fix-ups applied
-    std::vector<unsigned char> ext_name_;  // a name read from an extension record
+    std::vector<unsigned char> ext_name_; // a name read from an extension record
     bool folders_loaded_ = false;
     QHash<QPair<std::uint64_t, QString>, std::uint64_t> folder_by_name_;
 };

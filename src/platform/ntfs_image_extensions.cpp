@@ -27,8 +27,7 @@ constexpr std::uint64_t kListMaxBytes = 4u << 20;
 
 // Calls `visit(attr, len)` for each attribute header of a record, in order,
 // while it returns true; every header lies inside the used bytes.
-template <class F>
-void each_attribute_of(const unsigned char* rec, std::size_t record_size, F&& visit)
+template <class F> void each_attribute_of(const unsigned char* rec, std::size_t record_size, F&& visit)
 {
     const std::size_t limit = std::min<std::size_t>(record_size, le32(rec + 0x18));
     std::size_t pos = le16(rec + 0x14);
@@ -123,7 +122,8 @@ NtfsImage::ExtensionFacts NtfsImage::extension_facts(std::uint64_t number, const
         return ext.data();
     };
     // The attribute of `type` and instance `id` in record `rec`.
-    auto find = [&](std::uint64_t rec, std::uint32_t type, std::uint16_t id, std::uint32_t* len) -> const unsigned char* {
+    auto find = [&](std::uint64_t rec, std::uint32_t type, std::uint16_t id,
+                    std::uint32_t* len) -> const unsigned char* {
         const unsigned char* r = extension(rec);
         if (!r)
             return nullptr;
@@ -186,8 +186,8 @@ ControlResult NtfsImage::data_size(const void* in, std::size_t in_len, void* out
         return {false, 0, win_error::INSUFFICIENT_BUFFER};
     const std::uint64_t number = le64(static_cast<const unsigned char*>(in)) & kListRefMask;
     std::vector<unsigned char> rec(record_size_);
-    if (!read_record(number, rec.data()) || std::memcmp(rec.data(), "FILE", 4) != 0
-        || !(le16(rec.data() + 0x16) & 1) || le64(rec.data() + 0x20) != 0)
+    if (!read_record(number, rec.data()) || std::memcmp(rec.data(), "FILE", 4) != 0 || !(le16(rec.data() + 0x16) & 1)
+        || le64(rec.data() + 0x20) != 0)
         return {false, 0, win_error::INVALID_PARAMETER};
     std::optional<std::uint64_t> size;
     each_attribute_of(rec.data(), record_size_, [&](const unsigned char* a, std::uint32_t len) {

@@ -21,8 +21,17 @@ inline std::uint64_t le64(const unsigned char* p)
     std::memcpy(&v, p, 8);
     return v;
 }
-inline void put16(unsigned char* p, std::uint16_t v) { std::memcpy(p, &v, 2); }
-inline void put32(unsigned char* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
-inline void put64(unsigned char* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+inline void put16(unsigned char* p, std::uint16_t v)
+{
+    std::memcpy(p, &v, 2);
+}
+inline void put32(unsigned char* p, std::uint32_t v)
+{
+    std::memcpy(p, &v, 4);
+}
+inline void put64(unsigned char* p, std::uint64_t v)
+{
+    std::memcpy(p, &v, 8);
+}
 
 } // namespace brindle::ntfs_le

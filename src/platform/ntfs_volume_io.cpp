@@ -14,16 +14,15 @@ bool lies_under(const QString& path, const QString& root)
 {
     if (root == QLatin1String("/"))
         return path.startsWith(QLatin1Char('/'));
-    return path == root || (path.startsWith(root) && path.size() > root.size()
-                            && path[root.size()] == QLatin1Char('/'));
+    return path == root
+        || (path.startsWith(root) && path.size() > root.size() && path[root.size()] == QLatin1Char('/'));
 }
 
 } // namespace ntfs_volume_io_detail
 
 bool NtfsVolumeIo::is_ntfs_type(const QString& fs_type)
 {
-    return fs_type == QLatin1String("ntfs") || fs_type == QLatin1String("ntfs3")
-        || fs_type == QLatin1String("fuseblk");
+    return fs_type == QLatin1String("ntfs") || fs_type == QLatin1String("ntfs3") || fs_type == QLatin1String("fuseblk");
 }
 
 void NtfsVolumeIo::map_image(const QString& mount_point, const QString& image)
@@ -80,7 +79,7 @@ std::optional<std::uint64_t> NtfsVolumeIo::dir_record_number(const QString& path
     const MountEntry entry = mount_holding(read_mount_table(), path);
     if (!is_ntfs_type(entry.fs_type))
         return std::nullopt;
-    struct stat st {};
+    struct stat st { };
     if (::lstat(path.toLocal8Bit().constData(), &st) != 0)
         return std::nullopt;
     return std::uint64_t(st.st_ino) & 0xFFFFFFFFFFFFULL;

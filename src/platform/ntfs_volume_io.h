@@ -23,7 +23,7 @@ public:
 
 private:
     std::mutex mutex_;
-    QHash<QString, QString> images_;  // mount point -> image file
+    QHash<QString, QString> images_; // mount point -> image file
 };
 
 } // namespace brindle

@@ -77,14 +77,14 @@ std::optional<double> process_age_seconds()
     try {
         const std::optional<unsigned long long> start = start_ticks();
         const long ticks_per_second = sysconf(_SC_CLK_TCK);
-        timespec now {};
+        timespec now{};
         if (!start || ticks_per_second <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0)
             return std::nullopt;
         const double since_boot = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
         const double age = since_boot - static_cast<double>(*start) / static_cast<double>(ticks_per_second);
         return age > 0.0 ? age : 0.0;
     } catch (...) {
-        return std::nullopt;  // an age that cannot be read is left unknown
+        return std::nullopt; // an age that cannot be read is left unknown
     }
 }
 

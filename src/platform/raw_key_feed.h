@@ -12,13 +12,13 @@ namespace raw_vk {
 constexpr unsigned CONTROL = 0x11;
 constexpr unsigned LCONTROL = 0xA2;
 constexpr unsigned RCONTROL = 0xA3;
-constexpr unsigned OTHER = 0xFF;  // any key this feed does not name
+constexpr unsigned OTHER = 0xFF; // any key this feed does not name
 } // namespace raw_vk
 
 struct RawKeyEvent {
     bool down = false;
     unsigned vk = raw_vk::OTHER;
-    bool injected = false;  // synthesised by a program, not typed
+    bool injected = false; // synthesised by a program, not typed
 };
 
 class RawKeyFeed {

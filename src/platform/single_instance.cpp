@@ -64,7 +64,7 @@ bool _single_instance_already_running(const QString& key)
     const QByteArray path = QFile::encodeName(_single_instance_lock_path(key));
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
-        return true;  // no lock to hold counts as taken, like a failed named mutex
+        return true; // no lock to hold counts as taken, like a failed named mutex
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return true;

@@ -20,18 +20,21 @@ namespace {
 enum Phase : uint64_t { kIdle = 0, kRequested = 1, kWriting = 2, kDone = 3 };
 
 struct SampleSlot {
-    std::atomic<uint64_t> request { 0 };
-    std::atomic<pid_t> target { 0 };
-    std::atomic<int> depth { 0 };
-    void* frames[kMaxSampledFrames] {};
+    std::atomic<uint64_t> request{0};
+    std::atomic<pid_t> target{0};
+    std::atomic<int> depth{0};
+    void* frames[kMaxSampledFrames]{};
 };
 
 SampleSlot g_slot;
-std::atomic<uint64_t> g_next_sequence { 1 };
-std::atomic<pid_t> g_sampler_owner { 0 };
-std::atomic<int> g_sample_signal { 0 };
+std::atomic<uint64_t> g_next_sequence{1};
+std::atomic<pid_t> g_sampler_owner{0};
+std::atomic<int> g_sample_signal{0};
 
-uint64_t phase_of(uint64_t request) { return request & 3u; }
+uint64_t phase_of(uint64_t request)
+{
+    return request & 3u;
+}
 
 // Frames of the handler itself and of the kernel's signal trampoline.
 constexpr int kHandlerFrames = 2;
@@ -40,8 +43,7 @@ void on_sample_signal(int, siginfo_t*, void*)
 {
     const int saved_errno = errno;
     const uint64_t request = g_slot.request.load(std::memory_order_acquire);
-    if (phase_of(request) == kRequested
-        && g_slot.target.load(std::memory_order_acquire) == current_thread_id()) {
+    if (phase_of(request) == kRequested && g_slot.target.load(std::memory_order_acquire) == current_thread_id()) {
         void* local[kMaxSampledFrames + kHandlerFrames];
         const int got = backtrace(local, kMaxSampledFrames + kHandlerFrames);
         uint64_t expected = request;
@@ -59,14 +61,14 @@ void on_sample_signal(int, siginfo_t*, void*)
 
 double sampler_clock_ms()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 void pause_briefly()
 {
-    timespec pause { 0, 200 * 1000 };
+    timespec pause{0, 200 * 1000};
     nanosleep(&pause, nullptr);
 }
 
@@ -140,7 +142,7 @@ bool install_thread_sampler()
     void* warm[4];
     backtrace(warm, 4);
     const int signal_number = SIGRTMIN + 4;
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_sigaction = on_sample_signal;
     action.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
     sigemptyset(&action.sa_mask);

@@ -10,8 +10,8 @@ public:
     bool available() const override { return false; }
     bool register_hotkey(int, unsigned, unsigned) override { return false; }
     bool unregister_hotkey(int) override { return false; }
-    void install_filter(HotkeyMessageFilter*) override {}
-    void remove_filter(HotkeyMessageFilter*) override {}
+    void install_filter(HotkeyMessageFilter*) override { }
+    void remove_filter(HotkeyMessageFilter*) override { }
 };
 
 } // namespace brindle

@@ -8,7 +8,7 @@ class UnavailableRawKeyFeed final : public RawKeyFeed {
 public:
     bool available() const override { return false; }
     bool install(Procedure) override { return false; }
-    void uninstall() override {}
+    void uninstall() override { }
 };
 
 } // namespace brindle

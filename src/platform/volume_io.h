@@ -41,15 +41,15 @@ inline constexpr std::uint32_t FSCTL_GET_DATA_SIZE = 0x80002004;
 
 struct ControlResult {
     bool ok = false;
-    std::uint32_t returned = 0;  // bytes written to the output
-    std::uint32_t error = 0;     // a win_error code when !ok
+    std::uint32_t returned = 0; // bytes written to the output
+    std::uint32_t error = 0;    // a win_error code when !ok
 };
 
 class VolumeDevice {
 public:
     virtual ~VolumeDevice() = default;
-    virtual ControlResult control(std::uint32_t code, const void* in, std::size_t in_len,
-                                  void* out, std::size_t out_len) = 0;
+    virtual ControlResult control(std::uint32_t code, const void* in, std::size_t in_len, void* out,
+                                  std::size_t out_len) = 0;
 };
 
 class VolumeIo {
@@ -63,7 +63,7 @@ public:
 
     // The layer in force: the Linux back end unless a test set another.
     static VolumeIo& current();
-    static void set_current(std::shared_ptr<VolumeIo> io);  // null: back end
+    static void set_current(std::shared_ptr<VolumeIo> io); // null: back end
 };
 
 } // namespace brindle

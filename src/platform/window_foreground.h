@@ -18,7 +18,7 @@ public:
 // Where no native request exists: Qt's own raise and activate are all.
 class NoWindowForeground final : public WindowForeground {
 public:
-    void bring_to_front(quintptr, bool) override {}
+    void bring_to_front(quintptr, bool) override { }
 };
 
 } // namespace brindle

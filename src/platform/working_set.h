@@ -16,8 +16,8 @@ namespace brindle {
 
 struct WorkingSetProcess {
     std::int64_t pid = 0;
-    QString name;           // executable file name
-    bool critical = false;  // the init process or a kernel thread: never released
+    QString name;          // executable file name
+    bool critical = false; // the init process or a kernel thread: never released
 };
 
 class WorkingSetLayer {

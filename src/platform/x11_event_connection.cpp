@@ -29,8 +29,7 @@ int trap_errors(Display* display, XErrorEvent* error)
 
 } // namespace
 
-X11EventConnection::X11EventConnection(const QByteArray& display_name, QObject* parent)
-    : QObject(parent)
+X11EventConnection::X11EventConnection(const QByteArray& display_name, QObject* parent) : QObject(parent)
 {
     display_ = XOpenDisplay(display_name.isEmpty() ? nullptr : display_name.constData());
     if (!display_)
@@ -55,7 +54,7 @@ bool X11EventConnection::run_checked(const std::function<void()>& requests)
     XSync(display_, False);
     const ErrorTrap outer = g_trap;
     XErrorHandler previous = XSetErrorHandler(trap_errors);
-    if (previous == trap_errors)  // a run of another connection is under way
+    if (previous == trap_errors) // a run of another connection is under way
         previous = outer.previous;
     g_trap = ErrorTrap{display_, false, previous};
     requests();

@@ -136,7 +136,7 @@ void X11HotkeyBackend::on_event(XEvent& event)
     if (event.type != KeyPress)
         return;
     const bool repeat = repeats_.press_is_repeat(event.xkey.keycode, event.xkey.time);
-    const unsigned ignored = lock_variants().back();  // Caps Lock and Num Lock together
+    const unsigned ignored = lock_variants().back(); // Caps Lock and Num Lock together
     const unsigned state = event.xkey.state & ~ignored & 0xFF;
     for (const auto& [id, grab] : grabs_) {
         if (grab.keycode != event.xkey.keycode || grab.mask != state)

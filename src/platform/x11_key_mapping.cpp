@@ -15,15 +15,12 @@ namespace {
 
 // The named keys of the hotkey table, by virtual-key code.
 constexpr std::array<std::pair<unsigned, unsigned long>, 26> NAMED_KEYS{{
-    {0x20, XK_space},        {0x1B, XK_Escape},      {0x09, XK_Tab},
-    {0x08, XK_BackSpace},    {0x0D, XK_Return},      {0x2D, XK_Insert},
-    {0x2E, XK_Delete},       {0x24, XK_Home},        {0x23, XK_End},
-    {0x21, XK_Prior},        {0x22, XK_Next},        {0x25, XK_Left},
-    {0x26, XK_Up},           {0x27, XK_Right},       {0x28, XK_Down},
-    {0xBC, XK_comma},        {0xBE, XK_period},      {0xBF, XK_slash},
-    {0xBA, XK_semicolon},    {0xDE, XK_apostrophe},  {0xDB, XK_bracketleft},
-    {0xDD, XK_bracketright}, {0xDC, XK_backslash},   {0xBD, XK_minus},
-    {0xBB, XK_equal},        {0xC0, XK_grave},
+    {0x20, XK_space},       {0x1B, XK_Escape},       {0x09, XK_Tab},       {0x08, XK_BackSpace}, {0x0D, XK_Return},
+    {0x2D, XK_Insert},      {0x2E, XK_Delete},       {0x24, XK_Home},      {0x23, XK_End},       {0x21, XK_Prior},
+    {0x22, XK_Next},        {0x25, XK_Left},         {0x26, XK_Up},        {0x27, XK_Right},     {0x28, XK_Down},
+    {0xBC, XK_comma},       {0xBE, XK_period},       {0xBF, XK_slash},     {0xBA, XK_semicolon}, {0xDE, XK_apostrophe},
+    {0xDB, XK_bracketleft}, {0xDD, XK_bracketright}, {0xDC, XK_backslash}, {0xBD, XK_minus},     {0xBB, XK_equal},
+    {0xC0, XK_grave},
 }};
 
 } // namespace

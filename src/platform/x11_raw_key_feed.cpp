@@ -96,7 +96,7 @@ void X11RawKeyFeed::on_event(XEvent& event)
         const RawKeyEvent key{type == XI_RawKeyPress, raw_vk_for_keysym(keysym),
                               xtest_device_ >= 0 && raw->sourceid == xtest_device_};
         XFreeEventData(display, &event.xcookie);
-        const Procedure procedure = procedure_;  // it may uninstall the feed
+        const Procedure procedure = procedure_; // it may uninstall the feed
         procedure(key);
         return;
     }

@@ -35,8 +35,7 @@ void X11WindowForeground::bring_to_front(quintptr native_id, bool restore)
         event.xclient.format = 32;
         event.xclient.data.l[0] = SOURCE_PAGER;
         event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, connection_->root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &event);
+        XSendEvent(display, connection_->root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     });
 }
 

@@ -9,11 +9,7 @@
 
 namespace brindle {
 
-XdgAutostart::XdgAutostart(QString name, QString program)
-    : name_(std::move(name))
-    , program_(std::move(program))
-{
-}
+XdgAutostart::XdgAutostart(QString name, QString program) : name_(std::move(name)), program_(std::move(program)) { }
 
 QString XdgAutostart::autostart_dir()
 {

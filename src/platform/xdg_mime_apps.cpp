@@ -46,7 +46,8 @@ QStringList config_dirs()
 QStringList application_dirs()
 {
     QStringList dirs{data_home() + QStringLiteral("/applications")};
-    for (const QString& dir : env_dirs("XDG_DATA_DIRS", {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")}))
+    for (const QString& dir :
+         env_dirs("XDG_DATA_DIRS", {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")}))
         dirs << dir + QStringLiteral("/applications");
     return dirs;
 }
@@ -55,7 +56,8 @@ QStringList application_dirs()
 QStringList list_names(const QString& base)
 {
     QStringList names;
-    for (const QString& desktop : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+    for (const QString& desktop :
+         qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
         names << desktop.toLower() + QStringLiteral("-") + base;
     names << base;
     return names;
@@ -101,7 +103,8 @@ QStringList defaults_from(const QStringList& files, const QStringList& mime_type
 // "kde-foo.desktop" may live as kde/foo.desktop.
 QString find_desktop_file(const QString& desktop_id)
 {
-    if (desktop_id.isEmpty() || desktop_id.contains(QLatin1Char('/')) || !desktop_id.endsWith(QStringLiteral(".desktop")))
+    if (desktop_id.isEmpty() || desktop_id.contains(QLatin1Char('/'))
+        || !desktop_id.endsWith(QStringLiteral(".desktop")))
         return {};
     for (const QString& dir : application_dirs()) {
         QString rel = desktop_id;
@@ -128,11 +131,21 @@ QString unescape_value(const QString& value)
         }
         const QChar next = value[++i];
         switch (next.unicode()) {
-        case 's': out += QLatin1Char(' '); break;
-        case 'n': out += QLatin1Char('\n'); break;
-        case 't': out += QLatin1Char('\t'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        default: out += next; break;  // "\\" and unknown escapes keep the character
+        case 's':
+            out += QLatin1Char(' ');
+            break;
+        case 'n':
+            out += QLatin1Char('\n');
+            break;
+        case 't':
+            out += QLatin1Char('\t');
+            break;
+        case 'r':
+            out += QLatin1Char('\r');
+            break;
+        default:
+            out += next;
+            break; // "\\" and unknown escapes keep the character
         }
     }
     return out;
@@ -192,13 +205,16 @@ QStringList XdgMimeApps::mime_types_for_extension(const QString& ext)
         return {};
     // The player kinds are known here even where no MIME database is installed.
     static const std::map<QString, QStringList> known = {
-        {QStringLiteral(".mp3"), {QStringLiteral("audio/mpeg"), QStringLiteral("audio/mp3"), QStringLiteral("audio/x-mp3")}},
-        {QStringLiteral(".wav"), {QStringLiteral("audio/x-wav"), QStringLiteral("audio/wav"), QStringLiteral("audio/vnd.wave")}},
+        {QStringLiteral(".mp3"),
+         {QStringLiteral("audio/mpeg"), QStringLiteral("audio/mp3"), QStringLiteral("audio/x-mp3")}},
+        {QStringLiteral(".wav"),
+         {QStringLiteral("audio/x-wav"), QStringLiteral("audio/wav"), QStringLiteral("audio/vnd.wave")}},
         {QStringLiteral(".m4a"), {QStringLiteral("audio/mp4"), QStringLiteral("audio/x-m4a")}},
         {QStringLiteral(".flac"), {QStringLiteral("audio/flac"), QStringLiteral("audio/x-flac")}},
         {QStringLiteral(".mp4"), {QStringLiteral("video/mp4")}},
         {QStringLiteral(".mkv"), {QStringLiteral("video/x-matroska")}},
-        {QStringLiteral(".avi"), {QStringLiteral("video/x-msvideo"), QStringLiteral("video/avi"), QStringLiteral("video/msvideo")}},
+        {QStringLiteral(".avi"),
+         {QStringLiteral("video/x-msvideo"), QStringLiteral("video/avi"), QStringLiteral("video/msvideo")}},
         {QStringLiteral(".mov"), {QStringLiteral("video/quicktime")}},
     };
     const auto it = known.find(ext.toLower());
@@ -233,9 +249,10 @@ QStringList XdgMimeApps::system_defaults(const QStringList& mime_types)
         for (const QString& name : list_names(QStringLiteral("mimeapps.list")))
             files << dir + QLatin1Char('/') + name;
     }
-    const QStringList app_dirs = application_dirs().mid(1);  // the user's folder was read above
+    const QStringList app_dirs = application_dirs().mid(1); // the user's folder was read above
     for (const QString& dir : app_dirs) {
-        for (const QString& name : list_names(QStringLiteral("mimeapps.list")) + list_names(QStringLiteral("defaults.list")))
+        for (const QString& name :
+             list_names(QStringLiteral("mimeapps.list")) + list_names(QStringLiteral("defaults.list")))
             files << dir + QLatin1Char('/') + name;
     }
     QStringList ids = defaults_from(files, mime_types);
@@ -292,8 +309,8 @@ QStringList XdgMimeApps::split_exec(const QString& exec)
         if (in_quotes) {
             if (ch == QLatin1Char('"')) {
                 in_quotes = false;
-            } else if (ch == QLatin1Char('\\') && i + 1 < exec.size() &&
-                       QStringLiteral("\"`$\\").contains(exec[i + 1])) {
+            } else if (ch == QLatin1Char('\\') && i + 1 < exec.size()
+                       && QStringLiteral("\"`$\\").contains(exec[i + 1])) {
                 current += exec[++i];
             } else {
                 current += ch;

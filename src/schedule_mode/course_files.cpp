@@ -45,7 +45,7 @@ void walk_folder(const fs::path& folder, const QString& prefix, QStringList& fou
         std::error_code kind_ec;
         const QString name = QString::fromStdString(entry.path().filename().string());
         if (entry.is_symlink(kind_ec) && entry.is_directory(kind_ec))
-            continue;  // a link to a folder is neither entered nor a file
+            continue; // a link to a folder is neither entered nor a file
         if (entry.is_directory(kind_ec))
             subfolders.emplace_back(_sort_name(name), entry.path());
         else if (has_extension_in(name, course_exts()))
@@ -159,7 +159,8 @@ QStringList list_music_files()
     if (!folder.exists())
         return {};
     std::vector<std::pair<NaturalKey, QString>> names;
-    for (const QString& name : folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+    for (const QString& name :
+         folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
         if (course_files_detail::has_extension_in(name, audio_exts()))
             names.emplace_back(_sort_name(name), name);
     }
@@ -194,8 +195,7 @@ bool loop_finished(const Json& row, long long days_done, long long count_done)
     return loop_count > 0 && count_done >= loop_count;
 }
 
-int next_group_start_after_progress(const QStringList& files, const QString& progress_file,
-                                    const QString& start_file)
+int next_group_start_after_progress(const QStringList& files, const QString& progress_file, const QString& start_file)
 {
     if (files.isEmpty())
         return 0;

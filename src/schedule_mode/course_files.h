@@ -36,8 +36,7 @@ bool loop_finished(const Json& row, long long days_done, long long count_done);
 
 // Index of the file after the progress file (else the start file), wrapping;
 // 0 when neither is in the list.
-int next_group_start_after_progress(const QStringList& files, const QString& progress_file,
-                                    const QString& start_file);
+int next_group_start_after_progress(const QStringList& files, const QString& progress_file, const QString& start_file);
 
 // Lower-cased extension with its dot; leading dots begin none.
 QString file_extension(const QString& name);

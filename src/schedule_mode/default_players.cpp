@@ -8,14 +8,14 @@ namespace brindle::schedule_mode {
 
 QString default_audio_player()
 {
-    return default_player_for({QStringLiteral(".mp3"), QStringLiteral(".wav"), QStringLiteral(".m4a"),
-                               QStringLiteral(".flac")});
+    return default_player_for(
+        {QStringLiteral(".mp3"), QStringLiteral(".wav"), QStringLiteral(".m4a"), QStringLiteral(".flac")});
 }
 
 QString default_video_player()
 {
-    return default_player_for({QStringLiteral(".mp4"), QStringLiteral(".mkv"), QStringLiteral(".avi"),
-                               QStringLiteral(".mov")});
+    return default_player_for(
+        {QStringLiteral(".mp4"), QStringLiteral(".mkv"), QStringLiteral(".avi"), QStringLiteral(".mov")});
 }
 
 QString default_player_for(const QStringList& exts)

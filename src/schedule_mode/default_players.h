@@ -8,8 +8,8 @@
 
 namespace brindle::schedule_mode {
 
-QString default_audio_player();  // .mp3, .wav, .m4a, .flac
-QString default_video_player();  // .mp4, .mkv, .avi, .mov
+QString default_audio_player(); // .mp3, .wav, .m4a, .flac
+QString default_video_player(); // .mp4, .mkv, .avi, .mov
 
 // The program of the first extension whose default application resolves to an
 // existing executable file; later extensions are not read.

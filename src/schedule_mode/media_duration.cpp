@@ -47,7 +47,7 @@ double media_duration_sec(const QString& path)
         try {
             seconds = probe(path);
         } catch (...) {
-            seconds.reset();  // a failing probe counts as not knowing the file
+            seconds.reset(); // a failing probe counts as not knowing the file
         }
     }
     if (!seconds)

@@ -58,7 +58,7 @@ double first_slot_seconds(const ScheduleRow& row, std::optional<int> weekday)
     else
         days = {0, 1, 2, 3, 4, 5, 6};
 
-    std::optional<std::pair<int, double>> best;  // start minute, length in minutes
+    std::optional<std::pair<int, double>> best; // start minute, length in minutes
     for (const int day : days) {
         const Json* day_slots = day_list(weekdays, day);
         if (!day_slots)
@@ -67,8 +67,8 @@ double first_slot_seconds(const ScheduleRow& row, std::optional<int> weekday)
         for (const Json& slot : *day_slots)
             ordered.push_back(&slot);
         std::stable_sort(ordered.begin(), ordered.end(), [](const Json* a, const Json* b) {
-            return _mins(a->is_object() ? a->value("start", Json()) : Json()) <
-                   _mins(b->is_object() ? b->value("start", Json()) : Json());
+            return _mins(a->is_object() ? a->value("start", Json()) : Json())
+                < _mins(b->is_object() ? b->value("start", Json()) : Json());
         });
         for (const Json* slot : ordered) {
             const double length = slot_minutes(*slot);
@@ -109,8 +109,8 @@ int group_end_by_duration(const QStringList& files, const QString& course_dir, d
     return n;
 }
 
-PlaybackGroup compute_group_range(const QStringList& files, const QString& course_dir,
-                                  const ScheduleRow& row, DurationCache* cache)
+PlaybackGroup compute_group_range(const QStringList& files, const QString& course_dir, const ScheduleRow& row,
+                                  DurationCache* cache)
 {
     using namespace playback_group_detail;
     const int n = int(files.size());

@@ -35,7 +35,7 @@ double first_slot_seconds(const ScheduleRow& row, std::optional<int> weekday = s
 int group_end_by_duration(const QStringList& files, const QString& course_dir, double first_seconds,
                           long long start_idx, DurationCache* cache = nullptr);
 
-PlaybackGroup compute_group_range(const QStringList& files, const QString& course_dir,
-                                  const ScheduleRow& row, DurationCache* cache = nullptr);
+PlaybackGroup compute_group_range(const QStringList& files, const QString& course_dir, const ScheduleRow& row,
+                                  DurationCache* cache = nullptr);
 
 } // namespace brindle::schedule_mode

@@ -41,8 +41,7 @@ QString record_text(const Json& pr, const char* key)
     const auto it = pr.find(key);
     if (it == pr.end() || it->is_null())
         return {};
-    return it->is_string() ? QString::fromStdString(it->get<std::string>())
-                           : QString::fromStdString(it->dump());
+    return it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
 }
 
 } // namespace progress_texts_detail
@@ -53,7 +52,7 @@ QString format_clock(const Json& sec)
     const long long s = progress_texts_detail::whole_seconds(sec);
     if (s >= 3600)
         return two_digits(s / 3600) + QLatin1Char(':') + two_digits(s % 3600 / 60) + QLatin1Char(':')
-               + two_digits(s % 60);
+            + two_digits(s % 60);
     return two_digits(s / 60) + QLatin1Char(':') + two_digits(s % 60);
 }
 
@@ -105,8 +104,7 @@ QString cell_text_for_date(const ScheduleConfig& cfg, int weekday)
                 const int start = _mins(slot.value("start", Json()));
                 if (start < 0)
                     continue;
-                entries.push_back({start, name,
-                                   QStringLiteral("%1 %2").arg(name, slots_text(Json::array({slot})))});
+                entries.push_back({start, name, QStringLiteral("%1 %2").arg(name, slots_text(Json::array({slot})))});
             }
         }
     }

@@ -12,8 +12,7 @@ const QStringList& weekdays()
 
 const QStringList& play_modes()
 {
-    static const QStringList modes{QStringLiteral("顺序播放"), QStringLiteral("单曲循环"),
-                                   QStringLiteral("多曲循环")};
+    static const QStringList modes{QStringLiteral("顺序播放"), QStringLiteral("单曲循环"), QStringLiteral("多曲循环")};
     return modes;
 }
 

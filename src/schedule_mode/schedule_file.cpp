@@ -51,8 +51,8 @@ ScheduleRow normalized_row(const Json& stored)
     static const Json empty_object = Json::object();
     ScheduleRow row = new_row();
     if (stored.is_object()) {
-        for (const char* key : {"name", "start_reminder", "end_reminder", "course_dir", "start_file",
-                                "play_mode", "loop_days", "loop_count"}) {
+        for (const char* key : {"name", "start_reminder", "end_reminder", "course_dir", "start_file", "play_mode",
+                                "loop_days", "loop_count"}) {
             if (const auto it = stored.find(key); it != stored.end())
                 row[key] = *it;
         }

@@ -13,7 +13,7 @@ using ScheduleRow = Json;
 
 QString data_dir();
 QString config_path();
-QString music_dir();  // not created here
+QString music_dir(); // not created here
 
 ScheduleRow new_row();
 ScheduleConfig default_config();

@@ -7,7 +7,7 @@
 
 namespace brindle::schedule_mode {
 
-ScheduleStore::ScheduleStore(QString path) : path_(std::move(path)) {}
+ScheduleStore::ScheduleStore(QString path) : path_(std::move(path)) { }
 
 ScheduleStore& ScheduleStore::for_path(const QString& path)
 {

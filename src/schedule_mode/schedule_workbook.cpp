@@ -49,9 +49,9 @@ std::optional<long long> json_whole_number(const Json& value)
     if (value.is_boolean())
         return value.get<bool>() ? 1 : 0;
     if (value.is_number_integer())
-        return value.is_number_unsigned() ? static_cast<long long>(std::min<unsigned long long>(
-                                                value.get<unsigned long long>(), LLONG_MAX))
-                                          : value.get<long long>();
+        return value.is_number_unsigned()
+            ? static_cast<long long>(std::min<unsigned long long>(value.get<unsigned long long>(), LLONG_MAX))
+            : value.get<long long>();
     if (value.is_number_float()) {
         const double truncated = std::trunc(value.get<double>());
         if (!std::isfinite(truncated) || std::fabs(truncated) > 9.0e18)
@@ -262,8 +262,8 @@ Json _import_config_xlsx(const QString& path)
         const auto running = globals.find("running");
         cfg["running"] = running != globals.end() && running_from_cell(running->second);
         const auto reminder = globals.find("reminder_seconds");
-        cfg["reminder_seconds"] =
-            (reminder == globals.end() ? std::nullopt : cell_whole_number(reminder->second)).value_or(DEFAULT_REMINDER_SEC);
+        cfg["reminder_seconds"] = (reminder == globals.end() ? std::nullopt : cell_whole_number(reminder->second))
+                                      .value_or(DEFAULT_REMINDER_SEC);
 
         Json rows = Json::array();
         if (sheets.contains(qs(XLSX_COURSE_SHEET))) {

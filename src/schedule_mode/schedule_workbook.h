@@ -14,12 +14,12 @@ namespace brindle::schedule_mode {
 
 inline constexpr const char* XLSX_GLOBAL_SHEET = "全局设置";
 inline constexpr const char* XLSX_COURSE_SHEET = "课程";
-inline constexpr std::array<const char*, 8> XLSX_GLOBAL_KEYS = {
-    "version", "first_col", "audio_player", "video_player", "pre_start_ring", "pre_end_ring",
-    "reminder_seconds", "running"};
+inline constexpr std::array<const char*, 8> XLSX_GLOBAL_KEYS = {"version",          "first_col",      "audio_player",
+                                                                "video_player",     "pre_start_ring", "pre_end_ring",
+                                                                "reminder_seconds", "running"};
 inline constexpr std::array<const char*, 10> XLSX_COURSE_COLS = {
-    "name", "weekdays", "start_reminder", "end_reminder", "course_dir", "start_file",
-    "progress", "play_mode", "loop_days", "loop_count"};
+    "name",       "weekdays", "start_reminder", "end_reminder", "course_dir",
+    "start_file", "progress", "play_mode",      "loop_days",    "loop_count"};
 
 // Writes the normalised `cfg` to `path` (its folder created when missing) and
 // returns `path`; the file appears under its name only when complete.

@@ -8,7 +8,7 @@ namespace brindle::schedule_mode {
 
 inline constexpr int SETTINGS_COLUMN_COUNT = 16;
 inline constexpr int COL_NAME = 0;
-inline constexpr int COL_FIRST_DAY = 1;  // Monday; Sunday is 7
+inline constexpr int COL_FIRST_DAY = 1; // Monday; Sunday is 7
 inline constexpr int COL_START_REMINDER = 8;
 inline constexpr int COL_END_REMINDER = 9;
 inline constexpr int COL_COURSE_DIR = 10;

@@ -20,8 +20,7 @@ const QRegularExpression& slot_pattern()
 
 const QRegularExpression& line_breaks()
 {
-    static const QRegularExpression re(
-        QStringLiteral("\r\n|[\n\r\u000b\u000c\u001c\u001d\u001e\u0085\u2028\u2029]"));
+    static const QRegularExpression re(QStringLiteral("\r\n|[\n\r\u000b\u000c\u001c\u001d\u001e\u0085\u2028\u2029]"));
     return re;
 }
 
@@ -90,7 +89,7 @@ QString slots_text(const Json& slot_list)
     if (slot_list.is_array()) {
         for (const Json& slot : slot_list)
             lines << time_slots_detail::member_text(slot, "start") + QLatin1Char('-')
-                         + time_slots_detail::member_text(slot, "end");
+                    + time_slots_detail::member_text(slot, "end");
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -10,8 +10,8 @@
 namespace brindle::schedule_mode {
 
 struct ParsedSlots {
-    Json slot_list = Json::array();  // {"start","end"} objects sorted by start
-    QStringList errors;          // one Chinese text per bad line, in line order
+    Json slot_list = Json::array(); // {"start","end"} objects sorted by start
+    QStringList errors;             // one Chinese text per bad line, in line order
 };
 
 ParsedSlots parse_slots(const QString& text);

@@ -71,7 +71,7 @@ std::optional<double> wav_header_duration(const QString& path)
         const quint32 size = le32(header.constData() + 4);
         if (id == "data") {
             if (!format)
-                return std::nullopt;  // samples before their format
+                return std::nullopt; // samples before their format
             if (format->frame_rate == 0)
                 return 0.0;
             const quint64 frames = size / (quint64(format->channels) * format->bytes_per_sample);

@@ -14,11 +14,11 @@ namespace brindle::schedule_mode {
 using ColumnWidths = std::vector<std::pair<int, int>>;
 
 struct WidthBudgetInput {
-    ColumnWidths want;          // ideal widths of the fitted columns
-    std::map<int, int> floors;  // own floor per column; may lack columns
-    int fixed_total = 0;        // summed widths of every other column
-    int avail = 0;              // the budget; ≤ 0 keeps the ideal widths
-    int floor_width = 0;        // the general floor (two Chinese characters)
+    ColumnWidths want;         // ideal widths of the fitted columns
+    std::map<int, int> floors; // own floor per column; may lack columns
+    int fixed_total = 0;       // summed widths of every other column
+    int avail = 0;             // the budget; ≤ 0 keeps the ideal widths
+    int floor_width = 0;       // the general floor (two Chinese characters)
 };
 
 // The widths to give the fitted columns, in the order of `want`.

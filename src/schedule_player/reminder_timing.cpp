@@ -51,8 +51,8 @@ int reminder_seconds(const Json& cfg)
     return static_cast<int>(std::min<long long>(whole, schedule_mode::MAX_REMINDER_SEC));
 }
 
-long long course_delay_ms(const Json& cfg, bool has_reminder, const QString& reminder_name,
-                          const QString& music_folder, const DurationFn& duration)
+long long course_delay_ms(const Json& cfg, bool has_reminder, const QString& reminder_name, const QString& music_folder,
+                          const DurationFn& duration)
 {
     if (!has_reminder)
         return 0;

@@ -14,8 +14,7 @@ int reminder_seconds(const Json& cfg);
 // Milliseconds from the reminder's start to the course's start: the ring,
 // the reminder as far as it really plays, and the gap. `music_folder` empty:
 // no folder to read the sounds from.
-long long course_delay_ms(const Json& cfg, bool has_reminder, const QString& reminder_name,
-                          const QString& music_folder,
+long long course_delay_ms(const Json& cfg, bool has_reminder, const QString& reminder_name, const QString& music_folder,
                           const DurationFn& duration = schedule_mode::media_duration_sec);
 
 // The file a slot entry opens at the start index, and its resume second.

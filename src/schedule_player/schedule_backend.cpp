@@ -32,8 +32,7 @@ QString existing_program(const schedule_mode::ScheduleConfig& cfg, const char* k
 
 } // namespace schedule_backend_detail
 
-ScheduleBackend::ScheduleBackend(ScheduleBackendOptions options)
-    : options_(std::move(options))
+ScheduleBackend::ScheduleBackend(ScheduleBackendOptions options) : options_(std::move(options))
 {
     if (!options_.monotonic)
         options_.monotonic = schedule_backend_detail::steady_seconds;
@@ -157,8 +156,8 @@ QString ScheduleBackend::open_course(const QString& path, int start_sec, bool is
     QString failure;
     if (!player.isEmpty()) {
         try {
-            auto child = std::make_shared<ChildProcess>(
-                ChildProcess::start(player.toStdString(), {path.toStdString()}));
+            auto child =
+                std::make_shared<ChildProcess>(ChildProcess::start(player.toStdString(), {path.toStdString()}));
             const double base = options_.cpu_seconds(child->pid());
             std::lock_guard guard(lock_);
             proc_ = std::move(child);
@@ -258,4 +257,4 @@ void ScheduleBackend::_on_sched_duration(qint64 ms)
 } // namespace brindle::schedule_player
 
 #include "moc_schedule_backend.cpp"
-#include "moc_media_player_port.cpp"  // the port lives in its header
+#include "moc_media_player_port.cpp" // the port lives in its header

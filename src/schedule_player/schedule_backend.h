@@ -67,7 +67,7 @@ public:
     void attach_players(MediaPlayerPort* course, MediaPlayerPort* tip);
 
     QString mode() const;
-    pid_t player_pid() const;  // 0: none
+    pid_t player_pid() const; // 0: none
 
 signals:
     void sig_play_course(const QString& path, int start_sec, bool is_video);

@@ -128,9 +128,7 @@ QString format_pos(double sec)
         if (whole > 0)
             s = whole >= 9.2e18 ? std::numeric_limits<long long>::max() : static_cast<long long>(whole);
     }
-    return QStringLiteral("%1:%2")
-        .arg(s / 3600, 2, 10, QLatin1Char('0'))
-        .arg((s % 3600) / 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(s / 3600, 2, 10, QLatin1Char('0')).arg((s % 3600) / 60, 2, 10, QLatin1Char('0'));
 }
 
 QString format_pos(const Json& sec)

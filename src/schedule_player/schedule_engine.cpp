@@ -51,7 +51,8 @@ QString current_failure_text()
     try {
         throw;
     } catch (const std::exception& e) {
-        return QStringLiteral("%1('%2')").arg(schedule_engine_detail::demangled(typeid(e)), QString::fromUtf8(e.what()));
+        return QStringLiteral("%1('%2')")
+            .arg(schedule_engine_detail::demangled(typeid(e)), QString::fromUtf8(e.what()));
     } catch (...) {
         const std::type_info* type = abi::__cxa_current_exception_type();
         return type ? schedule_engine_detail::demangled(*type) + QStringLiteral("()") : QStringLiteral("unknown()");
@@ -69,12 +70,9 @@ ScheduleEngine::ScheduleEngine(std::shared_ptr<ScheduleMediaBackend> backend, Sc
     : backend_(backend ? std::move(backend) : std::make_shared<ScheduleMediaBackend>()),
       clock_(options.clock ? std::move(options.clock) : [] { return QDateTime::currentDateTime(); }),
       monotonic_(options.monotonic ? std::move(options.monotonic) : schedule_engine_detail::steady_seconds),
-      tick_sec_(std::max(MIN_TICK_SEC, options.tick_sec)),
-      store_(options.store),
-      music_folder_(std::move(options.music_folder)),
-      path_form_(options.path_form),
-      mailbox_(std::make_shared<EngineMailbox>()),
-      cfg_(schedule_engine_detail::usable_config(std::move(cfg)))
+      tick_sec_(std::max(MIN_TICK_SEC, options.tick_sec)), store_(options.store),
+      music_folder_(std::move(options.music_folder)), path_form_(options.path_form),
+      mailbox_(std::make_shared<EngineMailbox>()), cfg_(schedule_engine_detail::usable_config(std::move(cfg)))
 {
 }
 
@@ -251,9 +249,8 @@ void ScheduleEngine::keep_saved_progress(ScheduleConfig& incoming)
     for (auto it = unmerged_.begin(); it != unmerged_.end();) {
         const int ri = it->first;
         const SavedProgress& saved = it->second;
-        const bool same_row = incoming_rows.is_array() && ri < static_cast<int>(incoming_rows.size()) &&
-                              incoming_rows[ri].is_object() &&
-                              incoming_rows[ri].value("course_dir", Json("")) == saved.course_dir;
+        const bool same_row = incoming_rows.is_array() && ri < static_cast<int>(incoming_rows.size())
+            && incoming_rows[ri].is_object() && incoming_rows[ri].value("course_dir", Json("")) == saved.course_dir;
         if (!same_row) {
             it = unmerged_.erase(it);
             continue;
@@ -263,9 +260,9 @@ void ScheduleEngine::keep_saved_progress(ScheduleConfig& incoming)
         const bool stale = std::find(saved.earlier.begin(), saved.earlier.end(), progress) != saved.earlier.end();
         if (stale && progress != saved.after) {
             row["progress"] = saved.after;
-            ++it;  // still waiting for the GUI to take it in
+            ++it; // still waiting for the GUI to take it in
         } else {
-            it = unmerged_.erase(it);  // taken in, or changed by the user since
+            it = unmerged_.erase(it); // taken in, or changed by the user since
         }
     }
 }

@@ -16,8 +16,8 @@
 // no more and, when superseded, sends no final course stop. The thread is
 // started through start_thread, so the exit gate waits for it; it keeps only
 // a weak reference to the engine between ticks and owns the state it shares,
-// so one still running after its owner is gone frees nothing it touches. Positions it reaches are saved as row changes through the
-// timetable store and announced with on_config_changed.
+// so one still running after its owner is gone frees nothing it touches. Positions it reaches are saved as row changes
+// through the timetable store and announced with on_config_changed.
 #include "schedule_player/course_playlist.h"
 #include "schedule_player/row_runtime.h"
 #include "schedule_player/schedule_clock.h"
@@ -82,8 +82,7 @@ class ScheduleEngine : public std::enable_shared_from_this<ScheduleEngine> {
 public:
     // `cfg` empty or not an object: the default timetable.
     static std::shared_ptr<ScheduleEngine> create(std::shared_ptr<ScheduleMediaBackend> backend,
-                                                  ScheduleConfig cfg = Json(),
-                                                  ScheduleEngineOptions options = {});
+                                                  ScheduleConfig cfg = Json(), ScheduleEngineOptions options = {});
     ~ScheduleEngine();
     ScheduleEngine(const ScheduleEngine&) = delete;
     ScheduleEngine& operator=(const ScheduleEngine&) = delete;
@@ -146,8 +145,7 @@ private:
     void _do_switch_track(int ri, const QString& rel, bool set_start);
 
     RowRuntime& _rt(int ri, const ScheduleRow& row);
-    template <typename Call>
-    void _safe_call(const char* name, Call&& call);
+    template <typename Call> void _safe_call(const char* name, Call&& call);
     Json& rows();
     QString music_folder() const;
 
@@ -176,7 +174,7 @@ private:
     // GUI's own choice and are not kept here.
     struct SavedProgress {
         Json course_dir;
-        std::vector<Json> earlier;  // values a stale GUI copy may still hold
+        std::vector<Json> earlier; // values a stale GUI copy may still hold
         Json after;
     };
     std::map<int, SavedProgress> unmerged_;

@@ -22,9 +22,9 @@ struct EngineRequest {
 // One start of the engine thread.
 struct EngineRun {
     double tick_sec = TICK_SEC;
-    bool stop = false;            // guarded by the mailbox mutex
-    bool wake = false;            // guarded by the mailbox mutex
-    std::thread::id thread_id;    // guarded by the mailbox mutex
+    bool stop = false;         // guarded by the mailbox mutex
+    bool wake = false;         // guarded by the mailbox mutex
+    std::thread::id thread_id; // guarded by the mailbox mutex
     std::atomic<bool> done{false};
     std::mutex done_mutex;
     std::condition_variable done_cv;
@@ -45,8 +45,7 @@ struct EngineMailbox {
 // "std::runtime_error('disk full')". Call only inside a catch block.
 QString current_failure_text();
 
-template <typename Call>
-void ScheduleEngine::_safe_call(const char* name, Call&& call)
+template <typename Call> void ScheduleEngine::_safe_call(const char* name, Call&& call)
 {
     try {
         call(*backend_);

@@ -27,7 +27,7 @@ void ScheduleEngine::_persist_progress(int ri, const RowRuntime& rt, bool with_s
     try {
         Json& all_rows = rows();
         if (ri < 0 || ri >= static_cast<int>(all_rows.size()))
-            return;  // no such row: nothing changed, nothing to save
+            return; // no such row: nothing changed, nothing to save
         Json& row = all_rows[ri];
         if (!row.is_object())
             row = Json::object();
@@ -70,8 +70,15 @@ EngineSnapshot ScheduleEngine::state_snapshot()
     snap.playing = playing_;
     snap.active_key = active_key_;
     for (const auto& [ri, rt] : runtimes_) {
-        snap.rows[ri] = RowSnapshot{static_cast<int>(rt.files.size()), rt.cur, rt.pos, rt.duration, rt.pending_gap,
-                                    rt.group_start, rt.group_end, static_cast<int>(rt.played_dates.size()), rt.rounds};
+        snap.rows[ri] = RowSnapshot{static_cast<int>(rt.files.size()),
+                                    rt.cur,
+                                    rt.pos,
+                                    rt.duration,
+                                    rt.pending_gap,
+                                    rt.group_start,
+                                    rt.group_end,
+                                    static_cast<int>(rt.played_dates.size()),
+                                    rt.rounds};
     }
     snap.errors = errors_;
     return snap;

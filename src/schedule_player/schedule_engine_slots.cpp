@@ -32,7 +32,7 @@ bool ScheduleEngine::take_start_now_window()
     std::lock_guard hold(mailbox_->mutex);
     const bool inside = mono() < mailbox_->skip_reminder_until;
     if (inside)
-        mailbox_->skip_reminder_until = 0.0;  // one slot entry per window
+        mailbox_->skip_reminder_until = 0.0; // one slot entry per window
     return inside;
 }
 
@@ -95,8 +95,9 @@ void ScheduleEngine::_enter_slot(const QDateTime& now, const ActiveSlot& active)
                    .arg(name, schedule_mode::format_reminder_span(Json(reminder_sec))));
         return;
     }
-    const int seek =
-        rt.files.isEmpty() ? 0 : std::max(0, start_position(row, rt.file_at(rt.cur), schedule_mode::media_duration_sec, path_form_));
+    const int seek = rt.files.isEmpty()
+        ? 0
+        : std::max(0, start_position(row, rt.file_at(rt.cur), schedule_mode::media_duration_sec, path_form_));
     _start_track(row, rt, seek);
 }
 

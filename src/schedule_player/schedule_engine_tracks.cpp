@@ -92,7 +92,7 @@ void ScheduleEngine::_advance()
         started = backend_->ext_started();
     } catch (...) {
         _log_exc(QStringLiteral("ScheduleEngine._advance"));
-        started = true;  // a backend that cannot tell counts as started
+        started = true; // a backend that cannot tell counts as started
     }
     if (!started) {
         // The external player has not shown the file yet: that time is not played.
@@ -101,8 +101,8 @@ void ScheduleEngine::_advance()
         return;
     }
 
-    if (usable_number(report.position) && *report.position >= 0 &&
-        (rt.duration <= 0 || *report.position <= rt.duration + 2)) {
+    if (usable_number(report.position) && *report.position >= 0
+        && (rt.duration <= 0 || *report.position <= rt.duration + 2)) {
         rt.pos = whole_seconds(*report.position);
         rt.pos_exact = *report.position;
         last_tick_ = mono();
@@ -143,7 +143,7 @@ void ScheduleEngine::_close_track(RowRuntime& rt)
     playing_ = false;
     rt.pending_gap = false;
     if (rt.duration == 0)
-        rt.duration = rt.pos;  // a length never found shows where playback stopped
+        rt.duration = rt.pos; // a length never found shows where playback stopped
     rt.track_started = 0.0;
 }
 

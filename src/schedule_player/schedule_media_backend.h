@@ -14,10 +14,10 @@ namespace brindle::schedule_player {
 
 // What a poll tells; positions and lengths in seconds.
 struct SchedulePollReport {
-    bool finished = false;            // the player reached the end of the file
-    std::optional<double> position;   // absent when the player cannot tell
-    std::optional<double> duration;   // absent or 0 when the player cannot tell
-    std::optional<bool> ext_done;     // the external player program has exited
+    bool finished = false;          // the player reached the end of the file
+    std::optional<double> position; // absent when the player cannot tell
+    std::optional<double> duration; // absent or 0 when the player cannot tell
+    std::optional<bool> ext_done;   // the external player program has exited
 };
 
 // A row's stored resume point as the engine saved it, for the user interface

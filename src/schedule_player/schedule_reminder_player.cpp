@@ -28,8 +28,7 @@ QString ScheduleReminderPlayer::music_path(const QString& name) const
     return info.exists() && info.isFile() ? path : QString();
 }
 
-void ScheduleReminderPlayer::_schedule_play_reminder_main(const QString& filename, int seconds,
-                                                          const QString& pre_ring)
+void ScheduleReminderPlayer::_schedule_play_reminder_main(const QString& filename, int seconds, const QString& pre_ring)
 {
     if (filename.isEmpty() || !backend_)
         return;

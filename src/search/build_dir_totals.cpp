@@ -20,7 +20,7 @@ qint64 read_data_version(SqliteConnection& conn)
 
 using namespace build_dir_totals_detail;
 
-BuildDirTotals::BuildDirTotals(SqliteConnection& conn) : data_version_(read_data_version(conn)) {}
+BuildDirTotals::BuildDirTotals(SqliteConnection& conn) : data_version_(read_data_version(conn)) { }
 
 void BuildDirTotals::add(qint64 dir_id, qint64 rows, __int128 mtime_ms, __int128 size)
 {
@@ -29,7 +29,9 @@ void BuildDirTotals::add(qint64 dir_id, qint64 rows, __int128 mtime_ms, __int128
     s.mtime_ms += mtime_ms;
     s.size += size;
     // SQLite's SUM fails past 64 bits; the statement then decides.
-    const auto wide = [](__int128 v) { return v > std::numeric_limits<qint64>::max() || v < std::numeric_limits<qint64>::min(); };
+    const auto wide = [](__int128 v) {
+        return v > std::numeric_limits<qint64>::max() || v < std::numeric_limits<qint64>::min();
+    };
     overflowed_ = overflowed_ || wide(s.mtime_ms) || wide(s.size);
 }
 

@@ -54,8 +54,8 @@ using namespace file_build_thread_detail;
 
 FileBuildThread::FileBuildThread(FileIndexStore* store, QStringList roots, const QStringList& excluded,
                                  const QStringList& includes, bool show_all, bool rebuild, QObject* parent)
-    : GuardedThread(parent), store_(store), roots_(std::move(roots)), filter_(excluded, includes),
-      show_all_(show_all), rebuild_(rebuild)
+    : GuardedThread(parent), store_(store), roots_(std::move(roots)), filter_(excluded, includes), show_all_(show_all),
+      rebuild_(rebuild)
 {
     mft_source_ = [](const QString& drive, const QStringList& roots) -> MftPull {
         auto it = std::make_shared<MftVolumeIterator>(_iter_mft_volume(drive, roots));
@@ -118,7 +118,7 @@ void FileBuildThread::commit_batch(RootBuilder& b)
         b.conn->execute(QStringLiteral("BEGIN"));
     } catch (...) {
         _log_exc(QStringLiteral("FileBuildThread.commit_batch"));
-        b.dir_totals.reset();  // the rows may not all have stayed
+        b.dir_totals.reset(); // the rows may not all have stayed
     }
     const double now = now_s();
     if (now - b.last_partial >= 1.0) {
@@ -216,7 +216,7 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
                     count_entries(1);
                 }
             } catch (const VolumeError&) {
-                walked_needed = true;  // no readable table on this volume: walk the drive instead
+                walked_needed = true; // no readable table on this volume: walk the drive instead
             } catch (...) {
                 _log_exc(QStringLiteral("FileBuildThread.build_group"));
                 walked_needed = true;
@@ -225,10 +225,9 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
         if (walked_needed) {
             for (RootBuilder& b : builders) {
                 // Rows come ready in full batches: this thread only writes.
-                WalkRowBatches walk(b.root, filter_, &cancelled_, std::size_t(FileIndexStore::BUILD_BATCH),
-                                    [this](const WalkEntry& e) {
-                                        return accept_entry(e.full, e.dir, e.name, e.is_dir, e.attrs);
-                                    });
+                WalkRowBatches walk(
+                    b.root, filter_, &cancelled_, std::size_t(FileIndexStore::BUILD_BATCH),
+                    [this](const WalkEntry& e) { return accept_entry(e.full, e.dir, e.name, e.is_dir, e.attrs); });
                 WalkRowBatches::Batch batch;
                 while (!cancelled_.load() && walk.next(batch)) {
                     if (b.batch.empty() && int(batch.rows.size()) == FileIndexStore::BUILD_BATCH) {
@@ -287,9 +286,9 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
             FileIndexStore::leave_log_to_checkpointer(*b.conn);
         // Finalising also when the last batch failed gives the partition its
         // unique index back; such a root is not marked ready.
-        const qint64 rows = FileIndexStore::finalize_root_build(*b.conn, b.rid, last_batch_ok && !cancelled_.load(),
-                                                                last_batch_ok ? b.dir_totals.get() : nullptr,
-                                                                &abandoned_);
+        const qint64 rows =
+            FileIndexStore::finalize_root_build(*b.conn, b.rid, last_batch_ok && !cancelled_.load(),
+                                                last_batch_ok ? b.dir_totals.get() : nullptr, &abandoned_);
         if (abandoned_.load()) {
             drop_abandoned(builders);
             return;

@@ -31,16 +31,16 @@ class FileBuildThread : public GuardedThread {
 public:
     static constexpr int PROGRESS_STEP = 50000;
 
-    FileBuildThread(FileIndexStore* store, QStringList roots, const QStringList& excluded,
-                    const QStringList& includes, bool show_all, bool rebuild = false, QObject* parent = nullptr);
+    FileBuildThread(FileIndexStore* store, QStringList roots, const QStringList& excluded, const QStringList& includes,
+                    bool show_all, bool rebuild = false, QObject* parent = nullptr);
 
     void request_cancel() { cancelled_.store(true); }
     bool cancel_requested() const { return cancelled_.load(); }
     // For the end of the program or the store: stops even the finalising.
     void abandon();
 
-    static bool _accept(const PathFilter& filter, const QString& full, const QString& name, bool is_dir,
-                        quint32 attrs, bool show_all);
+    static bool _accept(const PathFilter& filter, const QString& full, const QString& name, bool is_dir, quint32 attrs,
+                        bool show_all);
 
     // A pull over a drive's master file table; throws VolumeError.
     using MftPull = std::function<std::optional<MftEntry>()>;

@@ -162,13 +162,14 @@ void FileFilterQuery::start()
     } catch (const SqliteError& e) {
         if (e.interrupted())
             throw;
-        narrowed.reset();  // a database without the name index: scan
+        narrowed.reset(); // a database without the name index: scan
     }
     if (!narrowed)
         return;
     candidates_ = std::move(narrowed->rowids);
     scan_after_ = narrowed->upto;
-    by_rowid_ = std::make_unique<Statement>(conn_->handle(), columns_ + QStringLiteral("WHERE f.rowid=? AND ") + conditions_);
+    by_rowid_ =
+        std::make_unique<Statement>(conn_->handle(), columns_ + QStringLiteral("WHERE f.rowid=? AND ") + conditions_);
     by_rowid_->bind(2, params_);
 }
 

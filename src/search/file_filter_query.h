@@ -65,15 +65,15 @@ private:
     bool started_ = false;
     bool done_ = false;
     std::shared_ptr<SqliteConnection> conn_;
-    QString columns_;     // the select list and join
-    QString from_;        // the join alone
-    QString conditions_;  // root, kind and keyword tests
+    QString columns_;    // the select list and join
+    QString from_;       // the join alone
+    QString conditions_; // root, kind and keyword tests
     std::vector<QVariant> params_;
     qint64 limit_ = 0;
     qint64 returned_ = 0;
     std::vector<qint64> candidates_;
     std::size_t next_candidate_ = 0;
-    qint64 scan_after_ = 0;  // the scan reads rows past this rowid
+    qint64 scan_after_ = 0; // the scan reads rows past this rowid
     std::unique_ptr<Statement> by_rowid_;
     std::unique_ptr<Statement> scan_;
 };

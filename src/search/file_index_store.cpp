@@ -55,9 +55,18 @@ FileIndexStore::~FileIndexStore()
     mt_conns_.clear();
 }
 
-QString FileIndexStore::_key(const QString& root) { return index_root_key(root); }
-QString FileIndexStore::_partition(const QString& root) { return index_partition(root); }
-QString FileIndexStore::_db_path(const QString& partition) { return index_db_path(partition); }
+QString FileIndexStore::_key(const QString& root)
+{
+    return index_root_key(root);
+}
+QString FileIndexStore::_partition(const QString& root)
+{
+    return index_partition(root);
+}
+QString FileIndexStore::_db_path(const QString& partition)
+{
+    return index_db_path(partition);
+}
 
 IndexConn FileIndexStore::_connect(const QString& path, bool write)
 {
@@ -264,8 +273,8 @@ bool FileIndexStore::cache_valid(const QString& root, bool show_all)
         qint64 id = 0;
         bool has_count = false;
         {
-            SqliteQuery q = conn->query(QStringLiteral("SELECT id, ready, count, show_all FROM roots WHERE root=?"),
-                                        {_key(root)});
+            SqliteQuery q =
+                conn->query(QStringLiteral("SELECT id, ready, count, show_all FROM roots WHERE root=?"), {_key(root)});
             if (!q.next())
                 return false;
             id = q.integer(0);
@@ -276,8 +285,9 @@ bool FileIndexStore::cache_valid(const QString& root, bool show_all)
             has_count = !q.is_null(2) && q.integer(2) > 0;
         }
         if (!has_count) {
-            const qint64 cnt =
-                conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {id}).value_or(0).toLongLong();
+            const qint64 cnt = conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {id})
+                                   .value_or(0)
+                                   .toLongLong();
             if (cnt <= 0)
                 return false;
             conn->execute(QStringLiteral("UPDATE roots SET count=? WHERE id=?"), {cnt, id});

@@ -53,7 +53,7 @@ public:
 
     // Connections. write: WAL, schema, version stamp.
     IndexConn _connect(const QString& path, bool write = true);
-    SqliteConnection& _mt_conn(const QString& partition);  // GUI thread only
+    SqliteConnection& _mt_conn(const QString& partition); // GUI thread only
     IndexConn write_conn(const QString& root);
     IndexConn read_conn(const QString& root);
 
@@ -67,7 +67,8 @@ public:
     std::optional<RootMeta> meta_of(const QString& root) const;
     // Writes readiness on a thread of its own; false when it cannot start.
     bool persist_ready_async(const QString& root, std::optional<qint64> count = std::nullopt);
-    static qint64 _ensure_root(SqliteConnection& conn, const QString& root, std::optional<bool> show_all = std::nullopt);
+    static qint64 _ensure_root(SqliteConnection& conn, const QString& root,
+                               std::optional<bool> show_all = std::nullopt);
     // A database that proves damaged here is set aside, so the build that
     // follows makes it anew; a valid one whose name index is missing gets
     // it made again in the background.
@@ -99,8 +100,7 @@ public:
     // signatures when no other writer came in between.
     // Once `stop` is set the steps left are passed over, quietly.
     static qint64 finalize_root_build(SqliteConnection& conn, qint64 rid, bool mark_ready = true,
-                                      const BuildDirTotals* totals = nullptr,
-                                      const std::atomic<bool>* stop = nullptr);
+                                      const BuildDirTotals* totals = nullptr, const std::atomic<bool>* stop = nullptr);
 
     // Vacuum and checkpoints.
     bool vacuum_partition(const QString& root);
@@ -147,8 +147,8 @@ public:
                                     const QString& dirname, int wait_ms);
 
     // Queries: lazy, on a read connection of their own; keywords match literally.
-    FileFilterQuery iter_filter(const QString& root, const QStringList& keywords, std::optional<int> kind = std::nullopt,
-                                std::function<bool()> cancel_check = {});
+    FileFilterQuery iter_filter(const QString& root, const QStringList& keywords,
+                                std::optional<int> kind = std::nullopt, std::function<bool()> cancel_check = {});
     qint64 count_files(const QString& root, std::optional<int> kind = std::nullopt,
                        std::function<bool()> cancel_check = {});
 
@@ -157,8 +157,8 @@ public:
     // all_dirs_ro plus the indexed folders that hold no file (they have no
     // directory record): what a watcher must follow. At most `limit` each.
     QStringList all_folders_ro(const QString& root, int limit = 20000);
-    void update_file_record(const QString& root, const QString& path, const QString& name, qint64 size,
-                            double mtime, bool is_dir, const QString& dirname);
+    void update_file_record(const QString& root, const QString& path, const QString& name, qint64 size, double mtime,
+                            bool is_dir, const QString& dirname);
     static void refresh_root_count(SqliteConnection& conn, qint64 root_id);
     // Forgets every root at once; the files go on a thread of the store's,
     // and connections opened before they are gone wait for it.

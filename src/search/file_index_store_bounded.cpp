@@ -46,8 +46,7 @@ void bounded_rollback(SqliteConnection& conn)
 
 using namespace file_index_store_bounded_detail;
 
-std::optional<DirSyncResult> FileIndexStore::refresh_dir_bounded(const QString& root, const QString& path,
-                                                                 int wait_ms)
+std::optional<DirSyncResult> FileIndexStore::refresh_dir_bounded(const QString& root, const QString& path, int wait_ms)
 {
     SqliteConnection& conn = _mt_conn(_partition(root));
     BoundedBusyWait bound(conn, wait_ms);

@@ -63,8 +63,7 @@ std::optional<QString> FileIndexStore::_stored_path(SqliteConnection& conn, qint
 }
 
 void FileIndexStore::insert_batch(SqliteConnection& conn, const QString& root, bool show_all,
-                                  const std::vector<FileResultRow>& records, DirIdCache* cache,
-                                  BuildDirTotals* totals)
+                                  const std::vector<FileResultRow>& records, DirIdCache* cache, BuildDirTotals* totals)
 {
     PreparedFileBatch batch;
     batch.prepare(records);
@@ -143,7 +142,7 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
 }
 
 qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, bool mark_ready,
-                                          const BuildDirTotals* totals, const std::atomic<bool>* stop)
+                                           const BuildDirTotals* totals, const std::atomic<bool>* stop)
 {
     const auto stopped = [stop] { return stop && stop->load(); };
     // Runs one finishing step; a failure is logged and the next step runs.
@@ -195,13 +194,12 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
         });
     }
     step("finalize_root_build.ix_files_dir",
-                 [&] { conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_dir ON files(dir)")); });
-    step("finalize_root_build.ix_files_kind", [&] {
-        conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_kind ON files(root_id, kind)"));
-    });
+         [&] { conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_dir ON files(dir)")); });
+    step("finalize_root_build.ix_files_kind",
+         [&] { conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_kind ON files(root_id, kind)")); });
     step("finalize_root_build.ix_files_name",
-                 [&] { conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_name ON files(name)")); });
-    bool summed = false;  // the signatures (and the count) came from the build's own sums
+         [&] { conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_name ON files(name)")); });
+    bool summed = false; // the signatures (and the count) came from the build's own sums
     step("finalize_root_build.dir_sig", [&] {
         // The build's own sums know of no removed duplicate.
         if (totals && unique_ok) {
@@ -213,9 +211,10 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
                 conn.rollback();
             }
         }
-        conn.execute(QStringLiteral("UPDATE dirs SET sig = (SELECT printf('%d:%d:%d', COUNT(*), COALESCE(SUM(mtime),0), "
-                                    "COALESCE(SUM(size),0)) FROM files WHERE files.dir = dirs.id) WHERE root_id=?"),
-                     {rid});
+        conn.execute(
+            QStringLiteral("UPDATE dirs SET sig = (SELECT printf('%d:%d:%d', COUNT(*), COALESCE(SUM(mtime),0), "
+                           "COALESCE(SUM(size),0)) FROM files WHERE files.dir = dirs.id) WHERE root_id=?"),
+            {rid});
     });
     step("finalize_root_build.commit1", [&] { conn.commit(); });
     // A failure leaves the new rows to the scan that covers rows past the index.

@@ -120,9 +120,9 @@ void FileIndexStore::start_partition_work(const QString& name, const QString& ro
 {
     const QString partition = _partition(root);
     try {
-        start_store_thread(QStringLiteral("%1_%2").arg(name, partition),
-                           [background = background_, db = _db_path(partition), work] { work(db, background.get()); },
-                           true);
+        start_store_thread(
+            QStringLiteral("%1_%2").arg(name, partition),
+            [background = background_, db = _db_path(partition), work] { work(db, background.get()); }, true);
     } catch (const std::exception&) {
         _log_exc(QStringLiteral("FileIndexStore.%1").arg(name));
     }
@@ -148,18 +148,19 @@ void FileIndexStore::ckpt_dispatch(const QString& partition, bool truncate)
 {
     background_->set_ckpt_state(partition, std::nullopt);
     try {
-        start_store_thread(QStringLiteral("fs_ckpt_%1").arg(partition),
-                           [background = background_, partition, db = _db_path(partition), truncate] {
-                               bool ok = false;
-                               try {
-                                   ok = _sqlite_checkpoint_truncate(db, truncate);
-                               } catch (...) {
-                                   _log_exc(QStringLiteral("FileIndexStore.ckpt_dispatch.checkpoint"));
-                                   ok = false;
-                               }
-                               background->set_ckpt_state(partition, !ok);
-                           },
-                           true);
+        start_store_thread(
+            QStringLiteral("fs_ckpt_%1").arg(partition),
+            [background = background_, partition, db = _db_path(partition), truncate] {
+                bool ok = false;
+                try {
+                    ok = _sqlite_checkpoint_truncate(db, truncate);
+                } catch (...) {
+                    _log_exc(QStringLiteral("FileIndexStore.ckpt_dispatch.checkpoint"));
+                    ok = false;
+                }
+                background->set_ckpt_state(partition, !ok);
+            },
+            true);
     } catch (...) {
         _log_exc(QStringLiteral("FileIndexStore.ckpt_dispatch.start_thread"));
         background_->set_ckpt_state(partition, true);
@@ -225,10 +226,13 @@ void FileIndexStore::checkpoint_all_async()
     const QSet<QString> files = index_files();
     mt_conns_.clear();
     try {
-        start_store_thread(QStringLiteral("fs_ckpt_end"), [files] {
-            for (const QString& db : files)
-                _sqlite_checkpoint_truncate(db, true);
-        }, true);
+        start_store_thread(
+            QStringLiteral("fs_ckpt_end"),
+            [files] {
+                for (const QString& db : files)
+                    _sqlite_checkpoint_truncate(db, true);
+            },
+            true);
     } catch (const std::exception&) {
         _log_exc(QStringLiteral("FileIndexStore.checkpoint_all_async"));
     }

@@ -39,8 +39,8 @@ std::pair<QString, QString> split_parent(const QString& path)
 
 using namespace file_index_store_edit_detail;
 
-void FileIndexStore::update_file_record(const QString& root, const QString& /*path*/, const QString& name,
-                                        qint64 size, double mtime, bool is_dir, const QString& dirname)
+void FileIndexStore::update_file_record(const QString& root, const QString& /*path*/, const QString& name, qint64 size,
+                                        double mtime, bool is_dir, const QString& dirname)
 {
     SqliteConnection& conn = _mt_conn(_partition(root));
     try {
@@ -185,16 +185,19 @@ int FileIndexStore::remove_files_by_paths(const QStringList& paths)
                         const auto [parent, name] = split_parent(p);
                         if (!name.isEmpty()) {
                             if (const auto sp = _stored_path(*conn, rid, parent)) {
-                                if (auto did = conn->scalar(QStringLiteral("SELECT id FROM dirs WHERE root_id=? AND path=?"),
-                                                            {rid, *sp})) {
+                                if (auto did = conn->scalar(
+                                        QStringLiteral("SELECT id FROM dirs WHERE root_id=? AND path=?"), {rid, *sp})) {
                                     const qint64 c =
-                                        conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=? AND dir=? AND name=?"),
-                                                     {rid, *did, name})
+                                        conn->scalar(
+                                                QStringLiteral(
+                                                    "SELECT COUNT(*) FROM files WHERE root_id=? AND dir=? AND name=?"),
+                                                {rid, *did, name})
                                             .value_or(0)
                                             .toLongLong();
                                     if (c > 0) {
-                                        conn->execute(QStringLiteral("DELETE FROM files WHERE root_id=? AND dir=? AND name=?"),
-                                                      {rid, *did, name});
+                                        conn->execute(
+                                            QStringLiteral("DELETE FROM files WHERE root_id=? AND dir=? AND name=?"),
+                                            {rid, *did, name});
                                         n += int(c);
                                     }
                                 }
@@ -254,10 +257,11 @@ bool FileIndexStore::rename_path(const QString& old_path, const QString& new_pat
         bool renamed = false;
         if (const auto sp = _stored_path(*conn, rid, parent)) {
             if (auto did = conn->scalar(QStringLiteral("SELECT id FROM dirs WHERE root_id=? AND path=?"), {rid, *sp})) {
-                const qint64 n = conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=? AND dir=? AND name=?"),
-                                              {rid, *did, old_name})
-                                     .value_or(0)
-                                     .toLongLong();
+                const qint64 n =
+                    conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=? AND dir=? AND name=?"),
+                                 {rid, *did, old_name})
+                        .value_or(0)
+                        .toLongLong();
                 if (n > 0) {
                     conn->execute(QStringLiteral("UPDATE files SET name=? WHERE root_id=? AND dir=? AND name=?"),
                                   {new_name, rid, *did, old_name});
@@ -289,10 +293,12 @@ bool FileIndexStore::rename_subtree_path(const QString& old_full, const QString&
         if (!root)
             return false;
         const qint64 rid = root->first;
-        const auto old_stored = _stored_path(*conn, rid, policy.is_windows() ? old_folded : index_normal_path(old_full));
+        const auto old_stored =
+            _stored_path(*conn, rid, policy.is_windows() ? old_folded : index_normal_path(old_full));
         if (!old_stored)
             return false;
-        conn->execute(QStringLiteral("UPDATE dirs SET path=? WHERE root_id=? AND path=?"), {new_normal, rid, *old_stored});
+        conn->execute(QStringLiteral("UPDATE dirs SET path=? WHERE root_id=? AND path=?"),
+                      {new_normal, rid, *old_stored});
         std::vector<std::pair<qint64, QString>> rows;
         {
             SqliteQuery q = conn->query(QStringLiteral("SELECT id, path FROM dirs WHERE root_id=?"), {rid});
@@ -302,7 +308,8 @@ bool FileIndexStore::rename_subtree_path(const QString& old_full, const QString&
         for (const auto& [id, path] : rows) {
             if (!policy.path_under_nc(policy.case_fold(path), old_folded))
                 continue;
-            conn->execute(QStringLiteral("UPDATE dirs SET path=? WHERE id=?"), {new_normal + path.mid(old_stored->size()), id});
+            conn->execute(QStringLiteral("UPDATE dirs SET path=? WHERE id=?"),
+                          {new_normal + path.mid(old_stored->size()), id});
         }
         conn->commit();
         return true;

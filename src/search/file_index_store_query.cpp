@@ -27,7 +27,9 @@ qint64 FileIndexStore::count_files(const QString& root, std::optional<int> kind,
             return conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=? AND kind=?"), {*rid, *kind})
                 .value_or(0)
                 .toLongLong();
-        return conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {*rid}).value_or(0).toLongLong();
+        return conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {*rid})
+            .value_or(0)
+            .toLongLong();
     } catch (const SqliteError& e) {
         if (e.interrupted())
             return 0;

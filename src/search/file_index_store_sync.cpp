@@ -53,7 +53,7 @@ DirChildren FileIndexStore::scan_dir(const QString& path, bool show_all)
             continue;
         if (!show_all && raw[0] == '.')
             continue;
-        struct stat st {};
+        struct stat st { };
         if (fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         const bool is_dir = S_ISDIR(st.st_mode);
@@ -88,8 +88,8 @@ DirSyncResult FileIndexStore::sync_dir(SqliteConnection& conn, qint64 root_id, c
     };
     QHash<QString, Stored> stored;
     {
-        SqliteQuery q = conn.query(QStringLiteral("SELECT name, size, mtime, kind FROM files WHERE root_id=? AND dir=?"),
-                                   {root_id, did});
+        SqliteQuery q = conn.query(
+            QStringLiteral("SELECT name, size, mtime, kind FROM files WHERE root_id=? AND dir=?"), {root_id, did});
         while (q.next())
             stored.insert(q.text(0), {q.value(1), q.value(2), q.integer(3)});
     }
@@ -101,7 +101,8 @@ DirSyncResult FileIndexStore::sync_dir(SqliteConnection& conn, qint64 root_id, c
             continue;
         if (it->kind == KIND_FOLDER)
             result.gone_dirs += delete_subtree(conn, root_id, policy.join_dir_name(path, it.key()));
-        conn.execute(QStringLiteral("DELETE FROM files WHERE root_id=? AND dir=? AND name=?"), {root_id, did, it.key()});
+        conn.execute(QStringLiteral("DELETE FROM files WHERE root_id=? AND dir=? AND name=?"),
+                     {root_id, did, it.key()});
         ++result.removed;
     }
     for (const auto& [full, e] : children) {
@@ -119,8 +120,9 @@ DirSyncResult FileIndexStore::sync_dir(SqliteConnection& conn, qint64 root_id, c
             }
         } else if (it->size.isNull() || it->mtime.isNull() || it->size.toLongLong() != e.size
                    || it->mtime.toLongLong() != ms || it->kind != kind) {
-            conn.execute(QStringLiteral("UPDATE files SET size=?, mtime=?, kind=? WHERE root_id=? AND dir=? AND name=?"),
-                         {e.size, ms, kind, root_id, did, e.name});
+            conn.execute(
+                QStringLiteral("UPDATE files SET size=?, mtime=?, kind=? WHERE root_id=? AND dir=? AND name=?"),
+                {e.size, ms, kind, root_id, did, e.name});
             ++result.changed;
         }
     }

@@ -9,7 +9,7 @@ const char* const FileRowFeed::NAME = "brindle_file_rows";
 
 namespace file_row_feed_detail {
 
-constexpr int kRowsColumn = 5;  // the hidden argument: the rows pointer
+constexpr int kRowsColumn = 5; // the hidden argument: the rows pointer
 
 struct FeedCursor {
     sqlite3_vtab_cursor base;
@@ -69,9 +69,9 @@ int feed_close(sqlite3_vtab_cursor* cursor)
 int feed_filter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value** argv)
 {
     auto* cursor = reinterpret_cast<FeedCursor*>(base);
-    cursor->rows = argc > 0 ? static_cast<const std::vector<FileRowFeed::Row>*>(
-                                  sqlite3_value_pointer(argv[0], FileRowFeed::NAME))
-                            : nullptr;
+    cursor->rows = argc > 0
+        ? static_cast<const std::vector<FileRowFeed::Row>*>(sqlite3_value_pointer(argv[0], FileRowFeed::NAME))
+        : nullptr;
     cursor->at = 0;
     return SQLITE_OK;
 }
@@ -125,20 +125,30 @@ int feed_rowid(sqlite3_vtab_cursor* base, sqlite3_int64* rowid)
 
 // Eponymous only (no xCreate): it exists in every schema without a CREATE.
 const sqlite3_module kFeedModule = {
-    0,                 // iVersion
-    nullptr,           // xCreate
-    feed_connect,      // xConnect
-    feed_best_index,   // xBestIndex
-    feed_disconnect,   // xDisconnect
-    nullptr,           // xDestroy
-    feed_open,         // xOpen
-    feed_close,        // xClose
-    feed_filter,       // xFilter
-    feed_next,         // xNext
-    feed_eof,          // xEof
-    feed_column,       // xColumn
-    feed_rowid,        // xRowid
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    0,               // iVersion
+    nullptr,         // xCreate
+    feed_connect,    // xConnect
+    feed_best_index, // xBestIndex
+    feed_disconnect, // xDisconnect
+    nullptr,         // xDestroy
+    feed_open,       // xOpen
+    feed_close,      // xClose
+    feed_filter,     // xFilter
+    feed_next,       // xNext
+    feed_eof,        // xEof
+    feed_column,     // xColumn
+    feed_rowid,      // xRowid
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 } // namespace file_row_feed_detail

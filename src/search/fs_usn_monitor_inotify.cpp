@@ -37,7 +37,7 @@ int watch_budget()
 // The watch table of one monitor run: watch descriptor <-> folder path.
 class WatchTable {
 public:
-    WatchTable(int fd, int budget) : fd_(fd), budget_(budget) {}
+    WatchTable(int fd, int budget) : fd_(fd), budget_(budget) { }
 
     bool add(const QString& path)
     {
@@ -160,9 +160,9 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
         const int ready = ::poll(&p, 1, 50);
         const bool recover = recover_.exchange(false);
         if (recover)
-            covered.clear();  // every root again: watched folders are skipped
+            covered.clear(); // every root again: watched folders are skipped
         if (recover || roots_clock.elapsed() > 500) {
-            cover_roots(recover);  // roots added to the query later
+            cover_roots(recover); // roots added to the query later
             roots_clock.restart();
         }
         if (ready <= 0) {
@@ -200,9 +200,9 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
                 watch_subtree(full);
                 add_record({QStringLiteral("rescan"), full, std::nullopt, true, 0, 0.0});
             } else if (ev->mask & (IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY)) {
-                struct stat st {};
+                struct stat st { };
                 if (!lstat_any_length(fs_encode(full), &st))
-                    continue;  // gone again; its removal follows
+                    continue; // gone again; its removal follows
                 add_record({QStringLiteral("add"), full, std::nullopt, S_ISDIR(st.st_mode),
                             S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size),
                             double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9});

@@ -97,9 +97,9 @@ bool FsUsnMonitorThread::accepts(const QString& full, const QString& name, bool 
 }
 
 std::pair<QString, std::optional<QString>> FsUsnMonitorThread::_classify(std::uint32_t reason, std::uint64_t file_ref,
-                                                                          std::uint64_t parent_ref, const QString& name,
-                                                                          VolumeDevice& h, UsnDirCache& cache,
-                                                                          const QString& dl)
+                                                                         std::uint64_t parent_ref, const QString& name,
+                                                                         VolumeDevice& h, UsnDirCache& cache,
+                                                                         const QString& dl)
 {
     if (reason & _USN_REASON_RENAME_OLD_NAME)
         return {QStringLiteral("remove"), _usn_resolve_path(h, file_ref, parent_ref, name, dl, cache)};
@@ -220,7 +220,7 @@ bool FsUsnMonitorThread::run_journal(VolumeDevice& h, std::uint64_t journal_id, 
                 if (!path)
                     continue;
                 if (is_dir)
-                    forget_under(cache, *path);  // later changes must not resolve to the old path
+                    forget_under(cache, *path); // later changes must not resolve to the old path
                 if (!_under_root(*path))
                     continue;
                 add_record({QStringLiteral("remove"), *path, std::nullopt, is_dir, 0, 0.0});
@@ -291,10 +291,10 @@ void FsUsnMonitorThread::_write_batch(const UsnChangeBatch& batch)
                 touched.insert(dir);
                 if (rec->kind == QLatin1String("rescan")) {
                     // A moved-in folder also gets its own row in its parent.
-                    struct stat st {};
+                    struct stat st { };
                     const double mtime = lstat_any_length(fs_encode(rec->full), &st)
-                                             ? double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9
-                                             : 0.0;
+                        ? double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9
+                        : 0.0;
                     const QString stored_dir = FileIndexStore::_stored_path(*conn, rid, dir).value_or(dir);
                     const qint64 did = FileIndexStore::_dir_id(*conn, rid, stored_dir);
                     conn->execute(QStringLiteral("INSERT OR REPLACE INTO files(dir,name,root_id,size,mtime,kind) "
@@ -304,9 +304,10 @@ void FsUsnMonitorThread::_write_batch(const UsnChangeBatch& batch)
                 } else if (rec->kind == QLatin1String("add")) {
                     const QString stored_dir = FileIndexStore::_stored_path(*conn, rid, dir).value_or(dir);
                     const qint64 did = FileIndexStore::_dir_id(*conn, rid, stored_dir);
-                    conn->execute(QStringLiteral("INSERT OR REPLACE INTO files(dir,name,root_id,size,mtime,kind) "
-                                                 "VALUES(?,?,?,?,?,?)"),
-                                  {did, name, rid, rec->size, qint64(_ms(rec->mtime)), _classify_kind(name, rec->is_dir)});
+                    conn->execute(
+                        QStringLiteral("INSERT OR REPLACE INTO files(dir,name,root_id,size,mtime,kind) "
+                                       "VALUES(?,?,?,?,?,?)"),
+                        {did, name, rid, rec->size, qint64(_ms(rec->mtime)), _classify_kind(name, rec->is_dir)});
                 } else if (rec->is_dir) {
                     FileIndexStore::delete_subtree(*conn, rid, rec->full);
                 } else if (const auto stored_dir = FileIndexStore::_stored_path(*conn, rid, dir)) {

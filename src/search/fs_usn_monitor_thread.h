@@ -57,8 +57,8 @@ public:
     bool _under_root(const QString& full) const { return _root_for(full).has_value(); }
     // ("add" / "remove" / none, resolved old path for a rename's old name).
     std::pair<QString, std::optional<QString>> _classify(std::uint32_t reason, std::uint64_t file_ref,
-                                                         std::uint64_t parent_ref, const QString& name,
-                                                         VolumeDevice& h, UsnDirCache& cache, const QString& dl);
+                                                         std::uint64_t parent_ref, const QString& name, VolumeDevice& h,
+                                                         UsnDirCache& cache, const QString& dl);
     void _apply_and_emit(const UsnChangeBatch& batch);
     // Writes the batch into the index without announcing it row by row.
     void _write_batch(const UsnChangeBatch& batch);

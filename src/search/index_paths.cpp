@@ -48,8 +48,8 @@ QString index_db_path(const QString& partition)
     if (drive_form)
         name[0] = name[0].toUpper();
     const auto plain = [](QChar c) {
-        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-               (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
     };
     const QChar sep = policy.separator();
     // Letters, digits and separators (and a drive's colon) as themselves and

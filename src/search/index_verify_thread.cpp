@@ -27,7 +27,7 @@ bool is_folder(const QString& path)
 
 using namespace index_verify_thread_detail;
 
-IndexVerifyThread::IndexVerifyThread(FileIndexStore* store) : store_(store) {}
+IndexVerifyThread::IndexVerifyThread(FileIndexStore* store) : store_(store) { }
 
 IndexVerifyThread::~IndexVerifyThread()
 {

@@ -9,10 +9,9 @@
 
 namespace brindle {
 
-template <typename V>
-class LRUCache {
+template <typename V> class LRUCache {
 public:
-    explicit LRUCache(int cap) : cap_(cap > 0 ? cap : 1) {}
+    explicit LRUCache(int cap) : cap_(cap > 0 ? cap : 1) { }
 
     // The stored value (moved to the most recent end), or no value; a miss changes nothing.
     std::optional<V> get(const QString& key)

@@ -20,7 +20,7 @@ NameGramGatherer::NameGramGatherer(const QString& db_path, qint64 after, const s
         } catch (...) {
             if (!(stop && stop->load()))
                 _log_exc(QStringLiteral("NameGramGatherer"));
-            result_.reset();  // the caller posts the rows itself
+            result_.reset(); // the caller posts the rows itself
         }
     });
     thread_->setObjectName(QStringLiteral("fs_name_grams"));

@@ -44,15 +44,15 @@ qint64 feed_rows(sqlite3* db, const char* sql, qint64 bound, NameGramPostings& p
     qint64 last = bound;
     while (sqlite_step_row(db, rows.get())) {
         last = std::max(last, sqlite3_column_int64(rows.get(), 0));
-        postings.add(sqlite3_column_int64(rows.get(), 0), reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), 1)),
+        postings.add(sqlite3_column_int64(rows.get(), 0),
+                     reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), 1)),
                      sqlite3_column_bytes(rows.get(), 1));
     }
     return last;
 }
 
 // Runs `body` in the caller's transaction, or in one of its own.
-template <typename F>
-auto in_write_transaction(SqliteConnection& conn, F&& body)
+template <typename F> auto in_write_transaction(SqliteConnection& conn, F&& body)
 {
     sqlite3* db = conn.handle();
     const bool own = !conn.in_transaction();
@@ -75,13 +75,12 @@ auto in_write_transaction(SqliteConnection& conn, F&& body)
 void set_mark(SqliteConnection& conn, qint64 upto)
 {
     conn.execute(QStringLiteral("INSERT OR REPLACE INTO name_gram_mark(id, upto) VALUES(1, ?)"), {upto});
-    static const char kTriggers[] =
-        "CREATE TRIGGER IF NOT EXISTS tr_files_gram_insert AFTER INSERT ON files "
-        "WHEN new.rowid <= (SELECT upto FROM name_gram_mark) "
-        "BEGIN INSERT OR IGNORE INTO name_gram_dirty(file_rowid) VALUES(new.rowid); END;"
-        "CREATE TRIGGER IF NOT EXISTS tr_files_gram_rename AFTER UPDATE OF name ON files "
-        "WHEN new.rowid <= (SELECT upto FROM name_gram_mark) "
-        "BEGIN INSERT OR IGNORE INTO name_gram_dirty(file_rowid) VALUES(new.rowid); END;";
+    static const char kTriggers[] = "CREATE TRIGGER IF NOT EXISTS tr_files_gram_insert AFTER INSERT ON files "
+                                    "WHEN new.rowid <= (SELECT upto FROM name_gram_mark) "
+                                    "BEGIN INSERT OR IGNORE INTO name_gram_dirty(file_rowid) VALUES(new.rowid); END;"
+                                    "CREATE TRIGGER IF NOT EXISTS tr_files_gram_rename AFTER UPDATE OF name ON files "
+                                    "WHEN new.rowid <= (SELECT upto FROM name_gram_mark) "
+                                    "BEGIN INSERT OR IGNORE INTO name_gram_dirty(file_rowid) VALUES(new.rowid); END;";
     sqlite3* db = conn.handle();
     if (sqlite3_exec(db, kTriggers, nullptr, nullptr, nullptr) != SQLITE_OK)
         throw SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
@@ -171,9 +170,8 @@ void NameGramIndex::extend(SqliteConnection& conn)
             return 0;
         qint64 seg = scalar_or(conn, QStringLiteral("SELECT COALESCE(MAX(seg),0)+1 FROM name_grams"), 1);
         StmtPtr insert = prepare_gram_stmt(db, kInsertSegment);
-        NameGramPostings postings([&](NameGramPostings::Segment&& segment) {
-            write_segment(db, insert.get(), seg++, segment);
-        });
+        NameGramPostings postings(
+            [&](NameGramPostings::Segment&& segment) { write_segment(db, insert.get(), seg++, segment); });
         // Dirty rows first: each segment's lists must rise.
         feed_rows(db,
                   "SELECT f.rowid, f.name FROM name_gram_dirty g JOIN files f ON f.rowid=g.file_rowid "
@@ -193,7 +191,8 @@ NameGramIndex::Gathered NameGramIndex::gather(SqliteConnection& conn, qint64 aft
     Gathered out;
     out.after = after;
     NameGramPostings postings([&](NameGramPostings::Segment&& segment) { out.segments.push_back(std::move(segment)); });
-    out.last = feed_rows(conn.handle(), "SELECT rowid, name FROM files WHERE rowid > ? ORDER BY rowid", after, postings);
+    out.last =
+        feed_rows(conn.handle(), "SELECT rowid, name FROM files WHERE rowid > ? ORDER BY rowid", after, postings);
     postings.flush();
     return out;
 }
@@ -216,8 +215,7 @@ bool NameGramIndex::store(SqliteConnection& conn, Gathered&& gathered)
     });
 }
 
-std::optional<NameGramIndex::Candidates> NameGramIndex::candidates(SqliteConnection& conn,
-                                                                   const QStringList& keywords,
+std::optional<NameGramIndex::Candidates> NameGramIndex::candidates(SqliteConnection& conn, const QStringList& keywords,
                                                                    const std::function<bool()>& cancelled)
 {
     std::vector<quint32> grams;

@@ -69,7 +69,7 @@ public:
     // next extend or store.
     static void reset(SqliteConnection& conn);
     struct Candidates {
-        std::vector<qint64> rowids;  // ascending, each at most `upto`
+        std::vector<qint64> rowids; // ascending, each at most `upto`
         qint64 upto = 0;
     };
     // Pieces held by at least one name in this many are not worth narrowing

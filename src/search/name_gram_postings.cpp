@@ -26,7 +26,7 @@ constexpr std::size_t kFirstSlots = 1 << 14;
 
 using namespace name_gram_postings_detail;
 
-NameGramPostings::NameGramPostings(Sink sink) : sink_(std::move(sink)), slots_(kFirstSlots) {}
+NameGramPostings::NameGramPostings(Sink sink) : sink_(std::move(sink)), slots_(kFirstSlots) { }
 
 // Open addressing: this runs once per piece of every indexed name.
 NameGramPostings::Slot& NameGramPostings::slot_of(quint32 piece)
@@ -74,7 +74,7 @@ void NameGramPostings::add(qint64 rowid, const char* utf8, int bytes)
     for (std::size_t i = 0; i + 3 <= folded_.size(); ++i) {
         Slot& s = slot_of(piece_at(p + i));
         if (s.last == rowid)
-            continue;  // a piece found twice in one name
+            continue; // a piece found twice in one name
         put_varint(s.bytes, quint64(rowid - s.last));
         s.last = rowid;
     }

@@ -13,7 +13,7 @@ namespace brindle {
 
 class NameGramPostings {
 public:
-    using Segment = std::vector<std::pair<quint32, std::string>>;  // piece, encoded rowids
+    using Segment = std::vector<std::pair<quint32, std::string>>; // piece, encoded rowids
     using Sink = std::function<void(Segment&&)>;
 
     explicit NameGramPostings(Sink sink);
@@ -31,7 +31,7 @@ public:
 
 private:
     struct Slot {
-        quint32 key = 0;  // piece + 1; 0 is a free slot
+        quint32 key = 0; // piece + 1; 0 is a free slot
         qint64 last = 0;
         std::string bytes;
     };

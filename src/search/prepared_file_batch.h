@@ -16,9 +16,9 @@ class PreparedFileBatch {
 public:
     struct Folder {
         QString path;
-        std::size_t first = 0;  // its first row in rows()
+        std::size_t first = 0; // its first row in rows()
         std::size_t count = 0;
-        __int128 mtime_ms = 0;  // wide enough not to wrap before the totals check
+        __int128 mtime_ms = 0; // wide enough not to wrap before the totals check
         __int128 size = 0;
     };
 

@@ -65,7 +65,7 @@ private:
     StoreBackground* background_;
     sqlite3* db_;
     std::atomic<bool> stop_{false};
-    const bool entered_;  // after stop_, whose address entering hands out
+    const bool entered_; // after stop_, whose address entering hands out
 };
 
 } // namespace brindle

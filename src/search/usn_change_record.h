@@ -10,7 +10,7 @@ namespace brindle {
 struct UsnChangeRecord {
     QString kind;
     QString full;
-    std::optional<QString> old_full;  // never filled; kept for the six positions
+    std::optional<QString> old_full; // never filled; kept for the six positions
     bool is_dir = false;
     qint64 size = 0;
     double mtime = 0.0;

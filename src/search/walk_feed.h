@@ -61,12 +61,12 @@ private:
     FolderProbe probe_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<WalkFolder> pending_;  // folders to list, the last first
-    std::deque<std::shared_ptr<Stream>> streams_;  // folders being listed or not yet fully taken
-    std::shared_ptr<Stream> reading_;  // the folder the consumer is in the middle of
-    std::size_t waiting_ = 0;  // chunks in streams_
-    int busy_ = 0;  // workers listing a folder
-    int live_ = 0;  // workers not yet ended
+    std::vector<WalkFolder> pending_;             // folders to list, the last first
+    std::deque<std::shared_ptr<Stream>> streams_; // folders being listed or not yet fully taken
+    std::shared_ptr<Stream> reading_;             // the folder the consumer is in the middle of
+    std::size_t waiting_ = 0;                     // chunks in streams_
+    int busy_ = 0;                                // workers listing a folder
+    int live_ = 0;                                // workers not yet ended
     bool stop_ = false;
     std::exception_ptr failure_;
     std::vector<GuardedThread*> threads_;

@@ -21,7 +21,8 @@ namespace walk_folder_reader_detail {
 bool walk_statx(int dir_fd, const char* name, struct statx& out)
 {
     return statx(dir_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
-                 STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_INO, &out) == 0;
+                 STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_INO, &out)
+        == 0;
 }
 
 unsigned long long walk_dev(const struct statx& st)
@@ -49,7 +50,7 @@ bool WalkChain::holds(unsigned long long d, unsigned long long i) const
 
 std::optional<WalkFolder> WalkRules::start(const QString& root)
 {
-    struct statx st {};
+    struct statx st { };
     if (!walk_statx(AT_FDCWD, fs_encode(root).constData(), st) || !S_ISDIR(st.stx_mode))
         return std::nullopt;
     root_dev = walk_dev(st);
@@ -113,9 +114,9 @@ bool WalkFolderReader::next(WalkEntry& out, std::optional<WalkFolder>& enter)
         if (rules_.is_cancelled())
             return false;
         const char* raw = names_.data() + name_starts_[next_name_++];
-        struct statx st {};
+        struct statx st { };
         if (!walk_statx(dirfd(dir_), raw, st))
-            continue;  // gone since the listing
+            continue; // gone since the listing
         const bool is_dir = S_ISDIR(st.stx_mode);
         if (!is_dir && !searchable_)
             continue;
@@ -137,9 +138,9 @@ bool WalkFolderReader::next(WalkEntry& out, std::optional<WalkFolder>& enter)
                         handle_ = std::make_shared<const WalkDirHandle>(own);
                 }
                 // Out of descriptors: the subfolder is opened by its path.
-                enter = WalkFolder{out.full,
-                                   std::make_shared<const WalkChain>(WalkChain{dev, st.stx_ino, folder_.chain}),
-                                   handle_, handle_ ? std::string(raw) : std::string()};
+                enter =
+                    WalkFolder{out.full, std::make_shared<const WalkChain>(WalkChain{dev, st.stx_ino, folder_.chain}),
+                               handle_, handle_ ? std::string(raw) : std::string()};
             }
         }
         return true;

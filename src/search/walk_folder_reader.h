@@ -25,12 +25,12 @@ namespace brindle {
 
 struct WalkEntry {
     QString dir;  // the listed folder, shared by its entries
-    QString full;  // folders only: a file's is dir joined with name
+    QString full; // folders only: a file's is dir joined with name
     QString name;
     qint64 size = 0;
     double mtime = 0.0;
     bool is_dir = false;
-    quint32 attrs = 0;  // 0x10 folder, 0x2 hidden (a dot name)
+    quint32 attrs = 0; // 0x10 folder, 0x2 hidden (a dot name)
 };
 
 // (device, inode) of a folder and of its ancestors up to the root.
@@ -46,14 +46,14 @@ struct WalkChain {
 // that neither depth nor path length limits the walk.
 struct WalkDirHandle {
     int fd_ = -1;
-    explicit WalkDirHandle(int f) : fd_(f) {}
+    explicit WalkDirHandle(int f) : fd_(f) { }
     ~WalkDirHandle();
     WalkDirHandle(const WalkDirHandle&) = delete;
     WalkDirHandle& operator=(const WalkDirHandle&) = delete;
 };
 
 struct WalkFolder {
-    QString path;  // spelled as the entries' `dir`
+    QString path; // spelled as the entries' `dir`
     std::shared_ptr<const WalkChain> chain;
     // The parent folder and this folder's name in it, as the file system
     // gives it; no parent: opened by its path (the root).
@@ -93,10 +93,10 @@ private:
     WalkFolder folder_;
     const WalkRules& rules_;
     __dirstream* dir_ = nullptr;
-    std::shared_ptr<const WalkDirHandle> handle_;  // for the subfolders, made at the first one
+    std::shared_ptr<const WalkDirHandle> handle_; // for the subfolders, made at the first one
     bool searchable_ = false;
-    std::string names_;  // each ended by a zero byte
-    std::vector<std::size_t> name_starts_;  // in byte order of the names
+    std::string names_;                    // each ended by a zero byte
+    std::vector<std::size_t> name_starts_; // in byte order of the names
     std::size_t next_name_ = 0;
 };
 

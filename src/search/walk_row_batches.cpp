@@ -25,7 +25,7 @@ WalkRowBatches::~WalkRowBatches()
 {
     stop_ = true;
     {
-        std::lock_guard guard(mutex_);  // no wait can miss the stop
+        std::lock_guard guard(mutex_); // no wait can miss the stop
     }
     changed_.notify_all();
     thread_->wait();
@@ -81,7 +81,7 @@ void WalkRowBatches::form()
                 if (batch.rows.size() < batch_rows_)
                     continue;
                 if (!hand_over(batch))
-                    break;  // stopped
+                    break; // stopped
                 batch = fresh_batch();
             }
         }

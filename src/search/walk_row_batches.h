@@ -47,7 +47,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Batch> ready_;
-    std::vector<Batch> spent_;  // given back, to clear and reuse
+    std::vector<Batch> spent_; // given back, to clear and reuse
     bool ended_ = false;
     std::atomic<bool> stop_{false};
     std::exception_ptr failure_;

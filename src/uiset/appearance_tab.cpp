@@ -131,7 +131,8 @@ AppearanceTab::AppearanceTab(const StyleDialogContext& ctx) : ctx_(ctx)
         spin->setObjectName(QStringLiteral("grid_width_spin"));
         spin->setRange(0, 5);
         spin->setValue(static_cast<int>(loose_int(cfg.get("grid_width")).value_or(1)));
-        connect(spin, &QSpinBox::valueChanged, this, [&win_slots, spin](int) { win_slots._on_grid_width_changed(spin); });
+        connect(spin, &QSpinBox::valueChanged, this,
+                [&win_slots, spin](int) { win_slots._on_grid_width_changed(spin); });
         form->addRow(QStringLiteral("网格线粗细:"), spin);
     }
 }

@@ -22,7 +22,7 @@ class ForwardingCloudSync final : public CloudSyncPort {
 public:
     using Sync = std::function<void(const QString& mode, const QString& module, const QStringList& file_paths,
                                     std::function<void()> reload_fn)>;
-    explicit ForwardingCloudSync(Sync sync) : sync_(std::move(sync)) {}
+    explicit ForwardingCloudSync(Sync sync) : sync_(std::move(sync)) { }
     void _cloud_sync(const QString& mode, const QString& module, const QStringList& file_paths,
                      std::function<void()> reload_fn) override
     {

@@ -40,7 +40,7 @@ QString month_combo_qss(const TitleInk& ink)
     return QStringLiteral(
                "QComboBox { color: %1; background-color: transparent; border: 1px solid %1; "
                "border-radius: 5px; padding: 3px 5px; text-align: center; }"
-               "QComboBox { combobox-popup: 0; }"  // a list of the box's visible rows, not a menu one screen high
+               "QComboBox { combobox-popup: 0; }" // a list of the box's visible rows, not a menu one screen high
                "QComboBox::drop-down { border: none; width: 0px; }"
                "QComboBox::down-arrow { image: none; border: none; width: 0px; height: 0px; }"
                "QComboBox:hover { background-color: %2; }"
@@ -61,42 +61,39 @@ QString month_nav_button_qss(const TitleInk& ink)
 
 QString countdown_combo_qss(const TitleInk& s)
 {
-    return QStringLiteral(
-               "QComboBox, Qlabel { color: %1; background-color: transparent; border: 1px solid %1; "
-               "border-radius: 5px; padding: 3px 5px; text-align: center; }"
-               "QComboBox { combobox-popup: 0; }"  // a scrolling list of a few rows, not one screen high
-               "QComboBox::drop-down { border: none; width: 0px; }"
-               "QComboBox::down-arrow { image: none; border: none; width: 0px; height: 0px; }"
-               "QComboBox:hover { background-color: %2; border-color: %1; }"
-               "QComboBox QAbstractItemView { color: %3; background-color: %7; "
-               "selection-background-color: %4; border: 1px solid %5; }"
-               "QComboBox QAbstractItemView::item:selected { background-color: %6; }")
+    return QStringLiteral("QComboBox, Qlabel { color: %1; background-color: transparent; border: 1px solid %1; "
+                          "border-radius: 5px; padding: 3px 5px; text-align: center; }"
+                          "QComboBox { combobox-popup: 0; }" // a scrolling list of a few rows, not one screen high
+                          "QComboBox::drop-down { border: none; width: 0px; }"
+                          "QComboBox::down-arrow { image: none; border: none; width: 0px; height: 0px; }"
+                          "QComboBox:hover { background-color: %2; border-color: %1; }"
+                          "QComboBox QAbstractItemView { color: %3; background-color: %7; "
+                          "selection-background-color: %4; border: 1px solid %5; }"
+                          "QComboBox QAbstractItemView::item:selected { background-color: %6; }")
         .arg(s.t, rgb3(s, 80), rgb3(s, 255), rgb3(s, 50), rgb3(s, 100), rgb3(s, 60), list_ground(s, 200));
 }
 
-const QString _status_btn_qss = QStringLiteral(
-    "QPushButton { color: #ffffff; background-color: #2f68e0; border: 1px solid #2f68e0; "
-    "border-radius: 4px; padding: 2px 8px; }"
-    "QPushButton:hover { background-color: #2a5fcc; border-color: #2a5fcc; }"
-    "QPushButton:pressed { background-color: #2454b8; border-color: #2454b8; }");
+const QString _status_btn_qss =
+    QStringLiteral("QPushButton { color: #ffffff; background-color: #2f68e0; border: 1px solid #2f68e0; "
+                   "border-radius: 4px; padding: 2px 8px; }"
+                   "QPushButton:hover { background-color: #2a5fcc; border-color: #2a5fcc; }"
+                   "QPushButton:pressed { background-color: #2454b8; border-color: #2454b8; }");
 
 QString tools_cmd_btn_style(const QString& c)
 {
-    return QStringLiteral("QPushButton { padding: 6px 0px; border: 1px solid ") + c +
-           QStringLiteral("; border-radius: 4px; background-color: transparent; color: ") + c +
-           QStringLiteral("; }QPushButton:hover { padding: 5px 0px; border: 2px solid ") + c +
-           QStringLiteral("; }QPushButton:pressed { padding: 5px 0px; border: 2px solid ") + c +
-           QStringLiteral("; }");
+    return QStringLiteral("QPushButton { padding: 6px 0px; border: 1px solid ") + c
+        + QStringLiteral("; border-radius: 4px; background-color: transparent; color: ") + c
+        + QStringLiteral("; }QPushButton:hover { padding: 5px 0px; border: 2px solid ") + c
+        + QStringLiteral("; }QPushButton:pressed { padding: 5px 0px; border: 2px solid ") + c + QStringLiteral("; }");
 }
 
 QString tools_nav_btn_style(const QString& c)
 {
-    return QStringLiteral("QPushButton { padding: 8px 0px; text-align: center; border: 1px solid ") + c +
-           QStringLiteral("; border-radius: 5px; background-color: transparent; color: ") + c +
-           QStringLiteral("; }QPushButton:hover { padding: 7px 0px; border: 2px solid ") + c +
-           QStringLiteral("; }QPushButton:checked { padding: 7px 0px; border: 2px solid ") + c +
-           QStringLiteral("; font-weight: bold; background-color: transparent; color: ") + c +
-           QStringLiteral("; }");
+    return QStringLiteral("QPushButton { padding: 8px 0px; text-align: center; border: 1px solid ") + c
+        + QStringLiteral("; border-radius: 5px; background-color: transparent; color: ") + c
+        + QStringLiteral("; }QPushButton:hover { padding: 7px 0px; border: 2px solid ") + c
+        + QStringLiteral("; }QPushButton:checked { padding: 7px 0px; border: 2px solid ") + c
+        + QStringLiteral("; font-weight: bold; background-color: transparent; color: ") + c + QStringLiteral("; }");
 }
 
 QString tool_label_qss(const QString& a)

@@ -82,7 +82,8 @@ MarksTab::MarksTab(const StyleDialogContext& ctx) : ctx_(ctx)
     text_color_btn->setObjectName(QStringLiteral("mark_text_color_btn"));
     set_widget_style_sheet(text_color_btn, ctx_._swatch("mark_text_color"));
     text_form->addRow(QStringLiteral("文字颜色:"), text_color_btn);
-    connect(font_combo, &QFontComboBox::currentFontChanged, this, [&ui](const QFont& f) { ui._on_mark_font_changed(f); });
+    connect(font_combo, &QFontComboBox::currentFontChanged, this,
+            [&ui](const QFont& f) { ui._on_mark_font_changed(f); });
     connect(size_spin, &QSpinBox::valueChanged, this, [&ui](int v) { ui._on_mark_font_size_changed(v); });
     connect(weight_combo, &QComboBox::currentTextChanged, this,
             [&ui](const QString& w) { ui._on_mark_font_weight_changed(w); });
@@ -111,7 +112,8 @@ MarksTab::MarksTab(const StyleDialogContext& ctx) : ctx_(ctx)
         auto* value_label = new QLabel(QString::number(stored));
         value_label->setObjectName(QString::fromLatin1(name) + QStringLiteral("_label"));
         value_label->setMinimumWidth(28);
-        connect(s, &QSlider::valueChanged, this, [&win_slots, slot, value_label](int v) { (win_slots.*slot)(v, value_label); });
+        connect(s, &QSlider::valueChanged, this,
+                [&win_slots, slot, value_label](int v) { (win_slots.*slot)(v, value_label); });
         auto* row = new QHBoxLayout;
         row->addWidget(s, 1);
         row->addWidget(value_label);
@@ -120,8 +122,8 @@ MarksTab::MarksTab(const StyleDialogContext& ctx) : ctx_(ctx)
     };
     QSlider* alpha_slider = slider("背景透明度:", "mark_bg_alpha_slider", "mark_bg_alpha", 0, 255,
                                    &WindowStyleSlots::_on_mark_bg_alpha_changed);
-    QSlider* size_slider = slider("标记大小:", "mark_size_slider", "mark_size", 16, 48,
-                                  &WindowStyleSlots::_on_mark_size_changed);
+    QSlider* size_slider =
+        slider("标记大小:", "mark_size_slider", "mark_size", 16, 48, &WindowStyleSlots::_on_mark_size_changed);
     QSlider* radius_slider = slider("圆角大小:", "mark_radius_slider", "mark_border_radius", 0, 24,
                                     &WindowStyleSlots::_on_mark_radius_changed);
 
@@ -164,11 +166,12 @@ void MarksTab::update_preview()
     auto style = [&](QLabel* label, const char* colour_key) {
         QColor bg(json_text(cfg.get(colour_key)));
         bg.setAlpha(static_cast<int>(std::clamp<long long>(bg_alpha, 0, 255)));
-        bg = _readable_mark_ground(bg, QColor(text_color));  // as the grid's marks show it
-        set_widget_style_sheet(label, QStringLiteral("background-color: %1; color: %2; font-family: %3; "
-                                                     "font-size: %4px; font-weight: %5; border-radius: %6px;")
-                                          .arg(rgba_of(bg, bg.alpha()), text_color, font_family, font_size,
-                                               font_weight, scaled_px(radius)));
+        bg = _readable_mark_ground(bg, QColor(text_color)); // as the grid's marks show it
+        set_widget_style_sheet(
+            label,
+            QStringLiteral("background-color: %1; color: %2; font-family: %3; "
+                           "font-size: %4px; font-weight: %5; border-radius: %6px;")
+                .arg(rgba_of(bg, bg.alpha()), text_color, font_family, font_size, font_weight, scaled_px(radius)));
         label->setFixedSize(side, side);
     };
     style(preview_holiday_label_, "mark_holiday_bg_color");

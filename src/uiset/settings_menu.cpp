@@ -28,7 +28,8 @@ SettingsMenu::SettingsMenu(QWidget* window, SettingsMenuActions actions) : windo
                      [this, auto_start, toggle = actions.on_auto_start_toggled](bool checked) {
                          const bool done = toggle ? toggle(checked) : false;
                          if (!toggle)
-                             ZhMessageBox::information(window_, QStringLiteral("提示"), QStringLiteral("该功能暂不可用"));
+                             ZhMessageBox::information(window_, QStringLiteral("提示"),
+                                                       QStringLiteral("该功能暂不可用"));
                          // A change that did not happen is taken back from the check mark.
                          if (!done && auto_start) {
                              const QSignalBlocker block(auto_start);
@@ -47,9 +48,12 @@ SettingsMenu::SettingsMenu(QWidget* window, SettingsMenuActions actions) : windo
         const char* key;
     };
     const CloudEntry entries[] = {
-        {&member_action_, "会员中心", "member"},         {&device_action_, "设备管理", "devices"},
-        {&cloud_storage_action_, "云空间管理", "cloud_storage"}, {&msg_action_, "留言交流", "msg"},
-        {&tutorial_action_, "使用教程", "tutorial"},     {&update_action_, "检查更新", "update"},
+        {&member_action_, "会员中心", "member"},
+        {&device_action_, "设备管理", "devices"},
+        {&cloud_storage_action_, "云空间管理", "cloud_storage"},
+        {&msg_action_, "留言交流", "msg"},
+        {&tutorial_action_, "使用教程", "tutorial"},
+        {&update_action_, "检查更新", "update"},
     };
     for (const CloudEntry& e : entries) {
         *e.slot = new QAction(QString::fromUtf8(e.text), window);

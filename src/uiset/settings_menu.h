@@ -21,9 +21,9 @@ struct SettingsMenuActions {
     std::function<void()> open_notepad_manager;
     std::function<void()> open_style_settings;
     std::function<bool()> check_auto_start_status;
-    std::function<bool(bool checked)> on_auto_start_toggled;  // false: not changed
+    std::function<bool(bool checked)> on_auto_start_toggled; // false: not changed
     std::function<void()> show_shortcut_settings;
-    std::function<void(const QString& key)> open_cloud;       // "member", "devices", ...
+    std::function<void(const QString& key)> open_cloud; // "member", "devices", ...
 };
 
 class SettingsMenu {

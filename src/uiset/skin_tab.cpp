@@ -25,12 +25,12 @@ namespace {
 
 // The keys a user skin holds, in this order.
 const char* const kUserSkinKeys[] = {
-    "window_bg_color", "window_alpha", "title_bg_color", "title_bg_alpha", "right_bg_color",
-    "right_bg_alpha", "week_bg_color", "week_bg_alpha", "calendar_bg_color", "calendar_bg_alpha",
-    "today_bg_color", "today_bg_alpha", "grid_color", "grid_width",
+    "window_bg_color", "window_alpha",   "title_bg_color", "title_bg_alpha",    "right_bg_color",
+    "right_bg_alpha",  "week_bg_color",  "week_bg_alpha",  "calendar_bg_color", "calendar_bg_alpha",
+    "today_bg_color",  "today_bg_alpha", "grid_color",     "grid_width",
 };
 
-const QColor kCurrentSkinColor(0, 110, 0);  // dark enough to read on white
+const QColor kCurrentSkinColor(0, 110, 0); // dark enough to read on white
 
 } // namespace
 
@@ -45,8 +45,9 @@ SkinTab::SkinTab(const StyleDialogContext& ctx) : ctx_(ctx)
     skin_list_->setObjectName(QStringLiteral("skin_list"));
     skin_list_->setFixedHeight(200);
     // The toolkit's light selection blue leaves white text below a readable contrast.
-    set_widget_style_sheet(skin_list_, QStringLiteral("QListWidget { selection-background-color: #1f5fb0; "
-                                                      "selection-color: #ffffff; }"));
+    set_widget_style_sheet(skin_list_,
+                           QStringLiteral("QListWidget { selection-background-color: #1f5fb0; "
+                                          "selection-color: #ffffff; }"));
     const QString current = QString::fromStdString(ctx_.host.host_config().get_current_skin());
     fill_skin_list(current);
     layout->addWidget(skin_list_);
@@ -55,8 +56,9 @@ SkinTab::SkinTab(const StyleDialogContext& ctx) : ctx_(ctx)
     preview_label_->setObjectName(QStringLiteral("preview_label"));
     preview_label_->setAlignment(Qt::AlignCenter);
     preview_label_->setFixedHeight(80);
-    set_widget_style_sheet(preview_label_, QStringLiteral("border: 1px solid %1; border-radius: 5px; padding: 5px;")
-                                               .arg(ctx_.th.at(QStringLiteral("box_border"))));
+    set_widget_style_sheet(preview_label_,
+                           QStringLiteral("border: 1px solid %1; border-radius: 5px; padding: 5px;")
+                               .arg(ctx_.th.at(QStringLiteral("box_border"))));
     layout->addWidget(preview_label_);
     connect(skin_list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { on_skin_selected(item); });
 
@@ -103,8 +105,9 @@ void SkinTab::on_skin_selected(QListWidgetItem* item)
     const QString stored = skin.contains("window_bg_color") ? json_text(skin["window_bg_color"]) : QString();
     const QString bg = skin.contains("window_bg_color") ? stored : QStringLiteral("#f0f0f0");
     preview_label_->setText(item->text() + QLatin1Char('\n') + stored);
-    set_widget_style_sheet(preview_label_, QStringLiteral("background-color: %1; color: %2; border-radius: 5px; padding: 10px;")
-                                               .arg(bg, _contrast_text(QColor(bg))));
+    set_widget_style_sheet(preview_label_,
+                           QStringLiteral("background-color: %1; color: %2; border-radius: 5px; padding: 10px;")
+                               .arg(bg, _contrast_text(QColor(bg))));
 }
 
 void SkinTab::apply_skin()
@@ -144,8 +147,9 @@ void SkinTab::save_current_as_skin()
         }
         Json& table = skins();
         if (table.contains(name.toStdString())) {
-            const int answer = ZhMessageBox::question(name_dialog, QStringLiteral("确认"),
-                                                      QStringLiteral("皮肤 '") + name + QStringLiteral("' 已存在，是否覆盖？"));
+            const int answer =
+                ZhMessageBox::question(name_dialog, QStringLiteral("确认"),
+                                       QStringLiteral("皮肤 '") + name + QStringLiteral("' 已存在，是否覆盖？"));
             if (answer != QMessageBox::Yes)
                 return;
         }
@@ -155,7 +159,8 @@ void SkinTab::save_current_as_skin()
             new_skin[key] = cfg.get(key);
         table[name.toStdString()] = std::move(new_skin);
         cfg.put("current_skin", name.toStdString());
-        const bool saved = save_setting_or_tell(name_dialog, "skins", QStringLiteral("皮肤 ") + name, [&] { cfg.save(); });
+        const bool saved =
+            save_setting_or_tell(name_dialog, "skins", QStringLiteral("皮肤 ") + name, [&] { cfg.save(); });
         fill_skin_list(name);
         if (saved)
             ZhMessageBox::information(name_dialog, QStringLiteral("成功"),

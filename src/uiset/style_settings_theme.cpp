@@ -6,16 +6,15 @@
 
 namespace brindle {
 
-const QStringList REMINDER_MUSIC_EXTS = {QStringLiteral(".wav"), QStringLiteral(".mp3"),
-                                         QStringLiteral(".m4a"), QStringLiteral(".flac")};
+const QStringList REMINDER_MUSIC_EXTS = {QStringLiteral(".wav"), QStringLiteral(".mp3"), QStringLiteral(".m4a"),
+                                         QStringLiteral(".flac")};
 
 const StyleSettingsTheme& dark_style_settings_theme()
 {
     static const StyleSettingsTheme table = {
-        {"box_bg", "#2d2d31"},   {"box_border", "#4a4a52"}, {"text", "#e9e9ea"},
-        {"hint", "#a8adb4"},     {"field_bg", "#252528"},   {"table_bg", "#252528"},
-        {"table_alt", "#2b2b2f"}, {"line", "#3f3f45"},      {"row_line", "#3a3a40"},
-        {"head_bg", "#333338"},
+        {"box_bg", "#2d2d31"},   {"box_border", "#4a4a52"}, {"text", "#e9e9ea"},      {"hint", "#a8adb4"},
+        {"field_bg", "#252528"}, {"table_bg", "#252528"},   {"table_alt", "#2b2b2f"}, {"line", "#3f3f45"},
+        {"row_line", "#3a3a40"}, {"head_bg", "#333338"},
     };
     return table;
 }
@@ -23,10 +22,9 @@ const StyleSettingsTheme& dark_style_settings_theme()
 const StyleSettingsTheme& light_style_settings_theme()
 {
     static const StyleSettingsTheme table = {
-        {"box_bg", "#f5f5f5"},   {"box_border", "#cccccc"}, {"text", "#000000"},
-        {"hint", "#888888"},     {"field_bg", "#ffffff"},   {"table_bg", "#ffffff"},
-        {"table_alt", "#f7f7f7"}, {"line", "#dddddd"},      {"row_line", "#eeeeee"},
-        {"head_bg", "#f0f0f0"},
+        {"box_bg", "#f5f5f5"},   {"box_border", "#cccccc"}, {"text", "#000000"},      {"hint", "#888888"},
+        {"field_bg", "#ffffff"}, {"table_bg", "#ffffff"},   {"table_alt", "#f7f7f7"}, {"line", "#dddddd"},
+        {"row_line", "#eeeeee"}, {"head_bg", "#f0f0f0"},
     };
     return table;
 }
@@ -37,9 +35,12 @@ std::optional<UiColorScheme> desktop_color_scheme()
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         if (QStyleHints* hints = app->styleHints()) {
             switch (hints->colorScheme()) {
-            case Qt::ColorScheme::Dark: return UiColorScheme::Dark;
-            case Qt::ColorScheme::Light: return UiColorScheme::Light;
-            default: break;
+            case Qt::ColorScheme::Dark:
+                return UiColorScheme::Dark;
+            case Qt::ColorScheme::Light:
+                return UiColorScheme::Light;
+            default:
+                break;
             }
         }
     }

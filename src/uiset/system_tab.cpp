@@ -42,8 +42,9 @@ namespace {
 QString test_button_style(const QColor& ink, const QString& ground)
 {
     const QString c = _readable_ink(ink, QColor(ground), 4.5).name();
-    return QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 4px; padding: 5px 15px; "
-                          "background-color: transparent; }QPushButton:hover { background-color: rgba(%2, %3, %4, 0.15); }")
+    return QStringLiteral(
+               "QPushButton { color: %1; border: 1px solid %1; border-radius: 4px; padding: 5px 15px; "
+               "background-color: transparent; }QPushButton:hover { background-color: rgba(%2, %3, %4, 0.15); }")
         .arg(c)
         .arg(ink.red())
         .arg(ink.green())
@@ -66,8 +67,14 @@ QString normalised(const QString& path)
 
 } // namespace
 
-QString SystemTab::music_dir() { return data_file(QStringLiteral("music")); }
-QString SystemTab::icon_dir() { return data_file(QStringLiteral("icon")); }
+QString SystemTab::music_dir()
+{
+    return data_file(QStringLiteral("music"));
+}
+QString SystemTab::icon_dir()
+{
+    return data_file(QStringLiteral("icon"));
+}
 
 void SystemTab::settings_reload(UiSet& ui, UiSetHost& host)
 {
@@ -98,9 +105,10 @@ SystemTab::SystemTab(const StyleDialogContext& ctx) : ctx_(ctx)
     auto* page = new QVBoxLayout(content);
     scroll->setWidget(content);
     outer->addWidget(scroll);
-    const QString hint_css = QStringLiteral("color: %1; font-size: %2px; padding: %3px;")
-                                 .arg(_readable_ink(QColor(ctx_.th.at("hint")), QColor(ctx_.th.at("box_bg")), 4.5).name())
-                                 .arg(_spx(12));
+    const QString hint_css =
+        QStringLiteral("color: %1; font-size: %2px; padding: %3px;")
+            .arg(_readable_ink(QColor(ctx_.th.at("hint")), QColor(ctx_.th.at("box_bg")), 4.5).name())
+            .arg(_spx(12));
     auto group = [&](const char* title) {
         auto* g = new QGroupBox(QString::fromUtf8(title));
         set_widget_style_sheet(g, ctx_.groupbox_style);
@@ -163,7 +171,9 @@ SystemTab::SystemTab(const StyleDialogContext& ctx) : ctx_(ctx)
     ctx_.host.watch_reminder_sound(
         test_music_btn_, [this] { show_test_idle(QStringLiteral("测试播放")); },
         [this] { show_test_idle(QStringLiteral("无可用音频设备")); });
-    music_form->addRow(QString(), hint(QStringLiteral("💡 支持格式：WAV、MP3、M4A、FLAC\n将音乐文件放入 CData/music 目录即可自动识别"), 5));
+    music_form->addRow(
+        QString(),
+        hint(QStringLiteral("💡 支持格式：WAV、MP3、M4A、FLAC\n将音乐文件放入 CData/music 目录即可自动识别"), 5));
 
     // 程序图标设置
     QDir().mkpath(icon_dir());
@@ -179,8 +189,9 @@ SystemTab::SystemTab(const StyleDialogContext& ctx) : ctx_(ctx)
     icon_preview_->setObjectName(QStringLiteral("icon_preview"));
     icon_preview_->setFixedSize(26, 26);
     icon_preview_->setAlignment(Qt::AlignCenter);
-    set_widget_style_sheet(icon_preview_, QStringLiteral("border: 1px solid %1; border-radius: 3px; background: %2; font-size: 10px;")
-                                              .arg(ctx_.th.at("box_border"), ctx_.th.at("field_bg")));
+    set_widget_style_sheet(icon_preview_,
+                           QStringLiteral("border: 1px solid %1; border-radius: 3px; background: %2; font-size: 10px;")
+                               .arg(ctx_.th.at("box_border"), ctx_.th.at("field_bg")));
     icon_row->addWidget(icon_preview_);
     icon_row->addStretch();
     auto* icon_refresh = button("刷新", "icon_refresh_btn");
@@ -192,7 +203,9 @@ SystemTab::SystemTab(const StyleDialogContext& ctx) : ctx_(ctx)
     icon_row->addWidget(open_dir);
     icon_row->addWidget(reset);
     icon_form->addRow(QString(), icon_row);
-    icon_note_ = hint(QStringLiteral("💡 支持 ICO / PNG 图标；把文件放进 CData/icon 目录，点「刷新」即可看到。选择后立即生效，下次启动仍然有效。"), 3);
+    icon_note_ = hint(QStringLiteral("💡 支持 ICO / PNG 图标；把文件放进 CData/icon "
+                                     "目录，点「刷新」即可看到。选择后立即生效，下次启动仍然有效。"),
+                      3);
     icon_note_->setObjectName(QStringLiteral("icon_note"));
     icon_form->addRow(QString(), icon_note_);
     connect(icon_combo_, &QComboBox::currentIndexChanged, this, [this](int i) { on_icon_selected(i); });
@@ -212,8 +225,8 @@ SystemTab::SystemTab(const StyleDialogContext& ctx) : ctx_(ctx)
         s->setObjectName(QString::fromLatin1(name));
         s->setRange(lo, hi);
         s->setSuffix(QStringLiteral(" px"));
-        s->setValue(static_cast<int>(std::clamp<long long>(
-            loose_int(ctx_.host.host_config().get(key)).value_or(fallback), lo, hi)));
+        s->setValue(static_cast<int>(
+            std::clamp<long long>(loose_int(ctx_.host.host_config().get(key)).value_or(fallback), lo, hi)));
         connect(s, &QSpinBox::valueChanged, this, [this, key](int v) { ctx_.host.host_config().set(key, v); });
         return s;
     };
@@ -251,7 +264,8 @@ SystemTab::SystemTab(const StyleDialogContext& ctx) : ctx_(ctx)
 
 void SystemTab::show_music_name(const QString& path)
 {
-    music_path_label_->setText(path.isEmpty() ? QStringLiteral("未设置（使用系统提示音）") : QFileInfo(path).fileName());
+    music_path_label_->setText(path.isEmpty() ? QStringLiteral("未设置（使用系统提示音）")
+                                              : QFileInfo(path).fileName());
 }
 
 void SystemTab::fill_music_combo()
@@ -295,7 +309,8 @@ void SystemTab::on_music_selected(int index)
     }
     show_music_name(QString());
     ctx_.host.clear_reminder_player_source();
-    if (set_setting_or_tell(ctx_.dialog, ctx_.host.host_config(), "reminder_music_file", "", QStringLiteral("提醒音乐")))
+    if (set_setting_or_tell(ctx_.dialog, ctx_.host.host_config(), "reminder_music_file", "",
+                            QStringLiteral("提醒音乐")))
         ZhMessageBox::information(ctx_.dialog, QStringLiteral("提示"), QStringLiteral("已恢复默认提示音"));
 }
 
@@ -340,9 +355,7 @@ QList<QPair<QString, QString>> SystemTab::_icon_items() const
         return items;
     QStringList names = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
     // Code-point order: upper-case letters before lower-case ones.
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return a.toUcs4() < b.toUcs4();
-    });
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
     for (const QString& name : names)
         if (has_ext(name, kIconExts))
             items.append({name, dir.filePath(name)});

@@ -24,9 +24,9 @@ struct TextRoleRow {
 };
 
 const TextRoleRow kRoles[] = {
-    {"星期文字：", "week"},        {"本月文字：", "current_month"}, {"非本月文字：", "other_month"},
-    {"节日文字：", "festival"},    {"任务文字：", "task"},          {"标题栏文字：", "title"},
-    {"右边栏文字：", "right"},     {"状态栏文字：", "status"},      {"提醒文字：", "popup"},
+    {"星期文字：", "week"},     {"本月文字：", "current_month"}, {"非本月文字：", "other_month"},
+    {"节日文字：", "festival"}, {"任务文字：", "task"},          {"标题栏文字：", "title"},
+    {"右边栏文字：", "right"},  {"状态栏文字：", "status"},      {"提醒文字：", "popup"},
 };
 
 const char* const kHeaders[] = {"项目", "字体", "大小", "粗细", "颜色", "透明度"};
@@ -97,7 +97,8 @@ TextTab::TextTab(const StyleDialogContext& ctx) : ctx_(ctx)
         auto* alpha = new QSlider(Qt::Horizontal);
         alpha->setObjectName(prefix + QStringLiteral("_alpha_slider"));
         alpha->setRange(0, 255);
-        alpha->setValue(static_cast<int>(std::clamp<long long>(loose_int(cfg.get(p + "_alpha")).value_or(255), 0, 255)));
+        alpha->setValue(
+            static_cast<int>(std::clamp<long long>(loose_int(cfg.get(p + "_alpha")).value_or(255), 0, 255)));
         connect(alpha, &QSlider::valueChanged, this,
                 [&win_slots, prefix](int v) { win_slots._on_text_alpha_change(prefix, v); });
         text_layout->addWidget(alpha, r, 5);

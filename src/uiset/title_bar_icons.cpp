@@ -32,8 +32,7 @@ QPen icon_pen(const QColor& color, double width, Qt::PenCapStyle cap = Qt::Squar
 
 // Every supersampled icon: a 2 x size canvas, antialiased, no brush unless
 // the drawing sets one.
-template <class Draw>
-QPixmap supersampled(int size, Draw draw)
+template <class Draw> QPixmap supersampled(int size, Draw draw)
 {
     const int n = 2 * size;
     QPixmap pm = transparent_canvas(n);
@@ -45,7 +44,10 @@ QPixmap supersampled(int size, Draw draw)
     return pm;
 }
 
-int t(double v) { return static_cast<int>(v); }
+int t(double v)
+{
+    return static_cast<int>(v);
+}
 
 } // namespace
 

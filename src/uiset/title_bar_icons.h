@@ -11,8 +11,8 @@ namespace brindle {
 
 // The lock's layout in device pixels for a logical side and a pixel ratio.
 struct LockIconGeometry {
-    int dev = 0;          // canvas side
-    int pw = 0;           // pen width
+    int dev = 0; // canvas side
+    int pw = 0;  // pen width
     double half = 0, inset = 0, box = 0;
     double cx = 0, body_l = 0, body_r = 0, body_t = 0, body_b = 0;
     double beam_top = 0, rad = 0, beam_l = 0, beam_r = 0;

@@ -42,7 +42,8 @@ ToolCustomTab::ToolCustomTab(const StyleDialogContext& ctx) : ctx_(ctx)
     const auto& rows = tool_customize();
     tool_table_ = new QTableWidget(static_cast<int>(rows.size()), 3);
     tool_table_->setObjectName(QStringLiteral("tool_table"));
-    tool_table_->setHorizontalHeaderLabels({QStringLiteral("工具名称"), QStringLiteral("自定义名称"), QStringLiteral("是否订制")});
+    tool_table_->setHorizontalHeaderLabels(
+        {QStringLiteral("工具名称"), QStringLiteral("自定义名称"), QStringLiteral("是否订制")});
     QHeaderView* header = tool_table_->horizontalHeader();
     for (int c = 0; c < 3; ++c)
         header->setSectionResizeMode(c, QHeaderView::Stretch);
@@ -82,14 +83,15 @@ ToolCustomTab::ToolCustomTab(const StyleDialogContext& ctx) : ctx_(ctx)
         connect(edit, &QLineEdit::textChanged, this, [this](const QString&) { _commit_tool_cfg(); });
         connect(combo, &QComboBox::currentTextChanged, this, [this](const QString&) { _commit_tool_cfg(); });
     }
-    set_widget_style_sheet(tool_table_,
-                           QStringLiteral("QTableWidget { border: 1px solid %1; gridline-color: %2; background-color: %3; "
-                                          "alternate-background-color: %4; color: %5; }"
-                                          "QTableWidget::item { border-bottom: 1px solid %6; color: %5; }"
-                                          "QHeaderView::section { border: 1px solid %1; background-color: %7; "
-                                          "color: %5; padding: 4px; }")
-                               .arg(th.at("box_border"), th.at("line"), th.at("table_bg"), th.at("table_alt"),
-                                    th.at("text"), th.at("row_line"), th.at("head_bg")));
+    set_widget_style_sheet(
+        tool_table_,
+        QStringLiteral("QTableWidget { border: 1px solid %1; gridline-color: %2; background-color: %3; "
+                       "alternate-background-color: %4; color: %5; }"
+                       "QTableWidget::item { border-bottom: 1px solid %6; color: %5; }"
+                       "QHeaderView::section { border: 1px solid %1; background-color: %7; "
+                       "color: %5; padding: 4px; }")
+            .arg(th.at("box_border"), th.at("line"), th.at("table_bg"), th.at("table_alt"), th.at("text"),
+                 th.at("row_line"), th.at("head_bg")));
     tool_table_->setFixedHeight(400);
     layout->addWidget(tool_table_);
     layout->addStretch();

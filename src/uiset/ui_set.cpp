@@ -19,11 +19,7 @@
 
 namespace brindle {
 
-UiSet::UiSet(UiSetHost& host)
-    : host_(host),
-      menu_runner_([](QMenu* menu, const QPoint& pos) { menu->exec(pos); })
-{
-}
+UiSet::UiSet(UiSetHost& host) : host_(host), menu_runner_([](QMenu* menu, const QPoint& pos) { menu->exec(pos); }) { }
 
 // ---------------------------------------------------------------- accents
 
@@ -44,9 +40,18 @@ QColor UiSet::_tools_page_text_color() const
     return QColor(_contrast_text(bg, _tools_accent_color()));
 }
 
-QString UiSet::_mk_icon_color() const { return _tools_accent_color().name(); }
-QString UiSet::_tools_cmd_btn_style() const { return tools_cmd_btn_style(_tools_accent_color().name()); }
-QString UiSet::_tools_nav_btn_style() const { return tools_nav_btn_style(_tools_accent_color().name()); }
+QString UiSet::_mk_icon_color() const
+{
+    return _tools_accent_color().name();
+}
+QString UiSet::_tools_cmd_btn_style() const
+{
+    return tools_cmd_btn_style(_tools_accent_color().name());
+}
+QString UiSet::_tools_nav_btn_style() const
+{
+    return tools_nav_btn_style(_tools_accent_color().name());
+}
 
 std::optional<QString> UiSet::_mk_pct_color(const Json& pct) const
 {
@@ -192,9 +197,15 @@ int UiSet::_btn_d() const
     return static_cast<int>(std::max(16LL, 2 * v));
 }
 
-int UiSet::_settings_btn_d() const { return _btn_d() + 4; }
+int UiSet::_settings_btn_d() const
+{
+    return _btn_d() + 4;
+}
 
-QIcon UiSet::create_gear_icon(const QColor& color, int size) const { return brindle::create_gear_icon(color, size); }
+QIcon UiSet::create_gear_icon(const QColor& color, int size) const
+{
+    return brindle::create_gear_icon(color, size);
+}
 QIcon UiSet::create_status_dot_icon(const QColor& fill, const QColor& border, int size) const
 {
     return brindle::create_status_dot_icon(fill, border, size);
@@ -203,17 +214,30 @@ QIcon UiSet::create_lock_icon(const QColor& color, bool locked, int size) const
 {
     return brindle::create_lock_icon(color, locked, size, _icon_dpr());
 }
-QIcon UiSet::create_minimize_icon(const QColor& color, int size) const { return brindle::create_minimize_icon(color, size); }
-QIcon UiSet::create_maximize_icon(const QColor& color, int size) const { return brindle::create_maximize_icon(color, size); }
-QIcon UiSet::create_restore_icon(const QColor& color, int size) const { return brindle::create_restore_icon(color, size); }
-QIcon UiSet::create_close_icon(const QColor& color, int size) const { return brindle::create_close_icon(color, size); }
+QIcon UiSet::create_minimize_icon(const QColor& color, int size) const
+{
+    return brindle::create_minimize_icon(color, size);
+}
+QIcon UiSet::create_maximize_icon(const QColor& color, int size) const
+{
+    return brindle::create_maximize_icon(color, size);
+}
+QIcon UiSet::create_restore_icon(const QColor& color, int size) const
+{
+    return brindle::create_restore_icon(color, size);
+}
+QIcon UiSet::create_close_icon(const QColor& color, int size) const
+{
+    return brindle::create_close_icon(color, size);
+}
 
 // ---------------------------------------------------------------- menu
 
 void UiSet::show_settings_menu()
 {
     if (host_.has_defer())
-        host_._defer(0, [this] { _show_settings_menu_now(); }, QStringLiteral("settings_menu"));
+        host_._defer(
+            0, [this] { _show_settings_menu_now(); }, QStringLiteral("settings_menu"));
     else
         _show_settings_menu_now();
 }
@@ -230,7 +254,8 @@ void UiSet::_show_settings_menu_now()
 void UiSet::open_style_settings()
 {
     if (host_.has_defer())
-        host_._defer(0, [this] { _open_style_settings_dialog(); }, QStringLiteral("style_dlg"));
+        host_._defer(
+            0, [this] { _open_style_settings_dialog(); }, QStringLiteral("style_dlg"));
     else
         _open_style_settings_dialog();
 }

@@ -26,8 +26,8 @@ QFont UiSet::_ui_base_qfont() const
         family = QStringLiteral("Microsoft YaHei");
     try {
         const Json raw = host_.host_config().get("status_font_size");
-        const bool empty = raw.is_null() || (raw.is_string() && raw.get<std::string>().empty()) ||
-                           (raw.is_number() && raw.get<double>() == 0.0);
+        const bool empty = raw.is_null() || (raw.is_string() && raw.get<std::string>().empty())
+            || (raw.is_number() && raw.get<double>() == 0.0);
         const long long n = empty ? 10 : loose_int(raw).value_or(10);
         size = n > 0 && n < 1000 ? static_cast<int>(n) : 10;
     } catch (...) {
@@ -52,7 +52,8 @@ void UiSet::_apply_global_ui_font(bool force)
     ui_font_sweep_target_ = f;
     ui_font_sweep_idx_ = 0;
     if (host_.has_defer())
-        host_._defer(220, [this] { _apply_global_ui_font_sweep(); }, QStringLiteral("ui_font_sweep"));
+        host_._defer(
+            220, [this] { _apply_global_ui_font_sweep(); }, QStringLiteral("ui_font_sweep"));
     else
         _apply_global_ui_font_sweep();
 }
@@ -82,7 +83,8 @@ void UiSet::_apply_global_ui_font_sweep()
     ui_font_sweep_idx_ = end;
     if (end < total) {
         if (host_.has_defer())
-            host_._defer(0, [this] { _apply_global_ui_font_sweep(); }, QStringLiteral("ui_font_sweep"));
+            host_._defer(
+                0, [this] { _apply_global_ui_font_sweep(); }, QStringLiteral("ui_font_sweep"));
     } else {
         ui_font_sweep_old_.reset();
         ui_font_sweep_idx_ = 0;

@@ -40,7 +40,7 @@ struct ToolPageWidgets {
     QPushButton* _bt_side_expand_btn = nullptr;
     QLabel* search_status_label = nullptr;
     QLabel* market_status = nullptr;
-    bool market_page_built = false;  // the market page restyles itself
+    bool market_page_built = false; // the market page restyles itself
     QLabel* fm_status = nullptr;
     QComboBox* search_type_combo = nullptr;
     QTextEdit* preview_view = nullptr;
@@ -81,7 +81,7 @@ class UiSetHost {
 public:
     virtual ~UiSetHost() = default;
 
-    virtual QWidget* host_window() = 0;  // the main window; parent of the dialog
+    virtual QWidget* host_window() = 0; // the main window; parent of the dialog
     virtual Config& host_config() = 0;
     virtual WindowConfig& host_window_config() = 0;
     virtual MainWindowWidgets main_widgets() = 0;

@@ -24,8 +24,7 @@
 namespace brindle {
 namespace {
 
-template <class W>
-W* required(W* widget, const char* name)
+template <class W> W* required(W* widget, const char* name)
 {
     if (!widget)
         throw std::runtime_error(std::string("the window has no ") + name);
@@ -50,7 +49,9 @@ TitleInk ui_set_ink_of(const QColor& color, const Json& alpha)
     ink.g = color.green();
     ink.b = color.blue();
     ink.t = QStringLiteral("rgba(%1, %2, %3, %4)")
-                .arg(ink.r).arg(ink.g).arg(ink.b)
+                .arg(ink.r)
+                .arg(ink.g)
+                .arg(ink.b)
                 .arg(QString::fromStdString(alpha.is_string() ? alpha.get<std::string>() : alpha.dump()));
     return ink;
 }
@@ -159,8 +160,7 @@ void UiSet::apply_styles()
             set_widget_style_sheet(required(combo->parentWidget(), "combo container"), combo_ss);
         }
         QPushButton* today = required(w.today_btn, "today_btn");
-        QPushButton* nav[] = {required(w.year_left_btn, "year_left_btn"),
-                              required(w.year_right_btn, "year_right_btn"),
+        QPushButton* nav[] = {required(w.year_left_btn, "year_left_btn"), required(w.year_right_btn, "year_right_btn"),
                               required(w.month_left_btn, "month_left_btn"),
                               required(w.month_right_btn, "month_right_btn"), today};
         today->setFont(title_font);
@@ -179,7 +179,9 @@ void UiSet::apply_styles()
             const Json week_alpha = cfg.get("week_alpha");
             const QString week_ink =
                 QStringLiteral("rgba(%1, %2, %3, %4)")
-                    .arg(week_color.red()).arg(week_color.green()).arg(week_color.blue())
+                    .arg(week_color.red())
+                    .arg(week_color.green())
+                    .arg(week_color.blue())
                     .arg(QString::fromStdString(week_alpha.is_string() ? week_alpha.get<std::string>()
                                                                        : week_alpha.dump()));
             // The day names' rules sit in the header's sheet: one sheet read
@@ -227,8 +229,8 @@ void UiSet::apply_styles()
             if (!label)
                 continue;
             label->setFont(status_font);
-            set_widget_style_sheet(label, QStringLiteral("color: %1; background-color: transparent; font-weight: bold;")
-                                              .arg(sink.t));
+            set_widget_style_sheet(
+                label, QStringLiteral("color: %1; background-color: transparent; font-weight: bold;").arg(sink.t));
         }
         const QString cd_ss = countdown_combo_qss(sink);
         for (QComboBox* combo : {required(w.countdown_hour_combo, "countdown_hour_combo"),
@@ -249,7 +251,8 @@ void UiSet::apply_styles()
 
         if (host_.has_defer()) {
             if (!host_.in_startup())
-                host_._defer(0, [this] { host_.refresh_calendar(); }, QStringLiteral("cal_restyle"));
+                host_._defer(
+                    0, [this] { host_.refresh_calendar(); }, QStringLiteral("cal_restyle"));
         } else {
             host_.refresh_calendar();
         }
@@ -269,11 +272,10 @@ void UiSet::_apply_tools_styles()
     const QColor accent = _tools_accent_color();
     const QColor window_ground = _readable_window_ground(bg, QColor(json_text(cfg.get("status_text_color"))));
     const QColor button_ground = _readable_ground(window_ground, accent);
-    const QString own_ground =
-        button_ground == window_ground
-            ? QString()
-            : QStringLiteral("QPushButton, QPushButton:hover, QPushButton:checked { background-color: %1; }")
-                  .arg(rgba_of(button_ground, button_ground.alpha()));
+    const QString own_ground = button_ground == window_ground
+        ? QString()
+        : QStringLiteral("QPushButton, QPushButton:hover, QPushButton:checked { background-color: %1; }")
+              .arg(rgba_of(button_ground, button_ground.alpha()));
     const QString nav = _tools_nav_btn_style() + own_ground;
     for (QPushButton* b : t.tools_tab_btns)
         if (b)
@@ -282,7 +284,8 @@ void UiSet::_apply_tools_styles()
     for (QPushButton* b : t._tools_cmd_btns)
         if (b)
             set_widget_style_sheet(b, cmd);
-    for (QPushButton* b : {t.sidebar_toggle_btn, t.tools_left_toggle_btn, t._bt_side_collapse_btn, t._bt_side_expand_btn})
+    for (QPushButton* b :
+         {t.sidebar_toggle_btn, t.tools_left_toggle_btn, t._bt_side_collapse_btn, t._bt_side_expand_btn})
         if (b)
             set_widget_style_sheet(b, cmd);
 

@@ -5,10 +5,9 @@
 
 namespace brindle {
 
-template <class Handlers>
-class WindowStyleSlotsFor final : public WindowStyleSlots {
+template <class Handlers> class WindowStyleSlotsFor final : public WindowStyleSlots {
 public:
-    explicit WindowStyleSlotsFor(Handlers& h) : h_(h) {}
+    explicit WindowStyleSlotsFor(Handlers& h) : h_(h) { }
 
     void _on_window_alpha_changed(int v, QLabel* l) override { h_._on_window_alpha_changed(v, l); }
     void _on_title_bg_changed(QAbstractButton* b, QWidget* d) override { h_._on_title_bg_changed(b, d); }

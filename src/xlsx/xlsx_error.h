@@ -9,7 +9,7 @@ namespace brindle {
 
 class XlsxError : public std::runtime_error {
 public:
-    explicit XlsxError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+    explicit XlsxError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) { }
     const QString& text() const { return text_; }
 
 private:

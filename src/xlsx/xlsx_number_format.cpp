@@ -42,7 +42,7 @@ XlsxNumberKind xlsx_number_kind(int builtin_id, const QString& code)
         if (ch == u'"') {
             in_quotes = true;
         } else if (ch == u'\\' || ch == u'_' || ch == u'*') {
-            ++i;  // the next character is literal or padding
+            ++i; // the next character is literal or padding
         } else if (ch == u'[') {
             const qsizetype end = code.indexOf(u']', i);
             if (end < 0)
@@ -50,7 +50,7 @@ XlsxNumberKind xlsx_number_kind(int builtin_id, const QString& code)
             const QString inner = code.mid(i + 1, end - i - 1).toLower();
             if (inner == u"h" || inner == u"hh" || inner == u"m" || inner == u"mm" || inner == u"s" || inner == u"ss")
                 return XlsxNumberKind::Duration;
-            i = end;  // colours, conditions and locales
+            i = end; // colours, conditions and locales
         } else if (ch == u';') {
             break;
         } else {

@@ -10,10 +10,8 @@ namespace {
 
 [[noreturn]] void fail(const QString& part, const QXmlStreamReader& xml)
 {
-    throw XlsxError(QStringLiteral("Excel 文件已损坏（%1 第 %2 行：%3）")
-                        .arg(part)
-                        .arg(xml.lineNumber())
-                        .arg(xml.errorString()));
+    throw XlsxError(
+        QStringLiteral("Excel 文件已损坏（%1 第 %2 行：%3）").arg(part).arg(xml.lineNumber()).arg(xml.errorString()));
 }
 
 void check(const QString& part, const QXmlStreamReader& xml)
@@ -136,8 +134,8 @@ QString find_relationship_target(const QByteArray& data, const QString& base_dir
     QXmlStreamReader xml(data);
     QString found;
     while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"Relationship" && found.isEmpty() &&
-            attribute(xml, u"Type").endsWith(type_suffix))
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"Relationship" && found.isEmpty()
+            && attribute(xml, u"Type").endsWith(type_suffix))
             found = resolve_target(base_dir, attribute(xml, u"Target"));
     }
     check(part, xml);

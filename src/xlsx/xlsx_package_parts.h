@@ -21,7 +21,7 @@ struct XlsxSheetEntry {
 };
 
 struct XlsxWorkbookInfo {
-    std::vector<XlsxSheetEntry> sheets;  // tab order
+    std::vector<XlsxSheetEntry> sheets; // tab order
     bool date1904 = false;
 };
 

@@ -11,8 +11,8 @@ const QString kDefaultWorkbook = QStringLiteral("xl/workbook.xml");
 
 QString rels_part_of(const QString& part)
 {
-    return xlsx_parts::part_folder(part) + QStringLiteral("_rels/") + part.mid(xlsx_parts::part_folder(part).size()) +
-           QStringLiteral(".rels");
+    return xlsx_parts::part_folder(part) + QStringLiteral("_rels/") + part.mid(xlsx_parts::part_folder(part).size())
+        + QStringLiteral(".rels");
 }
 
 } // namespace
@@ -52,8 +52,8 @@ const QStringList& XlsxReader::shared_strings()
         shared_strings_.emplace();
         QString part = QStringLiteral("xl/sharedStrings.xml");
         if (const auto rels = zip_->read(rels_part_of(workbook_part_))) {
-            const QString found = xlsx_parts::find_relationship_target(
-                *rels, xlsx_parts::part_folder(workbook_part_), QStringLiteral("/sharedStrings"), part);
+            const QString found = xlsx_parts::find_relationship_target(*rels, xlsx_parts::part_folder(workbook_part_),
+                                                                       QStringLiteral("/sharedStrings"), part);
             if (!found.isEmpty())
                 part = found;
         }
@@ -69,8 +69,8 @@ const std::vector<XlsxNumberKind>& XlsxReader::style_kinds()
         style_kinds_.emplace();
         QString part = QStringLiteral("xl/styles.xml");
         if (const auto rels = zip_->read(rels_part_of(workbook_part_))) {
-            const QString found = xlsx_parts::find_relationship_target(
-                *rels, xlsx_parts::part_folder(workbook_part_), QStringLiteral("/styles"), part);
+            const QString found = xlsx_parts::find_relationship_target(*rels, xlsx_parts::part_folder(workbook_part_),
+                                                                       QStringLiteral("/styles"), part);
             if (!found.isEmpty())
                 part = found;
         }

@@ -15,7 +15,7 @@ constexpr int kMaxColumns = 16384;
 constexpr qint64 kMsPerDay = 86400000;
 
 struct CellRef {
-    int row = 0;  // one-based; 0 when the reference has no row part
+    int row = 0; // one-based; 0 when the reference has no row part
     int col = 0;
 };
 
@@ -96,7 +96,8 @@ public:
                 read_dimension();
         }
         if (xml_.hasError())
-            throw XlsxError(sheet_damaged(part_, QStringLiteral("第 %1 行：%2").arg(xml_.lineNumber()).arg(xml_.errorString())));
+            throw XlsxError(
+                sheet_damaged(part_, QStringLiteral("第 %1 行：%2").arg(xml_.lineNumber()).arg(xml_.errorString())));
         if (cur_index_ >= 0)
             emit_row(cur_index_, cur_);
     }
@@ -171,7 +172,7 @@ private:
             } else if (xml_.name() == u"is") {
                 inline_text = xlsx_parts::read_rich_text(xml_);
             } else {
-                xml_.skipCurrentElement();  // formulas and extensions
+                xml_.skipCurrentElement(); // formulas and extensions
             }
         }
         store(convert(type, style, raw, has_raw, inline_text));
@@ -203,8 +204,9 @@ private:
         if (raw.trimmed().isEmpty())
             return {};
         const auto& kinds = *context_.style_kinds;
-        const XlsxNumberKind kind =
-            style >= 0 && style < static_cast<int>(kinds.size()) ? kinds[static_cast<size_t>(style)] : XlsxNumberKind::Number;
+        const XlsxNumberKind kind = style >= 0 && style < static_cast<int>(kinds.size())
+            ? kinds[static_cast<size_t>(style)]
+            : XlsxNumberKind::Number;
         return number_value(raw.trimmed(), kind, context_);
     }
 
@@ -212,7 +214,8 @@ private:
     {
         cells_ += n;
         if (cells_ > context_.limits.max_cells)
-            throw XlsxError(QStringLiteral("工作表过大（超过 %1 个单元格），已拒绝读取").arg(context_.limits.max_cells));
+            throw XlsxError(
+                QStringLiteral("工作表过大（超过 %1 个单元格），已拒绝读取").arg(context_.limits.max_cells));
     }
 
     // Hands a finished row on, padded to the used range when asked.
@@ -279,7 +282,7 @@ QDateTime xlsx_serial_to_datetime(double serial, bool date1904)
     if (date1904)
         base = QDate(1904, 1, 1);
     else
-        base = days < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30);  // day 60 is the phantom 1900-02-29
+        base = days < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30); // day 60 is the phantom 1900-02-29
     const QDate date = base.addDays(static_cast<qint64>(days));
     if (!date.isValid() || date.year() > 9999)
         return {};

@@ -10,7 +10,6 @@
 #include <QTemporaryFile>
 #include <xlsxwriter.h>
 
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,8 +39,7 @@ lxw_datetime to_lxw(const QDateTime& value)
 {
     const QDate d = value.date();
     const QTime t = value.time();
-    return lxw_datetime{d.year(), d.month(), d.day(), t.hour(), t.minute(),
-                        t.second() + t.msec() / 1000.0};
+    return lxw_datetime{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
 }
 
 struct WorkbookCloser {
@@ -62,7 +60,7 @@ void set_default_file_mode(const QString& path)
 
 class SheetFiller {
 public:
-    explicit SheetFiller(lxw_workbook* wb) : wb_(wb) {}
+    explicit SheetFiller(lxw_workbook* wb) : wb_(wb) { }
 
     void write(lxw_worksheet* ws, int row, int col, const XlsxValue& value, bool bold)
     {
@@ -93,7 +91,8 @@ public:
                                 .arg(row + 1)
                                 .arg(col + 1));
         if (err != LXW_NO_ERROR)
-            throw XlsxError(QStringLiteral("写入第 %1 行第 %2 列失败：%3").arg(row + 1).arg(col + 1).arg(library_text(err)));
+            throw XlsxError(
+                QStringLiteral("写入第 %1 行第 %2 列失败：%3").arg(row + 1).arg(col + 1).arg(library_text(err)));
     }
 
 private:
@@ -221,8 +220,7 @@ void XlsxWriter::save(const QString& path) const
     lxw_format* plain = text_only_ ? ::workbook_add_format(wb.get()) : nullptr;
     for (const Sheet& sheet : sheets_) {
         const QByteArray sheet_utf8 = sheet.name.toUtf8();
-        lxw_worksheet* ws =
-            ::workbook_add_worksheet(wb.get(), sheet.name.isEmpty() ? nullptr : sheet_utf8.constData());
+        lxw_worksheet* ws = ::workbook_add_worksheet(wb.get(), sheet.name.isEmpty() ? nullptr : sheet_utf8.constData());
         if (!ws)
             throw XlsxError(QStringLiteral("保存 Excel 失败：工作表名无效：%1").arg(sheet.name));
         const int rows = static_cast<int>(sheet.rows.size());
@@ -251,7 +249,7 @@ void XlsxWriter::save(const QString& path) const
             ::worksheet_set_column(ws, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), width, nullptr);
         if (sheet.freeze.first > 0 || sheet.freeze.second > 0)
             ::worksheet_freeze_panes(ws, static_cast<lxw_row_t>(sheet.freeze.first),
-                                   static_cast<lxw_col_t>(sheet.freeze.second));
+                                     static_cast<lxw_col_t>(sheet.freeze.second));
     }
 
     const lxw_error closed = ::workbook_close(wb.release());
@@ -259,7 +257,8 @@ void XlsxWriter::save(const QString& path) const
         throw XlsxError(QStringLiteral("保存 Excel 失败：%1").arg(library_text(closed)));
     set_default_file_mode(temp_path);
     if (std::rename(temp_name.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        throw XlsxError(QStringLiteral("保存 Excel 失败：无法写入 %1（%2）").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw XlsxError(QStringLiteral("保存 Excel 失败：无法写入 %1（%2）")
+                            .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     temp.setAutoRemove(false);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Writes a workbook of named worksheets: rows of values, bold cells, column
-// widths and a frozen pane. Rows and cell settings go to the sheet added last. The sheet is built in memory and the file is
-// written once by save(), through a temporary file in the target's folder,
-// so a failed save leaves an existing file as it was.
+// widths and a frozen pane. Rows and cell settings go to the sheet added last. The sheet is built in memory and the
+// file is written once by save(), through a temporary file in the target's folder, so a failed save leaves an existing
+// file as it was.
 #include "xlsx/xlsx_value.h"
 
 #include <QString>

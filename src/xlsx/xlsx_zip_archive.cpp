@@ -22,7 +22,7 @@ QString too_large()
 // Closes the entry opened last; a CRC mismatch shows up here.
 class OpenEntry {
 public:
-    explicit OpenEntry(unzFile zip) : zip_(zip) {}
+    explicit OpenEntry(unzFile zip) : zip_(zip) { }
     ~OpenEntry()
     {
         if (zip_)
@@ -73,8 +73,8 @@ std::optional<QByteArray> XlsxZipArchive::read(const QString& name)
         throw XlsxError(archive_damaged(name));
     if (info.flag & 1)
         throw XlsxError(QStringLiteral("Excel 文件已加密，无法读取"));
-    if (static_cast<std::int64_t>(info.uncompressed_size) > limits_.max_part_bytes ||
-        total_read_ + static_cast<std::int64_t>(info.uncompressed_size) > limits_.max_total_bytes)
+    if (static_cast<std::int64_t>(info.uncompressed_size) > limits_.max_part_bytes
+        || total_read_ + static_cast<std::int64_t>(info.uncompressed_size) > limits_.max_total_bytes)
         throw XlsxError(too_large());
     if (::unzOpenCurrentFile(zip) != UNZ_OK)
         throw XlsxError(archive_damaged(name));

@@ -23,7 +23,7 @@ public:
     std::optional<QByteArray> read(const QString& name);
 
 private:
-    void* zip_ = nullptr;  // unzFile
+    void* zip_ = nullptr; // unzFile
     XlsxLimits limits_;
     std::int64_t total_read_ = 0;
 };

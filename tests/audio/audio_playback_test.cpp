@@ -81,10 +81,13 @@ public:
         QtMediaPlayerPort* port = nullptr;
         QObject maker;
         maker.moveToThread(&thread_);
-        QMetaObject::invokeMethod(&maker, [&] {
-            player = new DeferredMediaPlayer;
-            port = new QtMediaPlayerPort(player);
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &maker,
+            [&] {
+                player = new DeferredMediaPlayer;
+                port = new QtMediaPlayerPort(player);
+            },
+            Qt::BlockingQueuedConnection);
         players_.push_back(player);
         return {player, port};
     }
@@ -103,16 +106,16 @@ protected:
             GTEST_SKIP() << g_server->failure().toStdString();
     }
 
-
     // Records from before `start` until `enough` of it has reached the sink:
     // a loaded machine starts a player and renders its sound late.
-    std::vector<test::SoundWindow> record_until(const std::function<void()>& start,
-                                                const std::function<bool(const std::vector<test::SoundWindow>&)>& enough)
+    std::vector<test::SoundWindow>
+    record_until(const std::function<void()>& start,
+                 const std::function<bool(const std::vector<test::SoundWindow>&)>& enough)
     {
         g_server->start_recording();
         start();
         (void)QTest::qWaitFor([&] { return enough(sound_windows(g_server->recorded(), PrivateSoundServer::kRate)); },
-                        30000);
+                              30000);
         return sound_windows(g_server->stop_recording(), PrivateSoundServer::kRate);
     }
     static std::function<bool(const std::vector<test::SoundWindow>&)> heard(double hertz, long windows)
@@ -172,18 +175,19 @@ TEST_F(AudioThroughServer, TheReminderSoundReachesTheSink)
     Config config;
     DeferredMediaPlayer* player = media_.make_player().first;
     QueuedPlayerPort port([player] { return player; }, [this] { return media_.thread(); });
-    ReminderSoundPlayer sound(config, port, [] { return false; }, program_dir.path());
+    ReminderSoundPlayer sound(
+        config, port, [] { return false; }, program_dir.path());
 
     // The user's music, then with none set (and no system beep) the default file.
     config.put("reminder_music_file", music.toStdString());
-    const auto own = record_until([&] { EXPECT_TRUE(sound.play_reminder_sound(QStringLiteral("reminder"))); },
-                                  heard(440, 4));
+    const auto own =
+        record_until([&] { EXPECT_TRUE(sound.play_reminder_sound(QStringLiteral("reminder"))); }, heard(440, 4));
     EXPECT_GE(windows_with(own, 440), 4) << describe(own);
     EXPECT_EQ(windows_with(own, 880), 0);
 
     config.put("reminder_music_file", "");
-    const auto fallback = record_until([&] { EXPECT_TRUE(sound.play_reminder_sound(QStringLiteral("task"))); },
-                                       heard(880, 4));
+    const auto fallback =
+        record_until([&] { EXPECT_TRUE(sound.play_reminder_sound(QStringLiteral("task"))); }, heard(880, 4));
     EXPECT_GE(windows_with(fallback, 880), 4) << describe(fallback);
     EXPECT_EQ(windows_with(fallback, 440), 0);
 }
@@ -238,8 +242,9 @@ TEST_F(AudioThroughServer, TheEngineResumesACourseAtItsStoredPositionOnTheRealPl
     auto backend = std::make_shared<schedule_player::ScheduleBackend>();
     backend->attach_players(media_.make_player().second, media_.make_player().second);
     // What the window does with the engine's course requests.
-    QObject::connect(backend.get(), &schedule_player::ScheduleBackend::sig_play_course, backend.get(),
-                     [b = backend.get()](const QString& path, int start, bool video) { b->open_course(path, start, video); });
+    QObject::connect(
+        backend.get(), &schedule_player::ScheduleBackend::sig_play_course, backend.get(),
+        [b = backend.get()](const QString& path, int start, bool video) { b->open_course(path, start, video); });
     QObject::connect(backend.get(), &schedule_player::ScheduleBackend::sig_stop_course, backend.get(),
                      [b = backend.get()] { b->close_course(); });
     std::vector<int> reported;

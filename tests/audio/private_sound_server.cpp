@@ -26,7 +26,7 @@ bool PrivateSoundServer::installed()
 }
 
 PrivateSoundServer::PrivateSoundServer()
-    : dir_(QDir::tempPath() + QStringLiteral("/brsnd-XXXXXX"))  // a socket path must stay short
+    : dir_(QDir::tempPath() + QStringLiteral("/brsnd-XXXXXX")) // a socket path must stay short
 {
     if (!installed()) {
         failure_ = QStringLiteral("pulseaudio, pactl or parec is not installed");
@@ -50,9 +50,8 @@ bool PrivateSoundServer::start()
     server_.start(QStringLiteral("pulseaudio"),
                   {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--use-pid-file=no"),
                    QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disable-shm=yes"),
-                   QStringLiteral("--log-target=stderr"),
-                   QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=%1").arg(QLatin1String(kSink)),
-                   QStringLiteral("-L"),
+                   QStringLiteral("--log-target=stderr"), QStringLiteral("-L"),
+                   QStringLiteral("module-null-sink sink_name=%1").arg(QLatin1String(kSink)), QStringLiteral("-L"),
                    QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket_)});
     if (!server_.waitForStarted()) {
         failure_ = QStringLiteral("pulseaudio did not start: ") + server_.errorString();
@@ -102,8 +101,7 @@ bool PrivateSoundServer::answers() const
     QProcess info;
     info.setProcessEnvironment(environment());
     info.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")});
-    return info.waitForFinished(3000) && info.exitCode() == 0
-        && info.readAllStandardOutput().contains(kSink);
+    return info.waitForFinished(3000) && info.exitCode() == 0 && info.readAllStandardOutput().contains(kSink);
 }
 
 void PrivateSoundServer::start_recording()
@@ -128,7 +126,7 @@ std::vector<qint16> samples_of(const QString& path)
     file.open(QIODevice::ReadOnly);
     const QByteArray bytes = file.readAll();
     std::vector<qint16> samples(bytes.size() / 2);
-    if (!samples.empty())  // a recording not yet written has no bytes to copy
+    if (!samples.empty()) // a recording not yet written has no bytes to copy
         std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
     return samples;
 }

@@ -16,15 +16,18 @@ struct ToneSegment {
 void write_tone_wav(const QString& path, const std::vector<ToneSegment>& segments);
 
 struct SoundWindow {
-    double rms = 0;      // 0 … 1 of full scale
-    double hertz = 0;    // from the zero crossings; meaningful for one tone
+    double rms = 0;   // 0 … 1 of full scale
+    double hertz = 0; // from the zero crossings; meaningful for one tone
 };
 
 // Consecutive windows of `window_ms`.
 std::vector<SoundWindow> sound_windows(const std::vector<qint16>& samples, int rate, int window_ms = 250);
 
 // Windows louder than the null sink's silence.
-inline bool audible(const SoundWindow& w) { return w.rms > 0.02; }
+inline bool audible(const SoundWindow& w)
+{
+    return w.rms > 0.02;
+}
 // A window that holds `hertz` (within 5 %).
 inline bool holds_tone(const SoundWindow& w, double hertz)
 {

@@ -66,12 +66,13 @@ protected:
 
     Json good_record(const char* version = "1.0.3") const
     {
-        return Json{{"version", version},
-                    {"installer_url", installers_->url("/setup.exe")},
-                    {"url", "https://example.test/download"},
-                    {"size", installer_bytes_.size()},
-                    {"sha256", QCryptographicHash::hash(installer_bytes_, QCryptographicHash::Sha256).toHex().toStdString()},
-                    {"note", "修复若干问题"}};
+        return Json{
+            {"version", version},
+            {"installer_url", installers_->url("/setup.exe")},
+            {"url", "https://example.test/download"},
+            {"size", installer_bytes_.size()},
+            {"sha256", QCryptographicHash::hash(installer_bytes_, QCryptographicHash::Sha256).toHex().toStdString()},
+            {"note", "修复若干问题"}};
     }
     // Fires the armed time-out and waits until the watcher has handled the
     // outcome of what it started (it is armed again).
@@ -181,7 +182,8 @@ TEST_F(AutoUpdateWatcherTest, FailedAndMalformedChecksAreRetriedInSixHours)
     now_ = now_.addSecs(21600);
     fire_and_settle();
     EXPECT_EQ(watcher_->stage(), QStringLiteral("download"));
-    EXPECT_EQ(state_texts(), QStringList{QStringLiteral("自动更新：发现 1.0.3，将于 05-06 16:00 自动下载（08:00-17:00 错峰）")});
+    EXPECT_EQ(state_texts(),
+              QStringList{QStringLiteral("自动更新：发现 1.0.3，将于 05-06 16:00 自动下载（08:00-17:00 错峰）")});
 }
 
 TEST_F(AutoUpdateWatcherTest, TheDownloadMomentFollowsTheWindow)
@@ -209,7 +211,8 @@ TEST_F(AutoUpdateWatcherTest, TheDownloadMomentFollowsTheWindow)
         EXPECT_EQ(watcher_->stage(), QStringLiteral("download"));
         EXPECT_EQ(watcher_->armed_interval_ms(), c.delay_ms) << c.when;
         EXPECT_EQ(state_texts(),
-                  QStringList{QStringLiteral("自动更新：发现 1.0.3，将于 %1 自动下载（08:00-17:00 错峰）").arg(QLatin1String(c.when))});
+                  QStringList{QStringLiteral("自动更新：发现 1.0.3，将于 %1 自动下载（08:00-17:00 错峰）")
+                                  .arg(QLatin1String(c.when))});
         EXPECT_EQ(watcher_->info()["url"], installers_->url("/setup.exe")) << "the installer address was chosen";
     }
 }
@@ -243,7 +246,8 @@ TEST_F(AutoUpdateWatcherTest, ARecordWithoutDigestOrAddressIsNeverFetched)
     states_->clear();
     fire_and_settle();
     EXPECT_EQ(state_texts(),
-              QStringList{QStringLiteral("自动更新：下载失败（服务器未提供更新包的 SHA-256 校验值，拒绝下载），6 小时后再试")});
+              QStringList{
+                  QStringLiteral("自动更新：下载失败（服务器未提供更新包的 SHA-256 校验值，拒绝下载），6 小时后再试")});
     EXPECT_EQ(installers_->request_count(), 0);
     EXPECT_EQ(ready_->count(), 0);
     EXPECT_EQ(watcher_->armed_interval_ms(), kSixHoursMs);
@@ -263,7 +267,7 @@ TEST_F(AutoUpdateWatcherTest, AFailingResultHandlerStillArmsTheNextCheck)
 {
     cloud_->set_version_info(good_record());
     watcher_->start();
-    throw_on_draw_ = true;  // the download moment cannot be drawn
+    throw_on_draw_ = true; // the download moment cannot be drawn
     fire_and_settle();
     EXPECT_EQ(state_texts(), QStringList{kCheckFailed});
     EXPECT_EQ(watcher_->stage(), QStringLiteral("check"));
@@ -275,7 +279,8 @@ TEST_F(AutoUpdateWatcherTest, AFailingResultHandlerStillArmsTheNextCheck)
     fire_and_settle();
     states_->clear();
     fire_and_settle();
-    EXPECT_EQ(state_texts(), QStringList{QStringLiteral("自动更新：下载失败（HTTP Error 404: Not Found），6 小时后再试")});
+    EXPECT_EQ(state_texts(),
+              QStringList{QStringLiteral("自动更新：下载失败（HTTP Error 404: Not Found），6 小时后再试")});
     EXPECT_EQ(watcher_->armed_interval_ms(), kSixHoursMs);
 }
 

@@ -51,7 +51,7 @@ QString CloudFixture::master_key_path() const
 
 int CloudFixture::file_mode(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return static_cast<int>(st.st_mode & 0777);

@@ -22,7 +22,7 @@ protected:
     QString master_key_path() const;
     // After a nested TempDataDir has gone, point the data folder back here.
     void use_own_data_dir();
-    static int file_mode(const QString& path);  // permission bits, -1 when missing
+    static int file_mode(const QString& path); // permission bits, -1 when missing
 
     TempDataDir data_;
     QTemporaryDir user_home_;

@@ -43,12 +43,13 @@ protected:
 
 TEST_F(CloudServiceTest, RegisterLoginRenewLogout)
 {
-    const Json member = register_member(QStringLiteral("  alice "), QStringLiteral("password1"),
-                                        QStringLiteral(" a@example.org "));
+    const Json member =
+        register_member(QStringLiteral("  alice "), QStringLiteral("password1"), QStringLiteral(" a@example.org "));
     EXPECT_EQ(member["username"], "alice (display)");
     EXPECT_TRUE(service_.has_account("alice"));
     const Json sent = Json::parse(service_.requests().back().body);
-    EXPECT_EQ(sent, Json({{"account", "alice"}, {"password", "password1"}, {"email", "a@example.org"}, {"a", "register"}}));
+    EXPECT_EQ(sent,
+              Json({{"account", "alice"}, {"password", "password1"}, {"email", "a@example.org"}, {"a", "register"}}));
     EXPECT_EQ(get_login_info().username, QStringLiteral("alice")) << "after registering, the name is the display name";
     EXPECT_EQ(cloud::crypto_box().account_key(), _derive_account_key("alice", "password1"));
     const QString first_token = _qx_token_get();
@@ -214,20 +215,21 @@ TEST_F(CloudServiceTest, StoredPayloadIsNestedBase64OfACompressedFernetToken)
     const QByteArray payload = QByteArray::fromStdString(service_.stored_payload("alice", "tasks"));
     const QByteArray key = *cloud::crypto_box().account_key();
     // An independent reading: std base64 → Fernet → zstd frame → bundle JSON.
-    const QByteArray plain = run_python(
-        QStringLiteral("import sys, base64, subprocess\nfrom cryptography.fernet import Fernet\n"
-                       "token = base64.b64decode(sys.argv[2], validate=True)\n"
-                       "frame = Fernet(sys.argv[1].encode()).decrypt(token)\n"
-                       "assert frame[:4] == bytes.fromhex('28b52ffd')\n"
-                       "import tempfile\nwith tempfile.NamedTemporaryFile(suffix='.zst') as f:\n"
-                       "    f.write(frame); f.flush()\n"
-                       "    info = subprocess.run(['zstd', '-lv', f.name], capture_output=True).stdout\n"
-                       "assert b'Decompressed Size' in info, info\n"
-                       "sys.stdout.buffer.write(subprocess.run(['zstd', '-d', '-c'], input=frame, capture_output=True, check=True).stdout)"),
-        {QString::fromLatin1(key), QString::fromLatin1(payload)});
-    EXPECT_EQ(plain, QByteArray("{\"v\": 1, \"files\": {\"tasks.json\": \"")
-                         + QByteArray("[{\"title\": \"买菜\"}]").toBase64()
-                         + "\", \"missing.json\": \"W10=\"}}");
+    const QByteArray plain =
+        run_python(QStringLiteral("import sys, base64, subprocess\nfrom cryptography.fernet import Fernet\n"
+                                  "token = base64.b64decode(sys.argv[2], validate=True)\n"
+                                  "frame = Fernet(sys.argv[1].encode()).decrypt(token)\n"
+                                  "assert frame[:4] == bytes.fromhex('28b52ffd')\n"
+                                  "import tempfile\nwith tempfile.NamedTemporaryFile(suffix='.zst') as f:\n"
+                                  "    f.write(frame); f.flush()\n"
+                                  "    info = subprocess.run(['zstd', '-lv', f.name], capture_output=True).stdout\n"
+                                  "assert b'Decompressed Size' in info, info\n"
+                                  "sys.stdout.buffer.write(subprocess.run(['zstd', '-d', '-c'], input=frame, "
+                                  "capture_output=True, check=True).stdout)"),
+                   {QString::fromLatin1(key), QString::fromLatin1(payload)});
+    EXPECT_EQ(plain,
+              QByteArray("{\"v\": 1, \"files\": {\"tasks.json\": \"") + QByteArray("[{\"title\": \"买菜\"}]").toBase64()
+                  + "\", \"missing.json\": \"W10=\"}}");
 }
 
 TEST_F(CloudServiceTest, AFileMissingAtUploadLeavesTheLocalFileAsItIs)
@@ -236,7 +238,7 @@ TEST_F(CloudServiceTest, AFileMissingAtUploadLeavesTheLocalFileAsItIs)
     const QStringList settings = {config_file(), window_config_file(), file_search_settings_file(),
                                   file_manage_settings_file()};
     write_bytes(config_file(), "{\"a\": 1}");
-    EXPECT_EQ(cloud_upload("settings", settings), 8 + 3 * 2);  // three files packed as "[]"
+    EXPECT_EQ(cloud_upload("settings", settings), 8 + 3 * 2); // three files packed as "[]"
     write_bytes(window_config_file(), "{\"geometry\": \"x\"}");
     QFile::remove(config_file());
     cloud_download("settings", settings);
@@ -290,9 +292,11 @@ TEST_F(CloudServiceTest, BundleEdgeCases)
     EXPECT_EQ(error_of([&] { cloud_upload("tasks", {tasks_file()}); }),
               "上传到云端失败：尚未登录（或登录已失效），请重新登录后再试。");
     service_.fail_action("sync_get", "backend_error", 500);
-    EXPECT_EQ(error_of([&] { cloud_download("tasks", {tasks_file()}); }), "从云端下载失败：服务端处理失败，请稍后再试。");
+    EXPECT_EQ(error_of([&] { cloud_download("tasks", {tasks_file()}); }),
+              "从云端下载失败：服务端处理失败，请稍后再试。");
     service_.fail_action("sync_del", "no_token", 401);
-    EXPECT_EQ(error_of([] { cloud_delete("tasks"); }), "删除云端数据失败：尚未登录（或登录已失效），请重新登录后再试。");
+    EXPECT_EQ(error_of([] { cloud_delete("tasks"); }),
+              "删除云端数据失败：尚未登录（或登录已失效），请重新登录后再试。");
     service_.fail_action("sync_list", "backend_error");
     EXPECT_TRUE(cloud_usage_detail().empty());
     service_.fail_action("sync_total", "backend_error");

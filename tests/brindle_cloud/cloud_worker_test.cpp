@@ -37,14 +37,27 @@ TEST(CloudWorkers, OutcomesReachTheCallbackOnTheGuiThread)
     Outcome success, failure, silent, none;
     Qt::HANDLE gui = QThread::currentThreadId();
     Qt::HANDLE callback_thread = nullptr;
-    run_async(&owner, [] { return QVariant(7); }, [&](bool ok, const QVariant& r) {
-        success = {ok, r, success.calls + 1};
-        callback_thread = QThread::currentThreadId();
-    });
-    run_async(&owner, []() -> QVariant { throw std::runtime_error("服务端处理失败"); },
-              [&](bool ok, const QVariant& r) { failure = {ok, r, failure.calls + 1}; });
-    run_async(&owner, []() -> QVariant { throw 5; }, [&](bool ok, const QVariant& r) { silent = {ok, r, silent.calls + 1}; });
-    run_async(&owner, [] { return QVariant(); }, [&](bool ok, const QVariant& r) { none = {ok, r, none.calls + 1}; });
+    run_async(
+        &owner, [] { return QVariant(7); },
+        [&](bool ok, const QVariant& r) {
+            success = {ok, r, success.calls + 1};
+            callback_thread = QThread::currentThreadId();
+        });
+    run_async(
+        &owner, []() -> QVariant { throw std::runtime_error("服务端处理失败"); },
+        [&](bool ok, const QVariant& r) {
+            failure = {ok, r, failure.calls + 1};
+        });
+    run_async(
+        &owner, []() -> QVariant { throw 5; },
+        [&](bool ok, const QVariant& r) {
+            silent = {ok, r, silent.calls + 1};
+        });
+    run_async(
+        &owner, [] { return QVariant(); },
+        [&](bool ok, const QVariant& r) {
+            none = {ok, r, none.calls + 1};
+        });
     ASSERT_TRUE(spin_until([&] { return success.calls && failure.calls && silent.calls && none.calls; }));
     EXPECT_TRUE(success.ok);
     EXPECT_EQ(success.result.toInt(), 7);
@@ -63,10 +76,12 @@ TEST(CloudWorkers, FailingCallbackIsReportedAndOthersStillRun)
     QObject owner;
     int later = 0;
     ::testing::internal::CaptureStdout();
-    run_async(&owner, [] { return QVariant(1); }, [](bool, const QVariant&) { throw std::runtime_error("坏回调"); });
+    run_async(
+        &owner, [] { return QVariant(1); }, [](bool, const QVariant&) { throw std::runtime_error("坏回调"); });
     ASSERT_TRUE(spin_until([&] { return cloud_workers(&owner).front()->isFinished(); }));
     QCoreApplication::processEvents();
-    run_async(&owner, [] { return QVariant(2); }, [&](bool, const QVariant&) { ++later; });
+    run_async(
+        &owner, [] { return QVariant(2); }, [&](bool, const QVariant&) { ++later; });
     ASSERT_TRUE(spin_until([&] { return later == 1; }));
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("[brindle_cloud] 回调异常: 坏回调"), std::string::npos) << out;
@@ -81,18 +96,25 @@ TEST(CloudWorkers, CancelWorkersReturnsAtOnceAndTheStoppedCallFails)
     QObject owner;
     Outcome stopped, done_before;
     std::binary_semaphore started{0};
-    run_async(&owner, [] { return QVariant(1); }, [&](bool ok, const QVariant& r) {
-        done_before = {ok, r, done_before.calls + 1};
-    });
+    run_async(
+        &owner, [] { return QVariant(1); },
+        [&](bool ok, const QVariant& r) {
+            done_before = {ok, r, done_before.calls + 1};
+        });
     ASSERT_TRUE(spin_until([&] { return done_before.calls == 1; }));
-    CloudWorker* running = run_async(&owner, [&] {
-        started.release();
-        const std::function<bool()>* stop = brindle::RequestStopScope::current();
-        while (!(stop && (*stop)()))
-            QThread::yieldCurrentThread();
-        throw std::runtime_error("已取消");
-        return QVariant();
-    }, [&](bool ok, const QVariant& r) { stopped = {ok, r, stopped.calls + 1}; });
+    CloudWorker* running = run_async(
+        &owner,
+        [&] {
+            started.release();
+            const std::function<bool()>* stop = brindle::RequestStopScope::current();
+            while (!(stop && (*stop)()))
+                QThread::yieldCurrentThread();
+            throw std::runtime_error("已取消");
+            return QVariant();
+        },
+        [&](bool ok, const QVariant& r) {
+            stopped = {ok, r, stopped.calls + 1};
+        });
     started.acquire();
     cancel_workers(&owner);
     EXPECT_TRUE(running->cancel_requested());
@@ -115,12 +137,15 @@ TEST(CloudWorkers, OwnerDestroyedWhileWorkerRuns)
     QPointer<CloudWorker> worker;
     {
         auto* owner = new QObject;
-        worker = run_async(owner, [&] {
-            release.acquire();
-            return QVariant(1);
-        }, [&](bool, const QVariant&) { ++delivered; });
+        worker = run_async(
+            owner,
+            [&] {
+                release.acquire();
+                return QVariant(1);
+            },
+            [&](bool, const QVariant&) { ++delivered; });
         ASSERT_TRUE(worker->isRunning());
-        delete owner;  // a worker destroyed while running would abort the process
+        delete owner; // a worker destroyed while running would abort the process
     }
     ASSERT_FALSE(worker.isNull()) << "the running worker outlives its owner";
     EXPECT_EQ(worker->parent(), nullptr);
@@ -134,8 +159,9 @@ TEST(CloudWorkers, ResultQueuedForAnOwnerThatIsGoneIsDropped)
 {
     std::atomic<int> delivered{0};
     auto* owner = new QObject;
-    CloudWorker* worker = run_async(owner, [] { return QVariant(1); }, [&](bool, const QVariant&) { ++delivered; });
-    worker->wait();  // the result is queued, not yet delivered
+    CloudWorker* worker = run_async(
+        owner, [] { return QVariant(1); }, [&](bool, const QVariant&) { ++delivered; });
+    worker->wait(); // the result is queued, not yet delivered
     delete owner;
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();

@@ -19,7 +19,7 @@ using brindle::test::write_bytes;
 
 namespace {
 
-class CryptoBoxTest : public brindle::test::CloudFixture {};
+class CryptoBoxTest : public brindle::test::CloudFixture { };
 
 std::string error_of(const std::function<void()>& fn)
 {
@@ -135,11 +135,11 @@ TEST_F(CryptoBoxTest, BareLegacyKeyIsAcceptedAndRewrittenSealed)
 
 TEST_F(CryptoBoxTest, ShortKeyFileIsReplacedAndUnusableLongOneStays)
 {
-    write_bytes(data_file(".cloud_key"), "  fifteen-bytes \n");  // 14 bytes once trimmed
+    write_bytes(data_file(".cloud_key"), "  fifteen-bytes \n"); // 14 bytes once trimmed
     const QByteArray fresh = CryptoBox().device_key();
     EXPECT_EQ(fresh.size(), 44);
 
-    write_bytes(data_file(".cloud_key"), "sixteen-bytes-ok");  // accepted, but no usable key
+    write_bytes(data_file(".cloud_key"), "sixteen-bytes-ok"); // accepted, but no usable key
     CryptoBox box;
     EXPECT_EQ(box.device_key(), QByteArray("sixteen-bytes-ok"));
     EXPECT_EQ(error_of([&] { box.encrypt("x"); }), kCryptoEncryptKeyUnavailable);

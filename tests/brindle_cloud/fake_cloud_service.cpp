@@ -187,9 +187,8 @@ Json FakeCloudService::issue_token(const std::string& account)
     const std::string token = "tok-" + std::to_string(next_token_++);
     const long long exp = now_seconds() + token_lifetime_;
     sessions_[token] = Session{account, exp};
-    return Json{{"member", Json{{"username", account + " (display)"}, {"account", account}}},
-                {"token", token},
-                {"exp", exp}};
+    return Json{
+        {"member", Json{{"username", account + " (display)"}, {"account", account}}}, {"token", token}, {"exp", exp}};
 }
 
 Json FakeCloudService::dispatch(const std::string& action, const Json& body, const std::string& token)
@@ -300,7 +299,8 @@ Json FakeCloudService::dispatch(const std::string& action, const Json& body, con
                   [](const auto& a, const auto& b) { return a.second.payload.size() > b.second.payload.size(); });
         Json out = Json::array();
         for (const auto& [name, copy] : rows)
-            out.push_back(Json{{"module", name}, {"size", std::to_string(copy.payload.size())},
+            out.push_back(Json{{"module", name},
+                               {"size", std::to_string(copy.payload.size())},
                                {"updated_at", "2024-05-15 12:00:" + std::to_string(copy.updated % 60)}});
         return out;
     }

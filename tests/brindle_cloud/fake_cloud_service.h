@@ -34,8 +34,8 @@ public:
     void set_tutorials(Json data);
     void set_version_info(Json data);
 
-    std::string url() const;  // the action endpoint
-    std::vector<std::string> actions() const;  // in arrival order
+    std::string url() const;                  // the action endpoint
+    std::vector<std::string> actions() const; // in arrival order
     std::vector<testnet::TestRequest> requests() const;
     std::string stored_payload(const std::string& account, const std::string& module) const;
     bool has_account(const std::string& name) const;
@@ -63,7 +63,7 @@ private:
 
     testnet::TestReply handle(const testnet::TestRequest& request);
     Json dispatch(const std::string& action, const Json& body, const std::string& token);
-    std::string account_of(const std::string& token) const;  // throws the refusal
+    std::string account_of(const std::string& token) const; // throws the refusal
     Json issue_token(const std::string& account);
 
     testnet::TestHttpServer server_;

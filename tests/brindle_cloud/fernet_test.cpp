@@ -13,25 +13,28 @@ using brindle::test::run_python;
 
 namespace {
 
-const QString kDecrypt = QStringLiteral(
-    "import sys\nfrom cryptography.fernet import Fernet\n"
-    "sys.stdout.buffer.write(Fernet(sys.argv[1].encode()).decrypt(sys.argv[2].encode()))");
-const QString kEncrypt = QStringLiteral(
-    "import sys\nfrom cryptography.fernet import Fernet\n"
-    "sys.stdout.buffer.write(Fernet(sys.argv[1].encode()).encrypt(bytes.fromhex(sys.argv[2])))");
+const QString kDecrypt =
+    QStringLiteral("import sys\nfrom cryptography.fernet import Fernet\n"
+                   "sys.stdout.buffer.write(Fernet(sys.argv[1].encode()).decrypt(sys.argv[2].encode()))");
+const QString kEncrypt =
+    QStringLiteral("import sys\nfrom cryptography.fernet import Fernet\n"
+                   "sys.stdout.buffer.write(Fernet(sys.argv[1].encode()).encrypt(bytes.fromhex(sys.argv[2])))");
 
 TEST(FernetOracle, OurTokensOpenWithPythonAndTheirsWithOurs)
 {
     const QByteArray key = Fernet::generate_key();
     ASSERT_EQ(key.size(), 44);
     const Fernet fernet(key);
-    const QList<QByteArray> samples = {QByteArray(), QByteArray("x"), QByteArray(15, 'a'), QByteArray(16, 'b'),
-                                       QByteArray("中文记事本 {\"k\": [1, 2]}"), QByteArray(5000, '\x01')};
+    const QList<QByteArray> samples = {QByteArray(),
+                                       QByteArray("x"),
+                                       QByteArray(15, 'a'),
+                                       QByteArray(16, 'b'),
+                                       QByteArray("中文记事本 {\"k\": [1, 2]}"),
+                                       QByteArray(5000, '\x01')};
     for (const QByteArray& plain : samples) {
         const QByteArray ours = fernet.encrypt(plain);
         EXPECT_EQ(run_python(kDecrypt, {QString::fromLatin1(key), QString::fromLatin1(ours)}), plain);
-        const QByteArray theirs =
-            run_python(kEncrypt, {QString::fromLatin1(key), QString::fromLatin1(plain.toHex())});
+        const QByteArray theirs = run_python(kEncrypt, {QString::fromLatin1(key), QString::fromLatin1(plain.toHex())});
         EXPECT_EQ(fernet.decrypt(theirs), plain);
     }
 }
@@ -41,11 +44,11 @@ TEST(FernetOracle, FixedTimeAndIvGiveTheReferenceBytes)
     const QByteArray key = Fernet::generate_key();
     const QByteArray iv = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");
     const QByteArray plain("hello fernet");
-    const QByteArray theirs = run_python(
-        QStringLiteral("import sys\nfrom cryptography.fernet import Fernet\n"
-                       "sys.stdout.buffer.write(Fernet(sys.argv[1].encode())._encrypt_from_parts("
-                       "b'hello fernet', 1700000000, bytes(range(16))))"),
-        {QString::fromLatin1(key)});
+    const QByteArray theirs =
+        run_python(QStringLiteral("import sys\nfrom cryptography.fernet import Fernet\n"
+                                  "sys.stdout.buffer.write(Fernet(sys.argv[1].encode())._encrypt_from_parts("
+                                  "b'hello fernet', 1700000000, bytes(range(16))))"),
+                   {QString::fromLatin1(key)});
     EXPECT_EQ(Fernet(key).encrypt_at(plain, 1700000000, iv), theirs);
 }
 
@@ -75,12 +78,12 @@ TEST(FernetOracle, AccountKeyMatchesPythonPbkdf2)
                  {QString(), QString()}};
     for (const auto& c : cases) {
         const QByteArray ours = _derive_account_key(c.account, c.password);
-        const QByteArray theirs = run_python(
-            QStringLiteral("import sys, hashlib, base64\n"
-                           "salt = b'BrindleCal-account-key::' + sys.argv[1].encode()\n"
-                           "dk = hashlib.pbkdf2_hmac('sha256', sys.argv[2].encode(), salt, 60000, 32)\n"
-                           "sys.stdout.write(base64.urlsafe_b64encode(dk).decode())"),
-            {c.account, c.password});
+        const QByteArray theirs =
+            run_python(QStringLiteral("import sys, hashlib, base64\n"
+                                      "salt = b'BrindleCal-account-key::' + sys.argv[1].encode()\n"
+                                      "dk = hashlib.pbkdf2_hmac('sha256', sys.argv[2].encode(), salt, 60000, 32)\n"
+                                      "sys.stdout.write(base64.urlsafe_b64encode(dk).decode())"),
+                       {c.account, c.password});
         EXPECT_EQ(ours, theirs) << c.account.toStdString();
         EXPECT_EQ(ours.size(), 44);
     }

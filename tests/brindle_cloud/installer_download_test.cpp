@@ -97,7 +97,7 @@ protected:
 
 TEST_F(InstallerDownloadTest, AGoodInstallerGetsItsFinalNameAndTheDigestOfSha256sum)
 {
-    const QByteArray body = random_payload(700 * 1024);  // three 256 KiB reads
+    const QByteArray body = random_payload(700 * 1024); // three 256 KiB reads
     serve(body);
     const QString sha = QStringLiteral("  ") + hex_sha256(body).toUpper() + QStringLiteral(" ");
     const QString path = download_update(url(), QStringLiteral("1.0.3"), Json(body.size()), sha);
@@ -150,7 +150,8 @@ TEST_F(InstallerDownloadTest, RefusalsComeBeforeAnyFolderOrConnection)
         {QString(), QStringLiteral("1.0.3"), hex_sha256(body), QStringLiteral("更新地址非法：''")},
         {url(), QStringLiteral("1.0/../3"), hex_sha256(body), QStringLiteral("更新版本号非法：'1.0/../3'")},
         {url(), QStringLiteral("1.0\\3"), hex_sha256(body), QStringLiteral("更新版本号非法：'1.0\\\\3'")},
-        {url(), QStringLiteral("1.0.3"), QStringLiteral("   "), QStringLiteral("服务器未提供更新包的 SHA-256 校验值，拒绝下载")},
+        {url(), QStringLiteral("1.0.3"), QStringLiteral("   "),
+         QStringLiteral("服务器未提供更新包的 SHA-256 校验值，拒绝下载")},
     };
     for (const Case& c : cases) {
         try {
@@ -175,18 +176,46 @@ TEST_F(InstallerDownloadTest, FailedChecksLeaveTheirFileState)
         QString sha;
         QString error;
         FileState files;
-        qint64 kept_bytes;  // size of the .part or .part.bad left, -1 not checked
+        qint64 kept_bytes; // size of the .part or .part.bad left, -1 not checked
     };
     const QString wrong = QString(64, u'a');
     const Case cases[] = {
-        {"short body", false, Json(1000), sha, QStringLiteral("更新包大小不符：999 != 1000"), {false, false, true}, 999},
-        {"size as text", false, Json("1000"), sha, QStringLiteral("更新包大小不符：999 != 1000"), {false, false, true}, 999},
-        {"wrong digest", false, Json(999), wrong,
-         QStringLiteral("更新包校验失败：sha256 %1 != aaaaaaaaaaaaaaaa").arg(sha.left(16)), {false, false, true}, 999},
-        {"declared too large", false, Json(500), sha, QStringLiteral("更新包大小不符：999 != 500"), {false, false, true}, 0},
+        {"short body",
+         false,
+         Json(1000),
+         sha,
+         QStringLiteral("更新包大小不符：999 != 1000"),
+         {false, false, true},
+         999},
+        {"size as text",
+         false,
+         Json("1000"),
+         sha,
+         QStringLiteral("更新包大小不符：999 != 1000"),
+         {false, false, true},
+         999},
+        {"wrong digest",
+         false,
+         Json(999),
+         wrong,
+         QStringLiteral("更新包校验失败：sha256 %1 != aaaaaaaaaaaaaaaa").arg(sha.left(16)),
+         {false, false, true},
+         999},
+        {"declared too large",
+         false,
+         Json(500),
+         sha,
+         QStringLiteral("更新包大小不符：999 != 500"),
+         {false, false, true},
+         0},
         {"streamed too large", true, Json(500), sha, QStringLiteral("更新包大小不符："), {false, false, true}, -1},
-        {"unreadable size", false, Json("about 1 kB"), sha, QStringLiteral("更新包大小无法识别：about 1 kB"),
-         {false, true, false}, 999},
+        {"unreadable size",
+         false,
+         Json("about 1 kB"),
+         sha,
+         QStringLiteral("更新包大小无法识别：about 1 kB"),
+         {false, true, false},
+         999},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -211,7 +240,8 @@ TEST_F(InstallerDownloadTest, WithoutASizeTheCapStopsAnEndlessBody)
     for (const bool chunked : {true, false}) {
         serve(body, chunked);
         const QString ver = chunked ? QStringLiteral("3.0.1") : QStringLiteral("3.0.2");
-        EXPECT_EQ(failure(url(), ver, Json(), hex_sha256(body)), QStringLiteral("更新包超过 4096 字节的上限，已停止下载"));
+        EXPECT_EQ(failure(url(), ver, Json(), hex_sha256(body)),
+                  QStringLiteral("更新包超过 4096 字节的上限，已停止下载"));
         EXPECT_TRUE(state_of(ver).bad);
         EXPECT_FALSE(state_of(ver).part);
         EXPECT_LE(QFileInfo(installer(ver) + ".part.bad").size(), 4096);
@@ -232,12 +262,14 @@ TEST_F(InstallerDownloadTest, TransferFailures)
         reply.body = body.toStdString();
         return reply;
     });
-    EXPECT_EQ(test::read_bytes(download_update(url("/moved"), QStringLiteral("4.0.1"), Json(5000), hex_sha256(body))), body);
+    EXPECT_EQ(test::read_bytes(download_update(url("/moved"), QStringLiteral("4.0.1"), Json(5000), hex_sha256(body))),
+              body);
 
     // An error status opens no file, and an older .part stays as it was.
     write_bytes_in_updates(installer_file_name(QStringLiteral("4.0.2")) + ".part", "older part");
     server_->set_handler([](const TestRequest&) { return TestReply::text("gone", 404, "Not Found"); });
-    EXPECT_EQ(failure(url(), QStringLiteral("4.0.2"), Json(5000), hex_sha256(body)), QStringLiteral("HTTP Error 404: Not Found"));
+    EXPECT_EQ(failure(url(), QStringLiteral("4.0.2"), Json(5000), hex_sha256(body)),
+              QStringLiteral("HTTP Error 404: Not Found"));
     EXPECT_EQ(test::read_bytes(installer(QStringLiteral("4.0.2")) + ".part"), QByteArray("older part"));
 
     // A dropped connection leaves the partial .part: the whole 256 KiB reads

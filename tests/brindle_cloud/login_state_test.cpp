@@ -41,8 +41,8 @@ TEST_F(LoginStateTest, NoFileMeansLoggedOut)
 
 TEST_F(LoginStateTest, OddFileContentsReadAsEmptyAndAreRewrittenAsObject)
 {
-    const char* contents[] = {"[]", "[1, 2]", "\"bob\"", "{not json", "null", "{\"account\": null}",
-                              "{\"account\": \"\"}"};
+    const char* contents[] = {
+        "[]", "[1, 2]", "\"bob\"", "{not json", "null", "{\"account\": null}", "{\"account\": \"\"}"};
     for (const char* text : contents) {
         SCOPED_TRACE(text);
         write_bytes(config_path(), text);
@@ -73,7 +73,8 @@ TEST_F(LoginStateTest, LoginCacheKeepsOtherKeysAndWritesIndentedUtf8)
     const LoginInfo info = get_login_info();
     EXPECT_EQ(info.account, QStringLiteral("alice"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"))
-                    .match(info.login_at).hasMatch());
+                    .match(info.login_at)
+                    .hasMatch());
     EXPECT_TRUE(is_logged_in());
     EXPECT_EQ(current_account_label(), QStringLiteral("爱丽丝（已登录）"));
     EXPECT_FALSE(login_warning_text().has_value());
@@ -196,7 +197,7 @@ TEST_F(LoginStateTest, AdoptionWithHooks)
     EXPECT_EQ(cleared, 1);
     EXPECT_FALSE(QFile::exists(token_path()));
     EXPECT_TRUE(_qx_token_get().isEmpty());
-    _qx_clear_download_token();  // no file: only memory and the hook
+    _qx_clear_download_token(); // no file: only memory and the hook
     EXPECT_EQ(cleared, 2);
 }
 

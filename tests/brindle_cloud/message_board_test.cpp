@@ -58,7 +58,8 @@ TEST(MessageBoardView, NobodyLoggedInOwnsNoRow)
     const MessageBoardView mine = compose_message_board(rows, MessageFilter::mine, QStringLiteral("default"));
     EXPECT_EQ(texts_of(mine), QStringList{QStringLiteral("（当前筛选下没有留言）")});
     EXPECT_EQ(mine.count_text, QStringLiteral("共 4 条 · 我的 0 · 待回复 2"));
-    for (const MessageFilter filter : {MessageFilter::all, MessageFilter::mine, MessageFilter::unreplied, MessageFilter::replied}) {
+    for (const MessageFilter filter :
+         {MessageFilter::all, MessageFilter::mine, MessageFilter::unreplied, MessageFilter::replied}) {
         const MessageBoardView empty = compose_message_board({}, filter, QStringLiteral("alice"));
         EXPECT_EQ(texts_of(empty), QStringList{QStringLiteral("还没有留言，来抢沙发吧～")});
         EXPECT_TRUE(empty.count_text.isEmpty());

@@ -14,7 +14,7 @@ using brindle::test::run_python;
 
 namespace {
 
-class NotepadStoreTest : public brindle::test::CloudFixture {};
+class NotepadStoreTest : public brindle::test::CloudFixture { };
 
 TEST_F(NotepadStoreTest, NotesFileIsAFernetTokenOfTheDeviceKeyThenTheAccountKey)
 {

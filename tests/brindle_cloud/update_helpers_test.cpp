@@ -31,7 +31,7 @@ TEST(VersionText, TuplesCountDigitRunsByValue)
         {QStringLiteral("00.000"), {"0", "0"}},
         {QStringLiteral(""), {}},
         {QStringLiteral("beta"), {}},
-        {QStringLiteral("１．２.３"), {"1", "2", "3"}},  // full-width digits count by value
+        {QStringLiteral("１．２.３"), {"1", "2", "3"}}, // full-width digits count by value
         {QStringLiteral("v１0"), {"10"}},
         {QStringLiteral("123456789012345678901234567890.1"), {"123456789012345678901234567890", "1"}},
     };
@@ -56,7 +56,7 @@ TEST(VersionText, NewerIsDecidedByNumbersNeverByText)
         {"1.0.3", "", true},
         {"no digits", "", false},
         {"１.０.３", "1.0.2", true},
-        {"1.2.3.4.9", "1.2.3.4.5", false},  // only four runs count
+        {"1.2.3.4.9", "1.2.3.4.5", false}, // only four runs count
         {"1.2.3.5.0", "1.2.3.4.9", true},
         {"123456789012345678901234567891", "123456789012345678901234567890", true},
         {"99999999999999999999999999999", "123456789012345678901234567890", false},
@@ -138,7 +138,7 @@ TEST(AutoUpdateSlot, DrawsOverTheWholeSecondsLeft)
     auto_update_slot(at(2026, 5, 6, 16, 0, 0, 600), rng.source());
     EXPECT_EQ(rng.hi, 3598) << "the fraction of a second is dropped from the span";
 
-    for (int i = 0; i < 200; ++i) {  // the shared source stays inside the window
+    for (int i = 0; i < 200; ++i) { // the shared source stays inside the window
         const QDateTime slot = auto_update_slot(at(2026, 5, 6, 12, 0));
         EXPECT_GE(slot, at(2026, 5, 6, 12, 0));
         EXPECT_LT(slot, at(2026, 5, 6, 17, 0));
@@ -176,7 +176,7 @@ TEST(AutoUpdateSlot, KeepsToTheWallClockOnDaylightSavingDays)
     }
 }
 
-class UpdateSettingsTest : public test::CloudFixture {};
+class UpdateSettingsTest : public test::CloudFixture { };
 
 TEST_F(UpdateSettingsTest, SwitchAndPromptedVersionKeepTheOtherKeys)
 {
@@ -205,7 +205,7 @@ TEST_F(UpdateSettingsTest, SwitchAndPromptedVersionKeepTheOtherKeys)
 TEST_F(UpdateSettingsTest, SwitchReadsStoredValuesByTheirTruth)
 {
     const std::pair<Json, bool> cases[] = {
-        {Json(nullptr), true}, {Json(0), false}, {Json(""), false}, {Json::array(), false},
+        {Json(nullptr), true}, {Json(0), false}, {Json(""), false},    {Json::array(), false},
         {Json("no"), true},    {Json(1), true},  {Json(false), false},
     };
     for (const auto& [value, on] : cases) {
@@ -225,8 +225,10 @@ TEST(PickUpdateUrl, PrefersAnInstallerThatIsNoArchive)
         QString expected;
     };
     const Case cases[] = {
-        {Json{{"installer_url", "https://h/setup.exe"}, {"url", "https://h/page"}}, QStringLiteral("https://h/setup.exe")},
-        {Json{{"installer_url", "https://h/a/SETUP.ZIP?x=1"}, {"url", "https://h/page"}}, QStringLiteral("https://h/page")},
+        {Json{{"installer_url", "https://h/setup.exe"}, {"url", "https://h/page"}},
+         QStringLiteral("https://h/setup.exe")},
+        {Json{{"installer_url", "https://h/a/SETUP.ZIP?x=1"}, {"url", "https://h/page"}},
+         QStringLiteral("https://h/page")},
         {Json{{"installer_url", "ftp://h/setup.exe"}}, QString()},
         {Json{{"url", " HTTPS://H/Setup.exe\t"}}, QStringLiteral("HTTPS://H/Setup.exe")},
         {Json(nullptr), QString()},

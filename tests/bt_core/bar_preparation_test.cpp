@@ -85,7 +85,8 @@ TEST(AnswerRows, FourShapes)
     EXPECT_FALSE(from_rows[0].volume);
     EXPECT_EQ(from_rows[1].amount, 160.0);
 
-    const Json pairs = Json::parse(R"([["k1", {"date": 20250102, "close": 1}], ["k2", {"date": 20250103, "close": 2}, 9],
+    const Json pairs =
+        Json::parse(R"([["k1", {"date": 20250102, "close": 1}], ["k2", {"date": 20250103, "close": 2}, 9],
                                        ["k3", 5]])");
     EXPECT_EQ(dates_of(_normalize_json_rows(pairs)), (std::vector<std::int64_t>{20250102, 20250103}));
     const Json three_first = Json::parse(R"([["k1", {"date": 1, "close": 1}, 9]])");
@@ -110,17 +111,27 @@ TEST(AnswerRows, MessagePackAndJsonNormaliseAlike)
     pk.pack(std::string("rows"));
     pk.pack_array(2);
     pk.pack_map(8);
-    pk.pack(std::string("date")); pk.pack(20250102093100LL);
-    pk.pack(std::string("open")); pk.pack(10.0);
-    pk.pack(std::string("high")); pk.pack(10.2);
-    pk.pack(std::string("low")); pk.pack(9.9);
-    pk.pack(std::string("close")); pk.pack(10.1);
-    pk.pack(std::string("volume")); pk.pack(1200);
-    pk.pack(std::string("amount")); pk.pack(12120.5);
-    pk.pack(std::string("code")); pk.pack(std::string("000001"));
+    pk.pack(std::string("date"));
+    pk.pack(20250102093100LL);
+    pk.pack(std::string("open"));
+    pk.pack(10.0);
+    pk.pack(std::string("high"));
+    pk.pack(10.2);
+    pk.pack(std::string("low"));
+    pk.pack(9.9);
+    pk.pack(std::string("close"));
+    pk.pack(10.1);
+    pk.pack(std::string("volume"));
+    pk.pack(1200);
+    pk.pack(std::string("amount"));
+    pk.pack(12120.5);
+    pk.pack(std::string("code"));
+    pk.pack(std::string("000001"));
     pk.pack_map(2);
-    pk.pack(std::string("date")); pk.pack(std::string("20250102093200"));
-    pk.pack(std::string("close")); pk.pack(std::string("10.2"));
+    pk.pack(std::string("date"));
+    pk.pack(std::string("20250102093200"));
+    pk.pack(std::string("close"));
+    pk.pack(std::string("10.2"));
     const std::string body(packed.data(), packed.size());
 
     const BarList from_json = decode_answer_bars(json);
@@ -138,8 +149,10 @@ TEST(AnswerRows, MalformedAnswersAreRefused)
     msgpack::packer<msgpack::sbuffer> pk(packed);
     pk.pack_array(1);
     pk.pack_map(2);
-    pk.pack(std::string("date")); pk.pack(20250102);
-    pk.pack(std::string("close")); pk.pack(1.5);
+    pk.pack(std::string("date"));
+    pk.pack(20250102);
+    pk.pack(std::string("close"));
+    pk.pack(1.5);
     const std::string good(packed.data(), packed.size());
     ASSERT_EQ(decode_answer_bars(good).size(), 1u);
 
@@ -173,14 +186,14 @@ TEST(AnswerRows, MalformedAnswersAreRefused)
 TEST(FrequencyNames, TablesAndLevels)
 {
     const std::pair<const char*, std::optional<std::string>> tables[] = {
-        {"1D", "日k"}, {"DAY", "日k"}, {" 1d", std::nullopt}, {"1w", std::nullopt}, {"month", std::nullopt},
-        {"10m", std::nullopt}, {"60MIN", "分钟k"}, {"1m", "分钟k"}, {"1M", std::nullopt}, {"日线", "日k"},
+        {"1D", "日k"},         {"DAY", "日k"},     {" 1d", std::nullopt}, {"1w", std::nullopt}, {"month", std::nullopt},
+        {"10m", std::nullopt}, {"60MIN", "分钟k"}, {"1m", "分钟k"},       {"1M", std::nullopt}, {"日线", "日k"},
     };
     for (const auto& [freq, table] : tables)
         EXPECT_EQ(_freq_table(freq), table) << freq;
     const std::pair<const char*, const char*> levels[] = {
-        {" 5MIN ", "5分钟"}, {"1M", "月线"}, {"1m", "1分钟"}, {"M", "月线"}, {"1MONTH", "月线"},
-        {"W", "周线"}, {"10分钟", "10分钟"}, {"d", "日线"}, {"60m", "60分钟"}, {" 7x ", " 7x "},
+        {" 5MIN ", "5分钟"}, {"1M", "月线"},       {"1m", "1分钟"}, {"M", "月线"},     {"1MONTH", "月线"},
+        {"W", "周线"},       {"10分钟", "10分钟"}, {"d", "日线"},   {"60m", "60分钟"}, {" 7x ", " 7x "},
     };
     for (const auto& [freq, label] : levels)
         EXPECT_EQ(_freq_level_label(freq), label) << freq;
@@ -188,12 +201,12 @@ TEST(FrequencyNames, TablesAndLevels)
 
 TEST(SessionClock, Tables)
 {
-    const std::pair<int, std::optional<int>> elapsed[] = {{569, std::nullopt}, {570, 0}, {600, 30}, {690, 120},
-                                                          {691, std::nullopt}, {779, std::nullopt}, {780, 121},
-                                                          {781, 121}, {900, 240}, {901, std::nullopt}};
+    const std::pair<int, std::optional<int>> elapsed[] = {
+        {569, std::nullopt}, {570, 0},   {600, 30},  {690, 120}, {691, std::nullopt},
+        {779, std::nullopt}, {780, 121}, {781, 121}, {900, 240}, {901, std::nullopt}};
     for (const auto& [minute, e] : elapsed)
         EXPECT_EQ(_trading_elapsed(minute), e) << minute;
-    const std::pair<int, int> back[] = {{-10, 560}, {0, 570}, {120, 690}, {121, 781},
+    const std::pair<int, int> back[] = {{-10, 560}, {0, 570},   {120, 690}, {121, 781},
                                         {125, 785}, {240, 900}, {241, 900}, {300, 900}};
     for (const auto& [e, minute] : back)
         EXPECT_EQ(_elapsed_to_minute_of_day(e), minute) << e;
@@ -223,7 +236,10 @@ TEST(DailyAggregation, GroupsByDayInOrderOfFirstAppearance)
     }
 }
 
-SharedBars shared(BarList bars) { return std::make_shared<const BarList>(std::move(bars)); }
+SharedBars shared(BarList bars)
+{
+    return std::make_shared<const BarList>(std::move(bars));
+}
 
 TEST(MinuteMerge, SessionAlignedBuckets)
 {
@@ -231,13 +247,13 @@ TEST(MinuteMerge, SessionAlignedBuckets)
     for (int m : {930, 931, 932, 933, 934, 935, 936})
         rows.push_back(minute_bar(20250102000000 + m * 100, 10 + m % 10, 11 + m % 10, 9, 10.5 + m % 10));
     rows.front().pre_close = 9.5;
-    for (std::int64_t stamp : {20250102113000LL, 20250102130000LL, 20250102130100LL, 20250102150000LL,
-                               20250102092500LL, 20250102113100LL, 20250102125900LL, 20250102150100LL,
-                               202501021400LL})
+    for (std::int64_t stamp : {20250102113000LL, 20250102130000LL, 20250102130100LL, 20250102150000LL, 20250102092500LL,
+                               20250102113100LL, 20250102125900LL, 20250102150100LL, 202501021400LL})
         rows.push_back(minute_bar(stamp, 10, 11, 9, 10));
     const SharedBars merged = _merge_minutes_to_period(shared(rows), "5m");
-    EXPECT_EQ(dates_of(*merged), (std::vector<std::int64_t>{20250102093500, 20250102094000, 20250102113000,
-                                                            20250102130500, 20250102150000}));
+    EXPECT_EQ(
+        dates_of(*merged),
+        (std::vector<std::int64_t>{20250102093500, 20250102094000, 20250102113000, 20250102130500, 20250102150000}));
     const BarRecord& first = merged->front();
     EXPECT_EQ(first.open, 10.0) << "the 09:30 row opens the 09:35 bar";
     EXPECT_EQ(first.close, 15.5) << "the 09:35 row closes it";
@@ -430,8 +446,8 @@ Json fixture_bars(std::initializer_list<std::int64_t> dates)
     Json bars = Json::array();
     double close = 10.0;
     for (std::int64_t date : dates)
-        bars.push_back(Json{{"date", date}, {"open", close}, {"high", close + 1}, {"low", close - 1},
-                            {"close", close += 0.5}});
+        bars.push_back(
+            Json{{"date", date}, {"open", close}, {"high", close + 1}, {"low", close - 1}, {"close", close += 0.5}});
     return bars;
 }
 
@@ -456,7 +472,6 @@ TEST(ParallelFetch, RequestOrderSortedBarsAndMissingCodes)
     EXPECT_EQ(bars[0].second->at(1).close, 10.5) << "a repeated date keeps its first bar";
     EXPECT_EQ(client.calls(), 5);
     EXPECT_TRUE(_all_strategy_bars(client, {}, "1d", "", "").empty());
-
 }
 
 TEST(TaskPool, CompletionOrderFailuresAndCancelledQueue)
@@ -498,5 +513,5 @@ TEST(TaskPool, CompletionOrderFailuresAndCancelledQueue)
     EXPECT_FALSE(pool.next_done());
 }
 
-}  // namespace
-}  // namespace brindle::bt
+} // namespace
+} // namespace brindle::bt

@@ -20,4 +20,4 @@ private:
     QTemporaryDir data_;
 };
 [[maybe_unused]] auto* const g_bt_env = ::testing::AddGlobalTestEnvironment(new BtCoreEnvironment);
-}  // namespace
+} // namespace

@@ -24,6 +24,7 @@ TEST(FrequencyLabels, MinutesAndMinuteTokens)
         int minutes;
         bool minute_token;
     };
+    // clang-format off
     const Case cases[] = {
         {"1M", 0, false}, {"M", 0, false},      {"1m", 1, true},     {"5M", 5, true},      {"1MIN", 1, true},
         {"1W", 0, false}, {"1w", 0, false},     {"week", 0, false},  {"D", 0, false},      {"Day", 0, false},
@@ -31,6 +32,7 @@ TEST(FrequencyLabels, MinutesAndMinuteTokens)
         {"min", 0, false}, {"60", 0, false},    {"5 分钟", 5, true}, {"", 0, false},       {"日线", 0, false},
         {" 15min ", 15, true}, {"30分钟", 30, true}, {"60m", 60, true}, {"月线", 0, false}, {"１０m", 0, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(freq_minutes(c.text), c.minutes) << c.text;
         EXPECT_EQ(_is_minute_token(c.text), c.minute_token) << c.text;
@@ -39,11 +41,13 @@ TEST(FrequencyLabels, MinutesAndMinuteTokens)
 
 TEST(StockCodes, NormaliseAndParse)
 {
+    // clang-format off
     const std::pair<std::optional<std::string>, std::string> norm[] = {
         {"sh600000", "600000"}, {"600000.SH", "600000"}, {"600000.sh", "600000"}, {"BJ830799", "830799"},
         {"  000001 ", "000001"}, {"12345", "12345"},     {"1234567", "234567"},  {"abc", ""},
         {std::nullopt, ""},      {"1", "1"},              {"０００００１", "０００００１"},
     };
+    // clang-format on
     for (const auto& [in, out] : norm)
         EXPECT_EQ(_norm_code(in), out) << in.value_or("<none>");
 
@@ -118,7 +122,7 @@ TEST(ExactNumbers, RoundingAgreesWithPython)
     std::vector<std::pair<double, int>> values;
     for (int i = 0; i < 4000; ++i) {
         double value = std::pow(10.0, magnitude(gen)) * (i % 2 ? -1 : 1);
-        if (i % 5 == 0)  // many exact decimal ties with few digits
+        if (i % 5 == 0) // many exact decimal ties with few digits
             value = std::round(value * 1000.0) / 1000.0 + (i % 10 == 0 ? 0.0005 : 0.005);
         const int n = places(gen);
         values.emplace_back(value, n);
@@ -142,5 +146,5 @@ TEST(ExactNumbers, RoundingAgreesWithPython)
             << values[i].first << " to " << values[i].second;
 }
 
-}  // namespace
-}  // namespace brindle::bt
+} // namespace
+} // namespace brindle::bt

@@ -15,8 +15,8 @@ FakeBarClient::FakeBarClient(const nlohmann::ordered_json& fixture)
         bars_[it.key()] = _normalize_json_rows(it.value());
 }
 
-BarList FakeBarClient::get_one(const std::string& code, const std::string&, const std::string&, const std::string& frequency,
-                               const std::optional<std::string>&, const BarFields&, bool)
+BarList FakeBarClient::get_one(const std::string& code, const std::string&, const std::string&,
+                               const std::string& frequency, const std::optional<std::string>&, const BarFields&, bool)
 {
     ++calls_;
     std::unique_lock lock(mutex_);
@@ -70,4 +70,4 @@ void FakeBarClient::reset_source_stats()
     last_source_.reset();
 }
 
-}  // namespace brindle::bt::test
+} // namespace brindle::bt::test

@@ -47,7 +47,7 @@ public:
     std::string source_tag() const override { return "fake"; }
     void set_fq(const std::string& fq) override;
     void reset_source_stats() override;
-    void set_base(const std::optional<std::string>&, std::optional<int>, const std::optional<std::string>&) override {}
+    void set_base(const std::optional<std::string>&, std::optional<int>, const std::optional<std::string>&) override { }
     std::pair<bool, std::string> check_reachable(double) override { return {true, {}}; }
     std::vector<SourceBreakdownRow> source_breakdown() const override { return {}; }
 
@@ -69,4 +69,4 @@ private:
     std::string fq_ = "qfq";
 };
 
-}  // namespace brindle::bt::test
+} // namespace brindle::bt::test

@@ -95,5 +95,5 @@ TEST(FetchPool, CompletionOrderFailuresAndCancelledQueue)
     EXPECT_EQ(kept->value, 3);
 }
 
-}  // namespace
-}  // namespace brindle::bt
+} // namespace
+} // namespace brindle::bt

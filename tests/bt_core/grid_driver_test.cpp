@@ -29,8 +29,12 @@ Json driver_walk_bars(unsigned seed, int days, int minutes_per_day, double start
             const double o = price;
             price *= 1 + step(rng);
             const std::int64_t date = minutes_per_day > 0 ? day * 10000 + 930 + m : day;
-            bars.push_back(Json{{"date", date}, {"open", o}, {"high", std::max(o, price) * 1.002},
-                                {"low", std::min(o, price) * 0.998}, {"close", price}, {"volume", 100}});
+            bars.push_back(Json{{"date", date},
+                                {"open", o},
+                                {"high", std::max(o, price) * 1.002},
+                                {"low", std::min(o, price) * 0.998},
+                                {"close", price},
+                                {"volume", 100}});
         }
     }
     return bars;
@@ -62,8 +66,8 @@ protected:
 
     Json request(const std::string& codes) const
     {
-        return Json{{"type", "grid"}, {"codes", codes}, {"capital", 300000}, {"grid_lo", 1},
-                    {"grid_hi", 3},     {"grid_step", 1}, {"ratio_lo", 10}, {"ratio_hi", 30},
+        return Json{{"type", "grid"},   {"codes", codes},      {"capital", 300000}, {"grid_lo", 1},
+                    {"grid_hi", 3},     {"grid_step", 1},      {"ratio_lo", 10},    {"ratio_hi", 30},
                     {"ratio_step", 10}, {"start", "20250101"}, {"end", "20251231"}, {"freq", "1d"}};
     }
 
@@ -72,23 +76,25 @@ protected:
 
 TEST_F(GridDriver, RanksEveryVariantWithTheRunKeys)
 {
-    test::FakeBarClient client(Json{{"600000", driver_walk_bars(1, 120, 0)}, {"000001", driver_walk_bars(2, 120, 0, 20)}});
+    test::FakeBarClient client(
+        Json{{"600000", driver_walk_bars(1, 120, 0)}, {"000001", driver_walk_bars(2, 120, 0, 20)}});
     std::vector<std::pair<double, std::string>> progress;
-    const BacktestResult result =
-        run_backtest(request("600000 000001"), &client, [&](double f, const std::string& t) { progress.emplace_back(f, t); });
+    const BacktestResult result = run_backtest(request("600000 000001"), &client,
+                                               [&](double f, const std::string& t) { progress.emplace_back(f, t); });
     const Json j = result.to_json();
-    EXPECT_EQ(keys_of(j), (std::vector<std::string>{"type", "strategies", "codes", "mode", "grid_vals", "ratio_vals",
-                                                    "gran", "fetch_ms", "compute_ms", "total_ms", "n_strategies"}));
+    EXPECT_EQ(keys_of(j),
+              (std::vector<std::string>{"type", "strategies", "codes", "mode", "grid_vals", "ratio_vals", "gran",
+                                        "fetch_ms", "compute_ms", "total_ms", "n_strategies"}));
     EXPECT_EQ(j["n_strategies"], 9);
     EXPECT_EQ(j["grid_vals"], Json::parse("[1.0, 2.0, 3.0]"));
     EXPECT_EQ(j["ratio_vals"], Json::parse("[10.0, 20.0, 30.0]"));
     EXPECT_EQ(j["gran"], "1d");
     EXPECT_EQ(client.fq(), "qfq");
     const Json& best = j["strategies"][0];
-    EXPECT_EQ(keys_of(best), (std::vector<std::string>{"per_stock", "dates", "equity", "cash_series", "trades",
-                                                       "cum_return", "total_return", "annual_return", "sharpe_ratio",
-                                                       "trade_count", "yearly_dd", "final_cash", "labels", "params",
-                                                       "gran"}));
+    EXPECT_EQ(keys_of(best),
+              (std::vector<std::string>{"per_stock", "dates", "equity", "cash_series", "trades", "cum_return",
+                                        "total_return", "annual_return", "sharpe_ratio", "trade_count", "yearly_dd",
+                                        "final_cash", "labels", "params", "gran"}));
     EXPECT_EQ(keys_of(best["per_stock"][0]),
               (std::vector<std::string>{"code", "bars", "chart_bars", "dates", "trades", "intraday"}));
     EXPECT_EQ(best["per_stock"][0]["code"], "600000") << "request order";
@@ -97,7 +103,8 @@ TEST_F(GridDriver, RanksEveryVariantWithTheRunKeys)
     EXPECT_EQ(best["yearly_dd"][0][0], 2025);
     EXPECT_EQ(best["labels"][0], "2025-01-02");
     for (std::size_t i = 1; i < j["strategies"].size(); ++i)
-        EXPECT_GE(j["strategies"][i - 1]["total_return"].get<double>(), j["strategies"][i]["total_return"].get<double>());
+        EXPECT_GE(j["strategies"][i - 1]["total_return"].get<double>(),
+                  j["strategies"][i]["total_return"].get<double>());
 
     ASSERT_EQ(progress.size(), 13u);
     EXPECT_EQ(progress[0], (std::pair<double, std::string>{0.05, "正在获取行情…"}));
@@ -160,8 +167,7 @@ TEST_F(GridDriver, ErrorAbortStopAndUnknownRecordsKeepTheirKeys)
     EXPECT_GT(paused_, 1.19) << "the cooled retry";
 
     int asked = 0;
-    const Json stopped =
-        run_grid(client, request("600000"), {}, [&asked] { return ++asked > 1; }).to_json();
+    const Json stopped = run_grid(client, request("600000"), {}, [&asked] { return ++asked > 1; }).to_json();
     EXPECT_EQ(stopped.dump(), R"({"type":"grid","stopped":true,"gran":"1d","codes":["600000"]})");
 
     const Json unknown = run_backtest(Json{{"type", "Grid"}, {"codes", "600000"}, {"fq", ""}}, &client).to_json();
@@ -171,7 +177,8 @@ TEST_F(GridDriver, ErrorAbortStopAndUnknownRecordsKeepTheirKeys)
 
 TEST_F(GridDriver, StopDuringTheSweepEndsRunningSimulations)
 {
-    test::FakeBarClient client(Json{{"600000", driver_walk_bars(10, 40, 240)}, {"000001", driver_walk_bars(11, 40, 240, 20)}});
+    test::FakeBarClient client(
+        Json{{"600000", driver_walk_bars(10, 40, 240)}, {"000001", driver_walk_bars(11, 40, 240, 20)}});
     Json r = request("600000 000001");
     r["freq"] = "1m";
     r["grid_lo"] = 0.5;
@@ -179,8 +186,7 @@ TEST_F(GridDriver, StopDuringTheSweepEndsRunningSimulations)
     r["grid_step"] = 0.5;
     int taken = 0;
     const Json j = run_grid(
-                       client, r,
-                       [&taken](double, const std::string& text) { taken += text.rfind("回测 ", 0) == 0; },
+                       client, r, [&taken](double, const std::string& text) { taken += text.rfind("回测 ", 0) == 0; },
                        [&taken] { return taken > 0; }, 2)
                        .to_json();
     EXPECT_EQ(j.dump(), R"({"type":"grid","stopped":true,"gran":"1m","codes":["600000","000001"]})");
@@ -220,8 +226,11 @@ TEST_F(GridDriver, MinuteRunAlignsToTheAdjustedDailyBars)
     Json minutes = driver_walk_bars(9, 5, 30);
     Json daily = Json::array();
     for (std::size_t i = 29; i < minutes.size(); i += 30)
-        daily.push_back(Json{{"date", minutes[i]["date"].get<std::int64_t>() / 10000}, {"open", 5.0},
-                             {"high", 6.0}, {"low", 4.0}, {"close", minutes[i]["close"].get<double>() / 2}});
+        daily.push_back(Json{{"date", minutes[i]["date"].get<std::int64_t>() / 10000},
+                             {"open", 5.0},
+                             {"high", 6.0},
+                             {"low", 4.0},
+                             {"close", minutes[i]["close"].get<double>() / 2}});
     test::FakeBarClient client(Json{{"600000@1m", minutes}, {"600000@1d", daily}});
     Json r = request("600000");
     r["freq"] = "1m";
@@ -286,19 +295,34 @@ TEST_F(GridDriver, GranularityProbe)
 {
     const Json ref = probe_days({20250102, 20250103, 20250106, 20250107}, 8);
     const ProbeCase cases[] = {
-        {"one missing day qualifies", Json{{"600000@1d", ref}, {"600000@1m", probe_days({20250102, 20250103, 20250106}, 12)}},
-         {}, false, "1m"},
+        {"one missing day qualifies",
+         Json{{"600000@1d", ref}, {"600000@1m", probe_days({20250102, 20250103, 20250106}, 12)}},
+         {},
+         false,
+         "1m"},
         {"two missing days try the next level",
-         Json{{"600000@1d", ref}, {"600000@1m", probe_days({20250102, 20250103}, 12)},
+         Json{{"600000@1d", ref},
+              {"600000@1m", probe_days({20250102, 20250103}, 12)},
               {"600000@5m", probe_days({20250102, 20250103, 20250106, 20250107, 20250108}, 12)}},
-         {}, false, "5m"},
+         {},
+         false,
+         "5m"},
         {"daily answers to a minute request", Json{{"600000", ref}}, {}, false, "1d"},
-        {"synthetic minutes", Json{{"600000@1d", ref}, {"600000@1m", probe_days({20250102, 20250103, 20250106}, 12)}},
-         {{"600000@1m", "synthetic"}}, false, "1d"},
-        {"server first: 1m only", Json{{"600000@1d", ref}, {"600000@5m", probe_days({20250102, 20250103, 20250106}, 12)}},
-         {}, true, "1d"},
-        {"server first: online minutes", Json{{"600000@1d", ref}, {"600000@1m", probe_days({20250102, 20250103, 20250107}, 12)}},
-         {{"600000@1m", "online"}}, true, "1m"},
+        {"synthetic minutes",
+         Json{{"600000@1d", ref}, {"600000@1m", probe_days({20250102, 20250103, 20250106}, 12)}},
+         {{"600000@1m", "synthetic"}},
+         false,
+         "1d"},
+        {"server first: 1m only",
+         Json{{"600000@1d", ref}, {"600000@5m", probe_days({20250102, 20250103, 20250106}, 12)}},
+         {},
+         true,
+         "1d"},
+        {"server first: online minutes",
+         Json{{"600000@1d", ref}, {"600000@1m", probe_days({20250102, 20250103, 20250107}, 12)}},
+         {{"600000@1m", "online"}},
+         true,
+         "1m"},
         {"synthetic daily reference", Json{{"600000", ref}}, {{"600000@1d", "synthetic"}}, false, "1d"},
     };
     for (const ProbeCase& c : cases) {
@@ -323,5 +347,5 @@ TEST_F(GridDriver, GranularityProbe)
     EXPECT_NEAR(paused_, 1.2, 1e-9);
 }
 
-}  // namespace
-}  // namespace brindle::bt
+} // namespace
+} // namespace brindle::bt

@@ -72,7 +72,7 @@ struct RecordedRun {
     double grid_w;
     double ratio;
     const char* mode;
-    const char* sell_after;  // empty: no rebuild
+    const char* sell_after; // empty: no rebuild
     double fee;
     std::size_t trades;
     std::uint64_t digest;
@@ -107,5 +107,5 @@ TEST(GridRecordedResults, EveryVariantGivesTheRecordItGaveBefore)
     }
 }
 
-}  // namespace
-}  // namespace brindle::bt
+} // namespace
+} // namespace brindle::bt

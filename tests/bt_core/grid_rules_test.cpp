@@ -11,7 +11,8 @@ TEST(GridLevels, CountedFromTheReference)
 {
     const GridLevels up = _grid_count_levels(10, 10.85, 0.02, true);
     ASSERT_EQ(up.count, 4);
-    EXPECT_EQ(up.prices, (Values{10 * 1.02, 10 * 1.02 * 1.02, 10 * 1.02 * 1.02 * 1.02, 10 * 1.02 * 1.02 * 1.02 * 1.02}));
+    EXPECT_EQ(up.prices,
+              (Values{10 * 1.02, 10 * 1.02 * 1.02, 10 * 1.02 * 1.02 * 1.02, 10 * 1.02 * 1.02 * 1.02 * 1.02}));
     EXPECT_NEAR(up.prices[3], 10.8243216, 1e-12);
     const GridLevels down = _grid_count_levels(10, 9.5, 0.02, false);
     EXPECT_EQ(down.count, 2);
@@ -48,9 +49,8 @@ TEST(GridSweeps, WidthsAndRatios)
 
 TEST(GridSweeps, SellSpacingAndLots)
 {
-    const std::pair<double, double> equal_price[] = {{2, 2.0408}, {1, 1.0101}, {5, 5.2632}, {0.5, 0.5025},
-                                                     {50, 100.0}, {0, 0},      {100, 100},  {120, 120},
-                                                     {-3, -3}};
+    const std::pair<double, double> equal_price[] = {{2, 2.0408}, {1, 1.0101}, {5, 5.2632}, {0.5, 0.5025}, {50, 100.0},
+                                                     {0, 0},      {100, 100},  {120, 120},  {-3, -3}};
     for (const auto& [buy, sell] : equal_price)
         EXPECT_EQ(_grid_sell(buy, "等价模式"), sell) << buy;
     EXPECT_EQ(_grid_sell(2, "等比模式"), 2);
@@ -60,15 +60,15 @@ TEST(GridSweeps, SellSpacingAndLots)
     EXPECT_EQ(board_lot("600519.SH"), 100);
     EXPECT_EQ(board_lot(std::nullopt), 100);
     const std::tuple<double, const char*, const char*, long long> lots[] = {
-        {250, "600519", "round", 200}, {350, "600519", "round", 400}, {150, "600519", "round", 200},
-        {260, "600519", "round", 300}, {260, "600519", "floor", 200}, {260, "600519", "down", 200},
-        {249.9, "600519", "round", 200}, {51, "600519", "round", 100}, {51, "600519", "floor", 0},
-        {50, "600519", "round", 0},    {0, "600519", "round", 0},     {-5, "600519", "round", 0},
-        {300, "688981", "round", 400}, {101, "689009", "round", 200}, {100, "689009", "round", 0},
+        {250, "600519", "round", 200},   {350, "600519", "round", 400}, {150, "600519", "round", 200},
+        {260, "600519", "round", 300},   {260, "600519", "floor", 200}, {260, "600519", "down", 200},
+        {249.9, "600519", "round", 200}, {51, "600519", "round", 100},  {51, "600519", "floor", 0},
+        {50, "600519", "round", 0},      {0, "600519", "round", 0},     {-5, "600519", "round", 0},
+        {300, "688981", "round", 400},   {101, "689009", "round", 200}, {100, "689009", "round", 0},
     };
     for (const auto& [shares, code, mode, expected] : lots)
         EXPECT_EQ(_round_lot(shares, std::string(code), mode), expected) << shares << " " << code << " " << mode;
 }
 
-}  // namespace
-}  // namespace brindle::bt
+} // namespace
+} // namespace brindle::bt

@@ -89,9 +89,10 @@ TEST(GridSimulation, ABarCrossingBothWaysSellsFirstAndTheCloseChoosesTheReferenc
         double ref_after;
     };
     for (const Case c : {Case{9.9, 10 * 0.98}, Case{10.1, 10 * 1.02}}) {
-        const CodeBars bars = grid_feed({{"600000", {grid_bar(202501020930, 10.0, 10.0, 10.0, 10.0),
-                                                     grid_bar(202501020931, 10.0, 10.3, 10.0, 10.3),
-                                                     grid_bar(202501030930, 10.0, 10.25, 9.75, c.close)}}});
+        const CodeBars bars =
+            grid_feed({{"600000",
+                        {grid_bar(202501020930, 10.0, 10.0, 10.0, 10.0), grid_bar(202501020931, 10.0, 10.3, 10.0, 10.3),
+                         grid_bar(202501030930, 10.0, 10.25, 9.75, c.close)}}});
         const GridTimeline timeline(bars);
         GridSimulation sim(timeline, grid_params(40000, 0.5, 2.0, 0.15));
         const GridRunOutcome outcome = sim.run(nullptr, nullptr);
@@ -128,8 +129,8 @@ TEST(GridSimulation, LimitUpOpenWaitsForTheBoardToBreak)
     // Opens at the limit, every close 13.57 < the unrounded limit: broken by
     // the closes, built at the limit with bar position 0 that same day.
     const CodeBars broken = grid_feed({{"600000",
-                                   {grid_bar(202501020931, 13.57, 13.574, 13.57, 13.57, 12.34),
-                                    grid_bar(202501020932, 13.57, 13.574, 13.57, 13.57)}}});
+                                        {grid_bar(202501020931, 13.57, 13.574, 13.57, 13.57, 12.34),
+                                         grid_bar(202501020932, 13.57, 13.574, 13.57, 13.57)}}});
     const GridStrategy s = _grid_shared_trade(broken, grid_params(200000, 0.5, 2, 0.1));
     ASSERT_EQ(s.per_stock[0].trades.size(), 1u);
     const StockTradeEntry& w = s.per_stock[0].trades[0].entry;
@@ -144,8 +145,8 @@ TEST(GridSimulation, LimitUpOpenWaitsForTheBoardToBreak)
     }
     // Held at the limit all day: nothing; the next day's first open builds.
     const CodeBars held = grid_feed({{"600000",
-                                 {grid_bar(20250102, limit, limit, limit * 0.999, limit, 12.34),
-                                  grid_bar(20250103, 13.0, 13.2, 12.9, 13.1, limit)}}});
+                                      {grid_bar(20250102, limit, limit, limit * 0.999, limit, 12.34),
+                                       grid_bar(20250103, 13.0, 13.2, 12.9, 13.1, limit)}}});
     const GridStrategy waited = _grid_shared_trade(held, grid_params(200000, 0.5, 2, 0.1));
     ASSERT_EQ(waited.per_stock[0].trades.size(), 1u);
     EXPECT_EQ(waited.per_stock[0].trades[0].entry.day, 20250103);
@@ -211,8 +212,8 @@ TEST(GridSimulation, SnapshotsReplayThePoolAfterEachTrade)
 {
     // Capital 100000, fee 0.001: a build of 1000 at 10.0, then a sell of 500
     // at the 10 % level.
-    const CodeBars bars = grid_feed({{"600000", {grid_bar(20250102, 10.0, 10.0, 10.0, 10.0),
-                                            grid_bar(20250103, 10.5, 11.2, 10.5, 11.1)}}});
+    const CodeBars bars = grid_feed(
+        {{"600000", {grid_bar(20250102, 10.0, 10.0, 10.0, 10.0), grid_bar(20250103, 10.5, 11.2, 10.5, 11.1)}}});
     const GridStrategy s = _grid_shared_trade(bars, grid_params(100000, 0.1, 10, 0.5, 0.001));
     ASSERT_EQ(s.combined.size(), 2u);
     const GridTrade& buy = s.combined_trade(0);
@@ -237,8 +238,8 @@ TEST(GridSimulation, SnapshotsReplayThePoolAfterEachTrade)
 
 TEST(GridSimulation, CombinedListByDayAndCodeReplayByTime)
 {
-    const CodeBars bars = grid_feed({{"600519", {grid_bar(202501020931, 10, 10, 10, 10)}},
-                                {"000001", {grid_bar(202501021400, 25, 25, 25, 25)}}});
+    const CodeBars bars = grid_feed(
+        {{"600519", {grid_bar(202501020931, 10, 10, 10, 10)}}, {"000001", {grid_bar(202501021400, 25, 25, 25, 25)}}});
     const GridStrategy s = _grid_shared_trade(bars, grid_params(100000, 0.5, 2, 0.1));
     ASSERT_EQ(s.combined.size(), 2u);
     EXPECT_EQ(s.combined_trade(0).code, "000001");
@@ -255,8 +256,9 @@ TEST(GridSimulation, SmallestHoldingBuysFirstWhenCashIsShort)
 {
     // Both codes fall one level in the same minute; the pool pays one buy.
     // 000002 holds less, so it buys although it comes second in code order.
-    const CodeBars bars = grid_feed({{"000001", {grid_bar(202501020930, 10, 10, 10, 10), grid_bar(202501020931, 9.8, 9.8, 9.7, 9.7)}},
-                                {"000002", {grid_bar(202501020930, 14, 14, 14, 14), grid_bar(202501020931, 13.72, 13.72, 13.7, 13.7)}}});
+    const CodeBars bars = grid_feed(
+        {{"000001", {grid_bar(202501020930, 10, 10, 10, 10), grid_bar(202501020931, 9.8, 9.8, 9.7, 9.7)}},
+         {"000002", {grid_bar(202501020930, 14, 14, 14, 14), grid_bar(202501020931, 13.72, 13.72, 13.7, 13.7)}}});
     // Budgets 2 x 49000: 4900 and 3500 shares, 2000 left; 000002 takes one
     // lot at 13.72 and the rest does not pay for one of 000001.
     const GridStrategy s = _grid_shared_trade(bars, grid_params(100000, 0.98, 2, 0.5));
@@ -273,8 +275,9 @@ TEST(GridSimulation, RunWithoutCodesGivesTheReducedRecord)
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"per_stock", "dates", "equity", "trades", "cum_return", "total_return",
-                                              "annual_return", "yearly_dd", "final_cash", "labels"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"per_stock", "dates", "equity", "trades", "cum_return", "total_return",
+                                        "annual_return", "yearly_dd", "final_cash", "labels"}));
     EXPECT_EQ(j["final_cash"], 12345.68);
 }
 
@@ -290,13 +293,13 @@ CodeBars grid_random_walk(unsigned seed, int days, int bars_per_day)
         double price = 10.0 + 5 * c;
         for (int d = 0; d < days; ++d) {
             if (c == 1 && d % 5 == 3)
-                continue;  // a day without bars for this code
+                continue; // a day without bars for this code
             for (int m = 0; m < bars_per_day; ++m) {
                 const double o = price;
                 price *= 1 + step(rng);
                 const double c1 = price;
                 BarRecord b = grid_bar((20240101 + d / 28 * 100 + d % 28) * 10000LL + 930 + m, o,
-                                  std::max(o, c1) * 1.001, std::min(o, c1) * 0.999, c1);
+                                       std::max(o, c1) * 1.001, std::min(o, c1) * 0.999, c1);
                 bars->push_back(b);
             }
         }
@@ -364,12 +367,12 @@ TEST(GridSimulation, BadBarsTradeNothingAndNeverBreakTheRun)
     no_high.high.reset();
     BarRecord no_open = grid_bar(202501030932, 0, 10.1, 9.9, 0);
     no_open.open.reset();
-    const CodeBars bars = grid_feed({{"600000",
-                                 {grid_bar(202501020931, 10, 10, 10, 10), grid_bar(202501020930, 10, 10, 10, 10),
-                                  grid_bar(202501020931, 10, 10, 10, 10), no_high, no_open,
-                                  grid_bar(202501030933, -5, -4, -6, -5), grid_bar(20250, 1, 1, 1, 1),
-                                  grid_bar(202501060931, 9.0, 9.1, 8.9, 9.0)}},
-                                {"000001", {}}});
+    const CodeBars bars =
+        grid_feed({{"600000",
+                    {grid_bar(202501020931, 10, 10, 10, 10), grid_bar(202501020930, 10, 10, 10, 10),
+                     grid_bar(202501020931, 10, 10, 10, 10), no_high, no_open, grid_bar(202501030933, -5, -4, -6, -5),
+                     grid_bar(20250, 1, 1, 1, 1), grid_bar(202501060931, 9.0, 9.1, 8.9, 9.0)}},
+                   {"000001", {}}});
     const GridStrategy s = _grid_shared_trade(bars, grid_params(100000, 0.5, 2, 0.2));
     EXPECT_EQ(s.dates, (std::vector<std::int64_t>{20250102, 20250103, 20250106}));
     ASSERT_FALSE(s.per_stock[0].trades.empty());
@@ -384,5 +387,5 @@ TEST(GridSimulation, BadBarsTradeNothingAndNeverBreakTheRun)
     EXPECT_EQ(s.equity.size(), 3u);
 }
 
-}  // namespace
-}  // namespace brindle::bt
+} // namespace
+} // namespace brindle::bt

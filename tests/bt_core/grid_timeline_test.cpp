@@ -46,9 +46,9 @@ TEST(GridTimeline, ListsInOrderAreReadInPlaceOthersInOrder)
     // two bars of one minute (seconds apart) that keep their given order.
     const auto in_order = std::make_shared<const BarList>(
         BarList{dated(202501020930, 1), dated(202501020931, 2), dated(202501030930, 3)});
-    const auto shuffled = std::make_shared<const BarList>(
-        BarList{dated(20250103093105, 4), dated(20250102093000, 5), dated(2025, 6), dated(20250103093101, 7),
-                dated(20250103093000, 8)});
+    const auto shuffled =
+        std::make_shared<const BarList>(BarList{dated(20250103093105, 4), dated(20250102093000, 5), dated(2025, 6),
+                                                dated(20250103093101, 7), dated(20250103093000, 8)});
     const GridTimeline timeline({{"600000", in_order}, {"000001", shuffled}, {"300750", nullptr}});
 
     EXPECT_EQ(timeline.days(), (std::vector<std::int64_t>{20250102, 20250103}));
@@ -65,5 +65,5 @@ TEST(GridTimeline, ListsInOrderAreReadInPlaceOthersInOrder)
     EXPECT_EQ(day2, (std::vector<std::pair<int, double>>{{0, 3}, {1, 8}, {1, 4}, {1, 7}}));
 }
 
-}  // namespace
-}  // namespace brindle::bt
+} // namespace
+} // namespace brindle::bt

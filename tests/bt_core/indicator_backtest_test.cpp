@@ -17,8 +17,7 @@ TEST(StrategyFinalisation, MergesCurvesCarryingValuesForward)
 {
     const std::vector<CodeEquity> curves = {
         {"000001", {"20240102", "20240103", "20240105"}, {100, 102, 104}, {}},
-        {"000002", {"20240103", "20240104", "20240105"}, {101, 98, 100},
-         {{1, "20240104", "B", 9.8, 10.0, 98.0, 0.1}}},
+        {"000002", {"20240103", "20240104", "20240105"}, {101, 98, 100}, {{1, "20240104", "B", 9.8, 10.0, 98.0, 0.1}}},
     };
     const Json record = _finalize_strategy(Json{{"label", "MACD"}}, Json::array(), curves, 100);
     EXPECT_EQ(record["dates"], Json::parse(R"(["20240102", "20240103", "20240104", "20240105"])"));
@@ -32,8 +31,9 @@ TEST(StrategyFinalisation, MergesCurvesCarryingValuesForward)
     std::vector<std::string> keys;
     for (auto it = record.begin(); it != record.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"params", "per_stock", "trades", "dates", "equity", "total_return",
-                                              "annual_return", "yearly_dd", "cum_return", "labels"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"params", "per_stock", "trades", "dates", "equity", "total_return",
+                                        "annual_return", "yearly_dd", "cum_return", "labels"}));
 
     const std::vector<CodeEquity> reversed = {curves[1], curves[0]};
     EXPECT_EQ(_finalize_strategy(Json::object(), Json::array(), reversed, 100)["equity"], record["equity"]);
@@ -50,8 +50,12 @@ Json rising_bars(int n, double start)
     Json bars = Json::array();
     for (int i = 0; i < n; ++i) {
         const double close = start + 0.1 * i + std::sin(i / 3.0);
-        bars.push_back(Json{{"date", 20240102 + (i / 28) * 100 + i % 28}, {"open", close}, {"high", close + 0.2},
-                            {"low", close - 0.2}, {"close", close}, {"volume", 1000}});
+        bars.push_back(Json{{"date", 20240102 + (i / 28) * 100 + i % 28},
+                            {"open", close},
+                            {"high", close + 0.2},
+                            {"low", close - 0.2},
+                            {"close", close},
+                            {"volume", 1000}});
     }
     return bars;
 }
@@ -60,9 +64,10 @@ TEST(IndicatorBacktest, ProgressStopAndRecords)
 {
     test::FakeBarClient client(Json{{"000001", rising_bars(80, 10)}, {"000003", rising_bars(60, 20)}});
     std::vector<std::pair<double, std::string>> reports;
-    const Json config = {{"codes", "000001 000002 000003"}, {"capital", 300000}, {"indicator", "MA金叉"},
-                         {"n1", ""}, {"stop_loss", 0}};
-    const Json result = run_indicator(client, config, [&](double f, const std::string& t) { reports.emplace_back(f, t); });
+    const Json config = {
+        {"codes", "000001 000002 000003"}, {"capital", 300000}, {"indicator", "MA金叉"}, {"n1", ""}, {"stop_loss", 0}};
+    const Json result =
+        run_indicator(client, config, [&](double f, const std::string& t) { reports.emplace_back(f, t); });
     ASSERT_EQ(reports.size(), 3u);
     EXPECT_EQ(reports[0], std::make_pair(0.1, std::string("获取行情…")));
     EXPECT_NEAR(reports[1].first, 0.2 + 0.7 / 3, 1e-12);
@@ -104,5 +109,5 @@ TEST(IndicatorBacktest, MissingCodeDoesNotInflateTheStart)
     EXPECT_EQ(result["equity"], result["per_stock"][0]["equity"]);
 }
 
-}  // namespace
-}  // namespace brindle::bt
+} // namespace
+} // namespace brindle::bt

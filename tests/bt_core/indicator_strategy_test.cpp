@@ -30,7 +30,10 @@ Prices wave(int n = 150)
     return p;
 }
 
-int count_ones(const Signals& s) { return static_cast<int>(std::count(s.begin(), s.end(), 1)); }
+int count_ones(const Signals& s)
+{
+    return static_cast<int>(std::count(s.begin(), s.end(), 1));
+}
 
 TEST(SignalTemplates, FallBacksAndFamilies)
 {
@@ -200,5 +203,5 @@ TEST(IndicatorTrade, SimulationAndStopLoss)
     EXPECT_EQ(_indicator_trade(daily_bars({10}), 1000.005, request).equity, std::vector<double>{1000.0});
 }
 
-}  // namespace
-}  // namespace brindle::bt
+} // namespace
+} // namespace brindle::bt

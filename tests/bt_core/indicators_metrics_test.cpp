@@ -75,8 +75,8 @@ TEST(ClassicIndicators, WorkedExamples)
     EXPECT_DOUBLE_EQ(bi[1], 33.333333333333336);
     EXPECT_EQ(bias({0, 0}, 2), (Series{0, 0}));
     EXPECT_EQ(bbi({7.5}), Series{7.5});
-    for (const Series& empty : {macd({}).dif, kdj({}, {}, {}).k, rsi({}), boll({}).up, wr({}, {}, {}), cci({}, {}, {}),
-                                bias({}), bbi({})})
+    for (const Series& empty :
+         {macd({}).dif, kdj({}, {}, {}).k, rsi({}), boll({}).up, wr({}, {}, {}), cci({}, {}, {}), bias({}), bbi({})})
         EXPECT_TRUE(empty.empty());
 }
 
@@ -231,9 +231,9 @@ TEST(PerformanceMetrics, WorkedExamples)
     EXPECT_EQ(_annualized({1, 1000}, 252), 0.0);
 
     using Drawdowns = std::vector<std::pair<int, double>>;
-    EXPECT_EQ(_annual_max_drawdown({"20231229", "20231230", "20231231", "20240102", "20240103"},
-                                   {100, 120, 90, 80, 88}),
-              (Drawdowns{{2023, 25.0}, {2024, 0.0}}));
+    EXPECT_EQ(
+        _annual_max_drawdown({"20231229", "20231230", "20231231", "20240102", "20240103"}, {100, 120, 90, 80, 88}),
+        (Drawdowns{{2023, 25.0}, {2024, 0.0}}));
     EXPECT_EQ(_annual_max_drawdown({"20230101", "20230102", "20230103"}, {100, 95, 99}), (Drawdowns{{2023, 5.0}}));
     EXPECT_EQ(_annual_max_drawdown({"20230101", "20230102"}, {0, -5}), (Drawdowns{{2023, 0.0}}));
     EXPECT_TRUE(_annual_max_drawdown({}, {}).empty());
@@ -247,8 +247,8 @@ TEST(PerformanceMetrics, WorkedExamples)
     EXPECT_EQ(_sharpe_ratio({0, 1, 2, 3}), 0.0);
 }
 
-}  // namespace
-}  // namespace brindle::bt
+} // namespace
+} // namespace brindle::bt
 
 namespace brindle::bt {
 namespace {
@@ -295,5 +295,5 @@ TEST(ClassicSignals, RulesPerType)
     }
 }
 
-}  // namespace
-}  // namespace brindle::bt
+} // namespace
+} // namespace brindle::bt

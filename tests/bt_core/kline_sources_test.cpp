@@ -27,13 +27,16 @@ using testnet::TestRequest;
 // 2026-01-15 12:00 UTC on the engine clock.
 constexpr double kToday = 1768478400.0;
 
-std::string ymd(const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")).toStdString(); }
+std::string ymd(const QDate& d)
+{
+    return d.toString(QStringLiteral("yyyyMMdd")).toStdString();
+}
 
 // The three fake services share one HTTPS server (Tencent, EastMoney) and
 // one plain server (THS); the endpoints point at them.
 class KlineSourcesTest : public ::testing::Test {
 protected:
-    KlineSourcesTest() : https_(testnet::trusted_test_pki().valid.cert, testnet::trusted_test_pki().valid.key) {}
+    KlineSourcesTest() : https_(testnet::trusted_test_pki().valid.cert, testnet::trusted_test_pki().valid.key) { }
 
     void SetUp() override
     {
@@ -81,9 +84,9 @@ protected:
 TEST(TencentHelpers, KeysDatesAndFields)
 {
     const std::pair<const char*, const char*> keys[] = {
-        {"600519", "sh600519"}, {"000001", "sz000001"}, {"300750", "sz300750"}, {"200002", "sz200002"},
-        {"688981", "sh688981"}, {"900901", "sh900901"}, {"430047", "bj430047"}, {"830799", "bj830799"},
-        {"870436", "bj870436"}, {"889999", "bj889999"}, {"920001", "bj920001"}, {"400001", "sh400001"},
+        {"600519", "sh600519"},    {"000001", "sz000001"}, {"300750", "sz300750"}, {"200002", "sz200002"},
+        {"688981", "sh688981"},    {"900901", "sh900901"}, {"430047", "bj430047"}, {"830799", "bj830799"},
+        {"870436", "bj870436"},    {"889999", "bj889999"}, {"920001", "bj920001"}, {"400001", "sh400001"},
         {"600519.SH", "sh600519"}, {"12345", ""},
     };
     for (const auto& [code, key] : keys)
@@ -164,7 +167,7 @@ TEST_F(KlineSourcesTest, TencentMinuteWalkStopsAtAShortPage)
     https_handler_ = [&pages](const TestRequest& r) {
         const auto parts = split(param_of(r), ',');
         const std::string cut = parts[2];
-        if (cut == "202601051501")  // the probe at the start day
+        if (cut == "202601051501") // the probe at the start day
             return TestReply::text(Json{{"data", {{"sh600519", {{"m1", {{"202601051500", 1, 1, 1, 1, 1}}}}}}}}.dump());
         const int page = pages++;
         const int count = page < 2 ? 640 : 639;
@@ -172,10 +175,10 @@ TEST_F(KlineSourcesTest, TencentMinuteWalkStopsAtAShortPage)
         // Stamps count down from the cut; each page ends one minute before it.
         std::int64_t base = cut.empty() ? 202601141500 : std::stoll(cut);
         for (int i = count; i >= 1; --i) {
-            const std::int64_t stamp = base - i;  // not real clock minutes; the walk only orders them
+            const std::int64_t stamp = base - i; // not real clock minutes; the walk only orders them
             const double price = (i == 5 && page == 0) ? 0.0 : 10.0 + page;
-            rows.push_back(Json::array({std::to_string(stamp) + "00", price, price, price + 0.5, price - 0.5,
-                                        i == 7 ? Json("") : Json(100)}));
+            rows.push_back(Json::array(
+                {std::to_string(stamp) + "00", price, price, price + 0.5, price - 0.5, i == 7 ? Json("") : Json(100)}));
         }
         return TestReply::text(Json{{"data", {{"sh600519", {{"m1", rows}}}}}}.dump());
     };
@@ -213,8 +216,7 @@ TEST_F(KlineSourcesTest, TencentBadRepliesNeverCrash)
 
 std::string ths_file(const std::string& data, const std::string& years = "{}")
 {
-    return "quotebridge_v6_line_hs_600519_01_last(" + Json{{"data", data}, {"year", Json::parse(years)}}.dump()
-        + ")";
+    return "quotebridge_v6_line_hs_600519_01_last(" + Json{{"data", data}, {"year", Json::parse(years)}}.dump() + ")";
 }
 
 TEST_F(KlineSourcesTest, ThsYearsAndFiles)
@@ -236,8 +238,9 @@ TEST_F(KlineSourcesTest, ThsYearsAndFiles)
     std::vector<std::string> targets;
     for (const TestRequest& r : plain_.requests())
         targets.push_back(r.target);
-    EXPECT_EQ(targets, (std::vector<std::string>{"/v6/line/hs_600519/01/last.js", "/v6/line/hs_600519/01/last.js",
-                                                 "/v6/line/hs_600519/01/2024.js", "/v6/line/hs_600519/01/2025.js"}));
+    EXPECT_EQ(targets,
+              (std::vector<std::string>{"/v6/line/hs_600519/01/last.js", "/v6/line/hs_600519/01/last.js",
+                                        "/v6/line/hs_600519/01/2024.js", "/v6/line/hs_600519/01/2025.js"}));
 
     // The years stay cached for 1800 s.
     plain_.clear_log();
@@ -280,11 +283,10 @@ TEST_F(KlineSourcesTest, EastMoneyRequestAndConsistency)
     https_handler_ = [&calls](const TestRequest&) {
         if (calls++ == 0)
             return TestReply::text("<html>busy</html>", 502, "Bad Gateway");
-        Json rows = Json::array({"2026-01-01,10.00,10.20,10.50,9.80,100,1000,1.0",
-                                 "2026-01-02,10.0,10.2,10.5,10.1,100,1,1",
-                                 "2026-01-05,10.0,10.2,10.5,9.9999995,100,1,1",
-                                 "2026-01-06,0,10.2,10.5,9.8,100,1,1", "2026-01-07,10,x,10.5,9.8,100,1,1",
-                                 "2026-01-08,10,10", "2026-01-01,10.00,10.20,10.60,9.80,300,1,1"});
+        Json rows = Json::array(
+            {"2026-01-01,10.00,10.20,10.50,9.80,100,1000,1.0", "2026-01-02,10.0,10.2,10.5,10.1,100,1,1",
+             "2026-01-05,10.0,10.2,10.5,9.9999995,100,1,1", "2026-01-06,0,10.2,10.5,9.8,100,1,1",
+             "2026-01-07,10,x,10.5,9.8,100,1,1", "2026-01-08,10,10", "2026-01-01,10.00,10.20,10.60,9.80,300,1,1"});
         return TestReply::text(Json{{"rc", 0}, {"data", {{"code", "600519"}, {"klines", rows}}}}.dump());
     };
     const BarList bars = fetch_eastmoney("600519", "", "", "1d", "hfq");
@@ -316,5 +318,5 @@ TEST_F(KlineSourcesTest, EastMoneyRequestAndConsistency)
     EXPECT_TRUE(fetch_eastmoney("600519").empty());
 }
 
-}  // namespace
-}  // namespace brindle::bt
+} // namespace
+} // namespace brindle::bt

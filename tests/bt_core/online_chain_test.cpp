@@ -17,11 +17,11 @@ protected:
     void SetUp() override
     {
         set_engine_clock([this] { return now_.load(); },
-                                  [this](double seconds) {
-                                      std::lock_guard lock(mutex_);
-                                      pauses_.push_back(seconds);
-                                      calls_.push_back("pause");
-                                  });
+                         [this](double seconds) {
+                             std::lock_guard lock(mutex_);
+                             pauses_.push_back(seconds);
+                             calls_.push_back("pause");
+                         });
         reset_source_health();
         OnlineSources sources;
         sources.tencent = source("tencent");
@@ -129,5 +129,5 @@ TEST_F(OnlineChainTest, RetryPassOnlyWhenSomethingWasSkipped)
         << "one retry pass, never two";
 }
 
-}  // namespace
-}  // namespace brindle::bt
+} // namespace
+} // namespace brindle::bt

@@ -99,7 +99,7 @@ protected:
     static QByteArray expiry_bytes(double expiry)
     {
         QByteArray out(8, '\0');
-        std::memcpy(out.data(), &expiry, 8);  // the test host is little-endian
+        std::memcpy(out.data(), &expiry, 8); // the test host is little-endian
         return out;
     }
 
@@ -216,7 +216,7 @@ TEST_F(TokenTest, FileRoundTripAndExpiry)
     QFile file(token_file());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().toStdString(), R"({"token": "abc", "exp": 2000, "account": "user"})");
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(token_file().toLocal8Bit().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(_qx_token_load(), std::make_pair(std::string("abc"), std::string("user")));
@@ -270,10 +270,7 @@ TEST_F(TokenTest, ATokenFileThatCannotBeReadIsKeptAsideBeforeANewOneIsSaved)
 
 class TokenEndpointTest : public TokenTest {
 protected:
-    TokenEndpointTest()
-        : server_(testnet::trusted_test_pki().valid.cert, testnet::trusted_test_pki().valid.key)
-    {
-    }
+    TokenEndpointTest() : server_(testnet::trusted_test_pki().valid.cert, testnet::trusted_test_pki().valid.key) { }
     void use_endpoint(const std::string& url) { reload_engine(env_of({{"TICKVAULT_TOKEN_URL", url}})); }
     void reply_with(TestReply reply)
     {
@@ -344,5 +341,5 @@ TEST_F(TokenEndpointTest, NoRequestWithoutCredentialsOrOverPlainHttp)
     EXPECT_EQ(refused.second.find("pw"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace brindle::bt
+} // namespace
+} // namespace brindle::bt

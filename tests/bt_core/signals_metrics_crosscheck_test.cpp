@@ -255,13 +255,13 @@ std::vector<CheckSeries> crosscheck_series()
         const int n = kind == 4 ? 1 : 120;
         for (int i = 0; i < n; ++i) {
             if (kind == 0)
-                price = 10.0 + 3 * std::sin(i / 6.0) + 0.02 * i;  // swings through every zone
+                price = 10.0 + 3 * std::sin(i / 6.0) + 0.02 * i; // swings through every zone
             else if (kind == 1)
                 price *= 1 + step(gen);
             else if (kind == 2)
                 price = 12.5;
             else
-                price = i < 60 ? 10.0 + 0.05 * i : 7.0 + 0.05 * i;  // a gap down
+                price = i < 60 ? 10.0 + 0.05 * i : 7.0 + 0.05 * i; // a gap down
             s.close.push_back(price);
             s.high.push_back(price * (1 + 0.01 * (i % 3)));
             s.low.push_back(price * (1 - 0.01 * (i % 4)));
@@ -279,7 +279,7 @@ TEST(SignalsAndMetrics, AgreeWithAnIndependentScript)
     input["types"] = Json::array();
     for (std::string_view t : INDICATOR_TYPES)
         input["types"].push_back(std::string(t));
-    input["types"].push_back("macd");  // unlisted: no classic signals
+    input["types"].push_back("macd"); // unlisted: no classic signals
     input["buy_templates"] = Json::array();
     input["sell_templates"] = Json::array();
     for (std::size_t t = 0; t < IND_BUY_TEMPLATES.size(); ++t) {
@@ -364,5 +364,5 @@ TEST(SignalsAndMetrics, AgreeWithAnIndependentScript)
     }
 }
 
-}  // namespace
-}  // namespace brindle::bt
+} // namespace
+} // namespace brindle::bt

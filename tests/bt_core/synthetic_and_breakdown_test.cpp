@@ -36,7 +36,7 @@ TEST(SyntheticSeries, SameRequestSameBarsAndWindows)
     const BarList a = _synthetic("600519", "1d", 260, "600519", "20250101", "20250331");
     EXPECT_EQ(a, _synthetic("600519", "1d", 260, "600519", "20250101", "20250331"));
     EXPECT_NE(a, _synthetic("600519", "5m", 260, "600519", "20250101", "20250331"));
-    EXPECT_EQ(a.size(), 64u);  // weekdays of Q1 2025
+    EXPECT_EQ(a.size(), 64u); // weekdays of Q1 2025
     expect_sane(a);
 
     // 2025-01-08 is a Wednesday.
@@ -85,16 +85,16 @@ TEST(SourceBreakdown, GroupsMergesAndOrders)
     const auto rows = _source_breakdown({
         entry("10分钟", "x", "000001", "20250102", "20250103"),
         entry("日线", "tencent", "600519", "20250102", "20250131"),
-        entry("日线", "tencent", "000001", "20250207", "20250228"),  // 7 days after: joins
-        entry("日线", "tencent", "000002", "20250110", "20250120"),  // inside
-        entry("日线", "tencent", "000003", "20250308", "20250320"),  // 8 days after: new
-        entry("日线", "tickvault(远程)", "600519", "", ""),           // codes only
+        entry("日线", "tencent", "000001", "20250207", "20250228"), // 7 days after: joins
+        entry("日线", "tencent", "000002", "20250110", "20250120"), // inside
+        entry("日线", "tencent", "000003", "20250308", "20250320"), // 8 days after: new
+        entry("日线", "tickvault(远程)", "600519", "", ""),         // codes only
         entry("日线", "tickvault", "600519", "20250102", "20250103"),
         entry("1分钟", "synthetic", "600519", "bad", ""),
     });
     ASSERT_EQ(rows.size(), 6u);
-    auto is = [](const SourceBreakdownRow& r, const char* level, const char* source, const char* start,
-                 const char* end, int codes) {
+    auto is = [](const SourceBreakdownRow& r, const char* level, const char* source, const char* start, const char* end,
+                 int codes) {
         return r.level == level && r.source == source && r.start == start && r.end == end && r.codes == codes;
     };
     EXPECT_TRUE(is(rows[0], "日线", "tickvault(本地)", "20250102", "20250103", 1));
@@ -130,8 +130,9 @@ TEST(SourceNote, Texts)
     EXPECT_EQ(_source_note(counts, log, "tickvault(本地)"),
               "真实行情（tickvault 本地库 2 只（日线/1分钟），在线行情 1 只（10分钟））");
     counts["synthetic"] = 1;
-    EXPECT_EQ(_source_note(counts, log, ""), "⚠ 模拟数据（未取到真实行情：tickvault 未启动且网络不可用）——结果仅供参考");
+    EXPECT_EQ(_source_note(counts, log, ""),
+              "⚠ 模拟数据（未取到真实行情：tickvault 未启动且网络不可用）——结果仅供参考");
 }
 
-}  // namespace
-}  // namespace brindle::bt
+} // namespace
+} // namespace brindle::bt

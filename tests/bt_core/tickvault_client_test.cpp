@@ -61,8 +61,8 @@ protected:
         set_tickvault_token("", 0);
         reset_source_health();
         OnlineSources sources;
-        sources.tencent = [this](const std::string& code, const std::string&, const std::string&,
-                                 const std::string&, const std::string&) -> BarList {
+        sources.tencent = [this](const std::string& code, const std::string&, const std::string&, const std::string&,
+                                 const std::string&) -> BarList {
             ++online_calls_;
             if (!online_has_bars_)
                 return {};
@@ -150,8 +150,8 @@ TEST_F(TickvaultClientTest, AnswerShapesBecomeBars)
         bool gzip;
         std::size_t bars;
     } cases[] = {
-        {"objects in any case", R"([{"DATE":20250102,"Close":12.5,"OPEN":12},{"date":"20250103","close":13}])",
-         false, 2},
+        {"objects in any case", R"([{"DATE":20250102,"Close":12.5,"OPEN":12},{"date":"20250103","close":13}])", false,
+         2},
         {"arrays", R"([[20250102,12,13,11,12.5,100,1000],[20250103,12,13,11,12.6]])", false, 2},
         {"rows member", R"({"count":1,"rows":[{"date":20250102,"close":12.5}]})", false, 1},
         {"gzip", R"([{"date":20250102,"close":12.5}])", true, 1},
@@ -189,8 +189,8 @@ TEST_F(TickvaultClientTest, AnswerShapesBecomeBars)
 
 TEST_F(TickvaultClientTest, BadAnswersFailTheQueryAndAreNeverCached)
 {
-    const std::string huge_length = hex_bytes("dbffffffff") + "abc";            // str32 of 4 GB
-    const std::string huge_array = hex_bytes("ddfffffff0");                     // array32 of 4 billion
+    const std::string huge_length = hex_bytes("dbffffffff") + "abc"; // str32 of 4 GB
+    const std::string huge_array = hex_bytes("ddfffffff0");          // array32 of 4 billion
     const std::string nested(200000, '[');
     for (const std::string& body : {std::string(R"([{"date":2025)"), huge_length, huge_array, nested}) {
         server_.set_script([&](const TickvaultQueryParts&, TestReply& reply) {
@@ -220,9 +220,8 @@ TEST_F(TickvaultClientTest, StatusesGiveTheirHints)
         int status;
         const char* hint;
     } cases[] = {
-        {401, "未登录、下载令牌失效或无权限"}, {403, "未登录、下载令牌失效或无权限"},
-        {404, "反代路径不存在（404）"},       {502, "服务端网关错误（5xx）"},
-        {520, "详情见上方错误信息。"},
+        {401, "未登录、下载令牌失效或无权限"}, {403, "未登录、下载令牌失效或无权限"}, {404, "反代路径不存在（404）"},
+        {502, "服务端网关错误（5xx）"},        {520, "详情见上方错误信息。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
@@ -275,10 +274,11 @@ TEST_F(TickvaultClientTest, NetworkFailuresAndNoErrorGiveTheirHints)
 TEST_F(TickvaultClientTest, ARunWithoutBarsNamesTheServersFault)
 {
     set_engine_clock({}, [](double) {});
-    const std::string lead = "未取到真实行情（网络/行情接口不可用，或股票代码无效），已中止回测，以免用模拟数据得出虚假收益。"
-                             "请检查代码后重试。原因：";
-    const nlohmann::ordered_json request{{"type", "grid"}, {"codes", "600519"}, {"start", "20250102"}, {"end", "20250110"},
-                       {"freq", "1d"}};
+    const std::string lead =
+        "未取到真实行情（网络/行情接口不可用，或股票代码无效），已中止回测，以免用模拟数据得出虚假收益。"
+        "请检查代码后重试。原因：";
+    const nlohmann::ordered_json request{
+        {"type", "grid"}, {"codes", "600519"}, {"start", "20250102"}, {"end", "20250110"}, {"freq", "1d"}};
     for (const char* name : {"cut", "garbage", "endless", "status"}) {
         SCOPED_TRACE(name);
         const testnet::ServerFault& fault = *testnet::server_fault(name);
@@ -415,8 +415,8 @@ TEST_F(TickvaultClientTest, GetOneMemoryCacheCountsAndCopies)
     EXPECT_TRUE(c.source_log().empty()) << "a memory hit logs nothing";
     EXPECT_EQ(c.source_counts().at("tickvault"), 1);
     // Fields are no part of the key, and the bars come whole.
-    const BarList named = c.get_one("600519", "20250102", "20250110", "1d", std::nullopt,
-                                    std::vector<std::string>{"date", "close"});
+    const BarList named =
+        c.get_one("600519", "20250102", "20250110", "1d", std::nullopt, std::vector<std::string>{"date", "close"});
     EXPECT_EQ(named, again);
     EXPECT_EQ(c.source_counts().at("tickvault"), 1);
 
@@ -431,7 +431,7 @@ TEST_F(TickvaultClientTest, GetOneMemoryCacheCountsAndCopies)
     });
     const int before = server_.server().request_count();
     EXPECT_TRUE(c.get_one("000001", "20250102", "20250110", "1d").empty());
-    EXPECT_EQ(server_.server().request_count(), before + 2);  // vals, then get
+    EXPECT_EQ(server_.server().request_count(), before + 2); // vals, then get
     EXPECT_TRUE(c.get_one("000001", "20250102", "20250110", "1d").empty());
     EXPECT_EQ(server_.server().request_count(), before + 2);
     c.reset_source_stats();
@@ -496,10 +496,10 @@ TEST_F(TickvaultClientTest, MinuteRequestsGoThroughTenDayBatches)
     for (const auto& q : server_.queries())
         keys.push_back(q.key);
     std::sort(keys.begin(), keys.end());
-    EXPECT_EQ(keys, (std::vector<std::string>{"分钟k:600519:2025022*", "分钟k:600519:2025023*",
-                                              "分钟k:600519:2025030*", "分钟k:600519:2025031*",
-                                              "分钟k:600519:2025032*", "分钟k:600519:2025033*",
-                                              "分钟k:600519:2025040*", "分钟k:600519:2025041*"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"分钟k:600519:2025022*", "分钟k:600519:2025023*", "分钟k:600519:2025030*",
+                                        "分钟k:600519:2025031*", "分钟k:600519:2025032*", "分钟k:600519:2025033*",
+                                        "分钟k:600519:2025040*", "分钟k:600519:2025041*"}));
     ASSERT_FALSE(minutes.empty());
     EXPECT_EQ(minutes.size() % 241, 0u);
     EXPECT_EQ(minutes.front().date, 20250226093000);
@@ -562,10 +562,11 @@ TEST_F(TickvaultClientTest, AStopCutsAWindowShortAndLongWindowsAreNotKept)
 // still lists them among its sources.
 TEST_F(TickvaultClientTest, ARunWithoutAChosenLevelAsksForEachMinuteBatchOnce)
 {
-    set_default_cache_dir("");  // every fetch reaches the server
+    set_default_cache_dir(""); // every fetch reaches the server
     TickvaultClient c = client();
     // Over 50,000 bars a code: too long for the client to keep.
-    const nlohmann::ordered_json config{{"codes", "600519 000001"}, {"start", "20250102"}, {"end", "20251031"}, {"freq", ""}};
+    const nlohmann::ordered_json config{
+        {"codes", "600519 000001"}, {"start", "20250102"}, {"end", "20251031"}, {"freq", ""}};
     const BacktestResult run = run_grid(c, config);
     const auto& result = run.record();
     ASSERT_FALSE(result.contains("error")) << result.dump();
@@ -584,5 +585,5 @@ TEST_F(TickvaultClientTest, ARunWithoutAChosenLevelAsksForEachMinuteBatchOnce)
     EXPECT_EQ(minute_codes, (std::set<std::string>{"600519", "000001"}));
 }
 
-}  // namespace
-}  // namespace brindle::bt
+} // namespace
+} // namespace brindle::bt

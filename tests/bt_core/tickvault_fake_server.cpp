@@ -49,13 +49,18 @@ std::string daily_rows_json(const std::string& start, const std::string& end)
                 if (day < lo || day > hi || !weekday(y, m, d, valid))
                     continue;
                 price += 0.01;
-                rows.push_back({{"date", day}, {"open", price}, {"high", price + 0.1}, {"low", price - 0.1},
-                                {"close", price}, {"volume", 1000}, {"amount", 10000.0}});
+                rows.push_back({{"date", day},
+                                {"open", price},
+                                {"high", price + 0.1},
+                                {"low", price - 0.1},
+                                {"close", price},
+                                {"volume", 1000},
+                                {"amount", 10000.0}});
             }
     return rows.dump();
 }
 
-}  // namespace
+} // namespace
 
 TickvaultQueryParts parse_tickvault_query(const std::string& target)
 {
@@ -111,7 +116,7 @@ std::string minute_rows_json(const std::string& code, const std::string& prefix)
     return body + "]";
 }
 
-FakeTickvault::FakeTickvault() : FakeTickvault(false) {}
+FakeTickvault::FakeTickvault() : FakeTickvault(false) { }
 
 FakeTickvault::FakeTickvault(bool tls)
     : server_(tls ? std::make_unique<testnet::TestHttpServer>(testnet::trusted_test_pki().valid.cert,
@@ -158,4 +163,4 @@ testnet::TestReply FakeTickvault::answer(const testnet::TestRequest& request)
     return testnet::TestReply::text("[]");
 }
 
-}  // namespace brindle::bt::test
+} // namespace brindle::bt::test

@@ -14,7 +14,7 @@ namespace brindle::bt::test {
 
 struct TickvaultQueryParts {
     std::string cmd;
-    std::string key;  // decoded "t"
+    std::string key; // decoded "t"
     std::string start;
     std::string end;
     bool json = false;
@@ -46,4 +46,4 @@ private:
     std::vector<TickvaultQueryParts> queries_;
 };
 
-}  // namespace brindle::bt::test
+} // namespace brindle::bt::test

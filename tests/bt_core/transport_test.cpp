@@ -27,7 +27,7 @@ using testnet::TestRequest;
 
 class TransportTest : public ::testing::Test {
 protected:
-    TransportTest() : server_(testnet::trusted_test_pki().valid.cert, testnet::trusted_test_pki().valid.key) {}
+    TransportTest() : server_(testnet::trusted_test_pki().valid.cert, testnet::trusted_test_pki().valid.key) { }
 
     TestHttpServer server_;
 };
@@ -330,5 +330,5 @@ TEST(TransportLookupTest, AStoppedClientFetchLeavesItsSlowLookupsBehind)
     }
 }
 
-}  // namespace
-}  // namespace brindle::bt
+} // namespace
+} // namespace brindle::bt

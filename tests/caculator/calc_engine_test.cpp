@@ -41,10 +41,14 @@ TEST(CalcEvaluate, AgreesWithPythonOnGeneratedExpressions)
 TEST(CalcEvaluate, FloatFloorDivisionIsTheFloorOfTheExactQuotient)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"1e16//-3.0", "-3333333333333334"}, {"1e16//3.0", "3333333333333333"},
-        {"-1e16//3.0", "-3333333333333334"}, {"7.5//2", "3"},
-        {"-7.5//2", "-4"},                   {"1//0.1", "9"},
-        {"0.0//-5.0", "0"},                   {"9007199254740993//2.0", "4503599627370496"},
+        {"1e16//-3.0", "-3333333333333334"},
+        {"1e16//3.0", "3333333333333333"},
+        {"-1e16//3.0", "-3333333333333334"},
+        {"7.5//2", "3"},
+        {"-7.5//2", "-4"},
+        {"1//0.1", "9"},
+        {"0.0//-5.0", "0"},
+        {"9007199254740993//2.0", "4503599627370496"},
     };
     for (const auto& [text, shown] : cases)
         EXPECT_EQ(eval_or_error(QString::fromUtf8(text)), QString::fromUtf8(shown)) << text;
@@ -94,8 +98,7 @@ TEST(CalcEvaluate, OversizedWorkFailsAtOnce)
 // One key of the keypad or keyboard, by its label.
 void press(CalculatorSession& s, const QString& key)
 {
-    static const QStringList ops = {QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("×"),
-                                    QStringLiteral("÷")};
+    static const QStringList ops = {QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("×"), QStringLiteral("÷")};
     if (key == QStringLiteral("π"))
         s._push_const(QStringLiteral("pi"));
     else if (key == QStringLiteral("e"))
@@ -199,13 +202,13 @@ TEST(CalculatorSession, PendingEntryFollowsTheTwoOperandRules)
     press(s, QStringLiteral("x^y"));
     press(s, QStringLiteral("1"));
     press(s, QStringLiteral("2"));
-    press(s, QStringLiteral("logᵧX"));  // y typed so far becomes the new x
+    press(s, QStringLiteral("logᵧX")); // y typed so far becomes the new x
     ASSERT_TRUE(s.pending().has_value());
     EXPECT_EQ(s.pending()->first, QStringLiteral("log"));
     EXPECT_EQ(s.pending()->second, QStringLiteral("12"));
-    press(s, QStringLiteral("logᵧX"));  // y empty: nothing changes
+    press(s, QStringLiteral("logᵧX")); // y empty: nothing changes
     EXPECT_EQ(s.pending()->second, QStringLiteral("12"));
-    press(s, QStringLiteral("="));  // nothing typed: the entry stays
+    press(s, QStringLiteral("=")); // nothing typed: the entry stays
     EXPECT_TRUE(s.pending().has_value());
     press(s, QStringLiteral("1"));
     press(s, QStringLiteral("0"));

@@ -53,16 +53,14 @@ TEST(CalculatorWidget, ClicksAndKeysReachTheSession)
     CalculatorWidget w;
     w.show();
     auto* grid = w.findChild<QGridLayout*>();
-    auto click = [&](int r, int c) {
-        QTest::mouseClick(grid->itemAtPosition(r, c)->widget(), Qt::LeftButton);
-    };
-    click(4, 0);  // 1
-    click(2, 3);  // ÷
-    click(4, 2);  // 3
-    click(6, 3);  // =
+    auto click = [&](int r, int c) { QTest::mouseClick(grid->itemAtPosition(r, c)->widget(), Qt::LeftButton); };
+    click(4, 0); // 1
+    click(2, 3); // ÷
+    click(4, 2); // 3
+    click(6, 3); // =
     EXPECT_EQ(w.state().display->text(), QStringLiteral("0.3333333333"));
     QTest::keyClicks(&w, QStringLiteral("27"));
-    click(1, 1);  // root
+    click(1, 1); // root
     EXPECT_EQ(w.state().display->text(), QStringLiteral("请输入 y，然后按 ="));
     QTest::keyClick(&w, Qt::Key_3, Qt::NoModifier);
     QTest::keyClick(&w, Qt::Key_Return);

@@ -121,7 +121,7 @@ TEST_F(CloudApiTest, ReplyTable)
         const char* name;
         int status;
         std::string body;
-        std::optional<Json> data;  // success when set
+        std::optional<Json> data; // success when set
         std::string code;
         int error_status;
         std::string message;
@@ -144,8 +144,8 @@ TEST_F(CloudApiTest, ReplyTable)
          "网络不可用，请检查网络连接。"},
         {"backend_unavailable", 503, R"({"ok": 0, "error": "backend_unavailable"})", std::nullopt,
          "backend_unavailable", 503, "服务端暂时无法连接数据库，请稍后再试。"},
-        {"nested_100000_deep", 200, std::string(100000, '[') + std::string(100000, ']'), std::nullopt,
-         "bad_response", 200, "服务端返回的数据嵌套过深（超过 256 层）"},
+        {"nested_100000_deep", 200, std::string(100000, '[') + std::string(100000, ']'), std::nullopt, "bad_response",
+         200, "服务端返回的数据嵌套过深（超过 256 层）"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +209,7 @@ TEST_F(CloudApiTest, RefusedPortGivesNetwork)
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     socklen_t len = sizeof addr;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);  // nobody listens on this port now
+    ::close(fd); // nobody listens on this port now
     cloud_api::set_cloud_api_url("https://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/qx/cloud.php");
     try {
         cloud_api::call("ping");

@@ -31,7 +31,8 @@ protected:
     QString path() const { return dir_.filePath(QStringLiteral("cloud_rate_limit.json")); }
     std::unique_ptr<CloudRateLimiter> make(bool enabled = true)
     {
-        return std::make_unique<CloudRateLimiter>(path(), [this] { return now_; }, enabled);
+        return std::make_unique<CloudRateLimiter>(
+            path(), [this] { return now_; }, enabled);
     }
     void commit_at(CloudRateLimiter& limiter, std::initializer_list<double> ages)
     {
@@ -85,11 +86,11 @@ TEST_F(LimiterTest, WindowBoundaries)
     auto limiter = make();
     const double midnight = CloudRateLimiter::_day_start(now_);
     EXPECT_EQ(midnight, static_cast<double>(QDateTime(QDate(2024, 5, 15), QTime(0, 0)).toSecsSinceEpoch()));
-    limiter->commit(now_ - 3600);           // exactly an hour old: outside the hour
-    limiter->commit(midnight);             // exactly at midnight: today
-    limiter->commit(midnight - 0.001);     // a moment before: yesterday
-    limiter->commit(now_ - 172800);         // exactly two days: kept
-    limiter->commit(now_ - 172800.5);       // older: dropped
+    limiter->commit(now_ - 3600);      // exactly an hour old: outside the hour
+    limiter->commit(midnight);         // exactly at midnight: today
+    limiter->commit(midnight - 0.001); // a moment before: yesterday
+    limiter->commit(now_ - 172800);    // exactly two days: kept
+    limiter->commit(now_ - 172800.5);  // older: dropped
     const RateStats s = limiter->stats();
     EXPECT_EQ(s.hour, 0);
     EXPECT_EQ(s.day, 2);
@@ -103,7 +104,7 @@ TEST_F(LimiterTest, FutureHitsCountAndLengthenTheWait)
     auto limiter = make();
     for (int i = 0; i < 9; ++i)
         limiter->commit(now_ - 100 - i);
-    limiter->commit(now_ + 50);  // the clock was set back
+    limiter->commit(now_ + 50); // the clock was set back
     const RateCheckResult r = limiter->check();
     EXPECT_FALSE(r.allowed);
     EXPECT_EQ(r.level, "hour");
@@ -120,10 +121,10 @@ TEST_F(LimiterTest, RefusesThenRecoversAsHitsAgeOut)
         limiter->commit();
         now_ += 60;
     }
-    EXPECT_FALSE(limiter->check().allowed);       // 10 within the hour, latest 60 s ago
+    EXPECT_FALSE(limiter->check().allowed); // 10 within the hour, latest 60 s ago
     now_ += 540;
-    EXPECT_TRUE(limiter->check().allowed);        // 600 s after the latest
-    now_ += 3600;                                  // all ten have left the hour
+    EXPECT_TRUE(limiter->check().allowed); // 600 s after the latest
+    now_ += 3600;                          // all ten have left the hour
     const RateCheckResult r = limiter->check();
     EXPECT_TRUE(r.allowed);
     EXPECT_EQ(r.level, "free");
@@ -132,8 +133,8 @@ TEST_F(LimiterTest, RefusesThenRecoversAsHitsAgeOut)
 
 TEST_F(LimiterTest, AStateFilePastItsBoundIsNotReadAndIsKeptAsideWhole)
 {
-    const QByteArray bytes = QByteArray::fromStdString(Json{{"hits", {now_ - 10}}}.dump())
-        + QByteArray(kDataFileMaxBytes, ' ');
+    const QByteArray bytes =
+        QByteArray::fromStdString(Json{{"hits", {now_ - 10}}}.dump()) + QByteArray(kDataFileMaxBytes, ' ');
     write_bytes(path(), bytes);
     auto limiter = make();
     EXPECT_EQ(limiter->stats(now_).hour, 0);
@@ -164,7 +165,7 @@ TEST_F(LimiterTest, DisabledAllowsAndRecordsNothing)
     limiter->wait_for_saves();
     EXPECT_EQ(limiter->hits().size(), 25u);
     EXPECT_EQ(read_bytes(path()), before);
-    EXPECT_EQ(limiter->stats().day, 25);  // stats still works
+    EXPECT_EQ(limiter->stats().day, 25); // stats still works
 }
 
 TEST_F(LimiterTest, StateFileShapesOnLoad)
@@ -252,9 +253,8 @@ TEST_F(LimiterTest, FailedSaveIsSilentAndMemoryStaysAuthoritative)
 TEST(RateLimitMessage, FmtWaitTable)
 {
     const std::pair<double, const char*> cases[] = {
-        {0, "0 秒"},     {59, "59 秒"},       {60, "1 分钟"},          {61, "1 分 1 秒"},
-        {599, "9 分 59 秒"}, {3599, "59 分 59 秒"}, {3661, "61 分 1 秒"}, {-5, "0 秒"},
-        {90.9, "1 分 30 秒"}, {3600, "60 分钟"},
+        {0, "0 秒"},           {59, "59 秒"},        {60, "1 分钟"}, {61, "1 分 1 秒"},    {599, "9 分 59 秒"},
+        {3599, "59 分 59 秒"}, {3661, "61 分 1 秒"}, {-5, "0 秒"},   {90.9, "1 分 30 秒"}, {3600, "60 分钟"},
     };
     for (const auto& [sec, text] : cases)
         EXPECT_EQ(cloud_guard::_fmt_wait(sec), QString::fromUtf8(text)) << sec;

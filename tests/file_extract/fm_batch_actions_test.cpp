@@ -43,16 +43,15 @@ TEST_F(FmBatch, RenameListedItems)
     make_file(d("f/Case.txt"), "C");
     QDir().mkpath(d("f/dir/inner"));
     const std::vector<std::pair<QString, QString>> pairs = {
-        {d("f/a.txt"), "b.txt"},      // chain: a → b
-        {d("f/b.txt"), "c.txt"},      // then b → c
-        {d("f/a.txt"), "z.txt"},      // gone already
-        {d("f/x.txt"), "taken.txt"},  // never replaces
-        {d("f/x.txt"), "x.txt"},      // same name
-        {d("f/x.txt"), "../up.txt"},  // leaves its folder: refused
-        {d("f/x.txt"), "q?.txt"},     // a name Windows refuses
-        {"f/x.txt", "rel.txt"},       // not a full path
-        {d("f/Case.txt"), "case.txt"},
-        {d("f/dir"), "dir2"},
+        {d("f/a.txt"), "b.txt"},     // chain: a → b
+        {d("f/b.txt"), "c.txt"},     // then b → c
+        {d("f/a.txt"), "z.txt"},     // gone already
+        {d("f/x.txt"), "taken.txt"}, // never replaces
+        {d("f/x.txt"), "x.txt"},     // same name
+        {d("f/x.txt"), "../up.txt"}, // leaves its folder: refused
+        {d("f/x.txt"), "q?.txt"},    // a name Windows refuses
+        {"f/x.txt", "rel.txt"},      // not a full path
+        {d("f/Case.txt"), "case.txt"}, {d("f/dir"), "dir2"},
     };
     const FmBatchReport r = fm_rename_listed(pairs);
     EXPECT_EQ(done_items(r), QStringList({d("f/a.txt"), d("f/b.txt"), d("f/Case.txt"), d("f/dir")}));
@@ -79,10 +78,9 @@ TEST_F(FmBatch, NewFolders)
 {
     QDir().mkpath(d("src/exists"));
     make_file(d("src/file"));
-    const FmBatchReport r =
-        fm_new_folders(d("src"), {"exists", "new", "a/b/c", "what?", "file", "..", d("abs")});
+    const FmBatchReport r = fm_new_folders(d("src"), {"exists", "new", "a/b/c", "what?", "file", "..", d("abs")});
     EXPECT_EQ(done_items(r), QStringList({"exists", "new"}));
-    EXPECT_EQ(r.count(S::Failed), 1);  // a file is in the way
+    EXPECT_EQ(r.count(S::Failed), 1); // a file is in the way
     EXPECT_EQ(r.count(S::Skipped), 4);
     EXPECT_EQ(names_in(d("src")), QStringList({"exists", "file", "new"}));
     EXPECT_FALSE(QFileInfo::exists(d("abs")));
@@ -129,7 +127,9 @@ TEST_F(FmBatch, CopyFailuresAreCountedAndLeaveNoPartialFile)
 {
     make_file(d("src/a1.txt"), "1");
     make_file(d("src/a2.txt"), "2");
-    set_disk_fault_hook([this](DiskOp op, const QString& path) { return op == DiskOp::CopyOpen && path == d("src/a1.txt") ? EACCES : 0; });
+    set_disk_fault_hook([this](DiskOp op, const QString& path) {
+        return op == DiskOp::CopyOpen && path == d("src/a1.txt") ? EACCES : 0;
+    });
     const FmKeywordFolders folders = fm_make_keyword_folders(d("dst"), {"a"});
     const FmBatchReport r = fm_copy_matches(d("src"), folders.dirs);
     EXPECT_EQ(done_items(r), QStringList({d("src/a2.txt")}));
@@ -142,7 +142,12 @@ TEST_F(FmBatch, CopyFailuresAreCountedAndLeaveNoPartialFile)
 TEST_F(FmBatch, CopyAndMoveUpReachNamesThatAreNotText)
 {
     const QByteArray root = fs_encode(tmp_.path());
-    const QList<QByteArray> names = {"bad\xFF" "a.txt", "\xED\xA0\x80" "a-half.txt", "\xC3\x28" "a"};
+    const QList<QByteArray> names = {"bad\xFF"
+                                     "a.txt",
+                                     "\xED\xA0\x80"
+                                     "a-half.txt",
+                                     "\xC3\x28"
+                                     "a"};
     for (const QByteArray& n : names) {
         ASSERT_TRUE(test::make_raw_file(root, "src/" + n, n));
         ASSERT_TRUE(test::make_raw_file(root, "base/sub/" + n, n));
@@ -202,7 +207,9 @@ TEST_F(FmBatch, MoveUpFailuresLeaveTheFileInItsFolder)
 {
     make_file(d("base/A/x.txt"), "x");
     make_file(d("base/A/y.txt"), "y");
-    set_disk_fault_hook([this](DiskOp op, const QString& path) { return op == DiskOp::Rename && path == d("base/A/x.txt") ? EBUSY : 0; });
+    set_disk_fault_hook([this](DiskOp op, const QString& path) {
+        return op == DiskOp::Rename && path == d("base/A/x.txt") ? EBUSY : 0;
+    });
     const FmMoveUpReport r = fm_move_up({d("base")});
     EXPECT_EQ(r.moved, 1);
     EXPECT_EQ(r.removed, 0);

@@ -32,8 +32,8 @@ TEST(FmFillSequence, SplitsTrailingNumbers)
         {"abc", std::nullopt},
         {"12 ", std::nullopt},
         {"A12\n\n", std::nullopt},
-        {QString::fromUtf16(u"x\u00B2"), std::nullopt},  // a superscript is no decimal digit
-        {"n99999999999999999999", std::nullopt},         // beyond int64: not a number
+        {QString::fromUtf16(u"x\u00B2"), std::nullopt}, // a superscript is no decimal digit
+        {"n99999999999999999999", std::nullopt},        // beyond int64: not a number
     };
     for (const Case& c : cases)
         EXPECT_EQ(_fm_split_trailing_number(c.text), c.want) << c.text.toStdString();
@@ -186,7 +186,7 @@ TEST_F(FmGridCommands, DoubleClickFillFollowsTheNeighbouringData)
 {
     for (int r = 0; r < 12; ++r)
         m_.set_cell(r, 0, QStringLiteral("/p/%1").arg(r));
-    m_.set_cell(8, 0, "");  // row 8 fully empty stops every column
+    m_.set_cell(8, 0, ""); // row 8 fully empty stops every column
     m_.set_cell(0, 2, "A1");
     m_.set_cell(4, 4, "taken");
     m_.set_cell(0, 4, "c");
@@ -195,7 +195,7 @@ TEST_F(FmGridCommands, DoubleClickFillFollowsTheNeighbouringData)
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(read_column(2, {1, 7, 8}), (QStringList{"A2", "A8", ""}));
     EXPECT_EQ(read_column(4, {1, 3, 4, 5}), (QStringList{"c", "c", "taken", ""}));
-    EXPECT_EQ(m_.cell(1, 0), "/p/1");  // column 0 has text below: unchanged
+    EXPECT_EQ(m_.cell(1, 0), "/p/1"); // column 0 has text below: unchanged
 }
 
 TEST_F(FmGridCommands, FillDownTable)
@@ -227,7 +227,7 @@ TEST_F(FmGridCommands, FillDownTable)
         QSignalSpy spy(&m_, &QAbstractItemModel::dataChanged);
         fm_grid::fill_down(m_, {0, 3, 1, 1});
         EXPECT_EQ(read_column(1, {1, 2, 3}), c.want) << c.top.toStdString();
-        EXPECT_EQ(spy.count(), 3);  // one per written cell
+        EXPECT_EQ(spy.count(), 3); // one per written cell
     }
 }
 
@@ -247,7 +247,7 @@ TEST_F(FmGridCommands, CopyAndPaste)
     EXPECT_EQ(m_.cell(11, 2), "x");
     EXPECT_EQ(m_.cell(11, 4), "z");
     EXPECT_EQ(m_.cell(12, 4), "w");
-    EXPECT_EQ(spy.count(), 4);  // one per stored value; the link values are dropped silently
+    EXPECT_EQ(spy.count(), 4); // one per stored value; the link values are dropped silently
     // A trailing line feed adds a row with one empty value; CR is kept.
     fm_grid::paste_text(m_, "r\r\n", {{12, 0}});
     EXPECT_EQ(m_.cell(12, 0), "r\r");
@@ -265,7 +265,8 @@ TEST_F(FmGridCommands, CopyAndPaste)
     EXPECT_EQ((QStringList{m_.cell(5, 0), m_.cell(5, 1), m_.cell(5, 2), m_.cell(6, 0), m_.cell(6, 1)}),
               (QStringList{"a", "b", "a", "b", "a"}));
     fm_grid::paste_text(m_, "v\n", {{7, 0}, {7, 1}, {7, 2}, {8, 0}});
-    EXPECT_EQ((QStringList{m_.cell(7, 0), m_.cell(7, 1), m_.cell(7, 2), m_.cell(8, 0)}), (QStringList{"v", "", "v", ""}));
+    EXPECT_EQ((QStringList{m_.cell(7, 0), m_.cell(7, 1), m_.cell(7, 2), m_.cell(8, 0)}),
+              (QStringList{"v", "", "v", ""}));
     fm_grid::paste_text(m_, "one\ttwo", {{9, 1}, {9, 3}});
     EXPECT_EQ(m_.cell(9, 1), "one");
 }

@@ -15,8 +15,8 @@ namespace {
 
 const PathPolicy& posix()
 {
-    static const PathPolicy policy(PathForm::Posix, [](const QString&) { return true; },
-                                   [] { return std::vector<MountEntry>{}; });
+    static const PathPolicy policy(
+        PathForm::Posix, [](const QString&) { return true; }, [] { return std::vector<MountEntry>{}; });
     return policy;
 }
 
@@ -67,8 +67,9 @@ TEST_F(FmNameSync, AnExistingTargetIsNeverReplacedAndTheRowKeepsItsPath)
     const FmNameSyncResult r = fm_sync_name(old, "b.txt", posix());
     EXPECT_EQ(r.status, "目标已存在，未覆盖：b.txt");
     EXPECT_FALSE(r.path_writeback);
-    EXPECT_EQ(r.name_writeback, QString("a.txt"));  // the name on disk
-    EXPECT_EQ(std::make_tuple(r.failure, r.old_name, r.new_name), std::make_tuple(QString("目标已存在"), QString("a.txt"), QString("b.txt")));
+    EXPECT_EQ(r.name_writeback, QString("a.txt")); // the name on disk
+    EXPECT_EQ(std::make_tuple(r.failure, r.old_name, r.new_name),
+              std::make_tuple(QString("目标已存在"), QString("a.txt"), QString("b.txt")));
     EXPECT_EQ(test::read_bytes(old), "A");
     EXPECT_EQ(test::read_bytes(other), "B");
     // Folders too.
@@ -112,8 +113,8 @@ TEST_F(FmNameSync, AFailedRenameKeepsThePathAndTheNameOnDisk)
 
 TEST(FmNameSyncWindowsForm, NewPathStaysInTheOldFolder)
 {
-    const PathPolicy windows(PathForm::Windows, [](const QString&) { return true; },
-                             [] { return std::vector<MountEntry>{}; });
+    const PathPolicy windows(
+        PathForm::Windows, [](const QString&) { return true; }, [] { return std::vector<MountEntry>{}; });
     QString from, to;
     FmNameSyncOps ops;
     ops.exists = [](const QString&) { return true; };

@@ -154,8 +154,12 @@ TEST_F(FmScan, BatchesReportProgressCancelAndCap)
 
     std::vector<qint64> progress;
     int polls = 0;
-    EXPECT_EQ(_fm_build_index_db(db(), big.path(), files, [&](qint64 n) { progress.push_back(n); },
-                                 [&] { ++polls; return false; }),
+    EXPECT_EQ(_fm_build_index_db(
+                  db(), big.path(), files, [&](qint64 n) { progress.push_back(n); },
+                  [&] {
+                      ++polls;
+                      return false;
+                  }),
               5000);
     EXPECT_EQ(progress, (std::vector<qint64>{2000, 4000, 5000}));
     EXPECT_EQ(polls, 3);
@@ -165,7 +169,9 @@ TEST_F(FmScan, BatchesReportProgressCancelAndCap)
     EXPECT_EQ(rows_of(db()).size(), 2000u);
 
     progress.clear();
-    EXPECT_EQ(_fm_build_index_db(db(), big.path(), files, [&](qint64 n) { progress.push_back(n); }, {}, 4000), 4000);
+    EXPECT_EQ(_fm_build_index_db(
+                  db(), big.path(), files, [&](qint64 n) { progress.push_back(n); }, {}, 4000),
+              4000);
     EXPECT_EQ(progress, (std::vector<qint64>{2000, 4000}));
     const auto rows = rows_of(db());
     ASSERT_EQ(rows.size(), 4000u);
@@ -174,8 +180,12 @@ TEST_F(FmScan, BatchesReportProgressCancelAndCap)
     // A source with exactly nothing to record: no progress, one poll.
     progress.clear();
     polls = 0;
-    EXPECT_EQ(_fm_build_index_db(db(), p("empty"), files, [&](qint64 n) { progress.push_back(n); },
-                                 [&] { ++polls; return false; }),
+    EXPECT_EQ(_fm_build_index_db(
+                  db(), p("empty"), files, [&](qint64 n) { progress.push_back(n); },
+                  [&] {
+                      ++polls;
+                      return false;
+                  }),
               0);
     EXPECT_TRUE(progress.empty());
     EXPECT_EQ(polls, 1);
@@ -247,7 +257,8 @@ TEST_F(FmScan, AFailedBatchWriteKeepsItsRowsAheadOfTheNewerOnes)
 
 TEST_F(FmScan, AFolderThatCannotBeListedIsSkipped)
 {
-    set_disk_fault_hook([this](DiskOp op, const QString& path) { return op == DiskOp::List && path == p("sub") ? EACCES : 0; });
+    set_disk_fault_hook(
+        [this](DiskOp op, const QString& path) { return op == DiskOp::List && path == p("sub") ? EACCES : 0; });
     _fm_build_index_db(db(), src(), fm_scan_modes()[1]);
     QStringList paths;
     for (const Row& r : rows_of(db()))
@@ -263,8 +274,7 @@ TEST_F(FmScan, AFolderThatCannotBeListedIsSkipped)
 TEST(FmDirListing, NameOrderIsTheFoldedUtf16OrderOnEveryPath)
 {
     const std::vector<std::vector<QByteArray>> folders = {
-        {"b.txt", "A.txt", "a.txt", "B", "_x", "Z1", "z10", "[", "文件10.txt", "文件2.txt", "项目", "한글",
-         "かな"},
+        {"b.txt", "A.txt", "a.txt", "B", "_x", "Z1", "z10", "[", "文件10.txt", "文件2.txt", "项目", "한글", "かな"},
         {"b.txt", "A.txt", "Äpfel", "apfel", "ß", "SS", "émoji😀", "ï¼¡", "文件", "zz"},
         {"ok", "badÿ", "Badþ", "bad"},
     };
@@ -275,7 +285,7 @@ TEST(FmDirListing, NameOrderIsTheFoldedUtf16OrderOnEveryPath)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << n.toStdString();
         }
         const QByteArray dir = QFile::encodeName(tmp.path());
-        std::vector<QByteArray> want = names;  // sorted below by the reference rule
+        std::vector<QByteArray> want = names; // sorted below by the reference rule
         std::sort(want.begin(), want.end(), [](const QByteArray& a, const QByteArray& b) {
             const QString x = QString::fromUtf8(a), y = QString::fromUtf8(b);
             const QString fx = x.toCaseFolded(), fy = y.toCaseFolded();
@@ -311,10 +321,12 @@ TEST(FmDirListing, NameOrderIsTheFoldedUtf16OrderOnEveryPath)
 
 TEST(FmFolderText, StripDirSepOnBothPathForms)
 {
-    const PathPolicy win(PathForm::Windows, [](const QString&) { return true; }, [] { return std::vector<MountEntry>(); });
-    const PathPolicy posix(PathForm::Posix, [](const QString&) { return true; }, [] { return std::vector<MountEntry>(); });
+    const PathPolicy win(
+        PathForm::Windows, [](const QString&) { return true; }, [] { return std::vector<MountEntry>(); });
+    const PathPolicy posix(
+        PathForm::Posix, [](const QString&) { return true; }, [] { return std::vector<MountEntry>(); });
     const std::pair<const char*, const char*> windows[] = {
-        {"", ""}, {"D:", "D:\\"}, {"D:\\", "D:\\"}, {"D:/", "D:\\"}, {"C:\\Users\\\\", "C:\\Users"},
+        {"", ""},   {"D:", "D:\\"},       {"D:\\", "D:\\"}, {"D:/", "D:\\"}, {"C:\\Users\\\\", "C:\\Users"},
         {"\\", ""}, {"a\\b/\\", "a\\b/"}, {"1:", "1:"}};
     for (const auto& [in, out] : windows)
         EXPECT_EQ(_strip_dir_sep(QString::fromUtf8(in), win), QString::fromUtf8(out)) << in;
@@ -329,8 +341,8 @@ TEST(FmFolderText, StripDirSepOnBothPathForms)
 TEST(FmNameParts, ExtensionsAndFreeNames)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"a.txt", "a (1).txt"}, {"README", "README (1)"}, {".gitignore", ".gitignore (1)"},
-        {"a.tar.gz", "a.tar (1).gz"}, {"a.", "a (1)."}, {"..x", "..x (1)"}};
+        {"a.txt", "a (1).txt"},       {"README", "README (1)"}, {".gitignore", ".gitignore (1)"},
+        {"a.tar.gz", "a.tar (1).gz"}, {"a.", "a (1)."},         {"..x", "..x (1)"}};
     for (const auto& [in, out] : cases)
         EXPECT_EQ(fm_numbered_name(QString::fromUtf8(in), 1), QString::fromUtf8(out)) << in;
 }
@@ -355,8 +367,9 @@ TEST_F(FmPasses, RenameNumbersByPositionWithTheWidthOfTheFolder)
 {
     for (int i = 0; i < 9; ++i)
         make_file(d(QStringLiteral("Trip/p%1.jpg").arg(i)));
-    EXPECT_EQ(scan_and_rename("Trip"), QStringList({"Trip1.jpg", "Trip2.jpg", "Trip3.jpg", "Trip4.jpg", "Trip5.jpg",
-                                                    "Trip6.jpg", "Trip7.jpg", "Trip8.jpg", "Trip9.jpg"}));
+    EXPECT_EQ(scan_and_rename("Trip"),
+              QStringList({"Trip1.jpg", "Trip2.jpg", "Trip3.jpg", "Trip4.jpg", "Trip5.jpg", "Trip6.jpg", "Trip7.jpg",
+                           "Trip8.jpg", "Trip9.jpg"}));
     EXPECT_EQ(last_, 9);
     make_file(d("Trip/x.png"));
     const QStringList ten = scan_and_rename("Trip");
@@ -432,9 +445,8 @@ TEST_F(FmPasses, AFailedCopyLeavesNoPartialFileAndTheOthersGoOn)
     make_file(d("src/a.txt"), QByteArray(3 << 20, 'a'));
     make_file(d("src/b.txt"), "b");
     _fm_build_index_db(db(), d("src"), fm_scan_modes()[3]);
-    set_disk_fault_hook([this](DiskOp op, const QString& path) {
-        return op == DiskOp::CopyData && path == d("out/a.txt") ? EIO : 0;
-    });
+    set_disk_fault_hook(
+        [this](DiskOp op, const QString& path) { return op == DiskOp::CopyData && path == d("out/a.txt") ? EIO : 0; });
     EXPECT_EQ(_fm_copy_db_at(db(), d("out")).done, 1);
     EXPECT_EQ(names_in(d("out")), QStringList({"b.txt"}));
     // A stop during a long copy drops it with its temporary file.

@@ -12,7 +12,7 @@ namespace {
 const QStringList kModelColumns = {"路径/关键字", "文件名/新文件名", "文件夹", "查看文件", "文件内容"};
 
 struct ChangeSpy {
-    explicit ChangeSpy(FMTableModel& m) : data_(&m, &QAbstractItemModel::dataChanged) {}
+    explicit ChangeSpy(FMTableModel& m) : data_(&m, &QAbstractItemModel::dataChanged) { }
     QSignalSpy data_;
     std::tuple<int, int, int, int> rect(int i) const
     {
@@ -89,7 +89,7 @@ TEST(FMTableModel, RolesAndHeaders)
     EXPECT_EQ(m.headerData(5, Qt::Horizontal).toString(), "新增列6");
     EXPECT_EQ(m.headerData(6, Qt::Horizontal).toString(), "第七");
     EXPECT_EQ(m.columnCount(), 5);
-    EXPECT_EQ(header.count(), 0);  // no such section is shown yet
+    EXPECT_EQ(header.count(), 0); // no such section is shown yet
     m.set_header(2, "目录");
     ASSERT_EQ(header.count(), 1);
     EXPECT_EQ(header.at(0).at(1).toInt(), 2);

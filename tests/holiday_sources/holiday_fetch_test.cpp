@@ -29,9 +29,8 @@ const std::string kTencent = "/api/holiday/year/2026";
 const std::string kCdn1 = "/cdn1/gh/owner/holiday-cn@master/2026.json";
 const std::string kCdn2 = "/cdn2/gh/owner/holiday-cn@master/2026.json";
 const std::string kRaw = "/raw/owner/holiday-cn/master/2026.json";
-const std::string kBaidu =
-    "/portal/0123456789abcdefghijklmn/api.php?query=2026%E5%B9%B4%E8%8A%82%E5%81%87%E6%97%A5"
-    "&resource_id=6018&format=json&ie=utf-8";
+const std::string kBaidu = "/portal/0123456789abcdefghijklmn/api.php?query=2026%E5%B9%B4%E8%8A%82%E5%81%87%E6%97%A5"
+                           "&resource_id=6018&format=json&ie=utf-8";
 const std::string kNager = "/api/v3/PublicHolidays/2026/CN";
 
 const std::string kTencentBody = R"({"code": 0, "holiday": {
@@ -153,9 +152,9 @@ TEST_F(HolidayServices, HostileRepliesKeepOnlyDatesOfTheYearWithAMark)
 
 TEST_F(HolidayServices, EmptyOrMalformedRepliesGiveNothing)
 {
-    for (const std::string& body : {std::string(""), std::string("{}"), std::string("null"),
-                                    std::string("<html>维护中</html>"), std::string("{\"holiday\": [1,2]}"),
-                                    std::string("{\"days\": \"x\"}"), std::string("[[[[[[[[[[")}) {
+    for (const std::string& body :
+         {std::string(""), std::string("{}"), std::string("null"), std::string("<html>维护中</html>"),
+          std::string("{\"holiday\": [1,2]}"), std::string("{\"days\": \"x\"}"), std::string("[[[[[[[[[[")}) {
         for (const std::string& path : {kTencent, kCdn1, kCdn2, kRaw, kBaidu, kNager})
             serve(path, body);
         for (const QString source : {"tencent", "holidaycn", "baidu", "nager", "auto"}) {
@@ -184,7 +183,7 @@ TEST_F(HolidayServices, EverySourceFailingAsksAllOfThemOnceInOrder)
     serve(kTencent, "{}");
     serve(kCdn1, R"({"days": []})");
     serve(kCdn2, "gone", 404);
-    serve(kRaw, R"({"days": [{"date": "2025-10-01", "isOffDay": true}]})");  // another year only
+    serve(kRaw, R"({"days": [{"date": "2025-10-01", "isOffDay": true}]})"); // another year only
     serve(kBaidu, R"({"data": []})");
     serve(kNager, "oops", 500);
     const YearFetch got = fetch("auto");
@@ -229,7 +228,7 @@ protected:
     void SetUp() override
     {
         HolidayServices::SetUp();
-        set_data_dir(QString());  // follow the program's data folder
+        set_data_dir(QString()); // follow the program's data folder
         sources_ = std::make_shared<OnlineHolidaySources>(endpoints_);
     }
 
@@ -331,7 +330,7 @@ TEST_F(StoppedHolidayRefresh, AStopCutsARequestTheServerNeverAnswersShort)
     }
     const SettingsRecord before = load_settings();
     run_and_stop([&] { return server_.request_count() == 1; });
-    EXPECT_EQ(server_.request_count(), 1);  // not tried again after the stop
+    EXPECT_EQ(server_.request_count(), 1); // not tried again after the stop
     EXPECT_EQ(load_settings(), before);
 }
 
@@ -371,7 +370,7 @@ TEST_F(StoppedHolidayRefresh, AStopLeavesANameLookupThatNeverReturnsBehind)
     });
     {
         std::lock_guard<std::mutex> guard(held->mutex);
-        EXPECT_FALSE(held->released);  // the refresh returned while the lookup still hangs
+        EXPECT_FALSE(held->released); // the refresh returned while the lookup still hangs
     }
     EXPECT_EQ(load_settings(), before);
     held->release();

@@ -26,10 +26,8 @@ TEST(TencentReply, MemberNamesDatesAndFlags)
         "10-05": "not an object",
         "10-06": {"date": "", "holiday": true},
         "10-07": {"date": "2026-10-05", "holiday": true}}})";
-    EXPECT_EQ(parse_tencent_reply(body, 2026), marks({{"2026-10-01", "休"},
-                                                      {"2026-10-11", "班"},
-                                                      {"2026-10-06", "休"},
-                                                      {"2026-10-05", "休"}}));
+    EXPECT_EQ(parse_tencent_reply(body, 2026),
+              marks({{"2026-10-01", "休"}, {"2026-10-11", "班"}, {"2026-10-06", "休"}, {"2026-10-05", "休"}}));
 }
 
 TEST(TencentReply, EmptyAndBrokenReplies)
@@ -50,8 +48,7 @@ TEST(HolidayCnReply, DatesAreCutAndShortOnesPassedOver)
         {"date": "2026-01-05", "isOffDay": "false"},
         {"date": 20260106, "isOffDay": true},
         7]})";
-    EXPECT_EQ(parse_holidaycn_reply(body),
-              marks({{"2026-01-01", "休"}, {"2026-10-01", "休"}, {"2026-01-04", "班"}}));
+    EXPECT_EQ(parse_holidaycn_reply(body), marks({{"2026-01-01", "休"}, {"2026-10-01", "休"}, {"2026-01-04", "班"}}));
     EXPECT_TRUE(parse_holidaycn_reply(R"({"days": []})").empty());
     EXPECT_TRUE(parse_holidaycn_reply("null").empty());
     EXPECT_ANY_THROW(parse_holidaycn_reply("[1, 2]"));
@@ -71,13 +68,14 @@ TEST(PortalWalk, ObjectsAnywhereInTheAnswer)
         {"date": "10-05 整天", "status": "off"},
         {"date": "2026/10/07 星期三", "status": "off"},
         {"date": "2026-10-06", "status": "休"}]}]})";
-    EXPECT_EQ(parse_baidu_reply(body, 2026), marks({{"2026-10-01", "休"},
-                                                    {"2026-10-11", "班"},
-                                                    {"2026-10-03", "休"},
-                                                    {"2026-09-20", "班"},
-                                                    {"2026-10-05 整天", "休"},
-                                                    {"2026-10-07", "休"},
-                                                    {"2026-10-06", "休"}}));
+    EXPECT_EQ(parse_baidu_reply(body, 2026),
+              marks({{"2026-10-01", "休"},
+                     {"2026-10-11", "班"},
+                     {"2026-10-03", "休"},
+                     {"2026-09-20", "班"},
+                     {"2026-10-05 整天", "休"},
+                     {"2026-10-07", "休"},
+                     {"2026-10-06", "休"}}));
     // What is not a plain date of the year stays out of the result.
     EXPECT_EQ(checked_year_marks(parse_baidu_reply(body, 2026), 2026).size(), 6u);
     EXPECT_ANY_THROW(parse_baidu_reply("<html>", 2026));
@@ -102,7 +100,7 @@ TEST(PortalWalk, DepthAndListLimits)
     Json list = Json::array();
     for (int i = 0; i < 400; ++i)
         list.push_back(Json{{"x", i}});
-    list.push_back(day);  // the 401st element
+    list.push_back(day); // the 401st element
     out = Json::object();
     _walk_baidu(list, 2026, out);
     EXPECT_TRUE(out.empty());
@@ -137,11 +135,10 @@ TEST(NagerReply, EveryDatedElementIsADayOff)
 
 TEST(CheckedYearMarks, OnlyRealDatesOfTheYearWithAMark)
 {
-    const Json in{{"2026-10-01", "休"}, {"2026-09-27", "班"}, {"2025-10-01", "休"}, {"2026-02-30", "休"},
-                  {"2026-1-1", "休"},   {"2026-10-02", "holiday"}, {"2026-10-03", true}, {"../../etc", "休"},
-                  {"2026-10-04x", "休"}, {"２０２６-10-05", "休"}, {"2026-13-01", "班"}, {"2026-10-06", "班"}};
-    EXPECT_EQ(checked_year_marks(in, 2026),
-              marks({{"2026-10-01", "休"}, {"2026-09-27", "班"}, {"2026-10-06", "班"}}));
+    const Json in{{"2026-10-01", "休"},  {"2026-09-27", "班"},      {"2025-10-01", "休"}, {"2026-02-30", "休"},
+                  {"2026-1-1", "休"},    {"2026-10-02", "holiday"}, {"2026-10-03", true}, {"../../etc", "休"},
+                  {"2026-10-04x", "休"}, {"２０２６-10-05", "休"},  {"2026-13-01", "班"}, {"2026-10-06", "班"}};
+    EXPECT_EQ(checked_year_marks(in, 2026), marks({{"2026-10-01", "休"}, {"2026-09-27", "班"}, {"2026-10-06", "班"}}));
     EXPECT_TRUE(checked_year_marks(Json::array({"2026-10-01"}), 2026).empty());
 }
 

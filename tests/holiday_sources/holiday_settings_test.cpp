@@ -40,8 +40,9 @@ TEST_F(HolidaySettingsTest, MissingFileGivesTheSevenDefaultsAndAnUpdateIsDue)
     std::vector<std::string> keys;
     for (auto it = cfg.begin(); it != cfg.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"auto", "source", "last_month", "last_week", "last_update",
-                                              "last_source", "last_result"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"auto", "source", "last_month", "last_week", "last_update", "last_source",
+                                        "last_result"}));
     EXPECT_EQ(cfg["last_result"], "尚未更新");
     EXPECT_TRUE(should_auto_update(cfg));
     EXPECT_EQ(settings_file(), QDir(dir_.path()).filePath("holiday_settings.json"));
@@ -53,14 +54,14 @@ TEST_F(HolidaySettingsTest, StoredValuesAreValidatedAndUnknownMembersDropped)
     SettingsRecord cfg = load_settings();
     EXPECT_EQ(cfg["auto"], "monthly");
     EXPECT_EQ(cfg["source"], "auto");
-    EXPECT_EQ(cfg["last_result"], 42);  // bookkeeping values are taken as stored
+    EXPECT_EQ(cfg["last_result"], 42); // bookkeeping values are taken as stored
     EXPECT_EQ(cfg["last_source"], "百度");
     EXPECT_FALSE(cfg.contains("extra"));
 
     ASSERT_TRUE(save_settings(cfg));
     const QByteArray written = read_bytes(settings_file());
     EXPECT_FALSE(written.contains("extra"));
-    EXPECT_TRUE(written.contains("\"last_source\": \"百度\""));  // non-ASCII kept as itself
+    EXPECT_TRUE(written.contains("\"last_source\": \"百度\"")); // non-ASCII kept as itself
     EXPECT_TRUE(written.startsWith("{\r\n  \"auto\": \"monthly\""));
 
     store(R"({"auto": "weekly", "source": "nager"})");
@@ -70,9 +71,9 @@ TEST_F(HolidaySettingsTest, StoredValuesAreValidatedAndUnknownMembersDropped)
 
 TEST_F(HolidaySettingsTest, UnusableFilesGiveTheDefaults)
 {
-    for (const QByteArray& bytes : {QByteArray("[1, 2]"), QByteArray("{not json"), QByteArray(""),
-                                    QByteArray("\xEF\xBB\xBF{\"auto\": \"off\"}"), QByteArray("{\"auto\": \"\xff\"}"),
-                                    QByteArray("{\"auto\": 3, \"source\": null}")}) {
+    for (const QByteArray& bytes :
+         {QByteArray("[1, 2]"), QByteArray("{not json"), QByteArray(""), QByteArray("\xEF\xBB\xBF{\"auto\": \"off\"}"),
+          QByteArray("{\"auto\": \"\xff\"}"), QByteArray("{\"auto\": 3, \"source\": null}")}) {
         store(bytes);
         EXPECT_EQ(load_settings(), default_settings()) << bytes.toStdString();
     }
@@ -144,7 +145,7 @@ TEST(HolidayCadence, MonthAndIsoWeekKeys)
 
 TEST(HolidayCadence, WhetherAnUpdateIsDue)
 {
-    const QDateTime now = at(2026, 3, 4);  // month 2026-03, week 2026-W10
+    const QDateTime now = at(2026, 3, 4); // month 2026-03, week 2026-W10
     struct Case {
         Json cfg;
         bool due;
@@ -157,7 +158,7 @@ TEST(HolidayCadence, WhetherAnUpdateIsDue)
         {Json{{"auto", "monthly"}, {"last_week", "2026-W10"}, {"last_month", "2020-01"}}, true},
         {Json{{"auto", "monthly"}, {"last_month", "2026-03"}}, false},
         {Json{{"auto", "weekly"}, {"last_week", "2026-W09"}, {"last_month", "2026-03"}}, true},
-        {Json{{"last_month", "2026-03"}}, false},  // no cadence: monthly
+        {Json{{"last_month", "2026-03"}}, false}, // no cadence: monthly
         {Json{{"auto", "hourly"}, {"last_month", "2026-03"}}, false},
         {Json{{"auto", 7}, {"last_month", "2026-02"}}, true},
         {Json{{"auto", "monthly"}, {"last_month", 202603}}, true},
@@ -192,8 +193,8 @@ TEST(HolidayCadence, BookingASuccess)
     EXPECT_EQ(out["last_result"], "更新成功");
     EXPECT_EQ(out["last_month"], "2026-10");
 
-    const Json labelled = mark_updated(Json{{"source", "auto"}}, "百度 · 节假日日历（公开数据）", true, "共 3 条",
-                                       at(2026, 10, 1));
+    const Json labelled =
+        mark_updated(Json{{"source", "auto"}}, "百度 · 节假日日历（公开数据）", true, "共 3 条", at(2026, 10, 1));
     EXPECT_EQ(labelled["last_source"], "百度 · 节假日日历（公开数据）");
     EXPECT_EQ(labelled["last_result"], "共 3 条");
     EXPECT_EQ(labelled["source"], "auto");

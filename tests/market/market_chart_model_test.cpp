@@ -14,7 +14,7 @@ TEST(MarketChartGeometry, SizeIsNinetyPercentBoundedByTheScreen)
     const QRect wide(0, 0, 1920, 1040);
     EXPECT_EQ(market_chart_size({1200, 800}, wide), QSize(1080, 720));
     EXPECT_EQ(market_chart_size({1600, 1000}, QRect(0, 0, 1366, 728)), QSize(1326, 688));
-    EXPECT_EQ(market_chart_size({1111, 777}, wide), QSize(999, 699));  // truncated, not rounded
+    EXPECT_EQ(market_chart_size({1111, 777}, wide), QSize(999, 699)); // truncated, not rounded
     EXPECT_EQ(market_chart_size({400, 300}, wide), QSize(420, 320));
     EXPECT_EQ(market_chart_size({400, 300}, QRect(0, 0, 300, 200)), QSize(420, 320));
     EXPECT_EQ(market_chart_size({0, 0}, std::nullopt), QSize(900, 630));
@@ -40,7 +40,7 @@ TEST(MarketChartGeometry, CanvasTextColourStaysReadableOnWhite)
     EXPECT_EQ(market_canvas_text_color("#ffffff").name(), "#333333");
     EXPECT_EQ(market_canvas_text_color("#cccccc").name(), "#333333");
     EXPECT_EQ(market_canvas_text_color("not a colour").name(), "#333333");
-    EXPECT_EQ(market_canvas_text_color("#bbbbbb").name(), "#bbbbbb");  // luminance 187
+    EXPECT_EQ(market_canvas_text_color("#bbbbbb").name(), "#bbbbbb"); // luminance 187
     EXPECT_EQ(market_canvas_text_color("#1565c0").name(), "#1565c0");
 }
 
@@ -52,14 +52,10 @@ TEST(MarketChartModel, KlineWindowClampsPanAndCount)
         int off, len, bounded_count, stored_pan;
     };
     const Case cases[] = {
-        {500, 60, 0, 440, 60, 60, 0},
-        {500, 60, 1000, 0, 60, 60, 440},
-        {500, 60, -5, 440, 60, 60, 0},
-        {500, 60, std::nullopt, 440, 60, 60, 0},
-        {30, 60, 0, 0, 30, 60, 0},
-        {500, 5, 0, 490, 10, 10, 0},
-        {500, 400, 0, 200, 300, 300, 0},
-        {500, 60, 3, 437, 60, 60, 3},
+        {500, 60, 0, 440, 60, 60, 0},    {500, 60, 1000, 0, 60, 60, 440},
+        {500, 60, -5, 440, 60, 60, 0},   {500, 60, std::nullopt, 440, 60, 60, 0},
+        {30, 60, 0, 0, 30, 60, 0},       {500, 5, 0, 490, 10, 10, 0},
+        {500, 400, 0, 200, 300, 300, 0}, {500, 60, 3, 437, 60, 60, 3},
         {0, 60, 7, 0, 0, 60, 0},
     };
     for (const Case& c : cases) {
@@ -96,9 +92,9 @@ TEST(MarketChartModel, TradingMinuteAxisGivesLunchNoRoom)
         std::optional<int> md, el;
     };
     const Case cases[] = {
-        {"0930", 570, 0},   {"1130", 690, 120}, {"1300", 780, 120},         {"1500", 900, 240},
-        {"1501", 901, {}},  {"1200", 720, {}},  {"0925", 565, {}},          {"930", {}, {}},
-        {"09:30", {}, {}},  {"093000", 570, 0}, {"1007", 607, 37},
+        {"0930", 570, 0},  {"1130", 690, 120}, {"1300", 780, 120}, {"1500", 900, 240},
+        {"1501", 901, {}}, {"1200", 720, {}},  {"0925", 565, {}},  {"930", {}, {}},
+        {"09:30", {}, {}}, {"093000", 570, 0}, {"1007", 607, 37},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(market_minute_of_day(c.t), c.md) << c.t;
@@ -128,8 +124,8 @@ TEST(MarketChartModel, KlineCrosshairPicksTheNearestSlotCentre)
     EXPECT_EQ(market_kl_cross_index(500, l), 9);
     EXPECT_EQ(market_kl_cross_index(14, l), 1);
     EXPECT_EQ(market_kl_cross_index(9, l), 0);
-    EXPECT_EQ(market_kl_cross_index(10, l), 0);  // midpoint between 0 and 1: the even index
-    EXPECT_EQ(market_kl_cross_index(20, l), 2);  // midpoint between 1 and 2: the even index
+    EXPECT_EQ(market_kl_cross_index(10, l), 0); // midpoint between 0 and 1: the even index
+    EXPECT_EQ(market_kl_cross_index(20, l), 2); // midpoint between 1 and 2: the even index
     EXPECT_EQ(market_round_half_even(2.5), 2);
     EXPECT_EQ(market_round_half_even(-0.5), 0);
     EXPECT_EQ(market_round_half_even(1.5), 2);
@@ -140,10 +136,10 @@ TEST(MarketChartModel, IntradayCrosshairPicksTheNearestPoint)
     const IntradayLayout l{100, 200, 0, 20, 44, 300, 1, 2};
     const std::vector<std::optional<int>> els{0, std::nullopt, 10, 12, 20};
     EXPECT_EQ(market_minute_cross_index(100, l, els), 0);
-    EXPECT_EQ(market_minute_cross_index(0, l, els), 0);     // left of the plot: e_first
-    EXPECT_EQ(market_minute_cross_index(900, l, els), 4);   // right of the plot: e_last
-    EXPECT_EQ(market_minute_cross_index(210, l, els), 2);   // ev 11: 10 and 12 tie, the earlier wins
-    EXPECT_EQ(market_minute_cross_index(150, l, els), 0);   // ev 5: 0 and 10 tie, the earlier wins
+    EXPECT_EQ(market_minute_cross_index(0, l, els), 0);   // left of the plot: e_first
+    EXPECT_EQ(market_minute_cross_index(900, l, els), 4); // right of the plot: e_last
+    EXPECT_EQ(market_minute_cross_index(210, l, els), 2); // ev 11: 10 and 12 tie, the earlier wins
+    EXPECT_EQ(market_minute_cross_index(150, l, els), 0); // ev 5: 0 and 10 tie, the earlier wins
     EXPECT_EQ(market_minute_cross_index(150, l, {std::nullopt, std::nullopt}), std::nullopt);
     EXPECT_EQ(market_minute_cross_index(150, IntradayLayout{100, 0, 0, 20, 44, 300, 1, 2}, els), std::nullopt);
 }
@@ -158,13 +154,13 @@ TEST(MarketChartModel, DragPansFromThePressAndWheelSteps)
         int pan;
     };
     const Case cases[] = {
-        {104, 100, 0, 10, 500, 60, 0, 0},      // less than half a slot
-        {105, 100, 0, 10, 500, 60, 0, 0},      // exactly half: rounds to 0
-        {115, 100, 0, 10, 500, 60, 2, 2},      // one and a half: 2
-        {100 + 10000, 100, 0, 10, 500, 60, 1000, 440},  // past the oldest bar
-        {0, 100, 3, 10, 500, 60, -10, 0},      // past the newest bar
-        {130, 100, 0, 10, 30, 60, 3, 0},       // fewer bars than count: no pan
-        {103, 100, 5, 0, 500, 60, 3, 8},       // no layout: 1 px per bar
+        {104, 100, 0, 10, 500, 60, 0, 0},              // less than half a slot
+        {105, 100, 0, 10, 500, 60, 0, 0},              // exactly half: rounds to 0
+        {115, 100, 0, 10, 500, 60, 2, 2},              // one and a half: 2
+        {100 + 10000, 100, 0, 10, 500, 60, 1000, 440}, // past the oldest bar
+        {0, 100, 3, 10, 500, 60, -10, 0},              // past the newest bar
+        {130, 100, 0, 10, 30, 60, 3, 0},               // fewer bars than count: no pan
+        {103, 100, 5, 0, 500, 60, 3, 8},               // no layout: 1 px per bar
     };
     for (const Case& c : cases) {
         const DragStep s = market_drag_pan(c.x, c.x0, c.pan0, c.slot, c.total, c.count, 300);
@@ -177,5 +173,5 @@ TEST(MarketChartModel, DragPansFromThePressAndWheelSteps)
     EXPECT_EQ(market_wheel_count(60, 0, 300), 50);
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

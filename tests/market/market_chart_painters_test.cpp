@@ -64,12 +64,12 @@ TEST(MarketMinutePainter, WholeDayPublishesLayoutAndLabels)
 
 TEST(MarketMinutePainter, PartialMorningFillsTheWidth)
 {
-    const std::vector<IntradayPoint> pts = session_day(607);  // 09:30 .. 10:07
+    const std::vector<IntradayPoint> pts = session_day(607); // 09:30 .. 10:07
     MinuteChartScene sc;
     ASSERT_TRUE(market_paint_minute({&pts, 10.0}, 1000, 600, &sc));
     EXPECT_EQ(sc.layout.e_last, 37);
     EXPECT_EQ(label_texts(sc), (std::vector<QString>{"09:30", "10:07"}));
-    EXPECT_GT(sc.time_labels[1].second, 900);  // centred on the right edge of the panes
+    EXPECT_GT(sc.time_labels[1].second, 900); // centred on the right edge of the panes
 }
 
 TEST(MarketMinutePainter, IndexHasNoAverageAndFlatDayIsPadded)
@@ -85,7 +85,7 @@ TEST(MarketMinutePainter, IndexHasNoAverageAndFlatDayIsPadded)
     MinuteChartScene stock;
     ASSERT_TRUE(market_paint_minute({&pts, 10.0, "某股", "sz000002"}, 1000, 600, &stock));
     EXPECT_FALSE(stock.is_index);
-    EXPECT_LT(stock.layout.minP, 1.0);  // avg = 1000 / (100 * 100) = 0.1
+    EXPECT_LT(stock.layout.minP, 1.0); // avg = 1000 / (100 * 100) = 0.1
     EXPECT_TRUE(market_is_index("", "sz399001"));
     EXPECT_TRUE(market_is_index("", "sh399001"));
     EXPECT_FALSE(market_is_index("", "sz000001"));
@@ -93,7 +93,8 @@ TEST(MarketMinutePainter, IndexHasNoAverageAndFlatDayIsPadded)
 
 TEST(MarketMinutePainter, PointOutsideTheSessionsCountsForRangeAndHigh)
 {
-    const std::vector<IntradayPoint> pts{{"0925", 12, 100, 120000}, {"0930", 10, 200, 220000}, {"0931", 10.5, 300, 320000}};
+    const std::vector<IntradayPoint> pts{
+        {"0925", 12, 100, 120000}, {"0930", 10, 200, 220000}, {"0931", 10.5, 300, 320000}};
     MinuteChartScene sc;
     ASSERT_TRUE(market_paint_minute({&pts, 10.0}, 1000, 600, &sc));
     EXPECT_EQ(sc.high_index, 0);
@@ -113,9 +114,9 @@ TEST(MarketMinutePainter, MissingCumulativeFieldsCarryAndBadPricesAreSkipped)
                                          {"0934", 10.1, 400, 410000}};
     MinuteChartScene sc;
     MinuteChartInput in{&pts, std::nullopt};
-    in.cross_idx = 3;  // the bad point: no crosshair, no crash
+    in.cross_idx = 3; // the bad point: no crosshair, no crash
     ASSERT_TRUE(market_paint_minute(in, 1000, 600, &sc));
-    EXPECT_DOUBLE_EQ(sc.points[0].avg, 10.0);  // nothing traded yet: its own price
+    EXPECT_DOUBLE_EQ(sc.points[0].avg, 10.0); // nothing traded yet: its own price
     EXPECT_DOUBLE_EQ(sc.points[2].vol, 0.0);
     EXPECT_DOUBLE_EQ(sc.points[2].avg, sc.points[1].avg);
     EXPECT_FALSE(sc.els[3]);
@@ -182,7 +183,8 @@ KlineRows kline_rows(int n, double base = 10.0)
     KlineRows rows;
     for (int i = 0; i < n; ++i) {
         const double c = base + (i % 10) * 0.1;
-        rows.push_back({QString::asprintf("2024-%02d-%02d", 1 + i / 28 % 12, 1 + i % 28), c - 0.05, c, c + 0.2, c - 0.2, 1000.0 + i});
+        rows.push_back({QString::asprintf("2024-%02d-%02d", 1 + i / 28 % 12, 1 + i % 28), c - 0.05, c, c + 0.2, c - 0.2,
+                        1000.0 + i});
     }
     return rows;
 }
@@ -207,7 +209,7 @@ TEST(MarketKlinePainter, PublishesLayoutAndAveragesOverAllRows)
     EXPECT_EQ(sc.layout.n, 300);
     EXPECT_EQ(sc.layout.padT, 16);
     EXPECT_EQ(sc.layout.volTop, 450);
-    EXPECT_EQ(defined(sc.ma[3]), 51);  // MA250 on the last 51 of 300 bars
+    EXPECT_EQ(defined(sc.ma[3]), 51); // MA250 on the last 51 of 300 bars
     EXPECT_EQ(defined(sc.ma[0]), 296);
     // Sixty visible bars at the end: MA250 still only on its last 51.
     ASSERT_TRUE(market_paint_kline(kline_input(rows, 60), 900, 600, &sc));
@@ -253,7 +255,7 @@ TEST(MarketKlinePainter, FarAverageStretchesTheScale)
         rows.push_back({"2024-02-01", 10, 10, 10.5, 9.5, 1});
     KlineChartScene sc;
     ASSERT_TRUE(market_paint_kline(kline_input(rows, 10), 900, 600, &sc));
-    EXPECT_GT(sc.layout.maxP, 90.0);  // MA250 near 96 is in view
+    EXPECT_GT(sc.layout.maxP, 90.0); // MA250 near 96 is in view
 }
 
 TEST(MarketKlinePainter, FlatSeriesTiesAndCandleColour)
@@ -263,7 +265,7 @@ TEST(MarketKlinePainter, FlatSeriesTiesAndCandleColour)
     ASSERT_TRUE(market_paint_kline(kline_input(rows, 60), 900, 600, &sc));
     EXPECT_NEAR(sc.layout.minP, 9.99, 1e-9);
     EXPECT_NEAR(sc.layout.maxP, 10.01, 1e-9);
-    EXPECT_EQ(sc.high_index, 0);  // all equal: the earliest bar
+    EXPECT_EQ(sc.high_index, 0); // all equal: the earliest bar
     EXPECT_EQ(sc.low_index, 0);
 
     rows = {{"2024-01-02", 10, 11, 12, 9, 5}, {"2024-01-03", 11, 10, 12, 9.5, 5}, {"2024-01-04", 10, 10.5, 11, 9, 5}};
@@ -275,7 +277,9 @@ TEST(MarketKlinePainter, FlatSeriesTiesAndCandleColour)
     const double slot = 788.0 / 3;
     const int x1 = static_cast<int>(56 + slot + slot / 2);
     const int x0 = static_cast<int>(56 + slot / 2);
-    const auto y_of = [&](double p) { return static_cast<int>(16 + (1 - (p - sc.layout.minP) / (sc.layout.maxP - sc.layout.minP)) * 428); };
+    const auto y_of = [&](double p) {
+        return static_cast<int>(16 + (1 - (p - sc.layout.minP) / (sc.layout.maxP - sc.layout.minP)) * 428);
+    };
     EXPECT_EQ(img->pixelColor(x1 + 5, y_of(10.5)).name(), "#2e7d32");
     EXPECT_EQ(img->pixelColor(x0 + 5, y_of(10.5)).name(), "#e53935");
 }
@@ -284,7 +288,7 @@ TEST(MarketKlinePainter, FlatSeriesTiesAndCandleColour)
 // look as the half-transparent ones do.
 TEST(MarketKlinePainter, VolumeBarsAreHalfTheirColourOnWhite)
 {
-    const KlineRows rows = kline_rows(300);  // every bar closes up; the last has the most volume
+    const KlineRows rows = kline_rows(300); // every bar closes up; the last has the most volume
     for (const int count : {60, 300}) {
         KlineChartScene sc;
         const auto img = market_paint_kline(kline_input(rows, count), 1920, 1080, &sc);
@@ -307,12 +311,13 @@ TEST(MarketKlinePainter, CrosshairInformation)
     in.cross_idx = 0;
     KlineChartScene sc;
     ASSERT_TRUE(market_paint_kline(in, 900, 600, &sc));
-    EXPECT_EQ(sc.info, (std::vector<QString>{"时间 2024-01-15 09:30", "开 10.00  收 10.00", "高 10.20  低 9.90",
-                                             "量 1.23亿  涨幅 +0.00%"}));
+    EXPECT_EQ(sc.info,
+              (std::vector<QString>{"时间 2024-01-15 09:30", "开 10.00  收 10.00", "高 10.20  低 9.90",
+                                    "量 1.23亿  涨幅 +0.00%"}));
     in.cross_idx = 1;
     ASSERT_TRUE(market_paint_kline(in, 900, 600, &sc));
     EXPECT_EQ(sc.info[3], "量 0  涨幅 +5.00%");
-    in.cross_idx = 2;  // outside the visible bars
+    in.cross_idx = 2; // outside the visible bars
     ASSERT_TRUE(market_paint_kline(in, 900, 600, &sc));
     EXPECT_TRUE(sc.info.empty());
 }
@@ -336,5 +341,5 @@ TEST(MarketKlinePainter, BadRowsAndWindowsAreSkipped)
     EXPECT_FALSE(market_paint_kline(kline_input(empty, 60), 900, 600, &sc));
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

@@ -104,7 +104,7 @@ TEST_F(ChartWorkerFixture, StopWhenIdleEndsAtOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return worker_->isRunning(); }, 2000));
     worker_->quit();
     EXPECT_TRUE(worker_->wait(2000));
-    worker_->submit({"minute", "sz000001"});  // ignored once stopping
+    worker_->submit({"minute", "sz000001"}); // ignored once stopping
     EXPECT_FALSE(worker_->is_busy());
 }
 
@@ -143,5 +143,5 @@ TEST_F(ChartWorkerFixture, FailureCarriesItsRequest)
     ASSERT_TRUE(QTest::qWaitFor([&] { return data.size() == 1; }, 5000));
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

@@ -188,5 +188,5 @@ TEST(MarketNetWorkerModes, UnknownModeIsRefused)
     }
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

@@ -16,12 +16,14 @@ namespace {
 
 TEST(MarketCode, Normalisation)
 {
+    // clang-format off
     const std::pair<const char*, const char*> keys[] = {
         {"600519", "sh600519"}, {" 000001 ", "sz000001"}, {"SZ000001", "sz000001"}, {"sh.600519", "sh600519"},
         {"HK00700", "hk00700"}, {"sh1", "sh1"},           {"if2406", "nf_IF2406"},  {"NF_ic0", "nf_IC0"},
         {"nf_600519", "sh600519"}, {"300750", "sz300750"}, {"830799", "bj830799"},  {"430047", "bj430047"},
         {"100001", "sh100001"}, {"510300", "sh510300"},   {"900901", "sh900901"},   {"420001", "sh420001"},
     };
+    // clang-format on
     for (const auto& [in, out] : keys)
         EXPECT_EQ(_market_normalize_code(QString::fromUtf8(in)), QString(out)) << in;
     for (const char* none : {"", "   ", "60051", "6005190", "600519.SH", "IF", "im12345", "us.aapl", "贵州茅台"})
@@ -105,10 +107,12 @@ TEST(MarketPageFiles, SettingsOverDefaults)
 TEST(MarketTradingSession, MinutesWeekendsAndHolidays)
 {
     const QDate monday(2025, 9, 29);
+    // clang-format off
     const std::pair<const char*, bool> times[] = {
         {"09:29:59", false}, {"09:30:00", true}, {"11:30:59", true}, {"11:31:00", false}, {"12:59:00", false},
         {"13:00:00", true},  {"15:00:59", true}, {"15:01:00", false},
     };
+    // clang-format on
     for (const auto& [t, open] : times)
         EXPECT_EQ(_market_trading_session(QDateTime(monday, QTime::fromString(t, "HH:mm:ss"))), open) << t;
     EXPECT_FALSE(_market_trading_session(QDateTime(QDate(2025, 9, 27), QTime(10, 0))));
@@ -125,5 +129,5 @@ TEST(MarketTradingSession, MinutesWeekendsAndHolidays)
     EXPECT_TRUE(_market_trading_session(QDateTime(monday, QTime(10, 0)), holidays));
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

@@ -132,5 +132,5 @@ TEST(FailureCause, EndlessAnswersStopAtTheirBound)
     }
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

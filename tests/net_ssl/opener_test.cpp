@@ -123,8 +123,7 @@ TEST_F(OpenerTest, StreamedBodyArrivesInBoundedChunks)
     for (int i = 0; i < 300; ++i)
         text += "line " + std::to_string(i) + "\n";
     https_.set_handler([&](const TestRequest& r) {
-        TestReply reply = TestReply::text(r.target == "/bad" ? "error page" : text,
-                                          r.target == "/bad" ? 500 : 200);
+        TestReply reply = TestReply::text(r.target == "/bad" ? "error page" : text, r.target == "/bad" ? 500 : 200);
         reply.chunked = true;
         return reply;
     });
@@ -132,20 +131,25 @@ TEST_F(OpenerTest, StreamedBodyArrivesInBoundedChunks)
     request.url = https_.url("/file");
     std::string received;
     std::size_t largest = 0;
-    opener().open_stream(request, [&](const char* data, std::size_t size) {
-        received.append(data, size);
-        largest = std::max(largest, size);
-        return true;
-    }, 64);
+    opener().open_stream(
+        request,
+        [&](const char* data, std::size_t size) {
+            received.append(data, size);
+            largest = std::max(largest, size);
+            return true;
+        },
+        64);
     EXPECT_EQ(received, text);
     EXPECT_LE(largest, 64u);
 
     request.url = https_.url("/bad");
     bool sink_called = false;
-    EXPECT_THROW(opener().open_stream(request, [&](const char*, std::size_t) {
-        sink_called = true;
-        return true;
-    }), HttpError);
+    EXPECT_THROW(opener().open_stream(request,
+                                      [&](const char*, std::size_t) {
+                                          sink_called = true;
+                                          return true;
+                                      }),
+                 HttpError);
     EXPECT_FALSE(sink_called);
 
     request.url = https_.url("/file");
@@ -214,9 +218,9 @@ TEST_F(OpenerTest, SequentialRequestsOfAThreadShareOneConnection)
 TEST_F(OpenerTest, PostSendsBodyAndHeadersInOrder)
 {
     http_.set_handler([](const TestRequest& r) { return TestReply::text("got " + r.body); });
-    const HttpResponse reply = opener().post(
-        http_.url("/api"), R"({"a": "ping"})",
-        {{"Content-Type", "application/json"}, {"X-QX-Token", "t0k"}, {"Accept", ""}});
+    const HttpResponse reply =
+        opener().post(http_.url("/api"), R"({"a": "ping"})",
+                      {{"Content-Type", "application/json"}, {"X-QX-Token", "t0k"}, {"Accept", ""}});
     EXPECT_EQ(reply.body, R"(got {"a": "ping"})");
     const TestRequest seen = http_.requests().at(0);
     EXPECT_EQ(seen.method, "POST");
@@ -233,7 +237,7 @@ struct FailureCase {
     NetErrorKind kind;
 };
 
-class OpenerFailure : public ::testing::TestWithParam<FailureCase> {};
+class OpenerFailure : public ::testing::TestWithParam<FailureCase> { };
 
 TEST_P(OpenerFailure, TransportFailuresAreTypedNetErrors)
 {
@@ -301,5 +305,5 @@ TEST(OpenerProxy, ProxyComesFromTheEnvironment)
     EXPECT_EQ(reply.body, "via proxy http://quotes.example.invalid/q?x=1");
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

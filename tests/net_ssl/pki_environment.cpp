@@ -9,4 +9,4 @@ public:
     void SetUp() override { brindle::testnet::trusted_test_pki(); }
 };
 [[maybe_unused]] auto* const g_env = ::testing::AddGlobalTestEnvironment(new PkiEnvironment);
-}  // namespace
+} // namespace

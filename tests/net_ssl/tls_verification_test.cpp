@@ -38,7 +38,7 @@ struct BadCertCase {
     const char* reason_fragment;
 };
 
-class TlsRefusal : public ::testing::TestWithParam<BadCertCase> {};
+class TlsRefusal : public ::testing::TestWithParam<BadCertCase> { };
 
 TEST_P(TlsRefusal, FailsWithTheTlsErrorAndNoRequestArrives)
 {
@@ -54,12 +54,11 @@ TEST_P(TlsRefusal, FailsWithTheTlsErrorAndNoRequestArrives)
     EXPECT_EQ(server.request_count(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Certificates, TlsRefusal,
-    ::testing::Values(BadCertCase{"wrong_host", &TestPki::wrong_host, "127.0.0.1"},
-                      BadCertCase{"expired", &TestPki::expired, "expired"},
-                      BadCertCase{"untrusted", &TestPki::untrusted, "local issuer"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Certificates, TlsRefusal,
+                         ::testing::Values(BadCertCase{"wrong_host", &TestPki::wrong_host, "127.0.0.1"},
+                                           BadCertCase{"expired", &TestPki::expired, "expired"},
+                                           BadCertCase{"untrusted", &TestPki::untrusted, "local issuer"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 int connect_loopback(int port)
 {
@@ -101,5 +100,5 @@ TEST(TlsVerification, WrappedSocketChecksTheGivenHostName)
     }
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

@@ -110,11 +110,10 @@ TEST(AppDirs, DataFoldersFirstThenBasesWithoutDuplicates)
     fs::create_directories(root / "bin" / "CData");
     fs::create_directories(root / "lib");
 
-    const auto dirs = _app_dirs_from({(root / "bin" / "prog").string(),
-                                      (root / "bin" / "." / "prog").string(),
+    const auto dirs = _app_dirs_from({(root / "bin" / "prog").string(), (root / "bin" / "." / "prog").string(),
                                       (root / "lib" / "libprog.so").string(), ""});
-    const std::vector<std::string> expected{(root / "bin" / "CData").string(),
-                                            (root / "bin").string(), (root / "lib").string()};
+    const std::vector<std::string> expected{(root / "bin" / "CData").string(), (root / "bin").string(),
+                                            (root / "lib").string()};
     EXPECT_EQ(dirs, expected);
 }
 
@@ -139,20 +138,19 @@ TEST(AppDirs, ProcessFoldersIncludeTheExecutableFolder)
 }
 
 struct SystemSwitchCase {
-    const char* value;  // nullptr = unset
+    const char* value; // nullptr = unset
     bool bundle_available;
     bool expect_system;
 };
 
-class SystemSwitch : public ::testing::TestWithParam<SystemSwitchCase> {};
+class SystemSwitch : public ::testing::TestWithParam<SystemSwitchCase> { };
 
 TEST_P(SystemSwitch, SystemStoreIsLeftOutOnlyForZeroWithABundle)
 {
     const SystemSwitchCase& c = GetParam();
     const std::string ca = trusted_test_pki().ca_cert;
     ScopedEnv bundle("BRINDLECAL_CA_BUNDLE", c.bundle_available ? ca : std::string("/nonexistent.pem"));
-    ScopedEnv system("BRINDLECAL_CA_SYSTEM",
-                     c.value ? std::optional<std::string>(c.value) : std::nullopt);
+    ScopedEnv system("BRINDLECAL_CA_SYSTEM", c.value ? std::optional<std::string>(c.value) : std::nullopt);
     const TlsDiag d = _build()->diag();
     EXPECT_EQ(d.system_store, c.expect_system);
     EXPECT_EQ(d.bundle, c.bundle_available ? ca : "");
@@ -161,12 +159,9 @@ TEST_P(SystemSwitch, SystemStoreIsLeftOutOnlyForZeroWithABundle)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, SystemSwitch,
-                         ::testing::Values(SystemSwitchCase{nullptr, true, true},
-                                           SystemSwitchCase{"0", true, false},
-                                           SystemSwitchCase{"0", false, true},
-                                           SystemSwitchCase{"false", true, true},
-                                           SystemSwitchCase{"00", true, true},
-                                           SystemSwitchCase{"", true, true},
+                         ::testing::Values(SystemSwitchCase{nullptr, true, true}, SystemSwitchCase{"0", true, false},
+                                           SystemSwitchCase{"0", false, true}, SystemSwitchCase{"false", true, true},
+                                           SystemSwitchCase{"00", true, true}, SystemSwitchCase{"", true, true},
                                            SystemSwitchCase{" 0", true, true}));
 
 TEST(TrustStore, TrustFollowsWhatWasLoaded)
@@ -365,5 +360,5 @@ TEST(FirstUse, ChildProcess)
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

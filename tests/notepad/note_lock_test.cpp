@@ -36,7 +36,7 @@ TEST_F(NoteLockTest, LockedNoteOpensOnlyWithItsPassword)
         EXPECT_FALSE(store_.decrypt_locked(1, QString::fromUtf8(wrong))) << wrong;
         EXPECT_FALSE(_note_locked_plain(note1(), QString::fromUtf8(wrong))) << wrong;
     }
-    EXPECT_FALSE(store_.verify_lock(2, QStringLiteral("pw ")));  // a plain note
+    EXPECT_FALSE(store_.verify_lock(2, QStringLiteral("pw "))); // a plain note
     EXPECT_EQ(store_.decrypt_locked(1, QStringLiteral("pw ")), QStringLiteral("秘密内容"));
     EXPECT_EQ(_note_locked_plain(note1(), QStringLiteral("pw ")), QStringLiteral("秘密内容"));
 
@@ -88,7 +88,7 @@ TEST_F(NoteLockTest, ReencryptKeepsSaltRefusesStaleKeysAndCancelRestoresPlainTex
     EXPECT_FALSE(store_.reencrypt_locked(1, QStringLiteral("x"), QStringLiteral("x"), key));
     EXPECT_EQ(writes_, before);
     EXPECT_EQ(store_.decrypt_locked(1, QStringLiteral("b")), QStringLiteral("秘密内容"));
-    EXPECT_FALSE(store_.lock_note(1, QStringLiteral("c")));  // already locked: content kept
+    EXPECT_FALSE(store_.lock_note(1, QStringLiteral("c"))); // already locked: content kept
     EXPECT_EQ(store_.decrypt_locked(1, QStringLiteral("b")), QStringLiteral("秘密内容"));
 }
 

@@ -37,9 +37,9 @@ TEST(NotepadStoreRealBox, NotesOnDiskAreUnreadableWithoutTheKeyAndSurviveARestar
     const QByteArray bytes = test::read_bytes(notepad_file());
     EXPECT_FALSE(bytes.contains(QStringLiteral("银行卡").toUtf8()));
     EXPECT_FALSE(bytes.contains("title"));
-    EXPECT_TRUE(bytes.startsWith("gAAAAA"));  // a Fernet token
+    EXPECT_TRUE(bytes.startsWith("gAAAAA")); // a Fernet token
 
-    NotepadManager restarted;  // a new process with the same keys
+    NotepadManager restarted; // a new process with the same keys
     ASSERT_TRUE(restarted.reload());
     ASSERT_EQ(restarted.notes().size(), 1u);
     EXPECT_EQ(note_text(restarted.notes()[0], "content"), QStringLiteral("密码提示：生日倒序"));
@@ -92,7 +92,7 @@ TEST_F(NotepadFixture, FailedLoadRefusesEveryWriteUntilTakeOver)
     test::write_bytes(notepad_file(), R"({"not": "a list"})");
     EXPECT_FALSE(store.reload());
     ASSERT_TRUE(store.load_error());
-    EXPECT_EQ(store.notes().size(), 1u);  // what was loaded before stays
+    EXPECT_EQ(store.notes().size(), 1u); // what was loaded before stays
     EXPECT_FALSE(store.add_note(QStringLiteral("a"), QStringLiteral("b")));
     EXPECT_EQ(store.add_notes_bulk({{QStringLiteral("a"), QStringLiteral("b"), {}}}), 0);
     EXPECT_FALSE(store.update_note(4, parse(R"({"title": "x"})")));
@@ -156,7 +156,9 @@ TEST_F(NotepadFixture, BulkAddSkipsEmptyItemsAndSavesOnce)
 {
     auto store = store_holding(R"([{"id": 1}, {"id": 2}])");
     const QString t = QStringLiteral("2020-01-01 08:00:00");
-    EXPECT_EQ(store.add_notes_bulk({{QStringLiteral("A"), QStringLiteral("X"), {}}, {{}, {}, t}, {{}, QStringLiteral("Y"), t}}), 2);
+    EXPECT_EQ(store.add_notes_bulk(
+                  {{QStringLiteral("A"), QStringLiteral("X"), {}}, {{}, {}, t}, {{}, QStringLiteral("Y"), t}}),
+              2);
     EXPECT_EQ(writes_, 1);
     ASSERT_EQ(store.notes().size(), 4u);
     EXPECT_EQ(note_id(store.notes()[2]), 3);
@@ -175,7 +177,8 @@ TEST_F(NotepadFixture, BulkAddSkipsEmptyItemsAndSavesOnce)
 
 TEST_F(NotepadFixture, UpdateAndDeleteRestoreTheRecordWhenTheSaveFails)
 {
-    auto store = store_holding(R"([{"id": 1, "title": "a", "x": [1]}, {"id": 2, "title": "b"}, {"id": 3, "locked": true}])");
+    auto store =
+        store_holding(R"([{"id": 1, "title": "a", "x": [1]}, {"id": 2, "title": "b"}, {"id": 3, "locked": true}])");
     EXPECT_FALSE(store.update_note(9, parse(R"({"title": "z"})")));
     EXPECT_FALSE(store.update_note(3, parse(R"({"content": "plain"})")));
     EXPECT_EQ(writes_, 0);
@@ -185,7 +188,7 @@ TEST_F(NotepadFixture, UpdateAndDeleteRestoreTheRecordWhenTheSaveFails)
     EXPECT_FALSE(store.update_note(1, parse(R"({"title": "new", "added": 1})")));
     EXPECT_FALSE(store.delete_note(1));
     EXPECT_EQ(store.notes(), before);
-    EXPECT_EQ(store.notes()[0].dump(), before[0].dump());  // field order too
+    EXPECT_EQ(store.notes()[0].dump(), before[0].dump()); // field order too
 
     fail_writes_ = false;
     EXPECT_TRUE(store.update_note(2, parse(R"({"title": "B", "content": "c"})")));

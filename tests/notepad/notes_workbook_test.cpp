@@ -28,8 +28,8 @@ protected:
 
 MATCHER_P3(Item, title, content, created, "")
 {
-    return arg.title == QString::fromUtf8(title) && arg.content == QString::fromUtf8(content) &&
-           arg.created == QString::fromUtf8(created);
+    return arg.title == QString::fromUtf8(title) && arg.content == QString::fromUtf8(content)
+        && arg.created == QString::fromUtf8(created);
 }
 
 TEST_F(NotesWorkbookTest, ExportOpensInOpenpyxlWithHeaderWidthsFreezeAndPlaceholders)
@@ -65,9 +65,10 @@ TEST_F(NotesWorkbookTest, ExportOpensInOpenpyxlWithHeaderWidthsFreezeAndPlacehol
 
     // Read back: titles from the first line, the placeholder as plain content.
     const auto items = notepad_read_xlsx(file);
-    EXPECT_THAT(items, ::testing::ElementsAre(Item("购物", "牛奶\n面包", "2024-05-01 10:00:00"),
-                                              Item("无标题内容", "无标题内容", ""), Item("锁A", "甲", "2024-05-02 11:00:00"),
-                                              Item("锁B", "（已加密，未导出内容）", "")));
+    EXPECT_THAT(items,
+                ::testing::ElementsAre(Item("购物", "牛奶\n面包", "2024-05-01 10:00:00"),
+                                       Item("无标题内容", "无标题内容", ""), Item("锁A", "甲", "2024-05-02 11:00:00"),
+                                       Item("锁B", "（已加密，未导出内容）", "")));
 
     const auto empty = notepad_export_xlsx(Json::array(), path("empty.xlsx"));
     EXPECT_EQ(empty.exported, 0);
@@ -82,9 +83,11 @@ TEST_F(NotesWorkbookTest, AWorkbookWrittenByOpenpyxlImportsAsTheSameNotes)
         ["", "", "2020-01-01"],
         ["第一行超过二十个字符的内容在这里被截断吗是的\n第二行", null, 12.0],
         [12.5, "数字", 12]])");
-    EXPECT_THAT(items, ::testing::ElementsAre(Item("标题一", "内容一", "2023-07-08 09:10:11"),
-                                              Item("第一行超过二十个字符的内容在这里被截断吗", "第一行超过二十个字符的内容在这里被截断吗是的\n第二行", "12"),
-                                              Item("数字", "12.5", "12")));
+    EXPECT_THAT(items,
+                ::testing::ElementsAre(Item("标题一", "内容一", "2023-07-08 09:10:11"),
+                                       Item("第一行超过二十个字符的内容在这里被截断吗",
+                                            "第一行超过二十个字符的内容在这里被截断吗是的\n第二行", "12"),
+                                       Item("数字", "12.5", "12")));
 
     auto store = make_store();
     ASSERT_TRUE(store.reload());
@@ -93,7 +96,8 @@ TEST_F(NotesWorkbookTest, AWorkbookWrittenByOpenpyxlImportsAsTheSameNotes)
     ASSERT_TRUE(reloaded.reload());
     ASSERT_EQ(reloaded.notes().size(), 3u);
     EXPECT_EQ(note_text(reloaded.notes()[0], "created"), QStringLiteral("2023-07-08 09:10:11"));
-    EXPECT_EQ(note_text(reloaded.notes()[1], "content"), QStringLiteral("第一行超过二十个字符的内容在这里被截断吗是的\n第二行"));
+    EXPECT_EQ(note_text(reloaded.notes()[1], "content"),
+              QStringLiteral("第一行超过二十个字符的内容在这里被截断吗是的\n第二行"));
 }
 
 TEST_F(NotesWorkbookTest, HeaderRecognitionCases)

@@ -18,13 +18,13 @@ TEST(CourseDurationCache, KeepsMeasuredFilesUntilTheyChange)
     d->insert("b.mp3", 30.0);
     d->insert("gone.mp3", 10.0);
     cache.stamp(dir.path());
-    EXPECT_EQ(cache.open(dir.path())->size(), 3);  // a missing file stays missing
+    EXPECT_EQ(cache.open(dir.path())->size(), 3); // a missing file stays missing
     cache.stamp(dir.path());
 
     brindle::test::write_bytes(dir.file("b.mp3"), "longer now");
     brindle::test::write_bytes(dir.file("gone.mp3"), "back");
     d = cache.open(dir.path());
-    EXPECT_EQ(d->keys(), QList<QString> {"a.mp3"});
+    EXPECT_EQ(d->keys(), QList<QString>{"a.mp3"});
     EXPECT_EQ(d->value("a.mp3"), 60.0);
     EXPECT_TRUE(cache.open(dir.file("other"))->isEmpty());
 }

@@ -48,8 +48,8 @@ TEST(NaturalOrder, CaseNumbersAndText)
 TEST(CourseFiles, WalkOrderExtensionsAndFolderLinks)
 {
     QTemporaryDir root;
-    for (const char* rel : {"root.mp3", "a/x.mp3", "a1/y.mp3", "a/b/z.mp3", "2/q.mp3", "10/q.mp3", "x.MP3",
-                            ".mp3", "notes.txt", "①/w.mkv", "outside/o.mp4"})
+    for (const char* rel : {"root.mp3", "a/x.mp3", "a1/y.mp3", "a/b/z.mp3", "2/q.mp3", "10/q.mp3", "x.MP3", ".mp3",
+                            "notes.txt", "①/w.mkv", "outside/o.mp4"})
         touch(root.filePath(QString::fromUtf8(rel)));
     ASSERT_TRUE(QFile::link(root.filePath("outside"), root.filePath("a/linked")));
     ASSERT_TRUE(QFile::link(root.filePath("root.mp3"), root.filePath("a/alias.mp3")));
@@ -68,8 +68,7 @@ TEST(CourseFiles, MusicFolderLists)
     for (const char* name : {"bell2.mp3", "Bell10.wav", "bell1.MP3", "readme.txt", "chime.ogg", "clip.mp4"})
         touch(QDir(music_dir()).filePath(name));
     QDir().mkpath(QDir(music_dir()).filePath("folder.mp3/inner.mp3"));
-    EXPECT_EQ(list_music_files(),
-              (QStringList{"bell1.MP3", "bell2.mp3", "Bell10.wav", "chime.ogg", "folder.mp3"}));
+    EXPECT_EQ(list_music_files(), (QStringList{"bell1.MP3", "bell2.mp3", "Bell10.wav", "chime.ogg", "folder.mp3"}));
 }
 
 TEST(PlayModes, ConstraintsLoopEndAndNextGroup)

@@ -62,7 +62,7 @@ public:
 
 private:
     static constexpr const char* kVariables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS",
-                                                 "XDG_DATA_DIRS", "PATH", "XDG_CURRENT_DESKTOP"};
+                                                 "XDG_DATA_DIRS",   "PATH",          "XDG_CURRENT_DESKTOP"};
     QTemporaryDir dir_;
     std::map<const char*, std::optional<QByteArray>> saved_;
 };
@@ -93,7 +93,8 @@ TEST(DefaultPlayers, ExecLinesSplitAfterTheDesktopRules)
 {
     EXPECT_EQ(XdgMimeApps::split_exec(R"(vlc --started-from-file %U)"),
               (QStringList{"vlc", "--started-from-file", "%U"}));
-    EXPECT_EQ(XdgMimeApps::split_exec(R"("/opt/a b/play" "x\"y" '' "")"), (QStringList{"/opt/a b/play", "x\"y", "''", ""}));
+    EXPECT_EQ(XdgMimeApps::split_exec(R"("/opt/a b/play" "x\"y" '' "")"),
+              (QStringList{"/opt/a b/play", "x\"y", "''", ""}));
     EXPECT_TRUE(XdgMimeApps::split_exec(R"("/opt/open)").isEmpty());
     EXPECT_TRUE(XdgMimeApps::split_exec("").isEmpty());
 }
@@ -113,14 +114,16 @@ TEST(DefaultPlayers, UserChoiceWinsAndMissingProgramsArePassedOver)
     EXPECT_EQ(default_audio_player(), "");
     EXPECT_EQ(default_video_player(), "");
 
-    xdg.write("share/applications/mimeapps.list", "[Default Applications]\naudio/mpeg=system.desktop;\n"
-                                                  "video/mp4=gone.desktop\nvideo/x-matroska=vendor-video.desktop\n");
+    xdg.write("share/applications/mimeapps.list",
+              "[Default Applications]\naudio/mpeg=system.desktop;\n"
+              "video/mp4=gone.desktop\nvideo/x-matroska=vendor-video.desktop\n");
     EXPECT_EQ(default_audio_player(), system);
     // The .mp4 player is not installed: the next extension decides.
     EXPECT_EQ(default_video_player(), video);
 
-    xdg.write("config/mimeapps.list", "[Added Associations]\naudio/mpeg=gone.desktop;\n"
-                                      "[Default Applications]\naudio/mpeg=chosen.desktop;\n");
+    xdg.write("config/mimeapps.list",
+              "[Added Associations]\naudio/mpeg=gone.desktop;\n"
+              "[Default Applications]\naudio/mpeg=chosen.desktop;\n");
     EXPECT_EQ(default_audio_player(), chosen);
     EXPECT_EQ(_progid_for_ext(".mp3"), (QStringList{"chosen.desktop", "system.desktop"}));
 

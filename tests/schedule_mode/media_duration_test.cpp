@@ -32,10 +32,11 @@ QByteArray le_bytes(quint32 value, int bytes)
 QByteArray wav_bytes(quint16 channels, quint32 rate, quint16 bits, quint32 data_bytes, bool write_samples,
                      quint16 format_tag = 1)
 {
-    QByteArray fmt = le_bytes(format_tag, 2) + le_bytes(channels, 2) + le_bytes(rate, 4) +
-                     le_bytes(rate * channels * ((bits + 7) / 8), 4) + le_bytes(channels * ((bits + 7) / 8), 2) + le_bytes(bits, 2);
+    QByteArray fmt = le_bytes(format_tag, 2) + le_bytes(channels, 2) + le_bytes(rate, 4)
+        + le_bytes(rate * channels * ((bits + 7) / 8), 4) + le_bytes(channels * ((bits + 7) / 8), 2)
+        + le_bytes(bits, 2);
     QByteArray body = "WAVE";
-    body += "LIST" + le_bytes(3, 4) + "abc" + '\0';  // odd-sized chunk with its pad byte
+    body += "LIST" + le_bytes(3, 4) + "abc" + '\0'; // odd-sized chunk with its pad byte
     body += "fmt " + le_bytes(quint32(fmt.size()), 4) + fmt;
     body += "data" + le_bytes(data_bytes, 4);
     if (write_samples)
@@ -63,8 +64,8 @@ TEST(MediaDuration, NothingToMeasureIsZero)
     QTemporaryDir dir;
     write_media_file(dir.filePath("lesson.mp3"), "these are lecture notes, not sound\n");
     write_media_file(dir.filePath("empty.wav"), "");
-    for (const QString& path : {QString(), dir.path(), dir.filePath("missing.mp3"), dir.filePath("lesson.mp3"),
-                                dir.filePath("empty.wav")})
+    for (const QString& path :
+         {QString(), dir.path(), dir.filePath("missing.mp3"), dir.filePath("lesson.mp3"), dir.filePath("empty.wav")})
         EXPECT_EQ(media_duration_sec(path), 0.0) << path.toStdString();
 }
 
@@ -82,12 +83,11 @@ TEST(MediaDuration, WavHeaderWhenTheProbeDoesNotKnowTheFile)
         EXPECT_DOUBLE_EQ(media_duration_sec(wav), 2.0);
     }
     EXPECT_EQ(probed, 1);
-    EXPECT_NEAR(media_duration_sec(wav), 2.0, 0.001);  // the real probe agrees
+    EXPECT_NEAR(media_duration_sec(wav), 2.0, 0.001); // the real probe agrees
 
     {
-        const ScopedDurationProbe throwing([](const QString&) -> std::optional<double> {
-            throw std::runtime_error("probe failed");
-        });
+        const ScopedDurationProbe throwing(
+            [](const QString&) -> std::optional<double> { throw std::runtime_error("probe failed"); });
         EXPECT_DOUBLE_EQ(media_duration_sec(wav), 2.0);
     }
     {
@@ -107,8 +107,8 @@ TEST(MediaDuration, WavHeaderCases)
     };
     const Case cases[] = {
         {"mono8", wav_bytes(1, 8000, 8, 4000, true), 0.5},
-        {"24bit", wav_bytes(2, 48000, 24, 48000 * 6, false), 1.0},  // header only: samples are never read
-        {"extensible-short", wav_bytes(1, 1000, 16, 3000, true, 0xFFFE), std::nullopt},  // no sub-format
+        {"24bit", wav_bytes(2, 48000, 24, 48000 * 6, false), 1.0}, // header only: samples are never read
+        {"extensible-short", wav_bytes(1, 1000, 16, 3000, true, 0xFFFE), std::nullopt}, // no sub-format
         {"zero-rate", wav_bytes(1, 0, 16, 100, true), 0.0},
         {"zero-channels", wav_bytes(0, 8000, 16, 100, true), std::nullopt},
         {"float", wav_bytes(1, 8000, 32, 100, true, 3), std::nullopt},
@@ -148,8 +148,8 @@ TEST(MediaDuration, AgreesWithFfprobeOnAudioAndVideo)
     for (const Fixture& f : fixtures) {
         const QString path = dir.filePath(QString::fromLatin1(f.name));
         QProcess make;
-        make.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y"} + f.ffmpeg_args +
-                                 QStringList{path});
+        make.start("ffmpeg",
+                   QStringList{"-hide_banner", "-loglevel", "error", "-y"} + f.ffmpeg_args + QStringList{path});
         ASSERT_TRUE(make.waitForFinished(120000)) << f.name;
         ASSERT_EQ(make.exitCode(), 0) << f.name << make.readAllStandardError().toStdString();
         const double expected = ffprobe_duration(path);

@@ -33,9 +33,7 @@ Json timetable(const std::vector<RowPlan>& rows)
 
 TEST(FindOverlaps, PairsOrderAndLabels)
 {
-    EXPECT_EQ(find_overlaps(timetable({{"语文", 0, {{"08:00", "08:45"}}},
-                                       {"", 0, {}},
-                                       {"", 0, {{"08:30", "09:15"}}}})),
+    EXPECT_EQ(find_overlaps(timetable({{"语文", 0, {{"08:00", "08:45"}}}, {"", 0, {}}, {"", 0, {{"08:30", "09:15"}}}})),
               QStringList{"周一：「语文」08:00-08:45 与「第3行」08:30-09:15 重叠"});
     EXPECT_TRUE(find_overlaps(timetable({{"a", 0, {{"08:00", "09:00"}}}, {"b", 0, {{"09:00", "10:00"}}}})).isEmpty());
     EXPECT_EQ(find_overlaps(timetable({{"数学", 2, {{"08:00", "10:00"}}},
@@ -48,13 +46,18 @@ TEST(FindOverlaps, PairsOrderAndLabels)
               QStringList{"周五：「化学」14:00-15:00 与「物理」14:00-14:45 重叠"});
     EXPECT_EQ(find_overlaps(timetable({{" 数学\u3000", 1, {{"10:00", "11:00"}, {"10:30", "11:30"}}}})),
               QStringList{"周二：「数学」10:00-11:00 与「数学」10:30-11:30 重叠"});
-    EXPECT_EQ(find_overlaps(timetable({{"a", 6, {{"08:00", "09:00"}}}, {"b", 6, {{"08:30", "09:00"}}},
-                                       {"c", 0, {{"8:05", "9:00"}}}, {"\u3000 ", 0, {{"08:30", "09:00"}}},
+    EXPECT_EQ(find_overlaps(timetable({{"a", 6, {{"08:00", "09:00"}}},
+                                       {"b", 6, {{"08:30", "09:00"}}},
+                                       {"c", 0, {{"8:05", "9:00"}}},
+                                       {"\u3000 ", 0, {{"08:30", "09:00"}}},
                                        {"d", 0, {{"", "09:00"}, {"08:40", "xx"}}}})),
               (QStringList{"周一：「c」8:05-9:00 与「第4行」08:30-09:00 重叠",
                            "周日：「a」08:00-09:00 与「b」08:30-09:00 重叠"}));
-    EXPECT_EQ(find_overlaps(timetable({{"x", 3, {{"08:00", "09:00"}}}, {"y", 3, {{"08:10", "08:50"}}},
-                                       {"z", 3, {{"08:20", "08:30"}}}})).size(), 3);
+    EXPECT_EQ(
+        find_overlaps(
+            timetable({{"x", 3, {{"08:00", "09:00"}}}, {"y", 3, {{"08:10", "08:50"}}}, {"z", 3, {{"08:20", "08:30"}}}}))
+            .size(),
+        3);
     EXPECT_TRUE(find_overlaps(timetable({})).isEmpty());
     EXPECT_TRUE(find_overlaps(default_config()).isEmpty());
 }
@@ -62,9 +65,9 @@ TEST(FindOverlaps, PairsOrderAndLabels)
 TEST(ProgressTexts, ClockProgressAndTooltip)
 {
     const std::pair<Json, const char*> clocks[] = {
-        {Json(0), "00:00"},       {Json(59.9), "00:59"},  {Json(3599), "59:59"}, {Json(3600), "01:00:00"},
-        {Json(3661), "01:01:01"}, {Json(360000), "100:00:00"}, {Json(-5), "00:00"}, {Json(), "00:00"},
-        {Json("abc"), "00:00"},
+        {Json(0), "00:00"},       {Json(59.9), "00:59"},    {Json(3599), "59:59"},
+        {Json(3600), "01:00:00"}, {Json(3661), "01:01:01"}, {Json(360000), "100:00:00"},
+        {Json(-5), "00:00"},      {Json(), "00:00"},        {Json("abc"), "00:00"},
     };
     for (const auto& [sec, text] : clocks)
         EXPECT_EQ(format_clock(sec), text) << sec.dump();

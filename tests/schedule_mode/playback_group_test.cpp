@@ -68,12 +68,14 @@ TEST(PlaybackGroup, FirstSlotOfTheDayOrTheWeek)
     EXPECT_EQ(first_slot_seconds(row, 1), 1800.0);
     EXPECT_EQ(first_slot_seconds(row, 3), 0.0);
 
-    EXPECT_EQ(first_slot_seconds(group_row({{"0", {group_slot("08:00", "08:30")}}, {"3", {group_slot("08:00", "09:00")}}})),
-              3600.0);
+    EXPECT_EQ(
+        first_slot_seconds(group_row({{"0", {group_slot("08:00", "08:30")}}, {"3", {group_slot("08:00", "09:00")}}})),
+        3600.0);
     // Unreadable starts and ends not after the start are passed over.
-    const ScheduleRow odd = group_row({{"2",
-                                       {group_slot("x", "07:00"), group_slot("07:00", "07:00"), group_slot("09:00", "08:00"),
-                                        Json("08:00-09:00"), group_slot("10:00", "10:20")}}});
+    const ScheduleRow odd =
+        group_row({{"2",
+                    {group_slot("x", "07:00"), group_slot("07:00", "07:00"), group_slot("09:00", "08:00"),
+                     Json("08:00-09:00"), group_slot("10:00", "10:20")}}});
     EXPECT_EQ(first_slot_seconds(odd), 1200.0);
     EXPECT_EQ(first_slot_seconds(group_row(Json::object())), 0.0);
     EXPECT_EQ(first_slot_seconds(group_row(Json("broken"))), 0.0);
@@ -82,7 +84,7 @@ TEST(PlaybackGroup, FirstSlotOfTheDayOrTheWeek)
 
 TEST(PlaybackGroup, GroupTables)
 {
-    const Json first_slot = {{"0", {group_slot("08:00", "08:45")}}};  // 2700 seconds
+    const Json first_slot = {{"0", {group_slot("08:00", "08:45")}}}; // 2700 seconds
     struct Case {
         const char* what;
         std::vector<double> seconds;
@@ -121,14 +123,9 @@ TEST(PlaybackGroup, StartFileMatching)
         int start;
     };
     const Case cases[] = {
-        {"lesson2/03.mp3", 2},  // same name earlier in another folder wins
-        {"03.mp3", 2},
-        {"  lesson1/01.mp3\t", 0},
-        {"b/x.mp4", 1},
-        {"missing.mp3", 0},
-        {"", 0},
-        {"LESSON1/03.MP3", 0},
-        {"c\\x.mp4", 1},
+        {"lesson2/03.mp3", 2}, // same name earlier in another folder wins
+        {"03.mp3", 2},         {"  lesson1/01.mp3\t", 0}, {"b/x.mp4", 1}, {"missing.mp3", 0}, {"", 0},
+        {"LESSON1/03.MP3", 0}, {"c\\x.mp4", 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(compute_group_range(files, "", group_row(no_slot, c.start_file)), (PlaybackGroup{c.start, 5}))

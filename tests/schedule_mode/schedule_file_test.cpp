@@ -30,10 +30,24 @@ Json slot(const char* start, const char* end)
 TEST(ReminderClamp, ReadsEveryKindOfStoredValue)
 {
     const std::pair<Json, int> cases[] = {
-        {Json("90"), 90},   {Json(" 75 "), 75}, {Json(12.9), 12},    {Json(-0.5), 0},  {Json(-5), 0},
-        {Json(0), 0},       {Json(7200), 3600}, {Json(true), 1},     {Json(false), 0}, {Json("1.5"), 60},
-        {Json("abc"), 60},  {Json(), 60},       {Json("-7"), 0},     {Json("＋9"), 60}, {Json("９０"), 90},
-        {Json(1e300), 3600}, {Json(18446744073709551615ULL), 3600}, {Json::array(), 60},
+        {Json("90"), 90},
+        {Json(" 75 "), 75},
+        {Json(12.9), 12},
+        {Json(-0.5), 0},
+        {Json(-5), 0},
+        {Json(0), 0},
+        {Json(7200), 3600},
+        {Json(true), 1},
+        {Json(false), 0},
+        {Json("1.5"), 60},
+        {Json("abc"), 60},
+        {Json(), 60},
+        {Json("-7"), 0},
+        {Json("＋9"), 60},
+        {Json("９０"), 90},
+        {Json(1e300), 3600},
+        {Json(18446744073709551615ULL), 3600},
+        {Json::array(), 60},
     };
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(clamp_reminder_seconds(value), expected) << value.dump();
@@ -65,8 +79,9 @@ TEST(ScheduleNormalize, TopLevelMembersAndRowCounts)
     const Json ordered = _normalize(parse(R"({"running":true,"version":3,"first_col":"事项"})"));
     for (const auto& item : ordered.items())
         keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"version", "first_col", "rows", "audio_player", "video_player",
-                                              "pre_start_ring", "pre_end_ring", "running", "reminder_seconds"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"version", "first_col", "rows", "audio_player", "video_player",
+                                        "pre_start_ring", "pre_end_ring", "running", "reminder_seconds"}));
 }
 
 TEST(ScheduleNormalize, RowsKeepStoredValuesAndDropForeignOnes)
@@ -87,8 +102,8 @@ TEST(ScheduleNormalize, RowsKeepStoredValuesAndDropForeignOnes)
     EXPECT_EQ(row["progress"], (Json{{"file", "a.mp3"}, {"pos", ""}}));
     EXPECT_EQ(row.begin().key(), "name");
 
-    for (const char* bad : {R"({"rows":[{"weekdays":[1]}]})", R"({"rows":[{"progress":5}]})",
-                            R"({"rows":true})", R"({"rows":[{"weekdays":{"0":7}}]})"})
+    for (const char* bad : {R"({"rows":[{"weekdays":[1]}]})", R"({"rows":[{"progress":5}]})", R"({"rows":true})",
+                            R"({"rows":[{"weekdays":{"0":7}}]})"})
         EXPECT_THROW(_normalize(parse(bad)), std::runtime_error) << bad;
     EXPECT_NO_THROW(_normalize(parse(R"({"rows":[{"weekdays":[],"progress":0}]})")));
 }

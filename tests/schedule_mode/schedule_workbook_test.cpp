@@ -53,8 +53,9 @@ ScheduleConfig dialog_config()
         ScheduleRow row = new_row();
         row["name"] = i == 0 ? "=1+1" : i == 1 ? "0123" : "True";
         for (int day = 0; day < 7; ++day)
-            row["weekdays"][std::to_string(day)] = Json::array(
-                {Json{{"start", "08:0" + std::to_string(day)}, {"end", "08:45"}}, Json{{"start", "19:00"}, {"end", "20:30"}}});
+            row["weekdays"][std::to_string(day)] =
+                Json::array({Json{{"start", "08:0" + std::to_string(day)}, {"end", "08:45"}},
+                             Json{{"start", "19:00"}, {"end", "20:30"}}});
         row["start_reminder"] = "上课啦.mp3";
         row["course_dir"] = "/home/学生/课程 " + std::to_string(i);
         row["start_file"] = "第1单元/01.mp3";
@@ -145,9 +146,15 @@ TEST(ScheduleWorkbook, OpenpyxlSeesTwoSheetsOfPlainTextCells)
     }
     const QJsonArray grows = globals["cells"].toArray();
     ASSERT_EQ(grows.size(), 9);
-    const char* expected_globals[][2] = {{"键", "值"},           {"version", "1"},        {"first_col", "事项"},
-                                         {"audio_player", "/bin/sh"}, {"video_player", nullptr}, {"pre_start_ring", "铃声 1.mp3"},
-                                         {"pre_end_ring", "0123"}, {"reminder_seconds", "90"}, {"running", "True"}};
+    const char* expected_globals[][2] = {{"键", "值"},
+                                         {"version", "1"},
+                                         {"first_col", "事项"},
+                                         {"audio_player", "/bin/sh"},
+                                         {"video_player", nullptr},
+                                         {"pre_start_ring", "铃声 1.mp3"},
+                                         {"pre_end_ring", "0123"},
+                                         {"reminder_seconds", "90"},
+                                         {"running", "True"}};
     for (int r = 0; r < 9; ++r) {
         const QJsonArray row = grows[r].toArray();
         EXPECT_EQ(row[0].toArray()[0].toString(), QString::fromUtf8(expected_globals[r][0]));
@@ -161,13 +168,14 @@ TEST(ScheduleWorkbook, OpenpyxlSeesTwoSheetsOfPlainTextCells)
     QStringList header;
     for (const QJsonValue& cell : crows[0].toArray())
         header << cell.toArray()[0].toString();
-    EXPECT_EQ(header, (QStringList{"name", "weekdays", "start_reminder", "end_reminder", "course_dir", "start_file",
-                                   "progress", "play_mode", "loop_days", "loop_count"}));
+    EXPECT_EQ(header,
+              (QStringList{"name", "weekdays", "start_reminder", "end_reminder", "course_dir", "start_file", "progress",
+                           "play_mode", "loop_days", "loop_count"}));
     const QJsonArray first = crows[1].toArray();
     EXPECT_EQ(first[0].toArray()[0].toString(), "=1+1");
     EXPECT_EQ(first[1].toArray()[0].toString().toStdString().substr(0, 62),
               R"({"0": [{"start": "08:00", "end": "08:45"}, {"start": "19:00", )");
-    EXPECT_TRUE(first[3].toArray()[0].isNull());  // empty end reminder: empty cell
+    EXPECT_TRUE(first[3].toArray()[0].isNull()); // empty end reminder: empty cell
     EXPECT_EQ(first[6].toArray()[0].toString(), R"({"file": "第1单元/02.mp3", "pos": "12.5"})");
     EXPECT_EQ(first[8].toArray()[0].toString(), "3");
     EXPECT_EQ(crows[2].toArray()[0].toArray()[0].toString(), "0123");
@@ -179,36 +187,39 @@ TEST(ScheduleWorkbook, HandMadeWorkbooks)
     QTemporaryDir dir;
     const QString path = dir.filePath("hand.xlsx");
     const XlsxValue none;
-    HandSheet courses{QStringLiteral("课程"),
-                      {{QStringLiteral("extra"), QStringLiteral(" loop_days "), QStringLiteral("name"),
-                        QStringLiteral("weekdays"), QStringLiteral("loop_count"), QStringLiteral("name")},
-                       {QStringLiteral("x"), QStringLiteral("3"), QStringLiteral("ignored"),
-                        QStringLiteral(R"({"1": [{"start": "09:00", "end": "09:40"}]})"), 3.9, QStringLiteral(" 语文 ")},
-                       {},
-                       {none, QStringLiteral("3.5"), none, QStringLiteral("not json"), std::int64_t(7), std::int64_t(12)},
-                       {none, none, none, QStringLiteral("[1, 2]"), true, QStringLiteral("=1+1")}}};
-    write_hand_workbook(path, {courses, globals_sheet({{QStringLiteral(" version "), std::int64_t(7)},
-                                                       {QStringLiteral("Version"), std::int64_t(9)},
-                                                       {QStringLiteral("audio_player"), QStringLiteral("/no/such/player")},
-                                                       {QStringLiteral("video_player"), QStringLiteral("/bin/sh")},
-                                                       {QStringLiteral("reminder_seconds"), QStringLiteral("5000")},
-                                                       {QStringLiteral("running"), QStringLiteral(" yes ")},
-                                                       {QStringLiteral("first_col"), QStringLiteral("事项")},
-                                                       {QStringLiteral("first_col"), QStringLiteral("课程")}})});
+    HandSheet courses{
+        QStringLiteral("课程"),
+        {{QStringLiteral("extra"), QStringLiteral(" loop_days "), QStringLiteral("name"), QStringLiteral("weekdays"),
+          QStringLiteral("loop_count"), QStringLiteral("name")},
+         {QStringLiteral("x"), QStringLiteral("3"), QStringLiteral("ignored"),
+          QStringLiteral(R"({"1": [{"start": "09:00", "end": "09:40"}]})"), 3.9, QStringLiteral(" 语文 ")},
+         {},
+         {none, QStringLiteral("3.5"), none, QStringLiteral("not json"), std::int64_t(7), std::int64_t(12)},
+         {none, none, none, QStringLiteral("[1, 2]"), true, QStringLiteral("=1+1")}}};
+    write_hand_workbook(path,
+                        {courses,
+                         globals_sheet({{QStringLiteral(" version "), std::int64_t(7)},
+                                        {QStringLiteral("Version"), std::int64_t(9)},
+                                        {QStringLiteral("audio_player"), QStringLiteral("/no/such/player")},
+                                        {QStringLiteral("video_player"), QStringLiteral("/bin/sh")},
+                                        {QStringLiteral("reminder_seconds"), QStringLiteral("5000")},
+                                        {QStringLiteral("running"), QStringLiteral(" yes ")},
+                                        {QStringLiteral("first_col"), QStringLiteral("事项")},
+                                        {QStringLiteral("first_col"), QStringLiteral("课程")}})});
     const ScheduleConfig cfg = import_config(path);
     EXPECT_EQ(cfg["version"], 1);
-    EXPECT_EQ(cfg["audio_player"], "");  // no such program: the built-in player
+    EXPECT_EQ(cfg["audio_player"], ""); // no such program: the built-in player
     EXPECT_EQ(cfg["video_player"], "/bin/sh");
     EXPECT_EQ(cfg["reminder_seconds"], 3600);
     EXPECT_EQ(cfg["running"], true);
-    EXPECT_EQ(cfg["first_col"], "课程");  // the lower row wins
+    EXPECT_EQ(cfg["first_col"], "课程"); // the lower row wins
     const Json& rows = cfg["rows"];
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0]["name"], " 语文 ");
     EXPECT_EQ(rows[0]["loop_days"], 3);
     EXPECT_EQ(rows[0]["loop_count"], 3);
     EXPECT_EQ(rows[0]["weekdays"]["1"], Json::parse(R"([{"start": "09:00", "end": "09:40"}])"));
-    EXPECT_EQ(rows[1], new_row());  // a blank line: all defaults
+    EXPECT_EQ(rows[1], new_row()); // a blank line: all defaults
     EXPECT_EQ(rows[2]["name"], "12");
     EXPECT_EQ(rows[2]["loop_days"], 0);
     EXPECT_EQ(rows[2]["loop_count"], 7);
@@ -226,10 +237,17 @@ TEST(ScheduleWorkbook, RunningAndReminderCells)
         bool expected;
     };
     const Case running_cases[] = {
-        {QStringLiteral("TRUE"), true},  {QStringLiteral(" yes "), true}, {QStringLiteral("On"), true},
-        {QStringLiteral("1"), true},     {std::int64_t(1), true},         {true, true},
-        {QStringLiteral("是"), false},   {QStringLiteral("0"), false},    {QStringLiteral("1.0"), false},
-        {XlsxValue{}, false},            {false, false},
+        {QStringLiteral("TRUE"), true},
+        {QStringLiteral(" yes "), true},
+        {QStringLiteral("On"), true},
+        {QStringLiteral("1"), true},
+        {std::int64_t(1), true},
+        {true, true},
+        {QStringLiteral("是"), false},
+        {QStringLiteral("0"), false},
+        {QStringLiteral("1.0"), false},
+        {XlsxValue{}, false},
+        {false, false},
     };
     int n = 0;
     for (const Case& c : running_cases) {
@@ -241,14 +259,15 @@ TEST(ScheduleWorkbook, RunningAndReminderCells)
         XlsxValue cell;
         int seconds;
     };
-    const Reminder reminder_cases[] = {{XlsxValue{}, 60}, {QStringLiteral("5000"), 3600}, {QStringLiteral("abc"), 60},
-                                       {45.8, 45},         {QStringLiteral("-5"), 0},      {QStringLiteral("１２０"), 120}};
+    const Reminder reminder_cases[] = {{XlsxValue{}, 60},           {QStringLiteral("5000"), 3600},
+                                       {QStringLiteral("abc"), 60}, {45.8, 45},
+                                       {QStringLiteral("-5"), 0},   {QStringLiteral("１２０"), 120}};
     for (const Reminder& c : reminder_cases) {
         const QString path = dir.filePath(QStringLiteral("s%1.xlsx").arg(n++));
         write_hand_workbook(path, {globals_sheet({{QStringLiteral("reminder_seconds"), c.cell}})});
         const ScheduleConfig cfg = import_config(path);
         EXPECT_EQ(cfg["reminder_seconds"], c.seconds) << n;
-        EXPECT_EQ(cfg["rows"].size(), 10u);  // no course sheet: the default rows
+        EXPECT_EQ(cfg["rows"].size(), 10u); // no course sheet: the default rows
     }
     const QString missing = dir.filePath("none.xlsx");
     write_hand_workbook(missing, {globals_sheet()});
@@ -266,8 +285,9 @@ TEST(ScheduleWorkbook, ErrorsAndFileKinds)
         return dir.filePath(name);
     };
     EXPECT_EQ(error_of([&] { export_config(default_config(), ""); }), "导出路径为空");
-    EXPECT_TRUE(error_of([&] { export_config(Json::parse(R"({"rows": 5})"), dir.filePath("x.xlsx")); })
-                    .startsWith("课表配置内容无法读取"));
+    EXPECT_TRUE(error_of([&] {
+                    export_config(Json::parse(R"({"rows": 5})"), dir.filePath("x.xlsx"));
+                }).startsWith("课表配置内容无法读取"));
     EXPECT_FALSE(QFile::exists(dir.filePath("x.xlsx")));
     EXPECT_EQ(error_of([&] { import_config(""); }), "文件不存在：");
     EXPECT_EQ(error_of([&] { import_config(dir.path()); }), "文件不存在：" + dir.path());
@@ -278,14 +298,16 @@ TEST(ScheduleWorkbook, ErrorsAndFileKinds)
     EXPECT_EQ(error_of([&] { import_config(no_globals); }), "不是合法的课表 Excel（缺少「全局设置」工作表）");
     EXPECT_NE(error_of([&] { import_config(write_text("fake.xlsx", "{\"rows\": []}")); }), "<no error>");
 
-    EXPECT_EQ(error_of([&] { import_config(write_text("list.json", "[1]")); }), "不是合法的课表配置文件（顶层应为对象）");
+    EXPECT_EQ(error_of([&] { import_config(write_text("list.json", "[1]")); }),
+              "不是合法的课表配置文件（顶层应为对象）");
     EXPECT_EQ(error_of([&] { import_config(write_text("num.json", R"({"rows": [1]})")); }),
               "不是合法的课表配置文件（缺少 rows 列表）");
     EXPECT_EQ(error_of([&] { import_config(write_text("norows.json", R"({"first_col": "事项"})")); }),
               "不是合法的课表配置文件（缺少 rows 列表）");
     EXPECT_NE(error_of([&] { import_config(write_text("bad.json", "{\"rows\": [")); }), "<no error>");
-    EXPECT_TRUE(error_of([&] { import_config(write_text("bad-day.json", R"({"rows": [{"weekdays": {"0": 5}}]})")); })
-                    .startsWith("课表配置内容无法读取"));
+    EXPECT_TRUE(error_of([&] {
+                    import_config(write_text("bad-day.json", R"({"rows": [{"weekdays": {"0": 5}}]})"));
+                }).startsWith("课表配置内容无法读取"));
 
     // Any other extension, or none, is JSON; .XLSX and .xlsm are workbooks.
     const QByteArray legacy = R"({"rows": [], "running": true, "audio_player": "/bin/sh"})";

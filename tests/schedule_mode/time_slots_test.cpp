@@ -9,7 +9,7 @@ namespace {
 
 struct SlotCase {
     const char* text;
-    const char* slot_lines;  // "start-end" lines as slots_text writes them
+    const char* slot_lines; // "start-end" lines as slots_text writes them
     QStringList errors;
 };
 
@@ -39,9 +39,11 @@ TEST(ParseSlots, DayBoundariesSeparatorsDigitsAndErrors)
         {"23:00-23:60", "", {"时间越界：23:00-23:60"}},
         {"9:00-9:00", "", {"结束时间必须晚于开始时间：9:00-9:00"}},
         {"23:00-01:00", "", {"结束时间必须晚于开始时间：23:00-01:00"}},
-        {"10:00-10:45\n\n08:00-08:45\nxx\n08:00-08:30", "08:00-08:45\n08:00-08:30\n10:00-10:45",
-         {"格式不对：xx"}},
-        {"08:00-09:00\r\n09:00-10:00\r10:00-11:00\u2028" "11:00-12:00", "08:00-09:00\n09:00-10:00\n10:00-11:00\n11:00-12:00", {}},
+        {"10:00-10:45\n\n08:00-08:45\nxx\n08:00-08:30", "08:00-08:45\n08:00-08:30\n10:00-10:45", {"格式不对：xx"}},
+        {"08:00-09:00\r\n09:00-10:00\r10:00-11:00\u2028"
+         "11:00-12:00",
+         "08:00-09:00\n09:00-10:00\n10:00-11:00\n11:00-12:00",
+         {}},
         {"08:00-09:00\n08:00-09:00", "08:00-09:00\n08:00-09:00", {}},
         {"08:00-09:00\n08:30-09:30", "08:00-09:00\n08:30-09:30", {}},
         {"", "", {}},
@@ -72,12 +74,14 @@ TEST(ParseSlots, SlotsTextOfStoredSlots)
 
 TEST(Minutes, ReadTimeTextsWithoutRangeCheck)
 {
+    // clang-format off
     const std::pair<Json, int> cases[] = {
         {Json("08:30"), 510}, {Json("0:00"), 0},  {Json("23:59"), 1439}, {Json(" 8 : 05 "), 485},
         {Json("25:70"), 1570}, {Json("8:5"), 485}, {Json(""), -1},       {Json(), -1},
         {Json("8"), -1},      {Json("8:00:00"), -1}, {Json("ab:cd"), -1}, {Json("8:"), -1},
         {Json(480), -1},
     };
+    // clang-format on
     for (const auto& [text, minutes] : cases)
         EXPECT_EQ(_mins(text), minutes) << text.dump();
 
@@ -91,19 +95,23 @@ TEST(Minutes, ReadTimeTextsWithoutRangeCheck)
 
 TEST(ReminderSpan, FormatAndParse)
 {
+    // clang-format off
     const std::pair<Json, const char*> shown[] = {
         {Json(60), "01:00"},   {Json(0), "00:00"},    {Json(59), "00:59"},  {Json(125.7), "02:05"},
         {Json(3600), "60:00"}, {Json(7200), "60:00"}, {Json(-3), "00:00"},  {Json("abc"), "01:00"},
     };
+    // clang-format on
     for (const auto& [sec, text] : shown)
         EXPECT_EQ(format_reminder_span(sec), text) << sec.dump();
 
+    // clang-format off
     const std::pair<const char*, std::optional<int>> read[] = {
         {"01:30", 90}, {"1：30", 90},  {" 1 : 30 ", 90}, {"90", 90},     {"00:00", 0},  {"61:00", 3600},
         {"5000", 3600}, {"-5", 0},      {"1：5", 65},    {"", std::nullopt}, {"   ", std::nullopt},
         {"1:60", std::nullopt}, {"-1:30", std::nullopt}, {"1:-5", std::nullopt}, {"1:2:3", std::nullopt},
         {":30", std::nullopt},  {"abc", std::nullopt},   {"1.5", std::nullopt},
     };
+    // clang-format on
     for (const auto& [text, seconds] : read)
         EXPECT_EQ(parse_reminder_span(QString::fromUtf8(text)), seconds) << text;
 

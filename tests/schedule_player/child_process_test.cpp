@@ -58,8 +58,8 @@ TEST(ChildProcess, PassesEachArgumentAsIsAndRunsNothingElse)
     QTemporaryDir dir;
     const QString out = dir.filePath("out.txt");
     const QString marker = dir.filePath("ran");
-    const QString script = write_script(dir.filePath("player.sh"),
-                                        "printf '%s\\n' \"$#\" \"$1\" > '" + out.toUtf8() + "'\n");
+    const QString script =
+        write_script(dir.filePath("player.sh"), "printf '%s\\n' \"$#\" \"$1\" > '" + out.toUtf8() + "'\n");
     const QStringList names = {
         dir.filePath("第 1 课 mit Leerzeichen.mp3"),
         dir.filePath("it's \"quoted\".mp3"),
@@ -79,7 +79,7 @@ TEST(ChildProcess, InheritsNoDescriptorBeyondTheStandardStreams)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath("fds.txt");
-    const int leaked = ::open("/dev/null", O_RDONLY);  // no close-on-exec
+    const int leaked = ::open("/dev/null", O_RDONLY); // no close-on-exec
     ASSERT_GE(leaked, 0);
     const int high = ::dup2(leaked, 57);
     ASSERT_EQ(high, 57);
@@ -118,7 +118,7 @@ TEST(ChildProcess, KillReapsARunningChildAndAnExitedOneIsOnlyForgotten)
     running.kill_and_reap();
     EXPECT_TRUE(running.has_exited());
     EXPECT_TRUE(reaped(pid));
-    running.kill_and_reap();  // a reaped pid is never signalled again
+    running.kill_and_reap(); // a reaped pid is never signalled again
 
     const QString quick = write_script(dir.filePath("quick.sh"), "exit 3\n");
     ChildProcess done = ChildProcess::start(quick.toStdString(), {});
@@ -154,8 +154,7 @@ TEST(ChildProcess, CpuSecondsGrowWhileAChildBurnsAndAreZeroWithoutOne)
 
 TEST(ChildProcess, StatCpuTicksAddUserAndKernelTimeAfterTheCommandName)
 {
-    const std::string line =
-        "42 (a) b (c)) S 1 42 42 0 -1 4194560 100 0 0 0 250 17 0 0 20 0 1 0 9999 1000 10\n";
+    const std::string line = "42 (a) b (c)) S 1 42 42 0 -1 4194560 100 0 0 0 250 17 0 0 20 0 1 0 9999 1000 10\n";
     EXPECT_EQ(stat_cpu_ticks(line), 267ULL);
     EXPECT_EQ(stat_cpu_ticks("42 (x) S 1 2"), std::nullopt);
     EXPECT_EQ(stat_cpu_ticks("no parenthesis"), std::nullopt);

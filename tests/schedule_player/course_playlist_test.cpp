@@ -82,7 +82,10 @@ TEST(CoursePlaylist, StartPositionReadsOldMinutesSecondsOnlyPastTheEnd)
     EXPECT_EQ(start_position(row, "a/01.mp3", failing), 1320);
     // The probe is asked for the file's full path.
     QString asked;
-    start_position(row, "a/01.mp3", [&asked](const QString& p) { asked = p; return 0.0; });
+    start_position(row, "a/01.mp3", [&asked](const QString& p) {
+        asked = p;
+        return 0.0;
+    });
     EXPECT_EQ(asked, "/courses/a/01.mp3");
 }
 
@@ -92,7 +95,7 @@ TEST(CoursePlaylist, NextGroupStartAndLoopDays)
     EXPECT_EQ(next_group_start(five, row_with("", "5.mp3"), 1), 0);
     EXPECT_EQ(next_group_start(five, row_with("", ""), 2), 3);
     EXPECT_EQ(next_group_start(five, row_with("", ""), 4), 0);
-    EXPECT_EQ(next_group_start(five, row_with("2.mp3", "gone.mp3"), 2), 3);  // no fall back to the start file
+    EXPECT_EQ(next_group_start(five, row_with("2.mp3", "gone.mp3"), 2), 3); // no fall back to the start file
     EXPECT_EQ(next_group_start(five, row_with("2.mp3", ""), 4), 2);
     EXPECT_EQ(next_group_start(five, row_with("", ""), -7), 4);
     EXPECT_EQ(next_group_start({}, row_with("", "1.mp3"), 3), 0);
@@ -136,8 +139,8 @@ TEST(CoursePlaylist, FileAtWrapsAndRefusesNegativeIndexes)
 TEST(ReminderTiming, ReminderSecondsFromAnyStoredValue)
 {
     const std::pair<Json, int> cases[] = {
-        {Json(), 60},  {Json(nullptr), 60}, {Json("abc"), 60}, {Json("90"), 90}, {Json(90.9), 90},
-        {Json(0), 0},  {Json(-5), 0},       {Json(4000), 3600}, {Json("-7"), 0}, {Json::array(), 60},
+        {Json(), 60}, {Json(nullptr), 60}, {Json("abc"), 60},  {Json("90"), 90}, {Json(90.9), 90},
+        {Json(0), 0}, {Json(-5), 0},       {Json(4000), 3600}, {Json("-7"), 0},  {Json::array(), 60},
     };
     for (const auto& [value, expected] : cases) {
         EXPECT_EQ(reminder_seconds(Json{{"reminder_seconds", value}}), expected) << value.dump();

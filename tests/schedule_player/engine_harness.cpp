@@ -41,9 +41,7 @@ QByteArray wav_of(double seconds)
 } // namespace engine_harness_detail
 
 EngineHarness::EngineHarness()
-    : courses_(data_.file("courses")),
-      music_(data_.file("music")),
-      wall_(engine_harness_detail::kMonday, QTime(7, 0)),
+    : courses_(data_.file("courses")), music_(data_.file("music")), wall_(engine_harness_detail::kMonday, QTime(7, 0)),
       probe_([durations = durations_](const QString& path) -> std::optional<double> {
           const auto it = durations->find(QFileInfo(path).fileName());
           if (it == durations->end())
@@ -85,7 +83,8 @@ Json EngineHarness::config(const Json& monday_slots) const
 
 void EngineHarness::make_engine(const Json& cfg, double tick_sec)
 {
-    store_ = std::make_unique<schedule_mode::ScheduleStore>(store_path_.isEmpty() ? data_.file("schedule.json") : store_path_);
+    store_ = std::make_unique<schedule_mode::ScheduleStore>(store_path_.isEmpty() ? data_.file("schedule.json")
+                                                                                  : store_path_);
     store_->save(cfg);
     ScheduleEngineOptions options;
     options.clock = [this] { return wall_; };

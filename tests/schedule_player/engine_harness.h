@@ -46,7 +46,7 @@ public:
     std::optional<RowSnapshot> row_state(int index = 0);
 
     brindle::test::TempDataDir data_;
-    QString store_path_;  // schedule.json of the data folder unless set first
+    QString store_path_; // schedule.json of the data folder unless set first
     QString courses_;
     QString music_;
     std::shared_ptr<RecordingBackend> backend_ = std::make_shared<RecordingBackend>();

@@ -45,7 +45,8 @@ TEST(EngineRequests, StartNowInsideASlotSkipsTheReminderOnce)
     h.backend_->clear();
     EXPECT_TRUE(h.engine_->request_start_now());
     EXPECT_EQ(h.step(), "playing");
-    EXPECT_EQ(h.actions().mid(0, 2), (QStringList{"status 课表：语文 08:00-08:45 开始", "play_course a/02.mp3 60 audio"}));
+    EXPECT_EQ(h.actions().mid(0, 2),
+              (QStringList{"status 课表：语文 08:00-08:45 开始", "play_course a/02.mp3 60 audio"}));
     // The window served that entry: one a moment later plays its reminder.
     Json moved = h.store_->load();
     moved["rows"].insert(moved["rows"].begin(), schedule_mode::new_row());
@@ -75,13 +76,14 @@ TEST(EngineRequests, SwitchInsideTheSlotPlaysTheChosenFileAtOnce)
 {
     EngineHarness h;
     prepare(h);
-    h.tick_at(8, 0);  // waiting for the reminder
+    h.tick_at(8, 0); // waiting for the reminder
     h.backend_->clear();
     h.engine_->request_switch_track(0, "b/03.mp3", true);
     EXPECT_EQ(h.step(), "playing");
-    EXPECT_EQ(h.actions(), (QStringList{"stop_course", "play_course b/03.mp3 0 audio", "progress 0 b/03.mp3 0/100",
-                                        "status 课表：已切换曲目 03.mp3，从 00:00 开始播放",
-                                        "config 0 b/03.mp3 00:00 start=b/03.mp3", "progress 0 b/03.mp3 0/100"}));
+    EXPECT_EQ(h.actions(),
+              (QStringList{"stop_course", "play_course b/03.mp3 0 audio", "progress 0 b/03.mp3 0/100",
+                           "status 课表：已切换曲目 03.mp3，从 00:00 开始播放",
+                           "config 0 b/03.mp3 00:00 start=b/03.mp3", "progress 0 b/03.mp3 0/100"}));
     const Json stored = h.store_->load()["rows"][0];
     EXPECT_EQ(stored["start_file"], "b/03.mp3");
     EXPECT_EQ(stored["progress"], (Json{{"file", "b/03.mp3"}, {"pos", "00:00"}}));
@@ -92,10 +94,11 @@ TEST(EngineRequests, SwitchInsideTheSlotPlaysTheChosenFileAtOnce)
     h.engine_->request_switch_track(Json("0"), "a/01.mp3");
     h.engine_->request_switch_track(0, "02.mp3");
     h.step();
-    EXPECT_EQ(h.actions().filter("play_course"), (QStringList{"play_course a/01.mp3 0 audio", "play_course a/02.mp3 0 audio"}));
+    EXPECT_EQ(h.actions().filter("play_course"),
+              (QStringList{"play_course a/01.mp3 0 audio", "play_course a/02.mp3 0 audio"}));
     EXPECT_EQ(h.actions().filter("config"), (QStringList{"config 0 a/01.mp3 00:00", "config 0 a/02.mp3 00:00"}));
     EXPECT_EQ(h.row_state()->cur, 1);
-    EXPECT_EQ(h.store_->load()["rows"][0]["start_file"], "b/03.mp3");  // unflagged switches keep it
+    EXPECT_EQ(h.store_->load()["rows"][0]["start_file"], "b/03.mp3"); // unflagged switches keep it
 }
 
 TEST(EngineRequests, SwitchOutsideTheRowsSlotStopsWhatPlaysAndWaits)
@@ -107,8 +110,9 @@ TEST(EngineRequests, SwitchOutsideTheRowsSlotStopsWhatPlaysAndWaits)
     h.engine_->request_switch_track(1, "b/01.mp3");
     EXPECT_EQ(h.step(), "waiting");
     // The first entry with that base name wins, even before the exact path.
-    EXPECT_EQ(h.actions(), (QStringList{"stop_course", "status 课表：已切换到 01.mp3（下节课开始播放）",
-                                        "config 1 a/01.mp3 00:00"}));
+    EXPECT_EQ(
+        h.actions(),
+        (QStringList{"stop_course", "status 课表：已切换到 01.mp3（下节课开始播放）", "config 1 a/01.mp3 00:00"}));
     h.backend_->clear();
     h.steps(3);
     EXPECT_TRUE(h.backend_->calls().isEmpty());
@@ -132,7 +136,9 @@ TEST(EngineRequests, SwitchRequestArgumentsAndRowsWithoutFiles)
     EXPECT_FALSE(h.engine_->request_switch_track(Json("x"), "a/02.mp3"));
     EXPECT_FALSE(h.engine_->request_switch_track(Json(), "a/02.mp3"));
     h.tick_at(9, 0);
-    EXPECT_EQ(h.actions(), (QStringList{"stop_course", "status 课表：已切换到 02.mp3（下节课开始播放）", "config 1 a/02.mp3 00:00"}));
+    EXPECT_EQ(
+        h.actions(),
+        (QStringList{"stop_course", "status 课表：已切换到 02.mp3（下节课开始播放）", "config 1 a/02.mp3 00:00"}));
 
     EngineHarness empty;
     Json cfg = empty.config();
@@ -141,7 +147,7 @@ TEST(EngineRequests, SwitchRequestArgumentsAndRowsWithoutFiles)
     empty.engine_->request_switch_track(0, "x.mp3", true);
     empty.tick_at(9, 0);
     EXPECT_EQ(empty.actions(), QStringList{"status 课表：课程目录里没有可播放的音视频文件"});
-    EXPECT_EQ(empty.store_->load()["rows"][0]["start_file"], "");  // nothing saved
+    EXPECT_EQ(empty.store_->load()["rows"][0]["start_file"], ""); // nothing saved
 }
 
 TEST(EngineProgress, SavesRowChangesAndReportsThem)
@@ -244,7 +250,8 @@ TEST(EngineLifecycle, SnapshotIdleTicksAndStops)
     // The slot current after the stop counts as new: entered again, no exit.
     h.backend_->clear();
     h.step();
-    EXPECT_EQ(h.actions().mid(0, 2), (QStringList{"status 课表：语文 08:00-08:45 开始", "play_course a/02.mp3 60 audio"}));
+    EXPECT_EQ(h.actions().mid(0, 2),
+              (QStringList{"status 课表：语文 08:00-08:45 开始", "play_course a/02.mp3 60 audio"}));
 
     // Not running: leave the slot once, then idle without calls.
     Json off = h.store_->load();
@@ -279,7 +286,7 @@ TEST(EngineLifecycle, ReloadKeepsPlaybackAndRebuildsAChangedFolderAtTheNextEntry
     cfg["rows"][0]["course_dir"] = other.toStdString();
     h.engine_->reload(cfg);
     h.step();
-    EXPECT_EQ(h.row_state()->files, 4);  // the playing cursor is left alone
+    EXPECT_EQ(h.row_state()->files, 4); // the playing cursor is left alone
     h.tick_at(8, 50);
     h.backend_->clear();
     h.tick_at(8, 0, 0, 7);
@@ -308,11 +315,11 @@ TEST(EngineProgress, AReloadMadeBeforeTheGuiMergedKeepsTheSavedPosition)
         h.tick_at(8, 45, 0, 7 * week);
         return play;
     };
-    h.engine_->reload(cfg);  // the GUI's copy from before the save
+    h.engine_->reload(cfg); // the GUI's copy from before the save
     EXPECT_EQ(next_monday_start(1), "play_course 01.mp3 1500 audio");
 
-    Json merged = h.store_->load();  // the GUI took the change in
-    merged["rows"][0]["progress"] = Json{{"file", "02.mp3"}, {"pos", "00:00"}};  // and the user chose anew
+    Json merged = h.store_->load();                                             // the GUI took the change in
+    merged["rows"][0]["progress"] = Json{{"file", "02.mp3"}, {"pos", "00:00"}}; // and the user chose anew
     h.engine_->reload(merged);
     EXPECT_EQ(next_monday_start(2), "play_course 02.mp3 0 audio");
 }

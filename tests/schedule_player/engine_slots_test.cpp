@@ -26,11 +26,11 @@ TEST(EngineBoundaries, TicksAroundSlotEdgesEnterAndLeaveOnce)
     struct Tick {
         int day, h, m, s;
         const char* state;
-        QStringList statuses;  // sent during this tick, in order
+        QStringList statuses; // sent during this tick, in order
     };
     struct Scenario {
         const char* what;
-        std::vector<std::pair<const char*, Json>> rows;  // name, Monday slots
+        std::vector<std::pair<const char*, Json>> rows; // name, Monday slots
         Json tuesday;                                   // slots of the first row
         std::vector<Tick> ticks;
     };
@@ -47,21 +47,21 @@ TEST(EngineBoundaries, TicksAroundSlotEdgesEnterAndLeaveOnce)
         {"back to back: one tick leaves, then enters",
          {{"语文", Json::array({span("08:00", "08:45"), span("08:45", "09:30")})}},
          Json::array(),
-         {{0, 8, 44, 59, "playing", {kStart}},
-          {0, 8, 45, 0, "playing", {end845, "课表：语文 08:45-09:30 开始"}}}},
+         {{0, 8, 44, 59, "playing", {kStart}}, {0, 8, 45, 0, "playing", {end845, "课表：语文 08:45-09:30 开始"}}}},
         {"overlaps: row order, then list order",
          {{"语文", Json::array({span("09:00", "10:00"), span("08:00", "09:30")})},
           {"数学", Json::array({span("08:30", "11:00")})}},
          Json::array(),
          {{0, 8, 30, 0, "playing", {"课表：语文 08:00-09:30 开始"}},
           {0, 9, 10, 0, "playing", {end845, "课表：语文 09:00-10:00 开始"}},
-          {0, 10, 0, 0, "waiting",
-           {end845, "课表：数学 08:30-11:00 开始", "课表：课程目录里没有可播放的音视频文件"}}}},
+          {0, 10, 0, 0, "waiting", {end845, "课表：数学 08:30-11:00 开始", "课表：课程目录里没有可播放的音视频文件"}}}},
         {"midnight: 22:00-02:00 never plays",
          {{"语文", Json::array({span("22:00", "02:00")})}},
          Json::array({span("00:00", "01:00")}),
-         {{0, 23, 0, 0, "waiting", {}}, {0, 23, 59, 59, "waiting", {}},
-          {1, 0, 0, 0, "playing", {"课表：语文 00:00-01:00 开始"}}, {1, 1, 30, 0, "waiting", {end845}}}},
+         {{0, 23, 0, 0, "waiting", {}},
+          {0, 23, 59, 59, "waiting", {}},
+          {1, 0, 0, 0, "playing", {"课表：语文 00:00-01:00 开始"}},
+          {1, 1, 30, 0, "waiting", {end845}}}},
         {"a day slept through enters the next day's occurrence anew",
          {{"语文", Json::array({span("08:00", "08:45")})}},
          Json::array({span("08:00", "08:45")}),
@@ -120,10 +120,11 @@ TEST(EngineSlots, CallOrderOverOneSlotWithReminders)
     h.make_engine(cfg);
 
     EXPECT_EQ(h.tick_at(8, 0), "waiting");
-    EXPECT_EQ(h.actions(), (QStringList{"play_reminder tip.wav 30 [ring.wav]", "status " + kStart,
-                                        "status 课表：语文 开始提醒中（00:30 后播放课程）"}));
+    EXPECT_EQ(h.actions(),
+              (QStringList{"play_reminder tip.wav 30 [ring.wav]", "status " + kStart,
+                           "status 课表：语文 开始提醒中（00:30 后播放课程）"}));
     h.backend_->clear();
-    EXPECT_EQ(h.steps(5), "waiting");  // ring unreadable (0) + 1 s reminder + 5 s gap
+    EXPECT_EQ(h.steps(5), "waiting"); // ring unreadable (0) + 1 s reminder + 5 s gap
     EXPECT_TRUE(h.backend_->calls().isEmpty());
     EXPECT_EQ(h.step(), "playing");
     EXPECT_EQ(h.actions(), (QStringList{"play_course 01.mp3 0 audio", "progress 0 01.mp3 0/3"}));
@@ -132,14 +133,15 @@ TEST(EngineSlots, CallOrderOverOneSlotWithReminders)
     EXPECT_EQ(h.calls(), (QStringList{"poll", "progress 0 01.mp3 1/3"}));
     h.backend_->clear();
     h.steps(2);
-    EXPECT_EQ(h.calls(), (QStringList{"poll", "progress 0 01.mp3 2/3", "poll", "progress 0 01.mp3 3/3",
-                                      "clear_finished", "stop_course", "play_course 02.mp3 0 audio",
-                                      "progress 0 02.mp3 0/0", "config 0 02.mp3 00:00",
-                                      "status 课表：语文 自动播放下一首 02.mp3"}));
+    EXPECT_EQ(h.calls(),
+              (QStringList{"poll", "progress 0 01.mp3 2/3", "poll", "progress 0 01.mp3 3/3", "clear_finished",
+                           "stop_course", "play_course 02.mp3 0 audio", "progress 0 02.mp3 0/0",
+                           "config 0 02.mp3 00:00", "status 课表：语文 自动播放下一首 02.mp3"}));
     h.backend_->clear();
     h.tick_at(8, 45);
-    EXPECT_EQ(h.actions(), (QStringList{"stop_course", "config 0 02.mp3 00:00", "play_reminder bye.wav 30 [ring2.wav]",
-                                        "status 课表：语文 结束，进度 02.mp3 00:00"}));
+    EXPECT_EQ(h.actions(),
+              (QStringList{"stop_course", "config 0 02.mp3 00:00", "play_reminder bye.wav 30 [ring2.wav]",
+                           "status 课表：语文 结束，进度 02.mp3 00:00"}));
     const Json stored = h.store_->load();
     EXPECT_EQ(stored["rows"][0]["progress"], (Json{{"file", "02.mp3"}, {"pos", "00:00"}}));
 }
@@ -186,19 +188,19 @@ TEST(EngineSlots, ExitFixesTheGroupOnlyAtTheDaysFirstSlot)
     h.tick_at(8, 0);
     h.tick_at(8, 45);
     EXPECT_EQ(h.row_state()->group_start, 2);
-    EXPECT_EQ(h.row_state()->group_end, 3);  // cursor on the start file 02
+    EXPECT_EQ(h.row_state()->group_end, 3); // cursor on the start file 02
     EXPECT_EQ(h.row_state()->played_days, 1);
     h.engine_->request_switch_track(0, "09.mp3");
     h.tick_at(9, 0);
     h.tick_at(9, 45);
-    EXPECT_EQ(h.row_state()->group_end, 3);  // a later slot changes nothing
+    EXPECT_EQ(h.row_state()->group_end, 3); // a later slot changes nothing
 
     EngineHarness fresh;
     fresh.add_files(ten);
     Json cfg2 = fresh.config();
     cfg2["rows"][0]["start_file"] = "";
     fresh.make_engine(cfg2);
-    fresh.engine_->request_switch_track(0, "09.mp3");  // cursor 9, outside the slot
+    fresh.engine_->request_switch_track(0, "09.mp3"); // cursor 9, outside the slot
     fresh.tick_at(8, 0);
     fresh.engine_->request_switch_track(0, "09.mp3");
     fresh.tick_at(8, 10);
@@ -211,13 +213,14 @@ TEST(EngineSlots, ExitWhileTheStartWaitsCancelsItAndStoresTheCursorFile)
     EngineHarness h;
     h.add_files({"01.mp3"});
     Json cfg = h.config(Json::array({span("08:00", "08:01")}));
-    h.row(cfg)["start_reminder"] = "tip.wav";  // unreadable: 65 s at the default length
+    h.row(cfg)["start_reminder"] = "tip.wav"; // unreadable: 65 s at the default length
     h.make_engine(cfg);
     h.tick_at(8, 0);
     EXPECT_TRUE(h.row_state()->pending_gap);
     h.backend_->clear();
     EXPECT_EQ(h.tick_at(8, 1), "waiting");
-    EXPECT_EQ(h.actions(), (QStringList{"stop_course", "config 0 01.mp3 00:00", "status 课表：语文 结束，进度 01.mp3 00:00"}));
+    EXPECT_EQ(h.actions(),
+              (QStringList{"stop_course", "config 0 01.mp3 00:00", "status 课表：语文 结束，进度 01.mp3 00:00"}));
     EXPECT_FALSE(h.row_state()->pending_gap);
     EXPECT_EQ(h.row_state()->played_days, 1);
     h.backend_->clear();
@@ -266,7 +269,7 @@ TEST(EngineSlots, MultiLoopCursorStaysInsideTheComputedGroup)
         h.make_engine(cfg);
         h.tick_at(8, 0);
         EXPECT_EQ(h.row_state()->group_start, 0);
-        EXPECT_EQ(h.row_state()->group_end, 3);  // three 15-minute files fill the 45 minutes
+        EXPECT_EQ(h.row_state()->group_end, 3); // three 15-minute files fill the 45 minutes
         EXPECT_EQ(h.actions().filter("play_course").value(0), QStringLiteral("play_course %1 0 audio").arg(c.expected));
     }
 }

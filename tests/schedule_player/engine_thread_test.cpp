@@ -80,13 +80,12 @@ TEST(EngineThread, RequestsAndReloadAreServedAtOnceWithAMinuteTick)
     ASSERT_TRUE(waiter.wait_for_line("status 课表：已切换曲目 02.mp3，从 00:00 开始播放"));
     cfg["running"] = false;
     h.engine_->reload(cfg);
-    ASSERT_TRUE(waiter.wait_for([](const QStringList& calls) {
-        return !calls.filter("status 课表：语文 结束").isEmpty();
-    }));
+    ASSERT_TRUE(
+        waiter.wait_for([](const QStringList& calls) { return !calls.filter("status 课表：语文 结束").isEmpty(); }));
 
     h.engine_->stop(true, 10.0);
     EXPECT_FALSE(h.engine_->is_running());
-    EXPECT_EQ(h.backend_->calls().last(), "stop_course");  // the thread's own last stop
+    EXPECT_EQ(h.backend_->calls().last(), "stop_course"); // the thread's own last stop
     finish_threads();
 }
 
@@ -109,7 +108,7 @@ TEST(EngineThread, StartStopAndReloadInALoopNeverTickTwiceAtOnce)
             return;
         if (in_tick.exchange(true))
             ++overlaps;
-        std::this_thread::sleep_for(std::chrono::microseconds(300));  // widens any overlap
+        std::this_thread::sleep_for(std::chrono::microseconds(300)); // widens any overlap
         in_tick = false;
         std::lock_guard hold(poll_mutex);
         ++polls;
@@ -200,7 +199,7 @@ TEST(EngineThread, AnEngineDroppedWhileItsThreadRunsFreesNothingInUse)
     ASSERT_TRUE(h.engine_->start());
     ASSERT_TRUE(waiter.wait_for_line("play_course " + h.courses_ + "/01.mp3 0 audio"));
     std::weak_ptr<ScheduleEngine> weak = h.engine_;
-    h.engine_.reset();  // the thread ends at its next look at the engine
+    h.engine_.reset(); // the thread ends at its next look at the engine
     finish_threads();
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(h.backend_->calls().last(), "stop_course");

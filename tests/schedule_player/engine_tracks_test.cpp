@@ -33,7 +33,10 @@ struct Playing {
         h_.backend_->clear();
     }
     QStringList plays() const { return h_.actions().filter("play_course"); }
-    QString last_progress() const { return h_.actions().filter("progress").value(h_.actions().filter("progress").size() - 1); }
+    QString last_progress() const
+    {
+        return h_.actions().filter("progress").value(h_.actions().filter("progress").size() - 1);
+    }
 
     EngineHarness h_;
 };
@@ -74,7 +77,8 @@ TEST(EngineTracks, UnconfirmedExternalPlayerCountsNoTime)
     p.h_.backend_->set_ext_started(true);
     p.h_.backend_->clear();
     p.h_.steps(3);
-    EXPECT_EQ(p.h_.actions(), (QStringList{"progress 0 01.mp3 1/100", "progress 0 01.mp3 2/100", "progress 0 01.mp3 3/100"}));
+    EXPECT_EQ(p.h_.actions(),
+              (QStringList{"progress 0 01.mp3 1/100", "progress 0 01.mp3 2/100", "progress 0 01.mp3 3/100"}));
     p.h_.backend_->clear();
     p.h_.steps(97);
     EXPECT_EQ(p.h_.actions().mid(96, 2), (QStringList{"progress 0 01.mp3 100/100", "clear_finished"}));
@@ -91,8 +95,8 @@ TEST(EngineTracks, EachKindOfEnd)
         const char* next_play;
     };
     const Case cases[] = {
-        {"player closed by the user", 100.0, report(false, std::nullopt, std::nullopt, true), "progress 0 01.mp3 40/100",
-         "play_course 02.mp3 0 audio"},
+        {"player closed by the user", 100.0, report(false, std::nullopt, std::nullopt, true),
+         "progress 0 01.mp3 40/100", "play_course 02.mp3 0 audio"},
         {"closed, length unknown", std::nullopt, report(false, std::nullopt, std::nullopt, true),
          "progress 0 01.mp3 40/0", "play_course 02.mp3 0 audio"},
         {"finished and closed", 100.0, report(true, std::nullopt, std::nullopt, true), "progress 0 01.mp3 100/100",
@@ -144,8 +148,8 @@ TEST(EngineTracks, MultiLoopReturnsToTheGroupsFirstFile)
         p.h_.backend_->queue_reports({report(true)});
         p.h_.step();
     }
-    EXPECT_EQ(p.plays(), (QStringList{"play_course 03.mp3 0 audio", "play_course 04.mp3 0 audio",
-                                      "play_course 02.mp3 0 audio"}));
+    EXPECT_EQ(p.plays(),
+              (QStringList{"play_course 03.mp3 0 audio", "play_course 04.mp3 0 audio", "play_course 02.mp3 0 audio"}));
     EXPECT_EQ(p.h_.actions().filter("config").last(), "config 0 02.mp3 00:00");
     EXPECT_EQ(p.h_.backend_->statuses().last(), "课表：语文 播放列表已播完，已从当天第一个文件重新播放 02.mp3");
 }
@@ -154,7 +158,7 @@ TEST(EngineTracks, SingleLoopLimits)
 {
     Playing counted(2, 2.0, "单曲循环", [](Json& cfg) { cfg["rows"][0]["loop_count"] = 3; });
     counted.h_.steps(10);
-    EXPECT_EQ(counted.plays(), QStringList(2, "play_course 01.mp3 0 audio"));  // three plays in all
+    EXPECT_EQ(counted.plays(), QStringList(2, "play_course 01.mp3 0 audio")); // three plays in all
     EXPECT_EQ(counted.h_.backend_->statuses(), QStringList{"课表：语文 循环次数已达到，播放器已关闭（01.mp3）"});
     EXPECT_EQ(counted.h_.row_state()->rounds, 0);
 
@@ -167,7 +171,8 @@ TEST(EngineTracks, SingleLoopLimits)
     h.add_files({"01.mp3", "02.mp3"});
     h.set_duration("01.mp3", 2.0);
     Json cfg = h.config();
-    h.row(cfg)["weekdays"]["1"] = Json::array({Json{{"start", "08:00"}, {"end", "08:45"}}, Json{{"start", "09:00"}, {"end", "09:45"}}});
+    h.row(cfg)["weekdays"]["1"] =
+        Json::array({Json{{"start", "08:00"}, {"end", "08:45"}}, Json{{"start", "09:00"}, {"end", "09:45"}}});
     h.row(cfg)["play_mode"] = "单曲循环";
     h.row(cfg)["loop_days"] = 2;
     h.make_engine(cfg);
@@ -256,7 +261,7 @@ TEST(EngineTracks, FailingPollAndFailingCallsAreRecordedAndTimedByTheClock)
     EXPECT_EQ(errors.filter("poll: std::runtime_error('poll failed')").size(), 3);
     EXPECT_TRUE(errors.contains("play_course: std::runtime_error('play_course failed')"));
     EXPECT_TRUE(errors.contains("on_status: std::runtime_error('on_status failed')"));
-    EXPECT_EQ(p.h_.row_state()->cur, 1);  // ended by length, moved on regardless
+    EXPECT_EQ(p.h_.row_state()->cur, 1); // ended by length, moved on regardless
     EXPECT_TRUE(p.h_.engine_->state_snapshot().playing);
 }
 

@@ -55,10 +55,11 @@ void RecordingBackend::on_config_changed(const ScheduleRowChange& change)
         std::lock_guard hold(mutex_);
         changes_.push_back(change);
     }
-    record("on_config_changed", QStringLiteral("config %1 %2 %3%4")
-                                    .arg(change.row)
-                                    .arg(change.file, change.pos,
-                                         change.start_file ? QStringLiteral(" start=") + *change.start_file : QString()));
+    record("on_config_changed",
+           QStringLiteral("config %1 %2 %3%4")
+               .arg(change.row)
+               .arg(change.file, change.pos,
+                    change.start_file ? QStringLiteral(" start=") + *change.start_file : QString()));
 }
 
 std::optional<SchedulePollReport> RecordingBackend::poll()

@@ -16,7 +16,7 @@ Json two_rows()
 TEST(RowChangeMerge, OnlyProgressAndStartFileOfTheSameRowChange)
 {
     Json cfg = two_rows();
-    cfg["rows"][1]["name"] = "数学（未保存）";  // an edit not yet saved
+    cfg["rows"][1]["name"] = "数学（未保存）"; // an edit not yet saved
     ASSERT_TRUE(merge_row_change(cfg, {1, "/c/sx", "b/2.mp3", "00:07", std::nullopt}));
     EXPECT_EQ(cfg["rows"][1]["progress"], Json::parse(R"({"file": "b/2.mp3", "pos": "00:07"})"));
     EXPECT_EQ(cfg["rows"][1]["start_file"], "a.mp3");
@@ -29,9 +29,9 @@ TEST(RowChangeMerge, OnlyProgressAndStartFileOfTheSameRowChange)
 
 TEST(RowChangeMerge, AChangeForARowThatMovedOrVanishedIsDropped)
 {
-    for (const ScheduleRowChange& change : {ScheduleRowChange {0, "/c/sx", "f", "00:01", std::nullopt},
-                                            ScheduleRowChange {2, "/c/sx", "f", "00:01", std::nullopt},
-                                            ScheduleRowChange {-1, "/c/yw", "f", "00:01", std::nullopt}}) {
+    for (const ScheduleRowChange& change : {ScheduleRowChange{0, "/c/sx", "f", "00:01", std::nullopt},
+                                            ScheduleRowChange{2, "/c/sx", "f", "00:01", std::nullopt},
+                                            ScheduleRowChange{-1, "/c/yw", "f", "00:01", std::nullopt}}) {
         Json cfg = two_rows();
         EXPECT_FALSE(merge_row_change(cfg, change));
         EXPECT_EQ(cfg, two_rows());

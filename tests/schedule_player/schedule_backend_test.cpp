@@ -35,8 +35,7 @@ QString make_script(const QString& path, const QByteArray& body, bool executable
     return path;
 }
 
-template <class Condition>
-bool eventually(Condition condition)
+template <class Condition> bool eventually(Condition condition)
 {
     return QTest::qWaitFor(condition, 10000);
 }
@@ -94,22 +93,25 @@ TEST(ScheduleBackend, EngineThreadCallsReachTheGuiThreadQueuedAndInOrder)
 {
     ScheduleBackend backend;
     QStringList got;
-    std::atomic<bool> off_thread {false};
+    std::atomic<bool> off_thread{false};
     auto note = [&](const QString& what) {
         if (QThread::currentThread() != qApp->thread())
             off_thread = true;
         got << what;
     };
-    QObject::connect(&backend, &ScheduleBackend::sig_play_reminder, &backend,
-                     [&](const QString& f, int s, const QString& r) { note(QString("reminder %1 %2 [%3]").arg(f).arg(s).arg(r)); });
+    QObject::connect(
+        &backend, &ScheduleBackend::sig_play_reminder, &backend,
+        [&](const QString& f, int s, const QString& r) { note(QString("reminder %1 %2 [%3]").arg(f).arg(s).arg(r)); });
     QObject::connect(&backend, &ScheduleBackend::sig_play_course, &backend,
                      [&](const QString& p, int s, bool v) { note(QString("course %1 %2 %3").arg(p).arg(s).arg(v)); });
     QObject::connect(&backend, &ScheduleBackend::sig_stop_course, &backend, [&] { note("stop"); });
     QObject::connect(&backend, &ScheduleBackend::sig_status, &backend, [&](const QString& t) { note(t); });
-    QObject::connect(&backend, &ScheduleBackend::sig_progress, &backend,
-                     [&](int r, const QString& f, int p, int d) { note(QString("progress %1 %2 %3 %4").arg(r).arg(f).arg(p).arg(d)); });
-    QObject::connect(&backend, &ScheduleBackend::sig_config_changed, &backend,
-                     [&](const ScheduleRowChange& c) { note(QString("changed %1 %2 %3").arg(c.row).arg(c.file, c.pos)); });
+    QObject::connect(&backend, &ScheduleBackend::sig_progress, &backend, [&](int r, const QString& f, int p, int d) {
+        note(QString("progress %1 %2 %3 %4").arg(r).arg(f).arg(p).arg(d));
+    });
+    QObject::connect(&backend, &ScheduleBackend::sig_config_changed, &backend, [&](const ScheduleRowChange& c) {
+        note(QString("changed %1 %2 %3").arg(c.row).arg(c.file, c.pos));
+    });
 
     std::thread engine([&] {
         backend.play_reminder("a.wav", 0, "");
@@ -120,10 +122,11 @@ TEST(ScheduleBackend, EngineThreadCallsReachTheGuiThreadQueuedAndInOrder)
         backend.on_config_changed({2, "/m", "x/1.mp3", "00:03", std::nullopt});
     });
     engine.join();
-    EXPECT_TRUE(got.isEmpty());  // nothing ran on the engine thread
+    EXPECT_TRUE(got.isEmpty()); // nothing ran on the engine thread
     EXPECT_TRUE(eventually([&] { return (got.size()) == (6); }));
-    EXPECT_EQ(got, (QStringList {"reminder a.wav 0 []", "stop", "course /m/1.mp3 12 0", "progress 3  0 0",
-                                 "课表：上课", "changed 2 x/1.mp3 00:03"}));
+    EXPECT_EQ(got,
+              (QStringList{"reminder a.wav 0 []", "stop", "course /m/1.mp3 12 0", "progress 3  0 0", "课表：上课",
+                           "changed 2 x/1.mp3 00:03"}));
     EXPECT_FALSE(off_thread.load());
 }
 
@@ -137,7 +140,9 @@ TEST_F(ScheduleBackendMedia, TheBuiltInPlayerGetsStopSourceSeekPlayAndItsNotific
     EXPECT_EQ(backend.open_course("/m/第1课.mp3", 95, false), QString());
     EXPECT_EQ(backend.mode(), "internal");
     expect_poll(backend, false, 95, 0, false);
-    EXPECT_TRUE(eventually([&] { return (course_->calls()) == ((QStringList {"stop", "source /m/第1课.mp3", "seek 95000", "play"})); }));
+    EXPECT_TRUE(eventually([&] {
+        return (course_->calls()) == ((QStringList{"stop", "source /m/第1课.mp3", "seek 95000", "play"}));
+    }));
     EXPECT_TRUE(course_->all_on_expected_thread());
     EXPECT_TRUE(tip_->calls().isEmpty());
 
@@ -161,7 +166,9 @@ TEST_F(ScheduleBackendMedia, TheBuiltInPlayerGetsStopSourceSeekPlayAndItsNotific
 
     // Start 0: no seek.
     backend.open_course("/m/2.mp3", 0, false);
-    EXPECT_TRUE(eventually([&] { return (course_->calls().mid(5)) == ((QStringList {"stop", "source /m/2.mp3", "play"})); }));
+    EXPECT_TRUE(eventually([&] {
+        return (course_->calls().mid(5)) == ((QStringList{"stop", "source /m/2.mp3", "play"}));
+    }));
 }
 
 TEST(ScheduleBackend, PositionsWithoutADurationNeverFinishAndNegativesCountAsZero)
@@ -184,10 +191,10 @@ TEST(ScheduleBackend, ReloadKeepsOnlyProgramsThatAreRegularFiles)
     QTemporaryDir videos;
     const QString course = videos.filePath("v.mp4");
     for (const auto& [cfg, audio_external] :
-         std::vector<std::pair<Json, bool>> {{players("  " + script + "  "), true},
-                                             {players(dir.filePath("missing")), false},
-                                             {players(dir.path()), false},
-                                             {Json::object(), false}}) {
+         std::vector<std::pair<Json, bool>>{{players("  " + script + "  "), true},
+                                            {players(dir.filePath("missing")), false},
+                                            {players(dir.path()), false},
+                                            {Json::object(), false}}) {
         backend.reload(cfg);
         backend.open_course(videos.filePath("a.mp3"), 0, false);
         EXPECT_EQ(backend.mode(), audio_external ? "external" : "internal") << cfg.dump();
@@ -239,8 +246,8 @@ protected:
     }
 
     QTemporaryDir dir_;
-    std::atomic<double> clock_ {1000.0};
-    std::atomic<double> cpu_ {5.0};
+    std::atomic<double> clock_{1000.0};
+    std::atomic<double> cpu_{5.0};
     std::unique_ptr<ScheduleBackend> backend_;
     QString sleeper_;
     QString quitter_;
@@ -257,7 +264,9 @@ TEST_F(ScheduleBackendExternal, ACpuRiseOverFiftyMillisecondsConfirmsTheStart)
     backend_->poll();
     EXPECT_TRUE(backend_->ext_started());
     // The built-in player only loads the file: stop and source, no play.
-    EXPECT_TRUE(eventually([&] { return (course_->calls()) == ((QStringList {"stop", "stop", "source " + dir_.filePath("c.mp3")})); }));
+    EXPECT_TRUE(eventually([&] {
+        return (course_->calls()) == ((QStringList{"stop", "stop", "source " + dir_.filePath("c.mp3")}));
+    }));
 }
 
 TEST_F(ScheduleBackendExternal, WithFlatCpuTheStartIsConfirmedStrictlyAfterThirtySeconds)
@@ -309,7 +318,7 @@ TEST_F(ScheduleBackendExternal, ANewCourseAndACloseLeaveNoChildOrZombie)
 
     launch(sleeper_);
     const pid_t third = backend_->player_pid();
-    backend_.reset();  // the window's close
+    backend_.reset(); // the window's close
     EXPECT_TRUE(reaped(third));
 }
 
@@ -317,13 +326,20 @@ TEST_F(ScheduleBackendExternal, ThePlayerGetsTheCoursePathAsItsOneArgument)
 {
     const QString out = dir_.filePath("args.txt");
     const QString marker = dir_.filePath("ran");
-    const QString player = make_script(dir_.filePath("args.sh"),
-                                       "printf '%s\\n' \"$#\" \"$1\" > '" + out.toUtf8() + "'\nexec sleep 60\n");
+    const QString player =
+        make_script(dir_.filePath("args.sh"), "printf '%s\\n' \"$#\" \"$1\" > '" + out.toUtf8() + "'\nexec sleep 60\n");
     backend_->reload(players(player));
     const QString course = dir_.filePath("第1课 \"it's\"; touch " + marker + "; $(touch " + marker + ").mp3");
     ASSERT_EQ(backend_->open_course(course, 0, false), QString());
     EXPECT_TRUE(eventually([&] { return QFile(out).size() > 0; }));
-    EXPECT_TRUE(eventually([&] { return ([&] { QFile f(out); f.open(QIODevice::ReadOnly); return QString::fromUtf8(f.readAll()); }()) == ("1\n" + course + "\n"); }));
+    EXPECT_TRUE(eventually([&] {
+        return ([&] {
+                   QFile f(out);
+                   f.open(QIODevice::ReadOnly);
+                   return QString::fromUtf8(f.readAll());
+               }())
+            == ("1\n" + course + "\n");
+    }));
     EXPECT_FALSE(QFile::exists(marker));
 }
 
@@ -337,7 +353,9 @@ TEST_F(ScheduleBackendExternal, ANonExecutablePlayerFallsBackToTheBuiltInPlayer)
     EXPECT_EQ(backend_->player_pid(), 0);
     EXPECT_TRUE(backend_->ext_started());
     expect_poll(*backend_, false, 30, 0, false);
-    EXPECT_TRUE(eventually([&] { return (course_->calls()) == ((QStringList {"stop", "source " + dir_.filePath("c.mp3"), "seek 30000", "play"})); }));
+    EXPECT_TRUE(eventually([&] {
+        return (course_->calls()) == ((QStringList{"stop", "source " + dir_.filePath("c.mp3"), "seek 30000", "play"}));
+    }));
 }
 
 } // namespace

@@ -34,12 +34,14 @@ Json config_with(std::initializer_list<std::pair<const char*, Json>> rows)
 
 TEST(ScheduleClock, MinuteOfDayReadsOnlyValidClockTexts)
 {
+    // clang-format off
     const std::pair<Json, int> cases[] = {
         {Json("00:00"), 0},  {Json("23:59"), 1439}, {Json("7:5"), 425},   {Json(" 08 : 30 "), 510},
         {Json("24:00"), -1}, {Json("12:60"), -1},   {Json("08:00:00"), -1}, {Json("0800"), -1},
         {Json("ab:cd"), -1}, {Json(""), -1},        {Json(), -1},          {Json("-0:05"), 5},
         {Json("-1:00"), -1}, {Json(480), -1},
     };
+    // clang-format on
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(minute_of_day(text), expected) << text.dump();
 }
@@ -50,7 +52,7 @@ TEST(ScheduleClock, MinuteAndDayOfALocalTime)
     EXPECT_EQ(now_minute(at(2024, 1, 1, 23, 59, 59)), 1439);
     EXPECT_EQ(day_key(at(2024, 12, 31, 23, 59, 59)), "2024-12-31");
     EXPECT_EQ(day_key(at(2024, 3, 9, 0, 0)), "2024-03-09");
-    EXPECT_EQ(weekday_of(at(2024, 3, 4, 9, 0)), 0);  // a Monday
+    EXPECT_EQ(weekday_of(at(2024, 3, 4, 9, 0)), 0); // a Monday
     EXPECT_EQ(weekday_of(at(2024, 3, 10, 9, 0)), 6);
 }
 
@@ -66,6 +68,7 @@ TEST(ScheduleClock, ActiveSlotPrecedenceAndUnusableSlots)
         int weekday, minute;
         std::optional<std::pair<int, int>> found;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 480, std::pair{0, 0}}, {0, 524, std::pair{0, 0}}, {0, 525, std::pair{0, 2}},
         {0, 540, std::pair{0, 1}}, {0, 585, std::pair{0, 1}},  // row 0 wins over row 1's 09:30
@@ -74,6 +77,7 @@ TEST(ScheduleClock, ActiveSlotPrecedenceAndUnusableSlots)
         {0, 780, std::nullopt},    {0, 840, std::pair{3, 2}},   {1, 480, std::nullopt},
         {7, 480, std::nullopt},    {-1, 480, std::nullopt},     {0, -1, std::nullopt},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const auto found = active_slot(cfg, c.weekday, c.minute);
         ASSERT_EQ(found.has_value(), c.found.has_value()) << c.weekday << " " << c.minute;
@@ -99,21 +103,25 @@ TEST(ScheduleClock, SlotKeyNamesTheDayRowAndSlot)
 
 TEST(ScheduleClock, PositionTextsBothWays)
 {
+    // clang-format off
     const std::pair<Json, const char*> formats[] = {
         {Json(), "00:00"},      {Json(0), "00:00"},       {Json(-5), "00:00"},   {Json(59.9), "00:00"},
         {Json(61), "00:01"},    {Json(3599), "00:59"},    {Json(3600), "01:00"}, {Json(3725), "01:02"},
         {Json(86399), "23:59"}, {Json(360000), "100:00"}, {Json("90"), "00:00"},
         {Json(std::numeric_limits<double>::infinity()), "00:00"},
     };
+    // clang-format on
     for (const auto& [sec, text] : formats)
         EXPECT_EQ(format_pos(sec), text) << sec.dump();
 
+    // clang-format off
     const std::pair<Json, int> parses[] = {
         {Json("01:30"), 5400}, {Json(" 00:02 "), 120}, {Json("01:02:03"), 3723}, {Json("00:90"), 5400},
         {Json("1:2:3"), 3723}, {Json("-1:00"), 0},     {Json("5"), 0},           {Json("1:2:3:4"), 0},
         {Json("ab:cd"), 0},    {Json("1.5:00"), 0},    {Json(""), 0},            {Json(), 0},
         {Json("99999999999999999999:00"), std::numeric_limits<int>::max()},
     };
+    // clang-format on
     for (const auto& [text, sec] : parses)
         EXPECT_EQ(parse_pos(text), sec) << text.dump();
 

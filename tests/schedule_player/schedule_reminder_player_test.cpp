@@ -48,7 +48,7 @@ protected:
         bad.close();
         write_wav(music_.filePath("上课.wav"), 1.0);
         write_wav(music_.filePath("下课.wav"), 1.0);
-        backend_.attach_players(&course_, &tip_);  // same thread: direct calls
+        backend_.attach_players(&course_, &tip_); // same thread: direct calls
     }
     QString in_music(const QString& name) const { return "source " + music_.filePath(name); }
 
@@ -56,7 +56,7 @@ protected:
     ScheduleBackend backend_;
     FakeMediaPlayer course_;
     FakeMediaPlayer tip_;
-    ScheduleReminderPlayer reminders_ {&backend_, music_.path()};
+    ScheduleReminderPlayer reminders_{&backend_, music_.path()};
 };
 
 TEST_F(ScheduleReminders, TheRingTimerFollowsTheRingsOwnLength)
@@ -67,7 +67,7 @@ TEST_F(ScheduleReminders, TheRingTimerFollowsTheRingsOwnLength)
         reminders_._schedule_play_reminder_main("上课.wav", 60, ring);
         EXPECT_EQ(reminders_.ring_timer_ms(), ms) << ring.toStdString();
         EXPECT_EQ(reminders_.pending_reminder(), std::make_pair(QString("上课.wav"), 60));
-        EXPECT_EQ(tip_.calls().mid(tip_.calls().size() - 2), (QStringList {in_music(ring), "play"}));
+        EXPECT_EQ(tip_.calls().mid(tip_.calls().size() - 2), (QStringList{in_music(ring), "play"}));
     }
     EXPECT_TRUE(course_.calls().isEmpty());
 }
@@ -79,12 +79,13 @@ TEST_F(ScheduleReminders, TheReminderFollowsTheRingAndStopsAfterItsLength)
     EXPECT_EQ(reminders_.tip_timer_ms(), 60000);
     EXPECT_FALSE(reminders_.ring_timer_ms());
     EXPECT_FALSE(reminders_.pending_reminder());
-    EXPECT_EQ(tip_.calls(), (QStringList {"stop", in_music("ring04.wav"), "play", "stop", in_music("上课.wav"), "play"}));
+    EXPECT_EQ(tip_.calls(),
+              (QStringList{"stop", in_music("ring04.wav"), "play", "stop", in_music("上课.wav"), "play"}));
 
     // Length 0 plays the whole file: no tip timer.
     reminders_._schedule_play_reminder_main("下课.wav", 0, "");
     EXPECT_FALSE(reminders_.tip_timer_ms());
-    EXPECT_EQ(tip_.calls().mid(6), (QStringList {"stop", in_music("下课.wav"), "play"}));
+    EXPECT_EQ(tip_.calls().mid(6), (QStringList{"stop", in_music("下课.wav"), "play"}));
     EXPECT_TRUE(course_.calls().isEmpty());
 }
 
@@ -100,8 +101,8 @@ TEST_F(ScheduleReminders, ANewerRequestWinsAndMissingFilesChangeNothing)
     reminders_._schedule_play_reminder_main("下课.wav", 10, "no-such-ring.wav");
     EXPECT_FALSE(reminders_.ring_timer_ms());
     EXPECT_EQ(reminders_.tip_timer_ms(), 10000);
-    reminders_._schedule_ring_done();  // a late ring end finds nothing pending
-    EXPECT_EQ(tip_.calls().mid(3), (QStringList {"stop", in_music("下课.wav"), "play"}));
+    reminders_._schedule_ring_done(); // a late ring end finds nothing pending
+    EXPECT_EQ(tip_.calls().mid(3), (QStringList{"stop", in_music("下课.wav"), "play"}));
 }
 
 TEST_F(ScheduleReminders, ShutDownStopsEverythingAndDropsThePendingReminder)

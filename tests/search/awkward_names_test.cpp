@@ -38,18 +38,22 @@ TEST(FsNameCodec, EveryByteStringHasOneSpellingAndComesBack)
         std::u16string spelled;
     } cases[] = {
         {"plain.txt", u"plain.txt"},
-        {"\xEF\xBB\xBF" "bom", u"\uFEFFbom"},
-        {"a\xEF\xBF\xBF" "b", u"a\uFFFFb"},
+        {"\xEF\xBB\xBF"
+         "bom",
+         u"\uFEFFbom"},
+        {"a\xEF\xBF\xBF"
+         "b",
+         u"a\uFFFFb"},
         {"\xEF\xBF\xBE", u"\uFFFE"},
         {"\xE4\xB8\xAD\xF0\x9F\x98\x80", u"\u4E2D\U0001F600"},
         {"bad\xFF", u"bad\uF7FF"},
         {"\xC3\x28", u"\uF7C3("},
         {"\x80", u"\uF780"},
-        {"\xC0\xAF", u"\uF7C0\uF7AF"},              // an overlong "/"
-        {"\xED\xA0\x80", u"\uF7ED\uF7A0\uF780"},    // a surrogate
-        {"\xF4\x90\x80\x80", u"\uF7F4\uF790\uF780\uF780"},  // past U+10FFFF
-        {"\xE4\xB8", u"\uF7E4\uF7B8"},              // cut short
-        {"\xEF\x9E\x80", u"\uF7EF\uF79E\uF780"},    // an escape character itself
+        {"\xC0\xAF", u"\uF7C0\uF7AF"},                     // an overlong "/"
+        {"\xED\xA0\x80", u"\uF7ED\uF7A0\uF780"},           // a surrogate
+        {"\xF4\x90\x80\x80", u"\uF7F4\uF790\uF780\uF780"}, // past U+10FFFF
+        {"\xE4\xB8", u"\uF7E4\uF7B8"},                     // cut short
+        {"\xEF\x9E\x80", u"\uF7EF\uF79E\uF780"},           // an escape character itself
     };
     for (const auto& c : cases) {
         const QString decoded = fs_decode(c.bytes.constData(), std::size_t(c.bytes.size()));
@@ -95,7 +99,8 @@ void make_raw(int fd, const QByteArray& rel)
 QList<QByteArray> find_paths(const QString& root)
 {
     QProcess p;
-    p.start(QStringLiteral("find"), {root, QStringLiteral("-mindepth"), QStringLiteral("1"), QStringLiteral("-print0")});
+    p.start(QStringLiteral("find"),
+            {root, QStringLiteral("-mindepth"), QStringLiteral("1"), QStringLiteral("-print0")});
     p.waitForFinished(60000);
     QList<QByteArray> out;
     const QByteArray prefix = fs_encode(root) + '/';
@@ -131,8 +136,21 @@ TEST_F(IndexFixture, AWalkOfAwkwardNamesDeeperThanPathMaxListsWhatFindLists)
     const int top = ::open(fs_encode(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(top, 0);
     const QList<QByteArray> names = {
-        "\xEF\xBB\xBF" "starts-with-bom.txt", "holds-\xEF\xBF\xBF-ffff.txt", "\xEF\xBF\xBE", "bad\xFF" ".txt",
-        "\xC3\x28" "half", "\x80" "lone", "\xEF\x9E\x80" "escape-itself", "line\nbreak", "back\\slash", "x",
+        "\xEF\xBB\xBF"
+        "starts-with-bom.txt",
+        "holds-\xEF\xBF\xBF-ffff.txt",
+        "\xEF\xBF\xBE",
+        "bad\xFF"
+        ".txt",
+        "\xC3\x28"
+        "half",
+        "\x80"
+        "lone",
+        "\xEF\x9E\x80"
+        "escape-itself",
+        "line\nbreak",
+        "back\\slash",
+        "x",
     };
     for (const QByteArray& n : names) {
         make_raw(top, n);
@@ -143,7 +161,11 @@ TEST_F(IndexFixture, AWalkOfAwkwardNamesDeeperThanPathMaxListsWhatFindLists)
     for (int level = 0; level < 18; ++level)
         deep += QByteArray(236, 'd') + QByteArray::number(1000 + level) + '/';
     ASSERT_GT(deep.size(), PATH_MAX);
-    make_raw(top, deep + "\xEF\xBB\xBF" "deep\xFF" ".txt");
+    make_raw(top,
+             deep
+                 + "\xEF\xBB\xBF"
+                   "deep\xFF"
+                   ".txt");
     make_raw(top, deep + "below/" + "bad\xFE");
     ::close(top);
 
@@ -161,7 +183,7 @@ TEST_F(IndexFixture, AWalkOfAwkwardNamesDeeperThanPathMaxListsWhatFindLists)
         const qsizetype cut = bytes.lastIndexOf('/');
         const int dir = open_dir_any_length(bytes.left(cut));
         ASSERT_GE(dir, 0) << bytes.toHex().constData();
-        struct stat st {};
+        struct stat st { };
         EXPECT_EQ(::fstatat(dir, bytes.mid(cut + 1).constData(), &st, AT_SYMLINK_NOFOLLOW), 0)
             << bytes.toHex().constData();
         ::close(dir);
@@ -176,17 +198,18 @@ TEST_F(IndexFixture, AWalkOfAwkwardNamesDeeperThanPathMaxListsWhatFindLists)
     v.stop();
     EXPECT_EQ(stored_paths(*store_, root), expected);
     // A listing far down finds the folder as stored.
-    const auto synced = store_->refresh_dir_bounded(
-        root, full_paths.filter(QStringLiteral("below")).first().section('/', 0, -2), 5000);
+    const auto synced =
+        store_->refresh_dir_bounded(root, full_paths.filter(QStringLiteral("below")).first().section('/', 0, -2), 5000);
     ASSERT_TRUE(synced.has_value());
     EXPECT_EQ(synced->added + synced->removed + synced->changed, 0);
     // The change monitor follows the same folders: a file made far down
     // with an awkward name reaches the index.
     {
-        FsUsnMonitorThread mon(root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+        FsUsnMonitorThread mon(
+            root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
         std::atomic<int> batches{0};
-        QObject::connect(&mon, &FsUsnMonitorThread::usn_results, &mon, [&batches] { ++batches; },
-                         Qt::DirectConnection);
+        QObject::connect(
+            &mon, &FsUsnMonitorThread::usn_results, &mon, [&batches] { ++batches; }, Qt::DirectConnection);
         start_thread(&mon);
         const int top_fd = ::open(fs_encode(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         QDeadlineTimer deadline(10000);

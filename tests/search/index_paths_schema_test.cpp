@@ -3,8 +3,8 @@
 #include "search/index_test_support.h"
 
 using namespace brindle;
-using brindle::test::IndexFixture;
 using brindle::test::build_by_listing;
+using brindle::test::IndexFixture;
 
 TEST(IndexPaths, WindowsFormKeysPartitionsAndFiles)
 {
@@ -18,7 +18,7 @@ TEST(IndexPaths, WindowsFormKeysPartitionsAndFiles)
     } cases[] = {
         {"C:/Data/", "c:\\data", "C:", "fs_C_.db"},
         {"C:\\", "c:\\", "C:", "fs_C_.db"},
-        {"c:/x", "c:\\x", "c:", "fs_C_.db"},  // one file for C: and c:
+        {"c:/x", "c:\\x", "c:", "fs_C_.db"}, // one file for C: and c:
         {"D:\\Foo Bar\\", "d:\\foo bar", "D:", "fs_D_.db"},
         {"\\\\srv\\share\\d", "\\\\srv\\share\\d", "\\\\srv\\share", "fs___srv_share.db"},
         {"relative\\dir", "relative\\dir", "root", "fs_root.db"},
@@ -38,8 +38,8 @@ TEST(IndexPaths, PosixFormUsesMountPoints)
 {
     const std::vector<MountEntry> table = {{QStringLiteral("/"), QStringLiteral("ext4"), QStringLiteral("/dev/a")},
                                            {QStringLiteral("/home"), QStringLiteral("xfs"), QStringLiteral("/dev/b")}};
-    PathPolicy::set_current(std::make_shared<PathPolicy>(PathForm::Posix, [](const QString&) { return true; },
-                                                         [table] { return table; }));
+    PathPolicy::set_current(std::make_shared<PathPolicy>(
+        PathForm::Posix, [](const QString&) { return true; }, [table] { return table; }));
     set_data_dir_override(QStringLiteral("/data"));
     EXPECT_EQ(FileIndexStore::_key(QStringLiteral("/home/Me//Docs/")), QStringLiteral("/home/Me/Docs"));
     EXPECT_EQ(FileIndexStore::_partition(QStringLiteral("/home/Me")), QStringLiteral("/home"));
@@ -82,8 +82,9 @@ TEST_F(IndexFixture, WriteConnectionSetsUpTheFileAsDecided)
     EXPECT_EQ(sqlite_cli(db, QStringLiteral("PRAGMA page_size")), QStringLiteral("8192"));
     EXPECT_EQ(sqlite_cli(db, QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
     EXPECT_EQ(sqlite_cli(db, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
-    EXPECT_EQ(sqlite_cli(db, QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
-                                            "WHERE type='index' AND name NOT LIKE 'sqlite_%' ORDER BY name)")),
+    EXPECT_EQ(sqlite_cli(db,
+                         QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
+                                        "WHERE type='index' AND name NOT LIKE 'sqlite_%' ORDER BY name)")),
               QStringLiteral("ix_files_dir,ix_files_kind,ix_files_name,ux_dirs,ux_files"));
     EXPECT_EQ(_sqlite_user_version_fast(db).value_or(99), 2u);
 }
@@ -115,8 +116,9 @@ TEST_F(IndexFixture, LegacyCleanupKeepsOnlyCurrentDatabases)
     store_ = std::make_unique<FileIndexStore>();
     QStringList left = QDir(dir).entryList(QDir::Files);
     left.sort();
-    EXPECT_EQ(left, QStringList({QStringLiteral("FS_C_.DB"), QStringLiteral("META.JSON"), QStringLiteral("fs_F_.db"),
-                                 QStringLiteral("fs_G_.db-wal"), QStringLiteral("notes.txt")}));
+    EXPECT_EQ(left,
+              QStringList({QStringLiteral("FS_C_.DB"), QStringLiteral("META.JSON"), QStringLiteral("fs_F_.db"),
+                           QStringLiteral("fs_G_.db-wal"), QStringLiteral("notes.txt")}));
 }
 
 TEST_F(IndexFixture, DamagedDatabasesAreSetAsideAndBuiltAnew)
@@ -148,7 +150,8 @@ TEST_F(IndexFixture, DamagedDatabasesAreSetAsideAndBuiltAnew)
     // A damaged page inside a file of the full length: found when read.
     built_and_closed();
     EXPECT_FALSE(_sqlite_file_truncated(db));
-    const qint64 page = sqlite_cli(db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='roots'")).toLongLong();
+    const qint64 page =
+        sqlite_cli(db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='roots'")).toLongLong();
     ASSERT_GT(page, 1);
     {
         QFile f(db);

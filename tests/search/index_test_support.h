@@ -14,7 +14,10 @@
 #include <memory>
 
 // Readable test failures for texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace brindle::test {
 
@@ -105,7 +108,8 @@ inline qint64 build_by_listing(FileIndexStore& store, const QString& root, bool 
 
 // Checks that each folder's stored signature is what its rows in the table
 // give, and that the root has `folders` folders.
-inline void expect_signatures_match_rows(SqliteConnection& conn, qint64 root_id, int folders, const std::string& context)
+inline void expect_signatures_match_rows(SqliteConnection& conn, qint64 root_id, int folders,
+                                         const std::string& context)
 {
     SqliteQuery q = conn.query(
         QStringLiteral("SELECT d.path, d.sig, (SELECT printf('%d:%d:%d', COUNT(*), COALESCE(SUM(mtime),0), "

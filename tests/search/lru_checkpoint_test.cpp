@@ -16,13 +16,13 @@ TEST(LRUCacheRules, RecencyEvictionAndMisses)
     EXPECT_FALSE(cache.get(QStringLiteral("missing")).has_value());
     cache.set(QStringLiteral("a"), 1);
     cache.set(QStringLiteral("b"), 2);
-    EXPECT_EQ(cache.get(QStringLiteral("a")).value_or(-1), 1);  // a is now the most recent
-    cache.set(QStringLiteral("c"), 3);                           // evicts b
+    EXPECT_EQ(cache.get(QStringLiteral("a")).value_or(-1), 1); // a is now the most recent
+    cache.set(QStringLiteral("c"), 3);                         // evicts b
     EXPECT_FALSE(cache.contains(QStringLiteral("b")));
-    cache.set(QStringLiteral("a"), 10);                          // present: moved, nothing evicted
+    cache.set(QStringLiteral("a"), 10); // present: moved, nothing evicted
     EXPECT_TRUE(cache.contains(QStringLiteral("c")));
     EXPECT_EQ(cache.size(), 2);
-    cache.set(QStringLiteral("d"), 4);                           // c is the least recent now
+    cache.set(QStringLiteral("d"), 4); // c is the least recent now
     EXPECT_FALSE(cache.contains(QStringLiteral("c")));
     EXPECT_EQ(cache.get(QStringLiteral("a")).value_or(-1), 10);
 }
@@ -33,7 +33,7 @@ TEST_F(IndexFixture, CheckpointsAndVacuum)
     const QString root = tree_path();
     build_by_listing(*store_, root);
     const QString part = FileIndexStore::_partition(root);
-    EXPECT_FALSE(store_->ckpt_state(part).has_value());  // never dispatched reads like running
+    EXPECT_FALSE(store_->ckpt_state(part).has_value()); // never dispatched reads like running
     store_->_mt_conn(part);
     store_->_release_mt_conn(part);
     store_->ckpt_dispatch(part);
@@ -54,7 +54,7 @@ TEST_F(IndexFixture, CheckpointsAndVacuum)
         EXPECT_FALSE(_sqlite_checkpoint_truncate(FileIndexStore::_db_path(part), true, 0.2));
     }
     EXPECT_TRUE(store_->vacuum_partition(root));
-    EXPECT_FALSE(store_->_checkpoint_part(QStringLiteral("never_made")));  // no file is made either
+    EXPECT_FALSE(store_->_checkpoint_part(QStringLiteral("never_made"))); // no file is made either
     EXPECT_FALSE(QFile::exists(FileIndexStore::_db_path(QStringLiteral("never_made"))));
     // At exit: every database of the folder, GUI connections closed, also
     // one whose name does not spell its partition back.

@@ -30,36 +30,38 @@ public:
         PathPolicy::set_current(std::make_shared<PathPolicy>(PathForm::Windows, [](const QString&) { return true; }));
         io_ = new FakeVolumeIo;
         VolumeIo::set_current(std::shared_ptr<VolumeIo>(io_));
-        io_->set_volume(QStringLiteral("C:"), [this](std::uint32_t code, const void* in, std::size_t, void* out,
-                                                     std::size_t out_len) -> ControlResult {
-            std::lock_guard l(m_);
-            if (code == FSCTL_QUERY_USN_JOURNAL)
-                return {true, 64, 0};
-            if (code == FSCTL_GET_NTFS_FILE_RECORD) {
-                std::uint64_t ref = 0;
-                std::memcpy(&ref, in, 8);
-                const auto it = folders_.find(ref & 0xFFFFFFFFFFFFULL);
-                const QByteArray reply = it == folders_.end()
-                    ? RecordBytes().file_name(5, QStringLiteral("f"), 1, 0, 116444736000000000LL + 20000000LL)
-                          .data_resident(int(ref & 0xFF))
-                          .end()
-                          .reply()
-                    : RecordBytes().file_name(it->second.second, it->second.first, 1, 0, 0).end().reply();
-                std::memcpy(out, reply.constData(), std::min<std::size_t>(out_len, std::size_t(reply.size())));
-                return {true, 300, 0};
-            }
-            if (read_error_)
-                return {false, 0, read_error_};
-            ++reads_;
-            QByteArray b(8, '\0');
-            if (!buffers_.empty()) {
-                b += buffers_.front();
-                buffers_.pop_front();
-            }
-            const std::size_t n = std::min<std::size_t>(out_len, std::size_t(b.size()));
-            std::memcpy(out, b.constData(), n);
-            return {true, std::uint32_t(n), 0};
-        });
+        io_->set_volume(
+            QStringLiteral("C:"),
+            [this](std::uint32_t code, const void* in, std::size_t, void* out, std::size_t out_len) -> ControlResult {
+                std::lock_guard l(m_);
+                if (code == FSCTL_QUERY_USN_JOURNAL)
+                    return {true, 64, 0};
+                if (code == FSCTL_GET_NTFS_FILE_RECORD) {
+                    std::uint64_t ref = 0;
+                    std::memcpy(&ref, in, 8);
+                    const auto it = folders_.find(ref & 0xFFFFFFFFFFFFULL);
+                    const QByteArray reply = it == folders_.end()
+                        ? RecordBytes()
+                              .file_name(5, QStringLiteral("f"), 1, 0, 116444736000000000LL + 20000000LL)
+                              .data_resident(int(ref & 0xFF))
+                              .end()
+                              .reply()
+                        : RecordBytes().file_name(it->second.second, it->second.first, 1, 0, 0).end().reply();
+                    std::memcpy(out, reply.constData(), std::min<std::size_t>(out_len, std::size_t(reply.size())));
+                    return {true, 300, 0};
+                }
+                if (read_error_)
+                    return {false, 0, read_error_};
+                ++reads_;
+                QByteArray b(8, '\0');
+                if (!buffers_.empty()) {
+                    b += buffers_.front();
+                    buffers_.pop_front();
+                }
+                const std::size_t n = std::min<std::size_t>(out_len, std::size_t(b.size()));
+                std::memcpy(out, b.constData(), n);
+                return {true, std::uint32_t(n), 0};
+            });
     }
     ~FakeJournal()
     {
@@ -98,22 +100,30 @@ struct Collected {
 
 void collect(FsUsnMonitorThread& mon, Collected& c)
 {
-    QObject::connect(&mon, &FsUsnMonitorThread::usn_results, &mon, [&c](const UsnChangeBatch& b) {
-        std::lock_guard l(c.m);
-        c.results.push_back(b);
-    }, Qt::DirectConnection);
-    QObject::connect(&mon, &FsUsnMonitorThread::usn_bulk, &mon, [&c] {
-        std::lock_guard l(c.m);
-        ++c.bulks;
-    }, Qt::DirectConnection);
-    QObject::connect(&mon, &FsUsnMonitorThread::usn_failed, &mon, [&c](const QString& t) {
-        std::lock_guard l(c.m);
-        c.failures.append(t);
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &mon, &FsUsnMonitorThread::usn_results, &mon,
+        [&c](const UsnChangeBatch& b) {
+            std::lock_guard l(c.m);
+            c.results.push_back(b);
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &mon, &FsUsnMonitorThread::usn_bulk, &mon,
+        [&c] {
+            std::lock_guard l(c.m);
+            ++c.bulks;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &mon, &FsUsnMonitorThread::usn_failed, &mon,
+        [&c](const QString& t) {
+            std::lock_guard l(c.m);
+            c.failures.append(t);
+        },
+        Qt::DirectConnection);
 }
 
-template <typename F>
-bool until(F done, int ms = 10000)
+template <typename F> bool until(F done, int ms = 10000)
 {
     QDeadlineTimer deadline(ms);
     while (!done()) {
@@ -125,8 +135,7 @@ bool until(F done, int ms = 10000)
 }
 
 // A probe change, repeated until the monitor reports one, tells its watches are in place.
-template <typename F>
-bool until_watching(Collected& c, F probe)
+template <typename F> bool until_watching(Collected& c, F probe)
 {
     return until([&] {
         probe();
@@ -152,9 +161,9 @@ TEST_F(IndexFixture, JournalRecordsBecomeOrderedChanges)
     journal.folder(800, QStringLiteral("Data"), 5);
     journal.folder(801, QStringLiteral("Sub"), 800);
     QByteArray records;
-    records += usn_record_v2(900, 800, 0x1000, 0x20, QStringLiteral("old.txt"));          // rename, old name
-    records += usn_record_v2(900, 800, 0x2000, 0x20, QStringLiteral("new.txt"));          // rename, new name
-    records += usn_record_v2(901, 800, 0x1000, 0x10, QStringLiteral("Dir"));              // folder renamed
+    records += usn_record_v2(900, 800, 0x1000, 0x20, QStringLiteral("old.txt")); // rename, old name
+    records += usn_record_v2(900, 800, 0x2000, 0x20, QStringLiteral("new.txt")); // rename, new name
+    records += usn_record_v2(901, 800, 0x1000, 0x10, QStringLiteral("Dir"));     // folder renamed
     records += usn_record_v2(901, 800, 0x2000, 0x10, QStringLiteral("Dir2"));
     records += usn_record_v2(902, 801, 0x100 | 0x200, 0x20, QStringLiteral("both.txt"));  // create wins over delete
     records += usn_record_v2(903, 800, 0x4 | 0x80000000, 0x20, QStringLiteral("t.bin"));  // truncation: an upsert
@@ -162,8 +171,8 @@ TEST_F(IndexFixture, JournalRecordsBecomeOrderedChanges)
     records += usn_record_v2(905, 5, 0x100, 0x20, QStringLiteral("outside.txt"));         // under no root
     records += usn_record_v2(906, 800, 0x100, 0x20, QStringLiteral(".hidden"));           // the hidden rule
     journal.push(records);
-    FsUsnMonitorThread mon(QStringLiteral("c:\\"), store_.get(), [] { return QStringList{QStringLiteral("C:\\Data")}; },
-                           {}, {}, false);
+    FsUsnMonitorThread mon(
+        QStringLiteral("c:\\"), store_.get(), [] { return QStringList{QStringLiteral("C:\\Data")}; }, {}, {}, false);
     mon.set_inotify_allowed(false);
     Collected c;
     collect(mon, c);
@@ -180,13 +189,14 @@ TEST_F(IndexFixture, JournalRecordsBecomeOrderedChanges)
     QStringList got;
     for (const UsnChangeRecord& r : c.results[0])
         got.append(QStringLiteral("%1 %2%3").arg(r.kind, r.full, r.is_dir ? QStringLiteral("/") : QString()));
-    EXPECT_EQ(got, QStringList({QStringLiteral("remove C:\\Data\\old.txt"), QStringLiteral("add C:\\Data\\new.txt"),
-                                QStringLiteral("remove C:\\Data\\Dir/"), QStringLiteral("rescan C:\\Data\\Dir2/"),
-                                QStringLiteral("add C:\\Data\\Sub\\both.txt"), QStringLiteral("add C:\\Data\\t.bin")}));
+    EXPECT_EQ(got,
+              QStringList({QStringLiteral("remove C:\\Data\\old.txt"), QStringLiteral("add C:\\Data\\new.txt"),
+                           QStringLiteral("remove C:\\Data\\Dir/"), QStringLiteral("rescan C:\\Data\\Dir2/"),
+                           QStringLiteral("add C:\\Data\\Sub\\both.txt"), QStringLiteral("add C:\\Data\\t.bin")}));
     EXPECT_EQ(c.results[0][1].size, 900 & 0xFF);
     EXPECT_DOUBLE_EQ(c.results[0][1].mtime, 2.0);
     // Written before it was announced.
-    EXPECT_EQ(store_->count_files(QStringLiteral("C:\\Data")), 4);  // new.txt, Dir2, both.txt, t.bin
+    EXPECT_EQ(store_->count_files(QStringLiteral("C:\\Data")), 4); // new.txt, Dir2, both.txt, t.bin
 }
 
 TEST_F(IndexFixture, JournalBatchesFlushAtTheirBoundsAndDrain)
@@ -199,8 +209,8 @@ TEST_F(IndexFixture, JournalBatchesFlushAtTheirBoundsAndDrain)
     for (const auto& c : cases) {
         FakeJournal journal;
         journal.folder(800, QStringLiteral("Data"), 5);
-        FsUsnMonitorThread mon(QStringLiteral("C:"), store_.get(), [] { return QStringList{QStringLiteral("C:\\Data")}; },
-                               {}, {}, true);
+        FsUsnMonitorThread mon(
+            QStringLiteral("C:"), store_.get(), [] { return QStringList{QStringLiteral("C:\\Data")}; }, {}, {}, true);
         mon.set_inotify_allowed(false);
         Collected got;
         collect(mon, got);
@@ -229,7 +239,8 @@ TEST_F(IndexFixture, JournalFailuresNameTheirCause)
 {
     {
         FakeJournal journal;
-        FsUsnMonitorThread mon(QStringLiteral("Q:"), store_.get(), [] { return QStringList(); }, {}, {}, true);
+        FsUsnMonitorThread mon(
+            QStringLiteral("Q:"), store_.get(), [] { return QStringList(); }, {}, {}, true);
         mon.set_inotify_allowed(false);
         Collected c;
         collect(mon, c);
@@ -240,7 +251,8 @@ TEST_F(IndexFixture, JournalFailuresNameTheirCause)
     {
         FakeJournal journal;
         journal.fail_reads(1179);
-        FsUsnMonitorThread mon(QStringLiteral("C:"), store_.get(), [] { return QStringList(); }, {}, {}, true);
+        FsUsnMonitorThread mon(
+            QStringLiteral("C:"), store_.get(), [] { return QStringList(); }, {}, {}, true);
         mon.set_inotify_allowed(false);
         Collected c;
         collect(mon, c);
@@ -264,12 +276,14 @@ TEST_F(IndexFixture, AFolderTheMonitorWroteIsListedAgainByTheNextVerification)
         return q.next().has_value();
     };
     {
-        FsUsnMonitorThread mon(root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+        FsUsnMonitorThread mon(
+            root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
         Collected c;
         collect(mon, c);
         start_thread(&mon);
         int probes = 0;
-        ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("probe/p.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
+        ASSERT_TRUE(
+            until_watching(c, [&] { write_file(QStringLiteral("probe/p.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
         write_file(QStringLiteral("sub/late.txt"));
         ASSERT_TRUE(until(late_indexed));
         mon.cancel();
@@ -294,7 +308,8 @@ TEST_F(IndexFixture, AMonitorFollowsFoldersAVerificationAddedWhenAskedTo)
     b.wait();
     // Made while no monitor ran: only a verification puts it in the index.
     write_file(QStringLiteral("later/x.txt"));
-    FsUsnMonitorThread mon(root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+    FsUsnMonitorThread mon(
+        root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
     Collected c;
     collect(mon, c);
     start_thread(&mon);
@@ -315,8 +330,9 @@ TEST_F(IndexFixture, AMonitorFollowsFoldersAVerificationAddedWhenAskedTo)
         std::lock_guard l(c.m);
         c.results.clear();
     }
-    ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("later/y.txt"), QByteArray(++probes % 7 + 1, 'y')); }))
-        << "the folder the verification added is not watched";
+    ASSERT_TRUE(until_watching(c, [&] {
+        write_file(QStringLiteral("later/y.txt"), QByteArray(++probes % 7 + 1, 'y'));
+    })) << "the folder the verification added is not watched";
     mon.cancel();
     mon.wait();
 }
@@ -329,7 +345,8 @@ TEST_F(IndexFixture, InotifyMonitorKeepsTheIndexEqualToAFreshBuild)
     FileBuildThread b(store_.get(), {root}, {}, {}, true);
     start_thread(&b);
     b.wait();
-    FsUsnMonitorThread mon(root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+    FsUsnMonitorThread mon(
+        root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
     Collected c;
     collect(mon, c);
     start_thread(&mon);

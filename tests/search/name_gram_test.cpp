@@ -22,12 +22,23 @@ QStringList listed(FileFilterQuery q, bool use_name_index)
     return out;
 }
 
-const char* const kNames[] = {"Report_1.PDF", "report_2.pdf", "annual report.docx", "年度报告.xlsx", "报告.doc",
-                              "Äpfel.txt", "äpfel.txt", "100%_done.txt", "ab", "a", "zebra_unique.pdf", "reporter",
-                              "REPORT-final.txt", "Ärger报告.csv"};
+const char* const kNames[] = {"Report_1.PDF",
+                              "report_2.pdf",
+                              "annual report.docx",
+                              "年度报告.xlsx",
+                              "报告.doc",
+                              "Äpfel.txt",
+                              "äpfel.txt",
+                              "100%_done.txt",
+                              "ab",
+                              "a",
+                              "zebra_unique.pdf",
+                              "reporter",
+                              "REPORT-final.txt",
+                              "Ärger报告.csv"};
 
-const char* const kKeywords[] = {"report", "REPORT", "报告", "报", "äpf", "Äpf", "%_d", "ab", "a", "pdf",
-                                 "zebra", "zzz", "rep", "t_1", "年度报告.x", "ärger"};
+const char* const kKeywords[] = {"report", "REPORT", "报告",  "报",  "äpf", "Äpf", "%_d",        "ab",
+                                 "a",      "pdf",    "zebra", "zzz", "rep", "t_1", "年度报告.x", "ärger"};
 
 } // namespace
 
@@ -43,7 +54,8 @@ protected:
             EXPECT_EQ(listed(store_->iter_filter(root, keywords), true), scanned) << when << ": " << k;
         }
         const QStringList both{QStringLiteral("report"), QStringLiteral("pdf")};
-        EXPECT_EQ(listed(store_->iter_filter(root, both), true), listed(store_->iter_filter(root, both), false)) << when;
+        EXPECT_EQ(listed(store_->iter_filter(root, both), true), listed(store_->iter_filter(root, both), false))
+            << when;
         const QStringList of_kind{QStringLiteral("report")};
         EXPECT_EQ(listed(store_->iter_filter(root, of_kind, KIND_PDF), true),
                   listed(store_->iter_filter(root, of_kind, KIND_PDF), false))
@@ -81,14 +93,18 @@ TEST_F(NameGramFixture, TheNameIndexGivesTheRowsOfTheScanAfterEveryKindOfWrite)
 
     // Rows past the index (new files), a renamed indexed row, a deleted row
     // whose rowid a later insert may take again.
-    store_->update_file_record(root, {}, QStringLiteral("new report.txt"), 1, 1.0, false, tree_path(QStringLiteral("A")));
-    ASSERT_TRUE(store_->rename_path(tree_path(QStringLiteral("A/zebra_unique.pdf")), tree_path(QStringLiteral("A/renamed.pdf"))));
+    store_->update_file_record(root, {}, QStringLiteral("new report.txt"), 1, 1.0, false,
+                               tree_path(QStringLiteral("A")));
+    ASSERT_TRUE(store_->rename_path(tree_path(QStringLiteral("A/zebra_unique.pdf")),
+                                    tree_path(QStringLiteral("A/renamed.pdf"))));
     ASSERT_TRUE(store_->rename_path(tree_path(QStringLiteral("A/ab")), tree_path(QStringLiteral("A/zebra again"))));
     EXPECT_EQ(store_->remove_files_by_paths({tree_path(QStringLiteral("B/Deep/reporter"))}), 1);
-    store_->update_file_record(root, {}, QStringLiteral("报告 again"), 1, 1.0, false, tree_path(QStringLiteral("B/Deep")));
+    store_->update_file_record(root, {}, QStringLiteral("报告 again"), 1, 1.0, false,
+                               tree_path(QStringLiteral("B/Deep")));
     expect_same_rows(root, "after edits");
     EXPECT_EQ(listed(store_->iter_filter(root, {QStringLiteral("zebra")}), true),
-              QStringList({tree_path(QStringLiteral("A/zebra again")), tree_path(QStringLiteral("B/Deep/zebra_unique.pdf"))}));
+              QStringList(
+                  {tree_path(QStringLiteral("A/zebra again")), tree_path(QStringLiteral("B/Deep/zebra_unique.pdf"))}));
 
     // Another root of the partition built after, then compaction.
     write_file(QStringLiteral("Other/report_3.pdf"));
@@ -114,14 +130,21 @@ TEST_F(NameGramFixture, TheLimitKeepsTheSameFirstRows)
     std::vector<FileResultRow> rows;
     // One name in twenty holds the keyword: rare enough for the index to narrow.
     for (int i = 0; i < 110000; ++i)
-        rows.push_back({QStringLiteral("%1_%2.txt").arg(i % 20 ? QStringLiteral("memo") : QStringLiteral("Report")).arg(i),
-                        root + QStringLiteral("/d%1").arg(i % 7), i, 1.0, false, {}});
+        rows.push_back(
+            {QStringLiteral("%1_%2.txt").arg(i % 20 ? QStringLiteral("memo") : QStringLiteral("Report")).arg(i),
+             root + QStringLiteral("/d%1").arg(i % 7),
+             i,
+             1.0,
+             false,
+             {}});
     FileIndexStore::insert_batch(*conn, root, true, rows);
     FileIndexStore::finalize_root_build(*conn, rid);
     conn.reset();
     // Renamed rows below the index's mark and new rows past it take part too.
-    store_->update_file_record(root, {}, QStringLiteral("late report.txt"), 1, 1.0, false, root + QStringLiteral("/d1"));
-    ASSERT_TRUE(store_->rename_path(root + QStringLiteral("/d0/memo_7.txt"), root + QStringLiteral("/d0/report_first.txt")));
+    store_->update_file_record(root, {}, QStringLiteral("late report.txt"), 1, 1.0, false,
+                               root + QStringLiteral("/d1"));
+    ASSERT_TRUE(
+        store_->rename_path(root + QStringLiteral("/d0/memo_7.txt"), root + QStringLiteral("/d0/report_first.txt")));
     ASSERT_TRUE(candidates_for(root, QStringLiteral("report")).has_value());
     // A piece in most names is read by the scan instead.
     EXPECT_FALSE(candidates_for(root, QStringLiteral("memo")).has_value());
@@ -169,8 +192,8 @@ TEST_F(NameGramFixture, TheNameIndexOutlivesEveryEndOfACompaction)
 {
     struct HookCase {
         const char* name;
-        std::function<void(const QString& db)> before_compaction;  // empty: none
-        QString zebra_at;                                          // where the rare name ends up
+        std::function<void(const QString& db)> before_compaction; // empty: none
+        QString zebra_at;                                         // where the rare name ends up
     };
     const std::vector<HookCase> cases = {
         {"the store closes before the compaction ends",
@@ -207,7 +230,8 @@ TEST_F(NameGramFixture, TheNameIndexOutlivesEveryEndOfACompaction)
         const auto zebra = candidates_for(root, QStringLiteral("zebra"));
         ASSERT_TRUE(zebra.has_value());
         EXPECT_EQ(zebra->rowids.size(), 1u);
-        EXPECT_EQ(listed(store_->iter_filter(root, {QStringLiteral("zebra")}), true), QStringList{tree_path(c.zebra_at)});
+        EXPECT_EQ(listed(store_->iter_filter(root, {QStringLiteral("zebra")}), true),
+                  QStringList{tree_path(c.zebra_at)});
         expect_same_rows(root, c.name);
     }
 }

@@ -34,7 +34,7 @@ TEST_F(IndexFixture, APreparedBatchWritesWhatRowByRowWritesStore)
     const QString mine = tree_path(QStringLiteral("prepared"));
     const QString reference = tree_path(QStringLiteral("single"));
     struct Entry {
-        QString folder;  // below the root
+        QString folder; // below the root
         QString name;
         qint64 size;
         double mtime;
@@ -45,7 +45,7 @@ TEST_F(IndexFixture, APreparedBatchWritesWhatRowByRowWritesStore)
         {QStringLiteral("/a"), QStringLiteral("\u00e9t\u00e9.docx"), 7, -2.25, false},
         {QStringLiteral("/a"), QStringLiteral("smile\U0001F600.png"), 0, 1e9, false},
         {QStringLiteral("/b"), QStringLiteral("lone") + QChar(0xD800) + QStringLiteral(".txt"), 3, 4.0, false},
-        {QStringLiteral("/a"), QStringLiteral("\u62a5\u544a.XLSX"), 11, 5.999, false},  // folder a again
+        {QStringLiteral("/a"), QStringLiteral("\u62a5\u544a.XLSX"), 11, 5.999, false}, // folder a again
         {QStringLiteral("/b"), QChar(0xDC00) + QStringLiteral("tail"), 1, 6.0, false},
         {QStringLiteral("/b"), QStringLiteral("sub"), 0, 7.0, true},
         {{}, QStringLiteral("plain"), 2, 8.0, false},
@@ -65,7 +65,11 @@ TEST_F(IndexFixture, APreparedBatchWritesWhatRowByRowWritesStore)
     std::vector<FileResultRow> earlier;
     for (int i = 0; i < 50; ++i)
         earlier.push_back({QStringLiteral("earlier-name-%1-\u00e9\u00e9\u00e9.txt").arg(i),
-                           mine + QStringLiteral("/x%1").arg(i % 7), i, double(i), false, {}});
+                           mine + QStringLiteral("/x%1").arg(i % 7),
+                           i,
+                           double(i),
+                           false,
+                           {}});
     PreparedFileBatch reused;
     reused.prepare(earlier);
     std::vector<FileResultRow> records = rows_under(mine);

@@ -72,8 +72,9 @@ TEST_F(IndexFixture, ClosingTheStoreStopsItsBackgroundWorkAtItsNextStatement)
              // Free pages, which a compaction would give back.
              auto conn = SqliteConnection::open(db);
              conn->execute(QStringLiteral("CREATE TABLE pad(x)"));
-             conn->execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
-                                          "INSERT INTO pad SELECT randomblob(4000) FROM n"));
+             conn->execute(
+                 QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                                "INSERT INTO pad SELECT randomblob(4000) FROM n"));
              conn->execute(QStringLiteral("DROP TABLE pad"));
              conn->commit();
              ASSERT_GT(sqlite_cli(db, QStringLiteral("PRAGMA freelist_count")).toInt(), 100);

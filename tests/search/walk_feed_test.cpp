@@ -142,8 +142,7 @@ TEST_F(IndexFixture, ThreadedWalkStopsOnCancelAndOnAWorkersError)
         std::vector<WalkEntry> chunk;
         EXPECT_THROW(
             {
-                while (feed.next_chunk(chunk)) {
-                }
+                while (feed.next_chunk(chunk)) { }
             },
             std::runtime_error);
     }
@@ -210,7 +209,10 @@ TEST_F(IndexFixture, WalkRowBatchesAreFullAndKeepEachFolderTogether)
     QStringList got;
     QSet<QString> finished;
     for (std::size_t i = 0; i < all.size(); ++i) {
-        got.append(QStringLiteral("%1|%2|%3|%4").arg(all[i].dirname, all[i].name).arg(all[i].size).arg(all[i].is_dir ? 'd' : 'f'));
+        got.append(QStringLiteral("%1|%2|%3|%4")
+                       .arg(all[i].dirname, all[i].name)
+                       .arg(all[i].size)
+                       .arg(all[i].is_dir ? 'd' : 'f'));
         if (i > 0 && all[i - 1].dirname == all[i].dirname)
             continue;
         EXPECT_FALSE(finished.contains(all[i].dirname)) << all[i].dirname.toStdString();
@@ -254,8 +256,7 @@ TEST_F(IndexFixture, WalkRowBatchesStopOnCancelAndPassOnErrors)
         WalkRowBatches::Batch batch;
         EXPECT_THROW(
             {
-                while (batches.next(batch)) {
-                }
+                while (batches.next(batch)) { }
             },
             std::runtime_error);
     }

@@ -28,12 +28,13 @@ QMap<QString, qint64> run_build(FileBuildThread& b)
 {
     QMap<QString, qint64> done;
     std::mutex m;
-    QObject::connect(&b, &FileBuildThread::root_finished, &b,
-                     [&](const QString& r, qint64 n, double) {
-                         std::lock_guard l(m);
-                         done.insert(r, n);
-                     },
-                     Qt::DirectConnection);
+    QObject::connect(
+        &b, &FileBuildThread::root_finished, &b,
+        [&](const QString& r, qint64 n, double) {
+            std::lock_guard l(m);
+            done.insert(r, n);
+        },
+        Qt::DirectConnection);
     start_thread(&b);
     b.wait();
     return done;
@@ -44,12 +45,16 @@ QStringList stored_entries(FileIndexStore& store, const QString& root)
 {
     QStringList out;
     IndexConn c = store.read_conn(root);
-    SqliteQuery q = c->query(QStringLiteral("SELECT d.path, f.name, f.size, f.kind FROM files f JOIN dirs d ON f.dir=d.id "
-                                            "JOIN roots r ON r.id=f.root_id WHERE r.root=?"),
-                             {FileIndexStore::_key(root)});
+    SqliteQuery q =
+        c->query(QStringLiteral("SELECT d.path, f.name, f.size, f.kind FROM files f JOIN dirs d ON f.dir=d.id "
+                                "JOIN roots r ON r.id=f.root_id WHERE r.root=?"),
+                 {FileIndexStore::_key(root)});
     while (q.next()) {
         const QString full = PathPolicy::current().join_dir_name(q.text(0), q.text(1));
-        out.append(QStringLiteral("%1|%2|%3").arg(full.mid(root.size())).arg(q.integer(2)).arg(q.integer(3) == KIND_FOLDER ? 'd' : 'f'));
+        out.append(QStringLiteral("%1|%2|%3")
+                       .arg(full.mid(root.size()))
+                       .arg(q.integer(2))
+                       .arg(q.integer(3) == KIND_FOLDER ? 'd' : 'f'));
     }
     out.sort();
     return out;
@@ -64,25 +69,28 @@ void serve_image(const QString& mount, const QString& image)
     VolumeIo::set_current(io);
     const std::vector<MountEntry> mounts = {{QStringLiteral("/"), QStringLiteral("ext4"), {}},
                                             {mount, QStringLiteral("fuseblk"), QStringLiteral("/dev/none")}};
-    PathPolicy::set_current(std::make_shared<PathPolicy>(PathForm::Posix, [](const QString& p) { return QFileInfo(p).isDir(); },
-                                                         [mounts] { return mounts; }));
+    PathPolicy::set_current(std::make_shared<PathPolicy>(
+        PathForm::Posix, [](const QString& p) { return QFileInfo(p).isDir(); }, [mounts] { return mounts; }));
 }
 
 QStringList find_listing(const QString& root, bool show_all)
 {
     QProcess p;
-    p.start(QStringLiteral("find"), {root, QStringLiteral("-xdev"), QStringLiteral("-mindepth"), QStringLiteral("1"),
-                                     QStringLiteral("-printf"), QStringLiteral("%p|%s|%y\\n")});
+    p.start(QStringLiteral("find"),
+            {root, QStringLiteral("-xdev"), QStringLiteral("-mindepth"), QStringLiteral("1"), QStringLiteral("-printf"),
+             QStringLiteral("%p|%s|%y\\n")});
     p.waitForFinished(60000);
     QStringList out;
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const QString& line :
+         QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         QStringList f = line.split(QLatin1Char('|'));
         const QString rel = f[0].mid(root.size());
         // Without show-all an entry is left out by its own name only.
         if (!show_all && rel.section(QLatin1Char('/'), -1).startsWith(QLatin1Char('.')))
             continue;
         const bool dir = f[2] == QLatin1String("d");
-        out.append(QStringLiteral("%1|%2|%3").arg(rel, dir ? QStringLiteral("0") : f[1], dir ? QStringLiteral("d") : QStringLiteral("f")));
+        out.append(QStringLiteral("%1|%2|%3")
+                       .arg(rel, dir ? QStringLiteral("0") : f[1], dir ? QStringLiteral("d") : QStringLiteral("f")));
     }
     out.sort();
     return out;
@@ -102,10 +110,21 @@ TEST(PathFilterRules, WorkedExamples)
         {{QStringLiteral("C:\\Windows")}, {}, "c:\\windowsold", true, true},
         {{QStringLiteral("C:\\Windows")}, {QStringLiteral("C:\\Windows\\Fonts")}, "c:\\", true, true},
         {{QStringLiteral("C:\\Windows")}, {QStringLiteral("C:\\Windows\\Fonts")}, "c:\\windows", false, true},
-        {{QStringLiteral("C:\\Windows")}, {QStringLiteral("C:\\Windows\\Fonts")}, "c:\\windows\\fonts\\truetype", true, true},
-        {{QStringLiteral("C:\\Windows")}, {QStringLiteral("C:\\Windows\\Fonts")}, "c:\\windows\\system32", false, false},
-        {{QStringLiteral("C:\\Windows"), QStringLiteral("C:\\Windows\\Fonts\\Cache")}, {QStringLiteral("C:\\Windows\\Fonts")},
-         "c:\\windows\\fonts\\cache", true, true},
+        {{QStringLiteral("C:\\Windows")},
+         {QStringLiteral("C:\\Windows\\Fonts")},
+         "c:\\windows\\fonts\\truetype",
+         true,
+         true},
+        {{QStringLiteral("C:\\Windows")},
+         {QStringLiteral("C:\\Windows\\Fonts")},
+         "c:\\windows\\system32",
+         false,
+         false},
+        {{QStringLiteral("C:\\Windows"), QStringLiteral("C:\\Windows\\Fonts\\Cache")},
+         {QStringLiteral("C:\\Windows\\Fonts")},
+         "c:\\windows\\fonts\\cache",
+         true,
+         true},
         {{QStringLiteral("D:\\")}, {}, "d:\\music", false, false},
         {{QStringLiteral("D:/Temp/")}, {}, "d:\\temp\\x", false, false},
         {{QStringLiteral("D:/Temp/")}, {}, "d:\\temporary", true, true},
@@ -122,7 +141,7 @@ TEST(PathFilterRules, WorkedExamples)
     EXPECT_FALSE(posix.searchable(QStringLiteral("/data/Own")));
     EXPECT_TRUE(posix.descend(QStringLiteral("/data/Own")));
     EXPECT_TRUE(posix.searchable(QStringLiteral("/data/Own/keep/x")));
-    EXPECT_TRUE(posix.searchable(QStringLiteral("/data/own")));  // case kept on Linux
+    EXPECT_TRUE(posix.searchable(QStringLiteral("/data/own"))); // case kept on Linux
 }
 
 TEST_F(IndexFixture, WalkBuildEqualsFindAndVerifiesClean)
@@ -142,14 +161,16 @@ TEST_F(IndexFixture, WalkBuildEqualsFindAndVerifiesClean)
         const auto done = run_build(b);
         ASSERT_TRUE(done.contains(root));
         QStringList expected = find_listing(root, show_all);
-        expected.replaceInStrings(QRegularExpression(QStringLiteral("^/loop\\|\\d+\\|f$")), QStringLiteral("/loop|0|f"));
+        expected.replaceInStrings(QRegularExpression(QStringLiteral("^/loop\\|\\d+\\|f$")),
+                                  QStringLiteral("/loop|0|f"));
         QStringList got = stored_entries(*store_, root);
         got.replaceInStrings(QRegularExpression(QStringLiteral("^/loop\\|\\d+\\|f$")), QStringLiteral("/loop|0|f"));
         EXPECT_EQ(got, expected) << show_all;
         EXPECT_EQ(done.value(root), expected.size());
     }
     // Excluded folders (the program's own) stay out; a re-included one inside comes back.
-    FileBuildThread b(store_.get(), {root}, {tree_path(QStringLiteral("Own"))}, {tree_path(QStringLiteral("Own/keep"))}, true);
+    FileBuildThread b(store_.get(), {root}, {tree_path(QStringLiteral("Own"))}, {tree_path(QStringLiteral("Own/keep"))},
+                      true);
     run_build(b);
     const QStringList got = stored_entries(*store_, root);
     EXPECT_TRUE(got.contains(QStringLiteral("/Own|0|d")));
@@ -161,7 +182,7 @@ TEST_F(IndexFixture, WalkBuildEqualsFindAndVerifiesClean)
     v.submit(store_.get(), {root}, {tree_path(QStringLiteral("Own"))}, {tree_path(QStringLiteral("Own/keep"))}, true);
     ASSERT_TRUE(spy.wait(10000));
     EXPECT_EQ(spy.at(0).value(0).toInt() + spy.at(0).value(1).toInt() + spy.at(0).value(2).toInt(), 0);
-    EXPECT_EQ(spy.at(0).value(3).toInt(), 1);  // one listing: the root's signature is unchanged
+    EXPECT_EQ(spy.at(0).value(3).toInt(), 1); // one listing: the root's signature is unchanged
     v.stop();
 }
 
@@ -172,18 +193,19 @@ TEST_F(IndexFixture, AnnouncedBuildLeavesItsLogToThePartitionsCheckpoint)
     const QString root = tree_path();
     const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
     FileBuildThread b(store_.get(), {root}, {}, {}, true);
-    qint64 log_at_announcement = -1;  // read before the compaction thread starts
-    QObject::connect(&b, &FileBuildThread::root_finished, &b,
-                     [&] { log_at_announcement = QFileInfo(db + QStringLiteral("-wal")).size(); },
-                     Qt::DirectConnection);
+    qint64 log_at_announcement = -1; // read before the compaction thread starts
+    QObject::connect(
+        &b, &FileBuildThread::root_finished, &b,
+        [&] { log_at_announcement = QFileInfo(db + QStringLiteral("-wal")).size(); }, Qt::DirectConnection);
     ASSERT_EQ(run_build(b).value(root), 5);
     // Closed without folding its log back: a new reader still sees every row.
     EXPECT_GT(log_at_announcement, 0);
     EXPECT_EQ(stored_entries(*store_, root), find_listing(root, true));
     EXPECT_TRUE(store_->checkpoint_partition_bg(root));
     EXPECT_EQ(QFileInfo(db + QStringLiteral("-wal")).size(), 0);
-    EXPECT_EQ(sqlite_cli(db, QStringLiteral("SELECT r.ready || ':' || r.count || ':' || COUNT(f.rowid) FROM roots r "
-                                            "JOIN files f ON f.root_id=r.id")),
+    EXPECT_EQ(sqlite_cli(db,
+                         QStringLiteral("SELECT r.ready || ':' || r.count || ':' || COUNT(f.rowid) FROM roots r "
+                                        "JOIN files f ON f.root_id=r.id")),
               QStringLiteral("1:5:5"));
 }
 
@@ -239,7 +261,8 @@ TEST_F(IndexFixture, TableBuildFallsBackToTheWalkWithoutDuplicates)
     const QString root = tree_path();
     const std::vector<MountEntry> mounts = {{QStringLiteral("/"), QStringLiteral("ext4"), {}},
                                             {root, QStringLiteral("fuseblk"), QStringLiteral("/dev/none")}};
-    PathPolicy::set_current(std::make_shared<PathPolicy>(PathForm::Posix, [](const QString& p) { return QFileInfo(p).isDir(); }, [mounts] { return mounts; }));
+    PathPolicy::set_current(std::make_shared<PathPolicy>(
+        PathForm::Posix, [](const QString& p) { return QFileInfo(p).isDir(); }, [mounts] { return mounts; }));
     FileBuildThread b(store_.get(), {root}, {}, {}, true);
     int pulled = 0;
     // A table reader that lists the tree and breaks after 12,000 entries.
@@ -260,7 +283,7 @@ TEST_F(IndexFixture, TableBuildFallsBackToTheWalkWithoutDuplicates)
     const auto done = run_build(b);
     EXPECT_EQ(done.value(root), 13020);
     EXPECT_EQ(stored_entries(*store_, root).size(), 13020);
-    EXPECT_EQ(progress.size(), 0);  // 12,000 + 13,020 accepted entries: no multiple of 50,000
+    EXPECT_EQ(progress.size(), 0); // 12,000 + 13,020 accepted entries: no multiple of 50,000
 }
 
 TEST_F(IndexFixture, TableBuildOfAnImageEqualsTheWalkOfTheSameTree)
@@ -274,8 +297,8 @@ TEST_F(IndexFixture, TableBuildOfAnImageEqualsTheWalkOfTheSameTree)
             ASSERT_TRUE(w.add_dir(QString::fromUtf8(d)));
             make_dir(QString::fromUtf8(d));
         }
-        for (const auto& [rel, size] : std::vector<std::pair<const char*, int>>{{"A/x.pdf", 10}, {"A/B/y.jpg", 70000},
-                                                                                   {"top.txt", 0}, {"C/z.doc", 3}}) {
+        for (const auto& [rel, size] : std::vector<std::pair<const char*, int>>{
+                 {"A/x.pdf", 10}, {"A/B/y.jpg", 70000}, {"top.txt", 0}, {"C/z.doc", 3}}) {
             ASSERT_TRUE(w.add_file_of_size(QString::fromUtf8(rel), size));
             write_file(QString::fromUtf8(rel), QByteArray(size, 'x'));
         }
@@ -330,7 +353,8 @@ TEST_F(IndexFixture, FilterWorkerStreamsBatchesAndCancels)
         for (int i = 0; i < 250; ++i)
             rows.push_back({QStringLiteral("match%1.txt").arg(i), root, 1, 1.0, false, {}});
         for (int i = 0; i < 200000; ++i)
-            rows.push_back({QStringLiteral("other%1.bin").arg(i), root + QStringLiteral("/d%1").arg(i % 100), 1, 1.0, false, {}});
+            rows.push_back(
+                {QStringLiteral("other%1.bin").arg(i), root + QStringLiteral("/d%1").arg(i % 100), 1, 1.0, false, {}});
         conn->execute(QStringLiteral("BEGIN"));
         FileIndexStore::insert_batch(*conn, root, true, rows);
         FileIndexStore::finalize_root_build(*conn, rid);
@@ -339,20 +363,22 @@ TEST_F(IndexFixture, FilterWorkerStreamsBatchesAndCancels)
     FileFilterThread worker(store_.get(), flag);
     QSignalSpy started(&worker, &QThread::started);
     std::mutex m;
-    std::vector<std::pair<int, qint64>> batches;  // (rows, seq)
-    std::vector<std::pair<qint64, qint64>> done;  // (total, seq)
-    QObject::connect(&worker, &FileFilterThread::batch_ready, &worker,
-                     [&](const FileResultBatch& b, qint64 seq) {
-                         std::lock_guard l(m);
-                         batches.emplace_back(int(b.size()), seq);
-                     },
-                     Qt::DirectConnection);
-    QObject::connect(&worker, &FileFilterThread::job_done, &worker,
-                     [&](qint64 total, qint64 seq, const QString&) {
-                         std::lock_guard l(m);
-                         done.emplace_back(total, seq);
-                     },
-                     Qt::DirectConnection);
+    std::vector<std::pair<int, qint64>> batches; // (rows, seq)
+    std::vector<std::pair<qint64, qint64>> done; // (total, seq)
+    QObject::connect(
+        &worker, &FileFilterThread::batch_ready, &worker,
+        [&](const FileResultBatch& b, qint64 seq) {
+            std::lock_guard l(m);
+            batches.emplace_back(int(b.size()), seq);
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &worker, &FileFilterThread::job_done, &worker,
+        [&](qint64 total, qint64 seq, const QString&) {
+            std::lock_guard l(m);
+            done.emplace_back(total, seq);
+        },
+        Qt::DirectConnection);
     auto wait_done = [&](std::size_t n) {
         QDeadlineTimer deadline(20000);
         while (!deadline.hasExpired()) {
@@ -389,7 +415,7 @@ TEST_F(IndexFixture, FilterWorkerStreamsBatchesAndCancels)
     QDeadlineTimer idle(10000);
     while (worker.in_flight() && !idle.hasExpired())
         QThread::msleep(5);
-    EXPECT_EQ(started.size(), 1);  // one thread for every submit
+    EXPECT_EQ(started.size(), 1); // one thread for every submit
     worker.stop();
 }
 
@@ -402,7 +428,8 @@ TEST_F(IndexFixture, WatchRegistrationPicksShallowExistingFoldersOnly)
     FileBuildThread b(store_.get(), {root}, {}, {}, true);
     run_build(b);
     ASSERT_TRUE(QDir(tree_path(QStringLiteral("gone"))).removeRecursively());
-    WatchRegisterThread w(store_.get(), {root, root}, [&](const QString& p) { return p == tree_path(QStringLiteral("own")); }, 3);
+    WatchRegisterThread w(
+        store_.get(), {root, root}, [&](const QString& p) { return p == tree_path(QStringLiteral("own")); }, 3);
     QSignalSpy spy(&w, &WatchRegisterThread::dirs_ready);
     start_thread(&w);
     w.wait();

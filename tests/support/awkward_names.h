@@ -20,15 +20,15 @@ namespace brindle::test {
 
 struct AwkwardName {
     const char* label;
-    QByteArray rel;       // the bytes below the folder, '/'-separated
-    QString rename_to;    // what the user types (undecodable bytes as fs_decode spells them)
-    bool rename_fits;     // whether the disk takes that name
+    QByteArray rel;    // the bytes below the folder, '/'-separated
+    QString rename_to; // what the user types (undecodable bytes as fs_decode spells them)
+    bool rename_fits;  // whether the disk takes that name
 };
 
 inline QByteArray deep_folders()
 {
     QByteArray deep;
-    for (int level = 0; level < 18; ++level)  // about 4,350 bytes
+    for (int level = 0; level < 18; ++level) // about 4,350 bytes
         deep += QByteArray(236, 'd') + QByteArray::number(1000 + level) + '/';
     return deep;
 }
@@ -73,7 +73,7 @@ inline bool make_raw_file(const QByteArray& root, const QByteArray& rel, const Q
 // Whether an entry is at the byte path `path`, of any length.
 inline bool raw_exists(const QByteArray& path)
 {
-    struct stat st {};
+    struct stat st { };
     return lstat_any_length(path, &st);
 }
 

@@ -28,8 +28,7 @@ public:
         const auto& key = account_key_ ? account_key_ : device_key_;
         if (!key)
             throw std::runtime_error(kCryptoEncryptKeyUnavailable);
-        return (QByteArray::fromStdString(*key) + '\n' + data)
-            .toBase64(QByteArray::Base64UrlEncoding);
+        return (QByteArray::fromStdString(*key) + '\n' + data).toBase64(QByteArray::Base64UrlEncoding);
     }
 
     QByteArray decrypt(const QByteArray& blob) override

@@ -8,8 +8,7 @@ bool FakeHotkeyBackend::register_hotkey(int hotkey_id, unsigned modifiers, unsig
 {
     ++calls_;
     const Chord chord{modifiers & ~hotkey_mod::NOREPEAT, vk};
-    if (!available_ || taken_.count(chord) || is_registered(chord.first, chord.second)
-        || registered_.count(hotkey_id))
+    if (!available_ || taken_.count(chord) || is_registered(chord.first, chord.second) || registered_.count(hotkey_id))
         return false;
     registered_[hotkey_id] = chord;
     last_norepeat_ = (modifiers & hotkey_mod::NOREPEAT) != 0;
@@ -53,8 +52,9 @@ bool FakeHotkeyBackend::press(unsigned modifiers, unsigned vk)
 
 bool FakeHotkeyBackend::is_registered(unsigned modifiers, unsigned vk) const
 {
-    return std::any_of(registered_.begin(), registered_.end(),
-                       [&](const auto& entry) { return entry.second == Chord{modifiers, vk}; });
+    return std::any_of(registered_.begin(), registered_.end(), [&](const auto& entry) {
+        return entry.second == Chord{modifiers, vk};
+    });
 }
 
 } // namespace brindle

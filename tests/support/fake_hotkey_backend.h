@@ -13,7 +13,7 @@ namespace brindle {
 
 class FakeHotkeyBackend final : public HotkeyBackend {
 public:
-    using Chord = std::pair<unsigned, unsigned>;  // modifiers without NOREPEAT, vk
+    using Chord = std::pair<unsigned, unsigned>; // modifiers without NOREPEAT, vk
 
     bool available() const override { return available_; }
     bool register_hotkey(int hotkey_id, unsigned modifiers, unsigned vk) override;

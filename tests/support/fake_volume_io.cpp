@@ -6,10 +6,7 @@ namespace brindle {
 
 class FakeVolumeIo::Device final : public VolumeDevice {
 public:
-    Device(FakeVolumeIo* owner, Script script) : owner_(owner), script_(std::move(script))
-    {
-        ++owner_->open_devices_;
-    }
+    Device(FakeVolumeIo* owner, Script script) : owner_(owner), script_(std::move(script)) { ++owner_->open_devices_; }
     ~Device() override { --owner_->open_devices_; }
 
     ControlResult control(std::uint32_t code, const void* in, std::size_t in_len, void* out,

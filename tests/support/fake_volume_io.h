@@ -10,8 +10,8 @@ namespace brindle {
 
 class FakeVolumeIo final : public VolumeIo {
 public:
-    using Script = std::function<ControlResult(std::uint32_t code, const void* in, std::size_t in_len,
-                                               void* out, std::size_t out_len)>;
+    using Script = std::function<ControlResult(std::uint32_t code, const void* in, std::size_t in_len, void* out,
+                                               std::size_t out_len)>;
 
     std::unique_ptr<VolumeDevice> open_volume(const QString& drive, std::uint32_t* error) override;
     std::optional<std::uint64_t> dir_record_number(const QString& path) override;

@@ -17,16 +17,16 @@ namespace brindle {
 class FakeWorkingSet final : public WorkingSetLayer {
 public:
     std::vector<WorkingSetProcess> processes_;
-    std::map<std::int64_t, bool> results_;  // missing: true
-    std::int64_t throwing_pid_ = -1;        // its release throws
-    std::deque<std::uint64_t> avail_;       // each read takes the front; the last one stays
-    std::deque<std::uint64_t> resident_;    // the same for the own resident size
+    std::map<std::int64_t, bool> results_; // missing: true
+    std::int64_t throwing_pid_ = -1;       // its release throws
+    std::deque<std::uint64_t> avail_;      // each read takes the front; the last one stays
+    std::deque<std::uint64_t> resident_;   // the same for the own resident size
     std::int64_t own_pid_ = 4242;
     bool others_ = true;
-    std::vector<std::int64_t> released_;    // every pid asked for, in order
+    std::vector<std::int64_t> released_; // every pid asked for, in order
     bool list_throws_ = false;
-    QThread* release_thread_ = nullptr;     // the thread of the last release
-    std::function<void()> on_release_;      // runs at the start of each release
+    QThread* release_thread_ = nullptr; // the thread of the last release
+    std::function<void()> on_release_;  // runs at the start of each release
 
     std::vector<WorkingSetProcess> list_processes() override
     {

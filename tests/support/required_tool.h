@@ -17,10 +17,10 @@ inline bool tools_required()
 } // namespace brindle::test
 
 // Ends the test for a missing program `what`: a skip, or a failure when tools are required.
-#define BRINDLE_SKIP_WITHOUT_TOOL(what)                                                            \
-    do {                                                                                           \
-        if (::brindle::test::tools_required())                                                     \
-            GTEST_FAIL() << what << " is not installed (BRINDLE_REQUIRE_TOOLS=1 needs it)";        \
-        else                                                                                       \
-            GTEST_SKIP() << what << " is not installed";                                           \
+#define BRINDLE_SKIP_WITHOUT_TOOL(what)                                                                                \
+    do {                                                                                                               \
+        if (::brindle::test::tools_required())                                                                         \
+            GTEST_FAIL() << what << " is not installed (BRINDLE_REQUIRE_TOOLS=1 needs it)";                            \
+        else                                                                                                           \
+            GTEST_SKIP() << what << " is not installed";                                                               \
     } while (0)

@@ -11,7 +11,7 @@ TestReply shaped(std::string body, void (*shape)(TestReply&))
     return reply;
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<ServerFault>& server_faults()
 {
@@ -21,7 +21,8 @@ const std::vector<ServerFault>& server_faults()
         {"cut", shaped("v_sh600519=\"1~", [](TestReply& r) { r.action = TestReply::Action::truncate_body; }),
          "连接中断，未收到完整回复"},
         {"garbage", TestReply::text("<html>\x01\x02 nothing here</html>"), "回复无法识别"},
-        {"endless", shaped("", [](TestReply& r) { r.action = TestReply::Action::endless; }), "回复数据过大，已停止接收"},
+        {"endless", shaped("", [](TestReply& r) { r.action = TestReply::Action::endless; }),
+         "回复数据过大，已停止接收"},
         {"status", TestReply::text("bad gateway", 502, "Bad Gateway"), "服务器返回 502"},
     };
     return faults;
@@ -35,4 +36,4 @@ const ServerFault* server_fault(const std::string& name)
     return nullptr;
 }
 
-}  // namespace brindle::testnet
+} // namespace brindle::testnet

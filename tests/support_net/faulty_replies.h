@@ -10,9 +10,9 @@
 namespace brindle::testnet {
 
 struct ServerFault {
-    std::string name;   // "stall", "trickle", "cut", "garbage", "endless", "status"
+    std::string name; // "stall", "trickle", "cut", "garbage", "endless", "status"
     TestReply reply;
-    std::string cause;  // what the user is told
+    std::string cause; // what the user is told
 };
 
 // Every fault; the stall and the trickle outlast any client's wait.
@@ -20,4 +20,4 @@ const std::vector<ServerFault>& server_faults();
 // The fault called `name`; nullptr when there is none.
 const ServerFault* server_fault(const std::string& name);
 
-}  // namespace brindle::testnet
+} // namespace brindle::testnet

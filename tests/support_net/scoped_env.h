@@ -32,4 +32,4 @@ private:
     std::optional<std::string> old_;
 };
 
-}  // namespace brindle::testnet
+} // namespace brindle::testnet

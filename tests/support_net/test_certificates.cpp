@@ -14,8 +14,12 @@ namespace brindle::testnet {
 
 namespace {
 
-struct KeyFree { void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); } };
-struct CertFree { void operator()(X509* c) const { X509_free(c); } };
+struct KeyFree {
+    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct CertFree {
+    void operator()(X509* c) const { X509_free(c); }
+};
 using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
 using Cert = std::unique_ptr<X509, CertFree>;
 
@@ -44,8 +48,8 @@ void add_ext(X509* cert, X509* issuer, int nid, const char* value)
 }
 
 // Issues a certificate for `key`. A null issuer makes it self-signed.
-Cert issue(EVP_PKEY* key, const char* common_name, X509* issuer, EVP_PKEY* issuer_key,
-           bool is_ca, const char* alt_names, long from_days, long to_days)
+Cert issue(EVP_PKEY* key, const char* common_name, X509* issuer, EVP_PKEY* issuer_key, bool is_ca,
+           const char* alt_names, long from_days, long to_days)
 {
     Cert cert(X509_new());
     X509_set_version(cert.get(), 2);
@@ -60,10 +64,10 @@ Cert issue(EVP_PKEY* key, const char* common_name, X509* issuer, EVP_PKEY* issue
     X509_set_pubkey(cert.get(), key);
 
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>("Brindle Test"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>(common_name), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Brindle Test"), -1, -1,
+                               0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name), -1, -1,
+                               0);
     X509* signer = issuer ? issuer : cert.get();
     X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
 
@@ -100,8 +104,8 @@ void write_key(const std::string& path, EVP_PKEY* key)
     check(ok, "write key");
 }
 
-CertPair write_leaf(const std::string& dir, const std::string& name, X509* ca, EVP_PKEY* ca_key,
-                    const char* alt_names, long from_days, long to_days)
+CertPair write_leaf(const std::string& dir, const std::string& name, X509* ca, EVP_PKEY* ca_key, const char* alt_names,
+                    long from_days, long to_days)
 {
     Key key = new_key();
     Cert cert = issue(key.get(), name.c_str(), ca, ca_key, false, alt_names, from_days, to_days);
@@ -111,7 +115,7 @@ CertPair write_leaf(const std::string& dir, const std::string& name, X509* ca, E
     return pair;
 }
 
-}  // namespace
+} // namespace
 
 TestPki TestPki::create(const std::string& dir)
 {
@@ -136,4 +140,4 @@ TestPki TestPki::create(const std::string& dir)
     return pki;
 }
 
-}  // namespace brindle::testnet
+} // namespace brindle::testnet

@@ -105,8 +105,7 @@ TestHttpServer::TestHttpServer()
 TestHttpServer::TestHttpServer(const std::string& cert_file, const std::string& key_file)
 {
     ssl_ctx_ = SSL_CTX_new(TLS_server_method());
-    if (!ssl_ctx_
-        || SSL_CTX_use_certificate_chain_file(ssl_ctx_, cert_file.c_str()) != 1
+    if (!ssl_ctx_ || SSL_CTX_use_certificate_chain_file(ssl_ctx_, cert_file.c_str()) != 1
         || SSL_CTX_use_PrivateKey_file(ssl_ctx_, key_file.c_str(), SSL_FILETYPE_PEM) != 1)
         throw std::runtime_error("test server: cannot load " + cert_file);
     start();
@@ -120,7 +119,7 @@ TestHttpServer::~TestHttpServer()
 
 void TestHttpServer::start()
 {
-    std::signal(SIGPIPE, SIG_IGN);  // a client may hang up while we write
+    std::signal(SIGPIPE, SIG_IGN); // a client may hang up while we write
     handler_ = [](const TestRequest&) { return TestReply::text("ok"); };
     listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int one = 1;
@@ -129,8 +128,7 @@ void TestHttpServer::start()
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
-    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
-        || ::listen(listen_fd_, 64) != 0)
+    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_fd_, 64) != 0)
         throw std::runtime_error("test server: cannot listen");
     socklen_t len = sizeof addr;
     getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
@@ -237,8 +235,7 @@ bool parse_head(const std::string& head, TestRequest& request)
             continue;
         std::string value = line.substr(colon + 1);
         const auto start = value.find_first_not_of(' ');
-        request.headers.emplace_back(line.substr(0, colon),
-                                     start == std::string::npos ? "" : value.substr(start));
+        request.headers.emplace_back(line.substr(0, colon), start == std::string::npos ? "" : value.substr(start));
     }
     return true;
 }
@@ -253,8 +250,7 @@ std::string render(const TestReply& reply, const std::string& body, bool close)
     if (reply.chunked) {
         out += "Transfer-Encoding: chunked\r\n";
     } else {
-        const std::size_t promised =
-            body.size() + (reply.action == TestReply::Action::truncate_body ? 100 : 0);
+        const std::size_t promised = body.size() + (reply.action == TestReply::Action::truncate_body ? 100 : 0);
         out += "Content-Length: " + std::to_string(promised) + "\r\n";
     }
     if (close)
@@ -264,7 +260,7 @@ std::string render(const TestReply& reply, const std::string& body, bool close)
         out += body;
         return out;
     }
-    const std::size_t chunk_len = 7;  // small chunks exercise the client's chunked reads
+    const std::size_t chunk_len = 7; // small chunks exercise the client's chunked reads
     for (std::size_t i = 0; i < body.size(); i += chunk_len) {
         const std::string part = body.substr(i, chunk_len);
         char size[32];
@@ -275,22 +271,21 @@ std::string render(const TestReply& reply, const std::string& body, bool close)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 void TestHttpServer::stream_endless(Connection& conn, const TestReply& reply)
 {
     TestReply head = reply;
     head.chunked = true;
     std::string out = render(head, std::string(), false);
-    out.resize(out.size() - 5);  // no last chunk: the body never ends
+    out.resize(out.size() - 5); // no last chunk: the body never ends
     const std::string piece = reply.body.empty() ? std::string(1 << 16, 'x') : reply.body;
     char size[32];
     std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
     const std::string chunk = size + piece + "\r\n";
     if (!conn.write_all(out))
         return;
-    while (!stopping_ && conn.write_all(chunk)) {
-    }
+    while (!stopping_ && conn.write_all(chunk)) { }
 }
 
 void TestHttpServer::trickle(Connection& conn, const TestReply& reply)
@@ -374,10 +369,9 @@ void TestHttpServer::serve(int fd, int id)
             break;
         }
         const bool close = reply.close_after || reply.action == TestReply::Action::truncate_body
-                           || strcasecmp(request.header("Connection").c_str(), "close") == 0;
+            || strcasecmp(request.header("Connection").c_str(), "close") == 0;
         const std::string body = reply.gzip ? gzip_compress(reply.body) : reply.body;
-        if (!conn.write_all(render(reply, request.method == "HEAD" ? std::string() : body, close))
-            || close)
+        if (!conn.write_all(render(reply, request.method == "HEAD" ? std::string() : body, close)) || close)
             break;
     }
 
@@ -389,4 +383,4 @@ void TestHttpServer::serve(int fd, int id)
     std::erase(open_fds_, fd);
 }
 
-}  // namespace brindle::testnet
+} // namespace brindle::testnet

@@ -21,10 +21,10 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 
 struct TestRequest {
     std::string method;
-    std::string target;  // path with its query
-    Headers headers;     // in arrival order
+    std::string target; // path with its query
+    Headers headers;    // in arrival order
     std::string body;
-    int connection = 0;  // 1 for the first accepted connection, and so on
+    int connection = 0; // 1 for the first accepted connection, and so on
 
     // First value of the header `name` (case-insensitive), empty if absent.
     std::string header(const std::string& name) const;
@@ -33,20 +33,20 @@ struct TestRequest {
 
 struct TestReply {
     enum class Action {
-        respond,        // send the reply
-        close,          // close the connection without any reply
-        truncate_body,  // promise more body bytes than are sent, then close
-        endless,        // stream the body (or filler) over and over, chunked, until the client leaves
+        respond,       // send the reply
+        close,         // close the connection without any reply
+        truncate_body, // promise more body bytes than are sent, then close
+        endless,       // stream the body (or filler) over and over, chunked, until the client leaves
     };
     int status = 200;
     std::string reason = "OK";
     Headers headers;
     std::string body;
-    bool gzip = false;          // compress the body, add Content-Encoding
-    bool chunked = false;       // Transfer-Encoding: chunked instead of a length
-    int delay_ms = 0;           // wait before answering
-    bool close_after = false;   // close the connection after this reply
-    int trickle_ms = 0;         // send the body one byte at a time, this far apart
+    bool gzip = false;        // compress the body, add Content-Encoding
+    bool chunked = false;     // Transfer-Encoding: chunked instead of a length
+    int delay_ms = 0;         // wait before answering
+    bool close_after = false; // close the connection after this reply
+    int trickle_ms = 0;       // send the body one byte at a time, this far apart
     Action action = Action::respond;
 
     static TestReply text(std::string body, int status = 200, std::string reason = "OK");
@@ -107,4 +107,4 @@ private:
 // gzip-compresses `data` (for scripted bodies and checks).
 std::string gzip_compress(const std::string& data);
 
-}  // namespace brindle::testnet
+} // namespace brindle::testnet

@@ -14,7 +14,7 @@ void remove_dir()
     std::error_code ec;
     std::filesystem::remove_all(g_dir, ec);
 }
-}  // namespace
+} // namespace
 
 const TestPki& trusted_test_pki()
 {
@@ -34,4 +34,4 @@ const TestPki& trusted_test_pki()
     return pki;
 }
 
-}  // namespace brindle::testnet
+} // namespace brindle::testnet

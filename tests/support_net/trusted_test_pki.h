@@ -9,4 +9,4 @@ namespace brindle::testnet {
 
 const TestPki& trusted_test_pki();
 
-}  // namespace brindle::testnet
+} // namespace brindle::testnet

@@ -128,7 +128,7 @@ bool NtfsImageWriter::add_fragmented_file(const QString& rel, int pieces)
     auto* parent = static_cast<ntfs_inode*>(parent_of(rel, &leaf));
     if (!parent)
         return false;
-    std::vector<ntfs_inode*> odd;  // kept open to be deleted
+    std::vector<ntfs_inode*> odd; // kept open to be deleted
     auto close_odd = [&odd] {
         for (ntfs_inode* ni : odd)
             ntfs_inode_close(ni);
@@ -210,8 +210,8 @@ bool NtfsImageWriter::add_streams(const QString& rel, int streams, int stream_by
     if (void* dir = dirs_.value(rel, nullptr))
         return add_streams_to(dir, rel, streams, stream_bytes);
     const QByteArray path = ('/' + rel).toUtf8();
-    ntfs_inode* ni = volume_ ? ntfs_pathname_to_inode(static_cast<ntfs_volume*>(volume_), nullptr, path.constData())
-                             : nullptr;
+    ntfs_inode* ni =
+        volume_ ? ntfs_pathname_to_inode(static_cast<ntfs_volume*>(volume_), nullptr, path.constData()) : nullptr;
     if (!ni) {
         error_ = QStringLiteral("no %1 to add streams to").arg(rel);
         return false;
@@ -230,8 +230,9 @@ bool NtfsImageWriter::add_streams_to(void* node, const QString& rel, int streams
         ntfschar* uname = nullptr;
         const int len = ntfs_mbstoucs(QStringLiteral("stream%1").arg(i).toUtf8().constData(), &uname);
         ok = len > 0
-             && ntfs_attr_add(ni, AT_DATA, uname, u8(len), reinterpret_cast<const u8*>(value.constData()),
-                              s64(value.size())) == 0;
+            && ntfs_attr_add(ni, AT_DATA, uname, u8(len), reinterpret_cast<const u8*>(value.constData()),
+                             s64(value.size()))
+                == 0;
         free(uname);
     }
     if (!ok)

@@ -33,7 +33,8 @@ std::uint64_t ntfsinfo_data_size(const QString& image, const QString& rel)
     p.waitForFinished(60000);
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     // The unnamed stream's first segment: no attribute name, lowest VCN 0.
-    static const QRegularExpression block(QStringLiteral("Dumping attribute \\$DATA \\(0x80\\)[^\\n]*\\n((?:\\t[^\\n]*\\n)*)"));
+    static const QRegularExpression block(
+        QStringLiteral("Dumping attribute \\$DATA \\(0x80\\)[^\\n]*\\n((?:\\t[^\\n]*\\n)*)"));
     static const QRegularExpression size(QStringLiteral("Data size:\\s+(\\d+)"));
     static const QRegularExpression named(QStringLiteral("Attribute name:"));
     static const QRegularExpression later(QStringLiteral("Lowest VCN\\s+[1-9]"));

@@ -7,7 +7,8 @@
 
 #include "Calendar/backtest/bt_canvas_gallery.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QApplication app(argc, argv);
     brindle::gallery::Gallery g = brindle::gallery::build_gallery();
     g.window->show();

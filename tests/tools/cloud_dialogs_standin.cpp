@@ -29,18 +29,34 @@ using brindle::Json;
 void seed(brindle::test::FakeCloudService& service)
 {
     service.set_messages(Json::array({
-        Json{{"account", "demo_user"}, {"username", "演示用户"}, {"type", "建议"}, {"content", "希望月历能显示农历节气的详细说明。"},
+        Json{{"account", "demo_user"},
+             {"username", "演示用户"},
+             {"type", "建议"},
+             {"content", "希望月历能显示农历节气的详细说明。"},
              {"created_at", "2026-12-01 09:12"}},
-        Json{{"account", "lin"}, {"username", "小林"}, {"type", "BUG反馈"}, {"content", "切换皮肤后今日面板字体偏小。"},
-             {"created_at", "2026-12-03 20:41"}, {"reply_content", "已在 1.0.3 修复，感谢反馈！"}, {"reply_by", "Korvane"},
+        Json{{"account", "lin"},
+             {"username", "小林"},
+             {"type", "BUG反馈"},
+             {"content", "切换皮肤后今日面板字体偏小。"},
+             {"created_at", "2026-12-03 20:41"},
+             {"reply_content", "已在 1.0.3 修复，感谢反馈！"},
+             {"reply_by", "Korvane"},
              {"reply_time", "2026-12-04 10:05"}},
-        Json{{"account", "zhao"}, {"username", ""}, {"type", "好评"}, {"content", "提醒很准时，好用！"},
-             {"created_at", "2026-12-10 08:30"}, {"reply_content", "谢谢支持～"}},
-        Json{{"account", "wu"}, {"username", "吴"}, {"type", "留言"}, {"content", "能否支持导出日程到表格？"},
+        Json{{"account", "zhao"},
+             {"username", ""},
+             {"type", "好评"},
+             {"content", "提醒很准时，好用！"},
+             {"created_at", "2026-12-10 08:30"},
+             {"reply_content", "谢谢支持～"}},
+        Json{{"account", "wu"},
+             {"username", "吴"},
+             {"type", "留言"},
+             {"content", "能否支持导出日程到表格？"},
              {"created_at", "2026-12-15 14:02"}},
     }));
     service.set_tutorials(Json::array({
-        Json{{"title", "课表模式入门"}, {"content", "1. 打开「课表设置」导入课程表。\n2. 开启课表模式后，月历会显示每天的课程。"}},
+        Json{{"title", "课表模式入门"},
+             {"content", "1. 打开「课表设置」导入课程表。\n2. 开启课表模式后，月历会显示每天的课程。"}},
         Json{{"title", "Backtest quick guide"}, {"content", "Choose codes, set the grid step and press Run."}},
     }));
     service.set_version_info(Json{{"version", "1.0.3"},
@@ -72,11 +88,10 @@ int main(int argc, char** argv)
     standin.resize(1000, 700);
     standin.move(0, 0);
     auto* watcher = new brindle::cloud::AutoUpdateWatcher(&standin);
-    QObject::connect(watcher, &brindle::cloud::AutoUpdateWatcher::state_changed,
-                     [](const QString& text) {
-                         std::printf("watcher: %s\n", text.toUtf8().constData());
-                         std::fflush(stdout);
-                     });
+    QObject::connect(watcher, &brindle::cloud::AutoUpdateWatcher::state_changed, [](const QString& text) {
+        std::printf("watcher: %s\n", text.toUtf8().constData());
+        std::fflush(stdout);
+    });
     watcher->start();
     standin.show();
 

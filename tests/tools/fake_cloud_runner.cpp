@@ -16,7 +16,6 @@ int main()
     std::printf("BRINDLECAL_CLOUD_API=%s\nBRINDLECAL_CA_BUNDLE=%s\n", service.url().c_str(), pki.ca_cert.c_str());
     std::fflush(stdout);
     std::string line;
-    while (std::getline(std::cin, line)) {
-    }
+    while (std::getline(std::cin, line)) { }
     return 0;
 }

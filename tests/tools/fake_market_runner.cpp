@@ -43,16 +43,16 @@ std::string runner_param(const std::string& target, const std::string& name)
 struct RunnerStock {
     const char* key;
     const char* name;
-    const char* initials;  // the pinyin initials a search also matches
-    double base;           // previous close
+    const char* initials; // the pinyin initials a search also matches
+    double base;          // previous close
 };
 
 const RunnerStock kRunnerStocks[] = {
-    {"sh600519", "贵州茅台", "gzmt", 1500.0}, {"sz000001", "平安银行", "payh", 11.0},
-    {"sh000001", "上证指数", "szzs", 3300.0}, {"sh601318", "中国平安", "zgpa", 48.0},
-    {"sz300750", "宁德时代", "ndsd", 210.0},  {"sh600036", "招商银行", "zsyh", 35.0},
-    {"sz000858", "五粮液", "wly", 140.0},     {"sh601398", "工商银行", "gsyh", 5.8},
-    {"sz002594", "比亚迪", "byd", 260.0},     {"sh600900", "长江电力", "cjdl", 28.0},
+    {"sh600519", "贵州茅台", "gzmt", 1500.0},  {"sz000001", "平安银行", "payh", 11.0},
+    {"sh000001", "上证指数", "szzs", 3300.0},  {"sh601318", "中国平安", "zgpa", 48.0},
+    {"sz300750", "宁德时代", "ndsd", 210.0},   {"sh600036", "招商银行", "zsyh", 35.0},
+    {"sz000858", "五粮液", "wly", 140.0},      {"sh601398", "工商银行", "gsyh", 5.8},
+    {"sz002594", "比亚迪", "byd", 260.0},      {"sh600900", "长江电力", "cjdl", 28.0},
     {"sz399001", "深证成指", "szcz", 10500.0}, {"sh000300", "沪深300", "hs300", 3900.0},
 };
 
@@ -160,7 +160,8 @@ TestReply runner_minute(const Hit& h)
         vol += v;
         amount += v * 100 * price;
         char line[96];
-        std::snprintf(line, sizeof line, "%s\"%02d%02d %.2f %.0f %.0f\"", i ? "," : "", m / 60, m % 60, price, vol, amount);
+        std::snprintf(line, sizeof line, "%s\"%02d%02d %.2f %.0f %.0f\"", i ? "," : "", m / 60, m % 60, price, vol,
+                      amount);
         rows += line;
         ++i;
     }
@@ -197,8 +198,8 @@ std::string runner_bars(const std::string& code, const std::string& period, int 
             std::snprintf(date, sizeof date, "%s", d.toString(QStringLiteral("yyyy-MM-dd")).toStdString().c_str());
         }
         char row[160];
-        std::snprintf(row, sizeof row, R"(%s["%s","%.2f","%.2f","%.2f","%.2f","%.0f"])", i ? "," : "", date, open, close,
-                      high, low, vol);
+        std::snprintf(row, sizeof row, R"(%s["%s","%.2f","%.2f","%.2f","%.2f","%.0f"])", i ? "," : "", date, open,
+                      close, high, low, vol);
         rows += row;
     }
     return rows;
@@ -223,7 +224,7 @@ void runner_write(const QString& path, const std::string& text)
         f.write(text.data(), static_cast<qint64>(text.size()));
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -249,13 +250,17 @@ int main(int argc, char** argv)
     const brindle::MarketEndpoints e = market.endpoints();
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     std::string json = "{";
-    const std::pair<const char*, QString> roles[] = {
-        {"tencent_quote_utf8", e.tencent_quote_utf8}, {"tencent_quote", e.tencent_quote},
-        {"tencent_chart", e.tencent_chart},           {"tencent_chart_web", e.tencent_chart_web},
-        {"tencent_fq_proxy", e.tencent_fq_proxy},     {"tencent_search", e.tencent_search},
-        {"eastmoney_quote", e.eastmoney_quote},       {"eastmoney_history", e.eastmoney_history},
-        {"sina_quote", e.sina_quote},                 {"sina_quotes", e.sina_quotes},
-        {"sina_futures", e.sina_futures}};
+    const std::pair<const char*, QString> roles[] = {{"tencent_quote_utf8", e.tencent_quote_utf8},
+                                                     {"tencent_quote", e.tencent_quote},
+                                                     {"tencent_chart", e.tencent_chart},
+                                                     {"tencent_chart_web", e.tencent_chart_web},
+                                                     {"tencent_fq_proxy", e.tencent_fq_proxy},
+                                                     {"tencent_search", e.tencent_search},
+                                                     {"eastmoney_quote", e.eastmoney_quote},
+                                                     {"eastmoney_history", e.eastmoney_history},
+                                                     {"sina_quote", e.sina_quote},
+                                                     {"sina_quotes", e.sina_quotes},
+                                                     {"sina_futures", e.sina_futures}};
     for (const auto& [name, url] : roles)
         json += std::string(json.size() > 1 ? "," : "") + "\"" + name + "\":\"" + url.toStdString() + "\"";
     runner_write(dir.filePath(QStringLiteral("market_endpoints.json")), json + "}");
@@ -263,14 +268,13 @@ int main(int argc, char** argv)
     for (int i = 0; i < 8; ++i) {
         const RunnerStock& st = kRunnerStocks[i];
         watch += std::string(i ? "," : "") + R"({"key":")" + st.key + R"(","name":")" + st.name + R"(","code":")"
-                 + std::string(st.key).substr(2) + "\"}";
+            + std::string(st.key).substr(2) + "\"}";
     }
     runner_write(dir.filePath(QStringLiteral("market_watchlist.json")), watch + "]");
     std::printf("BRINDLECAL_CA_BUNDLE=%s\n", pki.ca_cert.c_str());
     std::fflush(stdout);
     std::string line;
-    while (std::getline(std::cin, line)) {
-    }
+    while (std::getline(std::cin, line)) { }
     market.stop();
     return 0;
 }

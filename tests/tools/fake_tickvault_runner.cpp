@@ -15,7 +15,6 @@ int main()
     std::printf("TICKVAULT_HOST=127.0.0.1\nTICKVAULT_PORT=%d\n", server.port());
     std::fflush(stdout);
     std::string line;
-    while (std::getline(std::cin, line)) {
-    }
+    while (std::getline(std::cin, line)) { }
     return 0;
 }

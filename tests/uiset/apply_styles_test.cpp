@@ -20,7 +20,10 @@ using namespace brindle::test;
 
 namespace {
 
-QString sheet(QWidget* w) { return w->styleSheet(); }
+QString sheet(QWidget* w)
+{
+    return w->styleSheet();
+}
 
 } // namespace
 
@@ -29,8 +32,10 @@ TEST(ApplyStyles, DefaultsGiveTheDocumentedLook)
     StandInWindow win;
     win.ui_->apply_styles();
     EXPECT_TRUE(sheet(win.w_.title_bar).startsWith(QStringLiteral("background-color: rgba(208, 208, 208, 255);")));
-    EXPECT_TRUE(sheet(win.w_.title_label).startsWith(QStringLiteral("color: rgba(0, 0, 0, 255); background-color: transparent;")));
-    EXPECT_TRUE(sheet(win.w_.week_header_widget).startsWith(QStringLiteral("* { background-color: rgba(232, 232, 232, 255);")));
+    EXPECT_TRUE(sheet(win.w_.title_label)
+                    .startsWith(QStringLiteral("color: rgba(0, 0, 0, 255); background-color: transparent;")));
+    EXPECT_TRUE(
+        sheet(win.w_.week_header_widget).startsWith(QStringLiteral("* { background-color: rgba(232, 232, 232, 255);")));
     EXPECT_TRUE(sheet(win.w_.week_header_widget).contains(QStringLiteral("QLabel { color: rgba(0, 0, 0, 255);")));
     EXPECT_EQ(win.w_.title_label->font().weight(), QFont::Bold);
     EXPECT_EQ(win.w_.week_labels.first()->font().weight(), QFont::Bold);
@@ -40,7 +45,8 @@ TEST(ApplyStyles, DefaultsGiveTheDocumentedLook)
     EXPECT_EQ(win.w_.close_btn->iconSize(), QSize(30, 30));
     EXPECT_FALSE(win.w_.min_btn->icon().isNull());
     // The window buttons' rules sit in their box's sheet and reach every button.
-    EXPECT_TRUE(sheet(win.w_.min_btn->parentWidget()).contains(QStringLiteral("QPushButton:hover { background-color: rgba(0, 0, 0, 80);")));
+    EXPECT_TRUE(sheet(win.w_.min_btn->parentWidget())
+                    .contains(QStringLiteral("QPushButton:hover { background-color: rgba(0, 0, 0, 80);")));
     for (QPushButton* b : {win.w_.settings_btn, win.w_.min_btn, win.w_.max_btn, win.w_.close_btn}) {
         b->ensurePolished();
         EXPECT_EQ(b->palette().color(QPalette::Button).alpha(), 0);
@@ -102,9 +108,8 @@ TEST(ApplyStyles, OpenDateListsAreReadableInEveryBuiltInSkin)
         for (int y = 0; y < list.height(); ++y)
             for (int x = 0; x < list.width(); ++x)
                 ++counts[qGray(list.pixel(x, y))];
-        const int ground = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
-                               return a.second < b.second;
-                           })->first;
+        const int ground =
+            std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
         int farthest = 0;
         for (const auto& [gray, count] : counts)
             farthest = std::max(farthest, std::abs(gray - ground));
@@ -146,11 +151,13 @@ TEST(ApplyStyles, SettingsReachTheWidgets)
     c.put("status_text_color", "#000000");
     win.ui_->apply_styles();
     for (QPushButton* b : {win.w_.settings_btn, win.w_.close_btn})
-        b->ensurePolished();  // a later colour must reach buttons already styled
+        b->ensurePolished(); // a later colour must reach buttons already styled
     EXPECT_EQ(win.w_.settings_btn->size(), QSize(48, 48));
     EXPECT_TRUE(sheet(win.w_.title_bar).startsWith(QStringLiteral("background-color: rgba(208, 208, 208, 200);")));
-    EXPECT_TRUE(sheet(win.w_.year_combo->parentWidget()).contains(QStringLiteral("border: 1px solid rgba(0, 0, 0, 128);")));
-    EXPECT_TRUE(sheet(win.w_.year_combo->parentWidget()).contains(QStringLiteral("QComboBox:hover { background-color: rgba(0, 0, 0, 80); }")));
+    EXPECT_TRUE(
+        sheet(win.w_.year_combo->parentWidget()).contains(QStringLiteral("border: 1px solid rgba(0, 0, 0, 128);")));
+    EXPECT_TRUE(sheet(win.w_.year_combo->parentWidget())
+                    .contains(QStringLiteral("QComboBox:hover { background-color: rgba(0, 0, 0, 80); }")));
     EXPECT_EQ(win.w_.title_label->font().weight(), QFont::Normal);
     EXPECT_TRUE(sheet(win.w_.status_label).startsWith(QStringLiteral("color: rgba(255, 255, 255, 255);")));
 
@@ -176,13 +183,13 @@ TEST(ApplyStyles, SettingsReachTheWidgets)
 TEST(ApplyStyles, ErrorsEndThePassAtTheirStep)
 {
     StandInWindow win;
-    win.host_config().put("window_alpha", "200");  // text: ends the pass at once
+    win.host_config().put("window_alpha", "200"); // text: ends the pass at once
     win.ui_->apply_styles();
     EXPECT_TRUE(sheet(win.w_.title_bar).isEmpty());
     EXPECT_TRUE(win.pending_delays().isEmpty() || !win.pending_delays().contains(QStringLiteral("cal_restyle")));
 
     StandInWindow win2;
-    win2.w_.status_label = nullptr;  // required: the week header is styled, the status bar not
+    win2.w_.status_label = nullptr; // required: the week header is styled, the status bar not
     win2.ui_->apply_styles();
     EXPECT_FALSE(sheet(win2.w_.week_header_widget).isEmpty());
     EXPECT_TRUE(sheet(win2.w_.countdown_hour_combo->parentWidget()).isEmpty());
@@ -193,7 +200,8 @@ TEST(ApplyStyles, OptionalWidgetsMayBeMissingAndStartupQueuesNoRebuild)
 {
     StandInWindow win;
     win.w_.title_bar = nullptr;
-    win.w_.settings_btn = win.w_.login_btn = win.w_.lock_btn = win.w_.min_btn = win.w_.max_btn = win.w_.close_btn = nullptr;
+    win.w_.settings_btn = win.w_.login_btn = win.w_.lock_btn = win.w_.min_btn = win.w_.max_btn = win.w_.close_btn =
+        nullptr;
     win.w_.calendar_grid = nullptr;
     win.w_.countdown_label = win.w_.colon_label = win.w_.countdown_remain_label = nullptr;
     win.w_.countdown_start_btn = nullptr;
@@ -228,7 +236,7 @@ TEST(ToolStyles, AccentAndPageColours)
     EXPECT_TRUE(sheet(preview).contains(QStringLiteral("color: #ffffff;")));
     EXPECT_EQ(sheet(win.tools_.tools_tab_btns.first()).left(tools_nav_btn_style(QStringLiteral("#000000")).size()),
               tools_nav_btn_style(QStringLiteral("#000000")));
-    EXPECT_TRUE(sheet(fm_label).isEmpty());  // no file-management page yet
+    EXPECT_TRUE(sheet(fm_label).isEmpty()); // no file-management page yet
 
     win.tools_.fm_grid = grid;
     win.tools_.tools_stack = stack;
@@ -287,11 +295,12 @@ TEST(ButtonSizes, ConversionsAndBounds)
         Json stored;
         int icon;
     };
-    for (const Case& k : {Case{10, 16}, Case{60, 48}, Case{30.9, 30}, Case{" 40 ", 40}, Case{"4x", 30}, Case{"30.5", 30}}) {
+    for (const Case& k :
+         {Case{10, 16}, Case{60, 48}, Case{30.9, 30}, Case{" 40 ", 40}, Case{"4x", 30}, Case{"30.5", 30}}) {
         c.put("icon_button_size", k.stored);
         EXPECT_EQ(win.ui_->_icon_btn_d(), k.icon) << k.stored.dump();
     }
-    save_json(config_file(), Json::object());  // a file without the key
+    save_json(config_file(), Json::object()); // a file without the key
     c.reload();
     EXPECT_EQ(win.ui_->_icon_btn_d(), 30);
     for (const auto& [stored, d] : {std::pair<Json, int>{5, 16}, {12, 24}, {25, 50}, {"x", 20}}) {

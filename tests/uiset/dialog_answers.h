@@ -15,7 +15,7 @@ namespace brindle::test {
 
 struct DialogAnswers {
     QList<QColor> colours_;
-    QStringList boxes_;     // "title|text" of each message box
+    QStringList boxes_; // "title|text" of each message box
     QString press_ = QStringLiteral("确定");
     std::function<void(QDialog&)> other_;
 

@@ -18,14 +18,15 @@ TEST(SettingsMenu, EntriesInOrderAndMissingFeaturesSaySo)
     actions.open_style_settings = [&] { ++styles; };
     actions.open_cloud = [&](const QString& key) { cloud_keys << key; };
     actions.check_auto_start_status = [] { return true; };
-    actions.on_auto_start_toggled = [](bool) { return false; };  // the change fails
+    actions.on_auto_start_toggled = [](bool) { return false; }; // the change fails
     SettingsMenu menu(&win, actions);
 
     QStringList texts;
     for (QAction* a : menu.widgets().settings_menu->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(texts, (QStringList{"云服务中心", "任务管理", "提醒管理", "节日管理", "记事本管理", "样式设置", "-",
-                                  "开机自动启动", "-", "快捷键设置"}));
+    EXPECT_EQ(texts,
+              (QStringList{"云服务中心", "任务管理", "提醒管理", "节日管理", "记事本管理", "样式设置", "-",
+                           "开机自动启动", "-", "快捷键设置"}));
     EXPECT_TRUE(menu.widgets().auto_start_action->isChecked());
 
     menu.widgets().style_action->trigger();
@@ -40,7 +41,7 @@ TEST(SettingsMenu, EntriesInOrderAndMissingFeaturesSaySo)
         d.accept();
     });
     menu.widgets().task_action->trigger();
-    menu.widgets().auto_start_action->trigger();  // unchecks, fails, is put back
+    menu.widgets().auto_start_action->trigger(); // unchecks, fails, is put back
     set_dialog_answer_hook({});
     EXPECT_EQ(boxes, QStringList{"该功能暂不可用"});
     EXPECT_TRUE(menu.widgets().auto_start_action->isChecked());

@@ -66,8 +66,9 @@ StandInWindow::StandInWindow(bool with_defer) : with_defer_(with_defer)
     w_.month_right_btn = new QPushButton(QStringLiteral("▶"));
     w_.today_btn = new QPushButton(QStringLiteral("今天"));
     // Like the window, each box sits in a container of its own, which holds its rules.
-    for (QWidget* x : std::initializer_list<QWidget*>{w_.year_left_btn, w_.year_combo, w_.year_right_btn, w_.month_left_btn,
-                                                      w_.month_combo, w_.month_right_btn, w_.today_btn}) {
+    for (QWidget* x :
+         std::initializer_list<QWidget*>{w_.year_left_btn, w_.year_combo, w_.year_right_btn, w_.month_left_btn,
+                                         w_.month_combo, w_.month_right_btn, w_.today_btn}) {
         if (qobject_cast<QComboBox*>(x)) {
             auto* box = new QWidget;
             auto* box_layout = new QHBoxLayout(box);
@@ -129,9 +130,9 @@ StandInWindow::StandInWindow(bool with_defer) : with_defer_(with_defer)
     w_.countdown_start_btn = new QPushButton(QStringLiteral("开始"));
     w_.countdown_start_btn->setFixedHeight(26);
     w_.countdown_remain_label = new QLabel(QStringLiteral("00:05:00"));
-    for (QWidget* x : std::initializer_list<QWidget*>{w_.notepad_btn, w_.countdown_label, w_.countdown_hour_combo,
-                                                      w_.colon_label, w_.countdown_min_combo, w_.countdown_start_btn,
-                                                      w_.countdown_remain_label})
+    for (QWidget* x :
+         std::initializer_list<QWidget*>{w_.notepad_btn, w_.countdown_label, w_.countdown_hour_combo, w_.colon_label,
+                                         w_.countdown_min_combo, w_.countdown_start_btn, w_.countdown_remain_label})
         status->addWidget(x);
     layout->addWidget(status_bar);
     w_.settings_menu = new QMenu(this);
@@ -174,10 +175,11 @@ void StandInWindow::refresh_calendar()
     const Config& c = *config_;
     QColor today(json_text(c.get("today_bg_color")));
     const long long ta = loose_int(c.get("today_bg_alpha")).value_or(255);
-    set_widget_style_sheet(today_cell_, QStringLiteral("background-color: %1; border: %2px solid %3;")
-                                           .arg(rgba_of(today, ta))
-                                           .arg(loose_int(c.get("grid_width")).value_or(1))
-                                           .arg(json_text(c.get("grid_color"))));
+    set_widget_style_sheet(today_cell_,
+                           QStringLiteral("background-color: %1; border: %2px solid %3;")
+                               .arg(rgba_of(today, ta))
+                               .arg(loose_int(c.get("grid_width")).value_or(1))
+                               .arg(json_text(c.get("grid_color"))));
     QColor mark(json_text(c.get("mark_holiday_bg_color")));
     set_widget_style_sheet(holiday_mark_,
                            QStringLiteral("background-color: %1; color: %2; border-radius: %3px; font-size: %4pt;")
@@ -193,8 +195,9 @@ void StandInWindow::update_window_background()
 {
     ++backgrounds_;
     QColor bg(json_text(config_->get("window_bg_color")));
-    set_widget_style_sheet(central_, QStringLiteral("background-color: %1; border-radius: 10px;")
-                                        .arg(rgba_of(bg, loose_int(config_->get("window_alpha")).value_or(200))));
+    set_widget_style_sheet(central_,
+                           QStringLiteral("background-color: %1; border-radius: 10px;")
+                               .arg(rgba_of(bg, loose_int(config_->get("window_alpha")).value_or(200))));
     ui_->apply_styles();
 }
 
@@ -214,8 +217,8 @@ void StandInWindow::_apply_tool_customization()
         }
         QPushButton* b = tool_buttons_.value(row.bname);
         b->setText(shown);
-        const bool visible = !(enabled.is_object() && enabled.contains(key) && enabled[key].is_boolean() &&
-                               !enabled[key].get<bool>());
+        const bool visible =
+            !(enabled.is_object() && enabled.contains(key) && enabled[key].is_boolean() && !enabled[key].get<bool>());
         b->setVisible(visible);
     }
 }
@@ -245,7 +248,8 @@ void StandInWindow::_update_login_button()
     w_.login_btn->setFixedSize(s, s);
     w_.login_btn->setIconSize(QSize(s, s));
     w_.login_btn->setIcon(ui_->create_status_dot_icon(QColor("#9e9e9e"), QColor("#757575"), s));
-    set_widget_style_sheet(w_.login_btn, QStringLiteral("QPushButton { background-color: transparent; border: none; }"));
+    set_widget_style_sheet(w_.login_btn,
+                           QStringLiteral("QPushButton { background-color: transparent; border: none; }"));
 }
 
 bool StandInWindow::on_auto_start_toggled(bool checked)

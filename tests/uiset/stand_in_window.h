@@ -68,7 +68,11 @@ public:
     bool check_auto_start_status() override { return auto_start_; }
     bool on_auto_start_toggled(bool checked) override;
     bool set_reminder_music(const QString& path) override;
-    bool play_reminder_sound() override { ++plays_; return play_ok_; }
+    bool play_reminder_sound() override
+    {
+        ++plays_;
+        return play_ok_;
+    }
     void stop_reminder_sound() override { ++stops_; }
     void watch_reminder_sound(QObject*, std::function<void()> ended, std::function<void()> no_output) override
     {

@@ -34,7 +34,10 @@ using namespace brindle::test;
 
 namespace {
 
-Json saved_config() { return load_json(config_file(), Json::object()); }
+Json saved_config()
+{
+    return load_json(config_file(), Json::object());
+}
 
 class StyleDialog : public testing::Test {
 protected:
@@ -58,8 +61,7 @@ protected:
         dlg_ = build_style_settings_dialog(*win_->ui_);
         dlg_->show();
     }
-    template <class T>
-    T* find(const char* name)
+    template <class T> T* find(const char* name)
     {
         T* w = dlg_->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;
@@ -73,7 +75,10 @@ protected:
     QDialog* dlg_ = nullptr;
 };
 
-QString sheet_of(QWidget* w) { return w->styleSheet(); }
+QString sheet_of(QWidget* w)
+{
+    return w->styleSheet();
+}
 
 } // namespace
 
@@ -110,7 +115,7 @@ TEST_F(StyleDialog, AppearanceColoursReachTheWindowAndTheFile)
         const char* button;
         const char* key;
         QColor colour;
-        std::function<QString()> shown;  // what the window shows afterwards
+        std::function<QString()> shown; // what the window shows afterwards
     };
     const Case cases[] = {
         {"bg_btn", "window_bg_color", QColor("#102030"), [&] { return sheet_of(win_->central_); }},
@@ -129,11 +134,14 @@ TEST_F(StyleDialog, AppearanceColoursReachTheWindowAndTheFile)
         click(c.button);
         settle();
         EXPECT_EQ(saved_config()[c.key], c.colour.name().toStdString());
-        EXPECT_TRUE(sheet_of(find<QPushButton>(c.button)).startsWith(QStringLiteral("background-color: ") + c.colour.name()));
+        EXPECT_TRUE(
+            sheet_of(find<QPushButton>(c.button)).startsWith(QStringLiteral("background-color: ") + c.colour.name()));
         if (c.shown) {
             const QString shown = c.shown();
-            EXPECT_TRUE(shown.contains(QStringLiteral("rgba(%1, %2, %3,").arg(c.colour.red()).arg(c.colour.green()).arg(c.colour.blue())) ||
-                        shown.contains(c.colour.name()))
+            EXPECT_TRUE(
+                shown.contains(
+                    QStringLiteral("rgba(%1, %2, %3,").arg(c.colour.red()).arg(c.colour.green()).arg(c.colour.blue()))
+                || shown.contains(c.colour.name()))
                 << shown.toStdString();
         }
     }
@@ -191,7 +199,7 @@ TEST_F(StyleDialog, TextRolesRestyleTheWindow)
     DialogAnswers answers;
     find<QSpinBox>("title_size_spin")->setValue(15);
     find<QComboBox>("title_weight_combo")->setCurrentText(QStringLiteral("normal"));
-    EXPECT_EQ(win_->pending_delays().value(QStringLiteral("apply_styles"), -1), 0);  // restyle waits for a later turn
+    EXPECT_EQ(win_->pending_delays().value(QStringLiteral("apply_styles"), -1), 0); // restyle waits for a later turn
     settle();
     EXPECT_EQ(saved_config()["title_font_size"], 15);
     EXPECT_EQ(saved_config()["title_font_weight"], "normal");
@@ -215,7 +223,8 @@ TEST_F(StyleDialog, TextRolesRestyleTheWindow)
     EXPECT_TRUE(sheet_of(win_->w_.title_label).startsWith(QStringLiteral("color: rgba(51, 102, 153, 100)")));
 
     // Every row edits its own keys.
-    for (const char* prefix : {"week", "current_month", "other_month", "festival", "task", "right", "status", "popup"}) {
+    for (const char* prefix :
+         {"week", "current_month", "other_month", "festival", "task", "right", "status", "popup"}) {
         SCOPED_TRACE(prefix);
         const std::string p = prefix;
         find<QSpinBox>((p + "_size_spin").c_str())->setValue(9);
@@ -237,7 +246,7 @@ TEST_F(StyleDialog, MarksAndTheirPreview)
     DialogAnswers answers;
     QLabel* rest = find<QLabel>("preview_holiday_label");
     QLabel* work = find<QLabel>("preview_workday_label");
-    EXPECT_EQ(rest->size(), QSize(24, 24));  // styled from the settings at once
+    EXPECT_EQ(rest->size(), QSize(24, 24)); // styled from the settings at once
 
     find<QSlider>("mark_size_slider")->setValue(40);
     find<QSlider>("mark_bg_alpha_slider")->setValue(0);
@@ -298,7 +307,7 @@ TEST_F(StyleDialog, ToolCustomisation)
     QTest::keyClicks(name0, QStringLiteral("My"));
     EXPECT_EQ(win_->w_.title_label->text(), QStringLiteral("My"));
     EXPECT_EQ(win_->windowTitle(), QStringLiteral("My"));
-    qobject_cast<QComboBox*>(table->cellWidget(3, 2))->setCurrentIndex(1);  // 股票行情: 否
+    qobject_cast<QComboBox*>(table->cellWidget(3, 2))->setCurrentIndex(1); // 股票行情: 否
     EXPECT_TRUE(win_->tool_buttons_.value(QStringLiteral("股票行情"))->isHidden());
     auto* name1 = qobject_cast<QLineEdit*>(table->cellWidget(1, 1));
     name1->setText(QStringLiteral("  找 "));
@@ -341,9 +350,11 @@ TEST_F(StyleDialog, Skins)
     Json saved = saved_config();
     EXPECT_EQ(saved["current_skin"], "暗黑皮肤");
     EXPECT_EQ(saved["window_bg_color"], dark_bg.toStdString());
-    EXPECT_TRUE(sheet_of(win_->central_).contains(QStringLiteral("rgba(%1, %2, %3,")
-                                                    .arg(QColor(dark_bg).red()).arg(QColor(dark_bg).green())
-                                                    .arg(QColor(dark_bg).blue())));
+    EXPECT_TRUE(sheet_of(win_->central_)
+                    .contains(QStringLiteral("rgba(%1, %2, %3,")
+                                  .arg(QColor(dark_bg).red())
+                                  .arg(QColor(dark_bg).green())
+                                  .arg(QColor(dark_bg).blue())));
     EXPECT_EQ(answers.boxes_.last(), QStringLiteral("提示|已应用皮肤：暗黑皮肤"));
 
     // Saving: empty name refused, trimmed name stored with the 14 keys.
@@ -397,7 +408,7 @@ TEST_F(StyleDialog, SystemTab)
     EXPECT_TRUE(check->isChecked());
     win_->auto_start_writable_ = false;
     check->click();
-    EXPECT_TRUE(check->isChecked());  // the failed change is taken back
+    EXPECT_TRUE(check->isChecked()); // the failed change is taken back
     win_->auto_start_writable_ = true;
     check->click();
     EXPECT_FALSE(win_->auto_start_);
@@ -477,8 +488,9 @@ TEST_F(StyleDialog, SystemTab)
     EXPECT_EQ(win_->cloud_.calls_[0].mode, QStringLiteral("upload"));
     EXPECT_EQ(win_->cloud_.calls_[1].mode, QStringLiteral("download"));
     EXPECT_EQ(win_->cloud_.calls_[1].module, QStringLiteral("settings"));
-    EXPECT_EQ(win_->cloud_.calls_[1].files, (QStringList{config_file(), window_config_file(), file_search_settings_file(),
-                                                      file_manage_settings_file()}));
+    EXPECT_EQ(
+        win_->cloud_.calls_[1].files,
+        (QStringList{config_file(), window_config_file(), file_search_settings_file(), file_manage_settings_file()}));
     // After a download the settings are read again from the files.
     Json replaced = saved_config();
     replaced["popup_width"] = 777;
@@ -500,7 +512,8 @@ TEST(StyleDialogTheme, DarkPaletteGivesDarkGroupBoxes)
     ASSERT_FALSE(groups.isEmpty());
     for (QGroupBox* g : groups)
         EXPECT_TRUE(g->styleSheet().contains(QStringLiteral("background-color: #2d2d31;")));
-    EXPECT_TRUE(dlg->findChild<QTableWidget*>(QStringLiteral("tool_table"))->styleSheet().contains(QStringLiteral("#252528")));
+    EXPECT_TRUE(
+        dlg->findChild<QTableWidget*>(QStringLiteral("tool_table"))->styleSheet().contains(QStringLiteral("#252528")));
 }
 
 TEST(StyleDialogEntry, ABuildFailureIsReportedAndNothingIsShown)
@@ -513,7 +526,7 @@ TEST(StyleDialogEntry, ABuildFailureIsReportedAndNothingIsShown)
         ++dialogs;
         d.reject();
     };
-    win.ui_->open_style_settings();  // no deferral queue: at once
+    win.ui_->open_style_settings(); // no deferral queue: at once
     EXPECT_EQ(dialogs, 0);
     ASSERT_EQ(answers.boxes_.size(), 1);
     EXPECT_TRUE(answers.boxes_.first().startsWith(QStringLiteral("错误|打开样式设置失败: ")));
@@ -533,9 +546,9 @@ TEST_F(StyleDialog, AChangeThatCannotBeSavedIsToldWithItsCause)
     struct Case {
         const char* name;
         std::function<void()> change;
-        std::function<void()> seen;  // the change holds for this run
-        const char* box;                         // the box's text starts so; empty: no box
-        const char* note;                        // else the icon section's note line
+        std::function<void()> seen; // the change holds for this run
+        const char* box;            // the box's text starts so; empty: no box
+        const char* note;           // else the icon section's note line
     };
     const Case cases[] = {
         {"reminder music",
@@ -550,8 +563,8 @@ TEST_F(StyleDialog, AChangeThatCannotBeSavedIsToldWithItsCause)
              auto* icons = find<QComboBox>("icon_combo");
              icons->setCurrentIndex(icons->findText(QStringLiteral("a.png")));
          },
-         [this] { EXPECT_EQ(win_->icons_set_.last(), data_file(QStringLiteral("icon/a.png"))); },
-         "", "⚠ 「程序图标」未能保存到 config.json（磁盘空间不足），下次启动将恢复为原来的设置"},
+         [this] { EXPECT_EQ(win_->icons_set_.last(), data_file(QStringLiteral("icon/a.png"))); }, "",
+         "⚠ 「程序图标」未能保存到 config.json（磁盘空间不足），下次启动将恢复为原来的设置"},
         {"skin",
          [this] {
              auto* list = find<QListWidget>("skin_list");

@@ -45,7 +45,8 @@ TEST(StyleSettingsThemeTable, CopiesAreIndependent)
 TEST(StyleSettingsThemeTable, GroupBoxSheetFromTheLightTable)
 {
     const QString qss = _style_groupbox_qss(light_style_settings_theme());
-    EXPECT_TRUE(qss.startsWith(QStringLiteral("\n            QGroupBox {\n                background-color: #f5f5f5;\n")));
+    EXPECT_TRUE(
+        qss.startsWith(QStringLiteral("\n            QGroupBox {\n                background-color: #f5f5f5;\n")));
     EXPECT_TRUE(qss.contains(QStringLiteral("border: 1px solid #cccccc;")));
     EXPECT_EQ(qss.count(QStringLiteral("color: #000000;")), 3);
     EXPECT_TRUE(qss.endsWith(QStringLiteral("}\n            ")));
@@ -76,12 +77,9 @@ TEST(BaseFont, StatusFontWithFallbacks)
         int want_size;
     };
     const Case cases[] = {
-        {"幼圆", 10, QStringLiteral("幼圆"), 10},
-        {"幼圆", "12", QStringLiteral("幼圆"), 12},
-        {"幼圆", 0, QStringLiteral("幼圆"), 10},
-        {"幼圆", "", QStringLiteral("幼圆"), 10},
-        {"幼圆", "abc", QStringLiteral("幼圆"), 10},
-        {"", 11, QStringLiteral("Microsoft YaHei"), 11},
+        {"幼圆", 10, QStringLiteral("幼圆"), 10},    {"幼圆", "12", QStringLiteral("幼圆"), 12},
+        {"幼圆", 0, QStringLiteral("幼圆"), 10},     {"幼圆", "", QStringLiteral("幼圆"), 10},
+        {"幼圆", "abc", QStringLiteral("幼圆"), 10}, {"", 11, QStringLiteral("Microsoft YaHei"), 11},
     };
     for (const Case& c : cases) {
         win.host_config().put("status_font_family", c.family);

@@ -9,7 +9,10 @@ using namespace brindle;
 
 namespace {
 
-int alpha_at(const QImage& img, int x, int y) { return qAlpha(img.pixel(x, y)); }
+int alpha_at(const QImage& img, int x, int y)
+{
+    return qAlpha(img.pixel(x, y));
+}
 
 bool any_opaque(const QImage& img, int x0, int x1, int y)
 {
@@ -148,8 +151,8 @@ TEST(SupersampledIcons, DrawnAtTwiceTheSideWherePlaced)
     ASSERT_EQ(mn.size(), QSize(60, 60));
     EXPECT_EQ(alpha_at(mn, 30, 30), 255);
     EXPECT_EQ(QColor(mn.pixel(30, 30)).rgb() & 0xffffff, c.rgb() & 0xffffff);
-    EXPECT_EQ(alpha_at(mn, 30, 26), 0);   // pen 3.6 around y 30
-    EXPECT_EQ(alpha_at(mn, 12, 30), 0);   // line starts at 16, round cap 1.8
+    EXPECT_EQ(alpha_at(mn, 30, 26), 0); // pen 3.6 around y 30
+    EXPECT_EQ(alpha_at(mn, 12, 30), 0); // line starts at 16, round cap 1.8
 
     const QImage mx = img(paint_maximize_pixmap(c, 30));
     EXPECT_EQ(alpha_at(mx, 15, 30), 255);
@@ -158,10 +161,10 @@ TEST(SupersampledIcons, DrawnAtTwiceTheSideWherePlaced)
     EXPECT_EQ(alpha_at(mx, 10, 30), 0);
 
     const QImage rs = img(paint_restore_pixmap(c, 30));
-    EXPECT_EQ(alpha_at(rs, 9, 20), 255);   // first square 9..36
+    EXPECT_EQ(alpha_at(rs, 9, 20), 255); // first square 9..36
     EXPECT_EQ(alpha_at(rs, 36, 20), 255);
-    EXPECT_EQ(alpha_at(rs, 49, 40), 255);  // second square 22..49
-    EXPECT_EQ(alpha_at(rs, 22, 30), 255);  // the second square's edge inside the first
+    EXPECT_EQ(alpha_at(rs, 49, 40), 255); // second square 22..49
+    EXPECT_EQ(alpha_at(rs, 22, 30), 255); // the second square's edge inside the first
     EXPECT_EQ(alpha_at(rs, 42, 42), 0);
 
     const QImage cl = img(paint_close_pixmap(c, 30));
@@ -177,7 +180,7 @@ TEST(SupersampledIcons, DrawnAtTwiceTheSideWherePlaced)
     EXPECT_EQ(alpha_at(dot, 30, 9), 0);
 
     const QImage gear = img(paint_gear_pixmap(c, 30));
-    EXPECT_TRUE(any_opaque(gear, 41, 42, 30));  // inner circle, radius 12
+    EXPECT_TRUE(any_opaque(gear, 41, 42, 30)); // inner circle, radius 12
     bool beyond_base = false;
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 60; ++x) {
@@ -205,9 +208,12 @@ TEST(KeptTitleIcons, ReusedOnlyForTheSameRequest)
     EXPECT_EQ(create_lock_icon(Qt::black, false, 30, 1.0).cacheKey(), open.cacheKey());
     EXPECT_EQ(first_image(create_lock_icon(Qt::black, true, 30, 1.0)),
               paint_lock_pixmap(Qt::black, true, 30, 1.0).toImage().convertToFormat(QImage::Format_ARGB32));
-    EXPECT_NE(create_lock_icon(Qt::red, true, 30, 1.0).cacheKey(), create_lock_icon(Qt::black, true, 30, 1.0).cacheKey());
-    EXPECT_NE(create_lock_icon(Qt::black, true, 24, 1.0).cacheKey(), create_lock_icon(Qt::black, true, 30, 1.0).cacheKey());
-    EXPECT_NE(create_lock_icon(Qt::black, true, 30, 2.0).cacheKey(), create_lock_icon(Qt::black, true, 30, 1.0).cacheKey());
+    EXPECT_NE(create_lock_icon(Qt::red, true, 30, 1.0).cacheKey(),
+              create_lock_icon(Qt::black, true, 30, 1.0).cacheKey());
+    EXPECT_NE(create_lock_icon(Qt::black, true, 24, 1.0).cacheKey(),
+              create_lock_icon(Qt::black, true, 30, 1.0).cacheKey());
+    EXPECT_NE(create_lock_icon(Qt::black, true, 30, 2.0).cacheKey(),
+              create_lock_icon(Qt::black, true, 30, 1.0).cacheKey());
 
     const QIcon max_black = create_maximize_icon(Qt::black, 30);
     EXPECT_EQ(create_maximize_icon(Qt::black, 30).cacheKey(), max_black.cacheKey());

@@ -22,8 +22,8 @@ inline QByteArray run_workbook_tool(const QStringList& args)
     QProcess proc;
     proc.start(QStringLiteral("/usr/bin/python3"), QStringList{workbook_tool_path()} + args);
     if (!proc.waitForFinished(60000) || proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0) {
-        ADD_FAILURE() << "workbook_tool.py " << args.join(u' ').toStdString() << " failed: "
-                      << proc.readAllStandardError().toStdString();
+        ADD_FAILURE() << "workbook_tool.py " << args.join(u' ').toStdString()
+                      << " failed: " << proc.readAllStandardError().toStdString();
         return {};
     }
     return proc.readAllStandardOutput();

@@ -45,7 +45,7 @@ TEST_F(XlsxReaderTest, ReadsTheFirstSheetInTabOrderWithEveryValueKind)
     EXPECT_EQ(cell(rows, 0, 0), XlsxValue(QStringLiteral("text")));
     EXPECT_EQ(cell(rows, 0, 1), XlsxValue(QStringLiteral("中文")));
     EXPECT_EQ(cell(rows, 0, 2), XlsxValue(std::int64_t{12}));
-    EXPECT_EQ(cell(rows, 0, 3), XlsxValue(std::int64_t{12}));  // the fixture's writer stores 12.0 as "12"
+    EXPECT_EQ(cell(rows, 0, 3), XlsxValue(std::int64_t{12})); // the fixture's writer stores 12.0 as "12"
     EXPECT_EQ(cell(rows, 0, 4), XlsxValue(12.5));
     EXPECT_EQ(cell(rows, 0, 5), XlsxValue(true));
     EXPECT_EQ(cell(rows, 0, 6), XlsxValue(false));
@@ -84,7 +84,7 @@ TEST_F(XlsxReaderTest, HandMadePartsGiveInlineRichAndCachedValues)
     EXPECT_EQ(cell(*rows, 0, 3), XlsxValue(QStringLiteral("line\rbreak")));
     EXPECT_EQ(cell(*rows, 1, 0), XlsxValue(std::int64_t{3}));
     EXPECT_EQ(cell(*rows, 1, 1), XlsxValue(QStringLiteral("ab")));
-    EXPECT_TRUE(xlsx_is_empty(cell(*rows, 1, 2)));  // formula without a stored result
+    EXPECT_TRUE(xlsx_is_empty(cell(*rows, 1, 2))); // formula without a stored result
     EXPECT_EQ(cell(*rows, 1, 3), XlsxValue(QStringLiteral("#DIV/0!")));
     EXPECT_EQ(cell(*rows, 1, 4), XlsxValue(true));
     // Rows and cells without references follow their predecessors.

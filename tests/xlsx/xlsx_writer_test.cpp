@@ -14,9 +14,10 @@ XlsxWriter sample_writer()
 {
     XlsxWriter writer(QStringLiteral("记事本"));
     writer.append_row({QStringLiteral("标题"), QStringLiteral("事项"), QStringLiteral("创建时间")});
-    writer.append_row({QStringLiteral("第一条"), QStringLiteral("两行\n内容\r末尾"), QStringLiteral("2024-01-02 03:04:05")});
-    writer.append_row({std::int64_t{42}, 2.5, true, QDateTime(QDate(2024, 6, 1), QTime(9, 15, 0), Qt::UTC),
-                       XlsxValue{}, QStringLiteral("_x0041_ literal")});
+    writer.append_row(
+        {QStringLiteral("第一条"), QStringLiteral("两行\n内容\r末尾"), QStringLiteral("2024-01-02 03:04:05")});
+    writer.append_row({std::int64_t{42}, 2.5, true, QDateTime(QDate(2024, 6, 1), QTime(9, 15, 0), Qt::UTC), XlsxValue{},
+                       QStringLiteral("_x0041_ literal")});
     for (int c = 0; c < 3; ++c)
         writer.set_bold(0, c);
     writer.set_column_width(0, 24);
@@ -38,7 +39,7 @@ TEST(XlsxWriter, AnIndependentReaderSeesValuesBoldHeaderWidthsAndFrozenRow)
     const QJsonArray rows = view["rows"].toArray();
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].toArray(), (QJsonArray{"标题", "事项", "创建时间", QJsonValue(), QJsonValue(), QJsonValue()}));
-    EXPECT_EQ(rows[1].toArray()[1].toString(), QStringLiteral("两行\n内容_x000D_末尾"));  // openpyxl keeps the escape
+    EXPECT_EQ(rows[1].toArray()[1].toString(), QStringLiteral("两行\n内容_x000D_末尾")); // openpyxl keeps the escape
     EXPECT_EQ(rows[2].toArray()[0].toInt(), 42);
     EXPECT_EQ(rows[2].toArray()[1].toDouble(), 2.5);
     EXPECT_EQ(rows[2].toArray()[2].toBool(), true);
@@ -96,7 +97,7 @@ TEST(XlsxWriter, FailuresLeaveAnExistingFileAsItWasAndSayWhy)
     EXPECT_THROW(sample_writer().save(dir.filePath(QStringLiteral("no/such/folder/x.xlsx"))), XlsxError);
     EXPECT_THROW(XlsxWriter(QStringLiteral("bad:name")).save(dir.filePath(QStringLiteral("y.xlsx"))), XlsxError);
 
-    sample_writer().save(path);  // replaces the old file
+    sample_writer().save(path); // replaces the old file
     EXPECT_TRUE(XlsxReader::read_first_sheet(path).has_value());
 }
 

@@ -29,8 +29,8 @@ namespace {
 
 bool is_blank(const Json& v)
 {
-    return v.is_null() || (v.is_string() && v.get<std::string>().empty())
-           || (v.is_number() && v.get<double>() == 0.0) || (v.is_boolean() && !v.get<bool>());
+    return v.is_null() || (v.is_string() && v.get<std::string>().empty()) || (v.is_number() && v.get<double>() == 0.0)
+        || (v.is_boolean() && !v.get<bool>());
 }
 
 // The font size as an integer: numbers are cut toward zero, numeric text is

@@ -9,11 +9,11 @@
 
 namespace brindle {
 
-AppEventFilter::AppEventFilter(QObject* parent) : QObject(parent) {}
+AppEventFilter::AppEventFilter(QObject* parent) : QObject(parent) { }
 
 AppEventFilter::~AppEventFilter()
 {
-    delete fm_tip_.data();  // a top-level window of its own
+    delete fm_tip_.data(); // a top-level window of its own
 }
 
 QString AppEventFilter::_tooltip_for(QObject* watched, const QPoint& pos)

@@ -10,8 +10,8 @@ namespace brindle {
 AppFestivalHost::AppFestivalHost(QWidget& window, CalendarGridPort& grid, DeferQueue& queue, DataSetSync& sync,
                                  CustomFestivalManager& festivals,
                                  std::function<std::shared_ptr<HolidayManager>()> holidays)
-    : window_(window), grid_(grid), queue_(queue), sync_(sync), festivals_(festivals),
-      holidays_(std::move(holidays)), dialogs_(new FestivalDialogs(*this, &window))
+    : window_(window), grid_(grid), queue_(queue), sync_(sync), festivals_(festivals), holidays_(std::move(holidays)),
+      dialogs_(new FestivalDialogs(*this, &window))
 {
 }
 

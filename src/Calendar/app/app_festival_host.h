@@ -38,7 +38,7 @@ private:
     DataSetSync& sync_;
     CustomFestivalManager& festivals_;
     std::function<std::shared_ptr<HolidayManager>()> holidays_;
-    FestivalDialogs* dialogs_ = nullptr;  // owned by the window
+    FestivalDialogs* dialogs_ = nullptr; // owned by the window
 };
 
 } // namespace brindle

@@ -10,7 +10,7 @@ namespace brindle {
 
 class AppFileManagementPort final : public FileManagementPort {
 public:
-    explicit AppFileManagementPort(FileManagePage* page) : page_(page) {}
+    explicit AppFileManagementPort(FileManagePage* page) : page_(page) { }
 
     void cancel_and_wait_worker(int wait_ms) override;
     void fm_schedule_columns() override;

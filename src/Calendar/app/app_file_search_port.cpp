@@ -5,7 +5,7 @@
 
 namespace brindle {
 
-AppFileSearchPort::AppFileSearchPort(std::unique_ptr<FileSearchFeature> feature) : feature_(std::move(feature)) {}
+AppFileSearchPort::AppFileSearchPort(std::unique_ptr<FileSearchFeature> feature) : feature_(std::move(feature)) { }
 
 AppFileSearchPort::~AppFileSearchPort() = default;
 

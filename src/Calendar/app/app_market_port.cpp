@@ -49,4 +49,4 @@ void AppMarketPort::market_resume()
         page_->resume();
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -33,4 +33,4 @@ private:
     std::function<void()> release_memory_;
 };
 
-}  // namespace brindle
+} // namespace brindle

@@ -15,10 +15,8 @@ namespace brindle {
 AppReminderServices::AppReminderServices(ReminderServicesHost& host) : host_(host)
 {
     ReminderServicesHost* h = &host;
-    media_ = std::make_unique<QueuedPlayerPort>([h] { return h->reminder_player(); },
-                                                [h] { return h->media_thread(); },
-                                                [h] { return h->media_pending(); },
-                                                [h] { h->start_media(); });
+    media_ = std::make_unique<QueuedPlayerPort>([h] { return h->reminder_player(); }, [h] { return h->media_thread(); },
+                                                [h] { return h->media_pending(); }, [h] { h->start_media(); });
     sound_ = std::make_unique<ReminderSoundPlayer>(host.config(), *media_);
     watch_ = std::make_unique<ReminderSoundWatch>();
     popup_ = std::make_unique<ReminderPopup>(host.config(), *sound_, [h] { return h->main_window(); });

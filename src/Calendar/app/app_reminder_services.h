@@ -44,7 +44,7 @@ private:
     std::unique_ptr<ReminderSoundWatch> watch_;
     std::unique_ptr<ReminderPopup> popup_;
     std::unique_ptr<StatusClock> clock_;
-    ReminderChecker* checker_ = nullptr;  // owned by the window
+    ReminderChecker* checker_ = nullptr; // owned by the window
 };
 
 } // namespace brindle

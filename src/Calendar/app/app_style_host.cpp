@@ -235,8 +235,7 @@ void AppStyleHost::stop_reminder_sound()
     reminders_.sound().stop_reminder_sound();
 }
 
-void AppStyleHost::watch_reminder_sound(QObject* context, std::function<void()> ended,
-                                        std::function<void()> no_output)
+void AppStyleHost::watch_reminder_sound(QObject* context, std::function<void()> ended, std::function<void()> no_output)
 {
     ReminderSoundWatch* watch = &reminders_.sound_watch();
     QObject::connect(watch, &ReminderSoundWatch::sound_ended, context, std::move(ended));

@@ -14,8 +14,8 @@ AppTaskWindows::AppTaskWindows(TaskWindowsHost& host, DeferQueue& defer_queue)
     QWidget* w = host.main_window();
     DeferQueue* queue = &defer_queue;
     TaskWindowsHost* h = &host;
-    reminder_dialog_ =
-        new ReminderDialog(w, queue, [h] { return h->is_closing(); }, host.reminder_store(), *this);
+    reminder_dialog_ = new ReminderDialog(
+        w, queue, [h] { return h->is_closing(); }, host.reminder_store(), *this);
     history_ = new TaskHistoryWindow(w, queue, host.task_store(), *this);
     task_manager_ = new TaskManagerWindow(
         w, queue, host.task_store(), *this,
@@ -23,8 +23,8 @@ AppTaskWindows::AppTaskWindows(TaskWindowsHost& host, DeferQueue& defer_queue)
             h->open_task_form(date, task.value_or(Json(nullptr)), std::move(on_done));
         },
         *history_, *sync_);
-    reminder_manager_ = new ReminderManagerWindow(w, queue, host.reminder_store(), host.config(), *this,
-                                                  *reminder_dialog_, *sync_);
+    reminder_manager_ =
+        new ReminderManagerWindow(w, queue, host.reminder_store(), host.config(), *this, *reminder_dialog_, *sync_);
 }
 
 AppTaskWindows::~AppTaskWindows() = default;

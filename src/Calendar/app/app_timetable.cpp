@@ -13,8 +13,7 @@ namespace brindle {
 using schedule_player::ScheduleBackend;
 using schedule_player::ScheduleRowChange;
 
-AppTimetable::AppTimetable(TimetableWindowHost& host)
-    : QObject(nullptr), host_(host)
+AppTimetable::AppTimetable(TimetableWindowHost& host) : QObject(nullptr), host_(host)
 {
     backend_ = std::make_shared<ScheduleBackend>();
     reminders_ = new schedule_player::ScheduleReminderPlayer(backend_.get(), schedule_mode::music_dir(), this);

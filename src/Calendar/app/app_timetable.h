@@ -55,8 +55,7 @@ public:
     // Hands `cfg` (none: schedule.json) to backend and engine, then starts
     // (asking for an immediate start first when `manual`) or stops playback.
     // True when a new engine thread started.
-    bool _schedule_engine_set_running(bool running, const std::optional<Json>& cfg = std::nullopt,
-                                      bool manual = false);
+    bool _schedule_engine_set_running(bool running, const std::optional<Json>& cfg = std::nullopt, bool manual = false);
     bool _schedule_switch_track(const Json& row, const QString& file_rel, bool set_start = false);
     void _schedule_engine_reload(const Json& cfg);
 

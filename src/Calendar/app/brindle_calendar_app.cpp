@@ -46,11 +46,11 @@ namespace brindle {
 // constructor's calls through the grid port.
 class BrindleCalendarApp::WindowGridPort final : public CalendarGridPort {
 public:
-    explicit WindowGridPort(BrindleCalendarApp& w) : w_(w) {}
+    explicit WindowGridPort(BrindleCalendarApp& w) : w_(w) { }
     void refresh_calendar() override { w_.refresh_calendar(); }
     void update_window_background() override { w_.update_window_background(); }
     void update_lock_button() override { w_.update_lock_button(); }
-    void ensure_desktop_lock_timer() override {}
+    void ensure_desktop_lock_timer() override { }
     void apply_locked_state_on_startup() override { w_._apply_locked_state_on_startup(); }
 
 private:
@@ -60,11 +60,8 @@ private:
 // The start-up holiday refresh: due by the cadence in holiday_settings.json.
 class BrindleCalendarApp::WindowHolidayPort final : public HolidayPort {
 public:
-    explicit WindowHolidayPort(BrindleCalendarApp& w) : w_(w) {}
-    bool should_auto_update() override
-    {
-        return holiday_sources::should_auto_update(holiday_sources::load_settings());
-    }
+    explicit WindowHolidayPort(BrindleCalendarApp& w) : w_(w) { }
+    bool should_auto_update() override { return holiday_sources::should_auto_update(holiday_sources::load_settings()); }
     void start_online_refresh() override { w_._start_holiday_online_refresh(); }
 
 private:
@@ -74,7 +71,7 @@ private:
 // The tools view as the window's own methods.
 class BrindleCalendarApp::WindowToolsPort final : public ToolsPort {
 public:
-    explicit WindowToolsPort(BrindleCalendarApp& w) : w_(w) {}
+    explicit WindowToolsPort(BrindleCalendarApp& w) : w_(w) { }
     void mem_release_maybe_autostart() override { w_._mem_release_maybe_autostart(); }
     void open_file_search_page() override { w_._open_file_search_tool(); }
 
@@ -82,8 +79,7 @@ private:
     BrindleCalendarApp& w_;
 };
 
-BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
-    : QMainWindow(nullptr), features_(std::move(features))
+BrindleCalendarApp::BrindleCalendarApp(AppFeatures features) : QMainWindow(nullptr), features_(std::move(features))
 {
     if (!features_.grid)
         features_.grid = std::make_unique<WindowGridPort>(*this);
@@ -121,8 +117,8 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     });
     festival_manager_ = std::make_unique<CustomFestivalManager>();
     holiday_sources_ = std::make_shared<OnlineHolidaySources>();
-    holiday_manager_ = std::make_shared<HolidayManager>(
-        [this] { features_.grid->refresh_calendar(); }, holiday_sources_, holiday_http_get());
+    holiday_manager_ = std::make_shared<HolidayManager>([this] { features_.grid->refresh_calendar(); },
+                                                        holiday_sources_, holiday_http_get());
     _attach_features(own_styles, own_hotkeys, own_reminders);
 
     try {
@@ -132,8 +128,9 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
         need_holiday_ = true;
     }
     if (need_holiday_) {
-        QTimer::singleShot(1500, this, safe_slot(QStringLiteral("BrindleCalendarApp._start_holiday_online_refresh"),
-                                                 [this] { features_.holidays->start_online_refresh(); }));
+        QTimer::singleShot(1500, this,
+                           safe_slot(QStringLiteral("BrindleCalendarApp._start_holiday_online_refresh"),
+                                     [this] { features_.holidays->start_online_refresh(); }));
     }
 
     try {
@@ -186,7 +183,8 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
         }
     }
     if (schedule_running_ && schedule_engine_)
-        _defer(2000, [this] { features_.timetable->autostart(); }, QStringLiteral("schedule_autostart"));
+        _defer(
+            2000, [this] { features_.timetable->autostart(); }, QStringLiteral("schedule_autostart"));
 
     set_window_icon();
     setup_ui();
@@ -214,9 +212,9 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features)
     if (ui_.countdown_timer)
         connect(ui_.countdown_timer, &QTimer::timeout, this,
                 [slot = safe_slot(QStringLiteral("BrindleCalendarApp.update_countdown"), [this] {
-                    if (countdown_)
-                        countdown_->update_countdown();
-                })]() mutable { slot(); });
+                     if (countdown_)
+                         countdown_->update_countdown();
+                 })]() mutable { slot(); });
     ui_.edge_highlight = nullptr;
 
     features_.styles->apply_styles();
@@ -239,7 +237,7 @@ BrindleCalendarApp::~BrindleCalendarApp()
     // thread running behind it.
     const bool closed = closing_;
     closing_ = true;
-    if (!closed) {  // a close has already stopped and waited for the refresh
+    if (!closed) { // a close has already stopped and waited for the refresh
         if (holiday_sources_)
             holiday_sources_->request_stop();
         _wait_holiday_refresh(QDeadlineTimer(QDeadlineTimer::Forever));
@@ -278,13 +276,12 @@ void BrindleCalendarApp::_attach_features(bool own_styles, bool own_hotkeys, boo
                     [this](std::function<void()> write) {
                         _write_after_first_frame(QStringLiteral("notepad_settings_write"), std::move(write));
                     }},
-        features_.cloud->present()
-            ? make_brindle_notepad_cloud([this](const QString& mode, const QString& module, const QStringList& files,
-                                                std::function<void()> reload_fn, std::function<void()> refresh_ui,
-                                                QWidget* parent) {
-                  _cloud_sync(mode, module, files, std::move(reload_fn), std::move(refresh_ui), parent);
-              })
-            : make_absent_notepad_cloud());
+        features_.cloud->present() ? make_brindle_notepad_cloud(
+            [this](const QString& mode, const QString& module, const QStringList& files,
+                   std::function<void()> reload_fn, std::function<void()> refresh_ui, QWidget* parent) {
+                _cloud_sync(mode, module, files, std::move(reload_fn), std::move(refresh_ui), parent);
+            })
+                                   : make_absent_notepad_cloud());
     task_windows_->sync().set_backend([this](const QString& mode, const QString& module, const QStringList& files,
                                              std::function<void()> reload_fn, std::function<void()> refresh_ui) {
         _cloud_sync(mode, module, files, std::move(reload_fn), std::move(refresh_ui));
@@ -295,7 +292,8 @@ void BrindleCalendarApp::_attach_features(bool own_styles, bool own_hotkeys, boo
         features_.reminders = std::move(reminders);
     }
     if (own_styles && reminder_services_) {
-        auto styles = std::make_unique<AppStyleHost>(static_cast<StyleWindowHost&>(*this), features_, *reminder_services_);
+        auto styles =
+            std::make_unique<AppStyleHost>(static_cast<StyleWindowHost&>(*this), features_, *reminder_services_);
         style_host_ = styles.get();
         features_.styles = std::move(styles);
     }

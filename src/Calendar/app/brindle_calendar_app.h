@@ -395,7 +395,7 @@ private:
     void _start_media();
     void _create_media_thread();
     void _create_media_players();
-    void _make_media_players_here();  // on the media thread
+    void _make_media_players_here(); // on the media thread
     // Deletes the media objects on their thread, then ends it within 3 s.
     void _stop_media_thread();
 
@@ -441,9 +441,9 @@ private:
     bool in_startup_ = true;
     bool first_frame_shown_ = false;
     std::vector<std::pair<QString, std::function<void()>>> writes_after_first_frame_;
-    bool own_market_ = false;  // the window builds the market page and its port
-    bool own_file_management_ = false;  // likewise the file-management page
-    bool own_file_search_ = false;  // likewise the file-search page
+    bool own_market_ = false;          // the window builds the market page and its port
+    bool own_file_management_ = false; // likewise the file-management page
+    bool own_file_search_ = false;     // likewise the file-search page
     bool closing_ = false;
     std::unique_ptr<Config> config_;
     std::unique_ptr<WindowConfig> window_config_;
@@ -453,39 +453,36 @@ private:
     std::shared_ptr<OnlineHolidaySources> holiday_sources_;
     std::shared_ptr<HolidayManager> holiday_manager_;
     bool need_holiday_ = false;
-    std::unique_ptr<CloudRateLimiter> cloud_guard_;  // none when it could not be made
+    std::unique_ptr<CloudRateLimiter> cloud_guard_; // none when it could not be made
     int current_year_ = 0;
     int current_month_ = 0;
-    std::unique_ptr<MonthGridRenderer> grid_renderer_;  // keeps recent months' laid-out texts
+    std::unique_ptr<MonthGridRenderer> grid_renderer_; // keeps recent months' laid-out texts
     bool schedule_mode_ = false;
     bool schedule_running_ = false;
-    bool schedule_engine_ = false;  // the timetable engine exists
-    bool schedule_settings_busy_ = false;  // an opening of the settings window is queued
+    bool schedule_engine_ = false;        // the timetable engine exists
+    bool schedule_settings_busy_ = false; // an opening of the settings window is queued
 
     int edge_width_ = 12;
     std::optional<QPoint> drag_pos_;
-    QString resize_edge_;  // empty: no resize in progress
+    QString resize_edge_; // empty: no resize in progress
     std::optional<QPoint> drag_start_pos_;
     std::optional<QRect> drag_start_geom_;
 
     std::optional<QRect> pinned_rect_;
     bool user_minimized_ = false;
     bool tools_mode_ = false;
-    int right_width_before_tools_ = 0;  // the right panel's width when the tools view opened
+    int right_width_before_tools_ = 0; // the right panel's width when the tools view opened
 
     bool selector_burst_ = false;
-    bool media_pending_ = true;  // until the players exist (after the first frame)
+    bool media_pending_ = true; // until the players exist (after the first frame)
     bool is_music_playing_ = false;
 
-
     std::map<QString, CloudSyncJob> cloud_sync_jobs_;
-    QPointer<QObject> auto_update_watcher_;  // the cloud module's AutoUpdateWatcher
-    QPointer<FloatingStatusBar> update_status_bar_;  // the update's texts
-    bool cloud_logged_in_ = false;  // the state the login button last showed
+    QPointer<QObject> auto_update_watcher_;         // the cloud module's AutoUpdateWatcher
+    QPointer<FloatingStatusBar> update_status_bar_; // the update's texts
+    bool cloud_logged_in_ = false;                  // the state the login button last showed
     int cloud_sync_seq_ = 0;
     bool cloud_sync_busy_ = false;
-
-
 
     bool tools_left_collapsed_ = false;
     // Expanded width of the left bar: measured from the tab texts in
@@ -496,9 +493,9 @@ private:
     bool file_search_initialized_ = false;
     int tool_park_ms_ = 60000;
 
-    quint64 mem_release_run_no_ = 0;       // the number of the last run started
-    quint64 mem_release_now_run_ = 0;      // the release-now run the page waits for; 0: none
-    int mem_release_in_flight_ = 0;        // runs started and not yet answered
+    quint64 mem_release_run_no_ = 0;  // the number of the last run started
+    quint64 mem_release_now_run_ = 0; // the release-now run the page waits for; 0: none
+    int mem_release_in_flight_ = 0;   // runs started and not yet answered
 
     std::unique_ptr<Countdown> countdown_;
 
@@ -544,11 +541,11 @@ private:
     AppFeatures features_;
     DeferQueue* defer_queue_ = nullptr;
     std::unique_ptr<AppTaskWindows> task_windows_;
-    std::shared_ptr<WorkingSetLayer> working_set_;  // shared with a background release
+    std::shared_ptr<WorkingSetLayer> working_set_; // shared with a background release
     std::unique_ptr<AppFestivalHost> festival_host_;
-    AppStyleHost* style_host_ = nullptr;          // held by features_.styles
-    AppHotkeyHost* hotkey_host_ = nullptr;        // held by features_.hotkeys
-    AppReminderServices* reminder_services_ = nullptr;  // held by features_.reminders
+    AppStyleHost* style_host_ = nullptr;               // held by features_.styles
+    AppHotkeyHost* hotkey_host_ = nullptr;             // held by features_.hotkeys
+    AppReminderServices* reminder_services_ = nullptr; // held by features_.reminders
 };
 
 } // namespace brindle

@@ -63,7 +63,8 @@ void BrindleCalendarApp::_on_auto_update_state(const QString& msg)
 void BrindleCalendarApp::_on_auto_update_ready(const QString& path, const QString& ver)
 {
     // Never inside the watcher's signal: the prompt is modal.
-    _defer(0, [this, path, ver] { _show_auto_update_prompt(path, ver); }, QStringLiteral("auto_update_prompt"));
+    _defer(
+        0, [this, path, ver] { _show_auto_update_prompt(path, ver); }, QStringLiteral("auto_update_prompt"));
 }
 
 void BrindleCalendarApp::_show_auto_update_prompt(const QString& path, const QString& ver)
@@ -88,7 +89,7 @@ void BrindleCalendarApp::_show_auto_update_prompt(const QString& path, const QSt
         }
         if (cloud::install_downloaded_update(path)) {
             app_auto_update::record_prompted(ver);
-            close();  // frees the program's files for the installer
+            close(); // frees the program's files for the installer
             return;
         }
         ZhMessageBox::warning(this, QStringLiteral("无法启动安装包"), QStringLiteral("请手动运行：\n%1").arg(path));

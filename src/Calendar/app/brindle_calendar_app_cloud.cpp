@@ -51,10 +51,8 @@ QString error_text(const std::exception& error)
 QString BrindleCalendarApp::_cloud_module_name(const QString& module)
 {
     static const std::map<QString, QString> names = {
-        {QStringLiteral("notepad"), QStringLiteral("记事本")},
-        {QStringLiteral("settings"), QStringLiteral("设置")},
-        {QStringLiteral("festivals"), QStringLiteral("节日")},
-        {QStringLiteral("reminders"), QStringLiteral("提醒")},
+        {QStringLiteral("notepad"), QStringLiteral("记事本")}, {QStringLiteral("settings"), QStringLiteral("设置")},
+        {QStringLiteral("festivals"), QStringLiteral("节日")}, {QStringLiteral("reminders"), QStringLiteral("提醒")},
         {QStringLiteral("tasks"), QStringLiteral("任务")},
     };
     if (module.isEmpty())
@@ -127,7 +125,7 @@ void BrindleCalendarApp::_auto_restore_login()
     if (features_.cloud->present()) {
         try {
             if (cloud::is_logged_in())
-                cloud::crypto_box();  // loads the account key of the remembered login
+                cloud::crypto_box(); // loads the account key of the remembered login
         } catch (const std::exception&) {
             _log_exc(QStringLiteral("BrindleCalendarApp._auto_restore_login"));
         }
@@ -182,7 +180,8 @@ bool BrindleCalendarApp::_confirm_cloud_overwrite(const QString& mode, const QSt
     const bool upload = mode == u"upload";
     const QString title = upload ? QStringLiteral("上传确认") : QStringLiteral("下载确认");
     const QString text = upload
-        ? QStringLiteral("即将把本地「%1」数据加密后上传到云端，\n云端已有的同名数据将被完全覆盖且无法恢复。\n\n确定继续上传吗？")
+        ? QStringLiteral(
+              "即将把本地「%1」数据加密后上传到云端，\n云端已有的同名数据将被完全覆盖且无法恢复。\n\n确定继续上传吗？")
               .arg(name)
         : QStringLiteral("即将从云端取回「%1」数据，\n本地现有的「%1」数据将被完全覆盖且无法恢复。\n\n确定继续下载吗？")
               .arg(name);
@@ -191,8 +190,8 @@ bool BrindleCalendarApp::_confirm_cloud_overwrite(const QString& mode, const QSt
 }
 
 void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module, const QStringList& file_paths,
-                                     std::function<void()> reload_fn, std::function<void()> refresh_ui,
-                                     QWidget* parent, bool rate_limit)
+                                     std::function<void()> reload_fn, std::function<void()> refresh_ui, QWidget* parent,
+                                     bool rate_limit)
 {
     QWidget* where = parent ? parent : this;
     // A click leaves the focus on the button that asked for the transfer.
@@ -236,7 +235,8 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
     }
 
     if (!features_.cloud->present()) {
-        ZhMessageBox::information(where, QStringLiteral("提示"), QStringLiteral("云端模块未加载（brindle_cloud 缺失）。"));
+        ZhMessageBox::information(where, QStringLiteral("提示"),
+                                  QStringLiteral("云端模块未加载（brindle_cloud 缺失）。"));
         return;
     }
     if (!cloud::cloud_available()) {
@@ -298,8 +298,8 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
     }
 
     const QString key = QStringLiteral("cs%1").arg(++cloud_sync_seq_);
-    CloudSyncJob& job = cloud_sync_jobs_[key] = CloudSyncJob{mode, module, acc, std::move(reload_fn),
-                                                             std::move(refresh_ui), QPointer<QWidget>(parent)};
+    CloudSyncJob& job = cloud_sync_jobs_[key] =
+        CloudSyncJob{mode, module, acc, std::move(reload_fn), std::move(refresh_ui), QPointer<QWidget>(parent)};
     const std::shared_ptr<std::atomic<bool>> cancel = job.cancel;
     // Beside the window that asked: a manager window may be modal.
     QWidget* asker = started_by ? started_by->window() : where;
@@ -319,7 +319,8 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
     try {
         if (ui_.tools_bar && ui_.tools_bar->isVisible() && tools_cur_page_ == 1) {
             features_.file_search->show_search_status(
-                QStringLiteral("正在%1云端数据…").arg(mode == u"upload" ? QStringLiteral("上传") : QStringLiteral("下载")));
+                QStringLiteral("正在%1云端数据…")
+                    .arg(mode == u"upload" ? QStringLiteral("上传") : QStringLiteral("下载")));
         }
     } catch (const std::exception&) {
         _log_exc(QStringLiteral("BrindleCalendarApp._cloud_sync.show_search_status"));
@@ -351,7 +352,8 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
             info = QStringLiteral("未知错误");
         if (QCoreApplication* app = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(
-                app, [window, key, ok, info] {
+                app,
+                [window, key, ok, info] {
                     if (window)
                         emit window->cloudSyncFinished(key, ok, info);
                 },
@@ -375,7 +377,7 @@ void BrindleCalendarApp::_on_cloud_sync_finished(const QString& key, bool ok, co
         QApplication::restoreOverrideCursor();
     }
     if (job.busy_box) {
-        job.busy_box->hide();  // not left behind the outcome's message box
+        job.busy_box->hide(); // not left behind the outcome's message box
         job.busy_box->deleteLater();
     }
     if (job.started_by)
@@ -431,8 +433,9 @@ void BrindleCalendarApp::_on_cloud_sync_finished(const QString& key, bool ok, co
     long long bytes = colon >= 0 ? info.mid(colon + 1).toLongLong(&parsed) : 0;
     if (!parsed)
         bytes = 0;
-    ZhMessageBox::information(where, QStringLiteral("上传成功"),
-                              QStringLiteral("账号：%1\n已将 %2 字节数据加密后「覆盖式」上传到云端。").arg(job.acc).arg(bytes));
+    ZhMessageBox::information(
+        where, QStringLiteral("上传成功"),
+        QStringLiteral("账号：%1\n已将 %2 字节数据加密后「覆盖式」上传到云端。").arg(job.acc).arg(bytes));
 }
 
 void BrindleCalendarApp::_cancel_cloud_syncs()

@@ -35,7 +35,11 @@ int config_alpha(const Json& v, int fallback)
 
 QString rgba_sheet(const QColor& c, int alpha)
 {
-    return QStringLiteral("background-color: rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
+    return QStringLiteral("background-color: rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(alpha);
 }
 
 double events_clock_seconds()
@@ -98,9 +102,11 @@ void BrindleCalendarApp::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     try {
-        _defer(150, [this] { features_.file_management->fm_schedule_columns(); }, QStringLiteral("fm_cols_show"));
+        _defer(
+            150, [this] { features_.file_management->fm_schedule_columns(); }, QStringLiteral("fm_cols_show"));
         if (cal_shown_once_)
-            _defer(100, [this] { refresh_calendar(); }, QStringLiteral("refresh_cal"));
+            _defer(
+                100, [this] { refresh_calendar(); }, QStringLiteral("refresh_cal"));
         else
             cal_shown_once_ = true;
     } catch (...) {
@@ -112,14 +118,18 @@ void BrindleCalendarApp::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     try {
-        _defer(50, [this] { reposition_all_marks(); }, QStringLiteral("marks_rs_a"));
-        _defer(200, [this] { reposition_all_marks(); }, QStringLiteral("marks_rs_b"));
+        _defer(
+            50, [this] { reposition_all_marks(); }, QStringLiteral("marks_rs_a"));
+        _defer(
+            200, [this] { reposition_all_marks(); }, QStringLiteral("marks_rs_b"));
         if (tools_mode_) {
-            _defer(120, [this] { features_.file_management->fm_schedule_columns(); }, QStringLiteral("fm_cols_rs"));
-            _defer(150, [this] { features_.file_search->sync_search_row_to_splitter(); },
-                   QStringLiteral("sync_search_row"));
-            _defer(180, [this] { features_.file_search->restore_file_search_layout(); },
-                   QStringLiteral("fs_sidebar_pin"));
+            _defer(
+                120, [this] { features_.file_management->fm_schedule_columns(); }, QStringLiteral("fm_cols_rs"));
+            _defer(
+                150, [this] { features_.file_search->sync_search_row_to_splitter(); },
+                QStringLiteral("sync_search_row"));
+            _defer(
+                180, [this] { features_.file_search->restore_file_search_layout(); }, QStringLiteral("fs_sidebar_pin"));
         }
     } catch (...) {
         _log_exc(QStringLiteral("BrindleCalendarApp.resizeEvent"));
@@ -129,7 +139,8 @@ void BrindleCalendarApp::resizeEvent(QResizeEvent* event)
 void BrindleCalendarApp::on_splitter_moved(int, int)
 {
     try {
-        _defer(50, [this] { reposition_all_marks(); }, QStringLiteral("marks_split"));
+        _defer(
+            50, [this] { reposition_all_marks(); }, QStringLiteral("marks_split"));
         save_splitter_state();
         // The width the user dragged is the panel's width from now on, also
         // after a visit to the tools view.
@@ -145,7 +156,8 @@ void BrindleCalendarApp::changeEvent(QEvent* event)
     try {
         if (event->type() == QEvent::WindowStateChange) {
             update_maximize_button();
-            _defer(150, [this] { features_.file_management->fm_schedule_columns(); }, QStringLiteral("fm_cols_state"));
+            _defer(
+                150, [this] { features_.file_management->fm_schedule_columns(); }, QStringLiteral("fm_cols_state"));
             if (tools_mode_ && _tool_page_active(QStringLiteral("fs")))
                 features_.file_search->fs_window_state_changed();
         } else if (event->type() == QEvent::ActivationChange && isActiveWindow() && !isHidden()) {
@@ -155,8 +167,9 @@ void BrindleCalendarApp::changeEvent(QEvent* event)
                 lock_minimize_at_ != 0.0 && events_clock_seconds() - lock_minimize_at_ < 0.8;
             if (!just_lock_minimised) {
                 user_minimized_ = false;
-                _defer(400, [this] { features_.file_search->fs_verify_on_activate(); },
-                       QStringLiteral("fs_verify_activate"));
+                _defer(
+                    400, [this] { features_.file_search->fs_verify_on_activate(); },
+                    QStringLiteral("fs_verify_activate"));
             }
         }
         QMainWindow::changeEvent(event);

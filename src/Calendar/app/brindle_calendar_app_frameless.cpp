@@ -178,11 +178,12 @@ void BrindleCalendarApp::show_edge_highlight(const QString& edge)
 {
     if (!ui_.edge_highlight) {
         ui_.edge_highlight = new QFrame(this);
-        set_widget_style_sheet(ui_.edge_highlight, QStringLiteral("QFrame {"
-                                                              "background-color: rgba(100, 150, 255, 20);"
-                                                              "border: 2px solid rgba(100, 150, 255, 80);"
-                                                              "border-radius: 2px;"
-                                                              "}"));
+        set_widget_style_sheet(ui_.edge_highlight,
+                               QStringLiteral("QFrame {"
+                                              "background-color: rgba(100, 150, 255, 20);"
+                                              "border: 2px solid rgba(100, 150, 255, 80);"
+                                              "border-radius: 2px;"
+                                              "}"));
         ui_.edge_highlight->raise();
     }
     const int w = width();

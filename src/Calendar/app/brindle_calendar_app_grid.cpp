@@ -31,7 +31,7 @@ int combo_number(const QComboBox* combo, const QString& unit)
 void BrindleCalendarApp::refresh_calendar()
 {
     if (ui_.calendar_cells.size() != 6)
-        return;  // the layout is not built
+        return; // the layout is not built
     MonthGridComposer composer(*task_manager_, holiday_manager_.get(), *festival_manager_);
     MonthGridComposer::CourseText course_text;
     if (_schedule_view_active()) {
@@ -50,7 +50,8 @@ void BrindleCalendarApp::refresh_calendar()
     if (ui_.grid_layout && ui_.calendar_grid && ui_.calendar_grid->isVisible())
         ui_.grid_layout->activate();
     refresh_tasks_and_reminders();
-    _defer(50, [this] { reposition_all_marks(); }, QStringLiteral("marks_rc"));
+    _defer(
+        50, [this] { reposition_all_marks(); }, QStringLiteral("marks_rc"));
     reposition_all_marks();
 }
 
@@ -66,7 +67,8 @@ void BrindleCalendarApp::on_year_month_changed()
     if (selector_burst_) {
         // A held key or a fast wheel queues many switches in one go: each
         // replaces the last, and the month the burst ends on is drawn.
-        _defer(0, [this] { _draw_switched_month(); }, QStringLiteral("month_switch"));
+        _defer(
+            0, [this] { _draw_switched_month(); }, QStringLiteral("month_switch"));
         if (defer_queue_->contains(QStringLiteral("month_switch")))
             return;
     }
@@ -76,13 +78,15 @@ void BrindleCalendarApp::on_year_month_changed()
 void BrindleCalendarApp::_on_selector_input()
 {
     selector_burst_ = true;
-    _defer(0, [this] { selector_burst_ = false; }, QStringLiteral("selector_burst"));
+    _defer(
+        0, [this] { selector_burst_ = false; }, QStringLiteral("selector_burst"));
 }
 
 void BrindleCalendarApp::_draw_switched_month()
 {
     refresh_calendar();
-    _defer(100, [this] { reposition_all_marks(); }, QStringLiteral("marks_ym"));
+    _defer(
+        100, [this] { reposition_all_marks(); }, QStringLiteral("marks_ym"));
 }
 
 void BrindleCalendarApp::goto_today()
@@ -98,7 +102,8 @@ void BrindleCalendarApp::goto_today()
         ui_.month_combo->setCurrentIndex(current_month_ - 1);
     }
     refresh_calendar();
-    _defer(100, [this] { reposition_all_marks(); }, QStringLiteral("marks_ym"));
+    _defer(
+        100, [this] { reposition_all_marks(); }, QStringLiteral("marks_ym"));
 }
 
 void BrindleCalendarApp::year_decrease()

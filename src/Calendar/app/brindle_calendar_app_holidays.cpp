@@ -34,7 +34,7 @@ void BrindleCalendarApp::_start_holiday_online_refresh()
     if (closing_ || !holiday_manager_)
         return;
     if (holiday_thread_ && holiday_thread_->isRunning())
-        return;  // one refresh at a time
+        return; // one refresh at a time
     auto state = std::make_shared<HolidayRefreshState>(++holiday_run_no_);
     holiday_refresh_ = state;
     std::shared_ptr<HolidayManager> manager = holiday_manager_;
@@ -70,14 +70,15 @@ void BrindleCalendarApp::_poll_holiday_refresh(int tries)
             refresh_calendar();
         if (ui_.holiday_note_label) {
             ui_.holiday_note_label->setText(state->failure_);
-            ui_.holiday_note_label->setToolTip(state->failure_.isEmpty() ? QString()
-                                                                      : state->failure_ + QStringLiteral("，已保留本地缓存与内置数据"));
+            ui_.holiday_note_label->setToolTip(
+                state->failure_.isEmpty() ? QString() : state->failure_ + QStringLiteral("，已保留本地缓存与内置数据"));
             ui_.holiday_note_label->setVisible(!state->failure_.isEmpty());
         }
         return;
     }
     if (tries < kMaxPolls)
-        _defer(100, [this, tries] { _poll_holiday_refresh(tries + 1); }, QStringLiteral("holiday_poll"));
+        _defer(
+            100, [this, tries] { _poll_holiday_refresh(tries + 1); }, QStringLiteral("holiday_poll"));
 }
 
 void BrindleCalendarApp::_wait_holiday_refresh(QDeadlineTimer deadline)

@@ -36,10 +36,13 @@ void BrindleCalendarApp::apply_schedule_mode_display()
 
 void BrindleCalendarApp::refresh_schedule_view()
 {
-    _defer(0, [this] {
-        if (_schedule_view_active())
-            refresh_calendar();
-    }, QStringLiteral("schedule_grid"));
+    _defer(
+        0,
+        [this] {
+            if (_schedule_view_active())
+                refresh_calendar();
+        },
+        QStringLiteral("schedule_grid"));
 }
 
 TaskManager& BrindleCalendarApp::task_store()

@@ -97,8 +97,9 @@ void BrindleCalendarApp::_report_unavailable(const QString& feature)
     // A message box rather than the status line, which the clock rewrites
     // every second.
     const QString text = QStringLiteral("「%1」暂不可用（该功能尚未接入）").arg(feature);
-    _defer(0, [this, text] { ZhMessageBox::information(this, QStringLiteral("提示"), text); },
-           QStringLiteral("feature_unavailable"));
+    _defer(
+        0, [this, text] { ZhMessageBox::information(this, QStringLiteral("提示"), text); },
+        QStringLiteral("feature_unavailable"));
 }
 
 void BrindleCalendarApp::setup_ui()
@@ -114,8 +115,9 @@ void BrindleCalendarApp::setup_ui()
     main_layout->setSpacing(5);
 
     connect(this, &BrindleCalendarApp::cloudSyncFinished, this,
-            safe_slot(QStringLiteral("BrindleCalendarApp._on_cloud_sync_finished"),
-                      [this](const QString& key, bool ok, const QString& info) { _on_cloud_sync_finished(key, ok, info); }));
+            safe_slot(
+                QStringLiteral("BrindleCalendarApp._on_cloud_sync_finished"),
+                [this](const QString& key, bool ok, const QString& info) { _on_cloud_sync_finished(key, ok, info); }));
     cloud_sync_jobs_.clear();
     cloud_sync_seq_ = 0;
     cloud_sync_busy_ = false;
@@ -125,7 +127,7 @@ void BrindleCalendarApp::setup_ui()
     _auto_restore_login();
     _build_settings_menu();
 
-    _build_calendar_pane();  // the splitter is in the main layout before its panes exist
+    _build_calendar_pane(); // the splitter is in the main layout before its panes exist
     _build_right_panel();
     _build_tools_area();
     _apply_panel_sizes();
@@ -137,7 +139,8 @@ void BrindleCalendarApp::setup_ui()
     update_lock_button();
     notepad_->update_notepad_btn_visibility();
     _update_schedule_bar_visibility();
-    _defer(3000, [this] { _start_auto_update(); }, QStringLiteral("auto_update_boot"));
+    _defer(
+        3000, [this] { _start_auto_update(); }, QStringLiteral("auto_update_boot"));
 }
 
 QString BrindleCalendarApp::_month_box_sheet() const
@@ -206,10 +209,9 @@ void BrindleCalendarApp::_build_title_bar()
     ui_.year_combo->setMaxVisibleItems(12);
     years->set_centre_current(true);
     mark_current_item(years, -1, years->currentIndex());
-    connect(years, &QComboBox::currentIndexChanged, years,
-            [years, shown = years->currentIndex()](int index) mutable {
-                mark_current_item(years, std::exchange(shown, index), index);
-            });
+    connect(years, &QComboBox::currentIndexChanged, years, [years, shown = years->currentIndex()](int index) mutable {
+        mark_current_item(years, std::exchange(shown, index), index);
+    });
     connect(ui_.year_combo, &QComboBox::currentTextChanged, this, [this] { on_year_month_changed(); });
     years->set_list_setup([](QAbstractItemView* list) {
         list->setMinimumWidth(130);
@@ -240,7 +242,7 @@ void BrindleCalendarApp::_build_title_bar()
     ui_.month_combo->setCurrentIndex(current_month_ - 1);
     ui_.month_combo->setEditable(false);
     ui_.month_combo->setCursor(Qt::PointingHandCursor);
-    ui_.month_combo->setMaxVisibleItems(12);  // the whole year at once
+    ui_.month_combo->setMaxVisibleItems(12); // the whole year at once
     connect(ui_.month_combo, &QComboBox::currentTextChanged, this, [this] { on_year_month_changed(); });
     months->set_list_setup([](QAbstractItemView* list) { list->setMinimumWidth(110); });
     auto* selector_input = new InputBurstWatch([this] { _on_selector_input(); }, this);
@@ -270,8 +272,8 @@ void BrindleCalendarApp::_build_title_bar()
         buttons_sheet = title_bar_button_qss(title_ink_of(*config_));
     } catch (const std::exception&) {
     }
-    set_widget_style_sheet_parts(right_container, {{"ground", QStringLiteral("background-color: transparent")},
-                                                   {"buttons", buttons_sheet}});
+    set_widget_style_sheet_parts(
+        right_container, {{"ground", QStringLiteral("background-color: transparent")}, {"buttons", buttons_sheet}});
     title_layout->addWidget(right_container, 0);
     _build_title_buttons(right_container, _icon_btn_d());
 }
@@ -302,9 +304,9 @@ void BrindleCalendarApp::_build_title_buttons(QWidget* right_container, int side
     connect(ui_.lock_btn, &QPushButton::clicked, this, [this] { toggle_window_lock(); });
     ui_.lock_btn->setIconSize(QSize(side, side));
     const Json color = config_->get("title_text_color");
-    ui_.lock_btn->setIcon(create_lock_icon(QColor(color.is_string() ? QString::fromStdString(color.get<std::string>())
-                                                                : QStringLiteral("#000000")),
-                                       false, 24, devicePixelRatioF()));
+    ui_.lock_btn->setIcon(create_lock_icon(
+        QColor(color.is_string() ? QString::fromStdString(color.get<std::string>()) : QStringLiteral("#000000")), false,
+        24, devicePixelRatioF()));
 
     ui_.min_btn = square(QStringLiteral("最小化"));
     connect(ui_.min_btn, &QPushButton::clicked, this, [this] { _on_minimize_clicked(); });

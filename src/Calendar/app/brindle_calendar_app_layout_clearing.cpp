@@ -21,10 +21,10 @@ void BrindleCalendarApp::clear_layout(QLayout* layout)
             w->deleteLater();
         } else if (QLayout* nested = item->layout()) {
             clear_layout(nested);
-            nested->deleteLater();  // emptied; released with the widgets
+            nested->deleteLater(); // emptied; released with the widgets
             continue;
         }
-        delete item;  // the taken widget holder or spacer
+        delete item; // the taken widget holder or spacer
     }
 }
 

@@ -70,10 +70,13 @@ void BrindleCalendarApp::show_settings_menu()
         style_host_->ui_set().show_settings_menu();
         return;
     }
-    _defer(0, [this] {
-        if (ui_.settings_menu && ui_.settings_btn)
-            ui_.settings_menu->exec(ui_.settings_btn->mapToGlobal(QPoint(0, ui_.settings_btn->height())));
-    }, QStringLiteral("settings_menu"));
+    _defer(
+        0,
+        [this] {
+            if (ui_.settings_menu && ui_.settings_btn)
+                ui_.settings_menu->exec(ui_.settings_btn->mapToGlobal(QPoint(0, ui_.settings_btn->height())));
+        },
+        QStringLiteral("settings_menu"));
 }
 
 bool BrindleCalendarApp::on_auto_start_toggled(bool checked)

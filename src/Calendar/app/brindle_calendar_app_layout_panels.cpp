@@ -61,7 +61,8 @@ void BrindleCalendarApp::_build_calendar_pane()
     ui_.splitter = new QSplitter(Qt::Horizontal);
     set_widget_style_sheet(ui_.splitter, QStringLiteral("background-color: transparent"));
     ui_.splitter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    connect(ui_.splitter, &QSplitter::splitterMoved, this, [this](int pos, int index) { on_splitter_moved(pos, index); });
+    connect(ui_.splitter, &QSplitter::splitterMoved, this,
+            [this](int pos, int index) { on_splitter_moved(pos, index); });
     static_cast<QVBoxLayout*>(ui_.central->layout())->addWidget(ui_.splitter, 1);
 
     // The panes are built top-down: each widget is placed in its parent as

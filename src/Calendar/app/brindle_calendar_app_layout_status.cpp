@@ -36,9 +36,10 @@ void BrindleCalendarApp::_build_status_bar()
         countdown_sheet = QStringLiteral("QComboBox { combobox-popup: 0; }");
     }
     // The quick buttons' rules are here too, for the same reason.
-    set_widget_style_sheet_parts(status_widget, {{"ground", QStringLiteral("background-color:transparent")},
-                                                 {"countdown", countdown_sheet},
-                                                 {"buttons", _status_btn_qss}});
+    set_widget_style_sheet_parts(status_widget,
+                                 {{"ground", QStringLiteral("background-color:transparent")},
+                                  {"countdown", countdown_sheet},
+                                  {"buttons", _status_btn_qss}});
     static_cast<QVBoxLayout*>(ui_.central->layout())->addWidget(status_widget);
     auto* status_layout = new QHBoxLayout(status_widget);
     status_layout->setContentsMargins(0, 0, 0, 0);
@@ -65,13 +66,14 @@ void BrindleCalendarApp::_build_status_bar()
     };
     button(ui_.search_tool_btn, QStringLiteral("搜索"), QStringLiteral("打开文件搜索工具"),
            [this] { _open_file_search_tool(); });
-    button(ui_.calc_open_btn, QStringLiteral("计算"), QStringLiteral("打开计算器工具"), [this] { _open_calculator_tool(); });
-    button(ui_.tools_toggle_btn, QStringLiteral("工具"), QStringLiteral("切换显示工具/日历"), [this] { toggle_tools_view(); });
+    button(ui_.calc_open_btn, QStringLiteral("计算"), QStringLiteral("打开计算器工具"),
+           [this] { _open_calculator_tool(); });
+    button(ui_.tools_toggle_btn, QStringLiteral("工具"), QStringLiteral("切换显示工具/日历"),
+           [this] { toggle_tools_view(); });
     button(ui_.schedule_mode_btn, QStringLiteral("工作模式"), QStringLiteral("切换日历为「课表模式」/「工作模式」"),
            [this] { _toggle_schedule_mode(); });
     button(ui_.schedule_settings_btn, QStringLiteral("课表设置"),
-           QStringLiteral("打开课表设置（课程 / 时段 / 提醒 / 播放）"),
-           [this] { _open_schedule_settings(); });
+           QStringLiteral("打开课表设置（课程 / 时段 / 提醒 / 播放）"), [this] { _open_schedule_settings(); });
     ui_.schedule_settings_btn->setVisible(schedule_mode_);
     // The clock rewrites the status label every second: a failure that must
     // stay readable gets a line of its own.
@@ -138,20 +140,20 @@ void BrindleCalendarApp::_build_countdown(QHBoxLayout* status_layout)
 
     ui_.countdown_timer = new QTimer(this);
     countdown_ = std::make_unique<Countdown>(
-        CountdownWidgets{ui_.countdown_hour_combo, ui_.countdown_min_combo, ui_.countdown_start_btn, ui_.countdown_remain_label},
+        CountdownWidgets{ui_.countdown_hour_combo, ui_.countdown_min_combo, ui_.countdown_start_btn,
+                         ui_.countdown_remain_label},
         ui_.countdown_timer,
         [this](const QString& message) {
             // Shown from a clean turn of the event loop, not inside the tick.
-            _defer(0, [this, message] { features_.reminders->show_bottom_right_message(message); },
-                   QStringLiteral("countdown_done"));
+            _defer(
+                0, [this, message] { features_.reminders->show_bottom_right_message(message); },
+                QStringLiteral("countdown_done"));
         },
-        exclamation_beep,
-        this);
+        exclamation_beep, this);
     countdown_->update_minute_combo();
     ui_.countdown_min_combo->setCurrentIndex(5);
-    connect(ui_.countdown_hour_combo, &QComboBox::currentIndexChanged, this, [this](int) {
-        countdown_->update_minute_combo();
-    });
+    connect(ui_.countdown_hour_combo, &QComboBox::currentIndexChanged, this,
+            [this](int) { countdown_->update_minute_combo(); });
     connect(ui_.countdown_start_btn, &QPushButton::clicked, this, [this] { countdown_->start_countdown(); });
 }
 

@@ -266,7 +266,7 @@ void BrindleCalendarApp::_toggle_tools_left_bar()
     if (ui_.tools_left_toggle_btn) {
         ui_.tools_left_toggle_btn->setText(tools_left_collapsed_ ? QStringLiteral("▶") : QStringLiteral("◀"));
         ui_.tools_left_toggle_btn->setToolTip(tools_left_collapsed_ ? QStringLiteral("展开功能栏")
-                                                                : QStringLiteral("折叠功能栏"));
+                                                                    : QStringLiteral("折叠功能栏"));
     }
     ui_.tools_left_bar->setFixedWidth(tools_left_collapsed_ ? 42 : _tools_left_bar_width());
 }
@@ -312,7 +312,7 @@ void BrindleCalendarApp::toggle_tools_view()
         // Back to the width the panel had; the stored width when it had none.
         const Json stored = window_config_->get_right_panel_width();
         const int right_width = right_width_before_tools_ > 0 ? right_width_before_tools_
-                                : stored.is_number()          ? int(stored.get<double>())
+            : stored.is_number()                              ? int(stored.get<double>())
                                                               : 400;
         // Sized from the splitter's own room, so the panel comes back exactly.
         const int room = ui_.splitter->width() - ui_.splitter->handleWidth();

@@ -36,8 +36,7 @@ double lock_clock_seconds()
 constexpr int kLockTransientDelays[] = {0, 150, 350, 600, 1000, 1600};
 constexpr int kMaxModalWaits = 30;
 
-template <class F>
-void lock_guarded_step(const char* tag, F&& step)
+template <class F> void lock_guarded_step(const char* tag, F&& step)
 {
     try {
         step();
@@ -117,15 +116,16 @@ void BrindleCalendarApp::update_lock_button()
     ui_.lock_btn->setIconSize(QSize(side, side));
     ui_.lock_btn->setIcon(create_lock_icon(c, locked, side, devicePixelRatioF()));
     set_widget_style_sheet(
-        ui_.lock_btn, QStringLiteral("QPushButton { color: %1; background-color: transparent; border: none; "
-                                 "border-radius: 5px; }QPushButton:hover { background-color: rgba(%2, %3, %4, 80); "
-                                 "border-color: %1; }")
-                      .arg(mixed)
-                      .arg(c.red())
-                      .arg(c.green())
-                      .arg(c.blue()));
+        ui_.lock_btn,
+        QStringLiteral("QPushButton { color: %1; background-color: transparent; border: none; "
+                       "border-radius: 5px; }QPushButton:hover { background-color: rgba(%2, %3, %4, 80); "
+                       "border-color: %1; }")
+            .arg(mixed)
+            .arg(c.red())
+            .arg(c.green())
+            .arg(c.blue()));
     ui_.lock_btn->setToolTip(locked ? QStringLiteral("解锁窗口位置")
-                                : QStringLiteral("锁定窗口位置 (%1)").arg(_lock_hotkey_hint()));
+                                    : QStringLiteral("锁定窗口位置 (%1)").arg(_lock_hotkey_hint()));
 }
 
 void BrindleCalendarApp::toggle_window_lock()
@@ -134,9 +134,10 @@ void BrindleCalendarApp::toggle_window_lock()
     set_setting_or_tell(this, *config_, "window_locked", now_locked, QStringLiteral("窗口锁定"));
     if (ui_.status_label)
         ui_.status_label->setText(now_locked ? QStringLiteral("窗口已锁定 (%1 解锁)").arg(_lock_hotkey_hint())
-                                         : QStringLiteral("窗口已解锁 (%1 锁定)").arg(_lock_hotkey_hint()));
+                                             : QStringLiteral("窗口已解锁 (%1 锁定)").arg(_lock_hotkey_hint()));
     _refresh_lock_visual();
-    _defer(0, [this] { _pin_desktop_lock_current(); }, QStringLiteral("desk_pin"));
+    _defer(
+        0, [this] { _pin_desktop_lock_current(); }, QStringLiteral("desk_pin"));
 }
 
 void BrindleCalendarApp::_apply_locked_state_on_startup()
@@ -145,7 +146,8 @@ void BrindleCalendarApp::_apply_locked_state_on_startup()
         return;
     if (ui_.status_label)
         ui_.status_label->setText(QStringLiteral("窗口已锁定 (%1 解锁)").arg(_lock_hotkey_hint()));
-    _defer(0, [this] { _pin_desktop_lock_current(); }, QStringLiteral("desk_pin"));
+    _defer(
+        0, [this] { _pin_desktop_lock_current(); }, QStringLiteral("desk_pin"));
 }
 
 void BrindleCalendarApp::_pin_desktop_lock_current()
@@ -164,7 +166,8 @@ bool BrindleCalendarApp::_pin_desktop_lock_deferred_ok()
     if (!modal || pin_wait_modal_ >= kMaxModalWaits)
         return true;
     ++pin_wait_modal_;
-    _defer(60, [this] { _pin_desktop_lock_current(); }, QStringLiteral("desk_pin"));
+    _defer(
+        60, [this] { _pin_desktop_lock_current(); }, QStringLiteral("desk_pin"));
     return false;
 }
 
@@ -172,17 +175,19 @@ bool BrindleCalendarApp::_pin_desktop_lock(bool on)
 {
     try {
         if (!_pin_desktop_lock_deferred_ok())
-            return true;  // retried once the modal dialog has closed
+            return true; // retried once the modal dialog has closed
         pin_wait_modal_ = 0;
         user_minimized_ = false;
         pinned_rect_.reset();
         _dock_to_desktop(on);
         _refresh_lock_visual();
         for (int i = 0; i < 6; ++i)
-            _defer(kLockTransientDelays[i], [this] { _lock_clear_transient_ui(); },
-                   QStringLiteral("lock_transient_%1").arg(i));
+            _defer(
+                kLockTransientDelays[i], [this] { _lock_clear_transient_ui(); },
+                QStringLiteral("lock_transient_%1").arg(i));
         if (!on)
-            _defer(260, [this] { _lock_input_selfheal(); }, QStringLiteral("lock_selfheal"));
+            _defer(
+                260, [this] { _lock_input_selfheal(); }, QStringLiteral("lock_selfheal"));
         return true;
     } catch (const std::exception& e) {
         print_diagnostic_line(QStringLiteral("锁定窗口失败: %1").arg(QString::fromUtf8(e.what())));

@@ -24,4 +24,4 @@ QWidget* BrindleCalendarApp::_create_market_page()
     return page;
 }
 
-}  // namespace brindle
+} // namespace brindle

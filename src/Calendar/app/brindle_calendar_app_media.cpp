@@ -30,7 +30,8 @@ void BrindleCalendarApp::after_first_frame()
     // The players and their thread come after the first frame (or with a
     // sound asked for before it); the media back end itself only with the
     // first sound played.
-    _defer(0, [this] { _start_media(); }, QStringLiteral("media_init"));
+    _defer(
+        0, [this] { _start_media(); }, QStringLiteral("media_init"));
     first_frame_shown_ = true;
     for (auto& [key, write] : std::exchange(writes_after_first_frame_, {}))
         _defer(0, std::move(write), key);
@@ -80,12 +81,16 @@ void BrindleCalendarApp::_create_media_players()
     // thread waiting as it did before.
     auto* maker = new QObject;
     maker->moveToThread(ui_.media_thread);
-    QMetaObject::invokeMethod(maker, [this, maker] {
-        _make_media_players_here();
-        delete maker;
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        maker,
+        [this, maker] {
+            _make_media_players_here();
+            delete maker;
+        },
+        Qt::BlockingQueuedConnection);
     is_music_playing_ = false;
-    connect(ui_.player, &DeferredMediaPlayer::playingChanged, this, [this](bool playing) { is_music_playing_ = playing; });
+    connect(ui_.player, &DeferredMediaPlayer::playingChanged, this,
+            [this](bool playing) { is_music_playing_ = playing; });
     if (reminder_services_) {
         ReminderSoundWatch* watch = &reminder_services_->sound_watch();
         connect(ui_.player, &DeferredMediaPlayer::playingChanged, watch, &ReminderSoundWatch::playing_changed);

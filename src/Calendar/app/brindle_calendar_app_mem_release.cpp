@@ -78,16 +78,18 @@ QWidget* BrindleCalendarApp::_create_memory_release_page()
     auto* title = new QLabel(QStringLiteral("说明"));
     set_widget_style_sheet(title, kTitleSheet);
     v->addWidget(title);
-    auto* desc = new QLabel(QStringLiteral(
-        "释放应用程序运行时未能及时释放的内存资源，降低内存占用，保证系统流畅。可立即释放，也可设定随软件启动后定时自动释放；"
-        "可指定不优化的进程名以跳过关键程序。"));
+    auto* desc = new QLabel(QStringLiteral("释放应用程序运行时未能及时释放的内存资源，降低内存占用，保证系统流畅。可立"
+                                           "即释放，也可设定随软件启动后定时自动释放；"
+                                           "可指定不优化的进程名以跳过关键程序。"));
     desc->setWordWrap(true);
-    set_widget_style_sheet(desc, QStringLiteral("border: 1px solid #c0c4cc;border-radius: 4px;padding: 6px;"
-                                                "background-color: #fafafa;color: #555;"));
+    set_widget_style_sheet(desc,
+                           QStringLiteral("border: 1px solid #c0c4cc;border-radius: 4px;padding: 6px;"
+                                          "background-color: #fafafa;color: #555;"));
     v->addWidget(desc);
     if (!working_set_->can_release_others()) {
         // Without the right to page out other processes, say what a run does.
-        auto* scope = new QLabel(QStringLiteral("本系统不允许本程序释放其他进程的内存：只释放本程序自身的内存，其他进程记为无法打开。"));
+        auto* scope = new QLabel(
+            QStringLiteral("本系统不允许本程序释放其他进程的内存：只释放本程序自身的内存，其他进程记为无法打开。"));
         scope->setObjectName(QStringLiteral("mem_release_scope"));
         scope->setWordWrap(true);
         v->addWidget(scope);
@@ -98,12 +100,14 @@ QWidget* BrindleCalendarApp::_create_memory_release_page()
     set_widget_style_sheet(settings_title, kTitleSheet);
     v->addWidget(settings_title);
 
-    ui_.mem_release_autostart_chk = new ThemeCheckBox(QStringLiteral("随软件自动启动（启动程序时自动开启内存释放服务）"));
+    ui_.mem_release_autostart_chk =
+        new ThemeCheckBox(QStringLiteral("随软件自动启动（启动程序时自动开启内存释放服务）"));
     connect(ui_.mem_release_autostart_chk, &QCheckBox::toggled, this,
             [this](bool ticked) { _mem_release_on_autostart(ticked); });
     v->addWidget(ui_.mem_release_autostart_chk);
     ui_.mem_release_timed_chk = new ThemeCheckBox(QStringLiteral("定时释放内存"));
-    connect(ui_.mem_release_timed_chk, &QCheckBox::toggled, this, [this](bool ticked) { _mem_release_on_timed(ticked); });
+    connect(ui_.mem_release_timed_chk, &QCheckBox::toggled, this,
+            [this](bool ticked) { _mem_release_on_timed(ticked); });
     v->addWidget(ui_.mem_release_timed_chk);
 
     auto* row = new QHBoxLayout;
@@ -115,7 +119,8 @@ QWidget* BrindleCalendarApp::_create_memory_release_page()
     set_widget_style_sheet(ui_.mem_release_interval,
                            QStringLiteral("QSpinBox {  border: 1px solid #c0c4cc;  border-radius: 4px;  padding: 4px "
                                           "6px;  background-color: #fafafa;  color: #555;}"));
-    connect(ui_.mem_release_interval, &QSpinBox::valueChanged, this, [this](int value) { _mem_release_on_interval(value); });
+    connect(ui_.mem_release_interval, &QSpinBox::valueChanged, this,
+            [this](int value) { _mem_release_on_interval(value); });
     row->addWidget(ui_.mem_release_interval);
     row->addStretch(1);
     v->addLayout(row);
@@ -233,12 +238,13 @@ void BrindleCalendarApp::_mem_release_set_service(bool running)
 void BrindleCalendarApp::_mem_release_update_status()
 {
     if (!ui_.mem_release_status || mem_release_now_run_)
-        return;  // a release-now run shows its progress until it ends
+        return; // a release-now run shows its progress until it ends
     if (_mem_release_service_running()) {
         const bool timed = ui_.mem_release_timed_chk && ui_.mem_release_timed_chk->isChecked();
-        ui_.mem_release_status->setText(QStringLiteral("自动释放服务：运行中（每 %1 分钟%2）")
-                                        .arg(stored_interval(*config_))
-                                        .arg(timed ? QStringLiteral("自动释放") : QStringLiteral("，但定时释放未启用")));
+        ui_.mem_release_status->setText(
+            QStringLiteral("自动释放服务：运行中（每 %1 分钟%2）")
+                .arg(stored_interval(*config_))
+                .arg(timed ? QStringLiteral("自动释放") : QStringLiteral("，但定时释放未启用")));
     } else {
         ui_.mem_release_status->setText(kStopped);
     }
@@ -263,14 +269,15 @@ quint64 BrindleCalendarApp::_mem_release_do(bool include_self, const QString& lo
                 if (done)
                     done(r, report);
             });
-    connect(worker, &MemReleaseWorker::failed, this, [this, failed = replies.failed](quint64 r, const QString& message) {
-        --mem_release_in_flight_;
-        if (failed)
-            failed(r, message);
-    });
+    connect(worker, &MemReleaseWorker::failed, this,
+            [this, failed = replies.failed](quint64 r, const QString& message) {
+                --mem_release_in_flight_;
+                if (failed)
+                    failed(r, message);
+            });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     start_thread(worker);
-    ++mem_release_in_flight_;  // its answers are queued behind this
+    ++mem_release_in_flight_; // its answers are queued behind this
     return run;
 }
 
@@ -289,7 +296,7 @@ void BrindleCalendarApp::_mem_release_in_background(std::function<void(const Mem
 void BrindleCalendarApp::_mem_release_now()
 {
     if (mem_release_now_run_)
-        return;  // the page already waits for a run
+        return; // the page already waits for a run
     // Only the run the page waits for writes its line; a page that is gone
     // takes nothing.
     QPointer<QLabel> status = ui_.mem_release_status;
@@ -309,7 +316,9 @@ void BrindleCalendarApp::_mem_release_now()
             status->setText(mem_release_progress_text(done, total));
     };
     replies.done = [finish](quint64 run, const MemReleaseReport& r) { finish(run, mem_release_summary(r)); };
-    replies.failed = [finish](quint64 run, const QString& message) { finish(run, QStringLiteral("释放失败：") + message); };
+    replies.failed = [finish](quint64 run, const QString& message) {
+        finish(run, QStringLiteral("释放失败：") + message);
+    };
     try {
         if (button)
             button->setEnabled(false);

@@ -28,8 +28,7 @@ constexpr int WORKER_WAIT_MS = 8000;
 constexpr int EXIT_BUDGET_MS = 1800;
 
 // A step whose failure must not stop the shutdown: logged and passed over.
-template <class F>
-void guarded(const char* tag, F&& step)
+template <class F> void guarded(const char* tag, F&& step)
 {
     try {
         step();
@@ -42,7 +41,7 @@ void guarded(const char* tag, F&& step)
 
 void BrindleCalendarApp::closeEvent(QCloseEvent* event)
 {
-    if (closing_) {  // already taken down by an earlier close
+    if (closing_) { // already taken down by an earlier close
         event->accept();
         return;
     }
@@ -84,9 +83,8 @@ void BrindleCalendarApp::closeEvent(QCloseEvent* event)
     guarded("save_columns", [&] { save_reminder_column_widths(); });
     guarded("save_config", [&] { config_->save(); });
 
-    guarded("live_threads", [&] {
-        _wait_all_live_threads(2000, int(std::clamp<qint64>(exit_deadline.remainingTime(), 0, 5000)));
-    });
+    guarded("live_threads",
+            [&] { _wait_all_live_threads(2000, int(std::clamp<qint64>(exit_deadline.remainingTime(), 0, 5000))); });
     event->accept();
     guarded("quit", [] { QCoreApplication::quit(); });
 }
@@ -103,7 +101,10 @@ void BrindleCalendarApp::_stop_market_workers(int timeout)
         if (!w.thread || !w.thread->isRunning())
             continue;
         running.push_back(w);
-        guarded("market_stop", [&] { if (w.stop) w.stop(); });
+        guarded("market_stop", [&] {
+            if (w.stop)
+                w.stop();
+        });
     }
     for (StoppableWorker& w : running) {
         guarded("market_interrupt", [&] { w.thread->requestInterruption(); });
@@ -112,7 +113,10 @@ void BrindleCalendarApp::_stop_market_workers(int timeout)
 
     guarded("market_chart", [&] {
         if (auto chart = market.chart_worker(); chart && chart->thread && chart->thread->isRunning()) {
-            guarded("market_chart_stop", [&] { if (chart->stop) chart->stop(); });
+            guarded("market_chart_stop", [&] {
+                if (chart->stop)
+                    chart->stop();
+            });
             guarded("market_chart_wait", [&] { chart->thread->wait(timeout); });
         }
         market.close_chart_window();

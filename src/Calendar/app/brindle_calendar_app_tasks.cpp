@@ -35,8 +35,8 @@ void BrindleCalendarApp::refresh_tasks_and_reminders()
 {
     if (!ui_.right_widget || !ui_.task_list || !ui_.reminder_table)
         return;
-    TodayPanel(TodayPanelWidgets{ui_.right_widget, ui_.task_list, ui_.reminder_container, ui_.reminder_table}, *task_manager_,
-               *reminder_manager_, *config_)
+    TodayPanel(TodayPanelWidgets{ui_.right_widget, ui_.task_list, ui_.reminder_container, ui_.reminder_table},
+               *task_manager_, *reminder_manager_, *config_)
         .refresh(today_text());
 }
 
@@ -44,16 +44,16 @@ void BrindleCalendarApp::edit_task_from_list(QTableWidgetItem* item)
 {
     if (!item)
         return;
-    const TodayPanel panel({ui_.right_widget, ui_.task_list, ui_.reminder_container, ui_.reminder_table}, *task_manager_,
-                           *reminder_manager_, *config_);
+    const TodayPanel panel({ui_.right_widget, ui_.task_list, ui_.reminder_container, ui_.reminder_table},
+                           *task_manager_, *reminder_manager_, *config_);
     if (const auto task = panel.task_at_row(item->row()))
         add_task_dialog(std::nullopt, *task);
 }
 
 void BrindleCalendarApp::delete_selected_task()
 {
-    const TodayPanel panel({ui_.right_widget, ui_.task_list, ui_.reminder_container, ui_.reminder_table}, *task_manager_,
-                           *reminder_manager_, *config_);
+    const TodayPanel panel({ui_.right_widget, ui_.task_list, ui_.reminder_container, ui_.reminder_table},
+                           *task_manager_, *reminder_manager_, *config_);
     const auto id = TodayPanel::row_id(ui_.task_list, ui_.task_list->currentRow());
     if (!id || !panel.task_at_row(ui_.task_list->currentRow()))
         return;
@@ -69,16 +69,16 @@ void BrindleCalendarApp::edit_reminder_from_list(QTableWidgetItem* item)
 {
     if (!item)
         return;
-    const TodayPanel panel({ui_.right_widget, ui_.task_list, ui_.reminder_container, ui_.reminder_table}, *task_manager_,
-                           *reminder_manager_, *config_);
+    const TodayPanel panel({ui_.right_widget, ui_.task_list, ui_.reminder_container, ui_.reminder_table},
+                           *task_manager_, *reminder_manager_, *config_);
     if (const auto reminder = panel.reminder_at_row(item->row()))
         task_windows_->add_reminder(*reminder);
 }
 
 void BrindleCalendarApp::delete_selected_reminder()
 {
-    const TodayPanel panel({ui_.right_widget, ui_.task_list, ui_.reminder_container, ui_.reminder_table}, *task_manager_,
-                           *reminder_manager_, *config_);
+    const TodayPanel panel({ui_.right_widget, ui_.task_list, ui_.reminder_container, ui_.reminder_table},
+                           *task_manager_, *reminder_manager_, *config_);
     const auto id = TodayPanel::row_id(ui_.reminder_table, ui_.reminder_table->currentRow());
     if (!id || !panel.reminder_at_row(ui_.reminder_table->currentRow()))
         return;
@@ -96,8 +96,9 @@ void BrindleCalendarApp::add_task_dialog(const std::optional<QString>& default_d
         return;
     task_dlg_open_ = true;
     try {
-        _defer(0, [this, default_date, task, on_done] { _add_task_dialog_now(default_date, task, on_done); },
-               QStringLiteral("task_dlg"));
+        _defer(
+            0, [this, default_date, task, on_done] { _add_task_dialog_now(default_date, task, on_done); },
+            QStringLiteral("task_dlg"));
     } catch (...) {
         task_dlg_open_ = false;
         _log_exc(QStringLiteral("add_task_dialog"));

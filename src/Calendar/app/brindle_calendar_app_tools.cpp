@@ -63,8 +63,10 @@ void BrindleCalendarApp::_on_tools_tab_selected(int index)
         break;
     case 1:
         // Starting the search creates threads: never inside the click.
-        _defer(0, [this] { _ensure_file_search_initialized(); }, QStringLiteral("fs_init"));
-        _defer(0, [this] { features_.file_search->restore_file_search_layout(); }, QStringLiteral("fs_layout"));
+        _defer(
+            0, [this] { _ensure_file_search_initialized(); }, QStringLiteral("fs_init"));
+        _defer(
+            0, [this] { features_.file_search->restore_file_search_layout(); }, QStringLiteral("fs_layout"));
         break;
     case 2:
         features_.market->market_on_show();

@@ -30,7 +30,7 @@ void BrindleCalendarApp::load_window_geometry()
     else if (stored.typeId() == QMetaType::QString)
         blob = QByteArray::fromBase64(stored.toString().toLatin1());
     else
-        return;  // a hand-edited value of another kind: keep the layout's size
+        return; // a hand-edited value of another kind: keep the layout's size
     restoreGeometry(blob);
 }
 
@@ -63,13 +63,13 @@ void BrindleCalendarApp::save_reminder_column_widths()
 {
     if (!ui_.reminder_table)
         return;
-    window_config_->set_reminder_column_widths(
-        Json::array({ui_.reminder_table->columnWidth(0), ui_.reminder_table->columnWidth(1), ui_.reminder_table->columnWidth(2)}));
+    window_config_->set_reminder_column_widths(Json::array(
+        {ui_.reminder_table->columnWidth(0), ui_.reminder_table->columnWidth(1), ui_.reminder_table->columnWidth(2)}));
 }
 
 void BrindleCalendarApp::on_reminder_column_resized(int, int, int)
 {
-    if (fitting_reminder_columns_)  // widths fitted to the panel are not the user's choice
+    if (fitting_reminder_columns_) // widths fitted to the panel are not the user's choice
         return;
     // Only a drag of a header divider is the user's choice; widths a layout
     // pass hands out are not stored. After a drag the widths stay as set.

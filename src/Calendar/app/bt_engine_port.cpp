@@ -67,7 +67,7 @@ std::vector<nlohmann::ordered_json> bt_minute_bars_chain(const std::string& code
     return rows;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<BacktestPort> make_bt_engine_port()
 {
@@ -77,4 +77,4 @@ std::unique_ptr<BacktestPort> make_bt_engine_port()
     return std::make_unique<BtEnginePort>();
 }
 
-}  // namespace brindle
+} // namespace brindle

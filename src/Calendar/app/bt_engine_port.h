@@ -11,4 +11,4 @@ namespace brindle {
 // minute bars through its online chain.
 std::unique_ptr<BacktestPort> make_bt_engine_port();
 
-}  // namespace brindle
+} // namespace brindle

@@ -10,9 +10,9 @@ namespace {
 // Everything that changes what the style draws for one cell.
 QString cached_item_picture_key(const QStyleOptionViewItem& opt, qreal dpr)
 {
-    const QStyle::State drawn_state = opt.state & (QStyle::State_Selected | QStyle::State_MouseOver |
-                                                   QStyle::State_HasFocus | QStyle::State_Enabled |
-                                                   QStyle::State_Active);
+    const QStyle::State drawn_state = opt.state
+        & (QStyle::State_Selected | QStyle::State_MouseOver | QStyle::State_HasFocus | QStyle::State_Enabled
+           | QStyle::State_Active);
     const QString sheet = opt.widget ? opt.widget->styleSheet() : QString();
     return QStringLiteral("%1|%2x%3|%4|%5|%6|%7|%8|%9")
         .arg(opt.text)
@@ -28,7 +28,7 @@ QString cached_item_picture_key(const QStyleOptionViewItem& opt, qreal dpr)
 
 } // namespace
 
-CachedItemDelegate::CachedItemDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+CachedItemDelegate::CachedItemDelegate(QObject* parent) : QStyledItemDelegate(parent) { }
 
 void CachedItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {

@@ -9,7 +9,7 @@
 
 namespace brindle {
 
-CalendarCell::CalendarCell(int row, int col, MonthGridView* grid) : grid_(grid), row_(row), col_(col) {}
+CalendarCell::CalendarCell(int row, int col, MonthGridView* grid) : grid_(grid), row_(row), col_(col) { }
 
 void CalendarCell::set_text(DayCellText text)
 {

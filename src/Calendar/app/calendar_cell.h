@@ -74,7 +74,7 @@ public:
     struct Painted {
         CellBackgroundCache::Key key;
         CellBackgroundCache::Background background;
-        int patch_corner = 0;  // of the picture when it is a nine-patch, else 0
+        int patch_corner = 0; // of the picture when it is a nine-patch, else 0
         QSize ground_size;
         std::shared_ptr<const FlatGround> ground;
     };
@@ -91,7 +91,7 @@ private:
     bool today_ = false;
     Painted painted_;
     QPointer<QLabel> holiday_mark_;
-    QPointer<QLabel> spare_mark_;  // hidden; month switches reuse it rather than make a new label
+    QPointer<QLabel> spare_mark_; // hidden; month switches reuse it rather than make a new label
 };
 
 } // namespace brindle

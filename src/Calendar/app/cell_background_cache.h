@@ -27,7 +27,7 @@ public:
 
     struct Background {
         QPixmap picture;
-        std::shared_ptr<const FlatGround> ground;  // null where nothing is flat
+        std::shared_ptr<const FlatGround> ground; // null where nothing is flat
     };
 
     // The background for `key`, or one with a null picture.

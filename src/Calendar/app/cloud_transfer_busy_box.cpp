@@ -8,8 +8,7 @@
 
 namespace brindle {
 
-CloudTransferBusyBox::CloudTransferBusyBox(QWidget* parent, bool upload, const QString& data_set)
-    : QDialog(parent)
+CloudTransferBusyBox::CloudTransferBusyBox(QWidget* parent, bool upload, const QString& data_set) : QDialog(parent)
 {
     setWindowTitle(upload ? QStringLiteral("正在上传") : QStringLiteral("正在下载"));
     setModal(false);
@@ -20,7 +19,7 @@ CloudTransferBusyBox::CloudTransferBusyBox(QWidget* parent, bool upload, const Q
     text_->setWordWrap(true);
     layout->addWidget(text_);
     auto* bar = new QProgressBar;
-    bar->setRange(0, 0);  // no size is known in advance: a moving bar
+    bar->setRange(0, 0); // no size is known in advance: a moving bar
     bar->setTextVisible(false);
     layout->addWidget(bar);
     auto* buttons = new QHBoxLayout;

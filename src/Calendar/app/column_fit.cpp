@@ -8,8 +8,8 @@ namespace brindle {
 std::vector<int> fit_column_widths(const std::vector<int>& wanted, int available, int minimum)
 {
     std::vector<int> out;
-    const long long total = std::accumulate(wanted.begin(), wanted.end(), 0LL,
-                                            [](long long sum, int w) { return sum + std::max(w, 0); });
+    const long long total =
+        std::accumulate(wanted.begin(), wanted.end(), 0LL, [](long long sum, int w) { return sum + std::max(w, 0); });
     if (wanted.empty() || total <= 0 || available <= 0)
         return wanted;
     int given = 0;
@@ -18,7 +18,7 @@ std::vector<int> fit_column_widths(const std::vector<int>& wanted, int available
         if (i + 1 < wanted.size())
             width = int(std::max(wanted[i], 0) * (long long)available / total);
         else
-            width = available - given;  // rounding leftovers go to the last column
+            width = available - given; // rounding leftovers go to the last column
         width = std::max(width, minimum);
         out.push_back(width);
         given += width;

@@ -20,7 +20,7 @@ public:
                                        std::function<void()> reload_fn, std::function<void()> refresh_ui)>;
 
     // `parent` carries the "not loaded" message while there is no back end.
-    explicit DataSetSync(QWidget* parent) : parent_(parent) {}
+    explicit DataSetSync(QWidget* parent) : parent_(parent) { }
 
     void set_backend(Backend backend) { backend_ = std::move(backend); }
     bool available() const { return static_cast<bool>(backend_); }

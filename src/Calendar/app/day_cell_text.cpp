@@ -139,8 +139,8 @@ int DayCellText::wrapped_height(int width) const
 
 bool DayCellText::same_texts(const DayCellText& other) const
 {
-    if (lines_.size() != other.lines_.size() || lunar_.has_value() != other.lunar_.has_value() ||
-        !(day_.line == other.day_.line) || wrapped_ != other.wrapped_)
+    if (lines_.size() != other.lines_.size() || lunar_.has_value() != other.lunar_.has_value()
+        || !(day_.line == other.day_.line) || wrapped_ != other.wrapped_)
         return false;
     if (lunar_ && !(lunar_->line == other.lunar_->line))
         return false;
@@ -228,7 +228,8 @@ int DayCellText::paint(QPainter& painter, const QRect& area, const FlatGround* g
             return false;
         // A copy replaces whole pixels: another line's glyphs there would be lost.
         for (size_t j = 0; j < n; ++j)
-            if (j != i && (!pictures[j] || (!pictures[j]->pixels.isNull() && box.intersects(pictures[j]->at(points[j])))))
+            if (j != i
+                && (!pictures[j] || (!pictures[j]->pixels.isNull() && box.intersects(pictures[j]->at(points[j])))))
                 return false;
         return true;
     };
@@ -314,7 +315,8 @@ std::pair<QRect, QString> DayCellText::fitted_wrapped(const QRect& area, const Q
     for (qsizetype keep = courses.size() - 1; keep >= 1; --keep) {
         const qsizetype more = courses.size() - keep;
         QStringList shown = courses.mid(0, keep);
-        const QString on_own_line = (QStringList(shown) << QStringLiteral("另有%1节").arg(more)).join(QLatin1Char('\n'));
+        const QString on_own_line =
+            (QStringList(shown) << QStringLiteral("另有%1节").arg(more)).join(QLatin1Char('\n'));
         if (fits(on_own_line))
             return {box, on_own_line};
         QString& last = shown.last();

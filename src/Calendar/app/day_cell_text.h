@@ -75,8 +75,8 @@ private:
     struct Prepared {
         Line line;
         QStaticText glyphs;
-        QSizeF size;  // the laid-out line's own size
-        QSize hint;   // rounded up, as a label's size hint
+        QSizeF size; // the laid-out line's own size
+        QSize hint;  // rounded up, as a label's size hint
         std::shared_ptr<LineInk> ink;
     };
     static Prepared prepare(const Line& line, PreparedTextCache* cache);
@@ -94,7 +94,7 @@ private:
     std::optional<Prepared> lunar_;
     QList<Prepared> lines_;
     std::optional<Line> wrapped_;
-    int row_height_ = 0;  // the date row, margins included
+    int row_height_ = 0; // the date row, margins included
     QSize hint_;
 };
 

@@ -33,9 +33,7 @@ qint64 whole_ms(double ms)
 } // namespace
 
 DeferQueue::DeferQueue(QObject* parent, std::function<bool()> closing, Clock clock)
-    : QObject(parent),
-      closing_(std::move(closing)),
-      clock_(clock ? std::move(clock) : Clock(steady_seconds)),
+    : QObject(parent), closing_(std::move(closing)), clock_(clock ? std::move(clock) : Clock(steady_seconds)),
       timer_(new QTimer(this))
 {
     timer_->setSingleShot(true);

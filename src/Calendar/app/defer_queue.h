@@ -21,7 +21,7 @@ class DeferQueue : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DeferQueue)
 public:
-    using Clock = std::function<double()>;  // monotonic seconds
+    using Clock = std::function<double()>; // monotonic seconds
     using Callback = std::function<void()>;
 
     // `closing` tells when the owner has started to close: from then on the
@@ -68,7 +68,7 @@ private:
     std::function<bool()> closing_;
     Clock clock_;
     QTimer* timer_;
-    std::vector<Entry> pool_;  // first-insertion order
+    std::vector<Entry> pool_; // first-insertion order
     // Due entries taken from the pool and not yet run; a pass started inside
     // a running callback's own event loop continues with them.
     std::deque<Entry> collected_;

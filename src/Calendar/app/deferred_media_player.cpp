@@ -71,9 +71,8 @@ void follow_default_output(QObject* backend)
 } // namespace
 
 DeferredMediaPlayer::DeferredMediaPlayer(BackendMaker make_backend, OutputCheck has_audio_output, QObject* parent)
-    : QObject(parent)
-    , make_backend_(make_backend ? std::move(make_backend) : BackendMaker(make_player_from_library))
-    , has_audio_output_(has_audio_output ? std::move(has_audio_output) : OutputCheck(system_has_audio_output))
+    : QObject(parent), make_backend_(make_backend ? std::move(make_backend) : BackendMaker(make_player_from_library)),
+      has_audio_output_(has_audio_output ? std::move(has_audio_output) : OutputCheck(system_has_audio_output))
 {
     // Only the library's own player has an output the library can move.
     const auto* maker = make_backend_.target<QObject* (*)(QObject*)>();

@@ -64,7 +64,7 @@ private:
     OutputCheck has_audio_output_;
     std::function<void(QObject* backend)> before_play_;
     QObject* backend_ = nullptr;
-    int playing_state_ = -1;  // the back end's PlayingState
+    int playing_state_ = -1; // the back end's PlayingState
     QUrl source_;
     qint64 position_ms_ = 0;
 };

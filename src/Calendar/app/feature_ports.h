@@ -38,7 +38,7 @@ public:
     virtual ~StylePort() = default;
     virtual void apply_styles() = 0;
     // The tools area's share of the styles, for a tool page built after them.
-    virtual void apply_tools_styles() {}
+    virtual void apply_tools_styles() { }
 };
 
 // System-wide hotkeys and the double-Ctrl detector.
@@ -69,12 +69,12 @@ class TimetablePort {
 public:
     virtual ~TimetablePort() = default;
     virtual bool present() const = 0;
-    virtual bool load_running() = 0;     // the "running" key of the timetable file
-    virtual bool create_engine() = 0;    // false: no engine
+    virtual bool load_running() = 0;  // the "running" key of the timetable file
+    virtual bool create_engine() = 0; // false: no engine
     virtual void autostart() = 0;
     virtual void stop_engine(double timeout_s) = 0;
     virtual void stop_course_main() = 0;
-    virtual void stop_reminder_timer() = 0;  // also drops a pending reminder
+    virtual void stop_reminder_timer() = 0; // also drops a pending reminder
     // The built-in course and reminder players, once the media thread has
     // made them.
     virtual void attach_players(DeferredMediaPlayer* course, DeferredMediaPlayer* tip) { (void)course, (void)tip; }
@@ -95,18 +95,18 @@ public:
 
     // The tools view's hooks into the page; until the page exists they do
     // nothing and the page counts as not built.
-    virtual bool page_built() { return false; }  // the result table exists
-    virtual void start_file_search() {}          // may throw
-    virtual void restore_file_search_layout() {}
-    virtual void sync_search_row_to_splitter() {}
+    virtual bool page_built() { return false; } // the result table exists
+    virtual void start_file_search() { }        // may throw
+    virtual void restore_file_search_layout() { }
+    virtual void sync_search_row_to_splitter() { }
     // The window was maximised, restored or minimised while the page shows.
-    virtual void fs_window_state_changed() {}
-    virtual void fs_park() {}
-    virtual void fs_resume() {}
+    virtual void fs_window_state_changed() { }
+    virtual void fs_park() { }
+    virtual void fs_resume() { }
     // The window became active: verify the index if the last run is old enough.
-    virtual void fs_verify_on_activate() {}
+    virtual void fs_verify_on_activate() { }
     // Re-reads file_search_settings.json after a cloud restore.
-    virtual void _load_search_settings() {}
+    virtual void _load_search_settings() { }
     // The page's status line while it is the page shown.
     virtual void show_search_status(const QString& text) { Q_UNUSED(text); }
 };
@@ -116,7 +116,7 @@ public:
     virtual ~FileManagementPort() = default;
     virtual void cancel_and_wait_worker(int wait_ms) = 0;
     // Refits the grid's columns when the page is shown (no page: nothing).
-    virtual void fm_schedule_columns() {}
+    virtual void fm_schedule_columns() { }
 };
 
 // The market page's resident workers and the hover chart window.
@@ -130,9 +130,9 @@ public:
     virtual void close_chart_window() = 0;
 
     // The tools view's hooks into the page (no page: nothing).
-    virtual void market_on_show() {}
-    virtual void market_park() {}
-    virtual void market_resume() {}
+    virtual void market_on_show() { }
+    virtual void market_park() { }
+    virtual void market_resume() { }
 };
 
 // The backtest engine, its page and the minute-bar popup.
@@ -149,7 +149,7 @@ public:
     virtual void wait_minute_worker(int wait_ms) = 0;
     virtual void close_minute_popup() = 0;
     // Applies the tools accent theme when the page is shown (no page: nothing).
-    virtual void bt_on_show() {}
+    virtual void bt_on_show() { }
     // The page the run, popup and theme calls go to, once it stands.
     virtual void attach_page(BacktestPage* page) { (void)page; }
 };
@@ -174,7 +174,7 @@ public:
 class HolidayPort {
 public:
     virtual ~HolidayPort() = default;
-    virtual bool should_auto_update() = 0;  // may throw: counts as due
+    virtual bool should_auto_update() = 0; // may throw: counts as due
     virtual void start_online_refresh() = 0;
 };
 

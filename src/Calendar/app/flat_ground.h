@@ -30,7 +30,7 @@ public:
 
 private:
     QRgb color_ = 0;
-    std::vector<std::pair<int, int>> runs_;  // first and last x of each row; first > last when the row has none
+    std::vector<std::pair<int, int>> runs_; // first and last x of each row; first > last when the row has none
 };
 
 } // namespace brindle

@@ -25,9 +25,6 @@ void fill_shared_font_tables()
 
 } // namespace
 
-FontWarmup::FontWarmup()
-    : WarmupThread(fill_shared_font_tables)
-{
-}
+FontWarmup::FontWarmup() : WarmupThread(fill_shared_font_tables) { }
 
 } // namespace brindle

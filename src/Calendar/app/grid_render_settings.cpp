@@ -59,7 +59,8 @@ GridRenderSettings GridRenderSettings::from_config(const Config& cfg)
     GridRenderSettings s;
     QColor window_bg = color_value(cfg.get("window_bg_color"), QStringLiteral("#f0f0f0"));
     window_bg.setAlpha(std::clamp(json_int_or(cfg.get("window_alpha"), 200), 0, 255));
-    s.window_ground = _readable_window_ground(window_bg, color_value(cfg.get("status_text_color"), QStringLiteral("#000000")));
+    s.window_ground =
+        _readable_window_ground(window_bg, color_value(cfg.get("status_text_color"), QStringLiteral("#000000")));
     s.calendar_bg = color_value(cfg.get("calendar_bg_color"), QStringLiteral("#ffffff"));
     s.calendar_bg.setAlpha(std::clamp(json_int_or(cfg.get("calendar_bg_alpha"), 255), 0, 255));
     s.grid_color = color_value(cfg.get("grid_color"), QStringLiteral("#cccccc"));
@@ -74,10 +75,8 @@ GridRenderSettings GridRenderSettings::from_config(const Config& cfg)
     s.task = role(cfg, "task", QStringLiteral("#ff9999"));
 
     s.border_text = s.grid_width > 0
-                        ? QStringLiteral("border: %1px solid %2; border-radius: 10px;")
-                              .arg(s.grid_width)
-                              .arg(s.grid_color.name())
-                        : QStringLiteral("border: none; border-radius: 10px;");
+        ? QStringLiteral("border: %1px solid %2; border-radius: 10px;").arg(s.grid_width).arg(s.grid_color.name())
+        : QStringLiteral("border: none; border-radius: 10px;");
     QColor hover = s.today_bg;
     hover.setAlpha(std::min(120, today_alpha + 20));
     s.hover_color = rgba_text(hover);

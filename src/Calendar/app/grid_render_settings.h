@@ -16,8 +16,8 @@ class Config;
 
 struct TextRole {
     QFont font;
-    QColor color;        // with the role's alpha, readable on a day's cell at rest
-    QColor today_color;  // the same, readable on today's cell
+    QColor color;       // with the role's alpha, readable on a day's cell at rest
+    QColor today_color; // the same, readable on today's cell
 };
 
 class GridRenderSettings {
@@ -38,7 +38,7 @@ public:
 
     QString border_text;  // the cell border, or "border: none; border-radius: 10px;"
     QString hover_color;  // rgba of today's colour, alpha min(120, today alpha + 20)
-    QColor window_ground;  // what the window paints under the grid
+    QColor window_ground; // what the window paints under the grid
     QColor calendar_bg;
     QColor today_bg;
     QColor grid_color;

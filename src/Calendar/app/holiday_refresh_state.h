@@ -11,11 +11,11 @@
 namespace brindle {
 
 struct HolidayRefreshState {
-    explicit HolidayRefreshState(int run_no) : run_(run_no) {}
+    explicit HolidayRefreshState(int run_no) : run_(run_no) { }
     const int run_;
     std::atomic<bool> done_{false};
     std::atomic<bool> changed_{false};
-    QString failure_;  // the status line of a refresh that reached no source
+    QString failure_; // the status line of a refresh that reached no source
 };
 
 } // namespace brindle

@@ -53,7 +53,8 @@ bool LazyListComboBox::event(QEvent* event)
         QObject* child = static_cast<QChildEvent*>(event)->child();
         if (child->isWidgetType() && (static_cast<QWidget*>(child)->windowType() == Qt::Popup)) {
             has_list_ = true;
-            QMetaObject::invokeMethod(this, [this] { finish_list(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { finish_list(); }, Qt::QueuedConnection);
         }
     }
     return SingleMeasureComboBox::event(event);
@@ -75,7 +76,7 @@ void LazyListComboBox::changeEvent(QEvent* event)
 void LazyListComboBox::make_list()
 {
     if (!has_list_)
-        view();  // QComboBox makes it here
+        view(); // QComboBox makes it here
     finish_list();
 }
 

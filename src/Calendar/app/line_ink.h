@@ -24,8 +24,8 @@ namespace brindle {
 class LineInk {
 public:
     struct Picture {
-        QImage pixels;  // null when the line changes no pixel
-        QPoint offset;  // of the picture's top-left corner from the point the line is drawn at
+        QImage pixels; // null when the line changes no pixel
+        QPoint offset; // of the picture's top-left corner from the point the line is drawn at
         QRect at(const QPoint& point) const { return QRect(point + offset, pixels.size()); }
     };
 

@@ -9,9 +9,9 @@ namespace brindle {
 const QSet<QString>& _mem_critical()
 {
     static const QSet<QString> names = {
-        QStringLiteral("services.exe"), QStringLiteral("registry"),     QStringLiteral("fontdrvhost.exe"),
+        QStringLiteral("services.exe"), QStringLiteral("registry"),      QStringLiteral("fontdrvhost.exe"),
         QStringLiteral("lsass.exe"),    QStringLiteral("secure system"), QStringLiteral("services"),
-        QStringLiteral("system"),       QStringLiteral("idle"),         QStringLiteral("memory compression"),
+        QStringLiteral("system"),       QStringLiteral("idle"),          QStringLiteral("memory compression"),
         QStringLiteral("csrss.exe"),    QStringLiteral("ntoskrnl.exe"),  QStringLiteral("winlogon.exe"),
         QStringLiteral("wininit.exe"),  QStringLiteral("dwm.exe"),       QStringLiteral("smss.exe"),
     };
@@ -45,8 +45,8 @@ bool left_alone(const WorkingSetProcess& p, std::int64_t own, const QSet<QString
         return true;
     const QString low = p.name.toLower();
     const QString base = low.endsWith(QLatin1String(".exe")) ? low.chopped(4) : low;
-    return p.critical || _mem_critical().contains(base) || _mem_critical().contains(low) || excludes.contains(base) ||
-           excludes.contains(low);
+    return p.critical || _mem_critical().contains(base) || _mem_critical().contains(low) || excludes.contains(base)
+        || excludes.contains(low);
 }
 
 double mebibytes(double bytes)

@@ -14,9 +14,9 @@ namespace brindle {
 class WorkingSetLayer;
 
 struct MemReleaseCounts {
-    int trimmed = 0;  // working sets emptied
-    int skipped = 0;  // left alone by rule: own process (unless included), critical, excluded
-    int errors = 0;   // could not be opened or released, or the release failed
+    int trimmed = 0; // working sets emptied
+    int skipped = 0; // left alone by rule: own process (unless included), critical, excluded
+    int errors = 0;  // could not be opened or released, or the release failed
 };
 
 // The 15 lower-case names a run never releases.

@@ -46,8 +46,8 @@ QString MonthGridComposer::task_line(int position, const QString& name)
     const QList<uint> head = points.mid(0, 8);
     // A name cut short says so.
     const QString more = points.size() > head.size() ? QStringLiteral("…") : QString();
-    return QStringLiteral("%1.").arg(position) +
-        QString::fromUcs4(reinterpret_cast<const char32_t*>(head.data()), head.size()) + more;
+    return QStringLiteral("%1.").arg(position)
+        + QString::fromUcs4(reinterpret_cast<const char32_t*>(head.data()), head.size()) + more;
 }
 
 MonthGridContents MonthGridComposer::compose(int year, int month, const QDate& today,
@@ -102,9 +102,8 @@ MonthGridContents MonthGridComposer::compose(int year, int month, const QDate& t
                 const std::vector<Json>& tasks = tasks_.get_tasks_by_date(key);
                 for (size_t i = 0; i < tasks.size() && i < 3; ++i) {
                     const Json& name = tasks[i].contains("name") ? tasks[i]["name"] : Json();
-                    cell.task_lines << task_line(int(i) + 1, name.is_string()
-                                                                 ? QString::fromStdString(name.get<std::string>())
-                                                                 : QString());
+                    cell.task_lines << task_line(
+                        int(i) + 1, name.is_string() ? QString::fromStdString(name.get<std::string>()) : QString());
                 }
             } catch (...) {
                 // One unreadable task record leaves that day without task

@@ -24,13 +24,13 @@ struct DayCellContent {
     QDate date;
     bool in_month = false;
     bool is_today = false;
-    QString day_text;        // day of month, no leading zero
-    QString lunar_text;      // empty without the converter
-    QString holiday_type;    // "休", "班" or empty
-    bool timetable = false;  // the timetable view: course text instead of festival and tasks
+    QString day_text;       // day of month, no leading zero
+    QString lunar_text;     // empty without the converter
+    QString holiday_type;   // "休", "班" or empty
+    bool timetable = false; // the timetable view: course text instead of festival and tasks
     QString course_text;
     QString festival_text;
-    QStringList task_lines;  // at most three, "1.<first 8 characters of the name>", "…" when cut
+    QStringList task_lines; // at most three, "1.<first 8 characters of the name>", "…" when cut
 };
 
 using MonthGridContents = std::array<DayCellContent, 42>;

@@ -69,8 +69,8 @@ DayCellText MonthGridRenderer::cell_text(const DayCellContent& day, const GridRe
             lines.append(role_line(line, s.task, base, day.is_today));
     }
     return DayCellText(role_line(day.day_text, day_role, base, day.is_today),
-                       role_line(day.lunar_text, day_role, base, day.is_today),
-                       std::move(lines), std::move(course), cache);
+                       role_line(day.lunar_text, day_role, base, day.is_today), std::move(lines), std::move(course),
+                       cache);
 }
 
 void MonthGridRenderer::render_cell(CalendarCell* cell, const DayCellContent& day, const GridRenderSettings& s)

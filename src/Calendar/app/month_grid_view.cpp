@@ -65,7 +65,7 @@ MonthGridView::MonthGridView(PressHandler on_press, QWidget* parent)
         for (const auto& row : cells_)
             for (CalendarCell* cell : row)
                 cell->painted() = {};
-        layout_->invalidate();  // the border's margins may have changed
+        layout_->invalidate(); // the border's margins may have changed
         update();
     };
     day_look_ = new CellLook(false, restyled, this);
@@ -133,7 +133,7 @@ void MonthGridView::mousePressEvent(QMouseEvent* event)
 void MonthGridView::mouseMoveEvent(QMouseEvent* event)
 {
     set_hovered(cell_at(event->position().toPoint()));
-    QWidget::mouseMoveEvent(event);  // the window's edge handling sees the move as well
+    QWidget::mouseMoveEvent(event); // the window's edge handling sees the move as well
 }
 
 void MonthGridView::leaveEvent(QEvent* event)
@@ -180,8 +180,8 @@ void MonthGridView::paint_cell(QPainter& painter, CalendarCell& cell)
     const int corner = CellBackgroundPatch::corner_for(look(cell.is_today())->contentsMargins());
     const qreal dpr = devicePixelRatioF();
     const bool patched = CellBackgroundPatch::fits(size, corner, dpr);
-    const CellBackgroundCache::Key key{cell.is_today(), patched ? CellBackgroundPatch::picture_size(corner) : size,
-                                       dpr, &cell == hovered_};
+    const CellBackgroundCache::Key key{cell.is_today(), patched ? CellBackgroundPatch::picture_size(corner) : size, dpr,
+                                       &cell == hovered_};
     CalendarCell::Painted& painted = cell.painted();
     const int patch_corner = patched ? corner : 0;
     const bool new_picture = painted.background.picture.isNull() || !(painted.key == key);

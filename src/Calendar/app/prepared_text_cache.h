@@ -22,7 +22,7 @@ class PreparedTextCache {
 public:
     struct Glyphs {
         QStaticText text;
-        QSizeF size;  // the laid-out line's own size
+        QSizeF size; // the laid-out line's own size
         std::shared_ptr<LineInk> ink;
     };
 

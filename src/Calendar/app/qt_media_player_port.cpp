@@ -4,8 +4,7 @@
 
 namespace brindle {
 
-QtMediaPlayerPort::QtMediaPlayerPort(DeferredMediaPlayer* player)
-    : MediaPlayerPort(player), player_(player)
+QtMediaPlayerPort::QtMediaPlayerPort(DeferredMediaPlayer* player) : MediaPlayerPort(player), player_(player)
 {
     connect(player_, &DeferredMediaPlayer::positionChanged, this, &MediaPlayerPort::position_changed);
     connect(player_, &DeferredMediaPlayer::durationChanged, this, &MediaPlayerPort::duration_changed);

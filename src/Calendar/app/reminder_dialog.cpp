@@ -74,8 +74,7 @@ struct ReminderForm {
     QComboBox* hourly_minute_combo = nullptr;
 };
 
-template <class W>
-W* named(W* widget, const char* name)
+template <class W> W* named(W* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
@@ -246,10 +245,9 @@ void prefill(ReminderForm& f, const Json& r)
     }
     // An hourly reminder's "00:MM" is a minute of every hour, no time of day:
     // switched to another repeat it starts from 08:00, not from 00:MM.
-    const bool hourly = text_of(r, "reminder_type") == QLatin1String("repeat")
-        && text_of(r, "repeat_type") == QLatin1String("hourly");
-    const QString remind =
-        r.contains("remind_time") && !hourly ? text_of(r, "remind_time") : QStringLiteral("08:00");
+    const bool hourly =
+        text_of(r, "reminder_type") == QLatin1String("repeat") && text_of(r, "repeat_type") == QLatin1String("hourly");
+    const QString remind = r.contains("remind_time") && !hourly ? text_of(r, "remind_time") : QStringLiteral("08:00");
     if (const QTime t = QTime::fromString(remind, QStringLiteral("HH:mm")); t.isValid())
         f.remind_time_edit->setTime(t);
 }
@@ -309,7 +307,7 @@ struct FormValues {
     Json repeat_value;
     QString start_day;
     QString end_day;
-    QString remind_time;  // of a repeating reminder
+    QString remind_time; // of a repeating reminder
 };
 
 FormValues read_form(const ReminderForm& f)
@@ -336,8 +334,8 @@ FormValues read_form(const ReminderForm& f)
     v.start_day = f.start_date_edit->date().toString(QStringLiteral("yyyy-MM-dd"));
     v.end_day = f.end_date_edit->date().toString(QStringLiteral("yyyy-MM-dd"));
     v.remind_time = v.repeat_type == QLatin1String("hourly")
-                        ? QStringLiteral("00:") + f.hourly_minute_combo->currentText()
-                        : f.remind_time_edit->time().toString(QStringLiteral("HH:mm"));
+        ? QStringLiteral("00:") + f.hourly_minute_combo->currentText()
+        : f.remind_time_edit->time().toString(QStringLiteral("HH:mm"));
     return v;
 }
 
@@ -346,19 +344,20 @@ void save(ReminderManager& reminders, const std::optional<long long>& id, const 
     if (v.once) {
         const QString start = format_ymd(v.once_date) + QLatin1Char(' ') + v.once_time;
         if (!id) {
-            reminders.add_reminder(v.title, start, v.duration, QStringLiteral("once"), QStringLiteral("none"),
-                                   nullptr, nullptr, v.once_time);
+            reminders.add_reminder(v.title, start, v.duration, QStringLiteral("once"), QStringLiteral("none"), nullptr,
+                                   nullptr, v.once_time);
             return;
         }
-        reminders.update_reminder(*id, Json{{"title", v.title.toStdString()},
-                                            {"start_datetime", start.toStdString()},
-                                            {"duration", v.duration},
-                                            {"reminder_type", "once"},
-                                            {"remind_time", v.once_time.toStdString()},
-                                            {"end_date", format_ymd(v.once_date.addDays(v.duration - 1)).toStdString()},
-                                            {"repeat_type", "none"},
-                                            {"repeat_value", nullptr},
-                                            {"repeat_end_date", nullptr}});
+        reminders.update_reminder(*id,
+                                  Json{{"title", v.title.toStdString()},
+                                       {"start_datetime", start.toStdString()},
+                                       {"duration", v.duration},
+                                       {"reminder_type", "once"},
+                                       {"remind_time", v.once_time.toStdString()},
+                                       {"end_date", format_ymd(v.once_date.addDays(v.duration - 1)).toStdString()},
+                                       {"repeat_type", "none"},
+                                       {"repeat_value", nullptr},
+                                       {"repeat_end_date", nullptr}});
         return;
     }
     const QString start = v.start_day + QLatin1Char(' ') + v.remind_time;
@@ -367,27 +366,23 @@ void save(ReminderManager& reminders, const std::optional<long long>& id, const 
                                v.end_day.toStdString(), v.remind_time);
         return;
     }
-    reminders.update_reminder(*id, Json{{"title", v.title.toStdString()},
-                                        {"start_datetime", start.toStdString()},
-                                        {"duration", 1},
-                                        {"reminder_type", "repeat"},
-                                        {"repeat_type", v.repeat_type.toStdString()},
-                                        {"repeat_value", v.repeat_value},
-                                        {"repeat_end_date", v.end_day.toStdString()},
-                                        {"remind_time", v.remind_time.toStdString()},
-                                        {"end_date", v.end_day.toStdString()}});
+    reminders.update_reminder(*id,
+                              Json{{"title", v.title.toStdString()},
+                                   {"start_datetime", start.toStdString()},
+                                   {"duration", 1},
+                                   {"reminder_type", "repeat"},
+                                   {"repeat_type", v.repeat_type.toStdString()},
+                                   {"repeat_value", v.repeat_value},
+                                   {"repeat_end_date", v.end_day.toStdString()},
+                                   {"remind_time", v.remind_time.toStdString()},
+                                   {"end_date", v.end_day.toStdString()}});
 }
 
 } // namespace
 
 ReminderDialog::ReminderDialog(QWidget* window, DeferQueue* queue, std::function<bool()> closing,
                                ReminderManager& reminders, TasksViewHost& host, LocalClock clock)
-    : QObject(window),
-      window_(window),
-      queue_(queue),
-      closing_(std::move(closing)),
-      reminders_(reminders),
-      host_(host),
+    : QObject(window), window_(window), queue_(queue), closing_(std::move(closing)), reminders_(reminders), host_(host),
       clock_(std::move(clock))
 {
 }
@@ -413,8 +408,7 @@ void ReminderDialog::add_reminder_dialog(std::optional<Json> reminder, std::func
         _add_reminder_dialog_now(reminder, on_done);
 }
 
-void ReminderDialog::_add_reminder_dialog_now(const std::optional<Json>& reminder,
-                                              const std::function<void()>& on_done)
+void ReminderDialog::_add_reminder_dialog_now(const std::optional<Json>& reminder, const std::function<void()>& on_done)
 {
     auto finish = [this, &on_done] {
         reminder_dlg_open_ = false;

@@ -35,14 +35,8 @@ constexpr const char* kShowInRight = "show_reminders_in_right";
 ReminderManagerWindow::ReminderManagerWindow(QWidget* window, DeferQueue* queue, ReminderManager& reminders,
                                              Config& config, TasksViewHost& host, ReminderDialog& reminder_dialog,
                                              DataSetSync& sync)
-    : QObject(window),
-      window_(window),
-      queue_(queue),
-      reminders_(reminders),
-      config_(config),
-      host_(host),
-      reminder_dialog_(reminder_dialog),
-      sync_(sync)
+    : QObject(window), window_(window), queue_(queue), reminders_(reminders), config_(config), host_(host),
+      reminder_dialog_(reminder_dialog), sync_(sync)
 {
 }
 
@@ -102,9 +96,8 @@ void ReminderManagerWindow::_open_reminder_manager_now()
 
     auto on = [this, dialog](QPushButton* b, const char* name, void (ReminderManagerWindow::*action)()) {
         connect(b, &QPushButton::clicked, dialog,
-                safe_slot(QStringLiteral("ReminderManagerWindow.%1").arg(QLatin1String(name)), [this, action] {
-                    (this->*action)();
-                }));
+                safe_slot(QStringLiteral("ReminderManagerWindow.%1").arg(QLatin1String(name)),
+                          [this, action] { (this->*action)(); }));
     };
     on(add_btn, "add_reminder", &ReminderManagerWindow::add_reminder);
     on(edit_btn, "edit_reminder", &ReminderManagerWindow::edit_reminder);
@@ -129,10 +122,10 @@ void ReminderManagerWindow::refresh_tree()
     tree_->clear();
     int number = 0;
     for (const Json& r : reminders_.reminders()) {
-        const QStringList texts = {QString::number(++number),   record_text(r, "title"),
-                                   record_kind_text(r, "reminder_type"), reminder_repeat_desc(r),
-                                   reminder_start_day(r),       reminder_end_day(r),
-                                   reminder_time_text(r)};
+        const QStringList texts = {
+            QString::number(++number), record_text(r, "title"), record_kind_text(r, "reminder_type"),
+            reminder_repeat_desc(r),   reminder_start_day(r),   reminder_end_day(r),
+            reminder_time_text(r)};
         tree_->addTopLevelItem(new_manager_row(texts, r));
     }
 }
@@ -181,8 +174,8 @@ void ReminderManagerWindow::del_reminder()
     const std::vector<long long> ids = chosen_record_ids(tree_);
     if (ids.empty())
         return;
-    const QString question = ids.size() == 1 ? QStringLiteral("删除该提醒？")
-                                             : QStringLiteral("删除选中的 %1 个提醒？").arg(ids.size());
+    const QString question =
+        ids.size() == 1 ? QStringLiteral("删除该提醒？") : QStringLiteral("删除选中的 %1 个提醒？").arg(ids.size());
     if (ZhMessageBox::question(dialog_, QStringLiteral("确认"), question) != QMessageBox::Yes)
         return;
     saved_or_reported(dialog_, [&] {

@@ -6,15 +6,9 @@
 
 namespace brindle {
 
-SingleLayoutLabel::SingleLayoutLabel(const QString& text, QWidget* parent)
-    : QLabel(text, parent)
-{
-}
+SingleLayoutLabel::SingleLayoutLabel(const QString& text, QWidget* parent) : QLabel(text, parent) { }
 
-SingleLayoutLabel::SingleLayoutLabel(QWidget* parent)
-    : QLabel(parent)
-{
-}
+SingleLayoutLabel::SingleLayoutLabel(QWidget* parent) : QLabel(parent) { }
 
 QSize SingleLayoutLabel::sizeHint() const
 {

@@ -9,10 +9,7 @@
 
 namespace brindle {
 
-SingleMeasureComboBox::SingleMeasureComboBox(QWidget* parent)
-    : QComboBox(parent)
-{
-}
+SingleMeasureComboBox::SingleMeasureComboBox(QWidget* parent) : QComboBox(parent) { }
 
 SingleMeasureComboBox::~SingleMeasureComboBox() = default;
 
@@ -81,7 +78,7 @@ SingleMeasureComboBox::Inputs SingleMeasureComboBox::current_inputs() const
 {
     Inputs in{measured_policy(), font(), iconSize(), minimumContentsLength(), {}, {}};
     if (in.policy == QComboBox::AdjustToMinimumContentsLengthWithIcon)
-        return in;  // the items' texts take no part
+        return in; // the items' texts take no part
     in.texts.reserve(count());
     in.icons.reserve(count());
     for (int i = 0; i < count(); ++i) {
@@ -109,12 +106,14 @@ QSize SingleMeasureComboBox::measure(const Inputs& in) const
         size.rwidth() = 7 * fm.horizontalAdvance(u'x');
     } else {
         for (qsizetype i = 0; i < in.texts.size(); ++i)
-            size.rwidth() = std::max(size.width(), fm.boundingRect(in.texts.at(i)).width() +
-                                                       (in.icons.at(i) ? in.icon_size.width() + 4 : 0));
+            size.rwidth() =
+                std::max(size.width(),
+                         fm.boundingRect(in.texts.at(i)).width() + (in.icons.at(i) ? in.icon_size.width() + 4 : 0));
     }
     if (in.minimum_contents_length > 0)
-        size.rwidth() = std::max(size.width(), in.minimum_contents_length * fm.horizontalAdvance(u'X') +
-                                                   (has_icon ? in.icon_size.width() + 4 : 0));
+        size.rwidth() = std::max(size.width(),
+                                 in.minimum_contents_length * fm.horizontalAdvance(u'X')
+                                     + (has_icon ? in.icon_size.width() + 4 : 0));
     const QString placeholder = placeholderText();
     if (!placeholder.isEmpty())
         size.rwidth() = std::max(size.width(), fm.boundingRect(placeholder).width());

@@ -142,8 +142,10 @@ int run_brindle_calendar(int argc, char** argv)
         window.after_first_frame();
         // Files of this process's own saves are newer than its start, so the
         // sweep can wait until the window is up.
-        window.defer_queue()._defer(0, [] { remove_stale_store_temp_files(); }, QStringLiteral("stale_temp_sweep"));
-        window.defer_queue()._defer(0, [&window] { tell_if_data_folder_unwritable(&window); }, QStringLiteral("data_dir_probe"));
+        window.defer_queue()._defer(
+            0, [] { remove_stale_store_temp_files(); }, QStringLiteral("stale_temp_sweep"));
+        window.defer_queue()._defer(
+            0, [&window] { tell_if_data_folder_unwritable(&window); }, QStringLiteral("data_dir_probe"));
     });
     QTimer::singleShot(1200, &app, [] { _startup_mark(QStringLiteral("启动后 1.2s（排程任务跑完）")); });
     // Hand freed start-up memory back to the system once the window is up.
@@ -151,8 +153,8 @@ int run_brindle_calendar(int argc, char** argv)
 
     _install_hang_watchdog(&window);
     if (!qEnvironmentVariableIsEmpty("BRINDLECAL_AUTO_SEARCH"))
-        window.defer_queue()._defer(0, [&window] { window.features().tools->open_file_search_page(); },
-                      QStringLiteral("auto_search"));
+        window.defer_queue()._defer(
+            0, [&window] { window.features().tools->open_file_search_page(); }, QStringLiteral("auto_search"));
 
     if (server) {
         QPointer<QWidget> holder(&window);
@@ -166,7 +168,8 @@ int run_brindle_calendar(int argc, char** argv)
     // cannot be interrupted) must not meet objects and libraries being torn
     // down: everything was saved at close, so the process ends here.
     if (_running_live_threads() > 0) {
-        _log_note(QStringLiteral("exit: %1 worker(s) still running, ending without teardown").arg(_running_live_threads()));
+        _log_note(
+            QStringLiteral("exit: %1 worker(s) still running, ending without teardown").arg(_running_live_threads()));
         std::fflush(nullptr);
         ::_exit(code);
     }

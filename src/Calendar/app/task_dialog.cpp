@@ -182,13 +182,14 @@ TaskDialog::SaveResult TaskDialog::save(TaskManager& tasks) const
     if (once_radio_->isChecked()) {
         const QString date = ymd(once_date_), time = hm(once_time_);
         if (edit_mode_) {
-            tasks.update_task(task_id_, Json{{"name", name.toStdString()},
-                                             {"date", date.toStdString()},
-                                             {"task_type", "once"},
-                                             {"repeat_type", "none"},
-                                             {"repeat_value", nullptr},
-                                             {"end_date", nullptr},
-                                             {"remind_time", time.toStdString()}});
+            tasks.update_task(task_id_,
+                              Json{{"name", name.toStdString()},
+                                   {"date", date.toStdString()},
+                                   {"task_type", "once"},
+                                   {"repeat_type", "none"},
+                                   {"repeat_value", nullptr},
+                                   {"end_date", nullptr},
+                                   {"remind_time", time.toStdString()}});
         } else {
             tasks.add_task(name, date, QStringLiteral("once"), QStringLiteral("none"), nullptr, nullptr,
                            time.toStdString());
@@ -205,16 +206,17 @@ TaskDialog::SaveResult TaskDialog::save(TaskManager& tasks) const
         value = monthly_spin_->value();
     const QString start = ymd(start_date_), end = ymd(end_date_), time = hm(repeat_time_);
     if (edit_mode_) {
-        tasks.update_task(task_id_, Json{{"name", name.toStdString()},
-                                         {"date", start.toStdString()},
-                                         {"task_type", "repeat"},
-                                         {"repeat_type", rtype},
-                                         {"repeat_value", value},
-                                         {"end_date", end.toStdString()},
-                                         {"remind_time", time.toStdString()}});
+        tasks.update_task(task_id_,
+                          Json{{"name", name.toStdString()},
+                               {"date", start.toStdString()},
+                               {"task_type", "repeat"},
+                               {"repeat_type", rtype},
+                               {"repeat_value", value},
+                               {"end_date", end.toStdString()},
+                               {"remind_time", time.toStdString()}});
     } else {
-        tasks.add_task(name, start, QStringLiteral("repeat"), QString::fromStdString(rtype), value,
-                       end.toStdString(), time.toStdString());
+        tasks.add_task(name, start, QStringLiteral("repeat"), QString::fromStdString(rtype), value, end.toStdString(),
+                       time.toStdString());
     }
     return SaveResult::Saved;
 }

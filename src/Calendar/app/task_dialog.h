@@ -57,11 +57,19 @@ public:
     };
     Widgets widgets() const
     {
-        return {.name_edit = name_edit_, .once_radio = once_radio_, .repeat_radio = repeat_radio_,
-                .once_widget = once_widget_, .once_date = once_date_, .once_time = once_time_,
-                .repeat_widget = repeat_widget_, .repeat_type_combo = repeat_type_combo_,
-                .weekly_combo = weekly_combo_, .monthly_spin = monthly_spin_, .start_date = start_date_,
-                .end_date = end_date_, .repeat_time = repeat_time_};
+        return {.name_edit = name_edit_,
+                .once_radio = once_radio_,
+                .repeat_radio = repeat_radio_,
+                .once_widget = once_widget_,
+                .once_date = once_date_,
+                .once_time = once_time_,
+                .repeat_widget = repeat_widget_,
+                .repeat_type_combo = repeat_type_combo_,
+                .weekly_combo = weekly_combo_,
+                .monthly_spin = monthly_spin_,
+                .start_date = start_date_,
+                .end_date = end_date_,
+                .repeat_time = repeat_time_};
     }
 
 private:

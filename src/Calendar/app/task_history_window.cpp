@@ -79,8 +79,8 @@ void TaskHistoryWindow::_build_task_history_dialog(const std::function<void()>& 
     dlg->setWindowTitle(kTitle);
     dlg->resize(980, 460);
     auto* layout = new QVBoxLayout(dlg);
-    layout->addWidget(new QLabel(
-        QStringLiteral("历史任务：已从日历与今日任务中取消显示。可「恢复」回正常任务，或「彻底删除」。")));
+    layout->addWidget(
+        new QLabel(QStringLiteral("历史任务：已从日历与今日任务中取消显示。可「恢复」回正常任务，或「彻底删除」。")));
 
     auto* tree = new_manager_tree(dlg,
                                   {QStringLiteral("序号"), QStringLiteral("日期"), QStringLiteral("任务名称"),
@@ -120,9 +120,8 @@ void TaskHistoryWindow::reload()
         return;
     tree_->clear();
     std::vector<Json> archived = tasks_.archived_tasks();
-    std::stable_sort(archived.begin(), archived.end(), [](const Json& a, const Json& b) {
-        return history_sort_key(a) < history_sort_key(b);
-    });
+    std::stable_sort(archived.begin(), archived.end(),
+                     [](const Json& a, const Json& b) { return history_sort_key(a) < history_sort_key(b); });
     int number = 0;
     for (const Json& task : archived) {
         const QStringList texts = {QString::number(++number),       record_text(task, "date"),
@@ -163,8 +162,8 @@ void TaskHistoryWindow::do_delete()
         return;
     }
     const QString question = ids.size() == 1
-                                 ? QStringLiteral("彻底删除该历史任务？此操作不可恢复。")
-                                 : QStringLiteral("彻底删除选中的 %1 个历史任务？此操作不可恢复。").arg(ids.size());
+        ? QStringLiteral("彻底删除该历史任务？此操作不可恢复。")
+        : QStringLiteral("彻底删除选中的 %1 个历史任务？此操作不可恢复。").arg(ids.size());
     if (ZhMessageBox::question(dlg_, QStringLiteral("确认"), question) != QMessageBox::Yes)
         return;
     saved_or_reported(dlg_, [&] { tasks_.delete_archived(ids); });

@@ -38,14 +38,8 @@ bool is_archived(const Json& task)
 
 TaskManagerWindow::TaskManagerWindow(QWidget* window, DeferQueue* queue, TaskManager& tasks, TasksViewHost& host,
                                      TaskDialogEntry add_task_dialog, TaskHistoryWindow& history, DataSetSync& sync)
-    : QObject(window),
-      window_(window),
-      queue_(queue),
-      tasks_(tasks),
-      host_(host),
-      add_task_dialog_(std::move(add_task_dialog)),
-      history_(history),
-      sync_(sync)
+    : QObject(window), window_(window), queue_(queue), tasks_(tasks), host_(host),
+      add_task_dialog_(std::move(add_task_dialog)), history_(history), sync_(sync)
 {
 }
 
@@ -102,9 +96,8 @@ void TaskManagerWindow::_open_task_manager_now()
 
     auto on = [this, dialog](QPushButton* b, const char* name, void (TaskManagerWindow::*action)()) {
         connect(b, &QPushButton::clicked, dialog,
-                safe_slot(QStringLiteral("TaskManagerWindow.%1").arg(QLatin1String(name)), [this, action] {
-                    (this->*action)();
-                }));
+                safe_slot(QStringLiteral("TaskManagerWindow.%1").arg(QLatin1String(name)),
+                          [this, action] { (this->*action)(); }));
     };
     on(add_btn, "add_task", &TaskManagerWindow::add_task);
     on(edit_btn, "edit_task", &TaskManagerWindow::edit_task);
@@ -131,14 +124,13 @@ void TaskManagerWindow::refresh_tree()
         if (!is_archived(task))
             shown.push_back(task);
     }
-    std::stable_sort(shown.begin(), shown.end(), [](const Json& a, const Json& b) {
-        return record_text(a, "date") < record_text(b, "date");
-    });
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const Json& a, const Json& b) { return record_text(a, "date") < record_text(b, "date"); });
     int number = 0;
     for (const Json& task : shown) {
-        const QStringList texts = {QString::number(++number),     record_text(task, "date"),
-                                   record_text(task, "name"),     record_kind_text(task, "task_type"),
-                                   task_repeat_desc(task),        record_text(task, "remind_time")};
+        const QStringList texts = {QString::number(++number), record_text(task, "date"),
+                                   record_text(task, "name"), record_kind_text(task, "task_type"),
+                                   task_repeat_desc(task),    record_text(task, "remind_time")};
         tree_->addTopLevelItem(new_manager_row(texts, task, {2}));
     }
 }
@@ -188,8 +180,8 @@ void TaskManagerWindow::del_task()
     const std::vector<long long> ids = chosen_record_ids(tree_);
     if (ids.empty())
         return;
-    const QString question = ids.size() == 1 ? QStringLiteral("删除该任务？")
-                                             : QStringLiteral("删除选中的 %1 个任务？").arg(ids.size());
+    const QString question =
+        ids.size() == 1 ? QStringLiteral("删除该任务？") : QStringLiteral("删除选中的 %1 个任务？").arg(ids.size());
     if (ZhMessageBox::question(dialog_, QStringLiteral("确认"), question) != QMessageBox::Yes)
         return;
     // Each deletion stands on its own: one that cannot be written stops the

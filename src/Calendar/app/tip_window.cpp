@@ -14,9 +14,10 @@ namespace brindle {
 TipWindow::TipWindow() : QLabel(nullptr)
 {
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint | Qt::Tool);
-    setTextFormat(Qt::PlainText);  // a file name is never markup
-    set_widget_style_sheet(this, QStringLiteral("background-color: #ffffff; color: #000000; border: 1px solid "
-                                                "#bdbdbd; padding: 4px 6px;"));
+    setTextFormat(Qt::PlainText); // a file name is never markup
+    set_widget_style_sheet(this,
+                           QStringLiteral("background-color: #ffffff; color: #000000; border: 1px solid "
+                                          "#bdbdbd; padding: 4px 6px;"));
     hide();
 }
 

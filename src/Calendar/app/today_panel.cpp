@@ -120,8 +120,7 @@ const char* const kTableRules =
 
 } // namespace
 
-TodayPanel::TodayPanel(TodayPanelWidgets widgets, TaskManager& tasks, ReminderManager& reminders,
-                       const Config& config)
+TodayPanel::TodayPanel(TodayPanelWidgets widgets, TaskManager& tasks, ReminderManager& reminders, const Config& config)
     : w_(widgets), tasks_(tasks), reminders_(reminders), config_(config)
 {
     // Rows begin with colour-emoji marks: drawn once, then reused as pictures.
@@ -148,8 +147,8 @@ QString TodayPanel::reminder_dates_text(const Json& r)
     const QString start_all = json_member_text(r, "start_datetime").value_or(QString());
     const int blank = start_all.indexOf(QLatin1Char(' '));
     const QString start = blank >= 0 ? start_all.left(blank) : start_all;
-    const Json& end_json = r.contains("repeat_end_date") ? r["repeat_end_date"]
-                                                         : (r.contains("end_date") ? r["end_date"] : Json());
+    const Json& end_json =
+        r.contains("repeat_end_date") ? r["repeat_end_date"] : (r.contains("end_date") ? r["end_date"] : Json());
     const QString end = end_json.is_null() ? QString() : json_display_text(end_json);
     return end.trimmed().isEmpty() ? start : start + QLatin1Char('\n') + end;
 }
@@ -191,7 +190,7 @@ void TodayPanel::refresh(const QString& today)
     tl->horizontalHeader()->setVisible(false);
     tl->verticalHeader()->setVisible(false);
     tl->setShowGrid(false);
-    if (tl->alternatingRowColors())  // setting it always repaints the rows
+    if (tl->alternatingRowColors()) // setting it always repaints the rows
         tl->setAlternatingRowColors(false);
     tl->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
 
@@ -225,10 +224,10 @@ void TodayPanel::refresh(const QString& today)
     const Json& rems = reminders_.reminders();
     TableWant reminder_rows;
     for (const Json& r : rems)
-        reminder_rows.push_back({id_cell(reminder_time_text(r), r, Qt::AlignLeft | Qt::AlignVCenter),
-                                 CellWant{json_member_text(r, "title").value_or(QString()), QVariant(),
-                                          Qt::AlignLeft | Qt::AlignVCenter},
-                                 CellWant{reminder_dates_text(r), QVariant(), Qt::AlignCenter}});
+        reminder_rows.push_back(
+            {id_cell(reminder_time_text(r), r, Qt::AlignLeft | Qt::AlignVCenter),
+             CellWant{json_member_text(r, "title").value_or(QString()), QVariant(), Qt::AlignLeft | Qt::AlignVCenter},
+             CellWant{reminder_dates_text(r), QVariant(), Qt::AlignCenter}});
     const bool same_reminders = rt->font() == right_font && table_shows(rt, reminder_rows);
     if (!same_reminders) {
         release_table_items(rt);
@@ -302,10 +301,11 @@ void TodayPanel::set_panel_sheet(QWidget* right_widget, const Config& config)
             .arg(rgb, QLatin1String(kButtonName));
     const QString titles =
         QStringLiteral("QLabel#%2 { background-color: transparent;color: %1; }").arg(ink, QLatin1String(kTitleName));
-    set_widget_style_sheet_parts(right_widget, {{"buttons", buttons},
-                                                {"ground", QStringLiteral("background-color: %1;").arg(ground)},
-                                                {"tables", tables},
-                                                {"titles", titles}});
+    set_widget_style_sheet_parts(right_widget,
+                                 {{"buttons", buttons},
+                                  {"ground", QStringLiteral("background-color: %1;").arg(ground)},
+                                  {"tables", tables},
+                                  {"titles", titles}});
 }
 
 } // namespace brindle

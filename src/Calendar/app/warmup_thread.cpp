@@ -5,8 +5,7 @@
 
 namespace brindle {
 
-WarmupThread::WarmupThread(std::function<void()> work)
-    : thread_(GuardedThread::create(std::move(work)))
+WarmupThread::WarmupThread(std::function<void()> work) : thread_(GuardedThread::create(std::move(work)))
 {
     start_thread(thread_);
 }

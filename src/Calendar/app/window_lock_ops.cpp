@@ -12,7 +12,7 @@ namespace {
 
 class NativeWindowLockOps final : public WindowLockOps {
 public:
-    NativeWindowLockOps(QWidget* window, WindowOps& ops) : window_(window), ops_(ops) {}
+    NativeWindowLockOps(QWidget* window, WindowOps& ops) : window_(window), ops_(ops) { }
 
     unsigned long long handle() override
     {

@@ -52,7 +52,7 @@ class ThemeCheckBox;
 // is the base.
 struct WindowWidgets : MainWindowWidgets {
     QWidget* central = nullptr;
-    QLabel* holiday_note_label = nullptr;  // why the last holiday refresh reached no source
+    QLabel* holiday_note_label = nullptr; // why the last holiday refresh reached no source
     QFrame* edge_highlight = nullptr;
     QTimer* countdown_timer = nullptr;
 
@@ -138,16 +138,16 @@ struct WindowStateView {
     bool in_startup = false;
     double lock_minimize_at = 0.0;
     bool need_holiday = false;
-    bool mem_release_service_running = false;  // the timed or start-up release service
-    bool mem_release_running = false;  // a release run is still going on its thread
+    bool mem_release_service_running = false; // the timed or start-up release service
+    bool mem_release_running = false;         // a release run is still going on its thread
     NotepadFeature* notepad = nullptr;
     int pin_wait_modal = 0;
     std::optional<QRect> pinned_rect;
     QString resize_edge;
     bool schedule_mode = false;
     bool schedule_running = false;
-    bool schedule_engine = false;  // the timetable engine exists
-    bool schedule_settings_busy = false;  // an opening of the settings window is queued
+    bool schedule_engine = false;        // the timetable engine exists
+    bool schedule_settings_busy = false; // an opening of the settings window is queued
     bool task_dlg_open = false;
     TaskManager* task_manager = nullptr;
     int tool_park_ms = 0;

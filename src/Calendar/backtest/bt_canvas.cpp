@@ -25,72 +25,102 @@ struct TradeLayout {
     int stamp = -1;
 };
 
-TradeLayout layout_for_length(std::size_t n) {
-    if (n >= 9) return {3, 4, 5, -1, 8};
-    if (n == 8) return {3, 4, 5, -1, -1};
-    if (n == 7) return {2, 3, 4, 5, 6};
-    if (n == 6) return {2, 3, 4, 5, -1};
-    if (n == 5) return {2, 3, 4, -1, -1};
-    if (n == 4) return {2, 3, -1, -1, -1};
+TradeLayout layout_for_length(std::size_t n)
+{
+    if (n >= 9)
+        return {3, 4, 5, -1, 8};
+    if (n == 8)
+        return {3, 4, 5, -1, -1};
+    if (n == 7)
+        return {2, 3, 4, 5, 6};
+    if (n == 6)
+        return {2, 3, 4, 5, -1};
+    if (n == 5)
+        return {2, 3, 4, -1, -1};
+    if (n == 4)
+        return {2, 3, -1, -1, -1};
     return {};
 }
 
-const BtTradeCell& cell_at(const BtTradeRow& row, int pos) {
+const BtTradeCell& cell_at(const BtTradeRow& row, int pos)
+{
     static const BtTradeCell absent;
     return pos >= 0 && pos < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(pos)] : absent;
 }
 
-bool is_absent(const BtTradeCell& cell) { return std::holds_alternative<std::monostate>(cell); }
+bool is_absent(const BtTradeCell& cell)
+{
+    return std::holds_alternative<std::monostate>(cell);
+}
 
 // Whole-number conversion: a real is cut toward zero, a text must hold a
 // whole number. Throws for anything else.
-long long to_whole(const BtTradeCell& cell) {
-    if (auto v = std::get_if<long long>(&cell)) return *v;
+long long to_whole(const BtTradeCell& cell)
+{
+    if (auto v = std::get_if<long long>(&cell))
+        return *v;
     if (auto v = std::get_if<double>(&cell)) {
-        if (!std::isfinite(*v)) throw std::invalid_argument("not a whole number");
+        if (!std::isfinite(*v))
+            throw std::invalid_argument("not a whole number");
         return static_cast<long long>(std::trunc(*v));
     }
     if (auto v = std::get_if<std::string>(&cell)) {
         bool ok = false;
         long long n = QString::fromStdString(*v).trimmed().toLongLong(&ok);
-        if (ok) return n;
+        if (ok)
+            return n;
     }
     throw std::invalid_argument("not a whole number");
 }
 
-double to_real(const BtTradeCell& cell) {
-    if (auto v = std::get_if<long long>(&cell)) return static_cast<double>(*v);
-    if (auto v = std::get_if<double>(&cell)) return *v;
+double to_real(const BtTradeCell& cell)
+{
+    if (auto v = std::get_if<long long>(&cell))
+        return static_cast<double>(*v);
+    if (auto v = std::get_if<double>(&cell))
+        return *v;
     if (auto v = std::get_if<std::string>(&cell)) {
         bool ok = false;
         double d = QString::fromStdString(*v).trimmed().toDouble(&ok);
-        if (ok) return d;
+        if (ok)
+            return d;
     }
     throw std::invalid_argument("not a number");
 }
 
-QString direction_of(const BtTradeCell& cell) {
-    if (auto v = std::get_if<std::string>(&cell)) return QString::fromStdString(*v).toUpper();
-    return {};  // a number or nothing is neither a buy nor a sell
+QString direction_of(const BtTradeCell& cell)
+{
+    if (auto v = std::get_if<std::string>(&cell))
+        return QString::fromStdString(*v).toUpper();
+    return {}; // a number or nothing is neither a buy nor a sell
 }
 
 // The time stamp as text; none, zero and empty give the empty text.
-QString stamp_text(const BtTradeCell& cell) {
-    if (auto v = std::get_if<long long>(&cell)) return *v == 0 ? QString() : QString::number(*v);
+QString stamp_text(const BtTradeCell& cell)
+{
+    if (auto v = std::get_if<long long>(&cell))
+        return *v == 0 ? QString() : QString::number(*v);
     if (auto v = std::get_if<double>(&cell)) {
-        if (*v == 0.0) return {};
-        if (std::isfinite(*v) && *v == std::trunc(*v)) return QString::number(static_cast<long long>(*v));
+        if (*v == 0.0)
+            return {};
+        if (std::isfinite(*v) && *v == std::trunc(*v))
+            return QString::number(static_cast<long long>(*v));
         return QString::number(*v, 'g', 17);
     }
-    if (auto v = std::get_if<std::string>(&cell)) return QString::fromStdString(*v);
+    if (auto v = std::get_if<std::string>(&cell))
+        return QString::fromStdString(*v);
     return {};
 }
 
-QString date_text(std::int64_t date) { return date == 0 ? QString() : QString::number(date); }
+QString date_text(std::int64_t date)
+{
+    return date == 0 ? QString() : QString::number(date);
+}
 
-}  // namespace bt_canvas_entry
+} // namespace bt_canvas_entry
 
-BtCanvas::BtCanvas(QWidget* parent) : QWidget(parent) {
+BtCanvas::BtCanvas(QWidget* parent) : QWidget(parent)
+{
     hover_timer_ = new QTimer(this);
     hover_timer_->setSingleShot(true);
     hover_timer_->setInterval(280);
@@ -101,7 +131,8 @@ BtCanvas::BtCanvas(QWidget* parent) : QWidget(parent) {
 
 BtCanvas::~BtCanvas() = default;
 
-void BtCanvas::clear_chart(const QString& msg) {
+void BtCanvas::clear_chart(const QString& msg)
+{
     mode_ = BtChartMode::None;
     title_ = msg;
     dates_ = {};
@@ -121,7 +152,8 @@ void BtCanvas::clear_chart(const QString& msg) {
     update();
 }
 
-void BtCanvas::set_data(BtChartMode mode, QStringList dates, BtValues yvals, BtLineBarOptions options) {
+void BtCanvas::set_data(BtChartMode mode, QStringList dates, BtValues yvals, BtLineBarOptions options)
+{
     mode_ = mode;
     ind_data_.reset();
     ind_rect_.reset();
@@ -140,7 +172,8 @@ void BtCanvas::set_data(BtChartMode mode, QStringList dates, BtValues yvals, BtL
     update();
 }
 
-void BtCanvas::_clear_candle_maps() {
+void BtCanvas::_clear_candle_maps()
+{
     buy_shares_ = {};
     sell_shares_ = {};
     buy_trades_ = {};
@@ -152,7 +185,8 @@ void BtCanvas::_clear_candle_maps() {
     body_rects_ = {};
 }
 
-void BtCanvas::set_candle_bars(bt::BarList bars, const std::vector<BtTradeRow>& trades, const QString& title) {
+void BtCanvas::set_candle_bars(bt::BarList bars, const std::vector<BtTradeRow>& trades, const QString& title)
+{
     mode_ = BtChartMode::Candle;
     cbars_ = std::move(bars);
     dates_ = {};
@@ -166,7 +200,8 @@ void BtCanvas::set_candle_bars(bt::BarList bars, const std::vector<BtTradeRow>& 
     _reset_hover();
     double running_pos = 0.0;
     int seq = 0;
-    for (const auto& row : trades) _take_trade(row, running_pos, seq);
+    for (const auto& row : trades)
+        _take_trade(row, running_pos, seq);
     title_ = title;
     view_n_ = std::max(10, std::min(300, static_cast<int>(cbars_.size())));
     view_off_ = 0;
@@ -177,16 +212,19 @@ void BtCanvas::set_candle_bars(bt::BarList bars, const std::vector<BtTradeRow>& 
 
 // One trade row into the per-candle maps; a row that cannot be read is
 // skipped without advancing the sequence.
-void BtCanvas::_take_trade(const BtTradeRow& row, double& running_pos, int& seq) {
+void BtCanvas::_take_trade(const BtTradeRow& row, double& running_pos, int& seq)
+{
     using namespace bt_canvas_entry;
-    if (row.empty()) return;
+    if (row.empty())
+        return;
     long long bar_index = 0;
     try {
         bar_index = to_whole(row[0]);
     } catch (const std::invalid_argument&) {
         return;
     }
-    if (bar_index < 0 || bar_index >= static_cast<long long>(cbars_.size())) return;
+    if (bar_index < 0 || bar_index >= static_cast<long long>(cbars_.size()))
+        return;
     const TradeLayout at = layout_for_length(row.size());
     QString direction;
     std::optional<double> price;
@@ -194,10 +232,12 @@ void BtCanvas::_take_trade(const BtTradeRow& row, double& running_pos, int& seq)
     std::optional<int> intraday;
     try {
         direction = direction_of(cell_at(row, at.dir));
-        if (!is_absent(cell_at(row, at.price))) price = to_real(cell_at(row, at.price));
+        if (!is_absent(cell_at(row, at.price)))
+            price = to_real(cell_at(row, at.price));
         const BtTradeCell& sh = cell_at(row, at.shares);
         auto sh_text = std::get_if<std::string>(&sh);
-        if (!is_absent(sh) && !(sh_text && sh_text->empty())) shares = to_real(sh);
+        if (!is_absent(sh) && !(sh_text && sh_text->empty()))
+            shares = to_real(sh);
     } catch (const std::invalid_argument&) {
         return;
     }
@@ -213,75 +253,92 @@ void BtCanvas::_take_trade(const BtTradeRow& row, double& running_pos, int& seq)
     const bool has_shares = shares && *shares != 0.0;
     if (direction == QLatin1String("B") || direction == QLatin1String("S")) {
         const bool buy = direction == QLatin1String("B");
-        if (has_shares) running_pos += buy ? *shares : -*shares;
+        if (has_shares)
+            running_pos += buy ? *shares : -*shares;
         (buy ? buy_trades_ : sell_trades_)[gi].push_back({price, shares, running_pos, seq});
         (buy ? buy_intraday_ : sell_intraday_)[gi].push_back(intraday.value_or(0));
         (buy ? buy_trade_dt_ : sell_trade_dt_)[gi].append(stamp);
-        if (has_shares) (buy ? buy_shares_ : sell_shares_)[gi] += *shares;
+        if (has_shares)
+            (buy ? buy_shares_ : sell_shares_)[gi] += *shares;
     }
     ++seq;
 }
 
-void BtCanvas::set_title(const QString& title) {
+void BtCanvas::set_title(const QString& title)
+{
     title_ = title;
     update();
 }
 
-void BtCanvas::set_ind_data(std::optional<bt::IndicatorDisplaySeries> ind) {
+void BtCanvas::set_ind_data(std::optional<bt::IndicatorDisplaySeries> ind)
+{
     ind_data_ = std::move(ind);
     update();
 }
 
-void BtCanvas::set_popup_ref(BtMinutePopupPort* popup) {
+void BtCanvas::set_popup_ref(BtMinutePopupPort* popup)
+{
     popup_ref_ = popup;
     auto* object = dynamic_cast<QObject*>(popup);
     popup_is_qobject_ = object != nullptr;
     popup_guard_ = object;
 }
 
-void BtCanvas::set_view(int view_n, int view_off) {
+void BtCanvas::set_view(int view_n, int view_off)
+{
     view_n_ = view_n;
     view_off_ = view_off;
     update();
 }
 
-std::optional<std::pair<double, double>> BtCanvas::y_range() const {
-    if (!y_lo_ || !y_hi_) return std::nullopt;
+std::optional<std::pair<double, double>> BtCanvas::y_range() const
+{
+    if (!y_lo_ || !y_hi_)
+        return std::nullopt;
     return std::make_pair(*y_lo_, *y_hi_);
 }
 
-std::optional<int> BtCanvas::_global_idx_at(int x) const {
-    if (!plot_ || ohlc_.empty()) return std::nullopt;
+std::optional<int> BtCanvas::_global_idx_at(int x) const
+{
+    if (!plot_ || ohlc_.empty())
+        return std::nullopt;
     const int n = static_cast<int>(ohlc_.size());
     const int start = std::max(0, n - view_n_ - view_off_);
     const int end = n - view_off_;
     const int nn = end - start;
-    if (nn <= 0 || plot_->width() <= 0) return std::nullopt;
+    if (nn <= 0 || plot_->width() <= 0)
+        return std::nullopt;
     const double cw = static_cast<double>(plot_->width()) / nn;
-    if (x < plot_->left() || x > plot_->right()) return std::nullopt;
+    if (x < plot_->left() || x > plot_->right())
+        return std::nullopt;
     int j = static_cast<int>(std::floor((x - plot_->left()) / cw));
     j = std::clamp(j, 0, nn - 1);
     return start + j;
 }
 
-std::optional<int> BtCanvas::_body_hit_at(std::optional<int> x, std::optional<int> y) const {
-    if (!x || !y) return std::nullopt;
+std::optional<int> BtCanvas::_body_hit_at(std::optional<int> x, std::optional<int> y) const
+{
+    if (!x || !y)
+        return std::nullopt;
     for (const auto& [gi, r] : body_rects_) {
         if (r.x0 <= *x && *x <= r.x1 && r.y0 <= *y && *y <= r.y1) {
             auto traded = [gi = gi](const PerBar<std::vector<CandleTradeEntry>>& side) {
                 auto it = side.find(gi);
                 return it != side.end() && !it->second.empty();
             };
-            if (traded(buy_trades_) || traded(sell_trades_)) return gi;
+            if (traded(buy_trades_) || traded(sell_trades_))
+                return gi;
             return std::nullopt;
         }
     }
     return std::nullopt;
 }
 
-void BtCanvas::_update_hover_body(std::optional<int> x, std::optional<int> y) {
+void BtCanvas::_update_hover_body(std::optional<int> x, std::optional<int> y)
+{
     const std::optional<int> gi = _body_hit_at(x, y);
-    if (gi == hover_body_) return;
+    if (gi == hover_body_)
+        return;
     hover_body_ = gi;
     hover_timer_->stop();
     if (!gi)
@@ -290,27 +347,35 @@ void BtCanvas::_update_hover_body(std::optional<int> x, std::optional<int> y) {
         hover_timer_->start();
 }
 
-void BtCanvas::_reset_hover() {
-    if (!hover_body_) return;
+void BtCanvas::_reset_hover()
+{
+    if (!hover_body_)
+        return;
     hover_body_.reset();
     hover_timer_->stop();
     emit minuteHidden();
 }
 
-bool BtCanvas::minute_rest_pending() const {
+bool BtCanvas::minute_rest_pending() const
+{
     return hover_timer_->isActive();
 }
 
-void BtCanvas::_on_hover_dwell() {
-    if (!allow_minute_ || !hover_body_) return;
+void BtCanvas::_on_hover_dwell()
+{
+    if (!allow_minute_ || !hover_body_)
+        return;
     emit minuteRequested(*hover_body_);
 }
 
-void BtCanvas::_apply_pan_delta(int dx) {
+void BtCanvas::_apply_pan_delta(int dx)
+{
     const int n = static_cast<int>(ohlc_.size());
-    if (n <= 0 || view_n_ <= 0 || !plot_) return;
+    if (n <= 0 || view_n_ <= 0 || !plot_)
+        return;
     const double cw = static_cast<double>(plot_->width()) / view_n_;
-    if (cw <= 0) return;
+    if (cw <= 0)
+        return;
     const int step = static_cast<int>(bt_round_half_even(dx / cw));
     const int max_off = std::max(0, n - view_n_);
     view_off_ = std::max(0, std::min(max_off, pan_start_off_ + step));
@@ -319,7 +384,8 @@ void BtCanvas::_apply_pan_delta(int dx) {
     update();
 }
 
-void BtCanvas::mouseMoveEvent(QMouseEvent* event) {
+void BtCanvas::mouseMoveEvent(QMouseEvent* event)
+{
     QWidget::mouseMoveEvent(event);
     const int x = event->position().toPoint().x();
     const int y = event->position().toPoint().y();
@@ -342,7 +408,8 @@ void BtCanvas::mouseMoveEvent(QMouseEvent* event) {
             const double bw = static_cast<double>(plot_->width()) / n;
             // Truncation toward zero: just left of the plot still selects bar 0.
             const int i = static_cast<int>((x - plot_->left()) / bw);
-            if (i >= 0 && i < n) hover_ = i;
+            if (i >= 0 && i < n)
+                hover_ = i;
         }
         update();
         return;
@@ -352,14 +419,19 @@ void BtCanvas::mouseMoveEvent(QMouseEvent* event) {
     update();
 }
 
-bool BtCanvas::_popup_forwarded_click(QMouseEvent* event) {
-    if (!popup_ref_ || event->button() != Qt::LeftButton) return false;
-    if (popup_is_qobject_ && popup_guard_.isNull()) return false;  // the popup is gone
+bool BtCanvas::_popup_forwarded_click(QMouseEvent* event)
+{
+    if (!popup_ref_ || event->button() != Qt::LeftButton)
+        return false;
+    if (popup_is_qobject_ && popup_guard_.isNull())
+        return false; // the popup is gone
     // A popup that fails to answer never stops the click: it starts a pan.
     try {
-        if (!popup_ref_->isVisible()) return false;
+        if (!popup_ref_->isVisible())
+            return false;
         const QString hit = popup_ref_->hit_test(event->globalPosition().toPoint());
-        if (hit.isEmpty()) return false;
+        if (hit.isEmpty())
+            return false;
         emit freqPicked(hit);
         return true;
     } catch (const std::exception&) {
@@ -367,9 +439,11 @@ bool BtCanvas::_popup_forwarded_click(QMouseEvent* event) {
     }
 }
 
-void BtCanvas::mousePressEvent(QMouseEvent* event) {
+void BtCanvas::mousePressEvent(QMouseEvent* event)
+{
     QWidget::mousePressEvent(event);
-    if (_popup_forwarded_click(event)) return;
+    if (_popup_forwarded_click(event))
+        return;
     if (mode_ == BtChartMode::Candle && !ohlc_.empty() && event->button() == Qt::LeftButton) {
         is_panning_ = true;
         pan_start_x_ = event->position().toPoint().x();
@@ -377,7 +451,8 @@ void BtCanvas::mousePressEvent(QMouseEvent* event) {
     }
 }
 
-void BtCanvas::mouseReleaseEvent(QMouseEvent* event) {
+void BtCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
     QWidget::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton) {
         is_panning_ = false;
@@ -385,7 +460,8 @@ void BtCanvas::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-void BtCanvas::leaveEvent(QEvent* event) {
+void BtCanvas::leaveEvent(QEvent* event)
+{
     QWidget::leaveEvent(event);
     is_panning_ = false;
     pan_start_x_.reset();
@@ -402,8 +478,10 @@ void BtCanvas::leaveEvent(QEvent* event) {
     }
 }
 
-void BtCanvas::wheelEvent(QWheelEvent* event) {
-    if (mode_ != BtChartMode::Candle || ohlc_.empty()) return;
+void BtCanvas::wheelEvent(QWheelEvent* event)
+{
+    if (mode_ != BtChartMode::Candle || ohlc_.empty())
+        return;
     const int n = static_cast<int>(ohlc_.size());
     const int delta = event->angleDelta().y();
     const int step = std::max(1, static_cast<int>(view_n_ * 0.2));
@@ -418,6 +496,6 @@ void BtCanvas::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
-}  // namespace brindle
+} // namespace brindle
 
 #include "moc_bt_canvas.cpp"

@@ -43,9 +43,8 @@ class BtCanvas : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BtCanvas)
 public:
-    using Ohlc = std::array<std::optional<double>, 4>;  // open, high, low, close
-    template <typename T>
-    using PerBar = std::map<int, T>;  // keyed by global bar index
+    using Ohlc = std::array<std::optional<double>, 4>;     // open, high, low, close
+    template <typename T> using PerBar = std::map<int, T>; // keyed by global bar index
 
     explicit BtCanvas(QWidget* parent = nullptr);
     ~BtCanvas() override;
@@ -165,8 +164,7 @@ private:
     void _draw_value_box(QPainter& p, const QStringList& lines, double bx, double by, const QColor& border);
     QRect _split_plot_for_indicator(const QRect& plot);
     void _paint_candles(QPainter& p, const QRect& plot);
-    void _paint_overlay_curves(QPainter& p, const QRect& area, int start, int nn, double cw, double lo,
-                               double hi);
+    void _paint_overlay_curves(QPainter& p, const QRect& area, int start, int nn, double cw, double lo, double hi);
     void _paint_indicator_pane_unguarded(QPainter& p);
     void _paint_indicator_pane(QPainter& p);
     void _draw_crosshair(QPainter& p, const QRect& plot, double cx, int gi);
@@ -227,4 +225,4 @@ private:
     bool popup_is_qobject_ = false;
 };
 
-}  // namespace brindle
+} // namespace brindle

@@ -13,9 +13,13 @@ namespace brindle {
 
 namespace bt_canvas_candles {
 
-bool finite(const bt::BarNumber& v) { return v && std::isfinite(*v); }
+bool finite(const bt::BarNumber& v)
+{
+    return v && std::isfinite(*v);
+}
 
-bool numeric_bar(const BtCanvas::Ohlc& row) {
+bool numeric_bar(const BtCanvas::Ohlc& row)
+{
     return finite(row[0]) && finite(row[1]) && finite(row[2]) && finite(row[3]);
 }
 
@@ -25,7 +29,8 @@ struct PriceScale {
     double lo = 0.0;
     double hi = 1.0;
 
-    int y_of(double v) const {
+    int y_of(double v) const
+    {
         // Held far outside the widget before the integer cut, so a wild
         // price cannot overflow the conversion.
         const double t = std::clamp(std::trunc((v - lo) / (hi - lo) * area.height()), -1e8, 1e8);
@@ -36,8 +41,10 @@ struct PriceScale {
 
 // One trade mark: a hollow triangle with its apex on the price and a line
 // through the apex as wide as the base.
-void draw_mark(QPainter& p, double x, double y, const QColor& colour, bool up, double half) {
-    if (half == 0.0) half = 4.0;
+void draw_mark(QPainter& p, double x, double y, const QColor& colour, bool up, double half)
+{
+    if (half == 0.0)
+        half = 4.0;
     const int s = std::max(2, static_cast<int>(half));
     const int cx = static_cast<int>(x);
     const int cy = static_cast<int>(y);
@@ -53,8 +60,10 @@ void draw_mark(QPainter& p, double x, double y, const QColor& colour, bool up, d
 
 // The marks of one side of one bar; marks at one height spread side by side.
 void draw_side_marks(QPainter& p, const std::vector<CandleTradeEntry>& trades, bool buy, double x, int yl, int yh,
-                     double body, double mark_half, const PriceScale& scale) {
-    if (trades.empty()) return;
+                     double body, double mark_half, const PriceScale& scale)
+{
+    if (trades.empty())
+        return;
     std::vector<int> heights;
     heights.reserve(trades.size());
     for (const auto& t : trades) {
@@ -67,15 +76,18 @@ void draw_side_marks(QPainter& p, const std::vector<CandleTradeEntry>& trades, b
     const double step = bt_mark_spread(heights, mark_half, body);
     const double x0 = x - step * static_cast<double>(n - 1) / 2.0;
     const QColor colour(buy ? QStringLiteral("#d32f2f") : QStringLiteral("#388e3c"));
-    for (std::size_t k = 0; k < n; ++k) draw_mark(p, x0 + step * static_cast<double>(k), heights[k], colour, buy, mark_half);
+    for (std::size_t k = 0; k < n; ++k)
+        draw_mark(p, x0 + step * static_cast<double>(k), heights[k], colour, buy, mark_half);
 }
 
-}  // namespace bt_canvas_candles
+} // namespace bt_canvas_candles
 
-void BtCanvas::_paint_candles(QPainter& p, const QRect& whole_plot) {
+void BtCanvas::_paint_candles(QPainter& p, const QRect& whole_plot)
+{
     using namespace bt_canvas_candles;
     const int total = static_cast<int>(ohlc_.size());
-    if (total == 0) return;
+    if (total == 0)
+        return;
     full_plot_ = whole_plot;
     const QRect plot = _split_plot_for_indicator(whole_plot);
 
@@ -91,11 +103,13 @@ void BtCanvas::_paint_candles(QPainter& p, const QRect& whole_plot) {
     std::optional<double> high;
     for (int i = start; i < end; ++i) {
         const Ohlc& row = ohlc_[static_cast<std::size_t>(i)];
-        if (!numeric_bar(row)) continue;
+        if (!numeric_bar(row))
+            continue;
         low = low ? std::min(*low, *row[2]) : *row[2];
         high = high ? std::max(*high, *row[1]) : *row[1];
     }
-    if (!low) return;
+    if (!low)
+        return;
     PriceScale scale{plot, 0.0, 1.0};
     std::tie(scale.lo, scale.hi) = _y_scale(*low, *high);
     y_lo_ = scale.lo;
@@ -115,14 +129,16 @@ void BtCanvas::_paint_candles(QPainter& p, const QRect& whole_plot) {
     const QColor rise(QStringLiteral("#e53935"));
     const QColor fall(QStringLiteral("#2e7d32"));
     static const std::vector<CandleTradeEntry> no_trades;
-    auto trades_of = [](const PerBar<std::vector<CandleTradeEntry>>& side, int gi) -> const std::vector<CandleTradeEntry>& {
+    auto trades_of = [](const PerBar<std::vector<CandleTradeEntry>>& side,
+                        int gi) -> const std::vector<CandleTradeEntry>& {
         auto it = side.find(gi);
         return it == side.end() ? no_trades : it->second;
     };
     for (int j = 0; j < nn; ++j) {
         const int i = start + j;
         const Ohlc& row = ohlc_[static_cast<std::size_t>(i)];
-        if (!numeric_bar(row)) continue;
+        if (!numeric_bar(row))
+            continue;
         const double o = *row[0], h = *row[1], l = *row[2], c = *row[3];
         const double x = plot.left() + j * cw + cw / 2.0;
         const int yc = scale.y_of(c), yo = scale.y_of(o), yh = scale.y_of(h), yl = scale.y_of(l);
@@ -154,26 +170,29 @@ void BtCanvas::_paint_candles(QPainter& p, const QRect& whole_plot) {
         _draw_crosshair(p, plot, plot.left() + (*hover_ - start) * cw + cw / 2.0, *hover_);
 }
 
-void BtCanvas::_paint_overlay_curves(QPainter& p, const QRect& area, int start, int nn, double cw, double lo,
-                                     double hi) {
-    if (!ind_data_ || ind_data_->overlay.empty()) return;
+void BtCanvas::_paint_overlay_curves(QPainter& p, const QRect& area, int start, int nn, double cw, double lo, double hi)
+{
+    if (!ind_data_ || ind_data_->overlay.empty())
+        return;
     const bt_canvas_candles::PriceScale scale{area, lo, hi};
     for (const auto& curve : ind_data_->overlay) {
         p.setPen(QPen(QColor(QString::fromStdString(curve.color)), 1.3));
         std::optional<QPoint> prev;
         for (int j = 0; j < nn; ++j) {
             const std::size_t gi = static_cast<std::size_t>(start + j);
-            if (gi >= curve.values.size()) break;
+            if (gi >= curve.values.size())
+                break;
             const double v = curve.values[gi];
             if (!std::isfinite(v)) {
                 prev.reset();
                 continue;
             }
             const QPoint pt(static_cast<int>(area.left() + j * cw + cw / 2.0), scale.clamp_y(scale.y_of(v)));
-            if (prev) p.drawLine(*prev, pt);
+            if (prev)
+                p.drawLine(*prev, pt);
             prev = pt;
         }
     }
 }
 
-}  // namespace brindle
+} // namespace brindle

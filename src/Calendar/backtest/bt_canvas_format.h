@@ -64,4 +64,4 @@ QPoint bt_info_panel_origin(std::optional<QPoint> anchor, QPoint plot_top_left, 
 // every formatter here.
 double bt_round_half_even(double v);
 
-}  // namespace brindle
+} // namespace brindle

@@ -11,7 +11,7 @@ class BtCanvas;
 
 class BtCanvasMinuteSource final : public MinuteCandleSource {
 public:
-    explicit BtCanvasMinuteSource(BtCanvas* canvas) : canvas_(canvas) {}
+    explicit BtCanvasMinuteSource(BtCanvas* canvas) : canvas_(canvas) { }
 
     QString stock_code() const override;
     QString stock_name() const override;

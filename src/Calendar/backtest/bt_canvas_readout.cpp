@@ -14,13 +14,16 @@ namespace brindle {
 
 namespace bt_canvas_readout {
 
-QFont legend_font(const QFont& widget_font) {
+QFont legend_font(const QFont& widget_font)
+{
     QFont f = widget_font;
-    if (f.pointSize() <= 0) f.setPixelSize(12);
+    if (f.pointSize() <= 0)
+        f.setPixelSize(12);
     return f;
 }
 
-QString price_text(std::optional<double> v) {
+QString price_text(std::optional<double> v)
+{
     return v && std::isfinite(*v) ? QString::asprintf("%.2f", *v) : QStringLiteral("--");
 }
 
@@ -30,9 +33,10 @@ struct ReadoutTrade {
     CandleTradeEntry entry;
 };
 
-}  // namespace bt_canvas_readout
+} // namespace bt_canvas_readout
 
-void BtCanvas::_paint_indicator_pane(QPainter& p) {
+void BtCanvas::_paint_indicator_pane(QPainter& p)
+{
     try {
         _paint_indicator_pane_unguarded(p);
     } catch (const std::exception&) {
@@ -40,21 +44,26 @@ void BtCanvas::_paint_indicator_pane(QPainter& p) {
     }
 }
 
-void BtCanvas::_paint_indicator_pane_unguarded(QPainter& p) {
-    if (!ind_data_ || !ind_rect_) return;
+void BtCanvas::_paint_indicator_pane_unguarded(QPainter& p)
+{
+    if (!ind_data_ || !ind_rect_)
+        return;
     const QRect band = *ind_rect_;
-    if (band.height() < 20 || band.width() < 20) return;
+    if (band.height() < 20 || band.width() < 20)
+        return;
     const auto& sub = ind_data_->sub;
     const auto& hist = ind_data_->hist;
 
     // The range covers the whole series, so zoom and pan keep the scale.
     const auto range = bt_indicator_range(*ind_data_);
-    if (!range) return;
+    if (!range)
+        return;
     const double vlo = range->first;
     const double vhi = range->second;
 
     const int total = static_cast<int>(ohlc_.size());
-    if (total <= 0 || view_n_ <= 0) return;
+    if (total <= 0 || view_n_ <= 0)
+        return;
     const int off = std::max(0, std::min(std::max(0, total - view_n_), view_off_));
     const int start = std::max(0, total - view_n_ - off);
     const int end = total - off;
@@ -67,7 +76,8 @@ void BtCanvas::_paint_indicator_pane_unguarded(QPainter& p) {
     p.drawLine(band.left(), band.top(), band.right(), band.top());
 
     for (const auto& ref : ind_data_->refs) {
-        if (!std::isfinite(ref.value)) continue;
+        if (!std::isfinite(ref.value))
+            continue;
         QPen pen(QColor(ref.color.empty() ? QStringLiteral("#dddddd") : QString::fromStdString(ref.color)), 1);
         pen.setStyle(Qt::DashLine);
         p.setPen(pen);
@@ -81,9 +91,11 @@ void BtCanvas::_paint_indicator_pane_unguarded(QPainter& p) {
         p.setPen(Qt::NoPen);
         for (int j = 0; j < nn; ++j) {
             const std::size_t gi = static_cast<std::size_t>(start + j);
-            if (gi >= hist.size()) break;
+            if (gi >= hist.size())
+                break;
             const double v = hist[gi];
-            if (!std::isfinite(v)) continue;
+            if (!std::isfinite(v))
+                continue;
             const int yv = y_of(v);
             const int top = std::min(yv, y0);
             const int bottom = std::max(yv, y0);
@@ -98,14 +110,16 @@ void BtCanvas::_paint_indicator_pane_unguarded(QPainter& p) {
         std::optional<QPoint> prev;
         for (int j = 0; j < nn; ++j) {
             const std::size_t gi = static_cast<std::size_t>(start + j);
-            if (gi >= curve.values.size()) break;
+            if (gi >= curve.values.size())
+                break;
             const double v = curve.values[gi];
             if (!std::isfinite(v)) {
                 prev.reset();
                 continue;
             }
             const QPoint pt(static_cast<int>(x_of(j)), y_of(v));
-            if (prev) p.drawLine(*prev, pt);
+            if (prev)
+                p.drawLine(*prev, pt);
             prev = pt;
         }
     }
@@ -127,7 +141,8 @@ void BtCanvas::_paint_indicator_pane_unguarded(QPainter& p) {
         x += fm.horizontalAdvance(label) + 12;
     }
     for (const auto& curve : sub) {
-        if (x > band.right() - 30) break;
+        if (x > band.right() - 30)
+            break;
         const QString name = QString::fromStdString(curve.name);
         p.setPen(QPen(QColor(QString::fromStdString(curve.color)), 1));
         p.drawText(x, baseline, name);
@@ -135,7 +150,8 @@ void BtCanvas::_paint_indicator_pane_unguarded(QPainter& p) {
     }
 }
 
-void BtCanvas::_draw_crosshair(QPainter& p, const QRect& plot, double cx, int gi) {
+void BtCanvas::_draw_crosshair(QPainter& p, const QRect& plot, double cx, int gi)
+{
     using namespace bt_canvas_readout;
     const int top = plot.top();
     const int bottom = plot.bottom();
@@ -167,16 +183,20 @@ void BtCanvas::_draw_crosshair(QPainter& p, const QRect& plot, double cx, int gi
         }
     }
 
-    if (gi < 0 || gi >= static_cast<int>(cbars_.size())) return;
+    if (gi < 0 || gi >= static_cast<int>(cbars_.size()))
+        return;
     std::optional<QPoint> anchor;
-    if (cursor_x_ && cursor_y_) anchor = QPoint(*cursor_x_, *cursor_y_);
+    if (cursor_x_ && cursor_y_)
+        anchor = QPoint(*cursor_x_, *cursor_y_);
     _draw_info_panel(p, plot, readout_lines(gi), anchor);
 }
 
-std::vector<std::pair<QString, QColor>> BtCanvas::readout_lines(int gi) const {
+std::vector<std::pair<QString, QColor>> BtCanvas::readout_lines(int gi) const
+{
     using namespace bt_canvas_readout;
     std::vector<std::pair<QString, QColor>> lines;
-    if (gi < 0 || gi >= static_cast<int>(cbars_.size())) return lines;
+    if (gi < 0 || gi >= static_cast<int>(cbars_.size()))
+        return lines;
     const bt::BarRecord& bar = cbars_[static_cast<std::size_t>(gi)];
     std::optional<double> prev_close;
     if (gi > 0 && std::isfinite(cbars_[static_cast<std::size_t>(gi - 1)].close))
@@ -184,7 +204,8 @@ std::vector<std::pair<QString, QColor>> BtCanvas::readout_lines(int gi) const {
     const std::optional<double> ref =
         bar.pre_close && std::isfinite(*bar.pre_close) && *bar.pre_close > 0 ? bar.pre_close.optional() : prev_close;
     auto change = [&](std::optional<double> v) -> std::optional<double> {
-        if (!v || !std::isfinite(*v) || !ref || *ref == 0.0) return std::nullopt;
+        if (!v || !std::isfinite(*v) || !ref || *ref == 0.0)
+            return std::nullopt;
         return (*v - *ref) / *ref;
     };
 
@@ -199,9 +220,11 @@ std::vector<std::pair<QString, QColor>> BtCanvas::readout_lines(int gi) const {
     if (ind_data_) {
         const QString label = QString::fromStdString(ind_data_->label);
         for (const auto& curve : ind_data_->sub) {
-            if (gi >= static_cast<int>(curve.values.size())) continue;
+            if (gi >= static_cast<int>(curve.values.size()))
+                continue;
             const double v = curve.values[static_cast<std::size_t>(gi)];
-            if (!std::isfinite(v)) continue;
+            if (!std::isfinite(v))
+                continue;
             lines.emplace_back(
                 QStringLiteral("%1 %2 %3").arg(label, QString::fromStdString(curve.name), QString::asprintf("%.2f", v)),
                 QColor(QString::fromStdString(curve.color)));
@@ -210,9 +233,11 @@ std::vector<std::pair<QString, QColor>> BtCanvas::readout_lines(int gi) const {
 
     std::vector<ReadoutTrade> trades;
     if (auto it = buy_trades_.find(gi); it != buy_trades_.end())
-        for (const auto& e : it->second) trades.push_back({e.seq, true, e});
+        for (const auto& e : it->second)
+            trades.push_back({e.seq, true, e});
     if (auto it = sell_trades_.find(gi); it != sell_trades_.end())
-        for (const auto& e : it->second) trades.push_back({e.seq, false, e});
+        for (const auto& e : it->second)
+            trades.push_back({e.seq, false, e});
     std::stable_sort(trades.begin(), trades.end(),
                      [](const ReadoutTrade& a, const ReadoutTrade& b) { return a.seq < b.seq; });
     for (const auto& t : trades) {
@@ -234,14 +259,17 @@ std::vector<std::pair<QString, QColor>> BtCanvas::readout_lines(int gi) const {
             lines.emplace_back(QStringLiteral("交易量 %1(共%2)").arg(_fmt_shares(total), _fmt_lots(total)),
                                QColor(QStringLiteral("#555555")));
         }
-        if (allow_minute_) lines.emplace_back(QStringLiteral("悬停实体查看当日分时"), QColor(QStringLiteral("#888888")));
+        if (allow_minute_)
+            lines.emplace_back(QStringLiteral("悬停实体查看当日分时"), QColor(QStringLiteral("#888888")));
     }
     return lines;
 }
 
 void BtCanvas::_draw_info_panel(QPainter& p, const QRect& plot, const std::vector<std::pair<QString, QColor>>& lines,
-                                std::optional<QPoint> anchor) {
-    if (lines.empty()) return;
+                                std::optional<QPoint> anchor)
+{
+    if (lines.empty())
+        return;
     QFont f = p.font();
     f.setPointSize(8);
     p.setFont(f);
@@ -249,7 +277,8 @@ void BtCanvas::_draw_info_panel(QPainter& p, const QRect& plot, const std::vecto
     const int pad = 5;
     const int lh = fm.height() + 2;
     int widest = 0;
-    for (const auto& line : lines) widest = std::max(widest, fm.horizontalAdvance(line.first));
+    for (const auto& line : lines)
+        widest = std::max(widest, fm.horizontalAdvance(line.first));
     const int w = widest + 2 * pad;
     const int h = static_cast<int>(lines.size()) * lh + 2 * pad;
     const QPoint at = bt_info_panel_origin(anchor, plot.topLeft(), QSize(w, h), size());
@@ -268,4 +297,4 @@ void BtCanvas::_draw_info_panel(QPainter& p, const QRect& plot, const std::vecto
     }
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -31,7 +31,7 @@ struct BtBarMeta {
 // percent), `line2` is a line over the bars on its own right axis.
 struct BtLineBarOptions {
     QString title;
-    QString ylabel;  // accepted, never drawn
+    QString ylabel; // accepted, never drawn
     BtValues extra;
     BtValues line2;
     std::vector<BtBarMeta> bar_meta;
@@ -50,8 +50,8 @@ using BtTradeRow = std::vector<BtTradeCell>;
 struct CandleTradeEntry {
     std::optional<double> price;
     std::optional<double> shares;
-    double holding = 0.0;  // running holding after this trade
-    int seq = 0;           // execution order over both sides
+    double holding = 0.0; // running holding after this trade
+    int seq = 0;          // execution order over both sides
 };
 
 // Hit rectangle of a painted candle body, in widget pixels.
@@ -62,4 +62,4 @@ struct BtBodyRect {
     int y1 = 0;
 };
 
-}  // namespace brindle
+} // namespace brindle

@@ -19,7 +19,7 @@ std::uint32_t checked_index(std::size_t value)
     return static_cast<std::uint32_t>(value);
 }
 
-}  // namespace
+} // namespace
 
 BtCompactStrategies::BtCompactStrategies(std::vector<bt::GridStrategy> strategies)
 {
@@ -71,8 +71,8 @@ bt::GridTrade BtCompactStrategies::unpack(const PackedTrade& trade) const
     bt::GridTrade out;
     out.gi = trade.gi;
     out.code = codes_[trade.code];
-    out.entry = {trade.day, trade.intraday_idx, texts_[trade.dir], trade.price, trade.shares,
-                 trade.amount, trade.fee, trade.pos};
+    out.entry = {trade.day,    trade.intraday_idx, texts_[trade.dir], trade.price,
+                 trade.shares, trade.amount,       trade.fee,         trade.pos};
     out.dt.day = trade.time_day;
     if (trade.has_bar_date)
         out.dt.bar_date = trade.bar_date;
@@ -122,4 +122,4 @@ Json BtCompactStrategies::rank_records() const
     return list;
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -38,16 +38,16 @@ private:
         double total_pos = 0.0;
         std::int32_t gi = 0;
         std::int32_t intraday_idx = 0;
-        std::uint32_t code = 0;  // into codes_
-        std::uint16_t dir = 0;   // into texts_
+        std::uint32_t code = 0; // into codes_
+        std::uint16_t dir = 0;  // into texts_
         bool has_bar_date = false;
         bool has_snapshot = false;
     };
     using PackedTrades = std::vector<PackedTrade, bt::BarStorage<PackedTrade>>;
     struct Packed {
-        bt::GridStrategy shell;                 // without its codes' trades
-        PackedTrades stock_trades;              // every code's, one code after another
-        std::vector<std::uint32_t> stock_ends;  // per code, its end in stock_trades
+        bt::GridStrategy shell;                // without its codes' trades
+        PackedTrades stock_trades;             // every code's, one code after another
+        std::vector<std::uint32_t> stock_ends; // per code, its end in stock_trades
     };
 
     Packed pack(bt::GridStrategy strategy);
@@ -60,4 +60,4 @@ private:
     std::vector<std::string> texts_;
 };
 
-}  // namespace brindle
+} // namespace brindle

@@ -22,8 +22,8 @@ inline const QString BT_SOURCE_LOCAL = QStringLiteral("本地tickvault数据");
 struct BtDataServer {
     QString host;
     int port = 7899;
-    QString source_tag;  // how the source list names the server
-    QString status_tag;  // "本地" / "远程" in the status texts
+    QString source_tag; // how the source list names the server
+    QString status_tag; // "本地" / "远程" in the status texts
 };
 
 // The server of a selector text: BT_SOURCE_LOCAL is 127.0.0.1 at

@@ -13,9 +13,9 @@ namespace {
 
 using NumberField = bt::BarNumber bt::BarRecord::*;
 constexpr std::array<NumberField, 10> kNumbers = {
-    &bt::BarRecord::open,      &bt::BarRecord::high,     &bt::BarRecord::low, &bt::BarRecord::volume,
-    &bt::BarRecord::amount,    &bt::BarRecord::pct_chg,  &bt::BarRecord::pre_close,
-    &bt::BarRecord::turnover,  &bt::BarRecord::pb,       &bt::BarRecord::pe_ttm};
+    &bt::BarRecord::open,   &bt::BarRecord::high,    &bt::BarRecord::low,       &bt::BarRecord::volume,
+    &bt::BarRecord::amount, &bt::BarRecord::pct_chg, &bt::BarRecord::pre_close, &bt::BarRecord::turnover,
+    &bt::BarRecord::pb,     &bt::BarRecord::pe_ttm};
 
 constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
 
@@ -33,7 +33,7 @@ struct DayPrefix {
     std::string_view view() const { return {text, size}; }
 };
 
-}  // namespace
+} // namespace
 
 BtIntradayBars::BtIntradayBars(const bt::BarList& bars)
 {
@@ -125,4 +125,4 @@ bt::BarList BtIntradayBars::day(const QString& date8) const
     return out;
 }
 
-}  // namespace brindle
+} // namespace brindle

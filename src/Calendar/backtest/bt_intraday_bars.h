@@ -58,4 +58,4 @@ private:
     std::vector<bool> volume_not_integer_;
 };
 
-}  // namespace brindle
+} // namespace brindle

@@ -109,7 +109,7 @@ std::vector<MappedTrade> bt_map_trades(const bt::BarList& chart_bars, const Json
         };
         MappedTrade m;
         Json dir;
-        if (n >= 7 && is_dir(t[2])) {  // per-stock
+        if (n >= 7 && is_dir(t[2])) { // per-stock
             dir = t[2];
             m.price = t[3];
             m.shares = t[4];
@@ -117,13 +117,13 @@ std::vector<MappedTrade> bt_map_trades(const bt::BarList& chart_bars, const Json
                 m.intraday_index = t[7].get<long long>();
             if (n >= 10)
                 m.time_stamp = t[9];
-        } else if (n >= 7) {  // combined, the code at position 2
+        } else if (n >= 7) { // combined, the code at position 2
             dir = t[3];
             m.price = t[4];
             m.shares = t[5];
             if (n >= 9)
                 m.time_stamp = t[8];
-        } else {  // short
+        } else { // short
             dir = t[2];
             m.price = t[3];
             m.shares = t[4];
@@ -167,8 +167,8 @@ std::optional<bt::IndicatorDisplaySeries> bt_display_from_json(const Json& displ
     if (refs.is_array())
         for (const Json& r : refs)
             if (r.is_array() && r.size() >= 3 && r[0].is_number())
-                out.refs.push_back({r[0].get<double>(), bt_value_text(r[1]).toStdString(),
-                                    bt_value_text(r[2]).toStdString()});
+                out.refs.push_back(
+                    {r[0].get<double>(), bt_value_text(r[1]).toStdString(), bt_value_text(r[2]).toStdString()});
     return out;
 }
 

@@ -18,12 +18,12 @@ namespace brindle {
 // shares, intraday index, time stamp), as the canvas takes it.
 struct MappedTrade {
     int bar_index = 0;
-    QString date_key;   // YYYYMMDD
-    QString direction;  // "B" or "S"
-    Json price;         // as the record holds it
+    QString date_key;  // YYYYMMDD
+    QString direction; // "B" or "S"
+    Json price;        // as the record holds it
     Json shares;
     std::optional<long long> intraday_index;
-    Json time_stamp;    // null when the record has none
+    Json time_stamp; // null when the record has none
 };
 
 // Bar records as the engine writes them; entries without a numeric date or

@@ -21,44 +21,55 @@ constexpr int kAxisGap = 6;    // between a scale's values and the plot
 constexpr int kLabelGap = 8;   // least room between two axis dates
 constexpr int kLegendGap = 30; // between the two legend entries
 
-bool present(const bt::BarNumber& v) { return v && std::isfinite(*v); }
+bool present(const bt::BarNumber& v)
+{
+    return v && std::isfinite(*v);
+}
 
-std::vector<double> present_values(const BtValues& values) {
+std::vector<double> present_values(const BtValues& values)
+{
     std::vector<double> out;
     out.reserve(values.size());
     for (const auto& v : values)
-        if (present(v)) out.push_back(*v);
+        if (present(v))
+            out.push_back(*v);
     return out;
 }
 
-std::pair<double, double> right_axis_range(const std::vector<double>& values) {
+std::pair<double, double> right_axis_range(const std::vector<double>& values)
+{
     auto [mn, mx] = std::minmax_element(values.begin(), values.end());
     double lo = *mn;
     double hi = *mx;
-    if (hi == lo) hi = lo + 1.0;
+    if (hi == lo)
+        hi = lo + 1.0;
     const double pad = (hi - lo) * 0.08;
     return {lo - pad, hi + pad};
 }
 
-int y_of(const QRect& plot, double v, double lo, double hi) {
+int y_of(const QRect& plot, double v, double lo, double hi)
+{
     return plot.bottom() - static_cast<int>((v - lo) / (hi - lo) * plot.height());
 }
 
 class TextPlacer {
 public:
-    explicit TextPlacer(const QFontMetrics& fm) : fm_(fm) {}
+    explicit TextPlacer(const QFontMetrics& fm) : fm_(fm) { }
     // The box spans the font's line and any taller glyph a fallback font
     // brings (the Chinese texts).
-    BtChartText at(const QString& text, int x, int baseline, const QColor& colour) const {
+    BtChartText at(const QString& text, int x, int baseline, const QColor& colour) const
+    {
         const QRect ink = fm_.boundingRect(text);
         const int up = std::max(fm_.ascent(), -ink.top());
         const int down = std::max(fm_.descent(), ink.bottom() + 1);
         return {text, QPoint(x, baseline), QRect(x, baseline - up, width(text), up + down), colour};
     }
     int width(const QString& text) const { return std::max(1, fm_.horizontalAdvance(text)); }
-    int widest(const QStringList& texts) const {
+    int widest(const QStringList& texts) const
+    {
         int w = 0;
-        for (const QString& t : texts) w = std::max(w, width(t));
+        for (const QString& t : texts)
+            w = std::max(w, width(t));
         return w;
     }
 
@@ -67,16 +78,19 @@ private:
 };
 
 // Five values from the top of the range down, one per grid line.
-QStringList scale_texts(double lo, double hi, const char* format) {
+QStringList scale_texts(double lo, double hi, const char* format)
+{
     QStringList out;
-    for (int k = 0; k <= 4; ++k) out << QString::asprintf(format, hi - (hi - lo) * k / 4.0);
+    for (int k = 0; k <= 4; ++k)
+        out << QString::asprintf(format, hi - (hi - lo) * k / 4.0);
     return out;
 }
 
 // The top value hangs below the plot's top edge and the bottom one sits
 // above its bottom edge, clear of the dates under the plot.
 void place_scale(std::vector<BtChartText>& out, const TextPlacer& place, const QFontMetrics& fm, const QRect& plot,
-                 const QStringList& texts, int x, const QColor& colour) {
+                 const QStringList& texts, int x, const QColor& colour)
+{
     for (int k = 0; k <= 4; ++k) {
         const int y = static_cast<int>(plot.top() + plot.height() * k / 4.0);
         const int baseline = k == 0 ? y + fm.ascent() : k == 4 ? y - fm.descent() - 1 : y + fm.ascent() / 2 - 1;
@@ -85,10 +99,12 @@ void place_scale(std::vector<BtChartText>& out, const TextPlacer& place, const Q
 }
 
 // Adds `label` unless it would touch a text already placed on its row.
-bool place_clear(std::vector<BtChartText>& row, BtChartText label) {
+bool place_clear(std::vector<BtChartText>& row, BtChartText label)
+{
     const QRect room = label.box.adjusted(-kLabelGap / 2, 0, kLabelGap / 2, 0);
     for (const BtChartText& t : row)
-        if (room.intersects(t.box)) return false;
+        if (room.intersects(t.box))
+            return false;
     row.push_back(std::move(label));
     return true;
 }
@@ -102,7 +118,8 @@ struct Scales {
     bool legend = false;
 };
 
-Scales measure(const BtLineBarSeries& s, const std::vector<double>& nums) {
+Scales measure(const BtLineBarSeries& s, const std::vector<double>& nums)
+{
     Scales out;
     double lo = *std::min_element(nums.begin(), nums.end());
     double hi = *std::max_element(nums.begin(), nums.end());
@@ -135,14 +152,16 @@ Scales measure(const BtLineBarSeries& s, const std::vector<double>& nums) {
 }
 
 void lay_bars(BtLineBarLayout& out, const BtLineBarSeries& s, const Scales& sc, const TextPlacer& place, int label_y,
-              int right_limit) {
+              int right_limit)
+{
     const QRect& plot = out.plot;
     const int n = static_cast<int>(s.yvals.size());
     const double bw = static_cast<double>(plot.width()) / std::max(1, n);
     out.slot = bw;
     for (int i = 0; i < n; ++i) {
         const auto& v = s.yvals[static_cast<std::size_t>(i)];
-        if (!present(v)) continue;
+        if (!present(v))
+            continue;
         const double h = (*v - sc.lo) / (sc.hi - sc.lo) * plot.height();
         const int yb = plot.bottom() - static_cast<int>(h);
         out.bars.emplace_back(static_cast<int>(plot.left() + i * bw + bw * 0.2), yb, static_cast<int>(bw * 0.6),
@@ -155,20 +174,25 @@ void lay_bars(BtLineBarLayout& out, const BtLineBarSeries& s, const Scales& sc, 
     const QColor grey(QStringLiteral("#888888"));
     const bool ranked = !s.bar_meta.empty() && static_cast<int>(s.bar_meta.size()) == n;
     const auto text_of = [&](int i) {
-        if (!ranked) return i < s.dates.size() ? s.dates[i] : QString();
+        if (!ranked)
+            return i < s.dates.size() ? s.dates[i] : QString();
         const BtBarMeta& meta = s.bar_meta[static_cast<std::size_t>(i)];
         return meta.dd ? meta.name : QString::number(i + 1);
     };
     int widest = 0;
-    for (int i = 0; i < n; ++i) widest = std::max(widest, place.width(text_of(i)));
+    for (int i = 0; i < n; ++i)
+        widest = std::max(widest, place.width(text_of(i)));
     int step = ranked ? (n <= 20 ? 1 : std::max(1, n / 15)) : std::max(1, n / 8);
-    while (step < n && step * bw < widest + kLabelGap) ++step;
+    while (step < n && step * bw < widest + kLabelGap)
+        ++step;
     std::vector<BtChartText> row;
     for (int i = 0; i < n; i += step) {
         const QString text = text_of(i);
-        if (text.isEmpty()) continue;
+        if (text.isEmpty())
+            continue;
         const int w = place.width(text);
-        int x = ranked ? plot.left() + static_cast<int>(i * bw + bw * 0.5) - w / 2 : plot.left() + static_cast<int>(i * bw) + 2;
+        int x = ranked ? plot.left() + static_cast<int>(i * bw + bw * 0.5) - w / 2
+                       : plot.left() + static_cast<int>(i * bw) + 2;
         x = std::min(x, right_limit - w);
         place_clear(row, place.at(text, x, label_y, grey));
     }
@@ -179,14 +203,16 @@ void lay_bars(BtLineBarLayout& out, const BtLineBarSeries& s, const Scales& sc, 
         BtChartLine purple{{}, QColor(QStringLiteral("#6a1b9a")), 1.4};
         for (int i = 0; i < n; ++i) {
             const auto& v = s.line2[static_cast<std::size_t>(i)];
-            if (present(v)) purple.points.emplace_back(plot.left() + i * bw + bw * 0.5, y_of(plot, *v, lo2, hi2));
+            if (present(v))
+                purple.points.emplace_back(plot.left() + i * bw + bw * 0.5, y_of(plot, *v, lo2, hi2));
         }
         out.lines.push_back(std::move(purple));
     }
 }
 
 void lay_lines(BtLineBarLayout& out, const BtLineBarSeries& s, const Scales& sc, const TextPlacer& place, int label_y,
-               int right_limit) {
+               int right_limit)
+{
     const QRect& plot = out.plot;
     const int n = static_cast<int>(s.yvals.size());
     const double step = static_cast<double>(plot.width()) / std::max(1, n - 1);
@@ -199,7 +225,8 @@ void lay_lines(BtLineBarLayout& out, const BtLineBarSeries& s, const Scales& sc,
         return pts;
     };
     BtChartLine main{points_of(s.yvals), QColor(QStringLiteral("#1976d2")), 1.4};
-    if (main.points.size() < 2) return;
+    if (main.points.size() < 2)
+        return;
     out.lines.push_back(std::move(main));
 
     // The first and the last date at the ends, the dates between them where
@@ -222,12 +249,14 @@ void lay_lines(BtLineBarLayout& out, const BtLineBarSeries& s, const Scales& sc,
     }
     out.texts.insert(out.texts.end(), row.begin(), row.end());
 
-    if (sc.legend) out.lines.push_back({points_of(s.extra), QColor(QStringLiteral("#f9a825")), 1.6});
+    if (sc.legend)
+        out.lines.push_back({points_of(s.extra), QColor(QStringLiteral("#f9a825")), 1.6});
 }
 
-}  // namespace bt_line_bar_detail
+} // namespace bt_line_bar_detail
 
-BtLineBarLayout bt_line_bar_layout(const QRect& widget, const QFontMetrics& fm, const BtLineBarSeries& s) {
+BtLineBarLayout bt_line_bar_layout(const QRect& widget, const QFontMetrics& fm, const BtLineBarSeries& s)
+{
     using namespace bt_line_bar_detail;
     BtLineBarLayout out;
     const TextPlacer place(fm);
@@ -235,7 +264,8 @@ BtLineBarLayout bt_line_bar_layout(const QRect& widget, const QFontMetrics& fm, 
         out.title_box = fm.boundingRect(widget.adjusted(0, 3, 0, 0), Qt::AlignHCenter | Qt::AlignTop, s.title);
     out.plot = widget.adjusted(kLeftMargin, kTopMargin, -kRightMargin, -kBottomMargin);
     const std::vector<double> nums = present_values(s.yvals);
-    if (nums.empty()) return out;
+    if (nums.empty())
+        return out;
 
     const Scales sc = measure(s, nums);
     out.lo = sc.lo;
@@ -250,7 +280,8 @@ BtLineBarLayout bt_line_bar_layout(const QRect& widget, const QFontMetrics& fm, 
     // for the legend and the yield title, and the dates under the plot.
     const int left = std::max(kLeftMargin, 4 + place.widest(sc.left) + kAxisGap);
     int right_column = sc.right.isEmpty() ? 0 : place.widest(sc.right);
-    if (yield_title_shown) right_column = std::max(right_column, place.width(yield_title));
+    if (yield_title_shown)
+        right_column = std::max(right_column, place.width(yield_title));
     const int right = right_column ? std::max(kRightMargin, kAxisGap + right_column + 4) : kRightMargin;
     const int title_bottom = std::max(3 + fm.height(), out.title_box.isEmpty() ? 0 : out.title_box.bottom() + 1);
     const bool second_row = sc.legend || yield_title_shown;
@@ -265,7 +296,8 @@ BtLineBarLayout bt_line_bar_layout(const QRect& widget, const QFontMetrics& fm, 
     const int top = second_row ? std::max(kTopMargin, title_bottom + 2 + row_height + 4) : kTopMargin;
     const int bottom = std::max(kBottomMargin, 4 + fm.height() + 2);
     out.plot = widget.adjusted(left, top, -right, -bottom);
-    if (out.plot.width() <= 10 || out.plot.height() <= 10) return out;
+    if (out.plot.width() <= 10 || out.plot.height() <= 10)
+        return out;
     const QRect& plot = out.plot;
 
     place_scale(out.texts, place, fm, plot, sc.left, 4, QColor(QStringLiteral("#888888")));
@@ -273,7 +305,8 @@ BtLineBarLayout bt_line_bar_layout(const QRect& widget, const QFontMetrics& fm, 
     const int right_limit = widget.right() - 1;
     if (line) {
         lay_lines(out, s, sc, place, label_y, right_limit);
-        if (out.lines.empty()) return out;  // fewer than two points: the left scale alone
+        if (out.lines.empty())
+            return out; // fewer than two points: the left scale alone
     } else {
         lay_bars(out, s, sc, place, label_y, right_limit);
     }
@@ -285,7 +318,8 @@ BtLineBarLayout bt_line_bar_layout(const QRect& widget, const QFontMetrics& fm, 
     const int row_baseline = title_bottom + 2 + row_up;
     int legend_limit = plot.right();
     if (yield_title_shown) {
-        const BtChartText t = place.at(yield_title, plot.right() + kAxisGap, row_baseline, QColor(QStringLiteral("#2e7d32")));
+        const BtChartText t =
+            place.at(yield_title, plot.right() + kAxisGap, row_baseline, QColor(QStringLiteral("#2e7d32")));
         legend_limit = t.box.left() - kLabelGap;
         out.texts.push_back(t);
     }
@@ -301,4 +335,4 @@ BtLineBarLayout bt_line_bar_layout(const QRect& widget, const QFontMetrics& fm, 
     return out;
 }
 
-}  // namespace brindle
+} // namespace brindle

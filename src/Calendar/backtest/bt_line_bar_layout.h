@@ -26,31 +26,31 @@ struct BtLineBarSeries {
     const QString& title;
     const QStringList& dates;
     const BtValues& yvals;
-    const BtValues& extra;         // line: the cash line on the left scale
-    const BtValues& line2;         // bar: the trade-count line on its own scale
+    const BtValues& extra; // line: the cash line on the left scale
+    const BtValues& line2; // bar: the trade-count line on its own scale
     const std::vector<BtBarMeta>& bar_meta;
-    const BtValues& right_series;  // line: the yield scale, labels only
+    const BtValues& right_series; // line: the yield scale, labels only
 };
 
 struct BtChartText {
     QString text;
-    QPoint baseline;  // where the text starts on its baseline
-    QRect box;        // the line's full height over its advance
+    QPoint baseline; // where the text starts on its baseline
+    QRect box;       // the line's full height over its advance
     QColor colour;
 };
 
 struct BtChartLine {
-    std::vector<QPointF> points;  // drawn through truncated coordinates
+    std::vector<QPointF> points; // drawn through truncated coordinates
     QColor colour;
     double width = 1.0;
 };
 
 struct BtLineBarLayout {
     QRect plot;
-    QRect title_box;  // empty without a title
-    double lo = 0.0;  // the left scale, widened
+    QRect title_box; // empty without a title
+    double lo = 0.0; // the left scale, widened
     double hi = 1.0;
-    double slot = 0.0;  // bar slot width, or the distance between line points
+    double slot = 0.0; // bar slot width, or the distance between line points
     std::vector<QRect> bars;
     std::vector<BtChartLine> lines;
     std::vector<BtChartText> texts;
@@ -61,4 +61,4 @@ struct BtLineBarLayout {
 // right 12, bottom 36) and nothing is placed in it.
 BtLineBarLayout bt_line_bar_layout(const QRect& widget, const QFontMetrics& fm, const BtLineBarSeries& series);
 
-}  // namespace brindle
+} // namespace brindle

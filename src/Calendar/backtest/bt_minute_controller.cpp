@@ -108,11 +108,12 @@ void BtMinuteController::_bt_show_minute_popup(qint64 gi)
     const QString gran = canvas_->gran();
     bt::BarList local = _bt_sorted_local(canvas_->intraday_day(date8));
     PeriodOffer offer = _bt_period_offer(gran);
-    std::vector<PopupTrade> trades =
-        _bt_popup_trades(_bt_hover_trades(canvas_->candle_side(index, true), canvas_->candle_side(index, false)), local);
+    std::vector<PopupTrade> trades = _bt_popup_trades(
+        _bt_hover_trades(canvas_->candle_side(index, true), canvas_->candle_side(index, false)), local);
     const QString freq = _bt_first_freq(offer.avail, hover_freq_);
 
-    hover_state_ = MinuteHoverState{code, date8, pre, gran, std::move(local), std::move(trades), offer.avail, offer.probe};
+    hover_state_ =
+        MinuteHoverState{code, date8, pre, gran, std::move(local), std::move(trades), offer.avail, offer.probe};
 
     if (!popup_) {
         popup_ = new BtMinutePopup();
@@ -238,8 +239,8 @@ void BtMinuteController::_bt_on_minute_fetched(const MinuteFetchResult& result)
         start_pending_after(pending_, key);
         return;
     }
-    bt::BarList bars = _bt_align_fetched(result.bars, result.code, result.date8,
-                                         hover_state_ ? &*hover_state_ : nullptr);
+    bt::BarList bars =
+        _bt_align_fetched(result.bars, result.code, result.date8, hover_state_ ? &*hover_state_ : nullptr);
     cache_[key] = bars;
     const std::optional<PendingMinuteRequest> pend = pending_;
     BtMinutePopup* pop = popup_;

@@ -19,4 +19,4 @@ public:
     virtual QString hit_test(const QPoint& global_pos) const = 0;
 };
 
-}  // namespace brindle
+} // namespace brindle

@@ -42,8 +42,8 @@ void BtMinuteWorker::work()
             client->set_synthetic_fallback(false);
             // An exit does not wait out a server that does not answer.
             client->set_stop_test([this] { return isInterruptionRequested(); });
-            bars = client->get_one(code_.toStdString(), date8_.toStdString(), date8_.toStdString(),
-                                   freq_.toStdString(), std::nullopt, std::nullopt, false);
+            bars = client->get_one(code_.toStdString(), date8_.toStdString(), date8_.toStdString(), freq_.toStdString(),
+                                   std::nullopt, std::nullopt, false);
         }
     } catch (...) {
         bars.clear();

@@ -30,14 +30,15 @@ class BtMinuteWorker : public GuardedThread {
 public:
     // Makes the client for (host, port); nullopt host means the engine's
     // TICKVAULT_HOST and TICKVAULT_PORT. Tests may give their own.
-    using ClientFactory = std::function<std::unique_ptr<bt::BarClient>(const std::optional<std::string>& host,
-                                                                       std::optional<int> port)>;
+    using ClientFactory =
+        std::function<std::unique_ptr<bt::BarClient>(const std::optional<std::string>& host, std::optional<int> port)>;
 
     // Empty `freq` asks for "1m"; an empty host uses the engine's server and
     // then ignores `source_tag`; a port of 0 or none means 7899.
     BtMinuteWorker(const QString& code, const QString& date8, const QString& freq = QStringLiteral("1m"),
-                   QObject* parent = nullptr, const QString& base_host = {}, std::optional<int> base_port = std::nullopt,
-                   const QString& source_tag = {}, ClientFactory factory = {});
+                   QObject* parent = nullptr, const QString& base_host = {},
+                   std::optional<int> base_port = std::nullopt, const QString& source_tag = {},
+                   ClientFactory factory = {});
 
     const QString& code() const { return code_; }
     const QString& date8() const { return date8_; }

@@ -47,7 +47,7 @@ private:
     BtWatchSource watch_;
     BtQuoteFetch fetch_;
     BtNameBook book_;
-    QSet<QString> in_flight_;  // quote keys asked for and not answered yet
+    QSet<QString> in_flight_; // quote keys asked for and not answered yet
     QPointer<BtNameLookupWorker> worker_;
     bool stopped_ = false;
 };

@@ -28,7 +28,7 @@ namespace brindle {
 
 namespace bt_page {
 
-const char* const kTradeHeaders[12] = {"序号", "时间", "代码", "方向", "价格", "数量",
+const char* const kTradeHeaders[12] = {"序号",   "时间", "代码", "方向", "价格",   "数量",
                                        "持仓量", "金额", "费用", "现金", "总资产", "仓位%"};
 // Header sections painted light: over the page's transparent background the
 // default sections would show black.
@@ -89,14 +89,16 @@ BacktestPage::BacktestPage(BacktestPageHost host, QWidget* parent)
     _bt_build_expand_strip();
     bt_body_->setStretchFactor(2, 0);
     bt_body_->setSizes({600, bt_side_min_w_.value_or(300), 20});
-    connect(bt_body_, &QSplitter::splitterMoved, this,
-            safe_slot(QStringLiteral("BacktestPage._bt_on_splitter_moved"), [this](int, int) { _bt_on_splitter_moved(); }));
+    connect(
+        bt_body_, &QSplitter::splitterMoved, this,
+        safe_slot(QStringLiteral("BacktestPage._bt_on_splitter_moved"), [this](int, int) { _bt_on_splitter_moved(); }));
 
     bt_client_ = host_.make_client ? host_.make_client()
                                    : std::make_shared<bt::TickvaultClient>(std::nullopt, std::nullopt, 12.0, true);
 
-    connect(bt_type_, &QComboBox::currentIndexChanged, this,
-            safe_slot(QStringLiteral("BacktestPage._bt_on_type_changed"), [this](int idx) { _bt_on_type_changed(idx); }));
+    connect(
+        bt_type_, &QComboBox::currentIndexChanged, this,
+        safe_slot(QStringLiteral("BacktestPage._bt_on_type_changed"), [this](int idx) { _bt_on_type_changed(idx); }));
     _bt_on_type_changed(bt_type_->currentIndex());
 
     if (host_.defer)
@@ -193,8 +195,9 @@ QWidget* BacktestPage::_bt_build_kline_tab()
 
     bt_stk_sel_ = new QComboBox;
     bt_stk_sel_->setMinimumWidth(140);
-    connect(bt_stk_sel_, &QComboBox::currentIndexChanged, this,
-            safe_slot(QStringLiteral("BacktestPage._bt_on_stk_switch"), [this](int index) { _bt_on_stk_switch(index); }));
+    connect(
+        bt_stk_sel_, &QComboBox::currentIndexChanged, this,
+        safe_slot(QStringLiteral("BacktestPage._bt_on_stk_switch"), [this](int index) { _bt_on_stk_switch(index); }));
     bt_zoom_lbl_ = new QLabel(QStringLiteral("滚轮缩放 / 拖拽平移"));
 
     auto* kline_page = new QWidget;
@@ -285,9 +288,8 @@ void BacktestPage::_bt_build_side_panel()
     bt_rank_->setTextElideMode(Qt::ElideNone);
     bt_rank_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(bt_rank_, &QTableWidget::currentCellChanged, this,
-            safe_slot(QStringLiteral("BacktestPage._bt_rank_cell_changed"), [this](int r, int c, int pr, int pc) {
-                results_->rank_cell_changed(r, c, pr, pc);
-            }));
+            safe_slot(QStringLiteral("BacktestPage._bt_rank_cell_changed"),
+                      [this](int r, int c, int pr, int pc) { results_->rank_cell_changed(r, c, pr, pc); }));
     layout->addWidget(bt_rank_, 1);
 }
 

@@ -161,7 +161,7 @@ public:
         QPushButton* bt_run_btn = nullptr;
         QProgressBar* bt_progress = nullptr;
         QLabel* bt_status = nullptr;
-        std::map<QString, QLabel*> bt_time_vals;  // "fetch", "compute", "total", "n"
+        std::map<QString, QLabel*> bt_time_vals; // "fetch", "compute", "total", "n"
         QVBoxLayout* bt_src_list = nullptr;
         QLineEdit* bt_grid_step = nullptr;
         QComboBox* bt_freq = nullptr;
@@ -173,8 +173,8 @@ public:
 
     // A copy of the run state, for checks from outside.
     struct State {
-        std::shared_ptr<const Json> result;  // the result shown; null for none
-        QPointer<BtWorker> worker;           // the run connected to the page
+        std::shared_ptr<const Json> result; // the result shown; null for none
+        QPointer<BtWorker> worker;          // the run connected to the page
     };
     State state() const;
 
@@ -240,7 +240,7 @@ private:
     QTableWidget* bt_rank_ = nullptr;
     QWidget* bt_side_expand_ = nullptr;
     QPushButton* bt_side_expand_btn_ = nullptr;
-    std::optional<int> bt_side_min_w_;  // the fitted rank panel's width
+    std::optional<int> bt_side_min_w_; // the fitted rank panel's width
 
     // K-line tab and the other result tabs.
     QStackedWidget* bt_kline_stack_ = nullptr;
@@ -272,7 +272,7 @@ private:
     QProgressBar* bt_progress_ = nullptr;
     QLabel* bt_status_ = nullptr;
     QWidget* bt_time_box_ = nullptr;
-    std::map<QString, QLabel*> bt_time_vals_;  // "fetch", "compute", "total", "n"
+    std::map<QString, QLabel*> bt_time_vals_; // "fetch", "compute", "total", "n"
     QVBoxLayout* bt_src_list_ = nullptr;
 
     // Grid form.
@@ -301,12 +301,12 @@ private:
     std::shared_ptr<bt::BarClient> bt_client_;
     QPointer<BtWorker> bt_worker_;
     std::shared_ptr<BtStopFlag> bt_stop_event_;
-    std::shared_ptr<Json> bt_result_;  // the result shown; written by _bt_on_done only
-    std::shared_ptr<BtRunSeries> bt_series_;  // the bars bt_result_ leaves out; null when it carries them
+    std::shared_ptr<Json> bt_result_;        // the result shown; written by _bt_on_done only
+    std::shared_ptr<BtRunSeries> bt_series_; // the bars bt_result_ leaves out; null when it carries them
     // The strategies of the shown result, packed; null when bt_result_ carries them.
     std::shared_ptr<const BtCompactStrategies> compact_strategies_;
 
-    std::optional<BtDataServer> applied_server_;  // unset before the first application
+    std::optional<BtDataServer> applied_server_; // unset before the first application
     QString bt_tickvault_warn_;
 
     BacktestPageHost host_;
@@ -314,15 +314,15 @@ private:
     std::unique_ptr<BtResultSlots> results_;
     std::unique_ptr<BtPopupSlots> popup_;
     std::shared_ptr<std::mutex> client_gate_ = std::make_shared<std::mutex>();
-    int run_no_ = 0;         // last run started
-    int active_run_ = 0;     // run connected to the page; 0 when idle
-    std::vector<QPointer<BtWorker>> running_;  // started runs whose threads may still run
-    QElapsedTimer run_clock_;  // started by the click that starts a run
+    int run_no_ = 0;                          // last run started
+    int active_run_ = 0;                      // run connected to the page; 0 when idle
+    std::vector<QPointer<BtWorker>> running_; // started runs whose threads may still run
+    QElapsedTimer run_clock_;                 // started by the click that starts a run
     quint64 status_seq_ = 0;
     quint64 check_seq_ = 0;
     quint64 answered_check_seq_ = 0;
-    quint64 check_status_seq_ = 0;  // status_seq_ when the latest test started
-    bool awaiting_drawn_ = false;   // a stored result's drawing has parts coming
+    quint64 check_status_seq_ = 0; // status_seq_ when the latest test started
+    bool awaiting_drawn_ = false;  // a stored result's drawing has parts coming
 };
 
 } // namespace brindle

@@ -56,8 +56,8 @@ void BacktestPage::_bt_on_done(std::shared_ptr<Json> result, std::shared_ptr<con
     }
     if (truthy_key(*result, "error")) {
         const Json& error = (*result)["error"];
-        set_status(QStringLiteral("回测失败：") +
-                   QString::fromStdString(error.is_string() ? error.get<std::string>() : error.dump()));
+        set_status(QStringLiteral("回测失败：")
+                   + QString::fromStdString(error.is_string() ? error.get<std::string>() : error.dump()));
         return;
     }
     // The result shown before is given back on a pool thread once the
@@ -121,7 +121,8 @@ void BacktestPage::result_drawn()
         const QString key = QStringLiteral("bt_mem_release");
         if (host_.defer)
             host_.defer(
-                500, [self = QPointer<BacktestPage>(this)] {
+                500,
+                [self = QPointer<BacktestPage>(this)] {
                     if (self)
                         self->_bt_post_run_mem_release();
                 },

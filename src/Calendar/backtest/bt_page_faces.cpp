@@ -62,7 +62,7 @@ BtResultViewsHost BacktestPage::result_views_host()
     w.dd_canvas = bt_dd_canvas_;
     w.trade_table = bt_trade_table_;
     w.theme.combos = {bt_type_, bt_freq_, bt_grid_mode_, bt_indicator_, bt_ind_buy_, bt_ind_sell_, bt_stk_sel_};
-    w.theme.lines = {bt_capital_,         bt_fee_pct_,         bt_grid_lo_, bt_grid_hi_, bt_grid_step_, bt_grid_pos_,
+    w.theme.lines = {bt_capital_,          bt_fee_pct_,         bt_grid_lo_, bt_grid_hi_, bt_grid_step_, bt_grid_pos_,
                      bt_grid_ratio_range_, bt_grid_ratio_step_, bt_ind_n1_,  bt_ind_n2_,  bt_ind_level_};
     w.theme.codes = bt_codes_;
     w.theme.run = bt_run_btn_;

@@ -27,8 +27,7 @@ namespace brindle {
 
 namespace bt_page_param {
 
-template <std::size_t N>
-QStringList table_texts(const std::array<std::string_view, N>& table)
+template <std::size_t N> QStringList table_texts(const std::array<std::string_view, N>& table)
 {
     QStringList out;
     for (const std::string_view t : table)
@@ -254,8 +253,10 @@ void BacktestPage::_bt_build_grid_cfg(QWidget* box)
         {"网格步长", &bt_grid_step_, "1", "网格扫描步长(%)，在下限~上限间逐档，含两端"},
         {"初始仓位", &bt_grid_pos_, "50", "初始仓位(%)：期初以该比例资金在每只股票建底仓"},
         {"交易比例范围", &bt_grid_ratio_range_, "5-30",
-         "交易比例范围(%)：基于每股初始仓位的交易比例，输入要回测的最小-最大比例，例 5-30（端点不能被步长整除也会参与计算）。"
-         "交易量按 A 股板块整手四舍五入，如主板某股初始仓位1300股、交易比例20% → 260 股四舍五入为 300 股固定量，剩余不足时全部卖出。"},
+         "交易比例范围(%)：基于每股初始仓位的交易比例，输入要回测的最小-最大比例，例 "
+         "5-30（端点不能被步长整除也会参与计算）。"
+         "交易量按 A 股板块整手四舍五入，如主板某股初始仓位1300股、交易比例20% → 260 股四舍五入为 300 "
+         "股固定量，剩余不足时全部卖出。"},
         {"交易比例步长", &bt_grid_ratio_step_, "5", "交易比例步长(%)，默认5，最大100"},
     };
     for (const auto& f : fields) {
@@ -263,7 +264,8 @@ void BacktestPage::_bt_build_grid_cfg(QWidget* box)
         _bt_mktip(edit, QString::fromUtf8(f.tip));
         form->addRow(QString::fromUtf8(f.label), _bt_with_suffix(box, edit, QStringLiteral("%")));
     }
-    form->addRow(QStringLiteral("数据周期"), _bt_mkcombo({QStringLiteral("日线"), QStringLiteral("1分钟线")}, bt_freq_));
+    form->addRow(QStringLiteral("数据周期"),
+                 _bt_mkcombo({QStringLiteral("日线"), QStringLiteral("1分钟线")}, bt_freq_));
 
     _bt_mkcombo({BT_SOURCE_REMOTE, BT_SOURCE_LOCAL}, bt_data_source_);
     bt_data_source_->setFixedWidth(208);
@@ -271,8 +273,7 @@ void BacktestPage::_bt_build_grid_cfg(QWidget* box)
             safe_slot(QStringLiteral("BacktestPage._bt_on_data_source_changed"),
                       [this](int) { _bt_on_data_source_changed(); }));
     form->addRow(QStringLiteral("数据来源"), bt_data_source_);
-    const Json stored =
-        host_.config_get ? host_.config_get("bt_data_source", BT_SOURCE_REMOTE.toStdString()) : Json();
+    const Json stored = host_.config_get ? host_.config_get("bt_data_source", BT_SOURCE_REMOTE.toStdString()) : Json();
     if (stored.is_string()) {
         const int index = bt_data_source_->findText(QString::fromStdString(stored.get<std::string>()));
         if (index >= 0)
@@ -284,15 +285,18 @@ void BacktestPage::_bt_build_grid_cfg(QWidget* box)
                  QStringLiteral("自定义下跌幅度重新建仓")},
                 bt_grid_sell_after_);
     bt_grid_sell_after_->setFixedWidth(208);
-    _bt_mktip(bt_grid_sell_after_,
-              QStringLiteral("卖完后操作：某标的清仓后的重建策略。等待下跌触发买正常交易=沿用网格逻辑等待价格下跌再买入；"
-                             "等待初始建仓价重新建仓=跌回初始建仓价时一次性建仓（按标的数等分总仓位含持仓）；"
-                             "自定义下跌幅度重新建仓=自清仓价下跌设定百分比时一次性建仓。"));
+    _bt_mktip(
+        bt_grid_sell_after_,
+        QStringLiteral("卖完后操作：某标的清仓后的重建策略。等待下跌触发买正常交易=沿用网格逻辑等待价格下跌再买入；"
+                       "等待初始建仓价重新建仓=跌回初始建仓价时一次性建仓（按标的数等分总仓位含持仓）；"
+                       "自定义下跌幅度重新建仓=自清仓价下跌设定百分比时一次性建仓。"));
     form->addRow(QStringLiteral("卖完后操作"), bt_grid_sell_after_);
     bt_grid_rebuild_drop_lbl_ = new QLabel(QStringLiteral("下跌幅度"));
     _bt_mkline(QStringLiteral("5"), bt_grid_rebuild_drop_);
-    _bt_mktip(bt_grid_rebuild_drop_,
-              QStringLiteral("自定义下跌幅度(%)：仅「自定义下跌幅度重新建仓」时生效，表示自清仓价下跌该百分比即触发一次性重新建仓"));
+    _bt_mktip(
+        bt_grid_rebuild_drop_,
+        QStringLiteral(
+            "自定义下跌幅度(%)：仅「自定义下跌幅度重新建仓」时生效，表示自清仓价下跌该百分比即触发一次性重新建仓"));
     form->addRow(bt_grid_rebuild_drop_lbl_, _bt_with_suffix(box, bt_grid_rebuild_drop_, QStringLiteral("%")));
     connect(bt_grid_sell_after_, &QComboBox::currentIndexChanged, this,
             safe_slot(QStringLiteral("BacktestPage._bt_on_sell_after_changed"),
@@ -316,7 +320,8 @@ void BacktestPage::_bt_build_ind_cfg(QWidget* box)
     row->addWidget(_bt_mktip(_bt_mkline(QStringLiteral("5"), bt_ind_n1_, 70),
                              QStringLiteral("短周期 N1（如 RSI/超卖周期，或 MA 短均线）")));
     row->addWidget(new QLabel(QStringLiteral("N2")));
-    row->addWidget(_bt_mktip(_bt_mkline(QStringLiteral("20"), bt_ind_n2_, 70), QStringLiteral("长周期 N2（如长均线）")));
+    row->addWidget(
+        _bt_mktip(_bt_mkline(QStringLiteral("20"), bt_ind_n2_, 70), QStringLiteral("长周期 N2（如长均线）")));
     row->addWidget(new QLabel(QStringLiteral("L")));
     row->addWidget(_bt_mktip(_bt_mkline(QStringLiteral("30"), bt_ind_level_, 70),
                              QStringLiteral("水平线 L（超买/超卖阈值，如 RSI 30 超卖 / 70 超买）")));
@@ -326,11 +331,11 @@ void BacktestPage::_bt_build_ind_cfg(QWidget* box)
 
 void BacktestPage::_bt_pin_inputs()
 {
-    QWidget* const pinned[] = {bt_type_,        bt_freq_,    bt_capital_,           bt_fee_pct_,
-                               bt_grid_mode_,  bt_grid_lo_, bt_grid_hi_,         bt_grid_step_,
-                               bt_grid_pos_,   bt_grid_ratio_range_, bt_grid_ratio_step_, bt_indicator_,
-                               bt_ind_buy_,    bt_ind_sell_, bt_ind_n1_,          bt_ind_n2_,
-                               bt_ind_level_,  bt_codes_,   bt_fund_codes_};
+    QWidget* const pinned[] = {
+        bt_type_,      bt_freq_,      bt_capital_,  bt_fee_pct_,          bt_grid_mode_,       bt_grid_lo_,
+        bt_grid_hi_,   bt_grid_step_, bt_grid_pos_, bt_grid_ratio_range_, bt_grid_ratio_step_, bt_indicator_,
+        bt_ind_buy_,   bt_ind_sell_,  bt_ind_n1_,   bt_ind_n2_,           bt_ind_level_,       bt_codes_,
+        bt_fund_codes_};
     for (QWidget* w : pinned) {
         if (!w)
             continue;

@@ -312,9 +312,8 @@ void BacktestPage::show_mem_release_counts(std::pair<int, int> counts)
     try {
         QPointer<QLabel> label = host_.mem_release_status ? host_.mem_release_status() : nullptr;
         if (_qt_alive(label))
-            label->setText(QStringLiteral("回测完成后自动释放：处理 %1 个进程，跳过 %2 个")
-                               .arg(counts.first)
-                               .arg(counts.second));
+            label->setText(
+                QStringLiteral("回测完成后自动释放：处理 %1 个进程，跳过 %2 个").arg(counts.first).arg(counts.second));
     } catch (...) {
         _log_exc(QStringLiteral("_bt_post_run_mem_release_label"));
     }

@@ -24,16 +24,16 @@ public:
     // stock at `row` of the shown strategy; nothing when there is none.
     virtual void stock_switched(int row) { (void)row; }
     // Spreads the trade table's columns by the user's ratios.
-    virtual void apply_trade_col_widths() {}
+    virtual void apply_trade_col_widths() { }
     // The trade table header's sectionResized.
     virtual void on_trade_col_resized(int logical_index, int old_size, int new_size)
     {
         (void)logical_index, (void)old_size, (void)new_size;
     }
     // Fits the rank table's columns and tells the page the panel's width.
-    virtual void fit_rank_width() {}
+    virtual void fit_rank_width() { }
     // The page's colours from the tools accent colour.
-    virtual void apply_theme() {}
+    virtual void apply_theme() { }
     // Whether a drawn result still has parts coming (table rows filled a
     // slice per event-loop turn, minute bars sorted by day on a pool
     // thread). Once the last part lands the views tell the page
@@ -53,10 +53,10 @@ public:
     virtual void pick_freq(const QString& period) { (void)period; }
     // Drops the minute cache, the pending fetch and the hover state (run
     // start, memory release).
-    virtual void reset_minute_state() {}
+    virtual void reset_minute_state() { }
     // Shutdown: waits for the minute worker, closes the popup.
     virtual void wait_minute_worker(int wait_ms) { (void)wait_ms; }
-    virtual void close_minute_popup() {}
+    virtual void close_minute_popup() { }
 };
 
 } // namespace brindle

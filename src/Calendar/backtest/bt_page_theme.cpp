@@ -14,7 +14,8 @@ namespace brindle {
 
 QString bt_accent_color_name(const Json& title_text_color)
 {
-    QString text = title_text_color.is_string() ? QString::fromStdString(title_text_color.get<std::string>()) : QString();
+    QString text =
+        title_text_color.is_string() ? QString::fromStdString(title_text_color.get<std::string>()) : QString();
     if (text.isEmpty())
         text = QStringLiteral("#000000");
     const QColor color(text);
@@ -28,11 +29,10 @@ void _bt_apply_theme(const BtThemeWidgets& widgets, const QString& accent, const
     const QColor white(255, 255, 255);
     const bool reads = _contrast_ratio(QColor(accent), white) >= 4.5;
     const QColor ground = reads || !_is_light_ink(QColor(accent)) ? white : QColor(45, 45, 48);
-    const QString combo_css =
-        ground == QColor(255, 255, 255)
-            ? QStringLiteral("QComboBox{color:%1;background:#fff;}QComboBox QAbstractItemView{color:%1;}").arg(accent)
-            : QStringLiteral("QComboBox{color:%1;background:%2;}QComboBox QAbstractItemView{color:%1;background:%2;}")
-                  .arg(accent, ground.name());
+    const QString combo_css = ground == QColor(255, 255, 255)
+        ? QStringLiteral("QComboBox{color:%1;background:#fff;}QComboBox QAbstractItemView{color:%1;}").arg(accent)
+        : QStringLiteral("QComboBox{color:%1;background:%2;}QComboBox QAbstractItemView{color:%1;background:%2;}")
+              .arg(accent, ground.name());
     const QString line_css = QStringLiteral("QLineEdit{color:#333;background:#fff;border:1px solid %1;}").arg(accent);
     const QString codes_css =
         QStringLiteral("QPlainTextEdit{color:#333;background:#fff;border:1px solid %1;}").arg(accent);

@@ -14,7 +14,7 @@ class QPushButton;
 namespace brindle {
 
 struct BtThemeWidgets {
-    std::vector<QComboBox*> combos;  // null entries are skipped
+    std::vector<QComboBox*> combos; // null entries are skipped
     std::vector<QLineEdit*> lines;
     QPlainTextEdit* codes = nullptr;
     QPushButton* run = nullptr;

@@ -9,8 +9,7 @@
 
 namespace brindle {
 
-template <typename T>
-void bt_free_on_pool(T&& value)
+template <typename T> void bt_free_on_pool(T&& value)
 {
     auto held = std::make_shared<std::decay_t<T>>(std::move(value));
     QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });

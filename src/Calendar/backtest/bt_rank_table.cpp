@@ -32,7 +32,7 @@ double bt_rank_percent(const Json& params, const char* key)
 
 struct BtRankRow {
     std::array<QString, 6> texts;
-    std::array<std::optional<double>, 6> signs;  // the values that colour a cell
+    std::array<std::optional<double>, 6> signs; // the values that colour a cell
     QString tip;
     bool user = false;
 };

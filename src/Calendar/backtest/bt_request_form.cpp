@@ -54,9 +54,9 @@ std::optional<double> _pf(const QString& text)
         // Too small reads as zero, as the usual decimal readers give it; too
         // large is no number.
         const std::size_t e = s.find_first_of("eE");
-        const bool tiny = e != std::string::npos ? s.compare(e + 1, 1, "-") == 0
-                                                 : s.find_first_not_of("0.-") == std::string::npos ||
-                                                       s.find_first_not_of("0-") == s.find('.');
+        const bool tiny = e != std::string::npos
+            ? s.compare(e + 1, 1, "-") == 0
+            : s.find_first_not_of("0.-") == std::string::npos || s.find_first_not_of("0-") == s.find('.');
         if (!tiny)
             return std::nullopt;
         value = 0.0;

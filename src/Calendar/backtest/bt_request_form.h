@@ -20,7 +20,7 @@ inline constexpr int MIN_BT_IND = 20000102;
 // What the parameter tab's inputs show at the press of the run button.
 struct BtFormValues {
     QString type_text = QStringLiteral("网格交易");
-    QString capital = QStringLiteral("100");  // units of 10,000 yuan
+    QString capital = QStringLiteral("100"); // units of 10,000 yuan
     QString fee_pct = QStringLiteral("0.1");
     QDate start;
     QDate end;
@@ -46,7 +46,7 @@ struct BtFormValues {
 };
 
 struct BtCollected {
-    std::optional<Json> cfg;  // the request; empty when `err` is set
+    std::optional<Json> cfg; // the request; empty when `err` is set
     QString err;
     // The start date raised to the type's earliest date; the page shows it,
     // also when a later check failed.
@@ -59,7 +59,6 @@ struct BtCollected {
 std::optional<double> _pf(const QString& text);
 // _pf, or `fallback` where it gives none.
 double _num(const QString& text, double fallback);
-
 
 // The common keys (capital, fee, start, end, freq, type, fq, codes).
 BtCollected _bt_collect_common(const BtFormValues& form);

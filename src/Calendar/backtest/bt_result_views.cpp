@@ -102,8 +102,8 @@ Json bt_views_rank_record(const Json& strategy)
 
 BtResultViews::BtResultViews(BtResultViewsHost host, std::unique_ptr<BtNameResolver> names)
     : host_(std::move(host)), names_(std::move(names)), trade_min_w_(bt_trade_min_widths()),
-      trade_col_ratios_(bt_trade_ratios_from_config(host_.config_get ? host_.config_get("bt_trade_col_ratios", nullptr)
-                                                                     : Json())),
+      trade_col_ratios_(
+          bt_trade_ratios_from_config(host_.config_get ? host_.config_get("bt_trade_col_ratios", nullptr) : Json())),
       trade_content_min_w_(trade_min_w_)
 {
     if (!names_)
@@ -246,7 +246,7 @@ void BtResultViews::_show_strategy(const Json& strategy, const Json&, bool)
         BtLineBarOptions opts;
         opts.title = QStringLiteral("策略累计收益曲线(%)");
         w_.cmp_canvas->set_data(BtChartMode::Line, bt_texts_from_json(bt_member(strategy, "dates")),
-                                      bt_series_from_json(bt_member(strategy, "cum_return")), std::move(opts));
+                                bt_series_from_json(bt_member(strategy, "cum_return")), std::move(opts));
     }
 
     // The selector's list keeps no minute bars: the run's minute detail is
@@ -287,7 +287,7 @@ void BtResultViews::_show_strategy(const Json& strategy, const Json&, bool)
         int restore = had_previous ? sel->findData(previous) : -1;
         if (restore < 0)
             restore = 0;
-        sel->setCurrentIndex(restore);  // signals on: a change redraws through the page's handler
+        sel->setCurrentIndex(restore); // signals on: a change redraws through the page's handler
         index = sel->currentIndex();
     }
     if (index >= 0 && index < static_cast<int>(per_stock.size()))
@@ -474,8 +474,7 @@ void BtResultViews::fill_trades_slice()
     QElapsedTimer slice;
     slice.start();
     bool finished = false;
-    while (!(finished = trades_fill_->fill_rows(kTradeRowsPerStep)) && slice.nsecsElapsed() < kTradeSliceNs) {
-    }
+    while (!(finished = trades_fill_->fill_rows(kTradeRowsPerStep)) && slice.nsecsElapsed() < kTradeSliceNs) { }
     if (!finished) {
         trades_slice_timer_->start();
         return;

@@ -85,18 +85,18 @@ private:
     const BtResultViewsHost host_;
     const BtResultWidgets& w_ = host_.widgets;
     std::unique_ptr<BtNameResolver> names_;
-    Json strategies_ = Json::array();  // the rank records of the shown result
-    Json kline_list_ = Json::array();  // PerStockResults of the shown strategy, in stk_sel order
-    QString gran_;             // _bt_gran: granularity key of the shown strategy
-    QString kline_code_;       // code of the stock on the K-line canvas
+    Json strategies_ = Json::array(); // the rank records of the shown result
+    Json kline_list_ = Json::array(); // PerStockResults of the shown strategy, in stk_sel order
+    QString gran_;                    // _bt_gran: granularity key of the shown strategy
+    QString kline_code_;              // code of the stock on the K-line canvas
     QTimer* ratio_save_timer_ = nullptr;
     std::unique_ptr<BtTradesFill> trades_fill_;
     std::shared_ptr<const Json> trades_source_;  // keeps the filled records alive
     std::shared_ptr<const Json> strategy_owner_; // holds the strategy being shown
     QTimer* trades_slice_timer_ = nullptr;
     QFutureWatcher<MinutesByDay>* minutes_watcher_ = nullptr;
-    quint64 minutes_gen_ = 0;      // bumped by every K-line drawing
-    quint64 minutes_job_gen_ = 0;  // the drawing the running sort belongs to
+    quint64 minutes_gen_ = 0;     // bumped by every K-line drawing
+    quint64 minutes_job_gen_ = 0; // the drawing the running sort belongs to
     // Trade-table column widths: fixed minimums, the user's ratios, the
     // floors of the last fill, and whether the views are setting widths.
     const std::vector<int> trade_min_w_;

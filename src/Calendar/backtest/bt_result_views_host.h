@@ -22,16 +22,16 @@ struct BtRunSeries;
 
 // The page's widgets the views fill; the page keeps them.
 struct BtResultWidgets {
-    QWidget* side = nullptr;  // the rank panel, sized to the rank table
+    QWidget* side = nullptr; // the rank panel, sized to the rank table
     QTableWidget* rank = nullptr;
-    QStackedWidget* kline_stack = nullptr;  // page 0 the hint, page 1 the canvas
+    QStackedWidget* kline_stack = nullptr; // page 0 the hint, page 1 the canvas
     BtCanvas* kline_canvas = nullptr;
     QComboBox* stk_sel = nullptr;
     BtCanvas* equity_canvas = nullptr;
     BtCanvas* cmp_canvas = nullptr;
     BtCanvas* dd_canvas = nullptr;
     QTableWidget* trade_table = nullptr;
-    BtThemeWidgets theme;  // the inputs in the accent colour
+    BtThemeWidgets theme; // the inputs in the accent colour
 };
 
 struct BtResultViewsHost {

@@ -34,7 +34,8 @@ QStringList bt_texts_from_json(const Json& list)
 
 QString bt_equity_title(double total_return, double annual_return)
 {
-    return QStringLiteral("资金曲线（累计%1% 年化%2%）").arg(bt_signed_text(total_return), bt_signed_text(annual_return));
+    return QStringLiteral("资金曲线（累计%1% 年化%2%）")
+        .arg(bt_signed_text(total_return), bt_signed_text(annual_return));
 }
 
 BtSeries bt_yield_series(const Json& equity)
@@ -99,7 +100,8 @@ BtBarChartData bt_comparison_bars(const Json& strategies)
     std::vector<Entry> entries;
     for (const Json& s : strategies)
         entries.push_back({&s, bt_figure(s, "annual_return"), bt_figure(s, "trade_count")});
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.annual > b.annual; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.annual > b.annual; });
     for (const Entry& e : entries) {
         const QString label = bt_variant_label(*e.record);
         const long long trades = static_cast<long long>(std::trunc(e.trades));

@@ -79,7 +79,7 @@ std::vector<int> bt_trade_col_widths(int vw, const std::vector<double>& ratios, 
     std::vector<int> target(n);
     long long sum = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        target[i] = static_cast<int>(std::nearbyint(t[i]));  // halves to even
+        target[i] = static_cast<int>(std::nearbyint(t[i])); // halves to even
         sum += target[i];
     }
     const long long diff = vw - sum;

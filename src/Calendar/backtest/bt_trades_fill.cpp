@@ -19,7 +19,7 @@ namespace brindle {
 // times, counts and sums of one shape cost one measurement.
 class BtTradesWidthMemo {
 public:
-    BtTradesWidthMemo(const QFontMetrics& fm, bool tabular) : fm_(fm), tabular_(tabular) {}
+    BtTradesWidthMemo(const QFontMetrics& fm, bool tabular) : fm_(fm), tabular_(tabular) { }
     int width(const QString& text)
     {
         QString key = text;
@@ -40,7 +40,7 @@ public:
     // Some five hundred measurements: known per font once found.
     static bool tabular_digits(const QFontMetrics& fm, const QFont& font)
     {
-        static QHash<QString, bool> known;  // GUI thread only
+        static QHash<QString, bool> known; // GUI thread only
         const QString key = font.key();
         const auto it = known.constFind(key);
         if (it != known.constEnd())
@@ -57,8 +57,8 @@ private:
         for (QChar d = QLatin1Char('1'); d <= QLatin1Char('9'); d = QChar(d.unicode() + 1))
             for (const QChar e : others) {
                 const QChar e0 = e.isDigit() ? QLatin1Char('0') : e;
-                if (fm.horizontalAdvance(QString(d) + e) != fm.horizontalAdvance(QStringLiteral("0") + e0) ||
-                    fm.horizontalAdvance(QString(e) + d) != fm.horizontalAdvance(QString(e0) + QLatin1Char('0')))
+                if (fm.horizontalAdvance(QString(d) + e) != fm.horizontalAdvance(QStringLiteral("0") + e0)
+                    || fm.horizontalAdvance(QString(e) + d) != fm.horizontalAdvance(QString(e0) + QLatin1Char('0')))
                     return false;
             }
         return true;
@@ -151,8 +151,7 @@ bool BtTradesFill::fill_rows(int count)
 std::vector<int> _bt_fill_trades(QTableWidget* table, const Json& trades)
 {
     BtTradesFill fill(table, trades);
-    while (!fill.fill_rows(1 << 16)) {
-    }
+    while (!fill.fill_rows(1 << 16)) { }
     return fill.widths();
 }
 

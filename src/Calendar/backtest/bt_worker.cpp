@@ -90,15 +90,10 @@ BtEngineCall bt_engine_call()
 }
 
 BtWorker::BtWorker(int run_no, Json config, std::shared_ptr<bt::BarClient> client,
-                   std::shared_ptr<BtStopFlag> stop_event, std::shared_ptr<std::mutex> client_gate,
-                   BtEngineCall engine, std::function<void()> prepare, QObject* parent)
-    : GuardedThread(parent),
-      run_no_(run_no),
-      config_(std::move(config)),
-      client_(std::move(client)),
-      stop_event_(std::move(stop_event)),
-      client_gate_(std::move(client_gate)),
-      engine_(std::move(engine)),
+                   std::shared_ptr<BtStopFlag> stop_event, std::shared_ptr<std::mutex> client_gate, BtEngineCall engine,
+                   std::function<void()> prepare, QObject* parent)
+    : GuardedThread(parent), run_no_(run_no), config_(std::move(config)), client_(std::move(client)),
+      stop_event_(std::move(stop_event)), client_gate_(std::move(client_gate)), engine_(std::move(engine)),
       prepare_(std::move(prepare))
 {
     qRegisterMetaType<BtRunPayload>();

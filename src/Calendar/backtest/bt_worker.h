@@ -54,16 +54,16 @@ struct BtRunSeries {
 // strategy's rank figures (BtCompactStrategies::rank_records).
 struct BtRunPayload {
     BtRunPayload() = default;
-    BtRunPayload(Json result) : value_(std::make_shared<Json>(std::move(result))) {}
+    BtRunPayload(Json result) : value_(std::make_shared<Json>(std::move(result))) { }
     std::shared_ptr<Json> value_;
     std::shared_ptr<BtRunSeries> series_;
     std::shared_ptr<const BtCompactStrategies> strategies_;
 };
 
 // The engine's entry as the worker calls it; throws what the engine throws.
-using BtEngineCall = std::function<BtRunPayload(const Json& config, bt::BarClient* client,
-                                                const bt::ProgressCallback& progress,
-                                                const std::function<bool()>& should_stop)>;
+using BtEngineCall =
+    std::function<BtRunPayload(const Json& config, bt::BarClient* client, const bt::ProgressCallback& progress,
+                               const std::function<bool()>& should_stop)>;
 
 // An engine result as the page takes it: bars as series, a grid run's
 // strategies packed.
@@ -75,7 +75,6 @@ BtEngineCall bt_engine_call();
 // The status text of an engine failure: the engine's own Chinese message,
 // else a Chinese notice (the English details are logged to crash.log).
 QString bt_failure_text(std::exception_ptr error);
-
 
 class BtWorker : public GuardedThread {
     Q_OBJECT

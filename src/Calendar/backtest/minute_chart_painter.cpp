@@ -81,9 +81,9 @@ void paint_trade_marks(QPainter& p, const Frame& f, const MinuteTradeMap& map)
             p.drawPolygon(triangle);
             p.drawLine(QPointF(x - s, yy), QPointF(x + s, yy));
 
-            const QString label = QStringLiteral("%1 %2%3")
-                                      .arg(buy ? QStringLiteral("买入") : QStringLiteral("卖出"),
-                                           QString::asprintf("%.2f", px), minute_shares_suffix(t.sh));
+            const QString label =
+                QStringLiteral("%1 %2%3").arg(buy ? QStringLiteral("买入") : QStringLiteral("卖出"),
+                                              QString::asprintf("%.2f", px), minute_shares_suffix(t.sh));
             const int lw2 = fm.horizontalAdvance(label);
             const int lx2 = x + 6 + lw2 <= PAD_L + f.chartW ? int(x + 6) : int(std::max(PAD_L + 2, x - 6 - lw2));
             const int kk = int(k);
@@ -99,7 +99,8 @@ void paint_trade_marks(QPainter& p, const Frame& f, const MinuteTradeMap& map)
                 if (cand < PAD_T + fm.ascent() || cand > f.H - 4)
                     continue;
                 const QRect box(lx2, cand - fm.ascent(), lw2, fm.height());
-                const bool hit = std::any_of(placed.begin(), placed.end(), [&](const QRect& r) { return r.intersects(box); });
+                const bool hit =
+                    std::any_of(placed.begin(), placed.end(), [&](const QRect& r) { return r.intersects(box); });
                 if (!hit)
                     baseline = cand;
             }
@@ -145,9 +146,9 @@ void paint_crosshair(QPainter& p, const Frame& f, const MinuteChartState& st, co
     const auto it = map.by_bar.find(f.off + ci);
     if (it != map.by_bar.end())
         for (const TradeMark& t : it->second)
-            lines << QStringLiteral("%1 %2%3")
-                         .arg(is_buy(t.dirc) ? QStringLiteral("买") : QStringLiteral("卖"),
-                              QString::asprintf("%.2f", t.px.value_or(0.0)), minute_shares_suffix(t.sh));
+            lines << QStringLiteral("%1 %2%3").arg(is_buy(t.dirc) ? QStringLiteral("买") : QStringLiteral("卖"),
+                                                   QString::asprintf("%.2f", t.px.value_or(0.0)),
+                                                   minute_shares_suffix(t.sh));
 
     p.setFont(chart_font(9));
     const QFontMetrics nfm = p.fontMetrics();

@@ -13,15 +13,15 @@
 namespace brindle {
 
 struct MinuteChartState {
-    bt::BarList bars;  // the day's bars, ascending by the text of `date`
+    bt::BarList bars; // the day's bars, ascending by the text of `date`
     std::vector<PopupTrade> trades;
     std::optional<double> pre;
-    int count = 60;       // bars in the view window
-    int max_count = 240;  // upper bound of count
-    int off = 0;          // index of the first visible bar
-    int cross_idx = -1;   // crosshair bar within the window; -1 = none
+    int count = 60;      // bars in the view window
+    int max_count = 240; // upper bound of count
+    int off = 0;         // index of the first visible bar
+    int cross_idx = -1;  // crosshair bar within the window; -1 = none
     std::optional<int> cross_y;
-    bool idx_valid = false;  // the trades' idx index these very bars
+    bool idx_valid = false; // the trades' idx index these very bars
     bool panning = false;
     std::optional<int> pan_start_x;
     int pan_start_off = 0;

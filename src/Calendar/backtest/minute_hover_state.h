@@ -15,14 +15,14 @@
 namespace brindle {
 
 struct MinuteHoverState {
-    QString code;   // quote key such as "sz000001"
-    QString date8;  // trading day YYYYMMDD
+    QString code;  // quote key such as "sz000001"
+    QString date8; // trading day YYYYMMDD
     std::optional<double> pre;
-    QString gran;   // "1m", "5m", "15m", "30m", "60m", "1d" or empty
-    bt::BarList local;  // the day's engine bars at `gran`, in time order
+    QString gran;      // "1m", "5m", "15m", "30m", "60m", "1d" or empty
+    bt::BarList local; // the day's engine bars at `gran`, in time order
     std::vector<PopupTrade> trades;
     PeriodAvail avail;
-    bool probe = false;  // `avail` is provisional: an empty fetch steps down
+    bool probe = false; // `avail` is provisional: an empty fetch steps down
 };
 
 struct PeriodOffer {
@@ -45,8 +45,8 @@ struct CandleSideTrades {
         std::optional<double> shares;
     };
     std::vector<Entry> trades;
-    std::vector<std::optional<int>> intraday;  // parallel to trades, or not used
-    std::vector<QString> dts;                  // YYYYMMDDHHMM, parallel, or not used
+    std::vector<std::optional<int>> intraday; // parallel to trades, or not used
+    std::vector<QString> dts;                 // YYYYMMDDHHMM, parallel, or not used
 };
 
 struct HoverTrade {

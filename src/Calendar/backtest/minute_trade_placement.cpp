@@ -104,11 +104,12 @@ std::optional<int> _bar_index_price(const bt::BarList& bars, std::optional<doubl
     }
     if (candidates.empty())
         return std::nullopt;
-    const auto best = std::min_element(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.marks != b.marks)
-            return a.marks < b.marks;
-        return a.distance < b.distance;
-    });
+    const auto best =
+        std::min_element(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+            if (a.marks != b.marks)
+                return a.marks < b.marks;
+            return a.distance < b.distance;
+        });
     return best->index;
 }
 

@@ -37,8 +37,8 @@ bool injected_failure(AtomicWriteStep step)
 // A crash after the rename could otherwise lose the new directory entry.
 void sync_folder_of(const QString& path)
 {
-    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir =
+        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return;
     ::fsync(dir);
@@ -55,8 +55,7 @@ int open_unique_temp(const QString& path, int mode, QByteArray* temp_name)
     if (injected_failure(AtomicWriteStep::create))
         return -1;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = QFile::encodeName(path) + ".tmp."
-            + QByteArray::number(::getpid()) + "."
+        const QByteArray name = QFile::encodeName(path) + ".tmp." + QByteArray::number(::getpid()) + "."
             + QByteArray::number(QRandomGenerator::global()->generate(), 16);
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
@@ -138,7 +137,8 @@ int remove_stale_temp_files(const QString& folder, const QDateTime& older_than)
     for (const QFileInfo& entry : entries) {
         // The pattern is compiled on its first match: most folders hold no temporary file to ask it about.
         const QString name = entry.fileName();
-        if (!name.contains(QLatin1String(".tmp.")) || !ours.match(name).hasMatch() || entry.lastModified() >= older_than)
+        if (!name.contains(QLatin1String(".tmp.")) || !ours.match(name).hasMatch()
+            || entry.lastModified() >= older_than)
             continue;
         if (QFile::remove(entry.absoluteFilePath()))
             ++removed;

@@ -16,7 +16,9 @@ namespace brindle {
 class FileWriteError : public std::runtime_error {
 public:
     FileWriteError(const std::string& what, QString path, int error_number)
-        : std::runtime_error(what), path_(std::move(path)), error_number_(error_number) {}
+        : std::runtime_error(what), path_(std::move(path)), error_number_(error_number)
+    {
+    }
     const QString& path() const { return path_; }
     int error_number() const { return error_number_; }
 

@@ -66,7 +66,7 @@ double _worst_contrast_over_desktops(const QColor& ink, const QColor& ground)
 
 bool _is_light_ink(const QColor& ink)
 {
-    const QColor c = ink.toRgb();  // its alpha is not counted
+    const QColor c = ink.toRgb(); // its alpha is not counted
     return (0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue()) / 255.0 > 0.6;
 }
 
@@ -128,7 +128,8 @@ QColor _readable_ink(const QColor& ink, const QColor& ground, double needed)
             if (_worst_contrast_over_desktops(c, ground) >= needed)
                 return c;
         }
-    return _worst_contrast_over_desktops(first, ground) >= _worst_contrast_over_desktops(second, ground) ? first : second;
+    return _worst_contrast_over_desktops(first, ground) >= _worst_contrast_over_desktops(second, ground) ? first
+                                                                                                         : second;
 }
 
 QColor _readable_mark_ground(const QColor& ground, const QColor& letter)
@@ -148,4 +149,3 @@ QColor _readable_window_ground(const QColor& window_bg, const QColor& status_tex
 }
 
 } // namespace brindle
-

@@ -17,23 +17,17 @@ struct TextRole {
 };
 
 const TextRole kTextRoles[] = {
-    {"week", "幼圆", 12, "bold", "#000000"},
-    {"current_month", "幼圆", 12, "normal", "#000000"},
-    {"other_month", "幼圆", 12, "normal", "#a0a0a0"},
-    {"festival", "幼圆", 10, "normal", "#ff0000"},
-    {"task", "幼圆", 10, "normal", "#ff9999"},
-    {"title", "幼圆", 10, "bold", "#000000"},
-    {"right", "幼圆", 10, "normal", "#000000"},
-    {"status", "幼圆", 10, "normal", "#000000"},
-    {"toolbar", "幼圆", 10, "normal", "#000000"},
-    {"popup", "Microsoft YaHei", 16, "normal", "#f0f0f0"},
+    {"week", "幼圆", 12, "bold", "#000000"},          {"current_month", "幼圆", 12, "normal", "#000000"},
+    {"other_month", "幼圆", 12, "normal", "#a0a0a0"}, {"festival", "幼圆", 10, "normal", "#ff0000"},
+    {"task", "幼圆", 10, "normal", "#ff9999"},        {"title", "幼圆", 10, "bold", "#000000"},
+    {"right", "幼圆", 10, "normal", "#000000"},       {"status", "幼圆", 10, "normal", "#000000"},
+    {"toolbar", "幼圆", 10, "normal", "#000000"},     {"popup", "Microsoft YaHei", 16, "normal", "#f0f0f0"},
 };
 
 // Files of older versions stored these weights as Qt's numbers (50, 75, ...).
 const char* const kMigratedWeightKeys[] = {
-    "week_font_weight", "current_month_font_weight", "other_month_font_weight",
-    "festival_font_weight", "task_font_weight", "title_font_weight",
-    "right_font_weight", "mark_font_weight",
+    "week_font_weight", "current_month_font_weight", "other_month_font_weight", "festival_font_weight",
+    "task_font_weight", "title_font_weight",         "right_font_weight",       "mark_font_weight",
 };
 
 Json make_default_table()

@@ -22,15 +22,15 @@ public:
     // The stored value (a stored null included); for a missing key the given
     // default, or the key's built-in default when none is given.
     Json get(const std::string& key, const Json& default_value = nullptr) const;
-    void set(const std::string& key, Json value);  // stores, then saves
+    void set(const std::string& key, Json value); // stores, then saves
     // Stores in memory only, for several members written by one later save.
     void put(const std::string& key, Json value);
     // Whether the key is stored (a stored null included); defaults do not count.
     bool contains(const std::string& key) const;
     // The stored keys in the file's order.
     std::vector<std::string> keys() const;
-    void save();                                   // throws std::runtime_error
-    void reload();                                 // file content as is, not completed
+    void save();   // throws std::runtime_error
+    void reload(); // file content as is, not completed
 
     std::vector<std::string> get_skin_names() const;
     // A stored name that is not a text counts as missing.
@@ -41,7 +41,7 @@ public:
 private:
     void load();
 
-    Json data_;  // object
+    Json data_; // object
     UnreadableFileGuard guard_;
 };
 

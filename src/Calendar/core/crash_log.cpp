@@ -20,8 +20,8 @@
 namespace brindle {
 namespace {
 
-constexpr double kLogExcMinGap = 60.0;   // seconds between two entries of one key
-constexpr int kLogExcMaxKeys = 200;      // above this the map is emptied
+constexpr double kLogExcMinGap = 60.0; // seconds between two entries of one key
+constexpr int kLogExcMaxKeys = 200;    // above this the map is emptied
 
 struct SeenKey {
     double last_written = 0.0;
@@ -147,7 +147,7 @@ void _log_exc(const QString& where, std::exception_ptr error)
             if (state.seen.size() > kLogExcMaxKeys)
                 state.seen.clear();
             // Stored before the write: a failed write still starts the window.
-            state.seen.insert(where, SeenKey { now, 0 });
+            state.seen.insert(where, SeenKey{now, 0});
         }
         QString entry = QStringLiteral("\n=== %1 ===\n").arg(crash_log_stamp());
         if (!where.isEmpty())

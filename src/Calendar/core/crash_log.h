@@ -12,8 +12,7 @@ namespace brindle {
 
 // Records `error` (by default the exception being handled) with its type,
 // message and the current call stack. Never throws.
-void _log_exc(const QString& where = QString(),
-              std::exception_ptr error = std::current_exception());
+void _log_exc(const QString& where = QString(), std::exception_ptr error = std::current_exception());
 
 // As _log_exc, but only the first time `where` fails in this process: for
 // fallbacks that a failure sends every call down. Never throws.

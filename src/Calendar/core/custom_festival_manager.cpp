@@ -9,7 +9,6 @@
 #include "Calendar/core/lunar_day_texts.h"
 #include "Calendar/core/record_ids.h"
 
-
 #include <stdexcept>
 
 namespace brindle {
@@ -28,7 +27,7 @@ std::optional<int> small_number(const Json& record, const char* key)
 
 class YearMap {
 public:
-    YearMap(int year, const QString& name) : year_(year), name_(name) {}
+    YearMap(int year, const QString& name) : year_(year), name_(name) { }
 
     void add(const QDate& date, CustomFestivalManager::DateMap& map) const
     {
@@ -173,9 +172,9 @@ void CustomFestivalManager::reload()
     load();
 }
 
-Json CustomFestivalManager::add_festival(const QString& name, const QString& f_type, const Json& month,
-                                         const Json& day, bool is_monthly, const Json& week_of_month,
-                                         const Json& weekday, bool is_weekly)
+Json CustomFestivalManager::add_festival(const QString& name, const QString& f_type, const Json& month, const Json& day,
+                                         bool is_monthly, const Json& week_of_month, const Json& weekday,
+                                         bool is_weekly)
 {
     Json festival = Json::object();
     festival["id"] = next_record_id(festivals_);

@@ -77,17 +77,24 @@ QString format_ymd(const QDate& date)
             .arg(year)
             .arg(date.month(), 2, 10, QLatin1Char('0'))
             .arg(date.day(), 2, 10, QLatin1Char('0'));
-    const char16_t text[10] = {
-        char16_t(u'0' + year / 1000), char16_t(u'0' + year / 100 % 10), char16_t(u'0' + year / 10 % 10),
-        char16_t(u'0' + year % 10),   u'-',
-        char16_t(u'0' + date.month() / 10), char16_t(u'0' + date.month() % 10), u'-',
-        char16_t(u'0' + date.day() / 10),   char16_t(u'0' + date.day() % 10)};
+    const char16_t text[10] = {char16_t(u'0' + year / 1000),
+                               char16_t(u'0' + year / 100 % 10),
+                               char16_t(u'0' + year / 10 % 10),
+                               char16_t(u'0' + year % 10),
+                               u'-',
+                               char16_t(u'0' + date.month() / 10),
+                               char16_t(u'0' + date.month() % 10),
+                               u'-',
+                               char16_t(u'0' + date.day() / 10),
+                               char16_t(u'0' + date.day() % 10)};
     return QString(reinterpret_cast<const QChar*>(text), 10);
 }
 
 QString format_hm(const QTime& time)
 {
-    return QStringLiteral("%1:%2").arg(time.hour(), 2, 10, QLatin1Char('0')).arg(time.minute(), 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(time.hour(), 2, 10, QLatin1Char('0'))
+        .arg(time.minute(), 2, 10, QLatin1Char('0'));
 }
 
 QString format_ymd_hms(const QDateTime& when)

@@ -25,7 +25,7 @@ constexpr long long kFaultLogRotateSize = 524288;
 
 // The open fault.log of this run; the crash handler writes into it, so it is
 // never closed while it is in use.
-std::atomic<int> g_fault_file { -1 };
+std::atomic<int> g_fault_file{-1};
 
 [[noreturn]] void on_terminate()
 {
@@ -35,7 +35,7 @@ std::atomic<int> g_fault_file { -1 };
 
 long long file_size(const QByteArray& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(path.constData(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
 
@@ -125,8 +125,11 @@ void _install_fault_handler()
         // The header goes straight to the file: the crash handler writes past
         // any buffer, so nothing may be left pending.
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        write_all(fd, QStringLiteral("\n===== 会话开始 %1  pid=%2 =====\n")
-                          .arg(stamp).arg(static_cast<long long>(::getpid())).toUtf8());
+        write_all(fd,
+                  QStringLiteral("\n===== 会话开始 %1  pid=%2 =====\n")
+                      .arg(stamp)
+                      .arg(static_cast<long long>(::getpid()))
+                      .toUtf8());
         if (!enable_native_crash_handler(fd)) {
             ::close(fd);
             return;

@@ -4,7 +4,9 @@
 
 namespace brindle {
 
-const QMap<QString, QString>& solar_festivals() {
+const QMap<QString, QString>& solar_festivals()
+{
+    // clang-format off
   static const QMap<QString, QString> table = {
       {QStringLiteral("1-1"), QStringLiteral("元旦")},     {QStringLiteral("2-14"), QStringLiteral("情人节")},
       {QStringLiteral("3-8"), QStringLiteral("妇女节")},   {QStringLiteral("3-12"), QStringLiteral("植树节")},
@@ -15,10 +17,13 @@ const QMap<QString, QString>& solar_festivals() {
       {QStringLiteral("10-31"), QStringLiteral("万圣节")}, {QStringLiteral("12-24"), QStringLiteral("平安夜")},
       {QStringLiteral("12-25"), QStringLiteral("圣诞节")},
   };
-  return table;
+    // clang-format on
+    return table;
 }
 
-const QMap<QString, QString>& lunar_festivals() {
+const QMap<QString, QString>& lunar_festivals()
+{
+    // clang-format off
   static const QMap<QString, QString> table = {
       {QStringLiteral("1-1"), QStringLiteral("春节")},      {QStringLiteral("1-15"), QStringLiteral("元宵节")},
       {QStringLiteral("5-5"), QStringLiteral("端午节")},    {QStringLiteral("7-7"), QStringLiteral("七夕")},
@@ -26,40 +31,52 @@ const QMap<QString, QString>& lunar_festivals() {
       {QStringLiteral("9-9"), QStringLiteral("重阳节")},    {QStringLiteral("12-8"), QStringLiteral("腊八节")},
       {QStringLiteral("12-23"), QStringLiteral("北方小年")}, {QStringLiteral("12-24"), QStringLiteral("南方小年")},
   };
-  return table;
+    // clang-format on
+    return table;
 }
 
-const QMap<int, QString>& lunar_month_names() {
+const QMap<int, QString>& lunar_month_names()
+{
+    // clang-format off
   static const QMap<int, QString> table = {
       {1, QStringLiteral("正月")}, {2, QStringLiteral("二月")},   {3, QStringLiteral("三月")},
       {4, QStringLiteral("四月")}, {5, QStringLiteral("五月")},   {6, QStringLiteral("六月")},
       {7, QStringLiteral("七月")}, {8, QStringLiteral("八月")},   {9, QStringLiteral("九月")},
       {10, QStringLiteral("十月")}, {11, QStringLiteral("十一月")}, {12, QStringLiteral("腊月")},
   };
-  return table;
+    // clang-format on
+    return table;
 }
 
 namespace {
 
-QString month_day_key(int month, int day) {
-  return QString::number(month) + QLatin1Char('-') + QString::number(day);
+QString month_day_key(int month, int day)
+{
+    return QString::number(month) + QLatin1Char('-') + QString::number(day);
 }
 
 } // namespace
 
-QString solar_festival_name(int month, int day) { return solar_festivals().value(month_day_key(month, day)); }
-
-QString lunar_festival_name(int lunar_month, int lunar_day) {
-  return lunar_festivals().value(month_day_key(lunar_month, lunar_day));
+QString solar_festival_name(int month, int day)
+{
+    return solar_festivals().value(month_day_key(month, day));
 }
 
-QString lunar_month_name(int month) {
-  const auto& names = lunar_month_names();
-  const auto it = names.constFind(month);
-  return it != names.cend() ? *it : QString::number(month) + QStringLiteral("月");
+QString lunar_festival_name(int lunar_month, int lunar_day)
+{
+    return lunar_festivals().value(month_day_key(lunar_month, lunar_day));
 }
 
-QString lunar_day_name(int day) {
+QString lunar_month_name(int month)
+{
+    const auto& names = lunar_month_names();
+    const auto it = names.constFind(month);
+    return it != names.cend() ? *it : QString::number(month) + QStringLiteral("月");
+}
+
+QString lunar_day_name(int day)
+{
+    // clang-format off
   static const std::array<QString, 30> names = {
       QStringLiteral("初一"), QStringLiteral("初二"), QStringLiteral("初三"), QStringLiteral("初四"),
       QStringLiteral("初五"), QStringLiteral("初六"), QStringLiteral("初七"), QStringLiteral("初八"),
@@ -70,8 +87,10 @@ QString lunar_day_name(int day) {
       QStringLiteral("廿五"), QStringLiteral("廿六"), QStringLiteral("廿七"), QStringLiteral("廿八"),
       QStringLiteral("廿九"), QStringLiteral("三十"),
   };
-  if (day < 1 || day > 30) return QString::number(day);
-  return names[static_cast<std::size_t>(day - 1)];
+    // clang-format on
+    if (day < 1 || day > 30)
+        return QString::number(day);
+    return names[static_cast<std::size_t>(day - 1)];
 }
 
 } // namespace brindle

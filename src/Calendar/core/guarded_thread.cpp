@@ -7,10 +7,7 @@
 
 namespace brindle {
 
-GuardedThread::GuardedThread(QObject* parent)
-    : QThread(parent)
-{
-}
+GuardedThread::GuardedThread(QObject* parent) : QThread(parent) { }
 
 GuardedThread* GuardedThread::create(std::function<void()> fn, QObject* parent)
 {

@@ -26,18 +26,18 @@ namespace {
 // Shared with the detached watchdog thread, which may outlive every other
 // object at exit: allocated once and never destroyed.
 struct WatchdogState {
-    std::atomic<double> heartbeat { 0.0 };      // last beat; 0 = no beat
-    std::atomic<double> last_dump { 0.0 };      // 0 = no dump yet
-    std::atomic<double> threshold { 4.0 };
-    std::atomic<double> poll_seconds { 0.5 };
-    std::atomic<double> min_dump_gap { 30.0 };
-    std::atomic<int> beat_ms { 500 };
-    std::atomic<unsigned> timer_generation { 0 };
-    std::atomic<int> dumps_begun { 0 };
+    std::atomic<double> heartbeat{0.0}; // last beat; 0 = no beat
+    std::atomic<double> last_dump{0.0}; // 0 = no dump yet
+    std::atomic<double> threshold{4.0};
+    std::atomic<double> poll_seconds{0.5};
+    std::atomic<double> min_dump_gap{30.0};
+    std::atomic<int> beat_ms{500};
+    std::atomic<unsigned> timer_generation{0};
+    std::atomic<int> dumps_begun{0};
     std::mutex path_lock;
     QByteArray slow_log_path;
-    QPointer<QTimer> timer;                      // GUI thread only
-    bool thread_started = false;                 // GUI thread only
+    QPointer<QTimer> timer;      // GUI thread only
+    bool thread_started = false; // GUI thread only
 };
 
 WatchdogState& state()
@@ -63,8 +63,8 @@ void write_dump(double lag)
     if (fd < 0)
         return;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QByteArray header = QStringLiteral("\n===== 主线程卡顿 %1s @ %2 =====\n")
-                                  .arg(QString::asprintf("%.1f", lag), stamp).toUtf8();
+    const QByteArray header =
+        QStringLiteral("\n===== 主线程卡顿 %1s @ %2 =====\n").arg(QString::asprintf("%.1f", lag), stamp).toUtf8();
     // The header reaches the file before the dump, which writes past any buffer.
     if (::write(fd, header.constData(), static_cast<size_t>(header.size())) == header.size())
         dump_all_thread_stacks(fd);

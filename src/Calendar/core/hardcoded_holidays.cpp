@@ -14,6 +14,7 @@ struct Span {
 };
 
 // Inclusive ranges as announced for each year.
+// clang-format off
 const Span kSpans[] = {
     {2025, 1, 1, 1, 1, "休"},   {2025, 1, 28, 2, 4, "休"}, {2025, 4, 4, 4, 6, "休"},
     {2025, 5, 1, 5, 5, "休"},   {2025, 5, 31, 6, 2, "休"}, {2025, 10, 1, 10, 8, "休"},
@@ -25,6 +26,7 @@ const Span kSpans[] = {
     {2026, 1, 4, 1, 4, "班"},   {2026, 2, 14, 2, 14, "班"}, {2026, 2, 28, 2, 28, "班"},
     {2026, 5, 9, 5, 9, "班"},   {2026, 9, 20, 9, 20, "班"}, {2026, 10, 10, 10, 10, "班"},
 };
+// clang-format on
 
 std::vector<std::pair<QString, QString>> build()
 {

@@ -27,10 +27,7 @@ HolidayManager::HolidayManager(RefreshCallback refresh_callback, std::shared_ptr
                                HttpGet http_get, LocalClock clock)
     : refresh_callback_(refresh_callback ? std::make_shared<const RefreshCallback>(std::move(refresh_callback))
                                          : nullptr),
-      sources_(std::move(sources)),
-      http_get_(std::move(http_get)),
-      clock_(std::move(clock)),
-      path_(holidays_file())
+      sources_(std::move(sources)), http_get_(std::move(http_get)), clock_(std::move(clock)), path_(holidays_file())
 {
     for (const auto& [date, mark] : hardcoded_holidays())
         holidays_.insert(date, mark);
@@ -230,7 +227,8 @@ bool HolidayManager::refresh_online(const std::optional<std::vector<int>>& years
             detail = QStringLiteral("所选数据源暂不可用，已保留本地缓存与内置数据");
         // A run cut short by the exit leaves the update due for the next start.
         if (sources_ && !sources_->stop_requested()) {
-            const HolidaySettings stamped = sources_->mark_updated(sources_->load_settings(), label, ok, detail, clock_());
+            const HolidaySettings stamped =
+                sources_->mark_updated(sources_->load_settings(), label, ok, detail, clock_());
             sources_->save_settings(stamped);
         }
     } catch (...) {
@@ -242,11 +240,12 @@ bool HolidayManager::refresh_online(const std::optional<std::vector<int>>& years
         // The turn of the loop may come after this manager, and whoever the
         // callback reports to, are gone: then it is dropped.
         if (refresh && refresh_callback_)
-            QTimer::singleShot(0, safe_slot(QStringLiteral("HolidayManager.refresh_callback"),
-                                            [callback = std::weak_ptr<const RefreshCallback>(refresh_callback_)] {
-                                                if (const auto alive = callback.lock())
-                                                    (*alive)();
-                                            }));
+            QTimer::singleShot(0,
+                               safe_slot(QStringLiteral("HolidayManager.refresh_callback"),
+                                         [callback = std::weak_ptr<const RefreshCallback>(refresh_callback_)] {
+                                             if (const auto alive = callback.lock())
+                                                 (*alive)();
+                                         }));
     }
     return changed;
 }

@@ -54,19 +54,19 @@ private:
     void save_cache();
     Json checked_marks(const Json& marks, int year) const;
 
-    std::shared_ptr<const RefreshCallback> refresh_callback_;  // a queued call holds it weakly
+    std::shared_ptr<const RefreshCallback> refresh_callback_; // a queued call holds it weakly
     std::shared_ptr<HolidaySources> sources_;
     HttpGet http_get_;
     LocalClock clock_;
     QString path_;
 
-    mutable std::mutex map_lock_;  // holidays_, online_, last_used_source_, last_refresh_reached_source_
+    mutable std::mutex map_lock_; // holidays_, online_, last_used_source_, last_refresh_reached_source_
     QHash<QString, QString> holidays_;
     Json online_ = Json::object();
     QString last_used_source_;
     bool last_refresh_reached_source_ = false;
 
-    std::mutex run_lock_;  // one refresh run at a time; also serialises the file writes
+    std::mutex run_lock_; // one refresh run at a time; also serialises the file writes
     UnreadableFileGuard file_guard_;
 };
 

@@ -13,12 +13,12 @@ namespace brindle {
 
 // The settings fields the manager reads and stamps.
 struct HolidaySettings {
-    QString source = QStringLiteral("auto");  // source key, "auto" tries them in order
-    QString last_month;    // "%Y-%m" of the last run
-    QString last_week;     // ISO week "%G-W%V" of the last run
-    QString last_update;   // "%Y-%m-%d %H:%M:%S" of the last successful run
-    QString last_source;   // label of the source that delivered last
-    QString last_result;   // the outcome text shown in the settings dialog
+    QString source = QStringLiteral("auto"); // source key, "auto" tries them in order
+    QString last_month;                      // "%Y-%m" of the last run
+    QString last_week;                       // ISO week "%G-W%V" of the last run
+    QString last_update;                     // "%Y-%m-%d %H:%M:%S" of the last successful run
+    QString last_source;                     // label of the source that delivered last
+    QString last_result;                     // the outcome text shown in the settings dialog
 };
 
 // The marks of one year as delivered ("YYYY-MM-DD" -> "休"/"班", unchecked)

@@ -19,8 +19,7 @@ using FilteringDomReader = nlohmann::detail::json_sax_dom_callback_parser<Ordere
 
 extern template class nlohmann::basic_json<nlohmann::ordered_map>;
 extern template class nlohmann::detail::serializer<brindle::json_instances::OrderedJson>;
-extern template class nlohmann::detail::lexer<brindle::json_instances::OrderedJson,
-                                              brindle::json_instances::CharInput>;
+extern template class nlohmann::detail::lexer<brindle::json_instances::OrderedJson, brindle::json_instances::CharInput>;
 extern template class nlohmann::detail::lexer<brindle::json_instances::OrderedJson,
                                               brindle::json_instances::StringInput>;
 extern template class nlohmann::detail::parser<brindle::json_instances::OrderedJson,
@@ -29,12 +28,16 @@ extern template class nlohmann::detail::parser<brindle::json_instances::OrderedJ
                                                brindle::json_instances::StringInput>;
 extern template class nlohmann::detail::json_sax_dom_parser<brindle::json_instances::OrderedJson>;
 extern template class nlohmann::detail::json_sax_dom_callback_parser<brindle::json_instances::OrderedJson>;
-extern template bool nlohmann::detail::parser<brindle::json_instances::OrderedJson, brindle::json_instances::CharInput>::
-    sax_parse_internal(brindle::json_instances::DomReader*);
-extern template bool nlohmann::detail::parser<brindle::json_instances::OrderedJson, brindle::json_instances::CharInput>::
-    sax_parse_internal(brindle::json_instances::FilteringDomReader*);
-extern template bool nlohmann::detail::parser<brindle::json_instances::OrderedJson, brindle::json_instances::StringInput>::
-    sax_parse_internal(brindle::json_instances::DomReader*);
-extern template bool nlohmann::detail::parser<brindle::json_instances::OrderedJson, brindle::json_instances::StringInput>::
+extern template bool
+nlohmann::detail::parser<brindle::json_instances::OrderedJson, brindle::json_instances::CharInput>::sax_parse_internal(
+    brindle::json_instances::DomReader*);
+extern template bool
+nlohmann::detail::parser<brindle::json_instances::OrderedJson, brindle::json_instances::CharInput>::sax_parse_internal(
+    brindle::json_instances::FilteringDomReader*);
+extern template bool
+nlohmann::detail::parser<brindle::json_instances::OrderedJson,
+                         brindle::json_instances::StringInput>::sax_parse_internal(brindle::json_instances::DomReader*);
+extern template bool
+nlohmann::detail::parser<brindle::json_instances::OrderedJson, brindle::json_instances::StringInput>::
     sax_parse_internal(brindle::json_instances::FilteringDomReader*);
 extern template void nlohmann::detail::dtoa_impl::grisu2<double>(char*, int&, int&, double);

@@ -13,8 +13,7 @@ namespace {
 
 class JsonWriter {
 public:
-    explicit JsonWriter(const JsonFormat& format)
-        : format_(format), newline_(format.crlf ? "\r\n" : "\n") {}
+    explicit JsonWriter(const JsonFormat& format) : format_(format), newline_(format.crlf ? "\r\n" : "\n") { }
 
     std::string write(const Json& value)
     {

@@ -17,10 +17,10 @@ namespace brindle {
 using Json = nlohmann::ordered_json;
 
 struct JsonFormat {
-    int indent = 2;              // < 0: everything on one line
-    bool crlf = true;            // line separator CR LF, else LF
-    bool ensure_ascii = false;   // escape every non-ASCII character
-    const char* item_separator = ", ";  // used on one line only
+    int indent = 2;                    // < 0: everything on one line
+    bool crlf = true;                  // line separator CR LF, else LF
+    bool ensure_ascii = false;         // escape every non-ASCII character
+    const char* item_separator = ", "; // used on one line only
     const char* key_separator = ": ";
 
     static JsonFormat file() { return {}; }
@@ -45,8 +45,7 @@ std::optional<Json> parse_json_bytes(const std::string& bytes);
 // The value of the file, or the default when it is missing or unreadable,
 // with which of the three it was. A file of more than `max_bytes` is not read
 // and counts as unreadable (noted in crash.log).
-JsonLoadResult load_json_ex(const QString& file_path, const Json& default_value,
-                            qint64 max_bytes = kDataFileMaxBytes);
+JsonLoadResult load_json_ex(const QString& file_path, const Json& default_value, qint64 max_bytes = kDataFileMaxBytes);
 
 // Whether the bytes parse as one JSON object.
 bool holds_json_object(const QByteArray& bytes);

@@ -7,6 +7,9 @@ namespace brindle {
 
 using LocalClock = std::function<QDateTime()>;
 
-inline QDateTime system_local_now() { return QDateTime::currentDateTime(); }
+inline QDateTime system_local_now()
+{
+    return QDateTime::currentDateTime();
+}
 
 } // namespace brindle

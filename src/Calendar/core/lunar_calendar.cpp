@@ -15,6 +15,7 @@ namespace {
 //              month it repeats; bit set = 30 days, clear = 29 days
 //   bits 13-16 the month repeated as a leap month, 0 = none
 //   bits 17-22 days from 1 January to 正月初一 of the same Gregorian year
+// clang-format off
 constexpr std::array<std::uint32_t, 201> kYears = {
     0x3d16d2, 0x620752, 0x4c0ea5, 0x38b64a, 0x5c064b, 0x440a9b, 0x309556, 0x56056a,
     0x400b59, 0x2a5752, 0x500752, 0x3adb25, 0x600b25, 0x480a4b, 0x32b4ab, 0x5802ad,
@@ -43,101 +44,142 @@ constexpr std::array<std::uint32_t, 201> kYears = {
     0x4a055b, 0x34cad6, 0x5a0b6a, 0x460752, 0x309725, 0x540b45, 0x3e0a8b, 0x28549b,
     0x4e04ab,
 };
+// clang-format on
 
 constexpr int kLeapShift = 13;
 constexpr int kOffsetShift = 17;
 
-std::uint32_t word(int year) { return kYears[static_cast<std::size_t>(year - LunarCalendar::FIRST_YEAR)]; }
-
-bool in_range(int year) {
-  return year >= LunarCalendar::FIRST_YEAR && year <= LunarCalendar::LAST_YEAR;
+std::uint32_t word(int year)
+{
+    return kYears[static_cast<std::size_t>(year - LunarCalendar::FIRST_YEAR)];
 }
 
-int leap_of(std::uint32_t w) { return static_cast<int>((w >> kLeapShift) & 0xF); }
-int month_count(std::uint32_t w) { return leap_of(w) ? 13 : 12; }
-int length_at(std::uint32_t w, int index) { return (w >> index) & 1U ? 30 : 29; }
+bool in_range(int year)
+{
+    return year >= LunarCalendar::FIRST_YEAR && year <= LunarCalendar::LAST_YEAR;
+}
 
-qint64 new_year_jd(int year) {
-  return QDate(year, 1, 1).toJulianDay() + static_cast<qint64>((word(year) >> kOffsetShift) & 0x3F);
+int leap_of(std::uint32_t w)
+{
+    return static_cast<int>((w >> kLeapShift) & 0xF);
+}
+int month_count(std::uint32_t w)
+{
+    return leap_of(w) ? 13 : 12;
+}
+int length_at(std::uint32_t w, int index)
+{
+    return (w >> index) & 1U ? 30 : 29;
+}
+
+qint64 new_year_jd(int year)
+{
+    return QDate(year, 1, 1).toJulianDay() + static_cast<qint64>((word(year) >> kOffsetShift) & 0x3F);
 }
 
 // Position of a month in the year's sequence, -1 when the year lacks it.
-int month_index(std::uint32_t w, int month, bool leap) {
-  if (month < 1 || month > 12) return -1;
-  const int lm = leap_of(w);
-  if (leap) return lm == month ? month : -1;
-  return (lm != 0 && month > lm) ? month : month - 1;
+int month_index(std::uint32_t w, int month, bool leap)
+{
+    if (month < 1 || month > 12)
+        return -1;
+    const int lm = leap_of(w);
+    if (leap)
+        return lm == month ? month : -1;
+    return (lm != 0 && month > lm) ? month : month - 1;
 }
 
 } // namespace
 
-std::optional<LunarDate> LunarCalendar::from_solar(int year, int month, int day) {
-  if (!QDate::isValid(year, month, day)) return std::nullopt;
-  return from_solar(QDate(year, month, day));
+std::optional<LunarDate> LunarCalendar::from_solar(int year, int month, int day)
+{
+    if (!QDate::isValid(year, month, day))
+        return std::nullopt;
+    return from_solar(QDate(year, month, day));
 }
 
-std::optional<LunarDate> LunarCalendar::from_solar(const QDate& date) {
-  if (!date.isValid() || date < first_day() || date > last_day()) return std::nullopt;
-  const qint64 jd = date.toJulianDay();
-  int year = date.year();
-  if (year > LAST_YEAR || jd < new_year_jd(year)) --year;
-  const std::uint32_t w = word(year);
-  const int lm = leap_of(w);
-  qint64 rest = jd - new_year_jd(year);
-  for (int i = 0; i < month_count(w); ++i) {
-    const int len = length_at(w, i);
-    if (rest < len) {
-      LunarDate out;
-      out.year = year;
-      out.day = static_cast<int>(rest) + 1;
-      out.leap = lm != 0 && i == lm;
-      out.month = (lm != 0 && i >= lm) ? i : i + 1;
-      return out;
+std::optional<LunarDate> LunarCalendar::from_solar(const QDate& date)
+{
+    if (!date.isValid() || date < first_day() || date > last_day())
+        return std::nullopt;
+    const qint64 jd = date.toJulianDay();
+    int year = date.year();
+    if (year > LAST_YEAR || jd < new_year_jd(year))
+        --year;
+    const std::uint32_t w = word(year);
+    const int lm = leap_of(w);
+    qint64 rest = jd - new_year_jd(year);
+    for (int i = 0; i < month_count(w); ++i) {
+        const int len = length_at(w, i);
+        if (rest < len) {
+            LunarDate out;
+            out.year = year;
+            out.day = static_cast<int>(rest) + 1;
+            out.leap = lm != 0 && i == lm;
+            out.month = (lm != 0 && i >= lm) ? i : i + 1;
+            return out;
+        }
+        rest -= len;
     }
-    rest -= len;
-  }
-  return std::nullopt;  // unreachable while the table's years are contiguous
+    return std::nullopt; // unreachable while the table's years are contiguous
 }
 
-QDate LunarCalendar::to_solar(const LunarDate& date) {
-  return to_solar(date.year, date.month, date.day, date.leap);
+QDate LunarCalendar::to_solar(const LunarDate& date)
+{
+    return to_solar(date.year, date.month, date.day, date.leap);
 }
 
-QDate LunarCalendar::to_solar(int year, int month, int day, bool leap) {
-  if (!in_range(year)) return {};
-  const std::uint32_t w = word(year);
-  const int index = month_index(w, month, leap);
-  if (index < 0 || day < 1 || day > length_at(w, index)) return {};
-  qint64 jd = new_year_jd(year) + day - 1;
-  for (int i = 0; i < index; ++i) jd += length_at(w, i);
-  return QDate::fromJulianDay(jd);
+QDate LunarCalendar::to_solar(int year, int month, int day, bool leap)
+{
+    if (!in_range(year))
+        return {};
+    const std::uint32_t w = word(year);
+    const int index = month_index(w, month, leap);
+    if (index < 0 || day < 1 || day > length_at(w, index))
+        return {};
+    qint64 jd = new_year_jd(year) + day - 1;
+    for (int i = 0; i < index; ++i)
+        jd += length_at(w, i);
+    return QDate::fromJulianDay(jd);
 }
 
-int LunarCalendar::days_in_month(int year, int month, bool leap) {
-  if (!in_range(year)) return 0;
-  const std::uint32_t w = word(year);
-  const int index = month_index(w, month, leap);
-  return index < 0 ? 0 : length_at(w, index);
+int LunarCalendar::days_in_month(int year, int month, bool leap)
+{
+    if (!in_range(year))
+        return 0;
+    const std::uint32_t w = word(year);
+    const int index = month_index(w, month, leap);
+    return index < 0 ? 0 : length_at(w, index);
 }
 
-int LunarCalendar::leap_month(int year) { return in_range(year) ? leap_of(word(year)) : 0; }
-
-int LunarCalendar::days_in_year(int year) {
-  if (!in_range(year)) return 0;
-  const std::uint32_t w = word(year);
-  int days = 0;
-  for (int i = 0; i < month_count(w); ++i) days += length_at(w, i);
-  return days;
+int LunarCalendar::leap_month(int year)
+{
+    return in_range(year) ? leap_of(word(year)) : 0;
 }
 
-QDate LunarCalendar::new_year(int year) {
-  return in_range(year) ? QDate::fromJulianDay(new_year_jd(year)) : QDate();
+int LunarCalendar::days_in_year(int year)
+{
+    if (!in_range(year))
+        return 0;
+    const std::uint32_t w = word(year);
+    int days = 0;
+    for (int i = 0; i < month_count(w); ++i)
+        days += length_at(w, i);
+    return days;
 }
 
-QDate LunarCalendar::first_day() { return QDate::fromJulianDay(new_year_jd(FIRST_YEAR)); }
+QDate LunarCalendar::new_year(int year)
+{
+    return in_range(year) ? QDate::fromJulianDay(new_year_jd(year)) : QDate();
+}
 
-QDate LunarCalendar::last_day() {
-  return QDate::fromJulianDay(new_year_jd(LAST_YEAR) + days_in_year(LAST_YEAR) - 1);
+QDate LunarCalendar::first_day()
+{
+    return QDate::fromJulianDay(new_year_jd(FIRST_YEAR));
+}
+
+QDate LunarCalendar::last_day()
+{
+    return QDate::fromJulianDay(new_year_jd(LAST_YEAR) + days_in_year(LAST_YEAR) - 1);
 }
 
 } // namespace brindle

@@ -15,8 +15,7 @@
 namespace brindle {
 namespace {
 
-const char* const kCannotDecrypt =
-    "本地记事本无法用当前账号解密：\n该数据可能由其他云端账号加密，或文件已损坏。";
+const char* const kCannotDecrypt = "本地记事本无法用当前账号解密：\n该数据可能由其他云端账号加密，或文件已损坏。";
 
 QString utf8(const char* text)
 {

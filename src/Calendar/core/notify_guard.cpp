@@ -27,8 +27,8 @@ bool NotifyGuard::dispatch(QObject* receiver, QEvent* event, const Dispatch& bas
         throw;
     } catch (...) {
         try {
-            _log_exc(QStringLiteral("notify:%1.%2")
-                         .arg(QString::fromLatin1(meta->className()), _event_type_name(event)));
+            _log_exc(
+                QStringLiteral("notify:%1.%2").arg(QString::fromLatin1(meta->className()), _event_type_name(event)));
         } catch (...) {
             // Only the key could not be built: the failure is still recorded.
             _log_exc(QStringLiteral("notify"));

@@ -5,12 +5,14 @@
 
 namespace brindle {
 
-template <class T>
-bool _qt_alive(const QPointer<T>& obj)
+template <class T> bool _qt_alive(const QPointer<T>& obj)
 {
     return !obj.isNull();
 }
 
-inline bool _qt_alive(std::nullptr_t) { return false; }
+inline bool _qt_alive(std::nullptr_t)
+{
+    return false;
+}
 
 } // namespace brindle

@@ -15,7 +15,7 @@ namespace brindle {
 
 class RecordListFile {
 public:
-    explicit RecordListFile(QString path) : path_(std::move(path)) {}
+    explicit RecordListFile(QString path) : path_(std::move(path)) { }
 
     // The records of the file: an empty array when it is missing or
     // unreadable; entries that are not objects are left out.

@@ -75,8 +75,8 @@ struct Moment {
     int hour = 0;
     int minute = 0;
     int minute_of_day = 0;
-    QString time_text;   // "%H:%M"
-    std::string suffix;  // "_" + date + "_" + time, the tail of every firing key
+    QString time_text;  // "%H:%M"
+    std::string suffix; // "_" + date + "_" + time, the tail of every firing key
 };
 
 std::string id_text(const Json& reminder)
@@ -224,8 +224,8 @@ void ReminderManager::reload()
 }
 
 Json ReminderManager::add_reminder(const QString& title, const QString& start_datetime, int duration_days,
-                                   const QString& reminder_type, const QString& repeat_type,
-                                   const Json& repeat_value, const Json& end_date, const QString& remind_time)
+                                   const QString& reminder_type, const QString& repeat_type, const Json& repeat_value,
+                                   const Json& end_date, const QString& remind_time)
 {
     const QString date_word = start_datetime.simplified().section(QLatin1Char(' '), 0, 0);
     const QDate start = parse_date_or_throw(date_word);

@@ -2,9 +2,9 @@
 
 namespace brindle {
 
-std::vector<QString> get_repeat_dates(const QString& start_date, const QString& repeat_type,
-                                      const Json& repeat_value, const QString& end_date,
-                                      std::optional<int> max_count, std::optional<QDate> horizon)
+std::vector<QString> get_repeat_dates(const QString& start_date, const QString& repeat_type, const Json& repeat_value,
+                                      const QString& end_date, std::optional<int> max_count,
+                                      std::optional<QDate> horizon)
 {
     return RepeatRule(start_date, repeat_type, repeat_value, end_date).dates(max_count, horizon);
 }

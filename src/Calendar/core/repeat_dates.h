@@ -19,15 +19,14 @@ namespace brindle {
 // a weekday outside 0–6 give nothing. Without an end date the dates stop after
 // `horizon` (when given) and never run past kRepeatSpanYears from the start.
 // `max_count` (0 or none: no limit) limits the loop steps.
-std::vector<QString> get_repeat_dates(const QString& start_date, const QString& repeat_type,
-                                      const Json& repeat_value, const QString& end_date = {},
-                                      std::optional<int> max_count = std::nullopt,
+std::vector<QString> get_repeat_dates(const QString& start_date, const QString& repeat_type, const Json& repeat_value,
+                                      const QString& end_date = {}, std::optional<int> max_count = std::nullopt,
                                       std::optional<QDate> horizon = std::nullopt);
 
 // Whether `date_text` is one of the dates get_repeat_dates gives for the rule
 // (without max_count), answered without expanding the rule. Throws as
 // get_repeat_dates does.
-bool repeat_dates_contain(const QString& start_date, const QString& repeat_type,
-                          const Json& repeat_value, const QString& end_date, const QString& date_text);
+bool repeat_dates_contain(const QString& start_date, const QString& repeat_type, const Json& repeat_value,
+                          const QString& end_date, const QString& date_text);
 
 } // namespace brindle

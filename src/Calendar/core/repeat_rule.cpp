@@ -18,13 +18,10 @@ QDate parse_or_throw(const QString& text, const char* what)
 
 class Expansion {
 public:
-    Expansion(const QDate& last, std::optional<int> max_count) : last_(last), max_count_(max_count.value_or(0)) {}
+    Expansion(const QDate& last, std::optional<int> max_count) : last_(last), max_count_(max_count.value_or(0)) { }
 
     // The stop tests made at the top of every step, end first.
-    bool stop(const QDate& candidate) const
-    {
-        return candidate > last_ || (max_count_ > 0 && steps_ >= max_count_);
-    }
+    bool stop(const QDate& candidate) const { return candidate > last_ || (max_count_ > 0 && steps_ >= max_count_); }
     void counted_step() { ++steps_; }
     void add(const QDate& date) { dates_.push_back(format_ymd(date)); }
     std::vector<QString> take_dates() { return std::move(dates_); }
@@ -129,7 +126,7 @@ std::vector<QString> RepeatRule::dates(std::optional<int> max_count, std::option
                 ++year;
             }
             if (!day.isValid())
-                continue;  // a month without that day is passed over uncounted
+                continue; // a month without that day is passed over uncounted
             if (run.stop(day))
                 break;
             if (day >= start_)

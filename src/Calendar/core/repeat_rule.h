@@ -34,9 +34,9 @@ private:
     Kind kind_ = Kind::Nothing;
     QString start_text_;
     QDate start_;
-    QDate last_;           // no date after this one is produced
+    QDate last_; // no date after this one is produced
     bool open_end_ = false;
-    long long value_ = 0;  // step, weekday or day of the month
+    long long value_ = 0; // step, weekday or day of the month
 };
 
 } // namespace brindle

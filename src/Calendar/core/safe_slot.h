@@ -17,13 +17,12 @@ namespace brindle {
 // e.g. "BrindleCalendarApp._run_deferred". A callable returning R gives a
 // wrapper returning std::optional<R> (empty when it threw); a void callable
 // gives a void wrapper.
-template <class F>
-auto safe_slot(QString name, F func)
+template <class F> auto safe_slot(QString name, F func)
 {
     // The constraint lets QObject::connect see how many signal arguments the
     // callable takes.
-    return [name = std::move(name), func = std::move(func)](auto&&... args) mutable
-               requires std::invocable<F&, decltype(args)...>
+    return [ name = std::move(name),
+             func = std::move(func) ](auto&&... args) mutable requires std::invocable<F&, decltype(args)...>
     {
         using R = std::invoke_result_t<F&, decltype(args)...>;
         try {

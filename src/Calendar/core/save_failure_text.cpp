@@ -39,7 +39,8 @@ QString data_folder_write_problem(const QString& folder)
         // A block's worth: on a full disk an empty file may still be made.
         write_file_atomic(probe, QByteArray(4096, '\0'));
     } catch (const FileWriteError& error) {
-        return QStringLiteral("数据文件夹无法写入（%1）：\n%2\n本次新增或修改的任务、提醒和设置都无法保存。请腾出磁盘空间或检查文件夹权限。")
+        return QStringLiteral("数据文件夹无法写入（%1）：\n%"
+                              "2\n本次新增或修改的任务、提醒和设置都无法保存。请腾出磁盘空间或检查文件夹权限。")
             .arg(write_error_cause(error.error_number()), QDir::toNativeSeparators(folder));
     }
     QFile::remove(probe);

@@ -50,7 +50,7 @@ std::map<QString, Remembered>& memo()
 
 bool signature_of(const QString& path, FileSignature* out)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
     *out = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
@@ -75,8 +75,8 @@ JsonLoadResult load_settings_json(const QString& file_path)
     }
     JsonLoadResult result = load_json_ex(file_path, Json::object());
     FileSignature after;
-    const bool settled = signature_of(file_path, &after) && after == signature
-        && signature.changed.tv_sec + kSettledSeconds <= now;
+    const bool settled =
+        signature_of(file_path, &after) && after == signature && signature.changed.tv_sec + kSettledSeconds <= now;
     std::lock_guard<std::mutex> guard(memo_lock());
     if (settled)
         memo()[file_path] = {signature, result};

@@ -8,11 +8,12 @@ namespace brindle {
 namespace {
 
 struct Term {
-  double a, b, c;  // a * cos(b + c * tau), a in 1e-8 radians
+    double a, b, c; // a * cos(b + c * tau), a in 1e-8 radians
 };
 
 // Earth's heliocentric longitude, the largest VSOP87 terms (tau in millennia
 // from J2000.0).
+// clang-format off
 constexpr std::array<Term, 64> kL0 = {{
     {175347046, 0, 0}, {3341656, 4.6692568, 6283.0758500}, {34894, 4.62610, 12566.15170},
     {3497, 2.7441, 5753.3849}, {3418, 2.8289, 3.5231}, {3136, 3.6277, 77713.7715},
@@ -37,7 +38,9 @@ constexpr std::array<Term, 64> kL0 = {{
     {33, 0.59, 17789.85}, {30, 0.44, 83996.85}, {30, 2.74, 1349.87},
     {25, 3.16, 4690.48},
 }};
+// clang-format on
 
+// clang-format off
 constexpr std::array<Term, 34> kL1 = {{
     {628331966747.0, 0, 0}, {206059, 2.678235, 6283.07585}, {4303, 2.6351, 12566.1517},
     {425, 1.590, 3.523}, {119, 5.796, 26.298}, {109, 2.966, 1577.344},
@@ -52,7 +55,9 @@ constexpr std::array<Term, 34> kL1 = {{
     {9, 5.64, 951.72}, {8, 5.30, 2352.87}, {6, 2.65, 9437.76},
     {6, 4.67, 4690.48},
 }};
+// clang-format on
 
+// clang-format off
 constexpr std::array<Term, 20> kL2 = {{
     {52919, 0, 0}, {8720, 1.0721, 6283.0758}, {309, 0.867, 12566.152},
     {27, 0.05, 3.52}, {16, 5.19, 26.30}, {16, 3.68, 155.42},
@@ -62,11 +67,14 @@ constexpr std::array<Term, 20> kL2 = {{
     {3, 6.12, 529.69}, {3, 0.31, 398.15}, {3, 2.28, 553.57},
     {2, 4.38, 5223.69}, {2, 3.75, 0.98},
 }};
+// clang-format on
 
+// clang-format off
 constexpr std::array<Term, 7> kL3 = {{
     {289, 5.844, 6283.076}, {35, 0, 0}, {17, 5.49, 12566.15}, {3, 5.20, 155.42},
     {1, 4.72, 3.52}, {1, 5.30, 18849.23}, {1, 5.97, 242.73},
 }};
+// clang-format on
 
 constexpr std::array<Term, 3> kL4 = {{{114, 3.142, 0}, {8, 4.13, 6283.08}, {1, 3.84, 12566.15}}};
 
@@ -76,88 +84,99 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
 constexpr double kJ2000 = 2451545.0;
 
-double series(std::span<const Term> terms, double tau) {
-  double sum = 0;
-  for (const Term& t : terms) sum += t.a * std::cos(t.b + t.c * tau);
-  return sum;
+double series(std::span<const Term> terms, double tau)
+{
+    double sum = 0;
+    for (const Term& t : terms)
+        sum += t.a * std::cos(t.b + t.c * tau);
+    return sum;
 }
 
-double normalize(double degrees) {
-  double d = std::fmod(degrees, 360.0);
-  return d < 0 ? d + 360.0 : d;
+double normalize(double degrees)
+{
+    double d = std::fmod(degrees, 360.0);
+    return d < 0 ? d + 360.0 : d;
 }
 
 } // namespace
 
-double SolarLongitude::apparent_degrees(double jde) {
-  const double tau = (jde - kJ2000) / 365250.0;
-  const double l_rad = (series(kL0, tau) +
-                        tau * (series(kL1, tau) +
-                               tau * (series(kL2, tau) +
-                                      tau * (series(kL3, tau) + tau * (series(kL4, tau) + tau * series(kL5, tau)))))) /
-                       1e8;
-  const double geometric = normalize(l_rad / kDeg + 180.0);  // geocentric = heliocentric + 180°
+double SolarLongitude::apparent_degrees(double jde)
+{
+    const double tau = (jde - kJ2000) / 365250.0;
+    const double l_rad =
+        (series(kL0, tau)
+         + tau
+             * (series(kL1, tau)
+                + tau
+                    * (series(kL2, tau)
+                       + tau * (series(kL3, tau) + tau * (series(kL4, tau) + tau * series(kL5, tau))))))
+        / 1e8;
+    const double geometric = normalize(l_rad / kDeg + 180.0); // geocentric = heliocentric + 180°
 
-  const double t = (jde - kJ2000) / 36525.0;
-  // Earth's distance (AU) from the sun's mean anomaly; only scales aberration.
-  const double mean_anomaly = (357.52911 + 35999.05029 * t) * kDeg;
-  const double radius = 1.000140 - 0.016708 * std::cos(mean_anomaly) - 0.000139 * std::cos(2 * mean_anomaly);
-  const double fk5 = -0.09033;
-  const double aberration = -20.4898 / radius;
-  return normalize(geometric + nutation_degrees(jde) + (fk5 + aberration) / 3600.0);
+    const double t = (jde - kJ2000) / 36525.0;
+    // Earth's distance (AU) from the sun's mean anomaly; only scales aberration.
+    const double mean_anomaly = (357.52911 + 35999.05029 * t) * kDeg;
+    const double radius = 1.000140 - 0.016708 * std::cos(mean_anomaly) - 0.000139 * std::cos(2 * mean_anomaly);
+    const double fk5 = -0.09033;
+    const double aberration = -20.4898 / radius;
+    return normalize(geometric + nutation_degrees(jde) + (fk5 + aberration) / 3600.0);
 }
 
-double SolarLongitude::nutation_degrees(double jde) {
-  const double t = (jde - kJ2000) / 36525.0;
-  const double node = (125.04452 - 1934.136261 * t) * kDeg;
-  const double sun_mean = (280.4665 + 36000.7698 * t) * kDeg;
-  const double moon_mean = (218.3165 + 481267.8813 * t) * kDeg;
-  const double arc_seconds = -17.20 * std::sin(node) - 1.32 * std::sin(2 * sun_mean) -
-                             0.23 * std::sin(2 * moon_mean) + 0.21 * std::sin(2 * node);
-  return arc_seconds / 3600.0;
+double SolarLongitude::nutation_degrees(double jde)
+{
+    const double t = (jde - kJ2000) / 36525.0;
+    const double node = (125.04452 - 1934.136261 * t) * kDeg;
+    const double sun_mean = (280.4665 + 36000.7698 * t) * kDeg;
+    const double moon_mean = (218.3165 + 481267.8813 * t) * kDeg;
+    const double arc_seconds = -17.20 * std::sin(node) - 1.32 * std::sin(2 * sun_mean) - 0.23 * std::sin(2 * moon_mean)
+        + 0.21 * std::sin(2 * node);
+    return arc_seconds / 3600.0;
 }
 
-double SolarLongitude::delta_t_seconds(double year) {
-  if (year < 1920) {
-    const double t = year - 1900;
-    return -2.79 + t * (1.494119 + t * (-0.0598939 + t * (0.0061966 - 0.000197 * t)));
-  }
-  if (year < 1941) {
-    const double t = year - 1920;
-    return 21.20 + t * (0.84493 + t * (-0.076100 + 0.0020936 * t));
-  }
-  if (year < 1961) {
-    const double t = year - 1950;
-    return 29.07 + 0.407 * t - t * t / 233 + t * t * t / 2547;
-  }
-  if (year < 1986) {
-    const double t = year - 1975;
-    return 45.45 + 1.067 * t - t * t / 260 - t * t * t / 718;
-  }
-  if (year < 2005) {
-    const double t = year - 2000;
-    return 63.86 + t * (0.3345 + t * (-0.060374 + t * (0.0017275 + t * (0.000651814 + 0.00002373599 * t))));
-  }
-  if (year < 2050) {
-    const double t = year - 2000;
-    return 62.92 + 0.32217 * t + 0.005589 * t * t;
-  }
-  const double u = (year - 1820) / 100;
-  return -20 + 32 * u * u - 0.5628 * (2150 - year);
+double SolarLongitude::delta_t_seconds(double year)
+{
+    if (year < 1920) {
+        const double t = year - 1900;
+        return -2.79 + t * (1.494119 + t * (-0.0598939 + t * (0.0061966 - 0.000197 * t)));
+    }
+    if (year < 1941) {
+        const double t = year - 1920;
+        return 21.20 + t * (0.84493 + t * (-0.076100 + 0.0020936 * t));
+    }
+    if (year < 1961) {
+        const double t = year - 1950;
+        return 29.07 + 0.407 * t - t * t / 233 + t * t * t / 2547;
+    }
+    if (year < 1986) {
+        const double t = year - 1975;
+        return 45.45 + 1.067 * t - t * t / 260 - t * t * t / 718;
+    }
+    if (year < 2005) {
+        const double t = year - 2000;
+        return 63.86 + t * (0.3345 + t * (-0.060374 + t * (0.0017275 + t * (0.000651814 + 0.00002373599 * t))));
+    }
+    if (year < 2050) {
+        const double t = year - 2000;
+        return 62.92 + 0.32217 * t + 0.005589 * t * t;
+    }
+    const double u = (year - 1820) / 100;
+    return -20 + 32 * u * u - 0.5628 * (2150 - year);
 }
 
-double SolarLongitude::crossing_jd_ut(double degrees, double jd_ut_guess) {
-  const double year = 2000.0 + (jd_ut_guess - kJ2000) / 365.25;
-  const double delta_t_days = delta_t_seconds(year) / 86400.0;
-  double jde = jd_ut_guess + delta_t_days;
-  // Newton steps with the sun's mean motion; converges to milliseconds.
-  for (int i = 0; i < 20; ++i) {
-    double diff = std::remainder(degrees - apparent_degrees(jde), 360.0);
-    const double step = diff * 365.2422 / 360.0;
-    jde += step;
-    if (std::abs(step) < 1e-8) break;
-  }
-  return jde - delta_t_days;
+double SolarLongitude::crossing_jd_ut(double degrees, double jd_ut_guess)
+{
+    const double year = 2000.0 + (jd_ut_guess - kJ2000) / 365.25;
+    const double delta_t_days = delta_t_seconds(year) / 86400.0;
+    double jde = jd_ut_guess + delta_t_days;
+    // Newton steps with the sun's mean motion; converges to milliseconds.
+    for (int i = 0; i < 20; ++i) {
+        double diff = std::remainder(degrees - apparent_degrees(jde), 360.0);
+        const double step = diff * 365.2422 / 360.0;
+        jde += step;
+        if (std::abs(step) < 1e-8)
+            break;
+    }
+    return jde - delta_t_days;
 }
 
 } // namespace brindle

@@ -27,7 +27,7 @@ int progress_trampoline(void* ctx)
         return (*abort)() ? 1 : 0;
     } catch (...) {
         _log_exc(QStringLiteral("progress_trampoline"));
-        return 0;  // a failing check counts as not cancelled
+        return 0; // a failing check counts as not cancelled
     }
 }
 
@@ -35,7 +35,8 @@ int progress_trampoline(void* ctx)
 
 bool SqliteError::interrupted() const
 {
-    return code_ == SQLITE_INTERRUPT || QString::fromUtf8(what()).contains(QLatin1String("interrupt"), Qt::CaseInsensitive);
+    return code_ == SQLITE_INTERRUPT
+        || QString::fromUtf8(what()).contains(QLatin1String("interrupt"), Qt::CaseInsensitive);
 }
 
 SqliteQuery::SqliteQuery(SqliteQuery&& other) noexcept : db_(other.db_), stmt_(other.stmt_)
@@ -75,9 +76,18 @@ bool SqliteQuery::next()
     throw SqliteError(code == SQLITE_OK ? rc : code, message);
 }
 
-bool SqliteQuery::is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
-qint64 SqliteQuery::integer(int col) const { return sqlite3_column_int64(stmt_, col); }
-double SqliteQuery::real(int col) const { return sqlite3_column_double(stmt_, col); }
+bool SqliteQuery::is_null(int col) const
+{
+    return sqlite3_column_type(stmt_, col) == SQLITE_NULL;
+}
+qint64 SqliteQuery::integer(int col) const
+{
+    return sqlite3_column_int64(stmt_, col);
+}
+double SqliteQuery::real(int col) const
+{
+    return sqlite3_column_double(stmt_, col);
+}
 
 QString SqliteQuery::text(int col) const
 {
@@ -168,7 +178,7 @@ void SqliteConnection::bind(sqlite3_stmt* stmt, const SqlParams& params)
         }
         }
         if (rc != SQLITE_OK)
-            fail(rc);  // the statement's owner finalizes it
+            fail(rc); // the statement's owner finalizes it
     }
 }
 
@@ -191,8 +201,7 @@ void SqliteConnection::execute(const QString& sql, const SqlParams& params)
     begin_if_needed(sql);
     SqliteQuery q(db_, prepare(sql));
     bind(q.stmt_, params);
-    while (q.next()) {
-    }
+    while (q.next()) { }
 }
 
 void SqliteConnection::executemany(const QString& sql, const std::vector<SqlParams>& rows)

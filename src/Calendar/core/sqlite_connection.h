@@ -22,7 +22,7 @@ namespace brindle {
 
 class SqliteError : public std::runtime_error {
 public:
-    SqliteError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    SqliteError(int code, const std::string& message) : std::runtime_error(message), code_(code) { }
     int code() const { return code_; }
     bool interrupted() const;
 
@@ -53,7 +53,7 @@ public:
 
 private:
     friend class SqliteConnection;
-    SqliteQuery(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    SqliteQuery(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) { }
     sqlite3* db_;
     sqlite3_stmt* stmt_;
 };
@@ -88,7 +88,7 @@ public:
     qint64 changes() const;
 
 private:
-    explicit SqliteConnection(sqlite3* db) : db_(db) {}
+    explicit SqliteConnection(sqlite3* db) : db_(db) { }
     sqlite3_stmt* prepare(const QString& sql);
     void bind(sqlite3_stmt* stmt, const SqlParams& params);
     void begin_if_needed(const QString& sql);

@@ -31,8 +31,8 @@ namespace {
 constexpr int kStartupLogMaxLines = 240;
 constexpr int kMarkNameWidth = 30;
 
-std::atomic<double> g_startup_t0 { -1.0 };
-StartupLogClock g_clock;  // read on the GUI thread only, where the marks are made
+std::atomic<double> g_startup_t0{-1.0};
+StartupLogClock g_clock; // read on the GUI thread only, where the marks are made
 
 double startup_clock_now()
 {
@@ -46,8 +46,8 @@ double startup_clock_now()
 // separators (VT, FF, FS, GS, RS, NEL, LS, PS).
 bool is_line_break(char32_t c)
 {
-    return c == u'\n' || c == u'\r' || c == 0x0b || c == 0x0c || c == 0x1c || c == 0x1d
-        || c == 0x1e || c == 0x85 || c == 0x2028 || c == 0x2029;
+    return c == u'\n' || c == u'\r' || c == 0x0b || c == 0x0c || c == 0x1c || c == 0x1d || c == 0x1e || c == 0x85
+        || c == 0x2028 || c == 0x2029;
 }
 
 QStringList split_lines(const QString& text)
@@ -101,7 +101,7 @@ struct PendingStartupLine {
     QString name;
     double since_t0 = 0.0;
     std::optional<double> age;
-    QDateTime local_time;  // from the test clock; otherwise taken from `utc_ms`
+    QDateTime local_time; // from the test clock; otherwise taken from `utc_ms`
     qint64 utc_ms = 0;
 };
 
@@ -194,8 +194,7 @@ bool wait_for_more_lines(StartupLogQueue& queue, std::unique_lock<std::mutex>& g
     const auto give_up = std::chrono::steady_clock::now() + kWriterLinger;
     while (queue.lines.empty()) {
         QThread* self = QThread::currentThread();
-        if (queue.release || (self && self->isInterruptionRequested())
-            || std::chrono::steady_clock::now() >= give_up)
+        if (queue.release || (self && self->isInterruptionRequested()) || std::chrono::steady_clock::now() >= give_up)
             return false;
         queue.wake.wait_for(guard, kWriterWaitSlice);
     }
@@ -262,7 +261,7 @@ void queue_startup_line(PendingStartupLine pending)
     if (!started) {
         {
             const std::lock_guard<std::mutex> guard(queue.lock);
-            queue.release = true;  // no thread to be had: write here, without waiting
+            queue.release = true; // no thread to be had: write here, without waiting
         }
         write_pending_startup_lines();
     }
@@ -292,7 +291,7 @@ std::optional<double> _process_elapsed()
     } catch (abi::__forced_unwind&) {
         throw;
     } catch (...) {
-        return std::nullopt;  // the mark is then written without the process age
+        return std::nullopt; // the mark is then written without the process age
     }
 }
 

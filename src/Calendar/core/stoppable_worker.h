@@ -12,4 +12,4 @@ struct StoppableWorker {
     std::function<void()> stop;
 };
 
-}  // namespace brindle
+} // namespace brindle

@@ -6,7 +6,6 @@
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/record_ids.h"
 
-
 #include <algorithm>
 #include <set>
 #include <stdexcept>
@@ -273,8 +272,8 @@ const std::vector<Json>& TaskManager::get_tasks_by_date(const QString& date_str)
         if (m.archived || m.unreadable)
             continue;
         // Two padded texts are equal exactly when their dates are: compare the dates.
-        const bool falls = m.rule ? m.rule->contains(*day, date_str, padded)
-                                  : (padded ? m.once_day == *day : m.once_date == date_str);
+        const bool falls =
+            m.rule ? m.rule->contains(*day, date_str, padded) : (padded ? m.once_day == *day : m.once_date == date_str);
         if (falls)
             found.push_back(tasks_[i]);
     }

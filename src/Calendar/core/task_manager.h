@@ -60,10 +60,10 @@ private:
     // record once per change instead of once per date asked.
     struct Matcher {
         bool archived = false;
-        std::optional<QString> once_date;  // one-time task: its date text, when it is a text
-        std::optional<QDate> once_day;     // that text's date, when it is written "YYYY-MM-DD"
-        std::optional<RepeatRule> rule;    // repeating task
-        bool unreadable = false;           // the record cannot be read: it falls on no date
+        std::optional<QString> once_date; // one-time task: its date text, when it is a text
+        std::optional<QDate> once_day;    // that text's date, when it is written "YYYY-MM-DD"
+        std::optional<RepeatRule> rule;   // repeating task
+        bool unreadable = false;          // the record cannot be read: it falls on no date
     };
 
     void load();

@@ -29,8 +29,7 @@ void UnreadableFileGuard::before_write(const QString& path)
         return;
     int error = 0;
     if (QFileInfo(path).isFile() && set_aside_unreadable(path, &error).isEmpty())
-        throw FileWriteError("cannot keep a copy of " + path.toStdString() + ": " + std::strerror(error), path,
-                             error);
+        throw FileWriteError("cannot keep a copy of " + path.toStdString() + ": " + std::strerror(error), path, error);
     pending_ = false;
 }
 
@@ -51,7 +50,7 @@ bool copy_file_bytes(const QString& from, const QString& to, int* error)
         *error = errno;
         return false;
     }
-    struct stat st {};
+    struct stat st { };
     const mode_t mode = ::fstat(in, &st) == 0 ? (st.st_mode & 07777) : 0600;
     const QByteArray target = QFile::encodeName(to);
     const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);

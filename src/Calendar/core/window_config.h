@@ -18,7 +18,7 @@ class WindowConfig {
 public:
     WindowConfig();
 
-    void save();    // throws std::runtime_error
+    void save(); // throws std::runtime_error
     void reload();
 
     // Decoded bytes for a non-empty Base64 text; otherwise the stored value as
@@ -32,13 +32,13 @@ public:
     // nullopt stores null; empty bytes store an empty text.
     void set_splitter_state(const std::optional<QByteArray>& state);
 
-    Json get_right_panel_width() const;          // stored value, or 400
+    Json get_right_panel_width() const; // stored value, or 400
     void set_right_panel_width(const Json& width);
-    Json get_reminder_column_widths() const;     // stored value, or [120, 230, 200]
-    bool has_reminder_column_widths() const;     // stored at all, whatever its value
+    Json get_reminder_column_widths() const; // stored value, or [120, 230, 200]
+    bool has_reminder_column_widths() const; // stored at all, whatever its value
     void set_reminder_column_widths(const Json& widths);
 
-    Json get_file_search_column_widths() const;  // stored value, or null
+    Json get_file_search_column_widths() const; // stored value, or null
     // nullopt: files written before the member existed, or a member that does
     // not convert to integers.
     std::optional<std::vector<long long>> get_file_search_manual_cols() const;
@@ -46,10 +46,10 @@ public:
     // replaces the dragged-column list when it converts to integers.
     void set_file_search_column_widths(const Json& widths, const Json& manual = nullptr);
 
-    Json get_file_search_sidebar_width() const;  // stored value, or null
-    void set_file_search_sidebar_width(const Json& width);  // integers above 0 only
+    Json get_file_search_sidebar_width() const;            // stored value, or null
+    void set_file_search_sidebar_width(const Json& width); // integers above 0 only
 
-    Json get_file_management_column_widths() const;  // stored value, or null
+    Json get_file_management_column_widths() const; // stored value, or null
     // At least two integers, each above 0; anything else is ignored.
     void set_file_management_column_widths(const Json& widths);
 
@@ -57,7 +57,7 @@ private:
     Json stored(const char* key, const Json& fallback = nullptr) const;
     void store(const char* key, const Json& value);
 
-    Json data_;  // object
+    Json data_; // object
     UnreadableFileGuard guard_;
 };
 

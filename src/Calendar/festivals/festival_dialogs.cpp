@@ -16,8 +16,7 @@ namespace brindle {
 namespace {
 
 // Runs `fn` and clears `flag` afterwards, however `fn` ends.
-template <class F>
-void clearing(bool& flag, F&& fn)
+template <class F> void clearing(bool& flag, F&& fn)
 {
     struct Clear {
         bool& f_;
@@ -58,7 +57,13 @@ void FestivalDialogs::open_festival_manager()
 {
     QPointer<FestivalDialogs> self(this);
     try {
-        host_.defer(0, [self] { if (self) self->_open_festival_manager_now(); }, QStringLiteral("fest_mgr"));
+        host_.defer(
+            0,
+            [self] {
+                if (self)
+                    self->_open_festival_manager_now();
+            },
+            QStringLiteral("fest_mgr"));
     } catch (...) {
         _log_exc(QStringLiteral("open_festival_manager"));
     }

@@ -51,8 +51,8 @@ FestivalEditDialog::FestivalEditDialog(QWidget* parent, const std::optional<Json
     layout->addRow(QStringLiteral("节日名称:"), name_edit_);
 
     type_combo_ = new QComboBox(this);
-    type_combo_->addItems({QStringLiteral("公历固定日期"), QStringLiteral("农历固定日期"),
-                          QStringLiteral("浮动周次 (每月/每周)")});
+    type_combo_->addItems(
+        {QStringLiteral("公历固定日期"), QStringLiteral("农历固定日期"), QStringLiteral("浮动周次 (每月/每周)")});
     layout->addRow(QStringLiteral("类型:"), type_combo_);
 
     fixed_widget_ = new QWidget(this);
@@ -71,11 +71,11 @@ FestivalEditDialog::FestivalEditDialog(QWidget* parent, const std::optional<Json
     month_combo2_->addItems(QStringList{kEveryMonth} + month_items());
     week_combo_ = new QComboBox(weekday_widget_);
     week_combo_->addItems({kEveryWeek, QStringLiteral("第1周"), QStringLiteral("第2周"), QStringLiteral("第3周"),
-                          QStringLiteral("第4周"), QStringLiteral("第5周")});
+                           QStringLiteral("第4周"), QStringLiteral("第5周")});
     weekday_combo_ = new QComboBox(weekday_widget_);
     weekday_combo_->addItems({QStringLiteral("周一"), QStringLiteral("周二"), QStringLiteral("周三"),
-                             QStringLiteral("周四"), QStringLiteral("周五"), QStringLiteral("周六"),
-                             QStringLiteral("周日")});
+                              QStringLiteral("周四"), QStringLiteral("周五"), QStringLiteral("周六"),
+                              QStringLiteral("周日")});
     weekday_layout->addWidget(month_combo2_);
     weekday_layout->addWidget(week_combo_);
     weekday_layout->addWidget(weekday_combo_);

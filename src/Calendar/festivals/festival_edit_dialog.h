@@ -49,9 +49,15 @@ public:
     };
     Widgets widgets() const
     {
-        return {.name_edit = name_edit_, .type_combo = type_combo_, .fixed_widget = fixed_widget_,
-                .month_combo = month_combo_, .day_spin = day_spin_, .weekday_widget = weekday_widget_,
-                .month_combo2 = month_combo2_, .week_combo = week_combo_, .weekday_combo = weekday_combo_,
+        return {.name_edit = name_edit_,
+                .type_combo = type_combo_,
+                .fixed_widget = fixed_widget_,
+                .month_combo = month_combo_,
+                .day_spin = day_spin_,
+                .weekday_widget = weekday_widget_,
+                .month_combo2 = month_combo2_,
+                .week_combo = week_combo_,
+                .weekday_combo = weekday_combo_,
                 .buttons = buttons_};
     }
 

@@ -43,8 +43,8 @@ FestivalManagerWindow::FestivalManagerWindow(FestivalHost& host, FestivalDialogs
     auto* layout = new QVBoxLayout(this);
 
     tree_ = new QTreeWidget(this);
-    tree_->setHeaderLabels({QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("类型"),
-                           QStringLiteral("日期规则")});
+    tree_->setHeaderLabels(
+        {QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("类型"), QStringLiteral("日期规则")});
     tree_->setRootIsDecorated(false);
     tree_->setAlternatingRowColors(true);
     _mgr_enable_row_multiselect(tree_);
@@ -72,7 +72,8 @@ FestivalManagerWindow::FestivalManagerWindow(FestivalHost& host, FestivalDialogs
     fest_down_btn_ = new QPushButton(QStringLiteral("数据下载"), this);
 
     QPointer<FestivalManagerWindow> self(this);
-    connect(fest_up_btn_, &QPushButton::clicked, this, safe_slot(QStringLiteral("FestivalManagerWindow.upload"), [this] {
+    connect(fest_up_btn_, &QPushButton::clicked, this,
+            safe_slot(QStringLiteral("FestivalManagerWindow.upload"), [this] {
                 CustomFestivalManager* manager = &host_.festival_manager();
                 host_.cloud_sync(QStringLiteral("upload"), QStringLiteral("festivals"), {custom_festivals_file()},
                                  [manager] { manager->reload(); }, {});
@@ -81,12 +82,13 @@ FestivalManagerWindow::FestivalManagerWindow(FestivalHost& host, FestivalDialogs
             safe_slot(QStringLiteral("FestivalManagerWindow.download"), [this, self] {
                 CustomFestivalManager* manager = &host_.festival_manager();
                 // The transfer may end after this window has closed.
-                host_.cloud_sync(QStringLiteral("download"), QStringLiteral("festivals"), {custom_festivals_file()},
-                                 [manager] { manager->reload(); },
-                                 [self] {
-                                     if (self)
-                                         self->refresh_tree();
-                                 });
+                host_.cloud_sync(
+                    QStringLiteral("download"), QStringLiteral("festivals"), {custom_festivals_file()},
+                    [manager] { manager->reload(); },
+                    [self] {
+                        if (self)
+                            self->refresh_tree();
+                    });
             }));
 
     auto* btn_layout = new QHBoxLayout();
@@ -106,9 +108,9 @@ FestivalManagerWindow::FestivalManagerWindow(FestivalHost& host, FestivalDialogs
             safe_slot(QStringLiteral("FestivalManagerWindow.edit_festival"), [this] { edit_festival(); }));
     connect(del_btn_, &QPushButton::clicked, this,
             safe_slot(QStringLiteral("FestivalManagerWindow.del_festival"), [this] { del_festival(); }));
-    connect(settings_btn_, &QPushButton::clicked, this,
-            safe_slot(QStringLiteral("FestivalManagerWindow.settings"),
-                      [this] { dialogs_.open_holiday_settings(this); }));
+    connect(
+        settings_btn_, &QPushButton::clicked, this,
+        safe_slot(QStringLiteral("FestivalManagerWindow.settings"), [this] { dialogs_.open_holiday_settings(this); }));
     connect(close_btn_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -130,8 +132,8 @@ void FestivalManagerWindow::refresh_tree()
         ++n;
         if (!festival_rule_complete(record))
             ++damaged;
-        auto* item = new QTreeWidgetItem(QStringList{QString::number(n), name_text(record),
-                                                     festival_kind_text(record), festival_rule_text(record)});
+        auto* item = new QTreeWidgetItem(
+            QStringList{QString::number(n), name_text(record), festival_kind_text(record), festival_rule_text(record)});
         for (int c = 0; c < 4; ++c)
             item->setTextAlignment(c, Qt::AlignCenter);
         if (const auto id = record_id(record))
@@ -140,7 +142,8 @@ void FestivalManagerWindow::refresh_tree()
     }
     tree_->expandAll();
     if (damaged > 0)
-        _log_note(QStringLiteral("custom_festivals.json: %1 records with missing or invalid fields listed").arg(damaged));
+        _log_note(
+            QStringLiteral("custom_festivals.json: %1 records with missing or invalid fields listed").arg(damaged));
 }
 
 std::optional<Json> FestivalManagerWindow::record_of(QTreeWidgetItem* item) const
@@ -200,8 +203,8 @@ void FestivalManagerWindow::del_festival()
     }
     if (ids.isEmpty())
         return;
-    const QString question = ids.size() > 1 ? QStringLiteral("删除选中的 %1 个节日？").arg(ids.size())
-                                            : QStringLiteral("删除该节日？");
+    const QString question =
+        ids.size() > 1 ? QStringLiteral("删除选中的 %1 个节日？").arg(ids.size()) : QStringLiteral("删除该节日？");
     if (ZhMessageBox::question(this, QStringLiteral("确认"), question) != QMessageBox::Yes)
         return;
     CustomFestivalManager& manager = host_.festival_manager();

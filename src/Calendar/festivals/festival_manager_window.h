@@ -38,9 +38,16 @@ public:
     };
     Widgets widgets() const
     {
-        return {.tree = tree_, .add_btn = add_btn_, .edit_btn = edit_btn_, .del_btn = del_btn_, .top_btn = top_btn_,
-                .bottom_btn = bottom_btn_, .settings_btn = settings_btn_, .fest_up_btn = fest_up_btn_,
-                .fest_down_btn = fest_down_btn_, .close_btn = close_btn_};
+        return {.tree = tree_,
+                .add_btn = add_btn_,
+                .edit_btn = edit_btn_,
+                .del_btn = del_btn_,
+                .top_btn = top_btn_,
+                .bottom_btn = bottom_btn_,
+                .settings_btn = settings_btn_,
+                .fest_up_btn = fest_up_btn_,
+                .fest_down_btn = fest_down_btn_,
+                .close_btn = close_btn_};
     }
 
 private:

@@ -62,8 +62,8 @@ QString festival_kind_text(const Json& record)
 QString festival_rule_text(const Json& record)
 {
     if (is_fixed_date(record)) {
-        QString text = number_text(record, "month") + QStringLiteral("月") + number_text(record, "day") +
-                       QStringLiteral("日");
+        QString text =
+            number_text(record, "month") + QStringLiteral("月") + number_text(record, "day") + QStringLiteral("日");
         if (flag(record, "is_monthly"))
             text += QStringLiteral(" (每月)");
         return text;
@@ -71,9 +71,9 @@ QString festival_rule_text(const Json& record)
     if (flag(record, "is_weekly"))
         return QStringLiteral("每周") + weekday_name(record);
     const auto month = number(record, "month");
-    const QString month_part = !month                        ? kUnknown
-                               : *month == 0                 ? QStringLiteral("每月")
-                                                             : QString::number(*month) + QStringLiteral("月");
+    const QString month_part = !month ? kUnknown
+        : *month == 0                 ? QStringLiteral("每月")
+                                      : QString::number(*month) + QStringLiteral("月");
     const QString week_part = QStringLiteral("第") + number_text(record, "week_of_month") + QStringLiteral("周");
     return month_part + QLatin1Char(' ') + week_part + QLatin1Char(' ') + weekday_name(record);
 }

@@ -23,7 +23,7 @@ QString error_text(std::exception_ptr error)
 
 } // namespace
 
-HolidayManualUpdate::HolidayManualUpdate(QObject* parent) : QObject(parent) {}
+HolidayManualUpdate::HolidayManualUpdate(QObject* parent) : QObject(parent) { }
 
 int HolidayManualUpdate::start(Job job)
 {
@@ -45,9 +45,10 @@ int HolidayManualUpdate::start(Job job)
         }
         QCoreApplication* app = QCoreApplication::instance();
         if (!app)
-            return;  // the program is ending; nobody waits for the outcome
+            return; // the program is ending; nobody waits for the outcome
         QMetaObject::invokeMethod(
-            app, [self, run, ok, changed, message] {
+            app,
+            [self, run, ok, changed, message] {
                 if (self)
                     self->deliver(run, ok, changed, message);
             },

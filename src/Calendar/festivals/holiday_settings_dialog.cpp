@@ -26,8 +26,8 @@ void fill_choices(QComboBox* combo, const std::vector<hs::Choice>& table, const 
 {
     for (const auto& [key, label] : table)
         combo->addItem(label, key);
-    const QString wanted = stored.is_string() ? QString::fromStdString(stored.get<std::string>())
-                                              : QString::fromLatin1(fallback);
+    const QString wanted =
+        stored.is_string() ? QString::fromStdString(stored.get<std::string>()) : QString::fromLatin1(fallback);
     const int index = combo->findData(wanted);
     combo->setCurrentIndex(index >= 0 ? index : 0);
 }
@@ -111,7 +111,8 @@ void HolidaySettingsDialog::_refresh_state()
         QStringLiteral("数据源：%1").arg(shown(cfg, "last_source", QStringLiteral("—"))),
         QStringLiteral("结果：%1").arg(shown(cfg, "last_result", QStringLiteral("—"))),
         QStringLiteral("自动节奏：%1").arg(cadence_label.isEmpty() ? QStringLiteral("—") : cadence_label),
-    }.join(QLatin1Char('\n')));
+    }
+                        .join(QLatin1Char('\n')));
 }
 
 std::optional<hs::SettingsRecord> HolidaySettingsDialog::_apply()
@@ -166,8 +167,7 @@ void HolidaySettingsDialog::_do_manual()
                 throw std::runtime_error("未能连接任何节假日数据源");
             return changed;
         };
-    }
-    else
+    } else
         job = []() -> bool { throw std::runtime_error("节假日管理器不可用"); };
     show_running();
     awaited_run_ = updater_.start(std::move(job));
@@ -176,11 +176,12 @@ void HolidaySettingsDialog::_do_manual()
 void HolidaySettingsDialog::on_manual_finished(int run, bool ok, bool changed, const QString& message)
 {
     if (run != awaited_run_)
-        return;  // the outcome of a run this window did not wait for
+        return; // the outcome of a run this window did not wait for
     awaited_run_ = 0;
     if (ok) {
-        progress_->setText(QStringLiteral("更新完成") +
-                          (changed ? QStringLiteral("（数据有变化，已刷新日历）") : QStringLiteral("（数据无变化）")));
+        progress_->setText(
+            QStringLiteral("更新完成")
+            + (changed ? QStringLiteral("（数据有变化，已刷新日历）") : QStringLiteral("（数据无变化）")));
         if (changed) {
             try {
                 host_.refresh_calendar();
@@ -190,7 +191,7 @@ void HolidaySettingsDialog::on_manual_finished(int run, bool ok, bool changed, c
         }
     } else {
         progress_->setText(QStringLiteral("更新失败：%1（已保留本地缓存）")
-                              .arg(message.isEmpty() ? QStringLiteral("未知错误") : message));
+                               .arg(message.isEmpty() ? QStringLiteral("未知错误") : message));
     }
     manual_btn_->setEnabled(true);
     _refresh_state();

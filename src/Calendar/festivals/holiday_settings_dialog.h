@@ -37,8 +37,14 @@ public:
     };
     Widgets widgets() const
     {
-        return {.auto_combo = auto_combo_, .src_combo = src_combo_, .note = note_, .state = state_,
-                .progress = progress_, .manual_btn = manual_btn_, .save_btn = save_btn_, .close_btn = close_btn_};
+        return {.auto_combo = auto_combo_,
+                .src_combo = src_combo_,
+                .note = note_,
+                .state = state_,
+                .progress = progress_,
+                .manual_btn = manual_btn_,
+                .save_btn = save_btn_,
+                .close_btn = close_btn_};
     }
 
 private:

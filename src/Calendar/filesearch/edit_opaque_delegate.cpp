@@ -33,7 +33,7 @@ void EditOpaqueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const bool plain_line = !(opt.features & QStyleOptionViewItem::WrapText) && opt.textElideMode == Qt::ElideRight
-                            && !opt.text.contains(QLatin1Char('\n')) && !(opt.state & QStyle::State_Editing);
+        && !opt.text.contains(QLatin1Char('\n')) && !(opt.state & QStyle::State_Editing);
     if (!cached_text_ || opt.text.isEmpty() || !plain_line) {
         QStyledItemDelegate::paint(painter, option, index);
         draw_check_box(painter, opt);
@@ -93,8 +93,8 @@ void EditOpaqueDelegate::draw_text(QPainter* painter, const QStyleOptionViewItem
     const QRect text_rect = rect.adjusted(margin, 0, -margin, 0);
     if (text_rect.width() <= 0)
         return;
-    const QString key = QString::number(text_rect.width()) + QLatin1Char('\x1f') + opt.font.key()
-                        + QLatin1Char('\x1f') + opt.text;
+    const QString key =
+        QString::number(text_rect.width()) + QLatin1Char('\x1f') + opt.font.key() + QLatin1Char('\x1f') + opt.text;
     auto it = lines_.constFind(key);
     if (it == lines_.cend()) {
         if (lines_.size() >= kMaxCachedLines)
@@ -134,8 +134,8 @@ void EditOpaqueDelegate::draw_text(QPainter* painter, const QStyleOptionViewItem
         at.ry() += (text_rect.height() - line_h) / 2;
     painter->save();
     painter->setFont(opt.font);
-    painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
-                                                                                 : QPalette::Text));
+    painter->setPen(
+        opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
     painter->setClipRect(rect, Qt::IntersectClip);
     painter->drawStaticText(at, it->text);
     painter->restore();

@@ -36,7 +36,7 @@ private:
         QStaticText text;
         QSizeF size;
     };
-    mutable QHash<QString, Line> lines_;  // key: width, font and text
+    mutable QHash<QString, Line> lines_; // key: width, font and text
 };
 
 } // namespace brindle

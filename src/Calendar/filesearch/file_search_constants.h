@@ -5,7 +5,7 @@
 namespace brindle {
 
 inline constexpr int SEARCH_DEBOUNCE_MS = 450;
-inline constexpr int FILE_INDEX_VERIFY_INTERVAL = 60;  // seconds
+inline constexpr int FILE_INDEX_VERIFY_INTERVAL = 60; // seconds
 inline constexpr int MAX_WATCH_DIRS = 1200;
 // Item data role of the value a result cell sorts by.
 inline constexpr int SORT_ROLE = Qt::UserRole + 1;

@@ -179,13 +179,15 @@ QWidget* FileSearchFeature::_create_file_search_page()
     layout->addWidget(search_status_label_);
     result_actions_ = new ResultActions(*this, this);
     result_actions_->wire(tools_cmd_btns_);
-    preview_pane_ = new PreviewPane(preview_view_, [this] { return result_actions_->_selected_paths(); }, this);
+    preview_pane_ = new PreviewPane(
+        preview_view_, [this] { return result_actions_->_selected_paths(); }, this);
     connect(file_result_table_, &QTableWidget::itemSelectionChanged, preview_pane_,
             safe_slot(QStringLiteral("PreviewPane._on_file_selection_changed"),
                       [this] { preview_pane_->_on_file_selection_changed(); }));
 
     if (host_.defer)
-        host_.defer(150, [this] { _sync_search_row_to_splitter(); }, QStringLiteral("sync_search_row_pb"));
+        host_.defer(
+            150, [this] { _sync_search_row_to_splitter(); }, QStringLiteral("sync_search_row_pb"));
     return page_;
 }
 
@@ -241,8 +243,8 @@ void FileSearchFeature::build_result_table()
     file_result_table_ = table;
     table->set_window_hooks(host_.defer, [this] { _sync_search_row_to_splitter(); });
     table->setColumnCount(4);
-    table->setHorizontalHeaderLabels({QStringLiteral("名称"), QStringLiteral("目录"), QStringLiteral("大小"),
-                                      QStringLiteral("修改时间")});
+    table->setHorizontalHeaderLabels(
+        {QStringLiteral("名称"), QStringLiteral("目录"), QStringLiteral("大小"), QStringLiteral("修改时间")});
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
@@ -265,7 +267,8 @@ void FileSearchFeature::build_result_table()
     restore_saved_widths();
     connect(header, &QHeaderView::sectionResized, this, [this](int, int, int) { _save_file_table_columns(); });
     table->_apply_columns();
-    connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int, Qt::SortOrder) { _on_result_sort_changed(); });
+    connect(header, &QHeaderView::sortIndicatorChanged, this,
+            [this](int, Qt::SortOrder) { _on_result_sort_changed(); });
     table->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
@@ -279,7 +282,7 @@ void FileSearchFeature::restore_saved_widths()
     std::array<int, 4> w{};
     for (std::size_t c = 0; c < w.size(); ++c) {
         if (!widths[c].is_number())
-            return;  // unreadable entries: the table lays itself out
+            return; // unreadable entries: the table lays itself out
         w[c] = int(widths[c].get<double>());
     }
     const std::vector<long long> manual =

@@ -60,13 +60,13 @@ class WindowConfig;
 // What the page needs of the main window.
 struct FileSearchHost {
     std::function<void(double ms, std::function<void()> fn, const QString& key)> defer;
-    std::function<bool()> page_shown;        // the tools view shows this page
-    std::function<void()> mem_release_self;  // trims the program's working set
-    std::function<bool()> search_initialized;  // the page's first search has run
-    std::function<bool()> window_shown;        // visible and not minimised
-    std::function<QWidget*()> dialog_parent;   // the main window
+    std::function<bool()> page_shown;         // the tools view shows this page
+    std::function<void()> mem_release_self;   // trims the program's working set
+    std::function<bool()> search_initialized; // the page's first search has run
+    std::function<bool()> window_shown;       // visible and not minimised
+    std::function<QWidget*()> dialog_parent;  // the main window
     WindowConfig* window_config = nullptr;
-    QString settings_file;                   // file_search_settings.json
+    QString settings_file; // file_search_settings.json
 };
 
 class FileSearchFeature : public QObject, public ResultActionsPage {
@@ -99,7 +99,7 @@ public:
         QList<QPushButton*> tools_cmd_btns;
         QLabel* search_status_label = nullptr;
         ResultActions* result_actions = nullptr;
-        QTimer* search_timer = nullptr;  // the search box's quiet time
+        QTimer* search_timer = nullptr; // the search box's quiet time
         QTimer* fs_watchdog_timer = nullptr;
         QTimer* fs_usn_apply_timer = nullptr;
         QTimer* fs_refresh_timer = nullptr;
@@ -117,9 +117,9 @@ public:
         QStringList query_roots;
         QStringList query_keywords;
         int query_kind_index = 0;
-        std::optional<QStringList> pending_query_keywords;  // the query waiting for the worker
+        std::optional<QStringList> pending_query_keywords; // the query waiting for the worker
         bool filter_reset_pending = false;
-        bool filter_job_taken = false;  // the worker has started reading its job
+        bool filter_job_taken = false; // the worker has started reading its job
         QSet<QString> pending_build;
         QSet<QString> partial_roots;
         double index_elapsed = 0.0;
@@ -149,7 +149,7 @@ public:
         std::optional<QStringList> query_keywords;
         std::optional<std::optional<int>> query_kind;
         std::optional<qint64> build_seq;
-        std::optional<QSet<QString>> pending_build;  // the build's clock starts now
+        std::optional<QSet<QString>> pending_build; // the build's clock starts now
         std::optional<bool> filter_reset_pending;
         std::optional<qint64> superseded_filter_seq;
         std::optional<UsnChangeBatch> pending_usn;
@@ -255,8 +255,8 @@ private:
     void build_sidebar();
     void restore_saved_widths();
     void submit_filter(const QStringList& roots, const QString& mode);
-    void create_live_upkeep();   // watcher and the upkeep timers
-    void wire_index_buttons();   // "重建索引", "清除缓存", "设置"
+    void create_live_upkeep(); // watcher and the upkeep timers
+    void wire_index_buttons(); // "重建索引", "清除缓存", "设置"
 
     // --- starting a search ---
     void _on_search_type_changed(int index);
@@ -333,7 +333,7 @@ private:
     void _fs_reset_index_async(std::function<void()> then);
 
     // Layout settling after a maximise or restore.
-    double fs_layout_settle_deadline_ = 0.0;  // monotonic seconds
+    double fs_layout_settle_deadline_ = 0.0; // monotonic seconds
     std::optional<std::array<int, 4>> fs_layout_last_sig_;
     std::function<double()> monotonic_clock_;
 
@@ -341,7 +341,7 @@ private:
     FileResultBatch search_results_;
     qint64 search_total_ = 0;
     int display_count_ = 0;
-    QSet<QString> fs_checked_paths_;  // path keys
+    QSet<QString> fs_checked_paths_; // path keys
     QStringList pending_roots_;
     QStringList query_roots_;
     bool fs_parked_ = false;
@@ -361,7 +361,7 @@ private:
     std::optional<std::pair<QStringList, int>> search_roots_key_;
     double fs_index_start_ = 0.0;
     double fs_index_elapsed_ = 0.0;
-    QHash<QString, double> fs_index_drive_seconds_;  // per drive of the build
+    QHash<QString, double> fs_index_drive_seconds_; // per drive of the build
     QSet<QString> fs_pending_build_;
     bool fs_index_elapsed_finalized_ = false;
     bool filter_reset_pending_ = false;
@@ -374,13 +374,13 @@ private:
     int fs_watchdog_ticks_ = 0;
     QTimer* fs_watchdog_timer_ = nullptr;
     struct PendingQuery {
-        QStringList roots;  // the query's full roots
+        QStringList roots; // the query's full roots
         QStringList keywords;
         std::optional<int> kind;
     };
     std::optional<PendingQuery> filter_pending_;
     QPointer<FileFilterThread> filter_thread_;
-    SearchSettings settings_;  // search_*_dirs, show-all, row limit
+    SearchSettings settings_; // search_*_dirs, show-all, row limit
 
     // Widgets.
     QWidget* page_ = nullptr;
@@ -398,11 +398,11 @@ private:
     QList<QPushButton*> tools_cmd_btns_;
     QLabel* search_status_label_ = nullptr;
     QTimer* fs_verify_timer_ = nullptr;
-    ResultActions* result_actions_ = nullptr;  // checks, rename, open, clipboard, trash
+    ResultActions* result_actions_ = nullptr; // checks, rename, open, clipboard, trash
     PreviewPane* preview_pane_ = nullptr;
 
     // Live upkeep state.
-    QMap<QString, QPointer<FsUsnMonitorThread>> fs_usn_monitors_;  // drive key -> monitor
+    QMap<QString, QPointer<FsUsnMonitorThread>> fs_usn_monitors_; // drive key -> monitor
     UsnChangeBatch fs_pending_usn_;
     QTimer* fs_usn_apply_timer_ = nullptr;
     QFileSystemWatcher* fs_watcher_ = nullptr;

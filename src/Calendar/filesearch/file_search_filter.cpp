@@ -33,9 +33,10 @@ FileFilterThread* FileSearchFeature::_get_filter_worker()
                       [this](const FileResultBatch& rows, qint64 seq) { _on_filter_batch(rows, seq); }));
     connect(filter_worker_.get(), &FileFilterThread::job_failed, this,
             [this](qint64 seq, const QString& why) { filter_failure_ = std::make_pair(seq, why); });
-    connect(filter_worker_.get(), &FileFilterThread::job_done, this,
-            safe_slot(QStringLiteral("FileSearchFeature._on_filter_job_done"),
-                      [this](qint64 total, qint64 seq, const QString& mode) { _on_filter_job_done(total, seq, mode); }));
+    connect(
+        filter_worker_.get(), &FileFilterThread::job_done, this,
+        safe_slot(QStringLiteral("FileSearchFeature._on_filter_job_done"),
+                  [this](qint64 total, qint64 seq, const QString& mode) { _on_filter_job_done(total, seq, mode); }));
     return filter_worker_.get();
 }
 
@@ -160,7 +161,8 @@ void FileSearchFeature::_on_filter_done(qint64 total, qint64 seq)
     if (!fs_did_startup_verify_) {
         fs_did_startup_verify_ = true;
         if (host_.defer)
-            host_.defer(1500, [this] { _start_index_verify(); }, QStringLiteral("fs_startup_verify"));
+            host_.defer(
+                1500, [this] { _start_index_verify(); }, QStringLiteral("fs_startup_verify"));
     }
     bool building = false;
     for (const QString& r : query_roots_)
@@ -204,7 +206,8 @@ void FileSearchFeature::_fs_refresh_done(qint64 total, qint64 seq)
 void FileSearchFeature::_schedule_pending_start()
 {
     if (host_.defer)
-        host_.defer(0, [this] { _maybe_start_pending(); }, QStringLiteral("pending_start"));
+        host_.defer(
+            0, [this] { _maybe_start_pending(); }, QStringLiteral("pending_start"));
 }
 
 void FileSearchFeature::_maybe_start_pending()
@@ -365,7 +368,7 @@ void FileSearchFeature::_fs_capture_selection(bool reset)
         return;
     }
     QStringList keys;
-    QSet<QString> taken;  // a whole selected row gives its path once per cell
+    QSet<QString> taken; // a whole selected row gives its path once per cell
     for (QTableWidgetItem* it : table->selectedItems()) {
         const QString p = it->data(Qt::UserRole).toString();
         if (p.isEmpty())

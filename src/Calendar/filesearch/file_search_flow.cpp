@@ -33,9 +33,9 @@ void FileSearchFeature::start_file_search(bool force_reindex)
     filter_cancel_->val.store(true);
     _cancel_filter();
     if (force_reindex)
-        _fs_stop_usn_monitors();  // they write the index the build replaces
-    const ParsedQuery q = _parse_search_text(search_edit_ ? search_edit_->text() : QString(),
-                                             [this] { return _default_search_roots(); });
+        _fs_stop_usn_monitors(); // they write the index the build replaces
+    const ParsedQuery q =
+        _parse_search_text(search_edit_ ? search_edit_->text() : QString(), [this] { return _default_search_roots(); });
     const std::pair<QStringList, int> new_key{q.roots, query_kind_index_};
     const bool roots_changed = force_reindex || !search_roots_key_ || *search_roots_key_ != new_key;
     const bool same_query = !force_reindex && !roots_changed && query_keywords_ == q.keywords;

@@ -89,10 +89,12 @@ void FileSearchFeature::_fs_window_state_changed()
         return;
     const int delays[] = {0, 60, 150, 320, 650};
     for (int i = 0; i < 5; ++i)
-        host_.defer(delays[i], [this] { _restore_file_search_layout(); }, QStringLiteral("fs_restore_s%1").arg(i));
+        host_.defer(
+            delays[i], [this] { _restore_file_search_layout(); }, QStringLiteral("fs_restore_s%1").arg(i));
     fs_layout_settle_deadline_ = (monotonic_clock_ ? monotonic_clock_() : steady_seconds()) + kSettleSeconds;
     fs_layout_last_sig_.reset();
-    host_.defer(150, [this] { _fs_layout_settle(); }, QStringLiteral("fs_layout_settle"));
+    host_.defer(
+        150, [this] { _fs_layout_settle(); }, QStringLiteral("fs_layout_settle"));
 }
 
 void FileSearchFeature::_fs_layout_settle()
@@ -106,8 +108,8 @@ void FileSearchFeature::_fs_layout_settle()
         return;
     int target = -1;
     if (search_sidebar_->isVisible())
-        target = search_sidebar_->mapToGlobal(QPoint(0, 0)).x() - search_edit_->mapToGlobal(QPoint(0, 0)).x() -
-                 kTargetGap;
+        target =
+            search_sidebar_->mapToGlobal(QPoint(0, 0)).x() - search_edit_->mapToGlobal(QPoint(0, 0)).x() - kTargetGap;
     const int left = search_splitter_->count() >= 2 ? search_splitter_->sizes().value(0) : 0;
     const std::array<int, 4> sig = {search_splitter_->width(), left, search_edit_->width(), target};
     const std::optional<std::array<int, 4>> previous = fs_layout_last_sig_;
@@ -116,7 +118,8 @@ void FileSearchFeature::_fs_layout_settle()
     const bool stable = previous && *previous == sig && !misaligned;
     const double now = monotonic_clock_ ? monotonic_clock_() : steady_seconds();
     if (!stable && now < fs_layout_settle_deadline_ && host_.defer) {
-        host_.defer(kSettleTickMs, [this] { _fs_layout_settle(); }, QStringLiteral("fs_layout_settle"));
+        host_.defer(
+            kSettleTickMs, [this] { _fs_layout_settle(); }, QStringLiteral("fs_layout_settle"));
         return;
     }
     _sync_search_row_to_splitter();

@@ -258,7 +258,7 @@ bool FileSearchFeature::_fs_apply_row_records(const std::vector<UsnChangeRecord>
             }
             const int row = table->rowCount();
             if (!_fs_append_row(rec.full, rec.is_dir, rec.size, rec.mtime)) {
-                ++search_total_;  // a new match beyond the rows shown
+                ++search_total_; // a new match beyond the rows shown
                 continue;
             }
             changed = true;

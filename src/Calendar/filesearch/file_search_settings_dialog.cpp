@@ -79,7 +79,8 @@ void FileSearchFeature::_open_file_search_settings()
         return;
     }
     try {
-        host_.defer(0, [this] { _open_file_search_settings_now(); }, QStringLiteral("fs_settings"));
+        host_.defer(
+            0, [this] { _open_file_search_settings_now(); }, QStringLiteral("fs_settings"));
     } catch (...) {
         fs_settings_open_ = false;
         _log_exc(QStringLiteral("_open_file_search_settings"));
@@ -127,8 +128,8 @@ void FileSearchFeature::_build_file_search_settings()
     auto* add_include = make_button("add_include", QStringLiteral("添加"));
     auto* del_include = make_button("del_include", QStringLiteral("删除"));
 
-    layout->addWidget(new QLabel(
-        QStringLiteral("检索目录范围（仅索引这些目录内的文件；留空则索引下方「仍检索目录」，两者都留空才全盘扫描）：")));
+    layout->addWidget(new QLabel(QStringLiteral(
+        "检索目录范围（仅索引这些目录内的文件；留空则索引下方「仍检索目录」，两者都留空才全盘扫描）：")));
     layout->addWidget(root_list);
     layout->addLayout(settings_add_del_row(add_root, del_root));
     layout->addWidget(new QLabel(QStringLiteral("排除目录（搜索时跳过）：")));
@@ -233,7 +234,7 @@ void FileSearchFeature::_build_file_search_settings()
         settings_.show_all_files = show_all;
         const int pos = rows_combo->currentIndex();
         const int limit = pos >= 0 && pos < int(RESULT_ROW_OPTIONS.size()) ? RESULT_ROW_OPTIONS[std::size_t(pos)]
-                                                                            : DEFAULT_RESULT_ROWS;
+                                                                           : DEFAULT_RESULT_ROWS;
         const bool limit_changed = limit != settings_.max_display_rows;
         settings_.max_display_rows = limit;
         try {

@@ -23,8 +23,7 @@ constexpr double kFirstPollMs = 2500;
 constexpr double kNextPollMs = 1500;
 
 // Runs one step of parking or resuming; an error is logged under `tag`.
-template <class F>
-void upkeep_step(const char* tag, F&& step)
+template <class F> void upkeep_step(const char* tag, F&& step)
 {
     try {
         step();
@@ -100,7 +99,7 @@ void FileSearchFeature::_cancel_verify(bool wait)
     verify_thread_->request_cancel();
     verify_thread_->stop(3000);
     if (verify_thread_->isRunning())
-        verify_thread_->setParent(nullptr);  // left to the exit gate, never destroyed running
+        verify_thread_->setParent(nullptr); // left to the exit gate, never destroyed running
     else
         delete verify_thread_.data();
     verify_thread_ = nullptr;
@@ -142,7 +141,8 @@ void FileSearchFeature::_fs_resume()
         return;
     fs_parked_ = false;
     if (host_.defer)
-        host_.defer(0, [this] { _fs_resume_now(); }, QStringLiteral("fs_resume"));
+        host_.defer(
+            0, [this] { _fs_resume_now(); }, QStringLiteral("fs_resume"));
 }
 
 void FileSearchFeature::_fs_resume_now()
@@ -187,8 +187,9 @@ void FileSearchFeature::_fs_checkpoint(const QString& root, int retry)
         return;
     }
     if (retry > 0 && host_.defer)
-        host_.defer(kFirstPollMs, [this, root, partition, retry] { _fs_checkpoint_poll(root, partition, retry); },
-                    QStringLiteral("fs_checkpoint_%1").arg(root));
+        host_.defer(
+            kFirstPollMs, [this, root, partition, retry] { _fs_checkpoint_poll(root, partition, retry); },
+            QStringLiteral("fs_checkpoint_%1").arg(root));
 }
 
 void FileSearchFeature::_fs_checkpoint_poll(const QString& root, const QString& partition, int retry, int polls)
@@ -204,9 +205,10 @@ void FileSearchFeature::_fs_checkpoint_poll(const QString& root, const QString& 
     }
     if (!state) {
         if (polls > 0 && host_.defer)
-            host_.defer(kNextPollMs,
-                        [this, root, partition, retry, polls] { _fs_checkpoint_poll(root, partition, retry, polls - 1); },
-                        QStringLiteral("fs_checkpoint_%1").arg(root));
+            host_.defer(
+                kNextPollMs,
+                [this, root, partition, retry, polls] { _fs_checkpoint_poll(root, partition, retry, polls - 1); },
+                QStringLiteral("fs_checkpoint_%1").arg(root));
         return;
     }
     if (*state)

@@ -46,9 +46,9 @@ bool FileSearchFeature::_fs_start_usn_monitor_for(const QString& root)
     try {
         _publish_query_roots();
         std::shared_ptr<QueryRootsBox> box = roots_box_;
-        auto* monitor = new FsUsnMonitorThread(drive, file_index_.get(), [box] { return box->get(); },
-                                               _fs_excluded_all(settings_.excluded_dirs), settings_.include_dirs,
-                                               settings_.show_all_files, this);
+        auto* monitor = new FsUsnMonitorThread(
+            drive, file_index_.get(), [box] { return box->get(); }, _fs_excluded_all(settings_.excluded_dirs),
+            settings_.include_dirs, settings_.show_all_files, this);
         monitor->set_inotify_allowed(fs_inotify_allowed_);
         connect(monitor, &FsUsnMonitorThread::usn_results, this,
                 safe_slot(QStringLiteral("FileSearchFeature._on_usn_results"),

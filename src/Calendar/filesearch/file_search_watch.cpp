@@ -65,7 +65,8 @@ void FileSearchFeature::_watch_reg_thread_done(QObject* sender)
     if (sender == watch_reg_thread_.data())
         watch_reg_thread_ = nullptr;
     if (!watch_pending_roots_.isEmpty() && host_.defer)
-        host_.defer(0, [this] { _schedule_watch_register({}); }, QStringLiteral("watch_reg_next"));
+        host_.defer(
+            0, [this] { _schedule_watch_register({}); }, QStringLiteral("watch_reg_next"));
 }
 
 void FileSearchFeature::_stop_watch_registration(int wait_ms)
@@ -74,7 +75,7 @@ void FileSearchFeature::_stop_watch_registration(int wait_ms)
         return;
     watch_reg_thread_->requestInterruption();
     if (watch_reg_thread_->isRunning() && !watch_reg_thread_->wait(QDeadlineTimer(wait_ms)))
-        watch_reg_thread_->setParent(nullptr);  // deletes itself when it ends
+        watch_reg_thread_->setParent(nullptr); // deletes itself when it ends
 }
 
 void FileSearchFeature::_on_watch_dirs_ready(const QStringList& dirs)
@@ -135,7 +136,7 @@ void FileSearchFeature::_process_watch_queue()
         return;
     const QStringList slice = watch_add_pending_.mid(0, kWatchSlice);
     watch_add_pending_.remove(0, slice.size());
-    fs_watcher_->addPaths(slice);  // refused paths are not retried
+    fs_watcher_->addPaths(slice); // refused paths are not retried
     if (!watch_add_pending_.isEmpty() && watch_timer_)
         watch_timer_->start(kWatchSliceGapMs);
 }
@@ -226,7 +227,7 @@ void FileSearchFeature::_process_fs_changes()
                 changed = true;
             else {
                 busy = true;
-                fs_dirty_files_.insert(path);  // a worker holds the index: next pass
+                fs_dirty_files_.insert(path); // a worker holds the index: next pass
             }
         } catch (const std::exception&) {
             _log_exc(QStringLiteral("FileSearchFeature._process_fs_changes"));
@@ -251,7 +252,7 @@ void FileSearchFeature::_process_fs_changes()
         }
         if (!res) {
             busy = true;
-            rest.append(d);  // a worker holds the index: next pass
+            rest.append(d); // a worker holds the index: next pass
             continue;
         }
         if (res->added || res->removed || res->changed)

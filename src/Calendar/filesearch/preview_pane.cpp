@@ -39,7 +39,7 @@ const QSet<QString>& image_extensions()
 
 const QSet<QString>& video_extensions()
 {
-    static const QSet<QString> set = {".mp4", ".mkv", ".avi", ".mov", ".wmv", ".mpg", ".mpeg",
+    static const QSet<QString> set = {".mp4", ".mkv",  ".avi", ".mov", ".wmv",  ".mpg", ".mpeg",
                                       ".flv", ".webm", ".m4v", ".ts",  ".rmvb", ".3gp"};
     return set;
 }
@@ -47,12 +47,13 @@ const QSet<QString>& video_extensions()
 const QSet<QString>& text_extensions()
 {
     static const QSet<QString> set = {
-        ".bat",  ".c",    ".cc",  ".cfg",  ".cjs",        ".cmd",   ".conf",   ".cpp",  ".cs",    ".csproj", ".css",
-        ".csv",  ".editorconfig", ".env", ".gitignore", ".go", ".h", ".hpp", ".htm", ".html", ".ini", ".java",
-        ".js",   ".json", ".json5", ".jsx", ".kt",        ".less",  ".log",    ".lua",  ".m",     ".md",     ".mjs",
-        ".perl", ".php",  ".pl",  ".properties", ".ps1", ".py",   ".pyw",    ".r",    ".rb",    ".reg",    ".rs",
-        ".rst",  ".sass", ".scss", ".sh",  ".sln",        ".sql",   ".swift",  ".toml", ".ts",    ".tsv",    ".tsx",
-        ".txt",  ".vbs",  ".vue", ".xml",  ".yaml",       ".yml"};
+        ".bat",   ".c",    ".cc",           ".cfg",  ".cjs",       ".cmd",  ".conf",       ".cpp",  ".cs",  ".csproj",
+        ".css",   ".csv",  ".editorconfig", ".env",  ".gitignore", ".go",   ".h",          ".hpp",  ".htm", ".html",
+        ".ini",   ".java", ".js",           ".json", ".json5",     ".jsx",  ".kt",         ".less", ".log", ".lua",
+        ".m",     ".md",   ".mjs",          ".perl", ".php",       ".pl",   ".properties", ".ps1",  ".py",  ".pyw",
+        ".r",     ".rb",   ".reg",          ".rs",   ".rst",       ".sass", ".scss",       ".sh",   ".sln", ".sql",
+        ".swift", ".toml", ".ts",           ".tsv",  ".tsx",       ".txt",  ".vbs",        ".vue",  ".xml", ".yaml",
+        ".yml"};
     return set;
 }
 
@@ -61,7 +62,7 @@ const char* const kPictureUrl = "brindle-preview://picture/";
 
 std::optional<std::pair<qint64, double>> size_and_mtime(const QString& p)
 {
-    struct stat st {};
+    struct stat st { };
     if (!stat_path(p, &st))
         return std::nullopt;
     return std::make_pair(qint64(st.st_size), double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9);
@@ -107,7 +108,7 @@ PreviewKind _preview_kind_of(const QString& path)
     const QString ext = _preview_extension(path);
     if (image_extensions().contains(ext))
         return PreviewKind::Image;
-    if (video_extensions().contains(ext))  // before text: ".ts" is both
+    if (video_extensions().contains(ext)) // before text: ".ts" is both
         return PreviewKind::Video;
     if (!text_extensions().contains(ext))
         return PreviewKind::Other;
@@ -115,9 +116,7 @@ PreviewKind _preview_kind_of(const QString& path)
 }
 
 PreviewPane::PreviewPane(SquarePreview* view, std::function<QStringList()> selected_paths, QObject* parent)
-    : QObject(parent)
-    , view_(view)
-    , selected_paths_(std::move(selected_paths))
+    : QObject(parent), view_(view), selected_paths_(std::move(selected_paths))
 {
     make_worker_ = [](const QString& p) {
         // Only a real cover beats the first frame: the desktop route would
@@ -199,8 +198,8 @@ void PreviewPane::show_folder(const QString& p)
         view_->setPlainText(QStringLiteral("无法读取: ") + errno_text(errno));
         return;
     }
-    view_->setPlainText(QStringLiteral("文件夹\n") + p + QStringLiteral("\n条目数: %1\n修改时间: ").arg(entries) +
-                        _format_mtime(meta->second));
+    view_->setPlainText(QStringLiteral("文件夹\n") + p + QStringLiteral("\n条目数: %1\n修改时间: ").arg(entries)
+                        + _format_mtime(meta->second));
 }
 
 void PreviewPane::show_text(const QString& p)
@@ -212,16 +211,16 @@ void PreviewPane::show_text(const QString& p)
         return;
     }
     QString text = QStringDecoder(QStringDecoder::Utf8)(bytes);
-    text.remove(QChar::ReplacementCharacter);  // undecodable bytes are dropped
+    text.remove(QChar::ReplacementCharacter); // undecodable bytes are dropped
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const auto meta = size_and_mtime(p);
     if (!meta) {
         view_->setPlainText(QStringLiteral("无法预览: ") + errno_text(errno));
         return;
     }
-    view_->setPlainText(QStringLiteral("文件: ") + last_name(p) + QStringLiteral("\n大小: ") +
-                        _format_size(std::int64_t(meta->first)) + QStringLiteral("\n修改: ") +
-                        _format_mtime(meta->second) + QStringLiteral("\n\n预览:\n") + text.left(kTextHead));
+    view_->setPlainText(QStringLiteral("文件: ") + last_name(p) + QStringLiteral("\n大小: ")
+                        + _format_size(std::int64_t(meta->first)) + QStringLiteral("\n修改: ")
+                        + _format_mtime(meta->second) + QStringLiteral("\n\n预览:\n") + text.left(kTextHead));
 }
 
 bool PreviewPane::show_picture(const QImage& image)
@@ -247,11 +246,10 @@ bool PreviewPane::show_picture(const QImage& image)
 
 void PreviewPane::show_info(const QString& p, const QString& kind)
 {
-    QString text = QStringLiteral("文件: ") + last_name(p) + QStringLiteral("\n类型: ") + kind +
-                   QLatin1Char('\n');
+    QString text = QStringLiteral("文件: ") + last_name(p) + QStringLiteral("\n类型: ") + kind + QLatin1Char('\n');
     if (const auto meta = size_and_mtime(p))
-        text += QStringLiteral("大小: ") + _format_size(std::int64_t(meta->first)) + QStringLiteral("\n修改: ") +
-                _format_mtime(meta->second);
+        text += QStringLiteral("大小: ") + _format_size(std::int64_t(meta->first)) + QStringLiteral("\n修改: ")
+            + _format_mtime(meta->second);
     view_->setPlainText(text);
 }
 
@@ -294,14 +292,14 @@ void PreviewPane::on_worker_finished()
         return;
     const auto [p, gen] = *waiting_;
     waiting_.reset();
-    if (gen == gen_)  // still what the pane is waiting for
+    if (gen == gen_) // still what the pane is waiting for
         start_worker(p, gen);
 }
 
 void PreviewPane::on_frame(const QString& png, const QString& p, qint64 gen)
 {
     const QImage frame(png);
-    QFile::remove(png);  // the worker's file in our private folder, read once
+    QFile::remove(png); // the worker's file in our private folder, read once
     if (gen != gen_ || !view_)
         return;
     _open_diag(QStringLiteral("preview ok: ") + png);

@@ -61,10 +61,10 @@ private:
 
     QPointer<SquarePreview> view_;
     std::function<QStringList()> selected_paths_;
-    WorkerMaker make_worker_;  // one video's frame worker
+    WorkerMaker make_worker_; // one video's frame worker
     qint64 gen_ = 0;
     QPointer<VideoFrameExtractor> running_;
-    std::optional<std::pair<QString, qint64>> waiting_;  // one video waits
+    std::optional<std::pair<QString, qint64>> waiting_; // one video waits
 };
 
 } // namespace brindle

@@ -220,18 +220,19 @@ void ResultActions::_open_selected_file()
     const QStringList paths = _selected_paths();
     if (paths.isEmpty())
         return;
-    if (paths.size() > kOpenWithoutAsking &&
-        ZhMessageBox::question(dialog_parent(), QStringLiteral("批量打开"),
-                               QStringLiteral("已选 %1 项，将逐个用默认程序打开。确定继续吗？").arg(paths.size()),
-                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (paths.size() > kOpenWithoutAsking
+        && ZhMessageBox::question(dialog_parent(), QStringLiteral("批量打开"),
+                                  QStringLiteral("已选 %1 项，将逐个用默认程序打开。确定继续吗？").arg(paths.size()),
+                                  QMessageBox::Yes | QMessageBox::No)
+            != QMessageBox::Yes)
         return;
     for (const QString& p : paths) {
         try {
             shell_open_(p);
         } catch (const std::exception& e) {
             _log_exc(QStringLiteral("ResultActions._open_selected_file"));
-            _report_open_failure(QStringLiteral("无法打开「%1」：%2").arg(p.mid(p.lastIndexOf(QLatin1Char('/')) + 1),
-                                                                        QString::fromUtf8(e.what())));
+            _report_open_failure(QStringLiteral("无法打开「%1」：%2")
+                                     .arg(p.mid(p.lastIndexOf(QLatin1Char('/')) + 1), QString::fromUtf8(e.what())));
         }
     }
 }

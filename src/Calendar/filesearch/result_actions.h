@@ -83,7 +83,7 @@ private:
 
     ResultActionsPage& page_;
     QStringList open_failures_;
-    bool renaming_guard_ = false;  // the rename's own cell edits are not the user's
+    bool renaming_guard_ = false; // the rename's own cell edits are not the user's
     PathEffect shell_open_;
     PathEffect reveal_;
     std::function<int(const QString&)> trash_one_;

@@ -39,8 +39,8 @@ QString deleted_form(const QString& path)
 
 bool under_or_at(const QString& key, const QString& top, QChar sep)
 {
-    return key == top || (key.startsWith(top) && key.size() > top.size() &&
-                          (top.endsWith(sep) || key[top.size()] == sep));
+    return key == top
+        || (key.startsWith(top) && key.size() > top.size() && (top.endsWith(sep) || key[top.size()] == sep));
 }
 
 std::optional<double> stat_seconds(const struct statx_timestamp& ts)
@@ -89,7 +89,8 @@ void ResultActions::_delete_selected()
         return;
     if (ZhMessageBox::question(dialog_parent(), QStringLiteral("确认删除"),
                                QStringLiteral("确定将 %1 个项目放入回收站吗？").arg(paths.size()),
-                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
         return;
     // Without its folders the trash would take the items into the working
     // folder: nothing moves then, and the rows stay.
@@ -196,7 +197,7 @@ int ResultActions::_fs_drop_deleted_rows(const QStringList& paths)
 
 QString ResultActions::_file_properties_text(const QString& p)
 {
-    struct statx st {};
+    struct statx st { };
     if (!statx_path(p, STATX_BASIC_STATS | STATX_BTIME, &st))
         return QStringLiteral("无法读取属性: ") + os_error_text(errno);
     const bool is_dir = S_ISDIR(st.stx_mode);
@@ -205,11 +206,10 @@ QString ResultActions::_file_properties_text(const QString& p)
     const std::int64_t size = is_dir ? 0 : std::int64_t(st.stx_size);
     const std::optional<double> born =
         (st.stx_mask & STATX_BTIME) ? stat_seconds(st.stx_btime) : std::optional<double>();
-    return QStringLiteral("名称: ") + p.mid(cut + 1) + QStringLiteral("\n路径: ") + p + QStringLiteral("\n类型: ") +
-           (is_dir ? QStringLiteral("文件夹") : QStringLiteral("文件")) + QStringLiteral("\n大小: ") +
-           _format_size(size) + QStringLiteral("\n修改时间: ") + _format_mtime(stat_seconds(st.stx_mtime)) +
-           QStringLiteral("\n创建时间: ") + _format_mtime(born) + QStringLiteral("\n访问时间: ") +
-           _format_mtime(stat_seconds(st.stx_atime));
+    return QStringLiteral("名称: ") + p.mid(cut + 1) + QStringLiteral("\n路径: ") + p + QStringLiteral("\n类型: ")
+        + (is_dir ? QStringLiteral("文件夹") : QStringLiteral("文件")) + QStringLiteral("\n大小: ") + _format_size(size)
+        + QStringLiteral("\n修改时间: ") + _format_mtime(stat_seconds(st.stx_mtime)) + QStringLiteral("\n创建时间: ")
+        + _format_mtime(born) + QStringLiteral("\n访问时间: ") + _format_mtime(stat_seconds(st.stx_atime));
 }
 
 void ResultActions::_show_file_properties()

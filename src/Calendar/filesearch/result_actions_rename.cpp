@@ -40,8 +40,8 @@ using namespace result_actions_rename_detail;
 
 bool _rename_name_refused(const QString& name)
 {
-    return name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-           name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'));
+    return name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+        || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'));
 }
 
 void ResultActions::_on_result_double_clicked(QTableWidgetItem* item)

@@ -11,7 +11,7 @@ class ResultItem : public QTableWidgetItem {
 public:
     static constexpr int Type = QTableWidgetItem::UserType + 1;
 
-    explicit ResultItem(const QString& text = QString()) : QTableWidgetItem(text, Type) {}
+    explicit ResultItem(const QString& text = QString()) : QTableWidgetItem(text, Type) { }
     // A copy of any cell, with its data and flags (the base copy would not
     // keep this item's type).
     explicit ResultItem(const QTableWidgetItem& other) : QTableWidgetItem(Type) { QTableWidgetItem::operator=(other); }

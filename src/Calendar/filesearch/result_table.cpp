@@ -199,7 +199,8 @@ void ResultTable::resizeEvent(QResizeEvent* event)
 {
     QTableWidget::resizeEvent(event);
     if (defer_hook_)
-        defer_hook_(0, [this] { _apply_columns_on_resize(); }, QStringLiteral("fs_result_cols"));
+        defer_hook_(
+            0, [this] { _apply_columns_on_resize(); }, QStringLiteral("fs_result_cols"));
     else
         _apply_columns(true);
 }
@@ -337,7 +338,8 @@ void ResultTable::sortItems(int column, Qt::SortOrder order)
     if (!reselected && (!ranges.isEmpty() || cur_row_before >= 0)) {
         QItemSelection by_number;
         for (const QTableWidgetSelectionRange& r : ranges)
-            by_number.select(model()->index(r.topRow(), r.leftColumn()), model()->index(r.bottomRow(), r.rightColumn()));
+            by_number.select(model()->index(r.topRow(), r.leftColumn()),
+                             model()->index(r.bottomRow(), r.rightColumn()));
         selectionModel()->select(by_number, QItemSelectionModel::ClearAndSelect);
         if (cur_row_before >= 0 && state() != QAbstractItemView::EditingState)
             selectionModel()->setCurrentIndex(model()->index(cur_row_before, std::max(0, cur_col)),
@@ -366,7 +368,7 @@ QMimeData* ResultTable::mimeData(const QList<QTableWidgetItem*>& items) const
             continue;
         seen.insert(key);
         paths.append(p);
-        urls.append(fs_local_file_url(p));  // the name's bytes, whatever they are
+        urls.append(fs_local_file_url(p)); // the name's bytes, whatever they are
     }
     if (!urls.isEmpty()) {
         data->setUrls(urls);

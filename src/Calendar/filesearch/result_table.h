@@ -93,7 +93,7 @@ private:
     std::optional<int> user_mtime_w_;
     QMap<int, int> user_widths_;
     bool reapplying_ = false;
-    bool programmatic_ = false;  // the table sets widths itself
+    bool programmatic_ = false; // the table sets widths itself
     bool setting_indicator_ = false;
     bool suppress_updates_ = false;
     int press_col_ = -1;

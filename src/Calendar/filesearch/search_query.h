@@ -10,8 +10,8 @@
 namespace brindle {
 
 struct ParsedQuery {
-    QStringList roots;     // de-duplicated by normalised key, first form kept
-    QStringList keywords;  // as typed
+    QStringList roots;    // de-duplicated by normalised key, first form kept
+    QStringList keywords; // as typed
 };
 
 QStringList _split_search_words(const QString& text);

@@ -44,8 +44,8 @@ SearchSettings _load_search_settings(const QString& file_path)
     const auto rows = obj.find("max_display_rows");
     const long long r = rows == obj.end() ? DEFAULT_RESULT_ROWS : loose_int(*rows).value_or(DEFAULT_RESULT_ROWS);
     s.max_display_rows = std::find(RESULT_ROW_OPTIONS.begin(), RESULT_ROW_OPTIONS.end(), r) != RESULT_ROW_OPTIONS.end()
-                             ? int(r)
-                             : DEFAULT_RESULT_ROWS;
+        ? int(r)
+        : DEFAULT_RESULT_ROWS;
     return s;
 }
 

@@ -16,7 +16,7 @@ struct SearchSettings {
     QStringList include_dirs;
     QStringList root_dirs;
     bool show_all_files = true;
-    int type_filter = 0;  // position in file_type_options()
+    int type_filter = 0; // position in file_type_options()
     int max_display_rows = DEFAULT_RESULT_ROWS;
 };
 

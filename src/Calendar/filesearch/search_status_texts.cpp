@@ -46,7 +46,8 @@ QString _refresh_done_text(qint64 total, int shown, const QString& hint)
 
 QString _filter_failed_text(const QString& why, int shown)
 {
-    return QStringLiteral("搜索出错：读取文件索引失败（%1），已显示的 %2 条结果可能不完整。可重试，或在设置中重建索引。")
+    return QStringLiteral(
+               "搜索出错：读取文件索引失败（%1），已显示的 %2 条结果可能不完整。可重试，或在设置中重建索引。")
         .arg(why)
         .arg(shown);
 }

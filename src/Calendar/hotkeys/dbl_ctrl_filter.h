@@ -23,7 +23,7 @@ public:
     explicit DblCtrlFilter(std::function<void()> callback, DblCtrlRecognizer::Clock clock = {},
                            QObject* parent = nullptr);
 
-    bool eventFilter(QObject* obj, QEvent* ev) override;  // always false
+    bool eventFilter(QObject* obj, QEvent* ev) override; // always false
 
     DblCtrlRecognizer& recognizer() { return state_; }
 

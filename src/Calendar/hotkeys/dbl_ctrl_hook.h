@@ -26,8 +26,8 @@ public:
     static constexpr unsigned VK_LCONTROL = 0xA2;
     static constexpr unsigned VK_RCONTROL = 0xA3;
 
-    DblCtrlHook(std::function<void()> callback, std::shared_ptr<RawKeyFeed> feed,
-                DblCtrlRecognizer::Clock clock = {}, QObject* parent = nullptr);
+    DblCtrlHook(std::function<void()> callback, std::shared_ptr<RawKeyFeed> feed, DblCtrlRecognizer::Clock clock = {},
+                QObject* parent = nullptr);
     ~DblCtrlHook() override;
 
     // One key event: `kind` "down", anything else counts as "up". True when

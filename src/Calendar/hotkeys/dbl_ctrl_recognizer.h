@@ -10,7 +10,7 @@ namespace brindle {
 class DblCtrlRecognizer {
 public:
     static constexpr double WINDOW = 0.45;
-    using Clock = std::function<double()>;  // monotonic seconds
+    using Clock = std::function<double()>; // monotonic seconds
 
     // An empty clock means the steady clock.
     explicit DblCtrlRecognizer(Clock clock = {});

@@ -11,7 +11,7 @@ bool GlobalHotkeyFilter::hotkey_message(int hotkey_id)
         return true;
     } catch (...) {
         _log_exc(QStringLiteral("GlobalHotkeyFilter.hotkey_message"));
-        return false;  // the message takes its normal way
+        return false; // the message takes its normal way
     }
 }
 

@@ -10,7 +10,7 @@ namespace brindle {
 
 class GlobalHotkeyFilter final : public HotkeyMessageFilter {
 public:
-    explicit GlobalHotkeyFilter(std::function<void(int)> dispatch) : dispatch_(std::move(dispatch)) {}
+    explicit GlobalHotkeyFilter(std::function<void(int)> dispatch) : dispatch_(std::move(dispatch)) { }
 
     bool hotkey_message(int hotkey_id) override;
 

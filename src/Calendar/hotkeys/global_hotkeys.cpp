@@ -15,15 +15,13 @@ namespace {
 
 // Named Qt keys → Windows virtual-key codes.
 constexpr std::array<std::pair<int, unsigned>, 26> VK_EXTRA{{
-    {Qt::Key_Space, 0x20},        {Qt::Key_Escape, 0x1B},       {Qt::Key_Tab, 0x09},
-    {Qt::Key_Backspace, 0x08},    {Qt::Key_Return, 0x0D},       {Qt::Key_Insert, 0x2D},
-    {Qt::Key_Delete, 0x2E},       {Qt::Key_Home, 0x24},         {Qt::Key_End, 0x23},
-    {Qt::Key_PageUp, 0x21},       {Qt::Key_PageDown, 0x22},     {Qt::Key_Left, 0x25},
-    {Qt::Key_Up, 0x26},           {Qt::Key_Right, 0x27},        {Qt::Key_Down, 0x28},
-    {Qt::Key_Comma, 0xBC},        {Qt::Key_Period, 0xBE},       {Qt::Key_Slash, 0xBF},
-    {Qt::Key_Semicolon, 0xBA},    {Qt::Key_Apostrophe, 0xDE},   {Qt::Key_BracketLeft, 0xDB},
-    {Qt::Key_BracketRight, 0xDD}, {Qt::Key_Backslash, 0xDC},    {Qt::Key_Minus, 0xBD},
-    {Qt::Key_Equal, 0xBB},        {Qt::Key_QuoteLeft, 0xC0},
+    {Qt::Key_Space, 0x20},       {Qt::Key_Escape, 0x1B},       {Qt::Key_Tab, 0x09},       {Qt::Key_Backspace, 0x08},
+    {Qt::Key_Return, 0x0D},      {Qt::Key_Insert, 0x2D},       {Qt::Key_Delete, 0x2E},    {Qt::Key_Home, 0x24},
+    {Qt::Key_End, 0x23},         {Qt::Key_PageUp, 0x21},       {Qt::Key_PageDown, 0x22},  {Qt::Key_Left, 0x25},
+    {Qt::Key_Up, 0x26},          {Qt::Key_Right, 0x27},        {Qt::Key_Down, 0x28},      {Qt::Key_Comma, 0xBC},
+    {Qt::Key_Period, 0xBE},      {Qt::Key_Slash, 0xBF},        {Qt::Key_Semicolon, 0xBA}, {Qt::Key_Apostrophe, 0xDE},
+    {Qt::Key_BracketLeft, 0xDB}, {Qt::Key_BracketRight, 0xDD}, {Qt::Key_Backslash, 0xDC}, {Qt::Key_Minus, 0xBD},
+    {Qt::Key_Equal, 0xBB},       {Qt::Key_QuoteLeft, 0xC0},
 }};
 
 static_assert(GlobalHotkeys::MOD_CONTROL == hotkey_mod::CONTROL && GlobalHotkeys::MOD_ALT == hotkey_mod::ALT
@@ -171,7 +169,7 @@ void GlobalHotkeys::_dispatch(int hotkey_id)
     const auto found = ids_.find(hotkey_id);
     if (found == ids_.end())
         return;
-    const std::function<void()> callback = found->second;  // it may rebind
+    const std::function<void()> callback = found->second; // it may rebind
     try {
         callback();
     } catch (const std::exception&) {

@@ -30,7 +30,7 @@ public:
     static constexpr unsigned MOD_WIN = 0x0008;
     static constexpr unsigned MOD_NOREPEAT = 0x4000;
     static constexpr int FIRST_ID = 0xB700;
-    static constexpr int LAST_ID = 0xBFFF;  // the end of the system's range
+    static constexpr int LAST_ID = 0xBFFF; // the end of the system's range
 
     GlobalHotkeys(std::shared_ptr<HotkeyBackend> backend, QObject* parent = nullptr);
     ~GlobalHotkeys() override;

@@ -35,9 +35,7 @@ bool focus_in_key_sequence_edit()
 } // namespace
 
 HotkeyActions::HotkeyActions(HotkeyHost& host, HotkeyPlatform platform)
-    : host_(host), platform_(std::move(platform))
-{
-}
+    : host_(host), platform_(std::move(platform)) { }
 
 HotkeyActions::~HotkeyActions() = default;
 
@@ -56,7 +54,8 @@ bool HotkeyActions::_bind_global_file_search(const Json& seq)
         const QString text = binding_text(seq);
         if (text.isEmpty())
             return false;
-        return hotkeys.bind(text, [this] { _on_global_file_search(); }, QStringLiteral("file_search"));
+        return hotkeys.bind(
+            text, [this] { _on_global_file_search(); }, QStringLiteral("file_search"));
     } catch (...) {
         _log_exc(QStringLiteral("HotkeyActions._bind_global_file_search"));
         return false;
@@ -80,10 +79,11 @@ bool HotkeyActions::_bind_global_lock(const Json& seq)
         const QString fallback = _lock_fallback_seq(text);
         if (!fallback.isEmpty() && hotkeys.bind(fallback, callback, QStringLiteral("toggle_lock"))) {
             lock_global_seq_ = fallback;
-            std::printf("%s\n", QStringLiteral("锁定热键 %1 已被其它程序占用，改用系统级兜底 %2")
-                                    .arg(text, fallback)
-                                    .toUtf8()
-                                    .constData());
+            std::printf("%s\n",
+                        QStringLiteral("锁定热键 %1 已被其它程序占用，改用系统级兜底 %2")
+                            .arg(text, fallback)
+                            .toUtf8()
+                            .constData());
             std::fflush(stdout);
             return true;
         }
@@ -131,7 +131,8 @@ QString HotkeyActions::_lock_hotkey_hint() const
 void HotkeyActions::_on_global_toggle_lock()
 {
     try {
-        host_.defer(0, [this] { host_.toggle_window_lock(); }, QStringLiteral("hotkey_lock"));
+        host_.defer(
+            0, [this] { host_.toggle_window_lock(); }, QStringLiteral("hotkey_lock"));
     } catch (const std::exception&) {
         _log_exc(QStringLiteral("HotkeyActions._on_global_toggle_lock"));
     }
@@ -140,7 +141,8 @@ void HotkeyActions::_on_global_toggle_lock()
 void HotkeyActions::_on_global_file_search()
 {
     try {
-        host_.defer(0, [this] { _open_file_search_from_hotkey(); }, QStringLiteral("hotkey_file_search"));
+        host_.defer(
+            0, [this] { _open_file_search_from_hotkey(); }, QStringLiteral("hotkey_file_search"));
     } catch (const std::exception&) {
         _log_exc(QStringLiteral("HotkeyActions._on_global_file_search"));
     }
@@ -155,7 +157,8 @@ void HotkeyActions::_on_double_ctrl()
         _log_exc(QStringLiteral("HotkeyActions._on_double_ctrl.focus_in_key_sequence_edit"));
     }
     try {
-        host_.defer(0, [this] { _open_file_search_from_hotkey(); }, QStringLiteral("dblctrl_file_search"));
+        host_.defer(
+            0, [this] { _open_file_search_from_hotkey(); }, QStringLiteral("dblctrl_file_search"));
     } catch (const std::exception&) {
         _log_exc(QStringLiteral("HotkeyActions._on_double_ctrl.defer"));
     }
@@ -179,7 +182,8 @@ void HotkeyActions::_open_file_search_from_hotkey()
     if (!reveal)
         return;
     try {
-        host_.defer(REVEAL_MS, [this] { _ensure_window_visible(); }, QStringLiteral("hotkey_reveal"));
+        host_.defer(
+            REVEAL_MS, [this] { _ensure_window_visible(); }, QStringLiteral("hotkey_reveal"));
     } catch (...) {
         try {
             _ensure_window_visible();

@@ -47,7 +47,8 @@ ShortcutBindings::~ShortcutBindings()
 
 ShortcutBindings::State ShortcutBindings::state() const
 {
-    return {.shortcuts = shortcut_qobjs_, .dblctrl_filter = dblctrl_filter_.data(), .dblctrl_hook = dblctrl_hook_.get()};
+    return {
+        .shortcuts = shortcut_qobjs_, .dblctrl_filter = dblctrl_filter_.data(), .dblctrl_hook = dblctrl_hook_.get()};
 }
 
 void ShortcutBindings::setup_shortcuts()
@@ -108,10 +109,13 @@ void ShortcutBindings::apply_shortcuts()
     const QString lock_text = binding_text(merged["toggle_lock"]);
     const bool lock_global = actions._bind_global_lock(merged["toggle_lock"]);
     if (!lock_global || actions.lock_global_seq().value_or(QString()) != lock_text)
-        _bind(merged["toggle_lock"], [this] { host_.toggle_window_lock(); }, window_slot("toggle_window_lock"));
+        _bind(
+            merged["toggle_lock"], [this] { host_.toggle_window_lock(); }, window_slot("toggle_window_lock"));
 
-    _bind(merged["open_settings"], [this] { host_.show_settings_menu(); }, window_slot("show_settings_menu"));
-    _bind(merged["quit"], [this] { host_.main_window()->close(); }, window_slot("close"));
+    _bind(
+        merged["open_settings"], [this] { host_.show_settings_menu(); }, window_slot("show_settings_menu"));
+    _bind(
+        merged["quit"], [this] { host_.main_window()->close(); }, window_slot("close"));
 
     const QString search_text = binding_text(merged["open_file_search"]);
     bool clash = false;
@@ -122,8 +126,9 @@ void ShortcutBindings::apply_shortcuts()
         }
     }
     if (clash || !actions._bind_global_file_search(merged["open_file_search"]))
-        _bind(merged["open_file_search"], [this] { host_.open_file_search_tool(); },
-              window_slot("_open_file_search_tool"));
+        _bind(
+            merged["open_file_search"], [this] { host_.open_file_search_tool(); },
+            window_slot("_open_file_search_tool"));
 
     remove_dblctrl_filter();
     if (json_truth(merged["file_search_dblctrl"])) {

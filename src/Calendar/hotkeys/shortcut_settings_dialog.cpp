@@ -36,7 +36,7 @@ QString tip_rich_text(const QString& plain)
             html += escaped;
         else if (i + 1 < parts.size())
             html += QStringLiteral("<b>%1</b>").arg(escaped);
-        else  // an unpaired "**" stays as it was written
+        else // an unpaired "**" stays as it was written
             html += QStringLiteral("**") + escaped;
     }
     return html;
@@ -55,7 +55,7 @@ QString start_text(const Json& value)
 } // namespace
 
 const std::array<const char*, 6> ShortcutSettingsDialog::_MODIFIER_ONLY{"Ctrl", "Alt",     "Shift",
-                                                                         "Meta", "Control", "Win"};
+                                                                        "Meta", "Control", "Win"};
 
 ShortcutSettingsDialog::ShortcutSettingsDialog(QWidget* parent, const Json& current, bool system_wide)
     : QDialog(parent), cur_(shortcut_defaults())
@@ -165,7 +165,7 @@ void ShortcutSettingsDialog::_on_save()
     result_.reset();
     const Json result = values();
     QStringList errors;
-    std::map<QString, QString> first_user;  // binding text → action name
+    std::map<QString, QString> first_user; // binding text → action name
     for (const ShortcutRow& r : shortcut_rows()) {
         const QString action = QString::fromUtf8(r.action_name);
         const QString text = start_text(result.value(r.key, Json()));

@@ -18,10 +18,7 @@ const QString DLG_KEY = QStringLiteral("shortcut_dlg");
 ShortcutSettingsOpener::ShortcutSettingsOpener(HotkeyHost& host, std::function<Json()> current,
                                                std::function<void()> apply, std::function<bool()> system_wide,
                                                std::function<void()> suspend)
-    : host_(host),
-      current_(std::move(current)),
-      apply_(std::move(apply)),
-      system_wide_(std::move(system_wide)),
+    : host_(host), current_(std::move(current)), apply_(std::move(apply)), system_wide_(std::move(system_wide)),
       suspend_(std::move(suspend))
 {
 }
@@ -32,13 +29,14 @@ void ShortcutSettingsOpener::show_shortcut_settings()
         return;
     shortcut_dlg_open_ = true;
     try {
-        host_.defer(0, [this] { _open_shortcut_settings_now(); }, DLG_KEY);
+        host_.defer(
+            0, [this] { _open_shortcut_settings_now(); }, DLG_KEY);
     } catch (...) {
         shortcut_dlg_open_ = false;
         _log_exc(QStringLiteral("show_shortcut_settings"));
         return;
     }
-    if (!host_.has_deferred(DLG_KEY))  // the queue refused it, e.g. while closing
+    if (!host_.has_deferred(DLG_KEY)) // the queue refused it, e.g. while closing
         _open_shortcut_settings_now();
 }
 
@@ -98,7 +96,7 @@ void ShortcutSettingsOpener::_open_shortcut_settings_now()
         result = dialog->result_values();
     if (!result || result->empty())
         return;
-    hotkeys_back.suspended_ = false;  // the apply below takes them back
+    hotkeys_back.suspended_ = false; // the apply below takes them back
 
     QString status = QStringLiteral("快捷键设置已保存");
     try {

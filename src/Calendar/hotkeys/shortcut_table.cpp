@@ -19,8 +19,7 @@ const Json& shortcut_defaults()
 const std::array<ShortcutRow, 4>& shortcut_rows()
 {
     static const std::array<ShortcutRow, 4> rows{{
-        {"open_file_search", "打开文件搜索",
-         "系统级：窗口最小化 / 程序在后台时也能显示窗口并切到文件搜索页"},
+        {"open_file_search", "打开文件搜索", "系统级：窗口最小化 / 程序在后台时也能显示窗口并切到文件搜索页"},
         {"toggle_lock", "锁定 / 解锁窗口",
          "系统级：窗口被其它程序盖住 / 未激活时也生效；锁定后窗口压在所有桌面应用最底层，且「显示桌面」不会隐藏它"},
         {"open_settings", "打开设置菜单", "等同标题栏齿轮按钮"},

@@ -12,8 +12,8 @@ namespace brindle {
 
 namespace {
 
-constexpr int kOpenMinute = 570;   // 09:30
-constexpr int kCloseMinute = 900;  // 15:00
+constexpr int kOpenMinute = 570;  // 09:30
+constexpr int kCloseMinute = 900; // 15:00
 
 bool two_digits(const QString& s)
 {
@@ -77,8 +77,7 @@ struct CollectedMinute {
 };
 
 std::vector<IntradayPoint> intraday_points(const std::vector<CollectedMinute>& minutes,
-                                           const std::vector<double>& volumes,
-                                           const std::vector<double>& amounts)
+                                           const std::vector<double>& volumes, const std::vector<double>& amounts)
 {
     std::vector<IntradayPoint> pts;
     pts.reserve(minutes.size());
@@ -95,7 +94,7 @@ MarketJson intraday_top_object(const QString& raw)
     return doc;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<double> _market_cum(const std::vector<double>& values)
 {
@@ -183,8 +182,8 @@ std::optional<IntradaySeries> _parse_minute_em(const QString& raw, const QString
     std::vector<QString> volumes;
     std::vector<QString> amounts;
     for (const MarketJson& entry : trends) {
-        const QString text = entry.is_string() ? QString::fromStdString(entry.get<std::string>())
-                                               : QString::fromStdString(entry.dump());
+        const QString text =
+            entry.is_string() ? QString::fromStdString(entry.get<std::string>()) : QString::fromStdString(entry.dump());
         const QStringList f = text.split(QLatin1Char(','));
         if (f.size() < 7)
             continue;
@@ -258,8 +257,8 @@ std::optional<IntradaySeries> _parse_minute_sina_futures(const QString& raw)
     for (const MarketJson& row : rows) {
         if (!row.is_array() || row.size() < 4)
             continue;
-        const QString time_text = row[0].is_string() ? QString::fromStdString(row[0].get<std::string>())
-                                                     : MarketJsonReader::text(row[0]);
+        const QString time_text =
+            row[0].is_string() ? QString::fromStdString(row[0].get<std::string>()) : MarketJsonReader::text(row[0]);
         const QString digits = intraday_ascii_digits(time_text).left(4);
         if (digits.size() != 4 || !intraday_minute_in_session(digits))
             continue;
@@ -284,4 +283,4 @@ std::optional<IntradaySeries> _parse_minute_sina_futures(const QString& raw)
     return series_or_none(pre, intraday_points(minutes, cum, amounts));
 }
 
-}  // namespace brindle
+} // namespace brindle

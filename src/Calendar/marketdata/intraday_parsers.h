@@ -26,4 +26,4 @@ std::optional<IntradaySeries> _parse_minute_em(const QString& raw, const QString
 std::optional<IntradaySeries> _parse_minute_sina(const QString& raw, const QString& code);
 std::optional<IntradaySeries> _parse_minute_sina_futures(const QString& raw);
 
-}  // namespace brindle
+} // namespace brindle

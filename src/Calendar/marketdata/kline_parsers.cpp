@@ -59,7 +59,7 @@ std::optional<QDate> kline_calendar_date(const QString& text)
     return d;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<KlineRows> _parse_kline_rows_tencent(const MarketJson& rows)
 {
@@ -69,8 +69,7 @@ std::optional<KlineRows> _parse_kline_rows_tencent(const MarketJson& rows)
     KlineRows out;
     for (const MarketJson& el : rows) {
         if (el.is_string()) {
-            const QStringList t =
-                QString::fromStdString(el.get<std::string>()).split(blanks, Qt::SkipEmptyParts);
+            const QStringList t = QString::fromStdString(el.get<std::string>()).split(blanks, Qt::SkipEmptyParts);
             if (t.size() < 6)
                 continue;
             if (auto row = kline_row_from_texts(t[0], t.mid(1, 5)))
@@ -102,8 +101,8 @@ std::optional<KlineRows> _parse_kline_em(const QString& raw)
         return std::nullopt;
     KlineRows out;
     for (const MarketJson& line : lines) {
-        const QString text = line.is_string() ? QString::fromStdString(line.get<std::string>())
-                                              : QString::fromStdString(line.dump());
+        const QString text =
+            line.is_string() ? QString::fromStdString(line.get<std::string>()) : QString::fromStdString(line.dump());
         const QStringList parts = text.split(QLatin1Char(','));
         if (parts.size() < 6)
             continue;
@@ -217,4 +216,4 @@ std::optional<KlineRows> _market_aggregate_kline(const KlineRows& rows, const QS
     return rows_or_none(std::move(out));
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -25,4 +25,4 @@ std::optional<KlineRows> _parse_kline_sina_futures(const QString& raw);
 // ones, groups in first-seen order; nullopt when no date is readable.
 std::optional<KlineRows> _market_aggregate_kline(const KlineRows& rows, const QString& unit);
 
-}  // namespace brindle
+} // namespace brindle

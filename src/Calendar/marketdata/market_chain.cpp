@@ -15,7 +15,7 @@ namespace brindle {
 MarketTimePoint MarketChainSteps::deadline_after(double budget_seconds)
 {
     return market_steady_now()
-           + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                std::chrono::duration<double>(budget_seconds));
 }
 
@@ -82,4 +82,4 @@ std::optional<QString> MarketChainSteps::error_text(std::exception_ptr error)
     }
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -26,15 +26,23 @@ namespace brindle {
 
 using MarketTimePoint = std::chrono::steady_clock::time_point;
 
-template <typename Payload>
-struct MarketAttempt {
+template <typename Payload> struct MarketAttempt {
     QString source;
     std::function<std::optional<Payload>(MarketTimePoint deadline)> fetch;
 };
 
-inline bool market_payload_empty(const QuoteMap& p) { return p.empty(); }
-inline bool market_payload_empty(const IntradaySeries& p) { return p.pts.empty(); }
-inline bool market_payload_empty(const KlineRows& p) { return p.empty(); }
+inline bool market_payload_empty(const QuoteMap& p)
+{
+    return p.empty();
+}
+inline bool market_payload_empty(const IntradaySeries& p)
+{
+    return p.pts.empty();
+}
+inline bool market_payload_empty(const KlineRows& p)
+{
+    return p.empty();
+}
 
 // The chain's bookkeeping, apart from the payload type.
 class MarketChainSteps {
@@ -90,4 +98,4 @@ std::optional<Payload> _market_chain(const QString& kind, const std::vector<Mark
     return std::nullopt;
 }
 
-}  // namespace brindle
+} // namespace brindle

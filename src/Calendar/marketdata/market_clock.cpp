@@ -23,4 +23,4 @@ long long market_wall_ms()
     return static_cast<long long>(market_wall_now() * 1000.0);
 }
 
-}  // namespace brindle
+} // namespace brindle

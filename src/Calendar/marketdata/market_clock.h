@@ -12,4 +12,4 @@ double market_wall_now();
 // Whole milliseconds since 1970, the "_t=" and "_=" values of requests.
 long long market_wall_ms();
 
-}  // namespace brindle
+} // namespace brindle

@@ -71,7 +71,7 @@ MarketEndpoints endpoints_with_file_overrides()
     return e;
 }
 
-}  // namespace
+} // namespace
 
 MarketEndpoints MarketEndpoints::defaults()
 {
@@ -127,4 +127,4 @@ void MarketEndpoints::reset_current()
     g_endpoints.reset();
 }
 
-}  // namespace brindle
+} // namespace brindle

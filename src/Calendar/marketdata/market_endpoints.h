@@ -12,17 +12,17 @@
 namespace brindle {
 
 struct MarketEndpoints {
-    QString tencent_quote_utf8;   // "/utf8/q=" quotes
-    QString tencent_quote;        // "/q=" quotes
-    QString tencent_chart;        // minute query, old K-lines, minute K-lines
-    QString tencent_chart_web;    // its web mirror
-    QString tencent_fq_proxy;     // new forward-adjusted K-lines
-    QString tencent_search;       // search suggestions
-    QString eastmoney_quote;      // quote list
-    QString eastmoney_history;    // intraday trends and K-lines
-    QString sina_quote;           // quote list, stocks and futures
-    QString sina_quotes;          // minute line and K-lines
-    QString sina_futures;         // futures JSONP services
+    QString tencent_quote_utf8; // "/utf8/q=" quotes
+    QString tencent_quote;      // "/q=" quotes
+    QString tencent_chart;      // minute query, old K-lines, minute K-lines
+    QString tencent_chart_web;  // its web mirror
+    QString tencent_fq_proxy;   // new forward-adjusted K-lines
+    QString tencent_search;     // search suggestions
+    QString eastmoney_quote;    // quote list
+    QString eastmoney_history;  // intraday trends and K-lines
+    QString sina_quote;         // quote list, stocks and futures
+    QString sina_quotes;        // minute line and K-lines
+    QString sina_futures;       // futures JSONP services
     // Referers of the EastMoney and Sina requests (Tencent requests send the
     // transport's default).
     QString eastmoney_referer;
@@ -40,4 +40,4 @@ struct MarketEndpoints {
     static void reset_current();
 };
 
-}  // namespace brindle
+} // namespace brindle

@@ -35,7 +35,7 @@ void append_market_log_line(const QString& msg, double wall_now)
     ::close(fd);
 }
 
-}  // namespace
+} // namespace
 
 void _market_src_log(const QString& msg, double interval)
 {
@@ -65,4 +65,4 @@ void market_fetch_log_reset()
     g_log_stamps.clear();
 }
 
-}  // namespace brindle
+} // namespace brindle

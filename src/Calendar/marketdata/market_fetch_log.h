@@ -17,4 +17,4 @@ void market_log_line(const QString& msg);
 // Forget every stamp (tests).
 void market_fetch_log_reset();
 
-}  // namespace brindle
+} // namespace brindle

@@ -61,4 +61,4 @@ QString MarketJsonReader::text(const MarketJson& value)
     return {};
 }
 
-}  // namespace brindle
+} // namespace brindle

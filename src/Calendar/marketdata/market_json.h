@@ -27,4 +27,4 @@ public:
     static QString text(const MarketJson& value);
 };
 
-}  // namespace brindle
+} // namespace brindle

@@ -14,7 +14,7 @@ bool market_keys_digit(QChar c)
 bool market_keys_ascii_alnum(QChar c)
 {
     return market_keys_digit(c) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-           || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+        || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
 }
 
 QString market_keys_digits(const QString& text)
@@ -26,7 +26,7 @@ QString market_keys_digits(const QString& text)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 bool _market_is_futures(const QString& key)
 {
@@ -58,8 +58,8 @@ std::pair<QString, QString> _market_split_code(const QString& key)
         const QString prefix = s.left(2);
         const QString rest = s.mid(2);
         const bool six_digits = std::all_of(rest.begin(), rest.end(), market_keys_digit);
-        if (six_digits && (prefix == QLatin1String("sh") || prefix == QLatin1String("sz")
-                           || prefix == QLatin1String("bj")))
+        if (six_digits
+            && (prefix == QLatin1String("sh") || prefix == QLatin1String("sz") || prefix == QLatin1String("bj")))
             return {prefix, rest};
     }
     const QString digits = market_keys_digits(s).right(6);
@@ -67,7 +67,7 @@ std::pair<QString, QString> _market_split_code(const QString& key)
         return {};
     const QChar first = digits.front();
     const bool shanghai = first == QLatin1Char('5') || first == QLatin1Char('6') || first == QLatin1Char('8')
-                          || first == QLatin1Char('9');
+        || first == QLatin1Char('9');
     return {shanghai ? QStringLiteral("sh") : QStringLiteral("sz"), digits};
 }
 
@@ -112,4 +112,4 @@ bool market_key_is_safe(const QString& key)
     return true;
 }
 
-}  // namespace brindle
+} // namespace brindle

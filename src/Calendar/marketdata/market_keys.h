@@ -30,4 +30,4 @@ QString _market_dt12(const QString& text);
 // are allowed there, anything else keeps the key out of every request.
 bool market_key_is_safe(const QString& key);
 
-}  // namespace brindle
+} // namespace brindle

@@ -21,15 +21,15 @@ namespace {
 
 const std::map<QString, QString>& kline_em_klt()
 {
-    static const std::map<QString, QString> t = {
-        {"day", "101"}, {"week", "102"}, {"month", "103"}, {"m5", "5"}, {"m15", "15"}, {"m30", "30"}, {"m60", "60"}};
+    static const std::map<QString, QString> t = {{"day", "101"}, {"week", "102"}, {"month", "103"}, {"m5", "5"},
+                                                 {"m15", "15"},  {"m30", "30"},   {"m60", "60"}};
     return t;
 }
 
 const std::map<QString, QString>& kline_sina_scale()
 {
-    static const std::map<QString, QString> t = {
-        {"day", "240"}, {"week", "1200"}, {"month", "7200"}, {"m5", "5"}, {"m15", "15"}, {"m30", "30"}, {"m60", "60"}};
+    static const std::map<QString, QString> t = {{"day", "240"}, {"week", "1200"}, {"month", "7200"}, {"m5", "5"},
+                                                 {"m15", "15"},  {"m30", "30"},    {"m60", "60"}};
     return t;
 }
 
@@ -43,7 +43,7 @@ QString kline_adjusted_node(const QString& period)
 bool kline_minute_period(const QString& period)
 {
     return period == QLatin1String("m5") || period == QLatin1String("m15") || period == QLatin1String("m30")
-           || period == QLatin1String("m60");
+        || period == QLatin1String("m60");
 }
 
 // data -> <code> of a Tencent K-line answer; throws for a wrong shape.
@@ -62,10 +62,9 @@ MarketJson kline_member(const MarketJson& node, const QString& name)
 
 // The two-host Tencent endpoints: an error of the first host moves on to
 // the second (a stop of the caller does not).
-template <typename Read>
-std::optional<KlineRows> kline_two_hosts(const QStringList& urls, Read read)
+template <typename Read> std::optional<KlineRows> kline_two_hosts(const QStringList& urls, Read read)
 {
-    std::exception_ptr unanswered;  // every host failing is the source's failure, with its cause
+    std::exception_ptr unanswered; // every host failing is the source's failure, with its cause
     for (const QString& url : urls) {
         QString body;
         try {
@@ -95,15 +94,15 @@ std::optional<KlineRows> kline_two_hosts(const QStringList& urls, Read read)
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<KlineRows> _tencent_kline_newfq(const QString& code, const QString& period, long long count,
                                               MarketTimePoint dl)
 {
     const QString url = MarketEndpoints::current().tencent_fq_proxy
-                        + QStringLiteral("/ifzqgtimg/appstock/app/newfqkline/get?param=%1,%2,,,%3,qfq")
-                              .arg(code, period)
-                              .arg(std::max(60LL, count));
+        + QStringLiteral("/ifzqgtimg/appstock/app/newfqkline/get?param=%1,%2,,,%3,qfq")
+              .arg(code, period)
+              .arg(std::max(60LL, count));
     const MarketJson node = kline_tencent_node(_market_http_get(url, 6, dl), code);
     MarketJson rows = kline_member(node, kline_adjusted_node(period));
     if (!rows.is_array())
@@ -144,9 +143,9 @@ std::optional<KlineRows> _tencent_kline_mkline(const QString& code, const QStrin
     QStringList urls;
     for (const QString& host : {ep.tencent_chart, ep.tencent_chart_web})
         urls << host
-                    + QStringLiteral("/appstock/app/kline/mkline?param=%1,%2,,%3")
-                          .arg(code, period)
-                          .arg(std::max(120LL, count));
+                + QStringLiteral("/appstock/app/kline/mkline?param=%1,%2,,%3")
+                      .arg(code, period)
+                      .arg(std::max(120LL, count));
     struct Read {
         QString code;
         MarketTimePoint deadline;
@@ -164,12 +163,12 @@ std::optional<KlineRows> _em_kline(const QString& code, const QString& period, l
         return std::nullopt;
     const MarketEndpoints ep = MarketEndpoints::current();
     const QString url = ep.eastmoney_history
-                        + QStringLiteral("/api/qt/stock/kline/get?secid=%1&klt=%2&fqt=1"
-                                         "&fields1=f1,f2,f3,f4,f5,f6&fields2=f51,f52,f53,f54,f55,f56,f57"
-                                         "&end=20500101&lmt=%3&_=%4")
-                              .arg(secid, klt->second)
-                              .arg(std::max(30LL, count))
-                              .arg(market_wall_ms());
+        + QStringLiteral("/api/qt/stock/kline/get?secid=%1&klt=%2&fqt=1"
+                         "&fields1=f1,f2,f3,f4,f5,f6&fields2=f51,f52,f53,f54,f55,f56,f57"
+                         "&end=20500101&lmt=%3&_=%4")
+              .arg(secid, klt->second)
+              .arg(std::max(30LL, count))
+              .arg(market_wall_ms());
     return _parse_kline_em(_market_http_get(url, 6, dl, 2, ep.eastmoney_referer));
 }
 
@@ -181,10 +180,10 @@ std::optional<KlineRows> _sina_kline(const QString& code, const QString& period,
         return std::nullopt;
     const MarketEndpoints ep = MarketEndpoints::current();
     const QString url = ep.sina_quotes
-                        + QStringLiteral("/cn/api/json_v2.php/CN_MarketDataService.getKLineData"
-                                         "?symbol=%1&scale=%2&ma=no&datalen=%3")
-                              .arg(symbol, scale->second)
-                              .arg(std::max(30LL, count));
+        + QStringLiteral("/cn/api/json_v2.php/CN_MarketDataService.getKLineData"
+                         "?symbol=%1&scale=%2&ma=no&datalen=%3")
+              .arg(symbol, scale->second)
+              .arg(std::max(30LL, count));
     return _parse_kline_sina(_market_http_get(url, 6, dl, 2, ep.sina_referer));
 }
 
@@ -196,7 +195,7 @@ std::optional<KlineRows> _sina_fut_kline(const QString& code, const QString& per
         return std::nullopt;
     const MarketEndpoints ep = MarketEndpoints::current();
     const QString url = ep.sina_futures + QStringLiteral("/futures/api/jsonp.php/var%20_") + symbol
-                        + QStringLiteral("=/InnerFuturesNewService.getDailyKLine?symbol=") + symbol;
+        + QStringLiteral("=/InnerFuturesNewService.getDailyKLine?symbol=") + symbol;
     std::optional<KlineRows> rows = _parse_kline_sina_futures(_market_http_get(url, 8, dl, 2, ep.sina_referer));
     if (!rows)
         return std::nullopt;
@@ -224,8 +223,8 @@ std::optional<KlineRows> market_fetch_kline(const QString& code_in, std::optiona
     using Attempt = MarketAttempt<KlineRows>;
     std::vector<Attempt> attempts;
     if (_market_is_futures(code)) {
-        attempts.push_back({QStringLiteral("sina_futures"),
-                            [&](MarketTimePoint dl) { return _sina_fut_kline(code, period, n, dl); }});
+        attempts.push_back(
+            {QStringLiteral("sina_futures"), [&](MarketTimePoint dl) { return _sina_fut_kline(code, period, n, dl); }});
     } else {
         if (kline_minute_period(period)) {
             attempts.push_back({QStringLiteral("tencent_mkline"),
@@ -236,8 +235,10 @@ std::optional<KlineRows> market_fetch_kline(const QString& code_in, std::optiona
             attempts.push_back({QStringLiteral("tencent"),
                                 [&](MarketTimePoint dl) { return _tencent_kline_fq(code, period, n, dl); }});
         }
-        attempts.push_back({QStringLiteral("eastmoney"), [&](MarketTimePoint dl) { return _em_kline(code, period, n, dl); }});
-        attempts.push_back({QStringLiteral("sina"), [&](MarketTimePoint dl) { return _sina_kline(code, period, n, dl); }});
+        attempts.push_back(
+            {QStringLiteral("eastmoney"), [&](MarketTimePoint dl) { return _em_kline(code, period, n, dl); }});
+        attempts.push_back(
+            {QStringLiteral("sina"), [&](MarketTimePoint dl) { return _sina_kline(code, period, n, dl); }});
     }
 
     const QString key = market_last_good_key(QStringLiteral("kline"), code, period);
@@ -252,4 +253,4 @@ std::optional<KlineRows> market_fetch_kline(const QString& code_in, std::optiona
     return old;
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -33,4 +33,4 @@ std::optional<KlineRows> _sina_kline(const QString& code, const QString& period,
 std::optional<KlineRows> _sina_fut_kline(const QString& code, const QString& period, std::optional<long long> count,
                                          MarketTimePoint dl);
 
-}  // namespace brindle
+} // namespace brindle

@@ -28,8 +28,7 @@ void remember_payload(const QString& key, LastGoodPayload payload)
     g_last_good[key] = LastGoodEntry{now, std::move(payload)};
 }
 
-template <typename T>
-std::optional<T> recall_payload(const QString& key, double ttl)
+template <typename T> std::optional<T> recall_payload(const QString& key, double ttl)
 {
     try {
         const double now = market_wall_now();
@@ -45,7 +44,7 @@ std::optional<T> recall_payload(const QString& key, double ttl)
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 QString market_last_good_key(const QString& kind, const QString& code, const QString& period)
 {
@@ -82,4 +81,4 @@ void market_last_good_reset()
     g_last_good.clear();
 }
 
-}  // namespace brindle
+} // namespace brindle

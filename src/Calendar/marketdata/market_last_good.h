@@ -24,6 +24,6 @@ void _market_remember(const QString& key, const KlineRows& payload);
 std::optional<IntradaySeries> market_recall_series(const QString& key, double ttl);
 std::optional<KlineRows> market_recall_klines(const QString& key, double ttl);
 
-void market_last_good_reset();  // tests
+void market_last_good_reset(); // tests
 
-}  // namespace brindle
+} // namespace brindle

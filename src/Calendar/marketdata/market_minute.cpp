@@ -12,9 +12,8 @@ namespace brindle {
 
 std::optional<IntradaySeries> _tencent_minute(const QString& code, const QString& host, MarketTimePoint dl)
 {
-    const QString url = QStringLiteral("%1/appstock/app/minute/query?code=%2&_t=%3")
-                            .arg(host, code)
-                            .arg(market_wall_ms());
+    const QString url =
+        QStringLiteral("%1/appstock/app/minute/query?code=%2&_t=%3").arg(host, code).arg(market_wall_ms());
     return _parse_minute_tencent(_market_http_get(url, 5, dl), code);
 }
 
@@ -25,11 +24,11 @@ std::optional<IntradaySeries> _em_minute(const QString& code, MarketTimePoint dl
         return std::nullopt;
     const MarketEndpoints ep = MarketEndpoints::current();
     const QString url = ep.eastmoney_history
-                        + QStringLiteral("/api/qt/stock/trends2/get?secid=%1"
-                                         "&fields1=f1,f2,f3,f4,f5,f6,f7,f8,f9,f10,f11"
-                                         "&fields2=f51,f52,f53,f54,f55,f56,f57,f58&iscr=0&ndays=1&_=%2")
-                              .arg(secid)
-                              .arg(market_wall_ms());
+        + QStringLiteral("/api/qt/stock/trends2/get?secid=%1"
+                         "&fields1=f1,f2,f3,f4,f5,f6,f7,f8,f9,f10,f11"
+                         "&fields2=f51,f52,f53,f54,f55,f56,f57,f58&iscr=0&ndays=1&_=%2")
+              .arg(secid)
+              .arg(market_wall_ms());
     return _parse_minute_em(_market_http_get(url, 6, dl, 2, ep.eastmoney_referer), code);
 }
 
@@ -52,7 +51,7 @@ std::optional<IntradaySeries> _sina_fut_minute(const QString& code, MarketTimePo
     const MarketEndpoints ep = MarketEndpoints::current();
     // "var%20_IF0=" names the variable the JSONP answer assigns.
     const QString url = ep.sina_futures + QStringLiteral("/futures/api/jsonp.php/var%20_") + symbol
-                        + QStringLiteral("=/InnerFuturesNewService.getMinLine?symbol=") + symbol;
+        + QStringLiteral("=/InnerFuturesNewService.getMinLine?symbol=") + symbol;
     return _parse_minute_sina_futures(_market_http_get(url, 6, dl, 2, ep.sina_referer));
 }
 
@@ -65,7 +64,8 @@ std::optional<IntradaySeries> market_fetch_minute(const QString& code_in, double
 
     std::vector<MarketAttempt<IntradaySeries>> attempts;
     if (_market_is_futures(code)) {
-        attempts.push_back({QStringLiteral("sina_futures"), [&](MarketTimePoint dl) { return _sina_fut_minute(code, dl); }});
+        attempts.push_back(
+            {QStringLiteral("sina_futures"), [&](MarketTimePoint dl) { return _sina_fut_minute(code, dl); }});
     } else {
         // The hosts are copied into the attempts: the chain runs them after this block.
         const MarketEndpoints ep = MarketEndpoints::current();
@@ -92,4 +92,4 @@ std::optional<IntradaySeries> market_fetch_minute(const QString& code_in, double
     return old;
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -22,4 +22,4 @@ std::optional<IntradaySeries> _em_minute(const QString& code, MarketTimePoint dl
 std::optional<IntradaySeries> _sina_minute(const QString& code, MarketTimePoint dl);
 std::optional<IntradaySeries> _sina_fut_minute(const QString& code, MarketTimePoint dl);
 
-}  // namespace brindle
+} // namespace brindle

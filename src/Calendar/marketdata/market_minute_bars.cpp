@@ -20,7 +20,7 @@ std::string minute_bars_digits(const std::string& text)
     return digits;
 }
 
-}  // namespace
+} // namespace
 
 void set_minute_bars_chain(MinuteBarsChain chain)
 {
@@ -64,4 +64,4 @@ std::vector<nlohmann::ordered_json> market_fetch_minute_bars(const std::string& 
     return kept;
 }
 
-}  // namespace brindle
+} // namespace brindle

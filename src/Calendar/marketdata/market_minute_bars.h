@@ -25,4 +25,4 @@ std::vector<nlohmann::ordered_json> market_fetch_minute_bars(const std::string& 
                                                              const std::string& freq = "1m",
                                                              const std::string& fq = "qfq");
 
-}  // namespace brindle
+} // namespace brindle

@@ -24,7 +24,7 @@ std::string_view market_number_trim(std::string_view s)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<double> MarketNumber::parse(std::string_view text)
 {
@@ -100,4 +100,4 @@ std::optional<double> _market_num(const nlohmann::ordered_json& value)
     return MarketNumber::from_json(value);
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -29,4 +29,4 @@ public:
 // The Parts' name for from_json.
 std::optional<double> _market_num(const nlohmann::ordered_json& value);
 
-}  // namespace brindle
+} // namespace brindle

@@ -56,8 +56,8 @@ std::optional<QuoteMap> fetch_quotes_tencent(const QStringList& batch, MarketTim
 {
     const MarketEndpoints ep = MarketEndpoints::current();
     const QString tail = batch.join(QLatin1Char(',')) + QStringLiteral("&_t=") + QString::number(market_wall_ms());
-    if (auto map = _parse_quotes_tencent(_market_http_get(ep.tencent_quote_utf8 + QStringLiteral("/utf8/q=") + tail,
-                                                          5, deadline, 2, QString(), QUOTE_REPLY_MAX_BYTES)))
+    if (auto map = _parse_quotes_tencent(_market_http_get(ep.tencent_quote_utf8 + QStringLiteral("/utf8/q=") + tail, 5,
+                                                          deadline, 2, QString(), QUOTE_REPLY_MAX_BYTES)))
         return map;
     return _parse_quotes_tencent(_market_http_get(ep.tencent_quote + QStringLiteral("/q=") + tail, 5, deadline, 2,
                                                   QString(), QUOTE_REPLY_MAX_BYTES));
@@ -75,10 +75,10 @@ std::optional<QuoteMap> fetch_quotes_eastmoney(const QStringList& batch, MarketT
         return std::nullopt;
     const MarketEndpoints ep = MarketEndpoints::current();
     const QString url = ep.eastmoney_quote
-                        + QStringLiteral("/api/qt/ulist.np/get?fltt=2&secids=%1"
-                                         "&fields=f2,f3,f4,f6,f8,f10,f12,f13,f14&_=%2")
-                              .arg(secids.join(QLatin1Char(',')))
-                              .arg(market_wall_ms());
+        + QStringLiteral("/api/qt/ulist.np/get?fltt=2&secids=%1"
+                         "&fields=f2,f3,f4,f6,f8,f10,f12,f13,f14&_=%2")
+              .arg(secids.join(QLatin1Char(',')))
+              .arg(market_wall_ms());
     return _parse_quotes_em(_market_http_get(url, 6, deadline, 2, ep.eastmoney_referer, QUOTE_REPLY_MAX_BYTES));
 }
 
@@ -93,11 +93,12 @@ std::optional<QuoteMap> fetch_quotes_sina(const QStringList& batch, MarketTimePo
     if (symbols.isEmpty())
         return std::nullopt;
     const MarketEndpoints ep = MarketEndpoints::current();
-    return _parse_quotes_sina(_market_http_get(ep.sina_quote + QStringLiteral("/list=") + symbols.join(QLatin1Char(',')),
-                                               6, deadline, 2, ep.sina_referer, QUOTE_REPLY_MAX_BYTES));
+    return _parse_quotes_sina(
+        _market_http_get(ep.sina_quote + QStringLiteral("/list=") + symbols.join(QLatin1Char(',')), 6, deadline, 2,
+                         ep.sina_referer, QUOTE_REPLY_MAX_BYTES));
 }
 
-}  // namespace
+} // namespace
 
 std::optional<QuoteMap> _market_quotes_chain_stocks(const QStringList& batch, double budget)
 {
@@ -124,12 +125,12 @@ std::optional<QuoteMap> _market_quotes_futures_chain(const QStringList& chunk, d
         if (symbols.isEmpty())
             return std::nullopt;
         const MarketEndpoints ep = MarketEndpoints::current();
-        return _parse_quotes_sina_futures(_market_http_get(
-            ep.sina_quote + QStringLiteral("/list=") + symbols.join(QLatin1Char(',')), 6, dl, 2, ep.sina_referer,
-            QUOTE_REPLY_MAX_BYTES));
+        return _parse_quotes_sina_futures(
+            _market_http_get(ep.sina_quote + QStringLiteral("/list=") + symbols.join(QLatin1Char(',')), 6, dl, 2,
+                             ep.sina_referer, QUOTE_REPLY_MAX_BYTES));
     };
-    return _market_chain(QStringLiteral("quote"), std::vector<MarketAttempt<QuoteMap>>{{QStringLiteral("sina_futures"), step}},
-                         budget);
+    return _market_chain(QStringLiteral("quote"),
+                         std::vector<MarketAttempt<QuoteMap>>{{QStringLiteral("sina_futures"), step}}, budget);
 }
 
 std::optional<QuoteMap> _market_quotes_chain(const QStringList& batch, double budget, double futures_budget)
@@ -175,4 +176,4 @@ QuoteMap market_fetch_quotes(const QStringList& keys, double budget, double futu
     return result;
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -30,4 +30,4 @@ std::optional<QuoteMap> _market_quotes_chain_stocks(const QStringList& batch, do
 std::optional<QuoteMap> _market_quotes_futures_chain(const QStringList& chunk,
                                                      double budget = MARKET_FUTURES_QUOTE_BUDGET);
 
-}  // namespace brindle
+} // namespace brindle

@@ -41,7 +41,7 @@ void search_append_code_point(QString& out, char32_t cp)
     out.append(QString::fromUcs4(&cp, 1));
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<MarketFuture>& market_futures()
 {
@@ -77,7 +77,7 @@ QString market_percent_encode(const QString& text)
     for (const char ch : text.toUtf8()) {
         const auto b = static_cast<unsigned char>(ch);
         const bool keep = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '_'
-                          || b == '.' || b == '-' || b == '~' || b == '/';
+            || b == '.' || b == '-' || b == '~' || b == '/';
         if (keep) {
             out.append(QLatin1Char(static_cast<char>(b)));
         } else {
@@ -107,7 +107,7 @@ QString market_decode_escapes(const QString& text)
             const int digits = u == 'u' ? 4 : (u == 'U' ? 8 : 2);
             const long long v = search_hex_at(text, i + 2, digits);
             if (v < 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF && u == 'U')) {
-                out.append(c);  // not well-formed: leave it as it stands
+                out.append(c); // not well-formed: leave it as it stands
                 ++i;
                 continue;
             }
@@ -174,4 +174,4 @@ std::vector<SearchHit> market_fetch_search(const QString& kw)
     return hits;
 }
 
-}  // namespace brindle
+} // namespace brindle

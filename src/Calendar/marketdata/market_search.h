@@ -14,7 +14,7 @@ struct MarketFuture {
     QString key;
     QString code;
     QString name;
-    std::vector<QString> aliases;  // lower case
+    std::vector<QString> aliases; // lower case
 };
 
 // The four continuous stock-index futures contracts.
@@ -30,4 +30,4 @@ QString market_percent_encode(const QString& text);
 // well-formed, stay as they are.
 QString market_decode_escapes(const QString& text);
 
-}  // namespace brindle
+} // namespace brindle

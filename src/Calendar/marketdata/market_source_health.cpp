@@ -24,7 +24,7 @@ SourceReport g_stats = initial_source_stats();
 std::mutex g_cool_mutex;
 std::map<std::pair<QString, QString>, double> g_cool;
 
-}  // namespace
+} // namespace
 
 bool _market_src_ready(const QString& kind, const QString& src)
 {
@@ -85,4 +85,4 @@ void market_source_health_reset()
     g_cool.clear();
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -15,7 +15,7 @@ namespace brindle {
 struct SourceStat {
     int ok = 0;
     int fail = 0;
-    QString last;  // text of the latest failure, at most 160 characters
+    QString last; // text of the latest failure, at most 160 characters
 
     bool operator==(const SourceStat&) const = default;
 };
@@ -37,4 +37,4 @@ SourceReport market_source_report();
 // Back to the state at start (tests).
 void market_source_health_reset();
 
-}  // namespace brindle
+} // namespace brindle

@@ -73,4 +73,4 @@ struct SearchHit {
     bool operator==(const SearchHit&) const = default;
 };
 
-}  // namespace brindle
+} // namespace brindle

@@ -68,17 +68,12 @@ QuoteRecord quote_against_reference(const QString& name, const QString& code, do
         change = price - *reference;
         pct = change / *reference * 100.0;
     }
-    return QuoteRecord{name,
-                       code,
-                       MarketNumber::fixed2(price),
-                       MarketNumber::fixed2(change),
-                       MarketNumber::fixed2(pct),
-                       kNoValue,
-                       kNoValue,
-                       false};
+    return QuoteRecord{
+        name,     code, MarketNumber::fixed2(price), MarketNumber::fixed2(change), MarketNumber::fixed2(pct), kNoValue,
+        kNoValue, false};
 }
 
-}  // namespace
+} // namespace
 
 QuoteRecord market_suspended_quote(const QString& name, const QString& code)
 {
@@ -158,8 +153,7 @@ std::optional<QuoteMap> _parse_quotes_em(const QString& raw)
 
 std::optional<QuoteMap> _parse_quotes_sina(const QString& raw)
 {
-    static const QRegularExpression statement(
-        QStringLiteral("^var\\s+hq_str_([A-Za-z0-9_]{8})\\s*=\\s*\"(.*)\"\\s*$"));
+    static const QRegularExpression statement(QStringLiteral("^var\\s+hq_str_([A-Za-z0-9_]{8})\\s*=\\s*\"(.*)\"\\s*$"));
     return parse_sina_statements(raw, statement, QLatin1String("var hq_str_"), 32,
                                  [](const QString& key, const QStringList& f) {
                                      const QString code = key.mid(2);
@@ -174,18 +168,18 @@ std::optional<QuoteMap> _parse_quotes_sina_futures(const QString& raw)
 {
     static const QRegularExpression statement(
         QStringLiteral("^var\\s+hq_str_(nf_[A-Za-z0-9_]+)\\s*=\\s*\"([^\\r\\n]*)\"\\s*$"));
-    return parse_sina_statements(
-        raw, statement, QLatin1String("var hq_str_nf_"), 50, [](const QString& key, const QStringList& f) {
-            const QString code = key.mid(3);
-            const QString name = !f[49].isEmpty() ? f[49] : (!f[0].isEmpty() ? f[0] : code);
-            const std::optional<double> price = _market_num(MarketJson(f[3].toStdString()));
-            if (!price || *price <= 0)
-                return market_suspended_quote(name, code);
-            std::optional<double> reference = _market_num(MarketJson(f[14].toStdString()));
-            if (!reference || *reference == 0)
-                reference = _market_num(MarketJson(f[13].toStdString()));
-            return quote_against_reference(name, code, *price, reference);
-        });
+    return parse_sina_statements(raw, statement, QLatin1String("var hq_str_nf_"), 50,
+                                 [](const QString& key, const QStringList& f) {
+                                     const QString code = key.mid(3);
+                                     const QString name = !f[49].isEmpty() ? f[49] : (!f[0].isEmpty() ? f[0] : code);
+                                     const std::optional<double> price = _market_num(MarketJson(f[3].toStdString()));
+                                     if (!price || *price <= 0)
+                                         return market_suspended_quote(name, code);
+                                     std::optional<double> reference = _market_num(MarketJson(f[14].toStdString()));
+                                     if (!reference || *reference == 0)
+                                         reference = _market_num(MarketJson(f[13].toStdString()));
+                                     return quote_against_reference(name, code, *price, reference);
+                                 });
 }
 
-}  // namespace brindle
+} // namespace brindle

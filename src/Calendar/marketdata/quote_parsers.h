@@ -20,4 +20,4 @@ std::optional<QuoteMap> _parse_quotes_sina_futures(const QString& raw);
 // The record of an instrument without a price: "停牌" and "--" elsewhere.
 QuoteRecord market_suspended_quote(const QString& name, const QString& code);
 
-}  // namespace brindle
+} // namespace brindle

@@ -23,10 +23,7 @@ void set_checked_quietly(QObject* control, bool checked)
 
 } // namespace
 
-AutoStartSetting::AutoStartSetting(XdgAutostart entry)
-    : entry_(std::move(entry))
-{
-}
+AutoStartSetting::AutoStartSetting(XdgAutostart entry) : entry_(std::move(entry)) { }
 
 XdgAutostart AutoStartSetting::default_entry()
 {
@@ -55,7 +52,8 @@ void AutoStartSetting::on_auto_start_toggled(bool checked, QLabel* status_label,
     QString reason;
     if (set_auto_start(checked, &reason)) {
         if (status_label)
-            status_label->setText(checked ? QStringLiteral("已开启开机自动启动") : QStringLiteral("已关闭开机自动启动"));
+            status_label->setText(checked ? QStringLiteral("已开启开机自动启动")
+                                          : QStringLiteral("已关闭开机自动启动"));
         return;
     }
     if (status_label)

@@ -15,16 +15,15 @@ namespace {
 constexpr int kLastHour = 99;
 constexpr int kDefaultMinuteIndex = 5;
 
-QString two_digits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+QString two_digits(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
 
 } // namespace
 
 Countdown::Countdown(CountdownWidgets widgets, QTimer* timer, Notify notify, BeepFunction beep, QWidget* parent)
-    : w_(widgets)
-    , timer_(timer)
-    , notify_(std::move(notify))
-    , beep_(std::move(beep))
-    , parent_(parent)
+    : w_(widgets), timer_(timer), notify_(std::move(notify)), beep_(std::move(beep)), parent_(parent)
 {
 }
 

@@ -17,8 +17,8 @@ class QWidget;
 namespace brindle {
 
 struct CountdownWidgets {
-    QComboBox* hour_combo = nullptr;    // "00" … "99", index = hours
-    QComboBox* minute_combo = nullptr;  // filled by update_minute_combo
+    QComboBox* hour_combo = nullptr;   // "00" … "99", index = hours
+    QComboBox* minute_combo = nullptr; // filled by update_minute_combo
     QPushButton* start_btn = nullptr;
     QLabel* remain_label = nullptr;
 };

@@ -10,8 +10,8 @@ namespace brindle {
 class Config;
 
 struct PopupStyle {
-    QColor background;  // popup_bg_color with popup_bg_alpha
-    QColor text;        // popup_text_color with popup_alpha
+    QColor background; // popup_bg_color with popup_bg_alpha
+    QColor text;       // popup_text_color with popup_alpha
     int width = 500;
     int height = 300;
     QString font_family;

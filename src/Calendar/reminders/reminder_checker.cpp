@@ -56,11 +56,7 @@ std::pair<int, int> parse_hour_minute(const QString& text)
 
 ReminderChecker::ReminderChecker(ReminderManager& reminders, TaskManager& tasks, Notify notify, LocalClock clock,
                                  QObject* parent)
-    : QObject(parent)
-    , reminders_(reminders)
-    , tasks_(tasks)
-    , notify_(std::move(notify))
-    , clock_(std::move(clock))
+    : QObject(parent), reminders_(reminders), tasks_(tasks), notify_(std::move(notify)), clock_(std::move(clock))
 {
 }
 
@@ -80,9 +76,9 @@ void ReminderChecker::start_reminder_checker(int interval_ms)
     // The timer's own slot only collects: showing from it would hold the
     // timer back for as long as a pop-up stays open.
     connect(reminder_timer_, &QTimer::timeout, this, [slot = safe_slot(kCheckSlotName, [this] {
-                                                         collect_due(clock_());
-                                                         show_due_later();
-                                                     })]() mutable { slot(); });
+                                                          collect_due(clock_());
+                                                          show_due_later();
+                                                      })]() mutable { slot(); });
     reminder_timer_->start(interval_ms);
 }
 

@@ -31,8 +31,8 @@ public:
     using Notify = std::function<void(const QString& message)>;
 
     // `notify` shows one notification and returns once it is dismissed.
-    ReminderChecker(ReminderManager& reminders, TaskManager& tasks, Notify notify,
-                    LocalClock clock = system_local_now, QObject* parent = nullptr);
+    ReminderChecker(ReminderManager& reminders, TaskManager& tasks, Notify notify, LocalClock clock = system_local_now,
+                    QObject* parent = nullptr);
 
     static constexpr int CHECK_INTERVAL_MS = 10000;
 
@@ -70,7 +70,7 @@ private:
     Notify notify_;
     LocalClock clock_;
     QTimer* reminder_timer_ = nullptr;
-    QSet<QString> reminded_today_;       // reminder minute keys already notified
+    QSet<QString> reminded_today_;      // reminder minute keys already notified
     QSet<QString> task_reminded_check_; // task minute keys already notified
     std::deque<DueNotice> due_;
     bool showing_ = false;

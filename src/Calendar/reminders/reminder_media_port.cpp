@@ -8,10 +8,8 @@ namespace brindle {
 
 QueuedPlayerPort::QueuedPlayerPort(std::function<QObject*()> player, std::function<QThread*()> thread,
                                    std::function<bool()> starting, std::function<void()> start_now)
-    : player_(std::move(player))
-    , thread_(std::move(thread))
-    , starting_(std::move(starting))
-    , start_now_(std::move(start_now))
+    : player_(std::move(player)), thread_(std::move(thread)), starting_(std::move(starting)),
+      start_now_(std::move(start_now))
 {
 }
 

@@ -20,19 +20,18 @@ namespace brindle {
 
 namespace {
 
-const QString kOkButtonSheet = QStringLiteral(
-    "QPushButton {"
-    " min-width: 120px;"
-    " min-height: 40px;"
-    " font-size: 18px;"
-    " font-weight: bold;"
-    " border: none;"
-    " border-radius: 8px;"
-    " background-color: #ff9800;"
-    " color: #2d2d2d;"
-    " }"
-    " QPushButton:hover { background-color: #ffb74d; }"
-    " QPushButton:pressed { background-color: #f57c00; }");
+const QString kOkButtonSheet = QStringLiteral("QPushButton {"
+                                              " min-width: 120px;"
+                                              " min-height: 40px;"
+                                              " font-size: 18px;"
+                                              " font-weight: bold;"
+                                              " border: none;"
+                                              " border-radius: 8px;"
+                                              " background-color: #ff9800;"
+                                              " color: #2d2d2d;"
+                                              " }"
+                                              " QPushButton:hover { background-color: #ffb74d; }"
+                                              " QPushButton:pressed { background-color: #f57c00; }");
 
 QRect available_area(QDialog* dialog)
 {
@@ -45,9 +44,7 @@ QRect available_area(QDialog* dialog)
 } // namespace
 
 ReminderPopup::ReminderPopup(Config& config, ReminderSoundPlayer& sound, std::function<QWidget*()> parent)
-    : config_(config)
-    , sound_(sound)
-    , parent_(std::move(parent))
+    : config_(config), sound_(sound), parent_(std::move(parent))
 {
 }
 
@@ -96,8 +93,9 @@ QDialog* ReminderPopup::build_popup(const QString& message, bool is_countdown)
     auto* container = new QWidget(dialog);
     container->setObjectName(QStringLiteral("container"));
     container->setGeometry(0, 0, style.width, style.height);
-    set_widget_style_sheet(container, QStringLiteral("QWidget { background-color: %1; border-radius: 12px; }")
-                                          .arg(rgba_text(style.background)));
+    set_widget_style_sheet(
+        container,
+        QStringLiteral("QWidget { background-color: %1; border-radius: 12px; }").arg(rgba_text(style.background)));
 
     auto* layout = new QVBoxLayout(container);
     layout->setContentsMargins(25, 25, 25, 25);
@@ -106,8 +104,8 @@ QDialog* ReminderPopup::build_popup(const QString& message, bool is_countdown)
     const bool clock_icon = is_countdown || message.contains(QStringLiteral("倒计时"));
     auto* icon_label = new QLabel(clock_icon ? QStringLiteral("⏰") : QStringLiteral("🔔"));
     icon_label->setObjectName(QStringLiteral("icon_label"));
-    set_widget_style_sheet(icon_label, QStringLiteral("font-size: %1px; background-color: transparent;")
-                                           .arg(popup_icon_px(style.height)));
+    set_widget_style_sheet(
+        icon_label, QStringLiteral("font-size: %1px; background-color: transparent;").arg(popup_icon_px(style.height)));
     icon_label->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon_label);
 
@@ -122,8 +120,8 @@ QDialog* ReminderPopup::build_popup(const QString& message, bool is_countdown)
     QFont font(style.font_family, style.font_size);
     font.setBold(style.bold);
     msg_label->setFont(font);
-    set_widget_style_sheet(msg_label, QStringLiteral("color: %1; background-color: transparent;")
-                                          .arg(rgba_text(style.text)));
+    set_widget_style_sheet(msg_label,
+                           QStringLiteral("color: %1; background-color: transparent;").arg(rgba_text(style.text)));
     // The label takes the room between the rule and the button and never asks
     // for more: the text is laid out to fit it once the layout has settled.
     msg_label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

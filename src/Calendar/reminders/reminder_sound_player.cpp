@@ -12,16 +12,17 @@ namespace brindle {
 
 namespace {
 
-QString error_text(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString error_text(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
 
 } // namespace
 
 ReminderSoundPlayer::ReminderSoundPlayer(Config& config, ReminderMediaPort& media, BeepFunction beep,
                                          QString program_dir)
-    : config_(config)
-    , media_(media)
-    , beep_(std::move(beep))
-    , program_dir_(program_dir.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(program_dir))
+    : config_(config), media_(media), beep_(std::move(beep)),
+      program_dir_(program_dir.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(program_dir))
 {
 }
 
@@ -41,7 +42,7 @@ bool ReminderSoundPlayer::play_reminder_sound(const QString& /*sound_type*/)
         try {
             beeped = beep_ && beep_();
         } catch (const std::exception&) {
-            beeped = false;  // an unusable attention sound falls through to the file
+            beeped = false; // an unusable attention sound falls through to the file
         }
         if (beeped) {
             last_ring_was_beep_ = true;

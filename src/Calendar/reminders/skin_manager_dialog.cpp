@@ -36,16 +36,14 @@ QString skin_text(const Json& skin, const char* key, const QString& fallback)
 const std::vector<std::string>& skin_group_keys()
 {
     static const std::vector<std::string> keys = {
-        "window_bg_color",   "window_alpha",      "title_bg_color", "title_bg_alpha", "right_bg_color",
-        "right_bg_alpha",    "week_bg_color",     "week_bg_alpha",  "calendar_bg_color",
-        "calendar_bg_alpha", "today_bg_color",    "today_bg_alpha", "grid_color",     "grid_width"};
+        "window_bg_color", "window_alpha",   "title_bg_color", "title_bg_alpha",    "right_bg_color",
+        "right_bg_alpha",  "week_bg_color",  "week_bg_alpha",  "calendar_bg_color", "calendar_bg_alpha",
+        "today_bg_color",  "today_bg_alpha", "grid_color",     "grid_width"};
     return keys;
 }
 
 SkinManagerDialog::SkinManagerDialog(Config& config, AppearanceHooks hooks, QWidget* parent)
-    : QDialog(parent)
-    , config_(config)
-    , hooks_(std::move(hooks))
+    : QDialog(parent), config_(config), hooks_(std::move(hooks))
 {
     setWindowTitle(QStringLiteral("皮肤管理"));
     resize(400, 350);
@@ -105,8 +103,9 @@ void SkinManagerDialog::on_skin_selected(QListWidgetItem* item)
     const auto it = table.find(name.toStdString());
     const Json skin = it != table.end() && it->is_object() ? *it : Json::object();
     preview_->setText(name + QLatin1Char('\n') + skin_text(skin, "window_bg_color", QString()));
-    set_widget_style_sheet(preview_, QStringLiteral("background-color: %1; color: #333; border-radius: 5px; padding: 10px;")
-                                         .arg(skin_text(skin, "window_bg_color", QStringLiteral("#f0f0f0"))));
+    set_widget_style_sheet(preview_,
+                           QStringLiteral("background-color: %1; color: #333; border-radius: 5px; padding: 10px;")
+                               .arg(skin_text(skin, "window_bg_color", QStringLiteral("#f0f0f0"))));
 }
 
 void SkinManagerDialog::apply_skin()
@@ -135,7 +134,8 @@ void SkinManagerDialog::save_current_as_skin()
     layout->addWidget(name_edit);
     auto* box = _zh_buttonbox(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel));
     layout->addWidget(box);
-    connect(box, &QDialogButtonBox::accepted, name_dialog, [this, name_dialog, name_edit] { do_save(name_dialog, name_edit); });
+    connect(box, &QDialogButtonBox::accepted, name_dialog,
+            [this, name_dialog, name_edit] { do_save(name_dialog, name_edit); });
     connect(box, &QDialogButtonBox::rejected, name_dialog, &QDialog::reject);
     exec_dialog(name_dialog);
 }
@@ -150,9 +150,10 @@ void SkinManagerDialog::do_save(QDialog* name_dialog, QLineEdit* name_edit)
     Json& table = skins();
     const std::string key = name.toStdString();
     if (table.contains(key)) {
-        const int answer = ZhMessageBox::question(
-            name_dialog, QStringLiteral("确认"), QStringLiteral("皮肤 '") + name + QStringLiteral("' 已存在，是否覆盖？"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        const int answer =
+            ZhMessageBox::question(name_dialog, QStringLiteral("确认"),
+                                   QStringLiteral("皮肤 '") + name + QStringLiteral("' 已存在，是否覆盖？"),
+                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return;
     }
@@ -161,11 +162,13 @@ void SkinManagerDialog::do_save(QDialog* name_dialog, QLineEdit* name_edit)
         skin[setting] = config_.get(setting);
     table[key] = std::move(skin);
     config_.put("current_skin", key);
-    const bool saved = save_setting_or_tell(name_dialog, "skins", QStringLiteral("皮肤 ") + name, [&] { config_.save(); });
+    const bool saved =
+        save_setting_or_tell(name_dialog, "skins", QStringLiteral("皮肤 ") + name, [&] { config_.save(); });
 
     fill_list(name, false);
     if (saved)
-        ZhMessageBox::information(name_dialog, QStringLiteral("成功"), QStringLiteral("皮肤 '") + name + QStringLiteral("' 已保存"));
+        ZhMessageBox::information(name_dialog, QStringLiteral("成功"),
+                                  QStringLiteral("皮肤 '") + name + QStringLiteral("' 已保存"));
     name_dialog->accept();
 }
 

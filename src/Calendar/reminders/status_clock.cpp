@@ -8,9 +8,7 @@
 namespace brindle {
 
 StatusClock::StatusClock(Defer defer, std::function<QLabel*()> status_label, LocalClock clock)
-    : defer_(std::move(defer))
-    , status_label_(std::move(status_label))
-    , clock_(std::move(clock))
+    : defer_(std::move(defer)), status_label_(std::move(status_label)), clock_(std::move(clock))
 {
 }
 
@@ -21,7 +19,8 @@ QString StatusClock::clock_text(const QDateTime& now)
 
 void StatusClock::update_clock()
 {
-    defer_(1000, [this] { update_clock(); }, QStringLiteral("clock"));
+    defer_(
+        1000, [this] { update_clock(); }, QStringLiteral("clock"));
     try {
         QLabel* label = status_label_ ? status_label_() : nullptr;
         if (!label)

@@ -19,13 +19,15 @@ QColor colour_setting(const Config& config, const char* key)
     return value.is_string() ? QColor(QString::fromStdString(value.get<std::string>())) : QColor();
 }
 
-std::string role_key(const QString& prefix, const char* suffix) { return prefix.toStdString() + suffix; }
+std::string role_key(const QString& prefix, const char* suffix)
+{
+    return prefix.toStdString() + suffix;
+}
 
 } // namespace
 
 StyleChangeHandlers::StyleChangeHandlers(Config& config, AppearanceHooks hooks)
-    : config_(config)
-    , hooks_(std::move(hooks))
+    : config_(config), hooks_(std::move(hooks))
 {
 }
 
@@ -71,7 +73,8 @@ bool StyleChangeHandlers::choose_mark_colour(const char* key)
 void StyleChangeHandlers::_apply_styles_deferred(const QString& key)
 {
     if (hooks_.defer)
-        hooks_.defer(0, [hooks = hooks_] { hooks.run_apply_styles(); }, key);
+        hooks_.defer(
+            0, [hooks = hooks_] { hooks.run_apply_styles(); }, key);
     else
         hooks_.run_apply_styles();
 }

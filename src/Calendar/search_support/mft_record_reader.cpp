@@ -5,7 +5,7 @@
 namespace brindle {
 
 namespace mft_record_reader_detail {
-namespace {  // internal linkage: inlined where they are used
+namespace { // internal linkage: inlined where they are used
 
 constexpr std::size_t kMetaReply = 4112;
 constexpr std::size_t kSizeReply = 4108;
@@ -44,7 +44,7 @@ FileNameMeta _mft_record_meta(VolumeDevice& h, std::uint64_t ref)
     return meta;
 }
 
-MftSizeReader::MftSizeReader(VolumeDevice& h) : h_(h), reply_(kSizeReply, 0) {}
+MftSizeReader::MftSizeReader(VolumeDevice& h) : h_(h), reply_(kSizeReply, 0) { }
 
 bool MftSizeReader::fetch(std::uint64_t ref)
 {

@@ -14,14 +14,17 @@
 namespace brindle {
 
 namespace mft_volume_iterator_detail {
-namespace {  // internal linkage: inlined where they are used
+namespace { // internal linkage: inlined where they are used
 
 constexpr std::uint64_t kRefMask = 0xFFFFFFFFFFFFULL;
 constexpr std::uint32_t kDirAttr = 0x10;
 constexpr std::size_t kFirstBuffer = 1 << 20;
 constexpr std::size_t kMaxBuffer = 64u << 20;
 
-std::uint64_t record_of(std::uint64_t ref) { return ref & kRefMask; }
+std::uint64_t record_of(std::uint64_t ref)
+{
+    return ref & kRefMask;
+}
 
 } // namespace
 } // namespace mft_volume_iterator_detail
@@ -83,12 +86,12 @@ public:
                     r.mtime = filetime_to_seconds(ts);
                     return r;
                 }
-                off_ = n_;  // a bad length: the rest of this buffer is not read
+                off_ = n_; // a bad length: the rest of this buffer is not read
             }
             if (!refill())
                 ended_ = true;
         }
-        buf_ = std::vector<unsigned char>();  // gives the buffer back; "= {}" would keep it
+        buf_ = std::vector<unsigned char>(); // gives the buffer back; "= {}" would keep it
         return std::nullopt;
     }
 
@@ -195,7 +198,7 @@ void MftVolumeIterator::set_up()
             try {
                 return _dir_record_number(normal);
             } catch (...) {
-                return std::nullopt;  // a root that is gone or unreadable is not walked
+                return std::nullopt; // a root that is gone or unreadable is not walked
             }
         }();
         if (!rec)
@@ -227,7 +230,10 @@ std::optional<MftEntry> MftVolumeIterator::next()
             if (auto e = next_folder())
                 return e;
             trace(QStringLiteral("[mft] 第一趟(目录)完成 yielded=%1 under=%2 deferred=%3/%4")
-                      .arg(yielded_n_).arg(under_.size()).arg(dir_deferred_.size()).arg(dir_defset_.size()));
+                      .arg(yielded_n_)
+                      .arg(under_.size())
+                      .arg(dir_deferred_.size())
+                      .arg(dir_defset_.size()));
             dir_deferred_.clear();
             dir_defset_.clear();
             work_.clear();
@@ -302,8 +308,7 @@ std::optional<MftEntry> MftVolumeIterator::place_folder(const MftRawRecord& rec)
     under_.insert(rr, placed);
     ++yielded_n_;
     release_children_of_ = rr;
-    return MftEntry{roots_info_[std::size_t(placed.root)].first, placed.path, rec.name, 0, rec.mtime, true,
-                    rec.fattr};
+    return MftEntry{roots_info_[std::size_t(placed.root)].first, placed.path, rec.name, 0, rec.mtime, true, rec.fattr};
 }
 
 std::optional<MftEntry> MftVolumeIterator::next_file()
@@ -321,8 +326,13 @@ std::optional<MftEntry> MftVolumeIterator::next_file()
             continue;
         }
         ++yielded_n_;
-        return MftEntry{roots_info_[std::size_t(placed.root)].first, std::move(placed.path), std::move(rec->name),
-                        sizes_->size_of(rec->file_ref), rec->mtime, false, rec->fattr};
+        return MftEntry{roots_info_[std::size_t(placed.root)].first,
+                        std::move(placed.path),
+                        std::move(rec->name),
+                        sizes_->size_of(rec->file_ref),
+                        rec->mtime,
+                        false,
+                        rec->fattr};
     }
     return std::nullopt;
 }
@@ -333,8 +343,8 @@ void MftVolumeIterator::finish()
     if (!any_rec_)
         throw VolumeError("MFT enumeration returned no records");
     if (roots_info_.empty())
-        throw VolumeError(("MFT root anchoring failed: no root MFT record number resolved for " + roots_repr())
-                              .toStdString());
+        throw VolumeError(
+            ("MFT root anchoring failed: no root MFT record number resolved for " + roots_repr()).toStdString());
     if (yielded_n_ == 0)
         throw VolumeError(QStringLiteral("MFT enumeration yielded 0 entries under roots %1 (records parsed=True)")
                               .arg(roots_repr())

@@ -21,7 +21,7 @@ class MftSizeReader;
 class PathPolicy;
 
 struct MftEntry {
-    QString root_key;  // the root path normalised and case-folded
+    QString root_key; // the root path normalised and case-folded
     QString path;
     QString name;
     std::uint64_t size = 0;
@@ -74,9 +74,9 @@ private:
     std::unique_ptr<RawStream> raw_;
     std::int64_t high_usn_ = 0;
     bool tracing_ = false;
-    std::vector<std::pair<QString, QString>> roots_info_;  // (key, path)
+    std::vector<std::pair<QString, QString>> roots_info_; // (key, path)
     QHash<std::uint64_t, int> root_idx_;
-    std::uint64_t roots_lowest_ = ~0ULL;  // span of the roots' record numbers
+    std::uint64_t roots_lowest_ = ~0ULL; // span of the roots' record numbers
     std::uint64_t roots_highest_ = 0;
     QHash<std::uint64_t, Placed> under_;
     QHash<std::uint64_t, std::vector<MftRawRecord>> dir_deferred_;

@@ -10,7 +10,7 @@ namespace brindle {
 
 class NtfsBytes {
 public:
-    NtfsBytes(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
+    NtfsBytes(const unsigned char* data, std::size_t size) : data_(data), size_(size) { }
 
     std::size_t size() const { return size_; }
     // Whether `len` bytes at `off` lie inside the buffer.
@@ -33,8 +33,7 @@ public:
 
 private:
     // A copy of a size known at compile time: a plain load, no library call.
-    template <typename T>
-    bool read(std::size_t off, T* v) const
+    template <typename T> bool read(std::size_t off, T* v) const
     {
         if (!fits(off, sizeof(T)))
             return false;

@@ -3,7 +3,7 @@
 namespace brindle {
 
 namespace ntfs_record_parser_detail {
-namespace {  // internal linkage: inlined where they are used
+namespace { // internal linkage: inlined where they are used
 
 constexpr std::uint32_t kEnd = 0xFFFFFFFF;
 constexpr std::uint32_t kAttrList = 0x20;
@@ -21,8 +21,7 @@ std::optional<std::size_t> first_attribute(const NtfsBytes& buf, std::size_t bas
     return base + first;
 }
 
-template <typename T>
-T load_le(const unsigned char* p)
+template <typename T> T load_le(const unsigned char* p)
 {
     T v;
     std::memcpy(&v, p, sizeof v);
@@ -38,8 +37,7 @@ ListScan scan_attr_list(const NtfsBytes& buf, std::size_t pos, std::uint32_t typ
 {
     std::uint8_t nonres = 1;
     std::uint8_t name_len = 1;
-    if (type != kAttrList || !buf.u8(pos + 8, &nonres) || !buf.u8(pos + 9, &name_len) || nonres != 0
-        || name_len != 0)
+    if (type != kAttrList || !buf.u8(pos + 8, &nonres) || !buf.u8(pos + 9, &name_len) || nonres != 0 || name_len != 0)
         return ListScan::NotFound;
     std::uint32_t vlen = 0;
     std::uint16_t voff = 0;

@@ -36,7 +36,7 @@ std::optional<std::uint64_t> _mft_attr_list_data_ref(const NtfsBytes& buf, std::
 // size read needs of a base record.
 struct DataSizeScan {
     std::uint64_t size = 0;
-    std::optional<std::uint64_t> data_ref;  // set only when size is 0
+    std::optional<std::uint64_t> data_ref; // set only when size is 0
 };
 DataSizeScan _mft_scan_data_size(const NtfsBytes& buf, std::size_t base);
 

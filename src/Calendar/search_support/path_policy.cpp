@@ -108,8 +108,8 @@ QString PathPolicy::join_dir_name(const QString& dirpath, const QString& name) c
 {
     const qsizetype dir_len = dirpath.size();
     const QChar sep = separator();
-    const bool has_sep = dir_len > 0
-        && (dirpath.back() == QLatin1Char('/') || (is_windows() && dirpath.back() == QLatin1Char('\\')));
+    const bool has_sep =
+        dir_len > 0 && (dirpath.back() == QLatin1Char('/') || (is_windows() && dirpath.back() == QLatin1Char('\\')));
     // One allocation filled by copies: this runs for every file of an index build.
     QString out(dir_len + (has_sep ? 0 : 1) + name.size(), Qt::Uninitialized);
     QChar* at = out.data();
@@ -154,6 +154,7 @@ int PathPolicy::depth_of(const QString& path) const
 
 bool PathPolicy::is_pseudo_fs(const QString& fs_type)
 {
+    // clang-format off
     static const QSet<QString> pseudo = {
         QStringLiteral("proc"), QStringLiteral("sysfs"), QStringLiteral("tmpfs"),
         QStringLiteral("devtmpfs"), QStringLiteral("cgroup"), QStringLiteral("cgroup2"),
@@ -166,6 +167,7 @@ bool PathPolicy::is_pseudo_fs(const QString& fs_type)
         QStringLiteral("squashfs"), QStringLiteral("nfsd"), QStringLiteral("fuse.portal"),
         QStringLiteral("fuse.gvfsd-fuse"),
     };
+    // clang-format on
     return pseudo.contains(fs_type);
 }
 

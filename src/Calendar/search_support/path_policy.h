@@ -61,7 +61,7 @@ public:
 
     // The policy in force; Posix with the host's table unless a test set one.
     static const PathPolicy& current();
-    static void set_current(std::shared_ptr<const PathPolicy> policy);  // null: host
+    static void set_current(std::shared_ptr<const PathPolicy> policy); // null: host
     static bool is_pseudo_fs(const QString& fs_type);
 
 private:

@@ -18,14 +18,13 @@ inline constexpr int KIND_PDF = 6;
 // Type-filter labels and the kind filtered on at the same position.
 inline const QStringList& file_type_options()
 {
-    static const QStringList options = {
-        QStringLiteral("全部类型"), QStringLiteral("文件夹"), QStringLiteral("图片"),
-        QStringLiteral("视频"), QStringLiteral("Word"), QStringLiteral("Excel"),
-        QStringLiteral("PDF")};
+    static const QStringList options = {QStringLiteral("全部类型"), QStringLiteral("文件夹"), QStringLiteral("图片"),
+                                        QStringLiteral("视频"),     QStringLiteral("Word"),   QStringLiteral("Excel"),
+                                        QStringLiteral("PDF")};
     return options;
 }
-inline constexpr std::array<std::optional<int>, 7> FILE_TYPE_KIND = {
-    std::nullopt, KIND_FOLDER, KIND_IMAGE, KIND_VIDEO, KIND_WORD, KIND_EXCEL, KIND_PDF};
+inline constexpr std::array<std::optional<int>, 7> FILE_TYPE_KIND = {std::nullopt, KIND_FOLDER, KIND_IMAGE, KIND_VIDEO,
+                                                                     KIND_WORD,    KIND_EXCEL,  KIND_PDF};
 
 inline constexpr int DEFAULT_RESULT_ROWS = 1000;
 inline constexpr int FILTER_SCAN_CAP = 5000;

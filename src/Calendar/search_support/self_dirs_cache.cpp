@@ -59,10 +59,9 @@ std::shared_ptr<const QStringList> _fs_self_dirs_cached()
 {
     static SelfDirsCache cache(
         [] {
-            return SelfDirsCache::Candidates{
-                {data_dir(), file_index_dir()},
-                {file_search_settings_file(), file_manage_settings_file(), tasks_file(),
-                 reminders_file(), config_file()}};
+            return SelfDirsCache::Candidates{{data_dir(), file_index_dir()},
+                                             {file_search_settings_file(), file_manage_settings_file(), tasks_file(),
+                                              reminders_file(), config_file()}};
         },
         [] { return data_dir(); });
     return cache.get();

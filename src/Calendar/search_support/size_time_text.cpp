@@ -81,7 +81,7 @@ QString _format_mtime(std::optional<double> ts)
 {
     if (!ts || *ts == 0.0 || !std::isfinite(*ts))
         return {};
-    if (*ts > 6.7e13 || *ts < -6.7e13)  // beyond any year strftime can print
+    if (*ts > 6.7e13 || *ts < -6.7e13) // beyond any year strftime can print
         return {};
     const std::time_t t = std::time_t(std::floor(*ts));
     std::tm local{};
@@ -125,8 +125,7 @@ std::int64_t _ms(double ts)
 std::int64_t _ms(const QVariant& ts)
 {
     bool ok = false;
-    const double d = ts.typeId() == QMetaType::QString ? ts.toString().trimmed().toDouble(&ok)
-                                                       : ts.toDouble(&ok);
+    const double d = ts.typeId() == QMetaType::QString ? ts.toString().trimmed().toDouble(&ok) : ts.toDouble(&ok);
     if (!ok || !ts.isValid())
         return 0;
     return _ms(d);

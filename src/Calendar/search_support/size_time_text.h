@@ -10,9 +10,12 @@
 namespace brindle {
 
 // Ordered longest unit text first, so "B" is tried after "KB".."PB".
-inline constexpr std::array<std::pair<const char*, double>, 6> _SIZE_UNIT_SCALE = {{
-    {"PB", 1125899906842624.0}, {"TB", 1099511627776.0}, {"GB", 1073741824.0},
-    {"MB", 1048576.0}, {"KB", 1024.0}, {"B", 1.0}}};
+inline constexpr std::array<std::pair<const char*, double>, 6> _SIZE_UNIT_SCALE = {{{"PB", 1125899906842624.0},
+                                                                                    {"TB", 1099511627776.0},
+                                                                                    {"GB", 1073741824.0},
+                                                                                    {"MB", 1048576.0},
+                                                                                    {"KB", 1024.0},
+                                                                                    {"B", 1.0}}};
 
 // "1023 B", "1.5 KB" ... "1.0 PB"; empty text when `size` is no integer
 // (a double is truncated, a text must hold a decimal integer).

@@ -41,8 +41,7 @@ std::pair<std::uint64_t, std::int64_t> _usn_query_journal(VolumeDevice& h)
 }
 
 std::pair<std::uint64_t, std::uint32_t> _usn_read_journal(VolumeDevice& h, std::uint64_t journal_id,
-                                                          std::int64_t start_usn,
-                                                          std::vector<unsigned char>& buf)
+                                                          std::int64_t start_usn, std::vector<unsigned char>& buf)
 {
     unsigned char request[40] = {};
     const std::uint32_t mask = 0xFFFFFFFF;

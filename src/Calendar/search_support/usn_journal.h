@@ -33,15 +33,14 @@ std::unique_ptr<VolumeDevice> _usn_open_volume(const QString& drive);
 std::pair<std::uint64_t, std::int64_t> _usn_query_journal(VolumeDevice& h);
 // (next change number, bytes returned); throws "read USN journal failed: %d".
 std::pair<std::uint64_t, std::uint32_t> _usn_read_journal(VolumeDevice& h, std::uint64_t journal_id,
-                                                          std::int64_t start_usn,
-                                                          std::vector<unsigned char>& buf);
+                                                          std::int64_t start_usn, std::vector<unsigned char>& buf);
 
 // `_iter_usn_records`: walks one read buffer lazily. Records below version 2,
 // shorter than the 60-byte fixed part or whose name runs past the record are
 // skipped; a length below 12 or past `n` ends the walk.
 class UsnRecordWalker {
 public:
-    UsnRecordWalker(const unsigned char* buf, std::size_t n) : buf_(buf), n_(n) {}
+    UsnRecordWalker(const unsigned char* buf, std::size_t n) : buf_(buf), n_(n) { }
     std::optional<UsnRecord> next();
 
 private:

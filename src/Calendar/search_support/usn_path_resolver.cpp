@@ -19,12 +19,11 @@ QString volume_root(const QString& dl)
 
 } // namespace usn_path_resolver_detail
 
-std::optional<QString> _usn_resolve_dir(VolumeDevice& h, std::uint64_t ref, const QString& dl,
-                                        UsnDirCache& cache)
+std::optional<QString> _usn_resolve_dir(VolumeDevice& h, std::uint64_t ref, const QString& dl, UsnDirCache& cache)
 {
     using namespace usn_path_resolver_detail;
     // Walk up iteratively until the root or a stored folder, then build down.
-    std::vector<std::pair<std::uint64_t, QString>> chain;  // nearest first
+    std::vector<std::pair<std::uint64_t, QString>> chain; // nearest first
     QSet<std::uint64_t> seen;
     QString base;
     std::uint64_t cur = ref;

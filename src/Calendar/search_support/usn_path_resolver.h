@@ -18,8 +18,7 @@ inline constexpr int USN_MAX_DEPTH = 4096;
 using UsnDirCache = QHash<std::uint64_t, QString>;
 
 // `dl` is the drive text of `_volume_drive_text`.
-std::optional<QString> _usn_resolve_dir(VolumeDevice& h, std::uint64_t ref, const QString& dl,
-                                        UsnDirCache& cache);
+std::optional<QString> _usn_resolve_dir(VolumeDevice& h, std::uint64_t ref, const QString& dl, UsnDirCache& cache);
 std::optional<QString> _usn_resolve_path(VolumeDevice& h, std::uint64_t file_ref, std::uint64_t parent_ref,
                                          const QString& name, const QString& dl, UsnDirCache& cache);
 

@@ -9,8 +9,7 @@ namespace brindle {
 
 class VolumeError : public std::runtime_error {
 public:
-    VolumeError(const std::string& message, std::uint32_t code = 0)
-        : std::runtime_error(message), code_(code) {}
+    VolumeError(const std::string& message, std::uint32_t code = 0) : std::runtime_error(message), code_(code) { }
     std::uint32_t code() const { return code_; }
 
 private:

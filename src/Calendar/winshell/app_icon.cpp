@@ -32,7 +32,10 @@ QString program_dir()
 
 } // namespace
 
-void set_icon_sources(const IconSources& sources) { sources_store() = sources; }
+void set_icon_sources(const IconSources& sources)
+{
+    sources_store() = sources;
+}
 
 std::optional<QString>& _custom_icon_path()
 {

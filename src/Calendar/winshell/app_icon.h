@@ -12,9 +12,9 @@ namespace brindle {
 // Where the built-in icons are looked for. The packaged build also tries the
 // icon built into the executable and "图标.ico" in its resource folder.
 struct IconSources {
-    QString program_dir;   // empty: the executable's folder
+    QString program_dir; // empty: the executable's folder
     bool packaged = false;
-    QString resource_dir;  // packaged build only; may be empty
+    QString resource_dir; // packaged build only; may be empty
 };
 void set_icon_sources(const IconSources& sources);
 

@@ -14,7 +14,10 @@ namespace brindle {
 
 namespace {
 
-QString error_text(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString error_text(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
 
 } // namespace
 

@@ -48,18 +48,18 @@ QByteArray ico_file_bytes(const QList<QImage>& images)
     constexpr int kHeader = 6;
     constexpr int kEntry = 16;
     QByteArray out;
-    put_u16(out, 0);  // reserved
-    put_u16(out, 1);  // icon, not cursor
+    put_u16(out, 0); // reserved
+    put_u16(out, 1); // icon, not cursor
     put_u16(out, quint16(images.size()));
     quint32 offset = quint32(kHeader + kEntry * images.size());
     for (qsizetype i = 0; i < images.size(); ++i) {
         const int side = images[i].width();
-        out.append(char(side == 256 ? 0 : side));  // 0 stands for 256
+        out.append(char(side == 256 ? 0 : side)); // 0 stands for 256
         out.append(char(side == 256 ? 0 : side));
-        out.append(char(0));  // no palette
+        out.append(char(0)); // no palette
         out.append(char(0));
-        put_u16(out, 1);   // colour planes
-        put_u16(out, 32);  // bits per pixel
+        put_u16(out, 1);  // colour planes
+        put_u16(out, 32); // bits per pixel
         put_u32(out, quint32(pngs[i].size()));
         put_u32(out, offset);
         offset += quint32(pngs[i].size());

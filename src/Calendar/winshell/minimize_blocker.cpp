@@ -6,10 +6,7 @@
 
 namespace brindle {
 
-MinimizeBlocker::MinimizeBlocker(std::function<std::uintptr_t()> get_hwnd)
-    : get_hwnd_func_(std::move(get_hwnd))
-{
-}
+MinimizeBlocker::MinimizeBlocker(std::function<std::uintptr_t()> get_hwnd) : get_hwnd_func_(std::move(get_hwnd)) { }
 
 bool MinimizeBlocker::swallows(const QByteArray& event_type, const NativeWindowMessage* msg) const
 {
@@ -31,7 +28,8 @@ bool MinimizeBlocker::nativeEventFilter(const QByteArray& eventType, void* messa
 {
     // Only the Windows message type carries this record; on X11 the event
     // type is "xcb_generic_event_t" and every event passes unread.
-    if (!swallows(eventType, static_cast<const NativeWindowMessage*>(eventType == "windows_generic_MSG" ? message : nullptr)))
+    if (!swallows(eventType,
+                  static_cast<const NativeWindowMessage*>(eventType == "windows_generic_MSG" ? message : nullptr)))
         return false;
     if (result)
         *result = 0;

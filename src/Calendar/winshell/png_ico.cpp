@@ -19,7 +19,7 @@ constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 // every image-format plugin to see whether one claims PNG.
 QImage decode_png_entry(const QByteArray& data)
 {
-    png_image png {};
+    png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, data.constData(), size_t(data.size())))
         return QImage();
@@ -42,7 +42,7 @@ QImage decode_png_entry(const QByteArray& data)
 // to 256 pixels a side.
 std::optional<QSize> png_entry_size(const QByteArray& data)
 {
-    png_image png {};
+    png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, data.constData(), size_t(data.size())))
         return std::nullopt;
@@ -54,7 +54,7 @@ std::optional<QSize> png_entry_size(const QByteArray& data)
 }
 
 struct PngEntry {
-    qsizetype offset;  // of the PNG bytes in the file
+    qsizetype offset; // of the PNG bytes in the file
     qsizetype length;
     QSize size;
 };
@@ -65,7 +65,8 @@ struct PngEntry {
 // among pixmaps added for the normal mode and off state.
 class LazyPngIcoEngine final : public QIconEngine {
 public:
-    LazyPngIcoEngine(QByteArray file, QList<PngEntry> entries) : file_(std::move(file)), entries_(std::move(entries)) {}
+    LazyPngIcoEngine(QByteArray file, QList<PngEntry> entries)
+        : file_(std::move(file)), entries_(std::move(entries)) { }
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
     {
@@ -119,8 +120,7 @@ private:
         if (!decoded_) {
             QIcon icon;
             for (const PngEntry& e : entries_) {
-                const QImage image =
-                    decode_png_entry(QByteArray::fromRawData(file_.constData() + e.offset, e.length));
+                const QImage image = decode_png_entry(QByteArray::fromRawData(file_.constData() + e.offset, e.length));
                 if (!image.isNull())
                     icon.addPixmap(QPixmap::fromImage(image));
             }

@@ -17,7 +17,7 @@ bool usable_private_dir(const QByteArray& path)
 {
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return false;
-    struct stat st {};
+    struct stat st { };
     if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
         return false;
     if ((st.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0)
@@ -49,8 +49,8 @@ QString reserve_preview_png(const QString& prefix)
     const QString stem = dir + QLatin1Char('/') + prefix + QString::number(QDateTime::currentMSecsSinceEpoch());
     for (int n = 0; n < 1000; ++n) {
         const QString path = n == 0 ? stem + QStringLiteral(".png") : stem + QStringLiteral("_%1.png").arg(n);
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0600);
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
             return path;

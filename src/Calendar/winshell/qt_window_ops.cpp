@@ -153,7 +153,7 @@ NativeHandle QtWindowOps::SetParent(NativeHandle hwnd, NativeHandle new_parent)
     const NativeHandle previous = GetParent(hwnd);
     QWindow* parent = new_parent ? find(new_parent) : nullptr;
     if (new_parent && !parent)
-        return 0;  // windows of other programs are out of reach
+        return 0; // windows of other programs are out of reach
     window->setParent(parent);
     return previous;
 }
@@ -209,7 +209,7 @@ NativeHandle QtWindowOps::GetForegroundWindow()
 
 NativeHandle QtWindowOps::GetShellWindow()
 {
-    return 0;  // the desktop belongs to another program
+    return 0; // the desktop belongs to another program
 }
 
 NativeHandle QtWindowOps::GetDesktopWindow()

@@ -61,7 +61,7 @@ QString find_launcher(const QString& name, const QString& search_path)
         return QStandardPaths::findExecutable(name);
     QStringList dirs;
     for (const QString& d : search_path.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        if (QDir::isAbsolutePath(d))  // never the current folder
+        if (QDir::isAbsolutePath(d)) // never the current folder
             dirs << d;
     return dirs.isEmpty() ? QString() : QStandardPaths::findExecutable(name, dirs);
 }
@@ -297,14 +297,14 @@ bool _shell_open_via_registry(const QString& path)
 QString _startfile_thread(const QString& p)
 {
     const ShellOpenSteps steps = current_steps();
-    struct stat st {};
+    struct stat st { };
     const bool exists = path_exists(p);
     const bool followed = stat_path(p, &st);
     const bool is_file = followed && S_ISREG(st.st_mode);
     const bool is_dir = followed && S_ISDIR(st.st_mode);
-    _open_diag(QStringLiteral("try open: ") + p + QStringLiteral("  isfile=") + QLatin1String(py_bool(is_file)) +
-               QStringLiteral(" isdir=") + QLatin1String(py_bool(is_dir)) + QStringLiteral(" exists=") +
-               QLatin1String(py_bool(exists)));
+    _open_diag(QStringLiteral("try open: ") + p + QStringLiteral("  isfile=") + QLatin1String(py_bool(is_file))
+               + QStringLiteral(" isdir=") + QLatin1String(py_bool(is_dir)) + QStringLiteral(" exists=")
+               + QLatin1String(py_bool(exists)));
     // No program takes a path the kernel itself refuses whole.
     if (const qsizetype bytes = fs_encode(p).size(); bytes >= PATH_MAX) {
         _open_diag(QStringLiteral("path too long: %1 bytes").arg(bytes));
@@ -324,7 +324,7 @@ QString _startfile_thread(const QString& p)
     if (steps.desktop_services)
         opened = steps.desktop_services(p);
     else if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        opened = QDesktopServices::openUrl(fs_local_file_url(p));  // the name's bytes, whatever they are
+        opened = QDesktopServices::openUrl(fs_local_file_url(p)); // the name's bytes, whatever they are
     if (opened) {
         _open_diag(QStringLiteral("explorer launched: QDesktopServices::openUrl"));
         return {};
@@ -349,7 +349,7 @@ QString _startfile_thread(const QString& p)
         if (!run.waitForStarted(5000)) {
             _open_diag(QStringLiteral("os.startfile failed: ") + run.errorString());
         } else if (!run.waitForFinished(15000)) {
-            _open_diag(QStringLiteral("os.startfile ok"));  // still handing over: it took the file
+            _open_diag(QStringLiteral("os.startfile ok")); // still handing over: it took the file
             return {};
         } else if (run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0) {
             _open_diag(QStringLiteral("os.startfile ok"));
@@ -370,8 +370,8 @@ QString _startfile_thread(const QString& p)
         _open_diag(QStringLiteral("cmd/start launched"));
         return {};
     }
-    _open_diag(QStringLiteral("cmd/start failed: ") +
-               (xdg.isEmpty() ? QStringLiteral("xdg-open not found") : last.errorString()));
+    _open_diag(QStringLiteral("cmd/start failed: ")
+               + (xdg.isEmpty() ? QStringLiteral("xdg-open not found") : last.errorString()));
     return QStringLiteral("无法打开「%1」：没有能启动的打开程序。").arg(item_name(p));
 }
 
@@ -383,7 +383,8 @@ void _safe_shell_open(const QString& path, std::function<void(const QString& why
         if (why.isEmpty() || !failed)
             return;
         if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [failed, why] { failed(why); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [failed, why] { failed(why); }, Qt::QueuedConnection);
     });
 }
 

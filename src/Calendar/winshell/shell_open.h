@@ -39,14 +39,14 @@ QString _shell_normalise(const QString& path);
 // What the chain starts; tests replace the desktop-services step and the
 // search path of the launchers.
 struct ShellOpenSteps {
-    std::function<bool(const QString& path)> desktop_services;  // default: QDesktopServices
-    QString search_path;                                         // empty: $PATH
-    QString log_path;                                            // empty: open_debug_log_path()
+    std::function<bool(const QString& path)> desktop_services; // default: QDesktopServices
+    QString search_path;                                       // empty: $PATH
+    QString log_path;                                          // empty: open_debug_log_path()
     // Whether a program is associated with the item's type; default: the XDG
     // associations of its MIME type, an alias of it or a type it derives from.
     std::function<bool(const QString& path)> has_launcher;
 };
-void set_shell_open_steps(ShellOpenSteps steps);  // default-constructed: the real ones
+void set_shell_open_steps(ShellOpenSteps steps); // default-constructed: the real ones
 
 // The open chain for one normalised path, on the calling thread: empty when
 // a step took the item, else the Chinese reason nothing could open it.

@@ -39,9 +39,9 @@ bool _hbitmap_to_png(const RawBitmap& bitmap, const QString& out_png)
             return false;
         // Blue, green, red, alpha bytes are ARGB32 words on a little-endian
         // machine; the copy detaches the image from the buffer.
-        const QImage image = QImage(reinterpret_cast<const uchar*>(bitmap.pixels.constData()), w, h, w * 4,
-                                    QImage::Format_ARGB32)
-                                 .copy();
+        const QImage image =
+            QImage(reinterpret_cast<const uchar*>(bitmap.pixels.constData()), w, h, w * 4, QImage::Format_ARGB32)
+                .copy();
         if (image.isNull())
             return false;
         return image.save(out_png, "PNG");

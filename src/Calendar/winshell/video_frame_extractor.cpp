@@ -43,9 +43,7 @@ VideoRoutes VideoRoutes::standard()
 }
 
 VideoFrameExtractor::VideoFrameExtractor(const QString& path, VideoRoutes routes)
-    : GuardedThread(nullptr)
-    , path_(path)
-    , routes_(std::move(routes))
+    : GuardedThread(nullptr), path_(path), routes_(std::move(routes))
 {
 }
 

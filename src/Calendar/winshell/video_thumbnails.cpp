@@ -85,8 +85,7 @@ QString find_ffmpeg(const QString& search_path)
 std::optional<QString> _video_thumbnail_ffmpeg(const QString& path, int size, const FfmpegRun& run)
 {
     try {
-        const QString program =
-            find_ffmpeg(run.search_path.isEmpty() ? qEnvironmentVariable("PATH") : run.search_path);
+        const QString program = find_ffmpeg(run.search_path.isEmpty() ? qEnvironmentVariable("PATH") : run.search_path);
         if (program.isEmpty())
             return std::nullopt;
         const QString out = reserve_preview_png(QStringLiteral("brindle_cal_vf_"));
@@ -97,9 +96,10 @@ std::optional<QString> _video_thumbnail_ffmpeg(const QString& path, int size, co
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());
         // An absolute input path can never be read as an option or protocol.
-        process.start(program, {QStringLiteral("-y"), QStringLiteral("-i"), QFileInfo(path).absoluteFilePath(),
-                                QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-vf"),
-                                QStringLiteral("scale=%1:-1").arg(size), out});
+        process.start(program,
+                      {QStringLiteral("-y"), QStringLiteral("-i"), QFileInfo(path).absoluteFilePath(),
+                       QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-vf"),
+                       QStringLiteral("scale=%1:-1").arg(size), out});
         bool finished = false;
         if (process.waitForStarted(run.timeout_ms)) {
             QElapsedTimer clock;
@@ -113,7 +113,7 @@ std::optional<QString> _video_thumbnail_ffmpeg(const QString& path, int size, co
         }
         if (finished && QFileInfo(out).size() > 0)
             return out;
-        QFile::remove(out);  // our own reservation, never a file of someone else
+        QFile::remove(out); // our own reservation, never a file of someone else
         return std::nullopt;
     } catch (...) {
         return std::nullopt;

@@ -15,8 +15,8 @@ namespace brindle {
 std::optional<QString> _video_thumbnail_windows(const QString& path, int size = 256);
 
 struct FfmpegRun {
-    int timeout_ms = 12000;  // killed at this limit
-    QString search_path;     // empty: $PATH
+    int timeout_ms = 12000; // killed at this limit
+    QString search_path;    // empty: $PATH
     // Polled while ffmpeg runs: true kills it (a newer preview wants the slot).
     std::function<bool()> cancelled;
 };

@@ -13,8 +13,14 @@ std::atomic<bool>& crypto_present()
 
 } // namespace
 
-bool has_crypto() { return crypto_present().load(); }
+bool has_crypto()
+{
+    return crypto_present().load();
+}
 
-void set_crypto_presence(bool present) { crypto_present() = present; }
+void set_crypto_presence(bool present)
+{
+    crypto_present() = present;
+}
 
 } // namespace brindle::cloud

@@ -19,7 +19,8 @@ QByteArray sha256(const QByteArray& data)
     QByteArray out(32, '\0');
     unsigned int len = 0;
     if (ossl.EVP_Digest(data.constData(), static_cast<size_t>(data.size()),
-                        reinterpret_cast<unsigned char*>(out.data()), &len, ossl.EVP_sha256(), nullptr) != 1)
+                        reinterpret_cast<unsigned char*>(out.data()), &len, ossl.EVP_sha256(), nullptr)
+        != 1)
         throw std::runtime_error("SHA-256 failed");
     return out;
 }
@@ -51,7 +52,7 @@ QByteArray pbkdf2_sha256(const QByteArray& password, const QByteArray& salt, int
 bool equal_digests(const QByteArray& a, const QByteArray& b)
 {
     return a.size() == b.size()
-           && openssl_calls().CRYPTO_memcmp(a.constData(), b.constData(), static_cast<size_t>(a.size())) == 0;
+        && openssl_calls().CRYPTO_memcmp(a.constData(), b.constData(), static_cast<size_t>(a.size())) == 0;
 }
 
 QByteArray urlsafe_b64encode(const QByteArray& data)
@@ -66,7 +67,8 @@ QByteArray urlsafe_b64decode(const QByteArray& text)
 
 bool std_b64decode_strict(const QByteArray& text, QByteArray* out)
 {
-    auto result = QByteArray::fromBase64Encoding(text, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    auto result =
+        QByteArray::fromBase64Encoding(text, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (result.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
         return false;
     *out = std::move(result.decoded);

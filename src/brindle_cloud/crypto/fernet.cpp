@@ -31,7 +31,8 @@ QByteArray run_cipher(bool encrypting, const QByteArray& key, const QByteArray& 
     int tail = 0;
     auto* o = reinterpret_cast<unsigned char*>(out.data());
     if (ossl.EVP_CipherUpdate(ctx.get(), o, &written, reinterpret_cast<const unsigned char*>(input.constData()),
-                              static_cast<int>(input.size())) != 1
+                              static_cast<int>(input.size()))
+            != 1
         || ossl.EVP_CipherFinal_ex(ctx.get(), o + written, &tail) != 1)
         throw std::runtime_error("cipher failed");
     out.resize(written + tail);

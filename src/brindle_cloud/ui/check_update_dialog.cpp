@@ -44,9 +44,10 @@ CheckUpdateDialog::CheckUpdateDialog(QWidget* parent, const QString& version)
     info_ = new QLabel(QStringLiteral("正在检查更新…"));
     info_->setWordWrap(true);
     info_->setTextFormat(Qt::PlainText);
-    set_widget_style_sheet(info_, _sc_dark()
-                                     ? QStringLiteral("padding:8px; background:#2d2d31; color:#e9e9ea; border-radius:6px;")
-                                     : QStringLiteral("padding:8px; background:#f5f6fa; border-radius:6px;"));
+    set_widget_style_sheet(info_,
+                           _sc_dark()
+                               ? QStringLiteral("padding:8px; background:#2d2d31; color:#e9e9ea; border-radius:6px;")
+                               : QStringLiteral("padding:8px; background:#f5f6fa; border-radius:6px;"));
     layout->addWidget(info_);
     note_ = new QTextEdit;
     note_->setReadOnly(true);
@@ -86,7 +87,10 @@ void CheckUpdateDialog::_check()
     cancel_btn_->setEnabled(true);
     cancel_btn_->setVisible(true);
     run_async(
-        this, [] { return json_variant(cloud_api::call("ver_latest", Json{{"product", APP_PRODUCT}})); },
+        this,
+        [] {
+            return json_variant(cloud_api::call("ver_latest", Json{{"product", APP_PRODUCT}}));
+        },
         [this](bool ok, const QVariant& res) { _on_check(ok, res); });
 }
 
@@ -129,8 +133,8 @@ void CheckUpdateDialog::_on_check(bool ok, const QVariant& res)
     latest_version_ = latest;
     const bool differs = latest != current_version_;
     info_->setText(QStringLiteral("当前版本：%1\n最新版本：%2\n状态：%3")
-                      .arg(current_version_, latest.isEmpty() ? QStringLiteral("（未提供）") : latest,
-                           differs ? QStringLiteral("发现新版本") : QStringLiteral("已是最新")));
+                       .arg(current_version_, latest.isEmpty() ? QStringLiteral("（未提供）") : latest,
+                            differs ? QStringLiteral("发现新版本") : QStringLiteral("已是最新")));
     note_->setPlainText(QStringLiteral("更新说明：\n") + update_record_text(record, "note"));
     if (!latest.isEmpty() && !url.isEmpty() && differs) {
         update_btn_->setEnabled(true);

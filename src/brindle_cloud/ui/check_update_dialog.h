@@ -35,8 +35,12 @@ public:
     };
     Widgets widgets() const
     {
-        return {.info = info_, .note = note_, .auto_chk = auto_chk_, .check_btn = check_btn_,
-                .update_btn = update_btn_, .cancel_btn = cancel_btn_};
+        return {.info = info_,
+                .note = note_,
+                .auto_chk = auto_chk_,
+                .check_btn = check_btn_,
+                .update_btn = update_btn_,
+                .cancel_btn = cancel_btn_};
     }
 
     // Asks the server for the newest version; "检查更新" does the same.
@@ -62,7 +66,7 @@ private:
     QCheckBox* auto_chk_ = nullptr;
     QPushButton* check_btn_ = nullptr;
     QPushButton* update_btn_ = nullptr;
-    QPushButton* cancel_btn_ = nullptr;  // shown while a check runs
+    QPushButton* cancel_btn_ = nullptr; // shown while a check runs
     bool cancelling_ = false;
 };
 

@@ -43,9 +43,8 @@ bool _sc_dark()
 
 double _dpi_scale()
 {
-    const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-        ? QGuiApplication::primaryScreen()
-        : nullptr;
+    const QScreen* screen =
+        qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
     if (!screen)
         return 1.0;
     const double ratio = screen->devicePixelRatio();
@@ -54,7 +53,7 @@ double _dpi_scale()
 
 int _spx_at(double n, double scale)
 {
-    return static_cast<int>(std::nearbyint(n * scale));  // default rounding: halves to even
+    return static_cast<int>(std::nearbyint(n * scale)); // default rounding: halves to even
 }
 
 int _spx(double n)
@@ -91,7 +90,7 @@ int _show_modal(QDialog* dlg)
     open_dialogs().append(QPointer<QDialog>(dlg));
     int result = 0;
     try {
-        result = exec_dialog(dlg);  // also schedules the release
+        result = exec_dialog(dlg); // also schedules the release
     } catch (...) {
         cancel_workers(dlg);
         open_dialogs().removeAll(QPointer<QDialog>(dlg));

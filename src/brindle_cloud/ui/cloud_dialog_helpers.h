@@ -15,7 +15,7 @@ namespace brindle::cloud {
 bool _sc_dark();
 double _dpi_scale();
 int _spx(double n);
-int _spx_at(double n, double scale);  // n × scale, halves to even
+int _spx_at(double n, double scale); // n × scale, halves to even
 
 void _info(QWidget* parent, const QString& title, const QString& msg);
 void _warn(QWidget* parent, const QString& title, const QString& msg);

@@ -16,8 +16,7 @@
 
 namespace brindle::cloud {
 
-CloudStorageDialog::CloudStorageDialog(QWidget* host)
-    : QDialog(host)
+CloudStorageDialog::CloudStorageDialog(QWidget* host) : QDialog(host)
 {
     setWindowTitle(QStringLiteral("云空间管理"));
     resize(500, 470);
@@ -127,12 +126,12 @@ void CloudStorageDialog::do_clear()
     QStringList names;
     for (const QString& key : ticked)
         names << cloud_module_name(key);
-    const int answer = ZhMessageBox::question(
-        this, QStringLiteral("清除云数据"),
-        QStringLiteral("确定要清除以下云数据吗？\n\n%1\n\n⚠️ 此操作将删除服务器上的对应云数据，且清除后无法恢复，"
-                       "请谨慎操作。（本地数据不受影响，可随时重新上传。）")
-            .arg(names.join(QStringLiteral("、"))),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    const int answer = ZhMessageBox::question(this, QStringLiteral("清除云数据"),
+                                              QStringLiteral("确定要清除以下云数据吗？\n\n%1\n\n⚠️ "
+                                                             "此操作将删除服务器上的对应云数据，且清除后无法恢复，"
+                                                             "请谨慎操作。（本地数据不受影响，可随时重新上传。）")
+                                                  .arg(names.join(QStringLiteral("、"))),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     for (const QString& key : ticked) {

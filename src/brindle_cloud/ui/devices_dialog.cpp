@@ -31,9 +31,7 @@ QString shown_value(const Json& record, const char* key)
 
 } // namespace devices_dialog
 
-DevicesDialog::DevicesDialog(QWidget* host)
-    : QDialog(host)
-    , host_(host)
+DevicesDialog::DevicesDialog(QWidget* host) : QDialog(host), host_(host)
 {
     setWindowTitle(QStringLiteral("设备管理"));
     resize(480, 360);
@@ -105,10 +103,12 @@ void DevicesDialog::fetch_online()
     if (!has_cloud_api() || !is_logged_in() || !host_)
         return;
     const QPointer<DevicesDialog> self(this);
-    run_async(host_, [] { return _device_online_probe(); }, [self](bool ok, const QVariant& res) {
-        if (self)
-            self->on_online(ok, res);
-    });
+    run_async(
+        host_, [] { return _device_online_probe(); },
+        [self](bool ok, const QVariant& res) {
+            if (self)
+                self->on_online(ok, res);
+        });
 }
 
 void DevicesDialog::on_online(bool ok, const QVariant& res)

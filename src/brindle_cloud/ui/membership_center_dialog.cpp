@@ -23,8 +23,7 @@
 
 namespace brindle::cloud {
 
-MembershipCenterDialog::MembershipCenterDialog(QWidget* parent)
-    : QDialog(parent)
+MembershipCenterDialog::MembershipCenterDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("会员中心"));
     // Made here, never inside an event handler: _defer only starts it.
@@ -70,7 +69,7 @@ void MembershipCenterDialog::_set_info(const QString& text)
 
 void MembershipCenterDialog::_apply_tab_size(int idx)
 {
-    Q_UNUSED(idx);  // every tab has the same size
+    Q_UNUSED(idx); // every tab has the same size
     const QScreen* screen = QGuiApplication::primaryScreen();
     const auto [w, h] = _clamp_to_area(size_auth_, screen ? screen->availableGeometry() : QRect());
     setFixedSize(w, h);
@@ -213,7 +212,8 @@ void MembershipCenterDialog::_sync_view()
     login_logged_->setVisible(logged);
     _refresh_login_status();
     if (!has_cloud_api()) {
-        _set_info(QStringLiteral("⚠ 缺少云服务模块 cloud_api，无法连接云端。\n请检查安装包是否完整（cloud_api 是否缺失）"));
+        _set_info(
+            QStringLiteral("⚠ 缺少云服务模块 cloud_api，无法连接云端。\n请检查安装包是否完整（cloud_api 是否缺失）"));
         for (QPushButton* button : _all_buttons())
             button->setEnabled(false);
         return;

@@ -127,7 +127,7 @@ private:
 
     QTabWidget* tabs_ = nullptr;
     QLabel* status_label_ = nullptr;
-    QPushButton* cancel_btn_ = nullptr;  // shown while busy
+    QPushButton* cancel_btn_ = nullptr; // shown while busy
     // 登录
     QLabel* login_status_bar_ = nullptr;
     QWidget* login_form_ = nullptr;

@@ -74,7 +74,8 @@ QWidget* MembershipCenterDialog::_build_login_tab()
     buttons->addWidget(login_btn_);
     buttons->addWidget(goto_reg_btn_);
     form_layout->addLayout(buttons);
-    form_layout->addWidget(wrapped_label(QStringLiteral("忘记密码？请到「留言交流」留言，或联系管理员在数据库中重置。")));
+    form_layout->addWidget(
+        wrapped_label(QStringLiteral("忘记密码？请到「留言交流」留言，或联系管理员在数据库中重置。")));
     layout->addWidget(login_form_);
 
     login_logged_ = new QWidget;
@@ -88,9 +89,9 @@ QWidget* MembershipCenterDialog::_build_login_tab()
     layout->addWidget(login_logged_);
     login_status_bar_->setFont(login_logout_btn_->font());
 
-    layout->addWidget(wrapped_label(QStringLiteral(
-        "说明：账号与会员数据加密保存在远程数据库，密码采用PBKDF2-SHA256加盐哈希存储，不保存明文。"
-        "登录后上传的数据会用「账号+密码」派生的密钥加密。")));
+    layout->addWidget(wrapped_label(
+        QStringLiteral("说明：账号与会员数据加密保存在远程数据库，密码采用PBKDF2-SHA256加盐哈希存储，不保存明文。"
+                       "登录后上传的数据会用「账号+密码」派生的密钥加密。")));
     layout->addStretch();
     return page;
 }
@@ -129,8 +130,9 @@ QWidget* MembershipCenterDialog::_build_register_tab()
     buttons->addWidget(register_btn_);
     buttons->addWidget(goto_login_btn_);
     layout->addLayout(buttons);
-    layout->addWidget(wrapped_label(QStringLiteral(
-        "重要：请牢记密码。云端备份使用「账号+密码」派生密钥加密，密码丢失或修改将无法解密已上传的数据，需找回或改回原密码。")));
+    layout->addWidget(wrapped_label(
+        QStringLiteral("重要：请牢记密码。云端备份使用「账号+"
+                       "密码」派生密钥加密，密码丢失或修改将无法解密已上传的数据，需找回或改回原密码。")));
     layout->addStretch();
     return page;
 }
@@ -157,8 +159,9 @@ QWidget* MembershipCenterDialog::_build_account_tab()
     buttons->addWidget(change_pwd_btn_);
     buttons->addWidget(logout_btn_);
     layout->addLayout(buttons);
-    layout->addWidget(wrapped_label(QStringLiteral("提示：修改密码后，数据密钥会随新密码重新派生。\n"
-                                                   "建议改密后到各管理窗口重新执行一次「数据上传」，以便后续能用新密码解密。")));
+    layout->addWidget(
+        wrapped_label(QStringLiteral("提示：修改密码后，数据密钥会随新密码重新派生。\n"
+                                     "建议改密后到各管理窗口重新执行一次「数据上传」，以便后续能用新密码解密。")));
     layout->addStretch();
     return page;
 }
@@ -285,9 +288,10 @@ void MembershipCenterDialog::_on_change_pwd(bool ok, const QVariant& res)
 
 void MembershipCenterDialog::_do_logout()
 {
-    const int answer = ZhMessageBox::question(this, QStringLiteral("退出登录"),
-                                              QStringLiteral("确定退出当前账号吗？\n（云端数据保留，重新登录即可继续使用）"),
-                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    const int answer =
+        ZhMessageBox::question(this, QStringLiteral("退出登录"),
+                               QStringLiteral("确定退出当前账号吗？\n（云端数据保留，重新登录即可继续使用）"),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     logout();

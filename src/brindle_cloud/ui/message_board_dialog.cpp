@@ -32,7 +32,7 @@ MessageBoardDialog::MessageBoardDialog(QWidget* parent) : QDialog(parent)
     filter_row->addWidget(new QLabel(QStringLiteral("查看：")));
     filter_combo_ = new QComboBox;
     filter_combo_->addItems({QStringLiteral("全部留言"), QStringLiteral("我的留言"), QStringLiteral("仅未回复"),
-                            QStringLiteral("仅已回复")});
+                             QStringLiteral("仅已回复")});
     filter_row->addWidget(filter_combo_);
     filter_row->addStretch();
     count_label_ = new QLabel;
@@ -46,7 +46,8 @@ MessageBoardDialog::MessageBoardDialog(QWidget* parent) : QDialog(parent)
     auto* type_row = new QHBoxLayout;
     type_row->addWidget(new QLabel(QStringLiteral("留言类型：")));
     msg_type_ = new QComboBox;
-    msg_type_->addItems({QStringLiteral("留言"), QStringLiteral("建议"), QStringLiteral("BUG反馈"), QStringLiteral("好评")});
+    msg_type_->addItems(
+        {QStringLiteral("留言"), QStringLiteral("建议"), QStringLiteral("BUG反馈"), QStringLiteral("好评")});
     type_row->addWidget(msg_type_);
     type_row->addStretch();
     layout->addLayout(type_row);
@@ -109,8 +110,8 @@ void MessageBoardDialog::_on_refresh(bool ok, const QVariant& res)
 
 void MessageBoardDialog::_render()
 {
-    const MessageBoardView view =
-        compose_message_board(msgs_, static_cast<MessageFilter>(std::max(0, filter_combo_->currentIndex())), get_account());
+    const MessageBoardView view = compose_message_board(
+        msgs_, static_cast<MessageFilter>(std::max(0, filter_combo_->currentIndex())), get_account());
     list_->clear();
     count_label_->setText(view.count_text);
     QFont reply_font = QApplication::font();

@@ -39,8 +39,13 @@ public:
     };
     Widgets widgets() const
     {
-        return {.filter_combo = filter_combo_, .count_label = count_label_, .list = list_, .msg_type = msg_type_,
-                .edit = edit_, .send_btn = send_btn_, .refresh_btn = refresh_btn_};
+        return {.filter_combo = filter_combo_,
+                .count_label = count_label_,
+                .list = list_,
+                .msg_type = msg_type_,
+                .edit = edit_,
+                .send_btn = send_btn_,
+                .refresh_btn = refresh_btn_};
     }
 
     // Loads the board again; "刷新" does the same.
@@ -68,7 +73,7 @@ private:
     QPushButton* refresh_btn_ = nullptr;
 
     std::vector<Json> msgs_;
-    int load_seq_ = 0;  // the newest load; older replies are dropped
+    int load_seq_ = 0; // the newest load; older replies are dropped
 };
 
 // Runs a new board over `parent` modally; returns when it has been closed.

@@ -89,7 +89,7 @@ void TutorialDialog::_on_remote(bool ok, const QVariant& res)
         return;
     for (const Json& row : rows) {
         if (!row.is_object())
-            continue;  // not a tutorial; the others are still listed
+            continue; // not a tutorial; the others are still listed
         const QString title = tutorial_member(row, "title", QStringLiteral("教程"));
         items_.emplace_back(title, tutorial_member(row, "content", QString()));
         _add_item(title);

@@ -21,7 +21,7 @@ class TutorialDialog : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TutorialDialog)
 public:
-    using TutorialRecord = std::pair<QString, QString>;  // title, body
+    using TutorialRecord = std::pair<QString, QString>; // title, body
 
     explicit TutorialDialog(QWidget* parent = nullptr);
 

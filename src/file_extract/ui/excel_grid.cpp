@@ -89,8 +89,8 @@ bool ExcelGrid::Cells::cell_text(int row, int col, QString& out) const
 ExcelGrid::ExcelGrid(int rows, int cols, QWidget* parent) : QTableWidget(rows, cols, parent)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                    QAbstractItemView::AnyKeyPressed);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
     setAlternatingRowColors(true);
     QTableWidget::setItemDelegate(new ExcelGridEditorDelegate(this));
     connect(this, &QTableWidget::cellChanged, this, &ExcelGrid::on_cell_changed);
@@ -113,7 +113,7 @@ ExcelGrid::~ExcelGrid()
 {
     disconnect(model(), nullptr, this, nullptr);
     disconnect(this, &QTableWidget::cellChanged, this, &ExcelGrid::on_cell_changed);
-    disconnect(editor_closed_);  // hiding the grid closes an open editor
+    disconnect(editor_closed_); // hiding the grid closes an open editor
 }
 
 // --- formula index -------------------------------------------------------
@@ -121,7 +121,7 @@ ExcelGrid::~ExcelGrid()
 void ExcelGrid::track_formulas(const QModelIndex& top_left, const QModelIndex& bottom_right)
 {
     if (results_indexed_)
-        return;  // a pass's own results: it updated the index as it wrote them
+        return; // a pass's own results: it updated the index as it wrote them
     for (int r = top_left.row(); r <= bottom_right.row(); ++r) {
         for (int c = top_left.column(); c <= bottom_right.column(); ++c) {
             if (excel_grid_is_formula(item(r, c)))
@@ -146,7 +146,7 @@ void ExcelGrid::restore_deferred_formulas()
 {
     if (deferred_formulas_.empty())
         return;
-    const QSignalBlocker quiet_model(model());  // this command evaluates and announces them
+    const QSignalBlocker quiet_model(model()); // this command evaluates and announces them
     for (auto& [cell, formula] : deferred_formulas_) {
         QTableWidgetItem* it = item(cell.first, cell.second);
         if (!it || it->text() != SheetFormulaEvaluator::bound_fault_text())
@@ -179,7 +179,7 @@ void ExcelGrid::shift_formula_rows(int first, int count)
     const bool below_formulas = formula_cells_.empty() || formula_cells_.rbegin()->first < first;
     const bool below_deferred = deferred_formulas_.empty() || deferred_formulas_.rbegin()->first.first < first;
     if (below_formulas && below_deferred)
-        return;  // rows appended below every formula (a paste growing the table)
+        return; // rows appended below every formula (a paste growing the table)
     std::set<std::pair<int, int>> shifted;
     for (const auto& [r, c] : formula_cells_)
         if (const auto row = excel_grid_shifted_row(r, first, count))
@@ -355,7 +355,7 @@ void ExcelGrid::on_cell_changed(int r, int c)
     QTableWidgetItem* it = item(r, c);
     if (!it)
         return;
-    deferred_formulas_.erase({r, c});  // what was written replaces a formula set aside
+    deferred_formulas_.erase({r, c}); // what was written replaces a formula set aside
     const PassScope pass(*this);
     const QString text = it->text();
     if (text.startsWith(u'=')) {
@@ -406,7 +406,8 @@ void ExcelGrid::setItemDelegate(QAbstractItemDelegate* delegate)
     QTableWidget::setItemDelegate(delegate);
     disconnect(editor_closed_);
     if (delegate)
-        editor_closed_ = connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { _fm_on_editor_closed(); });
+        editor_closed_ =
+            connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { _fm_on_editor_closed(); });
 }
 
 void ExcelGrid::set_row_heights(int natural, int compact)

@@ -78,7 +78,7 @@ protected:
 private:
     class Cells : public SheetCells {
     public:
-        explicit Cells(const ExcelGrid& grid) : grid_(grid) {}
+        explicit Cells(const ExcelGrid& grid) : grid_(grid) { }
         int row_count() const override { return grid_.rowCount(); }
         int column_count() const override { return grid_.columnCount(); }
         bool cell_text(int row, int col, QString& out) const override;
@@ -103,19 +103,19 @@ private:
     QString pass_result(int row, int col, const QString& formula);
 
     bool fill_drag_ = false;
-    std::optional<std::array<int, 4>> fill_start_;  // top, left, bottom, right
-    std::optional<std::pair<int, int>> fill_target_;  // row, column
+    std::optional<std::array<int, 4>> fill_start_;   // top, left, bottom, right
+    std::optional<std::pair<int, int>> fill_target_; // row, column
     EditedRowLift row_lift_;
     GridMenuRunner menu_runner_ = exec_grid_menu;
     Cells cells_{*this};
     SheetFormulaEvaluator evaluator_{cells_};
-    std::set<std::pair<int, int>> formula_cells_;  // (row, column), row-major
+    std::set<std::pair<int, int>> formula_cells_; // (row, column), row-major
     std::map<std::pair<int, int>, QString> deferred_formulas_;
-    std::optional<SheetPassBudget> pass_budget_;  // while a command evaluates
+    std::optional<SheetPassBudget> pass_budget_; // while a command evaluates
     std::int64_t pass_units_ = kPassUnits;
     std::chrono::milliseconds pass_time_ = kPassTime;
     QMetaObject::Connection editor_closed_;
-    bool results_indexed_ = false;  // set while a pass announces its results
+    bool results_indexed_ = false; // set while a pass announces its results
 };
 
 } // namespace brindle

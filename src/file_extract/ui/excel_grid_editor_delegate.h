@@ -13,8 +13,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     static const char* const kEditorStyle;
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 } // namespace brindle

@@ -238,8 +238,8 @@ QWidget* FileManagePage::build_row2()
     const QStringList yes_no = {QStringLiteral("否"), QStringLiteral("是")};
     const QString mode_tip =
         QStringLiteral("决定扫描范围：各层级/单层级、文件夹内文件名或文件夹名；即提取并展示的文件名来源。");
-    const QString read_tip = QStringLiteral(
-        "选“是”读取文件内容（仅限 txt 文本，乱码请先用编辑软件转为系统默认编码），结果展示在最后一列。");
+    const QString read_tip =
+        QStringLiteral("选“是”读取文件内容（仅限 txt 文本，乱码请先用编辑软件转为系统默认编码），结果展示在最后一列。");
     struct Option {
         QString label;
         QStringList items;
@@ -268,7 +268,7 @@ QWidget* FileManagePage::build_row2()
     h->addStretch();
     fm_exec_btn_ = fm_button(QStringLiteral(" 执行 "), kFmExecRedStyle);
     fm_cancel_btn_ = fm_button(QStringLiteral(" 取消 "), kFmCancelStyle,
-                              QStringLiteral("停止当前后台扫描（扫描阶段可随时停止，已扫结果保留显示）。"));
+                               QStringLiteral("停止当前后台扫描（扫描阶段可随时停止，已扫结果保留显示）。"));
     fm_cancel_btn_->setEnabled(false);
     connect(fm_exec_btn_, &QPushButton::clicked, this, [this] { run_actions_->execute(); });
     connect(fm_cancel_btn_, &QPushButton::clicked, this, [this] { run_actions_->cancel_scan(); });
@@ -289,17 +289,20 @@ QWidget* FileManagePage::build_row3()
     };
     const Command batch[] = {
         {QStringLiteral(" 复制文件 "),
-         QStringLiteral("按列表第一列（路径/关键字）中的关键字，从原文件夹递归检索匹配文件，分别复制到新文件夹下以关键字"
-                        "命名的子目录中。"),
+         QStringLiteral(
+             "按列表第一列（路径/关键字）中的关键字，从原文件夹递归检索匹配文件，分别复制到新文件夹下以关键字"
+             "命名的子目录中。"),
          [this] { run_actions_->copy_by_keywords(); }},
-        {QStringLiteral(" 新建文件夹 "), QStringLiteral("按「路径/关键字」列单元格内容，在原文件路径中逐一新建文件夹。"),
+        {QStringLiteral(" 新建文件夹 "),
+         QStringLiteral("按「路径/关键字」列单元格内容，在原文件路径中逐一新建文件夹。"),
          [this] { run_actions_->new_folders(); }},
         {QStringLiteral(" 文件上移 "),
          QStringLiteral("将「路径/关键字」列路径内所有层级子文件夹中的文件上移一层，随后删除因此产生的空文件夹。"),
          [this] { run_actions_->move_up(); }},
         {QStringLiteral(" 重命名 "),
-         QStringLiteral("将「路径/关键字」列的文件/文件夹重命名为「文件名/新文件名」列的名称；前者填完整路径，后者只填文件"
-                        "夹名或文件名。"),
+         QStringLiteral(
+             "将「路径/关键字」列的文件/文件夹重命名为「文件名/新文件名」列的名称；前者填完整路径，后者只填文件"
+             "夹名或文件名。"),
          [this] { run_actions_->rename_items(); }},
     };
     const Command grid[] = {
@@ -350,7 +353,8 @@ void FileManagePage::build_grid()
     fm_model_->set_cell_font(compact_font);
     fm_grid_->verticalHeader()->setFont(compact_font);
     // The header's own minimum would keep rows at a line's height.
-    fm_grid_->verticalHeader()->setMinimumSectionSize(std::max(1, std::min(fm_grid_->compact_row_h(), fm_grid_->verticalHeader()->minimumSectionSize())));
+    fm_grid_->verticalHeader()->setMinimumSectionSize(
+        std::max(1, std::min(fm_grid_->compact_row_h(), fm_grid_->verticalHeader()->minimumSectionSize())));
     fm_grid_->verticalHeader()->setDefaultSectionSize(fm_grid_->compact_row_h());
     for (int c = 0; c < fm_grid_->columnCount(); ++c)
         fm_grid_->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Interactive);
@@ -364,17 +368,16 @@ void FileManagePage::build_grid()
             });
     connect(fm_grid_, &FMTableView::cell_writes_began, this, [this] { _fm_cell_writes_began(); });
     connect(fm_grid_, &FMTableView::cell_writes_ended, this, [this] { _fm_cell_writes_ended(); });
-    connect(fm_grid_->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this] {
-                if (run_actions_)
-                    run_actions_->schedule_content_load();
-            });
+    connect(fm_grid_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (run_actions_)
+            run_actions_->schedule_content_load();
+    });
 }
 
 void FileManagePage::_fm_grid_resized()
 {
     _fm_ensure_columns();
-    if (run_actions_)  // none yet while the page is being built
+    if (run_actions_) // none yet while the page is being built
         run_actions_->schedule_content_load();
 }
 

@@ -32,16 +32,16 @@ class FmRunActions;
 // What the page needs of the main window; tests give their own.
 struct FileManagePageHost {
     QString settings_file;
-    QString accent = QStringLiteral("#000000");  // the tools accent text colour
+    QString accent = QStringLiteral("#000000"); // the tools accent text colour
     std::function<Json()> load_column_widths = [] { return Json(); };
     std::function<void(const Json&)> save_column_widths = [](const Json&) {};
     // Keyed deferral of the main window; empty: run after `ms` on a timer.
     std::function<void(int ms, std::function<void()> fn, const QString& key)> defer;
-    std::function<Qt::MouseButtons()> mouse_buttons;  // empty: the application's
-    std::function<QPoint()> cursor_pos;               // empty: QCursor::pos
+    std::function<Qt::MouseButtons()> mouse_buttons; // empty: the application's
+    std::function<QPoint()> cursor_pos;              // empty: QCursor::pos
     // Opens a file or folder with its program; throws std::exception on failure.
     std::function<void(const QString& path)> shell_open;
-    QObject* timer_parent = nullptr;  // owner of the page's timers
+    QObject* timer_parent = nullptr; // owner of the page's timers
 };
 
 class FileManagePage : public QWidget {
@@ -158,7 +158,7 @@ private:
     bool fm_syncing_ = false;
     std::optional<FmRenameReport> cell_writes_report_;
     QList<QLabel*> labels_;
-    UnreadableFileGuard settings_guard_;  // file_manage_settings.json
+    UnreadableFileGuard settings_guard_; // file_manage_settings.json
 };
 
 } // namespace brindle

@@ -38,7 +38,8 @@ void FileManagePage::_fm_cell_clicked(int row, int col)
     try {
         host_.shell_open(path);
     } catch (const std::exception& e) {
-        ZhMessageBox::warning(window(), QStringLiteral("提示"), QStringLiteral("无法打开：") + QString::fromUtf8(e.what()));
+        ZhMessageBox::warning(window(), QStringLiteral("提示"),
+                              QStringLiteral("无法打开：") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -65,8 +66,8 @@ void FileManagePage::_fm_on_name_edited(const QModelIndex& top_left)
     if (result.failure.isEmpty()) {
         fm_model_->unmark_row(row);
     } else {
-        fm_model_->mark_row(row, QStringLiteral("未重命名：%1 → %2（%3）")
-                                    .arg(result.old_name, result.new_name, result.failure));
+        fm_model_->mark_row(
+            row, QStringLiteral("未重命名：%1 → %2（%3）").arg(result.old_name, result.new_name, result.failure));
     }
     if (cell_writes_report_) {
         if (!result.failure.isEmpty())
@@ -82,7 +83,7 @@ void FileManagePage::_fm_on_names_changed(const QModelIndex& top_left, const QMo
                                           const QList<int>& roles)
 {
     if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole) && !roles.contains(Qt::EditRole))
-        return;  // a font or a mark, not a text
+        return; // a font or a mark, not a text
     if (top_left.column() != 1 || bottom_right.row() == top_left.row()) {
         _fm_on_name_edited(top_left);
         return;
@@ -105,7 +106,7 @@ void FileManagePage::_fm_cell_writes_ended()
 {
     const std::optional<FmRenameReport> report = std::exchange(cell_writes_report_, std::nullopt);
     if (!report || report->total() < 2)
-        return;  // a single row keeps its own message
+        return; // a single row keeps its own message
     QString text = QStringLiteral("重命名 %1 行：成功 %2 个").arg(report->total()).arg(report->done());
     if (report->failed() > 0)
         text += QStringLiteral("，") + report->failures_text();

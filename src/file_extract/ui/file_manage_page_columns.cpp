@@ -15,9 +15,12 @@ void FileManagePage::_fm_schedule_columns()
 {
     if (!fm_grid_)
         return;
-    defer(60, [this] { _fm_ensure_columns(); }, QStringLiteral("fm_cols_a"));
-    defer(220, [this] { _fm_ensure_columns(); }, QStringLiteral("fm_cols_b"));
-    defer(420, [this] { _fm_ensure_columns(); }, QStringLiteral("fm_cols_c"));
+    defer(
+        60, [this] { _fm_ensure_columns(); }, QStringLiteral("fm_cols_a"));
+    defer(
+        220, [this] { _fm_ensure_columns(); }, QStringLiteral("fm_cols_b"));
+    defer(
+        420, [this] { _fm_ensure_columns(); }, QStringLiteral("fm_cols_c"));
 }
 
 void FileManagePage::_fm_ensure_columns()

@@ -30,10 +30,10 @@ void FileManagePage::import_from(const QString& path)
         fm_read_workbook_rows(path, fm_grid_headers(*fm_model_), [] { QCoreApplication::processEvents(); });
     if (result.error) {
         const bool opening = result.error->stage == FmImportError::Stage::Open;
-        ZhMessageBox::warning(window(), QStringLiteral("导入失败"),
-                              (opening ? QStringLiteral("无法读取 Excel 文件：%1")
-                                       : QStringLiteral("读取工作表数据出错：%1"))
-                                  .arg(result.error->text));
+        ZhMessageBox::warning(
+            window(), QStringLiteral("导入失败"),
+            (opening ? QStringLiteral("无法读取 Excel 文件：%1") : QStringLiteral("读取工作表数据出错：%1"))
+                .arg(result.error->text));
         return;
     }
     if (result.rows.empty()) {
@@ -65,7 +65,8 @@ void FileManagePage::export_to(const QString& path)
     try {
         rows = fm_write_workbook(path, *fm_model_, [] { QCoreApplication::processEvents(); });
     } catch (const XlsxError& e) {
-        ZhMessageBox::warning(window(), QStringLiteral("导出失败"), QStringLiteral("无法写入 Excel 文件：%1").arg(e.text()));
+        ZhMessageBox::warning(window(), QStringLiteral("导出失败"),
+                              QStringLiteral("无法写入 Excel 文件：%1").arg(e.text()));
         return;
     }
     ZhMessageBox::information(window(), QStringLiteral("导出成功"),

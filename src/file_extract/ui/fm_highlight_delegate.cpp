@@ -45,8 +45,9 @@ QWidget* FmRowColHighlightDelegate::createEditor(QWidget* parent, const QStyleOp
 {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (editor)
-        set_widget_style_sheet(editor, QStringLiteral("background-color: #ffffff; color: #333333; border: 1px solid "
-                                                      "#4a86ff; border-radius: 0px;"));
+        set_widget_style_sheet(editor,
+                               QStringLiteral("background-color: #ffffff; color: #333333; border: 1px solid "
+                                              "#4a86ff; border-radius: 0px;"));
     return editor;
 }
 
@@ -118,8 +119,7 @@ void FmRowColHighlightDelegate::paint(QPainter* painter, const QStyleOptionViewI
     painter->save();
     painter->fillRect(option.rect, *bg);
     const bool framed = info && is_selected(r, c, *info)
-                        && (r == info->bounds.rmin || r == info->bounds.rmax || c == info->bounds.cmin
-                            || c == info->bounds.cmax);
+        && (r == info->bounds.rmin || r == info->bounds.rmax || c == info->bounds.cmin || c == info->bounds.cmax);
     if (framed) {
         painter->setPen(QPen(QColor(46, 138, 62), 2));
         painter->setBrush(Qt::NoBrush);

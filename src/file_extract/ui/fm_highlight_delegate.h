@@ -22,8 +22,7 @@ class FmRowColHighlightDelegate : public QStyledItemDelegate {
 public:
     FmRowColHighlightDelegate(FMTableView* view, QObject* parent = nullptr);
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     struct Interval {
@@ -31,8 +30,8 @@ public:
         int last = 0;
     };
     struct SelectionSummary {
-        std::vector<Interval> rows;   // merged, sorted
-        std::vector<Interval> cols;   // merged, sorted
+        std::vector<Interval> rows; // merged, sorted
+        std::vector<Interval> cols; // merged, sorted
         std::vector<SelectionBounds> ranges;
         SelectionBounds bounds;
     };

@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-
 namespace brindle {
 
 namespace fm_run_controller_detail {
@@ -84,7 +83,8 @@ void FmRunController::_fm_execute()
     fm_busy_ = true;
     page_.widgets().fm_exec_btn->setEnabled(false);
     page_.widgets().fm_cancel_btn->setEnabled(true);
-    for (QComboBox* combo : {page_.widgets().fm_opt_rename, page_.widgets().fm_opt_mode, page_.widgets().fm_opt_copy, page_.widgets().fm_opt_read})
+    for (QComboBox* combo : {page_.widgets().fm_opt_rename, page_.widgets().fm_opt_mode, page_.widgets().fm_opt_copy,
+                             page_.widgets().fm_opt_read})
         combo->setEnabled(false);
     const QString db_path = _fm_db_path();
     _fm_close_db();
@@ -96,7 +96,8 @@ void FmRunController::_fm_execute()
     connect(worker, &FmExecWorker::progress, this, [this](qint64 n) {
         page_.widgets().fm_status->setText(QStringLiteral("正在后台扫描文件…（已处理 %1 项）").arg(n));
     });
-    connect(worker, &FmExecWorker::stage, this, [this](const QString& text) { page_.widgets().fm_status->setText(text); });
+    connect(worker, &FmExecWorker::stage, this,
+            [this](const QString& text) { page_.widgets().fm_status->setText(text); });
     connect(worker, &FmExecWorker::done, this, [this](const FmExecResult& r) { _fm_on_exec_done(r); });
     connect(worker, &FmExecWorker::failed, this, [this](const QString& msg) { _fm_on_exec_failed(msg); });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
@@ -167,7 +168,8 @@ void FmRunController::_fm_restore_buttons()
     fm_worker_ = nullptr;
     page_.widgets().fm_exec_btn->setEnabled(true);
     page_.widgets().fm_cancel_btn->setEnabled(false);
-    for (QComboBox* combo : {page_.widgets().fm_opt_rename, page_.widgets().fm_opt_mode, page_.widgets().fm_opt_copy, page_.widgets().fm_opt_read})
+    for (QComboBox* combo : {page_.widgets().fm_opt_rename, page_.widgets().fm_opt_mode, page_.widgets().fm_opt_copy,
+                             page_.widgets().fm_opt_read})
         combo->setEnabled(true);
     try {
         page_._fm_save_settings();

@@ -89,7 +89,7 @@ private:
 
     QStringList column0_list() const;
     QWidget* dialog_parent() const;
-    void warn(const QString& text) const;  // a "提示" box over the page
+    void warn(const QString& text) const; // a "提示" box over the page
     // The source folder field as a folder that exists; empty after warning.
     QString source_or_warn() const;
     FmRenameReport show_rename_outcomes(const std::vector<int>& rows,

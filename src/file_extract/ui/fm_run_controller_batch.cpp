@@ -140,9 +140,9 @@ void FmRunController::_fm_copy_by_keywords()
     page_.widgets().fm_status->repaint();
     const FmBatchReport report = fm_copy_matches(src, folders.dirs);
     page_.widgets().fm_status->setText(QStringLiteral("复制完成：匹配复制 %1 个文件，失败 %2 个，关键字 %3 个。")
-                                 .arg(report.count(FmItemOutcome::Status::Done))
-                                 .arg(report.count(FmItemOutcome::Status::Failed))
-                                 .arg(keywords.size()));
+                                           .arg(report.count(FmItemOutcome::Status::Done))
+                                           .arg(report.count(FmItemOutcome::Status::Failed))
+                                           .arg(keywords.size()));
 }
 
 void FmRunController::_fm_new_folders()
@@ -159,8 +159,8 @@ void FmRunController::_fm_new_folders()
     }
     const FmBatchReport report = fm_new_folders(src, names);
     page_.widgets().fm_status->setText(QStringLiteral("新建文件夹完成：成功 %1 / 共 %2 个。")
-                                 .arg(report.count(FmItemOutcome::Status::Done))
-                                 .arg(names.size()));
+                                           .arg(report.count(FmItemOutcome::Status::Done))
+                                           .arg(names.size()));
 }
 
 void FmRunController::_fm_move_up()

@@ -29,8 +29,8 @@ bool fm_view_ctrl(Qt::KeyboardModifiers modifiers)
 FMTableView::FMTableView(QWidget* parent) : QTableView(parent)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                    QAbstractItemView::AnyKeyPressed);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
     setAlternatingRowColors(false);
     viewport()->setMouseTracking(true);
     connect(this, &QAbstractItemView::clicked, this,
@@ -60,7 +60,8 @@ void FMTableView::setItemDelegate(QAbstractItemDelegate* delegate)
     QTableView::setItemDelegate(delegate);
     disconnect(editor_closed_);
     if (delegate)
-        editor_closed_ = connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { _fm_on_editor_closed(); });
+        editor_closed_ =
+            connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { _fm_on_editor_closed(); });
 }
 
 FMTableModel* FMTableView::fm_model() const
@@ -325,8 +326,8 @@ void FMTableView::mousePressEvent(QMouseEvent* e)
     if (e->button() == Qt::LeftButton) {
         const auto handle = _fm_fill_handle_rect();
         if (handle && handle->contains(e->position().toPoint())) {
-            fm_fill_drag_ = FillDragState{*_fm_sel_bounds_cheap(), std::nullopt, std::nullopt,
-                                          fm_view_ctrl(e->modifiers())};
+            fm_fill_drag_ =
+                FillDragState{*_fm_sel_bounds_cheap(), std::nullopt, std::nullopt, fm_view_ctrl(e->modifiers())};
             viewport()->setCursor(Qt::CrossCursor);
             e->accept();
             return;

@@ -52,7 +52,7 @@ public:
     void insertRow(int row);
     void insertColumn(int col);
     void setHorizontalHeaderLabels(const QStringList& labels);
-    void setHorizontalHeaderItem(int col, const QString* text);  // null: empty title
+    void setHorizontalHeaderItem(int col, const QString* text); // null: empty title
     void setRowCount(int n);
     void clearContents();
     QRect visualItemRect(const FMCell* item) const;

@@ -37,10 +37,11 @@ GridEditCommand run_grid_edit_menu(QWidget* parent, const QPoint& global_pos, co
 {
     QMenu menu(parent);
     set_widget_style_sheet(&menu, QString::fromUtf8(kGridEditMenuStyle));
-    const std::pair<const char16_t*, GridEditCommand> entries[] = {
-        {u"复制", GridEditCommand::Copy},           {u"粘贴", GridEditCommand::Paste},
-        {u"删除选中行", GridEditCommand::DeleteRows}, {u"向下填充", GridEditCommand::FillDown},
-        {u"清除", GridEditCommand::Clear}};
+    const std::pair<const char16_t*, GridEditCommand> entries[] = {{u"复制", GridEditCommand::Copy},
+                                                                   {u"粘贴", GridEditCommand::Paste},
+                                                                   {u"删除选中行", GridEditCommand::DeleteRows},
+                                                                   {u"向下填充", GridEditCommand::FillDown},
+                                                                   {u"清除", GridEditCommand::Clear}};
     for (const auto& [text, command] : entries)
         menu.addAction(QString::fromUtf16(text))->setData(int(command));
     QAction* chosen = runner(menu, global_pos);

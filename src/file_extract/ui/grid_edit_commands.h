@@ -25,8 +25,7 @@ GridEditCommand run_grid_edit_menu(QWidget* parent, const QPoint& global_pos, co
 QAction* exec_grid_menu(QMenu& menu, const QPoint& pos);
 
 // Runs `command` on a grid with the five edit operations; false for None.
-template <class Grid>
-bool apply_grid_edit_command(Grid& grid, GridEditCommand command)
+template <class Grid> bool apply_grid_edit_command(Grid& grid, GridEditCommand command)
 {
     switch (command) {
     case GridEditCommand::Copy:

@@ -35,12 +35,13 @@ QString chart_window_period_key(const QString& code, const QString& period)
     return code + QLatin1Char('|') + period;
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<std::pair<QString, QString>>& MarketChartWindow::periods()
 {
-    static const std::vector<std::pair<QString, QString>> rows{
-        {"m5", "5分"}, {"m15", "15分"}, {"m30", "30分"}, {"m60", "60分"}, {"day", "日"}, {"week", "周"}, {"month", "月"}};
+    static const std::vector<std::pair<QString, QString>> rows{{"m5", "5分"},   {"m15", "15分"}, {"m30", "30分"},
+                                                               {"m60", "60分"}, {"day", "日"},   {"week", "周"},
+                                                               {"month", "月"}};
     return rows;
 }
 
@@ -82,9 +83,11 @@ void MarketChartWindow::build_ui()
         b->setFixedSize(54, 30);
         b->setFont(market_chart_font(9));
         b->setCheckable(true);
-        set_widget_style_sheet(b, QStringLiteral(
-            "QPushButton{ border:1px solid #aaa; border-radius:4px; background:#f5f5f5; color:#000000; padding:0; } "
-            "QPushButton:checked{ background:#4a86ff; color:#fff; border-color:#4a86ff; }"));
+        set_widget_style_sheet(
+            b,
+            QStringLiteral("QPushButton{ border:1px solid #aaa; border-radius:4px; background:#f5f5f5; color:#000000; "
+                           "padding:0; } "
+                           "QPushButton:checked{ background:#4a86ff; color:#fff; border-color:#4a86ff; }"));
         connect(b, &QPushButton::clicked, this,
                 safe_slot(QStringLiteral("MarketChartWindow.set_period"), [this, k = key] { set_period(k); }));
         period_btns_[key] = b;
@@ -240,10 +243,11 @@ MarketChartWorker* MarketChartWindow::chart_worker()
     if (worker_ && worker_->isRunning())
         return worker_;
     if (worker_ && !worker_->isRunning())
-        worker_->deleteLater();  // finished: safe to let go
+        worker_->deleteLater(); // finished: safe to let go
     auto* w = new MarketChartWorker(host_.fetch, this);
-    connect(w, &MarketChartWorker::data_ready, this,
-            safe_slot(QStringLiteral("MarketChartWindow._on_fetch"), [this](const MarketChartAnswer& a) { on_fetch(a); }));
+    connect(
+        w, &MarketChartWorker::data_ready, this,
+        safe_slot(QStringLiteral("MarketChartWindow._on_fetch"), [this](const MarketChartAnswer& a) { on_fetch(a); }));
     connect(w, &MarketChartWorker::error_occurred, this,
             safe_slot(QStringLiteral("MarketChartWindow._on_chart_error"),
                       [this](const MarketChartRequest& r, const QString& m) { on_chart_error(r, m); }));
@@ -275,7 +279,7 @@ void MarketChartWindow::on_fetch(const MarketChartAnswer& answer)
 {
     const MarketChartRequest& req = answer.request;
     if (!req.same_chart(latest_))
-        return;  // a late answer for a chart no longer shown
+        return; // a late answer for a chart no longer shown
     const double now = host_.wall_now();
     if (req.mode == QLatin1String("minute")) {
         if (answer.minute && !answer.minute->pts.empty()) {
@@ -376,8 +380,9 @@ void MarketChartWindow::redraw()
         const QSize size(cw > 0 ? cw : 480, ch > 0 ? ch : 320);
         // A crosshair move keeps the rows, window, size and colours: only the
         // crosshair is drawn again, over the kept chart.
-        if (!kl_base_ || kl_base_key_ != std::tuple(in.window.off, in.window.len, size, in.colors.up, in.colors.down,
-                                                    in.colors.txt)) {
+        if (!kl_base_
+            || kl_base_key_
+                != std::tuple(in.window.off, in.window.len, size, in.colors.up, in.colors.down, in.colors.txt)) {
             KlineChartScene scene;
             kl_base_ = market_paint_kline_base(in, size.width(), size.height(), &scene);
             if (!kl_base_)
@@ -511,6 +516,6 @@ void MarketChartWindow::leaveEvent(QEvent* event)
     QWidget::leaveEvent(event);
 }
 
-}  // namespace brindle
+} // namespace brindle
 
 #include "moc_market_chart_window.cpp"

@@ -28,12 +28,12 @@ class QTimer;
 
 namespace brindle {
 
-using KlineCache = std::map<QString, std::pair<KlineRows, double>>;  // rows and wall time
+using KlineCache = std::map<QString, std::pair<KlineRows, double>>; // rows and wall time
 
 // What the window needs of the page and the main window.
 struct MarketChartHost {
-    std::function<QRect()> owner_geometry;              // the main window, screen coordinates
-    std::function<std::optional<QRect>()> screen_area;  // available area of the primary screen
+    std::function<QRect()> owner_geometry;             // the main window, screen coordinates
+    std::function<std::optional<QRect>()> screen_area; // available area of the primary screen
     std::function<QString(const char* key, const char* fallback)> setting_text;
     std::function<double()> wall_now;
     std::function<void(const QString&)> log_err;
@@ -146,7 +146,7 @@ private:
     std::tuple<QSize, QColor, QColor, QColor, QColor> mn_base_key_;
     // The chart the window shows now; answers for anything else are dropped.
     MarketChartRequest latest_;
-    KlineCache klines_period_;  // keyed by code + "|" + period
+    KlineCache klines_period_; // keyed by code + "|" + period
     QPointer<MarketChartWorker> worker_;
     QColor canvas_text_;
 
@@ -160,4 +160,4 @@ private:
     int redraw_pass_ = 0;
 };
 
-}  // namespace brindle
+} // namespace brindle

@@ -25,7 +25,7 @@ namespace {
 
 const char* const kMarketHeaders[] = {"置顶", "名称", "曲线", "代码", "现价", "涨跌幅", "涨跌", "换手", "量比", "删除"};
 
-}  // namespace
+} // namespace
 
 MarketPage::MarketPage(MarketPageHost host, QWidget* parent)
     : QWidget(parent), host_(std::move(host)), files_(host_.data_dir)
@@ -99,14 +99,17 @@ MarketPage::MarketPage(MarketPageHost host, QWidget* parent)
     apply_theme(host_.accent ? host_.accent() : QColor(Qt::black));
 
     market_timer_ = new QTimer(this);
-    connect(market_timer_, &QTimer::timeout, this, safe_slot(QStringLiteral("MarketPage.refresh"), [this] { refresh(); }));
+    connect(market_timer_, &QTimer::timeout, this,
+            safe_slot(QStringLiteral("MarketPage.refresh"), [this] { refresh(); }));
     search_timer_ = new QTimer(this);
     search_timer_->setSingleShot(true);
-    connect(search_timer_, &QTimer::timeout, this, safe_slot(QStringLiteral("MarketPage.do_search"), [this] { do_search(); }));
+    connect(search_timer_, &QTimer::timeout, this,
+            safe_slot(QStringLiteral("MarketPage.do_search"), [this] { do_search(); }));
     connect(search_edit_, &QLineEdit::textChanged, this, [this] { search_timer_->start(350); });
     col_timer_ = new QTimer(this);
     col_timer_->setSingleShot(true);
-    connect(col_timer_, &QTimer::timeout, this, safe_slot(QStringLiteral("MarketPage.columns"), [this] { column_layout(); }));
+    connect(col_timer_, &QTimer::timeout, this,
+            safe_slot(QStringLiteral("MarketPage.columns"), [this] { column_layout(); }));
 
     build_chart_window();
 
@@ -167,6 +170,6 @@ bool MarketPage::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-}  // namespace brindle
+} // namespace brindle
 
 #include "moc_market_page.cpp"

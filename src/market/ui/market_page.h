@@ -207,7 +207,7 @@ private:
     std::optional<std::pair<int, bool>> struct_key_;
     std::map<QString, std::vector<QPointer<QWidget>>> pool_;
     int widgets_created_ = 0;
-    QColor pin_color_;  // table text colour of the render pass that makes pin and delete buttons
+    QColor pin_color_; // table text colour of the render pass that makes pin and delete buttons
     int spark_retry_n_ = 0;
     bool settings_open_ = false;
     bool parked_ = false;
@@ -236,4 +236,4 @@ private:
     std::optional<std::pair<QString, QString>> chart_want_;
 };
 
-}  // namespace brindle
+} // namespace brindle

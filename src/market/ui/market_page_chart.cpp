@@ -76,7 +76,8 @@ void MarketPage::show_deferred()
     const auto& [mode, key, name] = *chart_hover_;
     chart_want_ = std::pair(mode, key);
     std::optional<SparkEntry> data;
-    if (const auto it = sparks_.find(key); mode == QLatin1String("minute") && it != sparks_.end() && !it->second.pts.empty())
+    if (const auto it = sparks_.find(key);
+        mode == QLatin1String("minute") && it != sparks_.end() && !it->second.pts.empty())
         data = it->second;
     chart_->show_chart(mode, key, name, data);
 }
@@ -118,4 +119,4 @@ void MarketPage::close_chart_window()
         hide_chart();
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -14,7 +14,8 @@ namespace brindle {
 void MarketPage::apply_columns()
 {
     for (int c = 0; c < MARKET_COLUMNS; ++c)
-        table_->setColumnHidden(c, !market_column_visible(settings_, c) || (c == 2 && !settings_.value("show_curve", true)));
+        table_->setColumnHidden(
+            c, !market_column_visible(settings_, c) || (c == 2 && !settings_.value("show_curve", true)));
     resize_columns();
 }
 
@@ -60,8 +61,8 @@ void MarketPage::show_sort_indicator()
     QHeaderView* header = table_->horizontalHeader();
     header->setSortIndicatorShown(sort_col_.has_value());
     if (sort_col_)
-        header->setSortIndicator(*sort_col_, sort_dir_ == QLatin1String("desc") ? Qt::DescendingOrder
-                                                                                : Qt::AscendingOrder);
+        header->setSortIndicator(*sort_col_,
+                                 sort_dir_ == QLatin1String("desc") ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
-}  // namespace brindle
+} // namespace brindle

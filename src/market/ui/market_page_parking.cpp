@@ -47,4 +47,4 @@ void MarketPage::on_show()
         refresh();
 }
 
-}  // namespace brindle
+} // namespace brindle

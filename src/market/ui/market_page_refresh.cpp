@@ -43,8 +43,8 @@ void MarketPage::auto_refresh_open_chart()
     if (!trading_session())
         return;
     const QString code = chart_->code();
-    if (const auto sp = sparks_.find(code); sp != sparks_.end() && sp->second.ts != 0
-                                            && host_.fetch.wall_now() - sp->second.ts < 60)
+    if (const auto sp = sparks_.find(code);
+        sp != sparks_.end() && sp->second.ts != 0 && host_.fetch.wall_now() - sp->second.ts < 60)
         return;
     worker(QStringLiteral("sparks"))->submit({++next_request_, {code}, {}});
 }
@@ -80,7 +80,7 @@ void MarketPage::on_data(const QString& mode, quint64 request, const MarketWorke
     if (mode == QLatin1String("quotes")) {
         fetching_ = false;
         if (request != latest_quotes_)
-            return;  // an answer to an older request
+            return; // an answer to an older request
         quotes_ = std::get<QuoteMap>(value);
         render();
         set_status(QStringLiteral("行情已更新 ") + host_.now().toString(QStringLiteral("HH:mm:ss")));
@@ -88,7 +88,7 @@ void MarketPage::on_data(const QString& mode, quint64 request, const MarketWorke
         if (request == latest_search_)
             show_search(std::get<std::vector<SearchHit>>(value));
     } else if (parked_) {
-        return;  // a chart answer that left before parking must not refill the caches
+        return; // a chart answer that left before parking must not refill the caches
     } else if (mode == QLatin1String("sparks")) {
         on_sparks(std::get<SparkMap>(value));
     } else {
@@ -123,4 +123,4 @@ void MarketPage::toggle_auto(int state)
     }
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -32,7 +32,7 @@ QPushButton* market_page_flat_button(const QString& text, const QString& tip)
     return b;
 }
 
-}  // namespace
+} // namespace
 
 void MarketPage::render_soon()
 {
@@ -41,10 +41,12 @@ void MarketPage::render_soon()
         return;
     }
     const QPointer<MarketPage> page(this);
-    host_.defer(0, safe_slot(QStringLiteral("MarketPage.render"), [page] {
-                    if (page)
-                        page->render();
-                }),
+    host_.defer(0,
+                safe_slot(QStringLiteral("MarketPage.render"),
+                          [page] {
+                              if (page)
+                                  page->render();
+                          }),
                 QStringLiteral("market_render"));
 }
 
@@ -74,8 +76,8 @@ QWidget* MarketPage::pooled(const QString& kind, int row)
             made = pin;
         } else if (kind == QLatin1String("del")) {
             made = market_page_flat_button(QStringLiteral("×"), QStringLiteral("删除"));
-            set_widget_style_sheet(made, QStringLiteral("border: none; background: transparent; color: %1;")
-                                             .arg(pin_color_.name()));
+            set_widget_style_sheet(
+                made, QStringLiteral("border: none; background: transparent; color: %1;").arg(pin_color_.name()));
         } else {
             auto* label = new QLabel;
             label->setAlignment(Qt::AlignCenter);
@@ -130,7 +132,7 @@ void MarketPage::render()
         const QuoteRecord* q = qi == quotes_.end() ? nullptr : &qi->second;
         const QString dashes = QStringLiteral("--");
         const QString values[] = {market_page_name(w, quotes_), market_page_code(w, quotes_), q ? q->price : dashes,
-                                  q ? q->pct : dashes,          q ? q->change : dashes,     q ? q->turnover : dashes,
+                                  q ? q->pct : dashes,          q ? q->change : dashes,       q ? q->turnover : dashes,
                                   q ? q->vrr : dashes};
         const int columns[] = {1, 3, 4, 5, 6, 7, 8};
         if (QWidget* pin = pooled(QStringLiteral("pin"), r); table_->cellWidget(r, 0) != pin)
@@ -165,8 +167,8 @@ void MarketPage::render()
     table_->horizontalHeader()->setFixedHeight(kMarketRowHeight);
     table_->verticalHeader()->setDefaultSectionSize(kMarketRowHeight);
     if (selected) {
-        const auto at = std::find_if(ordered_.begin(), ordered_.end(),
-                                     [&](const WatchItem& w) { return w.key == selected->key; });
+        const auto at =
+            std::find_if(ordered_.begin(), ordered_.end(), [&](const WatchItem& w) { return w.key == selected->key; });
         if (at == ordered_.end())
             table_->clearSelection();
         else if (const int row = static_cast<int>(at - ordered_.begin()); row != table_->currentRow())
@@ -174,7 +176,7 @@ void MarketPage::render()
     }
     update_pin_visibility();
     if (parked_)
-        return;  // parked: no chart fetches until resumed
+        return; // parked: no chart fetches until resumed
     if (show_curve && !watch_.empty())
         refresh_sparks();
     if (settings_.value("hover_chart", true) && !watch_.empty())
@@ -203,4 +205,4 @@ void MarketPage::on_cell_entered(int row, int column)
     chart_hover(row, column);
 }
 
-}  // namespace brindle
+} // namespace brindle

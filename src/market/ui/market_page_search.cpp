@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kSearchRows = 15;
 
-}  // namespace
+} // namespace
 
 void MarketPage::do_search()
 {
@@ -56,4 +56,4 @@ void MarketPage::search_clicked(QListWidgetItem* item)
     search_timer_->stop();
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -21,10 +21,12 @@ void MarketPage::open_settings()
         return;
     }
     const QPointer<MarketPage> page(this);
-    host_.defer(0, safe_slot(QStringLiteral("MarketPage.settings"), [page] {
-                    if (page)
-                        page->open_settings_now();
-                }),
+    host_.defer(0,
+                safe_slot(QStringLiteral("MarketPage.settings"),
+                          [page] {
+                              if (page)
+                                  page->open_settings_now();
+                          }),
                 QStringLiteral("market_settings"));
 }
 
@@ -52,4 +54,4 @@ void MarketPage::open_settings_now()
         set_status(QStringLiteral("设置已保存"));
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -19,7 +19,7 @@ namespace {
 constexpr int kSparkRetryMax = 3;
 constexpr int kSparkRetryDelayMs = 5000;
 
-}  // namespace
+} // namespace
 
 void MarketPage::on_sparks(const SparkMap& data)
 {
@@ -63,10 +63,12 @@ void MarketPage::spark_schedule_retry()
         return;
     ++spark_retry_n_;
     const QPointer<MarketPage> page(this);
-    host_.defer(kSparkRetryDelayMs, safe_slot(QStringLiteral("MarketPage.spark_retry"), [page, missing] {
-                    if (page)
-                        page->spark_retry(missing);
-                }),
+    host_.defer(kSparkRetryDelayMs,
+                safe_slot(QStringLiteral("MarketPage.spark_retry"),
+                          [page, missing] {
+                              if (page)
+                                  page->spark_retry(missing);
+                          }),
                 QStringLiteral("market_spark_retry"));
 }
 
@@ -125,4 +127,4 @@ void MarketPage::recurve()
     }
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -72,4 +72,4 @@ void MarketPage::export_to(const QString& path)
     set_status(QStringLiteral("已导出 %1 只到 %2").arg(watch_.size()).arg(QFileInfo(path).fileName()));
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -63,4 +63,4 @@ void MarketPage::on_cell_clicked(int row, int column)
         remove(w->key);
 }
 
-}  // namespace brindle
+} // namespace brindle

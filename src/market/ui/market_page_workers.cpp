@@ -19,12 +19,14 @@ MarketNetWorker* MarketPage::worker(const QString& mode)
     if (MarketNetWorker* existing = workers_[mode])
         return existing;
     auto* w = new MarketNetWorker(mode, host_.fetch, this);
-    connect(w, &MarketNetWorker::data_ready, this,
-            [this, mode](quint64 request, const MarketWorkerValue& value) { on_data(mode, request, value); },
-            Qt::QueuedConnection);
+    connect(
+        w, &MarketNetWorker::data_ready, this,
+        [this, mode](quint64 request, const MarketWorkerValue& value) { on_data(mode, request, value); },
+        Qt::QueuedConnection);
     if (mode == QLatin1String("quotes") || mode == QLatin1String("search"))
-        connect(w, &MarketNetWorker::error_occurred, this,
-                [this](quint64 request, const QString& text) { on_error(request, text); }, Qt::QueuedConnection);
+        connect(
+            w, &MarketNetWorker::error_occurred, this,
+            [this](quint64 request, const QString& text) { on_error(request, text); }, Qt::QueuedConnection);
     start_thread(w);
     workers_[mode] = w;
     return w;
@@ -91,4 +93,4 @@ bool MarketPage::stop_workers(int wait_ms)
     return all_ended;
 }
 
-}  // namespace brindle
+} // namespace brindle

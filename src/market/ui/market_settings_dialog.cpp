@@ -21,12 +21,12 @@ namespace brindle {
 namespace market_settings_dialog {
 
 const std::pair<const char*, const char*> kColourRows[] = {{"上涨颜色（红）", "up_color"},
-                                                          {"下跌颜色（绿）", "down_color"},
-                                                          {"列表文字颜色", "text_color"},
-                                                          {"列表背景颜色", "bg_color"},
-                                                          {"表头文字颜色", "header_color"}};
+                                                           {"下跌颜色（绿）", "down_color"},
+                                                           {"列表文字颜色", "text_color"},
+                                                           {"列表背景颜色", "bg_color"},
+                                                           {"表头文字颜色", "header_color"}};
 const std::pair<int, const char*> kSwitchableColumns[] = {{0, "置顶"}, {2, "曲线"}, {3, "代码"}, {4, "现价"},
-                                                         {6, "涨跌"}, {7, "换手"}, {8, "量比"}, {9, "删除"}};
+                                                          {6, "涨跌"}, {7, "换手"}, {8, "量比"}, {9, "删除"}};
 
 QString colour_of(const Json& settings, const char* key)
 {
@@ -46,7 +46,7 @@ bool flag_of(const Json& settings, const char* key)
     return it == settings.end() || !it->is_boolean() || it->get<bool>();
 }
 
-}  // namespace market_settings_dialog
+} // namespace market_settings_dialog
 
 bool run_market_settings_dialog(QWidget* parent, Json& settings)
 {
@@ -106,4 +106,4 @@ bool run_market_settings_dialog(QWidget* parent, Json& settings)
     return true;
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -12,4 +12,4 @@ namespace brindle {
 // choices are stored only when the dialog is accepted, which it returns.
 bool run_market_settings_dialog(QWidget* parent, Json& settings);
 
-}  // namespace brindle
+} // namespace brindle

@@ -17,7 +17,7 @@ std::map<std::pair<QString, QString>, QString>& last_causes()
     return causes;
 }
 
-}  // namespace
+} // namespace
 
 FetchFailureCauses::FetchFailureCauses() : outer_(t_innermost)
 {
@@ -72,4 +72,4 @@ void FetchFailureCauses::note_skipped(const QString& kind, const QString& source
     t_innermost->add(cause);
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -32,4 +32,4 @@ private:
     FetchFailureCauses* outer_;
 };
 
-}  // namespace brindle
+} // namespace brindle

@@ -24,16 +24,15 @@ QString Gb18030Text::decode_lossy(const std::string& bytes)
         size_t out_left = out.size();
         const size_t rc = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
         const int err = errno;
-        text.append(reinterpret_cast<const QChar*>(out.data()),
-                    static_cast<qsizetype>((out.size() - out_left) / 2));
+        text.append(reinterpret_cast<const QChar*>(out.data()), static_cast<qsizetype>((out.size() - out_left) / 2));
         if (rc != static_cast<size_t>(-1))
             break;
         if (err == E2BIG)
             continue;
         text.append(QChar(QChar::ReplacementCharacter));
         if (err == EINVAL)
-            break;  // the input ends inside a sequence
-        ++in_ptr;   // EILSEQ: skip the offending byte and go on
+            break; // the input ends inside a sequence
+        ++in_ptr;  // EILSEQ: skip the offending byte and go on
         --in_left;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
@@ -41,4 +40,4 @@ QString Gb18030Text::decode_lossy(const std::string& bytes)
     return text;
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -14,4 +14,4 @@ public:
     static QString decode_lossy(const std::string& bytes);
 };
 
-}  // namespace brindle
+} // namespace brindle

@@ -34,4 +34,4 @@ void http_throw_if_aborted()
         throw NetError(NetErrorKind::aborted, "request aborted");
 }
 
-}  // namespace brindle
+} // namespace brindle

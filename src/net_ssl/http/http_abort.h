@@ -24,4 +24,4 @@ bool http_aborted();
 // Throws NetError(aborted) "request aborted" when the thread's flag is set.
 void http_throw_if_aborted();
 
-}  // namespace brindle
+} // namespace brindle

@@ -31,7 +31,7 @@ double seconds_left(const HttpTransport& io, std::chrono::steady_clock::time_poi
     return std::chrono::duration<double>(deadline - io.now()).count();
 }
 
-}  // namespace
+} // namespace
 
 const Opener& http_opener_once(std::atomic<const Opener*>& slot, std::mutex& lock,
                                const std::function<const Opener&()>& source)
@@ -46,7 +46,7 @@ const Opener& http_opener_once(std::atomic<const Opener*>& slot, std::mutex& loc
 
 const Opener& _market_opener()
 {
-    return http_opener_once(_MARKET_OPENER, _MARKET_OPENER_LOCK, [] () -> const Opener& { return opener(); });
+    return http_opener_once(_MARKET_OPENER, _MARKET_OPENER_LOCK, []() -> const Opener& { return opener(); });
 }
 
 QString _http_decode_body(const std::string& body)
@@ -58,8 +58,8 @@ QString _http_decode_body(const std::string& body)
     return Gb18030Text::decode_lossy(body);
 }
 
-QString _market_http_get(const QString& url, double timeout, HttpDeadline deadline, int retries,
-                         const QString& referer, std::size_t max_bytes)
+QString _market_http_get(const QString& url, double timeout, HttpDeadline deadline, int retries, const QString& referer,
+                         std::size_t max_bytes)
 {
     const HttpTransport& io = HttpTransport::current();
     const int tries = std::max(1, retries);
@@ -96,7 +96,7 @@ QString _market_http_get(const QString& url, double timeout, HttpDeadline deadli
         try {
             return _http_decode_body(io.fetch(request));
         } catch (const HttpError&) {
-            throw;  // another source is the better remedy than the same URL
+            throw; // another source is the better remedy than the same URL
         } catch (const NetError& e) {
             if (e.kind() == NetErrorKind::aborted || e.kind() == NetErrorKind::too_large)
                 throw;
@@ -115,4 +115,4 @@ QString _market_http_get(const QString& url, double timeout, HttpDeadline deadli
     throw std::runtime_error("market http failed");
 }
 
-}  // namespace brindle
+} // namespace brindle

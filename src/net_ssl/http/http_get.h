@@ -17,9 +17,8 @@ namespace brindle {
 
 class Opener;
 
-inline constexpr const char* _MARKET_UA =
-    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
-    "(KHTML, like Gecko) Chrome/120.0 Safari/537.36";
+inline constexpr const char* _MARKET_UA = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
+                                          "(KHTML, like Gecko) Chrome/120.0 Safari/537.36";
 // Sent when the caller names no Referer: the Tencent stock site.
 inline constexpr const char* HTTP_DEFAULT_REFERER = "https://gu.qq.com/";
 
@@ -49,12 +48,11 @@ const Opener& http_opener_once(std::atomic<const Opener*>& slot, std::mutex& loc
 // before a try, otherwise the last try's error. An answer longer than
 // `max_bytes` fails at once with NetError(too_large): a longer try would not
 // be shorter.
-QString _market_http_get(const QString& url, double timeout = 12, HttpDeadline deadline = std::nullopt,
-                         int retries = 2, const QString& referer = QString(),
-                         std::size_t max_bytes = SERIES_REPLY_MAX_BYTES);
+QString _market_http_get(const QString& url, double timeout = 12, HttpDeadline deadline = std::nullopt, int retries = 2,
+                         const QString& referer = QString(), std::size_t max_bytes = SERIES_REPLY_MAX_BYTES);
 
 // UTF-8 when the bytes are valid UTF-8, else GB18030 with undecodable bytes
 // replaced by U+FFFD.
 QString _http_decode_body(const std::string& body);
 
-}  // namespace brindle
+} // namespace brindle

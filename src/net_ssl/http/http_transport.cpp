@@ -15,15 +15,13 @@ HttpTransport& slot()
     static HttpTransport transport = HttpTransport::system();
     return transport;
 }
-}  // namespace
+} // namespace
 
 HttpTransport HttpTransport::system()
 {
     HttpTransport t;
     t.now = [] { return std::chrono::steady_clock::now(); };
-    t.wall = [] {
-        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    };
+    t.wall = [] { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); };
     t.pause = [](std::chrono::duration<double> d) { std::this_thread::sleep_for(d); };
     t.fetch = [](const HttpRequest& request) { return _market_opener().open(request).body; };
     return t;
@@ -46,4 +44,4 @@ void HttpTransport::reset_current()
     set_current(system());
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -29,4 +29,4 @@ struct HttpTransport {
     static void reset_current();
 };
 
-}  // namespace brindle
+} // namespace brindle

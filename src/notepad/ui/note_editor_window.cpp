@@ -219,8 +219,9 @@ bool NoteEditorWindow::do_save(bool close_after, bool silent)
     }
     if (!ok) {
         if (!silent)
-            ZhMessageBox::critical(this, QStringLiteral("保存失败"),
-                                   QStringLiteral("记事本加密保存失败（可能未登录或加密模块不可用）。\n请先登录云端账号后重试。"));
+            ZhMessageBox::critical(
+                this, QStringLiteral("保存失败"),
+                QStringLiteral("记事本加密保存失败（可能未登录或加密模块不可用）。\n请先登录云端账号后重试。"));
         return false;
     }
     if (on_saved_) {

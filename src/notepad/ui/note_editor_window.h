@@ -50,9 +50,14 @@ public:
     };
     Widgets widgets() const
     {
-        return {.title_edit = title_edit_, .text_edit = text_edit_, .size_combo = size_combo_, .find_btn = find_btn_,
-                .replace_btn = replace_btn_, .save_btn = save_btn_,
-                .notepad_ctrl_s_shortcut = notepad_ctrl_s_shortcut_, .autosave_timer = autosave_timer_};
+        return {.title_edit = title_edit_,
+                .text_edit = text_edit_,
+                .size_combo = size_combo_,
+                .find_btn = find_btn_,
+                .replace_btn = replace_btn_,
+                .save_btn = save_btn_,
+                .notepad_ctrl_s_shortcut = notepad_ctrl_s_shortcut_,
+                .autosave_timer = autosave_timer_};
     }
 
 private:

@@ -10,7 +10,7 @@ namespace brindle {
 
 class NoteTextSearch {
 public:
-    explicit NoteTextSearch(QPlainTextEdit* edit) : edit_(edit) {}
+    explicit NoteTextSearch(QPlainTextEdit* edit) : edit_(edit) { }
 
     // Selects the next hit after the cursor, wrapping to the start.
     void find_next(const QString& needle);

@@ -8,7 +8,8 @@ namespace {
 
 void show_sync_unavailable(QWidget* parent)
 {
-    ZhMessageBox::warning(parent, QStringLiteral("依赖缺失"), QStringLiteral("云端同步模块不可用，无法上传或下载记事本。"));
+    ZhMessageBox::warning(parent, QStringLiteral("依赖缺失"),
+                          QStringLiteral("云端同步模块不可用，无法上传或下载记事本。"));
 }
 
 class AbsentNotepadCloud : public NotepadCloudPort {
@@ -24,7 +25,7 @@ public:
 
 class BrindleNotepadCloud : public NotepadCloudPort {
 public:
-    explicit BrindleNotepadCloud(NotepadCloudSync sync) : sync_(std::move(sync)) {}
+    explicit BrindleNotepadCloud(NotepadCloudSync sync) : sync_(std::move(sync)) { }
     bool present() const override { return true; }
     bool is_logged_in() const override { return cloud::is_logged_in(); }
     void cloud_sync(const QString& mode, const QString& module, const QStringList& files,

@@ -16,9 +16,9 @@ namespace brindle {
 // The main window's sync of one data set: mode "upload" or "download", the
 // data-set key, its files, the function that reloads the store after a
 // download, the refresh of the open view, and the parent of its messages.
-using NotepadCloudSync = std::function<void(const QString& mode, const QString& module, const QStringList& files,
-                                            std::function<void()> reload_fn, std::function<void()> refresh_ui,
-                                            QWidget* parent)>;
+using NotepadCloudSync =
+    std::function<void(const QString& mode, const QString& module, const QStringList& files,
+                       std::function<void()> reload_fn, std::function<void()> refresh_ui, QWidget* parent)>;
 
 class NotepadCloudPort {
 public:

@@ -65,8 +65,9 @@ bool NotepadFeature::require_login()
 {
     if (cloud_->present() && cloud_->is_logged_in())
         return true;
-    ZhMessageBox::information(host_.main_window, QStringLiteral("需要登录"),
-                              QStringLiteral("记事本功能需要登录云端账号后才能使用。\n请先点击标题栏左侧的登录圆点完成登录。"));
+    ZhMessageBox::information(
+        host_.main_window, QStringLiteral("需要登录"),
+        QStringLiteral("记事本功能需要登录云端账号后才能使用。\n请先点击标题栏左侧的登录圆点完成登录。"));
     return false;
 }
 
@@ -85,8 +86,9 @@ void NotepadFeature::_open_notepad_manager_now()
             error = QStringLiteral("未知错误");
         const int answer = ZhMessageBox::question(
             host_.main_window, QStringLiteral("记事本无法解密"),
-            QStringLiteral("本地记事本数据无法用当前账号解密：\n%1\n\n是否清空本地记事本，并以当前账号开始全新的记事本？\n"
-                           "（原账号数据可在登录原账号后，通过「下载」从云端取回）")
+            QStringLiteral(
+                "本地记事本数据无法用当前账号解密：\n%1\n\n是否清空本地记事本，并以当前账号开始全新的记事本？\n"
+                "（原账号数据可在登录原账号后，通过「下载」从云端取回）")
                 .arg(error),
             QMessageBox::Yes | QMessageBox::No);
         if (answer != QMessageBox::Yes)

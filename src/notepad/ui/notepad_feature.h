@@ -33,7 +33,7 @@ struct NoteLockContext {
 
 // What the notepad uses of the main window.
 struct NotepadHost {
-    QWidget* main_window = nullptr;  // parent of the notepad's message boxes
+    QWidget* main_window = nullptr; // parent of the notepad's message boxes
     Config* config = nullptr;
     // The window's keyed deferral (_defer); empty: run at once.
     std::function<void(double ms, std::function<void()> fn, const QString& key)> defer;

@@ -68,7 +68,8 @@ void NotepadFeature::_notepad_set_password_dialog(qint64 nid, std::function<void
     dialog->setModal(true);
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(new QLabel(QStringLiteral("为选中记事设置单独密码："), dialog));
-    auto* warning = new QLabel(QStringLiteral("⚠ 密码用于加密该记事本并保存；密码不会被保存，遗忘将无法恢复，请务必牢记！"), dialog);
+    auto* warning = new QLabel(
+        QStringLiteral("⚠ 密码用于加密该记事本并保存；密码不会被保存，遗忘将无法恢复，请务必牢记！"), dialog);
     warning->setWordWrap(true);
     set_widget_style_sheet(warning, QString::fromLatin1(kErrorStyle));
     layout->addWidget(warning);
@@ -101,8 +102,9 @@ void NotepadFeature::_notepad_set_password_dialog(qint64 nid, std::function<void
             error->setText(QStringLiteral("加密失败（写盘错误或未登录）"));
             return;
         }
-        ZhMessageBox::information(dialog, QStringLiteral("已加密"),
-                                  QStringLiteral("该记事已加密保存。\n事项列将只显示「**」，需输入密码才能查看/编辑。"));
+        ZhMessageBox::information(
+            dialog, QStringLiteral("已加密"),
+            QStringLiteral("该记事已加密保存。\n事项列将只显示「**」，需输入密码才能查看/编辑。"));
         call_quietly(on_done);
         dialog->accept();
     });

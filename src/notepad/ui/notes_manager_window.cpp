@@ -95,16 +95,17 @@ void NotesManagerWindow::build_ui()
     fit_width(top_btn_);
     fit_width(bottom_btn_);
     note_up_btn_ = _nbtn(QStringLiteral("上传"),
-                        QStringLiteral("把本地全部记事加密上传到云端（含已加密记事；会覆盖云端同名数据）"), this);
+                         QStringLiteral("把本地全部记事加密上传到云端（含已加密记事；会覆盖云端同名数据）"), this);
     note_down_btn_ = _nbtn(QStringLiteral("下载"), QStringLiteral("从云端取回记事并覆盖本地（含已加密记事）"), this);
     imp_btn_ = _nbtn(QStringLiteral("导入"), QStringLiteral("从 Excel(.xlsx) 导入记事，追加到现有列表末尾"), this);
-    exp_btn_ = _nbtn(QStringLiteral("导出"), QStringLiteral("把记事导出为 Excel(.xlsx)，加密记事也会导出（可输密码解密）"), this);
+    exp_btn_ = _nbtn(QStringLiteral("导出"),
+                     QStringLiteral("把记事导出为 Excel(.xlsx)，加密记事也会导出（可输密码解密）"), this);
     show_notepad_checkbox_ = new QCheckBox(QStringLiteral("在任务栏显示"), this);
     close_btn_ = new QPushButton(QStringLiteral("关闭"), this);
     close_btn_->setAutoDefault(false);
-    for (QWidget* w : {static_cast<QWidget*>(add_btn_), static_cast<QWidget*>(edit_btn_), static_cast<QWidget*>(del_btn_),
-                       static_cast<QWidget*>(crypto_btn_), static_cast<QWidget*>(top_btn_),
-                       static_cast<QWidget*>(bottom_btn_)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(add_btn_), static_cast<QWidget*>(edit_btn_), static_cast<QWidget*>(del_btn_),
+          static_cast<QWidget*>(crypto_btn_), static_cast<QWidget*>(top_btn_), static_cast<QWidget*>(bottom_btn_)})
         row->addWidget(w);
     row->addStretch(1);
     for (QWidget* w : {static_cast<QWidget*>(note_up_btn_), static_cast<QWidget*>(note_down_btn_),
@@ -253,11 +254,11 @@ void NotesManagerWindow::del_note()
     }
     if (ids.empty())
         return;
-    const QString text = ids.size() > 1 ? QStringLiteral("删除选中的 %1 个记事？").arg(ids.size())
-                                        : QStringLiteral("删除该记事？");
+    const QString text =
+        ids.size() > 1 ? QStringLiteral("删除选中的 %1 个记事？").arg(ids.size()) : QStringLiteral("删除该记事？");
     // Boxes of the manager sit on it, so the main window stays behind both.
-    if (ZhMessageBox::question(this, QStringLiteral("确认"), text, QMessageBox::Yes | QMessageBox::No) !=
-        QMessageBox::Yes)
+    if (ZhMessageBox::question(this, QStringLiteral("确认"), text, QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
         return;
     for (const qint64 id : ids) {
         feature_.notepad_manager().delete_note(id);

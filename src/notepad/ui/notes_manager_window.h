@@ -47,10 +47,19 @@ public:
     };
     Widgets widgets() const
     {
-        return {.table = table_, .add_btn = add_btn_, .edit_btn = edit_btn_, .del_btn = del_btn_,
-                .crypto_btn = crypto_btn_, .top_btn = top_btn_, .bottom_btn = bottom_btn_,
-                .note_up_btn = note_up_btn_, .note_down_btn = note_down_btn_, .imp_btn = imp_btn_,
-                .exp_btn = exp_btn_, .show_notepad_checkbox = show_notepad_checkbox_, .close_btn = close_btn_};
+        return {.table = table_,
+                .add_btn = add_btn_,
+                .edit_btn = edit_btn_,
+                .del_btn = del_btn_,
+                .crypto_btn = crypto_btn_,
+                .top_btn = top_btn_,
+                .bottom_btn = bottom_btn_,
+                .note_up_btn = note_up_btn_,
+                .note_down_btn = note_down_btn_,
+                .imp_btn = imp_btn_,
+                .exp_btn = exp_btn_,
+                .show_notepad_checkbox = show_notepad_checkbox_,
+                .close_btn = close_btn_};
     }
 
 private:

@@ -33,8 +33,10 @@ void NotesTransferCommands::export_notes()
         ZhMessageBox::information(parent, QStringLiteral("提示"), QStringLiteral("还没有记事可以导出。"));
         return;
     }
-    const QString suggested = QStringLiteral("记事本_%1.xlsx").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
-    QString path = zh_get_save_file_name(parent, QStringLiteral("导出记事本"), suggested, QStringLiteral("Excel 文件 (*.xlsx)"));
+    const QString suggested =
+        QStringLiteral("记事本_%1.xlsx").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    QString path =
+        zh_get_save_file_name(parent, QStringLiteral("导出记事本"), suggested, QStringLiteral("Excel 文件 (*.xlsx)"));
     if (path.isEmpty())
         return;
     if (!path.toLower().endsWith(QStringLiteral(".xlsx")))
@@ -46,12 +48,13 @@ void NotesTransferCommands::export_notes()
     QString password;
     if (locked > 0) {
         bool ok = false;
-        password = zh_get_text(parent, QStringLiteral("导出加密记事"),
-                               QStringLiteral("有 %1 条记事设置了独立密码。\n\n输入密码可在导出时一并解密（各条需同一个密码）；\n"
-                                              "留空则这些记事只导出标题，事项列写「%2」。\n\n密码（可留空）：")
-                                   .arg(locked)
-                                   .arg(placeholder()),
-                               QLineEdit::Password, QString(), &ok);
+        password = zh_get_text(
+            parent, QStringLiteral("导出加密记事"),
+            QStringLiteral("有 %1 条记事设置了独立密码。\n\n输入密码可在导出时一并解密（各条需同一个密码）；\n"
+                           "留空则这些记事只导出标题，事项列写「%2」。\n\n密码（可留空）：")
+                .arg(locked)
+                .arg(placeholder()),
+            QLineEdit::Password, QString(), &ok);
         if (!ok)
             return;
     }
@@ -65,16 +68,19 @@ void NotesTransferCommands::export_notes()
     }
     QString message = QStringLiteral("已导出 %1 条记事到：\n%2").arg(result.exported).arg(path);
     if (result.locked_closed > 0)
-        message += QStringLiteral("\n\n其中 %1 条加密记事没能解开（未输入密码或密码不同），事项列已写「%2」，标题与创建时间正常导出。")
-                       .arg(result.locked_closed)
-                       .arg(placeholder());
+        message +=
+            QStringLiteral(
+                "\n\n其中 %1 条加密记事没能解开（未输入密码或密码不同），事项列已写「%2」，标题与创建时间正常导出。")
+                .arg(result.locked_closed)
+                .arg(placeholder());
     ZhMessageBox::information(parent, QStringLiteral("导出完成"), message);
 }
 
 void NotesTransferCommands::import_notes()
 {
     QWidget* parent = box_parent();
-    const QString path = zh_get_open_file_name(parent, QStringLiteral("导入记事本"), QString(), QStringLiteral("Excel 文件 (*.xlsx)"));
+    const QString path =
+        zh_get_open_file_name(parent, QStringLiteral("导入记事本"), QString(), QStringLiteral("Excel 文件 (*.xlsx)"));
     if (path.isEmpty())
         return;
     std::vector<NoteImportItem> items;
@@ -86,9 +92,10 @@ void NotesTransferCommands::import_notes()
         return;
     }
     if (items.empty()) {
-        ZhMessageBox::information(parent, QStringLiteral("没有可导入的数据"),
-                                  QStringLiteral("这个文件里没找到记事。\n需要第一行是表头（至少要有一列叫「标题」或「事项」），"
-                                                 "或者第一列放标题、第二列放事项。"));
+        ZhMessageBox::information(
+            parent, QStringLiteral("没有可导入的数据"),
+            QStringLiteral("这个文件里没找到记事。\n需要第一行是表头（至少要有一列叫「标题」或「事项」），"
+                           "或者第一列放标题、第二列放事项。"));
         return;
     }
     NotepadManager& store = feature_.notepad_manager();
@@ -109,10 +116,11 @@ void NotesTransferCommands::import_notes()
         return;
     }
     const QString tail = added == static_cast<int>(items.size())
-                             ? QString()
-                             : QStringLiteral("\n（另有 %1 条内容为空，已跳过）").arg(static_cast<int>(items.size()) - added);
-    ZhMessageBox::information(parent, QStringLiteral("导入完成"),
-                              QStringLiteral("已导入 %1 条记事，现在共 %2 条。%3").arg(added).arg(store.notes().size()).arg(tail));
+        ? QString()
+        : QStringLiteral("\n（另有 %1 条内容为空，已跳过）").arg(static_cast<int>(items.size()) - added);
+    ZhMessageBox::information(
+        parent, QStringLiteral("导入完成"),
+        QStringLiteral("已导入 %1 条记事，现在共 %2 条。%3").arg(added).arg(store.notes().size()).arg(tail));
 }
 
 } // namespace brindle

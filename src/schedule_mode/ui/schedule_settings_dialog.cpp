@@ -109,8 +109,7 @@ void ScheduleSettingsDialog::_build_layout()
     ring_pre_end_->setParent(this);
     ring_pre_end_->setMinimumWidth(RING_COMBO_WIDTH);
     ring_pre_end_->setMaximumWidth(RING_COMBO_WIDTH);
-    connect(ring_pre_end_, &QComboBox::currentIndexChanged, this,
-            &ScheduleSettingsDialog::_on_pre_end_ring_changed);
+    connect(ring_pre_end_, &QComboBox::currentIndexChanged, this, &ScheduleSettingsDialog::_on_pre_end_ring_changed);
     ring_bar->addWidget(ring_pre_end_);
     ring_bar->addSpacing(12);
     ring_bar->addWidget(new QLabel(QStringLiteral("音视频播放器："), this));

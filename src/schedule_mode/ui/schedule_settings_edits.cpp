@@ -71,8 +71,8 @@ void ScheduleSettingsDialog::_on_track_combo_changed()
                 .arg(base),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes) {
-            const int prev = combo->findData(text_of(row, "start_file"), Qt::UserRole,
-                                             Qt::MatchExactly | Qt::MatchCaseSensitive);
+            const int prev =
+                combo->findData(text_of(row, "start_file"), Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
             QScopedValueRollback<bool> syncing(syncing_track_, true);
             combo->setCurrentIndex(prev < 0 ? 0 : prev);
             return;
@@ -166,10 +166,10 @@ void ScheduleSettingsDialog::_edit_slots(int r, int day)
     if (name.isEmpty())
         name = QStringLiteral("第%1行").arg(r + 1);
     bool ok = false;
-    const QString text = zh_get_multi_line_text(
-        this, QStringLiteral("%1 · %2 时段").arg(name, weekdays()[day]),
-        QStringLiteral("每行一条起止时间，例如 08:00-08:45；可写多行表示多个时段："),
-        current.is_array() ? slots_text(current) : QString(), &ok);
+    const QString text =
+        zh_get_multi_line_text(this, QStringLiteral("%1 · %2 时段").arg(name, weekdays()[day]),
+                               QStringLiteral("每行一条起止时间，例如 08:00-08:45；可写多行表示多个时段："),
+                               current.is_array() ? slots_text(current) : QString(), &ok);
     if (!ok)
         return;
     const ParsedSlots parsed = parse_slots(text);

@@ -78,7 +78,8 @@ void ScheduleSettingsDialog::_on_import()
         question += QStringLiteral("\n\n导入后课程将用此播放器打开：%1")
                         .arg(new_player.isEmpty() ? QStringLiteral("程序内置播放器") : new_player);
     if (ZhMessageBox::question(this, QStringLiteral("确认导入"), question, QMessageBox::Yes | QMessageBox::No,
-                               QMessageBox::No) != QMessageBox::Yes)
+                               QMessageBox::No)
+        != QMessageBox::Yes)
         return;
     // Stored first: a configuration the file does not hold is never shown as imported.
     try {

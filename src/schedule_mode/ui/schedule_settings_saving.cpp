@@ -211,8 +211,9 @@ void ScheduleSettingsDialog::_toggle_running()
     if (running) {
         const QStringList overlaps = find_overlaps(cfg_);
         if (!overlaps.isEmpty())
-            ZhMessageBox::warning(this, QStringLiteral("课程时间重叠"),
-                                  overlaps.mid(0, settings_saving_detail::kOverlapLinesOnStart).join(QLatin1Char('\n')));
+            ZhMessageBox::warning(
+                this, QStringLiteral("课程时间重叠"),
+                overlaps.mid(0, settings_saving_detail::kOverlapLinesOnStart).join(QLatin1Char('\n')));
     }
     // The flag and the button change only once the file holds the new state.
     ScheduleConfig next = cfg_;

@@ -112,7 +112,8 @@ void ScheduleSettingsDialog::_fill_row(int r, const ScheduleRow& row)
     _pin_combo_popup(mode_combo);
     table_->setCellWidget(r, COL_PLAY_MODE, mode_combo);
 
-    table_->setItem(r, COL_LOOP_DAYS, _center(new QTableWidgetItem(QString::number(row_count_value(row, "loop_days")))));
+    table_->setItem(r, COL_LOOP_DAYS,
+                    _center(new QTableWidgetItem(QString::number(row_count_value(row, "loop_days")))));
     table_->setItem(r, COL_LOOP_COUNT,
                     _center(new QTableWidgetItem(QString::number(row_count_value(row, "loop_count")))));
     _apply_mode_flags(r, mode);
@@ -147,8 +148,7 @@ CenterCombo* ScheduleSettingsDialog::_make_track_combo(int r, const QString& cou
     return combo;
 }
 
-int ScheduleSettingsDialog::_fill_track_model(QComboBox* fc, int r, const QString& course_dir,
-                                              const QString& current,
+int ScheduleSettingsDialog::_fill_track_model(QComboBox* fc, int r, const QString& course_dir, const QString& current,
                                               const std::optional<QString>& start_file) const
 {
     using settings_table_detail::out_of_range_tip;

@@ -65,7 +65,7 @@ TEST(AppEventFilter, AnItemViewMoreThanEightParentsUpIsNotFound)
     view.setModel(&model);
     view.resize(200, 100);
     const QPoint cell = view.visualRect(model.index(0, 0)).center();
-    QObject* node = view.viewport();  // one step up is the view
+    QObject* node = view.viewport(); // one step up is the view
     for (int depth = 1; depth <= 9; ++depth) {
         const QString found = AppEventFilter::_tooltip_for(node, cell);
         EXPECT_EQ(found, depth <= 8 ? QStringLiteral("tip") : QString()) << depth;
@@ -76,7 +76,7 @@ TEST(AppEventFilter, AnItemViewMoreThanEightParentsUpIsNotFound)
 
 TEST(TipWindow, PlacementKeepsTheTipOnTheScreen)
 {
-    const QRect screen(1920, 0, 1280, 1024);  // a second screen right of the first
+    const QRect screen(1920, 0, 1280, 1024); // a second screen right of the first
     const QSize tip(200, 40);
     struct Case {
         QPoint pointer;

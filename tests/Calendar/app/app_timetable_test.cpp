@@ -35,7 +35,7 @@ void run_due_timetable(BrindleCalendarApp& w)
 AppFeatures playing_features()
 {
     AppFeatures f = AppFeatures::null_features();
-    f.timetable.reset();  // the window makes its own
+    f.timetable.reset(); // the window makes its own
     return f;
 }
 
@@ -66,11 +66,11 @@ TEST(AppTimetable, WithTheTimetableAbsentTheSettingsButtonSaysTheModuleIsMissing
         d.reject();
     });
     w.widgets().schedule_settings_btn->click();
-    w.widgets().schedule_settings_btn->click();  // a second press before the deferred build
+    w.widgets().schedule_settings_btn->click(); // a second press before the deferred build
     EXPECT_TRUE(texts.isEmpty());
     run_due_timetable(w);
     set_dialog_answer_hook({});
-    EXPECT_EQ(texts, QStringList {"课表模块未加载（schedule_mode 缺失或导入失败）。"});
+    EXPECT_EQ(texts, QStringList{"课表模块未加载（schedule_mode 缺失或导入失败）。"});
     EXPECT_FALSE(w.state().schedule_settings_busy);
 }
 
@@ -88,7 +88,7 @@ TEST(AppTimetable, TheWindowPlaysThroughTheRealBackendAndEngine)
     timetable->set_settings_view(std::move(view));
     w.widgets().schedule_settings_btn->click();
     run_due_timetable(w);
-    EXPECT_EQ(seen->calls_, QStringList {"open"});
+    EXPECT_EQ(seen->calls_, QStringList{"open"});
 
     // Reports from the engine thread land queued on the GUI thread.
     std::thread engine([b = timetable->backend()] {
@@ -99,7 +99,7 @@ TEST(AppTimetable, TheWindowPlaysThroughTheRealBackendAndEngine)
     engine.join();
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen->calls_.size() == 3; }, 5000));
     EXPECT_EQ(w.widgets().status_label->text(), "课表：语文 进行中");
-    EXPECT_EQ(seen->calls_.mid(1), (QStringList {"progress 1 a/1.mp3 65 300", "merge 1 /c/yw a/1.mp3 00:01"}));
+    EXPECT_EQ(seen->calls_.mid(1), (QStringList{"progress 1 a/1.mp3 65 300", "merge 1 /c/yw a/1.mp3 00:01"}));
 }
 
 TEST(AppTimetable, APlayerThatCannotStartShowsTheFallbackTextAndPlaysBuiltIn)
@@ -114,7 +114,7 @@ TEST(AppTimetable, APlayerThatCannotStartShowsTheFallbackTextAndPlaysBuiltIn)
     f.write("#!/bin/sh\nexit 0\n");
     f.close();
     ::chmod(player.toLocal8Bit().constData(), 0644);
-    timetable->_schedule_engine_reload(Json {{"audio_player", player.toStdString()}});
+    timetable->_schedule_engine_reload(Json{{"audio_player", player.toStdString()}});
     timetable->_schedule_play_course_main(data.file("c.mp3"), 5, false);
     EXPECT_TRUE(w.widgets().status_label->text().startsWith("课表：外部播放器启动失败，已改用内置播放（"));
     EXPECT_TRUE(w.widgets().status_label->text().endsWith("）"));
@@ -130,7 +130,7 @@ TEST(AppTimetable, SwitchingOnStartsOneEngineThreadAndSwitchingOffStopsTheCourse
     auto* timetable = dynamic_cast<AppTimetable*>(w.features().timetable.get());
     ASSERT_NE(timetable, nullptr);
     EXPECT_TRUE(timetable->_schedule_engine_set_running(true, Json::object(), true));
-    EXPECT_FALSE(timetable->_schedule_engine_set_running(true, Json::object()));  // already running
+    EXPECT_FALSE(timetable->_schedule_engine_set_running(true, Json::object())); // already running
     EXPECT_TRUE(timetable->engine()->is_running());
     timetable->_schedule_play_course_main(data.file("c.mp3"), 0, false);
     EXPECT_FALSE(timetable->_schedule_engine_set_running(false));
@@ -155,7 +155,7 @@ TEST(AppTimetable, TheSettingsEntryOpensOneWindowAndPlaybackWritesIntoIt)
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->table()->rowCount(), 10);
-    w.widgets().schedule_settings_btn->click();  // a second press raises the same window
+    w.widgets().schedule_settings_btn->click(); // a second press raises the same window
     run_due_timetable(w);
     EXPECT_EQ(settings->dialog(), first.data());
 

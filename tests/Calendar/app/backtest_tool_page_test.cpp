@@ -49,7 +49,7 @@ TEST(BacktestToolPage, WithTheEngineThePageStandsWithItsDefaults)
     auto port = make_bt_engine_port();
     ASSERT_TRUE(port);
     auto w = window_with(std::move(port));
-    test::click_tool_tab(*w, 3);  // builds the page; the show hook reaches it
+    test::click_tool_tab(*w, 3); // builds the page; the show hook reaches it
     auto* page = qobject_cast<BacktestPage*>(w->widgets().tools_stack->widget(3));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->widgets().bt_start->date(), QDate(2025, 1, 2));

@@ -63,7 +63,7 @@ TEST(CachedItemDelegate, DrawsTheSamePictureAndReusesIt)
     const qsizetype drawn = delegate->cached_count();
     EXPECT_EQ(drawn, 3);
     EXPECT_EQ(pixels_differing(cached.grab().toImage(), expected), 0);
-    EXPECT_EQ(delegate->cached_count(), drawn);  // the second paint drew nothing new
+    EXPECT_EQ(delegate->cached_count(), drawn); // the second paint drew nothing new
 
     // A changed text is drawn anew, not taken from the old picture.
     cached.item(1, 0)->setText(QStringLiteral("✅买水果"));

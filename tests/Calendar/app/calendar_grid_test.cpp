@@ -48,8 +48,8 @@ TEST(MonthDatesGrid, FortyTwoDaysFromTheMondayOnOrBeforeTheFirst)
         int year, month;
         QDate first, last;
     } cases[] = {
-        {2027, 2, QDate(2027, 2, 1), QDate(2027, 3, 14)},    // starts on a Monday
-        {2025, 6, QDate(2025, 5, 26), QDate(2025, 7, 6)},    // starts on a Sunday
+        {2027, 2, QDate(2027, 2, 1), QDate(2027, 3, 14)}, // starts on a Monday
+        {2025, 6, QDate(2025, 5, 26), QDate(2025, 7, 6)}, // starts on a Sunday
         {2025, 1, QDate(2024, 12, 30), QDate(2025, 2, 9)},
         {2026, 12, QDate(2026, 11, 30), QDate(2027, 1, 10)},
     };
@@ -83,9 +83,9 @@ TEST_F(GridFixture, OctoberTwentyTwentyFiveShowsItsDaysMarksAndFestivals)
     EXPECT_EQ(midautumn.lunar_text, "十五");
     EXPECT_EQ(midautumn.festival_text, "中秋节");
 
-    EXPECT_EQ(cell_of(cells, QDate(2025, 10, 8)).festival_text, "寒露");        // solar term
-    EXPECT_EQ(cell_of(cells, QDate(2025, 10, 11)).holiday_type, "班");          // make-up workday
-    EXPECT_EQ(cell_of(cells, QDate(2025, 10, 21)).lunar_text, "九月");          // month name on day 1
+    EXPECT_EQ(cell_of(cells, QDate(2025, 10, 8)).festival_text, "寒露"); // solar term
+    EXPECT_EQ(cell_of(cells, QDate(2025, 10, 11)).holiday_type, "班");   // make-up workday
+    EXPECT_EQ(cell_of(cells, QDate(2025, 10, 21)).lunar_text, "九月");   // month name on day 1
     EXPECT_EQ(cell_of(cells, QDate(2025, 10, 29)).festival_text, "重阳节");
     EXPECT_EQ(cell_of(cells, QDate(2025, 10, 31)).festival_text, "万圣节");
     EXPECT_TRUE(cell_of(cells, QDate(2025, 10, 15)).is_today);
@@ -97,7 +97,7 @@ TEST_F(GridFixture, OctoberTwentyTwentyFiveShowsItsDaysMarksAndFestivals)
 TEST_F(GridFixture, LeapLunarMonthStartsWithTheNameOfTheMonthItRepeats)
 {
     const MonthGridContents cells = compose(2025, 7);
-    EXPECT_EQ(cell_of(cells, QDate(2025, 7, 25)).lunar_text, "六月");  // first day of the leap sixth month
+    EXPECT_EQ(cell_of(cells, QDate(2025, 7, 25)).lunar_text, "六月"); // first day of the leap sixth month
     EXPECT_EQ(cell_of(cells, QDate(2025, 7, 26)).lunar_text, "初二");
 }
 
@@ -124,10 +124,10 @@ TEST_F(GridFixture, AtMostThreeTasksInStoredOrderWithEightCharactersAndAMarkWhen
 {
     tasks_.add_task("第一件事情需要很多字来描述", "2026-12-10");
     tasks_.add_task("二", "2026-12-10");
-    tasks_.add_task("𠀀𠀁𠀂𠀃𠀄𠀅𠀆𠀇𠀈", "2026-12-10");  // characters outside the BMP count once
+    tasks_.add_task("𠀀𠀁𠀂𠀃𠀄𠀅𠀆𠀇𠀈", "2026-12-10"); // characters outside the BMP count once
     tasks_.add_task("第四件", "2026-12-10");
     tasks_.add_task("today task", "2026-12-11");
-    tasks_.add_task("12345678", "2026-12-11");  // exactly eight: nothing cut
+    tasks_.add_task("12345678", "2026-12-11"); // exactly eight: nothing cut
     tasks_.add_task("每周四", "2026-12-03", "repeat", "weekly", 3, "2026-12-31");
     const MonthGridContents cells = compose(2026, 12);
     EXPECT_EQ(cell_of(cells, QDate(2026, 12, 10)).task_lines,
@@ -188,12 +188,14 @@ TEST_F(GridFixture, TimetableWeeksAcrossDaylightSavingChangesShowTheSameCourses)
     schedule_mode::save_config(cfg);
     const schedule_mode::ScheduleConfig stored = schedule_mode::load_config();
     const auto courses = [&](int weekday) { return schedule_mode::cell_text_for_date(stored, weekday); };
-    const QString expected[7] = {"数学 00:00-00:45", "", "英语 02:30-03:30", "", "", "", "英语 02:00-03:00\n数学 23:00-23:59"};
+    const QString expected[7] = {
+        "数学 00:00-00:45", "", "英语 02:30-03:30", "", "", "", "英语 02:00-03:00\n数学 23:00-23:59"};
     for (const int month : {3, 10}) {
         const MonthGridContents cells =
             MonthGridComposer(tasks_, &holidays_, festivals_).compose(2026, month, QDate(2026, month, 1), courses);
         for (const DayCellContent& cell : cells)
-            EXPECT_EQ(cell.course_text, expected[cell.date.dayOfWeek() - 1]) << cell.date.toString(Qt::ISODate).toStdString();
+            EXPECT_EQ(cell.course_text, expected[cell.date.dayOfWeek() - 1])
+                << cell.date.toString(Qt::ISODate).toStdString();
     }
 }
 
@@ -241,8 +243,10 @@ TEST_F(GridFixture, GridLookFollowsTheSettings)
     // The default green and red marks take the deeper shade in which their
     // white letter reads; the hue stays.
     for (const char* type : {"班", "休"}) {
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(
-            R"(^background-color: rgba\((\d+), (\d+), (\d+), 255\); color: #ffffff;)")).match(s.mark_sheet(QString::fromUtf8(type)));
+        const QRegularExpressionMatch m =
+            QRegularExpression(
+                QStringLiteral(R"(^background-color: rgba\((\d+), (\d+), (\d+), 255\); color: #ffffff;)"))
+                .match(s.mark_sheet(QString::fromUtf8(type)));
         ASSERT_TRUE(m.hasMatch()) << type;
         const QColor ground(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
         EXPECT_GE(_contrast_ratio(ground, Qt::white), 4.5) << type;
@@ -272,9 +276,10 @@ TEST(GridTextColours, EverySkinsDayTextsReadOnTheirCells)
         const GridRenderSettings s = GridRenderSettings::from_config(cfg);
         const QColor day = _stacked_over(s.calendar_bg, s.window_ground);
         const QColor today = _stacked_over(s.today_bg, s.window_ground);
-        const std::pair<const TextRole*, const char*> roles[] = {
-            {&s.current_month, "current_month"}, {&s.other_month, "other_month"},
-            {&s.festival, "festival"}, {&s.task, "task"}};
+        const std::pair<const TextRole*, const char*> roles[] = {{&s.current_month, "current_month"},
+                                                                 {&s.other_month, "other_month"},
+                                                                 {&s.festival, "festival"},
+                                                                 {&s.task, "task"}};
         for (const auto& [role, key] : roles) {
             const QColor skin_colour(QString::fromStdString(skin[std::string(key) + "_text_color"].get<std::string>()));
             EXPECT_GE(_worst_contrast_over_desktops(role->color, day), 4.5) << name << " " << key;
@@ -282,8 +287,9 @@ TEST(GridTextColours, EverySkinsDayTextsReadOnTheirCells)
             if (_worst_contrast_over_desktops(skin_colour, day) >= 4.5)
                 EXPECT_EQ(role->color.name(), skin_colour.name()) << name << " " << key;
         }
-        const double skin_gap = _contrast_ratio(QColor(QString::fromStdString(skin["current_month_text_color"].get<std::string>())),
-                                                QColor(QString::fromStdString(skin["other_month_text_color"].get<std::string>())));
+        const double skin_gap =
+            _contrast_ratio(QColor(QString::fromStdString(skin["current_month_text_color"].get<std::string>())),
+                            QColor(QString::fromStdString(skin["other_month_text_color"].get<std::string>())));
         EXPECT_GE(_contrast_ratio(s.current_month.color, s.other_month.color), std::min(1.5, skin_gap) - 0.01) << name;
     }
     // The dark skin's day colours read as they are and are kept.

@@ -65,11 +65,23 @@ struct RecordingLockOps : WindowLockOps {
     QStringList calls_;
     bool minimized_ = false;
     unsigned long long handle() override { return 42; }
-    bool ensure_locked_form() override { calls_ << "form"; return false; }
-    bool detach_from_parent() override { calls_ << "parent"; return false; }
+    bool ensure_locked_form() override
+    {
+        calls_ << "form";
+        return false;
+    }
+    bool detach_from_parent() override
+    {
+        calls_ << "parent";
+        return false;
+    }
     bool is_minimized() override { return minimized_; }
     void show_no_activate() override { calls_ << "show_no_activate"; }
-    bool minimize() override { calls_ << "minimize"; return true; }
+    bool minimize() override
+    {
+        calls_ << "minimize";
+        return true;
+    }
     void enable_input() override { calls_ << "enable"; }
 };
 
@@ -86,9 +98,9 @@ TEST_F(CalendarWindow, NavigationKeepsSelectorsFieldsAndGridInStep)
     EXPECT_EQ(w.state().current_year, 2026);
     EXPECT_EQ(w.state().current_month, 12);
     EXPECT_EQ(cell_texts(w, 0, 0).mid(0, 2), QStringList({"30", "廿二"}));
-    EXPECT_TRUE(cell_texts(w, 3, 3).contains("平安夜"));  // 24 December
+    EXPECT_TRUE(cell_texts(w, 3, 3).contains("平安夜")); // 24 December
 
-    QTest::mouseClick(w.widgets().month_right_btn, Qt::LeftButton);  // wraps into January 2027
+    QTest::mouseClick(w.widgets().month_right_btn, Qt::LeftButton); // wraps into January 2027
     EXPECT_EQ(w.widgets().year_combo->currentText(), "2027年");
     EXPECT_EQ(w.widgets().month_combo->currentText(), "1月");
     EXPECT_EQ(w.state().current_year, 2027);
@@ -113,7 +125,8 @@ TEST_F(CalendarWindow, NavigationKeepsSelectorsFieldsAndGridInStep)
 
     QTest::mouseClick(w.widgets().today_btn, Qt::LeftButton);
     const QDate today = QDate::currentDate();
-    EXPECT_EQ(std::make_pair(w.state().current_year, w.state().current_month), std::make_pair(today.year(), today.month()));
+    EXPECT_EQ(std::make_pair(w.state().current_year, w.state().current_month),
+              std::make_pair(today.year(), today.month()));
     EXPECT_EQ(w.widgets().year_combo->currentText(), QStringLiteral("%1年").arg(today.year()));
     EXPECT_EQ(w.widgets().month_combo->currentIndex(), today.month() - 1);
     EXPECT_TRUE(w.defer_queue().contains("marks_ym"));
@@ -142,7 +155,7 @@ TEST_F(CalendarWindow, TheYearListIsShortAndMarksTheShownYear)
         SCOPED_TRACE(shown.toStdString());
         years->setCurrentText(shown);
         if (shown == QStringLiteral("2026年"))
-            QTest::mouseClick(w.widgets().year_right_btn, Qt::LeftButton);  // to 2027 by the arrow
+            QTest::mouseClick(w.widgets().year_right_btn, Qt::LeftButton); // to 2027 by the arrow
         const int index = years->currentIndex();
         EXPECT_EQ(marked_rows(), QList<int>{index});
 
@@ -169,7 +182,7 @@ TEST_F(CalendarWindow, FastWheelOnTheMonthSelectorDrawsOnlyTheLastMonth)
 {
     BrindleCalendarApp w(window_features());
     w.widgets().year_combo->setCurrentText("2026年");
-    w.widgets().month_combo->setCurrentIndex(0);  // January 2026: drawn at once
+    w.widgets().month_combo->setCurrentIndex(0); // January 2026: drawn at once
     ASSERT_EQ(cell_texts(w, 0, 3).value(0), "1");
     // Three wheel notches down in one burst: February, March, April.
     for (int i = 0; i < 3; ++i) {
@@ -179,21 +192,21 @@ TEST_F(CalendarWindow, FastWheelOnTheMonthSelectorDrawsOnlyTheLastMonth)
     }
     EXPECT_EQ(w.state().current_month, 4);
     EXPECT_EQ(w.widgets().month_combo->currentIndex(), 3);
-    EXPECT_EQ(cell_texts(w, 0, 3).value(0), "1");  // still January's grid
+    EXPECT_EQ(cell_texts(w, 0, 3).value(0), "1"); // still January's grid
     EXPECT_TRUE(w.defer_queue().contains("month_switch"));
     run_due(w);
-    EXPECT_EQ(cell_texts(w, 0, 2).value(0), "1");  // 1 April 2026 is a Wednesday
+    EXPECT_EQ(cell_texts(w, 0, 2).value(0), "1"); // 1 April 2026 is a Wednesday
     EXPECT_FALSE(w.defer_queue().contains("month_switch"));
 
     // Outside a burst a switch is drawn at once.
-    w.widgets().month_combo->setCurrentIndex(4);  // May 2026 begins on a Friday
+    w.widgets().month_combo->setCurrentIndex(4); // May 2026 begins on a Friday
     EXPECT_EQ(cell_texts(w, 0, 4).value(0), "1");
 }
 
 TEST_F(CalendarWindow, MonthSwitchLeavesTheSplitterAndTheTodayPanelAlone)
 {
     {
-        TaskManager tasks;  // one month with a line far wider than a column
+        TaskManager tasks; // one month with a line far wider than a column
         tasks.add_task(QStringLiteral("一个很长很长很长很长很长很长很长很长很长的任务名称"), "2026-03-10");
     }
     BrindleCalendarApp w(window_features());
@@ -211,7 +224,7 @@ TEST_F(CalendarWindow, MonthSwitchLeavesTheSplitterAndTheTodayPanelAlone)
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         SCOPED_TRACE(month + 1);
-        if (month == 2)  // 10 March 2026, a Tuesday in the third row
+        if (month == 2) // 10 March 2026, a Tuesday in the third row
             EXPECT_TRUE(cell_texts(w, 2, 1).join(' ').contains(QStringLiteral("很长")));
         EXPECT_EQ(w.widgets().calendar_grid->minimumSizeHint(), grid_minimum);
         EXPECT_EQ(w.widgets().splitter->sizes(), sizes);
@@ -226,9 +239,9 @@ TEST_F(CalendarWindow, HolidayMarksSitInTheTopRightCornerOfTheirCell)
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.widgets().year_combo->setCurrentText("2025年");
-    w.widgets().month_combo->setCurrentIndex(9);  // October 2025 begins on a Wednesday
+    w.widgets().month_combo->setCurrentIndex(9); // October 2025 begins on a Wednesday
     CalendarCell* national = w.widgets().calendar_cells[0][2];
-    CalendarCell* workday = w.widgets().calendar_cells[1][5];  // 11 October
+    CalendarCell* workday = w.widgets().calendar_cells[1][5]; // 11 October
     ASSERT_TRUE(national->has_mark());
     EXPECT_EQ(national->holiday_mark()->text(), "休");
     EXPECT_EQ(workday->holiday_mark()->text(), "班");
@@ -246,7 +259,9 @@ TEST_F(CalendarWindow, HolidayMarksSitInTheTopRightCornerOfTheirCell)
     w.widgets().month_combo->setCurrentIndex(10);
     w.widgets().month_combo->setCurrentIndex(9);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const auto mark_labels = [&w] { return w.widgets().calendar_grid->findChildren<QLabel*>(Qt::FindDirectChildrenOnly); };
+    const auto mark_labels = [&w] {
+        return w.widgets().calendar_grid->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    };
     const auto visible_marks = [&](CalendarCell* cell) {
         int n = 0;
         for (QLabel* l : mark_labels())
@@ -297,8 +312,8 @@ TEST_F(CalendarWindow, PressOnADayOpensTheTaskDialogAndTheTaskAppearsEverywhere)
         col = index % 7;
         const QPoint on_day = w.widgets().calendar_cells[row][col]->geometry().center();
         QTest::mousePress(w.widgets().calendar_grid, Qt::RightButton, {}, on_day);
-        QTest::mousePress(w.widgets().calendar_grid, Qt::LeftButton, {}, on_day);  // a second press: still one dialog
-        EXPECT_EQ(dialogs, 0);  // built one event-loop turn later
+        QTest::mousePress(w.widgets().calendar_grid, Qt::LeftButton, {}, on_day); // a second press: still one dialog
+        EXPECT_EQ(dialogs, 0);                                                    // built one event-loop turn later
         EXPECT_TRUE(w.state().task_dlg_open);
         run_due(w);
         EXPECT_EQ(dialogs, 1);
@@ -325,7 +340,7 @@ TEST_F(CalendarWindow, EmptyNameSavesNothingAndCancelWritesNothing)
             dlg->widgets().name_edit->setText("   ");
             dlg->accept();
         } else {
-            d.accept();  // the warning box
+            d.accept(); // the warning box
         }
     });
     w.add_task_dialog(QStringLiteral("2026-01-05"));
@@ -343,7 +358,7 @@ TEST_F(CalendarWindow, ATaskThatCannotBeStoredKeepsTheDialogOpenWithItsInputAndI
     BrindleCalendarApp w(window_features());
     const QString today = QDate::currentDate().toString("yyyy-MM-dd");
     QStringList boxes;
-    QStringList shown_names;  // the name field each time the dialog is on screen
+    QStringList shown_names; // the name field each time the dialog is on screen
     int oks = 0;
     set_dialog_answer_hook([&](QDialog& d) {
         if (auto* box = qobject_cast<QMessageBox*>(&d)) {
@@ -354,13 +369,13 @@ TEST_F(CalendarWindow, ATaskThatCannotBeStoredKeepsTheDialogOpenWithItsInputAndI
         auto* dlg = qobject_cast<TaskDialog*>(&d);
         ASSERT_NE(dlg, nullptr);
         dlg->widgets().name_edit->setText("交房租");
-        dlg->accept();  // the disk is full: the box speaks, the dialog stays
+        dlg->accept(); // the disk is full: the box speaks, the dialog stays
         ++oks;
         shown_names << dlg->widgets().name_edit->text();
         EXPECT_NE(dlg->result(), QDialog::Accepted);
         EXPECT_EQ(w.state().task_manager->tasks().size(), 0u);
         _set_atomic_write_fault({});
-        dlg->accept();  // space again: the same input is stored
+        dlg->accept(); // space again: the same input is stored
         ++oks;
     });
     _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::write ? ENOSPC : 0; });
@@ -390,7 +405,7 @@ TEST_F(CalendarWindow, ATaskThatCannotBeStoredAndIsCancelledLeavesNothingToRemin
         ASSERT_NE(dlg, nullptr);
         dlg->widgets().name_edit->setText("交房租");
         dlg->accept();
-        dlg->reject();  // the user gives up after reading why
+        dlg->reject(); // the user gives up after reading why
     });
     _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::rename ? EROFS : 0; });
     w.add_task_dialog(today.toString("yyyy-MM-dd"));
@@ -414,11 +429,9 @@ TEST_F(CalendarWindow, TodayRowsActOnTheRecordTheyShow)
     // row 1 would now be nothing and row 0 would be "乙".
     w.state().task_manager->delete_task(1);
     w.widgets().task_list->setCurrentCell(1, 0);
-    set_dialog_answer_hook([](QDialog& d) {
-        static_cast<QMessageBox&>(d).button(QMessageBox::Yes)->click();
-    });
+    set_dialog_answer_hook([](QDialog& d) { static_cast<QMessageBox&>(d).button(QMessageBox::Yes)->click(); });
     w.delete_selected_task();
-    EXPECT_TRUE(w.state().task_manager->tasks().empty());  // "乙" (the row shown) is gone
+    EXPECT_TRUE(w.state().task_manager->tasks().empty()); // "乙" (the row shown) is gone
 
     w.state().task_manager->add_task("丙", today);
     w.refresh_tasks_and_reminders();
@@ -448,7 +461,8 @@ TEST_F(CalendarWindow, ADeletionThatCannotBeStoredKeepsTheRowAndSaysWhy)
     _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::create ? EROFS : 0; });
     w.delete_selected_task();
     _set_atomic_write_fault({});
-    EXPECT_EQ(warnings, QStringList{QStringLiteral("保存失败：数据文件夹只读，tasks.json 未能写入，刚才的修改没有保存。")});
+    EXPECT_EQ(warnings,
+              QStringList{QStringLiteral("保存失败：数据文件夹只读，tasks.json 未能写入，刚才的修改没有保存。")});
     EXPECT_EQ(w.state().task_manager->tasks().size(), 1u);
     ASSERT_EQ(w.widgets().task_list->rowCount(), 1);
     EXPECT_TRUE(w.widgets().task_list->item(0, 0)->text().contains("甲"));
@@ -457,10 +471,11 @@ TEST_F(CalendarWindow, ADeletionThatCannotBeStoredKeepsTheRowAndSaysWhy)
 TEST_F(CalendarWindow, TaskRecordWithoutTypeIsLeftOutOfTheTodayPanelAndTheGrid)
 {
     const QString today = QDate::currentDate().toString("yyyy-MM-dd");
-    test::write_bytes(tasks_file(), QStringLiteral(R"([{"id": 1, "name": "a", "date": "%1"},
+    test::write_bytes(tasks_file(),
+                      QStringLiteral(R"([{"id": 1, "name": "a", "date": "%1"},
         {"id": 2, "name": "b", "date": "%1", "task_type": "once"}])")
-                                        .arg(today)
-                                        .toUtf8());
+                          .arg(today)
+                          .toUtf8());
     BrindleCalendarApp w(window_features());
     w.refresh_tasks_and_reminders();
     ASSERT_EQ(w.widgets().task_list->rowCount(), 1);
@@ -485,7 +500,7 @@ TEST_F(CalendarWindow, LockHoldsTheWindowAndIsAppliedFromACleanTurn)
     EXPECT_TRUE(w.config().get("window_locked").get<bool>());
     EXPECT_EQ(w.widgets().status_label->text(), "窗口已锁定 (Ctrl+L 解锁)");
     EXPECT_EQ(w.widgets().lock_btn->toolTip(), "解锁窗口位置");
-    EXPECT_TRUE(rec->calls_.isEmpty());  // the native change waits for a clean turn
+    EXPECT_TRUE(rec->calls_.isEmpty()); // the native change waits for a clean turn
     run_due(w);
     EXPECT_EQ(rec->calls_, QStringList({"form", "parent"}));
     EXPECT_EQ(w.state().pinned_rect, w.frameGeometry());
@@ -525,7 +540,7 @@ TEST_F(CalendarWindow, LockChangeWaitsForAModalDialogAndSelfHealLeavesItOpen)
     dialog->show();
     ASSERT_EQ(QApplication::activeModalWidget(), dialog);
 
-    w.widgets().lock_btn->click();  // locks; the pin waits in the queue
+    w.widgets().lock_btn->click(); // locks; the pin waits in the queue
     run_due(w);
     EXPECT_EQ(w.state().pin_wait_modal, 1);
     EXPECT_TRUE(rec->calls_.isEmpty());
@@ -536,7 +551,7 @@ TEST_F(CalendarWindow, LockChangeWaitsForAModalDialogAndSelfHealLeavesItOpen)
     ASSERT_TRUE(QTest::qWaitFor([&] { return rec->calls_.contains("form"); }, 30000));
     EXPECT_EQ(w.state().pin_wait_modal, 0);
     EXPECT_TRUE(dialog->isVisible());
-    w.widgets().lock_btn->click();  // unlocks: the input self-heal follows the pin
+    w.widgets().lock_btn->click(); // unlocks: the input self-heal follows the pin
     ASSERT_TRUE(QTest::qWaitFor([&] { return rec->calls_.contains("enable"); }, 30000));
     EXPECT_TRUE(dialog->isVisible());
     delete dialog;
@@ -561,8 +576,8 @@ TEST_F(CalendarWindow, StoredLockIsReappliedAtStartUp)
 
 class OneMarkSources : public HolidaySources {
 public:
-    explicit OneMarkSources(QString date) : date_(std::move(date)) {}
-    void set_data_dir(const QString&) override {}
+    explicit OneMarkSources(QString date) : date_(std::move(date)) { }
+    void set_data_dir(const QString&) override { }
     HolidaySettings load_settings() override { return {}; }
     HolidayYearFetch fetch_year(int year, const QString&, const HttpGet&) override
     {
@@ -578,7 +593,7 @@ public:
     {
         return cfg;
     }
-    void save_settings(const HolidaySettings&) override {}
+    void save_settings(const HolidaySettings&) override { }
 
 private:
     QString date_;
@@ -598,7 +613,7 @@ TEST_F(CalendarWindow, BackgroundHolidayRefreshRedrawsTheGridOnce)
     const bool marked_before = cell->has_mark();
 
     w.features().holidays->start_online_refresh();
-    w.features().holidays->start_online_refresh();  // one run at a time
+    w.features().holidays->start_online_refresh(); // one run at a time
     EXPECT_EQ(w.state().holiday_run_no, 1);
     // Waits on the outcome, not on a time: the poll leaves the queue only once
     // it has seen the run finish.
@@ -622,7 +637,7 @@ public:
         bool entered = false;
         bool released = false;
     };
-    explicit HeldSources(std::shared_ptr<Gate> gate) : OneMarkSources(QString()), gate_(std::move(gate)) {}
+    explicit HeldSources(std::shared_ptr<Gate> gate) : OneMarkSources(QString()), gate_(std::move(gate)) { }
     HolidayYearFetch fetch_year(int, const QString&, const HttpGet&) override
     {
         std::unique_lock<std::mutex> lock(gate_->mutex);
@@ -652,8 +667,8 @@ TEST_F(CalendarWindow, CloseDoesNotWaitOutAHolidayRefreshThatCannotBeInterrupted
     ASSERT_TRUE(run);
 
     w->close();
-    EXPECT_FALSE(run->done_);  // the close went on without it
-    w.reset();                 // and the window is gone while the worker still runs
+    EXPECT_FALSE(run->done_); // the close went on without it
+    w.reset();                // and the window is gone while the worker still runs
     {
         std::lock_guard<std::mutex> lock(gate->mutex);
         gate->released = true;
@@ -680,8 +695,7 @@ TEST_F(CalendarWindow, FailedHolidayRefreshSaysWhyInTheStatusArea)
         server.set_handler([&fault](const testnet::TestRequest&) { return fault.reply; });
         BrindleCalendarApp w(window_features());
         w.set_holiday_manager(std::make_shared<HolidayManager>(
-            HolidayManager::RefreshCallback{}, std::make_shared<OnlineHolidaySources>(endpoints),
-            holiday_http_get()));
+            HolidayManager::RefreshCallback{}, std::make_shared<OnlineHolidaySources>(endpoints), holiday_http_get()));
         w.features().holidays->start_online_refresh();
         const QString expected = QStringLiteral("节假日更新失败：") + QString::fromStdString(fault.cause);
         QLabel* note = w.widgets().holiday_note_label;

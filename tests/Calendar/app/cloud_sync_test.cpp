@@ -62,12 +62,12 @@ class CloudSyncTest : public test::CloudFixture {
 protected:
     FakeCloudService service_;
     std::unique_ptr<BrindleCalendarApp> window_;
-    QStringList boxes_;    // "title|text"
-    QStringList opened_;   // titles of other dialogs
-    std::deque<QMessageBox::StandardButton> answers_;  // for boxes with Yes; the default when none is left
-    QStringList defaults_; // default button text of each question
-    std::map<QString, std::function<void(QDialog&)>> scripts_;  // other dialogs, by title
-    QString choice_;  // the button clicked on a box with buttons of its own
+    QStringList boxes_;                                        // "title|text"
+    QStringList opened_;                                       // titles of other dialogs
+    std::deque<QMessageBox::StandardButton> answers_;          // for boxes with Yes; the default when none is left
+    QStringList defaults_;                                     // default button text of each question
+    std::map<QString, std::function<void(QDialog&)>> scripts_; // other dialogs, by title
+    QString choice_;                                           // the button clicked on a box with buttons of its own
 
     void SetUp() override
     {
@@ -142,8 +142,7 @@ protected:
         sync(QStringLiteral("upload"), QStringLiteral("tasks"), {tasks_file()});
         wait_for_box(QStringLiteral("上传成功"));
     }
-    void sync(const QString& mode, const QString& module, const QStringList& files,
-              std::function<void()> reload = {})
+    void sync(const QString& mode, const QString& module, const QStringList& files, std::function<void()> reload = {})
     {
         window_->task_windows().sync()._cloud_sync(mode, module, files, std::move(reload));
     }
@@ -157,19 +156,22 @@ TEST_F(CloudSyncTest, EachRefusalShowsItsBoxAndCountsNothing)
         QString box_title;
     };
     const std::vector<Case> cases = {
-        {"rate limit", [&] {
+        {"rate limit",
+         [&] {
              for (int i = 0; i < 20; ++i)
                  window_->state().cloud_guard->commit();
-         }, QStringLiteral("操作过于频繁")},
+         },
+         QStringLiteral("操作过于频繁")},
         {"dependencies", [] { cloud::set_component_presence(true, false, true); }, QStringLiteral("依赖缺失")},
         {"logged out, No", [] {}, QStringLiteral("未登录云端账号")},
-        {"token lost", [] {
+        {"token lost",
+         [] {
              cloud::_save_login_info(QStringLiteral("alice"), QStringLiteral("alice"));
              cloud::forget_token_state();
-         }, QStringLiteral("需要重新登录")},
-        {"declined", [] {
-             cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1"));
-         }, QStringLiteral("上传确认")},
+         },
+         QStringLiteral("需要重新登录")},
+        {"declined", [] { cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1")); },
+         QStringLiteral("上传确认")},
     };
     for (const Case& c : cases) {
         window_.reset();
@@ -215,26 +217,35 @@ TEST_F(CloudSyncTest, EachDataSetRoundTripsThroughItsWindowsSeam)
     };
     int task_reloads = 0;
     const std::vector<Seam> seams = {
-        {QStringLiteral("tasks"), QStringLiteral("任务"), {tasks_file()},
+        {QStringLiteral("tasks"),
+         QStringLiteral("任务"),
+         {tasks_file()},
          [&](const QString& mode, const QStringList& files) {
              window_->task_windows().sync()._cloud_sync(mode, QStringLiteral("tasks"), files, [&] {
                  window_->state().task_manager->reload();
                  ++task_reloads;
              });
          }},
-        {QStringLiteral("reminders"), QStringLiteral("提醒"), {reminders_file()},
+        {QStringLiteral("reminders"),
+         QStringLiteral("提醒"),
+         {reminders_file()},
          [&](const QString& mode, const QStringList& files) {
              window_->task_windows().sync()._cloud_sync(mode, QStringLiteral("reminders"), files);
          }},
-        {QStringLiteral("festivals"), QStringLiteral("节日"), {custom_festivals_file()},
+        {QStringLiteral("festivals"),
+         QStringLiteral("节日"),
+         {custom_festivals_file()},
          [&](const QString& mode, const QStringList& files) {
              window_->festival_host().cloud_sync(mode, QStringLiteral("festivals"), files, {}, {});
          }},
-        {QStringLiteral("notepad"), QStringLiteral("记事本"), {notepad_file()},
+        {QStringLiteral("notepad"),
+         QStringLiteral("记事本"),
+         {notepad_file()},
          [&](const QString& mode, const QStringList& files) {
              window_->state().notepad->cloud().cloud_sync(mode, QStringLiteral("notepad"), files, {}, {}, nullptr);
          }},
-        {QStringLiteral("settings"), QStringLiteral("设置"),
+        {QStringLiteral("settings"),
+         QStringLiteral("设置"),
          {config_file(), window_config_file(), file_search_settings_file(), file_manage_settings_file()},
          [&](const QString& mode, const QStringList& files) {
              window_->style_host()->cloud_sync()._cloud_sync(mode, QStringLiteral("settings"), files, {});
@@ -253,7 +264,8 @@ TEST_F(CloudSyncTest, EachDataSetRoundTripsThroughItsWindowsSeam)
         answers_ = {QMessageBox::Yes};
         seam.start(QStringLiteral("upload"), seam.files);
         wait_for_box(QStringLiteral("上传成功"));
-        EXPECT_TRUE(boxes_[0].contains(QStringLiteral("即将把本地「%1」数据").arg(seam.name))) << boxes_[0].toStdString();
+        EXPECT_TRUE(boxes_[0].contains(QStringLiteral("即将把本地「%1」数据").arg(seam.name)))
+            << boxes_[0].toStdString();
         for (const QString& file : seam.files)
             write_bytes(file, "changed");
         boxes_.clear();
@@ -333,9 +345,10 @@ TEST_F(CloudSyncTest, JobsShareOneBusyCursorAndADataSetRunsOnce)
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
     settle_until([&] { return boxes_.filter(QStringLiteral("上传成功|")).size() == 2; });
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // pushed once, popped once
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr); // pushed once, popped once
     EXPECT_FALSE(window_->state().cloud_sync_busy);
-    EXPECT_TRUE(boxes_.contains(QStringLiteral("上传成功|账号：alice（已登录）\n已将 2 字节数据加密后「覆盖式」上传到云端。")));
+    EXPECT_TRUE(
+        boxes_.contains(QStringLiteral("上传成功|账号：alice（已登录）\n已将 2 字节数据加密后「覆盖式」上传到云端。")));
     // A completion for a key that is gone changes nothing.
     emit window_->cloudSyncFinished(QStringLiteral("cs1"), false, QStringLiteral("late"));
     QCoreApplication::processEvents();
@@ -350,11 +363,13 @@ TEST_F(CloudSyncTest, ATransferFailureShowsTheServicesText)
     answers_ = {QMessageBox::Yes};
     sync(QStringLiteral("upload"), QStringLiteral("tasks"), {tasks_file()});
     wait_for_box(QStringLiteral("云端同步失败"));
-    EXPECT_TRUE(boxes_.last().startsWith(QStringLiteral("云端同步失败|上传到云端失败："))) << boxes_.last().toStdString();
+    EXPECT_TRUE(boxes_.last().startsWith(QStringLiteral("云端同步失败|上传到云端失败：")))
+        << boxes_.last().toStdString();
     answers_ = {QMessageBox::Yes};
     sync(QStringLiteral("download"), QStringLiteral("reminders"), {reminders_file()});
     settle_until([&] { return boxes_.filter(QStringLiteral("云端同步失败|")).size() == 2; });
-    EXPECT_TRUE(boxes_.last().contains(QStringLiteral("云端没有该模块的数据，请先上传。"))) << boxes_.last().toStdString();
+    EXPECT_TRUE(boxes_.last().contains(QStringLiteral("云端没有该模块的数据，请先上传。")))
+        << boxes_.last().toStdString();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -371,8 +386,9 @@ TEST_F(CloudSyncTest, AStoredCopyOpensWithIndependentTools)
                        "sys.stdout.buffer.write(subprocess.run(['zstd', '-d', '-c'], input=frame,"
                        " capture_output=True, check=True).stdout)"),
         {QString::fromLatin1(payload)});
-    EXPECT_EQ(bundle, QByteArray("{\"v\": 1, \"files\": {\"tasks.json\": \"")
-                          + QByteArray(R"([{"name": "买菜"}])").toBase64() + "\"}}");
+    EXPECT_EQ(bundle,
+              QByteArray("{\"v\": 1, \"files\": {\"tasks.json\": \"") + QByteArray(R"([{"name": "买菜"}])").toBase64()
+                  + "\"}}");
 }
 
 TEST_F(CloudSyncTest, AWindowClosedDuringATransferGetsNoCompletion)
@@ -384,8 +400,8 @@ TEST_F(CloudSyncTest, AWindowClosedDuringATransferGetsNoCompletion)
     window_.reset();
     _wait_all_live_threads();
     QCoreApplication::processEvents();
-    EXPECT_EQ(boxes_.size(), 1);  // the confirmation only
-    QApplication::restoreOverrideCursor();  // the window that pushed it is gone
+    EXPECT_EQ(boxes_.size(), 1);           // the confirmation only
+    QApplication::restoreOverrideCursor(); // the window that pushed it is gone
 }
 
 // A restore whose reply never comes: "取消" in its busy box ends it, the
@@ -420,7 +436,7 @@ TEST_F(CloudSyncTest, ACancelledRestoreWritesNothing)
     box->cancel_button()->click();
     EXPECT_FALSE(box->cancel_button()->isEnabled());
     wait_for_box(QStringLiteral("提示"));
-    ASSERT_EQ(boxes_.size(), 2);  // the question, then the outcome and no failure box
+    ASSERT_EQ(boxes_.size(), 2); // the question, then the outcome and no failure box
     EXPECT_TRUE(boxes_[0].startsWith(QStringLiteral("下载确认|")));
     EXPECT_EQ(boxes_[1], QStringLiteral("提示|已取消下载，本地数据未改动。"));
     EXPECT_EQ(read_bytes(tasks_file()), QByteArray(R"([{"name": "本地"}])"));
@@ -428,7 +444,7 @@ TEST_F(CloudSyncTest, ACancelledRestoreWritesNothing)
     settle_until([&] { return box.isNull(); });
     EXPECT_TRUE(window_->state().cloud_sync_jobs->empty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(gets(), 1);  // stopped, not timed out and tried again
+    EXPECT_EQ(gets(), 1); // stopped, not timed out and tried again
 }
 
 TEST_F(CloudSyncTest, LoginButtonLooks)
@@ -444,9 +460,10 @@ TEST_F(CloudSyncTest, LoginButtonLooks)
         EXPECT_EQ(window_->widgets().login_btn->iconSize(), QSize(c.edge, c.edge));
     }
     const LoginButtonLook white = login_button_look(false, QString(), Json("#ffffff"), Json(200));
-    EXPECT_EQ(white.sheet, QStringLiteral("QPushButton { color: rgba(255, 255, 255, 200); background-color: transparent; "
-                                          "border: none; border-radius: 5px; }QPushButton:hover { background-color: "
-                                          "rgba(255, 255, 255, 80); border-color: rgba(255, 255, 255, 200); }"));
+    EXPECT_EQ(white.sheet,
+              QStringLiteral("QPushButton { color: rgba(255, 255, 255, 200); background-color: transparent; "
+                             "border: none; border-radius: 5px; }QPushButton:hover { background-color: "
+                             "rgba(255, 255, 255, 80); border-color: rgba(255, 255, 255, 200); }"));
     EXPECT_EQ(white.tooltip, QStringLiteral("未登录云端账号\n点击登录"));
     EXPECT_EQ(white.fill, QColor(QStringLiteral("#9e9e9e")));
     EXPECT_TRUE(login_button_look(true, QStringLiteral("小明"), Json(), Json())
@@ -463,7 +480,8 @@ TEST_F(CloudSyncTest, LoginButtonLooks)
 
     // Logged in: the click asks, No by default, and keeps the login.
     window_->widgets().login_btn->click();
-    EXPECT_EQ(boxes_.last(), QStringLiteral("登出确认|确定要登出云端账号（alice（已登录））吗？\n登出后需重新登录才能取回云端数据。"));
+    EXPECT_EQ(boxes_.last(),
+              QStringLiteral("登出确认|确定要登出云端账号（alice（已登录））吗？\n登出后需重新登录才能取回云端数据。"));
     EXPECT_EQ(defaults_.last(), QStringLiteral("取消"));
     EXPECT_TRUE(cloud::is_logged_in());
     answers_ = {QMessageBox::Yes};
@@ -554,11 +572,12 @@ TEST_F(CloudSyncTest, CloudEntryKinds)
     window_->widgets().msg_action->trigger();
     window_->widgets().tutorial_action->trigger();
     window_->widgets().update_action->trigger();
-    EXPECT_EQ(window_->findChildren<cloud::AutoUpdateWatcher*>().size(), 1);  // started before the dialog
+    EXPECT_EQ(window_->findChildren<cloud::AutoUpdateWatcher*>().size(), 1); // started before the dialog
     window_->widgets().cloud_storage_action->trigger();
     settle_until([&] { return !boxes_.isEmpty(); });
-    EXPECT_EQ(opened_, (QStringList{QStringLiteral("会员中心"), QStringLiteral("留言交流"), QStringLiteral("使用教程"),
-                                   QStringLiteral("检查更新")}));
+    EXPECT_EQ(opened_,
+              (QStringList{QStringLiteral("会员中心"), QStringLiteral("留言交流"), QStringLiteral("使用教程"),
+                           QStringLiteral("检查更新")}));
     EXPECT_EQ(boxes_, QStringList{QStringLiteral("提示|请先登录后再管理云空间。")});
     boxes_.clear();
 

@@ -35,8 +35,7 @@ QString name_of(const QWidget* w, const QString& text)
 {
     if (!w->objectName().isEmpty())
         return w->objectName() + QStringLiteral(" \"") + text.left(24) + QLatin1Char('"');
-    return QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" \"") + text.left(24)
-           + QLatin1Char('"');
+    return QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" \"") + text.left(24) + QLatin1Char('"');
 }
 
 // The colours an icon is drawn in: each that covers a tenth of its solid
@@ -84,8 +83,8 @@ QColor ContrastProbe::ground(int which, const QRect& rect) const
 {
     const QImage& img = over_[which];
     // Borders and the text's own pixels are the minority of a control.
-    const QRect r = (rect.width() > 8 && rect.height() > 8 ? rect.adjusted(2, 2, -2, -2) : rect)
-                        .intersected(img.rect());
+    const QRect r =
+        (rect.width() > 8 && rect.height() > 8 ? rect.adjusted(2, 2, -2, -2) : rect).intersected(img.rect());
     struct Bucket {
         int n = 0;
         double r = 0, g = 0, b = 0;
@@ -257,9 +256,8 @@ void ContrastProbe::check(QWidget* w, std::vector<ContrastFinding>& out) const
                 const QVariant fg = index.data(Qt::ForegroundRole);
                 const bool selected = view->selectionModel() && view->selectionModel()->isSelected(index);
                 const QColor ink = selected ? pal.color(QPalette::HighlightedText)
-                                   : fg.canConvert<QBrush>() && fg.value<QBrush>().style() != Qt::NoBrush
-                                       ? fg.value<QBrush>().color()
-                                       : pal.color(QPalette::Text);
+                    : fg.canConvert<QBrush>() && fg.value<QBrush>().style() != Qt::NoBrush ? fg.value<QBrush>().color()
+                                                                                           : pal.color(QPalette::Text);
                 report(ink, view->visualRect(index).translated(vp), text, text_needed);
             }
     }

@@ -13,7 +13,7 @@ class QWidget;
 namespace brindle::test {
 
 struct ContrastFinding {
-    QString widget;  // object name, else class and text
+    QString widget; // object name, else class and text
     double ratio = 0;
     double needed = 0;
 };
@@ -41,7 +41,7 @@ private:
     void check(QWidget* w, std::vector<ContrastFinding>& out) const;
 
     QWidget* top_;
-    QImage over_[2];  // over black, over white
+    QImage over_[2]; // over black, over white
 };
 
 } // namespace brindle::test

@@ -30,8 +30,8 @@ QLabel* plain_label(const DayCellText::Line& line)
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(line.font);
-    set_widget_style_sheet(label, QStringLiteral("color: %1; background-color: transparent; border: none;")
-                                      .arg(line.color.name()));
+    set_widget_style_sheet(
+        label, QStringLiteral("color: %1; background-color: transparent; border: none;").arg(line.color.name()));
     return label;
 }
 
@@ -95,8 +95,9 @@ TEST(DayCellText, PlacesAndSizesItsTextsLikeTheLabelLayout)
         EXPECT_EQ(text.size_hint() + margins, widgets.frame_.minimumSizeHint());
         // Roomy cells, and cells lower than the texts need (the grid gives
         // less than that when the window is low).
-        for (const QSize size : {text.size_hint() + margins, QSize(180, 140), QSize(151, 133), QSize(120, 100),
-                                 QSize(120, 77), QSize(120, 41), QSize(168, 110), QSize(168, 109), QSize(168, 111), QSize(168, 108)}) {
+        for (const QSize size :
+             {text.size_hint() + margins, QSize(180, 140), QSize(151, 133), QSize(120, 100), QSize(120, 77),
+              QSize(120, 41), QSize(168, 110), QSize(168, 109), QSize(168, 111), QSize(168, 108)}) {
             widgets.frame_.resize(size);
             widgets.frame_.show();
             widgets.frame_.layout()->activate();
@@ -106,8 +107,8 @@ TEST(DayCellText, PlacesAndSizesItsTextsLikeTheLabelLayout)
             for (qsizetype i = 0; i < boxes.size(); ++i) {
                 QLabel* label = widgets.labels_[i];
                 const QRect expected(label->mapTo(&widgets.frame_, QPoint(0, 0)), label->size());
-                EXPECT_EQ(boxes[i], expected) << label->text().toStdString() << " in " << size.width() << "x"
-                                              << size.height();
+                EXPECT_EQ(boxes[i], expected)
+                    << label->text().toStdString() << " in " << size.width() << "x" << size.height();
             }
         }
     }
@@ -187,7 +188,7 @@ TEST(DayCellText, CachedLayoutsDrawTheSameAndStayBounded)
     const DayCellText own(day, lunar, lines);
     const DayCellText first(day, lunar, lines, {}, &cache);
     const DayCellText again(day, lunar, lines, {}, &cache);
-    EXPECT_EQ(cache.size(), 4);  // "24" in two fonts
+    EXPECT_EQ(cache.size(), 4); // "24" in two fonts
     const auto draw = [](const DayCellText& text) {
         QImage image(140, 110, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
@@ -209,9 +210,10 @@ TEST(DayCellText, CachedLayoutsDrawTheSameAndStayBounded)
 QImage cell_background(const QString& fill, QSize size)
 {
     QFrame frame;
-    set_widget_style_sheet(&frame, QStringLiteral("QFrame { background-color: %1; border: 1px solid #cccccc; "
-                                                  "border-radius: 10px; }")
-                                       .arg(fill));
+    set_widget_style_sheet(&frame,
+                           QStringLiteral("QFrame { background-color: %1; border: 1px solid #cccccc; "
+                                          "border-radius: 10px; }")
+                               .arg(fill));
     frame.resize(size);
     return frame.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
@@ -226,7 +228,7 @@ TEST(FlatGround, HoldsTheOpaqueFillAndNotTheBorderOrCorners)
     EXPECT_TRUE(ground->holds(QRect(1, 45, 118, 1)));   // a middle row, from border to border
     EXPECT_FALSE(ground->holds(QRect(0, 45, 10, 1)));   // the border
     EXPECT_FALSE(ground->holds(QRect(1, 1, 6, 6)));     // a rounded corner
-    EXPECT_FALSE(ground->holds(QRect(100, 80, 30, 5)));  // past the picture
+    EXPECT_FALSE(ground->holds(QRect(100, 80, 30, 5))); // past the picture
     EXPECT_EQ(FlatGround::of(cell_background(QStringLiteral("rgba(255, 235, 59, 120)"), QSize(120, 90))), nullptr);
 }
 
@@ -250,7 +252,7 @@ TEST(DayCellText, CopiedLinesLeaveTheSamePixelsAsDrawnOnes)
         QString fill;
         QSize size;
         QPoint offset;
-        bool copies;  // whether any line can be copied
+        bool copies; // whether any line can be copied
         qreal opacity = 1.0;
     };
     const Case cases[] = {
@@ -285,8 +287,8 @@ TEST(DayCellText, CopiedLinesLeaveTheSamePixelsAsDrawnOnes)
         EXPECT_EQ(paint(ground.get(), &copies), drawn);
         EXPECT_EQ(drawn_copies, 0);
         EXPECT_EQ(copies > 0, c.copies);
-        EXPECT_LT(copies, 5);  // the over-wide line is drawn, never copied
-        EXPECT_EQ(paint(ground.get(), &copies), drawn);  // again, from the kept pixels
+        EXPECT_LT(copies, 5);                           // the over-wide line is drawn, never copied
+        EXPECT_EQ(paint(ground.get(), &copies), drawn); // again, from the kept pixels
     }
 }
 
@@ -352,7 +354,7 @@ TEST(DayCellText, LinesWiderThanTheCellEndInAnEllipsis)
     const QRect wide(0, 0, 400, 200);
     EXPECT_EQ(text.shown_texts(wide), (QStringList{"28", "初九", "冬至 家庭日 纪念日", "1.today ta…", "2.二"}));
 
-    const int narrow_width = fm.horizontalAdvance(QStringLiteral("1.toda")) + 10;  // 5 px margins
+    const int narrow_width = fm.horizontalAdvance(QStringLiteral("1.toda")) + 10; // 5 px margins
     const QRect narrow(0, 0, narrow_width, 200);
     const QStringList shown = text.shown_texts(narrow);
     ASSERT_EQ(shown.size(), 5);
@@ -379,5 +381,5 @@ TEST(DayCellText, LinesWiderThanTheCellEndInAnEllipsis)
             ASSERT_EQ(painted.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

@@ -18,7 +18,7 @@ namespace brindle {
 namespace {
 
 struct Harness {
-    double t = 1000.0;  // injected monotonic seconds
+    double t = 1000.0; // injected monotonic seconds
     bool closing = false;
     QObject owner;
     DeferQueue q{&owner, [this] { return closing; }, [this] { return t; }};
@@ -61,7 +61,7 @@ const std::vector<Case> CASES = {
          h.q.fire();
          EXPECT_TRUE(h.ran.isEmpty());
          EXPECT_TRUE(h.timer()->isActive());
-         EXPECT_NEAR(h.timer()->interval(), 400, 1);  // truncation may take a ms off
+         EXPECT_NEAR(h.timer()->interval(), 400, 1); // truncation may take a ms off
          h.advance_ms(400);
          h.q.fire();
          EXPECT_EQ(h.ran, QStringList({"b"}));
@@ -82,7 +82,13 @@ const std::vector<Case> CASES = {
      }},
     {"refiling a key that is due in the same pass: the collected callback still runs, the new one waits",
      [](Harness& h) {
-         h.q._defer(0, [&h] { h.ran << "a"; h.q._defer(0, h.cb("b-new"), "B"); }, "A");
+         h.q._defer(
+             0,
+             [&h] {
+                 h.ran << "a";
+                 h.q._defer(0, h.cb("b-new"), "B");
+             },
+             "A");
          h.q._defer(0, h.cb("b-old"), "B");
          h.q.fire();
          EXPECT_EQ(h.ran, QStringList({"a", "b-old"}));
@@ -123,18 +129,19 @@ const std::vector<Case> CASES = {
          h.q.fire();
          EXPECT_TRUE(h.ran.isEmpty());
          EXPECT_EQ(h.timer()->interval(), 49);
-         h.advance_ms(49);  // 0.5 ms left: beyond the 0.1 ms tolerance
+         h.advance_ms(49); // 0.5 ms left: beyond the 0.1 ms tolerance
          h.q.fire();
          EXPECT_TRUE(h.ran.isEmpty());
          EXPECT_EQ(h.timer()->interval(), 0);
-         h.advance_ms(0.45);  // 0.05 ms left: within the tolerance
+         h.advance_ms(0.45); // 0.05 ms left: within the tolerance
          h.q.fire();
          EXPECT_EQ(h.ran, QStringList({"a"}));
      }},
     {"a failing callback is logged under its key and the others still run",
      [](Harness& h) {
          test::TempDataDir data;
-         h.q._defer(0, [] { throw std::runtime_error("boom"); }, "bad");
+         h.q._defer(
+             0, [] { throw std::runtime_error("boom"); }, "bad");
          h.q._defer(0, h.cb("good"), "good");
          h.q.fire();
          EXPECT_EQ(h.ran, QStringList({"good"}));
@@ -163,7 +170,10 @@ const std::vector<Case> CASES = {
      [](Harness& h) {
          bool open = false;
          bool open_while_running = false;
-         auto run_now = [&] { h.ran << "dlg"; open_while_running = open; };
+         auto run_now = [&] {
+             h.ran << "dlg";
+             open_while_running = open;
+         };
          h.q._defer_entry(open, "task_dlg", run_now);
          h.q._defer_entry(open, "task_dlg", run_now);
          EXPECT_TRUE(open);
@@ -211,22 +221,28 @@ TEST(DeferQueue, AModalLoopInsideACallbackHoldsUpNoOtherEntry)
             if (spinning && h.ran.mid(1) == expected_inside)
                 spinning->quit();
         };
-        h.q._defer(1000, [&note] { note("clock"); }, "clock");
-        h.q._defer(0, [&] {
-            ++dialog_runs;
-            h.ran << "dialog";
-            h.advance_ms(1000);  // the dialog stays open past the clock's tick
-            QEventLoop loop;
-            spinning = &loop;
-            if (file_inside)
-                h.q._defer(0, [&note] { note("late"); }, "late");
-            // Only so that a stalled queue fails here instead of hanging.
-            QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-            loop.exec();
-            spinning = nullptr;
-            h.ran << "dialog closed";
-        }, "dialog");
-        h.q._defer(0, [&note] { note("after"); }, "after");
+        h.q._defer(
+            1000, [&note] { note("clock"); }, "clock");
+        h.q._defer(
+            0,
+            [&] {
+                ++dialog_runs;
+                h.ran << "dialog";
+                h.advance_ms(1000); // the dialog stays open past the clock's tick
+                QEventLoop loop;
+                spinning = &loop;
+                if (file_inside)
+                    h.q._defer(
+                        0, [&note] { note("late"); }, "late");
+                // Only so that a stalled queue fails here instead of hanging.
+                QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+                loop.exec();
+                spinning = nullptr;
+                h.ran << "dialog closed";
+            },
+            "dialog");
+        h.q._defer(
+            0, [&note] { note("after"); }, "after");
         h.q.fire();
         EXPECT_EQ(h.ran, QStringList{"dialog"} + expected_inside + QStringList{"dialog closed"});
         EXPECT_EQ(dialog_runs, 1);
@@ -243,7 +259,8 @@ TEST(DeferQueue, RunsFromTheEventLoop)
     QObject owner;
     DeferQueue q(&owner, [] { return false; });
     bool ran = false;
-    q._defer(5, [&] { ran = true; }, "k");
+    q._defer(
+        5, [&] { ran = true; }, "k");
     EXPECT_FALSE(ran);
     for (int i = 0; i < 200 && !ran; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

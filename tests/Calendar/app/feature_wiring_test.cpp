@@ -27,7 +27,7 @@ namespace {
 class FeatureWiringTest : public ::testing::Test {
 protected:
     test::TempDataDir data_;
-    QStringList opened_;  // titles of the dialogs run, in order; each is closed at once
+    QStringList opened_; // titles of the dialogs run, in order; each is closed at once
     std::unique_ptr<BrindleCalendarApp> window_;
 
     void SetUp() override

@@ -161,16 +161,19 @@ TEST(FileManageWiring, TheLinkOpensThroughTheSharedOpenService)
 
     auto window = std::make_unique<BrindleCalendarApp>(make_app_features());
     click_view_link_of(*window, file);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        const std::lock_guard<std::mutex> lock(mutex);
-        return !opened.isEmpty();
-    }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::lock_guard<std::mutex> lock(mutex);
+            return !opened.isEmpty();
+        },
+        5000));
     {
         const std::lock_guard<std::mutex> lock(mutex);
         EXPECT_EQ(opened, file);
         EXPECT_NE(opened_on, std::this_thread::get_id());
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return test::read_bytes(data.file("open_debug.log")).contains(file.toUtf8()); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return test::read_bytes(data.file("open_debug.log")).contains(file.toUtf8()); }, 5000));
     set_shell_open_steps({});
     window->close();
 }
@@ -182,7 +185,7 @@ TEST(FileManageWiring, TheLinkSaysWhyNothingCouldOpenTheFile)
     const QString file = data.file("报表.xyz");
     test::write_bytes(file, "x");
     ShellOpenSteps steps;
-    steps.desktop_services = [](const QString&) { return true; };  // never reached
+    steps.desktop_services = [](const QString&) { return true; }; // never reached
     steps.log_path = data.file("open_debug.log");
     steps.has_launcher = [](const QString&) { return false; };
     set_shell_open_steps(steps);
@@ -196,7 +199,8 @@ TEST(FileManageWiring, TheLinkSaysWhyNothingCouldOpenTheFile)
     auto window = std::make_unique<BrindleCalendarApp>(make_app_features());
     click_view_link_of(*window, file);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 5000));
-    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("打开文件|无法打开「报表.xyz」：没有可以打开此类文件"))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("打开文件|无法打开「报表.xyz」：没有可以打开此类文件")))
+        << boxes[0].toStdString();
     set_dialog_answer_hook({});
     set_shell_open_steps({});
     window->close();

@@ -15,9 +15,9 @@
 namespace brindle {
 namespace {
 
-const QString kBoxSheet = QStringLiteral(
-    "QComboBox { color: #202020; background-color: transparent; border: 1px solid #202020; "
-    "border-radius: 5px; padding: 3px 5px; font-size: 15px; }");
+const QString kBoxSheet =
+    QStringLiteral("QComboBox { color: #202020; background-color: transparent; border: 1px solid #202020; "
+                   "border-radius: 5px; padding: 3px 5px; font-size: 15px; }");
 
 bool has_list_widgets(const QComboBox& box)
 {

@@ -45,8 +45,7 @@ std::unique_ptr<BrindleCalendarApp> make_window(const std::shared_ptr<CallLog>& 
         const int at = calls.indexOf(e, from);
         if (at < 0)
             return ::testing::AssertionFailure()
-                   << "missing or out of order: " << e.toStdString() << "\ncalls: "
-                   << calls.join(", ").toStdString();
+                << "missing or out of order: " << e.toStdString() << "\ncalls: " << calls.join(", ").toStdString();
         from = at + 1;
     }
     return ::testing::AssertionSuccess();
@@ -57,22 +56,23 @@ TEST(MainWindowConstruction, CallsTheFeaturesInTheFixedOrder)
     test::TempDataDir data;
     auto log = std::make_shared<CallLog>();
     auto w = make_window(log);
-    EXPECT_TRUE(in_order(log->calls, {
-        "backtest.set_default_cache_dir tickvault_cache",
-        "holidays.should_auto_update",
-        "timetable.load_running",
-        "timetable.create_engine",
-        "tools.mem_release_maybe_autostart",
-        "hotkeys.setup_shortcuts",
-        "grid.refresh_calendar",
-        "reminders.start_reminder_checker",
-        "reminders.update_clock",
-        "reminders.check_reminders_on_startup",
-        "styles.apply_styles",
-        "grid.update_window_background",
-        "grid.update_lock_button",
-        "grid.ensure_desktop_lock_timer",
-    }));
+    EXPECT_TRUE(in_order(log->calls,
+                         {
+                             "backtest.set_default_cache_dir tickvault_cache",
+                             "holidays.should_auto_update",
+                             "timetable.load_running",
+                             "timetable.create_engine",
+                             "tools.mem_release_maybe_autostart",
+                             "hotkeys.setup_shortcuts",
+                             "grid.refresh_calendar",
+                             "reminders.start_reminder_checker",
+                             "reminders.update_clock",
+                             "reminders.check_reminders_on_startup",
+                             "styles.apply_styles",
+                             "grid.update_window_background",
+                             "grid.update_lock_button",
+                             "grid.ensure_desktop_lock_timer",
+                         }));
     EXPECT_FALSE(w->state().in_startup);
     EXPECT_FALSE(w->widgets().countdown_timer->isActive());
     EXPECT_EQ(w->widgets().edge_highlight, nullptr);
@@ -91,8 +91,8 @@ TEST(MainWindowConstruction, TimetableAutostartIsDeferredTwoSecondsOnlyWhenItWas
         // The entry is filed somewhere inside construction: its deadline lies two
         // seconds after a moment between these two readings of the queue's clock,
         // however long a loaded machine takes to build the window.
-        const double before = std::chrono::duration<double>(
-            std::chrono::steady_clock::now().time_since_epoch()).count();
+        const double before =
+            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
         auto w = make_window(log);
         DeferQueue& q = w->defer_queue();
         const double after = q.now();
@@ -134,7 +134,8 @@ TEST(MainWindowConstruction, RateLimiterIsDisabledOnlyByExactlyOne)
 {
     test::TempDataDir data;
     const QByteArray saved = qgetenv("CLOUD_GUARD_DISABLE");
-    for (auto [value, enabled] : std::vector<std::pair<const char*, bool>>{{"1", false}, {"0", true}, {"", true}, {"1 ", true}}) {
+    for (auto [value, enabled] :
+         std::vector<std::pair<const char*, bool>>{{"1", false}, {"0", true}, {"", true}, {"1 ", true}}) {
         SCOPED_TRACE(value);
         qputenv("CLOUD_GUARD_DISABLE", value);
         auto w = make_window(std::make_shared<CallLog>());
@@ -234,7 +235,8 @@ TEST(MainWindowCountdown, EndShowsTheBottomRightPopUpAndTheListsStayShort)
     for (int turn = 0; turn < 5 && !log->calls.contains("reminders.show_bottom_right_message 主人，倒计时时间到啦！");
          ++turn)
         QCoreApplication::processEvents();
-    EXPECT_TRUE(log->calls.contains("reminders.show_bottom_right_message 主人，倒计时时间到啦！")) << log->calls.join(", ").toStdString();
+    EXPECT_TRUE(log->calls.contains("reminders.show_bottom_right_message 主人，倒计时时间到啦！"))
+        << log->calls.join(", ").toStdString();
 
     // A hundred hours or sixty minutes open as a short scrolling list.
     w->show();
@@ -268,7 +270,8 @@ TEST(MainWindowShutdown, StopsEverythingInOrderSavesAndAccepts)
     EXPECT_TRUE(QFile::exists(data.file("config.json")));
 
     // Closed once: the deferral queue takes nothing any more.
-    w->defer_queue()._defer(0, [] {}, "late");
+    w->defer_queue()._defer(
+        0, [] {}, "late");
     EXPECT_FALSE(w->defer_queue().contains("late"));
 }
 
@@ -307,9 +310,14 @@ TEST(MainWindowShutdown, MarketWorkersAreAllToldToStopBeforeAnyIsWaitedFor)
     kline.start();
     bool spark_interrupted_when_kline_stopped = true;
     log->market_workers = {
-        {&spark, [&] { log->calls << "stop spark"; spark.stop_ = true; }},
-        {&idle, [&] { log->calls << "stop idle"; }},  // not running: skipped
-        {&kline, [&] {
+        {&spark,
+         [&] {
+             log->calls << "stop spark";
+             spark.stop_ = true;
+         }},
+        {&idle, [&] { log->calls << "stop idle"; }}, // not running: skipped
+        {&kline,
+         [&] {
              log->calls << "stop kline";
              spark_interrupted_when_kline_stopped = spark.isInterruptionRequested();
              kline.stop_ = true;
@@ -318,7 +326,8 @@ TEST(MainWindowShutdown, MarketWorkersAreAllToldToStopBeforeAnyIsWaitedFor)
     auto w = make_window(log);
     log->calls.clear();
     w->close();
-    EXPECT_TRUE(in_order(log->calls, {"market.stop_refresh_timer", "stop spark", "stop kline", "market.close_chart_window"}));
+    EXPECT_TRUE(
+        in_order(log->calls, {"market.stop_refresh_timer", "stop spark", "stop kline", "market.close_chart_window"}));
     EXPECT_FALSE(log->calls.contains("stop idle"));
     EXPECT_FALSE(spark_interrupted_when_kline_stopped);
     EXPECT_TRUE(spark.isFinished());
@@ -334,8 +343,9 @@ TEST(DownloadTokenHooks, ForwardToTheEngineAndRegisterOnlyWithBothModules)
     EXPECT_EQ(hooks.get(), "tok");
     hooks.clear();
     hooks.set_("abc", 0);
-    EXPECT_EQ(log->calls, QStringList({"backtest.fetch u wrong 8", "backtest.get_token",
-                                       "backtest.set_token '' 0 ''", "backtest.set_token 'abc' 0 ''"}));
+    EXPECT_EQ(log->calls,
+              QStringList({"backtest.fetch u wrong 8", "backtest.get_token", "backtest.set_token '' 0 ''",
+                           "backtest.set_token 'abc' 0 ''"}));
 
     log->calls.clear();
     _register_download_token_hooks(*f.cloud, *f.backtest);

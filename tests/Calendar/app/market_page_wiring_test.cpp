@@ -82,5 +82,5 @@ TEST_F(MarketPageWiringTest, ClosingTheWindowStopsTheChartWorkerAndClosesTheChar
     EXPECT_TRUE(worker->isFinished());
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

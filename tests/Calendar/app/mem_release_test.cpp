@@ -43,7 +43,7 @@ TEST(MemReleasePage, StoredIntervalIsClampedAndRewritten)
 {
     {
         ToolsWindow t(R"({"mem_release_interval": 0})");
-        test::click_tool_tab(*t.w_, 4);  // the page reads the settings when it is built
+        test::click_tool_tab(*t.w_, 4); // the page reads the settings when it is built
         EXPECT_EQ(t.w_->widgets().mem_release_interval->value(), 10);
         EXPECT_TRUE(stored_config(t).contains(R"("mem_release_interval": 10)"));
     }
@@ -62,7 +62,8 @@ TEST(MemReleasePage, StatusFollowsTheService)
     BrindleCalendarApp& w = *t.w_;
     EXPECT_TRUE(w.state().mem_release_service_running);
     test::click_tool_tab(w, 4);
-    EXPECT_EQ(w.widgets().mem_release_status->text(), QStringLiteral("自动释放服务：运行中（每 10 分钟，但定时释放未启用）"));
+    EXPECT_EQ(w.widgets().mem_release_status->text(),
+              QStringLiteral("自动释放服务：运行中（每 10 分钟，但定时释放未启用）"));
     w.widgets().mem_release_timed_chk->setChecked(true);
     EXPECT_EQ(w.widgets().mem_release_status->text(), QStringLiteral("自动释放服务：运行中（每 10 分钟自动释放）"));
     // Clearing the timed box stops the service although auto-start stays.
@@ -92,10 +93,10 @@ TEST(MemReleasePage, ReleaseNowReportsTheProgramsOwnAndTheMachinesMemoryApart)
     BrindleCalendarApp& w = *t.w_;
     test::click_tool_tab(w, 4);
     t.layer_->processes_ = {{4242, QStringLiteral("BrindleCalendar"), false},
-                          {7, QStringLiteral("Notepad.EXE"), false},
-                          {8, QStringLiteral("csrss.exe"), false},
-                          {9, QStringLiteral("editor"), false},
-                          {1, QStringLiteral("systemd"), true}};
+                            {7, QStringLiteral("Notepad.EXE"), false},
+                            {8, QStringLiteral("csrss.exe"), false},
+                            {9, QStringLiteral("editor"), false},
+                            {1, QStringLiteral("systemd"), true}};
     t.layer_->avail_ = {1000 * kMiB, 1000 * kMiB};
     t.layer_->resident_ = {300 * kMiB, 300 * kMiB};
     release_now(w);
@@ -114,7 +115,7 @@ TEST(MemReleasePage, ReleaseNowReportsTheProgramsOwnAndTheMachinesMemoryApart)
     t.layer_->list_throws_ = true;
     release_now(w);
     EXPECT_TRUE(w.widgets().mem_release_status->text().startsWith(QStringLiteral("释放失败：")));
-    test::click_tool_tab(w, 4);  // showing the page again refreshes its line
+    test::click_tool_tab(w, 4); // showing the page again refreshes its line
     EXPECT_EQ(w.widgets().mem_release_status->text(), QStringLiteral("自动释放服务：未启动"));
 }
 
@@ -141,9 +142,9 @@ TEST(MemReleasePage, ReleaseNowRunsOffTheGuiThreadAndShowsItsProgress)
     w.widgets().mem_release_now_btn->click();
     EXPECT_FALSE(w.widgets().mem_release_now_btn->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return entered.load() == 1; }, 10000));
-    test::click_tool_tab(w, 4);  // a refresh keeps the run's line
+    test::click_tool_tab(w, 4); // a refresh keeps the run's line
     EXPECT_EQ(w.widgets().mem_release_status->text(), QStringLiteral("正在释放内存…"));
-    w.widgets().mem_release_now_btn->click();  // disabled: no second run
+    w.widgets().mem_release_now_btn->click(); // disabled: no second run
     EXPECT_TRUE(w.state().mem_release_running);
     {
         std::lock_guard<std::mutex> lock(gate);
@@ -172,9 +173,9 @@ TEST(MemReleasePage, ServiceTickLeavesTheProgramOut)
 TEST(MemReleaseRun, CountsByRule)
 {
     FakeWorkingSet layer;
-    layer.processes_ = {{4242, QStringLiteral("self"), false},   {2, QStringLiteral("DWM.EXE"), false},
-                       {3, QStringLiteral("Chrome.exe"), false}, {4, QStringLiteral("gone"), false},
-                       {5, QStringLiteral("broken"), false},     {6, QStringLiteral("kworker/0:1"), true}};
+    layer.processes_ = {{4242, QStringLiteral("self"), false},    {2, QStringLiteral("DWM.EXE"), false},
+                        {3, QStringLiteral("Chrome.exe"), false}, {4, QStringLiteral("gone"), false},
+                        {5, QStringLiteral("broken"), false},     {6, QStringLiteral("kworker/0:1"), true}};
     layer.results_[4] = false;
     layer.throwing_pid_ = 5;
     const MemReleaseCounts c = mem_release_run(layer, _mem_parse_excludes(QStringLiteral("chrome")), false);
@@ -189,8 +190,9 @@ TEST(MemReleaseRun, ExcludedNamesParse)
 {
     const QSet<QString> names =
         _mem_parse_excludes(QStringLiteral("notepad, Chrome.EXE\n\n  explorer  \na.exe.exe,foo.dll,a，b"));
-    EXPECT_EQ(names, (QSet<QString>{QStringLiteral("notepad"), QStringLiteral("chrome"), QStringLiteral("explorer"),
-                                    QStringLiteral("a.exe"), QStringLiteral("foo.dll"), QStringLiteral("a，b")}));
+    EXPECT_EQ(names,
+              (QSet<QString>{QStringLiteral("notepad"), QStringLiteral("chrome"), QStringLiteral("explorer"),
+                             QStringLiteral("a.exe"), QStringLiteral("foo.dll"), QStringLiteral("a，b")}));
     EXPECT_TRUE(_mem_parse_excludes(QString()).isEmpty());
     EXPECT_EQ(_mem_critical().size(), 15);
 }
@@ -229,11 +231,12 @@ TEST(MemReleaseSummary, NamesWhoseMemoryEachFigureIs)
 TEST(MemReleaseSummary, FiguresAreTakenAroundTheirReleases)
 {
     FakeWorkingSet layer;
-    layer.processes_ = {{7, QStringLiteral("editor"), false}, {4242, QStringLiteral("self"), false},
+    layer.processes_ = {{7, QStringLiteral("editor"), false},
+                        {4242, QStringLiteral("self"), false},
                         {9, QStringLiteral("viewer"), false}};
     layer.avail_ = {100, 200};
     layer.resident_ = {50, 20, 99};
-    std::vector<std::pair<std::int64_t, std::size_t>> seen;  // pid, figures not yet read
+    std::vector<std::pair<std::int64_t, std::size_t>> seen; // pid, figures not yet read
     layer.on_release_ = [&] { seen.emplace_back(layer.released_.size(), layer.resident_.size()); };
     const MemReleaseReport r = mem_release_measured(layer, {}, true);
     EXPECT_EQ(r.counts.trimmed, 3);
@@ -250,8 +253,10 @@ TEST(MemReleaseSummary, FiguresAreTakenAroundTheirReleases)
 TEST(MemReleaseRun, TellsItsProgressAndStopsWhenAsked)
 {
     FakeWorkingSet layer;
-    layer.processes_ = {{1, QStringLiteral("a"), false}, {4242, QStringLiteral("self"), false},
-                        {3, QStringLiteral("c"), false}, {4, QStringLiteral("d"), false}};
+    layer.processes_ = {{1, QStringLiteral("a"), false},
+                        {4242, QStringLiteral("self"), false},
+                        {3, QStringLiteral("c"), false},
+                        {4, QStringLiteral("d"), false}};
     std::vector<std::pair<int, int>> steps;
     MemReleaseHooks hooks;
     hooks.step = [&](int done, int total) { steps.emplace_back(done, total); };
@@ -275,7 +280,7 @@ TEST(MemReleaseWorker, AnswersWithItsRunNumber)
     QSignalSpy progressed(worker, &MemReleaseWorker::progressed);
     QSignalSpy released(worker, &MemReleaseWorker::released);
     start_thread(worker);
-    ASSERT_TRUE(worker->wait(10000));  // the spies heard it on the worker's thread
+    ASSERT_TRUE(worker->wait(10000)); // the spies heard it on the worker's thread
     ASSERT_EQ(released.size(), 1);
     EXPECT_EQ(released[0][0].toULongLong(), 17u);
     const auto report = released[0][1].value<MemReleaseReport>();
@@ -410,13 +415,13 @@ TEST(ThemeCheckBox, PaintsFrameTickAndTextInTheLabelColour)
     EXPECT_EQ(img.pixelColor(14, mid), red);
     EXPECT_NE(img.pixelColor(0, mid), red);
     const QRect inside(4, 6, 9, 9);
-    EXPECT_EQ(reddish(img, inside), 0);  // unchecked: frame only
+    EXPECT_EQ(reddish(img, inside), 0); // unchecked: frame only
     EXPECT_EQ(reddish(img, QRect(16, 0, 6, 21)), 0);
-    EXPECT_GT(reddish(img, QRect(22, 0, 58, 21)), 0);  // the label from x 22
+    EXPECT_GT(reddish(img, QRect(22, 0, 58, 21)), 0); // the label from x 22
 
     box.setChecked(true);
     img = grab(box);
-    EXPECT_GT(reddish(img, inside), 4);  // the tick's two strokes
+    EXPECT_GT(reddish(img, inside), 4); // the tick's two strokes
 
     box.setEnabled(false);
     img = grab(box);

@@ -37,8 +37,8 @@ GridRenderSettings plain_look()
 
 void show_grid(MonthGridView& grid, const GridRenderSettings& look)
 {
-    set_widget_style_sheet_parts(&grid, {{"base", QStringLiteral("background-color: transparent;")},
-                                         {"cells", look.cells_sheet()}});
+    set_widget_style_sheet_parts(
+        &grid, {{"base", QStringLiteral("background-color: transparent;")}, {"cells", look.cells_sheet()}});
     grid.resize(700, 480);
     grid.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
@@ -91,7 +91,7 @@ TEST(MonthGridView, CellsTakeTodaysAndTheHoverLookFromTheGridsSheet)
     ASSERT_GT(cell.width(), 150);
     const QImage image = grid.grab().toImage();
     EXPECT_EQ(image.pixel(cell.right() - 20, cell.bottom() - 20), qRgb(0, 128, 0));
-    EXPECT_EQ(image.pixel(cell.center().x(), cell.top()), qRgb(0, 0, 0));  // the border along the new top edge
+    EXPECT_EQ(image.pixel(cell.center().x(), cell.top()), qRgb(0, 0, 0)); // the border along the new top edge
 }
 
 // Records the presses that reach it. (The tests click: a press without its
@@ -136,8 +136,8 @@ TEST(MonthGridView, PressReportsTheCellUnderItAndGoesNoFurther)
 // The styled frame a cell is drawn as, with its frame drawing reachable.
 struct StyledFrame : QFrame {
     Q_DISABLE_COPY_MOVE(StyledFrame)
-    using QFrame::QFrame;
     using QFrame::drawFrame;
+    using QFrame::QFrame;
 };
 
 // The background drawn from one picture per look leaves the pixels that
@@ -150,16 +150,18 @@ TEST(MonthGridView, PatchedBackgroundMatchesTheFullSizePicture)
     const QString hover = QStringLiteral(" QFrame:hover { background-color: rgba(255, 235, 59, 120); }");
     const QString sheets[] = {
         QStringLiteral("QFrame { background-color: rgba(255, 255, 255, 255); border: 1px solid #cccccc; "
-                       "border-radius: 10px; }") + hover,
+                       "border-radius: 10px; }")
+            + hover,
         QStringLiteral("QFrame { background-color: rgba(255, 235, 59, 255); border: 1px solid #cccccc; "
-                       "border-radius: 10px; }") + hover,
+                       "border-radius: 10px; }")
+            + hover,
         QStringLiteral("QFrame { background-color: rgba(250, 250, 250, 200); border: 3px solid #4080c0; "
                        "border-radius: 10px; }"),
         QStringLiteral("QFrame { background-color: rgba(255, 255, 255, 255); border: none; border-radius: 10px; }"),
     };
     // Cells smaller and larger than the picture along either side, and too small for a patch.
-    const QSize sizes[] = {QSize(151, 133), QSize(97, 203), QSize(60, 45), QSize(31, 31), QSize(400, 260),
-                           QSize(380, 90),  QSize(90, 250), QSize(20, 90)};
+    const QSize sizes[] = {QSize(151, 133), QSize(97, 203), QSize(60, 45),  QSize(31, 31),
+                           QSize(400, 260), QSize(380, 90), QSize(90, 250), QSize(20, 90)};
     const auto ground = [](QSize size) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(qRgba(40, 80, 120, 160));
@@ -180,10 +182,10 @@ TEST(MonthGridView, PatchedBackgroundMatchesTheFullSizePicture)
         QWidget styled_parent;
         set_widget_style_sheet(&styled_parent, sheet);
         StyledFrame styled(&styled_parent);
-        styled.ensurePolished();  // its margins come from the sheet's border
+        styled.ensurePolished(); // its margins come from the sheet's border
         for (const QSize size : sizes) {
-            SCOPED_TRACE(sheet.toStdString() + " at " + std::to_string(size.width()) + "x" +
-                         std::to_string(size.height()));
+            SCOPED_TRACE(sheet.toStdString() + " at " + std::to_string(size.width()) + "x"
+                         + std::to_string(size.height()));
             grid.resize(size);
             cell->setGeometry(QRect(QPoint(0, 0), size));
             styled.resize(size);

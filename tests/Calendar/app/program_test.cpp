@@ -71,8 +71,8 @@ struct Instance {
     if (!p.waitForFinished(30000))
         return ::testing::AssertionFailure() << "did not end after SIGTERM";
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return ::testing::AssertionFailure() << "exit " << p.exitCode() << " status " << p.exitStatus()
-                                             << "\n" << p.readAllStandardError().toStdString();
+        return ::testing::AssertionFailure() << "exit " << p.exitCode() << " status " << p.exitStatus() << "\n"
+                                             << p.readAllStandardError().toStdString();
     return ::testing::AssertionSuccess();
 }
 
@@ -172,7 +172,8 @@ TEST_F(Program, GeometryAndSplitterStateSurviveARestart)
     ASSERT_TRUE(inst.wait_for_mark(FIRST_FRAME));
     EXPECT_TRUE(terminate_cleanly(*p));
 
-    const QJsonObject saved = QJsonDocument::fromJson(test::read_bytes(inst.data_.filePath("window_config.json"))).object();
+    const QJsonObject saved =
+        QJsonDocument::fromJson(test::read_bytes(inst.data_.filePath("window_config.json"))).object();
     const QByteArray saved_geometry = QByteArray::fromBase64(saved["geometry"].toString().toLatin1());
     const QByteArray saved_splitter = QByteArray::fromBase64(saved["splitter_state"].toString().toLatin1());
     EXPECT_EQ(saved_splitter, splitter_state);
@@ -193,9 +194,13 @@ QStringList store_identities(const QString& folder)
 {
     QStringList out;
     for (const QString& name : QDir(folder).entryList({"*.json"}, QDir::Files, QDir::Name)) {
-        struct stat st {};
+        struct stat st { };
         if (::stat(QFile::encodeName(QDir(folder).filePath(name)).constData(), &st) == 0)
-            out << QStringLiteral("%1 %2 %3.%4").arg(name).arg(st.st_ino).arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec);
+            out << QStringLiteral("%1 %2 %3.%4")
+                       .arg(name)
+                       .arg(st.st_ino)
+                       .arg(st.st_mtim.tv_sec)
+                       .arg(st.st_mtim.tv_nsec);
     }
     return out;
 }

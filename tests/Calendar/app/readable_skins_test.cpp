@@ -218,8 +218,8 @@ TEST_P(ReadableSkins, EveryPageReadsAgainstWhatIsBehindIt)
     }
     w.close();
     // Each of these was really opened and read.
-    for (const char* title : {"任务管理", "样式设置", "快捷键设置", "新增任务", "新增提醒", "法定假日更新设置", "新增节日", "课表设置",
-                              "会员中心", "选择原文件夹"})
+    for (const char* title : {"任务管理", "样式设置", "快捷键设置", "新增任务", "新增提醒", "法定假日更新设置",
+                              "新增节日", "课表设置", "会员中心", "选择原文件夹"})
         EXPECT_TRUE(dialogs.titles().join(QLatin1Char('|')).contains(QString::fromUtf8(title)))
             << title << " not among " << dialogs.titles().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(failures.isEmpty()) << failures.toStdString();
@@ -227,9 +227,7 @@ TEST_P(ReadableSkins, EveryPageReadsAgainstWhatIsBehindIt)
 
 INSTANTIATE_TEST_SUITE_P(BuiltinSkins, ReadableSkins,
                          ::testing::Values("默认皮肤", "暗黑皮肤", "清新绿皮肤", "海洋蓝皮肤", "暖阳皮肤", "水晶皮肤"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::to_string(info.index);
-                         });
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::to_string(info.index); });
 
 } // namespace
 } // namespace brindle

@@ -17,7 +17,7 @@ using Log = std::shared_ptr<CallLog>;
 
 struct Grid final : CalendarGridPort {
     Log l_;
-    explicit Grid(Log log) : l_(std::move(log)) {}
+    explicit Grid(Log log) : l_(std::move(log)) { }
     void refresh_calendar() override { l_->record("grid.refresh_calendar"); }
     void update_window_background() override { l_->record("grid.update_window_background"); }
     void update_lock_button() override { l_->record("grid.update_lock_button"); }
@@ -27,13 +27,13 @@ struct Grid final : CalendarGridPort {
 
 struct Styles final : StylePort {
     Log l_;
-    explicit Styles(Log log) : l_(std::move(log)) {}
+    explicit Styles(Log log) : l_(std::move(log)) { }
     void apply_styles() override { l_->record("styles.apply_styles"); }
 };
 
 struct Hotkeys final : HotkeyPort {
     Log l_;
-    explicit Hotkeys(Log log) : l_(std::move(log)) {}
+    explicit Hotkeys(Log log) : l_(std::move(log)) { }
     void setup_shortcuts() override { l_->record("hotkeys.setup_shortcuts"); }
     void unbind_all_and_detach() override { l_->record("hotkeys.unbind_all_and_detach"); }
     void uninstall_dblctrl_hook() override { l_->record("hotkeys.uninstall_dblctrl_hook"); }
@@ -42,7 +42,7 @@ struct Hotkeys final : HotkeyPort {
 
 struct Reminders final : ReminderPort {
     Log l_;
-    explicit Reminders(Log log) : l_(std::move(log)) {}
+    explicit Reminders(Log log) : l_(std::move(log)) { }
     void start_reminder_checker() override { l_->record("reminders.start_reminder_checker"); }
     void update_clock() override { l_->record("reminders.update_clock"); }
     void check_reminders_on_startup() override { l_->record("reminders.check_reminders_on_startup"); }
@@ -56,10 +56,18 @@ struct Reminders final : ReminderPort {
 
 struct Timetable final : TimetablePort {
     Log l_;
-    explicit Timetable(Log log) : l_(std::move(log)) {}
+    explicit Timetable(Log log) : l_(std::move(log)) { }
     bool present() const override { return l_->modules_present; }
-    bool load_running() override { l_->record("timetable.load_running"); return l_->timetable_running; }
-    bool create_engine() override { l_->record("timetable.create_engine"); return true; }
+    bool load_running() override
+    {
+        l_->record("timetable.load_running");
+        return l_->timetable_running;
+    }
+    bool create_engine() override
+    {
+        l_->record("timetable.create_engine");
+        return true;
+    }
     void autostart() override { l_->record("timetable.autostart"); }
     void stop_engine(double timeout_s) override { l_->record(QString("timetable.stop_engine %1").arg(timeout_s)); }
     void stop_course_main() override { l_->record("timetable.stop_course_main"); }
@@ -68,7 +76,7 @@ struct Timetable final : TimetablePort {
 
 struct FileSearch final : FileSearchPort {
     Log l_;
-    explicit FileSearch(Log log) : l_(std::move(log)) {}
+    explicit FileSearch(Log log) : l_(std::move(log)) { }
     void stop_verify_timer() override { l_->record("fs.stop_verify_timer"); }
     void cancel_index_work() override { l_->record("fs.cancel_index_work"); }
     void cancel_verify(bool wait) override { l_->record(QString("fs.cancel_verify %1").arg(wait)); }
@@ -79,13 +87,13 @@ struct FileSearch final : FileSearchPort {
 
 struct FileManagement final : FileManagementPort {
     Log l_;
-    explicit FileManagement(Log log) : l_(std::move(log)) {}
+    explicit FileManagement(Log log) : l_(std::move(log)) { }
     void cancel_and_wait_worker(int ms) override { l_->record(QString("fm.cancel_and_wait_worker %1").arg(ms)); }
 };
 
 struct Market final : MarketPort {
     Log l_;
-    explicit Market(Log log) : l_(std::move(log)) {}
+    explicit Market(Log log) : l_(std::move(log)) { }
     void stop_refresh_timer() override { l_->record("market.stop_refresh_timer"); }
     std::vector<StoppableWorker> workers() override { return l_->market_workers; }
     std::optional<StoppableWorker> chart_worker() override { return l_->chart_worker; }
@@ -94,7 +102,7 @@ struct Market final : MarketPort {
 
 struct Backtest final : BacktestPort {
     Log l_;
-    explicit Backtest(Log log) : l_(std::move(log)) {}
+    explicit Backtest(Log log) : l_(std::move(log)) { }
     bool present() const override { return l_->modules_present; }
     void set_default_cache_dir(const QString& dir) override
     {
@@ -109,7 +117,11 @@ struct Backtest final : BacktestPort {
     {
         l_->record(QString("backtest.set_token '%1' %2 '%3'").arg(token).arg(exp).arg(account));
     }
-    QString get_tickvault_token() override { l_->record("backtest.get_token"); return "tok"; }
+    QString get_tickvault_token() override
+    {
+        l_->record("backtest.get_token");
+        return "tok";
+    }
     void stop_run_and_wait(int ms) override { l_->record(QString("backtest.stop_run_and_wait %1").arg(ms)); }
     void wait_minute_worker(int ms) override { l_->record(QString("backtest.wait_minute_worker %1").arg(ms)); }
     void close_minute_popup() override { l_->record("backtest.close_minute_popup"); }
@@ -117,14 +129,14 @@ struct Backtest final : BacktestPort {
 
 struct Cloud final : CloudPort {
     Log l_;
-    explicit Cloud(Log log) : l_(std::move(log)) {}
+    explicit Cloud(Log log) : l_(std::move(log)) { }
     bool present() const override { return l_->modules_present; }
     void register_download_token_hooks(const DownloadTokenHooks&) override { l_->record("cloud.register_hooks"); }
 };
 
 struct Holidays final : HolidayPort {
     Log l_;
-    explicit Holidays(Log log) : l_(std::move(log)) {}
+    explicit Holidays(Log log) : l_(std::move(log)) { }
     bool should_auto_update() override
     {
         l_->record("holidays.should_auto_update");
@@ -137,7 +149,7 @@ struct Holidays final : HolidayPort {
 
 struct Tools final : ToolsPort {
     Log l_;
-    explicit Tools(Log log) : l_(std::move(log)) {}
+    explicit Tools(Log log) : l_(std::move(log)) { }
     void mem_release_maybe_autostart() override { l_->record("tools.mem_release_maybe_autostart"); }
     void open_file_search_page() override { l_->record("tools.open_file_search_page"); }
 };

@@ -10,10 +10,10 @@ namespace brindle::test {
 
 struct CallLog {
     QStringList calls;
-    bool modules_present = true;   // timetable, backtest, cloud
+    bool modules_present = true; // timetable, backtest, cloud
     bool timetable_running = false;
     bool holiday_update_throws = false;
-    QString throw_in;  // a call that fails with an exception
+    QString throw_in; // a call that fails with an exception
     std::vector<StoppableWorker> market_workers;
     std::optional<StoppableWorker> chart_worker;
 

@@ -38,8 +38,7 @@ TEST(SetAsideNotice, CorruptTasksFileIsNamedWithItsCopyOnce)
     const QStringList copies = QDir(data.path()).entryList({QStringLiteral("tasks.json.corrupt-*")});
     ASSERT_EQ(copies.size(), 1);
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0], QStringLiteral("数据文件已另存|")
-                            + set_aside_notice_text(tasks_file(), data.file(copies[0])));
+    EXPECT_EQ(shown[0], QStringLiteral("数据文件已另存|") + set_aside_notice_text(tasks_file(), data.file(copies[0])));
     EXPECT_TRUE(shown[0].contains(QStringLiteral("“tasks.json”")));
     EXPECT_TRUE(shown[0].contains(data.file(copies[0])));
 

@@ -60,8 +60,8 @@ TEST_F(SingleInstance, SuffixIsTrimmedIntoBothNames)
 TEST_F(SingleInstance, LockIsHeldOncePerKey)
 {
     EXPECT_FALSE(_single_instance_already_running("lock-a"));
-    EXPECT_TRUE(_single_instance_already_running("lock-a"));   // the holder is alive
-    EXPECT_FALSE(_single_instance_already_running("lock-b"));  // another suffix runs beside it
+    EXPECT_TRUE(_single_instance_already_running("lock-a"));  // the holder is alive
+    EXPECT_FALSE(_single_instance_already_running("lock-b")); // another suffix runs beside it
     EXPECT_TRUE(_single_instance_already_running("lock-b"));
 }
 
@@ -78,7 +78,7 @@ TEST_F(SingleInstance, ActivationRequestReachesTheServer)
     ActivationServer* server = ActivationServer::_setup_activation_server(&parent, "act");
     ASSERT_NE(server, nullptr);
     // Any local user may connect.
-    struct stat socket_file {};
+    struct stat socket_file { };
     ASSERT_EQ(::stat(QFile::encodeName(server->server_name()).constData(), &socket_file), 0);
     EXPECT_TRUE(S_ISSOCK(socket_file.st_mode));
     EXPECT_EQ(socket_file.st_mode & 0777, 0777u);

@@ -67,10 +67,12 @@ TEST(SingleLayoutLabel, HintsEqualQLabelsForEveryKindOfLabel)
         {"trailing spaces", QStringLiteral(" 新增  "), [](QLabel&) {}},
         {"sheet with padding and border", QStringLiteral("就绪"),
          [](QLabel& l) {
-             set_widget_style_sheet(&l, QStringLiteral("QLabel { padding: 3px 9px; border: 2px solid red; "
-                                                      "font-size: 15px; }"));
+             set_widget_style_sheet(&l,
+                                    QStringLiteral("QLabel { padding: 3px 9px; border: 2px solid red; "
+                                                   "font-size: 15px; }"));
          }},
-        {"plain text format keeps tags", QStringLiteral("<b>粗</b>"), [](QLabel& l) { l.setTextFormat(Qt::PlainText); }},
+        {"plain text format keeps tags", QStringLiteral("<b>粗</b>"),
+         [](QLabel& l) { l.setTextFormat(Qt::PlainText); }},
         // These take QLabel's own way.
         {"rich text", QStringLiteral("<b>粗</b>体"), [](QLabel&) {}},
         {"word wrap", QStringLiteral("很长的一段说明文字，需要换行显示才能放下全部内容"),
@@ -104,7 +106,8 @@ TEST(SingleLayoutLabel, HintsFollowEveryChange)
     const std::pair<const char*, std::function<void(QLabel&)>> changes[] = {
         {"text", [](QLabel& l) { l.setText(QStringLiteral("当前时间: 23:59:59 很长")); }},
         {"font", [](QLabel& l) { l.setFont(QFont(QStringLiteral("Microsoft YaHei"), 16)); }},
-        {"bold", [](QLabel& l) {
+        {"bold",
+         [](QLabel& l) {
              QFont f = l.font();
              f.setBold(true);
              l.setFont(f);
@@ -112,7 +115,8 @@ TEST(SingleLayoutLabel, HintsFollowEveryChange)
         {"alignment", [](QLabel& l) { l.setAlignment(Qt::AlignRight | Qt::AlignBottom); }},
         {"indent", [](QLabel& l) { l.setIndent(11); }},
         {"margin", [](QLabel& l) { l.setMargin(5); }},
-        {"frame", [](QLabel& l) {
+        {"frame",
+         [](QLabel& l) {
              l.setIndent(-1);
              l.setFrameStyle(QFrame::Box);
              l.setLineWidth(3);
@@ -121,11 +125,13 @@ TEST(SingleLayoutLabel, HintsFollowEveryChange)
         // QLabel takes a new minimum in at its next measurement.
         {"minimum size", [](QLabel& l) { l.setMinimumSize(300, 80); }},
         {"size policy", [](QLabel& l) { l.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); }},
-        {"back to one line text", [](QLabel& l) {
+        {"back to one line text",
+         [](QLabel& l) {
              l.setMinimumSize(0, 0);
              l.setText(QStringLiteral("⏰"));
          }},
-        {"wrapped", [](QLabel& l) {
+        {"wrapped",
+         [](QLabel& l) {
              l.setText(QStringLiteral("很长的一段说明文字，需要换行显示才能放下全部内容"));
              l.setWordWrap(true);
          }},

@@ -12,11 +12,11 @@
 namespace brindle {
 namespace {
 
-const QString kBoxSheet = QStringLiteral(
-    "QComboBox { color: #202020; background-color: transparent; border: 1px solid #202020; "
-    "border-radius: 5px; padding: 3px 5px; text-align: center; }"
-    "QComboBox::drop-down { border: none; width: 0px; }"
-    "QComboBox::down-arrow { image: none; border: none; width: 0px; height: 0px; }");
+const QString kBoxSheet =
+    QStringLiteral("QComboBox { color: #202020; background-color: transparent; border: 1px solid #202020; "
+                   "border-radius: 5px; padding: 3px 5px; text-align: center; }"
+                   "QComboBox::drop-down { border: none; width: 0px; }"
+                   "QComboBox::down-arrow { image: none; border: none; width: 0px; height: 0px; }");
 
 QStringList year_items()
 {
@@ -75,8 +75,9 @@ TEST(SingleMeasureComboBox, HintsEqualQComboBoxsForFontsItemsAndSheets)
                     b.addItems(items);
                     b.setSizeAdjustPolicy(QComboBox::AdjustToContents);
                 });
-                boxes.expect_same(QStringLiteral("%1 %2 %3").arg(font.toString(), QLatin1String(items_name),
-                                                                  sheet ? QStringLiteral("sheet") : QString()));
+                boxes.expect_same(
+                    QStringLiteral("%1 %2 %3")
+                        .arg(font.toString(), QLatin1String(items_name), sheet ? QStringLiteral("sheet") : QString()));
             }
         }
     }

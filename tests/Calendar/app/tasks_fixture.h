@@ -66,10 +66,10 @@ protected:
     std::unique_ptr<TaskManager> tasks_;
     std::unique_ptr<ReminderManager> reminders_;
 
-    std::map<QString, std::function<void(QDialog&)>> scripts_;  // by window title
+    std::map<QString, std::function<void(QDialog&)>> scripts_; // by window title
     std::deque<QMessageBox::StandardButton> answers_;
     std::vector<ShownBox> boxes_;
-    QStringList opened_;  // titles of the non-box dialogs, in order
+    QStringList opened_; // titles of the non-box dialogs, in order
 
     void SetUp() override
     {

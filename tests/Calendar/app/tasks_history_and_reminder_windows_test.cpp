@@ -56,8 +56,8 @@ TEST_F(TasksHistoryWindowTest, ListsArchivedTasksOldestFirst)
     with_window([](QDialog& d, QTreeWidget* tree) {
         EXPECT_EQ(d.size(), QSize(980, 460));
         EXPECT_EQ(column(tree, 2), QStringList({"全无", "无时间", "早归档", "晚归档", "同时A"}));
-        EXPECT_EQ(row(tree, 2), QStringList({"3", "2025-02-01", "早归档", "重复", "每1天", "08:00",
-                                             "2025-03-01 10:00:00"}));
+        EXPECT_EQ(row(tree, 2),
+                  QStringList({"3", "2025-02-01", "早归档", "重复", "每1天", "08:00", "2025-03-01 10:00:00"}));
         EXPECT_EQ(row(tree, 3)[4], QStringLiteral("每周")) << "9 names no weekday";
         EXPECT_EQ(row(tree, 0), QStringList({"1", "", "全无", "一次", "", "", ""}));
     });
@@ -94,7 +94,7 @@ TEST_F(TasksHistoryWindowTest, RestoreAndPermanentDeleteActOnTheChosenRows)
         EXPECT_EQ(host_.calls_, QStringList({"panel", "calendar"}));
 
         select_rows(tree, {"全无", "无时间", "晚归档"}, 2);
-        click(d, QStringLiteral("彻底删除"));  // No
+        click(d, QStringLiteral("彻底删除")); // No
         answers_ = {QMessageBox::Yes};
         click(d, QStringLiteral("彻底删除"));
         EXPECT_EQ(tree->topLevelItemCount(), 0);
@@ -152,9 +152,11 @@ protected:
     {
         TasksFixture::SetUp();
         write_records(QStringLiteral("reminders.json"), Json::parse(kReminders));
-        form_ = std::make_unique<ReminderDialog>(&window_, &queue_, [this] { return closing_; }, *reminders_, host_,
-                                                [] { return QDateTime(QDate(2025, 3, 10), QTime(8, 0)); });
-        manager_ = std::make_unique<ReminderManagerWindow>(&window_, &queue_, *reminders_, *config_, host_, *form_, sync_);
+        form_ = std::make_unique<ReminderDialog>(
+            &window_, &queue_, [this] { return closing_; }, *reminders_, host_,
+            [] { return QDateTime(QDate(2025, 3, 10), QTime(8, 0)); });
+        manager_ =
+            std::make_unique<ReminderManagerWindow>(&window_, &queue_, *reminders_, *config_, host_, *form_, sync_);
     }
     void TearDown() override
     {
@@ -178,7 +180,8 @@ TEST_F(TasksReminderManagerWindowTest, ListsEveryReminderInFileOrder)
     with_window([](QDialog& d, QTreeWidget* tree) {
         EXPECT_EQ(d.size(), QSize(1200, 500));
         EXPECT_EQ(row(tree, 0), QStringList({"1", "喝水", "一次", "", "2025-03-10", "", "09:30"}));
-        EXPECT_EQ(row(tree, 1), QStringList({"2", "站立", "重复", "每3小时", "2025-03-10", "2025-04-09", "每小时15分"}));
+        EXPECT_EQ(row(tree, 1),
+                  QStringList({"2", "站立", "重复", "每3小时", "2025-03-10", "2025-04-09", "每小时15分"}));
         EXPECT_EQ(row(tree, 2), QStringList({"3", "周报", "重复", "每周周日", "2025-03-01", "2025-03-01", "08:00"}));
         EXPECT_EQ(row(tree, 3), QStringList({"4", "房贷", "重复", "每月31日", "2025-03-01", "2025-12-31", "09:00"}));
         EXPECT_EQ(tree->topLevelItem(3)->data(0, Qt::UserRole).toLongLong(), 9);
@@ -191,7 +194,7 @@ TEST_F(TasksReminderManagerWindowTest, DeletesExactlyTheChosenRecordsAlsoAfterTh
 {
     with_window([this](QDialog& d, QTreeWidget* tree) {
         select_rows(tree, {"喝水", "周报", "房贷"}, 1);
-        click(d, QStringLiteral("删除"));  // No
+        click(d, QStringLiteral("删除")); // No
         EXPECT_EQ(titles_on_disk(), QStringList({"喝水", "站立", "周报", "房贷"}));
 
         // The store changes underneath the shown rows before the delete runs.
@@ -221,7 +224,7 @@ TEST_F(TasksReminderManagerWindowTest, AddAndEditRunTheReminderFormAboveTheWindo
             f.accept();
         };
         click(d, QStringLiteral("新增"));
-        run_deferred();  // the queue builds the form inside this window's modal run
+        run_deferred(); // the queue builds the form inside this window's modal run
         EXPECT_EQ(column(tree, 1).last(), QStringLiteral("散步"));
 
         scripts_[QStringLiteral("编辑提醒")] = [](QDialog& f) {
@@ -265,7 +268,7 @@ TEST_F(TasksReminderManagerWindowTest, CloudButtonsHandTheRemindersDataSetToTheS
 {
     QStringList modes;
     sync_.set_backend([&](const QString& mode, const QString& module, const QStringList& files,
-                         std::function<void()> reload_fn, std::function<void()> refresh_ui) {
+                          std::function<void()> reload_fn, std::function<void()> refresh_ui) {
         modes << mode;
         EXPECT_EQ(module, QStringLiteral("reminders"));
         EXPECT_EQ(files, QStringList{data_.file(QStringLiteral("reminders.json"))});

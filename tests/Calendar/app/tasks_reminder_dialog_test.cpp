@@ -17,8 +17,7 @@ namespace {
 
 const QDateTime kNow(QDate(2025, 3, 10), QTime(8, 5, 0));
 
-template <class W>
-W* field(QDialog& d, const char* name)
+template <class W> W* field(QDialog& d, const char* name)
 {
     W* w = d.findChild<W*>(QString::fromLatin1(name));
     EXPECT_NE(w, nullptr) << name;
@@ -43,8 +42,8 @@ protected:
     void SetUp() override
     {
         TasksFixture::SetUp();
-        form_ = std::make_unique<ReminderDialog>(&window_, &queue_, [this] { return closing_; }, *reminders_, host_,
-                                                [] { return kNow; });
+        form_ = std::make_unique<ReminderDialog>(
+            &window_, &queue_, [this] { return closing_; }, *reminders_, host_, [] { return kNow; });
     }
     void TearDown() override
     {
@@ -91,7 +90,7 @@ TEST_F(TasksReminderDialogTest, NewOneTimeReminderIsStoredAndDueOncePerMinute)
         accept(d);
     };
     request();
-    form_->add_reminder_dialog(std::nullopt, [this] { done_ += 100; });  // while one is pending: ignored
+    form_->add_reminder_dialog(std::nullopt, [this] { done_ += 100; }); // while one is pending: ignored
     EXPECT_TRUE(opened_.isEmpty()) << "built inside the request";
     EXPECT_EQ(queue_.pending_keys(), QStringList{QStringLiteral("reminder_dlg")});
     EXPECT_EQ(*queue_.deadline(QStringLiteral("reminder_dlg")), clock_s_);
@@ -117,7 +116,7 @@ TEST_F(TasksReminderDialogTest, NewOneTimeReminderIsStoredAndDueOncePerMinute)
 TEST_F(TasksReminderDialogTest, AReminderThatCannotBeStoredKeepsTheFormOpenAndNeverFires)
 {
     const QDateTime due(QDate(2025, 3, 10), QTime(9, 30));
-    std::vector<bool> accepted;  // after each OK
+    std::vector<bool> accepted; // after each OK
     scripts_[QStringLiteral("新增提醒")] = [&](QDialog& d) {
         field<QLineEdit>(d, "title_edit")->setText(QStringLiteral("吃药"));
         field<QDateEdit>(d, "once_date")->setDate(due.date());
@@ -144,8 +143,8 @@ TEST_F(TasksReminderDialogTest, AReminderThatCannotBeStoredKeepsTheFormOpenAndNe
 struct RepeatCase {
     const char* name;
     int type_index;
-    std::function<void(QDialog&)> fill;  // the type's own field and time
-    Json stored;                         // expected members
+    std::function<void(QDialog&)> fill; // the type's own field and time
+    Json stored;                        // expected members
     QDateTime due;
     QDateTime not_due;
 };
@@ -363,12 +362,12 @@ TEST_F(TasksReminderDialogTest, UnreadableRecordEndsTheRequestCleanly)
     const Json broken = Json::parse(R"({"id": 9, "title": "坏", "start_datetime": "soon", "duration": 1,
         "reminder_type": "once"})");
     request(broken);
-    run_deferred();  // the queue logs the failure
+    run_deferred(); // the queue logs the failure
     EXPECT_EQ(done_, 1);
     EXPECT_FALSE(form_->dialog_open());
     EXPECT_TRUE(opened_.isEmpty());
     EXPECT_TRUE(window_.findChildren<QDialog*>().isEmpty()) << "no half-built form left behind";
-    request();  // the next request works
+    request(); // the next request works
     EXPECT_TRUE(form_->dialog_open());
 }
 

@@ -73,7 +73,7 @@ protected:
 TEST_F(TasksTaskManagerWindowTest, ListsActiveTasksByDateWithTheirRules)
 {
     manager_->open_task_manager();
-    manager_->open_task_manager();  // a second request replaces the first
+    manager_->open_task_manager(); // a second request replaces the first
     EXPECT_EQ(queue_.pending_keys(), QStringList{QStringLiteral("task_mgr")});
     EXPECT_TRUE(opened_.isEmpty());
     scripts_[QStringLiteral("任务管理")] = [](QDialog& d) {
@@ -98,7 +98,7 @@ TEST_F(TasksTaskManagerWindowTest, DeletesExactlyTheChosenRecordsAfterAConfirmat
     const QByteArray before = read_bytes(data_.file(QStringLiteral("tasks.json")));
     with_window([this, &before](QDialog& d, QTreeWidget* tree) {
         select_rows(tree, {"晨跑", "周会", "怪规则"}, 2);
-        click(d, QStringLiteral("删除"));  // answered No
+        click(d, QStringLiteral("删除")); // answered No
         EXPECT_EQ(read_bytes(data_.file(QStringLiteral("tasks.json"))), before);
 
         answers_ = {QMessageBox::Yes};
@@ -139,7 +139,7 @@ TEST_F(TasksTaskManagerWindowTest, ArchiveMovesTasksIntoTheHistoryAndRestoreBrin
 {
     with_window([this](QDialog& d, QTreeWidget* tree) {
         tree->clearSelection();
-        click(d, QStringLiteral("移入历史"));  // nothing chosen
+        click(d, QStringLiteral("移入历史")); // nothing chosen
 
         select_rows(tree, {"交房租", "晨跑"}, 2);
         answers_ = {QMessageBox::Yes};
@@ -163,8 +163,9 @@ TEST_F(TasksTaskManagerWindowTest, ArchiveMovesTasksIntoTheHistoryAndRestoreBrin
     ASSERT_GE(boxes_.size(), 2u);
     EXPECT_EQ(boxes_[0].title, QStringLiteral("移入历史"));
     EXPECT_EQ(boxes_[0].text, QStringLiteral("请先选中要移入历史的任务。"));
-    EXPECT_EQ(boxes_[1].text, QStringLiteral("将选中的 2 个任务移入历史任务？\n"
-                                            "移入后将从日历与今日任务中取消显示（可随时在「查看历史」中恢复）。"));
+    EXPECT_EQ(boxes_[1].text,
+              QStringLiteral("将选中的 2 个任务移入历史任务？\n"
+                             "移入后将从日历与今日任务中取消显示（可随时在「查看历史」中恢复）。"));
     EXPECT_EQ(host_.status_, QStringLiteral("已移入历史任务：2 条"));
     EXPECT_EQ(opened_.count(QStringLiteral("移入历史")), 1);
 
@@ -219,7 +220,7 @@ TEST_F(TasksTaskManagerWindowTest, CloudButtonsGoThroughTheSeam)
     };
     std::vector<Call> calls;
     sync_.set_backend([&](const QString& mode, const QString& module, const QStringList& files,
-                         std::function<void()> reload_fn, std::function<void()> refresh_ui) {
+                          std::function<void()> reload_fn, std::function<void()> refresh_ui) {
         calls.push_back({mode, module, files, static_cast<bool>(refresh_ui)});
         if (mode == QStringLiteral("download")) {
             // The transfer replaced tasks.json.
@@ -248,7 +249,7 @@ TEST_F(TasksTaskManagerWindowTest, ALateRefreshAfterTheWindowClosedIsHarmless)
 {
     std::function<void()> late_refresh;
     sync_.set_backend([&](const QString&, const QString&, const QStringList&, std::function<void()>,
-                         std::function<void()> refresh_ui) { late_refresh = refresh_ui; });
+                          std::function<void()> refresh_ui) { late_refresh = refresh_ui; });
     with_window([](QDialog& d, QTreeWidget*) { click(d, QStringLiteral("数据下载")); });
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(late_refresh);

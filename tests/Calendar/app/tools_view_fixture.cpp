@@ -8,13 +8,13 @@ namespace {
 
 struct CountingFileSearch final : FileSearchPort {
     std::shared_ptr<PageHookCounts> c_;
-    explicit CountingFileSearch(std::shared_ptr<PageHookCounts> counts) : c_(std::move(counts)) {}
-    void stop_verify_timer() override {}
-    void cancel_index_work() override {}
-    void cancel_verify(bool) override {}
-    void stop_usn_monitors() override {}
-    void checkpoint_all() override {}
-    void stop_watch_registration(int) override {}
+    explicit CountingFileSearch(std::shared_ptr<PageHookCounts> counts) : c_(std::move(counts)) { }
+    void stop_verify_timer() override { }
+    void cancel_index_work() override { }
+    void cancel_verify(bool) override { }
+    void stop_usn_monitors() override { }
+    void checkpoint_all() override { }
+    void stop_watch_registration(int) override { }
     bool page_built() override { return c_->page_built; }
     void start_file_search() override
     {
@@ -28,11 +28,11 @@ struct CountingFileSearch final : FileSearchPort {
 
 struct CountingMarket final : MarketPort {
     std::shared_ptr<PageHookCounts> c_;
-    explicit CountingMarket(std::shared_ptr<PageHookCounts> counts) : c_(std::move(counts)) {}
-    void stop_refresh_timer() override {}
+    explicit CountingMarket(std::shared_ptr<PageHookCounts> counts) : c_(std::move(counts)) { }
+    void stop_refresh_timer() override { }
     std::vector<StoppableWorker> workers() override { return {}; }
     std::optional<StoppableWorker> chart_worker() override { return std::nullopt; }
-    void close_chart_window() override {}
+    void close_chart_window() override { }
     void market_on_show() override { ++c_->market_on_show; }
     void market_park() override { ++c_->market_park; }
     void market_resume() override { ++c_->market_resume; }

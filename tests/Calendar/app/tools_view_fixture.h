@@ -29,7 +29,7 @@ struct ToolsWindow {
     TempDataDir data_;
     std::shared_ptr<PageHookCounts> counts_ = std::make_shared<PageHookCounts>();
     std::unique_ptr<BrindleCalendarApp> w_;
-    FakeWorkingSet* layer_ = nullptr;  // held by the window
+    FakeWorkingSet* layer_ = nullptr; // held by the window
 };
 
 } // namespace brindle::test

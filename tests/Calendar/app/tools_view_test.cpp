@@ -109,7 +109,7 @@ TEST(ToolsView, TimetableButtonsFollowViewAndMode)
 TEST(ScheduleModeSwitch, GridShowsCoursesOnlyWhileTheTimetableViewIsActive)
 {
     struct Case {
-        bool running;  // the timetable's stored switch, read at start
+        bool running; // the timetable's stored switch, read at start
         bool timetable_mode;
         bool shows_course;
     };
@@ -123,13 +123,14 @@ TEST(ScheduleModeSwitch, GridShowsCoursesOnlyWhileTheTimetableViewIsActive)
             cfg["rows"][0]["weekdays"][day] = Json::parse(R"([{"start": "08:00", "end": "08:45"}])");
         schedule_mode::save_config(cfg);
         AppFeatures f = AppFeatures::null_features();
-        f.grid.reset();  // the window draws its own grid
+        f.grid.reset(); // the window draws its own grid
         BrindleCalendarApp w(std::move(f));
         w.show();
         if (c.timetable_mode)
             w.widgets().schedule_mode_btn->click();
         w.features().grid->refresh_calendar();
-        const bool mentions = w.widgets().calendar_cells[2][3]->text().texts().join(u'|').contains(QStringLiteral("数学"));
+        const bool mentions =
+            w.widgets().calendar_cells[2][3]->text().texts().join(u'|').contains(QStringLiteral("数学"));
         EXPECT_EQ(mentions, c.shows_course) << c.running << c.timetable_mode;
         w.close();
     }
@@ -203,7 +204,7 @@ TEST(ToolTabs, FileSearchFirstShowingStartsOnceAndRetriesAfterAFailure)
     BrindleCalendarApp& w = *t.w_;
     t.counts_->search_throws = true;
     w.widgets().search_tool_btn->click();
-    EXPECT_EQ(t.counts_->start_search, 0);  // never inside the click
+    EXPECT_EQ(t.counts_->start_search, 0); // never inside the click
     w.defer_queue().fire();
     EXPECT_EQ(t.counts_->start_search, 1);
     EXPECT_FALSE(w.state().file_search_initialized);
@@ -228,7 +229,7 @@ TEST(ToolPages, EachPageIsBuiltOnItsFirstShowingInItsOwnSlot)
     for (int i = 0; i < 6; ++i)
         EXPECT_FALSE(test::built_tool_page(w, i)) << i;
     w.show();
-    w.widgets().calc_open_btn->click();  // enters the tools view on page 0, then page 5
+    w.widgets().calc_open_btn->click(); // enters the tools view on page 0, then page 5
     // Page 0 would follow the entry a turn later; page 5 came first, so
     // page 0 waits for its own tab.
     w.defer_queue().fire();
@@ -243,7 +244,7 @@ TEST(ToolPages, EachPageIsBuiltOnItsFirstShowingInItsOwnSlot)
     test::click_tool_tab(w, 4);
     EXPECT_EQ(w.widgets().tools_stack->currentWidget(), w.widgets().mem_release_page);
     test::click_tool_tab(w, 5);
-    EXPECT_EQ(w.widgets().calc_page, first);  // built once
+    EXPECT_EQ(w.widgets().calc_page, first); // built once
     EXPECT_EQ(w.widgets().tools_stack->widget(4), w.widgets().mem_release_page);
     _flush_startup_marks();
     const QByteArray log = test::read_bytes(t.data_.file("startup.log"));
@@ -270,7 +271,7 @@ TEST(ToolTabs, CalculatorPageHoldsTheWidgetTopLeft)
 {
     ToolsWindow t;
     BrindleCalendarApp& w = *t.w_;
-    EXPECT_FALSE(w.widgets().calc_widget);  // built when first shown
+    EXPECT_FALSE(w.widgets().calc_widget); // built when first shown
     test::click_tool_tab(w, 5);
     ASSERT_TRUE(w.widgets().calc_widget);
     EXPECT_EQ(w.widgets().calc_page->objectName(), QStringLiteral("Calc"));
@@ -287,8 +288,7 @@ TEST(ToolTabs, CalculatorPageHoldsTheWidgetTopLeft)
 }
 
 // Waits for the event loop until `cond` holds (bounded).
-template <class F>
-bool wait_for(F cond)
+template <class F> bool wait_for(F cond)
 {
     return QTest::qWaitFor(cond, 5000);
 }
@@ -346,7 +346,7 @@ TEST(ToolParking, TheWindowsOwnMarketPageParksTrimsAndResumes)
     test::TempDataDir data;
     AppFeatures f = AppFeatures::null_features();
     f.tools.reset();
-    f.market.reset();  // the window builds its own quote page
+    f.market.reset(); // the window builds its own quote page
     BrindleCalendarApp w(std::move(f));
     auto fake = std::make_unique<FakeWorkingSet>();
     FakeWorkingSet* layer = fake.get();
@@ -364,7 +364,7 @@ TEST(ToolParking, TheWindowsOwnMarketPageParksTrimsAndResumes)
     EXPECT_TRUE(page->parked());
     EXPECT_FALSE(page->refresh_timer()->isActive());
     EXPECT_EQ(layer->released_, std::vector<std::int64_t>{layer->own_pid_});
-    test::run_out_park_countdown(w, QStringLiteral("market"));  // already parked: no second trim
+    test::run_out_park_countdown(w, QStringLiteral("market")); // already parked: no second trim
     EXPECT_EQ(layer->released_.size(), 1u);
 
     test::click_tool_tab(w, 2);

@@ -146,7 +146,8 @@ TEST(QtTranslations, TraceLineFormat)
 {
     TranslatorsGuard g;
     g.list_ = _install_qt_translations(qApp, {SYSTEM_DIR});
-    EXPECT_EQ(_i18n_trace_line(g.list_, {"/a", "/b"}), QStringLiteral("[i18n] 已装载翻译: ['qm', 'qm']；搜索目录: ['/a', '/b']"));
+    EXPECT_EQ(_i18n_trace_line(g.list_, {"/a", "/b"}),
+              QStringLiteral("[i18n] 已装载翻译: ['qm', 'qm']；搜索目录: ['/a', '/b']"));
     EXPECT_EQ(_i18n_trace_line({}, {}), QStringLiteral("[i18n] 已装载翻译: []；搜索目录: []"));
 }
 
@@ -187,7 +188,7 @@ TEST(AppAppearance, FontFromConfigWithItsFallbacks)
         {R"({"status_font_family": "", "status_font_size": 0})", "Microsoft YaHei", 10},
         {R"({"status_font_size": 11.8})", "Microsoft YaHei", 11},
         {R"({"status_font_size": "12"})", "Microsoft YaHei", 12},
-        {R"({"status_font_size": "abc"})", "Sans", 7},  // unusable: the font stays
+        {R"({"status_font_size": "abc"})", "Sans", 7}, // unusable: the font stays
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.config);
@@ -209,7 +210,7 @@ TEST(AppAppearance, RunsOncePerApplicationAndSetsTooltipAndMenuLook)
     EXPECT_EQ(QApplication::palette().color(QPalette::ToolTipBase), QColor("#ffffff"));
     EXPECT_EQ(QApplication::palette().color(QPalette::ToolTipText), QColor("#000000"));
 
-    _setup_app_appearance(qApp);  // second call: nothing changes
+    _setup_app_appearance(qApp); // second call: nothing changes
     EXPECT_EQ(qApp->styleSheet(), sheet);
     for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
         QCoreApplication::removeTranslator(t);

@@ -71,16 +71,16 @@ TEST(FramelessWindow, ResizeStepsBelowTheMinimumAreDroppedWhileThePointerAdvance
     test::TempDataDir data;
     BrindleCalendarApp w(AppFeatures::null_features());
     w.setGeometry(100, 100, 405, 300);
-    send_mouse(w, QEvent::MouseButtonPress, QPoint(5, 100), QPoint(100, 200));  // the left edge
-    send_mouse(w, QEvent::MouseMove, QPoint(15, 100), QPoint(110, 200));  // would make it 395 wide
+    send_mouse(w, QEvent::MouseButtonPress, QPoint(5, 100), QPoint(100, 200)); // the left edge
+    send_mouse(w, QEvent::MouseMove, QPoint(15, 100), QPoint(110, 200));       // would make it 395 wide
     EXPECT_EQ(w.geometry(), QRect(100, 100, 405, 300));
-    send_mouse(w, QEvent::MouseMove, QPoint(12, 100), QPoint(107, 200));  // 3 back to the left
+    send_mouse(w, QEvent::MouseMove, QPoint(12, 100), QPoint(107, 200)); // 3 back to the left
     EXPECT_EQ(w.geometry(), QRect(97, 100, 408, 300));
     send_mouse(w, QEvent::MouseButtonRelease, QPoint(12, 100), QPoint(107, 200), Qt::NoButton);
 
     // Corner: the height part is refused, the width part applies.
     w.setGeometry(100, 100, 600, 210);
-    send_mouse(w, QEvent::MouseButtonPress, QPoint(5, 5), QPoint(100, 100));  // the top-left corner
+    send_mouse(w, QEvent::MouseButtonPress, QPoint(5, 5), QPoint(100, 100)); // the top-left corner
     send_mouse(w, QEvent::MouseMove, QPoint(-15, 25), QPoint(80, 120));
     EXPECT_EQ(w.geometry(), QRect(80, 100, 620, 210));
 }
@@ -106,8 +106,8 @@ TEST_F(ShownWindow, DragOnTheTitleBarMovesTheWindow)
     ASSERT_GT(start.y(), 12);
     const QRect before = w_->geometry();
     QTest::mousePress(w_.get(), Qt::LeftButton, Qt::NoModifier, start);
-    QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(30, 40)), w_->mapToGlobal(QPointF(start + QPoint(30, 40))),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(30, 40)),
+                     w_->mapToGlobal(QPointF(start + QPoint(30, 40))), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w_.get(), &move);
     QTest::mouseRelease(w_.get(), Qt::LeftButton, Qt::NoModifier, start + QPoint(30, 40));
     EXPECT_EQ(w_->geometry(), before.translated(30, 40));
@@ -182,7 +182,7 @@ TEST(WindowState, StoredStateWinsAndRoundTrips)
     }
     {
         WindowConfig cfg;
-        cfg.set_right_panel_width(250);  // must lose against the stored state
+        cfg.set_right_panel_width(250); // must lose against the stored state
     }
     BrindleCalendarApp second(AppFeatures::null_features());
     second.show();
@@ -199,8 +199,8 @@ TEST(WindowState, AColumnDragIsStoredAtOnceALayoutPassIsNot)
     BrindleCalendarApp w(AppFeatures::null_features());
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QTest::mouseRelease(&w, Qt::LeftButton);  // no press left over from an earlier test
-    w.widgets().reminder_table->setColumnWidth(0, 150);  // as a layout pass does
+    QTest::mouseRelease(&w, Qt::LeftButton);            // no press left over from an earlier test
+    w.widgets().reminder_table->setColumnWidth(0, 150); // as a layout pass does
     EXPECT_NE(WindowConfig().get_reminder_column_widths()[0], 150);
 
     QHeaderView* header = w.widgets().reminder_table->horizontalHeader();
@@ -245,10 +245,10 @@ TEST(ColumnFit, SharesTheRoomByTheWantedWidths)
         std::vector<int> want;
     } const cases[] = {
         {{120, 230, 200}, 550, {120, 230, 200}},
-        {{120, 230, 200}, 374, {81, 156, 137}},   // the default panel: narrower than the sum
+        {{120, 230, 200}, 374, {81, 156, 137}}, // the default panel: narrower than the sum
         {{120, 230, 200}, 1100, {240, 460, 400}},
-        {{120, 230, 200}, 60, {40, 40, 40}},      // floors win over the room
-        {{120, 230, 200}, 0, {120, 230, 200}},    // not laid out yet: unchanged
+        {{120, 230, 200}, 60, {40, 40, 40}},   // floors win over the room
+        {{120, 230, 200}, 0, {120, 230, 200}}, // not laid out yet: unchanged
         {{}, 300, {}},
     };
     for (const Case& c : cases)
@@ -257,7 +257,8 @@ TEST(ColumnFit, SharesTheRoomByTheWantedWidths)
 
 int reminder_columns_total(const BrindleCalendarApp& w)
 {
-    return w.widgets().reminder_table->columnWidth(0) + w.widgets().reminder_table->columnWidth(1) + w.widgets().reminder_table->columnWidth(2);
+    return w.widgets().reminder_table->columnWidth(0) + w.widgets().reminder_table->columnWidth(1)
+        + w.widgets().reminder_table->columnWidth(2);
 }
 
 TEST(WindowState, ReminderColumnsFitThePanelUntilTheUserSetsThem)
@@ -269,9 +270,9 @@ TEST(WindowState, ReminderColumnsFitThePanelUntilTheUserSetsThem)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     const int room = w.widgets().reminder_table->viewport()->width();
     ASSERT_GT(room, 200);
-    ASSERT_LT(room, 550);  // the default panel is narrower than the wanted 120 + 230 + 200
+    ASSERT_LT(room, 550); // the default panel is narrower than the wanted 120 + 230 + 200
     EXPECT_LE(std::abs(reminder_columns_total(w) - room), 1);
-    EXPECT_GE(w.widgets().reminder_table->columnWidth(2), room * 200 / 550 - 1);  // 起止日期 keeps its share
+    EXPECT_GE(w.widgets().reminder_table->columnWidth(2), room * 200 / 550 - 1); // 起止日期 keeps its share
 
     // A width the user drags is stored and kept however the panel changes.
     QHeaderView* header = w.widgets().reminder_table->horizontalHeader();
@@ -323,7 +324,7 @@ TEST(LayoutClearing, EmptiesNestedLayoutsAndReleasesWidgetsLater)
     EXPECT_EQ(outer->count(), 0);
     EXPECT_EQ(inner->count(), 0);
     for (QWidget* x : {(QWidget*)label, (QWidget*)b1, (QWidget*)b2}) {
-        ASSERT_NE(x, nullptr);  // not destroyed during the call
+        ASSERT_NE(x, nullptr); // not destroyed during the call
         EXPECT_TRUE(x->isHidden());
         EXPECT_EQ(x->parent(), nullptr);
     }
@@ -332,7 +333,7 @@ TEST(LayoutClearing, EmptiesNestedLayoutsAndReleasesWidgetsLater)
     EXPECT_TRUE(b1.isNull());
     EXPECT_TRUE(b2.isNull());
 
-    w.clear_layout(outer);  // an empty layout: nothing happens
+    w.clear_layout(outer); // an empty layout: nothing happens
     EXPECT_EQ(outer->count(), 0);
 }
 

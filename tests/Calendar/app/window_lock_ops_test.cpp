@@ -46,8 +46,8 @@ TEST(WindowLockOps, LockedFormKeepsTheTaskbarEntryAndInputAndOtherBits)
     const std::intptr_t tool_no_focus_topmost =
         WindowOps::WS_EX_TOOLWINDOW | WindowOps::WS_EX_NOACTIVATE | WindowOps::WS_EX_TOPMOST;
     EXPECT_CALL(ops, GetWindowLongPtrW(h, WindowOps::GWL_EXSTYLE)).WillOnce(Return(tool_no_focus_topmost));
-    EXPECT_CALL(ops, SetWindowLongPtrW(h, WindowOps::GWL_EXSTYLE,
-                                       WindowOps::WS_EX_APPWINDOW | WindowOps::WS_EX_TOPMOST));
+    EXPECT_CALL(ops,
+                SetWindowLongPtrW(h, WindowOps::GWL_EXSTYLE, WindowOps::WS_EX_APPWINDOW | WindowOps::WS_EX_TOPMOST));
     EXPECT_TRUE(lock->ensure_locked_form());
 
     // Already in form: nothing is written, so the window is not re-created.
@@ -71,7 +71,7 @@ TEST(WindowLockOps, ParentIsRemovedAndMinimiseCountsOnlyWhenTheWindowIsMinimised
     EXPECT_CALL(ops, ShowWindow(h, WindowOps::SW_MINIMIZE)).Times(2);
     EXPECT_CALL(ops, IsIconic(h)).WillOnce(Return(true)).WillOnce(Return(false));
     EXPECT_TRUE(lock->minimize());
-    EXPECT_FALSE(lock->minimize());  // ignored by the window system: the caller minimises itself
+    EXPECT_FALSE(lock->minimize()); // ignored by the window system: the caller minimises itself
 
     EXPECT_CALL(ops, ShowWindow(h, WindowOps::SW_SHOWNOACTIVATE));
     lock->show_no_activate();

@@ -10,7 +10,8 @@
 namespace brindle {
 namespace {
 
-bt::BarList flat_bars(int n, double price = 10.0) {
+bt::BarList flat_bars(int n, double price = 10.0)
+{
     bt::BarList bars;
     for (int i = 0; i < n; ++i) {
         bt::BarRecord b;
@@ -24,9 +25,13 @@ bt::BarList flat_bars(int n, double price = 10.0) {
     return bars;
 }
 
-BtTradeRow row(std::initializer_list<BtTradeCell> cells) { return BtTradeRow(cells); }
+BtTradeRow row(std::initializer_list<BtTradeCell> cells)
+{
+    return BtTradeRow(cells);
+}
 
-TEST(BtCanvasData, ANewCanvasShowsNoChartAndKeepsItsMinimumSize) {
+TEST(BtCanvasData, ANewCanvasShowsNoChartAndKeepsItsMinimumSize)
+{
     BtCanvas canvas;
     EXPECT_EQ(canvas.mode(), BtChartMode::None);
     EXPECT_TRUE(canvas.title().isEmpty());
@@ -39,7 +44,8 @@ TEST(BtCanvasData, ANewCanvasShowsNoChartAndKeepsItsMinimumSize) {
     EXPECT_EQ(canvas.size(), QSize(200, 180));
 }
 
-TEST(BtCanvasData, ViewSizeFollowsTheBarCount) {
+TEST(BtCanvasData, ViewSizeFollowsTheBarCount)
+{
     const std::vector<std::pair<int, int>> cases = {{250, 250}, {1000, 300}, {3, 10}, {0, 10}};
     for (auto [bars, expected] : cases) {
         BtCanvas canvas;
@@ -52,7 +58,8 @@ TEST(BtCanvasData, ViewSizeFollowsTheBarCount) {
     }
 }
 
-TEST(BtCanvasData, TradesKeepRunningHoldingAndSequenceAcrossSides) {
+TEST(BtCanvasData, TradesKeepRunningHoldingAndSequenceAcrossSides)
+{
     BtCanvas canvas;
     canvas.set_candle_bars(flat_bars(12),
                            {row({5LL, 20240106LL, std::string("B"), 10.1, 100.0, 0LL, 202401061000LL}),
@@ -76,7 +83,8 @@ TEST(BtCanvasData, TradesKeepRunningHoldingAndSequenceAcrossSides) {
     EXPECT_EQ(canvas.sell_trade_dt().at(9), QStringList{QString()});
 }
 
-TEST(BtCanvasData, TradeRowsAreReadByTheirLength) {
+TEST(BtCanvasData, TradeRowsAreReadByTheirLength)
+{
     struct Case {
         const char* what;
         BtTradeRow trade;
@@ -86,23 +94,28 @@ TEST(BtCanvasData, TradeRowsAreReadByTheirLength) {
         QString stamp;
     };
     const std::vector<Case> cases = {
-        {"13-field grid record", row({2LL, 20240103LL, std::string("600000"), std::string("B"), 9.5, 300.0, 2850.0, 5.0,
-                                      202401031000LL, 0.0, 0.0, 0.0, 0.0}),
+        {"13-field grid record",
+         row({2LL, 20240103LL, std::string("600000"), std::string("B"), 9.5, 300.0, 2850.0, 5.0, 202401031000LL, 0.0,
+              0.0, 0.0, 0.0}),
          true, 300.0, 0, "202401031000"},
-        {"8-field indicator record", row({2LL, 20240103LL, std::string("600000"), std::string("B"), 9.5, 300.0, 2850.0, 5.0}),
-         true, 300.0, 0, ""},
+        {"8-field indicator record",
+         row({2LL, 20240103LL, std::string("600000"), std::string("B"), 9.5, 300.0, 2850.0, 5.0}), true, 300.0, 0, ""},
         {"6 fields with intraday", row({2LL, 20240103LL, std::string("B"), 9.5, 300.0, 4LL}), true, 300.0, 4, ""},
         {"5 fields", row({2LL, 20240103LL, std::string("B"), 9.5, 300.0}), true, 300.0, 0, ""},
         {"4 fields: mark without shares", row({2LL, 20240103LL, std::string("B"), 9.5}), true, std::nullopt, 0, ""},
-        {"empty shares text", row({2LL, 20240103LL, std::string("B"), 9.5, std::string("")}), true, std::nullopt, 0, ""},
-        {"bad intraday is dropped", row({2LL, 20240103LL, std::string("B"), 9.5, 300.0, std::string("x")}), true, 300.0, 0, ""},
+        {"empty shares text", row({2LL, 20240103LL, std::string("B"), 9.5, std::string("")}), true, std::nullopt, 0,
+         ""},
+        {"bad intraday is dropped", row({2LL, 20240103LL, std::string("B"), 9.5, 300.0, std::string("x")}), true, 300.0,
+         0, ""},
         {"bar index as text", row({std::string("2"), 20240103LL, std::string("B"), 9.5, 300.0}), true, 300.0, 0, ""},
         {"bar index as real is cut", row({2.7, 20240103LL, std::string("B"), 9.5, 300.0}), true, 300.0, 0, ""},
         {"3 fields carry no direction", row({2LL, 20240103LL, std::string("B")}), false, std::nullopt, 0, ""},
         {"bar index -1", row({-1LL, 0LL, std::string("B"), 9.5, 100.0}), false, std::nullopt, 0, ""},
         {"bar index past the end", row({4LL, 0LL, std::string("B"), 9.5, 100.0}), false, std::nullopt, 0, ""},
-        {"bar index text not whole", row({std::string("2.5"), 0LL, std::string("B"), 9.5, 100.0}), false, std::nullopt, 0, ""},
-        {"price not a number", row({2LL, 0LL, std::string("B"), std::string("abc"), 100.0}), false, std::nullopt, 0, ""},
+        {"bar index text not whole", row({std::string("2.5"), 0LL, std::string("B"), 9.5, 100.0}), false, std::nullopt,
+         0, ""},
+        {"price not a number", row({2LL, 0LL, std::string("B"), std::string("abc"), 100.0}), false, std::nullopt, 0,
+         ""},
         {"other direction", row({2LL, 0LL, std::string("X"), 9.5, 100.0}), false, std::nullopt, 0, ""},
     };
     for (const auto& c : cases) {
@@ -115,7 +128,8 @@ TEST(BtCanvasData, TradeRowsAreReadByTheirLength) {
         const std::string what = c.what;
         const bool counted = c.stored || what == "other direction" || what == "3 fields carry no direction";
         EXPECT_EQ(canvas.sell_trades().at(3)[0].seq, counted ? 1 : 0) << c.what;
-        if (!c.stored) continue;
+        if (!c.stored)
+            continue;
         EXPECT_EQ(it->second[0].shares, c.shares) << c.what;
         EXPECT_EQ(canvas.buy_intraday().at(2)[0], c.intraday) << c.what;
         EXPECT_EQ(canvas.buy_trade_dt().at(2)[0], c.stamp) << c.what;
@@ -124,7 +138,8 @@ TEST(BtCanvasData, TradeRowsAreReadByTheirLength) {
     }
 }
 
-TEST(BtCanvasData, SetDataDropsCandleTradesButKeepsTheWindow) {
+TEST(BtCanvasData, SetDataDropsCandleTradesButKeepsTheWindow)
+{
     BtCanvas canvas;
     canvas.set_candle_bars(flat_bars(500), {row({450LL, 0LL, std::string("B"), 10.0, 100.0})});
     canvas.set_view(48, 5);
@@ -140,7 +155,8 @@ TEST(BtCanvasData, SetDataDropsCandleTradesButKeepsTheWindow) {
     EXPECT_EQ(canvas.extra().size(), 2u);
 }
 
-TEST(BtCanvasData, ClearChartEmptiesEverythingAndShowsTheMessage) {
+TEST(BtCanvasData, ClearChartEmptiesEverythingAndShowsTheMessage)
+{
     BtCanvas canvas;
     bt::IndicatorDisplaySeries ind;
     ind.sub.push_back({"DIF", {1.0}, "#1976d2"});
@@ -155,5 +171,5 @@ TEST(BtCanvasData, ClearChartEmptiesEverythingAndShowsTheMessage) {
     EXPECT_FALSE(canvas.plot().has_value());
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

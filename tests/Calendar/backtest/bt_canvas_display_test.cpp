@@ -21,18 +21,20 @@ namespace {
 constexpr const char* kCanvasShotVariable = "BRINDLE_BT_CANVAS_SCREENSHOT";
 
 // Pixels of a colour within `tolerance` per channel inside `area`.
-int count_colour(const QImage& img, const QRect& area, const QColor& colour, int tolerance = 12) {
+int count_colour(const QImage& img, const QRect& area, const QColor& colour, int tolerance = 12)
+{
     int n = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) {
             const QColor c = img.pixelColor(x, y);
-            n += std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
-                 std::abs(c.blue() - colour.blue()) <= tolerance;
+            n += std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance
+                && std::abs(c.blue() - colour.blue()) <= tolerance;
         }
     return n;
 }
 
-TEST(BtCanvasOnDisplay, ChildShowsEveryChartKind) {
+TEST(BtCanvasOnDisplay, ChildShowsEveryChartKind)
+{
     const QString shot = qEnvironmentVariable(kCanvasShotVariable);
     if (shot.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "runs inside the xvfb child only";
@@ -42,16 +44,20 @@ TEST(BtCanvasOnDisplay, ChildShowsEveryChartKind) {
     g.window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(g.window));
     gallery::hover_everything(g);
-    auto area_of = [&](BtCanvas* c) { return QRect(c->mapTo(g.window, QPoint(0, 0)) + g.window->geometry().topLeft(), c->size()); };
+    auto area_of = [&](BtCanvas* c) {
+        return QRect(c->mapTo(g.window, QPoint(0, 0)) + g.window->geometry().topLeft(), c->size());
+    };
     // The display server shows each chart once it has its paint: wait for the
     // first chart's line and the hovered candle panel of the last one.
     QImage screen;
-    (void)QTest::qWaitFor([&] {
-        screen = g.window->screen()->grabWindow(0).toImage();
-        return count_colour(screen, area_of(g.equity), QColor("#1976d2")) > 100
-               && g.kline->last_panel_rect().has_value()
-               && count_colour(screen, area_of(g.kline), QColor("#2e7d32")) > 200;
-    }, 10000);
+    (void)QTest::qWaitFor(
+        [&] {
+            screen = g.window->screen()->grabWindow(0).toImage();
+            return count_colour(screen, area_of(g.equity), QColor("#1976d2")) > 100
+                && g.kline->last_panel_rect().has_value()
+                && count_colour(screen, area_of(g.kline), QColor("#2e7d32")) > 200;
+        },
+        10000);
     ASSERT_TRUE(screen.save(shot));
 
     // Equity: the blue main line and the yellow cash line.
@@ -74,10 +80,13 @@ TEST(BtCanvasOnDisplay, ChildShowsEveryChartKind) {
     EXPECT_TRUE(g.kline->hover_body().has_value());
 }
 
-TEST(BtCanvasOnDisplay, UnderXvfb) {
-    if (!qEnvironmentVariableIsEmpty(kCanvasShotVariable)) GTEST_SKIP() << "this is the child";
+TEST(BtCanvasOnDisplay, UnderXvfb)
+{
+    if (!qEnvironmentVariableIsEmpty(kCanvasShotVariable))
+        GTEST_SKIP() << "this is the child";
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfb.isEmpty()) BRINDLE_SKIP_WITHOUT_TOOL("xvfb-run");
+    if (xvfb.isEmpty())
+        BRINDLE_SKIP_WITHOUT_TOOL("xvfb-run");
     QTemporaryDir dir;
     const QString shot =
         qEnvironmentVariable("BRINDLE_KEEP_BT_CANVAS_SCREENSHOT", dir.filePath(QStringLiteral("bt_canvas.png")));
@@ -87,9 +96,10 @@ TEST(BtCanvasOnDisplay, UnderXvfb) {
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x860x24"),
-                       QCoreApplication::applicationFilePath(),
-                       QStringLiteral("--gtest_filter=BtCanvasOnDisplay.ChildShowsEveryChartKind")});
+    child.start(xvfb,
+                {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x860x24"),
+                 QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_filter=BtCanvasOnDisplay.ChildShowsEveryChartKind")});
     ASSERT_TRUE(child.waitForFinished(60000));
     const QString output = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
@@ -97,5 +107,5 @@ TEST(BtCanvasOnDisplay, UnderXvfb) {
     EXPECT_TRUE(QFile::exists(shot));
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

@@ -12,15 +12,22 @@
 namespace brindle {
 namespace {
 
-TEST(BtCanvasFormat, SharesLotsAndPercentages) {
-    const std::vector<std::pair<double, QString>> shares = {
-        {1300, "1,300"}, {1300.5, "1,300.50"}, {1234567, "1,234,567"}, {1234.5, "1,234.50"}, {0, "0"},
-        {-2500, "-2,500"}, {99, "99"}};
-    for (const auto& [v, text] : shares) EXPECT_EQ(_fmt_shares(v), text) << v;
+TEST(BtCanvasFormat, SharesLotsAndPercentages)
+{
+    const std::vector<std::pair<double, QString>> shares = {{1300, "1,300"},
+                                                            {1300.5, "1,300.50"},
+                                                            {1234567, "1,234,567"},
+                                                            {1234.5, "1,234.50"},
+                                                            {0, "0"},
+                                                            {-2500, "-2,500"},
+                                                            {99, "99"}};
+    for (const auto& [v, text] : shares)
+        EXPECT_EQ(_fmt_shares(v), text) << v;
     const std::vector<std::pair<double, QString>> lots = {
-        {1300, "13手"}, {1350, "13.50手"}, {100, "1手"}, {99, "99股"}, {150, "1.50手"}, {50, "50股"}, {0, "0股"},
-        {-50, "-50股"}, {2.5, "2股"}, {3.5, "4股"}};
-    for (const auto& [v, text] : lots) EXPECT_EQ(_fmt_lots(v), text) << v;
+        {1300, "13手"}, {1350, "13.50手"}, {100, "1手"},   {99, "99股"}, {150, "1.50手"},
+        {50, "50股"},   {0, "0股"},        {-50, "-50股"}, {2.5, "2股"}, {3.5, "4股"}};
+    for (const auto& [v, text] : lots)
+        EXPECT_EQ(_fmt_lots(v), text) << v;
     EXPECT_EQ(_fmt_shares(QStringLiteral("abc")), "abc");
     EXPECT_EQ(_fmt_shares(QStringLiteral("1300")), "1,300");
     EXPECT_EQ(_fmt_lots(QStringLiteral("n/a")), "n/a");
@@ -33,25 +40,26 @@ TEST(BtCanvasFormat, SharesLotsAndPercentages) {
     EXPECT_EQ(_fmt_pct(std::nullopt), "");
 }
 
-TEST(BtCanvasFormat, AxisDatesAndValueRange) {
-    const std::vector<std::pair<QString, QString>> dates = {{"2024-01-15", "01-15"},
-                                                            {"2024-01-15 09:30", "01-15"},
-                                                            {"202401150930", "01-15"},
-                                                            {"20240115", "01-15"},
-                                                            {"2024", "2024"},
-                                                            {"2024-1-5", "2024-1-5"}};
-    for (const auto& [in, out] : dates) EXPECT_EQ(_axis_date_label(in), out) << in.toStdString();
+TEST(BtCanvasFormat, AxisDatesAndValueRange)
+{
+    const std::vector<std::pair<QString, QString>> dates = {{"2024-01-15", "01-15"},   {"2024-01-15 09:30", "01-15"},
+                                                            {"202401150930", "01-15"}, {"20240115", "01-15"},
+                                                            {"2024", "2024"},          {"2024-1-5", "2024-1-5"}};
+    for (const auto& [in, out] : dates)
+        EXPECT_EQ(_axis_date_label(in), out) << in.toStdString();
 
     const std::vector<std::pair<QString, QString>> hover_dates = {{"202401150930", "2024-01-15"},
                                                                   {"2024-01-15", "2024-01-15"},
                                                                   {"2024/01/15", "2024/01/15"},
                                                                   {"2024", "2024"},
                                                                   {"", ""}};
-    for (const auto& [in, out] : hover_dates) EXPECT_EQ(bt_hover_date_label(in), out) << in.toStdString();
+    for (const auto& [in, out] : hover_dates)
+        EXPECT_EQ(bt_hover_date_label(in), out) << in.toStdString();
 
     // Line hover snaps to the nearest point; halfway goes to the even index.
     const std::vector<std::pair<int, int>> hover_index = {{150, 2}, {250, 2}, {350, 4}, {-30, 0}, {5000, 9}, {120, 1}};
-    for (auto [dx, j] : hover_index) EXPECT_EQ(bt_line_hover_index(40 + dx, 40, 100.0, 10), j) << dx;
+    for (auto [dx, j] : hover_index)
+        EXPECT_EQ(bt_line_hover_index(40 + dx, 40, 100.0, 10), j) << dx;
 
     auto [lo, hi] = _y_scale(5, 5);
     EXPECT_DOUBLE_EQ(lo, 4.92);
@@ -62,18 +70,21 @@ TEST(BtCanvasFormat, AxisDatesAndValueRange) {
     // Five entries of 100: the left labels of a line or bar chart.
     std::tie(lo, hi) = _y_scale(100, 100);
     QStringList labels;
-    for (int k = 0; k <= 4; ++k) labels << QString::asprintf("%.2f", hi - (hi - lo) * k / 4.0);
+    for (int k = 0; k <= 4; ++k)
+        labels << QString::asprintf("%.2f", hi - (hi - lo) * k / 4.0);
     EXPECT_EQ(labels, (QStringList{"101.08", "100.79", "100.50", "100.21", "99.92"}));
 }
 
-TEST(BtCanvasFormat, IndicatorSplitTakesTheBottomOfThePlot) {
+TEST(BtCanvasFormat, IndicatorSplitTakesTheBottomOfThePlot)
+{
     struct Case {
         int height;
         bool pane;
         int candle_h;
         int pane_h;
     };
-    const std::vector<Case> cases = {{400, true, 282, 112}, {96, true, 64, 26}, {95, false, 95, 0}, {114, true, 77, 31}};
+    const std::vector<Case> cases = {
+        {400, true, 282, 112}, {96, true, 64, 26}, {95, false, 95, 0}, {114, true, 77, 31}};
     for (const auto& c : cases) {
         const QRect plot(40, 30, 600, c.height);
         auto [candles, pane] = bt_split_plot(plot, true);
@@ -81,17 +92,19 @@ TEST(BtCanvasFormat, IndicatorSplitTakesTheBottomOfThePlot) {
         EXPECT_EQ(candles.topLeft(), plot.topLeft());
         EXPECT_EQ(candles.width(), plot.width());
         ASSERT_EQ(pane.has_value(), c.pane) << c.height;
-        if (!pane) continue;
+        if (!pane)
+            continue;
         EXPECT_EQ(pane->height(), c.pane_h);
         EXPECT_EQ(pane->bottom(), plot.bottom());
-        EXPECT_EQ(pane->top() - candles.bottom() - 1, 6);  // the gap
+        EXPECT_EQ(pane->top() - candles.bottom() - 1, 6); // the gap
     }
     auto [whole, none] = bt_split_plot(QRect(40, 30, 600, 400), false);
     EXPECT_EQ(whole, QRect(40, 30, 600, 400));
     EXPECT_FALSE(none.has_value());
 }
 
-TEST(BtCanvasFormat, IndicatorRangeCoversSeriesAndReferences) {
+TEST(BtCanvasFormat, IndicatorRangeCoversSeriesAndReferences)
+{
     bt::IndicatorDisplaySeries flat;
     flat.sub.push_back({"K", bt::Series(20, 50.0), "#1976d2"});
     auto range = bt_indicator_range(flat);
@@ -101,7 +114,8 @@ TEST(BtCanvasFormat, IndicatorRangeCoversSeriesAndReferences) {
 
     bt::IndicatorDisplaySeries rsi;
     bt::Series values;
-    for (int i = 0; i < 30; ++i) values.push_back(20.0 + 60.0 * (i % 7) / 6.0);
+    for (int i = 0; i < 30; ++i)
+        values.push_back(20.0 + 60.0 * (i % 7) / 6.0);
     rsi.sub.push_back({"RSI", values, "#1976d2"});
     rsi.refs = {{30.0, "#e0e0e0", ""}, {70.0, "#e0e0e0", ""}};
     range = bt_indicator_range(rsi);
@@ -121,12 +135,13 @@ TEST(BtCanvasFormat, IndicatorRangeCoversSeriesAndReferences) {
     EXPECT_FALSE(bt_indicator_range(empty));
 }
 
-TEST(BtCanvasFormat, MarkSizeAndSpread) {
+TEST(BtCanvasFormat, MarkSizeAndSpread)
+{
     const double cw = 10.0;
     const double body = std::max(2.0, cw * 0.6);
     const double half = bt_mark_half(cw);
     EXPECT_DOUBLE_EQ(half, 7.5);
-    EXPECT_EQ(std::max(2, static_cast<int>(half)), 7);  // s of the triangle
+    EXPECT_EQ(std::max(2, static_cast<int>(half)), 7); // s of the triangle
     EXPECT_DOUBLE_EQ(bt_mark_spread({100, 100, 100}, half, body), 4.8);
     EXPECT_DOUBLE_EQ(bt_mark_spread({100, 101}, half, body), 4.8);
     EXPECT_DOUBLE_EQ(bt_mark_spread({100, 110}, half, body), 0.0);
@@ -136,7 +151,8 @@ TEST(BtCanvasFormat, MarkSizeAndSpread) {
     EXPECT_DOUBLE_EQ(bt_mark_half(80.0), 42.0);
 }
 
-TEST(BtCanvasFormat, PanelFlipsAndClampsNearTheEdges) {
+TEST(BtCanvasFormat, PanelFlipsAndClampsNearTheEdges)
+{
     const QSize widget(600, 400);
     const QSize panel(120, 80);
     const QPoint plot_corner(40, 30);
@@ -161,5 +177,5 @@ TEST(BtCanvasFormat, PanelFlipsAndClampsNearTheEdges) {
     EXPECT_EQ(bt_info_panel_origin(QPoint(10, 10), plot_corner, panel, QSize(100, 60)), QPoint(2, 2));
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

@@ -25,12 +25,14 @@ struct Gallery {
     BtCanvas* kline = nullptr;
 };
 
-inline QString day_text(int i) {
+inline QString day_text(int i)
+{
     const QDate d = QDate(2023, 1, 3).addDays(i);
     return d.toString(QStringLiteral("yyyyMMdd"));
 }
 
-inline void fill_equity(BtCanvas& canvas, int n = 240) {
+inline void fill_equity(BtCanvas& canvas, int n = 240)
+{
     QStringList dates;
     BtValues equity, cash, yield;
     for (int i = 0; i < n; ++i) {
@@ -44,12 +46,14 @@ inline void fill_equity(BtCanvas& canvas, int n = 240) {
                     {.title = QStringLiteral("总收益 +19.20%  年化 +8.10%"), .extra = cash, .right_series = yield});
 }
 
-inline void fill_comparison(BtCanvas& canvas) {
+inline void fill_comparison(BtCanvas& canvas)
+{
     QStringList labels;
     BtValues annual, trades;
     std::vector<BtBarMeta> meta;
     for (int i = 0; i < 12; ++i) {
-        const QString name = QStringLiteral("网%1%比%2%").arg(QString::number(1.0 + 0.5 * (i % 4), 'f', 2)).arg(5 * (1 + i / 4));
+        const QString name =
+            QStringLiteral("网%1%比%2%").arg(QString::number(1.0 + 0.5 * (i % 4), 'f', 2)).arg(5 * (1 + i / 4));
         const double a = 14.0 - 1.7 * i + 0.4 * std::sin(i);
         const long long t = 40 + (i * 37) % 90;
         labels << name;
@@ -61,7 +65,8 @@ inline void fill_comparison(BtCanvas& canvas) {
                     {.title = QStringLiteral("策略对比: 年化收益(%) 与交易次数"), .line2 = trades, .bar_meta = meta});
 }
 
-inline void fill_drawdown(BtCanvas& canvas) {
+inline void fill_drawdown(BtCanvas& canvas)
+{
     QStringList years;
     BtValues dd;
     std::vector<BtBarMeta> meta;
@@ -75,7 +80,8 @@ inline void fill_drawdown(BtCanvas& canvas) {
                     {.title = QStringLiteral("年最大回撤(%)"), .ylabel = QStringLiteral("回撤%"), .bar_meta = meta});
 }
 
-inline bt::BarList kline_bars(int n) {
+inline bt::BarList kline_bars(int n)
+{
     bt::BarList bars;
     double close = 10.0;
     for (int i = 0; i < n; ++i) {
@@ -95,7 +101,8 @@ inline bt::BarList kline_bars(int n) {
 }
 
 // Buys and sells on every fifth bar, two buys at one price on every tenth.
-inline std::vector<BtTradeRow> kline_trades(const bt::BarList& bars) {
+inline std::vector<BtTradeRow> kline_trades(const bt::BarList& bars)
+{
     std::vector<BtTradeRow> trades;
     for (int i = 5; i < static_cast<int>(bars.size()); i += 5) {
         const auto& b = bars[static_cast<std::size_t>(i)];
@@ -103,15 +110,18 @@ inline std::vector<BtTradeRow> kline_trades(const bt::BarList& bars) {
         if ((i / 5) % 2 == 1) {
             trades.push_back({static_cast<long long>(i), b.date, std::string("B"), *b.low * 1.005, 1300.0, 3LL, stamp});
             if (i % 10 == 5)
-                trades.push_back({static_cast<long long>(i), b.date, std::string("B"), *b.low * 1.005, 200.0, 4LL, stamp});
+                trades.push_back(
+                    {static_cast<long long>(i), b.date, std::string("B"), *b.low * 1.005, 200.0, 4LL, stamp});
         } else {
-            trades.push_back({static_cast<long long>(i), b.date, std::string("S"), *b.high * 0.995, 1500.0, 7LL, stamp});
+            trades.push_back(
+                {static_cast<long long>(i), b.date, std::string("S"), *b.high * 0.995, 1500.0, 7LL, stamp});
         }
     }
     return trades;
 }
 
-inline bt::IndicatorDisplaySeries kline_macd(const bt::BarList& bars) {
+inline bt::IndicatorDisplaySeries kline_macd(const bt::BarList& bars)
+{
     bt::IndicatorDisplaySeries ind;
     ind.label = "MACD(12,26,9)";
     bt::Series dif, dea, hist, ma;
@@ -126,7 +136,8 @@ inline bt::IndicatorDisplaySeries kline_macd(const bt::BarList& bars) {
         dea.push_back(sig);
         hist.push_back(2.0 * (d - sig));
         sum += c;
-        if (i >= 5) sum -= bars[i - 5].close;
+        if (i >= 5)
+            sum -= bars[i - 5].close;
         ma.push_back(i >= 4 ? sum / 5.0 : std::nan(""));
     }
     ind.sub = {{"DIF", dif, "#1976d2"}, {"DEA", dea, "#f9a825"}};
@@ -136,7 +147,8 @@ inline bt::IndicatorDisplaySeries kline_macd(const bt::BarList& bars) {
     return ind;
 }
 
-inline void fill_kline(BtCanvas& canvas, int n = 300) {
+inline void fill_kline(BtCanvas& canvas, int n = 300)
+{
     const bt::BarList bars = kline_bars(n);
     canvas.set_stock_code(QStringLiteral("600000"));
     canvas.set_stock_name(QStringLiteral("浦发银行"));
@@ -145,12 +157,14 @@ inline void fill_kline(BtCanvas& canvas, int n = 300) {
     canvas.set_ind_data(kline_macd(bars));
 }
 
-inline void hover_canvas(BtCanvas& canvas, QPoint at) {
+inline void hover_canvas(BtCanvas& canvas, QPoint at)
+{
     QMouseEvent e(QEvent::MouseMove, at, canvas.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&canvas, &e);
 }
 
-inline Gallery build_gallery() {
+inline Gallery build_gallery()
+{
     Gallery g;
     g.window = new QWidget;
     g.window->setWindowTitle(QStringLiteral("回测图表"));
@@ -175,11 +189,12 @@ inline Gallery build_gallery() {
 // Cursor positions that show every overlay: a point of the equity line, a
 // comparison bar, a drawdown bar, and a traded candle near the right edge
 // with the cursor over its body.
-inline void hover_everything(const Gallery& g) {
+inline void hover_everything(const Gallery& g)
+{
     hover_canvas(*g.equity, QPoint(g.equity->width() / 2, g.equity->height() / 2));
     hover_canvas(*g.comparison, QPoint(40 + (g.comparison->width() - 52) * 3 / 12 + 5, 120));
     hover_canvas(*g.drawdown, QPoint(40 + (g.drawdown->width() - 52) * 2 / 6 + 10, 150));
-    g.kline->grab();  // lays out the candle bodies for the hit test
+    g.kline->grab(); // lays out the candle bodies for the hit test
     const auto& bodies = g.kline->body_rects();
     QPoint at(g.kline->width() - 30, 80);
     for (auto it = bodies.rbegin(); it != bodies.rend(); ++it) {
@@ -191,4 +206,4 @@ inline void hover_everything(const Gallery& g) {
     hover_canvas(*g.kline, at);
 }
 
-}  // namespace brindle::gallery
+} // namespace brindle::gallery

@@ -17,7 +17,8 @@
 namespace brindle {
 namespace {
 
-bt::BarList rising_bars(int n) {
+bt::BarList rising_bars(int n)
+{
     bt::BarList bars;
     for (int i = 0; i < n; ++i) {
         bt::BarRecord b;
@@ -35,46 +36,54 @@ bt::BarList rising_bars(int n) {
 // A canvas whose plot starts at x 40 and is 600 px wide, painted once.
 struct CandleCanvas {
     BtCanvas canvas_;
-    explicit CandleCanvas(int n, std::vector<BtTradeRow> trades = {}) {
+    explicit CandleCanvas(int n, std::vector<BtTradeRow> trades = {})
+    {
         canvas_.resize(652, 400);
         canvas_.set_candle_bars(rising_bars(n), trades);
         canvas_.grab();
     }
 };
 
-void move_to(QWidget& w, QPoint at, Qt::MouseButtons buttons = Qt::NoButton) {
+void move_to(QWidget& w, QPoint at, Qt::MouseButtons buttons = Qt::NoButton)
+{
     QMouseEvent e(QEvent::MouseMove, at, w.mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(&w, &e);
 }
 
-void press(QWidget& w, QPoint at, Qt::MouseButton button) {
+void press(QWidget& w, QPoint at, Qt::MouseButton button)
+{
     QMouseEvent e(QEvent::MouseButtonPress, at, w.mapToGlobal(at), button, button, Qt::NoModifier);
     QApplication::sendEvent(&w, &e);
 }
 
-void release(QWidget& w, QPoint at, Qt::MouseButton button) {
+void release(QWidget& w, QPoint at, Qt::MouseButton button)
+{
     QMouseEvent e(QEvent::MouseButtonRelease, at, w.mapToGlobal(at), button, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &e);
 }
 
-void wheel(QWidget& w, int delta) {
+void wheel(QWidget& w, int delta)
+{
     QWheelEvent e(QPointF(300, 200), QPointF(300, 200), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                   Qt::NoScrollPhase, false);
     QApplication::sendEvent(&w, &e);
 }
 
-void leave(QWidget& w) {
+void leave(QWidget& w)
+{
     QEvent e(QEvent::Leave);
     QApplication::sendEvent(&w, &e);
 }
 
-TEST(BtCanvasInteraction, CandleUnderTheCursor) {
+TEST(BtCanvasInteraction, CandleUnderTheCursor)
+{
     CandleCanvas c(500);
     ASSERT_EQ(c.canvas_.plot(), QRect(40, 30, 600, 334));
     c.canvas_.set_view(60, 0);
-    const std::vector<std::pair<int, std::optional<int>>> cases = {
-        {40, 440}, {49, 440}, {50, 441}, {639, 499}, {640, std::nullopt}, {39, std::nullopt}};
-    for (auto [x, gi] : cases) EXPECT_EQ(c.canvas_._global_idx_at(x), gi) << x;
+    const std::vector<std::pair<int, std::optional<int>>> cases = {{40, 440},  {49, 440},           {50, 441},
+                                                                   {639, 499}, {640, std::nullopt}, {39, std::nullopt}};
+    for (auto [x, gi] : cases)
+        EXPECT_EQ(c.canvas_._global_idx_at(x), gi) << x;
     // Fewer candles than the window: all of them, 20 px each.
     CandleCanvas few(30);
     few.canvas_.set_view(60, 0);
@@ -87,9 +96,10 @@ TEST(BtCanvasInteraction, CandleUnderTheCursor) {
     EXPECT_EQ(c.canvas_.hover(), 441);
 }
 
-TEST(BtCanvasInteraction, BarHoverTruncatesTowardZero) {
+TEST(BtCanvasInteraction, BarHoverTruncatesTowardZero)
+{
     BtCanvas canvas;
-    canvas.resize(452, 300);  // plot 400 px wide from x 40
+    canvas.resize(452, 300); // plot 400 px wide from x 40
     std::vector<BtBarMeta> meta(4);
     canvas.set_data(BtChartMode::Bar, {"a", "b", "c", "d"}, {1.0, 2.0, 3.0, 4.0}, {.bar_meta = meta});
     canvas.grab();
@@ -106,15 +116,16 @@ TEST(BtCanvasInteraction, BarHoverTruncatesTowardZero) {
     EXPECT_FALSE(canvas.hover().has_value());
 }
 
-TEST(BtCanvasInteraction, WheelZoomsWithinItsBounds) {
+TEST(BtCanvasInteraction, WheelZoomsWithinItsBounds)
+{
     struct Case {
         int bars;
         int view_n;
         int delta;
         int expected;
     };
-    const std::vector<Case> cases = {{500, 60, 120, 48}, {500, 60, -120, 72}, {500, 12, 120, 10}, {500, 10, 120, 10},
-                                     {500, 300, -120, 300}, {50, 48, -120, 50}, {5, 10, -120, 10}, {500, 60, 0, 60}};
+    const std::vector<Case> cases = {{500, 60, 120, 48},    {500, 60, -120, 72}, {500, 12, 120, 10}, {500, 10, 120, 10},
+                                     {500, 300, -120, 300}, {50, 48, -120, 50},  {5, 10, -120, 10},  {500, 60, 0, 60}};
     for (const auto& c : cases) {
         CandleCanvas cc(c.bars);
         cc.canvas_.set_view(c.view_n, 0);
@@ -123,7 +134,7 @@ TEST(BtCanvasInteraction, WheelZoomsWithinItsBounds) {
     }
     CandleCanvas shrink(500);
     shrink.canvas_.set_view(60, 440);
-    wheel(shrink.canvas_, -120);  // 72 candles: the offset bound falls to 428
+    wheel(shrink.canvas_, -120); // 72 candles: the offset bound falls to 428
     EXPECT_EQ(shrink.canvas_.view_off(), 428);
 
     BtCanvas line;
@@ -133,7 +144,8 @@ TEST(BtCanvasInteraction, WheelZoomsWithinItsBounds) {
     EXPECT_EQ(line.view_n(), 60);
 }
 
-TEST(BtCanvasInteraction, DragPansByHalfEvenSteps) {
+TEST(BtCanvasInteraction, DragPansByHalfEvenSteps)
+{
     const std::vector<std::pair<int, int>> cases = {{25, 2}, {35, 4}, {10000, 440}, {-50, 0}, {14, 1}, {15, 2}};
     for (auto [dx, off] : cases) {
         CandleCanvas c(500);
@@ -157,14 +169,17 @@ TEST(BtCanvasInteraction, DragPansByHalfEvenSteps) {
 }
 
 // The centre of the painted body of candle gi.
-QPoint body_centre(const BtCanvas& canvas, int gi) {
+QPoint body_centre(const BtCanvas& canvas, int gi)
+{
     for (const auto& [index, r] : canvas.body_rects())
-        if (index == gi) return QPoint(static_cast<int>((r.x0 + r.x1) / 2), (r.y0 + r.y1) / 2);
+        if (index == gi)
+            return QPoint(static_cast<int>((r.x0 + r.x1) / 2), (r.y0 + r.y1) / 2);
     ADD_FAILURE() << "no body for " << gi;
     return {};
 }
 
-TEST(BtCanvasInteraction, RestingOnATradedBodyRequestsItsMinutesOnce) {
+TEST(BtCanvasInteraction, RestingOnATradedBodyRequestsItsMinutesOnce)
+{
     CandleCanvas c(100, {BtTradeRow{95LL, 0LL, std::string("B"), 10.0, 100.0}});
     QSignalSpy requested(&c.canvas_, &BtCanvas::minuteRequested);
     QSignalSpy hidden(&c.canvas_, &BtCanvas::minuteHidden);
@@ -174,7 +189,7 @@ TEST(BtCanvasInteraction, RestingOnATradedBodyRequestsItsMinutesOnce) {
     ASSERT_TRUE(requested.wait(2000));
     EXPECT_EQ(requested.size(), 1);
     EXPECT_EQ(requested.at(0).at(0).toInt(), 95);
-    move_to(c.canvas_, body + QPoint(0, 1));  // same body: nothing more
+    move_to(c.canvas_, body + QPoint(0, 1)); // same body: nothing more
     EXPECT_FALSE(c.canvas_.minute_rest_pending());
     EXPECT_EQ(requested.size(), 1);
     EXPECT_EQ(hidden.size(), 0);
@@ -196,14 +211,15 @@ TEST(BtCanvasInteraction, RestingOnATradedBodyRequestsItsMinutesOnce) {
     EXPECT_EQ(hidden.size(), 3);
 }
 
-TEST(BtCanvasInteraction, NoMinuteRequestWhenMinutesAreNotAllowed) {
+TEST(BtCanvasInteraction, NoMinuteRequestWhenMinutesAreNotAllowed)
+{
     CandleCanvas c(100, {BtTradeRow{95LL, 0LL, std::string("S"), 10.0, 100.0}});
     c.canvas_.set_allow_minute(false);
     QSignalSpy requested(&c.canvas_, &BtCanvas::minuteRequested);
     QSignalSpy hidden(&c.canvas_, &BtCanvas::minuteHidden);
     move_to(c.canvas_, body_centre(c.canvas_, 95));
     EXPECT_EQ(c.canvas_.hover_body(), 95);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.canvas_.minute_rest_pending(); }, 10000));  // the rest ended
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.canvas_.minute_rest_pending(); }, 10000)); // the rest ended
     EXPECT_EQ(requested.size(), 0);
     move_to(c.canvas_, QPoint(45, 40));
     EXPECT_EQ(hidden.size(), 1);
@@ -215,13 +231,16 @@ public:
     bool failing_ = false;
     QRect five_minute_button_;
     bool isVisible() const override { return visible_; }
-    QString hit_test(const QPoint& global_pos) const override {
-        if (failing_) throw std::runtime_error("popup torn down");
+    QString hit_test(const QPoint& global_pos) const override
+    {
+        if (failing_)
+            throw std::runtime_error("popup torn down");
         return five_minute_button_.contains(global_pos) ? QStringLiteral("5m") : QString();
     }
 };
 
-TEST(BtCanvasInteraction, AClickOnThePopupsButtonPicksItsPeriodAndStartsNoPan) {
+TEST(BtCanvasInteraction, AClickOnThePopupsButtonPicksItsPeriodAndStartsNoPan)
+{
     CandleCanvas c(500);
     FakePopup popup;
     const QPoint click(300, 100);
@@ -233,7 +252,7 @@ TEST(BtCanvasInteraction, AClickOnThePopupsButtonPicksItsPeriodAndStartsNoPan) {
     EXPECT_EQ(picked.at(0).at(0).toString(), "5m");
     EXPECT_FALSE(c.canvas_.is_panning());
 
-    press(c.canvas_, click + QPoint(50, 0), Qt::LeftButton);  // beside the button
+    press(c.canvas_, click + QPoint(50, 0), Qt::LeftButton); // beside the button
     EXPECT_EQ(picked.size(), 1);
     EXPECT_TRUE(c.canvas_.is_panning());
     release(c.canvas_, click, Qt::LeftButton);
@@ -251,7 +270,8 @@ TEST(BtCanvasInteraction, AClickOnThePopupsButtonPicksItsPeriodAndStartsNoPan) {
     EXPECT_TRUE(c.canvas_.is_panning());
 }
 
-TEST(BtCanvasInteraction, ADeletedPopupIsNotAsked) {
+TEST(BtCanvasInteraction, ADeletedPopupIsNotAsked)
+{
     class WidgetPopup : public QWidget, public BtMinutePopupPort {
         Q_DISABLE_COPY_MOVE(WidgetPopup)
     public:
@@ -272,5 +292,5 @@ TEST(BtCanvasInteraction, ADeletedPopupIsNotAsked) {
     EXPECT_TRUE(c.canvas_.is_panning());
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

@@ -14,16 +14,24 @@
 namespace brindle {
 namespace {
 
-bool is_white_px(QRgb c) { return qRed(c) == 255 && qGreen(c) == 255 && qBlue(c) == 255; }
+bool is_white_px(QRgb c)
+{
+    return qRed(c) == 255 && qGreen(c) == 255 && qBlue(c) == 255;
+}
 
-QImage render_canvas(BtCanvas& canvas) { return canvas.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage render_canvas(BtCanvas& canvas)
+{
+    return canvas.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
-void hover_at(QWidget& w, QPoint at) {
+void hover_at(QWidget& w, QPoint at)
+{
     QMouseEvent e(QEvent::MouseMove, at, w.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &e);
 }
 
-bt::BarRecord candle(std::int64_t date, double o, double h, double l, double c) {
+bt::BarRecord candle(std::int64_t date, double o, double h, double l, double c)
+{
     bt::BarRecord b;
     b.date = date;
     b.open = o;
@@ -33,43 +41,50 @@ bt::BarRecord candle(std::int64_t date, double o, double h, double l, double c) 
     return b;
 }
 
-TEST(BtCanvasPaint, NewCanvasIsPlainWhite) {
+TEST(BtCanvasPaint, NewCanvasIsPlainWhite)
+{
     BtCanvas canvas;
     canvas.resize(200, 180);
     const QImage img = render_canvas(canvas);
     for (int y = 0; y < img.height(); y += 7)
-        for (int x = 0; x < img.width(); x += 7) ASSERT_TRUE(is_white_px(img.pixel(x, y))) << x << "," << y;
+        for (int x = 0; x < img.width(); x += 7)
+            ASSERT_TRUE(is_white_px(img.pixel(x, y))) << x << "," << y;
 }
 
-TEST(BtCanvasPaint, MinimumSizePlotAndGridLines) {
+TEST(BtCanvasPaint, MinimumSizePlotAndGridLines)
+{
     BtCanvas canvas;
     canvas.resize(200, 180);
-    canvas.set_data(BtChartMode::Line, {}, {});  // a mode with a plot but nothing to draw in it
+    canvas.set_data(BtChartMode::Line, {}, {}); // a mode with a plot but nothing to draw in it
     const QImage img = render_canvas(canvas);
     EXPECT_EQ(canvas.plot(), QRect(40, 30, 148, 114));
     // The grid lies on rows 58, 87, 115 and 144 (antialiasing may spill a
     // row upwards); every other row of the plot's middle column is white.
     std::vector<int> grid_rows;
     for (int y = 0; y < img.height(); ++y)
-        if (!is_white_px(img.pixel(100, y))) grid_rows.push_back(y);
+        if (!is_white_px(img.pixel(100, y)))
+            grid_rows.push_back(y);
     for (int expected : {58, 87, 115, 144}) {
-        const bool found = std::count(grid_rows.begin(), grid_rows.end(), expected) ||
-                           std::count(grid_rows.begin(), grid_rows.end(), expected - 1);
+        const bool found = std::count(grid_rows.begin(), grid_rows.end(), expected)
+            || std::count(grid_rows.begin(), grid_rows.end(), expected - 1);
         EXPECT_TRUE(found) << expected;
     }
     for (int y : grid_rows) {
         bool near = false;
-        for (int expected : {58, 87, 115, 144}) near = near || y == expected || y == expected - 1;
+        for (int expected : {58, 87, 115, 144})
+            near = near || y == expected || y == expected - 1;
         EXPECT_TRUE(near) << "stray row " << y;
     }
 }
 
-TEST(BtCanvasPaint, TooSmallPlotDrawsOnlyBackgroundAndTitle) {
+TEST(BtCanvasPaint, TooSmallPlotDrawsOnlyBackgroundAndTitle)
+{
     struct Case {
         QSize size;
         bool plot;
     };
-    for (const Case& c : {Case{{63, 180}, true}, Case{{62, 180}, false}, Case{{200, 77}, true}, Case{{200, 76}, false}}) {
+    for (const Case& c :
+         {Case{{63, 180}, true}, Case{{62, 180}, false}, Case{{200, 77}, true}, Case{{200, 76}, false}}) {
         BtCanvas canvas;
         canvas.setMinimumSize(0, 0);
         canvas.resize(c.size);
@@ -79,7 +94,8 @@ TEST(BtCanvasPaint, TooSmallPlotDrawsOnlyBackgroundAndTitle) {
     }
 }
 
-TEST(BtCanvasPaint, EmptyStateMessageIsShownTwice) {
+TEST(BtCanvasPaint, EmptyStateMessageIsShownTwice)
+{
     BtCanvas canvas;
     canvas.resize(300, 200);
     canvas.clear_chart(QStringLiteral("暂无年回撤数据"));
@@ -88,24 +104,26 @@ TEST(BtCanvasPaint, EmptyStateMessageIsShownTwice) {
         int rows = 0;
         for (int y = from; y < to; ++y) {
             bool any = false;
-            for (int x = 0; x < img.width(); ++x) any = any || pred(img.pixel(x, y));
+            for (int x = 0; x < img.width(); ++x)
+                any = any || pred(img.pixel(x, y));
             rows += any;
         }
         return rows;
     };
-    auto dark = [](QRgb c) { return qGray(c) < 110; };                      // "#333333" heading
-    auto grey = [](QRgb c) { return qGray(c) >= 110 && qGray(c) < 200; };  // "#999999" message
+    auto dark = [](QRgb c) { return qGray(c) < 110; };                    // "#333333" heading
+    auto grey = [](QRgb c) { return qGray(c) >= 110 && qGray(c) < 200; }; // "#999999" message
     EXPECT_GT(inked_rows(0, 30, dark), 0);
     EXPECT_GT(inked_rows(80, 120, grey), 0);
     EXPECT_EQ(inked_rows(80, 120, dark), 0);
     EXPECT_FALSE(canvas.plot().has_value());
 }
 
-TEST(BtCanvasPaint, CandleColourFollowsCloseAgainstOpen) {
+TEST(BtCanvasPaint, CandleColourFollowsCloseAgainstOpen)
+{
     BtCanvas canvas;
-    canvas.resize(252, 234);  // plot 200 x 168
-    canvas.set_candle_bars({candle(20240102, 10, 12, 9, 11.5), candle(20240103, 11.5, 12, 9, 9.5), candle(20240104, 10, 11, 9, 10)},
-                           {});
+    canvas.resize(252, 234); // plot 200 x 168
+    canvas.set_candle_bars(
+        {candle(20240102, 10, 12, 9, 11.5), candle(20240103, 11.5, 12, 9, 9.5), candle(20240104, 10, 11, 9, 10)}, {});
     canvas.set_view(3, 0);
     const QImage img = render_canvas(canvas);
     ASSERT_EQ(canvas.body_rects().size(), 3u);
@@ -125,19 +143,22 @@ TEST(BtCanvasPaint, CandleColourFollowsCloseAgainstOpen) {
     EXPECT_DOUBLE_EQ(range->second, 12 + 0.24);
 }
 
-TEST(BtCanvasPaint, ABarWithAMissingPriceLeavesAnEmptySlotNotHalfAChart) {
+TEST(BtCanvasPaint, ABarWithAMissingPriceLeavesAnEmptySlotNotHalfAChart)
+{
     BtCanvas canvas;
     canvas.resize(652, 400);
     bt::BarList bars;
-    for (int i = 0; i < 20; ++i) bars.push_back(candle(20240101 + i, 10, 11, 9, 10.5));
+    for (int i = 0; i < 20; ++i)
+        bars.push_back(candle(20240101 + i, 10, 11, 9, 10.5));
     bars[7].high.reset();
     bars[12].close = std::nan("");
-    bars[15].low = 1e6;  // no candle reaches the price range through a bad bar
+    bars[15].low = 1e6; // no candle reaches the price range through a bad bar
     bars[15].open = std::numeric_limits<double>::infinity();
     canvas.set_candle_bars(bars, {});
     render_canvas(canvas);
     std::vector<int> painted;
-    for (const auto& [gi, r] : canvas.body_rects()) painted.push_back(gi);
+    for (const auto& [gi, r] : canvas.body_rects())
+        painted.push_back(gi);
     EXPECT_EQ(painted.size(), 17u);
     EXPECT_EQ(std::count(painted.begin(), painted.end(), 7), 0);
     EXPECT_EQ(std::count(painted.begin(), painted.end(), 12), 0);
@@ -146,7 +167,8 @@ TEST(BtCanvasPaint, ABarWithAMissingPriceLeavesAnEmptySlotNotHalfAChart) {
 }
 
 // Width of the reddish pixels in rows [top, bottom] around column cx.
-int red_extent(const QImage& img, int cx, int top, int bottom) {
+int red_extent(const QImage& img, int cx, int top, int bottom)
+{
     int lo = cx, hi = cx;
     bool any = false;
     for (int y = top; y <= bottom; ++y)
@@ -161,14 +183,17 @@ int red_extent(const QImage& img, int cx, int top, int bottom) {
     return any ? hi - lo + 1 : 0;
 }
 
-TEST(BtCanvasPaint, BuysAtOnePriceSpreadSideBySide) {
+TEST(BtCanvasPaint, BuysAtOnePriceSpreadSideBySide)
+{
     BtCanvas canvas;
-    canvas.resize(652, 400);  // 60 candles on 600 px: slots of 10 px, marks with s = 7
+    canvas.resize(652, 400); // 60 candles on 600 px: slots of 10 px, marks with s = 7
     bt::BarList bars;
-    for (int i = 0; i < 60; ++i) bars.push_back(candle(20240101 + i, 10, 11, 9, 10.5));
-    canvas.set_candle_bars(bars, {BtTradeRow{20LL, 0LL, std::string("B"), 9.0, 100.0},
-                                  BtTradeRow{40LL, 0LL, std::string("B"), 9.0, 100.0},
-                                  BtTradeRow{40LL, 0LL, std::string("B"), 9.0, 100.0}});
+    for (int i = 0; i < 60; ++i)
+        bars.push_back(candle(20240101 + i, 10, 11, 9, 10.5));
+    canvas.set_candle_bars(bars,
+                           {BtTradeRow{20LL, 0LL, std::string("B"), 9.0, 100.0},
+                            BtTradeRow{40LL, 0LL, std::string("B"), 9.0, 100.0},
+                            BtTradeRow{40LL, 0LL, std::string("B"), 9.0, 100.0}});
     canvas.set_view(60, 0);
     const QImage img = render_canvas(canvas);
     const double lo = canvas.y_range()->first;
@@ -186,7 +211,8 @@ TEST(BtCanvasPaint, BuysAtOnePriceSpreadSideBySide) {
     EXPECT_EQ(red_extent(img, 40 + 30 * 10 + 5, y_low + 4, y_low + 14), 0);
 }
 
-bt::IndicatorDisplaySeries macd_like(int n) {
+bt::IndicatorDisplaySeries macd_like(int n)
+{
     bt::IndicatorDisplaySeries ind;
     ind.label = "MACD(12,26,9)";
     bt::Series dif, dea, hist;
@@ -202,11 +228,13 @@ bt::IndicatorDisplaySeries macd_like(int n) {
     return ind;
 }
 
-TEST(BtCanvasPaint, IndicatorBandOnlyForOscillators) {
+TEST(BtCanvasPaint, IndicatorBandOnlyForOscillators)
+{
     BtCanvas canvas;
-    canvas.resize(652, 466);  // plot 600 x 400
+    canvas.resize(652, 466); // plot 600 x 400
     bt::BarList bars;
-    for (int i = 0; i < 80; ++i) bars.push_back(candle(20240101 + i, 10, 11, 9, 10.5));
+    for (int i = 0; i < 80; ++i)
+        bars.push_back(candle(20240101 + i, 10, 11, 9, 10.5));
     canvas.set_candle_bars(bars, {});
     canvas.set_ind_data(macd_like(80));
     const QImage img = render_canvas(canvas);
@@ -230,20 +258,23 @@ TEST(BtCanvasPaint, IndicatorBandOnlyForOscillators) {
     EXPECT_FALSE(canvas.ind_rect());
 }
 
-TEST(BtCanvasPaint, ReadoutListsTradesInExecutionOrderWithVolume) {
+TEST(BtCanvasPaint, ReadoutListsTradesInExecutionOrderWithVolume)
+{
     BtCanvas canvas;
     bt::BarList bars = {candle(20240102, 10, 10.5, 9.8, 10.2), candle(20240103, 10.2, 10.6, 10.0, 10.1)};
     bars[1].pre_close = 10.0;
-    canvas.set_candle_bars(bars, {BtTradeRow{1LL, 0LL, std::string("B"), 10.3, 1300.0},
-                                  BtTradeRow{1LL, 0LL, std::string("B"), 10.2, 200.0},
-                                  BtTradeRow{1LL, 0LL, std::string("S"), 10.4, 1500.0},
-                                  BtTradeRow{0LL, 0LL, std::string("B"), 10.1}});
+    canvas.set_candle_bars(
+        bars,
+        {BtTradeRow{1LL, 0LL, std::string("B"), 10.3, 1300.0}, BtTradeRow{1LL, 0LL, std::string("B"), 10.2, 200.0},
+         BtTradeRow{1LL, 0LL, std::string("S"), 10.4, 1500.0}, BtTradeRow{0LL, 0LL, std::string("B"), 10.1}});
     auto lines = canvas.readout_lines(1);
     QStringList texts;
-    for (const auto& [text, colour] : lines) texts << text;
-    EXPECT_EQ(texts, (QStringList{"20240103", "最高 10.60  +6.00%", "最低 10.00  0.00%", "收盘 10.10  +1.00%",
-                                  "买入价 10.30  买1,300  持仓1,300", "买入价 10.20  买200  持仓1,500",
-                                  "卖出价 10.40  卖1,500  持仓0", "交易量 3,000(共30手)", "悬停实体查看当日分时"}));
+    for (const auto& [text, colour] : lines)
+        texts << text;
+    EXPECT_EQ(texts,
+              (QStringList{"20240103", "最高 10.60  +6.00%", "最低 10.00  0.00%", "收盘 10.10  +1.00%",
+                           "买入价 10.30  买1,300  持仓1,300", "买入价 10.20  买200  持仓1,500",
+                           "卖出价 10.40  卖1,500  持仓0", "交易量 3,000(共30手)", "悬停实体查看当日分时"}));
     EXPECT_EQ(lines[3].second.name(), "#e53935");
     EXPECT_EQ(lines[6].second.name(), "#388e3c");
 
@@ -251,19 +282,23 @@ TEST(BtCanvasPaint, ReadoutListsTradesInExecutionOrderWithVolume) {
     // no volume line but keeps the hint.
     canvas.set_allow_minute(true);
     texts.clear();
-    for (const auto& [text, colour] : canvas.readout_lines(0)) texts << text;
-    EXPECT_EQ(texts, (QStringList{"20240102", "最高 10.50  ", "最低 9.80  ", "收盘 10.20  ", "买入价 10.10  持仓0",
-                                  "悬停实体查看当日分时"}));
+    for (const auto& [text, colour] : canvas.readout_lines(0))
+        texts << text;
+    EXPECT_EQ(texts,
+              (QStringList{"20240102", "最高 10.50  ", "最低 9.80  ", "收盘 10.20  ", "买入价 10.10  持仓0",
+                           "悬停实体查看当日分时"}));
     canvas.set_allow_minute(false);
     EXPECT_EQ(canvas.readout_lines(0).back().first, "买入价 10.10  持仓0");
     EXPECT_TRUE(canvas.readout_lines(2).empty());
 }
 
-TEST(BtCanvasPaint, HoverDrawsThePanelInsideTheCanvas) {
+TEST(BtCanvasPaint, HoverDrawsThePanelInsideTheCanvas)
+{
     BtCanvas canvas;
     canvas.resize(652, 466);
     bt::BarList bars;
-    for (int i = 0; i < 80; ++i) bars.push_back(candle(20240101 + i, 10, 11, 9, 10.5));
+    for (int i = 0; i < 80; ++i)
+        bars.push_back(candle(20240101 + i, 10, 11, 9, 10.5));
     canvas.set_candle_bars(bars, {BtTradeRow{79LL, 0LL, std::string("B"), 10.0, 100.0}});
     canvas.set_ind_data(macd_like(80));
     render_canvas(canvas);
@@ -277,7 +312,8 @@ TEST(BtCanvasPaint, HoverDrawsThePanelInsideTheCanvas) {
     }
 }
 
-TEST(BtCanvasPaint, LineChartWithShortDatesStillDraws) {
+TEST(BtCanvasPaint, LineChartWithShortDatesStillDraws)
+{
     BtCanvas canvas;
     canvas.resize(400, 300);
     canvas.set_data(BtChartMode::Line, {"20240101"}, {1.0, 2.0, std::nullopt, 1.5},
@@ -293,5 +329,5 @@ TEST(BtCanvasPaint, LineChartWithShortDatesStillDraws) {
     EXPECT_GT(blue, 20);
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

@@ -115,7 +115,7 @@ bt::BarRecord minute_bar(std::int64_t date, double close)
     return bar;
 }
 
-}  // namespace
+} // namespace
 
 TEST(BtIntradayBars, GivesEachDayBackAsItCameInTextOrderOfDays)
 {
@@ -129,9 +129,9 @@ TEST(BtIntradayBars, GivesEachDayBackAsItCameInTextOrderOfDays)
     full.amount = 12960.0;
     full.pre_close = 10.0;
     bars.push_back(full);
-    bars.push_back(minute_bar(202501020930, 9.0));  // another day, then back again
-    bars.push_back(minute_bar(20250103093000, 10.4));  // later in the list, earlier in time: order kept
-    bars.push_back(minute_bar(123, 1.0));              // under 8 digits: its whole text is the key
+    bars.push_back(minute_bar(202501020930, 9.0));    // another day, then back again
+    bars.push_back(minute_bar(20250103093000, 10.4)); // later in the list, earlier in time: order kept
+    bars.push_back(minute_bar(123, 1.0));             // under 8 digits: its whole text is the key
     const BtIntradayBars by_day(bars);
 
     EXPECT_EQ(by_day.day_count(), 3u);

@@ -44,7 +44,7 @@ bt::GridStrategy strategy_of(std::vector<std::vector<bt::GridTrade>> per_code, s
     return s;
 }
 
-}  // namespace
+} // namespace
 
 // Every strategy comes back as the engine's own record would be written:
 // trades with and without a bar date or a snapshot, directions of any text,

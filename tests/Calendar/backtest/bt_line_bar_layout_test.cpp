@@ -25,11 +25,13 @@ struct Chart {
     BtLineBarOptions options;
 };
 
-QStringList trading_days(int n) {
+QStringList trading_days(int n)
+{
     QStringList out;
     QDate d(2021, 1, 4);
     while (out.size() < n) {
-        if (d.dayOfWeek() <= 5) out << d.toString(QStringLiteral("yyyy-MM-dd"));
+        if (d.dayOfWeek() <= 5)
+            out << d.toString(QStringLiteral("yyyy-MM-dd"));
         d = d.addDays(1);
     }
     return out;
@@ -37,7 +39,8 @@ QStringList trading_days(int n) {
 
 // The equity chart of a strategy: six-digit money on the left, the yield in
 // percent on the right, the cash line and its legend.
-Chart equity_chart(int n) {
+Chart equity_chart(int n)
+{
     Chart c{"资金曲线", BtChartMode::Line, trading_days(n), {}, {}};
     c.options.title = QStringLiteral("资金曲线  600519 贵州茅台");
     for (int i = 0; i < n; ++i) {
@@ -51,7 +54,8 @@ Chart equity_chart(int n) {
 
 // The comparison of grid variants: bars of annual returns, best first, the
 // trade counts as a line on their own scale.
-Chart comparison_chart(int n) {
+Chart comparison_chart(int n)
+{
     Chart c{"策略对比", BtChartMode::Bar, {}, {}, {}};
     c.options.title = QStringLiteral("策略对比（按年化收益率降序）  紫线=交易次数");
     for (int i = 0; i < n; ++i) {
@@ -66,7 +70,8 @@ Chart comparison_chart(int n) {
     return c;
 }
 
-Chart drawdown_chart() {
+Chart drawdown_chart()
+{
     Chart c{"年度回撤", BtChartMode::Bar, {}, {}, {}};
     c.options.title = QStringLiteral("年度最大回撤");
     for (int y = 2012; y <= 2025; ++y) {
@@ -78,34 +83,46 @@ Chart drawdown_chart() {
     return c;
 }
 
-Chart cumulative_chart() {
+Chart cumulative_chart()
+{
     Chart c{"累计收益", BtChartMode::Line, trading_days(600), {}, {}};
     c.options.title = QStringLiteral("累计收益率");
-    for (int i = 0; i < 600; ++i) c.yvals.push_back(-12.5 + 180.0 * i / 600.0);
+    for (int i = 0; i < 600; ++i)
+        c.yvals.push_back(-12.5 + 180.0 * i / 600.0);
     return c;
 }
 
-std::vector<Chart> result_charts() {
-    return {equity_chart(250), equity_chart(1200), comparison_chart(12), comparison_chart(45), comparison_chart(160),
-            drawdown_chart(), cumulative_chart()};
+std::vector<Chart> result_charts()
+{
+    return {equity_chart(250),     equity_chart(1200), comparison_chart(12), comparison_chart(45),
+            comparison_chart(160), drawdown_chart(),   cumulative_chart()};
 }
 
 // A line segment, drawn with a pen up to 1.6 px wide, passes through `box`.
-bool segment_hits(const QPointF& a, const QPointF& b, const QRect& box) {
+bool segment_hits(const QPointF& a, const QPointF& b, const QRect& box)
+{
     const QRectF inked = QRectF(box).adjusted(-1.0, -1.0, 1.0, 1.0);
     const QPointF from(std::trunc(a.x()), std::trunc(a.y()));
     const QPointF to(std::trunc(b.x()), std::trunc(b.y()));
     const int samples = 2 * static_cast<int>(QLineF(from, to).length()) + 2;
     for (int k = 0; k <= samples; ++k)
-        if (inked.contains(from + (to - from) * (static_cast<double>(k) / samples))) return true;
+        if (inked.contains(from + (to - from) * (static_cast<double>(k) / samples)))
+            return true;
     return false;
 }
 
-QString describe(const BtChartText& t) {
-    return QStringLiteral("\"%1\" at %2,%3 %4x%5").arg(t.text).arg(t.box.x()).arg(t.box.y()).arg(t.box.width()).arg(t.box.height());
+QString describe(const BtChartText& t)
+{
+    return QStringLiteral("\"%1\" at %2,%3 %4x%5")
+        .arg(t.text)
+        .arg(t.box.x())
+        .arg(t.box.y())
+        .arg(t.box.width())
+        .arg(t.box.height());
 }
 
-TEST(BtLineBarLayout, TextsKeepClearOfEachOtherAndOfTheData) {
+TEST(BtLineBarLayout, TextsKeepClearOfEachOtherAndOfTheData)
+{
     for (const int point_size : {9, 11}) {
         QFont font;
         font.setPointSize(point_size);
@@ -128,7 +145,7 @@ TEST(BtLineBarLayout, TextsKeepClearOfEachOtherAndOfTheData) {
                     canvas.grab();
                     ASSERT_EQ(canvas.plot(), layout.plot);
                     ASSERT_FALSE(layout.lines.empty() && layout.bars.empty());
-                    ASSERT_GE(layout.texts.size(), 7u);  // five scale values and dates under the plot
+                    ASSERT_GE(layout.texts.size(), 7u); // five scale values and dates under the plot
 
                     for (std::size_t i = 0; i < layout.texts.size(); ++i) {
                         const BtChartText& t = layout.texts[i];
@@ -151,7 +168,8 @@ TEST(BtLineBarLayout, TextsKeepClearOfEachOtherAndOfTheData) {
     }
 }
 
-TEST(BtLineBarLayout, EveryScaleValueAndEveryKindOfTextIsPlaced) {
+TEST(BtLineBarLayout, EveryScaleValueAndEveryKindOfTextIsPlaced)
+{
     QFont font;
     font.setPointSize(9);
     const QFontMetrics fm(font);
@@ -162,18 +180,21 @@ TEST(BtLineBarLayout, EveryScaleValueAndEveryKindOfTextIsPlaced) {
     };
     const Chart equity = equity_chart(250);
     const Chart bars = comparison_chart(12);
-    for (const Case& c : {Case{equity, {QStringLiteral("收益率%"), QStringLiteral("— 总资产"), QStringLiteral("— 现金"),
-                                        QStringLiteral("01-04")}},
+    for (const Case& c : {Case{equity,
+                               {QStringLiteral("收益率%"), QStringLiteral("— 总资产"), QStringLiteral("— 现金"),
+                                QStringLiteral("01-04")}},
                           Case{bars, {QStringLiteral("1"), QStringLiteral("12")}}}) {
         const Chart& ch = c.chart;
-        const BtLineBarLayout layout = bt_line_bar_layout(
-            widget, fm,
-            {ch.mode, ch.options.title, ch.dates, ch.yvals, ch.options.extra, ch.options.line2, ch.options.bar_meta,
-             ch.options.right_series});
+        const BtLineBarLayout layout =
+            bt_line_bar_layout(widget, fm,
+                               {ch.mode, ch.options.title, ch.dates, ch.yvals, ch.options.extra, ch.options.line2,
+                                ch.options.bar_meta, ch.options.right_series});
         QStringList shown;
-        for (const BtChartText& t : layout.texts) shown << t.text;
+        for (const BtChartText& t : layout.texts)
+            shown << t.text;
         SCOPED_TRACE(shown.join(QLatin1Char('|')).toStdString());
-        for (const QString& w : c.wanted) EXPECT_TRUE(shown.contains(w)) << w.toStdString();
+        for (const QString& w : c.wanted)
+            EXPECT_TRUE(shown.contains(w)) << w.toStdString();
         // Both scales show their five values: the left one left of the plot,
         // the right one right of it.
         int left = 0;
@@ -185,14 +206,16 @@ TEST(BtLineBarLayout, EveryScaleValueAndEveryKindOfTextIsPlaced) {
         EXPECT_EQ(left, 5);
         EXPECT_EQ(right, 5);
         // Every bar and point lies inside the plot.
-        for (const QRect& bar : layout.bars) EXPECT_TRUE(layout.plot.adjusted(0, 0, 1, 1).contains(bar));
+        for (const QRect& bar : layout.bars)
+            EXPECT_TRUE(layout.plot.adjusted(0, 0, 1, 1).contains(bar));
         for (const BtChartLine& line : layout.lines)
             for (const QPointF& pt : line.points)
                 EXPECT_TRUE(QRectF(layout.plot).adjusted(-0.5, -0.5, 1.5, 1.5).contains(pt));
     }
 }
 
-TEST(BtLineBarLayout, WithoutValuesThePlotKeepsTheFixedMargins) {
+TEST(BtLineBarLayout, WithoutValuesThePlotKeepsTheFixedMargins)
+{
     const QFontMetrics fm{QFont()};
     const QString title;
     const QStringList dates;
@@ -200,13 +223,13 @@ TEST(BtLineBarLayout, WithoutValuesThePlotKeepsTheFixedMargins) {
     const BtValues missing{std::nullopt, std::nullopt};
     const std::vector<BtBarMeta> meta;
     for (const BtValues* yvals : {&none, &missing}) {
-        const BtLineBarLayout layout =
-            bt_line_bar_layout(QRect(0, 0, 200, 180), fm, {BtChartMode::Line, title, dates, *yvals, none, none, meta, none});
+        const BtLineBarLayout layout = bt_line_bar_layout(
+            QRect(0, 0, 200, 180), fm, {BtChartMode::Line, title, dates, *yvals, none, none, meta, none});
         EXPECT_EQ(layout.plot, QRect(40, 30, 148, 114));
         EXPECT_TRUE(layout.texts.empty());
         EXPECT_TRUE(layout.lines.empty());
     }
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

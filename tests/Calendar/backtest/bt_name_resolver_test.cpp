@@ -70,7 +70,10 @@ TEST(BtNameResolver, AnswersAtOnceAndRelabelsWhenTheReplyArrives)
     HeldQuotes quotes;
     quotes.names_.insert(QStringLiteral("sz000001"), QStringLiteral("平安银行"));
     BtNameResolver resolver(
-        [] { return std::vector<WatchItem>{{"sh600519", "贵州茅台", "600519", false}}; }, quotes.fetch());
+        [] {
+            return std::vector<WatchItem>{{"sh600519", "贵州茅台", "600519", false}};
+        },
+        quotes.fetch());
     QSignalSpy changed(&resolver, &BtNameResolver::names_changed);
 
     const QHash<QString, QString> first =

@@ -54,7 +54,7 @@ public:
     void set_force_minute(bool on) override { force_ = on; }
     bool prefer_tickvault() const override { return true; }
     std::string source_tag() const override { return tag_; }
-    void set_fq(const std::string&) override {}
+    void set_fq(const std::string&) override { }
     void reset_source_stats() override { ++resets_; }
     void set_base(const std::optional<std::string>& h, std::optional<int> p,
                   const std::optional<std::string>& t) override
@@ -80,7 +80,7 @@ struct ScriptedEngine {
     std::mutex m;
     std::condition_variable cv;
     bool released = false;
-    bool stubborn = false;  // reaches no checkpoint until released
+    bool stubborn = false; // reaches no checkpoint until released
     bool blocked = false;
     int calls = 0;
     Answer answer = Answer::Result;
@@ -123,8 +123,8 @@ Json grid_result()
     Json intraday = {{"20250102", Json::array({Json{{"date", 202501020931}}})}};
     Json ps = {{"code", "000001"}, {"bars", Json::array()}, {"intraday", intraday}};
     Json strategy = {{"params", Json::object()}, {"per_stock", Json::array({ps, ps})}};
-    return {{"type", "grid"},          {"codes", {"000001"}}, {"strategies", Json::array({strategy, strategy})},
-            {"fetch_ms", 15260},       {"compute_ms", 0},     {"total_ms", 15260},
+    return {{"type", "grid"},    {"codes", {"000001"}}, {"strategies", Json::array({strategy, strategy})},
+            {"fetch_ms", 15260}, {"compute_ms", 0},     {"total_ms", 15260},
             {"n_strategies", 12}};
 }
 
@@ -202,7 +202,7 @@ protected:
     QLabel mem_label_;
     BacktestPageHost host_;
     std::unique_ptr<BacktestPage> page_;
-    BacktestPage::Widgets w_;  // of page_
+    BacktestPage::Widgets w_; // of page_
 };
 
 TEST_F(BtPageRun, TheParameterTabStartsWithItsDefaults)
@@ -214,7 +214,7 @@ TEST_F(BtPageRun, TheParameterTabStartsWithItsDefaults)
     EXPECT_EQ(w_.bt_status->text(), QStringLiteral("就绪"));
     EXPECT_EQ(w_.bt_run_btn->text(), QStringLiteral("开始回测"));
     EXPECT_EQ(w_.bt_data_source->currentText(), QStringLiteral("网络数据"));
-    EXPECT_FALSE(config_.contains("bt_data_source"));  // nothing written at start
+    EXPECT_FALSE(config_.contains("bt_data_source")); // nothing written at start
     EXPECT_EQ(w_.bt_time_vals.size(), 4u);
     EXPECT_FALSE(w_.bt_grid_rebuild_drop->isVisibleTo(&p));
     w_.bt_grid_sell_after->setCurrentIndex(2);
@@ -235,7 +235,9 @@ TEST_F(BtPageRun, ResultTabsChosenBeforeTheirTurnAreThereAtOnce)
         EXPECT_EQ(tabs->tabText(i), titles[i]);
     QWidget* const contents[] = {w_.bt_param_scroll, w_.bt_kline_stack, w_.bt_equity_canvas, w_.bt_cmp_canvas,
                                  w_.bt_trade_table,  w_.bt_dd_canvas,   w_.bt_help_text};
-    const auto placed = [&](int i) { return tabs->widget(i)->isAncestorOf(contents[i]) || tabs->widget(i) == contents[i]; };
+    const auto placed = [&](int i) {
+        return tabs->widget(i)->isAncestorOf(contents[i]) || tabs->widget(i) == contents[i];
+    };
     EXPECT_TRUE(placed(0));
     EXPECT_FALSE(placed(4));
     p.resize(1200, 800);
@@ -268,7 +270,7 @@ TEST_F(BtPageRun, ResultTabsChosenBeforeTheirTurnAreThereAtOnce)
     early.reset();
     EXPECT_TRUE(unplaced.isNull());
     for (auto& d : deferred_)
-        d.fn();  // the turns of a page that is gone do nothing
+        d.fn(); // the turns of a page that is gone do nothing
 }
 
 TEST_F(BtPageRun, ADoubleClickStopsAtOnceWhileTheEngineIsStillBlocked)
@@ -316,7 +318,7 @@ TEST_F(BtPageRun, ANewRunAfterAStopWaitsForTheOldThreadOffTheGuiThread)
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine_.is_blocked(); }, 5000));
     p._bt_stop_backtest();
     engine_.result = grid_result();
-    engine_.release();  // the second run answers at once
+    engine_.release(); // the second run answers at once
     w_.bt_run_btn->click();
     EXPECT_EQ(w_.bt_run_btn->text(), QStringLiteral("停止回测"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w_.bt_status->text() == QStringLiteral("回测完成"); }, 5000));
@@ -471,8 +473,8 @@ TEST_F(BtPageRun, ANewRunDuringTheDrawingKeepsItsOwnStatus)
     Json shown = grid_result();
     Json trades = Json::array();
     for (int i = 0; i < 5000; ++i)
-        trades.push_back(Json::array({0, "20250102", "000001", "B", 10.0, 100, 1000.0, 5.0, 202501020935, 9000.0,
-                                      10000.0, 1000.0}));
+        trades.push_back(
+            Json::array({0, "20250102", "000001", "B", 10.0, 100, 1000.0, 5.0, 202501020935, 9000.0, 10000.0, 1000.0}));
     shown["strategies"][0]["trades"] = std::move(trades);
     p._bt_on_done(std::make_shared<Json>(shown));
     ASSERT_TRUE(v->drawing());
@@ -517,7 +519,7 @@ TEST_F(BtPageRun, TheEngineMissingAtRunStartSaysSo)
 TEST_F(BtPageRun, TheSwitchStoresTheChoiceAndSetsTheClientFlags)
 {
     BacktestPage& p = make_page();
-    EXPECT_FALSE(client_->force_);  // no client existed while the form was built
+    EXPECT_FALSE(client_->force_); // no client existed while the form was built
     w_.bt_data_source->setCurrentText(QStringLiteral("本地tickvault数据"));
     EXPECT_EQ(config_["bt_data_source"], "本地tickvault数据");
     EXPECT_TRUE(client_->force_);
@@ -562,7 +564,7 @@ TEST_F(BtPageRun, AStoredLocalChoiceIsShownAtStart)
 
 TEST_F(BtPageRun, ReachabilityNotesComeOffTheGuiThreadWithAddressesMasked)
 {
-    host_.check_reachable = nullptr;  // the real TCP test
+    host_.check_reachable = nullptr; // the real TCP test
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const int closed_port = closed.serverPort();
@@ -613,7 +615,7 @@ TEST_F(BtPageRun, TheSidePanelCollapsesByButtonAndByDragAndExpandsAgain)
     p._bt_collapse_side();
     EXPECT_FALSE(w_.bt_side->isVisible());
     EXPECT_TRUE(w_.bt_side_expand->isVisible());
-    p._bt_on_splitter_moved();  // moves while collapsed change nothing
+    p._bt_on_splitter_moved(); // moves while collapsed change nothing
     EXPECT_TRUE(w_.bt_side_expand->isVisible());
     p._bt_expand_side();
     EXPECT_TRUE(w_.bt_side->isVisible());
@@ -651,7 +653,7 @@ TEST_F(BtPageRun, TheTypeSwitchSetsFormPeriodAndStartDateBounds)
     EXPECT_EQ(w_.bt_freq->currentText(), QStringLiteral("1分钟线"));
     const auto* model = qobject_cast<QStandardItemModel*>(w_.bt_freq->model());
     ASSERT_NE(model, nullptr);
-    EXPECT_FALSE(model->item(0)->isEnabled());  // "日线" greyed
+    EXPECT_FALSE(model->item(0)->isEnabled()); // "日线" greyed
     EXPECT_TRUE(model->item(1)->isEnabled());
     EXPECT_EQ(w_.bt_start->date(), QDate(2025, 1, 2));
     EXPECT_EQ(w_.bt_side_lbl->text(), QStringLiteral("网格策略排名"));

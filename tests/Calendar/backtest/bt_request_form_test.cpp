@@ -25,9 +25,10 @@ TEST(BtRequestForm, TheDefaultsGiveTheDocumentedGridRequestInKeyOrder)
     std::vector<std::string> keys;
     for (auto it = cfg.begin(); it != cfg.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"capital", "fee", "start", "end", "freq", "type", "fq", "codes",
-                                              "grid_mode", "grid_lo", "grid_hi", "grid_step", "init_pos", "ratio_lo",
-                                              "ratio_hi", "ratio_step", "sell_after", "rebuild_drop_pct"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"capital", "fee", "start", "end", "freq", "type", "fq", "codes", "grid_mode",
+                                        "grid_lo", "grid_hi", "grid_step", "init_pos", "ratio_lo", "ratio_hi",
+                                        "ratio_step", "sell_after", "rebuild_drop_pct"}));
     EXPECT_EQ(cfg["capital"].get<double>(), 1000000.0);
     EXPECT_DOUBLE_EQ(cfg["fee"].get<double>(), 0.001);
     EXPECT_EQ(cfg["start"], "20250102");
@@ -59,7 +60,7 @@ TEST(BtRequestForm, NumbersAreReadAsPlainDecimalsOnly)
 struct FormCase {
     const char* name;
     void (*edit)(BtFormValues&);
-    const char* message;  // empty: accepted
+    const char* message; // empty: accepted
 };
 
 const FormCase kCases[] = {
@@ -181,7 +182,7 @@ TEST(BtRequestForm, IndicatorRequestsTakeDailyBarsAndDefaultNumbers)
     form.ind_n1 = "abc";
     form.ind_n2 = "";
     form.ind_level = "1e999";
-    form.grid_step = "0";  // grid fields are not checked
+    form.grid_step = "0"; // grid fields are not checked
     const BtCollected out = _bt_collect(form);
     ASSERT_TRUE(out.cfg) << out.err.toStdString();
     const Json& cfg = *out.cfg;

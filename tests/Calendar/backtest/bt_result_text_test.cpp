@@ -14,22 +14,26 @@ Json parsed(const char* text)
 
 TEST(BtResultText, WholeOrTwoDecimals)
 {
+    // clang-format off
     const std::pair<double, const char*> cases[] = {
         {1.0, "1"},       {1.5, "1.50"},   {0.25, "0.25"},        {2.0000000001, "2"},
         {2.000000002, "2.00"}, {0.5, "0.50"}, {-1.0, "-1"},        {-0.0, "0"},
         {33.3, "33.30"},  {50.0, "50"},
     };
+    // clang-format on
     for (const auto& [v, want] : cases)
         EXPECT_EQ(bt_whole_text(v), QString::fromUtf8(want)) << v;
 }
 
 TEST(BtResultText, QuantityTexts)
 {
+    // clang-format off
     const std::pair<const char*, const char*> cases[] = {
         {"100.0", "100"},   {"-200.0", "-200"},       {"99.9999999999", "100"}, {"100.000000001", "100.00"},
         {"12.5", "12.50"},  {"33.333", "33.33"},      {"100", "100"},           {"\"abc\"", "abc"},
         {"\"150\"", "150"}, {"null", ""},
     };
+    // clang-format on
     for (const auto& [in, want] : cases)
         EXPECT_EQ(_q(parsed(in)), QString::fromUtf8(want)) << in;
 }
@@ -68,11 +72,13 @@ TEST(BtResultText, MoneyAndPositionTexts)
 
 TEST(BtRecordValues, PlainTextKeepsTheStoredNumberForm)
 {
+    // clang-format off
     const std::pair<const char*, const char*> cases[] = {
         {"10", "10"},         {"10.0", "10.0"},        {"12.35", "12.35"},  {"1234.5", "1234.5"},
         {"100000000.0", "100000000.0"}, {"1e16", "1e+16"}, {"0.05", "0.05"}, {"\"B\"", "B"},
         {"true", "True"},
     };
+    // clang-format on
     for (const auto& [in, want] : cases)
         EXPECT_EQ(bt_value_text(parsed(in)), QString::fromUtf8(want)) << in;
 }

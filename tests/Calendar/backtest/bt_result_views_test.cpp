@@ -37,8 +37,13 @@ Json views_bars_of(const char* code)
     const long long days[] = {20250102, 20250103, 20250106};
     double c = 10.0;
     for (long long d : days) {
-        bars.push_back({{"code", code}, {"date", d}, {"open", c}, {"high", c + 0.5}, {"low", c - 0.5},
-                        {"close", c + 0.2}, {"volume", 1000}});
+        bars.push_back({{"code", code},
+                        {"date", d},
+                        {"open", c},
+                        {"high", c + 0.5},
+                        {"low", c - 0.5},
+                        {"close", c + 0.2},
+                        {"volume", 1000}});
         c += 0.3;
     }
     return bars;
@@ -51,7 +56,10 @@ Json views_per_stock(const char* code)
         Json::array({1, "20250103", "S", 10.5, 100, 1050.0, 5.0, 10, 0, 202501031000, 10000.0, 10000.0, 0.0}),
     });
     Json intraday = {{"20250102", Json::array({Json{{"date", 202501020931}, {"close", 10.0}}})}};
-    return {{"code", code}, {"bars", views_bars_of(code)}, {"chart_bars", views_bars_of(code)}, {"trades", trades},
+    return {{"code", code},
+            {"bars", views_bars_of(code)},
+            {"chart_bars", views_bars_of(code)},
+            {"trades", trades},
             {"intraday", intraday}};
 }
 
@@ -84,10 +92,14 @@ Json views_grid_result()
     const Json second_only = Json::array({views_per_stock("000001")});
     return {{"type", "grid"},
             {"codes", {"600519", "000001"}},
-            {"strategies", Json::array({views_grid_strategy(1.5, 50, 12.3456, -3.2, both),
-                                        views_grid_strategy(2.0, 30, -5.0, 4.0, second_only),
-                                        views_grid_strategy(1.0, 20, 1.0, 1.0, both)})},
-            {"fetch_ms", 100}, {"compute_ms", 200}, {"total_ms", 300}, {"n_strategies", 3}};
+            {"strategies",
+             Json::array({views_grid_strategy(1.5, 50, 12.3456, -3.2, both),
+                          views_grid_strategy(2.0, 30, -5.0, 4.0, second_only),
+                          views_grid_strategy(1.0, 20, 1.0, 1.0, both)})},
+            {"fetch_ms", 100},
+            {"compute_ms", 200},
+            {"total_ms", 300},
+            {"n_strategies", 3}};
 }
 
 Json views_indicator_result()
@@ -156,8 +168,13 @@ bt::BacktestResult views_engine_result()
     strategies.push_back(strategy(1.0, 8.0, {stock("600519", "B", 100), stock("000001", "S", 300)}));
     strategies.front().per_stock.front().intraday_source = day_bars(9.0);
     strategies.push_back(strategy(2.0, 3.0, {stock("000001", "B", 200)}));
-    const Json record{{"type", "grid"}, {"codes", {"600519", "000001"}}, {"strategies", Json::array()},
-                      {"fetch_ms", 100}, {"compute_ms", 200}, {"total_ms", 300}, {"n_strategies", 2}};
+    const Json record{{"type", "grid"},
+                      {"codes", {"600519", "000001"}},
+                      {"strategies", Json::array()},
+                      {"fetch_ms", 100},
+                      {"compute_ms", 200},
+                      {"total_ms", 300},
+                      {"n_strategies", 2}};
     return bt::BacktestResult(record, std::move(strategies));
 }
 
@@ -168,8 +185,8 @@ Json views_long_result(int n)
     Json result = views_grid_result();
     Json trades = Json::array();
     for (int i = 0; i < n; ++i)
-        trades.push_back(Json::array({0, "20250102", i % 2 ? "000001" : "600519", i % 3 ? "B" : "S", 10.0, 100,
-                                      1000.0, 5.0, 202501020935, 9000.0, 10000.0, 1000.0}));
+        trades.push_back(Json::array({0, "20250102", i % 2 ? "000001" : "600519", i % 3 ? "B" : "S", 10.0, 100, 1000.0,
+                                      5.0, 202501020935, 9000.0, 10000.0, 1000.0}));
     result["strategies"][0]["trades"] = std::move(trades);
     return result;
 }
@@ -270,7 +287,10 @@ protected:
         return w_.bt_trade_table;
     }
     // Until the views have written every part of the shown result.
-    bool wait_drawn() { return QTest::qWaitFor([this] { return !views_->drawing(); }, 10000); }
+    bool wait_drawn()
+    {
+        return QTest::qWaitFor([this] { return !views_->drawing(); }, 10000);
+    }
     QString trade_cell(int r, int c) const
     {
         const QTableWidgetItem* item = w_.bt_trade_table->item(r, c);
@@ -283,7 +303,7 @@ protected:
     ViewsHeldQuotes quotes_;
     BacktestPageHost host_;
     std::unique_ptr<BacktestPage> page_;
-    BacktestPage::Widgets w_;  // of page_
+    BacktestPage::Widgets w_; // of page_
     BtResultViews* views_ = nullptr;
 };
 
@@ -342,7 +362,8 @@ TEST_F(BtResultViewsTest, AGridResultFillsEveryTab)
 TEST_F(BtResultViewsTest, PackedStrategiesShowAsTheirWholeRecords)
 {
     bt::BacktestResult engine_result = views_engine_result();
-    const std::weak_ptr<const bt::BarList> minutes = engine_result.strategies().front().per_stock.front().intraday_source;
+    const std::weak_ptr<const bt::BarList> minutes =
+        engine_result.strategies().front().per_stock.front().intraday_source;
     ASSERT_FALSE(minutes.expired());
     const BtRunPayload packed = bt_payload_of(std::move(engine_result));
     ASSERT_TRUE(packed.strategies_);
@@ -358,8 +379,8 @@ TEST_F(BtResultViewsTest, PackedStrategiesShowAsTheirWholeRecords)
     const auto shown = [this](int row) {
         w_.bt_rank->setCurrentCell(row, 0);
         QStringList texts{w_.bt_equity_canvas->title(), w_.bt_cmp_canvas->title(),
-                          QString::number(w_.bt_trade_table->rowCount()),
-                          QString::number(w_.bt_stk_sel->count()), w_.bt_kline_canvas->stock_code()};
+                          QString::number(w_.bt_trade_table->rowCount()), QString::number(w_.bt_stk_sel->count()),
+                          w_.bt_kline_canvas->stock_code()};
         for (int r = 0; r < w_.bt_trade_table->rowCount(); ++r)
             for (int c = 0; c < w_.bt_trade_table->columnCount(); ++c)
                 texts << trade_cell(r, c);
@@ -379,12 +400,12 @@ TEST_F(BtResultViewsTest, PackedStrategiesShowAsTheirWholeRecords)
 TEST_F(BtResultViewsTest, TheStockChoiceFollowsItsCodeAcrossRows)
 {
     done(views_grid_result());
-    w_.bt_stk_sel->setCurrentIndex(1);  // 000001
+    w_.bt_stk_sel->setCurrentIndex(1); // 000001
     EXPECT_EQ(w_.bt_kline_canvas->stock_code(), "000001");
-    w_.bt_rank->setCurrentCell(1, 0);  // trades only 000001
+    w_.bt_rank->setCurrentCell(1, 0); // trades only 000001
     EXPECT_EQ(w_.bt_stk_sel->count(), 1);
     EXPECT_EQ(w_.bt_stk_sel->currentData().toString(), "000001");
-    w_.bt_rank->setCurrentCell(2, 0);  // both again: 000001 stays
+    w_.bt_rank->setCurrentCell(2, 0); // both again: 000001 stays
     EXPECT_EQ(w_.bt_stk_sel->currentIndex(), 1);
     EXPECT_EQ(w_.bt_kline_canvas->stock_code(), "000001");
     // Two or more strategies: the strategy view leaves the comparison bars.
@@ -482,8 +503,7 @@ TEST_F(BtResultViewsTest, StoredTradeColumnRatiosAreTakenOnlyWhenAllTwelveAreNum
     EXPECT_EQ(views_->trade_col_ratios()[4], 0.01);
     EXPECT_EQ(views_->trade_col_ratios()[0], 2.0);
 
-    const Json broken[] = {Json::array({1, 2, 3}), Json("x"),
-                           Json::array({1, 1, 1, 1, 1, "a", 1, 1, 1, 1, 1, 1})};
+    const Json broken[] = {Json::array({1, 2, 3}), Json("x"), Json::array({1, 1, 1, 1, 1, "a", 1, 1, 1, 1, 1, 1})};
     for (const Json& b : broken) {
         config_["bt_trade_col_ratios"] = b;
         make_page();
@@ -566,8 +586,8 @@ TEST_F(BtResultViewsTest, MinuteBarsArriveLaterForTheStockStillShown)
 {
     const auto series_with_minutes = [] {
         auto series = std::make_shared<BtRunSeries>();
-        series->minute_bars["600519"] = std::make_shared<const bt::BarList>(bt::BarList{
-            views_minute(202501020931), views_minute(202501020932), views_minute(202501030931)});
+        series->minute_bars["600519"] = std::make_shared<const bt::BarList>(
+            bt::BarList{views_minute(202501020931), views_minute(202501020932), views_minute(202501030931)});
         return series;
     };
     BtCanvas* k = w_.bt_kline_canvas;
@@ -578,7 +598,7 @@ TEST_F(BtResultViewsTest, MinuteBarsArriveLaterForTheStockStillShown)
     EXPECT_EQ(w_.bt_status->text(), QStringLiteral("回测完成"));
 
     done(views_result_without_minutes(), series_with_minutes());
-    w_.bt_stk_sel->setCurrentIndex(1);  // 000001, before the sort lands
+    w_.bt_stk_sel->setCurrentIndex(1); // 000001, before the sort lands
     QThreadPool::globalInstance()->waitForDone();
     ASSERT_TRUE(wait_drawn());
     QCoreApplication::processEvents();
@@ -604,7 +624,7 @@ TEST_F(BtResultViewsTest, ThePageGoesWithPartsStillComing)
     Json result = views_long_result(5000);
     for (Json& ps : result["strategies"][0]["per_stock"])
         ps.erase("intraday");
-    done(result, std::move(series));  // the page holds the only series
+    done(result, std::move(series)); // the page holds the only series
     ASSERT_TRUE(views_->drawing());
     page_.reset();
     QThreadPool::globalInstance()->waitForDone();

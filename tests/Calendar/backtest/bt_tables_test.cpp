@@ -18,8 +18,8 @@ namespace {
 QTableWidget* make_trade_table()
 {
     auto* t = new QTableWidget(0, 12);
-    t->setHorizontalHeaderLabels({"序号", "时间", "代码", "方向", "价格", "数量", "持仓量", "金额", "费用", "现金",
-                                  "总资产", "仓位%"});
+    t->setHorizontalHeaderLabels(
+        {"序号", "时间", "代码", "方向", "价格", "数量", "持仓量", "金额", "费用", "现金", "总资产", "仓位%"});
     return t;
 }
 
@@ -53,7 +53,7 @@ TEST(BtTradesFill, GridTradesWithRunningHoldings)
     EXPECT_EQ(holdings, (QStringList{"100", "300", "200", "100"}));
     EXPECT_EQ(cell(t.get(), 0, 9), "9000.00");
     EXPECT_EQ(cell(t.get(), 0, 11), "10.00%");
-    EXPECT_EQ(cell(t.get(), 2, 11), "0.00%");  // total assets 0
+    EXPECT_EQ(cell(t.get(), 2, 11), "0.00%"); // total assets 0
     EXPECT_EQ(cell(t.get(), 3, 9), QString(QChar(0x2014)));
     EXPECT_EQ(cell(t.get(), 3, 11), QString(QChar(0x2014)));
     EXPECT_EQ(t->item(0, 8)->foreground().color(), QColor("#e53935"));
@@ -72,7 +72,7 @@ TEST(BtTradesFill, GridTradesWithRunningHoldings)
     _bt_fill_trades(t.get(), Json::parse(R"([[0, "2025-01-02", "600519", "b", 10.0, 100, 1000.0, 5.0]])"));
     ASSERT_EQ(t->rowCount(), 1);
     EXPECT_EQ(cell(t.get(), 0, 1), "20250102 00:00");
-    EXPECT_EQ(cell(t.get(), 0, 3), "卖出");  // only "B" buys
+    EXPECT_EQ(cell(t.get(), 0, 3), "卖出"); // only "B" buys
     EXPECT_EQ(cell(t.get(), 0, 6), "-100");
     EXPECT_EQ(cell(t.get(), 0, 10), QString(QChar(0x2014)));
     _bt_fill_trades(t.get(), Json::array());
@@ -136,9 +136,9 @@ TEST(BtRankTable, TextsColoursAndTheUsersVariant)
     EXPECT_EQ(row(2), (QStringList{"0", "1.50", "+0.00", "-1.00", "0.000", "0"}));
     EXPECT_EQ(t.item(0, 2)->foreground().color(), QColor("#e53935"));
     EXPECT_EQ(t.item(1, 2)->foreground().color(), QColor("#2e7d32"));
-    EXPECT_EQ(t.item(0, 0)->foreground().style(), Qt::NoBrush);  // columns 0, 1, 5 never coloured
+    EXPECT_EQ(t.item(0, 0)->foreground().style(), Qt::NoBrush); // columns 0, 1, 5 never coloured
     EXPECT_EQ(t.item(0, 5)->foreground().style(), Qt::NoBrush);
-    EXPECT_EQ(t.item(1, 4)->foreground().style(), Qt::NoBrush);  // zero keeps the default colour
+    EXPECT_EQ(t.item(1, 4)->foreground().style(), Qt::NoBrush); // zero keeps the default colour
     EXPECT_EQ(t.item(0, 0)->toolTip(), "网格2.00%/比例50%");
     EXPECT_EQ(t.item(2, 0)->toolTip(), "策略2");
     EXPECT_TRUE(t.item(1, 3)->font().bold());

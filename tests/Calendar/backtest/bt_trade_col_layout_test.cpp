@@ -20,7 +20,7 @@ TEST(BtTradeColLayout, WidthsFollowRatiosAboveTheFloors)
     const WidthCase cases[] = {
         {1400, defaults, mins, {69, 128, 108, 89, 118, 113, 128, 155, 108, 128, 128, 128}},
         {1136, defaults, mins, mins},
-        {900, defaults, mins, mins},  // narrower: the floors, and the table scrolls
+        {900, defaults, mins, mins}, // narrower: the floors, and the table scrolls
         {200, {0.5, 0.3, 0.2}, {50, 50, 50}, {92, 58, 50}},
         {140, {0.5, 0.3, 0.2}, {50, 50, 50}, {50, 50, 50}},
         {300, {0.5, 0.3, 0.1}, {50, 50, 50}, {160, 90, 50}},
@@ -54,7 +54,7 @@ TEST(BtTradeColLayout, SavedRatiosAndContentFloors)
     EXPECT_EQ(bt_trade_ratios_from_config(nullptr), defaults);
 
     const std::vector<int> floors = bt_trade_content_floors({30, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 500}, 13);
-    EXPECT_EQ(floors[0], 58);   // text + 28 beats 56
+    EXPECT_EQ(floors[0], 58); // text + 28 beats 56
     EXPECT_EQ(floors[1], 128);
     EXPECT_EQ(floors[2], 88);   // minimum width beats 28
     EXPECT_EQ(floors[12], 528); // past the list: 80 or the text

@@ -144,7 +144,7 @@ protected:
                 b.open = b.high = b.low = b.close;
                 local.push_back(b);
             }
-            std::reverse(local.begin(), local.end());  // stored out of order
+            std::reverse(local.begin(), local.end()); // stored out of order
             intraday[QString::number(first_day)] = local;
         }
         canvas_.set_intraday_map(BtIntradayBars(intraday));
@@ -264,7 +264,7 @@ TEST_F(MinuteControllerTest, APickDuringAFetchWaitsAndGoesOutAfterIt)
     ASSERT_TRUE(first);
     EXPECT_EQ(first->freq(), "1m");
     controller_->_bt_popup_pick_freq(QStringLiteral("5m"));
-    EXPECT_EQ(controller_->worker(), first.data());  // refused: one at a time
+    EXPECT_EQ(controller_->worker(), first.data()); // refused: one at a time
     EXPECT_EQ(controller_->pending()->key.freq, "5m");
     EXPECT_EQ(popup()->msg(), "分钟数据加载中…");
     EXPECT_EQ(popup()->freq(), "5m");
@@ -295,8 +295,8 @@ TEST_F(MinuteControllerTest, AStaleResultStartsTheWaitingRequest)
 {
     load_chart(QStringLiteral("1d"), false);
     gate_.close();
-    controller_->_bt_show_minute_popup(0);  // 2025-01-02 fetch held at the server
-    controller_->_bt_show_minute_popup(1);  // 2025-01-03 waits
+    controller_->_bt_show_minute_popup(0); // 2025-01-02 fetch held at the server
+    controller_->_bt_show_minute_popup(1); // 2025-01-03 waits
     EXPECT_EQ(controller_->pending()->key.date8, "20250103");
     gate_.open();
     QTRY_VERIFY_WITH_TIMEOUT(popup_shows("1m"), 15000);
@@ -317,17 +317,17 @@ TEST_F(MinuteControllerTest, GraceHidesOnlyWithTheCursorOutside)
     EXPECT_TRUE(controller_->hide_timer()->isActive());
     EXPECT_EQ(controller_->hide_timer()->interval(), 260);
     QTRY_VERIFY_WITH_TIMEOUT(!controller_->hide_timer()->isActive(), 2000);
-    EXPECT_TRUE(popup()->isVisible());  // the grace ran out with the cursor inside
+    EXPECT_TRUE(popup()->isVisible()); // the grace ran out with the cursor inside
 
     controller_->_bt_popup_leave();
-    controller_->_bt_popup_enter();  // back within the grace
+    controller_->_bt_popup_enter(); // back within the grace
     EXPECT_FALSE(controller_->hide_timer()->isActive());
 
     cursor = QPoint(-500, -500);
     controller_->_bt_popup_leave();
     EXPECT_TRUE(popup()->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!popup()->isVisible(), 2000);
-    controller_->_bt_hide_minute_popup();  // hidden again, harmlessly
+    controller_->_bt_hide_minute_popup(); // hidden again, harmlessly
     EXPECT_FALSE(popup()->isVisible());
 }
 
@@ -347,7 +347,7 @@ TEST_F(MinuteControllerTest, ShutdownWaitsForTheFetchAndDeletesThePopup)
     controller_->wait_minute_worker(8000);
     EXPECT_TRUE(worker->isFinished());
     QTRY_VERIFY(shown.isNull());
-    QTRY_VERIFY(worker.isNull());  // deleted itself after its thread ended
+    QTRY_VERIFY(worker.isNull()); // deleted itself after its thread ended
 }
 
 // A closed popup lives on until its deferred deletion; the events it sees
@@ -360,7 +360,7 @@ TEST_F(MinuteControllerTest, AClosedPopupCallsNoControllerThatIsGone)
     ASSERT_TRUE(shown);
     controller_->close_minute_popup();
     controller_.reset();
-    ASSERT_TRUE(shown);  // its deletion is still pending
+    ASSERT_TRUE(shown); // its deletion is still pending
     QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
     QCoreApplication::sendEvent(shown.data(), &enter);
     QEvent leave(QEvent::Leave);
@@ -371,7 +371,7 @@ TEST_F(MinuteControllerTest, AClosedPopupCallsNoControllerThatIsGone)
 TEST_F(MinuteControllerTest, ShutdownStopsAFetchTheServerHoldsBack)
 {
     load_chart(QStringLiteral("1m"));
-    gate_.close();  // the server holds every reply until the test ends
+    gate_.close(); // the server holds every reply until the test ends
     controller_->_bt_show_minute_popup(0);
     controller_->_bt_popup_pick_freq(QStringLiteral("5m"));
     QPointer<BtMinuteWorker> worker = controller_->worker();

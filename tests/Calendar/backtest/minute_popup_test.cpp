@@ -131,7 +131,7 @@ TEST_F(MinutePopupTest, PlacementIsNinetyPercentCentredAndTwoDeferredPaintsFollo
     EXPECT_EQ(popup_.redraw_pass(), 1);
     QTRY_COMPARE(popup_.redraw_pass(), 2);
     QTRY_COMPARE_WITH_TIMEOUT(popup_.redraw_count() - before >= 2 && !popup_.redraw_pending(), true, 2000);
-    EXPECT_EQ(popup_.redraw_pass(), 2);  // and no third pass is armed
+    EXPECT_EQ(popup_.redraw_pass(), 2); // and no third pass is armed
     EXPECT_TRUE(popup_.kl_layout().has_value());
     popup_.hide();
 }
@@ -150,13 +150,13 @@ TEST_F(MinutePopupTest, PicksAndHitTestFollowTheOfferedButtons)
     EXPECT_EQ(popup_.hit_test(last_pixel), "5m");
     EXPECT_EQ(popup_.hit_test(five->mapToGlobal(QPoint(five->width() + 20, -30))), "");
     QPushButton* thirty = popup_.period_button("30m");
-    EXPECT_EQ(popup_.hit_test(thirty->mapToGlobal(QPoint(2, 2))), "");  // hidden
+    EXPECT_EQ(popup_.hit_test(thirty->mapToGlobal(QPoint(2, 2))), ""); // hidden
 
     QTest::mouseClick(five, Qt::LeftButton);
     ASSERT_EQ(picks.count(), 1);
     EXPECT_EQ(picks.at(0).at(0).toString(), "5m");
     popup_.set_candle("n", "c", "20250102", "5m", popup_bars(30), {}, 10.0, popup_avail(false, true, false));
-    EXPECT_EQ(popup_.hit_test(popup_.period_button("1m")->mapToGlobal(QPoint(2, 2))), "");  // disabled
+    EXPECT_EQ(popup_.hit_test(popup_.period_button("1m")->mapToGlobal(QPoint(2, 2))), ""); // disabled
     popup_.period_button("1m")->setChecked(true);
     popup_._on_pick("1m");
     EXPECT_FALSE(popup_.period_button("1m")->isChecked());
@@ -175,7 +175,7 @@ TEST(MinuteChartView, WheelZoomKeepsTheRightEndAndShiftPans)
         EXPECT_TRUE(minute_view_wheel(s, -120, false));
         EXPECT_EQ(std::make_pair(s.count, s.off), std::make_pair(count, off));
     }
-    EXPECT_FALSE(minute_view_wheel(s, 0, false));  // a zero delta is a step down
+    EXPECT_FALSE(minute_view_wheel(s, 0, false)); // a zero delta is a step down
     EXPECT_TRUE(minute_view_wheel(s, 120, false));
     EXPECT_EQ(std::make_pair(s.count, s.off), std::make_pair(20, 28));
     s.count = 18;
@@ -190,7 +190,7 @@ TEST(MinuteChartView, WheelZoomKeepsTheRightEndAndShiftPans)
     s.count = 10;
     s.off = 0;
     EXPECT_FALSE(minute_view_wheel(s, -120, true));
-    s.off = 32;  // 6 below the largest
+    s.off = 32; // 6 below the largest
     EXPECT_TRUE(minute_view_wheel(s, 120, true));
     EXPECT_EQ(s.off, 36);
     EXPECT_TRUE(minute_view_wheel(s, 120, true));
@@ -204,7 +204,7 @@ TEST(MinuteChartView, DragStepsHalfEvenAndTheCrosshairTakesTheNearestCentre)
     s.bars = popup_bars(48);
     s.max_count = 48;
     s.count = 10;
-    const KlLayout layout{56, 100, 10, 16, 200, 9.0, 11.0, 0};  // slot 10
+    const KlLayout layout{56, 100, 10, 16, 200, 9.0, 11.0, 0}; // slot 10
     const std::pair<int, int> drags[] = {{25, -2}, {35, -4}, {-15, 2}};
     for (const auto& [dx, moved] : drags) {
         s.off = 20;

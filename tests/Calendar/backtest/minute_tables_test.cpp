@@ -48,12 +48,12 @@ TEST(MinuteTradePlacement, ByTimeTheMinuteHoldingTheTrade)
         const bt::BarList* bars;
         int expected;
     } cases[] = {
-        {"202501020932", &bars, 0},          // inside the 09:35 bar
-        {"202501020940", &bars, 1},          // exact
-        {"202501021501", &bars, 5},          // after the last bar
-        {"202501020900", &bars, 0},          // before the first bar
-        {"202501020935", &bars14, 0},        // 12 digits against 14
-        {"2025-01-02 09:45:00", &bars, 2},   // text form
+        {"202501020932", &bars, 0},        // inside the 09:35 bar
+        {"202501020940", &bars, 1},        // exact
+        {"202501021501", &bars, 5},        // after the last bar
+        {"202501020900", &bars, 0},        // before the first bar
+        {"202501020935", &bars14, 0},      // 12 digits against 14
+        {"2025-01-02 09:45:00", &bars, 2}, // text form
         {"20250102095000", &bars, 3},
     };
     for (const Case& c : cases)
@@ -92,7 +92,7 @@ TEST(MinuteTradePlacement, PriceOnlyTradesSpreadOverTheBarsHoldingThePrice)
     EXPECT_EQ(map.by_bar.at(5).size(), 1u);
 
     // The tolerance of 1e-6 on both bounds.
-    EXPECT_EQ(_bar_index_price(bars, 11.0000005), 5);  // above both highs, bar 5 nearer
+    EXPECT_EQ(_bar_index_price(bars, 11.0000005), 5); // above both highs, bar 5 nearer
     const MinuteTradeMap far = _build_trade_map(bars, {tables_trade("", 21.00001)}, false);
     EXPECT_TRUE(far.by_bar.empty());
     EXPECT_EQ(far.vals, std::vector<double>{21.00001});
@@ -213,8 +213,8 @@ TEST(MinuteHoverTables, CandleTradesKeepTheirTimesOrTakeTheirEngineBars)
     buys.dts = {QStringLiteral("202501020935"), QString()};
     CandleSideTrades sells;
     sells.trades = {{10.3, 200.0}};
-    sells.intraday = {};  // not parallel: index 0
-    sells.dts = {QStringLiteral("a"), QStringLiteral("b")};  // not parallel: no time
+    sells.intraday = {};                                    // not parallel: index 0
+    sells.dts = {QStringLiteral("a"), QStringLiteral("b")}; // not parallel: no time
     const std::vector<HoverTrade> hover = _bt_hover_trades(buys, sells);
     ASSERT_EQ(hover.size(), 3u);
     EXPECT_EQ(hover[0].dirc, "B");
@@ -230,8 +230,8 @@ TEST(MinuteHoverTables, CandleTradesKeepTheirTimesOrTakeTheirEngineBars)
     EXPECT_EQ(local[2].date, 202501020940);
     const std::vector<PopupTrade> trades = _bt_popup_trades(hover, local);
     EXPECT_EQ(trades[0].ts, "202501020935");
-    EXPECT_EQ(trades[1].ts, "202501020940");  // index 7: the last bar
-    EXPECT_EQ(trades[2].ts, "20250102093100");  // index 0
+    EXPECT_EQ(trades[1].ts, "202501020940");   // index 7: the last bar
+    EXPECT_EQ(trades[2].ts, "20250102093100"); // index 0
     EXPECT_EQ(_bt_popup_trades(hover, {})[1].ts, QString());
 }
 
@@ -248,7 +248,7 @@ TEST(MinuteHoverTables, ReferenceClosePrefersThePreviousCandle)
     EXPECT_EQ(_bt_reference_close(bars, 0), 10.5);
     EXPECT_EQ(_bt_reference_close(bars, 1), 10.0);
     EXPECT_EQ(_bt_reference_close(bars, 2), 11.0);
-    EXPECT_EQ(_bt_reference_close(bars, 3), 11.5);  // previous close 0
+    EXPECT_EQ(_bt_reference_close(bars, 3), 11.5); // previous close 0
     EXPECT_EQ(_bt_reference_close({tables_bar(20250102, 1, 2, 10.0)}, 0), std::nullopt);
 }
 

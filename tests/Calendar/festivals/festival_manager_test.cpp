@@ -123,7 +123,7 @@ TEST_F(FestivalManagerTest, AddedFestivalsAreListedInWordsAndFallOnTheirDays)
             }));
             w.widgets().add_btn->click();
             EXPECT_TRUE(dialogs_.festival_dlg_open());
-            host_.run_deferred();  // the editor opens, saves, and refills the list
+            host_.run_deferred(); // the editor opens, saves, and refills the list
             EXPECT_FALSE(dialogs_.festival_dlg_open());
         }
         ASSERT_EQ(w.widgets().tree->topLevelItemCount(), 5);
@@ -137,7 +137,7 @@ TEST_F(FestivalManagerTest, AddedFestivalsAreListedInWordsAndFallOnTheirDays)
 
     const auto& days = host_.festivals_->get_festivals_for_year(2026);
     EXPECT_EQ(days.at("2026-03-08"), "妈妈生日");
-    EXPECT_EQ(days.at("2026-09-25"), "中秋 周五例会");  // a Friday
+    EXPECT_EQ(days.at("2026-09-25"), "中秋 周五例会"); // a Friday
     EXPECT_EQ(days.at("2026-05-10"), "母亲节");
     int paydays = 0, fridays = 0;
     for (const auto& [date, names] : days) {
@@ -214,8 +214,16 @@ TEST_F(FestivalManagerTest, EditActsOnTheCurrentRowsRecordAndKeepsOtherKeys)
         host_.run_deferred();
     });
     const Json edited = host_.festivals_->festivals()[1];
-    EXPECT_EQ(edited, (Json{{"id", 2}, {"name", "改名"}, {"type", "weekday"}, {"month", 6}, {"day", 2},
-                            {"is_monthly", false}, {"week_of_month", 1}, {"weekday", 3}, {"is_weekly", false}}));
+    EXPECT_EQ(edited,
+              (Json{{"id", 2},
+                    {"name", "改名"},
+                    {"type", "weekday"},
+                    {"month", 6},
+                    {"day", 2},
+                    {"is_monthly", false},
+                    {"week_of_month", 1},
+                    {"weekday", 3},
+                    {"is_weekly", false}}));
     EXPECT_EQ(host_.festivals_->festivals()[2]["name"], "节日3");
 }
 
@@ -267,7 +275,7 @@ TEST_F(FestivalManagerTest, EmptyListShowsThePlaceholderAndItActsOnNothing)
         emit w.widgets().tree->itemDoubleClicked(placeholder, 0);
         EXPECT_TRUE(host_.pending_.empty());
     });
-    EXPECT_EQ(script_.opened_, 1);  // the manager only: no question, no editor
+    EXPECT_EQ(script_.opened_, 1); // the manager only: no question, no editor
 }
 
 TEST_F(FestivalManagerTest, DamagedRecordsAreListedAndCanBeDeleted)
@@ -367,9 +375,11 @@ TEST_F(FestivalManagerTest, EditorEntryOpensOneEditorAtATime)
     dialogs_.festival_edit_dialog(nullptr, std::nullopt, [&] { ++second; });
     EXPECT_EQ(host_.pending_.size(), 1u);
     // on_done may open the editor again: the flag is down by then.
-    script_.then(editor([&](FestivalEditDialog&) {
-        dialogs_.festival_edit_dialog(nullptr, std::nullopt, [&] { ++second; });  // ignored: still open
-    }, false));
+    script_.then(editor(
+        [&](FestivalEditDialog&) {
+            dialogs_.festival_edit_dialog(nullptr, std::nullopt, [&] { ++second; }); // ignored: still open
+        },
+        false));
     host_.run_deferred();
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 0);
@@ -386,8 +396,9 @@ TEST_F(FestivalManagerTest, EditorEntryOpensOneEditorAtATime)
 TEST_F(FestivalManagerTest, ARecordTheEditorCannotShowStillEndsTheRequest)
 {
     int done = 0;
-    dialogs_.festival_edit_dialog(nullptr, Json{{"id", 7}, {"name", "x"}, {"type", "weekday"}, {"month", 0}}, [&] { ++done; });
-    EXPECT_THROW(host_.run_deferred(), std::invalid_argument);  // the queue logs it
+    dialogs_.festival_edit_dialog(nullptr, Json{{"id", 7}, {"name", "x"}, {"type", "weekday"}, {"month", 0}},
+                                  [&] { ++done; });
+    EXPECT_THROW(host_.run_deferred(), std::invalid_argument); // the queue logs it
     EXPECT_EQ(done, 1);
     EXPECT_FALSE(dialogs_.festival_dlg_open());
     EXPECT_EQ(script_.opened_, 0);
@@ -419,7 +430,7 @@ TEST_F(FestivalManagerTest, CloudButtonsHandOverTheFestivalFile)
         late_refresh = down.refresh_ui;
     });
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    late_refresh();  // the window is gone: nothing happens
+    late_refresh(); // the window is gone: nothing happens
     EXPECT_EQ(host_.festivals_->festivals()[0]["name"], "云端");
 }
 
@@ -447,7 +458,7 @@ TEST_F(FestivalManagerTest, TwoRequestsBeforeTheQueueRunsOpenOneWindow)
     host_.run_deferred();
     EXPECT_EQ(script_.opened_, 1);
 
-    host_.refuse_defer_ = true;  // closing: dropped
+    host_.refuse_defer_ = true; // closing: dropped
     dialogs_.open_festival_manager();
     EXPECT_EQ(script_.opened_, 1);
 }

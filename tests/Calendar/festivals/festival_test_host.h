@@ -26,7 +26,7 @@ struct CloudCall {
 
 class FakeFestivalHost : public FestivalHost {
 public:
-    FakeFestivalHost() : festivals_(std::make_unique<CustomFestivalManager>()) {}
+    FakeFestivalHost() : festivals_(std::make_unique<CustomFestivalManager>()) { }
 
     QWidget* main_window() override { return &window_; }
     CustomFestivalManager& festival_manager() override { return *festivals_; }

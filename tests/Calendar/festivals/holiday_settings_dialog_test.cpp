@@ -78,7 +78,7 @@ protected:
     {
         hs::set_data_dir(QString());
         host_.holidays_ = std::make_shared<HolidayManager>(HolidayManager::RefreshCallback(),
-                                                         std::make_shared<OnlineHolidaySources>(), net_.getter());
+                                                           std::make_shared<OnlineHolidaySources>(), net_.getter());
     }
     void TearDown() override
     {
@@ -122,7 +122,8 @@ TEST_F(HolidaySettingsDialogTest, AFreshRecordIsShownWithItsDefaults)
         EXPECT_EQ(s.widgets().auto_combo->currentData().toString(), "monthly");
         EXPECT_EQ(s.widgets().src_combo->count(), 6);
         EXPECT_EQ(s.widgets().src_combo->currentData().toString(), "auto");
-        EXPECT_EQ(s.widgets().state->text(), "上次更新：从未更新\n数据源：—\n结果：尚未更新\n自动节奏：每月首次启动程序更新（默认，推荐）");
+        EXPECT_EQ(s.widgets().state->text(),
+                  "上次更新：从未更新\n数据源：—\n结果：尚未更新\n自动节奏：每月首次启动程序更新（默认，推荐）");
         EXPECT_TRUE(s.widgets().note->text().startsWith("数据源说明："));
         EXPECT_TRUE(s.widgets().progress->text().isEmpty());
     });
@@ -236,7 +237,7 @@ TEST_F(HolidaySettingsDialogTest, AFailingRefreshIsReported)
 
 TEST_F(HolidaySettingsDialogTest, ARunOutlivesItsWindowAndTheNextWindowWaitsForIt)
 {
-    with_dialog([&](HolidaySettingsDialog& s) { s.widgets().manual_btn->click(); });  // closed at once
+    with_dialog([&](HolidaySettingsDialog& s) { s.widgets().manual_btn->click(); }); // closed at once
     ASSERT_TRUE(dialogs_.manual_update().running());
     with_dialog([&](HolidaySettingsDialog& s) {
         EXPECT_FALSE(s.widgets().manual_btn->isEnabled());
@@ -285,7 +286,7 @@ TEST(HolidayManualUpdate, AnErrorWithoutTextReadsUnknown)
     QSignalSpy spy(&update, &HolidayManualUpdate::finished);
     const int run = update.start([]() -> bool { throw 42; });
     EXPECT_EQ(run, 1);
-    EXPECT_EQ(update.start([] { return true; }), 0);  // still running
+    EXPECT_EQ(update.start([] { return true; }), 0); // still running
     ASSERT_TRUE(spy.wait(20000));
     EXPECT_EQ(spy.at(0).at(0).toInt(), 1);
     EXPECT_FALSE(spy.at(0).at(1).toBool());

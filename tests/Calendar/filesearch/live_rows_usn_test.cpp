@@ -89,17 +89,22 @@ TEST_F(LiveRows, OnePassAppliesEachPathOnceWithItsLastRecord)
     ASSERT_TRUE(f._fs_add_row(root_ + "/old/in.txt", false, 5, 1.0));
     ASSERT_TRUE(f._fs_add_row(root_ + "/older.txt", false, 5, 1.0));
     f.stage({.pending_usn = UsnChangeBatch{
-        rec("remove", root_ + "/old", 0, true),
-        rec("add", root_ + "/brief.txt"), rec("add", root_ + "/brief.txt", 2), rec("remove", root_ + "/brief.txt"),
-        rec("remove", root_ + "/again.txt"), rec("add", root_ + "/again.txt", 4096),
-        rec("add", QString()), rec("add", root_ + "/fresh.txt", 7),
-    }});
+                 rec("remove", root_ + "/old", 0, true),
+                 rec("add", root_ + "/brief.txt"),
+                 rec("add", root_ + "/brief.txt", 2),
+                 rec("remove", root_ + "/brief.txt"),
+                 rec("remove", root_ + "/again.txt"),
+                 rec("add", root_ + "/again.txt", 4096),
+                 rec("add", QString()),
+                 rec("add", root_ + "/fresh.txt", 7),
+             }});
     f._fs_apply_usn_partial();
     EXPECT_EQ(f.snapshot().pending_usn, 0u);
     QStringList got = names();
     got.sort();
     EXPECT_EQ(got, QStringList({"again.txt", "fresh.txt", "keep.txt", "older.txt"}));
-    EXPECT_EQ(f.widgets().file_result_table->item(f._fs_row_of(root_ + "/again.txt"), 2)->text(), QStringLiteral("4.0 KB"));
+    EXPECT_EQ(f.widgets().file_result_table->item(f._fs_row_of(root_ + "/again.txt"), 2)->text(),
+              QStringLiteral("4.0 KB"));
     EXPECT_EQ(status(), QStringLiteral("已实时更新索引（共 4 条结果）"));
     EXPECT_FALSE(f.snapshot().table_frozen);
 }
@@ -150,7 +155,7 @@ TEST_F(LiveRows, IntakeQueuesUpTo1500AndRefilterBeyondOnRescanAndOnBulk)
     EXPECT_EQ(f.snapshot().active_filter_seq, seq);
     f._on_usn_results(batch(1));
     EXPECT_EQ(f.snapshot().pending_usn, 0u);
-    EXPECT_EQ(f.snapshot().active_filter_seq, seq + 1);  // one refresh job instead
+    EXPECT_EQ(f.snapshot().active_filter_seq, seq + 1); // one refresh job instead
     ASSERT_TRUE(wait_for([&] { return !f._filter_in_flight(); }));
 
     f._on_usn_results(batch(200));
@@ -179,7 +184,8 @@ TEST_F(LiveRows, CreatesRenamesAndDeletesDeepInTheTreeReachTheRowsThroughTheMoni
     touch(QStringLiteral("a/b/c/d/live_one.txt"));
     ASSERT_TRUE(wait_for([&] { return names().contains("live_one.txt"); }, 5000));
     ASSERT_TRUE(QFile::rename(root_ + "/a/b/c/d/live_one.txt", root_ + "/a/b/c/d/live_two.txt"));
-    ASSERT_TRUE(wait_for([&] { return names() == QStringList({"live_two.txt"}); }, 5000)) << names().join(',').toStdString();
+    ASSERT_TRUE(wait_for([&] { return names() == QStringList({"live_two.txt"}); }, 5000))
+        << names().join(',').toStdString();
     ASSERT_TRUE(QFile::remove(root_ + "/a/b/c/d/live_two.txt"));
     ASSERT_TRUE(wait_for([&] { return names().isEmpty(); }, 5000));
     // A new folder tree lands whole (a rescan refilters from the index).
@@ -193,7 +199,8 @@ TEST_F(LiveRows, AFailedMonitorLogsTheFallbackAndTheWatcherCarriesTheChanges)
     search_settled(QStringLiteral("live"));
     FileSearchFeature& f = *feature_;
     // The monitor fails at once: its drive leaves the map and its roots are watched.
-    ASSERT_TRUE(wait_for([&] { return f.snapshot().usn_monitors == 0 && f.widgets().fs_watcher->directories().size() > 5; }));
+    ASSERT_TRUE(
+        wait_for([&] { return f.snapshot().usn_monitors == 0 && f.widgets().fs_watcher->directories().size() > 5; }));
     QFile log(data_.path() + "/crash.log");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("\n[USN fallback] usn init: ")));
@@ -208,11 +215,11 @@ TEST_F(LiveRows, AFailedMonitorLogsTheFallbackAndTheWatcherCarriesTheChanges)
 }
 
 // Waits until the status shows the number `find` gives for `keyword`.
-#define EXPECT_STATUS_COUNTS_AS_FIND(keyword)                                                                       \
-    do {                                                                                                            \
-        const int on_disk = int(names_on_disk(QStringLiteral(keyword)).size());                                     \
-        EXPECT_TRUE(wait_for([&] { return !feature_->_filter_in_flight() && status_total() == on_disk; }, 30000))   \
-            << "find: " << on_disk << ", status: " << status().toStdString();                                       \
+#define EXPECT_STATUS_COUNTS_AS_FIND(keyword)                                                                          \
+    do {                                                                                                               \
+        const int on_disk = int(names_on_disk(QStringLiteral(keyword)).size());                                        \
+        EXPECT_TRUE(wait_for([&] { return !feature_->_filter_in_flight() && status_total() == on_disk; }, 30000))      \
+            << "find: " << on_disk << ", status: " << status().toStdString();                                          \
     } while (0)
 
 TEST_F(LiveRows, ACappedListCountsEveryMatchAndKeepsCountingLiveChanges)
@@ -273,11 +280,14 @@ TEST_F(LiveRows, LiveAdditionsBeyondTheRowLimitAndRenamesInPlaceKeepTheCount)
     // it comes in one batch with late records of the burst above that touch
     // rows not shown, filters the list again; a filter pass that ended may
     // hand over to the next one queued, whose status line has no count yet.
-    ASSERT_TRUE(wait_for([&] {
-        return (status().startsWith(QStringLiteral("已实时更新索引"))
-                || (f.snapshot().active_filter_seq != filter_before && !f._filter_in_flight()))
-               && status_total() >= 0;
-    }, 5000)) << status().toStdString();
+    ASSERT_TRUE(wait_for(
+        [&] {
+            return (status().startsWith(QStringLiteral("已实时更新索引"))
+                    || (f.snapshot().active_filter_seq != filter_before && !f._filter_in_flight()))
+                && status_total() >= 0;
+        },
+        5000))
+        << status().toStdString();
     EXPECT_EQ(status_total(), before);
     EXPECT_EQ(f.widgets().file_result_table->rowCount(), std::min(before, 1000));
     // Removing shown rows counts down.

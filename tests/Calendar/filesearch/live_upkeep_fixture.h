@@ -103,7 +103,7 @@ protected:
     bool settled() const
     {
         return !feature_->_filter_in_flight() && !feature_->build_thread()
-               && status().startsWith(QStringLiteral("搜索完成"));
+            && status().startsWith(QStringLiteral("搜索完成"));
     }
     QStringList names() const
     {

@@ -133,10 +133,10 @@ TEST_F(LiveUpkeep, VerificationRunsOnlyThroughEveryGate)
     initialized_ = false;
     EXPECT_EQ(f._start_index_verify(), nullptr);
     initialized_ = true;
-    page_shown_ = false;  // another tool page
+    page_shown_ = false; // another tool page
     EXPECT_EQ(f._start_index_verify(), nullptr);
     page_shown_ = true;
-    window_shown_ = false;  // minimised
+    window_shown_ = false; // minimised
     EXPECT_EQ(f._start_index_verify(), nullptr);
     window_shown_ = true;
     // A file that appeared behind the index comes back through a refresh.
@@ -182,7 +182,7 @@ TEST_F(LiveUpkeep, ParkResumeAndParkInOneTurnKeepTheMonitorsAndSkipTheResume)
     f._fs_park();
     EXPECT_EQ(trims_, 1);
     EXPECT_FALSE(f.widgets().fs_verify_timer->isActive());
-    EXPECT_EQ(f.snapshot().usn_monitors, 1);  // they go on feeding the index
+    EXPECT_EQ(f.snapshot().usn_monitors, 1); // they go on feeding the index
     f._fs_resume();
     ASSERT_EQ(held_.size(), 1);
     EXPECT_EQ(held_[0].key, QStringLiteral("fs_resume"));
@@ -193,7 +193,7 @@ TEST_F(LiveUpkeep, ParkResumeAndParkInOneTurnKeepTheMonitorsAndSkipTheResume)
     EXPECT_FALSE(f.widgets().fs_verify_timer->isActive());
 
     f._fs_resume();
-    f._fs_resume();  // not parked any more: nothing more scheduled
+    f._fs_resume(); // not parked any more: nothing more scheduled
     ASSERT_EQ(held_.size(), 1);
     const qint64 seq = f.snapshot().search_seq;
     held_.takeFirst().fn();
@@ -223,7 +223,7 @@ TEST_F(LiveUpkeep, ChangesMadeWhileParkedAreShownAfterTheResumeAsAFreshSearchSho
     ASSERT_EQ(expected.size(), 102);
     ASSERT_TRUE(wait_for([&] { return indexed_names(QStringLiteral("file_")) == expected; }))
         << "the monitor stopped feeding the index while parked";
-    EXPECT_EQ(names().size(), 100);  // a parked page edits no rows
+    EXPECT_EQ(names().size(), 100); // a parked page edits no rows
 
     page_shown_ = true;
     f._fs_resume();
@@ -300,7 +300,7 @@ protected:
                 settings_button = b;
         ASSERT_TRUE(settings_button && settings_button->isEnabled());
         settings_button->click();
-        settings_button->click();  // a second click before it opens
+        settings_button->click(); // a second click before it opens
         ASSERT_TRUE(wait_for([&] { return !feature_->snapshot().settings_open; }, 3000));
     }
     static void click(QDialog& d, const char* name) { d.findChild<QPushButton*>(QString::fromLatin1(name))->click(); }
@@ -334,7 +334,7 @@ TEST_F(SettingsDialog, TheOkStepSearchesAgainOnlyWhenSomethingChangedAndForcesWh
         });
         EXPECT_EQ(f.snapshot().search_seq, seq + (c.searches ? 1 : 0)) << c.what;
         if (c.forced)
-            EXPECT_FALSE(f.file_index()->is_ready(root_)) << c.what;  // rebuilding
+            EXPECT_FALSE(f.file_index()->is_ready(root_)) << c.what; // rebuilding
         ASSERT_TRUE(wait_for([&] { return settled(); })) << c.what;
     }
     EXPECT_EQ(dialogs, 3);

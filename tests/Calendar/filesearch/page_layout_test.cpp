@@ -88,7 +88,7 @@ TEST_F(SettleLoop, AStateChangeSchedulesRestoresAndTicksUntilTwoAgree)
     int ticks = 0;
     while (tick())
         ++ticks;
-    EXPECT_GE(ticks, 2);  // the first tick has nothing to compare with
+    EXPECT_GE(ticks, 2); // the first tick has nothing to compare with
     EXPECT_LT(now_, 100.0 + 2.8);
     EXPECT_FALSE(feature_->snapshot().layout_settling);
 }
@@ -99,7 +99,7 @@ TEST_F(SettleLoop, AGeometryThatNeverSettlesStopsAtTheDeadline)
     int ticks = 0;
     int width = 900;
     while (ticks < 100) {
-        page_->resize(width += 7, 600);  // an animation that keeps moving
+        page_->resize(width += 7, 600); // an animation that keeps moving
         if (!tick())
             break;
         ++ticks;
@@ -149,8 +149,9 @@ TEST(SearchBox, MenuEntriesActOnTheBox)
     };
     pick.clear();
     _search_edit_ctx_menu(&edit, QPoint(1, 1), run);
-    EXPECT_EQ(offered, (QStringList{QStringLiteral("复制"), QStringLiteral("粘贴"), QStringLiteral("剪切"),
-                                    QStringLiteral("清除")}));
+    EXPECT_EQ(
+        offered,
+        (QStringList{QStringLiteral("复制"), QStringLiteral("粘贴"), QStringLiteral("剪切"), QStringLiteral("清除")}));
     EXPECT_EQ(edit.text(), QStringLiteral("abc def"));
     edit.setSelection(0, 3);
     pick = QStringLiteral("剪切");

@@ -28,10 +28,12 @@ TEST(PreviewKinds, ExtensionsDecideTheKind)
         const char* path;
         PreviewKind kind;
     } cases[] = {
-        {"/d/PHOTO.JPG", PreviewKind::Image}, {"/d/a.webp", PreviewKind::Image}, {"/d/clip.ts", PreviewKind::Video},
-        {"/d/m.MKV", PreviewKind::Video},     {"/d/.gitignore", PreviewKind::Other}, {"/d/.env", PreviewKind::Other},
-        {"/d/notes.env", PreviewKind::Text},  {"/d/noext", PreviewKind::Other},   {"/d/a.tar.gz", PreviewKind::Other},
-        {"/d/read.me.md", PreviewKind::Text}, {"/d/..hidden.txt", PreviewKind::Text},
+        {"/d/PHOTO.JPG", PreviewKind::Image},   {"/d/a.webp", PreviewKind::Image},
+        {"/d/clip.ts", PreviewKind::Video},     {"/d/m.MKV", PreviewKind::Video},
+        {"/d/.gitignore", PreviewKind::Other},  {"/d/.env", PreviewKind::Other},
+        {"/d/notes.env", PreviewKind::Text},    {"/d/noext", PreviewKind::Other},
+        {"/d/a.tar.gz", PreviewKind::Other},    {"/d/read.me.md", PreviewKind::Text},
+        {"/d/..hidden.txt", PreviewKind::Text},
     };
     for (const Case& c : cases)
         EXPECT_EQ(_preview_kind_of(QString::fromUtf8(c.path)), c.kind) << c.path;
@@ -107,9 +109,8 @@ TEST_F(PreviewPaneTest, PicturesAreDocumentResourcesAndNoPathEntersTheHtml)
     const QString html = view_.document()->toHtml();
     EXPECT_FALSE(html.contains(tree_.path())) << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("brindle-preview://picture/")));
-    const QVariant shown =
-        view_.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("brindle-preview://picture/%1")
-                                                                           .arg(pane_->generation())));
+    const QVariant shown = view_.document()->resource(
+        QTextDocument::ImageResource, QUrl(QStringLiteral("brindle-preview://picture/%1").arg(pane_->generation())));
     ASSERT_TRUE(shown.canConvert<QImage>());
     const QImage fitted = shown.value<QImage>();
     EXPECT_TRUE(fitted.width() == room.width() || fitted.height() == room.height());

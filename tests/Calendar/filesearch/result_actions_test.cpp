@@ -102,10 +102,7 @@ protected:
         feature_->start_file_search();
         ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 20000)) << status().toStdString();
     }
-    bool settled() const
-    {
-        return status().startsWith(QStringLiteral("搜索完成")) && !feature_->_filter_in_flight();
-    }
+    bool settled() const { return status().startsWith(QStringLiteral("搜索完成")) && !feature_->_filter_in_flight(); }
     ResultActions& actions() { return *feature_->widgets().result_actions; }
     ResultTable& table() { return *feature_->widgets().file_result_table; }
     QString status() const { return feature_->widgets().search_status_label->text(); }
@@ -160,8 +157,9 @@ TEST_F(ResultActionsTest, CheckedRowsComeFirstInTableOrderThenTheSelectionEachOn
     EXPECT_EQ(status(), QStringLiteral("已勾选 2 项 — 点右侧「打开文件 / 复制 / 剪切 / 删除」批量操作"));
     const QStringList paths = actions()._selected_paths();
     ASSERT_EQ(paths.size(), 3);
-    EXPECT_EQ(paths.mid(0, 2), row_of("docs/a.txt") < row_of("docs2/d.txt") ? full({"docs/a.txt", "docs2/d.txt"})
-                                                                              : full({"docs2/d.txt", "docs/a.txt"}));
+    EXPECT_EQ(paths.mid(0, 2),
+              row_of("docs/a.txt") < row_of("docs2/d.txt") ? full({"docs/a.txt", "docs2/d.txt"})
+                                                           : full({"docs2/d.txt", "docs/a.txt"}));
     EXPECT_EQ(paths[2], root_ + "/e.txt");
 
     // Clearing the marks keeps the rows and the selection.
@@ -181,7 +179,7 @@ TEST_F(ResultActionsTest, OneCheckPastTheBoundEmptiesTheCheckedSet)
     check("e.txt");
     EXPECT_EQ(feature_->snapshot().checked_paths, 0);
     EXPECT_EQ(status(), QStringLiteral("已取消全部勾选"));
-    EXPECT_EQ(cell("e.txt")->checkState(), Qt::Checked);  // the mark stays visible
+    EXPECT_EQ(cell("e.txt")->checkState(), Qt::Checked); // the mark stays visible
     EXPECT_TRUE(actions()._selected_paths().isEmpty());
 }
 
@@ -211,7 +209,7 @@ TEST_F(ResultActionsTest, SelectAllChecksAndSelectsEveryRowThenUndoesIt)
     ASSERT_EQ(changes.size(), 1);
     EXPECT_EQ(changes[0][0].toModelIndex(), table().model()->index(0, 0));
     EXPECT_EQ(changes[0][1].toModelIndex(), table().model()->index(rows - 1, 0));
-    EXPECT_EQ(item_changes.size(), 1);  // the single hand-made check only
+    EXPECT_EQ(item_changes.size(), 1); // the single hand-made check only
 
     // Everything checked: the second press takes the marks and the selection away.
     actions()._select_all_results();
@@ -252,11 +250,11 @@ TEST_F(ResultActionsTest, AWholeSelectionComesBackFromARefreshInOneChange)
     table().clearSelection();
     QSignalSpy changes(&table(), &QTableWidget::itemSelectionChanged);
     feature_->_fs_restore_selection();
-    EXPECT_EQ(changes.size(), 2);  // the current cell's row, then the rest at once
+    EXPECT_EQ(changes.size(), 2); // the current cell's row, then the rest at once
     EXPECT_EQ(table().selectionModel()->selectedRows().size(), rows - 1);
     EXPECT_FALSE(table().selectionModel()->isRowSelected(row_of("docs/a.txt"), {}));
     EXPECT_EQ(table().currentRow(), row_of("e.txt"));
-    EXPECT_EQ(actions()._selected_paths().size(), rows);  // every row is still checked
+    EXPECT_EQ(actions()._selected_paths().size(), rows); // every row is still checked
 }
 
 TEST_F(ResultActionsTest, RenameRefusesBadNamesAndNeverReplacesAnItem)
@@ -264,12 +262,12 @@ TEST_F(ResultActionsTest, RenameRefusesBadNamesAndNeverReplacesAnItem)
     search_all();
     struct Case {
         const char* typed;
-        const char* title;  // empty: no box
+        const char* title; // empty: no box
         bool renamed;
     } cases[] = {
-        {"", "重命名失败", false},       {"  ", "重命名失败", false},   {".", "重命名失败", false},
-        {"..", "重命名失败", false},     {"x/y.txt", "重命名失败", false}, {"x\\y.txt", "重命名失败", false},
-        {"b.txt", "重命名", false},      {"sub", "重命名", false},        {" a.txt ", "", false},
+        {"", "重命名失败", false},   {"  ", "重命名失败", false},      {".", "重命名失败", false},
+        {"..", "重命名失败", false}, {"x/y.txt", "重命名失败", false}, {"x\\y.txt", "重命名失败", false},
+        {"b.txt", "重命名", false},  {"sub", "重命名", false},         {" a.txt ", "", false},
     };
     for (const Case& c : cases) {
         boxes_.clear();
@@ -319,8 +317,8 @@ TEST(RenameStem, TheEditorSelectsTheNameWithoutItsExtension)
         bool is_dir;
         int selected;
     } cases[] = {
-        {"a.txt", false, 1},     {"archive.tar.gz", false, 11}, {".bashrc", false, 7}, {"noext", false, 5},
-        {"trailing.", false, 8}, {"my.folder", true, 9},       {"报告.docx", false, 2},
+        {"a.txt", false, 1},     {"archive.tar.gz", false, 11}, {".bashrc", false, 7},   {"noext", false, 5},
+        {"trailing.", false, 8}, {"my.folder", true, 9},        {"报告.docx", false, 2},
     };
     for (const auto& c : cases)
         EXPECT_EQ(_rename_stem_length(QString::fromUtf8(c.name), c.is_dir), c.selected) << c.name;
@@ -338,7 +336,7 @@ TEST_F(ResultActionsTest, RenameEditsTheStemAndThePreviewFollowsTheFile)
     // Typing replaces the stem only; committing renames the file.
     QTest::keyClicks(editor, QStringLiteral("renamed"));
     EXPECT_EQ(editor->text(), QStringLiteral("renamed.txt"));
-    QTest::keyClick(editor, Qt::Key_Return);  // commits through the event loop
+    QTest::keyClick(editor, Qt::Key_Return); // commits through the event loop
     ASSERT_TRUE(QTest::qWaitFor([this] { return QFileInfo(root_ + "/docs/renamed.txt").isFile(); }, 5000));
     EXPECT_TRUE(feature_->widgets().preview_view->toPlainText().startsWith(QStringLiteral("文件: renamed.txt")))
         << feature_->widgets().preview_view->toPlainText().toStdString();
@@ -349,9 +347,9 @@ TEST_F(ResultActionsTest, OpensThatCameToNothingShareOneChineseBox)
     search_all();
     actions()._report_open_failure(QStringLiteral("无法打开「a.xyz」：一"));
     actions()._report_open_failure(QStringLiteral("无法打开「b.xyz」：二"));
-    EXPECT_TRUE(boxes_.isEmpty());  // shown once the event loop runs
+    EXPECT_TRUE(boxes_.isEmpty()); // shown once the event loop runs
     ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes_.isEmpty(); }, 5000));
-    QCoreApplication::sendPostedEvents();  // a second box would have been queued by now
+    QCoreApplication::sendPostedEvents(); // a second box would have been queued by now
     ASSERT_EQ(boxes_.size(), 1);
     EXPECT_EQ(boxes_[0].title, QStringLiteral("打开文件"));
     EXPECT_EQ(boxes_[0].text, QStringLiteral("无法打开「a.xyz」：一\n无法打开「b.xyz」：二"));
@@ -507,7 +505,7 @@ TEST_F(ResultActionsTest, EveryActionActsOnTheBytesOfAwkwardNamesOrSaysWhyNot)
     const QList<test::AwkwardName> names = test::awkward_names();
     for (const test::AwkwardName& n : names)
         ASSERT_TRUE(test::make_raw_file(root, n.rel, "hello")) << n.label;
-    FreshHome fresh(tree_.path() + "/.home", QString());  // the trash on the tree's disk
+    FreshHome fresh(tree_.path() + "/.home", QString()); // the trash on the tree's disk
     std::vector<QString> handed_over;
     ShellOpenSteps steps;
     steps.desktop_services = [&](const QString& p) {
@@ -578,7 +576,7 @@ TEST_F(ResultActionsTest, EveryActionActsOnTheBytesOfAwkwardNamesOrSaysWhyNot)
         boxes_.clear();
         select({now.mid(root_.size() + 1)});
         actions()._delete_selected();
-        ASSERT_EQ(boxes_.size(), 1) << boxes_.value(1).text.toStdString();  // the question only
+        ASSERT_EQ(boxes_.size(), 1) << boxes_.value(1).text.toStdString(); // the question only
         EXPECT_FALSE(test::raw_exists(fs_encode(now)));
         EXPECT_TRUE(status().startsWith(QStringLiteral("已删除 1 项"))) << status().toStdString();
         ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 20000));
@@ -613,8 +611,8 @@ TEST_F(ResultActionsTest, CopyAndCutDifferOnlyInTheCopiedFilesWordAndTheCutMark)
     EXPECT_EQ(text, paths[0] + "\r\n" + paths[1] + "\r\n");
     EXPECT_EQ(copy->urls(), (QList<QUrl>{QUrl::fromLocalFile(paths[0]), QUrl::fromLocalFile(paths[1])}));
     const QByteArray copied = copy->data(QStringLiteral("x-special/gnome-copied-files"));
-    EXPECT_EQ(copied, "copy\n" + QUrl::fromLocalFile(paths[0]).toEncoded() + "\n" +
-                          QUrl::fromLocalFile(paths[1]).toEncoded());
+    EXPECT_EQ(copied,
+              "copy\n" + QUrl::fromLocalFile(paths[0]).toEncoded() + "\n" + QUrl::fromLocalFile(paths[1]).toEncoded());
     EXPECT_FALSE(copy->hasFormat(QStringLiteral("application/x-kde-cutselection")));
 
     actions()._clipboard_copy(true);
@@ -623,7 +621,7 @@ TEST_F(ResultActionsTest, CopyAndCutDifferOnlyInTheCopiedFilesWordAndTheCutMark)
     EXPECT_EQ(cut->text(), text);
     EXPECT_EQ(cut->data(QStringLiteral("x-special/gnome-copied-files")), "cut" + copied.mid(4));
     EXPECT_EQ(cut->data(QStringLiteral("application/x-kde-cutselection")), "1");
-    EXPECT_TRUE(QFileInfo::exists(paths[0]));  // a cut moves nothing here
+    EXPECT_TRUE(QFileInfo::exists(paths[0])); // a cut moves nothing here
 }
 
 TEST_F(ResultActionsTest, PropertiesDescribeTheFirstPathOrSayWhyNot)

@@ -150,13 +150,16 @@ TEST(ResultSort, KeysOrderNumbersBeforeTextsAndSizesByBytes)
 {
     ResultTable t;
     t.setColumnCount(4);
-    fill(t, {{"a.txt", "x", "2.3 GB", 30.0}, {"B.txt", "y", "800 KB", QVariant()}, {"Z", "z", "1.5 MB", 10.0},
-             {"c", "w", "junk", 20.0}});
+    fill(t,
+         {{"a.txt", "x", "2.3 GB", 30.0},
+          {"B.txt", "y", "800 KB", QVariant()},
+          {"Z", "z", "1.5 MB", 10.0},
+          {"c", "w", "junk", 20.0}});
     t.sortItems(2);
     EXPECT_EQ(names(t), QStringList({"c", "B.txt", "Z", "a.txt"}));
     t.sortItems(0);
     EXPECT_EQ(names(t), QStringList({"B.txt", "Z", "a.txt", "c"}));
-    t.sortItems(3);  // stored times first, the cell without an item last
+    t.sortItems(3); // stored times first, the cell without an item last
     EXPECT_EQ(names(t), QStringList({"Z", "c", "a.txt", "B.txt"}));
     t.sortItems(3, Qt::DescendingOrder);
     EXPECT_EQ(names(t), QStringList({"B.txt", "a.txt", "c", "Z"}));
@@ -211,7 +214,7 @@ TEST(ResultSort, SelectionCurrentCellAndScrollSurviveWithoutSignals)
     QSignalSpy changed(&t, &QTableWidget::itemChanged);
     t.freeze_updates();
     t.sortItems(0);
-    EXPECT_FALSE(t.updatesEnabled());  // a refresh pass holds painting off
+    EXPECT_FALSE(t.updatesEnabled()); // a refresh pass holds painting off
     t.thaw_updates();
     EXPECT_EQ(selection.count(), 0);
     EXPECT_EQ(changed.count(), 0);
@@ -274,7 +277,7 @@ TEST(ResultSort, ItemsMoveWhileRowNumbersOfAnUnmatchedSelectionAndTheEditedRowSt
     for (int r = 0; r < 4; ++r)
         t.setRowHeight(r, 20);
     t.show();
-    t.setCurrentCell(0, 0);  // "d", selected as a whole row
+    t.setCurrentCell(0, 0); // "d", selected as a whole row
     t.editItem(t.item(0, 0));
     ASSERT_EQ(t.row_lift().row(), 0);
     t.sortItems(0);
@@ -282,7 +285,7 @@ TEST(ResultSort, ItemsMoveWhileRowNumbersOfAnUnmatchedSelectionAndTheEditedRowSt
     EXPECT_EQ(t.row_lift().row(), 3);
     EXPECT_EQ(t.rowHeight(3), 30);
     EXPECT_EQ(t.rowHeight(0), 20);
-    EXPECT_NE(t.indexWidget(t.model()->index(3, 0)), nullptr);  // the editor stayed open on it
+    EXPECT_NE(t.indexWidget(t.model()->index(3, 0)), nullptr); // the editor stayed open on it
 }
 
 TEST(ResultDelegate, CachedTextsPaintTheSamePixelsAsTheStyle)
@@ -294,8 +297,9 @@ TEST(ResultDelegate, CachedTextsPaintTheSamePixelsAsTheStyle)
     t.setItemDelegate(delegate);
     t.setRowCount(6);
     for (int r = 0; r < 6; ++r) {
-        auto* name = new ResultItem(r == 4 ? QStringLiteral("季度报告.docx")
-                                           : QStringLiteral("report_%1 with a long name that is cut 季度报告.docx").arg(r));
+        auto* name =
+            new ResultItem(r == 4 ? QStringLiteral("季度报告.docx")
+                                  : QStringLiteral("report_%1 with a long name that is cut 季度报告.docx").arg(r));
         name->setFlags(name->flags() | Qt::ItemIsUserCheckable);
         name->setCheckState(r % 2 ? Qt::Checked : Qt::Unchecked);
         t.setItem(r, 0, name);
@@ -316,7 +320,7 @@ TEST(ResultDelegate, CachedTextsPaintTheSamePixelsAsTheStyle)
     const QImage by_style = t.viewport()->grab().toImage();
     delegate->set_cached_text(true);
     const QImage cached = t.viewport()->grab().toImage();
-    const QImage again = t.viewport()->grab().toImage();  // from the cache's second use
+    const QImage again = t.viewport()->grab().toImage(); // from the cache's second use
     EXPECT_EQ(cached, by_style);
     EXPECT_EQ(again, by_style);
 }
@@ -377,8 +381,9 @@ TEST(ResultDrag, MimeListsEachFileOnceWithUrlsAndCrLfText)
     }
     std::unique_ptr<QMimeData> data(t.mimeData(items));
     // On this host names that differ in case are two files.
-    EXPECT_EQ(data->urls(), QList<QUrl>({QUrl::fromLocalFile("/d/One.txt"), QUrl::fromLocalFile("/d/one.txt"),
-                                         QUrl::fromLocalFile("/d/two")}));
+    EXPECT_EQ(data->urls(),
+              QList<QUrl>({QUrl::fromLocalFile("/d/One.txt"), QUrl::fromLocalFile("/d/one.txt"),
+                           QUrl::fromLocalFile("/d/two")}));
     EXPECT_EQ(data->text(), "/d/One.txt\r\n/d/one.txt\r\n/d/two");
     EXPECT_TRUE(data->hasFormat("text/uri-list"));
 
@@ -428,10 +433,10 @@ TEST(ResultEdit, TheEditKeyRenamesTheCurrentRowsFileAheadOfAWindowShortcut)
     t.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
     t.setFocus();
-    t.setCurrentCell(1, 1);  // the folder cell of "b"
+    t.setCurrentCell(1, 1); // the folder cell of "b"
     QTest::keyClick(&t, Qt::Key_F2);
     EXPECT_EQ(settings_opened, 0);
-    EXPECT_NE(t.indexWidget(t.model()->index(1, 0)), nullptr);  // the name's editor
+    EXPECT_NE(t.indexWidget(t.model()->index(1, 0)), nullptr); // the name's editor
 
     // A row whose name cannot be edited leaves the key to the window.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);

@@ -146,11 +146,13 @@ TEST_F(SearchFlow, RowsStreamFromAPartlyBuiltRootWithTheInterimStatus)
     const qint64 rid = FileIndexStore::prepare_root_build(*conn, root_, true);
     std::vector<FileResultRow> rows;
     for (int i = 0; i < 250; ++i)
-        rows.push_back({QStringLiteral("part_%1.txt").arg(i), root_, 1, 1.0, false, root_ + QStringLiteral("/part_%1.txt").arg(i)});
+        rows.push_back({QStringLiteral("part_%1.txt").arg(i), root_, 1, 1.0, false,
+                        root_ + QStringLiteral("/part_%1.txt").arg(i)});
     FileIndexStore::insert_batch(*conn, root_, true, rows);
     conn->commit();
 
-    feature_->stage({.query_roots = QStringList{root_}, .query_keywords = QStringList{"part"},
+    feature_->stage({.query_roots = QStringList{root_},
+                     .query_keywords = QStringList{"part"},
                      .pending_build = QSet<QString>{root_}});
     feature_->_on_index_partial_ready(root_, 0);
     ASSERT_TRUE(wait_for([&] { return status().startsWith(QStringLiteral("正在构建索引…已显示")); }));
@@ -228,7 +230,7 @@ TEST_F(SearchFlow, KeywordChangesDuringOneJobLeaveOneJobWithTheLast)
     EXPECT_EQ(feature_->snapshot().active_filter_seq, base + 2);
     for (const QString& name : table_names())
         EXPECT_TRUE(name.startsWith(QStringLiteral("even_3"))) << name.toStdString();
-    EXPECT_EQ(feature_->widgets().file_result_table->rowCount(), 5 + 50);  // even 3x and 3xx
+    EXPECT_EQ(feature_->widgets().file_result_table->rowCount(), 5 + 50); // even 3x and 3xx
 }
 
 TEST_F(SearchFlow, AQueryThatBreaksOffShowsItsErrorAndLogsIt)
@@ -242,10 +244,11 @@ TEST_F(SearchFlow, AQueryThatBreaksOffShowsItsErrorAndLogsIt)
         db->execute(QStringLiteral("ALTER TABLE files RENAME TO files_lost"));
     }
     search_now(QStringLiteral("even_18"));
-    ASSERT_TRUE(wait_for([&] { return !feature_->_filter_in_flight() && status().startsWith(QStringLiteral("搜索出错")); }))
-        << status().toStdString();
+    ASSERT_TRUE(wait_for([&] {
+        return !feature_->_filter_in_flight() && status().startsWith(QStringLiteral("搜索出错"));
+    })) << status().toStdString();
     EXPECT_TRUE(status().contains(QStringLiteral("读取文件索引失败"))) << status().toStdString();
-    EXPECT_TRUE(status().contains(QStringLiteral("files"))) << status().toStdString();  // the cause
+    EXPECT_TRUE(status().contains(QStringLiteral("files"))) << status().toStdString(); // the cause
     QFile log(data_.path() + "/crash.log");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("FileFilterThread.run_one"));
@@ -260,9 +263,9 @@ TEST_F(SearchFlow, StaleBatchesNeverReachTheTable)
     const qint64 seq = feature_->snapshot().active_filter_seq;
     const FileResultBatch old_rows = {{"old.txt", "/x", 1, 1.0, false, "/x/old.txt"}};
     feature_->stage({.filter_reset_pending = true});
-    feature_->_on_filter_batch(old_rows, seq - 1);  // a finished job's late batch
+    feature_->_on_filter_batch(old_rows, seq - 1); // a finished job's late batch
     feature_->stage({.superseded_filter_seq = seq});
-    feature_->_on_filter_batch(old_rows, seq);  // the batch of a job a waiting query replaced
+    feature_->_on_filter_batch(old_rows, seq); // the batch of a job a waiting query replaced
     EXPECT_EQ(table_names(), QStringList({"odd_1999.txt"}));
     EXPECT_TRUE(feature_->snapshot().filter_reset_pending);
 }
@@ -296,7 +299,7 @@ TEST_F(SearchFlow, TypingStartsOneSearchAfterTheQuietTimeAndEnterAtOnce)
     EXPECT_EQ(feature_->widgets().search_timer->interval(), 450);
     EXPECT_EQ(feature_->snapshot().search_seq, 0);
     ASSERT_TRUE(wait_for([&] { return feature_->snapshot().search_seq > 0; }, 5000));
-    EXPECT_FALSE(feature_->widgets().search_timer->isActive());  // nothing more to start
+    EXPECT_FALSE(feature_->widgets().search_timer->isActive()); // nothing more to start
     EXPECT_EQ(feature_->snapshot().search_seq, 1);
     EXPECT_EQ(feature_->snapshot().query_keywords, QStringList({"odd"}));
     QTest::keyClick(feature_->widgets().search_edit, Qt::Key_Return);

@@ -53,7 +53,8 @@ TEST_F(WindowsForm, DefaultRootsFollowTheExclusionTable)
         {{"D:\\"}, {"D:\\Temp"}, {}, {"D:\\"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(_default_search_roots(c.roots, c.excluded, c.includes), c.expected) << c.roots.join('|').toStdString();
+        EXPECT_EQ(_default_search_roots(c.roots, c.excluded, c.includes), c.expected)
+            << c.roots.join('|').toStdString();
 }
 
 TEST_F(WindowsForm, FolderListsNormaliseAndDropRepeats)
@@ -79,9 +80,11 @@ TEST_F(WindowsForm, QueryWordsBecomeRootsOnlyForExistingAbsoluteFolders)
         {"C: report", {"C:\\"}, {"report"}},
         {"C: c:\\", {"C:\\"}, {}},
         {"C:\\Work c:/work", {"C:\\Work"}, {}},
-        {"D:\\NoSuchFolder . .. dist report.docx", {"C:\\", "D:\\"},
+        {"D:\\NoSuchFolder . .. dist report.docx",
+         {"C:\\", "D:\\"},
          {"D:\\NoSuchFolder", ".", "..", "dist", "report.docx"}},
-        {QStringLiteral("报告\u3000季度\t年度 报告"), {"C:\\", "D:\\"},
+        {QStringLiteral("报告\u3000季度\t年度 报告"),
+         {"C:\\", "D:\\"},
          {QStringLiteral("报告"), QStringLiteral("季度"), QStringLiteral("年度"), QStringLiteral("报告")}},
     };
     for (const Case& c : cases) {
@@ -152,9 +155,9 @@ TEST_F(OwnFolders, SettingsFileConversionsAndDefaults)
         const char* rows;
         int max_rows;
     };
-    const std::vector<Case> cases = {{"7", 0, "3000", 1000},    {"-1", 0, "\"2000\"", 2000}, {"\"3\"", 3, "5000.0", 5000},
-                                     {"2.9", 2, "null", 1000},  {"true", 1, "\"x\"", 1000}, {"null", 0, "2000", 2000},
-                                     {"[1]", 0, "false", 1000}};
+    const std::vector<Case> cases = {
+        {"7", 0, "3000", 1000},     {"-1", 0, "\"2000\"", 2000}, {"\"3\"", 3, "5000.0", 5000}, {"2.9", 2, "null", 1000},
+        {"true", 1, "\"x\"", 1000}, {"null", 0, "2000", 2000},   {"[1]", 0, "false", 1000}};
     for (const Case& c : cases) {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -201,7 +204,8 @@ TEST_F(WindowsForm, BareDriveInSettingsLoadsAsTheDriveRoot)
 
 TEST(StatusTexts, LinesOfTheSearchFlow)
 {
-    EXPECT_EQ(_build_progress_text(1234567, 12.34), QStringLiteral("正在构建索引… 已扫描 1,234,567 个文件，已用 12.3 秒"));
+    EXPECT_EQ(_build_progress_text(1234567, 12.34),
+              QStringLiteral("正在构建索引… 已扫描 1,234,567 个文件，已用 12.3 秒"));
     EXPECT_EQ(_build_progress_text(999, 0.04), QStringLiteral("正在构建索引… 已扫描 999 个文件，已用 0.0 秒"));
     EXPECT_EQ(_interim_status_text(0), QStringLiteral("正在构建索引…已显示 0 条匹配结果（构建完成后自动补齐）"));
     EXPECT_EQ(_final_status_text(1500, 1000, _type_filter_hint(2), 3.456),

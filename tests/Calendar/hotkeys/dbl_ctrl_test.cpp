@@ -45,17 +45,17 @@ TEST(DblCtrlRecognition, TwoReleasesWithinTheWindowFireBoundIncluded)
 
     FeedRig late;
     EXPECT_FALSE(late.tap(100.00));
-    EXPECT_FALSE(late.tap(100.46));  // too late, but arms again
+    EXPECT_FALSE(late.tap(100.46)); // too late, but arms again
     EXPECT_TRUE(late.tap(100.80));
 }
 
 TEST(DblCtrlRecognition, EitherCtrlKeyCountsAndSidesMayMix)
 {
-    for (const auto& [first, second] : std::vector<std::pair<unsigned, unsigned>>{
-             {DblCtrlHook::VK_LCONTROL, DblCtrlHook::VK_LCONTROL},
-             {DblCtrlHook::VK_RCONTROL, DblCtrlHook::VK_RCONTROL},
-             {DblCtrlHook::VK_LCONTROL, DblCtrlHook::VK_RCONTROL},
-             {kCtrlKey, DblCtrlHook::VK_RCONTROL}}) {
+    for (const auto& [first, second] :
+         std::vector<std::pair<unsigned, unsigned>>{{DblCtrlHook::VK_LCONTROL, DblCtrlHook::VK_LCONTROL},
+                                                    {DblCtrlHook::VK_RCONTROL, DblCtrlHook::VK_RCONTROL},
+                                                    {DblCtrlHook::VK_LCONTROL, DblCtrlHook::VK_RCONTROL},
+                                                    {kCtrlKey, DblCtrlHook::VK_RCONTROL}}) {
         FeedRig rig;
         EXPECT_FALSE(rig.tap(100.0, first));
         EXPECT_TRUE(rig.tap(100.2, second)) << first << " then " << second;
@@ -64,15 +64,15 @@ TEST(DblCtrlRecognition, EitherCtrlKeyCountsAndSidesMayMix)
 
 TEST(DblCtrlRecognition, OtherKeysBreakTheTap)
 {
-    FeedRig combo;  // Ctrl+C first: not a clean tap
+    FeedRig combo; // Ctrl+C first: not a clean tap
     combo.hook.feed("down", kCtrlKey);
     combo.hook.feed("down", KEY_C);
     combo.hook.feed("up", KEY_C);
     combo.hook.feed("up", kCtrlKey);
     EXPECT_FALSE(combo.tap(100.2));
-    EXPECT_TRUE(combo.tap(100.4));  // a third clean tap pairs with the second
+    EXPECT_TRUE(combo.tap(100.4)); // a third clean tap pairs with the second
 
-    FeedRig between;  // a key between two clean taps disarms
+    FeedRig between; // a key between two clean taps disarms
     EXPECT_FALSE(between.tap(100.0));
     between.hook.feed("down", KEY_C);
     EXPECT_FALSE(between.tap(100.2));
@@ -83,7 +83,7 @@ TEST(DblCtrlRecognition, HeldCtrlRepeatsAndTapCounts)
     FeedRig held;
     for (int i = 0; i < 20; ++i)
         held.hook.feed("down", kCtrlKey);
-    held.now = 103.0;  // held for seconds
+    held.now = 103.0; // held for seconds
     EXPECT_FALSE(held.hook.feed("up", kCtrlKey));
     EXPECT_TRUE(held.tap(103.3));
 
@@ -133,7 +133,7 @@ TEST(DblCtrlHook, InjectedKeysNeitherCountNorDisturb)
     ASSERT_TRUE(hook.install());
     feed->send(true, DblCtrlHook::VK_LCONTROL);
     feed->send(false, DblCtrlHook::VK_LCONTROL);
-    feed->send(true, KEY_C, /*injected=*/true);  // a program's key in between
+    feed->send(true, KEY_C, /*injected=*/true); // a program's key in between
     feed->send(true, DblCtrlHook::VK_RCONTROL, true);
     feed->send(false, DblCtrlHook::VK_RCONTROL, true);
     EXPECT_EQ(fired, 0);
@@ -249,7 +249,7 @@ TEST_F(DblCtrlFilterTest, NeverConsumesAndIgnoresCtrlRepeats)
     QWindow* handle = window_->windowHandle();
     EXPECT_FALSE(filter_->eventFilter(handle, &press));
     EXPECT_FALSE(filter_->eventFilter(handle, &release));
-    filter_->recognizer().other_down();  // a repeat of Ctrl would not undo this
+    filter_->recognizer().other_down(); // a repeat of Ctrl would not undo this
     EXPECT_FALSE(filter_->eventFilter(handle, &repeat));
     EXPECT_FALSE(filter_->recognizer().state().clean);
     QKeyEvent other_repeat(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), true);

@@ -25,7 +25,7 @@ TEST(GlobalHotkeys, ConvertsSingleChordsWithCtrlAltOrWin)
         {"Shift+A", std::nullopt},
         {"Ctrl+F25", std::nullopt},
         {"Ctrl+K, Ctrl+C", std::nullopt},
-        {"Ctrl+Enter", std::nullopt},  // the keypad-style Enter has no entry
+        {"Ctrl+Enter", std::nullopt}, // the keypad-style Enter has no entry
         {"", std::nullopt},
         {"   ", std::nullopt},
         {"nonsense+text", std::nullopt},
@@ -39,16 +39,21 @@ TEST(GlobalHotkeys, ConvertsSingleChordsWithCtrlAltOrWin)
 TEST(GlobalHotkeys, TranslatesEveryNamedKey)
 {
     const std::vector<std::pair<int, unsigned>> named{
-        {Qt::Key_Space, 0x20},        {Qt::Key_Escape, 0x1B},     {Qt::Key_Tab, 0x09},
-        {Qt::Key_Backspace, 0x08},    {Qt::Key_Return, 0x0D},     {Qt::Key_Insert, 0x2D},
-        {Qt::Key_Delete, 0x2E},       {Qt::Key_Home, 0x24},       {Qt::Key_End, 0x23},
-        {Qt::Key_PageUp, 0x21},       {Qt::Key_PageDown, 0x22},   {Qt::Key_Left, 0x25},
-        {Qt::Key_Up, 0x26},           {Qt::Key_Right, 0x27},      {Qt::Key_Down, 0x28},
-        {Qt::Key_Comma, 0xBC},        {Qt::Key_Period, 0xBE},     {Qt::Key_Slash, 0xBF},
-        {Qt::Key_Semicolon, 0xBA},    {Qt::Key_Apostrophe, 0xDE}, {Qt::Key_BracketLeft, 0xDB},
-        {Qt::Key_BracketRight, 0xDD}, {Qt::Key_Backslash, 0xDC},  {Qt::Key_Minus, 0xBD},
-        {Qt::Key_Equal, 0xBB},        {Qt::Key_QuoteLeft, 0xC0},  {Qt::Key_A, 0x41},
-        {Qt::Key_Z, 0x5A},            {Qt::Key_0, 0x30},          {Qt::Key_F1, 0x70},
+        {Qt::Key_Space, 0x20},       {Qt::Key_Escape, 0x1B},
+        {Qt::Key_Tab, 0x09},         {Qt::Key_Backspace, 0x08},
+        {Qt::Key_Return, 0x0D},      {Qt::Key_Insert, 0x2D},
+        {Qt::Key_Delete, 0x2E},      {Qt::Key_Home, 0x24},
+        {Qt::Key_End, 0x23},         {Qt::Key_PageUp, 0x21},
+        {Qt::Key_PageDown, 0x22},    {Qt::Key_Left, 0x25},
+        {Qt::Key_Up, 0x26},          {Qt::Key_Right, 0x27},
+        {Qt::Key_Down, 0x28},        {Qt::Key_Comma, 0xBC},
+        {Qt::Key_Period, 0xBE},      {Qt::Key_Slash, 0xBF},
+        {Qt::Key_Semicolon, 0xBA},   {Qt::Key_Apostrophe, 0xDE},
+        {Qt::Key_BracketLeft, 0xDB}, {Qt::Key_BracketRight, 0xDD},
+        {Qt::Key_Backslash, 0xDC},   {Qt::Key_Minus, 0xBD},
+        {Qt::Key_Equal, 0xBB},       {Qt::Key_QuoteLeft, 0xC0},
+        {Qt::Key_A, 0x41},           {Qt::Key_Z, 0x5A},
+        {Qt::Key_0, 0x30},           {Qt::Key_F1, 0x70},
         {Qt::Key_F24, 0x87},
     };
     for (const auto& [key, vk] : named)
@@ -65,26 +70,29 @@ TEST(GlobalHotkeys, IdsCountOnlySuccessfulRegistrations)
     backend->hold_elsewhere(GlobalHotkeys::MOD_CONTROL, 'K');
     GlobalHotkeys hotkeys(backend);
     int runs = 0;
-    ASSERT_TRUE(hotkeys.bind("Ctrl+Alt+F", [&] { ++runs; }, "file_search"));
+    ASSERT_TRUE(hotkeys.bind(
+        "Ctrl+Alt+F", [&] { ++runs; }, "file_search"));
     EXPECT_TRUE(backend->last_norepeat());
     EXPECT_EQ(backend->registrations(), (std::map<int, Chord>{{0xB700, {ctrl_alt, 'F'}}}));
 
     // Refused by the system: nothing recorded, no id used.
-    EXPECT_FALSE(hotkeys.bind("Ctrl+K", [&] { ++runs; }, "toggle_lock"));
+    EXPECT_FALSE(hotkeys.bind(
+        "Ctrl+K", [&] { ++runs; }, "toggle_lock"));
     EXPECT_EQ(backend->registrations().size(), 1u);
     const int calls = backend->system_calls();
     hotkeys.unbind_name("toggle_lock");
-    EXPECT_EQ(backend->system_calls(), calls);  // the failed bind left no name behind
+    EXPECT_EQ(backend->system_calls(), calls); // the failed bind left no name behind
 
-    ASSERT_TRUE(hotkeys.bind("Ctrl+Alt+L", [&] { ++runs; }, "toggle_lock"));
+    ASSERT_TRUE(hotkeys.bind(
+        "Ctrl+Alt+L", [&] { ++runs; }, "toggle_lock"));
     EXPECT_EQ(backend->registrations().at(0xB701), Chord(ctrl_alt, 'L'));
 
     hotkeys.unbind_all();
     EXPECT_TRUE(backend->registrations().empty());
-    EXPECT_TRUE(backend->send(0xB700));  // still handled, but its callback is gone
+    EXPECT_TRUE(backend->send(0xB700)); // still handled, but its callback is gone
     EXPECT_EQ(runs, 0);
     const int calls_after = backend->system_calls();
-    hotkeys.unbind_name("file_search");  // the name went with it
+    hotkeys.unbind_name("file_search"); // the name went with it
     EXPECT_EQ(backend->system_calls(), calls_after);
     ASSERT_TRUE(hotkeys.bind("Ctrl+Alt+F", [&] { ++runs; }));
     // Ids are never reused while the range lasts.
@@ -110,8 +118,10 @@ TEST(GlobalHotkeys, UnbindNameReleasesOnlyThatBinding)
 
     int lock = 0;
     int search = 0;
-    ASSERT_TRUE(hotkeys.bind("Ctrl+Alt+L", [&] { ++lock; }, "toggle_lock"));
-    ASSERT_TRUE(hotkeys.bind("Ctrl+Alt+F", [&] { ++search; }, "file_search"));
+    ASSERT_TRUE(hotkeys.bind(
+        "Ctrl+Alt+L", [&] { ++lock; }, "toggle_lock"));
+    ASSERT_TRUE(hotkeys.bind(
+        "Ctrl+Alt+F", [&] { ++search; }, "file_search"));
     hotkeys.unbind_name("toggle_lock");
     EXPECT_FALSE(backend->press(GlobalHotkeys::MOD_CONTROL | GlobalHotkeys::MOD_ALT, 'L'));
     EXPECT_TRUE(backend->press(GlobalHotkeys::MOD_CONTROL | GlobalHotkeys::MOD_ALT, 'F'));
@@ -129,7 +139,7 @@ TEST(GlobalHotkeys, FilterHandlesEveryHotkeyMessageAndSurvivesThrowingCallbacks)
         throw std::runtime_error("callback failed");
     }));
     EXPECT_TRUE(backend->send(0xB700));
-    EXPECT_TRUE(backend->send(0xB7FF));  // unknown id: handled, runs nothing
+    EXPECT_TRUE(backend->send(0xB7FF)); // unknown id: handled, runs nothing
     EXPECT_TRUE(backend->send(0xB700));
     EXPECT_EQ(runs, 2);
 }
@@ -158,7 +168,8 @@ TEST(GlobalHotkeys, IdsPastTheSystemRangeReuseFreedOnes)
     GlobalHotkeys hotkeys(backend);
     // Use up every id but the last one.
     for (int id = GlobalHotkeys::FIRST_ID; id < GlobalHotkeys::LAST_ID; ++id) {
-        ASSERT_TRUE(hotkeys.bind("Ctrl+Alt+A", [] {}, "a"));
+        ASSERT_TRUE(hotkeys.bind(
+            "Ctrl+Alt+A", [] {}, "a"));
         hotkeys.unbind_name("a");
     }
     ASSERT_TRUE(hotkeys.bind("Ctrl+Alt+A", [] {}));

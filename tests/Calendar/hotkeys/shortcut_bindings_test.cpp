@@ -193,7 +193,7 @@ TEST_F(BindingsTest, BothDetectorsReportingOneGestureLandOnce)
         feed_->send(true, DblCtrlHook::VK_RCONTROL);
         feed_->send(false, DblCtrlHook::VK_RCONTROL);
     }
-    bindings_->actions()._on_double_ctrl();  // the in-window detector's report
+    bindings_->actions()._on_double_ctrl(); // the in-window detector's report
     EXPECT_EQ(host_->pending_keys(), QStringList{"dblctrl_file_search"});
     host_->run_deferred();
     EXPECT_EQ(host_->file_search_opens_, 1);
@@ -221,7 +221,7 @@ TEST_F(BindingsTest, MinimisedWindowIsRestoredAndAFailedPageSwitchStillReveals)
     EXPECT_FALSE(host_->window_->isMinimized());
     EXPECT_EQ(foreground_->calls_, std::vector<bool>{true});
 
-    host_->refuse_defer_ = true;  // reveal at once when it cannot be queued
+    host_->refuse_defer_ = true; // reveal at once when it cannot be queued
     host_->window_->hide();
     bindings_->actions()._open_file_search_from_hotkey();
     EXPECT_TRUE(host_->window_->isVisible());
@@ -371,7 +371,7 @@ TEST(HotkeyPlatformOffscreen, ReportsUnavailableAndKeepsWindowShortcuts)
     bindings.setup_shortcuts();
     EXPECT_FALSE(bindings.system_wide_available());
     EXPECT_FALSE(bindings.state().dblctrl_hook->installed());
-    EXPECT_TRUE(bindings.state().dblctrl_filter);  // the in-window gesture still works
+    EXPECT_TRUE(bindings.state().dblctrl_filter); // the in-window gesture still works
     QStringList keys;
     for (const auto& s : bindings.state().shortcuts)
         keys << s->key().toString(QKeySequence::PortableText);

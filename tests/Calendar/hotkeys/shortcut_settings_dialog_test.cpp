@@ -100,14 +100,15 @@ TEST(ShortcutSettingsDialog, RefusesModifierOnlyAndDuplicateKeysInRowOrder)
     dialog._on_save();
     EXPECT_FALSE(dialog.result_values());
     ASSERT_EQ(script.warnings_.size(), 1);
-    EXPECT_EQ(script.warnings_[0], QStringLiteral("按键 F5 同时绑给了「打开文件搜索」和「锁定 / 解锁窗口」。\n"
-                                                 "按键 F5 同时绑给了「打开文件搜索」和「打开设置菜单」。"));
+    EXPECT_EQ(script.warnings_[0],
+              QStringLiteral("按键 F5 同时绑给了「打开文件搜索」和「锁定 / 解锁窗口」。\n"
+                             "按键 F5 同时绑给了「打开文件搜索」和「打开设置菜单」。"));
 
     // A bare modifier is refused on each row, with no duplicate message.
     ShortcutSettingsDialog bare(nullptr, Json());
     bare.editor("open_settings")->setKeySequence(QKeySequence(Qt::Key_Control));
     bare.editor("quit")->setKeySequence(QKeySequence(Qt::Key_Control));
-    ASSERT_EQ(shown(bare, "quit"), QStringLiteral("Control"));  // Qt's text for the lone key
+    ASSERT_EQ(shown(bare, "quit"), QStringLiteral("Control")); // Qt's text for the lone key
     bare._on_save();
     EXPECT_FALSE(bare.result_values());
     ASSERT_EQ(script.warnings_.size(), 2);
@@ -138,7 +139,8 @@ protected:
         host_ = std::make_unique<test::FakeHotkeyHost>();
         backend_ = std::make_shared<FakeHotkeyBackend>();
         bindings_ = std::make_unique<ShortcutBindings>(
-            *host_, HotkeyPlatform{backend_, std::make_shared<FakeRawKeyFeed>(), std::make_shared<NoWindowForeground>()});
+            *host_,
+            HotkeyPlatform{backend_, std::make_shared<FakeRawKeyFeed>(), std::make_shared<NoWindowForeground>()});
         bindings_->setup_shortcuts();
     }
     // Requests the dialog and runs the queued opening.
@@ -183,8 +185,9 @@ TEST_F(OpenerTest, SavedBindingTakesEffectAtOnceAndSurvivesAReload)
     // A restart: fresh settings and bindings from the file.
     auto restarted_backend = std::make_shared<FakeHotkeyBackend>();
     host_->cfg_ = std::make_unique<Config>();
-    ShortcutBindings restarted(*host_, HotkeyPlatform{restarted_backend, std::make_shared<FakeRawKeyFeed>(),
-                                                     std::make_shared<NoWindowForeground>()});
+    ShortcutBindings restarted(
+        *host_,
+        HotkeyPlatform{restarted_backend, std::make_shared<FakeRawKeyFeed>(), std::make_shared<NoWindowForeground>()});
     restarted.setup_shortcuts();
     EXPECT_TRUE(restarted_backend->is_registered(GlobalHotkeys::MOD_CONTROL | GlobalHotkeys::MOD_ALT, 'K'));
     EXPECT_EQ(restarted._lock_hotkey_hint(), QStringLiteral("Ctrl+Alt+K"));
@@ -213,7 +216,7 @@ TEST_F(OpenerTest, RefusedSaveThenCancelStoresNothing)
 {
     DialogScript script;
     script.answer_ = [](ShortcutSettingsDialog& d) {
-        set_key(d, "quit", "F2");  // the settings menu's key
+        set_key(d, "quit", "F2"); // the settings menu's key
         d.widgets().btn_ok->click();
         EXPECT_TRUE(d.isVisible() || d.result() != QDialog::Accepted);
         d.widgets().btn_cancel->click();
@@ -238,7 +241,7 @@ TEST_F(OpenerTest, SystemWideKeysAreReleasedWhileTheDialogRecords)
     open();
     EXPECT_EQ(script.dialogs_, 1);
     EXPECT_FALSE(held_while_open);
-    EXPECT_TRUE(backend_->is_registered(GlobalHotkeys::MOD_CONTROL, 'L'));  // back after a cancel
+    EXPECT_TRUE(backend_->is_registered(GlobalHotkeys::MOD_CONTROL, 'L')); // back after a cancel
 
     // Recording the released key itself and saving it binds it again.
     script.answer_ = [&](ShortcutSettingsDialog& d) {
@@ -277,11 +280,11 @@ TEST_F(OpenerTest, GuardAllowsOneOpeningAtATime)
 {
     DialogScript script;
     script.answer_ = [this](ShortcutSettingsDialog& d) {
-        bindings_->show_shortcut_settings();  // a click inside the modal run
+        bindings_->show_shortcut_settings(); // a click inside the modal run
         d.reject();
     };
     bindings_->show_shortcut_settings();
-    bindings_->show_shortcut_settings();  // while the first is queued
+    bindings_->show_shortcut_settings(); // while the first is queued
     EXPECT_EQ(host_->pending_keys(), QStringList{"shortcut_dlg"});
     host_->run_deferred();
     EXPECT_EQ(script.dialogs_, 1);

@@ -10,8 +10,9 @@ TEST(ShortcutTable, DefaultsAndRowsInTableOrder)
     std::vector<std::string> keys;
     for (const auto& [key, value] : shortcut_defaults().items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"open_file_search", "file_search_dblctrl", "toggle_lock",
-                                              "open_settings", "quit"}));
+    EXPECT_EQ(
+        keys,
+        (std::vector<std::string>{"open_file_search", "file_search_dblctrl", "toggle_lock", "open_settings", "quit"}));
     EXPECT_EQ(shortcut_defaults()["toggle_lock"], "Ctrl+L");
     EXPECT_EQ(shortcut_defaults()["file_search_dblctrl"], true);
     ASSERT_EQ(shortcut_rows().size(), 4u);
@@ -28,8 +29,8 @@ TEST(ShortcutTable, MergeKeepsOnlyKnownKeysOfUsableKinds)
     EXPECT_EQ(merged["toggle_lock"], "");
     EXPECT_FALSE(merged.contains("foreign"));
     EXPECT_EQ(merged["quit"], "Ctrl+Q");
-    EXPECT_EQ(merged["open_settings"], 5);            // an integer passes, counts as unbound later
-    EXPECT_EQ(merged["file_search_dblctrl"], true);   // a float does not pass
+    EXPECT_EQ(merged["open_settings"], 5);          // an integer passes, counts as unbound later
+    EXPECT_EQ(merged["file_search_dblctrl"], true); // a float does not pass
     EXPECT_EQ(merged["open_file_search"], "");
     EXPECT_EQ(merge_shortcut_config(Json::array({1, 2})), shortcut_defaults());
     EXPECT_EQ(merge_shortcut_config(Json("text")), shortcut_defaults());

@@ -36,8 +36,7 @@ namespace brindle {
 namespace {
 
 // Processes events until `done` holds or a generous bound passes.
-template <class Pred>
-bool pump_until(Pred done, int bound_ms = 5000)
+template <class Pred> bool pump_until(Pred done, int bound_ms = 5000)
 {
     QDeadlineTimer deadline(bound_ms);
     while (!done() && !deadline.hasExpired()) {
@@ -169,7 +168,7 @@ HotkeyPlatform x11_platform(const QByteArray& display)
     p.hotkeys = std::make_shared<X11HotkeyBackend>(display);
     p.raw_keys = std::make_shared<X11RawKeyFeed>(display);
     p.foreground = std::make_shared<NoWindowForeground>();
-    p.count_injected_keys = true;  // every key on Xvfb comes through XTEST
+    p.count_injected_keys = true; // every key on Xvfb comes through XTEST
     return p;
 }
 
@@ -180,12 +179,14 @@ TEST_F(X11Test, HotkeyRunsWhileAnotherWindowHasTheFocus)
     GlobalHotkeys hotkeys(backend);
     int search = 0;
     int other = 0;
-    ASSERT_TRUE(hotkeys.bind("Ctrl+Alt+F", [&] { ++search; }, "file_search"));
-    ASSERT_TRUE(hotkeys.bind("Ctrl+Shift+Y", [&] { ++other; }, "other"));
+    ASSERT_TRUE(hotkeys.bind(
+        "Ctrl+Alt+F", [&] { ++search; }, "file_search"));
+    ASSERT_TRUE(hotkeys.bind(
+        "Ctrl+Shift+Y", [&] { ++other; }, "other"));
 
     const Window win = focus_other_window();
     ASSERT_EQ(focused(), win);
-    chord({XK_Control_L, XK_Alt_L, XK_g});  // not registered
+    chord({XK_Control_L, XK_Alt_L, XK_g}); // not registered
     chord({XK_Control_L, XK_Alt_L, XK_f});
     ASSERT_TRUE(pump_until([&] { return search == 1; }));
     EXPECT_EQ(other, 0);
@@ -242,7 +243,7 @@ TEST_F(X11Test, DoubleCtrlFromEitherSideFiresAndOneTapDoesNot)
     hook.set_count_injected(true);
     focus_other_window();
     tap(XK_Control_L);
-    pump_for(600);  // longer than the gesture's window
+    pump_for(600); // longer than the gesture's window
     EXPECT_EQ(fired, 0);
 
     tap(XK_Control_L);

@@ -20,8 +20,8 @@
 namespace brindle::testmarket {
 
 struct Hit {
-    std::string role;    // the path prefix without "/"
-    std::string target;  // the rest of the path with its query
+    std::string role;   // the path prefix without "/"
+    std::string target; // the rest of the path with its query
     std::string referer;
     std::chrono::steady_clock::time_point at;
 };
@@ -30,8 +30,7 @@ class FakeMarket {
 public:
     using Answer = std::function<testnet::TestReply(const Hit&)>;
 
-    FakeMarket()
-        : server_(testnet::trusted_test_pki().valid.cert, testnet::trusted_test_pki().valid.key)
+    FakeMarket() : server_(testnet::trusted_test_pki().valid.cert, testnet::trusted_test_pki().valid.key)
     {
         server_.set_handler([this](const testnet::TestRequest& r) { return serve(r); });
     }
@@ -70,7 +69,8 @@ public:
     }
     void on(const std::string& role, const std::string& body, int status = 200)
     {
-        on(role, [body, status](const Hit&) { return testnet::TestReply::text(body, status, status == 200 ? "OK" : "Err"); });
+        on(role,
+           [body, status](const Hit&) { return testnet::TestReply::text(body, status, status == 200 ? "OK" : "Err"); });
     }
     void hang(const std::string& role, int ms = 60000)
     {
@@ -136,4 +136,4 @@ private:
     std::vector<Hit> hits_;
 };
 
-}  // namespace brindle::testmarket
+} // namespace brindle::testmarket

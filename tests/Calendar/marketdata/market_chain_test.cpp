@@ -69,11 +69,11 @@ protected:
     QString stamped(const QString& msg) const
     {
         return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(wall_ * 1000)).toString("yyyy-MM-dd HH:mm:ss") + "  "
-               + msg;
+            + msg;
     }
 
     test::TempDataDir data_;
-    double wall_ = 1767225600.0;  // 2026-01-01 00:00 UTC
+    double wall_ = 1767225600.0; // 2026-01-01 00:00 UTC
     Clock::time_point steady_ = Clock::time_point(5000s);
     QStringList calls_;
     const KlineRows rows_{{"2026-01-02", 1, 2, 3, 0.5, 10}};
@@ -130,7 +130,8 @@ TEST_F(MarketChainTest, SpentBudgetStopsSilently)
 TEST_F(MarketChainTest, ErrorTextIsCutAndLogged)
 {
     const std::string long_text(300, 'x');
-    _market_chain<KlineRows>("quote", {step("a", std::nullopt, "first"), step("b", std::nullopt, long_text.c_str())}, 10);
+    _market_chain<KlineRows>("quote", {step("a", std::nullopt, "first"), step("b", std::nullopt, long_text.c_str())},
+                             10);
     EXPECT_EQ(market_source_report().at("quote").at("b").last, QString(160, 'x'));
     EXPECT_EQ(log_lines(), QStringList{stamped("行情源降级 quote/b: " + QString(300, 'x'))});
 }
@@ -217,5 +218,5 @@ TEST_F(MarketChainTest, LastGoodAges)
     EXPECT_FALSE(market_recall_klines(market_last_good_key("kline", "sh600519", "week"), 7200));
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

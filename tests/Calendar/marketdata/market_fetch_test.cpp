@@ -73,7 +73,7 @@ std::string em_quotes(const std::vector<std::pair<std::string, int>>& codes)
     std::string out = R"({"data":{"diff":[)";
     for (size_t i = 0; i < codes.size(); ++i)
         out += (i ? "," : "") + std::string(R"({"f2":5.5,"f3":1,"f4":0.05,"f8":1,"f10":1,"f12":")") + codes[i].first
-               + R"(","f13":)" + std::to_string(codes[i].second) + R"(,"f14":"东财"})";
+            + R"(","f13":)" + std::to_string(codes[i].second) + R"(,"f14":"东财"})";
     return out + "]}}";
 }
 
@@ -103,7 +103,7 @@ protected:
         HttpTransport t = HttpTransport::system();
         t.wall = [this] {
             return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count()
-                   + shift_.load();
+                + shift_.load();
         };
         HttpTransport::set_current(std::move(t));
     }
@@ -123,7 +123,7 @@ protected:
         QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
         lines.removeAll(QString());
         for (QString& l : lines)
-            l = l.mid(21);  // drop the time stamp
+            l = l.mid(21); // drop the time stamp
         return lines;
     }
 
@@ -249,7 +249,7 @@ TEST_F(MarketFetchTest, NoQuotesSaysWhyAfterTheLeadIn)
 // past its own bound.
 TEST_F(MarketFetchTest, AnswersAreBoundedByWhatTheyHold)
 {
-    const std::string padding((std::size_t(3) << 19), ' ');  // 1.5 MiB
+    const std::string padding((std::size_t(3) << 19), ' '); // 1.5 MiB
     market_.on("tq8", tencent_quotes({"sh600519"}) + padding);
     market_.on("emh", std::string(R"({"data":{"klines":["2025-01-06,1,2,3,0.5,100,1000"]})") + padding + "}");
     {
@@ -345,7 +345,7 @@ TEST_F(MarketFetchTest, MinuteChainAndStaleCopy)
     }
     EXPECT_EQ(log_lines().filter("分时全部数据源失败").size(), 1);
     EXPECT_EQ(log_lines().filter("分时全部数据源失败").first(), "分时全部数据源失败，使用上次成功数据 sh600519");
-    later(6 * 60);  // 31 minutes after the success
+    later(6 * 60); // 31 minutes after the success
     EXPECT_FALSE(market_fetch_minute("sh600519"));
     EXPECT_FALSE(market_fetch_minute("   "));
 }
@@ -425,7 +425,7 @@ TEST_F(MarketFetchTest, KlineLastGoodWithinTwoHours)
     market_.on("sqs", "", 500);
     later(7199);
     EXPECT_EQ(market_fetch_kline("sh600519", 300), fresh);
-    later(90);  // cool-downs over; still within 600 s of the first note
+    later(90); // cool-downs over; still within 600 s of the first note
     EXPECT_FALSE(market_fetch_kline("sh600519", 300)) << "7289 s old";
     EXPECT_EQ(log_lines().filter("K线全部数据源失败").size(), 1);
     EXPECT_EQ(log_lines().filter("K线全部数据源失败").first(), "K线全部数据源失败，使用上次成功数据 sh600519 day");
@@ -442,7 +442,8 @@ TEST_F(MarketFetchTest, KlineLastGoodRefusedPastTwoHours)
 
 TEST_F(MarketFetchTest, Search)
 {
-    market_.on("ts", R"(v_hint="sz~000001~\u5e73\u5b89\u94f6\u884c~x~y^sh~000001~\u4e0a\u8bc1\u6307\u6570~x~y^sz~2^";)");
+    market_.on("ts",
+               R"(v_hint="sz~000001~\u5e73\u5b89\u94f6\u884c~x~y^sh~000001~\u4e0a\u8bc1\u6307\u6570~x~y^sz~2^";)");
     auto hits = market_fetch_search("0");
     ASSERT_EQ(hits.size(), 6u);
     EXPECT_EQ(hits[0].key, "nf_IF0");
@@ -487,14 +488,14 @@ TEST_F(MarketFetchTest, HangingSourcesRespectTheBudget)
 
     struct Try {
         std::string role;
-        double left;     // of the budget when the try starts
-        double allowed;  // the whole-try timeout it was given
+        double left;    // of the budget when the try starts
+        double allowed; // the whole-try timeout it was given
     };
     std::vector<Try> tries;
     auto clock = std::make_shared<Clock::time_point>(Clock::now());
     const double budget = 3.5;
-    const Clock::time_point deadline = *clock + std::chrono::duration_cast<Clock::duration>(
-                                                    std::chrono::duration<double>(budget));
+    const Clock::time_point deadline =
+        *clock + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(budget));
     const auto advance = [clock](double seconds) {
         *clock += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     };
@@ -503,10 +504,9 @@ TEST_F(MarketFetchTest, HangingSourcesRespectTheBudget)
     t.pause = [advance](std::chrono::duration<double> d) { advance(d.count()); };
     t.fetch = [&](const HttpRequest& r) -> std::string {
         const std::string path = r.url.substr(r.url.find('/', r.url.find("//") + 2) + 1);
-        tries.push_back({path.substr(0, path.find('/')),
-                         std::chrono::duration<double>(deadline - *clock).count(),
+        tries.push_back({path.substr(0, path.find('/')), std::chrono::duration<double>(deadline - *clock).count(),
                          r.total_timeout.value_or(-1)});
-        advance(r.total_timeout.value_or(r.timeout));  // hangs for all it may
+        advance(r.total_timeout.value_or(r.timeout)); // hangs for all it may
         throw NetError(NetErrorKind::timeout, "timed out");
     };
     HttpTransport::set_current(std::move(t));
@@ -549,5 +549,5 @@ TEST_F(MarketFetchTest, StopFlagEndsARequestInFlight)
     EXPECT_TRUE(_market_src_ready("quote", "tencent")) << "a stop is not the source's failure";
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

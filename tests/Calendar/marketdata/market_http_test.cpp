@@ -84,8 +84,8 @@ struct TimeoutCase {
 TEST_F(ScriptedMarket, PerTryTimeoutFollowsTimeoutAndDeadline)
 {
     const TimeoutCase cases[] = {
-        {12, 3.0, 3.0}, {0.5, 10.0, 1.0}, {0.5, std::nullopt, 0.5}, {0, std::nullopt, 12.0},
-        {-1, std::nullopt, 12.0}, {5, 30.0, 5.0}, {0, 4.5, 4.5},
+        {12, 3.0, 3.0}, {0.5, 10.0, 1.0}, {0.5, std::nullopt, 0.5}, {0, std::nullopt, 12.0}, {-1, std::nullopt, 12.0},
+        {5, 30.0, 5.0}, {0, 4.5, 4.5},
     };
     for (const TimeoutCase& c : cases) {
         sent_.clear();
@@ -148,7 +148,7 @@ TEST_F(ScriptedMarket, StatusErrorIsPassedOnAtOnce)
 TEST_F(ScriptedMarket, FailureNearTheDeadlineEndsWithoutPause)
 {
     answer_ = [this](const HttpRequest&) -> std::string {
-        now_ += 2100ms;  // the try used its time; 0.9 s remain
+        now_ += 2100ms; // the try used its time; 0.9 s remain
         throw connection_refused();
     };
     try {
@@ -164,7 +164,7 @@ TEST_F(ScriptedMarket, FailureNearTheDeadlineEndsWithoutPause)
 TEST_F(ScriptedMarket, BudgetRunningOutDuringThePauseDropsTheEarlierError)
 {
     answer_ = [this](const HttpRequest&) -> std::string {
-        now_ += 1900ms;  // 1.1 s remain, the pause leaves 0.95 s
+        now_ += 1900ms; // 1.1 s remain, the pause leaves 0.95 s
         throw connection_refused();
     };
     try {
@@ -229,7 +229,7 @@ TEST_F(MarketOverNetwork, HeadersOnTheWireAndGb18030Body)
 {
     server_.set_handler([](const TestRequest&) {
         TestReply reply;
-        reply.body = "v_sh600000=\"1~\xc6\xd6\xb7\xa2\xd2\xf8\xd0\xd0~600000\";";  // 浦发银行
+        reply.body = "v_sh600000=\"1~\xc6\xd6\xb7\xa2\xd2\xf8\xd0\xd0~600000\";"; // 浦发银行
         reply.headers.emplace_back("Content-Type", "text/plain; charset=GBK");
         return reply;
     });
@@ -250,8 +250,7 @@ TEST_F(MarketOverNetwork, GzipBodySentAnywayIsDecoded)
         reply.gzip = true;
         return reply;
     });
-    EXPECT_EQ(_market_http_get(QString::fromStdString(server_.url("/k"))),
-              QString::fromUtf8("{\"data\": [\"行情\"]}"));
+    EXPECT_EQ(_market_http_get(QString::fromStdString(server_.url("/k"))), QString::fromUtf8("{\"data\": [\"行情\"]}"));
 }
 
 TEST_F(MarketOverNetwork, ForbiddenIsOneRequest)
@@ -323,12 +322,12 @@ TEST(MarketOpener, TakenOnceForAllThreadsAndAgainAfterAFailure)
     go = true;
     for (auto& t : threads)
         t.join();
-    EXPECT_EQ(taken.load(), 2);  // the failed try and one more
+    EXPECT_EQ(taken.load(), 2); // the failed try and one more
     for (const Opener* o : seen)
         EXPECT_EQ(o, &opener());
     // The program's own is the TLS module's opener.
     EXPECT_EQ(&_market_opener(), &opener());
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

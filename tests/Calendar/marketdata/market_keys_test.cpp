@@ -18,12 +18,14 @@ TEST(MarketKeys, SplitCode)
         QString prefix;
         QString code;
     } cases[] = {
-        {"sh600519", "sh", "600519"},   {"  SH600519 ", "sh", "600519"}, {"600519", "sh", "600519"},
-        {"000001", "sz", "000001"},     {"510300", "sh", "510300"},      {"830799", "sh", "830799"},
-        {"bj430047", "bj", "430047"},   {"1.600519", "sh", "600519"},    {"0.000001", "sz", "000001"},
-        {"2.600519", "sz", "600519"},   {"600519.sh", "sz", ""},         {"1.", "sh", ""},
-        {"hk00700", "", ""},            {"nf_IF0", "", ""},              {"sh6005190", "sz", "005190"},
-        {"", "", ""},
+        {"sh600519", "sh", "600519"},  {"  SH600519 ", "sh", "600519"},
+        {"600519", "sh", "600519"},    {"000001", "sz", "000001"},
+        {"510300", "sh", "510300"},    {"830799", "sh", "830799"},
+        {"bj430047", "bj", "430047"},  {"1.600519", "sh", "600519"},
+        {"0.000001", "sz", "000001"},  {"2.600519", "sz", "600519"},
+        {"600519.sh", "sz", ""},       {"1.", "sh", ""},
+        {"hk00700", "", ""},           {"nf_IF0", "", ""},
+        {"sh6005190", "sz", "005190"}, {"", "", ""},
     };
     for (const auto& c : cases) {
         const auto [prefix, code] = _market_split_code(c.in);
@@ -95,8 +97,8 @@ TEST(MarketNumbers, ReadingAndWriting)
 
     // Two decimals, half to even on the exact binary value, like printf.
     EXPECT_EQ(MarketNumber::fixed2(1.2), "1.20");
-    EXPECT_EQ(MarketNumber::fixed2(2.675), "2.67");   // 2.67499999...
-    EXPECT_EQ(MarketNumber::fixed2(0.125), "0.12");   // exact tie, to even
+    EXPECT_EQ(MarketNumber::fixed2(2.675), "2.67"); // 2.67499999...
+    EXPECT_EQ(MarketNumber::fixed2(0.125), "0.12"); // exact tie, to even
     EXPECT_EQ(MarketNumber::fixed2(0.375), "0.38");
     EXPECT_EQ(MarketNumber::fixed2(-3.14159), "-3.14");
     EXPECT_EQ(MarketNumber::fixed2(10.0 / 390.0 * 100.0), "2.56");
@@ -110,5 +112,5 @@ TEST(MarketNumbers, ReadingAndWriting)
     EXPECT_FALSE(MarketNumber::count(J()));
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

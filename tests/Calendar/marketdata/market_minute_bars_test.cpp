@@ -64,5 +64,5 @@ TEST_F(MarketMinuteBarsTest, EmptyWithoutUsableArgumentsEngineOrBars)
     EXPECT_TRUE(market_fetch_minute_bars("601398", "20250103").empty()) << "engine absent";
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

@@ -10,8 +10,7 @@ namespace {
 
 // A Tencent statement with `n` "~" fields: name, code, price, change (31),
 // percent (32), turnover (38) and, from 50 fields on, field 49.
-QString tencent_statement(const QString& key, int n, const QString& price = "1700.50",
-                          const QString& vrr = "1.2")
+QString tencent_statement(const QString& key, int n, const QString& price = "1700.50", const QString& vrr = "1.2")
 {
     QStringList f;
     for (int i = 0; i < n; ++i)
@@ -81,7 +80,7 @@ TEST(QuoteParsers, TencentFieldCountsAndTexts)
 
     // The later statement of a key wins; a variable without v_ is the key.
     const QString two = tencent_statement("sh600519", 40, "1.00") + tencent_statement("sh600519", 40, "2.00")
-                        + tencent_statement("x", 40).mid(2);
+        + tencent_statement("x", 40).mid(2);
     const auto both = _parse_quotes_tencent(two);
     ASSERT_TRUE(both);
     EXPECT_EQ(both->at("sh600519").price, "2.00");
@@ -100,7 +99,8 @@ TEST(QuoteParsers, EastMoneyListObjectAndHoles)
     const auto m = _parse_quotes_em(list);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->size(), 4u);
-    EXPECT_EQ(m->at("sh600519"), (QuoteRecord{"贵州茅台", "600519", "1700.50", "-12.50", "-0.73", "--", "1.23", false}));
+    EXPECT_EQ(m->at("sh600519"),
+              (QuoteRecord{"贵州茅台", "600519", "1700.50", "-12.50", "-0.73", "--", "1.23", false}));
     EXPECT_EQ(m->at("sz000001"), suspended("平安银行", "000001"));
     EXPECT_EQ(m->at("sz430047").name, "430047");
     EXPECT_EQ(m->at("sz000002"), suspended("000002", "000002"));
@@ -126,9 +126,10 @@ TEST(QuoteParsers, EastMoneyListObjectAndHoles)
 TEST(QuoteParsers, SinaStocks)
 {
     EXPECT_FALSE(_parse_quotes_sina(sina_statement("sz000001", 31, "10", "11")));
-    const auto m = _parse_quotes_sina(sina_statement("sz000001", 32, "10", "11") + sina_statement("sh600000", 33, "0", "8")
-                                      + sina_statement("sh600001", 32, "", "8") + sina_statement("sz430047", 32, "9", "0")
-                                      + "var hq_str_sh6000=\"a,b\";" + "var hq_str_sz000002=\"\";");
+    const auto m =
+        _parse_quotes_sina(sina_statement("sz000001", 32, "10", "11") + sina_statement("sh600000", 33, "0", "8")
+                           + sina_statement("sh600001", 32, "", "8") + sina_statement("sz430047", 32, "9", "0")
+                           + "var hq_str_sh6000=\"a,b\";" + "var hq_str_sz000002=\"\";");
     ASSERT_TRUE(m);
     EXPECT_EQ(m->size(), 4u);
     EXPECT_EQ(m->at("sz000001"), (QuoteRecord{"平安银行", "000001", "11.00", "1.00", "10.00", "--", "--", false}));
@@ -167,8 +168,15 @@ TEST(QuoteParsers, SinaFutures)
 TEST(QuoteParsers, HostileBodiesNeverCrash)
 {
     const QString bodies[] = {
-        "", ";;;", "=", "v_=\"\"", QString(100000, '~'), QString("v_a=\"") + QString(60, '~'),
-        "var hq_str_nf_IF0=\"" + QString(80, ',') + "\"", "\xff\xfe", QString(5000, '"'),
+        "",
+        ";;;",
+        "=",
+        "v_=\"\"",
+        QString(100000, '~'),
+        QString("v_a=\"") + QString(60, '~'),
+        "var hq_str_nf_IF0=\"" + QString(80, ',') + "\"",
+        "\xff\xfe",
+        QString(5000, '"'),
         "var hq_str_sz000001=\"" + QString(40, ',') + "\"",
     };
     for (const QString& b : bodies) {
@@ -184,5 +192,5 @@ TEST(QuoteParsers, HostileBodiesNeverCrash)
     EXPECT_TRUE(_parse_quotes_sina("var hq_str_sz000001=\"" + QString(40, ',') + "\"")->at("sz000001").suspended);
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

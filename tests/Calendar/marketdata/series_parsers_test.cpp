@@ -140,7 +140,8 @@ TEST(KlineParsers, EastMoneyAndSina)
     for (const char* bad : {"", "[", "[1]", R"({"data":[1]})"})
         EXPECT_THROW(_parse_kline_em(bad), std::runtime_error) << bad;
 
-    const auto sina = _parse_kline_sina(R"([{"day":"2025-01-02","open":"1","high":"3","low":"0.5","close":"2","volume":"123456"},
+    const auto sina =
+        _parse_kline_sina(R"([{"day":"2025-01-02","open":"1","high":"3","low":"0.5","close":"2","volume":"123456"},
         {"day":"2025-01-03","open":"1","high":"3","low":"0.5","close":"2","volume":"-"},
         {"day":"2025-01-04","open":"1","high":"3","low":"0.5","close":"2"},
         {"day":"2025-01-05","open":"1","high":"3","low":"0.5"}, 3])");
@@ -183,14 +184,16 @@ TEST(KlineAggregation, IsoWeeksAndMonths)
     const KlineRows year_end = {day("2024-12-30", 1, 2, 3, 0.5, 10), day("2025-01-02", 2, 4, 5, 1.5, 20)};
     EXPECT_EQ(*_market_aggregate_kline(year_end, "week"), (KlineRows{day("2024-12-30", 1, 4, 5, 0.5, 30)}));
     EXPECT_EQ(_market_aggregate_kline(year_end, "month")->size(), 2u);
-    EXPECT_EQ(_market_aggregate_kline({day("2020-12-31", 1, 1, 1, 1, 1), day("2021-01-01", 1, 1, 1, 1, 1)}, "week")->size(),
-              1u);
-    EXPECT_EQ(_market_aggregate_kline({day("2021-01-03", 1, 1, 1, 1, 1), day("2021-01-04", 1, 1, 1, 1, 1)}, "week")->size(),
-              2u);
+    EXPECT_EQ(
+        _market_aggregate_kline({day("2020-12-31", 1, 1, 1, 1, 1), day("2021-01-01", 1, 1, 1, 1, 1)}, "week")->size(),
+        1u);
+    EXPECT_EQ(
+        _market_aggregate_kline({day("2021-01-03", 1, 1, 1, 1, 1), day("2021-01-04", 1, 1, 1, 1, 1)}, "week")->size(),
+        2u);
 
     const KlineRows slashes = {day("2024/01/02", 1, 2, 3, 1, 1), day("2024-01-03 09:30", 1, 3, 4, 0.1, 1),
                                day("2024-1-4", 1, 3, 4, 0.1, 0), day("2024-1-4 09:30", 9, 9, 9, 9, 9),
-                               day("20240104", 9, 9, 9, 9, 9), day("2024-02-30", 9, 9, 9, 9, 9)};
+                               day("20240104", 9, 9, 9, 9, 9),   day("2024-02-30", 9, 9, 9, 9, 9)};
     EXPECT_EQ(*_market_aggregate_kline(slashes, "day"), (KlineRows{day("2024/01/02", 1, 3, 4, 0.1, 2)}));
     // (one-digit month and day are read; "2024-1-4 0" is no date)
 
@@ -201,17 +204,27 @@ TEST(KlineAggregation, IsoWeeksAndMonths)
     ASSERT_EQ(months.size(), 2u);
     EXPECT_EQ(months[0], day("2025-02-03", 5, 9, 10, 3, 2));
     EXPECT_EQ(months[1].date, "2025-01-10");
-    EXPECT_EQ(*_market_aggregate_kline({day("2025-01-10", 1, 2, 3, 0, 1)}, "week"), (KlineRows{day("2025-01-10", 1, 2, 3, 0, 1)}));
+    EXPECT_EQ(*_market_aggregate_kline({day("2025-01-10", 1, 2, 3, 0, 1)}, "week"),
+              (KlineRows{day("2025-01-10", 1, 2, 3, 0, 1)}));
     EXPECT_FALSE(_market_aggregate_kline({}, "week"));
     EXPECT_FALSE(_market_aggregate_kline({day("bad", 1, 1, 1, 1, 1)}, "week"));
 }
 
 TEST(SeriesParsers, HostileBodiesNeverCrash)
 {
-    const QString bodies[] = {"", "null", "[]", "{}", "1", "\"x\"", "{\"data\":", QString(3000, '['),
+    const QString bodies[] = {"",
+                              "null",
+                              "[]",
+                              "{}",
+                              "1",
+                              "\"x\"",
+                              "{\"data\":",
+                              QString(3000, '['),
                               R"({"data":{"sh600519":{"data":{"data":[["0930"]]}}}})",
-                              R"({"result":{"data":[{"m":{},"p":[]}]}})", "var _IF0=([[null,null,null,null,null,null]]);",
-                              R"({"data":{"klines":[null,{},[]]}})", "[{\"day\":null}]"};
+                              R"({"result":{"data":[{"m":{},"p":[]}]}})",
+                              "var _IF0=([[null,null,null,null,null,null]]);",
+                              R"({"data":{"klines":[null,{},[]]}})",
+                              "[{\"day\":null}]"};
     for (const QString& b : bodies) {
         for (auto parse : {+[](const QString& r) { (void)_parse_minute_tencent(r, "sh600519"); },
                            +[](const QString& r) { (void)_parse_minute_em(r, ""); },
@@ -229,5 +242,5 @@ TEST(SeriesParsers, HostileBodiesNeverCrash)
     }
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

@@ -44,7 +44,8 @@ protected:
 
 TEST_F(AutoStartTest, OnOffOnWritesAndRemovesAValidEntry)
 {
-    AutoStartSetting setting(XdgAutostart(QStringLiteral("BrindleCalendar"), QStringLiteral("/opt/brindle/BrindleCalendar")));
+    AutoStartSetting setting(
+        XdgAutostart(QStringLiteral("BrindleCalendar"), QStringLiteral("/opt/brindle/BrindleCalendar")));
     const QString entry = config_home_.path() + QStringLiteral("/autostart/BrindleCalendar.desktop");
     QLabel status;
     EXPECT_FALSE(setting.check_auto_start_status());
@@ -114,7 +115,7 @@ TEST_F(AutoStartTest, FailedWriteIsReportedAndTheControlGoesBack)
     AutoStartSetting setting(XdgAutostart(QStringLiteral("BrindleCalendar"), QStringLiteral("/opt/brindle/x")));
     QLabel status;
     QCheckBox box;
-    box.setChecked(true);  // the user's click
+    box.setChecked(true); // the user's click
     int toggles = 0;
     QObject::connect(&box, &QCheckBox::toggled, [&] { ++toggles; });
     testing::internal::CaptureStdout();
@@ -122,7 +123,7 @@ TEST_F(AutoStartTest, FailedWriteIsReportedAndTheControlGoesBack)
     EXPECT_NE(testing::internal::GetCapturedStdout().find("设置开机自启动失败: "), std::string::npos);
     EXPECT_TRUE(status.text().startsWith(QStringLiteral("设置开机自启动失败")));
     EXPECT_FALSE(box.isChecked());
-    EXPECT_EQ(toggles, 0);  // put back without a second round
+    EXPECT_EQ(toggles, 0); // put back without a second round
     EXPECT_FALSE(setting.check_auto_start_status());
 }
 

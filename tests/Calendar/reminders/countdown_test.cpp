@@ -21,11 +21,13 @@ protected:
     QTimer timer_;
     QStringList shown_;
     int beeps_ = 0;
-    Countdown countdown_{{&hour_, &minute_, &start_, &remain_}, &timer_, [this](const QString& m) { shown_ << m; },
-                        [this] {
-                            ++beeps_;
-                            return false;  // no bell: the pop-up still follows
-                        }};
+    Countdown countdown_{{&hour_, &minute_, &start_, &remain_},
+                         &timer_,
+                         [this](const QString& m) { shown_ << m; },
+                         [this] {
+                             ++beeps_;
+                             return false; // no bell: the pop-up still follows
+                         }};
 
     void SetUp() override
     {
@@ -54,7 +56,7 @@ TEST_F(CountdownTest, MinuteListFollowsTheHour)
 {
     pick(3, QStringLiteral("17"));
     hour_.setCurrentIndex(4);
-    EXPECT_EQ(minute_.currentText(), QStringLiteral("17"));  // kept
+    EXPECT_EQ(minute_.currentText(), QStringLiteral("17")); // kept
     hour_.setCurrentIndex(99);
     EXPECT_EQ(minute_.count(), 1);
     EXPECT_EQ(minute_.currentText(), QStringLiteral("00"));
@@ -117,7 +119,7 @@ TEST_F(CountdownTest, LongestAndStopped)
     countdown_.update_countdown();
     EXPECT_EQ(remain_.text(), QStringLiteral("98:59:59"));
 
-    countdown_.start_countdown();  // the button while running stops
+    countdown_.start_countdown(); // the button while running stops
     EXPECT_EQ(remain_.text(), QStringLiteral("已停止"));
     EXPECT_EQ(start_.text(), QStringLiteral("开始"));
     EXPECT_FALSE(timer_.isActive());

@@ -46,13 +46,15 @@ TEST(PopupOnDisplayTest, ChildShowsThePopupAtTheBottomRight)
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         // Placed and painted once the display server shows the button's orange.
-        (void)QTest::qWaitFor([&] {
-            frame = dialog.frameGeometry();
-            available = dialog.screen()->availableGeometry();
-            screen_image = dialog.screen()->grabWindow(0).toImage();
-            return screen_image.pixelColor(frame.center().x() - 52, frame.bottom() - 25 - 20).name()
-                   == QStringLiteral("#ff9800");
-        }, 10000);
+        (void)QTest::qWaitFor(
+            [&] {
+                frame = dialog.frameGeometry();
+                available = dialog.screen()->availableGeometry();
+                screen_image = dialog.screen()->grabWindow(0).toImage();
+                return screen_image.pixelColor(frame.center().x() - 52, frame.bottom() - 25 - 20).name()
+                    == QStringLiteral("#ff9800");
+            },
+            10000);
         dialog.findChild<QPushButton*>(QStringLiteral("ok_btn"))->click();
     });
     popup.show_bottom_right_message(QStringLiteral("提醒事项：开会\n时间：08:00:07"));
@@ -80,16 +82,18 @@ TEST(PopupOnDisplayTest, UnderXvfb)
     if (xvfb.isEmpty())
         BRINDLE_SKIP_WITHOUT_TOOL("xvfb-run");
     QTemporaryDir dir;
-    const QString shot = qEnvironmentVariable("BRINDLE_KEEP_POPUP_SCREENSHOT", dir.filePath(QStringLiteral("popup.png")));
+    const QString shot =
+        qEnvironmentVariable("BRINDLE_KEEP_POPUP_SCREENSHOT", dir.filePath(QStringLiteral("popup.png")));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kShotVariable), shot);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x800x24"),
-                       QCoreApplication::applicationFilePath(),
-                       QStringLiteral("--gtest_filter=PopupOnDisplayTest.ChildShowsThePopupAtTheBottomRight")});
+    child.start(xvfb,
+                {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x800x24"),
+                 QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_filter=PopupOnDisplayTest.ChildShowsThePopupAtTheBottomRight")});
     ASSERT_TRUE(child.waitForFinished(60000));
     const QString output = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();

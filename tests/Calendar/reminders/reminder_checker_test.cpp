@@ -38,7 +38,7 @@ protected:
     void add_task(const char* name, const Json& remind_time, const char* date = "2026-03-01")
     {
         tasks_.add_task(QString::fromUtf8(name), QString::fromLatin1(date), QStringLiteral("once"),
-                       QStringLiteral("none"), nullptr, nullptr, remind_time);
+                        QStringLiteral("none"), nullptr, nullptr, remind_time);
     }
 };
 
@@ -48,8 +48,9 @@ TEST_F(ReminderCheckerTest, DueReminderAndTaskPopUpOncePerMinuteReminderFirst)
     reminders_.add_reminder(QStringLiteral("开会"), QStringLiteral("2026-03-01 08:00"), 1);
 
     checker_.check_and_notify_reminders();
-    ASSERT_EQ(shown_, (QStringList{QStringLiteral("提醒事项：开会\n时间：08:00:07"),
-                                  QStringLiteral("任务：买菜\n时间：08:00:07")}));
+    ASSERT_EQ(
+        shown_,
+        (QStringList{QStringLiteral("提醒事项：开会\n时间：08:00:07"), QStringLiteral("任务：买菜\n时间：08:00:07")}));
 
     now_ = at("2026-03-01 08:00:17");
     checker_.check_and_notify_reminders();
@@ -65,14 +66,16 @@ TEST_F(ReminderCheckerTest, DueReminderAndTaskPopUpOncePerMinuteReminderFirst)
 
 TEST_F(ReminderCheckerTest, RemindTimeForms)
 {
-    add_task("no leading zeros", "8:0");  // means 08:00
+    add_task("no leading zeros", "8:0"); // means 08:00
     add_task("empty", "");
     add_task("null", nullptr);
     add_task("other minute", "08:01");
     add_task("other day", "08:00", "2026-03-02");
-    const long long archived = tasks_.add_task(QStringLiteral("archived"), QStringLiteral("2026-03-01"),
-                                              QStringLiteral("once"), QStringLiteral("none"), nullptr, nullptr,
-                                              "08:00")["id"].get<long long>();
+    const long long archived =
+        tasks_
+            .add_task(QStringLiteral("archived"), QStringLiteral("2026-03-01"), QStringLiteral("once"),
+                      QStringLiteral("none"), nullptr, nullptr, "08:00")["id"]
+            .get<long long>();
     tasks_.archive_tasks({archived});
 
     checker_.check_and_notify_reminders();
@@ -107,11 +110,14 @@ TEST_F(ReminderCheckerTest, TaskPopUpFailureIsReportedAndTheNextTaskStillFires)
 {
     add_task("first", "08:00");
     add_task("second", "08:00");
-    ReminderChecker failing(reminders_, tasks_, [this](const QString& m) {
-        if (m.contains(QStringLiteral("first")))
-            throw std::runtime_error("popup broke");
-        shown_ << m;
-    }, [this] { return now_; });
+    ReminderChecker failing(
+        reminders_, tasks_,
+        [this](const QString& m) {
+            if (m.contains(QStringLiteral("first")))
+                throw std::runtime_error("popup broke");
+            shown_ << m;
+        },
+        [this] { return now_; });
 
     testing::internal::CaptureStdout();
     failing.check_and_notify_reminders();
@@ -134,11 +140,14 @@ TEST_F(ReminderCheckerTest, AReminderPopUpFailureEndsTheShowingAndWhatIsBehindIt
     add_task("task", "08:00");
     reminders_.add_reminder(QStringLiteral("开会"), QStringLiteral("2026-03-01 08:00"), 1);
     bool broken = true;
-    ReminderChecker failing(reminders_, tasks_, [&](const QString& m) {
-        if (broken)
-            throw std::runtime_error("sound broke");
-        shown_ << m;
-    }, [this] { return now_; });
+    ReminderChecker failing(
+        reminders_, tasks_,
+        [&](const QString& m) {
+            if (broken)
+                throw std::runtime_error("sound broke");
+            shown_ << m;
+        },
+        [this] { return now_; });
     EXPECT_THROW(failing.check_reminders_on_startup(), std::runtime_error);
     EXPECT_EQ(failing.waiting(), 1);
 
@@ -160,22 +169,26 @@ TEST_F(ReminderCheckerTest, WhatFallsDueWhileAPopUpIsOpenIsShownAfterItInOrder)
     add_task("买菜", "08:02");
     int open = 0;
     int most_open = 0;
-    ReminderChecker periodic(reminders_, tasks_, [&](const QString& m) {
-        most_open = std::max(most_open, ++open);
-        shown_ << m;
-        if (shown_.size() == 1) {
-            // Left open from 08:00 until 08:03.
-            now_ = at("2026-03-01 08:02:04");
-            QTest::qWait(100);
-            now_ = at("2026-03-01 08:03:00");
-        }
-        --open;
-    }, [this] { return now_; });
+    ReminderChecker periodic(
+        reminders_, tasks_,
+        [&](const QString& m) {
+            most_open = std::max(most_open, ++open);
+            shown_ << m;
+            if (shown_.size() == 1) {
+                // Left open from 08:00 until 08:03.
+                now_ = at("2026-03-01 08:02:04");
+                QTest::qWait(100);
+                now_ = at("2026-03-01 08:03:00");
+            }
+            --open;
+        },
+        [this] { return now_; });
     periodic.start_reminder_checker(10);
     ASSERT_TRUE(QTest::qWaitFor([this] { return shown_.size() >= 3; }, 2000));
-    EXPECT_EQ(shown_, (QStringList{QStringLiteral("提醒事项：开会\n时间：08:00:07"),
-                                  QStringLiteral("提醒事项：复盘\n时间：08:02:04"),
-                                  QStringLiteral("任务：买菜\n时间：08:02:04")}));
+    EXPECT_EQ(
+        shown_,
+        (QStringList{QStringLiteral("提醒事项：开会\n时间：08:00:07"), QStringLiteral("提醒事项：复盘\n时间：08:02:04"),
+                     QStringLiteral("任务：买菜\n时间：08:02:04")}));
     EXPECT_EQ(most_open, 1);
 }
 
@@ -187,11 +200,15 @@ TEST_F(ReminderCheckerTest, FullTaskKeySetIsEmptiedSoTheTasksFireAgain)
         SCOPED_TRACE(tasks);
         Json records = Json::array();
         for (int i = 1; i <= tasks; ++i)
-            records.push_back({{"id", i}, {"name", "t" + std::to_string(i)}, {"date", "2026-03-01"},
-                               {"task_type", "once"}, {"remind_time", "08:00"}});
+            records.push_back({{"id", i},
+                               {"name", "t" + std::to_string(i)},
+                               {"date", "2026-03-01"},
+                               {"task_type", "once"},
+                               {"remind_time", "08:00"}});
         save_json(tasks_file(), records);
         tasks_.reload();
-        ReminderChecker checker(reminders_, tasks_, [this](const QString& m) { shown_ << m; }, [this] { return now_; });
+        ReminderChecker checker(
+            reminders_, tasks_, [this](const QString& m) { shown_ << m; }, [this] { return now_; });
         shown_.clear();
         checker.check_and_notify_reminders();
         EXPECT_EQ(shown_.size(), tasks);
@@ -215,8 +232,8 @@ TEST_F(ReminderCheckerTest, DueItemsGoThroughSoundAndPopUp)
     test::FakeMediaPort media;
     ReminderSoundPlayer sound(config, media, [] { return true; });
     ReminderPopup popup(config, sound, [] { return nullptr; });
-    ReminderChecker real(reminders_, tasks_, [&](const QString& m) { popup.show_bottom_right_message(m); },
-                         [this] { return now_; });
+    ReminderChecker real(
+        reminders_, tasks_, [&](const QString& m) { popup.show_bottom_right_message(m); }, [this] { return now_; });
     add_task("买菜", "08:00");
     reminders_.add_reminder(QStringLiteral("开会"), QStringLiteral("2026-03-01 08:00"), 1);
 
@@ -229,8 +246,9 @@ TEST_F(ReminderCheckerTest, DueItemsGoThroughSoundAndPopUp)
     real.check_and_notify_reminders();
     set_dialog_answer_hook({});
 
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("提醒事项：开会\n时间：08:00:07"),
-                                  QStringLiteral("任务：买菜\n时间：08:00:07")}));
+    EXPECT_EQ(
+        texts,
+        (QStringList{QStringLiteral("提醒事项：开会\n时间：08:00:07"), QStringLiteral("任务：买菜\n时间：08:00:07")}));
     // Each pop-up: the ring's own stop, then the button's stop.
     EXPECT_EQ(media.calls_, (QStringList{"stop", "stop", "stop", "stop"}));
 }
@@ -239,9 +257,9 @@ TEST(StatusClockTest, TickRequeuesUnderClockThenShowsTheTime)
 {
     QLabel label;
     QStringList queued;
-    StatusClock clock([&](double ms, std::function<void()>, const QString& key) {
-        queued << QStringLiteral("%1@%2").arg(key).arg(ms);
-    }, [&] { return &label; }, [] { return at("2026-03-01 14:03:27"); });
+    StatusClock clock([&](double ms, std::function<void()>,
+                          const QString& key) { queued << QStringLiteral("%1@%2").arg(key).arg(ms); },
+                      [&] { return &label; }, [] { return at("2026-03-01 14:03:27"); });
     clock.update_clock();
     EXPECT_EQ(queued, QStringList{"clock@1000"});
     EXPECT_EQ(label.text(), QStringLiteral("当前时间: 14:03:27"));

@@ -83,20 +83,20 @@ TEST_F(ReminderPopupTest, DefaultsBuildThePanelAsDescribed)
     EXPECT_TRUE(msg->styleSheet().contains("color: rgba(240, 240, 240, 255); background-color: transparent;"));
     EXPECT_TRUE(msg->wordWrap());
     EXPECT_EQ(msg->alignment(), Qt::AlignHCenter | Qt::AlignTop);
-    EXPECT_EQ(msg->text(), QStringLiteral("提醒事项：开会\n时间：08:00:07"));  // short texts stay as they are
+    EXPECT_EQ(msg->text(), QStringLiteral("提醒事项：开会\n时间：08:00:07")); // short texts stay as they are
 
     auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("ok_btn"));
     EXPECT_EQ(ok->text(), QStringLiteral("知道了"));
-    for (const char* rule_text : {"min-width: 120px;", "background-color: #ff9800;", "color: #2d2d2d;",
-                                  "QPushButton:hover { background-color: #ffb74d; }",
-                                  "QPushButton:pressed { background-color: #f57c00; }"})
+    for (const char* rule_text :
+         {"min-width: 120px;", "background-color: #ff9800;", "color: #2d2d2d;",
+          "QPushButton:hover { background-color: #ffb74d; }", "QPushButton:pressed { background-color: #f57c00; }"})
         EXPECT_TRUE(ok->styleSheet().contains(rule_text)) << rule_text;
 }
 
 TEST_F(ReminderPopupTest, LongTitleWrapsAndIsCutInsideItsAreaAndTheTimeStays)
 {
-    for (const QString& title : {QString(400, QLatin1Char('W')), QString(300, QChar(0x4F1A)),
-                                 QStringLiteral("word ").repeated(80)}) {
+    for (const QString& title :
+         {QString(400, QLatin1Char('W')), QString(300, QChar(0x4F1A)), QStringLiteral("word ").repeated(80)}) {
         auto dialog = build(QStringLiteral("提醒事项：") + title + QStringLiteral("\n时间：08:00:07"));
         dialog->show();
         auto* msg = dialog->findChild<QLabel*>(QStringLiteral("msg_label"));
@@ -106,9 +106,10 @@ TEST_F(ReminderPopupTest, LongTitleWrapsAndIsCutInsideItsAreaAndTheTimeStays)
         EXPECT_EQ(rows.last(), QStringLiteral("时间：08:00:07"));
         EXPECT_TRUE(rows[rows.size() - 2].endsWith(QChar(0x2026))) << rows[rows.size() - 2].toStdString();
         const QFontMetrics metrics(msg->font());
-        EXPECT_LE(metrics.boundingRect(QRect(0, 0, area.width(), 10000), Qt::AlignHCenter | Qt::TextWordWrap, msg->text())
-                      .height(),
-                  area.height());
+        EXPECT_LE(
+            metrics.boundingRect(QRect(0, 0, area.width(), 10000), Qt::AlignHCenter | Qt::TextWordWrap, msg->text())
+                .height(),
+            area.height());
         for (const QString& row : rows)
             EXPECT_LE(metrics.horizontalAdvance(row), area.width()) << row.toStdString();
         // The label stays inside the panel, above the button.
@@ -121,10 +122,11 @@ TEST_F(ReminderPopupTest, SettingsShapeThePanel)
 {
     config_.put("popup_height", 310);
     config_.put("popup_bg_alpha", 128);
-    config_.put("popup_font_weight", "Bold");  // only "bold" makes it bold
+    config_.put("popup_font_weight", "Bold"); // only "bold" makes it bold
     auto dialog = build(QStringLiteral("x"));
     EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("icon_label"))->styleSheet().startsWith("font-size: 49px;"));
-    EXPECT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("container"))->styleSheet().contains("rgba(45, 45, 45, 128)"));
+    EXPECT_TRUE(
+        dialog->findChild<QWidget*>(QStringLiteral("container"))->styleSheet().contains("rgba(45, 45, 45, 128)"));
     EXPECT_FALSE(dialog->findChild<QLabel*>(QStringLiteral("msg_label"))->font().bold());
 
     config_.put("popup_font_weight", "bold");
@@ -140,7 +142,8 @@ TEST_F(ReminderPopupTest, UnusableSettingsGiveTheDefaultLook)
     config_.put("popup_font_size", Json::array());
     auto dialog = build(QStringLiteral("x"));
     EXPECT_EQ(dialog->size(), QSize(500, 300));
-    EXPECT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("container"))->styleSheet().contains("rgba(45, 45, 45, 230)"));
+    EXPECT_TRUE(
+        dialog->findChild<QWidget*>(QStringLiteral("container"))->styleSheet().contains("rgba(45, 45, 45, 230)"));
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("msg_label"))->font().pointSize(), 16);
 }
 
@@ -169,12 +172,9 @@ TEST_F(ReminderPopupTest, PlacedInsideTheAvailableAreaOfItsScreen)
 TEST_F(ReminderPopupTest, SoundChoiceFollowsTheWordsInOrder)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"主人，倒计时时间到啦！", "countdown"},
-        {"任务：买菜\n时间：08:00:00", "task"},
-        {"提醒事项：开会\n时间：08:00:00", "reminder"},
-        {"提醒事项：主人生日\n时间：08:00:00", "countdown"},
-        {"提醒事项：任务清单\n时间：08:00:00", "task"},
-        {"别的", ""},
+        {"主人，倒计时时间到啦！", "countdown"},        {"任务：买菜\n时间：08:00:00", "task"},
+        {"提醒事项：开会\n时间：08:00:00", "reminder"}, {"提醒事项：主人生日\n时间：08:00:00", "countdown"},
+        {"提醒事项：任务清单\n时间：08:00:00", "task"}, {"别的", ""},
     };
     for (const auto& [message, type] : cases)
         EXPECT_EQ(ReminderPopup::sound_type_for(QString::fromUtf8(message)), QString::fromLatin1(type)) << message;
@@ -191,8 +191,9 @@ TEST_F(ReminderPopupTest, NotificationRingsFirstAndAlwaysShowsTheClock)
 TEST_F(ReminderPopupTest, PreviewHasNoSoundButItsButtonStillStopsOne)
 {
     const QStringList seen = run_and_close([&] { popup_.show_preview_popup(); });
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("🔔"),
-                                 QStringLiteral("这是提醒弹窗的预览效果\n可以查看字体、背景和大小设置")}));
+    EXPECT_EQ(
+        seen,
+        (QStringList{QStringLiteral("🔔"), QStringLiteral("这是提醒弹窗的预览效果\n可以查看字体、背景和大小设置")}));
     EXPECT_EQ(media_.calls_, QStringList{"stop"});
 }
 

@@ -26,11 +26,12 @@ protected:
     test::FakeMediaPort media_;
     bool beep_available_ = true;
     int beeps_ = 0;
-    ReminderSoundPlayer sound_{config_, media_, [this] {
-                                  ++beeps_;
-                                  return beep_available_;
-                              },
-                              program_dir_.path()};
+    ReminderSoundPlayer sound_{config_, media_,
+                               [this] {
+                                   ++beeps_;
+                                   return beep_available_;
+                               },
+                               program_dir_.path()};
 
     QString make_file(const QString& path)
     {
@@ -92,8 +93,8 @@ TEST_F(SoundPlayerTest, FallbackChain)
 
 TEST_F(SoundPlayerTest, BrokenAttentionSoundFallsThroughToTheFile)
 {
-    ReminderSoundPlayer throwing(config_, media_, []() -> bool { throw std::runtime_error("no bell"); },
-                                 program_dir_.path());
+    ReminderSoundPlayer throwing(
+        config_, media_, []() -> bool { throw std::runtime_error("no bell"); }, program_dir_.path());
     const QString wav = make_file(QDir(program_dir_.path()).filePath(QStringLiteral("reminder.wav")));
     EXPECT_TRUE(throwing.play_reminder_sound());
     EXPECT_EQ(media_.calls_, (QStringList{"stop", "setSource " + wav, "play"}));
@@ -108,7 +109,7 @@ TEST_F(SoundPlayerTest, SetReminderMusic)
 
     const QString music = make_file(data_.file("song.mp3"));
     EXPECT_TRUE(sound_.set_reminder_music(music));
-    EXPECT_EQ(media_.calls_, QStringList{"setSource " + music});  // set, not played
+    EXPECT_EQ(media_.calls_, QStringList{"setSource " + music}); // set, not played
     EXPECT_EQ(load_json(config_file())["reminder_music_file"], Json(music.toStdString()));
 }
 
@@ -141,7 +142,8 @@ TEST_F(SoundPlayerTest, QueuedPortRunsStopSetSourcePlayOnTheMediaThread)
     auto* player = new RecordingPlayer;
     player->moveToThread(thread);
     QueuedPlayerPort port([player] { return player; }, [thread] { return thread; });
-    ReminderSoundPlayer real(config_, port, [] { return true; }, program_dir_.path());
+    ReminderSoundPlayer real(
+        config_, port, [] { return true; }, program_dir_.path());
     const QString music = make_file(data_.file("song.mp3"));
     config_.put("reminder_music_file", music.toStdString());
 
@@ -161,14 +163,16 @@ TEST_F(SoundPlayerTest, QueuedPortRunsStopSetSourcePlayOnTheMediaThread)
         for (QThread* t : player->threads_)
             EXPECT_EQ(t, thread);
     }
-    QMetaObject::invokeMethod(player, [player] { delete player; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        player, [player] { delete player; }, Qt::BlockingQueuedConnection);
     thread->quit();
     thread->wait();
 
     // With the thread ended every call is dropped, and the ring still reports
     // the file branch as started.
     QueuedPlayerPort after([] { return nullptr; }, [thread] { return thread; });
-    ReminderSoundPlayer late(config_, after, [] { return true; }, program_dir_.path());
+    ReminderSoundPlayer late(
+        config_, after, [] { return true; }, program_dir_.path());
     EXPECT_TRUE(late.play_reminder_sound());
     QCoreApplication::processEvents();
     _release_live_thread(thread);
@@ -182,10 +186,11 @@ TEST_F(SoundPlayerTest, QueuedPortKeepsCallsWhileThePlayerIsBeingSetUp)
     bool starting = true;
     QueuedPlayerPort port([&player]() -> QObject* { return player; }, [thread] { return thread; },
                           [&starting] { return starting; });
-    ReminderSoundPlayer early(config_, port, [] { return true; }, program_dir_.path());
+    ReminderSoundPlayer early(
+        config_, port, [] { return true; }, program_dir_.path());
     const QString music = make_file(data_.file("song.mp3"));
     config_.put("reminder_music_file", music.toStdString());
-    EXPECT_TRUE(early.play_reminder_sound());  // before the player exists
+    EXPECT_TRUE(early.play_reminder_sound()); // before the player exists
 
     start_thread(thread);
     player = new RecordingPlayer;
@@ -207,10 +212,13 @@ TEST_F(SoundPlayerTest, QueuedPortKeepsCallsWhileThePlayerIsBeingSetUp)
     }
     // Delivered once: a second delivery posts nothing more.
     port.deliver_pending();
-    QMetaObject::invokeMethod(player, [player] {
-        EXPECT_EQ(player->calls_.size(), 3);
-        delete player;
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        player,
+        [player] {
+            EXPECT_EQ(player->calls_.size(), 3);
+            delete player;
+        },
+        Qt::BlockingQueuedConnection);
     thread->quit();
     thread->wait();
     _release_live_thread(thread);

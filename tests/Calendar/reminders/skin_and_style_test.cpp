@@ -27,8 +27,7 @@ namespace {
 class DialogScript {
 public:
     using Answer = std::function<void(QDialog&)>;
-    explicit DialogScript(std::deque<Answer> answers)
-        : answers_(std::move(answers))
+    explicit DialogScript(std::deque<Answer> answers) : answers_(std::move(answers))
     {
         set_dialog_answer_hook([this](QDialog& d) {
             ASSERT_FALSE(answers_.empty()) << "unexpected dialog " << d.windowTitle().toStdString();
@@ -70,8 +69,10 @@ protected:
     test::TempDataDir data_;
     Config config_;
     QStringList calls_;
-    AppearanceHooks hooks_{[this] { calls_ << "apply_styles"; }, [this] { calls_ << "update_window_background"; },
-                          [this] { calls_ << "refresh_calendar"; }, {}};
+    AppearanceHooks hooks_{[this] { calls_ << "apply_styles"; },
+                           [this] { calls_ << "update_window_background"; },
+                           [this] { calls_ << "refresh_calendar"; },
+                           {}};
 
     void SetUp() override { skins() = builtin_skins(); }
     void TearDown() override { skins() = builtin_skins(); }
@@ -112,7 +113,7 @@ TEST_F(SkinStyleTest, UnknownCurrentSkinLeavesNoRowAndAnEmptyPreview)
     SkinManagerDialog dialog(config_, hooks_);
     EXPECT_EQ(dialog.skin_list()->currentItem(), nullptr);
     EXPECT_TRUE(dialog.preview()->text().isEmpty());
-    dialog.apply_skin();  // no current row: nothing at all
+    dialog.apply_skin(); // no current row: nothing at all
     EXPECT_TRUE(calls_.isEmpty());
 }
 
@@ -137,7 +138,8 @@ TEST_F(SkinStyleTest, SavingNeedsANameAndConfirmsAnOverwrite)
         // Blank name: warning, the name dialog stays open (then cancelled).
         DialogScript script({name_dialog(QStringLiteral("   ")), press(QMessageBox::Ok)});
         dialog.save_current_as_skin();
-        EXPECT_EQ(script.seen_, (QStringList{QStringLiteral("保存当前皮肤|"), QStringLiteral("错误|皮肤名称不能为空")}));
+        EXPECT_EQ(script.seen_,
+                  (QStringList{QStringLiteral("保存当前皮肤|"), QStringLiteral("错误|皮肤名称不能为空")}));
     }
     {
         // An existing name, answered No: nothing replaced.
@@ -221,7 +223,7 @@ TEST_F(SkinStyleTest, TextHandlersCoalesceTheirRestyleUnderOneKey)
     h._on_size_changed(QStringLiteral("week"), 12);
     h._on_weight_changed(QStringLiteral("popup"), QStringLiteral("bold"));
     h._on_text_alpha_change(QStringLiteral("popup"), 200);
-    EXPECT_EQ(calls_, QStringList{"refresh_calendar"});  // only the alpha redraws at once
+    EXPECT_EQ(calls_, QStringList{"refresh_calendar"}); // only the alpha redraws at once
     ASSERT_EQ(queue.size(), 1u);
     queue.begin()->second();
     EXPECT_EQ(queue.begin()->first, QStringLiteral("apply_styles"));
@@ -231,7 +233,7 @@ TEST_F(SkinStyleTest, TextHandlersCoalesceTheirRestyleUnderOneKey)
     EXPECT_EQ(file["popup_font_weight"], Json("bold"));
     EXPECT_EQ(file["popup_alpha"], Json(200));
 
-    StyleChangeHandlers direct(config_, hooks_);  // no deferral queue: at once
+    StyleChangeHandlers direct(config_, hooks_); // no deferral queue: at once
     calls_.clear();
     direct._on_size_changed(QStringLiteral("title"), 9);
     EXPECT_EQ(calls_, QStringList{"apply_styles"});
@@ -291,7 +293,7 @@ TEST_F(SkinStyleTest, MarkColourStartsOnWhiteWithoutParent)
     EXPECT_EQ(parent_seen, nullptr);
     EXPECT_EQ(initial_seen, QColor(Qt::white));
     EXPECT_EQ(stored()["mark_holiday_bg_color"], Json("#00ff00"));
-    h._on_mark_workday_bg_changed();  // cancelled
+    h._on_mark_workday_bg_changed(); // cancelled
     EXPECT_EQ(calls_, QStringList{"refresh_calendar"});
 }
 
@@ -316,7 +318,7 @@ TEST_F(SkinStyleTest, PopupSlotsStoreTheirSettings)
     EXPECT_EQ(file["popup_alpha"], Json(99));
     EXPECT_EQ(file["popup_bg_color"], Json("#010203"));
     EXPECT_EQ(swatch.styleSheet(), _tooltip_safe_sheet("background-color: #010203"));
-    EXPECT_TRUE(calls_.isEmpty());  // the next pop-up reads them afresh
+    EXPECT_TRUE(calls_.isEmpty()); // the next pop-up reads them afresh
 }
 
 } // namespace

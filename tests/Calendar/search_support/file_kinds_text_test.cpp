@@ -19,9 +19,9 @@ TEST(FileKinds, KindComesFromTheLastExtension)
         bool dir;
         int kind;
     } cases[] = {
-        {"photo.jpg", true, KIND_FOLDER}, {"REPORT.PDF", false, KIND_PDF}, {"data.csv", false, KIND_EXCEL},
-        {"clip.ts", false, KIND_VIDEO},   {"name.", false, KIND_OTHER},    {"noext", false, KIND_OTHER},
-        {".png", false, KIND_OTHER},      {".config.pdf", false, KIND_PDF}, {"a.tar.gz", false, KIND_OTHER},
+        {"photo.jpg", true, KIND_FOLDER},  {"REPORT.PDF", false, KIND_PDF},  {"data.csv", false, KIND_EXCEL},
+        {"clip.ts", false, KIND_VIDEO},    {"name.", false, KIND_OTHER},     {"noext", false, KIND_OTHER},
+        {".png", false, KIND_OTHER},       {".config.pdf", false, KIND_PDF}, {"a.tar.gz", false, KIND_OTHER},
         {"letter.DocX", false, KIND_WORD}, {"pic.jpeg", false, KIND_IMAGE},
     };
     for (const auto& c : cases)
@@ -35,15 +35,16 @@ TEST(FileKinds, EveryExtensionIsFoundInAnyCaseAndOnlyWhole)
         EXPECT_EQ(_classify_kind(QStringLiteral("a.") + ext, false), it.value()) << ext.toStdString();
         EXPECT_EQ(_classify_kind(QStringLiteral("a.") + ext.toUpper(), false), it.value()) << ext.toStdString();
         EXPECT_EQ(_classify_kind(QStringLiteral("a.x") + ext, false), KIND_OTHER) << ext.toStdString();
-        EXPECT_EQ(_classify_kind(QStringLiteral("a.") + ext + QLatin1Char('q'), false), KIND_OTHER) << ext.toStdString();
+        EXPECT_EQ(_classify_kind(QStringLiteral("a.") + ext + QLatin1Char('q'), false), KIND_OTHER)
+            << ext.toStdString();
     }
     const struct {
         const char16_t* name;
         int kind;
     } cases[] = {
-        {u"clip.m\u212Av", KIND_VIDEO},  // KELVIN SIGN lower-cases to k
-        {u"x.p\u00e9f", KIND_OTHER},      {u"x.abcdefghij", KIND_OTHER}, {u"x.docxdocx", KIND_OTHER},
-        {u"\u62a5\u544a.PDF", KIND_PDF},
+        {u"clip.m\u212Av", KIND_VIDEO}, // KELVIN SIGN lower-cases to k
+        {u"x.p\u00e9f", KIND_OTHER},    {u"x.abcdefghij", KIND_OTHER},
+        {u"x.docxdocx", KIND_OTHER},    {u"\u62a5\u544a.PDF", KIND_PDF},
     };
     for (const auto& c : cases)
         EXPECT_EQ(_classify_kind(QString::fromUtf16(c.name), false), c.kind);
@@ -56,8 +57,15 @@ TEST(SizeText, FormatsChooseTheUnitBeforeRounding)
         std::int64_t bytes;
         const char* text;
     } cases[] = {
-        {0, "0 B"}, {1023, "1023 B"}, {1024, "1.0 KB"}, {1536, "1.5 KB"}, {1048575, "1024.0 KB"},
-        {1048576, "1.0 MB"}, {1099511627776LL, "1.0 TB"}, {1LL << 50, "1.0 PB"}, {-5, "-5 B"},
+        {0, "0 B"},
+        {1023, "1023 B"},
+        {1024, "1.0 KB"},
+        {1536, "1.5 KB"},
+        {1048575, "1024.0 KB"},
+        {1048576, "1.0 MB"},
+        {1099511627776LL, "1.0 TB"},
+        {1LL << 50, "1.0 PB"},
+        {-5, "-5 B"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(_format_size(c.bytes), QString::fromLatin1(c.text)) << c.bytes;

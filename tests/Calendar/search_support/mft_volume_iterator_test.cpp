@@ -35,38 +35,41 @@ public:
             io_->set_dir_record(it.key(), it.value());
         std::sort(recs.begin(), recs.end(), [](const Rec& a, const Rec& b) { return a.number < b.number; });
         auto small = std::make_shared<bool>(first_call_too_small);
-        io_->set_volume(QStringLiteral("C:"), [recs, per_call, small](std::uint32_t code, const void* in, std::size_t,
-                                                                      void* out, std::size_t out_len) -> ControlResult {
-            std::uint64_t arg = 0;
-            std::memcpy(&arg, in ? in : &arg, 8);
-            if (code == FSCTL_QUERY_USN_JOURNAL)
-                return {true, 64, 0};
-            if (code == FSCTL_GET_NTFS_FILE_RECORD) {
-                const QByteArray reply = RecordBytes().data_nonresident(arg * 10).end().reply(4108);
-                std::memcpy(out, reply.constData(), std::min<std::size_t>(out_len, std::size_t(reply.size())));
-                return {true, 400, 0};
-            }
-            if (*small && out_len <= (1u << 20)) {
-                *small = false;
-                return {false, 0, 122};
-            }
-            QByteArray b(8, '\0');
-            std::size_t n = 0;
-            std::uint64_t next = 0;
-            for (const Rec& r : recs) {
-                if (r.number < arg || n == per_call)
-                    continue;
-                b += usn_record_v2(r.number | (1ULL << 48), r.parent, 0, r.dir ? 0x10 : 0x20,
-                                   QString::fromUtf8(r.name), 2, 116444736000000000LL + 10000000LL * std::int64_t(r.number));
-                next = r.number + 1;
-                ++n;
-            }
-            if (n == 0)
-                return {false, 0, 38};
-            brindle::test::put_le(b, 0, next, 8);
-            std::memcpy(out, b.constData(), std::size_t(b.size()));
-            return {true, std::uint32_t(b.size()), 0};
-        });
+        io_->set_volume(QStringLiteral("C:"),
+                        [recs, per_call, small](std::uint32_t code, const void* in, std::size_t, void* out,
+                                                std::size_t out_len) -> ControlResult {
+                            std::uint64_t arg = 0;
+                            std::memcpy(&arg, in ? in : &arg, 8);
+                            if (code == FSCTL_QUERY_USN_JOURNAL)
+                                return {true, 64, 0};
+                            if (code == FSCTL_GET_NTFS_FILE_RECORD) {
+                                const QByteArray reply = RecordBytes().data_nonresident(arg * 10).end().reply(4108);
+                                std::memcpy(out, reply.constData(),
+                                            std::min<std::size_t>(out_len, std::size_t(reply.size())));
+                                return {true, 400, 0};
+                            }
+                            if (*small && out_len <= (1u << 20)) {
+                                *small = false;
+                                return {false, 0, 122};
+                            }
+                            QByteArray b(8, '\0');
+                            std::size_t n = 0;
+                            std::uint64_t next = 0;
+                            for (const Rec& r : recs) {
+                                if (r.number < arg || n == per_call)
+                                    continue;
+                                b += usn_record_v2(r.number | (1ULL << 48), r.parent, 0, r.dir ? 0x10 : 0x20,
+                                                   QString::fromUtf8(r.name), 2,
+                                                   116444736000000000LL + 10000000LL * std::int64_t(r.number));
+                                next = r.number + 1;
+                                ++n;
+                            }
+                            if (n == 0)
+                                return {false, 0, 38};
+                            brindle::test::put_le(b, 0, next, 8);
+                            std::memcpy(out, b.constData(), std::size_t(b.size()));
+                            return {true, std::uint32_t(b.size()), 0};
+                        });
     }
     ~FakeVolume()
     {
@@ -98,8 +101,7 @@ QStringList paths(const std::vector<MftEntry>& entries)
 std::string failure_of(MftVolumeIterator it)
 {
     try {
-        while (it.next()) {
-        }
+        while (it.next()) { }
     } catch (const VolumeError& e) {
         return e.what();
     }
@@ -120,10 +122,10 @@ TEST(MftVolumeIterator, DriveRootPlacesFoldersDepthFirstThenFiles)
                     {32, 99, "never", true}}, // its parent never comes
                    {{QStringLiteral("C:\\"), 5}});
     const auto entries = drain(_iter_mft_volume(QStringLiteral("c:"), {QStringLiteral("C:\\")}));
-    EXPECT_EQ(paths(entries), QStringList({QStringLiteral("C:\\A"), QStringLiteral("C:\\A\\B"),
-                                           QStringLiteral("C:\\A\\B\\Late"), QStringLiteral("C:\\A\\B\\Late\\Deeper"),
-                                           QStringLiteral("C:\\top.txt"),
-                                           QStringLiteral("C:\\A\\B\\Late\\Deeper\\x.pdf")}));
+    EXPECT_EQ(paths(entries),
+              QStringList({QStringLiteral("C:\\A"), QStringLiteral("C:\\A\\B"), QStringLiteral("C:\\A\\B\\Late"),
+                           QStringLiteral("C:\\A\\B\\Late\\Deeper"), QStringLiteral("C:\\top.txt"),
+                           QStringLiteral("C:\\A\\B\\Late\\Deeper\\x.pdf")}));
     EXPECT_EQ(entries[0].root_key, QStringLiteral("c:\\"));
     EXPECT_TRUE(entries[0].is_dir);
     EXPECT_EQ(entries[0].size, 0u);
@@ -143,18 +145,20 @@ TEST(MftVolumeIterator, FolderRootsNestAndDropOutsiders)
                     {25, 22, "d.doc", false},
                     {26, 21, "m.txt", false},
                     {27, 23, "o.txt", false}},
-                   {{QStringLiteral("C:\\Users\\Me"), 21}, {QStringLiteral("C:\\Users\\Me\\Docs"), 22},
+                   {{QStringLiteral("C:\\Users\\Me"), 21},
+                    {QStringLiteral("C:\\Users\\Me\\Docs"), 22},
                     {QStringLiteral("C:\\users\\me"), 21}});
     const auto entries = drain(_iter_mft_volume(
-        QStringLiteral("C:"), {QStringLiteral("C:\\Users\\Me"), QStringLiteral("C:/Users/Me/Docs/"),
-                               QStringLiteral("C:\\missing")}));
+        QStringLiteral("C:"),
+        {QStringLiteral("C:\\Users\\Me"), QStringLiteral("C:/Users/Me/Docs/"), QStringLiteral("C:\\missing")}));
     QStringList got;
     for (const auto& e : entries)
         got.append(e.root_key + QLatin1Char('|') + e.path);
-    EXPECT_EQ(got, QStringList({QStringLiteral("c:\\users\\me|C:\\Users\\Me"),
-                                QStringLiteral("c:\\users\\me\\docs|C:\\Users\\Me\\Docs"),
-                                QStringLiteral("c:\\users\\me\\docs|C:\\Users\\Me\\Docs\\d.doc"),
-                                QStringLiteral("c:\\users\\me|C:\\Users\\Me\\m.txt")}));
+    EXPECT_EQ(got,
+              QStringList({QStringLiteral("c:\\users\\me|C:\\Users\\Me"),
+                           QStringLiteral("c:\\users\\me\\docs|C:\\Users\\Me\\Docs"),
+                           QStringLiteral("c:\\users\\me\\docs|C:\\Users\\Me\\Docs\\d.doc"),
+                           QStringLiteral("c:\\users\\me|C:\\Users\\Me\\m.txt")}));
     EXPECT_EQ(entries[0].name, QStringLiteral("Me"));
 }
 

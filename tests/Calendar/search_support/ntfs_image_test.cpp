@@ -93,8 +93,9 @@ TEST_F(NtfsImageFixture, FolderRootIsFoundByNameAndOwnEntryListed)
     while (auto e = it.next())
         got.append(e->path.mid(root.size()));
     got.sort();
-    EXPECT_EQ(got, QStringList({QString(), QStringLiteral("/big.bin"), QString::fromUtf8("/深层"),
-                                QString::fromUtf8("/深层/x"), QString::fromUtf8("/深层/报告.docx")}));
+    EXPECT_EQ(got,
+              QStringList({QString(), QStringLiteral("/big.bin"), QString::fromUtf8("/深层"),
+                           QString::fromUtf8("/深层/x"), QString::fromUtf8("/深层/报告.docx")}));
 }
 
 TEST_F(NtfsImageFixture, JournalReadsAreNotActiveAndRecordsResolve)
@@ -282,16 +283,16 @@ TEST(NtfsRunList, DecodesAndRefusesBadRuns)
         bool ok;
         std::size_t runs;
     } cases[] = {
-        {{0x21, 0x10, 0x00, 0x01, 0x00}, true, 1},                   // 16 clusters at 256
-        {{0x21, 0x10, 0x00, 0x01, 0x11, 0x08, 0x20, 0x00}, true, 2}, // second run relative +32
-        {{0x01, 0x05, 0x21, 0x04, 0x00, 0x02, 0x00}, true, 2},       // sparse run then a real one
-        {{0x91, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0x01}, false, 0},      // offset field over 8 bytes
-        {{0x20, 0x00, 0x01, 0x00}, false, 0},                        // no length field
-        {{0x21, 0x00, 0x00, 0x01, 0x00}, false, 0},                  // zero length
+        {{0x21, 0x10, 0x00, 0x01, 0x00}, true, 1},                    // 16 clusters at 256
+        {{0x21, 0x10, 0x00, 0x01, 0x11, 0x08, 0x20, 0x00}, true, 2},  // second run relative +32
+        {{0x01, 0x05, 0x21, 0x04, 0x00, 0x02, 0x00}, true, 2},        // sparse run then a real one
+        {{0x91, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0x01}, false, 0},       // offset field over 8 bytes
+        {{0x20, 0x00, 0x01, 0x00}, false, 0},                         // no length field
+        {{0x21, 0x00, 0x00, 0x01, 0x00}, false, 0},                   // zero length
         {{0x21, 0x10, 0x00, 0x01, 0x11, 0x08, 0xFC, 0x00}, false, 0}, // overlaps the first run
-        {{0x21, 0x10, 0xF0, 0xFF, 0x00}, false, 0},                  // before the volume start
-        {{0x22, 0x10, 0x00, 0xFF, 0x0F, 0x00}, false, 0},            // past the volume end
-        {{0x21, 0x10}, false, 0},                                    // cut short
+        {{0x21, 0x10, 0xF0, 0xFF, 0x00}, false, 0},                   // before the volume start
+        {{0x22, 0x10, 0x00, 0xFF, 0x0F, 0x00}, false, 0},             // past the volume end
+        {{0x21, 0x10}, false, 0},                                     // cut short
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         std::vector<NtfsRun> runs;
@@ -305,7 +306,7 @@ TEST(NtfsFixups, AppliedOrMarkedBaad)
 {
     std::vector<unsigned char> rec(1024, 0);
     std::memcpy(rec.data(), "FILE", 4);
-    rec[4] = 48;  // update sequence array at 48, 3 entries
+    rec[4] = 48; // update sequence array at 48, 3 entries
     rec[6] = 3;
     rec[48] = 0x07;
     rec[49] = 0x00;

@@ -24,7 +24,7 @@ public:
     {
         rec_.fill('\0', 56);
         std::memcpy(rec_.data(), sig, 4);
-        put_le(rec_, 20, 56, 2);  // first attribute
+        put_le(rec_, 20, 56, 2); // first attribute
     }
 
     RecordBytes& file_name(std::uint64_t parent, const QString& name, int ns, std::uint64_t size, std::int64_t ft)

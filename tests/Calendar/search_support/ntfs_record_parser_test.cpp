@@ -16,38 +16,39 @@ constexpr std::int64_t kEpoch = 116444736000000000LL;
 
 std::uint64_t size_of_reply(const QByteArray& reply)
 {
-    return _mft_parse_filesize(NtfsBytes(reinterpret_cast<const unsigned char*>(reply.constData()),
-                                         std::size_t(reply.size())), 12);
+    return _mft_parse_filesize(
+        NtfsBytes(reinterpret_cast<const unsigned char*>(reply.constData()), std::size_t(reply.size())), 12);
 }
 
 FileNameMeta name_of_reply(const QByteArray& reply)
 {
-    return _parse_file_name_attr(NtfsBytes(reinterpret_cast<const unsigned char*>(reply.constData()),
-                                           std::size_t(reply.size())), 12);
+    return _parse_file_name_attr(
+        NtfsBytes(reinterpret_cast<const unsigned char*>(reply.constData()), std::size_t(reply.size())), 12);
 }
 
 std::optional<std::uint64_t> list_ref(const QByteArray& reply)
 {
-    return _mft_attr_list_data_ref(NtfsBytes(reinterpret_cast<const unsigned char*>(reply.constData()),
-                                             std::size_t(reply.size())), 12);
+    return _mft_attr_list_data_ref(
+        NtfsBytes(reinterpret_cast<const unsigned char*>(reply.constData()), std::size_t(reply.size())), 12);
 }
 
 // A device answering file-record calls from a map of replies.
 std::unique_ptr<VolumeDevice> device_with(FakeVolumeIo& io, QHash<std::uint64_t, QByteArray> records)
 {
-    io.set_volume(QStringLiteral("C:"), [records](std::uint32_t code, const void* in, std::size_t, void* out,
-                                                  std::size_t out_len) -> ControlResult {
-        if (code != FSCTL_GET_NTFS_FILE_RECORD)
-            return {false, 0, 1};
-        std::uint64_t ref = 0;
-        std::memcpy(&ref, in, 8);
-        auto it = records.constFind(ref);
-        if (it == records.cend())
-            return {false, 0, 87};
-        const std::size_t n = std::min<std::size_t>(out_len, std::size_t(it->size()));
-        std::memcpy(out, it->constData(), n);
-        return {true, std::uint32_t(n), 0};
-    });
+    io.set_volume(
+        QStringLiteral("C:"),
+        [records](std::uint32_t code, const void* in, std::size_t, void* out, std::size_t out_len) -> ControlResult {
+            if (code != FSCTL_GET_NTFS_FILE_RECORD)
+                return {false, 0, 1};
+            std::uint64_t ref = 0;
+            std::memcpy(&ref, in, 8);
+            auto it = records.constFind(ref);
+            if (it == records.cend())
+                return {false, 0, 87};
+            const std::size_t n = std::min<std::size_t>(out_len, std::size_t(it->size()));
+            std::memcpy(out, it->constData(), n);
+            return {true, std::uint32_t(n), 0};
+        });
     std::uint32_t err = 0;
     return io.open_volume(QStringLiteral("C:"), &err);
 }
@@ -59,14 +60,20 @@ TEST(NtfsRecordParser, SizeRules)
     EXPECT_EQ(size_of_reply(RecordBytes().end().reply()), 0u);
     EXPECT_EQ(size_of_reply(RecordBytes().data_resident(0).file_name(5, QStringLiteral("a"), 1, 5000, 0).end().reply()),
               5000u);
-    EXPECT_EQ(size_of_reply(RecordBytes().data_nonresident(7000000000ULL).file_name(5, QStringLiteral("a"), 1, 0, 0)
-                                .end().reply()),
-              7000000000ULL);
-    EXPECT_EQ(size_of_reply(RecordBytes().data_resident(10, 3).file_name(5, QStringLiteral("a"), 1, 77, 0).end().reply()),
-              77u);
+    EXPECT_EQ(
+        size_of_reply(
+            RecordBytes().data_nonresident(7000000000ULL).file_name(5, QStringLiteral("a"), 1, 0, 0).end().reply()),
+        7000000000ULL);
+    EXPECT_EQ(
+        size_of_reply(RecordBytes().data_resident(10, 3).file_name(5, QStringLiteral("a"), 1, 77, 0).end().reply()),
+        77u);
     // An attribute length below 4 stops the walk with what was found.
-    EXPECT_EQ(size_of_reply(RecordBytes().file_name(5, QStringLiteral("a"), 1, 33, 0).raw_attr_header(0x80, 2)
-                                .data_resident(9).end().reply()),
+    EXPECT_EQ(size_of_reply(RecordBytes()
+                                .file_name(5, QStringLiteral("a"), 1, 33, 0)
+                                .raw_attr_header(0x80, 2)
+                                .data_resident(9)
+                                .end()
+                                .reply()),
               33u);
     EXPECT_EQ(size_of_reply(RecordBytes("BAAD").data_resident(12).end().reply()), 12u);
     EXPECT_EQ(size_of_reply(RecordBytes("JUNK").data_resident(12).end().reply()), 0u);
@@ -76,11 +83,12 @@ TEST(NtfsRecordParser, SizeRules)
 
 TEST(NtfsRecordParser, NameRules)
 {
-    const auto dos_then_win32 = name_of_reply(RecordBytes()
-                                                  .file_name(7, QStringLiteral("LONGNA~1.TXT"), 2, 0, 0)
-                                                  .file_name(9, QStringLiteral("Long name.txt"), 1, 0, kEpoch + 10000000)
-                                                  .end()
-                                                  .reply());
+    const auto dos_then_win32 =
+        name_of_reply(RecordBytes()
+                          .file_name(7, QStringLiteral("LONGNA~1.TXT"), 2, 0, 0)
+                          .file_name(9, QStringLiteral("Long name.txt"), 1, 0, kEpoch + 10000000)
+                          .end()
+                          .reply());
     EXPECT_EQ(dos_then_win32.name.value_or(QString()), QStringLiteral("Long name.txt"));
     EXPECT_EQ(dos_then_win32.parent_ref.value_or(0), 9u);
     EXPECT_DOUBLE_EQ(dos_then_win32.mtime, 1.0);
@@ -88,9 +96,11 @@ TEST(NtfsRecordParser, NameRules)
     EXPECT_EQ(dos_only.name.value_or(QString()), QStringLiteral("SHORT.TXT"));
     EXPECT_TRUE(name_of_reply(RecordBytes().end().reply()).empty());
     EXPECT_DOUBLE_EQ(name_of_reply(RecordBytes().file_name(5, QStringLiteral("a"), 1, 0, 0).end().reply()).mtime, 0.0);
-    EXPECT_DOUBLE_EQ(name_of_reply(RecordBytes().file_name(5, QStringLiteral("a"), 1, 0, kEpoch).end().reply()).mtime, 0.0);
-    EXPECT_LT(name_of_reply(RecordBytes().file_name(5, QStringLiteral("a"), 1, 0, kEpoch - 20000000).end().reply()).mtime,
-              0.0);
+    EXPECT_DOUBLE_EQ(name_of_reply(RecordBytes().file_name(5, QStringLiteral("a"), 1, 0, kEpoch).end().reply()).mtime,
+                     0.0);
+    EXPECT_LT(
+        name_of_reply(RecordBytes().file_name(5, QStringLiteral("a"), 1, 0, kEpoch - 20000000).end().reply()).mtime,
+        0.0);
     // A name that would pass the end is skipped; the parse never reads past the buffer.
     QByteArray cut = RecordBytes().file_name(5, QStringLiteral("abcdefgh"), 1, 0, 0).reply();
     cut.truncate(12 + 56 + 24 + 66 + 4);
@@ -117,14 +127,15 @@ TEST(NtfsRecordParser, NameRules)
         lone[at] = QChar(0xDFFF);
         QString want = lone;
         want[at] = QChar(QChar::ReplacementCharacter);
-        EXPECT_EQ(name_of_reply(RecordBytes().file_name(5, lone, 1, 0, 0).end().reply()).name.value_or(QString()),
-                  want) << at;
+        EXPECT_EQ(name_of_reply(RecordBytes().file_name(5, lone, 1, 0, 0).end().reply()).name.value_or(QString()), want)
+            << at;
         if (at + 1 < 21) {
             QString paired(21, QLatin1Char('p'));
             paired[at] = QChar(0xD83D);
             paired[at + 1] = QChar(0xDE00);
             EXPECT_EQ(name_of_reply(RecordBytes().file_name(5, paired, 1, 0, 0).end().reply()).name.value_or(QString()),
-                      paired) << at;
+                      paired)
+                << at;
         }
     }
 }
@@ -135,7 +146,8 @@ TEST(NtfsRecordParser, AttributeListRules)
     EXPECT_EQ(list_ref(RecordBytes().attr_list({E{0x30, 0, 0, 11}, E{0x80, 0, 0, 42}}).end().reply()).value_or(0), 42u);
     EXPECT_FALSE(list_ref(RecordBytes().attr_list({E{0x80, 0, 5, 42}}).end().reply()).has_value());
     EXPECT_FALSE(list_ref(RecordBytes().attr_list({E{0x80, 2, 0, 42}}).end().reply()).has_value());
-    EXPECT_FALSE(list_ref(RecordBytes().attr_list({E{0x30, 0, 0, 11, 20}, E{0x80, 0, 0, 42}}).end().reply()).has_value());
+    EXPECT_FALSE(
+        list_ref(RecordBytes().attr_list({E{0x30, 0, 0, 11, 20}, E{0x80, 0, 0, 42}}).end().reply()).has_value());
     EXPECT_FALSE(list_ref(RecordBytes("BAAD").attr_list({E{0x80, 0, 0, 42}}).end().reply()).has_value());
 }
 
@@ -151,8 +163,11 @@ TEST(NtfsRecordParser, OneWalkScanAgreesWithBothParsers)
         RecordBytes().file_name(5, QStringLiteral("a"), 1, 0, 0).data_resident(12).end().reply(),
         RecordBytes().data_nonresident(7000000000ULL).file_name(5, QStringLiteral("a"), 1, 9, 0).end().reply(),
         RecordBytes().data_resident(10, 3).data_nonresident(0).end().reply(),
-        RecordBytes().file_name(5, QStringLiteral("big.bin"), 1, 0, 0).attr_list({E{0x30, 0, 0, 11}, E{0x80, 0, 0, 42}})
-            .end().reply(),
+        RecordBytes()
+            .file_name(5, QStringLiteral("big.bin"), 1, 0, 0)
+            .attr_list({E{0x30, 0, 0, 11}, E{0x80, 0, 0, 42}})
+            .end()
+            .reply(),
         RecordBytes().attr_list({E{0x80, 0, 0, 42}}).data_resident(5).end().reply(),
         RecordBytes().attr_list({E{0x30, 0, 0, 11, 20}, E{0x80, 0, 0, 42}}).end().reply(),
         RecordBytes("BAAD").attr_list({E{0x80, 0, 0, 42}}).file_name(5, QStringLiteral("b"), 1, 4, 0).end().reply(),
@@ -193,12 +208,17 @@ TEST(MftRecordReader, FollowsTheAttributeListToTheExtensionRecord)
     FakeVolumeIo io;
     const std::uint64_t base = (3ULL << 48) | 900;
     const std::uint64_t ext = (1ULL << 48) | 901;
-    auto h = device_with(io, {
-        {base, RecordBytes().file_name(5, QStringLiteral("big.bin"), 1, 0, kEpoch).attr_list({E{0x80, 0, 0, ext}})
-                   .end().reply()},
-        {ext, RecordBytes().data_nonresident(6700000000ULL).end().reply()},
-        {7, RecordBytes().file_name(5, QStringLiteral("x"), 1, 0, 0).end().reply().left(11)},
-    });
+    auto h = device_with(io,
+                         {
+                             {base,
+                              RecordBytes()
+                                  .file_name(5, QStringLiteral("big.bin"), 1, 0, kEpoch)
+                                  .attr_list({E{0x80, 0, 0, ext}})
+                                  .end()
+                                  .reply()},
+                             {ext, RecordBytes().data_nonresident(6700000000ULL).end().reply()},
+                             {7, RecordBytes().file_name(5, QStringLiteral("x"), 1, 0, 0).end().reply().left(11)},
+                         });
     const FileNameMeta meta = _mft_record_meta(*h, base);
     EXPECT_EQ(meta.name.value_or(QString()), QStringLiteral("big.bin"));
     EXPECT_EQ(meta.size, 6700000000ULL);

@@ -21,25 +21,33 @@ struct PolicyScope {
 std::shared_ptr<const PathPolicy> windows_with(const QStringList& folders)
 {
     const QSet<QString> set(folders.begin(), folders.end());
-    return std::make_shared<PathPolicy>(PathForm::Windows,
-                                        [set](const QString& p) { return set.contains(p); });
+    return std::make_shared<PathPolicy>(PathForm::Windows, [set](const QString& p) { return set.contains(p); });
 }
 
 } // namespace
 
 TEST(PathPolicyWindows, SearchRootsFollowDriveRules)
 {
-    PolicyScope scope(windows_with({QStringLiteral("C:\\"), QStringLiteral("D:\\"), QStringLiteral("C:\\Users"),
-                                    QStringLiteral("D:\\a\\b")}));
+    PolicyScope scope(windows_with(
+        {QStringLiteral("C:\\"), QStringLiteral("D:\\"), QStringLiteral("C:\\Users"), QStringLiteral("D:\\a\\b")}));
     const struct {
         const char* token;
-        const char* root;  // nullptr: a keyword
+        const char* root; // nullptr: a keyword
     } cases[] = {
-        {"C:", "C:\\"},          {"c:", "C:\\"},           {"C:/", "C:\\"},
-        {"C:\\\\", "C:\\"},      {"Q:", nullptr},          {"", nullptr},
-        {"   ", nullptr},        {".", nullptr},           {"..", nullptr},
-        {"C:dir", nullptr},      {"C:\\Windows\\..\\Users", "C:\\Users"},
-        {"D:/a/b/", "D:\\a\\b"}, {"C:\\missing", nullptr}, {"hello", nullptr},
+        {"C:", "C:\\"},
+        {"c:", "C:\\"},
+        {"C:/", "C:\\"},
+        {"C:\\\\", "C:\\"},
+        {"Q:", nullptr},
+        {"", nullptr},
+        {"   ", nullptr},
+        {".", nullptr},
+        {"..", nullptr},
+        {"C:dir", nullptr},
+        {"C:\\Windows\\..\\Users", "C:\\Users"},
+        {"D:/a/b/", "D:\\a\\b"},
+        {"C:\\missing", nullptr},
+        {"hello", nullptr},
     };
     for (const auto& c : cases) {
         const auto got = _search_root_from_token(QString::fromUtf8(c.token));
@@ -62,8 +70,8 @@ TEST(PathPolicyWindows, JoinAndUnderUseBackslashes)
         const char* rk;
         bool under;
     } cases[] = {
-        {"c:\\a", "c:\\a", true},   {"c:\\a\\b", "c:\\a", true}, {"c:\\ab", "c:\\a", false},
-        {"c:\\x\\y", "c:\\", true}, {"c:\\a", "", false},        {"", "c:\\", false},
+        {"c:\\a", "c:\\a", true},           {"c:\\a\\b", "c:\\a", true}, {"c:\\ab", "c:\\a", false},
+        {"c:\\x\\y", "c:\\", true},         {"c:\\a", "", false},        {"", "c:\\", false},
         {"c:\\users2", "c:\\users", false},
     };
     for (const auto& c : cases)
@@ -101,7 +109,7 @@ TEST(PathPolicyPosix, SearchRootsAreExistingAbsoluteFolders)
     const QString base = tmp.path();
     EXPECT_EQ(_search_root_from_token(QStringLiteral("  ") + base + QStringLiteral("/Sub/deep/../ ")),
               base + QStringLiteral("/Sub"));
-    EXPECT_FALSE(_search_root_from_token(base + QStringLiteral("/sub")).has_value());  // case kept
+    EXPECT_FALSE(_search_root_from_token(base + QStringLiteral("/sub")).has_value()); // case kept
     EXPECT_FALSE(_search_root_from_token(base + QStringLiteral("/file.txt")).has_value());
     EXPECT_FALSE(_search_root_from_token(base + QStringLiteral("/missing")).has_value());
     for (const char* word : {".", "..", "...", "Sub", "tmp/x", ""})
@@ -122,7 +130,8 @@ TEST(PathPolicyPosix, DrivesAreRealMountPoints)
         {QStringLiteral("/home"), QStringLiteral("xfs"), QStringLiteral("/dev/sda2")},
         {QStringLiteral("/home"), QStringLiteral("btrfs"), QStringLiteral("/dev/sda3")},
     };
-    const PathPolicy p(PathForm::Posix, [](const QString&) { return true; }, [table] { return table; });
+    const PathPolicy p(
+        PathForm::Posix, [](const QString&) { return true; }, [table] { return table; });
     EXPECT_EQ(p.drive_roots(), QStringList({QStringLiteral("/"), QStringLiteral("/home"), QStringLiteral("/mnt/win")}));
     EXPECT_EQ(p.drive_of(QStringLiteral("/mnt/win/a/b")), QStringLiteral("/mnt/win"));
     EXPECT_EQ(p.drive_of(QStringLiteral("/mnt/window")), QStringLiteral("/"));

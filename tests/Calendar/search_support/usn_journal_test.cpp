@@ -41,17 +41,17 @@ std::vector<UsnRecord> walk(const std::vector<unsigned char>& buf, std::size_t n
 // Folder records for the resolver: number -> (name, parent).
 std::unique_ptr<VolumeDevice> folders(FakeVolumeIo& io, QHash<std::uint64_t, std::pair<QString, std::uint64_t>> dirs)
 {
-    io.set_volume(QStringLiteral("C:"), [dirs](std::uint32_t, const void* in, std::size_t, void* out,
-                                               std::size_t out_len) -> ControlResult {
-        std::uint64_t ref = 0;
-        std::memcpy(&ref, in, 8);
-        auto it = dirs.constFind(ref);
-        if (it == dirs.cend())
-            return {false, 0, 87};
-        const QByteArray reply = RecordBytes().file_name(it->second, it->first, 1, 0, 0).end().reply();
-        std::memcpy(out, reply.constData(), std::min<std::size_t>(out_len, std::size_t(reply.size())));
-        return {true, 200, 0};
-    });
+    io.set_volume(QStringLiteral("C:"),
+                  [dirs](std::uint32_t, const void* in, std::size_t, void* out, std::size_t out_len) -> ControlResult {
+                      std::uint64_t ref = 0;
+                      std::memcpy(&ref, in, 8);
+                      auto it = dirs.constFind(ref);
+                      if (it == dirs.cend())
+                          return {false, 0, 87};
+                      const QByteArray reply = RecordBytes().file_name(it->second, it->first, 1, 0, 0).end().reply();
+                      std::memcpy(out, reply.constData(), std::min<std::size_t>(out_len, std::size_t(reply.size())));
+                      return {true, 200, 0};
+                  });
     std::uint32_t err = 0;
     return io.open_volume(QStringLiteral("C:"), &err);
 }
@@ -93,19 +93,19 @@ TEST(UsnJournal, ReadsAndFailuresCarryTheErrorCode)
     WindowsScope scope;
     FakeVolumeIo* io = new FakeVolumeIo;
     VolumeIo::set_current(std::shared_ptr<VolumeIo>(io));
-    io->set_volume(QStringLiteral("C:"), [](std::uint32_t code, const void*, std::size_t, void* out,
-                                            std::size_t) -> ControlResult {
-        if (code == FSCTL_QUERY_USN_JOURNAL) {
-            std::uint64_t id = 9;
-            std::int64_t next = 1234;
-            std::memcpy(out, &id, 8);
-            std::memcpy(static_cast<char*>(out) + 16, &next, 8);
-            return {true, 64, 0};
-        }
-        std::uint64_t next = 555;
-        std::memcpy(out, &next, 8);
-        return {true, 8, 0};
-    });
+    io->set_volume(QStringLiteral("C:"),
+                   [](std::uint32_t code, const void*, std::size_t, void* out, std::size_t) -> ControlResult {
+                       if (code == FSCTL_QUERY_USN_JOURNAL) {
+                           std::uint64_t id = 9;
+                           std::int64_t next = 1234;
+                           std::memcpy(out, &id, 8);
+                           std::memcpy(static_cast<char*>(out) + 16, &next, 8);
+                           return {true, 64, 0};
+                       }
+                       std::uint64_t next = 555;
+                       std::memcpy(out, &next, 8);
+                       return {true, 8, 0};
+                   });
     auto h = _usn_open_volume(QStringLiteral("c:\\"));
     EXPECT_EQ(_usn_query_journal(*h), std::make_pair(std::uint64_t(9), std::int64_t(1234)));
     std::vector<unsigned char> buf(1 << 20);
@@ -131,21 +131,24 @@ TEST(UsnPathResolver, WalksParentsWithABoundedMap)
 {
     WindowsScope scope;
     FakeVolumeIo io;
-    auto h = folders(io, {{800, {QStringLiteral("Users"), 5}},
-                          {801, {QStringLiteral("Docs"), 800}},
-                          {900, {QStringLiteral("Loop"), 901}},
-                          {901, {QStringLiteral("Back"), 900}},
-                          {950, {QStringLiteral("Orphan"), 949}}});
+    auto h = folders(io,
+                     {{800, {QStringLiteral("Users"), 5}},
+                      {801, {QStringLiteral("Docs"), 800}},
+                      {900, {QStringLiteral("Loop"), 901}},
+                      {901, {QStringLiteral("Back"), 900}},
+                      {950, {QStringLiteral("Orphan"), 949}}});
     UsnDirCache cache;
     const QString dl = QStringLiteral("C:");
-    EXPECT_EQ(_usn_resolve_path(*h, 1, (7ULL << 48) | 5, QStringLiteral("a.txt"), dl, cache), QStringLiteral("C:\\a.txt"));
+    EXPECT_EQ(_usn_resolve_path(*h, 1, (7ULL << 48) | 5, QStringLiteral("a.txt"), dl, cache),
+              QStringLiteral("C:\\a.txt"));
     EXPECT_EQ(_usn_resolve_path(*h, 1, 3, QStringLiteral("b"), dl, cache), QStringLiteral("C:\\b"));
     EXPECT_TRUE(io.calls().empty());
     EXPECT_EQ(_usn_resolve_dir(*h, 801, dl, cache), QStringLiteral("C:\\Users\\Docs"));
     EXPECT_EQ(io.calls().size(), 2u);
     EXPECT_EQ(cache.value(800), QStringLiteral("C:\\Users"));
     EXPECT_EQ(cache.value(801), QStringLiteral("C:\\Users\\Docs"));
-    EXPECT_EQ(_usn_resolve_path(*h, 999, 801, QStringLiteral("f.txt"), dl, cache), QStringLiteral("C:\\Users\\Docs\\f.txt"));
+    EXPECT_EQ(_usn_resolve_path(*h, 999, 801, QStringLiteral("f.txt"), dl, cache),
+              QStringLiteral("C:\\Users\\Docs\\f.txt"));
     EXPECT_EQ(io.calls().size(), 2u);
     // Another sequence number is another folder.
     EXPECT_FALSE(_usn_resolve_dir(*h, (2ULL << 48) | 801, dl, cache).has_value());

@@ -48,10 +48,7 @@ protected:
         set_icon_sources({});
         _custom_icon_path().reset();
     }
-    void write_config(const Json& value)
-    {
-        test::write_bytes(config_file(), QByteArray::fromStdString(value.dump()));
-    }
+    void write_config(const Json& value) { test::write_bytes(config_file(), QByteArray::fromStdString(value.dump())); }
 };
 
 TEST_F(AppIconTest, UsableMeansItRendersPixels)
@@ -61,7 +58,7 @@ TEST_F(AppIconTest, UsableMeansItRendersPixels)
     EXPECT_FALSE(_icon_usable(QIcon(QCoreApplication::applicationFilePath())));
     EXPECT_TRUE(_icon_from_path(QCoreApplication::applicationFilePath()).isNull());
     EXPECT_TRUE(_icon_from_path(QString()).isNull());
-    EXPECT_TRUE(_icon_from_path(program_.path()).isNull());  // a folder
+    EXPECT_TRUE(_icon_from_path(program_.path()).isNull()); // a folder
 
     const QString ico = program_.filePath(QStringLiteral("图标.ico"));
     write_icon(ico, Qt::red);
@@ -97,7 +94,7 @@ TEST_F(AppIconTest, CustomPathIsResolvedTrimmedAndCached)
     _custom_icon_path().reset();
     EXPECT_TRUE(custom_icon_path().isEmpty());
     write_icon(data_.file("icon/later.ico"), Qt::green);
-    EXPECT_TRUE(custom_icon_path().isEmpty());  // cached until asked again
+    EXPECT_TRUE(custom_icon_path().isEmpty()); // cached until asked again
     EXPECT_EQ(custom_icon_path(true), QDir::cleanPath(data_.file("icon/later.ico")));
 
     // A relative value may climb out of the data folder.
@@ -109,7 +106,7 @@ TEST_F(AppIconTest, CustomPathIsResolvedTrimmedAndCached)
 
 TEST_F(AppIconTest, LoaderOrderAndUnusableCustomIcon)
 {
-    EXPECT_TRUE(_load_app_icon().isNull());  // nothing anywhere
+    EXPECT_TRUE(_load_app_icon().isNull()); // nothing anywhere
 
     write_icon(program_.filePath(QStringLiteral("icon.ico")), Qt::blue);
     EXPECT_EQ(centre_of(_load_app_icon()), QColor(Qt::blue).rgb());
@@ -134,10 +131,11 @@ TEST_F(AppIconTest, SwitchingTheIconStoresARelativePathAndUpdatesEveryWindow)
 {
     Config config;
     QWidget main_window;
-    auto* dialog = new QDialog;  // another top-level window, hidden
+    auto* dialog = new QDialog; // another top-level window, hidden
     write_icon(data_.file("icon/pick.ico"), Qt::green);
 
-    EXPECT_TRUE(set_app_icon(QStringLiteral("  ") + data_.file("icon/pick.ico") + QStringLiteral(" "), config, &main_window));
+    EXPECT_TRUE(
+        set_app_icon(QStringLiteral("  ") + data_.file("icon/pick.ico") + QStringLiteral(" "), config, &main_window));
     EXPECT_EQ(load_json(config_file())["app_icon_file"], Json("icon/pick.ico"));
     EXPECT_EQ(_custom_icon_path(), std::optional<QString>(QDir::cleanPath(data_.file("icon/pick.ico"))));
     EXPECT_EQ(centre_of(main_window.windowIcon()), QColor(Qt::green).rgb());

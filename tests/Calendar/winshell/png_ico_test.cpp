@@ -100,11 +100,11 @@ TEST(PngIco, LeavesAnythingElseToQtsReader)
     EXPECT_FALSE(icon_from_png_ico(ico.left(ico.size() - 1))); // entry cut short
 
     QByteArray cursor = ico;
-    cursor[2] = 2;  // a cursor file, not an icon
+    cursor[2] = 2; // a cursor file, not an icon
     EXPECT_FALSE(icon_from_png_ico(cursor));
 
     QByteArray far_offset = ico;
-    far_offset[6 + 12 + 3] = char(0x7f);  // entry offset past the end
+    far_offset[6 + 12 + 3] = char(0x7f); // entry offset past the end
     EXPECT_FALSE(icon_from_png_ico(far_offset));
 
     // Classic bitmap entries, as Qt's own writer stores them.
@@ -115,7 +115,7 @@ TEST(PngIco, LeavesAnythingElseToQtsReader)
     EXPECT_FALSE(icon_from_png_ico(bitmap_ico));
 
     QByteArray not_png = ico;
-    not_png[6 + 16 + 1] = 'Q';  // the entry's signature
+    not_png[6 + 16 + 1] = 'Q'; // the entry's signature
     EXPECT_FALSE(icon_from_png_ico(not_png));
 }
 

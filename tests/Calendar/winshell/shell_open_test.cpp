@@ -36,7 +36,7 @@ QStringList log_messages_since(qsizetype from)
 {
     QStringList out;
     for (const QString& line : log_text().mid(from).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-        out << line.mid(10);  // "HH:MM:SS  "
+        out << line.mid(10); // "HH:MM:SS  "
     return out;
 }
 
@@ -127,8 +127,8 @@ TEST_F(ShellOpenChain, AwkwardNamesReachGioAsOneAbsolutePathAndTheStepsAreLogged
 {
     fake_launcher(QStringLiteral("gio"), 0);
     const QStringList names = {
-        QStringLiteral("with blanks.txt"), QStringLiteral("a&b.txt"),   QStringLiteral("100%.txt"),
-        QStringLiteral("x^y.txt"),         QStringLiteral("q\"u'o.txt"), QStringLiteral("-rf"),
+        QStringLiteral("with blanks.txt"),  QStringLiteral("a&b.txt"),    QStringLiteral("100%.txt"),
+        QStringLiteral("x^y.txt"),          QStringLiteral("q\"u'o.txt"), QStringLiteral("-rf"),
         QStringLiteral("中文《书名》.txt"),
     };
     for (const QString& name : names) {
@@ -189,7 +189,8 @@ TEST_F(ShellOpenChain, AFailingGioHandsTheFolderToXdgOpen)
     EXPECT_EQ(recorded(QStringLiteral("xdg-open")), QStringList{tree_.path()});
     const QStringList lines = log_messages_since(from);
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[0], QStringLiteral("try open: ") + tree_.path() + QStringLiteral("  isfile=False isdir=True exists=True"));
+    EXPECT_EQ(lines[0],
+              QStringLiteral("try open: ") + tree_.path() + QStringLiteral("  isfile=False isdir=True exists=True"));
     EXPECT_EQ(lines[2], QStringLiteral("os.startfile failed: gio exit status 4"));
     EXPECT_EQ(lines[3], QStringLiteral("cmd/start launched"));
 }
@@ -213,14 +214,15 @@ TEST_F(ShellOpenChain, ATypeNoProgramOpensIsNotHandedOnAndTheCallerHearsWhy)
 {
     fake_launcher(QStringLiteral("gio"), 0);
     ShellOpenSteps steps;
-    steps.desktop_services = [](const QString&) { return true; };  // would claim success
+    steps.desktop_services = [](const QString&) { return true; }; // would claim success
     steps.search_path = bin_.path();
     steps.log_path = test_log_path();
     set_shell_open_steps(steps);
     const QString notes = touch(QStringLiteral("notes.txt"));
     const QString source = touch(QStringLiteral("prog.c"));
     const qsizetype from = log_text().size();
-    EXPECT_EQ(_startfile_thread(notes), QStringLiteral("无法打开「notes.txt」：没有可以打开此类文件（text/plain）的程序。"));
+    EXPECT_EQ(_startfile_thread(notes),
+              QStringLiteral("无法打开「notes.txt」：没有可以打开此类文件（text/plain）的程序。"));
     EXPECT_EQ(log_messages_since(from).value(1), QStringLiteral("no launcher: text/plain"));
     EXPECT_TRUE(recorded(QStringLiteral("gio")).isEmpty());
 
@@ -268,8 +270,8 @@ TEST(ShellOpen, ProgramPathOfOpenCommands)
 TEST_F(ShellOpenChain, RevealAsksTheFileManagerElseOpensTheFolder)
 {
     QProcess bus;
-    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                              QStringLiteral("--print-address=1")});
+    bus.start(QStringLiteral("dbus-daemon"),
+              {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     ASSERT_TRUE(bus.waitForStarted(5000));
     ASSERT_TRUE(bus.waitForReadyRead(5000));
     const QByteArray address = bus.readLine().trimmed();
@@ -294,8 +296,7 @@ TEST_F(ShellOpenChain, RevealAsksTheFileManagerElseOpensTheFolder)
     _reveal_thread(p);
     QFile got(shown);
     ASSERT_TRUE(got.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(got.readAll()).trimmed(),
-              QString::fromUtf8(QUrl::fromLocalFile(p).toEncoded()));
+    EXPECT_EQ(QString::fromUtf8(got.readAll()).trimmed(), QString::fromUtf8(QUrl::fromLocalFile(p).toEncoded()));
     EXPECT_TRUE(recorded(QStringLiteral("gio")).isEmpty());
     manager.kill();
     manager.waitForFinished();
@@ -312,8 +313,9 @@ namespace {
 TEST(ShellOpenLog, TheTraceGoesIntoTheDataFolder)
 {
     test::TempDataDir data;
-    const QString beside_program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("open_debug.log"));
-    QFile::remove(beside_program);  // one an older build may have left
+    const QString beside_program =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("open_debug.log"));
+    QFile::remove(beside_program); // one an older build may have left
     EXPECT_EQ(open_debug_log_path(), data.file(QStringLiteral("open_debug.log")));
     _open_diag(QStringLiteral("试一下"));
     EXPECT_TRUE(test::read_bytes(data.file(QStringLiteral("open_debug.log"))).contains("试一下"));

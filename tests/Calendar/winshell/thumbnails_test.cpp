@@ -25,9 +25,7 @@ namespace {
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const QByteArray& value)
-        : name_(name)
-        , saved_(qgetenv(name))
-        , had_(qEnvironmentVariableIsSet(name))
+        : name_(name), saved_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
     {
         qputenv(name, value);
     }
@@ -79,7 +77,7 @@ TEST_F(ThumbnailTest, ShellIconIsTheLargeIconOfExistingPathsOnly)
     ASSERT_TRUE(folder.has_value());
     const auto file = _shell_file_thumbnail(write_file(QStringLiteral("a.txt"), "x"), 256);
     ASSERT_TRUE(file.has_value());
-    EXPECT_EQ(file->size(), QSize(kLargeIconSize, kLargeIconSize));  // not 256
+    EXPECT_EQ(file->size(), QSize(kLargeIconSize, kLargeIconSize)); // not 256
 }
 
 TEST_F(ThumbnailTest, BitmapToPngKeepsAlphaAndNeverWritesOnFailure)
@@ -87,7 +85,7 @@ TEST_F(ThumbnailTest, BitmapToPngKeepsAlphaAndNeverWritesOnFailure)
     const QString out = scratch_.filePath(QStringLiteral("out.png"));
     EXPECT_FALSE(_hbitmap_to_png({0, 4, QByteArray()}, out));
     EXPECT_FALSE(_hbitmap_to_png({4, -1, QByteArray()}, out));
-    EXPECT_FALSE(_hbitmap_to_png({2, 2, QByteArray(15, 0)}, out));  // not a whole bitmap
+    EXPECT_FALSE(_hbitmap_to_png({2, 2, QByteArray(15, 0)}, out)); // not a whole bitmap
     EXPECT_FALSE(QFile::exists(out));
 
     write_file(QStringLiteral("out.png"), "old content");
@@ -108,7 +106,7 @@ TEST_F(ThumbnailTest, PreviewFilesLiveInAPrivateFolderUnderUniqueNames)
     EXPECT_NE(first, second);
     EXPECT_TRUE(QFileInfo(first).fileName().startsWith(QStringLiteral("brindle_cal_vf_")));
     EXPECT_EQ(QFileInfo(first).absolutePath(), scratch_.filePath(QStringLiteral("run/brindlecal")));
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(first).absolutePath()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
@@ -194,8 +192,8 @@ TEST_F(ThumbnailTest, FfmpegWritesTheFirstFrameAtTheAskedWidth)
         BRINDLE_SKIP_WITHOUT_TOOL("ffmpeg");
     const QString video = scratch_.filePath(QStringLiteral("t.mp4"));
     QProcess make;
-    make.start(ffmpeg, {"-v", "error", "-f", "lavfi", "-i", "testsrc=duration=1:size=640x360", "-pix_fmt", "yuv420p",
-                        video});
+    make.start(ffmpeg,
+               {"-v", "error", "-f", "lavfi", "-i", "testsrc=duration=1:size=640x360", "-pix_fmt", "yuv420p", video});
     ASSERT_TRUE(make.waitForFinished(60000));
     ASSERT_TRUE(QFileInfo(video).size() > 0);
 
@@ -260,18 +258,17 @@ TEST_F(ThumbnailTest, ExtractorEmitsExactlyOneSignalPerRun)
     };
     for (const Case& c : cases) {
         int ffmpeg_calls = 0;
-        auto* extractor = new VideoFrameExtractor(
-            QStringLiteral("/videos/a.mp4"),
-            {[&](const QString& p) -> std::optional<QString> {
-                 EXPECT_EQ(p, QStringLiteral("/videos/a.mp4"));
-                 if (c.throws)
-                     throw std::runtime_error("shell broke");
-                 return c.shell;
-             },
-             [&](const QString&) {
-                 ++ffmpeg_calls;
-                 return c.ffmpeg;
-             }});
+        auto* extractor = new VideoFrameExtractor(QStringLiteral("/videos/a.mp4"),
+                                                  {[&](const QString& p) -> std::optional<QString> {
+                                                       EXPECT_EQ(p, QStringLiteral("/videos/a.mp4"));
+                                                       if (c.throws)
+                                                           throw std::runtime_error("shell broke");
+                                                       return c.shell;
+                                                   },
+                                                   [&](const QString&) {
+                                                       ++ffmpeg_calls;
+                                                       return c.ffmpeg;
+                                                   }});
         QSignalSpy ready(extractor, &VideoFrameExtractor::frameReady);
         QSignalSpy failed(extractor, &VideoFrameExtractor::failed);
         start_thread(extractor);

@@ -10,12 +10,12 @@ namespace {
 
 TEST(MinimizeBlockerTest, SwallowsOnlyMinimiseAllForTheMainWindowWhileActive)
 {
-    constexpr std::uintptr_t main_hwnd = 0x1'2345'6789;  // above 2^32
+    constexpr std::uintptr_t main_hwnd = 0x1'2345'6789; // above 2^32
     MinimizeBlocker blocker([] { return main_hwnd; });
     const QByteArray win = "windows_generic_MSG";
     const NativeWindowMessage minimise_all{main_hwnd, 0x0112, 0xF170};
 
-    EXPECT_FALSE(blocker.swallows(win, &minimise_all));  // off at construction
+    EXPECT_FALSE(blocker.swallows(win, &minimise_all)); // off at construction
     blocker.set_active(true);
 
     struct Case {
@@ -25,9 +25,9 @@ TEST(MinimizeBlockerTest, SwallowsOnlyMinimiseAllForTheMainWindowWhileActive)
     };
     const Case cases[] = {
         {win, minimise_all, true},
-        {win, {main_hwnd, 0x0112, 0xF173}, true},  // low four bits ignored
+        {win, {main_hwnd, 0x0112, 0xF173}, true}, // low four bits ignored
         {win, {main_hwnd + 1, 0x0112, 0xF170}, false},
-        {win, {main_hwnd, 0x0112, 0xF020}, false},  // single-window minimise
+        {win, {main_hwnd, 0x0112, 0xF020}, false}, // single-window minimise
         {win, {main_hwnd, 0x0111, 0xF170}, false},
         {win, {0, 0x0112, 0xF170}, false},
         {"xcb_generic_event_t", minimise_all, false},

@@ -107,7 +107,7 @@ TEST_F(CheckUpdateDialogTest, ACheckTheServerNeverAnswersCanBeCancelled)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(dialog_->widgets().info->text(), QStringLiteral("已取消检查。"));
     EXPECT_TRUE(dialog_->widgets().cancel_btn->isHidden());
-    EXPECT_EQ(asked(), 1);  // stopped, not timed out and tried again
+    EXPECT_EQ(asked(), 1); // stopped, not timed out and tried again
 
     cloud_->delay_replies("ver_latest", 0);
     cloud_->set_version_info(Json{{"version", "1.0.2"}});
@@ -124,15 +124,17 @@ TEST_F(CheckUpdateDialogTest, StatusIsTextEqualityAndTheButtonNeedsAnAddress)
         QString button;
     };
     const Case cases[] = {
-        {Json{{"version", "1.0.2"}, {"url", "https://example.test/dl"}}, QStringLiteral("当前版本：1.0.2\n最新版本：1.0.2\n状态：已是最新"),
-         false, QStringLiteral("前往下载")},
-        {Json{{"version", "1.0.3"}, {"note", "新功能"}}, QStringLiteral("当前版本：1.0.2\n最新版本：1.0.3\n状态：发现新版本"), false,
+        {Json{{"version", "1.0.2"}, {"url", "https://example.test/dl"}},
+         QStringLiteral("当前版本：1.0.2\n最新版本：1.0.2\n状态：已是最新"), false, QStringLiteral("前往下载")},
+        {Json{{"version", "1.0.3"}, {"note", "新功能"}},
+         QStringLiteral("当前版本：1.0.2\n最新版本：1.0.3\n状态：发现新版本"), false, QStringLiteral("前往下载")},
+        {Json{{"version", "1.0.1"}, {"url", "https://example.test/dl"}},
+         QStringLiteral("当前版本：1.0.2\n最新版本：1.0.1\n状态：发现新版本"), true,
+         QStringLiteral("前往下载（1.0.1）")},
+        {Json(nullptr), QStringLiteral("当前版本：1.0.2\n\n服务器端暂未发布版本信息。"), false,
          QStringLiteral("前往下载")},
-        {Json{{"version", "1.0.1"}, {"url", "https://example.test/dl"}}, QStringLiteral("当前版本：1.0.2\n最新版本：1.0.1\n状态：发现新版本"),
-         true, QStringLiteral("前往下载（1.0.1）")},
-        {Json(nullptr), QStringLiteral("当前版本：1.0.2\n\n服务器端暂未发布版本信息。"), false, QStringLiteral("前往下载")},
-        {Json{{"url", "https://example.test/dl"}}, QStringLiteral("当前版本：1.0.2\n最新版本：（未提供）\n状态：发现新版本"), false,
-         QStringLiteral("前往下载")},
+        {Json{{"url", "https://example.test/dl"}},
+         QStringLiteral("当前版本：1.0.2\n最新版本：（未提供）\n状态：发现新版本"), false, QStringLiteral("前往下载")},
     };
     for (const Case& c : cases) {
         cloud_->set_version_info(c.record);
@@ -148,7 +150,8 @@ TEST_F(CheckUpdateDialogTest, StatusIsTextEqualityAndTheButtonNeedsAnAddress)
 
 TEST_F(CheckUpdateDialogTest, AFailedRecheckKeepsTheButtonAndALaterOneDisablesIt)
 {
-    cloud_->set_version_info(Json{{"version", "1.0.3"}, {"url", "https://example.test/v1.0.3.exe"}, {"note", "<i>修复</i>"}});
+    cloud_->set_version_info(
+        Json{{"version", "1.0.3"}, {"url", "https://example.test/v1.0.3.exe"}, {"note", "<i>修复</i>"}});
     open();
     EXPECT_TRUE(dialog_->widgets().update_btn->isEnabled());
     EXPECT_EQ(dialog_->widgets().update_btn->text(), QStringLiteral("前往下载（1.0.3）"));
@@ -163,7 +166,8 @@ TEST_F(CheckUpdateDialogTest, AFailedRecheckKeepsTheButtonAndALaterOneDisablesIt
     dialog_->widgets().update_btn->click();
     ASSERT_EQ(browser_.urls_.size(), 1);
     EXPECT_EQ(browser_.urls_[0], QUrl(QStringLiteral("https://example.test/v1.0.3.exe")));
-    EXPECT_EQ(dialog_->widgets().info->text(), QStringLiteral("已在默认浏览器打开下载，若 Edge 拦截请选择“保留”以下载安装包。"));
+    EXPECT_EQ(dialog_->widgets().info->text(),
+              QStringLiteral("已在默认浏览器打开下载，若 Edge 拦截请选择“保留”以下载安装包。"));
 
     cloud_->clear_failures();
     cloud_->set_version_info(Json{{"version", "1.0.2"}, {"url", "https://example.test/dl"}});
@@ -237,7 +241,8 @@ TEST_F(CheckUpdateDialogTest, ASwitchThatCannotBeStoredGoesBackAndSaysWhy)
     EXPECT_TRUE(dialog_->widgets().auto_chk->isChecked());
     EXPECT_TRUE(auto_update_enabled());
     ASSERT_EQ(boxes_.size(), 1);
-    EXPECT_EQ(boxes_[0], QStringLiteral("设置未保存|保存失败：磁盘空间不足，cloud_config.json 未能写入，刚才的修改没有保存。"));
+    EXPECT_EQ(boxes_[0],
+              QStringLiteral("设置未保存|保存失败：磁盘空间不足，cloud_config.json 未能写入，刚才的修改没有保存。"));
 }
 
 } // namespace

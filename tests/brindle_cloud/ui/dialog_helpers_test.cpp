@@ -57,12 +57,15 @@ TEST(CloudDialogHelpers, ShowModalListsTheDialogAndStopsItsWorkersWithoutWaiting
     QPointer<CloudWorker> worker;
     set_dialog_answer_hook([&](QDialog& dialog) {
         listed_while_running = _open_dialogs().contains(QPointer<QDialog>(&dialog));
-        worker = run_async(&dialog, [&] {
-            while (!release)
-                QThread::msleep(1);
-            worker_done = true;
-            return QVariant();
-        }, nullptr);
+        worker = run_async(
+            &dialog,
+            [&] {
+                while (!release)
+                    QThread::msleep(1);
+                worker_done = true;
+                return QVariant();
+            },
+            nullptr);
         dialog.done(3);
     });
     QPointer<QDialog> dialog = new QDialog;

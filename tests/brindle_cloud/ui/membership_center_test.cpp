@@ -40,10 +40,10 @@ namespace {
 class MembershipCenterTest : public brindle::test::CloudFixture {
 protected:
     FakeCloudService service_;
-    QStringList boxes_;  // "title|text" of every message box, in order
-    std::deque<QMessageBox::StandardButton> answers_;  // for boxes with Yes; the default when none is left
-    std::map<QString, std::function<void(QDialog&)>> scripts_;  // other dialogs, by title
-    QStringList default_buttons_;  // the default button's text of each question
+    QStringList boxes_;                                        // "title|text" of every message box, in order
+    std::deque<QMessageBox::StandardButton> answers_;          // for boxes with Yes; the default when none is left
+    std::map<QString, std::function<void(QDialog&)>> scripts_; // other dialogs, by title
+    QStringList default_buttons_;                              // the default button's text of each question
 
     void SetUp() override
     {
@@ -166,7 +166,8 @@ TEST_F(MembershipCenterTest, InputRulesWarnBeforeAnythingIsSent)
          QStringLiteral("用户名长度需为 3–32 个字符")},
         {"register", QStringLiteral("alice"), QStringLiteral("1234567"), QStringLiteral("1234567"),
          QStringLiteral("密码至少 8 位")},
-        {"register", QStringLiteral("alice"), QString(65, u'p'), QString(65, u'p'), QStringLiteral("密码不能超过 64 位")},
+        {"register", QStringLiteral("alice"), QString(65, u'p'), QString(65, u'p'),
+         QStringLiteral("密码不能超过 64 位")},
         {"register", QStringLiteral("alice"), QStringLiteral("password1"), QStringLiteral("password2"),
          QStringLiteral("两次输入的密码不一致")},
     };
@@ -201,10 +202,11 @@ TEST_F(MembershipCenterTest, RegisterLogoutLoginAndPasswordChange)
     dlg.widgets().rg_email->setText(QStringLiteral(" a@b.c "));
     dlg._do_register();
     EXPECT_TRUE(dlg.busy());
-    dlg._do_register();  // ignored while busy
+    dlg._do_register(); // ignored while busy
     settle_until([&] { return !boxes_.isEmpty() && !dlg.busy(); });
     settle_idle(dlg);
-    EXPECT_EQ(boxes_.first(), QStringLiteral("注册成功|账号「alice」注册成功，已自动登录。\n\n请牢记密码：云端备份的解密依赖它。"));
+    EXPECT_EQ(boxes_.first(),
+              QStringLiteral("注册成功|账号「alice」注册成功，已自动登录。\n\n请牢记密码：云端备份的解密依赖它。"));
     EXPECT_TRUE(dlg.widgets().rg_pwd->text().isEmpty());
     EXPECT_TRUE(dlg.widgets().rg_pwd2->text().isEmpty());
     EXPECT_EQ(dlg.widgets().rg_email->text(), QStringLiteral(" a@b.c "));
@@ -259,8 +261,10 @@ TEST_F(MembershipCenterTest, RegisterLogoutLoginAndPasswordChange)
     dlg.widgets().cp_new2->setText(QStringLiteral("password2"));
     dlg._do_change_pwd();
     settle_until([&] { return !boxes_.isEmpty(); });
-    EXPECT_EQ(boxes_.first(), QStringLiteral("修改成功|密码已更新，数据密钥已同步更新。\n建议到各管理窗口重新执行一次「数据上传」。"));
-    EXPECT_TRUE(dlg.widgets().cp_old->text().isEmpty() && dlg.widgets().cp_new->text().isEmpty() && dlg.widgets().cp_new2->text().isEmpty());
+    EXPECT_EQ(boxes_.first(),
+              QStringLiteral("修改成功|密码已更新，数据密钥已同步更新。\n建议到各管理窗口重新执行一次「数据上传」。"));
+    EXPECT_TRUE(dlg.widgets().cp_old->text().isEmpty() && dlg.widgets().cp_new->text().isEmpty()
+                && dlg.widgets().cp_new2->text().isEmpty());
     EXPECT_EQ(service_.password_of("alice"), "password2");
     EXPECT_TRUE(is_logged_in());
 }
@@ -277,7 +281,7 @@ TEST_F(MembershipCenterTest, DeferralKeepsOneSlot)
     EXPECT_EQ(ran, QStringList{QStringLiteral("second")});
     EXPECT_TRUE(dlg._defer(0, [] { throw std::runtime_error("boom"); }));
     QCoreApplication::processEvents();
-    dlg._run_deferred();  // the slot is empty again: nothing runs
+    dlg._run_deferred(); // the slot is empty again: nothing runs
 }
 
 TEST_F(MembershipCenterTest, DevicesListMarksThisMachineAndUnbindsOthers)
@@ -316,7 +320,7 @@ TEST_F(MembershipCenterTest, DevicesListMarksThisMachineAndUnbindsOthers)
     };
     auto* host = new MembershipCenterDialog(&window);
     host->_open_devices();
-    host->_open_devices();  // pending already: ignored
+    host->_open_devices(); // pending already: ignored
     settle_until([&] { return !after_rows.isEmpty(); });
     EXPECT_EQ(shown, 1);
     ASSERT_EQ(first_rows.size(), 2);
@@ -358,11 +362,11 @@ TEST_F(MembershipCenterTest, StorageListsTicksAndDeletesServerCopies)
         auto& d = static_cast<CloudStorageDialog&>(dialog);
         listed = rows(d.widgets().lst);
         d.widgets().lst->item(0)->setCheckState(Qt::Checked);
-        d.widgets().sel_all_btn->click();  // partly ticked → all
+        d.widgets().sel_all_btn->click(); // partly ticked → all
         ticks << d.widgets().lst->item(0)->checkState() << d.widgets().lst->item(1)->checkState();
-        d.widgets().sel_all_btn->click();  // all → none
+        d.widgets().sel_all_btn->click(); // all → none
         ticks << d.widgets().lst->item(0)->checkState() << d.widgets().lst->item(1)->checkState();
-        d.widgets().clear_btn->click();  // nothing ticked
+        d.widgets().clear_btn->click(); // nothing ticked
         d.widgets().sel_all_btn->click();
         answers_ = {QMessageBox::No};
         d.widgets().clear_btn->click();
@@ -394,17 +398,20 @@ TEST_F(MembershipCenterTest, HostOutlivesItsRunningWorkerAndDropsTheLateResult)
 {
     register_member(QStringLiteral("alice"), QStringLiteral("password1"));
     QWidget window;
-    auto* host = new MembershipCenterDialog(&window);  // its account check is running
+    auto* host = new MembershipCenterDialog(&window); // its account check is running
     const QPointer<MembershipCenterDialog> alive(host);
     ASSERT_FALSE(cloud_workers(host).isEmpty());
     CloudWorker* worker = cloud_workers(host).first();
     std::atomic<bool> release{false};
     // A slow worker keeps the host alive until it ends.
-    run_async(host, [&]() -> QVariant {
-        while (!release)
-            QThread::msleep(5);
-        return {};
-    }, [](bool, const QVariant&) {});
+    run_async(
+        host,
+        [&]() -> QVariant {
+            while (!release)
+                QThread::msleep(5);
+            return {};
+        },
+        [](bool, const QVariant&) {});
     worker->wait();
     release_when_idle(host);
     QCoreApplication::processEvents();
@@ -457,7 +464,7 @@ TEST_F(HungLogin, CancelEndsTheBusyStateWithoutAFailureBox)
     EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
     EXPECT_TRUE(dlg.widgets().cancel_btn->isHidden());
     EXPECT_TRUE(dlg.widgets().login_btn->isEnabled());
-    EXPECT_EQ(logins(), 1);  // stopped, not timed out and tried again
+    EXPECT_EQ(logins(), 1); // stopped, not timed out and tried again
     EXPECT_FALSE(is_logged_in());
 
     // The next login is an ordinary one.
@@ -476,7 +483,7 @@ TEST_F(HungLogin, ClosingTheWindowStopsTheCallAndDropsItsOutcome)
     ASSERT_TRUE(worker && worker->isRunning());
     dlg->close();
     EXPECT_TRUE(worker->cancel_requested());
-    delete dlg;  // the worker leaves the window and ends on its own
+    delete dlg; // the worker leaves the window and ends on its own
     settle_until([&] { return worker.isNull(); });
     EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
     EXPECT_EQ(logins(), 1);

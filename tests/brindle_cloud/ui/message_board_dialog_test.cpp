@@ -22,8 +22,8 @@
 
 using namespace brindle;
 using namespace brindle::cloud;
-using brindle::test::wait_for_cloud_workers;
 using brindle::test::board_rows;
+using brindle::test::wait_for_cloud_workers;
 
 namespace {
 
@@ -84,7 +84,8 @@ TEST_F(MessageBoardDialogTest, LoadsFiltersAndColoursFromTheHeldRows)
     EXPECT_EQ(dialog_->widgets().list->item(5)->foreground().color(), QColor(QStringLiteral("#1a7f37")));
     EXPECT_EQ(dialog_->widgets().list->item(2)->foreground().color(), QColor(QStringLiteral("#1a73e8")));
     EXPECT_TRUE(dialog_->widgets().list->item(2)->font().italic());
-    EXPECT_EQ(dialog_->widgets().list->item(1)->text(), QStringLiteral("【匿名】留言：<b>好用</b>  （05-04 12:00 · ✅ 已回复）"))
+    EXPECT_EQ(dialog_->widgets().list->item(1)->text(),
+              QStringLiteral("【匿名】留言：<b>好用</b>  （05-04 12:00 · ✅ 已回复）"))
         << "remote text stays plain";
 
     const auto loads = cloud_->actions().size();
@@ -99,7 +100,8 @@ TEST_F(MessageBoardDialogTest, FailuresAndTheMissingClient)
 {
     cloud_->fail_action("msg_list", "backend_unavailable", 503);
     open();
-    EXPECT_EQ(rows(), QStringList{QStringLiteral("加载失败：") + QString::fromStdString(error_text("backend_unavailable"))});
+    EXPECT_EQ(rows(),
+              QStringList{QStringLiteral("加载失败：") + QString::fromStdString(error_text("backend_unavailable"))});
     EXPECT_TRUE(dialog_->widgets().count_label->text().isEmpty());
 
     cloud_->clear_failures();
@@ -131,7 +133,7 @@ TEST_F(MessageBoardDialogTest, PostsTrimmedTextCutTo500AndReloads)
     dialog_->_send();
     EXPECT_FALSE(dialog_->widgets().send_btn->isEnabled()) << "one post at a time";
     settle();
-    settle();  // the reload that follows the post
+    settle(); // the reload that follows the post
     const Json posted = cloud_->messages();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(QString::fromStdString(posted[0]["content"].get<std::string>()), QString(500, u'长'));
@@ -155,10 +157,11 @@ TEST_F(MessageBoardDialogTest, AnOverTakenLoadIsDropped)
 {
     cloud_->set_messages(Json::array({Json{{"account", "x"}, {"content", "old"}}}));
     cloud_->delay_replies("msg_list", 400);
-    dialog_ = std::make_unique<MessageBoardDialog>();  // the slow first load
+    dialog_ = std::make_unique<MessageBoardDialog>(); // the slow first load
     ASSERT_TRUE(QTest::qWaitFor([&] { return cloud_->actions().size() == 1; }, 10000)) << "its reply is made";
     cloud_->delay_replies("msg_list", 0);
-    cloud_->set_messages(Json::array({Json{{"account", "x"}, {"content", "old"}}, Json{{"account", "y"}, {"content", "new"}}}));
+    cloud_->set_messages(
+        Json::array({Json{{"account", "x"}, {"content", "old"}}, Json{{"account", "y"}, {"content", "new"}}}));
     dialog_->_refresh();
     settle();
     EXPECT_EQ(dialog_->widgets().count_label->text(), QStringLiteral("共 2 条 · 我的 0 · 待回复 2"))

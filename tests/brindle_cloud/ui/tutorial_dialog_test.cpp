@@ -64,10 +64,11 @@ TEST_F(TutorialDialogTest, BuiltInsFirstThenThePublishedOnes)
     }));
     open();
     EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("使用教程"));
-    EXPECT_EQ(titles(), (QStringList{QStringLiteral("快速上手"), QStringLiteral("数据备份与同步"), QStringLiteral("云服务中心"),
-                                     QStringLiteral("账号与密码（重要）"), QStringLiteral("检查更新与版本升级"),
-                                     QStringLiteral("快速上手"), QStringLiteral("教程"), QStringLiteral("教程"),
-                                     QStringLiteral("Remote Guide")}));
+    EXPECT_EQ(titles(),
+              (QStringList{QStringLiteral("快速上手"), QStringLiteral("数据备份与同步"), QStringLiteral("云服务中心"),
+                           QStringLiteral("账号与密码（重要）"), QStringLiteral("检查更新与版本升级"),
+                           QStringLiteral("快速上手"), QStringLiteral("教程"), QStringLiteral("教程"),
+                           QStringLiteral("Remote Guide")}));
     EXPECT_EQ(dialog_->widgets().count_label->text(), QStringLiteral("共 9 条"));
     EXPECT_EQ(dialog_->widgets().list->currentRow(), 0);
     EXPECT_EQ(shown(), default_tutorials()[0].text);
@@ -91,12 +92,8 @@ TEST_F(TutorialDialogTest, SearchMatchesTitlesAndBodiesAndKeepsTheSelection)
         int count;
     };
     const Case cases[] = {
-        {QStringLiteral("   "), 6},
-        {QStringLiteral("WORLD"), 1},
-        {QStringLiteral("o w"), 1},
-        {QStringLiteral("hello  world"), 0},
-        {QStringLiteral(" guide "), 1},
-        {QStringLiteral("云端"), 3},
+        {QStringLiteral("   "), 6},          {QStringLiteral("WORLD"), 1},   {QStringLiteral("o w"), 1},
+        {QStringLiteral("hello  world"), 0}, {QStringLiteral(" guide "), 1}, {QStringLiteral("云端"), 3},
     };
     for (const Case& c : cases) {
         dialog_->widgets().search->setText(c.text);
@@ -112,7 +109,8 @@ TEST_F(TutorialDialogTest, SearchMatchesTitlesAndBodiesAndKeepsTheSelection)
     dialog_->widgets().list->setCurrentRow(1);
     dialog_->widgets().search->setText(QStringLiteral("备份"));
     ASSERT_NE(dialog_->widgets().list->currentItem(), nullptr);
-    EXPECT_EQ(dialog_->widgets().list->currentItem()->text(), QStringLiteral("数据备份与同步")) << "still matches: kept";
+    EXPECT_EQ(dialog_->widgets().list->currentItem()->text(), QStringLiteral("数据备份与同步"))
+        << "still matches: kept";
     EXPECT_EQ(shown(), default_tutorials()[1].text);
     dialog_->widgets().search->setText(QStringLiteral("guide"));
     EXPECT_EQ(dialog_->widgets().list->currentRow(), 0);

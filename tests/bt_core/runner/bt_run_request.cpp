@@ -28,7 +28,7 @@ nlohmann::ordered_json read_json_file(const char* path)
     return nlohmann::ordered_json::parse(text.str());
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -52,8 +52,7 @@ int main(int argc, char** argv)
             if (show_progress)
                 std::cerr << fraction << ' ' << text << '\n';
         };
-        const brindle::bt::BacktestResult result =
-            brindle::bt::run_backtest(request, &client, progress, {}, workers);
+        const brindle::bt::BacktestResult result = brindle::bt::run_backtest(request, &client, progress, {}, workers);
         std::cout << result.to_json().dump() << '\n';
         return 0;
     } catch (const std::exception& e) {

@@ -4,7 +4,10 @@ namespace brindle::sheet_cases {
 
 namespace {
 using C = std::vector<std::pair<QString, QString>>;
-QString u(const char* s) { return QString::fromUtf8(s); }
+QString u(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 } // namespace
 
 const std::vector<FormulaCase>& language_cases()
@@ -66,8 +69,16 @@ const std::vector<FormulaCase>& function_cases()
         {u("=SUM(\"5\")"), {}, u("5.0")},
         {u("=SUM()"), {}, u("0")},
         {u("=SUM(A1:A10)"),
-         C{{"A1", "0.1"}, {"A2", "0.1"}, {"A3", "0.1"}, {"A4", "0.1"}, {"A5", "0.1"}, {"A6", "0.1"}, {"A7", "0.1"},
-           {"A8", "0.1"}, {"A9", "0.1"}, {"A10", "0.1"}},
+         C{{"A1", "0.1"},
+           {"A2", "0.1"},
+           {"A3", "0.1"},
+           {"A4", "0.1"},
+           {"A5", "0.1"},
+           {"A6", "0.1"},
+           {"A7", "0.1"},
+           {"A8", "0.1"},
+           {"A9", "0.1"},
+           {"A10", "0.1"}},
          u("1.0")},
         {u("=COUNT(A1:A3)"), C{{"A1", "1"}, {"A3", "abc"}}, u("1")},
         {u("=COUNT(\"5\")"), {}, u("0")},

@@ -10,9 +10,9 @@ namespace brindle::sheet_cases {
 
 struct FormulaCase {
     QString typed;
-    std::vector<std::pair<QString, QString>> cells;  // reference, text
+    std::vector<std::pair<QString, QString>> cells; // reference, text
     QString shows;
-    QString into = QStringLiteral("F12");            // the cell typed into
+    QString into = QStringLiteral("F12"); // the cell typed into
 };
 
 const std::vector<FormulaCase>& language_cases();

@@ -14,7 +14,7 @@ namespace {
 
 class MapCells : public SheetCells {
 public:
-    MapCells(int rows, int cols) : rows_(rows), cols_(cols) {}
+    MapCells(int rows, int cols) : rows_(rows), cols_(cols) { }
     int row_count() const override { return rows_; }
     int column_count() const override { return cols_; }
     bool cell_text(int row, int col, QString& out) const override
@@ -54,9 +54,18 @@ void expect_cases(const std::vector<sheet_cases::FormulaCase>& cases)
         EXPECT_EQ(shown(fc), fc.shows) << fc.typed.toStdString();
 }
 
-TEST(SheetFormula, LanguageCases) { expect_cases(sheet_cases::language_cases()); }
-TEST(SheetFormula, FunctionCases) { expect_cases(sheet_cases::function_cases()); }
-TEST(SheetFormula, FurtherCases) { expect_cases(sheet_cases::extra_cases()); }
+TEST(SheetFormula, LanguageCases)
+{
+    expect_cases(sheet_cases::language_cases());
+}
+TEST(SheetFormula, FunctionCases)
+{
+    expect_cases(sheet_cases::function_cases());
+}
+TEST(SheetFormula, FurtherCases)
+{
+    expect_cases(sheet_cases::extra_cases());
+}
 
 TEST(SheetFormula, ReferencesParseAsBijectiveColumnsAndOneBasedRows)
 {
@@ -74,8 +83,9 @@ TEST(SheetFormula, TheTableHoldsExactlyTheTwentyNames)
 {
     QStringList names = _formula_funcs().keys();
     names.sort();
-    EXPECT_EQ(names.join(u','), QStringLiteral("ABS,AND,AVERAGE,CONCAT,CONCATENATE,COUNT,IF,LEFT,LEN,LOWER,MAX,MID,MIN,"
-                                               "OR,RIGHT,ROUND,SQRT,SUM,TRIM,UPPER"));
+    EXPECT_EQ(names.join(u','),
+              QStringLiteral("ABS,AND,AVERAGE,CONCAT,CONCATENATE,COUNT,IF,LEFT,LEN,LOWER,MAX,MID,MIN,"
+                             "OR,RIGHT,ROUND,SQRT,SUM,TRIM,UPPER"));
 }
 
 TEST(SheetFormula, CellValuesReadNumbersTextsAndEmpties)
@@ -90,7 +100,7 @@ TEST(SheetFormula, CellValuesReadNumbersTextsAndEmpties)
     EXPECT_EQ(ev._cell_value(1, 0).as_text(), "");
     EXPECT_EQ(ev._cell_value(0, 1).as_text(), "");
     EXPECT_EQ(ev._cell_value(7, 7).as_text(), "");
-    EXPECT_EQ(ev._cell_value(2, 0).as_whole(), 2);  // a reference evaluates the trimmed formula
+    EXPECT_EQ(ev._cell_value(2, 0).as_whole(), 2); // a reference evaluates the trimmed formula
     const SheetItems below = ev._range_values("A3", "A5");
     ASSERT_EQ(below.size(), 3u);
     for (const SheetValue& v : below)
@@ -101,13 +111,31 @@ TEST(SheetFormula, CellValuesReadNumbersTextsAndEmpties)
 // full grammar reads it, and everything else must be left to the grammar.
 TEST(SheetFormula, ReferencePairsReadAsTheGrammarReadsThem)
 {
-    const std::vector<std::pair<const char*, bool>> texts = {
-        {"A1+B2", true}, {"a1*zz10", true}, {"A0-B1", true}, {"C3/C3", true}, {"A01+B1", true},
-        {"ABCDEFG1+A1", true}, {"A1+B123456789", true},
-        {"ABCDEFGH1+A1", false}, {"A1+B1234567890", false}, {"A1 +B1", false}, {"A1+B1 ", false},
-        {"A1**B1", false}, {"A1//B1", false}, {"A1&B1", false}, {"A1%B1", false}, {"A1+B1:C2", false},
-        {"A1+SUM", false}, {"A1+B1)", false}, {"A1+1", false}, {"A+B1", false}, {"A1+B", false},
-        {"AÙ£+B1", false}, {"Bï¼+A1", false}, {"A1+B1+C1", false}, {"", false}};
+    const std::vector<std::pair<const char*, bool>> texts = {{"A1+B2", true},
+                                                             {"a1*zz10", true},
+                                                             {"A0-B1", true},
+                                                             {"C3/C3", true},
+                                                             {"A01+B1", true},
+                                                             {"ABCDEFG1+A1", true},
+                                                             {"A1+B123456789", true},
+                                                             {"ABCDEFGH1+A1", false},
+                                                             {"A1+B1234567890", false},
+                                                             {"A1 +B1", false},
+                                                             {"A1+B1 ", false},
+                                                             {"A1**B1", false},
+                                                             {"A1//B1", false},
+                                                             {"A1&B1", false},
+                                                             {"A1%B1", false},
+                                                             {"A1+B1:C2", false},
+                                                             {"A1+SUM", false},
+                                                             {"A1+B1)", false},
+                                                             {"A1+1", false},
+                                                             {"A+B1", false},
+                                                             {"A1+B", false},
+                                                             {"AÙ£+B1", false},
+                                                             {"Bï¼+A1", false},
+                                                             {"A1+B1+C1", false},
+                                                             {"", false}};
     for (const auto& [text, pair_form] : texts) {
         const QString formula = QString::fromUtf8(text);
         const auto pair = SheetFormulaParser::parse_ref_pair(formula);
@@ -177,14 +205,22 @@ TEST(SheetFormula, CutOffCallsAndOverlongReferencesAreRefused)
     SheetFormulaEvaluator ev(cells);
     const QString letters14 = QString(14, u'Z');
     const QString digits19 = QString(19, u'9');
-    const QStringList refused = {"=SUM(", "=B(", "=MAX(A1,", "=IF(1,2,", "=SUM(A1:A2,", "=MIN(A1:A2",
-                                 "=" + letters14 + "1+A1", "=A" + digits19 + "+A1", "=A1+" + letters14 + "1",
-                                 "=A1+B" + digits19, "=SUM(A1:" + letters14 + "9)"};
+    const QStringList refused = {"=SUM(",
+                                 "=B(",
+                                 "=MAX(A1,",
+                                 "=IF(1,2,",
+                                 "=SUM(A1:A2,",
+                                 "=MIN(A1:A2",
+                                 "=" + letters14 + "1+A1",
+                                 "=A" + digits19 + "+A1",
+                                 "=A1+" + letters14 + "1",
+                                 "=A1+B" + digits19,
+                                 "=SUM(A1:" + letters14 + "9)"};
     for (const QString& formula : refused)
         EXPECT_EQ(sheet_display(ev._eval_formula(formula)), "#ERR!") << formula.toStdString();
     EXPECT_EQ(sheet_display(ev._eval_formula("=SUM(A1:A2)")), "2.0");
     for (const QString& outside : {"=A" + QString(40, u'9'), "=" + letters14 + digits19})
-        EXPECT_EQ(sheet_display(ev._eval_formula(outside)), "") << outside.toStdString();  // past the table
+        EXPECT_EQ(sheet_display(ev._eval_formula(outside)), "") << outside.toStdString(); // past the table
     using P = std::pair<std::int64_t, std::int64_t>;
     EXPECT_EQ(SheetFormulaParser::_parse_ref(letters14 + digits19),
               P(SheetFormulaParser::kOutside, SheetFormulaParser::kOutside));
@@ -231,9 +267,9 @@ TEST(SheetFormula, BoundsTurnRunawayTablesIntoErrors)
 TEST(SheetFormula, DisplayFormsOfDecimals)
 {
     const std::vector<std::pair<double, const char*>> cases = {
-        {3.0, "3.0"}, {0.5, "0.5"}, {0.0001, "0.0001"}, {1234567890123456.0, "1234567890123456.0"},
-        {1e16, "1e+16"}, {1.5e16, "1.5e+16"}, {1e-5, "1e-05"}, {1.5e-7, "1.5e-07"}, {-0.0, "-0.0"},
-        {1e100, "1e+100"}, {123.456, "123.456"}};
+        {3.0, "3.0"},    {0.5, "0.5"},        {0.0001, "0.0001"},  {1234567890123456.0, "1234567890123456.0"},
+        {1e16, "1e+16"}, {1.5e16, "1.5e+16"}, {1e-5, "1e-05"},     {1.5e-7, "1.5e-07"},
+        {-0.0, "-0.0"},  {1e100, "1e+100"},   {123.456, "123.456"}};
     for (const auto& [x, text] : cases)
         EXPECT_EQ(sheet_decimal_display(x), QString::fromLatin1(text)) << text;
     EXPECT_EQ(_as_str(SheetValue::decimal(1e20)), "100000000000000000000");

@@ -83,8 +83,8 @@ TEST_F(FmPage, AFreshPage)
     QStringList buttons;
     for (QPushButton* b : page_->findChildren<QPushButton*>())
         buttons << b->text();
-    for (const char* text : {" 复制文件 ", " 新建文件夹 ", " 文件上移 ", " 重命名 ", " 清空列表 ", " 添加行 ", " 添加列 ",
-                             " 导入 ", " 导出 ", " 浏览 "})
+    for (const char* text : {" 复制文件 ", " 新建文件夹 ", " 文件上移 ", " 重命名 ", " 清空列表 ", " 添加行 ",
+                             " 添加列 ", " 导入 ", " 导出 ", " 浏览 "})
         EXPECT_TRUE(buttons.contains(QString::fromUtf8(text))) << text;
 }
 
@@ -115,8 +115,9 @@ TEST_F(FmPage, SettingsLoadAndSave)
     page_->widgets().fm_opt_copy->setCurrentIndex(1);
     page_->_fm_save_settings();
     const QByteArray written = test::read_bytes(dir_.file("file_manage_settings.json"));
-    EXPECT_EQ(written, QByteArray("{\r\n  \"src\": \"/中文/源\",\r\n  \"dst\": \"\",\r\n  \"rename\": \"是\",\r\n  \"mode\": "
-                                  "\"各层级文件夹内文件\",\r\n  \"copy\": \"是\",\r\n  \"read\": \"否\"\r\n}"));
+    EXPECT_EQ(written,
+              QByteArray("{\r\n  \"src\": \"/中文/源\",\r\n  \"dst\": \"\",\r\n  \"rename\": \"是\",\r\n  \"mode\": "
+                         "\"各层级文件夹内文件\",\r\n  \"copy\": \"是\",\r\n  \"read\": \"否\"\r\n}"));
 }
 
 TEST_F(FmPage, SettingsThatCannotBeReadAreKeptAsideBeforeTheyAreReplaced)
@@ -133,7 +134,7 @@ TEST_F(FmPage, SettingsThatCannotBeReadAreKeptAsideBeforeTheyAreReplaced)
             QDir(dir_.path()).entryList({QStringLiteral("file_manage_settings.json.corrupt-*")}, QDir::Files);
         ASSERT_EQ(copies.size(), 1) << bytes.left(20).toStdString();
         EXPECT_EQ(test::read_bytes(dir_.file(copies[0])), bytes);
-        page_->_fm_save_settings();  // once only
+        page_->_fm_save_settings(); // once only
         EXPECT_EQ(QDir(dir_.path()).entryList({QStringLiteral("*.corrupt-*")}, QDir::Files).size(), 1);
     }
 }
@@ -171,7 +172,7 @@ TEST_F(FmPage, EditingANameRenamesTheFileRowByRow)
     m().set_cell(1, 1, "c.txt");
     EXPECT_EQ(page_->widgets().fm_status->text(), "目标已存在，未覆盖：c.txt");
     EXPECT_EQ(m().cell(1, 0), dir_.file("b.txt"));
-    EXPECT_EQ(m().cell(1, 1), "b.txt");  // the name the file still has
+    EXPECT_EQ(m().cell(1, 1), "b.txt"); // the name the file still has
     EXPECT_EQ(m().row_mark(1), "未重命名：b.txt → c.txt（目标已存在）");
     EXPECT_EQ(test::read_bytes(dir_.file("b.txt")), "B");
     EXPECT_EQ(test::read_bytes(dir_.file("c.txt")), "C");
@@ -184,7 +185,7 @@ TEST_F(FmPage, EditingANameRenamesTheFileRowByRow)
     EXPECT_TRUE(QFile::exists(dir_.file("first.txt")));
     EXPECT_TRUE(QFile::exists(dir_.file("b2.txt")));
     EXPECT_TRUE(QFile::exists(dir_.file("fourth.txt")));
-    EXPECT_EQ(m().cell(2, 0), "k2");  // a keyword: list only
+    EXPECT_EQ(m().cell(2, 0), "k2"); // a keyword: list only
     EXPECT_FALSE(QFile::exists(dir_.file("k2")));
 }
 
@@ -196,7 +197,7 @@ TEST_F(FmPage, AFillDownWithACollisionNamesTheFailedRow)
     build();
     list_files({"1", "b.txt", "c.txt", "说明_甲.txt"}, "3");
     page_->widgets().fm_grid->selectionModel()->select(QItemSelection(m().index(0, 1), m().index(3, 1)),
-                                            QItemSelectionModel::ClearAndSelect);
+                                                       QItemSelectionModel::ClearAndSelect);
     page_->widgets().fm_grid->fill_down();
     EXPECT_EQ(test::read_bytes(dir_.file("2")), "b.txt");
     EXPECT_EQ(test::read_bytes(dir_.file("4")), "说明_甲.txt");
@@ -230,7 +231,7 @@ TEST_F(FmPage, ADragFillOfNamesRenamesEveryRowOfTheBatch)
 {
     build();
     list_files({"photo1", "a.jpg", "b.jpg", "c.jpg"}, "photo3");
-    page_->widgets().fm_grid->_fm_fill_apply({0, 0, 1, 1}, 3, 1, true);  // the series photo2, photo3, photo4
+    page_->widgets().fm_grid->_fm_fill_apply({0, 0, 1, 1}, 3, 1, true); // the series photo2, photo3, photo4
     EXPECT_EQ(test::read_bytes(dir_.file("photo2")), "a.jpg");
     EXPECT_EQ(test::read_bytes(dir_.file("photo4")), "c.jpg");
     EXPECT_EQ(test::read_bytes(dir_.file("b.jpg")), "b.jpg");
@@ -259,8 +260,8 @@ TEST_F(FmPage, AMarkedRowIsTintedOnScreen)
     };
     for (int c : {0, 1, 2})
         EXPECT_EQ(colour_at(1, c), "#ffd6d6") << c;
-    EXPECT_EQ(colour_at(3, 1), "#e6e6e6");  // selected
-    EXPECT_EQ(colour_at(2, 1), "#fff4b4");  // the column's band
+    EXPECT_EQ(colour_at(3, 1), "#e6e6e6"); // selected
+    EXPECT_EQ(colour_at(2, 1), "#fff4b4"); // the column's band
     EXPECT_NE(colour_at(2, 0), "#ffd6d6");
 }
 
@@ -285,7 +286,7 @@ TEST_F(FmPage, CompactRowsGetAFontThatFitsAndTheModeListItsWholeTexts)
     FMTableView& grid = *page_->widgets().fm_grid;
     const int compact = grid.compact_row_h();
     ASSERT_GT(compact, 0);
-    ASSERT_GT(fm_line_height(grid.font()), compact - 1);  // the grid's own font would be cut
+    ASSERT_GT(fm_line_height(grid.font()), compact - 1); // the grid's own font would be cut
     const QFont cell = m().data(m().index(0, 1), Qt::FontRole).value<QFont>();
     EXPECT_LE(fm_line_height(cell), compact - 1);
     EXPECT_EQ(fm_line_height(cell), fm_line_height(m().link_font()));
@@ -313,7 +314,7 @@ TEST_F(FmPage, LinkClickOpensOnlyOnTheWord)
     EXPECT_EQ(opened_, QStringList{dir_.path()});
     cursor_ = vp->mapToGlobal(QPoint(cell.left() + 1, cell.center().y()));
     page_->_fm_cell_clicked(0, 3);
-    page_->_fm_cell_clicked(1, 3);  // an empty row shows no link
+    page_->_fm_cell_clicked(1, 3); // an empty row shows no link
     EXPECT_EQ(opened_.size(), 1);
 }
 
@@ -341,7 +342,7 @@ TEST_F(FmPage, ColumnsFitAndAUserDragIsSaved)
     page_->_fm_ensure_columns();
     const int room = header->width() - 350;
     EXPECT_EQ(header->sectionSize(0), static_cast<int>(room * FmColumnLayout::kRatio));
-    EXPECT_TRUE(saved_widths_.is_null());  // fits are never saved
+    EXPECT_TRUE(saved_widths_.is_null()); // fits are never saved
     header->resizeSection(2, 200);        // no button held: the program's own
     EXPECT_TRUE(saved_widths_.is_null());
     buttons_ = Qt::LeftButton;
@@ -375,11 +376,11 @@ TEST(FmLinkHit, CentredBoxWithFloorHalvesAndEdgePixels)
     };
     const Case cases[] = {
         {{50, 10}, {0, 0, 100, 20}, {30, 14}, true},
-        {{35, 3}, {0, 0, 100, 20}, {30, 14}, true},    // top-left pixel of the box
-        {{64, 16}, {0, 0, 100, 20}, {30, 14}, true},   // bottom-right pixel
-        {{65, 10}, {0, 0, 100, 20}, {30, 14}, false},  // one past the right edge
+        {{35, 3}, {0, 0, 100, 20}, {30, 14}, true},   // top-left pixel of the box
+        {{64, 16}, {0, 0, 100, 20}, {30, 14}, true},  // bottom-right pixel
+        {{65, 10}, {0, 0, 100, 20}, {30, 14}, false}, // one past the right edge
         {{34, 10}, {0, 0, 100, 20}, {30, 14}, false},
-        {{10, 10}, {0, 0, 100, 20}, {30, 14}, false},  // free space of the cell
+        {{10, 10}, {0, 0, 100, 20}, {30, 14}, false}, // free space of the cell
         // A cell narrower than the word: (9 - 30) / 2 rounds down to -11.
         {{-11, 5}, {0, 0, 9, 20}, {30, 14}, true},
         {{-12, 5}, {0, 0, 9, 20}, {30, 14}, false},

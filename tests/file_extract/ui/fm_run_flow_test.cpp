@@ -168,8 +168,9 @@ TEST_F(FmRun, CancelDuringTheScanKeepsTheFirstBatch)
     boxes_.clear();
     page_->widgets().fm_exec_btn->setEnabled(true);
     page_->widgets().fm_exec_btn->click();
-    EXPECT_EQ(boxes_, QStringList({"确认|将按文件夹名重命名文件，此操作会修改磁盘上的文件名，确定继续？",
-                                  "提示|文件处理正在进行中，请先等待完成或点「取消」停止。"}));
+    EXPECT_EQ(boxes_,
+              QStringList({"确认|将按文件夹名重命名文件，此操作会修改磁盘上的文件名，确定继续？",
+                           "提示|文件处理正在进行中，请先等待完成或点「取消」停止。"}));
     // Clearing the list leaves the database being written alone.
     page_->_fm_clear_grid();
     page_->widgets().fm_cancel_btn->click();
@@ -179,12 +180,12 @@ TEST_F(FmRun, CancelDuringTheScanKeepsTheFirstBatch)
     EXPECT_EQ(page_->widgets().fm_status->text(), "已取消：扫描到 2000 项（显示前 2000 条）");
     EXPECT_EQ(m().rowCount(), 2000);
     EXPECT_FALSE(QFileInfo::exists(d("out")));
-    EXPECT_TRUE(QFileInfo::exists(d("src/f0.txt")));  // nothing renamed
+    EXPECT_TRUE(QFileInfo::exists(d("src/f0.txt"))); // nothing renamed
 }
 
 TEST_F(FmRun, AFailedRunKeepsTheGridAndSaysWhy)
 {
-    QDir().mkpath(db());  // a folder where the database should be
+    QDir().mkpath(db()); // a folder where the database should be
     make_file(d("src/a.txt"));
     m().set_cell(0, 0, "kept");
     boxes_.clear();
@@ -193,7 +194,8 @@ TEST_F(FmRun, AFailedRunKeepsTheGridAndSaysWhy)
     ASSERT_TRUE(wait_idle());
     ASSERT_EQ(boxes_.size(), 1);
     EXPECT_TRUE(boxes_[0].startsWith("执行失败|")) << boxes_[0].toStdString();
-    EXPECT_TRUE(page_->widgets().fm_status->text().startsWith("执行失败：")) << page_->widgets().fm_status->text().toStdString();
+    EXPECT_TRUE(page_->widgets().fm_status->text().startsWith("执行失败："))
+        << page_->widgets().fm_status->text().toStdString();
     EXPECT_EQ(m().cell(0, 0), "kept");
     EXPECT_TRUE(page_->widgets().fm_exec_btn->isEnabled());
 }
@@ -206,13 +208,13 @@ TEST_F(FmRun, TheFillComesInChunksAndTheContentOfVisibleTextFiles)
     options(many.path(), 2);
     page_->widgets().fm_exec_btn->click();
     ASSERT_TRUE(wait_idle());
-    EXPECT_EQ(m().rowCount(), 20000);  // the first chunk at once
+    EXPECT_EQ(m().rowCount(), 20000); // the first chunk at once
     EXPECT_TRUE(ctl().fill_pending());
     ASSERT_TRUE(QTest::qWaitFor([this] { return !ctl().fill_pending(); }, 10000));
-    EXPECT_EQ(m().rowCount(), 20001);  // the last chunk came on the timer
+    EXPECT_EQ(m().rowCount(), 20001); // the last chunk came on the timer
     EXPECT_FALSE(ctl().fill_pending());
 
-    make_file(d("txt/a.txt"), QByteArray::fromHex("d6d0cec4"));  // GBK
+    make_file(d("txt/a.txt"), QByteArray::fromHex("d6d0cec4")); // GBK
     make_file(d("txt/b.md"), "# md\r\n");
     make_file(d("txt/c.bin"), "binary");
     options(d("txt"), 2, false, QString(), true);
@@ -232,7 +234,7 @@ TEST_F(FmRun, AShutdownDuringALongCopyEndsWithinTheWait)
     set_disk_fault_hook([copying](DiskOp op, const QString&) {
         if (op == DiskOp::CopyData) {
             copying->store(true);
-            QThread::msleep(200);  // a slow disk
+            QThread::msleep(200); // a slow disk
         }
         return 0;
     });
@@ -261,10 +263,11 @@ TEST_F(FmRun, TheBatchButtonsReportTheirCounts)
     click(" 文件上移 ");
     click(" 新建文件夹 ");
     click(" 复制文件 ");
-    EXPECT_EQ(boxes_, QStringList({"提示|请在「路径/关键字」列填完整路径，「文件名/新文件名」列填新名称。",
-                                  "提示|请在列表第一列（路径/关键字）填入要处理的文件夹路径。",
-                                  "提示|请先填写有效的「原文件路径」（源文件夹）。",
-                                  "提示|请先填写有效的「原文件路径」（源文件夹）。"}));
+    EXPECT_EQ(boxes_,
+              QStringList({"提示|请在「路径/关键字」列填完整路径，「文件名/新文件名」列填新名称。",
+                           "提示|请在列表第一列（路径/关键字）填入要处理的文件夹路径。",
+                           "提示|请先填写有效的「原文件路径」（源文件夹）。",
+                           "提示|请先填写有效的「原文件路径」（源文件夹）。"}));
     make_file(d("src/k1.txt"), "1");
     make_file(d("src/A/k2.txt"), "2");
     page_->widgets().fm_src_edit->setText(d("src"));
@@ -275,8 +278,9 @@ TEST_F(FmRun, TheBatchButtonsReportTheirCounts)
     boxes_.clear();
     click(" 新建文件夹 ");
     click(" 复制文件 ");
-    EXPECT_EQ(boxes_, QStringList({"提示|请在列表第一列（路径/关键字）填入要新建的文件夹名。",
-                                  "提示|请在列表第一列（路径/关键字）填入至少一个关键字。"}));
+    EXPECT_EQ(boxes_,
+              QStringList({"提示|请在列表第一列（路径/关键字）填入要新建的文件夹名。",
+                           "提示|请在列表第一列（路径/关键字）填入至少一个关键字。"}));
     m().set_cell(0, 0, " k ");
     m().set_cell(1, 0, "k");
     m().set_cell(2, 0, "x?");
@@ -326,9 +330,9 @@ TEST(FmExecWorkerSignals, OrderAndExclusivity)
     QSignalSpy finished(w, &QThread::finished);
     start_thread(w);
     ASSERT_TRUE(finished.wait(20000));
-    w->cancel();  // outside the scan: no effect on what was reported
-    EXPECT_EQ(events, QStringList({"progress 1", "正在按文件夹名重命名文件…", "正在复制全部文件到目标目录…",
-                                   "done 1 1 1 0"}));
+    w->cancel(); // outside the scan: no effect on what was reported
+    EXPECT_EQ(events,
+              QStringList({"progress 1", "正在按文件夹名重命名文件…", "正在复制全部文件到目标目录…", "done 1 1 1 0"}));
     delete w;
 }
 

@@ -35,7 +35,7 @@ protected:
     void select(int r0, int c0, int r1, int c1)
     {
         view_.selectionModel()->select(QItemSelection(model_->index(r0, c0), model_->index(r1, c1)),
-                                      QItemSelectionModel::ClearAndSelect);
+                                       QItemSelectionModel::ClearAndSelect);
     }
     QPoint centre(int r, int c) const { return view_.visualRect(model_->index(r, c)).center(); }
 };
@@ -97,7 +97,7 @@ TEST_F(FmView, KeysRunTheirCommands)
     select(5, 2, 5, 2);
     QTest::keyClick(&view_, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(model_->cell(5, 2), "a");
-    EXPECT_EQ(model_->cell(5, 4), "");  // "b" landed on the link column and was dropped
+    EXPECT_EQ(model_->cell(5, 4), ""); // "b" landed on the link column and was dropped
 }
 
 TEST_F(FmView, MenuOffersFiveEntries)
@@ -120,7 +120,7 @@ TEST_F(FmView, MenuOffersFiveEntries)
     QApplication::sendEvent(view_.viewport(), &event);
     EXPECT_EQ(texts, (QStringList{"复制", "粘贴", "删除选中行", "向下填充", "清除"}));
     EXPECT_EQ(model_->cell(2, 0), "r3");
-    chosen.clear();  // dismissed: nothing changes
+    chosen.clear(); // dismissed: nothing changes
     QApplication::sendEvent(view_.viewport(), &event);
     EXPECT_EQ(model_->cell(2, 0), "r3");
 }
@@ -141,7 +141,7 @@ TEST_F(FmView, AnEditedRowIsRaisedAndComesBackCompact)
     EXPECT_EQ(view_.verticalHeader()->sectionSize(1), 14);
     view_.setCurrentIndex(model_->index(2, 1));
     view_.edit(model_->index(2, 1));
-    EXPECT_EQ(view_.verticalHeader()->sectionSize(2), 30);  // taller rows are left alone
+    EXPECT_EQ(view_.verticalHeader()->sectionSize(2), 30); // taller rows are left alone
 }
 
 TEST_F(FmView, DelegatePaintsBandsFramesAndPlainCells)
@@ -155,13 +155,13 @@ TEST_F(FmView, DelegatePaintsBandsFramesAndPlainCells)
         return QColor(img.pixel(rect.left() + rect.width() / 2 + dx, rect.top() + dy));
     };
     const QColor grey(230, 230, 230), yellow(255, 244, 180), green(46, 138, 62);
-    EXPECT_EQ(pixel(3, 1, 0, 10), grey);       // the centre of the block
-    EXPECT_EQ(pixel(3, 1, 0, 1), grey);        // the centre cell has no frame
-    EXPECT_EQ(pixel(2, 1, 0, 1), green);       // an edge cell's frame
+    EXPECT_EQ(pixel(3, 1, 0, 10), grey); // the centre of the block
+    EXPECT_EQ(pixel(3, 1, 0, 1), grey);  // the centre cell has no frame
+    EXPECT_EQ(pixel(2, 1, 0, 1), green); // an edge cell's frame
     EXPECT_EQ(pixel(2, 2, 0, 1), green);
-    EXPECT_EQ(pixel(3, 4, 0, 10), yellow);     // band along the rows
-    EXPECT_EQ(pixel(10, 2, 0, 10), yellow);    // band along the columns
-    EXPECT_NE(pixel(10, 4, 0, 10), yellow);    // outside every band
+    EXPECT_EQ(pixel(3, 4, 0, 10), yellow);  // band along the rows
+    EXPECT_EQ(pixel(10, 2, 0, 10), yellow); // band along the columns
+    EXPECT_NE(pixel(10, 4, 0, 10), yellow); // outside every band
     EXPECT_NE(pixel(10, 4, 0, 10), grey);
 }
 

@@ -56,7 +56,7 @@ class FmWorkbook : public ::testing::Test {
 protected:
     test::TempDataDir dir_;
     std::unique_ptr<FileManagePage> page_;
-    QStringList boxes_;  // "title|text" of every message box shown
+    QStringList boxes_; // "title|text" of every message box shown
 
     void SetUp() override
     {

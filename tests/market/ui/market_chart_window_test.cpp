@@ -111,7 +111,8 @@ struct ChartWindowFixture : ::testing::Test {
 
 TEST_F(ChartWindowFixture, IntradayFromTheCacheNeedsNoRequestAndIsCentred)
 {
-    win_->show_chart("minute", "sz000001", "平安银行", SparkEntry{10.0, {{"0930", 10, 1, 1000}, {"0931", 10.1, 2, 2000}}, now_});
+    win_->show_chart("minute", "sz000001", "平安银行",
+                     SparkEntry{10.0, {{"0930", 10, 1, 1000}, {"0931", 10.1, 2, 2000}}, now_});
     EXPECT_FALSE(win_->worker());
     EXPECT_FALSE(win_->canvas()->pixmap().isNull());
     EXPECT_FALSE(win_->head_bar()->isVisibleTo(win_.get()));
@@ -170,8 +171,8 @@ TEST_F(ChartWindowFixture, LateAnswersForOtherChartsAreDropped)
     EXPECT_EQ(fetch_.asked_copy(), (QStringList{"kline sh600000 day 300", "kline sz000003 day 300"}));
     EXPECT_EQ(win_->code(), "sz000003");
     ASSERT_TRUE(win_->kl_layout());
-    EXPECT_EQ(win_->kl_layout()->n, 33);  // C's rows, not A's 120
-    EXPECT_FALSE(klines_.count("sh600000"));  // A's late answer is neither shown nor filed
+    EXPECT_EQ(win_->kl_layout()->n, 33);     // C's rows, not A's 120
+    EXPECT_FALSE(klines_.count("sh600000")); // A's late answer is neither shown nor filed
 }
 
 TEST_F(ChartWindowFixture, PeriodSwitchFilesOnlyItsOwnAnswer)
@@ -182,7 +183,7 @@ TEST_F(ChartWindowFixture, PeriodSwitchFilesOnlyItsOwnAnswer)
     win_->set_period("week");
     EXPECT_EQ(win_->canvas()->text(), "加载中…");
     fetch_.wait_entered(1);
-    win_->set_period("month");  // the week answer arrives after the switch
+    win_->set_period("month"); // the week answer arrives after the switch
     fetch_.set_hold(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fetch_.asked_copy().size() == 2 && !win_->worker()->is_busy(); }, 5000));
     ASSERT_TRUE(wait_picture());
@@ -265,9 +266,12 @@ TEST_F(ChartWindowFixture, CrosshairOverTheKeptChartMatchesAWholePaint)
     win_->redraw();
     ChartCanvas* c = win_->canvas();
     const auto whole = [&](const KlineRows& rows) {
-        const KlineChartInput in{&rows, market_kl_window(static_cast<int>(rows.size()), win_->count(), 300, win_->pan()),
+        const KlineChartInput in{&rows,
+                                 market_kl_window(static_cast<int>(rows.size()), win_->count(), 300, win_->pan()),
                                  win_->cross_idx(), win_->cross_y(), ChartColors{}};
-        return market_paint_kline(in, c->width(), c->height(), nullptr).value_or(QImage()).convertToFormat(QImage::Format_RGB32);
+        return market_paint_kline(in, c->width(), c->height(), nullptr)
+            .value_or(QImage())
+            .convertToFormat(QImage::Format_RGB32);
     };
     const KlineRows first = window_rows(120);
     for (const QPoint at : {QPoint(300, 120), QPoint(320, 200)}) {
@@ -284,15 +288,20 @@ TEST_F(ChartWindowFixture, CrosshairOverTheKeptChartMatchesAWholePaint)
 // The same for the intraday chart, also after new points arrive.
 TEST_F(ChartWindowFixture, IntradayCrosshairOverTheKeptChartMatchesAWholePaint)
 {
-    const std::vector<IntradayPoint> first{{"0930", 10, 100, 100000}, {"0931", 10.2, 200, 202000},
-                                           {"1300", 10.1, 300, 303000}, {"1301", 9.9, 450, 450000}};
+    const std::vector<IntradayPoint> first{{"0930", 10, 100, 100000},
+                                           {"0931", 10.2, 200, 202000},
+                                           {"1300", 10.1, 300, 303000},
+                                           {"1301", 9.9, 450, 450000}};
     win_->show_chart("minute", "sz000001", "平安银行", SparkEntry{10.0, first, now_});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(win_.get()));
     win_->redraw();
     ChartCanvas* c = win_->canvas();
     const auto whole = [&](const std::vector<IntradayPoint>& pts) {
-        const MinuteChartInput in{&pts, 10.0, "平安银行", "sz000001", win_->cross_idx(), win_->cross_y(), ChartColors{}};
-        return market_paint_minute(in, c->width(), c->height(), nullptr).value_or(QImage()).convertToFormat(QImage::Format_RGB32);
+        const MinuteChartInput in{&pts,         10.0, "平安银行", "sz000001", win_->cross_idx(), win_->cross_y(),
+                                  ChartColors{}};
+        return market_paint_minute(in, c->width(), c->height(), nullptr)
+            .value_or(QImage())
+            .convertToFormat(QImage::Format_RGB32);
     };
     for (const QPoint at : {QPoint(120, 120), QPoint(c->width() - 100, 200)}) {
         QTest::mouseMove(c, at);
@@ -360,5 +369,5 @@ TEST(ChartCanvasForwarding, WithoutAnOwnerTheLabelHandlesEverything)
     EXPECT_EQ(canvas.size(), QSize(320, 210));
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

@@ -90,7 +90,9 @@ protected:
         host.now = [now] { return now; };
         host.fetch = fetch_.functions();
         host.chart_fetch.minute = [](const QString&) { return std::optional<IntradaySeries>(); };
-        host.chart_fetch.kline = [](const QString&, int, const QString&) { return std::optional<KlineRows>(chart_rows(300)); };
+        host.chart_fetch.kline = [](const QString&, int, const QString&) {
+            return std::optional<KlineRows>(chart_rows(300));
+        };
         auto page = std::make_unique<MarketPage>(host);
         page->resize(900, 500);
         return page;
@@ -182,9 +184,8 @@ TEST_F(MarketPageChartTest, RestingAgainOnTheShownCellKeepsZoomAndPan)
     // long rest on the name: the chart stays as the user left it.
     page->on_cell_entered(0, 3);
     page->on_cell_entered(0, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return !page->chart_show_timer()->isActive() && !page->chart_hide_timer()->isActive();
-    }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !page->chart_show_timer()->isActive() && !page->chart_hide_timer()->isActive(); }, 5000));
     EXPECT_TRUE(chart->isVisible());
     EXPECT_EQ(chart->count(), count);
     EXPECT_EQ(chart->pan(), pan);
@@ -209,7 +210,7 @@ TEST_F(MarketPageChartTest, HoverChartsSwitchedOffHideAnOpenChartAtOnce)
     ASSERT_TRUE(chart->isVisible());
     page->on_cell_entered(0, 1);
     EXPECT_FALSE(chart->isVisible());
-    EXPECT_FALSE(page->chart_show_timer()->isActive());  // and no show was armed
+    EXPECT_FALSE(page->chart_show_timer()->isActive()); // and no show was armed
     EXPECT_TRUE(page->stop_workers(5000));
 }
 
@@ -221,7 +222,7 @@ TEST_F(MarketPageChartTest, TheChartTitleFallsBackFromTheQuoteNameToTheCode)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("600519\n");
     f.close();
-    page->import_from(file);  // an imported item has no name of its own
+    page->import_from(file); // an imported item has no name of its own
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->table()->rowCount() == 1; }, 2000));
     MarketChartWindow* chart = open_chart(*page, 1, "kline");
     ASSERT_TRUE(chart);
@@ -296,7 +297,7 @@ TEST(MarketSparkline, DrawnTwoPixelsInsideWithTheLineColourOfItsCloseAndFlatAtMi
 
     const QPixmap one = market_make_spark(series(10.0, {10.5}), up, down);
     EXPECT_EQ(one.size(), QSize(100, 28));
-    EXPECT_TRUE(spark_ink(one).box.isNull());  // one point: nothing drawn
+    EXPECT_TRUE(spark_ink(one).box.isNull()); // one point: nothing drawn
 
     // Two rising points without a previous close: corner to corner, 2 pixels in.
     const SparkInk rising = spark_ink(market_make_spark(series(std::nullopt, {10, 11}), up, down));
@@ -320,5 +321,5 @@ TEST(MarketSparkline, DrawnTwoPixelsInsideWithTheLineColourOfItsCloseAndFlatAtMi
     EXPECT_GE(falling.box.top(), 13);
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

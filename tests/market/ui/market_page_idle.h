@@ -24,14 +24,16 @@ inline bool market_page_workers_busy(const MarketPage& page)
 
 inline bool market_page_settled(const MarketPage& page, int bound_ms = 5000)
 {
-    return QTest::qWaitFor([&] {
-        if (market_page_workers_busy(page))
-            return false;
-        // Answers sent before the worker went idle start no new work.
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        return !market_page_workers_busy(page);
-    }, bound_ms);
+    return QTest::qWaitFor(
+        [&] {
+            if (market_page_workers_busy(page))
+                return false;
+            // Answers sent before the worker went idle start no new work.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            return !market_page_workers_busy(page);
+        },
+        bound_ms);
 }
 
-}  // namespace brindle::testmarket
+} // namespace brindle::testmarket

@@ -147,7 +147,8 @@ TEST_F(MarketPageTest, SearchAddQuotesAndNoWidgetsOnRefresh)
     emit page->search_list()->itemClicked(page->search_list()->item(1));
     EXPECT_TRUE(page->search_list()->isHidden());
     EXPECT_TRUE(page->search_edit()->text().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->table()->item(0, 4) && page->table()->item(0, 4)->text() == "11.20"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return page->table()->item(0, 4) && page->table()->item(0, 4)->text() == "11.20"; }, 5000));
     EXPECT_EQ(page->table()->item(0, 1)->text(), "平安银行");
     EXPECT_EQ(page->table()->item(0, 5)->foreground().color(), QColor("#e53935"));
     EXPECT_TRUE(QFile::exists(data_.file("market_watchlist.json")));
@@ -178,9 +179,8 @@ TEST_F(MarketPageTest, SearchAddQuotesAndNoWidgetsOnRefresh)
     page->resize(1400, 500);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->table()->columnWidth(2) != before; }, 2000));
     const qreal dpr = curve->pixmap().devicePixelRatio();
-    (void)QTest::qWaitFor([&] {
-        return qRound(curve->pixmap().width() / dpr) == std::max(8, page->table()->columnWidth(2) - 4);
-    }, 2000);
+    (void)QTest::qWaitFor(
+        [&] { return qRound(curve->pixmap().width() / dpr) == std::max(8, page->table()->columnWidth(2) - 4); }, 2000);
     EXPECT_EQ(qRound(curve->pixmap().width() / dpr), std::max(8, page->table()->columnWidth(2) - 4));
 }
 
@@ -201,7 +201,7 @@ TEST_F(MarketPageTest, OffHoursRefreshAsksNoQuotesAndReloadKeepsTheList)
 {
     {
         auto page = make(evening_);
-        page->add_watch("sh600519", "贵州茅台", "600519");  // forced: one request
+        page->add_watch("sh600519", "贵州茅台", "600519"); // forced: one request
         ASSERT_TRUE(QTest::qWaitFor([&] { return fake_.calls() == 1; }, 5000));
         ASSERT_TRUE(testmarket::market_page_settled(*page));
         page->refresh();
@@ -226,9 +226,10 @@ TEST_F(MarketPageTest, SortArrowAndSelectionFollowTheSort)
     QTableWidget* table = page->table();
     QHeaderView* header = table->horizontalHeader();
     EXPECT_FALSE(header->isSortIndicatorShown()) << "no arrow before the first sort";
-    table->selectRow(0);  // "a", first in list order
+    table->selectRow(0); // "a", first in list order
     auto click_header = [&](int column) {
-        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
         page->render();
     };
@@ -286,7 +287,7 @@ TEST_F(MarketPageTest, SortingPinningAndRemoval)
     EXPECT_EQ(order(), (QStringList{"a", "d", "b", "c"}));
 
     const int made = page->widgets_created();
-    page->on_cell_clicked(3, 0);  // pin "c"
+    page->on_cell_clicked(3, 0); // pin "c"
     page->render();
     EXPECT_EQ(order(), (QStringList{"c", "a", "d", "b"}));
     EXPECT_EQ(page->widgets_created(), made) << "pinning reorders without a rebuild";
@@ -302,7 +303,7 @@ TEST_F(MarketPageTest, SortingPinningAndRemoval)
     EXPECT_FALSE(button_text(1, 9).isEmpty());
     EXPECT_TRUE(button_text(2, 9).isEmpty());
 
-    page->on_cell_clicked(1, 9);  // delete "a"
+    page->on_cell_clicked(1, 9); // delete "a"
     page->render();
     EXPECT_EQ(order(), (QStringList{"c", "d", "b"}));
     EXPECT_FALSE(page->row_watch(3));
@@ -325,7 +326,7 @@ TEST_F(MarketPageTest, ImportAndExport)
     EXPECT_EQ(keys, (QStringList{"sh600519", "sz000001", "sh601398", "nf_IF2406"}));
     EXPECT_TRUE(page->watch()[0].name.isEmpty());
 
-    page->on_header_clicked(1);  // a sorted table still exports in list order
+    page->on_header_clicked(1); // a sorted table still exports in list order
     page->render();
     page->export_to(data_.file("out.txt"));
     EXPECT_EQ(page->status_text(), "已导出 4 只到 out.txt");
@@ -335,7 +336,9 @@ TEST_F(MarketPageTest, ImportAndExport)
 
     page->import_from(data_.file("missing.txt"));
     EXPECT_TRUE(page->status_text().startsWith("读取失败：")) << page->status_text().toStdString();
-    test::write_bytes(data_.file("latin.txt"), "\xff\xfe" "600000");
+    test::write_bytes(data_.file("latin.txt"),
+                      "\xff\xfe"
+                      "600000");
     page->import_from(data_.file("latin.txt"));
     EXPECT_TRUE(page->status_text().startsWith("读取失败："));
     EXPECT_EQ(page->watch().size(), 4u);
@@ -364,7 +367,7 @@ TEST_F(MarketPageTest, ParkDropsChartCachesAndStopsRefreshResumeRestoresThem)
     page->render();
     ASSERT_TRUE(testmarket::market_page_settled(*page));
     EXPECT_TRUE(page->sparks().empty());
-    page->park();  // nothing more to do
+    page->park(); // nothing more to do
     EXPECT_FALSE(page->refresh_timer()->isActive());
 
     const int calls = fake_.calls();
@@ -379,7 +382,7 @@ TEST_F(MarketPageTest, ParkDropsChartCachesAndStopsRefreshResumeRestoresThem)
     page->park();
     page->resume();
     EXPECT_FALSE(page->refresh_timer()->isActive());
-    page->resume();  // not parked: nothing happens
+    page->resume(); // not parked: nothing happens
     EXPECT_FALSE(page->refresh_timer()->isActive());
 }
 
@@ -474,7 +477,7 @@ TEST_F(MarketPageTest, MissingSparklinesAreRetriedThreeTimesThenLeftAlone)
     ASSERT_TRUE(retry_scheduled(3));
     ASSERT_TRUE(defer.run("market_spark_retry"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked_000002 == 4; }, 5000));
-    ASSERT_TRUE(testmarket::market_page_settled(page));  // the last answer: it must schedule nothing more
+    ASSERT_TRUE(testmarket::market_page_settled(page)); // the last answer: it must schedule nothing more
     EXPECT_EQ(defer.scheduled["market_spark_retry"], 3);
     EXPECT_EQ(defer.pending.count("market_spark_retry"), 0u);
 
@@ -617,7 +620,7 @@ TEST_F(MarketPageTest, RestingOnANameOpensKlinesAndLeavingHidesTheChart)
     MarketChartWindow* chart = page.chart_window();
     ASSERT_TRUE(chart);
     page.on_cell_entered(0, 1);
-    EXPECT_FALSE(chart->isVisible());  // not before a full second of rest
+    EXPECT_FALSE(chart->isVisible()); // not before a full second of rest
     EXPECT_TRUE(page.chart_show_timer()->isActive());
     EXPECT_EQ(page.chart_show_timer()->interval(), 1000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return chart->isVisible(); }, 2000));
@@ -630,10 +633,10 @@ TEST_F(MarketPageTest, RestingOnANameOpensKlinesAndLeavingHidesTheChart)
     page.setGeometry(20, 16, 760, 560);
     ASSERT_TRUE(QTest::qWaitFor([&] { return chart->size() == QSize(684, 504); }, 2000));
     EXPECT_LE((chart->geometry().center() - page.geometry().center()).manhattanLength(), 2);
-    page.on_cell_entered(0, 4);  // a cell without a chart
+    page.on_cell_entered(0, 4); // a cell without a chart
     ASSERT_TRUE(QTest::qWaitFor([&] { return !chart->isVisible(); }, 2000));
     EXPECT_TRUE(page.stop_workers(5000));
 }
 
-}  // namespace
-}  // namespace brindle
+} // namespace
+} // namespace brindle

@@ -39,7 +39,7 @@ TEST_F(NoteEditorTest, NewNoteBecomesTheEditorOfThatNoteAfterItsFirstSave)
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("添加记事"));
     EXPECT_EQ(editor->size(), QSize(1000, 800));
-    feature_->notepad_edit_dialog();  // a second "添加" raises the same window
+    feature_->notepad_edit_dialog(); // a second "添加" raises the same window
     EXPECT_EQ(feature_->editor_window(QStringLiteral("__new__")), editor);
 
     // Blank titles are refused; the silent autosave says nothing.
@@ -84,8 +84,10 @@ TEST_F(NoteEditorTest, StoredSizeAndFontSizeRules)
     const struct {
         Json size;
         QSize expected;
-    } cases[] = {{Json::array({200, 900}), {1000, 800}}, {Json::array({201, 201}), {201, 201}},
-                 {Json::array({300}), {1000, 800}}, {Json("300x300"), {1000, 800}}};
+    } cases[] = {{Json::array({200, 900}), {1000, 800}},
+                 {Json::array({201, 201}), {201, 201}},
+                 {Json::array({300}), {1000, 800}},
+                 {Json("300x300"), {1000, 800}}};
     config_.set("notepad_font_size", 13);
     for (const auto& c : cases) {
         config_.set("notepad_edit_size", c.size);
@@ -158,11 +160,11 @@ TEST_F(NoteTextSearchTest, FindWrapsAndIgnoresCase)
     search_.find_next(QStringLiteral("abc"));
     EXPECT_EQ(selected(), QStringLiteral("aBc"));
     search_.find_next(QStringLiteral("abc"));
-    EXPECT_EQ(sel_start(), 0);  // wrapped
+    EXPECT_EQ(sel_start(), 0); // wrapped
     QTextCursor c(edit_.document());
     edit_.setTextCursor(c);
     search_.find_prev(QStringLiteral("abc"));
-    EXPECT_EQ(sel_start(), 8);  // from the start, the last hit
+    EXPECT_EQ(sel_start(), 8); // from the start, the last hit
     search_.find_next(QStringLiteral("zzz"));
     EXPECT_EQ(sel_start(), 8);
 
@@ -185,7 +187,7 @@ TEST_F(NoteTextSearchTest, MarksCountWithoutOverlapAndReplaceAllTerminates)
     EXPECT_EQ(search_.replace_all(QStringLiteral("a"), QStringLiteral("aa")), 3);
     EXPECT_EQ(edit_.toPlainText(), QStringLiteral("aaaaaa"));
     edit_.undo();
-    EXPECT_EQ(edit_.toPlainText(), QStringLiteral("aaaaa"));  // one replacement per undo step
+    EXPECT_EQ(edit_.toPlainText(), QStringLiteral("aaaaa")); // one replacement per undo step
 
     edit_.setPlainText(QStringLiteral("x-y-z"));
     EXPECT_EQ(search_.replace_all(QStringLiteral("-"), QString()), 2);
@@ -232,7 +234,7 @@ TEST_F(NoteEditorTest, FindAndReplaceDialogsDriveTheEditorsTextField)
     editor->widgets().find_btn->click();
     EXPECT_EQ(count_text, QStringLiteral("共 2 处"));
     EXPECT_EQ(marks_while_open, 2);
-    EXPECT_TRUE(editor->widgets().text_edit->extraSelections().isEmpty());  // closing removes the marks
+    EXPECT_TRUE(editor->widgets().text_edit->extraSelections().isEmpty()); // closing removes the marks
     EXPECT_EQ(editor->widgets().text_edit->textCursor().selectedText(), QStringLiteral("苹果"));
 
     QString info;

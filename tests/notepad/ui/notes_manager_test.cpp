@@ -63,7 +63,8 @@ TEST_F(NotesManagerTest, LoginGateThenTableShowsNotesAndRaisesTheOpenWindow)
     cloud_->logged_in_ = false;
     EXPECT_FALSE(open_manager());
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].text, QStringLiteral("记事本功能需要登录云端账号后才能使用。\n请先点击标题栏左侧的登录圆点完成登录。"));
+    EXPECT_EQ(boxes_[0].text,
+              QStringLiteral("记事本功能需要登录云端账号后才能使用。\n请先点击标题栏左侧的登录圆点完成登录。"));
     cloud_->logged_in_ = true;
 
     seed(R"([{"id": 7, "title": "甲", "content": "一"}, {"id": 3, "title": "乙", "content": "二"}])");
@@ -74,7 +75,7 @@ TEST_F(NotesManagerTest, LoginGateThenTableShowsNotesAndRaisesTheOpenWindow)
     EXPECT_EQ(column(window->widgets().table, 1), (QStringList{"甲", "乙"}));
     EXPECT_EQ(window->widgets().table->currentRow(), 0);
     EXPECT_EQ(window->widgets().crypto_btn->text(), QStringLiteral("加密"));
-    EXPECT_EQ(open_manager(), window);  // raised, not rebuilt
+    EXPECT_EQ(open_manager(), window); // raised, not rebuilt
 
     // The table follows the store in place: shrink, grow, item reuse.
     QTableWidgetItem* first = window->widgets().table->item(0, 1);
@@ -93,7 +94,7 @@ TEST_F(NotesManagerTest, LoginGateThenTableShowsNotesAndRaisesTheOpenWindow)
     window->widgets().close_btn->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(feature_->notepad_window());
-    NotesManagerWindow::refresh_callback(*feature_)();  // a late refresh does nothing
+    NotesManagerWindow::refresh_callback (*feature_)(); // a late refresh does nothing
 }
 
 TEST_F(NotesManagerTest, UndecryptableStoreAsksAndTakesOverOnlyOnYes)
@@ -120,7 +121,7 @@ TEST_F(NotesManagerTest, DeleteAsksWithTheCountAndClosesTheDeletedNotesEditor)
 
     window->widgets().table->selectRow(0);
     window->widgets().table->selectionModel()->select(window->widgets().table->model()->index(2, 0),
-                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
     script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::No); });
     window->widgets().del_btn->click();
     EXPECT_EQ(boxes_.back().text, QStringLiteral("删除选中的 2 个记事？"));
@@ -173,7 +174,7 @@ TEST_F(NotesManagerTest, TheManagerStaysInFrontDuringAndAfterItsMessageBoxes)
             if (auto* box = dynamic_cast<QMessageBox*>(&d))
                 click(*box, QMessageBox::No);
             else if (dynamic_cast<QFileDialog*>(&d) && button == window->widgets().imp_btn)
-                choose_file(d, empty_workbook);  // a file that cannot be read: a warning box follows
+                choose_file(d, empty_workbook); // a file that cannot be read: a warning box follows
             else
                 d.reject();
         };
@@ -202,12 +203,12 @@ TEST_F(NotesManagerTest, LockAndUnlockDialogsThroughTheCryptoButton)
         click_button(d, "确定加密");
         error_text = d.findChild<QLabel*>(QStringLiteral("error_label"))->text();
         fields[1]->setText(QStringLiteral("  "));
-        click_button(d, "确定加密");  // shows "已加密", then closes
+        click_button(d, "确定加密"); // shows "已加密", then closes
         error_after_retry = d.findChild<QLabel*>(QStringLiteral("error_label"))->text();
     });
     window->widgets().crypto_btn->click();
     EXPECT_EQ(error_text, QStringLiteral("两次输入的密码不一致"));
-    EXPECT_EQ(error_after_retry, QString());  // the old complaint is gone once a retry passes
+    EXPECT_EQ(error_after_retry, QString()); // the old complaint is gone once a retry passes
     EXPECT_EQ(boxes_.back().title, QStringLiteral("已加密"));
     EXPECT_EQ(column(window->widgets().table, 2), QStringList{"**"});
     EXPECT_EQ(window->widgets().crypto_btn->text(), QStringLiteral("解密"));
@@ -219,7 +220,7 @@ TEST_F(NotesManagerTest, LockAndUnlockDialogsThroughTheCryptoButton)
         click_button(d, "临时解密");
         error_text = d.findChild<QLabel*>(QStringLiteral("error_label"))->text();
         d.findChild<QLineEdit*>()->setText(QStringLiteral("  "));
-        QTest::keyClick(d.findChild<QLineEdit*>(), Qt::Key_Return);  // Enter opens as 临时解密 does
+        QTest::keyClick(d.findChild<QLineEdit*>(), Qt::Key_Return); // Enter opens as 临时解密 does
     });
     window->widgets().edit_btn->click();
     EXPECT_EQ(error_text, QStringLiteral("密码错误"));
@@ -256,7 +257,7 @@ TEST_F(NotesManagerTest, UploadDownloadAndTheButtonSwitch)
     QPushButton status_button(QStringLiteral("记事本"), &main_window_);
     feature_->set_notepad_button(&status_button);
     config_.put("show_notepad_btn", false);
-    feature_->update_notepad_btn_visibility();  // the one-time migration shows it
+    feature_->update_notepad_btn_visibility(); // the one-time migration shows it
     EXPECT_FALSE(status_button.isHidden());
     EXPECT_EQ(config_.get("notepad_btn_v102_migrated"), true);
     window->widgets().show_notepad_checkbox->setChecked(false);
@@ -284,12 +285,14 @@ TEST_F(NotesManagerTest, ASettingThatCannotBeSavedIsReportedAsNotKept)
     _set_atomic_write_fault({});
     ASSERT_EQ(boxes_.size(), 2u);
     EXPECT_EQ(boxes_[0].title, QStringLiteral("设置未保存"));
-    EXPECT_TRUE(boxes_[0].text.startsWith(QStringLiteral("「显示记事本按钮」的更改未能保存"))) << boxes_[0].text.toStdString();
+    EXPECT_TRUE(boxes_[0].text.startsWith(QStringLiteral("「显示记事本按钮」的更改未能保存")))
+        << boxes_[0].text.toStdString();
     EXPECT_TRUE(boxes_[0].text.contains(QStringLiteral("下次启动将恢复为原来的设置"))) << boxes_[0].text.toStdString();
-    EXPECT_TRUE(boxes_[1].text.startsWith(QStringLiteral("「记事本字号」的更改未能保存"))) << boxes_[1].text.toStdString();
-    EXPECT_EQ(config_.get("show_notepad_btn"), !shown);  // held for this run
+    EXPECT_TRUE(boxes_[1].text.startsWith(QStringLiteral("「记事本字号」的更改未能保存")))
+        << boxes_[1].text.toStdString();
+    EXPECT_EQ(config_.get("show_notepad_btn"), !shown); // held for this run
     Config reread;
-    EXPECT_NE(reread.get("show_notepad_btn", shown), !shown);  // not on disk
+    EXPECT_NE(reread.get("show_notepad_btn", shown), !shown); // not on disk
     editor->reject();
 }
 
@@ -319,7 +322,8 @@ TEST_F(NotesManagerTest, ExportAndImportCommands)
     script([&](QDialog& d) { choose_file(d, target + QStringLiteral(".xlsx")); });
     script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes); });
     window->widgets().imp_btn->click();
-    EXPECT_TRUE(boxes_[boxes_.size() - 2].text.startsWith(QStringLiteral("从该文件读到 2 条记事。\n\n导入方式为「追加」：现有 2 条会保留")));
+    EXPECT_TRUE(boxes_[boxes_.size() - 2].text.startsWith(
+        QStringLiteral("从该文件读到 2 条记事。\n\n导入方式为「追加」：现有 2 条会保留")));
     EXPECT_EQ(boxes_.back().text, QStringLiteral("已导入 2 条记事，现在共 4 条。"));
     EXPECT_EQ(column(window->widgets().table, 1), (QStringList{"甲", "乙", "甲", "乙"}));
     EXPECT_EQ(column(window->widgets().table, 2)[3], QStringLiteral("（已加密，未导出内容）"));

@@ -19,7 +19,7 @@ namespace {
 class RecordingStyle : public QProxyStyle {
     Q_DISABLE_COPY_MOVE(RecordingStyle)
 public:
-    RecordingStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    RecordingStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) { }
 
     struct ItemText {
         QRect rect;
@@ -87,11 +87,12 @@ TEST(CenterCombo, LabelIsCentredInTheNarrowedEditField)
     combo.addItems({QStringLiteral("顺序播放"), QStringLiteral("单曲循环")});
     paint(combo);
     ASSERT_FALSE(style.control_texts_.empty());
-    EXPECT_EQ(style.control_texts_.back(), "");  // the style draws no label of its own
+    EXPECT_EQ(style.control_texts_.back(), ""); // the style draws no label of its own
     ASSERT_EQ(style.item_texts_.size(), 1u);
     QStyleOptionComboBox option;
     option.initFrom(&combo);
-    const QRect field = style.QProxyStyle::subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
+    const QRect field =
+        style.QProxyStyle::subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
     EXPECT_EQ(style.item_texts_[0].rect, field.adjusted(2, 0, -2, 0));
     EXPECT_EQ(style.item_texts_[0].alignment, int(Qt::AlignCenter));
     EXPECT_EQ(style.item_texts_[0].text, "顺序播放");
@@ -119,7 +120,7 @@ TEST(CenterCombo, NothingDrawnForAnEmptyTextOrANarrowField)
     CenterCombo combo;
     combo.setStyle(&style);
     combo.resize(200, 30);
-    paint(combo);  // no items at all
+    paint(combo); // no items at all
     EXPECT_FALSE(style.control_texts_.empty());
     EXPECT_TRUE(style.item_texts_.empty());
     combo.addItem(QString());

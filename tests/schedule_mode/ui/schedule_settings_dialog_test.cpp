@@ -49,8 +49,8 @@ struct SettingsWindow : ::testing::Test {
 
 TEST_F(SettingsWindow, OpeningShowsTheConfigurationAndWritesNothing)
 {
-    ScheduleConfig cfg = config_with({settings_row("语文", Json::array({slot("08:00", "08:45"), slot("10:00", "10:45")})),
-                                      settings_row("数学")});
+    ScheduleConfig cfg = config_with(
+        {settings_row("语文", Json::array({slot("08:00", "08:45"), slot("10:00", "10:45")})), settings_row("数学")});
     cfg["first_col"] = "事项";
     cfg["running"] = true;
     cfg["audio_player"] = "/usr/bin/true";
@@ -99,8 +99,8 @@ TEST_F(SettingsWindow, SlotEntrySortsReportsEachErrorAndClearsADay)
 {
     struct Case {
         QString typed;
-        QString cell;       // the Monday cell afterwards
-        QString warning;    // text of the "时间格式有误" box, empty for none
+        QString cell;    // the Monday cell afterwards
+        QString warning; // text of the "时间格式有误" box, empty for none
     };
     const Case cases[] = {
         {"10:00~10:40\n08:00-08:45", "08:00-08:45\n10:00-10:40", ""},
@@ -177,9 +177,9 @@ TEST_F(TrackPicks, TheListGreysFilesOutsideTodaysRange)
 
 TEST_F(TrackPicks, AGreyPickAnsweredNoGoesBackToTheStartFile)
 {
-    ScriptedDialogs dialogs;  // the question is answered No
+    ScriptedDialogs dialogs; // the question is answered No
     track()->setCurrentIndex(1);
-    ASSERT_EQ(dialogs.titles(), QStringList {"非今天课程播放范围"});
+    ASSERT_EQ(dialogs.titles(), QStringList{"非今天课程播放范围"});
     EXPECT_TRUE(dialogs.seen_[0].text.startsWith("当前文件「01.mp3」并非今天课程的播放范围。"));
     EXPECT_EQ(track()->currentText(), "03.mp3");
     EXPECT_TRUE(host_.calls_.isEmpty());
@@ -191,9 +191,9 @@ TEST_F(TrackPicks, AGreyPickAnsweredYesMovesTheStartAndSwitches)
     ScriptedDialogs dialogs;
     dialogs.then(ScriptedDialogs::yes());
     track()->setCurrentIndex(1);
-    EXPECT_EQ(host_.calls_, QStringList {"switch 0 01.mp3 1"});
+    EXPECT_EQ(host_.calls_, QStringList{"switch 0 01.mp3 1"});
     EXPECT_EQ(d_->cfg()["rows"][0]["start_file"], "01.mp3");
-    EXPECT_EQ(d_->cfg()["rows"][0]["progress"], (Json {{"file", "01.mp3"}, {"pos", "00:00"}}));
+    EXPECT_EQ(d_->cfg()["rows"][0]["progress"], (Json{{"file", "01.mp3"}, {"pos", "00:00"}}));
     EXPECT_EQ(track()->property("track_start_file").toString(), "01.mp3");
     EXPECT_EQ(track()->currentText(), "01.mp3");
     EXPECT_FALSE(track()->itemData(1, TRACK_OUT_OF_RANGE_ROLE).toBool());
@@ -208,7 +208,7 @@ TEST_F(TrackPicks, AnInRangePickSwitchesOnlyAndTheHeadItemDoesNothing)
     EXPECT_TRUE(host_.calls_.isEmpty());
     track()->setCurrentIndex(5);
     EXPECT_TRUE(dialogs.seen_.empty());
-    EXPECT_EQ(host_.calls_, QStringList {"switch 0 05.mp3 0"});
+    EXPECT_EQ(host_.calls_, QStringList{"switch 0 05.mp3 0"});
     EXPECT_EQ(d_->cfg()["rows"][0]["start_file"], "03.mp3");
     EXPECT_EQ(d_->table()->item(0, COL_PROGRESS)->text(), "00:00");
     // The start file comes from the property, not the playing entry.
@@ -299,7 +299,7 @@ TEST_F(SettingsWindow, ConfirmWithOverlapsWarnsTwiceThenSavesAndCloses)
     d.table()->item(0, 0)->setText("甲班");
     ScriptedDialogs dialogs;
     d.close_btn()->click();
-    EXPECT_EQ(dialogs.titles(), (QStringList {"课程时间重叠（共 2 处）", "课程时间重叠（共 2 处，已保存但请修正）"}));
+    EXPECT_EQ(dialogs.titles(), (QStringList{"课程时间重叠（共 2 处）", "课程时间重叠（共 2 处，已保存但请修正）"}));
     EXPECT_EQ(load_config()["rows"][0]["name"], "甲班");
     EXPECT_FALSE(d.isVisible());
     EXPECT_FALSE(d.auto_save_timer()->isActive());
@@ -315,7 +315,7 @@ TEST_F(SettingsWindow, TheLoopWarningNamesTenOfTwelveRows)
     ScheduleSettingsDialog d(host_, config_with(rows));
     ScriptedDialogs dialogs;
     d._save_and_close();
-    ASSERT_EQ(dialogs.titles(), QStringList {"循环参数不完整"});
+    ASSERT_EQ(dialogs.titles(), QStringList{"循环参数不完整"});
     const QStringList lines = dialogs.seen_[0].text.split('\n');
     ASSERT_EQ(lines.size(), 10);
     EXPECT_EQ(lines[0], "第 1 行「单曲循环」需至少设置循环天数或循环次数之一。");
@@ -343,20 +343,20 @@ TEST_F(SettingsWindow, AFailedSaveSaysSoAndKeepsTheRunState)
     QDir(data_.path()).mkpath("schedule.json/x");
     ScriptedDialogs dialogs;
     d.run_btn()->click();
-    ASSERT_EQ(dialogs.titles(), QStringList {"保存失败"});
+    ASSERT_EQ(dialogs.titles(), QStringList{"保存失败"});
     EXPECT_TRUE(dialogs.seen_[0].text.startsWith("保存失败："));
     EXPECT_EQ(d.run_btn()->text(), "启动");
     EXPECT_FALSE(json_truthy(d.cfg().value("running", Json())));
     EXPECT_TRUE(host_.calls_.isEmpty());
     d.show();
     d.close_btn()->click();
-    EXPECT_TRUE(d.isVisible());  // 确定 keeps the window open
+    EXPECT_TRUE(d.isVisible()); // 确定 keeps the window open
     testing::internal::CaptureStdout();
     d._auto_save();
     EXPECT_NE(testing::internal::GetCapturedStdout().find("[_auto_save] 自动保存失败: "), std::string::npos);
     // The edits that start automatic saves are told about once: after the
     // start and the close, one box for the first automatic save only.
-    ASSERT_EQ(dialogs.titles(), (QStringList {"保存失败", "保存失败", "保存失败"}));
+    ASSERT_EQ(dialogs.titles(), (QStringList{"保存失败", "保存失败", "保存失败"}));
     EXPECT_TRUE(dialogs.seen_[2].text.startsWith("保存失败：")) << dialogs.seen_[2].text.toStdString();
     d._auto_save();
     EXPECT_EQ(dialogs.seen_.size(), 3u);
@@ -368,7 +368,7 @@ TEST_F(SettingsWindow, StartingSavesTheRunStateAndTellsTheHost)
     d.run_btn()->click();
     EXPECT_EQ(d.run_btn()->text(), "停止");
     EXPECT_EQ(load_config()["running"], true);
-    EXPECT_EQ(host_.calls_, QStringList {"running 1"});
+    EXPECT_EQ(host_.calls_, QStringList{"running 1"});
     d.run_btn()->click();
     EXPECT_EQ(d.run_btn()->text(), "启动");
     EXPECT_EQ(load_config()["running"], false);
@@ -391,7 +391,7 @@ TEST_F(SettingsWindow, TheHeaderTogglesTheFirstTitleAndThePickersFillTheirFields
         ScriptedDialogs dialogs;
         dialogs.then(ScriptedDialogs::file(empty));
         d._on_cell_clicked(0, COL_COURSE_DIR);
-        ASSERT_EQ(dialogs.titles(), (QStringList {"选择课程文件目录", "课程目录"}));
+        ASSERT_EQ(dialogs.titles(), (QStringList{"选择课程文件目录", "课程目录"}));
         EXPECT_EQ(dialogs.seen_[1].text, "该目录（含子目录）里没有音视频课程文件。");
     }
     EXPECT_EQ(d.table()->item(0, COL_COURSE_DIR)->text(), empty);
@@ -401,7 +401,7 @@ TEST_F(SettingsWindow, TheHeaderTogglesTheFirstTitleAndThePickersFillTheirFields
         ScriptedDialogs dialogs;
         dialogs.then(ScriptedDialogs::file(course));
         d._pick_course_dir(0);
-        EXPECT_EQ(dialogs.titles(), QStringList {"选择课程文件目录"});
+        EXPECT_EQ(dialogs.titles(), QStringList{"选择课程文件目录"});
     }
     EXPECT_EQ(combo_at(d, 0, COL_TRACK)->count(), 6);
     EXPECT_EQ(d._collect()["rows"][0]["course_dir"], course.toStdString());
@@ -414,7 +414,7 @@ TEST_F(SettingsWindow, TheHeaderTogglesTheFirstTitleAndThePickersFillTheirFields
         ScriptedDialogs dialogs;
         dialogs.then(ScriptedDialogs::file(player));
         d._on_pick_video();
-        EXPECT_EQ(dialogs.titles(), QStringList {"选择播放器"});
+        EXPECT_EQ(dialogs.titles(), QStringList{"选择播放器"});
     }
     EXPECT_EQ(d.video_edit()->text(), player);
     EXPECT_FALSE(d.auto_save_timer()->isActive());
@@ -422,8 +422,8 @@ TEST_F(SettingsWindow, TheHeaderTogglesTheFirstTitleAndThePickersFillTheirFields
 
 TEST(SettingsValues, LoopCellsReadAsNonNegativeWholeNumbers)
 {
-    const std::pair<QString, long long> cases[] = {
-        {" 7 ", 7}, {"", 0}, {"abc", 0}, {"2.5", 0}, {"-3", 0}, {"１２", 12}, {"+4", 4}};
+    const std::pair<QString, long long> cases[] = {{" 7 ", 7}, {"", 0},      {"abc", 0}, {"2.5", 0},
+                                                   {"-3", 0},  {"１２", 12}, {"+4", 4}};
     for (const auto& [text, expected] : cases) {
         QTableWidgetItem item(text);
         EXPECT_EQ(ScheduleSettingsDialog::_int_item(&item), expected) << text.toStdString();

@@ -28,7 +28,7 @@ ScheduleConfig sample_config()
     cfg["rows"] = Json::array();
     Json row = new_row();
     row["name"] = "语文";
-    row["weekdays"]["0"] = Json::array({Json {{"start", "08:00"}, {"end", "08:45"}}});
+    row["weekdays"]["0"] = Json::array({Json{{"start", "08:00"}, {"end", "08:45"}}});
     row["play_mode"] = "单曲循环";
     row["loop_count"] = 3;
     cfg["rows"].push_back(row);
@@ -66,7 +66,7 @@ TEST(SettingsExchange, AnExportOpensInOpenpyxlAndImportsBackTheSame)
         ScriptedDialogs dialogs;
         dialogs.then(ScriptedDialogs::file(chosen));
         d._on_export();
-        ASSERT_EQ(dialogs.titles(), (QStringList {"导出课表配置", "导出成功"}));
+        ASSERT_EQ(dialogs.titles(), (QStringList{"导出课表配置", "导出成功"}));
         EXPECT_EQ(dialogs.seen_[1].text, "课表配置已导出到：\n" + chosen + ".xlsx");
     }
     EXPECT_FALSE(QFile::exists(data.file("schedule.json")));
@@ -81,7 +81,7 @@ TEST(SettingsExchange, AnExportOpensInOpenpyxlAndImportsBackTheSame)
     dialogs.then(ScriptedDialogs::file(chosen + ".xlsx"));
     dialogs.then(ScriptedDialogs::yes());
     other._on_import();
-    ASSERT_EQ(dialogs.titles(), (QStringList {"导入课表配置", "确认导入", "导入成功"}));
+    ASSERT_EQ(dialogs.titles(), (QStringList{"导入课表配置", "确认导入", "导入成功"}));
     EXPECT_EQ(dialogs.seen_[1].text, "导入会覆盖当前所有课表设置（含铃声、播放器、课程行），确定继续？");
     EXPECT_EQ(other.table()->rowCount(), 2);
     EXPECT_EQ(other.table()->item(0, 1)->text(), "08:00-08:45");
@@ -103,7 +103,7 @@ TEST(SettingsExchange, AFailedOrDeclinedImportChangesNothing)
         ScriptedDialogs dialogs;
         dialogs.then(ScriptedDialogs::file(list_json));
         d._on_import();
-        ASSERT_EQ(dialogs.titles(), (QStringList {"导入课表配置", "导入失败"}));
+        ASSERT_EQ(dialogs.titles(), (QStringList{"导入课表配置", "导入失败"}));
         EXPECT_EQ(dialogs.seen_[1].text, "导入失败：不是合法的课表配置文件（顶层应为对象）");
     }
     ScheduleConfig other = default_config();
@@ -111,11 +111,11 @@ TEST(SettingsExchange, AFailedOrDeclinedImportChangesNothing)
     const QString good = data.file("good.json");
     test::write_bytes(good, QByteArray::fromStdString(other.dump()));
     {
-        ScriptedDialogs dialogs;  // the question is answered No
+        ScriptedDialogs dialogs; // the question is answered No
         dialogs.then(ScriptedDialogs::file(good));
         d.video_edit()->setText("/usr/bin/vlc");
         d._on_import();
-        ASSERT_EQ(dialogs.titles(), (QStringList {"导入课表配置", "确认导入"}));
+        ASSERT_EQ(dialogs.titles(), (QStringList{"导入课表配置", "确认导入"}));
         EXPECT_TRUE(dialogs.seen_[1].text.endsWith("导入后课程将用此播放器打开：/bin/sh"));
     }
     EXPECT_EQ(d.cfg(), before);
@@ -163,7 +163,7 @@ TEST(SettingsExchange, AnImportWithFewerRowsLeavesNoWidgetOfTheOldRowsOnScreen)
         box.reject();
     });
     d._on_import();
-    ASSERT_EQ(dialogs.titles(), (QStringList {"导入课表配置", "确认导入", "导入成功"}));
+    ASSERT_EQ(dialogs.titles(), (QStringList{"导入课表配置", "确认导入", "导入成功"}));
     EXPECT_EQ(rows_during, 2);
     EXPECT_GT(shown_widgets, 0);
     EXPECT_TRUE(shown_strays.isEmpty()) << shown_strays.join(',').toStdString();

@@ -13,7 +13,7 @@ namespace brindle::test {
 ScriptedDialogs::ScriptedDialogs()
 {
     set_dialog_answer_hook([this](QDialog& d) {
-        SeenDialog s {d.windowTitle(), {}};
+        SeenDialog s{d.windowTitle(), {}};
         if (auto* box = qobject_cast<QMessageBox*>(&d))
             s.text = box->text();
         else if (auto* input = qobject_cast<QInputDialog*>(&d))
@@ -65,7 +65,7 @@ QStringList ScriptedDialogs::titles() const
 
 Json slot(const char* start, const char* end)
 {
-    return Json {{"start", start}, {"end", end}};
+    return Json{{"start", start}, {"end", end}};
 }
 
 Json settings_row(const QString& name, const Json& monday)

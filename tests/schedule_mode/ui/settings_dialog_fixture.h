@@ -52,8 +52,8 @@ public:
 
     void then(Answer answer) { answers_.push_back(std::move(answer)); }
     static Answer yes();
-    static Answer text(const QString& value);  // an input dialog's text, accepted
-    static Answer file(const QString& path);   // a file dialog's choice, accepted
+    static Answer text(const QString& value); // an input dialog's text, accepted
+    static Answer file(const QString& path);  // a file dialog's choice, accepted
 
     std::vector<SeenDialog> seen_;
     QStringList titles() const;

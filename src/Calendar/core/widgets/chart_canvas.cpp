@@ -9,7 +9,7 @@ namespace brindle {
 
 ChartCanvas::ChartCanvas(ChartCanvasOwner* owner, QWidget* parent) : QLabel(parent), owner_(owner)
 {
-    setMouseTracking(true);  // the crosshair follows the pointer without a button
+    setMouseTracking(true); // the crosshair follows the pointer without a button
     setAlignment(Qt::AlignCenter);
     set_widget_style_sheet(this, QStringLiteral("background-color:#ffffff;"));
 }
@@ -56,6 +56,6 @@ void ChartCanvas::resizeEvent(QResizeEvent* event)
         owner_->canvas_resized();
 }
 
-}  // namespace brindle
+} // namespace brindle
 
 #include "moc_chart_canvas.cpp"

@@ -41,4 +41,4 @@ private:
     ChartCanvasOwner* owner_;
 };
 
-}  // namespace brindle
+} // namespace brindle

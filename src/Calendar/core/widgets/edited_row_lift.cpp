@@ -25,4 +25,4 @@ void EditedRowLift::lower(QHeaderView& rows, int row_count)
     row_ = -1;
 }
 
-}  // namespace brindle
+} // namespace brindle

@@ -25,4 +25,4 @@ private:
     int compact_ = 0;
 };
 
-}  // namespace brindle
+} // namespace brindle

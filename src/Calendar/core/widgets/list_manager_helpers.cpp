@@ -9,8 +9,7 @@
 namespace brindle {
 namespace {
 
-template <class Item, class View>
-QList<Item*> selected_or_current(View* view)
+template <class Item, class View> QList<Item*> selected_or_current(View* view)
 {
     if (!view)
         return {};

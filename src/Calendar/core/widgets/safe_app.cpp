@@ -2,10 +2,7 @@
 
 namespace brindle {
 
-SafeApp::SafeApp(int& argc, char** argv)
-    : QApplication(argc, argv)
-{
-}
+SafeApp::SafeApp(int& argc, char** argv) : QApplication(argc, argv) { }
 
 bool SafeApp::notify(QObject* receiver, QEvent* event)
 {

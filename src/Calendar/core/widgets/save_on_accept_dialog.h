@@ -19,7 +19,7 @@ class SaveOnAcceptDialog : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SaveOnAcceptDialog)
 public:
-    explicit SaveOnAcceptDialog(QWidget* parent = nullptr) : QDialog(parent) {}
+    explicit SaveOnAcceptDialog(QWidget* parent = nullptr) : QDialog(parent) { }
 
     // Runs at every accept; it throws when the form could not be stored.
     void set_save(std::function<void()> save) { save_ = std::move(save); }

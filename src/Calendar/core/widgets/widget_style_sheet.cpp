@@ -5,8 +5,8 @@
 
 namespace brindle {
 
-const QString _TIP_CSS = QStringLiteral(
-    "QToolTip{background-color:#ffffff;color:#000000;border:1px solid #bdbdbd;padding:4px 6px;}");
+const QString _TIP_CSS =
+    QStringLiteral("QToolTip{background-color:#ffffff;color:#000000;border:1px solid #bdbdbd;padding:4px 6px;}");
 
 namespace widget_style_sheet_detail {
 

@@ -42,8 +42,7 @@ const std::array<std::pair<QDialogButtonBox::StandardButton, const char*>, 10> k
 }};
 
 QStringList run_file_dialog(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
-                            QFileDialog::FileMode mode, QFileDialog::AcceptMode accept_mode,
-                            const QString& accept_text)
+                            QFileDialog::FileMode mode, QFileDialog::AcceptMode accept_mode, const QString& accept_text)
 {
     auto* dialog = new QFileDialog(parent, caption, dir, filter);
     dialog->setFileMode(mode);

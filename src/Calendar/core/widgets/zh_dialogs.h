@@ -46,8 +46,7 @@ struct ZhMessageBox {
 };
 
 // QColorDialog::getColor with Chinese buttons; an invalid colour on cancel.
-QColor _zh_get_color(const QColor& initial = QColor(), QWidget* parent = nullptr,
-                     const QString& title = QString(),
+QColor _zh_get_color(const QColor& initial = QColor(), QWidget* parent = nullptr, const QString& title = QString(),
                      QColorDialog::ColorDialogOptions options = {});
 
 // QFileDialog's static getters; an empty result on cancel.
@@ -59,8 +58,7 @@ QString zh_get_existing_directory(QWidget* parent, const QString& caption, const
 
 // QInputDialog's static getters; *ok (when given) tells accepted from cancelled.
 QString zh_get_text(QWidget* parent, const QString& title, const QString& label,
-                    QLineEdit::EchoMode mode = QLineEdit::Normal, const QString& text = QString(),
-                    bool* ok = nullptr);
+                    QLineEdit::EchoMode mode = QLineEdit::Normal, const QString& text = QString(), bool* ok = nullptr);
 // QInputDialog::getMultiLineText.
 QString zh_get_multi_line_text(QWidget* parent, const QString& title, const QString& label,
                                const QString& text = QString(), bool* ok = nullptr);

@@ -63,6 +63,7 @@ TEST(ConfigDefaults, TableHoldsTheDocumentedValuesInOrder)
     std::advance(it, 5);
     EXPECT_EQ(it.key(), "window_bg_color");
 
+    // clang-format off
     const std::pair<const char*, Json> spot_checks[] = {
         {"week_font_weight", "bold"},        {"week_font_size", 12},
         {"other_month_text_color", "#a0a0a0"}, {"task_text_color", "#ff9999"},
@@ -78,6 +79,7 @@ TEST(ConfigDefaults, TableHoldsTheDocumentedValuesInOrder)
         {"show_reminders_in_right", true},   {"show_notepad_btn", true},
         {"window_locked", false},
     };
+    // clang-format on
     for (const auto& [key, value] : spot_checks)
         EXPECT_EQ(d.at(key), value) << key;
 }
@@ -101,7 +103,7 @@ TEST(Config, CompletesStoredFileWithoutTouchingIt)
     write_bytes(config_file(), original);
 
     Config config;
-    EXPECT_EQ(config.keys().front(), "zzz");  // stored members keep their place
+    EXPECT_EQ(config.keys().front(), "zzz"); // stored members keep their place
     EXPECT_EQ(config.get("zzz"), Json::parse(R"([1, {"a": null}])"));
     EXPECT_EQ(config.get("window_alpha"), 150);
     EXPECT_EQ(config.get("grid_width"), 3);
@@ -128,11 +130,13 @@ TEST(Config, UnusableStyleValuesGiveTheirDefaultsInMemoryOnly)
         const char* key;
         Json value;
     };
+    // clang-format off
     const std::vector<Row> rows = {
         {"popup_width", 500},       {"current_month_font_size", 12}, {"window_alpha", 200},
         {"grid_width", 1},          {"popup_bg_alpha", 230},          {"status_font_size", 11},
         {"popup_height", 300},      {"mark_size", 24},                {"task_font_size", 10},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.key);
         EXPECT_EQ(config.get(r.key), r.value);
@@ -211,7 +215,7 @@ TEST(Config, ReloadTakesFileAsIs)
     EXPECT_FALSE(config.contains("window_alpha"));
     EXPECT_EQ(config.get("window_alpha"), 200);
     EXPECT_EQ(config.get("window_alpha", 100), 100);
-    EXPECT_EQ(config.get("week_font_weight"), 80);  // not converted by reload
+    EXPECT_EQ(config.get("week_font_weight"), 80); // not converted by reload
     EXPECT_EQ(config.keys(), (std::vector<std::string>{"week_font_weight", "other"}));
     EXPECT_EQ(config.get_current_skin(), "默认皮肤");
 }
@@ -243,10 +247,10 @@ TEST(Config, FailedWriteReachesCallerAndKeepsValueInMemory)
 TEST(Config, UnreadableFileIsKeptAsideBeforeFirstOverwrite)
 {
     const QByteArray contents[] = {
-        QByteArray("\xEF\xBB\xBF{\"window_alpha\": 3}"),  // byte-order mark
-        QByteArray("{\"window_alpha\": 3"),               // truncated
-        QByteArray("[1, 2]"),                              // not an object
-        QByteArray("{\"n\": \"\xC4\xE3\xBA\xC3\"}"),       // GBK bytes
+        QByteArray("\xEF\xBB\xBF{\"window_alpha\": 3}"), // byte-order mark
+        QByteArray("{\"window_alpha\": 3"),              // truncated
+        QByteArray("[1, 2]"),                            // not an object
+        QByteArray("{\"n\": \"\xC4\xE3\xBA\xC3\"}"),     // GBK bytes
     };
     for (const QByteArray& original : contents) {
         TempDataDir dir;
@@ -262,7 +266,7 @@ TEST(Config, UnreadableFileIsKeptAsideBeforeFirstOverwrite)
         EXPECT_EQ(read_bytes(dir.file(copies.first())), original);
         EXPECT_EQ(load_json(config_file())["window_alpha"], 99);
 
-        config.set("window_alpha", 98);  // only the first overwrite keeps a copy
+        config.set("window_alpha", 98); // only the first overwrite keeps a copy
         EXPECT_EQ(corrupt_copies(dir, "config.json").size(), 1);
     }
 }
@@ -304,7 +308,7 @@ TEST(Skins, ApplyingASkinReplacesItsKeysAndSaves)
     for (auto it = dark.begin(); it != dark.end(); ++it)
         EXPECT_EQ(config.get(it.key()), it.value()) << it.key();
     EXPECT_EQ(config.get_current_skin(), "暗黑皮肤");
-    EXPECT_EQ(config.get("popup_bg_color"), "#2d2d2d");  // not a skin key: untouched
+    EXPECT_EQ(config.get("popup_bg_color"), "#2d2d2d"); // not a skin key: untouched
     EXPECT_EQ(load_json(config_file()), stored_of(config));
 }
 
@@ -352,7 +356,7 @@ TEST(SettingsFileRead, FilePastTheBoundIsKeptAsideLikeAnUnreadableOne)
     WindowConfig window;
     window.set_geometry(QByteArray("abc"));
     EXPECT_EQ(corrupt_copies(dir, "window_config.json").size(), 1);
-    EXPECT_EQ(load_json(window_config_file()), Json({{"geometry", "YWJj"}}));  // nothing of the big file
+    EXPECT_EQ(load_json(window_config_file()), Json({{"geometry", "YWJj"}})); // nothing of the big file
 
     // Exactly at the bound is still read.
     QByteArray at_bound = big;

@@ -19,8 +19,8 @@ using brindle::test::write_bytes;
 
 namespace {
 
-const QString kCannotDecrypt = QStringLiteral(
-    "本地记事本无法用当前账号解密：\n该数据可能由其他云端账号加密，或文件已损坏。");
+const QString kCannotDecrypt =
+    QStringLiteral("本地记事本无法用当前账号解密：\n该数据可能由其他云端账号加密，或文件已损坏。");
 const QString kNoCloud = QStringLiteral("云端加密模块不可用，无法加密保存记事本。");
 
 Json sample_notes()
@@ -51,7 +51,7 @@ TEST(CryptoBoxPort, ProviderGivesTheOneBoxOrThrows)
 
     set_crypto_box_provider([]() -> CryptoBoxPort& { throw std::runtime_error("device key unreadable"); });
     EXPECT_THROW(crypto_box(), std::runtime_error);
-    EXPECT_EQ(_notepad_crypto_box(), nullptr);  // a box that fails to start counts as absent
+    EXPECT_EQ(_notepad_crypto_box(), nullptr); // a box that fails to start counts as absent
     set_crypto_box_provider({});
 }
 
@@ -71,7 +71,8 @@ TEST(NotepadDiskStore, ReadsEachFormOfTheFile)
         {"token of an array", box.encrypt("[{\"id\": 1}]"), Json::parse(R"([{"id": 1}])"), std::nullopt},
         {"token with a line end", box.encrypt("[]") + "\r\n", Json::array(), std::nullopt},
         {"plain empty array", "[]", Json::array(), QStringLiteral("plain")},
-        {"plain array", "\n[{\"title\": \"旧笔记\"}]\n", Json::parse(R"([{"title": "旧笔记"}])"), QStringLiteral("plain")},
+        {"plain array", "\n[{\"title\": \"旧笔记\"}]\n", Json::parse(R"([{"title": "旧笔记"}])"),
+         QStringLiteral("plain")},
         {"plain object", "{\"notes\": []}", std::nullopt, kCannotDecrypt},
         {"plain scalar", "42", std::nullopt, kCannotDecrypt},
         {"token of an object", box.encrypt("{\"id\": 1}"), std::nullopt, kCannotDecrypt},
@@ -127,7 +128,7 @@ TEST(NotepadDiskStore, WriteStoresOneTokenOfCompactPlaintext)
     const NotepadReadResult back = notepad_disk_read();
     EXPECT_EQ(back.notes, notes);
     EXPECT_FALSE(back.err.has_value());
-    EXPECT_EQ(folder_entries(dir), QStringList{QStringLiteral("notepad.json")});  // no temporary left
+    EXPECT_EQ(folder_entries(dir), QStringList{QStringLiteral("notepad.json")}); // no temporary left
 }
 
 TEST(NotepadDiskStore, LegacyFileRewrittenEncrypted)
@@ -197,8 +198,7 @@ TEST(NotepadDiskStore, FailedWritesLeaveTheFileAsItWas)
     const QByteArray before = read_bytes(notepad_file());
 
     box.device_key_.reset();
-    EXPECT_EQ(notepad_disk_write(Json::array()),
-              QStringLiteral("保存记事本失败：加密密钥不可用，请重新登录后再试。"));
+    EXPECT_EQ(notepad_disk_write(Json::array()), QStringLiteral("保存记事本失败：加密密钥不可用，请重新登录后再试。"));
     box.device_key_ = "device-1";
     box.library_present_ = false;
     EXPECT_EQ(notepad_disk_write(Json::array()),

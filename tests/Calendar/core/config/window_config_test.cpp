@@ -99,7 +99,7 @@ TEST(WindowConfig, UncheckedSettersStoreAsGiven)
 
     store(R"({"right_panel_width": null})");
     wc.reload();
-    EXPECT_TRUE(wc.get_right_panel_width().is_null());  // a stored null is handed out
+    EXPECT_TRUE(wc.get_right_panel_width().is_null()); // a stored null is handed out
 }
 
 TEST(WindowConfig, SettersThatChangeNothingWriteNothing)
@@ -131,7 +131,7 @@ TEST(WindowConfig, FileSearchColumnWidths)
         Json widths;
         Json manual;
         bool stored;
-        Json manual_after;  // file_search_manual_cols afterwards
+        Json manual_after; // file_search_manual_cols afterwards
     };
     const Json old_manual = Json::array({0});
     const Case cases[] = {
@@ -197,8 +197,8 @@ TEST(WindowConfig, ValidatedWidthSetters)
     WindowConfig wc;
     for (const Json& refused : {Json(0), Json(-3), Json(1.5), Json("240"), Json(true), Json()})
         wc.set_file_search_sidebar_width(refused);
-    for (const Json& refused : {Json::array({80}), Json::array({80, 0}), Json::array({80, 120.5}),
-                                Json::array(), Json(80), Json("80,120")})
+    for (const Json& refused :
+         {Json::array({80}), Json::array({80, 0}), Json::array({80, 120.5}), Json::array(), Json(80), Json("80,120")})
         wc.set_file_management_column_widths(refused);
     EXPECT_FALSE(QFileInfo::exists(window_config_file()));
     EXPECT_TRUE(wc.get_file_search_sidebar_width().is_null());

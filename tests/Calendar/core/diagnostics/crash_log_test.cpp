@@ -22,7 +22,7 @@ class CrashLogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        _set_crash_log_clock(CrashLogClock {
+        _set_crash_log_clock(CrashLogClock{
             [this] { return now_; },
             [] { return QDateTime(QDate(2025, 1, 5), QTime(8, 30, 0)); },
         });
@@ -60,12 +60,13 @@ TEST_F(CrashLogTest, FirstEntryHasHeaderKeyTracebackTypeAndMessage)
     const QStringList written = entries();
     ASSERT_EQ(written.size(), 1);
     const QString& entry = written.front();
-    EXPECT_TRUE(entry.startsWith(QStringLiteral(
-        "\n=== 2025-01-05 08:30:00 ===\nwhere: update_clock\nTraceback (most recent call last):\n")))
+    EXPECT_TRUE(entry.startsWith(
+        QStringLiteral("\n=== 2025-01-05 08:30:00 ===\nwhere: update_clock\nTraceback (most recent call last):\n")))
         << entry.toStdString();
     EXPECT_FALSE(entry.contains(QStringLiteral("note:")));
     // Innermost frame last, right before the type and message.
-    EXPECT_TRUE(entry.contains(QRegularExpression(QStringLiteral("\n  #0 [^\n]*_log_exc[^\n]*\nstd::runtime_error: boom\n$"))))
+    EXPECT_TRUE(
+        entry.contains(QRegularExpression(QStringLiteral("\n  #0 [^\n]*_log_exc[^\n]*\nstd::runtime_error: boom\n$"))))
         << entry.toStdString();
     EXPECT_TRUE(entry.contains(QStringLiteral("fail_at"))) << entry.toStdString();
     EXPECT_TRUE(entry.endsWith(QStringLiteral("\nstd::runtime_error: boom\n"))) << entry.toStdString();
@@ -76,12 +77,16 @@ TEST_F(CrashLogTest, FirstEntryHasHeaderKeyTracebackTypeAndMessage)
 
 TEST_F(CrashLogTest, OneEntryPerKeyPerMinuteWithSwallowedCount)
 {
-    struct Call { double t; bool writes; int note; };
+    struct Call {
+        double t;
+        bool writes;
+        int note;
+    };
     const std::vector<Call> calls = {
-        { 1000.0, true, 0 }, { 1001.0, false, 0 }, { 1030.0, false, 0 },
-        { 1061.0, true, 2 },  // the window counts from the last written entry
-        { 1062.0, false, 0 }, { 1120.9, false, 0 },
-        { 1121.0, true, 2 }, { 1200.0, true, 0 },
+        {1000.0, true, 0},  {1001.0, false, 0},
+        {1030.0, false, 0}, {1061.0, true, 2}, // the window counts from the last written entry
+        {1062.0, false, 0}, {1120.9, false, 0},
+        {1121.0, true, 2},  {1200.0, true, 0},
     };
     int expected_entries = 0;
     for (const Call& call : calls) {
@@ -93,9 +98,10 @@ TEST_F(CrashLogTest, OneEntryPerKeyPerMinuteWithSwallowedCount)
             continue;
         const QString& last = written.back();
         if (call.note > 0)
-            EXPECT_TRUE(last.contains(QStringLiteral(
-                "where: notify:QWidget.MouseMove\nnote: 同类异常在上一分钟内又抑制了 %1 次（限流，避免写盘风暴）\nTraceback")
-                                          .arg(call.note)))
+            EXPECT_TRUE(
+                last.contains(QStringLiteral("where: notify:QWidget.MouseMove\nnote: 同类异常在上一分钟内又抑制了 %1 "
+                                             "次（限流，避免写盘风暴）\nTraceback")
+                                  .arg(call.note)))
                 << last.toStdString();
         else
             EXPECT_FALSE(last.contains(QStringLiteral("note:"))) << "call at " << call.t;
@@ -106,7 +112,7 @@ TEST_F(CrashLogTest, KeysAreLimitedSeparatelyAndEmptyKeyIsOneKey)
 {
     fail_at(1000.0, QStringLiteral("a"));
     fail_at(1000.5, QStringLiteral("b"));
-    fail_at(1000.6, QStringLiteral("A"));  // case matters
+    fail_at(1000.6, QStringLiteral("A")); // case matters
     fail_at(1001.0, QString());
     fail_at(1002.0, QString());
     const QStringList written = entries();
@@ -116,8 +122,8 @@ TEST_F(CrashLogTest, KeysAreLimitedSeparatelyAndEmptyKeyIsOneKey)
     EXPECT_TRUE(written[3].startsWith(QStringLiteral("\n=== 2025-01-05 08:30:00 ===\nTraceback")))
         << "no key line for the empty key";
     fail_at(1062.0, QString());
-    EXPECT_TRUE(entries().back().startsWith(QStringLiteral(
-        "\n=== 2025-01-05 08:30:00 ===\nnote: 同类异常在上一分钟内又抑制了 1 次")));
+    EXPECT_TRUE(entries().back().startsWith(
+        QStringLiteral("\n=== 2025-01-05 08:30:00 ===\nnote: 同类异常在上一分钟内又抑制了 1 次")));
 }
 
 TEST_F(CrashLogTest, CallOutsideErrorHandlingWritesOneLineTraceback)
@@ -145,17 +151,17 @@ TEST_F(CrashLogTest, KeyMapIsEmptiedAboveTwoHundredKeys)
     fail_at(1001.0, QStringLiteral("k1"));
     ASSERT_EQ(entries().size(), 201);
 
-    fail_at(1061.0, QStringLiteral("k0"));  // the write empties the map first
+    fail_at(1061.0, QStringLiteral("k0")); // the write empties the map first
     EXPECT_EQ(_log_exc_seen_size(), 1);
     EXPECT_TRUE(entries().back().contains(QStringLiteral("抑制了 1 次")));
-    fail_at(1062.0, QStringLiteral("k1"));  // its count was lost with the map
+    fail_at(1062.0, QStringLiteral("k1")); // its count was lost with the map
     EXPECT_FALSE(entries().back().contains(QStringLiteral("note:")));
     EXPECT_EQ(entries().size(), 203);
 }
 
 TEST_F(CrashLogTest, FailedWriteStillStartsTheKeysWindow)
 {
-    ASSERT_TRUE(QDir(data_.path()).mkdir(QStringLiteral("crash.log")));  // cannot be opened as a file
+    ASSERT_TRUE(QDir(data_.path()).mkdir(QStringLiteral("crash.log"))); // cannot be opened as a file
     fail_at(1000.0, QStringLiteral("locked"));
     fail_at(1030.0, QStringLiteral("locked"));
     ASSERT_TRUE(QDir(data_.path()).rmdir(QStringLiteral("crash.log")));
@@ -173,12 +179,13 @@ TEST_F(CrashLogTest, NotesHaveNoLimitAndNoTraceback)
     const QStringList written = entries();
     ASSERT_EQ(written.size(), 1000);
     for (const QString& entry : written)
-        ASSERT_EQ(entry, QStringLiteral("\n=== 2025-01-05 08:30:00 ===\nnote: notify_ghost:QLabel.Paint (已跳过派发)\n"));
+        ASSERT_EQ(entry,
+                  QStringLiteral("\n=== 2025-01-05 08:30:00 ===\nnote: notify_ghost:QLabel.Paint (已跳过派发)\n"));
 }
 
 TEST_F(CrashLogTest, ConcurrentWritersNeverInterleaveEntries)
 {
-    _set_crash_log_clock({});  // real clocks: the limit map is shared across threads
+    _set_crash_log_clock({}); // real clocks: the limit map is shared across threads
     constexpr int kThreads = 8;
     constexpr int kPerThread = 50;
     std::vector<std::thread> threads;
@@ -240,8 +247,8 @@ TEST(CrashLogResident, TracebacksLeaveNoDebugInformationResident)
     GTEST_SKIP() << "resident sizes mean nothing under the address sanitizer";
 #else
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command = std::string(kChildVariable) + "=1 '" + self +
-                                "' --gtest_filter=CrashLogResident.TracebacksLeaveNoDebugInformationResident 2>&1";
+    const std::string command = std::string(kChildVariable) + "=1 '" + self
+        + "' --gtest_filter=CrashLogResident.TracebacksLeaveNoDebugInformationResident 2>&1";
     FILE* child = popen(command.c_str(), "r");
     ASSERT_NE(child, nullptr);
     std::string output;

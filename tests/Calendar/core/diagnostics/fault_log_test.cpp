@@ -70,8 +70,7 @@ bool matches(const QByteArray& bytes, const QString& pattern)
 // A file this test keeps locked, as another running instance would.
 class HeldFile {
 public:
-    explicit HeldFile(const QString& path)
-        : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    explicit HeldFile(const QString& path) : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
     {
         if (fd_ >= 0)
             ::flock(fd_, LOCK_SH);
@@ -161,7 +160,8 @@ TEST(FaultLog, LargeLogGoesToDotOneWhenPrevCannotBeReplaced)
 TEST(FaultLog, LogHeldByRunningInstanceGetsSecondHeaderAppended)
 {
     test::TempDataDir data;
-    const QByteArray running = QByteArray("\n===== 会话开始 2025-01-05 08:00:00  pid=4242 =====\n") + QByteArray(600000, 'y');
+    const QByteArray running =
+        QByteArray("\n===== 会话开始 2025-01-05 08:00:00  pid=4242 =====\n") + QByteArray(600000, 'y');
     test::write_bytes(data.file("fault.log"), running);
     HeldFile instance(data.file("fault.log"));
     ASSERT_TRUE(instance.held());
@@ -180,7 +180,7 @@ TEST(FaultLog, CrashLeavesStacksOfAllThreadsAndNextStartMovesThemAside)
     EXPECT_EXIT(
         {
             _install_fault_handler();
-            std::atomic<bool> running { false };
+            std::atomic<bool> running{false};
             std::thread worker(brindle_test_parked_worker, &running);
             while (!running.load())
                 std::this_thread::yield();
@@ -199,7 +199,7 @@ TEST(FaultLog, CrashLeavesStacksOfAllThreadsAndNextStartMovesThemAside)
     EXPECT_GT(report.indexOf(QStringLiteral("brindle_test_crash_now"), crashed), crashed);
     EXPECT_GT(report.indexOf(QStringLiteral("brindle_test_parked_worker")), crashed) << report.toStdString();
 
-    _install_fault_handler();  // the next start
+    _install_fault_handler(); // the next start
     EXPECT_EQ(QString::fromUtf8(test::read_bytes(data.file("fault.log.prev"))), report);
     EXPECT_TRUE(matches(test::read_bytes(data.file("fault.log")), own_header_only()));
 }
@@ -208,7 +208,7 @@ class ExceptionHooksTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        _set_crash_log_clock(CrashLogClock {
+        _set_crash_log_clock(CrashLogClock{
             [this] { return now_; },
             [] { return QDateTime(QDate(2025, 1, 5), QTime(9, 0, 0)); },
         });
@@ -230,7 +230,9 @@ TEST_F(ExceptionHooksTest, UncaughtExceptionEntryHasNoLimit)
         _hook(std::current_exception());
         _hook(std::current_exception());
     }
-    EXPECT_EQ(log().count(QStringLiteral("\n=== 2025-01-05 09:00:00 (excepthook) ===\nTraceback (most recent call last):\n")), 2);
+    EXPECT_EQ(
+        log().count(QStringLiteral("\n=== 2025-01-05 09:00:00 (excepthook) ===\nTraceback (most recent call last):\n")),
+        2);
     EXPECT_TRUE(log().endsWith(QStringLiteral("\nstd::out_of_range: index 7\n")));
 }
 
@@ -266,9 +268,11 @@ TEST(ExceptionHooks, EscapedExceptionIsRecordedThenTheProcessEnds)
         },
         ::testing::KilledBySignal(SIGABRT), "");
     const QString log = QString::fromUtf8(test::read_bytes(data.file("crash.log")));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\n=== [-0-9 :]{19} \\(excepthook\\) ===\nTraceback \\(most recent call last\\):\n"))
-                    .match(log)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("^\n=== [-0-9 :]{19} \\(excepthook\\) ===\nTraceback \\(most recent call last\\):\n"))
+            .match(log)
+            .hasMatch())
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("brindle_test_throw_through_noexcept")));
     EXPECT_TRUE(log.endsWith(QStringLiteral("\nstd::runtime_error: escaped\n")));

@@ -30,12 +30,12 @@ __attribute__((noinline)) void brindle_test_idle_worker(std::atomic<bool>* stop)
 namespace brindle {
 namespace {
 
-const QRegularExpression kDumpHeader(
-    QStringLiteral("\n===== 主线程卡顿 (\\d+\\.\\d)s @ \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d =====\n"));
+const QRegularExpression
+    kDumpHeader(QStringLiteral("\n===== 主线程卡顿 (\\d+\\.\\d)s @ \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d =====\n"));
 
 class HangWatchdogTest : public ::testing::Test {
 protected:
-    void SetUp() override { _set_hang_watchdog_timing({ 20, 0.02, 30.0 }); }
+    void SetUp() override { _set_hang_watchdog_timing({20, 0.02, 30.0}); }
     void TearDown() override { _set_hang_watchdog_timing({}); }
 
     QString slow_log() const { return QString::fromUtf8(test::read_bytes(data_.file("slow.log"))); }
@@ -73,7 +73,7 @@ protected:
 
 TEST_F(HangWatchdogTest, LongBlockWritesOneDumpWithEveryThreadsStack)
 {
-    std::atomic<bool> stop { false };
+    std::atomic<bool> stop{false};
     std::thread worker(brindle_test_idle_worker, &stop);
     QObject window;
     ASSERT_TRUE(_install_hang_watchdog(&window, 0.3));
@@ -89,7 +89,8 @@ TEST_F(HangWatchdogTest, LongBlockWritesOneDumpWithEveryThreadsStack)
     const qsizetype main_thread = dump.indexOf(QStringLiteral(" [main]:\n"));
     ASSERT_GE(main_thread, 0) << dump.toStdString();
     const qsizetype next_thread = dump.indexOf(QStringLiteral("\nThread "), main_thread);
-    EXPECT_TRUE(dump.mid(main_thread, next_thread - main_thread).contains(QStringLiteral("brindle_test_block_gui_thread")))
+    EXPECT_TRUE(
+        dump.mid(main_thread, next_thread - main_thread).contains(QStringLiteral("brindle_test_block_gui_thread")))
         << dump.toStdString();
     EXPECT_TRUE(dump.contains(QStringLiteral("(hang-watchdog) [dumping]:\n")));
     EXPECT_TRUE(dump.contains(QStringLiteral("brindle_test_idle_worker")));
@@ -110,7 +111,7 @@ TEST_F(HangWatchdogTest, ShortBlockWritesNothing)
 
 TEST_F(HangWatchdogTest, LongHangRepeatsDumpsNoSoonerThanTheGap)
 {
-    _set_hang_watchdog_timing({ 20, 0.02, 0.6 });
+    _set_hang_watchdog_timing({20, 0.02, 0.6});
     QObject window;
     ASSERT_TRUE(_install_hang_watchdog(&window, 0.2));
     run_events(100);
@@ -124,7 +125,7 @@ TEST_F(HangWatchdogTest, LongHangRepeatsDumpsNoSoonerThanTheGap)
 
 TEST_F(HangWatchdogTest, LostDumpStillHoldsTheNextOneBack)
 {
-    ASSERT_TRUE(QDir(data_.path()).mkdir(QStringLiteral("slow.log")));  // cannot be opened as a file
+    ASSERT_TRUE(QDir(data_.path()).mkdir(QStringLiteral("slow.log"))); // cannot be opened as a file
     QObject window;
     ASSERT_TRUE(_install_hang_watchdog(&window, 0.2));
     run_events(100);

@@ -21,7 +21,7 @@ namespace {
 // open folder `fd` (a "->" line of /proc/locks for its inode).
 bool lock_waiter_on(int fd)
 {
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0)
         return false;
     QFile locks(QStringLiteral("/proc/locks"));
@@ -41,7 +41,7 @@ class StartupLogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        _set_startup_log_clock(StartupLogClock {
+        _set_startup_log_clock(StartupLogClock{
             [this] { return now_; },
             [] { return QDateTime(QDate(2025, 1, 5), QTime(8, 30, 7)); },
             [this] { return age_; },
@@ -82,7 +82,8 @@ TEST_F(StartupLogTest, WithoutProcessAgeTheLineEndsAfterSeconds)
     now_ = 100.5;
     const QString long_name(31, QLatin1Char('x'));
     _startup_mark(long_name);
-    EXPECT_EQ(QString::fromUtf8(log()), QStringLiteral("01-05 08:30:07  ") + long_name + QStringLiteral("   0.500 s\n"));
+    EXPECT_EQ(QString::fromUtf8(log()),
+              QStringLiteral("01-05 08:30:07  ") + long_name + QStringLiteral("   0.500 s\n"));
 }
 
 TEST_F(StartupLogTest, KeepsTheLastTwoHundredFortyLines)
@@ -93,7 +94,7 @@ TEST_F(StartupLogTest, KeepsTheLastTwoHundredFortyLines)
     test::write_bytes(data_.file("startup.log"), old);
     _startup_mark(QStringLiteral("首帧（事件循环启动）"));
     const QList<QByteArray> lines = log().split('\n');
-    ASSERT_EQ(lines.size(), 241);  // 240 lines, each ending in "\n"
+    ASSERT_EQ(lines.size(), 241); // 240 lines, each ending in "\n"
     EXPECT_TRUE(lines.last().isEmpty());
     EXPECT_EQ(lines.first(), QByteArray("old line 1"));
     EXPECT_TRUE(lines[239].contains("首帧（事件循环启动）"));
@@ -111,7 +112,7 @@ TEST_F(StartupLogTest, ABurstOfMarksArrivesInOrderWithTheirOwnClocks)
     ASSERT_EQ(lines.size(), 241);
     for (int i = 0; i < 240; ++i) {
         const int mark = 60 + i;
-        EXPECT_TRUE(lines[i].contains(" m" + QByteArray::number(mark) + " "))  << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].contains(" m" + QByteArray::number(mark) + " ")) << lines[i].toStdString();
         EXPECT_TRUE(lines[i].contains(QString::asprintf("%7.3f s", mark / 1000.0).toUtf8())) << lines[i].toStdString();
     }
 }
@@ -136,7 +137,7 @@ TEST_F(StartupLogTest, AMarkWaitsWhileAnotherWriterHoldsTheFolder)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(other);
     file.close();
-    ::close(folder);  // releases the lock
+    ::close(folder); // releases the lock
     const QByteArray after = log();
     EXPECT_TRUE(after.contains("other process line\n"));
     EXPECT_TRUE(after.contains(" held "));
@@ -144,7 +145,10 @@ TEST_F(StartupLogTest, AMarkWaitsWhileAnotherWriterHoldsTheFolder)
 
 TEST_F(StartupLogTest, EveryLineEndSplitsAndIsRewrittenAsNewline)
 {
-    test::write_bytes(data_.file("startup.log"), "a\r\nb\rc\x0b" "d\xe2\x80\xa8" "e");
+    test::write_bytes(data_.file("startup.log"),
+                      "a\r\nb\rc\x0b"
+                      "d\xe2\x80\xa8"
+                      "e");
     _startup_mark(QStringLiteral("m"));
     EXPECT_TRUE(log().startsWith("a\nb\nc\nd\ne\n01-05 08:30:07  m ")) << log().toStdString();
 }
@@ -164,18 +168,21 @@ TEST_F(StartupLogTest, UnwritableDataFolderChangesNothingAndRaisesNothing)
     EXPECT_NO_THROW(_startup_mark(QStringLiteral("m")));
     set_data_dir_override(data_.path());
     _flush_startup_marks();
-    EXPECT_EQ(QDir(data_.path()).entryList(QDir::Files), QStringList { QStringLiteral("blocker") });
+    EXPECT_EQ(QDir(data_.path()).entryList(QDir::Files), QStringList{QStringLiteral("blocker")});
 }
 
 TEST(ProcessAge, StartTicksAreFieldTwentyTwoAfterTheCommandName)
 {
-    struct Case { const char* line; std::optional<unsigned long long> ticks; };
+    struct Case {
+        const char* line;
+        std::optional<unsigned long long> ticks;
+    };
     const Case cases[] = {
-        { "1234 (BrindleCalendar) S 1 1234 1234 0 -1 4194560 100 0 0 0 5 2 0 0 20 0 4 0 987654 123 45\n", 987654ULL },
-        { "77 (a b) c)) R 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 4242 1 2", 4242ULL },
-        { "77 (short) R 1 2 3", std::nullopt },
-        { "77 (bad) R 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 x12 1 2", std::nullopt },
-        { "no parenthesis at all", std::nullopt },
+        {"1234 (BrindleCalendar) S 1 1234 1234 0 -1 4194560 100 0 0 0 5 2 0 0 20 0 4 0 987654 123 45\n", 987654ULL},
+        {"77 (a b) c)) R 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 4242 1 2", 4242ULL},
+        {"77 (short) R 1 2 3", std::nullopt},
+        {"77 (bad) R 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 x12 1 2", std::nullopt},
+        {"no parenthesis at all", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(stat_start_ticks(c.line), c.ticks) << c.line;

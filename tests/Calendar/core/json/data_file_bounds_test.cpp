@@ -57,8 +57,8 @@ TEST(BoundedRead, AFileAtItsBoundIsReadAndOnePastIsNot)
 
 struct RecordStore {
     const char* file;
-    std::function<size_t()> loaded;  // records the store holds after a start
-    std::function<void()> change;    // one saved change
+    std::function<size_t()> loaded; // records the store holds after a start
+    std::function<void()> change;   // one saved change
 };
 
 void PrintTo(const RecordStore& store, std::ostream* os)
@@ -94,13 +94,12 @@ TEST_P(RecordFileBound, AFilePastTheBoundStartsEmptyAndIsKeptAsideWholeAtTheFirs
 
 INSTANTIATE_TEST_SUITE_P(
     EachStore, RecordFileBound,
-    ::testing::Values(
-        RecordStore{"tasks.json", [] { return TaskManager([] { return kBoundClock; }).tasks().size(); },
-                    [] { TaskManager([] { return kBoundClock; }).add_task("a", "2025-03-05"); }},
-        RecordStore{"reminders.json", [] { return ReminderManager().reminders().size(); },
-                    [] { ReminderManager().add_reminder("a", "2025-03-05 09:00", 1); }},
-        RecordStore{"custom_festivals.json", [] { return CustomFestivalManager().festivals().size(); },
-                    [] { CustomFestivalManager().add_festival("a", "solar", 1, 2); }}),
+    ::testing::Values(RecordStore{"tasks.json", [] { return TaskManager([] { return kBoundClock; }).tasks().size(); },
+                                  [] { TaskManager([] { return kBoundClock; }).add_task("a", "2025-03-05"); }},
+                      RecordStore{"reminders.json", [] { return ReminderManager().reminders().size(); },
+                                  [] { ReminderManager().add_reminder("a", "2025-03-05 09:00", 1); }},
+                      RecordStore{"custom_festivals.json", [] { return CustomFestivalManager().festivals().size(); },
+                                  [] { CustomFestivalManager().add_festival("a", "solar", 1, 2); }}),
     [](const ::testing::TestParamInfo<RecordStore>& info) {
         std::string name = info.param.file;
         return name.substr(0, name.find('.'));

@@ -7,13 +7,13 @@
 namespace brindle {
 
 class MoonLongitude {
- public:
-  // Apparent longitude in degrees [0, 360) at a Julian Ephemeris Day (TT).
-  static double apparent_degrees(double jde);
+public:
+    // Apparent longitude in degrees [0, 360) at a Julian Ephemeris Day (TT).
+    static double apparent_degrees(double jde);
 
-  // The Julian Day (UT) of the new moon (moon and sun at the same apparent
-  // longitude) nearest to a guess within about ten days of it.
-  static double new_moon_jd_ut(double jd_ut_guess);
+    // The Julian Day (UT) of the new moon (moon and sun at the same apparent
+    // longitude) nearest to a guess within about ten days of it.
+    static double new_moon_jd_ut(double jd_ut_guess);
 };
 
 } // namespace brindle

@@ -87,7 +87,8 @@ TEST_F(CustomFestivalTest, UpdateOfUnknownIdDoesNotWrite)
 {
     CustomFestivalManager fm;
     fm.add_festival("a", "solar", 1, 2);
-    write_bytes(custom_festivals_file(), "[{\"id\": 1, \"name\": \"a\", \"type\": \"solar\", \"month\": 1, \"day\": 2}]");
+    write_bytes(custom_festivals_file(),
+                "[{\"id\": 1, \"name\": \"a\", \"type\": \"solar\", \"month\": 1, \"day\": 2}]");
     const QByteArray before = read_bytes(custom_festivals_file());
     EXPECT_FALSE(fm.update_festival(7, Json{{"name", "x"}}));
     EXPECT_EQ(read_bytes(custom_festivals_file()), before);
@@ -99,12 +100,12 @@ struct RuleCase {
     const char* name;
     Json record;
     int year;
-    std::optional<int> count;      // expected number of dates
-    std::vector<const char*> has;  // dates that must be marked
+    std::optional<int> count;     // expected number of dates
+    std::vector<const char*> has; // dates that must be marked
     std::vector<const char*> lacks;
 };
 
-class FestivalRules : public CustomFestivalTest, public ::testing::WithParamInterface<RuleCase> {};
+class FestivalRules : public CustomFestivalTest, public ::testing::WithParamInterface<RuleCase> { };
 
 TEST_P(FestivalRules, MarksTheRuleDates)
 {
@@ -128,8 +129,13 @@ Json lunar(int month, int day, bool monthly = false)
 }
 Json weekday_rule(int month, int week, int weekday, bool weekly = false)
 {
-    return {{"id", 1},           {"name", "x"},         {"type", "weekday"},   {"month", month},
-            {"week_of_month", week}, {"weekday", weekday}, {"is_weekly", weekly}};
+    return {{"id", 1},
+            {"name", "x"},
+            {"type", "weekday"},
+            {"month", month},
+            {"week_of_month", week},
+            {"weekday", weekday},
+            {"is_weekly", weekly}};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,8 +149,12 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"solar_monthly_30", solar(0, 30, true), 2025, 11, {"2025-04-30"}, {"2025-02-28"}},
         RuleCase{"solar_monthly_29_leap", solar(0, 29, true), 2024, 12, {"2024-02-29"}, {}},
         RuleCase{"weekday_second_sunday_of_may", weekday_rule(5, 2, 6), 2025, 1, {"2025-05-11"}, {}},
-        RuleCase{"weekday_fifth_monday_every_month", weekday_rule(0, 5, 0), 2025, 4,
-                 {"2025-03-31", "2025-06-30", "2025-09-29", "2025-12-29"}, {}},
+        RuleCase{"weekday_fifth_monday_every_month",
+                 weekday_rule(0, 5, 0),
+                 2025,
+                 4,
+                 {"2025-03-31", "2025-06-30", "2025-09-29", "2025-12-29"},
+                 {}},
         RuleCase{"weekday_week_zero_nothing", weekday_rule(0, 0, 0), 2025, 0, {}, {}},
         RuleCase{"weekday_every_monday", weekday_rule(7, 3, 0, true), 2025, 52, {"2025-01-06", "2025-12-29"}, {}},
         RuleCase{"weekday_every_monday_53", weekday_rule(0, 0, 0, true), 2024, 53, {"2024-01-01", "2024-12-30"}, {}},
@@ -155,15 +165,19 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"lunar_day_30_long_month", lunar(12, 30), 2024, 1, {"2024-02-09"}, {}},
         // Months 1-11 of lunar 2025; its 腊月 starts in 2026, and lunar 2024's last months
         // (which began 2024-12-01 and 2024-12-31) are not considered.
-        RuleCase{"lunar_monthly_first_days_of_own_lunar_year_only", lunar(0, 1, true), 2025, 11,
-                 {"2025-01-29", "2025-08-23", "2025-12-20"}, {"2025-01-01", "2025-07-25"}}),
+        RuleCase{"lunar_monthly_first_days_of_own_lunar_year_only",
+                 lunar(0, 1, true),
+                 2025,
+                 11,
+                 {"2025-01-29", "2025-08-23", "2025-12-20"},
+                 {"2025-01-01", "2025-07-25"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CustomFestivalTest, NamesOnOneDateAreJoinedInListOrder)
 {
     CustomFestivalManager fm;
     fm.add_festival("甲", "solar", 5, 1);
-    fm.add_festival("乙", "weekday", 5, 1, false, 1, 3);  // first Thursday of May 2025
+    fm.add_festival("乙", "weekday", 5, 1, false, 1, 3); // first Thursday of May 2025
     fm.add_festival("甲", "solar", 5, 1);
     EXPECT_EQ(fm.get_festivals_for_year(2025).at("2025-05-01"), "甲 乙 甲");
 }
@@ -175,14 +189,16 @@ TEST_F(CustomFestivalTest, CacheIsKeptPerYearAndDroppedByChanges)
     const DateMap* first = &fm.get_festivals_for_year(2025);
     EXPECT_EQ(first->size(), 1u);
     // A file change behind the manager's back does not show until reload.
-    write_bytes(custom_festivals_file(), "[{\"id\": 1, \"name\": \"b\", \"type\": \"solar\", \"month\": 2, \"day\": 2}]");
+    write_bytes(custom_festivals_file(),
+                "[{\"id\": 1, \"name\": \"b\", \"type\": \"solar\", \"month\": 2, \"day\": 2}]");
     EXPECT_EQ(fm.get_festivals_for_year(2025).begin()->second, "a");
     fm.reload();
     EXPECT_EQ(fm.get_festivals_for_year(2025), (DateMap{{"2025-02-02", "b"}}));
     // An unchanged file reloads to the same map; a same-length edit still shows.
     fm.reload();
     EXPECT_EQ(fm.get_festivals_for_year(2025), (DateMap{{"2025-02-02", "b"}}));
-    write_bytes(custom_festivals_file(), "[{\"id\": 1, \"name\": \"b\", \"type\": \"solar\", \"month\": 2, \"day\": 3}]");
+    write_bytes(custom_festivals_file(),
+                "[{\"id\": 1, \"name\": \"b\", \"type\": \"solar\", \"month\": 2, \"day\": 3}]");
     fm.reload();
     EXPECT_EQ(fm.get_festivals_for_year(2025), (DateMap{{"2025-02-03", "b"}}));
     fm.add_festival("c", "solar", 3, 3);

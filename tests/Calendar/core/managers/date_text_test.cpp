@@ -13,10 +13,18 @@ TEST(DateText, ParsesTheFileFormsOnly)
         std::optional<QDate> date;
     };
     const Case cases[] = {
-        {"2025-01-05", QDate(2025, 1, 5)}, {"2025-1-5", QDate(2025, 1, 5)}, {"2024-02-29", QDate(2024, 2, 29)},
-        {"2025-02-29", std::nullopt},     {"2025-13-01", std::nullopt},    {"2025-00-10", std::nullopt},
-        {"25-01-05", std::nullopt},       {"2025-001-05", std::nullopt},   {"2025-01-05 ", std::nullopt},
-        {"2025/01/05", std::nullopt},     {"", std::nullopt},              {"２０２５-01-05", std::nullopt},
+        {"2025-01-05", QDate(2025, 1, 5)},
+        {"2025-1-5", QDate(2025, 1, 5)},
+        {"2024-02-29", QDate(2024, 2, 29)},
+        {"2025-02-29", std::nullopt},
+        {"2025-13-01", std::nullopt},
+        {"2025-00-10", std::nullopt},
+        {"25-01-05", std::nullopt},
+        {"2025-001-05", std::nullopt},
+        {"2025-01-05 ", std::nullopt},
+        {"2025/01/05", std::nullopt},
+        {"", std::nullopt},
+        {"２０２５-01-05", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parse_ymd(c.text), c.date) << c.text;

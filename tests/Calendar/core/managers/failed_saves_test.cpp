@@ -24,7 +24,7 @@ const QDateTime kSaveClock(QDate(2025, 3, 1), QTime(10, 20, 30));
 struct FailedChange {
     const char* name;
     std::function<void(TaskManager&, ReminderManager&, CustomFestivalManager&)> change;
-    const char* file;  // in the data folder
+    const char* file; // in the data folder
 };
 
 void PrintTo(const FailedChange& change, std::ostream* os)
@@ -85,39 +85,51 @@ TEST_P(FailedSaveTest, TheListStaysWhatTheFileHoldsAndTheFailureNamesItsCause)
 INSTANTIATE_TEST_SUITE_P(
     EachChange, FailedSaveTest,
     ::testing::Values(
-        FailedChange{"add_task", [](TaskManager& t, ReminderManager&, CustomFestivalManager&) { t.add_task("new", "2025-03-05"); },
-             "tasks.json"},
+        FailedChange{"add_task",
+                     [](TaskManager& t, ReminderManager&, CustomFestivalManager&) { t.add_task("new", "2025-03-05"); },
+                     "tasks.json"},
         FailedChange{"update_task",
-             [](TaskManager& t, ReminderManager&, CustomFestivalManager&) { t.update_task(1, Json{{"date", "2025-04-01"}}); },
-             "tasks.json"},
+                     [](TaskManager& t, ReminderManager&, CustomFestivalManager&) {
+                         t.update_task(1, Json{{"date", "2025-04-01"}});
+                     },
+                     "tasks.json"},
         FailedChange{"delete_task", [](TaskManager& t, ReminderManager&, CustomFestivalManager&) { t.delete_task(1); },
-             "tasks.json"},
-        FailedChange{"archive_tasks", [](TaskManager& t, ReminderManager&, CustomFestivalManager&) { t.archive_tasks({1}); },
-             "tasks.json"},
-        FailedChange{"restore_tasks", [](TaskManager& t, ReminderManager&, CustomFestivalManager&) { t.restore_tasks({2}); },
-             "tasks.json"},
+                     "tasks.json"},
+        FailedChange{"archive_tasks",
+                     [](TaskManager& t, ReminderManager&, CustomFestivalManager&) { t.archive_tasks({1}); },
+                     "tasks.json"},
+        FailedChange{"restore_tasks",
+                     [](TaskManager& t, ReminderManager&, CustomFestivalManager&) { t.restore_tasks({2}); },
+                     "tasks.json"},
         FailedChange{"delete_archived",
-             [](TaskManager& t, ReminderManager&, CustomFestivalManager&) { t.delete_archived({2}); }, "tasks.json"},
+                     [](TaskManager& t, ReminderManager&, CustomFestivalManager&) { t.delete_archived({2}); },
+                     "tasks.json"},
         // A reminder added on a full disk never fires: it is not stored.
         FailedChange{"add_reminder",
-             [](TaskManager&, ReminderManager& r, CustomFestivalManager&) { r.add_reminder("new", "2025-03-07 07:00", 1); },
-             "reminders.json"},
+                     [](TaskManager&, ReminderManager& r, CustomFestivalManager&) {
+                         r.add_reminder("new", "2025-03-07 07:00", 1);
+                     },
+                     "reminders.json"},
         FailedChange{"update_reminder",
-             [](TaskManager&, ReminderManager& r, CustomFestivalManager&) {
-                 r.update_reminder(1, Json{{"start_datetime", "2025-03-07 07:00"}});
-             },
-             "reminders.json"},
-        FailedChange{"delete_reminder", [](TaskManager&, ReminderManager& r, CustomFestivalManager&) { r.delete_reminder(1); },
-             "reminders.json"},
-        FailedChange{"add_festival",
-             [](TaskManager&, ReminderManager&, CustomFestivalManager& f) { f.add_festival("new", "solar", 6, 1); },
-             "custom_festivals.json"},
+                     [](TaskManager&, ReminderManager& r, CustomFestivalManager&) {
+                         r.update_reminder(1, Json{{"start_datetime", "2025-03-07 07:00"}});
+                     },
+                     "reminders.json"},
+        FailedChange{"delete_reminder",
+                     [](TaskManager&, ReminderManager& r, CustomFestivalManager&) { r.delete_reminder(1); },
+                     "reminders.json"},
+        FailedChange{
+            "add_festival",
+            [](TaskManager&, ReminderManager&, CustomFestivalManager& f) { f.add_festival("new", "solar", 6, 1); },
+            "custom_festivals.json"},
         FailedChange{"update_festival",
-             [](TaskManager&, ReminderManager&, CustomFestivalManager& f) { f.update_festival(1, Json{{"day", 9}}); },
-             "custom_festivals.json"},
+                     [](TaskManager&, ReminderManager&, CustomFestivalManager& f) {
+                         f.update_festival(1, Json{{"day", 9}});
+                     },
+                     "custom_festivals.json"},
         FailedChange{"delete_festival",
-             [](TaskManager&, ReminderManager&, CustomFestivalManager& f) { f.delete_festival(1); },
-             "custom_festivals.json"}),
+                     [](TaskManager&, ReminderManager&, CustomFestivalManager& f) { f.delete_festival(1); },
+                     "custom_festivals.json"}),
     [](const ::testing::TestParamInfo<FailedChange>& info) { return std::string(info.param.name); });
 
 TEST(SaveFailureText, EachCauseIsToldInWords)
@@ -125,12 +137,14 @@ TEST(SaveFailureText, EachCauseIsToldInWords)
     const struct {
         int error;
         const char* cause;
-    } cases[] = {{ENOSPC, "磁盘空间不足"}, {EDQUOT, "磁盘空间不足"},          {EROFS, "数据文件夹只读"},
-                 {EACCES, "没有写入数据文件夹的权限"}, {ENOENT, "数据文件夹不存在"}, {EIO, "磁盘读写出错"}};
+    } cases[] = {{ENOSPC, "磁盘空间不足"},     {EDQUOT, "磁盘空间不足"},
+                 {EROFS, "数据文件夹只读"},    {EACCES, "没有写入数据文件夹的权限"},
+                 {ENOENT, "数据文件夹不存在"}, {EIO, "磁盘读写出错"}};
     for (const auto& c : cases) {
         const FileWriteError error("cannot write", QStringLiteral("/data/reminders.json"), c.error);
         EXPECT_EQ(save_failure_text(error),
-                  QStringLiteral("保存失败：%1，reminders.json 未能写入，刚才的修改没有保存。").arg(QString::fromUtf8(c.cause)))
+                  QStringLiteral("保存失败：%1，reminders.json 未能写入，刚才的修改没有保存。")
+                      .arg(QString::fromUtf8(c.cause)))
             << c.error;
     }
 }

@@ -17,7 +17,7 @@ public:
         QString detail;
     };
 
-    std::map<int, HolidayYearFetch> years_;  // a year absent here delivers nothing
+    std::map<int, HolidayYearFetch> years_; // a year absent here delivers nothing
     HolidaySettings stored_;
     std::vector<Stamp> stamps_;
     std::vector<std::pair<int, QString>> fetches_;
@@ -25,7 +25,7 @@ public:
     bool save_throws_ = false;
     bool http_get_seen_ = false;
 
-    void set_data_dir(const QString&) override {}
+    void set_data_dir(const QString&) override { }
     HolidaySettings load_settings() override { return stored_; }
 
     HolidayYearFetch fetch_year(int year, const QString& source, const HttpGet& http_get) override

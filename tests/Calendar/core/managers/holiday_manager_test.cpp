@@ -61,8 +61,8 @@ TEST_F(HolidayManagerTest, BuiltInTable)
         const char* date;
         std::optional<QString> mark;
     };
-    const Case cases[] = {{"2025-10-01", kRest}, {"2025-09-28", kWork},     {"2026-02-14", kWork},
-                          {"2025-01-28", kRest}, {"2026-02-23", kRest},     {"2025-10-09", std::nullopt},
+    const Case cases[] = {{"2025-10-01", kRest},        {"2025-09-28", kWork},      {"2026-02-14", kWork},
+                          {"2025-01-28", kRest},        {"2026-02-23", kRest},      {"2025-10-09", std::nullopt},
                           {"2024-10-01", std::nullopt}, {"2025-10-1", std::nullopt}};
     for (const Case& c : cases)
         EXPECT_EQ(hm->get_holiday_type(c.date), c.mark) << c.date;
@@ -163,12 +163,12 @@ TEST_F(HolidayManagerTest, LaterUpdatesKeepOldMarksAndOverrideChangedOnes)
 TEST_F(HolidayManagerTest, OnlineDataIsCheckedBeforeTheMerge)
 {
     sources_->years_[2027] = tencent(Json{{"2027-01-01", "休"},
-                                        {"2026-05-01", "班"},   // another year
-                                        {"2027-1-2", "休"},     // not zero-padded
-                                        {"2027-02-30", "休"},   // no such day
-                                        {"2027-03-01", "假"},   // unknown mark
-                                        {"2027-03-02", 1},
-                                        {"../../x", "休"}});
+                                          {"2026-05-01", "班"}, // another year
+                                          {"2027-1-2", "休"},   // not zero-padded
+                                          {"2027-02-30", "休"}, // no such day
+                                          {"2027-03-01", "假"}, // unknown mark
+                                          {"2027-03-02", 1},
+                                          {"../../x", "休"}});
     auto hm = make();
     EXPECT_TRUE(hm->refresh_online(std::vector<int>{2027}));
     EXPECT_EQ(hm->online_part(), Json({{"2027-01-01", "休"}}));
@@ -224,7 +224,7 @@ TEST_F(HolidayManagerTest, RefreshCallbackRunsOnTheEventLoopOnlyWhenAskedAndChan
     sources_->years_[2027] = tencent(Json{{"2027-01-01", "休"}});
     auto hm = make();
     ASSERT_TRUE(hm->refresh_online(std::vector<int>{2027}, true));
-    EXPECT_EQ(callbacks_, 0);  // not before the next turn of the loop
+    EXPECT_EQ(callbacks_, 0); // not before the next turn of the loop
     QCoreApplication::processEvents();
     EXPECT_EQ(callbacks_, 1);
     EXPECT_FALSE(hm->refresh_online(std::vector<int>{2027}, true));

@@ -89,7 +89,7 @@ TEST_F(ReminderManagerTest, HandedOffWriteBackRunsLaterAndYieldsToSavesAndReload
         ReminderManager rm(hand_off);
         outlived = handed.back();
     }
-    outlived();  // the manager is gone: nothing is written
+    outlived(); // the manager is gone: nothing is written
     EXPECT_FALSE(QFile::exists(reminders_file()));
 }
 
@@ -118,8 +118,8 @@ TEST_F(ReminderManagerTest, UnreadableFileSurvivesStartUpAndIsCopiedAsideBeforeT
 
 TEST_F(ReminderManagerTest, LegacyRecordIsMigratedWrittenBackAndDueAtMidnight)
 {
-    write_reminders(Json::array({Json{{"id", 1}, {"title", "旧提醒"}, {"start_date", "2024-03-01"},
-                                      {"repeat_type", "daily"}}}));
+    write_reminders(
+        Json::array({Json{{"id", 1}, {"title", "旧提醒"}, {"start_date", "2024-03-01"}, {"repeat_type", "daily"}}}));
     ReminderManager rm;
     const Json& r = rm.reminders()[0];
     EXPECT_EQ(r["start_datetime"], "2024-03-01 00:00");
@@ -150,9 +150,10 @@ TEST_F(ReminderManagerTest, AddComputesEndDateAndReusesTheLastId)
     std::vector<std::string> keys;
     for (auto it = rm.reminders()[2].begin(); it != rm.reminders()[2].end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "title", "start_datetime", "duration", "end_date", "active",
-                                              "reminder_type", "repeat_type", "repeat_value", "repeat_end_date",
-                                              "remind_time"}));
+    EXPECT_EQ(
+        keys,
+        (std::vector<std::string>{"id", "title", "start_datetime", "duration", "end_date", "active", "reminder_type",
+                                  "repeat_type", "repeat_value", "repeat_end_date", "remind_time"}));
     EXPECT_EQ(rm.reminders()[2]["repeat_end_date"], "2024-06-01");
 
     rm.delete_reminder(3);
@@ -191,7 +192,7 @@ struct DueCase {
     std::vector<const char*> not_due;
 };
 
-class ReminderDueTable : public ::testing::TestWithParam<DueCase> {};
+class ReminderDueTable : public ::testing::TestWithParam<DueCase> { };
 
 TEST_P(ReminderDueTable, DueExactlyAtTheListedMinutes)
 {
@@ -207,8 +208,14 @@ TEST_P(ReminderDueTable, DueExactlyAtTheListedMinutes)
 
 Json repeat_record(const char* type, Json value, const char* start, Json end, const char* remind_time = "08:00")
 {
-    return Json{{"id", 1},          {"title", "t"},        {"start_datetime", start}, {"reminder_type", "repeat"},
-                {"repeat_type", type}, {"repeat_value", value}, {"repeat_end_date", end},  {"remind_time", remind_time}};
+    return Json{{"id", 1},
+                {"title", "t"},
+                {"start_datetime", start},
+                {"reminder_type", "repeat"},
+                {"repeat_type", type},
+                {"repeat_value", value},
+                {"repeat_end_date", end},
+                {"remind_time", remind_time}};
 }
 
 Json without_repeat_end(Json record, const char* end_date)

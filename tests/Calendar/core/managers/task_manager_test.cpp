@@ -20,7 +20,10 @@ protected:
 
     // Written by hand with LF line ends, so any rewrite shows in the bytes.
     void write_tasks(const std::string& json) { write_bytes(tasks_file(), QByteArray::fromStdString(json)); }
-    TaskManager make() { return TaskManager([] { return kNow; }); }
+    TaskManager make()
+    {
+        return TaskManager([] { return kNow; });
+    }
 
     static std::vector<long long> ids_of(const std::vector<Json>& tasks)
     {
@@ -48,8 +51,9 @@ TEST_F(TaskManagerTest, MissingFileGivesEmptyListAndFirstIdOne)
     std::vector<std::string> keys;
     for (auto it = task.begin(); it != task.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "date", "task_type", "repeat_type", "repeat_value",
-                                              "end_date", "remind_time", "created"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"id", "name", "date", "task_type", "repeat_type", "repeat_value", "end_date",
+                                        "remind_time", "created"}));
     EXPECT_EQ(load_json(tasks_file()), Json::array({task}));
 }
 
@@ -151,7 +155,7 @@ TEST_F(TaskManagerTest, UnreadableRecordsAreSkippedAndNotedOnce)
     TaskManager tm = make();
     EXPECT_EQ(ids_of(tm.get_tasks_by_date("2025-03-01")), (std::vector<long long>{5}));
     EXPECT_TRUE(tm.get_tasks_by_date("2025-03-02").empty());
-    EXPECT_EQ(ids_of(tm.get_all_sorted()), (std::vector<long long>{3, 1, 5}));  // by date text
+    EXPECT_EQ(ids_of(tm.get_all_sorted()), (std::vector<long long>{3, 1, 5})); // by date text
     const QString log = QString::fromUtf8(read_bytes(data_.file("crash.log")));
     EXPECT_EQ(log.count(QStringLiteral("skipped unreadable task")), 3);
     EXPECT_TRUE(log.contains(QStringLiteral("task 1: task record without task_type")));
@@ -178,7 +182,7 @@ TEST_F(TaskManagerTest, ArchiveRestoreAndDeleteFromHistory)
     EXPECT_FALSE(tm.tasks()[0].contains("archived_at"));
     EXPECT_EQ(ids_of(tm.get_tasks_by_date("2025-03-05")), (std::vector<long long>{1}));
 
-    EXPECT_EQ(tm.delete_archived({1}), 0);  // active: never deleted here
+    EXPECT_EQ(tm.delete_archived({1}), 0); // active: never deleted here
     EXPECT_EQ(tm.delete_archived({1, 2}), 1);
     EXPECT_EQ(ids_of(tm.tasks()), (std::vector<long long>{1}));
 }

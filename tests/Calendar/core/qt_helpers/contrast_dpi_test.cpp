@@ -32,12 +32,12 @@ TEST(ContrastText, KeepsPreferredAtRatioThreeElseWhiteOrBlackByLuminance)
         const char* expected;
     };
     const Case cases[] = {
-        {grey(255), grey(148), "#949494"},          // ratio about 3.03
-        {grey(255), grey(149), "#000000"},          // about 2.995: L_bg 1.0 gives black
-        {grey(128), grey(119), "#ffffff"},          // ratio 1.13 on L_bg 0.216
-        {grey(178), grey(170), "#ffffff"},          // L_bg 0.4452 < 0.45
-        {grey(179), grey(170), "#000000"},          // L_bg 0.4508
-        {grey(51), QColor(0, 0, 0), "#ffffff"},     // default preferred fails on dark
+        {grey(255), grey(148), "#949494"},      // ratio about 3.03
+        {grey(255), grey(149), "#000000"},      // about 2.995: L_bg 1.0 gives black
+        {grey(128), grey(119), "#ffffff"},      // ratio 1.13 on L_bg 0.216
+        {grey(178), grey(170), "#ffffff"},      // L_bg 0.4452 < 0.45
+        {grey(179), grey(170), "#000000"},      // L_bg 0.4508
+        {grey(51), QColor(0, 0, 0), "#ffffff"}, // default preferred fails on dark
         {grey(255), QColor(QStringLiteral("#1A2B3C")), "#1a2b3c"},
         {grey(255), QColor(0x11, 0x22, 0x33, 0x80), "#112233"},
     };
@@ -55,7 +55,7 @@ TEST(DpiScale, FactorFollowsLogicalDpiOnlyWithoutQtScaling)
     EXPECT_DOUBLE_EQ(_dpi_scale_for(1.0, 72), 1.0);
     EXPECT_DOUBLE_EQ(_dpi_scale_for(1.0, 288), 3.0);
     EXPECT_DOUBLE_EQ(_dpi_scale_for(1.5, 288), 1.0);
-    EXPECT_DOUBLE_EQ(_dpi_scale_for(0.0, 144), 1.5);  // a ratio of 0 counts as 1
+    EXPECT_DOUBLE_EQ(_dpi_scale_for(0.0, 144), 1.5); // a ratio of 0 counts as 1
     EXPECT_DOUBLE_EQ(_dpi_scale_for(1.0, 0.0), 1.0);
     EXPECT_GE(_dpi_scale(), 1.0);
 }
@@ -157,7 +157,8 @@ TEST(ReadableInk, KeepsOrMovesTowardThePoleThatReads)
             EXPECT_EQ(_color_luminance(got) < _color_luminance(c.ink), c.darker) << got.name().toStdString();
     }
     // Only as far as needed: the default grey on white stops near the 4.5 line.
-    EXPECT_LT(_contrast_ratio(_readable_ink(QColor("#a0a0a0"), QColor(255, 255, 255), 4.5), QColor(255, 255, 255)), 5.0);
+    EXPECT_LT(_contrast_ratio(_readable_ink(QColor("#a0a0a0"), QColor(255, 255, 255), 4.5), QColor(255, 255, 255)),
+              5.0);
 }
 
 } // namespace

@@ -29,20 +29,28 @@ const std::vector<GlyphCase>& glyph_cases()
     static const std::vector<GlyphCase> cases = {
         {"close", &_icon_close, 16, {{Stroke::Line, {4, 4, 11, 11}}, {Stroke::Line, {11, 4, 4, 11}}}},
         {"search", &_icon_search, 16, {{Stroke::Ellipse, {1, 1, 10, 10}}, {Stroke::Line, {9, 9, 13, 13}}}},
-        {"refresh", &_icon_refresh, 16,
+        {"refresh",
+         &_icon_refresh,
+         16,
          {{Stroke::Arc, {2, 2, 10, 10, 480, 4480}}, {Stroke::Line, {13, 5, 9, 5}}, {Stroke::Line, {13, 5, 13, 9}}}},
-        {"pin", &_icon_pin, 16,
+        {"pin",
+         &_icon_pin,
+         16,
          {{Stroke::Line, {8, 12, 8, 4}},
           {Stroke::Line, {8, 4, 4, 8}},
           {Stroke::Line, {8, 4, 11, 8}},
           {Stroke::Line, {3, 12, 12, 12}}}},
-        {"delete", &_icon_delete, 16,
+        {"delete",
+         &_icon_delete,
+         16,
          {{Stroke::Rect, {3, 7, 9, 5}},
           {Stroke::Line, {5, 7, 10, 7}},
           {Stroke::Line, {8, 4, 8, 7}},
           {Stroke::Line, {6, 9, 9, 9}}}},
         {"add", &_icon_add, 16, {{Stroke::Line, {8, 4, 8, 12}}, {Stroke::Line, {4, 8, 12, 8}}}},
-        {"settings", &_icon_settings, 24,
+        {"settings",
+         &_icon_settings,
+         24,
          {{Stroke::Ellipse, {4, 4, 14, 14}},
           {Stroke::Ellipse, {8, 8, 6, 6}},
           {Stroke::Line, {19, 12, 23, 12}},
@@ -69,10 +77,18 @@ QImage reference(const std::vector<Stroke>& strokes, const QColor& color, int s)
     for (const Stroke& k : strokes) {
         const auto& a = k.a;
         switch (k.kind) {
-        case Stroke::Line: p.drawLine(a[0], a[1], a[2], a[3]); break;
-        case Stroke::Ellipse: p.drawEllipse(a[0], a[1], a[2], a[3]); break;
-        case Stroke::Rect: p.drawRect(a[0], a[1], a[2], a[3]); break;
-        case Stroke::Arc: p.drawArc(a[0], a[1], a[2], a[3], a[4], a[5]); break;
+        case Stroke::Line:
+            p.drawLine(a[0], a[1], a[2], a[3]);
+            break;
+        case Stroke::Ellipse:
+            p.drawEllipse(a[0], a[1], a[2], a[3]);
+            break;
+        case Stroke::Rect:
+            p.drawRect(a[0], a[1], a[2], a[3]);
+            break;
+        case Stroke::Arc:
+            p.drawArc(a[0], a[1], a[2], a[3], a[4], a[5]);
+            break;
         }
     }
     p.end();
@@ -103,22 +119,23 @@ TEST(LineIcons, RoundedInsteadOfTruncatedGeometryWouldDiffer)
     // Guards the comparison itself: the close glyph with rounded ends
     // (4..12 instead of 4..11) is a different picture.
     const QColor color(0x33, 0x33, 0x33);
-    const QImage got = only_pixmap(_icon_close(color, 16)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage got =
+        only_pixmap(_icon_close(color, 16)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     EXPECT_NE(got, reference({{Stroke::Line, {4, 4, 12, 12}}, {Stroke::Line, {12, 4, 4, 12}}}, color, 16));
 }
 
 TEST(LineIcons, OutlinesAreNotFilledAndColourIsTheCallers)
 {
     const QImage search = only_pixmap(_icon_search(QColor(Qt::red), 16)).toImage();
-    EXPECT_EQ(qAlpha(search.pixel(6, 6)), 0);    // inside the lens
-    EXPECT_EQ(qAlpha(search.pixel(15, 0)), 0);   // corner, away from strokes
-    const QRgb rim = search.pixel(1, 6);         // on the lens's left edge
+    EXPECT_EQ(qAlpha(search.pixel(6, 6)), 0);  // inside the lens
+    EXPECT_EQ(qAlpha(search.pixel(15, 0)), 0); // corner, away from strokes
+    const QRgb rim = search.pixel(1, 6);       // on the lens's left edge
     EXPECT_GT(qAlpha(rim), 0);
     EXPECT_EQ(qGreen(rim), 0);
     EXPECT_EQ(qBlue(rim), 0);
 
     const QImage del = only_pixmap(_icon_delete(QColor(Qt::black), 16)).toImage();
-    EXPECT_EQ(qAlpha(del.pixel(4, 10)), 0);  // inside the body, below the inner line
+    EXPECT_EQ(qAlpha(del.pixel(4, 10)), 0); // inside the body, below the inner line
 }
 
 TEST(LineIcons, RendererPenAndCanvas)
@@ -136,8 +153,13 @@ TEST(LineIcons, RendererPenAndCanvas)
         Seen seen{};
         const QIcon icon = _market_draw_icon(
             [&](QPainter& p, int s) {
-                seen = {p.pen().widthF(), p.pen().capStyle(), p.pen().joinStyle(), p.brush().style(),
-                        p.testRenderHint(QPainter::Antialiasing), p.pen().color(), s};
+                seen = {p.pen().widthF(),
+                        p.pen().capStyle(),
+                        p.pen().joinStyle(),
+                        p.brush().style(),
+                        p.testRenderHint(QPainter::Antialiasing),
+                        p.pen().color(),
+                        s};
             },
             QColor(QStringLiteral("#abcdef")), size);
         EXPECT_DOUBLE_EQ(seen.width, width);

@@ -67,13 +67,13 @@ TEST(MgrMultiselect, DragSelectsWholeRowsAndCtrlClickAdds)
     auto center = [&](int row) { return tree->visualItemRect(tree->topLevelItem(row)).center(); };
     QTest::mousePress(vp, Qt::LeftButton, {}, center(0));
     for (int row = 1; row <= 4; ++row) {
-        QMouseEvent move(QEvent::MouseMove, center(row), vp->mapToGlobal(center(row)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, center(row), vp->mapToGlobal(center(row)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(vp, &move);
     }
     QTest::mouseRelease(vp, Qt::LeftButton, {}, center(4));
     EXPECT_EQ(tree->selectionModel()->selectedRows().size(), 5);
-    EXPECT_EQ(tree->selectionModel()->selectedIndexes().size(), 10);  // whole rows: both columns
+    EXPECT_EQ(tree->selectionModel()->selectedIndexes().size(), 10); // whole rows: both columns
 
     QTest::mouseClick(vp, Qt::LeftButton, Qt::ControlModifier, center(6));
     EXPECT_EQ(tree->selectionModel()->selectedRows().size(), 6);
@@ -101,7 +101,7 @@ TEST(MgrNavButtons, ScrollOnlyAndKeepSelection)
     EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{tree->topLevelItem(10)});
 
     tree.reset();
-    bottom->click();  // the view is gone: nothing happens
+    bottom->click(); // the view is gone: nothing happens
     _mgr_scroll_end(nullptr, true);
     _mgr_enable_row_multiselect(nullptr);
 }

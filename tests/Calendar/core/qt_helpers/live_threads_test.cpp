@@ -25,7 +25,7 @@ void deliver_finished_signals()
 class StuckThread : public GuardedThread {
     Q_DISABLE_COPY_MOVE(StuckThread)
 public:
-    explicit StuckThread(std::atomic<bool>& release) : release_(release) {}
+    explicit StuckThread(std::atomic<bool>& release) : release_(release) { }
 
 protected:
     void work() override
@@ -92,7 +92,7 @@ TEST(LiveThreads, DestroyedEntryIsSkipped)
     auto* t = GuardedThread::create([] {});
     start_thread(t);
     ASSERT_TRUE(t->wait(5000));
-    delete t;  // gone before its release was delivered
+    delete t; // gone before its release was delivered
     EXPECT_EQ(_wait_all_live_threads(), 0);
     deliver_finished_signals();
 }

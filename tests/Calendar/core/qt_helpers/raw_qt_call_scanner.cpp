@@ -12,10 +12,10 @@ const QString kDialogHelper = QStringLiteral("src/Calendar/core/widgets/dialog_e
 const QString kStyleHelper = QStringLiteral("src/Calendar/core/widgets/widget_style_sheet.cpp");
 
 const QStringList kQtDialogs = {
-    QStringLiteral("QDialog"),        QStringLiteral("QMessageBox"),     QStringLiteral("QColorDialog"),
-    QStringLiteral("QFileDialog"),    QStringLiteral("QInputDialog"),    QStringLiteral("QFontDialog"),
-    QStringLiteral("QProgressDialog"), QStringLiteral("QErrorMessage"),  QStringLiteral("QWizard"),
-    QStringLiteral("QPrintDialog"),   QStringLiteral("QPageSetupDialog"), QStringLiteral("QPrintPreviewDialog"),
+    QStringLiteral("QDialog"),         QStringLiteral("QMessageBox"),      QStringLiteral("QColorDialog"),
+    QStringLiteral("QFileDialog"),     QStringLiteral("QInputDialog"),     QStringLiteral("QFontDialog"),
+    QStringLiteral("QProgressDialog"), QStringLiteral("QErrorMessage"),    QStringLiteral("QWizard"),
+    QStringLiteral("QPrintDialog"),    QStringLiteral("QPageSetupDialog"), QStringLiteral("QPrintPreviewDialog"),
 };
 const QStringList kQtApps = {QStringLiteral("QApplication"), QStringLiteral("QGuiApplication"),
                              QStringLiteral("QCoreApplication")};
@@ -82,7 +82,9 @@ QString declared_type(const QString& text, const QString& var)
     if (m.hasMatch())
         return m.captured(1).section(QStringLiteral("::"), -1);
     const QRegularExpression wrapped(
-        QStringLiteral(R"((?:QPointer|std::unique_ptr|std::shared_ptr|QScopedPointer|QSharedPointer)\s*<\s*([\w:]+)\s*>\s*&?\s*%1\b)").arg(v));
+        QStringLiteral(
+            R"((?:QPointer|std::unique_ptr|std::shared_ptr|QScopedPointer|QSharedPointer)\s*<\s*([\w:]+)\s*>\s*&?\s*%1\b)")
+            .arg(v));
     m = wrapped.match(text);
     if (m.hasMatch())
         return m.captured(1).section(QStringLiteral("::"), -1);
@@ -92,7 +94,7 @@ QString declared_type(const QString& text, const QString& var)
         const QString type = it.next().captured(1).section(QStringLiteral("::"), -1);
         static const QSet<QString> not_types = {QStringLiteral("return"), QStringLiteral("auto"),
                                                 QStringLiteral("delete"), QStringLiteral("new"),
-                                                QStringLiteral("else"), QStringLiteral("case")};
+                                                QStringLiteral("else"),   QStringLiteral("case")};
         if (!not_types.contains(type) && !type.isEmpty() && !type.at(0).isDigit())
             return type;
     }
@@ -159,8 +161,7 @@ QString strip_comments_and_literals(const QString& text)
             end = end < 0 ? n : end + delim.size() + 2;
             blank(i + 1, end);
             i = end;
-        } else if (c == QLatin1Char('"')
-                   || (c == QLatin1Char('\'') && !(i > 0 && text[i - 1].isLetterOrNumber()))) {
+        } else if (c == QLatin1Char('"') || (c == QLatin1Char('\'') && !(i > 0 && text[i - 1].isLetterOrNumber()))) {
             qsizetype k = i + 1;
             while (k < n && text[k] != c && text[k] != QLatin1Char('\n'))
                 k += text[k] == QLatin1Char('\\') ? 2 : 1;
@@ -184,8 +185,8 @@ QList<RawCall> find_raw_qt_calls(const QMap<QString, QString>& sources)
     const QSet<QString> dialogs = derived_closure(kQtDialogs, bases);
     const QSet<QString> apps = derived_closure(kQtApps, bases);
 
-    static const QRegularExpression static_box(
-        QStringLiteral(R"(\b(QMessageBox\s*::\s*(?:information|warning|critical|question)|QColorDialog\s*::\s*getColor|QFileDialog\s*::\s*get\w+|QInputDialog\s*::\s*get\w+|QThread\s*::\s*create)\s*\()"));
+    static const QRegularExpression static_box(QStringLiteral(
+        R"(\b(QMessageBox\s*::\s*(?:information|warning|critical|question)|QColorDialog\s*::\s*getColor|QFileDialog\s*::\s*get\w+|QInputDialog\s*::\s*get\w+|QThread\s*::\s*create)\s*\()"));
     static const QRegularExpression qualified(QStringLiteral(R"(\b(\w+)\s*::\s*(start|exec|setStyleSheet)\s*\()"));
     static const QRegularExpression member(QStringLiteral(R"((\w+)\s*(?:->|\.)\s*(start|exec|setStyleSheet)\s*\()"));
     static const QRegularExpression bare(QStringLiteral(R"((^|[^\w.>:\s])\s*(start|exec|setStyleSheet)\s*\()"));
@@ -238,7 +239,8 @@ QList<RawCall> find_raw_qt_calls(const QMap<QString, QString>& sources)
             if (type.isEmpty() && call != QLatin1String("setStyleSheet"))
                 continue;
             if (forbidden(type, call))
-                report(m.capturedStart(2), var + QStringLiteral("->") + call + QStringLiteral(" (") + type + QLatin1Char(')'));
+                report(m.capturedStart(2),
+                       var + QStringLiteral("->") + call + QStringLiteral(" (") + type + QLatin1Char(')'));
         }
 
         for (const QRegularExpression* re : {&bare, &bare_after_return}) {

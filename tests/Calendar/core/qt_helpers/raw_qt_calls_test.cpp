@@ -20,12 +20,12 @@ QStringList whats(const QList<RawCall>& calls)
 QList<RawCall> scan_one(const QString& code)
 {
     QMap<QString, QString> sources;
-    sources[QStringLiteral("src/Calendar/x/widgets.h")] = QStringLiteral(
-        "class GuardedThread : public QThread { };\n"
-        "class NoteDialog : public QDialog { };\n"
-        "class ExportDialog final : public NoteDialog { };\n"
-        "class IndexWorker : public brindle::GuardedThread { };\n"
-        "class Panel : public QWidget { void build(); };\n");
+    sources[QStringLiteral("src/Calendar/x/widgets.h")] =
+        QStringLiteral("class GuardedThread : public QThread { };\n"
+                       "class NoteDialog : public QDialog { };\n"
+                       "class ExportDialog final : public NoteDialog { };\n"
+                       "class IndexWorker : public brindle::GuardedThread { };\n"
+                       "class Panel : public QWidget { void build(); };\n");
     sources[QStringLiteral("src/Calendar/x/page.cpp")] = code;
     return find_raw_qt_calls(sources);
 }
@@ -53,8 +53,9 @@ TEST(RawQtCallScanner, FindsEveryForbiddenForm)
         "void IndexWorker::again() { if (x) { start(); } }",
     };
     for (const char* code : cases)
-        EXPECT_EQ(scan_one(QString::fromUtf8(code)).size(), 1) << code << "\n"
-                                                              << whats(scan_one(QString::fromUtf8(code))).join('\n').toStdString();
+        EXPECT_EQ(scan_one(QString::fromUtf8(code)).size(), 1)
+            << code << "\n"
+            << whats(scan_one(QString::fromUtf8(code))).join('\n').toStdString();
 }
 
 TEST(RawQtCallScanner, LeavesOrdinaryCallsAlone)
@@ -76,20 +77,24 @@ TEST(RawQtCallScanner, LeavesOrdinaryCallsAlone)
     };
     for (const char* code : cases)
         EXPECT_TRUE(scan_one(QString::fromUtf8(code)).isEmpty())
-            << code << "\n" << whats(scan_one(QString::fromUtf8(code))).join('\n').toStdString();
+            << code << "\n"
+            << whats(scan_one(QString::fromUtf8(code))).join('\n').toStdString();
 }
 
 TEST(RawQtCallScanner, HelperFilesMayMakeTheirOwnCall)
 {
     QMap<QString, QString> sources;
-    sources[QStringLiteral("src/Calendar/core/live_threads.cpp")] = QStringLiteral("void s(QThread* t) { t->QThread::start(p); }");
-    sources[QStringLiteral("src/Calendar/core/widgets/dialog_exec.cpp")] = QStringLiteral("int r(QDialog* dialog) { return dialog->exec(); }");
+    sources[QStringLiteral("src/Calendar/core/live_threads.cpp")] =
+        QStringLiteral("void s(QThread* t) { t->QThread::start(p); }");
+    sources[QStringLiteral("src/Calendar/core/widgets/dialog_exec.cpp")] =
+        QStringLiteral("int r(QDialog* dialog) { return dialog->exec(); }");
     sources[QStringLiteral("src/Calendar/core/widgets/widget_style_sheet.cpp")] =
         QStringLiteral("void s(QWidget* widget) { widget->setStyleSheet(x); }");
     EXPECT_TRUE(find_raw_qt_calls(sources).isEmpty()) << whats(find_raw_qt_calls(sources)).join('\n').toStdString();
 
     // ...but not another helper's call.
-    sources[QStringLiteral("src/Calendar/core/widgets/dialog_exec.cpp")] = QStringLiteral("void s(QThread* t) { t->start(); }");
+    sources[QStringLiteral("src/Calendar/core/widgets/dialog_exec.cpp")] =
+        QStringLiteral("void s(QThread* t) { t->start(); }");
     EXPECT_EQ(find_raw_qt_calls(sources).size(), 1);
 }
 

@@ -54,9 +54,8 @@ TEST(NotifyGuard, ErrorInDispatchIsLoggedUnderReceiverAndEventType)
     QTableWidget receiver;
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
-    const bool handled = guard.dispatch(&receiver, &press, [](QObject*, QEvent*) -> bool {
-        throw std::runtime_error("handler failed");
-    });
+    const bool handled = guard.dispatch(&receiver, &press,
+                                        [](QObject*, QEvent*) -> bool { throw std::runtime_error("handler failed"); });
     EXPECT_FALSE(handled);
     EXPECT_TRUE(crash_log_text().contains(QStringLiteral("where: notify:QTableWidget.MouseButtonPress")))
         << crash_log_text().toStdString();
@@ -103,11 +102,7 @@ TEST(QtAlive, FalseOnceADeferredDeletionHasRun)
 }
 
 struct CountedItem : QTableWidgetItem {
-    explicit CountedItem(int* destroyed)
-        : QTableWidgetItem(QStringLiteral("x"))
-        , destroyed_(destroyed)
-    {
-    }
+    explicit CountedItem(int* destroyed) : QTableWidgetItem(QStringLiteral("x")), destroyed_(destroyed) { }
     ~CountedItem() override { ++*destroyed_; }
     int* destroyed_;
 };
@@ -136,9 +131,9 @@ TEST(ReleaseTableItems, TakesAndDestroysEveryItemKeepingColumnsAndHeaders)
     ASSERT_NE(table.horizontalHeaderItem(1), nullptr);
     EXPECT_EQ(table.horizontalHeaderItem(1)->text(), QStringLiteral("时间"));
 
-    release_table_items(&table);  // empty table: nothing to take
+    release_table_items(&table); // empty table: nothing to take
     EXPECT_EQ(table.rowCount(), 0);
-    release_table_items(nullptr);  // a table that is gone
+    release_table_items(nullptr); // a table that is gone
 }
 
 } // namespace

@@ -81,7 +81,7 @@ TEST_F(SqliteCheckpoint, OpenReadTransactionBlocksTruncateForTheBusyWaitButNotPa
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(_sqlite_checkpoint_truncate(db_, true, 0.3));
-    EXPECT_GE(clock.elapsed(), 250);  // it waited for the reader before giving up
+    EXPECT_GE(clock.elapsed(), 250); // it waited for the reader before giving up
     EXPECT_GT(QFileInfo(wal_).size(), 0);
 
     EXPECT_TRUE(_sqlite_checkpoint_truncate(db_, false, 0.3));

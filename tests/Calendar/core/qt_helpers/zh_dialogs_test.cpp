@@ -66,15 +66,13 @@ TEST(ZhMessageBox, QuestionShowsChineseYesNoWithNoAsDefault)
     EXPECT_EQ(default_text, QStringLiteral("取消"));
 
     press = QStringLiteral("取消");
-    EXPECT_EQ(ZhMessageBox::question(nullptr, QStringLiteral("确认"), QStringLiteral("删除该任务？")),
-              QMessageBox::No);
+    EXPECT_EQ(ZhMessageBox::question(nullptr, QStringLiteral("确认"), QStringLiteral("删除该任务？")), QMessageBox::No);
 }
 
 TEST(ZhMessageBox, StaticBoxesUseTheirIconAndOneOkButton)
 {
     struct Case {
-        int (*box)(QWidget*, const QString&, const QString&, QMessageBox::StandardButtons,
-                   QMessageBox::StandardButton);
+        int (*box)(QWidget*, const QString&, const QString&, QMessageBox::StandardButtons, QMessageBox::StandardButton);
         QMessageBox::Icon icon;
     };
     const Case cases[] = {{&ZhMessageBox::information, QMessageBox::Information},
@@ -89,9 +87,9 @@ TEST(ZhMessageBox, StaticBoxesUseTheirIconAndOneOkButton)
             icon = box.icon();
             button_with_text(box, QStringLiteral("确定"))->click();
         });
-        EXPECT_EQ(c.box(nullptr, QStringLiteral("提示"), QStringLiteral("已保存"), QMessageBox::Ok,
-                        QMessageBox::NoButton),
-                  QMessageBox::Ok);
+        EXPECT_EQ(
+            c.box(nullptr, QStringLiteral("提示"), QStringLiteral("已保存"), QMessageBox::Ok, QMessageBox::NoButton),
+            QMessageBox::Ok);
         EXPECT_EQ(seen, QStringList{QStringLiteral("确定")});
         EXPECT_EQ(icon, c.icon);
     }
@@ -118,7 +116,7 @@ TEST(DialogExec, DialogIsReleasedAfterItsRunEvenWhenTheRunFails)
         d.accept();
     });
     EXPECT_EQ(exec_dialog(new QDialog), QDialog::Accepted);
-    ASSERT_FALSE(kept.isNull());  // still usable until the event loop runs
+    ASSERT_FALSE(kept.isNull()); // still usable until the event loop runs
     flush_deferred_deletes();
     EXPECT_TRUE(kept.isNull());
 
@@ -165,7 +163,7 @@ TEST(ZhGetColor, ChineseButtonsAndSelectedOrInvalidColour)
 
     accept = false;
     EXPECT_FALSE(_zh_get_color(Qt::white).isValid());
-    EXPECT_FALSE(title.isEmpty());  // Qt's own title when none is given
+    EXPECT_FALSE(title.isEmpty()); // Qt's own title when none is given
 }
 
 TEST(ZhFileDialogs, AnsweredByTheHookWithChineseButtons)
@@ -200,9 +198,9 @@ TEST(ZhInputDialogs, AnsweredByTheHook)
         accept ? dialog.accept() : dialog.reject();
     });
     bool ok = false;
-    EXPECT_EQ(zh_get_text(nullptr, QStringLiteral("保存皮肤"), QStringLiteral("名称："), QLineEdit::Normal,
-                          QString(), &ok),
-              QStringLiteral("新皮肤"));
+    EXPECT_EQ(
+        zh_get_text(nullptr, QStringLiteral("保存皮肤"), QStringLiteral("名称："), QLineEdit::Normal, QString(), &ok),
+        QStringLiteral("新皮肤"));
     EXPECT_TRUE(ok);
     EXPECT_EQ(ok_text, QStringLiteral("确定"));
 

@@ -51,7 +51,7 @@ protected:
         ASSERT_NE(editor, nullptr);
         editor->setText(value);
         QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::sendPostedEvents();  // the delegate commits by a queued call
+        QCoreApplication::sendPostedEvents(); // the delegate commits by a queued call
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     void select(int r0, int c0, int r1, int c1, bool clear = true)
@@ -60,7 +60,10 @@ protected:
             grid_.clearSelection();
         grid_.setRangeSelected(QTableWidgetSelectionRange(r0, c0, r1, c1), true);
     }
-    QPoint corner(int r, int c) const { return grid_.visualRect(grid_.model()->index(r, c)).bottomRight() - QPoint(2, 2); }
+    QPoint corner(int r, int c) const
+    {
+        return grid_.visualRect(grid_.model()->index(r, c)).bottomRight() - QPoint(2, 2);
+    }
     QPoint centre(int r, int c) const { return grid_.visualRect(grid_.model()->index(r, c)).center(); }
 };
 
@@ -76,7 +79,7 @@ void expect_typed(const std::vector<sheet_cases::FormulaCase>& cases)
         }
         const auto [r, c] = at(fc.into);
         if (fc.typed.contains(u'\n')) {
-            grid.setItem(r, c, new QTableWidgetItem(fc.typed));  // a line edit cannot hold line breaks
+            grid.setItem(r, c, new QTableWidgetItem(fc.typed)); // a line edit cannot hold line breaks
         } else {
             grid.setCurrentCell(r, c);
             QTest::keyClick(&grid, Qt::Key_F2);
@@ -85,16 +88,25 @@ void expect_typed(const std::vector<sheet_cases::FormulaCase>& cases)
             editor->setText(fc.typed);
             QTest::keyClick(editor, Qt::Key_Return);
             QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents();  // the delegate commits by a queued call
+            QCoreApplication::sendPostedEvents(); // the delegate commits by a queued call
         }
         const QTableWidgetItem* item = grid.item(r, c);
         EXPECT_EQ(item ? item->text() : QString(), fc.shows);
     }
 }
 
-TEST(ExcelGridTyped, LanguageCases) { expect_typed(sheet_cases::language_cases()); }
-TEST(ExcelGridTyped, FunctionCases) { expect_typed(sheet_cases::function_cases()); }
-TEST(ExcelGridTyped, FurtherCases) { expect_typed(sheet_cases::extra_cases()); }
+TEST(ExcelGridTyped, LanguageCases)
+{
+    expect_typed(sheet_cases::language_cases());
+}
+TEST(ExcelGridTyped, FunctionCases)
+{
+    expect_typed(sheet_cases::function_cases());
+}
+TEST(ExcelGridTyped, FurtherCases)
+{
+    expect_typed(sheet_cases::extra_cases());
+}
 
 TEST_F(Sheet, PasteEvaluatesOnceWithEveryReferenceInPlace)
 {
@@ -106,7 +118,7 @@ TEST_F(Sheet, PasteEvaluatesOnceWithEveryReferenceInPlace)
     EXPECT_EQ(text("B1"), "3");
     EXPECT_EQ(text("A2"), "#CIRC!");
     EXPECT_EQ(text("B2"), "#CIRC!");
-    EXPECT_EQ(text("A3"), "");  // the trailing tab wrote an empty value
+    EXPECT_EQ(text("A3"), ""); // the trailing tab wrote an empty value
 
     put("D1", "3");
     QApplication::clipboard()->setText("=D1*2");
@@ -165,13 +177,13 @@ TEST_F(Sheet, BlockFillRewritesTheSeedAndCountsFromIt)
 TEST_F(Sheet, FillDownCountsNumbersAndCopiesTexts)
 {
     const std::vector<std::pair<QString, QStringList>> cases = {
-        {"5", {"6", "7", "8"}},      {"1.5", {"2.5", "3.5", "4.5"}}, {"2.0", {"3", "4", "5"}},
-        {"007", {"8", "9", "10"}},   {"-2", {"-1", "0", "1"}},       {QString::fromUtf8("\uFF13"), {"4", "5", "6"}},
+        {"5", {"6", "7", "8"}},     {"1.5", {"2.5", "3.5", "4.5"}}, {"2.0", {"3", "4", "5"}},
+        {"007", {"8", "9", "10"}},  {"-2", {"-1", "0", "1"}},       {QString::fromUtf8("\uFF13"), {"4", "5", "6"}},
         {" 5", {" 5", " 5", " 5"}}, {"1e3", {"1e3", "1e3", "1e3"}}, {"=1+1", {"2", "2", "2"}}};
     for (const auto& [seed, below] : cases) {
         put("A1", seed);
         grid_.blockSignals(true);
-        put("A1", seed);  // a formula seed stays a formula while it is copied
+        put("A1", seed); // a formula seed stays a formula while it is copied
         grid_.blockSignals(false);
         select(0, 0, 3, 0);
         grid_.fill_down();
@@ -341,7 +353,7 @@ TEST(ExcelGridBudget, CellsPastTheCommandBudgetWaitForTheNextEdit)
         ASSERT_NE(expected.back(), "#ERR!");
     }
     ExcelGrid grid(8, 3);
-    grid.set_pass_budget(2500, std::chrono::hours(1));  // about two of these formulas
+    grid.set_pass_budget(2500, std::chrono::hours(1)); // about two of these formulas
     QStringList lines;
     for (int i = 0; i < 6; ++i)
         lines << formula(i);
@@ -371,12 +383,12 @@ TEST(ExcelGridBudget, TheClockEndsABudgetOnceItsTimeIsSpent)
 {
     SheetPassBudget no_time(1'000'000, std::chrono::milliseconds(0));
     EXPECT_TRUE(no_time.spend(255));
-    EXPECT_FALSE(no_time.spend(1));  // the first look at the clock
+    EXPECT_FALSE(no_time.spend(1)); // the first look at the clock
     EXPECT_TRUE(no_time.exhausted());
     SheetPassBudget few_units(10, std::chrono::hours(1));
     EXPECT_TRUE(few_units.spend(10));
     EXPECT_FALSE(few_units.spend(1));
-    EXPECT_FALSE(few_units.spend(0));  // spent stays spent
+    EXPECT_FALSE(few_units.spend(0)); // spent stays spent
 }
 
 // A ring of a thousand formula cells, pasted at once, ends in error texts

@@ -36,7 +36,7 @@ TEST(SpreadsheetCrossCheck, AgreeingFormulasGiveTheSpreadsheetsValues)
             const auto [c, r] = SheetFormulaParser::_parse_ref(QString::fromUtf16(ref));
             grid.setItem(int(r), int(c), new QTableWidgetItem(QString::fromUtf16(value)));
         }
-        grid.setItem(11, 5, new QTableWidgetItem(QString::fromUtf16(cc.formula)));  // F12
+        grid.setItem(11, 5, new QTableWidgetItem(QString::fromUtf16(cc.formula))); // F12
         const QString shown = grid.item(11, 5)->text();
         switch (cc.kind) {
         case CrossKind::Number: {
