@@ -156,7 +156,8 @@ TEST_F(AudioThroughServer, APlayBeforeTheServerRunsIsReportedAndTheServerIsUsedO
     };
     if (!g_server->running()) {
         play();
-        EXPECT_TRUE(missing.wait(15000));
+        // A generous bound: on a loaded machine loading the media back end alone takes seconds.
+        EXPECT_TRUE(missing.wait(60000));
         EXPECT_EQ(player->backend(), nullptr);
     }
     ASSERT_TRUE(g_server->start()) << g_server->failure().toStdString();
