@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     const QString data = tmp.filePath(QStringLiteral("data"));
     QDir().mkpath(data);
     set_data_dir_override(data);
-    make_files(tree, 400, 13, "item");  // 5,200 files in 400 folders
+    make_files(tree, 400, 12, "item");  // 4,800 files in 400 folders, all within the scan cap
     SearchSettings settings;
     settings.root_dirs = {tree};
     settings.max_display_rows = 5000;
@@ -123,6 +123,9 @@ int main(int argc, char** argv)
     std::unique_ptr<QWidget> page(feature._create_file_search_page());
     page->resize(1200, 800);
     page->show();
+    // Every match shown: the records below then edit rows in place, never
+    // needing a filter pass to count matches not shown.
+    feature.stage({.max_display_rows = 20000});
     feature.widgets().search_edit->setText(QStringLiteral("item"));
     feature.widgets().search_timer->stop();
     feature.start_file_search();
@@ -155,6 +158,11 @@ int main(int argc, char** argv)
         t.start();
         feature._fs_apply_usn_partial();
         apply_ms.push_back(t.nsecsElapsed() / 1e6);
+        if (!feature.widgets().search_status_label->text().startsWith(QStringLiteral("已实时更新索引"))) {
+            std::fprintf(stderr, "the records were not applied in place: %s\n",
+                         qPrintable(feature.widgets().search_status_label->text()));
+            return 1;
+        }
     }
     std::sort(apply_ms.begin(), apply_ms.end());
     std::printf("_fs_apply_usn_partial, 1,500 records on ~5,000 rows: median %.1f ms (target < 100 ms)\n",

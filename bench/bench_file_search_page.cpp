@@ -324,6 +324,10 @@ int main(int argc, char** argv)
         feature._fs_table_thaw();
         QCoreApplication::processEvents();
     });
+    const double refresh_cpu_ms = (thread_cpu_ms() - refresh_cpu0) / 20;
+    std::printf("refresh completion over 1,000 rows, its repaint included: %.2f ms (%.2f ms CPU)\n", refresh_ms,
+                refresh_cpu_ms);
+
     // 5. Sorting 5,000 rows: the table's own sort against Qt's.
     clear_rows(5000);
     feature._on_filter_batch(rows_of(5000), job);
