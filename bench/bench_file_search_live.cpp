@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     const QString data = tmp.filePath(QStringLiteral("data"));
     QDir().mkpath(data);
     set_data_dir_override(data);
-    make_files(tree, 400, 13, "item"); // 5,200 files in 400 folders
+    make_files(tree, 400, 12, "item"); // 4,800 files in 400 folders, all within the scan cap
     SearchSettings settings;
     settings.root_dirs = {tree};
     settings.max_display_rows = 5000;
@@ -123,12 +123,15 @@ int main(int argc, char** argv)
     std::unique_ptr<QWidget> page(feature._create_file_search_page());
     page->resize(1200, 800);
     page->show();
-    feature.search_edit_->setText(QStringLiteral("item"));
-    feature.search_timer_->stop();
+    // Every match shown: the records below then edit rows in place, never
+    // needing a filter pass to count matches not shown.
+    feature.stage({.max_display_rows = 20000});
+    feature.widgets().search_edit->setText(QStringLiteral("item"));
+    feature.widgets().search_timer->stop();
     feature.start_file_search();
     if (!wait_until(
             [&] {
-                return feature.search_status_label_->text().startsWith(QStringLiteral("搜索完成"))
+                return feature.widgets().search_status_label->text().startsWith(QStringLiteral("搜索完成"))
                     && !feature._filter_in_flight();
             },
             120000)) {
@@ -136,8 +139,13 @@ int main(int argc, char** argv)
         return 1;
     }
     feature._fs_stop_usn_monitors();
-    std::printf("rows shown: %d\n", feature.file_result_table_->rowCount());
+    std::printf("rows shown: %d\n", feature.widgets().file_result_table->rowCount());
 
+    // The paths the search showed, before any record edits the rows.
+    QStringList shown;
+    const ResultTable* table = feature.widgets().file_result_table;
+    for (int r = 0; r < table->rowCount(); ++r)
+        shown.append(table->item(r, 0)->data(Qt::UserRole).toString());
     // 1,500 records: 500 new rows, 500 refreshed, 500 removed.
     std::vector<double> apply_ms;
     for (int run = 0; run < 5; ++run) {
@@ -145,16 +153,19 @@ int main(int argc, char** argv)
         for (int i = 0; i < 500; ++i) {
             batch.push_back({QStringLiteral("add"), QStringLiteral("%1/d0/item_new%2_%3.txt").arg(tree).arg(run).arg(i),
                              std::nullopt, false, 10, 1.7e9});
-            const FileResultRow& r = feature.search_results_[std::size_t(1000 + i + run * 700)];
-            batch.push_back({QStringLiteral("add"), r.full, std::nullopt, false, 99, 1.7e9});
-            const FileResultRow& g = feature.search_results_[std::size_t(i * 2)];
-            batch.push_back({QStringLiteral("remove"), g.full, std::nullopt, false, 0, 0.0});
+            batch.push_back({QStringLiteral("add"), shown.at(1000 + i + run * 700), std::nullopt, false, 99, 1.7e9});
+            batch.push_back({QStringLiteral("remove"), shown.at(i * 2), std::nullopt, false, 0, 0.0});
         }
-        feature.fs_pending_usn_ = batch;
+        feature.stage({.pending_usn = batch});
         QElapsedTimer t;
         t.start();
         feature._fs_apply_usn_partial();
         apply_ms.push_back(t.nsecsElapsed() / 1e6);
+        if (!feature.widgets().search_status_label->text().startsWith(QStringLiteral("已实时更新索引"))) {
+            std::fprintf(stderr, "the records were not applied in place: %s\n",
+                         qPrintable(feature.widgets().search_status_label->text()));
+            return 1;
+        }
     }
     std::sort(apply_ms.begin(), apply_ms.end());
     std::printf("_fs_apply_usn_partial, 1,500 records on ~5,000 rows: median %.1f ms (target < 100 ms)\n",
@@ -171,7 +182,7 @@ int main(int argc, char** argv)
     }
     for (const QString& d : dirs)
         feature._on_fs_dir_changed(d);
-    feature.fs_refresh_timer_->stop();
+    feature.widgets().fs_refresh_timer->stop();
     QElapsedTimer t;
     t.start();
     feature._process_fs_changes();
@@ -187,7 +198,7 @@ int main(int argc, char** argv)
     // Stalls while a build of a second root and a verification write.
     make_files(big, 400, 250, "bulk"); // 100,000 files, same partition
     for (int wait_ms : {250, 15000}) {
-        feature.fs_gui_write_wait_ms_ = wait_ms;
+        feature.set_gui_write_wait_ms(wait_ms);
         auto* build = new FileBuildThread(feature.file_index(), {big}, {}, {}, true, true);
         start_thread(build);
         feature._get_verify_worker()->submit(feature.file_index(), {tree}, {}, {}, true);
@@ -199,7 +210,7 @@ int main(int argc, char** argv)
         while (build->isRunning() && window.elapsed() < 60000) {
             for (int i = 0; i < 20; ++i)
                 feature._on_fs_dir_changed(dirs[(passes * 20 + i) % dirs.size()]);
-            feature.fs_refresh_timer_->stop();
+            feature.widgets().fs_refresh_timer->stop();
             feature._process_fs_changes();
             ++passes;
             wait_until([] { return false; }, 100);

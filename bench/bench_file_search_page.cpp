@@ -13,6 +13,7 @@
 #include "Calendar/filesearch/file_search_constants.h"
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_settings.h"
+#include "Calendar/filesearch/search_status_texts.h"
 #include "search/file_index_store.h"
 #include "support/keyed_single_shots.h"
 
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -233,7 +235,7 @@ int main(int argc, char** argv)
     page->resize(1200, 800);
     page->show();
     const auto settled = [&] {
-        return feature.search_status_label_->text().startsWith(QStringLiteral("搜索完成"))
+        return feature.widgets().search_status_label->text().startsWith(QStringLiteral("搜索完成"))
             && !feature._filter_in_flight();
     };
 
@@ -241,12 +243,12 @@ int main(int argc, char** argv)
     StallMeter stalls;
     stalls.start();
     clock.restart();
-    feature.search_edit_->setText(QStringLiteral("report"));
-    feature.search_timer_->stop();
+    feature.widgets().search_edit->setText(QStringLiteral("report"));
+    feature.widgets().search_timer->stop();
     feature.start_file_search();
     double first_rows_ms = -1;
     auto rows_conn =
-        QObject::connect(feature.file_result_table_->model(), &QAbstractItemModel::rowsInserted, &ctx, [&] {
+        QObject::connect(feature.widgets().file_result_table->model(), &QAbstractItemModel::rowsInserted, &ctx, [&] {
             if (first_rows_ms < 0)
                 first_rows_ms = clock.nsecsElapsed() / 1e6;
         });
@@ -255,7 +257,7 @@ int main(int argc, char** argv)
     app.probing_ = false;
     stalls.timer_.stop();
     std::printf("first build with the page open: %.2f s to \"%s\"; first rows after %.0f ms\n",
-                clock.nsecsElapsed() / 1e9, qPrintable(feature.search_status_label_->text()), first_rows_ms);
+                clock.nsecsElapsed() / 1e9, qPrintable(feature.widgets().search_status_label->text()), first_rows_ms);
     std::printf(
         "event loop during the build: worst gap %.1f ms (GUI thread on a CPU %.1f ms, waiting for one %.1f ms), "
         "%d gaps over 16 ms; most CPU time in one gap %.1f ms, %d gaps with over 16 ms CPU\n",
@@ -269,8 +271,8 @@ int main(int argc, char** argv)
         double best = 1e9;
         for (int run = 0; run < 5; ++run) {
             first_rows_ms = -1;
-            feature.search_edit_->setText(kw + QString(run % 2 ? QStringLiteral(" ") : QString()));
-            feature.search_timer_->stop();
+            feature.widgets().search_edit->setText(kw + QString(run % 2 ? QStringLiteral(" ") : QString()));
+            feature.widgets().search_timer->stop();
             clock.restart();
             feature.start_file_search();
             wait_until([&] { return first_rows_ms >= 0 || settled(); }, 60000);
@@ -279,18 +281,22 @@ int main(int argc, char** argv)
             wait_until(settled, 60000);
         }
         std::printf("start to first rows, \"%s\": best of 5 %.1f ms (%lld matches)\n", qPrintable(kw), best,
-                    static_cast<long long>(feature.search_total_));
+                    static_cast<long long>(feature.snapshot().search_total));
     }
     QObject::disconnect(rows_conn);
 
-    // 3. GUI-thread time per 100-row batch, frozen as in a pass, against plain filling.
-    ResultTable* table = feature.file_result_table_;
-    feature._fs_release_table_items();
-    feature.display_count_ = 0;
-    feature.search_results_.clear();
-    feature.settings_.max_display_rows = 5000;
+    // 3. GUI-thread time per 100-row batch, frozen as in a pass, against plain
+    // filling. The batches come as the worker's do, under the last job's number.
+    ResultTable* table = feature.widgets().file_result_table;
+    const qint64 job = feature.snapshot().active_filter_seq;
+    // An empty batch takes the previous rows away, outside the measured batches.
+    const auto clear_rows = [&](int limit) {
+        feature.stage({.filter_reset_pending = true, .superseded_filter_seq = 0, .max_display_rows = limit});
+        feature._on_filter_batch({}, job);
+    };
+    clear_rows(5000);
     feature._fs_table_freeze();
-    const double batch_ms = mean_ms(50, [&](int i) { feature._append_rows(rows_of(100, i * 100)); });
+    const double batch_ms = mean_ms(50, [&](int i) { feature._on_filter_batch(rows_of(100, i * 100), job); });
     feature._fs_table_thaw();
     QTableWidget plain(0, 4);
     const double plain_ms = mean_ms(50, [&](int i) {
@@ -303,18 +309,20 @@ int main(int argc, char** argv)
     });
     std::printf("100-row batch on the GUI thread: %.2f ms (plain QTableWidget filling %.2f ms)\n", batch_ms, plain_ms);
 
-    // 4. A refresh completion over 1,000 rows: sort, selection restore, thaw.
-    feature._fs_release_table_items();
-    feature.display_count_ = 0;
-    feature.search_results_.clear();
-    feature._append_rows(rows_of(1000));
+    // 4. A refresh completion over 1,000 rows: the steps of a pass's end
+    // (sort, status, selection restore, thaw) through the page's own calls.
+    clear_rows(5000);
+    feature._on_filter_batch(rows_of(1000), job);
     table->selectRow(10);
+    QHeaderView* header = table->horizontalHeader();
     const double refresh_cpu0 = thread_cpu_ms();
     const double refresh_ms = mean_ms(20, [&](int) {
         feature._fs_table_freeze();
         feature._fs_capture_selection();
-        feature.filter_reset_pending_ = false;
-        feature._fs_refresh_done(1000, feature.active_filter_seq_);
+        table->sortItems(header->sortIndicatorSection(), header->sortIndicatorOrder());
+        feature.show_search_status(_refresh_done_text(1000, table->rowCount(), QString()));
+        feature._fs_restore_selection();
+        feature._fs_table_thaw();
         QCoreApplication::processEvents();
     });
     const double refresh_cpu_ms = (thread_cpu_ms() - refresh_cpu0) / 20;
@@ -322,9 +330,8 @@ int main(int argc, char** argv)
                 refresh_cpu_ms);
 
     // 5. Sorting 5,000 rows: the table's own sort against Qt's.
-    feature._fs_release_table_items();
-    feature.display_count_ = 0;
-    feature._append_rows(rows_of(5000));
+    clear_rows(5000);
+    feature._on_filter_batch(rows_of(5000), job);
     const double own_ms = mean_ms(10, [&](int i) { table->sortItems(i % 2 ? 0 : 2, Qt::AscendingOrder); });
     QTableWidget qt_table(0, 4);
     qt_table.setRowCount(5000);
@@ -339,9 +346,8 @@ int main(int argc, char** argv)
     std::printf("sortItems on 5,000 rows: %.2f ms (Qt's built-in sortItems %.2f ms)\n", own_ms, qt_ms);
     // 6. A full repaint of the list, texts from the delegate's cache against
     // the style drawing them, alternated.
-    feature._fs_release_table_items();
-    feature.display_count_ = 0;
-    feature._append_rows(rows_of(1000));
+    clear_rows(5000);
+    feature._on_filter_batch(rows_of(1000), job);
     table->selectRow(3);
     QCoreApplication::processEvents();
     auto* delegate = static_cast<EditOpaqueDelegate*>(table->itemDelegate());

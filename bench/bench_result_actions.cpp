@@ -4,8 +4,8 @@
 // 5,000 selected result rows against reading the same rows' paths from
 // selectedItems alone.
 #include "Calendar/app/app_event_filter.h"
-#include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/result_actions.h"
+#include "Calendar/filesearch/result_actions_page.h"
 #include "Calendar/filesearch/result_table.h"
 
 #include <QApplication>
@@ -62,9 +62,26 @@ void BM_ReferenceBaseEventFilter(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceBaseEventFilter);
 
+// The page the actions act on: a bare result table and nothing more.
+class TablePage final : public ResultActionsPage {
+public:
+    explicit TablePage(ResultTable* table) : table_(table) { }
+    ResultTable* result_table() const override { return table_; }
+    QWidget* page_window() const override { return nullptr; }
+    void show_action_status(const QString&) override { }
+    QSet<QString>& checked_paths() override { return checked_; }
+    FileIndexStore* file_index() const override { return nullptr; }
+    void refresh_preview() override { }
+    void search_again() override { }
+
+private:
+    ResultTable* table_;
+    QSet<QString> checked_;
+};
+
 struct TableSetup {
-    FileSearchFeature feature_{FileSearchHost{}};
     ResultTable table_;
+    TablePage page_{&table_};
     std::unique_ptr<ResultActions> actions_;
     explicit TableSetup(int rows)
     {
@@ -81,10 +98,8 @@ struct TableSetup {
                 table_.setItem(r, c, new QTableWidgetItem(QStringLiteral("x")));
         }
         table_.selectAll();
-        feature_.file_result_table_ = &table_;
-        actions_ = std::make_unique<ResultActions>(feature_);
+        actions_ = std::make_unique<ResultActions>(page_);
     }
-    ~TableSetup() { feature_.file_result_table_ = nullptr; }
 };
 
 void BM_SelectedPaths5000SelectedRows(benchmark::State& state)

@@ -119,7 +119,8 @@ public:
         int query_kind_index = 0;
         std::optional<QStringList> pending_query_keywords; // the query waiting for the worker
         bool filter_reset_pending = false;
-        bool filter_job_taken = false; // the worker has started reading its job
+        bool filter_job_taken = false;  // the worker has started reading its job
+        bool filter_worker_idle = true; // the worker holds no job (its end may still be queued)
         QSet<QString> pending_build;
         QSet<QString> partial_roots;
         double index_elapsed = 0.0;
@@ -355,6 +356,9 @@ private:
     // Jobs numbered up to here were superseded by a waiting query: their
     // rows and totals belong to the old query.
     qint64 superseded_filter_seq_ = 0;
+    // The last job handed to the worker while its end is not handled yet; 0
+    // for none.
+    qint64 filter_unhandled_seq_ = 0;
     // The cause a job reported before its end, by job number: its end then
     // shows the error instead of a completed result.
     std::optional<std::pair<qint64, QString>> filter_failure_;

@@ -42,14 +42,9 @@ FileFilterThread* FileSearchFeature::_get_filter_worker()
 
 bool FileSearchFeature::_filter_in_flight() const
 {
-    if (!filter_thread_)
-        return false;
-    try {
-        return filter_thread_->in_flight();
-    } catch (...) {
-        _log_exc(QStringLiteral("FileSearchFeature._filter_in_flight"));
-        return true;
-    }
+    // The worker is idle before its end reaches this thread: the query is
+    // done only once the end of the last job handed over has been handled.
+    return filter_unhandled_seq_ != 0;
 }
 
 void FileSearchFeature::submit_filter(const QStringList& roots, const QString& mode)
@@ -66,6 +61,7 @@ void FileSearchFeature::submit_filter(const QStringList& roots, const QString& m
     ++active_filter_seq_;
     FileFilterThread* worker = _get_filter_worker();
     filter_thread_ = worker;
+    filter_unhandled_seq_ = active_filter_seq_;
     worker->submit(file_index_.get(), roots, query_keywords_, query_kind_, active_filter_seq_, mode);
 }
 
@@ -130,6 +126,8 @@ void FileSearchFeature::_on_filter_batch(const FileResultBatch& rows, qint64 seq
 
 void FileSearchFeature::_on_filter_job_done(qint64 total, qint64 seq, const QString& mode)
 {
+    if (seq == filter_unhandled_seq_)
+        filter_unhandled_seq_ = 0;
     const std::optional<std::pair<qint64, QString>> failure = std::exchange(filter_failure_, std::nullopt);
     const bool current = seq == active_filter_seq_ && seq > superseded_filter_seq_;
     if (mode == QLatin1String("refresh"))
@@ -229,7 +227,9 @@ void FileSearchFeature::_finish_query_if_done()
             return;
     if (_filter_in_flight())
         return;
-    if (build_thread_ && build_thread_->isRunning() && !build_thread_->cancel_requested())
+    // The build counts until its end is handled: that end may still wait
+    // in the queue behind a thread that already stopped.
+    if (build_thread_ && !build_thread_->cancel_requested())
         return;
     _apply_result_sort();
     double elapsed = 0.0;
@@ -252,6 +252,8 @@ void FileSearchFeature::_cancel_filter()
 
 void FileSearchFeature::_stop_filter_worker()
 {
+    // A stopped worker's end never arrives: its queued signals go with it.
+    filter_unhandled_seq_ = 0;
     if (!filter_worker_)
         return;
     try {

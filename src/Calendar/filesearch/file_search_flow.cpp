@@ -205,17 +205,8 @@ void FileSearchFeature::_fs_arm_build_watchdog()
 
 void FileSearchFeature::_fs_watchdog_tick()
 {
-    bool running = false;
-    if (build_thread_) {
-        try {
-            running = build_thread_->isRunning();
-        } catch (...) {
-            _log_exc(QStringLiteral("FileSearchFeature._fs_watchdog_tick.isRunning"));
-            running = false;
-        }
-        if (!running)
-            build_thread_ = nullptr;
-    }
+    // A build counts until its end is handled, never by the thread having
+    // stopped: its last roots' reports may still wait in the queue.
     if (!build_thread_ && !fs_pending_build_.isEmpty()) {
         // The build ended without reporting these roots: take what it wrote.
         const QSet<QString> stuck = fs_pending_build_;

@@ -84,6 +84,10 @@ void FileSearchFeature::_on_index_verified(int added, int removed, int changed, 
         for (const QPointer<FsUsnMonitorThread>& m : std::as_const(fs_usn_monitors_))
             if (_qt_alive(m))
                 m->follow_new_folders();
+    // A verification that ended just before the page parked reports after
+    // it: the index holds its changes and the resume searches it again.
+    if (fs_parked_)
+        return;
     if (added || removed || changed)
         _post_fs_refresh();
 }

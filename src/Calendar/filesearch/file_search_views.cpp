@@ -45,6 +45,7 @@ FileSearchFeature::Snapshot FileSearchFeature::snapshot() const
         s.pending_query_keywords = filter_pending_->keywords;
     s.filter_reset_pending = filter_reset_pending_;
     s.filter_job_taken = filter_thread_ && filter_thread_->job_taken();
+    s.filter_worker_idle = !filter_worker_ || !filter_worker_->in_flight();
     s.pending_build = fs_pending_build_;
     s.partial_roots = fs_partial_roots_;
     s.index_elapsed = fs_index_elapsed_;

@@ -8,6 +8,7 @@
 #include "search/index_verify_thread.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
@@ -15,6 +16,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <thread>
 
 namespace brindle {
 namespace {
@@ -155,6 +158,37 @@ TEST_F(LiveUpkeep, VerificationRunsOnlyThroughEveryGate)
         EXPECT_EQ(f.snapshot().last_verify_ts, 1000.0);
     }
     ASSERT_TRUE(wait_for([&] { return names() == QStringList({"behind.txt"}); }));
+}
+
+TEST_F(LiveUpkeep, AVerificationThatEndsJustBeforeTheParkLeavesTheParkedRowsAlone)
+{
+    make_page();
+    search_settled(QStringLiteral("file_"));
+    FileSearchFeature& f = *feature_;
+    ASSERT_EQ(names().size(), 100);
+    f._fs_stop_usn_monitors();
+    touch(QStringLiteral("dir1/file_behind.txt"));
+    IndexVerifyThread* v = f._start_index_verify();
+    ASSERT_NE(v, nullptr);
+    // The verification has ended and found the file; its report waits in the queue.
+    const QDeadlineTimer bound(20000);
+    while (v->in_flight() && !bound.hasExpired())
+        std::this_thread::yield();
+    ASSERT_FALSE(v->in_flight());
+    page_shown_ = false;
+    f._fs_park();
+    // Queued after the report: once it runs, the report has been handled.
+    bool report_handled = false;
+    QMetaObject::invokeMethod(
+        &ctx_, [&] { report_handled = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(wait_for([&] { return report_handled; }));
+    EXPECT_FALSE(f._filter_in_flight());
+    EXPECT_EQ(names().size(), 100); // a parked page edits no rows
+
+    page_shown_ = true;
+    f._fs_resume();
+    ASSERT_TRUE(wait_for([&] { return settled() && names().size() == 101; })) << status().toStdString();
+    EXPECT_TRUE(names().contains(QStringLiteral("file_behind.txt")));
 }
 
 TEST_F(LiveUpkeep, ActivationVerifiesAfter15SecondsAndNeverDuringABuild)

@@ -14,6 +14,7 @@
 #include "support/keyed_single_shots.h"
 
 #include <QHeaderView>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <thread>
 
 #include "Calendar/filesearch/qstring_print.h"
 
@@ -85,6 +87,18 @@ protected:
     }
     QString status() const { return feature_->widgets().search_status_label->text(); }
     bool wait_for(const std::function<bool()>& done, int ms = 20000) { return QTest::qWaitFor(done, ms); }
+    // Waits for `done` without handling this thread's events: what a worker
+    // sends the page stays queued.
+    static bool wait_unhandled(const std::function<bool()>& done)
+    {
+        const QDeadlineTimer bound(20000);
+        while (!done()) {
+            if (bound.hasExpired())
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
     bool settled() const { return status().startsWith(QStringLiteral("搜索完成")) && !feature_->_filter_in_flight(); }
     QStringList table_names() const
     {
@@ -200,6 +214,46 @@ TEST_F(SearchFlow, ASecondSearchReplacesTheFirstBuild)
     ASSERT_TRUE(wait_for([&] { return settled(); })) << status().toStdString();
     EXPECT_TRUE(status().startsWith(QStringLiteral("搜索完成，共 1 条结果"))) << status().toStdString();
     EXPECT_EQ(table_names(), QStringList({"only_here.txt"}));
+}
+
+TEST_F(SearchFlow, AFilterJobCountsUntilItsEndIsHandled)
+{
+    make_page();
+    search_now(QStringLiteral("odd_1 txt"));
+    ASSERT_TRUE(wait_for([&] { return settled(); })) << status().toStdString();
+    search_now(QStringLiteral("even_1998"));
+    // The worker has run the job to its end; the end waits in the queue.
+    ASSERT_TRUE(wait_unhandled([&] { return feature_->snapshot().filter_worker_idle; }));
+    EXPECT_TRUE(feature_->_filter_in_flight());
+    // A live change waits for the rows and the count of the end.
+    const QString added = root_ + "/dir0/even_1998_live.txt";
+    feature_->stage({.pending_usn = UsnChangeBatch{{"add", added, std::nullopt, false, 1, 1.0}}});
+    feature_->_fs_apply_usn_partial();
+    EXPECT_EQ(feature_->snapshot().pending_usn, 1u);
+    feature_->stage({.pending_usn = UsnChangeBatch{}});
+    EXPECT_EQ(status(), QStringLiteral("正在检索索引..."));
+    ASSERT_TRUE(wait_for([&] { return settled(); })) << status().toStdString();
+    EXPECT_EQ(status(), QStringLiteral("搜索完成，共 1 条结果"));
+    EXPECT_EQ(table_names(), QStringList({"even_1998.txt"}));
+}
+
+TEST_F(SearchFlow, ABuildThatStoppedCountsUntilItsEndIsHandled)
+{
+    make_page();
+    search_now(QStringLiteral("odd_1 txt"));
+    const QPointer<FileBuildThread> build = feature_->build_thread();
+    ASSERT_TRUE(build);
+    // The thread has ended; its report of the root and its end wait in the queue.
+    ASSERT_TRUE(wait_unhandled([&] { return build->isFinished(); }));
+    feature_->_fs_watchdog_tick();
+    EXPECT_EQ(feature_->snapshot().pending_build, QSet<QString>({root_}));
+    EXPECT_FALSE(feature_->snapshot().index_elapsed_finalized);
+    EXPECT_EQ(feature_->build_thread(), build.data());
+    ASSERT_TRUE(wait_for([&] { return settled() && !feature_->build_thread(); })) << status().toStdString();
+    EXPECT_TRUE(status().startsWith(
+        QStringLiteral("搜索完成，共 %1 条结果（索引构建耗时 ").arg(feature_->snapshot().display_count)))
+        << status().toStdString();
+    EXPECT_GT(feature_->snapshot().index_elapsed, 0.0);
 }
 
 TEST_F(SearchFlow, KeywordChangesDuringOneJobLeaveOneJobWithTheLast)
