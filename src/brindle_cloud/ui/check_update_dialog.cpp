@@ -41,51 +41,52 @@ CheckUpdateDialog::CheckUpdateDialog(QWidget* parent, const QString& version)
     setWindowTitle(QStringLiteral("检查更新"));
     setMinimumSize(480, 380);
     auto* layout = new QVBoxLayout(this);
-    info_ = new QLabel(QStringLiteral("正在检查更新…"));
-    info_->setWordWrap(true);
-    info_->setTextFormat(Qt::PlainText);
-    set_widget_style_sheet(info_,
+    ui_.info = new QLabel(QStringLiteral("正在检查更新…"));
+    ui_.info->setWordWrap(true);
+    ui_.info->setTextFormat(Qt::PlainText);
+    set_widget_style_sheet(ui_.info,
                            _sc_dark()
                                ? QStringLiteral("padding:8px; background:#2d2d31; color:#e9e9ea; border-radius:6px;")
                                : QStringLiteral("padding:8px; background:#f5f6fa; border-radius:6px;"));
-    layout->addWidget(info_);
-    note_ = new QTextEdit;
-    note_->setReadOnly(true);
-    note_->setAcceptRichText(false);
-    layout->addWidget(note_, 1);
-    auto_chk_ = new QCheckBox(QStringLiteral("自动更新（后台检测新版本，08:00-17:00 错峰自动下载，完成后提示安装）"));
-    auto_chk_->setChecked(auto_update_enabled());
-    layout->addWidget(auto_chk_);
+    layout->addWidget(ui_.info);
+    ui_.note = new QTextEdit;
+    ui_.note->setReadOnly(true);
+    ui_.note->setAcceptRichText(false);
+    layout->addWidget(ui_.note, 1);
+    ui_.auto_chk =
+        new QCheckBox(QStringLiteral("自动更新（后台检测新版本，08:00-17:00 错峰自动下载，完成后提示安装）"));
+    ui_.auto_chk->setChecked(auto_update_enabled());
+    layout->addWidget(ui_.auto_chk);
     auto* buttons = new QHBoxLayout;
-    check_btn_ = new QPushButton(QStringLiteral("立即检查"));
-    update_btn_ = new QPushButton(QStringLiteral("前往下载"));
-    update_btn_->setEnabled(false);
-    cancel_btn_ = new QPushButton(QStringLiteral("取消"));
-    cancel_btn_->setVisible(false);
-    buttons->addWidget(check_btn_);
-    buttons->addWidget(cancel_btn_);
-    buttons->addWidget(update_btn_);
+    ui_.check_btn = new QPushButton(QStringLiteral("立即检查"));
+    ui_.update_btn = new QPushButton(QStringLiteral("前往下载"));
+    ui_.update_btn->setEnabled(false);
+    ui_.cancel_btn = new QPushButton(QStringLiteral("取消"));
+    ui_.cancel_btn->setVisible(false);
+    buttons->addWidget(ui_.check_btn);
+    buttons->addWidget(ui_.cancel_btn);
+    buttons->addWidget(ui_.update_btn);
     layout->addLayout(buttons);
 
     // Connected after the initial state, so opening stores nothing.
-    connect(auto_chk_, &QCheckBox::toggled, this, &CheckUpdateDialog::_on_auto_toggle);
-    connect(check_btn_, &QPushButton::clicked, this, [this] { _check(); });
-    connect(update_btn_, &QPushButton::clicked, this, [this] { _open_download(); });
-    connect(cancel_btn_, &QPushButton::clicked, this, [this] { _cancel_check(); });
+    connect(ui_.auto_chk, &QCheckBox::toggled, this, &CheckUpdateDialog::_on_auto_toggle);
+    connect(ui_.check_btn, &QPushButton::clicked, this, [this] { _check(); });
+    connect(ui_.update_btn, &QPushButton::clicked, this, [this] { _open_download(); });
+    connect(ui_.cancel_btn, &QPushButton::clicked, this, [this] { _cancel_check(); });
     _check();
 }
 
 void CheckUpdateDialog::_check()
 {
     if (!has_cloud_api()) {
-        info_->setText(QStringLiteral("云服务不可用，无法检查更新。\n请检查网络后重试。"));
+        ui_.info->setText(QStringLiteral("云服务不可用，无法检查更新。\n请检查网络后重试。"));
         return;
     }
-    info_->setText(QStringLiteral("正在连接更新服务器…"));
-    check_btn_->setEnabled(false);
+    ui_.info->setText(QStringLiteral("正在连接更新服务器…"));
+    ui_.check_btn->setEnabled(false);
     cancelling_ = false;
-    cancel_btn_->setEnabled(true);
-    cancel_btn_->setVisible(true);
+    ui_.cancel_btn->setEnabled(true);
+    ui_.cancel_btn->setVisible(true);
     run_async(
         this,
         [] {
@@ -96,35 +97,35 @@ void CheckUpdateDialog::_check()
 
 void CheckUpdateDialog::_cancel_check()
 {
-    if (cancelling_ || check_btn_->isEnabled())
+    if (cancelling_ || ui_.check_btn->isEnabled())
         return;
     cancelling_ = true;
     cancel_workers(this);
-    cancel_btn_->setEnabled(false);
-    info_->setText(QStringLiteral("正在取消…"));
+    ui_.cancel_btn->setEnabled(false);
+    ui_.info->setText(QStringLiteral("正在取消…"));
 }
 
 void CheckUpdateDialog::_on_check(bool ok, const QVariant& res)
 {
-    check_btn_->setEnabled(true);
-    cancel_btn_->setVisible(false);
+    ui_.check_btn->setEnabled(true);
+    ui_.cancel_btn->setVisible(false);
     const bool cancelled = cancelling_ && !ok;
     cancelling_ = false;
     if (cancelled) {
-        info_->setText(QStringLiteral("已取消检查。"));
+        ui_.info->setText(QStringLiteral("已取消检查。"));
         return;
     }
     if (!ok) {
-        info_->setText(QStringLiteral("检查失败：%1").arg(res.toString()));
+        ui_.info->setText(QStringLiteral("检查失败：%1").arg(res.toString()));
         return;
     }
     const Json record = variant_json(res);
     if (!json_truthy(record)) {
-        info_->setText(QStringLiteral("当前版本：%1\n\n服务器端暂未发布版本信息。").arg(current_version_));
+        ui_.info->setText(QStringLiteral("当前版本：%1\n\n服务器端暂未发布版本信息。").arg(current_version_));
         return;
     }
     if (!record.is_object()) {
-        info_->setText(QStringLiteral("检查失败：服务端返回的版本信息格式不正确"));
+        ui_.info->setText(QStringLiteral("检查失败：服务端返回的版本信息格式不正确"));
         return;
     }
     const QString latest = update_record_text(record, "version");
@@ -132,15 +133,15 @@ void CheckUpdateDialog::_on_check(bool ok, const QVariant& res)
     latest_url_ = url;
     latest_version_ = latest;
     const bool differs = latest != current_version_;
-    info_->setText(QStringLiteral("当前版本：%1\n最新版本：%2\n状态：%3")
-                       .arg(current_version_, latest.isEmpty() ? QStringLiteral("（未提供）") : latest,
-                            differs ? QStringLiteral("发现新版本") : QStringLiteral("已是最新")));
-    note_->setPlainText(QStringLiteral("更新说明：\n") + update_record_text(record, "note"));
+    ui_.info->setText(QStringLiteral("当前版本：%1\n最新版本：%2\n状态：%3")
+                          .arg(current_version_, latest.isEmpty() ? QStringLiteral("（未提供）") : latest,
+                               differs ? QStringLiteral("发现新版本") : QStringLiteral("已是最新")));
+    ui_.note->setPlainText(QStringLiteral("更新说明：\n") + update_record_text(record, "note"));
     if (!latest.isEmpty() && !url.isEmpty() && differs) {
-        update_btn_->setEnabled(true);
-        update_btn_->setText(QStringLiteral("前往下载（%1）").arg(latest));
+        ui_.update_btn->setEnabled(true);
+        ui_.update_btn->setText(QStringLiteral("前往下载（%1）").arg(latest));
     } else {
-        update_btn_->setEnabled(false);
+        ui_.update_btn->setEnabled(false);
     }
 }
 
@@ -151,8 +152,8 @@ void CheckUpdateDialog::_on_auto_toggle(bool on)
     } catch (const std::exception& e) {
         // The watcher reads the file, so the box goes back to what it holds.
         _log_exc(QStringLiteral("CheckUpdateDialog._on_auto_toggle.set_auto_update_enabled"));
-        const QSignalBlocker block(auto_chk_);
-        auto_chk_->setChecked(!on);
+        const QSignalBlocker block(ui_.auto_chk);
+        ui_.auto_chk->setChecked(!on);
         ZhMessageBox::warning(this, QStringLiteral("设置未保存"), save_failure_text(e));
         return;
     }
@@ -173,7 +174,7 @@ void CheckUpdateDialog::_open_download()
     if (target.isEmpty())
         target = download_page();
     if (open_download_page(target)) {
-        info_->setText(QStringLiteral("已在默认浏览器打开下载，若 Edge 拦截请选择“保留”以下载安装包。"));
+        ui_.info->setText(QStringLiteral("已在默认浏览器打开下载，若 Edge 拦截请选择“保留”以下载安装包。"));
         return;
     }
     _err(this, QStringLiteral("无法打开浏览器"), QStringLiteral("请手动访问下载页：\n%1").arg(target));

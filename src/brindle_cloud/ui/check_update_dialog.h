@@ -31,17 +31,9 @@ public:
         QCheckBox* auto_chk = nullptr;
         QPushButton* check_btn = nullptr;
         QPushButton* update_btn = nullptr;
-        QPushButton* cancel_btn = nullptr;
+        QPushButton* cancel_btn = nullptr; // shown while a check runs
     };
-    Widgets widgets() const
-    {
-        return {.info = info_,
-                .note = note_,
-                .auto_chk = auto_chk_,
-                .check_btn = check_btn_,
-                .update_btn = update_btn_,
-                .cancel_btn = cancel_btn_};
-    }
+    const Widgets& widgets() const { return ui_; }
 
     // Asks the server for the newest version; "检查更新" does the same.
     void _check();
@@ -61,12 +53,7 @@ private:
     std::optional<QString> latest_url_;
     std::optional<QString> latest_version_;
 
-    QLabel* info_ = nullptr;
-    QTextEdit* note_ = nullptr;
-    QCheckBox* auto_chk_ = nullptr;
-    QPushButton* check_btn_ = nullptr;
-    QPushButton* update_btn_ = nullptr;
-    QPushButton* cancel_btn_ = nullptr; // shown while a check runs
+    Widgets ui_;
     bool cancelling_ = false;
 };
 

@@ -24,27 +24,27 @@ CloudStorageDialog::CloudStorageDialog(QWidget* host) : QDialog(host)
     info_ = new QLabel;
     info_->setWordWrap(true);
     layout->addWidget(info_);
-    lst_ = new QListWidget;
-    layout->addWidget(lst_, 1);
-    total_lbl_ = new QLabel;
-    total_lbl_->setWordWrap(true);
-    layout->addWidget(total_lbl_);
+    ui_.lst = new QListWidget;
+    layout->addWidget(ui_.lst, 1);
+    ui_.total_lbl = new QLabel;
+    ui_.total_lbl->setWordWrap(true);
+    layout->addWidget(ui_.total_lbl);
     auto* buttons = new QHBoxLayout;
-    sel_all_btn_ = new QPushButton(QStringLiteral("全选/全不选"));
-    clear_btn_ = new QPushButton(QStringLiteral("数据清除"));
+    ui_.sel_all_btn = new QPushButton(QStringLiteral("全选/全不选"));
+    ui_.clear_btn = new QPushButton(QStringLiteral("数据清除"));
     refresh_btn_ = new QPushButton(QStringLiteral("刷新"));
     close_btn_ = new QPushButton(QStringLiteral("关闭"));
-    buttons->addWidget(sel_all_btn_);
+    buttons->addWidget(ui_.sel_all_btn);
     buttons->addStretch(1);
-    buttons->addWidget(clear_btn_);
+    buttons->addWidget(ui_.clear_btn);
     buttons->addWidget(refresh_btn_);
     buttons->addWidget(close_btn_);
     layout->addLayout(buttons);
     account_ = get_account();
-    sel_all_btn_->setEnabled(false);
-    clear_btn_->setEnabled(false);
-    connect(sel_all_btn_, &QPushButton::clicked, this, [this] { sel_all(); });
-    connect(clear_btn_, &QPushButton::clicked, this, [this] { do_clear(); });
+    ui_.sel_all_btn->setEnabled(false);
+    ui_.clear_btn->setEnabled(false);
+    connect(ui_.sel_all_btn, &QPushButton::clicked, this, [this] { sel_all(); });
+    connect(ui_.clear_btn, &QPushButton::clicked, this, [this] { do_clear(); });
     connect(refresh_btn_, &QPushButton::clicked, this, [this] { refresh(); });
     connect(close_btn_, &QPushButton::clicked, this, &QDialog::accept);
 }
@@ -60,28 +60,28 @@ QString CloudStorageDialog::_fmt_ts(const Json& v)
 
 void CloudStorageDialog::refresh()
 {
-    lst_->clear();
+    ui_.lst->clear();
     std::vector<CloudUsageRow> detail;
     try {
         detail = cloud_usage_detail(account_);
     } catch (const std::exception& error) {
         info_->setText(QStringLiteral("读取云空间失败：%1").arg(QString::fromUtf8(error.what())));
-        total_lbl_->clear();
-        sel_all_btn_->setEnabled(false);
-        clear_btn_->setEnabled(false);
+        ui_.total_lbl->clear();
+        ui_.sel_all_btn->setEnabled(false);
+        ui_.clear_btn->setEnabled(false);
         return;
     }
     long long total = 0;
     for (const CloudUsageRow& row : detail)
         total += row.size;
     info_->clear();
-    total_lbl_->setText(QStringLiteral("已使用：%1").arg(_fmt_bytes(double(total))));
+    ui_.total_lbl->setText(QStringLiteral("已使用：%1").arg(_fmt_bytes(double(total))));
     if (detail.empty()) {
         auto* placeholder = new QListWidgetItem(QStringLiteral("（暂无云数据，可到各管理窗口执行「数据上传」）"));
         placeholder->setFlags(Qt::NoItemFlags);
-        lst_->addItem(placeholder);
-        sel_all_btn_->setEnabled(false);
-        clear_btn_->setEnabled(false);
+        ui_.lst->addItem(placeholder);
+        ui_.sel_all_btn->setEnabled(false);
+        ui_.clear_btn->setEnabled(false);
         return;
     }
     for (const CloudUsageRow& row : detail) {
@@ -90,18 +90,18 @@ void CloudStorageDialog::refresh()
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
         item->setData(Qt::UserRole, row.module);
-        lst_->addItem(item);
+        ui_.lst->addItem(item);
     }
-    sel_all_btn_->setEnabled(true);
-    clear_btn_->setEnabled(true);
+    ui_.sel_all_btn->setEnabled(true);
+    ui_.clear_btn->setEnabled(true);
 }
 
 void CloudStorageDialog::sel_all()
 {
     QList<QListWidgetItem*> checkable;
-    for (int i = 0; i < lst_->count(); ++i) {
-        if (lst_->item(i)->flags() & Qt::ItemIsUserCheckable)
-            checkable << lst_->item(i);
+    for (int i = 0; i < ui_.lst->count(); ++i) {
+        if (ui_.lst->item(i)->flags() & Qt::ItemIsUserCheckable)
+            checkable << ui_.lst->item(i);
     }
     if (checkable.isEmpty())
         return;
@@ -114,8 +114,8 @@ void CloudStorageDialog::sel_all()
 void CloudStorageDialog::do_clear()
 {
     QStringList ticked;
-    for (int i = 0; i < lst_->count(); ++i) {
-        const QListWidgetItem* item = lst_->item(i);
+    for (int i = 0; i < ui_.lst->count(); ++i) {
+        const QListWidgetItem* item = ui_.lst->item(i);
         if ((item->flags() & Qt::ItemIsUserCheckable) && item->checkState() == Qt::Checked)
             ticked << item->data(Qt::UserRole).toString();
     }

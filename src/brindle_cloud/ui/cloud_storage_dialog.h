@@ -30,10 +30,7 @@ public:
         QPushButton* sel_all_btn = nullptr;
         QPushButton* clear_btn = nullptr;
     };
-    Widgets widgets() const
-    {
-        return {.lst = lst_, .total_lbl = total_lbl_, .sel_all_btn = sel_all_btn_, .clear_btn = clear_btn_};
-    }
+    const Widgets& widgets() const { return ui_; }
 
 private:
     void sel_all();
@@ -41,10 +38,7 @@ private:
 
     QString account_;
     QLabel* info_ = nullptr;
-    QListWidget* lst_ = nullptr;
-    QLabel* total_lbl_ = nullptr;
-    QPushButton* sel_all_btn_ = nullptr;
-    QPushButton* clear_btn_ = nullptr;
+    Widgets ui_;
     QPushButton* refresh_btn_ = nullptr;
     QPushButton* close_btn_ = nullptr;
 };

@@ -36,20 +36,20 @@ DevicesDialog::DevicesDialog(QWidget* host) : QDialog(host), host_(host)
     setWindowTitle(QStringLiteral("设备管理"));
     resize(480, 360);
     auto* layout = new QVBoxLayout(this);
-    info_ = new QLabel;
-    info_->setWordWrap(true);
-    layout->addWidget(info_);
-    lst_ = new QListWidget;
-    layout->addWidget(lst_, 1);
+    ui_.info = new QLabel;
+    ui_.info->setWordWrap(true);
+    layout->addWidget(ui_.info);
+    ui_.lst = new QListWidget;
+    layout->addWidget(ui_.lst, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    unbind_btn_ = new QPushButton(QStringLiteral("解绑选中设备"));
+    ui_.unbind_btn = new QPushButton(QStringLiteral("解绑选中设备"));
     close_btn_ = new QPushButton(QStringLiteral("关闭"));
-    buttons->addWidget(unbind_btn_);
+    buttons->addWidget(ui_.unbind_btn);
     buttons->addWidget(close_btn_);
     layout->addLayout(buttons);
     cur_key_ = device_key();
-    connect(unbind_btn_, &QPushButton::clicked, this, [this] { do_unbind(); });
+    connect(ui_.unbind_btn, &QPushButton::clicked, this, [this] { do_unbind(); });
     connect(close_btn_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -71,18 +71,18 @@ QVariant DevicesDialog::_device_online_probe()
 
 void DevicesDialog::refresh()
 {
-    lst_->clear();
+    ui_.lst->clear();
     Json rows;
     try {
         rows = device_list(get_account());
     } catch (const std::exception& error) {
-        info_->setText(QStringLiteral("读取设备失败：%1").arg(QString::fromUtf8(error.what())));
+        ui_.info->setText(QStringLiteral("读取设备失败：%1").arg(QString::fromUtf8(error.what())));
         return;
     }
     if (!rows.is_array())
         rows = Json::array();
     last_used_ = static_cast<int>(rows.size());
-    info_->setText(fmt_info(last_used_, std::nullopt));
+    ui_.info->setText(fmt_info(last_used_, std::nullopt));
     for (const Json& record : rows) {
         const QString key = devices_dialog::shown_value(record, "device_key");
         QString name = devices_dialog::shown_value(record, "device_name");
@@ -94,7 +94,7 @@ void DevicesDialog::refresh()
         const QString mark = key == cur_key_ ? QStringLiteral("（本机）") : QString();
         auto* item = new QListWidgetItem(QStringLiteral("%1%2    最近活动：%3").arg(name, mark, seen));
         item->setData(Qt::UserRole, key);
-        lst_->addItem(item);
+        ui_.lst->addItem(item);
     }
 }
 
@@ -119,13 +119,13 @@ void DevicesDialog::on_online(bool ok, const QVariant& res)
         if (count.isValid() && !count.isNull())
             online = count.toLongLong();
     }
-    if (info_)
-        info_->setText(fmt_info(last_used_, online));
+    if (ui_.info)
+        ui_.info->setText(fmt_info(last_used_, online));
 }
 
 void DevicesDialog::do_unbind()
 {
-    QListWidgetItem* it = lst_->currentItem();
+    QListWidgetItem* it = ui_.lst->currentItem();
     if (!it) {
         _warn(this, QStringLiteral("提示"), QStringLiteral("请先选择要解绑的设备。"));
         return;

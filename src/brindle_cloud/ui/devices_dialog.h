@@ -34,7 +34,7 @@ public:
         QListWidget* lst = nullptr;
         QPushButton* unbind_btn = nullptr;
     };
-    Widgets widgets() const { return {.info = info_, .lst = lst_, .unbind_btn = unbind_btn_}; }
+    const Widgets& widgets() const { return ui_; }
 
 private:
     // The record of the worker: {"online": count or null}.
@@ -44,9 +44,7 @@ private:
 
     QString cur_key_;
     int last_used_ = 0;
-    QLabel* info_ = nullptr;
-    QListWidget* lst_ = nullptr;
-    QPushButton* unbind_btn_ = nullptr;
+    Widgets ui_;
     QPushButton* close_btn_ = nullptr;
     QPointer<QWidget> host_;
 };

@@ -39,32 +39,32 @@ MembershipCenterDialog::MembershipCenterDialog(QWidget* parent) : QDialog(parent
 void MembershipCenterDialog::_build_ui()
 {
     auto* layout = new QVBoxLayout(this);
-    tabs_ = new QTabWidget;
-    tabs_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    tabs_->addTab(_build_login_tab(), QStringLiteral("登录"));
-    tabs_->addTab(_build_register_tab(), QStringLiteral("注册"));
-    tabs_->addTab(_build_account_tab(), QStringLiteral("密码修改"));
-    tabs_->setCurrentIndex(0);
-    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+    ui_.tabs = new QTabWidget;
+    ui_.tabs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    ui_.tabs->addTab(_build_login_tab(), QStringLiteral("登录"));
+    ui_.tabs->addTab(_build_register_tab(), QStringLiteral("注册"));
+    ui_.tabs->addTab(_build_account_tab(), QStringLiteral("密码修改"));
+    ui_.tabs->setCurrentIndex(0);
+    connect(ui_.tabs, &QTabWidget::currentChanged, this, [this](int index) {
         _apply_tab_size(index);
-        tabs_->repaint();
+        ui_.tabs->repaint();
     });
-    layout->addWidget(tabs_, 1);
-    status_label_ = new QLabel;
-    status_label_->setWordWrap(true);
-    cancel_btn_ = new QPushButton(QStringLiteral("取消"));
-    cancel_btn_->setVisible(false);
-    connect(cancel_btn_, &QPushButton::clicked, this, [this] { _cancel_busy(); });
+    layout->addWidget(ui_.tabs, 1);
+    ui_.status_label = new QLabel;
+    ui_.status_label->setWordWrap(true);
+    ui_.cancel_btn = new QPushButton(QStringLiteral("取消"));
+    ui_.cancel_btn->setVisible(false);
+    connect(ui_.cancel_btn, &QPushButton::clicked, this, [this] { _cancel_busy(); });
     auto* status_row = new QHBoxLayout;
-    status_row->addWidget(status_label_, 1);
-    status_row->addWidget(cancel_btn_);
+    status_row->addWidget(ui_.status_label, 1);
+    status_row->addWidget(ui_.cancel_btn);
     layout->addLayout(status_row);
 }
 
 void MembershipCenterDialog::_set_info(const QString& text)
 {
-    if (status_label_)
-        status_label_->setText(text);
+    if (ui_.status_label)
+        ui_.status_label->setText(text);
 }
 
 void MembershipCenterDialog::_apply_tab_size(int idx)
@@ -73,7 +73,7 @@ void MembershipCenterDialog::_apply_tab_size(int idx)
     const QScreen* screen = QGuiApplication::primaryScreen();
     const auto [w, h] = _clamp_to_area(size_auth_, screen ? screen->availableGeometry() : QRect());
     setFixedSize(w, h);
-    tabs_->repaint();
+    ui_.tabs->repaint();
     update();
 }
 
@@ -125,35 +125,9 @@ void MembershipCenterDialog::_run_deferred()
     }
 }
 
-MembershipCenterDialog::Widgets MembershipCenterDialog::widgets() const
-{
-    return {
-        .tabs = tabs_,
-        .status_label = status_label_,
-        .cancel_btn = cancel_btn_,
-        .login_status_bar = login_status_bar_,
-        .login_form = login_form_,
-        .login_logged = login_logged_,
-        .li_user = li_user_,
-        .li_pwd = li_pwd_,
-        .login_btn = login_btn_,
-        .login_logout_btn = login_logout_btn_,
-        .rg_user = rg_user_,
-        .rg_pwd = rg_pwd_,
-        .rg_pwd2 = rg_pwd2_,
-        .rg_email = rg_email_,
-        .register_btn = register_btn_,
-        .cp_old = cp_old_,
-        .cp_new = cp_new_,
-        .cp_new2 = cp_new2_,
-        .change_pwd_btn = change_pwd_btn_,
-        .logout_btn = logout_btn_,
-    };
-}
-
 QList<QPushButton*> MembershipCenterDialog::_all_buttons() const
 {
-    return {login_btn_, register_btn_, change_pwd_btn_, logout_btn_, login_logout_btn_};
+    return {ui_.login_btn, ui_.register_btn, ui_.change_pwd_btn, ui_.logout_btn, ui_.login_logout_btn};
 }
 
 void MembershipCenterDialog::_set_busy(bool busy, const QString& msg)
@@ -163,9 +137,9 @@ void MembershipCenterDialog::_set_busy(bool busy, const QString& msg)
         if (button)
             button->setEnabled(!busy);
     }
-    if (cancel_btn_) {
-        cancel_btn_->setVisible(busy);
-        cancel_btn_->setEnabled(busy);
+    if (ui_.cancel_btn) {
+        ui_.cancel_btn->setVisible(busy);
+        ui_.cancel_btn->setEnabled(busy);
     }
     _set_info(msg);
 }
@@ -176,7 +150,7 @@ void MembershipCenterDialog::_cancel_busy()
         return;
     cancelling_ = true;
     cancel_workers(this);
-    cancel_btn_->setEnabled(false);
+    ui_.cancel_btn->setEnabled(false);
     _set_info(QStringLiteral("正在取消…"));
 }
 
@@ -190,17 +164,17 @@ bool MembershipCenterDialog::_finish_busy(bool ok)
 
 void MembershipCenterDialog::_refresh_login_status()
 {
-    if (!login_status_bar_)
+    if (!ui_.login_status_bar)
         return;
     if (is_logged_in()) {
         const LoginInfo info = get_login_info();
         const QString name = info.username.isEmpty() ? info.account : info.username;
-        login_status_bar_->setText(QStringLiteral("登录状态：已登录\n账号：%1").arg(name));
-        set_widget_style_sheet(login_status_bar_,
+        ui_.login_status_bar->setText(QStringLiteral("登录状态：已登录\n账号：%1").arg(name));
+        set_widget_style_sheet(ui_.login_status_bar,
                                QStringLiteral("padding:8px; border-radius:6px; background:#e8f6ec;color:#1a7f37;"));
     } else {
-        login_status_bar_->setText(QStringLiteral("登录状态：未登录"));
-        set_widget_style_sheet(login_status_bar_,
+        ui_.login_status_bar->setText(QStringLiteral("登录状态：未登录"));
+        set_widget_style_sheet(ui_.login_status_bar,
                                QStringLiteral("padding:8px; border-radius:6px; background:#fdecea;color:#c0392b;"));
     }
 }
@@ -208,8 +182,8 @@ void MembershipCenterDialog::_refresh_login_status()
 void MembershipCenterDialog::_sync_view()
 {
     const bool logged = is_logged_in();
-    login_form_->setVisible(!logged);
-    login_logged_->setVisible(logged);
+    ui_.login_form->setVisible(!logged);
+    ui_.login_logged->setVisible(logged);
     _refresh_login_status();
     if (!has_cloud_api()) {
         _set_info(
@@ -218,9 +192,9 @@ void MembershipCenterDialog::_sync_view()
             button->setEnabled(false);
         return;
     }
-    tabs_->setCurrentIndex(logged ? 2 : 0);
-    change_pwd_btn_->setEnabled(logged);
-    logout_btn_->setEnabled(logged);
+    ui_.tabs->setCurrentIndex(logged ? 2 : 0);
+    ui_.change_pwd_btn->setEnabled(logged);
+    ui_.logout_btn->setEnabled(logged);
 }
 
 void MembershipCenterDialog::_refresh()

@@ -37,7 +37,7 @@ public:
     struct Widgets {
         QTabWidget* tabs = nullptr;
         QLabel* status_label = nullptr;
-        QPushButton* cancel_btn = nullptr;
+        QPushButton* cancel_btn = nullptr; // shown while busy
         QLabel* login_status_bar = nullptr;
         QWidget* login_form = nullptr;
         QWidget* login_logged = nullptr;
@@ -56,7 +56,7 @@ public:
         QPushButton* change_pwd_btn = nullptr;
         QPushButton* logout_btn = nullptr;
     };
-    Widgets widgets() const;
+    const Widgets& widgets() const { return ui_; }
     // An account action is running.
     bool busy() const { return busy_; }
 
@@ -125,33 +125,12 @@ private:
     bool devices_open_ = false;
     bool cloud_storage_open_ = false;
 
-    QTabWidget* tabs_ = nullptr;
-    QLabel* status_label_ = nullptr;
-    QPushButton* cancel_btn_ = nullptr; // shown while busy
-    // 登录
-    QLabel* login_status_bar_ = nullptr;
-    QWidget* login_form_ = nullptr;
-    QWidget* login_logged_ = nullptr;
-    QLineEdit* li_user_ = nullptr;
-    QLineEdit* li_pwd_ = nullptr;
+    Widgets ui_;
+    // The show-password toggles and the links between 登录 and 注册.
     QPushButton* li_show_ = nullptr;
-    QPushButton* login_btn_ = nullptr;
     QPushButton* goto_reg_btn_ = nullptr;
-    QPushButton* login_logout_btn_ = nullptr;
-    // 注册
-    QLineEdit* rg_user_ = nullptr;
-    QLineEdit* rg_pwd_ = nullptr;
-    QLineEdit* rg_pwd2_ = nullptr;
-    QLineEdit* rg_email_ = nullptr;
     QPushButton* rg_show_ = nullptr;
-    QPushButton* register_btn_ = nullptr;
     QPushButton* goto_login_btn_ = nullptr;
-    // 密码修改
-    QLineEdit* cp_old_ = nullptr;
-    QLineEdit* cp_new_ = nullptr;
-    QLineEdit* cp_new2_ = nullptr;
-    QPushButton* change_pwd_btn_ = nullptr;
-    QPushButton* logout_btn_ = nullptr;
 
     QTimer* defer_timer_ = nullptr;
     std::function<void()> defer_pending_;

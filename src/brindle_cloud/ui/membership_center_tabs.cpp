@@ -44,50 +44,50 @@ QWidget* MembershipCenterDialog::_build_login_tab()
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
 
-    login_status_bar_ = wrapped_label(QStringLiteral("登录状态：未登录"));
-    layout->addWidget(login_status_bar_);
+    ui_.login_status_bar = wrapped_label(QStringLiteral("登录状态：未登录"));
+    layout->addWidget(ui_.login_status_bar);
 
-    login_form_ = new QWidget;
-    auto* form_layout = new QVBoxLayout(login_form_);
+    ui_.login_form = new QWidget;
+    auto* form_layout = new QVBoxLayout(ui_.login_form);
     form_layout->setContentsMargins(0, 0, 0, 0);
     auto* group = new QGroupBox(QStringLiteral("已有账号登录"));
     auto* form = new QFormLayout(group);
-    li_user_ = new QLineEdit;
-    li_user_->setPlaceholderText(QStringLiteral("用户名"));
-    li_user_->setText(get_login_info().username);
-    li_pwd_ = _pwd_edit(QStringLiteral("密码"));
-    connect(li_pwd_, &QLineEdit::returnPressed, this, [this] { _do_login(); });
+    ui_.li_user = new QLineEdit;
+    ui_.li_user->setPlaceholderText(QStringLiteral("用户名"));
+    ui_.li_user->setText(get_login_info().username);
+    ui_.li_pwd = _pwd_edit(QStringLiteral("密码"));
+    connect(ui_.li_pwd, &QLineEdit::returnPressed, this, [this] { _do_login(); });
     li_show_ = new QPushButton(QStringLiteral("显示密码"));
     li_show_->setCheckable(true);
-    connect(li_show_, &QPushButton::toggled, this, [this](bool on) { set_echo(li_pwd_, on); });
-    form->addRow(QStringLiteral("用户名："), li_user_);
-    form->addRow(QStringLiteral("密码："), li_pwd_);
+    connect(li_show_, &QPushButton::toggled, this, [this](bool on) { set_echo(ui_.li_pwd, on); });
+    form->addRow(QStringLiteral("用户名："), ui_.li_user);
+    form->addRow(QStringLiteral("密码："), ui_.li_pwd);
     form->addRow(QString(), li_show_);
     form_layout->addWidget(group);
 
     auto* buttons = new QHBoxLayout;
-    login_btn_ = new QPushButton(QStringLiteral("登录"));
-    login_btn_->setDefault(true);
-    connect(login_btn_, &QPushButton::clicked, this, [this] { _do_login(); });
+    ui_.login_btn = new QPushButton(QStringLiteral("登录"));
+    ui_.login_btn->setDefault(true);
+    connect(ui_.login_btn, &QPushButton::clicked, this, [this] { _do_login(); });
     goto_reg_btn_ = new QPushButton(QStringLiteral("没有账号？去注册"));
-    connect(goto_reg_btn_, &QPushButton::clicked, this, [this] { tabs_->setCurrentIndex(1); });
-    buttons->addWidget(login_btn_);
+    connect(goto_reg_btn_, &QPushButton::clicked, this, [this] { ui_.tabs->setCurrentIndex(1); });
+    buttons->addWidget(ui_.login_btn);
     buttons->addWidget(goto_reg_btn_);
     form_layout->addLayout(buttons);
     form_layout->addWidget(
         wrapped_label(QStringLiteral("忘记密码？请到「留言交流」留言，或联系管理员在数据库中重置。")));
-    layout->addWidget(login_form_);
+    layout->addWidget(ui_.login_form);
 
-    login_logged_ = new QWidget;
-    auto* logged_layout = new QVBoxLayout(login_logged_);
+    ui_.login_logged = new QWidget;
+    auto* logged_layout = new QVBoxLayout(ui_.login_logged);
     logged_layout->setContentsMargins(0, 0, 0, 0);
-    login_logout_btn_ = new QPushButton(QStringLiteral("退出登录"));
-    connect(login_logout_btn_, &QPushButton::clicked, this, [this] { _do_logout(); });
-    logged_layout->addWidget(login_logout_btn_);
+    ui_.login_logout_btn = new QPushButton(QStringLiteral("退出登录"));
+    connect(ui_.login_logout_btn, &QPushButton::clicked, this, [this] { _do_logout(); });
+    logged_layout->addWidget(ui_.login_logout_btn);
     logged_layout->addStretch();
-    login_logged_->hide();
-    layout->addWidget(login_logged_);
-    login_status_bar_->setFont(login_logout_btn_->font());
+    ui_.login_logged->hide();
+    layout->addWidget(ui_.login_logged);
+    ui_.login_status_bar->setFont(ui_.login_logout_btn->font());
 
     layout->addWidget(wrapped_label(
         QStringLiteral("说明：账号与会员数据加密保存在远程数据库，密码采用PBKDF2-SHA256加盐哈希存储，不保存明文。"
@@ -102,32 +102,32 @@ QWidget* MembershipCenterDialog::_build_register_tab()
     auto* layout = new QVBoxLayout(page);
     auto* group = new QGroupBox(QStringLiteral("注册新账号"));
     auto* form = new QFormLayout(group);
-    rg_user_ = new QLineEdit;
-    rg_user_->setPlaceholderText(QStringLiteral("3–32 个字符，不含空格与特殊符号"));
-    rg_pwd_ = _pwd_edit(QStringLiteral("至少 %1 位").arg(PASSWORD_MIN_LEN));
-    rg_pwd2_ = _pwd_edit(QStringLiteral("再次输入密码"));
-    connect(rg_pwd2_, &QLineEdit::returnPressed, this, [this] { _do_register(); });
-    rg_email_ = new QLineEdit;
-    rg_email_->setPlaceholderText(QStringLiteral("邮箱（可选，用于找回账号）"));
+    ui_.rg_user = new QLineEdit;
+    ui_.rg_user->setPlaceholderText(QStringLiteral("3–32 个字符，不含空格与特殊符号"));
+    ui_.rg_pwd = _pwd_edit(QStringLiteral("至少 %1 位").arg(PASSWORD_MIN_LEN));
+    ui_.rg_pwd2 = _pwd_edit(QStringLiteral("再次输入密码"));
+    connect(ui_.rg_pwd2, &QLineEdit::returnPressed, this, [this] { _do_register(); });
+    ui_.rg_email = new QLineEdit;
+    ui_.rg_email->setPlaceholderText(QStringLiteral("邮箱（可选，用于找回账号）"));
     rg_show_ = new QPushButton(QStringLiteral("显示密码"));
     rg_show_->setCheckable(true);
     connect(rg_show_, &QPushButton::toggled, this, [this](bool on) {
-        set_echo(rg_pwd_, on);
-        set_echo(rg_pwd2_, on);
+        set_echo(ui_.rg_pwd, on);
+        set_echo(ui_.rg_pwd2, on);
     });
-    form->addRow(QStringLiteral("用户名："), rg_user_);
-    form->addRow(QStringLiteral("密码："), rg_pwd_);
-    form->addRow(QStringLiteral("确认密码："), rg_pwd2_);
-    form->addRow(QStringLiteral("邮箱："), rg_email_);
+    form->addRow(QStringLiteral("用户名："), ui_.rg_user);
+    form->addRow(QStringLiteral("密码："), ui_.rg_pwd);
+    form->addRow(QStringLiteral("确认密码："), ui_.rg_pwd2);
+    form->addRow(QStringLiteral("邮箱："), ui_.rg_email);
     form->addRow(QString(), rg_show_);
     layout->addWidget(group);
 
     auto* buttons = new QHBoxLayout;
-    register_btn_ = new QPushButton(QStringLiteral("立即注册"));
-    connect(register_btn_, &QPushButton::clicked, this, [this] { _do_register(); });
+    ui_.register_btn = new QPushButton(QStringLiteral("立即注册"));
+    connect(ui_.register_btn, &QPushButton::clicked, this, [this] { _do_register(); });
     goto_login_btn_ = new QPushButton(QStringLiteral("已有账号？去登录"));
-    connect(goto_login_btn_, &QPushButton::clicked, this, [this] { tabs_->setCurrentIndex(0); });
-    buttons->addWidget(register_btn_);
+    connect(goto_login_btn_, &QPushButton::clicked, this, [this] { ui_.tabs->setCurrentIndex(0); });
+    buttons->addWidget(ui_.register_btn);
     buttons->addWidget(goto_login_btn_);
     layout->addLayout(buttons);
     layout->addWidget(wrapped_label(
@@ -143,21 +143,21 @@ QWidget* MembershipCenterDialog::_build_account_tab()
     auto* layout = new QVBoxLayout(page);
     auto* group = new QGroupBox(QStringLiteral("修改密码"));
     auto* form = new QFormLayout(group);
-    cp_old_ = _pwd_edit(QStringLiteral("当前密码"));
-    cp_new_ = _pwd_edit(QStringLiteral("新密码，至少 %1 位").arg(PASSWORD_MIN_LEN));
-    cp_new2_ = _pwd_edit(QStringLiteral("确认新密码"));
-    form->addRow(QStringLiteral("旧密码："), cp_old_);
-    form->addRow(QStringLiteral("新密码："), cp_new_);
-    form->addRow(QStringLiteral("确认新密码："), cp_new2_);
+    ui_.cp_old = _pwd_edit(QStringLiteral("当前密码"));
+    ui_.cp_new = _pwd_edit(QStringLiteral("新密码，至少 %1 位").arg(PASSWORD_MIN_LEN));
+    ui_.cp_new2 = _pwd_edit(QStringLiteral("确认新密码"));
+    form->addRow(QStringLiteral("旧密码："), ui_.cp_old);
+    form->addRow(QStringLiteral("新密码："), ui_.cp_new);
+    form->addRow(QStringLiteral("确认新密码："), ui_.cp_new2);
     layout->addWidget(group);
 
     auto* buttons = new QHBoxLayout;
-    change_pwd_btn_ = new QPushButton(QStringLiteral("提交修改"));
-    connect(change_pwd_btn_, &QPushButton::clicked, this, [this] { _do_change_pwd(); });
-    logout_btn_ = new QPushButton(QStringLiteral("退出登录"));
-    connect(logout_btn_, &QPushButton::clicked, this, [this] { _do_logout(); });
-    buttons->addWidget(change_pwd_btn_);
-    buttons->addWidget(logout_btn_);
+    ui_.change_pwd_btn = new QPushButton(QStringLiteral("提交修改"));
+    connect(ui_.change_pwd_btn, &QPushButton::clicked, this, [this] { _do_change_pwd(); });
+    ui_.logout_btn = new QPushButton(QStringLiteral("退出登录"));
+    connect(ui_.logout_btn, &QPushButton::clicked, this, [this] { _do_logout(); });
+    buttons->addWidget(ui_.change_pwd_btn);
+    buttons->addWidget(ui_.logout_btn);
     layout->addLayout(buttons);
     layout->addWidget(
         wrapped_label(QStringLiteral("提示：修改密码后，数据密钥会随新密码重新派生。\n"
@@ -172,8 +172,8 @@ void MembershipCenterDialog::_do_login()
 {
     if (busy_)
         return;
-    const QString user = trim_unicode(li_user_->text());
-    const QString pwd = li_pwd_->text();
+    const QString user = trim_unicode(ui_.li_user->text());
+    const QString pwd = ui_.li_pwd->text();
     if (const auto problem = validate_credentials(user, pwd, std::nullopt, false)) {
         _warn(this, QStringLiteral("提示"), *problem);
         return;
@@ -196,7 +196,7 @@ void MembershipCenterDialog::_on_login(bool ok, const QVariant& res)
         _err(this, QStringLiteral("登录失败"), res.toString());
         return;
     }
-    li_pwd_->clear();
+    ui_.li_pwd->clear();
     _info(this, QStringLiteral("登录成功"), QStringLiteral("欢迎回来，%1！").arg(get_login_info().username));
     _sync_view();
     _refresh();
@@ -206,10 +206,10 @@ void MembershipCenterDialog::_do_register()
 {
     if (busy_)
         return;
-    const QString user = trim_unicode(rg_user_->text());
-    const QString pwd = rg_pwd_->text();
-    const QString confirm = rg_pwd2_->text();
-    const QString email = trim_unicode(rg_email_->text());
+    const QString user = trim_unicode(ui_.rg_user->text());
+    const QString pwd = ui_.rg_pwd->text();
+    const QString confirm = ui_.rg_pwd2->text();
+    const QString email = trim_unicode(ui_.rg_email->text());
     if (const auto problem = validate_credentials(user, pwd, confirm, true)) {
         _warn(this, QStringLiteral("提示"), *problem);
         return;
@@ -232,8 +232,8 @@ void MembershipCenterDialog::_on_register(bool ok, const QVariant& res)
         _err(this, QStringLiteral("注册失败"), res.toString());
         return;
     }
-    rg_pwd_->clear();
-    rg_pwd2_->clear();
+    ui_.rg_pwd->clear();
+    ui_.rg_pwd2->clear();
     _info(this, QStringLiteral("注册成功"),
           QStringLiteral("账号「%1」注册成功，已自动登录。\n\n请牢记密码：云端备份的解密依赖它。").arg(get_account()));
     _sync_view();
@@ -250,9 +250,9 @@ void MembershipCenterDialog::_do_change_pwd()
         _warn(this, QStringLiteral("提示"), QStringLiteral("请先登录后再修改密码"));
         return;
     }
-    const QString old_pwd = cp_old_->text();
-    const QString new_pwd = cp_new_->text();
-    const QString confirm = cp_new2_->text();
+    const QString old_pwd = ui_.cp_old->text();
+    const QString new_pwd = ui_.cp_new->text();
+    const QString confirm = ui_.cp_new2->text();
     if (old_pwd.isEmpty()) {
         _warn(this, QStringLiteral("提示"), QStringLiteral("请输入当前密码"));
         return;
@@ -279,9 +279,9 @@ void MembershipCenterDialog::_on_change_pwd(bool ok, const QVariant& res)
         _err(this, QStringLiteral("修改失败"), res.toString());
         return;
     }
-    cp_old_->clear();
-    cp_new_->clear();
-    cp_new2_->clear();
+    ui_.cp_old->clear();
+    ui_.cp_new->clear();
+    ui_.cp_new2->clear();
     _info(this, QStringLiteral("修改成功"),
           QStringLiteral("密码已更新，数据密钥已同步更新。\n建议到各管理窗口重新执行一次「数据上传」。"));
 }
@@ -295,7 +295,7 @@ void MembershipCenterDialog::_do_logout()
     if (answer != QMessageBox::Yes)
         return;
     logout();
-    li_pwd_->clear();
+    ui_.li_pwd->clear();
     _info(this, QStringLiteral("已退出"), QStringLiteral("已退出登录。"));
     _sync_view();
 }

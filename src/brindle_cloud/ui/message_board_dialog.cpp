@@ -30,51 +30,51 @@ MessageBoardDialog::MessageBoardDialog(QWidget* parent) : QDialog(parent)
 
     auto* filter_row = new QHBoxLayout;
     filter_row->addWidget(new QLabel(QStringLiteral("查看：")));
-    filter_combo_ = new QComboBox;
-    filter_combo_->addItems({QStringLiteral("全部留言"), QStringLiteral("我的留言"), QStringLiteral("仅未回复"),
-                             QStringLiteral("仅已回复")});
-    filter_row->addWidget(filter_combo_);
+    ui_.filter_combo = new QComboBox;
+    ui_.filter_combo->addItems({QStringLiteral("全部留言"), QStringLiteral("我的留言"), QStringLiteral("仅未回复"),
+                                QStringLiteral("仅已回复")});
+    filter_row->addWidget(ui_.filter_combo);
     filter_row->addStretch();
-    count_label_ = new QLabel;
-    set_widget_style_sheet(count_label_, QStringLiteral("color:#888; font-size:12;"));
-    filter_row->addWidget(count_label_);
+    ui_.count_label = new QLabel;
+    set_widget_style_sheet(ui_.count_label, QStringLiteral("color:#888; font-size:12;"));
+    filter_row->addWidget(ui_.count_label);
     layout->addLayout(filter_row);
 
-    list_ = new QListWidget;
-    layout->addWidget(list_, 1);
+    ui_.list = new QListWidget;
+    layout->addWidget(ui_.list, 1);
 
     auto* type_row = new QHBoxLayout;
     type_row->addWidget(new QLabel(QStringLiteral("留言类型：")));
-    msg_type_ = new QComboBox;
-    msg_type_->addItems(
+    ui_.msg_type = new QComboBox;
+    ui_.msg_type->addItems(
         {QStringLiteral("留言"), QStringLiteral("建议"), QStringLiteral("BUG反馈"), QStringLiteral("好评")});
-    type_row->addWidget(msg_type_);
+    type_row->addWidget(ui_.msg_type);
     type_row->addStretch();
     layout->addLayout(type_row);
 
-    edit_ = new QTextEdit;
-    edit_->setAcceptRichText(false);
-    edit_->setPlaceholderText(QStringLiteral("说点什么…（最多 500 字）"));
-    edit_->setMaximumHeight(90);
-    layout->addWidget(edit_);
+    ui_.edit = new QTextEdit;
+    ui_.edit->setAcceptRichText(false);
+    ui_.edit->setPlaceholderText(QStringLiteral("说点什么…（最多 500 字）"));
+    ui_.edit->setMaximumHeight(90);
+    layout->addWidget(ui_.edit);
 
     auto* buttons = new QHBoxLayout;
-    send_btn_ = new QPushButton(QStringLiteral("发送"));
-    refresh_btn_ = new QPushButton(QStringLiteral("刷新"));
-    buttons->addWidget(send_btn_);
-    buttons->addWidget(refresh_btn_);
+    ui_.send_btn = new QPushButton(QStringLiteral("发送"));
+    ui_.refresh_btn = new QPushButton(QStringLiteral("刷新"));
+    buttons->addWidget(ui_.send_btn);
+    buttons->addWidget(ui_.refresh_btn);
     layout->addLayout(buttons);
 
-    connect(filter_combo_, &QComboBox::currentIndexChanged, this, [this](int) { _render(); });
-    connect(send_btn_, &QPushButton::clicked, this, [this] { _send(); });
-    connect(refresh_btn_, &QPushButton::clicked, this, [this] { _refresh(); });
+    connect(ui_.filter_combo, &QComboBox::currentIndexChanged, this, [this](int) { _render(); });
+    connect(ui_.send_btn, &QPushButton::clicked, this, [this] { _send(); });
+    connect(ui_.refresh_btn, &QPushButton::clicked, this, [this] { _refresh(); });
     _refresh();
 }
 
 void MessageBoardDialog::show_single_row(const QString& text)
 {
-    list_->clear();
-    list_->addItem(text);
+    ui_.list->clear();
+    ui_.list->addItem(text);
 }
 
 void MessageBoardDialog::_refresh()
@@ -111,9 +111,9 @@ void MessageBoardDialog::_on_refresh(bool ok, const QVariant& res)
 void MessageBoardDialog::_render()
 {
     const MessageBoardView view = compose_message_board(
-        msgs_, static_cast<MessageFilter>(std::max(0, filter_combo_->currentIndex())), get_account());
-    list_->clear();
-    count_label_->setText(view.count_text);
+        msgs_, static_cast<MessageFilter>(std::max(0, ui_.filter_combo->currentIndex())), get_account());
+    ui_.list->clear();
+    ui_.count_label->setText(view.count_text);
     QFont reply_font = QApplication::font();
     reply_font.setItalic(true);
     for (const MessageBoardLine& line : view.lines) {
@@ -126,20 +126,20 @@ void MessageBoardDialog::_render()
             item->setFont(reply_font);
             item->setForeground(QColor(0x1a, 0x73, 0xe8));
         }
-        list_->addItem(item);
+        ui_.list->addItem(item);
     }
 }
 
 void MessageBoardDialog::_send()
 {
-    QString content = edit_->toPlainText().trimmed();
+    QString content = ui_.edit->toPlainText().trimmed();
     if (content.isEmpty()) {
         _warn(this, QStringLiteral("提示"), QStringLiteral("留言内容不能为空"));
         return;
     }
     content = cut_to_code_points(content, MAX_MESSAGE_CODE_POINTS);
-    const QString type = msg_type_->currentText();
-    send_btn_->setEnabled(false);
+    const QString type = ui_.msg_type->currentText();
+    ui_.send_btn->setEnabled(false);
     run_async(
         this,
         [content, type] {
@@ -153,12 +153,12 @@ void MessageBoardDialog::_send()
 
 void MessageBoardDialog::_on_sent(bool ok, const QVariant& res)
 {
-    send_btn_->setEnabled(true);
+    ui_.send_btn->setEnabled(true);
     if (!ok) {
         _err(this, QStringLiteral("发送失败"), res.toString());
         return;
     }
-    edit_->clear();
+    ui_.edit->clear();
     _refresh();
 }
 

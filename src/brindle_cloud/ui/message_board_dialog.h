@@ -37,16 +37,7 @@ public:
         QPushButton* send_btn = nullptr;
         QPushButton* refresh_btn = nullptr;
     };
-    Widgets widgets() const
-    {
-        return {.filter_combo = filter_combo_,
-                .count_label = count_label_,
-                .list = list_,
-                .msg_type = msg_type_,
-                .edit = edit_,
-                .send_btn = send_btn_,
-                .refresh_btn = refresh_btn_};
-    }
+    const Widgets& widgets() const { return ui_; }
 
     // Loads the board again; "刷新" does the same.
     void _refresh();
@@ -64,13 +55,7 @@ private:
     void _on_sent(bool ok, const QVariant& res);
     void show_single_row(const QString& text);
 
-    QComboBox* filter_combo_ = nullptr;
-    QLabel* count_label_ = nullptr;
-    QListWidget* list_ = nullptr;
-    QComboBox* msg_type_ = nullptr;
-    QTextEdit* edit_ = nullptr;
-    QPushButton* send_btn_ = nullptr;
-    QPushButton* refresh_btn_ = nullptr;
+    Widgets ui_;
 
     std::vector<Json> msgs_;
     int load_seq_ = 0; // the newest load; older replies are dropped

@@ -40,21 +40,21 @@ TutorialDialog::TutorialDialog(QWidget* parent) : QDialog(parent)
     setMinimumSize(660, 520);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    search_ = new QLineEdit;
-    search_->setPlaceholderText(QStringLiteral("搜索教程（标题或正文关键字）…"));
-    top->addWidget(search_, 1);
-    count_label_ = new QLabel;
-    top->addWidget(count_label_);
+    ui_.search = new QLineEdit;
+    ui_.search->setPlaceholderText(QStringLiteral("搜索教程（标题或正文关键字）…"));
+    top->addWidget(ui_.search, 1);
+    ui_.count_label = new QLabel;
+    top->addWidget(ui_.count_label);
     layout->addLayout(top);
-    list_ = new QListWidget;
-    layout->addWidget(list_, 1);
-    content_ = new QTextEdit;
-    content_->setReadOnly(true);
-    content_->setAcceptRichText(false);
-    layout->addWidget(content_, 2);
+    ui_.list = new QListWidget;
+    layout->addWidget(ui_.list, 1);
+    ui_.content = new QTextEdit;
+    ui_.content->setReadOnly(true);
+    ui_.content->setAcceptRichText(false);
+    layout->addWidget(ui_.content, 2);
 
-    connect(search_, &QLineEdit::textChanged, this, &TutorialDialog::_filter);
-    connect(list_, &QListWidget::currentItemChanged, this,
+    connect(ui_.search, &QLineEdit::textChanged, this, &TutorialDialog::_filter);
+    connect(ui_.list, &QListWidget::currentItemChanged, this,
             [this](QListWidgetItem* cur, QListWidgetItem* prev) { _show(cur, prev); });
     _refresh();
 }
@@ -63,12 +63,12 @@ void TutorialDialog::_add_item(const QString& title)
 {
     auto* item = new QListWidgetItem(title);
     item->setData(Qt::UserRole, title);
-    list_->addItem(item);
+    ui_.list->addItem(item);
 }
 
 void TutorialDialog::_refresh()
 {
-    list_->clear();
+    ui_.list->clear();
     items_.clear();
     for (const NamedEntry& entry : default_tutorials()) {
         items_.emplace_back(entry.key, entry.text);
@@ -79,7 +79,7 @@ void TutorialDialog::_refresh()
             this, [] { return json_variant(cloud_api::call("tut_list")); },
             [this](bool ok, const QVariant& res) { _on_remote(ok, res); });
     }
-    _filter(search_->text());
+    _filter(ui_.search->text());
 }
 
 void TutorialDialog::_on_remote(bool ok, const QVariant& res)
@@ -94,7 +94,7 @@ void TutorialDialog::_on_remote(bool ok, const QVariant& res)
         items_.emplace_back(title, tutorial_member(row, "content", QString()));
         _add_item(title);
     }
-    _filter(search_->text());
+    _filter(ui_.search->text());
 }
 
 void TutorialDialog::_show(QListWidgetItem* cur, QListWidgetItem*)
@@ -104,46 +104,46 @@ void TutorialDialog::_show(QListWidgetItem* cur, QListWidgetItem*)
     const QString title = tutorial_row_title(cur);
     for (const TutorialRecord& item : items_) {
         if (item.first == title) {
-            content_->setPlainText(item.second);
+            ui_.content->setPlainText(item.second);
             return;
         }
     }
-    content_->clear();
+    ui_.content->clear();
 }
 
 void TutorialDialog::_filter(const QString& text)
 {
     const QString kw = text.trimmed().toLower();
     QString cur_title;
-    if (const QListWidgetItem* current = list_->currentItem())
+    if (const QListWidgetItem* current = ui_.list->currentItem())
         cur_title = tutorial_row_title(current);
     {
-        const QSignalBlocker blocker(list_);
-        list_->clear();
+        const QSignalBlocker blocker(ui_.list);
+        ui_.list->clear();
         for (const TutorialRecord& item : items_) {
             if (kw.isEmpty() || item.first.toLower().contains(kw) || item.second.toLower().contains(kw))
                 _add_item(item.first);
         }
     }
-    count_label_->setText(QStringLiteral("共 %1 条").arg(list_->count()));
-    if (list_->count() == 0) {
-        content_->setPlainText(QStringLiteral("没有匹配「%1」的教程。").arg(text));
+    ui_.count_label->setText(QStringLiteral("共 %1 条").arg(ui_.list->count()));
+    if (ui_.list->count() == 0) {
+        ui_.content->setPlainText(QStringLiteral("没有匹配「%1」的教程。").arg(text));
         return;
     }
     int row = 0;
     if (!cur_title.isEmpty()) {
-        for (int i = 0; i < list_->count(); ++i) {
-            if (list_->item(i)->data(Qt::UserRole).toString() == cur_title) {
+        for (int i = 0; i < ui_.list->count(); ++i) {
+            if (ui_.list->item(i)->data(Qt::UserRole).toString() == cur_title) {
                 row = i;
                 break;
             }
         }
     }
     {
-        const QSignalBlocker blocker(list_);
-        list_->setCurrentRow(row);
+        const QSignalBlocker blocker(ui_.list);
+        ui_.list->setCurrentRow(row);
     }
-    _show(list_->item(row));
+    _show(ui_.list->item(row));
 }
 
 void TutorialDialog::closeEvent(QCloseEvent* event)

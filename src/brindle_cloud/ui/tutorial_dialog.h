@@ -32,10 +32,7 @@ public:
         QListWidget* list = nullptr;
         QTextEdit* content = nullptr;
     };
-    Widgets widgets() const
-    {
-        return {.search = search_, .count_label = count_label_, .list = list_, .content = content_};
-    }
+    const Widgets& widgets() const { return ui_; }
 
     const std::vector<TutorialRecord>& _items() const { return items_; }
 
@@ -49,10 +46,7 @@ private:
     void _show(QListWidgetItem* cur, QListWidgetItem* prev = nullptr);
     void _filter(const QString& text);
 
-    QLineEdit* search_ = nullptr;
-    QLabel* count_label_ = nullptr;
-    QListWidget* list_ = nullptr;
-    QTextEdit* content_ = nullptr;
+    Widgets ui_;
     std::vector<TutorialRecord> items_;
 };
 
