@@ -62,10 +62,10 @@ NoteEditorWindow::NoteEditorWindow(NotepadFeature& feature, std::optional<Json> 
     build_ui(note ? note_text(*note, "title") : QString(), text);
     select_stored_font_size();
 
-    autosave_timer_ = new QTimer(this);
-    autosave_timer_->setInterval(kAutosaveMs);
-    connect(autosave_timer_, &QTimer::timeout, this, [this] { do_save(false, true); });
-    autosave_timer_->start();
+    ui_.autosave_timer = new QTimer(this);
+    ui_.autosave_timer->setInterval(kAutosaveMs);
+    connect(ui_.autosave_timer, &QTimer::timeout, this, [this] { do_save(false, true); });
+    ui_.autosave_timer->start();
 }
 
 QString NoteEditorWindow::window_key() const
@@ -95,36 +95,36 @@ void NoteEditorWindow::build_ui(const QString& title, const QString& text)
     layout->addWidget(new QLabel(QStringLiteral("标题:"), this));
 
     auto* title_row = new QHBoxLayout;
-    title_edit_ = new QLineEdit(title, this);
-    title_edit_->setPlaceholderText(QStringLiteral("请输入标题"));
-    title_row->addWidget(title_edit_, 1);
+    ui_.title_edit = new QLineEdit(title, this);
+    ui_.title_edit->setPlaceholderText(QStringLiteral("请输入标题"));
+    title_row->addWidget(ui_.title_edit, 1);
     title_row->addWidget(new QLabel(QStringLiteral("字号:"), this));
-    size_combo_ = new QComboBox(this);
+    ui_.size_combo = new QComboBox(this);
     for (const int size : font_sizes())
-        size_combo_->addItem(QString::number(size), size);
-    title_row->addWidget(size_combo_);
+        ui_.size_combo->addItem(QString::number(size), size);
+    title_row->addWidget(ui_.size_combo);
     layout->addLayout(title_row);
 
     layout->addWidget(new QLabel(QStringLiteral("事项:"), this));
-    text_edit_ = new QPlainTextEdit(this);
-    text_edit_->setPlaceholderText(QStringLiteral("请输入事项内容"));
-    text_edit_->setPlainText(text);
-    text_edit_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(text_edit_, &QWidget::customContextMenuRequested, this, &NoteEditorWindow::_notepad_ctx);
-    layout->addWidget(text_edit_, 1);
+    ui_.text_edit = new QPlainTextEdit(this);
+    ui_.text_edit->setPlaceholderText(QStringLiteral("请输入事项内容"));
+    ui_.text_edit->setPlainText(text);
+    ui_.text_edit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui_.text_edit, &QWidget::customContextMenuRequested, this, &NoteEditorWindow::_notepad_ctx);
+    layout->addWidget(ui_.text_edit, 1);
 
     auto* buttons = new QHBoxLayout;
-    find_btn_ = new QPushButton(QStringLiteral("查找"), this);
-    find_btn_->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
-    replace_btn_ = new QPushButton(QStringLiteral("替换"), this);
-    replace_btn_->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
+    ui_.find_btn = new QPushButton(QStringLiteral("查找"), this);
+    ui_.find_btn->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+    ui_.replace_btn = new QPushButton(QStringLiteral("替换"), this);
+    ui_.replace_btn->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
     auto* top_btn = new QPushButton(QStringLiteral("顶部"), this);
     top_btn->setToolTip(QStringLiteral("将内容滚动条滚动到最顶部"));
     auto* bottom_btn = new QPushButton(QStringLiteral("底部"), this);
     bottom_btn->setToolTip(QStringLiteral("将内容滚动条滚动到最底部"));
-    save_btn_ = new QPushButton(QStringLiteral("保存"), this);
-    save_btn_->setToolTip(QStringLiteral("保存当前内容，窗口保持打开（Ctrl+S）"));
-    for (QPushButton* b : {find_btn_, replace_btn_, top_btn, bottom_btn, save_btn_}) {
+    ui_.save_btn = new QPushButton(QStringLiteral("保存"), this);
+    ui_.save_btn->setToolTip(QStringLiteral("保存当前内容，窗口保持打开（Ctrl+S）"));
+    for (QPushButton* b : {ui_.find_btn, ui_.replace_btn, top_btn, bottom_btn, ui_.save_btn}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
@@ -133,14 +133,14 @@ void NoteEditorWindow::build_ui(const QString& title, const QString& text)
     buttons->addWidget(box);
     layout->addLayout(buttons);
 
-    connect(find_btn_, &QPushButton::clicked, this, [this] { find_text(this, text_edit_); });
-    connect(replace_btn_, &QPushButton::clicked, this, [this] { replace_text(this, text_edit_); });
-    connect(top_btn, &QPushButton::clicked, this, [this] { text_edit_->verticalScrollBar()->setValue(0); });
+    connect(ui_.find_btn, &QPushButton::clicked, this, [this] { find_text(this, ui_.text_edit); });
+    connect(ui_.replace_btn, &QPushButton::clicked, this, [this] { replace_text(this, ui_.text_edit); });
+    connect(top_btn, &QPushButton::clicked, this, [this] { ui_.text_edit->verticalScrollBar()->setValue(0); });
     connect(bottom_btn, &QPushButton::clicked, this,
-            [this] { text_edit_->verticalScrollBar()->setValue(text_edit_->verticalScrollBar()->maximum()); });
-    connect(save_btn_, &QPushButton::clicked, this, [this] { do_save(false); });
-    notepad_ctrl_s_shortcut_ = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
-    connect(notepad_ctrl_s_shortcut_, &QShortcut::activated, this, [this] { do_save(false); });
+            [this] { ui_.text_edit->verticalScrollBar()->setValue(ui_.text_edit->verticalScrollBar()->maximum()); });
+    connect(ui_.save_btn, &QPushButton::clicked, this, [this] { do_save(false); });
+    ui_.notepad_ctrl_s_shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
+    connect(ui_.notepad_ctrl_s_shortcut, &QShortcut::activated, this, [this] { do_save(false); });
     connect(box, &QDialogButtonBox::accepted, this, [this] { do_save(true); });
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
@@ -153,22 +153,22 @@ void NoteEditorWindow::select_stored_font_size()
         if (value.is_number())
             stored = static_cast<int>(value.get<double>());
     }
-    int index = size_combo_->findData(stored);
+    int index = ui_.size_combo->findData(stored);
     if (index < 0)
-        index = size_combo_->findData(12);
+        index = ui_.size_combo->findData(12);
     if (index < 0)
         index = 0;
-    size_combo_->setCurrentIndex(index);
-    apply_font_size(size_combo_->currentData().toInt());
-    connect(size_combo_, &QComboBox::currentIndexChanged, this,
-            [this](int) { apply_font_size(size_combo_->currentData().toInt()); });
+    ui_.size_combo->setCurrentIndex(index);
+    apply_font_size(ui_.size_combo->currentData().toInt());
+    connect(ui_.size_combo, &QComboBox::currentIndexChanged, this,
+            [this](int) { apply_font_size(ui_.size_combo->currentData().toInt()); });
 }
 
 void NoteEditorWindow::apply_font_size(int size)
 {
     if (size <= 0)
         return;
-    for (QWidget* field : {static_cast<QWidget*>(title_edit_), static_cast<QWidget*>(text_edit_)}) {
+    for (QWidget* field : {static_cast<QWidget*>(ui_.title_edit), static_cast<QWidget*>(ui_.text_edit)}) {
         QFont font = field->font();
         font.setPointSize(size);
         field->setFont(font);
@@ -180,22 +180,22 @@ void NoteEditorWindow::apply_font_size(int size)
 void NoteEditorWindow::_notepad_ctx(const QPoint& pos)
 {
     QMenu menu(this);
-    menu.addAction(QStringLiteral("全选"), text_edit_, &QPlainTextEdit::selectAll);
-    menu.addAction(QStringLiteral("复制"), text_edit_, &QPlainTextEdit::copy);
-    menu.addAction(QStringLiteral("粘贴"), text_edit_, &QPlainTextEdit::paste);
-    menu.addAction(QStringLiteral("剪切"), text_edit_, &QPlainTextEdit::cut);
+    menu.addAction(QStringLiteral("全选"), ui_.text_edit, &QPlainTextEdit::selectAll);
+    menu.addAction(QStringLiteral("复制"), ui_.text_edit, &QPlainTextEdit::copy);
+    menu.addAction(QStringLiteral("粘贴"), ui_.text_edit, &QPlainTextEdit::paste);
+    menu.addAction(QStringLiteral("剪切"), ui_.text_edit, &QPlainTextEdit::cut);
     menu.addAction(QStringLiteral("删除"), this, [this] {
-        QTextCursor cursor = text_edit_->textCursor();
+        QTextCursor cursor = ui_.text_edit->textCursor();
         if (cursor.hasSelection())
             cursor.removeSelectedText();
     });
-    menu.exec(text_edit_->mapToGlobal(pos));
+    menu.exec(ui_.text_edit->mapToGlobal(pos));
 }
 
 bool NoteEditorWindow::do_save(bool close_after, bool silent)
 {
-    const QString title = editor_trim_unicode(title_edit_->text());
-    const QString text = editor_trim_unicode(text_edit_->toPlainText());
+    const QString title = editor_trim_unicode(ui_.title_edit->text());
+    const QString text = editor_trim_unicode(ui_.text_edit->toPlainText());
     if (title.isEmpty()) {
         if (!silent)
             ZhMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("标题不能为空"));

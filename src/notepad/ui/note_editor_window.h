@@ -48,17 +48,7 @@ public:
         QShortcut* notepad_ctrl_s_shortcut = nullptr;
         QTimer* autosave_timer = nullptr;
     };
-    Widgets widgets() const
-    {
-        return {.title_edit = title_edit_,
-                .text_edit = text_edit_,
-                .size_combo = size_combo_,
-                .find_btn = find_btn_,
-                .replace_btn = replace_btn_,
-                .save_btn = save_btn_,
-                .notepad_ctrl_s_shortcut = notepad_ctrl_s_shortcut_,
-                .autosave_timer = autosave_timer_};
-    }
+    const Widgets& widgets() const { return ui_; }
 
 private:
     void build_ui(const QString& title, const QString& text);
@@ -67,14 +57,7 @@ private:
     void _notepad_ctx(const QPoint& pos);
     void _cleanup();
 
-    QLineEdit* title_edit_ = nullptr;
-    QPlainTextEdit* text_edit_ = nullptr;
-    QComboBox* size_combo_ = nullptr;
-    QPushButton* find_btn_ = nullptr;
-    QPushButton* replace_btn_ = nullptr;
-    QPushButton* save_btn_ = nullptr;
-    QShortcut* notepad_ctrl_s_shortcut_ = nullptr;
-    QTimer* autosave_timer_ = nullptr;
+    Widgets ui_;
     NotepadFeature& feature_;
     std::optional<qint64> note_id_;
     std::function<void()> on_saved_;

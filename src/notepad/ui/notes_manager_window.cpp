@@ -68,49 +68,50 @@ NotesManagerWindow::~NotesManagerWindow() = default;
 void NotesManagerWindow::build_ui()
 {
     auto* layout = new QVBoxLayout(this);
-    table_ = new QTableWidget(0, 3, this);
-    table_->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("标题"), QStringLiteral("事项")});
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setAlternatingRowColors(true);
-    table_->verticalHeader()->setVisible(false);
-    QHeaderView* header = table_->horizontalHeader();
+    ui_.table = new QTableWidget(0, 3, this);
+    ui_.table->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("标题"), QStringLiteral("事项")});
+    ui_.table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui_.table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ui_.table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui_.table->setAlternatingRowColors(true);
+    ui_.table->verticalHeader()->setVisible(false);
+    QHeaderView* header = ui_.table->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     header->setSectionResizeMode(1, QHeaderView::Fixed);
     header->setSectionResizeMode(2, QHeaderView::Stretch);
-    table_->setColumnWidth(0, 60);
-    table_->setColumnWidth(1, 180);
-    layout->addWidget(table_, 1);
+    ui_.table->setColumnWidth(0, 60);
+    ui_.table->setColumnWidth(1, 180);
+    layout->addWidget(ui_.table, 1);
 
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
-    add_btn_ = _nbtn(QStringLiteral("添加"), QStringLiteral("新增一条记事"), this);
-    edit_btn_ = _nbtn(QStringLiteral("编辑"), QStringLiteral("编辑选中的记事"), this);
-    del_btn_ = _nbtn(QStringLiteral("删除"), QStringLiteral("删除选中的记事（可多选）"), this);
-    crypto_btn_ = _nbtn(QStringLiteral("加密"), QStringLiteral("加密选中的记事（设置密码）／解密已加密的记事"), this);
-    auto [top, bottom] = _mgr_nav_buttons(table_);
-    top_btn_ = _pad_btn(top);
-    bottom_btn_ = _pad_btn(bottom);
-    fit_width(top_btn_);
-    fit_width(bottom_btn_);
-    note_up_btn_ = _nbtn(QStringLiteral("上传"),
-                         QStringLiteral("把本地全部记事加密上传到云端（含已加密记事；会覆盖云端同名数据）"), this);
-    note_down_btn_ = _nbtn(QStringLiteral("下载"), QStringLiteral("从云端取回记事并覆盖本地（含已加密记事）"), this);
-    imp_btn_ = _nbtn(QStringLiteral("导入"), QStringLiteral("从 Excel(.xlsx) 导入记事，追加到现有列表末尾"), this);
-    exp_btn_ = _nbtn(QStringLiteral("导出"),
-                     QStringLiteral("把记事导出为 Excel(.xlsx)，加密记事也会导出（可输密码解密）"), this);
-    show_notepad_checkbox_ = new QCheckBox(QStringLiteral("在任务栏显示"), this);
-    close_btn_ = new QPushButton(QStringLiteral("关闭"), this);
-    close_btn_->setAutoDefault(false);
-    for (QWidget* w :
-         {static_cast<QWidget*>(add_btn_), static_cast<QWidget*>(edit_btn_), static_cast<QWidget*>(del_btn_),
-          static_cast<QWidget*>(crypto_btn_), static_cast<QWidget*>(top_btn_), static_cast<QWidget*>(bottom_btn_)})
+    ui_.add_btn = _nbtn(QStringLiteral("添加"), QStringLiteral("新增一条记事"), this);
+    ui_.edit_btn = _nbtn(QStringLiteral("编辑"), QStringLiteral("编辑选中的记事"), this);
+    ui_.del_btn = _nbtn(QStringLiteral("删除"), QStringLiteral("删除选中的记事（可多选）"), this);
+    ui_.crypto_btn =
+        _nbtn(QStringLiteral("加密"), QStringLiteral("加密选中的记事（设置密码）／解密已加密的记事"), this);
+    auto [top, bottom] = _mgr_nav_buttons(ui_.table);
+    ui_.top_btn = _pad_btn(top);
+    ui_.bottom_btn = _pad_btn(bottom);
+    fit_width(ui_.top_btn);
+    fit_width(ui_.bottom_btn);
+    ui_.note_up_btn = _nbtn(QStringLiteral("上传"),
+                            QStringLiteral("把本地全部记事加密上传到云端（含已加密记事；会覆盖云端同名数据）"), this);
+    ui_.note_down_btn = _nbtn(QStringLiteral("下载"), QStringLiteral("从云端取回记事并覆盖本地（含已加密记事）"), this);
+    ui_.imp_btn = _nbtn(QStringLiteral("导入"), QStringLiteral("从 Excel(.xlsx) 导入记事，追加到现有列表末尾"), this);
+    ui_.exp_btn = _nbtn(QStringLiteral("导出"),
+                        QStringLiteral("把记事导出为 Excel(.xlsx)，加密记事也会导出（可输密码解密）"), this);
+    ui_.show_notepad_checkbox = new QCheckBox(QStringLiteral("在任务栏显示"), this);
+    ui_.close_btn = new QPushButton(QStringLiteral("关闭"), this);
+    ui_.close_btn->setAutoDefault(false);
+    for (QWidget* w : {static_cast<QWidget*>(ui_.add_btn), static_cast<QWidget*>(ui_.edit_btn),
+                       static_cast<QWidget*>(ui_.del_btn), static_cast<QWidget*>(ui_.crypto_btn),
+                       static_cast<QWidget*>(ui_.top_btn), static_cast<QWidget*>(ui_.bottom_btn)})
         row->addWidget(w);
     row->addStretch(1);
-    for (QWidget* w : {static_cast<QWidget*>(note_up_btn_), static_cast<QWidget*>(note_down_btn_),
-                       static_cast<QWidget*>(imp_btn_), static_cast<QWidget*>(exp_btn_),
-                       static_cast<QWidget*>(show_notepad_checkbox_), static_cast<QWidget*>(close_btn_)})
+    for (QWidget* w : {static_cast<QWidget*>(ui_.note_up_btn), static_cast<QWidget*>(ui_.note_down_btn),
+                       static_cast<QWidget*>(ui_.imp_btn), static_cast<QWidget*>(ui_.exp_btn),
+                       static_cast<QWidget*>(ui_.show_notepad_checkbox), static_cast<QWidget*>(ui_.close_btn)})
         row->addWidget(w);
     layout->addLayout(row);
 
@@ -119,21 +120,21 @@ void NotesManagerWindow::build_ui()
         const Json value = config->get("show_notepad_btn", true);
         show = value.is_boolean() ? value.get<bool>() : !value.is_null();
     }
-    show_notepad_checkbox_->setChecked(show);
+    ui_.show_notepad_checkbox->setChecked(show);
 
-    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(ui_.table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { update_crypto_btn_label(); });
-    connect(note_up_btn_, &QPushButton::clicked, this, [this] { sync(QStringLiteral("upload")); });
-    connect(note_down_btn_, &QPushButton::clicked, this, [this] { sync(QStringLiteral("download")); });
-    connect(show_notepad_checkbox_, &QCheckBox::toggled, this, &NotesManagerWindow::on_show_notepad_toggled);
-    connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { edit_note_by_row(r); });
-    connect(add_btn_, &QPushButton::clicked, this, &NotesManagerWindow::add_note);
-    connect(edit_btn_, &QPushButton::clicked, this, &NotesManagerWindow::edit_note);
-    connect(del_btn_, &QPushButton::clicked, this, [this] { in_front([this] { del_note(); }); });
-    connect(crypto_btn_, &QPushButton::clicked, this, &NotesManagerWindow::on_crypto_btn);
-    connect(imp_btn_, &QPushButton::clicked, this, [this] { in_front([this] { commands_->import_notes(); }); });
-    connect(exp_btn_, &QPushButton::clicked, this, [this] { in_front([this] { commands_->export_notes(); }); });
-    connect(close_btn_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui_.note_up_btn, &QPushButton::clicked, this, [this] { sync(QStringLiteral("upload")); });
+    connect(ui_.note_down_btn, &QPushButton::clicked, this, [this] { sync(QStringLiteral("download")); });
+    connect(ui_.show_notepad_checkbox, &QCheckBox::toggled, this, &NotesManagerWindow::on_show_notepad_toggled);
+    connect(ui_.table, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { edit_note_by_row(r); });
+    connect(ui_.add_btn, &QPushButton::clicked, this, &NotesManagerWindow::add_note);
+    connect(ui_.edit_btn, &QPushButton::clicked, this, &NotesManagerWindow::edit_note);
+    connect(ui_.del_btn, &QPushButton::clicked, this, [this] { in_front([this] { del_note(); }); });
+    connect(ui_.crypto_btn, &QPushButton::clicked, this, &NotesManagerWindow::on_crypto_btn);
+    connect(ui_.imp_btn, &QPushButton::clicked, this, [this] { in_front([this] { commands_->import_notes(); }); });
+    connect(ui_.exp_btn, &QPushButton::clicked, this, [this] { in_front([this] { commands_->export_notes(); }); });
+    connect(ui_.close_btn, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 std::function<void()> NotesManagerWindow::refresh_callback(NotepadFeature& feature)
@@ -203,7 +204,7 @@ void NotesManagerWindow::refresh_table()
 
 int NotesManagerWindow::selected_note_index() const
 {
-    const int row = table_->currentRow();
+    const int row = ui_.table->currentRow();
     const int n = static_cast<int>(feature_.notepad_manager().notes().size());
     return row >= 0 && row < n ? row : -1;
 }
@@ -240,10 +241,10 @@ void NotesManagerWindow::edit_note_by_row(int row)
 void NotesManagerWindow::del_note()
 {
     std::set<int> rows;
-    for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+    for (const QModelIndex& index : ui_.table->selectionModel()->selectedRows())
         rows.insert(index.row());
-    if (rows.empty() && table_->currentRow() >= 0)
-        rows.insert(table_->currentRow());
+    if (rows.empty() && ui_.table->currentRow() >= 0)
+        rows.insert(ui_.table->currentRow());
     const Json& notes = feature_.notepad_manager().notes();
     std::vector<qint64> ids;
     for (const int row : rows) {
@@ -271,7 +272,7 @@ void NotesManagerWindow::update_crypto_btn_label()
 {
     const int index = selected_note_index();
     const bool locked = index >= 0 && _note_is_locked(feature_.notepad_manager().notes()[static_cast<size_t>(index)]);
-    crypto_btn_->setText(locked ? QStringLiteral("解密") : QStringLiteral("加密"));
+    ui_.crypto_btn->setText(locked ? QStringLiteral("解密") : QStringLiteral("加密"));
 }
 
 void NotesManagerWindow::on_crypto_btn()

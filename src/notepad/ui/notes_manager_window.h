@@ -45,22 +45,7 @@ public:
         QCheckBox* show_notepad_checkbox = nullptr;
         QPushButton* close_btn = nullptr;
     };
-    Widgets widgets() const
-    {
-        return {.table = table_,
-                .add_btn = add_btn_,
-                .edit_btn = edit_btn_,
-                .del_btn = del_btn_,
-                .crypto_btn = crypto_btn_,
-                .top_btn = top_btn_,
-                .bottom_btn = bottom_btn_,
-                .note_up_btn = note_up_btn_,
-                .note_down_btn = note_down_btn_,
-                .imp_btn = imp_btn_,
-                .exp_btn = exp_btn_,
-                .show_notepad_checkbox = show_notepad_checkbox_,
-                .close_btn = close_btn_};
-    }
+    const Widgets& widgets() const { return ui_; }
 
 private:
     static QTableWidget* _live_table(NotepadFeature& feature);
@@ -81,19 +66,7 @@ private:
     void open_note_at(int index);
     void sync(const QString& mode);
 
-    QTableWidget* table_ = nullptr;
-    QPushButton* add_btn_ = nullptr;
-    QPushButton* edit_btn_ = nullptr;
-    QPushButton* del_btn_ = nullptr;
-    QPushButton* crypto_btn_ = nullptr;
-    QPushButton* top_btn_ = nullptr;
-    QPushButton* bottom_btn_ = nullptr;
-    QPushButton* note_up_btn_ = nullptr;
-    QPushButton* note_down_btn_ = nullptr;
-    QPushButton* imp_btn_ = nullptr;
-    QPushButton* exp_btn_ = nullptr;
-    QCheckBox* show_notepad_checkbox_ = nullptr;
-    QPushButton* close_btn_ = nullptr;
+    Widgets ui_;
     NotepadFeature& feature_;
     std::unique_ptr<NotesTransferCommands> commands_;
 };
