@@ -11,20 +11,20 @@ namespace brindle {
 
 SettingsMenu::SettingsMenu(QWidget* window, SettingsMenuActions actions) : window_(window)
 {
-    settings_menu_ = new QMenu(window);
-    settings_menu_->setObjectName(QStringLiteral("settings_menu"));
-    reminder_action_ = new QAction(QStringLiteral("提醒管理"), window);
-    festival_action_ = new QAction(QStringLiteral("节日管理"), window);
-    notepad_action_ = new QAction(QStringLiteral("记事本管理"), window);
-    style_action_ = new QAction(QStringLiteral("样式设置"), window);
-    task_action_ = new QAction(QStringLiteral("任务管理"), window);
-    auto_start_action_ = new QAction(QStringLiteral("开机自动启动"), window);
+    ui_.settings_menu = new QMenu(window);
+    ui_.settings_menu->setObjectName(QStringLiteral("settings_menu"));
+    ui_.reminder_action = new QAction(QStringLiteral("提醒管理"), window);
+    ui_.festival_action = new QAction(QStringLiteral("节日管理"), window);
+    ui_.notepad_action = new QAction(QStringLiteral("记事本管理"), window);
+    ui_.style_action = new QAction(QStringLiteral("样式设置"), window);
+    ui_.task_action = new QAction(QStringLiteral("任务管理"), window);
+    ui_.auto_start_action = new QAction(QStringLiteral("开机自动启动"), window);
 
-    connect_entry(reminder_action_, actions.open_reminder_manager);
-    auto_start_action_->setCheckable(true);
-    auto_start_action_->setChecked(actions.check_auto_start_status && actions.check_auto_start_status());
-    QPointer<QAction> auto_start = auto_start_action_;
-    QObject::connect(auto_start_action_, &QAction::triggered, window,
+    connect_entry(ui_.reminder_action, actions.open_reminder_manager);
+    ui_.auto_start_action->setCheckable(true);
+    ui_.auto_start_action->setChecked(actions.check_auto_start_status && actions.check_auto_start_status());
+    QPointer<QAction> auto_start = ui_.auto_start_action;
+    QObject::connect(ui_.auto_start_action, &QAction::triggered, window,
                      [this, auto_start, toggle = actions.on_auto_start_toggled](bool checked) {
                          const bool done = toggle ? toggle(checked) : false;
                          if (!toggle)
@@ -36,24 +36,24 @@ SettingsMenu::SettingsMenu(QWidget* window, SettingsMenuActions actions) : windo
                              auto_start->setChecked(!checked);
                          }
                      });
-    connect_entry(festival_action_, actions.open_festival_manager);
-    connect_entry(notepad_action_, actions.open_notepad_manager);
-    connect_entry(style_action_, actions.open_style_settings);
-    connect_entry(task_action_, actions.open_task_manager);
+    connect_entry(ui_.festival_action, actions.open_festival_manager);
+    connect_entry(ui_.notepad_action, actions.open_notepad_manager);
+    connect_entry(ui_.style_action, actions.open_style_settings);
+    connect_entry(ui_.task_action, actions.open_task_manager);
 
-    cloud_submenu_ = new QMenu(QStringLiteral("云服务中心"), window);
+    ui_.cloud_submenu = new QMenu(QStringLiteral("云服务中心"), window);
     struct CloudEntry {
         QAction** slot;
         const char* text;
         const char* key;
     };
     const CloudEntry entries[] = {
-        {&member_action_, "会员中心", "member"},
-        {&device_action_, "设备管理", "devices"},
-        {&cloud_storage_action_, "云空间管理", "cloud_storage"},
-        {&msg_action_, "留言交流", "msg"},
-        {&tutorial_action_, "使用教程", "tutorial"},
-        {&update_action_, "检查更新", "update"},
+        {&ui_.member_action, "会员中心", "member"},
+        {&ui_.device_action, "设备管理", "devices"},
+        {&ui_.cloud_storage_action, "云空间管理", "cloud_storage"},
+        {&ui_.msg_action, "留言交流", "msg"},
+        {&ui_.tutorial_action, "使用教程", "tutorial"},
+        {&ui_.update_action, "检查更新", "update"},
     };
     for (const CloudEntry& e : entries) {
         *e.slot = new QAction(QString::fromUtf8(e.text), window);
@@ -61,42 +61,21 @@ SettingsMenu::SettingsMenu(QWidget* window, SettingsMenuActions actions) : windo
         if (actions.open_cloud)
             fn = [open = actions.open_cloud, key = QString::fromLatin1(e.key)] { open(key); };
         connect_entry(*e.slot, fn);
-        cloud_submenu_->addAction(*e.slot);
+        ui_.cloud_submenu->addAction(*e.slot);
     }
 
-    settings_menu_->addMenu(cloud_submenu_);
-    settings_menu_->addAction(task_action_);
-    settings_menu_->addAction(reminder_action_);
-    settings_menu_->addAction(festival_action_);
-    settings_menu_->addAction(notepad_action_);
-    settings_menu_->addAction(style_action_);
-    settings_menu_->addSeparator();
-    settings_menu_->addAction(auto_start_action_);
-    settings_menu_->addSeparator();
-    shortcuts_settings_action_ = new QAction(QStringLiteral("快捷键设置"), window);
-    connect_entry(shortcuts_settings_action_, actions.show_shortcut_settings);
-    settings_menu_->addAction(shortcuts_settings_action_);
-}
-
-SettingsMenu::Widgets SettingsMenu::widgets() const
-{
-    return {
-        .settings_menu = settings_menu_,
-        .cloud_submenu = cloud_submenu_,
-        .task_action = task_action_,
-        .reminder_action = reminder_action_,
-        .festival_action = festival_action_,
-        .notepad_action = notepad_action_,
-        .style_action = style_action_,
-        .auto_start_action = auto_start_action_,
-        .shortcuts_settings_action = shortcuts_settings_action_,
-        .member_action = member_action_,
-        .device_action = device_action_,
-        .cloud_storage_action = cloud_storage_action_,
-        .msg_action = msg_action_,
-        .tutorial_action = tutorial_action_,
-        .update_action = update_action_,
-    };
+    ui_.settings_menu->addMenu(ui_.cloud_submenu);
+    ui_.settings_menu->addAction(ui_.task_action);
+    ui_.settings_menu->addAction(ui_.reminder_action);
+    ui_.settings_menu->addAction(ui_.festival_action);
+    ui_.settings_menu->addAction(ui_.notepad_action);
+    ui_.settings_menu->addAction(ui_.style_action);
+    ui_.settings_menu->addSeparator();
+    ui_.settings_menu->addAction(ui_.auto_start_action);
+    ui_.settings_menu->addSeparator();
+    ui_.shortcuts_settings_action = new QAction(QStringLiteral("快捷键设置"), window);
+    connect_entry(ui_.shortcuts_settings_action, actions.show_shortcut_settings);
+    ui_.settings_menu->addAction(ui_.shortcuts_settings_action);
 }
 
 void SettingsMenu::connect_entry(QAction* action, std::function<void()> fn)

@@ -49,26 +49,12 @@ public:
         QAction* tutorial_action = nullptr;
         QAction* update_action = nullptr;
     };
-    Widgets widgets() const;
+    const Widgets& widgets() const { return ui_; }
 
 private:
     void connect_entry(QAction* action, std::function<void()> fn);
 
-    QMenu* settings_menu_ = nullptr;
-    QMenu* cloud_submenu_ = nullptr;
-    QAction* task_action_ = nullptr;
-    QAction* reminder_action_ = nullptr;
-    QAction* festival_action_ = nullptr;
-    QAction* notepad_action_ = nullptr;
-    QAction* style_action_ = nullptr;
-    QAction* auto_start_action_ = nullptr;
-    QAction* shortcuts_settings_action_ = nullptr;
-    QAction* member_action_ = nullptr;
-    QAction* device_action_ = nullptr;
-    QAction* cloud_storage_action_ = nullptr;
-    QAction* msg_action_ = nullptr;
-    QAction* tutorial_action_ = nullptr;
-    QAction* update_action_ = nullptr;
+    Widgets ui_;
     QWidget* window_;
 };
 
