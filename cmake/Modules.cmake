@@ -10,10 +10,12 @@
 # about 0.15 ms per byte of source, so larger batches make a cold build cheaper
 # and a one-file rebuild dearer: a touched file recompiles its whole batch.
 # Each target is cut into as few batches as keep every batch under this many
-# bytes of source, of equal file counts, so one batch compiles in about ten
-# seconds instead of a target of 40 files giving a batch of 32 and one of 8.
+# bytes of source, of equal file counts, so that a target of 40 files does not
+# give a batch of 32 and one of 8. A cold build of CI's two cores is what the
+# size is set for: twice the 64 KB it was, a batch compiles in about twenty
+# seconds and a gigabyte of memory, and a cold build costs a fifth less CPU.
 option(BRINDLE_UNITY_BUILD "Compile module libraries and tests in unity batches" ON)
-set(BRINDLE_UNITY_BATCH_BYTES 64000 CACHE STRING "Most source bytes per unity batch")
+set(BRINDLE_UNITY_BATCH_BYTES 128000 CACHE STRING "Most source bytes per unity batch")
 
 # Each class's moc output is included at the end of its own source, so it is
 # compiled in that source's unity batch. What is left in AUTOMOC's per-target
@@ -97,7 +99,17 @@ brindle_pch_host(brindle_widget_module_pch DEPS Qt6::Widgets nlohmann_json::nloh
 # the flow analysis behind the uninitialised-use warnings), while the modules
 # under test keep the build type's optimisation. The tests' precompiled header
 # (tests/CMakeLists.txt) is compiled the same way so that it fits.
-set(BRINDLE_TEST_OPTIMISE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
+# The sanitizer build compiles everything at its own -O0 (Sanitizers.cmake),
+# and test code with AddressSanitizer alone: UBSan's checks there land mostly
+# on the assertion templates of gtest, and cost two fifths of each test batch's
+# compile. The modules under test, where the program's arithmetic and
+# conversions are, keep both sanitizers, and every allocation, leak and
+# library call of a test process is still checked by ASan's runtime.
+if(BRINDLE_SANITIZE)
+  set(BRINDLE_TEST_COMPILE_OPTIONS -fno-sanitize=undefined)
+else()
+  set(BRINDLE_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
+endif()
 
 # ENGINE marks a module of engine code: stores, parsers, clients and
 # calculations that no widget is part of. The module rules (ModuleRules.cmake)
@@ -171,7 +183,7 @@ function(brindle_tests dir)
     BRINDLE_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     BRINDLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     BRINDLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  target_compile_options(${target} PRIVATE ${BRINDLE_TEST_OPTIMISE_OPTIONS})
+  target_compile_options(${target} PRIVATE ${BRINDLE_TEST_COMPILE_OPTIONS})
   target_precompile_headers(${target} REUSE_FROM brindle_test_pch)
   brindle_unity(${target})
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)

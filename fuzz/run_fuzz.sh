@@ -20,6 +20,28 @@ base_flags="-std=c++20 -gline-tables-only -O1 -fPIC -ffunction-sections -fsaniti
 # its import.
 link_flags="-fuse-ld=lld -Wl,--gc-sections"
 
+# Sources that several groups read and that are dear to compile (the JSON
+# templates instantiated once for the whole program): compiled once into an
+# object of their own, which each group naming them links. The groups run in
+# parallel, so the first one compiles it and the others wait on its lock.
+common_sources=(src/Calendar/core/json_instances.cpp)
+
+# common_object <source> <flags>: prints the object's path, compiled first when
+# it is missing or any file of the source tree is newer.
+common_object() {
+  local s="$1" flags="$2"
+  local obj; obj="$work/common/$(basename "${s%.cpp}").o"
+  mkdir -p "$work/common"
+  (
+    flock 9
+    if [ ! -f "$obj" ] || [ -n "$(find "$src/src" -newer "$obj" \( -name '*.cpp' -o -name '*.h' \) -print -quit)" ]; then
+      clang++ $flags -fsanitize=fuzzer-no-link -c "$src/$s" -o "$obj.new"
+      mv "$obj.new" "$obj"
+    fi
+  ) 9>"$obj.lock" >&2
+  echo "$obj"
+}
+
 # fuzz_group <group> <pkg-config modules> <shared sources...> -- <targets...>
 # Compiles the group's unit when a source is newer than its object and links
 # fuzz_<target> for each target (fuzz/fuzz_<target>.cpp) into the work folder.
@@ -30,6 +52,13 @@ fuzz_group() {
   targets=("$@")
   local flags="$base_flags -I$work/moc $(pkg-config --cflags $modules)"
   local libs; libs=$(pkg-config --libs $modules)
+  local own=() common=() s c
+  for s in "${shared[@]}"; do
+    for c in "${common_sources[@]}"; do
+      if [ "$s" = "$c" ]; then common+=("$(common_object "$s" "$flags")"); continue 2; fi
+    done
+    own+=("$s")
+  done
   local unit="$work/$group.cpp" obj="$work/$group.o"
   # A source that includes its class's moc output gets it made from the
   # header beside it, as AUTOMOC does in the CMake build.
@@ -42,7 +71,7 @@ fuzz_group() {
       /usr/lib/qt6/libexec/moc "$src/${s%.cpp}.h" -o "$work/moc/$moc.cpp"
   done
   {
-    printf '#include "%s"\n' "${shared[@]/#/$src/}"
+    printf '#include "%s"\n' "${own[@]/#/$src/}"
     for t in "${targets[@]}"; do
       printf '#define LLVMFuzzerTestOneInput brindle_fuzz_%s\n#include "%s"\n#undef LLVMFuzzerTestOneInput\n' \
         "$t" "$src/fuzz/fuzz_$t.cpp"
@@ -65,7 +94,7 @@ fuzz_group() {
       "extern \"C\" int brindle_fuzz_$t(const unsigned char* data, std::size_t size);" \
       'extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)' \
       "{ return brindle_fuzz_$t(data, size); }" >"$entry"
-    clang++ $flags $link_flags "$entry" "$obj" $libs -o "$work/fuzz_$t"
+    clang++ $flags $link_flags "$entry" "$obj" ${common[@]+"${common[@]}"} $libs -o "$work/fuzz_$t"
   done
 }
 

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Measures what CI pays: clones the current commit into a temporary folder,
 # configures, builds cold (compiler cache off) and runs the whole test suite,
-# then prints wall time and CPU seconds (user + system) for each step.
+# then does the same for the sanitizer build, as `make test` does, and prints
+# wall time and CPU seconds (user + system) for each step.
 #
 #   scripts/build-cost.sh              # JOBS = number of cores
 #   JOBS=2 scripts/build-cost.sh       # what a 2-core CI machine would see
 #   KEEP=1 scripts/build-cost.sh       # keep the clone (build/.ninja_log)
 #   COMMIT=<rev> scripts/build-cost.sh # measure another commit
 #   REPO=<path>                        # of another clone (default: this one)
+#   SANITIZE=0 scripts/build-cost.sh   # the normal build and its tests only
 #
 # CPU seconds count every child process (compiler, linker, tests), so the
 # figure hardly depends on how busy the machine is; wall time does.
@@ -49,6 +51,12 @@ step configure bash -c "cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
 step build bash -c "cmake --build build -j $JOBS >'$work/build.log' 2>&1 || { tail -40 '$work/build.log'; exit 1; }"
 step test bash -c "cd build && ctest -j $JOBS --timeout 600 --output-on-failure >'$work/ctest.log' 2>&1 || { tail -40 '$work/ctest.log'; exit 1; }"
 tail -3 "$work/ctest.log" | head -1
+if [ "${SANITIZE:-1}" = 1 ]; then
+  step san-conf bash -c "cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_SANITIZE=ON >'$work/configure-sanitize.log' 2>&1 || { tail -40 '$work/configure-sanitize.log'; exit 1; }"
+  step san-build bash -c "cmake --build build-sanitize -j $JOBS >'$work/build-sanitize.log' 2>&1 || { tail -40 '$work/build-sanitize.log'; exit 1; }"
+  step san-test bash -c "cd build-sanitize && ctest -j $JOBS --timeout 1200 --output-on-failure >'$work/ctest-sanitize.log' 2>&1 || { tail -40 '$work/ctest-sanitize.log'; exit 1; }"
+  tail -3 "$work/ctest-sanitize.log" | head -1
+fi
 # ctest entries may be single tests or whole suites: count the gtest tests.
 gtests=0
 for exe in build/tests/test_*; do
