@@ -305,26 +305,31 @@ TEST(LinuxWorkingSet, ListsTheSystemsProcessesAndReleasesOnlyWhatItMay)
     QProcess child;
     child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
     ASSERT_TRUE(child.waitForStarted());
+    const auto ps_pids = [] {
+        QProcess ps;
+        ps.start(QStringLiteral("ps"), {QStringLiteral("-e"), QStringLiteral("-o"), QStringLiteral("pid=")});
+        QSet<std::int64_t> pids;
+        if (!ps.waitForFinished())
+            return pids;
+        for (const QByteArray& line : ps.readAllStandardOutput().split('\n'))
+            if (!line.trimmed().isEmpty())
+                pids.insert(line.trimmed().toLongLong());
+        return pids;
+    };
+    const QSet<std::int64_t> before = ps_pids();
     LinuxWorkingSet layer;
     const std::vector<WorkingSetProcess> list = layer.list_processes();
-
-    QProcess ps;
-    ps.start(QStringLiteral("ps"), {QStringLiteral("-e"), QStringLiteral("-o"), QStringLiteral("pid=")});
-    ASSERT_TRUE(ps.waitForFinished());
-    QSet<std::int64_t> ps_pids;
-    for (const QByteArray& line : ps.readAllStandardOutput().split('\n'))
-        if (!line.trimmed().isEmpty())
-            ps_pids.insert(line.trimmed().toLongLong());
+    const QSet<std::int64_t> after = ps_pids();
+    ASSERT_FALSE(before.isEmpty());
     QSet<std::int64_t> listed;
     for (const WorkingSetProcess& p : list)
         listed.insert(p.pid);
-    // Processes may come and go between the two listings; the long-lived ones agree.
-    for (std::int64_t pid : {std::int64_t(::getpid()), std::int64_t(child.processId())}) {
+    // Processes come and go on a busy machine; those that ps saw before and
+    // after the listing lived through it and must be in it.
+    for (std::int64_t pid : {std::int64_t(::getpid()), std::int64_t(child.processId())})
         EXPECT_TRUE(listed.contains(pid));
-        EXPECT_TRUE(ps_pids.contains(pid));
-    }
-    const QSet<std::int64_t> common = listed & ps_pids;
-    EXPECT_GE(common.size(), std::min(listed.size(), ps_pids.size()) - 3);
+    const QSet<std::int64_t> lived_through = before & after;
+    EXPECT_EQ(lived_through - listed, QSet<std::int64_t>());
     for (const WorkingSetProcess& p : list)
         if (p.pid == child.processId())
             EXPECT_EQ(p.name, QStringLiteral("sleep"));
