@@ -56,65 +56,65 @@ TaskDialog::TaskDialog(QWidget* parent, const std::optional<QString>& default_da
     setModal(true);
 
     auto* form = new QFormLayout(this);
-    name_edit_ = new QLineEdit;
-    form->addRow(QStringLiteral("任务名称:"), name_edit_);
+    ui_.name_edit = new QLineEdit;
+    form->addRow(QStringLiteral("任务名称:"), ui_.name_edit);
 
-    once_radio_ = new QRadioButton(QStringLiteral("一次性任务"));
-    repeat_radio_ = new QRadioButton(QStringLiteral("重复性任务"));
-    once_radio_->setChecked(true);
-    form->addRow(once_radio_, repeat_radio_);
+    ui_.once_radio = new QRadioButton(QStringLiteral("一次性任务"));
+    ui_.repeat_radio = new QRadioButton(QStringLiteral("重复性任务"));
+    ui_.once_radio->setChecked(true);
+    form->addRow(ui_.once_radio, ui_.repeat_radio);
 
     const QDate today = QDate::currentDate();
     const QTime now = QTime::currentTime();
-    once_widget_ = new QWidget;
-    auto* once_row = new QHBoxLayout(once_widget_);
+    ui_.once_widget = new QWidget;
+    auto* once_row = new QHBoxLayout(ui_.once_widget);
     once_row->setContentsMargins(0, 0, 0, 0);
-    once_date_ = new QDateEdit(today);
-    once_date_->setCalendarPopup(true);
-    once_time_ = new QTimeEdit(now);
+    ui_.once_date = new QDateEdit(today);
+    ui_.once_date->setCalendarPopup(true);
+    ui_.once_time = new QTimeEdit(now);
     once_row->addWidget(new QLabel(QStringLiteral("提醒日期:")));
-    once_row->addWidget(once_date_);
+    once_row->addWidget(ui_.once_date);
     once_row->addWidget(new QLabel(QStringLiteral("提醒时间:")));
-    once_row->addWidget(once_time_);
-    form->addRow(once_widget_);
+    once_row->addWidget(ui_.once_time);
+    form->addRow(ui_.once_widget);
 
-    repeat_widget_ = new QWidget;
-    auto* repeat_form = new QFormLayout(repeat_widget_);
+    ui_.repeat_widget = new QWidget;
+    auto* repeat_form = new QFormLayout(ui_.repeat_widget);
     repeat_form->setContentsMargins(0, 0, 0, 0);
-    repeat_type_combo_ = new QComboBox;
-    repeat_type_combo_->addItems(kRepeatItems);
-    weekly_combo_ = new QComboBox;
-    weekly_combo_->addItems(kWeekdayItems);
-    monthly_spin_ = new QSpinBox;
-    monthly_spin_->setRange(1, 31);
-    monthly_spin_->setValue(1);
-    start_date_ = new QDateEdit(today);
-    start_date_->setCalendarPopup(true);
-    end_date_ = new QDateEdit(today.addDays(30));
-    end_date_->setCalendarPopup(true);
-    repeat_time_ = new QTimeEdit(now);
-    repeat_form->addRow(QStringLiteral("重复类型:"), repeat_type_combo_);
-    repeat_form->addRow(QStringLiteral("星期:"), weekly_combo_);
-    repeat_form->addRow(QStringLiteral("日期:"), monthly_spin_);
-    weekly_combo_->hide();
-    monthly_spin_->hide();
+    ui_.repeat_type_combo = new QComboBox;
+    ui_.repeat_type_combo->addItems(kRepeatItems);
+    ui_.weekly_combo = new QComboBox;
+    ui_.weekly_combo->addItems(kWeekdayItems);
+    ui_.monthly_spin = new QSpinBox;
+    ui_.monthly_spin->setRange(1, 31);
+    ui_.monthly_spin->setValue(1);
+    ui_.start_date = new QDateEdit(today);
+    ui_.start_date->setCalendarPopup(true);
+    ui_.end_date = new QDateEdit(today.addDays(30));
+    ui_.end_date->setCalendarPopup(true);
+    ui_.repeat_time = new QTimeEdit(now);
+    repeat_form->addRow(QStringLiteral("重复类型:"), ui_.repeat_type_combo);
+    repeat_form->addRow(QStringLiteral("星期:"), ui_.weekly_combo);
+    repeat_form->addRow(QStringLiteral("日期:"), ui_.monthly_spin);
+    ui_.weekly_combo->hide();
+    ui_.monthly_spin->hide();
 
     if (edit_mode_)
         prefill(task);
 
-    connect(repeat_type_combo_, &QComboBox::currentIndexChanged, this, [this](int) { on_repeat_type_changed(); });
+    connect(ui_.repeat_type_combo, &QComboBox::currentIndexChanged, this, [this](int) { on_repeat_type_changed(); });
     on_repeat_type_changed();
-    repeat_form->addRow(QStringLiteral("开始日期:"), start_date_);
-    repeat_form->addRow(QStringLiteral("结束日期:"), end_date_);
-    repeat_form->addRow(QStringLiteral("提醒时间:"), repeat_time_);
-    form->addRow(repeat_widget_);
+    repeat_form->addRow(QStringLiteral("开始日期:"), ui_.start_date);
+    repeat_form->addRow(QStringLiteral("结束日期:"), ui_.end_date);
+    repeat_form->addRow(QStringLiteral("提醒时间:"), ui_.repeat_time);
+    form->addRow(ui_.repeat_widget);
 
-    connect(once_radio_, &QRadioButton::toggled, this, [this](bool) { on_type_changed(); });
-    connect(repeat_radio_, &QRadioButton::toggled, this, [this](bool) { on_type_changed(); });
+    connect(ui_.once_radio, &QRadioButton::toggled, this, [this](bool) { on_type_changed(); });
+    connect(ui_.repeat_radio, &QRadioButton::toggled, this, [this](bool) { on_type_changed(); });
     on_type_changed();
 
     if (default_date)
-        set_date_from(once_date_, *default_date);
+        set_date_from(ui_.once_date, *default_date);
 
     auto* buttons = _zh_buttonbox(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -124,16 +124,16 @@ TaskDialog::TaskDialog(QWidget* parent, const std::optional<QString>& default_da
 
 void TaskDialog::prefill(const Json& task)
 {
-    name_edit_->setText(member_text(task, "name"));
+    ui_.name_edit->setText(member_text(task, "name"));
     const bool repeating = member_text(task, "task_type") == QLatin1String("repeat");
-    repeat_radio_->setChecked(repeating);
-    once_radio_->setChecked(!repeating);
+    ui_.repeat_radio->setChecked(repeating);
+    ui_.once_radio->setChecked(!repeating);
     const QString remind = member_text(task, "remind_time");
     if (!repeating)
-        set_date_from(once_date_, member_text(task, "date"));
+        set_date_from(ui_.once_date, member_text(task, "date"));
     if (!remind.isEmpty()) {
-        set_time_from(once_time_, remind);
-        set_time_from(repeat_time_, remind);
+        set_time_from(ui_.once_time, remind);
+        set_time_from(ui_.repeat_time, remind);
     }
     if (!repeating)
         return;
@@ -141,46 +141,46 @@ void TaskDialog::prefill(const Json& task)
     const QString rtype = member_text(task, "repeat_type");
     for (int i = 0; i < 3; ++i)
         if (rtype == QLatin1String(kRepeatKeys[i]))
-            repeat_type_combo_->setCurrentIndex(i);
+            ui_.repeat_type_combo->setCurrentIndex(i);
     const Json value = task.contains("repeat_value") ? task["repeat_value"] : Json();
     if (rtype == QLatin1String("weekly")) {
         const auto day = json_whole_number(value);
         if (day && *day >= 0 && *day <= 6)
-            weekly_combo_->setCurrentIndex(int(*day));
+            ui_.weekly_combo->setCurrentIndex(int(*day));
     } else if (rtype == QLatin1String("monthly_by_date")) {
         if (const auto day = json_whole_number(value))
-            monthly_spin_->setValue(int(std::clamp<long long>(*day, 1, 31)));
+            ui_.monthly_spin->setValue(int(std::clamp<long long>(*day, 1, 31)));
     }
-    set_date_from(start_date_, member_text(task, "date"));
+    set_date_from(ui_.start_date, member_text(task, "date"));
     const QString end = member_text(task, "end_date");
     if (!end.isEmpty())
-        set_date_from(end_date_, end);
+        set_date_from(ui_.end_date, end);
 }
 
 void TaskDialog::on_type_changed()
 {
-    const bool repeating = repeat_radio_->isChecked();
-    once_widget_->setVisible(!repeating);
-    repeat_widget_->setVisible(repeating);
+    const bool repeating = ui_.repeat_radio->isChecked();
+    ui_.once_widget->setVisible(!repeating);
+    ui_.repeat_widget->setVisible(repeating);
 }
 
 void TaskDialog::on_repeat_type_changed()
 {
-    const QString text = repeat_type_combo_->currentText();
-    weekly_combo_->setVisible(text == QStringLiteral("每周"));
-    monthly_spin_->setVisible(text == QStringLiteral("每月"));
+    const QString text = ui_.repeat_type_combo->currentText();
+    ui_.weekly_combo->setVisible(text == QStringLiteral("每周"));
+    ui_.monthly_spin->setVisible(text == QStringLiteral("每月"));
 }
 
 TaskDialog::SaveResult TaskDialog::save(TaskManager& tasks) const
 {
-    const QString name = name_edit_->text().trimmed();
+    const QString name = ui_.name_edit->text().trimmed();
     if (name.isEmpty())
         return SaveResult::EmptyName;
     const auto ymd = [](const QDateEdit* e) { return e->date().toString(QStringLiteral("yyyy-MM-dd")); };
     const auto hm = [](const QTimeEdit* e) { return e->time().toString(QStringLiteral("HH:mm")); };
 
-    if (once_radio_->isChecked()) {
-        const QString date = ymd(once_date_), time = hm(once_time_);
+    if (ui_.once_radio->isChecked()) {
+        const QString date = ymd(ui_.once_date), time = hm(ui_.once_time);
         if (edit_mode_) {
             tasks.update_task(task_id_,
                               Json{{"name", name.toStdString()},
@@ -197,14 +197,14 @@ TaskDialog::SaveResult TaskDialog::save(TaskManager& tasks) const
         return SaveResult::Saved;
     }
 
-    const int kind = std::clamp(repeat_type_combo_->currentIndex(), 0, 2);
+    const int kind = std::clamp(ui_.repeat_type_combo->currentIndex(), 0, 2);
     const std::string rtype = kRepeatKeys[kind];
     Json value = 1;
     if (rtype == "weekly")
-        value = weekly_combo_->currentIndex();
+        value = ui_.weekly_combo->currentIndex();
     else if (rtype == "monthly_by_date")
-        value = monthly_spin_->value();
-    const QString start = ymd(start_date_), end = ymd(end_date_), time = hm(repeat_time_);
+        value = ui_.monthly_spin->value();
+    const QString start = ymd(ui_.start_date), end = ymd(ui_.end_date), time = hm(ui_.repeat_time);
     if (edit_mode_) {
         tasks.update_task(task_id_,
                           Json{{"name", name.toStdString()},

@@ -55,41 +55,14 @@ public:
         QDateEdit* end_date = nullptr;
         QTimeEdit* repeat_time = nullptr;
     };
-    Widgets widgets() const
-    {
-        return {.name_edit = name_edit_,
-                .once_radio = once_radio_,
-                .repeat_radio = repeat_radio_,
-                .once_widget = once_widget_,
-                .once_date = once_date_,
-                .once_time = once_time_,
-                .repeat_widget = repeat_widget_,
-                .repeat_type_combo = repeat_type_combo_,
-                .weekly_combo = weekly_combo_,
-                .monthly_spin = monthly_spin_,
-                .start_date = start_date_,
-                .end_date = end_date_,
-                .repeat_time = repeat_time_};
-    }
+    const Widgets& widgets() const { return ui_; }
 
 private:
     void on_type_changed();
     void on_repeat_type_changed();
     void prefill(const Json& task);
 
-    QLineEdit* name_edit_ = nullptr;
-    QRadioButton* once_radio_ = nullptr;
-    QRadioButton* repeat_radio_ = nullptr;
-    QWidget* once_widget_ = nullptr;
-    QDateEdit* once_date_ = nullptr;
-    QTimeEdit* once_time_ = nullptr;
-    QWidget* repeat_widget_ = nullptr;
-    QComboBox* repeat_type_combo_ = nullptr;
-    QComboBox* weekly_combo_ = nullptr;
-    QSpinBox* monthly_spin_ = nullptr;
-    QDateEdit* start_date_ = nullptr;
-    QDateEdit* end_date_ = nullptr;
-    QTimeEdit* repeat_time_ = nullptr;
+    Widgets ui_;
     bool edit_mode_ = false;
     long long task_id_ = 0;
 };

@@ -49,57 +49,57 @@ BacktestPage::BacktestPage(BacktestPageHost host, QWidget* parent)
     // into a new parent polishes the whole subtree again.
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(6, 6, 0, 6);
-    bt_body_ = new QSplitter(Qt::Horizontal, this);
-    root->addWidget(bt_body_, 1);
-    bt_body_->setChildrenCollapsible(false);
-    bt_results_ = new QTabWidget(bt_body_);
-    bt_body_->addWidget(bt_results_);
-    bt_results_->setDocumentMode(true);
-    set_widget_style_sheet(bt_results_, QStringLiteral("QTabBar::tab{min-height:30px; padding:5px 12px;}"));
+    ui_.bt_body = new QSplitter(Qt::Horizontal, this);
+    root->addWidget(ui_.bt_body, 1);
+    ui_.bt_body->setChildrenCollapsible(false);
+    ui_.bt_results = new QTabWidget(ui_.bt_body);
+    ui_.bt_body->addWidget(ui_.bt_results);
+    ui_.bt_results->setDocumentMode(true);
+    set_widget_style_sheet(ui_.bt_results, QStringLiteral("QTabBar::tab{min-height:30px; padding:5px 12px;}"));
 
-    bt_param_scroll_ = new QScrollArea;
-    bt_param_scroll_->setObjectName(QStringLiteral("_bt_param_scroll"));
-    bt_param_scroll_->setWidgetResizable(true);
-    bt_param_scroll_->setFrameShape(QFrame::NoFrame);
-    bt_results_->addTab(bt_param_scroll_, QStringLiteral("参数设置"));
+    ui_.bt_param_scroll = new QScrollArea;
+    ui_.bt_param_scroll->setObjectName(QStringLiteral("_bt_param_scroll"));
+    ui_.bt_param_scroll->setWidgetResizable(true);
+    ui_.bt_param_scroll->setFrameShape(QFrame::NoFrame);
+    ui_.bt_results->addTab(ui_.bt_param_scroll, QStringLiteral("参数设置"));
     auto* param_page = new QWidget;
-    bt_param_scroll_->setWidget(param_page);
+    ui_.bt_param_scroll->setWidget(param_page);
     _bt_build_param_page(param_page);
 
     add_later_tab(_bt_build_kline_tab(), QStringLiteral("K线买卖点"));
-    bt_equity_canvas_ = new BtCanvas;
-    add_later_tab(bt_equity_canvas_, QStringLiteral("资金曲线"));
-    bt_cmp_canvas_ = new BtCanvas;
-    add_later_tab(bt_cmp_canvas_, QStringLiteral("策略对比"));
+    ui_.bt_equity_canvas = new BtCanvas;
+    add_later_tab(ui_.bt_equity_canvas, QStringLiteral("资金曲线"));
+    ui_.bt_cmp_canvas = new BtCanvas;
+    add_later_tab(ui_.bt_cmp_canvas, QStringLiteral("策略对比"));
     _bt_build_trade_table();
-    add_later_tab(bt_trade_table_, QStringLiteral("交易明细"));
-    bt_dd_canvas_ = new BtCanvas;
-    add_later_tab(bt_dd_canvas_, QStringLiteral("年最大回撤"));
-    bt_help_text_ = new QTextEdit;
-    add_later_tab(bt_help_text_, QStringLiteral("使用说明"));
-    bt_help_text_->setReadOnly(true);
-    bt_help_text_->setMinimumHeight(420);
+    add_later_tab(ui_.bt_trade_table, QStringLiteral("交易明细"));
+    ui_.bt_dd_canvas = new BtCanvas;
+    add_later_tab(ui_.bt_dd_canvas, QStringLiteral("年最大回撤"));
+    ui_.bt_help_text = new QTextEdit;
+    add_later_tab(ui_.bt_help_text, QStringLiteral("使用说明"));
+    ui_.bt_help_text->setReadOnly(true);
+    ui_.bt_help_text->setMinimumHeight(420);
     _bt_fill_help_text();
-    connect(bt_results_, &QTabWidget::currentChanged, this,
-            [this](int index) { place_pending_tab(bt_results_->widget(index)); });
+    connect(ui_.bt_results, &QTabWidget::currentChanged, this,
+            [this](int index) { place_pending_tab(ui_.bt_results->widget(index)); });
 
-    bt_body_->setStretchFactor(0, 1);
+    ui_.bt_body->setStretchFactor(0, 1);
     _bt_build_side_panel();
-    bt_body_->setStretchFactor(1, 0);
+    ui_.bt_body->setStretchFactor(1, 0);
     _bt_build_expand_strip();
-    bt_body_->setStretchFactor(2, 0);
-    bt_body_->setSizes({600, bt_side_min_w_.value_or(300), 20});
+    ui_.bt_body->setStretchFactor(2, 0);
+    ui_.bt_body->setSizes({600, bt_side_min_w_.value_or(300), 20});
     connect(
-        bt_body_, &QSplitter::splitterMoved, this,
+        ui_.bt_body, &QSplitter::splitterMoved, this,
         safe_slot(QStringLiteral("BacktestPage._bt_on_splitter_moved"), [this](int, int) { _bt_on_splitter_moved(); }));
 
     bt_client_ = host_.make_client ? host_.make_client()
                                    : std::make_shared<bt::TickvaultClient>(std::nullopt, std::nullopt, 12.0, true);
 
     connect(
-        bt_type_, &QComboBox::currentIndexChanged, this,
+        ui_.bt_type, &QComboBox::currentIndexChanged, this,
         safe_slot(QStringLiteral("BacktestPage._bt_on_type_changed"), [this](int idx) { _bt_on_type_changed(idx); }));
-    _bt_on_type_changed(bt_type_->currentIndex());
+    _bt_on_type_changed(ui_.bt_type->currentIndex());
 
     if (host_.defer)
         defer_next_placement();
@@ -110,8 +110,8 @@ BacktestPage::BacktestPage(BacktestPageHost host, QWidget* parent)
 
 void BacktestPage::add_later_tab(QWidget* content, const QString& title)
 {
-    auto* holder = new QWidget(bt_results_);
-    bt_results_->addTab(holder, title);
+    auto* holder = new QWidget(ui_.bt_results);
+    ui_.bt_results->addTab(holder, title);
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     pending_tabs_.push_back({holder, std::unique_ptr<QWidget>(content)});
@@ -177,26 +177,26 @@ QWidget* BacktestPage::_bt_build_kline_tab()
 {
     bt_kline_lbl_ = new QLabel(QStringLiteral("回测后展示 K线买卖点\n(选择某只股票)"));
     bt_kline_lbl_->setAlignment(Qt::AlignCenter);
-    bt_kline_canvas_ = new BtCanvas;
+    ui_.bt_kline_canvas = new BtCanvas;
 
-    connect(bt_kline_canvas_, &BtCanvas::minuteRequested, this,
+    connect(ui_.bt_kline_canvas, &BtCanvas::minuteRequested, this,
             safe_slot(QStringLiteral("BacktestPage._bt_show_minute_popup"),
                       [this](int index) { popup_->show_minute_popup(index); }));
-    connect(bt_kline_canvas_, &BtCanvas::minuteHidden, this,
+    connect(ui_.bt_kline_canvas, &BtCanvas::minuteHidden, this,
             safe_slot(QStringLiteral("BacktestPage._bt_arm_hide_timer"), [this] { popup_->arm_hide_timer(260); }));
-    connect(bt_kline_canvas_, &BtCanvas::freqPicked, this,
+    connect(ui_.bt_kline_canvas, &BtCanvas::freqPicked, this,
             safe_slot(QStringLiteral("BacktestPage._bt_popup_pick_freq"),
                       [this](const QString& period) { popup_->pick_freq(period); }));
 
-    bt_kline_stack_ = new QStackedWidget;
-    bt_kline_stack_->addWidget(bt_kline_lbl_);
-    bt_kline_stack_->addWidget(bt_kline_canvas_);
-    bt_kline_stack_->setCurrentIndex(0);
+    ui_.bt_kline_stack = new QStackedWidget;
+    ui_.bt_kline_stack->addWidget(bt_kline_lbl_);
+    ui_.bt_kline_stack->addWidget(ui_.bt_kline_canvas);
+    ui_.bt_kline_stack->setCurrentIndex(0);
 
-    bt_stk_sel_ = new QComboBox;
-    bt_stk_sel_->setMinimumWidth(140);
+    ui_.bt_stk_sel = new QComboBox;
+    ui_.bt_stk_sel->setMinimumWidth(140);
     connect(
-        bt_stk_sel_, &QComboBox::currentIndexChanged, this,
+        ui_.bt_stk_sel, &QComboBox::currentIndexChanged, this,
         safe_slot(QStringLiteral("BacktestPage._bt_on_stk_switch"), [this](int index) { _bt_on_stk_switch(index); }));
     bt_zoom_lbl_ = new QLabel(QStringLiteral("滚轮缩放 / 拖拽平移"));
 
@@ -205,110 +205,110 @@ QWidget* BacktestPage::_bt_build_kline_tab()
     layout->setContentsMargins(0, 0, 0, 0);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("展示股票:")));
-    row->addWidget(bt_stk_sel_);
+    row->addWidget(ui_.bt_stk_sel);
     row->addStretch(1);
     row->addWidget(bt_zoom_lbl_);
     layout->addLayout(row);
-    layout->addWidget(bt_kline_stack_, 1);
+    layout->addWidget(ui_.bt_kline_stack, 1);
     return kline_page;
 }
 
 void BacktestPage::_bt_build_trade_table()
 {
-    bt_trade_table_ = new QTableWidget(0, 12);
+    ui_.bt_trade_table = new QTableWidget(0, 12);
     QStringList headers;
     for (const char* h : bt_page::kTradeHeaders)
         headers << QString::fromUtf8(h);
-    bt_trade_table_->setHorizontalHeaderLabels(headers);
-    bt_trade_table_->setWordWrap(false);
-    set_widget_style_sheet(bt_trade_table_->horizontalHeader(), QString::fromUtf8(bt_page::kHeaderSheet));
-    bt_trade_table_->horizontalHeader()->setStretchLastSection(false);
+    ui_.bt_trade_table->setHorizontalHeaderLabels(headers);
+    ui_.bt_trade_table->setWordWrap(false);
+    set_widget_style_sheet(ui_.bt_trade_table->horizontalHeader(), QString::fromUtf8(bt_page::kHeaderSheet));
+    ui_.bt_trade_table->horizontalHeader()->setStretchLastSection(false);
     for (int c = 0; c < 12; ++c)
-        bt_trade_table_->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Interactive);
+        ui_.bt_trade_table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Interactive);
 
     bt_trade_resize_filter_ = new BtResizeApplyFilter([this] { results_->apply_trade_col_widths(); }, this);
     // The viewport, not the table: the table hears of its new size before
     // the viewport has it, and the columns are spread over the viewport.
-    bt_trade_table_->viewport()->installEventFilter(bt_trade_resize_filter_);
-    connect(bt_trade_table_->horizontalHeader(), &QHeaderView::sectionResized, this,
+    ui_.bt_trade_table->viewport()->installEventFilter(bt_trade_resize_filter_);
+    connect(ui_.bt_trade_table->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int logical, int old_size, int new_size) {
                 results_->on_trade_col_resized(logical, old_size, new_size);
             });
-    bt_trade_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    bt_trade_table_->verticalHeader()->setVisible(false);
+    ui_.bt_trade_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui_.bt_trade_table->verticalHeader()->setVisible(false);
 }
 
 void BacktestPage::_bt_build_side_panel()
 {
-    bt_side_ = new QWidget(bt_body_);
-    bt_body_->addWidget(bt_side_);
-    bt_side_->setObjectName(QStringLiteral("_bt_side"));
-    set_widget_style_sheet(bt_side_, QStringLiteral("QWidget#_bt_side{border-left:1px solid #c8ccd4;}"));
-    auto* layout = new QVBoxLayout(bt_side_);
+    ui_.bt_side = new QWidget(ui_.bt_body);
+    ui_.bt_body->addWidget(ui_.bt_side);
+    ui_.bt_side->setObjectName(QStringLiteral("_bt_side"));
+    set_widget_style_sheet(ui_.bt_side, QStringLiteral("QWidget#_bt_side{border-left:1px solid #c8ccd4;}"));
+    auto* layout = new QVBoxLayout(ui_.bt_side);
     layout->setContentsMargins(6, 6, 6, 6);
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
-    bt_side_lbl_ = new QLabel(QStringLiteral("网格策略排名"), bt_side_);
-    bt_side_lbl_->setAlignment(Qt::AlignCenter);
-    bt_side_lbl_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    header->addWidget(bt_side_lbl_, 1);
-    bt_side_collapse_btn_ = new QPushButton(QStringLiteral("▶"), bt_side_);
-    bt_side_collapse_btn_->setFixedSize(15, 30);
-    bt_side_collapse_btn_->setCursor(Qt::PointingHandCursor);
-    bt_side_collapse_btn_->setToolTip(QStringLiteral("折叠/隐藏右侧策略排名（向右）"));
-    connect(bt_side_collapse_btn_, &QPushButton::clicked, this,
+    ui_.bt_side_lbl = new QLabel(QStringLiteral("网格策略排名"), ui_.bt_side);
+    ui_.bt_side_lbl->setAlignment(Qt::AlignCenter);
+    ui_.bt_side_lbl->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    header->addWidget(ui_.bt_side_lbl, 1);
+    ui_.bt_side_collapse_btn = new QPushButton(QStringLiteral("▶"), ui_.bt_side);
+    ui_.bt_side_collapse_btn->setFixedSize(15, 30);
+    ui_.bt_side_collapse_btn->setCursor(Qt::PointingHandCursor);
+    ui_.bt_side_collapse_btn->setToolTip(QStringLiteral("折叠/隐藏右侧策略排名（向右）"));
+    connect(ui_.bt_side_collapse_btn, &QPushButton::clicked, this,
             safe_slot(QStringLiteral("BacktestPage._bt_collapse_side"), [this](bool) { _bt_collapse_side(); }));
-    header->addWidget(bt_side_collapse_btn_);
+    header->addWidget(ui_.bt_side_collapse_btn);
     layout->addLayout(header);
 
-    bt_rank_ = new QTableWidget(0, 6, bt_side_);
+    ui_.bt_rank = new QTableWidget(0, 6, ui_.bt_side);
     QStringList headers;
     for (const char* h : bt_page::kRankHeaders)
         headers << QString::fromUtf8(h);
-    bt_rank_->setHorizontalHeaderLabels(headers);
-    QHeaderView* head = bt_rank_->horizontalHeader();
+    ui_.bt_rank->setHorizontalHeaderLabels(headers);
+    QHeaderView* head = ui_.bt_rank->horizontalHeader();
     set_widget_style_sheet(head, QString::fromUtf8(bt_page::kHeaderSheet));
-    const int last = bt_rank_->columnCount() - 1;
+    const int last = ui_.bt_rank->columnCount() - 1;
     // All sections in one call: set one by one, every call measures every
     // fitted section again.
     head->setSectionResizeMode(QHeaderView::ResizeToContents);
     head->setSectionResizeMode(last, QHeaderView::Fixed);
-    bt_rank_->setColumnWidth(last, 76);
-    bt_rank_->verticalHeader()->setVisible(false);
-    bt_rank_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    bt_rank_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    bt_rank_->setSelectionMode(QAbstractItemView::SingleSelection);
-    bt_rank_->setAlternatingRowColors(true);
-    bt_rank_->setShowGrid(true);
-    bt_rank_->setWordWrap(false);
-    bt_rank_->setCursor(Qt::PointingHandCursor);
-    bt_rank_->setToolTip(QStringLiteral("点击某一行查看该策略的图表与交易明细（★ 为你设置的变体）"));
+    ui_.bt_rank->setColumnWidth(last, 76);
+    ui_.bt_rank->verticalHeader()->setVisible(false);
+    ui_.bt_rank->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui_.bt_rank->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui_.bt_rank->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui_.bt_rank->setAlternatingRowColors(true);
+    ui_.bt_rank->setShowGrid(true);
+    ui_.bt_rank->setWordWrap(false);
+    ui_.bt_rank->setCursor(Qt::PointingHandCursor);
+    ui_.bt_rank->setToolTip(QStringLiteral("点击某一行查看该策略的图表与交易明细（★ 为你设置的变体）"));
     head->setStretchLastSection(false);
     head->setHighlightSections(false);
-    bt_rank_->setTextElideMode(Qt::ElideNone);
-    bt_rank_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    connect(bt_rank_, &QTableWidget::currentCellChanged, this,
+    ui_.bt_rank->setTextElideMode(Qt::ElideNone);
+    ui_.bt_rank->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(ui_.bt_rank, &QTableWidget::currentCellChanged, this,
             safe_slot(QStringLiteral("BacktestPage._bt_rank_cell_changed"),
                       [this](int r, int c, int pr, int pc) { results_->rank_cell_changed(r, c, pr, pc); }));
-    layout->addWidget(bt_rank_, 1);
+    layout->addWidget(ui_.bt_rank, 1);
 }
 
 void BacktestPage::_bt_build_expand_strip()
 {
-    bt_side_expand_ = new QWidget(bt_body_);
-    bt_body_->addWidget(bt_side_expand_);
-    bt_side_expand_->setFixedWidth(16);
-    auto* layout = new QVBoxLayout(bt_side_expand_);
+    ui_.bt_side_expand = new QWidget(ui_.bt_body);
+    ui_.bt_body->addWidget(ui_.bt_side_expand);
+    ui_.bt_side_expand->setFixedWidth(16);
+    auto* layout = new QVBoxLayout(ui_.bt_side_expand);
     layout->setContentsMargins(0, 0, 0, 0);
-    bt_side_expand_btn_ = new QPushButton(QStringLiteral("◀"), bt_side_expand_);
-    bt_side_expand_btn_->setFixedSize(15, 30);
-    bt_side_expand_btn_->setCursor(Qt::PointingHandCursor);
-    bt_side_expand_btn_->setToolTip(QStringLiteral("展开右侧策略排名"));
-    connect(bt_side_expand_btn_, &QPushButton::clicked, this,
+    ui_.bt_side_expand_btn = new QPushButton(QStringLiteral("◀"), ui_.bt_side_expand);
+    ui_.bt_side_expand_btn->setFixedSize(15, 30);
+    ui_.bt_side_expand_btn->setCursor(Qt::PointingHandCursor);
+    ui_.bt_side_expand_btn->setToolTip(QStringLiteral("展开右侧策略排名"));
+    connect(ui_.bt_side_expand_btn, &QPushButton::clicked, this,
             safe_slot(QStringLiteral("BacktestPage._bt_expand_side"), [this](bool) { _bt_expand_side(); }));
-    layout->addWidget(bt_side_expand_btn_);
+    layout->addWidget(ui_.bt_side_expand_btn);
     layout->addStretch(1);
-    bt_side_expand_->hide();
+    ui_.bt_side_expand->hide();
 }
 
 } // namespace brindle

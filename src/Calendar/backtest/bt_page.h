@@ -16,8 +16,8 @@
 // replaces a newer status text.
 //
 // The result views reach the page through the narrow host it gives them
-// (result_views_host); the window and tests see its widgets and state
-// through copies (widgets, state). GUI thread only.
+// (result_views_host); the window and tests see its widgets through its
+// record of them (widgets) and its state through a copy (state). GUI thread only.
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
@@ -169,7 +169,7 @@ public:
         QComboBox* bt_grid_sell_after = nullptr;
         QLineEdit* bt_grid_rebuild_drop = nullptr;
     };
-    Widgets widgets() const;
+    const Widgets& widgets() const { return ui_; }
 
     // A copy of the run state, for checks from outside.
     struct State {
@@ -230,29 +230,15 @@ private:
     void place_next_pending_tab();
     void defer_next_placement();
 
+    // The widgets the window and tests see; the rest of the page's own below.
+    Widgets ui_;
+
     // Tabs, splitter and side panel.
-    QSplitter* bt_body_ = nullptr;
-    QTabWidget* bt_results_ = nullptr;
-    QScrollArea* bt_param_scroll_ = nullptr;
-    QWidget* bt_side_ = nullptr;
-    QLabel* bt_side_lbl_ = nullptr;
-    QPushButton* bt_side_collapse_btn_ = nullptr;
-    QTableWidget* bt_rank_ = nullptr;
-    QWidget* bt_side_expand_ = nullptr;
-    QPushButton* bt_side_expand_btn_ = nullptr;
     std::optional<int> bt_side_min_w_; // the fitted rank panel's width
 
     // K-line tab and the other result tabs.
-    QStackedWidget* bt_kline_stack_ = nullptr;
     QLabel* bt_kline_lbl_ = nullptr;
-    BtCanvas* bt_kline_canvas_ = nullptr;
-    QComboBox* bt_stk_sel_ = nullptr;
     QLabel* bt_zoom_lbl_ = nullptr;
-    BtCanvas* bt_equity_canvas_ = nullptr;
-    BtCanvas* bt_cmp_canvas_ = nullptr;
-    BtCanvas* bt_dd_canvas_ = nullptr;
-    QTableWidget* bt_trade_table_ = nullptr;
-    QTextEdit* bt_help_text_ = nullptr;
 
     // Spreads the trade table's columns again at each new size.
     BtResizeApplyFilter* bt_trade_resize_filter_ = nullptr;
@@ -260,34 +246,22 @@ private:
     // Parameter tab.
     QFrame* bt_param_content_ = nullptr;
     QHBoxLayout* bt_param_cols_ = nullptr;
-    QComboBox* bt_type_ = nullptr;
     QLineEdit* bt_capital_ = nullptr;
-    QDateEdit* bt_start_ = nullptr;
     QDateEdit* bt_end_ = nullptr;
     QLineEdit* bt_fee_pct_ = nullptr;
     QPlainTextEdit* bt_codes_ = nullptr;
     QPlainTextEdit* bt_fund_codes_ = nullptr;
     QStackedWidget* bt_right_ = nullptr;
-    QPushButton* bt_run_btn_ = nullptr;
-    QProgressBar* bt_progress_ = nullptr;
-    QLabel* bt_status_ = nullptr;
     QWidget* bt_time_box_ = nullptr;
-    std::map<QString, QLabel*> bt_time_vals_; // "fetch", "compute", "total", "n"
-    QVBoxLayout* bt_src_list_ = nullptr;
 
     // Grid form.
     QComboBox* bt_grid_mode_ = nullptr;
     QLineEdit* bt_grid_lo_ = nullptr;
     QLineEdit* bt_grid_hi_ = nullptr;
-    QLineEdit* bt_grid_step_ = nullptr;
     QLineEdit* bt_grid_pos_ = nullptr;
     QLineEdit* bt_grid_ratio_range_ = nullptr;
     QLineEdit* bt_grid_ratio_step_ = nullptr;
-    QComboBox* bt_freq_ = nullptr;
-    QComboBox* bt_data_source_ = nullptr;
-    QComboBox* bt_grid_sell_after_ = nullptr;
     QLabel* bt_grid_rebuild_drop_lbl_ = nullptr;
-    QLineEdit* bt_grid_rebuild_drop_ = nullptr;
 
     // Indicator form.
     QComboBox* bt_indicator_ = nullptr;

@@ -32,15 +32,15 @@ bool truthy_key(const Json& record, const char* key)
 void BacktestPage::set_status(const QString& text)
 {
     ++status_seq_;
-    bt_status_->setText(text);
+    ui_.bt_status->setText(text);
 }
 
 void BacktestPage::_bt_on_done(std::shared_ptr<Json> result, std::shared_ptr<const BtCompactStrategies> strategies)
 {
     using bt_page_done::truthy_key;
-    bt_run_btn_->setText(QStringLiteral("开始回测"));
-    bt_run_btn_->setEnabled(true);
-    bt_progress_->setValue(100);
+    ui_.bt_run_btn->setText(QStringLiteral("开始回测"));
+    ui_.bt_run_btn->setEnabled(true);
+    ui_.bt_progress->setValue(100);
     if (result && truthy_key(*result, "stopped")) {
         set_status(QStringLiteral("已停止回测并释放内存"));
         try {
@@ -105,8 +105,8 @@ void BacktestPage::result_drawn()
     }
     run_clock_.invalidate();
     try {
-        if (bt_param_scroll_ && bt_time_box_)
-            bt_param_scroll_->ensureWidgetVisible(bt_time_box_, 24, 24);
+        if (ui_.bt_param_scroll && bt_time_box_)
+            ui_.bt_param_scroll->ensureWidgetVisible(bt_time_box_, 24, 24);
     } catch (...) {
         _log_exc(QStringLiteral("_bt_on_done_autoscroll"));
     }
@@ -137,7 +137,7 @@ void BacktestPage::result_drawn()
 void BacktestPage::_bt_on_stk_switch(int)
 {
     try {
-        results_->stock_switched(bt_stk_sel_->currentIndex());
+        results_->stock_switched(ui_.bt_stk_sel->currentIndex());
     } catch (...) {
         // A stock that cannot be drawn leaves the previous K-line in place.
         _log_exc(QStringLiteral("_bt_on_stk_switch"));

@@ -124,13 +124,13 @@ void BacktestPage::_bt_build_param_page(QWidget* page)
     bt_param_cols_ = new QHBoxLayout;
     bt_param_cols_->setSpacing(14);
     block->addLayout(bt_param_cols_);
-    _bt_mkcombo({QStringLiteral("网格交易")}, bt_type_);
+    _bt_mkcombo({QStringLiteral("网格交易")}, ui_.bt_type);
 
     auto* left = new QWidget(bt_param_content_);
     bt_param_cols_->addWidget(left, 1);
     QFormLayout* form = bt_page_param::make_form(left);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form->addRow(QStringLiteral("回测类型"), bt_type_);
+    form->addRow(QStringLiteral("回测类型"), ui_.bt_type);
 
     bt_capital_ = new QLineEdit(QStringLiteral("100"));
     bt_capital_->setAlignment(Qt::AlignRight);
@@ -138,11 +138,11 @@ void BacktestPage::_bt_build_param_page(QWidget* page)
     form->addRow(QStringLiteral("初始资金"), _bt_with_suffix(left, bt_capital_, QStringLiteral("万元")));
 
     const QDate today = QDate::currentDate();
-    bt_start_ = new QDateEdit;
-    bt_start_->setCalendarPopup(true);
-    bt_start_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    bt_start_->setDate(today.addDays(-25));
-    form->addRow(QStringLiteral("起始日期"), bt_start_);
+    ui_.bt_start = new QDateEdit;
+    ui_.bt_start->setCalendarPopup(true);
+    ui_.bt_start->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    ui_.bt_start->setDate(today.addDays(-25));
+    form->addRow(QStringLiteral("起始日期"), ui_.bt_start);
     bt_end_ = new QDateEdit;
     bt_end_->setCalendarPopup(true);
     bt_end_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -176,25 +176,25 @@ void BacktestPage::_bt_build_param_page(QWidget* page)
     auto* run_bar = new QHBoxLayout;
     run_bar->setSpacing(8);
     block->addLayout(run_bar);
-    bt_run_btn_ = new QPushButton(QStringLiteral("开始回测"));
-    bt_run_btn_->setCursor(Qt::PointingHandCursor);
-    connect(bt_run_btn_, &QPushButton::clicked, this,
+    ui_.bt_run_btn = new QPushButton(QStringLiteral("开始回测"));
+    ui_.bt_run_btn->setCursor(Qt::PointingHandCursor);
+    connect(ui_.bt_run_btn, &QPushButton::clicked, this,
             safe_slot(QStringLiteral("BacktestPage._bt_run"), [this](bool) { _bt_run(); }));
-    run_bar->addWidget(bt_run_btn_);
-    bt_progress_ = new QProgressBar;
-    bt_progress_->setFixedWidth(220);
-    bt_progress_->setRange(0, 100);
-    bt_progress_->setValue(0);
-    bt_progress_->setTextVisible(false);
+    run_bar->addWidget(ui_.bt_run_btn);
+    ui_.bt_progress = new QProgressBar;
+    ui_.bt_progress->setFixedWidth(220);
+    ui_.bt_progress->setRange(0, 100);
+    ui_.bt_progress->setValue(0);
+    ui_.bt_progress->setTextVisible(false);
     // A groove of its own: over the page's background the bare chunk alone
     // showed, a sliver at the start of a run instead of a bar.
-    set_widget_style_sheet(bt_progress_,
+    set_widget_style_sheet(ui_.bt_progress,
                            QStringLiteral("QProgressBar{border:1px solid #9aa3ad;border-radius:3px;background:#ffffff;}"
                                           "QProgressBar::chunk{background:#2196f3;border-radius:2px;}"));
-    run_bar->addWidget(bt_progress_);
-    bt_status_ = new QLabel(QStringLiteral("就绪"));
-    bt_status_->setToolTip(QStringLiteral("回测状态"));
-    run_bar->addWidget(bt_status_, 1);
+    run_bar->addWidget(ui_.bt_progress);
+    ui_.bt_status = new QLabel(QStringLiteral("就绪"));
+    ui_.bt_status->setToolTip(QStringLiteral("回测状态"));
+    run_bar->addWidget(ui_.bt_status, 1);
 
     auto* stats = new QHBoxLayout;
     stats->setContentsMargins(0, 6, 0, 6);
@@ -207,7 +207,7 @@ void BacktestPage::_bt_build_param_page(QWidget* page)
     time_layout->setContentsMargins(0, 0, 0, 0);
     time_layout->setSpacing(2);
     time_layout->addWidget(new QLabel(QStringLiteral("回测用时统计")));
-    bt_time_vals_.clear();
+    ui_.bt_time_vals.clear();
     const std::pair<const char*, const char*> rows[] = {
         {"取数用时", "fetch"}, {"计算用时", "compute"}, {"总用时", "total"}, {"策略数", "n"}};
     for (const auto& [name, key] : rows) {
@@ -219,7 +219,7 @@ void BacktestPage::_bt_build_param_page(QWidget* page)
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         row->addWidget(value, 1);
         time_layout->addLayout(row);
-        bt_time_vals_[QString::fromUtf8(key)] = value;
+        ui_.bt_time_vals[QString::fromUtf8(key)] = value;
     }
     time_layout->addStretch(1);
 
@@ -229,10 +229,10 @@ void BacktestPage::_bt_build_param_page(QWidget* page)
     source_layout->setContentsMargins(0, 0, 0, 0);
     source_layout->setSpacing(2);
     source_layout->addWidget(new QLabel(QStringLiteral("数据来源清单")));
-    bt_src_list_ = new QVBoxLayout;
-    bt_src_list_->setContentsMargins(0, 0, 0, 0);
-    bt_src_list_->setSpacing(2);
-    source_layout->addLayout(bt_src_list_);
+    ui_.bt_src_list = new QVBoxLayout;
+    ui_.bt_src_list->setContentsMargins(0, 0, 0, 0);
+    ui_.bt_src_list->setSpacing(2);
+    source_layout->addLayout(ui_.bt_src_list);
     source_layout->addStretch(1);
 
     _bt_pin_inputs();
@@ -250,7 +250,7 @@ void BacktestPage::_bt_build_grid_cfg(QWidget* box)
     } fields[] = {
         {"网格下限", &bt_grid_lo_, "1", "回测最小下跌买入的百分比（网格宽度下限，0.5~100）"},
         {"网格上限", &bt_grid_hi_, "10", "回测最大下跌买入的百分比（网格宽度上限，0.5~100）"},
-        {"网格步长", &bt_grid_step_, "1", "网格扫描步长(%)，在下限~上限间逐档，含两端"},
+        {"网格步长", &ui_.bt_grid_step, "1", "网格扫描步长(%)，在下限~上限间逐档，含两端"},
         {"初始仓位", &bt_grid_pos_, "50", "初始仓位(%)：期初以该比例资金在每只股票建底仓"},
         {"交易比例范围", &bt_grid_ratio_range_, "5-30",
          "交易比例范围(%)：基于每股初始仓位的交易比例，输入要回测的最小-最大比例，例 "
@@ -265,40 +265,40 @@ void BacktestPage::_bt_build_grid_cfg(QWidget* box)
         form->addRow(QString::fromUtf8(f.label), _bt_with_suffix(box, edit, QStringLiteral("%")));
     }
     form->addRow(QStringLiteral("数据周期"),
-                 _bt_mkcombo({QStringLiteral("日线"), QStringLiteral("1分钟线")}, bt_freq_));
+                 _bt_mkcombo({QStringLiteral("日线"), QStringLiteral("1分钟线")}, ui_.bt_freq));
 
-    _bt_mkcombo({BT_SOURCE_REMOTE, BT_SOURCE_LOCAL}, bt_data_source_);
-    bt_data_source_->setFixedWidth(208);
-    connect(bt_data_source_, &QComboBox::currentIndexChanged, this,
+    _bt_mkcombo({BT_SOURCE_REMOTE, BT_SOURCE_LOCAL}, ui_.bt_data_source);
+    ui_.bt_data_source->setFixedWidth(208);
+    connect(ui_.bt_data_source, &QComboBox::currentIndexChanged, this,
             safe_slot(QStringLiteral("BacktestPage._bt_on_data_source_changed"),
                       [this](int) { _bt_on_data_source_changed(); }));
-    form->addRow(QStringLiteral("数据来源"), bt_data_source_);
+    form->addRow(QStringLiteral("数据来源"), ui_.bt_data_source);
     const Json stored = host_.config_get ? host_.config_get("bt_data_source", BT_SOURCE_REMOTE.toStdString()) : Json();
     if (stored.is_string()) {
-        const int index = bt_data_source_->findText(QString::fromStdString(stored.get<std::string>()));
+        const int index = ui_.bt_data_source->findText(QString::fromStdString(stored.get<std::string>()));
         if (index >= 0)
-            bt_data_source_->setCurrentIndex(index);
+            ui_.bt_data_source->setCurrentIndex(index);
     }
     _bt_on_data_source_changed();
 
     _bt_mkcombo({QStringLiteral("等待下跌触发买正常交易"), QStringLiteral("等待初始建仓价重新建仓"),
                  QStringLiteral("自定义下跌幅度重新建仓")},
-                bt_grid_sell_after_);
-    bt_grid_sell_after_->setFixedWidth(208);
+                ui_.bt_grid_sell_after);
+    ui_.bt_grid_sell_after->setFixedWidth(208);
     _bt_mktip(
-        bt_grid_sell_after_,
+        ui_.bt_grid_sell_after,
         QStringLiteral("卖完后操作：某标的清仓后的重建策略。等待下跌触发买正常交易=沿用网格逻辑等待价格下跌再买入；"
                        "等待初始建仓价重新建仓=跌回初始建仓价时一次性建仓（按标的数等分总仓位含持仓）；"
                        "自定义下跌幅度重新建仓=自清仓价下跌设定百分比时一次性建仓。"));
-    form->addRow(QStringLiteral("卖完后操作"), bt_grid_sell_after_);
+    form->addRow(QStringLiteral("卖完后操作"), ui_.bt_grid_sell_after);
     bt_grid_rebuild_drop_lbl_ = new QLabel(QStringLiteral("下跌幅度"));
-    _bt_mkline(QStringLiteral("5"), bt_grid_rebuild_drop_);
+    _bt_mkline(QStringLiteral("5"), ui_.bt_grid_rebuild_drop);
     _bt_mktip(
-        bt_grid_rebuild_drop_,
+        ui_.bt_grid_rebuild_drop,
         QStringLiteral(
             "自定义下跌幅度(%)：仅「自定义下跌幅度重新建仓」时生效，表示自清仓价下跌该百分比即触发一次性重新建仓"));
-    form->addRow(bt_grid_rebuild_drop_lbl_, _bt_with_suffix(box, bt_grid_rebuild_drop_, QStringLiteral("%")));
-    connect(bt_grid_sell_after_, &QComboBox::currentIndexChanged, this,
+    form->addRow(bt_grid_rebuild_drop_lbl_, _bt_with_suffix(box, ui_.bt_grid_rebuild_drop, QStringLiteral("%")));
+    connect(ui_.bt_grid_sell_after, &QComboBox::currentIndexChanged, this,
             safe_slot(QStringLiteral("BacktestPage._bt_on_sell_after_changed"),
                       [this](int) { _bt_on_sell_after_changed(); }));
     _bt_on_sell_after_changed();
@@ -332,10 +332,10 @@ void BacktestPage::_bt_build_ind_cfg(QWidget* box)
 void BacktestPage::_bt_pin_inputs()
 {
     QWidget* const pinned[] = {
-        bt_type_,      bt_freq_,      bt_capital_,  bt_fee_pct_,          bt_grid_mode_,       bt_grid_lo_,
-        bt_grid_hi_,   bt_grid_step_, bt_grid_pos_, bt_grid_ratio_range_, bt_grid_ratio_step_, bt_indicator_,
-        bt_ind_buy_,   bt_ind_sell_,  bt_ind_n1_,   bt_ind_n2_,           bt_ind_level_,       bt_codes_,
-        bt_fund_codes_};
+        ui_.bt_type,         ui_.bt_freq,   bt_capital_,      bt_fee_pct_,   bt_grid_mode_,
+        bt_grid_lo_,         bt_grid_hi_,   ui_.bt_grid_step, bt_grid_pos_,  bt_grid_ratio_range_,
+        bt_grid_ratio_step_, bt_indicator_, bt_ind_buy_,      bt_ind_sell_,  bt_ind_n1_,
+        bt_ind_n2_,          bt_ind_level_, bt_codes_,        bt_fund_codes_};
     for (QWidget* w : pinned) {
         if (!w)
             continue;
@@ -349,25 +349,25 @@ void BacktestPage::_bt_on_sell_after_changed()
 {
     int index = 0;
     try {
-        index = bt_grid_sell_after_->currentIndex();
+        index = ui_.bt_grid_sell_after->currentIndex();
     } catch (...) {
         index = 0;
     }
     const bool shown = index == 2;
     bt_grid_rebuild_drop_lbl_->setVisible(shown);
-    bt_grid_rebuild_drop_->setVisible(shown);
+    ui_.bt_grid_rebuild_drop->setVisible(shown);
     // The unit beside the field goes with it.
-    if (QWidget* unit_box = bt_grid_rebuild_drop_->parentWidget(); unit_box && unit_box != this)
+    if (QWidget* unit_box = ui_.bt_grid_rebuild_drop->parentWidget(); unit_box && unit_box != this)
         unit_box->setVisible(shown);
 }
 
 void BacktestPage::_bt_freq_set_enabled(const QString& text, bool enabled)
 {
-    if (!bt_freq_)
+    if (!ui_.bt_freq)
         return;
-    auto* model = qobject_cast<QStandardItemModel*>(bt_freq_->model());
-    for (int i = 0; i < bt_freq_->count(); ++i) {
-        if (bt_freq_->itemText(i) != text)
+    auto* model = qobject_cast<QStandardItemModel*>(ui_.bt_freq->model());
+    for (int i = 0; i < ui_.bt_freq->count(); ++i) {
+        if (ui_.bt_freq->itemText(i) != text)
             continue;
         if (model)
             if (QStandardItem* item = model->item(i))
@@ -381,22 +381,22 @@ void BacktestPage::_bt_on_type_changed(int idx)
     if (bt_right_ && idx >= 0 && idx < bt_right_->count())
         bt_right_->setCurrentIndex(idx);
     const bool is_grid = idx == 0;
-    bt_side_->setVisible(is_grid);
-    bt_side_lbl_->setText(is_grid ? QStringLiteral("网格策略排名") : QStringLiteral("策略排名"));
-    if (!bt_freq_)
+    ui_.bt_side->setVisible(is_grid);
+    ui_.bt_side_lbl->setText(is_grid ? QStringLiteral("网格策略排名") : QStringLiteral("策略排名"));
+    if (!ui_.bt_freq)
         return;
     if (is_grid) {
         _bt_freq_set_enabled(QStringLiteral("1分钟线"), true);
-        bt_freq_->setCurrentText(QStringLiteral("1分钟线"));
+        ui_.bt_freq->setCurrentText(QStringLiteral("1分钟线"));
         _bt_freq_set_enabled(QStringLiteral("日线"), false);
-        bt_start_->setMinimumDate(bt_page_param::kGridEarliest);
-        bt_start_->setDate(bt_page_param::kGridEarliest);
+        ui_.bt_start->setMinimumDate(bt_page_param::kGridEarliest);
+        ui_.bt_start->setDate(bt_page_param::kGridEarliest);
     } else {
-        bt_freq_->setCurrentText(QStringLiteral("日线"));
+        ui_.bt_freq->setCurrentText(QStringLiteral("日线"));
         _bt_freq_set_enabled(QStringLiteral("日线"), true);
         _bt_freq_set_enabled(QStringLiteral("1分钟线"), false);
-        bt_start_->setMinimumDate(bt_page_param::kIndicatorEarliest);
-        bt_start_->setDate(QDate::currentDate().addDays(-25));
+        ui_.bt_start->setMinimumDate(bt_page_param::kIndicatorEarliest);
+        ui_.bt_start->setDate(QDate::currentDate().addDays(-25));
     }
 }
 

@@ -27,22 +27,22 @@ namespace brindle {
 BtFormValues BacktestPage::form_values() const
 {
     BtFormValues v;
-    v.type_text = bt_type_->currentText();
+    v.type_text = ui_.bt_type->currentText();
     v.capital = bt_capital_->text();
     v.fee_pct = bt_fee_pct_->text();
-    v.start = bt_start_->date();
+    v.start = ui_.bt_start->date();
     v.end = bt_end_->date();
     v.stock_codes = bt_codes_->toPlainText();
     v.fund_codes = bt_fund_codes_->toPlainText();
     v.grid_mode = bt_grid_mode_->currentText();
     v.grid_lo = bt_grid_lo_->text();
     v.grid_hi = bt_grid_hi_->text();
-    v.grid_step = bt_grid_step_->text();
+    v.grid_step = ui_.bt_grid_step->text();
     v.grid_pos = bt_grid_pos_->text();
     v.ratio_range = bt_grid_ratio_range_->text();
     v.ratio_step = bt_grid_ratio_step_->text();
-    v.sell_after = bt_grid_sell_after_->currentText();
-    v.rebuild_drop = bt_grid_rebuild_drop_->text();
+    v.sell_after = ui_.bt_grid_sell_after->currentText();
+    v.rebuild_drop = ui_.bt_grid_rebuild_drop->text();
     v.indicator = bt_indicator_->currentText();
     v.ind_buy = bt_ind_buy_->currentText();
     v.ind_sell = bt_ind_sell_->currentText();
@@ -56,7 +56,7 @@ std::pair<std::optional<Json>, QString> BacktestPage::_bt_collect()
 {
     BtCollected collected = brindle::_bt_collect(form_values());
     if (collected.moved_start)
-        bt_start_->setDate(*collected.moved_start);
+        ui_.bt_start->setDate(*collected.moved_start);
     return {std::move(collected.cfg), collected.err};
 }
 
@@ -124,9 +124,9 @@ void BacktestPage::_bt_run()
     run_clock_.start();
     awaiting_drawn_ = false;
     _bt_clear_run_stats();
-    bt_run_btn_->setText(QStringLiteral("停止回测"));
-    bt_run_btn_->setEnabled(true);
-    bt_progress_->setValue(0);
+    ui_.bt_run_btn->setText(QStringLiteral("停止回测"));
+    ui_.bt_run_btn->setEnabled(true);
+    ui_.bt_progress->setValue(0);
     set_status(QStringLiteral("回测进行中…"));
     BtDataServer server;
     try {
@@ -201,9 +201,9 @@ void BacktestPage::_bt_stop_backtest()
         _log_exc(QStringLiteral("BacktestPage._bt_stop_backtest._bt_release_memory"));
     }
     bt_worker_ = nullptr;
-    bt_run_btn_->setText(QStringLiteral("开始回测"));
-    bt_run_btn_->setEnabled(true);
-    bt_progress_->setValue(0);
+    ui_.bt_run_btn->setText(QStringLiteral("开始回测"));
+    ui_.bt_run_btn->setEnabled(true);
+    ui_.bt_progress->setValue(0);
     set_status(stopped ? QStringLiteral("已停止回测并释放内存") : QStringLiteral("无正在进行的回测"));
 }
 
@@ -219,7 +219,7 @@ void BacktestPage::_bt_on_progress(int run_no, double pct, const QString& msg)
 {
     if (run_no != active_run_)
         return;
-    bt_progress_->setValue(int(std::trunc(pct * 100)));
+    ui_.bt_progress->setValue(int(std::trunc(pct * 100)));
     if (!msg.isEmpty())
         set_status(msg);
 }
@@ -228,9 +228,9 @@ void BacktestPage::_bt_on_error(int run_no, const QString& msg)
 {
     if (run_no != active_run_)
         return;
-    bt_run_btn_->setText(QStringLiteral("开始回测"));
-    bt_run_btn_->setEnabled(true);
-    bt_progress_->setValue(0);
+    ui_.bt_run_btn->setText(QStringLiteral("开始回测"));
+    ui_.bt_run_btn->setEnabled(true);
+    ui_.bt_progress->setValue(0);
     set_status(QStringLiteral("回测失败：") + msg);
 }
 

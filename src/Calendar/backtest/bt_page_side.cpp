@@ -12,9 +12,9 @@ namespace brindle {
 void BacktestPage::_bt_collapse_side()
 {
     try {
-        bt_side_->hide();
-        bt_side_expand_->show();
-        bt_results_->setFocus();
+        ui_.bt_side->hide();
+        ui_.bt_side_expand->show();
+        ui_.bt_results->setFocus();
     } catch (...) {
         _log_exc(QStringLiteral("_bt_collapse_side"));
     }
@@ -23,11 +23,11 @@ void BacktestPage::_bt_collapse_side()
 void BacktestPage::_bt_expand_side()
 {
     try {
-        bt_side_->show();
-        bt_side_expand_->hide();
+        ui_.bt_side->show();
+        ui_.bt_side_expand->hide();
         results_->fit_rank_width();
-        if (bt_body_)
-            bt_body_->setSizes({600, bt_side_min_w_.value_or(300), 20});
+        if (ui_.bt_body)
+            ui_.bt_body->setSizes({600, bt_side_min_w_.value_or(300), 20});
     } catch (...) {
         _log_exc(QStringLiteral("_bt_expand_side"));
     }
@@ -36,14 +36,14 @@ void BacktestPage::_bt_expand_side()
 void BacktestPage::_bt_on_splitter_moved()
 {
     try {
-        if (!bt_side_ || !bt_side_->isVisible())
+        if (!ui_.bt_side || !ui_.bt_side->isVisible())
             return;
         const int mw = bt_side_min_w_.value_or(160);
-        if (bt_side_->width() <= mw + 4) {
-            bt_side_->hide();
-            if (bt_side_expand_)
-                bt_side_expand_->show();
-            bt_results_->setFocus();
+        if (ui_.bt_side->width() <= mw + 4) {
+            ui_.bt_side->hide();
+            if (ui_.bt_side_expand)
+                ui_.bt_side_expand->show();
+            ui_.bt_results->setFocus();
         }
     } catch (...) {
         _log_exc(QStringLiteral("_bt_on_splitter_moved"));
@@ -53,7 +53,7 @@ void BacktestPage::_bt_on_splitter_moved()
 void BacktestPage::_bt_fill_help_text()
 {
     try {
-        bt_help_text_->setHtml(bt_help_html());
+        ui_.bt_help_text->setHtml(bt_help_html());
     } catch (...) {
         _log_exc(QStringLiteral("_bt_fill_help_text"));
     }

@@ -37,7 +37,8 @@ double timing_number(const Json& result, const char* key)
 
 BtDataServer BacktestPage::current_server() const
 {
-    return bt_data_server_for(bt_data_source_ ? bt_data_source_->currentText() : BT_SOURCE_REMOTE, host_.local_port);
+    return bt_data_server_for(ui_.bt_data_source ? ui_.bt_data_source->currentText() : BT_SOURCE_REMOTE,
+                              host_.local_port);
 }
 
 void BacktestPage::_bt_on_data_source_changed()
@@ -46,7 +47,7 @@ void BacktestPage::_bt_on_data_source_changed()
     try {
         // Written only when it changes what the file holds: a start does
         // not rewrite config.json (an absent key reads as the default).
-        const std::string choice = bt_data_source_->currentText().toStdString();
+        const std::string choice = ui_.bt_data_source->currentText().toStdString();
         const Json stored = host_.config_get ? host_.config_get("bt_data_source", nullptr) : Json();
         const bool same = stored == choice || (stored.is_null() && choice == BT_SOURCE_REMOTE.toStdString());
         if (host_.config_set && !same)
@@ -116,10 +117,10 @@ void BacktestPage::_bt_fill_time_values(const Json& result)
         const double total =
             run_clock_.isValid() ? double(run_clock_.elapsed()) : bt_page_source::timing_number(result, "total_ms");
         const int n = int(bt_page_source::timing_number(result, "n_strategies"));
-        bt_time_vals_.at(QStringLiteral("fetch"))->setText(QString::asprintf("%.1f 秒", fetch / 1000.0));
-        bt_time_vals_.at(QStringLiteral("compute"))->setText(QString::asprintf("%.1f 秒", compute / 1000.0));
-        bt_time_vals_.at(QStringLiteral("total"))->setText(QString::asprintf("%.1f 秒", total / 1000.0));
-        bt_time_vals_.at(QStringLiteral("n"))->setText(QString::number(n));
+        ui_.bt_time_vals.at(QStringLiteral("fetch"))->setText(QString::asprintf("%.1f 秒", fetch / 1000.0));
+        ui_.bt_time_vals.at(QStringLiteral("compute"))->setText(QString::asprintf("%.1f 秒", compute / 1000.0));
+        ui_.bt_time_vals.at(QStringLiteral("total"))->setText(QString::asprintf("%.1f 秒", total / 1000.0));
+        ui_.bt_time_vals.at(QStringLiteral("n"))->setText(QString::number(n));
     } catch (...) {
         _log_exc(QStringLiteral("_bt_fill_time_values"));
     }
@@ -127,14 +128,14 @@ void BacktestPage::_bt_fill_time_values(const Json& result)
 
 void BacktestPage::_bt_clear_run_stats()
 {
-    for (const auto& [key, label] : bt_time_vals_)
+    for (const auto& [key, label] : ui_.bt_time_vals)
         label->setText(QStringLiteral("—"));
-    while (QLayoutItem* item = bt_src_list_->takeAt(0)) {
+    while (QLayoutItem* item = ui_.bt_src_list->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->deleteLater();
         delete item;
     }
-    bt_src_list_->addWidget(new QLabel(QStringLiteral("—")));
+    ui_.bt_src_list->addWidget(new QLabel(QStringLiteral("—")));
 }
 
 void BacktestPage::_bt_fill_src_list()
@@ -147,14 +148,14 @@ void BacktestPage::_bt_fill_src_list()
         _log_exc(QStringLiteral("BacktestPage._bt_fill_src_list"));
         rows.clear();
     }
-    while (QLayoutItem* item = bt_src_list_->takeAt(0)) {
+    while (QLayoutItem* item = ui_.bt_src_list->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->deleteLater();
         delete item;
     }
-    const bool local = bt_data_source_ && bt_data_source_->currentText() == BT_SOURCE_LOCAL;
+    const bool local = ui_.bt_data_source && ui_.bt_data_source->currentText() == BT_SOURCE_LOCAL;
     if (rows.empty()) {
-        bt_src_list_->addWidget(new QLabel(QStringLiteral("—")));
+        ui_.bt_src_list->addWidget(new QLabel(QStringLiteral("—")));
         return;
     }
     for (const bt::SourceBreakdownRow& row : rows) {
@@ -171,7 +172,7 @@ void BacktestPage::_bt_fill_src_list()
         auto* label = new QLabel(text);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        bt_src_list_->addWidget(label);
+        ui_.bt_src_list->addWidget(label);
     }
 }
 

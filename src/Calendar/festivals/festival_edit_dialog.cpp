@@ -47,100 +47,100 @@ FestivalEditDialog::FestivalEditDialog(QWidget* parent, const std::optional<Json
     setModal(true);
     auto* layout = new QFormLayout(this);
 
-    name_edit_ = new QLineEdit(this);
-    layout->addRow(QStringLiteral("节日名称:"), name_edit_);
+    ui_.name_edit = new QLineEdit(this);
+    layout->addRow(QStringLiteral("节日名称:"), ui_.name_edit);
 
-    type_combo_ = new QComboBox(this);
-    type_combo_->addItems(
+    ui_.type_combo = new QComboBox(this);
+    ui_.type_combo->addItems(
         {QStringLiteral("公历固定日期"), QStringLiteral("农历固定日期"), QStringLiteral("浮动周次 (每月/每周)")});
-    layout->addRow(QStringLiteral("类型:"), type_combo_);
+    layout->addRow(QStringLiteral("类型:"), ui_.type_combo);
 
-    fixed_widget_ = new QWidget(this);
-    auto* fixed_layout = new QHBoxLayout(fixed_widget_);
-    month_combo_ = new QComboBox(fixed_widget_);
-    month_combo_->addItems(month_items() << kEveryMonth);
-    day_spin_ = new QSpinBox(fixed_widget_);
-    day_spin_->setRange(1, 31);
-    fixed_layout->addWidget(month_combo_);
-    fixed_layout->addWidget(new QLabel(QStringLiteral("日期:"), fixed_widget_));
-    fixed_layout->addWidget(day_spin_);
+    ui_.fixed_widget = new QWidget(this);
+    auto* fixed_layout = new QHBoxLayout(ui_.fixed_widget);
+    ui_.month_combo = new QComboBox(ui_.fixed_widget);
+    ui_.month_combo->addItems(month_items() << kEveryMonth);
+    ui_.day_spin = new QSpinBox(ui_.fixed_widget);
+    ui_.day_spin->setRange(1, 31);
+    fixed_layout->addWidget(ui_.month_combo);
+    fixed_layout->addWidget(new QLabel(QStringLiteral("日期:"), ui_.fixed_widget));
+    fixed_layout->addWidget(ui_.day_spin);
 
-    weekday_widget_ = new QWidget(this);
-    auto* weekday_layout = new QHBoxLayout(weekday_widget_);
-    month_combo2_ = new QComboBox(weekday_widget_);
-    month_combo2_->addItems(QStringList{kEveryMonth} + month_items());
-    week_combo_ = new QComboBox(weekday_widget_);
-    week_combo_->addItems({kEveryWeek, QStringLiteral("第1周"), QStringLiteral("第2周"), QStringLiteral("第3周"),
-                           QStringLiteral("第4周"), QStringLiteral("第5周")});
-    weekday_combo_ = new QComboBox(weekday_widget_);
-    weekday_combo_->addItems({QStringLiteral("周一"), QStringLiteral("周二"), QStringLiteral("周三"),
-                              QStringLiteral("周四"), QStringLiteral("周五"), QStringLiteral("周六"),
-                              QStringLiteral("周日")});
-    weekday_layout->addWidget(month_combo2_);
-    weekday_layout->addWidget(week_combo_);
-    weekday_layout->addWidget(weekday_combo_);
+    ui_.weekday_widget = new QWidget(this);
+    auto* weekday_layout = new QHBoxLayout(ui_.weekday_widget);
+    ui_.month_combo2 = new QComboBox(ui_.weekday_widget);
+    ui_.month_combo2->addItems(QStringList{kEveryMonth} + month_items());
+    ui_.week_combo = new QComboBox(ui_.weekday_widget);
+    ui_.week_combo->addItems({kEveryWeek, QStringLiteral("第1周"), QStringLiteral("第2周"), QStringLiteral("第3周"),
+                              QStringLiteral("第4周"), QStringLiteral("第5周")});
+    ui_.weekday_combo = new QComboBox(ui_.weekday_widget);
+    ui_.weekday_combo->addItems({QStringLiteral("周一"), QStringLiteral("周二"), QStringLiteral("周三"),
+                                 QStringLiteral("周四"), QStringLiteral("周五"), QStringLiteral("周六"),
+                                 QStringLiteral("周日")});
+    weekday_layout->addWidget(ui_.month_combo2);
+    weekday_layout->addWidget(ui_.week_combo);
+    weekday_layout->addWidget(ui_.weekday_combo);
 
-    layout->addRow(fixed_widget_);
-    layout->addRow(weekday_widget_);
+    layout->addRow(ui_.fixed_widget);
+    layout->addRow(ui_.weekday_widget);
 
     if (festival)
         prefill(*festival);
 
-    connect(type_combo_, &QComboBox::currentIndexChanged, this, &FestivalEditDialog::on_type_changed);
-    on_type_changed(type_combo_->currentIndex());
+    connect(ui_.type_combo, &QComboBox::currentIndexChanged, this, &FestivalEditDialog::on_type_changed);
+    on_type_changed(ui_.type_combo->currentIndex());
 
-    buttons_ = _zh_buttonbox(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this));
-    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addRow(buttons_);
+    ui_.buttons = _zh_buttonbox(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this));
+    connect(ui_.buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(ui_.buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addRow(ui_.buttons);
 }
 
 void FestivalEditDialog::prefill(const Json& festival)
 {
     if (!festival.is_object())
         throw std::invalid_argument("festival record is not an object");
-    name_edit_->setText(json_display_text(festival_field(festival, "name")));
+    ui_.name_edit->setText(json_display_text(festival_field(festival, "name")));
     const Json& type_value = festival_field(festival, "type");
     const bool solar = type_value == "solar";
     const bool lunar = type_value == "lunar";
-    type_combo_->setCurrentIndex(solar ? 0 : lunar ? 1 : 2);
+    ui_.type_combo->setCurrentIndex(solar ? 0 : lunar ? 1 : 2);
 
     if (solar || lunar) {
         if (festival_flag(festival, "is_monthly")) {
-            month_combo_->setCurrentText(kEveryMonth);
+            ui_.month_combo->setCurrentText(kEveryMonth);
         } else {
-            month_combo_->setCurrentText(QStringLiteral("%1月").arg(festival_number(festival, "month")));
+            ui_.month_combo->setCurrentText(QStringLiteral("%1月").arg(festival_number(festival, "month")));
         }
         const long long day = festival_number(festival, "day");
         if (day < 1 || day > 31)
             throw std::invalid_argument("festival day out of range");
-        day_spin_->setValue(int(day));
+        ui_.day_spin->setValue(int(day));
         return;
     }
     if (festival_flag(festival, "is_weekly"))
-        week_combo_->setCurrentText(kEveryWeek);
+        ui_.week_combo->setCurrentText(kEveryWeek);
     else
-        week_combo_->setCurrentText(QStringLiteral("第%1周").arg(festival_number(festival, "week_of_month")));
+        ui_.week_combo->setCurrentText(QStringLiteral("第%1周").arg(festival_number(festival, "week_of_month")));
     const long long month = festival_number(festival, "month");
-    month_combo2_->setCurrentText(month == 0 ? kEveryMonth : QStringLiteral("%1月").arg(month));
+    ui_.month_combo2->setCurrentText(month == 0 ? kEveryMonth : QStringLiteral("%1月").arg(month));
     const long long weekday = festival_number(festival, "weekday");
     if (weekday < 0 || weekday > 6)
         throw std::invalid_argument("festival weekday out of range");
-    weekday_combo_->setCurrentIndex(int(weekday));
+    ui_.weekday_combo->setCurrentIndex(int(weekday));
 }
 
 void FestivalEditDialog::on_type_changed(int idx)
 {
     const bool fixed = idx == 0 || idx == 1;
-    fixed_widget_->setVisible(fixed);
-    weekday_widget_->setVisible(!fixed);
+    ui_.fixed_widget->setVisible(fixed);
+    ui_.weekday_widget->setVisible(!fixed);
 }
 
 QString FestivalEditDialog::refusal() const
 {
-    if (name_edit_->text().trimmed().isEmpty())
+    if (ui_.name_edit->text().trimmed().isEmpty())
         return QStringLiteral("节日名称不能为空");
-    if (type_combo_->currentIndex() == 1 && !has_zh_date())
+    if (ui_.type_combo->currentIndex() == 1 && !has_zh_date())
         return QStringLiteral("未安装zhdate库，无法添加农历节日");
     return {};
 }
@@ -158,7 +158,7 @@ void FestivalEditDialog::store(FestivalHost& host)
 {
     if (!refusal().isEmpty())
         return;
-    const QString name = name_edit_->text().trimmed();
+    const QString name = ui_.name_edit->text().trimmed();
     CustomFestivalManager& manager = host.festival_manager();
     // An edit overwrites exactly the fields of the chosen kind; a record gone
     // meanwhile is left alone.
@@ -166,12 +166,12 @@ void FestivalEditDialog::store(FestivalHost& host)
         if (const auto id = record_id(*festival_))
             manager.update_festival(*id, fields);
     };
-    const int t = type_combo_->currentIndex();
+    const int t = ui_.type_combo->currentIndex();
     if (t == 0 || t == 1) {
         const QString type = t == 0 ? QStringLiteral("solar") : QStringLiteral("lunar");
-        const bool is_monthly = month_combo_->currentText() == kEveryMonth;
-        const int month = is_monthly ? 0 : number_in(month_combo_->currentText());
-        const int day = day_spin_->value();
+        const bool is_monthly = ui_.month_combo->currentText() == kEveryMonth;
+        const int month = is_monthly ? 0 : number_in(ui_.month_combo->currentText());
+        const int day = ui_.day_spin->value();
         if (festival_) {
             update(Json{{"name", name.toStdString()},
                         {"type", type.toStdString()},
@@ -182,10 +182,11 @@ void FestivalEditDialog::store(FestivalHost& host)
             manager.add_festival(name, type, month, day, is_monthly);
         }
     } else {
-        const int month = month_combo2_->currentText() == kEveryMonth ? 0 : number_in(month_combo2_->currentText());
-        const bool is_weekly = week_combo_->currentText() == kEveryWeek;
-        const int week_of_month = is_weekly ? 0 : number_in(week_combo_->currentText());
-        const int weekday = weekday_combo_->currentIndex();
+        const int month =
+            ui_.month_combo2->currentText() == kEveryMonth ? 0 : number_in(ui_.month_combo2->currentText());
+        const bool is_weekly = ui_.week_combo->currentText() == kEveryWeek;
+        const int week_of_month = is_weekly ? 0 : number_in(ui_.week_combo->currentText());
+        const int weekday = ui_.weekday_combo->currentIndex();
         if (festival_) {
             update(Json{{"name", name.toStdString()},
                         {"type", "weekday"},

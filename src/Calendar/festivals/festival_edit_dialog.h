@@ -47,19 +47,7 @@ public:
         QComboBox* weekday_combo = nullptr;
         QDialogButtonBox* buttons = nullptr;
     };
-    Widgets widgets() const
-    {
-        return {.name_edit = name_edit_,
-                .type_combo = type_combo_,
-                .fixed_widget = fixed_widget_,
-                .month_combo = month_combo_,
-                .day_spin = day_spin_,
-                .weekday_widget = weekday_widget_,
-                .month_combo2 = month_combo2_,
-                .week_combo = week_combo_,
-                .weekday_combo = weekday_combo_,
-                .buttons = buttons_};
-    }
+    const Widgets& widgets() const { return ui_; }
 
 private:
     void on_type_changed(int idx);
@@ -67,16 +55,7 @@ private:
     // Why the input cannot be stored; empty when it can.
     QString refusal() const;
 
-    QLineEdit* name_edit_;
-    QComboBox* type_combo_;
-    QWidget* fixed_widget_;
-    QComboBox* month_combo_;
-    QSpinBox* day_spin_;
-    QWidget* weekday_widget_;
-    QComboBox* month_combo2_;
-    QComboBox* week_combo_;
-    QComboBox* weekday_combo_;
-    QDialogButtonBox* buttons_;
+    Widgets ui_;
     std::optional<Json> festival_;
 };
 

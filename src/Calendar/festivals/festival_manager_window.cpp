@@ -42,43 +42,43 @@ FestivalManagerWindow::FestivalManagerWindow(FestivalHost& host, FestivalDialogs
     resize(800, 500);
     auto* layout = new QVBoxLayout(this);
 
-    tree_ = new QTreeWidget(this);
-    tree_->setHeaderLabels(
+    ui_.tree = new QTreeWidget(this);
+    ui_.tree->setHeaderLabels(
         {QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("类型"), QStringLiteral("日期规则")});
-    tree_->setRootIsDecorated(false);
-    tree_->setAlternatingRowColors(true);
-    _mgr_enable_row_multiselect(tree_);
-    QHeaderView* header = tree_->header();
+    ui_.tree->setRootIsDecorated(false);
+    ui_.tree->setAlternatingRowColors(true);
+    _mgr_enable_row_multiselect(ui_.tree);
+    QHeaderView* header = ui_.tree->header();
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     header->setSectionResizeMode(1, QHeaderView::Stretch);
     header->setSectionResizeMode(2, QHeaderView::Fixed);
     header->setSectionResizeMode(3, QHeaderView::Fixed);
     const int widths[] = {80, 400, 150, 150};
     for (int c = 0; c < 4; ++c) {
-        tree_->setColumnWidth(c, widths[c]);
-        tree_->headerItem()->setTextAlignment(c, Qt::AlignCenter);
+        ui_.tree->setColumnWidth(c, widths[c]);
+        ui_.tree->headerItem()->setTextAlignment(c, Qt::AlignCenter);
     }
     refresh_tree();
-    layout->addWidget(tree_);
+    layout->addWidget(ui_.tree);
 
-    add_btn_ = new QPushButton(QStringLiteral("新增"), this);
-    edit_btn_ = new QPushButton(QStringLiteral("编辑"), this);
-    del_btn_ = new QPushButton(QStringLiteral("删除"), this);
-    close_btn_ = new QPushButton(QStringLiteral("关闭"), this);
-    settings_btn_ = new QPushButton(QStringLiteral("设置"), this);
-    settings_btn_->setToolTip(QStringLiteral("法定假日更新设置：自动更新时间、数据源、立即手动更新"));
-    std::tie(top_btn_, bottom_btn_) = _mgr_nav_buttons(tree_);
-    fest_up_btn_ = new QPushButton(QStringLiteral("数据上传"), this);
-    fest_down_btn_ = new QPushButton(QStringLiteral("数据下载"), this);
+    ui_.add_btn = new QPushButton(QStringLiteral("新增"), this);
+    ui_.edit_btn = new QPushButton(QStringLiteral("编辑"), this);
+    ui_.del_btn = new QPushButton(QStringLiteral("删除"), this);
+    ui_.close_btn = new QPushButton(QStringLiteral("关闭"), this);
+    ui_.settings_btn = new QPushButton(QStringLiteral("设置"), this);
+    ui_.settings_btn->setToolTip(QStringLiteral("法定假日更新设置：自动更新时间、数据源、立即手动更新"));
+    std::tie(ui_.top_btn, ui_.bottom_btn) = _mgr_nav_buttons(ui_.tree);
+    ui_.fest_up_btn = new QPushButton(QStringLiteral("数据上传"), this);
+    ui_.fest_down_btn = new QPushButton(QStringLiteral("数据下载"), this);
 
     QPointer<FestivalManagerWindow> self(this);
-    connect(fest_up_btn_, &QPushButton::clicked, this,
+    connect(ui_.fest_up_btn, &QPushButton::clicked, this,
             safe_slot(QStringLiteral("FestivalManagerWindow.upload"), [this] {
                 CustomFestivalManager* manager = &host_.festival_manager();
                 host_.cloud_sync(QStringLiteral("upload"), QStringLiteral("festivals"), {custom_festivals_file()},
                                  [manager] { manager->reload(); }, {});
             }));
-    connect(fest_down_btn_, &QPushButton::clicked, this,
+    connect(ui_.fest_down_btn, &QPushButton::clicked, this,
             safe_slot(QStringLiteral("FestivalManagerWindow.download"), [this, self] {
                 CustomFestivalManager* manager = &host_.festival_manager();
                 // The transfer may end after this window has closed.
@@ -93,37 +93,37 @@ FestivalManagerWindow::FestivalManagerWindow(FestivalHost& host, FestivalDialogs
 
     auto* btn_layout = new QHBoxLayout();
     btn_layout->addStretch();
-    for (QPushButton* b : {add_btn_, edit_btn_, del_btn_, top_btn_, bottom_btn_, settings_btn_, fest_up_btn_,
-                           fest_down_btn_, close_btn_})
+    for (QPushButton* b : {ui_.add_btn, ui_.edit_btn, ui_.del_btn, ui_.top_btn, ui_.bottom_btn, ui_.settings_btn,
+                           ui_.fest_up_btn, ui_.fest_down_btn, ui_.close_btn})
         btn_layout->addWidget(b);
     btn_layout->addStretch();
     layout->addLayout(btn_layout);
 
-    connect(tree_, &QTreeWidget::itemDoubleClicked, this,
+    connect(ui_.tree, &QTreeWidget::itemDoubleClicked, this,
             safe_slot(QStringLiteral("FestivalManagerWindow.edit_festival_by_item"),
                       [this](QTreeWidgetItem* item, int) { edit_festival_by_item(item); }));
-    connect(add_btn_, &QPushButton::clicked, this,
+    connect(ui_.add_btn, &QPushButton::clicked, this,
             safe_slot(QStringLiteral("FestivalManagerWindow.add_festival"), [this] { add_festival(); }));
-    connect(edit_btn_, &QPushButton::clicked, this,
+    connect(ui_.edit_btn, &QPushButton::clicked, this,
             safe_slot(QStringLiteral("FestivalManagerWindow.edit_festival"), [this] { edit_festival(); }));
-    connect(del_btn_, &QPushButton::clicked, this,
+    connect(ui_.del_btn, &QPushButton::clicked, this,
             safe_slot(QStringLiteral("FestivalManagerWindow.del_festival"), [this] { del_festival(); }));
     connect(
-        settings_btn_, &QPushButton::clicked, this,
+        ui_.settings_btn, &QPushButton::clicked, this,
         safe_slot(QStringLiteral("FestivalManagerWindow.settings"), [this] { dialogs_.open_holiday_settings(this); }));
-    connect(close_btn_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui_.close_btn, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void FestivalManagerWindow::refresh_tree()
 {
-    tree_->clear();
+    ui_.tree->clear();
     const Json& festivals = host_.festival_manager().festivals();
     if (festivals.empty()) {
         auto* item = new QTreeWidgetItem(
             QStringList{QString(), QStringLiteral("暂无节日，请点击“新增”添加"), QString(), QString()});
         item->setForeground(1, QColor(100, 100, 100));
-        tree_->addTopLevelItem(item);
-        tree_->expandAll();
+        ui_.tree->addTopLevelItem(item);
+        ui_.tree->expandAll();
         return;
     }
     int n = 0;
@@ -138,9 +138,9 @@ void FestivalManagerWindow::refresh_tree()
             item->setTextAlignment(c, Qt::AlignCenter);
         if (const auto id = record_id(record))
             item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(*id));
-        tree_->addTopLevelItem(item);
+        ui_.tree->addTopLevelItem(item);
     }
-    tree_->expandAll();
+    ui_.tree->expandAll();
     if (damaged > 0)
         _log_note(
             QStringLiteral("custom_festivals.json: %1 records with missing or invalid fields listed").arg(damaged));
@@ -173,17 +173,17 @@ std::function<void()> FestivalManagerWindow::after_festival_edit()
 
 void FestivalManagerWindow::add_festival()
 {
-    dialogs_.festival_edit_dialog(tree_, std::nullopt, after_festival_edit());
+    dialogs_.festival_edit_dialog(ui_.tree, std::nullopt, after_festival_edit());
 }
 
 void FestivalManagerWindow::edit_record(const Json& record)
 {
-    dialogs_.festival_edit_dialog(tree_, record, after_festival_edit());
+    dialogs_.festival_edit_dialog(ui_.tree, record, after_festival_edit());
 }
 
 void FestivalManagerWindow::edit_festival()
 {
-    if (const auto record = record_of(tree_->currentItem()))
+    if (const auto record = record_of(ui_.tree->currentItem()))
         edit_record(*record);
 }
 
@@ -196,7 +196,7 @@ void FestivalManagerWindow::edit_festival_by_item(QTreeWidgetItem* item)
 void FestivalManagerWindow::del_festival()
 {
     QList<long long> ids;
-    for (QTreeWidgetItem* item : _mgr_selected_items(tree_)) {
+    for (QTreeWidgetItem* item : _mgr_selected_items(ui_.tree)) {
         const QVariant id = item->data(0, Qt::UserRole);
         if (id.isValid())
             ids << id.toLongLong();

@@ -36,19 +36,7 @@ public:
         QPushButton* fest_down_btn = nullptr;
         QPushButton* close_btn = nullptr;
     };
-    Widgets widgets() const
-    {
-        return {.tree = tree_,
-                .add_btn = add_btn_,
-                .edit_btn = edit_btn_,
-                .del_btn = del_btn_,
-                .top_btn = top_btn_,
-                .bottom_btn = bottom_btn_,
-                .settings_btn = settings_btn_,
-                .fest_up_btn = fest_up_btn_,
-                .fest_down_btn = fest_down_btn_,
-                .close_btn = close_btn_};
-    }
+    const Widgets& widgets() const { return ui_; }
 
 private:
     void refresh_tree();
@@ -61,16 +49,7 @@ private:
     void edit_record(const Json& record);
     std::function<void()> after_festival_edit();
 
-    QTreeWidget* tree_;
-    QPushButton* add_btn_;
-    QPushButton* edit_btn_;
-    QPushButton* del_btn_;
-    QPushButton* top_btn_;
-    QPushButton* bottom_btn_;
-    QPushButton* settings_btn_;
-    QPushButton* fest_up_btn_;
-    QPushButton* fest_down_btn_;
-    QPushButton* close_btn_;
+    Widgets ui_;
     FestivalHost& host_;
     FestivalDialogs& dialogs_;
 };

@@ -57,41 +57,41 @@ HolidaySettingsDialog::HolidaySettingsDialog(QWidget* parent, FestivalHost& host
 
     const hs::SettingsRecord cfg = hs::load_settings();
     auto* form = new QFormLayout();
-    auto_combo_ = new QComboBox(this);
-    fill_choices(auto_combo_, hs::auto_modes(), cfg.value("auto", Json()), "monthly");
-    form->addRow(QStringLiteral("自动更新时间："), auto_combo_);
-    src_combo_ = new QComboBox(this);
-    fill_choices(src_combo_, hs::sources(), cfg.value("source", Json()), "auto");
-    form->addRow(QStringLiteral("数据源："), src_combo_);
+    ui_.auto_combo = new QComboBox(this);
+    fill_choices(ui_.auto_combo, hs::auto_modes(), cfg.value("auto", Json()), "monthly");
+    form->addRow(QStringLiteral("自动更新时间："), ui_.auto_combo);
+    ui_.src_combo = new QComboBox(this);
+    fill_choices(ui_.src_combo, hs::sources(), cfg.value("source", Json()), "auto");
+    form->addRow(QStringLiteral("数据源："), ui_.src_combo);
     layout->addLayout(form);
 
-    note_ = new QLabel(hs::source_note(), this);
-    note_->setWordWrap(true);
-    set_widget_style_sheet(note_, QStringLiteral("color:#666666; font-size:12px;"));
-    layout->addWidget(note_);
-    state_ = new QLabel(this);
-    state_->setWordWrap(true);
-    layout->addWidget(state_);
-    progress_ = new QLabel(this);
-    progress_->setWordWrap(true);
-    layout->addWidget(progress_);
+    ui_.note = new QLabel(hs::source_note(), this);
+    ui_.note->setWordWrap(true);
+    set_widget_style_sheet(ui_.note, QStringLiteral("color:#666666; font-size:12px;"));
+    layout->addWidget(ui_.note);
+    ui_.state = new QLabel(this);
+    ui_.state->setWordWrap(true);
+    layout->addWidget(ui_.state);
+    ui_.progress = new QLabel(this);
+    ui_.progress->setWordWrap(true);
+    layout->addWidget(ui_.progress);
 
     auto* row = new QHBoxLayout();
-    manual_btn_ = new QPushButton(QStringLiteral("手动更新"), this);
-    manual_btn_->setToolTip(QStringLiteral("立即从所选数据源更新当年与次年的法定假日与调休安排"));
-    save_btn_ = new QPushButton(QStringLiteral("保存"), this);
-    close_btn_ = new QPushButton(QStringLiteral("关闭"), this);
-    row->addWidget(manual_btn_);
+    ui_.manual_btn = new QPushButton(QStringLiteral("手动更新"), this);
+    ui_.manual_btn->setToolTip(QStringLiteral("立即从所选数据源更新当年与次年的法定假日与调休安排"));
+    ui_.save_btn = new QPushButton(QStringLiteral("保存"), this);
+    ui_.close_btn = new QPushButton(QStringLiteral("关闭"), this);
+    row->addWidget(ui_.manual_btn);
     row->addStretch(1);
-    row->addWidget(save_btn_);
-    row->addWidget(close_btn_);
+    row->addWidget(ui_.save_btn);
+    row->addWidget(ui_.close_btn);
     layout->addLayout(row);
     layout->addStretch(1);
 
     connect(&updater_, &HolidayManualUpdate::finished, this, &HolidaySettingsDialog::on_manual_finished);
-    connect(manual_btn_, &QPushButton::clicked, this, [this] { _do_manual(); });
-    connect(save_btn_, &QPushButton::clicked, this, [this] { _do_save(); });
-    connect(close_btn_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui_.manual_btn, &QPushButton::clicked, this, [this] { _do_manual(); });
+    connect(ui_.save_btn, &QPushButton::clicked, this, [this] { _do_save(); });
+    connect(ui_.close_btn, &QPushButton::clicked, this, &QDialog::accept);
 
     // A run started from an earlier opening is still going: wait for it.
     if (updater_.running()) {
@@ -106,19 +106,19 @@ void HolidaySettingsDialog::_refresh_state()
     const hs::SettingsRecord cfg = hs::load_settings();
     const QString cadence = shown(cfg, "auto", QStringLiteral("monthly"));
     const QString cadence_label = hs::auto_mode_label(cadence);
-    state_->setText(QStringList{
+    ui_.state->setText(QStringList{
         QStringLiteral("上次更新：%1").arg(shown(cfg, "last_update", QStringLiteral("从未更新"))),
         QStringLiteral("数据源：%1").arg(shown(cfg, "last_source", QStringLiteral("—"))),
         QStringLiteral("结果：%1").arg(shown(cfg, "last_result", QStringLiteral("—"))),
         QStringLiteral("自动节奏：%1").arg(cadence_label.isEmpty() ? QStringLiteral("—") : cadence_label),
     }
-                        .join(QLatin1Char('\n')));
+                           .join(QLatin1Char('\n')));
 }
 
 std::optional<hs::SettingsRecord> HolidaySettingsDialog::_apply()
 {
-    const QString cadence = data_or(auto_combo_, "monthly");
-    const QString source = data_or(src_combo_, "auto");
+    const QString cadence = data_or(ui_.auto_combo, "monthly");
+    const QString source = data_or(ui_.src_combo, "auto");
     hs::SettingsRecord record;
     const bool saved = hs::update_settings([&](hs::SettingsRecord& r) {
         r["auto"] = cadence.toStdString();
@@ -143,8 +143,8 @@ void HolidaySettingsDialog::_do_save()
 
 void HolidaySettingsDialog::show_running()
 {
-    manual_btn_->setEnabled(false);
-    progress_->setText(QStringLiteral("正在联网更新法定假日（当年 + 次年）…"));
+    ui_.manual_btn->setEnabled(false);
+    ui_.progress->setText(QStringLiteral("正在联网更新法定假日（当年 + 次年）…"));
 }
 
 void HolidaySettingsDialog::_do_manual()
@@ -154,7 +154,7 @@ void HolidaySettingsDialog::_do_manual()
     // The refresh reads the source from the file: without the saved choice it
     // would use another source than the one on screen.
     if (!_apply()) {
-        progress_->setText(QStringLiteral("更新失败：%1（已保留本地缓存）").arg(QStringLiteral("设置未能保存")));
+        ui_.progress->setText(QStringLiteral("更新失败：%1（已保留本地缓存）").arg(QStringLiteral("设置未能保存")));
         return;
     }
     std::shared_ptr<HolidayManager> manager = host_.holiday_manager();
@@ -179,7 +179,7 @@ void HolidaySettingsDialog::on_manual_finished(int run, bool ok, bool changed, c
         return; // the outcome of a run this window did not wait for
     awaited_run_ = 0;
     if (ok) {
-        progress_->setText(
+        ui_.progress->setText(
             QStringLiteral("更新完成")
             + (changed ? QStringLiteral("（数据有变化，已刷新日历）") : QStringLiteral("（数据无变化）")));
         if (changed) {
@@ -190,10 +190,10 @@ void HolidaySettingsDialog::on_manual_finished(int run, bool ok, bool changed, c
             }
         }
     } else {
-        progress_->setText(QStringLiteral("更新失败：%1（已保留本地缓存）")
-                               .arg(message.isEmpty() ? QStringLiteral("未知错误") : message));
+        ui_.progress->setText(QStringLiteral("更新失败：%1（已保留本地缓存）")
+                                  .arg(message.isEmpty() ? QStringLiteral("未知错误") : message));
     }
-    manual_btn_->setEnabled(true);
+    ui_.manual_btn->setEnabled(true);
     _refresh_state();
 }
 

@@ -35,17 +35,7 @@ public:
         QPushButton* save_btn = nullptr;
         QPushButton* close_btn = nullptr;
     };
-    Widgets widgets() const
-    {
-        return {.auto_combo = auto_combo_,
-                .src_combo = src_combo_,
-                .note = note_,
-                .state = state_,
-                .progress = progress_,
-                .manual_btn = manual_btn_,
-                .save_btn = save_btn_,
-                .close_btn = close_btn_};
-    }
+    const Widgets& widgets() const { return ui_; }
 
 private:
     void _refresh_state();
@@ -57,14 +47,7 @@ private:
     void show_running();
     void on_manual_finished(int run, bool ok, bool changed, const QString& message);
 
-    QComboBox* auto_combo_;
-    QComboBox* src_combo_;
-    QLabel* note_;
-    QLabel* state_;
-    QLabel* progress_;
-    QPushButton* manual_btn_;
-    QPushButton* save_btn_;
-    QPushButton* close_btn_;
+    Widgets ui_;
     FestivalHost& host_;
     HolidayManualUpdate& updater_;
     int awaited_run_ = 0;

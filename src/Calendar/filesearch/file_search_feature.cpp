@@ -114,8 +114,8 @@ FileBuildThread* FileSearchFeature::build_thread() const
 
 void FileSearchFeature::set_status(const QString& text)
 {
-    if (search_status_label_)
-        search_status_label_->setText(text);
+    if (ui_.search_status_label)
+        ui_.search_status_label->setText(text);
 }
 
 int FileSearchFeature::display_limit() const
@@ -128,30 +128,30 @@ void FileSearchFeature::_load_search_settings()
     settings_ = brindle::_load_search_settings(host_.settings_file);
     query_kind_index_ = settings_.type_filter;
     query_kind_ = FILE_TYPE_KIND[std::size_t(query_kind_index_)];
-    if (search_type_combo_) {
-        const QSignalBlocker quiet(search_type_combo_);
-        search_type_combo_->setCurrentIndex(query_kind_index_);
+    if (ui_.search_type_combo) {
+        const QSignalBlocker quiet(ui_.search_type_combo);
+        ui_.search_type_combo->setCurrentIndex(query_kind_index_);
     }
 }
 
 QWidget* FileSearchFeature::_create_file_search_page()
 {
-    if (page_)
-        return page_;
+    if (ui_.page)
+        return ui_.page;
     file_index_ = std::make_unique<FileIndexStore>();
 
-    fs_verify_timer_ = new QTimer(this);
-    fs_verify_timer_->setInterval(FILE_INDEX_VERIFY_INTERVAL * 1000);
-    connect(fs_verify_timer_, &QTimer::timeout, this,
+    ui_.fs_verify_timer = new QTimer(this);
+    ui_.fs_verify_timer->setInterval(FILE_INDEX_VERIFY_INTERVAL * 1000);
+    connect(ui_.fs_verify_timer, &QTimer::timeout, this,
             safe_slot(QStringLiteral("FileSearchFeature._start_index_verify"), [this] { _start_index_verify(); }));
-    fs_verify_timer_->start();
+    ui_.fs_verify_timer->start();
     create_live_upkeep();
 
     _load_search_settings();
 
-    page_ = new QWidget;
-    set_widget_style_sheet(page_, QStringLiteral("background-color: transparent"));
-    auto* layout = new QVBoxLayout(page_);
+    ui_.page = new QWidget;
+    set_widget_style_sheet(ui_.page, QStringLiteral("background-color: transparent"));
+    auto* layout = new QVBoxLayout(ui_.page);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(6);
     build_search_row(layout);
@@ -159,7 +159,7 @@ QWidget* FileSearchFeature::_create_file_search_page()
     search_splitter_ = new QSplitter(Qt::Horizontal);
     search_splitter_->setChildrenCollapsible(false);
     build_result_table();
-    search_splitter_->addWidget(file_result_table_);
+    search_splitter_->addWidget(ui_.file_result_table);
     build_sidebar();
     search_splitter_->addWidget(search_sidebar_);
     wire_index_buttons();
@@ -175,72 +175,73 @@ QWidget* FileSearchFeature::_create_file_search_page()
     connect(search_splitter_, &QSplitter::splitterMoved, this, [this](int, int) { _on_search_splitter_moved(); });
     layout->addWidget(search_splitter_, 1);
 
-    search_status_label_ = new QLabel(QStringLiteral("就绪"));
-    layout->addWidget(search_status_label_);
-    result_actions_ = new ResultActions(*this, this);
-    result_actions_->wire(tools_cmd_btns_);
+    ui_.search_status_label = new QLabel(QStringLiteral("就绪"));
+    layout->addWidget(ui_.search_status_label);
+    ui_.result_actions = new ResultActions(*this, this);
+    ui_.result_actions->wire(ui_.tools_cmd_btns);
     preview_pane_ = new PreviewPane(
-        preview_view_, [this] { return result_actions_->_selected_paths(); }, this);
-    connect(file_result_table_, &QTableWidget::itemSelectionChanged, preview_pane_,
+        ui_.preview_view, [this] { return ui_.result_actions->_selected_paths(); }, this);
+    connect(ui_.file_result_table, &QTableWidget::itemSelectionChanged, preview_pane_,
             safe_slot(QStringLiteral("PreviewPane._on_file_selection_changed"),
                       [this] { preview_pane_->_on_file_selection_changed(); }));
 
     if (host_.defer)
         host_.defer(
             150, [this] { _sync_search_row_to_splitter(); }, QStringLiteral("sync_search_row_pb"));
-    return page_;
+    return ui_.page;
 }
 
 void FileSearchFeature::build_search_row(QVBoxLayout* layout)
 {
     search_row_ = new QHBoxLayout;
     search_row_->setSpacing(6);
-    search_edit_ = new QLineEdit;
-    search_edit_->setPlaceholderText(QStringLiteral("输入目录地址或关键字（多条件用空格分隔），回车立即搜索"));
-    search_edit_->setClearButtonEnabled(true);
-    set_widget_style_sheet(search_edit_, QString::fromUtf8(kEditSheet));
-    search_row_->addWidget(search_edit_);
+    ui_.search_edit = new QLineEdit;
+    ui_.search_edit->setPlaceholderText(QStringLiteral("输入目录地址或关键字（多条件用空格分隔），回车立即搜索"));
+    ui_.search_edit->setClearButtonEnabled(true);
+    set_widget_style_sheet(ui_.search_edit, QString::fromUtf8(kEditSheet));
+    search_row_->addWidget(ui_.search_edit);
 
-    search_paste_btn_ = new QPushButton(QStringLiteral(" 粘贴 "));
-    search_paste_btn_->setToolTip(QStringLiteral("输入框为空时点击粘贴剪贴板内容；有内容时点击清空。"));
-    set_widget_style_sheet(search_paste_btn_, QString::fromUtf8(kPasteSheet));
-    search_row_->addWidget(search_paste_btn_);
+    ui_.search_paste_btn = new QPushButton(QStringLiteral(" 粘贴 "));
+    ui_.search_paste_btn->setToolTip(QStringLiteral("输入框为空时点击粘贴剪贴板内容；有内容时点击清空。"));
+    set_widget_style_sheet(ui_.search_paste_btn, QString::fromUtf8(kPasteSheet));
+    search_row_->addWidget(ui_.search_paste_btn);
 
-    search_type_combo_ = new QComboBox;
-    search_type_combo_->setToolTip(QStringLiteral("按文件类型筛选搜索结果"));
-    search_type_combo_->addItems(file_type_options());
-    search_type_combo_->setFixedWidth(_spx(96));
-    set_widget_style_sheet(search_type_combo_, QString::fromUtf8(kComboSheet));
-    search_type_combo_->setCurrentIndex(query_kind_index_);
-    search_row_->addWidget(search_type_combo_);
+    ui_.search_type_combo = new QComboBox;
+    ui_.search_type_combo->setToolTip(QStringLiteral("按文件类型筛选搜索结果"));
+    ui_.search_type_combo->addItems(file_type_options());
+    ui_.search_type_combo->setFixedWidth(_spx(96));
+    set_widget_style_sheet(ui_.search_type_combo, QString::fromUtf8(kComboSheet));
+    ui_.search_type_combo->setCurrentIndex(query_kind_index_);
+    search_row_->addWidget(ui_.search_type_combo);
 
-    sidebar_toggle_btn_ = new QPushButton(QStringLiteral("▶"));
-    sidebar_toggle_btn_->setFixedSize(15, 30);
-    sidebar_toggle_btn_->setToolTip(QStringLiteral("折叠侧边栏"));
-    search_row_->addWidget(sidebar_toggle_btn_);
+    ui_.sidebar_toggle_btn = new QPushButton(QStringLiteral("▶"));
+    ui_.sidebar_toggle_btn->setFixedSize(15, 30);
+    ui_.sidebar_toggle_btn->setToolTip(QStringLiteral("折叠侧边栏"));
+    search_row_->addWidget(ui_.sidebar_toggle_btn);
     search_row_->addStretch(1);
     layout->addLayout(search_row_);
 
-    search_timer_ = new QTimer(this);
-    search_timer_->setSingleShot(true);
-    connect(search_timer_, &QTimer::timeout, this,
+    ui_.search_timer = new QTimer(this);
+    ui_.search_timer->setSingleShot(true);
+    connect(ui_.search_timer, &QTimer::timeout, this,
             safe_slot(QStringLiteral("FileSearchFeature.start_file_search"), [this] { start_file_search(); }));
-    connect(search_paste_btn_, &QPushButton::clicked, this, [this] { _search_paste_toggle(); });
-    search_edit_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(search_edit_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { _search_edit_ctx_menu(search_edit_, pos); });
-    connect(search_edit_, &QLineEdit::textChanged, this, [this](const QString& t) { _search_update_paste_btn(t); });
-    connect(search_type_combo_, &QComboBox::currentIndexChanged, this, [this](int i) { _on_search_type_changed(i); });
-    connect(sidebar_toggle_btn_, &QPushButton::clicked, this, [this] { _toggle_sidebar(); });
-    connect(search_edit_, &QLineEdit::textChanged, this, [this] { search_timer_->start(SEARCH_DEBOUNCE_MS); });
-    connect(search_edit_, &QLineEdit::returnPressed, this,
+    connect(ui_.search_paste_btn, &QPushButton::clicked, this, [this] { _search_paste_toggle(); });
+    ui_.search_edit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui_.search_edit, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { _search_edit_ctx_menu(ui_.search_edit, pos); });
+    connect(ui_.search_edit, &QLineEdit::textChanged, this, [this](const QString& t) { _search_update_paste_btn(t); });
+    connect(ui_.search_type_combo, &QComboBox::currentIndexChanged, this,
+            [this](int i) { _on_search_type_changed(i); });
+    connect(ui_.sidebar_toggle_btn, &QPushButton::clicked, this, [this] { _toggle_sidebar(); });
+    connect(ui_.search_edit, &QLineEdit::textChanged, this, [this] { ui_.search_timer->start(SEARCH_DEBOUNCE_MS); });
+    connect(ui_.search_edit, &QLineEdit::returnPressed, this,
             safe_slot(QStringLiteral("FileSearchFeature.start_file_search"), [this] { start_file_search(); }));
 }
 
 void FileSearchFeature::build_result_table()
 {
     auto* table = new ResultTable;
-    file_result_table_ = table;
+    ui_.file_result_table = table;
     table->set_window_hooks(host_.defer, [this] { _sync_search_row_to_splitter(); });
     table->setColumnCount(4);
     table->setHorizontalHeaderLabels(
@@ -291,7 +292,7 @@ void FileSearchFeature::restore_saved_widths()
     for (long long m : manual)
         if (m == 2 || m == 3)
             user.insert(int(m), w[std::size_t(m)]);
-    file_result_table_->restore_widths(w, user);
+    ui_.file_result_table->restore_widths(w, user);
 }
 
 void FileSearchFeature::build_sidebar()
@@ -302,12 +303,12 @@ void FileSearchFeature::build_sidebar()
     side->setContentsMargins(4, 4, 4, 4);
     side->setSpacing(4);
     sidebar_visible_ = true;
-    preview_view_ = new SquarePreview;
-    preview_view_->setReadOnly(true);
-    preview_view_->setPlaceholderText(QStringLiteral("文件预览"));
-    preview_view_->setMinimumHeight(200);
-    side->addWidget(preview_view_, 0);
-    tools_cmd_btns_.clear();
+    ui_.preview_view = new SquarePreview;
+    ui_.preview_view->setReadOnly(true);
+    ui_.preview_view->setPlaceholderText(QStringLiteral("文件预览"));
+    ui_.preview_view->setMinimumHeight(200);
+    side->addWidget(ui_.preview_view, 0);
+    ui_.tools_cmd_btns.clear();
     for (const auto& row : kCommandRows) {
         auto* line = new QHBoxLayout;
         line->setSpacing(4);
@@ -319,7 +320,7 @@ void FileSearchFeature::build_sidebar()
             // Off until an action is wired to it: a button nothing answers stays off.
             b->setEnabled(false);
             line->addWidget(b);
-            tools_cmd_btns_.append(b);
+            ui_.tools_cmd_btns.append(b);
         }
         side->addLayout(line);
     }
@@ -337,40 +338,40 @@ void FileSearchFeature::_set_search_row_stretch(bool collapsed)
 
 void FileSearchFeature::_sync_search_row_to_splitter()
 {
-    if (!search_splitter_ || !search_edit_ || !search_sidebar_)
+    if (!search_splitter_ || !ui_.search_edit || !search_sidebar_)
         return;
     if (!sidebar_visible_ || !search_sidebar_->isVisible()) {
-        search_edit_->setMinimumWidth(0);
-        search_edit_->setMaximumWidth(16777215);
+        ui_.search_edit->setMinimumWidth(0);
+        ui_.search_edit->setMaximumWidth(16777215);
         _set_search_row_stretch(true);
         return;
     }
     _set_search_row_stretch(false);
     const int sidebar_left = search_sidebar_->mapToGlobal(QPoint(0, 0)).x();
-    const int box_left = search_edit_->mapToGlobal(QPoint(0, 0)).x();
+    const int box_left = ui_.search_edit->mapToGlobal(QPoint(0, 0)).x();
     const int w = sidebar_left - box_left - 6;
     if (w < 120) {
-        search_edit_->setMinimumWidth(0);
-        search_edit_->setMaximumWidth(16777215);
+        ui_.search_edit->setMinimumWidth(0);
+        ui_.search_edit->setMaximumWidth(16777215);
         _set_search_row_stretch(false);
         return;
     }
-    search_edit_->setFixedWidth(w);
+    ui_.search_edit->setFixedWidth(w);
 }
 
 void FileSearchFeature::_toggle_sidebar()
 {
-    if (!search_sidebar_ || !sidebar_toggle_btn_)
+    if (!search_sidebar_ || !ui_.sidebar_toggle_btn)
         return;
     sidebar_visible_ = !sidebar_visible_;
     if (!sidebar_visible_) {
         search_sidebar_->hide();
-        sidebar_toggle_btn_->setText(QStringLiteral("◀"));
-        sidebar_toggle_btn_->setToolTip(QStringLiteral("展开侧边栏"));
+        ui_.sidebar_toggle_btn->setText(QStringLiteral("◀"));
+        ui_.sidebar_toggle_btn->setToolTip(QStringLiteral("展开侧边栏"));
     } else {
         search_sidebar_->show();
-        sidebar_toggle_btn_->setText(QStringLiteral("▶"));
-        sidebar_toggle_btn_->setToolTip(QStringLiteral("折叠侧边栏"));
+        ui_.sidebar_toggle_btn->setText(QStringLiteral("▶"));
+        ui_.sidebar_toggle_btn->setToolTip(QStringLiteral("折叠侧边栏"));
         int side = 260;
         if (host_.window_config) {
             const Json stored = host_.window_config->get_file_search_sidebar_width();
@@ -384,21 +385,21 @@ void FileSearchFeature::_toggle_sidebar()
 
 void FileSearchFeature::_search_paste_toggle()
 {
-    if (!search_edit_ || !search_paste_btn_)
+    if (!ui_.search_edit || !ui_.search_paste_btn)
         return;
-    if (search_paste_btn_->text() == QStringLiteral(" 粘贴 ")) {
-        search_edit_->setText(QApplication::clipboard()->text().trimmed());
-        search_paste_btn_->setText(QStringLiteral(" 清空 "));
+    if (ui_.search_paste_btn->text() == QStringLiteral(" 粘贴 ")) {
+        ui_.search_edit->setText(QApplication::clipboard()->text().trimmed());
+        ui_.search_paste_btn->setText(QStringLiteral(" 清空 "));
     } else {
-        search_edit_->clear();
-        search_paste_btn_->setText(QStringLiteral(" 粘贴 "));
+        ui_.search_edit->clear();
+        ui_.search_paste_btn->setText(QStringLiteral(" 粘贴 "));
     }
 }
 
 void FileSearchFeature::_search_update_paste_btn(const QString& text)
 {
-    if (search_paste_btn_)
-        search_paste_btn_->setText(text.isEmpty() ? QStringLiteral(" 粘贴 ") : QStringLiteral(" 清空 "));
+    if (ui_.search_paste_btn)
+        ui_.search_paste_btn->setText(text.isEmpty() ? QStringLiteral(" 粘贴 ") : QStringLiteral(" 清空 "));
 }
 
 void FileSearchFeature::_on_search_splitter_moved()
@@ -410,7 +411,7 @@ void FileSearchFeature::_on_search_splitter_moved()
 
 void FileSearchFeature::_save_file_table_columns()
 {
-    ResultTable* table = file_result_table_;
+    ResultTable* table = ui_.file_result_table;
     if (!table || !host_.window_config || !table->resize_by_user())
         return;
     Json widths = Json::array();

@@ -79,7 +79,7 @@ public:
 
     // Builds the page once; the caller owns the widget.
     QWidget* _create_file_search_page();
-    bool page_built() const { return file_result_table_ != nullptr; }
+    bool page_built() const { return ui_.file_result_table != nullptr; }
     // Reads file_search_settings.json into the page (at construction and
     // after a cloud restore); the type box follows without writing it back.
     void _load_search_settings();
@@ -98,8 +98,8 @@ public:
         SquarePreview* preview_view = nullptr;
         QList<QPushButton*> tools_cmd_btns;
         QLabel* search_status_label = nullptr;
-        ResultActions* result_actions = nullptr;
-        QTimer* search_timer = nullptr; // the search box's quiet time
+        ResultActions* result_actions = nullptr; // checks, rename, open, clipboard, trash
+        QTimer* search_timer = nullptr;          // the search box's quiet time
         QTimer* fs_watchdog_timer = nullptr;
         QTimer* fs_usn_apply_timer = nullptr;
         QTimer* fs_refresh_timer = nullptr;
@@ -107,7 +107,7 @@ public:
         QTimer* watch_timer = nullptr;
         QFileSystemWatcher* fs_watcher = nullptr;
     };
-    Widgets widgets() const;
+    const Widgets& widgets() const { return ui_; }
 
     // A copy of the search flow's state, for checks from outside.
     struct Snapshot {
@@ -242,7 +242,7 @@ public:
 
 private:
     // What the result actions reach of the page.
-    ResultTable* result_table() const override { return file_result_table_; }
+    ResultTable* result_table() const override { return ui_.file_result_table; }
     QWidget* page_window() const override;
     void show_action_status(const QString& text) override { set_status(text); }
     QSet<QString>& checked_paths() override { return fs_checked_paths_; }
@@ -376,7 +376,6 @@ private:
     QSet<QString> fs_partial_roots_;
     bool fs_did_startup_verify_ = false;
     int fs_watchdog_ticks_ = 0;
-    QTimer* fs_watchdog_timer_ = nullptr;
     struct PendingQuery {
         QStringList roots; // the query's full roots
         QStringList keywords;
@@ -386,37 +385,22 @@ private:
     QPointer<FileFilterThread> filter_thread_;
     SearchSettings settings_; // search_*_dirs, show-all, row limit
 
-    // Widgets.
-    QWidget* page_ = nullptr;
-    QLineEdit* search_edit_ = nullptr;
-    QPushButton* search_paste_btn_ = nullptr;
-    QComboBox* search_type_combo_ = nullptr;
-    QPushButton* sidebar_toggle_btn_ = nullptr;
+    // Widgets; the ones the tests see are in ui_.
+    Widgets ui_;
     QHBoxLayout* search_row_ = nullptr;
-    QTimer* search_timer_ = nullptr;
     QSplitter* search_splitter_ = nullptr;
-    ResultTable* file_result_table_ = nullptr;
     QWidget* search_sidebar_ = nullptr;
     bool sidebar_visible_ = true;
-    SquarePreview* preview_view_ = nullptr;
-    QList<QPushButton*> tools_cmd_btns_;
-    QLabel* search_status_label_ = nullptr;
-    QTimer* fs_verify_timer_ = nullptr;
-    ResultActions* result_actions_ = nullptr; // checks, rename, open, clipboard, trash
     PreviewPane* preview_pane_ = nullptr;
 
     // Live upkeep state.
     QMap<QString, QPointer<FsUsnMonitorThread>> fs_usn_monitors_; // drive key -> monitor
     UsnChangeBatch fs_pending_usn_;
-    QTimer* fs_usn_apply_timer_ = nullptr;
-    QFileSystemWatcher* fs_watcher_ = nullptr;
     QStringList watch_pending_roots_;
     QPointer<WatchRegisterThread> watch_reg_thread_;
     QStringList watch_add_pending_;
-    QTimer* watch_timer_ = nullptr;
     QSet<QString> fs_dirty_dirs_;
     QSet<QString> fs_dirty_files_;
-    QTimer* fs_refresh_timer_ = nullptr;
     double fs_last_verify_ts_ = 0.0;
     bool fs_settings_open_ = false;
     bool fs_reset_pending_ = false;

@@ -284,7 +284,7 @@ void FileSearchFeature::_cancel_index_work()
 
 void FileSearchFeature::_append_rows(const FileResultBatch& rows)
 {
-    ResultTable* table = file_result_table_;
+    ResultTable* table = ui_.file_result_table;
     const int limit = display_limit();
     if (!table || display_count_ >= limit)
         return;
@@ -340,15 +340,15 @@ void FileSearchFeature::_append_rows(const FileResultBatch& rows)
 
 void FileSearchFeature::_apply_result_sort()
 {
-    if (!file_result_table_)
+    if (!ui_.file_result_table)
         return;
-    QHeaderView* header = file_result_table_->horizontalHeader();
-    file_result_table_->sortItems(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    QHeaderView* header = ui_.file_result_table->horizontalHeader();
+    ui_.file_result_table->sortItems(header->sortIndicatorSection(), header->sortIndicatorOrder());
 }
 
 void FileSearchFeature::_on_result_sort_changed()
 {
-    if (file_result_table_ && file_result_table_->setting_sort_indicator())
+    if (ui_.file_result_table && ui_.file_result_table->setting_sort_indicator())
         return;
     _apply_result_sort();
 }
@@ -360,7 +360,7 @@ QString FileSearchFeature::_type_filter_hint() const
 
 void FileSearchFeature::_fs_capture_selection(bool reset)
 {
-    ResultTable* table = file_result_table_;
+    ResultTable* table = ui_.file_result_table;
     if (!table)
         return;
     if (reset) {
@@ -398,7 +398,7 @@ void FileSearchFeature::_fs_restore_selection()
 {
     const QStringList keys = fs_sel_keep_;
     fs_sel_keep_.clear();
-    ResultTable* table = file_result_table_;
+    ResultTable* table = ui_.file_result_table;
     if (keys.isEmpty() || !table || table->rowCount() == 0)
         return;
     const QSet<QString> want(keys.begin(), keys.end());
@@ -440,22 +440,22 @@ void FileSearchFeature::_fs_restore_selection()
 void FileSearchFeature::_fs_table_freeze()
 {
     fs_table_frozen_ = true;
-    if (!file_result_table_)
+    if (!ui_.file_result_table)
         return;
-    file_result_table_->freeze_updates();
+    ui_.file_result_table->freeze_updates();
 }
 
 void FileSearchFeature::_fs_table_thaw()
 {
     fs_table_frozen_ = false;
-    if (!file_result_table_)
+    if (!ui_.file_result_table)
         return;
-    file_result_table_->thaw_updates();
+    ui_.file_result_table->thaw_updates();
 }
 
 void FileSearchFeature::_fs_release_table_items()
 {
-    release_table_items(file_result_table_);
+    release_table_items(ui_.file_result_table);
 }
 
 } // namespace brindle

@@ -34,8 +34,8 @@ void FileSearchFeature::start_file_search(bool force_reindex)
     _cancel_filter();
     if (force_reindex)
         _fs_stop_usn_monitors(); // they write the index the build replaces
-    const ParsedQuery q =
-        _parse_search_text(search_edit_ ? search_edit_->text() : QString(), [this] { return _default_search_roots(); });
+    const ParsedQuery q = _parse_search_text(ui_.search_edit ? ui_.search_edit->text() : QString(),
+                                             [this] { return _default_search_roots(); });
     const std::pair<QStringList, int> new_key{q.roots, query_kind_index_};
     const bool roots_changed = force_reindex || !search_roots_key_ || *search_roots_key_ != new_key;
     const bool same_query = !force_reindex && !roots_changed && query_keywords_ == q.keywords;
@@ -49,11 +49,11 @@ void FileSearchFeature::start_file_search(bool force_reindex)
     if (fs_table_frozen_)
         _fs_table_thaw();
     _fs_release_table_items();
-    if (file_result_table_) {
-        file_result_table_->setSortingEnabled(false);
+    if (ui_.file_result_table) {
+        ui_.file_result_table->setSortingEnabled(false);
         // Switching Qt's sorting off also hides the header's arrow, which
         // the table's own sort keeps showing.
-        file_result_table_->horizontalHeader()->setSortIndicatorShown(true);
+        ui_.file_result_table->horizontalHeader()->setSortIndicatorShown(true);
     }
     filter_cancel_->val.store(false);
     search_roots_key_ = new_key;
@@ -101,7 +101,7 @@ void FileSearchFeature::_on_search_type_changed(int index)
     query_kind_index_ = index;
     query_kind_ = FILE_TYPE_KIND[std::size_t(index)];
     settings_.type_filter = index;
-    save_setting_or_tell(search_status_label_, "file_search.type_filter", QStringLiteral("搜索文件类型"),
+    save_setting_or_tell(ui_.search_status_label, "file_search.type_filter", QStringLiteral("搜索文件类型"),
                          [this] { _save_search_settings(host_.settings_file, settings_); });
     if (host_.search_initialized && host_.search_initialized())
         start_file_search();
@@ -191,16 +191,16 @@ void FileSearchFeature::_build_thread_done(FileBuildThread* sender, qint64 seq)
 
 void FileSearchFeature::_fs_arm_build_watchdog()
 {
-    if (!fs_watchdog_timer_) {
-        fs_watchdog_timer_ = new QTimer(this);
-        fs_watchdog_timer_->setSingleShot(false);
-        fs_watchdog_timer_->setInterval(5000);
-        connect(fs_watchdog_timer_, &QTimer::timeout, this,
+    if (!ui_.fs_watchdog_timer) {
+        ui_.fs_watchdog_timer = new QTimer(this);
+        ui_.fs_watchdog_timer->setSingleShot(false);
+        ui_.fs_watchdog_timer->setInterval(5000);
+        connect(ui_.fs_watchdog_timer, &QTimer::timeout, this,
                 safe_slot(QStringLiteral("FileSearchFeature._fs_watchdog_tick"), [this] { _fs_watchdog_tick(); }));
     }
     fs_watchdog_ticks_ = 0;
-    if (!fs_watchdog_timer_->isActive())
-        fs_watchdog_timer_->start(5000);
+    if (!ui_.fs_watchdog_timer->isActive())
+        ui_.fs_watchdog_timer->start(5000);
 }
 
 void FileSearchFeature::_fs_watchdog_tick()
@@ -224,8 +224,8 @@ void FileSearchFeature::_fs_watchdog_tick()
     }
     ++fs_watchdog_ticks_;
     if ((!build_thread_ && fs_pending_build_.isEmpty()) || fs_watchdog_ticks_ >= 600) {
-        if (fs_watchdog_timer_)
-            fs_watchdog_timer_->stop();
+        if (ui_.fs_watchdog_timer)
+            ui_.fs_watchdog_timer->stop();
     }
 }
 

@@ -57,14 +57,14 @@ void FileSearchFeature::_restore_file_search_layout()
     }
     if (search_sidebar_ && search_sidebar_->isHidden()) {
         search_sidebar_->show();
-        if (sidebar_toggle_btn_) {
-            sidebar_toggle_btn_->setText(QStringLiteral("▶"));
-            sidebar_toggle_btn_->setToolTip(QStringLiteral("折叠侧边栏"));
+        if (ui_.sidebar_toggle_btn) {
+            ui_.sidebar_toggle_btn->setText(QStringLiteral("▶"));
+            ui_.sidebar_toggle_btn->setToolTip(QStringLiteral("折叠侧边栏"));
         }
     }
-    if (preview_view_ && preview_view_->isHidden())
-        preview_view_->show();
-    for (QPushButton* b : std::as_const(tools_cmd_btns_))
+    if (ui_.preview_view && ui_.preview_view->isHidden())
+        ui_.preview_view->show();
+    for (QPushButton* b : std::as_const(ui_.tools_cmd_btns))
         if (b->isHidden())
             b->show();
     const Json stored = host_.window_config ? host_.window_config->get_file_search_sidebar_width() : Json();
@@ -73,9 +73,9 @@ void FileSearchFeature::_restore_file_search_layout()
         const auto [left, right] = _fs_sidebar_split(total, int(stored.get<double>()));
         search_splitter_->setSizes({left, right});
     }
-    if (file_result_table_ && file_result_table_->isVisible()) {
+    if (ui_.file_result_table && ui_.file_result_table->isVisible()) {
         try {
-            file_result_table_->_apply_columns(true);
+            ui_.file_result_table->_apply_columns(true);
         } catch (const std::exception&) {
             _log_exc(QStringLiteral("FileSearchFeature._restore_file_search_layout"));
         }
@@ -104,17 +104,17 @@ void FileSearchFeature::_fs_layout_settle()
     } catch (...) {
         _log_exc(QStringLiteral("_fs_layout_settle"));
     }
-    if (!search_splitter_ || !search_edit_ || !search_sidebar_)
+    if (!search_splitter_ || !ui_.search_edit || !search_sidebar_)
         return;
     int target = -1;
     if (search_sidebar_->isVisible())
-        target =
-            search_sidebar_->mapToGlobal(QPoint(0, 0)).x() - search_edit_->mapToGlobal(QPoint(0, 0)).x() - kTargetGap;
+        target = search_sidebar_->mapToGlobal(QPoint(0, 0)).x() - ui_.search_edit->mapToGlobal(QPoint(0, 0)).x()
+            - kTargetGap;
     const int left = search_splitter_->count() >= 2 ? search_splitter_->sizes().value(0) : 0;
-    const std::array<int, 4> sig = {search_splitter_->width(), left, search_edit_->width(), target};
+    const std::array<int, 4> sig = {search_splitter_->width(), left, ui_.search_edit->width(), target};
     const std::optional<std::array<int, 4>> previous = fs_layout_last_sig_;
     fs_layout_last_sig_ = sig;
-    const bool misaligned = target >= kLeastTarget && std::abs(search_edit_->width() - target) > 2;
+    const bool misaligned = target >= kLeastTarget && std::abs(ui_.search_edit->width() - target) > 2;
     const bool stable = previous && *previous == sig && !misaligned;
     const double now = monotonic_clock_ ? monotonic_clock_() : steady_seconds();
     if (!stable && now < fs_layout_settle_deadline_ && host_.defer) {

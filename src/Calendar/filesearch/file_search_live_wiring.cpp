@@ -14,35 +14,35 @@ void FileSearchFeature::create_live_upkeep()
 {
     fs_inotify_allowed_ = qEnvironmentVariableIntValue("BRINDLECAL_FS_NO_INOTIFY") == 0;
 
-    fs_watcher_ = new QFileSystemWatcher(this);
-    connect(fs_watcher_, &QFileSystemWatcher::directoryChanged, this,
+    ui_.fs_watcher = new QFileSystemWatcher(this);
+    connect(ui_.fs_watcher, &QFileSystemWatcher::directoryChanged, this,
             safe_slot(QStringLiteral("FileSearchFeature._on_fs_dir_changed"),
                       [this](const QString& p) { _on_fs_dir_changed(p); }));
-    connect(fs_watcher_, &QFileSystemWatcher::fileChanged, this,
+    connect(ui_.fs_watcher, &QFileSystemWatcher::fileChanged, this,
             safe_slot(QStringLiteral("FileSearchFeature._on_fs_file_changed"),
                       [this](const QString& p) { _on_fs_file_changed(p); }));
 
-    watch_timer_ = new QTimer(this);
-    watch_timer_->setSingleShot(true);
-    connect(watch_timer_, &QTimer::timeout, this,
+    ui_.watch_timer = new QTimer(this);
+    ui_.watch_timer->setSingleShot(true);
+    connect(ui_.watch_timer, &QTimer::timeout, this,
             safe_slot(QStringLiteral("FileSearchFeature._process_watch_queue"), [this] { _process_watch_queue(); }));
 
-    fs_refresh_timer_ = new QTimer(this);
-    fs_refresh_timer_->setSingleShot(true);
-    fs_refresh_timer_->setInterval(250);
-    connect(fs_refresh_timer_, &QTimer::timeout, this,
+    ui_.fs_refresh_timer = new QTimer(this);
+    ui_.fs_refresh_timer->setSingleShot(true);
+    ui_.fs_refresh_timer->setInterval(250);
+    connect(ui_.fs_refresh_timer, &QTimer::timeout, this,
             safe_slot(QStringLiteral("FileSearchFeature._process_fs_changes"), [this] { _process_fs_changes(); }));
 
-    fs_usn_apply_timer_ = new QTimer(this);
-    fs_usn_apply_timer_->setSingleShot(true);
-    fs_usn_apply_timer_->setInterval(200);
-    connect(fs_usn_apply_timer_, &QTimer::timeout, this,
+    ui_.fs_usn_apply_timer = new QTimer(this);
+    ui_.fs_usn_apply_timer->setSingleShot(true);
+    ui_.fs_usn_apply_timer->setInterval(200);
+    connect(ui_.fs_usn_apply_timer, &QTimer::timeout, this,
             safe_slot(QStringLiteral("FileSearchFeature._fs_apply_usn_partial"), [this] { _fs_apply_usn_partial(); }));
 }
 
 void FileSearchFeature::wire_index_buttons()
 {
-    for (QPushButton* b : tools_cmd_btns_) {
+    for (QPushButton* b : ui_.tools_cmd_btns) {
         const QString text = b->text();
         if (text == QStringLiteral("重建索引")) {
             connect(b, &QPushButton::clicked, this, [this] { _fs_rebuild_index(); });

@@ -42,11 +42,11 @@ bool FileSearchFeature::_fs_row_matches(const QString& name, int kind) const
 
 int FileSearchFeature::_fs_row_of(const QString& full) const
 {
-    if (full.isEmpty() || !file_result_table_)
+    if (full.isEmpty() || !ui_.file_result_table)
         return -1;
     const QString key = _fs_path_key(full);
-    for (int r = 0; r < file_result_table_->rowCount(); ++r) {
-        const QTableWidgetItem* it = file_result_table_->item(r, 0);
+    for (int r = 0; r < ui_.file_result_table->rowCount(); ++r) {
+        const QTableWidgetItem* it = ui_.file_result_table->item(r, 0);
         if (!it)
             continue;
         const QString p = it->data(Qt::UserRole).toString();
@@ -59,7 +59,7 @@ int FileSearchFeature::_fs_row_of(const QString& full) const
 bool FileSearchFeature::_fs_add_row(const QString& full, bool is_dir, qint64 size, double mtime)
 {
     const QString name = rows_last_component(full);
-    if (!file_result_table_ || !_fs_row_matches(name, _classify_kind(name, is_dir)))
+    if (!ui_.file_result_table || !_fs_row_matches(name, _classify_kind(name, is_dir)))
         return false;
     const int existing = _fs_row_of(full);
     if (existing >= 0) {
@@ -71,7 +71,7 @@ bool FileSearchFeature::_fs_add_row(const QString& full, bool is_dir, qint64 siz
 
 bool FileSearchFeature::_fs_append_row(const QString& full, bool is_dir, qint64 size, double mtime)
 {
-    ResultTable* table = file_result_table_;
+    ResultTable* table = ui_.file_result_table;
     const QString name = rows_last_component(full);
     if (display_count_ >= display_limit())
         return false;
@@ -135,7 +135,7 @@ int FileSearchFeature::_fs_remove_row(const QString& full, bool subtree)
         display_count_ = std::max(0, display_count_ - removed);
         search_total_ = std::max<qint64>(0, search_total_ - removed);
     }
-    ResultTable* table = file_result_table_;
+    ResultTable* table = ui_.file_result_table;
     if (!table)
         return removed;
     std::vector<int> rows;
@@ -161,11 +161,11 @@ int FileSearchFeature::_fs_remove_row(const QString& full, bool subtree)
 
 bool FileSearchFeature::_fs_records_change_unshown_count(const std::vector<UsnChangeRecord>& records) const
 {
-    if (search_total_ <= display_count_ || !file_result_table_)
+    if (search_total_ <= display_count_ || !ui_.file_result_table)
         return false;
     QSet<QString> shown;
-    for (int r = 0; r < file_result_table_->rowCount(); ++r)
-        if (const QTableWidgetItem* it = file_result_table_->item(r, 0)) {
+    for (int r = 0; r < ui_.file_result_table->rowCount(); ++r)
+        if (const QTableWidgetItem* it = ui_.file_result_table->item(r, 0)) {
             const QString p = it->data(Qt::UserRole).toString();
             if (!p.isEmpty())
                 shown.insert(_fs_path_key(p));
@@ -183,7 +183,7 @@ bool FileSearchFeature::_fs_records_change_unshown_count(const std::vector<UsnCh
 
 bool FileSearchFeature::_fs_apply_row_records(const std::vector<UsnChangeRecord>& records)
 {
-    ResultTable* table = file_result_table_;
+    ResultTable* table = ui_.file_result_table;
     if (!table)
         return false;
     // Keys of the rows and records, computed once; gone ones are marked and
@@ -302,7 +302,7 @@ bool FileSearchFeature::_fs_apply_row_records(const std::vector<UsnChangeRecord>
 
 void FileSearchFeature::_fs_refresh_row_cells(int row, qint64 size, double mtime)
 {
-    ResultTable* table = file_result_table_;
+    ResultTable* table = ui_.file_result_table;
     if (QTableWidgetItem* s = table->item(row, 2)) {
         s->setText(_format_size(std::int64_t(size)));
         s->setData(SORT_ROLE, size);

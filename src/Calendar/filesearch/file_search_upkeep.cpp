@@ -124,8 +124,8 @@ void FileSearchFeature::_fs_park()
         return;
     fs_parked_ = true;
     upkeep_step("fs_park_verify", [this] {
-        if (fs_verify_timer_)
-            fs_verify_timer_->stop();
+        if (ui_.fs_verify_timer)
+            ui_.fs_verify_timer->stop();
     });
     upkeep_step("fs_park_cancel_verify", [this] { _cancel_verify(false); });
     // The change monitors keep running: they are cheap, and they alone see
@@ -154,8 +154,8 @@ void FileSearchFeature::_fs_resume_now()
     if (fs_parked_)
         return;
     upkeep_step("fs_resume_verify", [this] {
-        if (fs_verify_timer_ && !fs_verify_timer_->isActive())
-            fs_verify_timer_->start();
+        if (ui_.fs_verify_timer && !ui_.fs_verify_timer->isActive())
+            ui_.fs_verify_timer->start();
     });
     const QStringList roots = query_roots_;
     for (const QString& root : roots)

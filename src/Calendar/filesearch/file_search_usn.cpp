@@ -109,8 +109,8 @@ void FileSearchFeature::_on_usn_results(const UsnChangeBatch& batch)
         _post_fs_refresh();
         return;
     }
-    if (fs_usn_apply_timer_)
-        fs_usn_apply_timer_->start();
+    if (ui_.fs_usn_apply_timer)
+        ui_.fs_usn_apply_timer->start();
 }
 
 void FileSearchFeature::_on_usn_bulk()
@@ -152,8 +152,8 @@ void FileSearchFeature::_fs_apply_usn_partial()
     if (fs_pending_usn_.empty())
         return;
     if (_filter_in_flight()) {
-        if (fs_usn_apply_timer_)
-            fs_usn_apply_timer_->start();
+        if (ui_.fs_usn_apply_timer)
+            ui_.fs_usn_apply_timer->start();
         return;
     }
     if (query_roots_.isEmpty())
@@ -191,7 +191,7 @@ void FileSearchFeature::_fs_apply_usn_partial()
         _post_fs_refresh();
         return;
     }
-    ResultTable* table = file_result_table_;
+    ResultTable* table = ui_.file_result_table;
     const bool froze = table && !table->updates_frozen();
     if (froze)
         _fs_table_freeze();

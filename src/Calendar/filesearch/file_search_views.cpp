@@ -1,4 +1,4 @@
-// The page's outward views: its widgets, a copy of its state, the narrow
+// The page's outward views: a copy of its state, the narrow
 // calls the result actions and the window make, and the test seam.
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/preview_pane.h"
@@ -8,29 +8,6 @@
 #include <QWidget>
 
 namespace brindle {
-
-FileSearchFeature::Widgets FileSearchFeature::widgets() const
-{
-    Widgets w;
-    w.page = page_;
-    w.search_edit = search_edit_;
-    w.search_paste_btn = search_paste_btn_;
-    w.search_type_combo = search_type_combo_;
-    w.sidebar_toggle_btn = sidebar_toggle_btn_;
-    w.file_result_table = file_result_table_;
-    w.preview_view = preview_view_;
-    w.tools_cmd_btns = tools_cmd_btns_;
-    w.search_status_label = search_status_label_;
-    w.result_actions = result_actions_;
-    w.search_timer = search_timer_;
-    w.fs_watchdog_timer = fs_watchdog_timer_;
-    w.fs_usn_apply_timer = fs_usn_apply_timer_;
-    w.fs_refresh_timer = fs_refresh_timer_;
-    w.fs_verify_timer = fs_verify_timer_;
-    w.watch_timer = watch_timer_;
-    w.fs_watcher = fs_watcher_;
-    return w;
-}
 
 FileSearchFeature::Snapshot FileSearchFeature::snapshot() const
 {
@@ -102,13 +79,13 @@ void FileSearchFeature::stage(const Stage& s)
 
 void FileSearchFeature::stop_verify_timer()
 {
-    if (fs_verify_timer_)
-        fs_verify_timer_->stop();
+    if (ui_.fs_verify_timer)
+        ui_.fs_verify_timer->stop();
 }
 
 QWidget* FileSearchFeature::page_window() const
 {
-    return page_ ? page_->window() : nullptr;
+    return ui_.page ? ui_.page->window() : nullptr;
 }
 
 void FileSearchFeature::refresh_preview()

@@ -39,7 +39,7 @@ void FileSearchFeature::_register_watch_dirs(const QString& root)
 
 void FileSearchFeature::_schedule_watch_register(const QStringList& roots)
 {
-    if (!fs_watcher_)
+    if (!ui_.fs_watcher)
         return;
     for (const QString& r : roots)
         if (!r.isEmpty() && !watch_pending_roots_.contains(r))
@@ -80,9 +80,9 @@ void FileSearchFeature::_stop_watch_registration(int wait_ms)
 
 void FileSearchFeature::_on_watch_dirs_ready(const QStringList& dirs)
 {
-    if (!fs_watcher_ || dirs.isEmpty())
+    if (!ui_.fs_watcher || dirs.isEmpty())
         return;
-    const QStringList watched = fs_watcher_->directories();
+    const QStringList watched = ui_.fs_watcher->directories();
     const QSet<QString> seen(watched.begin(), watched.end());
     const QSet<QString> pset(watch_add_pending_.begin(), watch_add_pending_.end());
     QStringList cand;
@@ -100,9 +100,9 @@ void FileSearchFeature::_on_watch_dirs_ready(const QStringList& dirs)
 
 void FileSearchFeature::_add_watch_dirs(const QStringList& dirs)
 {
-    if (!fs_watcher_ || dirs.isEmpty())
+    if (!ui_.fs_watcher || dirs.isEmpty())
         return;
-    const QStringList watched = fs_watcher_->directories();
+    const QStringList watched = ui_.fs_watcher->directories();
     const QSet<QString> seen(watched.begin(), watched.end());
     QStringList cand;
     for (const QString& d : dirs)
@@ -118,27 +118,27 @@ void FileSearchFeature::_add_watch_dirs(const QStringList& dirs)
 
 void FileSearchFeature::_remove_watch_dirs(const QStringList& dirs)
 {
-    if (!fs_watcher_ || dirs.isEmpty())
+    if (!ui_.fs_watcher || dirs.isEmpty())
         return;
-    const QStringList watched = fs_watcher_->directories();
+    const QStringList watched = ui_.fs_watcher->directories();
     const QSet<QString> seen(watched.begin(), watched.end());
     QStringList gone;
     for (const QString& d : dirs)
         if (seen.contains(d))
             gone.append(d);
     if (!gone.isEmpty())
-        fs_watcher_->removePaths(gone);
+        ui_.fs_watcher->removePaths(gone);
 }
 
 void FileSearchFeature::_process_watch_queue()
 {
-    if (!fs_watcher_ || watch_add_pending_.isEmpty())
+    if (!ui_.fs_watcher || watch_add_pending_.isEmpty())
         return;
     const QStringList slice = watch_add_pending_.mid(0, kWatchSlice);
     watch_add_pending_.remove(0, slice.size());
-    fs_watcher_->addPaths(slice); // refused paths are not retried
-    if (!watch_add_pending_.isEmpty() && watch_timer_)
-        watch_timer_->start(kWatchSliceGapMs);
+    ui_.fs_watcher->addPaths(slice); // refused paths are not retried
+    if (!watch_add_pending_.isEmpty() && ui_.watch_timer)
+        ui_.watch_timer->start(kWatchSliceGapMs);
 }
 
 std::optional<QString> FileSearchFeature::_root_of_path(const QString& path) const
@@ -161,10 +161,10 @@ std::optional<QString> FileSearchFeature::_root_of_path(const QString& path) con
 
 void FileSearchFeature::_reset_watch_dirs()
 {
-    if (fs_watcher_) {
-        const QStringList watched = fs_watcher_->directories();
+    if (ui_.fs_watcher) {
+        const QStringList watched = ui_.fs_watcher->directories();
         if (!watched.isEmpty())
-            fs_watcher_->removePaths(watched);
+            ui_.fs_watcher->removePaths(watched);
     }
     watch_add_pending_.clear();
     fs_dirty_dirs_.clear();
@@ -176,8 +176,8 @@ void FileSearchFeature::_on_fs_dir_changed(const QString& path)
     if (!file_index_ || !fs_usn_monitors_.isEmpty() || _fs_is_self_path(path))
         return;
     fs_dirty_dirs_.insert(path);
-    if (fs_refresh_timer_)
-        fs_refresh_timer_->start();
+    if (ui_.fs_refresh_timer)
+        ui_.fs_refresh_timer->start();
 }
 
 void FileSearchFeature::_on_fs_file_changed(const QString& path)
@@ -185,8 +185,8 @@ void FileSearchFeature::_on_fs_file_changed(const QString& path)
     if (!file_index_ || !fs_usn_monitors_.isEmpty() || _fs_is_self_path(path))
         return;
     fs_dirty_files_.insert(path);
-    if (fs_refresh_timer_)
-        fs_refresh_timer_->start();
+    if (ui_.fs_refresh_timer)
+        ui_.fs_refresh_timer->start();
 }
 
 void FileSearchFeature::_process_fs_changes()
@@ -264,11 +264,11 @@ void FileSearchFeature::_process_fs_changes()
     }
     for (const QString& d : rest)
         fs_dirty_dirs_.insert(d);
-    if ((!rest.isEmpty() || !fs_dirty_files_.isEmpty()) && fs_refresh_timer_)
-        fs_refresh_timer_->start();
+    if ((!rest.isEmpty() || !fs_dirty_files_.isEmpty()) && ui_.fs_refresh_timer)
+        ui_.fs_refresh_timer->start();
     if (changed)
         _post_fs_refresh();
-    if ((!dirs.isEmpty() || !files.isEmpty()) && search_status_label_ && !_filter_in_flight() && !filter_pending_)
+    if ((!dirs.isEmpty() || !files.isEmpty()) && ui_.search_status_label && !_filter_in_flight() && !filter_pending_)
         set_status(QStringLiteral("搜索完成，共 %1 条结果%2").arg(search_total_).arg(_type_filter_hint()));
 }
 

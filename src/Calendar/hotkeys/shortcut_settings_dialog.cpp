@@ -113,18 +113,18 @@ ShortcutSettingsDialog::ShortcutSettingsDialog(QWidget* parent, const Json& curr
     root->addLayout(grid);
 
     auto* buttons = new QHBoxLayout();
-    btn_reset_ = new QPushButton(QStringLiteral("恢复默认"), this);
-    btn_ok_ = new QPushButton(QStringLiteral("保存"), this);
-    btn_cancel_ = new QPushButton(QStringLiteral("取消"), this);
-    buttons->addWidget(btn_reset_);
+    ui_.btn_reset = new QPushButton(QStringLiteral("恢复默认"), this);
+    ui_.btn_ok = new QPushButton(QStringLiteral("保存"), this);
+    ui_.btn_cancel = new QPushButton(QStringLiteral("取消"), this);
+    buttons->addWidget(ui_.btn_reset);
     buttons->addStretch(1);
-    buttons->addWidget(btn_ok_);
-    buttons->addWidget(btn_cancel_);
+    buttons->addWidget(ui_.btn_ok);
+    buttons->addWidget(ui_.btn_cancel);
     root->addLayout(buttons);
 
-    connect(btn_reset_, &QPushButton::clicked, this, [this] { _on_reset(); });
-    connect(btn_ok_, &QPushButton::clicked, this, [this] { _on_save(); });
-    connect(btn_cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_.btn_reset, &QPushButton::clicked, this, [this] { _on_reset(); });
+    connect(ui_.btn_ok, &QPushButton::clicked, this, [this] { _on_save(); });
+    connect(ui_.btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QKeySequenceEdit* ShortcutSettingsDialog::editor(const std::string& key) const

@@ -44,14 +44,12 @@ public:
         QPushButton* btn_ok = nullptr;
         QPushButton* btn_cancel = nullptr;
     };
-    Widgets widgets() const { return {.btn_reset = btn_reset_, .btn_ok = btn_ok_, .btn_cancel = btn_cancel_}; }
+    const Widgets& widgets() const { return ui_; }
 
 private:
     void _on_reset();
 
-    QPushButton* btn_reset_ = nullptr;
-    QPushButton* btn_ok_ = nullptr;
-    QPushButton* btn_cancel_ = nullptr;
+    Widgets ui_;
     Json cur_;
     std::optional<Json> result_;
     std::map<std::string, QKeySequenceEdit*> edits_;

@@ -132,28 +132,6 @@ FileManagePage::FileManagePage(FileManagePageHost host, QWidget* parent) : QWidg
 
 FileManagePage::~FileManagePage() = default;
 
-FileManagePage::Widgets FileManagePage::widgets() const
-{
-    return {
-        .fm_grid = fm_grid_,
-        .fm_model = fm_model_,
-        .fm_status = fm_status_,
-        .fm_src_edit = fm_src_edit_,
-        .fm_src_toggle_btn = fm_src_toggle_btn_,
-        .fm_dst_edit = fm_dst_edit_,
-        .fm_dst_toggle_btn = fm_dst_toggle_btn_,
-        .fm_opt_rename = fm_opt_rename_,
-        .fm_opt_mode = fm_opt_mode_,
-        .fm_opt_copy = fm_opt_copy_,
-        .fm_opt_read = fm_opt_read_,
-        .fm_exec_btn = fm_exec_btn_,
-        .fm_cancel_btn = fm_cancel_btn_,
-        .fm_action_btns = fm_action_btns_,
-        .fm_content_timer = fm_content_timer_,
-        .fm_fill_timer = fm_fill_timer_,
-    };
-}
-
 void FileManagePage::build()
 {
     set_widget_style_sheet(this, QStringLiteral("background-color: transparent"));
@@ -164,16 +142,16 @@ void FileManagePage::build()
     layout->addWidget(build_row2());
     layout->addWidget(build_row3());
     build_grid();
-    layout->addWidget(fm_grid_, 1);
-    fm_status_ = new QLabel(QStringLiteral("就绪"));
-    layout->addWidget(fm_status_);
+    layout->addWidget(ui_.fm_grid, 1);
+    ui_.fm_status = new QLabel(QStringLiteral("就绪"));
+    layout->addWidget(ui_.fm_status);
 
     QObject* timer_owner = host_.timer_parent ? host_.timer_parent : this;
-    fm_content_timer_ = new QTimer(timer_owner);
-    fm_content_timer_->setSingleShot(true);
-    fm_content_timer_->setInterval(80);
-    fm_fill_timer_ = new QTimer(timer_owner);
-    fm_fill_timer_->setSingleShot(true);
+    ui_.fm_content_timer = new QTimer(timer_owner);
+    ui_.fm_content_timer->setSingleShot(true);
+    ui_.fm_content_timer->setInterval(80);
+    ui_.fm_fill_timer = new QTimer(timer_owner);
+    ui_.fm_fill_timer->setSingleShot(true);
     _fm_load_settings();
 }
 
@@ -194,11 +172,11 @@ QWidget* FileManagePage::build_row1()
     };
     const Field fields[] = {
         {QStringLiteral(" 原文件路径 "), QStringLiteral("原文件夹路径，如 D:\\资料"),
-         QStringLiteral("选择要扫描的源文件夹，将递归扫描其下所有文件与文件夹。"), &fm_src_edit_, &fm_src_toggle_btn_,
-         &FileManagePage::_fm_browse_src, &FileManagePage::_fm_src_toggle},
+         QStringLiteral("选择要扫描的源文件夹，将递归扫描其下所有文件与文件夹。"), &ui_.fm_src_edit,
+         &ui_.fm_src_toggle_btn, &FileManagePage::_fm_browse_src, &FileManagePage::_fm_src_toggle},
         {QStringLiteral(" 新文件路径 "), QStringLiteral("新文件夹路径（留空则原路径操作）"),
-         QStringLiteral("重命名/复制后文件存放的目标文件夹；留空则直接在原路径操作。"), &fm_dst_edit_,
-         &fm_dst_toggle_btn_, &FileManagePage::_fm_browse_dst, &FileManagePage::_fm_dst_toggle},
+         QStringLiteral("重命名/复制后文件存放的目标文件夹；留空则直接在原路径操作。"), &ui_.fm_dst_edit,
+         &ui_.fm_dst_toggle_btn, &FileManagePage::_fm_browse_dst, &FileManagePage::_fm_dst_toggle},
     };
     for (const Field& f : fields) {
         auto* label = new QLabel(f.label);
@@ -247,10 +225,10 @@ QWidget* FileManagePage::build_row2()
         QComboBox** combo;
     };
     const Option options[] = {
-        {QStringLiteral("按文件夹重命名"), yes_no, QString(), &fm_opt_rename_},
-        {QStringLiteral("提取文件名方式"), fm_scan_modes(), mode_tip, &fm_opt_mode_},
-        {QStringLiteral("复制所有文件"), yes_no, QString(), &fm_opt_copy_},
-        {QStringLiteral("读取文件内容"), yes_no, read_tip, &fm_opt_read_},
+        {QStringLiteral("按文件夹重命名"), yes_no, QString(), &ui_.fm_opt_rename},
+        {QStringLiteral("提取文件名方式"), fm_scan_modes(), mode_tip, &ui_.fm_opt_mode},
+        {QStringLiteral("复制所有文件"), yes_no, QString(), &ui_.fm_opt_copy},
+        {QStringLiteral("读取文件内容"), yes_no, read_tip, &ui_.fm_opt_read},
     };
     for (const Option& o : options) {
         auto* label = new QLabel(o.label);
@@ -266,14 +244,14 @@ QWidget* FileManagePage::build_row2()
         h->addWidget(combo);
     }
     h->addStretch();
-    fm_exec_btn_ = fm_button(QStringLiteral(" 执行 "), kFmExecRedStyle);
-    fm_cancel_btn_ = fm_button(QStringLiteral(" 取消 "), kFmCancelStyle,
-                               QStringLiteral("停止当前后台扫描（扫描阶段可随时停止，已扫结果保留显示）。"));
-    fm_cancel_btn_->setEnabled(false);
-    connect(fm_exec_btn_, &QPushButton::clicked, this, [this] { run_actions_->execute(); });
-    connect(fm_cancel_btn_, &QPushButton::clicked, this, [this] { run_actions_->cancel_scan(); });
-    h->addWidget(fm_exec_btn_);
-    h->addWidget(fm_cancel_btn_);
+    ui_.fm_exec_btn = fm_button(QStringLiteral(" 执行 "), kFmExecRedStyle);
+    ui_.fm_cancel_btn = fm_button(QStringLiteral(" 取消 "), kFmCancelStyle,
+                                  QStringLiteral("停止当前后台扫描（扫描阶段可随时停止，已扫结果保留显示）。"));
+    ui_.fm_cancel_btn->setEnabled(false);
+    connect(ui_.fm_exec_btn, &QPushButton::clicked, this, [this] { run_actions_->execute(); });
+    connect(ui_.fm_cancel_btn, &QPushButton::clicked, this, [this] { run_actions_->cancel_scan(); });
+    h->addWidget(ui_.fm_exec_btn);
+    h->addWidget(ui_.fm_cancel_btn);
     return row;
 }
 
@@ -308,7 +286,7 @@ QWidget* FileManagePage::build_row3()
     const Command grid[] = {
         {QStringLiteral(" 清空列表 "), QStringLiteral("清空文件管理列表的所有行。"), [this] { _fm_clear_grid(); }},
         {QStringLiteral(" 添加行 "), QStringLiteral("在文件管理列表末尾追加一行。"),
-         [this] { fm_grid_->insertRow(fm_grid_->rowCount()); }},
+         [this] { ui_.fm_grid->insertRow(ui_.fm_grid->rowCount()); }},
         {QStringLiteral(" 添加列 "), QStringLiteral("在文件管理列表末尾追加一列。"), [this] { _fm_add_column(); }},
         {QStringLiteral(" 导入 "),
          QStringLiteral("从 Excel 第一个工作表导入数据到列表（首行若为当前表头则自动跳过）。"),
@@ -326,49 +304,49 @@ QWidget* FileManagePage::build_row3()
     h->addStretch();
     for (const Command& c : grid)
         add(c);
-    fm_action_btns_.clear();
+    ui_.fm_action_btns.clear();
     return row;
 }
 
 void FileManagePage::build_grid()
 {
-    fm_grid_ = new FMTableView;
-    fm_model_ = new FMTableModel(fm_columns(), fm_grid_);
-    fm_grid_->setModel(fm_model_);
-    fm_grid_->setRowCount(20);
-    fm_grid_->setAlternatingRowColors(false);
+    ui_.fm_grid = new FMTableView;
+    ui_.fm_model = new FMTableModel(fm_columns(), ui_.fm_grid);
+    ui_.fm_grid->setModel(ui_.fm_model);
+    ui_.fm_grid->setRowCount(20);
+    ui_.fm_grid->setAlternatingRowColors(false);
     apply_accent(host_.accent);
-    set_widget_style_sheet(fm_grid_->viewport(), QStringLiteral("background-color: transparent;"));
+    set_widget_style_sheet(ui_.fm_grid->viewport(), QStringLiteral("background-color: transparent;"));
     layout_.restore(host_.load_column_widths());
-    connect(fm_grid_->horizontalHeader(), &QHeaderView::sectionResized, this,
+    connect(ui_.fm_grid->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int index, int old_size, int new_size) { _fm_on_section_resized(index, old_size, new_size); });
-    fm_grid_->setHorizontalHeaderLabels(fm_columns());
-    fm_grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
-    const int natural = fm_grid_->fontMetrics().height() + 6;
-    fm_grid_->set_row_heights(natural, natural * 2 / 3);
+    ui_.fm_grid->setHorizontalHeaderLabels(fm_columns());
+    ui_.fm_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    const int natural = ui_.fm_grid->fontMetrics().height() + 6;
+    ui_.fm_grid->set_row_heights(natural, natural * 2 / 3);
     // Compact rows get a font whose lines fit them (a row's last pixel is
     // the grid line), their numbers too; the editor of a lifted row keeps
     // the grid's own font.
-    const QFont compact_font = fm_font_fitting(fm_grid_->font(), fm_grid_->compact_row_h() - 1);
-    fm_model_->set_cell_font(compact_font);
-    fm_grid_->verticalHeader()->setFont(compact_font);
+    const QFont compact_font = fm_font_fitting(ui_.fm_grid->font(), ui_.fm_grid->compact_row_h() - 1);
+    ui_.fm_model->set_cell_font(compact_font);
+    ui_.fm_grid->verticalHeader()->setFont(compact_font);
     // The header's own minimum would keep rows at a line's height.
-    fm_grid_->verticalHeader()->setMinimumSectionSize(
-        std::max(1, std::min(fm_grid_->compact_row_h(), fm_grid_->verticalHeader()->minimumSectionSize())));
-    fm_grid_->verticalHeader()->setDefaultSectionSize(fm_grid_->compact_row_h());
-    for (int c = 0; c < fm_grid_->columnCount(); ++c)
-        fm_grid_->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Interactive);
-    fm_grid_->verticalHeader()->setDefaultAlignment(Qt::AlignCenter | Qt::AlignVCenter);
-    fm_grid_->setItemDelegate(new FmRowColHighlightDelegate(fm_grid_, fm_grid_));
-    connect(fm_grid_, &FMTableView::itemSelectionChanged, this, [this] { _fm_highlight_changed(); });
-    connect(fm_grid_, &FMTableView::cellClicked, this, [this](int r, int c) { _fm_cell_clicked(r, c); });
-    connect(fm_model_, &FMTableModel::dataChanged, this,
+    ui_.fm_grid->verticalHeader()->setMinimumSectionSize(
+        std::max(1, std::min(ui_.fm_grid->compact_row_h(), ui_.fm_grid->verticalHeader()->minimumSectionSize())));
+    ui_.fm_grid->verticalHeader()->setDefaultSectionSize(ui_.fm_grid->compact_row_h());
+    for (int c = 0; c < ui_.fm_grid->columnCount(); ++c)
+        ui_.fm_grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Interactive);
+    ui_.fm_grid->verticalHeader()->setDefaultAlignment(Qt::AlignCenter | Qt::AlignVCenter);
+    ui_.fm_grid->setItemDelegate(new FmRowColHighlightDelegate(ui_.fm_grid, ui_.fm_grid));
+    connect(ui_.fm_grid, &FMTableView::itemSelectionChanged, this, [this] { _fm_highlight_changed(); });
+    connect(ui_.fm_grid, &FMTableView::cellClicked, this, [this](int r, int c) { _fm_cell_clicked(r, c); });
+    connect(ui_.fm_model, &FMTableModel::dataChanged, this,
             [this](const QModelIndex& top_left, const QModelIndex& bottom_right, const QList<int>& roles) {
                 _fm_on_names_changed(top_left, bottom_right, roles);
             });
-    connect(fm_grid_, &FMTableView::cell_writes_began, this, [this] { _fm_cell_writes_began(); });
-    connect(fm_grid_, &FMTableView::cell_writes_ended, this, [this] { _fm_cell_writes_ended(); });
-    connect(fm_grid_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    connect(ui_.fm_grid, &FMTableView::cell_writes_began, this, [this] { _fm_cell_writes_began(); });
+    connect(ui_.fm_grid, &FMTableView::cell_writes_ended, this, [this] { _fm_cell_writes_ended(); });
+    connect(ui_.fm_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (run_actions_)
             run_actions_->schedule_content_load();
     });
@@ -386,11 +364,11 @@ void FileManagePage::apply_accent(const QString& accent)
     host_.accent = accent;
     for (QLabel* label : labels_)
         set_widget_style_sheet(label, fm_label_style(accent));
-    if (fm_status_ && !fm_status_->styleSheet().isEmpty())
-        set_widget_style_sheet(fm_status_, fm_label_style(accent));
-    set_widget_style_sheet(fm_grid_, fm_grid_style(accent));
-    set_widget_style_sheet(fm_grid_->horizontalHeader(), fm_header_style(accent));
-    set_widget_style_sheet(fm_grid_->verticalHeader(), fm_header_style(accent));
+    if (ui_.fm_status && !ui_.fm_status->styleSheet().isEmpty())
+        set_widget_style_sheet(ui_.fm_status, fm_label_style(accent));
+    set_widget_style_sheet(ui_.fm_grid, fm_grid_style(accent));
+    set_widget_style_sheet(ui_.fm_grid->horizontalHeader(), fm_header_style(accent));
+    set_widget_style_sheet(ui_.fm_grid->verticalHeader(), fm_header_style(accent));
 }
 
 void FileManagePage::_fm_load_settings()
@@ -406,11 +384,11 @@ void FileManagePage::_fm_load_settings()
         return it != data.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
     };
     if (const QString src = text_of("src"); !src.isEmpty())
-        fm_src_edit_->setText(src);
+        ui_.fm_src_edit->setText(src);
     if (const QString dst = text_of("dst"); !dst.isEmpty())
-        fm_dst_edit_->setText(dst);
+        ui_.fm_dst_edit->setText(dst);
     const std::pair<QComboBox*, const char*> combos[] = {
-        {fm_opt_rename_, "rename"}, {fm_opt_mode_, "mode"}, {fm_opt_copy_, "copy"}, {fm_opt_read_, "read"}};
+        {ui_.fm_opt_rename, "rename"}, {ui_.fm_opt_mode, "mode"}, {ui_.fm_opt_copy, "copy"}, {ui_.fm_opt_read, "read"}};
     for (const auto& [combo, key] : combos) {
         const QString value = text_of(key);
         if (value.isEmpty())
@@ -424,12 +402,12 @@ void FileManagePage::_fm_load_settings()
 void FileManagePage::_fm_save_settings()
 {
     Json data = Json::object();
-    data["src"] = fm_src_edit_->text().trimmed().toStdString();
-    data["dst"] = fm_dst_edit_->text().trimmed().toStdString();
-    data["rename"] = fm_opt_rename_->currentText().toStdString();
-    data["mode"] = fm_opt_mode_->currentText().toStdString();
-    data["copy"] = fm_opt_copy_->currentText().toStdString();
-    data["read"] = fm_opt_read_->currentText().toStdString();
+    data["src"] = ui_.fm_src_edit->text().trimmed().toStdString();
+    data["dst"] = ui_.fm_dst_edit->text().trimmed().toStdString();
+    data["rename"] = ui_.fm_opt_rename->currentText().toStdString();
+    data["mode"] = ui_.fm_opt_mode->currentText().toStdString();
+    data["copy"] = ui_.fm_opt_copy->currentText().toStdString();
+    data["read"] = ui_.fm_opt_read->currentText().toStdString();
     settings_guard_.before_write(host_.settings_file);
     save_json(host_.settings_file, data);
 }
@@ -444,12 +422,12 @@ void FileManagePage::browse_into(QLineEdit* edit, const QString& title)
 
 void FileManagePage::_fm_browse_src()
 {
-    browse_into(fm_src_edit_, QStringLiteral("选择原文件夹"));
+    browse_into(ui_.fm_src_edit, QStringLiteral("选择原文件夹"));
 }
 
 void FileManagePage::_fm_browse_dst()
 {
-    browse_into(fm_dst_edit_, QStringLiteral("选择新文件夹"));
+    browse_into(ui_.fm_dst_edit, QStringLiteral("选择新文件夹"));
 }
 
 void FileManagePage::toggle_field(QLineEdit* edit, QPushButton* button)
@@ -465,12 +443,12 @@ void FileManagePage::toggle_field(QLineEdit* edit, QPushButton* button)
 
 void FileManagePage::_fm_src_toggle()
 {
-    toggle_field(fm_src_edit_, fm_src_toggle_btn_);
+    toggle_field(ui_.fm_src_edit, ui_.fm_src_toggle_btn);
 }
 
 void FileManagePage::_fm_dst_toggle()
 {
-    toggle_field(fm_dst_edit_, fm_dst_toggle_btn_);
+    toggle_field(ui_.fm_dst_edit, ui_.fm_dst_toggle_btn);
 }
 
 void FileManagePage::defer(int ms, std::function<void()> fn, const QString& key)

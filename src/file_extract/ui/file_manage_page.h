@@ -74,7 +74,7 @@ public:
         QTimer* fm_content_timer = nullptr;
         QTimer* fm_fill_timer = nullptr;
     };
-    Widgets widgets() const;
+    const Widgets& widgets() const { return ui_; }
 
     FmRunActions& run_actions() { return *run_actions_; }
 
@@ -133,23 +133,7 @@ private:
     void _fm_cell_writes_began();
     void _fm_cell_writes_ended();
 
-    // Widgets.
-    FMTableView* fm_grid_ = nullptr;
-    FMTableModel* fm_model_ = nullptr;
-    QLabel* fm_status_ = nullptr;
-    QLineEdit* fm_src_edit_ = nullptr;
-    QPushButton* fm_src_toggle_btn_ = nullptr;
-    QLineEdit* fm_dst_edit_ = nullptr;
-    QPushButton* fm_dst_toggle_btn_ = nullptr;
-    QComboBox* fm_opt_rename_ = nullptr;
-    QComboBox* fm_opt_mode_ = nullptr;
-    QComboBox* fm_opt_copy_ = nullptr;
-    QComboBox* fm_opt_read_ = nullptr;
-    QPushButton* fm_exec_btn_ = nullptr;
-    QPushButton* fm_cancel_btn_ = nullptr;
-    QList<QPushButton*> fm_action_btns_;
-    QTimer* fm_content_timer_ = nullptr;
-    QTimer* fm_fill_timer_ = nullptr;
+    Widgets ui_;
 
     FileManagePageHost host_;
     std::unique_ptr<FmRunActions> run_actions_;

@@ -23,16 +23,16 @@ void FileManagePage::_fm_cell_clicked(int row, int col)
 {
     if (col != FMTableModel::LINK_COL)
         return;
-    const QString text = fm_model_->cell(row, col).trimmed();
+    const QString text = ui_.fm_model->cell(row, col).trimmed();
     if (text.isEmpty())
         return;
     const QPoint global = host_.cursor_pos ? host_.cursor_pos() : QCursor::pos();
-    const QPoint pos = fm_grid_->viewport()->mapFromGlobal(global);
-    const QRect cell = fm_grid_->visualRect(fm_model_->index(row, col));
-    const QRect box = QFontMetrics(fm_model_->link_font()).boundingRect(text);
+    const QPoint pos = ui_.fm_grid->viewport()->mapFromGlobal(global);
+    const QRect cell = ui_.fm_grid->visualRect(ui_.fm_model->index(row, col));
+    const QRect box = QFontMetrics(ui_.fm_model->link_font()).boundingRect(text);
     if (!fm_link_hit(pos, cell, box.size()))
         return;
-    const QString path = fm_model_->path_of(row);
+    const QString path = ui_.fm_model->path_of(row);
     if (path.isEmpty() || !QFileInfo::exists(path) || !host_.shell_open)
         return;
     try {
@@ -48,25 +48,25 @@ void FileManagePage::_fm_on_name_edited(const QModelIndex& top_left)
     if (top_left.column() != 1 || fm_syncing_)
         return;
     const int row = top_left.row();
-    if (row < 0 || row >= fm_model_->rowCount())
+    if (row < 0 || row >= ui_.fm_model->rowCount())
         return;
-    const QString typed = fm_model_->cell(row, 1).trimmed();
-    const QString old_path = fm_model_->cell(row, 0).trimmed();
+    const QString typed = ui_.fm_model->cell(row, 1).trimmed();
+    const QString old_path = ui_.fm_model->cell(row, 0).trimmed();
     if (old_path.isEmpty())
         return;
     const FmNameSyncResult result = fm_sync_name(old_path, typed, PathPolicy::current());
     if (result.name_writeback) {
         Syncing syncing(fm_syncing_);
-        fm_model_->set_cell(row, 1, *result.name_writeback);
+        ui_.fm_model->set_cell(row, 1, *result.name_writeback);
     }
     if (result.path_writeback) {
         Syncing syncing(fm_syncing_);
-        fm_model_->set_cell(row, 0, *result.path_writeback);
+        ui_.fm_model->set_cell(row, 0, *result.path_writeback);
     }
     if (result.failure.isEmpty()) {
-        fm_model_->unmark_row(row);
+        ui_.fm_model->unmark_row(row);
     } else {
-        fm_model_->mark_row(
+        ui_.fm_model->mark_row(
             row, QStringLiteral("未重命名：%1 → %2（%3）").arg(result.old_name, result.new_name, result.failure));
     }
     if (cell_writes_report_) {
@@ -76,7 +76,7 @@ void FileManagePage::_fm_on_name_edited(const QModelIndex& top_left)
             cell_writes_report_->add_done();
     }
     if (!result.status.isEmpty())
-        fm_status_->setText(result.status);
+        ui_.fm_status->setText(result.status);
 }
 
 void FileManagePage::_fm_on_names_changed(const QModelIndex& top_left, const QModelIndex& bottom_right,
@@ -92,7 +92,7 @@ void FileManagePage::_fm_on_names_changed(const QModelIndex& top_left, const QMo
     if (own_report)
         _fm_cell_writes_began();
     for (int r = top_left.row(); r <= bottom_right.row(); ++r)
-        _fm_on_name_edited(fm_model_->index(r, 1));
+        _fm_on_name_edited(ui_.fm_model->index(r, 1));
     if (own_report)
         _fm_cell_writes_ended();
 }
@@ -110,24 +110,24 @@ void FileManagePage::_fm_cell_writes_ended()
     QString text = QStringLiteral("重命名 %1 行：成功 %2 个").arg(report->total()).arg(report->done());
     if (report->failed() > 0)
         text += QStringLiteral("，") + report->failures_text();
-    fm_status_->setText(text + QStringLiteral("。"));
+    ui_.fm_status->setText(text + QStringLiteral("。"));
 }
 
 void FileManagePage::_fm_clear_grid()
 {
     run_actions_->stop_fill();
-    fm_model_->clear_all();
-    fm_model_->setRowCount(20);
+    ui_.fm_model->clear_all();
+    ui_.fm_model->setRowCount(20);
     run_actions_->forget_loaded_content();
     run_actions_->close_and_delete_db();
-    fm_grid_->viewport()->update();
-    fm_status_->setText(QStringLiteral("列表已清空"));
+    ui_.fm_grid->viewport()->update();
+    ui_.fm_status->setText(QStringLiteral("列表已清空"));
 }
 
 void FileManagePage::_fm_highlight_changed()
 {
-    if (fm_grid_)
-        fm_grid_->viewport()->update();
+    if (ui_.fm_grid)
+        ui_.fm_grid->viewport()->update();
 }
 
 } // namespace brindle

@@ -13,7 +13,7 @@ namespace brindle {
 
 void FileManagePage::_fm_schedule_columns()
 {
-    if (!fm_grid_)
+    if (!ui_.fm_grid)
         return;
     defer(
         60, [this] { _fm_ensure_columns(); }, QStringLiteral("fm_cols_a"));
@@ -25,7 +25,7 @@ void FileManagePage::_fm_schedule_columns()
 
 void FileManagePage::_fm_ensure_columns()
 {
-    QHeaderView* header = fm_grid_->horizontalHeader();
+    QHeaderView* header = ui_.fm_grid->horizontalHeader();
     if (header->width() <= 0 || header->sectionSize(0) <= 0 || fm_resizing_)
         return;
     fm_resizing_ = true;
@@ -33,7 +33,7 @@ void FileManagePage::_fm_ensure_columns()
         bool& flag_;
         ~Reset() { flag_ = false; }
     } reset{fm_resizing_};
-    const int n = fm_grid_->columnCount();
+    const int n = ui_.fm_grid->columnCount();
     for (int c = 0; c < n; ++c)
         header->setSectionResizeMode(c, QHeaderView::Interactive);
     const std::vector<int> widths = layout_.widths_for(header->width(), n);
@@ -59,23 +59,23 @@ void FileManagePage::_fm_on_section_resized(int index, int, int new_size)
 void FileManagePage::persist_columns()
 {
     Json widths = Json::array();
-    for (int w : layout_.persisted(fm_grid_->columnCount()))
+    for (int w : layout_.persisted(ui_.fm_grid->columnCount()))
         widths.push_back(w);
     host_.save_column_widths(widths);
 }
 
 void FileManagePage::_fm_add_column()
 {
-    const int col = fm_grid_->columnCount();
+    const int col = ui_.fm_grid->columnCount();
     {
         // The program's own header changes are no user drags.
         fm_resizing_ = true;
-        fm_grid_->insertColumn(col);
+        ui_.fm_grid->insertColumn(col);
         layout_.set_width(col, FmColumnLayout::kDefaultWidth);
-        fm_grid_->horizontalHeader()->setSectionResizeMode(col, QHeaderView::Interactive);
-        fm_grid_->horizontalHeader()->resizeSection(col, FmColumnLayout::kDefaultWidth);
+        ui_.fm_grid->horizontalHeader()->setSectionResizeMode(col, QHeaderView::Interactive);
+        ui_.fm_grid->horizontalHeader()->resizeSection(col, FmColumnLayout::kDefaultWidth);
         const QString title = QStringLiteral("新增列%1").arg(col + 1);
-        fm_grid_->setHorizontalHeaderItem(col, &title);
+        ui_.fm_grid->setHorizontalHeaderItem(col, &title);
         fm_resizing_ = false;
     }
     _fm_ensure_columns();

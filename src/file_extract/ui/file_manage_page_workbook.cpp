@@ -27,7 +27,7 @@ void FileManagePage::import_from(const QString& path)
 {
     run_actions_->stop_fill();
     const FmImportResult result =
-        fm_read_workbook_rows(path, fm_grid_headers(*fm_model_), [] { QCoreApplication::processEvents(); });
+        fm_read_workbook_rows(path, fm_grid_headers(*ui_.fm_model), [] { QCoreApplication::processEvents(); });
     if (result.error) {
         const bool opening = result.error->stage == FmImportError::Stage::Open;
         ZhMessageBox::warning(
@@ -43,12 +43,12 @@ void FileManagePage::import_from(const QString& path)
     }
     {
         Syncing syncing(fm_syncing_);
-        fm_model_->clear_contents();
-        fm_model_->setRowCount(0);
-        fm_model_->append_rows_raw(result.rows);
+        ui_.fm_model->clear_contents();
+        ui_.fm_model->setRowCount(0);
+        ui_.fm_model->append_rows_raw(result.rows);
     }
     run_actions_->forget_loaded_content();
-    fm_status_->setText(QStringLiteral("已导入 %1 行。").arg(result.rows.size()));
+    ui_.fm_status->setText(QStringLiteral("已导入 %1 行。").arg(result.rows.size()));
 }
 
 void FileManagePage::_fm_export_excel()
@@ -63,7 +63,7 @@ void FileManagePage::export_to(const QString& path)
 {
     int rows = 0;
     try {
-        rows = fm_write_workbook(path, *fm_model_, [] { QCoreApplication::processEvents(); });
+        rows = fm_write_workbook(path, *ui_.fm_model, [] { QCoreApplication::processEvents(); });
     } catch (const XlsxError& e) {
         ZhMessageBox::warning(window(), QStringLiteral("导出失败"),
                               QStringLiteral("无法写入 Excel 文件：%1").arg(e.text()));
