@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -149,7 +148,11 @@ TEST_F(AudioThroughServer, APlayBeforeTheServerRunsIsReportedAndTheServerIsUsedO
     const QString tone = data_.file(QStringLiteral("early.wav"));
     write_tone_wav(tone, {{550, 1.5}});
     DeferredMediaPlayer* player = media_.make_player().first;
-    QSignalSpy missing(player, &DeferredMediaPlayer::audioOutputMissing);
+    // Counted on this thread: the report is sent from the media thread, at
+    // any time after the play is queued, even before this test begins to wait.
+    int missing = 0;
+    QObject counter;
+    QObject::connect(player, &DeferredMediaPlayer::audioOutputMissing, &counter, [&missing] { ++missing; });
     const auto play = [player, tone] {
         QMetaObject::invokeMethod(player, "setSource", Q_ARG(QUrl, QUrl::fromLocalFile(tone)));
         QMetaObject::invokeMethod(player, "play");
@@ -157,13 +160,13 @@ TEST_F(AudioThroughServer, APlayBeforeTheServerRunsIsReportedAndTheServerIsUsedO
     if (!g_server->running()) {
         play();
         // A generous bound: on a loaded machine loading the media back end alone takes seconds.
-        EXPECT_TRUE(missing.wait(60000));
+        EXPECT_TRUE(QTest::qWaitFor([&missing] { return missing > 0; }, 60000));
         EXPECT_EQ(player->backend(), nullptr);
     }
     ASSERT_TRUE(g_server->start()) << g_server->failure().toStdString();
     const auto windows = record_until(play, heard(550, 4));
     EXPECT_GE(windows_with(windows, 550), 4) << describe(windows);
-    EXPECT_EQ(missing.size(), 1);
+    EXPECT_EQ(missing, 1);
 }
 
 TEST_F(AudioThroughServer, TheReminderSoundReachesTheSink)
