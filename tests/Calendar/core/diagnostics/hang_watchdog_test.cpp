@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -35,7 +36,16 @@ const QRegularExpression
 
 class HangWatchdogTest : public ::testing::Test {
 protected:
-    void SetUp() override { _set_hang_watchdog_timing({20, 0.02, 30.0}); }
+    void SetUp() override
+    {
+        _set_hang_watchdog_timing({20, 0.02, 30.0});
+        // Work left by earlier tests of this program (a file dialog's model
+        // still reporting, the first mime lookup loading its database) can
+        // stall the event loop past the threshold on a loaded machine: it is
+        // done before the watchdog watches, so a dump is the test's own block.
+        (void)QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain"));
+        run_events(50);
+    }
     void TearDown() override { _set_hang_watchdog_timing({}); }
 
     QString slow_log() const { return QString::fromUtf8(test::read_bytes(data_.file("slow.log"))); }
