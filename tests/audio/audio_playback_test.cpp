@@ -17,6 +17,7 @@
 #include "schedule_player/schedule_backend.h"
 #include "schedule_player/schedule_engine.h"
 #include "support/temp_data_dir.h"
+#include "support/signal_counter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -148,11 +149,8 @@ TEST_F(AudioThroughServer, APlayBeforeTheServerRunsIsReportedAndTheServerIsUsedO
     const QString tone = data_.file(QStringLiteral("early.wav"));
     write_tone_wav(tone, {{550, 1.5}});
     DeferredMediaPlayer* player = media_.make_player().first;
-    // Counted on this thread: the report is sent from the media thread, at
-    // any time after the play is queued, even before this test begins to wait.
-    int missing = 0;
-    QObject counter;
-    QObject::connect(player, &DeferredMediaPlayer::audioOutputMissing, &counter, [&missing] { ++missing; });
+    // The report is sent from the media thread, at any time after the play is queued.
+    test::SignalCounter missing(player, &DeferredMediaPlayer::audioOutputMissing);
     const auto play = [player, tone] {
         QMetaObject::invokeMethod(player, "setSource", Q_ARG(QUrl, QUrl::fromLocalFile(tone)));
         QMetaObject::invokeMethod(player, "play");
@@ -160,13 +158,13 @@ TEST_F(AudioThroughServer, APlayBeforeTheServerRunsIsReportedAndTheServerIsUsedO
     if (!g_server->running()) {
         play();
         // A generous bound: on a loaded machine loading the media back end alone takes seconds.
-        EXPECT_TRUE(QTest::qWaitFor([&missing] { return missing > 0; }, 60000));
+        EXPECT_TRUE(missing.wait_for(1, 60000));
         EXPECT_EQ(player->backend(), nullptr);
     }
     ASSERT_TRUE(g_server->start()) << g_server->failure().toStdString();
     const auto windows = record_until(play, heard(550, 4));
     EXPECT_GE(windows_with(windows, 550), 4) << describe(windows);
-    EXPECT_EQ(missing, 1);
+    EXPECT_EQ(missing.count(), 1);
 }
 
 TEST_F(AudioThroughServer, TheReminderSoundReachesTheSink)

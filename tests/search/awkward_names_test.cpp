@@ -8,9 +8,9 @@
 #include "search/fs_usn_monitor_thread.h"
 #include "search/index_test_support.h"
 #include "search/index_verify_thread.h"
+#include "support/signal_counter.h"
 
 #include <QDeadlineTimer>
-#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <atomic>
@@ -191,9 +191,9 @@ TEST_F(IndexFixture, AWalkOfAwkwardNamesDeeperThanPathMaxListsWhatFindLists)
 
     // The verifier reads the same names back: nothing to change, nothing lost.
     IndexVerifyThread v(store_.get());
-    QSignalSpy spy(&v, &IndexVerifyThread::verify_finished);
+    test::SignalCounter spy(&v, &IndexVerifyThread::verify_finished);
     v.submit(store_.get(), {root}, {}, {}, true);
-    ASSERT_TRUE(spy.wait(20000));
+    ASSERT_TRUE(spy.wait_for(1, 20000));
     EXPECT_EQ(spy.at(0).value(0).toInt() + spy.at(0).value(1).toInt() + spy.at(0).value(2).toInt(), 0);
     v.stop();
     EXPECT_EQ(stored_paths(*store_, root), expected);

@@ -7,10 +7,10 @@
 #include "search/fs_usn_monitor_thread.h"
 #include "search/index_verify_thread.h"
 #include "search/index_test_support.h"
+#include "support/signal_counter.h"
 
 #include <QDeadlineTimer>
 #include <QDirIterator>
-#include <QSignalSpy>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -292,9 +292,9 @@ TEST_F(IndexFixture, AFolderTheMonitorWroteIsListedAgainByTheNextVerification)
     // Undone while no monitor runs: the folder lists as it did at the build.
     ASSERT_TRUE(QFile::remove(tree_path(QStringLiteral("sub/late.txt"))));
     IndexVerifyThread v(store_.get());
-    QSignalSpy spy(&v, &IndexVerifyThread::verify_finished);
+    test::SignalCounter spy(&v, &IndexVerifyThread::verify_finished);
     v.submit(store_.get(), {root}, {}, {}, true);
-    ASSERT_TRUE(spy.wait(10000));
+    ASSERT_TRUE(spy.wait_for(1, 10000));
     v.stop();
     EXPECT_FALSE(late_indexed());
 }
@@ -316,9 +316,9 @@ TEST_F(IndexFixture, AMonitorFollowsFoldersAVerificationAddedWhenAskedTo)
     int probes = 0;
     ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("probe.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
     IndexVerifyThread v(store_.get());
-    QSignalSpy spy(&v, &IndexVerifyThread::verify_finished);
+    test::SignalCounter spy(&v, &IndexVerifyThread::verify_finished);
     v.submit(store_.get(), {root}, {}, {}, true);
-    ASSERT_TRUE(spy.wait(10000));
+    ASSERT_TRUE(spy.wait_for(1, 10000));
     v.stop();
     ASSERT_GT(spy.at(0).value(0).toInt(), 0);
     // Before its watch: the folder is listed again when the watch comes.

@@ -12,6 +12,7 @@
 #include "support_ntfs/ntfs_reference.h"
 
 #include "Calendar/core/live_threads.h"
+#include "support/signal_counter.h"
 
 #include <QRegularExpression>
 #include <QDeadlineTimer>
@@ -178,9 +179,9 @@ TEST_F(IndexFixture, WalkBuildEqualsFindAndVerifiesClean)
     EXPECT_TRUE(got.filter(QStringLiteral("/Own/keep/k.txt")).size() == 1);
     // Every stored signature equals the verifier's fresh one: nothing changes, one listing.
     IndexVerifyThread v(store_.get());
-    QSignalSpy spy(&v, &IndexVerifyThread::verify_finished);
+    test::SignalCounter spy(&v, &IndexVerifyThread::verify_finished);
     v.submit(store_.get(), {root}, {tree_path(QStringLiteral("Own"))}, {tree_path(QStringLiteral("Own/keep"))}, true);
-    ASSERT_TRUE(spy.wait(10000));
+    ASSERT_TRUE(spy.wait_for(1, 10000));
     EXPECT_EQ(spy.at(0).value(0).toInt() + spy.at(0).value(1).toInt() + spy.at(0).value(2).toInt(), 0);
     EXPECT_EQ(spy.at(0).value(3).toInt(), 1); // one listing: the root's signature is unchanged
     v.stop();
@@ -239,9 +240,9 @@ TEST_F(IndexFixture, VerificationFindsScriptedChanges)
     ASSERT_TRUE(QFile::rename(tree_path(QStringLiteral("sub/a.txt")), tree_path(QStringLiteral("sub/b.txt"))));
     write_file(QStringLiteral("sub/b.txt"), "22");
     IndexVerifyThread v(store_.get());
-    QSignalSpy spy(&v, &IndexVerifyThread::verify_finished);
+    test::SignalCounter spy(&v, &IndexVerifyThread::verify_finished);
     v.submit(store_.get(), {root}, {}, {}, true);
-    ASSERT_TRUE(spy.wait(10000));
+    ASSERT_TRUE(spy.wait_for(1, 10000));
     // root: +new.txt +fresh -old.txt -gone, sub changed; sub: +b.txt -a.txt; fresh: +inner; inner: +deep.txt
     EXPECT_EQ(spy.at(0).value(0).toInt(), 5);
     EXPECT_EQ(spy.at(0).value(1).toInt(), 3);

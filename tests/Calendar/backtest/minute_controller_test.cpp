@@ -28,6 +28,7 @@
 #include "bt_core/engine_settings.h"
 #include "bt_core/response_cache.h"
 #include "bt_core/tickvault_fake_server.h"
+#include "support/signal_counter.h"
 
 namespace brindle {
 namespace {
@@ -420,10 +421,10 @@ TEST(MinuteWorker, AlwaysReportsOnceWithItsOwnKey)
             seen_port = port;
             throw std::runtime_error("no client");
         });
-    QSignalSpy done(worker, &BtMinuteWorker::done);
+    test::SignalCounter done(worker, &BtMinuteWorker::done);
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     start_thread(worker);
-    ASSERT_TRUE(done.wait(5000));
+    ASSERT_TRUE(done.wait_for(1, 5000));
     const auto result = done.at(0).at(0).value<MinuteFetchResult>();
     EXPECT_EQ(result.code, "sz000001");
     EXPECT_EQ(result.date8, "20250102");
@@ -439,10 +440,10 @@ TEST(MinuteWorker, AlwaysReportsOnceWithItsOwnKey)
     const int port = closed.serverPort();
     closed.close();
     auto* unreachable = new BtMinuteWorker("sz000001", "20250102", "5m", nullptr, "127.0.0.1", port);
-    QSignalSpy empty(unreachable, &BtMinuteWorker::done);
+    test::SignalCounter empty(unreachable, &BtMinuteWorker::done);
     QObject::connect(unreachable, &QThread::finished, unreachable, &QObject::deleteLater);
     start_thread(unreachable);
-    ASSERT_TRUE(empty.wait(30000));
+    ASSERT_TRUE(empty.wait_for(1, 30000));
     EXPECT_TRUE(empty.at(0).at(0).value<MinuteFetchResult>().bars.empty());
     EXPECT_EQ(empty.at(0).at(0).value<MinuteFetchResult>().freq, "5m");
 }

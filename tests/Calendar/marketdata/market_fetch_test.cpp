@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QSignalSpy>
 #include <QTest>
 #include <QStringList>
 
@@ -28,6 +27,7 @@
 #include "net_ssl/http/http_abort.h"
 #include "net_ssl/http/http_transport.h"
 #include "net_ssl/net_error.h"
+#include "support/signal_counter.h"
 #include "support/temp_data_dir.h"
 #include "support_net/faulty_replies.h"
 
@@ -276,16 +276,16 @@ TEST_F(MarketFetchTest, ChartAnswersWithoutDataCarryTheirCause)
 {
     market_.on_every_role([](const Hit&) { return testnet::server_fault("cut")->reply; });
     MarketChartWorker worker;
-    QSignalSpy data(&worker, &MarketChartWorker::data_ready);
+    test::SignalCounter data(&worker, &MarketChartWorker::data_ready);
     start_thread(&worker);
     worker.submit({"kline", "sz000001", "day", 60});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return data.size() == 1; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.count() == 1; }, 30000));
     worker.submit({"minute", "sz000001"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return data.size() == 2; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.count() == 2; }, 30000));
     worker.stop();
     ASSERT_TRUE(worker.wait(5000));
     for (int i = 0; i < 2; ++i) {
-        const auto answer = data[i][0].value<MarketChartAnswer>();
+        const auto answer = data.at(i)[0].value<MarketChartAnswer>();
         SCOPED_TRACE(answer.request.mode.toStdString());
         EXPECT_FALSE(answer.rows && !answer.rows->empty());
         EXPECT_FALSE(answer.minute && !answer.minute->pts.empty());

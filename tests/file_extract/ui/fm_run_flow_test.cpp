@@ -12,6 +12,7 @@
 #include "file_extract/ui/fm_table_view.h"
 #include "platform/disk_fault_seam.h"
 #include "support/temp_data_dir.h"
+#include "support/signal_counter.h"
 
 #include <atomic>
 #include <memory>
@@ -23,7 +24,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSemaphore>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -327,9 +327,9 @@ TEST(FmExecWorkerSignals, OrderAndExclusivity)
         events << QStringLiteral("done %1 %2 %3 %4").arg(r.total).arg(r.renamed).arg(r.copied).arg(r.cancelled);
     });
     QObject::connect(w, &FmExecWorker::failed, [&](const QString& m) { events << "failed " + m; });
-    QSignalSpy finished(w, &QThread::finished);
+    test::SignalCounter finished(w, &QThread::finished);
     start_thread(w);
-    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_TRUE(finished.wait_for(1, 20000));
     w->cancel(); // outside the scan: no effect on what was reported
     EXPECT_EQ(events,
               QStringList({"progress 1", "正在按文件夹名重命名文件…", "正在复制全部文件到目标目录…", "done 1 1 1 0"}));

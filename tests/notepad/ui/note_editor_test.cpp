@@ -22,7 +22,7 @@ void fire_autosave(NoteEditorWindow* editor)
     EXPECT_EQ(timer->interval(), 60000);
     QSignalSpy fired(timer, &QTimer::timeout);
     timer->start(0);
-    fired.wait(5000);
+    EXPECT_TRUE(fired.wait(5000));
     timer->start(60000);
 }
 
