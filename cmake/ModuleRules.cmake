@@ -3,9 +3,15 @@
 # dependency or include:
 # - engine modules (brindle_module ... ENGINE) link no Qt Widgets, directly or
 #   through any dependency, and depend on engine modules only: engines sit
-#   below widgets, never beside or above them; nor does an engine's source
-#   include a Qt widget header, however it is spelt (<QtWidgets/QLabel>,
-#   <QLabel>, <qlabel.h>, <QtWidgets>);
+#   below widgets, never beside or above them; nor does any source compiled
+#   into an engine include a Qt widget header, however it is spelt
+#   (<QtWidgets/QLabel>, <QLabel>, <qlabel.h>, <QtWidgets>): the engine's own
+#   sources, those of the helper libraries it links and of the OBJECT
+#   libraries whose objects any of them take in;
+# - a link of a target built here in an engine's closure is a target, a
+#   $<LINK_ONLY:target>, or a plain library name that does not name Qt
+#   Widgets: any other generator expression could hide a dependency, so it is
+#   refused rather than skipped;
 # - a target's source that includes a file of a module folder under src/
 #   (the folder that is the longest prefix of the included file's path)
 #   depends on that module, directly or through its dependencies. An include
@@ -102,18 +108,79 @@ function(_brindle_rules_closure target out)
   set(${out} ${closure} PARENT_SCOPE)
 endfunction()
 
+# The link items a target built here names itself, as written.
+function(_brindle_rules_raw_links target out)
+  get_target_property(type ${target} TYPE)
+  set(items)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(linked ${target} LINK_LIBRARIES)
+    if(linked)
+      list(APPEND items ${linked})
+    endif()
+  endif()
+  get_target_property(passed ${target} INTERFACE_LINK_LIBRARIES)
+  if(passed)
+    list(APPEND items ${passed})
+  endif()
+  set(${out} ${items} PARENT_SCOPE)
+endfunction()
+
+# The OBJECT libraries whose objects a target takes in as sources.
+function(_brindle_rules_object_sources target out)
+  set(found)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source ${sources})
+    if(source MATCHES "^\\$<TARGET_OBJECTS:([^$<>]+)>$")
+      if(TARGET ${CMAKE_MATCH_1})
+        list(APPEND found ${CMAKE_MATCH_1})
+      endif()
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # An engine's dependencies breadth first, with the path to each: the first
 # widget library or non-engine module reached is reported with the chain
-# that brings it in. Engine modules on the way are checked on their own.
-function(_brindle_rules_check_engine engine modules engines out)
+# that brings it in, and so is a link item the rules cannot follow. Engine
+# modules on the way are checked on their own. Every target built here that
+# compiles code into the engine (the engine, the helper libraries it links,
+# the OBJECT libraries any of them take objects from) is returned in
+# <widget_free_out>, mapped to the engine in _brindle_engine_of_<target>.
+function(_brindle_rules_check_engine engine modules engines out widget_free_out)
   set(errors)
   get_target_property(declared_in ${engine} SOURCE_DIR)
   file(RELATIVE_PATH declared_in ${CMAKE_SOURCE_DIR} ${declared_in}/CMakeLists.txt)
   set(queue ${engine})
   set(seen ${engine})
+  set(widget_free)
   set(path_${engine} ${engine})
   while(queue)
     list(POP_FRONT queue current)
+    get_target_property(imported ${current} IMPORTED)
+    if(NOT imported)
+      list(APPEND widget_free ${current})
+      _brindle_rules_object_sources(${current} objects)
+      foreach(object ${objects})
+        if(NOT object IN_LIST seen)
+          list(APPEND seen ${object})
+          set(path_${object} "${path_${current}} -> objects of ${object}")
+          list(APPEND queue ${object})
+        endif()
+      endforeach()
+      _brindle_rules_raw_links(${current} raw)
+      foreach(item ${raw})
+        if(item MATCHES "^::@" OR item MATCHES "^\\$<LINK_ONLY:[^$<>]+>$")
+          continue()
+        endif()
+        if(item MATCHES "\\$<")
+          list(APPEND errors
+               "engine module ${engine} (${declared_in}): ${path_${current}} links through the generator expression ${item}, which these rules cannot follow")
+        elseif(NOT TARGET ${item} AND item MATCHES "[Qq][Tt][0-9]*[Ww][Ii][Dd][Gg][Ee][Tt][Ss]")
+          list(APPEND errors
+               "engine module ${engine} (${declared_in}) links Qt Widgets by name: ${path_${current}} -> ${item}")
+        endif()
+      endforeach()
+    endif()
     _brindle_rules_direct_deps(${current} deps)
     foreach(dep ${deps})
       if(dep IN_LIST seen)
@@ -132,7 +199,11 @@ function(_brindle_rules_check_engine engine modules engines out)
       endif()
     endforeach()
   endwhile()
+  foreach(target ${widget_free})
+    set(_brindle_engine_of_${target} ${engine} PARENT_SCOPE)
+  endforeach()
   set(${out} ${errors} PARENT_SCOPE)
+  set(${widget_free_out} ${widget_free} PARENT_SCOPE)
 endfunction()
 
 # Every target declared in a folder and the folders below it.
@@ -188,9 +259,11 @@ function(brindle_check_module_rules)
   get_property(engines GLOBAL PROPERTY BRINDLE_ENGINE_MODULES)
   set(errors)
 
+  set(widget_free)
   foreach(engine ${engines})
-    _brindle_rules_check_engine(${engine} "${modules}" "${engines}" found)
+    _brindle_rules_check_engine(${engine} "${modules}" "${engines}" found reached)
     list(APPEND errors ${found})
+    list(APPEND widget_free ${reached})
   endforeach()
 
   # The module of each folder; an include belongs to the module of the
@@ -238,10 +311,15 @@ function(brindle_check_module_rules)
       endif()
       # Qt's include root is on every Qt target's path, so a widget header
       # compiles in an engine that does not link Qt Widgets.
-      if(target IN_LIST engines)
+      if(target IN_LIST widget_free)
         foreach(include ${_widget_includes_of_${path}})
           file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${path})
-          list(APPEND errors "engine module ${target}: ${shown} includes <${include}>")
+          if(target STREQUAL _brindle_engine_of_${target})
+            list(APPEND errors "engine module ${target}: ${shown} includes <${include}>")
+          else()
+            list(APPEND errors
+                 "engine module ${_brindle_engine_of_${target}}: ${shown} (compiled into it through ${target}) includes <${include}>")
+          endif()
         endforeach()
       endif()
       foreach(included ${_project_includes_of_${path}})
