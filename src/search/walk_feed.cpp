@@ -96,6 +96,12 @@ void WalkFeed::walk_folders()
     }
 }
 
+int WalkFeed::workers_held() const
+{
+    std::lock_guard guard(mutex_);
+    return held_;
+}
+
 bool WalkFeed::take_folder(WalkFolder& folder, std::shared_ptr<Stream>& stream)
 {
     std::unique_lock lock(mutex_);
@@ -126,9 +132,11 @@ bool WalkFeed::publish(const std::shared_ptr<Stream>& stream, std::vector<WalkEn
     if (!chunk.empty()) {
         // The folder the consumer is reading always gets room, so it never
         // waits on folders queued behind it.
+        ++held_;
         changed_.wait(lock, [&] {
             return stop_ || (stream->chunks.size() < MAX_WAITING && (waiting_ < MAX_WAITING || stream == reading_));
         });
+        --held_;
         if (stop_)
             return false;
         stream->chunks.push_back(std::move(chunk));

@@ -40,6 +40,9 @@ public:
     // walk's end; throws what a worker threw.
     bool next_chunk(std::vector<WalkEntry>& out);
 
+    // Workers waiting for the consumer to take a chunk before they go on.
+    int workers_held() const;
+
     // Stat-bound threads beside the writer: up to 4, one core left over.
     static int default_workers();
 
@@ -59,13 +62,14 @@ private:
 
     WalkRules rules_;
     FolderProbe probe_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<WalkFolder> pending_;             // folders to list, the last first
     std::deque<std::shared_ptr<Stream>> streams_; // folders being listed or not yet fully taken
     std::shared_ptr<Stream> reading_;             // the folder the consumer is in the middle of
     std::size_t waiting_ = 0;                     // chunks in streams_
     int busy_ = 0;                                // workers listing a folder
+    int held_ = 0;                                // workers waiting for room for a chunk
     int live_ = 0;                                // workers not yet ended
     bool stop_ = false;
     std::exception_ptr failure_;

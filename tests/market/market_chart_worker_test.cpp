@@ -3,7 +3,6 @@
 // with the request they answer.
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
 #include <QTest>
 
 #include <condition_variable>
@@ -12,6 +11,7 @@
 
 #include "Calendar/core/live_threads.h"
 #include "market/market_chart_worker.h"
+#include "support/signal_counter.h"
 
 namespace brindle {
 namespace {
@@ -79,7 +79,7 @@ struct ChartWorkerFixture : ::testing::Test {
 
 TEST_F(ChartWorkerFixture, NewestWaitingRequestWins)
 {
-    QSignalSpy data(worker_, &MarketChartWorker::data_ready);
+    test::SignalCounter data(worker_, &MarketChartWorker::data_ready);
     start_thread(worker_);
     worker_->submit({"kline", "sh600000", "day", 300});
     gate_.wait_entered(1);
@@ -88,9 +88,9 @@ TEST_F(ChartWorkerFixture, NewestWaitingRequestWins)
     worker_->submit({"kline", "sz000003", "week", 300});
     EXPECT_TRUE(worker_->is_busy());
     gate_.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return data.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.count() == 2; }, 5000));
     EXPECT_EQ(gate_.asked_copy(), (QStringList{"kline sh600000 day 300", "kline sz000003 week 300"}));
-    const auto second = data[1][0].value<MarketChartAnswer>();
+    const auto second = data.at(1)[0].value<MarketChartAnswer>();
     EXPECT_EQ(second.request.code, "sz000003");
     EXPECT_EQ(second.request.period, "week");
     ASSERT_TRUE(second.rows);
@@ -110,7 +110,7 @@ TEST_F(ChartWorkerFixture, StopWhenIdleEndsAtOnce)
 
 TEST_F(ChartWorkerFixture, StopDuringAFetchStillDeliversItsAnswer)
 {
-    QSignalSpy data(worker_, &MarketChartWorker::data_ready);
+    test::SignalCounter data(worker_, &MarketChartWorker::data_ready);
     start_thread(worker_);
     worker_->submit({"minute", "sz000001"});
     gate_.wait_entered(1);
@@ -119,8 +119,8 @@ TEST_F(ChartWorkerFixture, StopDuringAFetchStillDeliversItsAnswer)
     gate_.release();
     ASSERT_TRUE(worker_->wait(5000));
     QCoreApplication::processEvents();
-    ASSERT_EQ(data.size(), 1);
-    const auto answer = data[0][0].value<MarketChartAnswer>();
+    ASSERT_EQ(data.count(), 1);
+    const auto answer = data.at(0)[0].value<MarketChartAnswer>();
     EXPECT_EQ(answer.request.mode, "minute");
     EXPECT_EQ(answer.request.code, "sz000001");
     EXPECT_TRUE(answer.minute);
@@ -130,17 +130,17 @@ TEST_F(ChartWorkerFixture, StopDuringAFetchStillDeliversItsAnswer)
 TEST_F(ChartWorkerFixture, FailureCarriesItsRequest)
 {
     gate_.release();
-    QSignalSpy errors(worker_, &MarketChartWorker::error_occurred);
-    QSignalSpy data(worker_, &MarketChartWorker::data_ready);
+    test::SignalCounter errors(worker_, &MarketChartWorker::error_occurred);
+    test::SignalCounter data(worker_, &MarketChartWorker::data_ready);
     start_thread(worker_);
     worker_->submit({"kline", "bad", "m5", 300});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 1; }, 5000));
-    const auto req = errors[0][0].value<MarketChartRequest>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.count() == 1; }, 5000));
+    const auto req = errors.at(0)[0].value<MarketChartRequest>();
     EXPECT_EQ(req.code, "bad");
     EXPECT_EQ(req.period, "m5");
-    EXPECT_EQ(errors[0][1].toString(), "所有数据源均不可用");
+    EXPECT_EQ(errors.at(0)[1].toString(), "所有数据源均不可用");
     worker_->submit({"kline", "sz000001", "m5", 300});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return data.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.count() == 1; }, 5000));
 }
 
 } // namespace

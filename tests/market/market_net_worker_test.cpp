@@ -2,7 +2,6 @@
 // queue bound and order, stop while idle or in a batch, errors, values.
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
 #include <QTest>
 
 #include <condition_variable>
@@ -11,6 +10,7 @@
 
 #include "Calendar/core/live_threads.h"
 #include "market/market_net_worker.h"
+#include "support/signal_counter.h"
 
 namespace brindle {
 namespace {
@@ -96,7 +96,7 @@ struct WorkerFixture : ::testing::Test {
 TEST_F(WorkerFixture, NinthWaitingRequestIsDroppedAndOrderKept)
 {
     MarketNetWorker* w = make("quotes");
-    QSignalSpy data(w, &MarketNetWorker::data_ready);
+    test::SignalCounter data(w, &MarketNetWorker::data_ready);
     start_thread(w);
     w->submit({1, {"k1"}, {}});
     gate_.wait_entered(1);
@@ -104,10 +104,10 @@ TEST_F(WorkerFixture, NinthWaitingRequestIsDroppedAndOrderKept)
         w->submit({static_cast<quint64>(i), {QString("k%1").arg(i)}, {}});
     EXPECT_TRUE(w->is_busy());
     gate_.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return data.size() == 9; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.count() == 9; }, 5000));
     QList<quint64> numbers;
-    for (const QList<QVariant>& call : data)
-        numbers << call[0].value<quint64>();
+    for (int i = 0; i < data.count(); ++i)
+        numbers << data.at(i)[0].value<quint64>();
     EXPECT_EQ(numbers, (QList<quint64>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_FALSE(asked_.contains("k10"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w->is_busy(); }, 2000));
@@ -117,16 +117,16 @@ TEST_F(WorkerFixture, FailureGivesOneErrorAndTheNextRequestIsServed)
 {
     gate_.open();
     MarketNetWorker* w = make("quotes");
-    QSignalSpy data(w, &MarketNetWorker::data_ready);
-    QSignalSpy errors(w, &MarketNetWorker::error_occurred);
+    test::SignalCounter data(w, &MarketNetWorker::data_ready);
+    test::SignalCounter errors(w, &MarketNetWorker::error_occurred);
     start_thread(w);
     w->submit({7, {"bad"}, {}});
     w->submit({8, {"sh600519"}, {}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return data.size() == 1; }, 5000));
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0][0].value<quint64>(), 7u);
-    EXPECT_EQ(errors[0][1].toString(), QString(MARKET_FAIL_TEXT));
-    const auto value = data[0][1].value<MarketWorkerValue>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.count() == 1; }, 5000));
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors.at(0)[0].value<quint64>(), 7u);
+    EXPECT_EQ(errors.at(0)[1].toString(), QString(MARKET_FAIL_TEXT));
+    const auto value = data.at(0)[1].value<MarketWorkerValue>();
     EXPECT_EQ(std::get<QuoteMap>(value).count("sh600519"), 1u);
 }
 
@@ -144,7 +144,7 @@ TEST_F(WorkerFixture, StopWhenIdleEndsAtOnceAndLaterSubmitsAreDropped)
 TEST_F(WorkerFixture, StopDuringASparkBatchFetchesNoFurtherKeyAndEmitsNothing)
 {
     MarketNetWorker* w = make("sparks");
-    QSignalSpy data(w, &MarketNetWorker::data_ready);
+    test::SignalCounter data(w, &MarketNetWorker::data_ready);
     start_thread(w);
     w->submit({1, {"a", "b", "c"}, {}});
     gate_.wait_entered(1);
@@ -153,7 +153,7 @@ TEST_F(WorkerFixture, StopDuringASparkBatchFetchesNoFurtherKeyAndEmitsNothing)
     ASSERT_TRUE(w->wait(2000));
     QCoreApplication::processEvents();
     EXPECT_EQ(asked_, QStringList{"a"});
-    EXPECT_EQ(data.size(), 0);
+    EXPECT_EQ(data.count(), 0);
     EXPECT_FALSE(w->is_busy());
 }
 
@@ -161,21 +161,21 @@ TEST_F(WorkerFixture, SparkEntriesDropTheStaleMarkAndMissingKeys)
 {
     gate_.open();
     MarketNetWorker* w = make("sparks");
-    QSignalSpy data(w, &MarketNetWorker::data_ready);
+    test::SignalCounter data(w, &MarketNetWorker::data_ready);
     start_thread(w);
     w->submit({3, {"a", "none"}, {}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return data.size() == 1; }, 5000));
-    const SparkMap sparks = std::get<SparkMap>(data[0][1].value<MarketWorkerValue>());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.count() == 1; }, 5000));
+    const SparkMap sparks = std::get<SparkMap>(data.at(0)[1].value<MarketWorkerValue>());
     ASSERT_EQ(sparks.size(), 1u);
     EXPECT_EQ(sparks.at("a").ts, 42.0);
     EXPECT_EQ(sparks.at("a").pre, 1.0);
 
     MarketNetWorker* k = make("klines");
-    QSignalSpy kdata(k, &MarketNetWorker::data_ready);
+    test::SignalCounter kdata(k, &MarketNetWorker::data_ready);
     start_thread(k);
     k->submit({4, {"x"}, {}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return kdata.size() == 1; }, 5000));
-    EXPECT_TRUE(std::get<KlineMap>(kdata[0][1].value<MarketWorkerValue>()).empty()) << "an empty map is still sent";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kdata.count() == 1; }, 5000));
+    EXPECT_TRUE(std::get<KlineMap>(kdata.at(0)[1].value<MarketWorkerValue>()).empty()) << "an empty map is still sent";
 }
 
 TEST(MarketNetWorkerModes, UnknownModeIsRefused)

@@ -3,8 +3,7 @@
 #include "search/walk_feed.h"
 #include "search/walk_row_batches.h"
 
-#include <QDeadlineTimer>
-#include <QThread>
+#include <QTest>
 #include <mutex>
 #include <stdexcept>
 
@@ -177,11 +176,10 @@ TEST_F(IndexFixture, ThreadedWalkWaitsForASlowConsumer)
     Probe probe;
     const PathFilter filter;
     WalkFeed feed(tree_path(), filter, nullptr, kWorkers, probe.fn());
-    // Nothing is read: the workers stop once a few chunks wait.
+    // Nothing is read: every worker comes to wait for room once a few chunks
+    // wait, and none has listed more folders than those chunks hold.
     const int bound = int(WalkFeed::MAX_WAITING) + kWorkers + 1;
-    QDeadlineTimer deadline(1000);
-    while (probe.count() <= bound && !deadline.hasExpired())
-        QThread::msleep(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return feed.workers_held() == kWorkers; }, 30000));
     EXPECT_LE(probe.count(), bound);
     EXPECT_EQ(drain(feed).size(), std::size_t(2 * kFolders));
     EXPECT_EQ(probe.count(), kFolders + 1);

@@ -42,6 +42,13 @@ std::mutex& memo_lock()
     return lock;
 }
 
+time_t system_now()
+{
+    return std::time(nullptr);
+}
+
+time_t (*read_clock)() = system_now;
+
 std::map<QString, Remembered>& memo()
 {
     static std::map<QString, Remembered> files;
@@ -61,7 +68,7 @@ bool signature_of(const QString& path, FileSignature* out)
 
 JsonLoadResult load_settings_json(const QString& file_path)
 {
-    const time_t now = std::time(nullptr);
+    const time_t now = read_clock();
     FileSignature signature;
     if (!signature_of(file_path, &signature))
         return load_json_ex(file_path, Json::object());
@@ -83,6 +90,11 @@ JsonLoadResult load_settings_json(const QString& file_path)
     else
         memo().erase(file_path);
     return result;
+}
+
+void set_settings_read_clock(time_t (*now)())
+{
+    read_clock = now ? now : system_now;
 }
 
 } // namespace brindle

@@ -12,10 +12,16 @@
 #include "Calendar/core/data_file_bounds.h"
 #include "Calendar/core/json_io.h"
 
+#include <ctime>
+
 namespace brindle {
 
 // The file's value and status as load_json_ex gives them (default: an empty
 // object), from memory when the file has not changed since it was read.
 JsonLoadResult load_settings_json(const QString& file_path);
+
+// Tests set the clock that says whether a file has settled (a null one puts
+// the system's back); the program never calls it.
+void set_settings_read_clock(time_t (*now)());
 
 } // namespace brindle

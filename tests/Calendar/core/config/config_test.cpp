@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace brindle;
@@ -365,6 +364,16 @@ TEST(SettingsFileRead, FilePastTheBoundIsKeptAsideLikeAnUnreadableOne)
     EXPECT_EQ(load_settings_json(config_file()).status, JsonLoadStatus::Ok);
 }
 
+// Reads see the clock three seconds ahead, as if the file had been written
+// that long before.
+struct ClockThreeSecondsOn {
+    ClockThreeSecondsOn()
+    {
+        set_settings_read_clock([] { return std::time(nullptr) + 3; });
+    }
+    ~ClockThreeSecondsOn() { set_settings_read_clock(nullptr); }
+};
+
 // A file read while settled is answered from memory, but every change of it,
 // in place and of the same length or by a rename, is seen by the next read.
 TEST(SettingsFileRead, EveryChangeIsSeenAfterASettledRead)
@@ -372,7 +381,7 @@ TEST(SettingsFileRead, EveryChangeIsSeenAfterASettledRead)
     TempDataDir dir;
     const QString path = config_file();
     write_bytes(path, "{\"n\": 1}");
-    QThread::msleep(2100);
+    const ClockThreeSecondsOn settled; // the file has settled by the first read
     EXPECT_EQ(load_settings_json(path).value, Json::parse(R"({"n": 1})"));
     EXPECT_EQ(load_settings_json(path).value, Json::parse(R"({"n": 1})"));
 

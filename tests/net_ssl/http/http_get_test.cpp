@@ -1,5 +1,6 @@
-// The market GET: tries, pauses and deadlines against a scripted clock, and
-// the real exchange (headers, status errors, gzip, GB18030) against local
+// The HTTP GET the quote and chart sources fetch through
+// (_market_http_get): tries, pauses and deadlines against a scripted clock,
+// and the real exchange (headers, status errors, gzip, GB18030) against local
 // servers.
 #include <gtest/gtest.h>
 
@@ -25,9 +26,9 @@ using testnet::TestRequest;
 
 const QString kUrl = "https://quotes.test/q?code=sh600000";
 
-// A market transport on a hand-driven clock: every exchange is recorded
+// A transport on a hand-driven clock: every exchange is recorded
 // and answered by `answer`, which may also move the clock.
-class ScriptedMarket : public ::testing::Test {
+class ScriptedGet : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -61,7 +62,7 @@ NetError connection_refused()
     return NetError(NetErrorKind::connect, "Connection refused");
 }
 
-TEST_F(ScriptedMarket, LastSecondOfTheDeadlineSendsNothing)
+TEST_F(ScriptedGet, LastSecondOfTheDeadlineSendsNothing)
 {
     for (double left : {0.8, 1.0}) {
         try {
@@ -81,7 +82,7 @@ struct TimeoutCase {
     double expected;
 };
 
-TEST_F(ScriptedMarket, PerTryTimeoutFollowsTimeoutAndDeadline)
+TEST_F(ScriptedGet, PerTryTimeoutFollowsTimeoutAndDeadline)
 {
     const TimeoutCase cases[] = {
         {12, 3.0, 3.0}, {0.5, 10.0, 1.0}, {0.5, std::nullopt, 0.5}, {0, std::nullopt, 12.0}, {-1, std::nullopt, 12.0},
@@ -99,7 +100,7 @@ TEST_F(ScriptedMarket, PerTryTimeoutFollowsTimeoutAndDeadline)
     }
 }
 
-TEST_F(ScriptedMarket, TriesAndPausesAfterTransportFailures)
+TEST_F(ScriptedGet, TriesAndPausesAfterTransportFailures)
 {
     answer_ = [](const HttpRequest&) -> std::string { throw connection_refused(); };
     const std::pair<int, int> cases[] = {{0, 1}, {-3, 1}, {1, 1}, {2, 2}, {5, 5}};
@@ -117,7 +118,7 @@ TEST_F(ScriptedMarket, TriesAndPausesAfterTransportFailures)
     }
 }
 
-TEST_F(ScriptedMarket, RetryCanSucceed)
+TEST_F(ScriptedGet, RetryCanSucceed)
 {
     answer_ = [this](const HttpRequest&) -> std::string {
         if (sent_.size() == 1)
@@ -128,7 +129,7 @@ TEST_F(ScriptedMarket, RetryCanSucceed)
     EXPECT_EQ(pauses_, std::vector<double>{0.15});
 }
 
-TEST_F(ScriptedMarket, StatusErrorIsPassedOnAtOnce)
+TEST_F(ScriptedGet, StatusErrorIsPassedOnAtOnce)
 {
     answer_ = [](const HttpRequest&) -> std::string {
         HttpResponse r;
@@ -145,7 +146,7 @@ TEST_F(ScriptedMarket, StatusErrorIsPassedOnAtOnce)
     EXPECT_TRUE(pauses_.empty());
 }
 
-TEST_F(ScriptedMarket, FailureNearTheDeadlineEndsWithoutPause)
+TEST_F(ScriptedGet, FailureNearTheDeadlineEndsWithoutPause)
 {
     answer_ = [this](const HttpRequest&) -> std::string {
         now_ += 2100ms; // the try used its time; 0.9 s remain
@@ -161,7 +162,7 @@ TEST_F(ScriptedMarket, FailureNearTheDeadlineEndsWithoutPause)
     EXPECT_TRUE(pauses_.empty());
 }
 
-TEST_F(ScriptedMarket, BudgetRunningOutDuringThePauseDropsTheEarlierError)
+TEST_F(ScriptedGet, BudgetRunningOutDuringThePauseDropsTheEarlierError)
 {
     answer_ = [this](const HttpRequest&) -> std::string {
         now_ += 1900ms; // 1.1 s remain, the pause leaves 0.95 s
@@ -177,7 +178,7 @@ TEST_F(ScriptedMarket, BudgetRunningOutDuringThePauseDropsTheEarlierError)
     EXPECT_EQ(pauses_.size(), 1u);
 }
 
-TEST_F(ScriptedMarket, HeadersAreExactlyTheFourInOrder)
+TEST_F(ScriptedGet, HeadersAreExactlyTheFourInOrder)
 {
     _market_http_get("https://holidays.test/2025", 12);
     _market_http_get(kUrl, 12, std::nullopt, 2, "https://quote.eastmoney.test/");
@@ -192,7 +193,7 @@ TEST_F(ScriptedMarket, HeadersAreExactlyTheFourInOrder)
     EXPECT_EQ(sent_[1].headers[1].second, "https://quote.eastmoney.test/");
 }
 
-TEST_F(ScriptedMarket, UnusableUrlFailsOutsideTheTries)
+TEST_F(ScriptedGet, UnusableUrlFailsOutsideTheTries)
 {
     EXPECT_THROW(_market_http_get("not a url"), NetError);
     EXPECT_THROW(_market_http_get("ftp://quotes.test/x"), NetError);
