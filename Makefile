@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build run test bench clean configure-sanitize build-sanitize test-sanitize
+.PHONY: setup configure build run test lint lint-format bench clean configure-sanitize build-sanitize test-sanitize
 
 setup:
 	@bash scripts/setup.sh
@@ -24,10 +24,22 @@ build-sanitize: configure-sanitize
 run: build
 	@bash scripts/run.sh $(BUILD_DIR)/bin/BrindleCalendar
 
+# The rules no compiler checks: the layout first (it needs no build), then the
+# checks that parse the code, over the normal build's compile database once
+# its moc step and precompiled headers are done: every source compiles on its
+# own, no class but a plain record has public data, the members' names follow
+# .clang-tidy (scripts/lint/parse_checks.py says how each is checked).
+lint-format: setup
+	@bash scripts/lint.sh format
+
+lint: lint-format configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target brindle_lint_prepare
+	@bash scripts/lint.sh parse $(BUILD_DIR) $(JOBS)
+
 # Each test runs once: a test that fails fails the suite.
 # The sanitizer build runs after the normal one, so that a plain fault is
 # reported by the quicker build first.
-test: build
+test: lint build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	@$(MAKE) --no-print-directory test-sanitize
 

@@ -93,7 +93,11 @@ Signals apply_template(const TemplateInputs& in, const Series& v, const std::str
         const bool dead = contains(tpl, "死叉");
         if (!up_long && !down_long && !golden && !dead)
             return out;
-        const auto [f, s] = cross_pair(in);
+        // Named, not bound: clang 14, which the lint parses with, cannot
+        // capture a structured binding in a lambda.
+        const auto pair = cross_pair(in);
+        const auto& f = pair.first;
+        const auto& s = pair.second;
         if (up_long || (!down_long && golden))
             each([&](std::size_t i) { return f[i - 1] <= s[i - 1] && f[i] > s[i]; });
         else

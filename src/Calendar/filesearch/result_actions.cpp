@@ -67,8 +67,7 @@ void ResultActions::wire(const QList<QPushButton*>& buttons)
         for (const auto& [text, act] : actions)
             if (b->text() == text) {
                 b->setEnabled(true);
-                connect(b, &QPushButton::clicked, this,
-                        safe_slot(QStringLiteral("ResultActions.") + text, [act] { act(); }));
+                connect(b, &QPushButton::clicked, this, safe_slot(QStringLiteral("ResultActions.") + text, act));
             }
     ResultTable* t = page_.result_table();
     if (!t)
