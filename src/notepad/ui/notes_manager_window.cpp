@@ -7,6 +7,7 @@
 #include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "notepad/note_record.h"
+#include "notepad/notepad_manager.h"
 #include "notepad/notes_transfer_commands.h"
 #include "notepad/ui/notepad_feature.h"
 
@@ -19,6 +20,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <set>
 
 namespace brindle {
@@ -261,11 +263,19 @@ void NotesManagerWindow::del_note()
     if (ZhMessageBox::question(this, QStringLiteral("确认"), text, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
+    std::optional<QString> failed;
     for (const qint64 id : ids) {
-        feature_.notepad_manager().delete_note(id);
+        NotepadManager& store = feature_.notepad_manager();
+        if (!store.delete_note(id)) {
+            // The note stays, and so does its editor; the rest would fail alike.
+            failed = store.save_error();
+            break;
+        }
         feature_._close_note_edit_win(QString::number(id));
     }
     refresh_table();
+    if (failed)
+        ZhMessageBox::warning(this, QStringLiteral("保存失败"), *failed);
 }
 
 void NotesManagerWindow::update_crypto_btn_label()

@@ -111,8 +111,10 @@ void NotesTransferCommands::import_notes()
     const int added = store.add_notes_bulk(items);
     NotesManagerWindow::refresh_callback(feature_)();
     if (added == 0) {
-        ZhMessageBox::warning(parent, QStringLiteral("导入失败"),
-                              QStringLiteral("没有写入任何记事。\n若提示解密失败，请先「下载」或重新登录后再试。"));
+        QString text = QStringLiteral("没有写入任何记事。\n若提示解密失败，请先「下载」或重新登录后再试。");
+        if (const auto& why = store.save_error())
+            text += QStringLiteral("\n\n") + *why;
+        ZhMessageBox::warning(parent, QStringLiteral("导入失败"), text);
         return;
     }
     const QString tail = added == static_cast<int>(items.size())
